@@ -1,0 +1,164 @@
+#include "runtime/TextFile.h"
+
+#include "runtime/Unicode.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace morvaine::runtime {
+
+EFileError::EFileError(const std::string& path, const std::string& reason)
+    : std::runtime_error(path + ": " + reason), FPath(path), FReason(reason) {}
+
+std::string ReadFileBytes(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EFileError(path, std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    throw EFileError(path, std::strerror(e));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw EFileError(path, std::strerror(EISDIR));
+  }
+  std::string data;
+  if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      throw EFileError(path, std::strerror(e));
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+namespace {
+
+std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+  std::u16string out;
+  out.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    out.push_back(static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a));
+  }
+  if (bytes.size() % 2 != 0) out.push_back(0xFFFD); // a truncated last unit
+  return out;
+}
+
+} // namespace
+
+TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage) {
+  TDecodedText r;
+  if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF && static_cast<unsigned char>(bytes[1]) == 0xBB &&
+      static_cast<unsigned char>(bytes[2]) == 0xBF) {
+    r.Encoding = TTextEncoding::Utf8Bom;
+    r.Text = Utf8ToUtf16(bytes.substr(3));
+    return r;
+  }
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    r.Encoding = TTextEncoding::Utf16LE;
+    r.Text = DecodeUtf16(bytes.substr(2), false);
+    return r;
+  }
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF) {
+    r.Encoding = TTextEncoding::Utf16BE;
+    r.Text = DecodeUtf16(bytes.substr(2), true);
+    return r;
+  }
+  if (TryDecodeUtf8(bytes, r.Text)) {
+    r.Encoding = TTextEncoding::Utf8;
+    return r;
+  }
+  r.Encoding = TTextEncoding::CodePage;
+  r.Text = DecodeCodePage(bytes, fallbackCodePage);
+  return r;
+}
+
+std::vector<std::u16string> SplitLines(std::u16string_view text) {
+  std::vector<std::u16string> lines;
+  size_t start = 0;
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    const char16_t c = text[i];
+    if (c == u'\r' || c == u'\n') {
+      lines.emplace_back(text.substr(start, i - start));
+      if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+      ++i;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < n) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+TTextLines LoadLinesFromFile(const std::string& path, const char* fallbackCodePage) {
+  const std::string bytes = ReadFileBytes(path);
+  TDecodedText decoded = DecodeText(bytes, fallbackCodePage);
+  TTextLines r;
+  r.Encoding = decoded.Encoding;
+  r.Lines = SplitLines(decoded.Text);
+  return r;
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string tmpl = dir + "/." + base + ".XXXXXX";
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) throw EFileError(path, std::strerror(errno));
+  auto fail = [&](int e) {
+    ::close(fd);
+    ::unlink(tmpl.c_str());
+    throw EFileError(path, std::strerror(e));
+  };
+  // Keep the permissions an existing target had; a new file gets the usual 0644 under umask.
+  struct stat st {};
+  mode_t mode = 0666;
+  if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode &= ~mask;
+  }
+  ::fchmod(fd, mode);
+  size_t off = 0;
+  while (off < bytes.size()) {
+    const ssize_t w = ::write(fd, bytes.data() + off, bytes.size() - off);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    off += static_cast<size_t>(w);
+  }
+  if (::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) {
+    const int e = errno;
+    ::unlink(tmpl.c_str());
+    throw EFileError(path, std::strerror(e));
+  }
+  if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(tmpl.c_str());
+    throw EFileError(path, std::strerror(e));
+  }
+}
+
+} // namespace morvaine::runtime

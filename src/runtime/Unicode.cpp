@@ -1,0 +1,158 @@
+#include "runtime/Unicode.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace morvaine::runtime {
+
+namespace {
+
+struct ConverterCloser {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+ConverterPtr OpenConverter(const char* codePage) {
+  UErrorCode status = U_ZERO_ERROR;
+  ConverterPtr conv(ucnv_open(codePage, &status));
+  if (U_FAILURE(status) || !conv) {
+    throw std::invalid_argument(std::string("Unknown code page: ") + codePage);
+  }
+  return conv;
+}
+
+} // namespace
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  const size_t n = utf8.size();
+  while (i < n) {
+    const auto b0 = static_cast<unsigned char>(utf8[i]);
+    if (b0 < 0x80) {
+      out.push_back(b0);
+      ++i;
+      continue;
+    }
+    int len = 0;
+    char32_t cp = 0;
+    char32_t minCp = 0;
+    if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; minCp = 0x80; }
+    else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; minCp = 0x800; }
+    else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; minCp = 0x10000; }
+    bool ok = len > 0 && i + len <= n;
+    for (int k = 1; ok && k < len; ++k) {
+      const auto b = static_cast<unsigned char>(utf8[i + k]);
+      if ((b & 0xC0) != 0x80) ok = false;
+      else cp = (cp << 6) | (b & 0x3F);
+    }
+    if (!ok || cp < minCp || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  const size_t n = utf16.size();
+  for (size_t i = 0; i < n; ++i) {
+    char32_t cp = utf16[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD; // lone surrogate
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+bool TryDecodeUtf8(std::string_view bytes, std::u16string& out) {
+  out.clear();
+  if (bytes.empty()) return true;
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
+  out.resize(bytes.size());
+  int32_t written = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  // No substitution character: any invalid sequence fails the whole decode.
+  u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &written,
+                       bytes.data(), static_cast<int32_t>(bytes.size()), U_SENTINEL, nullptr, &status);
+  if (U_FAILURE(status)) {
+    out.clear();
+    return false;
+  }
+  out.resize(static_cast<size_t>(written));
+  return true;
+}
+
+std::u16string DecodeCodePage(std::string_view bytes, const char* codePage) {
+  auto conv = OpenConverter(codePage);
+  std::u16string out;
+  if (bytes.empty()) return out;
+  if (bytes.size() > static_cast<size_t>(INT32_MAX) / 2) throw std::length_error("Text too large to decode");
+  out.resize(bytes.size() * 2 + 2);
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t len = ucnv_toUChars(conv.get(), reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                                    bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+  if (U_FAILURE(status)) throw std::runtime_error(std::string("Cannot decode text as ") + codePage);
+  out.resize(static_cast<size_t>(len));
+  return out;
+}
+
+std::string EncodeCodePage(std::u16string_view text, const char* codePage) {
+  auto conv = OpenConverter(codePage);
+  std::string out;
+  if (text.empty()) return out;
+  if (text.size() > static_cast<size_t>(INT32_MAX) / 4) throw std::length_error("Text too large to encode");
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_setSubstChars(conv.get(), "?", 1, &status);
+  status = U_ZERO_ERROR;
+  out.resize(static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(static_cast<int32_t>(text.size()),
+                                                               ucnv_getMaxCharSize(conv.get()))));
+  const int32_t len = ucnv_fromUChars(conv.get(), out.data(), static_cast<int32_t>(out.size()),
+                                      reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                                      &status);
+  if (U_FAILURE(status)) throw std::runtime_error(std::string("Cannot encode text as ") + codePage);
+  out.resize(static_cast<size_t>(len));
+  return out;
+}
+
+bool IsKnownCodePage(const char* codePage) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* c = ucnv_open(codePage, &status);
+  if (c) ucnv_close(c);
+  return U_SUCCESS(status) && c != nullptr;
+}
+
+} // namespace morvaine::runtime

@@ -1,0 +1,29 @@
+#pragma once
+// Conversions between UTF-8, UTF-16 and single-byte code pages. This is the only place where
+// text changes its encoding; everything above works on std::u16string.
+#include <string>
+#include <string_view>
+
+namespace morvaine::runtime {
+
+// The ANSI code page of the product: text files without a byte-order mark that are not valid
+// UTF-8 are read in it, and CSV and IIF output is written in it.
+inline constexpr const char* AnsiCodePage = "windows-1252";
+
+// Lenient conversions: invalid sequences become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// Strict UTF-8 decoding: false on any invalid, overlong or truncated sequence or surrogate.
+bool TryDecodeUtf8(std::string_view bytes, std::u16string& out);
+
+// Decodes bytes in a code page known to ICU ("windows-1252", "utf-8", "ibm-437", ...).
+// Throws std::invalid_argument for an unknown code page name.
+std::u16string DecodeCodePage(std::string_view bytes, const char* codePage);
+// Encodes text in a code page; characters the code page lacks become '?'.
+std::string EncodeCodePage(std::u16string_view text, const char* codePage);
+
+// True when ICU knows the code page name.
+bool IsKnownCodePage(const char* codePage);
+
+} // namespace morvaine::runtime

@@ -1,0 +1,98 @@
+#include "runtime/DateUtils.h"
+#include "runtime/StrUtils.h"
+#include "runtime/TextFile.h"
+#include "runtime/Unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+using namespace morvaine::runtime;
+
+TEST(TextFile, DecodesByByteOrderMarkUtf8OrFallback) {
+  struct Case {
+    std::string bytes;
+    std::u16string text;
+    TTextEncoding enc;
+  };
+  const Case cases[] = {
+      {"abc", u"abc", TTextEncoding::Utf8},
+      {"\xEF\xBB\xBF" "caf\xC3\xA9", u"caf\u00e9", TTextEncoding::Utf8Bom},
+      {std::string("\xFF\xFE" "a\0\xE9\0", 6), u"a\u00e9", TTextEncoding::Utf16LE},
+      {std::string("\xFE\xFF\0a\0\xE9", 6), u"a\u00e9", TTextEncoding::Utf16BE},
+      // Not valid UTF-8: read in the fallback code page (0x80 is the euro sign in Windows-1252).
+      {"caf\xE9 \x80", u"caf\u00e9 \u20ac", TTextEncoding::CodePage},
+      // An overlong encoding is invalid UTF-8.
+      {"\xC0\xAF", u"\u00c0\u00af", TTextEncoding::CodePage},
+  };
+  for (const auto& c : cases) {
+    const TDecodedText d = DecodeText(c.bytes, AnsiCodePage);
+    EXPECT_EQ(d.Text, c.text) << c.bytes;
+    EXPECT_EQ(d.Encoding, c.enc) << c.bytes;
+  }
+}
+
+TEST(TextFile, SplitsLinesLikeALineList) {
+  EXPECT_EQ(SplitLines(u"a\r\nb\nc\rd"), (std::vector<std::u16string>{u"a", u"b", u"c", u"d"}));
+  EXPECT_EQ(SplitLines(u"a\r\n"), (std::vector<std::u16string>{u"a"}));
+  EXPECT_EQ(SplitLines(u"a\n\nb"), (std::vector<std::u16string>{u"a", u"", u"b"}));
+  EXPECT_TRUE(SplitLines(u"").empty());
+}
+
+TEST(TextFile, MissingFileNamesPathAndReason) {
+  try {
+    LoadLinesFromFile("/nonexistent/dir/x.ofx", AnsiCodePage);
+    FAIL();
+  } catch (const EFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("/nonexistent/dir/x.ofx"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos);
+  }
+}
+
+TEST(TextFile, AtomicWriteReplacesOnlyOnSuccess) {
+  const auto dir = std::filesystem::temp_directory_path() / "morvaine-atomic-test";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "out.csv").string();
+  WriteFileAtomically(path, "first");
+  WriteFileAtomically(path, "second");
+  EXPECT_EQ(ReadFileBytes(path), "second");
+  EXPECT_THROW(WriteFileAtomically((dir / "missing" / "x.csv").string(), "x"), EFileError);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1); // no temporary left
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Unicode, RoundTripsAndEncodesAnsi) {
+  const std::u16string s = u"\u00e9\u20ac\U0001F600";
+  EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(s)), s);
+  EXPECT_EQ(EncodeCodePage(u"\u00e9\u20ac\u4e00", AnsiCodePage), "\xE9\x80?");
+  std::u16string out;
+  EXPECT_FALSE(TryDecodeUtf8("\xED\xA0\x80", out)); // encoded surrogate
+}
+
+TEST(DateUtils, EncodesAndDecodesCalendarDates) {
+  TDateTime d = 0;
+  ASSERT_TRUE(TryEncodeDate(1899, 12, 30, d));
+  EXPECT_EQ(d, 0.0);
+  ASSERT_TRUE(TryEncodeDate(2024, 2, 29, d));
+  EXPECT_EQ(d, 45351.0);
+  EXPECT_EQ(DecodeDate(d).Day, 29);
+  EXPECT_FALSE(TryEncodeDate(2023, 2, 29, d));
+  EXPECT_FALSE(TryEncodeDate(1900, 2, 29, d));
+  ASSERT_TRUE(TryEncodeDate(1, 1, 1, d));
+  EXPECT_EQ(DecodeDate(d).Year, 1);
+  EXPECT_EQ(DayOfWeek(45351.0), 5); // a Thursday
+}
+
+TEST(StrUtils, ClassicSemantics) {
+  EXPECT_EQ(Trim(u" \t a b \r\n"), u"a b");
+  EXPECT_EQ(UpperCase(u"ab\u00e9"), u"AB\u00e9");
+  EXPECT_EQ(AnsiUpperCase(u"ab\u00e9"), u"AB\u00c9");
+  EXPECT_TRUE(SameText(u"OfX", u"ofx"));
+  EXPECT_EQ(StringReplace(u"aXbxc", u"x", u"-", true, true), u"a-b-c");
+  int32_t v = 0;
+  EXPECT_FALSE(TryStrToInt(u"2147483648", v));
+  EXPECT_TRUE(TryStrToInt(u" -2147483648 ", v));
+  EXPECT_EQ(v, INT32_MIN);
+}
