@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "import/MatchHelper.h"
+#include "runtime/DelimitedText.h"
 #include "runtime/StrUtils.h"
 
 namespace morvaine {
@@ -60,6 +61,23 @@ constexpr TMonthTranslation kMonthTranslations[] = {
     {u"Juli", u"July", {}},           {u"Oktober", u"October", {}},    {u"Dezember", u"December", {}},
 };
 
+struct TCleanupStep {
+  std::u16string_view find, by;
+  bool all;        // every occurrence, else the first
+  bool ignoreCase; // first occurrence found without regard to case
+};
+
+// Clean-up replacements, applied in this order.
+constexpr TCleanupStep kCleanupSteps[] = {
+    {u" - ", u"/", false, false},      {u"-", u"/", false, false},        {u"/ ", u"/", false, false},
+    {u"ST", u"", false, false},        {u"DE C", u"DEC", true, false},    {u"DE ", u"", false, false},
+    {u"ND", u"", false, false},        {u"RD", u"", false, true},         {u"THURSDAY", u"", false, false},
+    {u"THUR", u"", false, false},      {u"THU", u"", false, false},       {u"TH", u"", false, false},
+    {u"' ", u"/", false, false},       {u"'", u"/", false, false},        {u"'", u"/", false, false},
+    {u"\u00C2", u"", true, false},    {u"\u00A0", u"", true, false},    {u"*", u"", true, false},
+    {u", ", u",", true, false},
+};
+
 // Simple (length-keeping) Unicode upper case, so that positions found in the result hold in the original.
 std::u16string simpleUpper(std::u16string_view s) {
   std::u16string r(s);
@@ -73,11 +91,6 @@ size_t findNoCase(const std::u16string& hay, std::u16string_view needle) {
 }
 
 bool contains(const std::u16string& s, std::u16string_view what) { return s.find(what) != std::u16string::npos; }
-
-void replaceFirst(std::u16string& s, std::u16string_view find, std::u16string_view by) {
-  const size_t pos = s.find(find);
-  if (pos != std::u16string::npos) s.replace(pos, find.size(), by);
-}
 
 void replaceAll(std::u16string& s, std::u16string_view find, std::u16string_view by) {
   if (find.empty()) return;
@@ -106,42 +119,6 @@ bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // The 1-based position convention of "at position 2 or later": the character is not the first one.
 bool atPositionTwoOrLater(size_t index) { return index != std::u16string::npos && index >= 1; }
-
-// Parts of a "/"-separated text: empty parts count, control characters also separate, a double-quoted
-// part is taken without its quotes.
-std::vector<std::u16string> splitDateParts(const std::u16string& t) {
-  std::vector<std::u16string> parts;
-  if (t.empty()) return parts;
-  size_t i = 0;
-  const size_t n = t.size();
-  while (true) {
-    std::u16string part;
-    if (i < n && t[i] == u'"') {
-      ++i;
-      while (i < n) {
-        if (t[i] == u'"') {
-          if (i + 1 < n && t[i + 1] == u'"') {
-            part += u'"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        part += t[i++];
-      }
-    }
-    while (i < n && t[i] != u'/' && t[i] >= u' ') part += t[i++];
-    parts.push_back(std::move(part));
-    if (i >= n) break;
-    ++i;
-    if (i >= n) {
-      parts.emplace_back();
-      break;
-    }
-  }
-  return parts;
-}
 
 int yearOf(runtime::TDateTime moment) { return runtime::DecodeDate(moment).Year; }
 
@@ -345,28 +322,14 @@ bool TDateHelper::convertDate(const std::u16string& s, TDate& aDate, std::u16str
   t = Trim(t);
   removeAll(t, u'#');
   // 7: clean-up replacements.
-  replaceFirst(t, u" - ", u"/");
-  replaceFirst(t, u"-", u"/");
-  replaceFirst(t, u"/ ", u"/");
-  replaceFirst(t, u"ST", u"");
-  replaceAll(t, u"DE C", u"DEC");
-  replaceFirst(t, u"DE ", u"");
-  replaceFirst(t, u"ND", u"");
-  {
-    const size_t pos = findNoCase(t, u"RD");
-    if (pos != std::u16string::npos) t.erase(pos, 2);
+  for (const TCleanupStep& step : kCleanupSteps) {
+    if (step.all) {
+      replaceAll(t, step.find, step.by);
+      continue;
+    }
+    const size_t pos = step.ignoreCase ? findNoCase(t, step.find) : t.find(step.find);
+    if (pos != std::u16string::npos) t.replace(pos, step.find.size(), step.by);
   }
-  replaceFirst(t, u"THURSDAY", u"");
-  replaceFirst(t, u"THUR", u"");
-  replaceFirst(t, u"THU", u"");
-  replaceFirst(t, u"TH", u"");
-  replaceFirst(t, u"' ", u"/");
-  replaceFirst(t, u"'", u"/");
-  replaceFirst(t, u"'", u"/");
-  removeAll(t, u'\u00C2');
-  removeAll(t, u'\u00A0');
-  removeAll(t, u'*');
-  replaceAll(t, u", ", u",");
   // 8: a dotted date starting with a month ("12.5", "MAR.15").
   {
     const size_t dot = t.find(u'.');
@@ -457,7 +420,7 @@ bool TDateHelper::convertDate(const std::u16string& s, TDate& aDate, std::u16str
   if (!contains(t, u"/") && t.size() == 8 && StrToIntDef(t.substr(0, 4), -1) > 1900)
     t = t.substr(0, 4) + u"/" + t.substr(4, 2) + u"/" + t.substr(6, 2);
   // 18b-c
-  std::vector<std::u16string> parts = splitDateParts(t);
+  std::vector<std::u16string> parts = runtime::SplitDelimitedText(t, u'/');
   if (parts.size() == 2) {
     if (YearToUse <= 0) return false;
     parts.push_back(runtime::IntToStr(YearToUse));
