@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <string>
 
 #include "runtime/Unicode.h"
@@ -223,4 +224,11 @@ TEST(DateHelper, HostileTextsEndQuickly) {
   for (int i = 0; i < 20000; ++i) mixed += u"1A/ .-";
   EXPECT_FALSE(h.ConvertDate(mixed, d, 0));
   EXPECT_EQ(d, 0);
+}
+
+TEST(DateHelper, SystemClockGivesThisYear) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  EXPECT_EQ(TDateHelper().CurrentYear(), local.tm_year + 1900);
 }
