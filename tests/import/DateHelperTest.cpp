@@ -63,6 +63,8 @@ TEST(DateHelper, RecognisesDatesInEveryDress) {
       {u"01/02/03", u"d/m/y", 0, 2003, 2, 1, u"d/m/y"},
       {u"310120", u"d/m/y", 0, 2020, 1, 31, u"d/m/y"},
       {u"03-15-2020", u"y/m/d", 0, 2020, 3, 15, u"m/d/y"},
+      {u"1/15'2020", u"m/d/y", 0, 2020, 1, 15, u"m/d/y"}, // QIF years after an apostrophe
+      {u" 1/ 5'21", u"m/d/y", 0, 2021, 1, 5, u"m/d/y"},
       // Years: 49 -> 2049, 50 -> 1950, 55 -> 1955, 56 to 69 refused, 70 -> 1970.
       {u"1/2/49", u"m/d/y", 0, 2049, 1, 2, u"m/d/y"},
       {u"1/2/50", u"m/d/y", 0, 1950, 1, 2, u"m/d/y"},
