@@ -51,8 +51,8 @@ concept HasGetHashCode = requires(const T& a) {
 template <class T>
 class TComparableComparer : public IComparer<T*> {
 public:
-  int32_t Compare(T* const& a, T* const& b) const override { return Compare(static_cast<const T*>(a), b); }
-  static int32_t Compare(const T* a, const T* b) {
+  int32_t Compare(T* const& a, T* const& b) const override { return CompareObjects(a, b); }
+  static int32_t CompareObjects(const T* a, const T* b) {
     if (a == nullptr) return b == nullptr ? 0 : 1;
     if (b == nullptr) return -1;
     return a->CompareTo(*b);
@@ -63,7 +63,7 @@ public:
 template <class T>
 int32_t DefaultCompare(const T& a, const T& b) {
   if constexpr (std::is_pointer_v<T> && detail::HasCompareTo<std::remove_cv_t<std::remove_pointer_t<T>>>)
-    return TComparableComparer<std::remove_cv_t<std::remove_pointer_t<T>>>::Compare(a, b);
+    return TComparableComparer<std::remove_cv_t<std::remove_pointer_t<T>>>::CompareObjects(a, b);
   else if constexpr (detail::HasCompareTo<T>)
     return a.CompareTo(b);
   else if constexpr (std::is_pointer_v<T>)
