@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sarvex/core/Comparer.h"
+#include "sarvex/core/SarvexObject.h"
 #include "sarvex/core/uList.h"
 
 namespace sarvex {
