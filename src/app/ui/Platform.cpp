@@ -17,6 +17,14 @@ namespace {
 QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 std::u16string U(const QString& s) { return s.toStdU16String(); }
 
+// The next queued answer, or the fallback when the test queued none.
+template <class T> T TakeAnswer(std::deque<T>& answers, T fallback) {
+  if (answers.empty()) return fallback;
+  T answer = std::move(answers.front());
+  answers.pop_front();
+  return answer;
+}
+
 } // namespace
 
 QString ToQtFileFilter(std::u16string_view filter) {
@@ -107,11 +115,7 @@ void TRecordingPlatform::ShowMessage(const std::u16string& text) { Calls.push_ba
 
 int TRecordingPlatform::MesBox(const std::u16string& text, uint16_t flags, const std::u16string& caption) {
   Calls.push_back({"MesBox", {text, caption}, flags});
-  const bool yesNo = (flags & MB_YESNO) != 0;
-  if (MesBoxAnswers.empty()) return yesNo ? mrNo : mrOk;
-  const int answer = MesBoxAnswers.front();
-  MesBoxAnswers.pop_front();
-  return answer;
+  return TakeAnswer(MesBoxAnswers, (flags & MB_YESNO) != 0 ? mrNo : mrOk);
 }
 
 std::u16string TRecordingPlatform::GetDownloadsFolder() {
@@ -131,10 +135,7 @@ std::vector<std::u16string> TRecordingPlatform::OpenFilesDialog(const std::u16st
                                                                 const std::u16string& folder,
                                                                 const std::u16string& fileName) {
   Calls.push_back({"OpenFilesDialog", {title, filter, folder, fileName}});
-  if (OpenDialogAnswers.empty()) return {};
-  auto answer = std::move(OpenDialogAnswers.front());
-  OpenDialogAnswers.pop_front();
-  return answer;
+  return TakeAnswer(OpenDialogAnswers, std::vector<std::u16string>());
 }
 
 std::optional<std::u16string> TRecordingPlatform::SaveFileDialog(const std::u16string& title,
@@ -142,10 +143,7 @@ std::optional<std::u16string> TRecordingPlatform::SaveFileDialog(const std::u16s
                                                                  const std::u16string& folder,
                                                                  const std::u16string& fileName) {
   Calls.push_back({"SaveFileDialog", {title, filter, folder, fileName}});
-  if (SaveDialogAnswers.empty()) return std::nullopt;
-  auto answer = std::move(SaveDialogAnswers.front());
-  SaveDialogAnswers.pop_front();
-  return answer;
+  return TakeAnswer(SaveDialogAnswers, std::optional<std::u16string>());
 }
 
 std::vector<TPlatformCall> TRecordingPlatform::CallsOf(std::string_view kind) const {
