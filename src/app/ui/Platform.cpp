@@ -80,29 +80,35 @@ bool TQtPlatform::SetClipboardText(const std::u16string& text) {
   return clipboard->text() == q;
 }
 
+namespace {
+
+// Runs a file dialog; the chosen files, empty when cancelled.
+QStringList RunFileDialog(QWidget* parent, const std::u16string& title, const std::u16string& filter,
+                          const std::u16string& folder, const std::u16string& fileName, bool save) {
+  QFileDialog dialog(parent, Q(title), Q(folder), ToQtFileFilter(filter));
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFiles);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  if (!fileName.empty()) dialog.selectFile(Q(fileName));
+  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
+} // namespace
+
 std::vector<std::u16string> TQtPlatform::OpenFilesDialog(const std::u16string& title, const std::u16string& filter,
                                                          const std::u16string& folder,
                                                          const std::u16string& fileName) {
-  QFileDialog dialog(FParent, Q(title), Q(folder), ToQtFileFilter(filter));
-  dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  if (!fileName.empty()) dialog.selectFile(Q(fileName));
   std::vector<std::u16string> result;
-  if (dialog.exec() != QDialog::Accepted) return result;
-  for (const QString& f : dialog.selectedFiles()) result.push_back(U(f));
+  for (const QString& f : RunFileDialog(FParent, title, filter, folder, fileName, false)) result.push_back(U(f));
   return result;
 }
 
 std::optional<std::u16string> TQtPlatform::SaveFileDialog(const std::u16string& title, const std::u16string& filter,
                                                           const std::u16string& folder,
                                                           const std::u16string& fileName) {
-  QFileDialog dialog(FParent, Q(title), Q(folder), ToQtFileFilter(filter));
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-  if (!fileName.empty()) dialog.selectFile(Q(fileName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return U(dialog.selectedFiles().constFirst());
+  const QStringList chosen = RunFileDialog(FParent, title, filter, folder, fileName, true);
+  if (chosen.isEmpty()) return std::nullopt;
+  return U(chosen.constFirst());
 }
 
 // ---- recording ----
