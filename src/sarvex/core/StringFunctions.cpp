@@ -1,5 +1,7 @@
 #include "sarvex/core/StringFunctions.h"
 
+#include "sarvex/core/SarvexException.h"
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -11,7 +13,7 @@ namespace sarvex {
 
 namespace {
 
-[[noreturn]] void RaiseIndex() { throw std::out_of_range("Index out of bounds"); }
+[[noreturn]] void RaiseIndex() { throw EArgumentOutOfRangeException(u"Index out of bounds"); }
 
 int32_t Len(std::u16string_view s) {
   if (s.size() > static_cast<size_t>(INT32_MAX)) throw std::length_error("Text too long");
@@ -359,13 +361,13 @@ bool Char_IsWhitespace(char16_t c) { return u_isUWhiteSpace(c); }
 bool Char_IsSurrogatePair0(char16_t high, char16_t low) { return U16_IS_LEAD(high) && U16_IS_TRAIL(low); }
 
 int32_t Char_ConvertToUtf32(char16_t high, char16_t low) {
-  if (!Char_IsSurrogatePair0(high, low)) throw std::out_of_range("Not a valid surrogate pair");
+  if (!Char_IsSurrogatePair0(high, low)) throw EArgumentOutOfRangeException(u"Not a valid surrogate pair");
   return U16_GET_SUPPLEMENTARY(high, low);
 }
 
 std::u16string Char_ConvertFromUtf32(int32_t codePoint) {
   if (codePoint < 0 || codePoint > 0x10FFFF || U_IS_SURROGATE(codePoint))
-    throw std::out_of_range("Not a valid Unicode code point");
+    throw EArgumentOutOfRangeException(u"Not a valid Unicode code point");
   if (codePoint <= 0xFFFF) return std::u16string(1, static_cast<char16_t>(codePoint));
   return {static_cast<char16_t>(U16_LEAD(codePoint)), static_cast<char16_t>(U16_TRAIL(codePoint))};
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Text functions of the library, all with one convention: positions are 0-based UTF-16
 // code-unit indexes, a search that finds nothing returns -1, and comparisons take a
-// comparison kind (TStringComparison). A bad position raises std::out_of_range
+// comparison kind (TStringComparison). A bad position raises EArgumentOutOfRangeException
 // ("Index out of bounds"); a text longer than 2^31-1 units raises std::length_error.
 #include "sarvex/core/SarvexFormatSettings.h"
 
@@ -95,7 +95,7 @@ bool Char_IsDigit(char16_t c);
 bool Char_IsLetterOrDigit(char16_t c);
 bool Char_IsWhitespace(char16_t c);
 bool Char_IsSurrogatePair0(char16_t high, char16_t low);
-// Raise std::out_of_range for a pair that is not a surrogate pair / a value that is no code point.
+// Raise EArgumentOutOfRangeException for a pair that is not a surrogate pair / a value that is no code point.
 int32_t Char_ConvertToUtf32(char16_t high, char16_t low);
 std::u16string Char_ConvertFromUtf32(int32_t codePoint);
 

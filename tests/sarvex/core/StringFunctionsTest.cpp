@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include "sarvex/core/SarvexException.h"
 
 using namespace sarvex;
 
@@ -52,8 +52,8 @@ TEST(StringFunctions, IndexOfWithStartAndWindow) {
   EXPECT_EQ(IndexOf0(u"xxxabc", u"abc", 1, 3, 4), 3);
   EXPECT_EQ(IndexOf0(u"xxxabc", u"abc", 1, 2, 4), -1);
   EXPECT_EQ(IndexOf0(u"xxxABC", u"abc", 0, 4, 5), 3);
-  EXPECT_THROW(IndexOf0(u"abc", u"b", -1, 4), std::out_of_range);
-  EXPECT_THROW(IndexOf0(u"abc", u"b", 0, -1, 4), std::out_of_range);
+  EXPECT_THROW(IndexOf0(u"abc", u"b", -1, 4), EArgumentOutOfRangeException);
+  EXPECT_THROW(IndexOf0(u"abc", u"b", 0, -1, 4), EArgumentOutOfRangeException);
 }
 
 TEST(StringFunctions, LastIndexOf) {
@@ -104,12 +104,12 @@ TEST(StringFunctions, EditingWithBoundsChecks) {
   EXPECT_EQ(String_Remove(u"abcdef", 1, 2), u"adef");
   EXPECT_EQ(String_Insert(u"abc", 3, u"XY"), u"abcXY");
   EXPECT_EQ(String_Insert(u"abc", 0, u"XY"), u"XYabc");
-  EXPECT_THROW(Substring0(u"abc", 4), std::out_of_range);
-  EXPECT_THROW(Substring0(u"abc", 2, 2), std::out_of_range);
-  EXPECT_THROW(Substring0(u"abc", -1, 1), std::out_of_range);
-  EXPECT_THROW(Substring0(u"abc", 1, 0x7FFFFFFF), std::out_of_range); // no wrap of start + length
-  EXPECT_THROW(String_Remove(u"abc", 2, 2), std::out_of_range);
-  EXPECT_THROW(String_Insert(u"abc", 4, u"x"), std::out_of_range);
+  EXPECT_THROW(Substring0(u"abc", 4), EArgumentOutOfRangeException);
+  EXPECT_THROW(Substring0(u"abc", 2, 2), EArgumentOutOfRangeException);
+  EXPECT_THROW(Substring0(u"abc", -1, 1), EArgumentOutOfRangeException);
+  EXPECT_THROW(Substring0(u"abc", 1, 0x7FFFFFFF), EArgumentOutOfRangeException); // no wrap of start + length
+  EXPECT_THROW(String_Remove(u"abc", 2, 2), EArgumentOutOfRangeException);
+  EXPECT_THROW(String_Insert(u"abc", 4, u"x"), EArgumentOutOfRangeException);
 
   EXPECT_EQ(String_Replace(u"aaa", u"aa", u"b"), u"ba");
   EXPECT_EQ(String_Replace(u"a.b.c", u".", u"::"), u"a::b::c");
@@ -182,7 +182,7 @@ TEST(StringFunctions, EqualsAndCompareInEveryKind) {
   EXPECT_EQ(String_Compare(u"xxABCyy", 2, u"abc", 0, 3, 5), 0);
   EXPECT_EQ(String_Compare(u"xxAB", 2, u"abc", 0, 3, 5), -1); // each side cut at its own end
   EXPECT_EQ(String_Compare(u"ab", 5, u"", 0, 3, 4), 0);
-  EXPECT_THROW(String_Compare(u"ab", -1, u"", 0, 3, 4), std::out_of_range);
+  EXPECT_THROW(String_Compare(u"ab", -1, u"", 0, 3, 4), EArgumentOutOfRangeException);
 }
 
 TEST(StringFunctions, CaseMappingAndCharacterClasses) {
@@ -209,7 +209,7 @@ TEST(StringFunctions, CaseMappingAndCharacterClasses) {
   EXPECT_EQ(Char_ConvertToUtf32(u'\xD83D', u'\xDE00'), 0x1F600);
   EXPECT_EQ(Char_ConvertFromUtf32(0x1F600), u"\U0001F600");
   EXPECT_EQ(Char_ConvertFromUtf32(0x41), u"A");
-  EXPECT_THROW(Char_ConvertToUtf32(u'a', u'b'), std::out_of_range);
-  EXPECT_THROW(Char_ConvertFromUtf32(0xD800), std::out_of_range);
-  EXPECT_THROW(Char_ConvertFromUtf32(0x110000), std::out_of_range);
+  EXPECT_THROW(Char_ConvertToUtf32(u'a', u'b'), EArgumentOutOfRangeException);
+  EXPECT_THROW(Char_ConvertFromUtf32(0xD800), EArgumentOutOfRangeException);
+  EXPECT_THROW(Char_ConvertFromUtf32(0x110000), EArgumentOutOfRangeException);
 }
