@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace sarvex;
 namespace rt = morvaine::runtime;
 
@@ -183,4 +185,29 @@ TEST(DateTimeParser, ExactParsing) {
   TDateTime v = 0;
   EXPECT_TRUE(TDateTimeParser::TryParseExact(u"15.03.2020", {u"dd/MM/yyyy"}, German(), NoDate, v));
   EXPECT_EQ(v, At(2020, 3, 15));
+}
+
+TEST(DateTimeParser, RandomTextAndPatternsNeverBreakTheParser) {
+  std::mt19937 rng(20261212);
+  const std::u16string textAlphabet = u"0123456789/:.-,+ APMZGTadeilmnorstuy\u5E74\u6708\u00E4'\"\\";
+  const std::u16string patternAlphabet = u"dMyhHmsfFtzKZG/:.-,'\"\\% T";
+  auto randomText = [&](const std::u16string& alphabet, size_t most) {
+    std::u16string s(rng() % (most + 1), u' ');
+    for (char16_t& c : s) c = alphabet[rng() % alphabet.size()];
+    return s;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const std::u16string text = randomText(textAlphabet, 24);
+    const std::vector<std::u16string> patterns = {randomText(patternAlphabet, 12), randomText(patternAlphabet, 12)};
+    const uint32_t styles = rng() % 32;
+    TDateTime v = 0;
+    for (const TSarvexFormatSettings* settings : {&English(), &German()}) {
+      if (TDateTimeParser::TryParse(text, *settings, styles, v)) {
+        EXPECT_GE(v, MinDateTimeValue);
+        EXPECT_LT(v, 2958466.0); // 1 January 10000
+      }
+      if (TDateTimeParser::TryParseExact(text, patterns, *settings, styles, v)) EXPECT_GE(v, MinDateTimeValue);
+      else EXPECT_EQ(v, MinDateTimeValue);
+    }
+  }
 }
