@@ -59,8 +59,8 @@ int32_t CodeUnitDifference(std::u16string_view a, std::u16string_view b, bool as
     const char16_t y = asciiIgnoreCase ? AsciiUpper(b[i]) : b[i];
     if (x != y) return static_cast<int32_t>(x) - static_cast<int32_t>(y);
   }
-  const int64_t d = static_cast<int64_t>(a.size()) - static_cast<int64_t>(b.size());
-  return d < 0 ? -1 : d > 0 ? 1 : 0;
+  // One text is a prefix of the other: the difference of the lengths.
+  return Len(a) - Len(b);
 }
 
 // Full Unicode case folding (a sharp s folds to "ss"), for case-insensitive prefix tests.
