@@ -8,6 +8,7 @@
 #include "runtime/DateUtils.h"
 #include "runtime/StrUtils.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/VevMath.h"
 #include "sarvex/core/VevMessages.h"
 
 namespace sarvex {
@@ -273,12 +274,6 @@ bool TextToFloat(std::u16string_view s, char16_t decimalSeparator, double& value
   return true;
 }
 
-double RoundHalfEven(double x) {
-  const double r = std::round(x); // halves away from zero
-  if (std::fabs(x - std::trunc(x)) == 0.5) return 2.0 * std::round(x / 2.0);
-  return r;
-}
-
 } // namespace
 
 std::u16string Convert::ToString(int32_t culture, double x) {
@@ -323,13 +318,13 @@ int64_t Convert::ToInt64(std::u16string_view text) {
 }
 
 int32_t Convert::ToInt32(double value) {
-  const double r = RoundHalfEven(value);
+  const double r = VevMath::Round(value);
   if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw ERangeError(u"Range check error");
   return static_cast<int32_t>(r);
 }
 
 int64_t Convert::ToInt64(double value) {
-  const double r = RoundHalfEven(value);
+  const double r = VevMath::Round(value);
   // 2^63 is exactly representable; every double below it converts without overflow.
   if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) throw ERangeError(u"Range check error");
   return static_cast<int64_t>(r);
