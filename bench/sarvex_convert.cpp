@@ -48,27 +48,17 @@ void BM_StringFormatFloat(benchmark::State& state) {
 }
 BENCHMARK(BM_StringFormatFloat);
 
-void BM_Snprintf15g(benchmark::State& state) {
+void BM_Snprintf(benchmark::State& state, const char* format) {
   const auto& v = Values();
   size_t i = 0;
   char buf[64];
   for (auto _ : state) {
-    const int n = std::snprintf(buf, sizeof buf, "%.15g", v[i++ & 4095]);
+    const int n = std::snprintf(buf, sizeof buf, format, v[i++ & 4095]);
     benchmark::DoNotOptimize(std::u16string(buf, buf + n));
   }
 }
-BENCHMARK(BM_Snprintf15g);
-
-void BM_Snprintf17g(benchmark::State& state) {
-  const auto& v = Values();
-  size_t i = 0;
-  char buf[64];
-  for (auto _ : state) {
-    const int n = std::snprintf(buf, sizeof buf, "%.17g", v[i++ & 4095]);
-    benchmark::DoNotOptimize(std::u16string(buf, buf + n));
-  }
-}
-BENCHMARK(BM_Snprintf17g);
+BENCHMARK_CAPTURE(BM_Snprintf, g15, "%.15g");
+BENCHMARK_CAPTURE(BM_Snprintf, g17, "%.17g");
 
 void BM_ConvertToDouble(benchmark::State& state) {
   std::vector<std::u16string> texts;

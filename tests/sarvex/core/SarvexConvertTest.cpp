@@ -118,7 +118,9 @@ TEST(ConvertTest, TryStrToFloatExAcceptsGroupingOnlyWhereItBelongs) {
   for (const auto& c : cases) {
     double v = -1;
     EXPECT_EQ(TryStrToFloatEx(c.Text, v, inv), c.Ok) << std::string(c.Text.begin(), c.Text.end());
-    if (c.Ok) EXPECT_EQ(v, c.Value);
+    if (c.Ok) {
+      EXPECT_EQ(v, c.Value);
+    }
   }
   const auto de = TSarvexFormatSettings::CreateCurrent("de_DE");
   double v = 0;
