@@ -249,7 +249,7 @@ bool TextToFloat(std::u16string_view s, char16_t decimalSeparator, double& value
     negative = s[0] == u'-';
     s.remove_prefix(1);
   }
-  if (s.empty() || s.size() > 1000) return false;
+  if (s.empty()) return false;
   std::string ascii;
   ascii.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
