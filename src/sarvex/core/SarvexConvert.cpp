@@ -407,7 +407,7 @@ std::u16string Convert::ToShortTimeString(const TSarvexFormatSettings& settings,
   return FormatDateTimePattern(settings.FormatSettings().ShortTimeFormat, value, settings.FormatSettings());
 }
 
-bool TryStrToFloatEx(std::u16string_view text, double& value, const TFormatSettings& settings) {
+bool Convert::TryStrToFloatEx(std::u16string_view text, double& value, const TFormatSettings& settings) {
   std::u16string s(text);
   const char16_t thousand = settings.ThousandSeparator;
   if (thousand != 0 && text.size() > 3) {
@@ -430,7 +430,7 @@ bool TryStrToFloatEx(std::u16string_view text, double& value, const TFormatSetti
   return TextToFloat(s, settings.DecimalSeparator, value);
 }
 
-bool TryStrToFloatEx(std::u16string_view text, double& value, const TSarvexFormatSettings& settings) {
+bool Convert::TryStrToFloatEx(std::u16string_view text, double& value, const TSarvexFormatSettings& settings) {
   return TryStrToFloatEx(text, value, settings.FormatSettings());
 }
 

@@ -117,16 +117,16 @@ TEST(ConvertTest, TryStrToFloatExAcceptsGroupingOnlyWhereItBelongs) {
   };
   for (const auto& c : cases) {
     double v = -1;
-    EXPECT_EQ(TryStrToFloatEx(c.Text, v, inv), c.Ok) << std::string(c.Text.begin(), c.Text.end());
+    EXPECT_EQ(Convert::TryStrToFloatEx(c.Text, v, inv), c.Ok) << std::string(c.Text.begin(), c.Text.end());
     if (c.Ok) {
       EXPECT_EQ(v, c.Value);
     }
   }
   const auto de = TSarvexFormatSettings::CreateCurrent("de_DE");
   double v = 0;
-  EXPECT_TRUE(TryStrToFloatEx(u"1.234.567,5", v, *de));
+  EXPECT_TRUE(Convert::TryStrToFloatEx(u"1.234.567,5", v, *de));
   EXPECT_EQ(v, 1234567.5);
-  EXPECT_FALSE(TryStrToFloatEx(u"1,234.5", v, *de));
+  EXPECT_FALSE(Convert::TryStrToFloatEx(u"1,234.5", v, *de));
 }
 
 TEST(VevMathTest, Rounding) {
