@@ -1,9 +1,10 @@
 #include "sarvex/core/StringFunctions.h"
 
+#include "runtime/StrUtils.h"
 #include "sarvex/core/SarvexException.h"
 
 #include <unicode/uchar.h>
-#include <unicode/ustring.h>
+#include <unicode/unistr.h>
 
 #include <bitset>
 #include <climits>
@@ -23,17 +24,8 @@ int32_t Len(std::u16string_view s) {
 char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
-std::u16string AsciiUpper(std::u16string_view s) {
-  std::u16string r(s);
-  for (char16_t& c : r) c = AsciiUpper(c);
-  return r;
-}
-
-std::u16string AsciiLower(std::u16string_view s) {
-  std::u16string r(s);
-  for (char16_t& c : r) c = AsciiLower(c);
-  return r;
-}
+std::u16string AsciiUpper(std::u16string_view s) { return morvaine::runtime::UpperCase(s); }
+std::u16string AsciiLower(std::u16string_view s) { return morvaine::runtime::LowerCase(s); }
 
 // Upper-casing for case-insensitive searches: the locale's full mapping when it keeps the length
 // (so that a position found in the mapped text is the position in the original), else the
@@ -73,20 +65,9 @@ int32_t CodeUnitDifference(std::u16string_view a, std::u16string_view b, bool as
 
 // Full Unicode case folding (a sharp s folds to "ss"), for case-insensitive prefix tests.
 std::u16string FoldCase(std::u16string_view s) {
-  std::u16string r(s.size() + 16, u'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = u_strFoldCase(reinterpret_cast<UChar*>(r.data()), Len(r), reinterpret_cast<const UChar*>(s.data()),
-                                    Len(s), U_FOLD_CASE_DEFAULT, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      r.assign(static_cast<size_t>(n), u'\0');
-      continue;
-    }
-    if (U_FAILURE(status)) return std::u16string(s);
-    r.resize(static_cast<size_t>(n));
-    return r;
-  }
-  return std::u16string(s);
+  icu::UnicodeString u(false, reinterpret_cast<const UChar*>(s.data()), Len(s));
+  u.foldCase();
+  return std::u16string(reinterpret_cast<const char16_t*>(u.getBuffer()), static_cast<size_t>(u.length()));
 }
 
 // The 256-bit prefilter of the any-of searches: one bit per low byte of the searched characters.
