@@ -8,6 +8,7 @@
 #include "runtime/DateUtils.h"
 #include "runtime/StrUtils.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/VevMath.h"
 #include "sarvex/core/VevMessages.h"
 
 namespace sarvex {
@@ -248,7 +249,7 @@ bool TextToFloat(std::u16string_view s, char16_t decimalSeparator, double& value
     negative = s[0] == u'-';
     s.remove_prefix(1);
   }
-  if (s.empty() || s.size() > 1000) return false;
+  if (s.empty()) return false;
   std::string ascii;
   ascii.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -271,12 +272,6 @@ bool TextToFloat(std::u16string_view s, char16_t decimalSeparator, double& value
   }
   value = negative ? -v : v;
   return true;
-}
-
-double RoundHalfEven(double x) {
-  const double r = std::round(x); // halves away from zero
-  if (std::fabs(x - std::trunc(x)) == 0.5) return 2.0 * std::round(x / 2.0);
-  return r;
 }
 
 } // namespace
@@ -323,13 +318,13 @@ int64_t Convert::ToInt64(std::u16string_view text) {
 }
 
 int32_t Convert::ToInt32(double value) {
-  const double r = RoundHalfEven(value);
+  const double r = VevMath::Round(value);
   if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw ERangeError(u"Range check error");
   return static_cast<int32_t>(r);
 }
 
 int64_t Convert::ToInt64(double value) {
-  const double r = RoundHalfEven(value);
+  const double r = VevMath::Round(value);
   // 2^63 is exactly representable; every double below it converts without overflow.
   if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) throw ERangeError(u"Range check error");
   return static_cast<int64_t>(r);
@@ -412,7 +407,7 @@ std::u16string Convert::ToShortTimeString(const TSarvexFormatSettings& settings,
   return FormatDateTimePattern(settings.FormatSettings().ShortTimeFormat, value, settings.FormatSettings());
 }
 
-bool TryStrToFloatEx(std::u16string_view text, double& value, const TFormatSettings& settings) {
+bool Convert::TryStrToFloatEx(std::u16string_view text, double& value, const TFormatSettings& settings) {
   std::u16string s(text);
   const char16_t thousand = settings.ThousandSeparator;
   if (thousand != 0 && text.size() > 3) {
@@ -435,7 +430,7 @@ bool TryStrToFloatEx(std::u16string_view text, double& value, const TFormatSetti
   return TextToFloat(s, settings.DecimalSeparator, value);
 }
 
-bool TryStrToFloatEx(std::u16string_view text, double& value, const TSarvexFormatSettings& settings) {
+bool Convert::TryStrToFloatEx(std::u16string_view text, double& value, const TSarvexFormatSettings& settings) {
   return TryStrToFloatEx(text, value, settings.FormatSettings());
 }
 

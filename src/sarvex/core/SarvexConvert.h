@@ -52,14 +52,13 @@ public:
   static int64_t ToInt64(double value);
 
   static bool TryParse(std::u16string_view text, int32_t& value);
+  // Text to double that accepts thousands separators at grouping positions only ("1,234,567.5"),
+  // with the decimal separator of the settings. False for anything else.
+  static bool TryStrToFloatEx(std::u16string_view text, double& value, const TSarvexFormatSettings& settings);
+  static bool TryStrToFloatEx(std::u16string_view text, double& value, const TFormatSettings& settings);
 
   static std::u16string ToShortDateString(const TSarvexFormatSettings& settings, TDateTime value);
   static std::u16string ToShortTimeString(const TSarvexFormatSettings& settings, TDateTime value);
 };
-
-// Text to double that accepts thousands separators at grouping positions only ("1,234,567.5"),
-// with the decimal separator of the settings. False for anything else.
-bool TryStrToFloatEx(std::u16string_view text, double& value, const TSarvexFormatSettings& settings);
-bool TryStrToFloatEx(std::u16string_view text, double& value, const TFormatSettings& settings);
 
 } // namespace sarvex

@@ -22,5 +22,6 @@ TRuntimeError<TStdBase>::TRuntimeError(std::u16string message)
 template class TRuntimeError<std::invalid_argument>;
 template class TRuntimeError<std::out_of_range>;
 template class TRuntimeError<std::runtime_error>;
+template class TRuntimeError<std::overflow_error>;
 
 } // namespace sarvex

@@ -58,6 +58,10 @@ class ERangeError : public TRuntimeError<std::out_of_range> {
 class EArgumentOutOfRangeException : public TRuntimeError<std::out_of_range> {
   using TRuntimeError::TRuntimeError;
 };
+// Arithmetic on counts or sizes that would leave the integer range.
+class EIntOverflow : public TRuntimeError<std::overflow_error> {
+  using TRuntimeError::TRuntimeError;
+};
 // A stream that ended or refused bytes before the count asked for.
 class EReadError : public TRuntimeError<std::runtime_error> {
   using TRuntimeError::TRuntimeError;
@@ -69,5 +73,6 @@ class EWriteError : public TRuntimeError<std::runtime_error> {
 extern template class TRuntimeError<std::invalid_argument>;
 extern template class TRuntimeError<std::out_of_range>;
 extern template class TRuntimeError<std::runtime_error>;
+extern template class TRuntimeError<std::overflow_error>;
 
 } // namespace sarvex

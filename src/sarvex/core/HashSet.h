@@ -1,0 +1,26 @@
+#pragma once
+// A set over the library dictionary, with the default equality of T.
+#include <cstdint>
+#include <memory>
+
+#include "sarvex/core/uDictionary.h"
+
+namespace sarvex {
+
+template <class T>
+class HashSet {
+public:
+  // Adding an item already present changes nothing.
+  void Add(const T& item) {
+    if (!FDict->ContainsKey(item)) FDict->Add(item, true);
+  }
+  bool Contains(const T& item) const { return FDict->ContainsKey(item); }
+  // An absent item is ignored.
+  void Remove(const T& item) { FDict->Remove(item); }
+  int32_t Count() const { return FDict->Count(); }
+
+private:
+  std::unique_ptr<TuDictionary<T, bool>> FDict = std::make_unique<TuDictionary<T, bool>>();
+};
+
+} // namespace sarvex

@@ -1,0 +1,18 @@
+#include "sarvex/core/uList.h"
+
+#include <stdexcept>
+
+namespace sarvex {
+
+void RaiseArgEx() { throw std::out_of_range("Index out of bounds"); }
+
+void RaiseIntOverflow() { throw std::overflow_error("Integer overflow"); }
+
+int32_t GetNextCapacity(int32_t n) {
+  if (n < 0) RaiseArgEx();
+  if (n == 0) return 4;
+  if (n < 1000) return 2 * n;
+  return CheckedAdd(n, 1000);
+}
+
+} // namespace sarvex

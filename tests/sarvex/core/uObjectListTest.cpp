@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "sarvex/core/uObjectList.h"
+#include "sarvex/core/uSortedList.h"
+
+using namespace sarvex;
+
+namespace {
+
+// Records its destruction in a log shared by the test.
+struct TTracked : TSarvexObject {
+  TTracked(int value, std::vector<int>* log) : Value(value), Log(log) {}
+  ~TTracked() override { Log->push_back(Value); }
+  int32_t CompareTo(const TTracked& other) const { return Value / 10 - other.Value / 10; }
+  int Value;
+  std::vector<int>* Log;
+};
+
+template <class List>
+std::vector<int> Values(const List& list) {
+  std::vector<int> r;
+  for (TTracked* t : list) r.push_back(t ? t->Value : -1);
+  return r;
+}
+
+} // namespace
+
+TEST(uObjectListTest, OwningListFreesWhatItRemoves) {
+  std::vector<int> freed;
+  {
+    TuVList<TTracked> list(0, true);
+    EXPECT_TRUE(list.OwnsObjects());
+    for (int i = 1; i <= 7; ++i) list.Add(new TTracked(i, &freed));
+    list.Delete(0);
+    EXPECT_EQ(freed, (std::vector<int>{1}));
+    list.RemoveRange(1, 2); // 3, 4
+    EXPECT_EQ(freed, (std::vector<int>{1, 3, 4}));
+    EXPECT_THROW(list.RemoveRange(2, 5), std::out_of_range);
+    EXPECT_EQ(freed.size(), 3u); // a bad range frees nothing
+    TTracked* five = list.GetItemTyped(1);
+    list.RemovePointer(five);
+    EXPECT_EQ(freed.back(), 5);
+    list.SetItemTyped(0, new TTracked(20, &freed)); // replaces 2
+    EXPECT_EQ(freed.back(), 2);
+    TTracked* same = list.GetItemTyped(0);
+    list.SetItemTyped(0, same); // storing the same object again must not free it
+    EXPECT_EQ(freed.back(), 2);
+    EXPECT_EQ(list.GetItemTyped(0)->Value, 20);
+    TTracked* six = list.GetItemTyped(1);
+    list.DeleteAndNotFree(1);
+    EXPECT_EQ(freed.back(), 2);
+    delete six;
+    EXPECT_EQ(Values(list), (std::vector<int>{20, 7}));
+    freed.clear();
+  }
+  EXPECT_EQ(freed, (std::vector<int>{20, 7})); // destruction frees from index 0 upward
+
+  freed.clear();
+  TuObjectList<TTracked> owning; // default-constructed lists own
+  EXPECT_TRUE(owning.OwnsObjects());
+  owning.Add(new TTracked(1, &freed));
+  owning.Add(new TTracked(2, &freed));
+  owning.Clear();
+  EXPECT_EQ(freed, (std::vector<int>{1, 2}));
+  EXPECT_EQ(owning.Count(), 0);
+}
+
+TEST(uObjectListTest, NonOwningListNeverFrees) {
+  std::vector<int> freed;
+  TTracked a(1, &freed), b(2, &freed), c(3, &freed);
+  {
+    TFOList<TTracked> list;
+    EXPECT_FALSE(list.OwnsObjects());
+    EXPECT_EQ(list.Capacity(), 4);
+    list.Add(&a);
+    list.Add(&b);
+    list.Insert(0, &c);
+    list.SetItemTyped(1, &b);
+    list.Delete(0);
+    list.RemoveRange(0, 1);
+    list.Add(&c);
+    list.SetButDontDestroy(0, &a);
+    EXPECT_EQ(list.IndexOfPointer(&a), 0);
+    EXPECT_EQ(list.IndexOfPointer(&b), -1);
+    list.RemovePointer(&b); // absent: ignored
+    list.SetCount(4);
+    EXPECT_EQ(Values(list), (std::vector<int>{1, 3, -1, -1}));
+    EXPECT_EQ(list.Capacity(), 4);
+    list.SetCount(1);
+    EXPECT_EQ(Values(list), (std::vector<int>{1}));
+    list.Clear();
+  }
+  EXPECT_TRUE(freed.empty());
+  std::vector<TTracked*> owned{new TTracked(1, &freed), nullptr, new TTracked(3, &freed)};
+  ArrUtilsObj<TTracked>::DestroyItems(owned);
+  EXPECT_EQ(freed, (std::vector<int>{3, 1}));
+  EXPECT_EQ(owned, (std::vector<TTracked*>{nullptr, nullptr, nullptr}));
+}
+
+TEST(uObjectListTest, TypedListSortsSearchesAndEnumerates) {
+  std::vector<int> freed;
+  TuVList<TTracked> list(std::make_shared<TComparableComparer<TTracked>>());
+  EXPECT_TRUE(list.OwnsObjects());
+  EXPECT_EQ(list.Capacity(), 4);
+  for (int v : {31, 10, 32, 11, 20}) list.Add(new TTracked(v, &freed));
+  list.Add(nullptr);
+  list.StableSort(list.Comparer().get());
+  EXPECT_EQ(Values(list), (std::vector<int>{10, 11, 20, 31, 32, -1})); // null sorts last
+  TTracked probe(30, &freed);
+  EXPECT_EQ(list.BinarySearch(&probe), 3);
+  TTracked missing(40, &freed);
+  EXPECT_EQ(list.BinarySearch(&missing), ~5);
+  list.Sort();
+  EXPECT_EQ(list.GetItemTyped(5), nullptr);
+
+  auto e = list.GetEnumerator();
+  int seen = 0;
+  while (e.MoveNext()) ++seen;
+  EXPECT_EQ(seen, 6);
+  EXPECT_FALSE(e.MoveNext());
+  EXPECT_THROW(e.Current(), std::out_of_range);
+  EXPECT_EQ(list.ToArray().size(), 6u);
+
+  EXPECT_EQ(TComparableComparer<TTracked>::CompareObjects(nullptr, nullptr), 0);
+  EXPECT_EQ(TComparableComparer<TTracked>::CompareObjects(nullptr, &probe), 1);
+  EXPECT_EQ(TComparableComparer<TTracked>::CompareObjects(&probe, nullptr), -1);
+
+  auto shared = std::make_shared<TFOIList<TTracked>>();
+  shared->Add(&probe);
+  EXPECT_EQ(shared->GetItem(0), &probe);
+  shared->Delete(0);
+  EXPECT_EQ(shared->Count(), 0);
+}
+
+TEST(uSortedListTest, KeepsKeysInOrder) {
+  TuSortedList<int, std::u16string> list;
+  EXPECT_EQ(list.IndexOfKey(10), -1);
+  list.Add(30, u"c");
+  list.Add(10, u"a");
+  list.Add(20, u"b");
+  EXPECT_EQ(list.IndexOfKey(20), 1);
+  EXPECT_EQ(list.IndexOfKey(25), ~2);
+  EXPECT_EQ(list.IndexOfKey(5), ~0);
+  EXPECT_EQ(list.IndexOfKey(35), ~3);
+  EXPECT_EQ(list.Keys(0), 10);
+  EXPECT_EQ(list.Keys(2), 30);
+  std::u16string v = u"x";
+  EXPECT_TRUE(list.TryGetValue(20, v));
+  EXPECT_EQ(v, u"b");
+  EXPECT_FALSE(list.TryGetValue(25, v));
+  EXPECT_EQ(v, u"");
+  EXPECT_THROW(list.Add(20, u"again"), std::out_of_range);
+  EXPECT_THROW(list.Remove(25), std::out_of_range); // unlike the dictionary
+  EXPECT_THROW(list.Keys(3), std::out_of_range);
+  list.Remove(10);
+  EXPECT_FALSE(list.ContainsKey(10));
+  EXPECT_EQ(list.Count(), 2);
+
+  // With a comparer: case-insensitive keys are one key.
+  TuSortedList<std::u16string, int> names(MakeComparer<std::u16string>(
+      [](const std::u16string& a, const std::u16string& b) { return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1; }));
+  names.Add(u"abc", 1);
+  EXPECT_TRUE(names.ContainsKey(u"xyz"));
+}
