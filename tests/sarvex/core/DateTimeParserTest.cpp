@@ -73,6 +73,9 @@ TEST(DateTimeParser, FreeParsingWithEnglishAndInvariantSettings) {
                              {u"2/29/2020", true, At(2020, 2, 29)},
                              {u"3/15/2020x", false, 0},
                              {u"hello", false, 0},
+                             {u"10:30 3/15/2020", true, At(2020, 3, 15, 10, 30)},
+                             {u"Sun, 15 Mar 2020 10:30:05 GMT", true, At(2020, 3, 15, 10, 30, 5)},
+                             {u"2020-03-15", true, At(2020, 3, 15)},
                          });
   }
 }
