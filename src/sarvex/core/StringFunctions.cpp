@@ -22,7 +22,6 @@ int32_t Len(std::u16string_view s) {
 }
 
 char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 std::u16string AsciiUpper(std::u16string_view s) { return morvaine::runtime::UpperCase(s); }
 std::u16string AsciiLower(std::u16string_view s) { return morvaine::runtime::LowerCase(s); }

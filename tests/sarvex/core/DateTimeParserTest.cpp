@@ -43,7 +43,9 @@ void CheckFree(const TSarvexFormatSettings& settings, std::initializer_list<Free
     SCOPED_TRACE(testing::Message() << "text #" << (&c - cases.begin()));
     TDateTime v = 0;
     EXPECT_EQ(TDateTimeParser::TryParse(c.text, settings, NoDate, v), c.ok);
-    if (c.ok) EXPECT_NEAR(v, c.expected, Ms / 2);
+    if (c.ok) {
+      EXPECT_NEAR(v, c.expected, Ms / 2);
+    }
   }
 }
 
@@ -209,8 +211,11 @@ TEST(DateTimeParser, RandomTextAndPatternsNeverBreakTheParser) {
         EXPECT_GE(v, MinDateTimeValue);
         EXPECT_LT(v, 2958466.0); // 1 January 10000
       }
-      if (TDateTimeParser::TryParseExact(text, patterns, *settings, styles, v)) EXPECT_GE(v, MinDateTimeValue);
-      else EXPECT_EQ(v, MinDateTimeValue);
+      if (TDateTimeParser::TryParseExact(text, patterns, *settings, styles, v)) {
+        EXPECT_GE(v, MinDateTimeValue);
+      } else {
+        EXPECT_EQ(v, MinDateTimeValue);
+      }
     }
   }
 }
