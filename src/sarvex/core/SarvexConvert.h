@@ -1,0 +1,64 @@
+#pragma once
+// Conversions between numbers, booleans, dates and text. Culture-dependent conversions take a
+// culture selector: 1 means the current format settings, any other value the invariant ones.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sarvex/core/SarvexFormatSettings.h"
+
+namespace sarvex {
+
+using TDateTime = double;
+
+// The settings a culture selector stands for.
+const TSarvexFormatSettings& SettingsForCulture(int32_t culture);
+
+// "X4" gives at least 4 upper-case hexadecimal digits, "x" lower-case ones; any other format decimal.
+std::u16string FormatInt(std::u16string_view format, int32_t value);
+// Formats by a picture of "0" (forced digit), "#" (optional digit), "." (decimal separator),
+// "," (grouping) and "E+00"/"E-00" (exponent with at least that many digits); characters before
+// the first and after the last placeholder are copied as they stand.
+std::u16string FormatFloatCulture(std::u16string_view format, bool invariant, double value);
+std::u16string FormatFloatPicture(std::u16string_view format, double value, const TFormatSettings& settings);
+// The formula words "TRUE" and "FALSE".
+std::u16string VevBoolToStr(bool value);
+
+// General number text: the shorter of fixed and scientific notation with `precision` significant
+// digits and no trailing zeros; scientific is used when the integer part has more than
+// `precision` digits or the number is below 0.00001, with at least `digits` exponent digits and a
+// sign only when the exponent is negative ("1E15", "1E-5"). Non-finite numbers give "NAN",
+// "INF" and "-INF".
+std::u16string FloatToStrGeneralRaw(double value, int precision, int digits, char16_t decimalSeparator);
+
+class Convert {
+public:
+  // 0 and 0.001 < |x| < 1E14: up to 15 significant digits without exponent; else
+  // "#.##############E+00".
+  static std::u16string ToString(int32_t culture, double x);
+  // As ToString, with 17 digits when 15 do not read back to exactly x.
+  static std::u16string ToStringRoundtrip(int32_t culture, double x);
+  static std::u16string ToString(int32_t value);
+  static std::u16string ToString(int64_t value);
+
+  // Strict text to double with the chosen decimal separator; raises EConvertError.
+  static double ToDouble(std::u16string_view text, int32_t culture);
+  // Decimal integers; raise EConvertError.
+  static int32_t ToInt32(std::u16string_view text);
+  static int64_t ToInt64(std::u16string_view text);
+  // Rounded to the nearest integer, halves to even; raise ERangeError outside the type's range.
+  static int32_t ToInt32(double value);
+  static int64_t ToInt64(double value);
+
+  static bool TryParse(std::u16string_view text, int32_t& value);
+  // Text to double that accepts thousands separators at grouping positions only ("1,234,567.5"),
+  // with the decimal separator of the settings. False for anything else.
+  static bool TryStrToFloatEx(std::u16string_view text, double& value, const TSarvexFormatSettings& settings);
+  static bool TryStrToFloatEx(std::u16string_view text, double& value, const TFormatSettings& settings);
+
+  static std::u16string ToShortDateString(const TSarvexFormatSettings& settings, TDateTime value);
+  static std::u16string ToShortTimeString(const TSarvexFormatSettings& settings, TDateTime value);
+};
+
+} // namespace sarvex

@@ -1,0 +1,95 @@
+#pragma once
+// The number and date conventions that culture-dependent conversions of the library choose
+// between: those of the user's locale (Current) and fixed culture-neutral ones (Invariant).
+// Both objects are built once and only read afterwards, so any thread may use them.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <unicode/locid.h>
+
+U_NAMESPACE_BEGIN
+class Collator;
+U_NAMESPACE_END
+
+namespace sarvex {
+
+// One culture's conventions, as a plain record copied by value.
+struct TFormatSettings {
+  std::u16string CurrencyString;
+  uint8_t CurrencyFormat = 0;   // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
+  uint8_t CurrencyDecimals = 0;
+  char16_t DateSeparator = 0;
+  char16_t TimeSeparator = 0;
+  char16_t ListSeparator = 0;
+  std::u16string ShortDateFormat;
+  std::u16string LongDateFormat;
+  std::u16string TimeAMString;
+  std::u16string TimePMString;
+  std::u16string ShortTimeFormat;
+  std::u16string LongTimeFormat;
+  std::array<std::u16string, 12> ShortMonthNames;
+  std::array<std::u16string, 12> LongMonthNames;
+  std::array<std::u16string, 7> ShortDayNames; // Sunday first
+  std::array<std::u16string, 7> LongDayNames;  // Sunday first
+  char16_t ThousandSeparator = 0;
+  char16_t DecimalSeparator = 0;
+  uint16_t TwoDigitYearCenturyWindow = 0;
+  uint8_t NegCurrFormat = 0; // 0 "($1)", 1 "-$1", ... 15 "(1 $)"
+
+  bool operator==(const TFormatSettings&) const = default;
+};
+
+// Fills a record with the fixed culture-neutral conventions.
+void CreateInvariantFormat(TFormatSettings& format);
+
+// The conventions ICU gives for a locale name ("en_US", "de_DE"); unknown names get ICU's fallback.
+TFormatSettings FormatSettingsFromLocale(const std::string& localeName);
+
+// The user's default locale name when ICU knows that locale, else the empty string.
+std::string MachineLocaleName();
+// The same for a given user locale name; the check the parameterless form makes.
+std::string MachineLocaleName(const std::string& userLocale);
+
+class TSarvexFormatSettings {
+public:
+  // Copies the record and looks the locale up from the name (the root locale for an empty name).
+  TSarvexFormatSettings(const TFormatSettings& format, const std::string& localeName);
+  ~TSarvexFormatSettings();
+  TSarvexFormatSettings(const TSarvexFormatSettings&) = delete;
+  TSarvexFormatSettings& operator=(const TSarvexFormatSettings&) = delete;
+
+  // The user's settings, built on first use from the user's locale.
+  static const TSarvexFormatSettings& Current();
+  // The fixed culture-neutral settings with an empty locale name.
+  static const TSarvexFormatSettings& Invariant();
+  // What Current is for a user whose locale is userLocale; lets callers and tests fix the culture.
+  static std::unique_ptr<TSarvexFormatSettings> CreateCurrent(const std::string& userLocale);
+
+  const std::string& LocaleName() const { return FLocaleName; }
+  const icu::Locale& LocaleID() const { return FLocaleID; }
+  const TFormatSettings& FormatSettings() const { return FFormat; }
+
+  // Culture-aware order of two texts under LocaleID: negative, 0 or positive. Ignoring case
+  // still tells accented letters apart.
+  int CompareText(std::u16string_view a, std::u16string_view b, bool ignoreCase) const;
+  // Full Unicode case mapping under LocaleID.
+  std::u16string ToUpper(std::u16string_view s) const;
+  std::u16string ToLower(std::u16string_view s) const;
+
+private:
+  std::string FLocaleName;
+  icu::Locale FLocaleID;
+  TFormatSettings FFormat;
+  std::unique_ptr<icu::Collator> FCollator;           // case-sensitive
+  std::unique_ptr<icu::Collator> FCollatorIgnoreCase; // secondary strength
+};
+
+struct TRegionalSettings {
+  static TFormatSettings CurrentCulture() { return TSarvexFormatSettings::Current().FormatSettings(); }
+  static TFormatSettings InvariantCulture() { return TSarvexFormatSettings::Invariant().FormatSettings(); }
+};
+
+} // namespace sarvex
