@@ -41,7 +41,8 @@ bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime&
 TDateParts DecodeDate(TDateTime value) {
   TDateParts p;
   if (!std::isfinite(value)) return p;
-  int64_t t = static_cast<int64_t>(std::floor(value)) + DateDelta - 1; // 0 = 1 Jan 0001
+  // The date of a negative value is its integral part: -1.5 is noon on 29 December 1899.
+  int64_t t = static_cast<int64_t>(std::trunc(value)) + DateDelta - 1; // 0 = 1 Jan 0001
   if (t < 0 || t > 3652058) return p;
   // 400-, 100-, 4- and 1-year cycles.
   int64_t y = 1;
@@ -74,7 +75,7 @@ TTimeParts DecodeTime(TDateTime value) {
 }
 
 int DayOfWeek(TDateTime value) {
-  const int64_t d = static_cast<int64_t>(std::floor(value)) + DateDelta; // 1 = 1 Jan 0001, a Monday
+  const int64_t d = static_cast<int64_t>(std::trunc(value)) + DateDelta; // 1 = 1 Jan 0001, a Monday
   return static_cast<int>((d % 7 + 7) % 7) + 1;
 }
 

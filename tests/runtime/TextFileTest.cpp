@@ -83,6 +83,8 @@ TEST(DateUtils, EncodesAndDecodesCalendarDates) {
   ASSERT_TRUE(TryEncodeDate(1, 1, 1, d));
   EXPECT_EQ(DecodeDate(d).Year, 1);
   EXPECT_EQ(DayOfWeek(45351.0), 5); // a Thursday
+  EXPECT_EQ(DecodeDate(-1.5).Day, 29); // noon on 29 December 1899
+  EXPECT_EQ(DecodeTime(-1.5).Hour, 12);
 }
 
 TEST(StrUtils, ClassicSemantics) {
