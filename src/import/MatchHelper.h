@@ -1,0 +1,33 @@
+#pragma once
+// Keyword matching that ignores letter case, blanks, common punctuation and currency signs. Keywords come
+// as one comma-separated text; an item may be double-quoted (a doubled quote stands for one).
+#include <string>
+#include <vector>
+
+namespace morvaine {
+
+class TMatchHelper {
+public:
+  TMatchHelper() = delete;
+
+  // True when a keyword of MatchesAsString (or ExtraValue, when not empty) matches the subject s: equals
+  // the normalised subject with HasToBeExact, otherwise occurs in it (at its start with HastoStartWith).
+  static bool Match(const std::u16string& s, const std::u16string& MatchesAsString, bool HasToBeExact,
+                    bool HastoStartWith, const std::u16string& ExtraValue);
+
+  // The index of the longest item of list that matches the keywords (ties keep the earlier item), -1 when
+  // none. Items already in ExcludeList, and items matching NegativeMatch, are skipped; unless dry, the
+  // winning item is appended to ExcludeList (when given) so that the next call skips it.
+  static int MatchList(const std::vector<std::u16string>& list, const std::u16string& MatchesAsString,
+                       bool HasToBeExact, bool HastoStartWith, const std::u16string& ExtraValue,
+                       std::vector<std::u16string>* ExcludeList, const std::u16string& NegativeMatch,
+                       bool NegativeMatchStart, bool dry);
+
+  // The subject as Match compares it: punctuation and currency signs removed, "payment s" kept apart as
+  // "payment_s", blanks removed, upper case.
+  static std::u16string NormaliseSubject(const std::u16string& s);
+  // The keyword list as Match uses it: upper case, blanks and points removed, split at commas.
+  static std::vector<std::u16string> KeywordList(const std::u16string& MatchesAsString);
+};
+
+} // namespace morvaine

@@ -1,0 +1,474 @@
+#include "import/ParsedTransaction.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "import/MatchHelper.h"
+#include "runtime/FloatText.h"
+#include "runtime/StrUtils.h"
+
+namespace morvaine {
+
+using runtime::AnsiUpperCase;
+using runtime::Trim;
+
+namespace {
+
+// Generic bank phrases that say nothing about the counterparty.
+constexpr const char16_t* kGenericPhrases =
+    u"\"DEBIT PURCHASE\",\"DEBIT CARD PURCHASE\",\"Mobile Purchase Sign Based\",\"DEBIT PIN PURCHASE\","
+    u"\"POS PURCHASE\",\"BILL PAYMENT\",\"ACH ELECTRONIC CREDIT\",\"OTHER DECREASE\",\"INCOMING WIRE TRANSFER\"";
+
+void collapseDoubleBlanks(std::u16string& s) {
+  while (s.find(u"  ") != std::u16string::npos) s = runtime::StringReplace(s, u"  ", u" ");
+}
+
+bool containsAny(const std::u16string& upper, std::initializer_list<const char16_t*> words) {
+  for (const char16_t* w : words)
+    if (upper.find(w) != std::u16string::npos) return true;
+  return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// TParsedTransaction
+
+TParsedTransaction::TParsedTransaction() = default;
+
+TParsedTransaction::TParsedTransaction(TParsedAccount* anAccount) {
+  if (anAccount) anAccount->AddTransaction(this);
+}
+
+TParsedTransaction::TParsedTransaction(TParsedAccounts& accounts, const std::u16string& anAccountLabel,
+                                       const std::u16string& AFileName) {
+  AssignAccount(accounts, anAccountLabel, AFileName);
+}
+
+TParsedTransaction::~TParsedTransaction() {
+  if (FAccount) FAccount->RemoveTransaction(this);
+}
+
+void TParsedTransaction::DestroyButKeepAccount(std::unique_ptr<TParsedTransaction> T) {
+  if (T) T->FAccount = nullptr;
+}
+
+void TParsedTransaction::moveToAccount(TParsedAccount* A) {
+  if (A == FAccount) return;
+  if (FAccount) {
+    TParsedAccount* old = FAccount;
+    FAccount = nullptr;
+    old->RemoveTransaction(this);
+  }
+  if (A) A->AddTransaction(this);
+}
+
+TParsedAccount* TParsedTransaction::AssignAccount(TParsedAccounts& accounts, const std::u16string& anAccountLabel,
+                                                  const std::u16string& AFileName) {
+  TParsedAccount* account = accounts.FindByLabel(anAccountLabel);
+  if (!account) account = TParsedAccount::Create(accounts, AFileName);
+  moveToAccount(account);
+  FTouched = true;
+  return account;
+}
+
+TParsedAccount* TParsedTransaction::SwitchAccount(TParsedAccount* A) {
+  if (!A) return nullptr;
+  moveToAccount(A);
+  FTouched = true;
+  return A;
+}
+
+int TParsedTransaction::AddSplitTransaction(TParsedTransaction* T) {
+  if (!T) return -1;
+  FSplitParent = true;
+  T->FSplitPart = true;
+  FSplit.push_back(T);
+  return static_cast<int>(FSplit.size()) - 1;
+}
+
+double TParsedTransaction::GetSplitAmounts(int part) const {
+  if (part < 0 || part >= static_cast<int>(FSplit.size())) return 0;
+  return FSplit[part]->SplitAmount();
+}
+
+std::u16string TParsedTransaction::GetSplitCategory(int part) const {
+  if (part < 0 || part >= static_cast<int>(FSplit.size())) return {};
+  return FSplit[part]->RawCategory();
+}
+
+void TParsedTransaction::SetDate(TDate d) {
+  FDate = d;
+  if (FInitiatedDate == 0) FInitiatedDate = d;
+  if (FAccount) FAccount->UpdateMinMaxDateForTransaction(this);
+  FTouched = true;
+}
+
+void TParsedTransaction::SetRawCategory(std::u16string v) {
+  FRawJustCategory = v;
+  FRawCategory = std::move(v);
+  FHasCategory = true;
+  FTouched = true;
+}
+
+void TParsedTransaction::SetAmount(double v) {
+  if (v > 0) {
+    FAmountIn = v;
+    FAmountOut = 0;
+  } else {
+    FAmountIn = 0;
+    FAmountOut = -v;
+  }
+  FHasAmount = true;
+  FTouched = true;
+}
+
+double TParsedTransaction::Price() const {
+  if (FPrice != 0) return FPrice;
+  const double amount = Amount();
+  if (FQuantity != 0 && amount != 0) {
+    const double p = (std::fabs(amount) - std::fabs(FCommission)) / std::fabs(FQuantity);
+    return std::nearbyint(p * 10000) / 10000; // halves to even under the default rounding mode
+  }
+  return 0;
+}
+
+double TParsedTransaction::SplitAmount() const {
+  if (FSplitParent) return 0;
+  if (FSplitPart) return FSplitAmount;
+  return Amount();
+}
+
+std::u16string TParsedTransaction::ClassTag() const { return FRawClass.empty() ? FRawTag : FRawClass; }
+
+std::u16string TParsedTransaction::Notes() const { return Trim(FMemo + u" " + FReference2); }
+
+std::u16string TParsedTransaction::Description() const { return FPayee.empty() ? FMemo : FPayee; }
+
+std::u16string TParsedTransaction::NotesWithoutCategory() const {
+  if (!FPayee.empty() && !FMemo.empty()) return FPayee + u": " + FMemo;
+  return FPayee.empty() ? FMemo : FPayee;
+}
+
+std::u16string TParsedTransaction::FileName() const { return FAccount ? FAccount->FileName : u""; }
+std::u16string TParsedTransaction::AccountName() const { return FAccount ? FAccount->AccountName : u""; }
+std::u16string TParsedTransaction::AccountID() const { return FAccount ? FAccount->GetAccountID() : u""; }
+std::u16string TParsedTransaction::BankID() const { return FAccount ? FAccount->BankID : u""; }
+std::u16string TParsedTransaction::BranchID() const { return FAccount ? FAccount->BranchID : u""; }
+std::u16string TParsedTransaction::AccountRawType() const { return FAccount ? FAccount->AccountRawType : u""; }
+uint8_t TParsedTransaction::AccountType() const { return FAccount ? FAccount->AccountType : 0; }
+std::u16string TParsedTransaction::Currency() const { return FAccount ? FAccount->Currency : u""; }
+std::u16string TParsedTransaction::IntuBID() const { return FAccount ? FAccount->IntuBID : u""; }
+std::u16string TParsedTransaction::FinancialOrganization() const {
+  return FAccount ? FAccount->FinancialOrganization : u"";
+}
+std::u16string TParsedTransaction::FinancialOrganizationID() const {
+  return FAccount ? FAccount->FinancialOrganizationID : u"";
+}
+double TParsedTransaction::AccountBalance() const { return FAccount ? FAccount->Balance : 0; }
+
+std::u16string TParsedTransaction::ParentAccountType() const {
+  return FAccount && FAccount->ParentAccount() ? FAccount->ParentAccount()->AccountRawType : u"";
+}
+std::u16string TParsedTransaction::ParentAccountName() const {
+  return FAccount && FAccount->ParentAccount() ? FAccount->ParentAccount()->AccountName : u"";
+}
+std::u16string TParsedTransaction::ParentAccountID() const {
+  return FAccount && FAccount->ParentAccount() ? FAccount->ParentAccount()->AccountID : u"";
+}
+
+void TParsedTransaction::EnhanceMemo() {
+  if (TMatchHelper::Match(FPayee, kGenericPhrases, true, false, u"")) {
+    FPayee = FMemo;
+  } else if (TMatchHelper::Match(FPayee, kGenericPhrases, false, true, u"") && !FMemo.empty() &&
+             FPayee != FMemo) {
+    std::u16string oldPayee = std::move(FPayee);
+    FPayee = FMemo;
+    FMemo = FMemo + u" " + oldPayee;
+  } else if (FPayee != FMemo && TMatchHelper::Match(FMemo, kGenericPhrases, false, true, u"")) {
+    FMemo = FPayee + u" " + FMemo;
+  }
+  collapseDoubleBlanks(FPayee);
+  collapseDoubleBlanks(FMemo);
+}
+
+int TParsedTransaction::NeedReverse() const {
+  const std::u16string t = AnsiUpperCase(FMemo) + AnsiUpperCase(FPayee);
+  const double a = Amount();
+  int r = 0;
+  if (a != 0 && std::fabs(a) < 200 &&
+      TMatchHelper::Match(t, u"\"STARBUCKS\",\"DONALDS\",\"SHELL\",\"EXXO\"", false, false, u""))
+    r = a > 0 ? 1 : -1;
+  if (TMatchHelper::Match(t, u"PAYMENTTHANK", false, false, u"")) {
+    if (a < 0) r = 1;
+    else if (a > 0) r = -1;
+  }
+  return r;
+}
+
+void TParsedTransaction::PopulateSecurityById(const TSecurityList* securities) {
+  if (!securities || FSecurityID.empty()) return;
+  if (const TSecurity* sec = securities->Find(FSecurityType + u":" + FSecurityID)) {
+    SetSecurityName(sec->Name);
+    SetTicker(sec->Ticker);
+  }
+}
+
+void TParsedTransaction::PopulateSecurityByName(const TSecurityList* securities) {
+  if (!securities) return;
+  if (FSecurityName.empty()) {
+    SetSecurityID(u"");
+    SetSecurityType(u"");
+    return;
+  }
+  if (const TSecurity* sec = securities->Find(TSecurityList::NameKey(FSecurityName))) {
+    SetSecurityID(sec->ID);
+    SetSecurityType(sec->TypeID);
+    SetTicker(sec->Ticker);
+  }
+}
+
+void TParsedTransaction::RegisterSecurityByName(TSecurityList& securities) {
+  const std::u16string key = TSecurityList::NameKey(FSecurityName);
+  if (key.empty()) return;
+  TSecurity* sec = securities.Find(key);
+  if (!sec) {
+    sec = &securities.Add(key);
+    sec->ID = runtime::IntToStr(securities.Count());
+    sec->TypeID = u"INTERNAL";
+    sec->Name = FSecurityName;
+    if (!FTicker.empty()) sec->Ticker = FTicker;
+  } else if (!FTicker.empty()) {
+    sec->Ticker = FTicker;
+  } else {
+    SetTicker(sec->Ticker);
+  }
+  SetSecurityID(sec->ID);
+  SetSecurityType(sec->TypeID);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TParsedAccount
+
+TParsedAccount* TParsedAccount::Create(TParsedAccounts& accounts, const std::u16string& AFileName) {
+  return new TParsedAccount(accounts, AFileName);
+}
+
+TParsedAccount::TParsedAccount(TParsedAccounts& accounts, const std::u16string& AFileName)
+    : FileName(AFileName), FRegistry(&accounts) {
+  accounts.FItems.push_back(this);
+  const uint32_t ticks = accounts.FTickCount ? accounts.FTickCount() : 0;
+  FListID = u"A" + runtime::IntToStr(accounts.Count()) + u"-" + runtime::IntToStr(ticks);
+}
+
+TParsedAccount::~TParsedAccount() {
+  // Each transaction leaves the list before it is released, so the loop ends even when one fails.
+  while (!FTransactions.empty()) {
+    TParsedTransaction* t = FTransactions.back();
+    FTransactions.pop_back();
+    t->FAccount = nullptr;
+    try {
+      delete t;
+    } catch (...) {
+    }
+  }
+  auto& items = FRegistry->FItems;
+  items.erase(std::remove(items.begin(), items.end(), this), items.end());
+  std::vector<TNotifyEvent> notifiers = std::move(FNotifiers);
+  for (auto& notify : notifiers)
+    if (notify) notify(this);
+}
+
+void TParsedAccount::AddTransaction(TParsedTransaction* T) {
+  if (!T || std::find(FTransactions.begin(), FTransactions.end(), T) != FTransactions.end()) return;
+  if (T->FAccount && T->FAccount != this) {
+    TParsedAccount* old = T->FAccount;
+    T->FAccount = nullptr;
+    old->RemoveTransaction(T);
+  }
+  FTransactions.push_back(T);
+  T->FAccount = this;
+  UpdateMinMaxDateForTransaction(T);
+}
+
+void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
+  auto it = std::find(FTransactions.begin(), FTransactions.end(), T);
+  if (it == FTransactions.end()) return;
+  FTransactions.erase(it);
+  if (T->FAccount == this) T->FAccount = nullptr;
+  if (!FTransactions.empty()) RefreshMinMaxDate();
+}
+
+void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* T) {
+  // An undated transaction (a new one, before its date is set) says nothing about the range; letting it
+  // reset MinDate would leave the account starting at the date of its last transaction.
+  const TDate d = T->Date();
+  if (d == 0) return;
+  if (d < FMinDate || FMinDate == 0) FMinDate = d;
+  if (d > FMaxDate) FMaxDate = d;
+}
+
+void TParsedAccount::RefreshMinMaxDate() {
+  FMinDate = 0;
+  FMaxDate = 0;
+  for (const TParsedTransaction* t : FTransactions) UpdateMinMaxDateForTransaction(t);
+}
+
+std::u16string TParsedAccount::AccountLabel() const {
+  return GetAccountLabel(AccountName, AccountID, AccountRawType);
+}
+
+std::u16string TParsedAccount::GetAccountLabel(const std::u16string& AName, const std::u16string& AId,
+                                               const std::u16string& ARawType) {
+  if (!AName.empty() && !AId.empty()) return AName + u":" + AId;
+  if (!AId.empty()) return AId;
+  if (!AName.empty()) return AName;
+  if (!ARawType.empty()) return ARawType;
+  return u"Default";
+}
+
+std::u16string TParsedAccount::GetAccountID() const {
+  if (SubAccountID.empty() || SubAccountID == AccountID) return AccountID;
+  if (AccountID.empty()) return SubAccountID;
+  return AccountID + u"-" + SubAccountID;
+}
+
+std::u16string TParsedAccount::FinalAccountType() const {
+  return TargetAccountRawType.empty() ? AccountRawType : TargetAccountRawType;
+}
+
+std::u16string TParsedAccount::QBJAccountName() const {
+  std::u16string r;
+  if (!AccountName.empty() && !AccountID.empty()) r = AccountName + u"#" + AccountID;
+  else if (!AccountName.empty()) r = AccountName;
+  else r = AccountID;
+  return AnsiUpperCase(r);
+}
+
+uint8_t TParsedAccount::GetAccountType(const std::u16string& s) {
+  const std::u16string u = AnsiUpperCase(s);
+  if (containsAny(u, {u"DEBIT", u"BANK", u"CREDITUNION", u"CHECKING", u"CHEQUING"})) return AccountTypeBank;
+  if (containsAny(u, {u"CASH"})) return AccountTypeCash;
+  if (containsAny(u, {u"CREDITLINE"})) return AccountTypeCreditLine;
+  if (containsAny(u, {u"SAVING"})) return AccountTypeSaving;
+  if (containsAny(u, {u"INVESTMENT", u"INVST"})) return AccountTypeInvestment;
+  if (containsAny(u, {u"VISA", u"MASTER", u"AMERICAN EXPRESS", u"CREDITCARD", u"CREDIT CARD", u"CCARD"}))
+    return AccountTypeCreditCard;
+  return AccountTypeNotSet;
+}
+
+void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards, const runtime::TFormatSettings& settings) {
+  double parsed;
+  if (runtime::TryStrToFloat(RawBalance, parsed, settings.DecimalSeparator)) Balance = parsed;
+  double b = Balance;
+  const bool subtract = FromBeginning == Backwards;
+  auto step = [&](TParsedTransaction* t) {
+    t->SetBalance(b);
+    if (subtract) b = b - t->AmountIn() + t->AmountOut();
+    else b = b + t->AmountIn() - t->AmountOut();
+  };
+  if (FromBeginning) {
+    for (size_t i = 0; i < FTransactions.size(); ++i) step(FTransactions[i]);
+  } else {
+    for (size_t i = FTransactions.size(); i-- > 0;) step(FTransactions[i]);
+  }
+}
+
+void TParsedAccount::PopulateSecurities() {
+  const TSecurityList* list = FRegistry->SecuritiesIfCreated();
+  if (!list) return;
+  for (TParsedTransaction* t : FTransactions) t->PopulateSecurityById(list);
+}
+
+TParsedAccount* TParsedAccount::AssignParentAccount(const std::u16string& anAccountLabel,
+                                                    const std::u16string& AFileName) {
+  TParsedAccount* account = FRegistry->FindByLabel(anAccountLabel);
+  if (!account) account = Create(*FRegistry, AFileName);
+  FParentAccount = account;
+  return account;
+}
+
+void TParsedAccount::AddViewNotify(TNotifyEvent NotifyProc) { FNotifiers.push_back(std::move(NotifyProc)); }
+
+// ---------------------------------------------------------------------------------------------------
+// TSecurityList
+
+std::u16string TSecurityList::NameKey(const std::u16string& name) { return Trim(AnsiUpperCase(name)); }
+
+int TSecurityList::IndexOf(const std::u16string& key) const {
+  auto it = FIndex.find(AnsiUpperCase(key));
+  return it == FIndex.end() ? -1 : it->second;
+}
+
+TSecurity* TSecurityList::Find(const std::u16string& key) const {
+  const int i = IndexOf(key);
+  return i < 0 ? nullptr : FItems[i].second.get();
+}
+
+TSecurity& TSecurityList::Add(const std::u16string& key) {
+  FItems.emplace_back(key, std::make_unique<TSecurity>());
+  FIndex.emplace(AnsiUpperCase(key), static_cast<int>(FItems.size()) - 1);
+  return *FItems.back().second;
+}
+
+void TSecurityList::RegisterSecurityLookup(const std::u16string& ID, const std::u16string& TypeID,
+                                           const std::u16string& Name, const std::u16string& Ticker) {
+  const std::u16string type = TypeID.empty() ? std::u16string(u"INTERNAL") : TypeID;
+  const std::u16string key = AnsiUpperCase(type) + u":" + ID;
+  TSecurity* sec = Find(key);
+  if (!sec) {
+    sec = &Add(key);
+    sec->ID = runtime::IntToStr(Count() - 1);
+    sec->TypeID = type;
+  }
+  sec->Name = Name;
+  sec->Ticker = Ticker;
+}
+
+void TSecurityList::RegisterSecurityLookup(const std::u16string& Name, const std::u16string& Ticker,
+                                           const std::u16string& TypeID) {
+  const std::u16string key = NameKey(Name);
+  TSecurity* sec = Find(key);
+  if (!sec) {
+    sec = &Add(key);
+    sec->ID = runtime::IntToStr(Count());
+    sec->TypeID = u"INTERNAL";
+  }
+  sec->Name = Name;
+  if (!Ticker.empty()) sec->Ticker = Ticker;
+  if (!TypeID.empty()) sec->TypeID = TypeID;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TParsedAccounts
+
+uint32_t SystemTickCount() {
+  using namespace std::chrono;
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+TParsedAccounts::TParsedAccounts(TTickCountFunc tickCount) : FTickCount(std::move(tickCount)) {}
+
+TParsedAccounts::~TParsedAccounts() {
+  FSecurities.reset();
+  while (!FItems.empty()) delete FItems.back(); // each account leaves the list as it goes
+}
+
+int TParsedAccounts::IndexOf(const TParsedAccount* account) const {
+  auto it = std::find(FItems.begin(), FItems.end(), account);
+  return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+}
+
+TParsedAccount* TParsedAccounts::FindByLabel(const std::u16string& anAccountLabel) const {
+  for (TParsedAccount* a : FItems)
+    if (a->AccountLabel() == anAccountLabel) return a;
+  return nullptr;
+}
+
+TSecurityList& TParsedAccounts::Securities() {
+  if (!FSecurities) FSecurities = std::make_unique<TSecurityList>();
+  return *FSecurities;
+}
+
+} // namespace morvaine

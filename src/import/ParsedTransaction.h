@@ -1,0 +1,486 @@
+#pragma once
+// The in-memory model of imported statements: transactions, accounts, categories and securities,
+// the account registry of one run and the callbacks through which readers hand results to the host.
+//
+// Ownership:
+// - The host owns every transaction handed over through TImportItemCallback or
+//   TImportMemorizedItemCallback (std::unique_ptr). A released transaction leaves its account.
+// - An account lists its transactions without owning them; when the account itself is released it
+//   releases the transactions still listed (split parts and records never handed over).
+// - TParsedAccounts (the registry) lists every living account. Accounts are created with
+//   TParsedAccount::Create; a reader may release one early with `delete`; the registry releases the
+//   remaining ones, last first, when it ends. The host must therefore release its transactions before
+//   the registry ends.
+// - A split parent's Split list does not own its parts (they are listed by the account as well).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "runtime/DateUtils.h"
+#include "runtime/FormatSettings.h"
+
+namespace morvaine {
+
+using TDate = runtime::TDateTime;
+
+class TParsedAccount;
+class TParsedAccounts;
+class TSecurityList;
+
+class TParsedTransaction {
+public:
+  TParsedTransaction();
+  // The transaction joins the account's list (nullptr allowed: no account).
+  explicit TParsedTransaction(TParsedAccount* anAccount);
+  // Joins the registry's account with that label, creating the account when there is none.
+  TParsedTransaction(TParsedAccounts& accounts, const std::u16string& anAccountLabel,
+                     const std::u16string& AFileName);
+  // Releases the split list (not the parts) and leaves the account's list.
+  ~TParsedTransaction();
+
+  TParsedTransaction(const TParsedTransaction&) = delete;
+  TParsedTransaction& operator=(const TParsedTransaction&) = delete;
+
+  // Releases the transaction without touching its account's list, for a caller that has already taken
+  // it out.
+  static void DestroyButKeepAccount(std::unique_ptr<TParsedTransaction> T);
+
+  // The first registry account whose AccountLabel equals the label exactly, or a new account for the file;
+  // the transaction moves to it. Marks the transaction touched.
+  TParsedAccount* AssignAccount(TParsedAccounts& accounts, const std::u16string& anAccountLabel,
+                                const std::u16string& AFileName);
+  // Moves the transaction to A (nullptr is ignored and returns nullptr). Marks the transaction touched.
+  TParsedAccount* SwitchAccount(TParsedAccount* A);
+  // Makes this a split parent and T one of its parts; the index of T in Split, -1 for nullptr.
+  int AddSplitTransaction(TParsedTransaction* T);
+
+  void SetBalance(double value) { FBalance = value; }
+  void SetTouched() { FTouched = true; }
+  void SetNotTouched() { FTouched = false; }
+  bool HasCategory() const { return FHasCategory; }
+  bool HasMemo() const { return FHasMemo; }
+  bool HasAmount() const { return FHasAmount; }
+  bool HasCategoryOrMemo() const { return FHasCategory || FHasMemo; }
+
+  // SplitAmount / RawCategory of the split part at that index; 0 / empty when out of range.
+  double GetSplitAmounts(int part) const;
+  std::u16string GetSplitCategory(int part) const;
+
+  // Replaces a generic bank phrase in the payee by the memo (and the reverse) and collapses double
+  // blanks. Writes the fields directly: no flag, no touched mark.
+  void EnhanceMemo();
+  // 1 when the sign looks reversed, -1 when it looks right, 0 without evidence.
+  int NeedReverse() const;
+
+  // Security fields from the security list (nullptr: the list does not exist yet; nothing happens).
+  void PopulateSecurityById(const TSecurityList* securities);
+  void PopulateSecurityByName(const TSecurityList* securities);
+  // Registers the transaction's security by name (creating the list when needed) and takes its
+  // identifier and type from it.
+  void RegisterSecurityByName(TSecurityList& securities);
+
+  // Stored properties. Every setter stores and marks the transaction touched unless noted.
+  int Row() const { return FRow; }
+  void SetRow(int v) { FRow = v; FTouched = true; }
+  int Id() const { return FId; }
+  void SetId(int v) { FId = v; FTouched = true; }
+  const std::u16string& RawDate() const { return FRawDate; }
+  void SetRawDate(std::u16string v) { FRawDate = std::move(v); FTouched = true; }
+  TDate Date() const { return FDate; }
+  // Also sets InitiatedDate while that is 0, and widens the account's date range.
+  void SetDate(TDate d);
+  TDate SettleDate() const { return FSettleDate; }
+  void SetSettleDate(TDate v) { FSettleDate = v; FTouched = true; }
+  TDate TradeDate() const { return FTradeDate; }
+  void SetTradeDate(TDate v) { FTradeDate = v; FTouched = true; }
+  TDate InitiatedDate() const { return FInitiatedDate; }
+  void SetInitiatedDate(TDate v) { FInitiatedDate = v; FTouched = true; }
+  int TransactionType() const { return FTransactionType; }
+  void SetTransactionType(int v) { FTransactionType = v; FTouched = true; }
+  double AmountIn() const { return FAmountIn; }
+  void SetAmountIn(double v) { FAmountIn = v; FHasAmount = true; FTouched = true; }
+  double AmountOut() const { return FAmountOut; }
+  void SetAmountOut(double v) { FAmountOut = v; FHasAmount = true; FTouched = true; }
+  int Category() const { return FCategory; }
+  void SetCategory(int v) { FCategory = v; FTouched = true; }
+  const std::u16string& RawCategory() const { return FRawCategory; }
+  // Also copies the text to RawJustCategory and sets the has-category flag.
+  void SetRawCategory(std::u16string v);
+  const std::u16string& RawClass() const { return FRawClass; }
+  void SetRawClass(std::u16string v) { FRawClass = std::move(v); FTouched = true; }
+  const std::u16string& ParentClass() const { return FParentClass; }
+  void SetParentClass(std::u16string v) { FParentClass = std::move(v); FTouched = true; }
+  const std::u16string& IIFType() const { return FIIFType; }
+  void SetIIFType(std::u16string v) { FIIFType = std::move(v); FTouched = true; }
+  const std::u16string& RawJustCategory() const { return FRawJustCategory; }
+  const std::u16string& RawTag() const { return FRawTag; }
+  void SetRawTag(std::u16string v) { FRawTag = std::move(v); } // direct write: no touched mark
+  const std::u16string& Memo() const { return FMemo; }
+  void SetMemo(std::u16string v) { FMemo = std::move(v); FHasMemo = true; FTouched = true; }
+  const std::u16string& Payee() const { return FPayee; }
+  // Also sets MappedPayee.
+  void SetPayee(std::u16string v) { FMappedPayee = v; FPayee = std::move(v); FTouched = true; }
+  const std::u16string& NameType() const { return FNameType; }
+  void SetNameType(std::u16string v) { FNameType = std::move(v); FTouched = true; }
+  const std::u16string& Reference() const { return FReference; }
+  void SetReference(std::u16string v) { FReference = std::move(v); FTouched = true; }
+  const std::u16string& Reference2() const { return FReference2; }
+  void SetReference2(std::u16string v) { FReference2 = std::move(v); FTouched = true; }
+  const std::u16string& CheckNum() const { return FCheckNum; }
+  void SetCheckNum(std::u16string v) { FCheckNum = std::move(v); FTouched = true; }
+  const std::u16string& TransType() const { return FTransType; }
+  void SetTransType(std::u16string v) { FTransType = std::move(v); FTouched = true; }
+  int AlreadyAdded() const { return FAlreadyAdded; }
+  void SetAlreadyAdded(int v) { FAlreadyAdded = v; FTouched = true; }
+  TParsedAccount* Account() const { return FAccount; }
+  double Balance() const { return FBalance; }
+  const std::u16string& Address() const { return FAddress; }
+  void SetAddress(std::u16string v) { FAddress = std::move(v); FTouched = true; }
+  const std::u16string& Cleared() const { return FCleared; }
+  void SetCleared(std::u16string v) { FCleared = std::move(v); FTouched = true; }
+  const std::u16string& Reimbursed() const { return FReimbursed; }
+  void SetReimbursed(std::u16string v) { FReimbursed = std::move(v); FTouched = true; }
+  const std::u16string& InvestmentAction() const { return FInvestmentAction; }
+  void SetInvestmentAction(std::u16string v) { FInvestmentAction = std::move(v); FTouched = true; }
+  const std::u16string& RawInvestmentAction() const { return FRawInvestmentAction; }
+  void SetRawInvestmentAction(std::u16string v) { FRawInvestmentAction = std::move(v); } // no touched mark
+  const std::u16string& SecurityName() const { return FSecurityName; }
+  void SetSecurityName(std::u16string v) { FSecurityName = std::move(v); FTouched = true; }
+  const std::u16string& SecurityID() const { return FSecurityID; }
+  void SetSecurityID(std::u16string v) { FSecurityID = std::move(v); FTouched = true; }
+  const std::u16string& Ticker() const { return FTicker; }
+  void SetTicker(std::u16string v) { FTicker = std::move(v); FTouched = true; }
+  const std::u16string& SecurityType() const { return FSecurityType; }
+  void SetSecurityType(std::u16string v) { FSecurityType = std::move(v); FTouched = true; }
+  // The stored unit price, or one computed from Amount, Commission and Quantity when that is 0.
+  double Price() const;
+  void SetPrice(double v) { FPrice = v; FTouched = true; }
+  double Quantity() const { return FQuantity; }
+  void SetQuantity(double v) { FQuantity = v; FTouched = true; }
+  double Commission() const { return FCommission; }
+  void SetCommission(double v) { FCommission = v; FTouched = true; }
+  double AmountTransferred() const { return FAmountTransferred; }
+  void SetAmountTransferred(double v) { FAmountTransferred = v; FTouched = true; }
+  bool isTouched() const { return FTouched; }
+  const std::vector<TParsedTransaction*>& Split() const { return FSplit; }
+  bool SplitPart() const { return FSplitPart; }
+  void SetSplitPart(bool v) { FSplitPart = v; FTouched = true; }
+  bool SplitParent() const { return FSplitParent; }
+  void SetSplitParent(bool v) { FSplitParent = v; FTouched = true; }
+  // Empties the Split list (the parts stay listed by their account).
+  void ClearSplit() { FSplit.clear(); }
+  // 0 for a split parent, the stored split amount for a part, Amount otherwise.
+  double SplitAmount() const;
+  void SetSplitAmount(double v) { FSplitAmount = v; FTouched = true; }
+  double Fees() const { return FFees; }
+  void SetFees(double v) { FFees = v; FTouched = true; }
+  double Markup() const { return FMarkup; }
+  void SetMarkup(double v) { FMarkup = v; FTouched = true; }
+  const std::u16string& OptionSellType() const { return FOptionSellType; }
+  void SetOptionSellType(std::u16string v) { FOptionSellType = std::move(v); FTouched = true; }
+  const std::u16string& OptionBuyType() const { return FOptionBuyType; }
+  void SetOptionBuyType(std::u16string v) { FOptionBuyType = std::move(v); FTouched = true; }
+  bool IsAdjustment() const { return FIsAdjustment; }
+  void SetIsAdjustment(bool v) { FIsAdjustment = v; FTouched = true; }
+  const std::u16string& Entry() const { return FEntry; }
+  void SetEntry(std::u16string v) { FEntry = std::move(v); FTouched = true; }
+  bool Billable() const { return FBillable; }
+  void SetBillable(bool v) { FBillable = v; FTouched = true; }
+  const std::u16string& MappedPayee() const { return FMappedPayee; }
+  void SetMappedPayee(std::u16string v) { FMappedPayee = std::move(v); FTouched = true; }
+  const std::u16string& InvItem() const { return FInvItem; }
+  void SetInvItem(std::u16string v) { FInvItem = std::move(v); FTouched = true; }
+
+  // Computed properties.
+  double Amount() const { return FAmountIn - FAmountOut; }
+  // A positive value goes to AmountIn, anything else to AmountOut (negated).
+  void SetAmount(double v);
+  std::u16string ClassTag() const;
+  std::u16string Notes() const;
+  std::u16string Description() const;
+  std::u16string DescriptionOriginal() const { return Description(); }
+  std::u16string NotesWithoutCategory() const;
+  // Fields of the transaction's account; empty / 0 without account.
+  std::u16string FileName() const;
+  std::u16string AccountName() const;
+  std::u16string AccountID() const;
+  std::u16string BankID() const;
+  std::u16string BranchID() const;
+  std::u16string AccountRawType() const;
+  uint8_t AccountType() const;
+  std::u16string Currency() const;
+  std::u16string IntuBID() const;
+  std::u16string FinancialOrganization() const;
+  std::u16string FinancialOrganizationID() const;
+  double AccountBalance() const;
+  // Fields of the parent account of the transaction's account; empty without one.
+  std::u16string ParentAccountType() const;
+  std::u16string ParentAccountName() const;
+  std::u16string ParentAccountID() const;
+
+private:
+  friend class TParsedAccount;
+  // Leaves the current account (when any) and joins A (when not nullptr).
+  void moveToAccount(TParsedAccount* A);
+
+  int FRow = 0;
+  int FId = 0;
+  std::u16string FRawDate;
+  TDate FDate = 0;
+  TDate FSettleDate = 0;
+  TDate FTradeDate = 0;
+  TDate FInitiatedDate = 0;
+  int FTransactionType = 0;
+  double FAmountIn = 0;
+  double FAmountOut = 0;
+  int FCategory = 0;
+  std::u16string FRawCategory;
+  std::u16string FRawClass;
+  std::u16string FParentClass;
+  std::u16string FIIFType;
+  std::u16string FRawJustCategory;
+  std::u16string FRawTag;
+  std::u16string FMemo;
+  std::u16string FPayee;
+  std::u16string FNameType;
+  std::u16string FReference;
+  std::u16string FReference2;
+  std::u16string FCheckNum;
+  std::u16string FTransType;
+  int FAlreadyAdded = 0;
+  TParsedAccount* FAccount = nullptr;
+  double FBalance = 0;
+  std::u16string FAddress;
+  std::u16string FCleared;
+  std::u16string FReimbursed;
+  std::u16string FInvestmentAction;
+  std::u16string FRawInvestmentAction;
+  std::u16string FSecurityName;
+  std::u16string FSecurityID;
+  std::u16string FTicker;
+  std::u16string FSecurityType;
+  double FPrice = 0;
+  double FQuantity = 0;
+  double FCommission = 0;
+  double FAmountTransferred = 0;
+  bool FTouched = false;
+  std::vector<TParsedTransaction*> FSplit;
+  bool FSplitPart = false;
+  bool FSplitParent = false;
+  double FSplitAmount = 0;
+  double FFees = 0;
+  double FMarkup = 0;
+  std::u16string FOptionSellType;
+  std::u16string FOptionBuyType;
+  bool FIsAdjustment = false;
+  std::u16string FEntry;
+  bool FBillable = false;
+  bool FHasCategory = false;
+  bool FHasMemo = false;
+  bool FHasAmount = false;
+  std::u16string FMappedPayee;
+  std::u16string FInvItem;
+};
+
+// Called with the account as sender when the account is released.
+using TNotifyEvent = std::function<void(TParsedAccount* Sender)>;
+
+// Account type codes.
+enum : uint8_t {
+  AccountTypeNotSet = 0,
+  AccountTypeBank = 1,
+  AccountTypeCreditCard = 2,
+  AccountTypeCash = 3,
+  AccountTypeInvestment = 4,
+  AccountTypeOtherAsset = 5,
+  AccountTypeOtherLiability = 6,
+  AccountTypeCreditLine = 7,
+  AccountTypeSaving = 8,
+};
+
+class TParsedAccount {
+public:
+  // A new account of the registry (registered at once, ListID set). Release it with `delete`, or leave it
+  // to the registry, which releases the accounts still living when it ends.
+  static TParsedAccount* Create(TParsedAccounts& accounts, const std::u16string& AFileName);
+  // Releases the transactions still listed (last first), leaves the registry, then calls the notifiers
+  // in the order added.
+  ~TParsedAccount();
+
+  TParsedAccount(const TParsedAccount&) = delete;
+  TParsedAccount& operator=(const TParsedAccount&) = delete;
+
+  // Plain fields, read and written without side effects.
+  std::u16string AccountName;
+  std::u16string BankID;
+  std::u16string BranchID;
+  std::u16string AccountID;
+  std::u16string SubAccountID;
+  std::u16string AccountRawType;
+  uint8_t AccountType = AccountTypeNotSet;
+  std::u16string Currency;
+  std::u16string RawBalance;
+  double Balance = 0;
+  std::u16string FileName;
+  std::u16string IntuBID;
+  std::u16string FinancialOrganization;
+  std::u16string FinancialOrganizationID;
+  std::u16string TargetAccountName;
+  std::u16string TargetAccountID;
+  std::u16string TargetAccountRawType;
+
+  TDate MinDate() const { return FMinDate; }
+  TDate MaxDate() const { return FMaxDate; }
+  const std::vector<TParsedTransaction*>& Transactions() const { return FTransactions; }
+  const std::u16string& ListID() const { return FListID; }
+  TParsedAccount* ParentAccount() const { return FParentAccount; }
+  TParsedAccounts& Registry() const { return *FRegistry; }
+
+  // Appends T (once) and makes this its account; widens the date range.
+  void AddTransaction(TParsedTransaction* T);
+  // Takes T out of the list; recomputes the date range when transactions remain.
+  void RemoveTransaction(TParsedTransaction* T);
+  void UpdateMinMaxDateForTransaction(const TParsedTransaction* T);
+  void RefreshMinMaxDate();
+  bool HasTransactions() const { return !FTransactions.empty(); }
+
+  std::u16string AccountLabel() const;
+  static std::u16string GetAccountLabel(const std::u16string& AName, const std::u16string& AId,
+                                        const std::u16string& ARawType);
+  std::u16string GetAccountID() const;
+  std::u16string FinalAccountType() const;
+  std::u16string QBJAccountName() const;
+  // Account type code from a type text, by keywords.
+  static uint8_t GetAccountType(const std::u16string& s);
+
+  // Running balances from RawBalance (read with the given number conventions; when it does not convert,
+  // Balance is the start). See the implementation for the walk order.
+  void ApplyBalance(bool FromBeginning, bool Backwards,
+                    const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant());
+  // PopulateSecurityById on every transaction, when the registry's security list exists.
+  void PopulateSecurities();
+  // Finds or creates the account with that label (as TParsedTransaction::AssignAccount) and makes it the
+  // parent.
+  TParsedAccount* AssignParentAccount(const std::u16string& anAccountLabel, const std::u16string& AFileName);
+  void AddViewNotify(TNotifyEvent NotifyProc);
+
+private:
+  TParsedAccount(TParsedAccounts& accounts, const std::u16string& AFileName);
+
+  TDate FMinDate = 0;
+  TDate FMaxDate = 0;
+  std::vector<TParsedTransaction*> FTransactions;
+  std::vector<TNotifyEvent> FNotifiers;
+  std::u16string FListID;
+  TParsedAccount* FParentAccount = nullptr;
+  TParsedAccounts* FRegistry;
+};
+
+// One category record of a QIF file.
+struct TParsedCategory {
+  std::u16string Name;
+  std::u16string Description;
+  std::u16string CategoryType = u"E"; // "E" expense, "I" income
+  bool Tax = false;
+  double Budget = 0;
+  std::u16string TaxSchedule;
+  int Row = 0;
+};
+
+// One security of an investment statement.
+struct TSecurity {
+  std::u16string ID;
+  std::u16string TypeID;
+  std::u16string Name;
+  std::u16string Ticker;
+};
+
+// Securities by text key (compared without regard to case), in the order registered; owns them.
+class TSecurityList {
+public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  const std::u16string& Key(int index) const { return FItems.at(index).first; }
+  TSecurity& operator[](int index) const { return *FItems.at(index).second; }
+  // Index of the key, -1 when absent.
+  int IndexOf(const std::u16string& key) const;
+  TSecurity* Find(const std::u16string& key) const;
+  // Appends a new empty security under the key; returns it.
+  TSecurity& Add(const std::u16string& key);
+
+  // By type and identifier (the OFX form): key "TYPE:ID", an empty type counting as "INTERNAL". A new
+  // security gets its 0-based position as ID; Name and Ticker are set from the arguments.
+  void RegisterSecurityLookup(const std::u16string& ID, const std::u16string& TypeID,
+                              const std::u16string& Name, const std::u16string& Ticker);
+  // By name (the QIF form): key the trimmed upper-case name. A new security gets its 1-based position
+  // as ID and the type "INTERNAL"; Ticker and TypeID are replaced only by non-empty values.
+  void RegisterSecurityLookup(const std::u16string& Name, const std::u16string& Ticker,
+                              const std::u16string& TypeID);
+
+  // The key under which a security name is registered.
+  static std::u16string NameKey(const std::u16string& name);
+
+private:
+  std::vector<std::pair<std::u16string, std::unique_ptr<TSecurity>>> FItems;
+  std::unordered_map<std::u16string, int> FIndex; // folded key -> position
+};
+
+// Milliseconds of a monotonic clock, as the account identifiers use it.
+using TTickCountFunc = std::function<uint32_t()>;
+uint32_t SystemTickCount();
+
+// The registry of the accounts of one run (all living accounts, in creation order, not owned while they
+// live) and the security list. Its end releases the security list and then every remaining account, last
+// first.
+class TParsedAccounts {
+public:
+  explicit TParsedAccounts(TTickCountFunc tickCount = SystemTickCount);
+  ~TParsedAccounts();
+
+  TParsedAccounts(const TParsedAccounts&) = delete;
+  TParsedAccounts& operator=(const TParsedAccounts&) = delete;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TParsedAccount* operator[](int index) const { return FItems.at(index); }
+  const std::vector<TParsedAccount*>& Items() const { return FItems; }
+  int IndexOf(const TParsedAccount* account) const;
+  // The first account whose AccountLabel equals the label exactly; nullptr when none.
+  TParsedAccount* FindByLabel(const std::u16string& anAccountLabel) const;
+
+  // The security list, created on the first call.
+  TSecurityList& Securities();
+  // The security list when it exists, nullptr before the first call of Securities().
+  TSecurityList* SecuritiesIfCreated() const { return FSecurities.get(); }
+  void RegisterSecurityLookup(const std::u16string& ID, const std::u16string& TypeID,
+                              const std::u16string& Name, const std::u16string& Ticker) {
+    Securities().RegisterSecurityLookup(ID, TypeID, Name, Ticker);
+  }
+  void RegisterSecurityLookup(const std::u16string& Name, const std::u16string& Ticker,
+                              const std::u16string& TypeID) {
+    Securities().RegisterSecurityLookup(Name, Ticker, TypeID);
+  }
+
+private:
+  friend class TParsedAccount;
+  std::vector<TParsedAccount*> FItems;
+  std::unique_ptr<TSecurityList> FSecurities;
+  TTickCountFunc FTickCount;
+};
+
+// Callbacks through which a reader reports progress and hands over its results.
+// Progress: mode 0 once at the start (progress 0), 1 during the work, 2 once at the end (progress 0);
+// returning false asks the reader to stop.
+using TLoadCallback = std::function<bool(int loadmode, int progress)>;
+// One finished transaction; from then on the host owns it.
+using TImportItemCallback = std::function<void(std::unique_ptr<TParsedTransaction> T)>;
+// One finished category record; the host owns it.
+using TImportCategoryItemCallback = std::function<void(std::unique_ptr<TParsedCategory> C)>;
+// One finished memorized transaction; the host owns it.
+using TImportMemorizedItemCallback = std::function<void(std::unique_ptr<TParsedTransaction> C)>;
+// Asks the host to discard what it received so far.
+using TImportResetCallback = std::function<void()>;
+
+} // namespace morvaine

@@ -1,0 +1,426 @@
+#include "import/ParsedTransaction.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace morvaine;
+
+namespace {
+
+TParsedAccounts fixedAccounts() {
+  return TParsedAccounts([] { return 12345u; });
+}
+
+} // namespace
+
+TEST(ParsedTransaction, SetAmountSplitsIntoInAndOut) {
+  TParsedTransaction t;
+  EXPECT_FALSE(t.isTouched());
+  t.SetAmount(0);
+  EXPECT_EQ(t.AmountIn(), 0);
+  EXPECT_EQ(t.AmountOut(), 0);
+  EXPECT_EQ(t.Amount(), 0);
+  EXPECT_TRUE(t.HasAmount());
+  EXPECT_TRUE(t.isTouched());
+  t.SetAmount(-12.5);
+  EXPECT_EQ(t.AmountIn(), 0);
+  EXPECT_EQ(t.AmountOut(), 12.5);
+  EXPECT_EQ(t.Amount(), -12.5);
+  t.SetAmount(7);
+  EXPECT_EQ(t.AmountIn(), 7);
+  EXPECT_EQ(t.AmountOut(), 0);
+}
+
+TEST(ParsedTransaction, SettersKeepDerivedFields) {
+  TParsedTransaction t;
+  t.SetRawInvestmentAction(u"BUY");
+  t.SetRawTag(u"tag");
+  EXPECT_FALSE(t.isTouched());
+
+  t.SetDate(45000);
+  t.SetDate(45010);
+  EXPECT_EQ(t.InitiatedDate(), 45000);
+  EXPECT_EQ(t.Date(), 45010);
+
+  t.SetPayee(u"ACME");
+  EXPECT_EQ(t.MappedPayee(), u"ACME");
+  t.SetMappedPayee(u"Acme Inc");
+  EXPECT_EQ(t.Payee(), u"ACME");
+
+  EXPECT_FALSE(t.HasCategoryOrMemo());
+  t.SetRawCategory(u"Food");
+  EXPECT_EQ(t.RawJustCategory(), u"Food");
+  EXPECT_TRUE(t.HasCategory());
+  t.SetMemo(u"lunch");
+  EXPECT_TRUE(t.HasMemo());
+  EXPECT_TRUE(t.isTouched());
+  t.SetNotTouched();
+  EXPECT_FALSE(t.isTouched());
+}
+
+TEST(ParsedTransaction, TextViews) {
+  TParsedTransaction t;
+  EXPECT_EQ(t.Description(), u"");
+  EXPECT_EQ(t.NotesWithoutCategory(), u"");
+  t.SetMemo(u"memo");
+  EXPECT_EQ(t.Description(), u"memo");
+  EXPECT_EQ(t.NotesWithoutCategory(), u"memo");
+  EXPECT_EQ(t.Notes(), u"memo");
+  t.SetReference2(u"ref2");
+  EXPECT_EQ(t.Notes(), u"memo ref2");
+  t.SetPayee(u"payee");
+  EXPECT_EQ(t.Description(), u"payee");
+  EXPECT_EQ(t.DescriptionOriginal(), u"payee");
+  EXPECT_EQ(t.NotesWithoutCategory(), u"payee: memo");
+  t.SetRawTag(u"tag");
+  EXPECT_EQ(t.ClassTag(), u"tag");
+  t.SetRawClass(u"class");
+  EXPECT_EQ(t.ClassTag(), u"class");
+  // Without an account every account field is empty.
+  EXPECT_EQ(t.AccountID(), u"");
+  EXPECT_EQ(t.AccountType(), 0);
+  EXPECT_EQ(t.AccountBalance(), 0);
+  EXPECT_EQ(t.ParentAccountName(), u"");
+}
+
+TEST(ParsedTransaction, PriceComputedWhenNotStored) {
+  TParsedTransaction t;
+  t.SetAmount(-1000);
+  t.SetCommission(10);
+  t.SetQuantity(7);
+  EXPECT_DOUBLE_EQ(t.Price(), 141.4286);
+  t.SetPrice(12.5);
+  EXPECT_EQ(t.Price(), 12.5);
+  TParsedTransaction noQuantity;
+  noQuantity.SetAmount(5);
+  EXPECT_EQ(noQuantity.Price(), 0);
+  // Halves round to even: 0.00125 * 10000 = 12.5 -> 12.
+  TParsedTransaction half;
+  half.SetAmount(0.0125);
+  half.SetQuantity(10);
+  EXPECT_DOUBLE_EQ(half.Price(), 0.0012);
+}
+
+TEST(ParsedTransaction, SplitParts) {
+  auto accounts = fixedAccounts();
+  TParsedAccount* a = TParsedAccount::Create(accounts, u"f.qif");
+  auto parent = std::make_unique<TParsedTransaction>(a);
+  parent->SetAmount(-30);
+  auto* p1 = new TParsedTransaction(a); // split parts stay listed by the account
+  auto* p2 = new TParsedTransaction(a);
+  p1->SetSplitAmount(-10);
+  p1->SetRawCategory(u"Food");
+  p2->SetSplitAmount(-20);
+  p2->SetRawCategory(u"Gas");
+  EXPECT_EQ(parent->AddSplitTransaction(nullptr), -1);
+  EXPECT_EQ(parent->AddSplitTransaction(p1), 0);
+  EXPECT_EQ(parent->AddSplitTransaction(p2), 1);
+  EXPECT_TRUE(parent->SplitParent());
+  EXPECT_TRUE(p1->SplitPart());
+  EXPECT_EQ(parent->SplitAmount(), 0);
+  EXPECT_EQ(parent->Amount(), -30);
+  EXPECT_EQ(parent->GetSplitAmounts(1), -20);
+  EXPECT_EQ(parent->GetSplitCategory(0), u"Food");
+  EXPECT_EQ(parent->GetSplitAmounts(2), 0);
+  EXPECT_EQ(parent->GetSplitAmounts(-1), 0);
+  EXPECT_EQ(parent->GetSplitCategory(5), u"");
+  TParsedTransaction plain;
+  plain.SetAmount(4);
+  EXPECT_EQ(plain.SplitAmount(), 4);
+  parent.reset(); // the host releases its transaction first; the parts go with the account
+}
+
+TEST(ParsedAccount, LabelsAndIdentifiers) {
+  EXPECT_EQ(TParsedAccount::GetAccountLabel(u"Checking", u"1234", u"BANK"), u"Checking:1234");
+  EXPECT_EQ(TParsedAccount::GetAccountLabel(u"", u"1234", u"BANK"), u"1234");
+  EXPECT_EQ(TParsedAccount::GetAccountLabel(u"Checking", u"", u"BANK"), u"Checking");
+  EXPECT_EQ(TParsedAccount::GetAccountLabel(u"", u"", u"BANK"), u"BANK");
+  EXPECT_EQ(TParsedAccount::GetAccountLabel(u"", u"", u""), u"Default");
+
+  auto accounts = fixedAccounts();
+  TParsedAccount* a = TParsedAccount::Create(accounts, u"x.ofx");
+  EXPECT_EQ(a->ListID(), u"A1-12345");
+  EXPECT_EQ(a->FileName, u"x.ofx");
+  a->AccountID = u"1234";
+  a->SubAccountID = u"1234";
+  EXPECT_EQ(a->GetAccountID(), u"1234");
+  a->SubAccountID = u"9876";
+  EXPECT_EQ(a->GetAccountID(), u"1234-9876");
+  a->AccountID = u"";
+  EXPECT_EQ(a->GetAccountID(), u"9876");
+
+  a->AccountID = u"55";
+  EXPECT_EQ(a->QBJAccountName(), u"55");
+  a->AccountName = u"Visa";
+  EXPECT_EQ(a->QBJAccountName(), u"VISA#55");
+  a->AccountRawType = u"CREDITCARD";
+  EXPECT_EQ(a->FinalAccountType(), u"CREDITCARD");
+  a->TargetAccountRawType = u"Bank";
+  EXPECT_EQ(a->FinalAccountType(), u"Bank");
+  EXPECT_EQ(TParsedAccount::Create(accounts, u"y.ofx")->ListID(), u"A2-12345");
+}
+
+TEST(ParsedAccount, AccountTypeFromText) {
+  const struct {
+    const char16_t* text;
+    int code;
+  } cases[] = {
+      {u"DEBIT CARD", 1}, {u"SAVINGS BANK", 1}, {u"Checking", 1}, {u"cash", 3},   {u"CREDITLINE", 7},
+      {u"Savings", 8},    {u"Invst", 4},        {u"Credit Card", 2}, {u"MasterCard", 2}, {u"Money Market", 0},
+      {u"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TParsedAccount::GetAccountType(c.text), c.code);
+}
+
+TEST(ParsedAccount, DateRangeFollowsTransactions) {
+  auto accounts = fixedAccounts();
+  TParsedAccount* a = TParsedAccount::Create(accounts, u"f");
+  auto t1 = std::make_unique<TParsedTransaction>(a);
+  t1->SetDate(100);
+  auto t2 = std::make_unique<TParsedTransaction>(a);
+  t2->SetDate(50);
+  auto t3 = std::make_unique<TParsedTransaction>(a);
+  t3->SetDate(200);
+  EXPECT_EQ(a->MinDate(), 50);
+  EXPECT_EQ(a->MaxDate(), 200);
+  t3.reset();
+  EXPECT_EQ(a->Transactions().size(), 2u);
+  EXPECT_EQ(a->MaxDate(), 100);
+  // An undated transaction (readers add it before they set its date) leaves the range alone.
+  auto t0 = std::make_unique<TParsedTransaction>(a);
+  a->RefreshMinMaxDate();
+  EXPECT_EQ(a->MinDate(), 50);
+  EXPECT_EQ(a->MaxDate(), 100);
+  t0.reset();
+  t1.reset();
+  // The last transaction leaving keeps the range as it was.
+  t2.reset();
+  EXPECT_FALSE(a->HasTransactions());
+  EXPECT_EQ(a->MinDate(), 50);
+  EXPECT_EQ(a->MaxDate(), 50);
+}
+
+TEST(ParsedAccount, AddTransactionOnceAndSwitching) {
+  auto accounts = fixedAccounts();
+  TParsedAccount* a = TParsedAccount::Create(accounts, u"f");
+  a->AccountName = u"Checking";
+  a->AccountID = u"1";
+  TParsedAccount* b = TParsedAccount::Create(accounts, u"f");
+  b->AccountName = u"Visa";
+  auto t = std::make_unique<TParsedTransaction>(a);
+  a->AddTransaction(t.get());
+  EXPECT_EQ(a->Transactions().size(), 1u);
+
+  t->SetNotTouched();
+  EXPECT_EQ(t->SwitchAccount(nullptr), nullptr);
+  EXPECT_FALSE(t->isTouched());
+  EXPECT_EQ(t->SwitchAccount(b), b);
+  EXPECT_TRUE(t->isTouched());
+  EXPECT_FALSE(a->HasTransactions());
+  EXPECT_EQ(t->Account(), b);
+  EXPECT_EQ(t->AccountName(), u"Visa");
+
+  EXPECT_EQ(t->AssignAccount(accounts, u"Checking:1", u"g"), a);
+  EXPECT_EQ(b->Transactions().size(), 0u);
+  EXPECT_EQ(accounts.Count(), 2);
+  // An unknown label creates an account for the file (the label itself is not stored).
+  TParsedAccount* c = t->AssignAccount(accounts, u"Savings", u"g.qif");
+  EXPECT_EQ(accounts.Count(), 3);
+  EXPECT_EQ(c->FileName, u"g.qif");
+  EXPECT_EQ(t->Account(), c);
+
+  auto u = std::make_unique<TParsedTransaction>(accounts, u"Visa", u"h");
+  EXPECT_EQ(u->Account(), b);
+
+  TParsedAccount* parent = a->AssignParentAccount(u"Visa", u"h");
+  EXPECT_EQ(parent, b);
+  b->AccountRawType = u"CREDITCARD";
+  b->AccountID = u"77";
+  auto v = std::make_unique<TParsedTransaction>(a);
+  EXPECT_EQ(v->ParentAccountName(), u"Visa");
+  EXPECT_EQ(v->ParentAccountID(), u"77");
+  EXPECT_EQ(v->ParentAccountType(), u"CREDITCARD");
+}
+
+TEST(ParsedAccount, ApplyBalanceBothDirections) {
+  auto accounts = fixedAccounts();
+  auto build = [&](std::initializer_list<double> amounts, std::vector<std::unique_ptr<TParsedTransaction>>& own) {
+    TParsedAccount* a = TParsedAccount::Create(accounts, u"f");
+    for (double x : amounts) {
+      own.push_back(std::make_unique<TParsedTransaction>(a));
+      own.back()->SetAmount(x);
+    }
+    a->RawBalance = u"100";
+    return a;
+  };
+  std::vector<std::unique_ptr<TParsedTransaction>> own;
+  TParsedAccount* newestFirst = build({10, -5, 20}, own);
+  newestFirst->ApplyBalance(true, true);
+  EXPECT_EQ(newestFirst->Balance, 100);
+  EXPECT_EQ(own[0]->Balance(), 100);
+  EXPECT_EQ(own[1]->Balance(), 90);
+  EXPECT_EQ(own[2]->Balance(), 95);
+
+  TParsedAccount* oldestFirst = build({20, -5, 10}, own);
+  oldestFirst->ApplyBalance(false, false);
+  EXPECT_EQ(own[3]->Balance(), 95);
+  EXPECT_EQ(own[4]->Balance(), 90);
+  EXPECT_EQ(own[5]->Balance(), 100);
+
+  // A balance text that does not convert keeps the current balance as the start; (true, false) adds.
+  TParsedAccount* qif = build({1, 2}, own);
+  qif->RawBalance = u"";
+  qif->Balance = 3;
+  qif->ApplyBalance(true, false);
+  EXPECT_EQ(own[6]->Balance(), 3);
+  EXPECT_EQ(own[7]->Balance(), 4);
+
+  // The number conventions are explicit: with a decimal comma "1,5" is read, "1.5" is not.
+  runtime::TFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  qif->RawBalance = u"1,5";
+  qif->ApplyBalance(true, false, comma);
+  EXPECT_EQ(qif->Balance, 1.5);
+  qif->RawBalance = u"1.5";
+  qif->ApplyBalance(true, false, comma);
+  EXPECT_EQ(qif->Balance, 1.5);
+  qif->RawBalance = u"2.5";
+  qif->ApplyBalance(true, false);
+  EXPECT_EQ(qif->Balance, 2.5);
+}
+
+TEST(ParsedTransaction, EnhanceMemo) {
+  const struct {
+    const char16_t *payee, *memo, *wantPayee, *wantMemo;
+  } cases[] = {
+      {u"POS PURCHASE", u"COFFEE SHOP 123", u"COFFEE SHOP 123", u"COFFEE SHOP 123"},
+      {u"POS PURCHASE #44", u"COFFEE SHOP 123", u"COFFEE SHOP 123", u"COFFEE SHOP 123 POS PURCHASE #44"},
+      {u"Debit Purchase - Store #12", u"", u"Debit Purchase - Store #12", u""},
+      {u"ACME", u"BILL PAYMENT 55", u"ACME", u"ACME BILL PAYMENT 55"},
+      {u"ACME  STORE", u"a   b", u"ACME STORE", u"a b"},
+      {u"ACME", u"ACME", u"ACME", u"ACME"},
+  };
+  for (const auto& c : cases) {
+    TParsedTransaction t;
+    t.SetPayee(c.payee);
+    t.SetMemo(c.memo);
+    t.SetNotTouched();
+    t.EnhanceMemo();
+    EXPECT_EQ(t.Payee(), c.wantPayee);
+    EXPECT_EQ(t.Memo(), c.wantMemo);
+    EXPECT_FALSE(t.isTouched());
+  }
+}
+
+TEST(ParsedTransaction, NeedReverse) {
+  const struct {
+    const char16_t *payee, *memo;
+    double amount;
+    int want;
+  } cases[] = {
+      {u"STARBUCKS #1", u"", 4.5, 1},     {u"Starbucks", u"", -4.5, -1}, {u"SHELL OIL", u"", 250, 0},
+      {u"ACME", u"", 4.5, 0},             {u"PAYMENT THANK YOU", u"", -100, 1},
+      {u"PAYMENT THANK YOU", u"", 100, -1}, {u"STARBUCKS", u"", 0, 0},
+  };
+  for (const auto& c : cases) {
+    TParsedTransaction t;
+    t.SetPayee(c.payee);
+    t.SetMemo(c.memo);
+    t.SetAmount(c.amount);
+    EXPECT_EQ(t.NeedReverse(), c.want);
+  }
+}
+
+TEST(Securities, ByTypeAndIdentifier) {
+  auto accounts = fixedAccounts();
+  EXPECT_EQ(accounts.SecuritiesIfCreated(), nullptr);
+  accounts.RegisterSecurityLookup(u"123456789", u"", u"Acme", u"ACM");
+  accounts.RegisterSecurityLookup(u"999", u"cusip", u"Other", u"OTH");
+  accounts.RegisterSecurityLookup(u"999", u"CUSIP", u"Other Corp", u"");
+  TSecurityList& list = accounts.Securities();
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Key(0), u"INTERNAL:123456789");
+  EXPECT_EQ(list[0].TypeID, u"INTERNAL");
+  EXPECT_EQ(list[0].ID, u"0");
+  EXPECT_EQ(list[1].ID, u"1");
+  EXPECT_EQ(list[1].Name, u"Other Corp");
+  EXPECT_EQ(list[1].Ticker, u"");
+
+  TParsedAccount* a = TParsedAccount::Create(accounts, u"f");
+  auto t = std::make_unique<TParsedTransaction>(a);
+  t->SetSecurityID(u"999");
+  t->SetSecurityType(u"Cusip");
+  a->PopulateSecurities();
+  EXPECT_EQ(t->SecurityName(), u"Other Corp");
+}
+
+TEST(Securities, ByName) {
+  TSecurityList list;
+  list.RegisterSecurityLookup(u"Acme Corp", u"ACM", u"");
+  list.RegisterSecurityLookup(u"Beta", u"", u"Stock");
+  list.RegisterSecurityLookup(u"ACME CORP", u"", u"");
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list[0].ID, u"1");
+  EXPECT_EQ(list[0].Name, u"ACME CORP");
+  EXPECT_EQ(list[0].Ticker, u"ACM");
+  EXPECT_EQ(list[0].TypeID, u"INTERNAL");
+  EXPECT_EQ(list[1].ID, u"2");
+  EXPECT_EQ(list[1].TypeID, u"Stock");
+
+  TParsedTransaction t;
+  t.SetSecurityName(u"ACME CORP ");
+  t.PopulateSecurityByName(&list);
+  EXPECT_EQ(t.SecurityID(), u"1");
+  EXPECT_EQ(t.SecurityType(), u"INTERNAL");
+  EXPECT_EQ(t.Ticker(), u"ACM");
+  TParsedTransaction unnamed;
+  unnamed.SetSecurityID(u"x");
+  unnamed.PopulateSecurityByName(nullptr);
+  EXPECT_EQ(unnamed.SecurityID(), u"x");
+  unnamed.PopulateSecurityByName(&list);
+  EXPECT_EQ(unnamed.SecurityID(), u"");
+
+  // Registering through a transaction: a new name gets the next position; a known one lends its ticker.
+  TParsedTransaction n;
+  n.SetSecurityName(u"Gamma");
+  n.SetTicker(u"GAM");
+  n.RegisterSecurityByName(list);
+  EXPECT_EQ(n.SecurityID(), u"3");
+  EXPECT_EQ(list[2].Ticker, u"GAM");
+  TParsedTransaction k;
+  k.SetSecurityName(u"acme corp");
+  k.RegisterSecurityByName(list);
+  EXPECT_EQ(k.Ticker(), u"ACM");
+  EXPECT_EQ(k.SecurityID(), u"1");
+}
+
+// Releasing in the documented order (host transactions, then the registry: securities, then accounts
+// last first) frees every object exactly once; an account frees only what it still lists.
+TEST(ParsedAccount, ReleaseOrderFreesEachObjectOnce) {
+  std::vector<std::unique_ptr<TParsedTransaction>> host;
+  std::vector<TParsedAccount*> notified;
+  {
+    TParsedAccounts accounts([] { return 1u; });
+    TParsedAccount* a = TParsedAccount::Create(accounts, u"a");
+    TParsedAccount* b = TParsedAccount::Create(accounts, u"b");
+    TParsedAccount* empty = TParsedAccount::Create(accounts, u"c");
+    a->AddViewNotify([&](TParsedAccount* s) { notified.push_back(s); });
+    b->AddViewNotify([&](TParsedAccount* s) { notified.push_back(s); });
+    auto parent = std::make_unique<TParsedTransaction>(a);
+    parent->AddSplitTransaction(new TParsedTransaction(a)); // a part, listed by the account only
+    host.push_back(std::move(parent));
+    host.push_back(std::make_unique<TParsedTransaction>(b));
+    new TParsedTransaction(b); // a memorized record never handed over
+    accounts.RegisterSecurityLookup(u"1", u"", u"n", u"t");
+    // A reader releases an account that ended without transactions.
+    delete empty;
+    EXPECT_EQ(accounts.Count(), 2);
+    host.clear();
+    EXPECT_EQ(a->Transactions().size(), 1u);
+    EXPECT_EQ(b->Transactions().size(), 1u);
+    notified.clear();
+  }
+  ASSERT_EQ(notified.size(), 2u); // b released before a
+}
