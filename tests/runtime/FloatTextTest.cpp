@@ -20,6 +20,8 @@ TEST(FloatText, ReadsPlainDecimalText) {
   for (const auto& c : cases) {
     double v = 0;
     EXPECT_EQ(TryStrToFloat(c.text, v, c.sep), c.ok);
-    if (c.ok) EXPECT_DOUBLE_EQ(v, c.value);
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value);
+    }
   }
 }

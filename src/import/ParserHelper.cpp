@@ -1,0 +1,23 @@
+#include "import/ParserHelper.h"
+
+#include "import/OFXParser.h"
+#include "import/ParserCommons.h"
+#include "runtime/StrUtils.h"
+
+namespace morvaine {
+
+int TParserHelper::GetImportTransactions(TParsedAccounts& accounts, std::vector<std::u16string>& list,
+                                         const std::u16string& filename, const std::u16string& aDateFormat,
+                                         const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+                                         const TImportCategoryItemCallback& ViewCategoryCallback,
+                                         const TImportMemorizedItemCallback& ViewMemorizedCallback,
+                                         const TImportResetCallback& ResetCallback, const std::u16string& aCurrency,
+                                         const runtime::TFormatSettings& settings) {
+  std::u16string ext = runtime::UpperCase(ExtractFileExt(filename));
+  if (!ext.empty()) ext.erase(0, 1); // the dot
+  if (ext == u"OFX" || ext == u"QFX" || ext == u"OFC" || ext == u"QBO" || ext == u"ASO")
+    return TOFXParser::ParseStrings(accounts, list, filename, LoadCallback, ViewCallback, settings);
+  return 0;
+}
+
+} // namespace morvaine
