@@ -10,13 +10,6 @@
 
 namespace morvaine {
 
-struct TColumnAttributes {
-  bool RightAligned = false;
-  int Width = 0;
-};
-std::vector<std::u16string> BuildGridColumnNames();
-void GetColumnAttributes(const std::u16string& caption, TColumnAttributes& attributes);
-std::u16string GetTransactionValue(int column, const TParsedTransaction& T, const std::u16string& dateFormat);
 std::vector<std::u16string> OutputTargetNames();
 bool IsClipboardTarget(int target);
 struct TOutputProposal {
@@ -30,8 +23,5 @@ std::u16string GetDateFormatByIndex(int index);
 std::u16string NormalizeDateFormat(const std::u16string& text);
 void SetPreferredDateFormat(const std::u16string& text);
 void SetCurrentYear(int year);
-int ImportTransactions(TParsedAccounts& accounts, std::vector<std::u16string>& lines, const std::u16string& path,
-                       const std::u16string& dateOrder, const TLoadCallback& load, const TImportItemCallback& item,
-                       const TImportResetCallback& reset);
 
 } // namespace morvaine

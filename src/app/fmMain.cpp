@@ -1,6 +1,8 @@
 #include "app/fmMain.h"
 
+#include "app/ParsedTransactionColumnNames.h"
 #include "app/WindowBridge.h"
+#include "import/ParserHelper.h"
 #include "app/ui/RadioGroup.h"
 #include "app/ui/TransactionGridModel.h"
 #include "runtime/StrUtils.h"
@@ -89,7 +91,7 @@ std::optional<std::u16string> SelectedText(const QComboBox* box) {
 } // namespace
 
 TfmMain::TfmMain(const TfmMainContext& context, QWidget* parent)
-    : QMainWindow(parent), FContext(context), FPlatform(*context.Platform) {
+    : QMainWindow(parent), FContext(context), FPlatform(*context.Platform), FView(context.FormatSettings) {
   BuildControls();
   FormCreate();
 }
@@ -398,14 +400,11 @@ void TfmMain::Guarded(const std::function<void()>& handler) {
 // ---------------------------------------------------------------------------------------------
 // Grid
 
-void TfmMain::PopulateColumnsAndMappings() { FColumnNames = BuildGridColumnNames(); }
+void TfmMain::PopulateColumnsAndMappings() { FColumnNames = morvaine::PopulateColumnsAndMappings(); }
 
 void TfmMain::PopulateGridColumns() {
-  TColumnAttributes attributes;
-  for (const std::u16string& caption : FColumnNames) {
-    GetColumnAttributes(caption, attributes);
-    FGridModel->AddColumn({caption, 13 * attributes.Width, attributes.RightAligned});
-  }
+  for (const TGridColumnLayout& column : GridColumnLayouts(FColumnNames))
+    FGridModel->AddColumn({column.Caption, column.WidthPixels, column.RightAligned});
   for (size_t i = 0; i < FGridModel->Columns().size(); ++i)
     grTransactions->setColumnWidth(static_cast<int>(i), FGridModel->Columns()[i].Width);
 }
@@ -417,17 +416,16 @@ void TfmMain::SetGridRowCount(int count) { FGridModel->SetRowCount(count); }
 std::u16string TfmMain::grTransactionsGetValue(int column, int row) const {
   // The row count never exceeds the list; a painted row outside it stays empty.
   if (row < 0 || row >= static_cast<int>(transactions.size())) return {};
-  return GetTransactionValue(column, *transactions[static_cast<size_t>(row)], u"");
+  return FView.GridValue(*transactions[static_cast<size_t>(row)], column, u"");
 }
 
 void TfmMain::btChangeAmountSignClick() {
-  for (const auto& T : transactions) {
-    const double in = T->AmountIn();
-    T->SetAmountIn(T->AmountOut());
-    T->SetAmountOut(in);
-    for (TParsedTransaction* part : T->Split()) part->SetSplitAmount(-part->SplitAmount());
-  }
-  ViewUpdate();
+  // The grid is laid out anew also when a step fails.
+  struct TRefresh {
+    TfmMain* Window;
+    ~TRefresh() { Window->ViewUpdate(); }
+  } refresh{this};
+  for (const auto& T : transactions) ChangeAmountSign(*T);
 }
 
 void TfmMain::ViewUpdate() {
@@ -494,10 +492,11 @@ void TfmMain::LoadFile(const std::u16string& path) {
   }()));
 
   const std::u16string dateOrder = GetDateFormatByIndex(cbQIFDateFormat->currentIndex());
-  const int count = ImportTransactions(
-      *FContext.Accounts, lines, path, dateOrder, [this](int mode, int progress) { return LoadingProgress(mode, progress); },
-      [this](std::unique_ptr<TParsedTransaction> T) { AddTransactionCallback(std::move(T)); },
-      [this] { ChangeDateFormat(); });
+  const int count = TParserHelper::GetImportTransactions(
+      *FContext.Accounts, lines, path, dateOrder,
+      [this](int mode, int progress) { return LoadingProgress(mode, progress); },
+      [this](std::unique_ptr<TParsedTransaction> T) { AddTransactionCallback(std::move(T)); }, nullptr, nullptr,
+      [this] { ChangeDateFormat(); }, u"", FContext.FormatSettings);
   PopulateMoreTransactionDetails();
   if (count > 0) SetGridRowCount(static_cast<int>(transactions.size()));
   SetStatus(count > 0 ? u"The file is loaded and " + IntToStr(count) + u" bank and credit card transactions are found."
@@ -639,14 +638,14 @@ void TfmMain::btINTUBIDCanadaClick() {
 }
 
 std::u16string TfmMain::grTransactions2GetCellData(int ACol, int ARow) const {
-  return GetTransactionValue(ACol, *transactions.at(static_cast<size_t>(ARow)), u"");
+  return FView.GridValue(*transactions.at(static_cast<size_t>(ARow)), ACol, u"");
 }
 
 void TfmMain::PrepareTransactionView(const TParsedTransaction& T, std::vector<std::u16string>& list,
                                      bool IncludeRowNumber) const {
   list.clear();
   for (size_t i = IncludeRowNumber ? 0 : 1; i < FColumnNames.size(); ++i)
-    list.push_back(GetTransactionValue(static_cast<int>(i), T, u""));
+    list.push_back(FView.GridValue(T, static_cast<int>(i), u""));
 }
 
 std::u16string TfmMain::PopulateTransactionLine(
@@ -673,7 +672,7 @@ void TfmMain::TransactionColumnValues(int ARow, std::vector<std::u16string>& lis
   std::u16string pattern = u"YYYY\"-\"MMM\"-\"DD";
   if (const auto order = SelectedText(cbInputDateFormat)) pattern = NormalizeDateFormat(*order);
   for (size_t i = 0; i < FGridModel->Columns().size(); ++i)
-    list.push_back(GetTransactionValue(static_cast<int>(i), T, pattern));
+    list.push_back(FView.GridValue(T, static_cast<int>(i), pattern));
 }
 
 void TfmMain::ParseCallback(int, const std::u16string&) { QCoreApplication::processEvents(); }

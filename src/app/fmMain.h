@@ -5,6 +5,7 @@
 //
 // Every dialog and message box goes through TPlatform, so the whole window runs headless with a
 // recording platform that answers them.
+#include "app/ParsedTransactionView.h"
 #include "app/Storage.h"
 #include "app/ui/Platform.h"
 #include "import/ParsedTransaction.h"
@@ -46,6 +47,8 @@ struct TfmMainContext {
   std::u16string ExecutableFolder;
   // Today's calendar year, for dates written without a year.
   int CurrentYear = 2000;
+  // The user's number and date conventions (the grid's texts, amounts read from statements).
+  runtime::TFormatSettings FormatSettings = runtime::TFormatSettings::Invariant();
 };
 
 // The window's geometry as stored in the settings.
@@ -122,6 +125,7 @@ public:
   const std::vector<std::unique_ptr<TParsedTransaction>>& Transactions() const { return transactions; }
   const std::vector<std::u16string>& ColumnNames() const { return FColumnNames; }
   const std::vector<TParsedAccount*>& MappedAccounts() const { return mappedAccounts; }
+  const TParsedTransactionView& View() const { return FView; }
   int GridRowCount() const;
   int GridRefreshCount() const { return FGridRefreshCount; }
   std::u16string FileNameText() const;
@@ -199,6 +203,7 @@ private:
   std::u16string FOpenDialogFolder, FOpenDialogFileName;
   std::u16string FSaveDialogFolder, FSaveDialogFileName;
   TTransactionGridModel* FGridModel = nullptr;
+  TParsedTransactionView FView;
 };
 
 } // namespace morvaine
