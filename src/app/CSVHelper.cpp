@@ -1,0 +1,204 @@
+#include "app/CSVHelper.h"
+
+#include "runtime/StrUtils.h"
+#include "runtime/TextFile.h"
+#include "runtime/Unicode.h"
+
+#include <filesystem>
+
+namespace morvaine {
+
+namespace {
+
+constexpr std::u16string_view MintHint =
+    u"Copy the CSV file to your Mac, start Quicken 2015 or later for Mac and choose File, Import, "
+    u"Mint.com (CSV file) to import it.";
+
+struct TTargetInfo {
+  std::u16string_view Hint;
+};
+
+constexpr std::array<TTargetInfo, TCSVHelper::TargetCount> Targets{{
+    {u""},
+    {u""},
+    {u""},
+    {u"Open QB Online, Click Transactions, Import transactions, Import from other sources."},
+    {u"Open Xero and import the CSV file."},
+    {MintHint},
+    {u""},
+    {u"Switch to Excel or other spreadhseet software and click Paste or CTRL+V on PC or Command+V on Mac."},
+}};
+
+bool IsWorkbookTarget(int target) {
+  return target == TCSVHelper::XLSExcelIndex || target == TCSVHelper::XLSXExcelIndex;
+}
+
+void AppendLine(std::u16string& out, const std::vector<std::u16string>& fields, char16_t separator) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += separator;
+    out += PrepareCSVValue(fields[i]);
+  }
+  out += u'\n';
+}
+
+// File-name parts after the last '/'.
+size_t NameStart(std::u16string_view path) {
+  const size_t slash = path.rfind(u'/');
+  return slash == std::u16string_view::npos ? 0 : slash + 1;
+}
+
+size_t ExtStart(std::u16string_view path) {
+  const size_t dot = path.rfind(u'.');
+  return dot == std::u16string_view::npos || dot < NameStart(path) ? path.size() : dot;
+}
+
+std::u16string ChangeFileExt(std::u16string_view path, std::u16string_view ext) {
+  return std::u16string(path.substr(0, ExtStart(path))) + std::u16string(ext);
+}
+
+std::u16string ExtractFileDir(std::u16string_view path) {
+  const size_t start = NameStart(path);
+  if (start == 0) return {};
+  return std::u16string(path.substr(0, start == 1 ? 1 : start - 1));
+}
+
+bool FileExists(const std::u16string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::path(runtime::Utf16ToUtf8(path)), ec);
+}
+
+} // namespace
+
+void TCSVHelper::FillCSVTargets(std::vector<std::u16string>& items) {
+  items.assign(TargetNames.begin(), TargetNames.end());
+}
+
+std::u16string_view TCSVHelper::SuccessHint(int target) {
+  if (target < 0 || target >= TargetCount) return {};
+  return Targets[static_cast<size_t>(target)].Hint;
+}
+
+std::u16string TCSVHelper::OutputText(const TParsedTransactionView& view, int target,
+                                      const std::vector<TParsedTransaction*>& list) {
+  if (target < 0 || target >= TargetCount || IsWorkbookTarget(target)) return {};
+  // Numbers are written with a decimal point in every locale: a copy of the view with its own
+  // conventions, nothing process-wide.
+  TParsedTransactionView w = view;
+  runtime::TFormatSettings fs = view.FormatSettings();
+  fs.DecimalSeparator = u'.';
+  w.SetFormatSettings(fs);
+
+  const char16_t separator = target == ClipboardIndex ? u'\t' : u',';
+  std::u16string out;
+  switch (target) {
+  case MintIndex: AppendLine(out, TParsedTransactionView::MintHeader(), separator); break;
+  case QBOnlineIndex: AppendLine(out, TParsedTransactionView::QBHeader(), separator); break;
+  case XeroIndex: AppendLine(out, TParsedTransactionView::XeroHeader(), separator); break;
+  case POSHIndex: AppendLine(out, TParsedTransactionView::POSHHeader(), separator); break;
+  default: AppendLine(out, TParsedTransactionView::Header(), separator); break;
+  }
+  for (const TParsedTransaction* T : list) {
+    if (!T) continue;
+    switch (target) {
+    case MintIndex: AppendLine(out, w.MintRow(*T), separator); break;
+    case QBOnlineIndex: AppendLine(out, w.QBRow(*T), separator); break;
+    case XeroIndex: AppendLine(out, w.XeroRow(*T), separator); break;
+    case POSHIndex: AppendLine(out, w.POSHRow(*T), separator); break;
+    default: AppendLine(out, w.Row(*T, true), separator); break;
+    }
+  }
+  return out;
+}
+
+bool TCSVHelper::CreateCSV(TPlatform& platform, const TParsedTransactionView& view, int target,
+                           const std::vector<TParsedTransaction*>& list, const std::u16string& fileName,
+                           const char* encoding) {
+  if (IsWorkbookTarget(target)) return CreateExcel(view, target, list, fileName);
+  if (target < 0 || target >= TargetCount) return false;
+  const std::u16string text = OutputText(view, target, list);
+  if (target == ClipboardIndex) return platform.SetClipboardText(text);
+  runtime::WriteFileAtomically(runtime::Utf16ToUtf8(fileName), runtime::EncodeCodePage(text, encoding));
+  return true;
+}
+
+bool TCSVHelper::CreateExcel(const TParsedTransactionView&, int, const std::vector<TParsedTransaction*>&,
+                             const std::u16string&) {
+  return false;
+}
+
+bool TCSVHelper::SaveCSV(TPlatform& platform, const TParsedTransactionView& view, int target,
+                         const std::vector<TParsedTransaction*>& list, const std::u16string& fileName,
+                         bool openAfterSave) {
+  bool ok = false;
+  try {
+    ok = CreateCSV(platform, view, target, list, fileName, runtime::AnsiCodePage);
+  } catch (const runtime::EFileError& e) {
+    platform.ShowMessage(std::u16string(FailureMessage) + u":\n" + fileName + u"\n" + runtime::Utf8ToUtf16(e.Reason()));
+    return false;
+  }
+  if (!ok) {
+    platform.ShowMessage(std::u16string(target == ClipboardIndex ? ClipboardFailureMessage : FailureMessage));
+    return false;
+  }
+  if (openAfterSave && target != ClipboardIndex && !fileName.empty()) platform.OpenFile(fileName);
+  const std::u16string_view hint = SuccessHint(target);
+  if (!hint.empty()) platform.ShowMessage(std::u16string(hint));
+  return true;
+}
+
+std::u16string PrepareCSVValue(std::u16string_view value) {
+  std::u16string copy;
+  copy.reserve(value.size() + 2);
+  bool needsQuotes = false;
+  bool digitsOnly = !value.empty();
+  for (const char16_t c : value) {
+    if (c == u'"') copy += u'"';
+    copy += c;
+    if (c == u'\r' || c == u'\n' || c == u'"' || c == u',') needsQuotes = true;
+    if (c < u'0' || c > u'9') digitsOnly = false;
+  }
+  if (digitsOnly && value.size() > 11) needsQuotes = true;
+  return needsQuotes ? u"\"" + copy + u"\"" : copy;
+}
+
+std::u16string OutputExtension(int target) {
+  if (target == TCSVHelper::XLSExcelIndex) return u".xls";
+  if (target == TCSVHelper::XLSXExcelIndex) return u".xlsx";
+  return u".CSV";
+}
+
+TOutputFileProposal ProposeOutputFile(std::u16string_view loadedPath, int target) {
+  TOutputFileProposal p;
+  p.Extension = OutputExtension(target);
+  p.Folder = ExtractFileDir(loadedPath);
+  const std::u16string_view name = loadedPath.substr(NameStart(loadedPath));
+  const size_t ext = ExtStart(name);
+  const std::u16string_view base = name.substr(0, ext);
+  const std::u16string suffix =
+      runtime::UpperCase(name.substr(ext)) == runtime::UpperCase(p.Extension) ? u"-new" : u"";
+  // A base that still holds a dot loses the part after it, as a changed extension would.
+  p.FileName = ChangeFileExt(std::u16string(base) + suffix, p.Extension);
+  p.Filter = u"(*" + p.Extension + u")|*" + p.Extension;
+  return p;
+}
+
+std::u16string OutputFileName(std::u16string_view chosen, int target) {
+  return ChangeFileExt(chosen, OutputExtension(target));
+}
+
+std::u16string OverwriteQuestion(std::u16string_view fileName) {
+  return u"The file " + std::u16string(fileName) + u" already exists. Do you want to replace it?";
+}
+
+std::optional<std::u16string> ChooseOutputFile(TPlatform& platform, std::u16string_view loadedPath, int target) {
+  const TOutputFileProposal p = ProposeOutputFile(loadedPath, target);
+  const auto chosen = platform.SaveFileDialog(std::u16string(SaveDialogTitle), p.Filter, p.Folder, p.FileName);
+  if (!chosen || chosen->empty()) return std::nullopt;
+  std::u16string fileName = OutputFileName(*chosen, target);
+  if (FileExists(fileName) &&
+      platform.MesBox(OverwriteQuestion(fileName), MB_YESNO | MB_ICONQUESTION, u"") != mrYes)
+    return std::nullopt;
+  return fileName;
+}
+
+} // namespace morvaine

@@ -1,0 +1,95 @@
+#pragma once
+// The output targets of the Convert action and their writers: five CSV layouts written as
+// ANSI text, two workbook formats, and tab-separated text on the clipboard; plus the CSV field
+// quoting and the naming of the output file.
+#include "app/ParsedTransactionView.h"
+#include "app/ui/Platform.h"
+#include "import/ParsedTransaction.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvaine {
+
+class TCSVHelper {
+public:
+  // Positions of the targets in the target list; every dispatch compares with these.
+  static constexpr int RegularCSVIndex = 0;
+  static constexpr int XLSXExcelIndex = 1;
+  static constexpr int XLSExcelIndex = 2;
+  static constexpr int QBOnlineIndex = 3;
+  static constexpr int XeroIndex = 4;
+  static constexpr int MintIndex = 5;
+  static constexpr int POSHIndex = 6;
+  static constexpr int ClipboardIndex = 7;
+  static constexpr int TargetCount = 8;
+
+  static constexpr std::array<std::u16string_view, TargetCount> TargetNames{
+      u"Regular CSV", u"XLSX Excel", u"XLS Excel", u"CSV Quickbooks Online",
+      u"CSV Xero",    u"Quicken Mac (CSV Mint)", u"POSH", u"Clipboard"};
+
+  static constexpr std::u16string_view FailureMessage = u"Cannot save to this file";
+  static constexpr std::u16string_view ClipboardFailureMessage = u"Cannot copy to the clipboard";
+
+  // Replaces the items with the target names, in list order.
+  static void FillCSVTargets(std::vector<std::u16string>& items);
+  // The message shown after a successful write of the target; empty for targets without one.
+  static std::u16string_view SuccessHint(int target);
+
+  // Writes the target (CreateCSV with the ANSI code page), then: opens the written file when
+  // asked (never for the clipboard), shows the target's hint on success, and on failure shows
+  // a message; a file that could not be written is named with the reason. Returns success.
+  static bool SaveCSV(TPlatform& platform, const TParsedTransactionView& view, int target,
+                      const std::vector<TParsedTransaction*>& list, const std::u16string& fileName,
+                      bool openAfterSave);
+
+  // Writes one target. File targets are written in the code page, without byte-order mark,
+  // every line ended by LF, through a temporary file that replaces fileName only once
+  // complete, so a failed write keeps the existing file. The workbook targets go to
+  // CreateExcel. False for an unknown target or a clipboard that could not be set.
+  // Throws runtime::EFileError when the file cannot be written.
+  static bool CreateCSV(TPlatform& platform, const TParsedTransactionView& view, int target,
+                        const std::vector<TParsedTransaction*>& list, const std::u16string& fileName,
+                        const char* encoding);
+
+  // The workbook targets. Not available yet: reports failure.
+  static bool CreateExcel(const TParsedTransactionView& view, int target, const std::vector<TParsedTransaction*>& list,
+                          const std::u16string& fileName);
+
+  // The whole text of a CSV or clipboard target: the header line, then one line per
+  // transaction, fields quoted by PrepareCSVValue and separated by "," (TAB for the
+  // clipboard), every line followed by LF. Numbers use "." as the decimal point whatever the
+  // view's locale. Empty for the workbook targets and unknown targets.
+  static std::u16string OutputText(const TParsedTransactionView& view, int target,
+                                   const std::vector<TParsedTransaction*>& list);
+};
+
+// One CSV field: double quotes doubled, and the whole value quoted when it holds a CR, LF,
+// double quote or comma, or consists of 12 or more digits only (so that spreadsheets keep long
+// references as text).
+std::u16string PrepareCSVValue(std::u16string_view value);
+
+// The output file proposed to the user for a target, from the path of the file loaded last.
+struct TOutputFileProposal {
+  std::u16string Folder;    // the folder of the loaded file
+  std::u16string FileName;  // its base name (+ "-new" when the extensions agree) with the output extension
+  std::u16string Extension; // ".CSV", ".xls" or ".xlsx"
+  std::u16string Filter;    // "(*.CSV)|*.CSV"
+};
+std::u16string OutputExtension(int target);
+TOutputFileProposal ProposeOutputFile(std::u16string_view loadedPath, int target);
+// The name really written for the name chosen in the save dialog: its extension replaced by
+// the target's output extension ("out.txt" -> "out.CSV").
+std::u16string OutputFileName(std::u16string_view chosen, int target);
+
+// The save dialog for the target, then the question before replacing an existing file: the
+// question names the file really written (the chosen name with the output extension). Returns
+// that name, or nothing when the user cancelled or declined to replace.
+inline constexpr std::u16string_view SaveDialogTitle = u"Please select folder and filename to save";
+std::optional<std::u16string> ChooseOutputFile(TPlatform& platform, std::u16string_view loadedPath, int target);
+std::u16string OverwriteQuestion(std::u16string_view fileName);
+
+} // namespace morvaine

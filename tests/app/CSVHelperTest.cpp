@@ -1,0 +1,280 @@
+#include "app/CSVHelper.h"
+
+#include "runtime/TextFile.h"
+#include "runtime/Unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using namespace morvaine;
+namespace fs = std::filesystem;
+
+namespace {
+
+TDate D(int y, int m, int d) {
+  TDate r = 0;
+  EXPECT_TRUE(runtime::TryEncodeDate(y, m, d, r));
+  return r + 13.0 / 24;
+}
+
+// A view in a locale whose decimal separator is a comma and date separator a point.
+TParsedTransactionView GermanView() {
+  runtime::TFormatSettings fs;
+  fs.DecimalSeparator = u',';
+  fs.ThousandSeparator = u'.';
+  fs.DateSeparator = u'.';
+  return TParsedTransactionView(fs);
+}
+
+std::string ReadAll(const fs::path& p) { return runtime::ReadFileBytes(p.string()); }
+
+void WriteAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+std::u16string U(const fs::path& p) { return runtime::Utf8ToUtf16(p.string()); }
+
+class CSVHelperTest : public ::testing::Test {
+protected:
+  TParsedAccounts accounts{[] { return 1u; }};
+  std::vector<std::unique_ptr<TParsedTransaction>> owned;
+  std::vector<TParsedTransaction*> list;
+  TRecordingPlatform platform;
+  fs::path dir;
+
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "csvhelper.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // A deposit whose texts need quoting and a code page, and a dateless withdrawal.
+  void AddTwoTransactions() {
+    TParsedAccount* a = TParsedAccount::Create(accounts, u"bank.ofx");
+    a->AccountName = u"Checking";
+    a->AccountID = u"12345678901";
+    a->BankID = u"021000021";
+    a->AccountRawType = u"CHECKING";
+    a->Currency = u"USD";
+    auto t = std::make_unique<TParsedTransaction>(a);
+    t->SetRow(1);
+    t->SetDate(D(2024, 3, 15));
+    t->SetAmount(1234.5);
+    t->SetPayee(u"Smith, John");
+    t->SetMemo(u"Caf\u00e9 \u20ac5 \u2192 \"hi\"");
+    t->SetReference(u"123456789012345");
+    t->SetTransType(u"CREDIT");
+    list.push_back(t.get());
+    owned.push_back(std::move(t));
+    t = std::make_unique<TParsedTransaction>(a);
+    t->SetRow(2);
+    t->SetAmount(-20);
+    t->SetPayee(u"Shop");
+    t->SetMemo(u"line1\nline2");
+    t->SetTransType(u"DEBIT");
+    list.push_back(t.get());
+    owned.push_back(std::move(t));
+  }
+
+  std::string Write(int target) {
+    const fs::path out = dir / "out.CSV";
+    EXPECT_TRUE(TCSVHelper::SaveCSV(platform, GermanView(), target, list, U(out), false));
+    return ReadAll(out);
+  }
+};
+
+const std::string RegularHeader =
+    "Row #,Date,Amount,Deposit,Withdrawal,Name,Memo,Doc #,Currency,Unique Trans. ID,Investment Action,"
+    "Security ID,Security Name,Ticker,Price,Quantity of Shares,Commission,DEBIT/CREDIT,Unique Trans. ID,"
+    "Bank ID,Account #,Account Type,Balance,Initiated,Settle Date,Trade Date\n";
+// The memo in Windows-1252: e-acute E9, euro 80, the arrow (not in the code page) '?'.
+const std::string Memo1252 = "\"Caf\xE9 \x80" "5 ? \"\"hi\"\"\"";
+
+} // namespace
+
+TEST_F(CSVHelperTest, ExactBytesOfEveryLayout) {
+  AddTwoTransactions();
+  struct Case {
+    int target;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {TCSVHelper::RegularCSVIndex,
+       RegularHeader +
+           "1,03/15/2024,1234.50,1234.50,,\"Smith, John\"," + Memo1252 +
+           ",,USD,,,,,,0.000000,0.000000,0.00,CREDIT,\"123456789012345\",021000021,12345678901,CHECKING,0.00,"
+           "03/15/2024,,\n"
+           "2,,-20.00,,20.00,Shop,\"line1\nline2\",,USD,,,,,,0.000000,0.000000,0.00,DEBIT,,021000021,12345678901,"
+           "CHECKING,0.00,,,\n"},
+      {TCSVHelper::QBOnlineIndex,
+       "Date,Description,Amount\n"
+       "03/15/2024," + Memo1252 + ",1234.50\n"
+       ",\"line1\nline2\",-20.00\n"},
+      {TCSVHelper::XeroIndex,
+       "Date,Amount,Payee,Description,Reference,Check Number\n"
+       "03/15/2024,1234.50,\"Smith, John\"," + Memo1252 + ",,\n"
+       ",-20.00,Shop,\"line1\nline2\",,\n"},
+      {TCSVHelper::MintIndex,
+       "Date,Description,Original Description,Amount,Transaction Type,Category,Account Name,Labels,Notes\n"
+       "3/15/2024,\"Smith, John\",\"Smith, John\",1234.50,credit,,Checking,," + Memo1252 + "\n"
+       ",Shop,Shop,20.00,debit,,Checking,,\"line1\nline2\"\n"},
+      {TCSVHelper::POSHIndex,
+       "tran_date,tran_amount,description\n"
+       "15/03/2024,1234.50," + Memo1252 + "\n"
+       ",-20.00,\"line1\nline2\"\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Write(c.target), c.bytes) << c.target;
+  EXPECT_TRUE(platform.CallsOf("OpenFile").empty());
+}
+
+TEST_F(CSVHelperTest, EmptyListWritesTheHeaderOnly) {
+  EXPECT_EQ(Write(TCSVHelper::RegularCSVIndex), RegularHeader);
+  EXPECT_TRUE(platform.Calls.empty()); // no hint for the regular target
+}
+
+TEST_F(CSVHelperTest, ClipboardGetsTabSeparatedTextAndOpensNothing) {
+  AddTwoTransactions();
+  EXPECT_TRUE(TCSVHelper::SaveCSV(platform, GermanView(), TCSVHelper::ClipboardIndex, list, u"", true));
+  const std::u16string text = platform.ClipboardText;
+  EXPECT_EQ(text.substr(0, 15), u"Row #\tDate\tAmou");
+  EXPECT_NE(text.find(u"\n1\t03/15/2024\t1234.50\t1234.50\t\t\"Smith, John\"\t\"Caf\u00e9 \u20ac5 \u2192 \"\"hi\"\"\"\t"),
+            std::u16string::npos);
+  EXPECT_EQ(text.back(), u'\n');
+  EXPECT_TRUE(platform.CallsOf("OpenFile").empty());
+  EXPECT_EQ(platform.TextsOf("ShowMessage"), std::vector<std::u16string>{std::u16string(
+                                                 TCSVHelper::SuccessHint(TCSVHelper::ClipboardIndex))});
+
+  // A clipboard that could not be set is reported, not counted as written.
+  TRecordingPlatform broken;
+  broken.ClipboardAvailable = false;
+  EXPECT_FALSE(TCSVHelper::SaveCSV(broken, GermanView(), TCSVHelper::ClipboardIndex, list, u"", false));
+  EXPECT_EQ(broken.TextsOf("ShowMessage"), std::vector<std::u16string>{u"Cannot copy to the clipboard"});
+}
+
+TEST_F(CSVHelperTest, OpensTheWrittenFileThenShowsTheHint) {
+  const fs::path out = dir / "my statements #1.CSV";
+  EXPECT_TRUE(TCSVHelper::SaveCSV(platform, GermanView(), TCSVHelper::XeroIndex, list, U(out), true));
+  ASSERT_EQ(platform.Calls.size(), 2u);
+  EXPECT_EQ(platform.Calls[0].Kind, "OpenFile");
+  EXPECT_EQ(platform.Calls[0].Args[0], U(out));
+  EXPECT_EQ(platform.Calls[1].Kind, "ShowMessage");
+  EXPECT_EQ(platform.Calls[1].Args[0], u"Open Xero and import the CSV file.");
+}
+
+TEST_F(CSVHelperTest, FailedWritesAreReportedAndKeepTheExistingFile) {
+  AddTwoTransactions();
+  // A folder that does not exist: the message names the path, nothing is opened.
+  const fs::path missing = dir / "no such folder" / "out.CSV";
+  EXPECT_FALSE(TCSVHelper::SaveCSV(platform, GermanView(), TCSVHelper::RegularCSVIndex, list, U(missing), true));
+  auto messages = platform.TextsOf("ShowMessage");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind(u"Cannot save to this file", 0), 0u);
+  EXPECT_NE(messages[0].find(U(missing)), std::u16string::npos);
+  EXPECT_TRUE(platform.CallsOf("OpenFile").empty());
+
+  // The name of an existing folder cannot be replaced: the folder and its content survive.
+  const fs::path taken = dir / "taken.CSV";
+  fs::create_directory(taken);
+  WriteAll(taken / "keep.txt", "data");
+  EXPECT_FALSE(TCSVHelper::SaveCSV(platform, GermanView(), TCSVHelper::RegularCSVIndex, list, U(taken), false));
+  EXPECT_EQ(ReadAll(taken / "keep.txt"), "data");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1); // no temporary left
+
+  // The workbook targets are not available yet.
+  platform.Calls.clear();
+  const fs::path xls = dir / "out.xls";
+  EXPECT_FALSE(TCSVHelper::SaveCSV(platform, GermanView(), TCSVHelper::XLSExcelIndex, list, U(xls), true));
+  EXPECT_EQ(platform.TextsOf("ShowMessage"), std::vector<std::u16string>{u"Cannot save to this file"});
+  EXPECT_FALSE(fs::exists(xls));
+}
+
+TEST(PrepareCSVValue, QuotesOnlyWhatNeedsIt) {
+  struct Case {
+    const char16_t* value;
+    const char16_t* field;
+  };
+  const Case cases[] = {
+      {u"12.50", u"12.50"},
+      {u"", u""},
+      {u"Smith, John", u"\"Smith, John\""},
+      {u"\"", u"\"\"\"\""},
+      {u"say \"hi\"", u"\"say \"\"hi\"\"\""},
+      {u"a\rb", u"\"a\rb\""},
+      {u"a\nb", u"\"a\nb\""},
+      {u"a\tb", u"a\tb"},
+      {u"12345678901", u"12345678901"},         // 11 digits: no quotes
+      {u"123456789012", u"\"123456789012\""},   // 12 digits: quoted
+      {u"123456789012345", u"\"123456789012345\""},
+      {u"-123456789012", u"-123456789012"},     // not digits only
+  };
+  for (const auto& c : cases) EXPECT_EQ(PrepareCSVValue(c.value), c.field) << (&c - cases);
+}
+
+TEST(OutputFileNaming, ProposalAndFinalName) {
+  struct Case {
+    const char16_t* loaded;
+    int target;
+    const char16_t* folder;
+    const char16_t* name;
+  };
+  const Case cases[] = {
+      {u"/Users/a/bank.qfx", TCSVHelper::RegularCSVIndex, u"/Users/a", u"bank.CSV"},
+      {u"/Users/a/bank.qfx", TCSVHelper::XLSXExcelIndex, u"/Users/a", u"bank.xlsx"},
+      {u"/Users/a/bank.qfx", TCSVHelper::XLSExcelIndex, u"/Users/a", u"bank.xls"},
+      {u"/d/data.csv", TCSVHelper::MintIndex, u"/d", u"data-new.CSV"},
+      {u"/d/old.XLS", TCSVHelper::XLSExcelIndex, u"/d", u"old-new.xls"},
+      {u"/d/stmt.2024.ofx", TCSVHelper::POSHIndex, u"/d", u"stmt.CSV"},
+      {u"/bank.qif", TCSVHelper::RegularCSVIndex, u"/", u"bank.CSV"},
+      {u"/my.dir/noext", TCSVHelper::RegularCSVIndex, u"/my.dir", u"noext.CSV"},
+  };
+  for (const auto& c : cases) {
+    const TOutputFileProposal p = ProposeOutputFile(c.loaded, c.target);
+    EXPECT_EQ(p.Folder, c.folder) << (&c - cases);
+    EXPECT_EQ(p.FileName, c.name) << (&c - cases);
+  }
+  EXPECT_EQ(ProposeOutputFile(u"/a/b.ofx", TCSVHelper::RegularCSVIndex).Filter, u"(*.CSV)|*.CSV");
+  EXPECT_EQ(OutputFileName(u"/tmp/out.txt", TCSVHelper::RegularCSVIndex), u"/tmp/out.CSV");
+  EXPECT_EQ(OutputFileName(u"/tmp/out", TCSVHelper::XeroIndex), u"/tmp/out.CSV");
+  EXPECT_EQ(OutputFileName(u"/tmp/my.dir/out", TCSVHelper::XLSXExcelIndex), u"/tmp/my.dir/out.xlsx");
+}
+
+TEST_F(CSVHelperTest, OverwriteQuestionNamesTheFileReallyWritten) {
+  const std::u16string typed = U(dir / "out.txt");
+  const std::u16string written = U(dir / "out.CSV");
+  // Nothing to replace: no question. out.txt existing does not matter either.
+  WriteAll(dir / "out.txt", "x");
+  platform.SaveDialogAnswers = {typed};
+  EXPECT_EQ(ChooseOutputFile(platform, u"/Users/a/bank.qfx", TCSVHelper::RegularCSVIndex), written);
+  EXPECT_TRUE(platform.CallsOf("MesBox").empty());
+  const auto dialog = platform.CallsOf("SaveFileDialog").at(0);
+  EXPECT_EQ(dialog.Args, (std::vector<std::u16string>{u"Please select folder and filename to save", u"(*.CSV)|*.CSV",
+                                                      u"/Users/a", u"bank.CSV"}));
+
+  // out.CSV exists: the question names it; No writes nothing, Yes goes ahead.
+  WriteAll(dir / "out.CSV", "old");
+  platform.SaveDialogAnswers = {typed, typed};
+  platform.MesBoxAnswers = {mrNo, mrYes};
+  EXPECT_EQ(ChooseOutputFile(platform, u"/Users/a/bank.qfx", TCSVHelper::RegularCSVIndex), std::nullopt);
+  EXPECT_EQ(ChooseOutputFile(platform, u"/Users/a/bank.qfx", TCSVHelper::RegularCSVIndex), written);
+  const auto questions = platform.CallsOf("MesBox");
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_NE(questions[0].Args[0].find(written), std::u16string::npos);
+  EXPECT_EQ(questions[0].Flags & MB_YESNO, MB_YESNO);
+
+  // Cancelled dialog.
+  EXPECT_EQ(ChooseOutputFile(platform, u"/Users/a/bank.qfx", TCSVHelper::RegularCSVIndex), std::nullopt);
+}
+
+TEST(CSVTargets, NamesAndHints) {
+  std::vector<std::u16string> items{u"stale"};
+  TCSVHelper::FillCSVTargets(items);
+  EXPECT_EQ(items, (std::vector<std::u16string>{u"Regular CSV", u"XLSX Excel", u"XLS Excel", u"CSV Quickbooks Online",
+                                                u"CSV Xero", u"Quicken Mac (CSV Mint)", u"POSH", u"Clipboard"}));
+  for (int target : {TCSVHelper::RegularCSVIndex, TCSVHelper::XLSXExcelIndex, TCSVHelper::XLSExcelIndex,
+                     TCSVHelper::POSHIndex, -1, 8, 255})
+    EXPECT_TRUE(TCSVHelper::SuccessHint(target).empty()) << target;
+  EXPECT_NE(TCSVHelper::SuccessHint(TCSVHelper::MintIndex).find(u"Quicken 2015"), std::u16string_view::npos);
+}
