@@ -1,5 +1,6 @@
 #include "app/fmMain.h"
 
+#include "app/CSVHelper.h"
 #include "app/ParsedTransactionColumnNames.h"
 #include "app/WindowBridge.h"
 #include "import/ParserHelper.h"
@@ -71,11 +72,6 @@ std::u16string ExtractFilePath(const std::u16string& path) {
 std::u16string ExtractFileName(const std::u16string& path) {
   const size_t slash = path.rfind(u'/');
   return slash == std::u16string::npos ? path : path.substr(slash + 1);
-}
-
-bool FileExists(const std::u16string& path) {
-  struct stat st {};
-  return ::stat(Utf16ToUtf8(path).c_str(), &st) == 0;
 }
 
 void FillCombo(QComboBox* box, std::initializer_list<const char16_t*> items) {
@@ -268,7 +264,8 @@ void TfmMain::FormCreate() {
 
   setWindowTitle(Q(std::u16string(ProductName) + u" (" + GetVersion() + u")"));
 
-  const std::vector<std::u16string> targets = OutputTargetNames();
+  std::vector<std::u16string> targets;
+  TCSVHelper::FillCSVTargets(targets);
   rgCSVTarget->SetItems(targets);
   rgCSVTarget->setFixedHeight(20 * static_cast<int>(targets.size()) + 10);
   const std::u16string storedTarget = storage.ReadString(u"csvtarget", u"");
@@ -538,29 +535,24 @@ std::vector<TParsedTransaction*> TfmMain::PrepareTransactionList() const {
 }
 
 void TfmMain::btSaveClick() {
-  const std::optional<std::u16string> dateFormat = SelectedText(cbOutputCSVDateFormat);
+  if (const auto format = SelectedText(cbOutputCSVDateFormat)) FView.SetOutputDateFormat(NormalizeDateFormat(*format));
   const std::vector<TParsedTransaction*> list = PrepareTransactionList();
   const int target = rgCSVTarget->ItemIndex();
   if (target < 0) return;
-  if (IsClipboardTarget(target)) {
-    SaveOutput(FPlatform, target, list, u"", false, dateFormat);
+  if (target == TCSVHelper::ClipboardIndex) {
+    TCSVHelper::SaveCSV(FPlatform, FView, target, list, u"", false);
     return;
   }
-  const TOutputProposal proposal = ProposeOutput(target, U(edFileName->text()));
+  const std::u16string loadedPath = U(edFileName->text());
+  const TOutputFileProposal proposal = ProposeOutputFile(loadedPath, target);
   FSaveDialogFolder = proposal.Folder;
   FSaveDialogFileName = proposal.FileName;
-  const std::optional<std::u16string> chosen =
-      FPlatform.SaveFileDialog(u"Please select folder and filename to save", proposal.Filter, proposal.Folder,
-                               proposal.FileName);
-  if (!chosen) return;
-  FSaveDialogFileName = *chosen;
-  const std::u16string fileName = FinalOutputName(target, *chosen);
-  // The question covers the file that is really written, whose extension may differ from the
-  // name typed in the dialog.
-  if (FileExists(fileName) &&
-      FPlatform.MesBox(u"File " + fileName + u" exists. Overwrite?", MB_YESNO | MB_ICONQUESTION, u"") != mrYes)
-    return;
-  SaveOutput(FPlatform, target, list, fileName, ckOpenAfterSave->isChecked(), dateFormat);
+  // The dialog, then the question before replacing the file that is really written.
+  const std::optional<std::u16string> fileName = ChooseOutputFile(FPlatform, loadedPath, target);
+  if (!fileName) return;
+  FSaveDialogFolder = ExtractFilePath(*fileName);
+  FSaveDialogFileName = *fileName;
+  TCSVHelper::SaveCSV(FPlatform, FView, target, list, *fileName, ckOpenAfterSave->isChecked());
 }
 
 // ---------------------------------------------------------------------------------------------
