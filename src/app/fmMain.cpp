@@ -209,6 +209,7 @@ void TfmMain::BuildControls() {
   connect(miBrowse, &QAction::triggered, this, [this] { Guarded([this] { MenuItem5Click(); }); });
   connect(miSave, &QAction::triggered, this, [this] { Guarded([this] { MenuItem6Click(); }); });
   connect(miOnlineHelp, &QAction::triggered, this, [this] { Guarded([this] { MenuItem2Click(); }); });
+  connect(tcMain, &QTabWidget::currentChanged, this, [this] { ShowSource(); });
   connect(cbOFXEncoding, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { cbEncodingChange(); }); });
 }
 
@@ -473,20 +474,20 @@ void TfmMain::LoadSelectedFile(const std::u16string& path) { LoadFile(path); }
 
 void TfmMain::LoadFile(const std::u16string& path) {
   SetStatus(u"Loading file...");
-  std::vector<std::u16string> lines;
+  std::u16string text;
   try {
-    lines = SplitLines(DecodeText(ReadFileBytes(Utf16ToUtf8(path)), FallbackCodePage()).Text);
+    text = DecodeText(ReadFileBytes(Utf16ToUtf8(path)), FallbackCodePage()).Text;
   } catch (const EFileError& e) {
     // A file that cannot be read is named with the reason; no reader runs and the grid stays.
     SetStatus(u"");
     FPlatform.ShowMessage(u"Could not load file " + path + u": " + Utf8ToUtf16(e.Reason()));
     return;
   }
-  meSource->setPlainText(Q([&] {
-    std::u16string text;
-    for (const std::u16string& line : lines) text += line + u"\n";
-    return text;
-  }()));
+  std::vector<std::u16string> lines = SplitLines(text);
+  // The source memo shows these lines; a large file is laid out only once its tab is opened.
+  FSourceText = std::move(text);
+  FSourceShown = false;
+  ShowSource();
 
   const std::u16string dateOrder = GetDateFormatByIndex(cbQIFDateFormat->currentIndex());
   const int count = TParserHelper::GetImportTransactions(
@@ -499,6 +500,19 @@ void TfmMain::LoadFile(const std::u16string& path) {
   SetStatus(count > 0 ? u"The file is loaded and " + IntToStr(count) + u" bank and credit card transactions are found."
                       : std::u16string(u"The file is loaded, but no bank or credit card transactions are found."));
 }
+
+void TfmMain::ShowSource() {
+  if (FSourceShown || tcMain->currentWidget() != meSource) return;
+  FSourceShown = true;
+  std::u16string shown;
+  shown.reserve(FSourceText.size());
+  for (const std::u16string& line : SplitLines(FSourceText)) shown += line + u"\n";
+  meSource->setPlainText(Q(shown));
+}
+
+std::vector<std::u16string> TfmMain::SourceLines() const { return SplitLines(FSourceText); }
+
+std::u16string TfmMain::FileNameText() const { return U(edFileName->text()); }
 
 void TfmMain::ClearListView() {
   transactions.clear();

@@ -183,6 +183,8 @@ private:
   void RestoreGeometry();
   void SetGridRowCount(int count);
   void SetStatus(const std::u16string& text);
+  // Fills the source memo when its tab is visible and its text is out of date.
+  void ShowSource();
   // The code page in which a file that is not UTF-8 is read, from the "Encoding:" choice.
   const char* FallbackCodePage() const;
   // Runs a handler as the event loop would: an exception that escapes it is shown in a message
@@ -199,6 +201,9 @@ private:
   bool FFirstTime = false;
   std::optional<std::u16string> FVersion;
   std::u16string FStatusText;
+  // The text of the file read last; the source memo is filled from it when it is shown.
+  std::u16string FSourceText;
+  bool FSourceShown = true;
   int FGridRefreshCount = 0;
   std::u16string FOpenDialogFolder, FOpenDialogFileName;
   std::u16string FSaveDialogFolder, FSaveDialogFileName;

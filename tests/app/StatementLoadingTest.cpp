@@ -41,7 +41,11 @@ TEST_F(LoadingTest, FilesOfOneBrowseAccumulateAndTheLastOneIsShown) {
   EXPECT_EQ(w.Transactions().size(), 15u);
   EXPECT_EQ(w.GridRowCount(), 15);
   EXPECT_EQ(w.edFileName->text().toStdU16String(), Dir.U16("c.qfx"));
+  EXPECT_EQ(w.SourceLines().at(0), u"OFXHEADER:100");
+  EXPECT_TRUE(w.meSource->toPlainText().isEmpty()); // laid out once its tab is shown
+  w.tcMain->setCurrentWidget(w.meSource);
   EXPECT_NE(w.meSource->toPlainText().indexOf("LAST 4"), -1);
+  w.tcMain->setCurrentIndex(0);
   EXPECT_EQ(w.StatusText(), u"The file is loaded and 5 bank and credit card transactions are found.");
   EXPECT_EQ(w.grTransactionsGetValue(5, 14), u"LAST 4");
   EXPECT_EQ(w.grTransactionsGetValue(5, 15), u""); // outside the list
@@ -80,7 +84,7 @@ TEST_F(LoadingTest, FilesThatAreNotUtf8AreReadInTheChosenCodePageAndAChangeReloa
   Dir.Write("notes.csv", "Date,Amount\n2024-01-01,5\n");
   Browse(w, {Dir.U16("pl.ofx"), Dir.U16("bom.ofx"), Dir.U16("wide.ofx"), Dir.U16("notes.csv")});
   EXPECT_EQ(Payees(w), (std::vector<std::u16string>{u"Pi\u00b9tek 0", u"Caf\u00e9 0", u"Wide 0"}));
-  EXPECT_NE(w.meSource->toPlainText().indexOf("2024-01-01,5"), -1); // the CSV file is shown, adds nothing
+  EXPECT_EQ(w.SourceLines().back(), u"2024-01-01,5"); // the CSV file is shown, adds nothing
   EXPECT_TRUE(Platform.CallsOf("ShowMessage").empty());
 
   w.cbOFXEncoding->setCurrentText("Polish"); // runs the change handler
