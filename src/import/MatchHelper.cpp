@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/DelimitedText.h"
 #include "runtime/StrUtils.h"
 
 namespace morvaine {
@@ -19,42 +20,6 @@ bool containsTextFull(const std::vector<std::u16string>& list, const std::u16str
                      [&](const std::u16string& x) { return x == item || AnsiUpperCase(x) == upper; });
 }
 
-// Comma-separated items; a double-quoted item keeps its commas and reads a doubled quote as one. An empty
-// text gives no item.
-std::vector<std::u16string> splitCommaText(const std::u16string& text) {
-  std::vector<std::u16string> items;
-  if (text.empty()) return items;
-  size_t i = 0;
-  const size_t n = text.size();
-  while (true) {
-    std::u16string item;
-    if (i < n && text[i] == u'"') {
-      ++i;
-      while (i < n) {
-        if (text[i] == u'"') {
-          if (i + 1 < n && text[i + 1] == u'"') {
-            item += u'"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        item += text[i++];
-      }
-    }
-    while (i < n && text[i] != u',') item += text[i++];
-    items.push_back(std::move(item));
-    if (i >= n) break;
-    ++i; // the comma
-    if (i >= n) {
-      items.emplace_back();
-      break;
-    }
-  }
-  return items;
-}
-
 } // namespace
 
 std::u16string TMatchHelper::NormaliseSubject(const std::u16string& s) {
@@ -70,7 +35,7 @@ std::u16string TMatchHelper::NormaliseSubject(const std::u16string& s) {
 std::vector<std::u16string> TMatchHelper::KeywordList(const std::u16string& MatchesAsString) {
   std::u16string k = AnsiUpperCase(MatchesAsString);
   k.erase(std::remove_if(k.begin(), k.end(), [](char16_t c) { return c == u' ' || c == u'.'; }), k.end());
-  return splitCommaText(k);
+  return runtime::SplitDelimitedText(k, u',');
 }
 
 bool TMatchHelper::Match(const std::u16string& s, const std::u16string& MatchesAsString, bool HasToBeExact,

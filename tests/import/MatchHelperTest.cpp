@@ -1,0 +1,82 @@
+#include "import/MatchHelper.h"
+
+#include <gtest/gtest.h>
+
+#include "import/DateHelper.h"
+#include "import/UtilsCmd.h"
+#include "runtime/Unicode.h"
+
+using namespace morvaine;
+
+TEST(MatchHelper, Match) {
+  const struct {
+    const char16_t *subject, *keywords;
+    bool exact, start;
+    const char16_t* extra;
+    bool want;
+  } cases[] = {
+      {u"STARBUCKS #123", u"\"STARBUCKS\",\"SHELL\"", false, false, u"", true},
+      {u"STARBUCKS #123", u"\"STARBUCKS\",\"SHELL\"", true, false, u"", false},
+      {u"STARBUCKS #123", u"STARBUCKS123", true, false, u"", true},
+      {u"Debit Purchase - Store #12", u"\"DEBIT PURCHASE\"", false, true, u"", true},
+      {u"Store debit purchase", u"\"DEBIT PURCHASE\"", false, true, u"", false},
+      {u"Store debit purchase", u"\"DEBIT PURCHASE\"", false, false, u"", true},
+      {u"anything", u"", false, false, u"", false},
+      {u"", u"", true, false, u"", false},
+      {u"PAYMENT SENT", u"PAYMENTS", false, false, u"", false}, // kept apart as PAYMENT_SENT
+      {u"PAYMENTS RECEIVED", u"PAYMENTS", false, false, u"", true},
+      {u"Caf\u00E9 M.R. (Paris)", u"CAF\u00C9MR", false, true, u"", true},
+      {u"ACME", u"SHELL", false, false, u"acm", true},        // the extra value joins the list
+      {u"A,B STORE", u"\"A,B\"", false, true, u"", true},    // a quoted item keeps its comma
+      {u"SAY \"HI\"", u"\"SAY\"\"HI\"\"\"", true, false, u"", true},
+      {u"ACME", u"X,,Y", false, false, u"", false},         // an empty item occurs nowhere
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TMatchHelper::Match(c.subject, c.keywords, c.exact, c.start, c.extra), c.want)
+        << runtime::Utf16ToUtf8(c.subject) << " / " << runtime::Utf16ToUtf8(c.keywords);
+}
+
+TEST(MatchHelper, MatchListPrefersTheLongestItem) {
+  const std::vector<std::u16string> items{u"SHELL", u"SHELL OIL", u"EXXON"};
+  EXPECT_EQ(TMatchHelper::MatchList(items, u"SHELLOIL", false, false, u"", nullptr, u"", false, false), 1);
+  EXPECT_EQ(TMatchHelper::MatchList(items, u"SHELL", false, false, u"", nullptr, u"", false, false), 1);
+  EXPECT_EQ(TMatchHelper::MatchList(items, u"BP", false, false, u"", nullptr, u"", false, false), -1);
+  // The negative match skips items; the winner joins the exclude list unless dry.
+  EXPECT_EQ(TMatchHelper::MatchList(items, u"SHELL", false, false, u"", nullptr, u"OIL", false, false), 0);
+  std::vector<std::u16string> exclude;
+  EXPECT_EQ(TMatchHelper::MatchList(items, u"SHELL", false, false, u"", &exclude, u"", false, true), 1);
+  EXPECT_TRUE(exclude.empty());
+  EXPECT_EQ(TMatchHelper::MatchList(items, u"SHELL", false, false, u"", &exclude, u"", false, false), 1);
+  EXPECT_EQ(exclude, std::vector<std::u16string>{u"SHELL OIL"});
+  EXPECT_EQ(TMatchHelper::MatchList(items, u"SHELL", false, false, u"", &exclude, u"", false, false), 0);
+  EXPECT_EQ(TMatchHelper::MatchList(items, u"SHELL", false, false, u"", &exclude, u"", false, false), -1);
+}
+
+TEST(UtilsCmd, SmallUtilities) {
+  EXPECT_EQ(iif(true, u"yes", u""), u"yes");
+  EXPECT_EQ(iif(false, u"yes", u""), u"");
+  EXPECT_EQ(join(u",", {u"a", u"b", u"c"}), u"a,b,c");
+  EXPECT_EQ(join(u",", {}), u"");
+  EXPECT_EQ(join(u"; ", {u"a", u"b"}, [](const std::u16string& s) { return u"\"" + s + u"\""; }),
+            u"\"a\"; \"b\"");
+  EXPECT_EQ(mymaxint(3, 7), 7);
+  EXPECT_EQ(mymaxint(7, 3), 7);
+  EXPECT_EQ(FNV1aHash(u"a"), u"3826002220");
+  EXPECT_EQ(FNV1aHash(u""), u"2166136261");
+  EXPECT_EQ(FNV1aHash(u"\u20AC"), FNV1aHash(runtime::Utf8ToUtf16("\xE2\x82\xAC")));
+}
+
+TEST(UtilsCmd, CleanupMemoForPayee) {
+  TDateHelper dates(runtime::TFormatSettings::Invariant(), [] { return 46188.0; }); // 15 June 2026
+  const struct {
+    const char16_t *memo, *want;
+  } cases[] = {
+      {u"BILL PAYMENT TO ACME#55", u"ACME 55"},
+      {u"03/15/2024 ACME STORE", u"ACME STORE"},
+      {u"ACME STORE 03/15/2024", u"ACME STORE"},
+      {u"3/5/24 ACME", u"3/5/24 ACME"},
+      {u"debit card purchase at Corner Shop^", u"Corner Shop"},
+      {u"WAREHOUSE STORE", u"WAREHOUSE STORE"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CleanupMemoForPayee(c.memo, dates), c.want) << runtime::Utf16ToUtf8(c.memo);
+}
