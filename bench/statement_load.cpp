@@ -3,6 +3,7 @@
 // Reports the speed in bytes of statement text per second and the process's peak resident memory.
 #include "StatementGenerator.h"
 
+#include "import/DateHelper.h"
 #include "import/ParserHelper.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
@@ -45,13 +46,14 @@ void LoadStatement(benchmark::State& state, bench::TStatementForm form, const ch
   int count = 0;
   for (auto _ : state) {
     auto accounts = std::make_unique<TParsedAccounts>();
+    TDateHelper dates;
     std::vector<std::unique_ptr<TParsedTransaction>> transactions;
     {
       runtime::TTextLines lines = runtime::LoadLinesFromFile(path, runtime::AnsiCodePage);
       count = TParserHelper::GetImportTransactions(
           *accounts, lines.Lines, fileName, u"m/d/y", [](int, int) { return true; },
           [&](std::unique_ptr<TParsedTransaction> t) { transactions.push_back(std::move(t)); }, nullptr, nullptr,
-          [] {}, u"");
+          [] {}, u"", dates);
     }
     state.PauseTiming();
     transactions.clear(); // the host releases its transactions before the registry ends
