@@ -17,6 +17,7 @@ namespace morvaine {
 namespace {
 
 constexpr size_t npos = std::u16string::npos;
+constexpr std::u16string_view CDataOpen = u"<![CDATA[";
 
 // Trims characters up to U+0020 at both ends, as the runtime's Trim does.
 std::u16string_view TrimView(std::u16string_view s) {
@@ -104,18 +105,58 @@ bool TOFXTagScanner::Next() {
       FPos = 0;
       return false;
     }
-    const size_t next = FindOrRead(u'<', gt + 1);
-    const size_t valueEnd = next == npos ? FPending.size() : next;
+    size_t next = FindOrRead(u'<', gt + 1);
     if (next == npos && gt + 1 == FPending.size()) { // a tag that ends the text is not handled
       FPending.clear();
       FPos = 0;
       return false;
     }
-    const std::u16string_view text(FPending);
-    AssignUpper(FTag, text.substr(lt, gt + 1 - lt));
-    FValue.assign(TrimView(text.substr(gt + 1, valueEnd - gt - 1)));
-    FPos = valueEnd;
+    AssignUpper(FTag, std::u16string_view(FPending).substr(lt, gt + 1 - lt));
+    // The value runs to the next "<" that is not the start of a CDATA section; the content of such
+    // a section is value text as it stands.
+    FValue.clear();
+    size_t from = gt + 1;
+    for (;;) {
+      const size_t end = next == npos ? FPending.size() : next;
+      FValue.append(FPending, from, end - from);
+      if (next == npos || !AtCData(next)) {
+        FPos = end;
+        break;
+      }
+      const size_t close = FindTextOrRead(u"]]>", next + CDataOpen.size());
+      const size_t contentEnd = close == npos ? FPending.size() : close;
+      FValue.append(FPending, next + CDataOpen.size(), contentEnd - next - CDataOpen.size());
+      if (close == npos) {
+        FPos = FPending.size();
+        break;
+      }
+      from = close + 3;
+      next = FindOrRead(u'<', from);
+    }
+    const std::u16string_view trimmed = TrimView(FValue);
+    if (trimmed.size() != FValue.size()) FValue = std::u16string(trimmed);
     return true;
+  }
+}
+
+// True when a CDATA section starts at p (reading further lines while its opening is incomplete).
+bool TOFXTagScanner::AtCData(size_t p) {
+  if (p + 1 >= FPending.size() ? FLineIndex >= FLines.size() : FPending[p + 1] != u'!') return false;
+  for (;;) {
+    const size_t have = std::min(FPending.size() - p, CDataOpen.size());
+    if (std::u16string_view(FPending).substr(p, have) != CDataOpen.substr(0, have)) return false;
+    if (have == CDataOpen.size()) return true;
+    if (!AppendLine()) return false;
+  }
+}
+
+size_t TOFXTagScanner::FindTextOrRead(std::u16string_view text, size_t from) {
+  for (;;) {
+    const size_t p = FPending.find(text, from);
+    if (p != npos) return p;
+    // The text may start within the last few units already read.
+    from = FPending.size() >= text.size() ? FPending.size() - text.size() + 1 : 0;
+    if (!AppendLine()) return npos;
   }
 }
 

@@ -15,7 +15,8 @@ namespace morvaine {
 
 // Cuts the lines of an OFX-family file into (tag, value) pairs. Nothing is read before the first
 // line holding "<OFX>" or "<OFC>"; later lines are trimmed and joined without a separator, so a
-// value broken over two lines is joined without a blank.
+// value broken over two lines is joined without a blank. The content of a CDATA section in a
+// value is taken as it stands.
 class TOFXTagScanner {
 public:
   // The lines are read, never changed; they must outlive the scanner.
@@ -34,6 +35,8 @@ private:
   bool AppendLine();
   size_t FindOrRead(char16_t ch, size_t from);
   size_t FindTagEdgeOrRead(size_t from);
+  size_t FindTextOrRead(std::u16string_view text, size_t from);
+  bool AtCData(size_t p);
   void Compact();
 
   const std::vector<std::u16string>& FLines;

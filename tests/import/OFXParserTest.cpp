@@ -82,6 +82,9 @@ TEST(OFXTagScannerTest, CutsLinesIntoTagsAndValues) {
       // A tag ending the text, or one without ">", is not handled.
       {"<OFX><A>1<B>", {{"<A>", "1"}}},
       {"<OFX><A>1<B", {{"<A>", "1"}}},
+      // CDATA sections are value text as they stand, also over lines and when left open.
+      {"<OFX><NAME><![CDATA[A <b> & C  ]]><MEMO>x<![CDA\nTA[y]]>z\n<FITID>1<![CDATA[2",
+       {{"<NAME>", "A <b> & C"}, {"<MEMO>", "xyz"}, {"<FITID>", "12"}}},
       // The markers are matched with case; without one there is nothing.
       {"<ofx><A>1<B>2", {}},
       {"no markup at all", {}},
