@@ -9,6 +9,8 @@
 
 namespace morvaine {
 
+class TDateHelper;
+
 class TParserHelper {
 public:
   TParserHelper() = delete;
@@ -17,13 +19,15 @@ public:
   // .qmtf), the extension compared without case, and returns the reader's result: the number of
   // transactions it numbered. Any other extension returns 0 without calling any callback.
   // aDateFormat is the day/month/year order of QIF dates ("m/d/y"); aCurrency becomes the currency
-  // of every QIF account (OFX accounts take theirs from the file). The QIF reader may change list.
-  static int GetImportTransactions(TParsedAccounts& accounts, std::vector<std::u16string>& list,
+  // of every QIF account (OFX accounts take theirs from the file); dates recognises QIF dates.
+  // Amounts are read with the number conventions of settings.
+  static int GetImportTransactions(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
                                    const std::u16string& filename, const std::u16string& aDateFormat,
                                    const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
                                    const TImportCategoryItemCallback& ViewCategoryCallback,
                                    const TImportMemorizedItemCallback& ViewMemorizedCallback,
                                    const TImportResetCallback& ResetCallback, const std::u16string& aCurrency,
+                                   TDateHelper& dates,
                                    const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant());
 };
 

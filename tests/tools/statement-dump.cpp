@@ -2,6 +2,7 @@
 // encoding detection and the ANSI fallback, then the reader dispatch) and prints one JSON object
 // per line, in reading order: each account before its first transaction, then the transactions.
 // A test tool only; exits non-zero with a message on stderr when a file cannot be read.
+#include "import/DateHelper.h"
 #include "import/ParserHelper.h"
 #include "runtime/DateUtils.h"
 #include "runtime/TextFile.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   }
   int rc = 0;
   TParsedAccounts accounts;
+  TDateHelper dates; // fixed conventions, so that the output does not depend on the user's locale
   // Declared after the registry so that the transactions are released before their accounts.
   std::vector<std::unique_ptr<TParsedTransaction>> transactions;
   for (int i = 1; i < argc; ++i) {
@@ -103,7 +105,7 @@ int main(int argc, char** argv) {
             PrintTransaction(file, *t);
             transactions.push_back(std::move(t));
           },
-          nullptr, nullptr, [] {}, u"");
+          nullptr, nullptr, [] {}, u"", dates);
     } catch (const runtime::EFileError& e) {
       std::fprintf(stderr, "statement-dump: cannot read %s\n", e.what());
       rc = 1;
