@@ -1,5 +1,6 @@
 #include "app/CSVHelper.h"
 
+#include "import/UtilsCmd.h"
 #include "runtime/StrUtils.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
@@ -34,10 +35,7 @@ bool IsWorkbookTarget(int target) {
 }
 
 void AppendLine(std::u16string& out, const std::vector<std::u16string>& fields, char16_t separator) {
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out += separator;
-    out += PrepareCSVValue(fields[i]);
-  }
+  out += join(std::u16string(1, separator), fields, PrepareCSVValue);
   out += u'\n';
 }
 

@@ -8,10 +8,9 @@ namespace morvaine::runtime {
 
 namespace {
 
-// Splits a picture into its sections at ";" outside quotes.
-std::vector<std::u16string_view> Sections(std::u16string_view pattern) {
-  std::vector<std::u16string_view> r;
-  size_t start = 0;
+// Calls f(i) for every position of the picture outside single or double quotes, until f
+// returns false.
+template <class F> void ForEachUnquoted(std::u16string_view pattern, F f) {
   char16_t quote = 0;
   for (size_t i = 0; i < pattern.size(); ++i) {
     const char16_t c = pattern[i];
@@ -19,11 +18,23 @@ std::vector<std::u16string_view> Sections(std::u16string_view pattern) {
       if (c == quote) quote = 0;
     } else if (c == u'"' || c == u'\'') {
       quote = c;
-    } else if (c == u';' && r.size() < 2) {
+    } else if (!f(i)) {
+      return;
+    }
+  }
+}
+
+// Splits a picture into its sections at ";" outside quotes.
+std::vector<std::u16string_view> Sections(std::u16string_view pattern) {
+  std::vector<std::u16string_view> r;
+  size_t start = 0;
+  ForEachUnquoted(pattern, [&](size_t i) {
+    if (pattern[i] == u';' && r.size() < 2) {
       r.push_back(pattern.substr(start, i - start));
       start = i + 1;
     }
-  }
+    return true;
+  });
   r.push_back(pattern.substr(start));
   return r;
 }
@@ -196,19 +207,13 @@ bool StartsWithNoCase(std::u16string_view s, size_t at, std::u16string_view word
 
 // True when the picture holds an am/pm marker outside quotes: hours then count 1 to 12.
 bool HasAmPm(std::u16string_view pattern) {
-  char16_t quote = 0;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    const char16_t c = pattern[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == u'"' || c == u'\'') {
-      quote = c;
-    } else if (StartsWithNoCase(pattern, i, u"am/pm") || StartsWithNoCase(pattern, i, u"a/p") ||
-               StartsWithNoCase(pattern, i, u"ampm")) {
-      return true;
-    }
-  }
-  return false;
+  bool found = false;
+  ForEachUnquoted(pattern, [&](size_t i) {
+    found = StartsWithNoCase(pattern, i, u"am/pm") || StartsWithNoCase(pattern, i, u"a/p") ||
+            StartsWithNoCase(pattern, i, u"ampm");
+    return !found;
+  });
+  return found;
 }
 
 void AppendDateTime(std::u16string& out, std::u16string_view pattern, TDateTime value, const TDateParts& d,

@@ -130,6 +130,27 @@ TEST_F(CSVHelperTest, ExactBytesOfEveryLayout) {
   EXPECT_TRUE(platform.CallsOf("OpenFile").empty());
 }
 
+TEST_F(CSVHelperTest, AnIndependentCsvReaderGetsTheFieldsBack) {
+  const char* python = "/usr/bin/python3";
+  if (!fs::exists(python)) GTEST_SKIP() << "no /usr/bin/python3";
+  AddTwoTransactions();
+  const std::string csv = Write(TCSVHelper::RegularCSVIndex);
+  const fs::path out = dir / "fields.txt";
+  // One line per row: the field count, then field 7 (the memo) and field 19 (the reference),
+  // with line feeds shown as "|".
+  const std::string script =
+      "import csv,sys\n"
+      "rows=list(csv.reader(open(sys.argv[1],encoding='cp1252',newline='')))\n"
+      "open(sys.argv[2],'w',encoding='utf-8').write(''.join("
+      "'%d;%s;%s\\n'%(len(r),r[6].replace('\\n','|'),r[18]) for r in rows))\n";
+  const std::string cmd = std::string(python) + " -c \"" + script + "\" '" + (dir / "out.CSV").string() + "' '" +
+                          out.string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(ReadAll(out), "26;Memo;Unique Trans. ID\n"
+                          "26;Caf\xC3\xA9 \xE2\x82\xAC" "5 ? \"hi\";123456789012345\n"
+                          "26;line1|line2;\n");
+}
+
 TEST_F(CSVHelperTest, EmptyListWritesTheHeaderOnly) {
   EXPECT_EQ(Write(TCSVHelper::RegularCSVIndex), RegularHeader);
   EXPECT_TRUE(platform.Calls.empty()); // no hint for the regular target

@@ -1,4 +1,5 @@
 #include "app/ParsedTransactionView.h"
+#include "import/DateHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,17 @@ TEST_F(OutputLayout, ViewAndOutputFormatsFollowTheLocaleWhereThePatternAsks) {
   // A chosen output date format with quoted separators is the same in every locale.
   de.SetOutputDateFormat(u"DD\"/\"MM\"/\"YYYY");
   EXPECT_EQ(de.Row(t, true)[1], u"15/03/2024");
+
+  // Every choice of "Output Dates:" writes the same text in every locale.
+  const std::pair<std::u16string, std::u16string> choices[] = {{u"YYYY-MM-DD", u"2024-03-15"},
+                                                               {u"MM/DD/YYYY", u"03/15/2024"},
+                                                               {u"DD/MM/YYYY", u"15/03/2024"},
+                                                               {u"YYYY/MM/DD", u"2024/03/15"}};
+  for (const auto& [choice, text] : choices) {
+    de.SetOutputDateFormat(TDateHelper::NormalizeDateFormat(choice));
+    EXPECT_EQ(de.Row(t, true)[1], text);
+    EXPECT_EQ(de.Row(t, true)[23], text); // the initiated date follows the same format
+  }
 
   // ColumnValue uses the current set, which SetFormats chooses; Row leaves it alone.
   EXPECT_EQ(us.ColumnValue(t, 2), u"1,234.50");

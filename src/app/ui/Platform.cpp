@@ -17,6 +17,14 @@ namespace {
 QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 std::u16string U(const QString& s) { return s.toStdU16String(); }
 
+// The next queued answer, or the fallback when the test queued none.
+template <class T> T TakeAnswer(std::deque<T>& answers, T fallback) {
+  if (answers.empty()) return fallback;
+  T answer = std::move(answers.front());
+  answers.pop_front();
+  return answer;
+}
+
 } // namespace
 
 QString ToQtFileFilter(std::u16string_view filter) {
@@ -72,29 +80,35 @@ bool TQtPlatform::SetClipboardText(const std::u16string& text) {
   return clipboard->text() == q;
 }
 
+namespace {
+
+// Runs a file dialog; the chosen files, empty when cancelled.
+QStringList RunFileDialog(QWidget* parent, const std::u16string& title, const std::u16string& filter,
+                          const std::u16string& folder, const std::u16string& fileName, bool save) {
+  QFileDialog dialog(parent, Q(title), Q(folder), ToQtFileFilter(filter));
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFiles);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  if (!fileName.empty()) dialog.selectFile(Q(fileName));
+  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
+} // namespace
+
 std::vector<std::u16string> TQtPlatform::OpenFilesDialog(const std::u16string& title, const std::u16string& filter,
                                                          const std::u16string& folder,
                                                          const std::u16string& fileName) {
-  QFileDialog dialog(FParent, Q(title), Q(folder), ToQtFileFilter(filter));
-  dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  if (!fileName.empty()) dialog.selectFile(Q(fileName));
   std::vector<std::u16string> result;
-  if (dialog.exec() != QDialog::Accepted) return result;
-  for (const QString& f : dialog.selectedFiles()) result.push_back(U(f));
+  for (const QString& f : RunFileDialog(FParent, title, filter, folder, fileName, false)) result.push_back(U(f));
   return result;
 }
 
 std::optional<std::u16string> TQtPlatform::SaveFileDialog(const std::u16string& title, const std::u16string& filter,
                                                           const std::u16string& folder,
                                                           const std::u16string& fileName) {
-  QFileDialog dialog(FParent, Q(title), Q(folder), ToQtFileFilter(filter));
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-  if (!fileName.empty()) dialog.selectFile(Q(fileName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return U(dialog.selectedFiles().constFirst());
+  const QStringList chosen = RunFileDialog(FParent, title, filter, folder, fileName, true);
+  if (chosen.isEmpty()) return std::nullopt;
+  return U(chosen.constFirst());
 }
 
 // ---- recording ----
@@ -107,11 +121,7 @@ void TRecordingPlatform::ShowMessage(const std::u16string& text) { Calls.push_ba
 
 int TRecordingPlatform::MesBox(const std::u16string& text, uint16_t flags, const std::u16string& caption) {
   Calls.push_back({"MesBox", {text, caption}, flags});
-  const bool yesNo = (flags & MB_YESNO) != 0;
-  if (MesBoxAnswers.empty()) return yesNo ? mrNo : mrOk;
-  const int answer = MesBoxAnswers.front();
-  MesBoxAnswers.pop_front();
-  return answer;
+  return TakeAnswer(MesBoxAnswers, (flags & MB_YESNO) != 0 ? mrNo : mrOk);
 }
 
 std::u16string TRecordingPlatform::GetDownloadsFolder() {
@@ -131,10 +141,7 @@ std::vector<std::u16string> TRecordingPlatform::OpenFilesDialog(const std::u16st
                                                                 const std::u16string& folder,
                                                                 const std::u16string& fileName) {
   Calls.push_back({"OpenFilesDialog", {title, filter, folder, fileName}});
-  if (OpenDialogAnswers.empty()) return {};
-  auto answer = std::move(OpenDialogAnswers.front());
-  OpenDialogAnswers.pop_front();
-  return answer;
+  return TakeAnswer(OpenDialogAnswers, std::vector<std::u16string>());
 }
 
 std::optional<std::u16string> TRecordingPlatform::SaveFileDialog(const std::u16string& title,
@@ -142,10 +149,7 @@ std::optional<std::u16string> TRecordingPlatform::SaveFileDialog(const std::u16s
                                                                  const std::u16string& folder,
                                                                  const std::u16string& fileName) {
   Calls.push_back({"SaveFileDialog", {title, filter, folder, fileName}});
-  if (SaveDialogAnswers.empty()) return std::nullopt;
-  auto answer = std::move(SaveDialogAnswers.front());
-  SaveDialogAnswers.pop_front();
-  return answer;
+  return TakeAnswer(SaveDialogAnswers, std::optional<std::u16string>());
 }
 
 std::vector<TPlatformCall> TRecordingPlatform::CallsOf(std::string_view kind) const {

@@ -8,6 +8,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -110,6 +113,34 @@ TEST(Platform, SetComboBoxSelectsExactMatchOrFirstItem) {
     TFNCUI::SetComboBox(box, c.text);
     EXPECT_EQ(box.currentIndex(), c.index);
   }
+}
+
+TEST(Platform, SaveDialogLeavesTheOverwriteQuestionToTheCaller) {
+  test::EnsureQtApp();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString existing = dir.filePath("bank.CSV");
+  QFile(existing).open(QIODevice::WriteOnly);
+  QString title, filter;
+  bool confirmsOverwrite = true;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    title = dialog->windowTitle();
+    filter = dialog->nameFilters().join(";;");
+    confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+    // Accept the proposed name, which exists: no question may come up (a dialog that would ask
+    // is cancelled instead, so the test fails rather than waits).
+    QMetaObject::invokeMethod(dialog, confirmsOverwrite ? "reject" : "accept");
+  });
+  TQtPlatform platform;
+  const auto chosen = platform.SaveFileDialog(u"Please select folder and filename to save", u"(*.CSV)|*.CSV",
+                                              dir.path().toStdU16String(), u"bank.CSV");
+  EXPECT_EQ(title, QStringLiteral("Please select folder and filename to save"));
+  EXPECT_EQ(filter, QStringLiteral("(*.CSV) (*.CSV)"));
+  EXPECT_FALSE(confirmsOverwrite);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(QDir::cleanPath(QString::fromStdU16String(*chosen)), QDir::cleanPath(existing));
 }
 
 TEST(Platform, DialogFilterBecomesQtNameFilters) {
