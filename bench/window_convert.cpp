@@ -56,8 +56,7 @@ void BM_LoadAndConvertRegularCsv(benchmark::State& state) {
   context.Accounts = &accounts;
   context.SettingsFolder = env.Dir.u16string();
   context.ExecutableFolder = env.Dir.u16string();
-  context.CurrentYear = 2026;
-  auto window = std::make_unique<TfmMain>(context);
+    auto window = std::make_unique<TfmMain>(context);
   window->AppIdle(); // the start-up Browse, cancelled
   window->ckOpenAfterSave->setChecked(false);
   window->rgCSVTarget->SetItemIndex(TCSVHelper::RegularCSVIndex);

@@ -2,10 +2,10 @@
 
 #include "app/CSVHelper.h"
 #include "app/ParsedTransactionColumnNames.h"
-#include "app/WindowBridge.h"
 #include "import/ParserHelper.h"
 #include "app/ui/RadioGroup.h"
 #include "app/ui/TransactionGridModel.h"
+#include "runtime/DateUtils.h"
 #include "runtime/StrUtils.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
@@ -87,7 +87,8 @@ std::optional<std::u16string> SelectedText(const QComboBox* box) {
 } // namespace
 
 TfmMain::TfmMain(const TfmMainContext& context, QWidget* parent)
-    : QMainWindow(parent), FContext(context), FPlatform(*context.Platform), FView(context.FormatSettings) {
+    : QMainWindow(parent), FContext(context), FPlatform(*context.Platform), FView(context.FormatSettings),
+      FDates(context.FormatSettings, context.Clock) {
   BuildControls();
   FormCreate();
 }
@@ -252,9 +253,10 @@ void TfmMain::BuildHiddenControls() {
 
 void TfmMain::FormCreate() {
   FFirstTime = false;
-  SetCurrentYear(FContext.CurrentYear);
-  edYear->setRange(FContext.CurrentYear - 20, FContext.CurrentYear);
-  edYear->setValue(FContext.CurrentYear);
+  const int year = DecodeDate(FContext.Clock()).Year;
+  FDates.SetDefaultYearToUse(year);
+  edYear->setRange(year - 20, year);
+  edYear->setValue(FDates.DefaultYearToUse());
 
   PopulateColumnsAndMappings();
   PopulateGridColumns();
@@ -489,12 +491,12 @@ void TfmMain::LoadFile(const std::u16string& path) {
   FSourceShown = false;
   ShowSource();
 
-  const std::u16string dateOrder = GetDateFormatByIndex(cbQIFDateFormat->currentIndex());
+  const std::u16string dateOrder = TDateHelper::GetDateFormatByIndex(cbQIFDateFormat->currentIndex());
   const int count = TParserHelper::GetImportTransactions(
       *FContext.Accounts, lines, path, dateOrder,
       [this](int mode, int progress) { return LoadingProgress(mode, progress); },
       [this](std::unique_ptr<TParsedTransaction> T) { AddTransactionCallback(std::move(T)); }, nullptr, nullptr,
-      [this] { ChangeDateFormat(); }, u"", FContext.FormatSettings);
+      [this] { ChangeDateFormat(); }, u"", FDates, FContext.FormatSettings);
   PopulateMoreTransactionDetails();
   if (count > 0) SetGridRowCount(static_cast<int>(transactions.size()));
   SetStatus(count > 0 ? u"The file is loaded and " + IntToStr(count) + u" bank and credit card transactions are found."
@@ -549,7 +551,7 @@ std::vector<TParsedTransaction*> TfmMain::PrepareTransactionList() const {
 }
 
 void TfmMain::btSaveClick() {
-  if (const auto format = SelectedText(cbOutputCSVDateFormat)) FView.SetOutputDateFormat(NormalizeDateFormat(*format));
+  if (const auto format = SelectedText(cbOutputCSVDateFormat)) FView.SetOutputDateFormat(TDateHelper::NormalizeDateFormat(*format));
   const std::vector<TParsedTransaction*> list = PrepareTransactionList();
   const int target = rgCSVTarget->ItemIndex();
   if (target < 0) return;
@@ -630,7 +632,7 @@ void TfmMain::CreateMappingControls() {
 void TfmMain::ckSwitchPayeeMemoChange() { ViewUpdate(); }
 
 void TfmMain::cbInputDateFormatChange() {
-  if (const auto text = SelectedText(cbInputDateFormat)) SetPreferredDateFormat(*text);
+  if (const auto text = SelectedText(cbInputDateFormat)) FDates.SetPreferredDateFormat(*text);
 }
 
 void TfmMain::btINTUBIDUSClick() {
@@ -676,7 +678,7 @@ void TfmMain::TransactionColumnValues(int ARow, std::vector<std::u16string>& lis
   list.clear();
   const TParsedTransaction& T = *transactions.at(static_cast<size_t>(ARow));
   std::u16string pattern = u"YYYY\"-\"MMM\"-\"DD";
-  if (const auto order = SelectedText(cbInputDateFormat)) pattern = NormalizeDateFormat(*order);
+  if (const auto order = SelectedText(cbInputDateFormat)) pattern = TDateHelper::NormalizeDateFormat(*order);
   for (size_t i = 0; i < FGridModel->Columns().size(); ++i)
     list.push_back(FView.GridValue(T, static_cast<int>(i), pattern));
 }

@@ -8,6 +8,7 @@
 #include "app/ParsedTransactionView.h"
 #include "app/Storage.h"
 #include "app/ui/Platform.h"
+#include "import/DateHelper.h"
 #include "import/ParsedTransaction.h"
 
 #include <QMainWindow>
@@ -45,8 +46,8 @@ struct TfmMainContext {
   std::u16string SettingsFolder;
   // The folder of the running program; the origin file is "../Resources/origin.txt" from there.
   std::u16string ExecutableFolder;
-  // Today's calendar year, for dates written without a year.
-  int CurrentYear = 2000;
+  // The current moment: today's year is the year of dates written without one.
+  TDateClock Clock = SystemNow;
   // The user's number and date conventions (the grid's texts, amounts read from statements).
   runtime::TFormatSettings FormatSettings = runtime::TFormatSettings::Invariant();
 };
@@ -126,6 +127,7 @@ public:
   const std::vector<std::u16string>& ColumnNames() const { return FColumnNames; }
   const std::vector<TParsedAccount*>& MappedAccounts() const { return mappedAccounts; }
   const TParsedTransactionView& View() const { return FView; }
+  const TDateHelper& Dates() const { return FDates; }
   int GridRowCount() const;
   int GridRefreshCount() const { return FGridRefreshCount; }
   std::u16string FileNameText() const;
@@ -209,6 +211,8 @@ private:
   std::u16string FSaveDialogFolder, FSaveDialogFileName;
   TTransactionGridModel* FGridModel = nullptr;
   TParsedTransactionView FView;
+  // Date recognition of the statements this window reads.
+  TDateHelper FDates;
 };
 
 } // namespace morvaine

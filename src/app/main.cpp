@@ -6,7 +6,6 @@
 #include "runtime/FormatSettings.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QMessageBox>
 #include <QStandardPaths>
 
@@ -28,7 +27,6 @@ int main(int argc, char** argv) {
   context.Accounts = &accounts;
   context.SettingsFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdU16String();
   context.ExecutableFolder = QCoreApplication::applicationDirPath().toStdU16String();
-  context.CurrentYear = QDate::currentDate().year();
   context.FormatSettings = runtime::TFormatSettings::FromUserLocale();
 
   std::unique_ptr<TfmMain> window;

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTabWidget>
 
 using namespace morvaine;
 using namespace morvaine::test;
@@ -174,4 +176,50 @@ TEST_F(LoadingTest, RowTextHelpersFollowTheGridColumns) {
   EXPECT_THROW(w.TransactionColumnValues(1, list), std::out_of_range);
   EXPECT_TRUE(list.empty());
   EXPECT_THROW(w.grTransactions2GetCellData(0, 1), std::out_of_range);
+}
+
+TEST_F(LoadingTest, DateOrderBoxesDriveQifDatesAndTheInputOrder) {
+  TfmMain& w = Started();
+  EXPECT_EQ(w.edYear->minimum(), 2006);
+  EXPECT_EQ(w.edYear->maximum(), 2026);
+  EXPECT_EQ(w.edYear->value(), 2026);
+  EXPECT_EQ(w.Dates().DefaultYearToUse(), 2026);
+
+  // A QIF file is read under the order of the (hidden) QIF date-order box: "M/D/Y" at start.
+  Dir.Write("a.qif", "!Type:Bank\nD03/04/2024\nT-1,234.50\nPCoffee\n^\n");
+  Browse(w, {Dir.U16("a.qif")});
+  ASSERT_EQ(w.Transactions().size(), 1u);
+  EXPECT_EQ(w.grTransactionsGetValue(1, 0), u"2024-Mar-04");
+  EXPECT_EQ(w.grTransactionsGetValue(2, 0), u"-1,234.50");
+
+  // The reset callback moves to the next order and clears the list.
+  w.ChangeDateFormat();
+  EXPECT_EQ(w.cbQIFDateFormat->currentText(), "D/M/Y");
+  EXPECT_EQ(w.GridRowCount(), 0);
+  Browse(w, {Dir.U16("a.qif")});
+  EXPECT_EQ(w.grTransactionsGetValue(1, 0), u"2024-Apr-03");
+  w.ChangeDateFormat();
+  w.ChangeDateFormat();
+  EXPECT_EQ(w.cbQIFDateFormat->currentText(), "M/D/Y");
+
+  // The row helper writes dates in the input order and amounts without thousands separators.
+  Browse(w, {Dir.U16("a.qif")});
+  std::vector<std::u16string> list;
+  w.TransactionColumnValues(0, list);
+  ASSERT_EQ(list.size(), 26u);
+  EXPECT_EQ(list[1], u"3/4/24");
+  EXPECT_EQ(list[2], u"-1234.50");
+
+  w.cbInputDateFormat->setCurrentText("D/M/Y");
+  EXPECT_EQ(w.Dates().PreferredDateFormat(), u"d/m/y");
+}
+
+TEST_F(LoadingTest, IntuBidButtonsSetTheTextAndLeaveAnEmptyCurrencyBoxUnselected) {
+  TfmMain& w = Started();
+  w.edINTUBID->setText("x");
+  w.btINTUBIDCanadaClick();
+  EXPECT_EQ(w.edINTUBID->text(), "2");
+  w.btINTUBIDUSClick();
+  EXPECT_EQ(w.edINTUBID->text(), "3000");
+  EXPECT_EQ(w.cbCurrency->currentIndex(), -1);
 }

@@ -70,7 +70,7 @@ protected:
     c.Accounts = Accounts.get();
     c.SettingsFolder = Dir.U16("config");
     c.ExecutableFolder = Dir.U16("app/bin");
-    c.CurrentYear = 2026;
+    c.Clock = [] { return 46188.5; }; // 15 June 2026
     return c;
   }
 

@@ -67,8 +67,7 @@ int main(int argc, char** argv) {
     context.Accounts = &accounts;
     context.SettingsFolder = settings.u16string();
     context.ExecutableFolder = settings.u16string();
-    context.CurrentYear = 2026;
-    TfmMain window(context);
+        TfmMain window(context);
 
     const auto& items = window.rgCSVTarget->Items();
     const auto found = std::find(items.begin(), items.end(), runtime::Utf8ToUtf16(target));
