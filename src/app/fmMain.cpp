@@ -298,8 +298,12 @@ void TfmMain::FormCreate() {
 
   FFirstTime = true;
   // The idle hook: the event loop announces each time it is about to wait for events.
+  // The hook only posts the call, so the dialog's own event loop never runs inside the
+  // dispatcher's notification.
   if (auto* dispatcher = QAbstractEventDispatcher::instance())
-    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { AppIdle(); });
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+      if (FFirstTime) QMetaObject::invokeMethod(this, [this] { AppIdle(); }, Qt::QueuedConnection);
+    });
 }
 
 void TfmMain::RestoreGeometry() {

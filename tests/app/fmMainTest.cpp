@@ -3,6 +3,7 @@
 #include "app/ui/RadioGroup.h"
 #include "runtime/TextFile.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -144,4 +145,30 @@ TEST_F(WindowTest, UnwritableSettingsFolderFailsTheWindowsCreation) {
   TfmMainContext c = Context();
   c.SettingsFolder = u"/proc/none/config";
   EXPECT_THROW(TfmMain w(c), morvaine::runtime::EFileError);
+}
+
+TEST_F(WindowTest, MenuEntriesRunTheirActions) {
+  TfmMain& w = Open();
+  w.AppIdle();
+  EXPECT_FALSE(w.miExcelToIIF->isVisible());
+  w.miBrowse->trigger();
+  EXPECT_EQ(Platform.CallsOf("OpenFilesDialog").size(), 2u);
+  w.miOnlineHelp->trigger();
+  ASSERT_EQ(Platform.TextsOf("BrowseURL").size(), 1u);
+  EXPECT_EQ(Platform.TextsOf("BrowseURL")[0].substr(0, 8), u"https://");
+  w.miSave->trigger(); // nothing loaded: the save dialog still asks, and is cancelled
+  EXPECT_EQ(Platform.CallsOf("SaveFileDialog").size(), 1u);
+}
+
+TEST_F(WindowTest, ASettingsFileThatCannotBeWrittenAtCloseIsReportedAndTheWindowCloses) {
+  TfmMain& w = Open();
+  w.AppIdle();
+  // A folder in place of the settings file makes every write fail.
+  std::filesystem::remove(SettingsFile());
+  std::filesystem::create_directory(SettingsFile());
+  EXPECT_TRUE(w.close());
+  ASSERT_EQ(Platform.TextsOf("ShowMessage").size(), 1u);
+  EXPECT_NE(Platform.TextsOf("ShowMessage")[0].find(u"Morvaine.ini"), std::u16string::npos);
+  Window.reset();
+  Storages.reset(); // the last write at the end fails silently
 }
