@@ -1,7 +1,8 @@
 // The window's whole road for a large statement: Browse loads 100,000 transactions into the
 // window's list and grid, then Convert writes them as "Regular CSV". One iteration: the release
 // of the loaded transactions when the window closes is not part of the road.
-#include "../tests/app/StatementFixture.h"
+#include "../tests/TestTempDir.h"
+#include "StatementGenerator.h"
 
 #include "app/CSVHelper.h"
 #include "app/Storage.h"
@@ -21,15 +22,6 @@ using namespace morvaine;
 
 namespace {
 
-struct TBenchEnvironment {
-  std::filesystem::path Dir;
-  TBenchEnvironment() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "window-convert-XXXXXX").string();
-    Dir = ::mkdtemp(tmpl.data());
-  }
-  ~TBenchEnvironment() { std::filesystem::remove_all(Dir); }
-};
-
 QApplication& App() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
@@ -42,10 +34,10 @@ QApplication& App() {
 void BM_LoadAndConvertRegularCsv(benchmark::State& state) {
   App();
   const int count = static_cast<int>(state.range(0));
-  TBenchEnvironment env;
-  const std::filesystem::path input = env.Dir / "statement.ofx";
-  std::ofstream(input, std::ios::binary) << morvaine::test::OfxStatement(count);
-  const std::filesystem::path output = env.Dir / "statement-out.CSV";
+  morvaine::test::TTempDir env;
+  const std::filesystem::path input = env.Path / "statement.ofx";
+  std::ofstream(input, std::ios::binary) << bench::TStatementGenerator().Generate(bench::TStatementForm::OfxSgml, count);
+  const std::filesystem::path output = env.Path / "statement-out.CSV";
 
   TParsedAccounts accounts;
   TStorages storages;
@@ -54,8 +46,8 @@ void BM_LoadAndConvertRegularCsv(benchmark::State& state) {
   context.Platform = &platform;
   context.Storages = &storages;
   context.Accounts = &accounts;
-  context.SettingsFolder = env.Dir.u16string();
-  context.ExecutableFolder = env.Dir.u16string();
+  context.SettingsFolder = env.Path.u16string();
+  context.ExecutableFolder = env.Path.u16string();
     auto window = std::make_unique<TfmMain>(context);
   window->AppIdle(); // the start-up Browse, cancelled
   window->ckOpenAfterSave->setChecked(false);

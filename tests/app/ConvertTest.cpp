@@ -12,11 +12,6 @@ using namespace morvaine::test;
 
 namespace {
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class ConvertTest : public WindowTest {
 protected:
   TfmMain& Loaded(int count) {
@@ -46,7 +41,7 @@ TEST_F(ConvertTest, RegularCsvProposesTheInputNameAndWritesTheOutputExtension) {
   EXPECT_EQ(dialogs[0].Args[0], u"Please select folder and filename to save");
   EXPECT_EQ(dialogs[0].Args[1], u"(*.CSV)|*.CSV");
   EXPECT_EQ(dialogs[0].Args[3], u"bank.CSV");
-  const std::string csv = Slurp(Dir.Path / "out.CSV");
+  const std::string csv = ReadAll(Dir.Path / "out.CSV");
   ASSERT_EQ(csv.substr(0, RegularHeader.size()), RegularHeader);
   EXPECT_NE(csv.find("\n1,2024-03-01,1.00,1.00,,PAYEE 0,\"Memo, 0\","), std::string::npos) << csv;
   EXPECT_NE(csv.find("\n2,2024-03-02,-2.50,,2.50,PAYEE 1,"), std::string::npos) << csv;
@@ -58,7 +53,7 @@ TEST_F(ConvertTest, RegularCsvProposesTheInputNameAndWritesTheOutputExtension) {
   w.cbOutputCSVDateFormat->setCurrentText("DD/MM/YYYY");
   Platform.SaveDialogAnswers.push_back(Dir.U16("dmy.CSV"));
   w.btSaveClick();
-  EXPECT_NE(Slurp(Dir.Path / "dmy.CSV").find("\n1,01/03/2024,"), std::string::npos);
+  EXPECT_NE(ReadAll(Dir.Path / "dmy.CSV").find("\n1,01/03/2024,"), std::string::npos);
 }
 
 TEST_F(ConvertTest, AnExistingOutputIsReplacedOnlyAfterYes) {
@@ -69,12 +64,12 @@ TEST_F(ConvertTest, AnExistingOutputIsReplacedOnlyAfterYes) {
   Platform.MesBoxAnswers.push_back(mrNo);
   w.btSaveClick();
   EXPECT_EQ(Platform.TextsOf("MesBox"), (std::vector<std::u16string>{OverwriteQuestion(Dir.U16("old.CSV"))}));
-  EXPECT_EQ(Slurp(Dir.Path / "old.CSV"), "keep me\n");
+  EXPECT_EQ(ReadAll(Dir.Path / "old.CSV"), "keep me\n");
 
   Platform.SaveDialogAnswers.push_back(Dir.U16("old.CSV"));
   Platform.MesBoxAnswers.push_back(mrYes);
   w.btSaveClick();
-  EXPECT_EQ(Slurp(Dir.Path / "old.CSV").substr(0, RegularHeader.size()), RegularHeader);
+  EXPECT_EQ(ReadAll(Dir.Path / "old.CSV").substr(0, RegularHeader.size()), RegularHeader);
 
   // Cancelling the dialog writes nothing.
   const size_t before = Platform.Calls.size();
@@ -100,7 +95,7 @@ TEST_F(ConvertTest, EmptyListWritesTheHeaderAlone) {
   w.ckOpenAfterSave->setChecked(false);
   Platform.SaveDialogAnswers.push_back(Dir.U16("empty.CSV"));
   w.btSaveClick();
-  EXPECT_EQ(Slurp(Dir.Path / "empty.CSV"), RegularHeader);
+  EXPECT_EQ(ReadAll(Dir.Path / "empty.CSV"), RegularHeader);
   EXPECT_TRUE(Platform.CallsOf("OpenFile").empty());
 }
 

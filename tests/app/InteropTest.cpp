@@ -13,11 +13,6 @@ int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 std::string Quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Reads the converted file with Python's csv module (Windows-1252) and, when given, the
 // LibreOffice copy (tab-separated UTF-8); prints the row count and whether both agree with
 // the expected payees and amounts.
@@ -54,8 +49,8 @@ TEST(Interop, ConvertedCsvReadsTheSameInPythonAndLibreOffice) {
   ASSERT_EQ(Shell("/usr/bin/python3 " + Quoted(dir.Path / "check.py") + " " + Quoted(out) + " " +
                 Quoted(dir.Path / "want.json") + " > " + Quoted(dir.Path / "py.txt") + " 2>&1"),
             0)
-      << Slurp(dir.Path / "py.txt");
-  EXPECT_EQ(Slurp(dir.Path / "py.txt"), "4\n");
+      << ReadAll(dir.Path / "py.txt");
+  EXPECT_EQ(ReadAll(dir.Path / "py.txt"), "4\n");
 
   if (Shell("command -v libreoffice > /dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
   // Every column imported as text, so LibreOffice shows the fields exactly as written; the
@@ -67,10 +62,10 @@ TEST(Interop, ConvertedCsvReadsTheSameInPythonAndLibreOffice) {
                               (dir.Path / "profile").string() + " --infilter='CSV:44,34,1,1," + columns +
                               "' --convert-to 'txt:Text - txt - csv (StarCalc):9,34,76,1' --outdir " + Quoted(lo) +
                               " " + Quoted(out) + " > " + Quoted(dir.Path / "lo.txt") + " 2>&1";
-  ASSERT_EQ(Shell(convert), 0) << Slurp(dir.Path / "lo.txt");
+  ASSERT_EQ(Shell(convert), 0) << ReadAll(dir.Path / "lo.txt");
   ASSERT_EQ(Shell("/usr/bin/python3 " + Quoted(dir.Path / "check.py") + " " + Quoted(out) + " " +
                 Quoted(dir.Path / "want.json") + " " + Quoted(lo / "out.txt") + " > " + Quoted(dir.Path / "py2.txt") +
                 " 2>&1"),
             0)
-      << Slurp(dir.Path / "py2.txt") << Slurp(dir.Path / "lo.txt");
+      << ReadAll(dir.Path / "py2.txt") << ReadAll(dir.Path / "lo.txt");
 }

@@ -1,6 +1,8 @@
 #include "app/Storage.h"
 #include "runtime/TextFile.h"
 
+#include "TestTempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,29 +10,11 @@
 #include <sys/stat.h>
 
 using namespace morvaine;
+using morvaine::test::ReadAll;
 namespace fs = std::filesystem;
 
-namespace {
-
-struct TempDir {
-  fs::path Path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "storage-XXXXXX").string();
-    Path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(Path); }
-  std::u16string U16() const { return fs::path(Path).u16string(); }
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-} // namespace
-
 TEST(Storage, FirstStartCreatesPrivateMakerFolderWithBothFiles) {
-  TempDir dir;
+  morvaine::test::TTempDir dir;
   TStorages s;
   s.InitStorage(u"Morvaine", dir.U16());
   const fs::path folder = dir.Path / "Vantorel";
@@ -46,7 +30,7 @@ TEST(Storage, FirstStartCreatesPrivateMakerFolderWithBothFiles) {
 }
 
 TEST(Storage, FileDirectlyInSettingsFolderIsUsedInPlace) {
-  TempDir dir;
+  morvaine::test::TTempDir dir;
   std::ofstream(dir.Path / "Morvaine.ini") << "[main]\ncsvtarget=POSH\n";
   TStorages s;
   s.InitStorage(u"Morvaine", dir.U16());
@@ -56,7 +40,7 @@ TEST(Storage, FileDirectlyInSettingsFolderIsUsedInPlace) {
 }
 
 TEST(Storage, TypedValuesRoundTripAndBadValuesGiveTheDefault) {
-  TempDir dir;
+  morvaine::test::TTempDir dir;
   const std::u16string file = (dir.Path / "t.ini").u16string();
   {
     TStorage s;
@@ -97,19 +81,19 @@ TEST(Storage, TypedValuesRoundTripAndBadValuesGiveTheDefault) {
 }
 
 TEST(Storage, StringListsUseACountAndTheirOwnSection) {
-  TempDir dir;
+  morvaine::test::TTempDir dir;
   const fs::path file = dir.Path / "l.ini";
   TStorage s;
   s.AssignFile(file.u16string());
   s.WriteStringList(u"recent", {u"a", u"b", u"c"});
-  EXPECT_NE(Slurp(file).find("[main_recent]\n0=a\n1=b\n2=c\n"), std::string::npos);
+  EXPECT_NE(ReadAll(file).find("[main_recent]\n0=a\n1=b\n2=c\n"), std::string::npos);
   EXPECT_EQ(s.ReadInteger(u"recent", 0), 3);
   std::vector<std::u16string> list{u"old"};
   s.ReadStringList(u"recent", list);
   EXPECT_EQ(list, (std::vector<std::u16string>{u"a", u"b", u"c"}));
   s.WriteStringList(u"recent", {});
   EXPECT_FALSE(s.ValueStored(u"recent"));
-  EXPECT_EQ(Slurp(file).find("main_recent"), std::string::npos);
+  EXPECT_EQ(ReadAll(file).find("main_recent"), std::string::npos);
 
   // A hostile count does not make up items beyond the keys that exist; holes read as empty.
   const fs::path hostile = dir.Path / "h.ini";

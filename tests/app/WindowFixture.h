@@ -2,6 +2,7 @@
 // A headless main window over a temporary settings folder, with a recording platform that
 // answers every dialog and message box.
 #include "QtTestApp.h"
+#include "TestTempDir.h"
 #include "app/Storage.h"
 #include "app/fmMain.h"
 #include "app/ui/Platform.h"
@@ -18,24 +19,6 @@
 #include <memory>
 
 namespace morvaine::test {
-
-struct TTempDir {
-  std::filesystem::path Path;
-  TTempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "morvaine-XXXXXX").string();
-    Path = ::mkdtemp(tmpl.data());
-  }
-  ~TTempDir() { std::filesystem::remove_all(Path); }
-  TTempDir(const TTempDir&) = delete;
-  TTempDir& operator=(const TTempDir&) = delete;
-  std::u16string U16(const std::string& name = "") const { return (name.empty() ? Path : Path / name).u16string(); }
-  std::filesystem::path Write(const std::string& name, const std::string& bytes) const {
-    const std::filesystem::path p = Path / name;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-  }
-};
 
 // Runs the event loop until it has waited for events a few times.
 inline void RunEventLoopBriefly(int ms = 30) {

@@ -15,11 +15,6 @@ using namespace morvaine::test;
 
 namespace {
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::u16string SelectedTarget(const TfmMain& w) {
   return w.rgCSVTarget->Items().at(static_cast<size_t>(w.rgCSVTarget->ItemIndex()));
 }
@@ -65,7 +60,7 @@ TEST_F(WindowTest, ClosingStoresTheTwelveKeysInOrderAndTheNextStartRestoresThem)
   w.setGeometry(40, 50, 900, 600);
   Close();
 
-  const std::string ini = Slurp(SettingsFile());
+  const std::string ini = ReadAll(SettingsFile());
   const char* keys[] = {"loadpath=",  "savepath=",  "formleft=40",     "formtop=50",
                         "formwidth=900", "formheight=600", "Maximized=0", "OpenAfterSave=0",
                         "switchpayeedescription=0", "nobodydetection=1", "csvtarget=Clipboard",
@@ -106,7 +101,7 @@ TEST_F(WindowTest, DialogPresetsComeFromTheStoredPathsAndGoBackUnchangedWithoutB
   EXPECT_EQ(w.SaveDialogFolder(), u"/data/out/");
   EXPECT_EQ(w.SaveDialogFileName(), u"bank.CSV");
   Close();
-  const std::string ini = Slurp(SettingsFile());
+  const std::string ini = ReadAll(SettingsFile());
   EXPECT_NE(ini.find("loadpath=bank.qfx\n"), std::string::npos);
   EXPECT_NE(ini.find("savepath=bank.CSV\n"), std::string::npos);
 }

@@ -1,6 +1,8 @@
 #include "runtime/IniFile.h"
 #include "runtime/TextFile.h"
 
+#include "TestTempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,21 +12,8 @@
 using namespace morvaine::runtime;
 namespace fs = std::filesystem;
 
-namespace {
-
-struct TempDir {
-  fs::path Path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "ini-XXXXXX").string();
-    Path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(Path); }
-};
-
-} // namespace
-
 TEST(IniFile, ReadsSectionsAndKeysWithoutCaseAndRoundTripsAwkwardValues) {
-  TempDir dir;
+  morvaine::test::TTempDir dir;
   const std::string path = (dir.Path / "a.ini").string();
   {
     std::ofstream(path) << "; comment\n[Main]\nKey = plain value \n\n[other]\nx=1\nbroken line\n";
@@ -47,7 +36,7 @@ TEST(IniFile, ReadsSectionsAndKeysWithoutCaseAndRoundTripsAwkwardValues) {
 }
 
 TEST(IniFile, NewFileIsPrivateAndAbsentFileIsEmpty) {
-  TempDir dir;
+  morvaine::test::TTempDir dir;
   const std::string path = (dir.Path / "new.ini").string();
   TMemIniFile ini(path);
   EXPECT_FALSE(ini.SectionExists(u"main"));
