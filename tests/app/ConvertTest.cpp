@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 
+#include <set>
+
 using namespace morvaine;
 using namespace morvaine::test;
 
@@ -109,4 +111,20 @@ TEST_F(ConvertTest, WorkbookTargetProposesItsExtensionAndReportsAFailedWrite) {
     EXPECT_EQ(Platform.TextsOf("ShowMessage"), (std::vector<std::u16string>{u"Cannot save to this file"}));
     EXPECT_TRUE(Platform.CallsOf("OpenFile").empty());
   }
+}
+
+TEST_F(ConvertTest, AFailedWriteIsReportedAndLeavesWhatWasThere) {
+  TfmMain& w = Loaded(1);
+  // Something that cannot be replaced by a file stands at the output name.
+  Dir.Write("busy.CSV/inside.txt", "keep");
+  Platform.SaveDialogAnswers.push_back(Dir.U16("busy.CSV"));
+  Platform.MesBoxAnswers.push_back(mrYes);
+  w.btSaveClick();
+  ASSERT_EQ(Platform.TextsOf("ShowMessage").size(), 1u);
+  EXPECT_NE(Platform.TextsOf("ShowMessage")[0].find(Dir.U16("busy.CSV")), std::u16string::npos);
+  EXPECT_EQ(ReadAll(Dir.Path / "busy.CSV" / "inside.txt"), "keep");
+  EXPECT_TRUE(Platform.CallsOf("OpenFile").empty());
+  std::set<std::string> names; // no temporary file left behind
+  for (const auto& e : std::filesystem::directory_iterator(Dir.Path)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"bank.qfx", "busy.CSV", "config"}));
 }
