@@ -172,6 +172,13 @@ TEST_F(LoadingTest, RowTextHelpersFollowTheGridColumns) {
   EXPECT_EQ(list, w.ColumnNames());
   EXPECT_EQ(std::count(list.begin(), list.end(), u"Unique Trans. ID"), 2);
 
+  // One mapping row per column but "Row #", each offering "Do not use".
+  w.CreateMappingControls();
+  const auto combos = w.Scrollbox1->findChildren<QComboBox*>();
+  ASSERT_EQ(combos.size(), 25);
+  EXPECT_EQ(combos[0]->currentText(), "Do not use");
+  EXPECT_EQ(combos[24]->property("tag").toInt(), 25);
+
   list = {u"stale"};
   EXPECT_THROW(w.TransactionColumnValues(1, list), std::out_of_range);
   EXPECT_TRUE(list.empty());
