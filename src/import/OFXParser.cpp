@@ -3,7 +3,6 @@
 #include "import/AmountHelper.h"
 #include "import/ParserCommons.h"
 
-
 #include "runtime/StrUtils.h"
 
 #include <algorithm>
