@@ -59,45 +59,45 @@ private:
   }
 
   void Sgml(std::string& out, int count) {
-    out += "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
-           "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n"
-           "<OFX>\r\n<BANKMSGSRSV1>\r\n<STMTTRNRS>\r\n<TRNUID>1\r\n<STMTRS>\r\n<CURDEF>USD\r\n"
-           "<BANKACCTFROM>\r\n<BANKID>121000248\r\n<ACCTID>123456789\r\n<ACCTTYPE>CHECKING\r\n</BANKACCTFROM>\r\n"
-           "<BANKTRANLIST>\r\n<DTSTART>20200101\r\n<DTEND>20301231\r\n";
-    char buf[512];
-    for (int i = 0; i < count; ++i) {
-      const TItem t = Item(i);
-      std::snprintf(buf, sizeof buf,
-                    "<STMTTRN>\r\n<TRNTYPE>%s\r\n<DTPOSTED>%s120000.000[-5:EST]\r\n<TRNAMT>%s\r\n<FITID>%s\r\n"
-                    "<NAME>%s\r\n<MEMO>%s\r\n</STMTTRN>\r\n",
-                    t.Type, t.Date, t.Amount, t.Id, Escape(t.Payee).c_str(), t.Memo);
-      out += buf;
-    }
-    out += "</BANKTRANLIST>\r\n<LEDGERBAL>\r\n<BALAMT>1000.00\r\n<DTASOF>20301231\r\n</LEDGERBAL>\r\n"
-           "</STMTRS>\r\n</STMTTRNRS>\r\n</BANKMSGSRSV1>\r\n</OFX>\r\n";
+    Ofx(out, count,
+        "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
+        "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n"
+        "<OFX>\r\n<BANKMSGSRSV1>\r\n<STMTTRNRS>\r\n<TRNUID>1\r\n<STMTRS>\r\n<CURDEF>USD\r\n"
+        "<BANKACCTFROM>\r\n<BANKID>121000248\r\n<ACCTID>123456789\r\n<ACCTTYPE>CHECKING\r\n</BANKACCTFROM>\r\n"
+        "<BANKTRANLIST>\r\n<DTSTART>20200101\r\n<DTEND>20301231\r\n",
+        "<STMTTRN>\r\n<TRNTYPE>%s\r\n<DTPOSTED>%s120000.000[-5:EST]\r\n<TRNAMT>%s\r\n<FITID>%s\r\n"
+        "<NAME>%s\r\n<MEMO>%s\r\n</STMTTRN>\r\n",
+        "</BANKTRANLIST>\r\n<LEDGERBAL>\r\n<BALAMT>1000.00\r\n<DTASOF>20301231\r\n</LEDGERBAL>\r\n"
+        "</STMTRS>\r\n</STMTTRNRS>\r\n</BANKMSGSRSV1>\r\n</OFX>\r\n");
   }
 
   void Xml(std::string& out, int count) {
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
-           "<?OFX OFXHEADER=\"200\" VERSION=\"211\" SECURITY=\"NONE\" OLDFILEUID=\"NONE\" NEWFILEUID=\"NONE\"?>\n"
-           "<OFX>\n  <BANKMSGSRSV1>\n    <STMTTRNRS>\n      <TRNUID>1</TRNUID>\n      <STMTRS>\n"
-           "        <CURDEF>USD</CURDEF>\n        <BANKACCTFROM>\n          <BANKID>121000248</BANKID>\n"
-           "          <ACCTID>123456789</ACCTID>\n          <ACCTTYPE>CHECKING</ACCTTYPE>\n        </BANKACCTFROM>\n"
-           "        <BANKTRANLIST>\n          <DTSTART>20200101</DTSTART>\n          <DTEND>20301231</DTEND>\n";
+    Ofx(out, count,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+        "<?OFX OFXHEADER=\"200\" VERSION=\"211\" SECURITY=\"NONE\" OLDFILEUID=\"NONE\" NEWFILEUID=\"NONE\"?>\n"
+        "<OFX>\n  <BANKMSGSRSV1>\n    <STMTTRNRS>\n      <TRNUID>1</TRNUID>\n      <STMTRS>\n"
+        "        <CURDEF>USD</CURDEF>\n        <BANKACCTFROM>\n          <BANKID>121000248</BANKID>\n"
+        "          <ACCTID>123456789</ACCTID>\n          <ACCTTYPE>CHECKING</ACCTTYPE>\n        </BANKACCTFROM>\n"
+        "        <BANKTRANLIST>\n          <DTSTART>20200101</DTSTART>\n          <DTEND>20301231</DTEND>\n",
+        "          <STMTTRN>\n            <TRNTYPE>%s</TRNTYPE>\n"
+        "            <DTPOSTED>%s120000.000[-5:EST]</DTPOSTED>\n            <TRNAMT>%s</TRNAMT>\n"
+        "            <FITID>%s</FITID>\n            <NAME>%s</NAME>\n            <MEMO>%s</MEMO>\n"
+        "          </STMTTRN>\n",
+        "        </BANKTRANLIST>\n        <LEDGERBAL>\n          <BALAMT>1000.00</BALAMT>\n"
+        "          <DTASOF>20301231</DTASOF>\n        </LEDGERBAL>\n      </STMTRS>\n    </STMTTRNRS>\n"
+        "  </BANKMSGSRSV1>\n</OFX>\n");
+  }
+
+  // recordFormat takes type, date, amount, id, payee and memo, in that order.
+  void Ofx(std::string& out, int count, const char* header, const char* recordFormat, const char* footer) {
+    out += header;
     char buf[768];
     for (int i = 0; i < count; ++i) {
       const TItem t = Item(i);
-      std::snprintf(buf, sizeof buf,
-                    "          <STMTTRN>\n            <TRNTYPE>%s</TRNTYPE>\n"
-                    "            <DTPOSTED>%s120000.000[-5:EST]</DTPOSTED>\n            <TRNAMT>%s</TRNAMT>\n"
-                    "            <FITID>%s</FITID>\n            <NAME>%s</NAME>\n            <MEMO>%s</MEMO>\n"
-                    "          </STMTTRN>\n",
-                    t.Type, t.Date, t.Amount, t.Id, Escape(t.Payee).c_str(), t.Memo);
+      std::snprintf(buf, sizeof buf, recordFormat, t.Type, t.Date, t.Amount, t.Id, Escape(t.Payee).c_str(), t.Memo);
       out += buf;
     }
-    out += "        </BANKTRANLIST>\n        <LEDGERBAL>\n          <BALAMT>1000.00</BALAMT>\n"
-           "          <DTASOF>20301231</DTASOF>\n        </LEDGERBAL>\n      </STMTRS>\n    </STMTTRNRS>\n"
-           "  </BANKMSGSRSV1>\n</OFX>\n";
+    out += footer;
   }
 
   void Qif(std::string& out, int count) {

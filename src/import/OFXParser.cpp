@@ -3,7 +3,6 @@
 #include "import/AmountHelper.h"
 #include "import/ParserCommons.h"
 
-
 #include "runtime/StrUtils.h"
 
 #include <algorithm>
@@ -636,8 +635,12 @@ private:
       applyBalance(FCurrent);
       FCurrent->PopulateSecurities();
     }
-    for (TParsedAccount* a : std::vector<TParsedAccount*>(FList))
-      if (!a->HasTransactions()) releaseAccount(a);
+    std::vector<TParsedAccount*> empty;
+    std::erase_if(FList, [&](TParsedAccount* a) { return !a->HasTransactions() && (empty.push_back(a), true); });
+    for (auto it = empty.rbegin(); it != empty.rend(); ++it) {
+      if (FCurrent == *it) FCurrent = nullptr;
+      delete *it;
+    }
     report(2, 0);
   }
 

@@ -303,6 +303,16 @@ TEST_F(OFXParserTest, SecondCardNumberOfACreditCardStatementGetsItsOwnAccount) {
   EXPECT_EQ(T(2).Account(), &second);
 }
 
+TEST_F(OFXParserTest, CardAccountLeftWithoutRecordsIsReleased) {
+  // The first card number gets no record before the second one appears.
+  ASSERT_EQ(Parse("<OFX><CCSTMTRS><CCACCTFROM><ACCTID>9999</CCACCTFROM>"
+                  "<CCACCTTO><ACCTID>1111</CCACCTTO><CCACCTTO><ACCTID>2222</CCACCTTO>"
+                  "<STMTTRN><TRNAMT>-1</STMTTRN></CCSTMTRS></OFX>"),
+            1);
+  ASSERT_EQ(Accounts.Count(), 1);
+  EXPECT_EQ(Accounts[0]->SubAccountID, u"2222");
+}
+
 TEST_F(OFXParserTest, RunningBalancesFollowTheOrderOfTheRecords) {
   // Newest first: the newest record carries the ledger balance.
   Parse("<OFX><STMTRS>"

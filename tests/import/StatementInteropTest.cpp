@@ -151,6 +151,32 @@ protected:
   fs::path Work;
 };
 
+TEST(StatementDumpTest, PrintsJsonLinesAndFailsOnAFileItCannotOpen) {
+  const std::string dump = std::string(MORVAINE_TOOLS_DIR) + "/statement-dump";
+  const fs::path dir = fs::path(::testing::TempDir()) / ("statement-dump-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "t.ofx", out = dir / "out", err = dir / "err";
+  std::ofstream(file) << "<OFX><STMTRS><ACCTID>1234<STMTTRN><DTPOSTED>20240315<TRNAMT>-12.50<FITID>A1"
+                         "<NAME>A \"B\" \\ C</STMTTRN><LEDGERBAL><BALAMT>7.5</LEDGERBAL></STMTRS></OFX>\n";
+  EXPECT_EQ(Shell(Quote(dump) + " " + Quote(file.string()) + " >" + Quote(out.string())), 0);
+  const std::string f = "\"file\":\"" + file.string() + "\"";
+  EXPECT_EQ(ReadAll(out),
+            "{\"kind\":\"account\"," + f +
+                ",\"accountId\":\"1234\",\"bankId\":\"\",\"type\":1,\"rawType\":\"Bank\",\"currency\":\"\","
+                "\"balance\":\"7.5\"}\n"
+                "{\"kind\":\"transaction\"," +
+                f +
+                ",\"accountId\":\"1234\",\"row\":1,\"date\":\"2024-03-15\",\"amount\":-12.5,\"reference\":\"A1\","
+                "\"payee\":\"A \\\"B\\\" \\\\ C\",\"memo\":\"\",\"checkNum\":\"\",\"transType\":\"\","
+                "\"investmentAction\":\"\",\"securityId\":\"\",\"quantity\":0,\"price\":0}\n");
+  // A file it cannot open: a message and a failure status, after the files it could read.
+  EXPECT_NE(Shell(Quote(dump) + " " + Quote(file.string()) + " " + Quote((dir / "missing.ofx").string()) +
+                  " >/dev/null 2>" + Quote(err.string())),
+            0);
+  EXPECT_NE(ReadAll(err).find("missing.ofx"), std::string::npos);
+  fs::remove_all(dir);
+}
+
 TEST_F(StatementInteropTest, EveryCorpusFileLoads) {
   for (const char* folder : {"ofx", "qif"})
     for (const std::string& file : Files(folder)) {
