@@ -2,9 +2,9 @@
 
 #include "app/CSVHelper.h"
 #include "app/ParsedTransactionColumnNames.h"
-#include "import/ParserHelper.h"
 #include "app/ui/RadioGroup.h"
 #include "app/ui/TransactionGridModel.h"
+#include "import/ParserHelper.h"
 #include "runtime/DateUtils.h"
 #include "runtime/StrUtils.h"
 #include "runtime/TextFile.h"
@@ -35,7 +35,6 @@
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace morvaine {
 
@@ -297,9 +296,8 @@ void TfmMain::FormCreate() {
   RestoreGeometry();
 
   FFirstTime = true;
-  // The idle hook: the event loop announces each time it is about to wait for events.
-  // The hook only posts the call, so the dialog's own event loop never runs inside the
-  // dispatcher's notification.
+  // The idle hook: the event loop announces each time it is about to wait for events. The hook
+  // only posts the call, so the dialog's own event loop never runs inside that notification.
   if (auto* dispatcher = QAbstractEventDispatcher::instance())
     connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
       if (FFirstTime) QMetaObject::invokeMethod(this, [this] { AppIdle(); }, Qt::QueuedConnection);
