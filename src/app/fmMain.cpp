@@ -519,8 +519,9 @@ std::vector<std::u16string> TfmMain::SourceLines() const { return SplitLines(FSo
 std::u16string TfmMain::FileNameText() const { return U(edFileName->text()); }
 
 void TfmMain::ClearListView() {
-  transactions.clear();
+  // The grid lets go of its rows before the transactions are released.
   SetGridRowCount(0);
+  transactions.clear();
 }
 
 void TfmMain::AddTransactionCallback(std::unique_ptr<TParsedTransaction> T) {

@@ -39,5 +39,7 @@ TEST_F(WindowTest, LoadedStatementRendersIntoTheGrid) {
 
   const QImage window = w.grab().toImage();
   EXPECT_EQ(window.size(), w.size());
-  if (const QByteArray path = qgetenv("MORVAINE_SCREENSHOT"); !path.isEmpty()) EXPECT_TRUE(window.save(QString::fromLocal8Bit(path)));
+  if (const QByteArray path = qgetenv("MORVAINE_SCREENSHOT"); !path.isEmpty()) {
+    EXPECT_TRUE(window.save(QString::fromLocal8Bit(path)));
+  }
 }
