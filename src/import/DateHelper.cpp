@@ -2,8 +2,9 @@
 
 #include <unicode/uchar.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <string_view>
 
 #include "import/MatchHelper.h"
@@ -125,14 +126,14 @@ int yearOf(runtime::TDateTime moment) { return runtime::DecodeDate(moment).Year;
 } // namespace
 
 runtime::TDateTime SystemNow() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const auto days = floor<std::chrono::days>(now);
-  const year_month_day ymd{days};
-  runtime::TDateTime date = 0;
-  runtime::TryEncodeDate(int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()), date);
-  const double dayFraction = duration<double, std::ratio<86400>>(now - days).count();
-  return date + dayFraction;
+  // Local time: "today" and "this year" are the user's.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  runtime::TDateTime date = 0, time = 0;
+  runtime::TryEncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, date);
+  runtime::TryEncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), 0, time);
+  return date + time;
 }
 
 TDateHelper::TDateHelper(runtime::TFormatSettings regional, TDateClock clock)
@@ -223,11 +224,15 @@ std::u16string TDateHelper::NormalizeDateFormat(const std::u16string& text) {
 // Months
 
 std::u16string TDateHelper::MonthToEnglish(const std::u16string& text) {
+  // The upper-case copy is kept in step with the text, so that each row is one search.
   std::u16string t = text;
+  std::u16string upper = simpleUpper(t);
   for (const TMonthTranslation& row : kMonthTranslations) {
-    if (!row.unlessContains.empty() && contains(AnsiUpperCase(t), row.unlessContains)) continue;
-    const size_t pos = findNoCase(t, row.from);
-    if (pos != std::u16string::npos) t.replace(pos, row.from.size(), row.to);
+    if (!row.unlessContains.empty() && contains(upper, row.unlessContains)) continue;
+    const size_t pos = upper.find(simpleUpper(row.from));
+    if (pos == std::u16string::npos) continue;
+    t.replace(pos, row.from.size(), row.to);
+    upper.replace(pos, row.from.size(), simpleUpper(row.to));
   }
   return t;
 }
@@ -253,12 +258,24 @@ bool TDateHelper::HasMonth(const std::u16string& text) const {
   return m >= 1 && m <= 12;
 }
 
+// Each translation row applies once and shortens the text by less than the length of what it finds, so
+// a word with more significant characters than this cannot end as a three-letter month.
+constexpr size_t kMaxMonthWordLength = [] {
+  size_t n = 3;
+  for (const TMonthTranslation& row : kMonthTranslations) n += row.from.size();
+  return n;
+}();
+
 bool TDateHelper::isMonthWord(const std::u16string& word) const {
+  size_t significant = 0;
+  for (char16_t c : word)
+    if (c != u' ' && kMatchIgnoredChars.find(c) == std::u16string_view::npos && ++significant > kMaxMonthWordLength)
+      return false;
   return TMatchHelper::Match(MonthToEnglish(word), kMonthAbbreviations, true, true, u"");
 }
 
 bool TDateHelper::isMonthLike(const std::u16string& word) const {
-  return isMonthWord(word) || StrToIntDef(word, 99) < 13;
+  return StrToIntDef(word, 99) < 13 || isMonthWord(word);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -312,10 +329,10 @@ bool TDateHelper::convertDate(const std::u16string& s, TDate& aDate, std::u16str
       if (paren != std::u16string::npos && t.find(u"UTC", paren + 1) != std::u16string::npos) t.resize(space);
     }
   }
-  // 6: weekday names.
+  // 6: weekday names (the text is in upper case already).
   for (const auto& day : kWeekdays) {
     for (std::u16string_view name : day) {
-      const size_t pos = findNoCase(t, name);
+      const size_t pos = t.find(name);
       if (pos != std::u16string::npos) t.erase(pos, name.size());
     }
   }

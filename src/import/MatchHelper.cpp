@@ -11,7 +11,6 @@ using runtime::AnsiUpperCase;
 
 namespace {
 
-constexpr std::u16string_view kIgnoredChars = u"():/$€£¥Â™®*&\\|.=#";
 
 
 bool containsTextFull(const std::vector<std::u16string>& list, const std::u16string& item) {
@@ -26,7 +25,7 @@ std::u16string TMatchHelper::NormaliseSubject(const std::u16string& s) {
   std::u16string t;
   t.reserve(s.size());
   for (char16_t c : s)
-    if (kIgnoredChars.find(c) == std::u16string_view::npos) t += c;
+    if (kMatchIgnoredChars.find(c) == std::u16string_view::npos) t += c;
   t = runtime::StringReplace(t, u"payment s", u"payment_s", true, true);
   t.erase(std::remove(t.begin(), t.end(), u' '), t.end());
   return AnsiUpperCase(t);

@@ -4,7 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <string_view>
+
 namespace morvaine {
+
+// Characters the subject of a match loses before it is compared (blanks go as well).
+inline constexpr std::u16string_view kMatchIgnoredChars = u"():/$\u20AC\u00A3\u00A5\u00C2\u2122\u00AE*&\\|.=#";
 
 class TMatchHelper {
 public:

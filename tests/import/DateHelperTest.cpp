@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <string>
 
 #include "runtime/Unicode.h"
@@ -62,6 +63,8 @@ TEST(DateHelper, RecognisesDatesInEveryDress) {
       {u"01/02/03", u"d/m/y", 0, 2003, 2, 1, u"d/m/y"},
       {u"310120", u"d/m/y", 0, 2020, 1, 31, u"d/m/y"},
       {u"03-15-2020", u"y/m/d", 0, 2020, 3, 15, u"m/d/y"},
+      {u"1/15'2020", u"m/d/y", 0, 2020, 1, 15, u"m/d/y"}, // QIF years after an apostrophe
+      {u" 1/ 5'21", u"m/d/y", 0, 2021, 1, 5, u"m/d/y"},
       // Years: 49 -> 2049, 50 -> 1950, 55 -> 1955, 56 to 69 refused, 70 -> 1970.
       {u"1/2/49", u"m/d/y", 0, 2049, 1, 2, u"m/d/y"},
       {u"1/2/50", u"m/d/y", 0, 1950, 1, 2, u"m/d/y"},
@@ -223,4 +226,11 @@ TEST(DateHelper, HostileTextsEndQuickly) {
   for (int i = 0; i < 20000; ++i) mixed += u"1A/ .-";
   EXPECT_FALSE(h.ConvertDate(mixed, d, 0));
   EXPECT_EQ(d, 0);
+}
+
+TEST(DateHelper, SystemClockGivesThisYear) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  EXPECT_EQ(TDateHelper().CurrentYear(), local.tm_year + 1900);
 }
