@@ -54,6 +54,37 @@ constexpr TTypeSection TypeSections[] = {
     {u"SECURITY", TSection::Securities},
 };
 
+// Field lines that store their value as it stands, or read as an amount.
+struct TTextField {
+  char16_t Letter;
+  void (TParsedTransaction::*Set)(std::u16string);
+};
+constexpr TTextField TextFields[] = {
+    {u'P', &TParsedTransaction::SetPayee},        {u'L', &TParsedTransaction::SetRawCategory},
+    {u'C', &TParsedTransaction::SetCleared},      {u'F', &TParsedTransaction::SetReimbursed},
+    {u'Y', &TParsedTransaction::SetSecurityName},
+};
+struct TNumberField {
+  char16_t Letter;
+  void (TParsedTransaction::*Set)(double);
+};
+constexpr TNumberField NumberFields[] = {
+    {u'I', &TParsedTransaction::SetPrice},
+    {u'Q', &TParsedTransaction::SetQuantity},
+    {u'O', &TParsedTransaction::SetCommission},
+};
+
+// K lines: the kind of transaction.
+struct TTransactionKind {
+  const char16_t* Tag;
+  const char16_t* Text;
+};
+constexpr TTransactionKind TransactionKinds[] = {
+    {u"KC", u"Check transaction"},      {u"KD", u"Deposit transaction"},
+    {u"KP", u"Payment transaction"},    {u"KI", u"Investment transaction"},
+    {u"KE", u"Electronic payee transaction"},
+};
+
 // Account type code of a QIF type name (compared in upper case); 0 for any other name.
 uint8_t qifAccountType(const std::u16string& name) {
   const std::u16string n = UpperCase(name);
@@ -128,7 +159,7 @@ private:
         hasPending = true;
         line = line.substr(0, 1);
       }
-      if (line.empty() && FRecord && FRecord->isTouched() && !hasPending && index < FList.size()) {
+      if (line.empty() && FRecord && FRecord->isTouched() && index < FList.size()) {
         // A blank line before a cleared-status line closes the record, as "^" would.
         TagValue next;
         getQIFValue(FList[index], next);
@@ -292,9 +323,6 @@ private:
       case u'M':
         r.SetMemo(v.FullValue);
         break;
-      case u'P':
-        r.SetPayee(v.Value);
-        break;
       case u'N':
         if (r.Account() && r.Account()->AccountType == AccountTypeInvestment) {
           r.SetInvestmentAction(v.Value);
@@ -314,27 +342,6 @@ private:
         FAddress += v.Value;
         FHasAddress = true;
         r.SetTouched();
-        break;
-      case u'L':
-        r.SetRawCategory(v.Value);
-        break;
-      case u'C':
-        r.SetCleared(v.Value);
-        break;
-      case u'F':
-        r.SetReimbursed(v.Value);
-        break;
-      case u'Y':
-        r.SetSecurityName(v.Value);
-        break;
-      case u'I':
-        r.SetPrice(ConvertAmount(v.Value, FSettings));
-        break;
-      case u'Q':
-        r.SetQuantity(ConvertAmount(v.Value, FSettings));
-        break;
-      case u'O':
-        r.SetCommission(ConvertAmount(v.Value, FSettings));
         break;
       case u'S':
         if (!FSplit || FSplit->HasCategory()) openSplit();
@@ -356,18 +363,15 @@ private:
         break;
       }
       default:
+        for (const TTextField& f : TextFields)
+          if (f.Letter == t[0]) (r.*f.Set)(v.Value);
+        for (const TNumberField& f : NumberFields)
+          if (f.Letter == t[0]) (r.*f.Set)(ConvertAmount(v.Value, FSettings));
         break;
       }
-    } else if (t == u"KC") {
-      r.SetTransType(u"Check transaction");
-    } else if (t == u"KD") {
-      r.SetTransType(u"Deposit transaction");
-    } else if (t == u"KP") {
-      r.SetTransType(u"Payment transaction");
-    } else if (t == u"KI") {
-      r.SetTransType(u"Investment transaction");
-    } else if (t == u"KE") {
-      r.SetTransType(u"Electronic payee transaction");
+    } else {
+      for (const TTransactionKind& k : TransactionKinds)
+        if (t == k.Tag) r.SetTransType(k.Text);
     }
   }
 

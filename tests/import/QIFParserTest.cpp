@@ -5,6 +5,7 @@
 #include "runtime/Unicode.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -592,4 +593,26 @@ TEST(QIFParser, CorpusSamples) {
   // Lines separated by CR only.
   auto cr = load("moneyguru-chr13_line_sep.qif");
   EXPECT_FALSE(cr->items.empty());
+}
+
+TEST(QIFParser, FileEntry) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qif-file-entry-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / "latin1.qif";
+  runtime::WriteFileAtomically(file.string(), "!Type:Bank\nT-1\nPCaf\xE9\n^\n");
+  TParsedAccounts accounts([] { return 7u; });
+  TDateHelper dates(runtime::TFormatSettings::Invariant(), [] { return dateAt13(2026, 6, 15); });
+  std::vector<std::unique_ptr<TParsedTransaction>> items;
+  auto call = [&](const std::filesystem::path& p) {
+    return TQIFParser::ParseFile(
+        accounts, runtime::Utf8ToUtf16(p.string()), {},
+        [&](std::unique_ptr<TParsedTransaction> t) { items.push_back(std::move(t)); }, {}, {}, {}, u"m/d/y", u"USD",
+        dates);
+  };
+  EXPECT_EQ(call(file), 1);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0]->Payee(), u"Caf\u00E9");
+  EXPECT_EQ(call(dir / "missing.qif"), 0);
+  items.clear();
+  std::filesystem::remove_all(dir);
 }
