@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -462,7 +463,23 @@ TEST_F(OFXParserTest, BadInputNeverCrashes) {
   }
 }
 
-TEST_F(OFXParserTest, ParseFileLoadsAndRejectsAMissingFile) {
+TEST_F(OFXParserTest, ParseFileReadsUtf8OrAnsiAndRejectsAMissingFile) {
+  const std::string dir = ::testing::TempDir();
+  const std::pair<std::string, std::string> files[] = {
+      {dir + "/ofx-utf8.ofx", "<OFX><STMTRS><STMTTRN><TRNAMT>1<NAME>caf\xC3\xA9</STMTTRN></STMTRS></OFX>"},
+      {dir + "/ofx-ansi.ofx", "<OFX><STMTRS><STMTTRN><TRNAMT>1<NAME>caf\xE9</STMTTRN></STMTRS></OFX>"},
+  };
+  for (const auto& [path, bytes] : files) {
+    runtime::WriteFileAtomically(path, bytes);
+    EXPECT_EQ(TOFXParser::ParseFile(Accounts, runtime::Utf8ToUtf16(path), nullptr,
+                                    [this](std::unique_ptr<TParsedTransaction> t) { Received.push_back(std::move(t)); }),
+              1);
+    std::remove(path.c_str());
+  }
+  ASSERT_EQ(Received.size(), 2u);
+  EXPECT_EQ(T(0).Payee(), u"café");
+  EXPECT_EQ(T(1).Payee(), u"café");
+  EXPECT_EQ(T(1).Account()->FileName, u"ofx-ansi.ofx");
   EXPECT_THROW(TOFXParser::ParseFile(Accounts, u"/nonexistent/file.ofx", nullptr, nullptr), runtime::EFileError);
 }
 
