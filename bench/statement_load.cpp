@@ -56,7 +56,7 @@ void LoadStatement(benchmark::State& state, bench::TStatementForm form, const ch
           [] {}, u"", dates);
     }
     state.PauseTiming();
-    transactions.clear(); // the host releases its transactions before the registry ends
+    ReleaseTransactions(transactions); // the host releases its transactions before the registry ends
     accounts.reset();
     state.ResumeTiming();
   }

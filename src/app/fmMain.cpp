@@ -275,7 +275,7 @@ void TfmMain::FormCreate() {
   rgCSVTarget->SetItemIndex(target == targets.end() ? 0 : static_cast<int>(target - targets.begin()));
   TFNCUI::SetComboBox(*cbOutputCSVDateFormat, storage.ReadString(u"csvoutpudateformat", u""));
 
-  transactions.clear();
+  ReleaseTransactions(transactions);
   SetGridRowCount(0);
 
   const std::u16string loadPath = storage.ReadString(u"loadpath", u"");
@@ -350,7 +350,7 @@ void TfmMain::closeEvent(QCloseEvent* event) {
 
 void TfmMain::FormDestroy() {
   // Every transaction leaves its account here, before the account registry ends.
-  transactions.clear();
+  ReleaseTransactions(transactions);
   mappedAccounts.clear();
 }
 
@@ -521,7 +521,7 @@ std::u16string TfmMain::FileNameText() const { return U(edFileName->text()); }
 void TfmMain::ClearListView() {
   // The grid lets go of its rows before the transactions are released.
   SetGridRowCount(0);
-  transactions.clear();
+  ReleaseTransactions(transactions);
 }
 
 void TfmMain::AddTransactionCallback(std::unique_ptr<TParsedTransaction> T) {

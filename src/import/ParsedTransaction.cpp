@@ -281,7 +281,8 @@ TParsedAccount::~TParsedAccount() {
 }
 
 void TParsedAccount::AddTransaction(TParsedTransaction* T) {
-  if (!T || std::find(FTransactions.begin(), FTransactions.end(), T) != FTransactions.end()) return;
+  // A transaction is listed by exactly the account it points to.
+  if (!T || T->FAccount == this) return;
   if (T->FAccount && T->FAccount != this) {
     TParsedAccount* old = T->FAccount;
     T->FAccount = nullptr;
@@ -293,14 +294,38 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T) {
 }
 
 void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
-  auto it = std::find(FTransactions.begin(), FTransactions.end(), T);
-  if (it == FTransactions.end()) return;
-  FTransactions.erase(it);
+  // Searched from the end: transactions are usually released last first.
+  auto rit = std::find(FTransactions.rbegin(), FTransactions.rend(), T);
+  if (rit == FTransactions.rend()) return;
+  // The last transaction leaving keeps the range as it stands.
+  if (FTransactions.size() == 1) EnsureDateRange();
+  FTransactions.erase(std::next(rit).base());
   if (T->FAccount == this) T->FAccount = nullptr;
-  if (!FTransactions.empty()) RefreshMinMaxDate();
+  if (!FTransactions.empty()) {
+    const TDate d = T->Date();
+    if (d != 0 && (d <= FMinDate || d >= FMaxDate)) FDateRangeStale = true;
+  }
+}
+
+void TParsedAccount::EnsureDateRange() const {
+  if (!FDateRangeStale) return;
+  FDateRangeStale = false;
+  FMinDate = 0;
+  FMaxDate = 0;
+  for (const TParsedTransaction* t : FTransactions) {
+    const TDate d = t->Date();
+    if (d == 0) continue;
+    if (d < FMinDate || FMinDate == 0) FMinDate = d;
+    if (d > FMaxDate) FMaxDate = d;
+  }
+}
+
+void ReleaseTransactions(std::vector<std::unique_ptr<TParsedTransaction>>& list) {
+  while (!list.empty()) list.pop_back();
 }
 
 void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* T) {
+  EnsureDateRange();
   // An undated transaction (a new one, before its date is set) says nothing about the range; letting it
   // reset MinDate would leave the account starting at the date of its last transaction.
   const TDate d = T->Date();
@@ -310,9 +335,8 @@ void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* T)
 }
 
 void TParsedAccount::RefreshMinMaxDate() {
-  FMinDate = 0;
-  FMaxDate = 0;
-  for (const TParsedTransaction* t : FTransactions) UpdateMinMaxDateForTransaction(t);
+  FDateRangeStale = true;
+  EnsureDateRange();
 }
 
 std::u16string TParsedAccount::AccountLabel() const {

@@ -333,8 +333,8 @@ public:
   std::u16string TargetAccountID;
   std::u16string TargetAccountRawType;
 
-  TDate MinDate() const { return FMinDate; }
-  TDate MaxDate() const { return FMaxDate; }
+  TDate MinDate() const { EnsureDateRange(); return FMinDate; }
+  TDate MaxDate() const { EnsureDateRange(); return FMaxDate; }
   const std::vector<TParsedTransaction*>& Transactions() const { return FTransactions; }
   const std::u16string& ListID() const { return FListID; }
   TParsedAccount* ParentAccount() const { return FParentAccount; }
@@ -371,8 +371,12 @@ public:
 private:
   TParsedAccount(TParsedAccounts& accounts, const std::u16string& AFileName);
 
-  TDate FMinDate = 0;
-  TDate FMaxDate = 0;
+  // The range is brought up to date when read: recomputing it on every removal would make
+  // releasing a large statement quadratic.
+  void EnsureDateRange() const;
+  mutable TDate FMinDate = 0;
+  mutable TDate FMaxDate = 0;
+  mutable bool FDateRangeStale = false;
   std::vector<TParsedTransaction*> FTransactions;
   std::vector<TNotifyEvent> FNotifiers;
   std::u16string FListID;
@@ -482,5 +486,8 @@ using TImportCategoryItemCallback = std::function<void(std::unique_ptr<TParsedCa
 using TImportMemorizedItemCallback = std::function<void(std::unique_ptr<TParsedTransaction> C)>;
 // Asks the host to discard what it received so far.
 using TImportResetCallback = std::function<void()>;
+
+// Releases a host's transactions last first, the order in which each leaves its account at once.
+void ReleaseTransactions(std::vector<std::unique_ptr<TParsedTransaction>>& list);
 
 } // namespace morvaine
