@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 
 #include <string>
 #include <vector>
@@ -126,4 +127,28 @@ TEST(StringComparerTest, OrdinalCompareEqualsAndHash) {
   EXPECT_EQ(StringComparer::InvariantCulture().get(), &cs);
   EXPECT_EQ(StringComparer::InvariantCultureIgnoreCase().get(), &ci);
   EXPECT_EQ(StringComparer::OrdinalIgnoreCase().get(), &ci);
+}
+
+// Case-insensitive hashes and comparisons must not move with the default locale: under Turkish
+// rules a locale-dependent mapping lower-cases I to a dotless i and the dotted capital I to a
+// plain i, which would change stored hash codes and key equality.
+TEST(StringComparerTest, CaseFoldingIgnoresTheDefaultLocale) {
+  const std::string saved = uloc_getDefault();
+  struct TRestore {
+    const std::string& Name;
+    ~TRestore() {
+      UErrorCode status = U_ZERO_ERROR;
+      uloc_setDefault(Name.c_str(), &status);
+    }
+  } restore{saved};
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_setDefault("tr_TR", &status);
+  ASSERT_TRUE(U_SUCCESS(status));
+
+  const auto& ci = *TVevIStringComparer::Ordinal();
+  EXPECT_EQ(HashCoder::HashCaseInsensitive(u"\u0130I"), HashCoder::Hash(u"i\u0307i"));
+  EXPECT_EQ(ci.GetHashCode(u"\u00c9I"), SarvexHash(u"\u00e9i"));
+  EXPECT_TRUE(ci.Equals(u"\u00c9I", u"\u00e9i"));
+  EXPECT_FALSE(ci.Equals(u"\u0130", u"i"));
+  EXPECT_EQ(ci.Compare(u"\u00c9I", u"\u00e9i"), 0);
 }
