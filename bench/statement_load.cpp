@@ -1,0 +1,74 @@
+// Loading 100,000 transactions the way the window does: the file is read, decoded and split into
+// lines, then handed to the reader dispatch; the transactions are collected by the host.
+// Reports the speed in bytes of statement text per second and the process's peak resident memory.
+#include "StatementGenerator.h"
+
+#include "import/DateHelper.h"
+#include "import/ParserHelper.h"
+#include "runtime/TextFile.h"
+#include "runtime/Unicode.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace morvaine;
+
+namespace {
+
+constexpr int TransactionCount = 100'000;
+
+std::string WriteStatement(bench::TStatementForm form, const char* extension) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("bench-statement-" + std::to_string(::getpid()) + extension))
+                               .string();
+  runtime::WriteFileAtomically(path, bench::TStatementGenerator().Generate(form, TransactionCount));
+  return path;
+}
+
+double PeakRssMB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+void LoadStatement(benchmark::State& state, bench::TStatementForm form, const char* extension) {
+  const std::string path = WriteStatement(form, extension);
+  const auto fileSize = static_cast<int64_t>(std::filesystem::file_size(path));
+  const std::u16string fileName = runtime::Utf8ToUtf16(path);
+  int count = 0;
+  for (auto _ : state) {
+    auto accounts = std::make_unique<TParsedAccounts>();
+    TDateHelper dates;
+    std::vector<std::unique_ptr<TParsedTransaction>> transactions;
+    {
+      runtime::TTextLines lines = runtime::LoadLinesFromFile(path, runtime::AnsiCodePage);
+      count = TParserHelper::GetImportTransactions(
+          *accounts, lines.Lines, fileName, u"m/d/y", [](int, int) { return true; },
+          [&](std::unique_ptr<TParsedTransaction> t) { transactions.push_back(std::move(t)); }, nullptr, nullptr,
+          [] {}, u"", dates);
+    }
+    state.PauseTiming();
+    transactions.clear(); // the host releases its transactions before the registry ends
+    accounts.reset();
+    state.ResumeTiming();
+  }
+  std::remove(path.c_str());
+  if (count != TransactionCount) state.SkipWithError("not every transaction was read");
+  state.SetBytesProcessed(state.iterations() * fileSize);
+  state.counters["file_MB"] = static_cast<double>(fileSize) / (1024.0 * 1024.0);
+  state.counters["peak_rss_MB"] = PeakRssMB();
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(LoadStatement, ofx_sgml_crlf, bench::TStatementForm::OfxSgml, ".ofx")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadStatement, ofx_xml, bench::TStatementForm::OfxXml, ".ofx")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadStatement, qif, bench::TStatementForm::Qif, ".qif")->Unit(benchmark::kMillisecond);

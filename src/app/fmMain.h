@@ -1,0 +1,218 @@
+#pragma once
+// The program's single window: file opening and loading, the review grid, the output options and
+// the Convert action, the settings it restores and stores, and the one-shot idle hook that opens
+// the file dialog right after start.
+//
+// Every dialog and message box goes through TPlatform, so the whole window runs headless with a
+// recording platform that answers them.
+#include "app/ParsedTransactionView.h"
+#include "app/Storage.h"
+#include "app/ui/Platform.h"
+#include "import/DateHelper.h"
+#include "import/ParsedTransaction.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTableView;
+class QWidget;
+
+namespace morvaine {
+
+class TRadioGroup;
+class TTransactionGridModel;
+
+// What the window needs from outside; all of it outlives the window.
+struct TfmMainContext {
+  TPlatform* Platform = nullptr;
+  TStorages* Storages = nullptr;
+  // The account registry of the run. The window's transactions are released before it ends.
+  TParsedAccounts* Accounts = nullptr;
+  // The user's settings folder (stands for Application Support).
+  std::u16string SettingsFolder;
+  // The folder of the running program; the origin file is "../Resources/origin.txt" from there.
+  std::u16string ExecutableFolder;
+  // The current moment: today's year is the year of dates written without one.
+  TDateClock Clock = SystemNow;
+  // The user's number and date conventions (the grid's texts, amounts read from statements).
+  runtime::TFormatSettings FormatSettings = runtime::TFormatSettings::Invariant();
+};
+
+// The window's geometry as stored in the settings.
+struct TFormGeometry {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  bool Maximized = false;
+};
+
+class TfmMain : public QMainWindow {
+  Q_OBJECT
+public:
+  static constexpr int DesignWidth = 812;
+  static constexpr int DesignHeight = 584;
+
+  // Runs FormCreate. Throws EFileError when the settings files cannot be created.
+  explicit TfmMain(const TfmMainContext& context, QWidget* parent = nullptr);
+  // Runs FormDestroy: every loaded transaction is released (leaving its account).
+  ~TfmMain() override;
+
+  // --- Actions and handlers ------------------------------------------------------------------
+  void btBrowseClick();
+  void btSaveClick();
+  void btChangeAmountSignClick();
+  void cbEncodingChange();
+  void MenuItem5Click(); // File > Browse
+  void MenuItem6Click(); // File > Save
+  void MenuItem2Click(); // Help > Online Help
+  // The idle handler: the first call after start runs Browse, later calls do nothing.
+  void AppIdle();
+  // Writes the window's settings; closing is always allowed.
+  void FormCloseQuery();
+  bool FirstTime() const { return FFirstTime; }
+
+  // --- Loading ---------------------------------------------------------------------------------
+  void LoadFile(const std::u16string& path);
+  void LoadSelectedFile(const std::u16string& path);
+  void ClearListView();
+  void AddTransactionCallback(std::unique_ptr<TParsedTransaction> T);
+  bool LoadingProgress(int loadmode, int progress);
+  void ChangeDateFormat();
+  void PopulateMoreTransactionDetails();
+
+  // --- Grid and conversion -----------------------------------------------------------------------
+  // Every loaded transaction, in order; the list does not own them.
+  std::vector<TParsedTransaction*> PrepareTransactionList() const;
+  // The grid's text of one cell; empty for a row outside the list.
+  std::u16string grTransactionsGetValue(int column, int row) const;
+  std::u16string GetVersion();
+
+  // --- Account mapping and the controls that are never shown -------------------------------------
+  void UpdateAccountMapping();
+  void AddAccountMapping(TParsedAccount* A);
+  // Change handlers of the mapping rows: tag is the row's position in mappedAccounts.
+  void AccountTypeMappingChange(int tag, const std::optional<std::u16string>& selectedText);
+  void edQIFAccountMappingChange(int tag, const std::u16string& text);
+  void CreateMappingControls();
+  void ViewUpdate();
+  void ckSwitchPayeeMemoChange();
+  void cbInputDateFormatChange();
+  void btINTUBIDUSClick();
+  void btINTUBIDCanadaClick();
+  std::u16string grTransactions2GetCellData(int ACol, int ARow) const;
+  void PrepareTransactionView(const TParsedTransaction& T, std::vector<std::u16string>& list,
+                              bool IncludeRowNumber) const;
+  std::u16string PopulateTransactionLine(const std::u16string& c, const TParsedTransaction& T,
+                                         const std::function<std::u16string(const std::u16string&)>& PrepareFunction) const;
+  void TransactionColumns(std::vector<std::u16string>& list) const;
+  // Throws std::out_of_range for a row outside the list (list is cleared first).
+  void TransactionColumnValues(int ARow, std::vector<std::u16string>& list) const;
+  void ParseCallback(int stage, const std::u16string& stext);
+  void CheckForIssues() {}
+
+  // --- State, for the Qt layer, the tests and the tools ------------------------------------------
+  const std::vector<std::unique_ptr<TParsedTransaction>>& Transactions() const { return transactions; }
+  const std::vector<std::u16string>& ColumnNames() const { return FColumnNames; }
+  const std::vector<TParsedAccount*>& MappedAccounts() const { return mappedAccounts; }
+  const TParsedTransactionView& View() const { return FView; }
+  const TDateHelper& Dates() const { return FDates; }
+  int GridRowCount() const;
+  int GridRefreshCount() const { return FGridRefreshCount; }
+  std::u16string FileNameText() const;
+  std::vector<std::u16string> SourceLines() const;
+  std::u16string StatusText() const { return FStatusText; }
+  // The paths of the last confirmed Browse (reloaded when the encoding changes).
+  const std::vector<std::u16string>& LoadedPaths() const { return FLoadedPaths; }
+  TFormGeometry CurrentGeometry() const;
+  // Open and save dialog presets: folder and file name.
+  std::u16string OpenDialogFolder() const { return FOpenDialogFolder; }
+  std::u16string OpenDialogFileName() const { return FOpenDialogFileName; }
+  std::u16string SaveDialogFolder() const { return FSaveDialogFolder; }
+  std::u16string SaveDialogFileName() const { return FSaveDialogFileName; }
+
+  // Controls, named as the handlers refer to them.
+  QLineEdit* edFileName = nullptr;
+  QPushButton* btBrowse = nullptr;
+  QTabWidget* tcMain = nullptr;
+  QPushButton* btSave = nullptr;
+  QPushButton* btChangeAmountSign = nullptr;
+  QComboBox* cbOFXEncoding = nullptr;
+  QComboBox* cbOutputCSVDateFormat = nullptr;
+  QCheckBox* ckOpenAfterSave = nullptr;
+  TRadioGroup* rgCSVTarget = nullptr;
+  QTableView* grTransactions = nullptr;
+  QPlainTextEdit* meSource = nullptr;
+  QAction* miBrowse = nullptr;
+  QAction* miSave = nullptr;
+  QAction* miExcelToIIF = nullptr;
+  QAction* miOnlineHelp = nullptr;
+  // Never shown.
+  QWidget* paOptions = nullptr;
+  QComboBox* cbQIFDateFormat = nullptr;
+  QComboBox* cbInputDateFormat = nullptr;
+  QComboBox* cbEncoding = nullptr;
+  QCheckBox* ckProcessAsIs = nullptr;
+  QCheckBox* ckSwitchPayeeMemo = nullptr;
+  QCheckBox* ckOFXDuplicatePayeeMemo = nullptr;
+  QCheckBox* ckDeterministicReferences = nullptr;
+  QSpinBox* edYear = nullptr;
+  QLineEdit* edINTUBID = nullptr;
+  QComboBox* cbCurrency = nullptr;
+  QWidget* Scrollbox1 = nullptr;
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void FormCreate();
+  void FormDestroy();
+  void BuildControls();
+  void BuildHiddenControls();
+  void PopulateColumnsAndMappings();
+  void PopulateGridColumns();
+  void RestoreGeometry();
+  void SetGridRowCount(int count);
+  void SetStatus(const std::u16string& text);
+  // Fills the source memo when its tab is visible and its text is out of date.
+  void ShowSource();
+  // The code page in which a file that is not UTF-8 is read, from the "Encoding:" choice.
+  const char* FallbackCodePage() const;
+  // Runs a handler as the event loop would: an exception that escapes it is shown in a message
+  // box and the window goes on.
+  void Guarded(const std::function<void()>& handler);
+
+  TfmMainContext FContext;
+  TPlatform& FPlatform;
+  TStorage* FStorage = nullptr;
+  std::vector<std::u16string> FColumnNames;
+  std::vector<std::unique_ptr<TParsedTransaction>> transactions;
+  std::vector<TParsedAccount*> mappedAccounts;
+  std::vector<std::u16string> FLoadedPaths;
+  bool FFirstTime = false;
+  std::optional<std::u16string> FVersion;
+  std::u16string FStatusText;
+  // The text of the file read last; the source memo is filled from it when it is shown.
+  std::u16string FSourceText;
+  bool FSourceShown = true;
+  int FGridRefreshCount = 0;
+  std::u16string FOpenDialogFolder, FOpenDialogFileName;
+  std::u16string FSaveDialogFolder, FSaveDialogFileName;
+  TTransactionGridModel* FGridModel = nullptr;
+  TParsedTransactionView FView;
+  // Date recognition of the statements this window reads.
+  TDateHelper FDates;
+};
+
+} // namespace morvaine

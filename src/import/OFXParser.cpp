@@ -1,0 +1,679 @@
+#include "import/OFXParser.h"
+
+#include "import/AmountHelper.h"
+#include "import/ParserCommons.h"
+
+#include "runtime/StrUtils.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
+namespace morvaine {
+
+namespace {
+
+constexpr size_t npos = std::u16string::npos;
+constexpr std::u16string_view CDataOpen = u"<![CDATA[";
+
+// Trims characters up to U+0020 at both ends, as the runtime's Trim does.
+std::u16string_view TrimView(std::u16string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] <= u' ') ++b;
+  while (e > b && s[e - 1] <= u' ') --e;
+  return s.substr(b, e - b);
+}
+
+void AssignUpper(std::u16string& out, std::u16string_view s) {
+  out.assign(s);
+  for (char16_t& c : out)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
+}
+
+} // namespace
+
+TOFXTagScanner::TOFXTagScanner(const std::vector<std::u16string>& lines) : FLines(lines) {}
+
+bool TOFXTagScanner::FindHeader() {
+  while (FLineIndex < FLines.size()) {
+    const std::u16string& line = FLines[FLineIndex++];
+    size_t at = line.find(u"<OFX>");
+    if (at == npos) at = line.find(u"<OFC>");
+    if (at == npos) continue;
+    FHeaderFound = true;
+    FPending.assign(TrimView(std::u16string_view(line).substr(at + 5)));
+    FPos = 0;
+    return true;
+  }
+  return false;
+}
+
+bool TOFXTagScanner::AppendLine() {
+  if (FLineIndex >= FLines.size()) return false;
+  FPending.append(TrimView(FLines[FLineIndex++]));
+  return true;
+}
+
+// Position of ch at or after from, reading further lines while the pending text has none;
+// npos when the lines run out first.
+size_t TOFXTagScanner::FindOrRead(char16_t ch, size_t from) {
+  for (;;) {
+    const size_t p = FPending.find(ch, from);
+    if (p != npos) return p;
+    from = FPending.size();
+    if (!AppendLine()) return npos;
+  }
+}
+
+size_t TOFXTagScanner::FindTagEdgeOrRead(size_t from) {
+  for (;;) {
+    const size_t p = FPending.find_first_of(u"<>", from);
+    if (p != npos) return p;
+    // Text without either bracket can never become part of a tag: drop it now so that a long
+    // run of it does not pile up.
+    FPending.clear();
+    FPos = from = 0;
+    if (!AppendLine()) return npos;
+  }
+}
+
+// Drops consumed text once it is the larger part of the buffer, so the buffer stays near the
+// size of the longest piece instead of growing with the file.
+void TOFXTagScanner::Compact() {
+  if (FPos > 4096 && FPos * 2 > FPending.size()) {
+    FPending.erase(0, FPos);
+    FPos = 0;
+  }
+}
+
+bool TOFXTagScanner::Next() {
+  if (!FHeaderFound && !FindHeader()) return false;
+  Compact();
+  for (;;) {
+    const size_t lt = FindTagEdgeOrRead(FPos);
+    if (lt == npos) return false;
+    if (FPending[lt] == u'>') { // a ">" before any "<": dropped with the text before it
+      FPos = lt + 1;
+      continue;
+    }
+    const size_t gt = FindOrRead(u'>', lt + 1);
+    if (gt == npos) { // a tag without ">" at the end of the text is not handled
+      FPending.clear();
+      FPos = 0;
+      return false;
+    }
+    size_t next = FindOrRead(u'<', gt + 1);
+    if (next == npos && gt + 1 == FPending.size()) { // a tag that ends the text is not handled
+      FPending.clear();
+      FPos = 0;
+      return false;
+    }
+    AssignUpper(FTag, std::u16string_view(FPending).substr(lt, gt + 1 - lt));
+    // The value runs to the next "<" that is not the start of a CDATA section; the content of such
+    // a section is value text as it stands.
+    FValue.clear();
+    size_t from = gt + 1;
+    for (;;) {
+      const size_t end = next == npos ? FPending.size() : next;
+      FValue.append(FPending, from, end - from);
+      if (next == npos || !AtCData(next)) {
+        FPos = end;
+        break;
+      }
+      const size_t close = FindTextOrRead(u"]]>", next + CDataOpen.size());
+      const size_t contentEnd = close == npos ? FPending.size() : close;
+      FValue.append(FPending, next + CDataOpen.size(), contentEnd - next - CDataOpen.size());
+      if (close == npos) {
+        FPos = FPending.size();
+        break;
+      }
+      from = close + 3;
+      next = FindOrRead(u'<', from);
+    }
+    const std::u16string_view trimmed = TrimView(FValue);
+    if (trimmed.size() != FValue.size()) FValue = std::u16string(trimmed);
+    return true;
+  }
+}
+
+// True when a CDATA section starts at p (reading further lines while its opening is incomplete).
+bool TOFXTagScanner::AtCData(size_t p) {
+  if (p + 1 >= FPending.size() ? FLineIndex >= FLines.size() : FPending[p + 1] != u'!') return false;
+  for (;;) {
+    const size_t have = std::min(FPending.size() - p, CDataOpen.size());
+    if (std::u16string_view(FPending).substr(p, have) != CDataOpen.substr(0, have)) return false;
+    if (have == CDataOpen.size()) return true;
+    if (!AppendLine()) return false;
+  }
+}
+
+size_t TOFXTagScanner::FindTextOrRead(std::u16string_view text, size_t from) {
+  for (;;) {
+    const size_t p = FPending.find(text, from);
+    if (p != npos) return p;
+    // The text may start within the last few units already read.
+    from = FPending.size() >= text.size() ? FPending.size() - text.size() + 1 : 0;
+    if (!AppendLine()) return npos;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Character references
+
+namespace {
+
+void AppendCodePoint(std::u16string& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out.push_back(static_cast<char16_t>(cp));
+  } else {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  }
+}
+
+bool SameAsciiNoCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
+    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Decodes the reference that starts at text[at] == '&'; returns its length (0 when it is none).
+size_t DecodeReference(std::u16string_view text, size_t at, std::u16string& out) {
+  // The longest reference understood is "&#x10FFFF;" (10 units); a ";" further away ends none.
+  const size_t semi = text.find(u';', at + 1);
+  if (semi == std::u16string_view::npos || semi - at > 10) return 0;
+  const std::u16string_view name = text.substr(at + 1, semi - at - 1);
+  static constexpr struct {
+    std::u16string_view Name;
+    char16_t Char;
+  } entities[] = {{u"amp", u'&'}, {u"lt", u'<'}, {u"gt", u'>'}, {u"quot", u'"'}, {u"apos", u'\''}};
+  for (const auto& e : entities)
+    if (SameAsciiNoCase(name, e.Name)) {
+      out.push_back(e.Char);
+      return semi - at + 1;
+    }
+  if (name.size() < 2 || name[0] != u'#') return 0;
+  const bool hex = name[1] == u'x' || name[1] == u'X';
+  const std::u16string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty()) return 0;
+  char32_t cp = 0;
+  for (char16_t c : digits) {
+    int d;
+    if (c >= u'0' && c <= u'9') d = c - u'0';
+    else if (hex && c >= u'a' && c <= u'f') d = c - u'a' + 10;
+    else if (hex && c >= u'A' && c <= u'F') d = c - u'A' + 10;
+    else return 0;
+    cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(d); // at most 8 digits: no overflow
+  }
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  AppendCodePoint(out, cp);
+  return semi - at + 1;
+}
+
+} // namespace
+
+std::u16string ConvertSpecialCharacters(std::u16string_view text) {
+  std::u16string out;
+  size_t amp = text.find(u'&');
+  if (amp == std::u16string_view::npos) return std::u16string(text);
+  out.reserve(text.size());
+  size_t from = 0;
+  while (amp != std::u16string_view::npos) {
+    out.append(text.substr(from, amp - from));
+    const size_t used = DecodeReference(text, amp, out);
+    if (used == 0) {
+      out.push_back(u'&');
+      from = amp + 1;
+    } else {
+      from = amp + used;
+    }
+    amp = text.find(u'&', from);
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dates
+
+namespace {
+
+// The integer of a fixed-width field of s (1-based first position); 0 when missing or not a number.
+int DateField(std::u16string_view s, size_t first, size_t width) {
+  if (s.size() < first) return 0;
+  int32_t v = 0;
+  return runtime::TryStrToInt(s.substr(first - 1, width), v) ? v : 0;
+}
+
+} // namespace
+
+runtime::TDateTime TOFXParser::OFXStrToDate(std::u16string_view s) {
+  const size_t bracket = s.find(u'[');
+  if (bracket != std::u16string_view::npos) s = s.substr(0, bracket);
+  int ms = 0;
+  const size_t dot = s.find(u'.');
+  if (dot != std::u16string_view::npos) {
+    // Fractional seconds, truncated to whole milliseconds. OFX always writes them with a point,
+    // so they are read digit by digit rather than through the locale's number format.
+    const std::u16string_view frac = s.substr(dot + 1);
+    bool digitsOnly = !frac.empty();
+    for (char16_t c : frac) digitsOnly = digitsOnly && c >= u'0' && c <= u'9';
+    if (digitsOnly)
+      for (size_t i = 0, scale = 100; i < 3 && i < frac.size(); ++i, scale /= 10)
+        ms += static_cast<int>(frac[i] - u'0') * static_cast<int>(scale);
+    s = s.substr(0, dot);
+  }
+  const int year = DateField(s, 1, 4), month = DateField(s, 5, 2), day = DateField(s, 7, 2);
+  const int hour = DateField(s, 9, 2), minute = DateField(s, 11, 2), second = DateField(s, 13, 2);
+  runtime::TDateTime date = 0, time = 0;
+  if (!runtime::TryEncodeDate(year, month, day, date) || !runtime::TryEncodeTime(hour, minute, second, ms, time))
+    return 0;
+  return date < 0 ? date - time : date + time;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The reader
+
+namespace {
+
+enum class ETag : uint8_t {
+  None,
+  // securities
+  SecList, SecListEnd, SecInfo, SecInfoEnd, UniqueId, UniqueIdType, SecName, Ticker,
+  // statements
+  StmtRs, CcStmtRs, InvStmtRs, BankTranList, StmtRsEnd, CcStmtRsEnd, InvStmtRsEnd,
+  // account and balance
+  AcctId, CcAcctTo, CcAcctToEnd, BankId, BranchId, IntuBid, Org, Fid, AcctType, CurDef, LedgerBal,
+  LedgerBalEnd, AvailBal, BalAmt,
+  // records
+  StmtTrn, StmtTrnEnd, InvRecord, InvRecordEnd,
+  TrnType, DtPosted, DtSettle, DtUser, DtTrade, TrnAmt, Total, FitId, Name, Memo, CheckNum, Units,
+  UnitPrice, Markup, Commission, OptSellType, OptBuyType, Fees,
+};
+
+// Investment transaction aggregates: the record kind is the tag name.
+constexpr std::u16string_view InvestmentRecordNames =
+    u"BUYDEBT,BUYMF,BUYOPT,BUYOTHER,BUYSTOCK,CLOSUREOPT,INCOME,INVEXPENSE,JRNLFUND,JRNLSEC,MARGININTEREST,"
+    u"REINVEST,RETOFCAP,SELLDEBT,SELLMF,SELLOPT,SELLOTHER,SELLSTOCK,SPLIT,TRANSFER";
+
+const std::unordered_map<std::u16string, ETag>& TagTable() {
+  static const std::unordered_map<std::u16string, ETag> table = [] {
+    std::unordered_map<std::u16string, ETag> t{
+        {u"<SECLIST>", ETag::SecList},       {u"</SECLIST>", ETag::SecListEnd},
+        {u"<SECINFO>", ETag::SecInfo},       {u"</SECINFO>", ETag::SecInfoEnd},
+        {u"<UNIQUEID>", ETag::UniqueId},     {u"<UNIQUEIDTYPE>", ETag::UniqueIdType},
+        {u"<SECNAME>", ETag::SecName},       {u"<TICKER>", ETag::Ticker},
+        {u"<STMTRS>", ETag::StmtRs},         {u"<CCSTMTRS>", ETag::CcStmtRs},
+        {u"<INVSTMTRS>", ETag::InvStmtRs},   {u"<BANKTRANLIST>", ETag::BankTranList},
+        {u"</STMTRS>", ETag::StmtRsEnd},     {u"</CCSTMTRS>", ETag::CcStmtRsEnd},
+        {u"</INVSTMTRS>", ETag::InvStmtRsEnd},
+        {u"<ACCTID>", ETag::AcctId},         {u"<CCACCTTO>", ETag::CcAcctTo},
+        {u"</CCACCTTO>", ETag::CcAcctToEnd}, {u"<BANKID>", ETag::BankId},
+        {u"<BRANCHID>", ETag::BranchId},     {u"<INTU.BID>", ETag::IntuBid},
+        {u"<ORG>", ETag::Org},               {u"<FID>", ETag::Fid},
+        {u"<ACCTTYPE>", ETag::AcctType},     {u"<CURDEF>", ETag::CurDef},
+        {u"<LEDGERBAL>", ETag::LedgerBal},   {u"</LEDGERBAL>", ETag::LedgerBalEnd},
+        {u"<AVAILBAL>", ETag::AvailBal},     {u"<BALAMT>", ETag::BalAmt},
+        {u"<STMTTRN>", ETag::StmtTrn},       {u"</STMTTRN>", ETag::StmtTrnEnd},
+        {u"<TRNTYPE>", ETag::TrnType},       {u"<DTPOSTED>", ETag::DtPosted},
+        {u"<DTSETTLE>", ETag::DtSettle},     {u"<DTUSER>", ETag::DtUser},
+        {u"<DTTRADE>", ETag::DtTrade},       {u"<TRNAMT>", ETag::TrnAmt},
+        {u"<TOTAL>", ETag::Total},           {u"<FITID>", ETag::FitId},
+        {u"<NAME>", ETag::Name},             {u"<MEMO>", ETag::Memo},
+        {u"<CHECKNUM>", ETag::CheckNum},     {u"<UNITS>", ETag::Units},
+        {u"<UNITPRICE>", ETag::UnitPrice},   {u"<MARKUP>", ETag::Markup},
+        {u"<COMMISSION>", ETag::Commission}, {u"<OPTSELLTYPE>", ETag::OptSellType},
+        {u"<OPTBUYTYPE>", ETag::OptBuyType}, {u"<FEES>", ETag::Fees},
+    };
+    for (const std::u16string& name : runtime::SplitString(InvestmentRecordNames, u',')) {
+      t.emplace(u"<" + name + u">", ETag::InvRecord);
+      t.emplace(u"</" + name + u">", ETag::InvRecordEnd);
+    }
+    return t;
+  }();
+  return table;
+}
+
+ETag LookupTag(const std::u16string& tag) {
+  const auto& table = TagTable();
+  const auto it = table.find(tag);
+  return it == table.end() ? ETag::None : it->second;
+}
+
+// The texts of one transaction record as collected from its elements.
+struct TRecordTexts {
+  std::u16string Kind, Type, Posted, User, Settle, Trade, Amount, Id, Name, Memo, CheckNum, SecurityId,
+      SecurityIdType, Units, UnitPrice, Markup, Commission, Fees, OptSellType, OptBuyType;
+};
+
+class TReader {
+public:
+  TReader(TParsedAccounts& accounts, const std::vector<std::u16string>& lines, const std::u16string& filename,
+          const TLoadCallback& loadCallback, const TImportItemCallback& viewCallback,
+          const runtime::TFormatSettings& settings)
+      : FAccounts(accounts), FScanner(lines), FFileName(ExtractFileName(filename)), FLoad(loadCallback),
+        FView(viewCallback), FSettings(settings) {}
+
+  int Run() {
+    report(0, 0);
+    try {
+      while (report(1, FCounter) && FScanner.Next()) handle(LookupTag(FScanner.Tag()), FScanner.Value());
+      handOver();
+    } catch (...) {
+      finish();
+      throw;
+    }
+    finish();
+    return FCounter;
+  }
+
+private:
+  bool report(int mode, int progress) { return !FLoad || FLoad(mode, progress); }
+
+  TParsedAccount* newAccount() {
+    TParsedAccount* a = TParsedAccount::Create(FAccounts, FFileName);
+    FList.push_back(a);
+    FCurrent = a;
+    return a;
+  }
+  TParsedAccount* current() { return FCurrent ? FCurrent : newAccount(); }
+
+  void releaseAccount(TParsedAccount* a) {
+    std::erase(FList, a);
+    if (FCurrent == a) FCurrent = nullptr;
+    delete a;
+  }
+
+  double amount(const std::u16string& text) const { return ConvertAmount(text, FSettings); }
+
+  void handle(ETag tag, const std::u16string& value) {
+    handleSecurities(tag, value);
+    if (!FInStatement && FCurrent && !FCurrent->HasTransactions()) releaseAccount(FCurrent);
+    if (handleStatements(tag)) return;
+    if (!FInStatement) return;
+    handleAccount(tag, value);
+    handleRecord(tag, value);
+  }
+
+  void handleSecurities(ETag tag, const std::u16string& value) {
+    switch (tag) {
+    case ETag::SecList: FInSecList = true; FSecId.clear(); FSecIdType.clear(); FSecName.clear(); FSecTicker.clear(); break;
+    case ETag::SecInfo: FRegistrationDue = false; break;
+    case ETag::SecInfoEnd: FRegistrationDue = true; break;
+    case ETag::SecListEnd: FInSecList = false; FRegistrationDue = true; break;
+    case ETag::UniqueId: if (FInSecList) FSecId = value; break;
+    case ETag::UniqueIdType: if (FInSecList) FSecIdType = value; break;
+    case ETag::SecName: if (FInSecList) FSecName = ConvertSpecialCharacters(value); break;
+    case ETag::Ticker: if (FInSecList) FSecTicker = ConvertSpecialCharacters(value); break;
+    default: break;
+    }
+    if (FRegistrationDue) {
+      if (!FSecId.empty()) FAccounts.RegisterSecurityLookup(FSecId, FSecIdType, FSecName, FSecTicker);
+      FSecId.clear(); FSecIdType.clear(); FSecName.clear(); FSecTicker.clear();
+      FRegistrationDue = false;
+    }
+  }
+
+  // True when the pair was a statement tag (nothing else is done with it).
+  bool handleStatements(ETag tag) {
+    switch (tag) {
+    case ETag::StmtRs: case ETag::CcStmtRs: case ETag::InvStmtRs:
+      if (FInStatement) {
+        endStatement();
+        handle(tag, {}); // opens the next statement
+      } else {
+        openStatement(tag);
+      }
+      return true;
+    case ETag::BankTranList:
+      if (FInStatement) return false;
+      openStatement(tag);
+      return true;
+    case ETag::StmtRsEnd: case ETag::CcStmtRsEnd: case ETag::InvStmtRsEnd:
+      if (FInStatement) {
+        endStatement();
+      } else { // back into the statement of the current account
+        FInStatement = true;
+        FInCcAcctTo = false;
+      }
+      return true;
+    default:
+      return false;
+    }
+  }
+
+  void openStatement(ETag tag) {
+    TParsedAccount* a = newAccount();
+    if (tag == ETag::CcStmtRs) {
+      a->AccountType = AccountTypeCreditCard;
+      a->AccountRawType = u"Credit Card";
+    } else if (tag == ETag::InvStmtRs) {
+      a->AccountType = AccountTypeInvestment;
+      a->AccountRawType = u"Investment";
+    } else {
+      a->AccountType = AccountTypeBank;
+      a->AccountRawType = u"Bank";
+    }
+    FInStatement = true;
+    FInLedgerBal = false;
+  }
+
+  void endStatement() {
+    if (FRecordOpen) completeRecord();
+    FRecordOpen = false;
+    FInCcAcctTo = false;
+    FInLedgerBal = false;
+    FInStatement = false;
+  }
+
+  void handleAccount(ETag tag, const std::u16string& value) {
+    switch (tag) {
+    case ETag::AcctId:
+      if (!FInCcAcctTo) {
+        current()->AccountID = value;
+      } else {
+        TParsedAccount* a = current();
+        if (a->SubAccountID.empty()) {
+          a->SubAccountID = value;
+        } else if (a->SubAccountID != value) { // another card on the same statement
+          TParsedAccount* b = newAccount();
+          b->AccountID = a->AccountID;
+          b->AccountName = a->AccountName;
+          b->AccountRawType = a->AccountRawType;
+          b->AccountType = a->AccountType;
+          b->Currency = a->Currency;
+          b->BankID = a->BankID;
+          b->BranchID = a->BranchID;
+          b->IntuBID = a->IntuBID;
+          b->SubAccountID = value;
+        }
+      }
+      break;
+    case ETag::CcAcctTo: FInCcAcctTo = true; break;
+    case ETag::CcAcctToEnd: FInCcAcctTo = false; break;
+    case ETag::BankId: current()->BankID = value; break;
+    case ETag::BranchId: current()->BranchID = value; break;
+    case ETag::IntuBid: current()->IntuBID = value; break;
+    case ETag::Org: current()->FinancialOrganization = value; break;
+    case ETag::Fid: current()->FinancialOrganizationID = value; break;
+    case ETag::AcctType: {
+      TParsedAccount* a = current();
+      a->AccountName = value;
+      a->AccountRawType = value;
+      a->AccountType = TParsedAccount::GetAccountType(value);
+      break;
+    }
+    case ETag::CurDef: current()->Currency = value; break;
+    case ETag::LedgerBal: FInLedgerBal = true; break;
+    case ETag::AvailBal: case ETag::LedgerBalEnd: FInLedgerBal = false; break;
+    case ETag::BalAmt:
+      if (FInLedgerBal) {
+        std::u16string raw = value;
+        // Stored in the conventions it will be read back with.
+        if (FSettings.DecimalSeparator != u'.')
+          if (const size_t dot = raw.find(u'.'); dot != std::u16string::npos) raw[dot] = FSettings.DecimalSeparator;
+        current()->RawBalance = std::move(raw);
+      }
+      break;
+    default: break;
+    }
+  }
+
+  void handleRecord(ETag tag, const std::u16string& value) {
+    if (tag == ETag::StmtTrn || tag == ETag::InvRecord) {
+      if (FRecordOpen) completeRecord();
+      FRecordOpen = true;
+      if (tag == ETag::InvRecord) FRecord.Kind = FScanner.Tag().substr(1, FScanner.Tag().size() - 2);
+      return;
+    }
+    if (tag == ETag::StmtTrnEnd || tag == ETag::InvRecordEnd) {
+      if (FRecordOpen) completeRecord();
+      return;
+    }
+    if (!FRecordOpen) return;
+    TRecordTexts& r = FRecord;
+    switch (tag) {
+    case ETag::TrnType: r.Type = value; break;
+    case ETag::DtPosted: r.Posted = value; break;
+    case ETag::DtSettle: r.Settle = value; break;
+    case ETag::DtUser: r.User = value; break;
+    case ETag::DtTrade: r.Trade = value; break;
+    case ETag::TrnAmt: case ETag::Total: r.Amount = value; break;
+    case ETag::FitId: r.Id = value; break;
+    case ETag::Name: r.Name = value; break;
+    case ETag::Memo: r.Memo = value; break;
+    case ETag::CheckNum: r.CheckNum = value; break;
+    case ETag::UniqueId: r.SecurityId = value; break;
+    case ETag::UniqueIdType: r.SecurityIdType = value; break;
+    case ETag::Units: r.Units = value; break;
+    case ETag::UnitPrice: r.UnitPrice = value; break;
+    case ETag::Markup: r.Markup = value; break;
+    case ETag::Commission: r.Commission = value; break;
+    case ETag::OptSellType: r.OptSellType = value; break;
+    case ETag::OptBuyType: r.OptBuyType = value; break;
+    case ETag::Fees: r.Fees = value; break;
+    default: break;
+    }
+  }
+
+  void completeRecord() {
+    TRecordTexts r = std::move(FRecord);
+    FRecord = TRecordTexts();
+    FRecordOpen = false;
+    auto t = std::make_unique<TParsedTransaction>();
+    const std::u16string& dateText = !r.Posted.empty() ? r.Posted
+                                     : !r.User.empty() ? r.User
+                                     : !r.Settle.empty() ? r.Settle
+                                                         : r.Trade;
+    if (!dateText.empty()) t->SetDate(TOFXParser::OFXStrToDate(dateText));
+    t->SetInitiatedDate(r.User.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.User));
+    t->SetSettleDate(r.Settle.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Settle));
+    t->SetTradeDate(r.Trade.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Trade));
+    if (!r.OptSellType.empty()) t->SetOptionSellType(std::move(r.OptSellType));
+    if (!r.OptBuyType.empty()) t->SetOptionBuyType(std::move(r.OptBuyType));
+    if (!r.Amount.empty()) {
+      const double a = amount(r.Amount);
+      if (a > 0) t->SetAmountIn(a);
+      else t->SetAmountOut(0.0 - a); // 0 - a: a zero amount gives 0, not -0
+    }
+    if (!r.Memo.empty()) t->SetMemo(ConvertSpecialCharacters(r.Memo));
+    if (!r.Name.empty()) t->SetPayee(ConvertSpecialCharacters(r.Name));
+    if (!r.CheckNum.empty()) t->SetCheckNum(std::move(r.CheckNum));
+    if (!r.Id.empty()) t->SetReference(std::move(r.Id));
+    if (!r.Kind.empty()) t->SetInvestmentAction(std::move(r.Kind));
+    if (!r.Type.empty()) t->SetTransType(std::move(r.Type));
+    if (!r.SecurityId.empty()) {
+      t->SetSecurityID(std::move(r.SecurityId));
+      t->SetSecurityType(std::move(r.SecurityIdType));
+    }
+    if (!r.UnitPrice.empty()) t->SetPrice(amount(r.UnitPrice));
+    if (!r.Commission.empty()) t->SetCommission(amount(r.Commission));
+    if (!r.Units.empty()) t->SetQuantity(amount(r.Units));
+    if (!r.Fees.empty()) t->SetFees(amount(r.Fees));
+    if (!r.Markup.empty()) t->SetMarkup(amount(r.Markup));
+    ++FCounter;
+    t->SetRow(FCounter);
+    current()->AddTransaction(t.release()); // listed by the account until handed over
+  }
+
+  void applyBalance(TParsedAccount* a) {
+    const auto& list = a->Transactions();
+    if (list.size() > 1) {
+      const bool newestFirst = list.front()->Date() > list.back()->Date();
+      a->ApplyBalance(newestFirst, newestFirst, FSettings);
+    } else {
+      a->ApplyBalance(false, false, FSettings);
+    }
+  }
+
+  void handOver() {
+    for (TParsedAccount* a : FList) {
+      applyBalance(a);
+      a->PopulateSecurities();
+      // The host takes each transaction over; it stays listed by the account.
+      const std::vector<TParsedTransaction*> list = a->Transactions();
+      for (size_t i = 0; i < list.size(); ++i) {
+        list[i]->EnhanceMemo();
+        if (FView) FView(std::unique_ptr<TParsedTransaction>(list[i]));
+        if (!report(1, static_cast<int>(i))) break;
+      }
+    }
+  }
+
+  // Runs also when reading failed: settles the current account and releases the accounts that
+  // ended without transactions.
+  void finish() {
+    if (FCurrent && FCurrent->HasTransactions()) {
+      applyBalance(FCurrent);
+      FCurrent->PopulateSecurities();
+    }
+    std::vector<TParsedAccount*> empty;
+    std::erase_if(FList, [&](TParsedAccount* a) { return !a->HasTransactions() && (empty.push_back(a), true); });
+    for (auto it = empty.rbegin(); it != empty.rend(); ++it) {
+      if (FCurrent == *it) FCurrent = nullptr;
+      delete *it;
+    }
+    report(2, 0);
+  }
+
+  TParsedAccounts& FAccounts;
+  TOFXTagScanner FScanner;
+  std::u16string FFileName;
+  const TLoadCallback& FLoad;
+  const TImportItemCallback& FView;
+  const runtime::TFormatSettings& FSettings;
+
+  std::vector<TParsedAccount*> FList; // accounts of this file, in creation order; not owned
+  TParsedAccount* FCurrent = nullptr;
+  bool FInStatement = false, FInCcAcctTo = false, FInLedgerBal = false;
+  bool FRecordOpen = false;
+  TRecordTexts FRecord;
+  bool FInSecList = false, FRegistrationDue = false;
+  std::u16string FSecId, FSecIdType, FSecName, FSecTicker;
+  int FCounter = 0;
+};
+
+} // namespace
+
+int TOFXParser::ParseStrings(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
+                             const std::u16string& filename, const TLoadCallback& LoadCallback,
+                             const TImportItemCallback& ViewCallback, const runtime::TFormatSettings& settings) {
+  return TReader(accounts, list, filename, LoadCallback, ViewCallback, settings).Run();
+}
+
+int TOFXParser::ParseFile(TParsedAccounts& accounts, const std::u16string& filename,
+                          const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+                          const runtime::TFormatSettings& settings) {
+  const std::vector<std::u16string> lines = LoadStringsForParsing(filename);
+  return ParseStrings(accounts, lines, filename, LoadCallback, ViewCallback, settings);
+}
+
+} // namespace morvaine

@@ -1,0 +1,81 @@
+#pragma once
+// Reader of OFX-family statements (.ofx, .qfx, .qbo, .ofc, .aso): the SGML form of OFX 1.x, the
+// XML form of OFX 2.x and files whose root is <OFC>. The text is cut into tags and values and a
+// fixed set of tag names is acted on; everything else is skipped.
+#include "import/ParsedTransaction.h"
+#include "runtime/DateUtils.h"
+#include "runtime/FormatSettings.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvaine {
+
+// Cuts the lines of an OFX-family file into (tag, value) pairs. Nothing is read before the first
+// line holding "<OFX>" or "<OFC>"; later lines are trimmed and joined without a separator, so a
+// value broken over two lines is joined without a blank. The content of a CDATA section in a
+// value is taken as it stands.
+class TOFXTagScanner {
+public:
+  // The lines are read, never changed; they must outlive the scanner.
+  explicit TOFXTagScanner(const std::vector<std::u16string>& lines);
+
+  // Moves to the next pair; false once the text is exhausted.
+  bool Next();
+
+  // The tag in upper case with its brackets ("<STMTTRN>", "</STMTTRN>").
+  const std::u16string& Tag() const { return FTag; }
+  // The text after the tag up to the next "<", trimmed; empty for aggregates and closing tags.
+  const std::u16string& Value() const { return FValue; }
+
+private:
+  bool FindHeader();
+  bool AppendLine();
+  size_t FindOrRead(char16_t ch, size_t from);
+  size_t FindTagEdgeOrRead(size_t from);
+  size_t FindTextOrRead(std::u16string_view text, size_t from);
+  bool AtCData(size_t p);
+  void Compact();
+
+  const std::vector<std::u16string>& FLines;
+  size_t FLineIndex = 0;
+  bool FHeaderFound = false;
+  std::u16string FPending; // text joined from the lines; everything before FPos is consumed
+  size_t FPos = 0;
+  std::u16string FTag;
+  std::u16string FValue;
+};
+
+// Decodes the character references of an OFX text value: the predefined entities &amp; &lt;
+// &gt; &quot; &apos; (any letter case) and numeric references (&#233; &#xE9;), in one pass, so
+// "&amp;lt;" gives "&lt;". Anything else, a lone "&" included, stays as written.
+std::u16string ConvertSpecialCharacters(std::u16string_view text);
+
+class TOFXParser {
+public:
+  TOFXParser() = delete;
+
+  // Reads the lines (left unchanged) into accounts of the registry and hands every finished
+  // transaction to ViewCallback, which owns it from then on. filename only names the accounts'
+  // file (its folder is dropped). Returns the number of transaction records completed.
+  // Accounts that end without transactions are released before the call returns. Amounts and
+  // the ledger balance are read with the number conventions of settings.
+  static int ParseStrings(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
+                          const std::u16string& filename, const TLoadCallback& LoadCallback,
+                          const TImportItemCallback& ViewCallback,
+                          const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant());
+
+  // Loads the file itself (UTF-8, else the ANSI code page) and reads it with ParseStrings.
+  // Throws runtime::EFileError when the file cannot be read.
+  static int ParseFile(TParsedAccounts& accounts, const std::u16string& filename,
+                       const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+                       const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant());
+
+  // OFX date-time text (20240315, 20240315120000.123[-5:EST]) to a date with its time of day, as
+  // written (the zone is ignored); 0 when the text is not a valid date and time.
+  static runtime::TDateTime OFXStrToDate(std::u16string_view s);
+};
+
+} // namespace morvaine

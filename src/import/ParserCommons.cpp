@@ -1,0 +1,28 @@
+#include "import/ParserCommons.h"
+
+#include "runtime/TextFile.h"
+#include "runtime/Unicode.h"
+
+namespace morvaine {
+
+std::u16string ExtractFileName(std::u16string_view path) {
+  const size_t slash = path.rfind(u'/');
+  return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::u16string ExtractFileExt(std::u16string_view path) {
+  const size_t slash = path.rfind(u'/');
+  const std::u16string_view name = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind(u'.');
+  return dot == std::u16string_view::npos ? std::u16string() : std::u16string(name.substr(dot));
+}
+
+std::vector<std::u16string> LoadStringsForParsing(std::u16string_view path) {
+  const std::string bytes = runtime::ReadFileBytes(runtime::Utf16ToUtf8(path));
+  std::vector<std::u16string> lines = runtime::SplitLines(runtime::DecodeText(bytes, runtime::AnsiCodePage).Text);
+  if (lines.empty() && !bytes.empty())
+    lines = runtime::SplitLines(runtime::DecodeCodePage(bytes, runtime::AnsiCodePage));
+  return lines;
+}
+
+} // namespace morvaine

@@ -1,0 +1,24 @@
+#pragma once
+// Helpers shared by the statement readers (OFX and QIF) and their dispatch: file-name parts as
+// the platform's file-name functions give them, and the readers' own file entries' line loading.
+//
+// Owned by the OFX reader's maintainers; the QIF reader uses it as it stands. Add to it rather
+// than copying these helpers into a reader.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvaine {
+
+// The name part of a path: the text after the last '/' (the whole text when there is none).
+std::u16string ExtractFileName(std::u16string_view path);
+
+// The extension of the name part, dot included (".ofx"); empty when the name has no dot.
+std::u16string ExtractFileExt(std::u16string_view path);
+
+// Loads a text file into lines for a reader's own file entry: a byte-order mark or valid UTF-8
+// decides the encoding, anything else (or UTF-8 that gives no lines) is read in the ANSI code
+// page. Throws runtime::EFileError when the file cannot be read.
+std::vector<std::u16string> LoadStringsForParsing(std::u16string_view path);
+
+} // namespace morvaine

@@ -1,0 +1,27 @@
+#include "import/ParserHelper.h"
+
+#include "import/OFXParser.h"
+#include "import/ParserCommons.h"
+#include "import/QIFParser.h"
+#include "runtime/StrUtils.h"
+
+namespace morvaine {
+
+int TParserHelper::GetImportTransactions(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
+                                         const std::u16string& filename, const std::u16string& aDateFormat,
+                                         const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+                                         const TImportCategoryItemCallback& ViewCategoryCallback,
+                                         const TImportMemorizedItemCallback& ViewMemorizedCallback,
+                                         const TImportResetCallback& ResetCallback, const std::u16string& aCurrency,
+                                         TDateHelper& dates, const runtime::TFormatSettings& settings) {
+  std::u16string ext = runtime::UpperCase(ExtractFileExt(filename));
+  if (!ext.empty()) ext.erase(0, 1); // the dot
+  if (ext == u"OFX" || ext == u"QFX" || ext == u"OFC" || ext == u"QBO" || ext == u"ASO")
+    return TOFXParser::ParseStrings(accounts, list, filename, LoadCallback, ViewCallback, settings);
+  if (ext == u"QIF" || ext == u"QMTF")
+    return TQIFParser::ParseStrings(accounts, list, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
+                                    ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, dates, settings);
+  return 0;
+}
+
+} // namespace morvaine

@@ -1,0 +1,130 @@
+#include "StatementFixture.h"
+#include "WindowFixture.h"
+
+#include "app/CSVHelper.h"
+#include "app/ui/RadioGroup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+#include <set>
+
+using namespace morvaine;
+using namespace morvaine::test;
+
+namespace {
+
+class ConvertTest : public WindowTest {
+protected:
+  TfmMain& Loaded(int count) {
+    TfmMain& w = Open();
+    Dir.Write("bank.qfx", OfxStatement(count));
+    Platform.OpenDialogAnswers.push_back({Dir.U16("bank.qfx")});
+    w.AppIdle(); // the start-up Browse loads the statement
+    return w;
+  }
+};
+
+const std::string RegularHeader =
+    "Row #,Date,Amount,Deposit,Withdrawal,Name,Memo,Doc #,Currency,Unique Trans. ID,Investment Action,"
+    "Security ID,Security Name,Ticker,Price,Quantity of Shares,Commission,DEBIT/CREDIT,Unique Trans. ID,"
+    "Bank ID,Account #,Account Type,Balance,Initiated,Settle Date,Trade Date\n";
+
+} // namespace
+
+TEST_F(ConvertTest, RegularCsvProposesTheInputNameAndWritesTheOutputExtension) {
+  TfmMain& w = Loaded(2);
+  ASSERT_EQ(w.GridRowCount(), 2);
+  Platform.SaveDialogAnswers.push_back(Dir.U16("out.txt"));
+  w.btSaveClick();
+
+  const auto dialogs = Platform.CallsOf("SaveFileDialog");
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].Args[0], u"Please select folder and filename to save");
+  EXPECT_EQ(dialogs[0].Args[1], u"(*.CSV)|*.CSV");
+  EXPECT_EQ(dialogs[0].Args[3], u"bank.CSV");
+  const std::string csv = ReadAll(Dir.Path / "out.CSV");
+  ASSERT_EQ(csv.substr(0, RegularHeader.size()), RegularHeader);
+  EXPECT_NE(csv.find("\n1,2024-03-01,1.00,1.00,,PAYEE 0,\"Memo, 0\","), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\n2,2024-03-02,-2.50,,2.50,PAYEE 1,"), std::string::npos) << csv;
+  EXPECT_FALSE(std::filesystem::exists(Dir.Path / "out.txt"));
+  EXPECT_EQ(Platform.TextsOf("OpenFile"), (std::vector<std::u16string>{Dir.U16("out.CSV")}));
+  EXPECT_EQ(w.SaveDialogFileName(), Dir.U16("out.CSV"));
+
+  // The chosen output date format reaches the file.
+  w.cbOutputCSVDateFormat->setCurrentText("DD/MM/YYYY");
+  Platform.SaveDialogAnswers.push_back(Dir.U16("dmy.CSV"));
+  w.btSaveClick();
+  EXPECT_NE(ReadAll(Dir.Path / "dmy.CSV").find("\n1,01/03/2024,"), std::string::npos);
+}
+
+TEST_F(ConvertTest, AnExistingOutputIsReplacedOnlyAfterYes) {
+  TfmMain& w = Loaded(1);
+  Dir.Write("old.CSV", "keep me\n");
+  // The name typed differs from the file really written; the question names the real one.
+  Platform.SaveDialogAnswers.push_back(Dir.U16("old.txt"));
+  Platform.MesBoxAnswers.push_back(mrNo);
+  w.btSaveClick();
+  EXPECT_EQ(Platform.TextsOf("MesBox"), (std::vector<std::u16string>{OverwriteQuestion(Dir.U16("old.CSV"))}));
+  EXPECT_EQ(ReadAll(Dir.Path / "old.CSV"), "keep me\n");
+
+  Platform.SaveDialogAnswers.push_back(Dir.U16("old.CSV"));
+  Platform.MesBoxAnswers.push_back(mrYes);
+  w.btSaveClick();
+  EXPECT_EQ(ReadAll(Dir.Path / "old.CSV").substr(0, RegularHeader.size()), RegularHeader);
+
+  // Cancelling the dialog writes nothing.
+  const size_t before = Platform.Calls.size();
+  w.btSaveClick();
+  EXPECT_EQ(Platform.CallsOf("OpenFile").size(), 1u);
+  EXPECT_EQ(Platform.Calls.size(), before + 1);
+}
+
+TEST_F(ConvertTest, ClipboardTargetAsksForNoFileAndOpensNothing) {
+  TfmMain& w = Loaded(1);
+  w.rgCSVTarget->SetItemIndex(TCSVHelper::ClipboardIndex);
+  w.btSaveClick();
+  EXPECT_TRUE(Platform.CallsOf("SaveFileDialog").empty());
+  EXPECT_TRUE(Platform.CallsOf("OpenFile").empty());
+  EXPECT_EQ(Platform.ClipboardText.substr(0, 12), u"Row #\tDate\tA");
+  EXPECT_NE(Platform.ClipboardText.find(u"\tPAYEE 0\t\"Memo, 0\"\t"), std::u16string::npos);
+  ASSERT_EQ(Platform.TextsOf("ShowMessage").size(), 1u);
+  EXPECT_EQ(Platform.TextsOf("ShowMessage")[0].substr(0, 20), u"Switch to Excel or o");
+}
+
+TEST_F(ConvertTest, EmptyListWritesTheHeaderAlone) {
+  TfmMain& w = Loaded(0);
+  w.ckOpenAfterSave->setChecked(false);
+  Platform.SaveDialogAnswers.push_back(Dir.U16("empty.CSV"));
+  w.btSaveClick();
+  EXPECT_EQ(ReadAll(Dir.Path / "empty.CSV"), RegularHeader);
+  EXPECT_TRUE(Platform.CallsOf("OpenFile").empty());
+}
+
+TEST_F(ConvertTest, WorkbookTargetProposesItsExtensionAndReportsAFailedWrite) {
+  TfmMain& w = Loaded(1);
+  w.rgCSVTarget->SetItemIndex(TCSVHelper::XLSExcelIndex);
+  Platform.SaveDialogAnswers.push_back(Dir.U16("book"));
+  w.btSaveClick();
+  EXPECT_EQ(Platform.CallsOf("SaveFileDialog")[0].Args[3], u"bank.xls");
+  if (!std::filesystem::exists(Dir.Path / "book.xls")) {
+    EXPECT_EQ(Platform.TextsOf("ShowMessage"), (std::vector<std::u16string>{u"Cannot save to this file"}));
+    EXPECT_TRUE(Platform.CallsOf("OpenFile").empty());
+  }
+}
+
+TEST_F(ConvertTest, AFailedWriteIsReportedAndLeavesWhatWasThere) {
+  TfmMain& w = Loaded(1);
+  // Something that cannot be replaced by a file stands at the output name.
+  Dir.Write("busy.CSV/inside.txt", "keep");
+  Platform.SaveDialogAnswers.push_back(Dir.U16("busy.CSV"));
+  Platform.MesBoxAnswers.push_back(mrYes);
+  w.btSaveClick();
+  ASSERT_EQ(Platform.TextsOf("ShowMessage").size(), 1u);
+  EXPECT_NE(Platform.TextsOf("ShowMessage")[0].find(Dir.U16("busy.CSV")), std::u16string::npos);
+  EXPECT_EQ(ReadAll(Dir.Path / "busy.CSV" / "inside.txt"), "keep");
+  EXPECT_TRUE(Platform.CallsOf("OpenFile").empty());
+  std::set<std::string> names; // no temporary file left behind
+  for (const auto& e : std::filesystem::directory_iterator(Dir.Path)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"bank.qfx", "busy.CSV", "config"}));
+}

@@ -1,0 +1,169 @@
+#include "WindowFixture.h"
+
+#include "app/ui/RadioGroup.h"
+#include "runtime/TextFile.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+
+using namespace morvaine;
+using namespace morvaine::test;
+
+namespace {
+
+std::u16string SelectedTarget(const TfmMain& w) {
+  return w.rgCSVTarget->Items().at(static_cast<size_t>(w.rgCSVTarget->ItemIndex()));
+}
+
+} // namespace
+
+TEST_F(WindowTest, FirstStartUsesDefaultsAndOpensTheDialogOnceFromDownloads) {
+  TfmMain& w = Open();
+  EXPECT_EQ(w.windowTitle(), "Morvaine (3.2.8)");
+  EXPECT_EQ(w.width(), 812);
+  EXPECT_EQ(w.height(), 584);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(std::abs(w.geometry().center().x() - screen.center().x()), 1);
+  EXPECT_EQ(w.rgCSVTarget->Items().size(), 8u);
+  EXPECT_EQ(w.rgCSVTarget->height(), 170);
+  EXPECT_EQ(SelectedTarget(w), u"Regular CSV");
+  EXPECT_EQ(w.cbOutputCSVDateFormat->currentText(), "YYYY-MM-DD");
+  EXPECT_TRUE(w.ckOpenAfterSave->isChecked());
+  EXPECT_EQ(w.ColumnNames().size(), 26u);
+  EXPECT_EQ(w.GridRowCount(), 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(SettingsFile()));
+  EXPECT_TRUE(std::filesystem::is_regular_file(Dir.Path / "config" / "Vantorel" / "vantorel.ini"));
+
+  // The idle hook runs Browse on the first idle moment only, however many follow.
+  EXPECT_TRUE(w.FirstTime());
+  for (int i = 0; i < 3; ++i) RunEventLoopBriefly();
+  w.AppIdle();
+  const auto dialogs = Platform.CallsOf("OpenFilesDialog");
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].Args[0], u"Please select a bank file to convert");
+  EXPECT_EQ(dialogs[0].Args[1], u"(OFX files)|*.ofx;*.ofc|(All Files) *.*|*.*");
+  EXPECT_EQ(dialogs[0].Args[2], Dir.U16("Downloads"));
+  EXPECT_FALSE(w.FirstTime());
+}
+
+TEST_F(WindowTest, ClosingStoresTheTwelveKeysInOrderAndTheNextStartRestoresThem) {
+  TfmMain& w = Open();
+  w.AppIdle(); // the start-up Browse, cancelled
+  w.rgCSVTarget->SetItemIndex(7);
+  w.cbOutputCSVDateFormat->setCurrentIndex(2);
+  w.ckOpenAfterSave->setChecked(false);
+  w.ckProcessAsIs->setChecked(true);
+  w.setGeometry(40, 50, 900, 600);
+  Close();
+
+  const std::string ini = ReadAll(SettingsFile());
+  const char* keys[] = {"loadpath=",  "savepath=",  "formleft=40",     "formtop=50",
+                        "formwidth=900", "formheight=600", "Maximized=0", "OpenAfterSave=0",
+                        "switchpayeedescription=0", "nobodydetection=1", "csvtarget=Clipboard",
+                        "csvoutpudateformat=DD/MM/YYYY"};
+  size_t at = ini.find("[main]");
+  ASSERT_NE(at, std::string::npos);
+  for (const char* key : keys) {
+    const size_t next = ini.find(std::string("\n") + key, at);
+    EXPECT_NE(next, std::string::npos) << key;
+    at = next == std::string::npos ? at : next + 1;
+  }
+
+  TfmMain& again = Open();
+  EXPECT_EQ(SelectedTarget(again), u"Clipboard");
+  EXPECT_EQ(again.cbOutputCSVDateFormat->currentText(), "DD/MM/YYYY");
+  EXPECT_FALSE(again.ckOpenAfterSave->isChecked());
+  EXPECT_TRUE(again.ckProcessAsIs->isChecked());
+  EXPECT_EQ(again.geometry(), QRect(40, 50, 900, 600));
+}
+
+TEST_F(WindowTest, StoredValuesThatFitNothingFallBackToDefaults) {
+  Dir.Write("config/Vantorel/Morvaine.ini",
+            "[main]\ncsvtarget=Some Other Product Target\ncsvoutpudateformat=DD.MM.YY\nformwidth=0\n"
+            "formleft=5\nformtop=5\nOpenAfterSave=yes\n");
+  TfmMain& w = Open();
+  EXPECT_EQ(SelectedTarget(w), u"Regular CSV");
+  EXPECT_EQ(w.cbOutputCSVDateFormat->currentText(), "YYYY-MM-DD");
+  EXPECT_TRUE(w.ckOpenAfterSave->isChecked());
+  EXPECT_EQ(w.size(), QSize(812, 584)); // a width of 0 centres the window at its design size
+  EXPECT_NE(w.geometry().topLeft(), QPoint(5, 5));
+}
+
+TEST_F(WindowTest, DialogPresetsComeFromTheStoredPathsAndGoBackUnchangedWithoutBrowse) {
+  Dir.Write("config/Vantorel/Morvaine.ini", "[main]\nloadpath=/data/in/bank.qfx\nsavepath=/data/out/bank.CSV\n");
+  TfmMain& w = Open();
+  EXPECT_EQ(w.OpenDialogFolder(), u"/data/in/");
+  EXPECT_EQ(w.OpenDialogFileName(), u"bank.qfx");
+  EXPECT_EQ(w.SaveDialogFolder(), u"/data/out/");
+  EXPECT_EQ(w.SaveDialogFileName(), u"bank.CSV");
+  Close();
+  const std::string ini = ReadAll(SettingsFile());
+  EXPECT_NE(ini.find("loadpath=bank.qfx\n"), std::string::npos);
+  EXPECT_NE(ini.find("savepath=bank.CSV\n"), std::string::npos);
+}
+
+TEST_F(WindowTest, VersionTakesTheOriginSuffix) {
+  struct Case {
+    const char* origin; // nullptr: no file
+    const char* title;
+  };
+  const Case cases[] = {
+      {nullptr, "Morvaine (3.2.8)"},
+      {"  store  \nsecond line\n", "Morvaine (3.2.8-store)"},
+      {"   \n", "Morvaine (3.2.8)"},
+      {"0123456789012345678901234567890123456789012345678901234567890", // cut to 50 characters
+       "Morvaine (3.2.8-01234567890123456789012345678901234567890123456789)"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(Dir.Path / "app");
+    std::filesystem::create_directories(Dir.Path / "app" / "bin");
+    if (c.origin) Dir.Write("app/Resources/origin.txt", c.origin);
+    EXPECT_EQ(Open().windowTitle().toStdString(), c.title);
+  }
+}
+
+TEST_F(WindowTest, RestoredSwitchPayeeMemoRefreshesTheGridOnceAtStart) {
+  EXPECT_EQ(Open().GridRefreshCount(), 0);
+  Close();
+  Dir.Write("config/Vantorel/Morvaine.ini", "[main]\nswitchpayeedescription=1\n");
+  TfmMain& w = Open();
+  EXPECT_TRUE(w.ckSwitchPayeeMemo->isChecked());
+  EXPECT_EQ(w.GridRefreshCount(), 1);
+}
+
+TEST_F(WindowTest, UnwritableSettingsFolderFailsTheWindowsCreation) {
+  Storages = std::make_unique<TStorages>();
+  TfmMainContext c = Context();
+  c.SettingsFolder = u"/proc/none/config";
+  EXPECT_THROW(TfmMain w(c), morvaine::runtime::EFileError);
+}
+
+TEST_F(WindowTest, MenuEntriesRunTheirActions) {
+  TfmMain& w = Open();
+  w.AppIdle();
+  EXPECT_FALSE(w.miExcelToIIF->isVisible());
+  w.miBrowse->trigger();
+  EXPECT_EQ(Platform.CallsOf("OpenFilesDialog").size(), 2u);
+  w.miOnlineHelp->trigger();
+  ASSERT_EQ(Platform.TextsOf("BrowseURL").size(), 1u);
+  EXPECT_EQ(Platform.TextsOf("BrowseURL")[0].substr(0, 8), u"https://");
+  w.miSave->trigger(); // nothing loaded: the save dialog still asks, and is cancelled
+  EXPECT_EQ(Platform.CallsOf("SaveFileDialog").size(), 1u);
+}
+
+TEST_F(WindowTest, ASettingsFileThatCannotBeWrittenAtCloseIsReportedAndTheWindowCloses) {
+  TfmMain& w = Open();
+  w.AppIdle();
+  // A folder in place of the settings file makes every write fail.
+  std::filesystem::remove(SettingsFile());
+  std::filesystem::create_directory(SettingsFile());
+  EXPECT_TRUE(w.close());
+  ASSERT_EQ(Platform.TextsOf("ShowMessage").size(), 1u);
+  EXPECT_NE(Platform.TextsOf("ShowMessage")[0].find(u"Morvaine.ini"), std::u16string::npos);
+  Window.reset();
+  Storages.reset(); // the last write at the end fails silently
+}

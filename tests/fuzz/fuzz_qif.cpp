@@ -1,0 +1,41 @@
+// Feeds arbitrary bytes to the QIF reader as the window would: decoded (byte-order mark, UTF-8, else
+// the ANSI code page), split into lines, read with every callback assigned.
+#include "import/DateHelper.h"
+#include "import/QIFParser.h"
+#include "runtime/TextFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+using namespace morvaine;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::u16string> lines =
+      runtime::SplitLines(runtime::DecodeText(bytes, "windows-1252").Text);
+
+  TParsedAccounts accounts([] { return 1u; });
+  TDateHelper dates(runtime::TFormatSettings::Invariant(), [] { return 46000.5; });
+  std::vector<std::unique_ptr<TParsedTransaction>> items;
+  std::vector<std::unique_ptr<TParsedCategory>> categories;
+  int steps = 0;
+  // Every third input stops early through the progress answer, to exercise the end step.
+  const bool stopEarly = size % 3 == 0;
+  TQIFParser::ParseStrings(
+      accounts, lines, u"fuzz.qif", [&](int mode, int) { return !(stopEarly && mode == 1 && ++steps > 50); },
+      [&](std::unique_ptr<TParsedTransaction> t) { items.push_back(std::move(t)); },
+      [&](std::unique_ptr<TParsedCategory> c) { categories.push_back(std::move(c)); },
+      [&](std::unique_ptr<TParsedTransaction> t) { items.push_back(std::move(t)); }, [] {},
+      size % 2 ? u"d/m/y" : u"m/d/y", u"USD", dates);
+  // Touch what was handed over, as the window does when it shows the grid.
+  for (const auto& t : items) {
+    volatile double b = t->Balance() + t->SplitAmount() + t->Price();
+    (void)b;
+    for (const TParsedTransaction* part : t->Split()) (void)part->RawCategory().size();
+  }
+  items.clear(); // the host's transactions go before the registry's accounts
+  return 0;
+}

@@ -1,0 +1,212 @@
+// Reads the public sample statements with the statement-dump tool and compares the transactions
+// with those that an independent OFX library (Debian's python3-ofxparse) reads from the same files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Compares our dump (JSON lines) with ofxparse, file by file: the same number of transactions and,
+// matched after sorting, the same ids, amounts, posting days and payees. Files ofxparse cannot read
+// are skipped. Exit 77 when ofxparse is not installed.
+constexpr const char* CompareScript = R"PY(
+import json, os, sys
+from decimal import Decimal
+try:
+    from ofxparse import OfxParser
+except ImportError:
+    sys.exit(77)
+import warnings
+warnings.filterwarnings("ignore")
+
+# Fields left out for one file: where our reader follows its own rules on purpose.
+TIMEZONE = "dates are kept as written in the file's own zone; ofxparse moves them to UTC, which can change the day"
+SETTLEMENT = "an investment record takes its date from the settlement date before the trade date; ofxparse uses the trade date"
+BLANKS = "runs of blanks in the payee are collapsed to one blank"
+SPLIT_VALUE = "a value broken over lines is joined without a separator; ofxparse keeps the line break and the tabs"
+EXCLUDE = {
+    "gnucash-cibc_checking.qfx": {"date": TIMEZONE},
+    "gnucash-cibc_visa.qfx": {"date": TIMEZONE},
+    "jgnash-Sample.ofx": {"date": TIMEZONE},
+    "ofxparse-investment_medium.ofx": {"date": TIMEZONE},
+    "asgrim-ofxdata-investments-oneline-xml.ofx": {"date": SETTLEMENT},
+    "libofx-ofx-2.1.1-sect-13.12.ofx": {"date": SETTLEMENT},
+    "ofxgo-inv_v202.ofx": {"date": SETTLEMENT},
+    "ofxtools-invstmtrs.ofx": {"date": SETTLEMENT},
+    "beancountimport-amex.ofx": {"payee": BLANKS},
+    "rubyofx-nd-amex-sample.ofx": {"payee": BLANKS},
+    "libofx-example-listing2.xml.ofx": {"payee": BLANKS},
+    "jgnash-uglyFormat.ofx": {"reference": SPLIT_VALUE},
+}
+
+def theirs(path):
+    with open(path, "rb") as f:
+        ofx = OfxParser.parse(f)
+    out = []
+    for acct in getattr(ofx, "accounts", None) or []:
+        st = getattr(acct, "statement", None)
+        for t in getattr(st, "transactions", None) or []:
+            amount = getattr(t, "amount", None)
+            if amount is None:
+                amount = getattr(t, "total", None)
+            d = getattr(t, "date", None) or getattr(t, "tradeDate", None)
+            out.append({"reference": t.id or "", "amount": Decimal(str(amount or 0)),
+                        "date": d.strftime("%Y-%m-%d") if d else "", "payee": getattr(t, "payee", None)})
+    return out
+
+ours = {}
+with open(sys.argv[1], encoding="utf-8") as f:
+    for line in f:
+        o = json.loads(line)
+        if o["kind"] == "transaction":
+            o["amount"] = Decimal(str(o["amount"]))
+            ours.setdefault(os.path.basename(o["file"]), []).append(o)
+compared = failures = 0
+for path in sys.argv[2:]:
+    name = os.path.basename(path)
+    try:
+        them = theirs(path)
+    except Exception as e:
+        print(f"skipped {name}: ofxparse cannot read it ({type(e).__name__})")
+        continue
+    compared += 1
+    mine = ours.get(name, [])
+    skip = EXCLUDE.get(name, {})
+    problems = []
+    if len(mine) != len(them):
+        problems.append(f"{len(mine)} transactions, ofxparse {len(them)}")
+    else:
+        key = lambda t: (t["reference"], t["date"], t["amount"])
+        for a, b in zip(sorted(mine, key=key), sorted(them, key=key)):
+            for field in ("reference", "date", "amount", "payee"):
+                if field in skip:
+                    continue
+                x, y = a[field], b[field]
+                if field == "amount":
+                    same = abs(x - y) < Decimal("0.005")
+                elif field == "payee":
+                    same = y is None or x == y.strip()
+                else:
+                    same = x == y
+                if not same:
+                    problems.append(f"{field} {x!r} vs {y!r} (id {a['reference']})")
+    if problems:
+        failures += 1
+        print(f"DIFFERS {name}: " + "; ".join(problems[:5]))
+print(f"{compared} files compared, {failures} differ")
+sys.exit(1 if failures else 0)
+)PY";
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Exit status of a shell command (-1 when it did not end normally).
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class StatementInteropTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Dump = std::string(MORVAINE_TOOLS_DIR) + "/statement-dump";
+    if (!fs::exists(MORVAINE_CORPUS_DIR "/ofx")) GTEST_SKIP() << "no sample corpus";
+    Work = fs::path(::testing::TempDir()) / ("statement-interop-" + std::to_string(::getpid()));
+    fs::create_directories(Work);
+  }
+  void TearDown() override {
+    if (!Work.empty()) fs::remove_all(Work);
+  }
+  std::vector<std::string> Files(const char* folder) {
+    std::vector<std::string> files;
+    const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / folder;
+    if (fs::exists(dir))
+      for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  std::string Dump;
+  fs::path Work;
+};
+
+TEST(StatementDumpTest, PrintsJsonLinesAndFailsOnAFileItCannotOpen) {
+  const std::string dump = std::string(MORVAINE_TOOLS_DIR) + "/statement-dump";
+  const fs::path dir = fs::path(::testing::TempDir()) / ("statement-dump-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "t.ofx", out = dir / "out", err = dir / "err";
+  std::ofstream(file) << "<OFX><STMTRS><ACCTID>1234<STMTTRN><DTPOSTED>20240315<TRNAMT>-12.50<FITID>A1"
+                         "<NAME>A \"B\" \\ C</STMTTRN><LEDGERBAL><BALAMT>7.5</LEDGERBAL></STMTRS></OFX>\n";
+  EXPECT_EQ(Shell(Quote(dump) + " " + Quote(file.string()) + " >" + Quote(out.string())), 0);
+  const std::string f = "\"file\":\"" + file.string() + "\"";
+  EXPECT_EQ(ReadAll(out),
+            "{\"kind\":\"account\"," + f +
+                ",\"accountId\":\"1234\",\"bankId\":\"\",\"type\":1,\"rawType\":\"Bank\",\"currency\":\"\","
+                "\"balance\":\"7.5\"}\n"
+                "{\"kind\":\"transaction\"," +
+                f +
+                ",\"accountId\":\"1234\",\"row\":1,\"date\":\"2024-03-15\",\"amount\":-12.5,\"reference\":\"A1\","
+                "\"payee\":\"A \\\"B\\\" \\\\ C\",\"memo\":\"\",\"checkNum\":\"\",\"transType\":\"\","
+                "\"investmentAction\":\"\",\"securityId\":\"\",\"quantity\":0,\"price\":0}\n");
+  // A file it cannot open: a message and a failure status, after the files it could read.
+  EXPECT_NE(Shell(Quote(dump) + " " + Quote(file.string()) + " " + Quote((dir / "missing.ofx").string()) +
+                  " >/dev/null 2>" + Quote(err.string())),
+            0);
+  EXPECT_NE(ReadAll(err).find("missing.ofx"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST_F(StatementInteropTest, EveryCorpusFileLoads) {
+  for (const char* folder : {"ofx", "qif"})
+    for (const std::string& file : Files(folder)) {
+      const int rc = Shell(Quote(Dump) + " " + Quote(file) + " >/dev/null 2>" + Quote((Work / "err").string()));
+      EXPECT_EQ(rc, 0) << file << ": " << ReadAll(Work / "err");
+    }
+}
+
+TEST_F(StatementInteropTest, TransactionsAgreeWithOfxparse) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  // Files with an extension the window offers no reader for (.xml, .sgml) are read under a
+  // statement extension, so that their content is compared as well.
+  std::string args;
+  for (const std::string& file : Files("ofx")) {
+    fs::path p(file);
+    const std::string ext = p.extension().string();
+    if (ext != ".ofx" && ext != ".qfx") {
+      const fs::path copy = Work / (p.filename().string() + ".ofx");
+      fs::copy_file(p, copy);
+      p = copy;
+    }
+    args += " " + Quote(p.string());
+  }
+  const fs::path dump = Work / "dump.jsonl", script = Work / "compare.py", report = Work / "report.txt";
+  ASSERT_EQ(Shell(Quote(Dump) + args + " >" + Quote(dump.string())), 0);
+  std::ofstream(script) << CompareScript;
+  const int rc = Shell("/usr/bin/python3 " + Quote(script.string()) + " " + Quote(dump.string()) + args + " >" +
+                     Quote(report.string()) + " 2>&1");
+  if (rc == 77) GTEST_SKIP() << "python3-ofxparse is not installed";
+  EXPECT_EQ(rc, 0) << ReadAll(report);
+}
+
+} // namespace
