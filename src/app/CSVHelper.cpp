@@ -34,8 +34,17 @@ bool IsWorkbookTarget(int target) {
   return target == TCSVHelper::XLSExcelIndex || target == TCSVHelper::XLSXExcelIndex;
 }
 
+// A field holding the TAB of the clipboard text would split into two cells and shift the rest
+// of the row, so it is quoted as well (a field PrepareCSVValue quoted starts with a quote).
+std::u16string PrepareClipboardValue(const std::u16string& value) {
+  std::u16string field = PrepareCSVValue(value);
+  if (field.find(u'\t') != std::u16string::npos && field.front() != u'"') field = u"\"" + field + u"\"";
+  return field;
+}
+
 void AppendLine(std::u16string& out, const std::vector<std::u16string>& fields, char16_t separator) {
-  out += join(std::u16string(1, separator), fields, PrepareCSVValue);
+  if (separator == u'\t') out += join(u"\t", fields, PrepareClipboardValue);
+  else out += join(std::u16string(1, separator), fields, PrepareCSVValue);
   out += u'\n';
 }
 

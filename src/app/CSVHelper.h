@@ -61,7 +61,7 @@ public:
 
   // The whole text of a CSV or clipboard target: the header line, then one line per
   // transaction, fields quoted by PrepareCSVValue and separated by "," (TAB for the
-  // clipboard), every line followed by LF. Numbers use "." as the decimal point whatever the
+  // clipboard, where a field holding a TAB is quoted too), every line followed by LF. Numbers use "." as the decimal point whatever the
   // view's locale. Empty for the workbook targets and unknown targets.
   static std::u16string OutputText(const TParsedTransactionView& view, int target,
                                    const std::vector<TParsedTransaction*>& list);

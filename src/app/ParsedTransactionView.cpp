@@ -94,7 +94,7 @@ std::u16string TParsedTransactionView::GridValue(const TParsedTransaction& T, in
                                                  const std::u16string& dateFormat) const {
   TValueFormats f;
   if (dateFormat.empty()) {
-    f = {FView.DateFormat, u",0.00;-,0.00", u",0.000000;-,0.000000", u",0.000000;-,0.000000"};
+    f = {InitialViewFormats.DateFormat, u",0.00;-,0.00", u",0.000000;-,0.000000", u",0.000000;-,0.000000"};
   } else {
     f = {dateFormat, u"0.00;-0.00", u"0.000000;-0.000000", u"0.000000;-0.000000"};
   }

@@ -56,8 +56,9 @@ public:
   std::u16string ColumnValue(const TParsedTransaction& T, int position, const TValueFormats& formats) const;
 
   // The review grid's cell text: the regular texts, except that "Name" shows Payee and that
-  // amounts, prices and quantities take the grid's patterns: with an empty dateFormat the view
-  // date and ",0.00;-,0.00" / ",0.000000;-,0.000000", otherwise dateFormat and the same
+  // amounts, prices and quantities take the grid's patterns: with an empty dateFormat
+  // YYYY"-"MMM"-"DD (whatever the view date format is) and ",0.00;-,0.00" /
+  // ",0.000000;-,0.000000", otherwise dateFormat and the same
   // patterns without thousands separators.
   std::u16string GridValue(const TParsedTransaction& T, int position, const std::u16string& dateFormat) const;
 

@@ -168,6 +168,17 @@ TEST_F(CSVHelperTest, ClipboardGetsTabSeparatedTextAndOpensNothing) {
   EXPECT_EQ(platform.TextsOf("ShowMessage"), std::vector<std::u16string>{std::u16string(
                                                  TCSVHelper::SuccessHint(TCSVHelper::ClipboardIndex))});
 
+  // A TAB inside a value would split its cell and shift the rest of the row: the field is quoted.
+  auto tabbed = std::make_unique<TParsedTransaction>(list[0]->Account());
+  tabbed->SetMemo(u"a\tb");
+  list.push_back(tabbed.get());
+  owned.push_back(std::move(tabbed));
+  platform.Calls.clear();
+  EXPECT_TRUE(TCSVHelper::SaveCSV(platform, GermanView(), TCSVHelper::ClipboardIndex, list, u"", false));
+  const std::u16string& all = platform.ClipboardText;
+  const std::u16string last = all.substr(all.rfind(u'\n', all.size() - 2) + 1);
+  EXPECT_EQ(last.substr(0, 17), u"0\t\t0.00\t\t\t\t\"a\tb\"\t");
+
   // A clipboard that could not be set is reported, not counted as written.
   TRecordingPlatform broken;
   broken.ClipboardAvailable = false;

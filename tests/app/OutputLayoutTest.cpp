@@ -153,7 +153,10 @@ TEST_F(OutputLayout, GridTexts) {
   auto& t = Add(-1234.5, D(2024, 1, 5));
   t.SetPayee(u"ACME");
   t.SetMappedPayee(u"Acme Corp");
-  const TParsedTransactionView view;
+  TParsedTransactionView view;
+  EXPECT_EQ(view.GridValue(t, 1, u""), u"2024-Jan-05");
+  // The grid's own date pattern, whatever the view date format holds.
+  view.SetViewDateFormat(u"dd/mm/yy");
   EXPECT_EQ(view.GridValue(t, 1, u""), u"2024-Jan-05");
   EXPECT_EQ(view.GridValue(t, 2, u""), u"-1,234.50");
   EXPECT_EQ(view.GridValue(t, 3, u""), u"");
