@@ -120,8 +120,8 @@ TTextLines LoadLinesFromFile(const std::string& path, const char* fallbackCodePa
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string tmpl = dir + "/." + base + ".XXXXXX";
+  // A short fixed name, so a target name near the file system's limit can still be written.
+  std::string tmpl = dir + "/.morvaine-XXXXXX";
   const int fd = ::mkstemp(tmpl.data());
   if (fd < 0) throw EFileError(path, std::strerror(errno));
   auto fail = [&](int e) {

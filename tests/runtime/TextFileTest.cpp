@@ -59,6 +59,10 @@ TEST(TextFile, AtomicWriteReplacesOnlyOnSuccess) {
   WriteFileAtomically(path, "second");
   EXPECT_EQ(ReadFileBytes(path), "second");
   EXPECT_THROW(WriteFileAtomically((dir / "missing" / "x.csv").string(), "x"), EFileError);
+  const std::string longName = (dir / (std::string(250, 'n') + ".CSV")).string(); // 254 characters
+  WriteFileAtomically(longName, "long");
+  EXPECT_EQ(ReadFileBytes(longName), "long");
+  std::filesystem::remove(longName);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1); // no temporary left
   std::filesystem::remove_all(dir);
 }
