@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "sarvex/core/SarvexConvert.h"
@@ -109,4 +110,18 @@ TEST(StringFormatTest, PicturesAndGeneralText) {
       {0.1 + 0.2, 17, 0, u"0.30000000000000004"},
   };
   for (const auto& g : general) EXPECT_EQ(FloatToStrGeneralRaw(g.Value, g.Precision, g.Digits, u'.'), g.Expected);
+}
+
+TEST(StringFormatTest, RandomFormatsStayBounded) {
+  // Formats and pictures from a hostile source: no crash, and text proportional to the format.
+  const std::u16string alphabet = u"{}{}0123456789:Xx#0.,E+-e ;'";
+  std::mt19937 rng(7);
+  const TFormatArg args[] = {TFormatArg(-1234.5678), TFormatArg(255), TFormatArg(1e300), TFormatArg(u"t")};
+  for (int i = 0; i < 20000; ++i) {
+    std::u16string format;
+    const int len = static_cast<int>(rng() % 40);
+    for (int j = 0; j < len; ++j) format += alphabet[rng() % alphabet.size()];
+    const std::u16string r = StringFormatInvariant(format, args);
+    ASSERT_LE(r.size(), format.size() * 110 + 400) << std::string(format.begin(), format.end());
+  }
 }
