@@ -53,7 +53,7 @@ TEST(StringFormatTest, FormatInt) {
   struct TCase {
     std::u16string_view Format;
     int32_t Value;
-    std::u16string_view Expected;
+    std::u16string Expected;
   };
   const TCase cases[] = {
       {u"X4", 255, u"00FF"}, {u"x", 255, u"ff"},   {u"", 255, u"255"},       {u"D5", 255, u"255"},
