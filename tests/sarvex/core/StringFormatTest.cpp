@@ -34,7 +34,7 @@ TEST(StringFormatTest, Placeholders) {
       {u"{0}", {std::string("\xC3\xA9t\xC3\xA9")}, u"\u00E9t\u00E9"},
       {u"{0}|{1}", {nullptr, static_cast<const void*>(u"p")}, u"|"},
       {u"{0:0.00}|{0:#,##0.0}|{0}", {12345.678}, u"12345.68|12,345.7|12345.678"},
-      {u"{0}|{1}|{2}", {1e15, 1e-6, -0.5}, u"1E15|1E-6|-0.5"},
+      {u"{0}|{1}|{2}|{3}", {1e15, 1e-6, -0.5f, 0.25L}, u"1E15|1E-6|-0.5|0.25"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Format.begin(), c.Format.end()));
