@@ -83,7 +83,8 @@ constexpr int32_t SarvexHash(std::u16string_view s) {
 constexpr int32_t SwitchHash(std::u16string_view s) { return SarvexHash(s); }
 
 // One item of GetHashObj: a value tagged with its kind. Kinds without a hash of their own
-// (wide characters, raw pointers) hash as 0.
+// (wide characters, raw pointers) hash as 0. A string item refers to its text, which must
+// outlive the item.
 class THashObjItem {
 public:
   enum class TKind { Integer, Boolean, Char, Double, String, Object, Int64, Other };

@@ -172,11 +172,12 @@ public:
 
   using TuDictKeyEnumerable = TEnumerable<KeyOf, K>;
   using TuDictValueEnumerable = TEnumerable<ValueOf, V>;
+  using TuKVEnumerator = TIterator<PairOf>;
 
   TuDictKeyEnumerable Keys() const { return TuDictKeyEnumerable(this); }
   TuDictValueEnumerable Values() const { return TuDictValueEnumerable(this); }
-  TIterator<PairOf> begin() const { return {this, 0}; }
-  TIterator<PairOf> end() const { return {this, FullCount()}; }
+  TuKVEnumerator begin() const { return {this, 0}; }
+  TuKVEnumerator end() const { return {this, FullCount()}; }
 
 protected:
   int32_t FullCount() const { return FCount + FFreeCount; }

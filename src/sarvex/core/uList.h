@@ -3,6 +3,7 @@
 // the count always hold the empty value of T, because every removal clears what it vacates.
 // Growth doubles below 1000 items and then adds 1000 at a time (GetNextCapacity), so table
 // layouts and slack are the same everywhere. Indexes and counts are signed 32-bit and checked.
+// T needs a default value (the empty value that cleared slots hold) and move assignment.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
