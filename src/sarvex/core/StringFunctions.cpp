@@ -22,7 +22,6 @@ int32_t Len(std::u16string_view s) {
 }
 
 char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 std::u16string AsciiUpper(std::u16string_view s) { return morvaine::runtime::UpperCase(s); }
 std::u16string AsciiLower(std::u16string_view s) { return morvaine::runtime::LowerCase(s); }
@@ -59,8 +58,8 @@ int32_t CodeUnitDifference(std::u16string_view a, std::u16string_view b, bool as
     const char16_t y = asciiIgnoreCase ? AsciiUpper(b[i]) : b[i];
     if (x != y) return static_cast<int32_t>(x) - static_cast<int32_t>(y);
   }
-  const int64_t d = static_cast<int64_t>(a.size()) - static_cast<int64_t>(b.size());
-  return d < 0 ? -1 : d > 0 ? 1 : 0;
+  // One text is a prefix of the other: the difference of the lengths.
+  return Len(a) - Len(b);
 }
 
 // Full Unicode case folding (a sharp s folds to "ss"), for case-insensitive prefix tests.

@@ -43,7 +43,9 @@ void CheckFree(const TSarvexFormatSettings& settings, std::initializer_list<Free
     SCOPED_TRACE(testing::Message() << "text #" << (&c - cases.begin()));
     TDateTime v = 0;
     EXPECT_EQ(TDateTimeParser::TryParse(c.text, settings, NoDate, v), c.ok);
-    if (c.ok) EXPECT_NEAR(v, c.expected, Ms / 2);
+    if (c.ok) {
+      EXPECT_NEAR(v, c.expected, Ms / 2);
+    }
   }
 }
 
@@ -73,6 +75,9 @@ TEST(DateTimeParser, FreeParsingWithEnglishAndInvariantSettings) {
                              {u"2/29/2020", true, At(2020, 2, 29)},
                              {u"3/15/2020x", false, 0},
                              {u"hello", false, 0},
+                             {u"10:30 3/15/2020", true, At(2020, 3, 15, 10, 30)},
+                             {u"Sun, 15 Mar 2020 10:30:05 GMT", true, At(2020, 3, 15, 10, 30, 5)},
+                             {u"2020-03-15", true, At(2020, 3, 15)},
                          });
   }
 }
@@ -206,8 +211,11 @@ TEST(DateTimeParser, RandomTextAndPatternsNeverBreakTheParser) {
         EXPECT_GE(v, MinDateTimeValue);
         EXPECT_LT(v, 2958466.0); // 1 January 10000
       }
-      if (TDateTimeParser::TryParseExact(text, patterns, *settings, styles, v)) EXPECT_GE(v, MinDateTimeValue);
-      else EXPECT_EQ(v, MinDateTimeValue);
+      if (TDateTimeParser::TryParseExact(text, patterns, *settings, styles, v)) {
+        EXPECT_GE(v, MinDateTimeValue);
+      } else {
+        EXPECT_EQ(v, MinDateTimeValue);
+      }
     }
   }
 }

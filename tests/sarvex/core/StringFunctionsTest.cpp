@@ -173,6 +173,7 @@ TEST(StringFunctions, EqualsAndCompareInEveryKind) {
   }
   // kind 0 gives the code-unit difference itself
   EXPECT_EQ(String_Compare(u"a", u"B", 0), 31);
+  EXPECT_EQ(String_Compare(u"abc", u"a", 4), 2); // a prefix: the difference of the lengths
   // a single control character compares by code unit in every kind, known or not
   for (int32_t kind : {0, 1, 2, 3, 4, 5, 9}) {
     EXPECT_EQ(String_Compare(u"\u0001", u"\u0002", kind, English()), -1);
