@@ -7,6 +7,7 @@
 
 #include "runtime/DateUtils.h"
 #include "runtime/StrUtils.h"
+#include "sarvex/core/DateTimeParser.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevMath.h"
 #include "sarvex/core/VevMessages.h"
@@ -398,6 +399,20 @@ std::u16string FormatDateTimePattern(std::u16string_view p, TDateTime value, con
 }
 
 } // namespace
+
+bool Convert::TryToDateTimeCurrentCulture(std::u16string_view text, TDateTime& value) {
+  return TDateTimeParser::TryParse(text, TSarvexFormatSettings::Current(), TDateTimeStyles::NoCurrentDateDefault, value);
+}
+
+bool Convert::TryToDateTimeCurrentCultureExact(std::u16string_view text, const std::vector<std::u16string>& patterns,
+                                               TDateTime& value) {
+  return TDateTimeParser::TryParseExact(text, patterns, TSarvexFormatSettings::Current(),
+                                        TDateTimeStyles::NoCurrentDateDefault, value);
+}
+
+TDateTime Convert::ToISODateTime(std::u16string_view text) {
+  return TDateTimeParser::Parse(text, TSarvexFormatSettings::Invariant(), TDateTimeStyles::NoCurrentDateDefault);
+}
 
 std::u16string Convert::ToShortDateString(const TSarvexFormatSettings& settings, TDateTime value) {
   return FormatDateTimePattern(settings.FormatSettings().ShortDateFormat, value, settings.FormatSettings());

@@ -57,6 +57,16 @@ public:
   static bool TryStrToFloatEx(std::u16string_view text, double& value, const TSarvexFormatSettings& settings);
   static bool TryStrToFloatEx(std::u16string_view text, double& value, const TFormatSettings& settings);
 
+  // Free parsing of a date-time under the current settings; a text without a date part gets
+  // 30 December 1899.
+  static bool TryToDateTimeCurrentCulture(std::u16string_view text, TDateTime& value);
+  // Exact parsing against the patterns under the current settings.
+  static bool TryToDateTimeCurrentCultureExact(std::u16string_view text,
+                                               const std::vector<std::u16string>& patterns, TDateTime& value);
+  // Free parsing under the invariant settings, for date-times stored in files; raises
+  // EConvertError when the text is no date-time.
+  static TDateTime ToISODateTime(std::u16string_view text);
+
   static std::u16string ToShortDateString(const TSarvexFormatSettings& settings, TDateTime value);
   static std::u16string ToShortTimeString(const TSarvexFormatSettings& settings, TDateTime value);
 };

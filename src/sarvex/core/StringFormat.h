@@ -36,6 +36,7 @@ public:
   }
   TFormatArg(double value) : FKind(TKind::Float), FFloat(value) {}
   TFormatArg(float value) : FKind(TKind::Float), FFloat(value) {}
+  TFormatArg(long double value) : FKind(TKind::Float), FFloat(static_cast<double>(value)) {}
   TFormatArg(std::u16string value) : FKind(TKind::Text), FText(std::move(value)) {}
   TFormatArg(std::u16string_view value) : FKind(TKind::Text), FText(value) {}
   TFormatArg(const char16_t* value) : FKind(TKind::Text), FText(value ? value : u"") {}

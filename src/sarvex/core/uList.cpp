@@ -1,12 +1,12 @@
 #include "sarvex/core/uList.h"
 
-#include <stdexcept>
+#include "sarvex/core/SarvexException.h"
 
 namespace sarvex {
 
-void RaiseArgEx() { throw std::out_of_range("Index out of bounds"); }
+void RaiseArgEx() { throw EArgumentOutOfRangeException(u"Index out of bounds"); }
 
-void RaiseIntOverflow() { throw std::overflow_error("Integer overflow"); }
+void RaiseIntOverflow() { throw EIntOverflow(u"Integer overflow"); }
 
 int32_t GetNextCapacity(int32_t n) {
   if (n < 0) RaiseArgEx();

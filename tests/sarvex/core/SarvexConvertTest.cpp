@@ -228,3 +228,22 @@ TEST(ConvertTest, ShortDateAndTimeText) {
   EXPECT_EQ(Convert::ToShortDateString(*de, t), u"05.03.2020");
   EXPECT_EQ(Convert::ToShortDateString(inv, NAN), u"");
 }
+
+TEST(ConvertTest, DateTimeText) {
+  using morvaine::runtime::TryEncodeDate;
+  morvaine::runtime::TDateTime day = 0;
+  ASSERT_TRUE(TryEncodeDate(2020, 3, 15, day));
+  const double time = (10 * 3600 + 30 * 60 + 15.25) / 86400.0;
+  EXPECT_NEAR(Convert::ToISODateTime(u"2020-03-15T10:30:15.25"), day + time, 1e-9);
+  EXPECT_THROW(Convert::ToISODateTime(u""), EConvertError);
+  EXPECT_THROW(Convert::ToISODateTime(u"2/30/2020"), EConvertError);
+
+  // Year-first numeric dates read under any user locale; a text without a date has day 0.
+  TDateTime v = 0;
+  EXPECT_TRUE(Convert::TryToDateTimeCurrentCulture(u"2020/3/15", v));
+  EXPECT_EQ(v, day);
+  EXPECT_FALSE(Convert::TryToDateTimeCurrentCulture(u"not a date", v));
+  EXPECT_TRUE(Convert::TryToDateTimeCurrentCultureExact(u"15|03|2020", {u" ", u"dd'|'MM'|'yyyy"}, v));
+  EXPECT_EQ(v, day);
+  EXPECT_FALSE(Convert::TryToDateTimeCurrentCultureExact(u"15|03|2020", {u"yyyy"}, v));
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "sarvex/core/SarvexConvert.h"
@@ -33,7 +34,7 @@ TEST(StringFormatTest, Placeholders) {
       {u"{0}", {std::string("\xC3\xA9t\xC3\xA9")}, u"\u00E9t\u00E9"},
       {u"{0}|{1}", {nullptr, static_cast<const void*>(u"p")}, u"|"},
       {u"{0:0.00}|{0:#,##0.0}|{0}", {12345.678}, u"12345.68|12,345.7|12345.678"},
-      {u"{0}|{1}|{2}", {1e15, 1e-6, -0.5}, u"1E15|1E-6|-0.5"},
+      {u"{0}|{1}|{2}|{3}", {1e15, 1e-6, -0.5f, 0.25L}, u"1E15|1E-6|-0.5|0.25"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Format.begin(), c.Format.end()));
@@ -52,7 +53,7 @@ TEST(StringFormatTest, FormatInt) {
   struct TCase {
     std::u16string_view Format;
     int32_t Value;
-    std::u16string_view Expected;
+    std::u16string Expected;
   };
   const TCase cases[] = {
       {u"X4", 255, u"00FF"}, {u"x", 255, u"ff"},   {u"", 255, u"255"},       {u"D5", 255, u"255"},
@@ -109,4 +110,18 @@ TEST(StringFormatTest, PicturesAndGeneralText) {
       {0.1 + 0.2, 17, 0, u"0.30000000000000004"},
   };
   for (const auto& g : general) EXPECT_EQ(FloatToStrGeneralRaw(g.Value, g.Precision, g.Digits, u'.'), g.Expected);
+}
+
+TEST(StringFormatTest, RandomFormatsStayBounded) {
+  // Formats and pictures from a hostile source: no crash, and text proportional to the format.
+  const std::u16string alphabet = u"{}{}0123456789:Xx#0.,E+-e ;'";
+  std::mt19937 rng(7);
+  const TFormatArg args[] = {TFormatArg(-1234.5678), TFormatArg(255), TFormatArg(1e300), TFormatArg(u"t")};
+  for (int i = 0; i < 20000; ++i) {
+    std::u16string format;
+    const int len = static_cast<int>(rng() % 40);
+    for (int j = 0; j < len; ++j) format += alphabet[rng() % alphabet.size()];
+    const std::u16string r = StringFormatInvariant(format, args);
+    ASSERT_LE(r.size(), format.size() * 110 + 400) << std::string(format.begin(), format.end());
+  }
 }
