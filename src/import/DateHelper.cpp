@@ -524,15 +524,16 @@ bool TDateHelper::convertDate(const std::u16string& s, TDate& aDate, std::u16str
 // Dates inside longer texts
 
 bool TDateHelper::FindDate(const std::u16string& text, TDate& date) {
-  std::u16string rest = text;
+  // Words are skipped by moving a start position, so a long text is walked once.
+  size_t start = 0;
   while (true) {
-    const size_t space = rest.find(u' ');
-    if (space == std::u16string::npos) return ConvertDate(rest, date, -1);
-    const std::u16string word = rest.substr(0, space);
+    const size_t space = text.find(u' ', start);
+    if (space == std::u16string::npos) return ConvertDate(text.substr(start), date, -1);
+    const std::u16string word = text.substr(start, space - start);
     if ((!word.empty() && isDigit(word[0])) ||
         TMatchHelper::Match(word, std::u16string(kMonthAbbreviations) + u",DIC", false, true, u""))
-      return ConvertDate(rest, date, -1);
-    rest.erase(0, space + 1);
+      return ConvertDate(text.substr(start), date, -1);
+    start = space + 1;
   }
 }
 

@@ -179,8 +179,10 @@ std::u16string TParsedTransaction::ParentAccountID() const {
 }
 
 void TParsedTransaction::EnhanceMemo() {
+  // A payee that is only a bank phrase gives way to the memo; without a memo it stays, so that the
+  // transaction keeps the one description the file gave it.
   if (TMatchHelper::Match(FPayee, kGenericPhrases, true, false, u"")) {
-    FPayee = FMemo;
+    if (!FMemo.empty()) FPayee = FMemo;
   } else if (TMatchHelper::Match(FPayee, kGenericPhrases, false, true, u"") && !FMemo.empty() &&
              FPayee != FMemo) {
     std::u16string oldPayee = std::move(FPayee);

@@ -2,14 +2,21 @@
 
 namespace morvaine::runtime {
 
+namespace {
+
+bool isControl(char16_t c) { return c < u' '; }
+
+} // namespace
+
 std::vector<std::u16string> SplitDelimitedText(std::u16string_view text, char16_t delimiter) {
   std::vector<std::u16string> items;
-  if (text.empty()) return items;
   const size_t n = text.size();
   size_t i = 0;
-  while (true) {
+  while (i < n && isControl(text[i])) ++i;
+  while (i < n) {
     std::u16string item;
-    if (i < n && text[i] == u'"') {
+    if (text[i] == u'"') {
+      // A quoted item ends at its closing quote; a doubled quote stands for one.
       ++i;
       while (i < n) {
         if (text[i] == u'"') {
@@ -23,13 +30,16 @@ std::vector<std::u16string> SplitDelimitedText(std::u16string_view text, char16_
         }
         item += text[i++];
       }
+    } else {
+      while (i < n && text[i] != delimiter && !isControl(text[i])) item += text[i++];
     }
-    while (i < n && text[i] != delimiter && text[i] >= u' ') item += text[i++];
     items.push_back(std::move(item));
-    if (i >= n) break;
-    if (++i >= n) {
-      items.emplace_back();
-      break;
+    // Control characters around a delimiter make one separator with it.
+    while (i < n && isControl(text[i])) ++i;
+    if (i < n && text[i] == delimiter) {
+      if (i + 1 == n) items.emplace_back(); // a trailing delimiter ends with an empty item
+      ++i;
+      while (i < n && isControl(text[i])) ++i;
     }
   }
   return items;

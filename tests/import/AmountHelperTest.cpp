@@ -41,6 +41,9 @@ TEST(AmountHelper, SeparatorsSignsAndCurrencies) {
       {u"1.234.56", false, 0},        {u"1E5", false, 0},            {u"1000000000000", false, 0},
       {u"", false, 0},                {u".", false, 0},              {u"ABC", false, 0},
       {u"-", false, 0},
+      // A sign left before a removed currency word still trails the number; a point after a decimal
+      // comma does not take the comma's place.
+      {u"45.00- USD", true, -45},     {u"1,5.", true, 1.5},
   };
   expectAmounts(std::begin(cases), std::end(cases), runtime::TFormatSettings::Invariant());
 }

@@ -63,6 +63,7 @@ TEST(DateHelper, RecognisesDatesInEveryDress) {
       {u"01/02/03", u"d/m/y", 0, 2003, 2, 1, u"d/m/y"},
       {u"310120", u"d/m/y", 0, 2020, 1, 31, u"d/m/y"},
       {u"03-15-2020", u"y/m/d", 0, 2020, 3, 15, u"m/d/y"},
+      {u"Mar\t/15/2020", u"m/d/y", 0, 2020, 3, 15, u"m/d/y"}, // a control character beside a separator
       {u"1/15'2020", u"m/d/y", 0, 2020, 1, 15, u"m/d/y"}, // QIF years after an apostrophe
       {u" 1/ 5'21", u"m/d/y", 0, 2021, 1, 5, u"m/d/y"},
       // Years: 49 -> 2049, 50 -> 1950, 55 -> 1955, 56 to 69 refused, 70 -> 1970.
@@ -226,6 +227,12 @@ TEST(DateHelper, HostileTextsEndQuickly) {
   for (int i = 0; i < 20000; ++i) mixed += u"1A/ .-";
   EXPECT_FALSE(h.ConvertDate(mixed, d, 0));
   EXPECT_EQ(d, 0);
+  // Searching a long text of words walks it once.
+  std::u16string words;
+  for (int i = 0; i < 200000; ++i) words += u"ab ";
+  TDate d2 = 0;
+  EXPECT_FALSE(h.FindDate(words, d));
+  EXPECT_FALSE(h.FindDateRange(words + u"TO " + words, d, d2));
 }
 
 TEST(DateHelper, SystemClockGivesThisYear) {

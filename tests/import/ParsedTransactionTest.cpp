@@ -296,6 +296,7 @@ TEST(ParsedTransaction, EnhanceMemo) {
     const char16_t *payee, *memo, *wantPayee, *wantMemo;
   } cases[] = {
       {u"POS PURCHASE", u"COFFEE SHOP 123", u"COFFEE SHOP 123", u"COFFEE SHOP 123"},
+      {u"POS PURCHASE", u"", u"POS PURCHASE", u""}, // no memo to take: the only description stays
       {u"POS PURCHASE #44", u"COFFEE SHOP 123", u"COFFEE SHOP 123", u"COFFEE SHOP 123 POS PURCHASE #44"},
       {u"Debit Purchase - Store #12", u"", u"Debit Purchase - Store #12", u""},
       {u"ACME", u"BILL PAYMENT 55", u"ACME", u"ACME BILL PAYMENT 55"},
