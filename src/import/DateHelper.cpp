@@ -271,7 +271,8 @@ bool TDateHelper::isMonthWord(const std::u16string& word) const {
   for (char16_t c : word)
     if (c != u' ' && kMatchIgnoredChars.find(c) == std::u16string_view::npos && ++significant > kMaxMonthWordLength)
       return false;
-  return TMatchHelper::Match(MonthToEnglish(word), kMonthAbbreviations, true, true, u"");
+  static const TMatchKeywords months(kMonthAbbreviations);
+  return TMatchHelper::Match(MonthToEnglish(word), months, true, true);
 }
 
 bool TDateHelper::isMonthLike(const std::u16string& word) const {
@@ -525,13 +526,14 @@ bool TDateHelper::convertDate(const std::u16string& s, TDate& aDate, std::u16str
 
 bool TDateHelper::FindDate(const std::u16string& text, TDate& date) {
   // Words are skipped by moving a start position, so a long text is walked once.
+  static const TMatchKeywords monthStarts(std::u16string(kMonthAbbreviations) + u",DIC");
   size_t start = 0;
   while (true) {
     const size_t space = text.find(u' ', start);
     if (space == std::u16string::npos) return ConvertDate(text.substr(start), date, -1);
     const std::u16string word = text.substr(start, space - start);
     if ((!word.empty() && isDigit(word[0])) ||
-        TMatchHelper::Match(word, std::u16string(kMonthAbbreviations) + u",DIC", false, true, u""))
+        TMatchHelper::Match(word, monthStarts, false, true))
       return ConvertDate(text.substr(start), date, -1);
     start = space + 1;
   }

@@ -2,11 +2,12 @@
 // Keyword matching that ignores letter case, blanks, common punctuation and currency signs. Keywords come
 // as one comma-separated text; an item may be double-quoted (a doubled quote stands for one).
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include <string_view>
-
 namespace morvaine {
+
+class TMatchKeywords;
 
 // Characters the subject of a match loses before it is compared (blanks go as well).
 inline constexpr std::u16string_view kMatchIgnoredChars = u"():/$\u20AC\u00A3\u00A5\u00C2\u2122\u00AE*&\\|.=#";
@@ -19,6 +20,8 @@ public:
   // the normalised subject with HasToBeExact, otherwise occurs in it (at its start with HastoStartWith).
   static bool Match(const std::u16string& s, const std::u16string& MatchesAsString, bool HasToBeExact,
                     bool HastoStartWith, const std::u16string& ExtraValue);
+  // The same with a keyword list parsed beforehand (no extra value).
+  static bool Match(const std::u16string& s, const TMatchKeywords& keywords, bool HasToBeExact, bool HastoStartWith);
 
   // The index of the longest item of list that matches the keywords (ties keep the earlier item), -1 when
   // none. Items already in ExcludeList, and items matching NegativeMatch, are skipped; unless dry, the
@@ -33,6 +36,22 @@ public:
   static std::u16string NormaliseSubject(const std::u16string& s);
   // The keyword list as Match uses it: upper case, blanks and points removed, split at commas.
   static std::vector<std::u16string> KeywordList(const std::u16string& MatchesAsString);
+};
+
+// A keyword list parsed once, for matching many subjects against the same keywords: a constant list
+// is best held in a function-local static.
+class TMatchKeywords {
+public:
+  explicit TMatchKeywords(const std::u16string& MatchesAsString)
+      : FItems(TMatchHelper::KeywordList(MatchesAsString)) {}
+
+  const std::vector<std::u16string>& Items() const { return FItems; }
+  // Match against a subject already normalised by NormaliseSubject, so that one subject can be tried
+  // against several lists or modes without normalising it again.
+  bool MatchesNormalised(std::u16string_view subject, bool HasToBeExact, bool HastoStartWith) const;
+
+private:
+  std::vector<std::u16string> FItems;
 };
 
 } // namespace morvaine

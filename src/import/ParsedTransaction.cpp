@@ -179,16 +179,17 @@ std::u16string TParsedTransaction::ParentAccountID() const {
 }
 
 void TParsedTransaction::EnhanceMemo() {
+  static const TMatchKeywords generic(kGenericPhrases);
   // A payee that is only a bank phrase gives way to the memo; without a memo it stays, so that the
   // transaction keeps the one description the file gave it.
-  if (TMatchHelper::Match(FPayee, kGenericPhrases, true, false, u"")) {
+  const std::u16string payee = TMatchHelper::NormaliseSubject(FPayee);
+  if (generic.MatchesNormalised(payee, true, false)) {
     if (!FMemo.empty()) FPayee = FMemo;
-  } else if (TMatchHelper::Match(FPayee, kGenericPhrases, false, true, u"") && !FMemo.empty() &&
-             FPayee != FMemo) {
+  } else if (generic.MatchesNormalised(payee, false, true) && !FMemo.empty() && FPayee != FMemo) {
     std::u16string oldPayee = std::move(FPayee);
     FPayee = FMemo;
     FMemo = FMemo + u" " + oldPayee;
-  } else if (FPayee != FMemo && TMatchHelper::Match(FMemo, kGenericPhrases, false, true, u"")) {
+  } else if (FPayee != FMemo && TMatchHelper::Match(FMemo, generic, false, true)) {
     FMemo = FPayee + u" " + FMemo;
   }
   collapseDoubleBlanks(FPayee);
@@ -196,13 +197,13 @@ void TParsedTransaction::EnhanceMemo() {
 }
 
 int TParsedTransaction::NeedReverse() const {
-  const std::u16string t = AnsiUpperCase(FMemo) + AnsiUpperCase(FPayee);
+  static const TMatchKeywords shops(u"\"STARBUCKS\",\"DONALDS\",\"SHELL\",\"EXXO\"");
+  static const TMatchKeywords paymentThanks(u"PAYMENTTHANK");
+  const std::u16string t = TMatchHelper::NormaliseSubject(AnsiUpperCase(FMemo) + AnsiUpperCase(FPayee));
   const double a = Amount();
   int r = 0;
-  if (a != 0 && std::fabs(a) < 200 &&
-      TMatchHelper::Match(t, u"\"STARBUCKS\",\"DONALDS\",\"SHELL\",\"EXXO\"", false, false, u""))
-    r = a > 0 ? 1 : -1;
-  if (TMatchHelper::Match(t, u"PAYMENTTHANK", false, false, u"")) {
+  if (a != 0 && std::fabs(a) < 200 && shops.MatchesNormalised(t, false, false)) r = a > 0 ? 1 : -1;
+  if (paymentThanks.MatchesNormalised(t, false, false)) {
     if (a < 0) r = 1;
     else if (a > 0) r = -1;
   }

@@ -19,19 +19,23 @@ std::vector<std::u16string> SplitDelimitedText(std::u16string_view text, char16_
       // A quoted item ends at its closing quote; a doubled quote stands for one.
       ++i;
       while (i < n) {
-        if (text[i] == u'"') {
-          if (i + 1 < n && text[i + 1] == u'"') {
-            item += u'"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
+        const size_t quote = text.find(u'"', i);
+        const size_t end = quote == std::u16string_view::npos ? n : quote;
+        item.append(text.substr(i, end - i));
+        i = end;
+        if (i == n) break;
+        if (i + 1 < n && text[i + 1] == u'"') {
+          item += u'"';
+          i += 2;
+          continue;
         }
-        item += text[i++];
+        ++i;
+        break;
       }
     } else {
-      while (i < n && text[i] != delimiter && !isControl(text[i])) item += text[i++];
+      const size_t start = i;
+      while (i < n && text[i] != delimiter && !isControl(text[i])) ++i;
+      item.assign(text.substr(start, i - start));
     }
     items.push_back(std::move(item));
     // Control characters around a delimiter make one separator with it.

@@ -61,10 +61,19 @@ std::u16string IcuCase(std::u16string_view s, F fn) {
 }
 
 char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+bool IsAscii(std::u16string_view s) {
+  char16_t any = 0;
+  for (char16_t c : s) any |= c;
+  return any < 0x80;
+}
+
 } // namespace
 
-std::u16string AnsiUpperCase(std::u16string_view s) { return IcuCase(s, u_strToUpper); }
-std::u16string AnsiLowerCase(std::u16string_view s) { return IcuCase(s, u_strToLower); }
+// Text of ASCII characters only (the common case) needs no case-mapping service: in the root locale
+// these letters map one to one and without context.
+std::u16string AnsiUpperCase(std::u16string_view s) { return IsAscii(s) ? UpperCase(s) : IcuCase(s, u_strToUpper); }
+std::u16string AnsiLowerCase(std::u16string_view s) { return IsAscii(s) ? LowerCase(s) : IcuCase(s, u_strToLower); }
 
 bool SameText(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
@@ -85,8 +94,13 @@ namespace {
 size_t FindText(std::u16string_view s, std::u16string_view sub, size_t from, bool ignoreCase) {
   if (!ignoreCase) return s.find(sub, from);
   if (sub.empty()) return from <= s.size() ? from : std::u16string_view::npos;
-  for (size_t i = from; i + sub.size() <= s.size(); ++i)
-    if (SameText(s.substr(i, sub.size()), sub)) return i;
+  const char16_t first = AsciiLower(sub[0]);
+  for (size_t i = from; i + sub.size() <= s.size(); ++i) {
+    if (AsciiLower(s[i]) != first) continue;
+    size_t k = 1;
+    while (k < sub.size() && AsciiLower(s[i + k]) == AsciiLower(sub[k])) ++k;
+    if (k == sub.size()) return i;
+  }
   return std::u16string_view::npos;
 }
 } // namespace

@@ -30,10 +30,18 @@ TEST(MatchHelper, Match) {
       {u"A,B STORE", u"\"A,B\"", false, true, u"", true},    // a quoted item keeps its comma
       {u"SAY \"HI\"", u"\"SAY\"\"HI\"\"\"", true, false, u"", true},
       {u"ACME", u"X,,Y", false, false, u"", false},         // an empty item occurs nowhere
+      {u"Stra\u00DFe Payment. S", u"STRASSEPAYMENT_S", true, false, u"", true},
+      {u"xpayment s", u"XPAYMENT_S", true, false, u"", true},
+      {u"pAyMeNt sent", u"PAYMENTSENT", false, false, u"", false},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(TMatchHelper::Match(c.subject, c.keywords, c.exact, c.start, c.extra), c.want)
         << runtime::Utf16ToUtf8(c.subject) << " / " << runtime::Utf16ToUtf8(c.keywords);
+    // A list parsed beforehand matches the same way.
+    if (*c.extra == 0)
+      EXPECT_EQ(TMatchHelper::Match(c.subject, TMatchKeywords(c.keywords), c.exact, c.start), c.want)
+          << runtime::Utf16ToUtf8(c.subject) << " / " << runtime::Utf16ToUtf8(c.keywords);
+  }
 }
 
 TEST(MatchHelper, MatchListPrefersTheLongestItem) {
