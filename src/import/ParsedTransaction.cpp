@@ -80,22 +80,35 @@ TParsedAccount* TParsedTransaction::SwitchAccount(TParsedAccount* A) {
   return A;
 }
 
+const std::u16string& TParsedTransaction::emptyText() {
+  static const std::u16string empty;
+  return empty;
+}
+
+const std::vector<TParsedTransaction*>& TParsedTransaction::Split() const {
+  static const std::vector<TParsedTransaction*> none;
+  return FDetails ? FDetails->Split : none;
+}
+
 int TParsedTransaction::AddSplitTransaction(TParsedTransaction* T) {
   if (!T) return -1;
   FSplitParent = true;
   T->FSplitPart = true;
-  FSplit.push_back(T);
-  return static_cast<int>(FSplit.size()) - 1;
+  if (!FDetails) FDetails = std::make_unique<TDetails>();
+  FDetails->Split.push_back(T);
+  return static_cast<int>(FDetails->Split.size()) - 1;
 }
 
 double TParsedTransaction::GetSplitAmounts(int part) const {
-  if (part < 0 || part >= static_cast<int>(FSplit.size())) return 0;
-  return FSplit[part]->SplitAmount();
+  const auto& split = Split();
+  if (part < 0 || part >= static_cast<int>(split.size())) return 0;
+  return split[part]->SplitAmount();
 }
 
 std::u16string TParsedTransaction::GetSplitCategory(int part) const {
-  if (part < 0 || part >= static_cast<int>(FSplit.size())) return {};
-  return FSplit[part]->RawCategory();
+  const auto& split = Split();
+  if (part < 0 || part >= static_cast<int>(split.size())) return {};
+  return split[part]->RawCategory();
 }
 
 void TParsedTransaction::SetDate(TDate d) {
@@ -106,10 +119,23 @@ void TParsedTransaction::SetDate(TDate d) {
 }
 
 void TParsedTransaction::SetRawCategory(std::u16string v) {
-  FRawJustCategory = v;
   FRawCategory = std::move(v);
   FHasCategory = true;
   FTouched = true;
+}
+
+void TParsedTransaction::SetPayee(std::u16string v) {
+  FPayee = std::move(v);
+  FMappedPayee.clear();
+  FMappedPayee.shrink_to_fit();
+  FMappedIsPayee = true;
+  FTouched = true;
+}
+
+void TParsedTransaction::detachMappedPayee() {
+  if (!FMappedIsPayee) return;
+  FMappedPayee = FPayee;
+  FMappedIsPayee = false;
 }
 
 void TParsedTransaction::SetAmount(double v) {
@@ -125,10 +151,12 @@ void TParsedTransaction::SetAmount(double v) {
 }
 
 double TParsedTransaction::Price() const {
-  if (FPrice != 0) return FPrice;
+  const double price = investment(&TInvestment::Price);
+  if (price != 0) return price;
   const double amount = Amount();
-  if (FQuantity != 0 && amount != 0) {
-    const double p = (std::fabs(amount) - std::fabs(FCommission)) / std::fabs(FQuantity);
+  const double quantity = Quantity();
+  if (quantity != 0 && amount != 0) {
+    const double p = (std::fabs(amount) - std::fabs(Commission())) / std::fabs(quantity);
     return std::nearbyint(p * 10000) / 10000; // halves to even under the default rounding mode
   }
   return 0;
@@ -136,13 +164,13 @@ double TParsedTransaction::Price() const {
 
 double TParsedTransaction::SplitAmount() const {
   if (FSplitParent) return 0;
-  if (FSplitPart) return FSplitAmount;
+  if (FSplitPart) return detail(&TDetails::SplitAmount);
   return Amount();
 }
 
-std::u16string TParsedTransaction::ClassTag() const { return FRawClass.empty() ? FRawTag : FRawClass; }
+std::u16string TParsedTransaction::ClassTag() const { return RawClass().empty() ? RawTag() : RawClass(); }
 
-std::u16string TParsedTransaction::Notes() const { return Trim(FMemo + u" " + FReference2); }
+std::u16string TParsedTransaction::Notes() const { return Trim(FMemo + u" " + Reference2()); }
 
 std::u16string TParsedTransaction::Description() const { return FPayee.empty() ? FMemo : FPayee; }
 
@@ -184,15 +212,22 @@ void TParsedTransaction::EnhanceMemo() {
   // transaction keeps the one description the file gave it.
   const std::u16string payee = TMatchHelper::NormaliseSubject(FPayee);
   if (generic.MatchesNormalised(payee, true, false)) {
-    if (!FMemo.empty()) FPayee = FMemo;
+    if (!FMemo.empty()) {
+      detachMappedPayee();
+      FPayee = FMemo;
+    }
   } else if (generic.MatchesNormalised(payee, false, true) && !FMemo.empty() && FPayee != FMemo) {
+    detachMappedPayee();
     std::u16string oldPayee = std::move(FPayee);
     FPayee = FMemo;
     FMemo = FMemo + u" " + oldPayee;
   } else if (FPayee != FMemo && TMatchHelper::Match(FMemo, generic, false, true)) {
     FMemo = FPayee + u" " + FMemo;
   }
-  collapseDoubleBlanks(FPayee);
+  if (FPayee.find(u"  ") != std::u16string::npos) {
+    detachMappedPayee();
+    collapseDoubleBlanks(FPayee);
+  }
   collapseDoubleBlanks(FMemo);
 }
 
@@ -211,8 +246,8 @@ int TParsedTransaction::NeedReverse() const {
 }
 
 void TParsedTransaction::PopulateSecurityById(const TSecurityList* securities) {
-  if (!securities || FSecurityID.empty()) return;
-  if (const TSecurity* sec = securities->Find(FSecurityType + u":" + FSecurityID)) {
+  if (!securities || SecurityID().empty()) return;
+  if (const TSecurity* sec = securities->Find(SecurityType() + u":" + SecurityID())) {
     SetSecurityName(sec->Name);
     SetTicker(sec->Ticker);
   }
@@ -220,12 +255,12 @@ void TParsedTransaction::PopulateSecurityById(const TSecurityList* securities) {
 
 void TParsedTransaction::PopulateSecurityByName(const TSecurityList* securities) {
   if (!securities) return;
-  if (FSecurityName.empty()) {
+  if (SecurityName().empty()) {
     SetSecurityID(u"");
     SetSecurityType(u"");
     return;
   }
-  if (const TSecurity* sec = securities->Find(TSecurityList::NameKey(FSecurityName))) {
+  if (const TSecurity* sec = securities->Find(TSecurityList::NameKey(SecurityName()))) {
     SetSecurityID(sec->ID);
     SetSecurityType(sec->TypeID);
     SetTicker(sec->Ticker);
@@ -233,17 +268,17 @@ void TParsedTransaction::PopulateSecurityByName(const TSecurityList* securities)
 }
 
 void TParsedTransaction::RegisterSecurityByName(TSecurityList& securities) {
-  const std::u16string key = TSecurityList::NameKey(FSecurityName);
+  const std::u16string key = TSecurityList::NameKey(SecurityName());
   if (key.empty()) return;
   TSecurity* sec = securities.Find(key);
   if (!sec) {
     sec = &securities.Add(key);
     sec->ID = runtime::IntToStr(securities.Count());
     sec->TypeID = u"INTERNAL";
-    sec->Name = FSecurityName;
-    if (!FTicker.empty()) sec->Ticker = FTicker;
-  } else if (!FTicker.empty()) {
-    sec->Ticker = FTicker;
+    sec->Name = SecurityName();
+    if (!Ticker().empty()) sec->Ticker = Ticker();
+  } else if (!Ticker().empty()) {
+    sec->Ticker = Ticker();
   } else {
     SetTicker(sec->Ticker);
   }

@@ -12,10 +12,12 @@
 //   remaining ones, last first, when it ends. The host must therefore release its transactions before
 //   the registry ends.
 // - A split parent's Split list does not own its parts (they are listed by the account as well).
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -108,28 +110,29 @@ public:
   int Category() const { return FCategory; }
   void SetCategory(int v) { FCategory = v; FTouched = true; }
   const std::u16string& RawCategory() const { return FRawCategory; }
-  // Also copies the text to RawJustCategory and sets the has-category flag.
+  // Also sets RawJustCategory (the same text) and the has-category flag.
   void SetRawCategory(std::u16string v);
-  const std::u16string& RawClass() const { return FRawClass; }
-  void SetRawClass(std::u16string v) { FRawClass = std::move(v); FTouched = true; }
-  const std::u16string& ParentClass() const { return FParentClass; }
-  void SetParentClass(std::u16string v) { FParentClass = std::move(v); FTouched = true; }
-  const std::u16string& IIFType() const { return FIIFType; }
-  void SetIIFType(std::u16string v) { FIIFType = std::move(v); FTouched = true; }
-  const std::u16string& RawJustCategory() const { return FRawJustCategory; }
-  const std::u16string& RawTag() const { return FRawTag; }
-  void SetRawTag(std::u16string v) { FRawTag = std::move(v); } // direct write: no touched mark
+  const std::u16string& RawClass() const { return detail(&TDetails::RawClass); }
+  void SetRawClass(std::u16string v) { setDetail(&TDetails::RawClass, std::move(v)); }
+  const std::u16string& ParentClass() const { return detail(&TDetails::ParentClass); }
+  void SetParentClass(std::u16string v) { setDetail(&TDetails::ParentClass, std::move(v)); }
+  const std::u16string& IIFType() const { return detail(&TDetails::IIFType); }
+  void SetIIFType(std::u16string v) { setDetail(&TDetails::IIFType, std::move(v)); }
+  // Always the text last given to SetRawCategory.
+  const std::u16string& RawJustCategory() const { return FRawCategory; }
+  const std::u16string& RawTag() const { return detail(&TDetails::RawTag); }
+  void SetRawTag(std::u16string v) { setDetail(&TDetails::RawTag, std::move(v), false); } // no touched mark
   const std::u16string& Memo() const { return FMemo; }
   void SetMemo(std::u16string v) { FMemo = std::move(v); FHasMemo = true; FTouched = true; }
   const std::u16string& Payee() const { return FPayee; }
   // Also sets MappedPayee.
-  void SetPayee(std::u16string v) { FMappedPayee = v; FPayee = std::move(v); FTouched = true; }
-  const std::u16string& NameType() const { return FNameType; }
-  void SetNameType(std::u16string v) { FNameType = std::move(v); FTouched = true; }
+  void SetPayee(std::u16string v);
+  const std::u16string& NameType() const { return detail(&TDetails::NameType); }
+  void SetNameType(std::u16string v) { setDetail(&TDetails::NameType, std::move(v)); }
   const std::u16string& Reference() const { return FReference; }
   void SetReference(std::u16string v) { FReference = std::move(v); FTouched = true; }
-  const std::u16string& Reference2() const { return FReference2; }
-  void SetReference2(std::u16string v) { FReference2 = std::move(v); FTouched = true; }
+  const std::u16string& Reference2() const { return detail(&TDetails::Reference2); }
+  void SetReference2(std::u16string v) { setDetail(&TDetails::Reference2, std::move(v)); }
   const std::u16string& CheckNum() const { return FCheckNum; }
   void SetCheckNum(std::u16string v) { FCheckNum = std::move(v); FTouched = true; }
   const std::u16string& TransType() const { return FTransType; }
@@ -138,62 +141,70 @@ public:
   void SetAlreadyAdded(int v) { FAlreadyAdded = v; FTouched = true; }
   TParsedAccount* Account() const { return FAccount; }
   double Balance() const { return FBalance; }
-  const std::u16string& Address() const { return FAddress; }
-  void SetAddress(std::u16string v) { FAddress = std::move(v); FTouched = true; }
+  const std::u16string& Address() const { return detail(&TDetails::Address); }
+  void SetAddress(std::u16string v) { setDetail(&TDetails::Address, std::move(v)); }
   const std::u16string& Cleared() const { return FCleared; }
   void SetCleared(std::u16string v) { FCleared = std::move(v); FTouched = true; }
-  const std::u16string& Reimbursed() const { return FReimbursed; }
-  void SetReimbursed(std::u16string v) { FReimbursed = std::move(v); FTouched = true; }
-  const std::u16string& InvestmentAction() const { return FInvestmentAction; }
-  void SetInvestmentAction(std::u16string v) { FInvestmentAction = std::move(v); FTouched = true; }
-  const std::u16string& RawInvestmentAction() const { return FRawInvestmentAction; }
-  void SetRawInvestmentAction(std::u16string v) { FRawInvestmentAction = std::move(v); } // no touched mark
-  const std::u16string& SecurityName() const { return FSecurityName; }
-  void SetSecurityName(std::u16string v) { FSecurityName = std::move(v); FTouched = true; }
-  const std::u16string& SecurityID() const { return FSecurityID; }
-  void SetSecurityID(std::u16string v) { FSecurityID = std::move(v); FTouched = true; }
-  const std::u16string& Ticker() const { return FTicker; }
-  void SetTicker(std::u16string v) { FTicker = std::move(v); FTouched = true; }
-  const std::u16string& SecurityType() const { return FSecurityType; }
-  void SetSecurityType(std::u16string v) { FSecurityType = std::move(v); FTouched = true; }
+  const std::u16string& Reimbursed() const { return detail(&TDetails::Reimbursed); }
+  void SetReimbursed(std::u16string v) { setDetail(&TDetails::Reimbursed, std::move(v)); }
+  const std::u16string& InvestmentAction() const { return investment(&TInvestment::InvestmentAction); }
+  void SetInvestmentAction(std::u16string v) { setInvestment(&TInvestment::InvestmentAction, std::move(v)); }
+  const std::u16string& RawInvestmentAction() const { return investment(&TInvestment::RawInvestmentAction); }
+  void SetRawInvestmentAction(std::u16string v) { // no touched mark
+    setInvestment(&TInvestment::RawInvestmentAction, std::move(v), false);
+  }
+  const std::u16string& SecurityName() const { return investment(&TInvestment::SecurityName); }
+  void SetSecurityName(std::u16string v) { setInvestment(&TInvestment::SecurityName, std::move(v)); }
+  const std::u16string& SecurityID() const { return investment(&TInvestment::SecurityID); }
+  void SetSecurityID(std::u16string v) { setInvestment(&TInvestment::SecurityID, std::move(v)); }
+  const std::u16string& Ticker() const { return investment(&TInvestment::Ticker); }
+  void SetTicker(std::u16string v) { setInvestment(&TInvestment::Ticker, std::move(v)); }
+  const std::u16string& SecurityType() const { return investment(&TInvestment::SecurityType); }
+  void SetSecurityType(std::u16string v) { setInvestment(&TInvestment::SecurityType, std::move(v)); }
   // The stored unit price, or one computed from Amount, Commission and Quantity when that is 0.
   double Price() const;
-  void SetPrice(double v) { FPrice = v; FTouched = true; }
-  double Quantity() const { return FQuantity; }
-  void SetQuantity(double v) { FQuantity = v; FTouched = true; }
-  double Commission() const { return FCommission; }
-  void SetCommission(double v) { FCommission = v; FTouched = true; }
-  double AmountTransferred() const { return FAmountTransferred; }
-  void SetAmountTransferred(double v) { FAmountTransferred = v; FTouched = true; }
+  void SetPrice(double v) { setInvestment(&TInvestment::Price, v); }
+  double Quantity() const { return investment(&TInvestment::Quantity); }
+  void SetQuantity(double v) { setInvestment(&TInvestment::Quantity, v); }
+  double Commission() const { return investment(&TInvestment::Commission); }
+  void SetCommission(double v) { setInvestment(&TInvestment::Commission, v); }
+  double AmountTransferred() const { return investment(&TInvestment::AmountTransferred); }
+  void SetAmountTransferred(double v) { setInvestment(&TInvestment::AmountTransferred, v); }
   bool isTouched() const { return FTouched; }
-  const std::vector<TParsedTransaction*>& Split() const { return FSplit; }
+  const std::vector<TParsedTransaction*>& Split() const;
   bool SplitPart() const { return FSplitPart; }
   void SetSplitPart(bool v) { FSplitPart = v; FTouched = true; }
   bool SplitParent() const { return FSplitParent; }
   void SetSplitParent(bool v) { FSplitParent = v; FTouched = true; }
   // Empties the Split list (the parts stay listed by their account).
-  void ClearSplit() { FSplit.clear(); }
+  void ClearSplit() {
+    if (FDetails) FDetails->Split.clear();
+  }
   // 0 for a split parent, the stored split amount for a part, Amount otherwise.
   double SplitAmount() const;
-  void SetSplitAmount(double v) { FSplitAmount = v; FTouched = true; }
-  double Fees() const { return FFees; }
-  void SetFees(double v) { FFees = v; FTouched = true; }
-  double Markup() const { return FMarkup; }
-  void SetMarkup(double v) { FMarkup = v; FTouched = true; }
-  const std::u16string& OptionSellType() const { return FOptionSellType; }
-  void SetOptionSellType(std::u16string v) { FOptionSellType = std::move(v); FTouched = true; }
-  const std::u16string& OptionBuyType() const { return FOptionBuyType; }
-  void SetOptionBuyType(std::u16string v) { FOptionBuyType = std::move(v); FTouched = true; }
+  void SetSplitAmount(double v) { setDetail(&TDetails::SplitAmount, v); }
+  double Fees() const { return investment(&TInvestment::Fees); }
+  void SetFees(double v) { setInvestment(&TInvestment::Fees, v); }
+  double Markup() const { return investment(&TInvestment::Markup); }
+  void SetMarkup(double v) { setInvestment(&TInvestment::Markup, v); }
+  const std::u16string& OptionSellType() const { return investment(&TInvestment::OptionSellType); }
+  void SetOptionSellType(std::u16string v) { setInvestment(&TInvestment::OptionSellType, std::move(v)); }
+  const std::u16string& OptionBuyType() const { return investment(&TInvestment::OptionBuyType); }
+  void SetOptionBuyType(std::u16string v) { setInvestment(&TInvestment::OptionBuyType, std::move(v)); }
   bool IsAdjustment() const { return FIsAdjustment; }
   void SetIsAdjustment(bool v) { FIsAdjustment = v; FTouched = true; }
-  const std::u16string& Entry() const { return FEntry; }
-  void SetEntry(std::u16string v) { FEntry = std::move(v); FTouched = true; }
+  const std::u16string& Entry() const { return detail(&TDetails::Entry); }
+  void SetEntry(std::u16string v) { setDetail(&TDetails::Entry, std::move(v)); }
   bool Billable() const { return FBillable; }
   void SetBillable(bool v) { FBillable = v; FTouched = true; }
-  const std::u16string& MappedPayee() const { return FMappedPayee; }
-  void SetMappedPayee(std::u16string v) { FMappedPayee = std::move(v); FTouched = true; }
-  const std::u16string& InvItem() const { return FInvItem; }
-  void SetInvItem(std::u16string v) { FInvItem = std::move(v); FTouched = true; }
+  const std::u16string& MappedPayee() const { return FMappedIsPayee ? FPayee : FMappedPayee; }
+  void SetMappedPayee(std::u16string v) {
+    FMappedPayee = std::move(v);
+    FMappedIsPayee = false;
+    FTouched = true;
+  }
+  const std::u16string& InvItem() const { return detail(&TDetails::InvItem); }
+  void SetInvItem(std::u16string v) { setDetail(&TDetails::InvItem, std::move(v)); }
 
   // Computed properties.
   double Amount() const { return FAmountIn - FAmountOut; }
@@ -226,64 +237,99 @@ private:
   friend class TParsedAccount;
   // Leaves the current account (when any) and joins A (when not nullptr).
   void moveToAccount(TParsedAccount* A);
+  // Payee is about to change outside SetPayee: MappedPayee keeps the text it had.
+  void detachMappedPayee();
 
-  int FRow = 0;
-  int FId = 0;
-  std::u16string FRawDate;
+  // Fields most statements never fill live in two groups allocated on first use, so that a large
+  // bank statement holds only the fields it has. A group that does not exist reads as empty / 0;
+  // setting an empty text or a zero on it leaves it absent.
+  struct TDetails {
+    std::u16string RawClass, ParentClass, IIFType, RawTag, NameType, Reference2, Address, Reimbursed, Entry,
+        InvItem;
+    std::vector<TParsedTransaction*> Split;
+    double SplitAmount = 0;
+  };
+  struct TInvestment {
+    std::u16string InvestmentAction, RawInvestmentAction, SecurityName, SecurityID, Ticker, SecurityType,
+        OptionSellType, OptionBuyType;
+    double Price = 0, Quantity = 0, Commission = 0, AmountTransferred = 0, Fees = 0, Markup = 0;
+  };
+  static const std::u16string& emptyText();
+  template <class V>
+  static bool isBlank(const V& v) {
+    if constexpr (std::is_same_v<V, double>) return v == 0 && !std::signbit(v);
+    else return v.empty();
+  }
+  template <class V>
+  const V& detail(V TDetails::*field) const {
+    if constexpr (std::is_same_v<V, double>) {
+      static constexpr double zero = 0;
+      return FDetails ? FDetails.get()->*field : zero;
+    } else {
+      return FDetails ? FDetails.get()->*field : emptyText();
+    }
+  }
+  template <class V>
+  const V& investment(V TInvestment::*field) const {
+    if constexpr (std::is_same_v<V, double>) {
+      static constexpr double zero = 0;
+      return FInvestment ? FInvestment.get()->*field : zero;
+    } else {
+      return FInvestment ? FInvestment.get()->*field : emptyText();
+    }
+  }
+  template <class V>
+  void setDetail(V TDetails::*field, V v, bool touch = true) {
+    if (touch) FTouched = true;
+    if (!FDetails) {
+      if (isBlank(v)) return;
+      FDetails = std::make_unique<TDetails>();
+    }
+    FDetails.get()->*field = std::move(v);
+  }
+  template <class V>
+  void setInvestment(V TInvestment::*field, V v, bool touch = true) {
+    if (touch) FTouched = true;
+    if (!FInvestment) {
+      if (isBlank(v)) return;
+      FInvestment = std::make_unique<TInvestment>();
+    }
+    FInvestment.get()->*field = std::move(v);
+  }
+
   TDate FDate = 0;
   TDate FSettleDate = 0;
   TDate FTradeDate = 0;
   TDate FInitiatedDate = 0;
-  int FTransactionType = 0;
   double FAmountIn = 0;
   double FAmountOut = 0;
-  int FCategory = 0;
-  std::u16string FRawCategory;
-  std::u16string FRawClass;
-  std::u16string FParentClass;
-  std::u16string FIIFType;
-  std::u16string FRawJustCategory;
-  std::u16string FRawTag;
-  std::u16string FMemo;
-  std::u16string FPayee;
-  std::u16string FNameType;
-  std::u16string FReference;
-  std::u16string FReference2;
-  std::u16string FCheckNum;
-  std::u16string FTransType;
-  int FAlreadyAdded = 0;
-  TParsedAccount* FAccount = nullptr;
   double FBalance = 0;
-  std::u16string FAddress;
-  std::u16string FCleared;
-  std::u16string FReimbursed;
-  std::u16string FInvestmentAction;
-  std::u16string FRawInvestmentAction;
-  std::u16string FSecurityName;
-  std::u16string FSecurityID;
-  std::u16string FTicker;
-  std::u16string FSecurityType;
-  double FPrice = 0;
-  double FQuantity = 0;
-  double FCommission = 0;
-  double FAmountTransferred = 0;
+  TParsedAccount* FAccount = nullptr;
+  int FRow = 0;
+  int FId = 0;
+  int FTransactionType = 0;
+  int FCategory = 0;
+  int FAlreadyAdded = 0;
   bool FTouched = false;
-  std::vector<TParsedTransaction*> FSplit;
   bool FSplitPart = false;
   bool FSplitParent = false;
-  double FSplitAmount = 0;
-  double FFees = 0;
-  double FMarkup = 0;
-  std::u16string FOptionSellType;
-  std::u16string FOptionBuyType;
   bool FIsAdjustment = false;
-  std::u16string FEntry;
   bool FBillable = false;
   bool FHasCategory = false;
   bool FHasMemo = false;
   bool FHasAmount = false;
+  bool FMappedIsPayee = false; // MappedPayee reads Payee (SetPayee set both) instead of FMappedPayee
+  std::u16string FRawDate;
+  std::u16string FRawCategory;
+  std::u16string FMemo;
+  std::u16string FPayee;
   std::u16string FMappedPayee;
-  std::u16string FInvItem;
+  std::u16string FReference;
+  std::u16string FCheckNum;
+  std::u16string FTransType;
+  std::u16string FCleared;
+  std::unique_ptr<TDetails> FDetails;
+  std::unique_ptr<TInvestment> FInvestment;
 };
 
 // Called with the account as sender when the account is released.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace morvaine;
@@ -311,8 +314,81 @@ TEST(ParsedTransaction, EnhanceMemo) {
     t.EnhanceMemo();
     EXPECT_EQ(t.Payee(), c.wantPayee);
     EXPECT_EQ(t.Memo(), c.wantMemo);
+    EXPECT_EQ(t.MappedPayee(), c.payee); // the payee as the file gave it
     EXPECT_FALSE(t.isTouched());
   }
+}
+
+// Every stored text and number keeps its own value, whether set on a new transaction or after others.
+TEST(ParsedTransaction, EachPropertyKeepsItsOwnValue) {
+  using TText = std::pair<const std::u16string& (TParsedTransaction::*)() const,
+                          void (TParsedTransaction::*)(std::u16string)>;
+  const TText texts[] = {
+      {&TParsedTransaction::RawDate, &TParsedTransaction::SetRawDate},
+      {&TParsedTransaction::RawCategory, &TParsedTransaction::SetRawCategory},
+      {&TParsedTransaction::RawClass, &TParsedTransaction::SetRawClass},
+      {&TParsedTransaction::ParentClass, &TParsedTransaction::SetParentClass},
+      {&TParsedTransaction::IIFType, &TParsedTransaction::SetIIFType},
+      {&TParsedTransaction::RawTag, &TParsedTransaction::SetRawTag},
+      {&TParsedTransaction::Memo, &TParsedTransaction::SetMemo},
+      {&TParsedTransaction::Payee, &TParsedTransaction::SetPayee},
+      {&TParsedTransaction::NameType, &TParsedTransaction::SetNameType},
+      {&TParsedTransaction::Reference, &TParsedTransaction::SetReference},
+      {&TParsedTransaction::Reference2, &TParsedTransaction::SetReference2},
+      {&TParsedTransaction::CheckNum, &TParsedTransaction::SetCheckNum},
+      {&TParsedTransaction::TransType, &TParsedTransaction::SetTransType},
+      {&TParsedTransaction::Address, &TParsedTransaction::SetAddress},
+      {&TParsedTransaction::Cleared, &TParsedTransaction::SetCleared},
+      {&TParsedTransaction::Reimbursed, &TParsedTransaction::SetReimbursed},
+      {&TParsedTransaction::InvestmentAction, &TParsedTransaction::SetInvestmentAction},
+      {&TParsedTransaction::RawInvestmentAction, &TParsedTransaction::SetRawInvestmentAction},
+      {&TParsedTransaction::SecurityName, &TParsedTransaction::SetSecurityName},
+      {&TParsedTransaction::SecurityID, &TParsedTransaction::SetSecurityID},
+      {&TParsedTransaction::Ticker, &TParsedTransaction::SetTicker},
+      {&TParsedTransaction::SecurityType, &TParsedTransaction::SetSecurityType},
+      {&TParsedTransaction::OptionSellType, &TParsedTransaction::SetOptionSellType},
+      {&TParsedTransaction::OptionBuyType, &TParsedTransaction::SetOptionBuyType},
+      {&TParsedTransaction::Entry, &TParsedTransaction::SetEntry},
+      {&TParsedTransaction::MappedPayee, &TParsedTransaction::SetMappedPayee},
+      {&TParsedTransaction::InvItem, &TParsedTransaction::SetInvItem},
+  };
+  using TNumber = std::pair<double (TParsedTransaction::*)() const, void (TParsedTransaction::*)(double)>;
+  const TNumber numbers[] = {
+      {&TParsedTransaction::Price, &TParsedTransaction::SetPrice},
+      {&TParsedTransaction::Quantity, &TParsedTransaction::SetQuantity},
+      {&TParsedTransaction::Commission, &TParsedTransaction::SetCommission},
+      {&TParsedTransaction::AmountTransferred, &TParsedTransaction::SetAmountTransferred},
+      {&TParsedTransaction::Fees, &TParsedTransaction::SetFees},
+      {&TParsedTransaction::Markup, &TParsedTransaction::SetMarkup},
+  };
+  // Each property alone on a new transaction: read back, and every other one still empty / 0.
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    TParsedTransaction t;
+    (t.*texts[i].second)(u"v" + std::u16string(1, static_cast<char16_t>(u'a' + i)));
+    for (size_t k = 0; k < std::size(texts); ++k) {
+      const bool alias = (i == 7 && k == 25); // SetPayee sets MappedPayee as well
+      if (k == i || alias) EXPECT_EQ((t.*texts[k].first)().size(), 2u) << i << " " << k;
+      else EXPECT_EQ((t.*texts[k].first)(), u"") << i << " " << k;
+    }
+    for (const TNumber& n : numbers) EXPECT_EQ((t.*n.first)(), 0) << i;
+  }
+  // All of them together.
+  TParsedTransaction all;
+  for (size_t i = 0; i < std::size(texts); ++i)
+    (all.*texts[i].second)(u"value " + std::u16string(1, static_cast<char16_t>(u'a' + i)));
+  for (size_t i = 0; i < std::size(numbers); ++i) (all.*numbers[i].second)(1.5 + static_cast<double>(i));
+  for (size_t i = 0; i < std::size(texts); ++i)
+    EXPECT_EQ((all.*texts[i].first)(), u"value " + std::u16string(1, static_cast<char16_t>(u'a' + i))) << i;
+  for (size_t i = 0; i < std::size(numbers); ++i) EXPECT_EQ((all.*numbers[i].first)(), 1.5 + static_cast<double>(i));
+  EXPECT_EQ(all.RawJustCategory(), u"value b");
+  // Clearing a text or a number reads back empty / 0, and a negative zero keeps its sign.
+  all.SetTicker(u"");
+  all.SetFees(0);
+  EXPECT_EQ(all.Ticker(), u"");
+  EXPECT_EQ(all.Fees(), 0);
+  TParsedTransaction negativeZero;
+  negativeZero.SetQuantity(-0.0);
+  EXPECT_TRUE(std::signbit(negativeZero.Quantity()));
 }
 
 TEST(ParsedTransaction, NeedReverse) {
