@@ -78,9 +78,30 @@ bool isLeadingNumberChar(char16_t c) {
   return c == u'+' || c == u',' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9');
 }
 
+// An optional minus, digits, and optionally a point and more digits: the form most statements use.
+bool isPlainNumber(std::u16string_view t) {
+  size_t i = t.size() > 0 && t[0] == u'-' ? 1 : 0;
+  const size_t intStart = i;
+  while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
+  if (i == intStart) return false;
+  if (i == t.size()) return true;
+  if (t[i] != u'.') return false;
+  const size_t fracStart = ++i;
+  while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
+  return i > fracStart && i == t.size();
+}
+
 bool tryConvert(const std::u16string& text, double& value, char16_t d) {
   // 1-2: bounded, trimmed, upper case.
   if (text.size() > 120) return false;
+  // A plain number comes through every step below unchanged (but for its point, which becomes the
+  // local separator and is read back as such): read it at once.
+  if ((d == u'.' || d == u',') && isPlainNumber(text)) {
+    double v = 0;
+    if (!runtime::TryStrToFloat(text, v, u'.') || v > 999999999999.99) return false;
+    value = v;
+    return true;
+  }
   std::u16string t = runtime::UpperCase(runtime::Trim(text));
   // 3: parentheses mean a negative value.
   const bool parenthesised = t.find(u'(') != std::u16string::npos && t.find(u')') != std::u16string::npos;

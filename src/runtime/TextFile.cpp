@@ -3,6 +3,7 @@
 #include "runtime/Unicode.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -27,11 +28,13 @@ std::string ReadFileBytes(const std::string& path) {
     ::close(fd);
     throw EFileError(path, std::strerror(EISDIR));
   }
+  // Read straight into a buffer of the file's size, growing it only for a file that grows meanwhile.
   std::string data;
-  if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
+  data.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+  size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (used == data.size()) data.resize(used + 65536);
+    const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int e = errno;
@@ -39,8 +42,9 @@ std::string ReadFileBytes(const std::string& path) {
       throw EFileError(path, std::strerror(e));
     }
     if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
+    used += static_cast<size_t>(n);
   }
+  data.resize(used);
   ::close(fd);
   return data;
 }
@@ -88,30 +92,71 @@ TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage) {
   return r;
 }
 
-std::vector<std::u16string> SplitLines(std::u16string_view text) {
-  std::vector<std::u16string> lines;
-  size_t start = 0;
+namespace {
+
+// Lines of text whose units are characters: UTF-16 units, or bytes below 0x80 (widened as they are).
+// The lines are counted first so that the list is allocated once at its final size.
+template <class TChar>
+std::vector<std::u16string> splitLines(std::basic_string_view<TChar> text) {
   const size_t n = text.size();
+  const TChar* p = text.data();
+  size_t count = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] == TChar('\n') || (p[i] == TChar('\r') && (i + 1 == n || p[i + 1] != TChar('\n')))) ++count;
+  if (n > 0 && p[n - 1] != TChar('\n') && p[n - 1] != TChar('\r')) ++count;
+  std::vector<std::u16string> lines;
+  lines.reserve(count);
+  size_t start = 0;
+  auto add = [&](size_t end) {
+    std::u16string& line = lines.emplace_back(end - start, u'\0');
+    char16_t* out = line.data();
+    for (size_t k = start; k < end; ++k) *out++ = static_cast<char16_t>(p[k]);
+  };
   size_t i = 0;
   while (i < n) {
-    const char16_t c = text[i];
-    if (c == u'\r' || c == u'\n') {
-      lines.emplace_back(text.substr(start, i - start));
-      if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+    const TChar c = p[i];
+    if (c > TChar('\r') || (c != TChar('\r') && c != TChar('\n'))) {
       ++i;
-      start = i;
-    } else {
-      ++i;
+      continue;
     }
+    add(i);
+    if (c == TChar('\r') && i + 1 < n && p[i + 1] == TChar('\n')) ++i;
+    start = ++i;
   }
-  if (start < n) lines.emplace_back(text.substr(start));
+  if (start < n) add(n);
   return lines;
 }
 
+bool isAscii(std::string_view bytes) {
+  const char* p = bytes.data();
+  const size_t n = bytes.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < n; ++i)
+    if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
+  return true;
+}
+
+} // namespace
+
+std::vector<std::u16string> SplitLines(std::u16string_view text) { return splitLines(text); }
+
 TTextLines LoadLinesFromFile(const std::string& path, const char* fallbackCodePage) {
-  const std::string bytes = ReadFileBytes(path);
-  TDecodedText decoded = DecodeText(bytes, fallbackCodePage);
+  std::string bytes = ReadFileBytes(path);
   TTextLines r;
+  // Plain ASCII (no byte-order mark can be) is valid UTF-8 whose units are its bytes: the lines are
+  // made straight from the bytes, without a decoded copy of the whole text.
+  if (isAscii(bytes)) {
+    r.Encoding = TTextEncoding::Utf8;
+    r.Lines = splitLines(std::string_view(bytes));
+    return r;
+  }
+  TDecodedText decoded = DecodeText(bytes, fallbackCodePage);
+  std::string().swap(bytes); // not needed any more while the lines are made
   r.Encoding = decoded.Encoding;
   r.Lines = SplitLines(decoded.Text);
   return r;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "runtime/StrUtils.h"
@@ -91,4 +92,22 @@ TEST(AmountHelper, PrepareAmountFormat) {
   EXPECT_EQ(PrepareAmountFormat(0), u"0.;-0.");
   EXPECT_EQ(PrepareAmountFormat(4), u"0.0000;-0.0000");
   EXPECT_EQ(PrepareAmountFormat(200), u"0.0000000000000;-0.0000000000000");
+}
+
+// Plain numbers ("-1234.56") read the same under a local decimal point or comma.
+TEST(AmountHelper, PlainNumbersUnderEitherLocalSeparator) {
+  static const AmountCase cases[] = {
+      {u"0", true, 0},           {u"-5", true, -5},         {u"007.50", true, 7.5},
+      {u"1.234", true, 1.234},   {u"-1234.56", true, -1234.56}, {u"999999999999.99", true, 999999999999.99},
+      {u"999999999999.991", false, 0}, {u"-999999999999.991", true, -999999999999.991},
+      {u"5.", true, 5},          {u".5", true, 0.5},        {u"-.5", true, -0.5},
+  };
+  runtime::TFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  comma.ThousandSeparator = u'.';
+  expectAmounts(std::begin(cases), std::end(cases), runtime::TFormatSettings::Invariant());
+  expectAmounts(std::begin(cases), std::end(cases), comma);
+  double v = 1;
+  ASSERT_TRUE(TryConvertAmount(u"-0.00", v));
+  EXPECT_TRUE(std::signbit(v));
 }

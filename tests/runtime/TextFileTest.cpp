@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 using namespace morvaine::runtime;
 
@@ -39,6 +42,30 @@ TEST(TextFile, SplitsLinesLikeALineList) {
   EXPECT_EQ(SplitLines(u"a\r\n"), (std::vector<std::u16string>{u"a"}));
   EXPECT_EQ(SplitLines(u"a\n\nb"), (std::vector<std::u16string>{u"a", u"", u"b"}));
   EXPECT_TRUE(SplitLines(u"").empty());
+}
+
+// Whatever way the file is read, its lines are those of its decoded text.
+TEST(TextFile, LoadsTheLinesOfTheDecodedText) {
+  const auto path = std::filesystem::temp_directory_path() / ("morvaine-lines-" + std::to_string(::getpid()));
+  const std::string cases[] = {
+      "",
+      "a",
+      "a\r\nb\nc\rd\r\n",
+      "\r\r\n\n\r",
+      std::string("nul\0inside\nx", 12),
+      "ASCII only, longer than eight bytes\r\n<TAG>value\r\nlast",
+      "caf\xC3\xA9\r\nline",       // UTF-8
+      "caf\xE9\r\n\x80",           // the fallback code page
+      "\xEF\xBB\xBF" "bom\nline\r", // byte-order mark
+  };
+  for (const std::string& bytes : cases) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    const TTextLines lines = LoadLinesFromFile(path.string(), AnsiCodePage);
+    const TDecodedText decoded = DecodeText(bytes, AnsiCodePage);
+    EXPECT_EQ(lines.Lines, SplitLines(decoded.Text)) << bytes;
+    EXPECT_EQ(lines.Encoding, decoded.Encoding) << bytes;
+  }
+  std::filesystem::remove(path);
 }
 
 TEST(TextFile, MissingFileNamesPathAndReason) {
