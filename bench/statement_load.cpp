@@ -67,8 +67,22 @@ void LoadStatement(benchmark::State& state, bench::TStatementForm form, const ch
   state.counters["peak_rss_MB"] = PeakRssMB();
 }
 
+// The part of the road before the reader: reading, decoding and splitting the file into the line list the
+// readers take, and releasing that list again.
+void LoadLines(benchmark::State& state, bench::TStatementForm form, const char* extension) {
+  const std::string path = WriteStatement(form, extension);
+  const auto fileSize = static_cast<int64_t>(std::filesystem::file_size(path));
+  size_t lines = 0;
+  for (auto _ : state) lines = runtime::LoadLinesFromFile(path, runtime::AnsiCodePage).Lines.size();
+  std::remove(path.c_str());
+  if (lines == 0) state.SkipWithError("no line was read");
+  state.SetBytesProcessed(state.iterations() * fileSize);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(LoadStatement, ofx_sgml_crlf, bench::TStatementForm::OfxSgml, ".ofx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadStatement, ofx_xml, bench::TStatementForm::OfxXml, ".ofx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadStatement, qif, bench::TStatementForm::Qif, ".qif")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadLines, ofx_sgml_crlf, bench::TStatementForm::OfxSgml, ".ofx")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadLines, qif, bench::TStatementForm::Qif, ".qif")->Unit(benchmark::kMillisecond);

@@ -10,6 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace morvaine::runtime {
 
 EFileError::EFileError(const std::string& path, const std::string& reason)
@@ -94,36 +98,79 @@ TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage) {
 
 namespace {
 
-// Lines of text whose units are characters: UTF-16 units, or bytes below 0x80 (widened as they are).
-// The lines are counted first so that the list is allocated once at its final size.
-template <class TChar>
-std::vector<std::u16string> splitLines(std::basic_string_view<TChar> text) {
-  const size_t n = text.size();
-  const TChar* p = text.data();
-  size_t count = 0;
-  for (size_t i = 0; i < n; ++i)
-    if (p[i] == TChar('\n') || (p[i] == TChar('\r') && (i + 1 == n || p[i + 1] != TChar('\n')))) ++count;
-  if (n > 0 && p[n - 1] != TChar('\n') && p[n - 1] != TChar('\r')) ++count;
-  std::vector<std::u16string> lines;
-  lines.reserve(count);
-  size_t start = 0;
-  auto add = [&](size_t end) {
-    std::u16string& line = lines.emplace_back(end - start, u'\0');
-    char16_t* out = line.data();
-    for (size_t k = start; k < end; ++k) *out++ = static_cast<char16_t>(p[k]);
-  };
-  size_t i = 0;
-  while (i < n) {
-    const TChar c = p[i];
-    if (c > TChar('\r') || (c != TChar('\r') && c != TChar('\n'))) {
-      ++i;
-      continue;
-    }
-    add(i);
-    if (c == TChar('\r') && i + 1 < n && p[i + 1] == TChar('\n')) ++i;
-    start = ++i;
+// Line breaks of ASCII bytes, sixteen bytes at a time where the processor allows.
+#if defined(__SSE2__)
+struct TBreakMasks {
+  unsigned CR, LF;
+};
+TBreakMasks breakMasks(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return {static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))),
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))))};
+}
+#endif
+
+// The position of the next CR or LF at or after from; n when there is none.
+size_t findBreak(const char* p, size_t from, size_t n) {
+  size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const TBreakMasks m = breakMasks(p + i);
+    if (const unsigned any = m.CR | m.LF) return i + static_cast<size_t>(__builtin_ctz(any));
   }
-  if (start < n) add(n);
+#endif
+  for (; i < n; ++i)
+    if (p[i] == '\r' || p[i] == '\n') return i;
+  return n;
+}
+
+// The number of lines: every LF, every CR not followed by LF, and a last line without a break.
+size_t countLines(const char* p, size_t n) {
+  size_t count = 0, i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const TBreakMasks m = breakMasks(p + i);
+    if ((m.CR | m.LF) == 0) continue;
+    unsigned loneCR = m.CR & ~(m.LF >> 1) & 0x7FFFu;
+    if ((m.CR & 0x8000u) && (i + 16 == n || p[i + 16] != '\n')) loneCR |= 0x8000u;
+    count += static_cast<size_t>(__builtin_popcount(m.LF) + __builtin_popcount(loneCR));
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == '\n' || (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n'))) ++count;
+  if (n > 0 && p[n - 1] != '\n' && p[n - 1] != '\r') ++count;
+  return count;
+}
+
+// ASCII bytes widened to UTF-16 units.
+void widen(const char* src, size_t n, char16_t* dst) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = static_cast<char16_t>(static_cast<unsigned char>(src[i]));
+}
+
+// Splits ASCII bytes into lines as SplitLines splits their UTF-16 text. The lines are counted first so
+// that the list is allocated once at its final size.
+std::vector<std::u16string> splitAsciiLines(std::string_view text) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  std::vector<std::u16string> lines;
+  lines.reserve(countLines(p, n));
+  size_t start = 0;
+  while (start < n) {
+    const size_t end = findBreak(p, start, n);
+    std::u16string& line = lines.emplace_back(end - start, u'\0');
+    widen(p + start, end - start, line.data());
+    if (end == n) break;
+    start = end + (p[end] == '\r' && end + 1 < n && p[end + 1] == '\n' ? 2 : 1);
+  }
   return lines;
 }
 
@@ -143,7 +190,25 @@ bool isAscii(std::string_view bytes) {
 
 } // namespace
 
-std::vector<std::u16string> SplitLines(std::u16string_view text) { return splitLines(text); }
+std::vector<std::u16string> SplitLines(std::u16string_view text) {
+  std::vector<std::u16string> lines;
+  size_t start = 0;
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    const char16_t c = text[i];
+    if (c == u'\r' || c == u'\n') {
+      lines.emplace_back(text.substr(start, i - start));
+      if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+      ++i;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < n) lines.emplace_back(text.substr(start));
+  return lines;
+}
 
 TTextLines LoadLinesFromFile(const std::string& path, const char* fallbackCodePage) {
   std::string bytes = ReadFileBytes(path);
@@ -152,7 +217,7 @@ TTextLines LoadLinesFromFile(const std::string& path, const char* fallbackCodePa
   // made straight from the bytes, without a decoded copy of the whole text.
   if (isAscii(bytes)) {
     r.Encoding = TTextEncoding::Utf8;
-    r.Lines = splitLines(std::string_view(bytes));
+    r.Lines = splitAsciiLines(bytes);
     return r;
   }
   TDecodedText decoded = DecodeText(bytes, fallbackCodePage);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -58,12 +59,21 @@ TEST(TextFile, LoadsTheLinesOfTheDecodedText) {
       "caf\xE9\r\n\x80",           // the fallback code page
       "\xEF\xBB\xBF" "bom\nline\r", // byte-order mark
   };
-  for (const std::string& bytes : cases) {
+  // Breaks of every kind at every distance from each other, so that they fall on all positions of the
+  // blocks a fast scan may use.
+  std::string mixed;
+  for (int k = 1; k < 40; ++k) mixed += std::string(static_cast<size_t>(k), 'x') + (k % 3 == 0 ? "\r\n" : k % 3 == 1 ? "\r" : "\n");
+  for (int k = 0; k < 40; ++k) mixed += std::string(static_cast<size_t>(k), 'y') + "\r\r\n\n";
+  std::vector<std::string> all(std::begin(cases), std::end(cases));
+  for (size_t cut = mixed.size() - 40; cut <= mixed.size(); ++cut) all.push_back(mixed.substr(0, cut));
+  for (const std::string& bytes : all) {
     std::ofstream(path, std::ios::binary) << bytes;
     const TTextLines lines = LoadLinesFromFile(path.string(), AnsiCodePage);
     const TDecodedText decoded = DecodeText(bytes, AnsiCodePage);
     EXPECT_EQ(lines.Lines, SplitLines(decoded.Text)) << bytes;
     EXPECT_EQ(lines.Encoding, decoded.Encoding) << bytes;
+    // Plain ASCII text gets a list allocated at its final size (a large file needs no spare room).
+    if (bytes.find_first_of("xy") == 0) EXPECT_EQ(lines.Lines.capacity(), lines.Lines.size()) << bytes;
   }
   std::filesystem::remove(path);
 }
