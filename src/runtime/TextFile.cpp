@@ -1,5 +1,6 @@
 #include "runtime/TextFile.h"
 
+#include "runtime/AsciiText.h"
 #include "runtime/Unicode.h"
 
 #include <cerrno>
@@ -9,10 +10,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace morvaine::runtime {
 
@@ -142,20 +139,6 @@ size_t countLines(const char* p, size_t n) {
   return count;
 }
 
-// ASCII bytes widened to UTF-16 units.
-void widen(const char* src, size_t n, char16_t* dst) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(v, zero));
-  }
-#endif
-  for (; i < n; ++i) dst[i] = static_cast<char16_t>(static_cast<unsigned char>(src[i]));
-}
-
 // Splits ASCII bytes into lines as SplitLines splits their UTF-16 text. The lines are counted first so
 // that the list is allocated once at its final size.
 std::vector<std::u16string> splitAsciiLines(std::string_view text) {
@@ -167,25 +150,11 @@ std::vector<std::u16string> splitAsciiLines(std::string_view text) {
   while (start < n) {
     const size_t end = findBreak(p, start, n);
     std::u16string& line = lines.emplace_back(end - start, u'\0');
-    widen(p + start, end - start, line.data());
+    WidenAscii(p + start, end - start, line.data());
     if (end == n) break;
     start = end + (p[end] == '\r' && end + 1 < n && p[end + 1] == '\n' ? 2 : 1);
   }
   return lines;
-}
-
-bool isAscii(std::string_view bytes) {
-  const char* p = bytes.data();
-  const size_t n = bytes.size();
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    if (word & 0x8080808080808080ull) return false;
-  }
-  for (; i < n; ++i)
-    if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
-  return true;
 }
 
 } // namespace
@@ -215,7 +184,7 @@ TTextLines LoadLinesFromFile(const std::string& path, const char* fallbackCodePa
   TTextLines r;
   // Plain ASCII (no byte-order mark can be) is valid UTF-8 whose units are its bytes: the lines are
   // made straight from the bytes, without a decoded copy of the whole text.
-  if (isAscii(bytes)) {
+  if (IsAsciiText(bytes)) {
     r.Encoding = TTextEncoding::Utf8;
     r.Lines = splitAsciiLines(bytes);
     return r;

@@ -1,8 +1,11 @@
 #include "runtime/Unicode.h"
 
+#include "runtime/AsciiText.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -22,6 +25,66 @@ ConverterPtr OpenConverter(const char* codePage) {
     throw std::invalid_argument(std::string("Unknown code page: ") + codePage);
   }
   return conv;
+}
+
+// Windows-1252, the ANSI code page, as tables: it is used for every CSV written and every non-UTF-8
+// statement read, and opening a converter for each text costs more than the conversion itself.
+// The results are those of the converter, characters it lacks becoming '?'.
+constexpr char16_t kAnsiHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+bool isAnsiCodePage(const char* codePage) { return std::strcmp(codePage, AnsiCodePage) == 0; }
+
+std::u16string decodeAnsi(std::string_view bytes) {
+  std::u16string out(bytes.size(), u'\0');
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    out[i] = b >= 0x80 && b < 0xA0 ? kAnsiHigh[b - 0x80] : static_cast<char16_t>(b);
+  }
+  return out;
+}
+
+char encodeAnsiUnit(char16_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+  for (size_t i = 0; i < 32; ++i)
+    if (kAnsiHigh[i] == c) return static_cast<char>(0x80 + i);
+  return '?';
+}
+
+// Characters the converter drops instead of substituting when the code page lacks them: they are
+// invisible by nature (joiners, direction marks, variation selectors, ...).
+bool isDefaultIgnorable(char32_t c) {
+  return c == 0x034F || c == 0x061C || c == 0x115F || c == 0x1160 || (c >= 0x17B4 && c <= 0x17B5) ||
+         (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF ||
+         c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1BCA0 && c <= 0x1BCA3) ||
+         (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+std::string encodeAnsi(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    // A surrogate pair is one character, which the code page lacks.
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+      if (!isDefaultIgnorable(cp)) out += '?';
+      continue;
+    }
+    const char b = encodeAnsiUnit(c);
+    if (b != '?' || c == u'?' || !isDefaultIgnorable(c)) out += b;
+  }
+  return out;
 }
 
 } // namespace
@@ -101,6 +164,11 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 bool TryDecodeUtf8(std::string_view bytes, std::u16string& out) {
   out.clear();
   if (bytes.empty()) return true;
+  if (IsAsciiText(bytes)) {
+    out.resize(bytes.size());
+    WidenAscii(bytes.data(), bytes.size(), out.data());
+    return true;
+  }
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
   out.resize(bytes.size());
   int32_t written = 0;
@@ -117,6 +185,7 @@ bool TryDecodeUtf8(std::string_view bytes, std::u16string& out) {
 }
 
 std::u16string DecodeCodePage(std::string_view bytes, const char* codePage) {
+  if (isAnsiCodePage(codePage)) return decodeAnsi(bytes);
   auto conv = OpenConverter(codePage);
   std::u16string out;
   if (bytes.empty()) return out;
@@ -131,6 +200,7 @@ std::u16string DecodeCodePage(std::string_view bytes, const char* codePage) {
 }
 
 std::string EncodeCodePage(std::u16string_view text, const char* codePage) {
+  if (isAnsiCodePage(codePage)) return encodeAnsi(text);
   auto conv = OpenConverter(codePage);
   std::string out;
   if (text.empty()) return out;

@@ -1,0 +1,37 @@
+#include "runtime/Unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace morvaine::runtime;
+
+namespace {
+
+// The same code page under its converter's own name, which takes the general road.
+constexpr const char* kConverterName = "ibm-5348_P100-1997";
+
+} // namespace
+
+// The ANSI code page's own tables give what the converter gives, for every UTF-16 unit and every byte.
+TEST(CodePage, AnsiTablesAgreeWithTheConverter) {
+  ASSERT_TRUE(IsKnownCodePage(kConverterName));
+  for (unsigned c = 0; c <= 0xFFFF; ++c) {
+    const std::u16string text(1, static_cast<char16_t>(c));
+    ASSERT_EQ(EncodeCodePage(text, AnsiCodePage), EncodeCodePage(text, kConverterName)) << std::hex << c;
+  }
+  for (int b = 0; b < 256; ++b) {
+    const std::string bytes(1, static_cast<char>(b));
+    ASSERT_EQ(DecodeCodePage(bytes, AnsiCodePage), DecodeCodePage(bytes, kConverterName)) << b;
+  }
+  // Surrogates: a pair is one character, a lone one anywhere is one as well.
+  const std::u16string texts[] = {
+      u"a\U0001F600b", std::u16string(u"a\xD800" u"b"), std::u16string(u"a\xDC00" u"b"),
+      std::u16string(u"\xD800"), std::u16string(u"\xDC00\xD800"), std::u16string(u"\xD800\xD800\xDC00"),
+      u"caf\u00E9 \u20AC5 \u2014 \u4E00",
+      // Around the edges of the characters the converter drops.
+      u"x\U0001BC9Fx\U0001BCA0x\U0001BCA3x\U0001BCA4x\U0001D172x\U0001D173x\U0001D17Ax\U0001D17Bx",
+      u"x\U000DFFFFx\U000E0000x\U000E0FFFx\U000E1000x\U0010FFFFx",
+  };
+  for (const std::u16string& text : texts) EXPECT_EQ(EncodeCodePage(text, AnsiCodePage), EncodeCodePage(text, kConverterName));
+}
