@@ -1,8 +1,10 @@
 #include "runtime/FormatText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <vector>
+#include <cstring>
+#include <string>
 
 namespace morvaine::runtime {
 
@@ -24,18 +26,23 @@ template <class F> void ForEachUnquoted(std::u16string_view pattern, F f) {
   }
 }
 
-// Splits a picture into its sections at ";" outside quotes.
-std::vector<std::u16string_view> Sections(std::u16string_view pattern) {
-  std::vector<std::u16string_view> r;
+// Splits a picture into its sections at ";" outside quotes (at most three).
+struct TSections {
+  std::u16string_view Items[3];
+  size_t Count = 0;
+};
+
+TSections Sections(std::u16string_view pattern) {
+  TSections r;
   size_t start = 0;
   ForEachUnquoted(pattern, [&](size_t i) {
-    if (pattern[i] == u';' && r.size() < 2) {
-      r.push_back(pattern.substr(start, i - start));
+    if (pattern[i] == u';' && r.Count < 2) {
+      r.Items[r.Count++] = pattern.substr(start, i - start);
       start = i + 1;
     }
     return true;
   });
-  r.push_back(pattern.substr(start));
+  r.Items[r.Count++] = pattern.substr(start);
   return r;
 }
 
@@ -79,96 +86,104 @@ TNumberPicture ParsePicture(std::u16string_view section) {
   return p;
 }
 
-// The integer and fraction digits of |value| rounded to maxDec decimals.
+// The integer digits (no leading zeros) and exactly maxDec fraction digits of |value| rounded to
+// maxDec decimals, half away from zero on its 15 significant digits.
 void Digits(double value, int maxDec, std::string& intDigits, std::string& fracDigits) {
   char buf[64];
   // 15 significant digits: d.dddddddddddddde+XX
   const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
-  std::string s(buf, res.ptr);
-  const size_t ePos = s.find('e');
-  std::string mant = s.substr(0, 1) + s.substr(2, ePos - 2);
-  int exp10 = std::stoi(s.substr(ePos + 1)) + 1; // value = 0.mant * 10^exp10
-  int keep = exp10 + maxDec;
+  const char* e = std::find(buf, res.ptr, 'e');
+  char mant[18];
+  int mlen = 0;
+  mant[mlen++] = buf[0];
+  for (const char* q = buf + 2; q < e; ++q) mant[mlen++] = *q;
+  const char* expText = e + 1;
+  const bool negativeExp = expText < res.ptr && *expText == '-';
+  if (expText < res.ptr && (*expText == '-' || *expText == '+')) ++expText;
+  int exp = 0;
+  std::from_chars(expText, res.ptr, exp);
+  int exp10 = (negativeExp ? -exp : exp) + 1; // value = 0.mant * 10^exp10
+  const int keep = exp10 + maxDec;
   if (keep < 0) {
-    mant = "0";
-    keep = 0;
-  } else if (keep < static_cast<int>(mant.size())) {
-    const bool up = mant[static_cast<size_t>(keep)] >= '5';
-    mant.resize(static_cast<size_t>(keep));
+    mant[0] = '0';
+    mlen = 1;
+  } else if (keep < mlen) {
+    const bool up = mant[keep] >= '5';
+    mlen = keep;
     int carryAt = keep - 1;
     bool carry = up;
     while (carry && carryAt >= 0) {
-      if (mant[static_cast<size_t>(carryAt)] == '9') {
-        mant[static_cast<size_t>(carryAt)] = '0';
+      if (mant[carryAt] == '9') {
+        mant[carryAt] = '0';
         --carryAt;
       } else {
-        ++mant[static_cast<size_t>(carryAt)];
+        ++mant[carryAt];
         carry = false;
       }
     }
     if (carry) { // 0.999 -> 1.00: one more leading digit
-      mant.insert(mant.begin(), '1');
+      std::memmove(mant + 1, mant, static_cast<size_t>(mlen));
+      mant[0] = '1';
+      ++mlen;
       ++exp10;
     }
   }
-  // Digits of 10^(exp10-1) ... 10^(-maxDec).
-  std::string all = mant;
-  const int have = static_cast<int>(all.size());
-  const int want = exp10 + maxDec;
-  if (want > have) all.append(static_cast<size_t>(want - have), '0');
+  // The digits of 10^(exp10-1) ... 10^(-maxDec): the mantissa, then zeros.
+  const auto digit = [&](int k) { return k < mlen ? mant[k] : '0'; };
+  intDigits.clear();
+  fracDigits.clear();
   if (exp10 > 0) {
-    intDigits = all.substr(0, static_cast<size_t>(exp10));
-    fracDigits = all.substr(static_cast<size_t>(exp10));
+    int k = 0;
+    while (k < exp10 && digit(k) == '0') ++k;
+    for (; k < exp10; ++k) intDigits += digit(k);
+    for (int f = 0; f < maxDec; ++f) fracDigits += digit(exp10 + f);
   } else {
-    intDigits.clear();
-    fracDigits = std::string(static_cast<size_t>(std::min(-exp10, maxDec)), '0') + all;
-    fracDigits.resize(static_cast<size_t>(maxDec), '0');
+    const int zeros = std::min(-exp10, maxDec);
+    fracDigits.append(static_cast<size_t>(zeros), '0');
+    for (int k = 0; static_cast<int>(fracDigits.size()) < maxDec; ++k) fracDigits += digit(k);
   }
-  fracDigits.resize(static_cast<size_t>(maxDec), '0');
-  const size_t nz = intDigits.find_first_not_of('0');
-  intDigits = nz == std::string::npos ? std::string() : intDigits.substr(nz);
 }
 
-std::u16string General(double value, char16_t decimalSeparator) {
+void AppendGeneral(std::u16string& out, double value, char16_t decimalSeparator) {
   char buf[64];
   const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-  std::u16string r;
-  for (const char* p = buf; p != res.ptr; ++p) r += *p == '.' ? decimalSeparator : static_cast<char16_t>(*p);
-  return r;
+  for (const char* p = buf; p != res.ptr; ++p) out += *p == '.' ? decimalSeparator : static_cast<char16_t>(*p);
 }
 
-std::u16string Render(const TNumberPicture& p, const std::string& intDigits, const std::string& fracDigitsIn,
-                      const TFormatSettings& settings) {
-  std::string frac = fracDigitsIn;
-  while (static_cast<int>(frac.size()) > p.MinDec && frac.back() == '0') frac.pop_back();
-  std::string ints = intDigits;
-  if (static_cast<int>(ints.size()) < p.MinInt) ints.insert(0, static_cast<size_t>(p.MinInt) - ints.size(), '0');
-  std::u16string r = p.Prefix;
-  for (size_t i = 0; i < ints.size(); ++i) {
-    if (p.Thousands && i > 0 && (ints.size() - i) % 3 == 0) r += settings.ThousandSeparator;
-    r += static_cast<char16_t>(ints[i]);
+void AppendRendered(std::u16string& out, const TNumberPicture& p, const std::string& ints,
+                    const std::string& frac, const TFormatSettings& settings) {
+  size_t fracLen = frac.size();
+  while (static_cast<int>(fracLen) > p.MinDec && frac[fracLen - 1] == '0') --fracLen;
+  out += p.Prefix;
+  const size_t pad = static_cast<int>(ints.size()) < p.MinInt ? static_cast<size_t>(p.MinInt) - ints.size() : 0;
+  const size_t total = pad + ints.size();
+  for (size_t i = 0; i < total; ++i) {
+    if (p.Thousands && i > 0 && (total - i) % 3 == 0) out += settings.ThousandSeparator;
+    out += i < pad ? u'0' : static_cast<char16_t>(ints[i - pad]);
   }
-  if (!frac.empty()) {
-    r += settings.DecimalSeparator;
-    for (char c : frac) r += static_cast<char16_t>(c);
+  if (fracLen > 0) {
+    out += settings.DecimalSeparator;
+    for (size_t i = 0; i < fracLen; ++i) out += static_cast<char16_t>(frac[i]);
   }
-  return r + p.Suffix;
+  out += p.Suffix;
 }
 
 } // namespace
 
-std::u16string FormatFloat(std::u16string_view pattern, double value, const TFormatSettings& settings) {
-  if (std::isnan(value)) return u"NAN";
-  if (std::isinf(value)) return value > 0 ? u"INF" : u"-INF";
-  if (pattern.empty()) return General(value, settings.DecimalSeparator);
-  const auto sections = Sections(pattern);
-  const auto pick = [&](size_t i) { return i < sections.size() && !sections[i].empty() ? sections[i] : sections[0]; };
+void AppendFormatFloat(std::u16string& out, std::u16string_view pattern, double value, const TFormatSettings& settings) {
+  if (std::isnan(value)) return void(out += u"NAN");
+  if (std::isinf(value)) return void(out += value > 0 ? u"INF" : u"-INF");
+  if (pattern.empty()) return AppendGeneral(out, value, settings.DecimalSeparator);
+  const TSections sections = Sections(pattern);
+  const auto pick = [&](size_t i) {
+    return i < sections.Count && !sections.Items[i].empty() ? sections.Items[i] : sections.Items[0];
+  };
 
-  std::u16string_view section = sections[0];
+  std::u16string_view section = sections.Items[0];
   bool addMinus = false;
   if (value < 0) {
     section = pick(1);
-    addMinus = sections.size() < 2 || sections[1].empty();
+    addMinus = sections.Count < 2 || sections.Items[1].empty();
   } else if (value == 0) {
     section = pick(2);
   }
@@ -181,21 +196,36 @@ std::u16string FormatFloat(std::u16string_view pattern, double value, const TFor
     Digits(0.0, p.MaxDec, ints, frac);
     addMinus = false;
   }
-  if (!p.HasDigits) return p.Prefix + p.Suffix;
-  std::u16string r = Render(p, ints, frac, settings);
-  return addMinus ? u"-" + r : r;
+  if (!p.HasDigits) {
+    out += p.Prefix;
+    out += p.Suffix;
+    return;
+  }
+  if (addMinus) out += u'-';
+  AppendRendered(out, p, ints, frac, settings);
+}
+
+std::u16string FormatFloat(std::u16string_view pattern, double value, const TFormatSettings& settings) {
+  std::u16string r;
+  AppendFormatFloat(r, pattern, value, settings);
+  return r;
 }
 
 namespace {
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
-std::u16string Pad(int v, int width) {
-  std::u16string s;
-  const std::string d = std::to_string(v);
-  if (static_cast<int>(d.size()) < width) s.assign(static_cast<size_t>(width) - d.size(), u'0');
-  for (char c : d) s += static_cast<char16_t>(c);
-  return s;
+// The decimal digits of v, with leading zeros up to width.
+struct Pad {
+  int Value, Width;
+};
+std::u16string& operator+=(std::u16string& out, Pad p) {
+  char buf[16];
+  const auto res = std::to_chars(buf, buf + sizeof buf, p.Value);
+  const int len = static_cast<int>(res.ptr - buf);
+  if (len < p.Width) out.append(static_cast<size_t>(p.Width - len), u'0');
+  for (const char* c = buf; c != res.ptr; ++c) out += static_cast<char16_t>(*c);
+  return out;
 }
 
 bool StartsWithNoCase(std::u16string_view s, size_t at, std::u16string_view word) {
@@ -299,11 +329,16 @@ void AppendDateTime(std::u16string& out, std::u16string_view pattern, TDateTime 
 
 } // namespace
 
-std::u16string FormatDateTime(std::u16string_view pattern, TDateTime value, const TFormatSettings& settings) {
+void AppendFormatDateTime(std::u16string& out, std::u16string_view pattern, TDateTime value,
+                          const TFormatSettings& settings) {
   const TDateParts d = DecodeDate(value);
-  if (d.Year == 0) return {};
-  std::u16string out;
+  if (d.Year == 0) return;
   AppendDateTime(out, pattern, value, d, DecodeTime(value), settings, 0);
+}
+
+std::u16string FormatDateTime(std::u16string_view pattern, TDateTime value, const TFormatSettings& settings) {
+  std::u16string out;
+  AppendFormatDateTime(out, pattern, value, settings);
   return out;
 }
 

@@ -17,6 +17,8 @@ namespace morvaine::runtime {
 // zero on the 15 significant digits of the value, so 2.675 gives 2.68 with two decimals.
 // An empty pattern gives the general form of the number.
 std::u16string FormatFloat(std::u16string_view pattern, double value, const TFormatSettings& settings);
+// The same text appended to out.
+void AppendFormatFloat(std::u16string& out, std::u16string_view pattern, double value, const TFormatSettings& settings);
 
 // Formats a date-time by a picture whose letters ignore case: y/yy (two-digit year), yyy or
 // more (four digits); d, dd, ddd (short day name), dddd (long day name); m, mm, mmm (short
@@ -25,5 +27,8 @@ std::u16string FormatFloat(std::u16string_view pattern, double value, const TFor
 // time separator; text in single or double quotes is literal; other characters are copied.
 // A value outside the years 1 to 9999 (or not finite) gives the empty text.
 std::u16string FormatDateTime(std::u16string_view pattern, TDateTime value, const TFormatSettings& settings);
+// The same text appended to out.
+void AppendFormatDateTime(std::u16string& out, std::u16string_view pattern, TDateTime value,
+                          const TFormatSettings& settings);
 
 } // namespace morvaine::runtime
