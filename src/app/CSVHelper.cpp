@@ -1,6 +1,5 @@
 #include "app/CSVHelper.h"
 
-#include "import/UtilsCmd.h"
 #include "runtime/StrUtils.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
@@ -34,17 +33,34 @@ bool IsWorkbookTarget(int target) {
   return target == TCSVHelper::XLSExcelIndex || target == TCSVHelper::XLSXExcelIndex;
 }
 
-// A field holding the TAB of the clipboard text would split into two cells and shift the rest
-// of the row, so it is quoted as well (a field PrepareCSVValue quoted starts with a quote).
-std::u16string PrepareClipboardValue(const std::u16string& value) {
-  std::u16string field = PrepareCSVValue(value);
-  if (field.find(u'\t') != std::u16string::npos && field.front() != u'"') field = u"\"" + field + u"\"";
-  return field;
+// One field appended to a CSV or clipboard line, quoted as PrepareCSVValue quotes it. A field holding
+// the TAB of the clipboard text would split into two cells and shift the rest of the row, so on the
+// clipboard it is quoted as well.
+void AppendField(std::u16string& out, std::u16string_view value, bool quoteTabs) {
+  bool needsQuotes = false;
+  bool digitsOnly = !value.empty();
+  for (const char16_t c : value) {
+    if (c == u'\r' || c == u'\n' || c == u'"' || c == u',' || (quoteTabs && c == u'\t')) needsQuotes = true;
+    if (c < u'0' || c > u'9') digitsOnly = false;
+  }
+  if (digitsOnly && value.size() > 11) needsQuotes = true;
+  if (!needsQuotes) {
+    out.append(value);
+    return;
+  }
+  out += u'"';
+  for (const char16_t c : value) {
+    if (c == u'"') out += u'"';
+    out += c;
+  }
+  out += u'"';
 }
 
 void AppendLine(std::u16string& out, const std::vector<std::u16string>& fields, char16_t separator) {
-  if (separator == u'\t') out += join(u"\t", fields, PrepareClipboardValue);
-  else out += join(std::u16string(1, separator), fields, PrepareCSVValue);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += separator;
+    AppendField(out, fields[i], separator == u'\t');
+  }
   out += u'\n';
 }
 
@@ -97,6 +113,7 @@ std::u16string TCSVHelper::OutputText(const TParsedTransactionView& view, int ta
 
   const char16_t separator = target == ClipboardIndex ? u'\t' : u',';
   std::u16string out;
+  out.reserve(list.size() * 256 + 1024);
   switch (target) {
   case MintIndex: AppendLine(out, TParsedTransactionView::MintHeader(), separator); break;
   case QBOnlineIndex: AppendLine(out, TParsedTransactionView::QBHeader(), separator); break;
@@ -111,7 +128,16 @@ std::u16string TCSVHelper::OutputText(const TParsedTransactionView& view, int ta
     case QBOnlineIndex: AppendLine(out, w.QBRow(*T), separator); break;
     case XeroIndex: AppendLine(out, w.XeroRow(*T), separator); break;
     case POSHIndex: AppendLine(out, w.POSHRow(*T), separator); break;
-    default: AppendLine(out, w.Row(*T, true), separator); break;
+    default: {
+      bool first = true;
+      w.ForEachRowValue(*T, true, [&](std::u16string_view value) {
+        if (!first) out += separator;
+        first = false;
+        AppendField(out, value, separator == u'\t');
+      });
+      out += u'\n';
+      break;
+    }
     }
   }
   return out;
@@ -154,18 +180,9 @@ bool TCSVHelper::SaveCSV(TPlatform& platform, const TParsedTransactionView& view
 }
 
 std::u16string PrepareCSVValue(std::u16string_view value) {
-  std::u16string copy;
-  copy.reserve(value.size() + 2);
-  bool needsQuotes = false;
-  bool digitsOnly = !value.empty();
-  for (const char16_t c : value) {
-    if (c == u'"') copy += u'"';
-    copy += c;
-    if (c == u'\r' || c == u'\n' || c == u'"' || c == u',') needsQuotes = true;
-    if (c < u'0' || c > u'9') digitsOnly = false;
-  }
-  if (digitsOnly && value.size() > 11) needsQuotes = true;
-  return needsQuotes ? u"\"" + copy + u"\"" : copy;
+  std::u16string r;
+  AppendField(r, value, false);
+  return r;
 }
 
 std::u16string OutputExtension(int target) {

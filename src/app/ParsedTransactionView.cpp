@@ -41,36 +41,65 @@ std::u16string TParsedTransactionView::Number(double v, const std::u16string& pa
   return FormatFloat(pattern, v, FSettings);
 }
 
-std::u16string TParsedTransactionView::Value(const TParsedTransaction& T, int position, const TValueFormats& f,
-                                             bool grid) const {
+std::u16string_view TParsedTransactionView::ValueView(const TParsedTransaction& T, int position,
+                                                     const TValueFormats& f, bool grid, std::u16string& scratch) const {
+  scratch.clear();
+  const auto date = [&](TDate d, const std::u16string& pattern) -> std::u16string_view {
+    // A date that was never set stays empty instead of showing 30 December 1899.
+    if (d != 0) runtime::AppendFormatDateTime(scratch, pattern, d, FSettings);
+    return scratch;
+  };
+  const auto number = [&](double v, const std::u16string& pattern) -> std::u16string_view {
+    runtime::AppendFormatFloat(scratch, pattern, v, FSettings);
+    return scratch;
+  };
+  const auto computed = [&](std::u16string text) -> std::u16string_view {
+    scratch = std::move(text);
+    return scratch;
+  };
   switch (position) {
-  case pos(captRowNo): return runtime::IntToStr(T.Row());
-  case pos(captDate): return Date(T.Date(), f.DateFormat);
-  case pos(captAmount): return Number(T.Amount(), f.AmountFormat);
-  case pos(captDeposit): return T.AmountIn() == 0 ? std::u16string() : Number(T.AmountIn(), f.AmountFormat);
-  case pos(captWithdrawal): return T.AmountOut() == 0 ? std::u16string() : Number(T.AmountOut(), f.AmountFormat);
+  case pos(captRowNo): return computed(runtime::IntToStr(T.Row()));
+  case pos(captDate): return date(T.Date(), f.DateFormat);
+  case pos(captAmount): return number(T.Amount(), f.AmountFormat);
+  case pos(captDeposit): return T.AmountIn() == 0 ? std::u16string_view() : number(T.AmountIn(), f.AmountFormat);
+  case pos(captWithdrawal): return T.AmountOut() == 0 ? std::u16string_view() : number(T.AmountOut(), f.AmountFormat);
   case pos(captName): return grid ? T.Payee() : T.MappedPayee();
   case pos(captMemo): return T.Memo();
   case pos(captDocNo): return T.CheckNum();
-  case pos(captCurrency): return T.Currency();
+  case pos(captCurrency): return computed(T.Currency());
   case pos(captInvestmentAction): return T.InvestmentAction();
   case pos(captSecurityID): return T.SecurityID();
   case pos(captSecurityName): return T.SecurityName();
   case pos(captTicker): return T.Ticker();
-  case pos(captPrice): return Number(T.Price(), f.PriceFormat);
-  case pos(captQuantity): return Number(T.Quantity(), f.QuantityFormat);
-  case pos(captCommission): return Number(T.Commission(), f.AmountFormat);
+  case pos(captPrice): return number(T.Price(), f.PriceFormat);
+  case pos(captQuantity): return number(T.Quantity(), f.QuantityFormat);
+  case pos(captCommission): return number(T.Commission(), f.AmountFormat);
   case pos(captDebitCredit): return T.TransType();
   case pos(captUniqueTransID): return T.Reference();
-  case pos(captBankID): return T.BankID();
-  case pos(captAccountNo): return T.AccountID();
-  case pos(captAccountType): return T.AccountRawType();
-  case pos(captBalance): return Number(T.Balance(), f.AmountFormat);
-  case pos(captInitiated): return Date(T.InitiatedDate(), f.DateFormat);
-  case pos(captSettleDate): return Date(T.SettleDate(), f.DateFormat);
-  case pos(captTradeDate): return Date(T.TradeDate(), f.DateFormat);
+  case pos(captBankID): return computed(T.BankID());
+  case pos(captAccountNo): return computed(T.AccountID());
+  case pos(captAccountType): return computed(T.AccountRawType());
+  case pos(captBalance): return number(T.Balance(), f.AmountFormat);
+  case pos(captInitiated): return date(T.InitiatedDate(), f.DateFormat);
+  case pos(captSettleDate): return date(T.SettleDate(), f.DateFormat);
+  case pos(captTradeDate): return date(T.TradeDate(), f.DateFormat);
   default: return {};
   }
+}
+
+std::u16string TParsedTransactionView::Value(const TParsedTransaction& T, int position, const TValueFormats& f,
+                                             bool grid) const {
+  std::u16string scratch;
+  const std::u16string_view v = ValueView(T, position, f, grid, scratch);
+  if (v.data() == scratch.data()) return scratch;
+  return std::u16string(v);
+}
+
+void TParsedTransactionView::ForEachRowValue(const TParsedTransaction& T, bool isOutput,
+                                             const std::function<void(std::u16string_view)>& f) const {
+  const TValueFormats& formats = isOutput ? FOutput : FView;
+  std::u16string scratch;
+  for (size_t i = 0; i < Header().size(); ++i) f(ValueView(T, static_cast<int>(i), formats, false, scratch));
 }
 
 std::vector<std::u16string> TParsedTransactionView::Row(const TParsedTransaction& T, bool isOutput) const {

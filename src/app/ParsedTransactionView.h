@@ -8,7 +8,9 @@
 #include "import/ParsedTransaction.h"
 #include "runtime/FormatSettings.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace morvaine {
@@ -49,6 +51,10 @@ public:
   // One regular row, with the output set when isOutput, else the view set. Unlike ColumnValue
   // without formats it does not change the current set.
   std::vector<std::u16string> Row(const TParsedTransaction& T, bool isOutput) const;
+  // The same texts handed one by one to f, for a writer that copies them out at once: each view is
+  // valid only during its call.
+  void ForEachRowValue(const TParsedTransaction& T, bool isOutput,
+                       const std::function<void(std::u16string_view)>& f) const;
   // The regular layout's text at a 0-based position, with the current set or the given one.
   // A position that no caption's index matches (the first "Unique Trans. ID", anything out of
   // range) gives the empty text. A date of 0 (not set) gives the empty text.
@@ -73,6 +79,9 @@ public:
 
 private:
   std::u16string Value(const TParsedTransaction& T, int position, const TValueFormats& formats, bool grid) const;
+  // The text of Value: a stored text as it stands, or one computed into scratch.
+  std::u16string_view ValueView(const TParsedTransaction& T, int position, const TValueFormats& formats, bool grid,
+                                std::u16string& scratch) const;
   std::u16string Date(TDate d, const std::u16string& pattern) const;
   std::u16string Number(double v, const std::u16string& pattern) const;
 
