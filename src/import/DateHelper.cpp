@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "import/MatchHelper.h"
 #include "runtime/DelimitedText.h"
@@ -82,9 +84,27 @@ constexpr TCleanupStep kCleanupSteps[] = {
 // Simple (length-keeping) Unicode upper case, so that positions found in the result hold in the original.
 std::u16string simpleUpper(std::u16string_view s) {
   std::u16string r(s);
-  for (char16_t& c : r)
-    if (!U16_IS_SURROGATE(c)) c = static_cast<char16_t>(u_toupper(c));
+  for (char16_t& c : r) {
+    if (c < 0x80) {
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32); // what the mapping gives for ASCII
+    } else if (!U16_IS_SURROGATE(c)) {
+      c = static_cast<char16_t>(u_toupper(c));
+    }
+  }
   return r;
+}
+
+// kMonthTranslations with both texts upper-cased once.
+struct TUpperTranslation {
+  std::u16string From, To;
+};
+const std::vector<TUpperTranslation>& upperTranslations() {
+  static const std::vector<TUpperTranslation> table = [] {
+    std::vector<TUpperTranslation> t;
+    for (const TMonthTranslation& row : kMonthTranslations) t.push_back({simpleUpper(row.from), simpleUpper(row.to)});
+    return t;
+  }();
+  return table;
 }
 
 size_t findNoCase(const std::u16string& hay, std::u16string_view needle) {
@@ -226,13 +246,17 @@ std::u16string TDateHelper::NormalizeDateFormat(const std::u16string& text) {
 std::u16string TDateHelper::MonthToEnglish(const std::u16string& text) {
   // The upper-case copy is kept in step with the text, so that each row is one search.
   std::u16string t = text;
+  // Every name translated holds letters: a text of digits and punctuation (all below 'A') has none.
+  if (std::all_of(t.begin(), t.end(), [](char16_t c) { return c < u'A'; })) return t;
   std::u16string upper = simpleUpper(t);
-  for (const TMonthTranslation& row : kMonthTranslations) {
+  const auto& uppers = upperTranslations();
+  for (size_t i = 0; i < std::size(kMonthTranslations); ++i) {
+    const TMonthTranslation& row = kMonthTranslations[i];
     if (!row.unlessContains.empty() && contains(upper, row.unlessContains)) continue;
-    const size_t pos = upper.find(simpleUpper(row.from));
+    const size_t pos = upper.find(uppers[i].From);
     if (pos == std::u16string::npos) continue;
     t.replace(pos, row.from.size(), row.to);
-    upper.replace(pos, row.from.size(), simpleUpper(row.to));
+    upper.replace(pos, row.from.size(), uppers[i].To);
   }
   return t;
 }
