@@ -41,9 +41,8 @@ bool matchItems(const std::vector<std::u16string>& items, std::u16string_view su
     }
     // An empty keyword occurs nowhere.
     if (item.empty()) continue;
-    const size_t pos = subject.find(item);
-    if (pos == std::u16string_view::npos) continue;
-    if (!HastoStartWith || pos == 0) return true;
+    // Its first occurrence must be at the start: the subject starts with it.
+    if (HastoStartWith ? subject.starts_with(item) : subject.find(item) != std::u16string_view::npos) return true;
   }
   return false;
 }

@@ -126,16 +126,15 @@ void TParsedTransaction::SetRawCategory(std::u16string v) {
 
 void TParsedTransaction::SetPayee(std::u16string v) {
   FPayee = std::move(v);
-  FMappedPayee.clear();
-  FMappedPayee.shrink_to_fit();
+  if (FDetails) std::u16string().swap(FDetails->MappedPayee);
   FMappedIsPayee = true;
   FTouched = true;
 }
 
 void TParsedTransaction::detachMappedPayee() {
   if (!FMappedIsPayee) return;
-  FMappedPayee = FPayee;
   FMappedIsPayee = false;
+  setDetail(&TDetails::MappedPayee, FPayee, false);
 }
 
 void TParsedTransaction::SetAmount(double v) {

@@ -197,11 +197,10 @@ public:
   void SetEntry(std::u16string v) { setDetail(&TDetails::Entry, std::move(v)); }
   bool Billable() const { return FBillable; }
   void SetBillable(bool v) { FBillable = v; FTouched = true; }
-  const std::u16string& MappedPayee() const { return FMappedIsPayee ? FPayee : FMappedPayee; }
+  const std::u16string& MappedPayee() const { return FMappedIsPayee ? FPayee : detail(&TDetails::MappedPayee); }
   void SetMappedPayee(std::u16string v) {
-    FMappedPayee = std::move(v);
     FMappedIsPayee = false;
-    FTouched = true;
+    setDetail(&TDetails::MappedPayee, std::move(v));
   }
   const std::u16string& InvItem() const { return detail(&TDetails::InvItem); }
   void SetInvItem(std::u16string v) { setDetail(&TDetails::InvItem, std::move(v)); }
@@ -245,7 +244,7 @@ private:
   // setting an empty text or a zero on it leaves it absent.
   struct TDetails {
     std::u16string RawClass, ParentClass, IIFType, RawTag, NameType, Reference2, Address, Reimbursed, Entry,
-        InvItem;
+        InvItem, MappedPayee;
     std::vector<TParsedTransaction*> Split;
     double SplitAmount = 0;
   };
@@ -318,12 +317,11 @@ private:
   bool FHasCategory = false;
   bool FHasMemo = false;
   bool FHasAmount = false;
-  bool FMappedIsPayee = false; // MappedPayee reads Payee (SetPayee set both) instead of FMappedPayee
+  bool FMappedIsPayee = false; // MappedPayee reads Payee (SetPayee set both) instead of its own text
   std::u16string FRawDate;
   std::u16string FRawCategory;
   std::u16string FMemo;
   std::u16string FPayee;
-  std::u16string FMappedPayee;
   std::u16string FReference;
   std::u16string FCheckNum;
   std::u16string FTransType;
