@@ -49,40 +49,68 @@ bool matchItems(const std::vector<std::u16string>& items, std::u16string_view su
 
 } // namespace
 
-std::u16string TMatchHelper::NormaliseSubject(const std::u16string& s) {
-  // One pass over the subject without its ignored characters: "payment s" (ASCII letters in any case)
-  // becomes "PAYMENT_S", the remaining blanks go, ASCII letters are upper-cased at once and anything
-  // else is left to the full case mapping at the end. Upper-casing has no context, so mapping the ASCII
-  // letters first gives the same result as mapping the whole text.
+namespace {
+
+// The subject as NormaliseSubject gives it, in one pass, to out (a string or a fixed buffer): ignored
+// characters go, "payment s" (ASCII letters in any case, read across ignored characters as the text
+// without them) becomes "PAYMENT_S", the remaining blanks go and ASCII letters are upper-cased. Stops
+// once out holds limit units. Returns false when a unit above ASCII was met: the caller then maps
+// the text through the full case mapping. Upper-casing has no context, so mapping the ASCII letters
+// first gives the same result as mapping the whole text.
+template <class TOut>
+bool normaliseAscii(std::u16string_view s, TOut& out, size_t limit) {
   static constexpr std::u16string_view payment = u"payment s";
-  std::u16string filtered;
-  const std::u16string* src = &s;
-  if (std::any_of(s.begin(), s.end(), [](char16_t c) { return c != u' ' && isIgnored(c); })) {
-    filtered.reserve(s.size());
-    for (char16_t c : s)
-      if (!isIgnored(c)) filtered += c;
-    src = &filtered;
-  }
-  const std::u16string_view f = *src;
-  std::u16string t;
-  t.reserve(f.size());
   bool ascii = true;
-  for (size_t i = 0; i < f.size();) {
-    const char16_t c = f[i];
-    if (asciiLower(c) == u'p' && f.size() - i >= payment.size()) {
-      size_t k = 1;
-      while (k < payment.size() && asciiLower(f[i + k]) == payment[k]) ++k;
+  const size_t n = s.size();
+  for (size_t i = 0; i < n && out.size() < limit;) {
+    const char16_t c = s[i];
+    if (isIgnored(c)) {
+      ++i;
+      continue;
+    }
+    if (asciiLower(c) == u'p') {
+      size_t j = i + 1, k = 1;
+      while (k < payment.size() && j < n) {
+        if (isIgnored(s[j])) {
+          ++j;
+          continue;
+        }
+        if (asciiLower(s[j]) != payment[k]) break;
+        ++j;
+        ++k;
+      }
       if (k == payment.size()) {
-        t += u"PAYMENT_S";
-        i += payment.size();
+        for (char16_t u : std::u16string_view(u"PAYMENT_S")) out.push_back(u);
+        i = j;
         continue;
       }
     }
     ++i;
     if (c == u' ') continue;
     if (c >= 128) ascii = false;
-    t += c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+    out.push_back(c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c);
   }
+  return ascii;
+}
+
+// A small fixed buffer for the start of a subject.
+struct TPrefixBuffer {
+  static constexpr size_t Capacity = 64;
+  char16_t Units[Capacity];
+  size_t Count = 0;
+  size_t size() const { return Count; }
+  void push_back(char16_t c) {
+    if (Count < Capacity) Units[Count++] = c;
+  }
+  std::u16string_view view() const { return {Units, Count}; }
+};
+
+} // namespace
+
+std::u16string TMatchHelper::NormaliseSubject(const std::u16string& s) {
+  std::u16string t;
+  t.reserve(s.size());
+  const bool ascii = normaliseAscii(s, t, std::u16string::npos);
   return ascii ? t : AnsiUpperCase(t);
 }
 
@@ -104,7 +132,21 @@ bool TMatchHelper::Match(const std::u16string& s, const std::u16string& MatchesA
 
 bool TMatchHelper::Match(const std::u16string& s, const TMatchKeywords& keywords, bool HasToBeExact,
                          bool HastoStartWith) {
+  // Equality and a start are decided by the first units of the subject, one more than the longest
+  // keyword: those are normalised into a fixed buffer while the text is plain ASCII.
+  if (HasToBeExact || HastoStartWith) {
+    const size_t limit = keywords.FLongest + 1;
+    if (limit <= TPrefixBuffer::Capacity) {
+      TPrefixBuffer prefix;
+      if (normaliseAscii(s, prefix, limit)) return keywords.MatchesNormalised(prefix.view(), HasToBeExact, HastoStartWith);
+    }
+  }
   return keywords.MatchesNormalised(NormaliseSubject(s), HasToBeExact, HastoStartWith);
+}
+
+TMatchKeywords::TMatchKeywords(const std::u16string& MatchesAsString)
+    : FItems(TMatchHelper::KeywordList(MatchesAsString)) {
+  for (const std::u16string& item : FItems) FLongest = std::max(FLongest, item.size());
 }
 
 bool TMatchKeywords::MatchesNormalised(std::u16string_view subject, bool HasToBeExact, bool HastoStartWith) const {

@@ -42,8 +42,7 @@ public:
 // is best held in a function-local static.
 class TMatchKeywords {
 public:
-  explicit TMatchKeywords(const std::u16string& MatchesAsString)
-      : FItems(TMatchHelper::KeywordList(MatchesAsString)) {}
+  explicit TMatchKeywords(const std::u16string& MatchesAsString);
 
   const std::vector<std::u16string>& Items() const { return FItems; }
   // Match against a subject already normalised by NormaliseSubject, so that one subject can be tried
@@ -51,7 +50,9 @@ public:
   bool MatchesNormalised(std::u16string_view subject, bool HasToBeExact, bool HastoStartWith) const;
 
 private:
+  friend class TMatchHelper;
   std::vector<std::u16string> FItems;
+  size_t FLongest = 0; // units of the longest keyword
 };
 
 } // namespace morvaine

@@ -20,8 +20,15 @@ constexpr const char16_t* kGenericPhrases =
     u"\"DEBIT PURCHASE\",\"DEBIT CARD PURCHASE\",\"Mobile Purchase Sign Based\",\"DEBIT PIN PURCHASE\","
     u"\"POS PURCHASE\",\"BILL PAYMENT\",\"ACH ELECTRONIC CREDIT\",\"OTHER DECREASE\",\"INCOMING WIRE TRANSFER\"";
 
+// Every run of blanks becomes one blank, as replacing double blanks until none is left does.
 void collapseDoubleBlanks(std::u16string& s) {
-  while (s.find(u"  ") != std::u16string::npos) s = runtime::StringReplace(s, u"  ", u" ");
+  size_t i = 0;
+  while (i + 1 < s.size() && !(s[i] == u' ' && s[i + 1] == u' ')) ++i;
+  if (i + 1 >= s.size()) return;
+  size_t w = i + 1;
+  for (size_t r = i + 2; r < s.size(); ++r)
+    if (s[r] != u' ' || s[w - 1] != u' ') s[w++] = s[r];
+  s.resize(w);
 }
 
 bool containsAny(const std::u16string& upper, std::initializer_list<const char16_t*> words) {
@@ -209,13 +216,12 @@ void TParsedTransaction::EnhanceMemo() {
   static const TMatchKeywords generic(kGenericPhrases);
   // A payee that is only a bank phrase gives way to the memo; without a memo it stays, so that the
   // transaction keeps the one description the file gave it.
-  const std::u16string payee = TMatchHelper::NormaliseSubject(FPayee);
-  if (generic.MatchesNormalised(payee, true, false)) {
+  if (TMatchHelper::Match(FPayee, generic, true, false)) {
     if (!FMemo.empty()) {
       detachMappedPayee();
       FPayee = FMemo;
     }
-  } else if (generic.MatchesNormalised(payee, false, true) && !FMemo.empty() && FPayee != FMemo) {
+  } else if (TMatchHelper::Match(FPayee, generic, false, true) && !FMemo.empty() && FPayee != FMemo) {
     detachMappedPayee();
     std::u16string oldPayee = std::move(FPayee);
     FPayee = FMemo;

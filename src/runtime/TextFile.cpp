@@ -130,7 +130,10 @@ size_t countLines(const char* p, size_t n) {
     if ((m.CR | m.LF) == 0) continue;
     unsigned loneCR = m.CR & ~(m.LF >> 1) & 0x7FFFu;
     if ((m.CR & 0x8000u) && (i + 16 == n || p[i + 16] != '\n')) loneCR |= 0x8000u;
-    count += static_cast<size_t>(__builtin_popcount(m.LF) + __builtin_popcount(loneCR));
+    // Few bits are set: clearing them one by one beats a library call on processors without a
+    // population-count instruction.
+    for (unsigned bits = m.LF; bits; bits &= bits - 1) ++count;
+    for (unsigned bits = loneCR; bits; bits &= bits - 1) ++count;
   }
 #endif
   for (; i < n; ++i)

@@ -33,14 +33,24 @@ TEST(MatchHelper, Match) {
       {u"Stra\u00DFe Payment. S", u"STRASSEPAYMENT_S", true, false, u"", true},
       {u"xpayment s", u"XPAYMENT_S", true, false, u"", true},
       {u"pAyMeNt sent", u"PAYMENTSENT", false, false, u"", false},
+      {u"PAY#MENT. SENT", u"PAYMENT_SENT", true, false, u"", true}, // read across ignored characters
+      // Long subjects: the start and the whole of them count.
+      {u"POS PURCHASE 0123456789012345678901234567890123456789012345678901234567890123456789", u"POSPURCHASE",
+       false, true, u"", true},
+      {u"POS PURCHASE 0123456789012345678901234567890123456789012345678901234567890123456789", u"POSPURCHASE",
+       true, false, u"", false},
+      {u"X POS PURCHASE 0123456789012345678901234567890123456789012345678901234567890123456789\u00E9",
+       u"POSPURCHASE", false, true, u"", false},
+      {u"\u00DFtra\u00DFe", u"SSTRASSE", true, false, u"", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TMatchHelper::Match(c.subject, c.keywords, c.exact, c.start, c.extra), c.want)
         << runtime::Utf16ToUtf8(c.subject) << " / " << runtime::Utf16ToUtf8(c.keywords);
     // A list parsed beforehand matches the same way.
-    if (*c.extra == 0)
+    if (*c.extra == 0) {
       EXPECT_EQ(TMatchHelper::Match(c.subject, TMatchKeywords(c.keywords), c.exact, c.start), c.want)
           << runtime::Utf16ToUtf8(c.subject) << " / " << runtime::Utf16ToUtf8(c.keywords);
+    }
   }
 }
 
