@@ -20,9 +20,9 @@ constexpr auto kIgnoredAscii = [] {
   return t;
 }();
 
-bool isIgnored(char16_t c) {
-  return c < 128 ? kIgnoredAscii[c] : kMatchIgnoredChars.find(c) != std::u16string_view::npos;
-}
+[[gnu::noinline]] bool isIgnoredAbove127(char16_t c) { return kMatchIgnoredChars.find(c) != std::u16string_view::npos; }
+
+inline bool isIgnored(char16_t c) { return c < 128 ? kIgnoredAscii[c] : isIgnoredAbove127(c); }
 
 char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
