@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,38 +17,64 @@ namespace morvaine::runtime {
 EFileError::EFileError(const std::string& path, const std::string& reason)
     : std::runtime_error(path + ": " + reason), FPath(path), FReason(reason) {}
 
-std::string ReadFileBytes(const std::string& path) {
+namespace {
+
+// Reads a whole file into a buffer of the file's size, grown only for a file that grows meanwhile.
+// TBuffer offers size(), data() and grow(n) (a larger size keeping the content). Throws EFileError.
+template <class TBuffer>
+size_t readWholeFile(const std::string& path, TBuffer& buffer) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw EFileError(path, std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int e = errno;
+  auto fail = [&](int e) {
     ::close(fd);
     throw EFileError(path, std::strerror(e));
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw EFileError(path, std::strerror(EISDIR));
-  }
-  // Read straight into a buffer of the file's size, growing it only for a file that grows meanwhile.
-  std::string data;
-  data.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail(errno);
+  if (S_ISDIR(st.st_mode)) fail(EISDIR);
+  buffer.grow(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
   size_t used = 0;
   for (;;) {
-    if (used == data.size()) data.resize(used + 65536);
-    const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+    if (used == buffer.size()) buffer.grow(used + 65536);
+    const ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      throw EFileError(path, std::strerror(e));
+      fail(errno);
     }
     if (n == 0) break;
     used += static_cast<size_t>(n);
   }
-  data.resize(used);
   ::close(fd);
-  return data;
+  return used;
+}
+
+struct TStringBuffer {
+  std::string Data;
+  size_t size() const { return Data.size(); }
+  char* data() { return Data.data(); }
+  void grow(size_t n) { Data.resize(n); }
+};
+
+// Bytes that are not cleared before they are read over.
+struct TRawBuffer {
+  std::unique_ptr<char[]> Data;
+  size_t Size = 0;
+  size_t size() const { return Size; }
+  char* data() { return Data.get(); }
+  void grow(size_t n) {
+    std::unique_ptr<char[]> bigger(new char[n]);
+    if (Size > 0) std::memcpy(bigger.get(), Data.get(), Size);
+    Data = std::move(bigger);
+    Size = n;
+  }
+};
+
+} // namespace
+
+std::string ReadFileBytes(const std::string& path) {
+  TStringBuffer buffer;
+  buffer.Data.resize(readWholeFile(path, buffer));
+  return std::move(buffer.Data);
 }
 
 namespace {
@@ -183,7 +210,9 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
 }
 
 TTextLines LoadLinesFromFile(const std::string& path, const char* fallbackCodePage) {
-  std::string bytes = ReadFileBytes(path);
+  TRawBuffer buffer;
+  const size_t size = readWholeFile(path, buffer);
+  const std::string_view bytes(buffer.Data.get(), size);
   TTextLines r;
   // Plain ASCII (no byte-order mark can be) is valid UTF-8 whose units are its bytes: the lines are
   // made straight from the bytes, without a decoded copy of the whole text.
@@ -193,7 +222,7 @@ TTextLines LoadLinesFromFile(const std::string& path, const char* fallbackCodePa
     return r;
   }
   TDecodedText decoded = DecodeText(bytes, fallbackCodePage);
-  std::string().swap(bytes); // not needed any more while the lines are made
+  buffer = TRawBuffer(); // not needed any more while the lines are made
   r.Encoding = decoded.Encoding;
   r.Lines = SplitLines(decoded.Text);
   return r;
