@@ -141,7 +141,7 @@ void TParsedTransaction::SetPayee(std::u16string v) {
 void TParsedTransaction::detachMappedPayee() {
   if (!FMappedIsPayee) return;
   FMappedIsPayee = false;
-  setDetail(&TDetails::MappedPayee, FPayee, false);
+  setField(FDetails, &TDetails::MappedPayee, FPayee, false);
 }
 
 void TParsedTransaction::SetAmount(double v) {
@@ -157,7 +157,7 @@ void TParsedTransaction::SetAmount(double v) {
 }
 
 double TParsedTransaction::Price() const {
-  const double price = investment(&TInvestment::Price);
+  const double price = field(FInvestment, &TInvestment::Price);
   if (price != 0) return price;
   const double amount = Amount();
   const double quantity = Quantity();
@@ -170,7 +170,7 @@ double TParsedTransaction::Price() const {
 
 double TParsedTransaction::SplitAmount() const {
   if (FSplitParent) return 0;
-  if (FSplitPart) return detail(&TDetails::SplitAmount);
+  if (FSplitPart) return field(FDetails, &TDetails::SplitAmount);
   return Amount();
 }
 

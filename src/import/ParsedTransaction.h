@@ -112,27 +112,27 @@ public:
   const std::u16string& RawCategory() const { return FRawCategory; }
   // Also sets RawJustCategory (the same text) and the has-category flag.
   void SetRawCategory(std::u16string v);
-  const std::u16string& RawClass() const { return detail(&TDetails::RawClass); }
-  void SetRawClass(std::u16string v) { setDetail(&TDetails::RawClass, std::move(v)); }
-  const std::u16string& ParentClass() const { return detail(&TDetails::ParentClass); }
-  void SetParentClass(std::u16string v) { setDetail(&TDetails::ParentClass, std::move(v)); }
-  const std::u16string& IIFType() const { return detail(&TDetails::IIFType); }
-  void SetIIFType(std::u16string v) { setDetail(&TDetails::IIFType, std::move(v)); }
+  const std::u16string& RawClass() const { return field(FDetails, &TDetails::RawClass); }
+  void SetRawClass(std::u16string v) { setField(FDetails, &TDetails::RawClass, std::move(v)); }
+  const std::u16string& ParentClass() const { return field(FDetails, &TDetails::ParentClass); }
+  void SetParentClass(std::u16string v) { setField(FDetails, &TDetails::ParentClass, std::move(v)); }
+  const std::u16string& IIFType() const { return field(FDetails, &TDetails::IIFType); }
+  void SetIIFType(std::u16string v) { setField(FDetails, &TDetails::IIFType, std::move(v)); }
   // Always the text last given to SetRawCategory.
   const std::u16string& RawJustCategory() const { return FRawCategory; }
-  const std::u16string& RawTag() const { return detail(&TDetails::RawTag); }
-  void SetRawTag(std::u16string v) { setDetail(&TDetails::RawTag, std::move(v), false); } // no touched mark
+  const std::u16string& RawTag() const { return field(FDetails, &TDetails::RawTag); }
+  void SetRawTag(std::u16string v) { setField(FDetails, &TDetails::RawTag, std::move(v), false); } // no touched mark
   const std::u16string& Memo() const { return FMemo; }
   void SetMemo(std::u16string v) { FMemo = std::move(v); FHasMemo = true; FTouched = true; }
   const std::u16string& Payee() const { return FPayee; }
   // Also sets MappedPayee.
   void SetPayee(std::u16string v);
-  const std::u16string& NameType() const { return detail(&TDetails::NameType); }
-  void SetNameType(std::u16string v) { setDetail(&TDetails::NameType, std::move(v)); }
+  const std::u16string& NameType() const { return field(FDetails, &TDetails::NameType); }
+  void SetNameType(std::u16string v) { setField(FDetails, &TDetails::NameType, std::move(v)); }
   const std::u16string& Reference() const { return FReference; }
   void SetReference(std::u16string v) { FReference = std::move(v); FTouched = true; }
-  const std::u16string& Reference2() const { return detail(&TDetails::Reference2); }
-  void SetReference2(std::u16string v) { setDetail(&TDetails::Reference2, std::move(v)); }
+  const std::u16string& Reference2() const { return field(FDetails, &TDetails::Reference2); }
+  void SetReference2(std::u16string v) { setField(FDetails, &TDetails::Reference2, std::move(v)); }
   const std::u16string& CheckNum() const { return FCheckNum; }
   void SetCheckNum(std::u16string v) { FCheckNum = std::move(v); FTouched = true; }
   const std::u16string& TransType() const { return FTransType; }
@@ -141,35 +141,35 @@ public:
   void SetAlreadyAdded(int v) { FAlreadyAdded = v; FTouched = true; }
   TParsedAccount* Account() const { return FAccount; }
   double Balance() const { return FBalance; }
-  const std::u16string& Address() const { return detail(&TDetails::Address); }
-  void SetAddress(std::u16string v) { setDetail(&TDetails::Address, std::move(v)); }
+  const std::u16string& Address() const { return field(FDetails, &TDetails::Address); }
+  void SetAddress(std::u16string v) { setField(FDetails, &TDetails::Address, std::move(v)); }
   const std::u16string& Cleared() const { return FCleared; }
   void SetCleared(std::u16string v) { FCleared = std::move(v); FTouched = true; }
-  const std::u16string& Reimbursed() const { return detail(&TDetails::Reimbursed); }
-  void SetReimbursed(std::u16string v) { setDetail(&TDetails::Reimbursed, std::move(v)); }
-  const std::u16string& InvestmentAction() const { return investment(&TInvestment::InvestmentAction); }
-  void SetInvestmentAction(std::u16string v) { setInvestment(&TInvestment::InvestmentAction, std::move(v)); }
-  const std::u16string& RawInvestmentAction() const { return investment(&TInvestment::RawInvestmentAction); }
+  const std::u16string& Reimbursed() const { return field(FDetails, &TDetails::Reimbursed); }
+  void SetReimbursed(std::u16string v) { setField(FDetails, &TDetails::Reimbursed, std::move(v)); }
+  const std::u16string& InvestmentAction() const { return field(FInvestment, &TInvestment::InvestmentAction); }
+  void SetInvestmentAction(std::u16string v) { setField(FInvestment, &TInvestment::InvestmentAction, std::move(v)); }
+  const std::u16string& RawInvestmentAction() const { return field(FInvestment, &TInvestment::RawInvestmentAction); }
   void SetRawInvestmentAction(std::u16string v) { // no touched mark
-    setInvestment(&TInvestment::RawInvestmentAction, std::move(v), false);
+    setField(FInvestment, &TInvestment::RawInvestmentAction, std::move(v), false);
   }
-  const std::u16string& SecurityName() const { return investment(&TInvestment::SecurityName); }
-  void SetSecurityName(std::u16string v) { setInvestment(&TInvestment::SecurityName, std::move(v)); }
-  const std::u16string& SecurityID() const { return investment(&TInvestment::SecurityID); }
-  void SetSecurityID(std::u16string v) { setInvestment(&TInvestment::SecurityID, std::move(v)); }
-  const std::u16string& Ticker() const { return investment(&TInvestment::Ticker); }
-  void SetTicker(std::u16string v) { setInvestment(&TInvestment::Ticker, std::move(v)); }
-  const std::u16string& SecurityType() const { return investment(&TInvestment::SecurityType); }
-  void SetSecurityType(std::u16string v) { setInvestment(&TInvestment::SecurityType, std::move(v)); }
+  const std::u16string& SecurityName() const { return field(FInvestment, &TInvestment::SecurityName); }
+  void SetSecurityName(std::u16string v) { setField(FInvestment, &TInvestment::SecurityName, std::move(v)); }
+  const std::u16string& SecurityID() const { return field(FInvestment, &TInvestment::SecurityID); }
+  void SetSecurityID(std::u16string v) { setField(FInvestment, &TInvestment::SecurityID, std::move(v)); }
+  const std::u16string& Ticker() const { return field(FInvestment, &TInvestment::Ticker); }
+  void SetTicker(std::u16string v) { setField(FInvestment, &TInvestment::Ticker, std::move(v)); }
+  const std::u16string& SecurityType() const { return field(FInvestment, &TInvestment::SecurityType); }
+  void SetSecurityType(std::u16string v) { setField(FInvestment, &TInvestment::SecurityType, std::move(v)); }
   // The stored unit price, or one computed from Amount, Commission and Quantity when that is 0.
   double Price() const;
-  void SetPrice(double v) { setInvestment(&TInvestment::Price, v); }
-  double Quantity() const { return investment(&TInvestment::Quantity); }
-  void SetQuantity(double v) { setInvestment(&TInvestment::Quantity, v); }
-  double Commission() const { return investment(&TInvestment::Commission); }
-  void SetCommission(double v) { setInvestment(&TInvestment::Commission, v); }
-  double AmountTransferred() const { return investment(&TInvestment::AmountTransferred); }
-  void SetAmountTransferred(double v) { setInvestment(&TInvestment::AmountTransferred, v); }
+  void SetPrice(double v) { setField(FInvestment, &TInvestment::Price, v); }
+  double Quantity() const { return field(FInvestment, &TInvestment::Quantity); }
+  void SetQuantity(double v) { setField(FInvestment, &TInvestment::Quantity, v); }
+  double Commission() const { return field(FInvestment, &TInvestment::Commission); }
+  void SetCommission(double v) { setField(FInvestment, &TInvestment::Commission, v); }
+  double AmountTransferred() const { return field(FInvestment, &TInvestment::AmountTransferred); }
+  void SetAmountTransferred(double v) { setField(FInvestment, &TInvestment::AmountTransferred, v); }
   bool isTouched() const { return FTouched; }
   const std::vector<TParsedTransaction*>& Split() const;
   bool SplitPart() const { return FSplitPart; }
@@ -182,28 +182,28 @@ public:
   }
   // 0 for a split parent, the stored split amount for a part, Amount otherwise.
   double SplitAmount() const;
-  void SetSplitAmount(double v) { setDetail(&TDetails::SplitAmount, v); }
-  double Fees() const { return investment(&TInvestment::Fees); }
-  void SetFees(double v) { setInvestment(&TInvestment::Fees, v); }
-  double Markup() const { return investment(&TInvestment::Markup); }
-  void SetMarkup(double v) { setInvestment(&TInvestment::Markup, v); }
-  const std::u16string& OptionSellType() const { return investment(&TInvestment::OptionSellType); }
-  void SetOptionSellType(std::u16string v) { setInvestment(&TInvestment::OptionSellType, std::move(v)); }
-  const std::u16string& OptionBuyType() const { return investment(&TInvestment::OptionBuyType); }
-  void SetOptionBuyType(std::u16string v) { setInvestment(&TInvestment::OptionBuyType, std::move(v)); }
+  void SetSplitAmount(double v) { setField(FDetails, &TDetails::SplitAmount, v); }
+  double Fees() const { return field(FInvestment, &TInvestment::Fees); }
+  void SetFees(double v) { setField(FInvestment, &TInvestment::Fees, v); }
+  double Markup() const { return field(FInvestment, &TInvestment::Markup); }
+  void SetMarkup(double v) { setField(FInvestment, &TInvestment::Markup, v); }
+  const std::u16string& OptionSellType() const { return field(FInvestment, &TInvestment::OptionSellType); }
+  void SetOptionSellType(std::u16string v) { setField(FInvestment, &TInvestment::OptionSellType, std::move(v)); }
+  const std::u16string& OptionBuyType() const { return field(FInvestment, &TInvestment::OptionBuyType); }
+  void SetOptionBuyType(std::u16string v) { setField(FInvestment, &TInvestment::OptionBuyType, std::move(v)); }
   bool IsAdjustment() const { return FIsAdjustment; }
   void SetIsAdjustment(bool v) { FIsAdjustment = v; FTouched = true; }
-  const std::u16string& Entry() const { return detail(&TDetails::Entry); }
-  void SetEntry(std::u16string v) { setDetail(&TDetails::Entry, std::move(v)); }
+  const std::u16string& Entry() const { return field(FDetails, &TDetails::Entry); }
+  void SetEntry(std::u16string v) { setField(FDetails, &TDetails::Entry, std::move(v)); }
   bool Billable() const { return FBillable; }
   void SetBillable(bool v) { FBillable = v; FTouched = true; }
-  const std::u16string& MappedPayee() const { return FMappedIsPayee ? FPayee : detail(&TDetails::MappedPayee); }
+  const std::u16string& MappedPayee() const { return FMappedIsPayee ? FPayee : field(FDetails, &TDetails::MappedPayee); }
   void SetMappedPayee(std::u16string v) {
     FMappedIsPayee = false;
-    setDetail(&TDetails::MappedPayee, std::move(v));
+    setField(FDetails, &TDetails::MappedPayee, std::move(v));
   }
-  const std::u16string& InvItem() const { return detail(&TDetails::InvItem); }
-  void SetInvItem(std::u16string v) { setDetail(&TDetails::InvItem, std::move(v)); }
+  const std::u16string& InvItem() const { return field(FDetails, &TDetails::InvItem); }
+  void SetInvItem(std::u16string v) { setField(FDetails, &TDetails::InvItem, std::move(v)); }
 
   // Computed properties.
   double Amount() const { return FAmountIn - FAmountOut; }
@@ -259,41 +259,23 @@ private:
     if constexpr (std::is_same_v<V, double>) return v == 0 && !std::signbit(v);
     else return v.empty();
   }
-  template <class V>
-  const V& detail(V TDetails::*field) const {
+  template <class G, class V>
+  static const V& field(const std::unique_ptr<G>& group, V G::*member) {
     if constexpr (std::is_same_v<V, double>) {
       static constexpr double zero = 0;
-      return FDetails ? FDetails.get()->*field : zero;
+      return group ? group.get()->*member : zero;
     } else {
-      return FDetails ? FDetails.get()->*field : emptyText();
+      return group ? group.get()->*member : emptyText();
     }
   }
-  template <class V>
-  const V& investment(V TInvestment::*field) const {
-    if constexpr (std::is_same_v<V, double>) {
-      static constexpr double zero = 0;
-      return FInvestment ? FInvestment.get()->*field : zero;
-    } else {
-      return FInvestment ? FInvestment.get()->*field : emptyText();
-    }
-  }
-  template <class V>
-  void setDetail(V TDetails::*field, V v, bool touch = true) {
+  template <class G, class V>
+  void setField(std::unique_ptr<G>& group, V G::*member, V v, bool touch = true) {
     if (touch) FTouched = true;
-    if (!FDetails) {
+    if (!group) {
       if (isBlank(v)) return;
-      FDetails = std::make_unique<TDetails>();
+      group = std::make_unique<G>();
     }
-    FDetails.get()->*field = std::move(v);
-  }
-  template <class V>
-  void setInvestment(V TInvestment::*field, V v, bool touch = true) {
-    if (touch) FTouched = true;
-    if (!FInvestment) {
-      if (isBlank(v)) return;
-      FInvestment = std::make_unique<TInvestment>();
-    }
-    FInvestment.get()->*field = std::move(v);
+    group.get()->*member = std::move(v);
   }
 
   TDate FDate = 0;
