@@ -122,92 +122,99 @@ TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage) {
 
 namespace {
 
-// Line breaks of ASCII bytes, sixteen bytes at a time where the processor allows.
+// Line breaks found a block of units at a time where the processor allows: bit i of a mask stands for
+// unit i of the block.
+template <class TChar>
+struct TBreakScan {
+  struct TMasks {
+    unsigned CR, LF;
+  };
 #if defined(__SSE2__)
-struct TBreakMasks {
-  unsigned CR, LF;
-};
-TBreakMasks breakMasks(const char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return {static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))),
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))))};
-}
+  static constexpr size_t Block = 16 / sizeof(TChar);
+  static TMasks masks(const TChar* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (sizeof(TChar) == 1) {
+      return {static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))),
+              static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))))};
+    } else {
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i cr = _mm_packs_epi16(_mm_cmpeq_epi16(v, _mm_set1_epi16('\r')), zero);
+      const __m128i lf = _mm_packs_epi16(_mm_cmpeq_epi16(v, _mm_set1_epi16('\n')), zero);
+      return {static_cast<unsigned>(_mm_movemask_epi8(cr)), static_cast<unsigned>(_mm_movemask_epi8(lf))};
+    }
+  }
+#else
+  static constexpr size_t Block = 0;
+  static TMasks masks(const TChar*) { return {0, 0}; }
 #endif
+};
 
 // The position of the next CR or LF at or after from; n when there is none.
-size_t findBreak(const char* p, size_t from, size_t n) {
+template <class TChar>
+size_t findBreak(const TChar* p, size_t from, size_t n) {
+  using TScan = TBreakScan<TChar>;
   size_t i = from;
-#if defined(__SSE2__)
-  for (; i + 16 <= n; i += 16) {
-    const TBreakMasks m = breakMasks(p + i);
-    if (const unsigned any = m.CR | m.LF) return i + static_cast<size_t>(__builtin_ctz(any));
+  if constexpr (TScan::Block > 0) {
+    for (; i + TScan::Block <= n; i += TScan::Block) {
+      const auto m = TScan::masks(p + i);
+      if (const unsigned any = m.CR | m.LF) return i + static_cast<size_t>(__builtin_ctz(any));
+    }
   }
-#endif
   for (; i < n; ++i)
-    if (p[i] == '\r' || p[i] == '\n') return i;
+    if (p[i] == TChar('\r') || p[i] == TChar('\n')) return i;
   return n;
 }
 
 // The number of lines: every LF, every CR not followed by LF, and a last line without a break.
-size_t countLines(const char* p, size_t n) {
+template <class TChar>
+size_t countLines(const TChar* p, size_t n) {
+  using TScan = TBreakScan<TChar>;
   size_t count = 0, i = 0;
-#if defined(__SSE2__)
-  for (; i + 16 <= n; i += 16) {
-    const TBreakMasks m = breakMasks(p + i);
-    if ((m.CR | m.LF) == 0) continue;
-    unsigned loneCR = m.CR & ~(m.LF >> 1) & 0x7FFFu;
-    if ((m.CR & 0x8000u) && (i + 16 == n || p[i + 16] != '\n')) loneCR |= 0x8000u;
-    // Few bits are set: clearing them one by one beats a library call on processors without a
-    // population-count instruction.
-    for (unsigned bits = m.LF; bits; bits &= bits - 1) ++count;
-    for (unsigned bits = loneCR; bits; bits &= bits - 1) ++count;
+  if constexpr (TScan::Block > 0) {
+    constexpr unsigned last = 1u << (TScan::Block - 1);
+    for (; i + TScan::Block <= n; i += TScan::Block) {
+      const auto m = TScan::masks(p + i);
+      if ((m.CR | m.LF) == 0) continue;
+      unsigned loneCR = m.CR & ~(m.LF >> 1) & (last - 1);
+      if ((m.CR & last) && (i + TScan::Block == n || p[i + TScan::Block] != TChar('\n'))) loneCR |= last;
+      // Few bits are set: clearing them one by one beats a library call on processors without a
+      // population-count instruction.
+      for (unsigned bits = m.LF; bits; bits &= bits - 1) ++count;
+      for (unsigned bits = loneCR; bits; bits &= bits - 1) ++count;
+    }
   }
-#endif
   for (; i < n; ++i)
-    if (p[i] == '\n' || (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n'))) ++count;
-  if (n > 0 && p[n - 1] != '\n' && p[n - 1] != '\r') ++count;
+    if (p[i] == TChar('\n') || (p[i] == TChar('\r') && (i + 1 == n || p[i + 1] != TChar('\n')))) ++count;
+  if (n > 0 && p[n - 1] != TChar('\n') && p[n - 1] != TChar('\r')) ++count;
   return count;
 }
 
-// Splits ASCII bytes into lines as SplitLines splits their UTF-16 text. The lines are counted first so
-// that the list is allocated once at its final size.
-std::vector<std::u16string> splitAsciiLines(std::string_view text) {
-  const char* p = text.data();
+// Splits text at CR LF, LF or a lone CR. The lines are counted first so that the list is allocated
+// once at its final size. Bytes must be ASCII: they are widened as they are.
+template <class TChar>
+std::vector<std::u16string> splitLines(std::basic_string_view<TChar> text) {
+  const TChar* p = text.data();
   const size_t n = text.size();
   std::vector<std::u16string> lines;
   lines.reserve(countLines(p, n));
   size_t start = 0;
   while (start < n) {
     const size_t end = findBreak(p, start, n);
-    std::u16string& line = lines.emplace_back(end - start, u'\0');
-    WidenAscii(p + start, end - start, line.data());
+    if constexpr (sizeof(TChar) == 1) {
+      std::u16string& line = lines.emplace_back(end - start, u'\0');
+      WidenAscii(p + start, end - start, line.data());
+    } else {
+      lines.emplace_back(text.substr(start, end - start));
+    }
     if (end == n) break;
-    start = end + (p[end] == '\r' && end + 1 < n && p[end + 1] == '\n' ? 2 : 1);
+    start = end + (p[end] == TChar('\r') && end + 1 < n && p[end + 1] == TChar('\n') ? 2 : 1);
   }
   return lines;
 }
 
 } // namespace
 
-std::vector<std::u16string> SplitLines(std::u16string_view text) {
-  std::vector<std::u16string> lines;
-  size_t start = 0;
-  const size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-    const char16_t c = text[i];
-    if (c == u'\r' || c == u'\n') {
-      lines.emplace_back(text.substr(start, i - start));
-      if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-      ++i;
-      start = i;
-    } else {
-      ++i;
-    }
-  }
-  if (start < n) lines.emplace_back(text.substr(start));
-  return lines;
-}
+std::vector<std::u16string> SplitLines(std::u16string_view text) { return splitLines(text); }
 
 TTextLines LoadLinesFromFile(const std::string& path, const char* fallbackCodePage) {
   TRawBuffer buffer;
@@ -218,7 +225,7 @@ TTextLines LoadLinesFromFile(const std::string& path, const char* fallbackCodePa
   // made straight from the bytes, without a decoded copy of the whole text.
   if (IsAsciiText(bytes)) {
     r.Encoding = TTextEncoding::Utf8;
-    r.Lines = splitAsciiLines(bytes);
+    r.Lines = splitLines(bytes);
     return r;
   }
   TDecodedText decoded = DecodeText(bytes, fallbackCodePage);

@@ -45,6 +45,27 @@ TEST(TextFile, SplitsLinesLikeALineList) {
   EXPECT_TRUE(SplitLines(u"").empty());
 }
 
+namespace {
+
+// Lines by the rule, one unit at a time: a break is CR LF, LF or a lone CR; a final break ends no line.
+std::vector<std::u16string> ReferenceLines(std::u16string_view text) {
+  std::vector<std::u16string> lines;
+  std::u16string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\r' && text[i] != u'\n') {
+      line += text[i];
+      continue;
+    }
+    lines.push_back(line);
+    line.clear();
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+} // namespace
+
 // Whatever way the file is read, its lines are those of its decoded text.
 TEST(TextFile, LoadsTheLinesOfTheDecodedText) {
   const auto path = std::filesystem::temp_directory_path() / ("morvaine-lines-" + std::to_string(::getpid()));
@@ -70,10 +91,13 @@ TEST(TextFile, LoadsTheLinesOfTheDecodedText) {
     std::ofstream(path, std::ios::binary) << bytes;
     const TTextLines lines = LoadLinesFromFile(path.string(), AnsiCodePage);
     const TDecodedText decoded = DecodeText(bytes, AnsiCodePage);
-    EXPECT_EQ(lines.Lines, SplitLines(decoded.Text)) << bytes;
+    EXPECT_EQ(lines.Lines, ReferenceLines(decoded.Text)) << bytes;
     EXPECT_EQ(lines.Encoding, decoded.Encoding) << bytes;
-    // Plain ASCII text gets a list allocated at its final size (a large file needs no spare room).
-    if (bytes.find_first_of("xy") == 0) EXPECT_EQ(lines.Lines.capacity(), lines.Lines.size()) << bytes;
+    const std::vector<std::u16string> split = SplitLines(decoded.Text);
+    EXPECT_EQ(split, lines.Lines) << bytes;
+    // The list is allocated at its final size (a large file needs no spare room).
+    EXPECT_EQ(lines.Lines.capacity(), lines.Lines.size()) << bytes;
+    EXPECT_EQ(split.capacity(), split.size()) << bytes;
   }
   std::filesystem::remove(path);
 }
