@@ -309,12 +309,28 @@ bool TDateHelper::isMonthLike(const std::u16string& word) const {
 bool TDateHelper::ConvertDate(const std::u16string& s, TDate& aDate, const std::u16string& aDateFormat,
                               int YearToUse) {
   aDate = 0;
-  try {
-    if (convertDate(s, aDate, aDateFormat, YearToUse)) return true;
-  } catch (...) {
+  const int yearNow = FClock ? yearOf(FClock()) : FCurrentYear;
+  const std::u16string& format = aDateFormat.empty() ? FPreferred : aDateFormat;
+  const int year = YearToUse == 0 ? FDefaultYearToUse : YearToUse;
+  TLastConversion& last = FLast;
+  if (last.Valid && last.YearToUse == year && last.CurrentYear == FCurrentYear && last.YearNow == yearNow &&
+      last.DotIsSeparator == FDotIsSeparator && last.Text == s && last.DateFormat == format) {
+    if (last.Confirmed) SetConfirmedDateFormat(*last.Confirmed);
+    aDate = last.Date;
+    return last.Result;
   }
-  aDate = 0;
-  return false;
+  last.Valid = false;
+  bool result = false;
+  const std::u16string* confirmed = nullptr;
+  try {
+    result = convertDate(s, aDate, format, year, yearNow, confirmed);
+  } catch (...) {
+    aDate = 0;
+    return false;
+  }
+  if (!result) aDate = 0;
+  last = {true, s, format, year, FCurrentYear, yearNow, FDotIsSeparator, result, aDate, confirmed};
+  return result;
 }
 
 bool TDateHelper::ConvertDate(const std::u16string& s, TDate& aDate, int YearToUse) {
@@ -326,9 +342,9 @@ bool TDateHelper::IsDate(const std::u16string& s, bool ignorealphas) {
   return ConvertDate(s, scratch, 0);
 }
 
-bool TDateHelper::convertDate(const std::u16string& s, TDate& aDate, std::u16string aDateFormat, int YearToUse) {
+bool TDateHelper::convertDate(const std::u16string& s, TDate& aDate, std::u16string aDateFormat, int YearToUse,
+                              int yearNow, const std::u16string*& confirmed) {
   const std::u16string& given = s;
-  const int yearNow = FClock ? yearOf(FClock()) : FCurrentYear;
   // 1-2
   std::u16string t = AnsiUpperCase(s);
   if (contains(t, u"BALANCE")) return false;
@@ -536,7 +552,10 @@ bool TDateHelper::convertDate(const std::u16string& s, TDate& aDate, std::u16str
         (givenHasSeparator || (writtenYear > 2000 && writtenYear < yearNow + 100))) {
       const bool recentTwoDigitYear =
           writtenYear <= 2000 && writtenYear > (yearNow % 100) - 5 && writtenYear <= yearNow % 100;
-      if (recentTwoDigitYear || writtenYear > 2000) SetConfirmedDateFormat(entry);
+      if (recentTwoDigitYear || writtenYear > 2000) {
+        SetConfirmedDateFormat(entry);
+        confirmed = &entry;
+      }
     }
     // 19: recognised dates carry the time 13:00.
     if (aDate > 0) aDate = std::floor(aDate) + 780.0 / 1440.0;

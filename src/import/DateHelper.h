@@ -86,7 +86,9 @@ public:
   bool TwoDatesTogether(const std::u16string& text, std::u16string& s1, std::u16string& s2);
 
 private:
-  bool convertDate(const std::u16string& s, TDate& aDate, std::u16string aDateFormat, int YearToUse);
+  // confirmed is set to the order passed to SetConfirmedDateFormat, when that is called.
+  bool convertDate(const std::u16string& s, TDate& aDate, std::u16string aDateFormat, int YearToUse, int yearNow,
+                   const std::u16string*& confirmed);
   bool isMonthWord(const std::u16string& word) const;
   bool isMonthLike(const std::u16string& word) const;
 
@@ -98,6 +100,19 @@ private:
   std::u16string FConfirmed = u"M/D/Y";
   bool FDotIsSeparator = true;
   std::vector<std::u16string> FSeparators; // built on first use
+
+  // The last conversion and everything it depended on: statements repeat the same date text many times,
+  // and the same text under the same conditions converts the same way.
+  struct TLastConversion {
+    bool Valid = false;
+    std::u16string Text, DateFormat;
+    int YearToUse = 0, CurrentYear = 0, YearNow = 0;
+    bool DotIsSeparator = false;
+    bool Result = false;
+    TDate Date = 0;
+    const std::u16string* Confirmed = nullptr; // the order it confirmed, if any
+  };
+  TLastConversion FLast;
 };
 
 } // namespace morvaine

@@ -164,6 +164,36 @@ TEST(DateHelper, PreferredAndConfirmedOrders) {
   EXPECT_EQ(h.GetDateFormatIndex(u"q"), -1);
 }
 
+// The same text converted again follows what changed in between: orders, years, and the confirmation.
+TEST(DateHelper, RepeatedTextsFollowTheCurrentConditions) {
+  TDateHelper h = helper2026();
+  TDate d = 0;
+  EXPECT_TRUE(h.ConvertDate(u"15/03/2020", d, u"", 0));
+  EXPECT_EQ(h.ConfirmedDateFormat(), u"d/m/y");
+  h.SetConfirmedDateFormat(u"m/d/y");
+  d = 0;
+  EXPECT_TRUE(h.ConvertDate(u"15/03/2020", d, u"", 0));
+  EXPECT_EQ(d, noon13(2020, 3, 15));
+  EXPECT_EQ(h.ConfirmedDateFormat(), u"d/m/y"); // confirmed again
+
+  EXPECT_TRUE(h.ConvertDate(u"05/03/2020", d, u"", 0));
+  EXPECT_EQ(d, noon13(2020, 5, 3));
+  h.SetPreferredDateFormat(u"d/m/y");
+  EXPECT_TRUE(h.ConvertDate(u"05/03/2020", d, u"", 0));
+  EXPECT_EQ(d, noon13(2020, 3, 5));
+
+  EXPECT_TRUE(h.ConvertDate(u"3/15", d, u"m/d/y", 0));
+  EXPECT_EQ(d, noon13(2026, 3, 15));
+  h.SetDefaultYearToUse(2024);
+  EXPECT_TRUE(h.ConvertDate(u"3/15", d, u"m/d/y", 0));
+  EXPECT_EQ(d, noon13(2024, 3, 15));
+
+  EXPECT_FALSE(h.ConvertDate(u"3/15/60", d, u"m/d/y", 0));
+  h.SetCurrentYear(2040);
+  EXPECT_TRUE(h.ConvertDate(u"3/15/60", d, u"m/d/y", 0));
+  EXPECT_EQ(d, noon13(1960, 3, 15));
+}
+
 TEST(DateHelper, Months) {
   TDateHelper h = helper2026();
   const struct {
