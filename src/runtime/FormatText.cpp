@@ -217,6 +217,7 @@ char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_
 
 // The decimal digits of v, with leading zeros up to width.
 struct Pad {
+  Pad(int value, int width) : Value(value), Width(width) {}
   int Value, Width;
 };
 std::u16string& operator+=(std::u16string& out, Pad p) {
