@@ -2,6 +2,10 @@
 
 #include "runtime/AsciiText.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
@@ -65,25 +69,43 @@ bool isDefaultIgnorable(char32_t c) {
 }
 
 std::string encodeAnsi(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  // One byte per unit at most: the text is written into a buffer of its length, ASCII runs eight
+  // units at a time.
+  std::string out(text.size(), '\0');
+  char* w = out.data();
+  const char16_t* p = text.data();
   const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t c = text[i];
+  size_t i = 0;
+  while (i < n) {
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                            _mm_setzero_si128())) != 0xFFFF)
+        break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_packus_epi16(v, v));
+      w += 8;
+    }
+    if (i >= n) break;
+#endif
+    const char16_t c = p[i];
     if (c < 0x80) {
-      out += static_cast<char>(c);
+      *w++ = static_cast<char>(c);
+      ++i;
       continue;
     }
     // A surrogate pair is one character, which the code page lacks.
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-      if (!isDefaultIgnorable(cp)) out += '?';
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+      const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+      i += 2;
+      if (!isDefaultIgnorable(cp)) *w++ = '?';
       continue;
     }
+    ++i;
     const char b = encodeAnsiUnit(c);
-    if (b != '?' || c == u'?' || !isDefaultIgnorable(c)) out += b;
+    if (b != '?' || !isDefaultIgnorable(c)) *w++ = b;
   }
+  out.resize(static_cast<size_t>(w - out.data()));
   return out;
 }
 

@@ -34,4 +34,12 @@ TEST(CodePage, AnsiTablesAgreeWithTheConverter) {
       u"x\U000DFFFFx\U000E0000x\U000E0FFFx\U000E1000x\U0010FFFFx",
   };
   for (const std::u16string& text : texts) EXPECT_EQ(EncodeCodePage(text, AnsiCodePage), EncodeCodePage(text, kConverterName));
+  // Long ASCII runs with other characters at every position of a block.
+  for (const char16_t* other : {u"\u20AC", u"\u00E9", u"\u4E00", u"\u200B", u"\U0001F600", u"\u00FF"}) {
+    for (size_t at = 0; at < 20; ++at) {
+      std::u16string text(40, u'a');
+      text.insert(at, other);
+      EXPECT_EQ(EncodeCodePage(text, AnsiCodePage), EncodeCodePage(text, kConverterName)) << at;
+    }
+  }
 }
