@@ -130,18 +130,38 @@ bool TMatchHelper::Match(const std::u16string& s, const std::u16string& MatchesA
   return matchItems(items, NormaliseSubject(s), HasToBeExact, HastoStartWith);
 }
 
+namespace {
+
+// Calls f with the normalised subject, or with as much of its start as decides a match that needs
+// equality or a start: one unit more than the longest keyword, normalised into a fixed buffer while
+// the text is plain ASCII.
+template <class F>
+void withSubjectStart(const std::u16string& s, size_t longest, F f) {
+  const size_t limit = longest + 1;
+  if (limit <= TPrefixBuffer::Capacity) {
+    TPrefixBuffer prefix;
+    if (normaliseAscii(s, prefix, limit)) return f(prefix.view());
+  }
+  f(std::u16string_view(TMatchHelper::NormaliseSubject(s)));
+}
+
+} // namespace
+
 bool TMatchHelper::Match(const std::u16string& s, const TMatchKeywords& keywords, bool HasToBeExact,
                          bool HastoStartWith) {
-  // Equality and a start are decided by the first units of the subject, one more than the longest
-  // keyword: those are normalised into a fixed buffer while the text is plain ASCII.
-  if (HasToBeExact || HastoStartWith) {
-    const size_t limit = keywords.FLongest + 1;
-    if (limit <= TPrefixBuffer::Capacity) {
-      TPrefixBuffer prefix;
-      if (normaliseAscii(s, prefix, limit)) return keywords.MatchesNormalised(prefix.view(), HasToBeExact, HastoStartWith);
-    }
-  }
-  return keywords.MatchesNormalised(NormaliseSubject(s), HasToBeExact, HastoStartWith);
+  if (!HasToBeExact && !HastoStartWith) return keywords.MatchesNormalised(NormaliseSubject(s), false, false);
+  bool r = false;
+  withSubjectStart(s, keywords.FLongest,
+                   [&](std::u16string_view subject) { r = keywords.MatchesNormalised(subject, HasToBeExact, HastoStartWith); });
+  return r;
+}
+
+void TMatchHelper::MatchExactAndStart(const std::u16string& s, const TMatchKeywords& keywords, bool& exact,
+                                      bool& start) {
+  withSubjectStart(s, keywords.FLongest, [&](std::u16string_view subject) {
+    exact = keywords.MatchesNormalised(subject, true, false);
+    start = keywords.MatchesNormalised(subject, false, true);
+  });
 }
 
 TMatchKeywords::TMatchKeywords(const std::u16string& MatchesAsString)

@@ -22,6 +22,8 @@ public:
                     bool HastoStartWith, const std::u16string& ExtraValue);
   // The same with a keyword list parsed beforehand (no extra value).
   static bool Match(const std::u16string& s, const TMatchKeywords& keywords, bool HasToBeExact, bool HastoStartWith);
+  // Both Match with HasToBeExact and Match with HastoStartWith, normalising the subject once.
+  static void MatchExactAndStart(const std::u16string& s, const TMatchKeywords& keywords, bool& exact, bool& start);
 
   // The index of the longest item of list that matches the keywords (ties keep the earlier item), -1 when
   // none. Items already in ExcludeList, and items matching NegativeMatch, are skipped; unless dry, the

@@ -216,12 +216,14 @@ void TParsedTransaction::EnhanceMemo() {
   static const TMatchKeywords generic(kGenericPhrases);
   // A payee that is only a bank phrase gives way to the memo; without a memo it stays, so that the
   // transaction keeps the one description the file gave it.
-  if (TMatchHelper::Match(FPayee, generic, true, false)) {
+  bool payeeIsPhrase = false, payeeStartsWithPhrase = false;
+  TMatchHelper::MatchExactAndStart(FPayee, generic, payeeIsPhrase, payeeStartsWithPhrase);
+  if (payeeIsPhrase) {
     if (!FMemo.empty()) {
       detachMappedPayee();
       FPayee = FMemo;
     }
-  } else if (TMatchHelper::Match(FPayee, generic, false, true) && !FMemo.empty() && FPayee != FMemo) {
+  } else if (payeeStartsWithPhrase && !FMemo.empty() && FPayee != FMemo) {
     detachMappedPayee();
     std::u16string oldPayee = std::move(FPayee);
     FPayee = FMemo;

@@ -50,6 +50,10 @@ TEST(MatchHelper, Match) {
     if (*c.extra == 0) {
       EXPECT_EQ(TMatchHelper::Match(c.subject, TMatchKeywords(c.keywords), c.exact, c.start), c.want)
           << runtime::Utf16ToUtf8(c.subject) << " / " << runtime::Utf16ToUtf8(c.keywords);
+      bool exact = false, start = false;
+      TMatchHelper::MatchExactAndStart(c.subject, TMatchKeywords(c.keywords), exact, start);
+      EXPECT_EQ(exact, TMatchHelper::Match(c.subject, c.keywords, true, false, u"")) << runtime::Utf16ToUtf8(c.subject);
+      EXPECT_EQ(start, TMatchHelper::Match(c.subject, c.keywords, false, true, u"")) << runtime::Utf16ToUtf8(c.subject);
     }
   }
 }
