@@ -227,9 +227,12 @@ void TParsedTransaction::EnhanceMemo() {
     detachMappedPayee();
     std::u16string oldPayee = std::move(FPayee);
     FPayee = FMemo;
-    FMemo = FMemo + u" " + oldPayee;
+    FMemo.append(u" ").append(oldPayee);
   } else if (FPayee != FMemo && TMatchHelper::Match(FMemo, generic, false, true)) {
-    FMemo = FPayee + u" " + FMemo;
+    std::u16string memo;
+    memo.reserve(FPayee.size() + 1 + FMemo.size());
+    memo.append(FPayee).append(u" ").append(FMemo);
+    FMemo = std::move(memo);
   }
   if (FPayee.find(u"  ") != std::u16string::npos) {
     detachMappedPayee();
