@@ -42,7 +42,8 @@ public:
   static std::u16string ToString(int32_t value);
   static std::u16string ToString(int64_t value);
 
-  // Strict text to double with the chosen decimal separator; raises EConvertError.
+  // Strict text to double with the chosen decimal separator; raises EConvertError. A value below
+  // the smallest double reads as 0, one above the largest is an error.
   static double ToDouble(std::u16string_view text, int32_t culture);
   // Decimal integers; raise EConvertError.
   static int32_t ToInt32(std::u16string_view text);

@@ -51,7 +51,9 @@ double VevMath::Round(double x, int32_t digits) {
 }
 
 double VevMath::Round(double x, bool halvesUp) {
-  if (halvesUp && CompareToValues(x - std::trunc(x), 0.5) == 0) return RoundHalfEven(x + 0.1);
+  // Adding 0.1 to a half and rounding always lands on the next integer up; computing that
+  // directly keeps it true for halves too large for x + 0.1 to be exact.
+  if (halvesUp && CompareToValues(x - std::trunc(x), 0.5) == 0) return std::trunc(x) + 1;
   return RoundHalfEven(x);
 }
 

@@ -78,6 +78,12 @@ TEST(ConvertTest, ParsingIsStrict) {
   for (const std::u16string_view bad : {u"", u" ", u"1,5", u"1.5.1", u"1e", u"--1", u"+-1", u"0x10", u"1 2", u"abc",
                                         u"1e400", u"\u0661"})
     EXPECT_THROW(Convert::ToDouble(bad, 0), EConvertError) << std::string(bad.begin(), bad.end());
+  // Numbers below the smallest double read as zero; above the largest they stay an error.
+  EXPECT_EQ(Convert::ToDouble(u"1e-400", 0), 0);
+  EXPECT_EQ(Convert::ToDouble(u"12345e-330", 0), 0);
+  EXPECT_TRUE(std::signbit(Convert::ToDouble(u"-1E-99999999999", 0)));
+  EXPECT_EQ(Convert::ToDouble(u"0.001e310", 0), 1e307);
+  EXPECT_THROW(Convert::ToDouble(u"1000e306", 0), EConvertError);
   EXPECT_EQ(Convert::ToInt32(u" 42"), 42);
   EXPECT_EQ(Convert::ToInt64(u"-9223372036854775808"), std::numeric_limits<int64_t>::min());
   EXPECT_THROW(Convert::ToInt32(u"2147483648"), EConvertError);
@@ -134,6 +140,10 @@ TEST(VevMathTest, Rounding) {
   EXPECT_EQ(VevMath::Round(-2.5, true), -2);
   EXPECT_EQ(VevMath::Round(3.5, true), 4);
   EXPECT_EQ(VevMath::Round(2.4, true), 2);
+  // Halves too large for x + 0.1 to be exact still round up.
+  EXPECT_EQ(VevMath::Round(2251799813685248.5, true), 2251799813685249.0);
+  EXPECT_EQ(VevMath::Round(1125899906842624.5, true), 1125899906842625.0);
+  EXPECT_EQ(VevMath::Round(-1125899906842624.5, true), -1125899906842624.0);
   EXPECT_EQ(VevMath::Round(2.5), 2);
   EXPECT_EQ(VevMath::Round(-3.5), -4);
   EXPECT_EQ(VevMath::Round(0.125, 2), 0.12);
