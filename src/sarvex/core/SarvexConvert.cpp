@@ -372,6 +372,7 @@ std::u16string FormatDateTimePattern(std::u16string_view p, TDateTime value, con
   using namespace morvaine::runtime;
   if (!std::isfinite(value) || std::fabs(value) > 3e6) return {}; // beyond the calendar of years 1 to 9999
   const TDateParts date = DecodeDate(value);
+  if (date.Month < 1 || date.Month > 12) return {}; // before year 1 or after year 9999
   const TTimeParts time = DecodeTime(value);
   const bool pm = time.Hour >= 12;
   std::u16string r;

@@ -68,6 +68,7 @@ public:
   // EConvertError when the text is no date-time.
   static TDateTime ToISODateTime(std::u16string_view text);
 
+  // Empty for a value that is no date-time of years 1 to 9999.
   static std::u16string ToShortDateString(const TSarvexFormatSettings& settings, TDateTime value);
   static std::u16string ToShortTimeString(const TSarvexFormatSettings& settings, TDateTime value);
 };

@@ -237,6 +237,13 @@ TEST(ConvertTest, ShortDateAndTimeText) {
   const auto de = TSarvexFormatSettings::CreateCurrent("de_DE");
   EXPECT_EQ(Convert::ToShortDateString(*de, t), u"05.03.2020");
   EXPECT_EQ(Convert::ToShortDateString(inv, NAN), u"");
+  // Serials outside years 1 to 9999 are no dates: no text rather than "00/00/0000".
+  EXPECT_EQ(Convert::ToShortDateString(inv, -693593.5), u"01/01/0001");
+  EXPECT_EQ(Convert::ToShortDateString(inv, 2958465.5), u"12/31/9999");
+  for (const double outside : {-693594.0, 2958466.0, 2999999.0}) {
+    EXPECT_EQ(Convert::ToShortDateString(inv, outside), u"") << outside;
+    EXPECT_EQ(Convert::ToShortTimeString(inv, outside), u"") << outside;
+  }
 }
 
 TEST(ConvertTest, DateTimeText) {
