@@ -1,5 +1,6 @@
 #include "sarvex/core/VevMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -77,7 +78,9 @@ double VevMisc::DecimalFromOACurrency(int64_t value) { return static_cast<double
 
 int64_t VevMisc::HexToNumber(std::u16string_view text) {
   uint64_t v = 0;
-  if (text.empty() || text.size() > 16)
+  // Leading zeros do not count towards the 16 digits a 64-bit value holds.
+  const size_t firstSignificant = std::min(text.find_first_not_of(u'0'), text.size());
+  if (text.empty() || text.size() - firstSignificant > 16)
     throw EConvertError(u"\"" + std::u16string(text) + u"\" is not a valid hexadecimal value");
   for (const char16_t c : text) {
     int d;

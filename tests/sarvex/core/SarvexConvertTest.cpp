@@ -197,6 +197,8 @@ TEST(VevMathTest, DaysBetweenSignAndHex) {
   EXPECT_EQ(VevMisc::HexToNumber(u"ff"), 255);
   EXPECT_EQ(VevMisc::HexToNumber(u"FF00FF00"), 0xFF00FF00);
   EXPECT_EQ(VevMisc::HexToNumber(u"FFFFFFFFFFFFFFFF"), -1);
+  EXPECT_EQ(VevMisc::HexToNumber(u"00000000000000000001F"), 31);
+  EXPECT_EQ(VevMisc::HexToNumber(u"0"), 0);
   for (const std::u16string_view bad : {u"", u"G", u"0x1", u"-1", u"11111111111111111"})
     EXPECT_THROW(VevMisc::HexToNumber(bad), EConvertError);
   EXPECT_EQ(VevMisc::DecimalFromOACurrency(12345), 1.2345);
