@@ -42,7 +42,8 @@ public:
   static std::u16string ToString(int32_t value);
   static std::u16string ToString(int64_t value);
 
-  // Strict text to double with the chosen decimal separator; raises EConvertError.
+  // Strict text to double with the chosen decimal separator; raises EConvertError. A value below
+  // the smallest double reads as 0, one above the largest is an error.
   static double ToDouble(std::u16string_view text, int32_t culture);
   // Decimal integers; raise EConvertError.
   static int32_t ToInt32(std::u16string_view text);
@@ -67,6 +68,7 @@ public:
   // EConvertError when the text is no date-time.
   static TDateTime ToISODateTime(std::u16string_view text);
 
+  // Empty for a value that is no date-time of years 1 to 9999.
   static std::u16string ToShortDateString(const TSarvexFormatSettings& settings, TDateTime value);
   static std::u16string ToShortTimeString(const TSarvexFormatSettings& settings, TDateTime value);
 };
