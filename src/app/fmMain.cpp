@@ -77,6 +77,17 @@ void FillCombo(QComboBox* box, std::initializer_list<const char16_t*> items) {
   for (const char16_t* item : items) box->addItem(Q(item));
 }
 
+// A statement's text: a byte-order mark chooses UTF-8 or UTF-16, otherwise strict UTF-8, and
+// bytes that are not UTF-8 are read in the fallback code page. That holds behind a UTF-8 mark
+// too, so a mislabelled file keeps its characters instead of turning them into U+FFFD.
+std::u16string DecodeStatement(std::string_view bytes, const char* fallbackCodePage) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
+    std::u16string text;
+    if (!TryDecodeUtf8(bytes.substr(3), text)) return DecodeCodePage(bytes.substr(3), fallbackCodePage);
+  }
+  return DecodeText(bytes, fallbackCodePage).Text;
+}
+
 // The text of the selected entry, none when nothing is selected.
 std::optional<std::u16string> SelectedText(const QComboBox* box) {
   if (box->currentIndex() < 0) return std::nullopt;
@@ -463,11 +474,13 @@ void TfmMain::btBrowseClick() {
 }
 
 void TfmMain::cbEncodingChange() {
-  // Every file of the last Browse is read again with the chosen code page, not only the last one.
-  if (U(edFileName->text()).empty()) return;
+  // Every file of the last Browse is read again with the chosen code page, not only the last one;
+  // a path typed into the box since then is read alone.
+  const std::u16string shown = U(edFileName->text());
+  if (shown.empty()) return;
   ClearListView();
-  const std::vector<std::u16string> paths =
-      FLoadedPaths.empty() ? std::vector<std::u16string>{U(edFileName->text())} : FLoadedPaths;
+  if (FLoadedPaths.empty() || FLoadedPaths.back() != shown) FLoadedPaths = {shown};
+  const std::vector<std::u16string> paths = FLoadedPaths;
   for (const std::u16string& path : paths) {
     edFileName->setText(Q(path));
     LoadSelectedFile(path);
@@ -480,7 +493,7 @@ void TfmMain::LoadFile(const std::u16string& path) {
   SetStatus(u"Loading file...");
   std::u16string text;
   try {
-    text = DecodeText(ReadFileBytes(Utf16ToUtf8(path)), FallbackCodePage()).Text;
+    text = DecodeStatement(ReadFileBytes(Utf16ToUtf8(path)), FallbackCodePage());
   } catch (const EFileError& e) {
     // A file that cannot be read is named with the reason; no reader runs and the grid stays.
     SetStatus(u"");
