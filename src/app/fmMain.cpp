@@ -19,6 +19,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -357,6 +358,15 @@ void TfmMain::FormCloseQuery() {
 void TfmMain::closeEvent(QCloseEvent* event) {
   Guarded([this] { FormCloseQuery(); });
   event->accept();
+}
+
+void TfmMain::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && btSave->isVisible() &&
+      btSave->isEnabled()) {
+    btSave->click();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 void TfmMain::FormDestroy() {

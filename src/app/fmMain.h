@@ -175,6 +175,9 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  // Convert is the window's default button: Enter runs it when the focused control leaves the
+  // key unused.
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void FormCreate();

@@ -6,7 +6,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QScreen>
 
@@ -152,6 +156,19 @@ TEST_F(WindowTest, MenuEntriesRunTheirActions) {
   ASSERT_EQ(Platform.TextsOf("BrowseURL").size(), 1u);
   EXPECT_EQ(Platform.TextsOf("BrowseURL")[0].substr(0, 8), u"https://");
   w.miSave->trigger(); // nothing loaded: the save dialog still asks, and is cancelled
+  EXPECT_EQ(Platform.CallsOf("SaveFileDialog").size(), 1u);
+}
+
+TEST_F(WindowTest, EnterRunsConvertUnlessTheSourceTabIsShown) {
+  TfmMain& w = Open();
+  w.show();
+  w.AppIdle();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(w.edFileName, &enter);
+  EXPECT_EQ(Platform.CallsOf("SaveFileDialog").size(), 1u);
+  w.tcMain->setCurrentWidget(w.meSource);
+  QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(w.edFileName, &again);
   EXPECT_EQ(Platform.CallsOf("SaveFileDialog").size(), 1u);
 }
 
