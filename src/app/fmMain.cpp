@@ -89,6 +89,13 @@ std::u16string DecodeStatement(std::string_view bytes, const char* fallbackCodeP
   return DecodeText(bytes, fallbackCodePage).Text;
 }
 
+// The output panel: 222 pixels wide at start; the splitter beside it changes its width.
+class TOutputPanel : public QWidget {
+public:
+  using QWidget::QWidget;
+  QSize sizeHint() const override { return {222, QWidget::sizeHint().height()}; }
+};
+
 // The text of the selected entry, none when nothing is selected.
 std::optional<std::u16string> SelectedText(const QComboBox* box) {
   if (box->currentIndex() < 0) return std::nullopt;
@@ -134,6 +141,7 @@ void TfmMain::BuildControls() {
   tabLayout->setContentsMargins(0, 0, 0, 0);
   auto* splitter = new QSplitter(Qt::Horizontal, tabTransactions);
   splitter->setHandleWidth(5);
+  splitter->setStyleSheet("QSplitter::handle { background: transparent; }"); // no grip
   splitter->setChildrenCollapsible(false);
 
   FGridModel = new TTransactionGridModel([this](int c, int r) { return grTransactionsGetValue(c, r); }, this);
@@ -151,8 +159,7 @@ void TfmMain::BuildControls() {
   grTransactions->horizontalHeader()->setSectionsClickable(true);
   grTransactions->horizontalHeader()->setSortIndicatorShown(false);
 
-  auto* paOUT = new QWidget(splitter);
-  paOUT->setFixedWidth(222);
+  auto* paOUT = new TOutputPanel(splitter);
   auto* outLayout = new QVBoxLayout(paOUT);
   outLayout->setContentsMargins(4, 0, 0, 0);
   outLayout->addStretch(1);

@@ -13,6 +13,8 @@
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSplitter>
+#include <QTableView>
 
 using namespace morvaine;
 using namespace morvaine::test;
@@ -170,6 +172,24 @@ TEST_F(WindowTest, EnterRunsConvertUnlessTheSourceTabIsShown) {
   QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(w.edFileName, &again);
   EXPECT_EQ(Platform.CallsOf("SaveFileDialog").size(), 1u);
+}
+
+TEST_F(WindowTest, TheSplitterResizesTheOutputPanelAndAWiderWindowWidensTheGrid) {
+  TfmMain& w = Open();
+  w.AppIdle();
+  w.show();
+  RunEventLoopBriefly();
+  auto* splitter = w.findChild<QSplitter*>();
+  ASSERT_NE(splitter, nullptr);
+  const QWidget* panel = w.rgCSVTarget->parentWidget();
+  EXPECT_EQ(panel->width(), 222);
+  splitter->setSizes({splitter->sizes().at(0) - 100, 322});
+  EXPECT_EQ(panel->width(), 322);
+  const int grid = w.grTransactions->width();
+  w.resize(w.width() + 100, w.height());
+  RunEventLoopBriefly();
+  EXPECT_EQ(panel->width(), 322);
+  EXPECT_EQ(w.grTransactions->width(), grid + 100);
 }
 
 TEST_F(WindowTest, ASettingsFileThatCannotBeWrittenAtCloseIsReportedAndTheWindowCloses) {
