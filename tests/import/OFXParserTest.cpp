@@ -283,6 +283,23 @@ TEST_F(OFXParserTest, StatementsMakeTheirOwnAccountsAndEmptyOnesAreReleased) {
   }
 }
 
+TEST_F(OFXParserTest, TransactionListWithoutStatementAndStrayStatementEnds) {
+  // Sign-on data counts only inside a statement; a bare transaction list opens a bank statement;
+  // a statement end with no statement open goes back into the current account's statement.
+  ASSERT_EQ(Parse("<OFX><SONRS><FI><ORG>Outside<FID>1</FI><INTU.BID>2</SONRS>"
+                  "<BANKTRANLIST><ORG>Inside<STMTTRN><TRNAMT>1</STMTTRN></BANKTRANLIST></STMTRS>"
+                  "</STMTRS><STMTTRN><TRNAMT>2</STMTTRN></OFX>"),
+            2);
+  ASSERT_EQ(Accounts.Count(), 1);
+  const TParsedAccount& a = *Accounts[0];
+  EXPECT_EQ(a.AccountType, AccountTypeBank);
+  EXPECT_EQ(a.AccountRawType, u"Bank");
+  EXPECT_EQ(a.FinancialOrganization, u"Inside");
+  EXPECT_EQ(a.FinancialOrganizationID, u"");
+  EXPECT_EQ(a.IntuBID, u"");
+  EXPECT_EQ(a.Transactions().size(), 2u);
+}
+
 TEST_F(OFXParserTest, SecondCardNumberOfACreditCardStatementGetsItsOwnAccount) {
   ASSERT_EQ(Parse("<OFX><CCSTMTRS><CURDEF>USD<CCACCTFROM><ACCTID>9999</CCACCTFROM>"
                   "<STMTTRN><TRNAMT>-1<CCACCTTO><ACCTID>1111</CCACCTTO></STMTTRN>"
