@@ -494,6 +494,9 @@ private:
           b->BranchID = a->BranchID;
           b->IntuBID = a->IntuBID;
           b->SubAccountID = value;
+          // The card left behind never becomes current again: without records it is released now
+          // rather than at the end, so card numbers that keep changing cannot pile up empty accounts.
+          if (!a->HasTransactions()) releaseAccount(a);
         }
       }
       break;

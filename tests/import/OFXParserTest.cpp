@@ -329,6 +329,21 @@ TEST_F(OFXParserTest, CardAccountLeftWithoutRecordsIsReleased) {
             1);
   ASSERT_EQ(Accounts.Count(), 1);
   EXPECT_EQ(Accounts[0]->SubAccountID, u"2222");
+
+  // Card numbers switching back and forth without records keep no empty accounts alive while
+  // reading (they would make a hostile file slow and large).
+  std::string text = "<OFX><CCSTMTRS><ACCTID>9";
+  for (int i = 0; i < 1000; ++i) text += i % 2 ? "<CCACCTTO><ACCTID>1</CCACCTTO>" : "<CCACCTTO><ACCTID>2</CCACCTTO>";
+  text += "<STMTTRN><TRNAMT>-1</STMTTRN></CCSTMTRS></OFX>";
+  const int before = Accounts.Count();
+  int most = 0;
+  Answer = [&](int, int) {
+    most = std::max(most, Accounts.Count() - before);
+    return true;
+  };
+  ASSERT_EQ(Parse(text), 1);
+  EXPECT_LE(most, 2);
+  EXPECT_EQ(Accounts.Count() - before, 1);
 }
 
 TEST_F(OFXParserTest, RunningBalancesFollowTheOrderOfTheRecords) {
