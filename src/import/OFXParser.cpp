@@ -387,7 +387,8 @@ private:
   TParsedAccount* current() { return FCurrent ? FCurrent : newAccount(); }
 
   void releaseAccount(TParsedAccount* a) {
-    std::erase(FList, a);
+    // Usually the newest account: looked for from the end, so empty statements cost no scan.
+    if (const auto it = std::find(FList.rbegin(), FList.rend(), a); it != FList.rend()) FList.erase(std::next(it).base());
     if (FCurrent == a) FCurrent = nullptr;
     delete a;
   }
