@@ -16,7 +16,7 @@ TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
   TDateTime date = 0, time = 0;
   EXPECT_TRUE(rt::TryEncodeDate(y, mo, d, date));
   EXPECT_TRUE(rt::TryEncodeTime(h, mi, s, ms, time));
-  return date + time;
+  return date >= 0 ? date + time : date - time; // before 1900 the time counts away from zero
 }
 
 const TSarvexFormatSettings& English() {
@@ -180,6 +180,11 @@ TEST(DateTimeParser, ExactParsing) {
       {u"Mon 15 Mar 2020", {u"ddd dd MMM yyyy"}, NoDate, false, 0},
       {u"2020'03", {u"yyyy\\'MM"}, NoDate, true, At(2020, 3, 1)},
       {u"T2020", {u"'T'yyyy"}, NoDate, true, At(2020, 1, 1)},
+      // fractions rounding up to a whole second carry into the next day, before 1900 too
+      {u"2020-03-15 23:59:59.9999", {u"yyyy-MM-dd HH:mm:ss.ffff"}, NoDate, true, At(2020, 3, 16)},
+      {u"1850-06-30 23:59:59.9999", {u"yyyy-MM-dd HH:mm:ss.ffff"}, NoDate, true, At(1850, 7, 1)},
+      {u"1850-06-30 23:59:59.9994", {u"yyyy-MM-dd HH:mm:ss.ffff"}, NoDate, true, At(1850, 6, 30, 23, 59, 59, 999)},
+      {u"9999-12-31 23:59:59.9999", {u"yyyy-MM-dd HH:mm:ss.ffff"}, NoDate, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "case #" << (&c - cases));
