@@ -78,6 +78,7 @@ TEST(DateTimeParser, FreeParsingWithEnglishAndInvariantSettings) {
                              {u"10:30 3/15/2020", true, At(2020, 3, 15, 10, 30)},
                              {u"Sun, 15 Mar 2020 10:30:05 GMT", true, At(2020, 3, 15, 10, 30, 5)},
                              {u"2020-03-15", true, At(2020, 3, 15)},
+                             {u"15 Mar-033", true, At(33, 3, 15)}, // three digits are a year, not a century
                          });
   }
 }
@@ -213,11 +214,11 @@ TEST(DateTimeParser, RandomTextAndPatternsNeverBreakTheParser) {
     TDateTime v = 0;
     for (const TSarvexFormatSettings* settings : {&English(), &German()}) {
       if (TDateTimeParser::TryParse(text, *settings, styles, v)) {
-        EXPECT_GE(v, MinDateTimeValue);
+        EXPECT_GT(v, -693594.0); // 1 January 0001: three- and four-digit years reach below 100
         EXPECT_LT(v, 2958466.0); // 1 January 10000
       }
       if (TDateTimeParser::TryParseExact(text, patterns, *settings, styles, v)) {
-        EXPECT_GE(v, MinDateTimeValue);
+        EXPECT_GT(v, -693594.0);
       } else {
         EXPECT_EQ(v, MinDateTimeValue);
       }
