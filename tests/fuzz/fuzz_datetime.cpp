@@ -1,7 +1,8 @@
 // Feeds arbitrary text to the free date-time parser. The first byte picks the settings (English,
 // German, invariant, or a short date pattern without a day) and the style bits; the second byte
-// says whether the rest is UTF-8 or raw UTF-16 code units. A parse must end in a value inside the
-// calendar or a plain failure, and Parse must agree with TryParse.
+// says whether the rest is UTF-8 or raw UTF-16 code units, and whether its first line is also an
+// exact pattern for the rest. A parse must end in a value inside the calendar or a plain failure,
+// and Parse must agree with TryParse.
 #include "runtime/Unicode.h"
 #include "sarvex/core/DateTimeParser.h"
 #include "sarvex/core/SarvexException.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace sarvex;
 
@@ -57,5 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     raised = true;
   }
   if (raised == ok) std::abort();
+
+  // With bit 1 of the second byte, the text up to its first line feed is also tried as an exact
+  // pattern against the rest.
+  if (data[1] & 2) {
+    const size_t cut = text.find(u'\n');
+    if (cut != std::u16string::npos) {
+      const std::vector<std::u16string> patterns = {text.substr(0, cut)};
+      if (TDateTimeParser::TryParseExact(std::u16string_view(text).substr(cut + 1), patterns, settings, styles, value,
+                                         today)) {
+        if (!(value > -693594.0 && value < 2958466.0)) std::abort();
+      } else if (value != MinDateTimeValue) {
+        std::abort();
+      }
+    }
+  }
   return 0;
 }
