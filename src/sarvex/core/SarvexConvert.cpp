@@ -1,5 +1,7 @@
 #include "sarvex/core/SarvexConvert.h"
 
+#include "sarvex/core/MimeWriter.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -475,5 +477,7 @@ bool Convert::TryStrToFloatEx(std::u16string_view text, double& value, const TFo
 bool Convert::TryStrToFloatEx(std::u16string_view text, double& value, const TSarvexFormatSettings& settings) {
   return TryStrToFloatEx(text, value, settings.FormatSettings());
 }
+
+std::u16string Convert::ToBase64String(std::span<const uint8_t> bytes) { return sarvex::ToBase64String(bytes); }
 
 } // namespace sarvex
