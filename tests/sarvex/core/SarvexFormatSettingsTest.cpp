@@ -66,7 +66,8 @@ TEST(SarvexFormatSettings, CurrentFollowsTheUsersLocale) {
   // Pattern letters the classic formats lack (day periods, eras) are left out, not printed as text.
   for (const char* loc : {"zh_Hant_TW", "ar_SA", "ja_JP", "en_US"}) {
     SCOPED_TRACE(loc);
-    const TFormatSettings& f = TSarvexFormatSettings::CreateCurrent(loc)->FormatSettings();
+    const auto cur = TSarvexFormatSettings::CreateCurrent(loc);
+    const TFormatSettings& f = cur->FormatSettings();
     for (const std::u16string* p : {&f.ShortDateFormat, &f.LongDateFormat, &f.ShortTimeFormat, &f.LongTimeFormat}) {
       EXPECT_EQ(p->find_first_of(u"BbGkKzZOvVxXQqwW"), std::u16string::npos);
       EXPECT_FALSE(p->empty());
