@@ -48,7 +48,7 @@ void BM_LoadAndConvertRegularCsv(benchmark::State& state) {
   context.Accounts = &accounts;
   context.SettingsFolder = env.Path.u16string();
   context.ExecutableFolder = env.Path.u16string();
-    auto window = std::make_unique<TfmMain>(context);
+  auto window = std::make_unique<TfmMain>(context);
   window->AppIdle(); // the start-up Browse, cancelled
   window->ckOpenAfterSave->setChecked(false);
   window->rgCSVTarget->SetItemIndex(TCSVHelper::RegularCSVIndex);

@@ -123,10 +123,12 @@ double TStorage::ReadFloat(std::u16string_view key, double def) const {
 TDateTime TStorage::ReadDate(std::u16string_view key, TDateTime def) const {
   if (!ValueStored(key)) return def;
   const std::string s = Narrow(Trim(ReadString(key, u"")));
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
-  char tail = 0;
-  const int n = std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d%c", &y, &mo, &d, &h, &mi, &sec, &ms, &tail);
-  if (n != 3 && n != 7) return def;
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0, dateEnd = -1, timeEnd = -1;
+  const int n = std::sscanf(s.c_str(), "%4d-%2d-%2d%n %2d:%2d:%2d.%3d%n", &y, &mo, &d, &dateEnd, &h, &mi, &sec, &ms,
+                            &timeEnd);
+  // Nothing may follow the date or the time.
+  const int used = n == 3 ? dateEnd : n == 7 ? timeEnd : -1;
+  if (used < 0 || static_cast<size_t>(used) != s.size()) return def;
   TDateTime date = 0, time = 0;
   if (!TryEncodeDate(y, mo, d, date)) return def;
   if (n == 7 && !TryEncodeTime(h, mi, sec, ms, time)) return def;

@@ -19,6 +19,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -77,6 +78,24 @@ void FillCombo(QComboBox* box, std::initializer_list<const char16_t*> items) {
   for (const char16_t* item : items) box->addItem(Q(item));
 }
 
+// A statement's text: a byte-order mark chooses UTF-8 or UTF-16, otherwise strict UTF-8, and
+// bytes that are not UTF-8 are read in the fallback code page. That holds behind a UTF-8 mark
+// too, so a mislabelled file keeps its characters instead of turning them into U+FFFD.
+std::u16string DecodeStatement(std::string_view bytes, const char* fallbackCodePage) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
+    std::u16string text;
+    if (!TryDecodeUtf8(bytes.substr(3), text)) return DecodeCodePage(bytes.substr(3), fallbackCodePage);
+  }
+  return DecodeText(bytes, fallbackCodePage).Text;
+}
+
+// The output panel: 222 pixels wide at start; the splitter beside it changes its width.
+class TOutputPanel : public QWidget {
+public:
+  using QWidget::QWidget;
+  QSize sizeHint() const override { return {222, QWidget::sizeHint().height()}; }
+};
+
 // The text of the selected entry, none when nothing is selected.
 std::optional<std::u16string> SelectedText(const QComboBox* box) {
   if (box->currentIndex() < 0) return std::nullopt;
@@ -122,6 +141,7 @@ void TfmMain::BuildControls() {
   tabLayout->setContentsMargins(0, 0, 0, 0);
   auto* splitter = new QSplitter(Qt::Horizontal, tabTransactions);
   splitter->setHandleWidth(5);
+  splitter->setStyleSheet("QSplitter::handle { background: transparent; }"); // no grip
   splitter->setChildrenCollapsible(false);
 
   FGridModel = new TTransactionGridModel([this](int c, int r) { return grTransactionsGetValue(c, r); }, this);
@@ -139,8 +159,7 @@ void TfmMain::BuildControls() {
   grTransactions->horizontalHeader()->setSectionsClickable(true);
   grTransactions->horizontalHeader()->setSortIndicatorShown(false);
 
-  auto* paOUT = new QWidget(splitter);
-  paOUT->setFixedWidth(222);
+  auto* paOUT = new TOutputPanel(splitter);
   auto* outLayout = new QVBoxLayout(paOUT);
   outLayout->setContentsMargins(4, 0, 0, 0);
   outLayout->addStretch(1);
@@ -348,6 +367,15 @@ void TfmMain::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void TfmMain::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && btSave->isVisible() &&
+      btSave->isEnabled()) {
+    btSave->click();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
 void TfmMain::FormDestroy() {
   // Every transaction leaves its account here, before the account registry ends.
   ReleaseTransactions(transactions);
@@ -463,11 +491,13 @@ void TfmMain::btBrowseClick() {
 }
 
 void TfmMain::cbEncodingChange() {
-  // Every file of the last Browse is read again with the chosen code page, not only the last one.
-  if (U(edFileName->text()).empty()) return;
+  // Every file of the last Browse is read again with the chosen code page, not only the last one;
+  // a path typed into the box since then is read alone.
+  const std::u16string shown = U(edFileName->text());
+  if (shown.empty()) return;
   ClearListView();
-  const std::vector<std::u16string> paths =
-      FLoadedPaths.empty() ? std::vector<std::u16string>{U(edFileName->text())} : FLoadedPaths;
+  if (FLoadedPaths.empty() || FLoadedPaths.back() != shown) FLoadedPaths = {shown};
+  const std::vector<std::u16string> paths = FLoadedPaths;
   for (const std::u16string& path : paths) {
     edFileName->setText(Q(path));
     LoadSelectedFile(path);
@@ -480,7 +510,7 @@ void TfmMain::LoadFile(const std::u16string& path) {
   SetStatus(u"Loading file...");
   std::u16string text;
   try {
-    text = DecodeText(ReadFileBytes(Utf16ToUtf8(path)), FallbackCodePage()).Text;
+    text = DecodeStatement(ReadFileBytes(Utf16ToUtf8(path)), FallbackCodePage());
   } catch (const EFileError& e) {
     // A file that cannot be read is named with the reason; no reader runs and the grid stays.
     SetStatus(u"");

@@ -133,7 +133,8 @@ public:
   std::u16string FileNameText() const;
   std::vector<std::u16string> SourceLines() const;
   std::u16string StatusText() const { return FStatusText; }
-  // The paths of the last confirmed Browse (reloaded when the encoding changes).
+  // The paths loaded last: those of the last confirmed Browse, or the path typed into the file
+  // name box since (reloaded when the encoding changes).
   const std::vector<std::u16string>& LoadedPaths() const { return FLoadedPaths; }
   TFormGeometry CurrentGeometry() const;
   // Open and save dialog presets: folder and file name.
@@ -174,6 +175,9 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  // Convert is the window's default button: Enter runs it when the focused control leaves the
+  // key unused.
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void FormCreate();

@@ -387,7 +387,8 @@ private:
   TParsedAccount* current() { return FCurrent ? FCurrent : newAccount(); }
 
   void releaseAccount(TParsedAccount* a) {
-    std::erase(FList, a);
+    // Usually the newest account: looked for from the end, so empty statements cost no scan.
+    if (const auto it = std::find(FList.rbegin(), FList.rend(), a); it != FList.rend()) FList.erase(std::next(it).base());
     if (FCurrent == a) FCurrent = nullptr;
     delete a;
   }
@@ -494,6 +495,9 @@ private:
           b->BranchID = a->BranchID;
           b->IntuBID = a->IntuBID;
           b->SubAccountID = value;
+          // The card left behind never becomes current again: without records it is released now
+          // rather than at the end, so card numbers that keep changing cannot pile up empty accounts.
+          if (!a->HasTransactions()) releaseAccount(a);
         }
       }
       break;

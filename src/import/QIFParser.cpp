@@ -105,6 +105,12 @@ std::u16string withoutBlanks(const std::u16string& s) {
   return r;
 }
 
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+// Digits and the separators a numeric date is written with.
+bool isDateCharacter(char16_t c) {
+  return isDigit(c) || c == u'/' || c == u'-' || c == u'.' || c == u'\'';
+}
+
 class TQIFReader {
 public:
   TQIFReader(TParsedAccounts& accounts, const std::vector<std::u16string>& list, const std::u16string& filename,
@@ -199,6 +205,13 @@ private:
   void handleHeader(const TagValue& v) {
     const std::u16string keyword = UpperCase(v.SubTag);
     const std::u16string name = UpperCase(v.Value);
+    const bool autoSwitch = (keyword == u"OPTION" || keyword == u"CLEAR") && name == u"AUTOSWITCH";
+    const bool account = keyword.empty() && name == u"ACCOUNT";
+    if (!autoSwitch && !account && keyword != u"TYPE") return; // any other header is ignored
+    // A record never runs across a section or account header: one left without "^" is completed in
+    // the section and account it was read in, so that the next section's lines do not overwrite it.
+    // A record that received no value (opened by a stray line) is dropped.
+    if (FRecord) completeRecord(false);
     if (keyword == u"OPTION" && name == u"AUTOSWITCH") {
       FSection = TSection::AccountList;
     } else if (keyword == u"CLEAR" && name == u"AUTOSWITCH") {
@@ -317,7 +330,7 @@ private:
         r.SetRawDate(v.Value);
         TDate d = 0;
         // A date that cannot be read leaves the record undated; RawDate keeps the text.
-        if (FDates.ConvertDate(withoutBlanks(v.Value), d, FDateFormat, 0) && d != 0) r.SetDate(d);
+        if (readDate(v.Value, d)) r.SetDate(d);
         break;
       }
       case u'M':
@@ -373,6 +386,18 @@ private:
       for (const TTransactionKind& k : TransactionKinds)
         if (t == k.Tag) r.SetTransType(k.Text);
     }
+  }
+
+  bool readDate(const std::u16string& value, TDate& d) {
+    const std::u16string text = withoutBlanks(value);
+    if (FDates.ConvertDate(text, d, FDateFormat, 0) && d != 0) return true;
+    // Some bank downloads glue the description to the date ("03/25/099Share Withdrawal"): the
+    // leading date is then read on its own, and only when it carries its year.
+    size_t n = 0;
+    while (n < text.size() && isDateCharacter(text[n])) ++n;
+    while (n > 0 && !isDigit(text[n - 1])) --n;
+    if (n == 0 || n == text.size()) return false;
+    return FDates.ConvertDate(text.substr(0, n), d, FDateFormat, -1) && d != 0;
   }
 
   static void setAmount(TParsedTransaction& r, double a) {

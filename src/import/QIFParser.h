@@ -52,7 +52,8 @@ public:
   // read once, with the date order aDateFormat ("m/d/y", "d/m/y", "y/m/d"). Every account created gets
   // aCurrency and the file's name without folder. Returns the number of records completed and
   // numbered (transactions and memorized transactions). A date that cannot be read leaves the
-  // transaction without date (0) and keeps the text in RawDate.
+  // transaction without date (0) and keeps the text in RawDate. A record left without "^" when a
+  // section or account header begins is completed there.
   //
   // Dates are recognised by dates (whose confirmed order follows what the file proves); amounts are
   // read with the number conventions of settings; remap rewrites fields of each completed record.

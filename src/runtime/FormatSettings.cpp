@@ -26,19 +26,29 @@ std::u16string Pattern(icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyl
   return ToU16(p);
 }
 
-// Short date patterns always show four-digit years, as the classic short date format does.
+// Short date patterns always show four-digit years, as the classic short date format does, and
+// keep only day, month and year fields: an era or a day period would be printed as letters.
 std::u16string WidenYear(const std::u16string& p) {
   std::u16string r;
   for (size_t i = 0; i < p.size();) {
-    if (p[i] == u'y') {
-      size_t j = i;
-      while (j < p.size() && p[j] == u'y') ++j;
+    const char16_t c = p[i];
+    size_t j = i;
+    while (j < p.size() && p[j] == c) ++j;
+    if (c == u'\'') {
+      const size_t close = p.find(u'\'', i + 1);
+      j = close == std::u16string::npos ? p.size() : close + 1;
+      r.append(p, i, j - i);
+    } else if (c == u'y') {
       r += u"yyyy";
-      i = j;
+    } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+      if (c == u'd' || c == u'M') r.append(p, i, j - i);
     } else {
-      r += p[i++];
+      r.append(p, i, j - i);
     }
+    i = j;
   }
+  while (!r.empty() && (r.back() == u' ' || r.back() == u'\u00A0')) r.pop_back();
+  while (!r.empty() && (r.front() == u' ' || r.front() == u'\u00A0')) r.erase(r.begin());
   return r;
 }
 

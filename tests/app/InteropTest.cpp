@@ -69,3 +69,14 @@ TEST(Interop, ConvertedCsvReadsTheSameInPythonAndLibreOffice) {
             0)
       << ReadAll(dir.Path / "py2.txt") << ReadAll(dir.Path / "lo.txt");
 }
+
+TEST(Interop, ConvertToolFailsWhenTheOutputCannotBeWritten) {
+  TTempDir dir;
+  dir.Write("in.ofx", OfxStatement(1));
+  // Something that cannot be replaced by a file already stands at the output name.
+  dir.Write("out.CSV/keep.txt", "keep");
+  const int status = Shell(std::string(MORVAINE_TOOLS_DIR) + "/statement-convert --target 'Regular CSV' --dates YYYY-MM-DD --out " +
+                           Quoted(dir.Path / "out.CSV") + " " + Quoted(dir.Path / "in.ofx") + " > /dev/null 2>&1");
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(ReadAll(dir.Path / "out.CSV" / "keep.txt"), "keep");
+}

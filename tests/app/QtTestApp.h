@@ -10,8 +10,10 @@ inline QApplication& EnsureQtApp() {
   static int argc = 1;
   static char name[] = "app_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: at exit Qt's own global objects may already be gone, and an application
+  // destroyed after them (a keyboard device created for a key event, say) crashes.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 } // namespace morvaine::test

@@ -83,15 +83,23 @@ TEST_F(LoadingTest, FilesThatAreNotUtf8AreReadInTheChosenCodePageAndAChangeReloa
   std::string utf16 = "\xFF\xFE";
   for (char c : OfxStatement(1, "3", "Wide ")) utf16 += std::string{c, '\0'};
   Dir.Write("wide.ofx", utf16);
+  // A UTF-8 mark in front of Windows-1252 bytes: 0xEF is "ï" there and "ď" in Windows-1250.
+  Dir.Write("badbom.ofx", "\xEF\xBB\xBF" + OfxStatement(1, "4", "Na\xEFve "));
   Dir.Write("notes.csv", "Date,Amount\n2024-01-01,5\n");
-  Browse(w, {Dir.U16("pl.ofx"), Dir.U16("bom.ofx"), Dir.U16("wide.ofx"), Dir.U16("notes.csv")});
-  EXPECT_EQ(Payees(w), (std::vector<std::u16string>{u"Pi\u00b9tek 0", u"Caf\u00e9 0", u"Wide 0"}));
+  Browse(w, {Dir.U16("pl.ofx"), Dir.U16("bom.ofx"), Dir.U16("wide.ofx"), Dir.U16("badbom.ofx"), Dir.U16("notes.csv")});
+  EXPECT_EQ(Payees(w), (std::vector<std::u16string>{u"Pi\u00b9tek 0", u"Caf\u00e9 0", u"Wide 0", u"Na\u00efve 0"}));
   EXPECT_EQ(w.SourceLines().back(), u"2024-01-01,5"); // the CSV file is shown, adds nothing
   EXPECT_TRUE(Platform.CallsOf("ShowMessage").empty());
 
   w.cbOFXEncoding->setCurrentText("Polish"); // runs the change handler
-  EXPECT_EQ(Payees(w), (std::vector<std::u16string>{u"Pi\u0105tek 0", u"Caf\u00e9 0", u"Wide 0"}));
-  EXPECT_EQ(w.GridRowCount(), 3);
+  EXPECT_EQ(Payees(w), (std::vector<std::u16string>{u"Pi\u0105tek 0", u"Caf\u00e9 0", u"Wide 0", u"Na\u010fve 0"}));
+  EXPECT_EQ(w.GridRowCount(), 4);
+
+  // A path typed into the box since the last Browse is the one read again.
+  w.edFileName->setText(QString::fromStdU16String(Dir.U16("pl.ofx")));
+  w.cbOFXEncoding->setCurrentText("Western (ANSI)");
+  EXPECT_EQ(Payees(w), (std::vector<std::u16string>{u"Pi\u00b9tek 0"}));
+  EXPECT_EQ(w.GridRowCount(), 1);
 }
 
 TEST_F(LoadingTest, EncodingChangeWithoutAFileDoesNothing) {

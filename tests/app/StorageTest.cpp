@@ -1,5 +1,6 @@
 #include "app/Storage.h"
 #include "runtime/TextFile.h"
+#include "runtime/Unicode.h"
 
 #include "TestTempDir.h"
 
@@ -76,6 +77,12 @@ TEST(Storage, TypedValuesRoundTripAndBadValuesGiveTheDefault) {
   s.WriteString(u"k", u"1,5");
   EXPECT_EQ(s.ReadFloat(u"k", 1.5), 1.5);
   EXPECT_EQ(s.ReadDate(u"k", 3.0), 3.0);
+  for (const char16_t* stored : {u"2024-03-15x", u"2024-03-15 12:00:00.000 extra", u"2024-03-15 12"}) {
+    s.WriteString(u"k", stored);
+    EXPECT_EQ(s.ReadDate(u"k", 3.0), 3.0) << morvaine::runtime::Utf16ToUtf8(stored);
+  }
+  s.WriteString(u"k", u"2024-03-15");
+  EXPECT_EQ(s.ReadDate(u"k", 3.0), 45366.0);
   s.DeleteValue(u"k");
   EXPECT_FALSE(s.ValueStored(u"k"));
 }

@@ -6,9 +6,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSplitter>
+#include <QTableView>
 
 using namespace morvaine;
 using namespace morvaine::test;
@@ -153,6 +159,37 @@ TEST_F(WindowTest, MenuEntriesRunTheirActions) {
   EXPECT_EQ(Platform.TextsOf("BrowseURL")[0].substr(0, 8), u"https://");
   w.miSave->trigger(); // nothing loaded: the save dialog still asks, and is cancelled
   EXPECT_EQ(Platform.CallsOf("SaveFileDialog").size(), 1u);
+}
+
+TEST_F(WindowTest, EnterRunsConvertUnlessTheSourceTabIsShown) {
+  TfmMain& w = Open();
+  w.show();
+  w.AppIdle();
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(w.edFileName, &enter);
+  EXPECT_EQ(Platform.CallsOf("SaveFileDialog").size(), 1u);
+  w.tcMain->setCurrentWidget(w.meSource);
+  QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(w.edFileName, &again);
+  EXPECT_EQ(Platform.CallsOf("SaveFileDialog").size(), 1u);
+}
+
+TEST_F(WindowTest, TheSplitterResizesTheOutputPanelAndAWiderWindowWidensTheGrid) {
+  TfmMain& w = Open();
+  w.AppIdle();
+  w.show();
+  RunEventLoopBriefly();
+  auto* splitter = w.findChild<QSplitter*>();
+  ASSERT_NE(splitter, nullptr);
+  const QWidget* panel = w.rgCSVTarget->parentWidget();
+  EXPECT_EQ(panel->width(), 222);
+  splitter->setSizes({splitter->sizes().at(0) - 100, 322});
+  EXPECT_EQ(panel->width(), 322);
+  const int grid = w.grTransactions->width();
+  w.resize(w.width() + 100, w.height());
+  RunEventLoopBriefly();
+  EXPECT_EQ(panel->width(), 322);
+  EXPECT_EQ(w.grTransactions->width(), grid + 100);
 }
 
 TEST_F(WindowTest, ASettingsFileThatCannotBeWrittenAtCloseIsReportedAndTheWindowCloses) {

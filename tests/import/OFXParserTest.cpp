@@ -283,6 +283,23 @@ TEST_F(OFXParserTest, StatementsMakeTheirOwnAccountsAndEmptyOnesAreReleased) {
   }
 }
 
+TEST_F(OFXParserTest, TransactionListWithoutStatementAndStrayStatementEnds) {
+  // Sign-on data counts only inside a statement; a bare transaction list opens a bank statement;
+  // a statement end with no statement open goes back into the current account's statement.
+  ASSERT_EQ(Parse("<OFX><SONRS><FI><ORG>Outside<FID>1</FI><INTU.BID>2</SONRS>"
+                  "<BANKTRANLIST><ORG>Inside<STMTTRN><TRNAMT>1</STMTTRN></BANKTRANLIST></STMTRS>"
+                  "</STMTRS><STMTTRN><TRNAMT>2</STMTTRN></OFX>"),
+            2);
+  ASSERT_EQ(Accounts.Count(), 1);
+  const TParsedAccount& a = *Accounts[0];
+  EXPECT_EQ(a.AccountType, AccountTypeBank);
+  EXPECT_EQ(a.AccountRawType, u"Bank");
+  EXPECT_EQ(a.FinancialOrganization, u"Inside");
+  EXPECT_EQ(a.FinancialOrganizationID, u"");
+  EXPECT_EQ(a.IntuBID, u"");
+  EXPECT_EQ(a.Transactions().size(), 2u);
+}
+
 TEST_F(OFXParserTest, SecondCardNumberOfACreditCardStatementGetsItsOwnAccount) {
   ASSERT_EQ(Parse("<OFX><CCSTMTRS><CURDEF>USD<CCACCTFROM><ACCTID>9999</CCACCTFROM>"
                   "<STMTTRN><TRNAMT>-1<CCACCTTO><ACCTID>1111</CCACCTTO></STMTTRN>"
@@ -312,6 +329,21 @@ TEST_F(OFXParserTest, CardAccountLeftWithoutRecordsIsReleased) {
             1);
   ASSERT_EQ(Accounts.Count(), 1);
   EXPECT_EQ(Accounts[0]->SubAccountID, u"2222");
+
+  // Card numbers switching back and forth without records keep no empty accounts alive while
+  // reading (they would make a hostile file slow and large).
+  std::string text = "<OFX><CCSTMTRS><ACCTID>9";
+  for (int i = 0; i < 1000; ++i) text += i % 2 ? "<CCACCTTO><ACCTID>1</CCACCTTO>" : "<CCACCTTO><ACCTID>2</CCACCTTO>";
+  text += "<STMTTRN><TRNAMT>-1</STMTTRN></CCSTMTRS></OFX>";
+  const int before = Accounts.Count();
+  int most = 0;
+  Answer = [&](int, int) {
+    most = std::max(most, Accounts.Count() - before);
+    return true;
+  };
+  ASSERT_EQ(Parse(text), 1);
+  EXPECT_LE(most, 2);
+  EXPECT_EQ(Accounts.Count() - before, 1);
 }
 
 TEST_F(OFXParserTest, RunningBalancesFollowTheOrderOfTheRecords) {

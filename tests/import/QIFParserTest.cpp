@@ -235,6 +235,26 @@ TEST(QIFParser, UnreadableDateLeavesTransactionUndated) {
   EXPECT_EQ(r.accounts[0]->MinDate(), 0);
 }
 
+TEST(QIFParser, DateFollowedByText) {
+  // Some bank downloads glue the description to the date; a date at the start of the text is read.
+  struct Case {
+    const char* line;
+    runtime::TDateTime date;
+  } cases[] = {
+      {"D03/25/099Share Withdrawal", dateAt13(1999, 3, 25)},
+      {"D03/22/2020-Check Number: 200", dateAt13(2020, 3, 22)},
+      {"DRent 03/25/2020", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    QIFRead r;
+    r.run(std::string("!Type:Bank\n") + c.line + "\nT-1\n^\n");
+    ASSERT_EQ(r.items.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.item(0).Date(), c.date);
+    EXPECT_EQ(runtime::Utf16ToUtf8(r.item(0).RawDate()), std::string(c.line + 1));
+  }
+}
+
 TEST(QIFParser, DateOrderChosenByHost) {
   const char* text = "!Type:Bank\nD03/04/2020\nT1\n^\n";
   EXPECT_DOUBLE_EQ(QIFRead().run(text, u"m/d/y").item(0).Date(), dateAt13(2020, 3, 4));
@@ -270,6 +290,39 @@ TEST(QIFParser, RecordBoundaries) {
   EXPECT_EQ(empty.result, 0);
   EXPECT_TRUE(empty.items.empty());
   EXPECT_EQ(empty.accounts.Count(), 0);
+}
+
+TEST(QIFParser, HeaderEndsTheRecordBeforeIt) {
+  // A record left without "^" is completed in its own account and section, not overwritten by the
+  // next section's first record.
+  QIFRead r;
+  r.run("!Type:Bank\nD01/02/2020\nT-1\nPFirst\n"
+        "!Account\nNSavings\nTBank\n^\n"
+        "!Type:Bank\nD01/03/2020\nT-2\n^\n"
+        "PThird\nT-3\n"
+        "!Type:Memorized\nPRent\nT-50\n^\n");
+  EXPECT_EQ(r.result, 4);
+  ASSERT_EQ(r.items.size(), 3u);
+  EXPECT_EQ(r.item(0).Payee(), u"First");
+  EXPECT_EQ(r.item(0).AmountOut(), 1);
+  EXPECT_EQ(r.item(0).AccountName(), u"Bank");
+  EXPECT_EQ(r.item(1).AccountName(), u"Savings");
+  EXPECT_EQ(r.item(1).AmountOut(), 2);
+  EXPECT_EQ(r.item(2).Payee(), u"Third");
+  EXPECT_EQ(r.item(2).Balance(), -5);
+  ASSERT_EQ(r.memorized.size(), 1u);
+  EXPECT_EQ(r.memorized[0]->Payee(), u"Rent");
+
+  // A stray line before the first header opens no record that would take in the first real one.
+  QIFRead stray;
+  stray.run("# exported by hand\n"
+            "!Account\nNPortfolio\nTInvst\n^\n"
+            "!Type:Invst\nD01/02/2001\nNBuy\nT-5\n^\n");
+  ASSERT_EQ(stray.items.size(), 1u);
+  EXPECT_EQ(stray.item(0).AccountName(), u"Portfolio");
+  EXPECT_EQ(stray.item(0).InvestmentAction(), u"Buy");
+  EXPECT_EQ(stray.item(0).CheckNum(), u"");
+  EXPECT_EQ(stray.accounts.Count(), 1);
 }
 
 TEST(QIFParser, NoHeaderReadsTransactionsIntoAnUntypedAccount) {
@@ -589,6 +642,17 @@ TEST(QIFParser, CorpusSamples) {
   EXPECT_DOUBLE_EQ(p->item(0).Date(), dateAt13(2013, 10, 23));
   EXPECT_EQ(p->item(2).Address(), u"via Roma44100, FerraraItaly");
   EXPECT_EQ(p->item(3).Account()->AccountType, AccountTypeInvestment);
+
+  // Dates with three-digit years glued to the description.
+  auto web = load("gnucash-web.qif");
+  ASSERT_EQ(web->items.size(), 7u);
+  EXPECT_DOUBLE_EQ(web->item(0).Date(), dateAt13(1999, 3, 25));
+
+  // Comment lines before the account list; the register belongs to the account defined last.
+  auto port = load("quiffen-test_unknown_account_type.qif");
+  ASSERT_EQ(port->items.size(), 1u);
+  EXPECT_EQ(port->item(0).AccountName(), u"Portfolio Account");
+  EXPECT_EQ(port->item(0).InvestmentAction(), u"Cash");
 
   // Lines separated by CR only.
   auto cr = load("moneyguru-chr13_line_sep.qif");

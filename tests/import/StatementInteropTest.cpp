@@ -177,6 +177,28 @@ TEST(StatementDumpTest, PrintsJsonLinesAndFailsOnAFileItCannotOpen) {
   fs::remove_all(dir);
 }
 
+TEST(StatementDumpTest, SplitPartsFollowTheirParentWithTheirOwnAmounts) {
+  const std::string dump = std::string(MORVAINE_TOOLS_DIR) + "/statement-dump";
+  const fs::path dir = fs::path(::testing::TempDir()) / ("statement-dump-split-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "s.qif", out = dir / "out";
+  std::ofstream(file) << "!Type:Bank\nD01/02/2024\nT-30.00\nPSHOP\nSFood\n$-10.00\nSGas\n$-20.00\n^\n"
+                         "D01/03/2024\nT5\nPX\n^\n";
+  EXPECT_EQ(Shell(Quote(dump) + " " + Quote(file.string()) + " >" + Quote(out.string())), 0);
+  std::vector<std::string> lines;
+  std::istringstream in(ReadAll(out));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u);
+  const std::pair<const char*, bool> expected[] = {
+      {"\"amount\":-30,", false}, {"\"amount\":-10,", true}, {"\"amount\":-20,", true}, {"\"amount\":5,", false}};
+  for (size_t i = 0; i < 4; ++i) {
+    const std::string& line = lines[i + 1];
+    EXPECT_NE(line.find(expected[i].first), std::string::npos) << line;
+    EXPECT_EQ(line.size() > 18 && line.ends_with(",\"splitPart\":true}"), expected[i].second) << line;
+  }
+  fs::remove_all(dir);
+}
+
 TEST_F(StatementInteropTest, EveryCorpusFileLoads) {
   for (const char* folder : {"ofx", "qif"})
     for (const std::string& file : Files(folder)) {

@@ -1,4 +1,5 @@
 #include "runtime/DateUtils.h"
+#include "runtime/FormatSettings.h"
 #include "runtime/StrUtils.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
@@ -162,4 +163,12 @@ TEST(StrUtils, ClassicSemantics) {
   EXPECT_FALSE(TryStrToInt(u"2147483648", v));
   EXPECT_TRUE(TryStrToInt(u" -2147483648 ", v));
   EXPECT_EQ(v, INT32_MIN);
+}
+
+TEST(FormatSettings, ShortDatePatternKeepsDayMonthAndFourDigitYears) {
+  EXPECT_EQ(TFormatSettings::FromLocale("en_US").ShortDateFormat, u"M/d/yyyy");
+  EXPECT_EQ(TFormatSettings::FromLocale("de_DE").ShortDateFormat, u"dd.MM.yyyy");
+  EXPECT_EQ(TFormatSettings::FromLocale("de_DE").DecimalSeparator, u',');
+  const std::u16string ar = TFormatSettings::FromLocale("ar_SA").ShortDateFormat;
+  EXPECT_EQ(ar.find(u'G'), std::u16string::npos) << std::string(ar.begin(), ar.end());
 }

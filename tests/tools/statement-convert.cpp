@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     context.Accounts = &accounts;
     context.SettingsFolder = settings.u16string();
     context.ExecutableFolder = settings.u16string();
-        TfmMain window(context);
+    TfmMain window(context);
 
     const auto& items = window.rgCSVTarget->Items();
     const auto found = std::find(items.begin(), items.end(), runtime::Utf8ToUtf16(target));
@@ -90,9 +90,14 @@ int main(int argc, char** argv) {
         window.btSaveClick();
         if (targetIndex == TCSVHelper::ClipboardIndex)
           runtime::WriteFileAtomically(runtime::Utf16ToUtf8(outPath), runtime::Utf16ToUtf8(platform.ClipboardText));
-        for (const std::u16string& m : platform.TextsOf("ShowMessage"))
+        // Any message but the target's hint reports a failure; an older OUT left in place is no
+        // success.
+        bool failed = false;
+        for (const std::u16string& m : platform.TextsOf("ShowMessage")) {
           std::fprintf(stderr, "%s\n", runtime::Utf16ToUtf8(m).c_str());
-        if (!std::filesystem::exists(std::filesystem::path(outPath))) result = 1;
+          if (m != TCSVHelper::SuccessHint(targetIndex)) failed = true;
+        }
+        if (failed || !std::filesystem::exists(std::filesystem::path(outPath))) result = 1;
         else std::printf("%zu transactions\n", window.Transactions().size());
       }
     }

@@ -1,6 +1,8 @@
 // statement-dump FILE...: reads each statement file the way the window does (line reading with
 // encoding detection and the ANSI fallback, then the reader dispatch) and prints one JSON object
-// per line, in reading order: each account before its first transaction, then the transactions.
+// per line, in reading order: each account before its first transaction, then the transactions,
+// each split parent followed by its parts (marked "splitPart":true; a part's amount is its split
+// amount). Accounts are printed as they stand once their file is read.
 // A test tool only; exits non-zero with a message on stderr when a file cannot be read.
 #include "import/DateHelper.h"
 #include "import/ParserHelper.h"
@@ -72,7 +74,7 @@ void PrintTransaction(const std::string& file, const TParsedTransaction& t) {
               "\"reference\":%s,\"payee\":%s,\"memo\":%s,\"checkNum\":%s,\"transType\":%s,"
               "\"investmentAction\":%s,\"securityId\":%s,\"quantity\":%s,\"price\":%s%s}\n",
               file.c_str(), JsonString(t.AccountID()).c_str(), t.Row(), JsonDate(t.Date()).c_str(),
-              JsonNumber(t.Amount()).c_str(), JsonString(t.Reference()).c_str(), JsonString(t.Payee()).c_str(),
+              JsonNumber(t.SplitPart() ? t.SplitAmount() : t.Amount()).c_str(), JsonString(t.Reference()).c_str(), JsonString(t.Payee()).c_str(),
               JsonString(t.Memo()).c_str(), JsonString(t.CheckNum()).c_str(), JsonString(t.TransType()).c_str(),
               JsonString(t.InvestmentAction()).c_str(), JsonString(t.SecurityID()).c_str(),
               JsonNumber(t.Quantity()).c_str(), JsonNumber(t.Price()).c_str(),
@@ -94,18 +96,23 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string path = argv[i];
     const std::string file = JsonString(runtime::Utf8ToUtf16(path));
+    const size_t first = transactions.size();
     try {
       runtime::TTextLines lines = runtime::LoadLinesFromFile(path, runtime::AnsiCodePage);
-      std::set<const TParsedAccount*> shown;
       TParserHelper::GetImportTransactions(
           accounts, lines.Lines, runtime::Utf8ToUtf16(path), u"m/d/y", [](int, int) { return true; },
           [&](std::unique_ptr<TParsedTransaction> t) {
-            if (!t) return;
-            if (const TParsedAccount* a = t->Account(); a && shown.insert(a).second) PrintAccount(file, *a);
-            PrintTransaction(file, *t);
-            transactions.push_back(std::move(t));
+            if (t) transactions.push_back(std::move(t));
           },
           nullptr, nullptr, [] {}, u"", dates);
+      std::set<const TParsedAccount*> shown;
+      for (size_t k = first; k < transactions.size(); ++k) {
+        const TParsedTransaction& t = *transactions[k];
+        if (const TParsedAccount* a = t.Account(); a && shown.insert(a).second) PrintAccount(file, *a);
+        PrintTransaction(file, t);
+        for (const TParsedTransaction* part : t.Split())
+          if (part) PrintTransaction(file, *part);
+      }
     } catch (const runtime::EFileError& e) {
       std::fprintf(stderr, "statement-dump: cannot read %s\n", e.what());
       rc = 1;

@@ -36,6 +36,7 @@ DateTimeFormatInfo DateTimeFormatInfo::InvariantInfo() { return Create(TSarvexFo
 namespace {
 
 constexpr const char16_t* NotRecognized = u"String was not recognized as a valid DateTime.";
+constexpr TDateTime LastDateValue = 2958465.0; // 31 December 9999
 
 // The candidate pattern lists of free parsing.
 const std::vector<std::u16string> YearDayMonth = {
@@ -559,10 +560,17 @@ bool TAttempt::Finish(TDateTime& value) {
   }
   TDateTime date = 0, time = 0;
   if (!rt::TryEncodeDate(year, month, day, date) || !rt::TryEncodeTime(hour, minute, second, 0, time)) return false;
-  time += std::round(fraction * 1000.0) / 86400000.0;
-  const TDateTime result = date >= 0 ? date + time : date - time;
   if (weekday != -1 && rt::DayOfWeek(date) - 1 != weekday) return false;
-  value = result;
+  // Fractions that round up to a whole second can carry into the next day; the carry moves the
+  // day itself, as a time subtracted from a day before 1900 would move it the wrong way.
+  int64_t msOfDay = ((hour * 60LL + minute) * 60 + second) * 1000 + std::llround(fraction * 1000.0);
+  if (msOfDay >= 86400000) {
+    msOfDay -= 86400000;
+    date += 1;
+    if (date > LastDateValue) return false;
+  }
+  time = static_cast<double>(msOfDay) / 86400000.0;
+  value = date >= 0 ? date + time : date - time;
   return true;
 }
 

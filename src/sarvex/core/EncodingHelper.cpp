@@ -54,11 +54,19 @@ static_assert(std::size(WebNames) == 140);
 static_assert(std::is_sorted(std::begin(WebNames), std::end(WebNames),
                              [](const TWebName& a, const TWebName& b) { return a.CodePage < b.CodePage; }));
 
-// The ICU converter of a code page other than the Unicode ones.
+const char16_t* FindWebName(int32_t codePage) {
+  const auto it = std::lower_bound(std::begin(WebNames), std::end(WebNames), codePage,
+                                   [](const TWebName& w, int32_t cp) { return w.CodePage < cp; });
+  return it != std::end(WebNames) && it->CodePage == codePage ? it->Name : u"";
+}
+
+// The ICU converter of a code page other than the Unicode ones: by number, else by web name
+// (ICU knows ISO 8859-1, EUC and ISO 2022 only by name).
 std::string IcuName(int32_t codePage) {
   const std::string n = std::to_string(codePage);
-  for (const std::string& candidate : {"windows-" + n, "ibm-" + n, "cp" + n})
-    if (rt::IsKnownCodePage(candidate.c_str())) return candidate;
+  const std::string web = rt::Utf16ToUtf8(FindWebName(codePage));
+  for (const std::string& candidate : {"windows-" + n, "ibm-" + n, "cp" + n, web})
+    if (!candidate.empty() && rt::IsKnownCodePage(candidate.c_str())) return candidate;
   throw EConvertError(u"No mapping for the code page " + rt::Utf8ToUtf16(n));
 }
 
@@ -136,11 +144,7 @@ const TEncoding& TEncoding::BigEndianUnicode() {
   return e;
 }
 
-std::u16string TEncodingHelper::WebName(int32_t codePage) {
-  const auto it = std::lower_bound(std::begin(WebNames), std::end(WebNames), codePage,
-                                   [](const TWebName& w, int32_t cp) { return w.CodePage < cp; });
-  return it != std::end(WebNames) && it->CodePage == codePage ? it->Name : u"";
-}
+std::u16string TEncodingHelper::WebName(int32_t codePage) { return FindWebName(codePage); }
 
 std::u16string TEncodingHelper::WebName(const TEncoding& encoding) { return WebName(encoding.CodePage()); }
 

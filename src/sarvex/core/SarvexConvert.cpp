@@ -1,5 +1,7 @@
 #include "sarvex/core/SarvexConvert.h"
 
+#include "sarvex/core/MimeWriter.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -197,7 +199,10 @@ std::u16string FormatFloatPicture(std::u16string_view format, double value, cons
   std::u16string intDigits, decDigits, exponent;
   if (p.Scientific) {
     const int intCount = std::max(p.IntCount, 1);
+    const size_t wanted = static_cast<size_t>(intCount + p.DecCount);
     TDigits d = Significant(value, intCount + p.DecCount);
+    // Significant gives at most 40 digits; placeholders beyond them show zeros.
+    if (d.Digits.size() < wanted) d.Digits.append(wanted - d.Digits.size(), '0');
     if (value == 0) d.Exponent = intCount - 1;
     intDigits = Widen(std::string_view(d.Digits).substr(0, static_cast<size_t>(intCount)));
     decDigits = Widen(std::string_view(d.Digits).substr(static_cast<size_t>(intCount)));
@@ -239,6 +244,27 @@ std::u16string VevBoolToStr(bool value) {
 
 namespace {
 
+// Whether a number text that the parser found out of range is too small rather than too large:
+// the power of ten of its first significant digit is negative.
+bool IsBelowSmallestDouble(std::string_view ascii) {
+  const size_t e = ascii.find('e');
+  const std::string_view mantissa = ascii.substr(0, e);
+  int32_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view exp = ascii.substr(e + 1);
+    const bool negativeExp = !exp.empty() && exp[0] == '-';
+    if (!exp.empty() && (exp[0] == '-' || exp[0] == '+')) exp.remove_prefix(1);
+    // An exponent beyond 32 bits decides by its sign alone.
+    if (std::from_chars(exp.data(), exp.data() + exp.size(), exponent).ec != std::errc()) return negativeExp;
+    if (negativeExp) exponent = -exponent;
+  }
+  const size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return true;
+  const int64_t power = first < point ? static_cast<int64_t>(point - first - 1) : -static_cast<int64_t>(first - point);
+  return power + exponent < 0;
+}
+
 // Strict text to double: optional blanks around, a sign, digits with the given decimal separator
 // and an exponent; the whole text must be read. The texts "INF", "-INF" and "NAN" that the
 // formatters write for non-finite numbers are read back.
@@ -269,7 +295,9 @@ bool TextToFloat(std::u16string_view s, char16_t decimalSeparator, double& value
     // Only digits, one point and an exponent may reach the parser.
     if (ascii.find_first_not_of("0123456789.e+-") != std::string::npos) return false;
     const auto res = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v, std::chars_format::general);
-    if (res.ec != std::errc() || res.ptr != ascii.data() + ascii.size()) return false;
+    if (res.ptr != ascii.data() + ascii.size()) return false;
+    if (res.ec == std::errc::result_out_of_range && IsBelowSmallestDouble(ascii)) v = 0;
+    else if (res.ec != std::errc()) return false;
   }
   value = negative ? -v : v;
   return true;
@@ -346,6 +374,7 @@ std::u16string FormatDateTimePattern(std::u16string_view p, TDateTime value, con
   using namespace morvaine::runtime;
   if (!std::isfinite(value) || std::fabs(value) > 3e6) return {}; // beyond the calendar of years 1 to 9999
   const TDateParts date = DecodeDate(value);
+  if (date.Month < 1 || date.Month > 12) return {}; // before year 1 or after year 9999
   const TTimeParts time = DecodeTime(value);
   const bool pm = time.Hour >= 12;
   std::u16string r;
@@ -448,5 +477,7 @@ bool Convert::TryStrToFloatEx(std::u16string_view text, double& value, const TFo
 bool Convert::TryStrToFloatEx(std::u16string_view text, double& value, const TSarvexFormatSettings& settings) {
   return TryStrToFloatEx(text, value, settings.FormatSettings());
 }
+
+std::u16string Convert::ToBase64String(std::span<const uint8_t> bytes) { return sarvex::ToBase64String(bytes); }
 
 } // namespace sarvex

@@ -2,6 +2,7 @@
 // Conversions between numbers, booleans, dates and text. Culture-dependent conversions take a
 // culture selector: 1 means the current format settings, any other value the invariant ones.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +42,11 @@ public:
   static std::u16string ToStringRoundtrip(int32_t culture, double x);
   static std::u16string ToString(int32_t value);
   static std::u16string ToString(int64_t value);
+  // Base64 text of bytes, with the line breaks of the MIME writer.
+  static std::u16string ToBase64String(std::span<const uint8_t> bytes);
 
-  // Strict text to double with the chosen decimal separator; raises EConvertError.
+  // Strict text to double with the chosen decimal separator; raises EConvertError. A value below
+  // the smallest double reads as 0, one above the largest is an error.
   static double ToDouble(std::u16string_view text, int32_t culture);
   // Decimal integers; raise EConvertError.
   static int32_t ToInt32(std::u16string_view text);
@@ -67,6 +71,7 @@ public:
   // EConvertError when the text is no date-time.
   static TDateTime ToISODateTime(std::u16string_view text);
 
+  // Empty for a value that is no date-time of years 1 to 9999.
   static std::u16string ToShortDateString(const TSarvexFormatSettings& settings, TDateTime value);
   static std::u16string ToShortTimeString(const TSarvexFormatSettings& settings, TDateTime value);
 };

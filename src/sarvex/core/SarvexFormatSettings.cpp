@@ -48,11 +48,23 @@ std::u16string ClassicPattern(const std::u16string& p) {
     case u'y': case u'Y': case u'u': r += run == 2 ? u"yy" : u"yyyy"; break;
     case u'L': r.append(run, u'M'); break;
     case u'a': r += u"AMPM"; break;
-    default: r.append(run, c); break;
+    case u'k': r.append(run, u'H'); break; // 1-24 hours
+    case u'K': r.append(run, u'h'); break; // 0-11 hours
+    default:
+      // Letters the classic formats do not know (eras, day periods, zones, weeks, quarters) would
+      // be printed as text: they are left out.
+      if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+        if (std::u16string_view(u"dMyhHmsSf").find(c) == std::u16string_view::npos) break;
+      }
+      r.append(run, c);
+      break;
     }
     i = j;
   }
-  return r;
+  size_t b = 0, e = r.size();
+  while (b < e && IsBlank(r[b])) ++b;
+  while (e > b && IsBlank(r[e - 1])) --e;
+  return r.substr(b, e - b);
 }
 
 // The shape of a currency pattern: C the symbol, N the number, '-' '(' ')' the sign, ' ' a gap.
@@ -144,7 +156,7 @@ TFormatSettings FormatSettingsFromLocale(const std::string& localeName) {
   f.ThousandSeparator = rt.ThousandSeparator;
   // Cultures writing decimals with a comma separate lists with a semicolon.
   f.ListSeparator = rt.DecimalSeparator == u',' ? u';' : u',';
-  f.ShortDateFormat = rt.ShortDateFormat;
+  f.ShortDateFormat = ClassicPattern(rt.ShortDateFormat);
   f.LongDateFormat = ClassicPattern(rt.LongDateFormat);
   f.ShortTimeFormat = ClassicPattern(rt.ShortTimeFormat);
   f.LongTimeFormat = ClassicPattern(rt.LongTimeFormat);

@@ -23,7 +23,8 @@ public:
   template <std::integral T>
     requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char16_t>)
   TFormatArg(T value) {
-    if constexpr (std::is_signed_v<T> && sizeof(T) <= 4) {
+    // Small unsigned values fit a 32-bit integer and take its formats ("{0:X2}" of a byte).
+    if constexpr ((std::is_signed_v<T> && sizeof(T) <= 4) || sizeof(T) < 4) {
       FKind = TKind::Int32;
       FInt = value;
     } else if constexpr (std::is_signed_v<T>) {

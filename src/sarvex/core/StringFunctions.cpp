@@ -26,29 +26,61 @@ char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<ch
 std::u16string AsciiUpper(std::u16string_view s) { return morvaine::runtime::UpperCase(s); }
 std::u16string AsciiLower(std::u16string_view s) { return morvaine::runtime::LowerCase(s); }
 
-// Upper-casing for case-insensitive searches: the locale's full mapping when it keeps the length
-// (so that a position found in the mapped text is the position in the original), else the
-// simple one-to-one mapping of every character.
-std::u16string SearchUpper(std::u16string_view s, const TSarvexFormatSettings& culture) {
-  std::u16string full = culture.ToUpper(s);
-  if (full.size() == s.size()) return full;
+// The text and value a search compares.
+struct TSearchPair {
+  std::u16string text, value;
+};
+
+std::u16string SimpleUpper(std::u16string_view s) {
   std::u16string r(s);
   for (char16_t& c : r) c = Char_ToUpper(c);
   return r;
 }
 
-// The text and value a search of the given kind compares.
-struct TSearchPair {
-  std::u16string text, value;
-};
+// Upper-casing of both sides of a kind-3 search: the locale's full mapping when it keeps the
+// lengths of both (so that a position found in the mapped text is the position in the original),
+// else the simple one-to-one mapping of every character on both sides, so that they still agree.
+TSearchPair SearchUpper(std::u16string_view text, std::u16string_view value, const TSarvexFormatSettings& culture) {
+  TSearchPair p{culture.ToUpper(text), culture.ToUpper(value)};
+  if (p.text.size() != text.size() || p.value.size() != value.size()) p = {SimpleUpper(text), SimpleUpper(value)};
+  return p;
+}
 
 bool FoldsCase(int32_t kind) { return kind == 1 || kind == 3 || kind == 5; }
 
+// The text and value a case-insensitive search of the given kind compares.
 TSearchPair Prepare(std::u16string_view text, std::u16string_view value, int32_t kind,
                     const TSarvexFormatSettings& culture) {
-  if (kind == 3) return {SearchUpper(text, culture), SearchUpper(value, culture)};
-  if (kind == 1 || kind == 5) return {AsciiUpper(text), AsciiUpper(value)};
-  return {std::u16string(text), std::u16string(value)};
+  if (kind == 3) return SearchUpper(text, value, culture);
+  return {AsciiUpper(text), AsciiUpper(value)};
+}
+
+// The first match at or after start; only the searched part of the text is case-mapped, and
+// exact kinds search the text in place.
+int32_t FindFrom(std::u16string_view text, std::u16string_view value, size_t start, int32_t kind,
+                 const TSarvexFormatSettings& culture) {
+  size_t pos;
+  if (!FoldsCase(kind)) {
+    pos = text.find(value, start);
+  } else {
+    const TSearchPair p = Prepare(text.substr(start), value, kind, culture);
+    pos = p.text.find(p.value);
+    if (pos != std::u16string::npos) pos += start;
+  }
+  return pos == std::u16string_view::npos ? -1 : static_cast<int32_t>(pos);
+}
+
+// The last match beginning at or before from, within text[0 .. last].
+int32_t FindLast(std::u16string_view text, std::u16string_view value, size_t last, size_t from, int32_t kind,
+                 const TSarvexFormatSettings& culture) {
+  size_t pos;
+  if (!FoldsCase(kind)) {
+    pos = text.rfind(value, from);
+  } else {
+    const TSearchPair p = Prepare(text.substr(0, last + 1), value, kind, culture);
+    pos = p.text.rfind(p.value, from);
+  }
+  return pos == std::u16string_view::npos ? -1 : static_cast<int32_t>(pos);
 }
 
 int32_t CodeUnitDifference(std::u16string_view a, std::u16string_view b, bool asciiIgnoreCase) {
@@ -94,9 +126,7 @@ int32_t IndexOf0(std::u16string_view text, std::u16string_view value, int32_t st
   if (value.empty()) return start;
   if (start < 0) RaiseIndex();
   if (start > Len(text)) return -1;
-  const TSearchPair p = Prepare(text, value, kind, culture);
-  const size_t pos = std::u16string_view(p.text).find(p.value, static_cast<size_t>(start));
-  return pos == std::u16string_view::npos ? -1 : static_cast<int32_t>(pos);
+  return FindFrom(text, value, static_cast<size_t>(start), kind, culture);
 }
 
 int32_t IndexOf0(std::u16string_view text, std::u16string_view value, int32_t start, int32_t count, int32_t kind,
@@ -123,9 +153,7 @@ int32_t LastIndexOf0(std::u16string_view text, std::u16string_view value, int32_
   const int64_t last = std::min<int64_t>(start, static_cast<int64_t>(Len(text)) - 1);
   const int64_t from = last - Len(value) + 1; // the latest position a match may begin
   if (from < 0) return -1;
-  const TSearchPair p = Prepare(text, value, kind, culture);
-  const size_t pos = std::u16string_view(p.text).rfind(p.value, static_cast<size_t>(from));
-  return pos == std::u16string_view::npos ? -1 : static_cast<int32_t>(pos);
+  return FindLast(text, value, static_cast<size_t>(last), static_cast<size_t>(from), kind, culture);
 }
 
 int32_t IndexOfAny0(std::u16string_view text, std::u16string_view characters) {

@@ -1,5 +1,6 @@
 #include "sarvex/core/VevMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -51,7 +52,9 @@ double VevMath::Round(double x, int32_t digits) {
 }
 
 double VevMath::Round(double x, bool halvesUp) {
-  if (halvesUp && CompareToValues(x - std::trunc(x), 0.5) == 0) return RoundHalfEven(x + 0.1);
+  // Adding 0.1 to a half and rounding always lands on the next integer up; computing that
+  // directly keeps it true for halves too large for x + 0.1 to be exact.
+  if (halvesUp && CompareToValues(x - std::trunc(x), 0.5) == 0) return std::trunc(x) + 1;
   return RoundHalfEven(x);
 }
 
@@ -75,7 +78,9 @@ double VevMisc::DecimalFromOACurrency(int64_t value) { return static_cast<double
 
 int64_t VevMisc::HexToNumber(std::u16string_view text) {
   uint64_t v = 0;
-  if (text.empty() || text.size() > 16)
+  // Leading zeros do not count towards the 16 digits a 64-bit value holds.
+  const size_t firstSignificant = std::min(text.find_first_not_of(u'0'), text.size());
+  if (text.empty() || text.size() - firstSignificant > 16)
     throw EConvertError(u"\"" + std::u16string(text) + u"\" is not a valid hexadecimal value");
   for (const char16_t c : text) {
     int d;

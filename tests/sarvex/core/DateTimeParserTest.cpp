@@ -16,7 +16,7 @@ TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
   TDateTime date = 0, time = 0;
   EXPECT_TRUE(rt::TryEncodeDate(y, mo, d, date));
   EXPECT_TRUE(rt::TryEncodeTime(h, mi, s, ms, time));
-  return date + time;
+  return date >= 0 ? date + time : date - time; // before 1900 the time counts away from zero
 }
 
 const TSarvexFormatSettings& English() {
@@ -78,6 +78,7 @@ TEST(DateTimeParser, FreeParsingWithEnglishAndInvariantSettings) {
                              {u"10:30 3/15/2020", true, At(2020, 3, 15, 10, 30)},
                              {u"Sun, 15 Mar 2020 10:30:05 GMT", true, At(2020, 3, 15, 10, 30, 5)},
                              {u"2020-03-15", true, At(2020, 3, 15)},
+                             {u"15 Mar-033", true, At(33, 3, 15)}, // three digits are a year, not a century
                          });
   }
 }
@@ -180,6 +181,11 @@ TEST(DateTimeParser, ExactParsing) {
       {u"Mon 15 Mar 2020", {u"ddd dd MMM yyyy"}, NoDate, false, 0},
       {u"2020'03", {u"yyyy\\'MM"}, NoDate, true, At(2020, 3, 1)},
       {u"T2020", {u"'T'yyyy"}, NoDate, true, At(2020, 1, 1)},
+      // fractions rounding up to a whole second carry into the next day, before 1900 too
+      {u"2020-03-15 23:59:59.9999", {u"yyyy-MM-dd HH:mm:ss.ffff"}, NoDate, true, At(2020, 3, 16)},
+      {u"1850-06-30 23:59:59.9999", {u"yyyy-MM-dd HH:mm:ss.ffff"}, NoDate, true, At(1850, 7, 1)},
+      {u"1850-06-30 23:59:59.9994", {u"yyyy-MM-dd HH:mm:ss.ffff"}, NoDate, true, At(1850, 6, 30, 23, 59, 59, 999)},
+      {u"9999-12-31 23:59:59.9999", {u"yyyy-MM-dd HH:mm:ss.ffff"}, NoDate, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "case #" << (&c - cases));
@@ -208,11 +214,11 @@ TEST(DateTimeParser, RandomTextAndPatternsNeverBreakTheParser) {
     TDateTime v = 0;
     for (const TSarvexFormatSettings* settings : {&English(), &German()}) {
       if (TDateTimeParser::TryParse(text, *settings, styles, v)) {
-        EXPECT_GE(v, MinDateTimeValue);
+        EXPECT_GT(v, -693594.0); // 1 January 0001: three- and four-digit years reach below 100
         EXPECT_LT(v, 2958466.0); // 1 January 10000
       }
       if (TDateTimeParser::TryParseExact(text, patterns, *settings, styles, v)) {
-        EXPECT_GE(v, MinDateTimeValue);
+        EXPECT_GT(v, -693594.0);
       } else {
         EXPECT_EQ(v, MinDateTimeValue);
       }

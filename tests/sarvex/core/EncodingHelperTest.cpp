@@ -36,5 +36,8 @@ TEST(EncodingHelper, ConversionsAndPreambles) {
   EXPECT_EQ(ansi.GetString(std::vector<uint8_t>{0x80, 0xE9}), u"\u20AC\u00E9");
   EXPECT_EQ(ansi.GetBytes(u"\u20AC"), (std::vector<uint8_t>{0x80}));
   EXPECT_EQ(TEncoding(437).GetString(std::vector<uint8_t>{0x82}), u"\u00E9");
+  // code pages ICU knows only by their web names
+  EXPECT_EQ(TEncoding(28591).GetString(std::vector<uint8_t>{0xE9, 0x80}), u"\u00E9\u0080");
+  EXPECT_EQ(TEncoding(20932).GetBytes(u"\u65E5"), (std::vector<uint8_t>{0xC6, 0xFC}));
   EXPECT_THROW(TEncoding(99999).GetString(utf8), EConvertError);
 }

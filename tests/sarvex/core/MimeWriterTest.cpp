@@ -1,5 +1,6 @@
 #include "sarvex/core/Guid.h"
 #include "sarvex/core/MimeWriter.h"
+#include "sarvex/core/SarvexConvert.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ TEST(MimeWriter, Base64WithLineBreaks) {
   EXPECT_EQ(ToBase64String(std::vector<uint8_t>{'a', 'b', 'c'}), u"YWJj");
   EXPECT_EQ(ToBase64String(std::vector<uint8_t>{'a'}), u"YQ==");
   EXPECT_EQ(ToBase64String(std::vector<uint8_t>{'a', 'b'}), u"YWI=");
+  EXPECT_EQ(Convert::ToBase64String(std::vector<uint8_t>{'a', 'b'}), u"YWI=");
   EXPECT_EQ(ToBase64String(std::vector<uint8_t>{0xFB, 0xFF, 0xBF}), u"+/+/");
   EXPECT_EQ(ToBase64String({}), u"");
 

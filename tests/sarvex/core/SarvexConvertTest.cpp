@@ -78,6 +78,12 @@ TEST(ConvertTest, ParsingIsStrict) {
   for (const std::u16string_view bad : {u"", u" ", u"1,5", u"1.5.1", u"1e", u"--1", u"+-1", u"0x10", u"1 2", u"abc",
                                         u"1e400", u"\u0661"})
     EXPECT_THROW(Convert::ToDouble(bad, 0), EConvertError) << std::string(bad.begin(), bad.end());
+  // Numbers below the smallest double read as zero; above the largest they stay an error.
+  EXPECT_EQ(Convert::ToDouble(u"1e-400", 0), 0);
+  EXPECT_EQ(Convert::ToDouble(u"12345e-330", 0), 0);
+  EXPECT_TRUE(std::signbit(Convert::ToDouble(u"-1E-99999999999", 0)));
+  EXPECT_EQ(Convert::ToDouble(u"0.001e310", 0), 1e307);
+  EXPECT_THROW(Convert::ToDouble(u"1000e306", 0), EConvertError);
   EXPECT_EQ(Convert::ToInt32(u" 42"), 42);
   EXPECT_EQ(Convert::ToInt64(u"-9223372036854775808"), std::numeric_limits<int64_t>::min());
   EXPECT_THROW(Convert::ToInt32(u"2147483648"), EConvertError);
@@ -134,6 +140,10 @@ TEST(VevMathTest, Rounding) {
   EXPECT_EQ(VevMath::Round(-2.5, true), -2);
   EXPECT_EQ(VevMath::Round(3.5, true), 4);
   EXPECT_EQ(VevMath::Round(2.4, true), 2);
+  // Halves too large for x + 0.1 to be exact still round up.
+  EXPECT_EQ(VevMath::Round(2251799813685248.5, true), 2251799813685249.0);
+  EXPECT_EQ(VevMath::Round(1125899906842624.5, true), 1125899906842625.0);
+  EXPECT_EQ(VevMath::Round(-1125899906842624.5, true), -1125899906842624.0);
   EXPECT_EQ(VevMath::Round(2.5), 2);
   EXPECT_EQ(VevMath::Round(-3.5), -4);
   EXPECT_EQ(VevMath::Round(0.125, 2), 0.12);
@@ -187,6 +197,8 @@ TEST(VevMathTest, DaysBetweenSignAndHex) {
   EXPECT_EQ(VevMisc::HexToNumber(u"ff"), 255);
   EXPECT_EQ(VevMisc::HexToNumber(u"FF00FF00"), 0xFF00FF00);
   EXPECT_EQ(VevMisc::HexToNumber(u"FFFFFFFFFFFFFFFF"), -1);
+  EXPECT_EQ(VevMisc::HexToNumber(u"00000000000000000001F"), 31);
+  EXPECT_EQ(VevMisc::HexToNumber(u"0"), 0);
   for (const std::u16string_view bad : {u"", u"G", u"0x1", u"-1", u"11111111111111111"})
     EXPECT_THROW(VevMisc::HexToNumber(bad), EConvertError);
   EXPECT_EQ(VevMisc::DecimalFromOACurrency(12345), 1.2345);
@@ -227,6 +239,13 @@ TEST(ConvertTest, ShortDateAndTimeText) {
   const auto de = TSarvexFormatSettings::CreateCurrent("de_DE");
   EXPECT_EQ(Convert::ToShortDateString(*de, t), u"05.03.2020");
   EXPECT_EQ(Convert::ToShortDateString(inv, NAN), u"");
+  // Serials outside years 1 to 9999 are no dates: no text rather than "00/00/0000".
+  EXPECT_EQ(Convert::ToShortDateString(inv, -693593.5), u"01/01/0001");
+  EXPECT_EQ(Convert::ToShortDateString(inv, 2958465.5), u"12/31/9999");
+  for (const double outside : {-693594.0, 2958466.0, 2999999.0}) {
+    EXPECT_EQ(Convert::ToShortDateString(inv, outside), u"") << outside;
+    EXPECT_EQ(Convert::ToShortTimeString(inv, outside), u"") << outside;
+  }
 }
 
 TEST(ConvertTest, DateTimeText) {

@@ -63,6 +63,16 @@ TEST(SarvexFormatSettings, CurrentFollowsTheUsersLocale) {
   const auto de = TSarvexFormatSettings::CreateCurrent("de_DE");
   EXPECT_EQ(de->FormatSettings().LongMonthNames[2], u"M\u00E4rz");
   EXPECT_EQ(de->FormatSettings().ShortTimeFormat, u"HH:mm");
+  // Pattern letters the classic formats lack (day periods, eras) are left out, not printed as text.
+  for (const char* loc : {"zh_Hant_TW", "ar_SA", "ja_JP", "en_US"}) {
+    SCOPED_TRACE(loc);
+    const auto cur = TSarvexFormatSettings::CreateCurrent(loc);
+    const TFormatSettings& f = cur->FormatSettings();
+    for (const std::u16string* p : {&f.ShortDateFormat, &f.LongDateFormat, &f.ShortTimeFormat, &f.LongTimeFormat}) {
+      EXPECT_EQ(p->find_first_of(u"BbGkKzZOvVxXQqwW"), std::u16string::npos);
+      EXPECT_FALSE(p->empty());
+    }
+  }
 }
 
 TEST(SarvexFormatSettings, UnknownUserLocaleGivesAnEmptyName) {

@@ -31,6 +31,8 @@ TEST(StringFormatTest, Placeholders) {
       {u"{0}{1}{2}{3}", {true, false, u'Z', 'q'}, u"TRUEFALSEZq"},
       {u"{0}|{0:X}", {int64_t{1} << 40}, u"1099511627776|1099511627776"}, // 64-bit: the format is not used
       {u"{0}", {uint64_t{18446744073709551615u}}, u"18446744073709551615"},
+      // Bytes and words are 32-bit integers and take their formats; larger unsigned values do not.
+      {u"{0:X2}|{1:x4}|{2:X}", {uint8_t{255}, uint16_t{0xBEEF}, uint32_t{4000000000u}}, u"FF|beef|4000000000"},
       {u"{0}", {std::string("\xC3\xA9t\xC3\xA9")}, u"\u00E9t\u00E9"},
       {u"{0}|{1}", {nullptr, static_cast<const void*>(u"p")}, u"|"},
       {u"{0:0.00}|{0:#,##0.0}|{0}", {12345.678}, u"12345.68|12,345.7|12345.678"},
@@ -95,6 +97,10 @@ TEST(StringFormatTest, PicturesAndGeneralText) {
     EXPECT_EQ(FormatFloatPicture(c.Format, c.Value, de), c.German);
   }
   EXPECT_EQ(FormatFloatCulture(u"#,##0.00", true, 1234.5), u"1,234.50");
+  // Placeholders beyond the digits a double carries show zeros instead of failing.
+  EXPECT_EQ(FormatFloatPicture(std::u16string(50, u'0') + u"E+00", 1.5, inv), u"15" + std::u16string(48, u'0') + u"E-49");
+  EXPECT_EQ(FormatFloatPicture(u"0." + std::u16string(60, u'0') + u"E+00", 1.5, inv),
+            u"1.5" + std::u16string(59, u'0') + u"E+00");
   // A format asking for absurd numbers of digits is bounded.
   EXPECT_LE(FormatFloatPicture(u"0." + std::u16string(100000, u'0'), 1.0, inv).size(), 110u);
 

@@ -37,6 +37,12 @@ TEST(StringFunctions, IndexOfByComparisonKind) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " value #" << (&c - cases));
     EXPECT_EQ(IndexOf0(c.text, c.value, c.kind, English()), c.expected);
   }
+  // Where the full upper case of one side changes its length, both sides take the simple mapping:
+  // a Turkish dotted capital I on one side only would hide a plain match.
+  const auto tr = TSarvexFormatSettings::CreateCurrent("tr_TR");
+  EXPECT_EQ(IndexOf0(u"\u00DFi", u"i", 3, *tr), 1);
+  EXPECT_EQ(LastIndexOf0(u"i\u00DFi", u"i", 3, *tr), 2);
+  EXPECT_EQ(IndexOf0(u"\u00DFi\u00DFi", u"I", 2, 3, *tr), 3); // only the searched part is mapped
   EXPECT_EQ(IndexOf0Invariant(u"abcb", u"b"), 1);
   EXPECT_EQ(IndexOf0Invariant(u"abc", u""), 0);
   EXPECT_EQ(IndexOf0Invariant(u"abc", u"B"), -1);
