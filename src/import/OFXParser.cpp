@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
+#include <iterator>
 
 namespace morvaine {
 
@@ -43,8 +43,8 @@ bool TOFXTagScanner::FindHeader() {
     if (at == npos) at = line.find(u"<OFC>");
     if (at == npos) continue;
     FHeaderFound = true;
-    FPending.assign(TrimView(std::u16string_view(line).substr(at + 5)));
-    FPos = 0;
+    FRest = TrimView(std::u16string_view(line).substr(at + 5));
+    FRestJoined = false;
     return true;
   }
   return false;
@@ -90,7 +90,69 @@ void TOFXTagScanner::Compact() {
 
 bool TOFXTagScanner::Next() {
   if (!FHeaderFound && !FindHeader()) return false;
-  Compact();
+  return NextInLine() || NextJoined();
+}
+
+// The usual case, read in place: the tag and its value stand in the unread text, and the value ends
+// at a "<" on the same line or at the line's end when the next line with text opens a tag. False
+// when the pair needs the joined text (a tag or value that continues over lines, a CDATA section,
+// the end of the text); the text dropped on the way is dropped by the joined reading too.
+bool TOFXTagScanner::NextInLine() {
+  for (;;) {
+    const size_t lt = FRest.find_first_of(u"<>");
+    if (lt == npos) { // text without either bracket can never become part of a tag
+      if (FLineIndex >= FLines.size()) return false;
+      FRest = TrimView(FLines[FLineIndex++]);
+      FRestJoined = false;
+      continue;
+    }
+    FRest.remove_prefix(lt);
+    if (FRest[0] == u'>') { // a ">" before any "<": dropped with the text before it
+      FRest.remove_prefix(1);
+      continue;
+    }
+    const size_t gt = FRest.find(u'>', 1);
+    if (gt == npos) return false;
+    size_t end = FRest.find(u'<', gt + 1);
+    std::u16string_view following; // the next line, when the value ends with this one
+    if (end != npos) {
+      if (end + 1 == FRest.size() || FRest[end + 1] == u'!') return false; // perhaps a CDATA section
+    } else {
+      size_t next = FLineIndex;
+      while (next < FLines.size() && (following = TrimView(FLines[next])).empty()) ++next;
+      if (next == FLines.size() || following.size() < 2 || following[0] != u'<' || following[1] == u'!')
+        return false;
+      FLineIndex = next + 1;
+      end = FRest.size();
+    }
+    AssignUpper(FTag, FRest.substr(0, gt + 1));
+    FValue.assign(TrimView(FRest.substr(gt + 1, end - gt - 1)));
+    if (end == FRest.size()) {
+      FRest = following;
+      FRestJoined = false;
+    } else {
+      FRest.remove_prefix(end);
+    }
+    return true;
+  }
+}
+
+// The general case: the unread text is joined with as many further lines as the pair needs.
+bool TOFXTagScanner::NextJoined() {
+  if (FRestJoined) {
+    FPos = static_cast<size_t>(FRest.data() - FPending.data());
+    Compact();
+  } else {
+    FPending.assign(FRest);
+    FPos = 0;
+  }
+  const bool found = ReadJoined();
+  FRest = std::u16string_view(FPending).substr(FPos);
+  FRestJoined = true;
+  return found;
+}
+
+bool TOFXTagScanner::ReadJoined() {
   for (;;) {
     const size_t lt = FindTagEdgeOrRead(FPos);
     if (lt == npos) return false;
@@ -299,59 +361,100 @@ enum class ETag : uint8_t {
   UnitPrice, Markup, Commission, OptSellType, OptBuyType, Fees,
 };
 
-// Investment transaction aggregates: the record kind is the tag name.
-constexpr std::u16string_view InvestmentRecordNames =
-    u"BUYDEBT,BUYMF,BUYOPT,BUYOTHER,BUYSTOCK,CLOSUREOPT,INCOME,INVEXPENSE,JRNLFUND,JRNLSEC,MARGININTEREST,"
-    u"REINVEST,RETOFCAP,SELLDEBT,SELLMF,SELLOPT,SELLOTHER,SELLSTOCK,SPLIT,TRANSFER";
+// A tag name with what its opening and its closing tag stand for.
+struct TTagName {
+  std::u16string_view Name;
+  ETag Open, Close;
+};
 
-const std::unordered_map<std::u16string, ETag>& TagTable() {
-  static const std::unordered_map<std::u16string, ETag> table = [] {
-    std::unordered_map<std::u16string, ETag> t{
-        {u"<SECLIST>", ETag::SecList},       {u"</SECLIST>", ETag::SecListEnd},
-        {u"<SECINFO>", ETag::SecInfo},       {u"</SECINFO>", ETag::SecInfoEnd},
-        {u"<UNIQUEID>", ETag::UniqueId},     {u"<UNIQUEIDTYPE>", ETag::UniqueIdType},
-        {u"<SECNAME>", ETag::SecName},       {u"<TICKER>", ETag::Ticker},
-        {u"<STMTRS>", ETag::StmtRs},         {u"<CCSTMTRS>", ETag::CcStmtRs},
-        {u"<INVSTMTRS>", ETag::InvStmtRs},   {u"<BANKTRANLIST>", ETag::BankTranList},
-        {u"</STMTRS>", ETag::StmtRsEnd},     {u"</CCSTMTRS>", ETag::CcStmtRsEnd},
-        {u"</INVSTMTRS>", ETag::InvStmtRsEnd},
-        {u"<ACCTID>", ETag::AcctId},         {u"<CCACCTTO>", ETag::CcAcctTo},
-        {u"</CCACCTTO>", ETag::CcAcctToEnd}, {u"<BANKID>", ETag::BankId},
-        {u"<BRANCHID>", ETag::BranchId},     {u"<INTU.BID>", ETag::IntuBid},
-        {u"<ORG>", ETag::Org},               {u"<FID>", ETag::Fid},
-        {u"<ACCTTYPE>", ETag::AcctType},     {u"<CURDEF>", ETag::CurDef},
-        {u"<LEDGERBAL>", ETag::LedgerBal},   {u"</LEDGERBAL>", ETag::LedgerBalEnd},
-        {u"<AVAILBAL>", ETag::AvailBal},     {u"<BALAMT>", ETag::BalAmt},
-        {u"<STMTTRN>", ETag::StmtTrn},       {u"</STMTTRN>", ETag::StmtTrnEnd},
-        {u"<TRNTYPE>", ETag::TrnType},       {u"<DTPOSTED>", ETag::DtPosted},
-        {u"<DTSETTLE>", ETag::DtSettle},     {u"<DTUSER>", ETag::DtUser},
-        {u"<DTTRADE>", ETag::DtTrade},       {u"<TRNAMT>", ETag::TrnAmt},
-        {u"<TOTAL>", ETag::Total},           {u"<FITID>", ETag::FitId},
-        {u"<NAME>", ETag::Name},             {u"<MEMO>", ETag::Memo},
-        {u"<CHECKNUM>", ETag::CheckNum},     {u"<UNITS>", ETag::Units},
-        {u"<UNITPRICE>", ETag::UnitPrice},   {u"<MARKUP>", ETag::Markup},
-        {u"<COMMISSION>", ETag::Commission}, {u"<OPTSELLTYPE>", ETag::OptSellType},
-        {u"<OPTBUYTYPE>", ETag::OptBuyType}, {u"<FEES>", ETag::Fees},
-    };
-    for (const std::u16string& name : runtime::SplitString(InvestmentRecordNames, u',')) {
-      t.emplace(u"<" + name + u">", ETag::InvRecord);
-      t.emplace(u"</" + name + u">", ETag::InvRecordEnd);
+constexpr TTagName TagNames[] = {
+    {u"SECLIST", ETag::SecList, ETag::SecListEnd}, {u"SECINFO", ETag::SecInfo, ETag::SecInfoEnd},
+    {u"UNIQUEID", ETag::UniqueId, ETag::None}, {u"UNIQUEIDTYPE", ETag::UniqueIdType, ETag::None},
+    {u"SECNAME", ETag::SecName, ETag::None}, {u"TICKER", ETag::Ticker, ETag::None},
+    {u"STMTRS", ETag::StmtRs, ETag::StmtRsEnd}, {u"CCSTMTRS", ETag::CcStmtRs, ETag::CcStmtRsEnd},
+    {u"INVSTMTRS", ETag::InvStmtRs, ETag::InvStmtRsEnd}, {u"BANKTRANLIST", ETag::BankTranList, ETag::None},
+    {u"ACCTID", ETag::AcctId, ETag::None}, {u"CCACCTTO", ETag::CcAcctTo, ETag::CcAcctToEnd},
+    {u"BANKID", ETag::BankId, ETag::None}, {u"BRANCHID", ETag::BranchId, ETag::None},
+    {u"INTU.BID", ETag::IntuBid, ETag::None}, {u"ORG", ETag::Org, ETag::None}, {u"FID", ETag::Fid, ETag::None},
+    {u"ACCTTYPE", ETag::AcctType, ETag::None}, {u"CURDEF", ETag::CurDef, ETag::None},
+    {u"LEDGERBAL", ETag::LedgerBal, ETag::LedgerBalEnd}, {u"AVAILBAL", ETag::AvailBal, ETag::None},
+    {u"BALAMT", ETag::BalAmt, ETag::None}, {u"STMTTRN", ETag::StmtTrn, ETag::StmtTrnEnd},
+    {u"TRNTYPE", ETag::TrnType, ETag::None}, {u"DTPOSTED", ETag::DtPosted, ETag::None},
+    {u"DTSETTLE", ETag::DtSettle, ETag::None}, {u"DTUSER", ETag::DtUser, ETag::None},
+    {u"DTTRADE", ETag::DtTrade, ETag::None}, {u"TRNAMT", ETag::TrnAmt, ETag::None},
+    {u"TOTAL", ETag::Total, ETag::None}, {u"FITID", ETag::FitId, ETag::None}, {u"NAME", ETag::Name, ETag::None},
+    {u"MEMO", ETag::Memo, ETag::None}, {u"CHECKNUM", ETag::CheckNum, ETag::None},
+    {u"UNITS", ETag::Units, ETag::None}, {u"UNITPRICE", ETag::UnitPrice, ETag::None},
+    {u"MARKUP", ETag::Markup, ETag::None}, {u"COMMISSION", ETag::Commission, ETag::None},
+    {u"OPTSELLTYPE", ETag::OptSellType, ETag::None}, {u"OPTBUYTYPE", ETag::OptBuyType, ETag::None},
+    {u"FEES", ETag::Fees, ETag::None},
+    // Investment transaction aggregates: the record kind is the tag name.
+    {u"BUYDEBT", ETag::InvRecord, ETag::InvRecordEnd}, {u"BUYMF", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"BUYOPT", ETag::InvRecord, ETag::InvRecordEnd}, {u"BUYOTHER", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"BUYSTOCK", ETag::InvRecord, ETag::InvRecordEnd}, {u"CLOSUREOPT", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"INCOME", ETag::InvRecord, ETag::InvRecordEnd}, {u"INVEXPENSE", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"JRNLFUND", ETag::InvRecord, ETag::InvRecordEnd}, {u"JRNLSEC", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"MARGININTEREST", ETag::InvRecord, ETag::InvRecordEnd}, {u"REINVEST", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"RETOFCAP", ETag::InvRecord, ETag::InvRecordEnd}, {u"SELLDEBT", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"SELLMF", ETag::InvRecord, ETag::InvRecordEnd}, {u"SELLOPT", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"SELLOTHER", ETag::InvRecord, ETag::InvRecordEnd}, {u"SELLSTOCK", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"SPLIT", ETag::InvRecord, ETag::InvRecordEnd}, {u"TRANSFER", ETag::InvRecord, ETag::InvRecordEnd},
+};
+
+// Open addressing over the names: every tag of the text is looked up, so no string is built for it.
+class TTagTable {
+public:
+  TTagTable() {
+    std::fill(std::begin(FSlots), std::end(FSlots), Empty);
+    for (uint8_t i = 0; i < std::size(TagNames); ++i) {
+      size_t slot = Hash(TagNames[i].Name);
+      while (FSlots[slot] != Empty) slot = (slot + 1) % Size;
+      FSlots[slot] = i;
     }
-    return t;
-  }();
-  return table;
-}
+  }
 
-ETag LookupTag(const std::u16string& tag) {
-  const auto& table = TagTable();
-  const auto it = table.find(tag);
-  return it == table.end() ? ETag::None : it->second;
+  ETag Find(std::u16string_view tag) const {
+    if (tag.size() < 3) return ETag::None; // "<" name ">" with a name of one letter at least
+    const bool closing = tag[1] == u'/';
+    const std::u16string_view name = tag.substr(closing ? 2 : 1, tag.size() - (closing ? 3 : 2));
+    for (size_t slot = Hash(name); FSlots[slot] != Empty; slot = (slot + 1) % Size) {
+      const TTagName& entry = TagNames[FSlots[slot]];
+      if (entry.Name == name) return closing ? entry.Close : entry.Open;
+    }
+    return ETag::None;
+  }
+
+private:
+  static constexpr size_t Size = 256;
+  static constexpr uint8_t Empty = 0xFF;
+  static_assert(std::size(TagNames) < Size / 2);
+
+  static size_t Hash(std::u16string_view name) {
+    uint32_t h = 2166136261u;
+    for (char16_t c : name) h = (h ^ c) * 16777619u;
+    return h % Size;
+  }
+
+  uint8_t FSlots[Size];
+};
+
+ETag LookupTag(std::u16string_view tag) {
+  static const TTagTable table;
+  return table.Find(tag);
 }
 
 // The texts of one transaction record as collected from its elements.
 struct TRecordTexts {
   std::u16string Kind, Type, Posted, User, Settle, Trade, Amount, Id, Name, Memo, CheckNum, SecurityId,
       SecurityIdType, Units, UnitPrice, Markup, Commission, Fees, OptSellType, OptBuyType;
+
+  // Empties every text and keeps its room for the next record.
+  void Clear() {
+    for (std::u16string* s : {&Kind, &Type, &Posted, &User, &Settle, &Trade, &Amount, &Id, &Name, &Memo, &CheckNum,
+                              &SecurityId, &SecurityIdType, &Units, &UnitPrice, &Markup, &Commission, &Fees,
+                              &OptSellType, &OptBuyType})
+      s->clear();
+  }
 };
 
 class TReader {
@@ -535,7 +638,7 @@ private:
     if (tag == ETag::StmtTrn || tag == ETag::InvRecord) {
       if (FRecordOpen) completeRecord();
       FRecordOpen = true;
-      if (tag == ETag::InvRecord) FRecord.Kind = FScanner.Tag().substr(1, FScanner.Tag().size() - 2);
+      if (tag == ETag::InvRecord) FRecord.Kind.assign(FScanner.Tag(), 1, FScanner.Tag().size() - 2);
       return;
     }
     if (tag == ETag::StmtTrnEnd || tag == ETag::InvRecordEnd) {
@@ -569,8 +672,7 @@ private:
   }
 
   void completeRecord() {
-    TRecordTexts r = std::move(FRecord);
-    FRecord = TRecordTexts();
+    const TRecordTexts& r = FRecord;
     FRecordOpen = false;
     auto t = std::make_unique<TParsedTransaction>();
     const std::u16string& dateText = !r.Posted.empty() ? r.Posted
@@ -581,8 +683,8 @@ private:
     t->SetInitiatedDate(r.User.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.User));
     t->SetSettleDate(r.Settle.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Settle));
     t->SetTradeDate(r.Trade.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Trade));
-    if (!r.OptSellType.empty()) t->SetOptionSellType(std::move(r.OptSellType));
-    if (!r.OptBuyType.empty()) t->SetOptionBuyType(std::move(r.OptBuyType));
+    if (!r.OptSellType.empty()) t->SetOptionSellType(r.OptSellType);
+    if (!r.OptBuyType.empty()) t->SetOptionBuyType(r.OptBuyType);
     if (!r.Amount.empty()) {
       const double a = amount(r.Amount);
       if (a > 0) t->SetAmountIn(a);
@@ -590,19 +692,20 @@ private:
     }
     if (!r.Memo.empty()) t->SetMemo(ConvertSpecialCharacters(r.Memo));
     if (!r.Name.empty()) t->SetPayee(ConvertSpecialCharacters(r.Name));
-    if (!r.CheckNum.empty()) t->SetCheckNum(std::move(r.CheckNum));
-    if (!r.Id.empty()) t->SetReference(std::move(r.Id));
-    if (!r.Kind.empty()) t->SetInvestmentAction(std::move(r.Kind));
-    if (!r.Type.empty()) t->SetTransType(std::move(r.Type));
+    if (!r.CheckNum.empty()) t->SetCheckNum(r.CheckNum);
+    if (!r.Id.empty()) t->SetReference(r.Id);
+    if (!r.Kind.empty()) t->SetInvestmentAction(r.Kind);
+    if (!r.Type.empty()) t->SetTransType(r.Type);
     if (!r.SecurityId.empty()) {
-      t->SetSecurityID(std::move(r.SecurityId));
-      t->SetSecurityType(std::move(r.SecurityIdType));
+      t->SetSecurityID(r.SecurityId);
+      t->SetSecurityType(r.SecurityIdType);
     }
     if (!r.UnitPrice.empty()) t->SetPrice(amount(r.UnitPrice));
     if (!r.Commission.empty()) t->SetCommission(amount(r.Commission));
     if (!r.Units.empty()) t->SetQuantity(amount(r.Units));
     if (!r.Fees.empty()) t->SetFees(amount(r.Fees));
     if (!r.Markup.empty()) t->SetMarkup(amount(r.Markup));
+    FRecord.Clear();
     ++FCounter;
     t->SetRow(FCounter);
     current()->AddTransaction(t.release()); // listed by the account until handed over

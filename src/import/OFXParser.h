@@ -32,6 +32,9 @@ public:
 
 private:
   bool FindHeader();
+  bool NextInLine();
+  bool NextJoined();
+  bool ReadJoined();
   bool AppendLine();
   size_t FindOrRead(char16_t ch, size_t from);
   size_t FindTagEdgeOrRead(size_t from);
@@ -42,6 +45,10 @@ private:
   const std::vector<std::u16string>& FLines;
   size_t FLineIndex = 0;
   bool FHeaderFound = false;
+  // The unread text before FLines[FLineIndex]: the rest of a line, read in place, or the rest of
+  // FPending once a piece had to be joined from several lines.
+  std::u16string_view FRest;
+  bool FRestJoined = false; // FRest lies in FPending
   std::u16string FPending; // text joined from the lines; everything before FPos is consumed
   size_t FPos = 0;
   std::u16string FTag;
