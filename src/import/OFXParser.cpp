@@ -26,6 +26,13 @@ std::u16string_view TrimView(std::u16string_view s) {
   return s.substr(b, e - b);
 }
 
+// Position of the first "<" or ">" in s; npos when there is none.
+size_t FindTagEdge(std::u16string_view s) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] == u'<' || s[i] == u'>') return i;
+  return npos;
+}
+
 void AssignUpper(std::u16string& out, std::u16string_view s) {
   out.assign(s);
   for (char16_t& c : out)
@@ -99,7 +106,7 @@ bool TOFXTagScanner::Next() {
 // the end of the text); the text dropped on the way is dropped by the joined reading too.
 bool TOFXTagScanner::NextInLine() {
   for (;;) {
-    const size_t lt = FRest.find_first_of(u"<>");
+    const size_t lt = FindTagEdge(FRest);
     if (lt == npos) { // text without either bracket can never become part of a tag
       if (FLineIndex >= FLines.size()) return false;
       FRest = TrimView(FLines[FLineIndex++]);
@@ -311,8 +318,16 @@ namespace {
 // The integer of a fixed-width field of s (1-based first position); 0 when missing or not a number.
 int DateField(std::u16string_view s, size_t first, size_t width) {
   if (s.size() < first) return 0;
-  int32_t v = 0;
-  return runtime::TryStrToInt(s.substr(first - 1, width), v) ? v : 0;
+  const std::u16string_view field = s.substr(first - 1, width);
+  int v = 0;
+  for (char16_t c : field) {
+    if (c < u'0' || c > u'9') { // signs, blanks and the like: the general conversion decides
+      int32_t converted = 0;
+      return runtime::TryStrToInt(field, converted) ? converted : 0;
+    }
+    v = v * 10 + (c - u'0');
+  }
+  return v; // the field holds one digit at least: s reaches past its first position
 }
 
 } // namespace
@@ -429,10 +444,10 @@ private:
   static constexpr uint8_t Empty = 0xFF;
   static_assert(std::size(TagNames) < Size / 2);
 
+  // Length, first, middle and last letter tell the names apart well enough for a short probe.
   static size_t Hash(std::u16string_view name) {
-    uint32_t h = 2166136261u;
-    for (char16_t c : name) h = (h ^ c) * 16777619u;
-    return h % Size;
+    if (name.empty()) return 0;
+    return (name.size() * 61 + name[0] * 7 + name[name.size() / 2] * 3 + name.back()) % Size;
   }
 
   uint8_t FSlots[Size];
