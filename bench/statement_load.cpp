@@ -67,6 +67,31 @@ void LoadStatement(benchmark::State& state, bench::TStatementForm form, const ch
   state.counters["peak_rss_MB"] = PeakRssMB();
 }
 
+// The reader alone: the line list is made once, before timing.
+void ReadStatement(benchmark::State& state, bench::TStatementForm form, const char* extension) {
+  const std::string path = WriteStatement(form, extension);
+  const auto fileSize = static_cast<int64_t>(std::filesystem::file_size(path));
+  const std::u16string fileName = runtime::Utf8ToUtf16(path);
+  const runtime::TTextLines lines = runtime::LoadLinesFromFile(path, runtime::AnsiCodePage);
+  std::remove(path.c_str());
+  int count = 0;
+  for (auto _ : state) {
+    auto accounts = std::make_unique<TParsedAccounts>();
+    TDateHelper dates;
+    std::vector<std::unique_ptr<TParsedTransaction>> transactions;
+    count = TParserHelper::GetImportTransactions(
+        *accounts, lines.Lines, fileName, u"m/d/y", [](int, int) { return true; },
+        [&](std::unique_ptr<TParsedTransaction> t) { transactions.push_back(std::move(t)); }, nullptr, nullptr, [] {},
+        u"", dates);
+    state.PauseTiming();
+    ReleaseTransactions(transactions);
+    accounts.reset();
+    state.ResumeTiming();
+  }
+  if (count != TransactionCount) state.SkipWithError("not every transaction was read");
+  state.SetBytesProcessed(state.iterations() * fileSize);
+}
+
 // The part of the road before the reader: reading, decoding and splitting the file into the line list the
 // readers take, and releasing that list again.
 void LoadLines(benchmark::State& state, bench::TStatementForm form, const char* extension) {
@@ -84,5 +109,7 @@ void LoadLines(benchmark::State& state, bench::TStatementForm form, const char* 
 BENCHMARK_CAPTURE(LoadStatement, ofx_sgml_crlf, bench::TStatementForm::OfxSgml, ".ofx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadStatement, ofx_xml, bench::TStatementForm::OfxXml, ".ofx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadStatement, qif, bench::TStatementForm::Qif, ".qif")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadStatement, ofx_sgml_crlf, bench::TStatementForm::OfxSgml, ".ofx")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadStatement, ofx_xml, bench::TStatementForm::OfxXml, ".ofx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadLines, ofx_sgml_crlf, bench::TStatementForm::OfxSgml, ".ofx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadLines, qif, bench::TStatementForm::Qif, ".qif")->Unit(benchmark::kMillisecond);

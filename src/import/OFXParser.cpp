@@ -19,7 +19,7 @@ constexpr size_t npos = std::u16string::npos;
 constexpr std::u16string_view CDataOpen = u"<![CDATA[";
 
 // Trims characters up to U+0020 at both ends, as the runtime's Trim does.
-std::u16string_view TrimView(std::u16string_view s) {
+inline std::u16string_view TrimView(std::u16string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && s[b] <= u' ') ++b;
   while (e > b && s[e - 1] <= u' ') --e;
@@ -33,10 +33,18 @@ size_t FindTagEdge(std::u16string_view s) {
   return npos;
 }
 
+// Position of ch in s at or after from; npos when there is none.
+size_t FindChar(std::u16string_view s, char16_t ch, size_t from) {
+  const char16_t* data = s.data();
+  for (size_t i = from; i < s.size(); ++i)
+    if (data[i] == ch) return i;
+  return npos;
+}
+
 void AssignUpper(std::u16string& out, std::u16string_view s) {
-  out.assign(s);
-  for (char16_t& c : out)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
+  out.resize(s.size());
+  char16_t* to = out.data();
+  for (char16_t c : s) *to++ = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
 }
 
 } // namespace
@@ -118,9 +126,9 @@ bool TOFXTagScanner::NextInLine() {
       FRest.remove_prefix(1);
       continue;
     }
-    const size_t gt = FRest.find(u'>', 1);
+    const size_t gt = FindChar(FRest, u'>', 1);
     if (gt == npos) return false;
-    size_t end = FRest.find(u'<', gt + 1);
+    size_t end = FindChar(FRest, u'<', gt + 1);
     std::u16string_view following; // the next line, when the value ends with this one
     if (end != npos) {
       if (end + 1 == FRest.size() || FRest[end + 1] == u'!') return false; // perhaps a CDATA section
@@ -419,8 +427,8 @@ constexpr TTagName TagNames[] = {
 // Open addressing over the names: every tag of the text is looked up, so no string is built for it.
 class TTagTable {
 public:
-  TTagTable() {
-    std::fill(std::begin(FSlots), std::end(FSlots), Empty);
+  constexpr TTagTable() {
+    for (uint8_t& slot : FSlots) slot = Empty;
     for (uint8_t i = 0; i < std::size(TagNames); ++i) {
       size_t slot = Hash(TagNames[i].Name);
       while (FSlots[slot] != Empty) slot = (slot + 1) % Size;
@@ -445,18 +453,17 @@ private:
   static_assert(std::size(TagNames) < Size / 2);
 
   // Length, first, middle and last letter tell the names apart well enough for a short probe.
-  static size_t Hash(std::u16string_view name) {
+  static constexpr size_t Hash(std::u16string_view name) {
     if (name.empty()) return 0;
     return (name.size() * 61 + name[0] * 7 + name[name.size() / 2] * 3 + name.back()) % Size;
   }
 
-  uint8_t FSlots[Size];
+  uint8_t FSlots[Size]{};
 };
 
-ETag LookupTag(std::u16string_view tag) {
-  static const TTagTable table;
-  return table.Find(tag);
-}
+constexpr TTagTable TagTable;
+
+ETag LookupTag(std::u16string_view tag) { return TagTable.Find(tag); }
 
 // The texts of one transaction record as collected from its elements.
 struct TRecordTexts {
