@@ -92,6 +92,33 @@ void ReadStatement(benchmark::State& state, bench::TStatementForm form, const ch
   state.SetBytesProcessed(state.iterations() * fileSize);
 }
 
+// A card statement with a new card number before every record: each card gets an account of its own,
+// and the registry must release them all without getting slower as it grows.
+void ReadCardAccounts(benchmark::State& state) {
+  constexpr int cards = 150'000;
+  std::u16string text = u"<OFX><CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CURDEF>USD<BANKTRANLIST>";
+  for (int i = 0; i < cards; ++i) {
+    const std::u16string number = runtime::Utf8ToUtf16(std::to_string(i));
+    text += u"<CCACCTTO><ACCTID>" + number + u"</CCACCTTO><STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240102<TRNAMT>-1.00<FITID>" +
+            number + u"</STMTTRN>";
+  }
+  text += u"</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>";
+  const std::vector<std::u16string> lines{text};
+  int count = 0;
+  for (auto _ : state) {
+    auto accounts = std::make_unique<TParsedAccounts>();
+    TDateHelper dates;
+    std::vector<std::unique_ptr<TParsedTransaction>> transactions;
+    count = TParserHelper::GetImportTransactions(
+        *accounts, lines, u"cards.ofx", u"m/d/y", [](int, int) { return true; },
+        [&](std::unique_ptr<TParsedTransaction> t) { transactions.push_back(std::move(t)); }, nullptr, nullptr, [] {},
+        u"", dates);
+    ReleaseTransactions(transactions);
+    accounts.reset(); // the accounts leave the registry, newest first
+  }
+  if (count != cards) state.SkipWithError("not every record was read");
+}
+
 // The part of the road before the reader: reading, decoding and splitting the file into the line list the
 // readers take, and releasing that list again.
 void LoadLines(benchmark::State& state, bench::TStatementForm form, const char* extension) {
@@ -111,5 +138,6 @@ BENCHMARK_CAPTURE(LoadStatement, ofx_xml, bench::TStatementForm::OfxXml, ".ofx")
 BENCHMARK_CAPTURE(LoadStatement, qif, bench::TStatementForm::Qif, ".qif")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadStatement, ofx_sgml_crlf, bench::TStatementForm::OfxSgml, ".ofx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadStatement, ofx_xml, bench::TStatementForm::OfxXml, ".ofx")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadCardAccounts)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadLines, ofx_sgml_crlf, bench::TStatementForm::OfxSgml, ".ofx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadLines, qif, bench::TStatementForm::Qif, ".qif")->Unit(benchmark::kMillisecond);

@@ -6,6 +6,8 @@
 #include "runtime/StrUtils.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -33,18 +35,53 @@ size_t FindTagEdge(std::u16string_view s) {
   return npos;
 }
 
+// Four UTF-16 units at once: the lanes of a 64-bit word, first unit lowest.
+constexpr bool WordsHoldUnitsInOrder = std::endian::native == std::endian::little;
+constexpr uint64_t LaneOnes = 0x0001000100010001ull;
+constexpr uint64_t LaneHighs = 0x8000800080008000ull;
+
+inline uint64_t LoadLanes(const char16_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
 // Position of ch in s at or after from; npos when there is none.
-size_t FindChar(std::u16string_view s, char16_t ch, size_t from) {
+size_t FindChar(std::u16string_view s, char16_t ch, size_t from = 0) {
   const char16_t* data = s.data();
-  for (size_t i = from; i < s.size(); ++i)
+  size_t i = from;
+  if constexpr (WordsHoldUnitsInOrder) {
+    const uint64_t pattern = LaneOnes * ch;
+    for (; i + 4 <= s.size(); i += 4) {
+      const uint64_t x = LoadLanes(data + i) ^ pattern; // a lane holding ch is now zero
+      // The lowest flagged lane is the first zero lane (flags above it may be borrows).
+      if (const uint64_t zero = (x - LaneOnes) & ~x & LaneHighs) return i + (std::countr_zero(zero) >> 4);
+    }
+  }
+  for (; i < s.size(); ++i)
     if (data[i] == ch) return i;
   return npos;
 }
 
+// out = s with the ASCII letters in upper case.
 void AssignUpper(std::u16string& out, std::u16string_view s) {
-  out.resize(s.size());
-  char16_t* to = out.data();
-  for (char16_t c : s) *to++ = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
+  out.assign(s);
+  char16_t* p = out.data();
+  size_t i = 0;
+  if constexpr (WordsHoldUnitsInOrder) {
+    for (; i + 4 <= out.size(); i += 4) {
+      uint64_t w = LoadLanes(p + i);
+      const uint64_t low15 = w & ~LaneHighs; // no lane can carry into the next one below
+      const uint64_t atLeastA = (low15 + LaneOnes * (0x8000 - u'a')) & LaneHighs;
+      const uint64_t aboveZ = (low15 + LaneOnes * (0x8000 - u'z' - 1)) & LaneHighs;
+      const uint64_t lower = atLeastA & ~aboveZ & ~w & LaneHighs;
+      if (!lower) continue;
+      w -= lower >> 10; // 0x8000 >> 10 == 'a' - 'A'
+      std::memcpy(p + i, &w, sizeof w);
+    }
+  }
+  for (; i < out.size(); ++i)
+    if (p[i] >= u'a' && p[i] <= u'z') p[i] = static_cast<char16_t>(p[i] - (u'a' - u'A'));
 }
 
 } // namespace
@@ -299,7 +336,7 @@ size_t DecodeReference(std::u16string_view text, size_t at, std::u16string& out)
 
 std::u16string ConvertSpecialCharacters(std::u16string_view text) {
   std::u16string out;
-  size_t amp = text.find(u'&');
+  size_t amp = FindChar(text, u'&');
   if (amp == std::u16string_view::npos) return std::u16string(text);
   out.reserve(text.size());
   size_t from = 0;
@@ -312,7 +349,7 @@ std::u16string ConvertSpecialCharacters(std::u16string_view text) {
     } else {
       from = amp + used;
     }
-    amp = text.find(u'&', from);
+    amp = FindChar(text, u'&', from);
   }
   out.append(text.substr(from));
   return out;
@@ -341,10 +378,10 @@ int DateField(std::u16string_view s, size_t first, size_t width) {
 } // namespace
 
 runtime::TDateTime TOFXParser::OFXStrToDate(std::u16string_view s) {
-  const size_t bracket = s.find(u'[');
+  const size_t bracket = FindChar(s, u'[');
   if (bracket != std::u16string_view::npos) s = s.substr(0, bracket);
   int ms = 0;
-  const size_t dot = s.find(u'.');
+  const size_t dot = FindChar(s, u'.');
   if (dot != std::u16string_view::npos) {
     // Fractional seconds, truncated to whole milliseconds. OFX always writes them with a point,
     // so they are read digit by digit rather than through the locale's number format.
@@ -442,7 +479,7 @@ public:
     const std::u16string_view name = tag.substr(closing ? 2 : 1, tag.size() - (closing ? 3 : 2));
     for (size_t slot = Hash(name); FSlots[slot] != Empty; slot = (slot + 1) % Size) {
       const TTagName& entry = TagNames[FSlots[slot]];
-      if (entry.Name == name) return closing ? entry.Close : entry.Open;
+      if (SameUnits(entry.Name, name)) return closing ? entry.Close : entry.Open;
     }
     return ETag::None;
   }
@@ -451,6 +488,13 @@ private:
   static constexpr size_t Size = 256;
   static constexpr uint8_t Empty = 0xFF;
   static_assert(std::size(TagNames) < Size / 2);
+
+  static bool SameUnits(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
 
   // Length, first, middle and last letter tell the names apart well enough for a short probe.
   static constexpr size_t Hash(std::u16string_view name) {

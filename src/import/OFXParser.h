@@ -21,6 +21,9 @@ class TOFXTagScanner {
 public:
   // The lines are read, never changed; they must outlive the scanner.
   explicit TOFXTagScanner(const std::vector<std::u16string>& lines);
+  // Not copied: the unread text may lie in the scanner's own buffer.
+  TOFXTagScanner(const TOFXTagScanner&) = delete;
+  TOFXTagScanner& operator=(const TOFXTagScanner&) = delete;
 
   // Moves to the next pair; false once the text is exhausted.
   bool Next();

@@ -76,6 +76,9 @@ TEST(OFXTagScannerTest, CutsLinesIntoTagsAndValues) {
        {{"<SONRS>", ""}, {"<CODE>", "0"}, {"</SONRS>", ""}}},
       // Lines are trimmed and joined without a separator; tags are put in upper case.
       {"<OFX>\n  <name>ACME  \n  STORE \n<Memo>x\n</OFX>", {{"<NAME>", "ACMESTORE"}, {"<MEMO>", "x"}}},
+      // Only ASCII letters are put in upper case, whatever stands around them.
+      {"<OFX><intu.bid>x<ab`{@z[\u00e9\uff5a\u8061q>y\u3c3c\u3e3e z<c>1",
+       {{"<INTU.BID>", "x"}, {"<AB`{@Z[\u00e9\uff5a\u8061Q>", "y\u3c3c\u3e3e z"}, {"<C>", "1"}}},
       // A value at the very end runs to the end of the text.
       {"<OFC><TRNAMT>-1.5", {{"<TRNAMT>", "-1.5"}}},
       // Text up to a ">" that comes before any "<" is dropped.
