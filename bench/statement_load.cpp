@@ -39,6 +39,16 @@ double PeakRssMB() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
+// Hands the lines to the reader dispatch the way the window does; the host collects the transactions.
+int ReadLines(const std::vector<std::u16string>& lines, const std::u16string& fileName, TParsedAccounts& accounts,
+              std::vector<std::unique_ptr<TParsedTransaction>>& transactions) {
+  TDateHelper dates;
+  return TParserHelper::GetImportTransactions(
+      accounts, lines, fileName, u"m/d/y", [](int, int) { return true; },
+      [&](std::unique_ptr<TParsedTransaction> t) { transactions.push_back(std::move(t)); }, nullptr, nullptr, [] {},
+      u"", dates);
+}
+
 void LoadStatement(benchmark::State& state, bench::TStatementForm form, const char* extension) {
   const std::string path = WriteStatement(form, extension);
   const auto fileSize = static_cast<int64_t>(std::filesystem::file_size(path));
@@ -46,15 +56,8 @@ void LoadStatement(benchmark::State& state, bench::TStatementForm form, const ch
   int count = 0;
   for (auto _ : state) {
     auto accounts = std::make_unique<TParsedAccounts>();
-    TDateHelper dates;
     std::vector<std::unique_ptr<TParsedTransaction>> transactions;
-    {
-      runtime::TTextLines lines = runtime::LoadLinesFromFile(path, runtime::AnsiCodePage);
-      count = TParserHelper::GetImportTransactions(
-          *accounts, lines.Lines, fileName, u"m/d/y", [](int, int) { return true; },
-          [&](std::unique_ptr<TParsedTransaction> t) { transactions.push_back(std::move(t)); }, nullptr, nullptr,
-          [] {}, u"", dates);
-    }
+    count = ReadLines(runtime::LoadLinesFromFile(path, runtime::AnsiCodePage).Lines, fileName, *accounts, transactions);
     state.PauseTiming();
     ReleaseTransactions(transactions); // the host releases its transactions before the registry ends
     accounts.reset();
@@ -77,12 +80,8 @@ void ReadStatement(benchmark::State& state, bench::TStatementForm form, const ch
   int count = 0;
   for (auto _ : state) {
     auto accounts = std::make_unique<TParsedAccounts>();
-    TDateHelper dates;
     std::vector<std::unique_ptr<TParsedTransaction>> transactions;
-    count = TParserHelper::GetImportTransactions(
-        *accounts, lines.Lines, fileName, u"m/d/y", [](int, int) { return true; },
-        [&](std::unique_ptr<TParsedTransaction> t) { transactions.push_back(std::move(t)); }, nullptr, nullptr, [] {},
-        u"", dates);
+    count = ReadLines(lines.Lines, fileName, *accounts, transactions);
     state.PauseTiming();
     ReleaseTransactions(transactions);
     accounts.reset();
@@ -107,12 +106,8 @@ void ReadCardAccounts(benchmark::State& state) {
   int count = 0;
   for (auto _ : state) {
     auto accounts = std::make_unique<TParsedAccounts>();
-    TDateHelper dates;
     std::vector<std::unique_ptr<TParsedTransaction>> transactions;
-    count = TParserHelper::GetImportTransactions(
-        *accounts, lines, u"cards.ofx", u"m/d/y", [](int, int) { return true; },
-        [&](std::unique_ptr<TParsedTransaction> t) { transactions.push_back(std::move(t)); }, nullptr, nullptr, [] {},
-        u"", dates);
+    count = ReadLines(lines, u"cards.ofx", *accounts, transactions);
     ReleaseTransactions(transactions);
     accounts.reset(); // the accounts leave the registry, newest first
   }

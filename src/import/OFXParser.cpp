@@ -140,6 +140,22 @@ void TOFXTagScanner::Compact() {
   }
 }
 
+const std::u16string& TOFXTagScanner::Tag() const {
+  if (!FTagCopied) {
+    AssignUpper(FTag, FRawTag);
+    FTagCopied = true;
+  }
+  return FTag;
+}
+
+const std::u16string& TOFXTagScanner::Value() const {
+  if (!FValueCopied) {
+    FValue.assign(FRawValue);
+    FValueCopied = true;
+  }
+  return FValue;
+}
+
 bool TOFXTagScanner::Next() {
   if (!FHeaderFound && !FindHeader()) return false;
   return NextInLine() || NextJoined();
@@ -177,8 +193,9 @@ bool TOFXTagScanner::NextInLine() {
       FLineIndex = next + 1;
       end = FRest.size();
     }
-    AssignUpper(FTag, FRest.substr(0, gt + 1));
-    FValue.assign(TrimView(FRest.substr(gt + 1, end - gt - 1)));
+    FRawTag = FRest.substr(0, gt + 1);
+    FRawValue = TrimView(FRest.substr(gt + 1, end - gt - 1));
+    FTagCopied = FValueCopied = false;
     if (end == FRest.size()) {
       FRest = following;
       FRestJoined = false;
@@ -191,6 +208,9 @@ bool TOFXTagScanner::NextInLine() {
 
 // The general case: the unread text is joined with as many further lines as the pair needs.
 bool TOFXTagScanner::NextJoined() {
+  // The pair read last may lie in the buffer about to change: it is kept as copies.
+  FRawTag = Tag();
+  FRawValue = Value();
   if (FRestJoined) {
     FPos = static_cast<size_t>(FRest.data() - FPending.data());
     Compact();
@@ -224,7 +244,10 @@ bool TOFXTagScanner::ReadJoined() {
       FPos = 0;
       return false;
     }
+    // Copied now: reading the value may move the buffer.
     AssignUpper(FTag, std::u16string_view(FPending).substr(lt, gt + 1 - lt));
+    FRawTag = FTag;
+    FTagCopied = true;
     // The value runs to the next "<" that is not the start of a CDATA section; the content of such
     // a section is value text as it stands.
     FValue.clear();
@@ -248,6 +271,8 @@ bool TOFXTagScanner::ReadJoined() {
     }
     const std::u16string_view trimmed = TrimView(FValue);
     if (trimmed.size() != FValue.size()) FValue = std::u16string(trimmed);
+    FRawValue = FValue;
+    FValueCopied = true;
     return true;
   }
 }
@@ -479,7 +504,7 @@ public:
     const std::u16string_view name = tag.substr(closing ? 2 : 1, tag.size() - (closing ? 3 : 2));
     for (size_t slot = Hash(name); FSlots[slot] != Empty; slot = (slot + 1) % Size) {
       const TTagName& entry = TagNames[FSlots[slot]];
-      if (SameUnits(entry.Name, name)) return closing ? entry.Close : entry.Open;
+      if (SameUpper(entry.Name, name)) return closing ? entry.Close : entry.Open;
     }
     return ETag::None;
   }
@@ -489,17 +514,20 @@ private:
   static constexpr uint8_t Empty = 0xFF;
   static_assert(std::size(TagNames) < Size / 2);
 
-  static bool SameUnits(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (a[i] != b[i]) return false;
+  static constexpr char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c; }
+
+  // name, in upper case, equals s in any letter case.
+  static bool SameUpper(std::u16string_view name, std::u16string_view s) {
+    if (name.size() != s.size()) return false;
+    for (size_t i = 0; i < s.size(); ++i)
+      if (name[i] != Upper(s[i])) return false;
     return true;
   }
 
   // Length, first, middle and last letter tell the names apart well enough for a short probe.
   static constexpr size_t Hash(std::u16string_view name) {
     if (name.empty()) return 0;
-    return (name.size() * 61 + name[0] * 7 + name[name.size() / 2] * 3 + name.back()) % Size;
+    return (name.size() * 61 + Upper(name[0]) * 7 + Upper(name[name.size() / 2]) * 3 + Upper(name.back())) % Size;
   }
 
   uint8_t FSlots[Size]{};
@@ -534,7 +562,7 @@ public:
   int Run() {
     report(0, 0);
     try {
-      while (report(1, FCounter) && FScanner.Next()) handle(LookupTag(FScanner.Tag()), FScanner.Value());
+      while (report(1, FCounter) && FScanner.Next()) handle(LookupTag(FScanner.RawTag()), FScanner.RawValue());
       handOver();
     } catch (...) {
       finish();
@@ -564,7 +592,7 @@ private:
 
   double amount(const std::u16string& text) const { return ConvertAmount(text, FSettings); }
 
-  void handle(ETag tag, const std::u16string& value) {
+  void handle(ETag tag, std::u16string_view value) {
     handleSecurities(tag, value);
     if (!FInStatement && FCurrent && !FCurrent->HasTransactions()) releaseAccount(FCurrent);
     if (handleStatements(tag)) return;
@@ -573,7 +601,7 @@ private:
     handleRecord(tag, value);
   }
 
-  void handleSecurities(ETag tag, const std::u16string& value) {
+  void handleSecurities(ETag tag, std::u16string_view value) {
     switch (tag) {
     case ETag::SecList: FInSecList = true; FSecId.clear(); FSecIdType.clear(); FSecName.clear(); FSecTicker.clear(); break;
     case ETag::SecInfo: FRegistrationDue = false; break;
@@ -644,7 +672,7 @@ private:
     FInStatement = false;
   }
 
-  void handleAccount(ETag tag, const std::u16string& value) {
+  void handleAccount(ETag tag, std::u16string_view value) {
     switch (tag) {
     case ETag::AcctId:
       if (!FInCcAcctTo) {
@@ -681,7 +709,7 @@ private:
       TParsedAccount* a = current();
       a->AccountName = value;
       a->AccountRawType = value;
-      a->AccountType = TParsedAccount::GetAccountType(value);
+      a->AccountType = TParsedAccount::GetAccountType(a->AccountRawType);
       break;
     }
     case ETag::CurDef: current()->Currency = value; break;
@@ -689,7 +717,7 @@ private:
     case ETag::AvailBal: case ETag::LedgerBalEnd: FInLedgerBal = false; break;
     case ETag::BalAmt:
       if (FInLedgerBal) {
-        std::u16string raw = value;
+        std::u16string raw(value);
         // Stored in the conventions it will be read back with.
         if (FSettings.DecimalSeparator != u'.')
           if (const size_t dot = raw.find(u'.'); dot != std::u16string::npos) raw[dot] = FSettings.DecimalSeparator;
@@ -700,7 +728,7 @@ private:
     }
   }
 
-  void handleRecord(ETag tag, const std::u16string& value) {
+  void handleRecord(ETag tag, std::u16string_view value) {
     if (tag == ETag::StmtTrn || tag == ETag::InvRecord) {
       if (FRecordOpen) completeRecord();
       FRecordOpen = true;

@@ -29,9 +29,14 @@ public:
   bool Next();
 
   // The tag in upper case with its brackets ("<STMTTRN>", "</STMTTRN>").
-  const std::u16string& Tag() const { return FTag; }
+  const std::u16string& Tag() const;
   // The text after the tag up to the next "<", trimmed; empty for aggregates and closing tags.
-  const std::u16string& Value() const { return FValue; }
+  const std::u16string& Value() const;
+
+  // The same without a copy, valid until the next call of Next: the tag's letters may be in either
+  // case.
+  std::u16string_view RawTag() const { return FRawTag; }
+  std::u16string_view RawValue() const { return FRawValue; }
 
 private:
   bool FindHeader();
@@ -54,8 +59,10 @@ private:
   bool FRestJoined = false; // FRest lies in FPending
   std::u16string FPending; // text joined from the lines; everything before FPos is consumed
   size_t FPos = 0;
-  std::u16string FTag;
-  std::u16string FValue;
+  // The pair read, in the lines or the scanner's buffers; copied into FTag and FValue on request.
+  std::u16string_view FRawTag, FRawValue;
+  mutable std::u16string FTag, FValue;
+  mutable bool FTagCopied = false, FValueCopied = false;
 };
 
 // Decodes the character references of an OFX text value: the predefined entities &amp; &lt;

@@ -105,9 +105,13 @@ TEST(OFXTagScannerTest, CutsLinesIntoTagsAndValues) {
   for (const Case& c : cases) {
     const std::vector<std::u16string> lines = Lines(c.Text);
     TOFXTagScanner scanner(lines);
-    std::vector<std::pair<std::string, std::string>> got;
-    while (scanner.Next()) got.emplace_back(U8(scanner.Tag()), U8(scanner.Value()));
+    std::vector<std::pair<std::string, std::string>> got, raw;
+    while (scanner.Next()) {
+      raw.emplace_back(U8(runtime::UpperCase(scanner.RawTag())), U8(std::u16string(scanner.RawValue())));
+      got.emplace_back(U8(scanner.Tag()), U8(scanner.Value()));
+    }
     EXPECT_EQ(got, c.Pairs) << c.Text;
+    EXPECT_EQ(raw, c.Pairs) << c.Text; // the views without a copy hold the same
   }
 }
 
