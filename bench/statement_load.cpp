@@ -39,6 +39,16 @@ double PeakRssMB() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
+// Hands the lines to the reader dispatch the way the window does; the host collects the transactions.
+int ReadLines(const std::vector<std::u16string>& lines, const std::u16string& fileName, TParsedAccounts& accounts,
+              std::vector<std::unique_ptr<TParsedTransaction>>& transactions) {
+  TDateHelper dates;
+  return TParserHelper::GetImportTransactions(
+      accounts, lines, fileName, u"m/d/y", [](int, int) { return true; },
+      [&](std::unique_ptr<TParsedTransaction> t) { transactions.push_back(std::move(t)); }, nullptr, nullptr, [] {},
+      u"", dates);
+}
+
 void LoadStatement(benchmark::State& state, bench::TStatementForm form, const char* extension) {
   const std::string path = WriteStatement(form, extension);
   const auto fileSize = static_cast<int64_t>(std::filesystem::file_size(path));
@@ -46,15 +56,8 @@ void LoadStatement(benchmark::State& state, bench::TStatementForm form, const ch
   int count = 0;
   for (auto _ : state) {
     auto accounts = std::make_unique<TParsedAccounts>();
-    TDateHelper dates;
     std::vector<std::unique_ptr<TParsedTransaction>> transactions;
-    {
-      runtime::TTextLines lines = runtime::LoadLinesFromFile(path, runtime::AnsiCodePage);
-      count = TParserHelper::GetImportTransactions(
-          *accounts, lines.Lines, fileName, u"m/d/y", [](int, int) { return true; },
-          [&](std::unique_ptr<TParsedTransaction> t) { transactions.push_back(std::move(t)); }, nullptr, nullptr,
-          [] {}, u"", dates);
-    }
+    count = ReadLines(runtime::LoadLinesFromFile(path, runtime::AnsiCodePage).Lines, fileName, *accounts, transactions);
     state.PauseTiming();
     ReleaseTransactions(transactions); // the host releases its transactions before the registry ends
     accounts.reset();
@@ -65,6 +68,50 @@ void LoadStatement(benchmark::State& state, bench::TStatementForm form, const ch
   state.SetBytesProcessed(state.iterations() * fileSize);
   state.counters["file_MB"] = static_cast<double>(fileSize) / (1024.0 * 1024.0);
   state.counters["peak_rss_MB"] = PeakRssMB();
+}
+
+// The reader alone: the line list is made once, before timing.
+void ReadStatement(benchmark::State& state, bench::TStatementForm form, const char* extension) {
+  const std::string path = WriteStatement(form, extension);
+  const auto fileSize = static_cast<int64_t>(std::filesystem::file_size(path));
+  const std::u16string fileName = runtime::Utf8ToUtf16(path);
+  const runtime::TTextLines lines = runtime::LoadLinesFromFile(path, runtime::AnsiCodePage);
+  std::remove(path.c_str());
+  int count = 0;
+  for (auto _ : state) {
+    auto accounts = std::make_unique<TParsedAccounts>();
+    std::vector<std::unique_ptr<TParsedTransaction>> transactions;
+    count = ReadLines(lines.Lines, fileName, *accounts, transactions);
+    state.PauseTiming();
+    ReleaseTransactions(transactions);
+    accounts.reset();
+    state.ResumeTiming();
+  }
+  if (count != TransactionCount) state.SkipWithError("not every transaction was read");
+  state.SetBytesProcessed(state.iterations() * fileSize);
+}
+
+// A card statement with a new card number before every record: each card gets an account of its own,
+// and the registry must release them all without getting slower as it grows.
+void ReadCardAccounts(benchmark::State& state) {
+  constexpr int cards = 150'000;
+  std::u16string text = u"<OFX><CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CURDEF>USD<BANKTRANLIST>";
+  for (int i = 0; i < cards; ++i) {
+    const std::u16string number = runtime::Utf8ToUtf16(std::to_string(i));
+    text += u"<CCACCTTO><ACCTID>" + number + u"</CCACCTTO><STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240102<TRNAMT>-1.00<FITID>" +
+            number + u"</STMTTRN>";
+  }
+  text += u"</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>";
+  const std::vector<std::u16string> lines{text};
+  int count = 0;
+  for (auto _ : state) {
+    auto accounts = std::make_unique<TParsedAccounts>();
+    std::vector<std::unique_ptr<TParsedTransaction>> transactions;
+    count = ReadLines(lines, u"cards.ofx", *accounts, transactions);
+    ReleaseTransactions(transactions);
+    accounts.reset(); // the accounts leave the registry, newest first
+  }
+  if (count != cards) state.SkipWithError("not every record was read");
 }
 
 // The part of the road before the reader: reading, decoding and splitting the file into the line list the
@@ -84,5 +131,8 @@ void LoadLines(benchmark::State& state, bench::TStatementForm form, const char* 
 BENCHMARK_CAPTURE(LoadStatement, ofx_sgml_crlf, bench::TStatementForm::OfxSgml, ".ofx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadStatement, ofx_xml, bench::TStatementForm::OfxXml, ".ofx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadStatement, qif, bench::TStatementForm::Qif, ".qif")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadStatement, ofx_sgml_crlf, bench::TStatementForm::OfxSgml, ".ofx")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadStatement, ofx_xml, bench::TStatementForm::OfxXml, ".ofx")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadCardAccounts)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadLines, ofx_sgml_crlf, bench::TStatementForm::OfxSgml, ".ofx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadLines, qif, bench::TStatementForm::Qif, ".qif")->Unit(benchmark::kMillisecond);

@@ -6,10 +6,12 @@
 #include "runtime/StrUtils.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
+#include <iterator>
 
 namespace morvaine {
 
@@ -19,17 +21,67 @@ constexpr size_t npos = std::u16string::npos;
 constexpr std::u16string_view CDataOpen = u"<![CDATA[";
 
 // Trims characters up to U+0020 at both ends, as the runtime's Trim does.
-std::u16string_view TrimView(std::u16string_view s) {
+inline std::u16string_view TrimView(std::u16string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && s[b] <= u' ') ++b;
   while (e > b && s[e - 1] <= u' ') --e;
   return s.substr(b, e - b);
 }
 
+// Position of the first "<" or ">" in s; npos when there is none.
+size_t FindTagEdge(std::u16string_view s) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] == u'<' || s[i] == u'>') return i;
+  return npos;
+}
+
+// Four UTF-16 units at once: the lanes of a 64-bit word, first unit lowest.
+constexpr bool WordsHoldUnitsInOrder = std::endian::native == std::endian::little;
+constexpr uint64_t LaneOnes = 0x0001000100010001ull;
+constexpr uint64_t LaneHighs = 0x8000800080008000ull;
+
+inline uint64_t LoadLanes(const char16_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Position of ch in s at or after from; npos when there is none.
+size_t FindChar(std::u16string_view s, char16_t ch, size_t from = 0) {
+  const char16_t* data = s.data();
+  size_t i = from;
+  if constexpr (WordsHoldUnitsInOrder) {
+    const uint64_t pattern = LaneOnes * ch;
+    for (; i + 4 <= s.size(); i += 4) {
+      const uint64_t x = LoadLanes(data + i) ^ pattern; // a lane holding ch is now zero
+      // The lowest flagged lane is the first zero lane (flags above it may be borrows).
+      if (const uint64_t zero = (x - LaneOnes) & ~x & LaneHighs) return i + (std::countr_zero(zero) >> 4);
+    }
+  }
+  for (; i < s.size(); ++i)
+    if (data[i] == ch) return i;
+  return npos;
+}
+
+// out = s with the ASCII letters in upper case.
 void AssignUpper(std::u16string& out, std::u16string_view s) {
   out.assign(s);
-  for (char16_t& c : out)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
+  char16_t* p = out.data();
+  size_t i = 0;
+  if constexpr (WordsHoldUnitsInOrder) {
+    for (; i + 4 <= out.size(); i += 4) {
+      uint64_t w = LoadLanes(p + i);
+      const uint64_t low15 = w & ~LaneHighs; // no lane can carry into the next one below
+      const uint64_t atLeastA = (low15 + LaneOnes * (0x8000 - u'a')) & LaneHighs;
+      const uint64_t aboveZ = (low15 + LaneOnes * (0x8000 - u'z' - 1)) & LaneHighs;
+      const uint64_t lower = atLeastA & ~aboveZ & ~w & LaneHighs;
+      if (!lower) continue;
+      w -= lower >> 10; // 0x8000 >> 10 == 'a' - 'A'
+      std::memcpy(p + i, &w, sizeof w);
+    }
+  }
+  for (; i < out.size(); ++i)
+    if (p[i] >= u'a' && p[i] <= u'z') p[i] = static_cast<char16_t>(p[i] - (u'a' - u'A'));
 }
 
 } // namespace
@@ -43,8 +95,8 @@ bool TOFXTagScanner::FindHeader() {
     if (at == npos) at = line.find(u"<OFC>");
     if (at == npos) continue;
     FHeaderFound = true;
-    FPending.assign(TrimView(std::u16string_view(line).substr(at + 5)));
-    FPos = 0;
+    FRest = TrimView(std::u16string_view(line).substr(at + 5));
+    FRestJoined = false;
     return true;
   }
   return false;
@@ -88,9 +140,91 @@ void TOFXTagScanner::Compact() {
   }
 }
 
+const std::u16string& TOFXTagScanner::Tag() const {
+  if (!FTagCopied) {
+    AssignUpper(FTag, FRawTag);
+    FTagCopied = true;
+  }
+  return FTag;
+}
+
+const std::u16string& TOFXTagScanner::Value() const {
+  if (!FValueCopied) {
+    FValue.assign(FRawValue);
+    FValueCopied = true;
+  }
+  return FValue;
+}
+
 bool TOFXTagScanner::Next() {
   if (!FHeaderFound && !FindHeader()) return false;
-  Compact();
+  return NextInLine() || NextJoined();
+}
+
+// The usual case, read in place: the tag and its value stand in the unread text, and the value ends
+// at a "<" on the same line or at the line's end when the next line with text opens a tag. False
+// when the pair needs the joined text (a tag or value that continues over lines, a CDATA section,
+// the end of the text); the text dropped on the way is dropped by the joined reading too.
+bool TOFXTagScanner::NextInLine() {
+  for (;;) {
+    const size_t lt = FindTagEdge(FRest);
+    if (lt == npos) { // text without either bracket can never become part of a tag
+      if (FLineIndex >= FLines.size()) return false;
+      FRest = TrimView(FLines[FLineIndex++]);
+      FRestJoined = false;
+      continue;
+    }
+    FRest.remove_prefix(lt);
+    if (FRest[0] == u'>') { // a ">" before any "<": dropped with the text before it
+      FRest.remove_prefix(1);
+      continue;
+    }
+    const size_t gt = FindChar(FRest, u'>', 1);
+    if (gt == npos) return false;
+    size_t end = FindChar(FRest, u'<', gt + 1);
+    std::u16string_view following; // the next line, when the value ends with this one
+    if (end != npos) {
+      if (end + 1 == FRest.size() || FRest[end + 1] == u'!') return false; // perhaps a CDATA section
+    } else {
+      size_t next = FLineIndex;
+      while (next < FLines.size() && (following = TrimView(FLines[next])).empty()) ++next;
+      if (next == FLines.size() || following.size() < 2 || following[0] != u'<' || following[1] == u'!')
+        return false;
+      FLineIndex = next + 1;
+      end = FRest.size();
+    }
+    FRawTag = FRest.substr(0, gt + 1);
+    FRawValue = TrimView(FRest.substr(gt + 1, end - gt - 1));
+    FTagCopied = FValueCopied = false;
+    if (end == FRest.size()) {
+      FRest = following;
+      FRestJoined = false;
+    } else {
+      FRest.remove_prefix(end);
+    }
+    return true;
+  }
+}
+
+// The general case: the unread text is joined with as many further lines as the pair needs.
+bool TOFXTagScanner::NextJoined() {
+  // The pair read last may lie in the buffer about to change: it is kept as copies.
+  FRawTag = Tag();
+  FRawValue = Value();
+  if (FRestJoined) {
+    FPos = static_cast<size_t>(FRest.data() - FPending.data());
+    Compact();
+  } else {
+    FPending.assign(FRest);
+    FPos = 0;
+  }
+  const bool found = ReadJoined();
+  FRest = std::u16string_view(FPending).substr(FPos);
+  FRestJoined = true;
+  return found;
+}
+
+bool TOFXTagScanner::ReadJoined() {
   for (;;) {
     const size_t lt = FindTagEdgeOrRead(FPos);
     if (lt == npos) return false;
@@ -110,7 +244,10 @@ bool TOFXTagScanner::Next() {
       FPos = 0;
       return false;
     }
+    // Copied now: reading the value may move the buffer.
     AssignUpper(FTag, std::u16string_view(FPending).substr(lt, gt + 1 - lt));
+    FRawTag = FTag;
+    FTagCopied = true;
     // The value runs to the next "<" that is not the start of a CDATA section; the content of such
     // a section is value text as it stands.
     FValue.clear();
@@ -134,6 +271,8 @@ bool TOFXTagScanner::Next() {
     }
     const std::u16string_view trimmed = TrimView(FValue);
     if (trimmed.size() != FValue.size()) FValue = std::u16string(trimmed);
+    FRawValue = FValue;
+    FValueCopied = true;
     return true;
   }
 }
@@ -222,7 +361,7 @@ size_t DecodeReference(std::u16string_view text, size_t at, std::u16string& out)
 
 std::u16string ConvertSpecialCharacters(std::u16string_view text) {
   std::u16string out;
-  size_t amp = text.find(u'&');
+  size_t amp = FindChar(text, u'&');
   if (amp == std::u16string_view::npos) return std::u16string(text);
   out.reserve(text.size());
   size_t from = 0;
@@ -235,7 +374,7 @@ std::u16string ConvertSpecialCharacters(std::u16string_view text) {
     } else {
       from = amp + used;
     }
-    amp = text.find(u'&', from);
+    amp = FindChar(text, u'&', from);
   }
   out.append(text.substr(from));
   return out;
@@ -249,17 +388,25 @@ namespace {
 // The integer of a fixed-width field of s (1-based first position); 0 when missing or not a number.
 int DateField(std::u16string_view s, size_t first, size_t width) {
   if (s.size() < first) return 0;
-  int32_t v = 0;
-  return runtime::TryStrToInt(s.substr(first - 1, width), v) ? v : 0;
+  const std::u16string_view field = s.substr(first - 1, width);
+  int v = 0;
+  for (char16_t c : field) {
+    if (c < u'0' || c > u'9') { // signs, blanks and the like: the general conversion decides
+      int32_t converted = 0;
+      return runtime::TryStrToInt(field, converted) ? converted : 0;
+    }
+    v = v * 10 + (c - u'0');
+  }
+  return v; // the field holds one digit at least: s reaches past its first position
 }
 
 } // namespace
 
 runtime::TDateTime TOFXParser::OFXStrToDate(std::u16string_view s) {
-  const size_t bracket = s.find(u'[');
+  const size_t bracket = FindChar(s, u'[');
   if (bracket != std::u16string_view::npos) s = s.substr(0, bracket);
   int ms = 0;
-  const size_t dot = s.find(u'.');
+  const size_t dot = FindChar(s, u'.');
   if (dot != std::u16string_view::npos) {
     // Fractional seconds, truncated to whole milliseconds. OFX always writes them with a point,
     // so they are read digit by digit rather than through the locale's number format.
@@ -299,59 +446,109 @@ enum class ETag : uint8_t {
   UnitPrice, Markup, Commission, OptSellType, OptBuyType, Fees,
 };
 
-// Investment transaction aggregates: the record kind is the tag name.
-constexpr std::u16string_view InvestmentRecordNames =
-    u"BUYDEBT,BUYMF,BUYOPT,BUYOTHER,BUYSTOCK,CLOSUREOPT,INCOME,INVEXPENSE,JRNLFUND,JRNLSEC,MARGININTEREST,"
-    u"REINVEST,RETOFCAP,SELLDEBT,SELLMF,SELLOPT,SELLOTHER,SELLSTOCK,SPLIT,TRANSFER";
+// A tag name with what its opening and its closing tag stand for.
+struct TTagName {
+  std::u16string_view Name;
+  ETag Open, Close;
+};
 
-const std::unordered_map<std::u16string, ETag>& TagTable() {
-  static const std::unordered_map<std::u16string, ETag> table = [] {
-    std::unordered_map<std::u16string, ETag> t{
-        {u"<SECLIST>", ETag::SecList},       {u"</SECLIST>", ETag::SecListEnd},
-        {u"<SECINFO>", ETag::SecInfo},       {u"</SECINFO>", ETag::SecInfoEnd},
-        {u"<UNIQUEID>", ETag::UniqueId},     {u"<UNIQUEIDTYPE>", ETag::UniqueIdType},
-        {u"<SECNAME>", ETag::SecName},       {u"<TICKER>", ETag::Ticker},
-        {u"<STMTRS>", ETag::StmtRs},         {u"<CCSTMTRS>", ETag::CcStmtRs},
-        {u"<INVSTMTRS>", ETag::InvStmtRs},   {u"<BANKTRANLIST>", ETag::BankTranList},
-        {u"</STMTRS>", ETag::StmtRsEnd},     {u"</CCSTMTRS>", ETag::CcStmtRsEnd},
-        {u"</INVSTMTRS>", ETag::InvStmtRsEnd},
-        {u"<ACCTID>", ETag::AcctId},         {u"<CCACCTTO>", ETag::CcAcctTo},
-        {u"</CCACCTTO>", ETag::CcAcctToEnd}, {u"<BANKID>", ETag::BankId},
-        {u"<BRANCHID>", ETag::BranchId},     {u"<INTU.BID>", ETag::IntuBid},
-        {u"<ORG>", ETag::Org},               {u"<FID>", ETag::Fid},
-        {u"<ACCTTYPE>", ETag::AcctType},     {u"<CURDEF>", ETag::CurDef},
-        {u"<LEDGERBAL>", ETag::LedgerBal},   {u"</LEDGERBAL>", ETag::LedgerBalEnd},
-        {u"<AVAILBAL>", ETag::AvailBal},     {u"<BALAMT>", ETag::BalAmt},
-        {u"<STMTTRN>", ETag::StmtTrn},       {u"</STMTTRN>", ETag::StmtTrnEnd},
-        {u"<TRNTYPE>", ETag::TrnType},       {u"<DTPOSTED>", ETag::DtPosted},
-        {u"<DTSETTLE>", ETag::DtSettle},     {u"<DTUSER>", ETag::DtUser},
-        {u"<DTTRADE>", ETag::DtTrade},       {u"<TRNAMT>", ETag::TrnAmt},
-        {u"<TOTAL>", ETag::Total},           {u"<FITID>", ETag::FitId},
-        {u"<NAME>", ETag::Name},             {u"<MEMO>", ETag::Memo},
-        {u"<CHECKNUM>", ETag::CheckNum},     {u"<UNITS>", ETag::Units},
-        {u"<UNITPRICE>", ETag::UnitPrice},   {u"<MARKUP>", ETag::Markup},
-        {u"<COMMISSION>", ETag::Commission}, {u"<OPTSELLTYPE>", ETag::OptSellType},
-        {u"<OPTBUYTYPE>", ETag::OptBuyType}, {u"<FEES>", ETag::Fees},
-    };
-    for (const std::u16string& name : runtime::SplitString(InvestmentRecordNames, u',')) {
-      t.emplace(u"<" + name + u">", ETag::InvRecord);
-      t.emplace(u"</" + name + u">", ETag::InvRecordEnd);
+constexpr TTagName TagNames[] = {
+    {u"SECLIST", ETag::SecList, ETag::SecListEnd}, {u"SECINFO", ETag::SecInfo, ETag::SecInfoEnd},
+    {u"UNIQUEID", ETag::UniqueId, ETag::None}, {u"UNIQUEIDTYPE", ETag::UniqueIdType, ETag::None},
+    {u"SECNAME", ETag::SecName, ETag::None}, {u"TICKER", ETag::Ticker, ETag::None},
+    {u"STMTRS", ETag::StmtRs, ETag::StmtRsEnd}, {u"CCSTMTRS", ETag::CcStmtRs, ETag::CcStmtRsEnd},
+    {u"INVSTMTRS", ETag::InvStmtRs, ETag::InvStmtRsEnd}, {u"BANKTRANLIST", ETag::BankTranList, ETag::None},
+    {u"ACCTID", ETag::AcctId, ETag::None}, {u"CCACCTTO", ETag::CcAcctTo, ETag::CcAcctToEnd},
+    {u"BANKID", ETag::BankId, ETag::None}, {u"BRANCHID", ETag::BranchId, ETag::None},
+    {u"INTU.BID", ETag::IntuBid, ETag::None}, {u"ORG", ETag::Org, ETag::None}, {u"FID", ETag::Fid, ETag::None},
+    {u"ACCTTYPE", ETag::AcctType, ETag::None}, {u"CURDEF", ETag::CurDef, ETag::None},
+    {u"LEDGERBAL", ETag::LedgerBal, ETag::LedgerBalEnd}, {u"AVAILBAL", ETag::AvailBal, ETag::None},
+    {u"BALAMT", ETag::BalAmt, ETag::None}, {u"STMTTRN", ETag::StmtTrn, ETag::StmtTrnEnd},
+    {u"TRNTYPE", ETag::TrnType, ETag::None}, {u"DTPOSTED", ETag::DtPosted, ETag::None},
+    {u"DTSETTLE", ETag::DtSettle, ETag::None}, {u"DTUSER", ETag::DtUser, ETag::None},
+    {u"DTTRADE", ETag::DtTrade, ETag::None}, {u"TRNAMT", ETag::TrnAmt, ETag::None},
+    {u"TOTAL", ETag::Total, ETag::None}, {u"FITID", ETag::FitId, ETag::None}, {u"NAME", ETag::Name, ETag::None},
+    {u"MEMO", ETag::Memo, ETag::None}, {u"CHECKNUM", ETag::CheckNum, ETag::None},
+    {u"UNITS", ETag::Units, ETag::None}, {u"UNITPRICE", ETag::UnitPrice, ETag::None},
+    {u"MARKUP", ETag::Markup, ETag::None}, {u"COMMISSION", ETag::Commission, ETag::None},
+    {u"OPTSELLTYPE", ETag::OptSellType, ETag::None}, {u"OPTBUYTYPE", ETag::OptBuyType, ETag::None},
+    {u"FEES", ETag::Fees, ETag::None},
+    // Investment transaction aggregates: the record kind is the tag name.
+    {u"BUYDEBT", ETag::InvRecord, ETag::InvRecordEnd}, {u"BUYMF", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"BUYOPT", ETag::InvRecord, ETag::InvRecordEnd}, {u"BUYOTHER", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"BUYSTOCK", ETag::InvRecord, ETag::InvRecordEnd}, {u"CLOSUREOPT", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"INCOME", ETag::InvRecord, ETag::InvRecordEnd}, {u"INVEXPENSE", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"JRNLFUND", ETag::InvRecord, ETag::InvRecordEnd}, {u"JRNLSEC", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"MARGININTEREST", ETag::InvRecord, ETag::InvRecordEnd}, {u"REINVEST", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"RETOFCAP", ETag::InvRecord, ETag::InvRecordEnd}, {u"SELLDEBT", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"SELLMF", ETag::InvRecord, ETag::InvRecordEnd}, {u"SELLOPT", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"SELLOTHER", ETag::InvRecord, ETag::InvRecordEnd}, {u"SELLSTOCK", ETag::InvRecord, ETag::InvRecordEnd},
+    {u"SPLIT", ETag::InvRecord, ETag::InvRecordEnd}, {u"TRANSFER", ETag::InvRecord, ETag::InvRecordEnd},
+};
+
+// Open addressing over the names: every tag of the text is looked up, so no string is built for it.
+class TTagTable {
+public:
+  constexpr TTagTable() {
+    for (uint8_t& slot : FSlots) slot = Empty;
+    for (uint8_t i = 0; i < std::size(TagNames); ++i) {
+      size_t slot = Hash(TagNames[i].Name);
+      while (FSlots[slot] != Empty) slot = (slot + 1) % Size;
+      FSlots[slot] = i;
     }
-    return t;
-  }();
-  return table;
-}
+  }
 
-ETag LookupTag(const std::u16string& tag) {
-  const auto& table = TagTable();
-  const auto it = table.find(tag);
-  return it == table.end() ? ETag::None : it->second;
-}
+  ETag Find(std::u16string_view tag) const {
+    if (tag.size() < 3) return ETag::None; // "<" name ">" with a name of one letter at least
+    const bool closing = tag[1] == u'/';
+    const std::u16string_view name = tag.substr(closing ? 2 : 1, tag.size() - (closing ? 3 : 2));
+    for (size_t slot = Hash(name); FSlots[slot] != Empty; slot = (slot + 1) % Size) {
+      const TTagName& entry = TagNames[FSlots[slot]];
+      if (SameUpper(entry.Name, name)) return closing ? entry.Close : entry.Open;
+    }
+    return ETag::None;
+  }
+
+private:
+  static constexpr size_t Size = 256;
+  static constexpr uint8_t Empty = 0xFF;
+  static_assert(std::size(TagNames) < Size / 2);
+
+  static constexpr char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c; }
+
+  // name, in upper case, equals s in any letter case.
+  static bool SameUpper(std::u16string_view name, std::u16string_view s) {
+    if (name.size() != s.size()) return false;
+    for (size_t i = 0; i < s.size(); ++i)
+      if (name[i] != Upper(s[i])) return false;
+    return true;
+  }
+
+  // Length, first, middle and last letter tell the names apart well enough for a short probe.
+  static constexpr size_t Hash(std::u16string_view name) {
+    if (name.empty()) return 0;
+    return (name.size() * 61 + Upper(name[0]) * 7 + Upper(name[name.size() / 2]) * 3 + Upper(name.back())) % Size;
+  }
+
+  uint8_t FSlots[Size]{};
+};
+
+constexpr TTagTable TagTable;
+
+ETag LookupTag(std::u16string_view tag) { return TagTable.Find(tag); }
 
 // The texts of one transaction record as collected from its elements.
 struct TRecordTexts {
   std::u16string Kind, Type, Posted, User, Settle, Trade, Amount, Id, Name, Memo, CheckNum, SecurityId,
       SecurityIdType, Units, UnitPrice, Markup, Commission, Fees, OptSellType, OptBuyType;
+
+  // Empties every text and keeps its room for the next record.
+  void Clear() {
+    for (std::u16string* s : {&Kind, &Type, &Posted, &User, &Settle, &Trade, &Amount, &Id, &Name, &Memo, &CheckNum,
+                              &SecurityId, &SecurityIdType, &Units, &UnitPrice, &Markup, &Commission, &Fees,
+                              &OptSellType, &OptBuyType})
+      s->clear();
+  }
 };
 
 class TReader {
@@ -365,7 +562,7 @@ public:
   int Run() {
     report(0, 0);
     try {
-      while (report(1, FCounter) && FScanner.Next()) handle(LookupTag(FScanner.Tag()), FScanner.Value());
+      while (report(1, FCounter) && FScanner.Next()) handle(LookupTag(FScanner.RawTag()), FScanner.RawValue());
       handOver();
     } catch (...) {
       finish();
@@ -395,7 +592,7 @@ private:
 
   double amount(const std::u16string& text) const { return ConvertAmount(text, FSettings); }
 
-  void handle(ETag tag, const std::u16string& value) {
+  void handle(ETag tag, std::u16string_view value) {
     handleSecurities(tag, value);
     if (!FInStatement && FCurrent && !FCurrent->HasTransactions()) releaseAccount(FCurrent);
     if (handleStatements(tag)) return;
@@ -404,7 +601,7 @@ private:
     handleRecord(tag, value);
   }
 
-  void handleSecurities(ETag tag, const std::u16string& value) {
+  void handleSecurities(ETag tag, std::u16string_view value) {
     switch (tag) {
     case ETag::SecList: FInSecList = true; FSecId.clear(); FSecIdType.clear(); FSecName.clear(); FSecTicker.clear(); break;
     case ETag::SecInfo: FRegistrationDue = false; break;
@@ -475,7 +672,7 @@ private:
     FInStatement = false;
   }
 
-  void handleAccount(ETag tag, const std::u16string& value) {
+  void handleAccount(ETag tag, std::u16string_view value) {
     switch (tag) {
     case ETag::AcctId:
       if (!FInCcAcctTo) {
@@ -512,7 +709,7 @@ private:
       TParsedAccount* a = current();
       a->AccountName = value;
       a->AccountRawType = value;
-      a->AccountType = TParsedAccount::GetAccountType(value);
+      a->AccountType = TParsedAccount::GetAccountType(a->AccountRawType);
       break;
     }
     case ETag::CurDef: current()->Currency = value; break;
@@ -520,7 +717,7 @@ private:
     case ETag::AvailBal: case ETag::LedgerBalEnd: FInLedgerBal = false; break;
     case ETag::BalAmt:
       if (FInLedgerBal) {
-        std::u16string raw = value;
+        std::u16string raw(value);
         // Stored in the conventions it will be read back with.
         if (FSettings.DecimalSeparator != u'.')
           if (const size_t dot = raw.find(u'.'); dot != std::u16string::npos) raw[dot] = FSettings.DecimalSeparator;
@@ -531,11 +728,11 @@ private:
     }
   }
 
-  void handleRecord(ETag tag, const std::u16string& value) {
+  void handleRecord(ETag tag, std::u16string_view value) {
     if (tag == ETag::StmtTrn || tag == ETag::InvRecord) {
       if (FRecordOpen) completeRecord();
       FRecordOpen = true;
-      if (tag == ETag::InvRecord) FRecord.Kind = FScanner.Tag().substr(1, FScanner.Tag().size() - 2);
+      if (tag == ETag::InvRecord) FRecord.Kind.assign(FScanner.Tag(), 1, FScanner.Tag().size() - 2);
       return;
     }
     if (tag == ETag::StmtTrnEnd || tag == ETag::InvRecordEnd) {
@@ -569,8 +766,7 @@ private:
   }
 
   void completeRecord() {
-    TRecordTexts r = std::move(FRecord);
-    FRecord = TRecordTexts();
+    const TRecordTexts& r = FRecord;
     FRecordOpen = false;
     auto t = std::make_unique<TParsedTransaction>();
     const std::u16string& dateText = !r.Posted.empty() ? r.Posted
@@ -581,8 +777,8 @@ private:
     t->SetInitiatedDate(r.User.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.User));
     t->SetSettleDate(r.Settle.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Settle));
     t->SetTradeDate(r.Trade.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Trade));
-    if (!r.OptSellType.empty()) t->SetOptionSellType(std::move(r.OptSellType));
-    if (!r.OptBuyType.empty()) t->SetOptionBuyType(std::move(r.OptBuyType));
+    if (!r.OptSellType.empty()) t->SetOptionSellType(r.OptSellType);
+    if (!r.OptBuyType.empty()) t->SetOptionBuyType(r.OptBuyType);
     if (!r.Amount.empty()) {
       const double a = amount(r.Amount);
       if (a > 0) t->SetAmountIn(a);
@@ -590,19 +786,20 @@ private:
     }
     if (!r.Memo.empty()) t->SetMemo(ConvertSpecialCharacters(r.Memo));
     if (!r.Name.empty()) t->SetPayee(ConvertSpecialCharacters(r.Name));
-    if (!r.CheckNum.empty()) t->SetCheckNum(std::move(r.CheckNum));
-    if (!r.Id.empty()) t->SetReference(std::move(r.Id));
-    if (!r.Kind.empty()) t->SetInvestmentAction(std::move(r.Kind));
-    if (!r.Type.empty()) t->SetTransType(std::move(r.Type));
+    if (!r.CheckNum.empty()) t->SetCheckNum(r.CheckNum);
+    if (!r.Id.empty()) t->SetReference(r.Id);
+    if (!r.Kind.empty()) t->SetInvestmentAction(r.Kind);
+    if (!r.Type.empty()) t->SetTransType(r.Type);
     if (!r.SecurityId.empty()) {
-      t->SetSecurityID(std::move(r.SecurityId));
-      t->SetSecurityType(std::move(r.SecurityIdType));
+      t->SetSecurityID(r.SecurityId);
+      t->SetSecurityType(r.SecurityIdType);
     }
     if (!r.UnitPrice.empty()) t->SetPrice(amount(r.UnitPrice));
     if (!r.Commission.empty()) t->SetCommission(amount(r.Commission));
     if (!r.Units.empty()) t->SetQuantity(amount(r.Units));
     if (!r.Fees.empty()) t->SetFees(amount(r.Fees));
     if (!r.Markup.empty()) t->SetMarkup(amount(r.Markup));
+    FRecord.Clear();
     ++FCounter;
     t->SetRow(FCounter);
     current()->AddTransaction(t.release()); // listed by the account until handed over

@@ -21,17 +21,28 @@ class TOFXTagScanner {
 public:
   // The lines are read, never changed; they must outlive the scanner.
   explicit TOFXTagScanner(const std::vector<std::u16string>& lines);
+  // Not copied: the unread text may lie in the scanner's own buffer.
+  TOFXTagScanner(const TOFXTagScanner&) = delete;
+  TOFXTagScanner& operator=(const TOFXTagScanner&) = delete;
 
   // Moves to the next pair; false once the text is exhausted.
   bool Next();
 
   // The tag in upper case with its brackets ("<STMTTRN>", "</STMTTRN>").
-  const std::u16string& Tag() const { return FTag; }
+  const std::u16string& Tag() const;
   // The text after the tag up to the next "<", trimmed; empty for aggregates and closing tags.
-  const std::u16string& Value() const { return FValue; }
+  const std::u16string& Value() const;
+
+  // The same without a copy, valid until the next call of Next: the tag's letters may be in either
+  // case.
+  std::u16string_view RawTag() const { return FRawTag; }
+  std::u16string_view RawValue() const { return FRawValue; }
 
 private:
   bool FindHeader();
+  bool NextInLine();
+  bool NextJoined();
+  bool ReadJoined();
   bool AppendLine();
   size_t FindOrRead(char16_t ch, size_t from);
   size_t FindTagEdgeOrRead(size_t from);
@@ -42,10 +53,16 @@ private:
   const std::vector<std::u16string>& FLines;
   size_t FLineIndex = 0;
   bool FHeaderFound = false;
+  // The unread text before FLines[FLineIndex]: the rest of a line, read in place, or the rest of
+  // FPending once a piece had to be joined from several lines.
+  std::u16string_view FRest;
+  bool FRestJoined = false; // FRest lies in FPending
   std::u16string FPending; // text joined from the lines; everything before FPos is consumed
   size_t FPos = 0;
-  std::u16string FTag;
-  std::u16string FValue;
+  // The pair read, in the lines or the scanner's buffers; copied into FTag and FValue on request.
+  std::u16string_view FRawTag, FRawValue;
+  mutable std::u16string FTag, FValue;
+  mutable bool FTagCopied = false, FValueCopied = false;
 };
 
 // Decodes the character references of an OFX text value: the predefined entities &amp; &lt;

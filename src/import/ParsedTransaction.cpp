@@ -321,8 +321,9 @@ TParsedAccount::~TParsedAccount() {
     } catch (...) {
     }
   }
+  // Accounts mostly go newest first: looked for from the end, so releasing many stays linear.
   auto& items = FRegistry->FItems;
-  items.erase(std::remove(items.begin(), items.end(), this), items.end());
+  if (const auto it = std::find(items.rbegin(), items.rend(), this); it != items.rend()) items.erase(std::next(it).base());
   std::vector<TNotifyEvent> notifiers = std::move(FNotifiers);
   for (auto& notify : notifiers)
     if (notify) notify(this);

@@ -76,6 +76,9 @@ TEST(OFXTagScannerTest, CutsLinesIntoTagsAndValues) {
        {{"<SONRS>", ""}, {"<CODE>", "0"}, {"</SONRS>", ""}}},
       // Lines are trimmed and joined without a separator; tags are put in upper case.
       {"<OFX>\n  <name>ACME  \n  STORE \n<Memo>x\n</OFX>", {{"<NAME>", "ACMESTORE"}, {"<MEMO>", "x"}}},
+      // Only ASCII letters are put in upper case, whatever stands around them.
+      {"<OFX><intu.bid>x<ab`{@z[\u00e9\uff5a\u8061q>y\u3c3c\u3e3e z<c>1",
+       {{"<INTU.BID>", "x"}, {"<AB`{@Z[\u00e9\uff5a\u8061Q>", "y\u3c3c\u3e3e z"}, {"<C>", "1"}}},
       // A value at the very end runs to the end of the text.
       {"<OFC><TRNAMT>-1.5", {{"<TRNAMT>", "-1.5"}}},
       // Text up to a ">" that comes before any "<" is dropped.
@@ -86,6 +89,14 @@ TEST(OFXTagScannerTest, CutsLinesIntoTagsAndValues) {
       // CDATA sections are value text as they stand, also over lines and when left open.
       {"<OFX><NAME><![CDATA[A <b> & C  ]]><MEMO>x<![CDA\nTA[y]]>z\n<FITID>1<![CDATA[2",
        {{"<NAME>", "A <b> & C"}, {"<MEMO>", "xyz"}, {"<FITID>", "12"}}},
+      // Where a value ends with its line: blank lines, a line going on with text, a tag cut by
+      // the line end, a "<" ending a line, a "<!" that opens no CDATA section, the text's end.
+      {"<OFX><A>1\n\n  \n<B>2\nx<C>3", {{"<A>", "1"}, {"<B>", "2x"}, {"<C>", "3"}}},
+      {"<OFX><A\nb>1<\nC>2\n<\nD>3\n\n", {{"<AB>", "1"}, {"<C>", "2"}, {"<D>", "3"}}},
+      {"<OFX><A>1\n<!-- c -->\n<B>2", {{"<A>", "1"}, {"<!-- C -->", ""}, {"<B>", "2"}}},
+      // After a CDATA section the rest of its line and the next lines read on as usual.
+      {"<OFX><A><![CDATA[x]]>y<B>2<C>3\n<D>4\n<E><![CDATA[\nz]]>\n<F>5",
+       {{"<A>", "xy"}, {"<B>", "2"}, {"<C>", "3"}, {"<D>", "4"}, {"<E>", "z"}, {"<F>", "5"}}},
       // The markers are matched with case; without one there is nothing.
       {"<ofx><A>1<B>2", {}},
       {"no markup at all", {}},
@@ -94,9 +105,13 @@ TEST(OFXTagScannerTest, CutsLinesIntoTagsAndValues) {
   for (const Case& c : cases) {
     const std::vector<std::u16string> lines = Lines(c.Text);
     TOFXTagScanner scanner(lines);
-    std::vector<std::pair<std::string, std::string>> got;
-    while (scanner.Next()) got.emplace_back(U8(scanner.Tag()), U8(scanner.Value()));
+    std::vector<std::pair<std::string, std::string>> got, raw;
+    while (scanner.Next()) {
+      raw.emplace_back(U8(runtime::UpperCase(scanner.RawTag())), U8(std::u16string(scanner.RawValue())));
+      got.emplace_back(U8(scanner.Tag()), U8(scanner.Value()));
+    }
     EXPECT_EQ(got, c.Pairs) << c.Text;
+    EXPECT_EQ(raw, c.Pairs) << c.Text; // the views without a copy hold the same
   }
 }
 
@@ -240,6 +255,21 @@ TEST_F(OFXParserTest, SgmlAndXmlFormsGiveTheSameTransaction) {
     EXPECT_EQ(a->RawBalance, u"100.00");
   }
   EXPECT_EQ(Accounts.Count(), 2);
+}
+
+TEST_F(OFXParserTest, TextsOfOneRecordDoNotPassToTheNext) {
+  ASSERT_EQ(Parse(R"(<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST>
+<STMTTRN><TRNTYPE>CHECK<DTPOSTED>20240301<DTUSER>20240229<TRNAMT>-5<FITID>F1<CHECKNUM>101<NAME>Shop<MEMO>Note</STMTTRN>
+<STMTTRN><DTPOSTED>20240302<TRNAMT>7</STMTTRN>
+</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>)"),
+            2);
+  const TParsedTransaction& second = T(1);
+  EXPECT_EQ(second.AmountIn(), 7);
+  EXPECT_EQ(second.InitiatedDate(), Date(2024, 3, 2));
+  for (const std::u16string& text : {second.TransType(), second.Reference(), second.CheckNum(), second.Payee(),
+                                     second.Memo()})
+    EXPECT_EQ(text, u"");
+  EXPECT_EQ(T(0).CheckNum(), u"101");
 }
 
 TEST_F(OFXParserTest, RecordsWithoutClosingTagsAndValuesOverTwoLines) {
