@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/resource.h>
@@ -40,7 +42,7 @@ double PeakRssMB() {
 }
 
 // Hands the lines to the reader dispatch the way the window does; the host collects the transactions.
-int ReadLines(const std::vector<std::u16string>& lines, const std::u16string& fileName, TParsedAccounts& accounts,
+int ReadLines(std::span<const std::u16string_view> lines, const std::u16string& fileName, TParsedAccounts& accounts,
               std::vector<std::unique_ptr<TParsedTransaction>>& transactions) {
   TDateHelper dates;
   return TParserHelper::GetImportTransactions(
@@ -57,7 +59,7 @@ void LoadStatement(benchmark::State& state, bench::TStatementForm form, const ch
   for (auto _ : state) {
     auto accounts = std::make_unique<TParsedAccounts>();
     std::vector<std::unique_ptr<TParsedTransaction>> transactions;
-    count = ReadLines(runtime::LoadLinesFromFile(path, runtime::AnsiCodePage).Lines, fileName, *accounts, transactions);
+    count = ReadLines(runtime::LoadLineListFromFile(path, runtime::AnsiCodePage).Lines, fileName, *accounts, transactions);
     state.PauseTiming();
     ReleaseTransactions(transactions); // the host releases its transactions before the registry ends
     accounts.reset();
@@ -75,7 +77,7 @@ void ReadStatement(benchmark::State& state, bench::TStatementForm form, const ch
   const std::string path = WriteStatement(form, extension);
   const auto fileSize = static_cast<int64_t>(std::filesystem::file_size(path));
   const std::u16string fileName = runtime::Utf8ToUtf16(path);
-  const runtime::TTextLines lines = runtime::LoadLinesFromFile(path, runtime::AnsiCodePage);
+  const runtime::TLineList lines = runtime::LoadLineListFromFile(path, runtime::AnsiCodePage);
   std::remove(path.c_str());
   int count = 0;
   for (auto _ : state) {
@@ -102,7 +104,7 @@ void ReadCardAccounts(benchmark::State& state) {
             number + u"</STMTTRN>";
   }
   text += u"</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>";
-  const std::vector<std::u16string> lines{text};
+  const std::vector<std::u16string_view> lines{text};
   int count = 0;
   for (auto _ : state) {
     auto accounts = std::make_unique<TParsedAccounts>();
@@ -120,7 +122,7 @@ void LoadLines(benchmark::State& state, bench::TStatementForm form, const char* 
   const std::string path = WriteStatement(form, extension);
   const auto fileSize = static_cast<int64_t>(std::filesystem::file_size(path));
   size_t lines = 0;
-  for (auto _ : state) lines = runtime::LoadLinesFromFile(path, runtime::AnsiCodePage).Lines.size();
+  for (auto _ : state) lines = runtime::LoadLineListFromFile(path, runtime::AnsiCodePage).Lines.size();
   std::remove(path.c_str());
   if (lines == 0) state.SkipWithError("no line was read");
   state.SetBytesProcessed(state.iterations() * fileSize);

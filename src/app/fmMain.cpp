@@ -517,9 +517,10 @@ void TfmMain::LoadFile(const std::u16string& path) {
     FPlatform.ShowMessage(u"Could not load file " + path + u": " + Utf8ToUtf16(e.Reason()));
     return;
   }
-  std::vector<std::u16string> lines = SplitLines(text);
-  // The source memo shows these lines; a large file is laid out only once its tab is opened.
+  // The source memo shows these lines; a large file is laid out only once its tab is opened. The lines
+  // the reader gets are views into that text, which stays unchanged while they are read.
   FSourceText = std::move(text);
+  const std::vector<std::u16string_view> lines = SplitLineViews(FSourceText);
   FSourceShown = false;
   ShowSource();
 

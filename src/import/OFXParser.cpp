@@ -86,16 +86,19 @@ void AssignUpper(std::u16string& out, std::u16string_view s) {
 
 } // namespace
 
-TOFXTagScanner::TOFXTagScanner(const std::vector<std::u16string>& lines) : FLines(lines) {}
+TOFXTagScanner::TOFXTagScanner(std::span<const std::u16string_view> lines) : FLines(lines) {}
+
+TOFXTagScanner::TOFXTagScanner(const std::vector<std::u16string>& lines)
+    : FOwnViews(LineViews(lines)), FLines(FOwnViews) {}
 
 bool TOFXTagScanner::FindHeader() {
   while (FLineIndex < FLines.size()) {
-    const std::u16string& line = FLines[FLineIndex++];
+    const std::u16string_view line = FLines[FLineIndex++];
     size_t at = line.find(u"<OFX>");
     if (at == npos) at = line.find(u"<OFC>");
     if (at == npos) continue;
     FHeaderFound = true;
-    FRest = TrimView(std::u16string_view(line).substr(at + 5));
+    FRest = TrimView(line.substr(at + 5));
     FRestJoined = false;
     return true;
   }
@@ -553,7 +556,7 @@ struct TRecordTexts {
 
 class TReader {
 public:
-  TReader(TParsedAccounts& accounts, const std::vector<std::u16string>& lines, const std::u16string& filename,
+  TReader(TParsedAccounts& accounts, std::span<const std::u16string_view> lines, const std::u16string& filename,
           const TLoadCallback& loadCallback, const TImportItemCallback& viewCallback,
           const runtime::TFormatSettings& settings)
       : FAccounts(accounts), FScanner(lines), FFileName(ExtractFileName(filename)), FLoad(loadCallback),
@@ -864,10 +867,16 @@ private:
 
 } // namespace
 
-int TOFXParser::ParseStrings(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
+int TOFXParser::ParseStrings(TParsedAccounts& accounts, std::span<const std::u16string_view> list,
                              const std::u16string& filename, const TLoadCallback& LoadCallback,
                              const TImportItemCallback& ViewCallback, const runtime::TFormatSettings& settings) {
   return TReader(accounts, list, filename, LoadCallback, ViewCallback, settings).Run();
+}
+
+int TOFXParser::ParseStrings(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
+                             const std::u16string& filename, const TLoadCallback& LoadCallback,
+                             const TImportItemCallback& ViewCallback, const runtime::TFormatSettings& settings) {
+  return ParseStrings(accounts, LineViews(list), filename, LoadCallback, ViewCallback, settings);
 }
 
 int TOFXParser::ParseFile(TParsedAccounts& accounts, const std::u16string& filename,

@@ -7,6 +7,7 @@
 #include "runtime/FormatSettings.h"
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,8 @@ namespace morvaine {
 // value is taken as it stands.
 class TOFXTagScanner {
 public:
-  // The lines are read, never changed; they must outlive the scanner.
+  // The lines are read, never changed; they (and the text they view) must outlive the scanner.
+  explicit TOFXTagScanner(std::span<const std::u16string_view> lines);
   explicit TOFXTagScanner(const std::vector<std::u16string>& lines);
   // Not copied: the unread text may lie in the scanner's own buffer.
   TOFXTagScanner(const TOFXTagScanner&) = delete;
@@ -50,7 +52,8 @@ private:
   bool AtCData(size_t p);
   void Compact();
 
-  const std::vector<std::u16string>& FLines;
+  std::vector<std::u16string_view> FOwnViews; // views of the lines when given as strings
+  std::span<const std::u16string_view> FLines;
   size_t FLineIndex = 0;
   bool FHeaderFound = false;
   // The unread text before FLines[FLineIndex]: the rest of a line, read in place, or the rest of
@@ -79,6 +82,10 @@ public:
   // file (its folder is dropped). Returns the number of transaction records completed.
   // Accounts that end without transactions are released before the call returns. Amounts and
   // the ledger balance are read with the number conventions of settings.
+  static int ParseStrings(TParsedAccounts& accounts, std::span<const std::u16string_view> list,
+                          const std::u16string& filename, const TLoadCallback& LoadCallback,
+                          const TImportItemCallback& ViewCallback,
+                          const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant());
   static int ParseStrings(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
                           const std::u16string& filename, const TLoadCallback& LoadCallback,
                           const TImportItemCallback& ViewCallback,

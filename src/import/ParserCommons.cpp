@@ -25,4 +25,8 @@ std::vector<std::u16string> LoadStringsForParsing(std::u16string_view path) {
   return lines;
 }
 
+std::vector<std::u16string_view> LineViews(const std::vector<std::u16string>& lines) {
+  return std::vector<std::u16string_view>(lines.begin(), lines.end());
+}
+
 } // namespace morvaine

@@ -21,4 +21,7 @@ std::u16string ExtractFileExt(std::u16string_view path);
 // page. Throws runtime::EFileError when the file cannot be read.
 std::vector<std::u16string> LoadStringsForParsing(std::u16string_view path);
 
+// Views of the lines, for the readers that take their lines as views.
+std::vector<std::u16string_view> LineViews(const std::vector<std::u16string>& lines);
+
 } // namespace morvaine

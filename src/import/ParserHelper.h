@@ -4,6 +4,7 @@
 #include "import/ParsedTransaction.h"
 #include "runtime/FormatSettings.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@ public:
   // of every QIF account (OFX accounts take theirs from the file); dates recognises QIF dates.
   // Amounts are read with the number conventions of settings.
   static int GetImportTransactions(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
+                                   const std::u16string& filename, const std::u16string& aDateFormat,
+                                   const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+                                   const TImportCategoryItemCallback& ViewCategoryCallback,
+                                   const TImportMemorizedItemCallback& ViewMemorizedCallback,
+                                   const TImportResetCallback& ResetCallback, const std::u16string& aCurrency,
+                                   TDateHelper& dates,
+                                   const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant());
+  static int GetImportTransactions(TParsedAccounts& accounts, std::span<const std::u16string_view> list,
                                    const std::u16string& filename, const std::u16string& aDateFormat,
                                    const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
                                    const TImportCategoryItemCallback& ViewCategoryCallback,

@@ -113,7 +113,7 @@ bool isDateCharacter(char16_t c) {
 
 class TQIFReader {
 public:
-  TQIFReader(TParsedAccounts& accounts, const std::vector<std::u16string>& list, const std::u16string& filename,
+  TQIFReader(TParsedAccounts& accounts, std::span<const std::u16string_view> list, const std::u16string& filename,
              const TLoadCallback& load, const TImportItemCallback& view,
              const TImportCategoryItemCallback& viewCategory, const TImportMemorizedItemCallback& viewMemorized,
              const std::u16string& dateFormat, const std::u16string& currency, TDateHelper& dates,
@@ -460,7 +460,7 @@ private:
   }
 
   TParsedAccounts& FAccounts;
-  const std::vector<std::u16string>& FList;
+  std::span<const std::u16string_view> FList;
   const std::u16string FFileName;
   const TLoadCallback& FLoad;
   const TImportItemCallback& FView;
@@ -533,7 +533,7 @@ void RemapTransaction(TParsedTransaction& transaction, uint8_t PayeeAs, uint8_t 
   if (pick(CategoryAs, value)) transaction.SetRawCategory(value);
 }
 
-int TQIFParser::ParseStrings(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
+int TQIFParser::ParseStrings(TParsedAccounts& accounts, std::span<const std::u16string_view> list,
                              const std::u16string& filename, const TLoadCallback& LoadCallback,
                              const TImportItemCallback& ViewCallback,
                              const TImportCategoryItemCallback& ViewCategoryCallback,
@@ -544,6 +544,18 @@ int TQIFParser::ParseStrings(TParsedAccounts& accounts, const std::vector<std::u
   TQIFReader reader(accounts, list, filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback,
                     aDateFormat, aCurrency, dates, settings, remap);
   return reader.Run();
+}
+
+int TQIFParser::ParseStrings(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
+                             const std::u16string& filename, const TLoadCallback& LoadCallback,
+                             const TImportItemCallback& ViewCallback,
+                             const TImportCategoryItemCallback& ViewCategoryCallback,
+                             const TImportMemorizedItemCallback& ViewMemorizedCallback,
+                             const TImportResetCallback& ResetCallback, const std::u16string& aDateFormat,
+                             const std::u16string& aCurrency, TDateHelper& dates,
+                             const runtime::TFormatSettings& settings, const TQIFRemap& remap) {
+  return ParseStrings(accounts, LineViews(list), filename, LoadCallback, ViewCallback, ViewCategoryCallback,
+                      ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, dates, settings, remap);
 }
 
 int TQIFParser::ParseFile(TParsedAccounts& accounts, const std::u16string& filename, const TLoadCallback& LoadCallback,

@@ -7,6 +7,7 @@
 #include "runtime/FormatSettings.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,15 @@ public:
   // read with the number conventions of settings; remap rewrites fields of each completed record.
   // An exception raised by a callback ends the reading: accounts left empty are released, the end of
   // progress is reported, and the exception passes on.
+  static int ParseStrings(TParsedAccounts& accounts, std::span<const std::u16string_view> list,
+                          const std::u16string& filename, const TLoadCallback& LoadCallback,
+                          const TImportItemCallback& ViewCallback,
+                          const TImportCategoryItemCallback& ViewCategoryCallback,
+                          const TImportMemorizedItemCallback& ViewMemorizedCallback,
+                          const TImportResetCallback& ResetCallback, const std::u16string& aDateFormat,
+                          const std::u16string& aCurrency, TDateHelper& dates,
+                          const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant(),
+                          const TQIFRemap& remap = {});
   static int ParseStrings(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
                           const std::u16string& filename, const TLoadCallback& LoadCallback,
                           const TImportItemCallback& ViewCallback,

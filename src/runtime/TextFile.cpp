@@ -189,32 +189,69 @@ size_t countLines(const TChar* p, size_t n) {
   return count;
 }
 
-// Splits text at CR LF, LF or a lone CR. The lines are counted first so that the list is allocated
-// once at its final size. Bytes must be ASCII: they are widened as they are.
-template <class TChar>
-std::vector<std::u16string> splitLines(std::basic_string_view<TChar> text) {
+// Calls add(start, end) for every line of text, split at CR LF, LF or a lone CR, after reserve(count)
+// with the number of lines, so that a list can be allocated once at its final size.
+template <class TChar, class TReserve, class TAdd>
+void forEachLine(std::basic_string_view<TChar> text, TReserve reserve, TAdd add) {
   const TChar* p = text.data();
   const size_t n = text.size();
-  std::vector<std::u16string> lines;
-  lines.reserve(countLines(p, n));
+  reserve(countLines(p, n));
   size_t start = 0;
   while (start < n) {
     const size_t end = findBreak(p, start, n);
-    if constexpr (sizeof(TChar) == 1) {
-      std::u16string& line = lines.emplace_back(end - start, u'\0');
-      WidenAscii(p + start, end - start, line.data());
-    } else {
-      lines.emplace_back(text.substr(start, end - start));
-    }
+    add(start, end);
     if (end == n) break;
     start = end + (p[end] == TChar('\r') && end + 1 < n && p[end + 1] == TChar('\n') ? 2 : 1);
   }
+}
+
+// Splits text into a line list. Bytes must be ASCII: they are widened as they are.
+template <class TChar>
+std::vector<std::u16string> splitLines(std::basic_string_view<TChar> text) {
+  std::vector<std::u16string> lines;
+  forEachLine(
+      text, [&](size_t count) { lines.reserve(count); },
+      [&](size_t start, size_t end) {
+        if constexpr (sizeof(TChar) == 1) {
+          std::u16string& line = lines.emplace_back(end - start, u'\0');
+          WidenAscii(text.data() + start, end - start, line.data());
+        } else {
+          lines.emplace_back(text.substr(start, end - start));
+        }
+      });
   return lines;
 }
 
 } // namespace
 
 std::vector<std::u16string> SplitLines(std::u16string_view text) { return splitLines(text); }
+
+std::vector<std::u16string_view> SplitLineViews(std::u16string_view text) {
+  std::vector<std::u16string_view> lines;
+  forEachLine(
+      text, [&](size_t count) { lines.reserve(count); },
+      [&](size_t start, size_t end) { lines.push_back(text.substr(start, end - start)); });
+  return lines;
+}
+
+TLineList::TLineList(std::u16string text, TTextEncoding encoding)
+    : Text(std::move(text)), Lines(SplitLineViews(Text)), Encoding(encoding) {}
+
+TLineList::TLineList(TLineList&& other) noexcept { *this = std::move(other); }
+
+TLineList& TLineList::operator=(TLineList&& other) noexcept {
+  if (this == &other) return *this;
+  const char16_t* const oldData = other.Text.data();
+  Text = std::move(other.Text);
+  Lines = std::move(other.Lines);
+  Encoding = other.Encoding;
+  // A short text lives inside the string object itself and is copied, not handed over, by the move.
+  if (Text.data() != oldData)
+    for (std::u16string_view& line : Lines) line = std::u16string_view(Text.data() + (line.data() - oldData), line.size());
+  other.Text.clear();
+  other.Lines.clear();
+  return *this;
+}
 
 TTextLines LoadLinesFromFile(const std::string& path, const char* fallbackCodePage) {
   TRawBuffer buffer;
@@ -233,6 +270,25 @@ TTextLines LoadLinesFromFile(const std::string& path, const char* fallbackCodePa
   r.Encoding = decoded.Encoding;
   r.Lines = SplitLines(decoded.Text);
   return r;
+}
+
+TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCodePage) {
+  TRawBuffer buffer;
+  const size_t size = readWholeFile(path, buffer);
+  const std::string_view bytes(buffer.Data.get(), size);
+  std::u16string text;
+  TTextEncoding encoding = TTextEncoding::Utf8;
+  // Plain ASCII (no byte-order mark can be) is valid UTF-8 whose units are its bytes.
+  if (IsAsciiText(bytes)) {
+    text.resize(size);
+    WidenAscii(bytes.data(), size, text.data());
+  } else {
+    TDecodedText decoded = DecodeText(bytes, fallbackCodePage);
+    text = std::move(decoded.Text);
+    encoding = decoded.Encoding;
+  }
+  buffer = TRawBuffer(); // not needed any more while the lines are found
+  return TLineList(std::move(text), encoding);
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {

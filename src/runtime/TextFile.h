@@ -47,6 +47,30 @@ struct TTextLines {
 // ReadFileBytes + DecodeText + SplitLines. Throws EFileError.
 TTextLines LoadLinesFromFile(const std::string& path, const char* fallbackCodePage);
 
+// The lines of text as views into it, split as SplitLines does. The views are valid while text is
+// neither changed nor destroyed.
+std::vector<std::u16string_view> SplitLineViews(std::u16string_view text);
+
+// A file's decoded text in one buffer with its lines as views into it: far less memory than one
+// string per line. Moving keeps the views valid; a copy is not offered (copying would need them
+// re-pointed).
+struct TLineList {
+  std::u16string Text;
+  std::vector<std::u16string_view> Lines;
+  TTextEncoding Encoding = TTextEncoding::Utf8;
+
+  TLineList() = default;
+  // Takes the text and splits it into its lines.
+  TLineList(std::u16string text, TTextEncoding encoding);
+  TLineList(TLineList&& other) noexcept;
+  TLineList& operator=(TLineList&& other) noexcept;
+  TLineList(const TLineList&) = delete;
+  TLineList& operator=(const TLineList&) = delete;
+};
+
+// The same decoding and the same lines as LoadLinesFromFile, kept as a TLineList. Throws EFileError.
+TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCodePage);
+
 // Writes bytes to a temporary file beside path and renames it over path only once the write
 // has succeeded, so a failed write never destroys an existing file. Throws EFileError.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);

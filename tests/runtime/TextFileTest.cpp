@@ -65,11 +65,8 @@ std::vector<std::u16string> ReferenceLines(std::u16string_view text) {
   return lines;
 }
 
-} // namespace
-
-// Whatever way the file is read, its lines are those of its decoded text.
-TEST(TextFile, LoadsTheLinesOfTheDecodedText) {
-  const auto path = std::filesystem::temp_directory_path() / ("morvaine-lines-" + std::to_string(::getpid()));
+// File contents for the line loaders: every decoding road and every kind of line break.
+std::vector<std::string> LineFileCases() {
   const std::string cases[] = {
       "",
       "a",
@@ -80,6 +77,8 @@ TEST(TextFile, LoadsTheLinesOfTheDecodedText) {
       "caf\xC3\xA9\r\nline",       // UTF-8
       "caf\xE9\r\n\x80",           // the fallback code page
       "\xEF\xBB\xBF" "bom\nline\r", // byte-order mark
+      std::string("\xFF\xFE" "a\0\r\0\n\0\xE9\0\r\0", 12), // UTF-16 LE
+      std::string("\xFE\xFF\0a\0\n\0\r\0b", 10),             // UTF-16 BE
   };
   // Breaks of every kind at every distance from each other, so that they fall on all positions of the
   // blocks a fast scan may use.
@@ -88,7 +87,19 @@ TEST(TextFile, LoadsTheLinesOfTheDecodedText) {
   for (int k = 0; k < 40; ++k) mixed += std::string(static_cast<size_t>(k), 'y') + "\r\r\n\n";
   std::vector<std::string> all(std::begin(cases), std::end(cases));
   for (size_t cut = mixed.size() - 40; cut <= mixed.size(); ++cut) all.push_back(mixed.substr(0, cut));
-  for (const std::string& bytes : all) {
+  return all;
+}
+
+std::filesystem::path LinesFilePath() {
+  return std::filesystem::temp_directory_path() / ("morvaine-lines-" + std::to_string(::getpid()));
+}
+
+} // namespace
+
+// Whatever way the file is read, its lines are those of its decoded text.
+TEST(TextFile, LoadsTheLinesOfTheDecodedText) {
+  const auto path = LinesFilePath();
+  for (const std::string& bytes : LineFileCases()) {
     std::ofstream(path, std::ios::binary) << bytes;
     const TTextLines lines = LoadLinesFromFile(path.string(), AnsiCodePage);
     const TDecodedText decoded = DecodeText(bytes, AnsiCodePage);
@@ -101,6 +112,31 @@ TEST(TextFile, LoadsTheLinesOfTheDecodedText) {
     EXPECT_EQ(split.capacity(), split.size()) << bytes;
   }
   std::filesystem::remove(path);
+}
+
+// The compact list holds the same lines as the line loader, as views into its own text, and keeps
+// them valid when moved (a short text is copied by a move, not handed over).
+TEST(TextFile, LineListHoldsTheLoadersLinesInItsText) {
+  const auto path = LinesFilePath();
+  for (const std::string& bytes : LineFileCases()) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    const TTextLines expected = LoadLinesFromFile(path.string(), AnsiCodePage);
+    TLineList loaded = LoadLineListFromFile(path.string(), AnsiCodePage);
+    TLineList moved(std::move(loaded));
+    TLineList list;
+    list = std::move(moved);
+    EXPECT_EQ(list.Encoding, expected.Encoding) << bytes;
+    ASSERT_EQ(list.Lines.size(), expected.Lines.size()) << bytes;
+    EXPECT_EQ(list.Lines.capacity(), list.Lines.size()) << bytes;
+    const char16_t* const begin = list.Text.data();
+    for (size_t i = 0; i < list.Lines.size(); ++i) {
+      EXPECT_EQ(list.Lines[i], expected.Lines[i]) << bytes << " line " << i;
+      EXPECT_TRUE(list.Lines[i].data() >= begin && list.Lines[i].data() + list.Lines[i].size() <= begin + list.Text.size())
+          << bytes << " line " << i;
+    }
+  }
+  std::filesystem::remove(path);
+  EXPECT_THROW(LoadLineListFromFile("/nonexistent/dir/x.ofx", AnsiCodePage), EFileError);
 }
 
 TEST(TextFile, MissingFileNamesPathAndReason) {

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     const std::string file = JsonString(runtime::Utf8ToUtf16(path));
     const size_t first = transactions.size();
     try {
-      runtime::TTextLines lines = runtime::LoadLinesFromFile(path, runtime::AnsiCodePage);
+      const runtime::TLineList lines = runtime::LoadLineListFromFile(path, runtime::AnsiCodePage);
       TParserHelper::GetImportTransactions(
           accounts, lines.Lines, runtime::Utf8ToUtf16(path), u"m/d/y", [](int, int) { return true; },
           [&](std::unique_ptr<TParsedTransaction> t) {
