@@ -276,19 +276,22 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
   TRawBuffer buffer;
   const size_t size = readWholeFile(path, buffer);
   const std::string_view bytes(buffer.Data.get(), size);
-  std::u16string text;
-  TTextEncoding encoding = TTextEncoding::Utf8;
-  // Plain ASCII (no byte-order mark can be) is valid UTF-8 whose units are its bytes.
+  // Plain ASCII (no byte-order mark can be) is valid UTF-8 whose units are its bytes: the breaks are
+  // found in the bytes, half the data, at the same positions as in the widened text.
   if (IsAsciiText(bytes)) {
-    text.resize(size);
-    WidenAscii(bytes.data(), size, text.data());
-  } else {
-    TDecodedText decoded = DecodeText(bytes, fallbackCodePage);
-    text = std::move(decoded.Text);
-    encoding = decoded.Encoding;
+    TLineList r;
+    r.Encoding = TTextEncoding::Utf8;
+    r.Text.resize(size);
+    WidenAscii(bytes.data(), size, r.Text.data());
+    const std::u16string_view text = r.Text;
+    forEachLine(
+        bytes, [&](size_t count) { r.Lines.reserve(count); },
+        [&](size_t start, size_t end) { r.Lines.push_back(text.substr(start, end - start)); });
+    return r;
   }
+  TDecodedText decoded = DecodeText(bytes, fallbackCodePage);
   buffer = TRawBuffer(); // not needed any more while the lines are found
-  return TLineList(std::move(text), encoding);
+  return TLineList(std::move(decoded.Text), decoded.Encoding);
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
