@@ -86,6 +86,7 @@ public:
                           const std::u16string& filename, const TLoadCallback& LoadCallback,
                           const TImportItemCallback& ViewCallback,
                           const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant());
+  // The same for lines held as strings.
   static int ParseStrings(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
                           const std::u16string& filename, const TLoadCallback& LoadCallback,
                           const TImportItemCallback& ViewCallback,

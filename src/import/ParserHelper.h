@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace morvaine {
@@ -30,6 +31,7 @@ public:
                                    const TImportResetCallback& ResetCallback, const std::u16string& aCurrency,
                                    TDateHelper& dates,
                                    const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant());
+  // The lines as views (into a text that outlives the call) or as strings: the same reading.
   static int GetImportTransactions(TParsedAccounts& accounts, std::span<const std::u16string_view> list,
                                    const std::u16string& filename, const std::u16string& aDateFormat,
                                    const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,

@@ -69,6 +69,7 @@ public:
                           const std::u16string& aCurrency, TDateHelper& dates,
                           const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant(),
                           const TQIFRemap& remap = {});
+  // The same for lines held as strings.
   static int ParseStrings(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
                           const std::u16string& filename, const TLoadCallback& LoadCallback,
                           const TImportItemCallback& ViewCallback,
