@@ -78,16 +78,6 @@ void FillCombo(QComboBox* box, std::initializer_list<const char16_t*> items) {
   for (const char16_t* item : items) box->addItem(Q(item));
 }
 
-// A statement's text: a byte-order mark chooses UTF-8 or UTF-16, otherwise strict UTF-8, and
-// bytes that are not UTF-8 are read in the fallback code page. That holds behind a UTF-8 mark
-// too, so a mislabelled file keeps its characters instead of turning them into U+FFFD.
-std::u16string DecodeStatement(std::string_view bytes, const char* fallbackCodePage) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) {
-    std::u16string text;
-    if (!TryDecodeUtf8(bytes.substr(3), text)) return DecodeCodePage(bytes.substr(3), fallbackCodePage);
-  }
-  return DecodeText(bytes, fallbackCodePage).Text;
-}
 
 // The output panel: 222 pixels wide at start; the splitter beside it changes its width.
 class TOutputPanel : public QWidget {
@@ -510,7 +500,7 @@ void TfmMain::LoadFile(const std::u16string& path) {
   SetStatus(u"Loading file...");
   std::u16string text;
   try {
-    text = DecodeStatement(ReadFileBytes(Utf16ToUtf8(path)), FallbackCodePage());
+    text = DecodeText(ReadFileBytes(Utf16ToUtf8(path)), FallbackCodePage()).Text;
   } catch (const EFileError& e) {
     // A file that cannot be read is named with the reason; no reader runs and the grid stays.
     SetStatus(u"");

@@ -97,8 +97,13 @@ TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage) {
   TDecodedText r;
   if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF && static_cast<unsigned char>(bytes[1]) == 0xBB &&
       static_cast<unsigned char>(bytes[2]) == 0xBF) {
-    r.Encoding = TTextEncoding::Utf8Bom;
-    r.Text = Utf8ToUtf16(bytes.substr(3));
+    // A UTF-8 mark over bytes that are not UTF-8 is no promise: the text takes the fallback read.
+    if (TryDecodeUtf8(bytes.substr(3), r.Text)) {
+      r.Encoding = TTextEncoding::Utf8Bom;
+    } else {
+      r.Encoding = TTextEncoding::CodePage;
+      r.Text = DecodeCodePage(bytes.substr(3), fallbackCodePage);
+    }
     return r;
   }
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {

@@ -32,7 +32,8 @@ struct TDecodedText {
 std::string ReadFileBytes(const std::string& path);
 
 // A byte-order mark (UTF-8, UTF-16 LE or BE) decides the encoding; otherwise the bytes are
-// decoded as strict UTF-8, and only when that fails in fallbackCodePage.
+// decoded as strict UTF-8, and only when that fails in fallbackCodePage. Bytes behind a UTF-8
+// mark that are not UTF-8 take the fallback read too, so a mislabelled file keeps its characters.
 TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage);
 
 // Splits text at CR LF, LF or a lone CR, as a line list does; a final line break does not

@@ -31,6 +31,8 @@ TEST(TextFile, DecodesByByteOrderMarkUtf8OrFallback) {
       {"caf\xE9 \x80", u"caf\u00e9 \u20ac", TTextEncoding::CodePage},
       // An overlong encoding is invalid UTF-8.
       {"\xC0\xAF", u"\u00c0\u00af", TTextEncoding::CodePage},
+      // A UTF-8 mark over bytes that are not UTF-8: the mark goes, the rest takes the fallback read.
+      {"\xEF\xBB\xBF" "caf\xE9", u"caf\u00e9", TTextEncoding::CodePage},
   };
   for (const auto& c : cases) {
     const TDecodedText d = DecodeText(c.bytes, AnsiCodePage);
