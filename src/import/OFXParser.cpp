@@ -4,6 +4,8 @@
 #include "import/ParserCommons.h"
 
 #include "runtime/StrUtils.h"
+#include "runtime/TextFile.h"
+#include "runtime/Unicode.h"
 
 #include <algorithm>
 #include <bit>
@@ -882,8 +884,8 @@ int TOFXParser::ParseStrings(TParsedAccounts& accounts, const std::vector<std::u
 int TOFXParser::ParseFile(TParsedAccounts& accounts, const std::u16string& filename,
                           const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
                           const runtime::TFormatSettings& settings) {
-  const std::vector<std::u16string> lines = LoadStringsForParsing(filename);
-  return ParseStrings(accounts, lines, filename, LoadCallback, ViewCallback, settings);
+  const runtime::TLineList lines = runtime::LoadLineListFromFile(runtime::Utf16ToUtf8(filename), runtime::AnsiCodePage);
+  return ParseStrings(accounts, lines.Lines, filename, LoadCallback, ViewCallback, settings);
 }
 
 } // namespace morvaine

@@ -17,14 +17,6 @@ std::u16string ExtractFileExt(std::u16string_view path) {
   return dot == std::u16string_view::npos ? std::u16string() : std::u16string(name.substr(dot));
 }
 
-std::vector<std::u16string> LoadStringsForParsing(std::u16string_view path) {
-  const std::string bytes = runtime::ReadFileBytes(runtime::Utf16ToUtf8(path));
-  std::vector<std::u16string> lines = runtime::SplitLines(runtime::DecodeText(bytes, runtime::AnsiCodePage).Text);
-  if (lines.empty() && !bytes.empty())
-    lines = runtime::SplitLines(runtime::DecodeCodePage(bytes, runtime::AnsiCodePage));
-  return lines;
-}
-
 std::vector<std::u16string_view> LineViews(const std::vector<std::u16string>& lines) {
   return std::vector<std::u16string_view>(lines.begin(), lines.end());
 }

@@ -16,11 +16,6 @@ std::u16string ExtractFileName(std::u16string_view path);
 // The extension of the name part, dot included (".ofx"); empty when the name has no dot.
 std::u16string ExtractFileExt(std::u16string_view path);
 
-// Loads a text file into lines for a reader's own file entry: a byte-order mark or valid UTF-8
-// decides the encoding, anything else (or UTF-8 that gives no lines) is read in the ANSI code
-// page. Throws runtime::EFileError when the file cannot be read.
-std::vector<std::u16string> LoadStringsForParsing(std::u16string_view path);
-
 // Views of the lines, for the readers that take their lines as views.
 std::vector<std::u16string_view> LineViews(const std::vector<std::u16string>& lines);
 

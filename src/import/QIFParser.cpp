@@ -4,6 +4,8 @@
 #include "import/DateHelper.h"
 #include "import/ParserCommons.h"
 #include "runtime/StrUtils.h"
+#include "runtime/TextFile.h"
+#include "runtime/Unicode.h"
 
 #include <exception>
 #include <memory>
@@ -566,8 +568,8 @@ int TQIFParser::ParseFile(TParsedAccounts& accounts, const std::u16string& filen
                           const std::u16string& aCurrency, TDateHelper& dates,
                           const runtime::TFormatSettings& settings, const TQIFRemap& remap) {
   try {
-    const std::vector<std::u16string> list = LoadStringsForParsing(filename);
-    return ParseStrings(accounts, list, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
+    const runtime::TLineList list = runtime::LoadLineListFromFile(runtime::Utf16ToUtf8(filename), runtime::AnsiCodePage);
+    return ParseStrings(accounts, list.Lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
                         ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, dates, settings, remap);
   } catch (const std::exception&) {
     return 0;
