@@ -498,25 +498,24 @@ void TfmMain::LoadSelectedFile(const std::u16string& path) { LoadFile(path); }
 
 void TfmMain::LoadFile(const std::u16string& path) {
   SetStatus(u"Loading file...");
-  std::u16string text;
+  TLineList source;
   try {
-    text = DecodeText(ReadFileBytes(Utf16ToUtf8(path)), FallbackCodePage()).Text;
+    source = LoadLineListFromFile(Utf16ToUtf8(path), FallbackCodePage());
   } catch (const EFileError& e) {
     // A file that cannot be read is named with the reason; no reader runs and the grid stays.
     SetStatus(u"");
     FPlatform.ShowMessage(u"Could not load file " + path + u": " + Utf8ToUtf16(e.Reason()));
     return;
   }
-  // The source memo shows these lines; a large file is laid out only once its tab is opened. The lines
-  // the reader gets are views into that text, which stays unchanged while they are read.
-  FSourceText = std::move(text);
-  const std::vector<std::u16string_view> lines = SplitLineViews(FSourceText);
+  // The source memo shows these lines; a large file is laid out only once its tab is opened. The
+  // reader gets the same lines, views into the kept text, which stays unchanged while they are read.
+  FSource = std::move(source);
   FSourceShown = false;
   ShowSource();
 
   const std::u16string dateOrder = TDateHelper::GetDateFormatByIndex(cbQIFDateFormat->currentIndex());
   const int count = TParserHelper::GetImportTransactions(
-      *FContext.Accounts, lines, path, dateOrder,
+      *FContext.Accounts, FSource.Lines, path, dateOrder,
       [this](int mode, int progress) { return LoadingProgress(mode, progress); },
       [this](std::unique_ptr<TParsedTransaction> T) { AddTransactionCallback(std::move(T)); }, nullptr, nullptr,
       [this] { ChangeDateFormat(); }, u"", FDates, FContext.FormatSettings);
@@ -530,12 +529,14 @@ void TfmMain::ShowSource() {
   if (FSourceShown || tcMain->currentWidget() != meSource) return;
   FSourceShown = true;
   std::u16string shown;
-  shown.reserve(FSourceText.size());
-  for (const std::u16string& line : SplitLines(FSourceText)) shown += line + u"\n";
+  shown.reserve(FSource.Text.size() + FSource.Lines.size());
+  for (const std::u16string_view line : FSource.Lines) (shown += line) += u'\n';
   meSource->setPlainText(Q(shown));
 }
 
-std::vector<std::u16string> TfmMain::SourceLines() const { return SplitLines(FSourceText); }
+std::vector<std::u16string> TfmMain::SourceLines() const {
+  return std::vector<std::u16string>(FSource.Lines.begin(), FSource.Lines.end());
+}
 
 std::u16string TfmMain::FileNameText() const { return U(edFileName->text()); }
 

@@ -10,6 +10,7 @@
 #include "app/ui/Platform.h"
 #include "import/DateHelper.h"
 #include "import/ParsedTransaction.h"
+#include "runtime/TextFile.h"
 
 #include <QMainWindow>
 
@@ -208,7 +209,7 @@ private:
   std::optional<std::u16string> FVersion;
   std::u16string FStatusText;
   // The text of the file read last; the source memo is filled from it when it is shown.
-  std::u16string FSourceText;
+  runtime::TLineList FSource;
   bool FSourceShown = true;
   int FGridRefreshCount = 0;
   std::u16string FOpenDialogFolder, FOpenDialogFileName;
