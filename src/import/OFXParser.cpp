@@ -308,27 +308,6 @@ size_t TOFXTagScanner::FindTextOrRead(std::u16string_view text, size_t from) {
 
 namespace {
 
-void AppendCodePoint(std::u16string& out, char32_t cp) {
-  if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
-  } else {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  }
-}
-
-bool SameAsciiNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // Decodes the reference that starts at text[at] == '&'; returns its length (0 when it is none).
 size_t DecodeReference(std::u16string_view text, size_t at, std::u16string& out) {
   // The longest reference understood is "&#x10FFFF;" (10 units); a ";" further away ends none.
@@ -340,7 +319,7 @@ size_t DecodeReference(std::u16string_view text, size_t at, std::u16string& out)
     char16_t Char;
   } entities[] = {{u"amp", u'&'}, {u"lt", u'<'}, {u"gt", u'>'}, {u"quot", u'"'}, {u"apos", u'\''}};
   for (const auto& e : entities)
-    if (SameAsciiNoCase(name, e.Name)) {
+    if (runtime::SameText(name, e.Name)) {
       out.push_back(e.Char);
       return semi - at + 1;
     }
@@ -358,7 +337,7 @@ size_t DecodeReference(std::u16string_view text, size_t at, std::u16string& out)
     cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(d); // at most 8 digits: no overflow
   }
   if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  AppendCodePoint(out, cp);
+  runtime::AppendCodePoint(out, cp);
   return semi - at + 1;
 }
 

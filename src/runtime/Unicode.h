@@ -10,6 +10,9 @@ namespace morvaine::runtime {
 // UTF-8 are read in it, and CSV and IIF output is written in it.
 inline constexpr const char* AnsiCodePage = "windows-1252";
 
+// Appends a Unicode scalar value (below 0x110000, not a surrogate) as one or two UTF-16 units.
+void AppendCodePoint(std::u16string& out, char32_t cp);
+
 // Lenient conversions: invalid sequences become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
