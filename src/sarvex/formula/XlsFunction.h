@@ -45,7 +45,4 @@ public:
   static std::vector<std::unique_ptr<TCellFunctionData>> CreateMacroFunc();
 };
 
-// True exactly for the codes of the built-in defined names, 0 to 13.
-constexpr bool TInternalNameRangeRTTI(int32_t value) noexcept { return value >= 0 && value <= 13; }
-
 } // namespace sarvex

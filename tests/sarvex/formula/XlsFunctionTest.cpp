@@ -260,10 +260,3 @@ TEST(XlsFunction, RowWithoutNameRaisesError38) {
     EXPECT_EQ(e.Message(), u"Function with index 77 is not defined. Verify your localized copy of FunctionNames.resx");
   }
 }
-
-TEST(XlsFunction, BuiltInNameCodes) {
-  EXPECT_FALSE(TInternalNameRangeRTTI(-1));
-  EXPECT_TRUE(TInternalNameRangeRTTI(0));
-  EXPECT_TRUE(TInternalNameRangeRTTI(13));
-  EXPECT_FALSE(TInternalNameRangeRTTI(14));
-}
