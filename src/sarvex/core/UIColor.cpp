@@ -118,10 +118,15 @@ double THSLColor::DistanceSquared(double hue1, double saturation1, double hue2, 
   return 100 * x * x + 32 * y * y;
 }
 
+namespace {
+// Exact comparison, so that equal values also hash alike.
+int32_t CompareExact(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
+} // namespace
+
 int32_t THSLColor::CompareTo(const THSLColor& other) const {
-  if (int32_t r = CompareToValues(Hue, other.Hue)) return r;
-  if (int32_t r = CompareToValues(Saturation, other.Saturation)) return r;
-  return CompareToValues(Lightness, other.Lightness);
+  if (int32_t r = CompareExact(Hue, other.Hue)) return r;
+  if (int32_t r = CompareExact(Saturation, other.Saturation)) return r;
+  return CompareExact(Lightness, other.Lightness);
 }
 
 int32_t THSLColor::GetHashCode() const { return HashCoder::GetHashObj({Hue, Saturation, Lightness}); }
@@ -151,9 +156,9 @@ double TScRGBColor::SRGBtoRGB(double x) {
 }
 
 int32_t TScRGBColor::CompareTo(const TScRGBColor& other) const {
-  if (int32_t r = CompareToValues(R, other.R)) return r;
-  if (int32_t r = CompareToValues(G, other.G)) return r;
-  return CompareToValues(B, other.B);
+  if (int32_t r = CompareExact(R, other.R)) return r;
+  if (int32_t r = CompareExact(G, other.G)) return r;
+  return CompareExact(B, other.B);
 }
 
 int32_t TScRGBColor::GetHashCode() const { return HashCoder::GetHashObj({R, G, B}); }
