@@ -20,6 +20,7 @@ class TExcelFile : public TCoreExcelFile {
 public:
   // Entries of the indexed colour palette.
   static constexpr int32_t ColorPaletteCount = 56;
+  ~TExcelFile() override;
   int32_t Get_ColorPaletteCount() const { return ColorPaletteCount; }
 
   // Sheets and sheet view
