@@ -97,10 +97,11 @@ void THtmlColors::ReadHeaderColor(std::u16string_view text, int32_t& pos, TExcel
 
 void THtmlColors::WriteHeaderColor(const TExcelColor& color, TExcelFile* workbook, std::u16string& text) {
   const TUIColor c = color.ToColor(workbook);
-  text = u"#";
-  AppendHex2(text, c.R(), u"0123456789ABCDEF");
-  AppendHex2(text, c.G(), u"0123456789ABCDEF");
-  AppendHex2(text, c.B(), u"0123456789ABCDEF");
+  std::u16string s(1, u'#');
+  AppendHex2(s, c.R(), u"0123456789ABCDEF");
+  AppendHex2(s, c.G(), u"0123456789ABCDEF");
+  AppendHex2(s, c.B(), u"0123456789ABCDEF");
+  text = std::move(s);
 }
 
 } // namespace sarvex

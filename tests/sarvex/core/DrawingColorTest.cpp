@@ -129,7 +129,9 @@ TEST(DrawingColorTest, TablesAndBiff8SystemIndexes) {
   for (int32_t i = 1; i <= 30; ++i) {
     const auto s = static_cast<TSystemColor>(i);
     const int32_t biff = TDrawingColor::SysColorToBiff8(s);
-    if (biff >= 0) EXPECT_EQ(TDrawingColor::SysColorFromBiff8(biff).System(), s);
+    if (biff >= 0) {
+      EXPECT_EQ(TDrawingColor::SysColorFromBiff8(biff).System(), s);
+    }
   }
 }
 
