@@ -189,7 +189,11 @@ Lines& TQIFWriter::TransactionToQIF(const TParsedTransaction& T, Lines& QIFLines
     for (const TParsedTransaction* part : T.Split()) {
       if (!part) continue;
       TransactionItemToQIF(QIFLines, u"E", Cleanup(LeftChars(part->Memo(), 64)));
-      TransactionItemToQIF(QIFLines, u"S", Cleanup(LeftChars(part->RawCategory(), 40)));
+      // Every part opens with its own category line, an empty one included: without it a part
+      // lacking category and memo would give its amount to the part before.
+      const std::u16string category = Cleanup(LeftChars(part->RawCategory(), 40));
+      if (category.empty() && part->Memo().empty()) QIFLines.emplace_back(u"S");
+      else TransactionItemToQIF(QIFLines, u"S", category);
       TransactionItemToQIF(QIFLines, u"$", runtime::FormatFloat(amountFormat, part->SplitAmount(), numbers));
     }
   }

@@ -1,5 +1,8 @@
 #include "import/QIFWriter.h"
 
+#include "import/DateHelper.h"
+#include "import/QIFParser.h"
+
 #include "StatementModelFixture.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +234,31 @@ TEST(QIFWriter, SplitLinesOnlyWithSeveralNonZeroParts) {
   std::vector<std::u16string> tail(split.end() - 8, split.end());
   EXPECT_EQ(Joined(tail), Joined({u"E" + std::u16string(64, u'm'), u"SCat-1.", u"$-4.00", u"SZero", u"$0.00",
                                   u"S" + std::u16string(40, u'c'), u"$-6.00", u"^"}));
+}
+
+// A part without category and memo still opens its own part when read back, keeping its amount.
+TEST(QIFWriter, SplitPartWithoutCategoryKeepsItsAmount) {
+  StatementModel m;
+  TParsedAccount& a = m.Account(u"1", AccountTypeBank, u"Bank");
+  a.AccountName = u"Main";
+  TParsedTransaction& t = m.Add(&a, At(2024, 3, 5), -10, u"P");
+  m.AddPart(t, u"Food", u"", -4);
+  m.AddPart(t, u"", u"", -6);
+  TQIFWriterSettings settings;
+  std::vector<std::u16string> lines;
+  TQIFWriter(settings).AddQIFDocument(lines, {&a}, false, 2, 4, false, QIFTargetQuicken2014OrEarlier);
+
+  TParsedAccounts registry;
+  std::vector<std::unique_ptr<TParsedTransaction>> read;
+  TDateHelper dates;
+  TQIFParser::ParseStrings(
+      registry, lines, u"back.qif", nullptr, [&](std::unique_ptr<TParsedTransaction> r) { read.push_back(std::move(r)); },
+      nullptr, nullptr, [] {}, u"m/d/y", u"", dates);
+  ASSERT_EQ(read.size(), 1u);
+  std::vector<double> parts;
+  for (const TParsedTransaction* p : read[0]->Split()) parts.push_back(p->SplitAmount());
+  EXPECT_EQ(parts, (std::vector<double>{-4, -6}));
+  ReleaseTransactions(read);
 }
 
 TEST(QIFWriter, SettingsAndTargets) {
