@@ -346,6 +346,19 @@ TEST(OFXWriter, TransactionTypeAndCheckNumber) {
   }
 }
 
+TEST(OFXWriter, IdentifiersAreEscaped) {
+  StatementModel m;
+  TParsedAccount& a = m.Account(u"1", AccountTypeBank);
+  TParsedTransaction& t = m.Add(&a, At(2024, 3, 5), -5, u"P", u"M", u"F&1<2>");
+  t.SetCheckNum(u"1&2");
+  const auto lines = WriteOne(FixedSettings(), t);
+  EXPECT_EQ(Tag(lines, u"<FITID>"), u"F&amp;12");
+  EXPECT_EQ(Tag(lines, u"<CHECKNUM>"), u"1&amp;2");
+  std::vector<std::u16string> list;
+  TOFXWriter(FixedSettings()).AddOFXTag(list, u"<X>", u" a&b ", true);
+  EXPECT_EQ(list, std::vector<std::u16string>{u"<X>a&amp;b</X>"});
+}
+
 TEST(OFXWriter, PayeeAndMemo) {
   const std::u16string forty(40, u'x');
   struct Case {
