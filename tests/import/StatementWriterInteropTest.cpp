@@ -124,7 +124,9 @@ TEST(StatementWriterInterop, OFXDocumentsReadByOfxparseAndLibofx) {
     const fs::path dump = tmp.Path / (name + ".json");
     ASSERT_EQ(Shell(Quote(Tools + "/statement-dump") + " " + Quote(written) + " > " + Quote(dump)), 0) << name;
     // An investment record with neither amount nor quantity (a balance update) is not written.
-    if (name != "ofxparse-tiaacref.ofx") EXPECT_EQ(TransactionCount(dump), TransactionCount(original)) << name;
+    if (name != "ofxparse-tiaacref.ofx") {
+      EXPECT_EQ(TransactionCount(dump), TransactionCount(original)) << name;
+    }
     pairs += " " + Quote(written) + " " + Quote(dump);
   }
   const fs::path script = tmp.Write("check.py", CheckScript);

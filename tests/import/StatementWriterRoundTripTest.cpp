@@ -169,7 +169,9 @@ void RoundTrip(Format format, const char* folder) {
     for (size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
       EXPECT_EQ(actual[i].Key, expected[i].Key) << i;
       // An OFX transaction without a payee is written with one made from its memo.
-      if (!(format == Format::OFX && expected[i].Payee.empty())) EXPECT_EQ(actual[i].Payee, expected[i].Payee) << i;
+      if (!(format == Format::OFX && expected[i].Payee.empty())) {
+        EXPECT_EQ(actual[i].Payee, expected[i].Payee) << i;
+      }
       EXPECT_EQ(actual[i].Parts, expected[i].Parts) << i;
     }
     ++compared;
