@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace morvaine {
 
@@ -14,12 +15,37 @@ namespace {
 
 using Lines = std::vector<std::u16string>;
 
-constexpr const char16_t* kQIFTargets[] = {
-    u"Quicken 2018 for PC", u"Quicken 2017 for PC", u"Quicken 2015-16 for PC", u"Quicken 2014 or earlier",
-    u"MS Money or other",   u"NetSuite",            u"MYOB",                   u"Reckon",
-    u"YNAB",                u"Quicken 2007 for Mac", u"AccountEdge",           u"old MS Money non US",
-    u"Quicken French 2015-16", u"Quicken French before 2015-16",
+// When a target wants the "!ACCOUNT" block ahead of an account's records.
+enum class TAccountBlock : uint8_t { Never, Always, ForInvestments };
+
+// The targets in identifier order: name, date pattern (empty: the date format setting) and rules.
+struct TQIFTargetInfo {
+  const char16_t* Name;
+  const char16_t* DatePattern;
+  bool ClearedLine;
+  TAccountBlock AccountBlock;
 };
+constexpr TQIFTargetInfo kQIFTargets[] = {
+    {u"Quicken 2018 for PC", u"MM/DD'YYYY", true, TAccountBlock::ForInvestments},
+    {u"Quicken 2017 for PC", u"MM/DD'YYYY", true, TAccountBlock::Always},
+    {u"Quicken 2015-16 for PC", u"MM/DD'YYYY", true, TAccountBlock::ForInvestments},
+    {u"Quicken 2014 or earlier", u"MM/DD'YYYY", true, TAccountBlock::Always},
+    {u"MS Money or other", u"", true, TAccountBlock::Never},
+    {u"NetSuite", u"DD/MM/YYYY", false, TAccountBlock::Never},
+    {u"MYOB", u"DD/MM/YY", false, TAccountBlock::Never},
+    {u"Reckon", u"DD/MM/YYYY", true, TAccountBlock::Never},
+    {u"YNAB", u"", true, TAccountBlock::Never},
+    {u"Quicken 2007 for Mac", u"MM/DD'YYYY", true, TAccountBlock::Always},
+    {u"AccountEdge", u"DD/MM/YYYY", false, TAccountBlock::Never},
+    {u"old MS Money non US", u"DD/MM/YYYY", false, TAccountBlock::Never},
+    {u"Quicken French 2015-16", u"MM/DD'YYYY", true, TAccountBlock::ForInvestments},
+    {u"Quicken French before 2015-16", u"MM/DD'YYYY", true, TAccountBlock::Always},
+};
+
+// The rules of a target; an unknown identifier has those of "MS Money or other".
+const TQIFTargetInfo& TargetInfo(uint8_t target) {
+  return target < std::size(kQIFTargets) ? kQIFTargets[target] : kQIFTargets[QIFTargetMSMoneyOrOther];
+}
 
 // The first n characters, never cutting a surrogate pair in two.
 std::u16string_view LeftChars(std::u16string_view s, size_t n) {
@@ -33,7 +59,11 @@ uint8_t Decimals(int n) { return static_cast<uint8_t>(std::clamp(n, 0, 13)); }
 } // namespace
 
 const std::vector<std::u16string>& AddQIFTargets(std::vector<std::u16string>* list) {
-  static const std::vector<std::u16string> targets(std::begin(kQIFTargets), std::end(kQIFTargets));
+  static const std::vector<std::u16string> targets = [] {
+    std::vector<std::u16string> names;
+    for (const TQIFTargetInfo& t : kQIFTargets) names.emplace_back(t.Name);
+    return names;
+  }();
   if (list) *list = targets;
   return targets;
 }
@@ -62,23 +92,7 @@ std::u16string TQIFWriter::GetInvestmentAction(const std::u16string& RawAction) 
   return a;
 }
 
-std::u16string TQIFWriter::OutputDateFormatForTarget(uint8_t QIFTarget) {
-  switch (QIFTarget) {
-  case QIFTargetQuicken2018PC:
-  case QIFTargetQuicken2017PC:
-  case QIFTargetQuicken2015_16PC:
-  case QIFTargetQuicken2014OrEarlier:
-  case QIFTargetQuicken2007Mac:
-  case QIFTargetQuickenFrench2015_16:
-  case QIFTargetQuickenFrenchBefore2015_16: return u"MM/DD'YYYY";
-  case QIFTargetOldMSMoneyNonUS:
-  case QIFTargetNetSuite:
-  case QIFTargetAccountEdge:
-  case QIFTargetReckon: return u"DD/MM/YYYY";
-  case QIFTargetMYOB: return u"DD/MM/YY";
-  default: return u"";
-  }
-}
+std::u16string TQIFWriter::OutputDateFormatForTarget(uint8_t QIFTarget) { return TargetInfo(QIFTarget).DatePattern; }
 
 std::u16string TQIFWriter::QIFAccountType(const std::u16string& RawAccountType, const std::u16string& DefaultAccountType) {
   switch (TParsedAccount::GetAccountType(RawAccountType.empty() ? DefaultAccountType : RawAccountType)) {
@@ -161,8 +175,7 @@ Lines& TQIFWriter::TransactionToQIF(const TParsedTransaction& T, Lines& QIFLines
     TransactionItemToQIF(QIFLines, u"L", cleanCategory + std::u16string(LeftChars(classText, 32)));
   }
 
-  if (QIFTarget != QIFTargetOldMSMoneyNonUS && QIFTarget != QIFTargetNetSuite && QIFTarget != QIFTargetMYOB &&
-      QIFTarget != QIFTargetAccountEdge)
+  if (TargetInfo(QIFTarget).ClearedLine)
     TransactionItemToQIF(QIFLines, u"C", AlwaysMarkCleared ? std::u16string(u"*") : T.Cleared());
   TransactionItemToQIF(QIFLines, u"F", T.Reimbursed());
 
@@ -209,17 +222,8 @@ Lines& TQIFWriter::QIFAccountInfo(const TParsedAccount& A, Lines& QIFLines, Line
   if (!A.AccountName.empty()) name = A.AccountName;
   if (!A.TargetAccountName.empty()) name = A.TargetAccountName;
   const std::u16string type = QIFAccountType(A.FinalAccountType(), DefaultAccountType);
-  bool block = false;
-  switch (QIFTarget) {
-  case QIFTargetQuicken2014OrEarlier:
-  case QIFTargetQuicken2017PC:
-  case QIFTargetQuicken2007Mac:
-  case QIFTargetQuickenFrenchBefore2015_16: block = true; break;
-  case QIFTargetQuicken2015_16PC:
-  case QIFTargetQuickenFrench2015_16:
-  case QIFTargetQuicken2018PC: block = type == u"Invst"; break;
-  default: break;
-  }
+  const TAccountBlock rule = TargetInfo(QIFTarget).AccountBlock;
+  const bool block = rule == TAccountBlock::Always || (rule == TAccountBlock::ForInvestments && type == u"Invst");
   if (block) {
     AccountLines.emplace_back(u"!ACCOUNT");
     AccountLines.push_back(u"N" + name);
