@@ -150,8 +150,8 @@ std::u16string EscapeOFXString(std::u16string_view text) {
   return r;
 }
 
-TOFXWriter::TOFXWriter(const TOFXWriterSettings& settings)
-    : FSettings(settings), FDates(runtime::TFormatSettings::Invariant(), settings.Now) {}
+TOFXWriter::TOFXWriter(TOFXWriterSettings settings)
+    : FSettings(std::move(settings)), FDates(runtime::TFormatSettings::Invariant(), FSettings.Now) {}
 
 // The values of a split part as written under its parent, without changing the part.
 struct TOFXWriter::TPartView {

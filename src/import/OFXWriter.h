@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace morvaine {
@@ -114,8 +115,7 @@ std::u16string EscapeOFXString(std::u16string_view text);
 
 class TOFXWriter {
 public:
-  // settings must outlive the writer.
-  explicit TOFXWriter(const TOFXWriterSettings& settings);
+  explicit TOFXWriter(TOFXWriterSettings settings);
 
   const TOFXWriterSettings& Settings() const { return FSettings; }
 
@@ -164,7 +164,7 @@ private:
   struct TPartView;
   void AddOneTransaction(std::vector<std::u16string>& OFXLines, const TParsedTransaction& T, const TPartView* part);
 
-  const TOFXWriterSettings& FSettings;
+  TOFXWriterSettings FSettings;
   int FRowCounter = 0;
   TDateHelper FDates; // for the payee made from a memo; fixed conventions
 };

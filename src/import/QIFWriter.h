@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace morvaine {
@@ -47,8 +48,7 @@ struct TQIFWriterSettings {
 
 class TQIFWriter {
 public:
-  // settings must outlive the writer.
-  explicit TQIFWriter(const TQIFWriterSettings& settings) : FSettings(settings) {}
+  explicit TQIFWriter(TQIFWriterSettings settings) : FSettings(std::move(settings)) {}
 
   // QIFLines cleared and filled with the record of one transaction (with its split lines). The
   // model is not changed.
@@ -89,7 +89,7 @@ public:
   static std::string EncodeLines(const std::vector<std::u16string>& QIFLines);
 
 private:
-  const TQIFWriterSettings& FSettings;
+  TQIFWriterSettings FSettings;
 };
 
 } // namespace morvaine
