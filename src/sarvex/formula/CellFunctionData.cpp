@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevMessages.h"
 
 namespace sarvex {
@@ -27,6 +28,11 @@ TCellFunctionData::TCellFunctionData(int32_t index, std::u16string name, int32_t
   FIsFuture = isFuture;
   FFutureInXlsx = futureInXlsx;
   if (FIsFuture) FFutureName = std::u16string(FutureFunctionPrefix) + FName;
+}
+
+int32_t TCellFunctionData::MaxArgCount() const noexcept {
+  return TVevConsts::Get_OlderLimits() == 1 && FMaxArgCount > OlderFormatsMaxArgCount ? OlderFormatsMaxArgCount
+                                                                                        : FMaxArgCount;
 }
 
 TFmReturnType TCellFunctionData::ParamType(int32_t position) const {

@@ -32,10 +32,8 @@ public:
   int32_t Index() const noexcept { return FIndex; }
   const std::u16string& Name() const noexcept { return FName; }
   int32_t MinArgCount() const noexcept { return FMinArgCount; }
-  // The greatest number of arguments; under the older file formats' limits no more than 30.
-  int32_t MaxArgCount(bool olderLimits = false) const noexcept {
-    return olderLimits && FMaxArgCount > OlderFormatsMaxArgCount ? OlderFormatsMaxArgCount : FMaxArgCount;
-  }
+  // The greatest number of arguments; no more than 30 while the older-limits switch is 1.
+  int32_t MaxArgCount() const noexcept;
   bool Volatile() const noexcept { return FVolatile; }
   TFmReturnType ReturnType() const noexcept { return FReturnType; }
   const std::u16string& ParamTypes() const noexcept { return FParamTypes; }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "TestTempDir.h"
+#include "sarvex/core/VevConsts.h"
 #include "sarvex/formula/XlsFunction.h"
 
 using namespace sarvex;
@@ -38,6 +39,7 @@ TEST(FunctionTableInterop, AgreesWithXlrdFunctionList) {
   const auto list = dir.Path / "functions.tsv";
   ASSERT_EQ(std::system(("/usr/bin/python3 '" + script.string() + "' '" + list.string() + "'").c_str()), 0);
 
+  const TVevConsts::TLimitsScope biff8Limits(1); // the list gives BIFF8's limit of 30 arguments
   std::set<std::string> differences;
   std::ifstream in(list);
   int compared = 0;
@@ -57,11 +59,11 @@ TEST(FunctionTableInterop, AgreesWithXlrdFunctionList) {
     }
     if (f->Name() != std::u16string(name.begin(), name.end())) differences.insert(id + " name");
     if (f->MinArgCount() != lo) differences.insert(id + " min");
-    if (f->MaxArgCount(true) != hi) differences.insert(id + " max");
+    if (f->MaxArgCount() != hi) differences.insert(id + " max");
     if (f->ReturnType() != ClassOf(ret[0])) differences.insert(id + " returns");
     // Class strings are compared by what they mean for each argument position.
     const TCellFunctionData theirs(index, u"", lo, hi, true, TFmReturnType::Value, std::u16string(args.begin(), args.end()));
-    for (int32_t pos = 0; pos < std::max(hi, f->MaxArgCount(true)); ++pos)
+    for (int32_t pos = 0; pos < std::max(hi, f->MaxArgCount()); ++pos)
       if (f->ParamType(pos) != theirs.ParamType(pos)) {
         differences.insert(id + " classes");
         break;

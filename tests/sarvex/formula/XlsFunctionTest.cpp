@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevMessages.h"
 
 using namespace sarvex;
@@ -163,9 +164,12 @@ TEST(XlsFunction, ParamTypeRepeatsTheLastLetterOrTheGroup) {
 }
 
 TEST(XlsFunction, OlderLimitsCapTheArgumentCountAt30) {
-  EXPECT_EQ(TXlsFunction::GetData(u"SUM")->MaxArgCount(true), 30);
-  EXPECT_EQ(TXlsFunction::GetData(u"IF")->MaxArgCount(true), 3);
-  EXPECT_EQ(TXlsFunction::GetData(u"REGISTER")->MaxArgCount(true), 30);
+  {
+    const TVevConsts::TLimitsScope older(1);
+    EXPECT_EQ(TXlsFunction::GetData(u"SUM")->MaxArgCount(), 30);
+    EXPECT_EQ(TXlsFunction::GetData(u"IF")->MaxArgCount(), 3);
+    EXPECT_EQ(TXlsFunction::GetData(u"REGISTER")->MaxArgCount(), 30);
+  }
   EXPECT_EQ(TXlsFunction::GetData(u"SUM")->MaxArgCount(), 255);
 }
 
