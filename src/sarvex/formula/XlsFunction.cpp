@@ -60,12 +60,12 @@ std::vector<std::unique_ptr<TCellFunctionData>> TXlsFunction::CreateMacroFunc() 
   return result;
 }
 
-const TCellFunctionData* TXlsFunction::GetData(std::u16string_view name) noexcept {
+const TCellFunctionData* TXlsFunction::GetData(std::u16string_view name) {
   const int32_t row = FindFunctionRow(name);
   return row < 0 ? nullptr : Registry().Functions[static_cast<size_t>(row)].get();
 }
 
-const TCellFunctionData* TXlsFunction::GetData(int32_t index, bool& found) noexcept {
+const TCellFunctionData* TXlsFunction::GetData(int32_t index, bool& found) {
   if (index >= 0 && (index & MacroCommandBit) != 0) return GetDataMacro(index & ~MacroCommandBit, found);
   const int32_t row = index < 0 || index >= FunctionIndexCount ? -1 : FunctionRowByIndex[static_cast<size_t>(index)];
   found = row >= 0;
@@ -81,7 +81,7 @@ const TCellFunctionData& TXlsFunction::GetData(int32_t index) {
   return *data;
 }
 
-const TCellFunctionData* TXlsFunction::GetDataMacro(int32_t index, bool& found) noexcept {
+const TCellFunctionData* TXlsFunction::GetDataMacro(int32_t index, bool& found) {
   const int32_t row = index < 0 || index >= MacroCommandCount ? -1 : MacroRowByNumber[static_cast<size_t>(index)];
   found = row >= 0;
   return found ? Registry().MacroFuncs[static_cast<size_t>(row)].get() : nullptr;

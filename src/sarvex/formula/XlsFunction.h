@@ -26,14 +26,14 @@ public:
   TXlsFunction() = delete;
 
   // The worksheet function named exactly Name (upper case, without any prefix), or null.
-  static const TCellFunctionData* GetData(std::u16string_view name) noexcept;
+  static const TCellFunctionData* GetData(std::u16string_view name);
   // The descriptor of a function index (a macro-sheet command when bit 15 is set), or null with
   // Found false.
-  static const TCellFunctionData* GetData(int32_t index, bool& found) noexcept;
+  static const TCellFunctionData* GetData(int32_t index, bool& found);
   // The same; raises "Invalid value for parameter" when the index has no descriptor.
   static const TCellFunctionData& GetData(int32_t index);
   // The macro-sheet command of a command number, or null with Found false.
-  static const TCellFunctionData* GetDataMacro(int32_t index, bool& found) noexcept;
+  static const TCellFunctionData* GetDataMacro(int32_t index, bool& found);
   // A descriptor for an index the table does not hold: "Unknown" and the index, 0 to 255 value
   // arguments. Every request for one index answers the same descriptor.
   static const TCellFunctionData& GetUnknownFunction(int32_t index);

@@ -75,7 +75,8 @@ TEST(FunctionTableInterop, AgreesWithXlrdFunctionList) {
       "1 returns", "100 returns",
       // FIXED takes its number alone; the decimals are optional.
       "14 min",
-      // Index 92 is the chart-series function SERIES (4 or 5 value arguments), not SERIESSUM.
+      // Index 92 is the chart-series function SERIES (4 or 5 value arguments); SERIESSUM is an
+      // add-in function with no BIFF8 index of its own.
       "92 name", "92 max", "92 classes",
       // GETPIVOTDATA takes field and item pairs after its first two arguments, all as values.
       "358 max", "358 classes",
