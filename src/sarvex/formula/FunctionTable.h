@@ -960,6 +960,8 @@ constexpr bool ValidFunctionRows() {
     futures += future;
     futuresInXlsx += (r.Flags & RowFutureInXlsx) != 0;
   }
+  for (const TMacroCommandRow& r : MacroCommandRows)
+    if (r.Name.empty()) return false;
   return futures == 89 && futuresInXlsx == 84;
 }
 
