@@ -37,7 +37,14 @@ struct TCfbLayout {
 
 inline std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
   std::vector<uint8_t> v(size);
-  for (size_t i = 0; i < size; ++i) v[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
+  // A different pseudo-random run for each seed, so that runs of two seeds never match.
+  uint32_t x = 0x9E3779B9u * (seed + 1u);
+  for (size_t i = 0; i < size; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    v[i] = static_cast<uint8_t>(x >> 24);
+  }
   return v;
 }
 
