@@ -68,12 +68,12 @@ bool TWildcardMatch::QStartsWith(const TSegment& segment, std::u16string_view te
 }
 
 int64_t TWildcardMatch::QIndexOf(const TSegment& segment, std::u16string_view text, size_t pos) {
-  // The piece before the first "?" finds candidates; the rest must follow at its offsets.
-  size_t firstPiece = 0;
-  while (firstPiece < segment.Length() && !segment.AnyChar[firstPiece]) ++firstPiece;
-  const std::u16string_view piece = std::u16string_view(segment.Chars).substr(0, firstPiece);
+  // The run before the first "?" finds candidates; the rest must follow at its offsets.
+  size_t headLength = 0;
+  while (headLength < segment.Length() && !segment.AnyChar[headLength]) ++headLength;
+  const std::u16string_view head = std::u16string_view(segment.Chars).substr(0, headLength);
   while (pos <= text.size() && text.size() - pos >= segment.Length()) {
-    const size_t candidate = piece.empty() ? pos : text.find(piece, pos);
+    const size_t candidate = head.empty() ? pos : text.find(head, pos);
     if (candidate == std::u16string_view::npos || text.size() - candidate < segment.Length()) return -1;
     if (QStartsWith(segment, text, candidate)) return static_cast<int64_t>(candidate);
     pos = candidate + 1;
