@@ -5,6 +5,7 @@
 #include <map>
 
 #include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/FakeWorkbook.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevMessages.h"
 
@@ -12,7 +13,7 @@ namespace sarvex {
 namespace {
 
 // A workbook that knows sheet names and one linked file.
-class TFakeWorkbook : public TExcelFile {
+class TFakeWorkbook : public test::TFakeWorkbook {
 public:
   std::map<std::u16string, int32_t> Sheets;
   TFakeWorkbook* Linked = nullptr;

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/FakeWorkbook.h"
 #include "sarvex/core/SarvexFormatSettings.h"
 
 namespace sarvex {
 namespace {
 
-class TSheetNames : public TExcelFile {
+class TSheetNames : public test::TFakeWorkbook {
 public:
   int32_t GetSheetIndex(std::u16string_view, bool) override { return -1; }
   std::u16string GetSheetName(int32_t sheet) override { return sheet == 1 ? u"Sheet1" : u"Other"; }
