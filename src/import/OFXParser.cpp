@@ -571,7 +571,7 @@ private:
     // Usually the newest account: looked for from the end, so empty statements cost no scan.
     if (const auto it = std::find(FList.rbegin(), FList.rend(), a); it != FList.rend()) FList.erase(std::next(it).base());
     if (FCurrent == a) FCurrent = nullptr;
-    delete a;
+    FAccounts.Release(a);
   }
 
   double amount(const std::u16string& text) const { return ConvertAmount(text, FSettings); }
@@ -786,7 +786,7 @@ private:
     FRecord.Clear();
     ++FCounter;
     t->SetRow(FCounter);
-    current()->AddTransaction(t.release()); // listed by the account until handed over
+    current()->KeepTransaction(std::move(t)); // the account keeps it until it is handed over
   }
 
   void applyBalance(TParsedAccount* a) {
@@ -803,11 +803,12 @@ private:
     for (TParsedAccount* a : FList) {
       applyBalance(a);
       a->PopulateSecurities();
-      // The host takes each transaction over; it stays listed by the account.
+      // The host takes each transaction over; it stays listed by the account. Without a host the
+      // account keeps them.
       const std::vector<TParsedTransaction*> list = a->Transactions();
       for (size_t i = 0; i < list.size(); ++i) {
         list[i]->EnhanceMemo();
-        if (FView) FView(std::unique_ptr<TParsedTransaction>(list[i]));
+        if (FView) FView(a->HandOver(list[i]));
         if (!report(1, static_cast<int>(i))) break;
       }
     }
@@ -824,7 +825,7 @@ private:
     std::erase_if(FList, [&](TParsedAccount* a) { return !a->HasTransactions() && (empty.push_back(a), true); });
     for (auto it = empty.rbegin(); it != empty.rend(); ++it) {
       if (FCurrent == *it) FCurrent = nullptr;
-      delete *it;
+      FAccounts.Release(*it);
     }
     report(2, 0);
   }
