@@ -54,24 +54,23 @@ void removeTrailingCurrencyCode(std::u16string& t) {
   trimRight(t);
 }
 
-// Debit markers ("DR", "DB", "OD", "D") turn into a trailing minus; credit markers ("CR", "C") go.
+// The markers "DR", "DB", "OD", "D" and "CR" (after the number, or "CR" before it) turn into a minus, as
+// the statement text reads them; a lone trailing "C" goes.
 void applyDebitCreditMarkers(std::u16string& t) {
   auto dropSuffix = [&](size_t n) {
     t.resize(t.size() - n);
     trimRight(t);
   };
-  if (endsWith(t, u"DR") || endsWith(t, u"DB") || endsWith(t, u"OD")) {
+  if (endsWith(t, u"DR") || endsWith(t, u"DB") || endsWith(t, u"OD") || endsWith(t, u"CR")) {
     dropSuffix(2);
     t += u'-';
-  } else if (endsWith(t, u"CR")) {
-    dropSuffix(2);
   } else if (endsWith(t, u"D")) {
     dropSuffix(1);
     t += u'-';
   } else if (endsWith(t, u"C")) {
     dropSuffix(1);
   }
-  if (t.size() >= 3 && t.compare(0, 3, u"CR ") == 0) t.erase(0, 3);
+  if (t.size() >= 3 && t.compare(0, 3, u"CR ") == 0) t.replace(0, 3, u"-");
 }
 
 bool isLeadingNumberChar(char16_t c) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -259,6 +260,29 @@ TEST(QIFParser, DateOrderChosenByHost) {
   const char* text = "!Type:Bank\nD03/04/2020\nT1\n^\n";
   EXPECT_DOUBLE_EQ(QIFRead().run(text, u"m/d/y").item(0).Date(), dateAt13(2020, 3, 4));
   EXPECT_DOUBLE_EQ(QIFRead().run(text, u"d/m/y").item(0).Date(), dateAt13(2020, 4, 3));
+}
+
+// A file whose dates prove day-first order is read under that order throughout, also for the dates
+// read before the proof, and nothing is handed over from the first reading.
+TEST(QIFParser, OneDateOrderPerFile) {
+  const char* text = "!Type:Bank\nD11/10/2013\nT-1\n^\nD23/10/2013\nT-2\n^\n!Type:Cat\nNFood\n^\n";
+  QIFRead r;
+  r.run(text, u"m/d/y");
+  EXPECT_EQ(r.result, 2);
+  ASSERT_EQ(r.items.size(), 2u);
+  EXPECT_DOUBLE_EQ(r.item(0).Date(), dateAt13(2013, 10, 11));
+  EXPECT_DOUBLE_EQ(r.item(1).Date(), dateAt13(2013, 10, 23));
+  EXPECT_EQ(r.item(0).Row(), 1);
+  EXPECT_EQ(r.categories.size(), 1u);
+  EXPECT_EQ(r.accounts.Count(), 1); // the first reading's account is gone
+  EXPECT_EQ(r.item(0).Account()->Transactions().size(), 2u);
+  EXPECT_EQ(r.resets, 0);
+  EXPECT_EQ(r.progress.front(), std::make_pair(0, 0));
+  EXPECT_EQ(r.progress.back(), std::make_pair(2, 0));
+  EXPECT_EQ(std::count(r.progress.begin(), r.progress.end(), std::make_pair(2, 0)), 1);
+  // Without proof the host's order holds.
+  EXPECT_DOUBLE_EQ(QIFRead().run("!Type:Bank\nD11/10/2013\nT-1\n^\n", u"m/d/y").item(0).Date(),
+                   dateAt13(2013, 11, 10));
 }
 
 TEST(QIFParser, RecordBoundaries) {
