@@ -7,7 +7,9 @@
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -265,7 +267,12 @@ private:
   }
 
   void releaseCurrentIfEmpty() {
-    if (FCurrent && !FCurrent->HasTransactions()) FAccounts.Release(FCurrent);
+    if (FCurrent && !FCurrent->HasTransactions()) {
+      // Usually the newest account of this file: looked for from the end.
+      if (const auto it = std::find(FCreated.rbegin(), FCreated.rend(), FCurrent); it != FCreated.rend())
+        FCreated.erase(std::next(it).base());
+      FAccounts.Release(FCurrent);
+    }
     FCurrent = nullptr;
   }
 
