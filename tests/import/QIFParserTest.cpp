@@ -1,6 +1,7 @@
 #include "import/QIFParser.h"
 
 #include "import/DateHelper.h"
+#include "import/ParserHelper.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 
@@ -624,20 +625,61 @@ TEST(QIFParser, HostileInputEndsCleanly) {
   }
 }
 
-TEST(QIFParser, CorpusFilesLoad) {
+// Every corpus file through the window's road (line list, reader dispatch, the window's callbacks and
+// date order): each transaction handed over is numbered in order, belongs to an account of its file and
+// is no split part of its own; and a few files give the transactions their text holds.
+TEST(QIFParser, CorpusFilesThroughTheProductsRoad) {
   const std::filesystem::path dir = std::filesystem::path(MORVAINE_CORPUS_DIR) / "qif";
   if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "corpus not present";
+  struct TLoaded {
+    TParsedAccounts accounts{[] { return 7u; }};
+    std::vector<std::unique_ptr<TParsedTransaction>> items;
+    int result = 0;
+  };
+  auto load = [](const std::filesystem::path& path) {
+    auto r = std::make_unique<TLoaded>();
+    TDateHelper dates(runtime::TFormatSettings::Invariant(), [] { return dateAt13(2026, 6, 15); });
+    const runtime::TLineList lines = runtime::LoadLineListFromFile(path.string(), runtime::AnsiCodePage);
+    r->result = TParserHelper::GetImportTransactions(
+        r->accounts, lines.Lines, runtime::Utf8ToUtf16(path.string()), u"m/d/y", [](int, int) { return true; },
+        [&](std::unique_ptr<TParsedTransaction> t) { r->items.push_back(std::move(t)); }, nullptr, nullptr, [] {},
+        u"", dates);
+    return r;
+  };
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".qif") continue;
     SCOPED_TRACE(entry.path().filename().string());
-    const runtime::TTextLines lines = runtime::LoadLinesFromFile(entry.path().string(), "windows-1252");
-    QIFRead r;
-    r.runLines(lines.Lines);
-    EXPECT_EQ(r.result, static_cast<int>(r.items.size() + r.memorized.size()));
+    const auto r = load(entry.path());
+    EXPECT_GE(r->result, static_cast<int>(r->items.size()));
+    int lastRow = 0;
+    for (const auto& t : r->items) {
+      EXPECT_GT(t->Row(), lastRow);
+      lastRow = t->Row();
+      EXPECT_FALSE(t->SplitPart());
+      ASSERT_NE(t->Account(), nullptr);
+      EXPECT_EQ(runtime::Utf16ToUtf8(t->FileName()), entry.path().filename().string());
+    }
     ++files;
   }
   EXPECT_GT(files, 40);
+
+  // Day-first dates proved by 23/10/2013 hold for the whole file, under the window's month-first order.
+  const auto proven = load(dir / "qifparse-file.qif");
+  ASSERT_EQ(proven->items.size(), 5u);
+  EXPECT_DOUBLE_EQ(proven->items[0]->Date(), dateAt13(2013, 10, 23));
+  EXPECT_DOUBLE_EQ(proven->items[1]->Date(), dateAt13(2013, 10, 11));
+  EXPECT_DOUBLE_EQ(proven->items[3]->Date(), dateAt13(1993, 7, 25));
+  const auto bank = load(dir / "jgnash-bank1.qif");
+  ASSERT_EQ(bank->items.size(), 6u);
+  EXPECT_EQ(bank->items[1]->Payee(), u"WALLY-WORLD");
+  EXPECT_EQ(bank->items[1]->Amount(), -140);
+  EXPECT_EQ(bank->items[1]->CheckNum(), u"2");
+  const auto split = load(dir / "quiffen-test_split.qif");
+  ASSERT_EQ(split->items.size(), 1u);
+  EXPECT_EQ(split->items[0]->Amount(), -10);
+  EXPECT_EQ(split->items[0]->GetSplitAmounts(0), -9);
+  EXPECT_EQ(split->items[0]->GetSplitAmounts(1), -1);
 }
 
 TEST(QIFParser, CorpusSamples) {
@@ -645,7 +687,8 @@ TEST(QIFParser, CorpusSamples) {
   if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "corpus not present";
   auto load = [&](const char* name, const std::u16string& order = u"m/d/y") {
     auto r = std::make_unique<QIFRead>();
-    r->runLines(runtime::LoadLinesFromFile((dir / name).string(), "windows-1252").Lines, order);
+    const runtime::TLineList lines = runtime::LoadLineListFromFile((dir / name).string(), "windows-1252");
+    r->runLines(std::vector<std::u16string>(lines.Lines.begin(), lines.Lines.end()), order);
     return r;
   };
   // Categories, splits, an investment register and a security list in one file.
