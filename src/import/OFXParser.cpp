@@ -4,7 +4,6 @@
 #include "import/ParserCommons.h"
 
 #include "runtime/StrUtils.h"
-#include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 
 #include <algorithm>
@@ -90,8 +89,6 @@ void AssignUpper(std::u16string& out, std::u16string_view s) {
 
 TOFXTagScanner::TOFXTagScanner(std::span<const std::u16string_view> lines) : FLines(lines) {}
 
-TOFXTagScanner::TOFXTagScanner(const std::vector<std::u16string>& lines)
-    : FOwnViews(LineViews(lines)), FLines(FOwnViews) {}
 
 bool TOFXTagScanner::FindHeader() {
   while (FLineIndex < FLines.size()) {
@@ -853,19 +850,6 @@ int TOFXParser::ParseStrings(TParsedAccounts& accounts, std::span<const std::u16
                              const std::u16string& filename, const TLoadCallback& LoadCallback,
                              const TImportItemCallback& ViewCallback, const runtime::TFormatSettings& settings) {
   return TReader(accounts, list, filename, LoadCallback, ViewCallback, settings).Run();
-}
-
-int TOFXParser::ParseStrings(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
-                             const std::u16string& filename, const TLoadCallback& LoadCallback,
-                             const TImportItemCallback& ViewCallback, const runtime::TFormatSettings& settings) {
-  return ParseStrings(accounts, LineViews(list), filename, LoadCallback, ViewCallback, settings);
-}
-
-int TOFXParser::ParseFile(TParsedAccounts& accounts, const std::u16string& filename,
-                          const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
-                          const runtime::TFormatSettings& settings) {
-  const runtime::TLineList lines = runtime::LoadLineListFromFile(runtime::Utf16ToUtf8(filename), runtime::AnsiCodePage);
-  return ParseStrings(accounts, lines.Lines, filename, LoadCallback, ViewCallback, settings);
 }
 
 } // namespace morvaine

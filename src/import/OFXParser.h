@@ -22,7 +22,6 @@ class TOFXTagScanner {
 public:
   // The lines are read, never changed; they (and the text they view) must outlive the scanner.
   explicit TOFXTagScanner(std::span<const std::u16string_view> lines);
-  explicit TOFXTagScanner(const std::vector<std::u16string>& lines);
   // Not copied: the unread text may lie in the scanner's own buffer.
   TOFXTagScanner(const TOFXTagScanner&) = delete;
   TOFXTagScanner& operator=(const TOFXTagScanner&) = delete;
@@ -52,7 +51,6 @@ private:
   bool AtCData(size_t p);
   void Compact();
 
-  std::vector<std::u16string_view> FOwnViews; // views of the lines when given as strings
   std::span<const std::u16string_view> FLines;
   size_t FLineIndex = 0;
   bool FHeaderFound = false;
@@ -86,17 +84,6 @@ public:
                           const std::u16string& filename, const TLoadCallback& LoadCallback,
                           const TImportItemCallback& ViewCallback,
                           const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant());
-  // The same for lines held as strings.
-  static int ParseStrings(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
-                          const std::u16string& filename, const TLoadCallback& LoadCallback,
-                          const TImportItemCallback& ViewCallback,
-                          const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant());
-
-  // Loads the file itself (UTF-8, else the ANSI code page) and reads it with ParseStrings.
-  // Throws runtime::EFileError when the file cannot be read.
-  static int ParseFile(TParsedAccounts& accounts, const std::u16string& filename,
-                       const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
-                       const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant());
 
   // OFX date-time text (20240315, 20240315120000.123[-5:EST]) to a date with its time of day, as
   // written (the zone is ignored); 0 when the text is not a valid date and time.

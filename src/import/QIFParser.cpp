@@ -4,7 +4,6 @@
 #include "import/DateHelper.h"
 #include "import/ParserCommons.h"
 #include "runtime/StrUtils.h"
-#include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 
 #include <algorithm>
@@ -602,34 +601,6 @@ int TQIFParser::ParseStrings(TParsedAccounts& accounts, std::span<const std::u16
   }
   progress(2);
   return reader->Counter();
-}
-
-int TQIFParser::ParseStrings(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
-                             const std::u16string& filename, const TLoadCallback& LoadCallback,
-                             const TImportItemCallback& ViewCallback,
-                             const TImportCategoryItemCallback& ViewCategoryCallback,
-                             const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                             const TImportResetCallback& ResetCallback, const std::u16string& aDateFormat,
-                             const std::u16string& aCurrency, TDateHelper& dates,
-                             const runtime::TFormatSettings& settings, const TQIFRemap& remap) {
-  return ParseStrings(accounts, LineViews(list), filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-                      ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, dates, settings, remap);
-}
-
-int TQIFParser::ParseFile(TParsedAccounts& accounts, const std::u16string& filename, const TLoadCallback& LoadCallback,
-                          const TImportItemCallback& ViewCallback,
-                          const TImportCategoryItemCallback& ViewCategoryCallback,
-                          const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                          const TImportResetCallback& ResetCallback, const std::u16string& aDateFormat,
-                          const std::u16string& aCurrency, TDateHelper& dates,
-                          const runtime::TFormatSettings& settings, const TQIFRemap& remap) {
-  try {
-    const runtime::TLineList list = runtime::LoadLineListFromFile(runtime::Utf16ToUtf8(filename), runtime::AnsiCodePage);
-    return ParseStrings(accounts, list.Lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-                        ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, dates, settings, remap);
-  } catch (const std::exception&) {
-    return 0;
-  }
 }
 
 } // namespace morvaine

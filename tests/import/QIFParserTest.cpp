@@ -69,7 +69,8 @@ struct QIFRead {
       memorized.push_back(std::move(t));
     };
     TImportResetCallback reset = [&] { ++resets; };
-    result = TQIFParser::ParseStrings(accounts, lines, u"/home/user/statements/march.qif", load, view,
+    const std::vector<std::u16string_view> views(lines.begin(), lines.end());
+    result = TQIFParser::ParseStrings(accounts, views, u"/home/user/statements/march.qif", load, view,
                                       withCategories ? viewCategory : TImportCategoryItemCallback{},
                                       withMemorized ? viewMemorized : TImportMemorizedItemCallback{}, reset,
                                       order, u"CAD", dates, runtime::TFormatSettings::Invariant(), remap);
@@ -726,24 +727,15 @@ TEST(QIFParser, CorpusSamples) {
   EXPECT_FALSE(cr->items.empty());
 }
 
-TEST(QIFParser, FileEntry) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qif-file-entry-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::filesystem::path file = dir / "latin1.qif";
+// A Latin-1 file read the window's way: not UTF-8, so the ANSI code page.
+TEST(QIFParser, FileReadInTheAnsiCodePage) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("qif-latin1-" + std::to_string(::getpid()) + ".qif");
   runtime::WriteFileAtomically(file.string(), "!Type:Bank\nT-1\nPCaf\xE9\n^\n");
-  TParsedAccounts accounts([] { return 7u; });
-  TDateHelper dates(runtime::TFormatSettings::Invariant(), [] { return dateAt13(2026, 6, 15); });
-  std::vector<std::unique_ptr<TParsedTransaction>> items;
-  auto call = [&](const std::filesystem::path& p) {
-    return TQIFParser::ParseFile(
-        accounts, runtime::Utf8ToUtf16(p.string()), {},
-        [&](std::unique_ptr<TParsedTransaction> t) { items.push_back(std::move(t)); }, {}, {}, {}, u"m/d/y", u"USD",
-        dates);
-  };
-  EXPECT_EQ(call(file), 1);
-  ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0]->Payee(), u"Caf\u00E9");
-  EXPECT_EQ(call(dir / "missing.qif"), 0);
-  items.clear();
-  std::filesystem::remove_all(dir);
+  const runtime::TLineList lines = runtime::LoadLineListFromFile(file.string(), runtime::AnsiCodePage);
+  std::filesystem::remove(file);
+  QIFRead r;
+  r.runLines(std::vector<std::u16string>(lines.Lines.begin(), lines.Lines.end()));
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_EQ(r.item(0).Payee(), u"Caf\u00E9");
 }
