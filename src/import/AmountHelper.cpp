@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "runtime/AsciiText.h"
 #include "runtime/FloatText.h"
 #include "runtime/StrUtils.h"
 
@@ -74,19 +75,19 @@ void applyDebitCreditMarkers(std::u16string& t) {
 }
 
 bool isLeadingNumberChar(char16_t c) {
-  return c == u'+' || c == u',' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9');
+  return c == u'+' || c == u',' || c == u'-' || c == u'.' || runtime::IsDigit(c);
 }
 
 // An optional minus, digits, and optionally a point and more digits: the form most statements use.
 bool isPlainNumber(std::u16string_view t) {
   size_t i = t.size() > 0 && t[0] == u'-' ? 1 : 0;
   const size_t intStart = i;
-  while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
+  while (i < t.size() && runtime::IsDigit(t[i])) ++i;
   if (i == intStart) return false;
   if (i == t.size()) return true;
   if (t[i] != u'.') return false;
   const size_t fracStart = ++i;
-  while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
+  while (i < t.size() && runtime::IsDigit(t[i])) ++i;
   return i > fracStart && i == t.size();
 }
 

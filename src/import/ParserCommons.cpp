@@ -1,6 +1,5 @@
 #include "import/ParserCommons.h"
 
-
 namespace morvaine {
 
 std::u16string ExtractFileName(std::u16string_view path) {

@@ -3,6 +3,7 @@
 #include "import/AmountHelper.h"
 #include "import/DateHelper.h"
 #include "import/ParserCommons.h"
+#include "runtime/AsciiText.h"
 #include "runtime/StrUtils.h"
 #include "runtime/Unicode.h"
 
@@ -18,15 +19,8 @@ namespace {
 
 using runtime::UpperCase;
 
-// Trim as the runtime does it (every character up to U+0020), on a view, so that a long line is
-// never copied while it is cut.
-std::u16string_view trimView(std::u16string_view s) {
-  size_t b = 0;
-  size_t e = s.size();
-  while (b < e && s[b] <= u' ') ++b;
-  while (e > b && s[e - 1] <= u' ') --e;
-  return s.substr(b, e - b);
-}
+using runtime::IsDigit;
+using runtime::TrimView;
 
 enum class TSection {
   Clear,
@@ -108,10 +102,9 @@ std::u16string withoutBlanks(const std::u16string& s) {
   return r;
 }
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // Digits and the separators a numeric date is written with.
 bool isDateCharacter(char16_t c) {
-  return isDigit(c) || c == u'/' || c == u'-' || c == u'.' || c == u'\'';
+  return IsDigit(c) || c == u'/' || c == u'-' || c == u'.' || c == u'\'';
 }
 
 class TQIFReader {
@@ -176,7 +169,7 @@ private:
       } else {
         line = FList[index++];
       }
-      line = trimView(line);
+      line = TrimView(line);
       if (line.size() > 1 && line[0] == u'^') {
         pending = line.substr(1);
         hasPending = true;
@@ -419,7 +412,7 @@ private:
     // leading date is then read on its own, and only when it carries its year.
     size_t n = 0;
     while (n < text.size() && isDateCharacter(text[n])) ++n;
-    while (n > 0 && !isDigit(text[n - 1])) --n;
+    while (n > 0 && !IsDigit(text[n - 1])) --n;
     if (n == 0 || n == text.size()) return false;
     return FDates.ConvertDate(text.substr(0, n), d, FDateFormat, -1) && d != 0;
   }
@@ -518,7 +511,7 @@ private:
 
 void getQIFValue(std::u16string_view line, TagValue& record) {
   record = TagValue{};
-  std::u16string_view s = trimView(line);
+  std::u16string_view s = TrimView(line);
   if (!s.empty() && s.front() == u'"') {
     s.remove_prefix(1);
     if (!s.empty() && s.back() == u'"') s.remove_suffix(1);
@@ -531,8 +524,8 @@ void getQIFValue(std::u16string_view line, TagValue& record) {
   if (record.Tag == u"M" || record.Tag == u"!") {
     const size_t colon = record.Value.find(u':');
     if (colon != std::u16string::npos) {
-      record.SubTag = std::u16string(trimView(std::u16string_view(record.Value).substr(0, colon)));
-      record.Value = std::u16string(trimView(std::u16string_view(record.Value).substr(colon + 1)));
+      record.SubTag = std::u16string(TrimView(std::u16string_view(record.Value).substr(0, colon)));
+      record.Value = std::u16string(TrimView(std::u16string_view(record.Value).substr(colon + 1)));
     }
   }
 }

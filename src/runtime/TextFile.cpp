@@ -3,6 +3,7 @@
 #include "runtime/AsciiText.h"
 #include "runtime/Unicode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -118,12 +119,12 @@ namespace {
 // not make an empty last line.
 template <class TChar, class TAdd>
 void forEachLine(std::basic_string_view<TChar> text, TAdd add) {
-  static constexpr TChar breaks[] = {TChar('\r'), TChar('\n'), TChar(0)};
   const size_t n = text.size();
   size_t start = 0;
   while (start < n) {
-    size_t end = text.find_first_of(breaks, start);
-    if (end == text.npos) end = n;
+    const TChar* p = text.data();
+    const size_t end = static_cast<size_t>(
+        std::find_if(p + start, p + n, [](TChar c) { return c == TChar('\n') || c == TChar('\r'); }) - p);
     add(start, end);
     if (end == n) break;
     start = end + (text[end] == TChar('\r') && end + 1 < n && text[end + 1] == TChar('\n') ? 2 : 1);
@@ -141,6 +142,7 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
 TLineList::TLineList(std::u16string_view text, TTextEncoding encoding)
     : Text(text.begin(), text.end()), Encoding(encoding) {
   const std::u16string_view kept(Text.data(), Text.size());
+  Lines.reserve(static_cast<size_t>(std::count(kept.begin(), kept.end(), u'\n')) + 1);
   forEachLine(kept, [&](size_t start, size_t end) { Lines.push_back(kept.substr(start, end - start)); });
 }
 
@@ -159,6 +161,7 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
     r.Text.resize(size);
     WidenAscii(bytes.data(), size, r.Text.data());
     const std::u16string_view text(r.Text.data(), size);
+    r.Lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     forEachLine(bytes, [&](size_t start, size_t end) { r.Lines.push_back(text.substr(start, end - start)); });
     return r;
   }
