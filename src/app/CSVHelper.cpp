@@ -207,7 +207,11 @@ TOutputFileProposal ProposeOutputFile(std::u16string_view loadedPath, int target
 }
 
 std::u16string OutputFileName(std::u16string_view chosen, int target) {
-  return ChangeFileExt(chosen, OutputExtension(target));
+  // A name that already ends in the output extension, in any letter case, is kept as typed: on a
+  // case-sensitive file system out.csv and out.CSV are two files.
+  const std::u16string ext = OutputExtension(target);
+  if (runtime::UpperCase(chosen.substr(ExtStart(chosen))) == runtime::UpperCase(ext)) return std::u16string(chosen);
+  return ChangeFileExt(chosen, ext);
 }
 
 std::u16string OverwriteQuestion(std::u16string_view fileName) {
