@@ -1,5 +1,6 @@
 #include "app/Storage.h"
 
+#include "runtime/FileName.h"
 #include "runtime/IniFile.h"
 #include "runtime/StrUtils.h"
 #include "runtime/TextFile.h"
@@ -22,11 +23,6 @@ namespace {
 constexpr std::u16string_view MainSection = u"main";
 
 std::string Narrow(std::u16string_view s) { return Utf16ToUtf8(s); }
-
-bool FileExists(const std::u16string& path) {
-  struct stat st {};
-  return ::stat(Narrow(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // Creates the folder and any missing parents; new folders are private to the user.
 void ForceDirectories(const std::string& path) {
@@ -82,10 +78,7 @@ void TStorage::Reload() {
   if (!FIniFileName.empty()) FIni = std::make_unique<TMemIniFile>(Narrow(FIniFileName));
 }
 
-std::u16string TStorage::StorageFolder() const {
-  const size_t slash = FIniFileName.rfind(u'/');
-  return slash == std::u16string::npos ? std::u16string() : FIniFileName.substr(0, slash + 1);
-}
+std::u16string TStorage::StorageFolder() const { return ExtractFilePath(FIniFileName); }
 
 bool TStorage::ValueStored(std::u16string_view key) const { return FIni && FIni->ValueExists(MainSection, key); }
 

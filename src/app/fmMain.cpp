@@ -6,6 +6,7 @@
 #include "app/ui/TransactionGridModel.h"
 #include "import/ParserHelper.h"
 #include "runtime/DateUtils.h"
+#include "runtime/FileName.h"
 #include "runtime/StrUtils.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
@@ -63,16 +64,6 @@ constexpr const char16_t* DateOrders[] = {u"M/D/Y", u"D/M/Y", u"Y/M/D"};
 
 QString Q(std::u16string_view s) { return QString::fromStdU16String(std::u16string(s)); }
 std::u16string U(const QString& s) { return s.toStdU16String(); }
-
-std::u16string ExtractFilePath(const std::u16string& path) {
-  const size_t slash = path.rfind(u'/');
-  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
-}
-
-std::u16string ExtractFileName(const std::u16string& path) {
-  const size_t slash = path.rfind(u'/');
-  return slash == std::u16string::npos ? path : path.substr(slash + 1);
-}
 
 void FillCombo(QComboBox* box, std::initializer_list<const char16_t*> items) {
   for (const char16_t* item : items) box->addItem(Q(item));
@@ -291,12 +282,12 @@ void TfmMain::FormCreate() {
   if (loadPath.empty()) {
     FOpenDialogFolder = FPlatform.GetDownloadsFolder();
   } else {
-    FOpenDialogFolder = ExtractFilePath(loadPath);
-    FOpenDialogFileName = ExtractFileName(loadPath);
+    FOpenDialogFolder = runtime::ExtractFilePath(loadPath);
+    FOpenDialogFileName = runtime::ExtractFileName(loadPath);
   }
   const std::u16string savePath = storage.ReadString(u"savepath", u"");
-  FSaveDialogFolder = ExtractFilePath(savePath);
-  FSaveDialogFileName = ExtractFileName(savePath);
+  FSaveDialogFolder = runtime::ExtractFilePath(savePath);
+  FSaveDialogFileName = runtime::ExtractFileName(savePath);
 
   ckOpenAfterSave->setChecked(storage.ReadBoolean(u"OpenAfterSave", ckOpenAfterSave->isChecked()));
   ckProcessAsIs->setChecked(storage.ReadBoolean(u"nobodydetection", ckProcessAsIs->isChecked()));
@@ -470,7 +461,7 @@ void TfmMain::btBrowseClick() {
   std::vector<std::u16string> paths =
       FPlatform.OpenFilesDialog(OpenDialogTitle, OpenDialogFilter, FOpenDialogFolder, FOpenDialogFileName);
   if (paths.empty()) return;
-  FOpenDialogFolder = ExtractFilePath(paths.front());
+  FOpenDialogFolder = runtime::ExtractFilePath(paths.front());
   FOpenDialogFileName = paths.front();
   ClearListView();
   FLoadedPaths = paths;
@@ -591,7 +582,7 @@ void TfmMain::btSaveClick() {
   // The dialog, then the question before replacing the file that is really written.
   const std::optional<std::u16string> fileName = ChooseOutputFile(FPlatform, loadedPath, target);
   if (!fileName) return;
-  FSaveDialogFolder = ExtractFilePath(*fileName);
+  FSaveDialogFolder = runtime::ExtractFilePath(*fileName);
   FSaveDialogFileName = *fileName;
   TCSVHelper::SaveCSV(FPlatform, FView, target, list, *fileName, ckOpenAfterSave->isChecked());
 }
