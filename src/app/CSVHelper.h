@@ -3,7 +3,7 @@
 // ANSI text, two workbook formats, and tab-separated text on the clipboard; plus the CSV field
 // quoting and the naming of the output file.
 #include "app/ParsedTransactionView.h"
-#include "app/ui/Platform.h"
+#include "app/Platform.h"
 #include "import/ParsedTransaction.h"
 
 #include <array>

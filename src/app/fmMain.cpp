@@ -2,6 +2,7 @@
 
 #include "app/CSVHelper.h"
 #include "app/ParsedTransactionColumnNames.h"
+#include "app/ui/QtPlatform.h"
 #include "app/ui/RadioGroup.h"
 #include "app/ui/TransactionGridModel.h"
 #include "import/ParserHelper.h"

@@ -7,7 +7,7 @@
 // recording platform that answers them.
 #include "app/ParsedTransactionView.h"
 #include "app/Storage.h"
-#include "app/ui/Platform.h"
+#include "app/Platform.h"
 #include "import/DateHelper.h"
 #include "import/ParsedTransaction.h"
 #include "runtime/TextFile.h"

@@ -1,4 +1,5 @@
 #include "app/CSVHelper.h"
+#include "RecordingPlatform.h"
 
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"

@@ -5,7 +5,7 @@
 #include "TestTempDir.h"
 #include "app/Storage.h"
 #include "app/fmMain.h"
-#include "app/ui/Platform.h"
+#include "RecordingPlatform.h"
 #include "import/ParsedTransaction.h"
 
 #include <QAbstractEventDispatcher>
