@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <utility>
 
 namespace morvaine {
 
@@ -64,13 +65,26 @@ void TStorage::AssignFile(const std::u16string& path) {
 }
 
 void TStorage::Flush() {
-  if (FIni) FIni->UpdateFile();
+  if (!FIni) return;
+  FIni->UpdateFile();
+  FModified = false;
+}
+
+void TStorage::EndUpdate() {
+  if (FUpdateCount > 0 && --FUpdateCount == 0) Flush();
+}
+
+void TStorage::Changed() {
+  FModified = true;
+  if (FUpdateCount == 0) Flush();
 }
 
 void TStorage::ReleaseIni() {
   if (!FIni) return;
+  // The file already holds every value unless a write has not reached it yet.
   std::unique_ptr<TMemIniFile> ini = std::move(FIni);
-  ini->UpdateFile();
+  const bool modified = std::exchange(FModified, false);
+  if (modified) ini->UpdateFile();
 }
 
 void TStorage::Reload() {
@@ -85,7 +99,7 @@ bool TStorage::ValueStored(std::u16string_view key) const { return FIni && FIni-
 void TStorage::DeleteValue(std::u16string_view key) {
   if (!FIni) return;
   FIni->DeleteKey(MainSection, key);
-  Flush();
+  Changed();
 }
 
 std::u16string TStorage::ReadString(std::u16string_view key, std::u16string_view def) const {
@@ -131,7 +145,7 @@ TDateTime TStorage::ReadDate(std::u16string_view key, TDateTime def) const {
 void TStorage::WriteString(std::u16string_view key, std::u16string_view value) {
   if (!FIni) return;
   FIni->WriteString(MainSection, key, value);
-  Flush();
+  Changed();
 }
 
 void TStorage::WriteInteger(std::u16string_view key, int32_t value) { WriteString(key, IntToStr(value)); }
@@ -180,7 +194,7 @@ void TStorage::WriteStringList(std::u16string_view key, const std::vector<std::u
     FIni->WriteString(MainSection, key, IntToStr(static_cast<int64_t>(list.size())));
   FIni->EraseSection(section);
   for (size_t i = 0; i < list.size(); ++i) FIni->WriteString(section, IntToStr(static_cast<int64_t>(i)), list[i]);
-  Flush();
+  Changed();
 }
 
 TStorages::TStorages() = default;

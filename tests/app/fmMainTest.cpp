@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "FileWriteWatch.h"
+
 #include "app/ui/RadioGroup.h"
 #include "runtime/TextFile.h"
 
@@ -65,7 +67,11 @@ TEST_F(WindowTest, ClosingStoresTheTwelveKeysInOrderAndTheNextStartRestoresThem)
   w.ckOpenAfterSave->setChecked(false);
   w.ckProcessAsIs->setChecked(true);
   w.setGeometry(40, 50, 900, 600);
+  // Closing writes the settings file once, however many keys it holds.
+  TFileWriteWatch watch(SettingsFile());
+  ASSERT_TRUE(watch.Ok());
   Close();
+  EXPECT_EQ(watch.Writes(), 1);
 
   const std::string ini = ReadAll(SettingsFile());
   // Exactly the twelve keys, in order, and nothing else.
