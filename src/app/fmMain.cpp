@@ -64,7 +64,7 @@ TfmMain::TfmMain(const TfmMainContext& context, QWidget* parent)
 TfmMain::~TfmMain() { FormDestroy(); }
 
 // ---------------------------------------------------------------------------------------------
-// Layout
+// Wiring: the controls to their handlers, the load road to the controls that show it
 
 void TfmMain::ConnectControls() {
   connect(btBrowse, &QPushButton::clicked, this, [this] { Guarded([this] { btBrowseClick(); }); });
