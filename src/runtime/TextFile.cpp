@@ -4,6 +4,7 @@
 #include "runtime/Unicode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace morvaine::runtime {
@@ -170,28 +172,45 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
   return TLineList(decoded.Text, decoded.Encoding);
 }
 
+namespace {
+
+// A name for a temporary file that is not likely to exist: the process, a counter and the clock.
+std::string temporaryName(const std::string& dir) {
+  static std::atomic<unsigned> counter{0};
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t x = (static_cast<uint64_t>(::getpid()) << 32) ^ (static_cast<uint64_t>(counter.fetch_add(1)) << 20) ^
+               static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 40;
+  static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  // A short fixed name, so a target name near the file system's limit can still be written.
+  std::string name = dir + "/.morvaine-";
+  for (int i = 0; i < 8; ++i, x /= 36) name += digits[x % 36];
+  return name;
+}
+
+} // namespace
+
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  // A short fixed name, so a target name near the file system's limit can still be written.
-  std::string tmpl = dir + "/.morvaine-XXXXXX";
-  const int fd = ::mkstemp(tmpl.data());
+  // Created exclusively with mode 0666, so the kernel applies the process's umask; nothing
+  // process-wide is changed to learn it.
+  std::string tmpl;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    tmpl = temporaryName(dir);
+    fd = ::open(tmpl.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) throw EFileError(path, std::strerror(errno));
   auto fail = [&](int e) {
     ::close(fd);
     ::unlink(tmpl.c_str());
     throw EFileError(path, std::strerror(e));
   };
-  // Keep the permissions an existing target had; a new file gets the usual 0644 under umask.
+  // A file that is replaced keeps its permissions.
   struct stat st {};
-  mode_t mode = 0666;
-  if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
-  }
-  ::fchmod(fd, mode);
+  if (::stat(path.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) fail(errno);
   size_t off = 0;
   while (off < bytes.size()) {
     const ssize_t w = ::write(fd, bytes.data() + off, bytes.size() - off);
