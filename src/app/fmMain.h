@@ -71,7 +71,6 @@ public:
   void LoadSelectedFile(const std::u16string& path) { FLoader.LoadSelectedFile(path); }
   void ClearListView() { FLoader.ClearListView(); }
   void ChangeDateFormat() { FLoader.ChangeDateFormat(); }
-  TStatementLoader& Loader() { return FLoader; }
 
   // --- Grid and conversion -----------------------------------------------------------------------
   // Every loaded transaction, in order; the list does not own them.
