@@ -1,0 +1,115 @@
+// The compound-file reader and writer against an independent reader (python3-olefile) and
+// LibreOffice, over the public sample workbooks.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestTempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+  int Status = -1;
+  std::string Out;
+};
+
+TRun Shell(const std::string& command) {
+  TRun run;
+  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return run;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.Out.append(buf, n);
+  const int status = ::pclose(pipe);
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+bool HaveOlefile() { return Shell("/usr/bin/python3 -c 'import olefile'").Status == 0; }
+
+std::string Listing(const fs::path& file) {
+  return Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/ole_listing.py " + Quote(file)).Out;
+}
+
+// The listing without the workbook stream's line, whose size a copy may pad.
+std::string WithoutWorkbook(const std::string& listing) {
+  std::string out, line;
+  for (char c : listing) {
+    line += c;
+    if (c != '\n') continue;
+    if (line.find("\"path\": \"Workbook\"") == std::string::npos && line.find("\"path\": \"Book\"") == std::string::npos &&
+        line.find("\"path\": \"BOOK\"") == std::string::npos)
+      out += line;
+    line.clear();
+  }
+  return out;
+}
+
+std::vector<fs::path> CorpusXls() {
+  std::vector<fs::path> files;
+  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
+  if (!fs::exists(dir)) return files;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().extension() == ".xls") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+const std::string Tools = MORVAINE_TOOLS_DIR;
+
+} // namespace
+
+TEST(CfbInteropTest, DumpAndCopyAgreeWithOlefile) {
+  if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
+  const std::vector<fs::path> files = CorpusXls();
+  if (files.empty()) GTEST_SKIP() << "no sample files";
+  morvaine::test::TTempDir temp;
+  int read = 0;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const TRun ours = Shell(Tools + "/cfb-dump " + Quote(file));
+    const TRun theirs = Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/ole_listing.py " + Quote(file));
+    if (theirs.Status != 0 || theirs.Out.empty()) {
+      // What the other reader refuses or finds empty, ours refuses with a message.
+      EXPECT_EQ(ours.Status, 1);
+      continue;
+    }
+    ASSERT_EQ(ours.Status, 0);
+    EXPECT_EQ(ours.Out, theirs.Out);
+    const fs::path copy = temp.Path / file.filename();
+    ASSERT_EQ(Shell(Tools + "/cfb-copy " + Quote(file) + " " + Quote(copy)).Status, 0);
+    EXPECT_EQ(WithoutWorkbook(Listing(copy)), WithoutWorkbook(theirs.Out));
+    // The copy's own listing through our reader matches olefile's view of the copy.
+    EXPECT_EQ(Shell(Tools + "/cfb-dump " + Quote(copy)).Out, Listing(copy));
+    ++read;
+  }
+  EXPECT_GT(read, 40);
+}
+
+TEST(CfbInteropTest, CopiesOpenInLibreOffice) {
+  if (Shell("command -v soffice").Status != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  morvaine::test::TTempDir temp;
+  for (const char* name : {"poi-SimpleMacro.xls", "sheetjs-merge_cells.xls"}) {
+    SCOPED_TRACE(name);
+    const fs::path file = fs::path(MORVAINE_CORPUS_DIR) / "xls" / name;
+    if (!fs::exists(file)) GTEST_SKIP() << "no sample files";
+    const fs::path copyDir = temp.Path / "copy";
+    fs::create_directories(copyDir);
+    ASSERT_EQ(Shell(Tools + "/cfb-copy " + Quote(file) + " " + Quote(copyDir / name)).Status, 0);
+    const std::string profile = "-env:UserInstallation=file://" + (temp.Path / "profile").string();
+    for (const auto& [in, out] : {std::pair{file, temp.Path / "orig"}, std::pair{copyDir / name, temp.Path / "copied"}})
+      Shell("soffice " + profile + " --headless --convert-to csv --outdir " + Quote(out) + " " + Quote(in));
+    const std::string csv = fs::path(name).replace_extension(".csv").string();
+    const std::string original = morvaine::test::ReadAll(temp.Path / "orig" / csv);
+    ASSERT_FALSE(original.empty());
+    EXPECT_EQ(morvaine::test::ReadAll(temp.Path / "copied" / csv), original);
+  }
+}
