@@ -1221,7 +1221,8 @@ void FormatNumber(TScan& sc, bool hideMinus, TUIColor& color) {
     const int elapsed = CheckEllapsedTime(sc);
     const int32_t afterElapsed = sc.Pos;
     if (sc.Overflow || sc.NumError) break;
-    CheckOptional(sc);
+    // A bracket right after a skipped one waits for the next round, where it is skipped too.
+    if (CheckOptional(sc) && sc.Pos < len && sc.At(sc.Pos) == u'[') continue;
     CheckLiteral(sc);
     CheckDate(sc, elapsed == 1 && sc.Pos == afterElapsed);
     if (sc.Overflow) break;
