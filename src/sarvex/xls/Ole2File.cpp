@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "sarvex/core/StringFunctions.h"
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 #include "sarvex/xls/Biff8Utils.h"
 
 namespace sarvex {
@@ -38,7 +38,7 @@ struct TOle2File::TDeletePlan {
 
   int32_t Valid(int32_t sid) const {
     if (sid == -1) return -1;
-    if (sid < 0 || sid >= static_cast<int32_t>(Deleted.size())) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (sid < 0 || sid >= static_cast<int32_t>(Deleted.size())) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     return sid;
   }
 
@@ -65,7 +65,7 @@ struct TOle2File::TDeletePlan {
     else {
       int32_t parent = d, m = r;
       for (size_t steps = 0; Valid(Left[m]) >= 0; ++steps) {
-        if (steps > Deleted.size()) ThrowXlsError(XlsErrCode::FileInvalid);
+        if (steps > Deleted.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
         parent = m;
         m = Left[m];
       }
@@ -79,13 +79,13 @@ struct TOle2File::TDeletePlan {
   }
 
   void Repair(int32_t entry, std::vector<bool>& visited, int32_t depth) {
-    if (depth > MaxTreeDepth) ThrowXlsError(XlsErrCode::FileInvalid);
-    if (visited[entry]) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (depth > MaxTreeDepth) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (visited[entry]) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     visited[entry] = true;
     for (std::vector<int32_t>* links : {&Child, &Left, &Right}) {
       int32_t& link = (*links)[entry];
       for (size_t steps = 0; Valid(link) >= 0 && Deleted[link]; ++steps) {
-        if (steps > Deleted.size()) ThrowXlsError(XlsErrCode::FileInvalid);
+        if (steps > Deleted.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
         RemoveAt(link);
       }
       if (link >= 0) Repair(link, visited, depth + 1);
@@ -106,14 +106,14 @@ TOle2File::TOle2File(TStream& stream, bool avoidExceptions) : FSource(&stream) {
   const int32_t sectorSize = FHeader->FSectorSize();
   int64_t sector = FHeader->sectDirStart();
   while (sector != ENDOFCHAIN) {
-    if (static_cast<int64_t>(FDirSectors.size()) >= FHeader->SectorsInFile()) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (static_cast<int64_t>(FDirSectors.size()) >= FHeader->SectorsInFile()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     const size_t at = FDirBytes.size();
     FDirBytes.resize(at + sectorSize);
     ReadSourceSector(stream, *FHeader, sector, FDirBytes.data() + at);
     FDirSectors.push_back(sector);
     sector = FFat->GetNextSector(sector);
   }
-  if (FDirBytes.empty()) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (FDirBytes.empty()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   FRoot = std::make_unique<TOle2Directory>(EntryBytes(0));
   FBuffer = std::make_unique<TSectorBuffer>(*FHeader, stream);
   FEncryption = std::make_unique<TEncryptionData>();
@@ -146,7 +146,7 @@ int32_t TOle2File::FindChild(int32_t parent, std::u16string_view name) const {
   while (!stack.empty()) {
     const int32_t e = stack.back();
     stack.pop_back();
-    if (e < 0 || e >= count || visited[e]) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (e < 0 || e >= count || visited[e]) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     visited[e] = true;
     const int32_t off = e * TOle2Directory::EntrySize;
     if (TOle2Directory::GetType(FDirBytes, off) != STGTY::Invalid &&
@@ -159,7 +159,7 @@ int32_t TOle2File::FindChild(int32_t parent, std::u16string_view name) const {
 }
 
 void TOle2File::CheckReading(std::u16string_view name) const {
-  if (FWriting) ThrowXlsError(XlsErrCode::InvalidOleStream, {name});
+  if (FWriting) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {name});
 }
 
 std::unique_ptr<TOle2Directory> TOle2File::FindDir(std::u16string_view name) {
@@ -188,7 +188,7 @@ bool TOle2File::SelectStream(std::u16string_view name, bool avoidExceptions) {
       !name.empty() && name[0] == u'\0' ? FindDirWithPath(name) : FindDir(name);
   if (!dir || dir->ObjType() != STGTY::Stream) {
     if (avoidExceptions) return false;
-    ThrowXlsError(XlsErrCode::NotXls);
+    XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
   }
   FSelected = std::move(dir);
   FPosition = 0;
@@ -218,7 +218,7 @@ void TOle2File::CheckSelectedSize() const {
   }
   if (!ok) {
     const_cast<TOle2File*>(this)->FSelected.reset();
-    ThrowXlsError(XlsErrCode::FileInvalid);
+    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   }
 }
 
@@ -229,7 +229,7 @@ void TOle2File::CheckChain(int64_t start, int64_t size, bool mini) const {
   std::vector<bool> seen(static_cast<size_t>(std::max<int64_t>(tableSize, 0)), false);
   int64_t sector = start;
   for (int64_t i = 0; i < steps; ++i) {
-    if (sector < 0 || sector >= tableSize || seen[sector]) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (sector < 0 || sector >= tableSize || seen[sector]) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     seen[sector] = true;
     if (i + 1 < steps) sector = mini ? FMiniFat->GetNextSector(sector) : FFat->GetNextSector(sector);
   }
@@ -265,7 +265,7 @@ std::vector<TOle2Entry> TOle2File::ListEntries() {
     TItem item = std::move(stack.back());
     stack.pop_back();
     const int32_t e = item.Entry;
-    if (e < 0 || e >= count || visited[e]) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (e < 0 || e >= count || visited[e]) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     visited[e] = true;
     const int32_t off = e * TOle2Directory::EntrySize;
     const STGTY type = TOle2Directory::GetType(FDirBytes, off);
@@ -304,7 +304,7 @@ void TOle2File::Read(uint8_t* destination, int64_t count) {
   if (count <= 0 || !FSelected) return;
   CheckReading(u"");
   const int64_t size = FSelected->CurrentSize();
-  if (FPosition + count > size) ThrowXlsError(XlsErrCode::EndOfStream, {FPosition + count - size});
+  if (FPosition + count > size) XlsMessages::ThrowException(XlsErr::ErrEofReached, {FPosition + count - size});
   const int32_t sectorSize = FHeader->FSectorSize();
   const int32_t shift = FHeader->FuSectorShift();
   const int32_t miniShift = FHeader->uMiniSectorShift();
@@ -330,17 +330,17 @@ void TOle2File::Read(uint8_t* destination, int64_t count) {
 }
 
 void TOle2File::SeekForward(int64_t target) {
-  if (FPosition > target) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (FPosition > target) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   if (FPosition < target) Read(nullptr, target - FPosition);
 }
 
 bool TOle2File::NextEof(int64_t count) {
-  if (FWriting) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+  if (FWriting) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
   return FPosition + count >= Length();
 }
 
 void TOle2File::SetPosition(int64_t value) {
-  if (FWriting || value < 0 || value > Length()) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+  if (FWriting || value < 0 || value > Length()) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
   FPosition = value;
 }
 
@@ -349,7 +349,7 @@ void TOle2File::OverWrite(std::span<const uint8_t> bytes) {
   CheckReading(u"");
   const int64_t size = FSelected->CurrentSize();
   const auto count = static_cast<int64_t>(bytes.size());
-  if (FPosition + count > size) ThrowXlsError(XlsErrCode::EndOfStream, {FPosition + count - size});
+  if (FPosition + count > size) XlsMessages::ThrowException(XlsErr::ErrEofReached, {FPosition + count - size});
   const int32_t sectorSize = FHeader->FSectorSize();
   const int32_t shift = FHeader->FuSectorShift();
   const int32_t miniShift = FHeader->uMiniSectorShift();
@@ -411,7 +411,7 @@ void TOle2File::CopyChain(int64_t start, int64_t size, bool isMiniStream, const 
       }
     }
     if (FOut->Position() != FHeader->SectToStPos(FNewFat->Count(), FOutStart)) Assertion(u"New Stream IO Error");
-    if (FOut->Write(sector.data(), sectorSize) != sectorSize) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+    if (FOut->Write(sector.data(), sectorSize) != sectorSize) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
     const bool more = i + 1 < sectors;
     FNewFat->Add(more ? FNewFat->Count() + 1 : ENDOFCHAIN);
     if (more) current = FFat->GetNextSector(current);
@@ -420,7 +420,7 @@ void TOle2File::CopyChain(int64_t start, int64_t size, bool isMiniStream, const 
 
 void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
                                 const std::vector<std::u16string>& deleteNames) {
-  if (FWriting || !FFat) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+  if (FWriting || !FFat) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
   FTargetEntryPos = -1;
   FNewFat = TOle2FAT::CreateNew(*FHeader, nullptr);
   FSelected.reset();
@@ -460,7 +460,7 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
   if (target < 0 || TOle2Directory::GetType(FDirBytes, target * TOle2Directory::EntrySize) != STGTY::Stream ||
       (plan && plan->Deleted[target])) {
     FNewFat.reset();
-    ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+    XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
   }
 
   auto isKeptStream = [&](int32_t i) {
@@ -477,10 +477,10 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
     const int32_t off = i * TOle2Directory::EntrySize;
     int64_t remaining = TOle2Directory::GetSize(FDirBytes, off);
     if (remaining >= cutoff || remaining == 0) continue;
-    if (remaining > FRoot->CurrentSize()) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (remaining > FRoot->CurrentSize()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     int64_t mini = TOle2Directory::GetSectStart(FDirBytes, off);
     while (remaining > 0) {
-      if (mini < 0 || mini >= miniCount) ThrowXlsError(XlsErrCode::FileInvalid);
+      if (mini < 0 || mini >= miniCount) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
       const auto used = static_cast<uint8_t>(std::min<int64_t>(remaining, miniSize));
       miniKeep[mini] = std::max(miniKeep[mini], used);
       remaining -= used;
@@ -529,7 +529,7 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
     }
     if (targetOffset >= 0 && FTargetEntryPos < 0) FTargetEntryPos = output.Position() + targetOffset;
     if (output.Position() != FHeader->SectToStPos(FNewFat->Count(), FOutStart)) Assertion(u"New Stream IO Error");
-    if (output.Write(dirSector.data(), sectorSize) != sectorSize) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+    if (output.Write(dirSector.data(), sectorSize) != sectorSize) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
     AppendFatLinked(previousDir, firstDir, dirStart);
   }
   FHeader->sectDirStart(dirStart);
@@ -544,7 +544,7 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
       const int64_t index = s * perFatSector + e;
       if (index < miniCount) PutU32(bytes.data() + 4 * e, newMiniFat[index]);
     }
-    if (output.Write(bytes.data(), sectorSize) != sectorSize) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+    if (output.Write(bytes.data(), sectorSize) != sectorSize) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
     AppendFatLinked(previousMini, firstMini, miniStart);
   }
   FHeader->sectMiniFatStart(miniStart);
@@ -559,12 +559,12 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
 }
 
 void TOle2File::CheckWritingForData() {
-  if (!FWriting) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+  if (!FWriting) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
 }
 
 void TOle2File::WriteBytes(const uint8_t* data, int32_t count) {
   if (count <= 0) return;
-  if (FOut->Write(data, count) != count) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+  if (FOut->Write(data, count) != count) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
   FSelected->CurrentSize(FSelected->CurrentSize() + count);
 }
 
@@ -616,7 +616,7 @@ void TOle2File::WriteMem(const void* source, int32_t count) {
   if (!FSelected || count <= 0) return;
   CheckWritingForData();
   if (FEncryption->Engine) {
-    if (count > 21) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (count > 21) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     uint8_t work[21];
     std::memcpy(work, source, static_cast<size_t>(count));
     FEncryption->Engine->EncodeInPlace(work, count, Position(), FEncryption->ActualRecordLen);
@@ -632,7 +632,7 @@ void TOle2File::Write(std::span<const uint8_t> bytes, int32_t offset, int32_t co
   if (!FSelected) return;
   CheckWritingForData();
   if (offset < 0 || count < 0 || static_cast<size_t>(offset) + count > bytes.size())
-    ThrowXlsError(XlsErrCode::InternalError);
+    XlsMessages::ThrowException(XlsErr::ErrInternal);
   if (FEncryption->Engine) {
     const std::vector<uint8_t> coded =
         FEncryption->Engine->Encode(bytes, offset, Position(), count, FEncryption->ActualRecordLen);
@@ -648,7 +648,7 @@ void TOle2File::WriteRaw(std::span<const uint8_t> bytes, int32_t offset, int32_t
   if (!FSelected) return;
   CheckWritingForData();
   if (offset < 0 || count < 0 || static_cast<size_t>(offset) + count > bytes.size())
-    ThrowXlsError(XlsErrCode::InternalError);
+    XlsMessages::ThrowException(XlsErr::ErrInternal);
   WriteBytes(bytes.data() + offset, count);
 }
 
@@ -666,7 +666,7 @@ void TOle2File::FinishStream() {
   int64_t size = FSelected->CurrentSize();
   const std::vector<uint8_t> zeros(static_cast<size_t>(std::max<int64_t>(FHeader->FulMiniSectorCutoff(), sectorSize)), 0);
   auto writeOut = [&](const uint8_t* data, int64_t n) {
-    if (n > 0 && FOut->Write(data, static_cast<int32_t>(n)) != n) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+    if (n > 0 && FOut->Write(data, static_cast<int32_t>(n)) != n) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
   };
   if (size < FHeader->FulMiniSectorCutoff()) {
     writeOut(zeros.data(), FHeader->FulMiniSectorCutoff() - size);

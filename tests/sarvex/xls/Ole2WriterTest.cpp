@@ -232,7 +232,7 @@ TEST(Ole2WriterTest, RefusedOperations) {
   const TCfbLayout source = BuildCfb(items);
   const std::u16string invalidOle = u"Invalid OLE Stream operation on stream: \"\"";
   TReadOnlyMemoryStream in(source.Bytes);
-  TMemoryStream out;
+  TMemoryStream out, out2;
   TOle2File file(in);
   // Only a stream among the root's children can be written.
   EXPECT_EQ(ErrorOf([&] { file.PrepareForWrite(out, u"Workbook", {}); }), invalidOle);
@@ -240,7 +240,6 @@ TEST(Ole2WriterTest, RefusedOperations) {
   file.SelectStream(u"Other");
   EXPECT_EQ(ErrorOf([&] { file.Write16(1); }), invalidOle);
   EXPECT_EQ(ErrorOf([&] { file.WriteHeader(1, 2); }), invalidOle);
-  TMemoryStream out2;
   file.PrepareForWrite(out2, u"Other", {});
   EXPECT_EQ(ErrorOf([&] { file.PrepareForWrite(out2, u"Other", {}); }), invalidOle);
   EXPECT_EQ(ErrorOf([&] { file.SelectStream(u"Other"); }), u"Invalid OLE Stream operation on stream: \"Other\"");
