@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "sarvex/core/StringFunctions.h"
 #include "sarvex/core/XlsMessages.h"
@@ -168,15 +169,20 @@ std::unique_ptr<TOle2Directory> TOle2File::FindDir(std::u16string_view name) {
   return std::make_unique<TOle2Directory>(EntryBytes(found));
 }
 
-std::unique_ptr<TOle2Directory> TOle2File::FindDirWithPath(std::u16string_view path) {
+int32_t TOle2File::FindPathIndex(std::u16string_view path) const {
   const std::vector<std::u16string> names = StrSplit(path, std::u16string_view(u"\0", 1));
-  if (names.size() < 2 || !names[0].empty() || !SameName(names[1], FRoot->Name())) return nullptr;
+  if (names.size() < 2 || !names[0].empty() || !SameName(names[1], TOle2Directory::GetName(FDirBytes, 0))) return -1;
   int32_t current = 0;
   for (size_t level = 2; level < names.size(); ++level) {
     current = FindChild(current, names[level]);
-    if (current < 0) return nullptr;
+    if (current < 0) return -1;
   }
-  return std::make_unique<TOle2Directory>(EntryBytes(current));
+  return current;
+}
+
+std::unique_ptr<TOle2Directory> TOle2File::FindDirWithPath(std::u16string_view path) {
+  const int32_t found = FindPathIndex(path);
+  return found < 0 ? nullptr : std::make_unique<TOle2Directory>(EntryBytes(found));
 }
 
 std::unique_ptr<TOle2Directory> TOle2File::FindRoot() { return std::make_unique<TOle2Directory>(EntryBytes(0)); }
@@ -657,12 +663,63 @@ int64_t TOle2File::Position() {
   return FPosition;
 }
 
+void TOle2File::WriteAllocationTables(TStream& out, int64_t outStart, std::vector<int64_t> entries) {
+  const int32_t sectorSize = FHeader->FSectorSize();
+  const int32_t shift = FHeader->FuSectorShift();
+  const int64_t perSector = sectorSize / 4;
+  const auto used = static_cast<int64_t>(entries.size());
+  const int64_t difStart = used;
+  int64_t fat = 0, dif = 0, previousDif = -1;
+  while (dif != previousDif) {
+    previousDif = dif;
+    const int64_t total = used + dif;
+    fat = ((total - 1) >> (shift - 2)) + 1;
+    for (;;) {
+      const int64_t next = ((total + fat - 1) >> (shift - 2)) + 1;
+      if (next == fat) break;
+      fat = next;
+    }
+    dif = fat <= TOle2Header::HeaderDifatEntries ? 0 : (fat - 110) / (perSector - 1) + 1;
+  }
+  FHeader->csectFat(fat);
+  FHeader->csectDif(dif);
+  FHeader->sectDifStart(dif > 0 ? difStart : ENDOFCHAIN);
+  auto writeOut = [&](const uint8_t* data, int64_t n) {
+    if (n > 0 && out.Write(data, static_cast<int32_t>(n)) != n) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
+  };
+
+  out.SetPosition(outStart);
+  FHeader->Save(out);
+  std::vector<uint8_t> headerDifat(static_cast<size_t>(sectorSize - TOle2Header::HeaderBytes), 0);
+  for (int64_t i = 0; i < TOle2Header::HeaderDifatEntries; ++i)
+    PutU32(headerDifat.data() + 4 * i, i < fat ? difStart + dif + i : FREESECT);
+  writeOut(headerDifat.data(), static_cast<int64_t>(headerDifat.size()));
+
+  out.SetPosition(FHeader->SectToStPos(difStart, outStart));
+  std::vector<uint8_t> bytes(static_cast<size_t>(sectorSize));
+  for (int64_t d = 0; d < dif; ++d) {
+    for (int64_t k = 0; k < perSector - 1; ++k) {
+      const int64_t index = TOle2Header::HeaderDifatEntries + (perSector - 1) * d + k;
+      PutU32(bytes.data() + 4 * k, index < fat ? difStart + dif + index : FREESECT);
+    }
+    PutU32(bytes.data() + sectorSize - 4, d + 1 < dif ? difStart + d + 1 : ENDOFCHAIN);
+    writeOut(bytes.data(), sectorSize);
+  }
+  for (int64_t i = 0; i < dif; ++i) entries.push_back(DIFSECT);
+  for (int64_t i = 0; i < fat; ++i) entries.push_back(FATSECT);
+  while (static_cast<int64_t>(entries.size()) % perSector != 0) entries.push_back(FREESECT);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    PutU32(bytes.data() + 4 * (i % perSector), entries[i]);
+    if ((i + 1) % perSector == 0) writeOut(bytes.data(), sectorSize);
+  }
+  out.SetPosition(out.Size());
+}
+
 void TOle2File::FinishStream() {
   if (!FWriting) return;
   FWriting = false;
   const int32_t sectorSize = FHeader->FSectorSize();
   const int32_t shift = FHeader->FuSectorShift();
-  const int64_t perSector = sectorSize / 4;
   int64_t size = FSelected->CurrentSize();
   const std::vector<uint8_t> zeros(static_cast<size_t>(std::max<int64_t>(FHeader->FulMiniSectorCutoff(), sectorSize)), 0);
   auto writeOut = [&](const uint8_t* data, int64_t n) {
@@ -676,58 +733,162 @@ void TOle2File::FinishStream() {
   if (size % sectorSize != 0) writeOut(zeros.data(), sectorSize - size % sectorSize);
   const int64_t last = (size - 1) >> shift;
   const int64_t newCount = FFat->Count();
-  const int64_t difStart = newCount + last + 1;
-
-  int64_t fat = 0, dif = 0, previousDif = -1;
-  while (dif != previousDif) {
-    previousDif = dif;
-    const int64_t total = newCount + last + 1 + dif;
-    fat = ((total - 1) >> (shift - 2)) + 1;
-    for (;;) {
-      const int64_t next = ((total + fat - 1) >> (shift - 2)) + 1;
-      if (next == fat) break;
-      fat = next;
-    }
-    dif = fat <= TOle2Header::HeaderDifatEntries ? 0 : (fat - 110) / (perSector - 1) + 1;
-  }
-  FHeader->csectFat(fat);
-  FHeader->csectDif(dif);
-  FHeader->sectDifStart(dif > 0 ? difStart : ENDOFCHAIN);
 
   FOut->SetPosition(FTargetEntryPos);
   FSelected->SectStart(newCount);
   FSelected->Save(*FOut);
 
-  FOut->SetPosition(FOutStart);
-  FHeader->Save(*FOut);
-  std::vector<uint8_t> headerDifat(static_cast<size_t>(sectorSize - TOle2Header::HeaderBytes), 0);
-  for (int64_t i = 0; i < TOle2Header::HeaderDifatEntries; ++i)
-    PutU32(headerDifat.data() + 4 * i, i < fat ? difStart + dif + i : FREESECT);
-  writeOut(headerDifat.data(), static_cast<int64_t>(headerDifat.size()));
+  std::vector<int64_t> entries;
+  entries.reserve(static_cast<size_t>(newCount + last + 1));
+  for (int64_t i = 0; i < newCount; ++i) entries.push_back(SectorFromStored((*FFat)[i]));
+  for (int64_t i = 0; i <= last; ++i) entries.push_back(i < last ? newCount + i + 1 : ENDOFCHAIN);
+  WriteAllocationTables(*FOut, FOutStart, std::move(entries));
+}
 
-  FOut->SetPosition(FHeader->SectToStPos(difStart, FOutStart));
-  std::vector<uint8_t> bytes(static_cast<size_t>(sectorSize));
-  for (int64_t d = 0; d < dif; ++d) {
-    for (int64_t k = 0; k < perSector - 1; ++k) {
-      const int64_t index = TOle2Header::HeaderDifatEntries + (perSector - 1) * d + k;
-      PutU32(bytes.data() + 4 * k, index < fat ? difStart + dif + index : FREESECT);
+void TOle2File::GetStorages(std::u16string_view path, TStream& output) {
+  CheckReading(u"");
+  FSelected.reset();
+  const int32_t storage = FindPathIndex(path);
+  if (storage < 0) return;
+  if (TOle2Directory::GetType(FDirBytes, storage * TOle2Directory::EntrySize) != STGTY::Storage)
+    Assertion(u"This method must be called only for a directory");
+  const int32_t count = EntryCount();
+  const int32_t sectorSize = FHeader->FSectorSize();
+  const int32_t miniSize = FHeader->MiniSectorSize();
+  const int32_t miniPerSector = sectorSize / miniSize;
+  const int64_t cutoff = FHeader->FulMiniSectorCutoff();
+  const std::array<uint8_t, TOle2Header::HeaderBytes> savedHeader = FHeader->Bytes();
+  auto link = [&](int32_t e, int32_t which) {
+    const int32_t off = e * TOle2Directory::EntrySize;
+    const int32_t sid = which == 0 ? TOle2Directory::GetLeftSid(FDirBytes, off)
+                        : which == 1 ? TOle2Directory::GetRightSid(FDirBytes, off)
+                                     : TOle2Directory::GetChildSid(FDirBytes, off);
+    if (sid != -1 && (sid < 0 || sid >= count)) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    return sid;
+  };
+
+  // The entries below the storage, numbered in post-order (child, left, right, entry) from 1.
+  std::vector<int32_t> newIndex(static_cast<size_t>(count), -1);
+  std::vector<int32_t> order;
+  std::vector<bool> visited(static_cast<size_t>(count), false);
+  visited[0] = visited[storage] = true;
+  std::function<void(int32_t, int32_t)> post = [&](int32_t e, int32_t depth) {
+    if (e == -1) return;
+    if (depth > MaxTreeDepth || visited[e]) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    visited[e] = true;
+    post(link(e, 2), depth + 1);
+    post(link(e, 0), depth + 1);
+    post(link(e, 1), depth + 1);
+    order.push_back(e);
+    newIndex[e] = static_cast<int32_t>(order.size());
+  };
+  post(link(storage, 2), 0);
+
+  std::vector<int64_t> fat;
+  std::vector<int64_t> miniFat;
+  std::vector<uint8_t> miniStream;
+  std::vector<std::array<uint8_t, TOle2Directory::EntrySize>> entries(order.size());
+  std::vector<uint8_t> sector(static_cast<size_t>(sectorSize));
+  output.SetPosition(sectorSize);
+  for (size_t k = 0; k < order.size(); ++k) {
+    const int32_t e = order[k];
+    std::copy_n(EntryBytes(e).begin(), TOle2Directory::EntrySize, entries[k].begin());
+    std::span<uint8_t> entry(entries[k]);
+    TOle2Directory::SetColor(entry, 0, 1);
+    for (int which = 0; which < 3; ++which) {
+      const int32_t sid = link(e, which);
+      const int32_t mapped = sid == -1 ? -1 : newIndex[sid];
+      if (which == 0) TOle2Directory::SetLeftSid(entry, 0, mapped);
+      else if (which == 1) TOle2Directory::SetRightSid(entry, 0, mapped);
+      else TOle2Directory::SetChildSid(entry, 0, mapped);
     }
-    PutU32(bytes.data() + sectorSize - 4, d + 1 < dif ? difStart + d + 1 : ENDOFCHAIN);
-    writeOut(bytes.data(), sectorSize);
+    if (TOle2Directory::GetType(entry, 0) != STGTY::Stream) continue;
+    const int64_t size = TOle2Directory::GetSize(entry, 0);
+    const int64_t start = TOle2Directory::GetSectStart(entry, 0);
+    if (size == 0) {
+      TOle2Directory::SetSectStart(entry, 0, ENDOFCHAIN);
+      continue;
+    }
+    if (size >= cutoff) {
+      CheckChain(start, size, false);
+      TOle2Directory::SetSectStart(entry, 0, static_cast<int64_t>(fat.size()));
+      const int64_t sectors = (size + sectorSize - 1) / sectorSize;
+      int64_t current = start;
+      for (int64_t i = 0; i < sectors; ++i) {
+        ReadSourceSector(*FSource, *FHeader, current, sector.data());
+        const int64_t copied = i * sectorSize;
+        if (size - copied < sectorSize) std::fill(sector.begin() + (size - copied), sector.end(), uint8_t{0});
+        if (output.Write(sector.data(), sectorSize) != sectorSize) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
+        fat.push_back(i + 1 < sectors ? static_cast<int64_t>(fat.size()) + 1 : ENDOFCHAIN);
+        if (i + 1 < sectors) current = FFat->GetNextSector(current);
+      }
+    } else {
+      CheckChain(FRoot->SectStart(), FRoot->CurrentSize(), false);
+      CheckChain(start, size, true);
+      TOle2Directory::SetSectStart(entry, 0, static_cast<int64_t>(miniFat.size()));
+      const int64_t minis = (size + miniSize - 1) / miniSize;
+      int64_t mini = start;
+      for (int64_t i = 0; i < minis; ++i) {
+        ReadSourceSector(*FSource, *FHeader, FFat->FindSector(FRoot->SectStart(), mini / miniPerSector), sector.data());
+        const size_t at = miniStream.size();
+        const auto from = sector.begin() + (mini % miniPerSector) * miniSize;
+        miniStream.insert(miniStream.end(), from, from + miniSize);
+        const int64_t used = std::min<int64_t>(miniSize, size - i * miniSize);
+        std::fill(miniStream.begin() + at + used, miniStream.end(), uint8_t{0});
+        miniFat.push_back(i + 1 < minis ? static_cast<int64_t>(miniFat.size()) + 1 : ENDOFCHAIN);
+        if (i + 1 < minis) mini = FMiniFat->GetNextSector(mini);
+      }
+    }
   }
 
-  int64_t written = 0;
-  auto put = [&](int64_t value) {
-    PutU32(bytes.data() + 4 * (written % perSector), value);
-    ++written;
-    if (written % perSector == 0) writeOut(bytes.data(), sectorSize);
+  std::array<uint8_t, TOle2Directory::EntrySize> root{};
+  std::copy_n(EntryBytes(0).begin(), TOle2Directory::EntrySize, root.begin());
+  TOle2Directory::SetColor(root, 0, 1);
+  TOle2Directory::SetLeftSid(root, 0, -1);
+  TOle2Directory::SetRightSid(root, 0, -1);
+  const int32_t topChild = link(storage, 2);
+  TOle2Directory::SetChildSid(root, 0, topChild == -1 ? -1 : newIndex[topChild]);
+  auto appendChain = [&](int64_t sectors) {
+    const auto first = static_cast<int64_t>(fat.size());
+    for (int64_t i = 0; i < sectors; ++i) fat.push_back(i + 1 < sectors ? first + i + 1 : ENDOFCHAIN);
+    return sectors > 0 ? first : ENDOFCHAIN;
   };
-  for (int64_t i = 0; i < newCount; ++i) put(SectorFromStored((*FFat)[i]));
-  for (int64_t i = 0; i <= last; ++i) put(i < last ? newCount + i + 1 : ENDOFCHAIN);
-  for (int64_t i = 0; i < dif; ++i) put(DIFSECT);
-  for (int64_t i = 0; i < fat; ++i) put(FATSECT);
-  while (written % perSector != 0) put(FREESECT);
-  FOut->SetPosition(FOut->Size());
+  if (miniStream.empty()) {
+    TOle2Directory::SetSectStart(root, 0, ENDOFCHAIN);
+    TOle2Directory::SetSize(root, 0, 0);
+  } else {
+    const auto size = static_cast<int64_t>(miniStream.size());
+    miniStream.resize(static_cast<size_t>((size + sectorSize - 1) / sectorSize * sectorSize), 0);
+    if (output.Write(miniStream.data(), static_cast<int32_t>(miniStream.size())) != static_cast<int32_t>(miniStream.size()))
+      XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
+    TOle2Directory::SetSectStart(root, 0, appendChain(static_cast<int64_t>(miniStream.size()) / sectorSize));
+    TOle2Directory::SetSize(root, 0, size);
+  }
+
+  // The MiniFAT, filled up with free entries.
+  const int64_t perFat = sectorSize / 4;
+  const int64_t miniFatSectors = miniFat.empty() ? 0 : (static_cast<int64_t>(miniFat.size()) + perFat - 1) / perFat;
+  while (static_cast<int64_t>(miniFat.size()) < miniFatSectors * perFat) miniFat.push_back(FREESECT);
+  for (size_t i = 0; i < miniFat.size(); ++i) {
+    PutU32(sector.data() + 4 * (i % perFat), miniFat[i]);
+    if ((i + 1) % perFat == 0) output.Write(sector.data(), sectorSize);
+  }
+  FHeader->sectMiniFatStart(appendChain(miniFatSectors));
+  FHeader->csectMiniFat(miniFatSectors);
+
+  // The directory: the root copy, then the entries in post-order, then unused entries.
+  const int32_t perDir = sectorSize / TOle2Directory::EntrySize;
+  const int64_t dirSectors = (static_cast<int64_t>(entries.size()) + 1 + perDir - 1) / perDir;
+  std::vector<uint8_t> dir(static_cast<size_t>(dirSectors * sectorSize), 0);
+  std::copy(root.begin(), root.end(), dir.begin());
+  for (size_t k = 0; k < entries.size(); ++k) std::copy(entries[k].begin(), entries[k].end(), dir.begin() + (k + 1) * 128);
+  for (size_t k = entries.size() + 1; k < dir.size() / 128; ++k) TOle2Directory::Clear(dir, static_cast<int32_t>(k * 128));
+  output.Write(dir.data(), static_cast<int32_t>(dir.size()));
+  FHeader->sectDirStart(appendChain(dirSectors));
+  FHeader->csectDir(FHeader->FuSectorShift() == 12 ? dirSectors : 0);
+
+  WriteAllocationTables(output, 0, std::move(fat));
+  FHeader->Bytes() = savedHeader;
 }
 
 } // namespace sarvex

@@ -138,3 +138,30 @@ TEST(CfbInteropTest, SummaryInformationAgreesWithOlefile) {
   }
   EXPECT_GT(compared, 30);
 }
+
+TEST(CfbInteropTest, ExtractedMacroStorageAgreesWithOlefile) {
+  if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
+  const fs::path file = fs::path(MORVAINE_CORPUS_DIR) / "xls" / "poi-SimpleMacro.xls";
+  if (!fs::exists(file)) GTEST_SKIP() << "no sample files";
+  const std::string bytes = morvaine::test::ReadAll(file);
+  const std::vector<uint8_t> data(bytes.begin(), bytes.end());
+  morvaine::runtime::TReadOnlyMemoryStream stream(data);
+  morvaine::runtime::TMemoryStream out;
+  {
+    sarvex::TOle2File ole(stream);
+    ole.GetStorages(std::u16string(u"\0Root Entry\0_VBA_PROJECT_CUR", 28), out);
+  }
+  morvaine::test::TTempDir temp;
+  const fs::path extracted = temp.Write("macros.bin", std::string(out.Memory().begin(), out.Memory().end()));
+  // The storage's lines of the original listing, without their first path part.
+  std::string expected, line;
+  for (char c : Listing(file)) {
+    line += c;
+    if (c != '\n') continue;
+    const std::string prefix = "{\"path\": \"_VBA_PROJECT_CUR/";
+    if (line.rfind(prefix, 0) == 0) expected += "{\"path\": \"" + line.substr(prefix.size());
+    line.clear();
+  }
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(Listing(extracted), expected);
+}

@@ -252,3 +252,46 @@ TEST(Ole2WriterTest, RefusedOperations) {
   file.WriteRow(65535);
   EXPECT_EQ(file.Position(), 10);
 }
+
+TEST(Ole2WriterTest, StorageCopyMakesTheStorageTheRoot) {
+  const std::vector<TCfbItem> items = {{u"Workbook", 2, Pattern(5000, 1)},
+                                       {u"_VBA_PROJECT_CUR", 1, {}},
+                                       {u"PROJECT", 2, Pattern(300, 2), 2},
+                                       {u"VBA", 1, {}, 2},
+                                       {u"dir", 2, Pattern(4500, 3), 4},
+                                       {u"Module1", 2, Pattern(70, 4), 4},
+                                       {u"After", 2, Pattern(100, 5)}};
+  const TCfbLayout source = BuildCfb(items);
+  const std::u16string path(u"\0Root Entry\0_VBA_PROJECT_CUR", 28);
+  for (int shift : {9, 12}) {
+    SCOPED_TRACE(shift);
+    const TCfbLayout src = shift == 9 ? source : BuildCfb(items, 12);
+    TReadOnlyMemoryStream in(src.Bytes);
+    TMemoryStream out;
+    TOle2File file(in);
+    file.GetStorages(path, out);
+    const std::vector<uint8_t> copy(out.Memory().begin(), out.Memory().end());
+    TReadOnlyMemoryStream again(copy);
+    TOle2File ole(again);
+    std::vector<std::u16string> names;
+    for (const TOle2Entry& e : ole.ListEntries()) {
+      std::u16string joined;
+      for (const auto& n : e.Path) joined += (joined.empty() ? u"" : u"/") + n;
+      names.push_back(joined);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"PROJECT", u"VBA", u"VBA/Module1", u"VBA/dir"}));
+    EXPECT_EQ(ReadAllOf(copy, u"PROJECT"), items[2].Data);
+    EXPECT_EQ(ReadAllOf(copy, std::u16string(u"\0Root Entry\0VBA\0dir", 19)), items[4].Data);
+    EXPECT_EQ(ReadAllOf(copy, std::u16string(u"\0Root Entry\0VBA\0Module1", 23)), items[5].Data);
+    EXPECT_FALSE(Contains(copy, std::vector<uint8_t>(items[0].Data.begin(), items[0].Data.begin() + 64)));
+  }
+  // Nothing is written for a path that is not there; a stream is no storage.
+  TReadOnlyMemoryStream in(source.Bytes);
+  TOle2File file(in);
+  TMemoryStream none;
+  file.GetStorages(std::u16string(u"\0Root Entry\0Missing", 19), none);
+  EXPECT_EQ(none.Size(), 0);
+  EXPECT_EQ(ErrorOf([&] { file.GetStorages(std::u16string(u"\0Root Entry\0After", 17), none); }),
+            u"This method must be called only for a directory");
+}
