@@ -474,27 +474,40 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
     return i != target && TOle2Directory::GetType(FDirBytes, off) == STGTY::Stream && !(plan && plan->Deleted[i]);
   };
 
-  // Which bytes of each mini sector belong to a stream that is kept.
+  // Which bytes of each mini sector belong to a stream that is kept. The rebuilt MiniFAT links
+  // exactly those sectors as the source did; a chain's last sector ends there unless another
+  // (overlapping) chain goes on from it.
   const int64_t miniCount = FMiniFat->Count();
   std::vector<uint8_t> miniKeep(static_cast<size_t>(miniCount), 0);
   std::vector<int64_t> newMiniFat(static_cast<size_t>(miniCount), FREESECT);
+  std::vector<bool> inner(static_cast<size_t>(miniCount), false);
+  std::vector<int64_t> lasts;
   for (int32_t i = 1; i < count; ++i) {
     if (!isKeptStream(i)) continue;
     const int32_t off = i * TOle2Directory::EntrySize;
-    int64_t remaining = TOle2Directory::GetSize(FDirBytes, off);
-    if (remaining >= cutoff || remaining == 0) continue;
-    if (remaining > FRoot->CurrentSize()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-    int64_t mini = TOle2Directory::GetSectStart(FDirBytes, off);
+    const int64_t size = TOle2Directory::GetSize(FDirBytes, off);
+    if (size >= cutoff || size == 0) continue;
+    if (size > FRoot->CurrentSize()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    const int64_t start = TOle2Directory::GetSectStart(FDirBytes, off);
+    CheckChain(start, size, true);
+    int64_t remaining = size;
+    int64_t mini = start;
     while (remaining > 0) {
-      if (mini < 0 || mini >= miniCount) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
       const auto used = static_cast<uint8_t>(std::min<int64_t>(remaining, miniSize));
       miniKeep[mini] = std::max(miniKeep[mini], used);
       remaining -= used;
-      const int64_t next = remaining > 0 ? FMiniFat->GetNextSector(mini) : ENDOFCHAIN;
-      newMiniFat[mini] = next;
-      mini = next;
+      if (remaining > 0) {
+        const int64_t next = FMiniFat->GetNextSector(mini);
+        newMiniFat[mini] = next;
+        inner[mini] = true;
+        mini = next;
+      } else {
+        lasts.push_back(mini);
+      }
     }
   }
+  for (int64_t last : lasts)
+    if (!inner[last]) newMiniFat[last] = ENDOFCHAIN;
 
   output.SetPosition(FOutStart + sectorSize);
   int64_t previousDir = -1, dirStart = ENDOFCHAIN;
@@ -523,7 +536,7 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
         TOle2Directory::SetSize(dirSector, off, 0);
         FSelected = std::make_unique<TOle2Directory>(std::span<const uint8_t>(dirSector).subspan(off, 128));
         targetOffset = off;
-      } else if ((i == 0 && type == STGTY::Root) || (type == STGTY::Stream && size >= cutoff)) {
+      } else if (i == 0 || (type == STGTY::Stream && size >= cutoff)) {
         const int64_t start = TOle2Directory::GetSectStart(dirSector, off);
         if (size == 0 || start == ENDOFCHAIN) {
           TOle2Directory::SetSectStart(dirSector, off, ENDOFCHAIN);

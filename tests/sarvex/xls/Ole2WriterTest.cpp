@@ -295,3 +295,20 @@ TEST(Ole2WriterTest, StorageCopyMakesTheStorageTheRoot) {
   EXPECT_EQ(ErrorOf([&] { file.GetStorages(std::u16string(u"\0Root Entry\0After", 17), none); }),
             u"This method must be called only for a directory");
 }
+
+TEST(Ole2WriterTest, AnUntypedRootStillCarriesTheMiniStream) {
+  TCfbLayout source = BuildCfb(Source());
+  source.Bytes[source.SectorOffset(source.FirstDirSector) + 66] = 0;
+  const std::vector<uint8_t> out = Save(source.Bytes, Pattern(10, 1));
+  EXPECT_EQ(ReadAllOf(out, u"\x05SummaryInformation"), Source()[1].Data);
+}
+
+TEST(Ole2WriterTest, OverlappingMiniChainsStayReadable) {
+  // "B" starts inside the chain of "A" and ends before it: a copy keeps A's chain whole.
+  std::vector<TCfbItem> items = {{u"Workbook", 2, Pattern(5000, 1)}, {u"A", 2, Pattern(300, 2)}, {u"B", 2, Pattern(100, 3)}};
+  TCfbLayout source = BuildCfb(items);
+  source.PutU32(source.EntryOffset(2) + 116, static_cast<uint32_t>(source.StreamStart[1] + 1));
+  const std::vector<uint8_t> out = Save(source.Bytes, Pattern(10, 1));
+  EXPECT_EQ(ReadAllOf(out, u"A"), items[1].Data);
+  EXPECT_EQ(ReadAllOf(out, u"B"), std::vector<uint8_t>(items[1].Data.begin() + 64, items[1].Data.begin() + 164));
+}
