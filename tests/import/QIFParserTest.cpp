@@ -377,6 +377,11 @@ TEST(QIFParser, SplitTransactions) {
   EXPECT_TRUE(t.SplitParent());
   EXPECT_EQ(t.Row(), 1);
   EXPECT_EQ(t.Balance(), -30);
+  // The parts are compact until their transactions are asked for; then the account lists them.
+  EXPECT_EQ(t.SplitCount(), 2);
+  EXPECT_EQ(t.GetSplitAmounts(1), -20);
+  EXPECT_EQ(t.GetSplitCategory(0), u"Food");
+  EXPECT_EQ(r.accounts[0]->Transactions().size(), 2u);
   ASSERT_EQ(t.Split().size(), 2u);
   const TParsedTransaction& p0 = *t.Split()[0];
   const TParsedTransaction& p1 = *t.Split()[1];
@@ -400,8 +405,8 @@ TEST(QIFParser, SplitTransactions) {
   EXPECT_EQ(plain.Row(), 2);
   EXPECT_EQ(plain.Balance(), -35);
 
-  // Every part stays listed by the account, which releases them at its end.
-  EXPECT_EQ(r.accounts[0]->Transactions().size(), 6u);
+  // The parts made are listed by the account; those of the ordinary transaction are gone.
+  EXPECT_EQ(r.accounts[0]->Transactions().size(), 4u);
   EXPECT_EQ(r.accounts[0]->Balance, -35);
 }
 
