@@ -50,8 +50,8 @@ public:
   TParsedTransaction(const TParsedTransaction&) = delete;
   TParsedTransaction& operator=(const TParsedTransaction&) = delete;
 
-  // Releases the transaction without touching its account's list, for a caller that has already taken
-  // it out.
+  // Releases the transaction, for a caller that has already taken it out of its account's list; one
+  // still listed is taken out all the same, so the list never refers to a released transaction.
   static void DestroyButKeepAccount(std::unique_ptr<TParsedTransaction> T);
 
   // The first registry account whose AccountLabel equals the label exactly, or a new account for the file;
@@ -562,7 +562,7 @@ using TImportMemorizedItemCallback = std::function<void(std::unique_ptr<TParsedT
 // Asks the host to discard what it received so far.
 using TImportResetCallback = std::function<void()>;
 
-// Releases a host's transactions last first, the order in which each leaves its account at once.
+// Releases a host's transactions, last first.
 void ReleaseTransactions(std::vector<std::unique_ptr<TParsedTransaction>>& list);
 
 } // namespace morvaine

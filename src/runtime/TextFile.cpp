@@ -37,7 +37,7 @@ size_t readWholeFile(const std::string& path, TAlloc alloc) {
   if (S_ISDIR(st.st_mode)) fail(std::strerror(EISDIR));
   if (!S_ISREG(st.st_mode)) fail("Not a regular file");
   if (static_cast<uint64_t>(st.st_size) > MaxTextFileSize)
-    fail("The file is larger than " + std::to_string(MaxTextFileSize >> 20) + " MB");
+    fail("The file is larger than " + std::to_string(MaxTextFileSize >> 30) + " GB, the most that is read");
   const auto size = static_cast<size_t>(st.st_size);
   char* data = alloc(size);
   size_t used = 0;

@@ -155,7 +155,7 @@ TEST(TextFile, RefusesAnythingButARegularFileOfBoundedSize) {
       {fifo, "Not a regular file"},
       {zero.string(), "Not a regular file"},
       {dir.string(), "Is a directory"},
-      {big.string(), "larger than 1024 MB"},
+      {big.string(), "larger than 1 GB"},
   };
   for (const Case& c : cases) {
     for (int reader = 0; reader < 2; ++reader) {
