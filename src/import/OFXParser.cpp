@@ -226,7 +226,7 @@ struct TRecordTexts {
 
 class TReader {
 public:
-  TReader(TParsedAccounts& accounts, std::span<const std::u16string_view> lines, const std::u16string& filename,
+  TReader(TParsedAccounts& accounts, const runtime::TLines& lines, const std::u16string& filename,
           const TLoadCallback& loadCallback, const TImportItemCallback& viewCallback,
           const runtime::TFormatSettings& settings)
       : FAccounts(accounts), FScanner(lines), FFileName(ExtractFileName(filename)), FLoad(loadCallback),
@@ -538,7 +538,7 @@ private:
 
 } // namespace
 
-int TOFXParser::ParseStrings(TParsedAccounts& accounts, std::span<const std::u16string_view> list,
+int TOFXParser::ParseStrings(TParsedAccounts& accounts, const runtime::TLines& list,
                              const std::u16string& filename, const TLoadCallback& LoadCallback,
                              const TImportItemCallback& ViewCallback, const runtime::TFormatSettings& settings) {
   return TReader(accounts, list, filename, LoadCallback, ViewCallback, settings).Run();

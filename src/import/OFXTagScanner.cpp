@@ -14,7 +14,7 @@ constexpr std::u16string_view CDataOpen = u"<![CDATA[";
 
 } // namespace
 
-TOFXTagScanner::TOFXTagScanner(std::span<const std::u16string_view> lines) : FLines(lines) {}
+TOFXTagScanner::TOFXTagScanner(const runtime::TLines& lines) : FLines(lines) {}
 
 bool TOFXTagScanner::findHeader() {
   while (FLineIndex < FLines.size()) {

@@ -1,7 +1,8 @@
 #pragma once
 // The tag scanner of the OFX reader: cuts the lines of an OFX-family file into (tag, value) pairs.
+#include "runtime/TextFile.h"
+
 #include <cstddef>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,7 @@ namespace morvaine {
 class TOFXTagScanner {
 public:
   // The lines are read, never changed; they (and the text they view) must outlive the scanner.
-  explicit TOFXTagScanner(std::span<const std::u16string_view> lines);
+  explicit TOFXTagScanner(const runtime::TLines& lines);
   // Not copied: the pair read lies in the scanner's own buffer.
   TOFXTagScanner(const TOFXTagScanner&) = delete;
   TOFXTagScanner& operator=(const TOFXTagScanner&) = delete;
@@ -40,7 +41,7 @@ private:
   bool atCData(size_t p);
   void compact();
 
-  std::span<const std::u16string_view> FLines;
+  const runtime::TLines& FLines;
   size_t FLineIndex = 0;
   bool FHeaderFound = false;
   // The text joined from the lines read so far; everything before FPos is consumed. Consumed text is

@@ -110,7 +110,7 @@ bool isDateCharacter(char16_t c) {
 
 class TQIFReader {
 public:
-  TQIFReader(TParsedAccounts& accounts, std::span<const std::u16string_view> list, const std::u16string& filename,
+  TQIFReader(TParsedAccounts& accounts, const runtime::TLines& list, const std::u16string& filename,
              const TLoadCallback& load, const TImportItemCallback& view,
              const TImportCategoryItemCallback& viewCategory, const TImportMemorizedItemCallback& viewMemorized,
              const std::u16string& dateFormat, const std::u16string& currency, TDateHelper& dates,
@@ -474,7 +474,7 @@ private:
   };
 
   TParsedAccounts& FAccounts;
-  std::span<const std::u16string_view> FList;
+  const runtime::TLines& FList;
   const std::u16string FFileName;
   const TLoadCallback& FLoad;
   const TImportItemCallback& FView;
@@ -549,7 +549,7 @@ void RemapTransaction(TParsedTransaction& transaction, uint8_t PayeeAs, uint8_t 
   if (pick(CategoryAs, value)) transaction.SetRawCategory(value);
 }
 
-int TQIFParser::ParseStrings(TParsedAccounts& accounts, std::span<const std::u16string_view> list,
+int TQIFParser::ParseStrings(TParsedAccounts& accounts, const runtime::TLines& list,
                              const std::u16string& filename, const TLoadCallback& LoadCallback,
                              const TImportItemCallback& ViewCallback,
                              const TImportCategoryItemCallback& ViewCategoryCallback,

@@ -139,11 +139,15 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
   return lines;
 }
 
-TLineList::TLineList(std::u16string_view text, TTextEncoding encoding)
-    : Text(text.begin(), text.end()), Encoding(encoding) {
-  const std::u16string_view kept(Text.data(), Text.size());
-  Lines.reserve(static_cast<size_t>(std::count(kept.begin(), kept.end(), u'\n')) + 1);
-  forEachLine(kept, [&](size_t start, size_t end) { Lines.push_back(kept.substr(start, end - start)); });
+TLineList::TLineList(std::u16string_view text, TTextEncoding encoding) : Encoding(encoding) {
+  // A decoded file is never longer than the file (at most MaxTextFileSize), so offsets fit 32 bits.
+  if (text.size() > MaxTextFileSize) throw EFileError("", "The text is too long");
+  Text.assign(text.begin(), text.end());
+  Lines.FBase = Text.data();
+  Lines.FSpans.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), u'\n')) + 1);
+  forEachLine(text, [&](size_t start, size_t end) {
+    Lines.FSpans.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)});
+  });
 }
 
 TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCodePage) {
@@ -160,9 +164,11 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
     r.Encoding = TTextEncoding::Utf8;
     r.Text.resize(size);
     WidenAscii(bytes.data(), size, r.Text.data());
-    const std::u16string_view text(r.Text.data(), size);
-    r.Lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-    forEachLine(bytes, [&](size_t start, size_t end) { r.Lines.push_back(text.substr(start, end - start)); });
+    r.Lines.FBase = r.Text.data();
+    r.Lines.FSpans.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    forEachLine(bytes, [&](size_t start, size_t end) {
+      r.Lines.FSpans.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)});
+    });
     return r;
   }
   TDecodedText decoded = DecodeText(bytes, fallbackCodePage);

@@ -69,8 +69,10 @@ struct QIFRead {
       memorized.push_back(std::move(t));
     };
     TImportResetCallback reset = [&] { ++resets; };
-    const std::vector<std::u16string_view> views(lines.begin(), lines.end());
-    result = TQIFParser::ParseStrings(accounts, views, u"/home/user/statements/march.qif", load, view,
+    std::u16string text;
+    for (const std::u16string& line : lines) (text += line) += u'\n';
+    const runtime::TLineList list(text);
+    result = TQIFParser::ParseStrings(accounts, list.Lines, u"/home/user/statements/march.qif", load, view,
                                       withCategories ? viewCategory : TImportCategoryItemCallback{},
                                       withMemorized ? viewMemorized : TImportMemorizedItemCallback{}, reset,
                                       order, u"CAD", dates, runtime::TFormatSettings::Invariant(), remap);
