@@ -284,9 +284,11 @@ TEST(QIFParser, OneDateOrderPerFile) {
   EXPECT_EQ(r.progress.front(), std::make_pair(0, 0));
   EXPECT_EQ(r.progress.back(), std::make_pair(2, 0));
   EXPECT_EQ(std::count(r.progress.begin(), r.progress.end(), std::make_pair(2, 0)), 1);
-  // Without proof the host's order holds.
-  EXPECT_DOUBLE_EQ(QIFRead().run("!Type:Bank\nD11/10/2013\nT-1\n^\n", u"m/d/y").item(0).Date(),
-                   dateAt13(2013, 11, 10));
+  // Without proof the host's order holds, also for the next file read with the same recogniser.
+  r.items.clear();
+  r.run("!Type:Bank\nD11/10/2013\nT-1\n^\n", u"m/d/y");
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_DOUBLE_EQ(r.item(0).Date(), dateAt13(2013, 11, 10));
 }
 
 TEST(QIFParser, RecordBoundaries) {
