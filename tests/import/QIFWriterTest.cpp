@@ -251,8 +251,9 @@ TEST(QIFWriter, SplitPartWithoutCategoryKeepsItsAmount) {
   TParsedAccounts registry;
   std::vector<std::unique_ptr<TParsedTransaction>> read;
   TDateHelper dates;
+  const std::vector<std::u16string_view> views(lines.begin(), lines.end());
   TQIFParser::ParseStrings(
-      registry, lines, u"back.qif", nullptr, [&](std::unique_ptr<TParsedTransaction> r) { read.push_back(std::move(r)); },
+      registry, views, u"back.qif", nullptr, [&](std::unique_ptr<TParsedTransaction> r) { read.push_back(std::move(r)); },
       nullptr, nullptr, [] {}, u"m/d/y", u"", dates);
   ASSERT_EQ(read.size(), 1u);
   std::vector<double> parts;

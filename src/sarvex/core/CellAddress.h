@@ -1,6 +1,6 @@
 #pragma once
 // One cell reference as a user writes it ("A1", "$B$3", "Sheet1!C5", "R2C3", "R[-1]C") and the
-// library-wide rules for the pieces of reference text: column letters, sheet-name quoting, A1
+// library-wide rules for the parts of reference text: column letters, sheet-name quoting, A1
 // and R1C1 printing and reading of cell and range references. Rows and columns are 1-based.
 #include <cstdint>
 #include <string>

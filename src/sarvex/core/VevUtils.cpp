@@ -1,6 +1,7 @@
 #include "sarvex/core/VevUtils.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "sarvex/core/FormulaValue.h"
 #include "sarvex/core/Hashing.h"
@@ -65,7 +66,8 @@ int32_t VevUtils::CompareArray(const std::optional<std::vector<int32_t>>& a,
   return CompareOptionalArrays(a, b);
 }
 
-double VevUtils::MathMod(double a, double b) { return VevMath::Modulus(VevMath::Modulus(a, b) + b, b); }
+// fmod is exact; a remainder computed through the quotient would give 0.9999999999999996 for (7, 3).
+double VevUtils::MathMod(double a, double b) { return std::fmod(std::fmod(a, b) + b, b); }
 
 double VevUtils::RoundForCompare(double x) { return VevMath::Round(x, 8); }
 

@@ -43,8 +43,8 @@ TEST(TCellAddress, ReadsA1TextWithinTheLimits) {
   struct TCase {
     std::u16string_view Text;
     bool Ok;
-    int32_t Row, Col;
-    bool RowAbs, ColAbs;
+    int32_t Row = 0, Col = 0;
+    bool RowAbs = false, ColAbs = false;
   };
   const TCase cases[] = {
       {u"XFD1048576", true, 1048576, 16384, false, false},
@@ -172,7 +172,7 @@ TEST(TCellAddress, ParsesRangeAddresses) {
   struct TCase {
     std::u16string_view Text;
     bool Ok;
-    int32_t S1, S2, R1, C1, R2, C2;
+    int32_t S1 = 0, S2 = 0, R1 = 0, C1 = 0, R2 = 0, C2 = 0;
   };
   const TCase cases[] = {
       {u"A:C", true, 7, 7, 1, 1, 1048576, 3},

@@ -164,3 +164,32 @@ TEST(TFormulaValue, EqualityAndToDouble) {
 
 } // namespace
 } // namespace sarvex
+
+#include "sarvex/core/Formula.h"
+
+namespace sarvex {
+namespace {
+
+TEST(TFormula, SpansAndEquality) {
+  const TFormulaSpan zero{};
+  EXPECT_EQ(zero.Get_RowSpan(), 1);
+  EXPECT_EQ(zero.Get_ColSpan(), 1);
+  EXPECT_TRUE(zero.Get_IsTopLeft());
+  EXPECT_TRUE(zero.Get_IsOneCell());
+  TFormulaSpan span = TFormulaSpan::Create(3, 2, false);
+  EXPECT_EQ(span.Get_RowSpan(), 3);
+  EXPECT_EQ(span.Get_ColSpan(), 2);
+  EXPECT_FALSE(span.Get_IsTopLeft());
+  EXPECT_FALSE(span.Get_IsOneCell());
+  span.Set_RowSpan(0);
+  span.Set_ColSpan(1);
+  EXPECT_TRUE(span.Get_IsOneCell());
+
+  EXPECT_TRUE(TFormula::Create(u"=A1+1", 3.0) == TFormula::Create(u"=A1+1", u"x"));
+  EXPECT_FALSE(TFormula::Create(u"=a1+1") == TFormula::Create(u"=A1+1"));
+  EXPECT_FALSE(TFormula::Create(u"=A1", {}, TFormulaSpan::Create(2, 1, true)) == TFormula::Create(u"=A1"));
+  EXPECT_TRUE(TFormula::Null().Text.empty());
+}
+
+} // namespace
+} // namespace sarvex
