@@ -7,6 +7,7 @@
 #include "sarvex/core/Hashing.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexFormatSettings.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevNumberFormat.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/Biff8Text.h"
@@ -161,9 +162,13 @@ TFormatRecord::TFormatRecord(std::span<const uint8_t> body) {
 
 TFormatRecord::TFormatRecord(std::u16string format, int32_t formatId, bool recovery, std::u16string_view location)
     : FormatId(formatId), Format(std::move(format)) {
-  // Recovery keeps the long text so the file still loads.
-  if (Format.size() > static_cast<size_t>(MaxFormatLength) && !recovery)
-    XlsMessages::ThrowException(FormatTooLong, {Format});
+  if (Format.size() > static_cast<size_t>(MaxFormatLength)) {
+    if (!recovery) XlsMessages::ThrowException(FormatTooLong, {Format});
+    // Recovery keeps the long text so the file still loads, and reports it.
+    if (TSarvexTrace::Get_HasListeners())
+      TSarvexTrace::Write(std::make_unique<TRecoveryInvalidFormat>(u"The file has an invalid format.",
+                                                                   std::u16string(location), Format));
+  }
   if (formatId < 0) XlsMessages::ThrowException(TooManyFormats);
 }
 
