@@ -187,6 +187,7 @@ void TFormatRecord::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) c
   if (FormatId < 0 || FormatId > TFormatRecordIds::MaxXlsId) XlsMessages::ThrowException(TooManyFormats);
   std::vector<uint8_t> body{static_cast<uint8_t>(FormatId), static_cast<uint8_t>(FormatId >> 8)};
   AppendBiff8Text(body, Format, 2);
+  CheckRecordBodySize(body.size());
   dataStream.WriteHeader(TFormatRecordIds::Format, static_cast<uint16_t>(body.size()));
   dataStream.Write(body, static_cast<int32_t>(body.size()));
 }

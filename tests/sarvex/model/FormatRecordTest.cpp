@@ -152,6 +152,10 @@ TEST(FormatRecordListTest, SavesInIdOrderAndRefusesIdsAbove382) {
   EXPECT_EQ(stream.Bytes[4], 165);
   list.SetBucket(std::make_unique<TFormatRecord>(u"c", 382, false, u""));
   EXPECT_EQ(SaveError(list), u"(no error)");
+  // A format kept in recovery mode that no record can hold is refused.
+  TFormatRecordList huge;
+  huge.SetBucket(std::make_unique<TFormatRecord>(std::u16string(4200, u'\u20AC'), 200, true, u""));
+  EXPECT_EQ(SaveError(huge), u"Invalid String. Probably too long.");
   list.SetBucket(std::make_unique<TFormatRecord>(u"d", 383, false, u""));
   EXPECT_EQ(SaveError(list), u"There are too many custom numeric formats in this file.");
 }
