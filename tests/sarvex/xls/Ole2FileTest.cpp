@@ -20,11 +20,14 @@ namespace {
 
 const std::u16string FileInvalid = u"Error reading Excel records. File invalid";
 
+// The message of the file-format layer's exception that the action raises.
 std::u16string ErrorOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const ESarvexException& e) {
+  } catch (const ESarvexXlsAdapterException& e) {
     return e.Message();
+  } catch (const std::exception& e) {
+    return u"(another exception)";
   }
   return u"(no error)";
 }
@@ -149,6 +152,10 @@ TEST(Ole2FileTest, DamagedFilesEndInFileInvalid) {
          c.PutU32(c.FatEntryOffset(c.StreamStart[0] + 1), 0x7FFFFFF0u);
        }, FileInvalid},
       {"2 GB declared stream size", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(0) + 120, 0x80000000u); }, FileInvalid},
+      {"2 GB declared mini stream size", [](TCfbLayout& c) {
+         c.PutU32(c.SectorOffset(c.FirstDirSector) + 120, 0x80000000u);
+       }, FileInvalid},
+      {"stream longer than its chain", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(0) + 120, 6000); }, FileInvalid},
       {"huge DIFAT count", [](TCfbLayout& c) { c.PutU32(72, 0xFFFFFFF0u); c.PutU32(68, 3); }, FileInvalid},
       {"huge MiniFAT count", [](TCfbLayout& c) { c.PutU32(64, 0xFFFFFFF0u); }, FileInvalid},
       {"MiniFAT chain looping", [](TCfbLayout& c) {
