@@ -119,6 +119,11 @@ TEST(Ole2FileTest, NotACompoundFile) {
   TOle2File quiet(stream, true);
   EXPECT_TRUE(quiet.NotXls97());
   EXPECT_EQ(stream.Position(), 3);
+  // Such an object answers questions without touching a directory it does not have.
+  EXPECT_FALSE(quiet.SelectStream(u"Workbook", true));
+  EXPECT_EQ(ErrorOf([&] { quiet.ListStreams(); }), u"The file format is not xls 2 or up.");
+  TMemoryStream out;
+  EXPECT_EQ(ErrorOf([&] { quiet.PrepareForWrite(out, u"Workbook", {}); }), u"Invalid OLE Stream operation on stream: \"\"");
   EXPECT_EQ(ErrorOf([&] { TOle2File loud(stream); }), u"The file format is not xls 2 or up.");
 }
 
