@@ -315,8 +315,7 @@ TEST(Ole2WriterTest, OverlappingMiniChainsStayReadable) {
 }
 
 namespace {
-// Adds the low byte of the stream position to every byte, so that enciphered output is easy to
-// recognise.
+// Adds the stream position to every byte, so that enciphered output is easy to recognise.
 class TShiftEngine : public TEncryptionEngine {
 public:
   std::vector<uint8_t> Encode(std::span<const uint8_t> data, int32_t offset, int64_t position, int32_t count,
@@ -326,11 +325,13 @@ public:
     return out;
   }
   uint16_t Encode(uint16_t value, int32_t, int64_t position) override {
-    return static_cast<uint16_t>((value & 0xFF) + position) | static_cast<uint16_t>(((value >> 8) + position + 1) << 8);
+    return static_cast<uint16_t>(static_cast<uint8_t>((value & 0xFF) + position) |
+                                 (static_cast<uint8_t>((value >> 8) + position + 1) << 8));
   }
   uint32_t Encode(uint32_t value, int32_t, int64_t position) override {
     uint32_t out = 0;
-    for (int i = 0; i < 4; ++i) out |= static_cast<uint32_t>(static_cast<uint8_t>((value >> (8 * i)) + position + i)) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+      out |= static_cast<uint32_t>(static_cast<uint8_t>((value >> (8 * i)) + position + i)) << (8 * i);
     return out;
   }
   void EncodeInPlace(uint8_t* data, int32_t count, int64_t position, int32_t) override {
@@ -347,13 +348,13 @@ TEST(Ole2WriterTest, BodiesGoThroughTheEncryptionEngineAndHeadersDoNot) {
     TOle2File file(in);
     file.PrepareForWrite(out, u"Workbook", {});
     file.Encryption()->Engine = std::make_unique<TShiftEngine>();
-    file.WriteHeader(0x0809, 14);                          // 0..3, plain
-    file.Write16(0);                                       // 4..5
-    file.Write32(uint32_t{0});                             // 6..9
+    file.WriteHeader(0x0809, 14);  // bytes 0..3, plain
+    file.Write16(0);               // 4..5
+    file.Write32(uint32_t{0});     // 6..9
     const std::vector<uint8_t> zeros(30, 0);
-    file.Write(zeros, 2);                                  // 10..11
-    file.WriteMem(zeros.data(), 2);                        // 12..13
-    file.WriteRaw(zeros, 2);                               // 14..15, plain
+    file.Write(zeros, 2);             // 10..11
+    file.WriteMem(zeros.data(), 2);   // 12..13
+    file.WriteRaw(zeros, 2);          // 14..15, plain
     EXPECT_EQ(file.Encryption()->ActualRecordLen, 14);
     EXPECT_EQ(ErrorOf([&] { file.WriteMem(zeros.data(), 22); }), u"Error reading Excel records. File invalid");
     file.FinishStream();
