@@ -85,7 +85,7 @@ void TXmlStreamReader::SetEncoding(const TEncoding* encoding, std::unique_ptr<TE
 void TXmlStreamReader::ReadBytes() {
   if (FStreamEnded) return;
   const size_t old = FBytes.size();
-  if (old >= static_cast<size_t>(ByteBufferSize)) throw ESarvexException(u"Unexpected error.");
+  if (old >= static_cast<size_t>(ByteBufferSize)) return; // full: decode what is there first
   const int32_t want = ByteBufferSize - static_cast<int32_t>(old);
   FBytes.resize(old + static_cast<size_t>(want));
   int32_t got = 0;
