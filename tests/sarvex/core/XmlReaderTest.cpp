@@ -140,6 +140,11 @@ TEST(XmlReaderTest, OuterXmlCarriesAncestorDeclarations) {
   EXPECT_EQ(d.Xml.ReadOuterXml(),
             u"<a:k xmlns:a=\"urn:a\" xmlns:b=\"urn:b\" q = \"1&amp;\"><b:in x=\"y\"/><a:k u=\"1\"/>t</a:k>");
   EXPECT_EQ(d.Xml.LocalName(), u"next");
+  // The inherited default namespace is declared; the reserved "xml" prefix never is.
+  TDoc m("<r xmlns=\"urn:m\"><ext><t xml:space=\"preserve\"> x</t></ext></r>");
+  m.Xml.Read();
+  m.Xml.Read();
+  EXPECT_EQ(m.Xml.ReadOuterXml(), u"<ext xmlns=\"urn:m\"><t xml:space=\"preserve\"> x</t></ext>");
   std::u16string inner;
   TDoc e("<x a='1'><x/><x>i</x></x><y/>");
   e.Xml.Read();
