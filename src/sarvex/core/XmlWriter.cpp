@@ -19,6 +19,7 @@ TNamespaceStack::TNamespaceStack() {
 
 void TNamespaceStack::Add(std::u16string_view key, std::u16string_view value) {
   FEntries.push_back({FLevel, std::u16string(key), std::u16string(value)});
+  FByKey[FEntries.back().Key].push_back(FEntries.size() - 1);
   FCacheKey = key;
   FCacheValue = value;
   FCacheValid = true;
@@ -29,16 +30,14 @@ bool TNamespaceStack::TryGetValue(std::u16string_view key, std::u16string& value
     value = FCacheValue;
     return true;
   }
-  for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it) {
-    if (it->Key == key) {
-      FCacheKey = it->Key;
-      FCacheValue = it->Value;
-      FCacheValid = true;
-      value = it->Value;
-      return true;
-    }
-  }
-  return false;
+  const auto it = FByKey.find(std::u16string(key));
+  if (it == FByKey.end() || it->second.empty()) return false;
+  const TNamespaceAndLevel& e = FEntries[it->second.back()];
+  FCacheKey = e.Key;
+  FCacheValue = e.Value;
+  FCacheValid = true;
+  value = e.Value;
+  return true;
 }
 
 bool TNamespaceStack::AlreadyExists(std::u16string_view key, std::u16string_view value) {
@@ -63,6 +62,11 @@ void TNamespaceStack::DoDecLevel() {
   size_t keep = FEntries.size();
   while (keep > 1 && FEntries[keep - 1].Level > FLevel) --keep;
   if (keep < FEntries.size()) {
+    for (size_t i = keep; i < FEntries.size(); ++i) {
+      auto& indexes = FByKey[FEntries[i].Key];
+      indexes.pop_back();
+      if (indexes.empty()) FByKey.erase(FEntries[i].Key);
+    }
     FEntries.resize(keep);
     InvalidateCache();
   }

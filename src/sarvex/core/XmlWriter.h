@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/Stream.h"
@@ -47,6 +48,9 @@ public:
 
 private:
   std::vector<TNamespaceAndLevel> FEntries;
+  // Entry indexes by key, oldest first, so that a lookup costs the same however many
+  // declarations a document makes.
+  std::unordered_map<std::u16string, std::vector<size_t>> FByKey;
   int32_t FLevel = 0;
   bool FPendingPop = false;
   bool FCacheValid = false;
