@@ -246,7 +246,6 @@ void TXmlReader::SkipComment() {
 void TXmlReader::SkipCData(std::u16string* into) {
   // After "<![".
   if (FSource->NextString(6) != u"CDATA[") InvalidXml();
-  size_t start = into ? into->size() : 0;
   int closing = 0; // ']' seen in a row
   for (;;) {
     const char16_t c = FSource->NextChar();
@@ -257,7 +256,6 @@ void TXmlReader::SkipCData(std::u16string* into) {
     closing = c == u']' ? closing + 1 : 0;
     if (into) into->push_back(c);
   }
-  (void)start;
 }
 
 bool TXmlReader::Read() {

@@ -205,21 +205,20 @@ void TZippyWriter::FinalizeZipFile() {
 }
 
 void TZippyWriter::Close() {
-  // Whatever happens, the archive is finished once: a failure is not retried by the destructor.
-  TStream* stream = FStream;
-  std::unique_ptr<TStream> owned = std::move(FOwnedStream);
+  // An owned target is freed on leaving, after the archive is finished. Whatever happens, the
+  // archive is finished once: a failure is not retried by the destructor.
+  const std::unique_ptr<TStream> owned = std::move(FOwnedStream);
   try {
     FinalizeZipFile();
   } catch (...) {
-    FStream = nullptr;
     FStored.reset();
     FCompressed.reset();
+    FStream = nullptr;
     FFiles.Clear();
     throw;
   }
   FStream = nullptr;
   FFiles.Clear();
-  (void)stream;
 }
 
 } // namespace sarvex

@@ -34,7 +34,8 @@ TEST(XmlReaderTest, DetectsEncodings) {
   const std::string utf16le("\xFF\xFE<\0a\0/\0>\0", 10);
   const std::string bareUtf16le("<\0a\0/\0>\0", 8);
   const std::string utf16be("\xFE\xFF\0<\0a\0/\0>", 10);
-  for (const std::string& bytes : {std::string("\xEF\xBB\xBF<a/>"), utf16le, bareUtf16le, utf16be,
+  const std::string bareUtf16be("\0<\0a\0/\0>", 8);
+  for (const std::string& bytes : {std::string("\xEF\xBB\xBF<a/>"), utf16le, bareUtf16le, utf16be, bareUtf16be,
                                    std::string(" <a/>"), std::string("<?xml version=\"1.0\"?>\n<a/>")}) {
     TDoc d(bytes);
     ASSERT_TRUE(d.Xml.Read());
