@@ -372,7 +372,8 @@ void TXmlReader::DecodeText(std::u16string_view raw, std::u16string& out, bool n
     const char16_t c = raw[i];
     if (c == u'&') {
       size_t semi = i + 1;
-      while (semi < n && semi - i - 1 <= 11 && raw[semi] != u';') ++semi;
+      // The name runs to ";", at most 11 characters.
+      while (semi < n && raw[semi] != u';' && semi - i - 1 < 11) ++semi;
       if (semi >= n || raw[semi] != u';') InvalidXml();
       const std::u16string_view name = raw.substr(i + 1, semi - i - 1);
       if (name == u"amp") out += u'&';

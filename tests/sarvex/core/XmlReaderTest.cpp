@@ -179,6 +179,8 @@ TEST(XmlReaderTest, HostileInputIsRefused) {
       {laughs, u"Invalid XML file."},
       {external, u"Invalid XML file."},
       {"<r>&x;</r>", u"Invalid XML file."},
+      {"<r>&#00000000065;</r>", u"Invalid XML file."},
+      {"<r a=\"&amp\"/>", u"Invalid XML file."},
       {deep, u"Invalid XML file."},
       {"<!-- a -- b --><r/>", u"Invalid XML file."},
       {"<r a=1/>", u"Invalid XML file."},
