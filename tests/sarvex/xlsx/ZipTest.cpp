@@ -169,7 +169,7 @@ TEST(ZipWriterTest, HeadersMethodsAndRoundTrip) {
     w.CreateZip(&s, false);
     for (const auto& c : cases) {
       TStream& e = w.Add(c.Name, -1);
-      // Written in two pieces, as part writers do.
+      // Written in two calls, as part writers do.
       e.Write(c.Data.data(), static_cast<int32_t>(c.Data.size() / 2));
       e.Write(c.Data.data() + c.Data.size() / 2, static_cast<int32_t>(c.Data.size() - c.Data.size() / 2));
     }
