@@ -121,6 +121,7 @@ void TParsedTransaction::makeSplitParts() const {
 TParsedTransaction::TSplitPart& TParsedTransaction::NewSplitPart() {
   FSplitParent = true;
   if (!FDetails) FDetails = std::make_unique<TDetails>();
+  if (FAccount) FAccount->FPendingParts = true;
   return FDetails->CompactParts.emplace_back();
 }
 
@@ -372,6 +373,13 @@ TParsedAccount::~TParsedAccount() {
 }
 
 const std::vector<TParsedTransaction*>& TParsedAccount::Transactions() const {
+  if (FPendingParts) {
+    FPendingParts = false;
+    // Parts built here are appended; the ones appended hold no parts of their own.
+    const size_t count = FTransactions.size();
+    for (size_t i = 0; i < count; ++i)
+      if (const TParsedTransaction* t = FTransactions[i]; t && t->hasCompactParts()) t->makeSplitParts();
+  }
   compact();
   return FTransactions;
 }
@@ -395,6 +403,7 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T) {
   T->FAccountSlot = FTransactions.size();
   FTransactions.push_back(T);
   T->FAccount = this;
+  if (T->hasCompactParts()) FPendingParts = true;
   UpdateMinMaxDateForTransaction(T);
 }
 

@@ -276,6 +276,7 @@ private:
   };
   // Turns the compact parts into part transactions at the end of Split.
   void makeSplitParts() const;
+  bool hasCompactParts() const { return FDetails && !FDetails->CompactParts.empty(); }
   struct TInvestment {
     std::u16string InvestmentAction, RawInvestmentAction, SecurityName, SecurityID, Ticker, SecurityType,
         OptionSellType, OptionBuyType;
@@ -451,6 +452,9 @@ private:
   // and no shift; compaction runs once holes make up half the list, or when the list is read.
   mutable std::vector<TParsedTransaction*> FTransactions;
   mutable size_t FHoles = 0;
+  // Some listed transaction holds split parts not built yet: they are built before the list is read,
+  // so building them never changes a list while a caller walks it.
+  mutable bool FPendingParts = false;
   int FChildCount = 0; // accounts whose ParentAccount is this one
   std::vector<TNotifyEvent> FNotifiers;
   std::u16string FListID;

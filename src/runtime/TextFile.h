@@ -91,6 +91,10 @@ public:
   size_t size() const { return FSpans.size(); }
   bool empty() const { return FSpans.empty(); }
   std::u16string_view operator[](size_t i) const { return {FBase + FSpans[i].Start, FSpans[i].Length}; }
+  std::u16string_view at(size_t i) const {
+    if (i >= FSpans.size()) throw std::out_of_range("Index out of bounds");
+    return (*this)[i];
+  }
   iterator begin() const { return {this, 0}; }
   iterator end() const { return {this, FSpans.size()}; }
 

@@ -381,12 +381,17 @@ TEST(QIFParser, SplitTransactions) {
   EXPECT_TRUE(t.SplitParent());
   EXPECT_EQ(t.Row(), 1);
   EXPECT_EQ(t.Balance(), -30);
-  // The parts are compact until their transactions are asked for; then the account lists them.
+  // The parts are compact until their transactions or the account's list are asked for; the account
+  // then lists them after the transactions it had, so a caller walking the list never sees it change.
   EXPECT_EQ(t.SplitCount(), 2);
   EXPECT_EQ(t.GetSplitAmounts(1), -20);
   EXPECT_EQ(t.GetSplitCategory(0), u"Food");
-  EXPECT_EQ(r.accounts[0]->Transactions().size(), 2u);
+  const std::vector<TParsedTransaction*> listed = r.accounts[0]->Transactions();
+  ASSERT_EQ(listed.size(), 4u);
+  for (const TParsedTransaction* l : listed) (void)l->Split(); // building nothing more
+  EXPECT_EQ(r.accounts[0]->Transactions(), listed);
   ASSERT_EQ(t.Split().size(), 2u);
+  EXPECT_EQ(listed[2], t.Split()[0]);
   const TParsedTransaction& p0 = *t.Split()[0];
   const TParsedTransaction& p1 = *t.Split()[1];
   EXPECT_TRUE(p0.SplitPart());
