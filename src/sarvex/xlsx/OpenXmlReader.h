@@ -13,13 +13,13 @@
 #include "sarvex/core/ExcelFileFormat.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/core/XmlReader.h"
+#include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xlsx/FutureStorage.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/PackageReader.h"
 
 namespace sarvex {
 
-class TEncryptionData;
 
 // Error-action flag that makes a part named but missing an error.
 inline constexpr uint8_t ErrorActionMissingPart = 16;
