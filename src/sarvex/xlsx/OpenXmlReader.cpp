@@ -224,6 +224,33 @@ std::u16string TOpenXmlReader::GetRelationshipType(std::u16string_view relId) {
 namespace {
 // Whether the cursor holds a tag after a Read whose result the XML reader did not report.
 bool CursorHasTag(TXmlReader& cursor) { return !cursor.Eof() || cursor.IsEndElement() || cursor.IsEmptyElement(); }
+// The XML reader rebuilds an element's start tag, writing declarations it copies from the tag
+// itself as ' name = "value"' and those it adds as ' name="value"'. One form for all, so that
+// kept XML read back from a saved file is the same text as the first time.
+void NormaliseStartTag(std::u16string& xml) {
+  std::u16string out;
+  out.reserve(xml.size());
+  char16_t quote = 0;
+  size_t i = 0;
+  for (; i < xml.size(); ++i) {
+    const char16_t c = xml[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == u'"' || c == u'\'') {
+      quote = c;
+    } else if (c == u'>') {
+      break;
+    } else if (c == u' ' && xml.compare(i, 3, u" = ") == 0) {
+      out += u'=';
+      i += 2;
+      continue;
+    }
+    out += c;
+  }
+  out.append(xml, i, std::u16string::npos);
+  xml = std::move(out);
+}
+
 } // namespace
 
 bool TOpenXmlReader::NextTag() {
@@ -449,6 +476,7 @@ void TOpenXmlReader::GetXml(std::u16string& xml) {
   if (!FCursor || FAtEnd) FileInvalid();
   xml = FCursor->ReadOuterXml();
   if (xml.empty()) FileInvalid();
+  NormaliseStartTag(xml);
   ProcessTag(CursorHasTag(*FCursor));
 }
 
