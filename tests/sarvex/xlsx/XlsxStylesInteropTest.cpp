@@ -41,20 +41,29 @@ TEST(XlsxStylesInteropTest, SampleFontsColoursAndStringsMatchOpenpyxl) {
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().extension() != ".md") files.push_back(e.path());
   std::sort(files.begin(), files.end());
+  std::string all;
+  for (const fs::path& file : files) all += " " + Quote(file);
+  const TRun python =
+      Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xlsx/scripts/xlsx_styles_openpyxl.py" + all);
+  ASSERT_EQ(python.Status, 0) << python.Out;
   int compared = 0, fonts = 0, runs = 0;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
     const TRun ours = Shell(std::string(MORVAINE_TOOLS_DIR "/xlsx-styles-dump ") + Quote(file));
-    const TRun python = Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR
-                              "/tests/sarvex/xlsx/scripts/xlsx_styles_openpyxl.py " + Quote(file));
-    if (python.Status != 0) {
+    const std::string head = "=== " + file.string();
+    const size_t start = python.Out.find(head + "\n");
+    const size_t failed = python.Out.find(head + " failed\n");
+    if (failed != std::string::npos) {
       // Not readable there (empty, encrypted, hostile): refused here with a clear message.
       EXPECT_EQ(ours.Status, 1) << ours.Out;
       EXPECT_NE(ours.Out.find("error: "), std::string::npos) << ours.Out;
       continue;
     }
+    ASSERT_NE(start, std::string::npos);
+    const size_t begin = start + head.size() + 1;
+    const size_t end = python.Out.find("=== ", begin);
     ASSERT_EQ(ours.Status, 0) << ours.Out;
-    EXPECT_EQ(ours.Out, python.Out);
+    EXPECT_EQ(ours.Out, python.Out.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
     for (size_t p = 0; (p = ours.Out.find("\nfont ", p)) != std::string::npos; ++p) ++fonts;
     for (size_t p = 0; (p = ours.Out.find("\nrun ", p)) != std::string::npos; ++p) ++runs;
     ++compared;

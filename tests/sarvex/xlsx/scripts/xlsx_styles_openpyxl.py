@@ -121,4 +121,18 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    # One file: its lines. Several: each file's lines after "=== FILE", or "=== FILE failed".
+    if len(sys.argv) == 2:
+        main(sys.argv[1])
+    else:
+        for path in sys.argv[1:]:
+            try:
+                import contextlib
+                import io
+                buf = io.StringIO()
+                with contextlib.redirect_stdout(buf):
+                    main(path)
+                print("=== " + path)
+                sys.stdout.write(buf.getvalue())
+            except Exception:
+                print("=== " + path + " failed")
