@@ -10,6 +10,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/OpenXmlWriter.h"
+#include "sarvex/xlsx/PackageWriter.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
@@ -201,4 +202,52 @@ TEST(OpenXmlWriterTest, PartsWithRelationshipsReadBack) {
   std::u16string target, type;
   EXPECT_EQ(r.GetRelationshipData(0, 0, u"", u"/xl/media/image1.png", type), (std::vector<uint8_t>{0x89, 0x50}));
   EXPECT_EQ(type, u"image/png");
+}
+
+TEST(OpenXmlWriterTest, KeptPartTreesAreWrittenBack) {
+  const TOpenXmlNamespaces& ns = Transitional();
+  const std::u16string customType = u"http://example.com/custom";
+  TMemoryStream first;
+  {
+    TPackageWriter p(first);
+    auto wb = p.CreatePart(u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+    wb->GetStream().Write("<workbook/>", 11);
+    auto custom = p.CreatePart(u"/xl/custom/data1.bin", u"application/octet-stream");
+    custom->GetStream().Write("ABC", 3);
+    auto child = p.CreatePart(u"/xl/custom/child.bin", u"application/octet-stream");
+    child->GetStream().Write("D", 1);
+    p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
+    p.CreateRelationship(u"/xl/workbook.xml", u"custom/data1.bin", 0, customType, u"rId7");
+    p.CreateRelationship(u"/xl/custom/data1.bin", u"child.bin", 0, customType, u"rId1");
+    p.Close();
+  }
+  first.SetPosition(0);
+  bool strict = false;
+  TOpenXmlReader r(first, true, nullptr, u"k.xlsx", ErrorActionMissingPart, false, true, strict);
+  const auto trees = r.GetAllPartsInclusive(u"/xl/workbook.xml", customType);
+  ASSERT_EQ(trees.size(), 1u);
+  ASSERT_EQ(trees[0]->Children->size(), 1u);
+
+  TMemoryStream second;
+  {
+    TOpenXmlWriter w(&second, true, ns);
+    w.CreatePart(u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+    w.CreateRelationshipFromUri(u"", ns.OfficeDocumentRelType, 1);
+    w.WriteStartDocument(u"workbook", false);
+    w.WriteEndDocument();
+    // The name is taken already, so the kept part gets the next free one.
+    w.WritePart(u"/xl/custom/data1.bin", u"application/octet-stream", std::vector<uint8_t>{'x'});
+    w.WriteAllParts(u"rId7", u"/xl/workbook.xml", *trees[0]);
+    w.Close();
+  }
+  second.SetPosition(0);
+  TOpenXmlReader back(second, true, nullptr, u"k2.xlsx", ErrorActionMissingPart, false, true, strict);
+  const auto again = back.GetAllPartsInclusive(u"/xl/workbook.xml", customType);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0]->Relationship.Id, u"rId7");
+  EXPECT_EQ(std::string(again[0]->Data->begin(), again[0]->Data->end()), "ABC");
+  ASSERT_EQ(again[0]->Children->size(), 1u);
+  EXPECT_EQ(std::string((*again[0]->Children)[0]->Data->begin(), (*again[0]->Children)[0]->Data->end()), "D");
+  std::u16string type;
+  EXPECT_EQ(back.GetRelationshipData(0, 0, u"", u"/xl/custom/data2.bin", type), (std::vector<uint8_t>{'A', 'B', 'C'}));
 }
