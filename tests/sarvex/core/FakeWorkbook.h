@@ -27,6 +27,9 @@ public:
   std::vector<TVevFont> Fonts;
   std::vector<std::u16string> Sheets{u"Sheet1", u"Data"};
   bool Dates1904 = false;
+  bool RecommendReadOnlyValue = false;
+  bool HasWorkbookPasswordValue = false;
+  bool HasSharedWorkbookPasswordValue = false;
   int32_t NearestCalls = 0;
 
   void SetPaletteEntry(int32_t index, TUIColor color) {
@@ -36,9 +39,9 @@ public:
 
   int32_t Get_SheetCount() override { return static_cast<int32_t>(Sheets.size()); }
   bool Get_HideZeroValues() override { return false; }
-  bool Get_RecommendReadOnly() override { return false; }
-  bool Get_HasWorkbookPassword() override { return false; }
-  bool Get_HasSharedWorkbookPassword() override { return false; }
+  bool Get_RecommendReadOnly() override { return RecommendReadOnlyValue; }
+  bool Get_HasWorkbookPassword() override { return HasWorkbookPasswordValue; }
+  bool Get_HasSharedWorkbookPassword() override { return HasSharedWorkbookPasswordValue; }
   bool Get_OptionsDates1904() override { return Dates1904; }
   std::u16string GetSheetName(int32_t sheet) override { return Sheets.at(static_cast<size_t>(sheet - 1)); }
   int32_t GetSheetIndex(std::u16string_view sheetName, bool raiseWhenMissing) override {
