@@ -1,7 +1,10 @@
 #pragma once
 // A small in-memory workbook for the value types' tests: the default palette, a theme colour
-// scheme, a font table and a few sheet names.
+// scheme, a font table and a few sheet names. It also records the arguments that the workbook
+// API's convenience overloads pass on, and keeps a few cell, row and column formats.
 #include <array>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,7 +50,7 @@ public:
   int32_t GetSheetIndex(std::u16string_view sheetName, bool raiseWhenMissing) override {
     for (size_t i = 0; i < Sheets.size(); ++i)
       if (Sheets[i] == sheetName) return static_cast<int32_t>(i + 1);
-    if (raiseWhenMissing) throw std::out_of_range("Sheet does not exist");
+    if (raiseWhenMissing) TVevMessages::ThrowException(VevErr::SheetDoesNotExist, {std::u16string(sheetName)});
     return -1;
   }
   TExcelFile* GetSupportingFile(std::u16string_view) override { return nullptr; }
@@ -71,6 +74,96 @@ public:
       TVevMessages::ThrowException(VevErr::ColorNotEnumMember, {u"Theme"});
     return Theme[static_cast<size_t>(slot)];
   }
+
+  // ---- Recorded calls of the forwarding overloads
+  struct TNewFileCall {
+    int32_t SheetCount;
+    TExcelFileFormat Format;
+  };
+  std::optional<TNewFileCall> LastNewFile;
+  struct TFileCall {
+    std::u16string FileName;
+    bool FromStream = false;
+    TFileFormats Format = TFileFormats::Automatic;
+    char16_t Delimiter = 0;
+    int32_t FirstRow = 0, FirstCol = 0;
+    size_t ColumnFormatCount = 99, DateFormatCount = 99;
+    const TEncoding* Encoding = nullptr;
+    bool DetectBOM = false;
+  };
+  std::optional<TFileCall> LastOpen, LastSave;
+  struct TSetCellCall {
+    int32_t Row, Col;
+    TRichString Text;
+    int32_t XF;
+    std::vector<std::u16string> DateFormats;
+  };
+  std::optional<TSetCellCall> LastSetCell;
+  std::optional<bool> LastRecalcForced;
+  int32_t ActiveSheet = 1;
+  std::map<std::pair<int32_t, int32_t>, int32_t> CellFormats; // (row, col) -> XF
+  std::map<int32_t, int32_t> RowFormats, ColFormats, RowHeights;
+  std::map<int32_t, bool> HiddenRows;
+
+  using TExcelFile::GetCellFormat;
+  using TExcelFile::GetSheetIndex;
+  using TExcelFile::GetRowHeight;
+  using TExcelFile::NewFile;
+  using TExcelFile::Open;
+  using TExcelFile::Recalc;
+  using TExcelFile::Save;
+  using TExcelFile::SetCellFromString;
+
+  std::unique_ptr<TExcelFile> MemberwiseClone() override {
+    auto clone = std::make_unique<TFakeWorkbook>();
+    CopySettingsTo(*clone);
+    return clone;
+  }
+  void NewFile(int32_t sheetCount, TExcelFileFormat fileFormat) override {
+    CheckRange(sheetCount, 1, MaxSheetCount, TVevParam::SheetCount);
+    LastNewFile = TNewFileCall{sheetCount, fileFormat};
+    Sheets.clear();
+    for (int32_t i = 1; i <= sheetCount; ++i) Sheets.push_back(u"Sheet" + std::u16string(1, char16_t(u'0' + i % 10)));
+  }
+  void Open(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow,
+            int32_t firstCol, std::span<const ColumnImportType> columnFormats,
+            std::span<const std::u16string> dateFormats, const TEncoding* encoding, bool detectBOM) override {
+    LastOpen = TFileCall{fileName, false, fileFormat, delimiter, firstRow, firstCol, columnFormats.size(),
+                         dateFormats.size(), encoding, detectBOM};
+  }
+  void Open(TStream&, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow, int32_t firstCol,
+            std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,
+            const TEncoding* encoding, bool detectBOM) override {
+    LastOpen = TFileCall{u"", true, fileFormat, delimiter, firstRow, firstCol, columnFormats.size(),
+                         dateFormats.size(), encoding, detectBOM};
+  }
+  void Save(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter,
+            const TEncoding* encoding) override {
+    LastSave = TFileCall{fileName, false, fileFormat, delimiter, 0, 0, 0, 0, encoding, false};
+  }
+  void Save(TStream&, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding) override {
+    LastSave = TFileCall{u"", true, fileFormat, delimiter, 0, 0, 0, 0, encoding, false};
+  }
+  void SetCellFromString(int32_t row, int32_t col, const TRichString& text, int32_t xf,
+                         std::span<const std::u16string> dateFormats) override {
+    LastSetCell = TSetCellCall{row, col, text, xf, {dateFormats.begin(), dateFormats.end()}};
+  }
+  void Recalc(bool forced) override { LastRecalcForced = forced; }
+  int32_t Get_ActiveSheet() override { return ActiveSheet; }
+  int32_t GetCellFormat(int32_t, int32_t row, int32_t col) override {
+    auto it = CellFormats.find({row, col});
+    return it == CellFormats.end() ? -1 : it->second;
+  }
+  int32_t GetRowFormat(int32_t, int32_t row) override {
+    auto it = RowFormats.find(row);
+    return it == RowFormats.end() ? -1 : it->second;
+  }
+  int32_t GetColFormat(int32_t, int32_t col) override {
+    auto it = ColFormats.find(col);
+    return it == ColFormats.end() ? -1 : it->second;
+  }
+  int32_t GetRowHeight(int32_t row) override { return RowHeights.contains(row) ? RowHeights[row] : 255; }
+  bool GetRowHidden(int32_t row) override { return HiddenRows.contains(row) && HiddenRows[row]; }
 };
 
 } // namespace sarvex::test
