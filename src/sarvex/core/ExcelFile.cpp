@@ -3,6 +3,7 @@
 #include "runtime/StrUtils.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevMessages.h"
+#include "sarvex/core/Workspace.h"
 
 namespace sarvex {
 
@@ -12,7 +13,9 @@ TExcelFile::TExcelFile()
 
 // The protection settings and document properties are shared with light clones: whichever of
 // them is freed last frees these.
-TExcelFile::~TExcelFile() = default;
+TExcelFile::~TExcelFile() {
+  if (FWorkspace) FWorkspace->Detach(this);
+}
 
 double TExcelFile::Get_DpiForImages() { return TVevConsts::DpiForImages; }
 

@@ -48,6 +48,7 @@ class TWorkspace;
 class TUserDefinedFunction;
 class TUserDefinedFunctionContainer;
 class TUdfEventArgs;
+class TCalcState;
 
 // Value types that the sheet model and the text reader complete.
 enum class TSheetType : int32_t;
@@ -55,6 +56,7 @@ enum class TXlsSheetVisible : int32_t;
 enum class TRecalcMode : int32_t;
 enum class TRecalcVersion : int32_t;
 enum class ColumnImportType : int32_t;
+enum class TUserDefinedFunctionLocation : int32_t;
 
 enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, Xlsx = 4, Xlsm = 5 };
 
@@ -499,6 +501,15 @@ public:
   virtual void SetCustomProperty(const TDocumentCustomProperty& property) SARVEX_ABSTRACT(SetCustomProperty)
   virtual std::vector<TDocumentCustomProperty> GetAllCustomProperties() SARVEX_ABSTRACT(GetAllCustomProperties)
   virtual void RemoveAllProperties() SARVEX_ABSTRACT(RemoveAllProperties)
+  // The cell's value, its formula recalculated first when needed, under the calculation state
+  // given; a null state stands for a fresh one.
+  virtual TCellValue GetCellValueAndRecalc(int32_t sheet, int32_t row, int32_t col, TCalcState* calcState) SARVEX_ABSTRACT(GetCellValueAndRecalc)
+  // The numeric value after recalculation, with the value's kind and its error code (255 for
+  // no error).
+  virtual double GetCellValueNumericAndRecalc(int32_t sheet, int32_t row, int32_t col, TCalcState* calcState,
+                                              TCellContentKind& kind, int32_t& errorCode) SARVEX_ABSTRACT(GetCellValueNumericAndRecalc)
+  // The state of the recalculation in progress, or null.
+  virtual TCalcState* CurrentCalcState() SARVEX_ABSTRACT(CurrentCalcState)
   // One workbook's recalculation step, run by itself or by its workspace.
   virtual void InternalRecalc(bool forced, TUnsupportedFormulaList* unsupported) SARVEX_ABSTRACT(InternalRecalc)
   virtual void SetRecalculating(bool value) SARVEX_ABSTRACT(SetRecalculating)
@@ -734,8 +745,10 @@ public:
   virtual std::unique_ptr<TUnsupportedFormulaList> RecalcAndVerify() SARVEX_ABSTRACT(RecalcAndVerify)
   virtual void ConvertFormulasToValues(bool onlyExternal) SARVEX_ABSTRACT(ConvertFormulasToValues)
   virtual void ConvertExternalNamesToRefErrors() SARVEX_ABSTRACT(ConvertExternalNamesToRefErrors)
-  virtual void AddUserDefinedFunction(int32_t scope, int32_t location, std::unique_ptr<TUserDefinedFunction> function) SARVEX_ABSTRACT(AddUserDefinedFunction)
-  virtual bool EvaluateUserDefinedFunction(std::u16string_view name, TUdfEventArgs& arguments,
+  virtual void AddUserDefinedFunction(int32_t scope, TUserDefinedFunctionLocation location,
+                                      std::unique_ptr<TUserDefinedFunction> function) SARVEX_ABSTRACT(AddUserDefinedFunction)
+  // #NAME? when no function has the name, else that function's result.
+  virtual void EvaluateUserDefinedFunction(std::u16string_view name, TUdfEventArgs& arguments,
                                            std::span<const TFormulaValue> parameters, TFormulaValue& result) SARVEX_ABSTRACT(EvaluateUserDefinedFunction)
   virtual void ClearUserDefinedFunctions(int32_t scope) SARVEX_ABSTRACT(ClearUserDefinedFunctions)
   virtual void RemoveUserDefinedFunction(int32_t scope, std::u16string_view name) SARVEX_ABSTRACT(RemoveUserDefinedFunction)

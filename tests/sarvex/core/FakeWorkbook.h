@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -164,6 +165,38 @@ public:
   }
   int32_t GetRowHeight(int32_t row) override { return RowHeights.contains(row) ? RowHeights[row] : 255; }
   bool GetRowHidden(int32_t row) override { return HiddenRows.contains(row) && HiddenRows[row]; }
+
+  // ---- Cells for the calculation services: (sheet, row, col) -> value
+  std::map<std::tuple<int32_t, int32_t, int32_t>, TCellValue> Cells;
+  int32_t CellReads = 0;
+  bool Recalculating = false;
+  int32_t CleanFlagsCalls = 0;
+  std::function<void(TFakeWorkbook&, bool forced, TUnsupportedFormulaList*)> OnInternalRecalc;
+
+  TCellValue GetCellValueAndRecalc(int32_t sheet, int32_t row, int32_t col, TCalcState*) override {
+    ++CellReads;
+    auto it = Cells.find({sheet, row, col});
+    return it == Cells.end() ? TCellValue() : it->second;
+  }
+  double GetCellValueNumericAndRecalc(int32_t sheet, int32_t row, int32_t col, TCalcState* state,
+                                      TCellContentKind& kind, int32_t& errorCode) override {
+    const TCellValue v = GetCellValueAndRecalc(sheet, row, col, state);
+    kind = v.Kind;
+    errorCode = v.IsError() ? static_cast<int32_t>(v.AsError()) : 255;
+    return v.IsNumber() ? v.AsNumber() : 0;
+  }
+  TCalcState* CurrentCalcState() override { return nullptr; }
+  int32_t GetRowCount(int32_t sheet) override {
+    int32_t last = 0;
+    for (const auto& [key, value] : Cells)
+      if (std::get<0>(key) == sheet) last = std::max(last, std::get<1>(key));
+    return last;
+  }
+  void CleanFlags() override { ++CleanFlagsCalls; }
+  void SetRecalculating(bool value) override { Recalculating = value; }
+  void InternalRecalc(bool forced, TUnsupportedFormulaList* unsupported) override {
+    if (OnInternalRecalc) OnInternalRecalc(*this, forced, unsupported);
+  }
 };
 
 } // namespace sarvex::test
