@@ -46,9 +46,9 @@ void TExcelFile::CopySettingsTo(TExcelFile& clone) const {
   clone.ErrorActions = ErrorActions;
   clone.IgnoreErrorActions = IgnoreErrorActions;
   clone.CopyOption = CopyOption;
-  clone.FallbackFileFormat = FallbackFileFormat;
+  clone.DefaultFileFormat = DefaultFileFormat;
   clone.SaveOptions = SaveOptions;
-  clone.VirtualMode = VirtualMode;
+  clone.VirtualCellMode = VirtualCellMode;
   clone.VirtualCellRead = VirtualCellRead;
   clone.VirtualCellStartReading = VirtualCellStartReading;
   clone.VirtualCellEndReading = VirtualCellEndReading;

@@ -19,6 +19,7 @@
 #include "runtime/Stream.h"
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/CellValue.h"
+#include "sarvex/core/CoreFunctionCache.h"
 #include "sarvex/core/CustomTableStyle.h"
 #include "sarvex/core/CustomXmlPart.h"
 #include "sarvex/core/DataValidationInfo.h"
@@ -114,11 +115,11 @@ public:
   // Passed on to the sheet-copy and range-copy operations.
   bool CopyOption = false;
   // Used when a file name's extension names no format.
-  TFileFormats FallbackFileFormat = TFileFormats::Automatic;
+  TFileFormats DefaultFileFormat = TFileFormats::Automatic;
   // Handed to the writers with each save.
   int32_t SaveOptions = 0;
   // While set, reading hands each cell to OnVirtualCellRead instead of storing it.
-  bool VirtualMode = false;
+  bool VirtualCellMode = false;
   TVirtualCellReadEvent VirtualCellRead;
   TVirtualCellStartReadingEvent VirtualCellStartReading;
   TVirtualCellEndReadingEvent VirtualCellEndReading;
@@ -137,7 +138,7 @@ public:
   int32_t Get_ColorPaletteCount() const { return ColorPaletteCount; }
   int32_t Get_DefaultFormatId() const { return DefaultFormatId; }
   static double Get_DpiForImages();
-  TVevFormat GetDefaultFormat() { return GetFormat(DefaultFormatId); }
+  TVevFormat Get_GetDefaultFormat() { return GetFormat(DefaultFormatId); }
 
   // ---- Dispatchers and clone --------------------------------------------------------------
   virtual void OnVirtualCellRead(TSarvexObject* sender, TVirtualCellReadEventArgs& e);
@@ -244,6 +245,14 @@ public:
     DeleteRange(firstSheet, lastSheet, cellRange, shiftMode, true);
   }
   void SetRowOutlineLevel(int32_t row, int32_t level) { SetRowOutlineLevel(row, row, level); }
+  void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t destCount,
+                          TVevInsertMode insertMode) {
+    InsertAndCopyRange(sourceRange, destRow, destCol, destCount, insertMode, 0);
+  }
+  void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t destCount,
+                          TVevInsertMode insertMode, int32_t copyMode) {
+    InsertAndCopyRange(sourceRange, destRow, destCol, destCount, insertMode, copyMode, nullptr, 0, false);
+  }
   void Recalc() { Recalc(true); }
   bool IsDefinedFunction(std::u16string_view name) {
     TUserDefinedFunctionContainer* info = nullptr;
@@ -477,7 +486,8 @@ public:
   virtual int32_t Get_ScreenScaling() SARVEX_ABSTRACT(Get_ScreenScaling)
   virtual void Set_ScreenScaling(int32_t) SARVEX_ABSTRACT(Set_ScreenScaling)
 
-  // ---- Tables and custom XML counts
+  // ---- Function cache, tables and custom XML counts
+  virtual TCoreFunctionCache* Get_FunctionCache() SARVEX_ABSTRACT(Get_FunctionCache)
   virtual int32_t Get_CustomTableStyleCount() SARVEX_ABSTRACT(Get_CustomTableStyleCount)
   virtual int32_t Get_TableCountInWorkbook() SARVEX_ABSTRACT(Get_TableCountInWorkbook)
   virtual int32_t Get_TableCountInSheet() SARVEX_ABSTRACT(Get_TableCountInSheet)

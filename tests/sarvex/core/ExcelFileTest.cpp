@@ -64,9 +64,9 @@ TEST(ExcelFileTest, StateAtCreation) {
   EXPECT_EQ(xls.ErrorActions, 16);
   EXPECT_FALSE(xls.IgnoreErrorActions);
   EXPECT_FALSE(xls.CopyOption);
-  EXPECT_EQ(xls.FallbackFileFormat, TFileFormats::Automatic);
+  EXPECT_EQ(xls.DefaultFileFormat, TFileFormats::Automatic);
   EXPECT_EQ(xls.SaveOptions, 0);
-  EXPECT_FALSE(xls.VirtualMode);
+  EXPECT_FALSE(xls.VirtualCellMode);
   EXPECT_FALSE(xls.IsLightClone());
   EXPECT_EQ(xls.Workspace(), nullptr);
   EXPECT_EQ(xls.Get_ColorPaletteCount(), 56);
@@ -193,6 +193,37 @@ TEST(ExcelFileTest, OtherOverloadsAndTheVisibleFormat) {
   EXPECT_EQ(xls.GetRowHeight(5, true), 255);
 }
 
+TEST(ExcelFileTest, ForwardingOverloadsFillInTheirDefaults) {
+  TFakeWorkbook xls;
+  xls.ActiveSheet = 2;
+  xls.InsertAndCopySheets(0, 2, 4);
+  EXPECT_EQ(xls.GetCellValue(3, 4).AsNumber(), 1.0);
+  int32_t xf = -1;
+  xls.GetCellValueIndexed(5, 1, xf);
+  EXPECT_EQ(xls.GetStringFromCell(6, 7).Value(), u"text");
+  xls.GetStyle(u"Normal");
+  xls.SetRowFormat(8, TVevFormat());
+  xls.DeleteRange(1, 2, TXlsCellRange(1, 1, 2, 2), TVevInsertMode::InsertShiftDown);
+  xls.SetRowOutlineLevel(9, 3);
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 1, 1), 10, 11, 1, TVevInsertMode::InsertShiftRight);
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 1, 1), 10, 11, 1, TVevInsertMode::InsertShiftRight, 2);
+  EXPECT_TRUE(xls.IsDefinedFunction(u"F"));
+  const std::vector<std::string> expected{
+      "InsertAndCopySheets(0,2,4,null)",
+      "GetCellValue(3,4,-1)",
+      "GetCellValueIndexed(2,5,1,-1)",
+      "GetStringFromCell(2,6,7,-1,empty)",
+      "GetStyle(0)",
+      "SetRowFormat(8,1)",
+      "DeleteRange(1,2,1)",
+      "SetRowOutlineLevel(9,9,3)",
+      "InsertAndCopyRange(10,11,1,0,null,0,0)",
+      "InsertAndCopyRange(10,11,1,2,null,0,0)",
+      "IsDefinedFunction(null)",
+  };
+  EXPECT_EQ(xls.Calls, expected);
+}
+
 TEST(ExcelFileTest, OperationsNotProvidedRaiseNamingThem) {
   TFakeWorkbook xls;
   try {
@@ -201,7 +232,7 @@ TEST(ExcelFileTest, OperationsNotProvidedRaiseNamingThem) {
   } catch (const EAbstractCall& e) {
     EXPECT_NE(e.Message().find(u"Get_PrintLandscape"), std::u16string::npos);
   }
-  EXPECT_THROW(xls.InsertAndCopySheets(0, 2, 1), EAbstractCall);
+  EXPECT_THROW(xls.Get_SheetZoom(), EAbstractCall);
 }
 
 TEST(ExcelFileTest, VirtualModeDispatchersCallAssignedHandlersOnly) {
@@ -231,7 +262,7 @@ TEST(ExcelFileTest, LightCloneSharesProtectionAndCopiesSettings) {
   auto xls = std::make_unique<TFakeWorkbook>();
   xls->AllowOverwrite = true;
   xls->ErrorActions = 3;
-  xls->FallbackFileFormat = TFileFormats::Xlsx;
+  xls->DefaultFileFormat = TFileFormats::Xlsx;
   xls->FormulaReferenceStyle = TReferenceStyle::R1C1;
   int reads = 0;
   xls->VirtualCellRead = [&](TSarvexObject*, TVirtualCellReadEventArgs&) { ++reads; };
@@ -242,7 +273,7 @@ TEST(ExcelFileTest, LightCloneSharesProtectionAndCopiesSettings) {
   EXPECT_FALSE(xls->IsLightClone());
   EXPECT_TRUE(clone->AllowOverwrite);
   EXPECT_EQ(clone->ErrorActions, 3);
-  EXPECT_EQ(clone->FallbackFileFormat, TFileFormats::Xlsx);
+  EXPECT_EQ(clone->DefaultFileFormat, TFileFormats::Xlsx);
   EXPECT_EQ(clone->FormulaReferenceStyle, TReferenceStyle::R1C1);
   EXPECT_EQ(&clone->Protection(), &xls->Protection());
   EXPECT_EQ(&clone->DocumentProperties(), &xls->DocumentProperties());

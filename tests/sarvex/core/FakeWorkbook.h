@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <tuple>
 #include <stdexcept>
 #include <string>
@@ -196,6 +197,66 @@ public:
   void SetRecalculating(bool value) override { Recalculating = value; }
   void InternalRecalc(bool forced, TUnsupportedFormulaList* unsupported) override {
     if (OnInternalRecalc) OnInternalRecalc(*this, forced, unsupported);
+  }
+
+  // ---- Calls that the remaining convenience overloads forward, as text
+  std::vector<std::string> Calls;
+  template <class... A>
+  void Log(const char* name, const A&... args) {
+    std::ostringstream out;
+    out << name << '(';
+    const char* sep = "";
+    ((out << sep << args, sep = ","), ...);
+    out << ')';
+    Calls.push_back(out.str());
+  }
+
+  using TExcelFile::DeleteRange;
+  using TExcelFile::GetCellValue;
+  using TExcelFile::GetCellValueIndexed;
+  using TExcelFile::GetStringFromCell;
+  using TExcelFile::GetStyle;
+  using TExcelFile::InsertAndCopyRange;
+  using TExcelFile::InsertAndCopySheets;
+  using TExcelFile::IsDefinedFunction;
+  using TExcelFile::SetRowFormat;
+  using TExcelFile::SetRowOutlineLevel;
+
+  void InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, int32_t sheetCount, TExcelFile* source) override {
+    Log("InsertAndCopySheets", copyFrom, insertBefore, sheetCount, source == nullptr ? "null" : "source");
+  }
+  TCellValue GetCellValue(int32_t row, int32_t col, int32_t& xf) override {
+    Log("GetCellValue", row, col, xf);
+    xf = 12;
+    return TCellValue(1.0);
+  }
+  TCellValue GetCellValueIndexed(int32_t sheet, int32_t row, int32_t index, int32_t& xf) override {
+    Log("GetCellValueIndexed", sheet, row, index, xf);
+    return TCellValue();
+  }
+  TRichString GetStringFromCell(int32_t sheet, int32_t row, int32_t col, int32_t& xf, TUIColor& color) override {
+    Log("GetStringFromCell", sheet, row, col, xf, color.IsEmpty() ? "empty" : "colour");
+    return TRichString(u"text");
+  }
+  TVevFormat GetStyle(std::u16string_view, bool convertToCellStyle) override {
+    Log("GetStyle", convertToCellStyle);
+    return TVevFormat();
+  }
+  void SetRowFormat(int32_t row, const TVevFormat&, bool resetRow) override { Log("SetRowFormat", row, resetRow); }
+  void DeleteRange(int32_t firstSheet, int32_t lastSheet, const TXlsCellRange&, TVevInsertMode, bool flag) override {
+    Log("DeleteRange", firstSheet, lastSheet, flag);
+  }
+  void SetRowOutlineLevel(int32_t firstRow, int32_t lastRow, int32_t level) override {
+    Log("SetRowOutlineLevel", firstRow, lastRow, level);
+  }
+  void InsertAndCopyRange(const TXlsCellRange&, int32_t destRow, int32_t destCol, int32_t destCount, TVevInsertMode,
+                          int32_t copyMode, TExcelFile* source, int32_t sourceSheet, bool flag) override {
+    Log("InsertAndCopyRange", destRow, destCol, destCount, copyMode, source == nullptr ? "null" : "source",
+        sourceSheet, flag);
+  }
+  bool IsDefinedFunction(std::u16string_view, TUserDefinedFunctionContainer*& info) override {
+    Log("IsDefinedFunction", info == nullptr ? "null" : "set");
+    return true;
   }
 };
 
