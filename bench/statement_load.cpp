@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +41,7 @@ double PeakRssMB() {
 }
 
 // Hands the lines to the reader dispatch the way the window does; the host collects the transactions.
-int ReadLines(std::span<const std::u16string_view> lines, const std::u16string& fileName, TParsedAccounts& accounts,
+int ReadLines(const runtime::TLines& lines, const std::u16string& fileName, TParsedAccounts& accounts,
               std::vector<std::unique_ptr<TParsedTransaction>>& transactions) {
   TDateHelper dates;
   return TParserHelper::GetImportTransactions(
@@ -104,16 +103,39 @@ void ReadCardAccounts(benchmark::State& state) {
             number + u"</STMTTRN>";
   }
   text += u"</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>";
-  const std::vector<std::u16string_view> lines{text};
+  const runtime::TLineList lines(text);
   int count = 0;
   for (auto _ : state) {
     auto accounts = std::make_unique<TParsedAccounts>();
     std::vector<std::unique_ptr<TParsedTransaction>> transactions;
-    count = ReadLines(lines, u"cards.ofx", *accounts, transactions);
+    count = ReadLines(lines.Lines, u"cards.ofx", *accounts, transactions);
     ReleaseTransactions(transactions);
     accounts.reset(); // the accounts leave the registry, newest first
   }
   if (count != cards) state.SkipWithError("not every record was read");
+}
+
+// Releasing 1,000,000 transactions of one account, as the host does: each leaves its account's list.
+// Last first and first to last must both stay linear.
+void ReleaseTransactionsInOrder(benchmark::State& state, bool firstToLast) {
+  constexpr int count = 1'000'000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TParsedAccounts accounts;
+    TParsedAccount* account = TParsedAccount::Create(accounts, u"big.qif");
+    std::vector<std::unique_ptr<TParsedTransaction>> host;
+    host.reserve(count);
+    for (int i = 0; i < count; ++i) host.push_back(std::make_unique<TParsedTransaction>(account));
+    state.ResumeTiming();
+    if (firstToLast) {
+      for (auto& t : host) t.reset();
+    } else {
+      ReleaseTransactions(host);
+    }
+    state.PauseTiming();
+    host.clear();
+    state.ResumeTiming();
+  }
 }
 
 // The part of the road before the reader: reading, decoding and splitting the file into the line list the
@@ -136,5 +158,7 @@ BENCHMARK_CAPTURE(LoadStatement, qif, bench::TStatementForm::Qif, ".qif")->Unit(
 BENCHMARK_CAPTURE(ReadStatement, ofx_sgml_crlf, bench::TStatementForm::OfxSgml, ".ofx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadStatement, ofx_xml, bench::TStatementForm::OfxXml, ".ofx")->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadCardAccounts)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReleaseTransactionsInOrder, last_first, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReleaseTransactionsInOrder, first_to_last, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadLines, ofx_sgml_crlf, bench::TStatementForm::OfxSgml, ".ofx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadLines, qif, bench::TStatementForm::Qif, ".qif")->Unit(benchmark::kMillisecond);

@@ -1,7 +1,10 @@
 #pragma once
 // Reading text files into lines: byte-order-mark detection, strict UTF-8, and a single-byte
 // fallback code page for files that are not valid UTF-8.
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,7 +31,13 @@ struct TDecodedText {
   TTextEncoding Encoding = TTextEncoding::Utf8;
 };
 
-// Reads a whole file. Throws EFileError.
+// The largest file read as text: statements and settings are far smaller, and a larger file would
+// need several times its size in memory once decoded and split.
+inline constexpr uint64_t MaxTextFileSize = uint64_t(1) << 30; // 1 GB
+
+// Reads a whole regular file in one allocation of its size. Throws EFileError for a file that cannot
+// be opened or read, for anything but a regular file (a directory, a pipe, a device: these could
+// block or never end) and for a file larger than MaxTextFileSize.
 std::string ReadFileBytes(const std::string& path);
 
 // A byte-order mark (UTF-8, UTF-16 LE or BE) decides the encoding; otherwise the bytes are
@@ -40,36 +49,84 @@ TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage);
 // make an empty last line.
 std::vector<std::u16string> SplitLines(std::u16string_view text);
 
-struct TTextLines {
-  std::vector<std::u16string> Lines;
-  TTextEncoding Encoding = TTextEncoding::Utf8;
+// The lines of a text, held as offsets into it (8 bytes a line); each line is a view made when asked
+// for. The text is a buffer of its TLineList.
+struct TLineList;
+
+class TLines {
+public:
+  class iterator {
+  public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::u16string_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::u16string_view;
+
+    iterator() = default;
+    std::u16string_view operator*() const { return (*FLines)[FIndex]; }
+    std::u16string_view operator[](difference_type n) const { return (*FLines)[FIndex + n]; }
+    iterator& operator++() { ++FIndex; return *this; }
+    iterator operator++(int) { iterator r = *this; ++FIndex; return r; }
+    iterator& operator--() { --FIndex; return *this; }
+    iterator operator--(int) { iterator r = *this; --FIndex; return r; }
+    iterator& operator+=(difference_type n) { FIndex += n; return *this; }
+    iterator& operator-=(difference_type n) { FIndex -= n; return *this; }
+    friend iterator operator+(iterator i, difference_type n) { return i += n; }
+    friend iterator operator+(difference_type n, iterator i) { return i += n; }
+    friend iterator operator-(iterator i, difference_type n) { return i -= n; }
+    friend difference_type operator-(const iterator& a, const iterator& b) {
+      return static_cast<difference_type>(a.FIndex) - static_cast<difference_type>(b.FIndex);
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.FIndex == b.FIndex; }
+    friend auto operator<=>(const iterator& a, const iterator& b) { return a.FIndex <=> b.FIndex; }
+
+  private:
+    friend class TLines;
+    iterator(const TLines* lines, size_t index) : FLines(lines), FIndex(index) {}
+    const TLines* FLines = nullptr;
+    size_t FIndex = 0;
+  };
+
+  size_t size() const { return FSpans.size(); }
+  bool empty() const { return FSpans.empty(); }
+  std::u16string_view operator[](size_t i) const { return {FBase + FSpans[i].Start, FSpans[i].Length}; }
+  std::u16string_view at(size_t i) const {
+    if (i >= FSpans.size()) throw std::out_of_range("Index out of bounds");
+    return (*this)[i];
+  }
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, FSpans.size()}; }
+
+private:
+  friend struct TLineList;
+  friend TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCodePage);
+  struct TSpan {
+    uint32_t Start, Length; // a text is at most MaxTextFileSize units
+  };
+  const char16_t* FBase = nullptr; // the start of the list's text buffer
+  std::vector<TSpan> FSpans;
 };
 
-// ReadFileBytes + DecodeText + SplitLines. Throws EFileError.
-TTextLines LoadLinesFromFile(const std::string& path, const char* fallbackCodePage);
-
-// The lines of text as views into it, split as SplitLines does. The views are valid while text is
-// neither changed nor destroyed.
-std::vector<std::u16string_view> SplitLineViews(std::u16string_view text);
-
-// A file's decoded text in one buffer with its lines as views into it: far less memory than one
-// string per line. Moving keeps the views valid; a copy is not offered (copying would need them
-// re-pointed).
+// A file's decoded text in one buffer with its lines as offsets into it: far less memory than one
+// string per line. The buffer is a vector, whose move hands the storage over, so the lines stay valid
+// when the list is moved; a copy is not offered.
 struct TLineList {
-  std::u16string Text;
-  std::vector<std::u16string_view> Lines;
+  std::vector<char16_t> Text;
+  TLines Lines;
   TTextEncoding Encoding = TTextEncoding::Utf8;
 
   TLineList() = default;
-  // Takes the text and splits it into its lines.
-  TLineList(std::u16string text, TTextEncoding encoding);
-  TLineList(TLineList&& other) noexcept;
-  TLineList& operator=(TLineList&& other) noexcept;
+  // Takes the text and splits it into its lines, as SplitLines does. Throws EFileError for a text of
+  // more than MaxTextFileSize units.
+  explicit TLineList(std::u16string_view text, TTextEncoding encoding = TTextEncoding::Utf8);
+  TLineList(TLineList&&) noexcept = default;
+  TLineList& operator=(TLineList&&) noexcept = default;
   TLineList(const TLineList&) = delete;
   TLineList& operator=(const TLineList&) = delete;
 };
 
-// The same decoding and the same lines as LoadLinesFromFile, kept as a TLineList. Throws EFileError.
+// ReadFileBytes + DecodeText, split as SplitLines does. Throws EFileError.
 TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCodePage);
 
 // Writes bytes to a temporary file beside path and renames it over path only once the write

@@ -14,8 +14,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace morvaine;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::u16string> lines =
-      runtime::SplitLines(runtime::DecodeText(bytes, runtime::AnsiCodePage).Text);
+  const runtime::TLineList list(runtime::DecodeText(bytes, runtime::AnsiCodePage).Text);
+  const auto& lines = list.Lines;
   const int stopAfter = size > 0 && (data[0] & 1) ? data[0] >> 1 : -1;
   int reports = 0;
   TParsedAccounts accounts;

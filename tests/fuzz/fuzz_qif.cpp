@@ -14,8 +14,8 @@ using namespace morvaine;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::u16string> lines =
-      runtime::SplitLines(runtime::DecodeText(bytes, "windows-1252").Text);
+  const runtime::TLineList list(runtime::DecodeText(bytes, "windows-1252").Text);
+  const auto& lines = list.Lines;
 
   TParsedAccounts accounts([] { return 1u; });
   TDateHelper dates(runtime::TFormatSettings::Invariant(), [] { return 46000.5; });

@@ -37,6 +37,12 @@ struct Loaded {
   ~Loaded() { ReleaseTransactions(Owned); }
 
   void Read(const std::vector<std::u16string>& lines, const std::u16string& name) {
+    std::u16string text;
+    for (const std::u16string& line : lines) (text += line) += u'\n';
+    const runtime::TLineList list(text);
+    Read(list.Lines, name);
+  }
+  void Read(const runtime::TLines& lines, const std::u16string& name) {
     std::set<const TParsedAccount*> seen;
     TParserHelper::GetImportTransactions(
         Registry, lines, name, u"m/d/y", [](int, int) { return true; },
@@ -135,7 +141,7 @@ void RoundTrip(Format format, const char* folder) {
     SCOPED_TRACE(file.filename().string());
     Loaded original;
     try {
-      const runtime::TTextLines lines = runtime::LoadLinesFromFile(file.string(), runtime::AnsiCodePage);
+      const runtime::TLineList lines = runtime::LoadLineListFromFile(file.string(), runtime::AnsiCodePage);
       original.Read(lines.Lines, file.u16string());
     } catch (const std::exception&) {
       continue; // not loaded by the readers

@@ -20,6 +20,7 @@
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/CellValue.h"
 #include "sarvex/core/CoreFunctionCache.h"
+#include "sarvex/core/CoreThemeFont.h"
 #include "sarvex/core/CustomTableStyle.h"
 #include "sarvex/core/CustomXmlPart.h"
 #include "sarvex/core/DataValidationInfo.h"
@@ -274,12 +275,16 @@ public:
   virtual TVevFont GetFont(int32_t fontIndex) = 0;
   // The index of an equal font, appended when the table has none.
   virtual int32_t AddFont(const TVevFont& font) = 0;
+  // The font of the Normal style.
+  virtual TVevFont GetDefaultFont() = 0;
   virtual TUIColor GetColorPalette(int32_t index) = 0;
   virtual int32_t NearestColorIndex(TUIColor color) = 0;
   // Changes whenever the palette changes; 0 while the workbook has no palette of its own.
   virtual int32_t GetColorPaletteVersion() = 0;
   // A copy of the theme's definition of a slot; a slot outside the scheme raises.
   virtual TDrawingColor GetColorTheme(TThemeColor theme) = 0;
+  // The theme's major or minor font (owned by the workbook); null for any other scheme.
+  virtual TCoreThemeFont* GetThemeFont(TFontScheme scheme) = 0;
 
 #define SARVEX_ABSTRACT(name) { AbstractCall(u## #name); }
   // ---- File and format
@@ -338,7 +343,7 @@ public:
   // ---- Counts and sheet defaults
   virtual int32_t Get_FormatCount() SARVEX_ABSTRACT(Get_FormatCount)
   virtual int32_t Get_FontCount() SARVEX_ABSTRACT(Get_FontCount)
-  virtual TVevFont Get_GetDefaultFont() SARVEX_ABSTRACT(Get_GetDefaultFont)
+  TVevFont Get_GetDefaultFont() { return GetDefaultFont(); }
   virtual TVevFont Get_GetDefaultFontNormalStyle() SARVEX_ABSTRACT(Get_GetDefaultFontNormalStyle)
   virtual int32_t Get_ConditionalFormatCount() SARVEX_ABSTRACT(Get_ConditionalFormatCount)
   virtual int32_t Get_StyleCount() SARVEX_ABSTRACT(Get_StyleCount)
