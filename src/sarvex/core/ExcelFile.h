@@ -129,6 +129,8 @@ public:
   void SetWorkspace(TWorkspace* workspace) { FWorkspace = workspace; }
   TReferenceStyle FormulaReferenceStyle = TReferenceStyle::A1;
   bool IgnoreFormulaText = false;
+  TReferenceStyle Get_FormulaReferenceStyle() const { return FormulaReferenceStyle; }
+  bool Get_IgnoreFormulaText() const { return IgnoreFormulaText; }
 
   // True when the reader or writer is to raise for the problem of that bit.
   bool ErrorActionActive(TExcelFileErrorActions bit) const { return !IgnoreErrorActions && (ErrorActions & bit) != 0; }
