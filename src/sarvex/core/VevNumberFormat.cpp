@@ -190,53 +190,9 @@ bool IsHex(char16_t c, uint32_t& v) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Parsed formats, cached per thread.
-
-struct TParsedSection {
-  std::u16string Upper;
-  bool HasF800 = false;
-  bool HasF400 = false;
-};
-
-struct TParsedFormat {
-  TFormatSections Sections;
-  std::array<TParsedSection, 4> Parsed;
-  explicit TParsedFormat(std::u16string format) : Sections(std::move(format)) {
-    for (size_t i = 0; i < 4; ++i) {
-      TParsedSection& p = Parsed[i];
-      p.Upper = Sections.Sections[i].Text;
-      for (char16_t& c : p.Upper) c = UpperAscii(c);
-      p.HasF800 = p.Upper.find(u"[$-F800]") != std::u16string::npos;
-      p.HasF400 = p.Upper.find(u"[$-F400]") != std::u16string::npos;
-    }
-  }
-};
-
-struct TU16Hash {
-  using is_transparent = void;
-  size_t operator()(std::u16string_view s) const noexcept { return std::hash<std::u16string_view>()(s); }
-};
-
-const TParsedFormat& GetParsedFormat(std::u16string_view format) {
-  thread_local std::unordered_map<std::u16string, std::unique_ptr<TParsedFormat>, TU16Hash, std::equal_to<>> cache;
-  thread_local std::u16string_view lastKey;
-  thread_local const TParsedFormat* last = nullptr;
-  if (last && lastKey == format) return *last;
-  auto it = cache.find(format);
-  if (it == cache.end()) {
-    if (cache.size() >= 1024) {
-      cache.clear();
-      last = nullptr;
-    }
-    it = cache.emplace(std::u16string(format), std::make_unique<TParsedFormat>(std::u16string(format))).first;
-  }
-  lastKey = it->first;
-  last = it->second.get();
-  return *last;
-}
-
-// ---------------------------------------------------------------------------------------------
 // The scan of one section.
+
+struct TNumberPart;
 
 struct TScan {
   std::u16string_view Section;
@@ -254,6 +210,8 @@ struct TScan {
   bool Dates1904 = false;
   TExcelFile* Workbook = nullptr;
   TAdaptativeFormats* Layout = nullptr;
+  TNumberPart* Part = nullptr; // the cached number part of the section, if any
+  bool MayHaveDate = true;
 
   int32_t Len() const { return static_cast<int32_t>(Section.size()); }
   char16_t At(int32_t i) const { return Section[static_cast<size_t>(i)]; }
@@ -876,6 +834,15 @@ struct TTemplate {
   }
 };
 
+// The number part of a section from a start position, with the culture's decimal separator.
+struct TNumberPart {
+  int32_t Start = -1;
+  char16_t Decimal = 0;
+  bool WithLayout = false;
+  TTemplate Tpl;
+  TFraction Fraction{std::u16string_view(), 0};
+};
+
 bool IsPlaceholder(char16_t c) { return c == u'0' || c == u'#' || c == u'?'; }
 
 // Builds the template of text[from, end). fraction receives the bar and its groups (section
@@ -1003,7 +970,8 @@ void ScanFormat(std::u16string_view text, int32_t from, const TCulture& culture,
 }
 
 struct TPlaceContext {
-  TTemplate* Tp;
+  std::u16string* Text;            // the template being rendered
+  TAdaptativeFormats* Layout;      // its layout records
   const TFixed* S;
   int32_t Shift;
   bool Grouping;
@@ -1028,14 +996,14 @@ bool GetDigit(const TFixed& s, int32_t place, bool allPresent, char16_t& digit) 
 }
 
 void InsertAt(TPlaceContext& c, int32_t index, std::u16string_view text) {
-  c.Tp->T.insert(static_cast<size_t>(index), text);
-  if (c.WithLayout) c.Tp->Layout.InsertedPosition(index, static_cast<int32_t>(text.size()));
+  c.Text->insert(static_cast<size_t>(index), text);
+  if (c.WithLayout) c.Layout->InsertedPosition(index, static_cast<int32_t>(text.size()));
 }
 
 void ReplaceDigits(TPlaceContext& c, const TDigitList& list) {
   const auto n = static_cast<int32_t>(list.Pos.size());
   const int32_t decIndex = list.DecIndex;
-  std::u16string& t = c.Tp->T;
+  std::u16string& t = *c.Text;
   const char16_t sepText[1] = {c.ThousandSep};
   const bool canGroup = c.Grouping && c.ThousandSep != 0;
   for (int32_t i = n - 1; i >= 0; --i) {
@@ -1050,17 +1018,17 @@ void ReplaceDigits(TPlaceContext& c, const TDigitList& list) {
       grouped = true;
     } else if (ph == u'#') {
       t.erase(static_cast<size_t>(idx), 1);
-      if (c.WithLayout) c.Tp->Layout.RemovedPosition(idx, 1);
+      if (c.WithLayout) c.Layout->RemovedPosition(idx, 1);
     } else if (ph == u'0') {
       grouped = true;
     } else { // '?'
       if (c.DenMode) {
         t.erase(static_cast<size_t>(idx), 1);
-        if (c.WithLayout) c.Tp->Layout.RemovedPosition(idx, 1);
+        if (c.WithLayout) c.Layout->RemovedPosition(idx, 1);
         t += u' ';
       } else {
         t[static_cast<size_t>(idx)] = u' ';
-        if (c.WithLayout) c.Tp->Layout.AddSeparator(u"0", idx);
+        if (c.WithLayout) c.Layout->AddSeparator(u"0", idx);
       }
     }
     if (grouped && canGroup && place > 0 && place % 3 == 0) InsertAt(c, idx + 1, std::u16string_view(sepText, 1));
@@ -1081,7 +1049,10 @@ void ReplaceDigits(TPlaceContext& c, const TDigitList& list) {
 }
 
 // Renders value (>= 0) into a built template; false for a value that has no digits (infinite).
-bool RenderTemplate(TTemplate& tp, double v, bool denMode, char16_t thousandSep, bool withLayout, bool& zero) {
+// The template's text and layout records are copied into text and layout and rendered there, so
+// that a cached template serves every value.
+bool RenderTemplate(const TTemplate& tp, double v, bool denMode, char16_t thousandSep, bool withLayout, bool& zero,
+                    std::u16string& text, TAdaptativeFormats& layout) {
   // Scaling and grouping from the commas, last to first.
   bool grouping = false;
   const int32_t lastMant = tp.Mant.Pos.empty() ? -1 : tp.Mant.Pos.back();
@@ -1121,11 +1092,13 @@ bool RenderTemplate(TTemplate& tp, double v, bool denMode, char16_t thousandSep,
   }
   if (s.NonZero) zero = false;
 
-  TPlaceContext c{&tp, &s, shift, grouping, thousandSep, scientific && v == 0, denMode, withLayout};
+  text.assign(tp.T);
+  if (withLayout) layout = tp.Layout;
+  TPlaceContext c{&text, &layout, &s, shift, grouping, thousandSep, scientific && v == 0, denMode, withLayout};
   if (scientific) {
     TFixed es;
     FixedText(std::fabs(static_cast<double>(exp)), 0, es);
-    TPlaceContext ec{&tp, &es, 0, false, 0, false, false, withLayout};
+    TPlaceContext ec{&text, &layout, &es, 0, false, 0, false, false, withLayout};
     ReplaceDigits(ec, tp.Expo);
     if (exp < 0) InsertAt(c, tp.ExpLetter + 1, u"-");
     else if (!tp.ExpMinusOnly) InsertAt(c, tp.ExpLetter + 1, u"+");
@@ -1141,20 +1114,23 @@ bool IsBlank(std::u16string_view s) {
 // Renders a sub-format of a fraction with a value; appends to out.
 void RenderSub(TScan& sc, std::u16string_view fmt, double v, bool denMode, std::u16string& out,
                TAdaptativeFormats* layout) {
-  thread_local TTemplate tp;
+  TTemplate tp;
   ScanFormat(fmt, 0, sc.Culture, tp, nullptr, layout != nullptr);
   if (tp.Mant.Pos.empty()) {
     out += tp.T;
     if (layout) layout->Mix(tp.Layout, static_cast<int32_t>(out.size() - tp.T.size()));
     return;
   }
-  if (!RenderTemplate(tp, v, denMode, sc.Culture.Seps->ThousandSeparator, layout != nullptr, sc.Zero)) {
+  std::u16string text;
+  TAdaptativeFormats subLayout;
+  if (!RenderTemplate(tp, v, denMode, sc.Culture.Seps->ThousandSeparator, layout != nullptr, sc.Zero, text,
+                      subLayout)) {
     sc.NumError = true;
     return;
   }
   const auto offset = static_cast<int32_t>(out.size());
-  out += tp.T;
-  if (layout) layout->Mix(tp.Layout, offset);
+  out += text;
+  if (layout) layout->Mix(subLayout, offset);
 }
 
 void CheckNumber(TScan& sc) {
@@ -1162,9 +1138,20 @@ void CheckNumber(TScan& sc) {
     sc.Zero = false;
     return;
   }
-  thread_local TTemplate tp;
-  TFraction fraction(sc.Section, sc.Pos);
-  ScanFormat(sc.Section, sc.Pos, sc.Culture, tp, &fraction, sc.Layout != nullptr);
+  // The template of a section's number part is built once and kept with the parsed format.
+  TNumberPart* part = sc.Part;
+  const char16_t dec = sc.Culture.Seps->DecimalSeparator;
+  if (!part || part->Start != sc.Pos || part->Decimal != dec || part->WithLayout != (sc.Layout != nullptr)) {
+    thread_local TNumberPart scratch;
+    if (!part) part = &scratch;
+    part->Fraction = TFraction(sc.Section, sc.Pos);
+    ScanFormat(sc.Section, sc.Pos, sc.Culture, part->Tpl, &part->Fraction, sc.Layout != nullptr);
+    part->Start = sc.Pos;
+    part->Decimal = dec;
+    part->WithLayout = sc.Layout != nullptr;
+  }
+  const TTemplate& tp = part->Tpl;
+  TFraction fraction = part->Fraction;
   if (tp.Mant.Pos.empty() && tp.Expo.Pos.empty()) {
     sc.Zero = true;
     return;
@@ -1195,15 +1182,83 @@ void CheckNumber(TScan& sc) {
     sc.Pos = sc.Len();
     return;
   }
-  if (!RenderTemplate(tp, v, false, sc.Culture.Seps->ThousandSeparator, sc.Layout != nullptr, sc.Zero)) {
+  thread_local std::u16string text;
+  thread_local TAdaptativeFormats layout;
+  if (!RenderTemplate(tp, v, false, sc.Culture.Seps->ThousandSeparator, sc.Layout != nullptr, sc.Zero, text, layout)) {
     sc.NumError = true;
     sc.Pos = sc.Len();
     return;
   }
   const auto offset = static_cast<int32_t>(sc.Out.size());
-  sc.Out += tp.T;
-  if (sc.Layout) sc.Layout->Mix(tp.Layout, offset);
+  sc.Out += text;
+  if (sc.Layout) sc.Layout->Mix(layout, offset);
   sc.Pos = sc.Len();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parsed formats, cached per thread.
+
+struct TParsedSection {
+  std::u16string Upper;
+  bool HasF800 = false;
+  bool HasF400 = false;
+  bool MayHaveDate = true; // some letter outside quotes could be a date or time code
+  TNumberPart Part;        // the number part last built for this section
+};
+
+bool FindDateLetters(std::u16string_view upper) {
+  for (size_t i = 0; i < upper.size(); ++i) {
+    switch (upper[i]) {
+    case u'"': {
+      const size_t close = upper.find(u'"', i + 1);
+      if (close == std::u16string_view::npos) return false;
+      i = close;
+      break;
+    }
+    case u'\\': ++i; break;
+    case u'D': case u'Y': case u'M': case u'H': case u'S': case u'A': return true;
+    default: break;
+    }
+  }
+  return false;
+}
+
+struct TParsedFormat {
+  TFormatSections Sections;
+  std::array<TParsedSection, 4> Parsed;
+  explicit TParsedFormat(std::u16string format) : Sections(std::move(format)) {
+    for (size_t i = 0; i < 4; ++i) {
+      TParsedSection& p = Parsed[i];
+      p.Upper = Sections.Sections[i].Text;
+      for (char16_t& c : p.Upper) c = UpperAscii(c);
+      p.HasF800 = p.Upper.find(u"[$-F800]") != std::u16string::npos;
+      p.HasF400 = p.Upper.find(u"[$-F400]") != std::u16string::npos;
+      p.MayHaveDate = FindDateLetters(p.Upper);
+    }
+  }
+};
+
+struct TU16Hash {
+  using is_transparent = void;
+  size_t operator()(std::u16string_view s) const noexcept { return std::hash<std::u16string_view>()(s); }
+};
+
+TParsedFormat& GetParsedFormat(std::u16string_view format) {
+  thread_local std::unordered_map<std::u16string, std::unique_ptr<TParsedFormat>, TU16Hash, std::equal_to<>> cache;
+  thread_local std::u16string_view lastKey;
+  thread_local TParsedFormat* last = nullptr;
+  if (last && lastKey == format) return *last;
+  auto it = cache.find(format);
+  if (it == cache.end()) {
+    if (cache.size() >= 1024) {
+      cache.clear();
+      last = nullptr;
+    }
+    it = cache.emplace(std::u16string(format), std::make_unique<TParsedFormat>(std::u16string(format))).first;
+  }
+  lastKey = it->first;
+  last = it->second.get();
+  return *last;
 }
 
 bool StartsWithGeneral(const TScan& sc) {
@@ -1224,7 +1279,7 @@ void FormatNumber(TScan& sc, bool hideMinus, TUIColor& color) {
     // A bracket right after a skipped one waits for the next round, where it is skipped too.
     if (CheckOptional(sc) && sc.Pos < len && sc.At(sc.Pos) == u'[') continue;
     CheckLiteral(sc);
-    CheckDate(sc, elapsed == 1 && sc.Pos == afterElapsed);
+    if (sc.MayHaveDate) CheckDate(sc, elapsed == 1 && sc.Pos == afterElapsed);
     if (sc.Overflow) break;
     if (!sc.HasDate && !sc.HasTime) CheckNumber(sc);
     if (sc.NumError) break;
@@ -1304,8 +1359,10 @@ std::u16string GetLocalDateTime(bool isDate, const TCellValue& value, double d, 
   return out;
 }
 
-TRichString FormatImpl(const TCellValue& value0, std::u16string_view format, TUIColor& color, TExcelFile* workbook,
-                       bool& hasDate, bool& hasTime, TAdaptativeFormats* layout, const TSarvexFormatSettings& settings) {
+// The rendered text; a text with runs that is returned unchanged is handed back in passThrough instead.
+std::u16string FormatImpl(const TCellValue& value0, std::u16string_view format, TUIColor& color, TExcelFile* workbook,
+                          bool& hasDate, bool& hasTime, TAdaptativeFormats* layout, const TSarvexFormatSettings& settings,
+                          const TRichString** passThrough) {
   hasDate = false;
   hasTime = false;
   if (layout) layout->Clear();
@@ -1316,41 +1373,44 @@ TRichString FormatImpl(const TCellValue& value0, std::u16string_view format, TUI
     valuePtr = &result;
   }
   const TCellValue& value = *valuePtr;
-  if (value.IsNumber() && value.Value == 0 && workbook && workbook->Get_HideZeroValues()) return TRichString();
+  if (value.IsNumber() && value.Value == 0 && workbook && workbook->Get_HideZeroValues()) return {};
   const TFormatSettings& current = settings.FormatSettings();
-  const TParsedFormat& pf = GetParsedFormat(format);
-  if (value.IsString() && value.Text.Get_RTFRunCount() > 0 && !pf.Sections.ConvertRichToString()) return value.Text;
+  TParsedFormat& pf = GetParsedFormat(format);
+  if (value.IsString() && value.Text.Get_RTFRunCount() > 0 && !pf.Sections.ConvertRichToString()) {
+    if (passThrough) *passThrough = &value.Text;
+    return {};
+  }
   const bool dates1904 = workbook && workbook->Get_OptionsDates1904();
   if (format.empty()) {
-    if (value.IsNumber()) return TRichString(TVevNumberFormat::FormatGeneral(value.Value, current.DecimalSeparator));
-    return TRichString(value.ToSimpleString(settings));
+    if (value.IsNumber()) return TVevNumberFormat::FormatGeneral(value.Value, current.DecimalSeparator);
+    return value.ToSimpleString(settings);
   }
   double d;
   switch (value.Kind) {
-  case TCellContentKind::Empty: return TRichString();
+  case TCellContentKind::Empty: return {};
   case TCellContentKind::Number: d = value.Value; break;
   case TCellContentKind::DateTime:
-    if (!TVevDateTime::TryToOADate(dates1904, value.Value, d)) return TRichString(std::u16string(NumberFormatOverflow));
+    if (!TVevDateTime::TryToOADate(dates1904, value.Value, d)) return std::u16string(NumberFormatOverflow);
     break;
   case TCellContentKind::StringValue:
-    return TRichString(FormatText(pf, value.Text.Value(), color, workbook, current));
-  case TCellContentKind::Boolean: return TRichString(VevBoolToStr(value.Value != 0));
-  case TCellContentKind::Error: return TRichString(value.ToSimpleString(settings));
-  default: return TRichString(value.ToSimpleString(settings));
+    return FormatText(pf, value.Text.Value(), color, workbook, current);
+  case TCellContentKind::Boolean: return VevBoolToStr(value.Value != 0);
+  case TCellContentKind::Error: return value.ToSimpleString(settings);
+  default: return value.ToSimpleString(settings);
   }
   bool found, hideMinus, useGeneral;
   int32_t index = -1;
   const std::u16string& section = pf.Sections.GetSection(d, found, hideMinus, useGeneral, &index);
-  if (!found) return TRichString(std::u16string(NumberFormatOverflow));
+  if (!found) return std::u16string(NumberFormatOverflow);
   if (useGeneral) {
-    if (value.IsNumber()) return TRichString(TVevNumberFormat::FormatGeneral(d, current.DecimalSeparator));
-    return TRichString(value.ToSimpleString(settings));
+    if (value.IsNumber()) return TVevNumberFormat::FormatGeneral(d, current.DecimalSeparator);
+    return value.ToSimpleString(settings);
   }
-  const TParsedSection& parsed = pf.Parsed[static_cast<size_t>(index)];
+  TParsedSection& parsed = pf.Parsed[static_cast<size_t>(index)];
   if (parsed.HasF800 || parsed.HasF400) {
     if (parsed.HasF800) hasDate = true;
     else hasTime = true;
-    return TRichString(GetLocalDateTime(parsed.HasF800, value, value.IsDateTime() ? value.Value : d, dates1904, current));
+    return GetLocalDateTime(parsed.HasF800, value, value.IsDateTime() ? value.Value : d, dates1904, current);
   }
   TScan sc;
   sc.Section = section;
@@ -1360,9 +1420,11 @@ TRichString FormatImpl(const TCellValue& value0, std::u16string_view format, TUI
   sc.Dates1904 = dates1904;
   sc.Workbook = workbook;
   sc.Layout = layout;
+  sc.Part = &parsed.Part;
+  sc.MayHaveDate = parsed.MayHaveDate;
   bool prefixMinus = false;
   if (value.IsDateTime() && d < 0) {
-    if (!dates1904) return TRichString(std::u16string(NumberFormatOverflow));
+    if (!dates1904) return std::u16string(NumberFormatOverflow);
     prefixMinus = true;
     d = -d;
   }
@@ -1374,7 +1436,7 @@ TRichString FormatImpl(const TCellValue& value0, std::u16string_view format, TUI
     sc.Out.insert(sc.Out.begin(), u'-');
     if (layout) layout->InsertedPosition(0, 1);
   }
-  return TRichString(std::move(sc.Out));
+  return std::move(sc.Out);
 }
 
 } // namespace
@@ -1389,31 +1451,36 @@ std::u16string TVevNumberFormat::FormatValue(const TCellValue& value, std::u16st
                                              const TSarvexFormatSettings& settings) {
   TUIColor color = TUIColor::Empty();
   bool hasDate, hasTime;
-  return FormatImpl(value, format, color, workbook, hasDate, hasTime, nullptr, settings).Value();
+  const TRichString* passThrough = nullptr;
+  std::u16string text = FormatImpl(value, format, color, workbook, hasDate, hasTime, nullptr, settings, &passThrough);
+  return passThrough ? passThrough->Value() : text;
 }
 
 TRichString TVevNumberFormat::FormatValue(const TCellValue& value, std::u16string_view format, TUIColor& color,
                                           TExcelFile* workbook, const TSarvexFormatSettings& settings) {
   bool hasDate, hasTime;
-  return FormatImpl(value, format, color, workbook, hasDate, hasTime, nullptr, settings);
+  return FormatValue(value, format, color, workbook, hasDate, hasTime, nullptr, settings);
 }
 
 TRichString TVevNumberFormat::FormatValue(const TCellValue& value, std::u16string_view format, TUIColor& color,
                                           TExcelFile* workbook, bool& hasDate, bool& hasTime,
                                           const TSarvexFormatSettings& settings) {
-  return FormatImpl(value, format, color, workbook, hasDate, hasTime, nullptr, settings);
+  return FormatValue(value, format, color, workbook, hasDate, hasTime, nullptr, settings);
 }
 
 TRichString TVevNumberFormat::FormatValue(const TCellValue& value, std::u16string_view format, TUIColor& color,
                                           TExcelFile* workbook, bool& hasDate, bool& hasTime,
                                           TAdaptativeFormats* layout, const TSarvexFormatSettings& settings) {
-  return FormatImpl(value, format, color, workbook, hasDate, hasTime, layout, settings);
+  const TRichString* passThrough = nullptr;
+  std::u16string text = FormatImpl(value, format, color, workbook, hasDate, hasTime, layout, settings, &passThrough);
+  if (passThrough) return *passThrough;
+  return TRichString(std::move(text));
 }
 
 bool TVevNumberFormat::HasDateOrTime(std::u16string_view format, const TSarvexFormatSettings& settings) {
   TUIColor color = TUIColor::Empty();
   bool hasDate, hasTime;
-  FormatImpl(TCellValue(0.0), format, color, nullptr, hasDate, hasTime, nullptr, settings);
+  FormatImpl(TCellValue(0.0), format, color, nullptr, hasDate, hasTime, nullptr, settings, nullptr);
   return hasDate;
 }
 
