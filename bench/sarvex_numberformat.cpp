@@ -15,11 +15,11 @@ namespace {
 constexpr size_t ValueCount = 1000000;
 
 // Amounts with cents, as statement workbooks hold them.
-const std::vector<TCellValue>& Numbers() {
-  static const std::vector<TCellValue> values = [] {
+const std::vector<double>& Numbers() {
+  static const std::vector<double> values = [] {
     std::mt19937_64 rng(42);
     std::uniform_real_distribution<double> amount(-100000, 100000);
-    std::vector<TCellValue> v;
+    std::vector<double> v;
     v.reserve(ValueCount);
     for (size_t i = 0; i < ValueCount; ++i) v.emplace_back(std::round(amount(rng) * 100) / 100);
     return v;
@@ -28,11 +28,11 @@ const std::vector<TCellValue>& Numbers() {
 }
 
 // Date-times from 1990 to 2030 with a time of day.
-const std::vector<TCellValue>& Dates() {
-  static const std::vector<TCellValue> values = [] {
+const std::vector<double>& Dates() {
+  static const std::vector<double> values = [] {
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> serial(32874, 47484);
-    std::vector<TCellValue> v;
+    std::vector<double> v;
     v.reserve(ValueCount);
     for (size_t i = 0; i < ValueCount; ++i) v.emplace_back(serial(rng));
     return v;
@@ -40,11 +40,12 @@ const std::vector<TCellValue>& Dates() {
   return values;
 }
 
-void Render(benchmark::State& state, const std::vector<TCellValue>& values, std::u16string_view format) {
+// Each value enters as the cell value a sheet would hand over.
+void Render(benchmark::State& state, const std::vector<double>& values, std::u16string_view format) {
   const TSarvexFormatSettings& settings = TSarvexFormatSettings::Invariant();
   size_t i = 0;
   for (auto _ : state) {
-    std::u16string text = TVevNumberFormat::FormatValue(values[i], format, nullptr, settings);
+    std::u16string text = TVevNumberFormat::FormatValue(TCellValue(values[i]), format, nullptr, settings);
     benchmark::DoNotOptimize(text);
     if (++i == values.size()) i = 0;
   }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -1367,10 +1368,10 @@ std::u16string FormatImpl(const TCellValue& value0, std::u16string_view format, 
   hasTime = false;
   if (layout) layout->Clear();
   const TCellValue* valuePtr = &value0;
-  TCellValue result;
+  std::optional<TCellValue> result;
   if (value0.IsFormula()) {
     result = TCellValue::FromFormulaValue(value0.FormulaResult);
-    valuePtr = &result;
+    valuePtr = &*result;
   }
   const TCellValue& value = *valuePtr;
   if (value.IsNumber() && value.Value == 0 && workbook && workbook->Get_HideZeroValues()) return {};
