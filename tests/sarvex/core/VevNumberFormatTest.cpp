@@ -360,3 +360,45 @@ TEST(VevNumberFormatTest, HiddenZeroValues) {
 
 } // namespace
 } // namespace sarvex
+
+namespace sarvex {
+namespace {
+
+// Malformed and hostile format codes render something without failing, for every kind of value.
+TEST(VevNumberFormatTest, AnyFormatRendersWithoutFailing) {
+  test::TFakeWorkbook wb;
+  const std::u16string_view fixed[] = {
+      u"[",        u"\"",           u"\\",         u"*",           u"_",          u"[$-",        u"[$-zzzz]0",
+      u"0.0E",     u"E+",           u"#/#/#",      u"[h",          u"[hh]]",      u"0;;;;",      u"@@@",
+      u"?/0",      u"0/0",          u"# 0/",       u"[<>]0",       u"[>=abc]0",   u"[$-ffffffff]yyyy",
+      u"[COLOR",   u"[Red",         u"yyyy\\",     u"mmmmmmmmmm",  u"[$-F800",    u"ss.00000",   u". 0",
+      u"0E+",      u"#,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,0", u"[hhhhhhhhhhhhhhhhhhhh]", u"?/999999999999999999999",
+      u"# ?/123456789012345678", u"0%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%",
+      u"\xD800",   u"0\\\xD83D",   u"[$\xD83D\xDE00-409]0",
+  };
+  const TCellValue values[] = {TCellValue(0.0),  TCellValue(-1.5),  TCellValue(1e300), TCellValue(-1e-300),
+                               TCellValue(5e9),  TCellValue(u"t"),  TCellValue(true),
+                               TCellValue::CreateDateTime(-5), TCellValue::CreateDateTime(1e9)};
+  for (std::u16string_view f : fixed)
+    for (const TCellValue& v : values) {
+      EXPECT_NO_THROW(TVevNumberFormat::FormatValue(v, f, &wb, English())) << U8(f);
+      EXPECT_NO_THROW(TVevNumberFormat::FormatValue(v, f, nullptr, English())) << U8(f);
+    }
+  // Random codes over the characters that mean something in a format.
+  const std::u16string_view alphabet = u"0#?.,;%E+-/\\\"*_[]$@HhMmSsDdYyAaPp:GgeneralRdC1234 <>=";
+  uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(seed >> 33);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::u16string f;
+    const uint32_t len = next() % 24;
+    for (uint32_t k = 0; k < len; ++k) f += alphabet[next() % alphabet.size()];
+    const TCellValue& v = values[next() % (sizeof(values) / sizeof(values[0]))];
+    EXPECT_NO_THROW(TVevNumberFormat::FormatValue(v, f, &wb, English())) << U8(f);
+  }
+}
+
+} // namespace
+} // namespace sarvex
