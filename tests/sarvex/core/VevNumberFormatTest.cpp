@@ -402,3 +402,70 @@ TEST(VevNumberFormatTest, AnyFormatRendersWithoutFailing) {
 
 } // namespace
 } // namespace sarvex
+
+namespace sarvex {
+namespace {
+
+TEST(VevNumberFormatTest, LayoutRecordOperations) {
+  TAdaptativeFormats a;
+  a.AddSeparator(u"x)", 1, 4);
+  a.AddSeparator(u"0", 2);
+  a.AddSeparator(u"(", 4); // same position: new characters
+  a.FillPos = 3;
+  ASSERT_EQ(a.Separators.size(), 2u);
+  EXPECT_EQ(a.Separators[0], (TCharAndPos{2, u"0"}));
+  EXPECT_EQ(a.Separators[1], (TCharAndPos{4, u"("}));
+  a.InsertedPosition(3, 2);
+  EXPECT_EQ(a.FillPos, 5);
+  EXPECT_EQ(a.Separators[1].Pos, 6);
+  a.RemovedPosition(2, 1);
+  EXPECT_EQ(a.FillPos, 4);
+  ASSERT_EQ(a.Separators.size(), 1u);
+  EXPECT_EQ(a.Separators[0].Pos, 5);
+  a.RemovedPosition(4, 1);
+  EXPECT_EQ(a.FillPos, -1);
+  TAdaptativeFormats b;
+  b.FillPos = 1;
+  b.AddSeparator(u"\xD83D\xDE00", 0);
+  a.Mix(b, 10);
+  EXPECT_EQ(a.FillPos, 11);
+  EXPECT_EQ(a.Separators.back(), (TCharAndPos{10, u"\xD83D\xDE00"}));
+  TAdaptativeFormats c;
+  c.AddSeparator(u"ab", 5, 0); // beyond the section: nothing
+  EXPECT_TRUE(c.Separators.empty());
+}
+
+TEST(VevNumberFormatTest, ContinuedFractions) {
+  struct FractionCase {
+    bool withInteger;
+    double maxDen, value, quot, num, den;
+  } cases[] = {
+      {false, 9, 0.5, 0, 1, 2},     {false, 9, 0.333, 0, 1, 3},  {true, 99, 3.14159, 3, 1, 7},
+      {false, 99, 3.14159, 0, 22, 7}, {false, 9, 0, 0, 0, 1},     {false, 9, 0.06, 0, 0, 1},
+      {true, 9, 2.75, 2, 3, 4},     {false, 999, 0.1234, 0, 106, 859},
+  };
+  for (const FractionCase& c : cases) {
+    double q, n, d;
+    MathUtils::CalcFraction(c.withInteger, c.maxDen, c.value, q, n, d);
+    EXPECT_EQ(q, c.quot) << c.value;
+    EXPECT_EQ(n, c.num) << c.value;
+    EXPECT_EQ(d, c.den) << c.value;
+  }
+  TFraction f(u"# ??/???", 0);
+  f.AddToNum(0);
+  f.AddToNum(2);
+  f.AddToNum(3);
+  f.DoDiv(4);
+  f.AddToDen(5);
+  f.AddToDen(6);
+  f.AddToDen(7);
+  EXPECT_TRUE(f.HasQuot);
+  EXPECT_EQ(f.MaxDen(), 999);
+  EXPECT_EQ(f.FormatQuot(), u"# ");
+  EXPECT_EQ(f.FormatNum(), u"??");
+  EXPECT_EQ(f.FormatDen(), u"???");
+  EXPECT_EQ(f.FormatLast(), u"");
+}
+
+} // namespace
+} // namespace sarvex
