@@ -130,8 +130,7 @@ struct TFixed {
   bool NonZero = false;
 };
 
-void FixedText(double v, int decimals, TFixed& f) {
-  TDigits x = Expand(v);
+void FixedText(TDigits x, int decimals, TFixed& f) {
   RoundDigits(x, std::min(x.Exp + 1 + decimals, 15));
   f.Len = 0;
   f.NonZero = x.Count > 0;
@@ -151,6 +150,8 @@ void FixedText(double v, int decimals, TFixed& f) {
     if (c != '0') f.LastNonZero = f.Len - 1;
   }
 }
+
+void FixedText(double v, int decimals, TFixed& f) { FixedText(Expand(v), decimals, f); }
 
 // ---------------------------------------------------------------------------------------------
 // Cultures
@@ -1067,10 +1068,13 @@ bool RenderTemplate(const TTemplate& tp, double v, bool denMode, char16_t thousa
   for (int32_t k = 0; k < tp.Percent; ++k) v *= 100;
   if (!std::isfinite(v)) return false;
   const bool scientific = tp.ExpLetter >= 0;
+  // The decimal digits of v; in scientific notation the exponent only moves their point, so
+  // the mantissa carries no error of a division.
+  const TDigits digits = Expand(v);
+  const int32_t k = std::max<int32_t>(1, tp.Mant.DecIndex);
   int32_t exp = 0;
-  if (scientific && v != 0) {
-    const int32_t k = std::max<int32_t>(1, tp.Mant.DecIndex);
-    exp = static_cast<int32_t>(std::floor(std::floor(std::log10(v)) / k)) * k;
+  if (scientific && digits.Count > 0) {
+    exp = digits.Exp >= 0 ? digits.Exp / k * k : -((-digits.Exp + k - 1) / k) * k;
   }
   int32_t shift = scientific ? 0 : exp;
   int32_t d = static_cast<int32_t>(tp.Mant.Pos.size()) - tp.Mant.DecIndex + shift;
@@ -1078,18 +1082,15 @@ bool RenderTemplate(const TTemplate& tp, double v, bool denMode, char16_t thousa
   d = std::min(d, 15);
   TFixed s;
   auto scaled = [&](int32_t e) {
-    if (e == 0) return v;
-    if (e > 0) return v / std::pow(10.0, e);
-    return v * std::pow(10.0, -e);
+    TDigits x = digits;
+    x.Exp -= e;
+    return x;
   };
   FixedText(scaled(exp), d, s);
-  if (scientific && v != 0) {
-    // A mantissa rounded up to the next power of ten moves to the next exponent.
-    const int32_t k = std::max<int32_t>(1, tp.Mant.DecIndex);
-    if (s.Dot > k) {
-      exp += k;
-      FixedText(scaled(exp), d, s);
-    }
+  // A mantissa rounded up to the next power of ten moves to the next exponent.
+  if (scientific && digits.Count > 0 && s.Dot > k) {
+    exp += k;
+    FixedText(scaled(exp), d, s);
   }
   if (s.NonZero) zero = false;
 

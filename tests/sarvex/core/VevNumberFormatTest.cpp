@@ -74,6 +74,13 @@ TEST(VevNumberFormatTest, DigitsGroupingScalingAndPercent) {
       {12.5, u".00", u"12.50"},
       {0, u"#", u""},
       {7, u"(000)", u"(007)"},
+      // Rounding at the edges: half away from zero on the decimal digits of the double.
+      {-0.5, u"0", u"-1"},
+      {1.005, u"0.00", u"1.00"},
+      {0.125, u"0.00", u"0.13"},
+      {999.9999, u"#,##0.00", u"1,000.00"},
+      {1000000000000000.3, u"0.0", u"1000000000000000.0"},
+      {0.1 + 0.2, u"0.00000000000000000", u"0.30000000000000000"},
   });
 }
 
@@ -87,6 +94,9 @@ TEST(VevNumberFormatTest, Scientific) {
       {-0.00012, u"0.00E+00", u"-1.20E-04"},
       // A mantissa that rounds up to ten moves to the next exponent.
       {9.999, u"0.00E+00", u"1.00E+01"},
+      {999999, u"##0.0E+0", u"1.0E+6"},
+      {0.00012, u"##0.0E+0", u"120.0E-6"},
+      {1e-320, u"0.00E+00", u"1.00E-320"},
   });
 }
 
