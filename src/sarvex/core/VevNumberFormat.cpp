@@ -1424,6 +1424,7 @@ std::u16string FormatImpl(const TCellValue& value0, std::u16string_view format, 
   sc.Layout = layout;
   sc.Part = &parsed.Part;
   sc.MayHaveDate = parsed.MayHaveDate;
+  sc.Out.reserve(sc.Section.size() + 24); // the result text is the one allocation of a call
   bool prefixMinus = false;
   if (value.IsDateTime() && d < 0) {
     if (!dates1904) return std::u16string(NumberFormatOverflow);
@@ -1445,6 +1446,7 @@ std::u16string FormatImpl(const TCellValue& value0, std::u16string_view format, 
 
 std::u16string TVevNumberFormat::FormatGeneral(double value, char16_t decimalSeparator) {
   std::u16string out;
+  out.reserve(24);
   AppendGeneral(out, value, GeneralPrecision(value), decimalSeparator, true);
   return out;
 }
