@@ -250,6 +250,27 @@ TEST(VevNumberFormatTest, DatesAndTimes) {
   EXPECT_EQ(longTime.substr(longTime.size() - 2), u"PM");
 }
 
+TEST(VevNumberFormatTest, AmPmLettersFollowTheCultureDesignators) {
+  const double t = 45000 + (13 + 5.0 / 60) / 24;
+  struct AmPmCase {
+    std::u16string_view am, pm, format, expected;
+  } cases[] = {
+      {u"am", u"pm", u"hh:mm a/p", u"01:05 p"},
+      {u"am", u"pm", u"hh:mm AM/PM", u"01:05 pm"},
+      {u"AM", u"PM", u"hh:mm am/pm", u"01:05 PM"},
+      {u"vorm.", u"nachm.", u"h AM/PM", u"1 PM"},
+      {u"", u"", u"h am/pm", u"1 PM"},
+      {u"AM", u"PM", u"AM/PM h", u"PM 13"},
+  };
+  for (const AmPmCase& c : cases) {
+    TFormatSettings f = English().FormatSettings();
+    f.TimeAMString = c.am;
+    f.TimePMString = c.pm;
+    const TSarvexFormatSettings s(f, "en_US");
+    EXPECT_EQ(U8(TVevNumberFormat::FormatValue(TCellValue(t), c.format, nullptr, s)), U8(c.expected)) << U8(c.format);
+  }
+}
+
 TEST(VevNumberFormatTest, DateSystemsAndDateTimeValues) {
   test::TFakeWorkbook wb1904;
   wb1904.Dates1904 = true;
