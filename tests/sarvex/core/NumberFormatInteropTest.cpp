@@ -1,4 +1,5 @@
-// Number formats rendered here and by LibreOffice: openpyxl writes each value with its format
+// Number formats rendered here and by LibreOffice: openpyxl writes each value (a number, a text
+// after a quote, a boolean or an error) with its format
 // into an XLSX, LibreOffice exports the cells as shown to CSV, and sarvex-format renders the same
 // pairs. Where the renderer deliberately differs from LibreOffice the case says why and carries
 // the text expected here.
@@ -111,6 +112,16 @@ const TInteropCase Cases[] = {
     {"42", "\\$0"},
     {"42", "0_);[Red](0)"},
     {"-42", "0_);[Red](0)"},
+    {"'abc", "@"},
+    {"'abc", "0;0;0;\"<\"@\">\""},
+    {"'abc", "\"x\"@"},
+    {"'abc", "0.00"},
+    {"'abc", "0;0;0;@_)"},
+    {"'a b", "@\" end\""},
+    {"TRUE", "0.00", "TRUE", "booleans show their word whatever the format"},
+    {"FALSE", "General"},
+    {"#DIV/0!", "0.00"},
+    {"#N/A", "@"},
     {"0.1", "# ?/10"},
     {"0.25", "# ??/??"},
     {"100", "0.00,"},
@@ -122,7 +133,12 @@ import sys, openpyxl
 wb = openpyxl.Workbook(); ws = wb.active
 for r, line in enumerate(open(sys.argv[1], encoding='utf-8').read().splitlines(), start=1):
     value, fmt = line.split('\t')
-    c = ws.cell(row=r, column=1, value=float(value))
+    if value.startswith("'"): v = value[1:]
+    elif value in ('TRUE', 'FALSE'): v = value == 'TRUE'
+    elif value.startswith('#'): v = value
+    else: v = float(value)
+    c = ws.cell(row=r, column=1, value=v)
+    if value.startswith('#'): c.data_type = 'e'
     c.number_format = fmt
 wb.save(sys.argv[2])
 )PY";
