@@ -169,7 +169,7 @@ TRichString TRichString::Replace(std::u16string_view oldText, std::u16string_vie
   }
   std::u16string out;
   out.reserve(FValue.size());
-  TRunCopier runs{GetRuns()};
+  TRunCopier runs{GetRuns(), 0, {}};
   const auto len = static_cast<int64_t>(FValue.size());
   const int64_t delta = static_cast<int64_t>(newText.size()) - static_cast<int64_t>(oldText.size());
   int64_t p = 0, d = 0;

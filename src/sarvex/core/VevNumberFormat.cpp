@@ -406,6 +406,9 @@ struct TToken {
   bool Short = false;    // AM/PM: "A/P"
   char16_t CaseA = 0, CaseM = 0, CaseP = 0; // AM/PM letters as written
   std::u16string_view Text; // literal
+
+  TToken(TTok kind, int count = 0) : Kind(kind), Count(static_cast<uint8_t>(count)) {}
+  explicit TToken(std::u16string_view text) : Kind(TTok::Literal), Text(text) {}
 };
 
 void AppendInt(std::u16string& out, int64_t v, int minDigits) {
@@ -505,7 +508,7 @@ void AppendClassicPattern(std::u16string& out, std::u16string_view pattern, cons
     if (ch == u'"' || ch == u'\'') {
       const size_t close = pattern.find(ch, i + 1);
       const size_t end = close == std::u16string_view::npos ? pattern.size() : close;
-      tokens.push_back(TToken{TTok::Literal, 0, false, false, 0, 0, 0, pattern.substr(i + 1, end - i - 1)});
+      tokens.push_back(TToken(pattern.substr(i + 1, end - i - 1)));
       i = close == std::u16string_view::npos ? pattern.size() : close + 1;
       continue;
     }
@@ -514,16 +517,15 @@ void AppendClassicPattern(std::u16string& out, std::u16string_view pattern, cons
       for (size_t k = i; k < pattern.size() && k < i + 5; ++k) up5 += UpperAscii(pattern[k]);
       if (up5.rfind(u"AM/PM", 0) == 0 || up5.rfind(u"A/P", 0) == 0 || up5.rfind(u"AMPM", 0) == 0) {
         const bool shortForm = up5.rfind(u"A/P", 0) == 0;
-        TToken t{TTok::AmPm};
+        TToken t(TTok::AmPm);
         t.Short = shortForm;
         t.CaseA = u'A';
         t.CaseM = u'M';
         t.CaseP = u'P';
         if (up5.rfind(u"AMPM", 0) == 0) {
           // The culture's own designator.
-          tokens.push_back(TToken{TTok::Literal, 0, false, false, 0, 0, 0,
-                                  p.Hour < 12 ? std::u16string_view(c.Names->TimeAMString)
-                                              : std::u16string_view(c.Names->TimePMString)});
+          tokens.push_back(TToken(p.Hour < 12 ? std::u16string_view(c.Names->TimeAMString)
+                                              : std::u16string_view(c.Names->TimePMString)));
         } else {
           tokens.push_back(t);
         }
@@ -536,46 +538,46 @@ void AppendClassicPattern(std::u16string& out, std::u16string_view pattern, cons
     switch (up) {
     case u'Y':
       n = run(up);
-      tokens.push_back(TToken{TTok::Year, static_cast<uint8_t>(n <= 2 ? 2 : 4)});
+      tokens.push_back(TToken(TTok::Year, static_cast<uint8_t>(n <= 2 ? 2 : 4)));
       i += n;
       continue;
     case u'M':
       n = run(up);
-      tokens.push_back(TToken{afterHour && n <= 2 ? TTok::Minute : TTok::Month, static_cast<uint8_t>(std::min<size_t>(n, 4))});
+      tokens.push_back(TToken(afterHour && n <= 2 ? TTok::Minute : TTok::Month, static_cast<uint8_t>(std::min<size_t>(n, 4))));
       afterHour = false;
       i += n;
       continue;
     case u'N':
       n = run(up);
-      tokens.push_back(TToken{TTok::Minute, static_cast<uint8_t>(std::min<size_t>(n, 2))});
+      tokens.push_back(TToken(TTok::Minute, static_cast<uint8_t>(std::min<size_t>(n, 2))));
       afterHour = false;
       i += n;
       continue;
     case u'D':
       n = run(up);
-      tokens.push_back(TToken{TTok::Day, static_cast<uint8_t>(std::min<size_t>(n, 4))});
+      tokens.push_back(TToken(TTok::Day, static_cast<uint8_t>(std::min<size_t>(n, 4))));
       i += n;
       continue;
     case u'H':
       n = run(up);
       lastHour = static_cast<int>(tokens.size());
-      tokens.push_back(TToken{TTok::Hour, static_cast<uint8_t>(std::min<size_t>(n, 2))});
+      tokens.push_back(TToken(TTok::Hour, static_cast<uint8_t>(std::min<size_t>(n, 2))));
       afterHour = true;
       i += n;
       continue;
     case u'S':
       n = run(up);
-      tokens.push_back(TToken{TTok::Second, static_cast<uint8_t>(std::min<size_t>(n, 2))});
+      tokens.push_back(TToken(TTok::Second, static_cast<uint8_t>(std::min<size_t>(n, 2))));
       i += n;
       continue;
     case u'Z':
       n = run(up);
-      tokens.push_back(TToken{TTok::Millis, static_cast<uint8_t>(n >= 3 ? 3 : 1)});
+      tokens.push_back(TToken(TTok::Millis, static_cast<uint8_t>(n >= 3 ? 3 : 1)));
       i += n;
       continue;
-    case u'/': tokens.push_back(TToken{TTok::DateSep}); ++i; continue;
-    case u':': tokens.push_back(TToken{TTok::TimeSep}); ++i; continue;
-    default: tokens.push_back(TToken{TTok::Literal, 0, false, false, 0, 0, 0, pattern.substr(i, 1)}); ++i; continue;
+    case u'/': tokens.push_back(TToken(TTok::DateSep)); ++i; continue;
+    case u':': tokens.push_back(TToken(TTok::TimeSep)); ++i; continue;
+    default: tokens.push_back(TToken(pattern.substr(i, 1))); ++i; continue;
     }
   }
   RenderTokens(out, tokens, p, c);
@@ -654,8 +656,7 @@ void CheckDate(TScan& sc, bool afterElapsedHour) {
   int32_t i = start;
   const int32_t len = sc.Len();
   auto lit = [&](int32_t from, int32_t count) {
-    tokens.push_back(TToken{TTok::Literal, 0, false, false, 0, 0, 0,
-                            sc.Section.substr(static_cast<size_t>(from), static_cast<size_t>(count))});
+    tokens.push_back(TToken(sc.Section.substr(static_cast<size_t>(from), static_cast<size_t>(count))));
   };
   auto runLen = [&](char16_t up) {
     int32_t k = i;
@@ -667,7 +668,7 @@ void CheckDate(TScan& sc, bool afterElapsedHour) {
       sc.Pos = i;
       std::u16string_view currency;
       if (CheckRegionalSettings(sc, currency, culture)) {
-        if (!currency.empty()) tokens.push_back(TToken{TTok::Literal, 0, false, false, 0, 0, 0, currency});
+        if (!currency.empty()) tokens.push_back(TToken(currency));
         i = sc.Pos;
         continue;
       }
@@ -677,7 +678,7 @@ void CheckDate(TScan& sc, bool afterElapsedHour) {
       const std::u16string_view rest = sc.Upper.substr(static_cast<size_t>(i));
       const bool longForm = rest.substr(0, 5) == u"AM/PM";
       if (longForm || rest.substr(0, 3) == u"A/P") {
-        TToken t{TTok::AmPm};
+        TToken t(TTok::AmPm);
         t.Short = !longForm;
         t.CaseA = sc.At(i);
         if (longForm) {
@@ -700,7 +701,7 @@ void CheckDate(TScan& sc, bool afterElapsedHour) {
     case u'Y':
       n = runLen(c);
       sc.HasDate = true;
-      tokens.push_back(TToken{c == u'D' ? TTok::Day : TTok::Year, static_cast<uint8_t>(std::min(n, 200))});
+      tokens.push_back(TToken(c == u'D' ? TTok::Day : TTok::Year, static_cast<uint8_t>(std::min(n, 200))));
       metCode = true;
       i += n;
       continue;
@@ -710,10 +711,10 @@ void CheckDate(TScan& sc, bool afterElapsedHour) {
       else sc.HasDate = true;
       const bool minutes = afterHour || (n <= 2 && NextIsSecond(sc, i + n));
       if (minutes) {
-        tokens.push_back(TToken{TTok::Minute, static_cast<uint8_t>(n >= 2 ? 2 : 1)});
+        tokens.push_back(TToken(TTok::Minute, static_cast<uint8_t>(n >= 2 ? 2 : 1)));
         afterHour = false;
       } else {
-        tokens.push_back(TToken{TTok::Month, static_cast<uint8_t>(n == 5 ? 5 : n >= 4 ? 4 : n)});
+        tokens.push_back(TToken(TTok::Month, static_cast<uint8_t>(n == 5 ? 5 : n >= 4 ? 4 : n)));
       }
       metCode = true;
       i += n;
@@ -724,14 +725,14 @@ void CheckDate(TScan& sc, bool afterElapsedHour) {
       sc.HasTime = true;
       afterHour = true;
       lastHour = static_cast<int>(tokens.size());
-      tokens.push_back(TToken{TTok::Hour, static_cast<uint8_t>(n >= 2 ? 2 : 1)});
+      tokens.push_back(TToken(TTok::Hour, static_cast<uint8_t>(n >= 2 ? 2 : 1)));
       metCode = true;
       i += n;
       continue;
     case u'S':
       n = runLen(c);
       sc.HasTime = true;
-      tokens.push_back(TToken{TTok::Second, static_cast<uint8_t>(n >= 2 ? 2 : 1)});
+      tokens.push_back(TToken(TTok::Second, static_cast<uint8_t>(n >= 2 ? 2 : 1)));
       metCode = true;
       i += n;
       continue;
@@ -747,7 +748,7 @@ void CheckDate(TScan& sc, bool afterElapsedHour) {
       continue;
     }
     case u'_':
-      tokens.push_back(TToken{TTok::Literal, 0, false, false, 0, 0, 0, u" "});
+      tokens.push_back(TToken(u" "));
       i += 1 + (i + 1 < len ? CharLen(sc.Section, i + 1) : 0);
       continue;
     case u'*':
@@ -772,8 +773,8 @@ void CheckDate(TScan& sc, bool afterElapsedHour) {
       ++i;
       continue;
     case u'[': goto endRun;
-    case u'/': tokens.push_back(TToken{TTok::DateSep}); ++i; continue;
-    case u':': tokens.push_back(TToken{TTok::TimeSep}); ++i; continue;
+    case u'/': tokens.push_back(TToken(TTok::DateSep)); ++i; continue;
+    case u':': tokens.push_back(TToken(TTok::TimeSep)); ++i; continue;
     default: lit(i, CharLen(sc.Section, i)); i += CharLen(sc.Section, i); continue;
     }
   }
