@@ -32,6 +32,8 @@ public:
   TExcelFile* GetSupportingFile(std::u16string_view) override { return nullptr; }
   TVevFont GetFont(int32_t) override { return TVevFont::Create(); }
   int32_t AddFont(const TVevFont&) override { return 0; }
+  TVevFont GetDefaultFont() override { return TVevFont::Create(); }
+  TCoreThemeFont* GetThemeFont(TFontScheme) override { return nullptr; }
   TUIColor GetColorPalette(int32_t index) override { return Palette[static_cast<size_t>(index - 1)]; }
   int32_t NearestColorIndex(TUIColor color) override { return NearestLabIndex(Lab, TLabColor(color)); }
   int32_t GetColorPaletteVersion() override { return 0; }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "sarvex/core/CoreThemeFont.h"
 #include "sarvex/core/DrawingColor.h"
 #include "sarvex/core/ExcelColor.h"
 #include "sarvex/core/SarvexObject.h"
@@ -49,6 +50,8 @@ public:
   // when the table has none.
   virtual TVevFont GetFont(int32_t fontIndex) = 0;
   virtual int32_t AddFont(const TVevFont& font) = 0;
+  // The font of the Normal style.
+  virtual TVevFont GetDefaultFont() = 0;
 
   // Colours and themes
   // Palette entry 1..ColorPaletteCount.
@@ -59,6 +62,8 @@ public:
   virtual int32_t GetColorPaletteVersion() = 0;
   // A copy of the theme's definition of a slot; a slot outside the scheme raises.
   virtual TDrawingColor GetColorTheme(TThemeColor theme) = 0;
+  // The theme's major or minor font (owned by the workbook); null for any other scheme.
+  virtual TCoreThemeFont* GetThemeFont(TFontScheme scheme) = 0;
 };
 
 } // namespace sarvex

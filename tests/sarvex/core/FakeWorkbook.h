@@ -25,6 +25,10 @@ public:
   int32_t PaletteVersion = 0;
   std::vector<TDrawingColor> Theme;
   std::vector<TVevFont> Fonts;
+  TVevFont DefaultFont = TVevFont::Create(u"Calibri", 220, TExcelColor::FromTheme(TThemeColor::dk1), TVevFontStyles::None,
+                                          TVevUnderline::None, 2, 0, TFontScheme::Minor);
+  // Theme fonts by scheme (none, minor, major); tests of the theme values set them.
+  TCoreThemeFont* ThemeFonts[3] = {nullptr, nullptr, nullptr};
   std::vector<std::u16string> Sheets{u"Sheet1", u"Data"};
   bool Dates1904 = false;
   int32_t NearestCalls = 0;
@@ -54,6 +58,11 @@ public:
       if (Fonts[i] == font) return static_cast<int32_t>(i);
     Fonts.push_back(font);
     return static_cast<int32_t>(Fonts.size() - 1);
+  }
+  TVevFont GetDefaultFont() override { return DefaultFont; }
+  TCoreThemeFont* GetThemeFont(TFontScheme scheme) override {
+    const auto i = static_cast<int32_t>(scheme);
+    return i >= 0 && i < 3 ? ThemeFonts[i] : nullptr;
   }
   TUIColor GetColorPalette(int32_t index) override { return Palette.at(static_cast<size_t>(index - 1)); }
   int32_t NearestColorIndex(TUIColor color) override {

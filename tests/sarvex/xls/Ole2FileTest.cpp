@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "CfbBuilder.h"
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 using namespace sarvex;
 using sarvex::test::BuildCfb;

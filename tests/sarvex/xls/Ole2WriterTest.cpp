@@ -232,8 +232,7 @@ TEST(Ole2WriterTest, RefusedOperations) {
   const TCfbLayout source = BuildCfb(items);
   const std::u16string invalidOle = u"Invalid OLE Stream operation on stream: \"\"";
   TReadOnlyMemoryStream in(source.Bytes);
-  TMemoryStream out;
-  TMemoryStream out2;  // outlives the file, which finishes its stream when it goes
+  TMemoryStream out, out2;
   TOle2File file(in);
   // Only a stream among the root's children can be written.
   EXPECT_EQ(ErrorOf([&] { file.PrepareForWrite(out, u"Workbook", {}); }), invalidOle);
@@ -252,4 +251,64 @@ TEST(Ole2WriterTest, RefusedOperations) {
   file.Write32(int32_t{-2});
   file.WriteRow(65535);
   EXPECT_EQ(file.Position(), 10);
+}
+
+TEST(Ole2WriterTest, StorageCopyMakesTheStorageTheRoot) {
+  const std::vector<TCfbItem> items = {{u"Workbook", 2, Pattern(5000, 1)},
+                                       {u"_VBA_PROJECT_CUR", 1, {}},
+                                       {u"PROJECT", 2, Pattern(300, 2), 2},
+                                       {u"VBA", 1, {}, 2},
+                                       {u"dir", 2, Pattern(4500, 3), 4},
+                                       {u"Module1", 2, Pattern(70, 4), 4},
+                                       {u"After", 2, Pattern(100, 5)}};
+  const TCfbLayout source = BuildCfb(items);
+  const std::u16string path(u"\0Root Entry\0_VBA_PROJECT_CUR", 28);
+  for (int shift : {9, 12}) {
+    SCOPED_TRACE(shift);
+    const TCfbLayout src = shift == 9 ? source : BuildCfb(items, 12);
+    TReadOnlyMemoryStream in(src.Bytes);
+    TMemoryStream out;
+    TOle2File file(in);
+    file.GetStorages(path, out);
+    const std::vector<uint8_t> copy(out.Memory().begin(), out.Memory().end());
+    TReadOnlyMemoryStream again(copy);
+    TOle2File ole(again);
+    std::vector<std::u16string> names;
+    for (const TOle2Entry& e : ole.ListEntries()) {
+      std::u16string joined;
+      for (const auto& n : e.Path) joined += (joined.empty() ? u"" : u"/") + n;
+      names.push_back(joined);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"PROJECT", u"VBA", u"VBA/Module1", u"VBA/dir"}));
+    EXPECT_EQ(ReadAllOf(copy, u"PROJECT"), items[2].Data);
+    EXPECT_EQ(ReadAllOf(copy, std::u16string(u"\0Root Entry\0VBA\0dir", 19)), items[4].Data);
+    EXPECT_EQ(ReadAllOf(copy, std::u16string(u"\0Root Entry\0VBA\0Module1", 23)), items[5].Data);
+    EXPECT_FALSE(Contains(copy, std::vector<uint8_t>(items[0].Data.begin(), items[0].Data.begin() + 64)));
+  }
+  // Nothing is written for a path that is not there; a stream is no storage.
+  TReadOnlyMemoryStream in(source.Bytes);
+  TOle2File file(in);
+  TMemoryStream none;
+  file.GetStorages(std::u16string(u"\0Root Entry\0Missing", 19), none);
+  EXPECT_EQ(none.Size(), 0);
+  EXPECT_EQ(ErrorOf([&] { file.GetStorages(std::u16string(u"\0Root Entry\0After", 17), none); }),
+            u"This method must be called only for a directory");
+}
+
+TEST(Ole2WriterTest, AnUntypedRootStillCarriesTheMiniStream) {
+  TCfbLayout source = BuildCfb(Source());
+  source.Bytes[source.SectorOffset(source.FirstDirSector) + 66] = 0;
+  const std::vector<uint8_t> out = Save(source.Bytes, Pattern(10, 1));
+  EXPECT_EQ(ReadAllOf(out, u"\x05SummaryInformation"), Source()[1].Data);
+}
+
+TEST(Ole2WriterTest, OverlappingMiniChainsStayReadable) {
+  // "B" starts inside the chain of "A" and ends before it: a copy keeps A's chain whole.
+  std::vector<TCfbItem> items = {{u"Workbook", 2, Pattern(5000, 1)}, {u"A", 2, Pattern(300, 2)}, {u"B", 2, Pattern(100, 3)}};
+  TCfbLayout source = BuildCfb(items);
+  source.PutU32(source.EntryOffset(2) + 116, static_cast<uint32_t>(source.StreamStart[1] + 1));
+  const std::vector<uint8_t> out = Save(source.Bytes, Pattern(10, 1));
+  EXPECT_EQ(ReadAllOf(out, u"A"), items[1].Data);
+  EXPECT_EQ(ReadAllOf(out, u"B"), std::vector<uint8_t>(items[1].Data.begin() + 64, items[1].Data.begin() + 164));
 }
