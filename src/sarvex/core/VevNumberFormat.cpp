@@ -30,15 +30,20 @@ struct TDigits {
   char D[24];
   int Count = 0;
   int Exp = 0;
+  bool Shortest = false; // the shortest digits that read back as the double, not its expansion
+  int ExpShift = 0;      // subtracted from the value's own exponent
+  double Source = 0;
 };
 
-// The first 18 significant digits of |v| (v finite).
-TDigits Expand(double v) {
+TDigits ExpandWith(double v, bool shortest) {
   TDigits r;
   v = std::fabs(v);
+  r.Source = v;
+  r.Shortest = shortest;
   if (v == 0) return r;
   char buf[40];
-  const auto res = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific, 17);
+  const auto res = shortest ? std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific)
+                            : std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific, 17);
   const char* p = buf;
   const char* end = res.ptr;
   for (; p < end && *p != 'e'; ++p)
@@ -48,6 +53,22 @@ TDigits Expand(double v) {
   r.Exp = e;
   while (r.Count > 0 && r.D[r.Count - 1] == '0') --r.Count;
   return r;
+}
+
+// The digits of |v|, first in their shortest form; rounding goes back to the first 18
+// significant digits of the expansion (Precise) only where the shortest form ends exactly on a
+// half, the one case in which the two can round differently.
+TDigits Expand(double v) { return ExpandWith(v, true); }
+
+TDigits Precise(const TDigits& x) {
+  TDigits r = ExpandWith(x.Source, false);
+  r.Exp -= x.ExpShift;
+  r.ExpShift = x.ExpShift;
+  return r;
+}
+
+bool TieRisk(const TDigits& x, int keep) {
+  return x.Shortest && keep >= 0 && keep + 1 == x.Count && x.D[keep] == '5';
 }
 
 // Keeps `keep` significant digits, rounding half away from zero; drops trailing zeros.
@@ -80,6 +101,7 @@ void AppendGeneral(std::u16string& out, double value, int precision, char16_t de
     return;
   }
   TDigits x = Expand(value);
+  if (TieRisk(x, precision)) x = Precise(x);
   RoundDigits(x, precision);
   if (x.Count == 0) {
     out += u'0';
@@ -131,6 +153,7 @@ struct TFixed {
 };
 
 void FixedText(TDigits x, int decimals, TFixed& f) {
+  if (TieRisk(x, std::min(x.Exp + 1 + decimals, 15))) x = Precise(x);
   RoundDigits(x, std::min(x.Exp + 1 + decimals, 15));
   f.Len = 0;
   f.NonZero = x.Count > 0;
@@ -1085,6 +1108,7 @@ bool RenderTemplate(const TTemplate& tp, double v, bool denMode, char16_t thousa
   auto scaled = [&](int32_t e) {
     TDigits x = digits;
     x.Exp -= e;
+    x.ExpShift = e;
     return x;
   };
   FixedText(scaled(exp), d, s);

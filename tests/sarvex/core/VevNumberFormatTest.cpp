@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <iomanip>
 
 #include "FakeWorkbook.h"
 #include "runtime/Unicode.h"
@@ -107,14 +109,14 @@ TEST(VevNumberFormatTest, Fractions) {
       {3, u"# ?/?", u"3  "},
       {-1.25, u"# ?/?", u"-1 1/4"},
       {1.5, u"?/?", u"3/2"},
-      {2.3, u"# ??/16", u"2  5/16"},
+      {2.3, u"# ?\?/16", u"2  5/16"},
       {1.5, u"# ?/4 \"cups\"", u"1 2/4 cups"},
       {0, u"?/?", u" 0/1"},
       {0, u"# ?/?", u" 0 "},
       {0.96, u"# ?/?", u" 1/1"},
       {1.9, u"# ?/4", u"2  "},
-      {3.14159, u"# ??/??", u"3  1/7 "},
-      {3.14159, u"??/??", u"22/7 "},
+      {3.14159, u"# ?\?/??", u"3  1/7 "},
+      {3.14159, u"?\?/??", u"22/7 "},
       {0.06, u"?/?", u" 0/1"},
       {1.5, u"0/", u"3/"},
   });
@@ -482,7 +484,7 @@ TEST(VevNumberFormatTest, ContinuedFractions) {
     EXPECT_EQ(n, c.num) << c.value;
     EXPECT_EQ(d, c.den) << c.value;
   }
-  TFraction f(u"# ??/???", 0);
+  TFraction f(u"# ?\?/???", 0);
   f.AddToNum(0);
   f.AddToNum(2);
   f.AddToNum(3);
@@ -496,6 +498,67 @@ TEST(VevNumberFormatTest, ContinuedFractions) {
   EXPECT_EQ(f.FormatNum(), u"??");
   EXPECT_EQ(f.FormatDen(), u"???");
   EXPECT_EQ(f.FormatLast(), u"");
+}
+
+} // namespace
+} // namespace sarvex
+
+namespace sarvex {
+namespace {
+
+// Fixed text of |v| with `decimals` decimals, rounded half away from zero on the first 18
+// significant digits of the double's expansion, at most 15 of them kept.
+std::string ReferenceFixed(double v, int decimals) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 17);
+  std::string digits;
+  const char* p = buf;
+  for (; p < r.ptr && *p != 'e'; ++p)
+    if (*p != '.') digits += *p;
+  const int exp = std::atoi(p + 1);
+  const int keep = std::min(exp + 1 + decimals, 15);
+  std::string kept = keep > 0 ? digits.substr(0, static_cast<size_t>(keep)) : "";
+  int e = exp;
+  if (keep >= 0 && digits[static_cast<size_t>(keep)] >= '5') {
+    int i = keep - 1;
+    while (i >= 0 && kept[static_cast<size_t>(i)] == '9') kept[static_cast<size_t>(i--)] = '0';
+    if (i < 0) {
+      kept.insert(kept.begin(), '1');
+      ++e;
+    } else {
+      ++kept[static_cast<size_t>(i)];
+    }
+  }
+  // Place the kept digits: kept[0] stands at 10^e.
+  std::string intPart, frac;
+  for (int place = std::max(e, 0); place >= -decimals; --place) {
+    const int idx = e - place;
+    const char c = idx >= 0 && idx < static_cast<int>(kept.size()) ? kept[static_cast<size_t>(idx)] : '0';
+    (place >= 0 ? intPart : frac) += c;
+  }
+  while (intPart.size() > 1 && intPart[0] == '0') intPart.erase(0, 1);
+  return decimals > 0 ? intPart + "." + frac : intPart;
+}
+
+TEST(VevNumberFormatTest, RoundingMatchesTheDecimalExpansion) {
+  const char16_t* formats[] = {u"0", u"0.0", u"0.00", u"0.000", u"0.0000"};
+  uint64_t seed = 99;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return seed >> 11;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    const int decimals = static_cast<int>(next() % 5);
+    double v;
+    switch (i % 4) {
+    case 0: v = static_cast<double>(next() % 2000000) / 1000.0; break;       // thousandths: many halves
+    case 1: v = static_cast<double>(next() % 100000) / 8.0; break;           // exact binary halves
+    case 2: v = static_cast<double>(next()) / 9007199254740992.0 * 1e6; break; // any digits
+    default: v = std::ldexp(static_cast<double>(next() % 1000000), -static_cast<int>(next() % 30)); break;
+    }
+    const std::u16string ours = TVevNumberFormat::FormatValue(TCellValue(v), formats[decimals], nullptr, English());
+    ASSERT_EQ(U8(ours), ReferenceFixed(v, decimals)) << std::setprecision(17) << v << " with " << decimals;
+  }
 }
 
 } // namespace
