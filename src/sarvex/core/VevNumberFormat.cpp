@@ -176,6 +176,42 @@ void FixedText(TDigits x, int decimals, TFixed& f) {
 
 void FixedText(double v, int decimals, TFixed& f) { FixedText(Expand(v), decimals, f); }
 
+// The same text by integer arithmetic, for values whose scaled form is small enough that the
+// product's error cannot move it across a half; false when the value needs the digit path.
+bool FastFixedText(double v, int decimals, TFixed& f) {
+  static constexpr double Pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+  if (decimals < 0 || decimals > 11) return false;
+  const double scaled = std::fabs(v) * Pow10[decimals];
+  if (!(scaled < 1e11)) return false;
+  // The product is within 1.2E-5 of the exact scaled value: decide the rounding only when the
+  // fraction is clearly away from one half.
+  const double whole = std::floor(scaled);
+  const double frac = scaled - whole;
+  if (std::fabs(frac - 0.5) < 1e-4) return false;
+  uint64_t n = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
+  f.NonZero = n != 0;
+  // Digits of n, the last `decimals` of them after the point.
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  f.Len = 0;
+  for (int i = count - 1; i >= decimals; --i) f.S[f.Len++] = digits[i];
+  // Leading zeros are not written: an integer part of 0 gives no digit.
+  if (f.Len == 1 && f.S[0] == '0') f.Len = 0;
+  f.Dot = f.Len;
+  f.S[f.Len++] = '.';
+  f.LastNonZero = -1;
+  for (int i = decimals - 1; i >= 0; --i) {
+    const char c = i < count ? digits[i] : '0';
+    f.S[f.Len++] = c;
+    if (c != '0') f.LastNonZero = f.Len - 1;
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cultures
 
@@ -1094,7 +1130,7 @@ bool RenderTemplate(const TTemplate& tp, double v, bool denMode, char16_t thousa
   const bool scientific = tp.ExpLetter >= 0;
   // The decimal digits of v; in scientific notation the exponent only moves their point, so
   // the mantissa carries no error of a division.
-  const TDigits digits = Expand(v);
+  const TDigits digits = scientific ? Expand(v) : TDigits();
   const int32_t k = std::max<int32_t>(1, tp.Mant.DecIndex);
   int32_t exp = 0;
   if (scientific && digits.Count > 0) {
@@ -1111,7 +1147,7 @@ bool RenderTemplate(const TTemplate& tp, double v, bool denMode, char16_t thousa
     x.ExpShift = e;
     return x;
   };
-  FixedText(scaled(exp), d, s);
+  if (scientific || !FastFixedText(v, d, s)) FixedText(scientific ? scaled(exp) : Expand(v), d, s);
   // A mantissa rounded up to the next power of ten moves to the next exponent.
   if (scientific && digits.Count > 0 && s.Dot > k) {
     exp += k;
