@@ -1306,11 +1306,20 @@ struct TU16Hash {
   size_t operator()(std::u16string_view s) const noexcept { return std::hash<std::u16string_view>()(s); }
 };
 
+constexpr size_t MaxCachedFormatLength = 1024;
+
 TParsedFormat& GetParsedFormat(std::u16string_view format) {
   thread_local std::unordered_map<std::u16string, std::unique_ptr<TParsedFormat>, TU16Hash, std::equal_to<>> cache;
   thread_local std::u16string_view lastKey;
   thread_local TParsedFormat* last = nullptr;
   if (last && lastKey == format) return *last;
+  // Codes far longer than any a spreadsheet writes are parsed for the call only, so that the
+  // cache's memory stays bounded whatever a file holds.
+  if (format.size() > MaxCachedFormatLength) {
+    thread_local std::unique_ptr<TParsedFormat> scratch;
+    scratch = std::make_unique<TParsedFormat>(std::u16string(format));
+    return *scratch;
+  }
   auto it = cache.find(format);
   if (it == cache.end()) {
     if (cache.size() >= 1024) {

@@ -417,6 +417,13 @@ TEST(VevNumberFormatTest, AnyFormatRendersWithoutFailing) {
       EXPECT_NO_THROW(TVevNumberFormat::FormatValue(v, f, &wb, English())) << U8(f);
       EXPECT_NO_THROW(TVevNumberFormat::FormatValue(v, f, nullptr, English())) << U8(f);
     }
+  // A code far longer than any spreadsheet writes still renders, and twice the same way.
+  const std::u16string huge = std::u16string(5000, u'0') + u".00";
+  for (int i = 0; i < 2; ++i) {
+    const std::u16string text = TVevNumberFormat::FormatValue(TCellValue(1.5), huge, nullptr, English());
+    EXPECT_EQ(text.size(), 5003u);
+    EXPECT_EQ(text.substr(4998), u"01.50");
+  }
   // Random codes over the characters that mean something in a format.
   const std::u16string_view alphabet = u"0#?.,;%E+-/\\\"*_[]$@HhMmSsDdYyAaPp:GgeneralRdC1234 <>=";
   uint64_t seed = 12345;
