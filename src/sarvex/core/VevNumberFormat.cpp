@@ -1098,7 +1098,8 @@ void ReplaceDigits(TPlaceContext& c, const TDigitList& list) {
   // Digits left of the leftmost integer placeholder.
   int32_t topPlace = c.S->Dot - 1 + c.Shift; // place of the first digit of s
   if (topPlace >= decIndex && c.S->Dot > 0) {
-    std::u16string extra;
+    thread_local std::u16string extra;
+    extra.clear();
     for (int32_t place = topPlace; place >= decIndex; --place) {
       char16_t digit;
       GetDigit(*c.S, place - c.Shift, false, digit);
