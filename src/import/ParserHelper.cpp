@@ -7,7 +7,7 @@
 
 namespace morvaine {
 
-int TParserHelper::GetImportTransactions(TParsedAccounts& accounts, std::span<const std::u16string_view> list,
+int TParserHelper::GetImportTransactions(TParsedAccounts& accounts, const runtime::TLines& list,
                                          const std::u16string& filename, const std::u16string& aDateFormat,
                                          const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
                                          const TImportCategoryItemCallback& ViewCategoryCallback,

@@ -2,6 +2,7 @@
 
 #include "import/DateHelper.h"
 #include "import/ParserCommons.h"
+#include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,8 @@ namespace {
 
 // Lines that either reader can read: a QIF register, then an OFX statement on its own line. The
 // payee received tells which reader ran.
-const std::vector<std::u16string_view> BothForms = {
-    u"!Type:Bank", u"D01/02/2024", u"T-7.00", u"PQIF PAYEE", u"^",
-    u"<OFX><STMTRS><STMTTRN><TRNAMT>5<NAME>OFX PAYEE</STMTTRN></STMTRS></OFX>",
-};
+const runtime::TLineList BothForms(u"!Type:Bank\nD01/02/2024\nT-7.00\nPQIF PAYEE\n^\n"
+                                  u"<OFX><STMTRS><STMTTRN><TRNAMT>5<NAME>OFX PAYEE</STMTTRN></STMTRS></OFX>");
 
 struct TDispatchResult {
   int Count = 0;
@@ -34,7 +33,7 @@ TDispatchResult Dispatch(const std::u16string& filename) {
   TDateHelper dates;
   std::vector<std::unique_ptr<TParsedTransaction>> received;
   r.Count = TParserHelper::GetImportTransactions(
-      accounts, BothForms, filename, u"m/d/y",
+      accounts, BothForms.Lines, filename, u"m/d/y",
       [&](int, int) {
         ++r.Calls;
         return true;

@@ -159,17 +159,24 @@ int32_t TOle2File::FindChild(int32_t parent, std::u16string_view name) const {
   return found;
 }
 
+void TOle2File::CheckOpen() const {
+  // An object made on something that is not a compound file has no directory to look in.
+  if (FDirBytes.empty()) XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
+}
+
 void TOle2File::CheckReading(std::u16string_view name) const {
   if (FWriting) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {name});
 }
 
 std::unique_ptr<TOle2Directory> TOle2File::FindDir(std::u16string_view name) {
+  CheckOpen();
   const int32_t found = FindChild(0, name);
   if (found < 0) return nullptr;
   return std::make_unique<TOle2Directory>(EntryBytes(found));
 }
 
 int32_t TOle2File::FindPathIndex(std::u16string_view path) const {
+  CheckOpen();
   const std::vector<std::u16string> names = StrSplit(path, std::u16string_view(u"\0", 1));
   if (names.size() < 2 || !names[0].empty() || !SameName(names[1], TOle2Directory::GetName(FDirBytes, 0))) return -1;
   int32_t current = 0;
@@ -185,11 +192,14 @@ std::unique_ptr<TOle2Directory> TOle2File::FindDirWithPath(std::u16string_view p
   return found < 0 ? nullptr : std::make_unique<TOle2Directory>(EntryBytes(found));
 }
 
-std::unique_ptr<TOle2Directory> TOle2File::FindRoot() { return std::make_unique<TOle2Directory>(EntryBytes(0)); }
+std::unique_ptr<TOle2Directory> TOle2File::FindRoot() {
+  CheckOpen();
+  return std::make_unique<TOle2Directory>(EntryBytes(0)); }
 
 bool TOle2File::SelectStream(std::u16string_view name, bool avoidExceptions) {
   CheckReading(name);
   FSelected.reset();
+  if (FDirBytes.empty() && avoidExceptions) return false;
   std::unique_ptr<TOle2Directory> dir =
       !name.empty() && name[0] == u'\0' ? FindDirWithPath(name) : FindDir(name);
   if (!dir || dir->ObjType() != STGTY::Stream) {
@@ -242,6 +252,7 @@ void TOle2File::CheckChain(int64_t start, int64_t size, bool mini) const {
 }
 
 TDirEntryList TOle2File::ListDirs(bool withCopies) {
+  CheckOpen();
   TDirEntryList list;
   for (int32_t i = 0; i < EntryCount(); ++i) {
     const int32_t off = i * TOle2Directory::EntrySize;
@@ -256,6 +267,7 @@ TDirEntryList TOle2File::ListDirs(bool withCopies) {
 
 std::vector<TOle2Entry> TOle2File::ListEntries() {
   CheckReading(u"");
+  CheckOpen();
   struct TItem {
     int32_t Entry;
     std::vector<std::u16string> Prefix;
@@ -427,6 +439,20 @@ void TOle2File::CopyChain(int64_t start, int64_t size, bool isMiniStream, const 
 void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
                                 const std::vector<std::u16string>& deleteNames) {
   if (FWriting || !FFat) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
+  try {
+    DoPrepareForWrite(output, streamName, deleteNames);
+  } catch (...) {
+    // The object stays a reader; nothing of the half-made output is kept.
+    FNewFat.reset();
+    FSelected.reset();
+    FOut = nullptr;
+    FTargetEntryPos = -1;
+    throw;
+  }
+}
+
+void TOle2File::DoPrepareForWrite(TStream& output, std::u16string_view streamName,
+                                  const std::vector<std::u16string>& deleteNames) {
   FTargetEntryPos = -1;
   FNewFat = TOle2FAT::CreateNew(*FHeader, nullptr);
   FSelected.reset();

@@ -90,6 +90,8 @@ private:
   // The entry among the children of parent (its child tree) whose name matches, or -1.
   int32_t FindChild(int32_t parent, std::u16string_view name) const;
   void CheckSelectedSize() const;
+  void CheckOpen() const;
+  void DoPrepareForWrite(TStream& output, std::u16string_view streamName, const std::vector<std::u16string>& deleteNames);
   void CheckChain(int64_t start, int64_t size, bool mini) const;
   int32_t FindPathIndex(std::u16string_view path) const;
   // Header, DIFAT and FAT of an output whose sectors before the tables have these entries.
