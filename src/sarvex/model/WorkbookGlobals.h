@@ -31,6 +31,8 @@ public:
   TReferences* References = nullptr;
   TNameRecordList* Names = nullptr;
   IDxfList* DXF = nullptr;
+  // Style formats come first in the BIFF8 XF table; cell formats follow them.
+  int32_t StyleFormatCount = 0;
 };
 
 } // namespace sarvex
