@@ -66,8 +66,8 @@ public:
   uint16_t Reserved = 0;
   double AutofitAdjustment = 0;
   int32_t AutofitAdjustmentFixed = 0;
-  int32_t MinHeight = 0;
-  int32_t MaxHeight = 0;
+  int32_t AutofitMinHeight = 0;
+  int32_t AutofitMaxHeight = 0;
   int32_t KeepTogether = 0;
 };
 
