@@ -126,7 +126,7 @@ TEST(SSTTest, LongTextsSplitAcrossContinueWithTheirOwnWidthFlag) {
   EXPECT_EQ(records[0].body[8 + 3 + 8170 + 2], 0x00); // first piece 8-bit
   EXPECT_EQ(records[0].body.size(), 8223u);
   EXPECT_EQ(records[1].body[0], 0x01); // the rest 16-bit
-  EXPECT_EQ(records[1].body.size(), 1u + 2 * (150 - (8223 - 8186)));
+  EXPECT_EQ(records[1].body.size(), 1u + 2 * (150 - (8223 - 8184)));
   TSST loaded;
   loaded.Load(*Reread(bytes));
   EXPECT_EQ(Texts(loaded), (std::vector<std::u16string>{std::u16string(8170, u'x'), text}));
