@@ -110,6 +110,13 @@ TSSTEntry* TSST::AddString(const TRichString& text, TExcelFile& workbook) {
   return AddString(text.Value(), runs);
 }
 
+TSSTEntry* TSST::CreateEntryFromOtherString(TExcelFile& workbook, const TCellValue& value) {
+  if (value.Kind == TCellContentKind::StringValue && value.Text.Get_RTFRunCount() > 0)
+    return AddString(value.Text, workbook);
+  if (value.Kind == TCellContentKind::StringValue) return AddString(value.Text.Value(), {});
+  return AddString(value.ToStringInvariant().Value(), {});
+}
+
 void TSST::FixRefs() {
   std::vector<TSSTEntry*> kept;
   kept.reserve(FOrder.size());

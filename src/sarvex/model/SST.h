@@ -70,6 +70,8 @@ public:
   // The entry for a string, with one more reference; runs are the stored 4-byte runs.
   TSSTEntry* AddString(std::u16string text, std::span<const uint8_t> runs);
   TSSTEntry* AddString(const TRichString& text, TExcelFile& workbook);
+  // The entry for a value copied from another workbook: rich text keeps its runs.
+  TSSTEntry* CreateEntryFromOtherString(TExcelFile& workbook, const TCellValue& value);
 
   // Removes and frees every entry no cell uses.
   void FixRefs();

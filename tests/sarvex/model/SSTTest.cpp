@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/FakeWorkbook.h"
 #include "RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/SaveData.h"
@@ -189,4 +190,30 @@ TEST(SSTTest, LoadingMergesDuplicatesAndNeverTrustsCounts) {
   TRecordingStream s;
   TSaveData save(0, nullptr, nullptr, nullptr, 0);
   EXPECT_THROW(tooLong.SaveToStream(s, save), ESarvexException);
+}
+
+TEST(SSTTest, RichTextThroughTheWorkbookFonts) {
+  test::TFakeWorkbook wb;
+  const TVevFont plain = wb.DefaultFont;
+  TVevFont bold = plain;
+  bold.Style = TVevFontStyles::Bold;
+  wb.Fonts = {plain};
+  const TRichString rich(u"big deal", std::vector<TRTFRun>{{4, bold}});
+  TSST sst;
+  TSSTEntry* entry = sst.AddString(rich, wb);
+  EXPECT_EQ(sst.AddString(rich, wb), entry);
+  EXPECT_EQ(entry->RefCount, 2);
+  const TCellValue value = entry->GetValue(&wb);
+  ASSERT_EQ(value.Text.Get_RTFRunCount(), 1);
+  EXPECT_EQ(value.Text.RTFRun(0).FirstChar, 4);
+  EXPECT_EQ(value.Text.RTFRun(0).Font, bold);
+  EXPECT_EQ(entry->GetValue(nullptr).Text.Get_RTFRunCount(), 0);
+
+  // Copied from another workbook: rich text keeps its runs, anything else becomes its text.
+  EXPECT_EQ(sst.CreateEntryFromOtherString(wb, TCellValue(rich)), entry);
+  EXPECT_EQ(sst.CreateEntryFromOtherString(wb, TCellValue(u"big deal"))->Value.Get_HasRichText(), false);
+  EXPECT_EQ(sst.CreateEntryFromOtherString(wb, TCellValue(2.5))->Value.Text, u"2.5");
+  int32_t kind = 0, err = 0;
+  EXPECT_EQ(entry->GetNumericValue(kind, err), 1.0);
+  EXPECT_EQ(kind, 3);
 }
