@@ -1,7 +1,7 @@
 #include "sarvex/model/BOFRecord.h"
 
 #include "sarvex/model/SaveData.h"
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -12,7 +12,7 @@ constexpr uint8_t Stamp[10] = {0xAA, 0x1F, 0xCD, 0x07, 0xC9, 0x00, 0x01, 0x00, 0
 constexpr uint8_t OldStamp[10] = {0x1C, 0x20, 0xCD, 0x07, 0xC9, 0xC0, 0x00, 0x00, 0x06, 0x03};
 
 void CheckBody(std::vector<uint8_t>& data) {
-  if (data.size() < 2 || (data[0] | (data[1] << 8)) != 0x0600) ThrowXlsError(XlsErrCode::OldVersion);
+  if (data.size() < 2 || (data[0] | (data[1] << 8)) != 0x0600) XlsMessages::ThrowException(XlsErr::ErrFileIsNotSupported);
   // The stamp replaces bytes 4 to 13; a shorter body is completed so that the size the record
   // reports stays the size it writes.
   if (data.size() < TBOFRecord::BodySize) data.resize(TBOFRecord::BodySize, 0);

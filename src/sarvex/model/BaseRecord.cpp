@@ -7,7 +7,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/model/BaseRecordLoader.h"
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -133,15 +133,15 @@ void BitOps::SetCardinal(std::span<uint8_t> data, int32_t pos, int64_t value) {
   for (int i = 0; i < 4; ++i) data[pos + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void BitOps::IncWord(std::span<uint8_t> data, int32_t pos, int32_t delta, int32_t max, int32_t errorId) {
+void BitOps::IncWord(std::span<uint8_t> data, int32_t pos, int32_t delta, int32_t max, XlsErr errorId) {
   const int64_t v = static_cast<int64_t>(GetWord(data, pos)) + delta;
-  if (v < 0 || v > max) ThrowXlsError(errorId, {v + 1, static_cast<int64_t>(max) + 1});
+  if (v < 0 || v > max) XlsMessages::ThrowException(errorId, {v + 1, static_cast<int64_t>(max) + 1});
   SetWord(data, pos, static_cast<int32_t>(v));
 }
 
-void BitOps::IncWord(int32_t& value, int32_t delta, int32_t max, int32_t errorId) {
+void BitOps::IncWord(int32_t& value, int32_t delta, int32_t max, XlsErr errorId) {
   const int64_t v = static_cast<int64_t>(value) + delta;
-  if (v < 0 || v > max) ThrowXlsError(errorId, {v + 1, static_cast<int64_t>(max) + 1});
+  if (v < 0 || v > max) XlsMessages::ThrowException(errorId, {v + 1, static_cast<int64_t>(max) + 1});
   value = static_cast<int32_t>(v);
 }
 
@@ -170,20 +170,20 @@ void BitOps::ReadMem(TxBaseRecord*& record, int32_t& pos, uint8_t* dest, int32_t
                      TBaseRecordLoader* loader) {
   do {
     const int64_t remaining = static_cast<int64_t>(record->Data.size()) - pos;
-    if (remaining < 0) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+    if (remaining < 0) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
     if (remaining == 0 && count >= 1) {
       int32_t nextPos = 0;
       if (!record->Continue && loader) {
         std::unique_ptr<TxBaseRecord> next = loader->LoadxBaseRecord();
-        if (!next || next->Id != record->Id) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+        if (!next || next->Id != record->Id) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
         record->Continue = std::make_unique<TContinueRecord>(next->Id, std::move(next->Data));
         // Pieces of the header/footer picture record repeat their 12-byte future header and flags.
         if (next->Id == 0x0866) nextPos = 14;
       }
-      if (!record->Continue) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+      if (!record->Continue) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
       record = record->Continue.get();
       pos = nextPos;
-      if (static_cast<int64_t>(record->Data.size()) < pos) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+      if (static_cast<int64_t>(record->Data.size()) < pos) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
     }
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, static_cast<int64_t>(record->Data.size()) - pos));
     if (dest && n > 0) std::memcpy(dest + destOffset, record->Data.data() + pos, static_cast<size_t>(n));

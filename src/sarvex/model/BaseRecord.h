@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sarvex/core/SarvexObject.h"
+#include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/DataStream.h"
 
 namespace sarvex {
@@ -94,8 +95,8 @@ struct BitOps {
   static int64_t GetCardinal(std::span<const uint8_t> data, int32_t pos);
   static int32_t GetInt32(std::span<const uint8_t> data, int32_t pos);
   static void SetCardinal(std::span<uint8_t> data, int32_t pos, int64_t value);
-  static void IncWord(std::span<uint8_t> data, int32_t pos, int32_t delta, int32_t max, int32_t errorId);
-  static void IncWord(int32_t& value, int32_t delta, int32_t max, int32_t errorId);
+  static void IncWord(std::span<uint8_t> data, int32_t pos, int32_t delta, int32_t max, XlsErr errorId);
+  static void IncWord(int32_t& value, int32_t delta, int32_t max, XlsErr errorId);
   static void IncCardinal(std::span<uint8_t> data, int32_t pos, int64_t delta);
   static int32_t GetIncMaxMin(int32_t value, int32_t delta, int32_t max, int32_t min);
   static int32_t BoolToBit(bool flag, int32_t bit) { return flag ? 1 << bit : 0; }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "sarvex/core/SarvexObject.h"
+#include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/BaseRecord.h"
 
 namespace sarvex {
@@ -20,7 +20,7 @@ struct TRecordHeader {
   uint16_t Size = 0;
 };
 
-class TBaseRecordLoader : public TSarvexObject {
+class TBaseRecordLoader : public TCoreBaseRecordLoader {
 public:
   virtual int32_t Get_GridSize() const = 0;
   virtual void LoadUnsupportedRecord() = 0;

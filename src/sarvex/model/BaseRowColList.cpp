@@ -6,7 +6,7 @@
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/uList.h"
 #include "sarvex/model/SheetInfo.h"
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -120,7 +120,7 @@ void TBaseRowColRecordList::ArrangeInsertRangeCols(int32_t row, const TXlsCellRa
   const int32_t maxCol = TVevConsts::Get_Max_Columns();
   for (const int64_t moved : {static_cast<int64_t>(FList.back().Get_Col()) + delta,
                               static_cast<int64_t>(first->Get_Col()) + delta})
-    if (moved < 0 || moved > maxCol) ThrowXlsError(XlsErrCode::TooManyColumns, {moved + 1, static_cast<int64_t>(maxCol) + 1});
+    if (moved < 0 || moved > maxCol) XlsMessages::ThrowException(XlsErr{50}, {moved + 1, static_cast<int64_t>(maxCol) + 1});
   for (auto it = FList.end(); it != first;) {
     --it;
     *it = it->ChangeCol(static_cast<int32_t>(it->Get_Col() + delta));
@@ -158,7 +158,7 @@ void TBaseRowColRecordList::SaveRangeToStream(IDataStream& dataStream, TSaveData
 }
 
 void TBaseRowColRecordList::CopyFrom(const TBaseRowColRecordList* source, TSheetInfo* sheetInfo) {
-  if (source == this) ThrowXlsError(XlsErrCode::InternalError);
+  if (source == this) XlsMessages::ThrowException(XlsErr::ErrInternal);
   if (!source) return;
   FList.reserve(FList.size() + source->FList.size());
   for (const TCell& c : source->FList) {
@@ -240,7 +240,7 @@ void TBaseRowColList::Insert(int32_t index, std::unique_ptr<TBaseRowColRecordLis
   if (index < 0 || index > FCount) IndexOutOfBounds();
   const int64_t newCount = static_cast<int64_t>(FCount) + 1;
   const int32_t maxRows = TVevConsts::Get_Max_Rows();
-  if (newCount > static_cast<int64_t>(maxRows) + 1) ThrowXlsError(XlsErrCode::TooManyRows, {newCount, static_cast<int64_t>(maxRows) + 1});
+  if (newCount > static_cast<int64_t>(maxRows) + 1) XlsMessages::ThrowException(XlsErr{49}, {newCount, static_cast<int64_t>(maxRows) + 1});
   const size_t at = LowerBound(index);
   for (size_t i = at; i < FRows.size(); ++i) ++FRows[i].first;
   if (rowList) FRows.insert(FRows.begin() + static_cast<ptrdiff_t>(at), {index, std::move(rowList)});
@@ -249,7 +249,7 @@ void TBaseRowColList::Insert(int32_t index, std::unique_ptr<TBaseRowColRecordLis
 
 void TBaseRowColList::AddRow(int32_t row, std::unique_ptr<TBaseRowColRecordList> rowList) {
   const int32_t maxRows = TVevConsts::Get_Max_Rows();
-  if (row < 0 || row > maxRows) ThrowXlsError(XlsErrCode::TooManyRows, {static_cast<int64_t>(row) + 1, static_cast<int64_t>(maxRows) + 1});
+  if (row < 0 || row > maxRows) XlsMessages::ThrowException(XlsErr{49}, {static_cast<int64_t>(row) + 1, static_cast<int64_t>(maxRows) + 1});
   const size_t at = LowerBound(row);
   if (at < FRows.size() && FRows[at].first == row) {
     if (rowList)
@@ -295,7 +295,7 @@ void TBaseRowColList::Clear() {
 }
 
 void TBaseRowColList::CopyFrom(const TBaseRowColList& source, TSheetInfo* sheetInfo) {
-  if (&source == this) ThrowXlsError(XlsErrCode::InternalError);
+  if (&source == this) XlsMessages::ThrowException(XlsErr::ErrInternal);
   for (const auto& [row, list] : source.FRows) {
     std::unique_ptr<TBaseRowColRecordList> copy = CreateRecord(list->Capacity());
     copy->CopyFrom(list.get(), sheetInfo);

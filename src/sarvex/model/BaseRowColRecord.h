@@ -21,7 +21,7 @@ public:
 
   // Adds delta to a 0-based row or column; out of 0..max raises errorCode with the new number
   // and max, both 1-based. The number keeps the new value either way.
-  static void IncRef(int32_t& number, int32_t delta, int32_t max, int32_t errorCode);
+  static void IncRef(int32_t& number, int32_t delta, int32_t max, XlsErr errorCode);
 };
 
 } // namespace sarvex

@@ -1,11 +1,11 @@
 #include "sarvex/model/BaseSection.h"
 
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
 int64_t TBaseSection::TotalSize(TEncryptionData* encryption, bool sstFlag) const {
-  if (!BOF || !EOF_) ThrowXlsError(XlsErrCode::SectionNotLoaded);
+  if (!BOF || !EOF_) XlsMessages::ThrowException(XlsErr::ErrSectionNotLoaded);
   return static_cast<int64_t>(BOF->TotalSize()) + EOF_->TotalSize();
 }
 

@@ -2,7 +2,7 @@
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/ExcelString.h"
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -34,7 +34,7 @@ int32_t Biff8TextSize(std::u16string_view text, int32_t lengthSize) {
 
 void AppendBiff8Text(std::vector<uint8_t>& out, std::u16string_view text, int32_t lengthSize) {
   const size_t limit = lengthSize == 1 ? 0xFF : 0xFFFF;
-  if (text.size() > limit) ThrowXlsError(XlsErrCode::InvalidString);
+  if (text.size() > limit) XlsMessages::ThrowException(XlsErr::ErrInvalidString);
   out.push_back(static_cast<uint8_t>(text.size()));
   if (lengthSize == 2) out.push_back(static_cast<uint8_t>(text.size() >> 8));
   const bool wide = TExcelString::IsWide(text);
@@ -43,6 +43,10 @@ void AppendBiff8Text(std::vector<uint8_t>& out, std::u16string_view text, int32_
     out.push_back(static_cast<uint8_t>(c));
     if (wide) out.push_back(static_cast<uint8_t>(c >> 8));
   }
+}
+
+void CheckRecordBodySize(size_t bodySize) {
+  if (bodySize > static_cast<size_t>(MaxRecordBodySize)) XlsMessages::ThrowException(XlsErr::ErrInvalidString);
 }
 
 } // namespace sarvex

@@ -1,6 +1,6 @@
 #include "sarvex/model/Biff8Utils.h"
 
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex::Biff8Utils {
 
@@ -11,15 +11,15 @@ constexpr int32_t ModelMaxCol = 16383;
 } // namespace
 
 void CheckRow(int64_t row) {
-  if (row < 0 || row > MaxRow) ThrowXlsError(XlsErrCode::TooManyRows, {row + 1, MaxRow + 1});
+  if (row < 0 || row > MaxRow) XlsMessages::ThrowException(XlsErr{49}, {row + 1, MaxRow + 1});
 }
 
 void CheckCol(int64_t col) {
-  if (col < 0 || col > MaxCol) ThrowXlsError(XlsErrCode::TooManyColumns, {col + 1, MaxCol + 1});
+  if (col < 0 || col > MaxCol) XlsMessages::ThrowException(XlsErr{50}, {col + 1, MaxCol + 1});
 }
 
 void CheckXF(int64_t xf) {
-  if (xf < 0 || xf > 4000) ThrowXlsError(XlsErrCode::TooManyXF);
+  if (xf < 0 || xf > 4000) XlsMessages::ThrowException(XlsErr::ErrTooManyXFs);
 }
 
 void CheckChart(int32_t& value, int32_t& other) {
@@ -48,12 +48,12 @@ int32_t CheckAndContractBiff8Col(int32_t col) {
 }
 
 int32_t CheckAndContractRelativeBiff8Row(int32_t offset) {
-  if (offset < -32768 || offset > 32766) ThrowXlsError(XlsErrCode::TooManyRows, {offset, MaxRow + 1});
+  if (offset < -32768 || offset > 32766) XlsMessages::ThrowException(XlsErr{49}, {offset, MaxRow + 1});
   return offset & 0xFFFF;
 }
 
 int32_t CheckAndContractRelativeBiff8Col(int32_t offset) {
-  if (offset < -128 || offset > 126) ThrowXlsError(XlsErrCode::TooManyColumns, {offset, MaxCol + 1});
+  if (offset < -128 || offset > 126) XlsMessages::ThrowException(XlsErr{50}, {offset, MaxCol + 1});
   return offset & 0xFF;
 }
 

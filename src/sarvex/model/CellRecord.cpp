@@ -8,13 +8,13 @@
 #include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/ExcelString.h"
 #include "sarvex/model/SaveData.h"
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
 namespace {
 void RequireSize(std::span<const uint8_t> data, size_t size) {
-  if (data.size() < size) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (data.size() < size) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
 }
 
 void WriteRowCol(IDataStream& dataStream, int32_t row, int32_t col) {
@@ -197,7 +197,7 @@ double TBoolErrRecord::GetNumericValue(int32_t& kind, int32_t& err) const {
 // ---- text
 
 TLabelRecord::TLabelRecord(std::vector<uint8_t> data) : Data(std::move(data)) {
-  if (Data.size() < 8) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (Data.size() < 8) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
 }
 
 void TLabelRecord::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) const {
@@ -209,7 +209,7 @@ std::u16string TLabelRecord::ReadText(int32_t& endPos) const {
   TxBaseRecord* piece = &body;
   endPos = 6;
   std::u16string text = TExcelString::Create(2, piece, endPos, false).Text;
-  if (piece != &body) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+  if (piece != &body) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
   return text;
 }
 
@@ -231,7 +231,7 @@ TCellValue TRStringRecord::GetValue(TExcelFile* workbook) const {
   if (!workbook || static_cast<size_t>(pos) + 2 > Data.size()) return TCellValue(std::move(text));
   const int64_t runCount = BitOps::GetWord(Data, pos);
   pos += 2;
-  if (static_cast<int64_t>(Data.size()) - pos < runCount * 4) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+  if (static_cast<int64_t>(Data.size()) - pos < runCount * 4) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
   const std::span<const uint8_t> runs(Data.data() + pos, static_cast<size_t>(runCount * 4));
   return TCellValue(TRichString::Create(std::move(text), runs, *workbook));
 }

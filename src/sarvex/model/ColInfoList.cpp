@@ -6,7 +6,7 @@
 #include "sarvex/model/ExcelMetrics.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/SheetInfo.h"
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -191,7 +191,7 @@ void TColInfoList::ArrangeInsertCols(const TXlsCellRange& range, int32_t count, 
     return;
   }
   if (range.Left + number > MaxCol())
-    ThrowXlsError(XlsErrCode::TooManyColumns, {range.Left + number + 1, static_cast<int64_t>(MaxCol()) + 1});
+    XlsMessages::ThrowException(XlsErr{50}, {range.Left + number + 1, static_cast<int64_t>(MaxCol()) + 1});
   InsertColumns(range.Left, static_cast<int32_t>(number));
 }
 
@@ -310,7 +310,7 @@ void TColInfoList::Clear() {
 }
 
 void TColInfoList::CopyFrom(const TColInfoList& source) {
-  if (&source == this) ThrowXlsError(XlsErrCode::InternalError);
+  if (&source == this) XlsMessages::ThrowException(XlsErr::ErrInternal);
   DefColWidth = source.DefColWidth;
   StandardWidth = source.StandardWidth;
   FColumns.CopyFrom(source.FColumns);

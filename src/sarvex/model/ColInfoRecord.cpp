@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "sarvex/model/Biff8XFMap.h"
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
 TColInfoRecord::TColInfoRecord(std::vector<uint8_t> data, const IBiff8XFMap* xfMap)
     : TxBaseRecord(0x007D, std::move(data)), XFMap(xfMap) {
-  if (Data.size() < static_cast<size_t>(Length)) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (Data.size() < static_cast<size_t>(Length)) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
 }
 
 int32_t TColInfoRecord::XF() const { return XFMap ? XFMap->GetCellXF2007(GetWord(6)) : GetWord(6); }

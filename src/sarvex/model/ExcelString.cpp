@@ -4,7 +4,7 @@
 
 #include "sarvex/core/Hashing.h"
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -48,7 +48,7 @@ TExcelString TExcelString::Create(int32_t lengthSize, TxBaseRecord*& record, int
       int64_t available = static_cast<int64_t>(record->Data.size()) - pos;
       for (const TxBaseRecord* p = record->Continue.get(); p && available < size; p = p->Continue.get())
         available += static_cast<int64_t>(p->Data.size());
-      if (available < size) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+      if (available < size) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
       block.resize(static_cast<size_t>(size));
       BitOps::ReadMem(record, pos, block.data(), 0, size, nullptr);
     };
@@ -64,11 +64,11 @@ void TExcelString::ReadStr(TxBaseRecord*& record, int32_t& pos, std::u16string& 
   int64_t left = count;
   for (;;) {
     int64_t room = static_cast<int64_t>(record->Data.size()) - pos;
-    if (room < 0) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+    if (room < 0) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
     if (room == 0 && left > 0) {
-      if (!record->Continue) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+      if (!record->Continue) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
       record = record->Continue.get();
-      if (record->Data.empty()) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+      if (record->Data.empty()) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
       const uint8_t previous = pieceOptions;
       pieceOptions = record->Data[0];
       pos = 1;
@@ -89,13 +89,13 @@ void TExcelString::ReadStr(TxBaseRecord*& record, int32_t& pos, std::u16string& 
     left -= take / width;
     if (left == 0) return;
     // A 2-byte character cut by the end of a piece cannot be read.
-    if (room - take != 0) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+    if (room - take != 0) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
   }
 }
 
 TExcelString TExcelString::Create(int32_t lengthSize, std::u16string text, std::span<const uint8_t> runs,
                                   bool forceWide) {
-  if (lengthSize == 1 && text.size() > 255) ThrowXlsError(XlsErrCode::InvalidString);
+  if (lengthSize == 1 && text.size() > 255) XlsMessages::ThrowException(XlsErr::ErrInvalidString);
   TExcelString s;
   s.LengthSize = lengthSize;
   s.OptionFlags = forceWide || IsWide(text) ? 0x01 : 0;
@@ -128,7 +128,7 @@ void TExcelString::CopyToPtr(std::span<uint8_t> dest, int32_t pos, bool writeLen
   if (Get_HasRichText()) put(static_cast<uint32_t>(RichTextSize / 4), 2);
   if (Get_HasFarInfo()) put(static_cast<uint32_t>(FarInfoSize), 4);
   if (Get_CharSize() == 1) {
-    if (!CompressUnicode(Text, dest, pos)) ThrowXlsError(XlsErrCode::InvalidString);
+    if (!CompressUnicode(Text, dest, pos)) XlsMessages::ThrowException(XlsErr::ErrInvalidString);
     pos += static_cast<int32_t>(Text.size());
   } else {
     for (char16_t c : Text) put(c, 2);

@@ -2,14 +2,14 @@
 
 #include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/Biff8XFMap.h"
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
 TMultipleValueRecord::TMultipleValueRecord(int32_t id, std::vector<uint8_t> data, const IBiff8XFMap* xfMap,
                                            int32_t itemSize)
     : TxBaseRecord(id, std::move(data)), XFMap(xfMap), ItemSize(itemSize) {
-  if (Data.size() < 4) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (Data.size() < 4) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
 }
 
 bool TMultipleValueRecord::Eof() const {
@@ -17,9 +17,9 @@ bool TMultipleValueRecord::Eof() const {
 }
 
 int32_t TMultipleValueRecord::NextCol() const {
-  if (Eof()) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (Eof()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   const int32_t col = Get_FirstCol() + Position;
-  if (col > Biff8Utils::MaxCol) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (col > Biff8Utils::MaxCol) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   return col;
 }
 

@@ -7,7 +7,7 @@
 #include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/Biff8XFMap.h"
 #include "sarvex/model/SaveData.h"
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -30,7 +30,7 @@ TRowRecord::TRowRecord(int32_t xf, bool formatted, int32_t height, bool customHe
 }
 
 std::unique_ptr<TRowRecord> TRowRecord::CreateFromBiff8(std::span<const uint8_t> data, const IBiff8XFMap* xfMap) {
-  if (data.size() < 16) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (data.size() < 16) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   auto row = std::make_unique<TRowRecord>(0);
   row->Set_Height(BitOps::GetWord(data, 6) & 0x3FFF);
   row->Reserved = BitOps::GetWord(data, 10);

@@ -4,7 +4,7 @@
 
 #include "sarvex/core/RichString.h"
 #include "sarvex/model/SaveData.h"
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -66,7 +66,7 @@ TSSTEntry* TSST::Intern(std::unique_ptr<TSSTEntry> candidate, bool& existed) {
 }
 
 void TSST::Load(TSSTRecord& sstRecord) {
-  if (sstRecord.Data.size() < 8) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+  if (sstRecord.Data.size() < 8) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
   // The declared count is only a hint: no more strings can follow than the bytes allow
   // (each takes at least a count and an option byte).
   int64_t available = static_cast<int64_t>(sstRecord.Data.size()) - 8;
@@ -92,7 +92,7 @@ void TSST::Load(TSSTRecord& sstRecord) {
 }
 
 TSSTEntry* TSST::AttachToSST(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= IndexData.size()) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (index < 0 || static_cast<size_t>(index) >= IndexData.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   TSSTEntry* entry = IndexData[static_cast<size_t>(index)];
   ++entry->RefCount;
   return entry;
@@ -138,7 +138,7 @@ std::vector<TSSTEntry*> TSST::PrepareToSave(bool sstFlag, uint32_t& totalRefs) {
   totalRefs = 0;
   int32_t index = 0;
   for (TSSTEntry* e : order) {
-    if (e->RefCount <= 0) ThrowXlsError(XlsErrCode::InternalError);
+    if (e->RefCount <= 0) XlsMessages::ThrowException(XlsErr::ErrInternal);
     e->PosInTable = index++;
     totalRefs += static_cast<uint32_t>(e->RefCount);
   }
@@ -190,7 +190,7 @@ public:
     entry.AbsStreamPos = StreamPos() + FPos;
     entry.RecordOffset = static_cast<uint16_t>(entry.AbsStreamPos - FRecordStart);
     const TExcelString& s = entry.Value;
-    if (s.Text.size() > 32767) ThrowXlsError(XlsErrCode::StringTooLong, {s.Text, 32767});
+    if (s.Text.size() > 32767) XlsMessages::ThrowException(XlsErr{60}, {s.Text, 32767});
     Put16(static_cast<uint32_t>(s.Text.size()));
     int32_t optionPos = FPos;
     Put8(s.OptionFlags);

@@ -141,10 +141,13 @@ void TStyleRecord::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) co
   if (Implicit) return;
   if (XF < 0 || XF > MaxXF) XlsMessages::ThrowException(XlsErr::ErrTooManyXFs);
   const std::vector<uint8_t> style = StyleBody();
+  CheckRecordBodySize(style.size());
+  // Both bodies are built before anything is written, so a failure leaves no half style.
+  const std::vector<uint8_t> ex = Get_NeedsStyleEx() ? StyleExBody() : std::vector<uint8_t>();
+  CheckRecordBodySize(ex.size());
   dataStream.WriteHeader(RecordId, static_cast<uint16_t>(style.size()));
   dataStream.Write(style, static_cast<int32_t>(style.size()));
   if (!Get_NeedsStyleEx()) return;
-  const std::vector<uint8_t> ex = StyleExBody();
   dataStream.WriteHeader(StyleExId, static_cast<uint16_t>(ex.size()));
   dataStream.Write(ex, static_cast<int32_t>(ex.size()));
 }

@@ -1,7 +1,7 @@
 #include "sarvex/xls/MemOle2.h"
 
 #include "sarvex/core/VevMessages.h"
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 #include "sarvex/xls/Biff8Utils.h"
 
 namespace sarvex {
@@ -13,7 +13,7 @@ MemOle2::MemOle2(morvaine::runtime::TStream& stream) : FStream(&stream) {}
 
 void MemOle2::Put(const void* data, int32_t count) {
   if (count <= 0) return;
-  if (FStream->Write(data, count) != count) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+  if (FStream->Write(data, count) != count) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
 }
 
 void MemOle2::WriteHeader(uint16_t id, uint16_t size) {
@@ -56,7 +56,7 @@ void MemOle2::Write(std::span<const uint8_t> bytes, int32_t count) { Write(bytes
 
 void MemOle2::Write(std::span<const uint8_t> bytes, int32_t offset, int32_t count) {
   if (offset < 0 || count < 0 || static_cast<size_t>(offset) + count > bytes.size())
-    ThrowXlsError(XlsErrCode::InternalError);
+    XlsMessages::ThrowException(XlsErr::ErrInternal);
   Put(bytes.data() + offset, count);
 }
 
@@ -70,12 +70,12 @@ void MemOle2::SaveBytes(std::span<uint8_t> buffer, int32_t offset) {
   const int64_t size = FStream->Size();
   if (size == 0) return;
   if (offset < 0 || static_cast<int64_t>(offset) + size > static_cast<int64_t>(buffer.size()))
-    ThrowXlsError(XlsErrCode::InternalError);
+    XlsMessages::ThrowException(XlsErr::ErrInternal);
   FStream->SetPosition(0);
   int64_t done = 0;
   while (done < size) {
     const int32_t n = FStream->Read(buffer.data() + offset + done, static_cast<int32_t>(size - done));
-    if (n <= 0) ThrowXlsError(XlsErrCode::EndOfStream, {size - done});
+    if (n <= 0) XlsMessages::ThrowException(XlsErr::ErrEofReached, {size - done});
     done += n;
   }
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -22,7 +22,7 @@ TOle2Directory::TOle2Directory(std::span<const uint8_t> entry) {
 
 void TOle2Directory::Save(TStream& stream) {
   SetSize(FData, 0, FCurrentSize);
-  if (stream.Write(FData.data(), EntrySize) != EntrySize) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+  if (stream.Write(FData.data(), EntrySize) != EntrySize) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
 }
 
 int32_t TOle2Directory::GetNameSize(std::span<const uint8_t> data, int32_t offset) { return data[offset + 64]; }

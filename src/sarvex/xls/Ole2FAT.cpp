@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -52,18 +52,18 @@ std::unique_ptr<TOle2FAT> TOle2FAT::CreateNew(const TOle2Header& header, TStream
   // own DIFAT share describe nothing and are not kept, so a hostile DIFAT cannot grow the table.
   const int64_t sectors = header.SectorsInFile();
   fat->FMaxEntries = (sectors / perSector + 1 + TOle2Header::HeaderDifatEntries) * perSector;
-  if (header.csectDif() > sectors) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (header.csectDif() > sectors) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   const int64_t capacity = std::min(fat->FMaxEntries, (header.csectFat() << (header.FuSectorShift() - 2)) + 125);
   fat->FEntries.reserve(static_cast<size_t>(capacity));
   TOleCycleDetector detector(sectors, &header);
 
   uint8_t headerDifat[512 - TOle2Header::HeaderBytes];
   stream->SetPosition(header.StartPos() + TOle2Header::HeaderBytes);
-  if (stream->Size() - stream->Position() < static_cast<int64_t>(sizeof headerDifat)) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (stream->Size() - stream->Position() < static_cast<int64_t>(sizeof headerDifat)) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   int32_t done = 0;
   while (done < static_cast<int32_t>(sizeof headerDifat)) {
     const int32_t n = stream->Read(headerDifat + done, static_cast<int32_t>(sizeof headerDifat) - done);
-    if (n <= 0) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (n <= 0) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     done += n;
   }
   fat->LoadDifSector(*stream, headerDifat, sizeof headerDifat, detector);
@@ -71,7 +71,7 @@ std::unique_ptr<TOle2FAT> TOle2FAT::CreateNew(const TOle2Header& header, TStream
   std::vector<uint8_t> sector(static_cast<size_t>(sectorSize));
   int64_t dif = header.sectDifStart();
   for (int64_t i = 0; i < header.csectDif(); ++i) {
-    if (dif == ENDOFCHAIN) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (dif == ENDOFCHAIN) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     ReadSourceSector(*stream, header, dif, sector.data());
     fat->LoadDifSector(*stream, sector.data(), sectorSize - 4, detector);
     dif = SectorFromStored(U32At(sector.data() + sectorSize - 4));
@@ -106,8 +106,8 @@ void TOle2FAT::LoadFatSector(const uint8_t* bytes, TOleCycleDetector& detector) 
 }
 
 int64_t TOle2FAT::GetNextSector(int64_t sector) const {
-  if (sector < 0 || sector >= Count()) ThrowXlsError(XlsErrCode::FileInvalid);
-  if (FPoisoned && FPoisoned->contains(static_cast<uint32_t>(sector))) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (sector < 0 || sector >= Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (FPoisoned && FPoisoned->contains(static_cast<uint32_t>(sector))) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   return SectorFromStored(FEntries[static_cast<size_t>(sector)]);
 }
 
@@ -128,7 +128,7 @@ int64_t TOle2FAT::FindSector(int64_t start, int64_t steps) {
 std::unique_ptr<TOle2MiniFAT> TOle2MiniFAT::CreateNew(const TOle2Header& header, TStream* stream, const TOle2FAT& fat) {
   std::unique_ptr<TOle2MiniFAT> mini(new TOle2MiniFAT());
   if (!stream || header.csectMiniFat() == 0) return mini;
-  if (header.csectMiniFat() > header.SectorsInFile()) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (header.csectMiniFat() > header.SectorsInFile()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   const int32_t sectorSize = header.FSectorSize();
   const int64_t capacity = (header.csectMiniFat() << (header.FuSectorShift() - 2)) + 16;
   mini->FEntries.reserve(static_cast<size_t>(capacity));
@@ -136,7 +136,7 @@ std::unique_ptr<TOle2MiniFAT> TOle2MiniFAT::CreateNew(const TOle2Header& header,
   std::vector<uint8_t> sector(static_cast<size_t>(sectorSize));
   int64_t current = header.sectMiniFatStart();
   for (int64_t i = 0; i < header.csectMiniFat(); ++i) {
-    if (current == ENDOFCHAIN) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (current == ENDOFCHAIN) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     ReadSourceSector(*stream, header, current, sector.data());
     for (int32_t e = 0; e < sectorSize / 4; ++e) {
       const uint32_t entry = U32At(sector.data() + 4 * e);
@@ -150,8 +150,8 @@ std::unique_ptr<TOle2MiniFAT> TOle2MiniFAT::CreateNew(const TOle2Header& header,
 }
 
 int64_t TOle2MiniFAT::GetNextSector(int64_t sector) const {
-  if (sector < 0 || sector >= Count()) ThrowXlsError(XlsErrCode::FileInvalid);
-  if (FPoisoned && FPoisoned->contains(static_cast<uint32_t>(sector))) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (sector < 0 || sector >= Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (FPoisoned && FPoisoned->contains(static_cast<uint32_t>(sector))) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   return SectorFromStored(FEntries[static_cast<size_t>(sector)]);
 }
 

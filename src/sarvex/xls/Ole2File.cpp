@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "sarvex/core/StringFunctions.h"
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 #include "sarvex/xls/Biff8Utils.h"
 
 namespace sarvex {
@@ -38,7 +39,7 @@ struct TOle2File::TDeletePlan {
 
   int32_t Valid(int32_t sid) const {
     if (sid == -1) return -1;
-    if (sid < 0 || sid >= static_cast<int32_t>(Deleted.size())) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (sid < 0 || sid >= static_cast<int32_t>(Deleted.size())) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     return sid;
   }
 
@@ -65,7 +66,7 @@ struct TOle2File::TDeletePlan {
     else {
       int32_t parent = d, m = r;
       for (size_t steps = 0; Valid(Left[m]) >= 0; ++steps) {
-        if (steps > Deleted.size()) ThrowXlsError(XlsErrCode::FileInvalid);
+        if (steps > Deleted.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
         parent = m;
         m = Left[m];
       }
@@ -79,13 +80,13 @@ struct TOle2File::TDeletePlan {
   }
 
   void Repair(int32_t entry, std::vector<bool>& visited, int32_t depth) {
-    if (depth > MaxTreeDepth) ThrowXlsError(XlsErrCode::FileInvalid);
-    if (visited[entry]) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (depth > MaxTreeDepth) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (visited[entry]) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     visited[entry] = true;
     for (std::vector<int32_t>* links : {&Child, &Left, &Right}) {
       int32_t& link = (*links)[entry];
       for (size_t steps = 0; Valid(link) >= 0 && Deleted[link]; ++steps) {
-        if (steps > Deleted.size()) ThrowXlsError(XlsErrCode::FileInvalid);
+        if (steps > Deleted.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
         RemoveAt(link);
       }
       if (link >= 0) Repair(link, visited, depth + 1);
@@ -106,14 +107,14 @@ TOle2File::TOle2File(TStream& stream, bool avoidExceptions) : FSource(&stream) {
   const int32_t sectorSize = FHeader->FSectorSize();
   int64_t sector = FHeader->sectDirStart();
   while (sector != ENDOFCHAIN) {
-    if (static_cast<int64_t>(FDirSectors.size()) >= FHeader->SectorsInFile()) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (static_cast<int64_t>(FDirSectors.size()) >= FHeader->SectorsInFile()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     const size_t at = FDirBytes.size();
     FDirBytes.resize(at + sectorSize);
     ReadSourceSector(stream, *FHeader, sector, FDirBytes.data() + at);
     FDirSectors.push_back(sector);
     sector = FFat->GetNextSector(sector);
   }
-  if (FDirBytes.empty()) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (FDirBytes.empty()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   FRoot = std::make_unique<TOle2Directory>(EntryBytes(0));
   FBuffer = std::make_unique<TSectorBuffer>(*FHeader, stream);
   FEncryption = std::make_unique<TEncryptionData>();
@@ -146,7 +147,7 @@ int32_t TOle2File::FindChild(int32_t parent, std::u16string_view name) const {
   while (!stack.empty()) {
     const int32_t e = stack.back();
     stack.pop_back();
-    if (e < 0 || e >= count || visited[e]) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (e < 0 || e >= count || visited[e]) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     visited[e] = true;
     const int32_t off = e * TOle2Directory::EntrySize;
     if (TOle2Directory::GetType(FDirBytes, off) != STGTY::Invalid &&
@@ -158,37 +159,52 @@ int32_t TOle2File::FindChild(int32_t parent, std::u16string_view name) const {
   return found;
 }
 
+void TOle2File::CheckOpen() const {
+  // An object made on something that is not a compound file has no directory to look in.
+  if (FDirBytes.empty()) XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
+}
+
 void TOle2File::CheckReading(std::u16string_view name) const {
-  if (FWriting) ThrowXlsError(XlsErrCode::InvalidOleStream, {name});
+  if (FWriting) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {name});
 }
 
 std::unique_ptr<TOle2Directory> TOle2File::FindDir(std::u16string_view name) {
+  CheckOpen();
   const int32_t found = FindChild(0, name);
   if (found < 0) return nullptr;
   return std::make_unique<TOle2Directory>(EntryBytes(found));
 }
 
-std::unique_ptr<TOle2Directory> TOle2File::FindDirWithPath(std::u16string_view path) {
+int32_t TOle2File::FindPathIndex(std::u16string_view path) const {
+  CheckOpen();
   const std::vector<std::u16string> names = StrSplit(path, std::u16string_view(u"\0", 1));
-  if (names.size() < 2 || !names[0].empty() || !SameName(names[1], FRoot->Name())) return nullptr;
+  if (names.size() < 2 || !names[0].empty() || !SameName(names[1], TOle2Directory::GetName(FDirBytes, 0))) return -1;
   int32_t current = 0;
   for (size_t level = 2; level < names.size(); ++level) {
     current = FindChild(current, names[level]);
-    if (current < 0) return nullptr;
+    if (current < 0) return -1;
   }
-  return std::make_unique<TOle2Directory>(EntryBytes(current));
+  return current;
 }
 
-std::unique_ptr<TOle2Directory> TOle2File::FindRoot() { return std::make_unique<TOle2Directory>(EntryBytes(0)); }
+std::unique_ptr<TOle2Directory> TOle2File::FindDirWithPath(std::u16string_view path) {
+  const int32_t found = FindPathIndex(path);
+  return found < 0 ? nullptr : std::make_unique<TOle2Directory>(EntryBytes(found));
+}
+
+std::unique_ptr<TOle2Directory> TOle2File::FindRoot() {
+  CheckOpen();
+  return std::make_unique<TOle2Directory>(EntryBytes(0)); }
 
 bool TOle2File::SelectStream(std::u16string_view name, bool avoidExceptions) {
   CheckReading(name);
   FSelected.reset();
+  if (FDirBytes.empty() && avoidExceptions) return false;
   std::unique_ptr<TOle2Directory> dir =
       !name.empty() && name[0] == u'\0' ? FindDirWithPath(name) : FindDir(name);
   if (!dir || dir->ObjType() != STGTY::Stream) {
     if (avoidExceptions) return false;
-    ThrowXlsError(XlsErrCode::NotXls);
+    XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
   }
   FSelected = std::move(dir);
   FPosition = 0;
@@ -218,7 +234,7 @@ void TOle2File::CheckSelectedSize() const {
   }
   if (!ok) {
     const_cast<TOle2File*>(this)->FSelected.reset();
-    ThrowXlsError(XlsErrCode::FileInvalid);
+    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   }
 }
 
@@ -229,13 +245,14 @@ void TOle2File::CheckChain(int64_t start, int64_t size, bool mini) const {
   std::vector<bool> seen(static_cast<size_t>(std::max<int64_t>(tableSize, 0)), false);
   int64_t sector = start;
   for (int64_t i = 0; i < steps; ++i) {
-    if (sector < 0 || sector >= tableSize || seen[sector]) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (sector < 0 || sector >= tableSize || seen[sector]) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     seen[sector] = true;
     if (i + 1 < steps) sector = mini ? FMiniFat->GetNextSector(sector) : FFat->GetNextSector(sector);
   }
 }
 
 TDirEntryList TOle2File::ListDirs(bool withCopies) {
+  CheckOpen();
   TDirEntryList list;
   for (int32_t i = 0; i < EntryCount(); ++i) {
     const int32_t off = i * TOle2Directory::EntrySize;
@@ -250,6 +267,7 @@ TDirEntryList TOle2File::ListDirs(bool withCopies) {
 
 std::vector<TOle2Entry> TOle2File::ListEntries() {
   CheckReading(u"");
+  CheckOpen();
   struct TItem {
     int32_t Entry;
     std::vector<std::u16string> Prefix;
@@ -265,7 +283,7 @@ std::vector<TOle2Entry> TOle2File::ListEntries() {
     TItem item = std::move(stack.back());
     stack.pop_back();
     const int32_t e = item.Entry;
-    if (e < 0 || e >= count || visited[e]) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (e < 0 || e >= count || visited[e]) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     visited[e] = true;
     const int32_t off = e * TOle2Directory::EntrySize;
     const STGTY type = TOle2Directory::GetType(FDirBytes, off);
@@ -304,7 +322,7 @@ void TOle2File::Read(uint8_t* destination, int64_t count) {
   if (count <= 0 || !FSelected) return;
   CheckReading(u"");
   const int64_t size = FSelected->CurrentSize();
-  if (FPosition + count > size) ThrowXlsError(XlsErrCode::EndOfStream, {FPosition + count - size});
+  if (FPosition + count > size) XlsMessages::ThrowException(XlsErr::ErrEofReached, {FPosition + count - size});
   const int32_t sectorSize = FHeader->FSectorSize();
   const int32_t shift = FHeader->FuSectorShift();
   const int32_t miniShift = FHeader->uMiniSectorShift();
@@ -330,17 +348,17 @@ void TOle2File::Read(uint8_t* destination, int64_t count) {
 }
 
 void TOle2File::SeekForward(int64_t target) {
-  if (FPosition > target) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (FPosition > target) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   if (FPosition < target) Read(nullptr, target - FPosition);
 }
 
 bool TOle2File::NextEof(int64_t count) {
-  if (FWriting) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+  if (FWriting) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
   return FPosition + count >= Length();
 }
 
 void TOle2File::SetPosition(int64_t value) {
-  if (FWriting || value < 0 || value > Length()) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+  if (FWriting || value < 0 || value > Length()) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
   FPosition = value;
 }
 
@@ -349,7 +367,7 @@ void TOle2File::OverWrite(std::span<const uint8_t> bytes) {
   CheckReading(u"");
   const int64_t size = FSelected->CurrentSize();
   const auto count = static_cast<int64_t>(bytes.size());
-  if (FPosition + count > size) ThrowXlsError(XlsErrCode::EndOfStream, {FPosition + count - size});
+  if (FPosition + count > size) XlsMessages::ThrowException(XlsErr::ErrEofReached, {FPosition + count - size});
   const int32_t sectorSize = FHeader->FSectorSize();
   const int32_t shift = FHeader->FuSectorShift();
   const int32_t miniShift = FHeader->uMiniSectorShift();
@@ -411,7 +429,7 @@ void TOle2File::CopyChain(int64_t start, int64_t size, bool isMiniStream, const 
       }
     }
     if (FOut->Position() != FHeader->SectToStPos(FNewFat->Count(), FOutStart)) Assertion(u"New Stream IO Error");
-    if (FOut->Write(sector.data(), sectorSize) != sectorSize) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+    if (FOut->Write(sector.data(), sectorSize) != sectorSize) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
     const bool more = i + 1 < sectors;
     FNewFat->Add(more ? FNewFat->Count() + 1 : ENDOFCHAIN);
     if (more) current = FFat->GetNextSector(current);
@@ -420,7 +438,21 @@ void TOle2File::CopyChain(int64_t start, int64_t size, bool isMiniStream, const 
 
 void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
                                 const std::vector<std::u16string>& deleteNames) {
-  if (FWriting || !FFat) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+  if (FWriting || !FFat) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
+  try {
+    DoPrepareForWrite(output, streamName, deleteNames);
+  } catch (...) {
+    // The object stays a reader; nothing of the half-made output is kept.
+    FNewFat.reset();
+    FSelected.reset();
+    FOut = nullptr;
+    FTargetEntryPos = -1;
+    throw;
+  }
+}
+
+void TOle2File::DoPrepareForWrite(TStream& output, std::u16string_view streamName,
+                                  const std::vector<std::u16string>& deleteNames) {
   FTargetEntryPos = -1;
   FNewFat = TOle2FAT::CreateNew(*FHeader, nullptr);
   FSelected.reset();
@@ -460,7 +492,7 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
   if (target < 0 || TOle2Directory::GetType(FDirBytes, target * TOle2Directory::EntrySize) != STGTY::Stream ||
       (plan && plan->Deleted[target])) {
     FNewFat.reset();
-    ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+    XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
   }
 
   auto isKeptStream = [&](int32_t i) {
@@ -468,27 +500,40 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
     return i != target && TOle2Directory::GetType(FDirBytes, off) == STGTY::Stream && !(plan && plan->Deleted[i]);
   };
 
-  // Which bytes of each mini sector belong to a stream that is kept.
+  // Which bytes of each mini sector belong to a stream that is kept. The rebuilt MiniFAT links
+  // exactly those sectors as the source did; a chain's last sector ends there unless another
+  // (overlapping) chain goes on from it.
   const int64_t miniCount = FMiniFat->Count();
   std::vector<uint8_t> miniKeep(static_cast<size_t>(miniCount), 0);
   std::vector<int64_t> newMiniFat(static_cast<size_t>(miniCount), FREESECT);
+  std::vector<bool> inner(static_cast<size_t>(miniCount), false);
+  std::vector<int64_t> lasts;
   for (int32_t i = 1; i < count; ++i) {
     if (!isKeptStream(i)) continue;
     const int32_t off = i * TOle2Directory::EntrySize;
-    int64_t remaining = TOle2Directory::GetSize(FDirBytes, off);
-    if (remaining >= cutoff || remaining == 0) continue;
-    if (remaining > FRoot->CurrentSize()) ThrowXlsError(XlsErrCode::FileInvalid);
-    int64_t mini = TOle2Directory::GetSectStart(FDirBytes, off);
+    const int64_t size = TOle2Directory::GetSize(FDirBytes, off);
+    if (size >= cutoff || size == 0) continue;
+    if (size > FRoot->CurrentSize()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    const int64_t start = TOle2Directory::GetSectStart(FDirBytes, off);
+    CheckChain(start, size, true);
+    int64_t remaining = size;
+    int64_t mini = start;
     while (remaining > 0) {
-      if (mini < 0 || mini >= miniCount) ThrowXlsError(XlsErrCode::FileInvalid);
       const auto used = static_cast<uint8_t>(std::min<int64_t>(remaining, miniSize));
       miniKeep[mini] = std::max(miniKeep[mini], used);
       remaining -= used;
-      const int64_t next = remaining > 0 ? FMiniFat->GetNextSector(mini) : ENDOFCHAIN;
-      newMiniFat[mini] = next;
-      mini = next;
+      if (remaining > 0) {
+        const int64_t next = FMiniFat->GetNextSector(mini);
+        newMiniFat[mini] = next;
+        inner[mini] = true;
+        mini = next;
+      } else {
+        lasts.push_back(mini);
+      }
     }
   }
+  for (int64_t last : lasts)
+    if (!inner[last]) newMiniFat[last] = ENDOFCHAIN;
 
   output.SetPosition(FOutStart + sectorSize);
   int64_t previousDir = -1, dirStart = ENDOFCHAIN;
@@ -517,7 +562,7 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
         TOle2Directory::SetSize(dirSector, off, 0);
         FSelected = std::make_unique<TOle2Directory>(std::span<const uint8_t>(dirSector).subspan(off, 128));
         targetOffset = off;
-      } else if ((i == 0 && type == STGTY::Root) || (type == STGTY::Stream && size >= cutoff)) {
+      } else if (i == 0 || (type == STGTY::Stream && size >= cutoff)) {
         const int64_t start = TOle2Directory::GetSectStart(dirSector, off);
         if (size == 0 || start == ENDOFCHAIN) {
           TOle2Directory::SetSectStart(dirSector, off, ENDOFCHAIN);
@@ -529,7 +574,7 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
     }
     if (targetOffset >= 0 && FTargetEntryPos < 0) FTargetEntryPos = output.Position() + targetOffset;
     if (output.Position() != FHeader->SectToStPos(FNewFat->Count(), FOutStart)) Assertion(u"New Stream IO Error");
-    if (output.Write(dirSector.data(), sectorSize) != sectorSize) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+    if (output.Write(dirSector.data(), sectorSize) != sectorSize) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
     AppendFatLinked(previousDir, firstDir, dirStart);
   }
   FHeader->sectDirStart(dirStart);
@@ -544,7 +589,7 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
       const int64_t index = s * perFatSector + e;
       if (index < miniCount) PutU32(bytes.data() + 4 * e, newMiniFat[index]);
     }
-    if (output.Write(bytes.data(), sectorSize) != sectorSize) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+    if (output.Write(bytes.data(), sectorSize) != sectorSize) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
     AppendFatLinked(previousMini, firstMini, miniStart);
   }
   FHeader->sectMiniFatStart(miniStart);
@@ -559,12 +604,12 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
 }
 
 void TOle2File::CheckWritingForData() {
-  if (!FWriting) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+  if (!FWriting) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
 }
 
 void TOle2File::WriteBytes(const uint8_t* data, int32_t count) {
   if (count <= 0) return;
-  if (FOut->Write(data, count) != count) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+  if (FOut->Write(data, count) != count) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
   FSelected->CurrentSize(FSelected->CurrentSize() + count);
 }
 
@@ -616,7 +661,7 @@ void TOle2File::WriteMem(const void* source, int32_t count) {
   if (!FSelected || count <= 0) return;
   CheckWritingForData();
   if (FEncryption->Engine) {
-    if (count > 21) ThrowXlsError(XlsErrCode::FileInvalid);
+    if (count > 21) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     uint8_t work[21];
     std::memcpy(work, source, static_cast<size_t>(count));
     FEncryption->Engine->EncodeInPlace(work, count, Position(), FEncryption->ActualRecordLen);
@@ -632,7 +677,7 @@ void TOle2File::Write(std::span<const uint8_t> bytes, int32_t offset, int32_t co
   if (!FSelected) return;
   CheckWritingForData();
   if (offset < 0 || count < 0 || static_cast<size_t>(offset) + count > bytes.size())
-    ThrowXlsError(XlsErrCode::InternalError);
+    XlsMessages::ThrowException(XlsErr::ErrInternal);
   if (FEncryption->Engine) {
     const std::vector<uint8_t> coded =
         FEncryption->Engine->Encode(bytes, offset, Position(), count, FEncryption->ActualRecordLen);
@@ -648,7 +693,7 @@ void TOle2File::WriteRaw(std::span<const uint8_t> bytes, int32_t offset, int32_t
   if (!FSelected) return;
   CheckWritingForData();
   if (offset < 0 || count < 0 || static_cast<size_t>(offset) + count > bytes.size())
-    ThrowXlsError(XlsErrCode::InternalError);
+    XlsMessages::ThrowException(XlsErr::ErrInternal);
   WriteBytes(bytes.data() + offset, count);
 }
 
@@ -657,31 +702,16 @@ int64_t TOle2File::Position() {
   return FPosition;
 }
 
-void TOle2File::FinishStream() {
-  if (!FWriting) return;
-  FWriting = false;
+void TOle2File::WriteAllocationTables(TStream& out, int64_t outStart, std::vector<int64_t> entries) {
   const int32_t sectorSize = FHeader->FSectorSize();
   const int32_t shift = FHeader->FuSectorShift();
   const int64_t perSector = sectorSize / 4;
-  int64_t size = FSelected->CurrentSize();
-  const std::vector<uint8_t> zeros(static_cast<size_t>(std::max<int64_t>(FHeader->FulMiniSectorCutoff(), sectorSize)), 0);
-  auto writeOut = [&](const uint8_t* data, int64_t n) {
-    if (n > 0 && FOut->Write(data, static_cast<int32_t>(n)) != n) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
-  };
-  if (size < FHeader->FulMiniSectorCutoff()) {
-    writeOut(zeros.data(), FHeader->FulMiniSectorCutoff() - size);
-    size = FHeader->FulMiniSectorCutoff();
-    FSelected->CurrentSize(size);
-  }
-  if (size % sectorSize != 0) writeOut(zeros.data(), sectorSize - size % sectorSize);
-  const int64_t last = (size - 1) >> shift;
-  const int64_t newCount = FFat->Count();
-  const int64_t difStart = newCount + last + 1;
-
+  const auto used = static_cast<int64_t>(entries.size());
+  const int64_t difStart = used;
   int64_t fat = 0, dif = 0, previousDif = -1;
   while (dif != previousDif) {
     previousDif = dif;
-    const int64_t total = newCount + last + 1 + dif;
+    const int64_t total = used + dif;
     fat = ((total - 1) >> (shift - 2)) + 1;
     for (;;) {
       const int64_t next = ((total + fat - 1) >> (shift - 2)) + 1;
@@ -693,19 +723,18 @@ void TOle2File::FinishStream() {
   FHeader->csectFat(fat);
   FHeader->csectDif(dif);
   FHeader->sectDifStart(dif > 0 ? difStart : ENDOFCHAIN);
+  auto writeOut = [&](const uint8_t* data, int64_t n) {
+    if (n > 0 && out.Write(data, static_cast<int32_t>(n)) != n) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
+  };
 
-  FOut->SetPosition(FTargetEntryPos);
-  FSelected->SectStart(newCount);
-  FSelected->Save(*FOut);
-
-  FOut->SetPosition(FOutStart);
-  FHeader->Save(*FOut);
+  out.SetPosition(outStart);
+  FHeader->Save(out);
   std::vector<uint8_t> headerDifat(static_cast<size_t>(sectorSize - TOle2Header::HeaderBytes), 0);
   for (int64_t i = 0; i < TOle2Header::HeaderDifatEntries; ++i)
     PutU32(headerDifat.data() + 4 * i, i < fat ? difStart + dif + i : FREESECT);
   writeOut(headerDifat.data(), static_cast<int64_t>(headerDifat.size()));
 
-  FOut->SetPosition(FHeader->SectToStPos(difStart, FOutStart));
+  out.SetPosition(FHeader->SectToStPos(difStart, outStart));
   std::vector<uint8_t> bytes(static_cast<size_t>(sectorSize));
   for (int64_t d = 0; d < dif; ++d) {
     for (int64_t k = 0; k < perSector - 1; ++k) {
@@ -715,19 +744,190 @@ void TOle2File::FinishStream() {
     PutU32(bytes.data() + sectorSize - 4, d + 1 < dif ? difStart + d + 1 : ENDOFCHAIN);
     writeOut(bytes.data(), sectorSize);
   }
+  for (int64_t i = 0; i < dif; ++i) entries.push_back(DIFSECT);
+  for (int64_t i = 0; i < fat; ++i) entries.push_back(FATSECT);
+  while (static_cast<int64_t>(entries.size()) % perSector != 0) entries.push_back(FREESECT);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    PutU32(bytes.data() + 4 * (i % perSector), entries[i]);
+    if ((i + 1) % perSector == 0) writeOut(bytes.data(), sectorSize);
+  }
+  out.SetPosition(out.Size());
+}
 
-  int64_t written = 0;
-  auto put = [&](int64_t value) {
-    PutU32(bytes.data() + 4 * (written % perSector), value);
-    ++written;
-    if (written % perSector == 0) writeOut(bytes.data(), sectorSize);
+void TOle2File::FinishStream() {
+  if (!FWriting) return;
+  FWriting = false;
+  const int32_t sectorSize = FHeader->FSectorSize();
+  const int32_t shift = FHeader->FuSectorShift();
+  int64_t size = FSelected->CurrentSize();
+  const std::vector<uint8_t> zeros(static_cast<size_t>(std::max<int64_t>(FHeader->FulMiniSectorCutoff(), sectorSize)), 0);
+  auto writeOut = [&](const uint8_t* data, int64_t n) {
+    if (n > 0 && FOut->Write(data, static_cast<int32_t>(n)) != n) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
   };
-  for (int64_t i = 0; i < newCount; ++i) put(SectorFromStored((*FFat)[i]));
-  for (int64_t i = 0; i <= last; ++i) put(i < last ? newCount + i + 1 : ENDOFCHAIN);
-  for (int64_t i = 0; i < dif; ++i) put(DIFSECT);
-  for (int64_t i = 0; i < fat; ++i) put(FATSECT);
-  while (written % perSector != 0) put(FREESECT);
-  FOut->SetPosition(FOut->Size());
+  if (size < FHeader->FulMiniSectorCutoff()) {
+    writeOut(zeros.data(), FHeader->FulMiniSectorCutoff() - size);
+    size = FHeader->FulMiniSectorCutoff();
+    FSelected->CurrentSize(size);
+  }
+  if (size % sectorSize != 0) writeOut(zeros.data(), sectorSize - size % sectorSize);
+  const int64_t last = (size - 1) >> shift;
+  const int64_t newCount = FFat->Count();
+
+  FOut->SetPosition(FTargetEntryPos);
+  FSelected->SectStart(newCount);
+  FSelected->Save(*FOut);
+
+  std::vector<int64_t> entries;
+  entries.reserve(static_cast<size_t>(newCount + last + 1));
+  for (int64_t i = 0; i < newCount; ++i) entries.push_back(SectorFromStored((*FFat)[i]));
+  for (int64_t i = 0; i <= last; ++i) entries.push_back(i < last ? newCount + i + 1 : ENDOFCHAIN);
+  WriteAllocationTables(*FOut, FOutStart, std::move(entries));
+}
+
+void TOle2File::GetStorages(std::u16string_view path, TStream& output) {
+  CheckReading(u"");
+  FSelected.reset();
+  const int32_t storage = FindPathIndex(path);
+  if (storage < 0) return;
+  if (TOle2Directory::GetType(FDirBytes, storage * TOle2Directory::EntrySize) != STGTY::Storage)
+    Assertion(u"This method must be called only for a directory");
+  const int32_t count = EntryCount();
+  const int32_t sectorSize = FHeader->FSectorSize();
+  const int32_t miniSize = FHeader->MiniSectorSize();
+  const int32_t miniPerSector = sectorSize / miniSize;
+  const int64_t cutoff = FHeader->FulMiniSectorCutoff();
+  const std::array<uint8_t, TOle2Header::HeaderBytes> savedHeader = FHeader->Bytes();
+  auto link = [&](int32_t e, int32_t which) {
+    const int32_t off = e * TOle2Directory::EntrySize;
+    const int32_t sid = which == 0 ? TOle2Directory::GetLeftSid(FDirBytes, off)
+                        : which == 1 ? TOle2Directory::GetRightSid(FDirBytes, off)
+                                     : TOle2Directory::GetChildSid(FDirBytes, off);
+    if (sid != -1 && (sid < 0 || sid >= count)) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    return sid;
+  };
+
+  // The entries below the storage, numbered in post-order (child, left, right, entry) from 1.
+  std::vector<int32_t> newIndex(static_cast<size_t>(count), -1);
+  std::vector<int32_t> order;
+  std::vector<bool> visited(static_cast<size_t>(count), false);
+  visited[0] = visited[storage] = true;
+  std::function<void(int32_t, int32_t)> post = [&](int32_t e, int32_t depth) {
+    if (e == -1) return;
+    if (depth > MaxTreeDepth || visited[e]) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    visited[e] = true;
+    post(link(e, 2), depth + 1);
+    post(link(e, 0), depth + 1);
+    post(link(e, 1), depth + 1);
+    order.push_back(e);
+    newIndex[e] = static_cast<int32_t>(order.size());
+  };
+  post(link(storage, 2), 0);
+
+  std::vector<int64_t> fat;
+  std::vector<int64_t> miniFat;
+  std::vector<uint8_t> miniStream;
+  std::vector<std::array<uint8_t, TOle2Directory::EntrySize>> entries(order.size());
+  std::vector<uint8_t> sector(static_cast<size_t>(sectorSize));
+  output.SetPosition(sectorSize);
+  for (size_t k = 0; k < order.size(); ++k) {
+    const int32_t e = order[k];
+    std::copy_n(EntryBytes(e).begin(), TOle2Directory::EntrySize, entries[k].begin());
+    std::span<uint8_t> entry(entries[k]);
+    TOle2Directory::SetColor(entry, 0, 1);
+    for (int which = 0; which < 3; ++which) {
+      const int32_t sid = link(e, which);
+      const int32_t mapped = sid == -1 ? -1 : newIndex[sid];
+      if (which == 0) TOle2Directory::SetLeftSid(entry, 0, mapped);
+      else if (which == 1) TOle2Directory::SetRightSid(entry, 0, mapped);
+      else TOle2Directory::SetChildSid(entry, 0, mapped);
+    }
+    if (TOle2Directory::GetType(entry, 0) != STGTY::Stream) continue;
+    const int64_t size = TOle2Directory::GetSize(entry, 0);
+    const int64_t start = TOle2Directory::GetSectStart(entry, 0);
+    if (size == 0) {
+      TOle2Directory::SetSectStart(entry, 0, ENDOFCHAIN);
+      continue;
+    }
+    if (size >= cutoff) {
+      CheckChain(start, size, false);
+      TOle2Directory::SetSectStart(entry, 0, static_cast<int64_t>(fat.size()));
+      const int64_t sectors = (size + sectorSize - 1) / sectorSize;
+      int64_t current = start;
+      for (int64_t i = 0; i < sectors; ++i) {
+        ReadSourceSector(*FSource, *FHeader, current, sector.data());
+        const int64_t copied = i * sectorSize;
+        if (size - copied < sectorSize) std::fill(sector.begin() + (size - copied), sector.end(), uint8_t{0});
+        if (output.Write(sector.data(), sectorSize) != sectorSize) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
+        fat.push_back(i + 1 < sectors ? static_cast<int64_t>(fat.size()) + 1 : ENDOFCHAIN);
+        if (i + 1 < sectors) current = FFat->GetNextSector(current);
+      }
+    } else {
+      CheckChain(FRoot->SectStart(), FRoot->CurrentSize(), false);
+      CheckChain(start, size, true);
+      TOle2Directory::SetSectStart(entry, 0, static_cast<int64_t>(miniFat.size()));
+      const int64_t minis = (size + miniSize - 1) / miniSize;
+      int64_t mini = start;
+      for (int64_t i = 0; i < minis; ++i) {
+        ReadSourceSector(*FSource, *FHeader, FFat->FindSector(FRoot->SectStart(), mini / miniPerSector), sector.data());
+        const size_t at = miniStream.size();
+        const auto from = sector.begin() + (mini % miniPerSector) * miniSize;
+        miniStream.insert(miniStream.end(), from, from + miniSize);
+        const int64_t used = std::min<int64_t>(miniSize, size - i * miniSize);
+        std::fill(miniStream.begin() + at + used, miniStream.end(), uint8_t{0});
+        miniFat.push_back(i + 1 < minis ? static_cast<int64_t>(miniFat.size()) + 1 : ENDOFCHAIN);
+        if (i + 1 < minis) mini = FMiniFat->GetNextSector(mini);
+      }
+    }
+  }
+
+  std::array<uint8_t, TOle2Directory::EntrySize> root{};
+  std::copy_n(EntryBytes(0).begin(), TOle2Directory::EntrySize, root.begin());
+  TOle2Directory::SetColor(root, 0, 1);
+  TOle2Directory::SetLeftSid(root, 0, -1);
+  TOle2Directory::SetRightSid(root, 0, -1);
+  const int32_t topChild = link(storage, 2);
+  TOle2Directory::SetChildSid(root, 0, topChild == -1 ? -1 : newIndex[topChild]);
+  auto appendChain = [&](int64_t sectors) {
+    const auto first = static_cast<int64_t>(fat.size());
+    for (int64_t i = 0; i < sectors; ++i) fat.push_back(i + 1 < sectors ? first + i + 1 : ENDOFCHAIN);
+    return sectors > 0 ? first : ENDOFCHAIN;
+  };
+  if (miniStream.empty()) {
+    TOle2Directory::SetSectStart(root, 0, ENDOFCHAIN);
+    TOle2Directory::SetSize(root, 0, 0);
+  } else {
+    const auto size = static_cast<int64_t>(miniStream.size());
+    miniStream.resize(static_cast<size_t>((size + sectorSize - 1) / sectorSize * sectorSize), 0);
+    if (output.Write(miniStream.data(), static_cast<int32_t>(miniStream.size())) != static_cast<int32_t>(miniStream.size()))
+      XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
+    TOle2Directory::SetSectStart(root, 0, appendChain(static_cast<int64_t>(miniStream.size()) / sectorSize));
+    TOle2Directory::SetSize(root, 0, size);
+  }
+
+  // The MiniFAT, filled up with free entries.
+  const int64_t perFat = sectorSize / 4;
+  const int64_t miniFatSectors = miniFat.empty() ? 0 : (static_cast<int64_t>(miniFat.size()) + perFat - 1) / perFat;
+  while (static_cast<int64_t>(miniFat.size()) < miniFatSectors * perFat) miniFat.push_back(FREESECT);
+  for (size_t i = 0; i < miniFat.size(); ++i) {
+    PutU32(sector.data() + 4 * (i % perFat), miniFat[i]);
+    if ((i + 1) % perFat == 0) output.Write(sector.data(), sectorSize);
+  }
+  FHeader->sectMiniFatStart(appendChain(miniFatSectors));
+  FHeader->csectMiniFat(miniFatSectors);
+
+  // The directory: the root copy, then the entries in post-order, then unused entries.
+  const int32_t perDir = sectorSize / TOle2Directory::EntrySize;
+  const int64_t dirSectors = (static_cast<int64_t>(entries.size()) + 1 + perDir - 1) / perDir;
+  std::vector<uint8_t> dir(static_cast<size_t>(dirSectors * sectorSize), 0);
+  std::copy(root.begin(), root.end(), dir.begin());
+  for (size_t k = 0; k < entries.size(); ++k) std::copy(entries[k].begin(), entries[k].end(), dir.begin() + (k + 1) * 128);
+  for (size_t k = entries.size() + 1; k < dir.size() / 128; ++k) TOle2Directory::Clear(dir, static_cast<int32_t>(k * 128));
+  output.Write(dir.data(), static_cast<int32_t>(dir.size()));
+  FHeader->sectDirStart(appendChain(dirSectors));
+  FHeader->csectDir(FHeader->FuSectorShift() == 12 ? dirSectors : 0);
+
+  WriteAllocationTables(output, 0, std::move(fat));
+  FHeader->Bytes() = savedHeader;
 }
 
 } // namespace sarvex

@@ -60,6 +60,9 @@ public:
   // ---- Writing ----
   void PrepareForWrite(TStream& output, std::u16string_view streamName, const std::vector<std::u16string>& deleteNames);
   void FinishStream();
+  // Writes into the empty output a compound file whose root holds the contents of the storage
+  // named by path (nothing when there is none).
+  void GetStorages(std::u16string_view path, TStream& output);
 
   // IDataStream
   void WriteHeader(uint16_t id, uint16_t size) override;
@@ -87,7 +90,12 @@ private:
   // The entry among the children of parent (its child tree) whose name matches, or -1.
   int32_t FindChild(int32_t parent, std::u16string_view name) const;
   void CheckSelectedSize() const;
+  void CheckOpen() const;
+  void DoPrepareForWrite(TStream& output, std::u16string_view streamName, const std::vector<std::u16string>& deleteNames);
   void CheckChain(int64_t start, int64_t size, bool mini) const;
+  int32_t FindPathIndex(std::u16string_view path) const;
+  // Header, DIFAT and FAT of an output whose sectors before the tables have these entries.
+  void WriteAllocationTables(TStream& out, int64_t outStart, std::vector<int64_t> entries);
   void CheckReading(std::u16string_view name) const;
   void CheckWritingForData();
   void WriteBytes(const uint8_t* data, int32_t count);

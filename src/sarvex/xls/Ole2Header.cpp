@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -30,17 +30,17 @@ TOle2Header::TOle2Header(TStream& stream, bool avoidExceptions) {
       FNotXls97 = true;
       return;
     }
-    ThrowXlsError(XlsErrCode::NotXls);
+    XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
   }
   const int32_t shift = FData[30] | (FData[31] << 8);
   const int32_t miniShift = FData[32] | (FData[33] << 8);
   // Only the two sector sizes of the format (512 and 4096 bytes) and 64-byte mini sectors
   // are read; anything else would place every sector wrongly.
-  if ((shift != 9 && shift != 12) || miniShift != 6) ThrowXlsError(XlsErrCode::FileInvalid);
+  if ((shift != 9 && shift != 12) || miniShift != 6) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   FSectorShift = shift;
   FMiniSectorShift = miniShift;
   FCutoff = GetU32(56);
-  if (FCutoff != 4096) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (FCutoff != 4096) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   const int64_t afterHeader = available - FSectorSize();
   FSectorsInFile = afterHeader <= 0 ? 0 : (afterHeader + FSectorSize() - 1) >> FSectorShift;
 }
@@ -55,15 +55,15 @@ void TOle2Header::SetU32(int32_t pos, int64_t value) {
 }
 
 void TOle2Header::Save(TStream& stream) const {
-  if (stream.Write(FData.data(), HeaderBytes) != HeaderBytes) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+  if (stream.Write(FData.data(), HeaderBytes) != HeaderBytes) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
 }
 
 void ReadSourceSector(TStream& stream, const TOle2Header& header, int64_t sector, uint8_t* buffer) {
-  if (sector < 0 || sector >= header.SectorsInFile()) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (sector < 0 || sector >= header.SectorsInFile()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   stream.SetPosition(header.SectToStPos(sector));
   const int32_t size = header.FSectorSize();
   const int32_t got = ReadUpTo(stream, buffer, size);
-  if (got <= 0) ThrowXlsError(XlsErrCode::FileInvalid);
+  if (got <= 0) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   std::fill(buffer + got, buffer + size, uint8_t{0});
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -22,7 +22,7 @@ void TSectorBuffer::Save() {
   if (!FChanged) return;
   FStream->SetPosition(FHeader->SectToStPos(FSector));
   const auto size = static_cast<int32_t>(FData.size());
-  if (FStream->Write(FData.data(), size) != size) ThrowXlsError(XlsErrCode::InvalidOleStream, {u""});
+  if (FStream->Write(FData.data(), size) != size) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
   FChanged = false;
 }
 

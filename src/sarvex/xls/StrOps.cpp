@@ -5,7 +5,7 @@
 
 #include "runtime/Unicode.h"
 #include "sarvex/model/ExcelString.h"
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -22,11 +22,11 @@ struct THeader {
 THeader ReadHeader(bool twoByteCount, std::span<const uint8_t> data, int32_t pos, bool useExternal, int64_t external) {
   THeader h;
   const auto size = static_cast<int64_t>(data.size());
-  if (pos < 0) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+  if (pos < 0) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
   if (useExternal) h.Count = external;
   else {
     const int width = twoByteCount ? 2 : 1;
-    if (pos + width > size) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+    if (pos + width > size) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
     h.Count = twoByteCount ? data[pos] | (data[pos + 1] << 8) : data[pos];
     pos += width;
   }
@@ -66,7 +66,7 @@ std::u16string StrOps::GetSimpleString(bool twoByteCount, std::span<const uint8_
   }
   size = (h.CharsAt - pos) + h.Count * ((h.Options & 1) ? 2 : 1) + 4 * h.Runs + h.FarSize;
   if (!(h.Options & 1)) return UnCompressUnicode(data, h.CharsAt, h.Count);
-  if (h.CharsAt + 2 * h.Count > static_cast<int64_t>(data.size())) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+  if (h.CharsAt + 2 * h.Count > static_cast<int64_t>(data.size())) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
   std::u16string text(static_cast<size_t>(h.Count), u'\0');
   for (int64_t i = 0; i < h.Count; ++i)
     text[i] = static_cast<char16_t>(data[h.CharsAt + 2 * i] | (data[h.CharsAt + 2 * i + 1] << 8));
@@ -108,7 +108,7 @@ std::u16string StrOps::GetBiff5String(bool twoByteLength, std::span<const uint8_
     return GetSimpleString(twoByteLength, data, pos, false, 0, size);
   }
   const int width = twoByteLength ? 2 : 1;
-  if (pos < 0 || static_cast<size_t>(pos) + width > data.size()) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+  if (pos < 0 || static_cast<size_t>(pos) + width > data.size()) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
   const int64_t length = twoByteLength ? data[pos] | (data[pos + 1] << 8) : data[pos];
   return GetBiff5String(twoByteLength, data, pos + width, length, codePage);
 }
@@ -119,7 +119,7 @@ std::u16string StrOps::GetBiff5String(bool twoByteLength, std::span<const uint8_
     int64_t size = 0;
     return GetSimpleString(twoByteLength, data, pos, true, length, size);
   }
-  if (pos < 0 || pos + length > static_cast<int64_t>(data.size())) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+  if (pos < 0 || pos + length > static_cast<int64_t>(data.size())) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
   return morvaine::runtime::DecodeCodePage(
       std::string_view(reinterpret_cast<const char*>(data.data()) + pos, static_cast<size_t>(length)), codePage);
 }
@@ -127,7 +127,7 @@ std::u16string StrOps::GetBiff5String(bool twoByteLength, std::span<const uint8_
 std::vector<uint8_t> StrOps::GetBiff8StringFromBiff5(bool twoByteLength, std::span<const uint8_t> data, int32_t keep,
                                                      int32_t pos, const char* codePage) {
   if (data.empty()) return {};
-  if (keep < 0 || static_cast<size_t>(keep) > data.size()) ThrowXlsError(XlsErrCode::ErrorReadingRecord);
+  if (keep < 0 || static_cast<size_t>(keep) > data.size()) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
   const std::u16string text = GetBiff5String(twoByteLength, data, pos, codePage);
   const bool wide = IsWide(text);
   std::vector<uint8_t> out(data.begin(), data.begin() + keep);

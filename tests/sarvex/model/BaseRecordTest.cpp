@@ -174,13 +174,13 @@ TEST(BaseRecordTest, ReadMemTakesFurtherPiecesFromTheLoader) {
 
 TEST(BaseRecordTest, IncWordAndComparisons) {
   std::vector<uint8_t> body = {0xFE, 0xFF};
-  BitOps::IncWord(body, 0, 1, 65535, 49);
+  BitOps::IncWord(body, 0, 1, 65535, XlsErr{49});
   EXPECT_EQ(BitOps::GetWord(body, 0), 65535);
-  EXPECT_EQ(ErrorOf([&] { BitOps::IncWord(body, 0, 1, 65535, 49); }),
+  EXPECT_EQ(ErrorOf([&] { BitOps::IncWord(body, 0, 1, 65535, XlsErr{49}); }),
             u"Too many rows (65537): The maximum number of rows supported by this file format is 65536.");
   EXPECT_EQ(BitOps::GetWord(body, 0), 65535);
   int32_t col = 3;
-  EXPECT_EQ(ErrorOf([&] { BitOps::IncWord(col, -4, 255, 50); }),
+  EXPECT_EQ(ErrorOf([&] { BitOps::IncWord(col, -4, 255, XlsErr{50}); }),
             u"Too many columns (0): The maximum number of columns supported by this file format is 256.");
   EXPECT_EQ(col, 3);
 

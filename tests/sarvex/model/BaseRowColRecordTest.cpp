@@ -53,14 +53,14 @@ TEST(BaseRowColRecordTest, DefaultsAndCopy) {
 
 TEST(BaseRowColRecordTest, IncRefLimits) {
   int32_t row = 65535;
-  EXPECT_EQ(ErrorOf([&] { TBaseRowColRecord::IncRef(row, 1, 65535, 49); }),
+  EXPECT_EQ(ErrorOf([&] { TBaseRowColRecord::IncRef(row, 1, 65535, XlsErr{49}); }),
             u"Too many rows (65537): The maximum number of rows supported by this file format is 65536.");
   EXPECT_EQ(row, 65536);
   int32_t col = 3;
-  EXPECT_EQ(ErrorOf([&] { TBaseRowColRecord::IncRef(col, -4, 255, 50); }),
+  EXPECT_EQ(ErrorOf([&] { TBaseRowColRecord::IncRef(col, -4, 255, XlsErr{50}); }),
             u"Too many columns (0): The maximum number of columns supported by this file format is 256.");
   int32_t ok = 10;
-  TBaseRowColRecord::IncRef(ok, 5, 255, 50);
+  TBaseRowColRecord::IncRef(ok, 5, 255, XlsErr{50});
   EXPECT_EQ(ok, 15);
 }
 

@@ -110,6 +110,14 @@ TEST(StyleRecordTest, NamesAreValidatedAndXFChecked) {
   TSaveData saveData(0, nullptr, nullptr, nullptr, 0);
   EXPECT_EQ(ErrorOf([&] { style->SaveToStream(stream, saveData, 0); }), u"There are too many cell formats in this file. ");
   EXPECT_EQ(TStyleRecord::CreateFromXlsx(u"whatever", 5, 27, -1, false, true)->Name, u"Bad");
+  // A name read from a file too long for one STYLEEX record is refused, not written truncated.
+  std::vector<uint8_t> longBody = {0x10, 0x00, 0x00, 0x11, 0x00};
+  longBody.resize(longBody.size() + 0x1100, 'n');
+  TStyleRecord longName(longBody, nullptr);
+  longName.XFProps = {0, 0, 0, 0};
+  TRecordingStream longStream;
+  EXPECT_EQ(ErrorOf([&] { longName.SaveToStream(longStream, saveData, 0); }), u"Invalid String. Probably too long.");
+  EXPECT_TRUE(longStream.Bytes.empty());
 }
 
 TEST(StyleRecordListTest, SetFindAndNames) {

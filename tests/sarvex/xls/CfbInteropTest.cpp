@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "TestTempDir.h"
+#include "runtime/Unicode.h"
+#include "sarvex/xls/Ole2Properties.h"
 
 namespace fs = std::filesystem;
 
@@ -112,4 +114,54 @@ TEST(CfbInteropTest, CopiesOpenInLibreOffice) {
     ASSERT_FALSE(original.empty());
     EXPECT_EQ(morvaine::test::ReadAll(temp.Path / "copied" / csv), original);
   }
+}
+
+TEST(CfbInteropTest, SummaryInformationAgreesWithOlefile) {
+  if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
+  int compared = 0;
+  for (const fs::path& file : CorpusXls()) {
+    SCOPED_TRACE(file.filename().string());
+    const TRun theirs = Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/ole_summary.py " + Quote(file));
+    if (theirs.Out.empty()) continue;
+    const std::string bytes = morvaine::test::ReadAll(file);
+    const std::vector<uint8_t> data(bytes.begin(), bytes.end());
+    morvaine::runtime::TReadOnlyMemoryStream stream(data);
+    sarvex::TOle2File ole(stream);
+    ole.SelectStream(u"\x05SummaryInformation");
+    sarvex::TOle2Properties props;
+    props.Load(ole, false);
+    const std::string ours = std::to_string(props.CodePage()) + "\t" +
+                             morvaine::runtime::Utf16ToUtf8(props.GetValueAsString(2)) + "\t" +
+                             morvaine::runtime::Utf16ToUtf8(props.GetValueAsString(4)) + "\n";
+    EXPECT_EQ(ours, theirs.Out);
+    ++compared;
+  }
+  EXPECT_GT(compared, 30);
+}
+
+TEST(CfbInteropTest, ExtractedMacroStorageAgreesWithOlefile) {
+  if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
+  const fs::path file = fs::path(MORVAINE_CORPUS_DIR) / "xls" / "poi-SimpleMacro.xls";
+  if (!fs::exists(file)) GTEST_SKIP() << "no sample files";
+  const std::string bytes = morvaine::test::ReadAll(file);
+  const std::vector<uint8_t> data(bytes.begin(), bytes.end());
+  morvaine::runtime::TReadOnlyMemoryStream stream(data);
+  morvaine::runtime::TMemoryStream out;
+  {
+    sarvex::TOle2File ole(stream);
+    ole.GetStorages(std::u16string(u"\0Root Entry\0_VBA_PROJECT_CUR", 28), out);
+  }
+  morvaine::test::TTempDir temp;
+  const fs::path extracted = temp.Write("macros.bin", std::string(out.Memory().begin(), out.Memory().end()));
+  // The storage's lines of the original listing, without their first path part.
+  std::string expected, line;
+  for (char c : Listing(file)) {
+    line += c;
+    if (c != '\n') continue;
+    const std::string prefix = "{\"path\": \"_VBA_PROJECT_CUR/";
+    if (line.rfind(prefix, 0) == 0) expected += "{\"path\": \"" + line.substr(prefix.size());
+    line.clear();
+  }
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(Listing(extracted), expected);
 }

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "CfbBuilder.h"
-#include "sarvex/model/XlsThrow.h"
+#include "sarvex/core/XlsMessages.h"
 
 using namespace sarvex;
 using sarvex::test::BuildCfb;
@@ -20,11 +20,14 @@ namespace {
 
 const std::u16string FileInvalid = u"Error reading Excel records. File invalid";
 
+// The message of the file-format layer's exception that the action raises.
 std::u16string ErrorOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const ESarvexException& e) {
+  } catch (const ESarvexXlsAdapterException& e) {
     return e.Message();
+  } catch (const std::exception& e) {
+    return u"(another exception)";
   }
   return u"(no error)";
 }
@@ -116,6 +119,11 @@ TEST(Ole2FileTest, NotACompoundFile) {
   TOle2File quiet(stream, true);
   EXPECT_TRUE(quiet.NotXls97());
   EXPECT_EQ(stream.Position(), 3);
+  // Such an object answers questions without touching a directory it does not have.
+  EXPECT_FALSE(quiet.SelectStream(u"Workbook", true));
+  EXPECT_EQ(ErrorOf([&] { quiet.ListStreams(); }), u"The file format is not xls 2 or up.");
+  TMemoryStream out;
+  EXPECT_EQ(ErrorOf([&] { quiet.PrepareForWrite(out, u"Workbook", {}); }), u"Invalid OLE Stream operation on stream: \"\"");
   EXPECT_EQ(ErrorOf([&] { TOle2File loud(stream); }), u"The file format is not xls 2 or up.");
 }
 
@@ -149,6 +157,10 @@ TEST(Ole2FileTest, DamagedFilesEndInFileInvalid) {
          c.PutU32(c.FatEntryOffset(c.StreamStart[0] + 1), 0x7FFFFFF0u);
        }, FileInvalid},
       {"2 GB declared stream size", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(0) + 120, 0x80000000u); }, FileInvalid},
+      {"2 GB declared mini stream size", [](TCfbLayout& c) {
+         c.PutU32(c.SectorOffset(c.FirstDirSector) + 120, 0x80000000u);
+       }, FileInvalid},
+      {"stream longer than its chain", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(0) + 120, 6000); }, FileInvalid},
       {"huge DIFAT count", [](TCfbLayout& c) { c.PutU32(72, 0xFFFFFFF0u); c.PutU32(68, 3); }, FileInvalid},
       {"huge MiniFAT count", [](TCfbLayout& c) { c.PutU32(64, 0xFFFFFFF0u); }, FileInvalid},
       {"MiniFAT chain looping", [](TCfbLayout& c) {

@@ -5,6 +5,7 @@
 
 #include "CfbBuilder.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xls/Ole2File.h"
 
 using namespace sarvex;
@@ -232,8 +233,7 @@ TEST(Ole2WriterTest, RefusedOperations) {
   const TCfbLayout source = BuildCfb(items);
   const std::u16string invalidOle = u"Invalid OLE Stream operation on stream: \"\"";
   TReadOnlyMemoryStream in(source.Bytes);
-  TMemoryStream out;
-  TMemoryStream out2;  // outlives the file, which finishes its stream when it goes
+  TMemoryStream out, out2;
   TOle2File file(in);
   // Only a stream among the root's children can be written.
   EXPECT_EQ(ErrorOf([&] { file.PrepareForWrite(out, u"Workbook", {}); }), invalidOle);
@@ -252,4 +252,114 @@ TEST(Ole2WriterTest, RefusedOperations) {
   file.Write32(int32_t{-2});
   file.WriteRow(65535);
   EXPECT_EQ(file.Position(), 10);
+}
+
+TEST(Ole2WriterTest, StorageCopyMakesTheStorageTheRoot) {
+  const std::vector<TCfbItem> items = {{u"Workbook", 2, Pattern(5000, 1)},
+                                       {u"_VBA_PROJECT_CUR", 1, {}},
+                                       {u"PROJECT", 2, Pattern(300, 2), 2},
+                                       {u"VBA", 1, {}, 2},
+                                       {u"dir", 2, Pattern(4500, 3), 4},
+                                       {u"Module1", 2, Pattern(70, 4), 4},
+                                       {u"After", 2, Pattern(100, 5)}};
+  const TCfbLayout source = BuildCfb(items);
+  const std::u16string path(u"\0Root Entry\0_VBA_PROJECT_CUR", 28);
+  for (int shift : {9, 12}) {
+    SCOPED_TRACE(shift);
+    const TCfbLayout src = shift == 9 ? source : BuildCfb(items, 12);
+    TReadOnlyMemoryStream in(src.Bytes);
+    TMemoryStream out;
+    TOle2File file(in);
+    file.GetStorages(path, out);
+    const std::vector<uint8_t> copy(out.Memory().begin(), out.Memory().end());
+    TReadOnlyMemoryStream again(copy);
+    TOle2File ole(again);
+    std::vector<std::u16string> names;
+    for (const TOle2Entry& e : ole.ListEntries()) {
+      std::u16string joined;
+      for (const auto& n : e.Path) joined += (joined.empty() ? u"" : u"/") + n;
+      names.push_back(joined);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"PROJECT", u"VBA", u"VBA/Module1", u"VBA/dir"}));
+    EXPECT_EQ(ReadAllOf(copy, u"PROJECT"), items[2].Data);
+    EXPECT_EQ(ReadAllOf(copy, std::u16string(u"\0Root Entry\0VBA\0dir", 19)), items[4].Data);
+    EXPECT_EQ(ReadAllOf(copy, std::u16string(u"\0Root Entry\0VBA\0Module1", 23)), items[5].Data);
+    EXPECT_FALSE(Contains(copy, std::vector<uint8_t>(items[0].Data.begin(), items[0].Data.begin() + 64)));
+  }
+  // Nothing is written for a path that is not there; a stream is no storage.
+  TReadOnlyMemoryStream in(source.Bytes);
+  TOle2File file(in);
+  TMemoryStream none;
+  file.GetStorages(std::u16string(u"\0Root Entry\0Missing", 19), none);
+  EXPECT_EQ(none.Size(), 0);
+  EXPECT_EQ(ErrorOf([&] { file.GetStorages(std::u16string(u"\0Root Entry\0After", 17), none); }),
+            u"This method must be called only for a directory");
+}
+
+TEST(Ole2WriterTest, AnUntypedRootStillCarriesTheMiniStream) {
+  TCfbLayout source = BuildCfb(Source());
+  source.Bytes[source.SectorOffset(source.FirstDirSector) + 66] = 0;
+  const std::vector<uint8_t> out = Save(source.Bytes, Pattern(10, 1));
+  EXPECT_EQ(ReadAllOf(out, u"\x05SummaryInformation"), Source()[1].Data);
+}
+
+TEST(Ole2WriterTest, OverlappingMiniChainsStayReadable) {
+  // "B" starts inside the chain of "A" and ends before it: a copy keeps A's chain whole.
+  std::vector<TCfbItem> items = {{u"Workbook", 2, Pattern(5000, 1)}, {u"A", 2, Pattern(300, 2)}, {u"B", 2, Pattern(100, 3)}};
+  TCfbLayout source = BuildCfb(items);
+  source.PutU32(source.EntryOffset(2) + 116, static_cast<uint32_t>(source.StreamStart[1] + 1));
+  const std::vector<uint8_t> out = Save(source.Bytes, Pattern(10, 1));
+  EXPECT_EQ(ReadAllOf(out, u"A"), items[1].Data);
+  EXPECT_EQ(ReadAllOf(out, u"B"), std::vector<uint8_t>(items[1].Data.begin() + 64, items[1].Data.begin() + 164));
+}
+
+namespace {
+// Adds the stream position to every byte, so that enciphered output is easy to recognise.
+class TShiftEngine : public TEncryptionEngine {
+public:
+  std::vector<uint8_t> Encode(std::span<const uint8_t> data, int32_t offset, int64_t position, int32_t count,
+                              int32_t) override {
+    std::vector<uint8_t> out(data.begin() + offset, data.begin() + offset + count);
+    for (int32_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(out[i] + position + i);
+    return out;
+  }
+  uint16_t Encode(uint16_t value, int32_t, int64_t position) override {
+    return static_cast<uint16_t>(static_cast<uint8_t>((value & 0xFF) + position) |
+                                 (static_cast<uint8_t>((value >> 8) + position + 1) << 8));
+  }
+  uint32_t Encode(uint32_t value, int32_t, int64_t position) override {
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i)
+      out |= static_cast<uint32_t>(static_cast<uint8_t>((value >> (8 * i)) + position + i)) << (8 * i);
+    return out;
+  }
+  void EncodeInPlace(uint8_t* data, int32_t count, int64_t position, int32_t) override {
+    for (int32_t i = 0; i < count; ++i) data[i] = static_cast<uint8_t>(data[i] + position + i);
+  }
+};
+} // namespace
+
+TEST(Ole2WriterTest, BodiesGoThroughTheEncryptionEngineAndHeadersDoNot) {
+  const TCfbLayout source = BuildCfb(Source());
+  TReadOnlyMemoryStream in(source.Bytes);
+  TMemoryStream out;
+  {
+    TOle2File file(in);
+    file.PrepareForWrite(out, u"Workbook", {});
+    file.Encryption()->Engine = std::make_unique<TShiftEngine>();
+    file.WriteHeader(0x0809, 14);  // bytes 0..3, plain
+    file.Write16(0);               // 4..5
+    file.Write32(uint32_t{0});     // 6..9
+    const std::vector<uint8_t> zeros(30, 0);
+    file.Write(zeros, 2);             // 10..11
+    file.WriteMem(zeros.data(), 2);   // 12..13
+    file.WriteRaw(zeros, 2);          // 14..15, plain
+    EXPECT_EQ(file.Encryption()->ActualRecordLen, 14);
+    EXPECT_EQ(ErrorOf([&] { file.WriteMem(zeros.data(), 22); }), u"Error reading Excel records. File invalid");
+    file.FinishStream();
+  }
+  const std::vector<uint8_t> data = ReadAllOf(std::vector<uint8_t>(out.Memory().begin(), out.Memory().end()), u"Workbook");
+  EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + 16),
+            (std::vector<uint8_t>{0x09, 0x08, 14, 0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 0}));
 }

@@ -1,3 +1,0 @@
-#pragma once
-// Moved to the model, whose cell records build on it.
-#include "sarvex/model/BaseRowColRecord.h"
