@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -216,4 +217,42 @@ TEST(SSTTest, RichTextThroughTheWorkbookFonts) {
   int32_t kind = 0, err = 0;
   EXPECT_EQ(entry->GetNumericValue(kind, err), 1.0);
   EXPECT_EQ(kind, 3);
+}
+
+TEST(SSTTest, ExtSstPointsAtEachBucketsFirstString) {
+  TSST sst;
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 2000; ++i) texts.push_back(u"string number " + std::u16string(static_cast<size_t>(i % 50), u'x') +
+                                                 std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                                 std::u16string(1, static_cast<char16_t>(u'A' + i / 26 % 26)) +
+                                                 std::u16string(1, static_cast<char16_t>(u'A' + i / 676)));
+  for (const auto& t : texts) sst.AddString(t, {});
+  ASSERT_EQ(sst.Get_Count(), 2000);
+  TRecordingStream s;
+  s.Bytes.assign(100, 0xEE); // records written before the table
+  TSaveData save(0, nullptr, nullptr, nullptr, 0);
+  sst.SaveToStream(s, save);
+  // Find the EXTSST record and each record start.
+  std::vector<size_t> starts;
+  size_t ext = 0;
+  for (size_t p = 100; p + 4 <= s.Bytes.size();) {
+    starts.push_back(p);
+    if (BitOps::GetWord(s.Bytes, static_cast<int32_t>(p)) == 0xFF) ext = p;
+    p += 4 + BitOps::GetWord(s.Bytes, static_cast<int32_t>(p + 2));
+  }
+  ASSERT_NE(ext, 0u);
+  EXPECT_GT(starts.size(), 3u);
+  EXPECT_EQ(BitOps::GetWord(s.Bytes, static_cast<int32_t>(ext + 2)), 2 + 8 * 125);
+  EXPECT_EQ(BitOps::GetWord(s.Bytes, static_cast<int32_t>(ext + 4)), 16);
+  for (int k = 0; k < 125; ++k) {
+    const size_t entry = ext + 6 + 8 * static_cast<size_t>(k);
+    const size_t at = static_cast<size_t>(BitOps::GetCardinal(s.Bytes, static_cast<int32_t>(entry)));
+    const size_t offset = BitOps::GetWord(s.Bytes, static_cast<int32_t>(entry + 4));
+    const std::u16string& text = texts[static_cast<size_t>(k) * 16];
+    // The count of the bucket's first string, inside the record that begins offset bytes before.
+    ASSERT_LT(at + 3, s.Bytes.size());
+    EXPECT_EQ(BitOps::GetWord(s.Bytes, static_cast<int32_t>(at)), text.size()) << k;
+    EXPECT_EQ(s.Bytes[at + 3], static_cast<uint8_t>(text[0])) << k;
+    EXPECT_NE(std::find(starts.begin(), starts.end(), at - offset), starts.end()) << k;
+  }
 }
