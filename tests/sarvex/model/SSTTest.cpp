@@ -256,3 +256,22 @@ TEST(SSTTest, ExtSstPointsAtEachBucketsFirstString) {
     EXPECT_NE(std::find(starts.begin(), starts.end(), at - offset), starts.end()) << k;
   }
 }
+
+TEST(SSTTest, LongPhoneticBlockContinuesInWholeWords) {
+  // One string "p" with a 9,001-byte phonetic block, as one oversized body.
+  std::vector<uint8_t> body = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0x04, 0x29, 0x23, 0, 0, 'p'};
+  for (int i = 0; i < 9001; ++i) body.push_back(static_cast<uint8_t>(i * 7));
+  TSSTRecord record(body);
+  TSST sst;
+  sst.Load(record);
+  sst.AttachToSST(0);
+  const std::vector<uint8_t> bytes = Save(sst);
+  const std::vector<TRecord> records = Split(bytes);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].body.size() % 4, (8 + 8) % 4); // the block's piece is whole words
+  EXPECT_EQ((records[0].body.size() - 16) % 4, 0u);
+  TSST loaded;
+  loaded.Load(*Reread(bytes));
+  ASSERT_EQ(loaded.IndexData.size(), 1u);
+  EXPECT_EQ(loaded.IndexData[0]->Value.FarInfo, std::vector<uint8_t>(body.begin() + 16, body.end()));
+}
