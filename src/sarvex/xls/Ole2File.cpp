@@ -192,6 +192,12 @@ std::unique_ptr<TOle2Directory> TOle2File::FindDirWithPath(std::u16string_view p
   return found < 0 ? nullptr : std::make_unique<TOle2Directory>(EntryBytes(found));
 }
 
+TOneDirEntry* TOle2File::FindDirWithPath(std::u16string_view path, TDirEntryList& dirs) {
+  const int32_t found = FindPathIndex(path);
+  dirs = ListDirs(true);
+  return found < 0 ? nullptr : dirs[static_cast<size_t>(found)].get();
+}
+
 std::unique_ptr<TOle2Directory> TOle2File::FindRoot() {
   CheckOpen();
   return std::make_unique<TOle2Directory>(EntryBytes(0)); }

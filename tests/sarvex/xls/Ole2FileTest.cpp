@@ -112,6 +112,36 @@ TEST(Ole2FileTest, NamesAreLookedUpAmongTheRootsStreamsOnly) {
   EXPECT_EQ(streams[0], std::u16string(u"\0Root Entry\0Obj\0Workbook", 24));
 }
 
+TEST(Ole2FileTest, PathLookupGivesTheEntryWithTheFlatList) {
+  const std::vector<TCfbItem> items = {{u"Obj", 1, {}, 0}, {u"Inner", 2, Pattern(100, 9), 1}, {u"Top", 2, Pattern(10, 1), 0}};
+  const TCfbLayout cfb = BuildCfb(items);
+  TReadOnlyMemoryStream stream(cfb.Bytes);
+  TOle2File file(stream);
+  TDirEntryList dirs;
+  TOneDirEntry* inner = file.FindDirWithPath(std::u16string(u"\0ROOT ENTRY\0obj\0inner", 21), dirs);
+  ASSERT_NE(inner, nullptr);
+  ASSERT_EQ(dirs.size(), 4u) << "one line per directory entry, unused ones included";
+  EXPECT_EQ(inner, dirs[2].get());
+  EXPECT_EQ(inner->Name, u"Inner");
+  EXPECT_EQ(inner->ObjType, STGTY::Stream);
+  ASSERT_NE(inner->Dir, nullptr);
+  EXPECT_EQ(inner->Dir->CurrentSize(), 100);
+  EXPECT_EQ(dirs[1]->Child, 2);
+  // A path that misses still hands over the list.
+  TDirEntryList other;
+  EXPECT_EQ(file.FindDirWithPath(std::u16string(u"\0Root Entry\0Inner", 17), other), nullptr);
+  EXPECT_EQ(other.size(), 4u);
+}
+
+TEST(Ole2FileTest, CompareArray) {
+  const std::vector<uint8_t> abc = {1, 2, 3}, abd = {1, 2, 4}, ab = {1, 2}, none;
+  EXPECT_TRUE(TOle2Header::CompareArray(abc, std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(TOle2Header::CompareArray(abc, abd));
+  EXPECT_FALSE(TOle2Header::CompareArray(abc, ab));
+  EXPECT_FALSE(TOle2Header::CompareArray(ab, abc));
+  EXPECT_TRUE(TOle2Header::CompareArray(none, none));
+}
+
 TEST(Ole2FileTest, NotACompoundFile) {
   const std::vector<uint8_t> text(200, 'x');
   TReadOnlyMemoryStream stream(text);
