@@ -17,6 +17,9 @@ namespace sarvex {
 
 class TCoreExcelFile : public TSarvexObject {};
 
+// The application version whose empty workbook a new file starts from.
+enum class TExcelFileFormat : int32_t { v2003 = 0, v2007 = 1, v2010 = 2, v2013 = 3, v2016 = 4 };
+
 // Sheets and palette entries are 1-based.
 class TExcelFile : public TCoreExcelFile {
 public:

@@ -235,6 +235,14 @@ TEST(Ole2PropertiesTest, FileTimesArePatchedInPlace) {
   EXPECT_EQ(p.GetValueAsString(12), u"2023-03-15T06:00:00Z");
   EXPECT_EQ(p.GetValueAsString(13), u"2023-03-16T12:00:00Z");
   EXPECT_EQ(p.GetValueAsString(2), u"keep");
+  {
+    // A date that has no file time is refused before the other one is written.
+    stream.SetPosition(0);
+    TOle2File f(stream);
+    f.SelectStream(Summary);
+    EXPECT_THROW(TOle2Properties::SetFileTimes(f, true, 1e300, 40000, true), std::exception);
+  }
+  EXPECT_TRUE(std::equal(after.begin(), after.end(), stream.Memory().begin()));
 
   const std::vector<uint8_t> textDate = PropertySet({{12, Typed(0x1E, Lpstr("2001"))}});
   const TCfbLayout cfb2 = BuildCfb({{u"Workbook", 2, std::vector<uint8_t>(5000, 1)}, {Summary, 2, textDate}});
