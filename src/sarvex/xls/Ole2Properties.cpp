@@ -69,8 +69,9 @@ public:
     std::vector<TOleProperty> result;
     if (type & VT_VECTOR) {
       const uint32_t count = U32();
-      // Every element takes at least one byte, so a count beyond the bytes left is a lie.
-      if (count > Left()) CannotRead();
+      // A count whose elements cannot fit in the bytes left is a lie; it is refused before
+      // anything is allocated for it.
+      if (static_cast<int64_t>(count) * std::max<int64_t>(MinimumSize(type & ~VT_VECTOR), 1) > Left()) CannotRead();
       result.reserve(count);
       for (uint32_t i = 0; i < count; ++i) {
         std::vector<TOleProperty> element = Single(type & ~VT_VECTOR, depth, true);
@@ -79,6 +80,28 @@ public:
       return result;
     }
     return Single(type, depth, false);
+  }
+
+  // The fewest bytes a value of the type takes.
+  static int64_t MinimumSize(uint32_t type) {
+    switch (type & 0xFF) {
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL: return 2;
+    case VT_I4:
+    case VT_R4:
+    case VT_BSTR:
+    case VT_LPSTR:
+    case VT_LPWSTR:
+    case VT_BLOB:
+    case VT_VARIANT: return 4;
+    case VT_I8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_FILETIME: return 8;
+    default: return 0;
+    }
   }
 
   std::vector<TOleProperty> Single(uint32_t type, int depth, bool inVector) {

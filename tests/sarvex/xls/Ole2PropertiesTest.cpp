@@ -205,6 +205,15 @@ TEST(Ole2PropertiesTest, BadSetsAreRefused) {
   std::vector<uint8_t> vec;
   U32(vec, 0x7FFFFFFF);
   EXPECT_EQ(ErrorOf([&] { LoadFrom(PropertySet({{7, Typed(0x101E, vec)}})); }), cannot);
+  // Eight-byte elements: a count that fits the bytes left only at one byte each.
+  std::vector<uint8_t> longs;
+  U32(longs, 40);
+  longs.resize(longs.size() + 80, 0);
+  EXPECT_EQ(ErrorOf([&] { LoadFrom(PropertySet({{7, Typed(0x1014, longs)}})); }), cannot);
+  std::vector<uint8_t> ten;
+  U32(ten, 10);
+  ten.resize(ten.size() + 80, 0);
+  EXPECT_EQ(LoadFrom(PropertySet({{7, Typed(0x1014, ten)}})).GetValue(7).size(), 10u);
   std::vector<uint8_t> nested;
   for (int i = 0; i < 20; ++i) U32(nested, 0x0C);
   EXPECT_EQ(ErrorOf([&] { LoadFrom(PropertySet({{7, Typed(0x0C, nested)}})); }), cannot);
