@@ -10,7 +10,7 @@
 
 #include "runtime/Stream.h"
 #include "sarvex/core/CellAddress.h"
-#include "sarvex/core/ExcelFileFormat.h"
+#include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/core/XmlReader.h"
 #include "sarvex/xls/EncryptionData.h"
