@@ -10,6 +10,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xlsx/XlsAdapterSwitch.h"
+#include "sarvex/xlsx/xSSTRecord.h"
 
 namespace sarvex {
 
@@ -493,6 +494,8 @@ std::u16string TOpenXmlReader::ReadValueAsString() {
   return text;
 }
 
+void TOpenXmlReader::ReadValueAsRichString(TRichString& value) { TxSSTRecord::LoadRichStringFromXml(*this, value); }
+
 int32_t TOpenXmlReader::ReadValueAsInt() { return Convert::ToInt32(Trimmed(ReadValueAsString())); }
 
 double TOpenXmlReader::ReadValueAsDouble() {
@@ -578,6 +581,23 @@ double TOpenXmlReader::GetAttributeAsPercent(std::u16string_view name) {
   if (v.empty()) return 0;
   if (v.back() == u'%') return Convert::ToDouble(v.substr(0, v.size() - 1), InvariantCulture) / 100.0;
   return Convert::ToDouble(v, InvariantCulture) / 100000.0;
+}
+
+TDrawingCoordinate TOpenXmlReader::GetAttributeAsDrawingCoord(std::u16string_view name,
+                                                                TDrawingCoordinate defaultValue) {
+  const std::u16string v = Trimmed(GetAttribute(name));
+  if (v.empty()) return defaultValue;
+  if (v.size() > 2) {
+    const std::u16string_view unit = std::u16string_view(v).substr(v.size() - 2);
+    const auto number = [&] { return Convert::ToDouble(v.substr(0, v.size() - 2), InvariantCulture); };
+    if (unit == u"cm") return TDrawingCoordinate::FromCm(number());
+    if (unit == u"mm") return TDrawingCoordinate::FromMm(number());
+    if (unit == u"in") return TDrawingCoordinate::FromInches(number());
+    if (unit == u"pt") return TDrawingCoordinate::FromPoints(number());
+    if (unit == u"pc") return TDrawingCoordinate::FromPc(number());
+    if (unit == u"pi") return TDrawingCoordinate::FromPi(number());
+  }
+  return TDrawingCoordinate::Create(Convert::ToInt64(v));
 }
 
 TCellAddress TOpenXmlReader::GetAttributeAsAddress(std::u16string_view name) {

@@ -12,7 +12,9 @@
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/XlsCellRange.h"
+#include "sarvex/core/RichString.h"
 #include "sarvex/core/XmlReader.h"
+#include "sarvex/styles/DrawingCoordinate.h"
 #include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xlsx/FutureStorage.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
@@ -94,6 +96,9 @@ public:
   void GetXml(std::u16string& xml);
   void GetInnerXml(std::u16string& xml);
   std::u16string ReadValueAsString();
+  // The element's content read as a rich string (text and formatting runs).
+  void ReadValueAsRichString(TRichString& value);
+  void ReadLegacyValue(std::u16string& xml) { GetInnerXml(xml); }
   int32_t ReadValueAsInt();
   double ReadValueAsDouble();
   void PushAlternateContent(TExcelFileFormat level);
@@ -116,6 +121,8 @@ public:
   int64_t GetAttributeAsHex(std::u16string_view name, int64_t defaultValue);
   double GetAttributeAsAngle(std::u16string_view name, int32_t defaultValue);
   double GetAttributeAsPercent(std::u16string_view name);
+  // "2.5cm", "12pt" ... through the unit conversions; any other text is a count of EMUs.
+  TDrawingCoordinate GetAttributeAsDrawingCoord(std::u16string_view name, TDrawingCoordinate defaultValue);
   TCellAddress GetAttributeAsAddress(std::u16string_view name);
   TXlsCellRange GetAttributeAsRange(std::u16string_view name, bool keepOneBased);
   std::vector<TXlsCellRange> GetAttributeAsSeriesOfRanges(std::u16string_view name, bool keepOneBased);
@@ -140,6 +147,7 @@ public:
   std::vector<std::unique_ptr<TPartsAndRelationships>> GetAllPartsInclusive(std::u16string_view sourceUri,
                                                                             std::u16string_view relType);
   void DealWithUnexistingPart(std::u16string_view partUri);
+  std::vector<std::unique_ptr<TPartsAndRelationships>> ReadOtherParts() { return {}; }
 
 private:
   void ClearPart();

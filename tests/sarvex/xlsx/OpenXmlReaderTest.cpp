@@ -121,7 +121,8 @@ TEST(OpenXmlReaderTest, SkippingCountsDepth) {
 
 TEST(OpenXmlReaderTest, ElementNamesAndAttributes) {
   TMemoryStream s = StreamOf("<root xmlns:d=\"urn:d\"><d:pic p1=\"50%\" p2=\"50000\" ang=\"5400000\" h=\"FF00FF00\" "
-                             "b=\"true\" bad=\"maybe\" ref=\"B2:C3\" refs=\" A1  B2:B3 \"/><plain/></root>");
+                             "b=\"true\" bad=\"maybe\" ref=\"B2:C3\" refs=\" A1  B2:B3 \" c1=\"2.5cm\" c2=\"12pt\" c3=\"914400\"/>"
+                             "<plain/></root>");
   TOpenXmlReader r(s);
   r.NextTag();
   r.NextTag();
@@ -134,6 +135,10 @@ TEST(OpenXmlReaderTest, ElementNamesAndAttributes) {
   EXPECT_EQ(r.GetAttributeAsHex(u"h", -1), 0xFF00FF00LL);
   EXPECT_EQ(r.GetAttributeAsHex(u"none", -1), -1);
   EXPECT_TRUE(r.GetAttributeAsBool(u"b", false));
+  EXPECT_EQ(r.GetAttributeAsDrawingCoord(u"c1", {}).Emu, 900000);
+  EXPECT_EQ(r.GetAttributeAsDrawingCoord(u"c2", {}).Emu, 152400);
+  EXPECT_EQ(r.GetAttributeAsDrawingCoord(u"c3", {}).Emu, 914400);
+  EXPECT_EQ(r.GetAttributeAsDrawingCoord(u"none", TDrawingCoordinate::Create(7)).Emu, 7);
   EXPECT_EQ(ErrorOf([&] { r.GetAttributeAsBool(u"bad", false); }), "Invalid cell value: \"maybe\"");
   const TXlsCellRange range = r.GetAttributeAsRange(u"ref", false);
   EXPECT_EQ(range, TXlsCellRange(1, 1, 2, 2));
