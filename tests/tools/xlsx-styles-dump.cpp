@@ -1,6 +1,9 @@
 // xlsx-styles-dump FILE: the fonts of the styles part and the string items of the shared-strings
 // part, one line each:
 //   font N: NAME|SIZE20|FLAGS|UNDERLINE|FAMILY|CHARSET|SCHEME|COLOR
+//   fill N: PATTERN|FG|BG   or   fill N: gradient linear DEGREE|POS:COLOR ...
+//                                fill N: gradient path TOP LEFT BOTTOM RIGHT|POS:COLOR ...
+//   border N: DIAGONAL|left STYLE COLOR|right ...|top ...|bottom ...|diagonal ...
 //   si N: TEXT
 //   run N P: NAME|SIZE20|FLAGS|UNDERLINE|FAMILY|CHARSET|SCHEME|COLOR   (P: first character)
 // FLAGS are the letters of bold, italic, strike, outline, shadow, condense, extend, superscript,
@@ -17,6 +20,7 @@
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
+#include "sarvex/xlsx/XlsxFillReaderWriter.h"
 #include "sarvex/xlsx/XlsxFontReaderWriter.h"
 #include "sarvex/xlsx/xSSTRecord.h"
 
@@ -70,6 +74,39 @@ std::string FontText(const TVevFont& f) {
          std::to_string(f.CharSet) + "|" + scheme[static_cast<int>(f.Scheme)] + "|" + ColorText(f.Color);
 }
 
+std::string Number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
+std::string FillText(const TVevFillPattern& f) {
+  const IExcelGradient* g = f.Get_Gradient();
+  if (!g) {
+    return std::string(Escaped(TXlsxFillReaderWriter::GetStyleString(f.Pattern))) + "|" + ColorText(f.FgColor) + "|" +
+           ColorText(f.BgColor);
+  }
+  std::string s = "gradient ";
+  if (const auto* r = dynamic_cast<const TExcelRectangularGradient*>(g))
+    s += "path " + Number(r->Top()) + " " + Number(r->Left()) + " " + Number(r->Bottom()) + " " + Number(r->Right());
+  else if (const auto* l = dynamic_cast<const TExcelLinearGradient*>(g))
+    s += "linear " + Number(l->RotationAngle);
+  s += "|";
+  for (const auto& stop : g->Stops()) s += Number(stop.Position()) + ":" + ColorText(stop.Color) + " ";
+  return s;
+}
+
+std::string BorderText(const TVevBorders& b) {
+  static const char* diagonal[] = {"none", "down", "up", "both"};
+  std::string s = diagonal[static_cast<int>(b.DiagonalStyle)];
+  const std::pair<const char*, const TVevOneBorder*> sides[] = {
+      {"left", &b.Left}, {"right", &b.Right}, {"top", &b.Top}, {"bottom", &b.Bottom}, {"diagonal", &b.Diagonal}};
+  for (const auto& [name, side] : sides)
+    s += std::string("|") + name + " " + Escaped(TXlsxBorderReaderWriter::GetBorderString(side->Style)) + " " +
+         ColorText(side->Color);
+  return s;
+}
+
 // Calls item for each child of the root's child named listName.
 template <class F>
 void EachInList(TOpenXmlReader& r, std::u16string_view listName, F item) {
@@ -121,6 +158,30 @@ int main(int argc, char** argv) {
       TVevApplyFont inactive = TVevApplyFont::Null();
       TXlsxFontReaderWriter::ReadFont(r, font, inactive);
       std::printf("font %d: %s\n", n++, FontText(font).c_str());
+    });
+    n = 0;
+    r.SelectStyles();
+    EachInList(r, u"fills", [&] {
+      if (r.RecordName() != u"fill") {
+        r.FinishTagAndIgnoreChildren();
+        return;
+      }
+      TVevFillPattern fill;
+      TCondFmtApplyFill flags;
+      TXlsxFillReaderWriter::LoadFromXml(r, false, flags, fill);
+      std::printf("fill %d: %s\n", n++, FillText(fill).c_str());
+    });
+    n = 0;
+    r.SelectStyles();
+    EachInList(r, u"borders", [&] {
+      if (r.RecordName() != u"border") {
+        r.FinishTagAndIgnoreChildren();
+        return;
+      }
+      TVevBorders borders;
+      TVevApplyBorders flags = TVevApplyBorders::Null();
+      TXlsxBorderReaderWriter::LoadFromXml(r, flags, nullptr, borders);
+      std::printf("border %d: %s\n", n++, BorderText(borders).c_str());
     });
     n = 0;
     r.SelectSST();

@@ -98,7 +98,7 @@ TOpenXmlReader::TOpenXmlReader(TStream& stream, bool checkZipSignature, std::uni
 
 TOpenXmlReader::TOpenXmlReader(TStream& stream)
     : TOpenXmlManager(&TOpenXmlNamespaces::GetNamespaces(false)), FCursor(std::make_unique<TXmlReader>(stream)),
-      FAtEnd(false), FPlainStream(&stream) {}
+      FAtEnd(false) {}
 
 TOpenXmlReader::~TOpenXmlReader() {
   // Cursors read from their parts' streams: free each before its part.

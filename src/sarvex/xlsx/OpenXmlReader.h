@@ -171,7 +171,6 @@ private:
   std::u16string FWorkbookUri;
   std::unique_ptr<TXmlReader> FCursor;
   bool FAtEnd = true;
-  TStream* FPlainStream = nullptr;
   std::vector<TXlState> FPartStack;
   std::unique_ptr<TEncryptionData> FEncryption;
   std::vector<TExcelFileFormat> FFormatStack;

@@ -1,4 +1,4 @@
-// Fonts, colours and rich shared strings of every public sample workbook, read here and by
+// Fonts, fills, borders, colours and rich shared strings of every public sample workbook, read here and by
 // openpyxl's element readers, printed in one format and compared line by line.
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 } // namespace
 
-TEST(XlsxStylesInteropTest, SampleFontsColoursAndStringsMatchOpenpyxl) {
+TEST(XlsxStylesInteropTest, SampleStylesColoursAndStringsMatchOpenpyxl) {
   const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xlsx";
   if (!fs::exists(dir)) GTEST_SKIP() << "no sample files";
   if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) GTEST_SKIP() << "python3-openpyxl missing";
@@ -46,7 +46,7 @@ TEST(XlsxStylesInteropTest, SampleFontsColoursAndStringsMatchOpenpyxl) {
   const TRun python =
       Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xlsx/scripts/xlsx_styles_openpyxl.py" + all);
   ASSERT_EQ(python.Status, 0) << python.Out;
-  int compared = 0, fonts = 0, runs = 0;
+  int compared = 0, fonts = 0, fills = 0, runs = 0;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
     const TRun ours = Shell(std::string(MORVAINE_TOOLS_DIR "/xlsx-styles-dump ") + Quote(file));
@@ -66,9 +66,11 @@ TEST(XlsxStylesInteropTest, SampleFontsColoursAndStringsMatchOpenpyxl) {
     EXPECT_EQ(ours.Out, python.Out.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
     for (size_t p = 0; (p = ours.Out.find("\nfont ", p)) != std::string::npos; ++p) ++fonts;
     for (size_t p = 0; (p = ours.Out.find("\nrun ", p)) != std::string::npos; ++p) ++runs;
+    for (size_t p = 0; (p = ours.Out.find("\nfill ", p)) != std::string::npos; ++p) ++fills;
     ++compared;
   }
   EXPECT_GT(compared, 50);
   EXPECT_GT(fonts, 50);
   EXPECT_GT(runs, 10);
+  EXPECT_GT(fills, 50);
 }

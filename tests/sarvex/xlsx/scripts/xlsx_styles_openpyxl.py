@@ -7,6 +7,9 @@ import sys
 import zipfile
 
 from openpyxl.cell.text import Text
+from openpyxl.styles.borders import Border
+from openpyxl.styles.colors import Color
+from openpyxl.styles.fills import Fill
 from openpyxl.styles.fonts import Font
 from openpyxl.utils.escape import unescape
 from openpyxl.xml.functions import fromstring
@@ -88,6 +91,58 @@ def local(tag):
     return tag.rsplit("}", 1)[-1]
 
 
+def number(v):
+    return "%.6g" % float(v or 0)
+
+
+PATTERNS = ("none", "solid", "mediumGray", "darkGray", "lightGray", "darkHorizontal", "darkVertical", "darkDown",
+            "darkUp", "darkGrid", "darkTrellis", "lightHorizontal", "lightVertical", "lightDown", "lightUp",
+            "lightGrid", "lightTrellis", "gray125", "gray0625")
+BORDERS = ("none", "thin", "medium", "dashed", "dotted", "thick", "double", "hair", "mediumDashed", "dashDot",
+           "mediumDashDot", "dashDotDot", "mediumDashDotDot", "slantDashDot")
+
+
+def child_color(el, name):
+    # Colours present in the element, read by openpyxl; absent ones are automatic.
+    for c in el:
+        if local(c.tag) == name:
+            return color_text(Color.from_tree(c))
+    return "auto"
+
+
+def fill_text(el):
+    f = Fill.from_tree(el)
+    for child in el:
+        kind = local(child.tag)
+        if kind == "patternFill":
+            pattern = f.patternType if f.patternType in PATTERNS else "none"
+            return "%s|%s|%s" % (pattern, child_color(child, "fgColor"), child_color(child, "bgColor"))
+        if kind == "gradientFill":
+            g = f
+            if g.type == "path":
+                s = "gradient path %s %s %s %s|" % (number(g.top), number(g.left), number(g.bottom), number(g.right))
+            else:
+                s = "gradient linear %s|" % number(g.degree)
+            for stop_el in child:
+                if local(stop_el.tag) == "stop":
+                    s += "%s:%s " % (number(stop_el.get("position")), child_color(stop_el, "color"))
+            return s
+    return "none|auto|auto"
+
+
+def border_text(el):
+    b = Border.from_tree(el)
+    diagonal = ("both" if b.diagonalDown else "up") if b.diagonalUp else ("down" if b.diagonalDown else "none")
+    s = diagonal
+    for name in ("left", "right", "top", "bottom", "diagonal"):
+        side_el = [c for c in el if local(c.tag) == name]
+        side = getattr(b, name)
+        style = side.style if side is not None and side.style in BORDERS else "none"
+        color = child_color(side_el[0], "color") if side_el else "auto"
+        s += "|%s %s %s" % (name, style, color)
+    return s
+
+
 def main(path):
     z = Package(path)
     root = [t for k, t in rels(z, "") if k in OFFICE_DOCUMENT]
@@ -102,6 +157,15 @@ def main(path):
                 if local(el.tag) == "font":
                     print("font %d: %s" % (n, font_text(Font.from_tree(el))))
                     n += 1
+    if styles and z.has(styles[0]):
+        for list_name, item, text in (("fills", "fill", fill_text), ("borders", "border", border_text)):
+            lists = [e for e in fromstring(z.read(styles[0])) if local(e.tag) == list_name]
+            n = 0
+            for list_el in lists[:1]:
+                for el in list_el:
+                    if local(el.tag) == item:
+                        print("%s %d: %s" % (item, n, text(el)))
+                        n += 1
     if strings and z.has(strings[0]):
         n = 0
         for el in fromstring(z.read(strings[0])):
