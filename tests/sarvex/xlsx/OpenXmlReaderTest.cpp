@@ -239,3 +239,37 @@ TEST(OpenXmlReaderTest, NotAPackageAndMissingParts) {
   EXPECT_FALSE(parts[0]->Data);
   EXPECT_EQ(parts[0]->Relationship.Id, u"rId5");
 }
+
+TEST(OpenXmlReaderTest, RelatedPartIsReadAndTheFormerOneResumed) {
+  const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
+  TMemoryStream s;
+  {
+    TPackageWriter p(s);
+    Part(p, u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+         "<workbook xmlns=\"" + Utf8(ns.MainNamespace) + "\"><a/><b/></workbook>");
+    Part(p, u"/xl/drawings/d1.xml", u"application/xml", "<wsDr xmlns=\"urn:dr\"><pic/></wsDr>");
+    p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
+    p.CreateRelationship(u"/xl/workbook.xml", u"drawings/d1.xml", 0, ns.DrawingRelType, u"rId3");
+    p.Close();
+  }
+  s.SetPosition(0);
+  bool strict = false, m, t;
+  TOpenXmlReader r(s, true, nullptr, u"p.xlsx", ErrorActionMissingPart, false, true, strict);
+  r.SelectWorkbook(m, t);
+  r.NextTag();
+  r.NextTag();
+  EXPECT_EQ(r.RecordName(), u"a");
+  EXPECT_EQ(r.GetUrisForCurrentPartRelationship(ns.DrawingRelType),
+            (std::vector<std::u16string>{u"/xl/drawings/d1.xml"}));
+  r.SelectFromCurrentPartAndPush(u"rId3", u"urn:dr");
+  r.NextTag();
+  EXPECT_EQ(r.RecordName(), u"wsDr");
+  r.NextTag();
+  EXPECT_EQ(r.RecordName(), u"pic");
+  r.PopPart();
+  EXPECT_EQ(r.RecordName(), u"a");
+  r.NextTag();
+  EXPECT_EQ(r.RecordName(), u"b");
+  // A second push left on the stack is freed with the reader.
+  r.SelectFromCurrentPartAndPush(u"rId3", u"urn:dr");
+}
