@@ -1,7 +1,7 @@
 #include "import/OFXParser.h"
 
 #include "import/AmountHelper.h"
-#include "import/ParserCommons.h"
+#include "runtime/FileName.h"
 
 #include "runtime/AsciiText.h"
 #include "runtime/StrUtils.h"
@@ -242,7 +242,7 @@ public:
   TReader(TParsedAccounts& accounts, const runtime::TLines& lines, const std::u16string& filename,
           const TLoadCallback& loadCallback, const TImportItemCallback& viewCallback,
           const runtime::TFormatSettings& settings)
-      : FAccounts(accounts), FScanner(lines), FFileName(ExtractFileName(filename)), FLoad(loadCallback),
+      : FAccounts(accounts), FScanner(lines), FFileName(runtime::ExtractFileName(filename)), FLoad(loadCallback),
         FView(viewCallback), FSettings(settings) {}
 
   int Run() {

@@ -1,7 +1,7 @@
 #include "import/ParserHelper.h"
 
 #include "import/OFXParser.h"
-#include "import/ParserCommons.h"
+#include "runtime/FileName.h"
 #include "import/QIFParser.h"
 #include "runtime/StrUtils.h"
 
@@ -14,7 +14,7 @@ int TParserHelper::GetImportTransactions(TParsedAccounts& accounts, const runtim
                                          const TImportMemorizedItemCallback& ViewMemorizedCallback,
                                          const TImportResetCallback& ResetCallback, const std::u16string& aCurrency,
                                          TDateHelper& dates, const runtime::TFormatSettings& settings) {
-  std::u16string ext = runtime::UpperCase(ExtractFileExt(filename));
+  std::u16string ext = runtime::UpperCase(runtime::ExtractFileExt(filename));
   if (!ext.empty()) ext.erase(0, 1); // the dot
   if (ext == u"OFX" || ext == u"QFX" || ext == u"OFC" || ext == u"QBO" || ext == u"ASO")
     return TOFXParser::ParseStrings(accounts, list, filename, LoadCallback, ViewCallback, settings);

@@ -2,7 +2,7 @@
 
 #include "import/AmountHelper.h"
 #include "import/DateHelper.h"
-#include "import/ParserCommons.h"
+#include "runtime/FileName.h"
 #include "runtime/AsciiText.h"
 #include "runtime/StrUtils.h"
 #include "runtime/Unicode.h"
@@ -115,7 +115,7 @@ public:
              const TImportCategoryItemCallback& viewCategory, const TImportMemorizedItemCallback& viewMemorized,
              const std::u16string& dateFormat, const std::u16string& currency, TDateHelper& dates,
              const runtime::TFormatSettings& settings, const TQIFRemap& remap)
-      : FAccounts(accounts), FList(list), FFileName(ExtractFileName(filename)), FLoad(load), FView(view),
+      : FAccounts(accounts), FList(list), FFileName(runtime::ExtractFileName(filename)), FLoad(load), FView(view),
         FViewCategory(viewCategory), FViewMemorized(viewMemorized), FDateFormat(dateFormat),
         FCurrency(currency), FDates(dates), FSettings(settings), FRemap(remap) {}
 

@@ -67,21 +67,6 @@ std::string ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-namespace {
-
-std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
-  std::u16string out;
-  out.reserve(bytes.size() / 2);
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto a = static_cast<unsigned char>(bytes[i]);
-    const auto b = static_cast<unsigned char>(bytes[i + 1]);
-    out.push_back(static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a));
-  }
-  if (bytes.size() % 2 != 0) out.push_back(0xFFFD); // a truncated last unit
-  return out;
-}
-
-} // namespace
 
 TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage) {
   TDecodedText r;
@@ -98,12 +83,12 @@ TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage) {
   }
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
     r.Encoding = TTextEncoding::Utf16LE;
-    r.Text = DecodeUtf16(bytes.substr(2), false);
+    r.Text = DecodeUtf16Bytes(bytes.substr(2), false);
     return r;
   }
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF) {
     r.Encoding = TTextEncoding::Utf16BE;
-    r.Text = DecodeUtf16(bytes.substr(2), true);
+    r.Text = DecodeUtf16Bytes(bytes.substr(2), true);
     return r;
   }
   if (TryDecodeUtf8(bytes, r.Text)) {

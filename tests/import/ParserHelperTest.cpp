@@ -1,7 +1,7 @@
 #include "import/ParserHelper.h"
 
 #include "import/DateHelper.h"
-#include "import/ParserCommons.h"
+#include "runtime/FileName.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 
@@ -81,7 +81,7 @@ TEST(ParserHelperTest, CurrencyArgumentReachesQifAccountsOnly) {
   EXPECT_EQ(Dispatch(u"a.ofx").Currency, u""); // OFX accounts take theirs from the file
 }
 
-TEST(ParserCommonsTest, FileNameParts) {
+TEST(ParserHelperTest, FileNamePartsOfStatementPaths) {
   const struct {
     std::u16string Path, Name, Ext;
   } cases[] = {
@@ -90,8 +90,8 @@ TEST(ParserCommonsTest, FileNameParts) {
       {u"x.tar.gz", u"x.tar.gz", u".gz"},       {u"", u"", u""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ExtractFileName(c.Path), c.Name) << runtime::Utf16ToUtf8(c.Path);
-    EXPECT_EQ(ExtractFileExt(c.Path), c.Ext) << runtime::Utf16ToUtf8(c.Path);
+    EXPECT_EQ(runtime::ExtractFileName(c.Path), c.Name) << runtime::Utf16ToUtf8(c.Path);
+    EXPECT_EQ(runtime::ExtractFileExt(c.Path), c.Ext) << runtime::Utf16ToUtf8(c.Path);
   }
 }
 

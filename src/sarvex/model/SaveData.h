@@ -27,6 +27,8 @@ struct TSaveData {
   }
 
   bool Get_ThrowExceptionOnTooManyPageBreaks() const { return (ErrorActions & 1) != 0; }
+  // The BIFF8 XF index a cell, row or column with this cell format writes.
+  int32_t GetBiff8FromCellXF(int32_t cellXF) const;
 
   uint8_t ErrorActions = 0;
   TExcelFile* Workbook = nullptr;
