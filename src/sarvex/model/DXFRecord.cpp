@@ -705,6 +705,19 @@ int32_t TDXFRecordList::AddIfNotExists(std::unique_ptr<TDXFRecord>& dxf, bool& e
   return Get_Count() - 1;
 }
 
+std::unique_ptr<TBaseRecord> TDXFRecordList::CloneDxf(int32_t index) const {
+  if (index < 0 || index >= Get_Count()) return nullptr;
+  return Get_Item(index)->DoCopyTo(nullptr);
+}
+
+int32_t TDXFRecordList::AddUnique(std::unique_ptr<TBaseRecord> dxf) {
+  std::unique_ptr<TDXFRecord> record(dynamic_cast<TDXFRecord*>(dxf.get()));
+  if (!record) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  dxf.release();
+  bool existed = false;
+  return AddIfNotExists(record, existed);  // an equal record found: the copy is freed here
+}
+
 void TDXFRecordList::SaveToStream(IDataStream& dataStream, TSaveData& saveData) const {
   for (const auto& record : FList) record->SaveToStream(dataStream, saveData, 0);
 }

@@ -14,6 +14,7 @@
 #include "sarvex/core/VevFormat.h"
 #include "sarvex/model/BaseRecord.h"
 #include "sarvex/model/FormatRecord.h"
+#include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/styles/VevCellAlignment.h"
 
 namespace sarvex {
@@ -81,7 +82,7 @@ private:
   void LoadBiff(std::span<const uint8_t> body);
 };
 
-class TDXFRecordList : public TSarvexObject {
+class TDXFRecordList : public TSarvexObject, public IDxfList {
 public:
   TDXFRecordList() = default;
   TDXFRecordList(const TDXFRecordList&) = delete;
@@ -96,6 +97,10 @@ public:
   int32_t AddIfNotExists(std::unique_ptr<TDXFRecord>& dxf, bool& existed);
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const;
   int32_t TotalSize() const;
+
+  // What the copy context of sheets uses to bring a differential format into this workbook.
+  std::unique_ptr<TBaseRecord> CloneDxf(int32_t index) const override;
+  int32_t AddUnique(std::unique_ptr<TBaseRecord> dxf) override;
 
 private:
   struct THash {

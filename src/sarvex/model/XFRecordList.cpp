@@ -174,12 +174,12 @@ TXFLayout Layout(const TXFRecordList& styleXF, const TStyleRecordList& styles) {
 } // namespace
 
 void TXFRecordList::SaveAllToStream(IDataStream& dataStream, const TXFGlobals& globals, const TXFRecordList& cellXF,
-                                    std::vector<int32_t>& styleMap, int32_t& outlineCount) const {
+                                    std::vector<int32_t>& styleMap, int32_t& extraXFs) const {
   if (static_cast<int64_t>(Get_Count()) + cellXF.Get_Count() > MaxXFCount)
     XlsMessages::ThrowException(XlsErr::ErrTooManyXFs);
   const TXFLayout layout = Layout(*this, *globals.Styles);
   styleMap = layout.StyleMap;
-  outlineCount = layout.OutlineCount;
+  extraXFs = layout.OutlineCount + layout.Copies;
   uint32_t crc = 0;
   int32_t written = 0;
   const auto write = [&](const TXFRecord& record, std::span<const int32_t> map) {

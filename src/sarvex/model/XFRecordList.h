@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sarvex/model/Biff8XFMap.h"
 #include "sarvex/model/XFRecord.h"
 
 namespace sarvex {
@@ -56,10 +57,12 @@ public:
 
   bool NeedsXFExt(const TXFGlobals& globals) const;
   // Called on the style-format list: the whole XF table, then the checksum and extensions.
-  // On return styleMap holds the BIFF8 position of every style format and outlineCount the
-  // default outline XFs written.
+  // On return styleMap holds the BIFF8 position of every style format and extraXFs the XFs
+  // written that are no style format of the list (default outline XFs and the copies of a
+  // style format that stands for a second outline position): cell format i >= 1 stands at
+  // i + style formats + extraXFs, the first element of the save data's XF offsets.
   void SaveAllToStream(IDataStream& dataStream, const TXFGlobals& globals, const TXFRecordList& cellXF,
-                       std::vector<int32_t>& styleMap, int32_t& outlineCount) const;
+                       std::vector<int32_t>& styleMap, int32_t& extraXFs) const;
   void SaveXFExt(IDataStream& dataStream, std::span<const int32_t> styleMap, uint32_t crc, int32_t xfCount,
                  const TXFGlobals& globals, const TXFRecordList& cellXF) const;
   int32_t SizeWithXFExt(const TXFGlobals& globals, const TXFRecordList& cellXF) const;
@@ -83,12 +86,12 @@ struct TBiff8XFPos {
   bool IsStyle = false;
 };
 
-class TBiff8XFMap {
+class TBiff8XFMap : public IBiff8XFMap {
 public:
   TBiff8XFMap(TXFRecordList& styleXF, TXFRecordList& cellXF) : FStyleXF(styleXF), FCellXF(cellXF) {}
 
   void Add(std::unique_ptr<TXFRecord> record);
-  int32_t GetCellXF2007(int32_t biff8Position) const;
+  int32_t GetCellXF2007(int32_t biff8Position) const override;
   int32_t GetStyleXF2007(int32_t biff8Position) const;
   int32_t GetXF2007(int32_t biff8Position, bool& isStyle) const;
   static int32_t GetPxlCellXF2007(int32_t pxlXF, int32_t offset) { return pxlXF + offset; }

@@ -5,6 +5,7 @@
 #include "RecordingStream.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/SaveData.h"
+#include "sarvex/model/SheetInfo.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
@@ -295,4 +296,29 @@ TEST(DXFRecordTest, ListAddsOnlyNewFormats) {
   EXPECT_EQ(list.AddIfNotExists(hidden, existed), 0);
   EXPECT_TRUE(existed);
   EXPECT_EQ(list.TotalSize(), 4 + 18 + 5);
+}
+
+TEST(DXFRecordTest, CopiesBetweenWorkbooksReuseEqualFormats) {
+  TDXFRecordList source, dest;
+  TWorkbookGlobals from, to;
+  from.DXF = &source;
+  to.DXF = &dest;
+  auto locked = std::make_unique<TDXFRecord>();
+  locked->ApplyLocked = true;
+  bool existed = false;
+  source.AddIfNotExists(locked, existed);
+  auto hidden = std::make_unique<TDXFRecord>();
+  hidden->ApplyHidden = true;
+  source.AddIfNotExists(hidden, existed);
+  auto same = std::make_unique<TDXFRecord>();
+  same->ApplyHidden = true;
+  dest.AddIfNotExists(same, existed);
+
+  const TSheetInfo across(0, 0, 0, &from, &to, nullptr, nullptr, false);
+  EXPECT_EQ(across.CopyDXF(1), 0);  // equal to the destination's first
+  EXPECT_EQ(across.CopyDXF(0), 1);
+  EXPECT_EQ(dest.Get_Count(), 2);
+  EXPECT_EQ(across.CopyDXF(-1), -1);
+  const TSheetInfo inside(0, 0, 0, &from, &from, nullptr, nullptr, false);
+  EXPECT_EQ(inside.CopyDXF(7), 7);
 }

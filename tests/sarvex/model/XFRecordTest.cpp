@@ -7,6 +7,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/SaveData.h"
+#include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XFCRCRecord.h"
 #include "sarvex/model/XFExtRecord.h"
 #include "sarvex/model/XFRecordList.h"
@@ -159,6 +160,13 @@ TEST(XFRecordTest, MinimalWorkbookFillsTheOutlinePositions) {
   ASSERT_EQ(bodies.size(), 18u);
   EXPECT_EQ(outlines, 13);
   EXPECT_EQ(styleMap, (std::vector<int32_t>{0, 3, 16}));
+  // Cell records find the written positions through the save data.
+  TWorkbookGlobals workbookGlobals;
+  workbookGlobals.StyleFormatCount = store.StyleXF.Get_Count();
+  TSaveData saveData(0, nullptr, nullptr, &workbookGlobals, 0);
+  saveData.XFOffsets[0] = outlines;
+  EXPECT_EQ(saveData.GetBiff8FromCellXF(0), 15);
+  EXPECT_EQ(saveData.GetBiff8FromCellXF(1), 17);
   EXPECT_EQ(bodies[16][7], 45);               // the user style
   EXPECT_EQ(bodies[17][4] & 4, 0);            // cell format 1 at 1 + 3 styles + 13 outlines
   EXPECT_EQ(bodies[17][9] & 0x08, 0x08);      // its own font
@@ -183,7 +191,7 @@ TEST(XFRecordTest, TwoOutlineStylesOnOneStyleFormatGetACopy) {
   size_t end = 0;
   const std::vector<TBody> bodies = XFBodies(stream.Bytes, end);
   ASSERT_EQ(bodies.size(), 16u);
-  EXPECT_EQ(outlines, 12);
+  EXPECT_EQ(outlines, 13);  // 12 default outline XFs and the copy
   EXPECT_EQ(bodies[1], bodies[2]);
   EXPECT_EQ(bodies[1][8] & 15, 3);
   EXPECT_EQ(static_cast<int32_t>(stream.Bytes.size()), store.StyleXF.SizeWithXFExt(store.Globals, store.CellXF));
