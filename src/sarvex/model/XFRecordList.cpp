@@ -92,14 +92,14 @@ void TXFRecordList::AddExt(const TXFExtRecord& ext, int32_t position, TXFGlobals
   InvalidateCache(position, [&](TXFRecord& record) { record.AddExt(ext, globals); });
 }
 
-void TXFRecordList::UpdateChangedStyleInCellXF(int32_t styleIndex, const TXFRecord& style, bool deleted) {
+void TXFRecordList::UpdateChangedStyleInCellXF(int32_t styleIndex, const TXFRecord* style, bool deleted) {
   for (int32_t i = Get_Count() - 1; i >= 0; --i) {
     if (Get_Item(i)->Parent != styleIndex) continue;
     InvalidateCache(i, [&](TXFRecord& record) {
       if (deleted)
         record.Parent = 0;
-      else
-        record.MergeWithParentStyle(style);
+      else if (style)
+        record.MergeWithParentStyle(*style);
     });
   }
 }

@@ -49,7 +49,9 @@ public:
   // Every change of a record inside the list goes through here, so the cache stays right.
   void InvalidateCache(int32_t position, const std::function<void(TXFRecord&)>& action);
   void AddExt(const TXFExtRecord& ext, int32_t position, TXFGlobals& globals);
-  void UpdateChangedStyleInCellXF(int32_t styleIndex, const TXFRecord& style, bool deleted);
+  // Cell formats on the style take its linked groups, or the Normal style when it was deleted
+  // (style may then be null).
+  void UpdateChangedStyleInCellXF(int32_t styleIndex, const TXFRecord* style, bool deleted);
   static void EnsureMinimumCellXFs(TXFGlobals& globals);
   static void EnsureMinimumStyles(TXFGlobals& globals);
   std::vector<bool> GetUsedColors(int32_t paletteSize, const TFontRecordList& fonts, const TBorderList& borders,

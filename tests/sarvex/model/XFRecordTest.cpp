@@ -299,9 +299,9 @@ TEST(XFRecordTest, StyleChangesReachTheirCellFormats) {
   cell.LinkedStyle.AutoLinks = false;  // every group follows the style
   const int32_t onGood = store.CellXF.AddFormat(std::make_unique<TXFRecord>(cell, false, store.Globals, true));
   EXPECT_EQ(store.CellXF.Get_Item(onGood)->Parent, good);
-  store.CellXF.UpdateChangedStyleInCellXF(good, *store.StyleXF.Get_Item(good), false);
+  store.CellXF.UpdateChangedStyleInCellXF(good, store.StyleXF.Get_Item(good), false);
   EXPECT_EQ(store.CellXF.Get_Item(onGood)->HAlignment(), THVevAlignment::Center);
-  store.CellXF.UpdateChangedStyleInCellXF(good, *store.StyleXF.Get_Item(good), true);
+  store.CellXF.UpdateChangedStyleInCellXF(good, store.StyleXF.Get_Item(good), true);
   EXPECT_EQ(store.CellXF.Get_Item(onGood)->Parent, 0);
   EXPECT_EQ(store.CellXF.Get_Item(0)->Parent, 0);
 }
