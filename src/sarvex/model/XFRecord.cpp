@@ -17,6 +17,7 @@
 #include "sarvex/styles/Biff8GradientConverter.h"
 #include "sarvex/styles/BuiltInStyles.h"
 #include "sarvex/styles/PatternList.h"
+#include "sarvex/styles/UsedColorDictionary.h"
 
 namespace sarvex {
 
@@ -467,9 +468,13 @@ int32_t TXFRecord::AddBuiltIntStyle(TXFGlobals& globals, std::u16string_view nam
 }
 
 void TXFRecord::FillUsedColors(std::vector<bool>& used, const TFontRecordList& fonts, const TBorderList& borders,
-                               const TPatternList& patterns) const {
-  const auto mark = [&used](const TExcelColor& color) {
-    if (color.ColorType() != TColorType::Indexed) return;
+                               const TPatternList& patterns, TUsedColorDictionary* colors,
+                               TExcelFile* workbook) const {
+  const auto mark = [&](const TExcelColor& color) {
+    const bool indexed = color.ColorType() == TColorType::Indexed;
+    // Automatic colours stand for the system's and take no palette entry.
+    if (colors && !color.IsAutomatic()) colors->AddColor(color.ToColor(workbook).ToArgb(), indexed);
+    if (!indexed) return;
     const int32_t index = color.Index();
     if (index >= 0 && static_cast<size_t>(index) < used.size()) used[static_cast<size_t>(index)] = true;
   };

@@ -29,6 +29,7 @@ class TXFRecordList;
 class TXFRecord;
 class TXFExtRecord;
 class TBiff8XFMap;
+class TUsedColorDictionary;
 
 // The format store of a workbook's globals as cell formats reach it; none of it is owned here.
 struct TXFGlobals {
@@ -113,9 +114,11 @@ public:
                                          TBorderList& destBorders, TPatternList& destPatterns);
   // The new style-format index of a built-in style created for the name; 0 for other names.
   static int32_t AddBuiltIntStyle(TXFGlobals& globals, std::u16string_view name);
-  // Marks the palette positions of the indexed colours this format uses.
+  // Marks the palette positions of the indexed colours this format uses and, with a
+  // dictionary, adds every colour it uses (its ARGB value in the workbook; flagged when indexed).
   void FillUsedColors(std::vector<bool>& used, const TFontRecordList& fonts, const TBorderList& borders,
-                      const TPatternList& patterns) const;
+                      const TPatternList& patterns, TUsedColorDictionary* colors = nullptr,
+                      TExcelFile* workbook = nullptr) const;
   void AddFutureStorage(std::u16string_view xml) { FutureStorage += xml; }
   static TAutomaticColor GetDefaultFgAutoColor(TVevPatternStyle pattern);
   static TAutomaticColor GetDefaultBgAutoColor(TVevPatternStyle pattern);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/FontRecord.h"
@@ -9,6 +10,7 @@
 #include "sarvex/model/XFCRCRecord.h"
 #include "sarvex/model/XFExtRecord.h"
 #include "sarvex/styles/BuiltInStyles.h"
+#include "sarvex/styles/UsedColorDictionary.h"
 
 namespace sarvex {
 
@@ -119,6 +121,21 @@ std::vector<bool> TXFRecordList::GetUsedColors(int32_t paletteSize, const TFontR
   std::vector<bool> used(static_cast<size_t>(std::max(paletteSize, 0)), false);
   for (const auto& record : FList) record->FillUsedColors(used, fonts, borders, patterns);
   return used;
+}
+
+void TXFRecordList::OptimizeColorPalette(int32_t paletteSize, const TXFGlobals& globals, TExcelFile& workbook) const {
+  std::vector<bool> used(static_cast<size_t>(std::max(paletteSize, 0)), false);
+  TUsedColorDictionary colors;
+  for (const auto& record : FList)
+    record->FillUsedColors(used, *globals.Fonts, *globals.Borders, *globals.Patterns, &colors, &workbook);
+  // Indexed colours already have their palette entry.
+  std::vector<uint32_t> missing;
+  for (uint32_t argb : colors)
+    if (!colors.GetFlag(argb)) missing.push_back(argb);
+  std::sort(missing.begin(), missing.end());
+  size_t next = 0;
+  for (int32_t position = 3; position < paletteSize && next < missing.size(); ++position)
+    if (!used[static_cast<size_t>(position)]) workbook.SetColorPalette(position, TUIColor::FromArgb(missing[next++]));
 }
 
 bool TXFRecordList::NeedsXFExt(const TXFGlobals& globals) const {

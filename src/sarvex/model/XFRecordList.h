@@ -57,6 +57,10 @@ public:
   std::vector<bool> GetUsedColors(int32_t paletteSize, const TFontRecordList& fonts, const TBorderList& borders,
                                   const TPatternList& patterns) const;
 
+  // Gives palette positions 3 and up that no format uses the colours in use that the palette
+  // lacks, in ascending ARGB order, until either runs out.
+  void OptimizeColorPalette(int32_t paletteSize, const TXFGlobals& globals, TExcelFile& workbook) const;
+
   bool NeedsXFExt(const TXFGlobals& globals) const;
   // Called on the style-format list: the whole XF table, then the checksum and extensions.
   // On return styleMap holds the BIFF8 position of every style format and extraXFs the XFs

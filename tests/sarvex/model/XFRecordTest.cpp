@@ -4,6 +4,7 @@
 
 #include "RecordingStream.h"
 #include "XFStore.h"
+#include "../core/FakeWorkbook.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/SaveData.h"
@@ -480,4 +481,33 @@ TEST(XFRecordTest, LoadedExtensionsApplyAndStopAtABadProperty) {
   map.AddExt(past, globals);
   EXPECT_EQ(trace.Kinds.size(), 2u);
   EXPECT_EQ(cell.Indent(), 7);
+}
+
+TEST(XFRecordTest, UnusedPaletteEntriesTakeTheColoursInUse) {
+  struct TPaletteWorkbook : sarvex::test::TFakeWorkbook {
+    void SetColorPalette(int32_t index, TUIColor value) override { SetPaletteEntry(index, value); }
+  } workbook;
+  TXFStore store;
+  store.Globals.Workbook = &workbook;
+  TXFRecordList::EnsureMinimumCellXFs(store.Globals);
+  store.Fonts.SetFont(0, TVevFont::Create());
+  TVevFormat f = TVevFormat::CreateStandard2007();
+  f.Font = TVevFont::Create();
+  f.FillPattern.Pattern = TVevPatternStyle::Solid;
+  f.FillPattern.FgColor = TExcelColor::FromIndex(4);  // palette position 4 is in use
+  f.Borders = TVevBorders::Create();
+  f.Borders.Left = TVevOneBorder::Create(TVevBorderStyle::Thin, TExcelColor::FromArgb(0x12, 0x34, 0x56));
+  f.Borders.Right = TVevOneBorder::Create(TVevBorderStyle::Thin, TExcelColor::FromArgb(0x01, 0x02, 0x03));
+  store.CellXF.AddFormat(std::make_unique<TXFRecord>(f, false, store.Globals, true));
+  const std::vector<bool> used = store.CellXF.GetUsedColors(56, store.Fonts, store.Borders, store.Patterns);
+  EXPECT_TRUE(used[4]);
+  EXPECT_EQ(std::count(used.begin(), used.end(), true), 1);
+  const TUIColor fifth = workbook.GetColorPalette(5), sixth = workbook.GetColorPalette(6);
+  store.CellXF.OptimizeColorPalette(8, store.Globals, workbook);
+  // Positions 3 and 5 take the two RGB colours in ARGB order; 4 is in use, 6 and 7 stay.
+  EXPECT_EQ(workbook.GetColorPalette(3).ToArgb(), 0xFF010203u);
+  EXPECT_EQ(workbook.GetColorPalette(5).ToArgb(), 0xFF123456u);
+  EXPECT_NE(workbook.GetColorPalette(5), fifth);
+  EXPECT_EQ(workbook.GetColorPalette(4).ToArgb(), 0xFF000000u | DefaultColorPalette[3]);
+  EXPECT_EQ(workbook.GetColorPalette(6), sixth);
 }
