@@ -322,3 +322,59 @@ TEST(DXFRecordTest, CopiesBetweenWorkbooksReuseEqualFormats) {
   const TSheetInfo inside(0, 0, 0, &from, &from, nullptr, nullptr, false);
   EXPECT_EQ(inside.CopyDXF(7), 7);
 }
+
+TEST(DXFRecordTest, HostileBodiesEndInARecordOrAClearError) {
+  // Every property kind once, then cut at every length and read with every count.
+  TDXFRecord full;
+  full.EnsureFont();
+  full.ApplyFont = TVevApplyFont::Create();
+  full.ApplyFont.ApplyName = full.ApplyFont.ApplySize = full.ApplyFont.ApplyColor = true;
+  full.ApplyFont.StyleMask = TVevFontStyles::All;
+  full.ApplyFont.ApplyUnderline = full.ApplyFont.ApplyFamily = full.ApplyFont.ApplyCharSet = true;
+  full.ApplyFont.ApplyScheme = true;
+  full.EnsureAllBorders();
+  full.ApplyBorders = TVevApplyBorders::Create(true);
+  full.OutsideBorders->HasHorizontal = full.OutsideBorders->HasVertical = true;
+  full.ApplyCellAlignment = {true, true, true, true, true, true, true, true, true};
+  full.SetFormat(170, u"0.00");
+  full.ApplyLocked = full.ApplyHidden = true;
+  TVevFillPattern fill = TVevFillPattern::Create();
+  TExcelLinearGradient linear;
+  linear.CreateStops(2);
+  fill.Set_Gradient(&linear);
+  full.SetFill(fill, TCondFmtApplyFill(true));
+  const TBytes body = full.Body(nullptr);
+  ASSERT_GT(body.size(), 300u);
+  int read = 0;
+  for (size_t length = 0; length <= body.size(); ++length)
+    for (int count : {0, 1, 7, 40, 0xFFFF}) {
+      TBytes cut(body.begin(), body.begin() + static_cast<long>(length));
+      if (cut.size() >= 18) {
+        cut[16] = static_cast<uint8_t>(count);
+        cut[17] = static_cast<uint8_t>(count >> 8);
+      }
+      try {
+        TDXFRecord record(TDXFRecord::RecordId, cut);
+        record.Body(nullptr);
+        ++read;
+      } catch (const ESarvexException&) {
+      }
+    }
+  EXPECT_GT(read, 0);
+
+  // Random property lists.
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  for (int i = 0; i < 2000; ++i) {
+    TBytes random = DxfBody(next() % 8, {});
+    const int size = next() % 64;
+    for (int j = 0; j < size; ++j) random.push_back(j % 4 == 0 ? next() % 46 : next() % 24);
+    try {
+      TDXFRecord(TDXFRecord::RecordId, random).Body(nullptr);
+    } catch (const ESarvexException&) {
+    }
+  }
+}

@@ -511,3 +511,24 @@ TEST(XFRecordTest, UnusedPaletteEntriesTakeTheColoursInUse) {
   EXPECT_EQ(workbook.GetColorPalette(4).ToArgb(), 0xFF000000u | DefaultColorPalette[3]);
   EXPECT_EQ(workbook.GetColorPalette(6), sixth);
 }
+
+TEST(XFRecordTest, HostileExtensionsEndInAFormatOrAClearError) {
+  uint32_t seed = 777;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  TXFStore store;
+  TXFRecordList::EnsureMinimumCellXFs(store.Globals);
+  for (int i = 0; i < 2000; ++i) {
+    TBody body = Body({0x7D, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, next() % 6, 0});
+    const int size = next() % 96;
+    for (int j = 0; j < size; ++j) body.push_back(j % 4 == 0 ? 4 + next() % 12 : next() % 32);
+    const TXFExtRecord ext(body);
+    try {
+      store.CellXF.AddExt(ext, 0, store.Globals);
+    } catch (const ESarvexException&) {
+    }
+  }
+  EXPECT_EQ(store.CellXF.Get_Count(), 1);
+}
