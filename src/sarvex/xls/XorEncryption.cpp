@@ -30,12 +30,14 @@ bool TXorEncryption::CheckHash(std::u16string_view password) {
   return CalcHash(password) == FVerifier && CalcKey(password) == FKey;
 }
 
+// With the published obfuscation array a byte is deciphered by XOR with the array byte, then a
+// rotation left by 3 bits; enciphering is the inverse.
 uint8_t TXorEncryption::EncodeByte(uint8_t b, int64_t index) const {
-  return RotateLeft(static_cast<uint8_t>(b ^ FKeySeq[static_cast<size_t>(index & 15)]), 5);
+  return static_cast<uint8_t>(RotateLeft(b, 5) ^ FKeySeq[static_cast<size_t>(index & 15)]);
 }
 
 uint8_t TXorEncryption::DecodeByte(uint8_t b, int64_t index) const {
-  return static_cast<uint8_t>(RotateLeft(b, 3) ^ FKeySeq[static_cast<size_t>(index & 15)]);
+  return RotateLeft(static_cast<uint8_t>(b ^ FKeySeq[static_cast<size_t>(index & 15)]), 3);
 }
 
 std::vector<uint8_t> TXorEncryption::Decode(std::span<const uint8_t> data, int32_t start, int64_t position,
