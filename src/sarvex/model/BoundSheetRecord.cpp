@@ -4,6 +4,7 @@
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/Biff8Text.h"
+#include "sarvex/model/ExcelString.h"
 
 namespace sarvex {
 
@@ -52,12 +53,19 @@ void TBoundSheetRecord::Set_OptionFlags1(int32_t value) {
 }
 
 std::u16string TBoundSheetRecord::Get_SheetName() const {
-  int32_t pos = 6;
+  // The characters may run on into continuation pieces.
+  if (Data.size() < 8) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  TxBaseRecord* record = const_cast<TBoundSheetRecord*>(this);
+  int32_t pos = 8;
+  std::u16string text;
+  uint8_t options = Data[7];
+  uint8_t stored = options;
   try {
-    return ReadBiff8Text(Data, pos, 1);
+    TExcelString::ReadStr(record, pos, text, options, stored, Data[6]);
   } catch (const ERangeError&) {
     XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   }
+  return text;
 }
 
 void TBoundSheetRecord::Set_SheetName(std::u16string_view name) {

@@ -133,7 +133,10 @@ TEST(SheetListTest, BoundSheetRecordFields) {
 
   std::unique_ptr<TContinueRecord> none;
   TBoundSheetRecord damaged(0x0085, Bytes{0, 0, 0, 0, 0, 0, 9, 0, 'a'}, none);
-  EXPECT_EQ(XlsErrorOf([&] { damaged.Get_SheetName(); }), XlsErr::ErrExcelInvalid);
+  EXPECT_EQ(XlsErrorOf([&] { damaged.Get_SheetName(); }), XlsErr::ErrReadingRecord);
+  std::unique_ptr<TContinueRecord> rest = std::make_unique<TContinueRecord>(0x003C, Bytes{1, 'b', 0});
+  TBoundSheetRecord split(0x0085, Bytes{0, 0, 0, 0, 0, 0, 2, 0, 'a'}, rest);
+  EXPECT_EQ(split.Get_SheetName(), u"ab");
 }
 
 TEST(SheetListTest, Visibility) {
