@@ -40,6 +40,9 @@ std::unique_ptr<TEncryptionEngine> Reader(const TEncryptionEngine& writer, std::
 } // namespace
 
 TEST(EncryptionTest, XorRoundTripAndFilePass) {
+  // The FILEPASS other programs write for the password "password".
+  EXPECT_EQ(TXorEncryption(u"password").GetFilePassRecord(),
+            (Bytes{0x2F, 0x00, 0x06, 0x00, 0x00, 0x00, 0x7A, 0x14, 0xAF, 0x83}));
   TXorEncryption writer(u"secret");
   const Bytes record = writer.GetFilePassRecord();
   ASSERT_EQ(static_cast<int32_t>(record.size()), writer.GetFilePassRecordLen());
