@@ -7,7 +7,7 @@
 
 namespace sarvex {
 
-TEncryptionData::TEncryptionData(TProtection* protection) : FProtection(protection) {
+TEncryptionData::TEncryptionData(TProtection* protection, TExcelFile* xls) : FProtection(protection), FXls(xls) {
   if (protection) Password = protection->OpenPassword();
 }
 

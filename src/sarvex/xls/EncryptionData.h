@@ -41,8 +41,9 @@ public:
 class TEncryptionData : public TSarvexObject {
 public:
   TEncryptionData() = default;
-  // Borrows the protection settings and copies their open password.
-  explicit TEncryptionData(TProtection* protection);
+  // Borrows the protection settings and copies their open password; xls is the workbook API
+  // object they belong to, handed to the password event.
+  explicit TEncryptionData(TProtection* protection, TExcelFile* xls = nullptr);
   ~TEncryptionData() override;
   TEncryptionData(const TEncryptionData&) = delete;
   TEncryptionData& operator=(const TEncryptionData&) = delete;
@@ -51,6 +52,8 @@ public:
   void OnPassword(TOnPasswordEventArgs& e);
   bool AssignedOnPassword() const { return FProtection && FProtection->AssignedOnPassword(); }
   TProtection* Protection() const { return FProtection; }
+  // The workbook API object of the protection settings; none without them.
+  TExcelFile* Get_Xls() const { return FProtection ? FXls : nullptr; }
   // The engine's FILEPASS length, 0 without an engine.
   int32_t TotalSize() const { return Engine ? Engine->GetFilePassRecordLen() : 0; }
   // Overwrites the read password in memory and empties it.
@@ -65,6 +68,7 @@ public:
 
 private:
   TProtection* FProtection = nullptr; // not owned
+  TExcelFile* FXls = nullptr;          // not owned
 };
 
 // The encryption types of the protection settings.
