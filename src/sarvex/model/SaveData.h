@@ -12,6 +12,8 @@ class TWorkbookGlobals;
 
 // Records left out of a repeatable save.
 namespace TExcludedRecords {
+// The last writer's user name (WRITEACCESS).
+inline constexpr uint8_t WriteAccess = 0x01;
 inline constexpr uint8_t BOF = 0x08;
 } // namespace TExcludedRecords
 
