@@ -12,6 +12,7 @@ class TWorkbookGlobals;
 
 // Records left out of a repeatable save.
 namespace TExcludedRecords {
+inline constexpr uint8_t CellSelections = 0x01;
 inline constexpr uint8_t BOF = 0x08;
 } // namespace TExcludedRecords
 
