@@ -70,17 +70,6 @@ void TCellList::AddRow(int32_t row) {
   EnsureRow(row);
 }
 
-int32_t TCellList::DefaultXF(int32_t row, int32_t col) const {
-  const auto* list = Cells(row);
-  if (list && list->RowRecord && list->RowRecord->IsFormatted()) return list->RowRecord->Get_XF();
-  if (FColInfo) {
-    int32_t xf = 0;
-    FColInfo->GetXF(col, xf);
-    return xf;
-  }
-  return 0;
-}
-
 TBaseRowColRecord* TCellList::CreateStringRecord(const TRichString& text, int32_t xf, int32_t defaultXF) {
   TExcelFile* workbook = Workbook();
   if (text.Get_Length() == 0 && !AllowEnteringEmptyStrings())
@@ -114,31 +103,38 @@ TBaseRowColRecord* TCellList::CreateCellRecord(const TCellValue& value, int32_t 
   }
 }
 
-void TCellList::PutRecord(int32_t row, int32_t col, int32_t xf, int32_t defaultXF, TBaseRowColRecord* record) {
+void TCellList::SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
+  CheckRowCol(row, col);
+  if (value.IsFormula()) TVevMessages::ThrowException(VevErr::InternalError);
   auto& list = RowList(row);
+  if (!list.RowRecord) list.RowRecord = std::make_unique<TRowRecord>(DefRowHeightVisual());
+  int32_t defaultXF = 0;
+  if (list.RowRecord->IsFormatted())
+    defaultXF = list.RowRecord->Get_XF();
+  else if (FColInfo)
+    FColInfo->GetXF(col, defaultXF);
   int32_t index = 0;
   const bool found = list.Find(col, index);
-  if (!record) {
-    if (found) list.RemoveAt(index);
-    return;
+  const int32_t useXF = xf >= 0 ? xf : (found ? list.Get_Item(index).Get_XF() : defaultXF);
+
+  TCell cell;
+  int32_t rk;
+  if ((value.IsNumber() || value.IsDateTime()) &&
+      TRKRecord::EncodeRK(value.IsDateTime() ? TVevDateTime::ToOADate(Dates1904(), value.Value) : value.Value, rk)) {
+    // RK numbers live in the cell entry itself.
+    cell = TCell::Create(col, useXF, rk);
+  } else {
+    TBaseRowColRecord* record = CreateCellRecord(value, useXF, defaultXF);
+    if (!record) {
+      if (found) list.RemoveAt(index);
+      return;
+    }
+    cell = TCell::Create(col, useXF, record);
   }
-  const TCell cell = TCell::Create(col, xf, record);
   if (found)
     list.Set_Item(index, cell);
   else
     list.Insert(index, cell);
-}
-
-void TCellList::SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
-  CheckRowCol(row, col);
-  if (value.IsFormula()) TVevMessages::ThrowException(VevErr::InternalError);
-  EnsureRow(row);
-  const int32_t defaultXF = DefaultXF(row, col);
-  auto& list = *Cells(row);
-  int32_t index = 0;
-  const bool found = list.Find(col, index);
-  const int32_t useXF = xf >= 0 ? xf : (found ? list.Get_Item(index).Get_XF() : defaultXF);
-  PutRecord(row, col, useXF, defaultXF, CreateCellRecord(value, useXF, defaultXF));
 }
 
 void TCellList::SetValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) { SetCellValue(row, col, value, xf); }

@@ -105,10 +105,7 @@ private:
   void CheckRowCol(int32_t row, int32_t col) const;
   TCellAndRowRecordList& RowList(int32_t row);
   TRowRecord& EnsureRow(int32_t row);
-  int32_t DefaultXF(int32_t row, int32_t col) const;
   bool AllowEnteringEmptyStrings() const;
-  // Places a new record (null for an empty value) at the cell.
-  void PutRecord(int32_t row, int32_t col, int32_t xf, int32_t defaultXF, TBaseRowColRecord* record);
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);
   TBaseRowColRecord* CreateCellRecord(const TCellValue& value, int32_t xf, int32_t defaultXF);
   TBaseRowColRecord* CreateStringRecord(const TRichString& text, int32_t xf, int32_t defaultXF);
