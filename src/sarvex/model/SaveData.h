@@ -12,8 +12,9 @@ class TWorkbookGlobals;
 
 // Records left out of a repeatable save.
 namespace TExcludedRecords {
-inline constexpr uint8_t CellSelections = 0x01;
 inline constexpr uint8_t BOF = 0x08;
+// The cell selections of every sheet (SELECTION).
+inline constexpr uint8_t CellSelections = 0x02;
 } // namespace TExcludedRecords
 
 struct TSaveData {
