@@ -51,12 +51,12 @@ std::unique_ptr<TPageBreak> TPageBreakList::MakeBreak(int32_t id, int32_t min, i
   return std::make_unique<TVPageBreak>(id, min, max, false, pinned);
 }
 
-void TPageBreakList::Sort() {
+void TPageBreakList::Sort() const {
   std::stable_sort(FItems.begin(), FItems.end(), [](const auto& a, const auto& b) { return a->CompareTo(*b) < 0; });
   Sorted = true;
 }
 
-bool TPageBreakList::Find(int32_t id, int32_t& index) {
+bool TPageBreakList::Find(int32_t id, int32_t& index) const {
   if (!Sorted) Sort();
   const auto it = std::lower_bound(FItems.begin(), FItems.end(), id, [](const auto& b, int32_t v) { return b->Id() < v; });
   index = static_cast<int32_t>(it - FItems.begin());
@@ -126,7 +126,7 @@ void TPageBreakList::Delete(int32_t at, int32_t count) {
   }
 }
 
-void TPageBreakList::CalcIncludedRangeRecords(const TXlsCellRange& range, int32_t& first, int32_t& count) {
+void TPageBreakList::CalcIncludedRangeRecords(const TXlsCellRange& range, int32_t& first, int32_t& count) const {
   Sort();
   const int32_t lo = FHorizontal ? range.Top : range.Left;
   const int32_t hi = FHorizontal ? range.Bottom : range.Right;
@@ -153,19 +153,19 @@ void TPageBreakList::ReportTooMany(IDataStream& dataStream, TSaveData& saveData)
         XlsMessages::GetString(XlsErr::ErrTooManyPageBreaks), dataStream.FileName()));
 }
 
-void TPageBreakList::SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) {
+void TPageBreakList::SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) const {
   if (range)
     SaveRangeToStream(dataStream, saveData, *range);
   else
     SaveAllToStream(dataStream, saveData);
 }
 
-void TPageBreakList::SaveAllToStream(IDataStream& dataStream, TSaveData& saveData) {
+void TPageBreakList::SaveAllToStream(IDataStream& dataStream, TSaveData& saveData) const {
   if (TooManyPageBreaks()) ReportTooMany(dataStream, saveData);
   SaveToStreamExt(dataStream, 0, VirtualCount());
 }
 
-void TPageBreakList::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& range) {
+void TPageBreakList::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& range) const {
   int32_t first;
   int32_t count;
   CalcIncludedRangeRecords(range, first, count);
@@ -176,7 +176,7 @@ void TPageBreakList::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveD
   SaveToStreamExt(dataStream, first, count);
 }
 
-void TPageBreakList::SaveToStreamExt(IDataStream& dataStream, int32_t first, int32_t count) {
+void TPageBreakList::SaveToStreamExt(IDataStream& dataStream, int32_t first, int32_t count) const {
   if (count <= 0) return;
   Sort();
   dataStream.WriteHeader(static_cast<uint16_t>(RecordId), static_cast<uint16_t>(2 + 6 * count));
@@ -184,7 +184,7 @@ void TPageBreakList::SaveToStreamExt(IDataStream& dataStream, int32_t first, int
   for (int32_t i = first; i < first + count; ++i) FItems[static_cast<size_t>(i)]->Biff8Data(dataStream);
 }
 
-int64_t TPageBreakList::TotalRangeSize(const TXlsCellRange& range) {
+int64_t TPageBreakList::TotalRangeSize(const TXlsCellRange& range) const {
   int32_t first;
   int32_t count;
   CalcIncludedRangeRecords(range, first, count);

@@ -95,8 +95,9 @@ public:
   const TPageBreak& Item(int32_t index) const { return *FItems.at(static_cast<size_t>(index)); }
   const TPageBreak& GetItem(int32_t index) const { return Item(index); }
 
-  void Sort();
-  bool Find(int32_t id, int32_t& index);
+  // Sorting does not change what the list holds, so readers of a const list may sort it.
+  void Sort() const;
+  bool Find(int32_t id, int32_t& index) const;
   void Clear() { FItems.clear(); }
 
   // Appends exactly this break, without searching.
@@ -104,7 +105,10 @@ public:
   // A break across the whole sheet, unless the row or column already has one.
   void AddBreak(int32_t id, bool pinned);
   void DeleteBreak(int32_t id);
-  bool HasPageBreak(int32_t id) { int32_t i; return Find(id, i); }
+  bool HasPageBreak(int32_t id) const {
+    int32_t i;
+    return Find(id, i);
+  }
   void CopyFrom(const TPageBreakList* other);
   // Merges a loaded record; entries that repeat a break already there are skipped.
   void AddRecord(const TBiff8PageBreakRecord& record);
@@ -115,23 +119,23 @@ public:
   // Breaks inside the deleted block are removed, later ones move back.
   void Delete(int32_t index, int32_t count);
 
-  void CalcIncludedRangeRecords(const TXlsCellRange& range, int32_t& first, int32_t& count);
+  void CalcIncludedRangeRecords(const TXlsCellRange& range, int32_t& first, int32_t& count) const;
 
   // A null range writes the whole list. More than MaxBreaks breaks raise error 36 when the save
   // data asks for it, else they are reported once to the trace and only the first MaxBreaks are
   // written.
-  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range);
-  void SaveAllToStream(IDataStream& dataStream, TSaveData& saveData);
-  void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& range);
-  void SaveToStreamExt(IDataStream& dataStream, int32_t first, int32_t count);
-  int64_t TotalSize(const TXlsCellRange* range) { return range ? TotalRangeSize(*range) : TotalSizeAll(); }
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) const;
+  void SaveAllToStream(IDataStream& dataStream, TSaveData& saveData) const;
+  void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& range) const;
+  void SaveToStreamExt(IDataStream& dataStream, int32_t first, int32_t count) const;
+  int64_t TotalSize(const TXlsCellRange* range) const { return range ? TotalRangeSize(*range) : TotalSizeAll(); }
   int64_t TotalSizeAll() const { return TotalSizeExt(VirtualCount()); }
-  int64_t TotalRangeSize(const TXlsCellRange& range);
+  int64_t TotalRangeSize(const TXlsCellRange& range) const;
   static int64_t TotalSizeExt(int32_t count) { return count <= 0 ? 0 : 6 + 6 * static_cast<int64_t>(count); }
 
   const int32_t MaxBreaks;
   const int32_t RecordId;
-  bool Sorted = false;
+  mutable bool Sorted = false;
 
 protected:
   std::unique_ptr<TPageBreak> MakeBreak(int32_t id, int32_t min, int32_t max, bool pinned) const;
@@ -139,7 +143,7 @@ protected:
   [[noreturn]] void RaiseTooFar(int32_t id) const;
   void ReportTooMany(IDataStream& dataStream, TSaveData& saveData) const;
 
-  std::vector<std::unique_ptr<TPageBreak>> FItems;
+  mutable std::vector<std::unique_ptr<TPageBreak>> FItems;
   bool FHorizontal;
 };
 
