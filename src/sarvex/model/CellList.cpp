@@ -228,6 +228,25 @@ void TCellList::AddRowRecord(int32_t row, std::unique_ptr<TRowRecord> rowRecord)
   // A second ROW record of the same row is dropped; the first one stays.
 }
 
+void TCellList::AddMultipleCells(std::unique_ptr<TMultipleValueRecord> mulRecord, int32_t row) {
+  while (!mulRecord->Eof()) {
+    const TCell cell = mulRecord->ExtractOneRecord();
+    try {
+      AddRecord(cell, row, true);
+    } catch (...) {
+      cell.FreeRec();
+      throw;
+    }
+  }
+}
+
+void TCellList::MergeFromPxlCells(TCellList& source) {
+  const int32_t sourceCount = source.FCount;
+  const int32_t base = FCount;
+  for (int32_t row = 0; row < sourceCount; ++row)
+    if (auto list = source.NilRecord(row)) TBaseRowColList::AddRow(base + row, std::move(list));
+}
+
 int32_t TCellList::RowHeight(int32_t row, bool hiddenIsZero) const {
   if (!HasRow(row)) return -1;
   const TRowRecord& r = *Cells(row)->RowRecord;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sarvex/core/CellValue.h"
+#include "sarvex/model/MultipleValueRecord.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/WorkbookGlobals.h"
 
@@ -66,6 +67,10 @@ public:
   void AddRecord(TCell cell, int32_t row) { AddRecord(cell, row, false); }
   void AddRecord(TCell cell, int32_t row, bool checkValue);
   void AddRowRecord(int32_t row, std::unique_ptr<TRowRecord> rowRecord);
+  // Splits a loaded MULRK or MULBLANK record into single cells; the record is freed in every case.
+  void AddMultipleCells(std::unique_ptr<TMultipleValueRecord> mulRecord, int32_t row);
+  // Moves every row of the source after this store's rows, leaving the source empty.
+  void MergeFromPxlCells(TCellList& source);
 
   // Rows.
   void AddRow(int32_t row);

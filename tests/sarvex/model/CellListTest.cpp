@@ -246,6 +246,35 @@ TEST(CellListTest, TidyingDropsTrailingRowsThatCarryNothing) {
   EXPECT_TRUE(s.Cells.HasRow(10));
 }
 
+TEST(CellListTest, LoadedRunsSplitIntoCells) {
+  TStore s;
+  // MULRK of row 3, columns 2..4: 1, 2 and 3 as integer RK values.
+  std::vector<uint8_t> body{3, 0, 2, 0};
+  for (int v : {1, 2, 3}) {
+    const uint32_t rk = (static_cast<uint32_t>(v) << 2) | 2;
+    body.insert(body.end(), {0, 0, static_cast<uint8_t>(rk), static_cast<uint8_t>(rk >> 8), 0, 0});
+  }
+  body.insert(body.end(), {4, 0});
+  s.Cells.AddMultipleCells(std::make_unique<TMulRKRecord>(body, nullptr), 3);
+  for (int c = 2; c <= 4; ++c) {
+    TCellValue v;
+    int32_t xf;
+    s.Cells.GetValue(3, c, -1, v, xf);
+    EXPECT_EQ(v.Value, c - 1);
+  }
+  EXPECT_EQ(s.Cells.Get_ColCount(), 5);
+
+  TStore other;
+  other.Cells.SetValue(1, 0, TCellValue(7.0), -1);
+  s.Cells.MergeFromPxlCells(other.Cells);
+  TCellValue v;
+  int32_t xf;
+  s.Cells.GetValue(5, 0, -1, v, xf);
+  EXPECT_EQ(v.Value, 7.0);
+  other.Cells.GetValue(1, 0, -1, v, xf);
+  EXPECT_TRUE(v.IsEmpty());
+}
+
 TEST(CellListTest, KeepTogetherLevels) {
   TStore s;
   s.Cells.KeepRowsTogeher(2, 5, 1, true);
