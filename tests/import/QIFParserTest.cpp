@@ -3,6 +3,7 @@
 #include "import/DateHelper.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
+#include "MissingRequirement.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -602,7 +603,7 @@ TEST(QIFParser, HostileInputEndsCleanly) {
 
 TEST(QIFParser, CorpusFilesLoad) {
   const std::filesystem::path dir = std::filesystem::path(MORVAINE_CORPUS_DIR) / "qif";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "corpus not present";
+  if (!std::filesystem::is_directory(dir)) MORVAINE_SKIP_MISSING() << "corpus not present";
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".qif") continue;
@@ -618,7 +619,7 @@ TEST(QIFParser, CorpusFilesLoad) {
 
 TEST(QIFParser, CorpusSamples) {
   const std::filesystem::path dir = std::filesystem::path(MORVAINE_CORPUS_DIR) / "qif";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "corpus not present";
+  if (!std::filesystem::is_directory(dir)) MORVAINE_SKIP_MISSING() << "corpus not present";
   auto load = [&](const char* name, const std::u16string& order = u"m/d/y") {
     auto r = std::make_unique<QIFRead>();
     r->runLines(runtime::LoadLinesFromFile((dir / name).string(), "windows-1252").Lines, order);

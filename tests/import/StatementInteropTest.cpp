@@ -1,5 +1,7 @@
 // Reads the public sample statements with the statement-dump tool and compares the transactions
 // with those that an independent OFX library (Debian's python3-ofxparse) reads from the same files.
+#include "MissingRequirement.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,7 +133,7 @@ class StatementInteropTest : public ::testing::Test {
 protected:
   void SetUp() override {
     Dump = std::string(MORVAINE_TOOLS_DIR) + "/statement-dump";
-    if (!fs::exists(MORVAINE_CORPUS_DIR "/ofx")) GTEST_SKIP() << "no sample corpus";
+    if (!fs::exists(MORVAINE_CORPUS_DIR "/ofx")) MORVAINE_SKIP_MISSING() << "no sample corpus";
     Work = fs::path(::testing::TempDir()) / ("statement-interop-" + std::to_string(::getpid()));
     fs::create_directories(Work);
   }
@@ -208,7 +210,7 @@ TEST_F(StatementInteropTest, EveryCorpusFileLoads) {
 }
 
 TEST_F(StatementInteropTest, TransactionsAgreeWithOfxparse) {
-  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  if (!fs::exists("/usr/bin/python3")) MORVAINE_SKIP_MISSING() << "no /usr/bin/python3";
   // Files with an extension the window offers no reader for (.xml, .sgml) are read under a
   // statement extension, so that their content is compared as well.
   std::string args;
@@ -227,7 +229,7 @@ TEST_F(StatementInteropTest, TransactionsAgreeWithOfxparse) {
   std::ofstream(script) << CompareScript;
   const int rc = Shell("/usr/bin/python3 " + Quote(script.string()) + " " + Quote(dump.string()) + args + " >" +
                      Quote(report.string()) + " 2>&1");
-  if (rc == 77) GTEST_SKIP() << "python3-ofxparse is not installed";
+  if (rc == 77) MORVAINE_SKIP_MISSING() << "python3-ofxparse is not installed";
   EXPECT_EQ(rc, 0) << ReadAll(report);
 }
 
