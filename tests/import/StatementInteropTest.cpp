@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Compares our dump (JSON lines) with ofxparse, file by file: the same number of transactions and,
-// matched after sorting, the same ids, amounts, posting days and payees. Files ofxparse cannot read
-// are skipped. Exit 77 when ofxparse is not installed.
+// matched after sorting, the same ids, amounts, posting days and payees. Only the files listed in
+// REJECTED may be unreadable to ofxparse, and at least MIN_COMPARED files must be compared, so
+// that a lost corpus or a broken comparison cannot pass. Exit 77 when ofxparse is not installed.
 constexpr const char* CompareScript = R"PY(
 import json, os, sys
 from decimal import Decimal
@@ -52,6 +53,22 @@ EXCLUDE = {
     "jgnash-uglyFormat.ofx": {"reference": SPLIT_VALUE},
 }
 
+# Files ofxparse (Debian 12's 0.21) cannot read; each is read by our reader all the same.
+REJECTED = {
+    "asgrim-ofxdata-selfclose.ofx",
+    "csv2ofx-default.ofx",
+    "csv2ofx-ingesp.ofx",
+    "libofx-failing-ofx-file1.xml.ofx",
+    "libofx-use-after-free.ofx",
+    "moneyguru-desjardins.qfx",
+    "ofxgo-wellsfargo.qfx",
+    "ofxparse-date_missing.ofx",
+    "ofxparse-decimal_error.ofx",
+    "ofxparse-ofx-v102-empty-tags.ofx",
+    "rubyofx-utf8.ofx",
+}
+MIN_COMPARED = 49
+
 def theirs(path):
     with open(path, "rb") as f:
         ofx = OfxParser.parse(f)
@@ -80,8 +97,13 @@ for path in sys.argv[2:]:
     try:
         them = theirs(path)
     except Exception as e:
-        print(f"skipped {name}: ofxparse cannot read it ({type(e).__name__})")
+        if name not in REJECTED:
+            failures += 1
+            print(f"UNEXPECTED {name}: ofxparse cannot read it ({type(e).__name__})")
         continue
+    if name in REJECTED:
+        failures += 1
+        print(f"UNEXPECTED {name}: ofxparse now reads it; take it out of REJECTED")
     compared += 1
     mine = ours.get(name, [])
     skip = EXCLUDE.get(name, {})
@@ -107,6 +129,9 @@ for path in sys.argv[2:]:
         failures += 1
         print(f"DIFFERS {name}: " + "; ".join(problems[:5]))
 print(f"{compared} files compared, {failures} differ")
+if compared < MIN_COMPARED:
+    print(f"only {compared} files compared, fewer than {MIN_COMPARED}")
+    sys.exit(1)
 sys.exit(1 if failures else 0)
 )PY";
 
