@@ -20,7 +20,7 @@ bool Write(const std::filesystem::path& path, TStatementForm form, int count, ui
   std::filesystem::create_directories(path.parent_path());
   std::string text = TStatementGenerator(seed).Generate(form, count);
   if (whole && form == TStatementForm::Qif && text.size() % 3 == 0) text += "\n";
-  if (whole && form != TStatementForm::Qif && (static_cast<unsigned char>(text[0]) & 1)) text.insert(0, "\n");
+  if (whole && form != TStatementForm::Qif && (static_cast<unsigned char>(text[0]) & 1)) text = "\n" + text;
   std::ofstream out(path, std::ios::binary);
   out << text;
   out.close();
