@@ -116,6 +116,29 @@ void ReadCardAccounts(benchmark::State& state) {
   if (count != cards) state.SkipWithError("not every record was read");
 }
 
+// Releasing 1,000,000 transactions of one account, as the host does: each leaves its account's list.
+// Last first and first to last must both stay linear.
+void ReleaseTransactionsInOrder(benchmark::State& state, bool firstToLast) {
+  constexpr int count = 1'000'000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TParsedAccounts accounts;
+    TParsedAccount* account = TParsedAccount::Create(accounts, u"big.qif");
+    std::vector<std::unique_ptr<TParsedTransaction>> host;
+    host.reserve(count);
+    for (int i = 0; i < count; ++i) host.push_back(std::make_unique<TParsedTransaction>(account));
+    state.ResumeTiming();
+    if (firstToLast) {
+      for (auto& t : host) t.reset();
+    } else {
+      ReleaseTransactions(host);
+    }
+    state.PauseTiming();
+    host.clear();
+    state.ResumeTiming();
+  }
+}
+
 // The part of the road before the reader: reading, decoding and splitting the file into the line list the
 // readers take, and releasing that list again.
 void LoadLines(benchmark::State& state, bench::TStatementForm form, const char* extension) {
@@ -136,5 +159,7 @@ BENCHMARK_CAPTURE(LoadStatement, qif, bench::TStatementForm::Qif, ".qif")->Unit(
 BENCHMARK_CAPTURE(ReadStatement, ofx_sgml_crlf, bench::TStatementForm::OfxSgml, ".ofx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadStatement, ofx_xml, bench::TStatementForm::OfxXml, ".ofx")->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadCardAccounts)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReleaseTransactionsInOrder, last_first, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReleaseTransactionsInOrder, first_to_last, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadLines, ofx_sgml_crlf, bench::TStatementForm::OfxSgml, ".ofx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadLines, qif, bench::TStatementForm::Qif, ".qif")->Unit(benchmark::kMillisecond);

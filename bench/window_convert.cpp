@@ -7,7 +7,7 @@
 #include "app/CSVHelper.h"
 #include "app/Storage.h"
 #include "app/fmMain.h"
-#include "app/ui/Platform.h"
+#include "../tests/RecordingPlatform.h"
 #include "app/ui/RadioGroup.h"
 
 #include <QApplication>

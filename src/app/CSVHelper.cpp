@@ -1,10 +1,9 @@
 #include "app/CSVHelper.h"
 
+#include "runtime/FileName.h"
 #include "runtime/StrUtils.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
-
-#include <filesystem>
 
 namespace morvaine {
 
@@ -62,32 +61,6 @@ void AppendLine(std::u16string& out, const std::vector<std::u16string>& fields, 
     AppendField(out, fields[i], separator == u'\t');
   }
   out += u'\n';
-}
-
-// File-name parts after the last '/'.
-size_t NameStart(std::u16string_view path) {
-  const size_t slash = path.rfind(u'/');
-  return slash == std::u16string_view::npos ? 0 : slash + 1;
-}
-
-size_t ExtStart(std::u16string_view path) {
-  const size_t dot = path.rfind(u'.');
-  return dot == std::u16string_view::npos || dot < NameStart(path) ? path.size() : dot;
-}
-
-std::u16string ChangeFileExt(std::u16string_view path, std::u16string_view ext) {
-  return std::u16string(path.substr(0, ExtStart(path))) + std::u16string(ext);
-}
-
-std::u16string ExtractFileDir(std::u16string_view path) {
-  const size_t start = NameStart(path);
-  if (start == 0) return {};
-  return std::u16string(path.substr(0, start == 1 ? 1 : start - 1));
-}
-
-bool FileExists(const std::u16string& path) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::path(runtime::Utf16ToUtf8(path)), ec);
 }
 
 } // namespace
@@ -194,20 +167,23 @@ std::u16string OutputExtension(int target) {
 TOutputFileProposal ProposeOutputFile(std::u16string_view loadedPath, int target) {
   TOutputFileProposal p;
   p.Extension = OutputExtension(target);
-  p.Folder = ExtractFileDir(loadedPath);
-  const std::u16string_view name = loadedPath.substr(NameStart(loadedPath));
-  const size_t ext = ExtStart(name);
-  const std::u16string_view base = name.substr(0, ext);
-  const std::u16string suffix =
-      runtime::UpperCase(name.substr(ext)) == runtime::UpperCase(p.Extension) ? u"-new" : u"";
+  p.Folder = runtime::ExtractFileDir(loadedPath);
+  const std::u16string name = runtime::ExtractFileName(loadedPath);
+  const std::u16string ext = runtime::ExtractFileExt(name);
+  const std::u16string base = name.substr(0, name.size() - ext.size());
+  const std::u16string suffix = runtime::UpperCase(ext) == runtime::UpperCase(p.Extension) ? u"-new" : u"";
   // A base that still holds a dot loses the part after it, as a changed extension would.
-  p.FileName = ChangeFileExt(std::u16string(base) + suffix, p.Extension);
+  p.FileName = runtime::ChangeFileExt(base + suffix, p.Extension);
   p.Filter = u"(*" + p.Extension + u")|*" + p.Extension;
   return p;
 }
 
 std::u16string OutputFileName(std::u16string_view chosen, int target) {
-  return ChangeFileExt(chosen, OutputExtension(target));
+  // A name that already ends in the output extension, in any letter case, is kept as typed: on a
+  // case-sensitive file system out.csv and out.CSV are two files.
+  const std::u16string ext = OutputExtension(target);
+  if (runtime::UpperCase(runtime::ExtractFileExt(chosen)) == runtime::UpperCase(ext)) return std::u16string(chosen);
+  return runtime::ChangeFileExt(chosen, ext);
 }
 
 std::u16string OverwriteQuestion(std::u16string_view fileName) {
@@ -219,7 +195,7 @@ std::optional<std::u16string> ChooseOutputFile(TPlatform& platform, std::u16stri
   const auto chosen = platform.SaveFileDialog(std::u16string(SaveDialogTitle), p.Filter, p.Folder, p.FileName);
   if (!chosen || chosen->empty()) return std::nullopt;
   std::u16string fileName = OutputFileName(*chosen, target);
-  if (FileExists(fileName) &&
+  if (runtime::FileExists(fileName) &&
       platform.MesBox(OverwriteQuestion(fileName), MB_YESNO | MB_ICONQUESTION, u"") != mrYes)
     return std::nullopt;
   return fileName;

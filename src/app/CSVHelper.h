@@ -3,7 +3,7 @@
 // ANSI text, two workbook formats, and tab-separated text on the clipboard; plus the CSV field
 // quoting and the naming of the output file.
 #include "app/ParsedTransactionView.h"
-#include "app/ui/Platform.h"
+#include "app/Platform.h"
 #include "import/ParsedTransaction.h"
 
 #include <array>
@@ -81,8 +81,9 @@ struct TOutputFileProposal {
 };
 std::u16string OutputExtension(int target);
 TOutputFileProposal ProposeOutputFile(std::u16string_view loadedPath, int target);
-// The name really written for the name chosen in the save dialog: its extension replaced by
-// the target's output extension ("out.txt" -> "out.CSV").
+// The name really written for the name chosen in the save dialog: kept as typed when its
+// extension already is the target's, ignoring case ("out.csv"); otherwise its extension replaced
+// by the target's output extension ("out.txt" -> "out.CSV").
 std::u16string OutputFileName(std::u16string_view chosen, int target);
 
 // The save dialog for the target, then the question before replacing an existing file: the

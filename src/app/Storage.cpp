@@ -1,5 +1,6 @@
 #include "app/Storage.h"
 
+#include "runtime/FileName.h"
 #include "runtime/IniFile.h"
 #include "runtime/StrUtils.h"
 #include "runtime/TextFile.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <utility>
 
 namespace morvaine {
 
@@ -22,11 +24,6 @@ namespace {
 constexpr std::u16string_view MainSection = u"main";
 
 std::string Narrow(std::u16string_view s) { return Utf16ToUtf8(s); }
-
-bool FileExists(const std::u16string& path) {
-  struct stat st {};
-  return ::stat(Narrow(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // Creates the folder and any missing parents; new folders are private to the user.
 void ForceDirectories(const std::string& path) {
@@ -68,13 +65,26 @@ void TStorage::AssignFile(const std::u16string& path) {
 }
 
 void TStorage::Flush() {
-  if (FIni) FIni->UpdateFile();
+  if (!FIni) return;
+  FIni->UpdateFile();
+  FModified = false;
+}
+
+void TStorage::EndUpdate() {
+  if (FUpdateCount > 0 && --FUpdateCount == 0) Flush();
+}
+
+void TStorage::Changed() {
+  FModified = true;
+  if (FUpdateCount == 0) Flush();
 }
 
 void TStorage::ReleaseIni() {
   if (!FIni) return;
+  // The file already holds every value unless a write has not reached it yet.
   std::unique_ptr<TMemIniFile> ini = std::move(FIni);
-  ini->UpdateFile();
+  const bool modified = std::exchange(FModified, false);
+  if (modified) ini->UpdateFile();
 }
 
 void TStorage::Reload() {
@@ -82,17 +92,14 @@ void TStorage::Reload() {
   if (!FIniFileName.empty()) FIni = std::make_unique<TMemIniFile>(Narrow(FIniFileName));
 }
 
-std::u16string TStorage::StorageFolder() const {
-  const size_t slash = FIniFileName.rfind(u'/');
-  return slash == std::u16string::npos ? std::u16string() : FIniFileName.substr(0, slash + 1);
-}
+std::u16string TStorage::StorageFolder() const { return ExtractFilePath(FIniFileName); }
 
 bool TStorage::ValueStored(std::u16string_view key) const { return FIni && FIni->ValueExists(MainSection, key); }
 
 void TStorage::DeleteValue(std::u16string_view key) {
   if (!FIni) return;
   FIni->DeleteKey(MainSection, key);
-  Flush();
+  Changed();
 }
 
 std::u16string TStorage::ReadString(std::u16string_view key, std::u16string_view def) const {
@@ -138,7 +145,7 @@ TDateTime TStorage::ReadDate(std::u16string_view key, TDateTime def) const {
 void TStorage::WriteString(std::u16string_view key, std::u16string_view value) {
   if (!FIni) return;
   FIni->WriteString(MainSection, key, value);
-  Flush();
+  Changed();
 }
 
 void TStorage::WriteInteger(std::u16string_view key, int32_t value) { WriteString(key, IntToStr(value)); }
@@ -187,7 +194,7 @@ void TStorage::WriteStringList(std::u16string_view key, const std::vector<std::u
     FIni->WriteString(MainSection, key, IntToStr(static_cast<int64_t>(list.size())));
   FIni->EraseSection(section);
   for (size_t i = 0; i < list.size(); ++i) FIni->WriteString(section, IntToStr(static_cast<int64_t>(i)), list[i]);
-  Flush();
+  Changed();
 }
 
 TStorages::TStorages() = default;

@@ -19,14 +19,16 @@ namespace morvaine {
 class TStorage {
 public:
   TStorage();
-  ~TStorage(); // writes the file one last time; a failure there is dropped
+  ~TStorage(); // writes the file when a change has not reached it yet; a failure there is dropped
   TStorage(const TStorage&) = delete;
   TStorage& operator=(const TStorage&) = delete;
 
   // Releases the current ini (writing it first), opens path (an absent file gives an empty ini)
   // and writes it at once, which creates the file. Throws EFileError.
   void AssignFile(const std::u16string& path);
+  // Writes the file.
   void Flush();
+  // Releases the ini, writing the file first when a change has not reached it yet.
   void ReleaseIni();
   void Reload();
 
@@ -44,7 +46,12 @@ public:
   double ReadFloat(std::u16string_view key, double def) const;
   runtime::TDateTime ReadDate(std::u16string_view key, runtime::TDateTime def) const;
 
-  // Store the value in "main" and write the file; nothing without a file.
+  // Between BeginUpdate and the matching EndUpdate, writes change the values in memory only; the
+  // outermost EndUpdate writes the file once (throws EFileError like Flush).
+  void BeginUpdate() { ++FUpdateCount; }
+  void EndUpdate();
+
+  // Store the value in "main" and write the file (see BeginUpdate); nothing without a file.
   void WriteString(std::u16string_view key, std::u16string_view value);
   void WriteInteger(std::u16string_view key, int32_t value);
   void WriteBoolean(std::u16string_view key, bool value);
@@ -58,6 +65,12 @@ public:
 private:
   std::u16string FIniFileName;
   std::unique_ptr<runtime::TMemIniFile> FIni;
+  int FUpdateCount = 0;
+  // A value changed since the file was last written.
+  bool FModified = false;
+
+  // Writes the file unless an update is open.
+  void Changed();
 };
 
 // The product store and the maker-wide store. Each is created on first use.

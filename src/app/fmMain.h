@@ -3,14 +3,17 @@
 // the Convert action, the settings it restores and stores, and the one-shot idle hook that opens
 // the file dialog right after start.
 //
-// Every dialog and message box goes through TPlatform, so the whole window runs headless with a
-// recording platform that answers them.
+// The window wires its controls (built in the Qt layer) to the Qt-free parts: the load road
+// (TStatementLoader), its settings (TWindowSettings) and the output writers. Every dialog and message
+// box goes through TPlatform, so the whole window runs headless with a platform that answers them.
 #include "app/ParsedTransactionView.h"
+#include "app/Platform.h"
+#include "app/StatementLoader.h"
 #include "app/Storage.h"
-#include "app/ui/Platform.h"
+#include "app/WindowSettings.h"
+#include "app/ui/fmMainControls.h"
 #include "import/DateHelper.h"
 #include "import/ParsedTransaction.h"
-#include "runtime/TextFile.h"
 
 #include <QMainWindow>
 
@@ -20,22 +23,7 @@
 #include <string>
 #include <vector>
 
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QSpinBox;
-class QTabWidget;
-class QTableView;
-class QWidget;
-
 namespace morvaine {
-
-class TRadioGroup;
-class TTransactionGridModel;
 
 // What the window needs from outside; all of it outlives the window.
 struct TfmMainContext {
@@ -53,13 +41,7 @@ struct TfmMainContext {
   runtime::TFormatSettings FormatSettings = runtime::TFormatSettings::Invariant();
 };
 
-// The window's geometry as stored in the settings.
-struct TFormGeometry {
-  int Left = 0, Top = 0, Width = 0, Height = 0;
-  bool Maximized = false;
-};
-
-class TfmMain : public QMainWindow {
+class TfmMain : public QMainWindow, public TfmMainControls {
   Q_OBJECT
 public:
   static constexpr int DesignWidth = 812;
@@ -84,18 +66,15 @@ public:
   void FormCloseQuery();
   bool FirstTime() const { return FFirstTime; }
 
-  // --- Loading ---------------------------------------------------------------------------------
-  void LoadFile(const std::u16string& path);
-  void LoadSelectedFile(const std::u16string& path);
-  void ClearListView();
-  void AddTransactionCallback(std::unique_ptr<TParsedTransaction> T);
-  bool LoadingProgress(int loadmode, int progress);
-  void ChangeDateFormat();
-  void PopulateMoreTransactionDetails();
+  // --- Loading (the load road is the loader's) ------------------------------------------------
+  void LoadFile(const std::u16string& path) { FLoader.LoadFile(path); }
+  void LoadSelectedFile(const std::u16string& path) { FLoader.LoadSelectedFile(path); }
+  void ClearListView() { FLoader.ClearListView(); }
+  void ChangeDateFormat() { FLoader.ChangeDateFormat(); }
 
   // --- Grid and conversion -----------------------------------------------------------------------
   // Every loaded transaction, in order; the list does not own them.
-  std::vector<TParsedTransaction*> PrepareTransactionList() const;
+  std::vector<TParsedTransaction*> PrepareTransactionList() const { return FLoader.PrepareTransactionList(); }
   // The grid's text of one cell; empty for a row outside the list.
   std::u16string grTransactionsGetValue(int column, int row) const;
   std::u16string GetVersion();
@@ -106,7 +85,7 @@ public:
   // Change handlers of the mapping rows: tag is the row's position in mappedAccounts.
   void AccountTypeMappingChange(int tag, const std::optional<std::u16string>& selectedText);
   void edQIFAccountMappingChange(int tag, const std::u16string& text);
-  void CreateMappingControls();
+  void CreateMappingControls() { TfmMainControls::CreateMappingControls(FColumnNames); }
   void ViewUpdate();
   void ckSwitchPayeeMemoChange();
   void cbInputDateFormatChange();
@@ -124,7 +103,7 @@ public:
   void CheckForIssues() {}
 
   // --- State, for the Qt layer, the tests and the tools ------------------------------------------
-  const std::vector<std::unique_ptr<TParsedTransaction>>& Transactions() const { return transactions; }
+  const std::vector<std::unique_ptr<TParsedTransaction>>& Transactions() const { return FLoader.Transactions(); }
   const std::vector<std::u16string>& ColumnNames() const { return FColumnNames; }
   const std::vector<TParsedAccount*>& MappedAccounts() const { return mappedAccounts; }
   const TParsedTransactionView& View() const { return FView; }
@@ -133,46 +112,18 @@ public:
   int GridRefreshCount() const { return FGridRefreshCount; }
   std::u16string FileNameText() const;
   std::vector<std::u16string> SourceLines() const;
-  std::u16string StatusText() const { return FStatusText; }
+  std::u16string StatusText() const { return FLoader.StatusText(); }
   // The paths loaded last: those of the last confirmed Browse, or the path typed into the file
   // name box since (reloaded when the encoding changes).
-  const std::vector<std::u16string>& LoadedPaths() const { return FLoadedPaths; }
+  const std::vector<std::u16string>& LoadedPaths() const { return FLoader.LoadedPaths(); }
   TFormGeometry CurrentGeometry() const;
+  // The settings as the window stands: what closing it stores.
+  TWindowSettings CurrentSettings() const;
   // Open and save dialog presets: folder and file name.
   std::u16string OpenDialogFolder() const { return FOpenDialogFolder; }
   std::u16string OpenDialogFileName() const { return FOpenDialogFileName; }
   std::u16string SaveDialogFolder() const { return FSaveDialogFolder; }
   std::u16string SaveDialogFileName() const { return FSaveDialogFileName; }
-
-  // Controls, named as the handlers refer to them.
-  QLineEdit* edFileName = nullptr;
-  QPushButton* btBrowse = nullptr;
-  QTabWidget* tcMain = nullptr;
-  QPushButton* btSave = nullptr;
-  QPushButton* btChangeAmountSign = nullptr;
-  QComboBox* cbOFXEncoding = nullptr;
-  QComboBox* cbOutputCSVDateFormat = nullptr;
-  QCheckBox* ckOpenAfterSave = nullptr;
-  TRadioGroup* rgCSVTarget = nullptr;
-  QTableView* grTransactions = nullptr;
-  QPlainTextEdit* meSource = nullptr;
-  QAction* miBrowse = nullptr;
-  QAction* miSave = nullptr;
-  QAction* miExcelToIIF = nullptr;
-  QAction* miOnlineHelp = nullptr;
-  // Never shown.
-  QWidget* paOptions = nullptr;
-  QComboBox* cbQIFDateFormat = nullptr;
-  QComboBox* cbInputDateFormat = nullptr;
-  QComboBox* cbEncoding = nullptr;
-  QCheckBox* ckProcessAsIs = nullptr;
-  QCheckBox* ckSwitchPayeeMemo = nullptr;
-  QCheckBox* ckOFXDuplicatePayeeMemo = nullptr;
-  QCheckBox* ckDeterministicReferences = nullptr;
-  QSpinBox* edYear = nullptr;
-  QLineEdit* edINTUBID = nullptr;
-  QComboBox* cbCurrency = nullptr;
-  QWidget* Scrollbox1 = nullptr;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -183,17 +134,12 @@ protected:
 private:
   void FormCreate();
   void FormDestroy();
-  void BuildControls();
-  void BuildHiddenControls();
+  void ConnectControls();
   void PopulateColumnsAndMappings();
-  void PopulateGridColumns();
-  void RestoreGeometry();
+  void RestoreGeometry(const TFormGeometry& stored);
   void SetGridRowCount(int count);
-  void SetStatus(const std::u16string& text);
   // Fills the source memo when its tab is visible and its text is out of date.
   void ShowSource();
-  // The code page in which a file that is not UTF-8 is read, from the "Encoding:" choice.
-  const char* FallbackCodePage() const;
   // Runs a handler as the event loop would: an exception that escapes it is shown in a message
   // box and the window goes on.
   void Guarded(const std::function<void()>& handler);
@@ -202,22 +148,19 @@ private:
   TPlatform& FPlatform;
   TStorage* FStorage = nullptr;
   std::vector<std::u16string> FColumnNames;
-  std::vector<std::unique_ptr<TParsedTransaction>> transactions;
   std::vector<TParsedAccount*> mappedAccounts;
-  std::vector<std::u16string> FLoadedPaths;
   bool FFirstTime = false;
   std::optional<std::u16string> FVersion;
-  std::u16string FStatusText;
-  // The text of the file read last; the source memo is filled from it when it is shown.
-  runtime::TLineList FSource;
+  // The source memo is filled from the loader's lines when it is shown.
   bool FSourceShown = true;
   int FGridRefreshCount = 0;
   std::u16string FOpenDialogFolder, FOpenDialogFileName;
   std::u16string FSaveDialogFolder, FSaveDialogFileName;
-  TTransactionGridModel* FGridModel = nullptr;
   TParsedTransactionView FView;
   // Date recognition of the statements this window reads.
   TDateHelper FDates;
+  // The load road; it owns the loaded transactions.
+  TStatementLoader FLoader;
 };
 
 } // namespace morvaine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "runtime/AsciiText.h"
 #include "runtime/FloatText.h"
 #include "runtime/StrUtils.h"
 
@@ -54,40 +55,39 @@ void removeTrailingCurrencyCode(std::u16string& t) {
   trimRight(t);
 }
 
-// Debit markers ("DR", "DB", "OD", "D") turn into a trailing minus; credit markers ("CR", "C") go.
+// The markers "DR", "DB", "OD", "D" and "CR" (after the number, or "CR" before it) turn into a minus, as
+// the statement text reads them; a lone trailing "C" goes.
 void applyDebitCreditMarkers(std::u16string& t) {
   auto dropSuffix = [&](size_t n) {
     t.resize(t.size() - n);
     trimRight(t);
   };
-  if (endsWith(t, u"DR") || endsWith(t, u"DB") || endsWith(t, u"OD")) {
+  if (endsWith(t, u"DR") || endsWith(t, u"DB") || endsWith(t, u"OD") || endsWith(t, u"CR")) {
     dropSuffix(2);
     t += u'-';
-  } else if (endsWith(t, u"CR")) {
-    dropSuffix(2);
   } else if (endsWith(t, u"D")) {
     dropSuffix(1);
     t += u'-';
   } else if (endsWith(t, u"C")) {
     dropSuffix(1);
   }
-  if (t.size() >= 3 && t.compare(0, 3, u"CR ") == 0) t.erase(0, 3);
+  if (t.size() >= 3 && t.compare(0, 3, u"CR ") == 0) t.replace(0, 3, u"-");
 }
 
 bool isLeadingNumberChar(char16_t c) {
-  return c == u'+' || c == u',' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9');
+  return c == u'+' || c == u',' || c == u'-' || c == u'.' || runtime::IsDigit(c);
 }
 
 // An optional minus, digits, and optionally a point and more digits: the form most statements use.
 bool isPlainNumber(std::u16string_view t) {
   size_t i = t.size() > 0 && t[0] == u'-' ? 1 : 0;
   const size_t intStart = i;
-  while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
+  while (i < t.size() && runtime::IsDigit(t[i])) ++i;
   if (i == intStart) return false;
   if (i == t.size()) return true;
   if (t[i] != u'.') return false;
   const size_t fracStart = ++i;
-  while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
+  while (i < t.size() && runtime::IsDigit(t[i])) ++i;
   return i > fracStart && i == t.size();
 }
 

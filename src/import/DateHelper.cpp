@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "import/MatchHelper.h"
+#include "runtime/AsciiText.h"
 #include "runtime/DelimitedText.h"
 #include "runtime/StrUtils.h"
 
@@ -136,7 +137,7 @@ void replaceAll(std::u16string& s, char16_t find, char16_t by) {
 
 void removeAll(std::u16string& s, char16_t c) { std::erase(s, c); }
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+using runtime::IsDigit;
 
 // The 1-based position convention of "at position 2 or later": the character is not the first one.
 bool atPositionTwoOrLater(size_t index) { return index != std::u16string::npos && index >= 1; }
@@ -452,7 +453,7 @@ bool TDateHelper::convertDate(const std::u16string& s, TDate& aDate, std::u16str
   // 14: a "/" between digits and other characters ("15MAR2020" -> "15/MAR/2020").
   {
     auto kind = [](char16_t c) {
-      if (isDigit(c)) return 0;
+      if (IsDigit(c)) return 0;
       if (c == u' ' || c == u',' || c == u'-' || c == u'.' || c == u'/') return 1;
       return 2;
     };
@@ -575,7 +576,7 @@ bool TDateHelper::FindDate(const std::u16string& text, TDate& date) {
     const size_t space = text.find(u' ', start);
     if (space == std::u16string::npos) return ConvertDate(text.substr(start), date, -1);
     const std::u16string word = text.substr(start, space - start);
-    if ((!word.empty() && isDigit(word[0])) ||
+    if ((!word.empty() && IsDigit(word[0])) ||
         TMatchHelper::Match(word, monthStarts, false, true))
       return ConvertDate(text.substr(start), date, -1);
     start = space + 1;

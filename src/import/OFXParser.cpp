@@ -3,12 +3,12 @@
 #include "import/AmountHelper.h"
 #include "import/ParserCommons.h"
 
+#include "runtime/AsciiText.h"
 #include "runtime/StrUtils.h"
-#include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cstring>
 #include <cstdint>
 #include <memory>
@@ -16,292 +16,6 @@
 #include <iterator>
 
 namespace morvaine {
-
-namespace {
-
-constexpr size_t npos = std::u16string::npos;
-constexpr std::u16string_view CDataOpen = u"<![CDATA[";
-
-// Trims characters up to U+0020 at both ends, as the runtime's Trim does.
-inline std::u16string_view TrimView(std::u16string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] <= u' ') ++b;
-  while (e > b && s[e - 1] <= u' ') --e;
-  return s.substr(b, e - b);
-}
-
-// Position of the first "<" or ">" in s; npos when there is none.
-size_t FindTagEdge(std::u16string_view s) {
-  for (size_t i = 0; i < s.size(); ++i)
-    if (s[i] == u'<' || s[i] == u'>') return i;
-  return npos;
-}
-
-// Four UTF-16 units at once: the lanes of a 64-bit word, first unit lowest.
-constexpr bool WordsHoldUnitsInOrder = std::endian::native == std::endian::little;
-constexpr uint64_t LaneOnes = 0x0001000100010001ull;
-constexpr uint64_t LaneHighs = 0x8000800080008000ull;
-
-inline uint64_t LoadLanes(const char16_t* p) {
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-// Position of ch in s at or after from; npos when there is none.
-size_t FindChar(std::u16string_view s, char16_t ch, size_t from = 0) {
-  const char16_t* data = s.data();
-  size_t i = from;
-  if constexpr (WordsHoldUnitsInOrder) {
-    const uint64_t pattern = LaneOnes * ch;
-    for (; i + 4 <= s.size(); i += 4) {
-      const uint64_t x = LoadLanes(data + i) ^ pattern; // a lane holding ch is now zero
-      // The lowest flagged lane is the first zero lane (flags above it may be borrows).
-      if (const uint64_t zero = (x - LaneOnes) & ~x & LaneHighs) return i + (std::countr_zero(zero) >> 4);
-    }
-  }
-  for (; i < s.size(); ++i)
-    if (data[i] == ch) return i;
-  return npos;
-}
-
-// out = s with the ASCII letters in upper case.
-void AssignUpper(std::u16string& out, std::u16string_view s) {
-  out.assign(s);
-  char16_t* p = out.data();
-  size_t i = 0;
-  if constexpr (WordsHoldUnitsInOrder) {
-    for (; i + 4 <= out.size(); i += 4) {
-      uint64_t w = LoadLanes(p + i);
-      const uint64_t low15 = w & ~LaneHighs; // no lane can carry into the next one below
-      const uint64_t atLeastA = (low15 + LaneOnes * (0x8000 - u'a')) & LaneHighs;
-      const uint64_t aboveZ = (low15 + LaneOnes * (0x8000 - u'z' - 1)) & LaneHighs;
-      const uint64_t lower = atLeastA & ~aboveZ & ~w & LaneHighs;
-      if (!lower) continue;
-      w -= lower >> 10; // 0x8000 >> 10 == 'a' - 'A'
-      std::memcpy(p + i, &w, sizeof w);
-    }
-  }
-  for (; i < out.size(); ++i)
-    if (p[i] >= u'a' && p[i] <= u'z') p[i] = static_cast<char16_t>(p[i] - (u'a' - u'A'));
-}
-
-} // namespace
-
-TOFXTagScanner::TOFXTagScanner(std::span<const std::u16string_view> lines) : FLines(lines) {}
-
-TOFXTagScanner::TOFXTagScanner(const std::vector<std::u16string>& lines)
-    : FOwnViews(LineViews(lines)), FLines(FOwnViews) {}
-
-bool TOFXTagScanner::FindHeader() {
-  while (FLineIndex < FLines.size()) {
-    const std::u16string_view line = FLines[FLineIndex++];
-    size_t at = line.find(u"<OFX>");
-    if (at == npos) at = line.find(u"<OFC>");
-    if (at == npos) continue;
-    FHeaderFound = true;
-    FRest = TrimView(line.substr(at + 5));
-    FRestJoined = false;
-    return true;
-  }
-  return false;
-}
-
-bool TOFXTagScanner::AppendLine() {
-  if (FLineIndex >= FLines.size()) return false;
-  FPending.append(TrimView(FLines[FLineIndex++]));
-  return true;
-}
-
-// Position of ch at or after from, reading further lines while the pending text has none;
-// npos when the lines run out first.
-size_t TOFXTagScanner::FindOrRead(char16_t ch, size_t from) {
-  for (;;) {
-    const size_t p = FPending.find(ch, from);
-    if (p != npos) return p;
-    from = FPending.size();
-    if (!AppendLine()) return npos;
-  }
-}
-
-size_t TOFXTagScanner::FindTagEdgeOrRead(size_t from) {
-  for (;;) {
-    const size_t p = FPending.find_first_of(u"<>", from);
-    if (p != npos) return p;
-    // Text without either bracket can never become part of a tag: drop it now so that a long
-    // run of it does not pile up.
-    FPending.clear();
-    FPos = from = 0;
-    if (!AppendLine()) return npos;
-  }
-}
-
-// Drops consumed text once it is the larger part of the buffer, so the buffer stays near the
-// size of the longest piece instead of growing with the file.
-void TOFXTagScanner::Compact() {
-  if (FPos > 4096 && FPos * 2 > FPending.size()) {
-    FPending.erase(0, FPos);
-    FPos = 0;
-  }
-}
-
-const std::u16string& TOFXTagScanner::Tag() const {
-  if (!FTagCopied) {
-    AssignUpper(FTag, FRawTag);
-    FTagCopied = true;
-  }
-  return FTag;
-}
-
-const std::u16string& TOFXTagScanner::Value() const {
-  if (!FValueCopied) {
-    FValue.assign(FRawValue);
-    FValueCopied = true;
-  }
-  return FValue;
-}
-
-bool TOFXTagScanner::Next() {
-  if (!FHeaderFound && !FindHeader()) return false;
-  return NextInLine() || NextJoined();
-}
-
-// The usual case, read in place: the tag and its value stand in the unread text, and the value ends
-// at a "<" on the same line or at the line's end when the next line with text opens a tag. False
-// when the pair needs the joined text (a tag or value that continues over lines, a CDATA section,
-// the end of the text); the text dropped on the way is dropped by the joined reading too.
-bool TOFXTagScanner::NextInLine() {
-  for (;;) {
-    const size_t lt = FindTagEdge(FRest);
-    if (lt == npos) { // text without either bracket can never become part of a tag
-      if (FLineIndex >= FLines.size()) return false;
-      FRest = TrimView(FLines[FLineIndex++]);
-      FRestJoined = false;
-      continue;
-    }
-    FRest.remove_prefix(lt);
-    if (FRest[0] == u'>') { // a ">" before any "<": dropped with the text before it
-      FRest.remove_prefix(1);
-      continue;
-    }
-    const size_t gt = FindChar(FRest, u'>', 1);
-    if (gt == npos) return false;
-    size_t end = FindChar(FRest, u'<', gt + 1);
-    std::u16string_view following; // the next line, when the value ends with this one
-    if (end != npos) {
-      if (end + 1 == FRest.size() || FRest[end + 1] == u'!') return false; // perhaps a CDATA section
-    } else {
-      size_t next = FLineIndex;
-      while (next < FLines.size() && (following = TrimView(FLines[next])).empty()) ++next;
-      if (next == FLines.size() || following.size() < 2 || following[0] != u'<' || following[1] == u'!')
-        return false;
-      FLineIndex = next + 1;
-      end = FRest.size();
-    }
-    FRawTag = FRest.substr(0, gt + 1);
-    FRawValue = TrimView(FRest.substr(gt + 1, end - gt - 1));
-    FTagCopied = FValueCopied = false;
-    if (end == FRest.size()) {
-      FRest = following;
-      FRestJoined = false;
-    } else {
-      FRest.remove_prefix(end);
-    }
-    return true;
-  }
-}
-
-// The general case: the unread text is joined with as many further lines as the pair needs.
-bool TOFXTagScanner::NextJoined() {
-  // The pair read last may lie in the buffer about to change: it is kept as copies.
-  FRawTag = Tag();
-  FRawValue = Value();
-  if (FRestJoined) {
-    FPos = static_cast<size_t>(FRest.data() - FPending.data());
-    Compact();
-  } else {
-    FPending.assign(FRest);
-    FPos = 0;
-  }
-  const bool found = ReadJoined();
-  FRest = std::u16string_view(FPending).substr(FPos);
-  FRestJoined = true;
-  return found;
-}
-
-bool TOFXTagScanner::ReadJoined() {
-  for (;;) {
-    const size_t lt = FindTagEdgeOrRead(FPos);
-    if (lt == npos) return false;
-    if (FPending[lt] == u'>') { // a ">" before any "<": dropped with the text before it
-      FPos = lt + 1;
-      continue;
-    }
-    const size_t gt = FindOrRead(u'>', lt + 1);
-    if (gt == npos) { // a tag without ">" at the end of the text is not handled
-      FPending.clear();
-      FPos = 0;
-      return false;
-    }
-    size_t next = FindOrRead(u'<', gt + 1);
-    if (next == npos && gt + 1 == FPending.size()) { // a tag that ends the text is not handled
-      FPending.clear();
-      FPos = 0;
-      return false;
-    }
-    // Copied now: reading the value may move the buffer.
-    AssignUpper(FTag, std::u16string_view(FPending).substr(lt, gt + 1 - lt));
-    FRawTag = FTag;
-    FTagCopied = true;
-    // The value runs to the next "<" that is not the start of a CDATA section; the content of such
-    // a section is value text as it stands.
-    FValue.clear();
-    size_t from = gt + 1;
-    for (;;) {
-      const size_t end = next == npos ? FPending.size() : next;
-      FValue.append(FPending, from, end - from);
-      if (next == npos || !AtCData(next)) {
-        FPos = end;
-        break;
-      }
-      const size_t close = FindTextOrRead(u"]]>", next + CDataOpen.size());
-      const size_t contentEnd = close == npos ? FPending.size() : close;
-      FValue.append(FPending, next + CDataOpen.size(), contentEnd - next - CDataOpen.size());
-      if (close == npos) {
-        FPos = FPending.size();
-        break;
-      }
-      from = close + 3;
-      next = FindOrRead(u'<', from);
-    }
-    const std::u16string_view trimmed = TrimView(FValue);
-    if (trimmed.size() != FValue.size()) FValue = std::u16string(trimmed);
-    FRawValue = FValue;
-    FValueCopied = true;
-    return true;
-  }
-}
-
-// True when a CDATA section starts at p (reading further lines while its opening is incomplete).
-bool TOFXTagScanner::AtCData(size_t p) {
-  if (p + 1 >= FPending.size() ? FLineIndex >= FLines.size() : FPending[p + 1] != u'!') return false;
-  for (;;) {
-    const size_t have = std::min(FPending.size() - p, CDataOpen.size());
-    if (std::u16string_view(FPending).substr(p, have) != CDataOpen.substr(0, have)) return false;
-    if (have == CDataOpen.size()) return true;
-    if (!AppendLine()) return false;
-  }
-}
-
-size_t TOFXTagScanner::FindTextOrRead(std::u16string_view text, size_t from) {
-  for (;;) {
-    const size_t p = FPending.find(text, from);
-    if (p != npos) return p;
-    // The text may start within the last few units already read.
-    from = FPending.size() >= text.size() ? FPending.size() - text.size() + 1 : 0;
-    if (!AppendLine()) return npos;
-  }
-}
 
 // ---------------------------------------------------------------------------------------------
 // Character references
@@ -330,7 +44,7 @@ size_t DecodeReference(std::u16string_view text, size_t at, std::u16string& out)
   char32_t cp = 0;
   for (char16_t c : digits) {
     int d;
-    if (c >= u'0' && c <= u'9') d = c - u'0';
+    if (runtime::IsDigit(c)) d = c - u'0';
     else if (hex && c >= u'a' && c <= u'f') d = c - u'a' + 10;
     else if (hex && c >= u'A' && c <= u'F') d = c - u'A' + 10;
     else return 0;
@@ -345,7 +59,7 @@ size_t DecodeReference(std::u16string_view text, size_t at, std::u16string& out)
 
 std::u16string ConvertSpecialCharacters(std::u16string_view text) {
   std::u16string out;
-  size_t amp = FindChar(text, u'&');
+  size_t amp = text.find(u'&');
   if (amp == std::u16string_view::npos) return std::u16string(text);
   out.reserve(text.size());
   size_t from = 0;
@@ -358,7 +72,7 @@ std::u16string ConvertSpecialCharacters(std::u16string_view text) {
     } else {
       from = amp + used;
     }
-    amp = FindChar(text, u'&', from);
+    amp = text.find(u'&', from);
   }
   out.append(text.substr(from));
   return out;
@@ -387,16 +101,16 @@ int DateField(std::u16string_view s, size_t first, size_t width) {
 } // namespace
 
 runtime::TDateTime TOFXParser::OFXStrToDate(std::u16string_view s) {
-  const size_t bracket = FindChar(s, u'[');
+  const size_t bracket = s.find(u'[');
   if (bracket != std::u16string_view::npos) s = s.substr(0, bracket);
   int ms = 0;
-  const size_t dot = FindChar(s, u'.');
+  const size_t dot = s.find(u'.');
   if (dot != std::u16string_view::npos) {
     // Fractional seconds, truncated to whole milliseconds. OFX always writes them with a point,
     // so they are read digit by digit rather than through the locale's number format.
     const std::u16string_view frac = s.substr(dot + 1);
     bool digitsOnly = !frac.empty();
-    for (char16_t c : frac) digitsOnly = digitsOnly && c >= u'0' && c <= u'9';
+    for (char16_t c : frac) digitsOnly = digitsOnly && runtime::IsDigit(c);
     if (digitsOnly)
       for (size_t i = 0, scale = 100; i < 3 && i < frac.size(); ++i, scale /= 10)
         ms += static_cast<int>(frac[i] - u'0') * static_cast<int>(scale);
@@ -470,56 +184,31 @@ constexpr TTagName TagNames[] = {
     {u"SPLIT", ETag::InvRecord, ETag::InvRecordEnd}, {u"TRANSFER", ETag::InvRecord, ETag::InvRecordEnd},
 };
 
-// Open addressing over the names: every tag of the text is looked up, so no string is built for it.
-class TTagTable {
-public:
-  constexpr TTagTable() {
-    for (uint8_t& slot : FSlots) slot = Empty;
-    for (uint8_t i = 0; i < std::size(TagNames); ++i) {
-      size_t slot = Hash(TagNames[i].Name);
-      while (FSlots[slot] != Empty) slot = (slot + 1) % Size;
-      FSlots[slot] = i;
-    }
-  }
+// The names in order, for a binary search.
+constexpr auto SortedTagNames = [] {
+  std::array<TTagName, std::size(TagNames)> sorted{};
+  std::copy(std::begin(TagNames), std::end(TagNames), sorted.begin());
+  std::sort(sorted.begin(), sorted.end(), [](const TTagName& a, const TTagName& b) { return a.Name < b.Name; });
+  return sorted;
+}();
 
-  ETag Find(std::u16string_view tag) const {
-    if (tag.size() < 3) return ETag::None; // "<" name ">" with a name of one letter at least
-    const bool closing = tag[1] == u'/';
-    const std::u16string_view name = tag.substr(closing ? 2 : 1, tag.size() - (closing ? 3 : 2));
-    for (size_t slot = Hash(name); FSlots[slot] != Empty; slot = (slot + 1) % Size) {
-      const TTagName& entry = TagNames[FSlots[slot]];
-      if (SameUpper(entry.Name, name)) return closing ? entry.Close : entry.Open;
-    }
-    return ETag::None;
-  }
-
-private:
-  static constexpr size_t Size = 256;
-  static constexpr uint8_t Empty = 0xFF;
-  static_assert(std::size(TagNames) < Size / 2);
-
-  static constexpr char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c; }
-
-  // name, in upper case, equals s in any letter case.
-  static bool SameUpper(std::u16string_view name, std::u16string_view s) {
-    if (name.size() != s.size()) return false;
-    for (size_t i = 0; i < s.size(); ++i)
-      if (name[i] != Upper(s[i])) return false;
-    return true;
-  }
-
-  // Length, first, middle and last letter tell the names apart well enough for a short probe.
-  static constexpr size_t Hash(std::u16string_view name) {
-    if (name.empty()) return 0;
-    return (name.size() * 61 + Upper(name[0]) * 7 + Upper(name[name.size() / 2]) * 3 + Upper(name.back())) % Size;
-  }
-
-  uint8_t FSlots[Size]{};
-};
-
-constexpr TTagTable TagTable;
-
-ETag LookupTag(std::u16string_view tag) { return TagTable.Find(tag); }
+// What a tag ("<NAME>" or "</NAME>", letters in either case) stands for; ETag::None for any other.
+ETag LookupTag(std::u16string_view tag) {
+  constexpr size_t longest = 16;
+  static_assert(std::all_of(std::begin(TagNames), std::end(TagNames), [](const TTagName& e) { return e.Name.size() <= longest; }));
+  if (tag.size() < 3) return ETag::None; // "<" name ">" with a name of one letter at least
+  const bool closing = tag[1] == u'/';
+  const std::u16string_view name = tag.substr(closing ? 2 : 1, tag.size() - (closing ? 3 : 2));
+  if (name.empty() || name.size() > longest) return ETag::None;
+  char16_t upper[longest];
+  for (size_t i = 0; i < name.size(); ++i)
+    upper[i] = name[i] >= u'a' && name[i] <= u'z' ? static_cast<char16_t>(name[i] - (u'a' - u'A')) : name[i];
+  const std::u16string_view key(upper, name.size());
+  const auto it = std::lower_bound(SortedTagNames.begin(), SortedTagNames.end(), key,
+                                   [](const TTagName& e, std::u16string_view k) { return e.Name < k; });
+  if (it == SortedTagNames.end() || it->Name != key) return ETag::None;
+  return closing ? it->Close : it->Open;
+}
 
 // The texts of one transaction record as collected from its elements.
 struct TRecordTexts {
@@ -571,7 +260,7 @@ private:
     // Usually the newest account: looked for from the end, so empty statements cost no scan.
     if (const auto it = std::find(FList.rbegin(), FList.rend(), a); it != FList.rend()) FList.erase(std::next(it).base());
     if (FCurrent == a) FCurrent = nullptr;
-    delete a;
+    FAccounts.Release(a);
   }
 
   double amount(const std::u16string& text) const { return ConvertAmount(text, FSettings); }
@@ -786,7 +475,7 @@ private:
     FRecord.Clear();
     ++FCounter;
     t->SetRow(FCounter);
-    current()->AddTransaction(t.release()); // listed by the account until handed over
+    current()->KeepTransaction(std::move(t)); // the account keeps it until it is handed over
   }
 
   void applyBalance(TParsedAccount* a) {
@@ -803,11 +492,12 @@ private:
     for (TParsedAccount* a : FList) {
       applyBalance(a);
       a->PopulateSecurities();
-      // The host takes each transaction over; it stays listed by the account.
+      // The host takes each transaction over; it stays listed by the account. Without a host the
+      // account keeps them.
       const std::vector<TParsedTransaction*> list = a->Transactions();
       for (size_t i = 0; i < list.size(); ++i) {
         list[i]->EnhanceMemo();
-        if (FView) FView(std::unique_ptr<TParsedTransaction>(list[i]));
+        if (FView) FView(a->HandOver(list[i]));
         if (!report(1, static_cast<int>(i))) break;
       }
     }
@@ -824,7 +514,7 @@ private:
     std::erase_if(FList, [&](TParsedAccount* a) { return !a->HasTransactions() && (empty.push_back(a), true); });
     for (auto it = empty.rbegin(); it != empty.rend(); ++it) {
       if (FCurrent == *it) FCurrent = nullptr;
-      delete *it;
+      FAccounts.Release(*it);
     }
     report(2, 0);
   }
@@ -852,19 +542,6 @@ int TOFXParser::ParseStrings(TParsedAccounts& accounts, std::span<const std::u16
                              const std::u16string& filename, const TLoadCallback& LoadCallback,
                              const TImportItemCallback& ViewCallback, const runtime::TFormatSettings& settings) {
   return TReader(accounts, list, filename, LoadCallback, ViewCallback, settings).Run();
-}
-
-int TOFXParser::ParseStrings(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
-                             const std::u16string& filename, const TLoadCallback& LoadCallback,
-                             const TImportItemCallback& ViewCallback, const runtime::TFormatSettings& settings) {
-  return ParseStrings(accounts, LineViews(list), filename, LoadCallback, ViewCallback, settings);
-}
-
-int TOFXParser::ParseFile(TParsedAccounts& accounts, const std::u16string& filename,
-                          const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
-                          const runtime::TFormatSettings& settings) {
-  const runtime::TLineList lines = runtime::LoadLineListFromFile(runtime::Utf16ToUtf8(filename), runtime::AnsiCodePage);
-  return ParseStrings(accounts, lines.Lines, filename, LoadCallback, ViewCallback, settings);
 }
 
 } // namespace morvaine

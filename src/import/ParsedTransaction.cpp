@@ -54,20 +54,18 @@ TParsedTransaction::TParsedTransaction(TParsedAccounts& accounts, const std::u16
 }
 
 TParsedTransaction::~TParsedTransaction() {
-  if (FAccount) FAccount->RemoveTransaction(this);
+  if (FAccount) FAccount->unlist(this);
+  // The owned split parts go with FDetails, each leaving its account.
 }
 
 void TParsedTransaction::DestroyButKeepAccount(std::unique_ptr<TParsedTransaction> T) {
-  if (T) T->FAccount = nullptr;
+  // A transaction still listed is taken out all the same: the list must never refer to a released one.
+  if (T && T->FAccount) T->FAccount->unlist(T.get());
 }
 
 void TParsedTransaction::moveToAccount(TParsedAccount* A) {
   if (A == FAccount) return;
-  if (FAccount) {
-    TParsedAccount* old = FAccount;
-    FAccount = nullptr;
-    old->RemoveTransaction(this);
-  }
+  if (FAccount) FAccount->unlist(this); // a kept transaction is kept by the account it moves to
   if (A) A->AddTransaction(this);
 }
 
@@ -95,6 +93,14 @@ const std::u16string& TParsedTransaction::emptyText() {
 const std::vector<TParsedTransaction*>& TParsedTransaction::Split() const {
   static const std::vector<TParsedTransaction*> none;
   return FDetails ? FDetails->Split : none;
+}
+
+TParsedTransaction* TParsedTransaction::AddSplitPart(std::unique_ptr<TParsedTransaction> T) {
+  if (!T) return nullptr;
+  TParsedTransaction* part = T.get();
+  AddSplitTransaction(part);
+  FDetails->OwnedParts.push_back(std::move(T));
+  return part;
 }
 
 int TParsedTransaction::AddSplitTransaction(TParsedTransaction* T) {
@@ -170,7 +176,7 @@ double TParsedTransaction::Price() const {
 
 double TParsedTransaction::SplitAmount() const {
   if (FSplitParent) return 0;
-  if (FSplitPart) return field(FDetails, &TDetails::SplitAmount);
+  if (FSplitPart) return FSplitAmount;
   return Amount();
 }
 
@@ -300,57 +306,103 @@ void TParsedTransaction::RegisterSecurityByName(TSecurityList& securities) {
 // TParsedAccount
 
 TParsedAccount* TParsedAccount::Create(TParsedAccounts& accounts, const std::u16string& AFileName) {
-  return new TParsedAccount(accounts, AFileName);
+  accounts.FItems.push_back(std::unique_ptr<TParsedAccount>(new TParsedAccount(accounts, AFileName)));
+  TParsedAccount* a = accounts.FItems.back().get();
+  const uint32_t ticks = accounts.FTickCount ? accounts.FTickCount() : 0;
+  a->FListID = u"A" + runtime::IntToStr(accounts.Count()) + u"-" + runtime::IntToStr(ticks);
+  return a;
 }
 
 TParsedAccount::TParsedAccount(TParsedAccounts& accounts, const std::u16string& AFileName)
-    : FileName(AFileName), FRegistry(&accounts) {
-  accounts.FItems.push_back(this);
-  const uint32_t ticks = accounts.FTickCount ? accounts.FTickCount() : 0;
-  FListID = u"A" + runtime::IntToStr(accounts.Count()) + u"-" + runtime::IntToStr(ticks);
-}
+    : FileName(AFileName), FRegistry(&accounts) {}
 
 TParsedAccount::~TParsedAccount() {
-  // Each transaction leaves the list before it is released, so the loop ends even when one fails.
-  while (!FTransactions.empty()) {
-    TParsedTransaction* t = FTransactions.back();
-    FTransactions.pop_back();
+  // The listed transactions are left without account; those kept here have no other owner.
+  std::vector<std::unique_ptr<TParsedTransaction>> kept;
+  for (TParsedTransaction* t : FTransactions) {
+    if (!t) continue;
     t->FAccount = nullptr;
-    try {
-      delete t;
-    } catch (...) {
+    if (t->FKeptByAccount) {
+      t->FKeptByAccount = false;
+      kept.emplace_back(t);
     }
   }
-  // Accounts mostly go newest first: looked for from the end, so releasing many stays linear.
-  auto& items = FRegistry->FItems;
-  if (const auto it = std::find(items.rbegin(), items.rend(), this); it != items.rend()) items.erase(std::next(it).base());
+  FTransactions.clear();
+  FHoles = 0;
+  kept.clear(); // split parts they own leave their own accounts
   std::vector<TNotifyEvent> notifiers = std::move(FNotifiers);
   for (auto& notify : notifiers)
     if (notify) notify(this);
 }
 
+const std::vector<TParsedTransaction*>& TParsedAccount::Transactions() const {
+  compact();
+  return FTransactions;
+}
+
+void TParsedAccount::compact() const {
+  if (FHoles == 0) return;
+  size_t w = 0;
+  for (TParsedTransaction* t : FTransactions) {
+    if (!t) continue;
+    t->FAccountSlot = w;
+    FTransactions[w++] = t;
+  }
+  FTransactions.resize(w);
+  FHoles = 0;
+}
+
 void TParsedAccount::AddTransaction(TParsedTransaction* T) {
   // A transaction is listed by exactly the account it points to.
   if (!T || T->FAccount == this) return;
-  if (T->FAccount && T->FAccount != this) {
-    TParsedAccount* old = T->FAccount;
-    T->FAccount = nullptr;
-    old->RemoveTransaction(T);
-  }
+  if (T->FAccount) T->FAccount->unlist(T);
+  T->FAccountSlot = FTransactions.size();
   FTransactions.push_back(T);
   T->FAccount = this;
   UpdateMinMaxDateForTransaction(T);
 }
 
+TParsedTransaction* TParsedAccount::KeepTransaction(std::unique_ptr<TParsedTransaction> T) {
+  if (!T) return nullptr;
+  TParsedTransaction* t = T.release();
+  AddTransaction(t);
+  t->FKeptByAccount = true;
+  return t;
+}
+
+std::unique_ptr<TParsedTransaction> TParsedAccount::HandOver(TParsedTransaction* T) {
+  if (!T || T->FAccount != this || !T->FKeptByAccount) return nullptr;
+  T->FKeptByAccount = false;
+  return std::unique_ptr<TParsedTransaction>(T);
+}
+
 void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
-  // Searched from the end: transactions are usually released last first.
-  auto rit = std::find(FTransactions.rbegin(), FTransactions.rend(), T);
-  if (rit == FTransactions.rend()) return;
+  if (!T || T->FAccount != this) return;
+  unlist(T);
+  if (T->FKeptByAccount) {
+    T->FKeptByAccount = false;
+    delete T;
+  }
+}
+
+void TParsedAccount::unlist(TParsedTransaction* T) {
+  const size_t slot = T->FAccountSlot;
+  if (T->FAccount != this || slot >= FTransactions.size() || FTransactions[slot] != T) return;
+  T->FAccount = nullptr;
   // The last transaction leaving keeps the range as it stands.
-  if (FTransactions.size() == 1) EnsureDateRange();
-  FTransactions.erase(std::next(rit).base());
-  if (T->FAccount == this) T->FAccount = nullptr;
-  if (!FTransactions.empty()) {
+  if (FTransactions.size() - FHoles == 1) EnsureDateRange();
+  if (slot + 1 == FTransactions.size()) {
+    FTransactions.pop_back();
+    while (!FTransactions.empty() && !FTransactions.back()) {
+      FTransactions.pop_back();
+      --FHoles;
+    }
+  } else {
+    FTransactions[slot] = nullptr;
+    ++FHoles;
+    if (FHoles * 2 > FTransactions.size()) compact();
+  }
+  if (HasTransactions()) {
     const TDate d = T->Date();
     if (d != 0 && (d <= FMinDate || d >= FMaxDate)) FDateRangeStale = true;
   }
@@ -362,6 +414,7 @@ void TParsedAccount::EnsureDateRange() const {
   FMinDate = 0;
   FMaxDate = 0;
   for (const TParsedTransaction* t : FTransactions) {
+    if (!t) continue;
     const TDate d = t->Date();
     if (d == 0) continue;
     if (d < FMinDate || FMinDate == 0) FMinDate = d;
@@ -441,6 +494,7 @@ void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards, const runt
     if (subtract) b = b - t->AmountIn() + t->AmountOut();
     else b = b + t->AmountIn() - t->AmountOut();
   };
+  compact();
   if (FromBeginning) {
     for (size_t i = 0; i < FTransactions.size(); ++i) step(FTransactions[i]);
   } else {
@@ -451,14 +505,16 @@ void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards, const runt
 void TParsedAccount::PopulateSecurities() {
   const TSecurityList* list = FRegistry->SecuritiesIfCreated();
   if (!list) return;
-  for (TParsedTransaction* t : FTransactions) t->PopulateSecurityById(list);
+  for (TParsedTransaction* t : Transactions()) t->PopulateSecurityById(list);
 }
 
 TParsedAccount* TParsedAccount::AssignParentAccount(const std::u16string& anAccountLabel,
                                                     const std::u16string& AFileName) {
   TParsedAccount* account = FRegistry->FindByLabel(anAccountLabel);
   if (!account) account = Create(*FRegistry, AFileName);
+  if (FParentAccount) --FParentAccount->FChildCount;
   FParentAccount = account;
+  ++account->FChildCount;
   return account;
 }
 
@@ -525,17 +581,36 @@ TParsedAccounts::TParsedAccounts(TTickCountFunc tickCount) : FTickCount(std::mov
 
 TParsedAccounts::~TParsedAccounts() {
   FSecurities.reset();
-  while (!FItems.empty()) delete FItems.back(); // each account leaves the list as it goes
+  // Newest first; the transactions the host still holds are left without account.
+  while (!FItems.empty()) {
+    std::unique_ptr<TParsedAccount> last = std::move(FItems.back());
+    FItems.pop_back();
+  }
 }
 
 int TParsedAccounts::IndexOf(const TParsedAccount* account) const {
-  auto it = std::find(FItems.begin(), FItems.end(), account);
-  return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i].get() == account) return static_cast<int>(i);
+  return -1;
+}
+
+void TParsedAccounts::Release(TParsedAccount* account) {
+  if (!account) return;
+  // Usually the newest account: looked for from the end.
+  auto it = std::find_if(FItems.rbegin(), FItems.rend(), [&](const auto& a) { return a.get() == account; });
+  if (it == FItems.rend()) return;
+  std::unique_ptr<TParsedAccount> gone = std::move(*it);
+  FItems.erase(std::next(it).base());
+  if (gone->FParentAccount) --gone->FParentAccount->FChildCount;
+  // Accounts that named it as parent lose their parent rather than keep a dangling one.
+  if (gone->FChildCount > 0)
+    for (auto& a : FItems)
+      if (a->FParentAccount == gone.get()) a->FParentAccount = nullptr;
 }
 
 TParsedAccount* TParsedAccounts::FindByLabel(const std::u16string& anAccountLabel) const {
-  for (TParsedAccount* a : FItems)
-    if (a->AccountLabel() == anAccountLabel) return a;
+  for (const auto& a : FItems)
+    if (a->AccountLabel() == anAccountLabel) return a.get();
   return nullptr;
 }
 

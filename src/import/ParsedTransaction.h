@@ -2,16 +2,17 @@
 // The in-memory model of imported statements: transactions, accounts, categories and securities,
 // the account registry of one run and the callbacks through which readers hand results to the host.
 //
-// Ownership:
+// Ownership: every object has one owner.
+// - TParsedAccounts (the registry) owns its accounts. TParsedAccount::Create registers a new one; a
+//   reader releases one early with TParsedAccounts::Release; the rest go with the registry.
 // - The host owns every transaction handed over through TImportItemCallback or
-//   TImportMemorizedItemCallback (std::unique_ptr). A released transaction leaves its account.
-// - An account lists its transactions without owning them; when the account itself is released it
-//   releases the transactions still listed (split parts and records never handed over).
-// - TParsedAccounts (the registry) lists every living account. Accounts are created with
-//   TParsedAccount::Create; a reader may release one early with `delete`; the registry releases the
-//   remaining ones, last first, when it ends. The host must therefore release its transactions before
-//   the registry ends.
-// - A split parent's Split list does not own its parts (they are listed by the account as well).
+//   TImportMemorizedItemCallback (std::unique_ptr).
+// - An account lists its transactions and owns only those it was given to keep (KeepTransaction) and
+//   never handed over (HandOver).
+// - A split parent owns the parts given to it with AddSplitPart; its Split list only refers to them.
+// - Each side detaches from the other when it goes: a released transaction leaves its account's list
+//   (in constant time); a released account leaves its transactions without account. Host and registry
+//   may therefore be released in either order.
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -57,8 +58,11 @@ public:
                                 const std::u16string& AFileName);
   // Moves the transaction to A (nullptr is ignored and returns nullptr). Marks the transaction touched.
   TParsedAccount* SwitchAccount(TParsedAccount* A);
-  // Makes this a split parent and T one of its parts; the index of T in Split, -1 for nullptr.
+  // Makes this a split parent and T one of its parts; the index of T in Split, -1 for nullptr. The
+  // Split list does not own T.
   int AddSplitTransaction(TParsedTransaction* T);
+  // The same for a part this transaction owns from then on; returns the part.
+  TParsedTransaction* AddSplitPart(std::unique_ptr<TParsedTransaction> T);
 
   void SetBalance(double value) { FBalance = value; }
   void SetTouched() { FTouched = true; }
@@ -182,7 +186,7 @@ public:
   }
   // 0 for a split parent, the stored split amount for a part, Amount otherwise.
   double SplitAmount() const;
-  void SetSplitAmount(double v) { setField(FDetails, &TDetails::SplitAmount, v); }
+  void SetSplitAmount(double v) { FSplitAmount = v; FTouched = true; }
   double Fees() const { return field(FInvestment, &TInvestment::Fees); }
   void SetFees(double v) { setField(FInvestment, &TInvestment::Fees, v); }
   double Markup() const { return field(FInvestment, &TInvestment::Markup); }
@@ -246,7 +250,7 @@ private:
     std::u16string RawClass, ParentClass, IIFType, RawTag, NameType, Reference2, Address, Reimbursed, Entry,
         InvItem, MappedPayee;
     std::vector<TParsedTransaction*> Split;
-    double SplitAmount = 0;
+    std::vector<std::unique_ptr<TParsedTransaction>> OwnedParts; // in Split, or dropped from it
   };
   struct TInvestment {
     std::u16string InvestmentAction, RawInvestmentAction, SecurityName, SecurityID, Ticker, SecurityType,
@@ -285,7 +289,9 @@ private:
   double FAmountIn = 0;
   double FAmountOut = 0;
   double FBalance = 0;
+  double FSplitAmount = 0; // kept here: a split part has little else
   TParsedAccount* FAccount = nullptr;
+  size_t FAccountSlot = 0; // position in FAccount's list, for removal in constant time
   int FRow = 0;
   int FId = 0;
   int FTransactionType = 0;
@@ -300,6 +306,7 @@ private:
   bool FHasMemo = false;
   bool FHasAmount = false;
   bool FMappedIsPayee = false; // MappedPayee reads Payee (SetPayee set both) instead of its own text
+  bool FKeptByAccount = false; // owned by the account that lists it
   std::u16string FRawDate;
   std::u16string FRawCategory;
   std::u16string FMemo;
@@ -330,12 +337,9 @@ enum : uint8_t {
 
 class TParsedAccount {
 public:
-  // A new account of the registry (registered at once, ListID set). Release it with `delete`, or leave it
-  // to the registry, which releases the accounts still living when it ends.
+  // A new account owned by the registry (registered at once, ListID set). Release it early with
+  // TParsedAccounts::Release, or leave it to the registry.
   static TParsedAccount* Create(TParsedAccounts& accounts, const std::u16string& AFileName);
-  // Releases the transactions still listed (last first), leaves the registry, then calls the notifiers
-  // in the order added.
-  ~TParsedAccount();
 
   TParsedAccount(const TParsedAccount&) = delete;
   TParsedAccount& operator=(const TParsedAccount&) = delete;
@@ -361,18 +365,25 @@ public:
 
   TDate MinDate() const { EnsureDateRange(); return FMinDate; }
   TDate MaxDate() const { EnsureDateRange(); return FMaxDate; }
-  const std::vector<TParsedTransaction*>& Transactions() const { return FTransactions; }
+  // The listed transactions, in the order added.
+  const std::vector<TParsedTransaction*>& Transactions() const;
   const std::u16string& ListID() const { return FListID; }
   TParsedAccount* ParentAccount() const { return FParentAccount; }
   TParsedAccounts& Registry() const { return *FRegistry; }
 
-  // Appends T (once) and makes this its account; widens the date range.
+  // Appends T (once) and makes this its account, taking it out of its former account's list; widens
+  // the date range. T's owner stays its owner.
   void AddTransaction(TParsedTransaction* T);
-  // Takes T out of the list; recomputes the date range when transactions remain.
+  // Lists T and owns it until HandOver.
+  TParsedTransaction* KeepTransaction(std::unique_ptr<TParsedTransaction> T);
+  // Gives up ownership of a kept transaction, which stays listed; nullptr when T is not kept here.
+  std::unique_ptr<TParsedTransaction> HandOver(TParsedTransaction* T);
+  // Takes T out of the list; the date range is recomputed when next read. A kept transaction has no
+  // other owner and is released.
   void RemoveTransaction(TParsedTransaction* T);
   void UpdateMinMaxDateForTransaction(const TParsedTransaction* T);
   void RefreshMinMaxDate();
-  bool HasTransactions() const { return !FTransactions.empty(); }
+  bool HasTransactions() const { return FTransactions.size() > FHoles; }
 
   std::u16string AccountLabel() const;
   static std::u16string GetAccountLabel(const std::u16string& AName, const std::u16string& AId,
@@ -395,15 +406,28 @@ public:
   void AddViewNotify(TNotifyEvent NotifyProc);
 
 private:
+  friend class TParsedTransaction;
+  friend class TParsedAccounts;
+  friend struct std::default_delete<TParsedAccount>;
   TParsedAccount(TParsedAccounts& accounts, const std::u16string& AFileName);
+  // Only the registry releases an account: its listed transactions are left without account, those
+  // kept are released, then the notifiers are called in the order added.
+  ~TParsedAccount();
 
   // The range is brought up to date when read: recomputing it on every removal would make
   // releasing a large statement quadratic.
   void EnsureDateRange() const;
+  // Takes T out of the list without touching its ownership.
+  void unlist(TParsedTransaction* T);
+  void compact() const;
   mutable TDate FMinDate = 0;
   mutable TDate FMaxDate = 0;
   mutable bool FDateRangeStale = false;
-  std::vector<TParsedTransaction*> FTransactions;
+  // A removed transaction leaves a hole (nullptr) until the list is compacted: removal costs no search
+  // and no shift; compaction runs once holes make up half the list, or when the list is read.
+  mutable std::vector<TParsedTransaction*> FTransactions;
+  mutable size_t FHoles = 0;
+  int FChildCount = 0; // accounts whose ParentAccount is this one
   std::vector<TNotifyEvent> FNotifiers;
   std::u16string FListID;
   TParsedAccount* FParentAccount = nullptr;
@@ -474,9 +498,10 @@ public:
   TParsedAccounts& operator=(const TParsedAccounts&) = delete;
 
   int Count() const { return static_cast<int>(FItems.size()); }
-  TParsedAccount* operator[](int index) const { return FItems.at(index); }
-  const std::vector<TParsedAccount*>& Items() const { return FItems; }
+  TParsedAccount* operator[](int index) const { return FItems.at(index).get(); }
   int IndexOf(const TParsedAccount* account) const;
+  // Releases one account now (nothing happens for an account not registered here).
+  void Release(TParsedAccount* account);
   // The first account whose AccountLabel equals the label exactly; nullptr when none.
   TParsedAccount* FindByLabel(const std::u16string& anAccountLabel) const;
 
@@ -495,7 +520,7 @@ public:
 
 private:
   friend class TParsedAccount;
-  std::vector<TParsedAccount*> FItems;
+  std::vector<std::unique_ptr<TParsedAccount>> FItems; // creation order
   std::unique_ptr<TSecurityList> FSecurities;
   TTickCountFunc FTickCount;
 };

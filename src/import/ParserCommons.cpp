@@ -1,8 +1,5 @@
 #include "import/ParserCommons.h"
 
-#include "runtime/TextFile.h"
-#include "runtime/Unicode.h"
-
 namespace morvaine {
 
 std::u16string ExtractFileName(std::u16string_view path) {
@@ -15,10 +12,6 @@ std::u16string ExtractFileExt(std::u16string_view path) {
   const std::u16string_view name = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
   const size_t dot = name.rfind(u'.');
   return dot == std::u16string_view::npos ? std::u16string() : std::u16string(name.substr(dot));
-}
-
-std::vector<std::u16string_view> LineViews(const std::vector<std::u16string>& lines) {
-  return std::vector<std::u16string_view>(lines.begin(), lines.end());
 }
 
 } // namespace morvaine

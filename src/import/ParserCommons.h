@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the statement readers (OFX and QIF) and their dispatch: file-name parts as
-// the platform's file-name functions give them, and the readers' own file entries' line loading.
+// the platform's file-name functions give them.
 //
 // Owned by the OFX reader's maintainers; the QIF reader uses it as it stands. Add to it rather
 // than copying these helpers into a reader.
@@ -15,8 +15,5 @@ std::u16string ExtractFileName(std::u16string_view path);
 
 // The extension of the name part, dot included (".ofx"); empty when the name has no dot.
 std::u16string ExtractFileExt(std::u16string_view path);
-
-// Views of the lines, for the readers that take their lines as views.
-std::vector<std::u16string_view> LineViews(const std::vector<std::u16string>& lines);
 
 } // namespace morvaine

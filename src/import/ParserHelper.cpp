@@ -24,16 +24,4 @@ int TParserHelper::GetImportTransactions(TParsedAccounts& accounts, std::span<co
   return 0;
 }
 
-int TParserHelper::GetImportTransactions(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
-                                         const std::u16string& filename, const std::u16string& aDateFormat,
-                                         const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
-                                         const TImportCategoryItemCallback& ViewCategoryCallback,
-                                         const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                                         const TImportResetCallback& ResetCallback, const std::u16string& aCurrency,
-                                         TDateHelper& dates, const runtime::TFormatSettings& settings) {
-  return GetImportTransactions(accounts, std::span<const std::u16string_view>(LineViews(list)), filename, aDateFormat,
-                               LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, ResetCallback,
-                               aCurrency, dates, settings);
-}
-
 } // namespace morvaine

@@ -22,16 +22,8 @@ public:
   // transactions it numbered. Any other extension returns 0 without calling any callback.
   // aDateFormat is the day/month/year order of QIF dates ("m/d/y"); aCurrency becomes the currency
   // of every QIF account (OFX accounts take theirs from the file); dates recognises QIF dates.
-  // Amounts are read with the number conventions of settings.
-  static int GetImportTransactions(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
-                                   const std::u16string& filename, const std::u16string& aDateFormat,
-                                   const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
-                                   const TImportCategoryItemCallback& ViewCategoryCallback,
-                                   const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                                   const TImportResetCallback& ResetCallback, const std::u16string& aCurrency,
-                                   TDateHelper& dates,
-                                   const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant());
-  // The lines as views (into a text that outlives the call) or as strings: the same reading.
+  // Amounts are read with the number conventions of settings. The lines are views into a text that
+  // outlives the call (runtime::TLineList::Lines).
   static int GetImportTransactions(TParsedAccounts& accounts, std::span<const std::u16string_view> list,
                                    const std::u16string& filename, const std::u16string& aDateFormat,
                                    const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,

@@ -3,11 +3,13 @@
 #include "import/AmountHelper.h"
 #include "import/DateHelper.h"
 #include "import/ParserCommons.h"
+#include "runtime/AsciiText.h"
 #include "runtime/StrUtils.h"
-#include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -17,15 +19,8 @@ namespace {
 
 using runtime::UpperCase;
 
-// Trim as the runtime does it (every character up to U+0020), on a view, so that a long line is
-// never copied while it is cut.
-std::u16string_view trimView(std::u16string_view s) {
-  size_t b = 0;
-  size_t e = s.size();
-  while (b < e && s[b] <= u' ') ++b;
-  while (e > b && s[e - 1] <= u' ') --e;
-  return s.substr(b, e - b);
-}
+using runtime::IsDigit;
+using runtime::TrimView;
 
 enum class TSection {
   Clear,
@@ -107,10 +102,9 @@ std::u16string withoutBlanks(const std::u16string& s) {
   return r;
 }
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // Digits and the separators a numeric date is written with.
 bool isDateCharacter(char16_t c) {
-  return isDigit(c) || c == u'/' || c == u'-' || c == u'.' || c == u'\'';
+  return IsDigit(c) || c == u'/' || c == u'-' || c == u'.' || c == u'\'';
 }
 
 class TQIFReader {
@@ -124,36 +118,50 @@ public:
         FViewCategory(viewCategory), FViewMemorized(viewMemorized), FDateFormat(dateFormat),
         FCurrency(currency), FDates(dates), FSettings(settings), FRemap(remap) {}
 
-  int Run() {
-    progress(0, 0);
-    try {
-      readLines();
-      // End of the lines: an open category record and an open record are completed.
-      flushCategory();
-      if (FRecord) completeRecord(true);
-    } catch (...) {
-      // The open record is dropped (it leaves its account); empty accounts and the end of progress
-      // are still handled before the failure passes on.
-      FRecord.reset();
-      FCategory.reset();
-      releaseCurrentIfEmpty();
-      progress(2, 0);
-      throw;
-    }
+  // Reads the lines; the finished records are kept until Deliver. False when a progress answer
+  // stopped the reading. A failure leaves what was read for Discard.
+  bool Read() {
+    const bool complete = readLines();
+    // End of the lines: an open category record and an open record are completed.
+    flushCategory();
+    if (FRecord) completeRecord(true);
     releaseCurrentIfEmpty();
-    progress(2, 0);
-    return FCounter;
+    return complete;
   }
+
+  // Hands the finished records over, in the order they were completed.
+  void Deliver() {
+    for (TFinished& f : FFinished) {
+      if (f.Category) FViewCategory(std::move(f.Category));
+      else if (f.Memorized) FViewMemorized(std::move(f.Transaction));
+      else FView(std::move(f.Transaction));
+    }
+    FFinished.clear();
+  }
+
+  // Releases what was read and not handed over, and the accounts left without transactions; with
+  // everything, also the accounts of this file that still keep records (before a second reading).
+  void Discard(bool everything) {
+    FRecord.reset();
+    FCategory.reset();
+    FFinished.clear();
+    for (auto it = FCreated.rbegin(); it != FCreated.rend(); ++it)
+      if (everything || !(*it)->HasTransactions()) FAccounts.Release(*it);
+    FCreated.clear();
+    FCurrent = nullptr;
+  }
+
+  int Counter() const { return FCounter; }
 
 private:
   bool progress(int mode, int value) { return FLoad ? FLoad(mode, value) : true; }
 
-  void readLines() {
+  bool readLines() {
     std::u16string_view pending; // the rest of a "^..." line, read as the next line
     bool hasPending = false;
     size_t index = 0;
     while (hasPending || index < FList.size()) {
-      if (!progress(1, FCounter)) return;
+      if (!progress(1, FCounter)) return false;
       std::u16string_view line;
       if (hasPending) {
         line = pending;
@@ -161,7 +169,7 @@ private:
       } else {
         line = FList[index++];
       }
-      line = trimView(line);
+      line = TrimView(line);
       if (line.size() > 1 && line[0] == u'^') {
         pending = line.substr(1);
         hasPending = true;
@@ -175,6 +183,7 @@ private:
       }
       handleLine(line);
     }
+    return true;
   }
 
   void handleLine(std::u16string_view line) {
@@ -245,11 +254,17 @@ private:
   TParsedAccount* newAccount(const std::u16string& fileName) {
     TParsedAccount* a = TParsedAccount::Create(FAccounts, fileName);
     a->Currency = FCurrency;
+    FCreated.push_back(a);
     return a;
   }
 
   void releaseCurrentIfEmpty() {
-    if (FCurrent && !FCurrent->HasTransactions()) delete FCurrent;
+    if (FCurrent && !FCurrent->HasTransactions()) {
+      // Usually the newest account of this file: looked for from the end.
+      if (const auto it = std::find(FCreated.rbegin(), FCreated.rend(), FCurrent); it != FCreated.rend())
+        FCreated.erase(std::next(it).base());
+      FAccounts.Release(FCurrent);
+    }
     FCurrent = nullptr;
   }
 
@@ -267,7 +282,7 @@ private:
   void flushCategory() {
     if (!FCategory) return;
     std::unique_ptr<TParsedCategory> c = std::move(FCategory);
-    if (FViewCategory) FViewCategory(std::move(c));
+    if (FViewCategory) FFinished.push_back({nullptr, std::move(c), false});
   }
 
   void categoryLine(const TagValue& v) {
@@ -397,7 +412,7 @@ private:
     // leading date is then read on its own, and only when it carries its year.
     size_t n = 0;
     while (n < text.size() && isDateCharacter(text[n])) ++n;
-    while (n > 0 && !isDigit(text[n - 1])) --n;
+    while (n > 0 && !IsDigit(text[n - 1])) --n;
     if (n == 0 || n == text.size()) return false;
     return FDates.ConvertDate(text.substr(0, n), d, FDateFormat, -1) && d != 0;
   }
@@ -414,13 +429,12 @@ private:
 
   void openSplit() {
     TParsedTransaction& r = *FRecord;
-    // The part is listed by the record's account, which releases it when the host does not.
-    auto* part = new TParsedTransaction(r.Account());
+    // The part is listed by the record's account and owned by the record, with which it travels.
+    auto part = std::make_unique<TParsedTransaction>(r.Account());
     part->SetDate(r.Date());
     part->SetRawDate(r.RawDate());
     part->SetPayee(r.Payee());
-    r.AddSplitTransaction(part);
-    FSplit = part;
+    FSplit = r.AddSplitPart(std::move(part));
   }
 
   void completeRecord(bool atEnd) {
@@ -449,17 +463,20 @@ private:
       r->SetBalance(a.Balance);
     }
     RemapTransaction(*r, FRemap.PayeeAs, FRemap.MemoAs, FRemap.CheckAs, FRemap.CategoryAs);
-    if (FSection == TSection::Memorized) {
-      if (FViewMemorized)
-        FViewMemorized(std::move(r));
-      else
-        r.release(); // stays with its account, which releases it
-    } else if (FView) {
-      FView(std::move(r));
-    } else {
-      r.release();
-    }
+    // Kept until the reading is final; a record nobody receives stays with its account.
+    const bool memorized = FSection == TSection::Memorized;
+    if (memorized ? bool(FViewMemorized) : bool(FView))
+      FFinished.push_back({std::move(r), nullptr, memorized});
+    else if (TParsedAccount* a = r->Account())
+      a->KeepTransaction(std::move(r));
   }
+
+  // A finished record waiting to be handed over.
+  struct TFinished {
+    std::unique_ptr<TParsedTransaction> Transaction;
+    std::unique_ptr<TParsedCategory> Category;
+    bool Memorized = false;
+  };
 
   TParsedAccounts& FAccounts;
   std::span<const std::u16string_view> FList;
@@ -468,7 +485,7 @@ private:
   const TImportItemCallback& FView;
   const TImportCategoryItemCallback& FViewCategory;
   const TImportMemorizedItemCallback& FViewMemorized;
-  const std::u16string& FDateFormat;
+  const std::u16string FDateFormat;
   const std::u16string& FCurrency;
   TDateHelper& FDates;
   const runtime::TFormatSettings& FSettings;
@@ -476,6 +493,8 @@ private:
 
   TSection FSection = TSection::Transactions;
   TParsedAccount* FCurrent = nullptr;
+  std::vector<TParsedAccount*> FCreated; // the accounts this reading created, in creation order
+  std::vector<TFinished> FFinished;
   std::unique_ptr<TParsedTransaction> FRecord;
   TParsedTransaction* FSplit = nullptr; // the open split part, listed by the record's account
   std::u16string FAddress;
@@ -492,7 +511,7 @@ private:
 
 void getQIFValue(std::u16string_view line, TagValue& record) {
   record = TagValue{};
-  std::u16string_view s = trimView(line);
+  std::u16string_view s = TrimView(line);
   if (!s.empty() && s.front() == u'"') {
     s.remove_prefix(1);
     if (!s.empty() && s.back() == u'"') s.remove_suffix(1);
@@ -505,8 +524,8 @@ void getQIFValue(std::u16string_view line, TagValue& record) {
   if (record.Tag == u"M" || record.Tag == u"!") {
     const size_t colon = record.Value.find(u':');
     if (colon != std::u16string::npos) {
-      record.SubTag = std::u16string(trimView(std::u16string_view(record.Value).substr(0, colon)));
-      record.Value = std::u16string(trimView(std::u16string_view(record.Value).substr(colon + 1)));
+      record.SubTag = std::u16string(TrimView(std::u16string_view(record.Value).substr(0, colon)));
+      record.Value = std::u16string(TrimView(std::u16string_view(record.Value).substr(colon + 1)));
     }
   }
 }
@@ -540,40 +559,41 @@ int TQIFParser::ParseStrings(TParsedAccounts& accounts, std::span<const std::u16
                              const TImportItemCallback& ViewCallback,
                              const TImportCategoryItemCallback& ViewCategoryCallback,
                              const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                             const TImportResetCallback& /*ResetCallback: the file is read once*/,
+                             const TImportResetCallback& /*ResetCallback: nothing is handed over early*/,
                              const std::u16string& aDateFormat, const std::u16string& aCurrency, TDateHelper& dates,
                              const runtime::TFormatSettings& settings, const TQIFRemap& remap) {
-  TQIFReader reader(accounts, list, filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback,
-                    aDateFormat, aCurrency, dates, settings, remap);
-  return reader.Run();
-}
-
-int TQIFParser::ParseStrings(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
-                             const std::u16string& filename, const TLoadCallback& LoadCallback,
-                             const TImportItemCallback& ViewCallback,
-                             const TImportCategoryItemCallback& ViewCategoryCallback,
-                             const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                             const TImportResetCallback& ResetCallback, const std::u16string& aDateFormat,
-                             const std::u16string& aCurrency, TDateHelper& dates,
-                             const runtime::TFormatSettings& settings, const TQIFRemap& remap) {
-  return ParseStrings(accounts, LineViews(list), filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-                      ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, dates, settings, remap);
-}
-
-int TQIFParser::ParseFile(TParsedAccounts& accounts, const std::u16string& filename, const TLoadCallback& LoadCallback,
-                          const TImportItemCallback& ViewCallback,
-                          const TImportCategoryItemCallback& ViewCategoryCallback,
-                          const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                          const TImportResetCallback& ResetCallback, const std::u16string& aDateFormat,
-                          const std::u16string& aCurrency, TDateHelper& dates,
-                          const runtime::TFormatSettings& settings, const TQIFRemap& remap) {
+  auto progress = [&](int mode) { return LoadCallback ? LoadCallback(mode, 0) : true; };
+  auto newReader = [&](const std::u16string& order) {
+    return std::make_unique<TQIFReader>(accounts, list, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
+                                        ViewMemorizedCallback, order, aCurrency, dates, settings, remap);
+  };
+  progress(0);
+  // One date order per file: when the dates prove another order than the one the file was read
+  // under, the file is read again under the proven order before anything is handed over.
+  const std::u16string used = TDateHelper::GetDateFormatByIndex(dates.GetDateFormatIndex(aDateFormat));
+  std::u16string order = aDateFormat;
+  std::unique_ptr<TQIFReader> reader;
   try {
-    const runtime::TLineList list = runtime::LoadLineListFromFile(runtime::Utf16ToUtf8(filename), runtime::AnsiCodePage);
-    return ParseStrings(accounts, list.Lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-                        ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, dates, settings, remap);
-  } catch (const std::exception&) {
-    return 0;
+    dates.SetConfirmedDateFormat(used);
+    reader = newReader(order);
+    const bool complete = reader->Read();
+    const int proven = dates.GetDateFormatIndex(dates.ConfirmedDateFormat());
+    if (complete && proven >= 0 && proven != dates.GetDateFormatIndex(used)) {
+      reader->Discard(true);
+      order = TDateHelper::GetDateFormatByIndex(proven);
+      reader = newReader(order);
+      reader->Read();
+    }
+    reader->Deliver();
+  } catch (...) {
+    // What was not handed over is released with the accounts it leaves empty; the end of progress is
+    // still reported before the failure passes on.
+    if (reader) reader->Discard(false);
+    progress(2);
+    throw;
   }
+  progress(2);
+  return reader->Counter();
 }
 
 } // namespace morvaine

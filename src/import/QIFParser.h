@@ -49,8 +49,10 @@ public:
   // Reads the lines (left unchanged) into accounts of the registry. Each completed transaction goes to
   // ViewCallback, each memorized transaction to ViewMemorizedCallback and each category record to
   // ViewCategoryCallback; the host owns what it receives. The two last callbacks may be empty (an
-  // unreceived memorized record stays with its account). ResetCallback is never called: the file is
-  // read once, with the date order aDateFormat ("m/d/y", "d/m/y", "y/m/d"). Every account created gets
+  // unreceived memorized record stays with its account, which keeps it). The file is read with the date
+  // order aDateFormat ("m/d/y", "d/m/y", "y/m/d"); when its dates prove another order, it is read once
+  // more under the proven order, so one file never mixes two orders. Nothing is handed over before the
+  // reading is final, so ResetCallback is never called. Every account created gets
   // aCurrency and the file's name without folder. Returns the number of records completed and
   // numbered (transactions and memorized transactions). A date that cannot be read leaves the
   // transaction without date (0) and keeps the text in RawDate. A record left without "^" when a
@@ -58,8 +60,8 @@ public:
   //
   // Dates are recognised by dates (whose confirmed order follows what the file proves); amounts are
   // read with the number conventions of settings; remap rewrites fields of each completed record.
-  // An exception raised by a callback ends the reading: accounts left empty are released, the end of
-  // progress is reported, and the exception passes on.
+  // An exception raised by a callback ends the reading: what was not handed over is released with the
+  // accounts it leaves empty, the end of progress is reported, and the exception passes on.
   static int ParseStrings(TParsedAccounts& accounts, std::span<const std::u16string_view> list,
                           const std::u16string& filename, const TLoadCallback& LoadCallback,
                           const TImportItemCallback& ViewCallback,
@@ -69,27 +71,6 @@ public:
                           const std::u16string& aCurrency, TDateHelper& dates,
                           const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant(),
                           const TQIFRemap& remap = {});
-  // The same for lines held as strings.
-  static int ParseStrings(TParsedAccounts& accounts, const std::vector<std::u16string>& list,
-                          const std::u16string& filename, const TLoadCallback& LoadCallback,
-                          const TImportItemCallback& ViewCallback,
-                          const TImportCategoryItemCallback& ViewCategoryCallback,
-                          const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                          const TImportResetCallback& ResetCallback, const std::u16string& aDateFormat,
-                          const std::u16string& aCurrency, TDateHelper& dates,
-                          const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant(),
-                          const TQIFRemap& remap = {});
-
-  // Loads the file itself (a byte-order mark or valid UTF-8, else the ANSI code page) and reads it with
-  // ParseStrings. Returns 0 when the file cannot be read or the reading fails with an error.
-  static int ParseFile(TParsedAccounts& accounts, const std::u16string& filename, const TLoadCallback& LoadCallback,
-                       const TImportItemCallback& ViewCallback,
-                       const TImportCategoryItemCallback& ViewCategoryCallback,
-                       const TImportMemorizedItemCallback& ViewMemorizedCallback,
-                       const TImportResetCallback& ResetCallback, const std::u16string& aDateFormat,
-                       const std::u16string& aCurrency, TDateHelper& dates,
-                       const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant(),
-                       const TQIFRemap& remap = {});
 };
 
 } // namespace morvaine

@@ -1,5 +1,5 @@
 #pragma once
-// Fast paths for text made of ASCII characters only, the usual content of statements and CSV files.
+// Small helpers for text made of ASCII characters, the usual content of statements and CSV files.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,7 +11,19 @@
 
 namespace morvaine::runtime {
 
-// True when no byte is 0x80 or above.
+// '0' to '9'.
+constexpr bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// s without the characters up to U+0020 at both ends, as Trim gives it, but without a copy.
+constexpr std::u16string_view TrimView(std::u16string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] <= u' ') ++b;
+  while (e > b && s[e - 1] <= u' ') --e;
+  return s.substr(b, e - b);
+}
+
+// True when no byte is 0x80 or above. Eight bytes at a time: every statement read is checked first,
+// and byte by byte this alone would halve the speed of reading a file into lines.
 inline bool IsAsciiText(std::string_view bytes) {
   const char* p = bytes.data();
   const size_t n = bytes.size();
@@ -26,7 +38,8 @@ inline bool IsAsciiText(std::string_view bytes) {
   return true;
 }
 
-// ASCII bytes widened to UTF-16 units (n units written to dst).
+// ASCII bytes widened to UTF-16 units (n units written to dst); sixteen at a time where the processor
+// allows, for the same reason.
 inline void WidenAscii(const char* src, size_t n, char16_t* dst) {
   size_t i = 0;
 #if defined(__SSE2__)

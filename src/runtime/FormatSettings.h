@@ -27,6 +27,8 @@ struct TFormatSettings {
   std::array<std::u16string, 7> LongDayNames{u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                              u"Thursday", u"Friday", u"Saturday"};
 
+  bool operator==(const TFormatSettings&) const = default;
+
   // United States English conventions, fixed: the default-constructed value.
   static TFormatSettings Invariant() { return {}; }
   // The conventions of an ICU locale ("en_US", "de_DE", "fr_CA"); unknown names fall back to ICU's root.

@@ -1,5 +1,7 @@
 #include "runtime/StrUtils.h"
 
+#include "runtime/AsciiText.h"
+
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -7,12 +9,7 @@
 
 namespace morvaine::runtime {
 
-std::u16string Trim(std::u16string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] <= u' ') ++b;
-  while (e > b && s[e - 1] <= u' ') --e;
-  return std::u16string(s.substr(b, e - b));
-}
+std::u16string Trim(std::u16string_view s) { return std::u16string(TrimView(s)); }
 
 std::u16string TrimLeft(std::u16string_view s) {
   size_t b = 0;
@@ -132,9 +129,9 @@ std::u16string IntToStr(int64_t value) {
 }
 
 bool TryStrToInt64(std::u16string_view s, int64_t& value) {
-  size_t i = 0, n = s.size();
-  while (i < n && s[i] <= u' ') ++i;
-  while (n > i && s[n - 1] <= u' ') --n;
+  s = TrimView(s);
+  size_t i = 0;
+  const size_t n = s.size();
   bool neg = false;
   if (i < n && (s[i] == u'+' || s[i] == u'-')) neg = s[i++] == u'-';
   if (i >= n) return false;
@@ -142,7 +139,7 @@ bool TryStrToInt64(std::u16string_view s, int64_t& value) {
   const uint64_t limit = neg ? static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1
                              : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   for (; i < n; ++i) {
-    if (s[i] < u'0' || s[i] > u'9') return false;
+    if (!IsDigit(s[i])) return false;
     const uint64_t d = s[i] - u'0';
     if (acc > (limit - d) / 10) return false;
     acc = acc * 10 + d;

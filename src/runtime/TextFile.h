@@ -28,7 +28,13 @@ struct TDecodedText {
   TTextEncoding Encoding = TTextEncoding::Utf8;
 };
 
-// Reads a whole file. Throws EFileError.
+// The largest file read as text: statements and settings are far smaller, and a larger file would
+// need several times its size in memory once decoded and split.
+inline constexpr uint64_t MaxTextFileSize = uint64_t(1) << 30; // 1 GB
+
+// Reads a whole regular file in one allocation of its size. Throws EFileError for a file that cannot
+// be opened or read, for anything but a regular file (a directory, a pipe, a device: these could
+// block or never end) and for a file larger than MaxTextFileSize.
 std::string ReadFileBytes(const std::string& path);
 
 // A byte-order mark (UTF-8, UTF-16 LE or BE) decides the encoding; otherwise the bytes are
@@ -40,36 +46,24 @@ TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage);
 // make an empty last line.
 std::vector<std::u16string> SplitLines(std::u16string_view text);
 
-struct TTextLines {
-  std::vector<std::u16string> Lines;
-  TTextEncoding Encoding = TTextEncoding::Utf8;
-};
-
-// ReadFileBytes + DecodeText + SplitLines. Throws EFileError.
-TTextLines LoadLinesFromFile(const std::string& path, const char* fallbackCodePage);
-
-// The lines of text as views into it, split as SplitLines does. The views are valid while text is
-// neither changed nor destroyed.
-std::vector<std::u16string_view> SplitLineViews(std::u16string_view text);
-
 // A file's decoded text in one buffer with its lines as views into it: far less memory than one
-// string per line. Moving keeps the views valid; a copy is not offered (copying would need them
-// re-pointed).
+// string per line. The buffer is a vector, whose move hands the storage over, so the views stay valid
+// when the list is moved; a copy is not offered.
 struct TLineList {
-  std::u16string Text;
+  std::vector<char16_t> Text;
   std::vector<std::u16string_view> Lines;
   TTextEncoding Encoding = TTextEncoding::Utf8;
 
   TLineList() = default;
-  // Takes the text and splits it into its lines.
-  TLineList(std::u16string text, TTextEncoding encoding);
-  TLineList(TLineList&& other) noexcept;
-  TLineList& operator=(TLineList&& other) noexcept;
+  // Takes the text and splits it into its lines, as SplitLines does.
+  explicit TLineList(std::u16string_view text, TTextEncoding encoding = TTextEncoding::Utf8);
+  TLineList(TLineList&&) noexcept = default;
+  TLineList& operator=(TLineList&&) noexcept = default;
   TLineList(const TLineList&) = delete;
   TLineList& operator=(const TLineList&) = delete;
 };
 
-// The same decoding and the same lines as LoadLinesFromFile, kept as a TLineList. Throws EFileError.
+// ReadFileBytes + DecodeText, split as SplitLines does. Throws EFileError.
 TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCodePage);
 
 // Writes bytes to a temporary file beside path and renames it over path only once the write

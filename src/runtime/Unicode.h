@@ -17,6 +17,11 @@ void AppendCodePoint(std::u16string& out, char32_t cp);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// UTF-16 as bytes, little-endian or big-endian, without a byte-order mark. Decoding takes the
+// units as they are (unpaired surrogates included); an odd last byte becomes U+FFFD.
+std::u16string DecodeUtf16Bytes(std::string_view bytes, bool bigEndian);
+std::string EncodeUtf16Bytes(std::u16string_view text, bool bigEndian);
+
 // Strict UTF-8 decoding: false on any invalid, overlong or truncated sequence or surrogate.
 bool TryDecodeUtf8(std::string_view bytes, std::u16string& out);
 

@@ -1,4 +1,5 @@
 #include "app/CSVHelper.h"
+#include "RecordingPlatform.h"
 
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
@@ -165,6 +166,10 @@ TEST_F(CSVHelperTest, ClipboardGetsTabSeparatedTextAndOpensNothing) {
   EXPECT_NE(text.find(u"\n1\t03/15/2024\t1234.50\t1234.50\t\t\"Smith, John\"\t\"Caf\u00e9 \u20ac5 \u2192 \"\"hi\"\"\"\t"),
             std::u16string::npos);
   EXPECT_EQ(text.back(), u'\n');
+  // Line feeds alone: one after the header and each of the two rows, one inside a quoted memo.
+  EXPECT_EQ(text.find(u'\r'), std::u16string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), u'\n'), 4);
+  EXPECT_NE(text.find(u"\t\"line1\nline2\"\t"), std::u16string::npos);
   EXPECT_TRUE(platform.CallsOf("OpenFile").empty());
   EXPECT_EQ(platform.TextsOf("ShowMessage"), std::vector<std::u16string>{std::u16string(
                                                  TCSVHelper::SuccessHint(TCSVHelper::ClipboardIndex))});
@@ -269,9 +274,18 @@ TEST(OutputFileNaming, ProposalAndFinalName) {
     EXPECT_EQ(p.FileName, c.name) << (&c - cases);
   }
   EXPECT_EQ(ProposeOutputFile(u"/a/b.ofx", TCSVHelper::RegularCSVIndex).Filter, u"(*.CSV)|*.CSV");
-  EXPECT_EQ(OutputFileName(u"/tmp/out.txt", TCSVHelper::RegularCSVIndex), u"/tmp/out.CSV");
-  EXPECT_EQ(OutputFileName(u"/tmp/out", TCSVHelper::XeroIndex), u"/tmp/out.CSV");
-  EXPECT_EQ(OutputFileName(u"/tmp/my.dir/out", TCSVHelper::XLSXExcelIndex), u"/tmp/my.dir/out.xlsx");
+  // The name written for the name typed: an extension that already matches, in any case, stays.
+  const Case written[] = {
+      {u"/tmp/out.txt", TCSVHelper::RegularCSVIndex, nullptr, u"/tmp/out.CSV"},
+      {u"/tmp/out", TCSVHelper::XeroIndex, nullptr, u"/tmp/out.CSV"},
+      {u"/tmp/my.dir/out", TCSVHelper::XLSXExcelIndex, nullptr, u"/tmp/my.dir/out.xlsx"},
+      {u"/tmp/out.csv", TCSVHelper::RegularCSVIndex, nullptr, u"/tmp/out.csv"},
+      {u"/tmp/out.Csv", TCSVHelper::MintIndex, nullptr, u"/tmp/out.Csv"},
+      {u"/tmp/out.XLSX", TCSVHelper::XLSXExcelIndex, nullptr, u"/tmp/out.XLSX"},
+      {u"/tmp/out.xlsx", TCSVHelper::XLSExcelIndex, nullptr, u"/tmp/out.xls"},
+      {u"/tmp/out.csv.txt", TCSVHelper::RegularCSVIndex, nullptr, u"/tmp/out.csv.CSV"},
+  };
+  for (const auto& c : written) EXPECT_EQ(OutputFileName(c.loaded, c.target), c.name) << (&c - written);
 }
 
 TEST_F(CSVHelperTest, OverwriteQuestionNamesTheFileReallyWritten) {
@@ -299,6 +313,15 @@ TEST_F(CSVHelperTest, OverwriteQuestionNamesTheFileReallyWritten) {
 
   // Cancelled dialog.
   EXPECT_EQ(ChooseOutputFile(platform, u"/Users/a/bank.qfx", TCSVHelper::RegularCSVIndex), std::nullopt);
+
+  // A typed out.csv is the file written, and the one asked about; out.CSV beside it is no matter.
+  const std::u16string lower = U(dir / "out.csv");
+  WriteAll(dir / "out.csv", "old");
+  platform.Calls.clear();
+  platform.SaveDialogAnswers = {lower};
+  platform.MesBoxAnswers = {mrYes};
+  EXPECT_EQ(ChooseOutputFile(platform, u"/Users/a/bank.qfx", TCSVHelper::RegularCSVIndex), lower);
+  EXPECT_EQ(platform.TextsOf("MesBox"), std::vector<std::u16string>{OverwriteQuestion(lower)});
 }
 
 TEST(CSVTargets, NamesAndHints) {

@@ -51,6 +51,13 @@ TEST_F(ConvertTest, RegularCsvProposesTheInputNameAndWritesTheOutputExtension) {
   EXPECT_EQ(Platform.TextsOf("OpenFile"), (std::vector<std::u16string>{Dir.U16("out.CSV")}));
   EXPECT_EQ(w.SaveDialogFileName(), Dir.U16("out.CSV"));
 
+  // A name typed with the output extension in other letters is written as typed.
+  Platform.SaveDialogAnswers.push_back(Dir.U16("lower.csv"));
+  w.btSaveClick();
+  EXPECT_TRUE(std::filesystem::is_regular_file(Dir.Path / "lower.csv"));
+  EXPECT_FALSE(std::filesystem::exists(Dir.Path / "lower.CSV"));
+  EXPECT_EQ(Platform.TextsOf("OpenFile").back(), Dir.U16("lower.csv"));
+
   // The chosen output date format reaches the file.
   w.cbOutputCSVDateFormat->setCurrentText("DD/MM/YYYY");
   Platform.SaveDialogAnswers.push_back(Dir.U16("dmy.CSV"));
@@ -87,6 +94,10 @@ TEST_F(ConvertTest, ClipboardTargetAsksForNoFileAndOpensNothing) {
   EXPECT_TRUE(Platform.CallsOf("SaveFileDialog").empty());
   EXPECT_TRUE(Platform.CallsOf("OpenFile").empty());
   EXPECT_EQ(Platform.ClipboardText.substr(0, 12), u"Row #\tDate\tA");
+  // The header and one row, each ended by a line feed alone.
+  EXPECT_EQ(std::count(Platform.ClipboardText.begin(), Platform.ClipboardText.end(), u'\n'), 2);
+  EXPECT_EQ(Platform.ClipboardText.find(u'\r'), std::u16string::npos);
+  EXPECT_EQ(Platform.ClipboardText.back(), u'\n');
   EXPECT_NE(Platform.ClipboardText.find(u"\tPAYEE 0\t\"Memo, 0\"\t"), std::u16string::npos);
   ASSERT_EQ(Platform.TextsOf("ShowMessage").size(), 1u);
   EXPECT_EQ(Platform.TextsOf("ShowMessage")[0].substr(0, 20), u"Switch to Excel or o");
@@ -107,10 +118,10 @@ TEST_F(ConvertTest, WorkbookTargetProposesItsExtensionAndReportsAFailedWrite) {
   Platform.SaveDialogAnswers.push_back(Dir.U16("book"));
   w.btSaveClick();
   EXPECT_EQ(Platform.CallsOf("SaveFileDialog")[0].Args[3], u"bank.xls");
-  if (!std::filesystem::exists(Dir.Path / "book.xls")) {
-    EXPECT_EQ(Platform.TextsOf("ShowMessage"), (std::vector<std::u16string>{u"Cannot save to this file"}));
-    EXPECT_TRUE(Platform.CallsOf("OpenFile").empty());
-  }
+  // No workbook writer yet: the write fails, is reported, and leaves no file to open.
+  EXPECT_FALSE(std::filesystem::exists(Dir.Path / "book.xls"));
+  EXPECT_EQ(Platform.TextsOf("ShowMessage"), (std::vector<std::u16string>{u"Cannot save to this file"}));
+  EXPECT_TRUE(Platform.CallsOf("OpenFile").empty());
 }
 
 TEST_F(ConvertTest, AFailedWriteIsReportedAndLeavesWhatWasThere) {

@@ -81,3 +81,15 @@ TEST(Interop, ConvertToolFailsWhenTheOutputCannotBeWritten) {
   EXPECT_NE(status, 0);
   EXPECT_EQ(ReadAll(dir.Path / "out.CSV" / "keep.txt"), "keep");
 }
+
+TEST(Interop, ConvertToolWritesAnOutputNameWhoseExtensionDiffersOnlyInCase) {
+  TTempDir dir;
+  dir.Write("in.ofx", OfxStatement(1));
+  const std::string tool = std::string(MORVAINE_TOOLS_DIR) + "/statement-convert --target 'Regular CSV' --dates YYYY-MM-DD --out ";
+  EXPECT_EQ(Shell(tool + Quoted(dir.Path / "out.csv") + " " + Quoted(dir.Path / "in.ofx") + " > /dev/null 2>&1"), 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.Path / "out.csv"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path / "out.CSV"));
+  // A name that Convert would change is refused rather than written elsewhere.
+  EXPECT_NE(Shell(tool + Quoted(dir.Path / "out.txt") + " " + Quoted(dir.Path / "in.ofx") + " > /dev/null 2>&1"), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path / "out.txt"));
+}

@@ -26,13 +26,14 @@ int DarkPixels(const QImage& image) {
 TEST_F(WindowTest, LoadedStatementRendersIntoTheGrid) {
   TfmMain& w = Open();
   w.show();
-  RunEventLoopBriefly(); // the idle hook's Browse is cancelled: an empty grid
+  // The idle hook's Browse is cancelled: an empty grid.
+  ASSERT_TRUE(WaitFor([&] { return !w.FirstTime() && w.grTransactions->isVisible(); }));
   const int empty = DarkPixels(w.grTransactions->viewport()->grab().toImage());
 
   Dir.Write("statement.ofx", OfxStatement(14, "000123456789", "GROCERY STORE #"));
   Platform.OpenDialogAnswers.push_back({Dir.U16("statement.ofx")});
   w.btBrowseClick();
-  RunEventLoopBriefly();
+  ASSERT_TRUE(RunIdleEvents(2));
   const QImage grid = w.grTransactions->viewport()->grab().toImage();
   ASSERT_FALSE(grid.isNull());
   EXPECT_GT(DarkPixels(grid), empty + 1000);

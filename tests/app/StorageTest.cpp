@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace morvaine;
@@ -62,18 +63,22 @@ TEST(Storage, TypedValuesRoundTripAndBadValuesGiveTheDefault) {
   EXPECT_EQ(s.ReadFloat(u"f", 0), 0.1);
   EXPECT_EQ(s.ReadDate(u"d", 0), 45366.5);
 
+  // Each value is read with both defaults, so a default can never pass for a value read.
   struct Case {
     const char16_t* stored;
-    bool boolean;
-    int32_t integer;
+    std::optional<bool> boolean; // none: the default
+    std::optional<int32_t> integer;
   };
-  const Case cases[] = {{u"yes", true, 5}, {u"0", false, 0}, {u"2", true, 2}, {u"", true, 5}, {u"99999999999", true, 5}};
+  const Case cases[] = {{u"yes", {}, {}},  {u"0", false, 0},     {u"2", true, 2},          {u"1", true, 1},
+                        {u"-1", true, -1}, {u"", {}, {}},        {u"99999999999", {}, {}}};
   for (const Case& c : cases) {
     s.WriteString(u"k", c.stored);
-    EXPECT_EQ(s.ReadBoolean(u"k", true), c.boolean);
-    EXPECT_EQ(s.ReadInteger(u"k", 5), c.integer);
+    for (const bool def : {false, true})
+      EXPECT_EQ(s.ReadBoolean(u"k", def), c.boolean.value_or(def)) << (&c - cases) << " default " << def;
+    for (const int32_t def : {5, 6}) EXPECT_EQ(s.ReadInteger(u"k", def), c.integer.value_or(def)) << (&c - cases);
   }
   EXPECT_FALSE(s.ReadBoolean(u"absent", false));
+  EXPECT_TRUE(s.ReadBoolean(u"absent", true));
   s.WriteString(u"k", u"1,5");
   EXPECT_EQ(s.ReadFloat(u"k", 1.5), 1.5);
   EXPECT_EQ(s.ReadDate(u"k", 3.0), 3.0);

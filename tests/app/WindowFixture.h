@@ -5,10 +5,11 @@
 #include "TestTempDir.h"
 #include "app/Storage.h"
 #include "app/fmMain.h"
-#include "app/ui/Platform.h"
+#include "RecordingPlatform.h"
 #include "import/ParsedTransaction.h"
 
 #include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -20,11 +21,35 @@
 
 namespace morvaine::test {
 
-// Runs the event loop until it has waited for events a few times.
-inline void RunEventLoopBriefly(int ms = 30) {
+// Runs the event loop until the condition holds; false when it still does not after the timeout.
+template <class TCondition> bool WaitFor(TCondition condition, int timeoutMs = 5000) {
+  if (condition()) return true;
+  // A real event loop, which waits between events (and so goes idle), polled for the condition.
+  QElapsedTimer clock;
+  clock.start();
   QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  QTimer poll;
+  poll.setInterval(2);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (condition() || clock.elapsed() > timeoutMs) loop.quit();
+  });
+  poll.start();
   loop.exec();
+  return condition();
+}
+
+// Runs the event loop until it has gone idle (about to wait for events) the given number of times.
+inline bool RunIdleEvents(int count) {
+  int idle = 0;
+  auto* dispatcher = QAbstractEventDispatcher::instance();
+  const QMetaObject::Connection c = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+    ++idle;
+    // Something to do, so the loop goes idle again.
+    QTimer::singleShot(0, [] {});
+  });
+  const bool done = WaitFor([&] { return idle >= count; });
+  QObject::disconnect(c);
+  return done;
 }
 
 class WindowTest : public ::testing::Test {

@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "FileWriteWatch.h"
+
 #include "app/ui/RadioGroup.h"
 #include "runtime/TextFile.h"
 
@@ -46,8 +48,9 @@ TEST_F(WindowTest, FirstStartUsesDefaultsAndOpensTheDialogOnceFromDownloads) {
 
   // The idle hook runs Browse on the first idle moment only, however many follow.
   EXPECT_TRUE(w.FirstTime());
-  for (int i = 0; i < 3; ++i) RunEventLoopBriefly();
-  w.AppIdle();
+  EXPECT_TRUE(Platform.CallsOf("OpenFilesDialog").empty());
+  ASSERT_TRUE(WaitFor([&] { return !Platform.CallsOf("OpenFilesDialog").empty(); }));
+  ASSERT_TRUE(RunIdleEvents(5));
   const auto dialogs = Platform.CallsOf("OpenFilesDialog");
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].Args[0], u"Please select a bank file to convert");
@@ -64,20 +67,17 @@ TEST_F(WindowTest, ClosingStoresTheTwelveKeysInOrderAndTheNextStartRestoresThem)
   w.ckOpenAfterSave->setChecked(false);
   w.ckProcessAsIs->setChecked(true);
   w.setGeometry(40, 50, 900, 600);
+  // Closing writes the settings file once, however many keys it holds.
+  TFileWriteWatch watch(SettingsFile());
+  ASSERT_TRUE(watch.Ok());
   Close();
+  EXPECT_EQ(watch.Writes(), 1);
 
   const std::string ini = ReadAll(SettingsFile());
-  const char* keys[] = {"loadpath=",  "savepath=",  "formleft=40",     "formtop=50",
-                        "formwidth=900", "formheight=600", "Maximized=0", "OpenAfterSave=0",
-                        "switchpayeedescription=0", "nobodydetection=1", "csvtarget=Clipboard",
-                        "csvoutpudateformat=DD/MM/YYYY"};
-  size_t at = ini.find("[main]");
-  ASSERT_NE(at, std::string::npos);
-  for (const char* key : keys) {
-    const size_t next = ini.find(std::string("\n") + key, at);
-    EXPECT_NE(next, std::string::npos) << key;
-    at = next == std::string::npos ? at : next + 1;
-  }
+  // Exactly the twelve keys, in order, and nothing else.
+  EXPECT_EQ(ini, "[main]\nloadpath=\nsavepath=\nformleft=40\nformtop=50\nformwidth=900\nformheight=600\n"
+                 "Maximized=0\nOpenAfterSave=0\nswitchpayeedescription=0\nnobodydetection=1\ncsvtarget=Clipboard\n"
+                 "csvoutpudateformat=DD/MM/YYYY\n\n");
 
   TfmMain& again = Open();
   EXPECT_EQ(SelectedTarget(again), u"Clipboard");
@@ -178,16 +178,15 @@ TEST_F(WindowTest, TheSplitterResizesTheOutputPanelAndAWiderWindowWidensTheGrid)
   TfmMain& w = Open();
   w.AppIdle();
   w.show();
-  RunEventLoopBriefly();
   auto* splitter = w.findChild<QSplitter*>();
   ASSERT_NE(splitter, nullptr);
   const QWidget* panel = w.rgCSVTarget->parentWidget();
-  EXPECT_EQ(panel->width(), 222);
+  EXPECT_TRUE(WaitFor([&] { return panel->isVisible() && panel->width() == 222; })) << panel->width();
   splitter->setSizes({splitter->sizes().at(0) - 100, 322});
   EXPECT_EQ(panel->width(), 322);
   const int grid = w.grTransactions->width();
   w.resize(w.width() + 100, w.height());
-  RunEventLoopBriefly();
+  EXPECT_TRUE(WaitFor([&] { return w.grTransactions->width() == grid + 100; }));
   EXPECT_EQ(panel->width(), 322);
   EXPECT_EQ(w.grTransactions->width(), grid + 100);
 }

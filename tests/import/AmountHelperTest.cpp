@@ -49,13 +49,15 @@ TEST(AmountHelper, SeparatorsSignsAndCurrencies) {
   expectAmounts(std::begin(cases), std::end(cases), runtime::TFormatSettings::Invariant());
 }
 
-// Debit markers make the amount negative whether or not a blank stands before them; credit markers keep
-// it positive; a trailing currency code is neither.
+// Debit and "CR" markers make the amount negative whether or not a blank stands before them (a card
+// statement that marks only its refunds keeps purchase and refund apart); a lone "C" keeps it positive;
+// a trailing currency code is neither.
 TEST(AmountHelper, DebitCreditMarkersAndCurrencyCodes) {
   static const AmountCase cases[] = {
       {u"45.00 DR", true, -45}, {u"45.00DR", true, -45},  {u"45.00 DB", true, -45},  {u"45.00DB", true, -45},
       {u"45.00 D", true, -45},  {u"45.00D", true, -45},   {u"45.00 OD", true, -45},  {u"45.00 dr", true, -45},
-      {u"45.00 CR", true, 45},  {u"45.00CR", true, 45},   {u"CR 45.00", true, 45},   {u"45.00C", true, 45},
+      {u"45.00 CR", true, -45}, {u"45.00CR", true, -45},  {u"CR 45.00", true, -45},  {u"45.00C", true, 45},
+      {u"45.00 cr", true, -45}, {u"$45.00 CR", true, -45},
       {u"45.00 C", true, 45},   {u"1,234.50 DR", true, -1234.5},
       {u"10.00 CAD", true, 10}, {u"5 AUD", true, 5},      {u"7 NZD", true, 7},       {u"10.00CAD", true, 10},
       {u"-10.00 CAD", true, -10}, {u"10 SCR", true, 10},  {u"12.30 HKD DR", true, -12.3},

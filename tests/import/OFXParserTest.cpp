@@ -18,18 +18,8 @@ using morvaine::runtime::TDateTime;
 
 namespace {
 
-std::vector<std::u16string> Lines(std::string_view text) {
-  std::vector<std::u16string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t nl = text.find('\n', start);
-    const size_t end = nl == std::string_view::npos ? text.size() : nl;
-    lines.push_back(runtime::Utf8ToUtf16(text.substr(start, end - start)));
-    if (nl == std::string_view::npos) break;
-    start = nl + 1;
-  }
-  return lines;
-}
+// The text's lines as the window hands them to the readers.
+runtime::TLineList Lines(std::string_view text) { return runtime::TLineList(runtime::Utf8ToUtf16(text)); }
 
 std::string U8(const std::u16string& s) { return runtime::Utf16ToUtf8(s); }
 
@@ -51,9 +41,9 @@ protected:
   runtime::TFormatSettings Settings = runtime::TFormatSettings::Invariant();
 
   int Parse(std::string_view text, const std::u16string& fileName = u"/home/user/stmt.ofx") {
-    const std::vector<std::u16string> lines = Lines(text);
+    const runtime::TLineList lines = Lines(text);
     return TOFXParser::ParseStrings(
-        Accounts, lines, fileName,
+        Accounts, lines.Lines, fileName,
         [this](int mode, int progress) {
           Progress.emplace_back(mode, progress);
           return Answer(mode, progress);
@@ -103,8 +93,8 @@ TEST(OFXTagScannerTest, CutsLinesIntoTagsAndValues) {
       {"", {}},
   };
   for (const Case& c : cases) {
-    const std::vector<std::u16string> lines = Lines(c.Text);
-    TOFXTagScanner scanner(lines);
+    const runtime::TLineList lines = Lines(c.Text);
+    TOFXTagScanner scanner(lines.Lines);
     std::vector<std::pair<std::string, std::string>> got, raw;
     while (scanner.Next()) {
       raw.emplace_back(U8(runtime::UpperCase(scanner.RawTag())), U8(std::u16string(scanner.RawValue())));
@@ -119,7 +109,8 @@ TEST(OFXTagScannerTest, LongLinesAndLongValuesStayLinear) {
   // One 10 MB line of repeated records, and a 10 MB value without any further tag.
   std::u16string big = u"<OFX>";
   for (int i = 0; i < 400000; ++i) big += u"<FITID>123456<X>";
-  std::vector<std::u16string> lines{big, u"<NAME>" + std::u16string(10'000'000, u'a'), u"<Z>"};
+  const std::u16string name = u"<NAME>" + std::u16string(10'000'000, u'a');
+  const std::vector<std::u16string_view> lines{big, name, u"<Z>"};
   TOFXTagScanner scanner(lines);
   size_t pairs = 0, longest = 0;
   while (scanner.Next()) {
@@ -489,10 +480,10 @@ TEST_F(OFXParserTest, OpenRecordAtTheEndOfTheTextIsDropped) {
 }
 
 TEST_F(OFXParserTest, FailureOfTheHostPassesToTheCaller) {
-  const std::vector<std::u16string> lines =
+  const runtime::TLineList lines =
       Lines("<OFX><STMTRS><STMTTRN><TRNAMT>1</STMTTRN><STMTTRN><TRNAMT>2</STMTTRN></STMTRS></OFX>");
   EXPECT_THROW(TOFXParser::ParseStrings(
-                   Accounts, lines, u"a.ofx",
+                   Accounts, lines.Lines, u"a.ofx",
                    [this](int mode, int progress) {
                      Progress.emplace_back(mode, progress);
                      return true;
@@ -525,7 +516,8 @@ TEST_F(OFXParserTest, BadInputNeverCrashes) {
   }
 }
 
-TEST_F(OFXParserTest, ParseFileReadsUtf8OrAnsiAndRejectsAMissingFile) {
+// A file read the window's way: UTF-8 or, failing that, the ANSI code page.
+TEST_F(OFXParserTest, FileReadAsUtf8OrAnsi) {
   const std::string dir = ::testing::TempDir();
   const std::pair<std::string, std::string> files[] = {
       {dir + "/ofx-utf8.ofx", "<OFX><STMTRS><STMTTRN><TRNAMT>1<NAME>caf\xC3\xA9</STMTTRN></STMTRS></OFX>"},
@@ -533,8 +525,10 @@ TEST_F(OFXParserTest, ParseFileReadsUtf8OrAnsiAndRejectsAMissingFile) {
   };
   for (const auto& [path, bytes] : files) {
     runtime::WriteFileAtomically(path, bytes);
-    EXPECT_EQ(TOFXParser::ParseFile(Accounts, runtime::Utf8ToUtf16(path), nullptr,
-                                    [this](std::unique_ptr<TParsedTransaction> t) { Received.push_back(std::move(t)); }),
+    const runtime::TLineList lines = runtime::LoadLineListFromFile(path, runtime::AnsiCodePage);
+    EXPECT_EQ(TOFXParser::ParseStrings(
+                  Accounts, lines.Lines, runtime::Utf8ToUtf16(path), nullptr,
+                  [this](std::unique_ptr<TParsedTransaction> t) { Received.push_back(std::move(t)); }),
               1);
     std::remove(path.c_str());
   }
@@ -542,7 +536,6 @@ TEST_F(OFXParserTest, ParseFileReadsUtf8OrAnsiAndRejectsAMissingFile) {
   EXPECT_EQ(T(0).Payee(), u"café");
   EXPECT_EQ(T(1).Payee(), u"café");
   EXPECT_EQ(T(1).Account()->FileName, u"ofx-ansi.ofx");
-  EXPECT_THROW(TOFXParser::ParseFile(Accounts, u"/nonexistent/file.ofx", nullptr, nullptr), runtime::EFileError);
 }
 
 } // namespace

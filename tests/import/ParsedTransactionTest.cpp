@@ -111,15 +111,15 @@ TEST(ParsedTransaction, SplitParts) {
   TParsedAccount* a = TParsedAccount::Create(accounts, u"f.qif");
   auto parent = std::make_unique<TParsedTransaction>(a);
   parent->SetAmount(-30);
-  auto* p1 = new TParsedTransaction(a); // split parts stay listed by the account
-  auto* p2 = new TParsedTransaction(a);
+  // Split parts are owned by their parent and listed by the account.
+  TParsedTransaction* p1 = parent->AddSplitPart(std::make_unique<TParsedTransaction>(a));
+  TParsedTransaction p2(a);
   p1->SetSplitAmount(-10);
   p1->SetRawCategory(u"Food");
-  p2->SetSplitAmount(-20);
-  p2->SetRawCategory(u"Gas");
+  p2.SetSplitAmount(-20);
+  p2.SetRawCategory(u"Gas");
   EXPECT_EQ(parent->AddSplitTransaction(nullptr), -1);
-  EXPECT_EQ(parent->AddSplitTransaction(p1), 0);
-  EXPECT_EQ(parent->AddSplitTransaction(p2), 1);
+  EXPECT_EQ(parent->AddSplitTransaction(&p2), 1);
   EXPECT_TRUE(parent->SplitParent());
   EXPECT_TRUE(p1->SplitPart());
   EXPECT_EQ(parent->SplitAmount(), 0);
@@ -132,7 +132,8 @@ TEST(ParsedTransaction, SplitParts) {
   TParsedTransaction plain;
   plain.SetAmount(4);
   EXPECT_EQ(plain.SplitAmount(), 4);
-  parent.reset(); // the host releases its transaction first; the parts go with the account
+  parent.reset(); // the part it owns goes with it and leaves the account
+  EXPECT_EQ(a->Transactions(), std::vector<TParsedTransaction*>{&p2});
 }
 
 TEST(ParsedAccount, LabelsAndIdentifiers) {
@@ -473,31 +474,67 @@ TEST(Securities, ByName) {
   EXPECT_EQ(k.SecurityID(), u"1");
 }
 
-// Releasing in the documented order (host transactions, then the registry: securities, then accounts
-// last first) frees every object exactly once; an account frees only what it still lists.
-TEST(ParsedAccount, ReleaseOrderFreesEachObjectOnce) {
-  std::vector<std::unique_ptr<TParsedTransaction>> host;
-  std::vector<TParsedAccount*> notified;
-  {
-    TParsedAccounts accounts([] { return 1u; });
-    TParsedAccount* a = TParsedAccount::Create(accounts, u"a");
-    TParsedAccount* b = TParsedAccount::Create(accounts, u"b");
-    TParsedAccount* empty = TParsedAccount::Create(accounts, u"c");
+// Host and registry may be released in any order: each object is freed once (the sanitizer build
+// proves it), whoever goes first leaves the other side detached, and an account frees only what it
+// kept.
+TEST(ParsedAccount, ReleaseInEveryOrder) {
+  enum class TOrder { HostFirst, RegistryFirst, Mixed, HostFirstToLast };
+  for (TOrder order : {TOrder::HostFirst, TOrder::RegistryFirst, TOrder::Mixed, TOrder::HostFirstToLast}) {
+    SCOPED_TRACE(static_cast<int>(order));
+    std::vector<std::unique_ptr<TParsedTransaction>> host;
+    std::vector<TParsedAccount*> notified;
+    auto accounts = std::make_unique<TParsedAccounts>([] { return 1u; });
+    TParsedAccount* a = TParsedAccount::Create(*accounts, u"a");
+    TParsedAccount* b = TParsedAccount::Create(*accounts, u"b");
+    TParsedAccount* empty = TParsedAccount::Create(*accounts, u"c");
+    empty->AccountName = u"c";
+    b->AssignParentAccount(u"c", u"c"); // the parent is released first: b must not keep it
     a->AddViewNotify([&](TParsedAccount* s) { notified.push_back(s); });
     b->AddViewNotify([&](TParsedAccount* s) { notified.push_back(s); });
-    auto parent = std::make_unique<TParsedTransaction>(a);
-    parent->AddSplitTransaction(new TParsedTransaction(a)); // a part, listed by the account only
-    host.push_back(std::move(parent));
-    host.push_back(std::make_unique<TParsedTransaction>(b));
-    new TParsedTransaction(b); // a memorized record never handed over
-    accounts.RegisterSecurityLookup(u"1", u"", u"n", u"t");
-    // A reader releases an account that ended without transactions.
-    delete empty;
-    EXPECT_EQ(accounts.Count(), 2);
-    host.clear();
-    EXPECT_EQ(a->Transactions().size(), 1u);
-    EXPECT_EQ(b->Transactions().size(), 1u);
-    notified.clear();
+    for (int i = 0; i < 4; ++i) {
+      auto t = std::make_unique<TParsedTransaction>(i % 2 ? b : a);
+      t->SetDate(45000 + i);
+      t->AddSplitPart(std::make_unique<TParsedTransaction>(t->Account()));
+      host.push_back(std::move(t));
+    }
+    b->KeepTransaction(std::make_unique<TParsedTransaction>()); // a memorized record never handed over
+    TParsedTransaction* handed = a->KeepTransaction(std::make_unique<TParsedTransaction>());
+    host.push_back(a->HandOver(handed));
+    EXPECT_EQ(a->HandOver(handed), nullptr); // handed over once only
+    accounts->RegisterSecurityLookup(u"1", u"", u"n", u"t");
+    accounts->Release(empty); // a reader releases an account that ended without transactions
+    EXPECT_EQ(accounts->Count(), 2);
+    EXPECT_EQ(b->ParentAccount(), nullptr);
+    EXPECT_EQ(a->Transactions().size(), 5u); // 2 + their parts + the handed-over one
+    switch (order) {
+    case TOrder::HostFirst:
+      ReleaseTransactions(host);
+      EXPECT_EQ(a->Transactions().size(), 0u);
+      EXPECT_EQ(b->Transactions().size(), 1u); // the kept record
+      accounts.reset();
+      break;
+    case TOrder::HostFirstToLast:
+      while (!host.empty()) host.erase(host.begin());
+      EXPECT_FALSE(a->HasTransactions());
+      accounts.reset();
+      break;
+    case TOrder::RegistryFirst:
+      accounts.reset();
+      for (const auto& t : host) {
+        EXPECT_EQ(t->Account(), nullptr);
+        for (const TParsedTransaction* part : t->Split()) EXPECT_EQ(part->Account(), nullptr);
+        EXPECT_EQ(t->AccountName(), u"");
+      }
+      host.clear();
+      break;
+    case TOrder::Mixed:
+      host.erase(host.begin(), host.begin() + 2);
+      EXPECT_EQ(a->Transactions().size(), 3u);
+      accounts.reset();
+      EXPECT_EQ(host.front()->GetSplitAmounts(0), 0); // the part lives on with its parent
+      host.clear();
+      break;
+    }
+    EXPECT_EQ(notified, (std::vector<TParsedAccount*>{b, a})); // newest first
   }
-  ASSERT_EQ(notified.size(), 2u); // b released before a
 }

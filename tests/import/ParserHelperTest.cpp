@@ -16,7 +16,7 @@ namespace {
 
 // Lines that either reader can read: a QIF register, then an OFX statement on its own line. The
 // payee received tells which reader ran.
-const std::vector<std::u16string> BothForms = {
+const std::vector<std::u16string_view> BothForms = {
     u"!Type:Bank", u"D01/02/2024", u"T-7.00", u"PQIF PAYEE", u"^",
     u"<OFX><STMTRS><STMTTRN><TRNAMT>5<NAME>OFX PAYEE</STMTTRN></STMTRS></OFX>",
 };

@@ -1,6 +1,7 @@
 #include "import/QIFParser.h"
 
 #include "import/DateHelper.h"
+#include "import/ParserHelper.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 #include "MissingRequirement.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -68,7 +70,8 @@ struct QIFRead {
       memorized.push_back(std::move(t));
     };
     TImportResetCallback reset = [&] { ++resets; };
-    result = TQIFParser::ParseStrings(accounts, lines, u"/home/user/statements/march.qif", load, view,
+    const std::vector<std::u16string_view> views(lines.begin(), lines.end());
+    result = TQIFParser::ParseStrings(accounts, views, u"/home/user/statements/march.qif", load, view,
                                       withCategories ? viewCategory : TImportCategoryItemCallback{},
                                       withMemorized ? viewMemorized : TImportMemorizedItemCallback{}, reset,
                                       order, u"CAD", dates, runtime::TFormatSettings::Invariant(), remap);
@@ -260,6 +263,29 @@ TEST(QIFParser, DateOrderChosenByHost) {
   const char* text = "!Type:Bank\nD03/04/2020\nT1\n^\n";
   EXPECT_DOUBLE_EQ(QIFRead().run(text, u"m/d/y").item(0).Date(), dateAt13(2020, 3, 4));
   EXPECT_DOUBLE_EQ(QIFRead().run(text, u"d/m/y").item(0).Date(), dateAt13(2020, 4, 3));
+}
+
+// A file whose dates prove day-first order is read under that order throughout, also for the dates
+// read before the proof, and nothing is handed over from the first reading.
+TEST(QIFParser, OneDateOrderPerFile) {
+  const char* text = "!Type:Bank\nD11/10/2013\nT-1\n^\nD23/10/2013\nT-2\n^\n!Type:Cat\nNFood\n^\n";
+  QIFRead r;
+  r.run(text, u"m/d/y");
+  EXPECT_EQ(r.result, 2);
+  ASSERT_EQ(r.items.size(), 2u);
+  EXPECT_DOUBLE_EQ(r.item(0).Date(), dateAt13(2013, 10, 11));
+  EXPECT_DOUBLE_EQ(r.item(1).Date(), dateAt13(2013, 10, 23));
+  EXPECT_EQ(r.item(0).Row(), 1);
+  EXPECT_EQ(r.categories.size(), 1u);
+  EXPECT_EQ(r.accounts.Count(), 1); // the first reading's account is gone
+  EXPECT_EQ(r.item(0).Account()->Transactions().size(), 2u);
+  EXPECT_EQ(r.resets, 0);
+  EXPECT_EQ(r.progress.front(), std::make_pair(0, 0));
+  EXPECT_EQ(r.progress.back(), std::make_pair(2, 0));
+  EXPECT_EQ(std::count(r.progress.begin(), r.progress.end(), std::make_pair(2, 0)), 1);
+  // Without proof the host's order holds.
+  EXPECT_DOUBLE_EQ(QIFRead().run("!Type:Bank\nD11/10/2013\nT-1\n^\n", u"m/d/y").item(0).Date(),
+                   dateAt13(2013, 11, 10));
 }
 
 TEST(QIFParser, RecordBoundaries) {
@@ -601,20 +627,61 @@ TEST(QIFParser, HostileInputEndsCleanly) {
   }
 }
 
-TEST(QIFParser, CorpusFilesLoad) {
+// Every corpus file through the window's road (line list, reader dispatch, the window's callbacks and
+// date order): each transaction handed over is numbered in order, belongs to an account of its file and
+// is no split part of its own; and a few files give the transactions their text holds.
+TEST(QIFParser, CorpusFilesThroughTheProductsRoad) {
   const std::filesystem::path dir = std::filesystem::path(MORVAINE_CORPUS_DIR) / "qif";
   if (!std::filesystem::is_directory(dir)) MORVAINE_SKIP_MISSING() << "corpus not present";
+  struct TLoaded {
+    TParsedAccounts accounts{[] { return 7u; }};
+    std::vector<std::unique_ptr<TParsedTransaction>> items;
+    int result = 0;
+  };
+  auto load = [](const std::filesystem::path& path) {
+    auto r = std::make_unique<TLoaded>();
+    TDateHelper dates(runtime::TFormatSettings::Invariant(), [] { return dateAt13(2026, 6, 15); });
+    const runtime::TLineList lines = runtime::LoadLineListFromFile(path.string(), runtime::AnsiCodePage);
+    r->result = TParserHelper::GetImportTransactions(
+        r->accounts, lines.Lines, runtime::Utf8ToUtf16(path.string()), u"m/d/y", [](int, int) { return true; },
+        [&](std::unique_ptr<TParsedTransaction> t) { r->items.push_back(std::move(t)); }, nullptr, nullptr, [] {},
+        u"", dates);
+    return r;
+  };
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".qif") continue;
     SCOPED_TRACE(entry.path().filename().string());
-    const runtime::TTextLines lines = runtime::LoadLinesFromFile(entry.path().string(), "windows-1252");
-    QIFRead r;
-    r.runLines(lines.Lines);
-    EXPECT_EQ(r.result, static_cast<int>(r.items.size() + r.memorized.size()));
+    const auto r = load(entry.path());
+    EXPECT_GE(r->result, static_cast<int>(r->items.size()));
+    int lastRow = 0;
+    for (const auto& t : r->items) {
+      EXPECT_GT(t->Row(), lastRow);
+      lastRow = t->Row();
+      EXPECT_FALSE(t->SplitPart());
+      ASSERT_NE(t->Account(), nullptr);
+      EXPECT_EQ(runtime::Utf16ToUtf8(t->FileName()), entry.path().filename().string());
+    }
     ++files;
   }
   EXPECT_GT(files, 40);
+
+  // Day-first dates proved by 23/10/2013 hold for the whole file, under the window's month-first order.
+  const auto proven = load(dir / "qifparse-file.qif");
+  ASSERT_EQ(proven->items.size(), 5u);
+  EXPECT_DOUBLE_EQ(proven->items[0]->Date(), dateAt13(2013, 10, 23));
+  EXPECT_DOUBLE_EQ(proven->items[1]->Date(), dateAt13(2013, 10, 11));
+  EXPECT_DOUBLE_EQ(proven->items[3]->Date(), dateAt13(1993, 7, 25));
+  const auto bank = load(dir / "jgnash-bank1.qif");
+  ASSERT_EQ(bank->items.size(), 6u);
+  EXPECT_EQ(bank->items[1]->Payee(), u"WALLY-WORLD");
+  EXPECT_EQ(bank->items[1]->Amount(), -140);
+  EXPECT_EQ(bank->items[1]->CheckNum(), u"2");
+  const auto split = load(dir / "quiffen-test_split.qif");
+  ASSERT_EQ(split->items.size(), 1u);
+  EXPECT_EQ(split->items[0]->Amount(), -10);
+  EXPECT_EQ(split->items[0]->GetSplitAmounts(0), -9);
+  EXPECT_EQ(split->items[0]->GetSplitAmounts(1), -1);
 }
 
 TEST(QIFParser, CorpusSamples) {
@@ -622,7 +689,8 @@ TEST(QIFParser, CorpusSamples) {
   if (!std::filesystem::is_directory(dir)) MORVAINE_SKIP_MISSING() << "corpus not present";
   auto load = [&](const char* name, const std::u16string& order = u"m/d/y") {
     auto r = std::make_unique<QIFRead>();
-    r->runLines(runtime::LoadLinesFromFile((dir / name).string(), "windows-1252").Lines, order);
+    const runtime::TLineList lines = runtime::LoadLineListFromFile((dir / name).string(), "windows-1252");
+    r->runLines(std::vector<std::u16string>(lines.Lines.begin(), lines.Lines.end()), order);
     return r;
   };
   // Categories, splits, an investment register and a security list in one file.
@@ -660,24 +728,15 @@ TEST(QIFParser, CorpusSamples) {
   EXPECT_FALSE(cr->items.empty());
 }
 
-TEST(QIFParser, FileEntry) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qif-file-entry-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::filesystem::path file = dir / "latin1.qif";
+// A Latin-1 file read the window's way: not UTF-8, so the ANSI code page.
+TEST(QIFParser, FileReadInTheAnsiCodePage) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("qif-latin1-" + std::to_string(::getpid()) + ".qif");
   runtime::WriteFileAtomically(file.string(), "!Type:Bank\nT-1\nPCaf\xE9\n^\n");
-  TParsedAccounts accounts([] { return 7u; });
-  TDateHelper dates(runtime::TFormatSettings::Invariant(), [] { return dateAt13(2026, 6, 15); });
-  std::vector<std::unique_ptr<TParsedTransaction>> items;
-  auto call = [&](const std::filesystem::path& p) {
-    return TQIFParser::ParseFile(
-        accounts, runtime::Utf8ToUtf16(p.string()), {},
-        [&](std::unique_ptr<TParsedTransaction> t) { items.push_back(std::move(t)); }, {}, {}, {}, u"m/d/y", u"USD",
-        dates);
-  };
-  EXPECT_EQ(call(file), 1);
-  ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0]->Payee(), u"Caf\u00E9");
-  EXPECT_EQ(call(dir / "missing.qif"), 0);
-  items.clear();
-  std::filesystem::remove_all(dir);
+  const runtime::TLineList lines = runtime::LoadLineListFromFile(file.string(), runtime::AnsiCodePage);
+  std::filesystem::remove(file);
+  QIFRead r;
+  r.runLines(std::vector<std::u16string>(lines.Lines.begin(), lines.Lines.end()));
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_EQ(r.item(0).Payee(), u"Caf\u00E9");
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace morvaine::runtime;
@@ -98,57 +99,77 @@ std::filesystem::path LinesFilePath() {
 
 } // namespace
 
-// Whatever way the file is read, its lines are those of its decoded text.
-TEST(TextFile, LoadsTheLinesOfTheDecodedText) {
+// Whatever way the file is read (the ASCII road or decoding), its lines are those of its decoded text,
+// as views into the list's own text that stay valid when the list is moved.
+TEST(TextFile, LineListHoldsTheLinesOfTheDecodedText) {
   const auto path = LinesFilePath();
   for (const std::string& bytes : LineFileCases()) {
     std::ofstream(path, std::ios::binary) << bytes;
-    const TTextLines lines = LoadLinesFromFile(path.string(), AnsiCodePage);
     const TDecodedText decoded = DecodeText(bytes, AnsiCodePage);
-    EXPECT_EQ(lines.Lines, ReferenceLines(decoded.Text)) << bytes;
-    EXPECT_EQ(lines.Encoding, decoded.Encoding) << bytes;
-    const std::vector<std::u16string> split = SplitLines(decoded.Text);
-    EXPECT_EQ(split, lines.Lines) << bytes;
-    // The list is allocated at its final size (a large file needs no spare room).
-    EXPECT_EQ(lines.Lines.capacity(), lines.Lines.size()) << bytes;
-    EXPECT_EQ(split.capacity(), split.size()) << bytes;
-  }
-  std::filesystem::remove(path);
-}
-
-// The compact list holds the same lines as the line loader, as views into its own text, and keeps
-// them valid when moved (a short text is copied by a move, not handed over).
-TEST(TextFile, LineListHoldsTheLoadersLinesInItsText) {
-  const auto path = LinesFilePath();
-  for (const std::string& bytes : LineFileCases()) {
-    std::ofstream(path, std::ios::binary) << bytes;
-    const TTextLines expected = LoadLinesFromFile(path.string(), AnsiCodePage);
     TLineList loaded = LoadLineListFromFile(path.string(), AnsiCodePage);
     TLineList moved(std::move(loaded));
     TLineList list;
     list = std::move(moved);
-    EXPECT_EQ(list.Encoding, expected.Encoding) << bytes;
-    ASSERT_EQ(list.Lines.size(), expected.Lines.size()) << bytes;
-    EXPECT_EQ(list.Lines.capacity(), list.Lines.size()) << bytes;
+    EXPECT_EQ(list.Encoding, decoded.Encoding) << bytes;
+    const std::vector<std::u16string> expected = ReferenceLines(decoded.Text);
+    EXPECT_EQ(SplitLines(decoded.Text), expected) << bytes;
+    ASSERT_EQ(list.Lines.size(), expected.size()) << bytes;
     const char16_t* const begin = list.Text.data();
     for (size_t i = 0; i < list.Lines.size(); ++i) {
-      EXPECT_EQ(list.Lines[i], expected.Lines[i]) << bytes << " line " << i;
+      EXPECT_EQ(list.Lines[i], expected[i]) << bytes << " line " << i;
       EXPECT_TRUE(list.Lines[i].data() >= begin && list.Lines[i].data() + list.Lines[i].size() <= begin + list.Text.size())
           << bytes << " line " << i;
     }
   }
   std::filesystem::remove(path);
-  EXPECT_THROW(LoadLineListFromFile("/nonexistent/dir/x.ofx", AnsiCodePage), EFileError);
 }
 
 TEST(TextFile, MissingFileNamesPathAndReason) {
   try {
-    LoadLinesFromFile("/nonexistent/dir/x.ofx", AnsiCodePage);
+    LoadLineListFromFile("/nonexistent/dir/x.ofx", AnsiCodePage);
     FAIL();
   } catch (const EFileError& e) {
     EXPECT_NE(std::string(e.what()).find("/nonexistent/dir/x.ofx"), std::string::npos);
     EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos);
   }
+}
+
+// Only regular files are read: a pipe (which would wait for a writer), a device such as a statement name
+// linked to /dev/zero (which never ends) and a directory are refused at once, with a reason; so is a file
+// over the size limit, before anything of it is read.
+TEST(TextFile, RefusesAnythingButARegularFileOfBoundedSize) {
+  const auto dir = std::filesystem::temp_directory_path() / ("morvaine-special-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "pipe.qif").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto zero = dir / "zero.ofx";
+  std::filesystem::create_symlink("/dev/zero", zero);
+  const auto big = dir / "big.ofx";
+  { std::ofstream(big, std::ios::binary) << "x"; }
+  std::filesystem::resize_file(big, MaxTextFileSize + 1); // sparse: takes no room on disk
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {fifo, "Not a regular file"},
+      {zero.string(), "Not a regular file"},
+      {dir.string(), "Is a directory"},
+      {big.string(), "larger than 1024 MB"},
+  };
+  for (const Case& c : cases) {
+    for (int reader = 0; reader < 2; ++reader) {
+      try {
+        if (reader == 0) LoadLineListFromFile(c.path, AnsiCodePage);
+        else ReadFileBytes(c.path);
+        ADD_FAILURE() << c.path << " was read";
+      } catch (const EFileError& e) {
+        EXPECT_EQ(e.Path(), c.path);
+        EXPECT_NE(e.Reason().find(c.reason), std::string::npos) << e.Reason();
+      }
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(TextFile, AtomicWriteReplacesOnlyOnSuccess) {

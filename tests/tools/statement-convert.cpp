@@ -6,7 +6,7 @@
 #include "app/CSVHelper.h"
 #include "app/Storage.h"
 #include "app/fmMain.h"
-#include "app/ui/Platform.h"
+#include "../RecordingPlatform.h"
 #include "app/ui/RadioGroup.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"

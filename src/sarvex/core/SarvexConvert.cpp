@@ -451,6 +451,10 @@ std::u16string Convert::ToShortTimeString(const TSarvexFormatSettings& settings,
   return FormatDateTimePattern(settings.FormatSettings().ShortTimeFormat, value, settings.FormatSettings());
 }
 
+std::u16string Convert::ToLongTimeString(const TSarvexFormatSettings& settings, TDateTime value) {
+  return FormatDateTimePattern(settings.FormatSettings().LongTimeFormat, value, settings.FormatSettings());
+}
+
 bool Convert::TryStrToFloatEx(std::u16string_view text, double& value, const TFormatSettings& settings) {
   std::u16string s(text);
   const char16_t thousand = settings.ThousandSeparator;

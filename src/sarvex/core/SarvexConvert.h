@@ -74,6 +74,7 @@ public:
   // Empty for a value that is no date-time of years 1 to 9999.
   static std::u16string ToShortDateString(const TSarvexFormatSettings& settings, TDateTime value);
   static std::u16string ToShortTimeString(const TSarvexFormatSettings& settings, TDateTime value);
+  static std::u16string ToLongTimeString(const TSarvexFormatSettings& settings, TDateTime value);
 };
 
 } // namespace sarvex

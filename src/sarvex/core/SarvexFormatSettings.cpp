@@ -147,25 +147,16 @@ void CreateInvariantFormat(TFormatSettings& f) {
 }
 
 TFormatSettings FormatSettingsFromLocale(const std::string& localeName) {
-  const auto rt = morvaine::runtime::TFormatSettings::FromLocale(localeName);
   TFormatSettings f;
   CreateInvariantFormat(f);
-  f.DateSeparator = rt.DateSeparator;
-  f.TimeSeparator = rt.TimeSeparator;
-  f.DecimalSeparator = rt.DecimalSeparator;
-  f.ThousandSeparator = rt.ThousandSeparator;
+  // The runtime's conventions of the locale, with the patterns in the library's letters.
+  static_cast<morvaine::runtime::TFormatSettings&>(f) = morvaine::runtime::TFormatSettings::FromLocale(localeName);
+  f.ShortDateFormat = ClassicPattern(f.ShortDateFormat);
+  f.LongDateFormat = ClassicPattern(f.LongDateFormat);
+  f.ShortTimeFormat = ClassicPattern(f.ShortTimeFormat);
+  f.LongTimeFormat = ClassicPattern(f.LongTimeFormat);
   // Cultures writing decimals with a comma separate lists with a semicolon.
-  f.ListSeparator = rt.DecimalSeparator == u',' ? u';' : u',';
-  f.ShortDateFormat = ClassicPattern(rt.ShortDateFormat);
-  f.LongDateFormat = ClassicPattern(rt.LongDateFormat);
-  f.ShortTimeFormat = ClassicPattern(rt.ShortTimeFormat);
-  f.LongTimeFormat = ClassicPattern(rt.LongTimeFormat);
-  f.TimeAMString = rt.TimeAMString;
-  f.TimePMString = rt.TimePMString;
-  f.ShortMonthNames = rt.ShortMonthNames;
-  f.LongMonthNames = rt.LongMonthNames;
-  f.ShortDayNames = rt.ShortDayNames;
-  f.LongDayNames = rt.LongDayNames;
+  f.ListSeparator = f.DecimalSeparator == u',' ? u';' : u',';
   FillCurrency(icu::Locale(localeName.c_str()), f);
   return f;
 }

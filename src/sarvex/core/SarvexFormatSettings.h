@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/FormatSettings.h"
+
 #include <unicode/locid.h>
 
 U_NAMESPACE_BEGIN
@@ -16,26 +18,14 @@ U_NAMESPACE_END
 
 namespace sarvex {
 
-// One culture's conventions, as a plain record copied by value.
-struct TFormatSettings {
+// One culture's conventions, as a plain record copied by value: the runtime's conventions (separators,
+// date and time patterns, AM/PM texts, month and day names, Sunday first) and what only the library
+// needs besides.
+struct TFormatSettings : morvaine::runtime::TFormatSettings {
   std::u16string CurrencyString;
   uint8_t CurrencyFormat = 0;   // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
   uint8_t CurrencyDecimals = 0;
-  char16_t DateSeparator = 0;
-  char16_t TimeSeparator = 0;
   char16_t ListSeparator = 0;
-  std::u16string ShortDateFormat;
-  std::u16string LongDateFormat;
-  std::u16string TimeAMString;
-  std::u16string TimePMString;
-  std::u16string ShortTimeFormat;
-  std::u16string LongTimeFormat;
-  std::array<std::u16string, 12> ShortMonthNames;
-  std::array<std::u16string, 12> LongMonthNames;
-  std::array<std::u16string, 7> ShortDayNames; // Sunday first
-  std::array<std::u16string, 7> LongDayNames;  // Sunday first
-  char16_t ThousandSeparator = 0;
-  char16_t DecimalSeparator = 0;
   uint16_t TwoDigitYearCenturyWindow = 0;
   uint8_t NegCurrFormat = 0; // 0 "($1)", 1 "-$1", ... 15 "(1 $)"
 

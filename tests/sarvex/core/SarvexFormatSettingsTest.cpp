@@ -96,3 +96,20 @@ TEST(SarvexFormatSettings, ComparesAndMapsCaseUnderItsLocale) {
   EXPECT_EQ(en->CompareText(u"abc", u"ABC", true), 0);
   EXPECT_NE(en->CompareText(u"e", u"\u00E9", true), 0);
 }
+
+TEST(SarvexFormatSettings, TheLibraryRecordIsTheRuntimesRecordWithCurrencyAndListFields) {
+  // Wherever the runtime's conventions are taken, the library's record can be passed as it is.
+  const auto cur = TSarvexFormatSettings::CreateCurrent("de_DE");
+  const morvaine::runtime::TFormatSettings& base = cur->FormatSettings();
+  const auto runtime = morvaine::runtime::TFormatSettings::FromLocale("de_DE");
+  EXPECT_EQ(base.DecimalSeparator, runtime.DecimalSeparator);
+  EXPECT_EQ(base.ThousandSeparator, runtime.ThousandSeparator);
+  EXPECT_EQ(base.DateSeparator, runtime.DateSeparator);
+  EXPECT_EQ(base.LongMonthNames, runtime.LongMonthNames);
+  EXPECT_EQ(base.ShortDayNames, runtime.ShortDayNames);
+  EXPECT_EQ(base.TimeAMString, runtime.TimeAMString);
+  // Records differing only in a library field are different.
+  TFormatSettings a = cur->FormatSettings(), b = a;
+  b.ListSeparator = u'|';
+  EXPECT_FALSE(a == b);
+}

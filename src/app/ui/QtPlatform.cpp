@@ -1,4 +1,4 @@
-#include "app/ui/Platform.h"
+#include "app/ui/QtPlatform.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -16,14 +16,6 @@ namespace {
 
 QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 std::u16string U(const QString& s) { return s.toStdU16String(); }
-
-// The next queued answer, or the fallback when the test queued none.
-template <class T> T TakeAnswer(std::deque<T>& answers, T fallback) {
-  if (answers.empty()) return fallback;
-  T answer = std::move(answers.front());
-  answers.pop_front();
-  return answer;
-}
 
 } // namespace
 
@@ -109,61 +101,6 @@ std::optional<std::u16string> TQtPlatform::SaveFileDialog(const std::u16string& 
   const QStringList chosen = RunFileDialog(FParent, title, filter, folder, fileName, true);
   if (chosen.isEmpty()) return std::nullopt;
   return U(chosen.constFirst());
-}
-
-// ---- recording ----
-
-void TRecordingPlatform::BrowseURL(const std::u16string& address) { Calls.push_back({"BrowseURL", {address}}); }
-
-void TRecordingPlatform::OpenFile(const std::u16string& path) { Calls.push_back({"OpenFile", {path}}); }
-
-void TRecordingPlatform::ShowMessage(const std::u16string& text) { Calls.push_back({"ShowMessage", {text}}); }
-
-int TRecordingPlatform::MesBox(const std::u16string& text, uint16_t flags, const std::u16string& caption) {
-  Calls.push_back({"MesBox", {text, caption}, flags});
-  return TakeAnswer(MesBoxAnswers, (flags & MB_YESNO) != 0 ? mrNo : mrOk);
-}
-
-std::u16string TRecordingPlatform::GetDownloadsFolder() {
-  Calls.push_back({"GetDownloadsFolder", {}});
-  return DownloadsFolder;
-}
-
-bool TRecordingPlatform::SetClipboardText(const std::u16string& text) {
-  Calls.push_back({"SetClipboardText", {text}});
-  if (!ClipboardAvailable) return false;
-  ClipboardText = text;
-  return true;
-}
-
-std::vector<std::u16string> TRecordingPlatform::OpenFilesDialog(const std::u16string& title,
-                                                                const std::u16string& filter,
-                                                                const std::u16string& folder,
-                                                                const std::u16string& fileName) {
-  Calls.push_back({"OpenFilesDialog", {title, filter, folder, fileName}});
-  return TakeAnswer(OpenDialogAnswers, std::vector<std::u16string>());
-}
-
-std::optional<std::u16string> TRecordingPlatform::SaveFileDialog(const std::u16string& title,
-                                                                 const std::u16string& filter,
-                                                                 const std::u16string& folder,
-                                                                 const std::u16string& fileName) {
-  Calls.push_back({"SaveFileDialog", {title, filter, folder, fileName}});
-  return TakeAnswer(SaveDialogAnswers, std::optional<std::u16string>());
-}
-
-std::vector<TPlatformCall> TRecordingPlatform::CallsOf(std::string_view kind) const {
-  std::vector<TPlatformCall> r;
-  for (const auto& c : Calls)
-    if (c.Kind == kind) r.push_back(c);
-  return r;
-}
-
-std::vector<std::u16string> TRecordingPlatform::TextsOf(std::string_view kind) const {
-  std::vector<std::u16string> r;
-  for (const auto& c : Calls)
-    if (c.Kind == kind) r.push_back(c.Args.empty() ? std::u16string() : c.Args.front());
-  return r;
 }
 
 // ---- combo box ----

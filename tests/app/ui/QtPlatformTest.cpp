@@ -1,4 +1,5 @@
-#include "app/ui/Platform.h"
+#include "app/ui/QtPlatform.h"
+#include "RecordingPlatform.h"
 #include "app/QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -172,4 +173,4 @@ TEST(Platform, RecordingPlatformRecordsCallsAndAnswersFromQueues) {
   EXPECT_EQ(p.TextsOf("OpenFile"), (std::vector<std::u16string>{u"/tmp/a b.CSV"}));
 }
 
-#include "PlatformTest.moc"
+#include "QtPlatformTest.moc"

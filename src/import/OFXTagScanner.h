@@ -1,0 +1,57 @@
+#pragma once
+// The tag scanner of the OFX reader: cuts the lines of an OFX-family file into (tag, value) pairs.
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace morvaine {
+
+// Nothing is read before the first line holding "<OFX>" or "<OFC>"; later lines are trimmed and joined
+// without a separator, so a value broken over two lines is joined without a blank. The content of a
+// CDATA section in a value is taken as it stands.
+class TOFXTagScanner {
+public:
+  // The lines are read, never changed; they (and the text they view) must outlive the scanner.
+  explicit TOFXTagScanner(std::span<const std::u16string_view> lines);
+  // Not copied: the pair read lies in the scanner's own buffer.
+  TOFXTagScanner(const TOFXTagScanner&) = delete;
+  TOFXTagScanner& operator=(const TOFXTagScanner&) = delete;
+
+  // Moves to the next pair; false once the text is exhausted.
+  bool Next();
+
+  // The tag in upper case with its brackets ("<STMTTRN>", "</STMTTRN>").
+  const std::u16string& Tag() const;
+  // The text after the tag up to the next "<", trimmed; empty for aggregates and closing tags.
+  const std::u16string& Value() const;
+
+  // The same without a copy, valid until the next call of Next: the tag's letters may be in either
+  // case.
+  std::u16string_view RawTag() const { return FRawTag; }
+  std::u16string_view RawValue() const { return FRawValue; }
+
+private:
+  bool findHeader();
+  bool appendLine();
+  size_t findOrRead(char16_t ch, size_t from);
+  size_t findTagEdgeOrRead(size_t from);
+  size_t findTextOrRead(std::u16string_view text, size_t from);
+  bool atCData(size_t p);
+  void compact();
+
+  std::span<const std::u16string_view> FLines;
+  size_t FLineIndex = 0;
+  bool FHeaderFound = false;
+  // The text joined from the lines read so far; everything before FPos is consumed. Consumed text is
+  // dropped once it is the larger part, so the buffer stays near the size of the longest piece.
+  std::u16string FPending;
+  size_t FPos = 0;
+  // The pair read: views into FPending, or into FValue when a CDATA section made the value.
+  std::u16string_view FRawTag, FRawValue;
+  std::u16string FCData;
+  mutable std::u16string FTag, FValue;
+  mutable bool FTagCopied = false, FValueCopied = false;
+};
+
+} // namespace morvaine

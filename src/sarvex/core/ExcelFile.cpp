@@ -1,0 +1,7 @@
+#include "sarvex/core/ExcelFile.h"
+
+namespace sarvex {
+
+TExcelFile::~TExcelFile() = default;
+
+} // namespace sarvex

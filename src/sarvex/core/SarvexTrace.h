@@ -1,0 +1,124 @@
+#pragma once
+// The trace of recoverable problems: readers and writers that get past a problem report it here
+// as an error-info object and go on. A caller that wants the reports installs a listener for the
+// current thread (the thread that reads or writes) with TListenerScope; without one the reports
+// are dropped, and callers that would spend effort building a message ask Get_HasListeners first.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sarvex/core/SarvexObject.h"
+
+namespace sarvex {
+
+// Kinds of problems, grouped by the high byte: 1 file formats, 3 PDF output, 6 recoveries.
+enum class SarvexError : int32_t {
+  XlsTooManyPageBreaks = 0x100,
+  XlsxInvalidName = 0x102,
+  XlsxMissingPart = 0x103,
+  PdfFontNotFound = 0x300,
+  RecoveryInvalidName = 0x600,
+  RecoveryInvalidFormulaTokens = 0x601,
+  RecoveryInvalidFormat = 0x602,
+};
+
+class TSarvexErrorInfo : public TSarvexObject {
+public:
+  TSarvexErrorInfo(SarvexError errorKind, std::u16string message)
+      : FErrorKind(errorKind), FMessage(std::move(message)) {}
+  SarvexError ErrorKind() const noexcept { return FErrorKind; }
+  // The finished, human-readable text.
+  const std::u16string& Message() const noexcept { return FMessage; }
+
+private:
+  SarvexError FErrorKind;
+  std::u16string FMessage;
+};
+
+class TXlsTooManyPageBreaksError : public TSarvexErrorInfo {
+public:
+  TXlsTooManyPageBreaksError(std::u16string message, std::u16string fileName)
+      : TSarvexErrorInfo(SarvexError::XlsTooManyPageBreaks, std::move(message)), FileName(std::move(fileName)) {}
+  std::u16string FileName;
+};
+
+class TXlsxInvalidNameError : public TSarvexErrorInfo {
+public:
+  TXlsxInvalidNameError(std::u16string message, std::u16string fileName, std::u16string name,
+                        std::u16string formula)
+      : TSarvexErrorInfo(SarvexError::XlsxInvalidName, std::move(message)), FileName(std::move(fileName)),
+        Name(std::move(name)), Formula(std::move(formula)) {}
+  std::u16string FileName, Name, Formula;
+};
+
+class TXlsxMissingPartError : public TSarvexErrorInfo {
+public:
+  TXlsxMissingPartError(std::u16string message, std::u16string fileName, std::u16string partName)
+      : TSarvexErrorInfo(SarvexError::XlsxMissingPart, std::move(message)), FileName(std::move(fileName)),
+        PartName(std::move(partName)) {}
+  std::u16string FileName, PartName;
+};
+
+class TPdfFontNotFoundError : public TSarvexErrorInfo {
+public:
+  TPdfFontNotFoundError(std::u16string message, std::u16string fontName, std::u16string replacement)
+      : TSarvexErrorInfo(SarvexError::PdfFontNotFound, std::move(message)), FontName(std::move(fontName)),
+        Replacement(std::move(replacement)) {}
+  std::u16string FontName, Replacement;
+};
+
+class TRecoveryInvalidNameError : public TSarvexErrorInfo {
+public:
+  TRecoveryInvalidNameError(std::u16string message, std::u16string fileName, int32_t position,
+                            std::u16string errorMessage)
+      : TSarvexErrorInfo(SarvexError::RecoveryInvalidName, std::move(message)), FileName(std::move(fileName)),
+        Position(position), ErrorMessage(std::move(errorMessage)) {}
+  std::u16string FileName;
+  int32_t Position;
+  std::u16string ErrorMessage;
+};
+
+class TRecoveryInvalidFormulaTokens : public TSarvexErrorInfo {
+public:
+  TRecoveryInvalidFormulaTokens(std::u16string message, std::u16string fileName)
+      : TSarvexErrorInfo(SarvexError::RecoveryInvalidFormulaTokens, std::move(message)),
+        FileName(std::move(fileName)) {}
+  std::u16string FileName;
+};
+
+class TRecoveryInvalidFormat : public TSarvexErrorInfo {
+public:
+  TRecoveryInvalidFormat(std::u16string message, std::u16string fileName, std::u16string formatText)
+      : TSarvexErrorInfo(SarvexError::RecoveryInvalidFormat, std::move(message)), FileName(std::move(fileName)),
+        FormatText(std::move(formatText)) {}
+  std::u16string FileName, FormatText;
+};
+
+// What a caller installs to receive the reports.
+class ISarvexTraceListener {
+public:
+  virtual ~ISarvexTraceListener() = default;
+  virtual void OnError(const TSarvexErrorInfo& errorInfo) = 0;
+};
+
+class TSarvexTrace {
+public:
+  // Hands the report to the listener, if any, and frees it in every case, also when the
+  // listener raises (the exception then reaches the reporting reader or writer).
+  static void Write(std::unique_ptr<TSarvexErrorInfo> errorInfo);
+  static bool Get_HasListeners() noexcept;
+
+  // Installs a listener for the current thread until the scope ends; the previous one returns then.
+  class TListenerScope {
+  public:
+    explicit TListenerScope(ISarvexTraceListener& listener) noexcept;
+    ~TListenerScope();
+    TListenerScope(const TListenerScope&) = delete;
+    TListenerScope& operator=(const TListenerScope&) = delete;
+
+  private:
+    ISarvexTraceListener* FPrevious;
+  };
+};
+
+} // namespace sarvex

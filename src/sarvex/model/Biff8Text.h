@@ -1,0 +1,20 @@
+#pragma once
+// Plain BIFF8 strings inside one record body: a character count of one or two bytes, an option
+// byte whose bit 0 says the characters are 16-bit, then the characters. Reads are checked
+// against the body.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sarvex {
+
+// Reads the string at pos; pos moves past it. A count or characters past the end raise
+// ERangeError.
+std::u16string ReadBiff8Text(std::span<const uint8_t> data, int32_t& pos, int32_t lengthSize);
+// Bytes the string takes: count, option byte and characters (8-bit when all fit).
+int32_t Biff8TextSize(std::u16string_view text, int32_t lengthSize);
+// Appends the string; a text too long for the count raises the invalid-string error.
+void AppendBiff8Text(std::vector<uint8_t>& out, std::u16string_view text, int32_t lengthSize);
+
+} // namespace sarvex

@@ -1,0 +1,37 @@
+#pragma once
+// The record output stream of a save: every record class writes itself through it. The
+// compound-file writer and the in-memory stream of the file-format layer implement it.
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace sarvex {
+
+class TEncryptionData;
+
+class IDataStream {
+public:
+  virtual ~IDataStream() = default;
+
+  // The 4-byte record header; tells the encryption the size of the record that follows.
+  virtual void WriteHeader(uint16_t id, uint16_t size) = 0;
+  // A row or column checked against the BIFF8 grid, as 16 bits (WriteColByte: 8 bits).
+  virtual void WriteRow(int32_t row) = 0;
+  virtual void WriteCol(int32_t col) = 0;
+  virtual void WriteColByte(int32_t col) = 0;
+  virtual void Write16(uint16_t value) = 0;
+  virtual void Write32(uint32_t value) = 0;
+  virtual void Write32(int32_t value) = 0;
+  virtual void WriteMem(const void* source, int32_t count) = 0;
+  virtual void Write(std::span<const uint8_t> bytes, int32_t count) = 0;
+  virtual void Write(std::span<const uint8_t> bytes, int32_t offset, int32_t count) = 0;
+  // Never enciphered.
+  virtual void WriteRaw(std::span<const uint8_t> bytes, int32_t count) = 0;
+  virtual void WriteRaw(std::span<const uint8_t> bytes, int32_t offset, int32_t count) = 0;
+  // Bytes written to the stream so far.
+  virtual int64_t Position() = 0;
+  virtual std::u16string FileName() = 0;
+  virtual TEncryptionData* Encryption() = 0;
+};
+
+} // namespace sarvex

@@ -1,0 +1,48 @@
+#pragma once
+// The state that one save pass hands to every record writer.
+#include <cstdint>
+#include <vector>
+
+namespace sarvex {
+
+class TExcelFile;
+class TSheet;
+class TBorderList;
+class TWorkbookGlobals;
+
+// Records left out of a repeatable save.
+namespace TExcludedRecords {
+inline constexpr uint8_t BOF = 0x08;
+} // namespace TExcludedRecords
+
+struct TSaveData {
+  TSaveData(uint8_t errorActions, TExcelFile* workbook, TBorderList* borders, TWorkbookGlobals* globals,
+            int32_t biffVersion)
+      : ErrorActions(errorActions), Workbook(workbook), Borders(borders), Globals(globals), BiffVersion(biffVersion) {}
+  TSaveData(uint8_t errorActions, TExcelFile* workbook, TBorderList* borders, TWorkbookGlobals* globals,
+            int32_t biffVersion, bool sstFlag, uint8_t excludedRecords)
+      : TSaveData(errorActions, workbook, borders, globals, biffVersion) {
+    SstFlag = sstFlag;
+    ExcludedRecords = excludedRecords;
+  }
+
+  bool Get_ThrowExceptionOnTooManyPageBreaks() const { return (ErrorActions & 1) != 0; }
+
+  uint8_t ErrorActions = 0;
+  TExcelFile* Workbook = nullptr;
+  TSheet* CurrentSheet = nullptr;
+  TBorderList* Borders = nullptr;
+  TWorkbookGlobals* Globals = nullptr;
+  bool SstFlag = false;
+  uint8_t ExcludedRecords = 0;
+  // 1 selects the older application stamp of BOF records.
+  int32_t BiffVersion = 0;
+  int32_t Counter1 = 0;
+  int32_t Counter2 = 0;
+  bool Flag = false;
+  std::vector<int32_t> Offsets;
+  // The first element is added to every cell format index written.
+  std::vector<int32_t> XFOffsets = std::vector<int32_t>(1, 0);
+};
+
+} // namespace sarvex

@@ -1,0 +1,27 @@
+#pragma once
+// The base of records that live inside a row of a sheet's cell storage (cells, rows, notes): the
+// extra operations the cell storage calls on them, with their defaults.
+#include <cstdint>
+
+#include "sarvex/model/BaseRecord.h"
+
+namespace sarvex {
+
+class TBaseRowColRecord : public TBaseRecord {
+public:
+  // A member-wise copy, which must itself be a row-and-column record.
+  std::unique_ptr<TBaseRecord> DoCopyTo(TSheetInfo* sheetInfo) const override;
+  int32_t TotalSize() const override { return TotalSizeNoHeaders() + 4; }
+  int32_t TotalSizeNoHeaders() const override { return 4; }
+  virtual bool Get_AllowCopyOnOnlyFormula() const { return false; }
+  virtual int32_t GetPxlId() const = 0;
+  virtual void FreeRec() { TBaseRecord* self = this; self->ReleaseRecVirt(); }
+  virtual int32_t CellType() const { return 0; }
+  virtual void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset) {}
+
+  // Adds delta to a 0-based row or column; out of 0..max raises errorCode with the new number
+  // and max, both 1-based. The number keeps the new value either way.
+  static void IncRef(int32_t& number, int32_t delta, int32_t max, XlsErr errorCode);
+};
+
+} // namespace sarvex

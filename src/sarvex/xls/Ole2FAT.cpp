@@ -1,0 +1,164 @@
+#include "sarvex/xls/Ole2FAT.h"
+
+#include <algorithm>
+
+#include "sarvex/core/XlsMessages.h"
+
+namespace sarvex {
+
+namespace {
+uint32_t U32At(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+} // namespace
+
+TOleCycleDetector::TOleCycleDetector(int64_t size, const TOle2Header* header)
+    : FSeen(static_cast<size_t>(std::max<int64_t>(size, 0)), false) {
+  if (header) {
+    Mark(header->sectDirStart());
+    Mark(header->sectDifStart());
+    Mark(header->sectMiniFatStart());
+  }
+}
+
+void TOleCycleDetector::Mark(int64_t value) {
+  if (value >= 0 && value < static_cast<int64_t>(FSeen.size())) FSeen[static_cast<size_t>(value)] = true;
+}
+
+void TOleCycleDetector::Check(int64_t value, int64_t count) {
+  if (value < 0) return;
+  if (value == count - 1) {
+    FPoisoned->insert(static_cast<uint32_t>(value));
+    return;
+  }
+  if (value >= static_cast<int64_t>(FSeen.size()) || FSeen[static_cast<size_t>(value)]) {
+    FPoisoned->insert(static_cast<uint32_t>(count - 1));
+    return;
+  }
+  FSeen[static_cast<size_t>(value)] = true;
+}
+
+std::unique_ptr<TPoisonedSet> TOleCycleDetector::GetPoisoned() {
+  if (FPoisoned->empty()) return nullptr;
+  return std::move(FPoisoned);
+}
+
+std::unique_ptr<TOle2FAT> TOle2FAT::CreateNew(const TOle2Header& header, TStream* stream) {
+  std::unique_ptr<TOle2FAT> fat(new TOle2FAT(header));
+  if (!stream) return fat;
+  const int32_t sectorSize = header.FSectorSize();
+  const int64_t perSector = sectorSize / 4;
+  // Chains can only use sectors that are in the file; entries beyond the file plus the header's
+  // own DIFAT share describe nothing and are not kept, so a hostile DIFAT cannot grow the table.
+  const int64_t sectors = header.SectorsInFile();
+  fat->FMaxEntries = (sectors / perSector + 1 + TOle2Header::HeaderDifatEntries) * perSector;
+  if (header.csectDif() > sectors) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  const int64_t capacity = std::min(fat->FMaxEntries, (header.csectFat() << (header.FuSectorShift() - 2)) + 125);
+  fat->FEntries.reserve(static_cast<size_t>(capacity));
+  TOleCycleDetector detector(sectors, &header);
+
+  uint8_t headerDifat[512 - TOle2Header::HeaderBytes];
+  stream->SetPosition(header.StartPos() + TOle2Header::HeaderBytes);
+  if (stream->Size() - stream->Position() < static_cast<int64_t>(sizeof headerDifat)) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  int32_t done = 0;
+  while (done < static_cast<int32_t>(sizeof headerDifat)) {
+    const int32_t n = stream->Read(headerDifat + done, static_cast<int32_t>(sizeof headerDifat) - done);
+    if (n <= 0) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    done += n;
+  }
+  fat->LoadDifSector(*stream, headerDifat, sizeof headerDifat, detector);
+
+  std::vector<uint8_t> sector(static_cast<size_t>(sectorSize));
+  int64_t dif = header.sectDifStart();
+  for (int64_t i = 0; i < header.csectDif(); ++i) {
+    if (dif == ENDOFCHAIN) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    ReadSourceSector(*stream, header, dif, sector.data());
+    fat->LoadDifSector(*stream, sector.data(), sectorSize - 4, detector);
+    dif = SectorFromStored(U32At(sector.data() + sectorSize - 4));
+  }
+  fat->FPoisoned = detector.GetPoisoned();
+  return fat;
+}
+
+void TOle2FAT::LoadDifSector(TStream& stream, const uint8_t* bytes, int32_t length, TOleCycleDetector& detector) {
+  const int32_t sectorSize = FHeader->FSectorSize();
+  std::vector<uint8_t> sector(static_cast<size_t>(sectorSize));
+  for (int32_t pos = 0; pos + 4 <= length; pos += 4) {
+    if (Count() >= FMaxEntries) return;
+    const int64_t value = SectorFromStored(U32At(bytes + pos));
+    if (value == ENDOFCHAIN) return;
+    if (value == FREESECT) {
+      FEntries.insert(FEntries.end(), static_cast<size_t>(sectorSize / 4), 0xFFFFFFFFu);
+      continue;
+    }
+    ReadSourceSector(stream, *FHeader, value, sector.data());
+    LoadFatSector(sector.data(), detector);
+  }
+}
+
+void TOle2FAT::LoadFatSector(const uint8_t* bytes, TOleCycleDetector& detector) {
+  const int32_t entries = FHeader->FSectorSize() / 4;
+  for (int32_t i = 0; i < entries; ++i) {
+    const uint32_t entry = U32At(bytes + 4 * i);
+    FEntries.push_back(entry);
+    detector.Check(SectorFromStored(entry), Count());
+  }
+}
+
+int64_t TOle2FAT::GetNextSector(int64_t sector) const {
+  if (sector < 0 || sector >= Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (FPoisoned && FPoisoned->contains(static_cast<uint32_t>(sector))) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  return SectorFromStored(FEntries[static_cast<size_t>(sector)]);
+}
+
+int64_t TOle2FAT::FindSector(int64_t start, int64_t steps) {
+  int64_t sector = start;
+  int64_t done = 0;
+  if (start == FCacheStart && steps >= FCacheSteps) {
+    sector = FCacheSector;
+    done = FCacheSteps;
+  }
+  for (; done < steps; ++done) sector = GetNextSector(sector);
+  FCacheStart = start;
+  FCacheSteps = steps;
+  FCacheSector = sector;
+  return sector;
+}
+
+std::unique_ptr<TOle2MiniFAT> TOle2MiniFAT::CreateNew(const TOle2Header& header, TStream* stream, const TOle2FAT& fat) {
+  std::unique_ptr<TOle2MiniFAT> mini(new TOle2MiniFAT());
+  if (!stream || header.csectMiniFat() == 0) return mini;
+  if (header.csectMiniFat() > header.SectorsInFile()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  const int32_t sectorSize = header.FSectorSize();
+  const int64_t capacity = (header.csectMiniFat() << (header.FuSectorShift() - 2)) + 16;
+  mini->FEntries.reserve(static_cast<size_t>(capacity));
+  TOleCycleDetector detector(capacity, nullptr);
+  std::vector<uint8_t> sector(static_cast<size_t>(sectorSize));
+  int64_t current = header.sectMiniFatStart();
+  for (int64_t i = 0; i < header.csectMiniFat(); ++i) {
+    if (current == ENDOFCHAIN) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    ReadSourceSector(*stream, header, current, sector.data());
+    for (int32_t e = 0; e < sectorSize / 4; ++e) {
+      const uint32_t entry = U32At(sector.data() + 4 * e);
+      mini->FEntries.push_back(entry);
+      detector.Check(SectorFromStored(entry), mini->Count());
+    }
+    if (i + 1 < header.csectMiniFat()) current = fat.GetNextSector(current);
+  }
+  mini->FPoisoned = detector.GetPoisoned();
+  return mini;
+}
+
+int64_t TOle2MiniFAT::GetNextSector(int64_t sector) const {
+  if (sector < 0 || sector >= Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (FPoisoned && FPoisoned->contains(static_cast<uint32_t>(sector))) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  return SectorFromStored(FEntries[static_cast<size_t>(sector)]);
+}
+
+int64_t TOle2MiniFAT::FindSector(int64_t start, int64_t steps) const {
+  int64_t sector = start;
+  for (int64_t i = 0; i < steps; ++i) sector = GetNextSector(sector);
+  return sector;
+}
+
+} // namespace sarvex

@@ -1,0 +1,75 @@
+#pragma once
+// A document-property stream of a compound file (an OLE property set): its first section read
+// into a property list with 8-bit strings converted by the set's code page, and the creation and
+// last-saved dates of a summary information patched in place.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sarvex/core/SarvexObject.h"
+#include "sarvex/xls/Ole2File.h"
+
+namespace sarvex {
+
+// The bytes of a string as read and whether they are UTF-16.
+struct TUnconvertedString {
+  std::vector<uint8_t> Bytes;
+  bool IsUnicode = false;
+  static TUnconvertedString Create(std::vector<uint8_t> bytes, bool isUnicode) { return {std::move(bytes), isUnicode}; }
+};
+
+// A code page and, created at the first text that needs it, its converter.
+class LazyEncoding : public TSarvexObject {
+public:
+  explicit LazyEncoding(int32_t codePage) : FCodePage(codePage) {}
+  std::u16string GetString(std::span<const uint8_t> bytes, int32_t index, int32_t count);
+  // True, with the bytes widened one to one, when every byte is at most 0x7F.
+  static bool TryGetASCII(std::span<const uint8_t> bytes, int32_t index, int32_t count, std::u16string& text);
+  bool EncodingCreated() const { return !FName.empty(); }
+
+private:
+  int32_t FCodePage;
+  std::string FName;
+};
+
+struct TOleProperty {
+  enum class TKind : uint8_t { Empty = 0, String = 1, Integer = 2, Double = 3, DateTime = 4, Boolean = 5, Blob = 6 };
+  TKind Kind = TKind::Empty;
+  std::u16string StringValue;
+  // The blob, or the raw bytes of a string not yet converted.
+  std::vector<uint8_t> Bytes;
+  int64_t IntValue = 0;
+  // Numbers, and date-times as days since 30 December 1899.
+  double NumberValue = 0;
+  bool BoolValue = false;
+  bool NotConverted = false;
+  bool IsUtf16 = false;
+  bool IsName = false;
+  uint32_t NameId = 0;
+
+  static TOleProperty Empty() { return {}; }
+  std::u16string ToString() const;
+};
+
+class TOle2Properties : public TSarvexObject {
+public:
+  // The file must have the property-set stream selected and positioned at 0.
+  void Load(TOle2File& file, bool skipIds12And13);
+  // The values stored for the id (empty when absent).
+  const std::vector<TOleProperty>& GetValue(uint32_t id) const;
+  // The texts of the values joined with ";".
+  std::u16string GetValueAsString(uint32_t id) const;
+  int32_t CodePage() const { return FCodePage; }
+  // Patches properties 12 (creation) and 13 (last saved) of the first section in place; each
+  // only when its flag is set and it is stored as a FILETIME.
+  static void SetFileTimes(TOle2File& file, bool changeCreation, double creation, double lastSaved,
+                           bool changeLastSaved);
+
+private:
+  std::map<uint32_t, std::vector<TOleProperty>> FList;
+  int32_t FCodePage = 1252;
+};
+
+} // namespace sarvex

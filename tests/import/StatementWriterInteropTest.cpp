@@ -1,0 +1,188 @@
+// The statement-write tool's OFX documents, read by independent software: Debian's python3-ofxparse
+// and libofx's ofxdump find the same transactions and amounts in them as our reader does. Also the
+// tool's options and the zone offsets it writes under a real time zone.
+#include "TestTempDir.h"
+#include "MissingRequirement.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using morvaine::test::ReadAll;
+using morvaine::test::TTempDir;
+
+namespace {
+
+// Pairs of (written document, our dump of it). ofxparse and ofxdump must find the same number of
+// transactions with the same amounts. Exit 77 without ofxparse, 78 without ofxdump.
+constexpr const char* CheckScript = R"PY(
+import json, re, shutil, subprocess, sys, warnings
+from decimal import Decimal
+warnings.filterwarnings("ignore")
+try:
+    from ofxparse import OfxParser
+except ImportError:
+    sys.exit(77)
+if not shutil.which("ofxdump"):
+    sys.exit(78)
+
+# Documents ofxparse is not asked to read, with the reason.
+UNDATED = "holds a transaction without date, written without DTPOSTED, which ofxparse requires"
+EXCLUDE_OFXPARSE = {
+    "ofxparse-date_missing.ofx.ofx": UNDATED,
+    "ofxparse-decimal_error.ofx.ofx": UNDATED,
+}
+
+cent = Decimal("0.01")
+failures = checked = 0
+args = sys.argv[1:]
+for written, dump in zip(args[0::2], args[1::2]):
+    name = written.rsplit("/", 1)[-1]
+    with open(dump, encoding="utf-8") as f:
+        ours = sorted(Decimal(str(o["amount"])).quantize(cent) for o in map(json.loads, f) if o["kind"] == "transaction")
+    if name not in EXCLUDE_OFXPARSE:
+        try:
+            with open(written, "rb") as f:
+                ofx = OfxParser.parse(f)
+            theirs = []
+            for acct in ofx.accounts:
+                for t in acct.statement.transactions:
+                    amount = getattr(t, "amount", None)
+                    if amount is None:
+                        amount = getattr(t, "total", None)
+                    theirs.append(Decimal(str(amount)).quantize(cent))
+            if sorted(theirs) != ours:
+                failures += 1
+                print(f"{name}: ofxparse reads {sorted(theirs)}, we read {ours}")
+        except Exception as e:
+            failures += 1
+            print(f"{name}: ofxparse cannot read it: {e}")
+    out = subprocess.run(["ofxdump", written], capture_output=True).stdout.decode("utf-8", "replace")
+    blocks = out.split("ofx_proc_transaction():")[1:]
+    dumped = []
+    for b in blocks:
+        m = re.search(r"Total money amount: (-?[0-9.]+)", b)
+        dumped.append(Decimal(m.group(1)).quantize(cent) if m else None)
+    if None in dumped or sorted(dumped) != ours:
+        failures += 1
+        print(f"{name}: ofxdump reads {dumped}, we read {ours}")
+    checked += 1
+print(f"{checked} documents, {failures} failures")
+sys.exit(1 if failures or checked < 10 else 0)
+)PY";
+
+int Shell(const std::string& command) {
+  const int rc = std::system(command.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::string Quote(const fs::path& p) {
+  std::string r = "'";
+  for (char c : p.string()) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return r + "'";
+}
+
+const std::string Tools = MORVAINE_TOOLS_DIR;
+
+int TransactionCount(const fs::path& dump) {
+  std::ifstream in(dump);
+  int n = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("\"kind\":\"transaction\"") != std::string::npos) ++n;
+  return n;
+}
+
+TEST(StatementWriterInterop, OFXDocumentsReadByOfxparseAndLibofx) {
+  const fs::path corpus = fs::path(MORVAINE_CORPUS_DIR) / "ofx";
+  if (!fs::exists(corpus)) MORVAINE_SKIP_MISSING() << "no sample corpus at " << corpus;
+  if (!fs::exists("/usr/bin/python3")) MORVAINE_SKIP_MISSING() << "/usr/bin/python3 is not installed";
+  TTempDir tmp;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(corpus))
+    if (e.is_regular_file()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::string pairs;
+  for (const fs::path& file : files) {
+    const std::string name = file.filename().string();
+    const fs::path original = tmp.Path / (name + ".orig.json");
+    if (Shell(Quote(Tools + "/statement-dump") + " " + Quote(file) + " > " + Quote(original) + " 2>/dev/null") != 0 ||
+        TransactionCount(original) == 0)
+      continue; // not loaded by the readers
+    // A zone with summer time, so that the offsets written differ by date.
+    const fs::path written = tmp.Path / (name + ".ofx");
+    ASSERT_EQ(Shell("TZ=America/New_York " + Quote(Tools + "/statement-write") + " --format ofx --out " + Quote(written) +
+                  " " + Quote(file)),
+              0)
+        << name;
+    const fs::path dump = tmp.Path / (name + ".json");
+    ASSERT_EQ(Shell(Quote(Tools + "/statement-dump") + " " + Quote(written) + " > " + Quote(dump)), 0) << name;
+    // An investment record with neither amount nor quantity (a balance update) is not written.
+    if (name != "ofxparse-tiaacref.ofx") {
+      EXPECT_EQ(TransactionCount(dump), TransactionCount(original)) << name;
+    }
+    pairs += " " + Quote(written) + " " + Quote(dump);
+  }
+  const fs::path script = tmp.Write("check.py", CheckScript);
+  const fs::path log = tmp.Path / "check.log";
+  const int rc = Shell("/usr/bin/python3 " + Quote(script) + pairs + " > " + Quote(log) + " 2>&1");
+  if (rc == 77) MORVAINE_SKIP_MISSING() << "python3-ofxparse is not installed";
+  if (rc == 78) MORVAINE_SKIP_MISSING() << "ofxdump (Debian package ofx) is not installed";
+  EXPECT_EQ(rc, 0) << ReadAll(log);
+}
+
+// The offset written is the one in force at each date, under the system's zone rules, and is not
+// limited to 12 hours.
+TEST(StatementWriterInterop, ZoneOffsetOfEachDate) {
+  if (!fs::exists("/usr/share/zoneinfo/America/New_York") || !fs::exists("/usr/share/zoneinfo/Pacific/Kiritimati"))
+    MORVAINE_SKIP_MISSING() << "time-zone data (Debian package tzdata) is not installed";
+  TTempDir tmp;
+  const fs::path in = tmp.Write("in.ofx", "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
+                                          "<CURDEF>USD<BANKACCTFROM><BANKID>1<ACCTID>42<ACCTTYPE>CHECKING"
+                                          "</BANKACCTFROM><BANKTRANLIST>"
+                                          "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240115<TRNAMT>-1.00<FITID>A<NAME>W"
+                                          "</STMTTRN><STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240715<TRNAMT>-2.00<FITID>B"
+                                          "<NAME>S</STMTTRN></BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n");
+  struct Case {
+    const char* zone;
+    const char* winter;
+    const char* summer;
+  } cases[] = {{"America/New_York", "[-5]", "[-4]"}, {"Pacific/Kiritimati", "[14]", "[14]"}, {"UTC", "[0]", "[0]"}};
+  for (const Case& c : cases) {
+    const fs::path out = tmp.Path / (std::string(c.zone).substr(std::string(c.zone).find('/') + 1) + ".ofx");
+    ASSERT_EQ(Shell(std::string("TZ=") + c.zone + " " + Quote(Tools + "/statement-write") + " --format ofx --out " +
+                  Quote(out) + " " + Quote(in)),
+              0);
+    const std::string text = ReadAll(out);
+    EXPECT_NE(text.find(std::string("<DTPOSTED>20240115000000.000") + c.winter + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("<DTPOSTED>20240715000000.000") + c.summer + "\r\n"), std::string::npos) << text;
+  }
+}
+
+TEST(StatementWriterInterop, ToolOptions) {
+  TTempDir tmp;
+  const fs::path in = tmp.Write("in.qif", "!Type:Bank\nD3/5/2024\nT-12.50\nPShop\n^\n");
+  const std::string tool = Quote(Tools + "/statement-write");
+  const fs::path out = tmp.Path / "out.qif";
+  EXPECT_EQ(Shell(tool + " --format qif --target MYOB --out " + Quote(out) + " " + Quote(in)), 0);
+  EXPECT_EQ(ReadAll(out), "!Type:Bank\r\nD05/03/24\r\nT-12.50\r\nPShop\r\n^\r\n");
+  EXPECT_EQ(Shell(tool + " --format qif --out " + Quote(out) + " " + Quote(in)), 0);
+  EXPECT_EQ(ReadAll(out), "!Type:Bank\r\nD03/05'2024\r\nT-12.50\r\nPShop\r\n^\r\n");
+  const fs::path ofx = tmp.Path / "out.ofx";
+  EXPECT_EQ(Shell(tool + " --format ofx --target 'Quicken 2018' --out " + Quote(ofx) + " " + Quote(in)), 0); // a QFX target
+  EXPECT_NE(ReadAll(ofx).find("<NAME>Shop\r\n"), std::string::npos);
+
+  EXPECT_EQ(Shell(tool + " --format qif --target Nowhere --out " + Quote(out) + " " + Quote(in) + " 2>/dev/null"), 2);
+  EXPECT_EQ(Shell(tool + " --format csv --out " + Quote(out) + " " + Quote(in) + " 2>/dev/null"), 2);
+  EXPECT_EQ(Shell(tool + " --format ofx " + Quote(in) + " 2>/dev/null"), 2);
+  EXPECT_EQ(Shell(tool + " --format ofx --out " + Quote(out) + " " + Quote(tmp.Path / "missing.qif") + " 2>/dev/null"), 1);
+}
+
+} // namespace

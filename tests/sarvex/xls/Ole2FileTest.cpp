@@ -1,0 +1,211 @@
+#include "sarvex/xls/Ole2File.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "CfbBuilder.h"
+#include "sarvex/core/XlsMessages.h"
+
+using namespace sarvex;
+using sarvex::test::BuildCfb;
+using sarvex::test::Pattern;
+using sarvex::test::TCfbItem;
+using sarvex::test::TCfbLayout;
+using morvaine::runtime::TMemoryStream;
+using morvaine::runtime::TReadOnlyMemoryStream;
+
+namespace {
+
+const std::u16string FileInvalid = u"Error reading Excel records. File invalid";
+
+std::u16string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ESarvexException& e) {
+    return e.Message();
+  }
+  return u"(no error)";
+}
+
+std::vector<uint8_t> ReadAllOf(TOle2File& file, std::u16string_view name) {
+  file.SelectStream(name);
+  std::vector<uint8_t> data(static_cast<size_t>(file.Length()));
+  file.Read(data);
+  return data;
+}
+
+// Opens the file and reads every stream it lists.
+void ReadEverything(const std::vector<uint8_t>& bytes) {
+  TReadOnlyMemoryStream stream(bytes);
+  TOle2File file(stream);
+  for (const std::u16string& path : file.ListStreams()) {
+    file.SelectStream(path);
+    std::vector<uint8_t> data(static_cast<size_t>(file.Length()));
+    file.Read(data);
+  }
+}
+
+std::vector<TCfbItem> SampleItems() {
+  return {{u"Workbook", 2, Pattern(5000, 1)},
+          {u"\x05SummaryInformation", 2, Pattern(300, 2)},
+          {u"Small", 2, Pattern(4095, 3)},
+          {u"Exact", 2, Pattern(4096, 4)}};
+}
+
+} // namespace
+
+TEST(Ole2FileTest, ReadsMiniAndRegularStreamsWithBothSectorSizes) {
+  for (int shift : {9, 12}) {
+    SCOPED_TRACE(shift);
+    const std::vector<TCfbItem> items = SampleItems();
+    const TCfbLayout cfb = BuildCfb(items, shift);
+    TReadOnlyMemoryStream stream(cfb.Bytes);
+    TOle2File file(stream);
+    EXPECT_EQ(file.Header().FSectorSize(), 1 << shift);
+    for (const TCfbItem& item : items) EXPECT_EQ(ReadAllOf(file, item.Name), item.Data);
+    // Names compare ignoring case; a partial read continues where the last one stopped.
+    file.SelectStream(u"WORKBOOK");
+    std::vector<uint8_t> a(700), b(4300);
+    file.Read(a);
+    file.Read(b);
+    a.insert(a.end(), b.begin(), b.end());
+    EXPECT_EQ(a, items[0].Data);
+  }
+}
+
+TEST(Ole2FileTest, EndOfStreamAndPositions) {
+  const TCfbLayout cfb = BuildCfb(SampleItems());
+  TReadOnlyMemoryStream stream(cfb.Bytes);
+  TOle2File file(stream);
+  file.SelectStream(u"Small");
+  file.SetPosition(4095 - 4);
+  EXPECT_TRUE(file.NextEof(4));
+  file.SetPosition(4095 - 5);
+  EXPECT_FALSE(file.NextEof(4));
+  std::vector<uint8_t> buf(6);
+  EXPECT_EQ(ErrorOf([&] { file.Read(buf); }), u"End of stream reached with 1 bytes left to read");
+  EXPECT_EQ(file.Position(), 4090) << "a failed read does not move";
+  file.Read(buf.data(), 5);
+  EXPECT_EQ(ErrorOf([&] { file.SeekForward(10); }), FileInvalid);
+  EXPECT_EQ(ErrorOf([&] { file.SetPosition(5000); }), u"Invalid OLE Stream operation on stream: \"\"");
+}
+
+TEST(Ole2FileTest, NamesAreLookedUpAmongTheRootsStreamsOnly) {
+  // A storage "Workbook" next to a nested stream "Workbook": neither is the workbook stream.
+  const std::vector<TCfbItem> items = {{u"Obj", 1, {}, 0}, {u"Workbook", 2, Pattern(100, 9), 1}, {u"Store", 1, {}, 0}};
+  const TCfbLayout cfb = BuildCfb(items);
+  TReadOnlyMemoryStream stream(cfb.Bytes);
+  TOle2File file(stream);
+  EXPECT_FALSE(file.SelectStream(u"Workbook", true));
+  EXPECT_FALSE(file.SelectStream(u"Store", true));
+  EXPECT_EQ(ErrorOf([&] { file.SelectStream(u"Workbook"); }), u"The file format is not xls 2 or up.");
+  // The nested one is reached by its path.
+  EXPECT_EQ(ReadAllOf(file, std::u16string(u"\0Root Entry\0Obj\0Workbook", 24)), items[1].Data);
+  EXPECT_FALSE(file.SelectStream(std::u16string(u"\0Other\0Obj\0Workbook", 19), true));
+  const std::vector<std::u16string> streams = file.ListStreams();
+  ASSERT_EQ(streams.size(), 1u);
+  EXPECT_EQ(streams[0], std::u16string(u"\0Root Entry\0Obj\0Workbook", 24));
+}
+
+TEST(Ole2FileTest, NotACompoundFile) {
+  const std::vector<uint8_t> text(200, 'x');
+  TReadOnlyMemoryStream stream(text);
+  stream.SetPosition(3);
+  TOle2File quiet(stream, true);
+  EXPECT_TRUE(quiet.NotXls97());
+  EXPECT_EQ(stream.Position(), 3);
+  EXPECT_EQ(ErrorOf([&] { TOle2File loud(stream); }), u"The file format is not xls 2 or up.");
+}
+
+TEST(Ole2FileTest, DamagedFilesEndInFileInvalid) {
+  const std::vector<TCfbItem> items = SampleItems();
+  const TCfbLayout good = BuildCfb(items);
+  struct TCase {
+    const char* Name;
+    std::function<void(TCfbLayout&)> Damage;
+    std::u16string Expected;
+  };
+  const std::vector<TCase> cases = {
+      {"truncated in the directory", [](TCfbLayout& c) { c.Bytes.resize(c.SectorOffset(c.FirstDirSector)); }, FileInvalid},
+      {"truncated inside the header", [](TCfbLayout& c) { c.Bytes.resize(60); }, u"The file format is not xls 2 or up."},
+      {"truncated in the streams", [](TCfbLayout& c) { c.Bytes.resize(c.Bytes.size() - 3000); }, FileInvalid},
+      {"FAT loop in a stream", [](TCfbLayout& c) {
+         const int64_t s = c.StreamStart[0];
+         c.PutU32(c.FatEntryOffset(s + 3), static_cast<uint32_t>(s + 1));
+       }, FileInvalid},
+      {"FAT entry pointing to itself", [](TCfbLayout& c) {
+         const int64_t s = c.StreamStart[0];
+         c.PutU32(c.FatEntryOffset(s + 2), static_cast<uint32_t>(s + 2));
+       }, FileInvalid},
+      {"directory chain looping to its start", [](TCfbLayout& c) {
+         c.PutU32(c.FatEntryOffset(c.FirstDirSector + 1), static_cast<uint32_t>(c.FirstDirSector));
+       }, FileInvalid},
+      {"directory sibling loop", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(2) + 72, 1); }, FileInvalid},
+      {"directory child pointing to the root", [](TCfbLayout& c) { c.PutU32(c.SectorOffset(c.FirstDirSector) + 76, 0); }, FileInvalid},
+      {"sector index past the end", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(0) + 116, 90000); }, FileInvalid},
+      {"FAT entry past the end", [](TCfbLayout& c) {
+         c.PutU32(c.FatEntryOffset(c.StreamStart[0] + 1), 0x7FFFFFF0u);
+       }, FileInvalid},
+      {"2 GB declared stream size", [](TCfbLayout& c) { c.PutU32(c.EntryOffset(0) + 120, 0x80000000u); }, FileInvalid},
+      {"huge DIFAT count", [](TCfbLayout& c) { c.PutU32(72, 0xFFFFFFF0u); c.PutU32(68, 3); }, FileInvalid},
+      {"huge MiniFAT count", [](TCfbLayout& c) { c.PutU32(64, 0xFFFFFFF0u); }, FileInvalid},
+      {"MiniFAT chain looping", [](TCfbLayout& c) {
+         c.PutU32(c.SectorOffset(c.MiniFatSector) + 4 * (c.StreamStart[1] + 2), static_cast<uint32_t>(c.StreamStart[1]));
+       }, FileInvalid},
+      {"odd sector size", [](TCfbLayout& c) { c.Bytes[30] = 10; }, FileInvalid},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Name);
+    TCfbLayout bad = good;
+    test.Damage(bad);
+    EXPECT_EQ(ErrorOf([&] { ReadEverything(bad.Bytes); }), test.Expected);
+  }
+}
+
+TEST(Ole2FileTest, OverWriteSplitsAcrossSectorAndMiniSectorBoundaries) {
+  const std::vector<TCfbItem> items = SampleItems();
+  const TCfbLayout cfb = BuildCfb(items);
+  const std::vector<uint8_t> patch = {1, 2, 3, 4, 5, 6, 7, 8};
+  struct TCase {
+    std::u16string Stream;
+    int64_t Position;
+  };
+  // 508: four bytes in each of two regular sectors; 60: across two mini sectors, which lie in
+  // the same regular sector; 4090: the end of the mini stream's sector run.
+  for (const TCase& test : {TCase{u"Workbook", 508}, TCase{u"Workbook", 1020}, TCase{u"\x05SummaryInformation", 60},
+                            TCase{u"Small", 4090 - 3}}) {
+    SCOPED_TRACE(test.Position);
+    TMemoryStream stream(cfb.Bytes);
+    {
+      TOle2File file(stream);
+      file.SelectStream(test.Stream);
+      file.SetPosition(test.Position);
+      file.OverWrite(patch);
+      EXPECT_EQ(file.Position(), test.Position);
+    }
+    std::vector<uint8_t> after(stream.Memory().begin(), stream.Memory().end());
+    // Exactly eight bytes of the file changed, and the stream reads back patched.
+    size_t changed = 0;
+    for (size_t i = 0; i < after.size(); ++i) changed += after[i] != cfb.Bytes[i];
+    EXPECT_LE(changed, 8u);
+    TReadOnlyMemoryStream again(after);
+    TOle2File file(again);
+    std::vector<uint8_t> expected;
+    for (const TCfbItem& item : items)
+      if (item.Name == test.Stream) expected = item.Data;
+    std::copy(patch.begin(), patch.end(), expected.begin() + test.Position);
+    EXPECT_EQ(ReadAllOf(file, test.Stream), expected);
+  }
+}
+
+TEST(Ole2FileTest, OverWritePastTheEndIsRefused) {
+  const TCfbLayout cfb = BuildCfb(SampleItems());
+  TMemoryStream stream(cfb.Bytes);
+  TOle2File file(stream);
+  file.SelectStream(u"Small");
+  file.SetPosition(4090);
+  EXPECT_EQ(ErrorOf([&] { file.OverWrite(std::vector<uint8_t>(8, 1)); }), u"End of stream reached with 3 bytes left to read");
+  EXPECT_TRUE(std::equal(cfb.Bytes.begin(), cfb.Bytes.end(), stream.Memory().begin()));
+}
