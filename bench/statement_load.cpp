@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +41,7 @@ double PeakRssMB() {
 }
 
 // Hands the lines to the reader dispatch the way the window does; the host collects the transactions.
-int ReadLines(std::span<const std::u16string_view> lines, const std::u16string& fileName, TParsedAccounts& accounts,
+int ReadLines(const runtime::TLines& lines, const std::u16string& fileName, TParsedAccounts& accounts,
               std::vector<std::unique_ptr<TParsedTransaction>>& transactions) {
   TDateHelper dates;
   return TParserHelper::GetImportTransactions(
@@ -104,12 +103,12 @@ void ReadCardAccounts(benchmark::State& state) {
             number + u"</STMTTRN>";
   }
   text += u"</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>";
-  const std::vector<std::u16string_view> lines{text};
+  const runtime::TLineList lines(text);
   int count = 0;
   for (auto _ : state) {
     auto accounts = std::make_unique<TParsedAccounts>();
     std::vector<std::unique_ptr<TParsedTransaction>> transactions;
-    count = ReadLines(lines, u"cards.ofx", *accounts, transactions);
+    count = ReadLines(lines.Lines, u"cards.ofx", *accounts, transactions);
     ReleaseTransactions(transactions);
     accounts.reset(); // the accounts leave the registry, newest first
   }

@@ -1,7 +1,7 @@
 #include "import/OFXParser.h"
 
 #include "import/AmountHelper.h"
-#include "import/ParserCommons.h"
+#include "runtime/FileName.h"
 
 #include "runtime/AsciiText.h"
 #include "runtime/StrUtils.h"
@@ -184,30 +184,43 @@ constexpr TTagName TagNames[] = {
     {u"SPLIT", ETag::InvRecord, ETag::InvRecordEnd}, {u"TRANSFER", ETag::InvRecord, ETag::InvRecordEnd},
 };
 
-// The names in order, for a binary search.
+constexpr size_t LongestTagName = 16;
+static_assert(std::all_of(std::begin(TagNames), std::end(TagNames),
+                          [](const TTagName& e) { return !e.Name.empty() && e.Name.size() <= LongestTagName; }));
+
+// The names sorted by length, and where the names of each length begin: a tag is compared only with
+// the few names of its own length.
 constexpr auto SortedTagNames = [] {
   std::array<TTagName, std::size(TagNames)> sorted{};
   std::copy(std::begin(TagNames), std::end(TagNames), sorted.begin());
-  std::sort(sorted.begin(), sorted.end(), [](const TTagName& a, const TTagName& b) { return a.Name < b.Name; });
+  std::sort(sorted.begin(), sorted.end(), [](const TTagName& a, const TTagName& b) {
+    return a.Name.size() != b.Name.size() ? a.Name.size() < b.Name.size() : a.Name < b.Name;
+  });
   return sorted;
+}();
+constexpr auto TagNamesOfLength = [] {
+  std::array<uint8_t, LongestTagName + 2> first{};
+  for (size_t n = 0; n <= LongestTagName + 1; ++n)
+    first[n] = static_cast<uint8_t>(std::find_if(SortedTagNames.begin(), SortedTagNames.end(),
+                                                 [&](const TTagName& e) { return e.Name.size() >= n; }) -
+                                    SortedTagNames.begin());
+  return first;
 }();
 
 // What a tag ("<NAME>" or "</NAME>", letters in either case) stands for; ETag::None for any other.
 ETag LookupTag(std::u16string_view tag) {
-  constexpr size_t longest = 16;
-  static_assert(std::all_of(std::begin(TagNames), std::end(TagNames), [](const TTagName& e) { return e.Name.size() <= longest; }));
   if (tag.size() < 3) return ETag::None; // "<" name ">" with a name of one letter at least
   const bool closing = tag[1] == u'/';
   const std::u16string_view name = tag.substr(closing ? 2 : 1, tag.size() - (closing ? 3 : 2));
-  if (name.empty() || name.size() > longest) return ETag::None;
-  char16_t upper[longest];
+  if (name.empty() || name.size() > LongestTagName) return ETag::None;
+  char16_t upper[LongestTagName];
   for (size_t i = 0; i < name.size(); ++i)
     upper[i] = name[i] >= u'a' && name[i] <= u'z' ? static_cast<char16_t>(name[i] - (u'a' - u'A')) : name[i];
-  const std::u16string_view key(upper, name.size());
-  const auto it = std::lower_bound(SortedTagNames.begin(), SortedTagNames.end(), key,
-                                   [](const TTagName& e, std::u16string_view k) { return e.Name < k; });
-  if (it == SortedTagNames.end() || it->Name != key) return ETag::None;
-  return closing ? it->Close : it->Open;
+  for (size_t i = TagNamesOfLength[name.size()]; i < TagNamesOfLength[name.size() + 1]; ++i) {
+    const TTagName& e = SortedTagNames[i];
+    if (e.Name[0] == upper[0] && std::equal(e.Name.begin(), e.Name.end(), upper)) return closing ? e.Close : e.Open;
+  }
+  return ETag::None;
 }
 
 // The texts of one transaction record as collected from its elements.
@@ -226,10 +239,10 @@ struct TRecordTexts {
 
 class TReader {
 public:
-  TReader(TParsedAccounts& accounts, std::span<const std::u16string_view> lines, const std::u16string& filename,
+  TReader(TParsedAccounts& accounts, const runtime::TLines& lines, const std::u16string& filename,
           const TLoadCallback& loadCallback, const TImportItemCallback& viewCallback,
           const runtime::TFormatSettings& settings)
-      : FAccounts(accounts), FScanner(lines), FFileName(ExtractFileName(filename)), FLoad(loadCallback),
+      : FAccounts(accounts), FScanner(lines), FFileName(runtime::ExtractFileName(filename)), FLoad(loadCallback),
         FView(viewCallback), FSettings(settings) {}
 
   int Run() {
@@ -538,7 +551,7 @@ private:
 
 } // namespace
 
-int TOFXParser::ParseStrings(TParsedAccounts& accounts, std::span<const std::u16string_view> list,
+int TOFXParser::ParseStrings(TParsedAccounts& accounts, const runtime::TLines& list,
                              const std::u16string& filename, const TLoadCallback& LoadCallback,
                              const TImportItemCallback& ViewCallback, const runtime::TFormatSettings& settings) {
   return TReader(accounts, list, filename, LoadCallback, ViewCallback, settings).Run();

@@ -2,13 +2,13 @@
 // Reader of OFX-family statements (.ofx, .qfx, .qbo, .ofc, .aso): the SGML form of OFX 1.x, the
 // XML form of OFX 2.x and files whose root is <OFC>. The text is cut into tags and values and a
 // fixed set of tag names is acted on; everything else is skipped.
+#include "runtime/TextFile.h"
 #include "import/OFXTagScanner.h"
 #include "import/ParsedTransaction.h"
 #include "runtime/DateUtils.h"
 #include "runtime/FormatSettings.h"
 
 #include <cstddef>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +29,7 @@ public:
   // file (its folder is dropped). Returns the number of transaction records completed.
   // Accounts that end without transactions are released before the call returns. Amounts and
   // the ledger balance are read with the number conventions of settings.
-  static int ParseStrings(TParsedAccounts& accounts, std::span<const std::u16string_view> list,
+  static int ParseStrings(TParsedAccounts& accounts, const runtime::TLines& list,
                           const std::u16string& filename, const TLoadCallback& LoadCallback,
                           const TImportItemCallback& ViewCallback,
                           const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant());

@@ -14,7 +14,7 @@ constexpr std::u16string_view CDataOpen = u"<![CDATA[";
 
 } // namespace
 
-TOFXTagScanner::TOFXTagScanner(std::span<const std::u16string_view> lines) : FLines(lines) {}
+TOFXTagScanner::TOFXTagScanner(const runtime::TLines& lines) : FLines(lines) {}
 
 bool TOFXTagScanner::findHeader() {
   while (FLineIndex < FLines.size()) {
@@ -23,71 +23,86 @@ bool TOFXTagScanner::findHeader() {
     if (at == npos) at = line.find(u"<OFC>");
     if (at == npos) continue;
     FHeaderFound = true;
-    FPending.assign(runtime::TrimView(line.substr(at + 5)));
-    FPos = 0;
+    useLine(runtime::TrimView(line.substr(at + 5)));
     return true;
   }
   return false;
 }
 
-bool TOFXTagScanner::appendLine() {
+// Makes line (a view of the lines) the unread text.
+void TOFXTagScanner::useLine(std::u16string_view line) {
+  FText = line;
+  FPos = 0;
+  FBuffered = false;
+}
+
+// Joins the next line to the text, keeping every position in it; false when the lines run out.
+bool TOFXTagScanner::more() {
   if (FLineIndex >= FLines.size()) return false;
-  FPending.append(runtime::TrimView(FLines[FLineIndex++]));
+  const std::u16string_view line = runtime::TrimView(FLines[FLineIndex++]);
+  if (!FBuffered) {
+    FBuffer.assign(FText);
+    FBuffered = true;
+  }
+  FBuffer.append(line);
+  FText = FBuffer;
   return true;
 }
 
-// Position of ch at or after from, reading further lines while the pending text has none; npos when
-// the lines run out first.
+// Position of ch at or after from, joining further lines while the text has none; npos when the lines
+// run out first.
 size_t TOFXTagScanner::findOrRead(char16_t ch, size_t from) {
   for (;;) {
-    const char16_t* const begin = FPending.data();
-    const char16_t* const end = begin + FPending.size();
-    const char16_t* p = std::find(begin + from, end, ch);
-    if (p != end) return static_cast<size_t>(p - begin);
-    from = FPending.size();
-    if (!appendLine()) return npos;
+    const size_t p = std::find(FText.begin() + from, FText.end(), ch) - FText.begin();
+    if (p < FText.size()) return p;
+    from = FText.size();
+    if (!more()) return npos;
   }
 }
 
 size_t TOFXTagScanner::findTagEdgeOrRead(size_t from) {
   for (;;) {
-    const char16_t* const begin = FPending.data();
-    const char16_t* const end = begin + FPending.size();
-    const char16_t* p = std::find_if(begin + from, end, [](char16_t c) { return c == u'<' || c == u'>'; });
-    if (p != end) return static_cast<size_t>(p - begin);
-    // Text without either bracket can never become part of a tag: dropped now, so that a long run of
-    // it does not pile up.
-    FPending.clear();
-    FPos = from = 0;
-    if (!appendLine()) return npos;
+    const size_t p =
+        std::find_if(FText.begin() + from, FText.end(), [](char16_t c) { return c == u'<' || c == u'>'; }) -
+        FText.begin();
+    if (p < FText.size()) return p;
+    // Text without either bracket can never become part of a tag: dropped, and the next line read as
+    // it stands.
+    if (FLineIndex >= FLines.size()) return npos;
+    useLine(runtime::TrimView(FLines[FLineIndex++]));
+    from = 0;
   }
 }
 
 size_t TOFXTagScanner::findTextOrRead(std::u16string_view text, size_t from) {
   for (;;) {
-    const size_t p = FPending.find(text, from);
+    const size_t p = FText.find(text, from);
     if (p != npos) return p;
     // The text may start within the last few units already read.
-    from = FPending.size() >= text.size() ? FPending.size() - text.size() + 1 : 0;
-    if (!appendLine()) return npos;
+    from = FText.size() >= text.size() ? FText.size() - text.size() + 1 : 0;
+    if (!more()) return npos;
   }
 }
 
-// True when a CDATA section starts at p (reading further lines while its opening is incomplete).
+// At the end of the text, a value also ends when the next line with text opens a tag (but not a CDATA
+// section or a comment): the joined text would hold a "<" right there. That line becomes the text.
+bool TOFXTagScanner::valueEndsWithLine() {
+  size_t next = FLineIndex;
+  std::u16string_view following;
+  while (next < FLines.size() && (following = runtime::TrimView(FLines[next])).empty()) ++next;
+  if (next == FLines.size() || following.size() < 2 || following[0] != u'<' || following[1] == u'!') return false;
+  FLineIndex = next + 1;
+  return true;
+}
+
+// True when a CDATA section starts at p (joining further lines while its opening is incomplete).
 bool TOFXTagScanner::atCData(size_t p) {
-  if (p + 1 >= FPending.size() ? FLineIndex >= FLines.size() : FPending[p + 1] != u'!') return false;
+  if (p + 1 >= FText.size() ? FLineIndex >= FLines.size() : FText[p + 1] != u'!') return false;
   for (;;) {
-    const size_t have = std::min(FPending.size() - p, CDataOpen.size());
-    if (std::u16string_view(FPending).substr(p, have) != CDataOpen.substr(0, have)) return false;
+    const size_t have = std::min(FText.size() - p, CDataOpen.size());
+    if (FText.substr(p, have) != CDataOpen.substr(0, have)) return false;
     if (have == CDataOpen.size()) return true;
-    if (!appendLine()) return false;
-  }
-}
-
-void TOFXTagScanner::compact() {
-  if (FPos > 4096 && FPos * 2 > FPending.size()) {
-    FPending.erase(0, FPos);
-    FPos = 0;
+    if (!more()) return false;
   }
 }
 
@@ -111,52 +126,62 @@ bool TOFXTagScanner::Next() {
   FTagCopied = FValueCopied = false;
   FRawTag = FRawValue = {};
   if (!FHeaderFound && !findHeader()) return false;
-  compact();
+  if (FBuffered && FPos > 4096 && FPos * 2 > FBuffer.size()) { // the pair read last is done with
+    FBuffer.erase(0, FPos);
+    FText = FBuffer;
+    FPos = 0;
+  }
   for (;;) {
     const size_t lt = findTagEdgeOrRead(FPos);
     if (lt == npos) return false;
-    if (FPending[lt] == u'>') { // a ">" before any "<": dropped with the text before it
+    if (FText[lt] == u'>') { // a ">" before any "<": dropped with the text before it
       FPos = lt + 1;
       continue;
     }
     const size_t gt = findOrRead(u'>', lt + 1);
     if (gt == npos) { // a tag without ">" at the end of the text is not handled
-      FPending.clear();
-      FPos = 0;
-      return false;
-    }
-    size_t next = findOrRead(u'<', gt + 1);
-    if (next == npos && gt + 1 == FPending.size()) { // a tag that ends the text is not handled
-      FPending.clear();
-      FPos = 0;
+      useLine({});
       return false;
     }
     // The value runs to the next "<" that is not the start of a CDATA section; the content of such a
-    // section is value text as it stands. Positions only: reading on may move the buffer.
-    size_t valueEnd = next == npos ? FPending.size() : next;
+    // section is value text as it stands. Positions only until the end: joining lines moves the text.
+    size_t next = std::find(FText.begin() + gt + 1, FText.end(), u'<') - FText.begin();
+    if (next == FText.size()) {
+      if (valueEndsWithLine()) { // the usual end of a value, read without joining
+        FRawTag = FText.substr(lt, gt + 1 - lt);
+        FRawValue = runtime::TrimView(FText.substr(gt + 1));
+        useLine(runtime::TrimView(FLines[FLineIndex - 1]));
+        return true;
+      }
+      next = findOrRead(u'<', FText.size());
+      if (next == npos && gt + 1 == FText.size()) { // a tag that ends the text is not handled
+        useLine({});
+        return false;
+      }
+    }
+    size_t valueEnd = next == npos ? FText.size() : next;
     bool cdata = false;
     FCData.clear();
     size_t from = gt + 1;
     while (next != npos && atCData(next)) {
       cdata = true;
-      FCData.append(FPending, from, next - from);
+      FCData.append(FText.substr(from, next - from));
       const size_t open = next + CDataOpen.size();
       const size_t close = findTextOrRead(u"]]>", open);
-      FCData.append(FPending, open, (close == npos ? FPending.size() : close) - open);
+      FCData.append(FText.substr(open, (close == npos ? FText.size() : close) - open));
       if (close == npos) {
-        from = valueEnd = FPending.size();
+        from = valueEnd = FText.size();
         next = npos;
         break;
       }
       from = close + 3;
       next = findOrRead(u'<', from);
-      valueEnd = next == npos ? FPending.size() : next;
+      valueEnd = next == npos ? FText.size() : next;
     }
-    if (cdata) FCData.append(FPending, from, valueEnd - from);
+    if (cdata) FCData.append(FText.substr(from, valueEnd - from));
     FPos = valueEnd;
-    const std::u16string_view pending(FPending);
-    FRawTag = pending.substr(lt, gt + 1 - lt);
-    FRawValue = runtime::TrimView(cdata ? std::u16string_view(FCData) : pending.substr(gt + 1, valueEnd - gt - 1));
+    FRawTag = FText.substr(lt, gt + 1 - lt);
+    FRawValue = runtime::TrimView(cdata ? std::u16string_view(FCData) : FText.substr(gt + 1, valueEnd - gt - 1));
     return true;
   }
 }

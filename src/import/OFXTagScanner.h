@@ -1,7 +1,8 @@
 #pragma once
 // The tag scanner of the OFX reader: cuts the lines of an OFX-family file into (tag, value) pairs.
+#include "runtime/TextFile.h"
+
 #include <cstddef>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,7 @@ namespace morvaine {
 class TOFXTagScanner {
 public:
   // The lines are read, never changed; they (and the text they view) must outlive the scanner.
-  explicit TOFXTagScanner(std::span<const std::u16string_view> lines);
+  explicit TOFXTagScanner(const runtime::TLines& lines);
   // Not copied: the pair read lies in the scanner's own buffer.
   TOFXTagScanner(const TOFXTagScanner&) = delete;
   TOFXTagScanner& operator=(const TOFXTagScanner&) = delete;
@@ -33,21 +34,25 @@ public:
 
 private:
   bool findHeader();
-  bool appendLine();
+  bool more();
+  void useLine(std::u16string_view line);
   size_t findOrRead(char16_t ch, size_t from);
   size_t findTagEdgeOrRead(size_t from);
   size_t findTextOrRead(std::u16string_view text, size_t from);
+  bool valueEndsWithLine();
   bool atCData(size_t p);
-  void compact();
 
-  std::span<const std::u16string_view> FLines;
+  const runtime::TLines& FLines;
   size_t FLineIndex = 0;
   bool FHeaderFound = false;
-  // The text joined from the lines read so far; everything before FPos is consumed. Consumed text is
-  // dropped once it is the larger part, so the buffer stays near the size of the longest piece.
-  std::u16string FPending;
+  // The text joined from the lines read so far, everything before FPos consumed. Usually a view of the
+  // current line; only a piece that runs over lines is joined, in FBuffer (FBuffered), which drops its
+  // consumed text once that is the larger part, so it stays near the size of the longest piece.
+  std::u16string_view FText;
   size_t FPos = 0;
-  // The pair read: views into FPending, or into FValue when a CDATA section made the value.
+  bool FBuffered = false;
+  std::u16string FBuffer;
+  // The pair read: views into the lines, FBuffer, or FCData when a CDATA section made the value.
   std::u16string_view FRawTag, FRawValue;
   std::u16string FCData;
   mutable std::u16string FTag, FValue;

@@ -92,7 +92,41 @@ const std::u16string& TParsedTransaction::emptyText() {
 
 const std::vector<TParsedTransaction*>& TParsedTransaction::Split() const {
   static const std::vector<TParsedTransaction*> none;
-  return FDetails ? FDetails->Split : none;
+  if (!FDetails) return none;
+  makeSplitParts();
+  return FDetails->Split;
+}
+
+void TParsedTransaction::makeSplitParts() const {
+  std::deque<TSplitPart>& compact = FDetails->CompactParts;
+  if (compact.empty()) return;
+  FDetails->Split.reserve(FDetails->Split.size() + compact.size());
+  FDetails->OwnedParts.reserve(FDetails->OwnedParts.size() + compact.size());
+  while (!compact.empty()) {
+    TSplitPart& c = compact.front();
+    auto part = std::make_unique<TParsedTransaction>(FAccount);
+    part->SetDate(FDate);
+    part->SetRawDate(FRawDate);
+    part->SetPayee(FPayee);
+    if (c.HasCategory) part->SetRawCategory(std::move(c.Category));
+    if (c.HasMemo) part->SetMemo(std::move(c.Memo));
+    part->SetSplitAmount(c.Amount);
+    part->FSplitPart = true;
+    FDetails->Split.push_back(part.get());
+    FDetails->OwnedParts.push_back(std::move(part));
+    compact.pop_front();
+  }
+}
+
+TParsedTransaction::TSplitPart& TParsedTransaction::NewSplitPart() {
+  FSplitParent = true;
+  if (!FDetails) FDetails = std::make_unique<TDetails>();
+  if (FAccount) FAccount->FPendingParts = true;
+  return FDetails->CompactParts.emplace_back();
+}
+
+int TParsedTransaction::SplitCount() const {
+  return FDetails ? static_cast<int>(FDetails->Split.size() + FDetails->CompactParts.size()) : 0;
 }
 
 TParsedTransaction* TParsedTransaction::AddSplitPart(std::unique_ptr<TParsedTransaction> T) {
@@ -108,20 +142,23 @@ int TParsedTransaction::AddSplitTransaction(TParsedTransaction* T) {
   FSplitParent = true;
   T->FSplitPart = true;
   if (!FDetails) FDetails = std::make_unique<TDetails>();
+  makeSplitParts(); // the parts stay in the order added
   FDetails->Split.push_back(T);
   return static_cast<int>(FDetails->Split.size()) - 1;
 }
 
 double TParsedTransaction::GetSplitAmounts(int part) const {
-  const auto& split = Split();
-  if (part < 0 || part >= static_cast<int>(split.size())) return 0;
-  return split[part]->SplitAmount();
+  if (part < 0 || part >= SplitCount()) return 0;
+  const auto& split = FDetails->Split;
+  if (static_cast<size_t>(part) < split.size()) return split[part]->SplitAmount();
+  return FDetails->CompactParts[part - split.size()].Amount;
 }
 
 std::u16string TParsedTransaction::GetSplitCategory(int part) const {
-  const auto& split = Split();
-  if (part < 0 || part >= static_cast<int>(split.size())) return {};
-  return split[part]->RawCategory();
+  if (part < 0 || part >= SplitCount()) return {};
+  const auto& split = FDetails->Split;
+  if (static_cast<size_t>(part) < split.size()) return split[part]->RawCategory();
+  return FDetails->CompactParts[part - split.size()].Category;
 }
 
 void TParsedTransaction::SetDate(TDate d) {
@@ -336,6 +373,13 @@ TParsedAccount::~TParsedAccount() {
 }
 
 const std::vector<TParsedTransaction*>& TParsedAccount::Transactions() const {
+  if (FPendingParts) {
+    FPendingParts = false;
+    // Parts built here are appended; the ones appended hold no parts of their own.
+    const size_t count = FTransactions.size();
+    for (size_t i = 0; i < count; ++i)
+      if (const TParsedTransaction* t = FTransactions[i]; t && t->hasCompactParts()) t->makeSplitParts();
+  }
   compact();
   return FTransactions;
 }
@@ -359,6 +403,7 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T) {
   T->FAccountSlot = FTransactions.size();
   FTransactions.push_back(T);
   T->FAccount = this;
+  if (T->hasCompactParts()) FPendingParts = true;
   UpdateMinMaxDateForTransaction(T);
 }
 

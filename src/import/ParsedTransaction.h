@@ -9,7 +9,8 @@
 //   TImportMemorizedItemCallback (std::unique_ptr).
 // - An account lists its transactions and owns only those it was given to keep (KeepTransaction) and
 //   never handed over (HandOver).
-// - A split parent owns the parts given to it with AddSplitPart; its Split list only refers to them.
+// - A split parent owns the parts given to it with AddSplitPart or NewSplitPart; its Split list only
+//   refers to them.
 // - Each side detaches from the other when it goes: a released transaction leaves its account's list
 //   (in constant time); a released account leaves its transactions without account. Host and registry
 //   may therefore be released in either order.
@@ -21,6 +22,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <deque>
 #include <vector>
 
 #include "runtime/DateUtils.h"
@@ -48,8 +50,8 @@ public:
   TParsedTransaction(const TParsedTransaction&) = delete;
   TParsedTransaction& operator=(const TParsedTransaction&) = delete;
 
-  // Releases the transaction without touching its account's list, for a caller that has already taken
-  // it out.
+  // Releases the transaction, for a caller that has already taken it out of its account's list; one
+  // still listed is taken out all the same, so the list never refers to a released transaction.
   static void DestroyButKeepAccount(std::unique_ptr<TParsedTransaction> T);
 
   // The first registry account whose AccountLabel equals the label exactly, or a new account for the file;
@@ -63,6 +65,23 @@ public:
   int AddSplitTransaction(TParsedTransaction* T);
   // The same for a part this transaction owns from then on; returns the part.
   TParsedTransaction* AddSplitPart(std::unique_ptr<TParsedTransaction> T);
+
+  // A split part as a reader records it: a category, a memo and an amount. A statement may split one
+  // record a million ways, so parts are kept in this compact form until Split() is first read, which
+  // makes them full part transactions (listed by the account, with the record's date, raw date and
+  // payee).
+  struct TSplitPart {
+    std::u16string Category;
+    std::u16string Memo;
+    double Amount = 0;
+    bool HasCategory = false;
+    bool HasMemo = false;
+  };
+  // Makes this a split parent and opens a new compact part after the others; the reference stays valid
+  // until Split() is next read.
+  TSplitPart& NewSplitPart();
+  // The number of parts, compact or not.
+  int SplitCount() const;
 
   void SetBalance(double value) { FBalance = value; }
   void SetTouched() { FTouched = true; }
@@ -182,7 +201,9 @@ public:
   void SetSplitParent(bool v) { FSplitParent = v; FTouched = true; }
   // Empties the Split list (the parts stay listed by their account).
   void ClearSplit() {
-    if (FDetails) FDetails->Split.clear();
+    if (!FDetails) return;
+    FDetails->Split.clear();
+    FDetails->CompactParts.clear();
   }
   // 0 for a split parent, the stored split amount for a part, Amount otherwise.
   double SplitAmount() const;
@@ -251,7 +272,11 @@ private:
         InvItem, MappedPayee;
     std::vector<TParsedTransaction*> Split;
     std::vector<std::unique_ptr<TParsedTransaction>> OwnedParts; // in Split, or dropped from it
+    std::deque<TSplitPart> CompactParts;                          // the parts after those in Split
   };
+  // Turns the compact parts into part transactions at the end of Split.
+  void makeSplitParts() const;
+  bool hasCompactParts() const { return FDetails && !FDetails->CompactParts.empty(); }
   struct TInvestment {
     std::u16string InvestmentAction, RawInvestmentAction, SecurityName, SecurityID, Ticker, SecurityType,
         OptionSellType, OptionBuyType;
@@ -427,6 +452,9 @@ private:
   // and no shift; compaction runs once holes make up half the list, or when the list is read.
   mutable std::vector<TParsedTransaction*> FTransactions;
   mutable size_t FHoles = 0;
+  // Some listed transaction holds split parts not built yet: they are built before the list is read,
+  // so building them never changes a list while a caller walks it.
+  mutable bool FPendingParts = false;
   int FChildCount = 0; // accounts whose ParentAccount is this one
   std::vector<TNotifyEvent> FNotifiers;
   std::u16string FListID;
@@ -538,7 +566,7 @@ using TImportMemorizedItemCallback = std::function<void(std::unique_ptr<TParsedT
 // Asks the host to discard what it received so far.
 using TImportResetCallback = std::function<void()>;
 
-// Releases a host's transactions last first, the order in which each leaves its account at once.
+// Releases a host's transactions, last first.
 void ReleaseTransactions(std::vector<std::unique_ptr<TParsedTransaction>>& list);
 
 } // namespace morvaine

@@ -1,10 +1,10 @@
 #pragma once
 // The single entry through which the window reads one statement file: the reader is chosen by the
 // file name's extension.
+#include "runtime/TextFile.h"
 #include "import/ParsedTransaction.h"
 #include "runtime/FormatSettings.h"
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +24,7 @@ public:
   // of every QIF account (OFX accounts take theirs from the file); dates recognises QIF dates.
   // Amounts are read with the number conventions of settings. The lines are views into a text that
   // outlives the call (runtime::TLineList::Lines).
-  static int GetImportTransactions(TParsedAccounts& accounts, std::span<const std::u16string_view> list,
+  static int GetImportTransactions(TParsedAccounts& accounts, const runtime::TLines& list,
                                    const std::u16string& filename, const std::u16string& aDateFormat,
                                    const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
                                    const TImportCategoryItemCallback& ViewCategoryCallback,

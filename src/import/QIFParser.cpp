@@ -2,12 +2,13 @@
 
 #include "import/AmountHelper.h"
 #include "import/DateHelper.h"
-#include "import/ParserCommons.h"
+#include "runtime/FileName.h"
 #include "runtime/AsciiText.h"
 #include "runtime/StrUtils.h"
 #include "runtime/Unicode.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -109,12 +110,12 @@ bool isDateCharacter(char16_t c) {
 
 class TQIFReader {
 public:
-  TQIFReader(TParsedAccounts& accounts, std::span<const std::u16string_view> list, const std::u16string& filename,
+  TQIFReader(TParsedAccounts& accounts, const runtime::TLines& list, const std::u16string& filename,
              const TLoadCallback& load, const TImportItemCallback& view,
              const TImportCategoryItemCallback& viewCategory, const TImportMemorizedItemCallback& viewMemorized,
              const std::u16string& dateFormat, const std::u16string& currency, TDateHelper& dates,
              const runtime::TFormatSettings& settings, const TQIFRemap& remap)
-      : FAccounts(accounts), FList(list), FFileName(ExtractFileName(filename)), FLoad(load), FView(view),
+      : FAccounts(accounts), FList(list), FFileName(runtime::ExtractFileName(filename)), FLoad(load), FView(view),
         FViewCategory(viewCategory), FViewMemorized(viewMemorized), FDateFormat(dateFormat),
         FCurrency(currency), FDates(dates), FSettings(settings), FRemap(remap) {}
 
@@ -374,18 +375,20 @@ private:
         r.SetTouched();
         break;
       case u'S':
-        if (!FSplit || FSplit->HasCategory()) openSplit();
-        FSplit->SetRawCategory(v.Value);
+        if (!FSplit || FSplit->HasCategory) openSplit();
+        FSplit->Category = v.Value;
+        FSplit->HasCategory = true;
         r.SetTouched();
         break;
       case u'E':
-        if (!FSplit || FSplit->HasMemo()) openSplit();
-        FSplit->SetMemo(v.Value);
+        if (!FSplit || FSplit->HasMemo) openSplit();
+        FSplit->Memo = v.Value;
+        FSplit->HasMemo = true;
         break;
       case u'$': {
         const double a = ConvertAmount(v.Value, FSettings);
         if (FSplit)
-          FSplit->SetSplitAmount(a);
+          FSplit->Amount = a;
         else if (r.Amount() == 0)
           r.SetAmount(a);
         else
@@ -427,15 +430,8 @@ private:
     }
   }
 
-  void openSplit() {
-    TParsedTransaction& r = *FRecord;
-    // The part is listed by the record's account and owned by the record, with which it travels.
-    auto part = std::make_unique<TParsedTransaction>(r.Account());
-    part->SetDate(r.Date());
-    part->SetRawDate(r.RawDate());
-    part->SetPayee(r.Payee());
-    FSplit = r.AddSplitPart(std::move(part));
-  }
+  // The part takes the record's date, raw date and payee when it becomes a transaction of its own.
+  void openSplit() { FSplit = &FRecord->NewSplitPart(); }
 
   void completeRecord(bool atEnd) {
     std::unique_ptr<TParsedTransaction> r = std::move(FRecord);
@@ -450,8 +446,7 @@ private:
     r->SetRow(++FCounter);
     if (r->SplitParent()) {
       bool anyAmount = false;
-      for (const TParsedTransaction* part : r->Split())
-        if (part->SplitAmount() != 0) anyAmount = true;
+      for (int i = 0; i < r->SplitCount() && !anyAmount; ++i) anyAmount = r->GetSplitAmounts(i) != 0;
       if (!anyAmount) {
         r->SetSplitParent(false);
         r->ClearSplit();
@@ -479,7 +474,7 @@ private:
   };
 
   TParsedAccounts& FAccounts;
-  std::span<const std::u16string_view> FList;
+  const runtime::TLines& FList;
   const std::u16string FFileName;
   const TLoadCallback& FLoad;
   const TImportItemCallback& FView;
@@ -494,9 +489,9 @@ private:
   TSection FSection = TSection::Transactions;
   TParsedAccount* FCurrent = nullptr;
   std::vector<TParsedAccount*> FCreated; // the accounts this reading created, in creation order
-  std::vector<TFinished> FFinished;
+  std::deque<TFinished> FFinished; // no copying peak as it grows
   std::unique_ptr<TParsedTransaction> FRecord;
-  TParsedTransaction* FSplit = nullptr; // the open split part, listed by the record's account
+  TParsedTransaction::TSplitPart* FSplit = nullptr; // the open split part of the record
   std::u16string FAddress;
   bool FHasAddress = false;
   std::unique_ptr<TParsedCategory> FCategory;
@@ -554,7 +549,7 @@ void RemapTransaction(TParsedTransaction& transaction, uint8_t PayeeAs, uint8_t 
   if (pick(CategoryAs, value)) transaction.SetRawCategory(value);
 }
 
-int TQIFParser::ParseStrings(TParsedAccounts& accounts, std::span<const std::u16string_view> list,
+int TQIFParser::ParseStrings(TParsedAccounts& accounts, const runtime::TLines& list,
                              const std::u16string& filename, const TLoadCallback& LoadCallback,
                              const TImportItemCallback& ViewCallback,
                              const TImportCategoryItemCallback& ViewCategoryCallback,

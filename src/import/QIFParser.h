@@ -3,11 +3,11 @@
 // lines, each record ended by a "^" line. Bank, card, cash, asset, liability and investment
 // registers become accounts and transactions; category records and memorized transactions go to
 // their own callbacks; a security list registers its securities. Other sections are skipped.
+#include "runtime/TextFile.h"
 #include "import/ParsedTransaction.h"
 #include "runtime/FormatSettings.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +62,7 @@ public:
   // read with the number conventions of settings; remap rewrites fields of each completed record.
   // An exception raised by a callback ends the reading: what was not handed over is released with the
   // accounts it leaves empty, the end of progress is reported, and the exception passes on.
-  static int ParseStrings(TParsedAccounts& accounts, std::span<const std::u16string_view> list,
+  static int ParseStrings(TParsedAccounts& accounts, const runtime::TLines& list,
                           const std::u16string& filename, const TLoadCallback& LoadCallback,
                           const TImportItemCallback& ViewCallback,
                           const TImportCategoryItemCallback& ViewCategoryCallback,

@@ -39,7 +39,7 @@ size_t readWholeFile(const std::string& path, TAlloc alloc) {
   if (S_ISDIR(st.st_mode)) fail(std::strerror(EISDIR));
   if (!S_ISREG(st.st_mode)) fail("Not a regular file");
   if (static_cast<uint64_t>(st.st_size) > MaxTextFileSize)
-    fail("The file is larger than " + std::to_string(MaxTextFileSize >> 20) + " MB");
+    fail("The file is larger than " + std::to_string(MaxTextFileSize >> 30) + " GB, the most that is read");
   const auto size = static_cast<size_t>(st.st_size);
   char* data = alloc(size);
   size_t used = 0;
@@ -67,21 +67,6 @@ std::string ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-namespace {
-
-std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
-  std::u16string out;
-  out.reserve(bytes.size() / 2);
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto a = static_cast<unsigned char>(bytes[i]);
-    const auto b = static_cast<unsigned char>(bytes[i + 1]);
-    out.push_back(static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a));
-  }
-  if (bytes.size() % 2 != 0) out.push_back(0xFFFD); // a truncated last unit
-  return out;
-}
-
-} // namespace
 
 TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage) {
   TDecodedText r;
@@ -98,12 +83,12 @@ TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage) {
   }
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
     r.Encoding = TTextEncoding::Utf16LE;
-    r.Text = DecodeUtf16(bytes.substr(2), false);
+    r.Text = DecodeUtf16Bytes(bytes.substr(2), false);
     return r;
   }
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF) {
     r.Encoding = TTextEncoding::Utf16BE;
-    r.Text = DecodeUtf16(bytes.substr(2), true);
+    r.Text = DecodeUtf16Bytes(bytes.substr(2), true);
     return r;
   }
   if (TryDecodeUtf8(bytes, r.Text)) {
@@ -117,6 +102,24 @@ TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage) {
 
 namespace {
 
+// The position of the first c in text[from, to); to when there is none. The C library's search over
+// bytes is the fastest there is.
+size_t findUnit(std::string_view text, char c, size_t from, size_t to) {
+  const void* p = std::memchr(text.data() + from, c, to - from);
+  return p ? static_cast<size_t>(static_cast<const char*>(p) - text.data()) : to;
+}
+size_t findUnit(std::u16string_view text, char16_t c, size_t from, size_t to) {
+  return static_cast<size_t>(std::find(text.data() + from, text.data() + to, c) - text.data());
+}
+
+// The number of LF in text.
+template <class TChar>
+size_t countBreaks(std::basic_string_view<TChar> text) {
+  size_t count = 0;
+  for (size_t at = 0; (at = findUnit(text, TChar('\n'), at, text.size())) < text.size(); ++at) ++count;
+  return count;
+}
+
 // Calls add(start, end) for every line of text, split at CR LF, LF or a lone CR; a final line break does
 // not make an empty last line.
 template <class TChar, class TAdd>
@@ -124,9 +127,9 @@ void forEachLine(std::basic_string_view<TChar> text, TAdd add) {
   const size_t n = text.size();
   size_t start = 0;
   while (start < n) {
-    const TChar* p = text.data();
-    const size_t end = static_cast<size_t>(
-        std::find_if(p + start, p + n, [](TChar c) { return c == TChar('\n') || c == TChar('\r'); }) - p);
+    // The line ends at the next LF, or at a CR before it.
+    const size_t lf = findUnit(text, TChar('\n'), start, n);
+    const size_t end = findUnit(text, TChar('\r'), start, lf);
     add(start, end);
     if (end == n) break;
     start = end + (text[end] == TChar('\r') && end + 1 < n && text[end + 1] == TChar('\n') ? 2 : 1);
@@ -141,11 +144,15 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
   return lines;
 }
 
-TLineList::TLineList(std::u16string_view text, TTextEncoding encoding)
-    : Text(text.begin(), text.end()), Encoding(encoding) {
-  const std::u16string_view kept(Text.data(), Text.size());
-  Lines.reserve(static_cast<size_t>(std::count(kept.begin(), kept.end(), u'\n')) + 1);
-  forEachLine(kept, [&](size_t start, size_t end) { Lines.push_back(kept.substr(start, end - start)); });
+TLineList::TLineList(std::u16string_view text, TTextEncoding encoding) : Encoding(encoding) {
+  // A decoded file is never longer than the file (at most MaxTextFileSize), so offsets fit 32 bits.
+  if (text.size() > MaxTextFileSize) throw EFileError("", "The text is too long");
+  Text.assign(text.begin(), text.end());
+  Lines.FBase = Text.data();
+  Lines.FSpans.reserve(countBreaks(text) + 1);
+  forEachLine(text, [&](size_t start, size_t end) {
+    Lines.FSpans.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)});
+  });
 }
 
 TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCodePage) {
@@ -162,9 +169,11 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
     r.Encoding = TTextEncoding::Utf8;
     r.Text.resize(size);
     WidenAscii(bytes.data(), size, r.Text.data());
-    const std::u16string_view text(r.Text.data(), size);
-    r.Lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-    forEachLine(bytes, [&](size_t start, size_t end) { r.Lines.push_back(text.substr(start, end - start)); });
+    r.Lines.FBase = r.Text.data();
+    r.Lines.FSpans.reserve(countBreaks(bytes) + 1);
+    forEachLine(bytes, [&](size_t start, size_t end) {
+      r.Lines.FSpans.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)});
+    });
     return r;
   }
   TDecodedText decoded = DecodeText(bytes, fallbackCodePage);

@@ -1,7 +1,10 @@
 #pragma once
 // Reading text files into lines: byte-order-mark detection, strict UTF-8, and a single-byte
 // fallback code page for files that are not valid UTF-8.
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,16 +49,76 @@ TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage);
 // make an empty last line.
 std::vector<std::u16string> SplitLines(std::u16string_view text);
 
-// A file's decoded text in one buffer with its lines as views into it: far less memory than one
-// string per line. The buffer is a vector, whose move hands the storage over, so the views stay valid
+// The lines of a text, held as offsets into it (8 bytes a line); each line is a view made when asked
+// for. The text is a buffer of its TLineList.
+struct TLineList;
+
+class TLines {
+public:
+  class iterator {
+  public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::u16string_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::u16string_view;
+
+    iterator() = default;
+    std::u16string_view operator*() const { return (*FLines)[FIndex]; }
+    std::u16string_view operator[](difference_type n) const { return (*FLines)[FIndex + n]; }
+    iterator& operator++() { ++FIndex; return *this; }
+    iterator operator++(int) { iterator r = *this; ++FIndex; return r; }
+    iterator& operator--() { --FIndex; return *this; }
+    iterator operator--(int) { iterator r = *this; --FIndex; return r; }
+    iterator& operator+=(difference_type n) { FIndex += n; return *this; }
+    iterator& operator-=(difference_type n) { FIndex -= n; return *this; }
+    friend iterator operator+(iterator i, difference_type n) { return i += n; }
+    friend iterator operator+(difference_type n, iterator i) { return i += n; }
+    friend iterator operator-(iterator i, difference_type n) { return i -= n; }
+    friend difference_type operator-(const iterator& a, const iterator& b) {
+      return static_cast<difference_type>(a.FIndex) - static_cast<difference_type>(b.FIndex);
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.FIndex == b.FIndex; }
+    friend auto operator<=>(const iterator& a, const iterator& b) { return a.FIndex <=> b.FIndex; }
+
+  private:
+    friend class TLines;
+    iterator(const TLines* lines, size_t index) : FLines(lines), FIndex(index) {}
+    const TLines* FLines = nullptr;
+    size_t FIndex = 0;
+  };
+
+  size_t size() const { return FSpans.size(); }
+  bool empty() const { return FSpans.empty(); }
+  std::u16string_view operator[](size_t i) const { return {FBase + FSpans[i].Start, FSpans[i].Length}; }
+  std::u16string_view at(size_t i) const {
+    if (i >= FSpans.size()) throw std::out_of_range("Index out of bounds");
+    return (*this)[i];
+  }
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, FSpans.size()}; }
+
+private:
+  friend struct TLineList;
+  friend TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCodePage);
+  struct TSpan {
+    uint32_t Start, Length; // a text is at most MaxTextFileSize units
+  };
+  const char16_t* FBase = nullptr; // the start of the list's text buffer
+  std::vector<TSpan> FSpans;
+};
+
+// A file's decoded text in one buffer with its lines as offsets into it: far less memory than one
+// string per line. The buffer is a vector, whose move hands the storage over, so the lines stay valid
 // when the list is moved; a copy is not offered.
 struct TLineList {
   std::vector<char16_t> Text;
-  std::vector<std::u16string_view> Lines;
+  TLines Lines;
   TTextEncoding Encoding = TTextEncoding::Utf8;
 
   TLineList() = default;
-  // Takes the text and splits it into its lines, as SplitLines does.
+  // Takes the text and splits it into its lines, as SplitLines does. Throws EFileError for a text of
+  // more than MaxTextFileSize units.
   explicit TLineList(std::u16string_view text, TTextEncoding encoding = TTextEncoding::Utf8);
   TLineList(TLineList&&) noexcept = default;
   TLineList& operator=(TLineList&&) noexcept = default;

@@ -109,9 +109,8 @@ TEST(OFXTagScannerTest, LongLinesAndLongValuesStayLinear) {
   // One 10 MB line of repeated records, and a 10 MB value without any further tag.
   std::u16string big = u"<OFX>";
   for (int i = 0; i < 400000; ++i) big += u"<FITID>123456<X>";
-  const std::u16string name = u"<NAME>" + std::u16string(10'000'000, u'a');
-  const std::vector<std::u16string_view> lines{big, name, u"<Z>"};
-  TOFXTagScanner scanner(lines);
+  const runtime::TLineList lines(big + u"\n<NAME>" + std::u16string(10'000'000, u'a') + u"\n<Z>");
+  TOFXTagScanner scanner(lines.Lines);
   size_t pairs = 0, longest = 0;
   while (scanner.Next()) {
     ++pairs;

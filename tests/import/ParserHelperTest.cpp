@@ -1,7 +1,8 @@
 #include "import/ParserHelper.h"
 
 #include "import/DateHelper.h"
-#include "import/ParserCommons.h"
+#include "runtime/FileName.h"
+#include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,8 @@ namespace {
 
 // Lines that either reader can read: a QIF register, then an OFX statement on its own line. The
 // payee received tells which reader ran.
-const std::vector<std::u16string_view> BothForms = {
-    u"!Type:Bank", u"D01/02/2024", u"T-7.00", u"PQIF PAYEE", u"^",
-    u"<OFX><STMTRS><STMTTRN><TRNAMT>5<NAME>OFX PAYEE</STMTTRN></STMTRS></OFX>",
-};
+const runtime::TLineList BothForms(u"!Type:Bank\nD01/02/2024\nT-7.00\nPQIF PAYEE\n^\n"
+                                  u"<OFX><STMTRS><STMTTRN><TRNAMT>5<NAME>OFX PAYEE</STMTTRN></STMTRS></OFX>");
 
 struct TDispatchResult {
   int Count = 0;
@@ -34,7 +33,7 @@ TDispatchResult Dispatch(const std::u16string& filename) {
   TDateHelper dates;
   std::vector<std::unique_ptr<TParsedTransaction>> received;
   r.Count = TParserHelper::GetImportTransactions(
-      accounts, BothForms, filename, u"m/d/y",
+      accounts, BothForms.Lines, filename, u"m/d/y",
       [&](int, int) {
         ++r.Calls;
         return true;
@@ -82,7 +81,7 @@ TEST(ParserHelperTest, CurrencyArgumentReachesQifAccountsOnly) {
   EXPECT_EQ(Dispatch(u"a.ofx").Currency, u""); // OFX accounts take theirs from the file
 }
 
-TEST(ParserCommonsTest, FileNameParts) {
+TEST(ParserHelperTest, FileNamePartsOfStatementPaths) {
   const struct {
     std::u16string Path, Name, Ext;
   } cases[] = {
@@ -91,8 +90,8 @@ TEST(ParserCommonsTest, FileNameParts) {
       {u"x.tar.gz", u"x.tar.gz", u".gz"},       {u"", u"", u""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ExtractFileName(c.Path), c.Name) << runtime::Utf16ToUtf8(c.Path);
-    EXPECT_EQ(ExtractFileExt(c.Path), c.Ext) << runtime::Utf16ToUtf8(c.Path);
+    EXPECT_EQ(runtime::ExtractFileName(c.Path), c.Name) << runtime::Utf16ToUtf8(c.Path);
+    EXPECT_EQ(runtime::ExtractFileExt(c.Path), c.Ext) << runtime::Utf16ToUtf8(c.Path);
   }
 }
 

@@ -70,8 +70,10 @@ struct QIFRead {
       memorized.push_back(std::move(t));
     };
     TImportResetCallback reset = [&] { ++resets; };
-    const std::vector<std::u16string_view> views(lines.begin(), lines.end());
-    result = TQIFParser::ParseStrings(accounts, views, u"/home/user/statements/march.qif", load, view,
+    std::u16string text;
+    for (const std::u16string& line : lines) (text += line) += u'\n';
+    const runtime::TLineList list(text);
+    result = TQIFParser::ParseStrings(accounts, list.Lines, u"/home/user/statements/march.qif", load, view,
                                       withCategories ? viewCategory : TImportCategoryItemCallback{},
                                       withMemorized ? viewMemorized : TImportMemorizedItemCallback{}, reset,
                                       order, u"CAD", dates, runtime::TFormatSettings::Invariant(), remap);
@@ -283,9 +285,11 @@ TEST(QIFParser, OneDateOrderPerFile) {
   EXPECT_EQ(r.progress.front(), std::make_pair(0, 0));
   EXPECT_EQ(r.progress.back(), std::make_pair(2, 0));
   EXPECT_EQ(std::count(r.progress.begin(), r.progress.end(), std::make_pair(2, 0)), 1);
-  // Without proof the host's order holds.
-  EXPECT_DOUBLE_EQ(QIFRead().run("!Type:Bank\nD11/10/2013\nT-1\n^\n", u"m/d/y").item(0).Date(),
-                   dateAt13(2013, 11, 10));
+  // Without proof the host's order holds, also for the next file read with the same recogniser.
+  r.items.clear();
+  r.run("!Type:Bank\nD11/10/2013\nT-1\n^\n", u"m/d/y");
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_DOUBLE_EQ(r.item(0).Date(), dateAt13(2013, 11, 10));
 }
 
 TEST(QIFParser, RecordBoundaries) {
@@ -378,7 +382,17 @@ TEST(QIFParser, SplitTransactions) {
   EXPECT_TRUE(t.SplitParent());
   EXPECT_EQ(t.Row(), 1);
   EXPECT_EQ(t.Balance(), -30);
+  // The parts are compact until their transactions or the account's list are asked for; the account
+  // then lists them after the transactions it had, so a caller walking the list never sees it change.
+  EXPECT_EQ(t.SplitCount(), 2);
+  EXPECT_EQ(t.GetSplitAmounts(1), -20);
+  EXPECT_EQ(t.GetSplitCategory(0), u"Food");
+  const std::vector<TParsedTransaction*> listed = r.accounts[0]->Transactions();
+  ASSERT_EQ(listed.size(), 4u);
+  for (const TParsedTransaction* l : listed) (void)l->Split(); // building nothing more
+  EXPECT_EQ(r.accounts[0]->Transactions(), listed);
   ASSERT_EQ(t.Split().size(), 2u);
+  EXPECT_EQ(listed[2], t.Split()[0]);
   const TParsedTransaction& p0 = *t.Split()[0];
   const TParsedTransaction& p1 = *t.Split()[1];
   EXPECT_TRUE(p0.SplitPart());
@@ -401,8 +415,8 @@ TEST(QIFParser, SplitTransactions) {
   EXPECT_EQ(plain.Row(), 2);
   EXPECT_EQ(plain.Balance(), -35);
 
-  // Every part stays listed by the account, which releases them at its end.
-  EXPECT_EQ(r.accounts[0]->Transactions().size(), 6u);
+  // The parts made are listed by the account; those of the ordinary transaction are gone.
+  EXPECT_EQ(r.accounts[0]->Transactions().size(), 4u);
   EXPECT_EQ(r.accounts[0]->Balance, -35);
 }
 

@@ -2,6 +2,7 @@
 
 #include "import/DateHelper.h"
 #include "import/QIFParser.h"
+#include "runtime/TextFile.h"
 
 #include "StatementModelFixture.h"
 
@@ -251,9 +252,11 @@ TEST(QIFWriter, SplitPartWithoutCategoryKeepsItsAmount) {
   TParsedAccounts registry;
   std::vector<std::unique_ptr<TParsedTransaction>> read;
   TDateHelper dates;
-  const std::vector<std::u16string_view> views(lines.begin(), lines.end());
+  std::u16string text;
+  for (const std::u16string& line : lines) (text += line) += u'\n';
+  const runtime::TLineList list(text);
   TQIFParser::ParseStrings(
-      registry, views, u"back.qif", nullptr, [&](std::unique_ptr<TParsedTransaction> r) { read.push_back(std::move(r)); },
+      registry, list.Lines, u"back.qif", nullptr, [&](std::unique_ptr<TParsedTransaction> r) { read.push_back(std::move(r)); },
       nullptr, nullptr, [] {}, u"m/d/y", u"", dates);
   ASSERT_EQ(read.size(), 1u);
   std::vector<double> parts;

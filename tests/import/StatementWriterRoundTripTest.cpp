@@ -38,10 +38,12 @@ struct Loaded {
   ~Loaded() { ReleaseTransactions(Owned); }
 
   void Read(const std::vector<std::u16string>& lines, const std::u16string& name) {
-    const std::vector<std::u16string_view> views(lines.begin(), lines.end());
-    Read(std::span<const std::u16string_view>(views), name);
+    std::u16string text;
+    for (const std::u16string& line : lines) (text += line) += u'\n';
+    const runtime::TLineList list(text);
+    Read(list.Lines, name);
   }
-  void Read(std::span<const std::u16string_view> lines, const std::u16string& name) {
+  void Read(const runtime::TLines& lines, const std::u16string& name) {
     std::set<const TParsedAccount*> seen;
     TParserHelper::GetImportTransactions(
         Registry, lines, name, u"m/d/y", [](int, int) { return true; },

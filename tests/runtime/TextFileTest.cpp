@@ -114,6 +114,7 @@ TEST(TextFile, LineListHoldsTheLinesOfTheDecodedText) {
     const std::vector<std::u16string> expected = ReferenceLines(decoded.Text);
     EXPECT_EQ(SplitLines(decoded.Text), expected) << bytes;
     ASSERT_EQ(list.Lines.size(), expected.size()) << bytes;
+    EXPECT_EQ(std::vector<std::u16string>(list.Lines.begin(), list.Lines.end()), expected) << bytes;
     const char16_t* const begin = list.Text.data();
     for (size_t i = 0; i < list.Lines.size(); ++i) {
       EXPECT_EQ(list.Lines[i], expected[i]) << bytes << " line " << i;
@@ -155,7 +156,7 @@ TEST(TextFile, RefusesAnythingButARegularFileOfBoundedSize) {
       {fifo, "Not a regular file"},
       {zero.string(), "Not a regular file"},
       {dir.string(), "Is a directory"},
-      {big.string(), "larger than 1024 MB"},
+      {big.string(), "larger than 1 GB"},
   };
   for (const Case& c : cases) {
     for (int reader = 0; reader < 2; ++reader) {

@@ -70,12 +70,6 @@ std::string IcuName(int32_t codePage) {
   throw EConvertError(u"No mapping for the code page " + rt::Utf8ToUtf16(n));
 }
 
-void AppendUtf16(std::vector<uint8_t>& out, char16_t c, bool bigEndian) {
-  const auto lo = static_cast<uint8_t>(c & 0xFF), hi = static_cast<uint8_t>(c >> 8);
-  out.push_back(bigEndian ? hi : lo);
-  out.push_back(bigEndian ? lo : hi);
-}
-
 } // namespace
 
 TEncoding::TEncoding(int32_t codePage) : FCodePage(codePage) {}
@@ -96,15 +90,7 @@ std::u16string TEncoding::GetString(std::span<const uint8_t> bytes) const {
   switch (FCodePage) {
   case 65001: return rt::Utf8ToUtf16(raw);
   case 1200:
-  case 1201: {
-    const bool bigEndian = FCodePage == 1201;
-    std::u16string r;
-    r.reserve(bytes.size() / 2 + 1);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-      r += static_cast<char16_t>(bigEndian ? (bytes[i] << 8 | bytes[i + 1]) : (bytes[i + 1] << 8 | bytes[i]));
-    if (bytes.size() % 2 != 0) r += u'\uFFFD';
-    return r;
-  }
+  case 1201: return rt::DecodeUtf16Bytes(raw, FCodePage == 1201);
   case 12000: return rt::DecodeCodePage(raw, "UTF-32LE");
   case 12001: return rt::DecodeCodePage(raw, "UTF-32BE");
   default: return rt::DecodeCodePage(raw, IcuName(FCodePage).c_str());
@@ -116,12 +102,7 @@ std::vector<uint8_t> TEncoding::GetBytes(std::u16string_view chars) const {
   switch (FCodePage) {
   case 65001: raw = rt::Utf16ToUtf8(chars); break;
   case 1200:
-  case 1201: {
-    std::vector<uint8_t> out;
-    out.reserve(chars.size() * 2);
-    for (char16_t c : chars) AppendUtf16(out, c, FCodePage == 1201);
-    return out;
-  }
+  case 1201: raw = rt::EncodeUtf16Bytes(chars, FCodePage == 1201); break;
   case 12000: raw = rt::EncodeCodePage(chars, "UTF-32LE"); break;
   case 12001: raw = rt::EncodeCodePage(chars, "UTF-32BE"); break;
   default: raw = rt::EncodeCodePage(chars, IcuName(FCodePage).c_str()); break;

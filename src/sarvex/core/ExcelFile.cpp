@@ -1,7 +1,88 @@
 #include "sarvex/core/ExcelFile.h"
 
+#include "runtime/StrUtils.h"
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/core/VevMessages.h"
+#include "sarvex/core/Workspace.h"
+
 namespace sarvex {
 
-TExcelFile::~TExcelFile() = default;
+TExcelFile::TExcelFile()
+    : FProtection(std::make_shared<TProtection>(this)),
+      FDocumentProperties(std::make_shared<TDocumentProperties>(this)) {}
+
+// The protection settings and document properties are shared with light clones: whichever of
+// them is freed last frees these.
+TExcelFile::~TExcelFile() {
+  if (FWorkspace) FWorkspace->Detach(this);
+}
+
+double TExcelFile::Get_DpiForImages() { return TVevConsts::DpiForImages; }
+
+void TExcelFile::OnVirtualCellRead(TSarvexObject* sender, TVirtualCellReadEventArgs& e) {
+  if (VirtualCellRead) VirtualCellRead(sender, e);
+}
+
+void TExcelFile::OnVirtualCellStartReading(TSarvexObject* sender, TVirtualCellStartReadingEventArgs& e) {
+  if (VirtualCellStartReading) VirtualCellStartReading(sender, e);
+}
+
+void TExcelFile::OnVirtualCellEndReading(TSarvexObject* sender, TVirtualCellEndReadingEventArgs& e) {
+  if (VirtualCellEndReading) VirtualCellEndReading(sender, e);
+}
+
+std::unique_ptr<TExcelFile> TExcelFile::MemberwiseClone() { AbstractCall(u"MemberwiseClone"); }
+
+std::unique_ptr<TExcelFile> TExcelFile::LightClone() {
+  std::unique_ptr<TExcelFile> clone = MemberwiseClone();
+  clone->FLightClone = true;
+  return clone;
+}
+
+void TExcelFile::CopySettingsTo(TExcelFile& clone) const {
+  clone.AllowOverwrite = AllowOverwrite;
+  clone.FProtection = FProtection;
+  clone.FDocumentProperties = FDocumentProperties;
+  clone.ErrorActions = ErrorActions;
+  clone.IgnoreErrorActions = IgnoreErrorActions;
+  clone.CopyOption = CopyOption;
+  clone.DefaultFileFormat = DefaultFileFormat;
+  clone.SaveOptions = SaveOptions;
+  clone.VirtualCellMode = VirtualCellMode;
+  clone.VirtualCellRead = VirtualCellRead;
+  clone.VirtualCellStartReading = VirtualCellStartReading;
+  clone.VirtualCellEndReading = VirtualCellEndReading;
+  clone.FLightClone = FLightClone;
+  clone.FWorkspace = FWorkspace;
+  clone.FormulaReferenceStyle = FormulaReferenceStyle;
+  clone.IgnoreFormulaText = IgnoreFormulaText;
+}
+
+void TExcelFile::CheckRange(int32_t value, int32_t min, int32_t max, TVevParam param) {
+  const std::u16string name(VevParamName(param));
+  if (min > max) TVevMessages::ThrowException(VevErr::ParameterListEmpty, {name, value});
+  if (value < min || value > max) TVevMessages::ThrowException(VevErr::ParameterNotInRange, {name, value, min, max});
+}
+
+void TExcelFile::CheckRangeObjPath(std::u16string_view objectPath, int32_t value, int32_t min, int32_t max,
+                                   TVevParam param) {
+  if (!objectPath.empty() && (objectPath[0] == u'\\' || objectPath[0] == u'@' || objectPath[0] == u'|')) return;
+  CheckRange(value, min, max, param);
+}
+
+int32_t TExcelFile::GetCellVisibleFormat(int32_t sheet, int32_t row, int32_t col) {
+  int32_t xf = GetCellFormat(sheet, row, col);
+  if (xf >= 0) return xf;
+  xf = GetRowFormat(sheet, row);
+  if (xf >= 0) return xf;
+  xf = GetColFormat(sheet, col);
+  if (xf >= 0) return xf;
+  return DefaultFormatId;
+}
+
+void TExcelFile::AbstractCall(std::u16string_view operation) {
+  throw EAbstractCall(u"The operation TExcelFile." + std::u16string(operation) +
+                      u" is not available in this workbook implementation.");
+}
 
 } // namespace sarvex

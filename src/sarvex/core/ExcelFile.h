@@ -2,61 +2,284 @@
 // The abstract workbook API through which callers create, fill, read and save workbooks. The
 // value types of the library ask a workbook for a few answers (palette, theme colours, fonts,
 // sheet names, date system, protection state) through the operations declared here.
+//
+// TExcelFile keeps its own settings, dispatches the virtual-mode events, clones its settings and
+// offers the shared range checks and the convenience overloads. Every other operation belongs to
+// the implementation: those the value types need are pure; the rest raise EAbstractCall until
+// the implementation overrides them, so it can grow family by family. An implementation that
+// overrides one form of an overloaded name brings the others back with a using-declaration.
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "runtime/Stream.h"
+#include "sarvex/core/CellAddress.h"
+#include "sarvex/core/CellValue.h"
+#include "sarvex/core/CoreFunctionCache.h"
 #include "sarvex/core/CoreThemeFont.h"
+#include "sarvex/core/CustomTableStyle.h"
+#include "sarvex/core/CustomXmlPart.h"
+#include "sarvex/core/DataValidationInfo.h"
+#include "sarvex/core/DocumentProperties.h"
 #include "sarvex/core/DrawingColor.h"
+#include "sarvex/core/EncodingHelper.h"
 #include "sarvex/core/ExcelColor.h"
+#include "sarvex/core/HeaderAndFooter.h"
+#include "sarvex/core/PaperDimensions.h"
+#include "sarvex/core/Protection.h"
+#include "sarvex/core/RichString.h"
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexObject.h"
+#include "sarvex/core/SheetView.h"
 #include "sarvex/core/UIColor.h"
+#include "sarvex/core/UnsupportedFormula.h"
+#include "sarvex/core/VevApplyFormat.h"
 #include "sarvex/core/VevFont.h"
+#include "sarvex/core/VevFormat.h"
+#include "sarvex/core/VevParam.h"
+#include "sarvex/core/VirtualCellReadEventArgs.h"
+#include "sarvex/core/XlsCellRange.h"
 
 namespace sarvex {
 
+class TWorkspace;
+class TUserDefinedFunction;
+class TUserDefinedFunctionContainer;
+class TUdfEventArgs;
+class TCalcState;
+
+// Value types that the sheet model and the text reader complete.
+enum class TSheetType : int32_t;
+enum class TXlsSheetVisible : int32_t;
+enum class TRecalcMode : int32_t;
+enum class TRecalcVersion : int32_t;
+enum class ColumnImportType : int32_t;
+enum class TUserDefinedFunctionLocation : int32_t;
+
+enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, Xlsx = 4, Xlsm = 5 };
+
+// The version of the built-in empty workbook that NewFile starts from.
+enum class TExcelFileFormat : int32_t { v2003 = 0, v2007 = 1, v2010 = 2, v2013 = 3, v2016 = 4 };
+
+// Recoverable problems that raise instead of being traced while their bit is set.
+using TExcelFileErrorActions = uint8_t;
+namespace ErrorAction {
+inline constexpr TExcelFileErrorActions ErrorOnTooManyPageBreaks = 1 << 0;
+inline constexpr TExcelFileErrorActions ErrorOnFormulaStringTooLong = 1 << 1;
+inline constexpr TExcelFileErrorActions ErrorOnInvalidName = 1 << 3;
+inline constexpr TExcelFileErrorActions ErrorOnMissingPart = 1 << 4;
+inline constexpr TExcelFileErrorActions ErrorOnXlsxChartFormula = 1 << 5;
+inline constexpr TExcelFileErrorActions ErrorOnXlsxHyperlink = 1 << 6;
+} // namespace ErrorAction
+
+// A call of an operation that the implementation does not provide.
+class EAbstractCall : public ESarvexException {
+public:
+  using ESarvexException::ESarvexException;
+};
+
+using TVirtualCellReadEvent = std::function<void(TSarvexObject* sender, TVirtualCellReadEventArgs& e)>;
+using TVirtualCellStartReadingEvent =
+    std::function<void(TSarvexObject* sender, TVirtualCellStartReadingEventArgs& e)>;
+using TVirtualCellEndReadingEvent = std::function<void(TSarvexObject* sender, TVirtualCellEndReadingEventArgs& e)>;
+
 class TCoreExcelFile : public TSarvexObject {};
 
-// Sheets and palette entries are 1-based.
+// Rows, columns and sheets are 1-based; a format index (XF) of -1 means the cell's own format or
+// none given.
 class TExcelFile : public TCoreExcelFile {
 public:
-  // Entries of the indexed colour palette.
+  using TStream = morvaine::runtime::TStream;
   static constexpr int32_t ColorPaletteCount = 56;
+  static constexpr int32_t DefaultFormatId = 0;
+  // A workbook never holds more sheets.
+  static constexpr int32_t MaxSheetCount = 65531;
+  static constexpr char16_t DefaultDelimiter = u'\t';
+
+  TExcelFile();
   ~TExcelFile() override;
+  TExcelFile(const TExcelFile&) = delete;
+  TExcelFile& operator=(const TExcelFile&) = delete;
+
+  // ---- Own state --------------------------------------------------------------------------
+  // When false, saving to a file name fails if the file exists.
+  bool AllowOverwrite = false;
+  TProtection& Protection() const { return *FProtection; }
+  TDocumentProperties& DocumentProperties() const { return *FDocumentProperties; }
+  TExcelFileErrorActions ErrorActions = ErrorAction::ErrorOnMissingPart;
+  // Disables every error action while set.
+  bool IgnoreErrorActions = false;
+  // Passed on to the sheet-copy and range-copy operations.
+  bool CopyOption = false;
+  // Used when a file name's extension names no format.
+  TFileFormats DefaultFileFormat = TFileFormats::Automatic;
+  // Handed to the writers with each save.
+  int32_t SaveOptions = 0;
+  // While set, reading hands each cell to OnVirtualCellRead instead of storing it.
+  bool VirtualCellMode = false;
+  TVirtualCellReadEvent VirtualCellRead;
+  TVirtualCellStartReadingEvent VirtualCellStartReading;
+  TVirtualCellEndReadingEvent VirtualCellEndReading;
+  bool IsLightClone() const { return FLightClone; }
+  TWorkspace* Workspace() const { return FWorkspace; }
+  void SetWorkspace(TWorkspace* workspace) { FWorkspace = workspace; }
+  TReferenceStyle FormulaReferenceStyle = TReferenceStyle::A1;
+  bool IgnoreFormulaText = false;
+  TReferenceStyle Get_FormulaReferenceStyle() const { return FormulaReferenceStyle; }
+  bool Get_IgnoreFormulaText() const { return IgnoreFormulaText; }
+
+  // True when the reader or writer is to raise for the problem of that bit.
+  bool ErrorActionActive(TExcelFileErrorActions bit) const { return !IgnoreErrorActions && (ErrorActions & bit) != 0; }
+  bool Get_ThrowExceptionOnTooManyPageBreaks() const {
+    return ErrorActionActive(ErrorAction::ErrorOnTooManyPageBreaks);
+  }
+
   int32_t Get_ColorPaletteCount() const { return ColorPaletteCount; }
+  int32_t Get_DefaultFormatId() const { return DefaultFormatId; }
+  static double Get_DpiForImages();
+  TVevFormat Get_GetDefaultFormat() { return GetFormat(DefaultFormatId); }
 
-  // Sheets and sheet view
+  // ---- Dispatchers and clone --------------------------------------------------------------
+  virtual void OnVirtualCellRead(TSarvexObject* sender, TVirtualCellReadEventArgs& e);
+  virtual void OnVirtualCellStartReading(TSarvexObject* sender, TVirtualCellStartReadingEventArgs& e);
+  virtual void OnVirtualCellEndReading(TSarvexObject* sender, TVirtualCellEndReadingEventArgs& e);
+  // A new object of the implementation's class with these settings copied; the protection
+  // settings and document properties are shared with this object.
+  virtual std::unique_ptr<TExcelFile> MemberwiseClone();
+  std::unique_ptr<TExcelFile> LightClone();
+
+  // ---- Shared range checks ----------------------------------------------------------------
+  // Raises "no elements" when min > max, else the range message when value is outside.
+  static void CheckRange(int32_t value, int32_t min, int32_t max, TVevParam param);
+  // An object path starting with "\", "@" or "|" addresses a nested object: no check.
+  static void CheckRangeObjPath(std::u16string_view objectPath, int32_t value, int32_t min, int32_t max,
+                                TVevParam param);
+  static const TEncoding& EncodingNotNull(const TEncoding* encoding) {
+    return encoding ? *encoding : TEncoding::UTF8();
+  }
+
+  // ---- Convenience overloads --------------------------------------------------------------
+  void NewFile() { NewFile(3); }
+  void NewFile(int32_t sheetCount) { NewFile(sheetCount, TExcelFileFormat::v2003); }
+
+  void Open(const std::u16string& fileName) {
+    Open(fileName, TFileFormats::Automatic, DefaultDelimiter, 1, 1, {});
+  }
+  void Open(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow,
+            int32_t firstCol, std::span<const ColumnImportType> columnFormats) {
+    Open(fileName, fileFormat, delimiter, firstRow, firstCol, columnFormats, nullptr, true);
+  }
+  void Open(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow,
+            int32_t firstCol, std::span<const ColumnImportType> columnFormats, const TEncoding* encoding,
+            bool detectBOM) {
+    Open(fileName, fileFormat, delimiter, firstRow, firstCol, columnFormats, {}, encoding, detectBOM);
+  }
+  void Open(TStream& stream) { Open(stream, TFileFormats::Automatic, DefaultDelimiter, 1, 1, {}); }
+  void Open(TStream& stream, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow, int32_t firstCol,
+            std::span<const ColumnImportType> columnFormats) {
+    Open(stream, fileFormat, delimiter, firstRow, firstCol, columnFormats, nullptr, true);
+  }
+  void Open(TStream& stream, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow, int32_t firstCol,
+            std::span<const ColumnImportType> columnFormats, const TEncoding* encoding, bool detectBOM) {
+    Open(stream, fileFormat, delimiter, firstRow, firstCol, columnFormats, {}, encoding, detectBOM);
+  }
+
+  void Save(const std::u16string& fileName) { Save(fileName, TFileFormats::Automatic, DefaultDelimiter); }
+  void Save(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter) {
+    Save(fileName, fileFormat, delimiter, &TEncoding::UTF8());
+  }
+  void Save(TStream& stream, TFileFormats fileFormat) { Save(stream, fileFormat, DefaultDelimiter); }
+  void Save(TStream& stream, TFileFormats fileFormat, char16_t delimiter) {
+    Save(stream, fileFormat, delimiter, &TEncoding::UTF8());
+  }
+
+  void SetCellFromString(int32_t row, int32_t col, const char16_t* text) {
+    SetCellFromString(row, col, TRichString(text), -1, {});
+  }
+  void SetCellFromString(int32_t row, int32_t col, const std::u16string& text) {
+    SetCellFromString(row, col, TRichString(text), -1, {});
+  }
+  void SetCellFromString(int32_t row, int32_t col, const TRichString& text) {
+    SetCellFromString(row, col, text, -1, {});
+  }
+  void SetCellFromString(int32_t row, int32_t col, const std::u16string& text,
+                         std::span<const std::u16string> dateFormats) {
+    SetCellFromString(row, col, TRichString(text), -1, dateFormats);
+  }
+
+  int32_t GetSheetIndex(std::u16string_view sheetName) { return GetSheetIndex(sheetName, true); }
+  void InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, int32_t sheetCount) {
+    InsertAndCopySheets(copyFrom, insertBefore, sheetCount, nullptr);
+  }
+  TCellValue GetCellValue(int32_t row, int32_t col) {
+    int32_t xf = -1;
+    return GetCellValue(row, col, xf);
+  }
+  TCellValue GetCellValueIndexed(int32_t row, int32_t index, int32_t& xf) {
+    return GetCellValueIndexed(Get_ActiveSheet(), row, index, xf);
+  }
+  TRichString GetStringFromCell(int32_t row, int32_t col) {
+    int32_t xf = -1;
+    TUIColor color = TUIColor::Empty();
+    return GetStringFromCell(row, col, xf, color);
+  }
+  TRichString GetStringFromCell(int32_t row, int32_t col, int32_t& xf, TUIColor& color) {
+    return GetStringFromCell(Get_ActiveSheet(), row, col, xf, color);
+  }
+  // The first non-negative of the cell's, the row's and the column's format, else the default.
+  int32_t GetCellVisibleFormat(int32_t row, int32_t col) { return GetCellVisibleFormat(Get_ActiveSheet(), row, col); }
+  int32_t GetCellVisibleFormat(int32_t sheet, int32_t row, int32_t col);
+  TVevFormat GetCellVisibleFormatDef(int32_t row, int32_t col) { return GetFormat(GetCellVisibleFormat(row, col)); }
+  TVevFormat GetCellVisibleFormatDef(int32_t sheet, int32_t row, int32_t col) {
+    return GetFormat(GetCellVisibleFormat(sheet, row, col));
+  }
+  TVevFormat GetStyle(std::u16string_view name) { return GetStyle(name, false); }
+  void SetRowFormat(int32_t row, const TVevFormat& format) { SetRowFormat(row, format, true); }
+  // 0 for a hidden row when hiddenIsZero.
+  int32_t GetRowHeight(int32_t row, bool hiddenIsZero) {
+    if (hiddenIsZero && GetRowHidden(row)) return 0;
+    return GetRowHeight(row);
+  }
+  void DeleteRange(int32_t firstSheet, int32_t lastSheet, const TXlsCellRange& cellRange, TVevInsertMode shiftMode) {
+    DeleteRange(firstSheet, lastSheet, cellRange, shiftMode, true);
+  }
+  void SetRowOutlineLevel(int32_t row, int32_t level) { SetRowOutlineLevel(row, row, level); }
+  void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t destCount,
+                          TVevInsertMode insertMode) {
+    InsertAndCopyRange(sourceRange, destRow, destCol, destCount, insertMode, 0);
+  }
+  void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t destCount,
+                          TVevInsertMode insertMode, int32_t copyMode) {
+    InsertAndCopyRange(sourceRange, destRow, destCol, destCount, insertMode, copyMode, nullptr, 0, false);
+  }
+  void Recalc() { Recalc(true); }
+  bool IsDefinedFunction(std::u16string_view name) {
+    TUserDefinedFunctionContainer* info = nullptr;
+    return IsDefinedFunction(name, info);
+  }
+
+  // ---- Operations the value types call ------------------------------------------------------
   virtual int32_t Get_SheetCount() = 0;
-  // The active sheet hides zero values.
   virtual bool Get_HideZeroValues() = 0;
-
-  // Protection
   virtual bool Get_RecommendReadOnly() = 0;
   virtual bool Get_HasWorkbookPassword() = 0;
   virtual bool Get_HasSharedWorkbookPassword() = 0;
-
-  // Workbook options: dates counted in the 1904 system.
   virtual bool Get_OptionsDates1904() = 0;
-
-  // Sheets
   virtual std::u16string GetSheetName(int32_t sheet) = 0;
-  // 1-based index of the sheet with that name; when there is none, raises "Sheet does not
-  // exist" if raiseWhenMissing, else returns -1.
+  // When no sheet has the name: raises "Sheet does not exist" if raiseWhenMissing, else -1.
   virtual int32_t GetSheetIndex(std::u16string_view sheetName, bool raiseWhenMissing) = 0;
   // The linked workbook of that file name in this file's workspace, or null.
   virtual TExcelFile* GetSupportingFile(std::u16string_view fileName) = 0;
-
-  // Fonts: the font at an index of the font table, and the index of an equal font, appended
-  // when the table has none.
   virtual TVevFont GetFont(int32_t fontIndex) = 0;
+  // The index of an equal font, appended when the table has none.
   virtual int32_t AddFont(const TVevFont& font) = 0;
   // The font of the Normal style.
   virtual TVevFont GetDefaultFont() = 0;
-
-  // Colours and themes
-  // Palette entry 1..ColorPaletteCount.
   virtual TUIColor GetColorPalette(int32_t index) = 0;
-  // 1-based index of the palette entry nearest to an ARGB colour.
   virtual int32_t NearestColorIndex(TUIColor color) = 0;
   // Changes whenever the palette changes; 0 while the workbook has no palette of its own.
   virtual int32_t GetColorPaletteVersion() = 0;
@@ -64,6 +287,524 @@ public:
   virtual TDrawingColor GetColorTheme(TThemeColor theme) = 0;
   // The theme's major or minor font (owned by the workbook); null for any other scheme.
   virtual TCoreThemeFont* GetThemeFont(TFontScheme scheme) = 0;
+
+#define SARVEX_ABSTRACT(name) { AbstractCall(u## #name); }
+  // ---- File and format
+  virtual TFileFormats Get_ExcelFileFormat() SARVEX_ABSTRACT(Get_ExcelFileFormat)
+  virtual bool Get_XlsxExtraCompatibility() SARVEX_ABSTRACT(Get_XlsxExtraCompatibility)
+  virtual void Set_XlsxExtraCompatibility(bool) SARVEX_ABSTRACT(Set_XlsxExtraCompatibility)
+  virtual bool Get_StrictOpenXml() SARVEX_ABSTRACT(Get_StrictOpenXml)
+  virtual void Set_StrictOpenXml(bool) SARVEX_ABSTRACT(Set_StrictOpenXml)
+  virtual std::u16string Get_ActiveFileName() SARVEX_ABSTRACT(Get_ActiveFileName)
+  virtual void Set_ActiveFileName(std::u16string_view) SARVEX_ABSTRACT(Set_ActiveFileName)
+  virtual bool Get_IsXltTemplate() SARVEX_ABSTRACT(Get_IsXltTemplate)
+  virtual void Set_IsXltTemplate(bool) SARVEX_ABSTRACT(Set_IsXltTemplate)
+
+  // ---- Sheets and sheet view
+  virtual int32_t Get_ActiveSheet() SARVEX_ABSTRACT(Get_ActiveSheet)
+  virtual void Set_ActiveSheet(int32_t) SARVEX_ABSTRACT(Set_ActiveSheet)
+  virtual std::u16string Get_ActiveSheetByName() SARVEX_ABSTRACT(Get_ActiveSheetByName)
+  virtual void Set_ActiveSheetByName(std::u16string_view) SARVEX_ABSTRACT(Set_ActiveSheetByName)
+  virtual int32_t Get_SheetCountVisible() SARVEX_ABSTRACT(Get_SheetCountVisible)
+  virtual std::u16string Get_SheetName() SARVEX_ABSTRACT(Get_SheetName)
+  virtual void Set_SheetName(std::u16string_view) SARVEX_ABSTRACT(Set_SheetName)
+  virtual std::u16string Get_SheetCodeName() SARVEX_ABSTRACT(Get_SheetCodeName)
+  virtual void Set_SheetCodeName(std::u16string_view) SARVEX_ABSTRACT(Set_SheetCodeName)
+  virtual int32_t Get_SheetID() SARVEX_ABSTRACT(Get_SheetID)
+  virtual TXlsSheetVisible Get_SheetVisible() SARVEX_ABSTRACT(Get_SheetVisible)
+  virtual void Set_SheetVisible(TXlsSheetVisible) SARVEX_ABSTRACT(Set_SheetVisible)
+  virtual int32_t Get_SheetZoom() SARVEX_ABSTRACT(Get_SheetZoom)
+  virtual void Set_SheetZoom(int32_t) SARVEX_ABSTRACT(Set_SheetZoom)
+  virtual int32_t Get_FirstSheetVisible() SARVEX_ABSTRACT(Get_FirstSheetVisible)
+  virtual void Set_FirstSheetVisible(int32_t) SARVEX_ABSTRACT(Set_FirstSheetVisible)
+  virtual TExcelColor Get_SheetTabColor() SARVEX_ABSTRACT(Get_SheetTabColor)
+  virtual void Set_SheetTabColor(const TExcelColor&) SARVEX_ABSTRACT(Set_SheetTabColor)
+  virtual TSheetView Get_SheetView() SARVEX_ABSTRACT(Get_SheetView)
+  virtual void Set_SheetView(const TSheetView&) SARVEX_ABSTRACT(Set_SheetView)
+  virtual bool Get_SheetIsRightToLeft() SARVEX_ABSTRACT(Get_SheetIsRightToLeft)
+  virtual void Set_SheetIsRightToLeft(bool) SARVEX_ABSTRACT(Set_SheetIsRightToLeft)
+  virtual bool Get_ShowGridLines() SARVEX_ABSTRACT(Get_ShowGridLines)
+  virtual void Set_ShowGridLines(bool) SARVEX_ABSTRACT(Set_ShowGridLines)
+  virtual bool Get_ShowGridHeadings() SARVEX_ABSTRACT(Get_ShowGridHeadings)
+  virtual void Set_ShowGridHeadings(bool) SARVEX_ABSTRACT(Set_ShowGridHeadings)
+  virtual bool Get_ShowFormulaText() SARVEX_ABSTRACT(Get_ShowFormulaText)
+  virtual void Set_ShowFormulaText(bool) SARVEX_ABSTRACT(Set_ShowFormulaText)
+  virtual TExcelColor Get_GridLinesColor() SARVEX_ABSTRACT(Get_GridLinesColor)
+  virtual void Set_GridLinesColor(const TExcelColor&) SARVEX_ABSTRACT(Set_GridLinesColor)
+  virtual void Set_HideZeroValues(bool) SARVEX_ABSTRACT(Set_HideZeroValues)
+  virtual TSheetType Get_SheetType() SARVEX_ABSTRACT(Get_SheetType)
+  virtual int32_t Get_HPageBreakCount() SARVEX_ABSTRACT(Get_HPageBreakCount)
+  virtual int32_t Get_VPageBreakCount() SARVEX_ABSTRACT(Get_VPageBreakCount)
+
+  // ---- Entering cell text
+  virtual bool Get_AllowEnteringEmptyStrings() SARVEX_ABSTRACT(Get_AllowEnteringEmptyStrings)
+  virtual void Set_AllowEnteringEmptyStrings(bool) SARVEX_ABSTRACT(Set_AllowEnteringEmptyStrings)
+  virtual bool Get_AllowEnteringUnknownFunctionsAndNames() SARVEX_ABSTRACT(Get_AllowEnteringUnknownFunctionsAndNames)
+  virtual void Set_AllowEnteringUnknownFunctionsAndNames(bool) SARVEX_ABSTRACT(Set_AllowEnteringUnknownFunctionsAndNames)
+
+  // ---- Counts and sheet defaults
+  virtual int32_t Get_FormatCount() SARVEX_ABSTRACT(Get_FormatCount)
+  virtual int32_t Get_FontCount() SARVEX_ABSTRACT(Get_FontCount)
+  TVevFont Get_GetDefaultFont() { return GetDefaultFont(); }
+  virtual TVevFont Get_GetDefaultFontNormalStyle() SARVEX_ABSTRACT(Get_GetDefaultFontNormalStyle)
+  virtual int32_t Get_ConditionalFormatCount() SARVEX_ABSTRACT(Get_ConditionalFormatCount)
+  virtual int32_t Get_StyleCount() SARVEX_ABSTRACT(Get_StyleCount)
+  virtual int32_t Get_CellMergedListCount() SARVEX_ABSTRACT(Get_CellMergedListCount)
+  virtual int32_t Get_RowCount() SARVEX_ABSTRACT(Get_RowCount)
+  virtual int32_t Get_ColCount() SARVEX_ABSTRACT(Get_ColCount)
+  virtual int32_t Get_ColFormatCount() SARVEX_ABSTRACT(Get_ColFormatCount)
+  virtual int32_t Get_ColCountOnlyData() SARVEX_ABSTRACT(Get_ColCountOnlyData)
+  virtual int32_t Get_DefaultRowHeight() SARVEX_ABSTRACT(Get_DefaultRowHeight)
+  virtual void Set_DefaultRowHeight(int32_t) SARVEX_ABSTRACT(Set_DefaultRowHeight)
+  virtual bool Get_DefaultRowHeightAutomatic() SARVEX_ABSTRACT(Get_DefaultRowHeightAutomatic)
+  virtual void Set_DefaultRowHeightAutomatic(bool) SARVEX_ABSTRACT(Set_DefaultRowHeightAutomatic)
+  virtual bool Get_DefaultRowHidden() SARVEX_ABSTRACT(Get_DefaultRowHidden)
+  virtual void Set_DefaultRowHidden(bool) SARVEX_ABSTRACT(Set_DefaultRowHidden)
+  virtual int32_t Get_DefaultColWidth() SARVEX_ABSTRACT(Get_DefaultColWidth)
+  virtual void Set_DefaultColWidth(int32_t) SARVEX_ABSTRACT(Set_DefaultColWidth)
+  virtual std::vector<bool> Get_GetUsedPaletteColors() SARVEX_ABSTRACT(Get_GetUsedPaletteColors)
+  virtual int32_t Get_NamedRangeCount() SARVEX_ABSTRACT(Get_NamedRangeCount)
+
+  // ---- Page setup and printing
+  virtual std::u16string Get_PageHeader() SARVEX_ABSTRACT(Get_PageHeader)
+  virtual void Set_PageHeader(std::u16string_view) SARVEX_ABSTRACT(Set_PageHeader)
+  virtual std::u16string Get_PageFooter() SARVEX_ABSTRACT(Get_PageFooter)
+  virtual void Set_PageFooter(std::u16string_view) SARVEX_ABSTRACT(Set_PageFooter)
+  virtual bool Get_PrintGridLines() SARVEX_ABSTRACT(Get_PrintGridLines)
+  virtual void Set_PrintGridLines(bool) SARVEX_ABSTRACT(Set_PrintGridLines)
+  virtual bool Get_PrintHeadings() SARVEX_ABSTRACT(Get_PrintHeadings)
+  virtual void Set_PrintHeadings(bool) SARVEX_ABSTRACT(Set_PrintHeadings)
+  virtual bool Get_PrintHCentered() SARVEX_ABSTRACT(Get_PrintHCentered)
+  virtual void Set_PrintHCentered(bool) SARVEX_ABSTRACT(Set_PrintHCentered)
+  virtual bool Get_PrintVCentered() SARVEX_ABSTRACT(Get_PrintVCentered)
+  virtual void Set_PrintVCentered(bool) SARVEX_ABSTRACT(Set_PrintVCentered)
+  virtual bool Get_PrintToFit() SARVEX_ABSTRACT(Get_PrintToFit)
+  virtual void Set_PrintToFit(bool) SARVEX_ABSTRACT(Set_PrintToFit)
+  virtual int32_t Get_PrintCopies() SARVEX_ABSTRACT(Get_PrintCopies)
+  virtual void Set_PrintCopies(int32_t) SARVEX_ABSTRACT(Set_PrintCopies)
+  virtual int32_t Get_PrintXResolution() SARVEX_ABSTRACT(Get_PrintXResolution)
+  virtual void Set_PrintXResolution(int32_t) SARVEX_ABSTRACT(Set_PrintXResolution)
+  virtual int32_t Get_PrintYResolution() SARVEX_ABSTRACT(Get_PrintYResolution)
+  virtual void Set_PrintYResolution(int32_t) SARVEX_ABSTRACT(Set_PrintYResolution)
+  virtual int32_t Get_PrintOptions() SARVEX_ABSTRACT(Get_PrintOptions)
+  virtual void Set_PrintOptions(int32_t) SARVEX_ABSTRACT(Set_PrintOptions)
+  virtual bool Get_PrintLandscape() SARVEX_ABSTRACT(Get_PrintLandscape)
+  virtual void Set_PrintLandscape(bool) SARVEX_ABSTRACT(Set_PrintLandscape)
+  virtual int32_t Get_PrintScale() SARVEX_ABSTRACT(Get_PrintScale)
+  virtual void Set_PrintScale(int32_t) SARVEX_ABSTRACT(Set_PrintScale)
+  virtual int32_t Get_PrintFirstPageNumber() SARVEX_ABSTRACT(Get_PrintFirstPageNumber)
+  virtual void Set_PrintFirstPageNumber(int32_t) SARVEX_ABSTRACT(Set_PrintFirstPageNumber)
+  virtual int32_t Get_PrintNumberOfHorizontalPages() SARVEX_ABSTRACT(Get_PrintNumberOfHorizontalPages)
+  virtual void Set_PrintNumberOfHorizontalPages(int32_t) SARVEX_ABSTRACT(Set_PrintNumberOfHorizontalPages)
+  virtual int32_t Get_PrintNumberOfVerticalPages() SARVEX_ABSTRACT(Get_PrintNumberOfVerticalPages)
+  virtual void Set_PrintNumberOfVerticalPages(int32_t) SARVEX_ABSTRACT(Set_PrintNumberOfVerticalPages)
+  virtual TPaperSize Get_PrintPaperSize() SARVEX_ABSTRACT(Get_PrintPaperSize)
+  virtual void Set_PrintPaperSize(TPaperSize) SARVEX_ABSTRACT(Set_PrintPaperSize)
+  virtual TPaperDimensions Get_PrintPaperDimensions() SARVEX_ABSTRACT(Get_PrintPaperDimensions)
+
+  // ---- Object counts
+  virtual int32_t Get_ImageCount() SARVEX_ABSTRACT(Get_ImageCount)
+  virtual int32_t Get_ObjectCount() SARVEX_ABSTRACT(Get_ObjectCount)
+  virtual int32_t Get_DataValidationCount() SARVEX_ABSTRACT(Get_DataValidationCount)
+  virtual int32_t Get_HyperLinkCount() SARVEX_ABSTRACT(Get_HyperLinkCount)
+
+  // ---- Outline settings
+  virtual bool Get_OutlineSummaryRowsBelowDetail() SARVEX_ABSTRACT(Get_OutlineSummaryRowsBelowDetail)
+  virtual void Set_OutlineSummaryRowsBelowDetail(bool) SARVEX_ABSTRACT(Set_OutlineSummaryRowsBelowDetail)
+  virtual bool Get_OutlineSummaryColsRightToDetail() SARVEX_ABSTRACT(Get_OutlineSummaryColsRightToDetail)
+  virtual void Set_OutlineSummaryColsRightToDetail(bool) SARVEX_ABSTRACT(Set_OutlineSummaryColsRightToDetail)
+  virtual bool Get_OutlineAutomaticStyles() SARVEX_ABSTRACT(Get_OutlineAutomaticStyles)
+  virtual void Set_OutlineAutomaticStyles(bool) SARVEX_ABSTRACT(Set_OutlineAutomaticStyles)
+
+  // ---- Protection
+  virtual bool Get_HasModifyPassword() SARVEX_ABSTRACT(Get_HasModifyPassword)
+  virtual void Set_RecommendReadOnly(bool) SARVEX_ABSTRACT(Set_RecommendReadOnly)
+  virtual TWorkbookProtectionOptions Get_WorkbookProtectionOptions() SARVEX_ABSTRACT(Get_WorkbookProtectionOptions)
+  virtual void Set_WorkbookProtectionOptions(const TWorkbookProtectionOptions&) SARVEX_ABSTRACT(Set_WorkbookProtectionOptions)
+  virtual TSharedWorkbookProtectionOptions Get_SharedWorkbookProtectionOptions() SARVEX_ABSTRACT(Get_SharedWorkbookProtectionOptions)
+  virtual void Set_SharedWorkbookProtectionOptions(const TSharedWorkbookProtectionOptions&) SARVEX_ABSTRACT(Set_SharedWorkbookProtectionOptions)
+  virtual bool Get_HasSheetPassword() SARVEX_ABSTRACT(Get_HasSheetPassword)
+  virtual TSheetProtectionOptions Get_SheetProtectionOptions() SARVEX_ABSTRACT(Get_SheetProtectionOptions)
+  virtual void Set_SheetProtectionOptions(const TSheetProtectionOptions&) SARVEX_ABSTRACT(Set_SheetProtectionOptions)
+  virtual std::u16string Get_WriteAccess() SARVEX_ABSTRACT(Get_WriteAccess)
+  virtual void Set_WriteAccess(std::u16string_view) SARVEX_ABSTRACT(Set_WriteAccess)
+
+  // ---- File dates and charts
+  virtual bool Get_PreserveCreationDate() SARVEX_ABSTRACT(Get_PreserveCreationDate)
+  virtual void Set_PreserveCreationDate(bool) SARVEX_ABSTRACT(Set_PreserveCreationDate)
+  virtual bool Get_PreserveModifiedDate() SARVEX_ABSTRACT(Get_PreserveModifiedDate)
+  virtual void Set_PreserveModifiedDate(bool) SARVEX_ABSTRACT(Set_PreserveModifiedDate)
+  virtual int32_t Get_ChartCount() SARVEX_ABSTRACT(Get_ChartCount)
+
+  // ---- Workbook options
+  virtual void Set_OptionsDates1904(bool) SARVEX_ABSTRACT(Set_OptionsDates1904)
+  virtual bool Get_OptionsR1C1() SARVEX_ABSTRACT(Get_OptionsR1C1)
+  virtual void Set_OptionsR1C1(bool) SARVEX_ABSTRACT(Set_OptionsR1C1)
+  virtual bool Get_OptionsSaveExternalLinkValues() SARVEX_ABSTRACT(Get_OptionsSaveExternalLinkValues)
+  virtual void Set_OptionsSaveExternalLinkValues(bool) SARVEX_ABSTRACT(Set_OptionsSaveExternalLinkValues)
+  virtual bool Get_OptionsPrecisionAsDisplayed() SARVEX_ABSTRACT(Get_OptionsPrecisionAsDisplayed)
+  virtual void Set_OptionsPrecisionAsDisplayed(bool) SARVEX_ABSTRACT(Set_OptionsPrecisionAsDisplayed)
+  virtual int32_t Get_OptionsMultithreadRecalc() SARVEX_ABSTRACT(Get_OptionsMultithreadRecalc)
+  virtual void Set_OptionsMultithreadRecalc(int32_t) SARVEX_ABSTRACT(Set_OptionsMultithreadRecalc)
+  virtual bool Get_OptionsForceFullRecalc() SARVEX_ABSTRACT(Get_OptionsForceFullRecalc)
+  virtual void Set_OptionsForceFullRecalc(bool) SARVEX_ABSTRACT(Set_OptionsForceFullRecalc)
+  virtual bool Get_OptionsFullRecalcOnLoad() SARVEX_ABSTRACT(Get_OptionsFullRecalcOnLoad)
+  virtual int32_t Get_OptionsFullRecalcOnLoadMode() SARVEX_ABSTRACT(Get_OptionsFullRecalcOnLoadMode)
+  virtual void Set_OptionsFullRecalcOnLoadMode(int32_t) SARVEX_ABSTRACT(Set_OptionsFullRecalcOnLoadMode)
+  virtual bool Get_OptionsRecalcCircularReferences() SARVEX_ABSTRACT(Get_OptionsRecalcCircularReferences)
+  virtual void Set_OptionsRecalcCircularReferences(bool) SARVEX_ABSTRACT(Set_OptionsRecalcCircularReferences)
+  virtual int32_t Get_OptionsRecalcMaxIterations() SARVEX_ABSTRACT(Get_OptionsRecalcMaxIterations)
+  virtual void Set_OptionsRecalcMaxIterations(int32_t) SARVEX_ABSTRACT(Set_OptionsRecalcMaxIterations)
+  virtual double Get_OptionsRecalcMaxChange() SARVEX_ABSTRACT(Get_OptionsRecalcMaxChange)
+  virtual void Set_OptionsRecalcMaxChange(double) SARVEX_ABSTRACT(Set_OptionsRecalcMaxChange)
+  virtual bool Get_OptionsAutoCompressPictures() SARVEX_ABSTRACT(Get_OptionsAutoCompressPictures)
+  virtual void Set_OptionsAutoCompressPictures(bool) SARVEX_ABSTRACT(Set_OptionsAutoCompressPictures)
+  virtual bool Get_OptionsCheckCompatibility() SARVEX_ABSTRACT(Get_OptionsCheckCompatibility)
+  virtual void Set_OptionsCheckCompatibility(bool) SARVEX_ABSTRACT(Set_OptionsCheckCompatibility)
+  virtual bool Get_OptionsBackup() SARVEX_ABSTRACT(Get_OptionsBackup)
+  virtual void Set_OptionsBackup(bool) SARVEX_ABSTRACT(Set_OptionsBackup)
+  virtual TRecalcMode Get_OptionsRecalcMode() SARVEX_ABSTRACT(Get_OptionsRecalcMode)
+  virtual void Set_OptionsRecalcMode(TRecalcMode) SARVEX_ABSTRACT(Set_OptionsRecalcMode)
+
+  // ---- Recalculation state and file information
+  virtual TRecalcMode Get_RecalcMode() SARVEX_ABSTRACT(Get_RecalcMode)
+  virtual void Set_RecalcMode(TRecalcMode) SARVEX_ABSTRACT(Set_RecalcMode)
+  virtual TRecalcVersion Get_RecalcVersion() SARVEX_ABSTRACT(Get_RecalcVersion)
+  virtual void Set_RecalcVersion(TRecalcVersion) SARVEX_ABSTRACT(Set_RecalcVersion)
+  virtual bool Get_NeedsRecalc() SARVEX_ABSTRACT(Get_NeedsRecalc)
+  virtual void Set_NeedsRecalc(bool) SARVEX_ABSTRACT(Set_NeedsRecalc)
+  virtual bool Get_Recalculating() SARVEX_ABSTRACT(Get_Recalculating)
+  virtual int32_t Get_LinkCount() SARVEX_ABSTRACT(Get_LinkCount)
+  virtual TFileFormats Get_FileFormatWhenOpened() SARVEX_ABSTRACT(Get_FileFormatWhenOpened)
+
+  // ---- Rendering calibration
+  virtual double Get_WidthCorrection() SARVEX_ABSTRACT(Get_WidthCorrection)
+  virtual void Set_WidthCorrection(double) SARVEX_ABSTRACT(Set_WidthCorrection)
+  virtual double Get_HeightCorrection() SARVEX_ABSTRACT(Get_HeightCorrection)
+  virtual void Set_HeightCorrection(double) SARVEX_ABSTRACT(Set_HeightCorrection)
+  virtual double Get_Linespacing() SARVEX_ABSTRACT(Get_Linespacing)
+  virtual void Set_Linespacing(double) SARVEX_ABSTRACT(Set_Linespacing)
+  virtual double Get_CellMarginFactor() SARVEX_ABSTRACT(Get_CellMarginFactor)
+  virtual void Set_CellMarginFactor(double) SARVEX_ABSTRACT(Set_CellMarginFactor)
+  virtual int32_t Get_HeadingColWidth() SARVEX_ABSTRACT(Get_HeadingColWidth)
+  virtual void Set_HeadingColWidth(int32_t) SARVEX_ABSTRACT(Set_HeadingColWidth)
+  virtual int32_t Get_HeadingRowHeight() SARVEX_ABSTRACT(Get_HeadingRowHeight)
+  virtual void Set_HeadingRowHeight(int32_t) SARVEX_ABSTRACT(Set_HeadingRowHeight)
+  virtual int32_t Get_ScreenScaling() SARVEX_ABSTRACT(Get_ScreenScaling)
+  virtual void Set_ScreenScaling(int32_t) SARVEX_ABSTRACT(Set_ScreenScaling)
+
+  // ---- Function cache, tables and custom XML counts
+  virtual TCoreFunctionCache* Get_FunctionCache() SARVEX_ABSTRACT(Get_FunctionCache)
+  virtual int32_t Get_CustomTableStyleCount() SARVEX_ABSTRACT(Get_CustomTableStyleCount)
+  virtual int32_t Get_TableCountInWorkbook() SARVEX_ABSTRACT(Get_TableCountInWorkbook)
+  virtual int32_t Get_TableCountInSheet() SARVEX_ABSTRACT(Get_TableCountInSheet)
+  virtual int32_t Get_CustomXmlPartCount() SARVEX_ABSTRACT(Get_CustomXmlPartCount)
+
+  // ---- Services for the readers, writers and the calculation engine
+  virtual std::u16string GetFormatString(int32_t xf) SARVEX_ABSTRACT(GetFormatString)
+  virtual THVevAlignment GetFormatHorizontalAlign(int32_t xf) SARVEX_ABSTRACT(GetFormatHorizontalAlign)
+  virtual bool GetFormatWraps(int32_t xf) SARVEX_ABSTRACT(GetFormatWraps)
+  virtual void SetColWidthInternal(int32_t col, int32_t width) SARVEX_ABSTRACT(SetColWidthInternal)
+  virtual void SetModifyPassword(std::u16string_view password, bool recommendReadOnly, std::u16string_view reservingUser) SARVEX_ABSTRACT(SetModifyPassword)
+  virtual void SetWorkbookProtection(std::u16string_view password, const TWorkbookProtectionOptions& options) SARVEX_ABSTRACT(SetWorkbookProtection)
+  virtual void SetSharedWorkbookProtection(std::u16string_view password, const TSharedWorkbookProtectionOptions& options) SARVEX_ABSTRACT(SetSharedWorkbookProtection)
+  virtual void SetSheetProtection(std::u16string_view password, const TSheetProtectionOptions& options) SARVEX_ABSTRACT(SetSheetProtection)
+  virtual int32_t GetProtectedRangeCount() SARVEX_ABSTRACT(GetProtectedRangeCount)
+  virtual TProtectedRange GetProtectedRange(int32_t index) SARVEX_ABSTRACT(GetProtectedRange)
+  virtual void AddProtectedRange(const TProtectedRange& range) SARVEX_ABSTRACT(AddProtectedRange)
+  virtual void DeleteProtectedRange(int32_t index) SARVEX_ABSTRACT(DeleteProtectedRange)
+  virtual void ClearProtectedRanges() SARVEX_ABSTRACT(ClearProtectedRanges)
+  virtual TDocumentCustomProperty GetCustomProperty(std::u16string_view name) SARVEX_ABSTRACT(GetCustomProperty)
+  virtual void SetCustomProperty(const TDocumentCustomProperty& property) SARVEX_ABSTRACT(SetCustomProperty)
+  virtual std::vector<TDocumentCustomProperty> GetAllCustomProperties() SARVEX_ABSTRACT(GetAllCustomProperties)
+  virtual void RemoveAllProperties() SARVEX_ABSTRACT(RemoveAllProperties)
+  // The cell's value, its formula recalculated first when needed, under the calculation state
+  // given; a null state stands for a fresh one.
+  virtual TCellValue GetCellValueAndRecalc(int32_t sheet, int32_t row, int32_t col, TCalcState* calcState) SARVEX_ABSTRACT(GetCellValueAndRecalc)
+  // The numeric value after recalculation, with the value's kind and its error code (255 for
+  // no error).
+  virtual double GetCellValueNumericAndRecalc(int32_t sheet, int32_t row, int32_t col, TCalcState* calcState,
+                                              TCellContentKind& kind, int32_t& errorCode) SARVEX_ABSTRACT(GetCellValueNumericAndRecalc)
+  // The calculation states of nested evaluations; the top one is the current state.
+  virtual void PushCalcState(TCalcState* calcState) SARVEX_ABSTRACT(PushCalcState)
+  virtual void PopCalcState() SARVEX_ABSTRACT(PopCalcState)
+  // The state of the recalculation in progress, or null.
+  virtual TCalcState* CurrentCalcState() SARVEX_ABSTRACT(CurrentCalcState)
+  // One workbook's recalculation step, run by itself or by its workspace.
+  virtual void InternalRecalc(bool forced, TUnsupportedFormulaList* unsupported) SARVEX_ABSTRACT(InternalRecalc)
+  virtual void SetRecalculating(bool value) SARVEX_ABSTRACT(SetRecalculating)
+  virtual void CleanFlags() SARVEX_ABSTRACT(CleanFlags)
+  virtual TUserDefinedFunctionContainer* GetUserDefinedFunction(std::u16string_view name) SARVEX_ABSTRACT(GetUserDefinedFunction)
+  virtual TUserDefinedFunctionContainer* GetUserDefinedFunctionFromDisplayName(std::u16string_view displayName) SARVEX_ABSTRACT(GetUserDefinedFunctionFromDisplayName)
+  virtual void AddUnsupported(int32_t errorType, std::u16string_view funcName) SARVEX_ABSTRACT(AddUnsupported)
+  virtual bool DoingRecalcVerify() SARVEX_ABSTRACT(DoingRecalcVerify)
+  virtual void SetUnsupportedFormulaList(TUnsupportedFormulaList* list) SARVEX_ABSTRACT(SetUnsupportedFormulaList)
+  virtual void SetUnsupportedFormulaCellAddress(const TCellAddress& cell) SARVEX_ABSTRACT(SetUnsupportedFormulaCellAddress)
+  virtual std::vector<uint8_t> GetMacroData() SARVEX_ABSTRACT(GetMacroData)
+  virtual bool HasMacroXlsm() SARVEX_ABSTRACT(HasMacroXlsm)
+  virtual void SetMacrodata(std::span<const uint8_t> data) SARVEX_ABSTRACT(SetMacrodata)
+
+  // ---- Files
+  virtual void NewFile(int32_t sheetCount, TExcelFileFormat fileFormat) SARVEX_ABSTRACT(NewFile)
+  virtual void Open(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow,
+                    int32_t firstCol, std::span<const ColumnImportType> columnFormats,
+                    std::span<const std::u16string> dateFormats, const TEncoding* encoding, bool detectBOM) SARVEX_ABSTRACT(Open)
+  virtual void Open(TStream& stream, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow, int32_t firstCol,
+                    std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,
+                    const TEncoding* encoding, bool detectBOM) SARVEX_ABSTRACT(Open)
+  // Writes as the format says, or as the extension says for Automatic (compared lower-cased).
+  virtual void Save(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding) SARVEX_ABSTRACT(Save)
+  virtual void Save(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding) SARVEX_ABSTRACT(Save)
+  virtual void SaveForHashing(TStream& stream) SARVEX_ABSTRACT(SaveForHashing)
+
+  // ---- Sheets
+  virtual int32_t GetSheetIndexFromID(int32_t sheetId) SARVEX_ABSTRACT(GetSheetIndexFromID)
+  virtual TXlsSheetVisible GetSheetVisible(int32_t sheet) SARVEX_ABSTRACT(GetSheetVisible)
+  // copyFrom 0 inserts empty sheets; sourceWorkbook null copies within this workbook.
+  virtual void InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, int32_t sheetCount, TExcelFile* sourceWorkbook) SARVEX_ABSTRACT(InsertAndCopySheets)
+  virtual void InsertAndCopySheets(std::span<const int32_t> copyFrom, int32_t insertBefore, TExcelFile* sourceWorkbook) SARVEX_ABSTRACT(InsertAndCopySheets)
+  virtual void ClearSheet() SARVEX_ABSTRACT(ClearSheet)
+  virtual void DeleteSheet(int32_t sheetCount) SARVEX_ABSTRACT(DeleteSheet)
+  virtual bool GetSheetSelected(int32_t sheet) SARVEX_ABSTRACT(GetSheetSelected)
+  virtual void SetSheetSelected(int32_t sheet, bool value) SARVEX_ABSTRACT(SetSheetSelected)
+  virtual TSheetType GetSheetType(int32_t sheet) SARVEX_ABSTRACT(GetSheetType)
+
+  // ---- Page breaks
+  virtual bool HasHPageBreak(int32_t row) SARVEX_ABSTRACT(HasHPageBreak)
+  virtual bool HasVPageBreak(int32_t col) SARVEX_ABSTRACT(HasVPageBreak)
+  virtual void InsertHPageBreak(int32_t row) SARVEX_ABSTRACT(InsertHPageBreak)
+  virtual void InsertVPageBreak(int32_t col) SARVEX_ABSTRACT(InsertVPageBreak)
+  virtual void DeleteHPageBreak(int32_t row) SARVEX_ABSTRACT(DeleteHPageBreak)
+  virtual void DeleteVPageBreak(int32_t col) SARVEX_ABSTRACT(DeleteVPageBreak)
+  virtual void ClearPageBreaks() SARVEX_ABSTRACT(ClearPageBreaks)
+  virtual void KeepRowsTogether(int32_t row1, int32_t row2, int32_t level, bool replaceLowerLevels) SARVEX_ABSTRACT(KeepRowsTogether)
+  virtual void KeepColsTogether(int32_t col1, int32_t col2, int32_t level, bool replaceLowerLevels) SARVEX_ABSTRACT(KeepColsTogether)
+  virtual int32_t GetKeepRowsTogether(int32_t row) SARVEX_ABSTRACT(GetKeepRowsTogether)
+  virtual int32_t GetKeepColsTogether(int32_t col) SARVEX_ABSTRACT(GetKeepColsTogether)
+  virtual bool HasKeepRowsTogether() SARVEX_ABSTRACT(HasKeepRowsTogether)
+  virtual bool HasKeepColsTogether() SARVEX_ABSTRACT(HasKeepColsTogether)
+  virtual void AutoPageBreaks(int32_t percentOfUsedSheet, double pageScale) SARVEX_ABSTRACT(AutoPageBreaks)
+  virtual void AutoPageBreaks(int32_t percentOfUsedSheet, const TXlsMargins& margins) SARVEX_ABSTRACT(AutoPageBreaks)
+
+  // ---- Cell values
+  virtual TCellValue GetCellValue(int32_t row, int32_t col, int32_t& xf) SARVEX_ABSTRACT(GetCellValue)
+  virtual TCellValue GetCellValue(int32_t sheet, int32_t row, int32_t col, int32_t& xf) SARVEX_ABSTRACT(GetCellValue)
+  virtual TCellValue GetCellValueIndexed(int32_t sheet, int32_t row, int32_t index, int32_t& xf) SARVEX_ABSTRACT(GetCellValueIndexed)
+  virtual void SetCellValue(int32_t row, int32_t col, const TCellValue& value) SARVEX_ABSTRACT(SetCellValue)
+  virtual void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) SARVEX_ABSTRACT(SetCellValue)
+  virtual void SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf) SARVEX_ABSTRACT(SetCellValue)
+  virtual void SetCellValue(int32_t row, int32_t col, double value, int32_t xf) SARVEX_ABSTRACT(SetCellValue)
+  virtual void SetCellValue(int32_t row, int32_t col, bool value, int32_t xf) SARVEX_ABSTRACT(SetCellValue)
+  virtual void SetCellValue(int32_t row, int32_t col, const TRichString& value, int32_t xf) SARVEX_ABSTRACT(SetCellValue)
+  virtual void SetCellValue(int32_t row, int32_t col, const TFormula& value, int32_t xf) SARVEX_ABSTRACT(SetCellValue)
+  virtual void SetCellValue(int32_t row, int32_t col, TVevFormulaErrorValue value, int32_t xf) SARVEX_ABSTRACT(SetCellValue)
+  virtual void SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf, bool recalc) SARVEX_ABSTRACT(SetCellValue)
+  // The value and possibly a new format index that SetCellFromString stores; never raises for
+  // text it does not recognise.
+  virtual TCellValue ConvertString(const TRichString& text, int32_t& xf, std::span<const std::u16string> dateFormats) SARVEX_ABSTRACT(ConvertString)
+  virtual void SetCellFromString(int32_t row, int32_t col, const TRichString& text, int32_t xf,
+                                 std::span<const std::u16string> dateFormats) SARVEX_ABSTRACT(SetCellFromString)
+  virtual TRichString GetStringFromCell(int32_t sheet, int32_t row, int32_t col, int32_t& xf, TUIColor& color) SARVEX_ABSTRACT(GetStringFromCell)
+  virtual void SetCellFromHtml(int32_t row, int32_t col, std::u16string_view html, int32_t xf) SARVEX_ABSTRACT(SetCellFromHtml)
+  virtual std::u16string GetHtmlFromCell(int32_t row, int32_t col) SARVEX_ABSTRACT(GetHtmlFromCell)
+  virtual void CopyCell(TExcelFile& sourceWorkbook, int32_t sourceSheet, int32_t destSheet, int32_t sourceRow, int32_t sourceCol,
+                        int32_t destRow, int32_t destCol) SARVEX_ABSTRACT(CopyCell)
+
+  // ---- Formats, fonts and styles
+  virtual TVevFormat GetFormat(int32_t xf) SARVEX_ABSTRACT(GetFormat)
+  virtual int32_t AddFormat(const TVevFormat& format) SARVEX_ABSTRACT(AddFormat)
+  virtual void SetFormat(int32_t xf, const TVevFormat& format) SARVEX_ABSTRACT(SetFormat)
+  virtual void SetFont(int32_t fontIndex, const TVevFont& font) SARVEX_ABSTRACT(SetFont)
+  virtual TVevFont GetCachedFont0() SARVEX_ABSTRACT(GetCachedFont0)
+  virtual void SetCachedFont0(const TVevFont& font) SARVEX_ABSTRACT(SetCachedFont0)
+  virtual void SetCellFormat(int32_t row, int32_t col, int32_t xf) SARVEX_ABSTRACT(SetCellFormat)
+  virtual void SetCellFormat(int32_t row1, int32_t col1, int32_t row2, int32_t col2, int32_t xf) SARVEX_ABSTRACT(SetCellFormat)
+  virtual void SetCellFormat(int32_t row1, int32_t col1, int32_t row2, int32_t col2, const TVevFormat& format,
+                             const TVevApplyFormat& apply, bool exteriorBorders) SARVEX_ABSTRACT(SetCellFormat)
+  virtual int32_t GetCellFormat(int32_t row, int32_t col) SARVEX_ABSTRACT(GetCellFormat)
+  virtual int32_t GetCellFormat(int32_t sheet, int32_t row, int32_t col) SARVEX_ABSTRACT(GetCellFormat)
+  virtual std::u16string GetStyleName(int32_t index) SARVEX_ABSTRACT(GetStyleName)
+  virtual TVevFormat GetStyle(std::u16string_view name, bool convertToCellStyle) SARVEX_ABSTRACT(GetStyle)
+  virtual void RenameStyle(std::u16string_view oldName, std::u16string_view newName) SARVEX_ABSTRACT(RenameStyle)
+  virtual void SetStyle(std::u16string_view name, const TVevFormat& format) SARVEX_ABSTRACT(SetStyle)
+  virtual void DeleteStyle(std::u16string_view name) SARVEX_ABSTRACT(DeleteStyle)
+
+  // ---- Merged cells
+  virtual TXlsCellRange CellMergedBounds(int32_t row, int32_t col) SARVEX_ABSTRACT(CellMergedBounds)
+  virtual void MergeCells(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol) SARVEX_ABSTRACT(MergeCells)
+  virtual void UnMergeCells(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol) SARVEX_ABSTRACT(UnMergeCells)
+  virtual void UnMergeAllCellsInRange(const TXlsCellRange& range) SARVEX_ABSTRACT(UnMergeAllCellsInRange)
+  virtual TXlsCellRange CellMergedList(int32_t index) SARVEX_ABSTRACT(CellMergedList)
+  virtual TXlsCellRange CellMergedNext(int32_t row, int32_t col, int32_t& index) SARVEX_ABSTRACT(CellMergedNext)
+
+  // ---- Rows and columns
+  virtual int32_t GetRowCount(int32_t sheet) SARVEX_ABSTRACT(GetRowCount)
+  virtual int32_t GetColCount(int32_t sheet, bool includeFormats) SARVEX_ABSTRACT(GetColCount)
+  virtual bool IsEmptyRow(int32_t row) SARVEX_ABSTRACT(IsEmptyRow)
+  virtual bool IsNotFormattedCol(int32_t col) SARVEX_ABSTRACT(IsNotFormattedCol)
+  virtual int32_t GetRowFormat(int32_t row) SARVEX_ABSTRACT(GetRowFormat)
+  virtual int32_t GetRowFormat(int32_t sheet, int32_t row) SARVEX_ABSTRACT(GetRowFormat)
+  virtual void SetRowFormat(int32_t row, int32_t xf) SARVEX_ABSTRACT(SetRowFormat)
+  virtual void SetRowFormat(int32_t row, const TVevFormat& format, bool resetRow) SARVEX_ABSTRACT(SetRowFormat)
+  virtual int32_t GetColFormat(int32_t col) SARVEX_ABSTRACT(GetColFormat)
+  virtual int32_t GetColFormat(int32_t sheet, int32_t col) SARVEX_ABSTRACT(GetColFormat)
+  virtual void SetColFormat(int32_t col, int32_t xf) SARVEX_ABSTRACT(SetColFormat)
+  virtual void SetColFormat(int32_t col, const TVevFormat& format, bool resetColumn) SARVEX_ABSTRACT(SetColFormat)
+  virtual void SetColFormat(int32_t col1, int32_t col2, int32_t xf) SARVEX_ABSTRACT(SetColFormat)
+  virtual int32_t GetRowOptions(int32_t row) SARVEX_ABSTRACT(GetRowOptions)
+  virtual void SetRowOptions(int32_t row, int32_t options) SARVEX_ABSTRACT(SetRowOptions)
+  virtual int32_t GetColOptions(int32_t col) SARVEX_ABSTRACT(GetColOptions)
+  virtual void SetColOptions(int32_t col, int32_t options) SARVEX_ABSTRACT(SetColOptions)
+  virtual int32_t GetRowHeight(int32_t row) SARVEX_ABSTRACT(GetRowHeight)
+  virtual void SetRowHeight(int32_t row, int32_t height) SARVEX_ABSTRACT(SetRowHeight)
+  virtual int32_t GetColWidth(int32_t col) SARVEX_ABSTRACT(GetColWidth)
+  virtual int32_t GetColWidth(int32_t col, bool hiddenIsZero) SARVEX_ABSTRACT(GetColWidth)
+  virtual int32_t GetColWidth(int32_t sheet, int32_t col, bool hiddenIsZero) SARVEX_ABSTRACT(GetColWidth)
+  virtual void SetColWidth(int32_t col, int32_t width) SARVEX_ABSTRACT(SetColWidth)
+  virtual void SetColWidth(int32_t col1, int32_t col2, int32_t width) SARVEX_ABSTRACT(SetColWidth)
+  virtual int32_t DefaultRowHeightVisual(bool hiddenIsZero) SARVEX_ABSTRACT(DefaultRowHeightVisual)
+  virtual bool GetRowHidden(int32_t row) SARVEX_ABSTRACT(GetRowHidden)
+  virtual bool GetRowHidden(int32_t sheet, int32_t row) SARVEX_ABSTRACT(GetRowHidden)
+  virtual void SetRowHidden(int32_t row, bool hide) SARVEX_ABSTRACT(SetRowHidden)
+  virtual bool GetColHidden(int32_t col) SARVEX_ABSTRACT(GetColHidden)
+  virtual void SetColHidden(int32_t col, bool hide) SARVEX_ABSTRACT(SetColHidden)
+  virtual void SetColHidden(int32_t col1, int32_t col2, bool hide) SARVEX_ABSTRACT(SetColHidden)
+  virtual bool GetAutoRowHeight(int32_t row) SARVEX_ABSTRACT(GetAutoRowHeight)
+  virtual void SetAutoRowHeight(int32_t row, bool value) SARVEX_ABSTRACT(SetAutoRowHeight)
+  virtual void AutofitRow(int32_t row1, int32_t row2, bool autofitNotAutofittingRows, bool keepHeightAutomatic, double adjustment) SARVEX_ABSTRACT(AutofitRow)
+  virtual void AutofitCol(int32_t col1, int32_t col2, bool ignoreStrings, double adjustment) SARVEX_ABSTRACT(AutofitCol)
+  virtual void AutofitRowsOnWorkbook(bool autofitNotAutofittingRows, bool keepSizesAutomatic, double adjustment) SARVEX_ABSTRACT(AutofitRowsOnWorkbook)
+  virtual void MarkRowForAutofit(int32_t row, bool autofit, double adjustment) SARVEX_ABSTRACT(MarkRowForAutofit)
+  virtual void MarkColForAutofit(int32_t col, bool autofit, double adjustment) SARVEX_ABSTRACT(MarkColForAutofit)
+  virtual bool IsRowMarkedForAutofit(int32_t row) SARVEX_ABSTRACT(IsRowMarkedForAutofit)
+  virtual bool IsColMarkedForAutofit(int32_t col) SARVEX_ABSTRACT(IsColMarkedForAutofit)
+  virtual void AutofitMarkedRowsAndCols(bool keepAutomatic, bool ignoreStrings, double adjustment) SARVEX_ABSTRACT(AutofitMarkedRowsAndCols)
+  virtual void AutofitComment(int32_t row, int32_t col) SARVEX_ABSTRACT(AutofitComment)
+  virtual int32_t ColCountInRow(int32_t row) SARVEX_ABSTRACT(ColCountInRow)
+  virtual int32_t ColCountInRow(int32_t sheet, int32_t row) SARVEX_ABSTRACT(ColCountInRow)
+  virtual int32_t ColFromIndex(int32_t row, int32_t index) SARVEX_ABSTRACT(ColFromIndex)
+  virtual int32_t ColFromIndex(int32_t sheet, int32_t row, int32_t index) SARVEX_ABSTRACT(ColFromIndex)
+  virtual int32_t ColToIndex(int32_t row, int32_t col) SARVEX_ABSTRACT(ColToIndex)
+  virtual int32_t ColToIndex(int32_t sheet, int32_t row, int32_t col) SARVEX_ABSTRACT(ColToIndex)
+  virtual void CopyColFormats(int32_t sourceSheet, int32_t destSheet) SARVEX_ABSTRACT(CopyColFormats)
+  virtual std::vector<TColumnBlock> GetColumnBlocks(int32_t sheet, int32_t col1, int32_t col2) SARVEX_ABSTRACT(GetColumnBlocks)
+
+  // ---- Colours and themes
+  virtual void SetColorPalette(int32_t index, TUIColor value) SARVEX_ABSTRACT(SetColorPalette)
+  virtual int32_t NearestColorIndex(TUIColor color, std::span<bool> usedColors) SARVEX_ABSTRACT(NearestColorIndex)
+  virtual bool PaletteContainsColor(const TExcelColor& color) SARVEX_ABSTRACT(PaletteContainsColor)
+  virtual void OptimizeColorPalette() SARVEX_ABSTRACT(OptimizeColorPalette)
+  virtual void SetColorTheme(TThemeColor theme, const TDrawingColor& value) SARVEX_ABSTRACT(SetColorTheme)
+  virtual TThemeColor NearestColorTheme(TUIColor value, double& tint) SARVEX_ABSTRACT(NearestColorTheme)
+
+  // ---- Headers, footers, margins and printer settings
+  virtual THeaderAndFooter GetPageHeaderAndFooter() SARVEX_ABSTRACT(GetPageHeaderAndFooter)
+  virtual void SetPageHeaderAndFooter(const THeaderAndFooter& value) SARVEX_ABSTRACT(SetPageHeaderAndFooter)
+  virtual TXlsMargins GetPrintMargins() SARVEX_ABSTRACT(GetPrintMargins)
+  virtual void SetPrintMargins(const TXlsMargins& value) SARVEX_ABSTRACT(SetPrintMargins)
+  virtual TPrinterDriverSettings GetPrinterDriverSettings() SARVEX_ABSTRACT(GetPrinterDriverSettings)
+  virtual void SetPrinterDriverSettings(const TPrinterDriverSettings& value) SARVEX_ABSTRACT(SetPrinterDriverSettings)
+
+  // ---- Clones and range editing
+  virtual void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t destCount,
+                                  TVevInsertMode insertMode, int32_t copyMode, TExcelFile* sourceWorkbook, int32_t sourceSheet,
+                                  bool flag) SARVEX_ABSTRACT(InsertAndCopyRange)
+  virtual void DeleteRange(int32_t firstSheet, int32_t lastSheet, const TXlsCellRange& cellRange, TVevInsertMode shiftMode,
+                           bool flag) SARVEX_ABSTRACT(DeleteRange)
+  virtual void DeleteRange(const TXlsCellRange& cellRange, TVevInsertMode shiftMode) SARVEX_ABSTRACT(DeleteRange)
+  virtual void MoveRange(const TXlsCellRange& sourceRange, int32_t newRow, int32_t newCol, int32_t moveMode) SARVEX_ABSTRACT(MoveRange)
+
+  // ---- Data validation
+  virtual void ClearDataValidation() SARVEX_ABSTRACT(ClearDataValidation)
+  virtual void ClearDataValidation(const TXlsCellRange& range) SARVEX_ABSTRACT(ClearDataValidation)
+  virtual void AddDataValidation(const TXlsCellRange& range, const TDataValidationInfo& info) SARVEX_ABSTRACT(AddDataValidation)
+  virtual TDataValidationInfo GetDataValidation(int32_t row, int32_t col) SARVEX_ABSTRACT(GetDataValidation)
+  virtual TDataValidationInfo GetDataValidationInfo(int32_t index) SARVEX_ABSTRACT(GetDataValidationInfo)
+  virtual std::vector<TXlsCellRange> GetDataValidationRanges(int32_t index) SARVEX_ABSTRACT(GetDataValidationRanges)
+
+  // ---- Outline
+  virtual int32_t GetRowOutlineLevel(int32_t row) SARVEX_ABSTRACT(GetRowOutlineLevel)
+  virtual void SetRowOutlineLevel(int32_t firstRow, int32_t lastRow, int32_t level) SARVEX_ABSTRACT(SetRowOutlineLevel)
+  virtual int32_t GetColOutlineLevel(int32_t col) SARVEX_ABSTRACT(GetColOutlineLevel)
+  virtual void SetColOutlineLevel(int32_t firstCol, int32_t lastCol, int32_t level) SARVEX_ABSTRACT(SetColOutlineLevel)
+  virtual void CollapseOutlineRows(int32_t level, int32_t collapseChildren, int32_t firstRow, int32_t lastRow) SARVEX_ABSTRACT(CollapseOutlineRows)
+  virtual void CollapseOutlineCols(int32_t level, int32_t collapseChildren, int32_t firstCol, int32_t lastCol) SARVEX_ABSTRACT(CollapseOutlineCols)
+  virtual bool IsOutlineNodeRow(int32_t row) SARVEX_ABSTRACT(IsOutlineNodeRow)
+  virtual bool IsOutlineNodeCol(int32_t col) SARVEX_ABSTRACT(IsOutlineNodeCol)
+  virtual bool IsOutlineNodeCollapsedRow(int32_t row) SARVEX_ABSTRACT(IsOutlineNodeCollapsedRow)
+  virtual bool IsOutlineNodeCollapsedCol(int32_t col) SARVEX_ABSTRACT(IsOutlineNodeCollapsedCol)
+  virtual void CollapseOutlineNodeRow(int32_t row, bool collapse) SARVEX_ABSTRACT(CollapseOutlineNodeRow)
+  virtual void CollapseOutlineNodeCol(int32_t col, bool collapse) SARVEX_ABSTRACT(CollapseOutlineNodeCol)
+
+  // ---- Selection and window
+  virtual void SelectCells(std::span<const TXlsCellRange> ranges) SARVEX_ABSTRACT(SelectCells)
+  virtual std::vector<TXlsCellRange> GetSelectedCells() SARVEX_ABSTRACT(GetSelectedCells)
+  virtual void ScrollWindow(int32_t row, int32_t col) SARVEX_ABSTRACT(ScrollWindow)
+  virtual TCellAddress GetWindowScroll() SARVEX_ABSTRACT(GetWindowScroll)
+  virtual void FreezePanes(const TCellAddress& topLeftCell) SARVEX_ABSTRACT(FreezePanes)
+  virtual TCellAddress GetFrozenPanes() SARVEX_ABSTRACT(GetFrozenPanes)
+  virtual void SplitWindow(int32_t xOffset, int32_t yOffset) SARVEX_ABSTRACT(SplitWindow)
+  virtual TCellAddress GetSplitWindow() SARVEX_ABSTRACT(GetSplitWindow)
+
+  // ---- Search, sort and autofilter
+  virtual TCellAddress Find(const TCellValue& searchItem, const TXlsCellRange& range, const TCellAddress& start,
+                            bool byRows, bool caseInsensitive, bool searchInFormulas, bool wholeCellContents) SARVEX_ABSTRACT(Find)
+  virtual int32_t Replace(const TCellValue& searchItem, const TCellValue& newValue, const TXlsCellRange& range,
+                          bool caseInsensitive, bool searchInFormulas, bool wholeCellContents) SARVEX_ABSTRACT(Replace)
+  virtual void SetAutoFilter(int32_t row, int32_t col1, int32_t col2) SARVEX_ABSTRACT(SetAutoFilter)
+  virtual void RemoveAutoFilter() SARVEX_ABSTRACT(RemoveAutoFilter)
+  virtual bool HasAutoFilter() SARVEX_ABSTRACT(HasAutoFilter)
+  virtual bool HasAutoFilter(int32_t sheet, int32_t row, int32_t col) SARVEX_ABSTRACT(HasAutoFilter)
+  virtual TXlsCellRange GetAutoFilterRange() SARVEX_ABSTRACT(GetAutoFilterRange)
+
+  // ---- Recalculation and user-defined functions
+  virtual void Recalc(bool forced) SARVEX_ABSTRACT(Recalc)
+  virtual TCellValue RecalcCell(int32_t sheet, int32_t row, int32_t col, bool forced) SARVEX_ABSTRACT(RecalcCell)
+  virtual TCellValue RecalcExpression(std::u16string_view formula, bool forced) SARVEX_ABSTRACT(RecalcExpression)
+  // The problems found, owned by the caller.
+  virtual std::unique_ptr<TUnsupportedFormulaList> RecalcAndVerify() SARVEX_ABSTRACT(RecalcAndVerify)
+  virtual void ConvertFormulasToValues(bool onlyExternal) SARVEX_ABSTRACT(ConvertFormulasToValues)
+  virtual void ConvertExternalNamesToRefErrors() SARVEX_ABSTRACT(ConvertExternalNamesToRefErrors)
+  virtual void AddUserDefinedFunction(int32_t scope, TUserDefinedFunctionLocation location,
+                                      std::unique_ptr<TUserDefinedFunction> function) SARVEX_ABSTRACT(AddUserDefinedFunction)
+  // #NAME? when no function has the name, else that function's result.
+  virtual void EvaluateUserDefinedFunction(std::u16string_view name, TUdfEventArgs& arguments,
+                                           std::span<const TFormulaValue> parameters, TFormulaValue& result) SARVEX_ABSTRACT(EvaluateUserDefinedFunction)
+  virtual void ClearUserDefinedFunctions(int32_t scope) SARVEX_ABSTRACT(ClearUserDefinedFunctions)
+  virtual void RemoveUserDefinedFunction(int32_t scope, std::u16string_view name) SARVEX_ABSTRACT(RemoveUserDefinedFunction)
+  virtual bool IsDefinedFunction(std::u16string_view name, TUserDefinedFunctionContainer*& info) SARVEX_ABSTRACT(IsDefinedFunction)
+
+  // ---- Macros and add-ins
+  virtual void RemoveMacros() SARVEX_ABSTRACT(RemoveMacros)
+  virtual bool HasMacros() SARVEX_ABSTRACT(HasMacros)
+  virtual bool HasWebAddinTaskPanes() SARVEX_ABSTRACT(HasWebAddinTaskPanes)
+  virtual void RemoveWebAddinTaskPanes() SARVEX_ABSTRACT(RemoveWebAddinTaskPanes)
+
+  // ---- Table styles and custom XML parts
+  virtual std::shared_ptr<TCustomTableStyle> GetCustomTableStyle(int32_t index) SARVEX_ABSTRACT(GetCustomTableStyle)
+  virtual bool HasCustomTableStyle(std::u16string_view name) SARVEX_ABSTRACT(HasCustomTableStyle)
+  virtual std::shared_ptr<TCustomTableStyle> GetCustomTableStyle(std::u16string_view name) SARVEX_ABSTRACT(GetCustomTableStyle)
+  virtual void SetCustomTableStyle(std::u16string_view name, std::shared_ptr<TCustomTableStyle> style) SARVEX_ABSTRACT(SetCustomTableStyle)
+  virtual void RenameCustomTableStyle(std::u16string_view oldName, std::u16string_view newName) SARVEX_ABSTRACT(RenameCustomTableStyle)
+  virtual void DeleteCustomTableStyle(std::u16string_view name) SARVEX_ABSTRACT(DeleteCustomTableStyle)
+  virtual void DeleteAllCustomTableStylesInWorkbook() SARVEX_ABSTRACT(DeleteAllCustomTableStylesInWorkbook)
+  virtual void AddCustomXmlPart(const TCustomXmlPart& part) SARVEX_ABSTRACT(AddCustomXmlPart)
+  virtual void RemoveCustomXmlPart(int32_t index) SARVEX_ABSTRACT(RemoveCustomXmlPart)
+  virtual TCustomXmlPart GetCustomXmlPart(int32_t index) SARVEX_ABSTRACT(GetCustomXmlPart)
+#undef SARVEX_ABSTRACT
+
+protected:
+  [[noreturn]] static void AbstractCall(std::u16string_view operation);
+  // For the implementation's MemberwiseClone: copies this object's settings into the clone.
+  void CopySettingsTo(TExcelFile& clone) const;
+  // Owned, freed with the file, not cloned.
+  std::unique_ptr<TSarvexObject> FAuxObject;
+
+private:
+  std::shared_ptr<TProtection> FProtection;
+  std::shared_ptr<TDocumentProperties> FDocumentProperties;
+  bool FLightClone = false;
+  TWorkspace* FWorkspace = nullptr;
 };
 
 } // namespace sarvex

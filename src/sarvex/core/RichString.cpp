@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/FloatText.h"
 #include "sarvex/core/DrawingColor.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/HtmlColors.h"
+#include "sarvex/core/MiscUtils.h"
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/StringFunctions.h"
@@ -57,6 +57,15 @@ std::shared_ptr<const TRTFRunArray> ShareRuns(TRTFRunArray runs) {
 
 TRichString::TRichString(std::u16string text, std::span<const TRTFRun> runs)
     : FValue(std::move(text)), FRuns(ShareRuns(TRTFRunArray(runs.begin(), runs.end()))) {}
+
+TRichString TRichString::Create(std::u16string text, const TuList<TRTFRun>& runs) {
+  TRTFRunArray copy;
+  copy.reserve(static_cast<size_t>(runs.Count()));
+  for (int32_t i = 0; i < runs.Count(); ++i) copy.push_back(runs[i]);
+  TRichString r(std::move(text));
+  r.FRuns = ShareRuns(std::move(copy));
+  return r;
+}
 
 TRichString TRichString::CreateWithoutCopy(std::u16string text, std::shared_ptr<const TRTFRunArray> runs) {
   TRichString r(std::move(text));
@@ -160,7 +169,7 @@ TRichString TRichString::Replace(std::u16string_view oldText, std::u16string_vie
   }
   std::u16string out;
   out.reserve(FValue.size());
-  TRunCopier runs{GetRuns()};
+  TRunCopier runs{GetRuns(), 0, {}};
   const auto len = static_cast<int64_t>(FValue.size());
   const int64_t delta = static_cast<int64_t>(newText.size()) - static_cast<int64_t>(oldText.size());
   int64_t p = 0, d = 0;
@@ -417,7 +426,7 @@ bool AttrNumber(std::u16string_view text, double& value) {
   while (!t.empty() && IsWhite(t.front())) t.remove_prefix(1);
   while (!t.empty() && IsWhite(t.back())) t.remove_suffix(1);
   if (t.empty()) return false;
-  return morvaine::runtime::TryStrToFloat(t, value, u'.') && std::isfinite(value);
+  return ConvertToNumber(t, TSarvexFormatSettings::Invariant(), value) && std::isfinite(value);
 }
 
 int32_t RoundToInt(double v) {

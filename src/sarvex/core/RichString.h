@@ -13,6 +13,7 @@
 #include "sarvex/core/VevFont.h"
 #include "sarvex/core/VevFormat.h"
 #include "sarvex/core/uDictionary.h"
+#include "sarvex/core/uList.h"
 
 namespace sarvex {
 
@@ -91,6 +92,7 @@ public:
   // Shares the array; the caller no longer changes it.
   static TRichString CreateWithoutCopy(std::u16string text, std::shared_ptr<const TRTFRunArray> runs);
   static TRichString Create(std::u16string text, std::span<const uint8_t> rawRuns, TExcelFile& workbook);
+  static TRichString Create(std::u16string text, const TuList<TRTFRun>& runs);
   // The piece of source starting at `start` whose text is `text`, with the runs in effect there.
   static TRichString Create(std::u16string text, const TRichString& source, int32_t start);
   static TRichString FromHtml(std::u16string_view html, const TVevFormat& cellFormat, TExcelFile* workbook);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -29,15 +30,20 @@ struct TDigits {
   char D[24];
   int Count = 0;
   int Exp = 0;
+  bool Shortest = false; // the shortest digits that read back as the double, not its expansion
+  int ExpShift = 0;      // subtracted from the value's own exponent
+  double Source = 0;
 };
 
-// The first 18 significant digits of |v| (v finite).
-TDigits Expand(double v) {
+TDigits ExpandWith(double v, bool shortest) {
   TDigits r;
   v = std::fabs(v);
+  r.Source = v;
+  r.Shortest = shortest;
   if (v == 0) return r;
   char buf[40];
-  const auto res = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific, 17);
+  const auto res = shortest ? std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific)
+                            : std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific, 17);
   const char* p = buf;
   const char* end = res.ptr;
   for (; p < end && *p != 'e'; ++p)
@@ -47,6 +53,22 @@ TDigits Expand(double v) {
   r.Exp = e;
   while (r.Count > 0 && r.D[r.Count - 1] == '0') --r.Count;
   return r;
+}
+
+// The digits of |v|, first in their shortest form; rounding goes back to the first 18
+// significant digits of the expansion (Precise) only where the shortest form ends exactly on a
+// half, the one case in which the two can round differently.
+TDigits Expand(double v) { return ExpandWith(v, true); }
+
+TDigits Precise(const TDigits& x) {
+  TDigits r = ExpandWith(x.Source, false);
+  r.Exp -= x.ExpShift;
+  r.ExpShift = x.ExpShift;
+  return r;
+}
+
+bool TieRisk(const TDigits& x, int keep) {
+  return x.Shortest && keep >= 0 && keep + 1 == x.Count && x.D[keep] == '5';
 }
 
 // Keeps `keep` significant digits, rounding half away from zero; drops trailing zeros.
@@ -79,6 +101,7 @@ void AppendGeneral(std::u16string& out, double value, int precision, char16_t de
     return;
   }
   TDigits x = Expand(value);
+  if (TieRisk(x, precision)) x = Precise(x);
   RoundDigits(x, precision);
   if (x.Count == 0) {
     out += u'0';
@@ -129,8 +152,8 @@ struct TFixed {
   bool NonZero = false;
 };
 
-void FixedText(double v, int decimals, TFixed& f) {
-  TDigits x = Expand(v);
+void FixedText(TDigits x, int decimals, TFixed& f) {
+  if (TieRisk(x, std::min(x.Exp + 1 + decimals, 15))) x = Precise(x);
   RoundDigits(x, std::min(x.Exp + 1 + decimals, 15));
   f.Len = 0;
   f.NonZero = x.Count > 0;
@@ -149,6 +172,44 @@ void FixedText(double v, int decimals, TFixed& f) {
     f.S[f.Len++] = c;
     if (c != '0') f.LastNonZero = f.Len - 1;
   }
+}
+
+void FixedText(double v, int decimals, TFixed& f) { FixedText(Expand(v), decimals, f); }
+
+// The same text by integer arithmetic, for values whose scaled form is small enough that the
+// product's error cannot move it across a half; false when the value needs the digit path.
+bool FastFixedText(double v, int decimals, TFixed& f) {
+  static constexpr double Pow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+  if (decimals < 0 || decimals > 11) return false;
+  const double scaled = std::fabs(v) * Pow10[decimals];
+  if (!(scaled < 1e11)) return false;
+  // The product is within 1.2E-5 of the exact scaled value: decide the rounding only when the
+  // fraction is clearly away from one half.
+  const double whole = std::floor(scaled);
+  const double frac = scaled - whole;
+  if (std::fabs(frac - 0.5) < 1e-4) return false;
+  uint64_t n = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
+  f.NonZero = n != 0;
+  // Digits of n, the last `decimals` of them after the point.
+  char digits[24];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  f.Len = 0;
+  for (int i = count - 1; i >= decimals; --i) f.S[f.Len++] = digits[i];
+  // Leading zeros are not written: an integer part of 0 gives no digit.
+  if (f.Len == 1 && f.S[0] == '0') f.Len = 0;
+  f.Dot = f.Len;
+  f.S[f.Len++] = '.';
+  f.LastNonZero = -1;
+  for (int i = decimals - 1; i >= 0; --i) {
+    const char c = i < count ? digits[i] : '0';
+    f.S[f.Len++] = c;
+    if (c != '0') f.LastNonZero = f.Len - 1;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -190,53 +251,9 @@ bool IsHex(char16_t c, uint32_t& v) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Parsed formats, cached per thread.
-
-struct TParsedSection {
-  std::u16string Upper;
-  bool HasF800 = false;
-  bool HasF400 = false;
-};
-
-struct TParsedFormat {
-  TFormatSections Sections;
-  std::array<TParsedSection, 4> Parsed;
-  explicit TParsedFormat(std::u16string format) : Sections(std::move(format)) {
-    for (size_t i = 0; i < 4; ++i) {
-      TParsedSection& p = Parsed[i];
-      p.Upper = Sections.Sections[i].Text;
-      for (char16_t& c : p.Upper) c = UpperAscii(c);
-      p.HasF800 = p.Upper.find(u"[$-F800]") != std::u16string::npos;
-      p.HasF400 = p.Upper.find(u"[$-F400]") != std::u16string::npos;
-    }
-  }
-};
-
-struct TU16Hash {
-  using is_transparent = void;
-  size_t operator()(std::u16string_view s) const noexcept { return std::hash<std::u16string_view>()(s); }
-};
-
-const TParsedFormat& GetParsedFormat(std::u16string_view format) {
-  thread_local std::unordered_map<std::u16string, std::unique_ptr<TParsedFormat>, TU16Hash, std::equal_to<>> cache;
-  thread_local std::u16string_view lastKey;
-  thread_local const TParsedFormat* last = nullptr;
-  if (last && lastKey == format) return *last;
-  auto it = cache.find(format);
-  if (it == cache.end()) {
-    if (cache.size() >= 1024) {
-      cache.clear();
-      last = nullptr;
-    }
-    it = cache.emplace(std::u16string(format), std::make_unique<TParsedFormat>(std::u16string(format))).first;
-  }
-  lastKey = it->first;
-  last = it->second.get();
-  return *last;
-}
-
-// ---------------------------------------------------------------------------------------------
 // The scan of one section.
+
+struct TNumberPart;
 
 struct TScan {
   std::u16string_view Section;
@@ -254,6 +271,8 @@ struct TScan {
   bool Dates1904 = false;
   TExcelFile* Workbook = nullptr;
   TAdaptativeFormats* Layout = nullptr;
+  TNumberPart* Part = nullptr; // the cached number part of the section, if any
+  bool MayHaveDate = true;
 
   int32_t Len() const { return static_cast<int32_t>(Section.size()); }
   char16_t At(int32_t i) const { return Section[static_cast<size_t>(i)]; }
@@ -446,6 +465,9 @@ struct TToken {
   bool Short = false;    // AM/PM: "A/P"
   char16_t CaseA = 0, CaseM = 0, CaseP = 0; // AM/PM letters as written
   std::u16string_view Text; // literal
+
+  TToken(TTok kind, int count = 0) : Kind(kind), Count(static_cast<uint8_t>(count)) {}
+  explicit TToken(std::u16string_view text) : Kind(TTok::Literal), Text(text) {}
 };
 
 void AppendInt(std::u16string& out, int64_t v, int minDigits) {
@@ -545,7 +567,7 @@ void AppendClassicPattern(std::u16string& out, std::u16string_view pattern, cons
     if (ch == u'"' || ch == u'\'') {
       const size_t close = pattern.find(ch, i + 1);
       const size_t end = close == std::u16string_view::npos ? pattern.size() : close;
-      tokens.push_back(TToken{TTok::Literal, 0, false, false, 0, 0, 0, pattern.substr(i + 1, end - i - 1)});
+      tokens.push_back(TToken(pattern.substr(i + 1, end - i - 1)));
       i = close == std::u16string_view::npos ? pattern.size() : close + 1;
       continue;
     }
@@ -554,16 +576,15 @@ void AppendClassicPattern(std::u16string& out, std::u16string_view pattern, cons
       for (size_t k = i; k < pattern.size() && k < i + 5; ++k) up5 += UpperAscii(pattern[k]);
       if (up5.rfind(u"AM/PM", 0) == 0 || up5.rfind(u"A/P", 0) == 0 || up5.rfind(u"AMPM", 0) == 0) {
         const bool shortForm = up5.rfind(u"A/P", 0) == 0;
-        TToken t{TTok::AmPm};
+        TToken t(TTok::AmPm);
         t.Short = shortForm;
         t.CaseA = u'A';
         t.CaseM = u'M';
         t.CaseP = u'P';
         if (up5.rfind(u"AMPM", 0) == 0) {
           // The culture's own designator.
-          tokens.push_back(TToken{TTok::Literal, 0, false, false, 0, 0, 0,
-                                  p.Hour < 12 ? std::u16string_view(c.Names->TimeAMString)
-                                              : std::u16string_view(c.Names->TimePMString)});
+          tokens.push_back(TToken(p.Hour < 12 ? std::u16string_view(c.Names->TimeAMString)
+                                              : std::u16string_view(c.Names->TimePMString)));
         } else {
           tokens.push_back(t);
         }
@@ -576,46 +597,46 @@ void AppendClassicPattern(std::u16string& out, std::u16string_view pattern, cons
     switch (up) {
     case u'Y':
       n = run(up);
-      tokens.push_back(TToken{TTok::Year, static_cast<uint8_t>(n <= 2 ? 2 : 4)});
+      tokens.push_back(TToken(TTok::Year, static_cast<uint8_t>(n <= 2 ? 2 : 4)));
       i += n;
       continue;
     case u'M':
       n = run(up);
-      tokens.push_back(TToken{afterHour && n <= 2 ? TTok::Minute : TTok::Month, static_cast<uint8_t>(std::min<size_t>(n, 4))});
+      tokens.push_back(TToken(afterHour && n <= 2 ? TTok::Minute : TTok::Month, static_cast<uint8_t>(std::min<size_t>(n, 4))));
       afterHour = false;
       i += n;
       continue;
     case u'N':
       n = run(up);
-      tokens.push_back(TToken{TTok::Minute, static_cast<uint8_t>(std::min<size_t>(n, 2))});
+      tokens.push_back(TToken(TTok::Minute, static_cast<uint8_t>(std::min<size_t>(n, 2))));
       afterHour = false;
       i += n;
       continue;
     case u'D':
       n = run(up);
-      tokens.push_back(TToken{TTok::Day, static_cast<uint8_t>(std::min<size_t>(n, 4))});
+      tokens.push_back(TToken(TTok::Day, static_cast<uint8_t>(std::min<size_t>(n, 4))));
       i += n;
       continue;
     case u'H':
       n = run(up);
       lastHour = static_cast<int>(tokens.size());
-      tokens.push_back(TToken{TTok::Hour, static_cast<uint8_t>(std::min<size_t>(n, 2))});
+      tokens.push_back(TToken(TTok::Hour, static_cast<uint8_t>(std::min<size_t>(n, 2))));
       afterHour = true;
       i += n;
       continue;
     case u'S':
       n = run(up);
-      tokens.push_back(TToken{TTok::Second, static_cast<uint8_t>(std::min<size_t>(n, 2))});
+      tokens.push_back(TToken(TTok::Second, static_cast<uint8_t>(std::min<size_t>(n, 2))));
       i += n;
       continue;
     case u'Z':
       n = run(up);
-      tokens.push_back(TToken{TTok::Millis, static_cast<uint8_t>(n >= 3 ? 3 : 1)});
+      tokens.push_back(TToken(TTok::Millis, static_cast<uint8_t>(n >= 3 ? 3 : 1)));
       i += n;
       continue;
-    case u'/': tokens.push_back(TToken{TTok::DateSep}); ++i; continue;
-    case u':': tokens.push_back(TToken{TTok::TimeSep}); ++i; continue;
-    default: tokens.push_back(TToken{TTok::Literal, 0, false, false, 0, 0, 0, pattern.substr(i, 1)}); ++i; continue;
+    case u'/': tokens.push_back(TToken(TTok::DateSep)); ++i; continue;
+    case u':': tokens.push_back(TToken(TTok::TimeSep)); ++i; continue;
+    default: tokens.push_back(TToken(pattern.substr(i, 1))); ++i; continue;
     }
   }
   RenderTokens(out, tokens, p, c);
@@ -694,8 +715,7 @@ void CheckDate(TScan& sc, bool afterElapsedHour) {
   int32_t i = start;
   const int32_t len = sc.Len();
   auto lit = [&](int32_t from, int32_t count) {
-    tokens.push_back(TToken{TTok::Literal, 0, false, false, 0, 0, 0,
-                            sc.Section.substr(static_cast<size_t>(from), static_cast<size_t>(count))});
+    tokens.push_back(TToken(sc.Section.substr(static_cast<size_t>(from), static_cast<size_t>(count))));
   };
   auto runLen = [&](char16_t up) {
     int32_t k = i;
@@ -707,7 +727,7 @@ void CheckDate(TScan& sc, bool afterElapsedHour) {
       sc.Pos = i;
       std::u16string_view currency;
       if (CheckRegionalSettings(sc, currency, culture)) {
-        if (!currency.empty()) tokens.push_back(TToken{TTok::Literal, 0, false, false, 0, 0, 0, currency});
+        if (!currency.empty()) tokens.push_back(TToken(currency));
         i = sc.Pos;
         continue;
       }
@@ -717,7 +737,7 @@ void CheckDate(TScan& sc, bool afterElapsedHour) {
       const std::u16string_view rest = sc.Upper.substr(static_cast<size_t>(i));
       const bool longForm = rest.substr(0, 5) == u"AM/PM";
       if (longForm || rest.substr(0, 3) == u"A/P") {
-        TToken t{TTok::AmPm};
+        TToken t(TTok::AmPm);
         t.Short = !longForm;
         t.CaseA = sc.At(i);
         if (longForm) {
@@ -740,7 +760,7 @@ void CheckDate(TScan& sc, bool afterElapsedHour) {
     case u'Y':
       n = runLen(c);
       sc.HasDate = true;
-      tokens.push_back(TToken{c == u'D' ? TTok::Day : TTok::Year, static_cast<uint8_t>(std::min(n, 200))});
+      tokens.push_back(TToken(c == u'D' ? TTok::Day : TTok::Year, static_cast<uint8_t>(std::min(n, 200))));
       metCode = true;
       i += n;
       continue;
@@ -750,10 +770,10 @@ void CheckDate(TScan& sc, bool afterElapsedHour) {
       else sc.HasDate = true;
       const bool minutes = afterHour || (n <= 2 && NextIsSecond(sc, i + n));
       if (minutes) {
-        tokens.push_back(TToken{TTok::Minute, static_cast<uint8_t>(n >= 2 ? 2 : 1)});
+        tokens.push_back(TToken(TTok::Minute, static_cast<uint8_t>(n >= 2 ? 2 : 1)));
         afterHour = false;
       } else {
-        tokens.push_back(TToken{TTok::Month, static_cast<uint8_t>(n == 5 ? 5 : n >= 4 ? 4 : n)});
+        tokens.push_back(TToken(TTok::Month, static_cast<uint8_t>(n == 5 ? 5 : n >= 4 ? 4 : n)));
       }
       metCode = true;
       i += n;
@@ -764,14 +784,14 @@ void CheckDate(TScan& sc, bool afterElapsedHour) {
       sc.HasTime = true;
       afterHour = true;
       lastHour = static_cast<int>(tokens.size());
-      tokens.push_back(TToken{TTok::Hour, static_cast<uint8_t>(n >= 2 ? 2 : 1)});
+      tokens.push_back(TToken(TTok::Hour, static_cast<uint8_t>(n >= 2 ? 2 : 1)));
       metCode = true;
       i += n;
       continue;
     case u'S':
       n = runLen(c);
       sc.HasTime = true;
-      tokens.push_back(TToken{TTok::Second, static_cast<uint8_t>(n >= 2 ? 2 : 1)});
+      tokens.push_back(TToken(TTok::Second, static_cast<uint8_t>(n >= 2 ? 2 : 1)));
       metCode = true;
       i += n;
       continue;
@@ -787,7 +807,7 @@ void CheckDate(TScan& sc, bool afterElapsedHour) {
       continue;
     }
     case u'_':
-      tokens.push_back(TToken{TTok::Literal, 0, false, false, 0, 0, 0, u" "});
+      tokens.push_back(TToken(u" "));
       i += 1 + (i + 1 < len ? CharLen(sc.Section, i + 1) : 0);
       continue;
     case u'*':
@@ -812,8 +832,8 @@ void CheckDate(TScan& sc, bool afterElapsedHour) {
       ++i;
       continue;
     case u'[': goto endRun;
-    case u'/': tokens.push_back(TToken{TTok::DateSep}); ++i; continue;
-    case u':': tokens.push_back(TToken{TTok::TimeSep}); ++i; continue;
+    case u'/': tokens.push_back(TToken(TTok::DateSep)); ++i; continue;
+    case u':': tokens.push_back(TToken(TTok::TimeSep)); ++i; continue;
     default: lit(i, CharLen(sc.Section, i)); i += CharLen(sc.Section, i); continue;
     }
   }
@@ -836,12 +856,12 @@ endRun:
   if (fracDigits >= 0) {
     sc.Out += sc.Current->DecimalSeparator;
     if (fracDigits > 0) {
-      // The fraction of the second from the millisecond-rounded time, to fracDigits digits.
-      const double frac = std::fabs(dt - std::floor(dt)) * 86400.0;
-      double digits = std::nearbyint((frac - std::floor(frac)) * std::pow(10.0, fracDigits));
-      const double limit = std::pow(10.0, fracDigits);
-      if (digits >= limit) digits = limit - 1;
-      AppendInt(sc.Out, static_cast<int64_t>(digits), fracDigits);
+      // The milliseconds of the shown second, to fracDigits digits (halves to even). A fraction
+      // that would round up to a whole second stays in the second shown.
+      static constexpr int Scale[] = {1000, 100, 10, 1};
+      const double digits = std::nearbyint(static_cast<double>(parts.Millisecond) / Scale[fracDigits]);
+      AppendInt(sc.Out, std::min(static_cast<int64_t>(digits), static_cast<int64_t>(Scale[3 - fracDigits]) - 1),
+                fracDigits);
     }
   }
 }
@@ -874,6 +894,15 @@ struct TTemplate {
     Percent = 0;
     Layout.Clear();
   }
+};
+
+// The number part of a section from a start position, with the culture's decimal separator.
+struct TNumberPart {
+  int32_t Start = -1;
+  char16_t Decimal = 0;
+  bool WithLayout = false;
+  TTemplate Tpl;
+  TFraction Fraction{std::u16string_view(), 0};
 };
 
 bool IsPlaceholder(char16_t c) { return c == u'0' || c == u'#' || c == u'?'; }
@@ -1003,7 +1032,8 @@ void ScanFormat(std::u16string_view text, int32_t from, const TCulture& culture,
 }
 
 struct TPlaceContext {
-  TTemplate* Tp;
+  std::u16string* Text;            // the template being rendered
+  TAdaptativeFormats* Layout;      // its layout records
   const TFixed* S;
   int32_t Shift;
   bool Grouping;
@@ -1028,14 +1058,14 @@ bool GetDigit(const TFixed& s, int32_t place, bool allPresent, char16_t& digit) 
 }
 
 void InsertAt(TPlaceContext& c, int32_t index, std::u16string_view text) {
-  c.Tp->T.insert(static_cast<size_t>(index), text);
-  if (c.WithLayout) c.Tp->Layout.InsertedPosition(index, static_cast<int32_t>(text.size()));
+  c.Text->insert(static_cast<size_t>(index), text);
+  if (c.WithLayout) c.Layout->InsertedPosition(index, static_cast<int32_t>(text.size()));
 }
 
 void ReplaceDigits(TPlaceContext& c, const TDigitList& list) {
   const auto n = static_cast<int32_t>(list.Pos.size());
   const int32_t decIndex = list.DecIndex;
-  std::u16string& t = c.Tp->T;
+  std::u16string& t = *c.Text;
   const char16_t sepText[1] = {c.ThousandSep};
   const bool canGroup = c.Grouping && c.ThousandSep != 0;
   for (int32_t i = n - 1; i >= 0; --i) {
@@ -1050,17 +1080,17 @@ void ReplaceDigits(TPlaceContext& c, const TDigitList& list) {
       grouped = true;
     } else if (ph == u'#') {
       t.erase(static_cast<size_t>(idx), 1);
-      if (c.WithLayout) c.Tp->Layout.RemovedPosition(idx, 1);
+      if (c.WithLayout) c.Layout->RemovedPosition(idx, 1);
     } else if (ph == u'0') {
       grouped = true;
     } else { // '?'
       if (c.DenMode) {
         t.erase(static_cast<size_t>(idx), 1);
-        if (c.WithLayout) c.Tp->Layout.RemovedPosition(idx, 1);
+        if (c.WithLayout) c.Layout->RemovedPosition(idx, 1);
         t += u' ';
       } else {
         t[static_cast<size_t>(idx)] = u' ';
-        if (c.WithLayout) c.Tp->Layout.AddSeparator(u"0", idx);
+        if (c.WithLayout) c.Layout->AddSeparator(u"0", idx);
       }
     }
     if (grouped && canGroup && place > 0 && place % 3 == 0) InsertAt(c, idx + 1, std::u16string_view(sepText, 1));
@@ -1068,7 +1098,8 @@ void ReplaceDigits(TPlaceContext& c, const TDigitList& list) {
   // Digits left of the leftmost integer placeholder.
   int32_t topPlace = c.S->Dot - 1 + c.Shift; // place of the first digit of s
   if (topPlace >= decIndex && c.S->Dot > 0) {
-    std::u16string extra;
+    thread_local std::u16string extra;
+    extra.clear();
     for (int32_t place = topPlace; place >= decIndex; --place) {
       char16_t digit;
       GetDigit(*c.S, place - c.Shift, false, digit);
@@ -1081,7 +1112,10 @@ void ReplaceDigits(TPlaceContext& c, const TDigitList& list) {
 }
 
 // Renders value (>= 0) into a built template; false for a value that has no digits (infinite).
-bool RenderTemplate(TTemplate& tp, double v, bool denMode, char16_t thousandSep, bool withLayout, bool& zero) {
+// The template's text and layout records are copied into text and layout and rendered there, so
+// that a cached template serves every value.
+bool RenderTemplate(const TTemplate& tp, double v, bool denMode, char16_t thousandSep, bool withLayout, bool& zero,
+                    std::u16string& text, TAdaptativeFormats& layout) {
   // Scaling and grouping from the commas, last to first.
   bool grouping = false;
   const int32_t lastMant = tp.Mant.Pos.empty() ? -1 : tp.Mant.Pos.back();
@@ -1095,10 +1129,13 @@ bool RenderTemplate(TTemplate& tp, double v, bool denMode, char16_t thousandSep,
   for (int32_t k = 0; k < tp.Percent; ++k) v *= 100;
   if (!std::isfinite(v)) return false;
   const bool scientific = tp.ExpLetter >= 0;
+  // The decimal digits of v; in scientific notation the exponent only moves their point, so
+  // the mantissa carries no error of a division.
+  const TDigits digits = scientific ? Expand(v) : TDigits();
+  const int32_t k = std::max<int32_t>(1, tp.Mant.DecIndex);
   int32_t exp = 0;
-  if (scientific && v != 0) {
-    const int32_t k = std::max<int32_t>(1, tp.Mant.DecIndex);
-    exp = static_cast<int32_t>(std::floor(std::floor(std::log10(v)) / k)) * k;
+  if (scientific && digits.Count > 0) {
+    exp = digits.Exp >= 0 ? digits.Exp / k * k : -((-digits.Exp + k - 1) / k) * k;
   }
   int32_t shift = scientific ? 0 : exp;
   int32_t d = static_cast<int32_t>(tp.Mant.Pos.size()) - tp.Mant.DecIndex + shift;
@@ -1106,26 +1143,26 @@ bool RenderTemplate(TTemplate& tp, double v, bool denMode, char16_t thousandSep,
   d = std::min(d, 15);
   TFixed s;
   auto scaled = [&](int32_t e) {
-    if (e == 0) return v;
-    if (e > 0) return v / std::pow(10.0, e);
-    return v * std::pow(10.0, -e);
+    TDigits x = digits;
+    x.Exp -= e;
+    x.ExpShift = e;
+    return x;
   };
-  FixedText(scaled(exp), d, s);
-  if (scientific && v != 0) {
-    // A mantissa rounded up to the next power of ten moves to the next exponent.
-    const int32_t k = std::max<int32_t>(1, tp.Mant.DecIndex);
-    if (s.Dot > k) {
-      exp += k;
-      FixedText(scaled(exp), d, s);
-    }
+  if (scientific || !FastFixedText(v, d, s)) FixedText(scientific ? scaled(exp) : Expand(v), d, s);
+  // A mantissa rounded up to the next power of ten moves to the next exponent.
+  if (scientific && digits.Count > 0 && s.Dot > k) {
+    exp += k;
+    FixedText(scaled(exp), d, s);
   }
   if (s.NonZero) zero = false;
 
-  TPlaceContext c{&tp, &s, shift, grouping, thousandSep, scientific && v == 0, denMode, withLayout};
+  text.assign(tp.T);
+  if (withLayout) layout = tp.Layout;
+  TPlaceContext c{&text, &layout, &s, shift, grouping, thousandSep, scientific && v == 0, denMode, withLayout};
   if (scientific) {
     TFixed es;
     FixedText(std::fabs(static_cast<double>(exp)), 0, es);
-    TPlaceContext ec{&tp, &es, 0, false, 0, false, false, withLayout};
+    TPlaceContext ec{&text, &layout, &es, 0, false, 0, false, false, withLayout};
     ReplaceDigits(ec, tp.Expo);
     if (exp < 0) InsertAt(c, tp.ExpLetter + 1, u"-");
     else if (!tp.ExpMinusOnly) InsertAt(c, tp.ExpLetter + 1, u"+");
@@ -1141,20 +1178,23 @@ bool IsBlank(std::u16string_view s) {
 // Renders a sub-format of a fraction with a value; appends to out.
 void RenderSub(TScan& sc, std::u16string_view fmt, double v, bool denMode, std::u16string& out,
                TAdaptativeFormats* layout) {
-  thread_local TTemplate tp;
+  TTemplate tp;
   ScanFormat(fmt, 0, sc.Culture, tp, nullptr, layout != nullptr);
   if (tp.Mant.Pos.empty()) {
     out += tp.T;
     if (layout) layout->Mix(tp.Layout, static_cast<int32_t>(out.size() - tp.T.size()));
     return;
   }
-  if (!RenderTemplate(tp, v, denMode, sc.Culture.Seps->ThousandSeparator, layout != nullptr, sc.Zero)) {
+  std::u16string text;
+  TAdaptativeFormats subLayout;
+  if (!RenderTemplate(tp, v, denMode, sc.Culture.Seps->ThousandSeparator, layout != nullptr, sc.Zero, text,
+                      subLayout)) {
     sc.NumError = true;
     return;
   }
   const auto offset = static_cast<int32_t>(out.size());
-  out += tp.T;
-  if (layout) layout->Mix(tp.Layout, offset);
+  out += text;
+  if (layout) layout->Mix(subLayout, offset);
 }
 
 void CheckNumber(TScan& sc) {
@@ -1162,9 +1202,20 @@ void CheckNumber(TScan& sc) {
     sc.Zero = false;
     return;
   }
-  thread_local TTemplate tp;
-  TFraction fraction(sc.Section, sc.Pos);
-  ScanFormat(sc.Section, sc.Pos, sc.Culture, tp, &fraction, sc.Layout != nullptr);
+  // The template of a section's number part is built once and kept with the parsed format.
+  TNumberPart* part = sc.Part;
+  const char16_t dec = sc.Culture.Seps->DecimalSeparator;
+  if (!part || part->Start != sc.Pos || part->Decimal != dec || part->WithLayout != (sc.Layout != nullptr)) {
+    thread_local TNumberPart scratch;
+    if (!part) part = &scratch;
+    part->Fraction = TFraction(sc.Section, sc.Pos);
+    ScanFormat(sc.Section, sc.Pos, sc.Culture, part->Tpl, &part->Fraction, sc.Layout != nullptr);
+    part->Start = sc.Pos;
+    part->Decimal = dec;
+    part->WithLayout = sc.Layout != nullptr;
+  }
+  const TTemplate& tp = part->Tpl;
+  TFraction fraction = part->Fraction;
   if (tp.Mant.Pos.empty() && tp.Expo.Pos.empty()) {
     sc.Zero = true;
     return;
@@ -1195,15 +1246,92 @@ void CheckNumber(TScan& sc) {
     sc.Pos = sc.Len();
     return;
   }
-  if (!RenderTemplate(tp, v, false, sc.Culture.Seps->ThousandSeparator, sc.Layout != nullptr, sc.Zero)) {
+  thread_local std::u16string text;
+  thread_local TAdaptativeFormats layout;
+  if (!RenderTemplate(tp, v, false, sc.Culture.Seps->ThousandSeparator, sc.Layout != nullptr, sc.Zero, text, layout)) {
     sc.NumError = true;
     sc.Pos = sc.Len();
     return;
   }
   const auto offset = static_cast<int32_t>(sc.Out.size());
-  sc.Out += tp.T;
-  if (sc.Layout) sc.Layout->Mix(tp.Layout, offset);
+  sc.Out += text;
+  if (sc.Layout) sc.Layout->Mix(layout, offset);
   sc.Pos = sc.Len();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parsed formats, cached per thread.
+
+struct TParsedSection {
+  std::u16string Upper;
+  bool HasF800 = false;
+  bool HasF400 = false;
+  bool MayHaveDate = true; // some letter outside quotes could be a date or time code
+  TNumberPart Part;        // the number part last built for this section
+};
+
+bool FindDateLetters(std::u16string_view upper) {
+  for (size_t i = 0; i < upper.size(); ++i) {
+    switch (upper[i]) {
+    case u'"': {
+      const size_t close = upper.find(u'"', i + 1);
+      if (close == std::u16string_view::npos) return false;
+      i = close;
+      break;
+    }
+    case u'\\': ++i; break;
+    case u'D': case u'Y': case u'M': case u'H': case u'S': case u'A': return true;
+    default: break;
+    }
+  }
+  return false;
+}
+
+struct TParsedFormat {
+  TFormatSections Sections;
+  std::array<TParsedSection, 4> Parsed;
+  explicit TParsedFormat(std::u16string format) : Sections(std::move(format)) {
+    for (size_t i = 0; i < 4; ++i) {
+      TParsedSection& p = Parsed[i];
+      p.Upper = Sections.Sections[i].Text;
+      for (char16_t& c : p.Upper) c = UpperAscii(c);
+      p.HasF800 = p.Upper.find(u"[$-F800]") != std::u16string::npos;
+      p.HasF400 = p.Upper.find(u"[$-F400]") != std::u16string::npos;
+      p.MayHaveDate = FindDateLetters(p.Upper);
+    }
+  }
+};
+
+struct TU16Hash {
+  using is_transparent = void;
+  size_t operator()(std::u16string_view s) const noexcept { return std::hash<std::u16string_view>()(s); }
+};
+
+constexpr size_t MaxCachedFormatLength = 1024;
+
+TParsedFormat& GetParsedFormat(std::u16string_view format) {
+  thread_local std::unordered_map<std::u16string, std::unique_ptr<TParsedFormat>, TU16Hash, std::equal_to<>> cache;
+  thread_local std::u16string_view lastKey;
+  thread_local TParsedFormat* last = nullptr;
+  if (last && lastKey == format) return *last;
+  // Codes far longer than any a spreadsheet writes are parsed for the call only, so that the
+  // cache's memory stays bounded whatever a file holds.
+  if (format.size() > MaxCachedFormatLength) {
+    thread_local std::unique_ptr<TParsedFormat> scratch;
+    scratch = std::make_unique<TParsedFormat>(std::u16string(format));
+    return *scratch;
+  }
+  auto it = cache.find(format);
+  if (it == cache.end()) {
+    if (cache.size() >= 1024) {
+      cache.clear();
+      last = nullptr;
+    }
+    it = cache.emplace(std::u16string(format), std::make_unique<TParsedFormat>(std::u16string(format))).first;
+  }
+  lastKey = it->first;
+  last = it->second.get();
+  return *last;
 }
 
 bool StartsWithGeneral(const TScan& sc) {
@@ -1224,7 +1352,7 @@ void FormatNumber(TScan& sc, bool hideMinus, TUIColor& color) {
     // A bracket right after a skipped one waits for the next round, where it is skipped too.
     if (CheckOptional(sc) && sc.Pos < len && sc.At(sc.Pos) == u'[') continue;
     CheckLiteral(sc);
-    CheckDate(sc, elapsed == 1 && sc.Pos == afterElapsed);
+    if (sc.MayHaveDate) CheckDate(sc, elapsed == 1 && sc.Pos == afterElapsed);
     if (sc.Overflow) break;
     if (!sc.HasDate && !sc.HasTime) CheckNumber(sc);
     if (sc.NumError) break;
@@ -1304,53 +1432,58 @@ std::u16string GetLocalDateTime(bool isDate, const TCellValue& value, double d, 
   return out;
 }
 
-TRichString FormatImpl(const TCellValue& value0, std::u16string_view format, TUIColor& color, TExcelFile* workbook,
-                       bool& hasDate, bool& hasTime, TAdaptativeFormats* layout, const TSarvexFormatSettings& settings) {
+// The rendered text; a text with runs that is returned unchanged is handed back in passThrough instead.
+std::u16string FormatImpl(const TCellValue& value0, std::u16string_view format, TUIColor& color, TExcelFile* workbook,
+                          bool& hasDate, bool& hasTime, TAdaptativeFormats* layout, const TSarvexFormatSettings& settings,
+                          const TRichString** passThrough) {
   hasDate = false;
   hasTime = false;
   if (layout) layout->Clear();
   const TCellValue* valuePtr = &value0;
-  TCellValue result;
+  std::optional<TCellValue> result;
   if (value0.IsFormula()) {
     result = TCellValue::FromFormulaValue(value0.FormulaResult);
-    valuePtr = &result;
+    valuePtr = &*result;
   }
   const TCellValue& value = *valuePtr;
-  if (value.IsNumber() && value.Value == 0 && workbook && workbook->Get_HideZeroValues()) return TRichString();
+  if (value.IsNumber() && value.Value == 0 && workbook && workbook->Get_HideZeroValues()) return {};
   const TFormatSettings& current = settings.FormatSettings();
-  const TParsedFormat& pf = GetParsedFormat(format);
-  if (value.IsString() && value.Text.Get_RTFRunCount() > 0 && !pf.Sections.ConvertRichToString()) return value.Text;
+  TParsedFormat& pf = GetParsedFormat(format);
+  if (value.IsString() && value.Text.Get_RTFRunCount() > 0 && !pf.Sections.ConvertRichToString()) {
+    if (passThrough) *passThrough = &value.Text;
+    return {};
+  }
   const bool dates1904 = workbook && workbook->Get_OptionsDates1904();
   if (format.empty()) {
-    if (value.IsNumber()) return TRichString(TVevNumberFormat::FormatGeneral(value.Value, current.DecimalSeparator));
-    return TRichString(value.ToSimpleString(settings));
+    if (value.IsNumber()) return TVevNumberFormat::FormatGeneral(value.Value, current.DecimalSeparator);
+    return value.ToSimpleString(settings);
   }
   double d;
   switch (value.Kind) {
-  case TCellContentKind::Empty: return TRichString();
+  case TCellContentKind::Empty: return {};
   case TCellContentKind::Number: d = value.Value; break;
   case TCellContentKind::DateTime:
-    if (!TVevDateTime::TryToOADate(dates1904, value.Value, d)) return TRichString(std::u16string(NumberFormatOverflow));
+    if (!TVevDateTime::TryToOADate(dates1904, value.Value, d)) return std::u16string(NumberFormatOverflow);
     break;
   case TCellContentKind::StringValue:
-    return TRichString(FormatText(pf, value.Text.Value(), color, workbook, current));
-  case TCellContentKind::Boolean: return TRichString(VevBoolToStr(value.Value != 0));
-  case TCellContentKind::Error: return TRichString(value.ToSimpleString(settings));
-  default: return TRichString(value.ToSimpleString(settings));
+    return FormatText(pf, value.Text.Value(), color, workbook, current);
+  case TCellContentKind::Boolean: return VevBoolToStr(value.Value != 0);
+  case TCellContentKind::Error: return value.ToSimpleString(settings);
+  default: return value.ToSimpleString(settings);
   }
   bool found, hideMinus, useGeneral;
   int32_t index = -1;
   const std::u16string& section = pf.Sections.GetSection(d, found, hideMinus, useGeneral, &index);
-  if (!found) return TRichString(std::u16string(NumberFormatOverflow));
+  if (!found) return std::u16string(NumberFormatOverflow);
   if (useGeneral) {
-    if (value.IsNumber()) return TRichString(TVevNumberFormat::FormatGeneral(d, current.DecimalSeparator));
-    return TRichString(value.ToSimpleString(settings));
+    if (value.IsNumber()) return TVevNumberFormat::FormatGeneral(d, current.DecimalSeparator);
+    return value.ToSimpleString(settings);
   }
-  const TParsedSection& parsed = pf.Parsed[static_cast<size_t>(index)];
+  TParsedSection& parsed = pf.Parsed[static_cast<size_t>(index)];
   if (parsed.HasF800 || parsed.HasF400) {
     if (parsed.HasF800) hasDate = true;
     else hasTime = true;
-    return TRichString(GetLocalDateTime(parsed.HasF800, value, value.IsDateTime() ? value.Value : d, dates1904, current));
+    return GetLocalDateTime(parsed.HasF800, value, value.IsDateTime() ? value.Value : d, dates1904, current);
   }
   TScan sc;
   sc.Section = section;
@@ -1360,9 +1493,12 @@ TRichString FormatImpl(const TCellValue& value0, std::u16string_view format, TUI
   sc.Dates1904 = dates1904;
   sc.Workbook = workbook;
   sc.Layout = layout;
+  sc.Part = &parsed.Part;
+  sc.MayHaveDate = parsed.MayHaveDate;
+  sc.Out.reserve(sc.Section.size() + 24); // the result text is the one allocation of a call
   bool prefixMinus = false;
   if (value.IsDateTime() && d < 0) {
-    if (!dates1904) return TRichString(std::u16string(NumberFormatOverflow));
+    if (!dates1904) return std::u16string(NumberFormatOverflow);
     prefixMinus = true;
     d = -d;
   }
@@ -1374,13 +1510,14 @@ TRichString FormatImpl(const TCellValue& value0, std::u16string_view format, TUI
     sc.Out.insert(sc.Out.begin(), u'-');
     if (layout) layout->InsertedPosition(0, 1);
   }
-  return TRichString(std::move(sc.Out));
+  return std::move(sc.Out);
 }
 
 } // namespace
 
 std::u16string TVevNumberFormat::FormatGeneral(double value, char16_t decimalSeparator) {
   std::u16string out;
+  out.reserve(24);
   AppendGeneral(out, value, GeneralPrecision(value), decimalSeparator, true);
   return out;
 }
@@ -1389,31 +1526,36 @@ std::u16string TVevNumberFormat::FormatValue(const TCellValue& value, std::u16st
                                              const TSarvexFormatSettings& settings) {
   TUIColor color = TUIColor::Empty();
   bool hasDate, hasTime;
-  return FormatImpl(value, format, color, workbook, hasDate, hasTime, nullptr, settings).Value();
+  const TRichString* passThrough = nullptr;
+  std::u16string text = FormatImpl(value, format, color, workbook, hasDate, hasTime, nullptr, settings, &passThrough);
+  return passThrough ? passThrough->Value() : text;
 }
 
 TRichString TVevNumberFormat::FormatValue(const TCellValue& value, std::u16string_view format, TUIColor& color,
                                           TExcelFile* workbook, const TSarvexFormatSettings& settings) {
   bool hasDate, hasTime;
-  return FormatImpl(value, format, color, workbook, hasDate, hasTime, nullptr, settings);
+  return FormatValue(value, format, color, workbook, hasDate, hasTime, nullptr, settings);
 }
 
 TRichString TVevNumberFormat::FormatValue(const TCellValue& value, std::u16string_view format, TUIColor& color,
                                           TExcelFile* workbook, bool& hasDate, bool& hasTime,
                                           const TSarvexFormatSettings& settings) {
-  return FormatImpl(value, format, color, workbook, hasDate, hasTime, nullptr, settings);
+  return FormatValue(value, format, color, workbook, hasDate, hasTime, nullptr, settings);
 }
 
 TRichString TVevNumberFormat::FormatValue(const TCellValue& value, std::u16string_view format, TUIColor& color,
                                           TExcelFile* workbook, bool& hasDate, bool& hasTime,
                                           TAdaptativeFormats* layout, const TSarvexFormatSettings& settings) {
-  return FormatImpl(value, format, color, workbook, hasDate, hasTime, layout, settings);
+  const TRichString* passThrough = nullptr;
+  std::u16string text = FormatImpl(value, format, color, workbook, hasDate, hasTime, layout, settings, &passThrough);
+  if (passThrough) return *passThrough;
+  return TRichString(std::move(text));
 }
 
 bool TVevNumberFormat::HasDateOrTime(std::u16string_view format, const TSarvexFormatSettings& settings) {
   TUIColor color = TUIColor::Empty();
   bool hasDate, hasTime;
-  FormatImpl(TCellValue(0.0), format, color, nullptr, hasDate, hasTime, nullptr, settings);
+  FormatImpl(TCellValue(0.0), format, color, nullptr, hasDate, hasTime, nullptr, settings, nullptr);
   return hasDate;
 }
 

@@ -45,4 +45,8 @@ void AppendBiff8Text(std::vector<uint8_t>& out, std::u16string_view text, int32_
   }
 }
 
+void CheckRecordBodySize(size_t bodySize) {
+  if (bodySize > static_cast<size_t>(MaxRecordBodySize)) XlsMessages::ThrowException(XlsErr::ErrInvalidString);
+}
+
 } // namespace sarvex

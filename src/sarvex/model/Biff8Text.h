@@ -9,6 +9,11 @@
 
 namespace sarvex {
 
+// The longest record body a BIFF8 file can hold.
+inline constexpr int32_t MaxRecordBodySize = 8223;
+// Raises the invalid-string error when a body built around a text is longer than one record.
+void CheckRecordBodySize(size_t bodySize);
+
 // Reads the string at pos; pos moves past it. A count or characters past the end raise
 // ERangeError.
 std::u16string ReadBiff8Text(std::span<const uint8_t> data, int32_t& pos, int32_t lengthSize);

@@ -7,6 +7,8 @@
 #include "sarvex/core/Hashing.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexFormatSettings.h"
+#include "sarvex/core/SarvexTrace.h"
+#include "sarvex/core/VevNumberFormat.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/Biff8Text.h"
 
@@ -147,16 +149,6 @@ std::u16string PxlTable(int32_t index) {
   return {};
 }
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-int32_t CountOf(std::u16string_view pattern, char16_t letter) {
-  return static_cast<int32_t>(std::count_if(pattern.begin(), pattern.end(), [&](char16_t c) { return Lower(c) == letter; }));
-}
-
-std::u16string Escaped(char16_t c) {
-  if (c == u'/') return u"/";
-  return std::u16string{u'\\', c};
-}
 } // namespace
 
 // ---- TFormatRecord ----
@@ -170,9 +162,13 @@ TFormatRecord::TFormatRecord(std::span<const uint8_t> body) {
 
 TFormatRecord::TFormatRecord(std::u16string format, int32_t formatId, bool recovery, std::u16string_view location)
     : FormatId(formatId), Format(std::move(format)) {
-  // Recovery keeps the long text so the file still loads.
-  if (Format.size() > static_cast<size_t>(MaxFormatLength) && !recovery)
-    XlsMessages::ThrowException(FormatTooLong, {Format});
+  if (Format.size() > static_cast<size_t>(MaxFormatLength)) {
+    if (!recovery) XlsMessages::ThrowException(FormatTooLong, {Format});
+    // Recovery keeps the long text so the file still loads, and reports it.
+    if (TSarvexTrace::Get_HasListeners())
+      TSarvexTrace::Write(std::make_unique<TRecoveryInvalidFormat>(u"The file has an invalid format.",
+                                                                   std::u16string(location), Format));
+  }
   if (formatId < 0) XlsMessages::ThrowException(TooManyFormats);
 }
 
@@ -191,6 +187,7 @@ void TFormatRecord::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) c
   if (FormatId < 0 || FormatId > TFormatRecordIds::MaxXlsId) XlsMessages::ThrowException(TooManyFormats);
   std::vector<uint8_t> body{static_cast<uint8_t>(FormatId), static_cast<uint8_t>(FormatId >> 8)};
   AppendBiff8Text(body, Format, 2);
+  CheckRecordBodySize(body.size());
   dataStream.WriteHeader(TFormatRecordIds::Format, static_cast<uint16_t>(body.size()));
   dataStream.Write(body, static_cast<int32_t>(body.size()));
 }
@@ -213,53 +210,12 @@ TFormatRecordList::TFormatRecordList(const TSarvexFormatSettings* settings) : FS
 TFormatRecordList::~TFormatRecordList() = default;
 
 std::u16string TFormatRecordList::RegionalDateString(const TSarvexFormatSettings* settings) {
-  if (!settings) return std::u16string(BuiltInFormats[RegionalDateId]);
-  const std::u16string& pattern = settings->FormatSettings().ShortDateFormat;
-  size_t first = pattern.size();
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    const char16_t c = Lower(pattern[i]);
-    if (c == u'd' || c == u'm' || c == u'y') {
-      first = i;
-      break;
-    }
-  }
-  if (first == pattern.size()) return u"mm/dd/yyyy";
-  size_t after = first;
-  while (after < pattern.size() && (Lower(pattern[after]) == u'd' || Lower(pattern[after]) == u'm' ||
-                                    Lower(pattern[after]) == u'y'))
-    ++after;
-  const std::u16string sep = after < pattern.size() ? Escaped(Lower(pattern[after])) : u"/";
-  const std::u16string year = CountOf(pattern, u'y') >= 4 ? u"yyyy" : u"yy";
-  const std::u16string month = CountOf(pattern, u'm') >= 2 ? u"mm" : u"m";
-  const std::u16string day = CountOf(pattern, u'd') >= 2 ? u"dd" : u"d";
-  switch (Lower(pattern[first])) {
-  case u'y': return year + sep + month + sep + day;
-  case u'm': return month + sep + day + sep + year;
-  default: return day + sep + month + sep + year;
-  }
+  return settings ? TVevNumberFormat::RegionalDateString(*settings) : std::u16string(BuiltInFormats[RegionalDateId]);
 }
 
 std::u16string TFormatRecordList::RegionalDateTimeString(const TSarvexFormatSettings* settings) {
-  if (!settings) return std::u16string(BuiltInFormats[RegionalDateTimeId]);
-  const std::u16string& time = settings->FormatSettings().LongTimeFormat;
-  size_t h = 0;
-  while (h < time.size() && Lower(time[h]) != u'h') ++h;
-  bool doubleDigit = true;
-  std::u16string sep;
-  if (h < time.size()) {
-    doubleDigit = h + 1 < time.size() && Lower(time[h + 1]) == u'h';
-    size_t after = h;
-    while (after < time.size() && Lower(time[after]) == u'h') ++after;
-    if (after < time.size()) {
-      const char16_t c = time[after];
-      const char16_t l = Lower(c);
-      if (c == u':')
-        sep = u":";
-      else if (l != u'h' && l != u'm' && l != u's' && l != u't')
-        sep = std::u16string{u'\\', c};
-    }
-  }
-  return RegionalDateString(settings) + u" " + (doubleDigit ? u"hh" : u"h") + sep + u"mm";
+  return settings ? TVevNumberFormat::RegionalDateTimeString(*settings)
+                  : std::u16string(BuiltInFormats[RegionalDateTimeId]);
 }
 
 std::u16string TFormatRecordList::XlsBuiltInFormats(int32_t formatId, const TSarvexFormatSettings* settings) {

@@ -159,17 +159,24 @@ int32_t TOle2File::FindChild(int32_t parent, std::u16string_view name) const {
   return found;
 }
 
+void TOle2File::CheckOpen() const {
+  // An object made on something that is not a compound file has no directory to look in.
+  if (FDirBytes.empty()) XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
+}
+
 void TOle2File::CheckReading(std::u16string_view name) const {
   if (FWriting) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {name});
 }
 
 std::unique_ptr<TOle2Directory> TOle2File::FindDir(std::u16string_view name) {
+  CheckOpen();
   const int32_t found = FindChild(0, name);
   if (found < 0) return nullptr;
   return std::make_unique<TOle2Directory>(EntryBytes(found));
 }
 
 int32_t TOle2File::FindPathIndex(std::u16string_view path) const {
+  CheckOpen();
   const std::vector<std::u16string> names = StrSplit(path, std::u16string_view(u"\0", 1));
   if (names.size() < 2 || !names[0].empty() || !SameName(names[1], TOle2Directory::GetName(FDirBytes, 0))) return -1;
   int32_t current = 0;
@@ -185,11 +192,20 @@ std::unique_ptr<TOle2Directory> TOle2File::FindDirWithPath(std::u16string_view p
   return found < 0 ? nullptr : std::make_unique<TOle2Directory>(EntryBytes(found));
 }
 
-std::unique_ptr<TOle2Directory> TOle2File::FindRoot() { return std::make_unique<TOle2Directory>(EntryBytes(0)); }
+TOneDirEntry* TOle2File::FindDirWithPath(std::u16string_view path, TDirEntryList& dirs) {
+  const int32_t found = FindPathIndex(path);
+  dirs = ListDirs(true);
+  return found < 0 ? nullptr : dirs[static_cast<size_t>(found)].get();
+}
+
+std::unique_ptr<TOle2Directory> TOle2File::FindRoot() {
+  CheckOpen();
+  return std::make_unique<TOle2Directory>(EntryBytes(0)); }
 
 bool TOle2File::SelectStream(std::u16string_view name, bool avoidExceptions) {
   CheckReading(name);
   FSelected.reset();
+  if (FDirBytes.empty() && avoidExceptions) return false;
   std::unique_ptr<TOle2Directory> dir =
       !name.empty() && name[0] == u'\0' ? FindDirWithPath(name) : FindDir(name);
   if (!dir || dir->ObjType() != STGTY::Stream) {
@@ -242,6 +258,7 @@ void TOle2File::CheckChain(int64_t start, int64_t size, bool mini) const {
 }
 
 TDirEntryList TOle2File::ListDirs(bool withCopies) {
+  CheckOpen();
   TDirEntryList list;
   for (int32_t i = 0; i < EntryCount(); ++i) {
     const int32_t off = i * TOle2Directory::EntrySize;
@@ -256,6 +273,7 @@ TDirEntryList TOle2File::ListDirs(bool withCopies) {
 
 std::vector<TOle2Entry> TOle2File::ListEntries() {
   CheckReading(u"");
+  CheckOpen();
   struct TItem {
     int32_t Entry;
     std::vector<std::u16string> Prefix;
@@ -427,6 +445,20 @@ void TOle2File::CopyChain(int64_t start, int64_t size, bool isMiniStream, const 
 void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
                                 const std::vector<std::u16string>& deleteNames) {
   if (FWriting || !FFat) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
+  try {
+    DoPrepareForWrite(output, streamName, deleteNames);
+  } catch (...) {
+    // The object stays a reader; nothing of the half-made output is kept.
+    FNewFat.reset();
+    FSelected.reset();
+    FOut = nullptr;
+    FTargetEntryPos = -1;
+    throw;
+  }
+}
+
+void TOle2File::DoPrepareForWrite(TStream& output, std::u16string_view streamName,
+                                  const std::vector<std::u16string>& deleteNames) {
   FTargetEntryPos = -1;
   FNewFat = TOle2FAT::CreateNew(*FHeader, nullptr);
   FSelected.reset();
@@ -884,7 +916,8 @@ void TOle2File::GetStorages(std::u16string_view path, TStream& output) {
   while (static_cast<int64_t>(miniFat.size()) < miniFatSectors * perFat) miniFat.push_back(FREESECT);
   for (size_t i = 0; i < miniFat.size(); ++i) {
     PutU32(sector.data() + 4 * (i % perFat), miniFat[i]);
-    if ((i + 1) % perFat == 0) output.Write(sector.data(), sectorSize);
+    if ((i + 1) % perFat == 0 && output.Write(sector.data(), sectorSize) != sectorSize)
+      XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
   }
   FHeader->sectMiniFatStart(appendChain(miniFatSectors));
   FHeader->csectMiniFat(miniFatSectors);
@@ -896,7 +929,8 @@ void TOle2File::GetStorages(std::u16string_view path, TStream& output) {
   std::copy(root.begin(), root.end(), dir.begin());
   for (size_t k = 0; k < entries.size(); ++k) std::copy(entries[k].begin(), entries[k].end(), dir.begin() + (k + 1) * 128);
   for (size_t k = entries.size() + 1; k < dir.size() / 128; ++k) TOle2Directory::Clear(dir, static_cast<int32_t>(k * 128));
-  output.Write(dir.data(), static_cast<int32_t>(dir.size()));
+  if (output.Write(dir.data(), static_cast<int32_t>(dir.size())) != static_cast<int32_t>(dir.size()))
+    XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
   FHeader->sectDirStart(appendChain(dirSectors));
   FHeader->csectDir(FHeader->FuSectorShift() == 12 ? dirSectors : 0);
 

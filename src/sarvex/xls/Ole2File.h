@@ -41,6 +41,9 @@ public:
   bool SelectStream(std::u16string_view name, bool avoidExceptions);
   std::unique_ptr<TOle2Directory> FindDir(std::u16string_view name);
   std::unique_ptr<TOle2Directory> FindDirWithPath(std::u16string_view path);
+  // Fills dirs with the flat directory list (with entry copies) and returns its line for the
+  // entry named by the path, or null.
+  TOneDirEntry* FindDirWithPath(std::u16string_view path, TDirEntryList& dirs);
   std::unique_ptr<TOle2Directory> FindRoot();
   TDirEntryList ListDirs(bool withCopies);
   // Paths (U+0000 "Root Entry" U+0000 ... name) of every stream.
@@ -90,6 +93,8 @@ private:
   // The entry among the children of parent (its child tree) whose name matches, or -1.
   int32_t FindChild(int32_t parent, std::u16string_view name) const;
   void CheckSelectedSize() const;
+  void CheckOpen() const;
+  void DoPrepareForWrite(TStream& output, std::u16string_view streamName, const std::vector<std::u16string>& deleteNames);
   void CheckChain(int64_t start, int64_t size, bool mini) const;
   int32_t FindPathIndex(std::u16string_view path) const;
   // Header, DIFAT and FAT of an output whose sectors before the tables have these entries.

@@ -95,6 +95,10 @@ TEST(CellValueTest, DisplayTexts) {
   EXPECT_EQ(TCellValue(true).ToSimpleString(inv), u"TRUE");
   EXPECT_EQ(TCellValue(TVevFormulaErrorValue::ErrDiv0).ToSimpleString(inv), u"#DIV/0!");
   EXPECT_EQ(TCellValue().ToSimpleString(inv), u"");
+  const auto us = TSarvexFormatSettings::CreateCurrent("en_US");
+  EXPECT_EQ(TCellValue::CreateDateTime(45000.0).ToSimpleString(*us), u"3/15/2023");
+  EXPECT_EQ(TCellValue::CreateDateTime(45000.25).ToSimpleString(inv).substr(0, 10), u"03/15/2023");
+  EXPECT_NE(TCellValue::CreateDateTime(45000.25).ToSimpleString(inv).find(u"06:00:00"), std::u16string::npos);
 }
 
 } // namespace

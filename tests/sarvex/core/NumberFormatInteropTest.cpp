@@ -1,10 +1,13 @@
-// Number formats rendered here and by LibreOffice: openpyxl writes each value with its format
+// Number formats rendered here and by LibreOffice: openpyxl writes each value (a number, a text
+// after a quote, a boolean or an error) with its format
 // into an XLSX, LibreOffice exports the cells as shown to CSV, and sarvex-format renders the same
 // pairs. Where the renderer deliberately differs from LibreOffice the case says why and carries
 // the text expected here.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,10 +57,10 @@ const TInteropCase Cases[] = {
     {"3", "# ?/?", "3  ", "a blank numerator writes one blank per placeholder and no denominator"},
     {"-1.25", "# ?/?"},
     {"1.5", "?/?"},
-    {"2.3", "# ??/16"},
+    {"2.3", "# ?\?/16"},
     {"0.96", "# ?/?", " 1/1", "the convergent 1/1 is not carried into the integer part"},
-    {"3.14159", "# ??/??", "3  1/7 ", "the last continued-fraction convergent, not the closest fraction"},
-    {"3.14159", "??/??", "22/7 ", "the last continued-fraction convergent, not the closest fraction"},
+    {"3.14159", "# ?\?/??", "3  1/7 ", "the last continued-fraction convergent, not the closest fraction"},
+    {"3.14159", "?\?/??", "22/7 ", "the last continued-fraction convergent, not the closest fraction"},
     {"0.75", "# ?/8"},
     {"-5", "0;0"},
     {"0", "0;0;\"zero\""},
@@ -112,18 +115,45 @@ const TInteropCase Cases[] = {
     {"42", "\\$0"},
     {"42", "0_);[Red](0)"},
     {"-42", "0_);[Red](0)"},
+    {"'abc", "@"},
+    {"'abc", "0;0;0;\"<\"@\">\""},
+    {"'abc", "\"x\"@"},
+    {"'abc", "0.00"},
+    {"'abc", "0;0;0;@_)"},
+    {"'a b", "@\" end\""},
+    {"TRUE", "0.00", "TRUE", "booleans show their word whatever the format"},
+    {"FALSE", "General"},
+    {"#DIV/0!", "0.00"},
+    {"#N/A", "@"},
     {"0.1", "# ?/10"},
-    {"0.25", "# ??/??"},
+    {"0.25", "# ?\?/??"},
     {"100", "0.00,"},
     {"1234567.891", "#,##0.000,"},
 };
 
+// The same in a workbook counting dates in the 1904 system.
+const TInteropCase Cases1904[] = {
+    {"0", "yyyy-mm-dd"},
+    {"1000.25", "yyyy-mm-dd hh:mm"},
+    {"-1", "yyyy-mm-dd", "-1904-01-02", "a negative 1904 serial shows a minus and the date of its absolute value"},
+    {"-0.25", "[h]:mm"},
+    {"45000.5", "d-mmm-yyyy"},
+    {"1.5", "[h]:mm:ss"},
+};
+
 constexpr const char* MakeScript = R"PY(
 import sys, openpyxl
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
 wb = openpyxl.Workbook(); ws = wb.active
+if len(sys.argv) > 3: wb.epoch = CALENDAR_MAC_1904
 for r, line in enumerate(open(sys.argv[1], encoding='utf-8').read().splitlines(), start=1):
     value, fmt = line.split('\t')
-    c = ws.cell(row=r, column=1, value=float(value))
+    if value.startswith("'"): v = value[1:]
+    elif value in ('TRUE', 'FALSE'): v = value == 'TRUE'
+    elif value.startswith('#'): v = value
+    else: v = float(value)
+    c = ws.cell(row=r, column=1, value=v)
+    if value.startswith('#'): c.data_type = 'e'
     c.number_format = fmt
 wb.save(sys.argv[2])
 )PY";
@@ -149,20 +179,18 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-} // namespace
-
-TEST(NumberFormatInterop, RenderedTextsAgreeWithLibreOffice) {
-  if (Shell("/usr/bin/python3 -c 'import openpyxl' > /dev/null 2>&1") != 0) MORVAINE_SKIP_MISSING() << "openpyxl is not installed";
-  if (Shell("command -v libreoffice > /dev/null 2>&1") != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
+// Renders the cases both ways and compares them; agreeing receives the number of agreeing cases.
+void Compare(const TInteropCase* cases, size_t count, bool dates1904, size_t& agreeing) {
+  agreeing = 0;
   TTempDir dir;
   std::string pairs;
-  for (const TInteropCase& c : Cases) pairs += std::string(c.Value) + "\t" + c.Format + "\n";
+  for (const TInteropCase& c : std::span(cases, count)) pairs += std::string(c.Value) + "\t" + c.Format + "\n";
   dir.Write("cases.tsv", pairs);
   dir.Write("make.py", MakeScript);
   dir.Write("read.py", ReadScript);
   dir.Write("texts.py", TextsScript);
   ASSERT_EQ(Shell("/usr/bin/python3 " + Quoted(dir.Path / "make.py") + " " + Quoted(dir.Path / "cases.tsv") + " " +
-                  Quoted(dir.Path / "t.xlsx")),
+                  Quoted(dir.Path / "t.xlsx") + (dates1904 ? " 1904" : "")),
             0);
   ASSERT_EQ(Shell("cd " + Quoted(dir.Path) + " && LC_ALL=C.UTF-8 LANG=en_US.UTF-8 libreoffice --headless -env:UserInstallation=file://" +
                   (dir.Path / "profile").string() +
@@ -172,7 +200,7 @@ TEST(NumberFormatInterop, RenderedTextsAgreeWithLibreOffice) {
   ASSERT_EQ(Shell("/usr/bin/python3 " + Quoted(dir.Path / "read.py") + " " + Quoted(dir.Path / "t.csv") + " > " +
                   Quoted(dir.Path / "lo-texts.txt")),
             0);
-  ASSERT_EQ(Shell(std::string("'") + MORVAINE_TOOLS_DIR + "/sarvex-format' < " + Quoted(dir.Path / "cases.tsv") +
+  ASSERT_EQ(Shell(std::string("'") + MORVAINE_TOOLS_DIR + "/sarvex-format'" + (dates1904 ? " --1904" : "") + " < " + Quoted(dir.Path / "cases.tsv") +
                   " > " + Quoted(dir.Path / "ours.json")),
             0);
   ASSERT_EQ(Shell("/usr/bin/python3 " + Quoted(dir.Path / "texts.py") + " " + Quoted(dir.Path / "ours.json") + " > " +
@@ -180,12 +208,11 @@ TEST(NumberFormatInterop, RenderedTextsAgreeWithLibreOffice) {
             0);
   const std::vector<std::string> theirs = Lines(ReadAll(dir.Path / "lo-texts.txt"));
   const std::vector<std::string> ours = Lines(ReadAll(dir.Path / "ours.txt"));
-  const size_t count = sizeof(Cases) / sizeof(Cases[0]);
-  ASSERT_EQ(theirs.size(), count);
-  ASSERT_EQ(ours.size(), count);
-  size_t agreeing = 0;
+  EXPECT_EQ(theirs.size(), count);
+  EXPECT_EQ(ours.size(), count);
+  if (theirs.size() != count || ours.size() != count) return;
   for (size_t i = 0; i < count; ++i) {
-    const TInteropCase& c = Cases[i];
+    const TInteropCase& c = cases[i];
     if (c.Ours) {
       EXPECT_EQ(ours[i], c.Ours) << c.Value << " with " << c.Format;
       EXPECT_NE(theirs[i], c.Ours) << c.Value << " with " << c.Format << " now agrees: " << c.Why;
@@ -194,5 +221,25 @@ TEST(NumberFormatInterop, RenderedTextsAgreeWithLibreOffice) {
       ++agreeing;
     }
   }
+}
+
+bool ToolsPresent() {
+  return Shell("/usr/bin/python3 -c 'import openpyxl' > /dev/null 2>&1") == 0 &&
+         Shell("command -v libreoffice > /dev/null 2>&1") == 0;
+}
+
+} // namespace
+
+TEST(NumberFormatInterop, RenderedTextsAgreeWithLibreOffice) {
+  if (!ToolsPresent()) MORVAINE_SKIP_MISSING() << "openpyxl or LibreOffice is not installed";
+  size_t agreeing = 0;
+  Compare(Cases, std::size(Cases), false, agreeing);
   EXPECT_GE(agreeing, 60u);
+}
+
+TEST(NumberFormatInterop, DatesOfThe1904SystemAgreeWithLibreOffice) {
+  if (!ToolsPresent()) MORVAINE_SKIP_MISSING() << "openpyxl or LibreOffice is not installed";
+  size_t agreeing = 0;
+  Compare(Cases1904, std::size(Cases1904), true, agreeing);
+  EXPECT_EQ(agreeing, std::size(Cases1904) - 1);
 }

@@ -62,6 +62,8 @@ TEST(RichStringTest, ReplaceKeepsRunsInStep) {
       {u"xaBy", {}, u"AB", u"-", false, u"xaBy", {}},
       {u"aXbXc", {{1, Bold}, {2, Plain}, {3, Italic}}, u"X", u"YY", false, u"aYYbYYc", {1, 3, 4}},
       {u"abcabc", {{1, Bold}}, u"bc", u"Q", false, u"aQaQ", {1}},
+      // Upper-casing that changes lengths (the sharp s) must not shift the positions found.
+      {u"Stra\u00DFe x", {{6, Bold}}, u"E", u"-", true, u"Stra\u00DF- x", {6}},
   };
   for (const Case& c : cases) {
     const TRichString r = TRichString(c.text, c.runs).Replace(c.oldText, c.newText, c.ignoreCase);
@@ -146,6 +148,32 @@ TEST(RichStringTest, HtmlWritingEscapesAndClosesEachRun) {
   EXPECT_EQ(h2, u"a<b>b</b>");
   // What was written reads back to the same runs.
   EXPECT_EQ(TRichString::FromHtml(h2, plain, nullptr), TRichString(u"ab", std::vector<TRTFRun>{{1, Bold}}));
+}
+
+TEST(RichStringTest, HtmlRoundTripKeepsEveryFontDifference) {
+  test::TFakeWorkbook wb;
+  TVevFormat plain;
+  plain.Font = Plain;
+  TVevFont fancy = TVevFont::Create();
+  fancy.Name = u"courier new";
+  fancy.Size20 = 240;
+  fancy.Color = TExcelColor(TUIColor::FromArgb(0xFFFF0000u));
+  fancy.Style = TVevFontStyles::Bold | TVevFontStyles::Italic | TVevFontStyles::StrikeOut | TVevFontStyles::Subscript;
+  fancy.Underline = TVevUnderline::Single;
+  const TRichString s(u"a<b\nc&d", std::vector<TRTFRun>{{1, fancy}, {5, Plain}});
+  const std::u16string html = s.ToHtml(&wb, plain, THtmlVersion::Html_5, THtmlStyle::Simple, TEnterStyle::Br);
+  const TRichString back = TRichString::FromHtml(html, plain, &wb);
+  EXPECT_EQ(back.Value(), s.Value()) << std::string(html.begin(), html.end());
+  ASSERT_EQ(back.Get_RTFRunCount(), 2) << std::string(html.begin(), html.end());
+  EXPECT_EQ(back.RTFRun(0).FirstChar, 1);
+  EXPECT_EQ(back.RTFRun(0).Font, fancy);
+  EXPECT_EQ(back.RTFRun(1).FirstChar, 5);
+  EXPECT_EQ(back.RTFRun(1).Font, Plain);
+  // Style-sheet form: one span with the properties, closed before the next run.
+  const std::u16string css = s.ToHtml(&wb, plain, THtmlVersion::Html_5, THtmlStyle::Css, TEnterStyle::Br);
+  EXPECT_NE(css.find(u"font-weight:bold;"), std::u16string::npos);
+  EXPECT_NE(css.find(u"</sub></span>"), std::u16string::npos);
+  EXPECT_NE(css.find(u"<br>"), std::u16string::npos);
 }
 
 } // namespace

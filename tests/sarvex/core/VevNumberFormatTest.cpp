@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <iomanip>
 
 #include "FakeWorkbook.h"
 #include "runtime/Unicode.h"
@@ -74,6 +76,13 @@ TEST(VevNumberFormatTest, DigitsGroupingScalingAndPercent) {
       {12.5, u".00", u"12.50"},
       {0, u"#", u""},
       {7, u"(000)", u"(007)"},
+      // Rounding at the edges: half away from zero on the decimal digits of the double.
+      {-0.5, u"0", u"-1"},
+      {1.005, u"0.00", u"1.00"},
+      {0.125, u"0.00", u"0.13"},
+      {999.9999, u"#,##0.00", u"1,000.00"},
+      {1000000000000000.3, u"0.0", u"1000000000000000.0"},
+      {0.1 + 0.2, u"0.00000000000000000", u"0.30000000000000000"},
   });
 }
 
@@ -87,6 +96,9 @@ TEST(VevNumberFormatTest, Scientific) {
       {-0.00012, u"0.00E+00", u"-1.20E-04"},
       // A mantissa that rounds up to ten moves to the next exponent.
       {9.999, u"0.00E+00", u"1.00E+01"},
+      {999999, u"##0.0E+0", u"1.0E+6"},
+      {0.00012, u"##0.0E+0", u"120.0E-6"},
+      {1e-320, u"0.00E+00", u"1.00E-320"},
   });
 }
 
@@ -97,14 +109,14 @@ TEST(VevNumberFormatTest, Fractions) {
       {3, u"# ?/?", u"3  "},
       {-1.25, u"# ?/?", u"-1 1/4"},
       {1.5, u"?/?", u"3/2"},
-      {2.3, u"# ??/16", u"2  5/16"},
+      {2.3, u"# ?\?/16", u"2  5/16"},
       {1.5, u"# ?/4 \"cups\"", u"1 2/4 cups"},
       {0, u"?/?", u" 0/1"},
       {0, u"# ?/?", u" 0 "},
       {0.96, u"# ?/?", u" 1/1"},
       {1.9, u"# ?/4", u"2  "},
-      {3.14159, u"# ??/??", u"3  1/7 "},
-      {3.14159, u"??/??", u"22/7 "},
+      {3.14159, u"# ?\?/??", u"3  1/7 "},
+      {3.14159, u"?\?/??", u"22/7 "},
       {0.06, u"?/?", u" 0/1"},
       {1.5, u"0/", u"3/"},
   });
@@ -221,6 +233,8 @@ TEST(VevNumberFormatTest, DatesAndTimes) {
       {45000 + (12 * 3600 + 1.5) / 86400, u"ss.0", u"01.5"},
       {45000 + (12 * 3600 + 1.25) / 86400, u"h:mm:ss.000", u"12:00:01.250"},
       {45000 + (12 * 3600 + 1.25) / 86400, u"h:mm:ss.0000", u"12:00:01.250"},
+      {45000 + (12 * 3600 + 59.96) / 86400, u"ss.0", u"59.9"},
+      {45000 + (12 * 3600 + 59.9996) / 86400, u"h:mm:ss.000", u"12:01:00.000"},
       {noon, u"yyyy-mm-dd [h]", u"2023-03-15 1080012"},
       {noon, u"#,##0 USD", u"#,##0 U015"},
       {noon, u"#,##0 \"USD\"", u"45,001 USD"},
@@ -238,6 +252,27 @@ TEST(VevNumberFormatTest, DatesAndTimes) {
   const std::u16string longTime = Fmt(TCellValue(noon), u"[$-F400]");
   EXPECT_EQ(longTime.rfind(u"12:00:00", 0), 0u);
   EXPECT_EQ(longTime.substr(longTime.size() - 2), u"PM");
+}
+
+TEST(VevNumberFormatTest, AmPmLettersFollowTheCultureDesignators) {
+  const double t = 45000 + (13 + 5.0 / 60) / 24;
+  struct AmPmCase {
+    std::u16string_view am, pm, format, expected;
+  } cases[] = {
+      {u"am", u"pm", u"hh:mm a/p", u"01:05 p"},
+      {u"am", u"pm", u"hh:mm AM/PM", u"01:05 pm"},
+      {u"AM", u"PM", u"hh:mm am/pm", u"01:05 PM"},
+      {u"vorm.", u"nachm.", u"h AM/PM", u"1 PM"},
+      {u"", u"", u"h am/pm", u"1 PM"},
+      {u"AM", u"PM", u"AM/PM h", u"PM 13"},
+  };
+  for (const AmPmCase& c : cases) {
+    TFormatSettings f = English().FormatSettings();
+    f.TimeAMString = c.am;
+    f.TimePMString = c.pm;
+    const TSarvexFormatSettings s(f, "en_US");
+    EXPECT_EQ(U8(TVevNumberFormat::FormatValue(TCellValue(t), c.format, nullptr, s)), U8(c.expected)) << U8(c.format);
+  }
 }
 
 TEST(VevNumberFormatTest, DateSystemsAndDateTimeValues) {
@@ -356,6 +391,183 @@ TEST(VevNumberFormatTest, HiddenZeroValues) {
   EXPECT_EQ(Fmt(TCellValue(0.0), u"0.00", &wb), u"");
   EXPECT_EQ(Fmt(TCellValue(TFormula::Create(u"=0", TSingleFormulaValue(0.0))), u"0.00", &wb), u"");
   EXPECT_EQ(Fmt(TCellValue(1.0), u"0.00", &wb), u"1.00");
+}
+
+} // namespace
+} // namespace sarvex
+
+namespace sarvex {
+namespace {
+
+// Malformed and hostile format codes render something without failing, for every kind of value.
+TEST(VevNumberFormatTest, AnyFormatRendersWithoutFailing) {
+  test::TFakeWorkbook wb;
+  const std::u16string_view fixed[] = {
+      u"[",        u"\"",           u"\\",         u"*",           u"_",          u"[$-",        u"[$-zzzz]0",
+      u"0.0E",     u"E+",           u"#/#/#",      u"[h",          u"[hh]]",      u"0;;;;",      u"@@@",
+      u"?/0",      u"0/0",          u"# 0/",       u"[<>]0",       u"[>=abc]0",   u"[$-ffffffff]yyyy",
+      u"[COLOR",   u"[Red",         u"yyyy\\",     u"mmmmmmmmmm",  u"[$-F800",    u"ss.00000",   u". 0",
+      u"0E+",      u"#,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,0", u"[hhhhhhhhhhhhhhhhhhhh]", u"?/999999999999999999999",
+      u"# ?/123456789012345678", u"0%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%",
+      u"\xD800",   u"0\\\xD83D",   u"[$\xD83D\xDE00-409]0",
+  };
+  const TCellValue values[] = {TCellValue(0.0),  TCellValue(-1.5),  TCellValue(1e300), TCellValue(-1e-300),
+                               TCellValue(5e9),  TCellValue(u"t"),  TCellValue(true),
+                               TCellValue::CreateDateTime(-5), TCellValue::CreateDateTime(1e9)};
+  for (std::u16string_view f : fixed)
+    for (const TCellValue& v : values) {
+      EXPECT_NO_THROW(TVevNumberFormat::FormatValue(v, f, &wb, English())) << U8(f);
+      EXPECT_NO_THROW(TVevNumberFormat::FormatValue(v, f, nullptr, English())) << U8(f);
+    }
+  // A code far longer than any spreadsheet writes still renders, and twice the same way.
+  const std::u16string huge = std::u16string(5000, u'0') + u".00";
+  for (int i = 0; i < 2; ++i) {
+    const std::u16string text = TVevNumberFormat::FormatValue(TCellValue(1.5), huge, nullptr, English());
+    EXPECT_EQ(text.size(), 5003u);
+    EXPECT_EQ(text.substr(4998), u"01.50");
+  }
+  // Random codes over the characters that mean something in a format.
+  const std::u16string_view alphabet = u"0#?.,;%E+-/\\\"*_[]$@HhMmSsDdYyAaPp:GgeneralRdC1234 <>=";
+  uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(seed >> 33);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::u16string f;
+    const uint32_t len = next() % 24;
+    for (uint32_t k = 0; k < len; ++k) f += alphabet[next() % alphabet.size()];
+    const TCellValue& v = values[next() % (sizeof(values) / sizeof(values[0]))];
+    EXPECT_NO_THROW(TVevNumberFormat::FormatValue(v, f, &wb, English())) << U8(f);
+  }
+}
+
+} // namespace
+} // namespace sarvex
+
+namespace sarvex {
+namespace {
+
+TEST(VevNumberFormatTest, LayoutRecordOperations) {
+  TAdaptativeFormats a;
+  a.AddSeparator(u"x)", 1, 4);
+  a.AddSeparator(u"0", 2);
+  a.AddSeparator(u"(", 4); // same position: new characters
+  a.FillPos = 3;
+  ASSERT_EQ(a.Separators.size(), 2u);
+  EXPECT_EQ(a.Separators[0], (TCharAndPos{2, u"0"}));
+  EXPECT_EQ(a.Separators[1], (TCharAndPos{4, u"("}));
+  a.InsertedPosition(3, 2);
+  EXPECT_EQ(a.FillPos, 5);
+  EXPECT_EQ(a.Separators[1].Pos, 6);
+  a.RemovedPosition(2, 1);
+  EXPECT_EQ(a.FillPos, 4);
+  ASSERT_EQ(a.Separators.size(), 1u);
+  EXPECT_EQ(a.Separators[0].Pos, 5);
+  a.RemovedPosition(4, 1);
+  EXPECT_EQ(a.FillPos, -1);
+  TAdaptativeFormats b;
+  b.FillPos = 1;
+  b.AddSeparator(u"\xD83D\xDE00", 0);
+  a.Mix(b, 10);
+  EXPECT_EQ(a.FillPos, 11);
+  EXPECT_EQ(a.Separators.back(), (TCharAndPos{10, u"\xD83D\xDE00"}));
+  TAdaptativeFormats c;
+  c.AddSeparator(u"ab", 5, 0); // beyond the section: nothing
+  EXPECT_TRUE(c.Separators.empty());
+}
+
+TEST(VevNumberFormatTest, ContinuedFractions) {
+  struct FractionCase {
+    bool withInteger;
+    double maxDen, value, quot, num, den;
+  } cases[] = {
+      {false, 9, 0.5, 0, 1, 2},     {false, 9, 0.333, 0, 1, 3},  {true, 99, 3.14159, 3, 1, 7},
+      {false, 99, 3.14159, 0, 22, 7}, {false, 9, 0, 0, 0, 1},     {false, 9, 0.06, 0, 0, 1},
+      {true, 9, 2.75, 2, 3, 4},     {false, 999, 0.1234, 0, 106, 859},
+  };
+  for (const FractionCase& c : cases) {
+    double q, n, d;
+    MathUtils::CalcFraction(c.withInteger, c.maxDen, c.value, q, n, d);
+    EXPECT_EQ(q, c.quot) << c.value;
+    EXPECT_EQ(n, c.num) << c.value;
+    EXPECT_EQ(d, c.den) << c.value;
+  }
+  TFraction f(u"# ?\?/???", 0);
+  f.AddToNum(0);
+  f.AddToNum(2);
+  f.AddToNum(3);
+  f.DoDiv(4);
+  f.AddToDen(5);
+  f.AddToDen(6);
+  f.AddToDen(7);
+  EXPECT_TRUE(f.HasQuot);
+  EXPECT_EQ(f.MaxDen(), 999);
+  EXPECT_EQ(f.FormatQuot(), u"# ");
+  EXPECT_EQ(f.FormatNum(), u"??");
+  EXPECT_EQ(f.FormatDen(), u"???");
+  EXPECT_EQ(f.FormatLast(), u"");
+}
+
+} // namespace
+} // namespace sarvex
+
+namespace sarvex {
+namespace {
+
+// Fixed text of |v| with `decimals` decimals, rounded half away from zero on the first 18
+// significant digits of the double's expansion, at most 15 of them kept.
+std::string ReferenceFixed(double v, int decimals) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 17);
+  std::string digits;
+  const char* p = buf;
+  for (; p < r.ptr && *p != 'e'; ++p)
+    if (*p != '.') digits += *p;
+  const int exp = std::atoi(p + 1);
+  const int keep = std::min(exp + 1 + decimals, 15);
+  std::string kept = keep > 0 ? digits.substr(0, static_cast<size_t>(keep)) : "";
+  int e = exp;
+  if (keep >= 0 && digits[static_cast<size_t>(keep)] >= '5') {
+    int i = keep - 1;
+    while (i >= 0 && kept[static_cast<size_t>(i)] == '9') kept[static_cast<size_t>(i--)] = '0';
+    if (i < 0) {
+      kept.insert(kept.begin(), '1');
+      ++e;
+    } else {
+      ++kept[static_cast<size_t>(i)];
+    }
+  }
+  // Place the kept digits: kept[0] stands at 10^e.
+  std::string intPart, frac;
+  for (int place = std::max(e, 0); place >= -decimals; --place) {
+    const int idx = e - place;
+    const char c = idx >= 0 && idx < static_cast<int>(kept.size()) ? kept[static_cast<size_t>(idx)] : '0';
+    (place >= 0 ? intPart : frac) += c;
+  }
+  while (intPart.size() > 1 && intPart[0] == '0') intPart.erase(0, 1);
+  return decimals > 0 ? intPart + "." + frac : intPart;
+}
+
+TEST(VevNumberFormatTest, RoundingMatchesTheDecimalExpansion) {
+  const char16_t* formats[] = {u"0", u"0.0", u"0.00", u"0.000", u"0.0000"};
+  uint64_t seed = 99;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return seed >> 11;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    const int decimals = static_cast<int>(next() % 5);
+    double v;
+    switch (i % 4) {
+    case 0: v = static_cast<double>(next() % 2000000) / 1000.0; break;       // thousandths: many halves
+    case 1: v = static_cast<double>(next() % 100000) / 8.0; break;           // exact binary halves
+    case 2: v = static_cast<double>(next()) / 9007199254740992.0 * 1e6; break; // any digits
+    default: v = std::ldexp(static_cast<double>(next() % 1000000), -static_cast<int>(next() % 30)); break;
+    }
+    const std::u16string ours = TVevNumberFormat::FormatValue(TCellValue(v), formats[decimals], nullptr, English());
+    ASSERT_EQ(U8(ours), ReferenceFixed(v, decimals)) << std::setprecision(17) << v << " with " << decimals;
+  }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexFormatSettings.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/SaveData.h"
 
 using namespace sarvex;
@@ -51,7 +52,18 @@ TEST(FormatRecordTest, LongTextsAndBadIds) {
   } catch (const ESarvexException& e) {
     EXPECT_EQ(e.Message(), u"The format string is longer than 255 characters: \"" + longText + u"\".");
   }
-  EXPECT_EQ(TFormatRecord(longText, 164, true, u"styles.xml").Format, longText);
+  struct TListener : ISarvexTraceListener {
+    std::vector<std::u16string> Seen;
+    void OnError(const TSarvexErrorInfo& info) override {
+      const auto& format = dynamic_cast<const TRecoveryInvalidFormat&>(info);
+      Seen.push_back(info.Message() + u"|" + format.FileName + u"|" + format.FormatText);
+    }
+  } listener;
+  {
+    TSarvexTrace::TListenerScope scope(listener);
+    EXPECT_EQ(TFormatRecord(longText, 164, true, u"styles.xml").Format, longText);
+  }
+  EXPECT_EQ(listener.Seen, std::vector<std::u16string>{u"The file has an invalid format.|styles.xml|" + longText});
   try {
     TFormatRecord(u"0", -1, false, u"");
     FAIL();
@@ -140,6 +152,10 @@ TEST(FormatRecordListTest, SavesInIdOrderAndRefusesIdsAbove382) {
   EXPECT_EQ(stream.Bytes[4], 165);
   list.SetBucket(std::make_unique<TFormatRecord>(u"c", 382, false, u""));
   EXPECT_EQ(SaveError(list), u"(no error)");
+  // A format kept in recovery mode that no record can hold is refused.
+  TFormatRecordList huge;
+  huge.SetBucket(std::make_unique<TFormatRecord>(std::u16string(4200, u'\u20AC'), 200, true, u""));
+  EXPECT_EQ(SaveError(huge), u"Invalid String. Probably too long.");
   list.SetBucket(std::make_unique<TFormatRecord>(u"d", 383, false, u""));
   EXPECT_EQ(SaveError(list), u"There are too many custom numeric formats in this file.");
 }

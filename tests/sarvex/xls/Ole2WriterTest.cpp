@@ -5,6 +5,7 @@
 
 #include "CfbBuilder.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xls/Ole2File.h"
 
 using namespace sarvex;
@@ -296,6 +297,53 @@ TEST(Ole2WriterTest, StorageCopyMakesTheStorageTheRoot) {
             u"This method must be called only for a directory");
 }
 
+namespace {
+// Refuses every write that touches one bad sector and takes all others.
+class TBadSectorStream : public TMemoryStream {
+public:
+  explicit TBadSectorStream(int64_t bad) : FBad(bad) {}
+  int32_t Write(const void* buffer, int32_t count) override {
+    if (Position() < FBad + 512 && Position() + count > FBad) return 0;
+    return TMemoryStream::Write(buffer, count);
+  }
+
+private:
+  int64_t FBad;
+};
+} // namespace
+
+TEST(Ole2WriterTest, AnOutputThatRefusesBytesIsAnError) {
+  const std::vector<TCfbItem> items = {{u"Workbook", 2, Pattern(5000, 1)},
+                                       {u"Macros", 1, {}},
+                                       {u"Small", 2, Pattern(300, 2), 2},
+                                       {u"Large", 2, Pattern(4500, 3), 2}};
+  const TCfbLayout source = BuildCfb(items);
+  const std::u16string path(u"\0Root Entry\0Macros", 18);
+  auto storageCopy = [&](TMemoryStream& out) {
+    TReadOnlyMemoryStream in(source.Bytes);
+    TOle2File file(in);
+    file.GetStorages(path, out);
+  };
+  auto save = [&](TMemoryStream& out) {
+    TReadOnlyMemoryStream in(source.Bytes);
+    TOle2File file(in);
+    file.PrepareForWrite(out, u"Workbook", {});
+    const std::vector<uint8_t> body = Pattern(5000, 4);
+    file.Write(body, static_cast<int32_t>(body.size()));
+    file.FinishStream();
+  };
+  for (const auto& [name, write] : {std::pair<const char*, std::function<void(TMemoryStream&)>>{"storage copy", storageCopy},
+                                    std::pair<const char*, std::function<void(TMemoryStream&)>>{"save", save}}) {
+    SCOPED_TRACE(name);
+    TMemoryStream full;
+    write(full);
+    for (int64_t bad = 0; bad < full.Size(); bad += 512) {
+      TBadSectorStream out(bad);
+      EXPECT_NE(ErrorOf([&] { write(out); }), u"(no error)") << bad;
+    }
+  }
+}
+
 TEST(Ole2WriterTest, AnUntypedRootStillCarriesTheMiniStream) {
   TCfbLayout source = BuildCfb(Source());
   source.Bytes[source.SectorOffset(source.FirstDirSector) + 66] = 0;
@@ -311,4 +359,54 @@ TEST(Ole2WriterTest, OverlappingMiniChainsStayReadable) {
   const std::vector<uint8_t> out = Save(source.Bytes, Pattern(10, 1));
   EXPECT_EQ(ReadAllOf(out, u"A"), items[1].Data);
   EXPECT_EQ(ReadAllOf(out, u"B"), std::vector<uint8_t>(items[1].Data.begin() + 64, items[1].Data.begin() + 164));
+}
+
+namespace {
+// Adds the stream position to every byte, so that enciphered output is easy to recognise.
+class TShiftEngine : public TEncryptionEngine {
+public:
+  std::vector<uint8_t> Encode(std::span<const uint8_t> data, int32_t offset, int64_t position, int32_t count,
+                              int32_t) override {
+    std::vector<uint8_t> out(data.begin() + offset, data.begin() + offset + count);
+    for (int32_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(out[i] + position + i);
+    return out;
+  }
+  uint16_t Encode(uint16_t value, int32_t, int64_t position) override {
+    return static_cast<uint16_t>(static_cast<uint8_t>((value & 0xFF) + position) |
+                                 (static_cast<uint8_t>((value >> 8) + position + 1) << 8));
+  }
+  uint32_t Encode(uint32_t value, int32_t, int64_t position) override {
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i)
+      out |= static_cast<uint32_t>(static_cast<uint8_t>((value >> (8 * i)) + position + i)) << (8 * i);
+    return out;
+  }
+  void EncodeInPlace(uint8_t* data, int32_t count, int64_t position, int32_t) override {
+    for (int32_t i = 0; i < count; ++i) data[i] = static_cast<uint8_t>(data[i] + position + i);
+  }
+};
+} // namespace
+
+TEST(Ole2WriterTest, BodiesGoThroughTheEncryptionEngineAndHeadersDoNot) {
+  const TCfbLayout source = BuildCfb(Source());
+  TReadOnlyMemoryStream in(source.Bytes);
+  TMemoryStream out;
+  {
+    TOle2File file(in);
+    file.PrepareForWrite(out, u"Workbook", {});
+    file.Encryption()->Engine = std::make_unique<TShiftEngine>();
+    file.WriteHeader(0x0809, 14);  // bytes 0..3, plain
+    file.Write16(0);               // 4..5
+    file.Write32(uint32_t{0});     // 6..9
+    const std::vector<uint8_t> zeros(30, 0);
+    file.Write(zeros, 2);             // 10..11
+    file.WriteMem(zeros.data(), 2);   // 12..13
+    file.WriteRaw(zeros, 2);          // 14..15, plain
+    EXPECT_EQ(file.Encryption()->ActualRecordLen, 14);
+    EXPECT_EQ(ErrorOf([&] { file.WriteMem(zeros.data(), 22); }), u"Error reading Excel records. File invalid");
+    file.FinishStream();
+  }
+  const std::vector<uint8_t> data = ReadAllOf(std::vector<uint8_t>(out.Memory().begin(), out.Memory().end()), u"Workbook");
+  EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + 16),
+            (std::vector<uint8_t>{0x09, 0x08, 14, 0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 0}));
 }

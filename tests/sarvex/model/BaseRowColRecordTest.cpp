@@ -1,10 +1,10 @@
-#include "sarvex/xls/BaseRowColRecord.h"
+#include "sarvex/model/BaseRowColRecord.h"
 
 #include <gtest/gtest.h>
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/SaveData.h"
-#include "sarvex/xls/Biff8Utils.h"
+#include "sarvex/model/Biff8Utils.h"
 #include "sarvex/xls/MemOle2.h"
 
 using namespace sarvex;

@@ -1,4 +1,4 @@
-#include "sarvex/xls/BaseRowColRecord.h"
+#include "sarvex/model/BaseRowColRecord.h"
 
 #include "sarvex/core/XlsMessages.h"
 

@@ -1,0 +1,719 @@
+#include "sarvex/core/XmlReader.h"
+
+#include "runtime/Unicode.h"
+#include "sarvex/core/SarvexException.h"
+
+#include <algorithm>
+#include <set>
+
+namespace sarvex {
+
+namespace rt = morvaine::runtime;
+
+namespace {
+[[noreturn]] void InvalidXml() { throw ESarvexException(u"Invalid XML file."); }
+[[noreturn]] void EndOfXml() { throw ESarvexException(u"Reached the end of the xml file."); }
+
+bool IsWs(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool IsHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+int HexValue(char16_t c) {
+  if (c <= u'9') return c - u'0';
+  if (c >= u'a') return c - u'a' + 10;
+  return c - u'A' + 10;
+}
+} // namespace
+
+// ---- character source ----
+
+TXmlStreamReader::TXmlStreamReader(TStream& stream, int) : FStream(stream) {}
+
+TXmlStreamReader::TXmlStreamReader(TStream& stream) : FStream(stream) {
+  SetEncoding(&TEncoding::UTF8(), nullptr);
+  ReadBytes();
+  if (FBytes.empty()) return;
+  if (FBytes.size() < 2) InvalidXml();
+  const uint8_t b0 = FBytes[0], b1 = FBytes[1];
+  if (b0 == 0xFE) {
+    SetEncoding(&TEncoding::BigEndianUnicode(), nullptr);
+    FBytes.erase(FBytes.begin(), FBytes.begin() + 2);
+  } else if (b0 == 0xFF) {
+    SetEncoding(&TEncoding::Unicode(), nullptr);
+    FBytes.erase(FBytes.begin(), FBytes.begin() + 2);
+  } else if (b0 == 0xEF) {
+    FBytes.erase(FBytes.begin(), FBytes.begin() + std::min<size_t>(3, FBytes.size()));
+  } else if (b0 == 0x00) {
+    SetEncoding(&TEncoding::BigEndianUnicode(), nullptr);
+  } else if (b0 == u'<' && b1 == 0x00) {
+    SetEncoding(&TEncoding::Unicode(), nullptr);
+  }
+}
+
+std::unique_ptr<TXmlStreamReader> TXmlStreamReader::CreateNoXML(TStream& stream, const TEncoding* encoding,
+                                                                 bool detectByteOrderMark) {
+  std::unique_ptr<TXmlStreamReader> r(new TXmlStreamReader(stream, 0));
+  const TEncoding* given = encoding ? encoding : &TEncoding::UTF8();
+  r->SetEncoding(given, nullptr);
+  r->ReadBytes();
+  const auto& b = r->FBytes;
+  const int32_t cp = given->CodePage();
+  if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE && (detectByteOrderMark || cp == 1200)) {
+    r->SetEncoding(&TEncoding::Unicode(), nullptr);
+    r->FBytes.erase(r->FBytes.begin(), r->FBytes.begin() + 2);
+  } else if (b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF && (detectByteOrderMark || cp == 1201)) {
+    r->SetEncoding(&TEncoding::BigEndianUnicode(), nullptr);
+    r->FBytes.erase(r->FBytes.begin(), r->FBytes.begin() + 2);
+  } else if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF && (detectByteOrderMark || cp == 65001)) {
+    r->SetEncoding(&TEncoding::UTF8(), nullptr);
+    r->FBytes.erase(r->FBytes.begin(), r->FBytes.begin() + 3);
+  }
+  return r;
+}
+
+TXmlStreamReader::~TXmlStreamReader() = default;
+
+void TXmlStreamReader::SetEncoding(const TEncoding* encoding, std::unique_ptr<TEncoding> owned) {
+  FOwnedEncoding = std::move(owned);
+  FEncoding = encoding;
+  switch (encoding->CodePage()) {
+  case 65001: FMode = TMode::Utf8; break;
+  case 1200: FMode = TMode::Utf16LE; break;
+  case 1201: FMode = TMode::Utf16BE; break;
+  default: FMode = TMode::Other; break;
+  }
+}
+
+void TXmlStreamReader::ReadBytes() {
+  if (FStreamEnded) return;
+  const size_t old = FBytes.size();
+  if (old >= static_cast<size_t>(ByteBufferSize)) return; // full: decode what is there first
+  const int32_t want = ByteBufferSize - static_cast<int32_t>(old);
+  FBytes.resize(old + static_cast<size_t>(want));
+  int32_t got = 0;
+  while (got < want) {
+    const int32_t n = FStream.Read(FBytes.data() + old + got, want - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  FBytes.resize(old + static_cast<size_t>(got));
+  if (got < want) FStreamEnded = true;
+}
+
+bool TXmlStreamReader::FillBuffer() {
+  // Keep the last character so that one can always be pushed back.
+  if (FPos > 1) {
+    FChars.erase(0, FPos - 1);
+    FPos = 1;
+  }
+  while (FPos >= FChars.size()) {
+    ReadBytes();
+    if (FBytes.empty()) return false;
+    size_t take = FBytes.size();
+    std::u16string decoded;
+    switch (FMode) {
+    case TMode::Utf8: {
+      if (!FStreamEnded) {
+        // Leave an unfinished multi-byte sequence for the next fill.
+        size_t i = take;
+        size_t back = 0;
+        while (i > 0 && back < 4 && (FBytes[i - 1] & 0xC0) == 0x80) {
+          --i;
+          ++back;
+        }
+        if (i > 0) {
+          const uint8_t lead = FBytes[i - 1];
+          const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+          if (need > back + 1) take = i - 1;
+        }
+      }
+      decoded = rt::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(FBytes.data()), take));
+      break;
+    }
+    case TMode::Utf16LE:
+    case TMode::Utf16BE:
+      if (!FStreamEnded) take &= ~static_cast<size_t>(1);
+      decoded = rt::DecodeUtf16Bytes(std::string_view(reinterpret_cast<const char*>(FBytes.data()), take),
+                                     FMode == TMode::Utf16BE);
+      break;
+    case TMode::Other:
+      decoded = FEncoding->GetString(std::span<const uint8_t>(FBytes.data(), take));
+      if (take > 0 && decoded.empty()) throw ESarvexException(u"The file has invalid characters for the encoding used.");
+      break;
+    }
+    FBytes.erase(FBytes.begin(), FBytes.begin() + static_cast<std::ptrdiff_t>(take));
+    FChars += decoded;
+    if (take == 0 && FStreamEnded) {
+      // Bytes that can never form a character.
+      FBytes.clear();
+      return FPos < FChars.size();
+    }
+  }
+  return true;
+}
+
+char16_t TXmlStreamReader::NextChar() {
+  if (FPos >= FChars.size() && !FillBuffer()) EndOfXml();
+  return FChars[FPos++];
+}
+
+char16_t TXmlStreamReader::PeekChar() {
+  if (FPos >= FChars.size() && !FillBuffer()) EndOfXml();
+  return FChars[FPos];
+}
+
+void TXmlStreamReader::MoveNext() {
+  if (FPos < FChars.size()) ++FPos;
+}
+
+void TXmlStreamReader::Backup(char16_t c) {
+  if (FPos > 0) {
+    FChars[--FPos] = c;
+  } else {
+    FChars.insert(FChars.begin(), c);
+  }
+}
+
+std::u16string TXmlStreamReader::NextString(int32_t count) {
+  std::u16string s;
+  for (int32_t i = 0; i < count; ++i) s += NextChar();
+  return s;
+}
+
+bool TXmlStreamReader::Eof() { return FPos >= FChars.size() && !FillBuffer(); }
+
+std::optional<std::u16string> TXmlStreamReader::ReadLine() {
+  if (Eof()) return std::nullopt;
+  std::u16string line;
+  while (!Eof()) {
+    const char16_t c = NextChar();
+    if (c == u'\n') break;
+    if (c == u'\r') {
+      if (!Eof() && PeekChar() == u'\n') MoveNext();
+      break;
+    }
+    line += c;
+  }
+  return line;
+}
+
+// ---- XML reader ----
+
+TXmlReader::TXmlReader(TStream& stream)
+    : FSource(std::make_unique<TXmlStreamReader>(stream)), FNamespaces(std::make_unique<TNamespaceStack>()) {}
+
+TXmlReader::~TXmlReader() = default;
+
+void TXmlReader::ClearAttributes() {
+  FAtts.clear();
+  FOverflow.clear();
+  FOverflowIndex.clear();
+}
+
+void TXmlReader::SkipWhitespace() {
+  while (IsWs(FSource->PeekChar())) FSource->MoveNext();
+}
+
+std::u16string TXmlReader::ReadName() {
+  std::u16string name;
+  for (;;) {
+    const char16_t c = FSource->PeekChar();
+    if (IsWs(c) || c == u'/' || c == u'=' || c == u'>') break;
+    name += c;
+    FSource->MoveNext();
+  }
+  return name;
+}
+
+void TXmlReader::SkipProcessingInstruction() {
+  char16_t prev = 0;
+  for (;;) {
+    const char16_t c = FSource->NextChar();
+    if (prev == u'?' && c == u'>') return;
+    prev = c;
+  }
+}
+
+void TXmlReader::SkipComment() {
+  // After "<!-".
+  if (FSource->NextChar() != u'-') InvalidXml();
+  for (;;) {
+    if (FSource->NextChar() != u'-') continue;
+    if (FSource->NextChar() != u'-') continue;
+    if (FSource->NextChar() != u'>') InvalidXml();
+    return;
+  }
+}
+
+void TXmlReader::SkipCData(std::u16string* into) {
+  // After "<![".
+  if (FSource->NextString(6) != u"CDATA[") InvalidXml();
+  int closing = 0; // ']' seen in a row
+  for (;;) {
+    const char16_t c = FSource->NextChar();
+    if (c == u'>' && closing >= 2) {
+      if (into) into->resize(into->size() - 2);
+      return;
+    }
+    closing = c == u']' ? closing + 1 : 0;
+    if (into) into->push_back(c);
+  }
+}
+
+bool TXmlReader::Read() {
+  ClearAttributes();
+  FIsEndElement = false;
+  FIsEmptyElement = false;
+  for (;;) {
+    if (FSource->Eof()) return false;
+    if (FSource->NextChar() != u'<') continue;
+    const char16_t c = FSource->PeekChar();
+    if (c == u'?') {
+      FSource->MoveNext();
+      SkipProcessingInstruction();
+      continue;
+    }
+    if (c == u'!') {
+      FSource->MoveNext();
+      const char16_t d = FSource->NextChar();
+      if (d == u'-') {
+        SkipComment();
+      } else if (d == u'[') {
+        SkipCData(nullptr);
+      } else {
+        InvalidXml(); // a document type declaration, or worse
+      }
+      continue;
+    }
+    ReadTagAfterLt();
+    return true;
+  }
+}
+
+void TXmlReader::ReadTagAfterLt() {
+  if (FSource->PeekChar() == u'/') {
+    FSource->MoveNext();
+    ReadEndTag();
+  } else {
+    ReadStartTag();
+  }
+}
+
+namespace {
+void SplitName(const std::u16string& full, std::u16string& prefix, std::u16string& local) {
+  const auto colon = full.rfind(u':');
+  if (colon == std::u16string::npos) {
+    prefix.clear();
+    local = full;
+  } else {
+    prefix = full.substr(0, colon);
+    local = full.substr(colon + 1);
+  }
+}
+} // namespace
+
+void TXmlReader::ReadEndTag() {
+  FIsEndElement = true;
+  FNamespaces->DecLevelLater();
+  FFullName = ReadName();
+  SplitName(FFullName, FPrefix, FLocalName);
+  SkipWhitespace();
+  if (FSource->NextChar() != u'>') InvalidXml();
+}
+
+void TXmlReader::ReadStartTag() {
+  FNamespaces->IncLevel();
+  if (FNamespaces->Level() - 1 > MaxXmlDepth) InvalidXml();
+  FFullName = ReadName();
+  SplitName(FFullName, FPrefix, FLocalName);
+  for (;;) {
+    SkipWhitespace();
+    const char16_t c = FSource->NextChar();
+    if (c == u'>') break;
+    if (c == u'/') {
+      if (FSource->NextChar() != u'>') InvalidXml();
+      FIsEmptyElement = true;
+      FNamespaces->DecLevelLater();
+      break;
+    }
+    FSource->Backup(c);
+    const std::u16string name = ReadName();
+    if (name.empty()) InvalidXml();
+    SkipWhitespace();
+    if (FSource->NextChar() != u'=') InvalidXml();
+    SkipWhitespace();
+    const char16_t quote = FSource->NextChar();
+    if (quote != u'"' && quote != u'\'') InvalidXml();
+    std::u16string raw;
+    for (char16_t v = FSource->NextChar(); v != quote; v = FSource->NextChar()) raw += v;
+    TXmlAtt att;
+    DecodeText(raw, att.Value, false);
+    SplitName(name, att.Prefix, att.LocalName);
+    if (att.Prefix == u"xmlns") {
+      FNamespaces->Add(att.LocalName, att.Value);
+    } else if (att.Prefix.empty() && att.LocalName == u"xmlns") {
+      FNamespaces->Add(u"", att.Value);
+    } else if (FAtts.size() < SlotCount) {
+      FAtts.push_back(std::move(att));
+    } else {
+      const auto it = FOverflowIndex.find(att.LocalName);
+      if (it != FOverflowIndex.end()) {
+        FOverflow[it->second].second = std::move(att);
+      } else {
+        FOverflowIndex.emplace(att.LocalName, FOverflow.size());
+        FOverflow.emplace_back(std::u16string(), std::move(att));
+      }
+    }
+  }
+  for (auto& [key, att] : FOverflow) key = LookupNamespace(att.Prefix) + u':' + att.LocalName;
+}
+
+void TXmlReader::DecodeText(std::u16string_view raw, std::u16string& out, bool normalizeLineEnds) {
+  const size_t n = raw.size();
+  for (size_t i = 0; i < n;) {
+    const char16_t c = raw[i];
+    if (c == u'&') {
+      size_t semi = i + 1;
+      // The name runs to ";", at most 11 characters.
+      while (semi < n && raw[semi] != u';' && semi - i - 1 < 11) ++semi;
+      if (semi >= n || raw[semi] != u';') InvalidXml();
+      const std::u16string_view name = raw.substr(i + 1, semi - i - 1);
+      if (name == u"amp") out += u'&';
+      else if (name == u"quot") out += u'"';
+      else if (name == u"lt") out += u'<';
+      else if (name == u"gt") out += u'>';
+      else if (name == u"apos") out += u'\'';
+      else if (name.size() >= 2 && name[0] == u'#') {
+        const bool hex = name[1] == u'x';
+        const std::u16string_view digits = name.substr(hex ? 2 : 1);
+        uint32_t value = 0;
+        if (digits.empty()) throw EConvertError(u"'" + std::u16string(name) + u"' is not a valid integer value");
+        for (const char16_t d : digits) {
+          const bool ok = hex ? IsHex(d) : (d >= u'0' && d <= u'9');
+          if (!ok || value > 0x10FFFF)
+            throw EConvertError(u"'" + std::u16string(digits) + u"' is not a valid integer value");
+          value = value * (hex ? 16 : 10) + static_cast<uint32_t>(HexValue(d));
+        }
+        if (value > 0x10FFFF) throw EConvertError(u"'" + std::u16string(digits) + u"' is not a valid integer value");
+        if (value >= 0x10000) {
+          value -= 0x10000;
+          out += static_cast<char16_t>(0xD800 + (value >> 10));
+          out += static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+        } else {
+          out += static_cast<char16_t>(value);
+        }
+      } else {
+        InvalidXml();
+      }
+      i = semi + 1;
+    } else if (c == u'_' && i + 1 < n && raw[i + 1] == u'x') {
+      // _xHHHH_: what was read before a mismatch stays literal; the mismatching character is
+      // read again, so that an escaped underscore right after it is still decoded.
+      size_t j = i + 2;
+      while (j < n && j < i + 6 && IsHex(raw[j])) ++j;
+      if (j == i + 6 && j < n && raw[j] == u'_') {
+        out += static_cast<char16_t>((HexValue(raw[i + 2]) << 12) | (HexValue(raw[i + 3]) << 8) |
+                                     (HexValue(raw[i + 4]) << 4) | HexValue(raw[i + 5]));
+        i = j + 1;
+      } else {
+        out.append(raw.substr(i, j - i));
+        i = j;
+      }
+    } else if (c == u'\r' && normalizeLineEnds) {
+      out += u'\n';
+      i += (i + 1 < n && raw[i + 1] == u'\n') ? 2 : 1;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+}
+
+std::u16string TXmlReader::LookupNamespace(std::u16string_view prefix) {
+  if (prefix.empty()) return std::u16string();
+  std::u16string uri;
+  if (!FNamespaces->TryGetValue(prefix, uri)) throw ESarvexException(u"Namespace not found.");
+  return uri;
+}
+
+std::u16string TXmlReader::GetNamespace() {
+  std::u16string uri;
+  if (!FNamespaces->TryGetValue(FPrefix, uri)) throw ESarvexException(u"Namespace not found.");
+  return uri;
+}
+
+std::vector<TXmlAtt> TXmlReader::GetAttributes() const {
+  std::vector<TXmlAtt> all(FAtts);
+  for (const auto& [key, att] : FOverflow) all.push_back(att);
+  return all;
+}
+
+std::u16string TXmlReader::GetAttribute(std::u16string_view localName) { return GetAttribute(localName, u""); }
+
+std::u16string TXmlReader::GetAttribute(std::u16string_view localName, std::u16string_view ns) {
+  for (const auto& att : FAtts) {
+    if (att.LocalName != localName) continue;
+    if (ns.empty()) return att.Value;
+    std::u16string uri;
+    if (!att.Prefix.empty() && FNamespaces->TryGetValue(att.Prefix, uri) && uri == ns) return att.Value;
+  }
+  if (!FOverflow.empty()) {
+    const std::u16string key = std::u16string(ns) + u':' + std::u16string(localName);
+    for (const auto& [k, att] : FOverflow)
+      if (k == key) return att.Value;
+  }
+  return std::u16string();
+}
+
+bool TXmlReader::TryReadElementContentAsString(std::u16string& text) {
+  text.clear();
+  if (FIsEmptyElement) return true;
+  std::u16string raw;
+  const auto flush = [&] {
+    DecodeText(raw, text, true);
+    raw.clear();
+  };
+  for (;;) {
+    const char16_t c = FSource->NextChar();
+    if (c != u'<') {
+      raw += c;
+      continue;
+    }
+    const char16_t d = FSource->PeekChar();
+    if (d == u'/') {
+      flush();
+      ClearAttributes();
+      FIsEmptyElement = false;
+      FSource->MoveNext();
+      ReadEndTag();
+      return true;
+    }
+    if (d == u'?') {
+      FSource->MoveNext();
+      SkipProcessingInstruction();
+    } else if (d == u'!') {
+      FSource->MoveNext();
+      const char16_t e = FSource->NextChar();
+      if (e == u'-') {
+        SkipComment();
+      } else if (e == u'[') {
+        flush();
+        SkipCData(&text);
+      } else {
+        InvalidXml();
+      }
+    } else {
+      FSource->Backup(c);
+      text.clear();
+      return false;
+    }
+  }
+}
+
+std::u16string TXmlReader::ReadElementContentAsString() {
+  std::u16string text;
+  if (!TryReadElementContentAsString(text)) InvalidXml();
+  Read();
+  return text;
+}
+
+int32_t TXmlReader::ReadElementContentAsInt() {
+  const std::u16string text = ReadElementContentAsString();
+  size_t a = 0, b = text.size();
+  while (a < b && text[a] <= u' ') ++a;
+  while (b > a && text[b - 1] <= u' ') --b;
+  const std::u16string_view t(text.data() + a, b - a);
+  size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) negative = t[i++] == u'-';
+  int64_t value = 0;
+  if (i == t.size()) throw EConvertError(u"'" + text + u"' is not a valid integer value");
+  for (; i < t.size(); ++i) {
+    if (t[i] < u'0' || t[i] > u'9') throw EConvertError(u"'" + text + u"' is not a valid integer value");
+    value = value * 10 + (t[i] - u'0');
+    if (value > 2147483648LL) throw EConvertError(u"'" + text + u"' is not a valid integer value");
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) throw EConvertError(u"'" + text + u"' is not a valid integer value");
+  return static_cast<int32_t>(value);
+}
+
+void TXmlReader::StandOnEndTag() {
+  ClearAttributes();
+  FIsEndElement = true;
+  FIsEmptyElement = false;
+}
+
+void TXmlReader::ReadUntilCloseTag(std::u16string& innerText) {
+  innerText.clear();
+  if (FIsEmptyElement) return;
+  const std::u16string full = FFullName;
+  int64_t depth = 1;
+  const auto isDelim = [](char16_t c) { return IsWs(c) || c == u'/' || c == u'>' || c == u'=' || c == u'<'; };
+  for (;;) {
+    const char16_t c = FSource->NextChar();
+    if (c != u'<') {
+      innerText += c;
+      continue;
+    }
+    const size_t tagStart = innerText.size();
+    innerText += c;
+    const bool closing = FSource->PeekChar() == u'/';
+    if (closing) innerText += FSource->NextChar();
+    std::u16string name;
+    while (!isDelim(FSource->PeekChar())) name += FSource->NextChar();
+    innerText += name;
+    if (name != full) continue;
+    const char16_t after = FSource->PeekChar();
+    if (closing) {
+      if (after != u'>') continue;
+      FSource->MoveNext();
+      if (--depth == 0) {
+        innerText.resize(tagStart);
+        FNamespaces->DecLevelLater();
+        StandOnEndTag();
+        return;
+      }
+      innerText += u'>';
+    } else if (after == u'>' || IsWs(after)) {
+      ++depth;
+      // A nested element of the same name written self-closing (with or without attributes)
+      // does not stay open.
+      char16_t quote = 0, prev = 0;
+      for (;;) {
+        const char16_t t = FSource->NextChar();
+        innerText += t;
+        if (quote) {
+          if (t == quote) quote = 0;
+        } else if (t == u'"' || t == u'\'') {
+          quote = t;
+        } else if (t == u'>') {
+          if (prev == u'/') --depth;
+          break;
+        }
+        prev = t;
+      }
+    }
+  }
+}
+
+void TXmlReader::Skip() {
+  if (FIsEmptyElement || FIsEndElement) {
+    Read();
+    return;
+  }
+  int64_t depth = 1;
+  while (Read()) {
+    if (FIsEndElement) {
+      if (--depth == 0) {
+        Read();
+        return;
+      }
+    } else if (!FIsEmptyElement) {
+      ++depth;
+    }
+  }
+}
+
+std::u16string TXmlReader::ReadOuterXml() {
+  const std::u16string full = FFullName, prefix = FPrefix;
+  const bool empty = FIsEmptyElement;
+  const std::vector<TXmlAtt> atts = GetAttributes();
+  std::set<std::u16string> declared;
+  std::u16string head = u"<" + full;
+  FNamespaces->GetPrefixes(declared, head);
+  const auto declare = [&](const std::u16string& p, std::u16string& out) {
+    // "xml" is bound by definition and may not be declared again.
+    if (p == u"xml" || p == u"xmlns" || declared.count(p)) return;
+    std::u16string uri;
+    if (!FNamespaces->TryGetValue(p, uri)) return;
+    if (p.empty() && uri.empty()) return;
+    declared.insert(p);
+    out += p.empty() ? u" xmlns" : u" xmlns:" + p;
+    out += u"=\"";
+    out += uri;
+    out += u'"';
+  };
+  for (const auto& att : atts)
+    if (!att.Prefix.empty()) declare(att.Prefix, head);
+  declare(prefix, head);
+  std::u16string inner;
+  if (!empty) {
+    ReadUntilCloseTag(inner);
+    for (size_t i = 0; i < inner.size(); ++i) {
+      if (inner[i] != u':') continue;
+      size_t s = i;
+      while (s > 0 && !IsWs(inner[s - 1]) && inner[s - 1] != u'<') --s;
+      if (s < i) declare(inner.substr(s, i - s), head);
+    }
+  }
+  for (const auto& att : atts) {
+    head += u' ';
+    if (!att.Prefix.empty()) head += att.Prefix + u':';
+    head += att.LocalName;
+    head += u" = \"";
+    TXmlWriter::AppendEscaped(head, att.Value);
+    head += u'"';
+  }
+  if (empty) head += u" /";
+  head += u'>';
+  if (!empty) {
+    head += inner;
+    head += u"</" + full + u">";
+  }
+  Read();
+  return head;
+}
+
+void TXmlReader::ReadUntilTag(std::u16string_view localName, std::u16string_view ns, std::u16string& text) {
+  text.clear();
+  size_t lastLt = std::u16string::npos;
+  const auto matches = [&]() {
+    if (lastLt == std::u16string::npos) return false;
+    const std::u16string_view seg = std::u16string_view(text).substr(lastLt);
+    const auto colon = seg.find(u':', 2);
+    if (colon != std::u16string_view::npos) return seg.substr(colon + 1) == localName;
+    return ns.empty() && seg.size() == localName.size() + 1 && seg.substr(1) == localName;
+  };
+  while (!FSource->Eof()) {
+    const char16_t c = FSource->NextChar();
+    text += c;
+    if (c == u'<') lastLt = text.size() - 1;
+    // The name must end here: "<rowx" does not match "row".
+    if (matches() && (FSource->Eof() || IsWs(FSource->PeekChar()) || FSource->PeekChar() == u'/' ||
+                      FSource->PeekChar() == u'>')) {
+      text.resize(lastLt);
+      break;
+    }
+  }
+  StandOnEndTag();
+}
+
+void TXmlReader::ReadStartElement(std::u16string_view fullName) {
+  if (FFullName != fullName) InvalidXml();
+  Read();
+}
+
+// ---- line reader ----
+
+TSarvexStreamReader::TSarvexStreamReader(TStream& stream, bool detectByteOrderMark, const TEncoding* encoding)
+    : FSource(TXmlStreamReader::CreateNoXML(stream, encoding, detectByteOrderMark)) {}
+
+TSarvexStreamReader::~TSarvexStreamReader() { Close(); }
+
+void TSarvexStreamReader::Close() { FSource.reset(); }
+
+int32_t TSarvexStreamReader::Peek() { return !FSource || FSource->Eof() ? -1 : FSource->PeekChar(); }
+
+int32_t TSarvexStreamReader::Read() { return !FSource || FSource->Eof() ? -1 : FSource->NextChar(); }
+
+int32_t TSarvexStreamReader::Read(char16_t*, int32_t, int32_t) { throw ESarvexException(u"Method not implemented."); }
+int32_t TSarvexStreamReader::ReadBlock(char16_t*, int32_t, int32_t) {
+  throw ESarvexException(u"Method not implemented.");
+}
+std::u16string TSarvexStreamReader::ReadToEnd() { throw ESarvexException(u"Method not implemented."); }
+
+std::optional<std::u16string> TSarvexStreamReader::ReadLine() {
+  if (!FSource) return std::nullopt;
+  return FSource->ReadLine();
+}
+
+} // namespace sarvex

@@ -1,0 +1,168 @@
+#include "sarvex/xlsx/PackageReader.h"
+
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/core/XmlReader.h"
+#include "sarvex/core/uDictionary.h"
+
+#include <algorithm>
+#include <unicode/uchar.h>
+
+namespace sarvex {
+
+namespace {
+[[noreturn]] void InvalidFile() { throw ESarvexException(u"Invalid file."); }
+
+std::u16string Upper(std::u16string_view s) {
+  std::u16string r(s);
+  for (auto& c : r) c = static_cast<char16_t>(u_toupper(c));
+  return r;
+}
+} // namespace
+
+void TRelationshipList::Add(TRelationship relationship) {
+  if (FById.count(relationship.Id)) ThrowRepeatedKey();
+  FById.emplace(relationship.Id, FItems.size());
+  FItems.push_back(std::move(relationship));
+}
+
+const TRelationship& TRelationshipList::Get(std::u16string_view id) const {
+  const auto it = FById.find(std::u16string(id));
+  if (it == FById.end()) ThrowKeyNotFound();
+  return FItems[it->second];
+}
+
+void TContentTypes::Read(TStream& stream) {
+  TXmlReader xml(stream);
+  if (!xml.Read() || xml.IsEndElement() || xml.LocalName() != u"Types") InvalidFile();
+  if (xml.IsEmptyElement()) return;
+  xml.Read();
+  while (!(xml.IsEndElement() && xml.LocalName() == u"Types")) {
+    if (xml.IsEndElement()) InvalidFile();
+    if (xml.LocalName() == u"Default") {
+      const auto key = Upper(xml.GetAttribute(u"Extension"));
+      if (FDefaults.count(key)) ThrowRepeatedKey();
+      FDefaults.emplace(key, xml.GetAttribute(u"ContentType"));
+    } else if (xml.LocalName() == u"Override") {
+      const auto key = Upper(MakeAbsolute(xml.GetAttribute(u"PartName")));
+      if (FOverrides.count(key)) ThrowRepeatedKey();
+      FOverrides.emplace(key, xml.GetAttribute(u"ContentType"));
+    } else {
+      InvalidFile();
+    }
+    const bool empty = xml.IsEmptyElement();
+    if (!xml.Read()) InvalidFile();
+    if (!empty && xml.IsEndElement() && xml.LocalName() != u"Types" && !xml.Read()) InvalidFile();
+  }
+}
+
+std::u16string TContentTypes::GetContentType(std::u16string_view absolutePartName) const {
+  const auto o = FOverrides.find(Upper(absolutePartName));
+  if (o != FOverrides.end()) return o->second;
+  const auto d = FDefaults.find(Upper(GetExtension(absolutePartName)));
+  if (d != FDefaults.end()) return d->second;
+  throw ESarvexException(u"File doesn't have a valid content-type");
+}
+
+// ---- part reader ----
+
+TPackagePartReader::TPackagePartReader(std::unique_ptr<TStream> stream, std::u16string partName,
+                                       std::u16string contentType, const TRelationshipList& relations)
+    : FStream(std::move(stream)), FPartName(std::move(partName)), FContentType(std::move(contentType)),
+      FRelations(relations) {}
+
+std::vector<TRelationship> TPackagePartReader::GetRelationshipsByType(std::u16string_view relType) const {
+  std::vector<TRelationship> r;
+  for (const auto& rel : FRelations.Items())
+    if (rel.RelType == relType) r.push_back(rel);
+  return r;
+}
+
+std::vector<TRelationship> TPackagePartReader::GetAllRelations() const {
+  std::vector<TRelationship> r = FRelations.Items();
+  std::sort(r.begin(), r.end(), [](const TRelationship& a, const TRelationship& b) { return a.Id < b.Id; });
+  return r;
+}
+
+void TPackagePartReader::ReadRelationships(TStream& stream, TRelationshipList& relations) {
+  TXmlReader xml(stream);
+  if (!xml.Read() || xml.IsEndElement() || xml.LocalName() != u"Relationships") InvalidFile();
+  if (xml.IsEmptyElement()) return;
+  if (!xml.Read()) InvalidFile();
+  while (!(xml.IsEndElement() && xml.LocalName() == u"Relationships")) {
+    if (xml.IsEndElement() || xml.LocalName() != u"Relationship") InvalidFile();
+    TRelationship r;
+    r.Id = xml.GetAttribute(u"Id");
+    r.Target = xml.GetAttribute(u"Target");
+    r.TargetMode = xml.GetAttribute(u"TargetMode") == u"External" ? 1 : 0;
+    r.RelType = xml.GetAttribute(u"Type");
+    if (!r.Id.empty()) relations.Add(std::move(r));
+    const bool empty = xml.IsEmptyElement();
+    if (!xml.Read()) InvalidFile();
+    if (!empty && xml.IsEndElement() && xml.LocalName() != u"Relationships" && !xml.Read()) InvalidFile();
+  }
+}
+
+// ---- package reader ----
+
+TPackageReader::TPackageReader(TStream& stream)
+    : FBuffered(std::make_unique<TBufferedReadStream>(stream)), FZip(std::make_unique<TZippyReader>(true)) {
+  FZip->Open(FBuffered.get(), false);
+}
+
+TPackageReader::~TPackageReader() = default;
+
+void TPackageReader::ReadContentTypes() {
+  if (FContentTypes) return;
+  auto stream = FZip->GetFile(u"[Content_Types].xml");
+  auto types = std::make_unique<TContentTypes>();
+  types->Read(*stream);
+  FContentTypes = std::move(types);
+}
+
+bool TPackageReader::PartExists(std::u16string_view partName) const {
+  return FZip->FileExists(Uri2ZipFileName(partName));
+}
+
+std::u16string TPackageReader::GetContentType(std::u16string_view partName) {
+  ReadContentTypes();
+  return FContentTypes->GetContentType(MakeAbsolute(partName));
+}
+
+const TRelationshipList& TPackageReader::GetRelations(std::u16string_view partName) {
+  const std::u16string key(partName);
+  const auto it = FRelations.find(key);
+  if (it != FRelations.end()) return *it->second;
+  auto list = std::make_unique<TRelationshipList>();
+  const std::u16string path = GetRelationsPath(partName);
+  if (FZip->FileExists(path)) {
+    // A failure leaves nothing cached, so a later question reads the part again.
+    auto stream = FZip->GetFile(path);
+    TPackagePartReader::ReadRelationships(*stream, *list);
+  }
+  return *FRelations.emplace(key, std::move(list)).first->second;
+}
+
+std::vector<TRelationship> TPackageReader::GetRelationshipsByType(std::u16string_view partName,
+                                                                  std::u16string_view relType) {
+  std::vector<TRelationship> r;
+  for (const auto& rel : GetRelations(partName).Items())
+    if (rel.RelType == relType) r.push_back(rel);
+  return r;
+}
+
+std::u16string TPackageReader::GetRelationshipByType(std::u16string_view relType) {
+  for (const auto& rel : GetRelations(u"").Items())
+    if (rel.RelType == relType) return MakeAbsolute(rel.Target);
+  return std::u16string();
+}
+
+std::unique_ptr<TPackagePartReader> TPackageReader::GetPart(std::u16string_view partName) {
+  ReadContentTypes();
+  auto stream = FZip->GetFile(Uri2ZipFileName(partName));
+  std::u16string contentType = FContentTypes->GetContentType(MakeAbsolute(partName));
+  const TRelationshipList& relations = GetRelations(partName);
+  return std::make_unique<TPackagePartReader>(std::move(stream), std::u16string(partName), std::move(contentType),
+                                              relations);
+}
+
+} // namespace sarvex

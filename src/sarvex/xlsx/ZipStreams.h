@@ -1,0 +1,110 @@
+#pragma once
+// The streams of one zip entry: stored bytes (either direction), deflate while writing and
+// inflate while reading. Each repositions the archive stream before it touches it, so several
+// can share one archive.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "runtime/Stream.h"
+
+namespace sarvex {
+
+using morvaine::runtime::TSeekOrigin;
+using morvaine::runtime::TStream;
+
+class TStoredStream : public TStream {
+public:
+  // Write mode: the entry grows from start. Read mode: size bytes from start whose CRC-32 must
+  // be expectedCrc once all are read in order.
+  static std::unique_ptr<TStoredStream> ForWriting(TStream& archive, int64_t start);
+  static std::unique_ptr<TStoredStream> ForReading(TStream& archive, int64_t start, int64_t size,
+                                                   uint32_t expectedCrc);
+
+  int32_t Read(void* buffer, int32_t count) override;
+  int32_t Write(const void* buffer, int32_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() const override { return FSize; }
+  uint32_t Crc32() const { return FCrc; }
+
+private:
+  TStoredStream(TStream& archive, int64_t start, int64_t size, bool writeMode, uint32_t expectedCrc);
+  void Reposition();
+
+  TStream& FArchive;
+  int64_t FStart;
+  int64_t FPosition = 0;
+  int64_t FSize;
+  bool FWriteMode;
+  uint32_t FCrc = 0;
+  uint32_t FExpectedCrc;
+  bool FInOrder = true; // CRC covers every byte read so far, in order
+};
+
+// Raw deflate (no zlib header) into the archive from its current position.
+class TXCompressStream : public TStream {
+public:
+  TXCompressStream(TStream& archive, int level);
+  ~TXCompressStream() override;
+
+  int32_t Read(void* buffer, int32_t count) override;
+  int32_t Write(const void* buffer, int32_t count) override;
+  // Only the position can be asked.
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() const override { return FUncompressed; }
+  // Writes the end of the deflate data.
+  void Finish();
+
+  uint32_t Crc32() const { return FCrc; }
+  int64_t UncompressedCount() const { return FUncompressed; }
+  int64_t StartPosition() const { return FStart; }
+
+private:
+  void Pump(int flush);
+
+  struct TState;
+  TStream& FArchive;
+  std::unique_ptr<TState> FState;
+  int64_t FStart;
+  int64_t FUncompressed = 0;
+  uint32_t FCrc = 0;
+  bool FFinished = false;
+  std::vector<uint8_t> FOut;
+};
+
+// Raw inflate of compressedSize bytes at start, giving exactly the declared size. Output past
+// the declared size, past max(100 x compressed size, 1 GB), a short or broken stream and a wrong
+// CRC-32 raise the library's "file invalid" error.
+class TXDecompressStream : public TStream {
+public:
+  TXDecompressStream(TStream& archive, int64_t start, int64_t compressedSize, int64_t uncompressedSize,
+                     uint32_t expectedCrc);
+  ~TXDecompressStream() override;
+
+  int32_t Read(void* buffer, int32_t count) override;
+  int32_t Write(const void* buffer, int32_t count) override;
+  // Forward seeks read ahead; backward ones start again from the entry's beginning.
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() const override { return FSize; }
+
+private:
+  void Reset();
+  bool FeedInput();
+  void CheckEnd();
+
+  struct TState;
+  TStream& FArchive;
+  std::unique_ptr<TState> FState;
+  int64_t FStart;
+  int64_t FCompressedSize;
+  int64_t FSize;
+  uint32_t FExpectedCrc;
+  int64_t FInputRead = 0;
+  int64_t FPosition = 0;
+  uint32_t FCrc = 0;
+  bool FStreamEnded = false;
+  bool FChecked = false;
+  std::vector<uint8_t> FIn;
+};
+
+} // namespace sarvex
