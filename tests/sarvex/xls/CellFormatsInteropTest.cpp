@@ -21,6 +21,8 @@
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/StyleRecord.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/XFCRCRecord.h"
+#include "sarvex/model/XFExtRecord.h"
 #include "sarvex/model/XFRecordList.h"
 #include "sarvex/styles/PatternList.h"
 #include "sarvex/xls/Ole2File.h"
@@ -57,8 +59,11 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The XF bodies of the workbook globals, up to their EOF; false for files that are not BIFF8.
-bool ReadXFBodies(const fs::path& path, std::vector<std::vector<uint8_t>>& bodies) {
+// The XF bodies of the workbook globals, up to their EOF, and the bodies of its XFCRC and XFEXT
+// records; false for files that are not BIFF8 or are encrypted.
+bool ReadXFBodies(const fs::path& path, std::vector<std::vector<uint8_t>>& bodies,
+                  std::vector<std::vector<uint8_t>>* checksums = nullptr,
+                  std::vector<std::vector<uint8_t>>* extensions = nullptr) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   TReadOnlyMemoryStream stream(bytes);
@@ -83,6 +88,9 @@ bool ReadXFBodies(const fs::path& path, std::vector<std::vector<uint8_t>>& bodie
       continue;
     }
     if (id == 0x000A) return true;
+    if (id == 0x002F) return false;  // encrypted: the bodies are not readable here
+    if (id == TXFCRCRecord::RecordId && checksums) checksums->push_back(body);
+    if (id == TXFExtRecord::RecordId && extensions) extensions->push_back(body);
     if (id == TXFRecord::RecordId) bodies.push_back(std::move(body));
   }
   return true;
@@ -163,6 +171,44 @@ TEST(CellFormatsInteropTest, XFTablesAgreeWithXlrd) {
       }
   }
   EXPECT_GT(compared, 20);
+}
+
+TEST(CellFormatsInteropTest, ChecksumsAndExtensionsOfSampleWorkbooks) {
+  int withChecksum = 0, matching = 0;
+  for (const fs::path& path : CorpusXls()) {
+    std::vector<std::vector<uint8_t>> bodies, checksums, extensions;
+    try {
+      if (!ReadXFBodies(path, bodies, &checksums, &extensions)) continue;
+    } catch (const ESarvexException&) {
+      continue;
+    }
+    if (checksums.size() != 1) continue;
+    SCOPED_TRACE(path.filename().string());
+    ++withChecksum;
+    uint32_t crc = 0;
+    for (const auto& body : bodies) TXFCRCRecord::UpdateCRC(body, crc);
+    // A file changed by a writer that kept the old checksum names another count: a reader
+    // then drops its extensions, which is what the checksum is for.
+    const TXFCRCRecord read(TXFCRCRecord::RecordId, checksums[0]);
+    if (read.XFCount != static_cast<int32_t>(bodies.size())) continue;
+    ++matching;
+    EXPECT_EQ(read.CRC, crc);
+
+    // The extensions apply to the formats they name without failing.
+    TFontRecordList fonts;
+    for (int i = 0; i < 8; ++i) fonts.Add(std::make_unique<TFontRecord>(TVevFont::Create()));
+    TXFRecordList styleXF, cellXF;
+    TBorderList borders;
+    TPatternList patterns;
+    TXFGlobals globals{nullptr, &fonts, nullptr, nullptr, &borders, &patterns, &styleXF, &cellXF, 0};
+    TBiff8XFMap map(styleXF, cellXF);
+    for (const auto& body : bodies) map.Add(TXFRecord::LoadFromBiff8(body, borders, patterns, &map));
+    TXFExtRecordList exts;
+    for (auto& body : extensions) exts.Add(std::make_unique<TXFExtRecord>(body));
+    EXPECT_NO_THROW(map.AddExt(exts, globals));
+  }
+  EXPECT_GT(matching, 3);
+  EXPECT_GE(matching + 1, withChecksum);
 }
 
 namespace {
