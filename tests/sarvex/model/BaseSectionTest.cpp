@@ -72,6 +72,17 @@ TEST(BaseSectionTest, BofVariants) {
     EXPECT_EQ(bof->Data[9], t.Byte9);
   }
   EXPECT_EQ(TBOFRecord::CreateEmptyWorkbook(6, 14420)->GetWord(4), 14420);
+  // The version that last saved, from byte 13.
+  EXPECT_EQ(TBOFRecord::CreateEmptyWorkbook(0, 0)->BiffFileFormat(), TExcelFileFormat::v2007);
+  EXPECT_EQ(TBOFRecord::CreateEmptyWorkbook(5, 0)->BiffFileFormat(), TExcelFileFormat::v2010);
+  EXPECT_EQ(TBOFRecord::CreateEmptyWorkbook(6, 14419)->BiffFileFormat(), TExcelFileFormat::v2013);
+  EXPECT_EQ(TBOFRecord::CreateEmptyWorkbook(6, 14420)->BiffFileFormat(), TExcelFileFormat::v2016);
+  for (const auto& [byte13, format] : {std::pair{0, TExcelFileFormat::v2003}, std::pair{3, TExcelFileFormat::v2003},
+                                       std::pair{5, TExcelFileFormat::v2016}, std::pair{255, TExcelFileFormat::v2016}}) {
+    std::vector<uint8_t> body = TBOFRecord::CreateEmptyWorkbook(0, 0)->Data;
+    body[13] = static_cast<uint8_t>(byte13);
+    EXPECT_EQ(TBOFRecord(0x0809, body).BiffFileFormat(), format) << byte13;
+  }
   EXPECT_EQ(TBOFRecord::CreateEmptyWorksheet(1)->Get_BOFType(), TBOFRecord::Chart);
   EXPECT_EQ(TBOFRecord::CreateEmptyWorksheet(3)->Get_BOFType(), TBOFRecord::MacroSheet);
   EXPECT_EQ(TBOFRecord::CreateEmptyWorksheet(7)->Get_BOFType(), TBOFRecord::Globals);
