@@ -1,6 +1,6 @@
 // libFuzzer harness of the compound-file container: opens the bytes, lists and reads every
-// stream, reads the property sets, then copies the file through the writer (dropping the
-// property sets when the first byte is odd) and reads the copy back.
+// stream, reads the property sets and their texts, then copies the file through the writer
+// (dropping the property sets when the first byte is odd) and reads the copy back.
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/xls/Ole2File.h"
@@ -35,6 +35,7 @@ void ReadAll(std::span<const uint8_t> bytes) {
     try {
       TOle2Properties props;
       props.Load(file, false);
+      for (uint32_t id = 0; id < 32; ++id) props.GetValueAsString(id);
     } catch (const std::invalid_argument&) {
       // Duplicate ids and unknown code pages are reported with the standard classes.
     }

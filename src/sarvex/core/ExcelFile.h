@@ -129,6 +129,8 @@ public:
   void SetWorkspace(TWorkspace* workspace) { FWorkspace = workspace; }
   TReferenceStyle FormulaReferenceStyle = TReferenceStyle::A1;
   bool IgnoreFormulaText = false;
+  TReferenceStyle Get_FormulaReferenceStyle() const { return FormulaReferenceStyle; }
+  bool Get_IgnoreFormulaText() const { return IgnoreFormulaText; }
 
   // True when the reader or writer is to raise for the problem of that bit.
   bool ErrorActionActive(TExcelFileErrorActions bit) const { return !IgnoreErrorActions && (ErrorActions & bit) != 0; }
@@ -523,6 +525,9 @@ public:
   // no error).
   virtual double GetCellValueNumericAndRecalc(int32_t sheet, int32_t row, int32_t col, TCalcState* calcState,
                                               TCellContentKind& kind, int32_t& errorCode) SARVEX_ABSTRACT(GetCellValueNumericAndRecalc)
+  // The calculation states of nested evaluations; the top one is the current state.
+  virtual void PushCalcState(TCalcState* calcState) SARVEX_ABSTRACT(PushCalcState)
+  virtual void PopCalcState() SARVEX_ABSTRACT(PopCalcState)
   // The state of the recalculation in progress, or null.
   virtual TCalcState* CurrentCalcState() SARVEX_ABSTRACT(CurrentCalcState)
   // One workbook's recalculation step, run by itself or by its workspace.

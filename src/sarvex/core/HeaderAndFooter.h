@@ -9,13 +9,8 @@ namespace sarvex {
 
 // The default texts are the odd-page texts; the even-page and first-page texts take effect only
 // while their flags are set.
-struct THeaderAndFooter {
-  std::u16string FDefaultHeader;
-  std::u16string FDefaultFooter;
-  std::u16string FEvenHeader;
-  std::u16string FEvenFooter;
-  std::u16string FFirstHeader;
-  std::u16string FFirstFooter;
+class THeaderAndFooter {
+public:
   bool DiffEvenPages = false;
   bool DiffFirstPage = false;
   bool ScaleWithDoc = false;
@@ -29,6 +24,12 @@ struct THeaderAndFooter {
   const std::u16string& EvenFooter() const { return FEvenFooter; }
   const std::u16string& FirstHeader() const { return FFirstHeader; }
   const std::u16string& FirstFooter() const { return FFirstFooter; }
+  void Set_DefaultHeader(std::u16string value) { FDefaultHeader = std::move(value); }
+  void Set_DefaultFooter(std::u16string value) { FDefaultFooter = std::move(value); }
+  void Set_EvenHeader(std::u16string value) { FEvenHeader = std::move(value); }
+  void Set_EvenFooter(std::u16string value) { FEvenFooter = std::move(value); }
+  void Set_FirstHeader(std::u16string value) { FFirstHeader = std::move(value); }
+  void Set_FirstFooter(std::u16string value) { FFirstFooter = std::move(value); }
 
   // One text for every page: the default text, both "different" flags cleared.
   void SetAllHeaders(std::u16string text) {
@@ -42,6 +43,14 @@ struct THeaderAndFooter {
     DiffFirstPage = false;
   }
   bool operator==(const THeaderAndFooter&) const = default;
+
+private:
+  std::u16string FDefaultHeader;
+  std::u16string FDefaultFooter;
+  std::u16string FEvenHeader;
+  std::u16string FEvenFooter;
+  std::u16string FFirstHeader;
+  std::u16string FFirstFooter;
 };
 
 // Margins in inches.

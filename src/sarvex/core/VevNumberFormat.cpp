@@ -856,12 +856,12 @@ endRun:
   if (fracDigits >= 0) {
     sc.Out += sc.Current->DecimalSeparator;
     if (fracDigits > 0) {
-      // The fraction of the second from the millisecond-rounded time, to fracDigits digits.
-      const double frac = std::fabs(dt - std::floor(dt)) * 86400.0;
-      double digits = std::nearbyint((frac - std::floor(frac)) * std::pow(10.0, fracDigits));
-      const double limit = std::pow(10.0, fracDigits);
-      if (digits >= limit) digits = limit - 1;
-      AppendInt(sc.Out, static_cast<int64_t>(digits), fracDigits);
+      // The milliseconds of the shown second, to fracDigits digits (halves to even). A fraction
+      // that would round up to a whole second stays in the second shown.
+      static constexpr int Scale[] = {1000, 100, 10, 1};
+      const double digits = std::nearbyint(static_cast<double>(parts.Millisecond) / Scale[fracDigits]);
+      AppendInt(sc.Out, std::min(static_cast<int64_t>(digits), static_cast<int64_t>(Scale[3 - fracDigits]) - 1),
+                fracDigits);
     }
   }
 }

@@ -67,6 +67,19 @@ std::unique_ptr<TBOFRecord> TBOFRecord::CreateEmptyWorkbook(int32_t lastEdited, 
   return bof;
 }
 
+TExcelFileFormat TBOFRecord::BiffFileFormat() const {
+  switch (Data[13]) {
+  case 0:
+  case 1:
+  case 2:
+  case 3: return TExcelFileFormat::v2003;
+  case 4: return TExcelFileFormat::v2007;
+  case 6: return TExcelFileFormat::v2010;
+  case 7: return TExcelFileFormat::v2013;
+  default: return TExcelFileFormat::v2016;
+  }
+}
+
 std::unique_ptr<TBOFRecord> TBOFRecord::CreateEmptyWorksheet(int32_t sheetType) {
   auto bof = std::unique_ptr<TBOFRecord>(new TBOFRecord(TTemplate{}));
   switch (sheetType) {

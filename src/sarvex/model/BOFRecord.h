@@ -1,6 +1,7 @@
 #pragma once
 // The BOF record that opens every section of a BIFF8 workbook stream, with the constructors of
 // the BOF of a new workbook or sheet and the fixed application stamp written into every BOF.
+#include "sarvex/core/ExcelFile.h"
 #include "sarvex/model/BaseRecord.h"
 
 namespace sarvex {
@@ -23,6 +24,8 @@ public:
   std::unique_ptr<TBaseRecord> MemberwiseClone() const override;
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
   uint16_t Get_BOFType() const { return GetWord(2); }
+  // The application version that last saved the file, from byte 13.
+  TExcelFileFormat BiffFileFormat() const;
 
 private:
   struct TTemplate {};

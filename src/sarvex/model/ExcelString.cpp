@@ -109,6 +109,13 @@ TExcelString TExcelString::Create(int32_t lengthSize, std::u16string text, std::
   return s;
 }
 
+TExcelString TExcelString::Create(TExcelFile& workbook, int32_t lengthSize, std::u16string text,
+                                  std::span<const TRTFRun> runs, bool forceWide) {
+  if (lengthSize == 1 && text.size() > 255) XlsMessages::ThrowException(XlsErr::ErrInvalidString);
+  const std::vector<uint8_t> raw = runs.empty() ? std::vector<uint8_t>() : TRTFRun::ToRawByteArray(workbook, runs);
+  return Create(lengthSize, std::move(text), raw, forceWide);
+}
+
 int32_t TExcelString::TotalSize() const {
   int64_t size = static_cast<int64_t>(Text.size()) * Get_CharSize() + LengthSize + 1;
   if (Get_HasRichText()) size += 2 + RichTextSize;

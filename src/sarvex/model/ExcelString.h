@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sarvex/core/RichString.h"
 #include "sarvex/model/BaseRecord.h"
 
 namespace sarvex {
@@ -25,6 +26,10 @@ struct TExcelString {
   static TExcelString Create(int32_t lengthSize, TxBaseRecord*& record, int32_t& pos, bool readData);
   // A string for writing; runs are the stored 4-byte entries (first character, font index).
   static TExcelString Create(int32_t lengthSize, std::u16string text, std::span<const uint8_t> runs, bool forceWide);
+  // A string for writing from text and formatting runs, whose fonts become indexes of the
+  // workbook's font table.
+  static TExcelString Create(TExcelFile& workbook, int32_t lengthSize, std::u16string text,
+                             std::span<const TRTFRun> runs, bool forceWide);
 
   int32_t Get_CharSize() const { return (OptionFlags & 0x01) ? 2 : 1; }
   bool Get_HasRichText() const { return (OptionFlags & 0x08) != 0; }

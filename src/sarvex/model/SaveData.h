@@ -15,6 +15,8 @@ namespace TExcludedRecords {
 // The last writer's user name (WRITEACCESS).
 inline constexpr uint8_t WriteAccess = 0x01;
 inline constexpr uint8_t BOF = 0x08;
+// The cell selections of every sheet (SELECTION).
+inline constexpr uint8_t CellSelections = 0x02;
 } // namespace TExcludedRecords
 
 struct TSaveData {
@@ -29,6 +31,8 @@ struct TSaveData {
   }
 
   bool Get_ThrowExceptionOnTooManyPageBreaks() const { return (ErrorActions & 1) != 0; }
+  // The BIFF8 XF index a cell, row or column with this cell format writes.
+  int32_t GetBiff8FromCellXF(int32_t cellXF) const;
 
   uint8_t ErrorActions = 0;
   TExcelFile* Workbook = nullptr;
@@ -42,6 +46,7 @@ struct TSaveData {
   int32_t Counter1 = 0;
   int32_t Counter2 = 0;
   bool Flag = false;
+  // The BIFF8 position of each style format, as the XF table was written.
   std::vector<int32_t> Offsets;
   // The first element is added to every cell format index written.
   std::vector<int32_t> XFOffsets = std::vector<int32_t>(1, 0);

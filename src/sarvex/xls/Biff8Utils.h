@@ -1,22 +1,3 @@
 #pragma once
-// The BIFF8 grid limits: checks of rows, columns and cell-format indexes written into records,
-// and the expansion of the grid's last row and column to the model's grid and back.
-#include <cstdint>
-
-namespace sarvex::Biff8Utils {
-
-inline constexpr int32_t MaxRow = 65535;
-inline constexpr int32_t MaxCol = 255;
-
-void CheckRow(int64_t row);
-void CheckCol(int64_t col);
-void CheckXF(int64_t xf);
-void CheckChart(int32_t& value, int32_t& other);
-int32_t ExpandBiff8Row(int32_t row);
-int32_t ExpandBiff8Col(int32_t col);
-int32_t CheckAndContractBiff8Row(int32_t row);
-int32_t CheckAndContractBiff8Col(int32_t col);
-int32_t CheckAndContractRelativeBiff8Row(int32_t offset);
-int32_t CheckAndContractRelativeBiff8Col(int32_t offset);
-
-} // namespace sarvex::Biff8Utils
+// Moved to the model, whose cell records build on it.
+#include "sarvex/model/Biff8Utils.h"

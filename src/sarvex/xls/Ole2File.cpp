@@ -192,6 +192,12 @@ std::unique_ptr<TOle2Directory> TOle2File::FindDirWithPath(std::u16string_view p
   return found < 0 ? nullptr : std::make_unique<TOle2Directory>(EntryBytes(found));
 }
 
+TOneDirEntry* TOle2File::FindDirWithPath(std::u16string_view path, TDirEntryList& dirs) {
+  const int32_t found = FindPathIndex(path);
+  dirs = ListDirs(true);
+  return found < 0 ? nullptr : dirs[static_cast<size_t>(found)].get();
+}
+
 std::unique_ptr<TOle2Directory> TOle2File::FindRoot() {
   CheckOpen();
   return std::make_unique<TOle2Directory>(EntryBytes(0)); }
@@ -911,7 +917,8 @@ void TOle2File::GetStorages(std::u16string_view path, TStream& output) {
   while (static_cast<int64_t>(miniFat.size()) < miniFatSectors * perFat) miniFat.push_back(FREESECT);
   for (size_t i = 0; i < miniFat.size(); ++i) {
     PutU32(sector.data() + 4 * (i % perFat), miniFat[i]);
-    if ((i + 1) % perFat == 0) output.Write(sector.data(), sectorSize);
+    if ((i + 1) % perFat == 0 && output.Write(sector.data(), sectorSize) != sectorSize)
+      XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
   }
   FHeader->sectMiniFatStart(appendChain(miniFatSectors));
   FHeader->csectMiniFat(miniFatSectors);
@@ -923,7 +930,8 @@ void TOle2File::GetStorages(std::u16string_view path, TStream& output) {
   std::copy(root.begin(), root.end(), dir.begin());
   for (size_t k = 0; k < entries.size(); ++k) std::copy(entries[k].begin(), entries[k].end(), dir.begin() + (k + 1) * 128);
   for (size_t k = entries.size() + 1; k < dir.size() / 128; ++k) TOle2Directory::Clear(dir, static_cast<int32_t>(k * 128));
-  output.Write(dir.data(), static_cast<int32_t>(dir.size()));
+  if (output.Write(dir.data(), static_cast<int32_t>(dir.size())) != static_cast<int32_t>(dir.size()))
+    XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
   FHeader->sectDirStart(appendChain(dirSectors));
   FHeader->csectDir(FHeader->FuSectorShift() == 12 ? dirSectors : 0);
 

@@ -41,6 +41,9 @@ public:
   bool SelectStream(std::u16string_view name, bool avoidExceptions);
   std::unique_ptr<TOle2Directory> FindDir(std::u16string_view name);
   std::unique_ptr<TOle2Directory> FindDirWithPath(std::u16string_view path);
+  // Fills dirs with the flat directory list (with entry copies) and returns its line for the
+  // entry named by the path, or null.
+  TOneDirEntry* FindDirWithPath(std::u16string_view path, TDirEntryList& dirs);
   std::unique_ptr<TOle2Directory> FindRoot();
   TDirEntryList ListDirs(bool withCopies);
   // Paths (U+0000 "Root Entry" U+0000 ... name) of every stream.

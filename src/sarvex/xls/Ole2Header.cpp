@@ -1,7 +1,6 @@
 #include "sarvex/xls/Ole2Header.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "sarvex/core/XlsMessages.h"
 
@@ -25,7 +24,7 @@ TOle2Header::TOle2Header(TStream& stream, bool avoidExceptions) {
   FStartPos = stream.Position();
   const int64_t available = stream.Size() - FStartPos;
   if (available < HeaderBytes || ReadUpTo(stream, FData.data(), HeaderBytes) < HeaderBytes ||
-      std::memcmp(FData.data(), Signature, sizeof Signature) != 0) {
+      !CompareArray(std::span<const uint8_t>(FData).first(sizeof Signature), Signature)) {
     if (avoidExceptions) {
       FNotXls97 = true;
       return;
@@ -43,6 +42,10 @@ TOle2Header::TOle2Header(TStream& stream, bool avoidExceptions) {
   if (FCutoff != 4096) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   const int64_t afterHeader = available - FSectorSize();
   FSectorsInFile = afterHeader <= 0 ? 0 : (afterHeader + FSectorSize() - 1) >> FSectorShift;
+}
+
+bool TOle2Header::CompareArray(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
 uint32_t TOle2Header::GetU32(int32_t pos) const {

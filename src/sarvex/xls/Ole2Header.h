@@ -3,6 +3,7 @@
 // that follow are read by the FAT loader and written by the writer), plus the sector geometry.
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexObject.h"
@@ -31,6 +32,8 @@ public:
   TOle2Header(TStream& stream, bool avoidExceptions);
 
   bool NotXls97() const { return FNotXls97; }
+  // True when both arrays have the same length and bytes.
+  static bool CompareArray(std::span<const uint8_t> a, std::span<const uint8_t> b);
   void Save(TStream& stream) const;
   std::array<uint8_t, HeaderBytes>& Bytes() { return FData; }
 

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "runtime/DateUtils.h"
 #include "runtime/Unicode.h"
 #include "sarvex/core/SarvexConvert.h"
+#include "sarvex/core/VevDateTime.h"
 #include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
@@ -19,9 +19,6 @@ constexpr uint32_t VT_EMPTY = 0x00, VT_I2 = 0x02, VT_I4 = 0x03, VT_R4 = 0x04, VT
                    VT_BSTR = 0x08, VT_BOOL = 0x0B, VT_VARIANT = 0x0C, VT_UI2 = 0x12, VT_I8 = 0x14, VT_LPSTR = 0x1E,
                    VT_LPWSTR = 0x1F, VT_FILETIME = 0x40, VT_BLOB = 0x41, VT_VECTOR = 0x1000;
 constexpr int32_t UnicodeCodePage = 1200;
-// 1 January 1601 is this many days before 30 December 1899.
-constexpr double FileTimeEpochDays = 109205.0;
-constexpr double TicksPerDay = 864000000000.0;
 
 [[noreturn]] void CannotRead() { XlsMessages::ThrowException(XlsErr{65}); }
 
@@ -72,8 +69,9 @@ public:
     std::vector<TOleProperty> result;
     if (type & VT_VECTOR) {
       const uint32_t count = U32();
-      // Every element takes at least one byte, so a count beyond the bytes left is a lie.
-      if (count > Left()) CannotRead();
+      // A count whose elements cannot fit in the bytes left is a lie; it is refused before
+      // anything is allocated for it.
+      if (static_cast<int64_t>(count) * std::max<int64_t>(MinimumSize(type & ~VT_VECTOR), 1) > Left()) CannotRead();
       result.reserve(count);
       for (uint32_t i = 0; i < count; ++i) {
         std::vector<TOleProperty> element = Single(type & ~VT_VECTOR, depth, true);
@@ -84,81 +82,88 @@ public:
     return Single(type, depth, false);
   }
 
+  // The fewest bytes a value of the type takes.
+  static int64_t MinimumSize(uint32_t type) {
+    switch (type & 0xFF) {
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL: return 2;
+    case VT_I4:
+    case VT_R4:
+    case VT_BSTR:
+    case VT_LPSTR:
+    case VT_LPWSTR:
+    case VT_BLOB:
+    case VT_VARIANT: return 4;
+    case VT_I8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_FILETIME: return 8;
+    default: return 0;
+    }
+  }
+
   std::vector<TOleProperty> Single(uint32_t type, int depth, bool inVector) {
     TOleProperty p;
     const int64_t start = FFile.Position();
     switch (type & 0xFF) {
-    case VT_I2: p.Kind = TOleProperty::TKind::Integer; p.IntValue = static_cast<int16_t>(U16()); break;
-    case VT_UI2: p.Kind = TOleProperty::TKind::Integer; p.IntValue = U16(); break;
-    case VT_I4: p.Kind = TOleProperty::TKind::Integer; p.IntValue = static_cast<int32_t>(U32()); break;
-    case VT_I8: p.Kind = TOleProperty::TKind::Integer; p.IntValue = static_cast<int64_t>(U64()); break;
+    case VT_I2: p = TOleProperty::FromInt64(static_cast<int16_t>(U16())); break;
+    case VT_UI2: p = TOleProperty::FromInt64(U16()); break;
+    case VT_I4: p = TOleProperty::FromInt64(static_cast<int32_t>(U32())); break;
+    case VT_I8: p = TOleProperty::FromInt64(static_cast<int64_t>(U64())); break;
     case VT_R4: {
       const uint32_t bits = U32();
       float f;
       std::memcpy(&f, &bits, 4);
-      p.Kind = TOleProperty::TKind::Double;
-      p.NumberValue = f;
+      p = TOleProperty::FromSingle(f);
       break;
     }
-    case VT_R8: p.Kind = TOleProperty::TKind::Double; p.NumberValue = Double(); break;
-    case VT_CY:
-      p.Kind = TOleProperty::TKind::Double;
-      p.NumberValue = static_cast<double>(static_cast<int64_t>(U64())) / 10000.0;
-      break;
+    case VT_R8: p = TOleProperty::FromDouble(Double()); break;
+    case VT_CY: p = TOleProperty::FromDouble(static_cast<double>(static_cast<int64_t>(U64())) / 10000.0); break;
     case VT_DATE: {
       const double d = Double();
-      if (std::isfinite(d) && d > -657435.0 && d < 2958466.0) {
-        p.Kind = TOleProperty::TKind::DateTime;
-        p.NumberValue = std::trunc(d);
-      } else {
-        p.Kind = TOleProperty::TKind::Integer;
-        p.IntValue = 0;
-      }
+      if (std::isfinite(d) && d > TVevDateTime::LowerLimit && d < TVevDateTime::UpperLimit)
+        p = TOleProperty::FromDateTime(std::trunc(d));
+      else
+        p = TOleProperty::FromInt64(0);
       break;
     }
     case VT_BSTR:
     case VT_LPSTR: {
       const uint32_t length = U32();
-      p.Kind = TOleProperty::TKind::String;
-      p.NotConverted = true;
+      std::vector<uint8_t> bytes;
       if (length > 1) {
-        p.Bytes = Bytes(length - 1);
+        bytes = Bytes(length - 1);
         Skip(1);
       }
-      p.IsUtf16 = FCodePage == UnicodeCodePage;
+      p = TOleProperty::FromUnconverted(TUnconvertedString::Create(std::move(bytes), FCodePage == UnicodeCodePage));
       Align(start, inVector);
       break;
     }
     case VT_LPWSTR: {
       const uint32_t length = U32();
-      p.Kind = TOleProperty::TKind::String;
-      p.NotConverted = true;
-      p.IsUtf16 = true;
+      std::vector<uint8_t> bytes;
       if (length > 1) {
-        p.Bytes = Bytes((static_cast<int64_t>(length) - 1) * 2);
+        bytes = Bytes((static_cast<int64_t>(length) - 1) * 2);
         Skip(2);
       }
+      p = TOleProperty::FromUnconverted(TUnconvertedString::Create(std::move(bytes), true));
       if (inVector) {
         const int64_t used = FFile.Position() - start;
         if (used % 4) Skip(4 - used % 4);
       }
       break;
     }
-    case VT_BOOL: p.Kind = TOleProperty::TKind::Boolean; p.BoolValue = U16() != 0; break;
+    case VT_BOOL: p = TOleProperty::FromBoolean(U16() != 0); break;
     case VT_VARIANT:
       // A variant holding a variant nests without end only in a hostile file.
       if (depth > 4) CannotRead();
       return Value(U32(), depth + 1);
-    case VT_FILETIME: {
-      const auto ticks = static_cast<int64_t>(U64());
-      p.Kind = TOleProperty::TKind::DateTime;
-      p.NumberValue = static_cast<double>(ticks) / TicksPerDay - FileTimeEpochDays;
-      break;
-    }
+    case VT_FILETIME: p = TOleProperty::FromDateTime(TVevDateTime::FromFileTimeUtc(static_cast<int64_t>(U64()))); break;
     case VT_BLOB: {
       const uint32_t size = U32();
-      p.Kind = TOleProperty::TKind::Blob;
-      p.Bytes = Bytes(size);
+      p = TOleProperty::FromBytes(Bytes(size));
       break;
     }
     default: return {};
@@ -179,17 +184,14 @@ public:
     std::vector<TOleProperty> names;
     const int64_t start = FFile.Position();
     for (uint32_t i = 0; i < count; ++i) {
-      TOleProperty name;
-      name.Kind = TOleProperty::TKind::String;
-      name.IsName = true;
-      name.NotConverted = true;
-      name.NameId = U32();
+      const uint32_t id = U32();
       const uint32_t length = U32();
-      if (FCodePage == UnicodeCodePage) {
+      std::vector<uint8_t> bytes;
+      const bool wide = FCodePage == UnicodeCodePage;
+      if (wide) {
         // Names of a UTF-16 set count characters and are padded to 4 bytes.
-        name.IsUtf16 = true;
         if (length > 1) {
-          name.Bytes = Bytes((static_cast<int64_t>(length) - 1) * 2);
+          bytes = Bytes((static_cast<int64_t>(length) - 1) * 2);
           Skip(2);
         } else if (length == 1) {
           Skip(2);
@@ -197,12 +199,13 @@ public:
         const int64_t used = FFile.Position() - start;
         if (used % 4) Skip(4 - used % 4);
       } else if (length > 1) {
-        name.Bytes = Bytes(length - 1);
+        bytes = Bytes(length - 1);
         Skip(1);
       } else if (length == 1) {
         Skip(1);
       }
-      names.push_back(std::move(name));
+      names.push_back(TOleProperty::FromUnconvertedName(
+          TUnconvertedOlePropertyName::Create(id, TUnconvertedString::Create(std::move(bytes), wide))));
     }
     return names;
   }
@@ -255,22 +258,79 @@ const char* CodePageName(int32_t codePage, std::string& buffer) {
   throw std::invalid_argument("No mapping for the code page " + std::to_string(codePage));
 }
 
-std::u16string Utf16Text(const std::vector<uint8_t>& bytes) {
-  std::u16string text(bytes.size() / 2, u'\0');
-  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-  while (!text.empty() && text.back() == 0) text.pop_back();
-  return text;
-}
-
-std::u16string IsoText(double value) {
-  const morvaine::runtime::TDateParts d = morvaine::runtime::DecodeDate(value);
-  const morvaine::runtime::TTimeParts t = morvaine::runtime::DecodeTime(value);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", d.Year, d.Month, d.Day, t.Hour, t.Minute, t.Second);
-  return std::u16string(buf, buf + std::strlen(buf));
-}
-
 } // namespace
+
+std::u16string TUnconvertedString::ConvertToString(LazyEncoding& encoding) const {
+  if (IsUnicode) {
+    std::u16string text(Bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(Bytes[2 * i] | (Bytes[2 * i + 1] << 8));
+    while (!text.empty() && text.back() == 0) text.pop_back();
+    return text;
+  }
+  size_t count = Bytes.size();
+  while (count > 0 && Bytes[count - 1] == 0) --count;
+  return encoding.GetString(Bytes, 0, static_cast<int32_t>(count));
+}
+
+TOleProperty TOleProperty::FromSingle(float value) { return FromDouble(value); }
+
+TOleProperty TOleProperty::FromDouble(double value) {
+  TOleProperty p;
+  p.Kind = TKind::Double;
+  p.NumberValue = value;
+  return p;
+}
+
+TOleProperty TOleProperty::FromDateTime(double value) {
+  TOleProperty p;
+  p.Kind = TKind::DateTime;
+  p.NumberValue = value;
+  return p;
+}
+
+TOleProperty TOleProperty::FromInt64(int64_t value) {
+  TOleProperty p;
+  p.Kind = TKind::Integer;
+  p.IntValue = value;
+  return p;
+}
+
+TOleProperty TOleProperty::FromUnconverted(TUnconvertedString value) {
+  TOleProperty p;
+  p.Kind = TKind::String;
+  p.NotConverted = true;
+  p.IsUtf16 = value.IsUnicode;
+  p.Bytes = std::move(value.Bytes);
+  return p;
+}
+
+TOleProperty TOleProperty::FromString(std::u16string value) {
+  TOleProperty p;
+  p.Kind = TKind::String;
+  p.StringValue = std::move(value);
+  return p;
+}
+
+TOleProperty TOleProperty::FromBytes(std::vector<uint8_t> value) {
+  TOleProperty p;
+  p.Kind = TKind::Blob;
+  p.Bytes = std::move(value);
+  return p;
+}
+
+TOleProperty TOleProperty::FromBoolean(bool value) {
+  TOleProperty p;
+  p.Kind = TKind::Boolean;
+  p.BoolValue = value;
+  return p;
+}
+
+TOleProperty TOleProperty::FromUnconvertedName(TUnconvertedOlePropertyName value) {
+  TOleProperty p = FromUnconverted(std::move(value.Name));
+  p.IsName = true;
+  p.NameId = value.Id;
+  return p;
+}
 
 bool LazyEncoding::TryGetASCII(std::span<const uint8_t> bytes, int32_t index, int32_t count, std::u16string& text) {
   const auto part = bytes.subspan(static_cast<size_t>(index), static_cast<size_t>(count));
@@ -296,7 +356,7 @@ std::u16string TOleProperty::ToString() const {
   case TKind::String: return NotConverted ? std::u16string() : StringValue;
   case TKind::Integer: return Convert::ToString(IntValue);
   case TKind::Double: return Convert::ToString(0, NumberValue);
-  case TKind::DateTime: return IsoText(NumberValue);
+  case TKind::DateTime: return TVevDateTime::ToISO8601(NumberValue);
   case TKind::Boolean: return VevBoolToStr(BoolValue);
   default: return {};
   }
@@ -342,12 +402,9 @@ void TOle2Properties::Load(TOle2File& file, bool skipIds12And13) {
   for (auto& [id, values] : FList) {
     for (TOleProperty& v : values) {
       if (v.Kind != TOleProperty::TKind::String || !v.NotConverted) continue;
-      if (v.IsUtf16 || FCodePage == UnicodeCodePage) v.StringValue = Utf16Text(v.Bytes);
-      else {
-        std::vector<uint8_t> bytes = v.Bytes;
-        while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();
-        v.StringValue = encoding.GetString(bytes, 0, static_cast<int32_t>(bytes.size()));
-      }
+      // A set whose code page is UTF-16 stores every string as UTF-16.
+      v.IsUtf16 = v.IsUtf16 || FCodePage == UnicodeCodePage;
+      v.StringValue = TUnconvertedString::Create(std::move(v.Bytes), v.IsUtf16).ConvertToString(encoding);
       v.NotConverted = false;
       v.Bytes.clear();
     }
@@ -382,9 +439,11 @@ void TOle2Properties::SetFileTimes(TOle2File& file, bool changeCreation, double 
   struct TPatch {
     bool Change;
     uint32_t Offset;
-    double Value;
+    int64_t Ticks;
   };
-  TPatch patches[2] = {{changeCreation, offset12, creation}, {changeLastSaved, offset13, lastSaved}};
+  // Both dates are converted before anything is written, so a date out of range changes nothing.
+  TPatch patches[2] = {{changeCreation, offset12, changeCreation ? TVevDateTime::ToFileTimeUtc(creation) : 0},
+                       {changeLastSaved, offset13, changeLastSaved ? TVevDateTime::ToFileTimeUtc(lastSaved) : 0}};
   if (offset13 < offset12) std::swap(patches[0], patches[1]);
   TReader reader(file, 0);
   for (const TPatch& patch : patches) {
@@ -392,7 +451,7 @@ void TOle2Properties::SetFileTimes(TOle2File& file, bool changeCreation, double 
     file.SeekForward(sectionStart + patch.Offset);
     if (reader.U32() != VT_FILETIME) continue;
     reader.Need(8);
-    const auto ticks = static_cast<uint64_t>(std::llround((patch.Value + FileTimeEpochDays) * TicksPerDay));
+    const auto ticks = static_cast<uint64_t>(patch.Ticks);
     uint8_t bytes[8];
     for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(ticks >> (8 * i));
     file.OverWrite(bytes);

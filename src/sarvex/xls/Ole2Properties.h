@@ -4,6 +4,7 @@
 // last-saved dates of a summary information patched in place.
 #include <cstdint>
 #include <map>
+#include <span>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,13 +13,6 @@
 #include "sarvex/xls/Ole2File.h"
 
 namespace sarvex {
-
-// The bytes of a string as read and whether they are UTF-16.
-struct TUnconvertedString {
-  std::vector<uint8_t> Bytes;
-  bool IsUnicode = false;
-  static TUnconvertedString Create(std::vector<uint8_t> bytes, bool isUnicode) { return {std::move(bytes), isUnicode}; }
-};
 
 // A code page and, created at the first text that needs it, its converter.
 class LazyEncoding : public TSarvexObject {
@@ -32,6 +26,22 @@ public:
 private:
   int32_t FCodePage;
   std::string FName;
+};
+
+// The bytes of a string as read and whether they are UTF-16.
+struct TUnconvertedString {
+  std::vector<uint8_t> Bytes;
+  bool IsUnicode = false;
+  static TUnconvertedString Create(std::vector<uint8_t> bytes, bool isUnicode) { return {std::move(bytes), isUnicode}; }
+  // The text without its trailing zeros: UTF-16LE, or 8-bit through the encoding.
+  std::u16string ConvertToString(LazyEncoding& encoding) const;
+};
+
+// One dictionary entry as read: a property id and its name.
+struct TUnconvertedOlePropertyName {
+  uint32_t Id = 0;
+  TUnconvertedString Name;
+  static TUnconvertedOlePropertyName Create(uint32_t id, TUnconvertedString name) { return {id, std::move(name)}; }
 };
 
 struct TOleProperty {
@@ -50,6 +60,19 @@ struct TOleProperty {
   uint32_t NameId = 0;
 
   static TOleProperty Empty() { return {}; }
+  static TOleProperty FromSingle(float value);
+  static TOleProperty FromDouble(double value);
+  // A date-time value (days since 30 December 1899).
+  static TOleProperty FromDateTime(double value);
+  static TOleProperty FromInt64(int64_t value);
+  // A string not yet converted.
+  static TOleProperty FromUnconverted(TUnconvertedString value);
+  static TOleProperty FromString(std::u16string value);
+  // A blob.
+  static TOleProperty FromBytes(std::vector<uint8_t> value);
+  static TOleProperty FromBoolean(bool value);
+  // A dictionary name not yet converted.
+  static TOleProperty FromUnconvertedName(TUnconvertedOlePropertyName value);
   std::u16string ToString() const;
 };
 

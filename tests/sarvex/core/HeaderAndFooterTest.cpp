@@ -10,8 +10,8 @@ namespace {
 
 TEST(HeaderAndFooterTest, SetAllClearsTheFlagsAndKeepsTheOtherTexts) {
   auto hf = THeaderAndFooter::Create();
-  hf.FEvenHeader = u"even";
-  hf.FFirstFooter = u"first";
+  hf.Set_EvenHeader(u"even");
+  hf.Set_FirstFooter(u"first");
   hf.DiffEvenPages = true;
   hf.DiffFirstPage = true;
   hf.ScaleWithDoc = true;

@@ -62,6 +62,8 @@ TEST(RichStringTest, ReplaceKeepsRunsInStep) {
       {u"xaBy", {}, u"AB", u"-", false, u"xaBy", {}},
       {u"aXbXc", {{1, Bold}, {2, Plain}, {3, Italic}}, u"X", u"YY", false, u"aYYbYYc", {1, 3, 4}},
       {u"abcabc", {{1, Bold}}, u"bc", u"Q", false, u"aQaQ", {1}},
+      // Upper-casing that changes lengths (the sharp s) must not shift the positions found.
+      {u"Stra\u00DFe x", {{6, Bold}}, u"E", u"-", true, u"Stra\u00DF- x", {6}},
   };
   for (const Case& c : cases) {
     const TRichString r = TRichString(c.text, c.runs).Replace(c.oldText, c.newText, c.ignoreCase);

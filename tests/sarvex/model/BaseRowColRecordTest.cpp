@@ -4,7 +4,7 @@
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/SaveData.h"
-#include "sarvex/xls/Biff8Utils.h"
+#include "sarvex/model/Biff8Utils.h"
 #include "sarvex/xls/MemOle2.h"
 
 using namespace sarvex;

@@ -7,6 +7,7 @@
 #include "RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/SaveData.h"
+#include "sarvex/model/TableStyle.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
@@ -71,6 +72,17 @@ TEST(BaseSectionTest, BofVariants) {
     EXPECT_EQ(bof->Data[9], t.Byte9);
   }
   EXPECT_EQ(TBOFRecord::CreateEmptyWorkbook(6, 14420)->GetWord(4), 14420);
+  // The version that last saved, from byte 13.
+  EXPECT_EQ(TBOFRecord::CreateEmptyWorkbook(0, 0)->BiffFileFormat(), TExcelFileFormat::v2007);
+  EXPECT_EQ(TBOFRecord::CreateEmptyWorkbook(5, 0)->BiffFileFormat(), TExcelFileFormat::v2010);
+  EXPECT_EQ(TBOFRecord::CreateEmptyWorkbook(6, 14419)->BiffFileFormat(), TExcelFileFormat::v2013);
+  EXPECT_EQ(TBOFRecord::CreateEmptyWorkbook(6, 14420)->BiffFileFormat(), TExcelFileFormat::v2016);
+  for (const auto& [byte13, format] : {std::pair{0, TExcelFileFormat::v2003}, std::pair{3, TExcelFileFormat::v2003},
+                                       std::pair{5, TExcelFileFormat::v2016}, std::pair{255, TExcelFileFormat::v2016}}) {
+    std::vector<uint8_t> body = TBOFRecord::CreateEmptyWorkbook(0, 0)->Data;
+    body[13] = static_cast<uint8_t>(byte13);
+    EXPECT_EQ(TBOFRecord(0x0809, body).BiffFileFormat(), format) << byte13;
+  }
   EXPECT_EQ(TBOFRecord::CreateEmptyWorksheet(1)->Get_BOFType(), TBOFRecord::Chart);
   EXPECT_EQ(TBOFRecord::CreateEmptyWorksheet(3)->Get_BOFType(), TBOFRecord::MacroSheet);
   EXPECT_EQ(TBOFRecord::CreateEmptyWorksheet(7)->Get_BOFType(), TBOFRecord::Globals);
@@ -123,4 +135,21 @@ TEST(BaseSectionTest, EveryRecordMeasuresWhatItWrites) {
   TTemplateRecord::SaveNewRecord(templ);
   EXPECT_EQ(static_cast<int32_t>(templ.Bytes.size()), TTemplateRecord::GetSize(true));
   EXPECT_EQ(TTemplateRecord::GetSize(false), 0);
+}
+
+TEST(BaseSectionTest, TableStyleRecordsAreKeptAsRead) {
+  TTableStyleRecordList list;
+  list.Add(std::make_unique<TTableStylesRecord>(std::vector<uint8_t>{0x8E, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  list.Add(nullptr);
+  list.Add(std::make_unique<TTableStyleElementRecord>(std::vector<uint8_t>{0x90, 0x08, 1, 2, 3}));
+  TTableStyleRecordList copy;
+  copy.CopyFrom(list, nullptr);
+  EXPECT_THROW(copy.CopyFrom(copy, nullptr), ESarvexException);
+  TRecordingStream stream;
+  TSaveData saveData(0, nullptr, nullptr, nullptr, 0);
+  copy.SaveToStream(stream, saveData);
+  EXPECT_EQ(static_cast<int64_t>(stream.Bytes.size()), list.Get_TotalSize());
+  EXPECT_EQ(stream.Bytes.size(), 4u + 12u + 4u + 5u);
+  EXPECT_EQ(stream.Bytes[0] | stream.Bytes[1] << 8, TTableStylesRecord::RecordId);
+  EXPECT_EQ(stream.Bytes[16] | stream.Bytes[17] << 8, TTableStyleElementRecord::RecordId);
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "sarvex/core/FakeWorkbook.h"
 #include "sarvex/core/SarvexException.h"
 
 using namespace sarvex;
@@ -129,4 +130,29 @@ TEST(ExcelStringTest, RunsAndPhoneticBlockAcrossPieces) {
   EXPECT_EQ(s.FarInfo, (std::vector<uint8_t>{7, 8, 9}));
   EXPECT_EQ(s.TotalSize(), 2 + 1 + 2 + 4 + 1 + 4 + 3);
   EXPECT_EQ(end, 5);
+}
+
+TEST(ExcelStringTest, RunsFromTextGoThroughTheWorkbooksFontTable) {
+  test::TFakeWorkbook workbook;
+  const TVevFont bold = TVevFont::Create(u"Arial", 200, TExcelColor::Automatic(), TVevFontStyles::Bold,
+                                         TVevUnderline::None, 0, 0, TFontScheme::None);
+  const TVevFont big = TVevFont::Create(u"Arial", 400, TExcelColor::Automatic(), TVevFontStyles::None,
+                                        TVevUnderline::None, 0, 0, TFontScheme::None);
+  workbook.Fonts = {workbook.DefaultFont, bold};
+  // Out of order, and two runs at character 3 of which the later one stays.
+  const TRTFRunArray runs = {TRTFRun::Create(3, bold), TRTFRun::Create(0, bold), TRTFRun::Create(3, big)};
+  const TExcelString s = TExcelString::Create(workbook, 2, u"abcdef", runs, false);
+  EXPECT_EQ(s.OptionFlags, 0x08);
+  EXPECT_EQ(s.RichText, (std::vector<uint8_t>{0, 0, 1, 0, 3, 0, 2, 0}));
+  EXPECT_EQ(s.RichTextSize, 8);
+  EXPECT_EQ(s.TotalSize(), 6 + 3 + 2 + 8);
+  ASSERT_EQ(workbook.Fonts.size(), 3u) << "the new font is added, the known one reused";
+  EXPECT_EQ(workbook.Fonts[2], big);
+
+  const TExcelString plain = TExcelString::Create(workbook, 2, u"\u03A9", {}, false);
+  EXPECT_EQ(plain.OptionFlags, 0x01);
+  EXPECT_TRUE(plain.RichText.empty());
+  EXPECT_EQ(ErrorOf([&] { TExcelString::Create(workbook, 1, std::u16string(256, u'x'), runs, false); }),
+            u"Invalid String. Probably too long.");
+  EXPECT_EQ(workbook.Fonts.size(), 3u) << "a refused text adds no font";
 }

@@ -112,6 +112,80 @@ TEST(Ole2FileTest, NamesAreLookedUpAmongTheRootsStreamsOnly) {
   EXPECT_EQ(streams[0], std::u16string(u"\0Root Entry\0Obj\0Workbook", 24));
 }
 
+TEST(Ole2FileTest, PathLookupGivesTheEntryWithTheFlatList) {
+  const std::vector<TCfbItem> items = {{u"Obj", 1, {}, 0}, {u"Inner", 2, Pattern(100, 9), 1}, {u"Top", 2, Pattern(10, 1), 0}};
+  const TCfbLayout cfb = BuildCfb(items);
+  TReadOnlyMemoryStream stream(cfb.Bytes);
+  TOle2File file(stream);
+  TDirEntryList dirs;
+  TOneDirEntry* inner = file.FindDirWithPath(std::u16string(u"\0ROOT ENTRY\0obj\0inner", 21), dirs);
+  ASSERT_NE(inner, nullptr);
+  ASSERT_EQ(dirs.size(), 4u) << "one line per directory entry, unused ones included";
+  EXPECT_EQ(inner, dirs[2].get());
+  EXPECT_EQ(inner->Name, u"Inner");
+  EXPECT_EQ(inner->ObjType, STGTY::Stream);
+  ASSERT_NE(inner->Dir, nullptr);
+  EXPECT_EQ(inner->Dir->CurrentSize(), 100);
+  EXPECT_EQ(dirs[1]->Child, 2);
+  // A path that misses still hands over the list.
+  TDirEntryList other;
+  EXPECT_EQ(file.FindDirWithPath(std::u16string(u"\0Root Entry\0Inner", 17), other), nullptr);
+  EXPECT_EQ(other.size(), 4u);
+}
+
+TEST(Ole2FileTest, CompareArray) {
+  const std::vector<uint8_t> abc = {1, 2, 3}, abd = {1, 2, 4}, ab = {1, 2}, none;
+  EXPECT_TRUE(TOle2Header::CompareArray(abc, std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(TOle2Header::CompareArray(abc, abd));
+  EXPECT_FALSE(TOle2Header::CompareArray(abc, ab));
+  EXPECT_FALSE(TOle2Header::CompareArray(ab, abc));
+  EXPECT_TRUE(TOle2Header::CompareArray(none, none));
+}
+
+TEST(Ole2FileTest, AllocationTablesAndDirectoryNames) {
+  // The header's DIFAT lists one FAT sector and then 108 free slots, each standing for a whole
+  // sector of free entries.
+  const TCfbLayout cfb = BuildCfb(SampleItems());
+  TReadOnlyMemoryStream stream(cfb.Bytes);
+  const TOle2Header header(stream, false);
+  const std::unique_ptr<TOle2FAT> fat = TOle2FAT::CreateNew(header, &stream);
+  ASSERT_EQ(fat->Count(), 128 + 108 * 128);
+  EXPECT_EQ(SectorFromStored((*fat)[0]), FATSECT);
+  EXPECT_TRUE(std::all_of(fat->Entries().begin() + 128, fat->Entries().end(), [](uint32_t e) { return e == 0xFFFFFFFFu; }));
+
+  // The detector poisons an entry pointing to itself (that sector), and the entry that points
+  // past the table, to a taken sector or to the start of the directory.
+  TOleCycleDetector detector(10, &header);
+  EXPECT_EQ(detector.GetPoisoned(), nullptr);
+  detector.Check(ENDOFCHAIN, 1);
+  detector.Check(2, 2);   // entry 1 -> 2
+  detector.Check(3, 4);   // entry 3 -> 3
+  detector.Check(12, 5);  // entry 4 -> past the table
+  detector.Check(2, 6);   // entry 5 -> 2 again
+  detector.Check(header.sectDirStart(), 7);
+  const std::unique_ptr<TPoisonedSet> poisoned = detector.GetPoisoned();
+  ASSERT_NE(poisoned, nullptr);
+  EXPECT_EQ(*poisoned, (TPoisonedSet{3, 4, 5, 6}));
+
+  // A poisoned entry stops only the chains that go through it.
+  TCfbLayout damaged = BuildCfb(SampleItems());
+  const int64_t s = damaged.StreamStart[3];  // "Exact", 8 sectors
+  damaged.PutU32(damaged.FatEntryOffset(s + 5), static_cast<uint32_t>(s + 5));
+  TReadOnlyMemoryStream damagedStream(damaged.Bytes);
+  TOle2File file(damagedStream);
+  EXPECT_EQ(ReadAllOf(file, u"Workbook"), SampleItems()[0].Data);
+  EXPECT_EQ(ErrorOf([&] { ReadAllOf(file, u"Exact"); }), FileInvalid);
+
+  // Name lengths: below 2 or above 64 bytes give no name; 64 gives 31 characters.
+  std::vector<uint8_t> entry(128, 0);
+  for (int i = 0; i < 32; ++i) entry[2 * i] = static_cast<uint8_t>('A' + i % 26);
+  for (const auto& [length, chars] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 0}, std::pair{10, 4},
+                                      std::pair{64, 31}, std::pair{66, 0}}) {
+    entry[64] = static_cast<uint8_t>(length);
+    EXPECT_EQ(TOle2Directory::GetName(entry, 0).size(), static_cast<size_t>(chars)) << length;
+  }
+}
+
 TEST(Ole2FileTest, NotACompoundFile) {
   const std::vector<uint8_t> text(200, 'x');
   TReadOnlyMemoryStream stream(text);

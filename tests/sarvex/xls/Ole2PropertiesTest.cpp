@@ -132,7 +132,7 @@ TEST(Ole2PropertiesTest, ValueTypes) {
   EXPECT_EQ(p.GetValueAsString(2), u"Title");
   EXPECT_EQ(p.GetValue(3).size(), 1u);
   EXPECT_EQ(p.GetValueAsString(3), u"");
-  EXPECT_EQ(p.GetValueAsString(4), u"2023-03-15T00:00:00");
+  EXPECT_EQ(p.GetValueAsString(4), u"2023-03-15T00:00:00Z");
   EXPECT_EQ(p.GetValueAsString(5), u"1.2345");
   EXPECT_TRUE(p.GetValue(6).empty());
   EXPECT_EQ(p.GetValueAsString(6), u"");
@@ -140,7 +140,7 @@ TEST(Ole2PropertiesTest, ValueTypes) {
   EXPECT_EQ(p.GetValueAsString(8), u"TRUE");
   EXPECT_EQ(p.GetValueAsString(9), u"2.5");
   EXPECT_EQ(p.GetValueAsString(10), u"-5");
-  EXPECT_EQ(p.GetValueAsString(12), u"2023-03-15T12:00:00");
+  EXPECT_EQ(p.GetValueAsString(12), u"2023-03-15T12:00:00Z");
   EXPECT_EQ(p.GetValue(14)[0].Kind, TOleProperty::TKind::Integer);
   EXPECT_EQ(p.GetValueAsString(15), u"7");
   EXPECT_EQ(p.GetValue(16)[0].Bytes, (std::vector<uint8_t>{9, 8, 7}));
@@ -205,6 +205,15 @@ TEST(Ole2PropertiesTest, BadSetsAreRefused) {
   std::vector<uint8_t> vec;
   U32(vec, 0x7FFFFFFF);
   EXPECT_EQ(ErrorOf([&] { LoadFrom(PropertySet({{7, Typed(0x101E, vec)}})); }), cannot);
+  // Eight-byte elements: a count that fits the bytes left only at one byte each.
+  std::vector<uint8_t> longs;
+  U32(longs, 40);
+  longs.resize(longs.size() + 80, 0);
+  EXPECT_EQ(ErrorOf([&] { LoadFrom(PropertySet({{7, Typed(0x1014, longs)}})); }), cannot);
+  std::vector<uint8_t> ten;
+  U32(ten, 10);
+  ten.resize(ten.size() + 80, 0);
+  EXPECT_EQ(LoadFrom(PropertySet({{7, Typed(0x1014, ten)}})).GetValue(7).size(), 10u);
   std::vector<uint8_t> nested;
   for (int i = 0; i < 20; ++i) U32(nested, 0x0C);
   EXPECT_EQ(ErrorOf([&] { LoadFrom(PropertySet({{7, Typed(0x0C, nested)}})); }), cannot);
@@ -232,9 +241,17 @@ TEST(Ole2PropertiesTest, FileTimesArePatchedInPlace) {
   EXPECT_EQ(file.Length(), static_cast<int64_t>(set.size()));
   TOle2Properties p;
   p.Load(file, false);
-  EXPECT_EQ(p.GetValueAsString(12), u"2023-03-15T06:00:00");
-  EXPECT_EQ(p.GetValueAsString(13), u"2023-03-16T12:00:00");
+  EXPECT_EQ(p.GetValueAsString(12), u"2023-03-15T06:00:00Z");
+  EXPECT_EQ(p.GetValueAsString(13), u"2023-03-16T12:00:00Z");
   EXPECT_EQ(p.GetValueAsString(2), u"keep");
+  {
+    // A date that has no file time is refused before the other one is written.
+    stream.SetPosition(0);
+    TOle2File f(stream);
+    f.SelectStream(Summary);
+    EXPECT_THROW(TOle2Properties::SetFileTimes(f, true, 1e300, 40000, true), std::exception);
+  }
+  EXPECT_TRUE(std::equal(after.begin(), after.end(), stream.Memory().begin()));
 
   const std::vector<uint8_t> textDate = PropertySet({{12, Typed(0x1E, Lpstr("2001"))}});
   const TCfbLayout cfb2 = BuildCfb({{u"Workbook", 2, std::vector<uint8_t>(5000, 1)}, {Summary, 2, textDate}});
@@ -245,4 +262,29 @@ TEST(Ole2PropertiesTest, FileTimesArePatchedInPlace) {
     TOle2Properties::SetFileTimes(f2, true, 45000, 45000, true);
   }
   EXPECT_TRUE(std::equal(cfb2.Bytes.begin(), cfb2.Bytes.end(), stream2.Memory().begin()));
+}
+
+TEST(Ole2PropertiesTest, UnconvertedStringsAndNames) {
+  LazyEncoding ascii(0x869F);  // a code page nobody knows
+  struct TCase {
+    std::vector<uint8_t> Bytes;
+    bool Unicode;
+    std::u16string Expected;
+  };
+  for (const TCase& t : {TCase{{'a', 'b', 0, 0}, false, u"ab"}, TCase{{'a', 0, 0x3A, 0x04, 0, 0}, true, u"a\u043A"},
+                         TCase{{0, 0}, false, u""}, TCase{{}, true, u""}}) {
+    EXPECT_EQ(TUnconvertedString::Create(t.Bytes, t.Unicode).ConvertToString(ascii), t.Expected);
+  }
+  EXPECT_FALSE(ascii.EncodingCreated()) << "ASCII text needs no converter";
+
+  const TOleProperty name = TOleProperty::FromUnconvertedName(
+      TUnconvertedOlePropertyName::Create(7, TUnconvertedString::Create({'x', 0}, false)));
+  EXPECT_EQ(name.Kind, TOleProperty::TKind::String);
+  EXPECT_TRUE(name.IsName && name.NotConverted);
+  EXPECT_EQ(name.NameId, 7u);
+  EXPECT_EQ(name.ToString(), u"") << "not converted yet";
+  EXPECT_EQ(TOleProperty::FromDateTime(45000.5).ToString(), u"2023-03-15T12:00:00Z");
+  EXPECT_EQ(TOleProperty::FromSingle(0.5f).ToString(), u"0.5");
+  EXPECT_EQ(TOleProperty::FromBytes({1, 2}).ToString(), u"");
+  EXPECT_EQ(TOleProperty::FromString(u"s").ToString(), u"s");
 }

@@ -297,6 +297,53 @@ TEST(Ole2WriterTest, StorageCopyMakesTheStorageTheRoot) {
             u"This method must be called only for a directory");
 }
 
+namespace {
+// Refuses every write that touches one bad sector and takes all others.
+class TBadSectorStream : public TMemoryStream {
+public:
+  explicit TBadSectorStream(int64_t bad) : FBad(bad) {}
+  int32_t Write(const void* buffer, int32_t count) override {
+    if (Position() < FBad + 512 && Position() + count > FBad) return 0;
+    return TMemoryStream::Write(buffer, count);
+  }
+
+private:
+  int64_t FBad;
+};
+} // namespace
+
+TEST(Ole2WriterTest, AnOutputThatRefusesBytesIsAnError) {
+  const std::vector<TCfbItem> items = {{u"Workbook", 2, Pattern(5000, 1)},
+                                       {u"Macros", 1, {}},
+                                       {u"Small", 2, Pattern(300, 2), 2},
+                                       {u"Large", 2, Pattern(4500, 3), 2}};
+  const TCfbLayout source = BuildCfb(items);
+  const std::u16string path(u"\0Root Entry\0Macros", 18);
+  auto storageCopy = [&](TMemoryStream& out) {
+    TReadOnlyMemoryStream in(source.Bytes);
+    TOle2File file(in);
+    file.GetStorages(path, out);
+  };
+  auto save = [&](TMemoryStream& out) {
+    TReadOnlyMemoryStream in(source.Bytes);
+    TOle2File file(in);
+    file.PrepareForWrite(out, u"Workbook", {});
+    const std::vector<uint8_t> body = Pattern(5000, 4);
+    file.Write(body, static_cast<int32_t>(body.size()));
+    file.FinishStream();
+  };
+  for (const auto& [name, write] : {std::pair<const char*, std::function<void(TMemoryStream&)>>{"storage copy", storageCopy},
+                                    std::pair<const char*, std::function<void(TMemoryStream&)>>{"save", save}}) {
+    SCOPED_TRACE(name);
+    TMemoryStream full;
+    write(full);
+    for (int64_t bad = 0; bad < full.Size(); bad += 512) {
+      TBadSectorStream out(bad);
+      EXPECT_NE(ErrorOf([&] { write(out); }), u"(no error)") << bad;
+    }
+  }
+}
+
 TEST(Ole2WriterTest, AnUntypedRootStillCarriesTheMiniStream) {
   TCfbLayout source = BuildCfb(Source());
   source.Bytes[source.SectorOffset(source.FirstDirSector) + 66] = 0;

@@ -1,4 +1,4 @@
-#include "sarvex/xls/Biff8Utils.h"
+#include "sarvex/model/Biff8Utils.h"
 
 #include "sarvex/core/XlsMessages.h"
 

@@ -1,0 +1,146 @@
+// Storing 260,000 cells (10,000 rows of 26 columns, texts and numbers) in a sheet's rows and the
+// shared string table, then writing their cell records and the SST to memory: time and peak
+// heap per cell. The heap is counted by this program's own allocation functions.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <malloc.h>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "sarvex/model/BaseRowColList.h"
+#include "sarvex/model/RowRecord.h"
+#include "sarvex/model/SST.h"
+#include "sarvex/model/SaveData.h"
+
+namespace {
+
+std::atomic<size_t> liveBytes{0}, peakBytes{0};
+
+void* countedAlloc(size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  const size_t live = liveBytes += malloc_usable_size(p);
+  size_t peak = peakBytes.load();
+  while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
+  }
+  return p;
+}
+
+void countedFree(void* p) {
+  if (!p) return;
+  liveBytes -= malloc_usable_size(p);
+  std::free(p);
+}
+
+} // namespace
+
+void* operator new(size_t n) { return countedAlloc(n); }
+void* operator new[](size_t n) { return countedAlloc(n); }
+void operator delete(void* p) noexcept { countedFree(p); }
+void operator delete[](void* p) noexcept { countedFree(p); }
+void operator delete(void* p, size_t) noexcept { countedFree(p); }
+void operator delete[](void* p, size_t) noexcept { countedFree(p); }
+
+using namespace sarvex;
+
+namespace {
+
+constexpr int Rows = 10'000;
+constexpr int Cols = 26;
+
+class TMemoryDataStream : public IDataStream {
+public:
+  std::vector<uint8_t> Bytes;
+  void WriteHeader(uint16_t id, uint16_t size) override {
+    Write16(id);
+    Write16(size);
+  }
+  void WriteRow(int32_t row) override { Write16(static_cast<uint16_t>(row)); }
+  void WriteCol(int32_t col) override { Write16(static_cast<uint16_t>(col)); }
+  void WriteColByte(int32_t col) override { Bytes.push_back(static_cast<uint8_t>(col)); }
+  void Write16(uint16_t v) override { WriteMem(&v, 2); }
+  void Write32(uint32_t v) override { WriteMem(&v, 4); }
+  void Write32(int32_t v) override { WriteMem(&v, 4); }
+  void WriteMem(const void* source, int32_t count) override {
+    const auto* p = static_cast<const uint8_t*>(source);
+    Bytes.insert(Bytes.end(), p, p + count);
+  }
+  void Write(std::span<const uint8_t> bytes, int32_t count) override { Write(bytes, 0, count); }
+  void Write(std::span<const uint8_t> bytes, int32_t offset, int32_t count) override {
+    Bytes.insert(Bytes.end(), bytes.begin() + offset, bytes.begin() + offset + count);
+  }
+  void WriteRaw(std::span<const uint8_t> bytes, int32_t count) override { Write(bytes, 0, count); }
+  void WriteRaw(std::span<const uint8_t> bytes, int32_t offset, int32_t count) override { Write(bytes, offset, count); }
+  int64_t Position() override { return static_cast<int64_t>(Bytes.size()); }
+  std::u16string FileName() override { return {}; }
+  TEncryptionData* Encryption() override { return nullptr; }
+};
+
+class TSheetRows : public TBaseRowColList {
+public:
+  std::unique_ptr<TBaseRowColRecordList> CreateRecord(int32_t capacity) const override {
+    return std::make_unique<TCellAndRowRecordList>(nullptr, capacity);
+  }
+};
+
+// A statement-like sheet: even columns hold texts (a few hundred distinct payees, dates and
+// unique references), odd columns amounts with cents, balances and counts.
+void Fill(TSheetRows& rows, TSST& sst) {
+  for (int r = 0; r < Rows; ++r) {
+    auto row = rows.CreateRecord(rows.LastRowCapacity(r));
+    for (int c = 0; c < Cols; ++c) {
+      if (c % 2 == 0) {
+        std::u16string text = c == 0 ? u"REF-" + std::u16string(1, static_cast<char16_t>(u'A' + r % 26)) +
+                                           std::u16string(1, static_cast<char16_t>(u'0' + r % 10)) +
+                                           std::u16string(1, static_cast<char16_t>(u'0' + (r / 10) % 10)) +
+                                           std::u16string(1, static_cast<char16_t>(u'0' + (r / 100) % 100))
+                                     : u"Payee " + std::u16string(1, static_cast<char16_t>(u'A' + (r * 7 + c) % 26)) +
+                                           std::u16string(1, static_cast<char16_t>(u'a' + (r / 26 + c) % 26));
+        row->Add(TCell::Create(c, 1, sst.AddString(std::move(text), {})));
+      } else {
+        const double value = c == 1 ? (r % 1000) * 1.25 : (r * 37 + c) / 100.0 + (c == 3 ? 0.001 : 0);
+        TBaseRowColRecord* rec = TRKRecord::IsRK(value) ? static_cast<TBaseRowColRecord*>(new TRKRecord(value))
+                                                        : new TNumberRecord(value);
+        row->Add(TCell::Create(c, 2, rec));
+      }
+    }
+    rows.AddRow(r, std::move(row));
+  }
+}
+
+void BM_StoreAndWriteCells(benchmark::State& state) {
+  double nsPerCell = 0, bytesPerCell = 0, outBytes = 0;
+  for (auto _ : state) {
+    const size_t before = liveBytes.load();
+    peakBytes = before;
+    const auto start = std::chrono::steady_clock::now();
+    {
+      // The table outlives the cells that refer to its strings.
+      TSST sst;
+      TSheetRows rows;
+      Fill(rows, sst);
+      TMemoryDataStream out;
+      out.Bytes.reserve(static_cast<size_t>(rows.TotalSizeAll() + sst.TotalSize(false)));
+      TSaveData save(0, nullptr, nullptr, nullptr, 0);
+      rows.SaveToStream(out, save, nullptr);
+      sst.SaveToStream(out, save);
+      outBytes = static_cast<double>(out.Bytes.size());
+      benchmark::DoNotOptimize(out.Bytes.data());
+    }
+    const auto end = std::chrono::steady_clock::now();
+    nsPerCell = std::chrono::duration<double, std::nano>(end - start).count() / (Rows * Cols);
+    bytesPerCell = static_cast<double>(peakBytes.load() - before) / (Rows * Cols);
+  }
+  state.counters["ns_per_cell"] = nsPerCell;
+  state.counters["peak_bytes_per_cell"] = bytesPerCell;
+  state.counters["output_bytes_per_cell"] = outBytes / (Rows * Cols);
+}
+
+} // namespace
+
+BENCHMARK(BM_StoreAndWriteCells)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,0 +1,335 @@
+#include "sarvex/model/BaseRowColList.h"
+
+#include <algorithm>
+
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/core/uList.h"
+#include "sarvex/model/SheetInfo.h"
+#include "sarvex/core/XlsMessages.h"
+
+namespace sarvex {
+
+namespace {
+[[noreturn]] void IndexOutOfBounds() { throw EArgumentOutOfRangeException(u"Index out of bounds"); }
+} // namespace
+
+// ---- one row
+
+TBaseRowColRecordList::TBaseRowColRecordList(int32_t capacity) {
+  if (capacity > 0) FList.reserve(static_cast<size_t>(capacity));
+}
+
+TBaseRowColRecordList::~TBaseRowColRecordList() {
+  for (auto it = FList.rbegin(); it != FList.rend(); ++it) it->FreeRec();
+}
+
+size_t TBaseRowColRecordList::CheckIndex(int32_t index) const {
+  if (index < 0 || index >= Count()) IndexOutOfBounds();
+  return static_cast<size_t>(index);
+}
+
+void TBaseRowColRecordList::Grow() {
+  if (FList.size() == FList.capacity()) FList.reserve(static_cast<size_t>(GetNextCapacity(Count())));
+}
+
+TCell TBaseRowColRecordList::Get_Item(int32_t index) const { return FList[CheckIndex(index)]; }
+
+bool TBaseRowColRecordList::Find(int32_t col, int32_t& index) const {
+  // Rows are mostly dense, so the first guess is the position equal to the column, and each
+  // miss jumps by the column difference.
+  int32_t lo = 0, hi = Count() - 1, pos = col;
+  for (;;) {
+    if (pos > hi) pos = hi;
+    if (pos < lo) pos = lo;
+    if (lo > hi) {
+      index = lo;
+      return false;
+    }
+    const int32_t c = FList[static_cast<size_t>(pos)].Get_Col();
+    if (c == col) {
+      index = pos;
+      return true;
+    }
+    if (c > col)
+      hi = pos - 1;
+    else
+      lo = pos + 1;
+    pos += col - c;
+  }
+}
+
+void TBaseRowColRecordList::Add(TCell cell) {
+  int32_t index = 0;
+  if (Find(cell.Get_Col(), index))
+    Replace(index, cell);
+  else
+    Insert(index, cell);
+}
+
+void TBaseRowColRecordList::Insert(int32_t index, TCell cell) {
+  if (index < 0 || index > Count()) IndexOutOfBounds();
+  Grow();
+  FList.insert(FList.begin() + index, cell);
+  OnAdd(cell, index);
+}
+
+void TBaseRowColRecordList::Replace(int32_t index, TCell cell) {
+  const size_t i = CheckIndex(index);
+  const TCell old = FList[i];
+  OnDelete(old, index);
+  old.FreeRec();
+  FList[i] = cell;
+  OnAdd(cell, index);
+}
+
+void TBaseRowColRecordList::RemoveAt(int32_t index) {
+  const size_t i = CheckIndex(index);
+  const TCell old = FList[i];
+  OnDelete(old, index);
+  old.FreeRec();
+  FList.erase(FList.begin() + static_cast<ptrdiff_t>(i));
+}
+
+void TBaseRowColRecordList::DeleteAndNotDestroy(int32_t index) {
+  const size_t i = CheckIndex(index);
+  OnDelete(FList[i], index);
+  FList.erase(FList.begin() + static_cast<ptrdiff_t>(i));
+}
+
+void TBaseRowColRecordList::Clear() {
+  for (int32_t i = Count() - 1; i >= 0; --i) OnDelete(FList[static_cast<size_t>(i)], i);
+  FreeRecs();
+  FList.clear();
+}
+
+void TBaseRowColRecordList::FreeRecs() {
+  for (auto it = FList.rbegin(); it != FList.rend(); ++it) it->FreeRec();
+}
+
+void TBaseRowColRecordList::ArrangeInsertRangeCols(int32_t row, const TXlsCellRange& range, int32_t count,
+                                                   const TSheetInfo& sheetInfo) {
+  if (sheetInfo.InsSheet < 0 || sheetInfo.InsSheet != sheetInfo.SourceFormulaSheet) return;
+  if (!range.HasRow(row) || count == 0 || FList.empty()) return;
+  const int64_t delta = static_cast<int64_t>(range.ColCount()) * count;
+  // The cells that move are those at or right of the range's first column; check the two ends
+  // before moving any, so a refused move leaves the row as it was.
+  const auto first = std::lower_bound(FList.begin(), FList.end(), range.Left,
+                                      [](const TCell& c, int32_t col) { return c.Get_Col() < col; });
+  if (first == FList.end()) return;
+  const int32_t maxCol = TVevConsts::Get_Max_Columns();
+  for (const int64_t moved : {static_cast<int64_t>(FList.back().Get_Col()) + delta,
+                              static_cast<int64_t>(first->Get_Col()) + delta})
+    if (moved < 0 || moved > maxCol) XlsMessages::ThrowException(XlsErr{50}, {moved + 1, static_cast<int64_t>(maxCol) + 1});
+  for (auto it = FList.end(); it != first;) {
+    --it;
+    *it = it->ChangeCol(static_cast<int32_t>(it->Get_Col() + delta));
+  }
+}
+
+int64_t TBaseRowColRecordList::Get_TotalSize() const {
+  int64_t total = 0;
+  for (const TCell& c : FList) total += c.TotalSize();
+  return total;
+}
+
+int64_t TBaseRowColRecordList::Get_TotalSizeNoHeaders() const {
+  int64_t total = 0;
+  for (const TCell& c : FList) total += c.TotalSizeNoHeaders();
+  return total;
+}
+
+int64_t TBaseRowColRecordList::TotalRangeSize(const TXlsCellRange& range) const {
+  int64_t total = 0;
+  for (const TCell& c : FList)
+    if (range.HasCol(c.Get_Col())) total += c.TotalSize();
+  return total;
+}
+
+void TBaseRowColRecordList::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const {
+  for (const TCell& c : FList) c.SaveToStream(dataStream, saveData, Get_SaveXF(), row);
+}
+
+void TBaseRowColRecordList::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& range,
+                                              int32_t row) const {
+  if (!range.HasRow(row)) return;
+  for (const TCell& c : FList)
+    if (range.HasCol(c.Get_Col())) c.SaveToStream(dataStream, saveData, Get_SaveXF(), row);
+}
+
+void TBaseRowColRecordList::CopyFrom(const TBaseRowColRecordList* source, TSheetInfo* sheetInfo) {
+  if (source == this) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  if (!source) return;
+  FList.reserve(FList.size() + source->FList.size());
+  for (const TCell& c : source->FList) {
+    FList.push_back(c.Clone(sheetInfo));
+    OnAdd(FList.back(), Count() - 1);
+  }
+}
+
+// ---- a row of cells
+
+namespace {
+TXlsCellRange WholeGrid() { return TXlsCellRange(0, 0, TVevConsts::Get_Max_Rows(), TVevConsts::Get_Max_Columns()); }
+} // namespace
+
+int64_t TCellRecordList::Get_TotalSize() const { return TotalRangeSize(WholeGrid()); }
+
+int64_t TCellRecordList::TotalRangeSize(const TXlsCellRange& range) const {
+  return SaveAndCalcRange(nullptr, nullptr, range, range.Top);
+}
+
+void TCellRecordList::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const {
+  SaveAndCalcRange(&dataStream, &saveData, WholeGrid(), row);
+}
+
+void TCellRecordList::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& range,
+                                        int32_t row) const {
+  SaveAndCalcRange(&dataStream, &saveData, range, row);
+}
+
+int64_t TCellRecordList::SaveAndCalcRange(IDataStream* dataStream, TSaveData* saveData, const TXlsCellRange& range,
+                                          int32_t row) const {
+  if (!range.HasRow(row) || FList.empty()) return 0;
+  const bool join = Get_CanJoinRecords();
+  const size_t n = FList.size();
+  int64_t total = 0;
+  size_t i = 0;
+  while (i < n) {
+    const TCell& cur = FList[i];
+    if (!range.HasCol(cur.Get_Col())) {
+      ++i;
+      continue;
+    }
+    if (join && i + 1 < n && cur.CanJoinNext(FList[i + 1], range.Right)) {
+      size_t last = i + 1;
+      while (last + 1 < n && FList[last].CanJoinNext(FList[last + 1], range.Right)) ++last;
+      int64_t size = cur.TotalSizeFirst() + FList[last].TotalSizeLast();
+      for (size_t k = i + 1; k < last; ++k) size += FList[k].TotalSizeMid();
+      if (dataStream) {
+        cur.SaveFirstMul(*dataStream, *saveData, row, static_cast<int32_t>(size));
+        for (size_t k = i + 1; k < last; ++k) FList[k].SaveMidMul(*dataStream, *saveData);
+        FList[last].SaveLastMul(*dataStream, *saveData);
+      }
+      total += size;
+      i = last + 1;
+    } else {
+      if (dataStream) cur.SaveToStream(*dataStream, *saveData, Get_SaveXF(), row);
+      total += cur.TotalSize();
+      ++i;
+    }
+  }
+  return total;
+}
+
+// ---- the rows
+
+size_t TBaseRowColList::LowerBound(int32_t row) const {
+  return static_cast<size_t>(
+      std::lower_bound(FRows.begin(), FRows.end(), row, [](const auto& entry, int32_t r) { return entry.first < r; }) -
+      FRows.begin());
+}
+
+TBaseRowColRecordList* TBaseRowColList::Get_Item(int32_t row) const {
+  if (row < 0 || row >= FCount) IndexOutOfBounds();
+  const size_t i = LowerBound(row);
+  return i < FRows.size() && FRows[i].first == row ? FRows[i].second.get() : nullptr;
+}
+
+void TBaseRowColList::Insert(int32_t index, std::unique_ptr<TBaseRowColRecordList> rowList) {
+  if (index < 0 || index > FCount) IndexOutOfBounds();
+  const int64_t newCount = static_cast<int64_t>(FCount) + 1;
+  const int32_t maxRows = TVevConsts::Get_Max_Rows();
+  if (newCount > static_cast<int64_t>(maxRows) + 1) XlsMessages::ThrowException(XlsErr{49}, {newCount, static_cast<int64_t>(maxRows) + 1});
+  const size_t at = LowerBound(index);
+  for (size_t i = at; i < FRows.size(); ++i) ++FRows[i].first;
+  if (rowList) FRows.insert(FRows.begin() + static_cast<ptrdiff_t>(at), {index, std::move(rowList)});
+  FCount = static_cast<int32_t>(newCount);
+}
+
+void TBaseRowColList::AddRow(int32_t row, std::unique_ptr<TBaseRowColRecordList> rowList) {
+  const int32_t maxRows = TVevConsts::Get_Max_Rows();
+  if (row < 0 || row > maxRows) XlsMessages::ThrowException(XlsErr{49}, {static_cast<int64_t>(row) + 1, static_cast<int64_t>(maxRows) + 1});
+  const size_t at = LowerBound(row);
+  if (at < FRows.size() && FRows[at].first == row) {
+    if (rowList)
+      FRows[at].second = std::move(rowList);
+    else
+      FRows.erase(FRows.begin() + static_cast<ptrdiff_t>(at));
+  } else if (rowList) {
+    FRows.insert(FRows.begin() + static_cast<ptrdiff_t>(at), {row, std::move(rowList)});
+  }
+  FCount = std::max(FCount, row + 1);
+}
+
+void TBaseRowColList::RemoveAt(int32_t index) {
+  if (index < 0 || index >= FCount) IndexOutOfBounds();
+  size_t at = LowerBound(index);
+  if (at < FRows.size() && FRows[at].first == index) {
+    TBaseRowColRecordList& list = *FRows[at].second;
+    for (int32_t i = list.Count() - 1; i >= 0; --i) list.OnDelete(list.Get_Item(i), i);
+    FRows.erase(FRows.begin() + static_cast<ptrdiff_t>(at));
+  }
+  for (size_t i = at; i < FRows.size(); ++i) --FRows[i].first;
+  --FCount;
+}
+
+std::unique_ptr<TBaseRowColRecordList> TBaseRowColList::NilRecord(int32_t index) {
+  if (index < 0 || index >= FCount) IndexOutOfBounds();
+  const size_t at = LowerBound(index);
+  if (at >= FRows.size() || FRows[at].first != index) return nullptr;
+  std::unique_ptr<TBaseRowColRecordList> taken = std::move(FRows[at].second);
+  FRows.erase(FRows.begin() + static_cast<ptrdiff_t>(at));
+  return taken;
+}
+
+int32_t TBaseRowColList::LastRowCapacity(int32_t row) const {
+  if (row <= 0 || row - 1 >= FCount) return 0;
+  const TBaseRowColRecordList* list = Get_Item(row - 1);
+  return list ? list->Count() : 0;
+}
+
+void TBaseRowColList::Clear() {
+  FRows.clear();
+  FCount = 0;
+}
+
+void TBaseRowColList::CopyFrom(const TBaseRowColList& source, TSheetInfo* sheetInfo) {
+  if (&source == this) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  for (const auto& [row, list] : source.FRows) {
+    std::unique_ptr<TBaseRowColRecordList> copy = CreateRecord(list->Capacity());
+    copy->CopyFrom(list.get(), sheetInfo);
+    AddRow(row, std::move(copy));
+  }
+  FCount = std::max(FCount, source.FCount);
+}
+
+void TBaseRowColList::SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) const {
+  for (const auto& [row, list] : FRows) {
+    if (range)
+      list->SaveRangeToStream(dataStream, saveData, *range, row);
+    else
+      list->SaveToStream(dataStream, saveData, row);
+  }
+}
+
+int64_t TBaseRowColList::TotalSizeAll() const {
+  int64_t total = 0;
+  for (const auto& entry : FRows) total += entry.second->Get_TotalSize();
+  return total;
+}
+
+int64_t TBaseRowColList::TotalRangeSize(const TXlsCellRange& range) const {
+  int64_t total = 0;
+  for (size_t i = LowerBound(range.Top); i < FRows.size() && FRows[i].first <= range.Bottom; ++i)
+    total += FRows[i].second->TotalRangeSize(range);
+  return total;
+}
+
+int64_t TBaseRowColList::TotalSizeNoHeaders() const {
+  int64_t total = 0;
+  for (const auto& entry : FRows) total += entry.second->Get_TotalSizeNoHeaders();
+  return total;
+}
+
+} // namespace sarvex

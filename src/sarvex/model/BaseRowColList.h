@@ -1,0 +1,137 @@
+#pragma once
+// The two-level grid of a sheet: a list of rows, each a list of entries sorted by column.
+// TBaseRowColRecordList is one row, TCellRecordList a row of cells (it joins runs of RK and
+// blank cells into MULRK and MULBLANK records), TBaseRowColList the rows. Rows are stored
+// sparsely: only rows that were set cost an entry.
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "sarvex/core/XlsCellRange.h"
+#include "sarvex/model/Cell.h"
+
+namespace sarvex {
+
+class TSheetInfo;
+class TFormulaCache;
+
+class TBaseRowColRecordList : public TSarvexObject {
+public:
+  explicit TBaseRowColRecordList(int32_t capacity = 0);
+  ~TBaseRowColRecordList() override;
+  TBaseRowColRecordList(const TBaseRowColRecordList&) = delete;
+  TBaseRowColRecordList& operator=(const TBaseRowColRecordList&) = delete;
+
+  int32_t Count() const { return static_cast<int32_t>(FList.size()); }
+  int32_t Capacity() const { return static_cast<int32_t>(FList.capacity()); }
+  // Raises "Index out of bounds" outside 0..Count-1.
+  TCell Get_Item(int32_t index) const;
+  void Set_Item(int32_t index, TCell cell) { Replace(index, cell); }
+
+  // Whether a cell of the column is there; index is its position or where it belongs.
+  bool Find(int32_t col, int32_t& index) const;
+  void Add(TCell cell);
+  void Insert(int32_t index, TCell cell);
+  void Replace(int32_t index, TCell cell);
+  void RemoveAt(int32_t index);
+  // Takes the entry out without freeing its record (it moves to another row).
+  void DeleteAndNotDestroy(int32_t index);
+  virtual void Clear();
+  void FreeRecs();
+
+  void SetXF(int32_t index, int32_t xf) { FList[CheckIndex(index)] = FList[static_cast<size_t>(index)].ChangeXF(xf); }
+  void SetCol(int32_t index, int32_t col) { FList[CheckIndex(index)] = FList[static_cast<size_t>(index)].ChangeCol(col); }
+  void DecCol(int32_t index) { FList[CheckIndex(index)] = FList[static_cast<size_t>(index)].IncCol(-1); }
+
+  // Moves the cells at and right of the range's first column by the range's width × count.
+  // A move that would leave the grid raises "too many columns" before any cell moves.
+  void ArrangeInsertRangeCols(int32_t row, const TXlsCellRange& range, int32_t count, const TSheetInfo& sheetInfo);
+
+  virtual int32_t Get_SaveXF() const { return 1; }
+  virtual int64_t Get_TotalSize() const;
+  int64_t Get_TotalSizeNoHeaders() const;
+  virtual void OnAdd(const TCell& cell, int32_t index) {}
+  virtual void OnDelete(const TCell& cell, int32_t index) {}
+  virtual int64_t TotalRangeSize(const TXlsCellRange& range) const;
+  virtual void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const;
+  virtual void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& range,
+                                 int32_t row) const;
+  virtual void UpdateCopy(TBaseRowColRecordList* source, TSheetInfo* sheetInfo, bool withRow) {}
+  virtual void UpdateRow(TBaseRowColRecordList* source) {}
+  virtual bool HasData() const { return !FList.empty(); }
+  virtual void CopyFrom(const TBaseRowColRecordList* source, TSheetInfo* sheetInfo);
+
+  void TrimToSize() { FList.shrink_to_fit(); }
+
+protected:
+  size_t CheckIndex(int32_t index) const;
+  void Grow();
+
+  std::vector<TCell> FList;
+};
+
+class TCellRecordList : public TBaseRowColRecordList {
+public:
+  TCellRecordList(TFormulaCache* formulaCache, int32_t capacity) : TBaseRowColRecordList(capacity), FormulaCache(formulaCache) {}
+
+  virtual bool Get_CanJoinRecords() const { return false; }
+  int64_t Get_TotalSize() const override;
+  int64_t TotalRangeSize(const TXlsCellRange& range) const override;
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
+  void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& range,
+                         int32_t row) const override;
+  // Writes (with a stream) and measures the row's cells inside the range.
+  int64_t SaveAndCalcRange(IDataStream* dataStream, TSaveData* saveData, const TXlsCellRange& range, int32_t row) const;
+
+  // The sheet's formula cache; not owned.
+  TFormulaCache* FormulaCache;
+};
+
+class TBaseRowColList : public TSarvexObject {
+public:
+  TBaseRowColList() = default;
+  ~TBaseRowColList() override = default;
+  TBaseRowColList(const TBaseRowColList&) = delete;
+  TBaseRowColList& operator=(const TBaseRowColList&) = delete;
+
+  virtual std::unique_ptr<TBaseRowColRecordList> CreateRecord(int32_t capacity) const = 0;
+
+  // One past the last row index; rows below it that were never set are null.
+  int32_t Get_Count() const { return FCount; }
+  // The rows actually stored.
+  int32_t Get_StoredCount() const { return static_cast<int32_t>(FRows.size()); }
+  // The row list at row, or null; raises "Index out of bounds" outside 0..Count-1.
+  TBaseRowColRecordList* Get_Item(int32_t row) const;
+  // The stored rows in order, as (row, list).
+  const std::vector<std::pair<int32_t, std::unique_ptr<TBaseRowColRecordList>>>& Rows() const { return FRows; }
+
+  void Add(std::unique_ptr<TBaseRowColRecordList> rowList) { AddRow(FCount, std::move(rowList)); }
+  // Inserts a row at index, moving the rows below down by one. Raises "too many rows" before
+  // anything moves when a row would leave the grid.
+  void Insert(int32_t index, std::unique_ptr<TBaseRowColRecordList> rowList);
+  // Puts the list at row (replacing and freeing a list already there); Count grows to row + 1.
+  void AddRow(int32_t row, std::unique_ptr<TBaseRowColRecordList> rowList);
+  void RemoveAt(int32_t index);
+  // Gives the row list to the caller and leaves the row empty.
+  std::unique_ptr<TBaseRowColRecordList> NilRecord(int32_t index);
+  int32_t LastRowCapacity(int32_t row) const;
+  virtual void Clear();
+  void CopyFrom(const TBaseRowColList& source, TSheetInfo* sheetInfo);
+
+  // Null range: every row whole.
+  virtual void SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) const;
+  int64_t TotalSize(const TXlsCellRange* range) const { return range ? TotalRangeSize(*range) : TotalSizeAll(); }
+  virtual int64_t TotalSizeAll() const;
+  virtual int64_t TotalRangeSize(const TXlsCellRange& range) const;
+  int64_t TotalSizeNoHeaders() const;
+
+protected:
+  // Position in FRows of the first stored row at or after row.
+  size_t LowerBound(int32_t row) const;
+
+  std::vector<std::pair<int32_t, std::unique_ptr<TBaseRowColRecordList>>> FRows;
+  int32_t FCount = 0;
+};
+
+} // namespace sarvex

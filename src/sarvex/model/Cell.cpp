@@ -1,0 +1,165 @@
+#include "sarvex/model/Cell.h"
+
+#include "sarvex/model/Biff8Utils.h"
+#include "sarvex/model/SST.h"
+#include "sarvex/model/SaveData.h"
+
+namespace sarvex {
+
+namespace {
+uint32_t FirstWord(int32_t col, int32_t xf) {
+  return (static_cast<uint32_t>(col & 0x3FFF) << 16) | static_cast<uint32_t>(xf & 0xFFFF);
+}
+} // namespace
+
+TCell TCell::Create(int32_t col, int32_t xf, TBaseRowColRecord* record) {
+  TCell cell;
+  cell.First = FirstWord(col, xf);
+  if (record && record->CellType() == 1) {
+    cell.First |= 0x80000000u;
+    cell.Second = static_cast<uint32_t>(static_cast<TRKRecord*>(record)->RK);
+    record->ReleaseRecVirt();
+  } else {
+    cell.Second = reinterpret_cast<uintptr_t>(record);
+  }
+  return cell;
+}
+
+TCell TCell::Create(int32_t col, int32_t xf, int32_t rk) {
+  TCell cell;
+  cell.First = FirstWord(col, xf) | 0x80000000u;
+  cell.Second = static_cast<uint32_t>(rk);
+  return cell;
+}
+
+TCell TCell::Clone(TSheetInfo* sheetInfo, int32_t newCol, int32_t newXF) const {
+  TCell cell;
+  cell.First = FirstWord(newCol, newXF) | (First & 0x80000000u);
+  if (IsRK()) {
+    cell.Second = Second;
+  } else if (TBaseRowColRecord* rec = Get_Rec(); rec && rec->CellType() == 2) {
+    cell.Second = reinterpret_cast<uintptr_t>(TBlankRecord::Shared());
+  } else if (rec) {
+    TBaseRecord* copy = TBaseRecord::Clone(rec, sheetInfo).release();
+    cell.Second = reinterpret_cast<uintptr_t>(static_cast<TBaseRowColRecord*>(copy));
+  }
+  return cell;
+}
+
+TCell TCell::ChangeXF(int32_t xf) const {
+  TCell cell = *this;
+  cell.First = (First & 0xFFFF0000u) | static_cast<uint32_t>(xf & 0xFFFF);
+  return cell;
+}
+
+TCell TCell::ChangeCol(int32_t col) const {
+  TCell cell = *this;
+  cell.First = (First & 0xC000FFFFu) | (static_cast<uint32_t>(col & 0x3FFF) << 16);
+  return cell;
+}
+
+TSSTEntry* TCell::Get_AsLabel() const { return dynamic_cast<TSSTEntry*>(Get_Rec()); }
+
+void TCell::FreeRec() const {
+  if (TBaseRowColRecord* rec = Get_Rec()) rec->FreeRec();
+}
+
+void TCell::ArrangeCopyRange(int32_t rowOffset, int32_t colOffset) const {
+  if (TBaseRowColRecord* rec = Get_Rec()) rec->ArrangeCopyRange(rowOffset, colOffset);
+}
+
+TCellValue TCell::GetValue(TExcelFile* workbook) const {
+  if (IsRK()) return TCellValue(TRKRecord::GetValue(Get_RK()));
+  if (TCellRecord* rec = Get_AsCell()) return rec->GetValue(workbook);
+  return TCellValue::Empty();
+}
+
+double TCell::GetNumericValue(int32_t& kind, int32_t& err) const {
+  if (IsRK()) {
+    kind = 1;
+    err = 255;
+    return TRKRecord::GetValue(Get_RK());
+  }
+  if (TCellRecord* rec = Get_AsCell()) return rec->GetNumericValue(kind, err);
+  kind = 0;
+  err = 255;
+  return 0;
+}
+
+int32_t TCell::TotalSize() const {
+  if (IsRK()) return 14;
+  return Get_Rec() ? Get_Rec()->TotalSize() : 0;
+}
+
+int32_t TCell::TotalSizeNoHeaders() const {
+  if (IsRK()) return 10;
+  return Get_Rec() ? Get_Rec()->TotalSizeNoHeaders() : 0;
+}
+
+int32_t TCell::TotalSizeFirst() const {
+  if (IsRK()) return 14;
+  if (TCellRecord* rec = Get_AsCell()) return rec->TotalSizeFirst();
+  return TotalSize();
+}
+
+int32_t TCell::TotalSizeMid() const {
+  if (IsRK()) return 6;
+  if (TCellRecord* rec = Get_AsCell()) return rec->TotalSizeMid();
+  return TotalSize();
+}
+
+int32_t TCell::TotalSizeLast() const {
+  if (IsRK()) return 8;
+  if (TCellRecord* rec = Get_AsCell()) return rec->TotalSizeLast();
+  return TotalSize();
+}
+
+bool TCell::CanJoinNext(const TCell& next, int32_t lastCol) const {
+  if (next.Get_Col() != Get_Col() + 1 || next.Get_Col() > lastCol) return false;
+  return (IsRK() && next.IsRK()) || (Get_IsBlank() && next.Get_IsBlank());
+}
+
+void TCell::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t xfMode, int32_t row) const {
+  TBaseRowColRecord* rec = Get_Rec();
+  if (!IsRK() && !rec) return;
+  Biff8Utils::CheckRow(row);
+  Biff8Utils::CheckCol(Get_Col());
+  if (IsRK())
+    dataStream.WriteHeader(0x027E, 10);
+  else
+    dataStream.WriteHeader(static_cast<uint16_t>(rec->Get_GetId()), static_cast<uint16_t>(rec->TotalSizeNoHeaders()));
+  dataStream.Write32(static_cast<uint32_t>(row & 0xFFFF) | (static_cast<uint32_t>(Get_Col()) << 16));
+  if (xfMode == 1)
+    dataStream.Write16(static_cast<uint16_t>(saveData.GetBiff8FromCellXF(Get_XF())));
+  else if (xfMode == -1)
+    dataStream.Write16(0);
+  if (IsRK())
+    dataStream.Write32(Get_RK());
+  else
+    rec->SaveToStream(dataStream, saveData, row);
+}
+
+void TCell::SaveFirstMul(IDataStream& dataStream, TSaveData& saveData, int32_t row, int32_t recordLength) const {
+  Biff8Utils::CheckRow(row);
+  Biff8Utils::CheckCol(Get_Col());
+  if (IsRK())
+    TRKRecord::SaveFirstMul(dataStream, saveData, row, Get_Col(), Get_XF(), recordLength, Get_RK());
+  else if (TCellRecord* rec = Get_AsCell())
+    rec->SaveFirstMul(dataStream, saveData, row, Get_Col(), Get_XF(), recordLength);
+}
+
+void TCell::SaveMidMul(IDataStream& dataStream, TSaveData& saveData) const {
+  if (IsRK())
+    TRKRecord::SaveMidMul(dataStream, Get_XF(), saveData, Get_RK());
+  else if (TCellRecord* rec = Get_AsCell())
+    rec->SaveMidMul(dataStream, Get_XF(), saveData);
+}
+
+void TCell::SaveLastMul(IDataStream& dataStream, TSaveData& saveData) const {
+  if (IsRK())
+    TRKRecord::SaveLastMul(dataStream, Get_Col(), Get_XF(), saveData, Get_RK());
+  else if (TCellRecord* rec = Get_AsCell())
+    rec->SaveLastMul(dataStream, Get_Col(), Get_XF(), saveData);
+}
+
+} // namespace sarvex

@@ -1,0 +1,70 @@
+#pragma once
+// One cell of a row list: column, cell-format index and either an inline RK number or the
+// cell's value record. Copied by value; the row list that holds it frees its record.
+#include <cstdint>
+
+#include "sarvex/model/CellRecord.h"
+
+namespace sarvex {
+
+class TSheetInfo;
+class TSSTEntry;
+
+struct TCell {
+  // Bits 0-15 cell format, 16-29 column, 31 inline RK.
+  uint32_t First = 0;
+  // The record pointer, or the RK value when bit 31 of First is set.
+  uintptr_t Second = 0;
+
+  static TCell Create() { return {}; }
+  // An RK record is folded into the entry (and freed); any other record is held.
+  static TCell Create(int32_t col, int32_t xf, TBaseRowColRecord* record);
+  static TCell Create(int32_t col, int32_t xf, int32_t rk);
+  static TCell CreateBlank(int32_t col, int32_t xf) { return Create(col, xf, TBlankRecord::Shared()); }
+
+  TCell Clone(TSheetInfo* sheetInfo) const { return Clone(sheetInfo, Get_Col(), Get_XF()); }
+  TCell Clone(TSheetInfo* sheetInfo, int32_t newCol) const { return Clone(sheetInfo, newCol, Get_XF()); }
+  TCell Clone(TSheetInfo* sheetInfo, int32_t newCol, int32_t newXF) const;
+  TCell ChangeXF(int32_t xf) const;
+  TCell ChangeCol(int32_t col) const;
+  TCell IncCol(int32_t delta) const { return ChangeCol(Get_Col() + delta); }
+
+  int32_t Get_Col() const { return static_cast<int32_t>((First >> 16) & 0x3FFF); }
+  int32_t Get_XF() const { return static_cast<int32_t>(First & 0xFFFF); }
+  bool IsRK() const { return (First & 0x80000000u) != 0; }
+  int32_t Get_RK() const { return static_cast<int32_t>(static_cast<uint32_t>(Second)); }
+  TBaseRowColRecord* Get_Rec() const { return IsRK() ? nullptr : reinterpret_cast<TBaseRowColRecord*>(Second); }
+  TCellRecord* Get_AsCell() const { return dynamic_cast<TCellRecord*>(Get_Rec()); }
+  TSSTEntry* Get_AsLabel() const;
+  bool Get_IsCell() const { return IsRK() || Get_AsCell() != nullptr; }
+  bool Get_IsBlank() const { return Get_Rec() && Get_Rec()->CellType() == 2; }
+  bool Get_IsEmpty() const { return First == 0 && Second == 0; }
+  bool Get_HasValue() const { return IsRK() || Second != 0; }
+  bool Get_NullValue() const { return !IsRK() && Second == 0; }
+  bool Get_AllowCopyOnOnlyFormula() const { return !IsRK() && Get_Rec() && Get_Rec()->Get_AllowCopyOnOnlyFormula(); }
+
+  // Releases the record through its own release (shared records only drop a reference).
+  void FreeRec() const;
+  void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset) const;
+
+  TCellValue GetValue(TExcelFile* workbook) const;
+  double GetNumericValue(int32_t& kind, int32_t& err) const;
+
+  int32_t TotalSize() const;
+  int32_t TotalSizeNoHeaders() const;
+  int32_t TotalSizeFirst() const;
+  int32_t TotalSizeMid() const;
+  int32_t TotalSizeLast() const;
+  // The next entry continues a MULRK or MULBLANK run that stays within lastCol.
+  bool CanJoinNext(const TCell& next, int32_t lastCol) const;
+
+  // One BIFF8 cell record; xfMode 1 writes the mapped format, -1 writes 0, others no format.
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t xfMode, int32_t row) const;
+  void SaveFirstMul(IDataStream& dataStream, TSaveData& saveData, int32_t row, int32_t recordLength) const;
+  void SaveMidMul(IDataStream& dataStream, TSaveData& saveData) const;
+  void SaveLastMul(IDataStream& dataStream, TSaveData& saveData) const;
+
+  bool PxlRecordIsValid(int32_t row) const { return row <= 16383 && Get_Col() <= 255; }
+};
+
+} // namespace sarvex

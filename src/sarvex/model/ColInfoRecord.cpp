@@ -1,0 +1,22 @@
+#include "sarvex/model/ColInfoRecord.h"
+
+#include <algorithm>
+
+#include "sarvex/model/Biff8XFMap.h"
+#include "sarvex/core/XlsMessages.h"
+
+namespace sarvex {
+
+TColInfoRecord::TColInfoRecord(std::vector<uint8_t> data, const IBiff8XFMap* xfMap)
+    : TxBaseRecord(0x007D, std::move(data)), XFMap(xfMap) {
+  if (Data.size() < static_cast<size_t>(Length)) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+}
+
+int32_t TColInfoRecord::XF() const { return XFMap ? XFMap->GetCellXF2007(GetWord(6)) : GetWord(6); }
+
+void TDefColWidthRecord::SaveRecord(IDataStream& dataStream, int32_t value) {
+  dataStream.WriteHeader(0x0055, 2);
+  dataStream.Write16(static_cast<uint16_t>(std::clamp(value, 0, 255)));
+}
+
+} // namespace sarvex

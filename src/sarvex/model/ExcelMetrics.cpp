@@ -1,0 +1,30 @@
+#include "sarvex/model/ExcelMetrics.h"
+
+#include <cmath>
+
+#include "sarvex/core/SarvexException.h"
+
+namespace sarvex {
+
+namespace {
+// Nearest integer, ties to even; a result outside 32 bits is an error.
+int32_t RoundToInt(double value) {
+  const double r = std::nearbyint(value);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw EIntOverflow(u"Arithmetic overflow");
+  return static_cast<int32_t>(r);
+}
+} // namespace
+
+int32_t TExcelMetrics::DefColWidthAdapt(int32_t width) {
+  if (width == 8) return 2340;
+  if (width == 10) return 2925;
+  return RoundToInt((width + 0.43) * 256 * 1.09);
+}
+
+int32_t TExcelMetrics::InverseDefColWidthAdapt(int32_t width) {
+  if (width == 2340) return 8;
+  if (width == 2925) return 10;
+  return RoundToInt(width / 256.0 / 1.09 - 0.43);
+}
+
+} // namespace sarvex

@@ -1,0 +1,133 @@
+#include "sarvex/model/RowRecord.h"
+
+#include <algorithm>
+
+#include "sarvex/core/VevMessages.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/Biff8Utils.h"
+#include "sarvex/model/Biff8XFMap.h"
+#include "sarvex/model/SaveData.h"
+#include "sarvex/core/XlsMessages.h"
+
+namespace sarvex {
+
+namespace {
+constexpr int32_t MaxHeight = 8192;
+} // namespace
+
+TRowRecord::TRowRecord(int32_t height) { Set_Height(height); }
+
+TRowRecord::TRowRecord(int32_t xf, bool formatted, int32_t height, bool customHeight, bool collapsed, bool hidden,
+                       int32_t outlineLevel, bool phonetic, bool thickTop, bool thickBottom) {
+  XF = formatted && xf >= 0 && xf <= XlsConsts::Get_MaxXFDefs() ? xf : 0;
+  Height = static_cast<uint16_t>(std::clamp(height, 0, MaxHeight));
+  Options = static_cast<uint8_t>((formatted ? 0x80 : 0) | (customHeight ? 0x40 : 0) | (hidden ? 0x20 : 0) |
+                                 (collapsed ? 0x10 : 0));
+  SetRowOutlineLevel(outlineLevel);
+  Phonetic = phonetic;
+  ThickTop = thickTop;
+  ThickBottom = thickBottom;
+}
+
+std::unique_ptr<TRowRecord> TRowRecord::CreateFromBiff8(std::span<const uint8_t> data, const IBiff8XFMap* xfMap) {
+  if (data.size() < 16) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  auto row = std::make_unique<TRowRecord>(0);
+  row->Set_Height(BitOps::GetWord(data, 6) & 0x3FFF);
+  row->Reserved = BitOps::GetWord(data, 10);
+  row->Options = data[12];
+  const uint16_t word = BitOps::GetWord(data, 14);
+  row->ThickTop = (word & 0x1000) != 0;
+  row->ThickBottom = (word & 0x2000) != 0;
+  row->Phonetic = (word & 0x4000) != 0;
+  if (!xfMap)
+    row->XF = word & 0x0FFF;
+  else
+    row->XF = row->IsFormatted() ? xfMap->GetCellXF2007(word & 0x0FFF) : 0;
+  return row;
+}
+
+void TRowRecord::SaveToStream(IDataStream&, TSaveData&, int32_t) const {
+  TVevMessages::ThrowException(VevErr::InternalError);
+}
+
+void TRowRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row, int32_t firstCol,
+                              int32_t colLimit) const {
+  const int32_t xf = IsFormatted() ? saveData.GetBiff8FromCellXF(XF) : 15;
+  Biff8Utils::CheckXF(xf);
+  Biff8Utils::CheckRow(row);
+  dataStream.WriteHeader(0x0208, 16);
+  dataStream.Write16(static_cast<uint16_t>(row));
+  dataStream.Write16(static_cast<uint16_t>(firstCol));
+  dataStream.Write16(static_cast<uint16_t>(colLimit));
+  dataStream.Write16(static_cast<uint16_t>(std::min<int32_t>(Height, MaxHeight)));
+  dataStream.Write16(0);
+  dataStream.Write16(Reserved);
+  dataStream.Write16(static_cast<uint16_t>(GetOptions()));
+  dataStream.Write16(static_cast<uint16_t>(xf + (ThickTop ? 0x1000 : 0) + (ThickBottom ? 0x2000 : 0) +
+                                           (Phonetic ? 0x4000 : 0)));
+}
+
+void TRowRecord::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t groupMinCol,
+                                   int32_t groupMaxCol, int32_t row, int32_t rangeLeft, int32_t rangeRight) const {
+  int32_t first = static_cast<uint16_t>(std::max(groupMinCol, rangeLeft));
+  const int32_t limit = static_cast<uint16_t>(std::min(groupMaxCol, rangeRight + 1));
+  if (limit < first) first = limit;
+  SaveToStream(dataStream, saveData, row, first, limit);
+}
+
+void TRowRecord::Set_Height(int32_t value) { Height = static_cast<uint16_t>(std::clamp(value, 0, MaxHeight)); }
+
+void TRowRecord::Hide(bool value) {
+  if (value)
+    Options |= 0x20;
+  else
+    Options &= static_cast<uint8_t>(~0x20);
+}
+
+void TRowRecord::Collapse(int32_t level, int32_t childrenMode, bool isNode) {
+  const int32_t own = GetRowOutlineLevel();
+  if (own == 0) return;
+  if (own >= level) {
+    Hide(true);
+    if (isNode && childrenMode == 1) Options |= 0x10;
+    if (isNode && childrenMode == 2) Options &= static_cast<uint8_t>(~0x10);
+  } else if (isNode && own == level - 1) {
+    Hide(false);
+    Options |= 0x10;
+  } else {
+    Hide(false);
+    Options &= static_cast<uint8_t>(~0x10);
+  }
+}
+
+bool TRowRecord::IsModified(int32_t defaultHeight, bool defaultHidden) const {
+  if (IsHidden() != defaultHidden) return true;
+  if ((Options & ~0x20) != 0) return true;
+  return Height != defaultHeight;
+}
+
+// ---- row list with its row record
+
+int64_t TCellAndRowRecordList::TotalRangeSize(const TXlsCellRange& range) const {
+  return (RowRecord ? RowRecord->TotalSize() : 0) + TCellRecordList::TotalRangeSize(range);
+}
+
+void TCellAndRowRecordList::CopyFrom(const TBaseRowColRecordList* source, TSheetInfo* sheetInfo) {
+  TCellRecordList::CopyFrom(source, sheetInfo);
+  RowRecord.reset();
+  if (const auto* s = dynamic_cast<const TCellAndRowRecordList*>(source); s && s->RowRecord)
+    RowRecord = std::make_unique<TRowRecord>(*s->RowRecord);
+}
+
+void TCellAndRowRecordList::UpdateCopy(TBaseRowColRecordList* source, TSheetInfo*, bool withRow) {
+  RowRecord.reset();
+  if (const auto* s = dynamic_cast<const TCellAndRowRecordList*>(source); withRow && s && s->RowRecord)
+    RowRecord = std::make_unique<TRowRecord>(*s->RowRecord);
+}
+
+void TCellAndRowRecordList::UpdateRow(TBaseRowColRecordList* source) {
+  RowRecord.reset();
+  if (auto* s = dynamic_cast<TCellAndRowRecordList*>(source)) RowRecord = std::move(s->RowRecord);
+}
+
+} // namespace sarvex

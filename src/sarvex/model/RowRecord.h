@@ -1,0 +1,97 @@
+#pragma once
+// The row record (height, format, hidden and outline state of a row) and the row list of a
+// worksheet, which holds the row's cells and its row record.
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "sarvex/model/BaseRowColList.h"
+
+namespace sarvex {
+
+class IBiff8XFMap;
+
+class TRowRecord : public TBaseRowColRecord {
+public:
+  // A plain row of the given height.
+  explicit TRowRecord(int32_t height);
+  TRowRecord(int32_t xf, bool formatted, int32_t height, bool customHeight, bool collapsed, bool hidden,
+             int32_t outlineLevel, bool phonetic, bool thickTop, bool thickBottom);
+  // From the body of a ROW record; xfMap may be null.
+  static std::unique_ptr<TRowRecord> CreateFromBiff8(std::span<const uint8_t> data, const IBiff8XFMap* xfMap);
+
+  std::unique_ptr<TBaseRecord> MemberwiseClone() const override { return std::make_unique<TRowRecord>(*this); }
+  int32_t Get_GetId() const override { return 0x0208; }
+  // Rows are written only through the forms that know the row and its column span.
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
+  int32_t TotalSizeNoHeaders() const override { return 16; }
+  int32_t GetPxlId() const override { return 8; }
+
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row, int32_t firstCol, int32_t colLimit) const;
+  // The span is the used columns of the row's group (first, one past the last), cut to the
+  // saved range's columns.
+  void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t groupMinCol, int32_t groupMaxCol,
+                         int32_t row, int32_t rangeLeft, int32_t rangeRight) const;
+
+  int32_t Get_Height() const { return Height; }
+  void Set_Height(int32_t value);
+  void ManualHeight() { Options |= 0x40; }
+  void AutoHeight() { Options &= static_cast<uint8_t>(~0x40); }
+  bool IsAutoHeight() const { return (Options & 0x40) == 0; }
+  void Hide(bool value);
+  bool IsHidden() const { return (Options & 0x20) != 0; }
+  bool IsCollapsed() const { return (Options & 0x10) != 0; }
+  bool IsFormatted() const { return (Options & 0x80) != 0; }
+  int32_t Get_XF() const { return IsFormatted() ? XF : 0; }
+  void Set_XF(int32_t value) {
+    XF = value;
+    Options |= 0x80;
+  }
+  int32_t GetOptions() const { return Options + 0x100; }
+  void SetOptions(int32_t value) { Options = static_cast<uint8_t>(value); }
+  int32_t GetRowOutlineLevel() const { return Options & 0x07; }
+  void SetRowOutlineLevel(int32_t level) { Options = static_cast<uint8_t>((Options & ~0x07) | (level & 0x07)); }
+  // Mode 0 keeps the collapsed mark, 1 sets it, 2 clears it.
+  void Collapse(int32_t level, int32_t childrenMode, bool isNode);
+  bool IsModified(int32_t defaultHeight, bool defaultHidden) const;
+
+  uint8_t Options = 0;
+  int32_t XF = 0;
+  bool ThickTop = false;
+  bool ThickBottom = false;
+  bool Phonetic = false;
+  bool MarkForAutofit = false;
+  bool HasMergedCell = false;
+  uint16_t Height = 0;
+  uint16_t Reserved = 0;
+  double AutofitAdjustment = 0;
+  int32_t AutofitAdjustmentFixed = 0;
+  int32_t AutofitMinHeight = 0;
+  int32_t AutofitMaxHeight = 0;
+  int32_t KeepTogether = 0;
+};
+
+class TCellAndRowRecordList : public TCellRecordList {
+public:
+  explicit TCellAndRowRecordList(TFormulaCache* formulaCache, int32_t capacity = 0)
+      : TCellRecordList(formulaCache, capacity) {}
+
+  bool Get_CanJoinRecords() const override { return true; }
+  bool HasData() const override { return Count() > 0 || RowRecord != nullptr; }
+  int64_t TotalRangeSize(const TXlsCellRange& range) const override;
+  void CopyFrom(const TBaseRowColRecordList* source, TSheetInfo* sheetInfo) override;
+  void UpdateCopy(TBaseRowColRecordList* source, TSheetInfo* sheetInfo, bool withRow) override;
+  void UpdateRow(TBaseRowColRecordList* source) override;
+
+  int32_t Get_rMinCol() const { return static_cast<int32_t>((FColSpan >> 16) & 0x3FFF); }
+  void Set_rMinCol(int32_t value) { FColSpan = (FColSpan & 0xC000FFFFu) | (static_cast<uint32_t>(value & 0x3FFF) << 16); }
+  int32_t Get_rMaxCol() const { return static_cast<int32_t>(FColSpan & 0x3FFF); }
+  void Set_rMaxCol(int32_t value) { FColSpan = (FColSpan & 0xFFFFC000u) | static_cast<uint32_t>(value & 0x3FFF); }
+
+  std::unique_ptr<TRowRecord> RowRecord;
+
+private:
+  uint32_t FColSpan = 0;
+};
+
+} // namespace sarvex

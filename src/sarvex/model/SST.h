@@ -1,0 +1,109 @@
+#pragma once
+// The shared string table: every distinct cell text once, with the number of cells using it,
+// written as the SST record with its CONTINUE pieces and the EXTSST index.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "sarvex/model/CellRecord.h"
+#include "sarvex/model/ExcelString.h"
+
+namespace sarvex {
+
+class TRichString;
+class TExcelFile;
+
+// The SST record as read, with its continuation pieces attached.
+class TSSTRecord : public TxBaseRecord {
+public:
+  explicit TSSTRecord(std::vector<uint8_t> data) : TxBaseRecord(0x00FC, std::move(data)) {}
+  // The declared number of distinct strings (0 when the body is too short to hold it).
+  int64_t Get_Count() const { return Data.size() >= 8 ? GetCardinal(4) : 0; }
+};
+
+// One string of the table; it is also the value record of every LABELSST cell showing it.
+class TSSTEntry : public TCellRecord {
+public:
+  explicit TSSTEntry(TExcelString value) : Value(std::move(value)) {}
+
+  // Copying a text cell shares the string: one more reference, the entry itself.
+  std::unique_ptr<TBaseRecord> DoCopyTo(TSheetInfo* sheetInfo) const override;
+  std::unique_ptr<TBaseRecord> MemberwiseClone() const override { return std::make_unique<TSSTEntry>(*this); }
+  int32_t Get_GetId() const override { return 0x00FD; }
+  // A cell lets go of the string; the table frees unused entries itself.
+  void ReleaseRecVirt() override { --RefCount; }
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
+  int32_t TotalSizeNoHeaders() const override { return 10; }
+  int32_t CompareTo(const TBaseRecord* other) const override;
+  int32_t GetPxlId() const override { return 4; }
+  TCellValue GetValue(TExcelFile* workbook) const override;
+  double GetNumericValue(int32_t& kind, int32_t& err) const override;
+
+  bool Equals(const TSarvexObject* other) const override;
+  int32_t GetHashCode() const override { return Value.GetHashCode(); }
+
+  TExcelString Value;
+  mutable int32_t RefCount = 0;
+  int64_t AbsStreamPos = 0;
+  uint16_t RecordOffset = 0;
+  int32_t PosInTable = 0;
+};
+
+class TSST : public TSarvexObject {
+public:
+  TSST();
+  ~TSST() override;
+  TSST(const TSST&) = delete;
+  TSST& operator=(const TSST&) = delete;
+
+  int32_t Get_Count() const { return static_cast<int32_t>(FOrder.size()); }
+
+  // Fills the table from an SST record; duplicate strings of the file share one entry.
+  void Load(TSSTRecord& sstRecord);
+  // The entry of a file string index, with one more reference.
+  TSSTEntry* AttachToSST(int32_t index);
+  void ClearIndexData() { IndexData.clear(); IndexData.shrink_to_fit(); }
+
+  // The entry for a string, with one more reference; runs are the stored 4-byte runs.
+  TSSTEntry* AddString(std::u16string text, std::span<const uint8_t> runs);
+  TSSTEntry* AddString(const TRichString& text, TExcelFile& workbook);
+  // The entry for a value copied from another workbook: rich text keeps its runs.
+  TSSTEntry* CreateEntryFromOtherString(TExcelFile& workbook, const TCellValue& value);
+
+  // Removes and frees every entry no cell uses.
+  void FixRefs();
+  // Numbers the entries in writing order (sorted with sstFlag) and sums their references.
+  std::vector<TSSTEntry*> PrepareToSave(bool sstFlag, uint32_t& totalRefs);
+
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData);
+  int64_t SSTRecordSize(bool sstFlag);
+  int64_t ExtSSTRecordSize() const { return 6 + 8 * static_cast<int64_t>(BucketCount(Get_Count())); }
+  int64_t TotalSize(bool sstFlag) { return SSTRecordSize(sstFlag) + ExtSSTRecordSize(); }
+
+  static int32_t StringsPerBucket(int32_t count) { return std::max(8, count / 128 + 1); }
+  static int32_t BucketCount(int32_t count) { return count == 0 ? 0 : (count - 1) / StringsPerBucket(count) + 1; }
+
+  // The file's string index while loading; refers to entries without owning them.
+  std::vector<TSSTEntry*> IndexData;
+
+private:
+  struct THash {
+    size_t operator()(const TSSTEntry* e) const { return static_cast<size_t>(static_cast<uint32_t>(e->GetHashCode())); }
+  };
+  struct TEq {
+    bool operator()(const TSSTEntry* a, const TSSTEntry* b) const { return a->Value.Equals(b->Value); }
+  };
+
+  // The owned entry equal to candidate (which is then freed), or candidate itself, now owned.
+  TSSTEntry* Intern(std::unique_ptr<TSSTEntry> candidate, bool& existed);
+  int64_t Write(IDataStream* dataStream, bool sstFlag);
+
+  std::unordered_set<TSSTEntry*, THash, TEq> FEntries;
+  // Entries in the order they were added: the unsorted writing order.
+  std::vector<TSSTEntry*> FOrder;
+};
+
+} // namespace sarvex

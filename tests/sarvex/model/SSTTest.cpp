@@ -1,0 +1,277 @@
+#include "sarvex/model/SST.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../core/FakeWorkbook.h"
+#include "RecordingStream.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/model/SaveData.h"
+
+using namespace sarvex;
+using sarvex::test::TRecordingStream;
+
+namespace {
+
+struct TRecord {
+  int id;
+  std::vector<uint8_t> body;
+};
+
+std::vector<TRecord> Split(const std::vector<uint8_t>& b) {
+  std::vector<TRecord> r;
+  for (size_t p = 0; p + 4 <= b.size();) {
+    const int id = b[p] | (b[p + 1] << 8);
+    const size_t len = b[p + 2] | (b[p + 3] << 8);
+    r.push_back({id, std::vector<uint8_t>(b.begin() + static_cast<ptrdiff_t>(p + 4),
+                                          b.begin() + static_cast<ptrdiff_t>(p + 4 + len))});
+    p += 4 + len;
+  }
+  return r;
+}
+
+// Saves the table and checks that the computed size is the number of bytes written.
+std::vector<uint8_t> Save(TSST& sst, bool sorted = false) {
+  TRecordingStream s;
+  TSaveData save(0, nullptr, nullptr, nullptr, 0, sorted, 0);
+  const int64_t size = sst.TotalSize(sorted);
+  sst.SaveToStream(s, save);
+  EXPECT_EQ(static_cast<int64_t>(s.Bytes.size()), size);
+  return s.Bytes;
+}
+
+// The SST record of written bytes with its CONTINUE pieces attached, as a reader builds it.
+std::unique_ptr<TSSTRecord> Reread(const std::vector<uint8_t>& bytes) {
+  const std::vector<TRecord> records = Split(bytes);
+  auto sst = std::make_unique<TSSTRecord>(records.at(0).body);
+  TxBaseRecord* last = sst.get();
+  for (size_t i = 1; i < records.size() && records[i].id == 0x3C; ++i) {
+    auto piece = std::make_unique<TContinueRecord>(0x3C, records[i].body);
+    TxBaseRecord* next = piece.get();
+    last->AddContinue(std::move(piece));
+    last = next;
+  }
+  return sst;
+}
+
+std::vector<std::u16string> Texts(TSST& loaded) {
+  std::vector<std::u16string> r;
+  for (const TSSTEntry* e : loaded.IndexData) r.push_back(e->Value.Text);
+  return r;
+}
+
+} // namespace
+
+TEST(SSTTest, EmptyTableAndBucketCounts) {
+  TSST sst;
+  EXPECT_EQ(Save(sst), (std::vector<uint8_t>{0xFC, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 2, 0, 8, 0}));
+  struct Case {
+    int32_t count, perBucket, buckets;
+  };
+  for (const Case c : {Case{0, 8, 0}, Case{1000, 8, 125}, Case{2000, 16, 125}, Case{9, 8, 2}}) {
+    EXPECT_EQ(TSST::StringsPerBucket(c.count), c.perBucket);
+    EXPECT_EQ(TSST::BucketCount(c.count), c.buckets);
+  }
+}
+
+TEST(SSTTest, SharedStringsCountReferencesAndUnusedOnesAreDropped) {
+  TSST sst;
+  TSSTEntry* first = nullptr;
+  for (int i = 0; i < 1000; ++i) first = sst.AddString(u"same", {});
+  TSSTEntry* gone = sst.AddString(u"gone", {});
+  TSSTEntry* kept = sst.AddString(u"kept", {});
+  EXPECT_EQ(sst.Get_Count(), 3);
+  EXPECT_EQ(first->RefCount, 1000);
+  gone->ReleaseRecVirt();
+  sst.FixRefs();
+  EXPECT_EQ(sst.Get_Count(), 2);
+  const std::vector<uint8_t> bytes = Save(sst);
+  EXPECT_EQ(BitOps::GetCardinal(bytes, 4), 1001);
+  EXPECT_EQ(BitOps::GetCardinal(bytes, 8), 2);
+  EXPECT_EQ(kept->PosInTable, 1);
+  // A LABELSST cell writes its string's position.
+  TRecordingStream s;
+  TSaveData save(0, nullptr, nullptr, nullptr, 0);
+  kept->SaveToStream(s, save, 0);
+  EXPECT_EQ(s.Bytes, (std::vector<uint8_t>{1, 0, 0, 0}));
+  EXPECT_THROW(sst.AttachToSST(0), ESarvexException); // nothing loaded
+}
+
+TEST(SSTTest, LongTextsSplitAcrossContinueWithTheirOwnWidthFlag) {
+  TSST sst;
+  const std::u16string ascii(10000, u'a');
+  sst.AddString(ascii, {});
+  std::vector<uint8_t> bytes = Save(sst);
+  std::vector<TRecord> records = Split(bytes);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].id, 0xFC);
+  EXPECT_EQ(records[0].body.size(), 8223u);
+  EXPECT_EQ(records[0].body[10], 0); // 8-bit characters
+  EXPECT_EQ(records[1].id, 0x3C);
+  EXPECT_EQ(records[1].body[0], 0); // the continuation's own flag
+  EXPECT_EQ(records[1].body.size(), 1u + 10000 - (8223 - 11));
+  EXPECT_EQ(records[2].id, 0xFF);
+
+  // A mixed text crossing the record end: the ASCII piece before the end is 8-bit, the rest
+  // that holds wide characters is 16-bit, each piece with its own flag.
+  TSST mixed;
+  mixed.AddString(std::u16string(8170, u'x'), {});
+  std::u16string text(100, u'b');
+  text += std::u16string(50, u'\u0416');
+  mixed.AddString(text, {});
+  bytes = Save(mixed);
+  records = Split(bytes);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].body[8 + 3 + 8170 + 2], 0x00); // first piece 8-bit
+  EXPECT_EQ(records[0].body.size(), 8223u);
+  EXPECT_EQ(records[1].body[0], 0x01); // the rest 16-bit
+  EXPECT_EQ(records[1].body.size(), 1u + 2 * (150 - (8223 - 8184)));
+  TSST loaded;
+  loaded.Load(*Reread(bytes));
+  EXPECT_EQ(Texts(loaded), (std::vector<std::u16string>{std::u16string(8170, u'x'), text}));
+}
+
+TEST(SSTTest, RichAndPhoneticStringsRoundTrip) {
+  TSST sst;
+  const std::vector<uint8_t> runs = {0, 0, 1, 0, 3, 0, 2, 0};
+  sst.AddString(u"bold", runs);
+  // Many rich strings push runs across record ends; sizes must still match the bytes.
+  for (int i = 0; i < 1500; ++i) sst.AddString(u"rich " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                                   std::u16string(static_cast<size_t>(i % 7), u'z'), runs);
+  const std::vector<uint8_t> bytes = Save(sst);
+  TSST loaded;
+  loaded.Load(*Reread(bytes));
+  ASSERT_EQ(loaded.IndexData.size(), static_cast<size_t>(sst.Get_Count()));
+  EXPECT_EQ(loaded.IndexData[0]->Value.Text, u"bold");
+  EXPECT_EQ(loaded.IndexData[0]->Value.RichText, runs);
+
+  // A phonetic block written by hand and read back.
+  std::vector<uint8_t> body = {1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0x04, 6, 0, 0, 0, 'h', 'i', 1, 2, 3, 4, 5, 6};
+  TSSTRecord record(body);
+  TSST phonetic;
+  phonetic.Load(record);
+  TSSTEntry* entry = phonetic.AttachToSST(0);
+  EXPECT_EQ(entry->Value.FarInfo, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+  const std::vector<uint8_t> again = Save(phonetic);
+  EXPECT_EQ(std::vector<uint8_t>(again.begin() + 4, again.begin() + 4 + static_cast<ptrdiff_t>(body.size())), body);
+}
+
+TEST(SSTTest, SortedSaveIsIndependentOfInsertionOrder) {
+  TSST a, b;
+  for (const char16_t* t : {u"pear", u"Apple", u"apple", u"\u00E9t\u00E9"}) a.AddString(t, {});
+  for (const char16_t* t : {u"\u00E9t\u00E9", u"apple", u"pear", u"Apple"}) b.AddString(t, {});
+  EXPECT_EQ(Save(a, true), Save(b, true));
+  EXPECT_NE(Save(a, false), Save(b, false));
+}
+
+TEST(SSTTest, LoadingMergesDuplicatesAndNeverTrustsCounts) {
+  // Declares 4 billion strings but holds two equal ones.
+  TSSTRecord record({2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 'q', 1, 0, 0, 'q'});
+  TSST sst;
+  sst.Load(record);
+  EXPECT_EQ(sst.Get_Count(), 1);
+  ASSERT_EQ(sst.IndexData.size(), 2u);
+  EXPECT_EQ(sst.IndexData[0], sst.IndexData[1]);
+  EXPECT_EQ(sst.AttachToSST(1)->RefCount, 1);
+  EXPECT_THROW(sst.AttachToSST(2), ESarvexException);
+  EXPECT_THROW(sst.AttachToSST(-1), ESarvexException);
+
+  // A phonetic block claiming 2 GB after a good string: an error, the good string stays.
+  TSSTRecord hostile({2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 'a', 1, 0, 0x04, 0xFF, 0xFF, 0xFF, 0x7F, 'b', 9});
+  TSST partial;
+  EXPECT_THROW(partial.Load(hostile), ESarvexException);
+  EXPECT_EQ(partial.Get_Count(), 1);
+
+  // A text longer than a cell may hold cannot be saved.
+  TSST tooLong;
+  tooLong.AddString(std::u16string(32768, u'x'), {});
+  TRecordingStream s;
+  TSaveData save(0, nullptr, nullptr, nullptr, 0);
+  EXPECT_THROW(tooLong.SaveToStream(s, save), ESarvexException);
+}
+
+TEST(SSTTest, RichTextThroughTheWorkbookFonts) {
+  test::TFakeWorkbook wb;
+  const TVevFont plain = wb.DefaultFont;
+  TVevFont bold = plain;
+  bold.Style = TVevFontStyles::Bold;
+  wb.Fonts = {plain};
+  const TRichString rich(u"big deal", std::vector<TRTFRun>{{4, bold}});
+  TSST sst;
+  TSSTEntry* entry = sst.AddString(rich, wb);
+  EXPECT_EQ(sst.AddString(rich, wb), entry);
+  EXPECT_EQ(entry->RefCount, 2);
+  const TCellValue value = entry->GetValue(&wb);
+  ASSERT_EQ(value.Text.Get_RTFRunCount(), 1);
+  EXPECT_EQ(value.Text.RTFRun(0).FirstChar, 4);
+  EXPECT_EQ(value.Text.RTFRun(0).Font, bold);
+  EXPECT_EQ(entry->GetValue(nullptr).Text.Get_RTFRunCount(), 0);
+
+  // Copied from another workbook: rich text keeps its runs, anything else becomes its text.
+  EXPECT_EQ(sst.CreateEntryFromOtherString(wb, TCellValue(rich)), entry);
+  EXPECT_EQ(sst.CreateEntryFromOtherString(wb, TCellValue(u"big deal"))->Value.Get_HasRichText(), false);
+  EXPECT_EQ(sst.CreateEntryFromOtherString(wb, TCellValue(2.5))->Value.Text, u"2.5");
+  int32_t kind = 0, err = 0;
+  EXPECT_EQ(entry->GetNumericValue(kind, err), 1.0);
+  EXPECT_EQ(kind, 3);
+}
+
+TEST(SSTTest, ExtSstPointsAtEachBucketsFirstString) {
+  TSST sst;
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 2000; ++i) texts.push_back(u"string number " + std::u16string(static_cast<size_t>(i % 50), u'x') +
+                                                 std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                                 std::u16string(1, static_cast<char16_t>(u'A' + i / 26 % 26)) +
+                                                 std::u16string(1, static_cast<char16_t>(u'A' + i / 676)));
+  for (const auto& t : texts) sst.AddString(t, {});
+  ASSERT_EQ(sst.Get_Count(), 2000);
+  TRecordingStream s;
+  s.Bytes.assign(100, 0xEE); // records written before the table
+  TSaveData save(0, nullptr, nullptr, nullptr, 0);
+  sst.SaveToStream(s, save);
+  // Find the EXTSST record and each record start.
+  std::vector<size_t> starts;
+  size_t ext = 0;
+  for (size_t p = 100; p + 4 <= s.Bytes.size();) {
+    starts.push_back(p);
+    if (BitOps::GetWord(s.Bytes, static_cast<int32_t>(p)) == 0xFF) ext = p;
+    p += 4 + BitOps::GetWord(s.Bytes, static_cast<int32_t>(p + 2));
+  }
+  ASSERT_NE(ext, 0u);
+  EXPECT_GT(starts.size(), 3u);
+  EXPECT_EQ(BitOps::GetWord(s.Bytes, static_cast<int32_t>(ext + 2)), 2 + 8 * 125);
+  EXPECT_EQ(BitOps::GetWord(s.Bytes, static_cast<int32_t>(ext + 4)), 16);
+  for (int k = 0; k < 125; ++k) {
+    const size_t entry = ext + 6 + 8 * static_cast<size_t>(k);
+    const size_t at = static_cast<size_t>(BitOps::GetCardinal(s.Bytes, static_cast<int32_t>(entry)));
+    const size_t offset = BitOps::GetWord(s.Bytes, static_cast<int32_t>(entry + 4));
+    const std::u16string& text = texts[static_cast<size_t>(k) * 16];
+    // The count of the bucket's first string, inside the record that begins offset bytes before.
+    ASSERT_LT(at + 3, s.Bytes.size());
+    EXPECT_EQ(BitOps::GetWord(s.Bytes, static_cast<int32_t>(at)), text.size()) << k;
+    EXPECT_EQ(s.Bytes[at + 3], static_cast<uint8_t>(text[0])) << k;
+    EXPECT_NE(std::find(starts.begin(), starts.end(), at - offset), starts.end()) << k;
+  }
+}
+
+TEST(SSTTest, LongPhoneticBlockContinuesInWholeWords) {
+  // One string "p" with a 9,001-byte phonetic block, as one oversized body.
+  std::vector<uint8_t> body = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0x04, 0x29, 0x23, 0, 0, 'p'};
+  for (int i = 0; i < 9001; ++i) body.push_back(static_cast<uint8_t>(i * 7));
+  TSSTRecord record(body);
+  TSST sst;
+  sst.Load(record);
+  sst.AttachToSST(0);
+  const std::vector<uint8_t> bytes = Save(sst);
+  const std::vector<TRecord> records = Split(bytes);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].body.size() % 4, (8 + 8) % 4); // the block's piece is whole words
+  EXPECT_EQ((records[0].body.size() - 16) % 4, 0u);
+  TSST loaded;
+  loaded.Load(*Reread(bytes));
+  ASSERT_EQ(loaded.IndexData.size(), 1u);
+  EXPECT_EQ(loaded.IndexData[0]->Value.FarInfo, std::vector<uint8_t>(body.begin() + 16, body.end()));
+}
