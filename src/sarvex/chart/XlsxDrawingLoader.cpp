@@ -42,7 +42,6 @@ TDrawingColor TXlsxDrawingLoader::GetDrawingColor() {
     transforms.insert(transforms.end(), more.begin(), more.end());
     result = result.AddTransform(transforms);
   }
-  FDataStream.NextTag();
   return result;
 }
 
@@ -98,7 +97,6 @@ std::vector<TColorTransform> TXlsxDrawingLoader::ReadColorTransform() {
     }
     FDataStream.FinishTag();
   }
-  FDataStream.NextTag();
   return result;
 }
 
@@ -159,7 +157,6 @@ IFillStylePtr TXlsxDrawingLoader::ReadGradFill() {
             if (FDataStream.RecordName() == u"fillToRect") fillTo = ReadDrawingRelativeRect();
             else FDataStream.FinishTag();
           }
-          FDataStream.NextTag();
         }
         shade = TDrawingPathGradient::Create(fillTo, static_cast<TPathShadeType>(path < 0 ? 0 : path));
       } else if (name == u"tileRect") {
@@ -168,7 +165,6 @@ IFillStylePtr TXlsxDrawingLoader::ReadGradFill() {
         FDataStream.FinishTag();
       }
     }
-    FDataStream.NextTag();
   }
   return TGradientFill_Create(tileRect, rotate, static_cast<TFlipMode>(flip < 0 ? 0 : flip), std::move(stops),
                               std::move(shade));
@@ -187,7 +183,6 @@ std::vector<TDrawingGradientStop> TXlsxDrawingLoader::ReadGradientStops() {
       FDataStream.FinishTag();
     }
   }
-  FDataStream.NextTag();
   return stops;
 }
 
@@ -211,7 +206,6 @@ IFillStylePtr TXlsxDrawingLoader::ReadPattFill() {
       else if (name == u"bgClr") bg = GetDrawingColor();
       else FDataStream.FinishTag();
     }
-    FDataStream.NextTag();
   }
   return TPatternFill_Create(fg, bg, prst < 0 ? TDrawingPattern::cross : static_cast<TDrawingPattern>(prst));
 }
@@ -248,14 +242,12 @@ void TXlsxDrawingLoader::ReadBlipFill(TFillStyleList& list) {
             if (FDataStream.RecordName() == u"fillRect") mode = TBlipFillStretch::Create(ReadDrawingRelativeRect());
             else FDataStream.FinishTag();
           }
-          FDataStream.NextTag();
         }
       } else {
         // The picture reference ("blip") is read by the picture reader of the drawing parts.
         FDataStream.FinishTag();
       }
     }
-    FDataStream.NextTag();
   }
   list.Add(TBlipFill_Create(dpi, rotate, nullptr, sourceRect, std::move(mode)));
 }
@@ -312,7 +304,6 @@ ILineStylePtr TXlsxDrawingLoader::ReadLineStyle() {
         extra.push_back(GetXml());
       }
     }
-    FDataStream.NextTag();
   }
   return TLineStyle_Create(fill, width, algn, cap, cmpd, dashing, join, head, tail, std::move(extra));
 }
@@ -337,7 +328,6 @@ void TXlsxDrawingLoader::ReadActualTheme(TThemeRecord& record) {
     if (FDataStream.RecordName() == u"themeElements") ReadThemeElements(record);
     else record.AddFutureStorage(GetXml());
   }
-  FDataStream.NextTag();
 }
 
 void TXlsxDrawingLoader::ReadThemeElements(TThemeRecord& record) {
@@ -351,7 +341,6 @@ void TXlsxDrawingLoader::ReadThemeElements(TThemeRecord& record) {
     else if (name == u"fmtScheme") ReadFmtScheme(*elements.Get_FormatScheme());
     else record.AddElementsFutureStorage(GetXml());
   }
-  FDataStream.NextTag();
 }
 
 void TXlsxDrawingLoader::ReadClrScheme(TThemeRecord& record, TThemeColorScheme& scheme) {
@@ -365,7 +354,6 @@ void TXlsxDrawingLoader::ReadClrScheme(TThemeRecord& record, TThemeColorScheme& 
     if (slot >= 0) ReadThemedColor(scheme, static_cast<TThemeColor>(slot));
     else record.AddColorFutureStorage(GetXml());
   }
-  FDataStream.NextTag();
 }
 
 void TXlsxDrawingLoader::ReadFontScheme(TThemeRecord& record, TThemeFontScheme& scheme) {
@@ -377,7 +365,6 @@ void TXlsxDrawingLoader::ReadFontScheme(TThemeRecord& record, TThemeFontScheme& 
     if (name == u"majorFont" || name == u"minorFont") ReadThemedFont(record, scheme, name == u"majorFont");
     else record.AddFontFutureStorage(GetXml());
   }
-  FDataStream.NextTag();
 }
 
 void TXlsxDrawingLoader::ReadThemedFont(TThemeRecord& record, TThemeFontScheme& scheme,
@@ -407,7 +394,6 @@ void TXlsxDrawingLoader::ReadThemedFont(TThemeRecord& record, TThemeFontScheme& 
       record.AddMajorMinorFontFutureStorage(&font, GetXml());
     }
   }
-  FDataStream.NextTag();
 }
 
 TThemeTextFont TXlsxDrawingLoader::ReadThemeTextFont() {
@@ -431,7 +417,6 @@ void TXlsxDrawingLoader::ReadFmtScheme(TThemeFormatScheme& scheme) {
     else if (name == u"effectStyleLst") scheme.Get_EffectStyleList().Xml = GetXml();
     else FDataStream.FinishTag();
   }
-  FDataStream.NextTag();
 }
 
 void TXlsxDrawingLoader::ReadFillStyleLst(TFillStyleList& list) {
@@ -442,7 +427,6 @@ void TXlsxDrawingLoader::ReadFillStyleLst(TFillStyleList& list) {
     if (ReadEG_Fill(fill)) list.Add(fill);
     else FDataStream.FinishTag();
   }
-  FDataStream.NextTag();
 }
 
 void TXlsxDrawingLoader::ReadLnStyleLst(TLineStyleList& list) {
@@ -452,7 +436,6 @@ void TXlsxDrawingLoader::ReadLnStyleLst(TLineStyleList& list) {
     if (FDataStream.RecordName() == u"ln") list.Add(ReadLineStyle());
     else FDataStream.FinishTag();
   }
-  FDataStream.NextTag();
 }
 
 } // namespace sarvex
