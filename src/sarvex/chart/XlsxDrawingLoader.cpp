@@ -321,6 +321,8 @@ void TXlsxDrawingLoader::ReadTheme(TThemeRecord& themeRecord) {
 }
 
 void TXlsxDrawingLoader::ReadActualTheme(TThemeRecord& record) {
+  // The built-in version would mark whatever is read here as the standard theme.
+  record.Theme->Set_ThemeVersion(0);
   record.Theme->Set_Name(FDataStream.GetAttribute(u"name"));
   std::u16string raw;
   if (!EnterChildren(raw)) return;

@@ -28,11 +28,12 @@ std::unique_ptr<TBaseRecord> TThemeRecord::MemberwiseClone() const { return std:
 
 void TThemeRecord::LoadFromBiff8(std::vector<std::vector<uint8_t>> continues, IThemePackageIO* packageIO) {
   Theme = TTheme_Create();
-  if (Data.size() >= HeaderSize) Theme->Set_ThemeVersion(BitOps::GetInt32(Data, 12));
   JoinContinues(continues);
   continues.clear();
   if (Data.size() > HeaderSize && packageIO)
     packageIO->ReadThemePackage(std::span<const uint8_t>(Data).subspan(HeaderSize), *this);
+  // The version of the file, set after the package so that reading it cannot reset it.
+  if (Data.size() >= HeaderSize) Theme->Set_ThemeVersion(BitOps::GetInt32(Data, 12));
 }
 
 void TThemeRecord::JoinContinues(const std::vector<std::vector<uint8_t>>& continues) {

@@ -1,0 +1,372 @@
+// The theme part written and read back, in packages of their own and in the package of the THEME
+// record, and the THEME record's BIFF8 form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../model/RecordingStream.h"
+#include "runtime/Stream.h"
+#include "sarvex/chart/ThemePackage.h"
+#include "sarvex/chart/XlsxDrawingLoader.h"
+#include "sarvex/chart/XlsxDrawingWriter.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/model/SaveData.h"
+#include "sarvex/xlsx/PackageWriter.h"
+
+using namespace sarvex;
+using morvaine::runtime::TMemoryStream;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// A package with a workbook of the given number of sheets; the theme part comes from the drawing
+// writer, or is the given text when there is one.
+std::vector<uint8_t> Workbook(const TThemeRecord* record, int32_t sheets, const std::string& rawTheme = {}) {
+  TMemoryStream s;
+  {
+    const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
+    TOpenXmlWriter w(&s, true, ns);
+    w.CreatePart(OpenXmlUri::Workbook, u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+    w.CreateRelationshipFromUri(u"/", ns.OfficeDocumentRelType, 1);
+    std::u16string sheetList;
+    for (int32_t i = 1; i <= sheets; ++i)
+      sheetList += u"<sheet name=\"S" + U16(std::to_string(i)) + u"\" sheetId=\"" + U16(std::to_string(i)) +
+                   u"\" r:id=\"rId" + U16(std::to_string(i)) + u"\"/>";
+    w.WriteStartDocument(u"workbook", true);
+    w.WriteRaw(u"<sheets>" + sheetList + u"</sheets>");
+    w.WriteEndDocument();
+    for (int32_t i = 1; i <= sheets; ++i) {
+      w.CreatePart(u"/xl/worksheets/sheet" + U16(std::to_string(i)) + u".xml",
+                   u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
+      w.CreateRelationshipFromUri(OpenXmlUri::Workbook, ns.WorksheetRelType, i);
+      w.WriteStartDocument(u"worksheet", false);
+      w.WriteRaw(u"<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>");
+      w.WriteEndDocument();
+    }
+    if (record) {
+      TXlsxDrawingWriter(w, *record, sheets).WriteTheme(false);
+    } else if (!rawTheme.empty()) {
+      w.CreatePart(OpenXmlUri::Theme, u"application/vnd.openxmlformats-officedocument.theme+xml");
+      w.CreateRelationshipFromUri(OpenXmlUri::Workbook, ns.ThemeRelType, sheets + 3);
+      w.WriteDeclaration(true);
+      w.WriteRaw(U16(rawTheme));
+      w.Flush();
+    }
+    w.Close();
+  }
+  return std::vector<uint8_t>(s.Memory().begin(), s.Memory().end());
+}
+
+std::unique_ptr<TOpenXmlReader> Open(TMemoryStream& s) {
+  bool strict = false;
+  auto r = std::make_unique<TOpenXmlReader>(s, true, nullptr, u"t.xlsx", 0, false, true, strict);
+  bool macro, tmpl;
+  r->SelectWorkbook(macro, tmpl);
+  return r;
+}
+
+void ReadInto(const std::vector<uint8_t>& package, TThemeRecord& record) {
+  TMemoryStream s(package);
+  auto r = Open(s);
+  TXlsxDrawingLoader(*r).ReadTheme(record);
+}
+
+// The text of theme1.xml in a package.
+std::string ThemeText(const std::vector<uint8_t>& package) {
+  TMemoryStream s(package);
+  auto r = Open(s);
+  std::vector<uint8_t> bytes = r->GetPartFromWorkbook(r->Namespaces().ThemeRelType, 0, 0);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void ExpectSameTheme(const TThemeRecord& a, const TThemeRecord& b) {
+  EXPECT_EQ(a.Theme->Get_Name(), b.Theme->Get_Name());
+  const TThemeElements& x = *a.Theme->Get_Elements();
+  const TThemeElements& y = *b.Theme->Get_Elements();
+  EXPECT_EQ(x.Get_ColorScheme()->Get_Name(), y.Get_ColorScheme()->Get_Name());
+  EXPECT_TRUE(x.Get_ColorScheme()->Get_Colors() == y.Get_ColorScheme()->Get_Colors());
+  EXPECT_EQ(x.Get_FontScheme()->Get_Name(), y.Get_FontScheme()->Get_Name());
+  // The character set is not written, so fonts compare by typefaces and scripts.
+  for (bool major : {true, false}) {
+    const TThemeFont* m = major ? x.Get_FontScheme()->Get_MajorFont() : x.Get_FontScheme()->Get_MinorFont();
+    const TThemeFont* n = major ? y.Get_FontScheme()->Get_MajorFont() : y.Get_FontScheme()->Get_MinorFont();
+    EXPECT_EQ(m->Latin.Typeface, n->Latin.Typeface);
+    EXPECT_EQ(m->Latin.Panose, n->Latin.Panose);
+    EXPECT_EQ(m->EastAsian.Typeface, n->EastAsian.Typeface);
+    EXPECT_EQ(m->ComplexScript.Typeface, n->ComplexScript.Typeface);
+    EXPECT_EQ(m->GetFontScripts(), n->GetFontScripts());
+    for (const auto& script : m->GetFontScripts()) EXPECT_EQ(m->GetFont(script), n->GetFont(script));
+  }
+  const TThemeFormatScheme& f = *x.Get_FormatScheme();
+  const TThemeFormatScheme& g = *y.Get_FormatScheme();
+  EXPECT_EQ(f.Get_Name(), g.Get_Name());
+  // Writing fills the style lists up to the three standard positions.
+  ASSERT_EQ(std::max(3, f.Get_FillStyleList().Get_Count()), g.Get_FillStyleList().Get_Count());
+  for (int32_t i = 0; i < f.Get_FillStyleList().Get_Count(); ++i)
+    EXPECT_TRUE(TFillStyle::SameFill(f.Get_FillStyleList().Get_Item(i), g.Get_FillStyleList().Get_Item(i))) << i;
+  ASSERT_EQ(std::max(3, f.Get_BkFillStyleList().Get_Count()), g.Get_BkFillStyleList().Get_Count());
+  for (int32_t i = 0; i < f.Get_BkFillStyleList().Get_Count(); ++i)
+    EXPECT_TRUE(TFillStyle::SameFill(f.Get_BkFillStyleList().Get_Item(i), g.Get_BkFillStyleList().Get_Item(i)));
+  ASSERT_EQ(std::max(3, f.Get_LineStyleList().Get_Count()), g.Get_LineStyleList().Get_Count());
+  for (int32_t i = 0; i < f.Get_LineStyleList().Get_Count(); ++i)
+    EXPECT_TRUE(f.Get_LineStyleList().Get_Item(i)->Equals(g.Get_LineStyleList().Get_Item(i).get())) << i;
+  EXPECT_EQ(f.Get_EffectStyleList().Xml, g.Get_EffectStyleList().Xml);
+  EXPECT_EQ(a.ThemeFuture, b.ThemeFuture);
+  EXPECT_EQ(a.ElementsFuture, b.ElementsFuture);
+  EXPECT_EQ(a.ColorFuture, b.ColorFuture);
+  EXPECT_EQ(a.FontFuture, b.FontFuture);
+  EXPECT_EQ(a.MajorFontFuture, b.MajorFontFuture);
+  EXPECT_EQ(a.MinorFontFuture, b.MinorFontFuture);
+}
+
+// A custom theme with everything the reader keeps or drops.
+const std::string CustomTheme =
+    "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"Custom\">"
+    "<a:themeElements>"
+    "<a:clrScheme name=\"Mine\">"
+    "<a:dk1><a:sysClr val=\"windowText\" lastClr=\"000000\"/></a:dk1><a:lt1><a:srgbClr val=\"FFFFFE\"/></a:lt1>"
+    "<a:dk2><a:srgbClr val=\"112233\"/></a:dk2><a:lt2><a:srgbClr val=\"EEECE1\"/></a:lt2>"
+    "<a:accent1><a:srgbClr val=\"4F81BD\"/></a:accent1><a:accent2><a:srgbClr val=\"C0504D\"/></a:accent2>"
+    "<a:accent3><a:srgbClr val=\"9BBB59\"/></a:accent3><a:accent4><a:srgbClr val=\"8064A2\"/></a:accent4>"
+    "<a:accent5><a:srgbClr val=\"4BACC6\"/></a:accent5><a:accent6><a:srgbClr val=\"F79646\"/></a:accent6>"
+    "<a:hlink><a:srgbClr val=\"0000FF\"/></a:hlink><a:folHlink><a:srgbClr val=\"800080\"/></a:folHlink>"
+    "<a:extLst><a:ext uri=\"{C1}\"/></a:extLst>"
+    "</a:clrScheme>"
+    "<a:fontScheme name=\"Fonts\">"
+    "<a:majorFont><a:latin typeface=\"Cambria\" panose=\"02040503050406030204\" charset=\"0\"/>"
+    "<a:ea typeface=\"\"/><a:cs typeface=\"\"/><a:font script=\"Jpan\" typeface=\"MS Gothic\"/>"
+    "<a:extLst><a:ext uri=\"{M1}\"/></a:extLst></a:majorFont>"
+    "<a:minorFont/>"
+    "</a:fontScheme>"
+    "<a:fmtScheme name=\"Formats\">"
+    "<a:fillStyleLst><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>"
+    "<a:pattFill prst=\"pct50\"/></a:fillStyleLst>"
+    "<a:lnStyleLst><a:ln w=\"9525\"><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill></a:ln>"
+    "<a:other/></a:lnStyleLst>"
+    "<a:effectStyleLst><a:effectStyle><a:effectLst/></a:effectStyle></a:effectStyleLst>"
+    "<a:bgFillStyleLst><a:noFill/><a:noFill/><a:noFill/><a:noFill/></a:bgFillStyleLst>"
+    "</a:fmtScheme>"
+    "<a:extLst><a:ext uri=\"{E1}\"/></a:extLst>"
+    "</a:themeElements>"
+    "<a:objectDefaults/><a:extraClrSchemeLst/>"
+    "</a:theme>";
+
+size_t Find(const std::string& text, const std::string& piece) {
+  const size_t p = text.find(piece);
+  EXPECT_NE(p, std::string::npos) << piece;
+  return p;
+}
+
+} // namespace
+
+TEST(ThemePartTest, StandardThemeWrittenWithRelationshipNumberAndReadBack) {
+  for (int32_t sheets : {1, 2}) {
+    TThemeRecord record;
+    const std::vector<uint8_t> package = Workbook(&record, sheets);
+    TMemoryStream s(package);
+    auto r = Open(s);
+    EXPECT_EQ(r->GetRelationshipType(u"rId" + U16(std::to_string(sheets + 3))), r->Namespaces().ThemeRelType);
+
+    const std::string xml = ThemeText(package);
+    EXPECT_NE(xml.find("<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"Office "
+                       "Theme\"><a:themeElements><a:clrScheme name=\"Office\"><a:dk1><a:sysClr val=\"windowText\""),
+              std::string::npos)
+        << xml;
+    // Three fills, three lines, the built-in effects and three background fills.
+    EXPECT_NE(xml.find(std::string(DefaultEffectStyleList().begin(), DefaultEffectStyleList().end())),
+              std::string::npos);
+    const size_t fills = xml.find("<a:fillStyleLst>"), lines = xml.find("<a:lnStyleLst>");
+    const size_t effects = xml.find("<a:effectStyleLst>"), bg = xml.find("<a:bgFillStyleLst>");
+    ASSERT_TRUE(fills < lines && lines < effects && effects < bg && bg != std::string::npos);
+    auto count = [&](const std::string& what, size_t from, size_t to) {
+      int n = 0;
+      for (size_t p = xml.find(what, from); p < to; p = xml.find(what, p + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("<a:ln ", lines, effects), 3);
+    EXPECT_EQ(count("Fill", fills + 16, lines) / 2 + count("Fill />", fills, lines), 3);
+
+    TThemeRecord back;
+    back.Theme->Get_Elements()->Get_ColorScheme()->Set_Name(u"changed");
+    ReadInto(package, back);
+    EXPECT_EQ(back.Theme->Get_Name(), u"Office Theme");
+    EXPECT_EQ(back.Theme->Get_Elements()->Get_ColorScheme()->Get_Name(), u"Office");
+    EXPECT_TRUE(back.Theme->Get_Elements()->Get_ColorScheme()->Get_IsStandard());
+    EXPECT_TRUE(back.Theme->Get_Elements()->Get_FontScheme()->Get_IsStandard());
+    EXPECT_EQ(back.Theme->Get_Elements()->Get_FormatScheme()->Get_FillStyleList().Get_Count(), 3);
+    EXPECT_EQ(back.Theme->Get_Elements()->Get_FormatScheme()->Get_LineStyleList().Get_Count(), 3);
+  }
+}
+
+TEST(ThemePartTest, CustomThemeKeepsWhatItDoesNotModel) {
+  TThemeRecord record;
+  ReadInto(Workbook(nullptr, 1, CustomTheme), record);
+  const TThemeElements& e = *record.Theme->Get_Elements();
+  EXPECT_EQ(record.Theme->Get_Name(), u"Custom");
+  EXPECT_EQ(e.Get_ColorScheme()->Get_Item(TThemeColor::dk2), TDrawingColor::FromRgb(0x11, 0x22, 0x33));
+  EXPECT_EQ(e.Get_FontScheme()->Get_MajorFont()->Latin.Typeface, u"Cambria");
+  EXPECT_EQ(e.Get_FontScheme()->Get_MajorFont()->GetFont(u"Jpan"), u"MS Gothic");
+  // An empty font element stands for the standard font.
+  EXPECT_EQ(e.Get_FontScheme()->Get_MinorFont()->Latin.Typeface, u"Calibri");
+  EXPECT_EQ(e.Get_FormatScheme()->Get_FillStyleList().Get_Count(), 2);
+  EXPECT_EQ(e.Get_FormatScheme()->Get_LineStyleList().Get_Count(), 1);
+  EXPECT_EQ(e.Get_FormatScheme()->Get_BkFillStyleList().Get_Count(), 4);
+  ASSERT_EQ(record.ColorFuture.size(), 1u);
+  ASSERT_EQ(record.ElementsFuture.size(), 1u);
+  ASSERT_EQ(record.ThemeFuture.size(), 2u);
+  ASSERT_EQ(record.MajorFontFuture.size(), 1u);
+  EXPECT_TRUE(record.MinorFontFuture.empty());
+
+  const std::string xml = ThemeText(Workbook(&record, 1));
+  // Kept pieces in their places, in the standard's order.
+  EXPECT_LT(Find(xml, "<a:folHlink>"), Find(xml, "<a:ext uri=\"{C1}\""));
+  EXPECT_LT(Find(xml, "<a:ext uri=\"{C1}\""), Find(xml, "</a:clrScheme>"));
+  EXPECT_LT(Find(xml, "</a:fmtScheme>"), Find(xml, "<a:ext uri=\"{E1}\""));
+  EXPECT_LT(Find(xml, "<a:ext uri=\"{E1}\""), Find(xml, "</a:themeElements>"));
+  EXPECT_LT(Find(xml, "</a:themeElements>"), Find(xml, "<a:objectDefaults"));
+  EXPECT_LT(Find(xml, "<a:objectDefaults"), Find(xml, "<a:extraClrSchemeLst"));
+  EXPECT_LT(Find(xml, "<a:font script=\"Jpan\""), Find(xml, "<a:ext uri=\"{M1}\""));
+  // Typeface always written, panose when set, charset never.
+  Find(xml, "<a:majorFont><a:latin typeface=\"Cambria\" panose=\"02040503050406030204\" /><a:ea typeface=\"\" />"
+            "<a:cs typeface=\"\" />");
+  EXPECT_EQ(xml.find("charset"), std::string::npos);
+  // Two fills of the file and the standard third one; the effect list as read.
+  Find(xml, "<a:fillStyleLst><a:solidFill><a:schemeClr val=\"phClr\" /></a:solidFill><a:pattFill prst=\"pct50\">");
+  Find(xml, "<a:effectStyleLst xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:effectStyle><a:effectLst/></a:effectStyle></a:effectStyleLst>");
+  Find(xml, "<a:bgFillStyleLst><a:noFill /><a:noFill /><a:noFill /><a:noFill /></a:bgFillStyleLst>");
+
+  TThemeRecord again;
+  ReadInto(Workbook(&record, 1), again);
+  // The standard third fill was added on writing.
+  EXPECT_EQ(again.Theme->Get_Elements()->Get_FormatScheme()->Get_FillStyleList().Get_Count(), 3);
+  ExpectSameTheme(record, again);
+}
+
+TEST(ThemePartTest, PackageWithoutThemeLeavesThemeAlone) {
+  TThemeRecord record;
+  record.Theme->Set_Name(u"Untouched");
+  ReadInto(Workbook(nullptr, 1), record);
+  EXPECT_EQ(record.Theme->Get_Name(), u"Untouched");
+}
+
+TEST(ThemeRecordTest, BodiesSplitIntoContinuationsAndJoinedAgain) {
+  struct TCase {
+    size_t Length;
+    int32_t Continues;
+    std::vector<int> Sizes; // record body sizes written
+  };
+  const TCase cases[] = {{16, 0, {16}},
+                         {8223, 0, {8223}},
+                         {8224, 1, {8223, 13}},
+                         {8223 + 8211, 1, {8223, 8223}},
+                         {8223 + 8211 + 1, 2, {8223, 8223, 13}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Length);
+    TThemeRecord record;
+    record.Data.resize(c.Length);
+    for (size_t i = 0; i < c.Length; ++i) record.Data[i] = static_cast<uint8_t>(i * 7);
+    EXPECT_EQ(record.CalcContinues(), c.Continues);
+    test::TRecordingStream out;
+    TSaveData save(0, nullptr, nullptr, nullptr, 8);
+    record.SaveToStream(out, save, 0);
+    EXPECT_EQ(static_cast<int32_t>(out.Bytes.size()), record.TotalSize());
+
+    // Walk the records: sizes, ids and the continuation headers; then load them again.
+    std::vector<uint8_t> body;
+    std::vector<std::vector<uint8_t>> continues;
+    std::vector<int> sizes;
+    for (size_t p = 0; p < out.Bytes.size();) {
+      const int id = out.Bytes[p] | out.Bytes[p + 1] << 8, len = out.Bytes[p + 2] | out.Bytes[p + 3] << 8;
+      sizes.push_back(len);
+      std::vector<uint8_t> piece(out.Bytes.begin() + p + 4, out.Bytes.begin() + p + 4 + len);
+      if (p == 0) {
+        EXPECT_EQ(id, 0x0896);
+        body = piece;
+      } else {
+        EXPECT_EQ(id, 0x087F);
+        EXPECT_EQ(std::vector<uint8_t>(piece.begin(), piece.begin() + 12),
+                  (std::vector<uint8_t>{0x7F, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+        continues.push_back(piece);
+      }
+      p += 4 + len;
+    }
+    EXPECT_EQ(sizes, c.Sizes);
+    // 16 bytes: the version is read, no package is looked for.
+    TThemeRecord back(body, continues, nullptr);
+    EXPECT_EQ(back.Data, record.Data);
+  }
+
+  TThemeRecord empty;
+  test::TRecordingStream none;
+  TSaveData save(0, nullptr, nullptr, nullptr, 8);
+  empty.SaveToStream(none, save, 0);
+  EXPECT_TRUE(none.Bytes.empty());
+  EXPECT_EQ(empty.TotalSize(), 0);
+}
+
+TEST(ThemeRecordTest, VersionShortContinuationAndForeignFont) {
+  std::vector<uint8_t> body(16, 0);
+  body[0] = 0x96;
+  body[1] = 0x08;
+  body[12] = 0x42;
+  body[13] = 0xE5; // 124226
+  body[14] = 0x01;
+  TThemeRecord record(body, {}, nullptr);
+  EXPECT_EQ(record.Theme->Get_ThemeVersion(), 124226);
+  EXPECT_EQ(record.Data, body);
+
+  EXPECT_THROW(TThemeRecord(body, {std::vector<uint8_t>(11, 0)}, nullptr), ESarvexException);
+
+  TThemeFont stranger;
+  EXPECT_THROW(record.AddMajorMinorFontFutureStorage(&stranger, u"<x/>"), ESarvexException);
+  record.AddMajorMinorFontFutureStorage(record.Theme->Get_Elements()->Get_FontScheme()->Get_MinorFont(), u"<m/>");
+  EXPECT_EQ(record.MinorFontFuture, TThemeKeptXml{u"<m/>"});
+}
+
+TEST(ThemeRecordTest, DataBuiltOnlyForCustomThemesAndCopiesIndependent) {
+  TThemePackageIO io;
+  TThemeRecord standard;
+  standard.InvalidateData();
+  standard.CalcData(io, 1);
+  EXPECT_TRUE(standard.Data.empty());
+
+  auto custom = std::make_unique<TThemeRecord>();
+  ReadInto(Workbook(nullptr, 1, CustomTheme), *custom);
+  custom->CalcData(io, 1);
+  ASSERT_GT(custom->Data.size(), 16u);
+  EXPECT_EQ(custom->Data[0], 0x96);
+  EXPECT_EQ(custom->Data[1], 0x08);
+  EXPECT_EQ(std::vector<uint8_t>(custom->Data.begin() + 2, custom->Data.begin() + 16), std::vector<uint8_t>(14, 0));
+
+  // Loaded from the bytes, the package gives the same theme and the same kept XML.
+  TThemeRecord loaded(custom->Data, {}, &io);
+  ExpectSameTheme(*custom, loaded);
+
+  std::unique_ptr<TBaseRecord> copy = custom->MemberwiseClone();
+  const std::u16string name = custom->Theme->Get_Name();
+  custom.reset();
+  const auto& c = static_cast<const TThemeRecord&>(*copy);
+  EXPECT_EQ(c.Theme->Get_Name(), name);
+  EXPECT_EQ(c.ColorFuture.size(), 1u);
+  EXPECT_EQ(c.Theme->Get_Elements()->Get_ColorScheme()->Get_Name(), u"Mine");
+
+  // A changed theme drops the bytes and the version until the next save.
+  TThemeRecord changed(loaded.Data, {}, &io);
+  changed.InvalidateData();
+  EXPECT_TRUE(changed.Data.empty());
+  EXPECT_EQ(changed.Theme->Get_ThemeVersion(), 0);
+}
+
+TEST(ThemeRecordTest, HostilePackageBytesFailCleanly) {
+  TThemePackageIO io;
+  std::vector<uint8_t> body(16, 0);
+  body.insert(body.end(), {'P', 'K', 3, 4, 1, 2, 3});
+  EXPECT_THROW(TThemeRecord(body, {}, &io), ESarvexException);
+}
