@@ -16,6 +16,7 @@
 #include "sarvex/chart/XlsxDrawingWriter.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/SaveData.h"
+#include "sarvex/xls/Ole2File.h"
 #include "sarvex/xlsx/PackageWriter.h"
 
 using namespace sarvex;
@@ -369,4 +370,94 @@ TEST(ThemeRecordTest, HostilePackageBytesFailCleanly) {
   std::vector<uint8_t> body(16, 0);
   body.insert(body.end(), {'P', 'K', 3, 4, 1, 2, 3});
   EXPECT_THROW(TThemeRecord(body, {}, &io), ESarvexException);
+}
+
+namespace {
+
+// The THEME body and its continuation bodies in the workbook stream of an XLS file; empty when
+// the file has none.
+struct TThemeBytes {
+  std::vector<uint8_t> Body;
+  std::vector<std::vector<uint8_t>> Continues;
+  std::vector<uint8_t> Records; // as they stand in the file, headers included
+};
+
+TThemeBytes ThemeOf(const fs::path& file) {
+  TThemeBytes result;
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TMemoryStream s(bytes);
+  TOle2File ole(s);
+  if (!ole.SelectStream(u"Workbook", true)) return result;
+  std::vector<uint8_t> wb(static_cast<size_t>(ole.Length()));
+  ole.Read(wb);
+  size_t p = 0;
+  auto header = [&](size_t at, int& id, int& len) {
+    id = wb[at] | wb[at + 1] << 8;
+    len = wb[at + 2] | wb[at + 3] << 8;
+  };
+  while (p + 4 <= wb.size()) {
+    int id, len;
+    header(p, id, len);
+    if (p + 4 + len > wb.size()) break;
+    if (id == 0x0896) {
+      const size_t start = p;
+      result.Body.assign(wb.begin() + p + 4, wb.begin() + p + 4 + len);
+      p += 4 + len;
+      while (p + 4 <= wb.size()) {
+        header(p, id, len);
+        if (id != 0x087F || p + 4 + len > wb.size()) break;
+        result.Continues.emplace_back(wb.begin() + p + 4, wb.begin() + p + 4 + len);
+        p += 4 + len;
+      }
+      result.Records.assign(wb.begin() + start, wb.begin() + p);
+      break;
+    }
+    p += 4 + len;
+  }
+  return result;
+}
+
+} // namespace
+
+TEST(ThemeRecordTest, SampleFilesWithThemePackagesOpenAndSaveBackWithTheSameTheme) {
+  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
+  if (!fs::exists(dir)) GTEST_SKIP() << "no sample files";
+  TThemePackageIO io;
+  int withPackage = 0, rebuiltCount = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".xls") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    TThemeBytes found;
+    try {
+      found = ThemeOf(entry.path());
+    } catch (const ESarvexException&) {
+      continue; // not a compound file, or a broken one: other tests cover those
+    }
+    // Encrypted files keep their record bodies encrypted: the loader decrypts before here.
+    if (found.Body.empty() || entry.path().filename().string().find("password") != std::string::npos) continue;
+    TThemeRecord record(found.Body, found.Continues, &io);
+    // Unchanged, the record is written back byte for byte.
+    test::TRecordingStream out;
+    TSaveData save(0, nullptr, nullptr, nullptr, 8);
+    record.SaveToStream(out, save, 0);
+    EXPECT_EQ(out.Bytes, found.Records);
+    if (record.Data.size() <= 16) continue;
+    ++withPackage;
+    EXPECT_FALSE(record.Theme->Get_Name().empty());
+
+    // Rebuilt from the theme, the package carries the same theme.
+    TThemeRecord rebuilt(*static_cast<const TThemeRecord*>(record.MemberwiseClone().get()));
+    rebuilt.InvalidateData();
+    rebuilt.CalcData(io, 1);
+    if (rebuilt.Data.empty()) {
+      EXPECT_TRUE(record.Theme->Get_IsStandard());
+      continue;
+    }
+    TThemeRecord again(rebuilt.Data, {}, &io);
+    ExpectSameTheme(record, again);
+    ++rebuiltCount;
+  }
+  EXPECT_GT(withPackage, 5);
+  EXPECT_GT(rebuiltCount, 0);
 }
