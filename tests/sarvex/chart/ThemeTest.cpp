@@ -2,6 +2,9 @@
 // record, and the THEME record's BIFF8 form.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -460,4 +463,62 @@ TEST(ThemeRecordTest, SampleFilesWithThemePackagesOpenAndSaveBackWithTheSameThem
   }
   EXPECT_GT(withPackage, 5);
   EXPECT_GT(rebuiltCount, 0);
+}
+
+namespace {
+
+struct TRun {
+  int Status = -1;
+  std::string Out;
+};
+
+TRun Shell(const std::string& command) {
+  TRun run;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.Out.append(buf, n);
+  const int status = ::pclose(pipe);
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+void Save(const fs::path& file, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+} // namespace
+
+TEST(ThemePartTest, WrittenThemesOpenElsewhereAndFollowTheStandard) {
+  const fs::path dir = fs::temp_directory_path() / ("theme-interop-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  TThemeRecord standard;
+  Save(dir / "standard.xlsx", Workbook(&standard, 1));
+  TThemeRecord custom;
+  ReadInto(Workbook(nullptr, 1, CustomTheme), custom);
+  Save(dir / "custom.xlsx", Workbook(&custom, 2));
+  const std::string files = " '" + (dir / "standard.xlsx").string() + "' '" + (dir / "custom.xlsx").string() + "'";
+
+  if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) {
+    GTEST_SKIP() << "python3-openpyxl missing";
+  } else {
+    const TRun python = Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/chart/scripts/theme_check.py" + files);
+    ASSERT_EQ(python.Status, 0) << python.Out;
+    EXPECT_NE(python.Out.find("standard.xlsx ok\n"), std::string::npos) << python.Out;
+    EXPECT_NE(python.Out.find("custom.xlsx ok\n"), std::string::npos) << python.Out;
+  }
+  if (Shell("command -v soffice").Status == 0) {
+    const TRun office = Shell("cd '" + dir.string() + "' && timeout 180 soffice -env:UserInstallation=file://" +
+                              dir.string() + "/profile --headless --convert-to csv" + files);
+    EXPECT_EQ(office.Status, 0) << office.Out;
+    for (const char* name : {"standard.csv", "custom.csv"}) {
+      std::ifstream in(dir / name);
+      std::string line;
+      std::getline(in, line);
+      EXPECT_EQ(line, "1") << name << "\n" << office.Out;
+    }
+  }
+  fs::remove_all(dir);
 }
