@@ -104,6 +104,35 @@ void TXlsxDrawingLoader::ReadThemedColor(TThemeColorScheme& scheme, TThemeColor 
   scheme.Get_Colors().at(static_cast<size_t>(index)) = GetDrawingColor();
 }
 
+// ---- pictures
+
+TBlipCompression TXlsxDrawingLoader::GetBlipCompression(std::u16string_view text) {
+  if (text == u"email") return TBlipCompression::Email;
+  if (text == u"screen") return TBlipCompression::Screen;
+  if (text == u"print") return TBlipCompression::Print;
+  if (text == u"hqprint") return TBlipCompression::HqPrint;
+  return TBlipCompression::NoCompression;
+}
+
+IBlipPtr TXlsxDrawingLoader::ReadBlip() {
+  const TBlipCompression compression = GetBlipCompression(FDataStream.GetAttribute(u"cstate"));
+  std::u16string target, contentType;
+  std::vector<uint8_t> data = FDataStream.GetRelationshipData(u"embed", 0, 0, target, contentType);
+  std::u16string fileName = target;
+  if (const size_t slash = fileName.find_last_of(u'/'); slash != std::u16string::npos) fileName.erase(0, slash + 1);
+  // A linked picture keeps the target of its link, so that saving keeps the link.
+  std::u16string link;
+  const std::u16string linkId = FDataStream.GetRelationship(u"link");
+  if (!linkId.empty() && FDataStream.CurrentPart()) link = FDataStream.GetExternalLink(linkId);
+  std::vector<std::u16string> transforms;
+  std::u16string raw;
+  if (EnterChildren(raw)) {
+    while (!FDataStream.AtEndElement(raw)) transforms.push_back(GetXml());
+  }
+  return TBlip_Create(compression, std::move(data), std::move(fileName), std::move(contentType),
+                      std::move(transforms), -1, std::move(link));
+}
+
 // ---- fills
 
 bool TXlsxDrawingLoader::ReadEG_Fill(IFillStylePtr& fill) {
@@ -215,11 +244,14 @@ void TXlsxDrawingLoader::ReadBlipFill(TFillStyleList& list) {
   const bool rotate = FDataStream.GetAttributeAsBool(u"rotWithShape", true);
   Nullable<TDrawingRelativeRect> sourceRect;
   std::unique_ptr<TBlipFillMode> mode;
+  IBlipPtr blip;
   std::u16string raw;
   if (EnterChildren(raw)) {
     while (!FDataStream.AtEndElement(raw)) {
       const std::u16string name = FDataStream.RecordName();
-      if (name == u"srcRect") {
+      if (name == u"blip") {
+        blip = ReadBlip();
+      } else if (name == u"srcRect") {
         sourceRect = ReadDrawingRelativeRect();
       } else if (name == u"tile") {
         auto coord = [this](std::u16string_view a) {
@@ -244,12 +276,11 @@ void TXlsxDrawingLoader::ReadBlipFill(TFillStyleList& list) {
           }
         }
       } else {
-        // The picture reference ("blip") is read by the picture reader of the drawing parts.
         FDataStream.FinishTag();
       }
     }
   }
-  list.Add(TBlipFill_Create(dpi, rotate, nullptr, sourceRect, std::move(mode)));
+  list.Add(TBlipFill_Create(dpi, rotate, blip, sourceRect, std::move(mode)));
 }
 
 // ---- lines

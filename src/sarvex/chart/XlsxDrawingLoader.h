@@ -32,6 +32,10 @@ public:
   std::vector<TColorTransform> ReadColorTransform();
   void ReadThemedColor(TThemeColorScheme& scheme, TThemeColor index);
 
+  // Pictures: the "blip" element with the part it embeds and the target it links to.
+  IBlipPtr ReadBlip();
+  static TBlipCompression GetBlipCompression(std::u16string_view text);
+
   // Fills and lines.
   bool ReadEG_Fill(IFillStylePtr& fill);
   IFillStylePtr ReadSolidFill();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sarvex/chart/DrawingMLNames.h"
+#include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/VevMessages.h"
 
 namespace sarvex {
@@ -249,6 +250,7 @@ void TXlsxDrawingWriter::WriteBlipFill(const TBlipFill& fill) {
   FDataStream.WriteStartElement(u"blipFill", false);
   if (fill.Get_Dpi() != 0) FDataStream.WriteAtt(u"dpi", fill.Get_Dpi());
   FDataStream.WriteAtt(u"rotWithShape", fill.Get_RotateWithShape());
+  if (fill.Get_Blip()) WriteBlip(*fill.Get_Blip());
   if (fill.Get_SourceRect().GetHasValue()) WriteRelativeRect(u"srcRect", fill.Get_SourceRect().GetValue());
   if (const auto* tile = dynamic_cast<const TBlipFillTile*>(fill.Get_FillMode())) WriteTile(*tile);
   else if (const auto* stretch = dynamic_cast<const TBlipFillStretch*>(fill.Get_FillMode())) WriteStretch(*stretch);
@@ -279,6 +281,71 @@ void TXlsxDrawingWriter::WriteStretch(const TBlipFillStretch& stretch) {
   FDataStream.WriteStartElement(u"stretch", false);
   WriteRelativeRect(u"fillRect", stretch.Get_FillRect());
   FDataStream.WriteEndElement();
+}
+
+// ---- pictures
+
+std::u16string_view TXlsxDrawingWriter::GetDefaultExt(std::u16string_view contentType) {
+  static constexpr std::pair<std::u16string_view, std::u16string_view> table[] = {
+      {u"image/bmp", u".bmp"},  {u"image/gif", u".gif"},   {u"image/jpeg", u".jpeg"}, {u"image/pict", u".pic"},
+      {u"image/png", u".png"},  {u"image/tiff", u".tiff"}, {u"image/x-emf", u".emf"}, {u"image/x-wmf", u".wmf"}};
+  for (const auto& [type, ext] : table)
+    if (type == contentType) return ext;
+  return {};
+}
+
+std::u16string TXlsxDrawingWriter::GetMediaFileName(std::u16string_view contentType, int32_t number) {
+  return u"image" + Convert::ToString(number) + std::u16string(GetDefaultExt(contentType));
+}
+
+std::u16string TXlsxDrawingWriter::GetMediaUri(std::u16string_view baseUri, std::u16string_view fileName,
+                                               std::u16string_view prefix) {
+  const size_t slash = fileName.find_last_of(u"/\\");
+  const std::u16string_view name = slash == std::u16string_view::npos ? fileName : fileName.substr(slash + 1);
+  return TOpenXmlManager::ResolvePartUri(baseUri, std::u16string(prefix) + u"media/" + std::u16string(name));
+}
+
+std::u16string_view TXlsxDrawingWriter::GetCompressionState(TBlipCompression value) {
+  switch (value) {
+  case TBlipCompression::Email: return u"email";
+  case TBlipCompression::Screen: return u"screen";
+  case TBlipCompression::Print: return u"print";
+  case TBlipCompression::HqPrint: return u"hqprint";
+  default: return {};
+  }
+}
+
+void TXlsxDrawingWriter::WriteBlip(const TBlip& blip) {
+  FDataStream.WriteStartElement(u"blip", false);
+  FDataStream.WriteAtt(u"cstate", GetCompressionState(blip.Get_CompressionState()), true);
+  // A picture without bytes of its own (a linked one, or one whose part was missing) gets no
+  // media part: an empty part would be a broken picture.
+  if (!blip.Get_PictureData().empty() || blip.Get_BStorePos() >= 0)
+    WriteBlipData(blip.Get_ContentType(), blip.Get_BStorePos(), blip.Get_PictureData(), true, -1);
+  if (!blip.Get_Link().empty()) {
+    const std::u16string id = FDataStream.GetRId(++FMediaNumber);
+    FDataStream.WriteAtt(u"r", u"link", FDataStream.Namespaces().RelationshipsNamespace, id);
+    FDataStream.CreateRelationshipToUri(blip.Get_Link(), 1, FDataStream.Namespaces().ImageRelType, id);
+  }
+  for (const auto& xml : blip.Get_Transforms()) FDataStream.WriteRaw(xml);
+  FDataStream.WriteEndElement();
+}
+
+int32_t TXlsxDrawingWriter::WriteBlipData(std::u16string_view contentType, int32_t mediaNumber,
+                                          std::span<const uint8_t> data, bool writeEmbed, int32_t relationshipNumber) {
+  const bool isNew = mediaNumber < 0;
+  if (isNew) mediaNumber = ++FMediaNumber;
+  if (relationshipNumber < 0) relationshipNumber = mediaNumber;
+  const std::u16string fileName = GetMediaFileName(contentType, mediaNumber);
+  const std::u16string id = FDataStream.GetRId(relationshipNumber);
+  if (writeEmbed) FDataStream.WriteAtt(u"r", u"embed", FDataStream.Namespaces().RelationshipsNamespace, id);
+  const std::u16string current = FDataStream.CurrentUri();
+  const std::u16string partName = GetMediaUri(current, fileName, u"../");
+  if (FRelatedMedia.insert(mediaNumber).second)
+    FDataStream.CreateRelationshipToUri(TOpenXmlWriter::MakeRelativeUri(current, partName), 0,
+                                        FDataStream.Namespaces().ImageRelType, id);
+  if (isNew) FDataStream.PushWritePart(partName, contentType, std::vector<uint8_t>(data.begin(), data.end()));
+  return mediaNumber;
 }
 
 // ---- lines

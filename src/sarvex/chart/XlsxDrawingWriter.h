@@ -2,6 +2,9 @@
 // Writes the DrawingML of an XLSX save: colours, fills and lines wherever a part carries them,
 // the theme part and the theme-manager part of the THEME record's package.
 #include <cstdint>
+#include <set>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "sarvex/core/DrawingColor.h"
@@ -20,7 +23,19 @@ public:
   TXlsxDrawingWriter(TOpenXmlWriter& dataStream, const TThemeRecord& themeRecord, int32_t sheetCount);
 
   // Empties the set of media parts related from the part being written.
-  void InitImages() {}
+  void InitImages() { FRelatedMedia.clear(); }
+
+  // Pictures and media parts.
+  void WriteBlip(const TBlip& blip);
+  // Relates (and for a new number queues) one media part; returns the media number used. A media
+  // number below 0 asks for a new one; a relationship number below 0 uses the media number.
+  int32_t WriteBlipData(std::u16string_view contentType, int32_t mediaNumber, std::span<const uint8_t> data,
+                        bool writeEmbed, int32_t relationshipNumber);
+  static std::u16string_view GetDefaultExt(std::u16string_view contentType);
+  static std::u16string GetMediaFileName(std::u16string_view contentType, int32_t number);
+  static std::u16string GetMediaUri(std::u16string_view baseUri, std::u16string_view fileName,
+                                    std::u16string_view prefix);
+  static std::u16string_view GetCompressionState(TBlipCompression value);
 
   // Colours.
   void WriteColorDef(const TDrawingColor& color);
@@ -73,6 +88,8 @@ private:
   TOpenXmlWriter& FDataStream;
   const TThemeRecord& FThemeRecord;
   int32_t FSheetCount;
+  int32_t FMediaNumber = 0; // the last number given to a media part in this package
+  std::set<int32_t> FRelatedMedia;
 };
 
 // The built-in effect style list of a theme.

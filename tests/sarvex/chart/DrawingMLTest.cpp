@@ -143,7 +143,7 @@ TEST(DrawingMLFillTest, ReadAndWrittenBack) {
        "<tileRect /></gradFill>"},
       {"<gradFill><gsLst></gsLst></gradFill>", "<gradFill rotWithShape=\"1\" />"},
       {"<blipFill dpi=\"96\"><blip/><srcRect r=\"10000\"/><tile algn=\"ctr\"/></blipFill>",
-       "<blipFill dpi=\"96\" rotWithShape=\"1\"><srcRect r=\"10000\" /><tile tx=\"0\" ty=\"0\" sx=\"100000\" "
+       "<blipFill dpi=\"96\" rotWithShape=\"1\"><blip /><srcRect r=\"10000\" /><tile tx=\"0\" ty=\"0\" sx=\"100000\" "
        "sy=\"100000\" flip=\"none\" algn=\"ctr\" /></blipFill>"},
       {"<blipFill><stretch><fillRect/></stretch></blipFill>",
        "<blipFill rotWithShape=\"1\"><stretch><fillRect /></stretch></blipFill>"},

@@ -522,3 +522,114 @@ TEST(ThemePartTest, WrittenThemesOpenElsewhereAndFollowTheStandard) {
   }
   fs::remove_all(dir);
 }
+
+TEST(DrawingMLPictureTest, EmbeddedLinkedAndEmptyPicturesWrittenBack) {
+  const std::string theme =
+      "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" name=\"P\"><a:themeElements>"
+      "<a:fmtScheme name=\"F\"><a:bgFillStyleLst>"
+      "<a:blipFill><a:blip r:embed=\"rId1\" cstate=\"print\"><a:alphaModFix amt=\"50000\"/></a:blip>"
+      "<a:stretch><a:fillRect/></a:stretch></a:blipFill>"
+      "<a:blipFill><a:blip r:link=\"rId2\"/></a:blipFill>"
+      "<a:blipFill><a:blip/></a:blipFill>"
+      "<a:blipFill><a:blip r:embed=\"rId1\"/></a:blipFill>"
+      "</a:bgFillStyleLst></a:fmtScheme></a:themeElements></a:theme>";
+  TMemoryStream s;
+  {
+    const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
+    TPackageWriter p(s);
+    auto part = [&](std::u16string_view name, std::u16string_view type, const std::string& text) {
+      auto w = p.CreatePart(name, type);
+      w->GetStream().Write(text.data(), static_cast<int32_t>(text.size()));
+    };
+    part(OpenXmlUri::Workbook, u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+         "<workbook xmlns=\"" + std::string(ns.MainNamespace.begin(), ns.MainNamespace.end()) + "\"/>");
+    p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
+    part(OpenXmlUri::Theme, u"application/vnd.openxmlformats-officedocument.theme+xml", theme);
+    p.CreateRelationship(OpenXmlUri::Workbook, u"theme/theme1.xml", 0, ns.ThemeRelType, u"rId9");
+    part(u"/xl/media/image1.png", u"image/png", "PNGDATA");
+    p.CreateRelationship(OpenXmlUri::Theme, u"../media/image1.png", 0, ns.ImageRelType, u"rId1");
+    p.CreateRelationship(OpenXmlUri::Theme, u"http://example.com/p.png", 1, ns.ImageRelType, u"rId2");
+    p.Close();
+  }
+  TThemeRecord record;
+  ReadInto(std::vector<uint8_t>(s.Memory().begin(), s.Memory().end()), record);
+  const TFillStyleList& fills = record.Theme->Get_Elements()->Get_FormatScheme()->Get_BkFillStyleList();
+  ASSERT_EQ(fills.Get_Count(), 4);
+  auto blip = [&](int i) { return static_cast<const TBlipFill&>(*fills.Get_Item(i)).Get_Blip(); };
+  EXPECT_EQ(blip(0)->Get_PictureData(), (std::vector<uint8_t>{'P', 'N', 'G', 'D', 'A', 'T', 'A'}));
+  EXPECT_EQ(blip(0)->Get_ContentType(), u"image/png");
+  EXPECT_EQ(blip(0)->Get_ImageFileName(), u"image1.png");
+  EXPECT_EQ(blip(0)->Get_CompressionState(), TBlipCompression::Print);
+  EXPECT_EQ(blip(0)->Get_Transforms().size(), 1u);
+  EXPECT_EQ(blip(0)->Get_BStorePos(), -1);
+  EXPECT_TRUE(blip(1)->Get_PictureData().empty());
+  EXPECT_EQ(blip(1)->Get_Link(), u"http://example.com/p.png");
+  EXPECT_TRUE(blip(2)->Get_PictureData().empty());
+  EXPECT_TRUE(blip(2)->Get_Link().empty());
+
+  const std::vector<uint8_t> written = Workbook(&record, 1);
+  const std::string xml = ThemeText(written);
+  // Pictures of no store get new media numbers each time they are written, equal bytes or not.
+  Find(xml, "<a:blip cstate=\"print\" xmlns:r=");
+  Find(xml, "r:embed=\"rId1\"><a:alphaModFix ");
+  Find(xml, "amt=\"50000\" /></a:blip>");
+  Find(xml, "r:link=\"rId2\" /></a:blipFill>");
+  Find(xml, "<a:blipFill rotWithShape=\"1\"><a:blip /></a:blipFill>");
+  Find(xml, "r:embed=\"rId3\" /></a:blipFill>");
+
+  TMemoryStream ws(written);
+  TPackageReader package(ws);
+  EXPECT_TRUE(package.PartExists(u"/xl/media/image1.png"));
+  EXPECT_TRUE(package.PartExists(u"/xl/media/image3.png"));
+  EXPECT_FALSE(package.PartExists(u"/xl/media/image2.png"));
+  EXPECT_FALSE(package.PartExists(u"/xl/media/image2"));
+  const TRelationship& link = package.GetRelationship(OpenXmlUri::Theme, u"rId2");
+  EXPECT_EQ(link.Target, u"http://example.com/p.png");
+  EXPECT_EQ(link.TargetMode, 1);
+
+  TThemeRecord back;
+  ReadInto(written, back);
+  const TFillStyleList& again = back.Theme->Get_Elements()->Get_FormatScheme()->Get_BkFillStyleList();
+  ASSERT_EQ(again.Get_Count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const IBlipPtr b = static_cast<const TBlipFill&>(*again.Get_Item(i)).Get_Blip();
+    EXPECT_EQ(b->Get_PictureData(), blip(i)->Get_PictureData()) << i;
+    EXPECT_EQ(b->Get_Link(), blip(i)->Get_Link()) << i;
+  }
+}
+
+TEST(DrawingMLPictureTest, MediaNamesAndNumbers) {
+  EXPECT_EQ(TXlsxDrawingWriter::GetMediaFileName(u"image/png", 3), u"image3.png");
+  EXPECT_EQ(TXlsxDrawingWriter::GetMediaFileName(u"image/x-emf", 1), u"image1.emf");
+  EXPECT_EQ(TXlsxDrawingWriter::GetMediaFileName(u"image/webp", 4), u"image4");
+  EXPECT_EQ(TXlsxDrawingWriter::GetMediaUri(u"/xl/drawings/drawing1.xml", u"x/image2.jpeg", u"../"),
+            u"/xl/media/image2.jpeg");
+  EXPECT_EQ(TXlsxDrawingWriter::GetMediaUri(u"/xl/theme/theme1.xml", u"image2.gif", u"../"), u"/xl/media/image2.gif");
+
+  // Two pictures of the store with number 2 in one part share one relationship.
+  TMemoryStream s;
+  TThemeRecord record;
+  {
+    TOpenXmlWriter w(&s, true, TOpenXmlNamespaces::GetNamespaces(false));
+    TXlsxDrawingWriter d(w, record, 1);
+    w.CreatePart(u"/xl/drawings/drawing1.xml", u"application/vnd.openxmlformats-officedocument.drawing+xml");
+    w.WriteStartDocument(u"wsDr", u"xdr", w.Namespaces().SpreadsheetDrawingNamespace);
+    d.InitImages();
+    const IBlipPtr stored = TBlip_Create(TBlipCompression::NoCompression, {1, 2}, u"", u"image/png", {}, 2);
+    for (int i = 0; i < 2; ++i) {
+      w.WriteStartElement(u"blipFill", u"a", false, w.Namespaces().DrawingMLNamespace);
+      d.WriteBlip(*stored);
+      w.WriteEndElement();
+    }
+    w.WriteEndDocument();
+    w.Close();
+  }
+  TPackageReader package(s);
+  const auto& rels = package.GetRelations(u"/xl/drawings/drawing1.xml").Items();
+  ASSERT_EQ(rels.size(), 1u);
+  EXPECT_EQ(rels[0].Id, u"rId2");
+  EXPECT_EQ(rels[0].Target, u"../media/image2.png");
+  // The store writes its own pictures.
+  EXPECT_FALSE(package.PartExists(u"/xl/media/image2.png"));
+}
