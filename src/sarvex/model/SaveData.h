@@ -12,7 +12,11 @@ class TWorkbookGlobals;
 
 // Records left out of a repeatable save.
 namespace TExcludedRecords {
+// The last writer's user name (WRITEACCESS).
+inline constexpr uint8_t WriteAccess = 0x01;
 inline constexpr uint8_t BOF = 0x08;
+// The cell selections of every sheet (SELECTION).
+inline constexpr uint8_t CellSelections = 0x02;
 } // namespace TExcludedRecords
 
 struct TSaveData {
@@ -42,6 +46,7 @@ struct TSaveData {
   int32_t Counter1 = 0;
   int32_t Counter2 = 0;
   bool Flag = false;
+  // The BIFF8 position of each style format, as the XF table was written.
   std::vector<int32_t> Offsets;
   // The first element is added to every cell format index written.
   std::vector<int32_t> XFOffsets = std::vector<int32_t>(1, 0);

@@ -12,4 +12,9 @@ int32_t TVevCellAlignment::GetHashCode() const {
 
 int32_t TVevProtection::GetHashCode() const { return HashCoder::GetHash({Locked ? 1 : 0, Hidden ? 1 : 0}); }
 
+int32_t TVevApplyCellAlignment::GetHashCode() const {
+  return HashCoder::GetHash({HAlignment ? 1 : 0, VAlignment ? 1 : 0, Rotation ? 1 : 0, WrapText ? 1 : 0, Indent ? 1 : 0,
+                             JustLast ? 1 : 0, ShrinkToFit ? 1 : 0, ReadingOrder ? 1 : 0, RelativeIndent ? 1 : 0});
+}
+
 } // namespace sarvex

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "sarvex/core/VevFormat.h"
+#include "sarvex/styles/VevOutsideBorders.h"
 
 namespace sarvex {
 
@@ -29,6 +30,23 @@ struct TVevProtection {
   static TVevProtection Create() { return {}; }
   int32_t GetHashCode() const;
   friend bool operator==(const TVevProtection&, const TVevProtection&) = default;
+};
+
+// Which alignment members a differential format sets.
+struct TVevApplyCellAlignment {
+  bool HAlignment = false;
+  bool VAlignment = false;
+  bool Rotation = false;
+  bool WrapText = false;
+  bool Indent = false;
+  bool JustLast = false;
+  bool ShrinkToFit = false;
+  bool ReadingOrder = false;
+  bool RelativeIndent = false;
+
+  static TVevApplyCellAlignment Create() { return {}; }
+  int32_t GetHashCode() const;
+  friend bool operator==(const TVevApplyCellAlignment&, const TVevApplyCellAlignment&) = default;
 };
 
 } // namespace sarvex
