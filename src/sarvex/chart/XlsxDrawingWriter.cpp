@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "sarvex/chart/DrawingMLNames.h"
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/VevMessages.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -281,6 +283,30 @@ void TXlsxDrawingWriter::WriteStretch(const TBlipFillStretch& stretch) {
   FDataStream.WriteStartElement(u"stretch", false);
   WriteRelativeRect(u"fillRect", stretch.Get_FillRect());
   FDataStream.WriteEndElement();
+}
+
+// ---- drawing parts
+
+std::u16string_view TXlsxDrawingWriter::GetContentType(int32_t imageType) {
+  static constexpr std::u16string_view types[] = {u"image/x-emf", u"image/x-wmf", u"image/jpeg", u"image/png",
+                                                  u"image/bmp",   u"image/pict",  u"image/tiff", u"image/gif"};
+  if (imageType < 0 || imageType >= static_cast<int32_t>(std::size(types)))
+    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  return types[imageType];
+}
+
+void TXlsxDrawingWriter::WriteMarker(std::u16string_view elementName, int32_t col, int32_t row, int64_t colOffset,
+                                     int64_t rowOffset) {
+  FDataStream.WriteStartElement(elementName, false);
+  FDataStream.WriteElement(u"col", Convert::ToString(col - 1));
+  FDataStream.WriteElement(u"colOff", Convert::ToString(colOffset));
+  FDataStream.WriteElement(u"row", Convert::ToString(row - 1));
+  FDataStream.WriteElement(u"rowOff", Convert::ToString(rowOffset));
+  FDataStream.WriteEndElement();
+}
+
+std::u16string TXlsxDrawingWriter::ChartDrawingName(int32_t chartId) {
+  return u"/xl/drawings/chartdrawing" + Convert::ToString(chartId) + u".xml";
 }
 
 // ---- pictures

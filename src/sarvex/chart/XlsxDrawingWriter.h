@@ -25,6 +25,16 @@ public:
   // Empties the set of media parts related from the part being written.
   void InitImages() { FRelatedMedia.clear(); }
 
+  // Drawing parts: the MIME type of a picture type (0 EMF, 1 WMF, 2 JPEG, 3 PNG, 4 BMP, 5 PICT,
+  // 6 TIFF, 7 GIF), a cell marker of an anchor (1-based column and row, offsets in EMU) and the
+  // part name of a chart's user shapes.
+  static std::u16string_view GetContentType(int32_t imageType);
+  void WriteMarker(std::u16string_view elementName, int32_t col, int32_t row, int64_t colOffset, int64_t rowOffset);
+  static std::u16string ChartDrawingName(int32_t chartId);
+  // Numbers of the relationships of charts, hyperlinks and web extensions; it starts at the
+  // number of stored pictures and only grows during one save.
+  int32_t RelationshipCounter = 0;
+
   // Pictures and media parts.
   void WriteBlip(const TBlip& blip);
   // Relates (and for a new number queues) one media part; returns the media number used. A media

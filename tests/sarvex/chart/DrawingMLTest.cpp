@@ -191,3 +191,23 @@ TEST(DrawingMLLineTest, ReadAndWrittenBackInSchemaOrder) {
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(LineRoundTrip(in), out) << in;
 }
+
+TEST(DrawingPartWriterTest, ContentTypesMarkersAndPartNames) {
+  const char16_t* types[] = {u"image/x-emf", u"image/x-wmf", u"image/jpeg", u"image/png",
+                             u"image/bmp",   u"image/pict",  u"image/tiff", u"image/gif"};
+  for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(TXlsxDrawingWriter::GetContentType(i), types[i]);
+  for (int32_t bad : {-1, 8}) {
+    try {
+      TXlsxDrawingWriter::GetContentType(bad);
+      ADD_FAILURE() << bad;
+    } catch (const ESarvexException& e) {
+      EXPECT_EQ(std::u16string(e.Message()), u"Error reading Excel records. File invalid");
+    }
+  }
+  // Markers are zero-based: A1 is column 0, row 0.
+  EXPECT_EQ(Written([](TXlsxDrawingWriter& d) { d.WriteMarker(u"from", 1, 1, 0, 0); }),
+            "<from><col>0</col><colOff>0</colOff><row>0</row><rowOff>0</rowOff></from>");
+  EXPECT_EQ(Written([](TXlsxDrawingWriter& d) { d.WriteMarker(u"to", 3, 10, 9525, 5000000000); }),
+            "<to><col>2</col><colOff>9525</colOff><row>9</row><rowOff>5000000000</rowOff></to>");
+  EXPECT_EQ(TXlsxDrawingWriter::ChartDrawingName(4), u"/xl/drawings/chartdrawing4.xml");
+}
