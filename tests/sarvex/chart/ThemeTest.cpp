@@ -21,6 +21,7 @@
 #include "sarvex/model/SaveData.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xlsx/PackageWriter.h"
+#include "sarvex/xlsx/ZippyWriter.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
@@ -373,6 +374,34 @@ TEST(ThemeRecordTest, HostilePackageBytesFailCleanly) {
   std::vector<uint8_t> body(16, 0);
   body.insert(body.end(), {'P', 'K', 3, 4, 1, 2, 3});
   EXPECT_THROW(TThemeRecord(body, {}, &io), ESarvexException);
+
+  // A zip whose root relationships name a part, without the content-type list.
+  TMemoryStream zip;
+  {
+    TZippyWriter w;
+    w.CreateZip(&zip, false);
+    const std::string rels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+        "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"theme/theme/themeManager.xml\"/></Relationships>";
+    w.Add(u"_rels/.rels", 8).Write(rels.data(), static_cast<int32_t>(rels.size()));
+    w.Add(u"theme/theme/themeManager.xml", 8).Write("<a/>", 4);
+    const std::string managerRels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+        "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme\" "
+        "Target=\"../theme1.xml\"/></Relationships>";
+    w.Add(u"theme/theme/_rels/themeManager.xml.rels", 8).Write(managerRels.data(), static_cast<int32_t>(managerRels.size()));
+    w.Add(u"theme/theme1.xml", 8).Write("<a/>", 4);
+    w.Close();
+  }
+  std::vector<uint8_t> noTypes(16, 0);
+  noTypes.insert(noTypes.end(), zip.Memory().begin(), zip.Memory().end());
+  try {
+    TThemeRecord broken(noTypes, {}, &io);
+    FAIL() << "no error";
+  } catch (const ESarvexException& e) {
+    EXPECT_EQ(std::u16string(e.Message()), u"Error reading Excel records. File invalid");
+  }
 }
 
 namespace {
