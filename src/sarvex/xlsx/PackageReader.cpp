@@ -1,5 +1,7 @@
 #include "sarvex/xlsx/PackageReader.h"
 
+#include "sarvex/core/XlsMessages.h"
+
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XmlReader.h"
 #include "sarvex/core/uDictionary.h"
@@ -113,6 +115,8 @@ TPackageReader::~TPackageReader() = default;
 
 void TPackageReader::ReadContentTypes() {
   if (FContentTypes) return;
+  // Every package names its parts' types; an archive without that part is no package.
+  if (!FZip->FileExists(u"[Content_Types].xml")) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   auto stream = FZip->GetFile(u"[Content_Types].xml");
   auto types = std::make_unique<TContentTypes>();
   types->Read(*stream);

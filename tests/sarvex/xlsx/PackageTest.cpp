@@ -185,7 +185,7 @@ TEST(PackageReaderTest, MalformedPartsAreRefused) {
       {"unfinished relationships", "<Relationships><Relationship Id=\"a\"/>", okTypes, "Invalid file."},
       {"wrong types root", okRels, "<Typo/>", "Invalid file."},
       {"wrong types child", okRels, "<Types><Else/></Types>", "Invalid file."},
-      {"no content types", okRels, "", "Key not found in uDictionary"},
+      {"no content types", okRels, "", "Error reading Excel records. File invalid"},
       {"document type", "<!DOCTYPE r [<!ENTITY e SYSTEM \"http://example.com/\">]><Relationships/>", okTypes,
        "Invalid XML file."},
   };
