@@ -27,38 +27,20 @@
 #include "sarvex/styles/PatternList.h"
 #include "sarvex/xls/Ole2File.h"
 #include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "XlsInterop.h"
 
 namespace fs = std::filesystem;
 using namespace sarvex;
 using morvaine::runtime::TReadOnlyMemoryStream;
 using sarvex::test::TRecordingStream;
 
+using morvaine::test::Shell;
+using morvaine::test::TRun;
+using morvaine::test::CorpusXls;
+using morvaine::test::Lines;
+
 namespace {
-
-struct TRun {
-  int Status = -1;
-  std::string Out;
-};
-
-TRun Shell(const std::string& command) {
-  TRun run;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.Out.append(buf, n);
-  const int status = ::pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 // The XF bodies of the workbook globals, up to their EOF, and the bodies of its XFCRC and XFEXT
 // records; false for files that are not BIFF8 or are encrypted.
@@ -120,16 +102,6 @@ std::string Describe(int32_t position, const TXFRecord& r, const TBorderList& bo
   out << "XF";
   for (int v : values) out << '\t' << v;
   return out.str();
-}
-
-std::vector<fs::path> CorpusXls() {
-  std::vector<fs::path> files;
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
-  if (!fs::exists(dir)) return files;
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().extension() == ".xls") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 } // namespace

@@ -18,29 +18,16 @@
 #include "sarvex/model/PageSetupRecords.h"
 #include "sarvex/model/ProtectionRecords.h"
 #include "sarvex/xls/Ole2File.h"
+#include "ShellRun.h"
 
 namespace fs = std::filesystem;
 using namespace sarvex;
 using morvaine::runtime::TReadOnlyMemoryStream;
 
+using morvaine::test::Shell;
+using morvaine::test::TRun;
+
 namespace {
-
-struct TRun {
-  int Status = -1;
-  std::string Out;
-};
-
-TRun Shell(const std::string& command) {
-  TRun run;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.Out.append(buf, n);
-  const int status = ::pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 struct TSheetSetup {
   std::unique_ptr<TSetupRecord> Setup;

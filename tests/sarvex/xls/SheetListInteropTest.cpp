@@ -20,48 +20,20 @@
 #include "sarvex/model/WorkbookSettingsRecords.h"
 #include "sarvex/xls/FilePassRecord.h"
 #include "sarvex/xls/Ole2File.h"
+#include "ShellRun.h"
+#include "XlsInterop.h"
 
 namespace fs = std::filesystem;
 using namespace sarvex;
 using morvaine::runtime::TReadOnlyMemoryStream;
 
+using morvaine::test::Shell;
+using morvaine::test::TRun;
+using morvaine::test::CorpusXls;
+using morvaine::test::Lines;
+using morvaine::test::HexUtf16Le;
+
 namespace {
-
-struct TRun {
-  int Status = -1;
-  std::string Out;
-};
-
-TRun Shell(const std::string& command) {
-  TRun run;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.Out.append(buf, n);
-  const int status = ::pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
-std::string Hex(std::u16string_view text) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (char16_t c : text)
-    for (int b : {c & 0xFF, c >> 8}) {
-      out += digits[b >> 4];
-      out += digits[b & 15];
-    }
-  return out;
-}
 
 struct TRecord {
   int32_t Id;
@@ -114,16 +86,6 @@ void ReadGlobals(const fs::path& path, TGlobals& globals, std::u16string_view pa
   }
 }
 
-std::vector<fs::path> CorpusXls() {
-  std::vector<fs::path> files;
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
-  if (!fs::exists(dir)) return files;
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().extension() == ".xls") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 std::string RStrip(std::string hex) {
   while (hex.size() >= 4 && hex.compare(hex.size() - 4, 4, "2000") == 0) hex.resize(hex.size() - 4);
   return hex;
@@ -157,7 +119,7 @@ TEST(SheetListInteropTest, SheetListAndSettingsAgreeWithXlrd) {
       case 0x0085: {
         const TBoundSheetRecord sheet(r.Id, r.Body, none);
         if (sheet.Get_OptionFlags2() == 0)
-          ours.push_back("SHEET\t" + Hex(sheet.Get_SheetName()) + "\t" + std::to_string(sheet.Get_OptionFlags1()));
+          ours.push_back("SHEET\t" + HexUtf16Le(sheet.Get_SheetName()) + "\t" + std::to_string(sheet.Get_OptionFlags1()));
         break;
       }
       case 0x0022: dateMode = r.Body.size() >= 2 ? r.Body[0] | (r.Body[1] << 8) : 0; break;
@@ -171,7 +133,7 @@ TEST(SheetListInteropTest, SheetListAndSettingsAgreeWithXlrd) {
         // A body without a proper string (some writers leave the count out) is a damaged record
         // here; such files are not compared on the user name.
         try {
-          user = RStrip(Hex(TWriteAccessRecord(r.Id, r.Body, none).Get_UserName()));
+          user = RStrip(HexUtf16Le(TWriteAccessRecord(r.Id, r.Body, none).Get_UserName()));
         } catch (const ESarvexXlsAdapterException&) {
           user = "?";
         }
