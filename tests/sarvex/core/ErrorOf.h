@@ -1,0 +1,31 @@
+#pragma once
+// What an action raises, for tests that expect a library error.
+#include <functional>
+#include <string>
+
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/core/XlsMessages.h"
+
+namespace sarvex::test {
+
+// The message of the library error the action raises, or "(no error)".
+inline std::u16string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ESarvexException& e) {
+    return e.Message();
+  }
+  return u"(no error)";
+}
+
+// The code of the XLS adapter error the action raises, or -1.
+inline XlsErr XlsErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ESarvexXlsAdapterException& e) {
+    return e.ErrorCode();
+  }
+  return XlsErr{-1};
+}
+
+} // namespace sarvex::test
