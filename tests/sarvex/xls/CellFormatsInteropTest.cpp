@@ -28,15 +28,16 @@
 #include "sarvex/xls/Ole2File.h"
 #include "MissingRequirement.h"
 #include "ShellRun.h"
+#include "WorkbookRecords.h"
 #include "XlsInterop.h"
 
 namespace fs = std::filesystem;
 using namespace sarvex;
-using morvaine::runtime::TReadOnlyMemoryStream;
 using sarvex::test::TRecordingStream;
 
 using morvaine::test::Shell;
 using morvaine::test::TRun;
+using sarvex::test::TWorkbookRecords;
 using morvaine::test::CorpusXls;
 using morvaine::test::Lines;
 
@@ -47,26 +48,14 @@ namespace {
 bool ReadXFBodies(const fs::path& path, std::vector<std::vector<uint8_t>>& bodies,
                   std::vector<std::vector<uint8_t>>* checksums = nullptr,
                   std::vector<std::vector<uint8_t>>* extensions = nullptr) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  TReadOnlyMemoryStream stream(bytes);
-  TOle2File file(stream);
-  if (!file.SelectStream(u"Workbook", true) && !file.SelectStream(u"Book", true)) return false;
-  int64_t pos = 0;
-  const int64_t length = file.Length();
+  TWorkbookRecords records(path, true);
+  if (!records.Found()) return false;
   bool first = true;
-  while (pos + 4 <= length) {
-    uint8_t header[4];
-    file.Read(header);
-    const int32_t id = header[0] | (header[1] << 8);
-    const int32_t size = header[2] | (header[3] << 8);
-    pos += 4;
-    if (pos + size > length) return false;
-    std::vector<uint8_t> body(static_cast<size_t>(size));
-    file.Read(body);
-    pos += size;
+  int32_t id = 0;
+  std::vector<uint8_t> body;
+  while (records.Next(id, body)) {
     if (first) {
-      if (id != 0x0809 || size < 2 || (body[0] | (body[1] << 8)) != 0x0600) return false;
+      if (id != 0x0809 || body.size() < 2 || (body[0] | (body[1] << 8)) != 0x0600) return false;
       first = false;
       continue;
     }
@@ -76,7 +65,7 @@ bool ReadXFBodies(const fs::path& path, std::vector<std::vector<uint8_t>>& bodie
     if (id == TXFExtRecord::RecordId && extensions) extensions->push_back(body);
     if (id == TXFRecord::RecordId) bodies.push_back(std::move(body));
   }
-  return true;
+  return !records.Truncated();
 }
 
 std::string Describe(int32_t position, const TXFRecord& r, const TBorderList& borders, const TPatternList& patterns) {

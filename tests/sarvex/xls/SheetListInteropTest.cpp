@@ -21,14 +21,15 @@
 #include "sarvex/xls/FilePassRecord.h"
 #include "sarvex/xls/Ole2File.h"
 #include "ShellRun.h"
+#include "WorkbookRecords.h"
 #include "XlsInterop.h"
 
 namespace fs = std::filesystem;
 using namespace sarvex;
-using morvaine::runtime::TReadOnlyMemoryStream;
 
 using morvaine::test::Shell;
 using morvaine::test::TRun;
+using sarvex::test::TWorkbookRecords;
 using morvaine::test::CorpusXls;
 using morvaine::test::Lines;
 using morvaine::test::HexUtf16Le;
@@ -49,22 +50,12 @@ struct TGlobals {
 };
 
 void ReadGlobals(const fs::path& path, TGlobals& globals, std::u16string_view password) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  TReadOnlyMemoryStream stream(bytes);
-  TOle2File file(stream);
-  if (!file.SelectStream(u"Workbook", true)) return;
-  int64_t pos = 0;
-  const int64_t length = file.Length();
-  while (pos + 4 <= length) {
-    uint8_t header[4];
-    file.Read(header);
-    const int32_t id = header[0] | (header[1] << 8);
-    const int32_t size = header[2] | (header[3] << 8);
-    pos += 4;
-    if (pos + size > length) return;
-    std::vector<uint8_t> body(static_cast<size_t>(size));
-    file.Read(body);
+  TWorkbookRecords records(path, false);
+  int32_t id = 0;
+  std::vector<uint8_t> body;
+  while (records.Next(id, body)) {
+    const auto size = static_cast<int32_t>(body.size());
+    const int64_t pos = records.BodyPosition();
     if (globals.Records.empty()) {
       if (id != 0x0809 || size < 2 || (body[0] | (body[1] << 8)) != 0x0600) return;
       globals.Biff8 = true;
@@ -74,7 +65,6 @@ void ReadGlobals(const fs::path& path, TGlobals& globals, std::u16string_view pa
       std::copy(body.begin(), body.begin() + start, plain.begin());
       body = std::move(plain);
     }
-    pos += size;
     if (id == 0x002F) {
       std::unique_ptr<TContinueRecord> none;
       TFilePassRecord filePass(id, body, none);
