@@ -27,6 +27,7 @@
 #include "sarvex/styles/PatternList.h"
 #include "sarvex/xls/Ole2File.h"
 #include "MissingRequirement.h"
+#include "RecordWriting.h"
 #include "ShellRun.h"
 #include "WorkbookRecords.h"
 #include "XlsInterop.h"
@@ -34,12 +35,15 @@
 namespace fs = std::filesystem;
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
+using sarvex::test::Bof;
+using sarvex::test::Record;
 
 using morvaine::test::Shell;
 using morvaine::test::TRun;
 using sarvex::test::TWorkbookRecords;
 using morvaine::test::CorpusXls;
 using morvaine::test::Lines;
+using morvaine::test::HexBytes;
 
 namespace {
 
@@ -175,26 +179,7 @@ TEST(CellFormatsInteropTest, ChecksumsAndExtensionsOfSampleWorkbooks) {
 
 namespace {
 
-void Record(TRecordingStream& s, uint16_t id, const std::vector<uint8_t>& body) {
-  s.WriteHeader(id, static_cast<uint16_t>(body.size()));
-  s.Bytes.insert(s.Bytes.end(), body.begin(), body.end());
-}
-
-void Bof(TRecordingStream& s, uint16_t type) {
-  Record(s, 0x0809, {0x00, 0x06, static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8), 0xAA, 0x1F, 0xCD, 0x07,
-                     0xC9, 0x00, 0x01, 0x00, 0x06, 0x04, 0x00, 0x00});
-}
-
-std::string Utf8Hex(std::u16string_view text) {
-  const std::string utf8 = morvaine::runtime::Utf16ToUtf8(std::u16string(text));
-  static const char* digits = "0123456789abcdef";
-  std::string r;
-  for (unsigned char c : utf8) {
-    r += digits[c >> 4];
-    r += digits[c & 15];
-  }
-  return r;
-}
+std::string Utf8Hex(std::u16string_view text) { return HexBytes(morvaine::runtime::Utf16ToUtf8(text)); }
 
 // The line xlrd's listing should show for a cell of this format.
 std::string Expected(int row, const TVevFormat& f, const std::u16string& parent) {

@@ -19,11 +19,14 @@
 #include "sarvex/model/SaveData.h"
 #include "../model/RecordingStream.h"
 #include "MissingRequirement.h"
+#include "RecordWriting.h"
 #include "ShellRun.h"
 #include "XlsInterop.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
+using sarvex::test::Bof;
+using sarvex::test::Record;
 using morvaine::test::Shell;
 using morvaine::test::TRun;
 using morvaine::test::HexBytes;
@@ -36,16 +39,6 @@ public:
     return std::make_unique<TCellAndRowRecordList>(nullptr, capacity);
   }
 };
-
-void Record(TRecordingStream& s, uint16_t id, const std::vector<uint8_t>& body) {
-  s.WriteHeader(id, static_cast<uint16_t>(body.size()));
-  s.Bytes.insert(s.Bytes.end(), body.begin(), body.end());
-}
-
-void Bof(TRecordingStream& s, uint16_t type) {
-  Record(s, 0x0809, {0x00, 0x06, static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8), 0xAA, 0x1F, 0xCD, 0x07,
-                     0xC9, 0x00, 0x01, 0x00, 0x06, 0x04, 0x00, 0x00});
-}
 
 } // namespace
 

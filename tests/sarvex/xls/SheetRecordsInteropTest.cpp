@@ -16,25 +16,18 @@
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/Window.h"
 #include "../model/RecordingStream.h"
+#include "RecordWriting.h"
 #include "ShellRun.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
+using sarvex::test::Bof;
+using sarvex::test::Record;
 using morvaine::test::Shell;
 using morvaine::test::TRun;
 using morvaine::test::TStderr;
 
 namespace {
-
-void Record(TRecordingStream& s, uint16_t id, const std::vector<uint8_t>& body) {
-  s.WriteHeader(id, static_cast<uint16_t>(body.size()));
-  s.Bytes.insert(s.Bytes.end(), body.begin(), body.end());
-}
-
-void Bof(TRecordingStream& s, uint16_t type) {
-  Record(s, 0x0809, {0x00, 0x06, static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8), 0xAA, 0x1F, 0xCD, 0x07,
-                     0xC9, 0x00, 0x01, 0x00, 0x06, 0x04, 0x00, 0x00});
-}
 
 // The globals: BOF, one font, 16 cell formats, one sheet; then the sheet's own records.
 std::vector<uint8_t> Workbook(TCellList& cells, TSheetGlobals& settings, const TWindow& window) {
