@@ -1,9 +1,12 @@
 #pragma once
 // What an action raises, for tests that expect a library error.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
 
 namespace sarvex::test {
@@ -26,6 +29,20 @@ inline XlsErr XlsErrorOf(const std::function<void()>& action) {
     return e.ErrorCode();
   }
   return XlsErr{-1};
+}
+
+// The message of the core error the action raises, which must have the given code; a failure
+// when it raises none.
+template <class F>
+std::u16string CoreMessage(F f, VevErr code) {
+  try {
+    f();
+  } catch (const ESarvexCoreException& e) {
+    EXPECT_EQ(e.Code(), code);
+    return e.Message();
+  }
+  ADD_FAILURE() << "no exception";
+  return {};
 }
 
 } // namespace sarvex::test
