@@ -117,14 +117,6 @@ void ReadOne(uint8_t kind, const std::vector<uint8_t>& body) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  size_t pos = 0;
-  while (pos + 3 <= size) {
-    const uint8_t kind = data[pos];
-    const size_t length = data[pos + 1] | (data[pos + 2] << 8);
-    pos += 3;
-    const size_t n = std::min(length, size - pos);
-    ReadOne(kind, std::vector<uint8_t>(data + pos, data + pos + n));
-    pos += n;
-  }
+  ForEachPiece(data, size, ReadOne);
   return 0;
 }
