@@ -19,32 +19,17 @@
 #include "sarvex/model/XFRecordList.h"
 #include "sarvex/styles/PatternList.h"
 #include "RecordFuzz.h"
+#include "../sarvex/model/XFStore.h"
 
 using namespace sarvex;
 using namespace sarvex::fuzz;
 
 namespace {
 
-struct TStore {
-  TFontRecordList Fonts;
-  TFormatRecordList Formats;
-  TStyleRecordList Styles;
-  TBorderList Borders;
-  TPatternList Patterns;
-  TXFRecordList StyleXF, CellXF;
-  TXFGlobals Globals;
+// The format store with the XF index map over its two XF lists.
+struct TStore : sarvex::test::TXFStore {
   TBiff8XFMap Map{StyleXF, CellXF};
-
-  TStore() {
-    for (int i = 0; i < 6; ++i) Fonts.Add(std::make_unique<TFontRecord>(TVevFont::Create()));
-    Globals.Fonts = &Fonts;
-    Globals.Formats = &Formats;
-    Globals.Styles = &Styles;
-    Globals.Borders = &Borders;
-    Globals.Patterns = &Patterns;
-    Globals.StyleXF = &StyleXF;
-    Globals.CellXF = &CellXF;
-  }
+  TStore() : TXFStore(6) {}
 };
 
 void ReadOne(TStore& store, uint8_t kind, const std::vector<uint8_t>& body) {
