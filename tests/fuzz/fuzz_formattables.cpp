@@ -16,52 +16,12 @@
 #include "sarvex/model/StyleRecord.h"
 #include "sarvex/model/XFExtRecord.h"
 #include "sarvex/styles/Biff8GradientConverter.h"
+#include "RecordFuzz.h"
 
 using namespace sarvex;
+using namespace sarvex::fuzz;
 
 namespace {
-
-class TBytes : public IDataStream {
-public:
-  std::vector<uint8_t> Out;
-  void WriteHeader(uint16_t id, uint16_t size) override {
-    Write16(id);
-    Write16(size);
-  }
-  void WriteRow(int32_t row) override { Write16(static_cast<uint16_t>(row)); }
-  void WriteCol(int32_t col) override { Write16(static_cast<uint16_t>(col)); }
-  void WriteColByte(int32_t col) override { Out.push_back(static_cast<uint8_t>(col)); }
-  void Write16(uint16_t v) override { Out.insert(Out.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}); }
-  void Write32(uint32_t v) override {
-    for (int i = 0; i < 4; ++i) Out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  void Write32(int32_t v) override { Write32(static_cast<uint32_t>(v)); }
-  void WriteMem(const void* s, int32_t n) override {
-    Out.insert(Out.end(), static_cast<const uint8_t*>(s), static_cast<const uint8_t*>(s) + n);
-  }
-  void Write(std::span<const uint8_t> b, int32_t n) override { Write(b, 0, n); }
-  void Write(std::span<const uint8_t> b, int32_t o, int32_t n) override {
-    Out.insert(Out.end(), b.begin() + o, b.begin() + o + n);
-  }
-  void WriteRaw(std::span<const uint8_t> b, int32_t n) override { Write(b, 0, n); }
-  void WriteRaw(std::span<const uint8_t> b, int32_t o, int32_t n) override { Write(b, o, n); }
-  int64_t Position() override { return static_cast<int64_t>(Out.size()); }
-  std::u16string FileName() override { return {}; }
-  TEncryptionData* Encryption() override { return nullptr; }
-};
-
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-// The bytes written, after checking them against the reported size.
-std::vector<uint8_t> Written(const TBaseRecord& record) {
-  TBytes stream;
-  TSaveData saveData(0, nullptr, nullptr, nullptr, 0);
-  record.SaveToStream(stream, saveData, 0);
-  Check(static_cast<int32_t>(stream.Out.size()) == record.TotalSize());
-  return stream.Out;
-}
 
 std::vector<uint8_t> Body(const std::vector<uint8_t>& written) { return {written.begin() + 4, written.end()}; }
 
@@ -128,14 +88,6 @@ void ReadOne(uint8_t kind, const std::vector<uint8_t>& body) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  size_t pos = 0;
-  while (pos + 3 <= size) {
-    const uint8_t kind = data[pos];
-    const size_t length = data[pos + 1] | (data[pos + 2] << 8);
-    pos += 3;
-    const size_t n = std::min(length, size - pos);
-    ReadOne(kind, std::vector<uint8_t>(data + pos, data + pos + n));
-    pos += n;
-  }
+  ForEachPiece(data, size, ReadOne);
   return 0;
 }

@@ -17,51 +17,12 @@
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/WorkbookSettingsRecords.h"
 #include "sarvex/xls/FilePassRecord.h"
+#include "RecordFuzz.h"
 
 using namespace sarvex;
+using namespace sarvex::fuzz;
 
 namespace {
-
-class TBytes : public IDataStream {
-public:
-  std::vector<uint8_t> Out;
-  void WriteHeader(uint16_t id, uint16_t size) override {
-    Write16(id);
-    Write16(size);
-  }
-  void WriteRow(int32_t row) override { Write16(static_cast<uint16_t>(row)); }
-  void WriteCol(int32_t col) override { Write16(static_cast<uint16_t>(col)); }
-  void WriteColByte(int32_t col) override { Out.push_back(static_cast<uint8_t>(col)); }
-  void Write16(uint16_t v) override { Out.insert(Out.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}); }
-  void Write32(uint32_t v) override {
-    for (int i = 0; i < 4; ++i) Out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  void Write32(int32_t v) override { Write32(static_cast<uint32_t>(v)); }
-  void WriteMem(const void* s, int32_t n) override {
-    Out.insert(Out.end(), static_cast<const uint8_t*>(s), static_cast<const uint8_t*>(s) + n);
-  }
-  void Write(std::span<const uint8_t> b, int32_t n) override { Write(b, 0, n); }
-  void Write(std::span<const uint8_t> b, int32_t o, int32_t n) override {
-    Out.insert(Out.end(), b.begin() + o, b.begin() + o + n);
-  }
-  void WriteRaw(std::span<const uint8_t> b, int32_t n) override { Write(b, 0, n); }
-  void WriteRaw(std::span<const uint8_t> b, int32_t o, int32_t n) override { Write(b, o, n); }
-  int64_t Position() override { return static_cast<int64_t>(Out.size()); }
-  std::u16string FileName() override { return {}; }
-  TEncryptionData* Encryption() override { return nullptr; }
-};
-
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-std::vector<uint8_t> Written(const TBaseRecord& record) {
-  TBytes stream;
-  TSaveData saveData(0, nullptr, nullptr, nullptr, 0);
-  record.SaveToStream(stream, saveData, 0);
-  Check(static_cast<int32_t>(stream.Out.size()) == record.TotalSize());
-  return stream.Out;
-}
 
 void ReadOne(uint8_t kind, const std::vector<uint8_t>& body) {
   std::unique_ptr<TContinueRecord> none;
@@ -96,24 +57,24 @@ void ReadOne(uint8_t kind, const std::vector<uint8_t>& body) {
     case 3: {
       const auto parsed = THeaderFooterExtRecord::Parse(body);
       if (!parsed) break;
-      TBytes out;
+      TRecordingStream out;
       THeaderFooterExtRecord::SaveRecord(out, parsed->View, parsed->Texts);
-      Check(static_cast<int32_t>(out.Out.size()) == THeaderFooterExtRecord::StandardSize(parsed->Texts));
+      Check(static_cast<int32_t>(out.Bytes.size()) == THeaderFooterExtRecord::StandardSize(parsed->Texts));
       break;
     }
     case 4: {
       const std::u16string text = TPageHeaderFooterRecord::Text(body);
-      TBytes out;
+      TRecordingStream out;
       TPageHeaderFooterRecord::SaveRecord(out, 0x14, text);
-      Check(static_cast<int32_t>(out.Out.size()) == TPageHeaderFooterRecord::StandardSize(text));
+      Check(static_cast<int32_t>(out.Bytes.size()) == TPageHeaderFooterRecord::StandardSize(text));
       break;
     }
     case 5: {
       if (!TSheetProtectUserRangesRecord::IsProtectUserRangeRecord(body)) break;
       const TProtectedRange range = TSheetProtectUserRangesRecord::GetProtectedRange(body);
-      TBytes out;
+      TRecordingStream out;
       TSheetProtectUserRangesRecord::SaveRecord(out, range);
-      Check(static_cast<int32_t>(out.Out.size()) == TSheetProtectUserRangesRecord::Biff8Size(range));
+      Check(static_cast<int32_t>(out.Bytes.size()) == TSheetProtectUserRangesRecord::Biff8Size(range));
       break;
     }
     case 6: {
@@ -156,14 +117,6 @@ void ReadOne(uint8_t kind, const std::vector<uint8_t>& body) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  size_t pos = 0;
-  while (pos + 3 <= size) {
-    const uint8_t kind = data[pos];
-    const size_t length = data[pos + 1] | (data[pos + 2] << 8);
-    pos += 3;
-    const size_t n = std::min(length, size - pos);
-    ReadOne(kind, std::vector<uint8_t>(data + pos, data + pos + n));
-    pos += n;
-  }
+  ForEachPiece(data, size, ReadOne);
   return 0;
 }

@@ -14,36 +14,15 @@
 #include "../sarvex/core/FakeWorkbook.h"
 #include "runtime/Unicode.h"
 #include "sarvex/core/VevNumberFormat.h"
+#include "JsonLine.h"
 
 using namespace sarvex;
 using morvaine::runtime::Utf16ToUtf8;
 using morvaine::runtime::Utf8ToUtf16;
 
-namespace {
+using morvaine::test::JsonString;
 
-std::string JsonString(std::u16string_view text) {
-  const std::string utf8 = Utf16ToUtf8(text);
-  std::string out = "\"";
-  for (const char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    default:
-      if (c < 0x20) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\u%04x", c);
-        out += buf;
-      } else {
-        out += ch;
-      }
-    }
-  }
-  return out + "\"";
-}
+namespace {
 
 TCellValue ParseValue(const std::string& text) {
   if (text.empty()) return TCellValue();

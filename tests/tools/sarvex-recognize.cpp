@@ -18,43 +18,16 @@
 #include "sarvex/core/MiscUtils.h"
 #include "sarvex/core/SarvexFormatSettings.h"
 #include "sarvex/core/VevDateTime.h"
+#include "JsonLine.h"
 
 using namespace sarvex;
 using morvaine::runtime::Utf16ToUtf8;
 using morvaine::runtime::Utf8ToUtf16;
 
+using morvaine::test::JsonNumber;
+using morvaine::test::JsonString;
+
 namespace {
-
-std::string JsonString(std::u16string_view text) {
-  const std::string utf8 = Utf16ToUtf8(text);
-  std::string out = "\"";
-  for (const char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    default:
-      if (c < 0x20) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\u%04x", c);
-        out += buf;
-      } else {
-        out += ch;
-      }
-    }
-  }
-  return out + "\"";
-}
-
-std::string JsonNumber(double v) {
-  if (v == 0) v = 0; // no "-0"
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
 
 char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 

@@ -18,40 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "JsonLine.h"
+
 using namespace morvaine;
 
+using morvaine::test::JsonNumber;
+using morvaine::test::JsonString;
+
 namespace {
-
-std::string JsonString(const std::u16string& text) {
-  const std::string utf8 = runtime::Utf16ToUtf8(text);
-  std::string out = "\"";
-  for (const char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    default:
-      if (c < 0x20) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\u%04x", c);
-        out += buf;
-      } else {
-        out += ch;
-      }
-    }
-  }
-  return out + "\"";
-}
-
-std::string JsonNumber(double v) {
-  if (v == 0) v = 0; // no "-0"
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
 
 std::string JsonDate(runtime::TDateTime d) {
   if (d == 0) return "\"\"";

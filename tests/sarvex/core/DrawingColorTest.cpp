@@ -4,10 +4,13 @@
 
 #include "sarvex/core/DrawingColor.h"
 #include "sarvex/core/FakeWorkbook.h"
+#include "ErrorOf.h"
 
 using namespace sarvex;
 using sarvex::test::TFakeWorkbook;
 using T = TColorTransformType;
+
+using sarvex::test::CoreMessage;
 
 namespace {
 
@@ -16,18 +19,6 @@ TDrawingColor Rgb(uint32_t rgb) {
 }
 
 TDrawingColor With(TDrawingColor c, std::vector<TColorTransform> t) { return c.AddTransform(t); }
-
-template <class F>
-std::u16string CoreMessage(F f, VevErr code) {
-  try {
-    f();
-  } catch (const ESarvexCoreException& e) {
-    EXPECT_EQ(e.Code(), code);
-    return e.Message();
-  }
-  ADD_FAILURE() << "no exception";
-  return {};
-}
 
 } // namespace
 

@@ -5,23 +5,14 @@
 #include "sarvex/core/ExcelColor.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/FakeWorkbook.h"
+#include "ErrorOf.h"
 
 using namespace sarvex;
 using sarvex::test::TFakeWorkbook;
 
-namespace {
+using sarvex::test::CoreMessage;
 
-template <class F>
-std::u16string CoreMessage(F f, VevErr code) {
-  try {
-    f();
-  } catch (const ESarvexCoreException& e) {
-    EXPECT_EQ(e.Code(), code);
-    return e.Message();
-  }
-  ADD_FAILURE() << "no exception";
-  return {};
-}
+namespace {
 
 TExcelColor Rgb(uint32_t rgb, double tint = 0) { return TExcelColor::FromArgb(int64_t(0xFF000000u | rgb), tint); }
 

@@ -9,20 +9,14 @@
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/SaveData.h"
+#include "../core/ErrorOf.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
 
-namespace {
+using sarvex::test::ErrorOf;
 
-std::u16string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ESarvexException& e) {
-    return e.Message();
-  }
-  return u"(no error)";
-}
+namespace {
 
 std::vector<uint8_t> Bytes(size_t n, uint8_t first) {
   std::vector<uint8_t> v(n);

@@ -10,9 +10,12 @@
 #include "sarvex/model/SST.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/SheetInfo.h"
+#include "WrittenRecord.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
+
+using sarvex::test::Records;
 
 namespace {
 
@@ -24,17 +27,6 @@ public:
 };
 
 TCell Rk(int32_t col, double v = 1.0, int32_t xf = 0) { return TCell::Create(col, xf, new TRKRecord(v)); }
-
-// Record ids and lengths of a written stream.
-std::vector<std::pair<int, int>> Records(const std::vector<uint8_t>& b) {
-  std::vector<std::pair<int, int>> r;
-  for (size_t p = 0; p + 4 <= b.size();) {
-    const int id = b[p] | (b[p + 1] << 8), len = b[p + 2] | (b[p + 3] << 8);
-    r.emplace_back(id, len);
-    p += 4 + static_cast<size_t>(len);
-  }
-  return r;
-}
 
 // Writes the row inside the range; the measured size must equal the bytes written.
 std::vector<uint8_t> SaveRow(const TCellRecordList& row, const TXlsCellRange& range) {

@@ -8,20 +8,14 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/TableStyle.h"
+#include "../core/ErrorOf.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
 
-namespace {
+using sarvex::test::ErrorOf;
 
-std::u16string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ESarvexException& e) {
-    return e.Message();
-  }
-  return u"(no error)";
-}
+namespace {
 
 std::vector<uint8_t> Saved(const TBaseRecord& rec, TSaveData& save) {
   TRecordingStream out;

@@ -6,19 +6,13 @@
 
 #include "sarvex/core/FakeWorkbook.h"
 #include "sarvex/core/SarvexException.h"
+#include "../core/ErrorOf.h"
 
 using namespace sarvex;
 
-namespace {
+using sarvex::test::ErrorOf;
 
-std::u16string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ESarvexException& e) {
-    return e.Message();
-  }
-  return u"(no error)";
-}
+namespace {
 
 TExcelString ReadFrom(TxBaseRecord& rec, int32_t pos, int32_t lengthSize, int32_t* endPos = nullptr,
                       TxBaseRecord** endRec = nullptr) {

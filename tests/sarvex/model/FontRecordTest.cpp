@@ -5,9 +5,12 @@
 #include "RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/SaveData.h"
+#include "WrittenRecord.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
+
+using sarvex::test::Written;
 
 namespace {
 
@@ -20,14 +23,6 @@ std::vector<uint8_t> Body(uint16_t options, uint16_t weight, uint8_t underline, 
                             static_cast<uint8_t>(name.size()), 0x00};
   for (char16_t c : name) b.push_back(static_cast<uint8_t>(c));
   return b;
-}
-
-std::vector<uint8_t> Written(const TBaseRecord& record) {
-  TRecordingStream stream;
-  TSaveData saveData(0, nullptr, nullptr, nullptr, 0);
-  record.SaveToStream(stream, saveData, 0);
-  EXPECT_EQ(static_cast<int32_t>(stream.Bytes.size()), record.TotalSize());
-  return stream.Bytes;
 }
 
 TVevFont Font(std::u16string name, int32_t size20 = 200) {

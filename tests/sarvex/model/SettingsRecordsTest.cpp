@@ -11,35 +11,23 @@
 #include "sarvex/model/ProtectionRecords.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/WorkbookSettingsRecords.h"
+#include "../core/ErrorOf.h"
+#include "WrittenRecord.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
+
+using sarvex::test::Written;
+using sarvex::test::XlsErrorOf;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Written(const TBaseRecord& record) {
-  TRecordingStream stream;
-  TSaveData saveData(0, nullptr, nullptr, nullptr, 0);
-  record.SaveToStream(stream, saveData, 0);
-  EXPECT_EQ(static_cast<int32_t>(stream.Bytes.size()), record.TotalSize());
-  return stream.Bytes;
-}
-
 Bytes Writer(const std::function<void(IDataStream&)>& write) {
   TRecordingStream stream;
   write(stream);
   return stream.Bytes;
-}
-
-XlsErr XlsErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ESarvexXlsAdapterException& e) {
-    return e.ErrorCode();
-  }
-  return XlsErr{-1};
 }
 
 template <class R>

@@ -9,28 +9,16 @@
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/XFRecordList.h"
 #include "sarvex/styles/PatternList.h"
+#include "../core/ErrorOf.h"
+#include "WrittenRecord.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
 
+using sarvex::test::ErrorOf;
+using sarvex::test::Written;
+
 namespace {
-
-std::vector<uint8_t> Written(const TBaseRecord& record) {
-  TRecordingStream stream;
-  TSaveData saveData(0, nullptr, nullptr, nullptr, 0);
-  record.SaveToStream(stream, saveData, 0);
-  EXPECT_EQ(static_cast<int32_t>(stream.Bytes.size()), record.TotalSize());
-  return stream.Bytes;
-}
-
-std::u16string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ESarvexException& e) {
-    return e.Message();
-  }
-  return u"(no error)";
-}
 
 std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
   std::vector<uint8_t> all;

@@ -7,20 +7,16 @@
 #include "RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/SaveData.h"
+#include "WrittenRecord.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
 
+using sarvex::test::Records;
+
 namespace {
 
 uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
-
-// (id, data length) of each record written.
-std::vector<std::pair<int, int>> Records(const std::vector<uint8_t>& b) {
-  std::vector<std::pair<int, int>> r;
-  for (size_t at = 0; at + 4 <= b.size(); at += 4 + U16(b, at + 2)) r.emplace_back(U16(b, at), U16(b, at + 2));
-  return r;
-}
 
 int ErrorCode(const std::function<void()>& f) {
   try {

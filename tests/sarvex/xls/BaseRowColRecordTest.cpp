@@ -6,8 +6,11 @@
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/Biff8Utils.h"
 #include "sarvex/xls/MemOle2.h"
+#include "../core/ErrorOf.h"
 
 using namespace sarvex;
+
+using sarvex::test::ErrorOf;
 
 namespace {
 
@@ -24,15 +27,6 @@ public:
     s.WriteCol(Col);
   }
 };
-
-std::u16string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ESarvexException& e) {
-    return e.Message();
-  }
-  return u"(no error)";
-}
 
 } // namespace
 

@@ -27,64 +27,39 @@
 #include "sarvex/styles/PatternList.h"
 #include "sarvex/xls/Ole2File.h"
 #include "MissingRequirement.h"
+#include "RecordWriting.h"
+#include "ShellRun.h"
+#include "WorkbookRecords.h"
+#include "XlsInterop.h"
 
 namespace fs = std::filesystem;
 using namespace sarvex;
-using morvaine::runtime::TReadOnlyMemoryStream;
 using sarvex::test::TRecordingStream;
+using sarvex::test::Bof;
+using sarvex::test::Record;
+
+using morvaine::test::Shell;
+using morvaine::test::TRun;
+using sarvex::test::TWorkbookRecords;
+using morvaine::test::CorpusXls;
+using morvaine::test::Lines;
+using morvaine::test::HexBytes;
 
 namespace {
-
-struct TRun {
-  int Status = -1;
-  std::string Out;
-};
-
-TRun Shell(const std::string& command) {
-  TRun run;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.Out.append(buf, n);
-  const int status = ::pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 // The XF bodies of the workbook globals, up to their EOF, and the bodies of its XFCRC and XFEXT
 // records; false for files that are not BIFF8 or are encrypted.
 bool ReadXFBodies(const fs::path& path, std::vector<std::vector<uint8_t>>& bodies,
                   std::vector<std::vector<uint8_t>>* checksums = nullptr,
                   std::vector<std::vector<uint8_t>>* extensions = nullptr) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  TReadOnlyMemoryStream stream(bytes);
-  TOle2File file(stream);
-  if (!file.SelectStream(u"Workbook", true) && !file.SelectStream(u"Book", true)) return false;
-  int64_t pos = 0;
-  const int64_t length = file.Length();
+  TWorkbookRecords records(path, true);
+  if (!records.Found()) return false;
   bool first = true;
-  while (pos + 4 <= length) {
-    uint8_t header[4];
-    file.Read(header);
-    const int32_t id = header[0] | (header[1] << 8);
-    const int32_t size = header[2] | (header[3] << 8);
-    pos += 4;
-    if (pos + size > length) return false;
-    std::vector<uint8_t> body(static_cast<size_t>(size));
-    file.Read(body);
-    pos += size;
+  int32_t id = 0;
+  std::vector<uint8_t> body;
+  while (records.Next(id, body)) {
     if (first) {
-      if (id != 0x0809 || size < 2 || (body[0] | (body[1] << 8)) != 0x0600) return false;
+      if (id != 0x0809 || body.size() < 2 || (body[0] | (body[1] << 8)) != 0x0600) return false;
       first = false;
       continue;
     }
@@ -94,7 +69,7 @@ bool ReadXFBodies(const fs::path& path, std::vector<std::vector<uint8_t>>& bodie
     if (id == TXFExtRecord::RecordId && extensions) extensions->push_back(body);
     if (id == TXFRecord::RecordId) bodies.push_back(std::move(body));
   }
-  return true;
+  return !records.Truncated();
 }
 
 std::string Describe(int32_t position, const TXFRecord& r, const TBorderList& borders, const TPatternList& patterns) {
@@ -120,16 +95,6 @@ std::string Describe(int32_t position, const TXFRecord& r, const TBorderList& bo
   out << "XF";
   for (int v : values) out << '\t' << v;
   return out.str();
-}
-
-std::vector<fs::path> CorpusXls() {
-  std::vector<fs::path> files;
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
-  if (!fs::exists(dir)) return files;
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().extension() == ".xls") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 } // namespace
@@ -214,26 +179,7 @@ TEST(CellFormatsInteropTest, ChecksumsAndExtensionsOfSampleWorkbooks) {
 
 namespace {
 
-void Record(TRecordingStream& s, uint16_t id, const std::vector<uint8_t>& body) {
-  s.WriteHeader(id, static_cast<uint16_t>(body.size()));
-  s.Bytes.insert(s.Bytes.end(), body.begin(), body.end());
-}
-
-void Bof(TRecordingStream& s, uint16_t type) {
-  Record(s, 0x0809, {0x00, 0x06, static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8), 0xAA, 0x1F, 0xCD, 0x07,
-                     0xC9, 0x00, 0x01, 0x00, 0x06, 0x04, 0x00, 0x00});
-}
-
-std::string Utf8Hex(std::u16string_view text) {
-  const std::string utf8 = morvaine::runtime::Utf16ToUtf8(std::u16string(text));
-  static const char* digits = "0123456789abcdef";
-  std::string r;
-  for (unsigned char c : utf8) {
-    r += digits[c >> 4];
-    r += digits[c & 15];
-  }
-  return r;
-}
+std::string Utf8Hex(std::u16string_view text) { return HexBytes(morvaine::runtime::Utf16ToUtf8(text)); }
 
 // The line xlrd's listing should show for a cell of this format.
 std::string Expected(int row, const TVevFormat& f, const std::u16string& parent) {

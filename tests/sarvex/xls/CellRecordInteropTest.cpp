@@ -21,38 +21,17 @@
 #include "sarvex/model/SST.h"
 #include "sarvex/xls/Ole2File.h"
 #include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "XlsInterop.h"
 
 namespace fs = std::filesystem;
 using namespace sarvex;
 
+using morvaine::test::Shell;
+using morvaine::test::TRun;
+using morvaine::test::HexBytes;
+
 namespace {
-
-struct TRun {
-  int Status = -1;
-  std::string Out;
-};
-
-TRun Shell(const std::string& command) {
-  TRun run;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.Out.append(buf, n);
-  const int status = ::pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::string Hex(const std::string& s) {
-  static const char* digits = "0123456789abcdef";
-  std::string r;
-  for (unsigned char c : s) {
-    r += digits[c >> 4];
-    r += digits[c & 15];
-  }
-  return r;
-}
 
 // What a cell holds, in the terms of the xlrd listing: type 1 text, 2 number, 4 boolean, 5 error.
 struct TFound {
@@ -75,7 +54,7 @@ TFound FromCell(const TCell& cell) {
     f.Number = v.Value;
   } else if (v.Kind == TCellContentKind::StringValue) {
     f.Type = 1;
-    f.Text = Hex(morvaine::runtime::Utf16ToUtf8(v.Text.Value()));
+    f.Text = HexBytes(morvaine::runtime::Utf16ToUtf8(v.Text.Value()));
   } else if (v.Kind == TCellContentKind::Boolean) {
     f.Type = 4;
     f.Number = v.Value;
@@ -142,7 +121,7 @@ bool ReadCells(const std::vector<uint8_t>& stream, TCells& cells) {
       TxBaseRecord* p = &rec;
       int32_t namePos = 6;
       const std::u16string name = TExcelString::Create(1, p, namePos, false).Text;
-      sheetAt[static_cast<uint32_t>(BitOps::GetCardinal(body, 0))] = Hex(morvaine::runtime::Utf16ToUtf8(name));
+      sheetAt[static_cast<uint32_t>(BitOps::GetCardinal(body, 0))] = HexBytes(morvaine::runtime::Utf16ToUtf8(name));
       continue;
     }
     case 0x00FC:

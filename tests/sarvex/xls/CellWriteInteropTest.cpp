@@ -19,33 +19,19 @@
 #include "sarvex/model/SaveData.h"
 #include "../model/RecordingStream.h"
 #include "MissingRequirement.h"
+#include "RecordWriting.h"
+#include "ShellRun.h"
+#include "XlsInterop.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
+using sarvex::test::Bof;
+using sarvex::test::Record;
+using morvaine::test::Shell;
+using morvaine::test::TRun;
+using morvaine::test::HexBytes;
 
 namespace {
-
-std::string RunCommand(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  const int s = ::pclose(pipe);
-  status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return out;
-}
-
-std::string Hex(const std::string& s) {
-  static const char* digits = "0123456789abcdef";
-  std::string r;
-  for (unsigned char c : s) {
-    r += digits[c >> 4];
-    r += digits[c & 15];
-  }
-  return r;
-}
 
 class TSheetRows : public TBaseRowColList {
 public:
@@ -54,22 +40,10 @@ public:
   }
 };
 
-void Record(TRecordingStream& s, uint16_t id, const std::vector<uint8_t>& body) {
-  s.WriteHeader(id, static_cast<uint16_t>(body.size()));
-  s.Bytes.insert(s.Bytes.end(), body.begin(), body.end());
-}
-
-void Bof(TRecordingStream& s, uint16_t type) {
-  Record(s, 0x0809, {0x00, 0x06, static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8), 0xAA, 0x1F, 0xCD, 0x07,
-                     0xC9, 0x00, 0x01, 0x00, 0x06, 0x04, 0x00, 0x00});
-}
-
 } // namespace
 
 TEST(CellWriteInteropTest, XlrdReadsWrittenCellsRowsAndStrings) {
-  int status = -1;
-  RunCommand("/usr/bin/python3 -c 'import xlrd'", status);
-  if (status != 0) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
+  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
 
   TSST sst;
   TSheetRows rows;
@@ -81,7 +55,7 @@ TEST(CellWriteInteropTest, XlrdReadsWrittenCellsRowsAndStrings) {
       list = rows.Get_Item(r);
     }
     list->Add(TCell::Create(c, 0, sst.AddString(t, {})));
-    expected[{r, c}] = "1\t" + Hex(morvaine::runtime::Utf16ToUtf8(t));
+    expected[{r, c}] = "1\t" + HexBytes(morvaine::runtime::Utf16ToUtf8(t));
   };
   auto cell = [&](int r, int c, TBaseRowColRecord* rec, const std::string& listed) {
     auto* list = rows.Get_Count() > r ? rows.Get_Item(r) : nullptr;
@@ -150,9 +124,10 @@ TEST(CellWriteInteropTest, XlrdReadsWrittenCellsRowsAndStrings) {
   const std::filesystem::path file = temp.Path / "cells.xls";
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(s.Bytes.data()),
                                               static_cast<std::streamsize>(s.Bytes.size()));
-  const std::string listing =
-      RunCommand("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/xlrd_cells.py '" + file.string() + "'", status);
-  ASSERT_EQ(status, 0) << listing;
+  const TRun run =
+      Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/xlrd_cells.py '" + file.string() + "'");
+  const std::string& listing = run.Out;
+  ASSERT_EQ(run.Status, 0) << listing;
 
   std::map<std::pair<int, int>, std::string> read;
   std::istringstream lines(listing);
@@ -163,7 +138,7 @@ TEST(CellWriteInteropTest, XlrdReadsWrittenCellsRowsAndStrings) {
       f.push_back(line.substr(start, tab - start));
     f.push_back(line.substr(start));
     ASSERT_EQ(f.size(), 5u) << line;
-    EXPECT_EQ(f[0], Hex("Cells"));
+    EXPECT_EQ(f[0], HexBytes("Cells"));
     std::string value = f[4];
     if (f[3] == "2") {
       char buf[64];

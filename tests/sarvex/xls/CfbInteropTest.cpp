@@ -12,27 +12,16 @@
 #include "runtime/Unicode.h"
 #include "sarvex/xls/Ole2Properties.h"
 #include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "XlsInterop.h"
 
 namespace fs = std::filesystem;
 
+using morvaine::test::Shell;
+using morvaine::test::TRun;
+using morvaine::test::CorpusXls;
+
 namespace {
-
-struct TRun {
-  int Status = -1;
-  std::string Out;
-};
-
-TRun Shell(const std::string& command) {
-  TRun run;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.Out.append(buf, n);
-  const int status = ::pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
@@ -54,16 +43,6 @@ std::string WithoutWorkbook(const std::string& listing) {
     line.clear();
   }
   return out;
-}
-
-std::vector<fs::path> CorpusXls() {
-  std::vector<fs::path> files;
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
-  if (!fs::exists(dir)) return files;
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().extension() == ".xls") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 const std::string Tools = MORVAINE_TOOLS_DIR;

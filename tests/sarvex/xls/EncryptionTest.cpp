@@ -7,21 +7,15 @@
 #include "sarvex/xls/FilePassRecord.h"
 #include "sarvex/xls/StandardEncryption.h"
 #include "sarvex/xls/XorEncryption.h"
+#include "../core/ErrorOf.h"
 
 using namespace sarvex;
+
+using sarvex::test::XlsErrorOf;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-XlsErr XlsErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ESarvexXlsAdapterException& e) {
-    return e.ErrorCode();
-  }
-  return XlsErr{-1};
-}
 
 Bytes Sample(size_t n) {
   Bytes b(n);

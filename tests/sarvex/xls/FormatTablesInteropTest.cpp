@@ -19,48 +19,21 @@
 #include "sarvex/model/StyleRecord.h"
 #include "sarvex/xls/Ole2File.h"
 #include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "WorkbookRecords.h"
+#include "XlsInterop.h"
 
 namespace fs = std::filesystem;
 using namespace sarvex;
-using morvaine::runtime::TReadOnlyMemoryStream;
+
+using morvaine::test::Shell;
+using morvaine::test::TRun;
+using sarvex::test::TWorkbookRecords;
+using morvaine::test::CorpusXls;
+using morvaine::test::Lines;
+using morvaine::test::HexUtf16Le;
 
 namespace {
-
-struct TRun {
-  int Status = -1;
-  std::string Out;
-};
-
-TRun Shell(const std::string& command) {
-  TRun run;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.Out.append(buf, n);
-  const int status = ::pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
-std::string Hex(std::u16string_view text) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (char16_t c : text)
-    for (int b : {c & 0xFF, c >> 8}) {
-      out += digits[b >> 4];
-      out += digits[b & 15];
-    }
-  return out;
-}
 
 template <class... T>
 std::string Tabbed(const std::string& first, const T&... rest) {
@@ -79,26 +52,13 @@ struct TGlobals {
 
 // The FONT, FORMAT and STYLE records of the workbook globals, up to their EOF.
 void ReadGlobals(const fs::path& path, TGlobals& globals) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  TReadOnlyMemoryStream stream(bytes);
-  TOle2File file(stream);
-  if (!file.SelectStream(u"Workbook", true) && !file.SelectStream(u"Book", true)) return;
-  int64_t pos = 0;
-  const int64_t length = file.Length();
+  TWorkbookRecords records(path, true);
   bool first = true;
-  while (pos + 4 <= length) {
-    uint8_t header[4];
-    file.Read(header);
-    const int32_t id = header[0] | (header[1] << 8);
-    const int32_t size = header[2] | (header[3] << 8);
-    pos += 4;
-    if (pos + size > length) return;
-    std::vector<uint8_t> body(static_cast<size_t>(size));
-    file.Read(body);
-    pos += size;
+  int32_t id = 0;
+  std::vector<uint8_t> body;
+  while (records.Next(id, body)) {
     if (first) {
-      if (id != 0x0809 || size < 2 || (body[0] | (body[1] << 8)) != 0x0600) return;
+      if (id != 0x0809 || body.size() < 2 || (body[0] | (body[1] << 8)) != 0x0600) return;
       globals.Biff8 = true;
       first = false;
       continue;
@@ -111,16 +71,6 @@ void ReadGlobals(const fs::path& path, TGlobals& globals) {
     default: break;
     }
   }
-}
-
-std::vector<fs::path> CorpusXls() {
-  std::vector<fs::path> files;
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
-  if (!fs::exists(dir)) return files;
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().extension() == ".xls") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 } // namespace
@@ -161,7 +111,7 @@ TEST(FormatTablesInteropTest, FontsFormatsAndStylesAgreeWithXlrd) {
       const auto word = [&](int pos) { return out[pos] | (out[pos + 1] << 8); };
       const auto has = [&](TVevFontStyles s) { return HasStyles(f.Style, s) ? 1 : 0; };
       // xlrd's "bold" is bit 0 of the option flags, kept here as Reserved1.
-      ourFonts.push_back(Tabbed("FONT", TFontRecordList::PositionToIndex(p), Hex(f.Name), word(0), word(6),
+      ourFonts.push_back(Tabbed("FONT", TFontRecordList::PositionToIndex(p), HexUtf16Le(f.Name), word(0), word(6),
                                 f.Reserved1 ? 1 : 0, has(TVevFontStyles::Italic), has(TVevFontStyles::StrikeOut),
                                 has(TVevFontStyles::Outline), has(TVevFontStyles::Shadow), word(4), word(8),
                                 int(out[10]), int(out[11]), int(out[12])));
@@ -169,11 +119,11 @@ TEST(FormatTablesInteropTest, FontsFormatsAndStylesAgreeWithXlrd) {
     EXPECT_EQ(ourFonts, theirFonts);
 
     for (const auto& format : globals.Formats)
-      EXPECT_TRUE(theirFormats.contains(Tabbed("FORMAT", format->FormatId, Hex(format->Format))))
+      EXPECT_TRUE(theirFormats.contains(Tabbed("FORMAT", format->FormatId, HexUtf16Le(format->Format))))
           << format->FormatId;
 
     std::vector<std::string> ourStyles;
-    for (const auto& style : globals.Styles) ourStyles.push_back(Tabbed("STYLE", Hex(style->Name), style->XF));
+    for (const auto& style : globals.Styles) ourStyles.push_back(Tabbed("STYLE", HexUtf16Le(style->Name), style->XF));
     std::sort(ourStyles.begin(), ourStyles.end());
     ourStyles.erase(std::unique(ourStyles.begin(), ourStyles.end()), ourStyles.end());
     std::sort(theirStyles.begin(), theirStyles.end());

@@ -7,6 +7,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xls/Ole2File.h"
+#include "../core/ErrorOf.h"
 
 using namespace sarvex;
 using sarvex::test::BuildCfb;
@@ -16,16 +17,9 @@ using sarvex::test::TCfbLayout;
 using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
 
-namespace {
+using sarvex::test::ErrorOf;
 
-std::u16string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ESarvexException& e) {
-    return e.Message();
-  }
-  return u"(no error)";
-}
+namespace {
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);

@@ -18,29 +18,17 @@
 #include "sarvex/model/PageSetupRecords.h"
 #include "sarvex/model/ProtectionRecords.h"
 #include "sarvex/xls/Ole2File.h"
+#include "ShellRun.h"
+#include "WorkbookRecords.h"
 
 namespace fs = std::filesystem;
 using namespace sarvex;
-using morvaine::runtime::TReadOnlyMemoryStream;
+
+using morvaine::test::Shell;
+using morvaine::test::TRun;
+using sarvex::test::TWorkbookRecords;
 
 namespace {
-
-struct TRun {
-  int Status = -1;
-  std::string Out;
-};
-
-TRun Shell(const std::string& command) {
-  TRun run;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.Out.append(buf, n);
-  const int status = ::pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 struct TSheetSetup {
   std::unique_ptr<TSetupRecord> Setup;
@@ -51,30 +39,18 @@ struct TSheetSetup {
 // The worksheets of a BIFF8 workbook stream, in stream order.
 std::vector<TSheetSetup> ReadSheets(const fs::path& path) {
   std::vector<TSheetSetup> sheets;
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  TReadOnlyMemoryStream stream(bytes);
-  TOle2File file(stream);
-  if (!file.SelectStream(u"Workbook", true)) return sheets;
-  int64_t pos = 0;
-  const int64_t length = file.Length();
+  TWorkbookRecords records(path, false);
+  if (!records.Found()) return sheets;
   TSheetSetup* current = nullptr;
   bool filePass = false;
-  while (pos + 4 <= length) {
-    uint8_t header[4];
-    file.Read(header);
-    const int32_t id = header[0] | (header[1] << 8);
-    const int32_t size = header[2] | (header[3] << 8);
-    pos += 4;
-    if (pos + size > length) break;
-    std::vector<uint8_t> body(static_cast<size_t>(size));
-    file.Read(body);
-    pos += size;
+  int32_t id = 0;
+  std::vector<uint8_t> body;
+  while (records.Next(id, body)) {
     std::unique_ptr<TContinueRecord> none;
     switch (id) {
     case 0x002F: filePass = true; break;
     case 0x0809:
-      if (size < 4 || (body[0] | (body[1] << 8)) != 0x0600) return {};
+      if (body.size() < 4 || (body[0] | (body[1] << 8)) != 0x0600) return {};
       current = nullptr;
       if ((body[2] | (body[3] << 8)) == 0x0010) current = &sheets.emplace_back();
       break;

@@ -20,48 +20,21 @@
 #include "sarvex/model/WorkbookSettingsRecords.h"
 #include "sarvex/xls/FilePassRecord.h"
 #include "sarvex/xls/Ole2File.h"
+#include "ShellRun.h"
+#include "WorkbookRecords.h"
+#include "XlsInterop.h"
 
 namespace fs = std::filesystem;
 using namespace sarvex;
-using morvaine::runtime::TReadOnlyMemoryStream;
+
+using morvaine::test::Shell;
+using morvaine::test::TRun;
+using sarvex::test::TWorkbookRecords;
+using morvaine::test::CorpusXls;
+using morvaine::test::Lines;
+using morvaine::test::HexUtf16Le;
 
 namespace {
-
-struct TRun {
-  int Status = -1;
-  std::string Out;
-};
-
-TRun Shell(const std::string& command) {
-  TRun run;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.Out.append(buf, n);
-  const int status = ::pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
-std::string Hex(std::u16string_view text) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (char16_t c : text)
-    for (int b : {c & 0xFF, c >> 8}) {
-      out += digits[b >> 4];
-      out += digits[b & 15];
-    }
-  return out;
-}
 
 struct TRecord {
   int32_t Id;
@@ -77,22 +50,12 @@ struct TGlobals {
 };
 
 void ReadGlobals(const fs::path& path, TGlobals& globals, std::u16string_view password) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  TReadOnlyMemoryStream stream(bytes);
-  TOle2File file(stream);
-  if (!file.SelectStream(u"Workbook", true)) return;
-  int64_t pos = 0;
-  const int64_t length = file.Length();
-  while (pos + 4 <= length) {
-    uint8_t header[4];
-    file.Read(header);
-    const int32_t id = header[0] | (header[1] << 8);
-    const int32_t size = header[2] | (header[3] << 8);
-    pos += 4;
-    if (pos + size > length) return;
-    std::vector<uint8_t> body(static_cast<size_t>(size));
-    file.Read(body);
+  TWorkbookRecords records(path, false);
+  int32_t id = 0;
+  std::vector<uint8_t> body;
+  while (records.Next(id, body)) {
+    const auto size = static_cast<int32_t>(body.size());
+    const int64_t pos = records.BodyPosition();
     if (globals.Records.empty()) {
       if (id != 0x0809 || size < 2 || (body[0] | (body[1] << 8)) != 0x0600) return;
       globals.Biff8 = true;
@@ -102,7 +65,6 @@ void ReadGlobals(const fs::path& path, TGlobals& globals, std::u16string_view pa
       std::copy(body.begin(), body.begin() + start, plain.begin());
       body = std::move(plain);
     }
-    pos += size;
     if (id == 0x002F) {
       std::unique_ptr<TContinueRecord> none;
       TFilePassRecord filePass(id, body, none);
@@ -112,16 +74,6 @@ void ReadGlobals(const fs::path& path, TGlobals& globals, std::u16string_view pa
     globals.Records.push_back({id, std::move(body)});
     if (id == 0x000A) return;
   }
-}
-
-std::vector<fs::path> CorpusXls() {
-  std::vector<fs::path> files;
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
-  if (!fs::exists(dir)) return files;
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().extension() == ".xls") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 std::string RStrip(std::string hex) {
@@ -157,7 +109,7 @@ TEST(SheetListInteropTest, SheetListAndSettingsAgreeWithXlrd) {
       case 0x0085: {
         const TBoundSheetRecord sheet(r.Id, r.Body, none);
         if (sheet.Get_OptionFlags2() == 0)
-          ours.push_back("SHEET\t" + Hex(sheet.Get_SheetName()) + "\t" + std::to_string(sheet.Get_OptionFlags1()));
+          ours.push_back("SHEET\t" + HexUtf16Le(sheet.Get_SheetName()) + "\t" + std::to_string(sheet.Get_OptionFlags1()));
         break;
       }
       case 0x0022: dateMode = r.Body.size() >= 2 ? r.Body[0] | (r.Body[1] << 8) : 0; break;
@@ -171,7 +123,7 @@ TEST(SheetListInteropTest, SheetListAndSettingsAgreeWithXlrd) {
         // A body without a proper string (some writers leave the count out) is a damaged record
         // here; such files are not compared on the user name.
         try {
-          user = RStrip(Hex(TWriteAccessRecord(r.Id, r.Body, none).Get_UserName()));
+          user = RStrip(HexUtf16Le(TWriteAccessRecord(r.Id, r.Body, none).Get_UserName()));
         } catch (const ESarvexXlsAdapterException&) {
           user = "?";
         }

@@ -16,33 +16,18 @@
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/Window.h"
 #include "../model/RecordingStream.h"
+#include "RecordWriting.h"
+#include "ShellRun.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
+using sarvex::test::Bof;
+using sarvex::test::Record;
+using morvaine::test::Shell;
+using morvaine::test::TRun;
+using morvaine::test::TStderr;
 
 namespace {
-
-std::string RunCommand(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  const int s = ::pclose(pipe);
-  status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return out;
-}
-
-void Record(TRecordingStream& s, uint16_t id, const std::vector<uint8_t>& body) {
-  s.WriteHeader(id, static_cast<uint16_t>(body.size()));
-  s.Bytes.insert(s.Bytes.end(), body.begin(), body.end());
-}
-
-void Bof(TRecordingStream& s, uint16_t type) {
-  Record(s, 0x0809, {0x00, 0x06, static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8), 0xAA, 0x1F, 0xCD, 0x07,
-                     0xC9, 0x00, 0x01, 0x00, 0x06, 0x04, 0x00, 0x00});
-}
 
 // The globals: BOF, one font, 16 cell formats, one sheet; then the sheet's own records.
 std::vector<uint8_t> Workbook(TCellList& cells, TSheetGlobals& settings, const TWindow& window) {
@@ -76,9 +61,7 @@ std::vector<uint8_t> Workbook(TCellList& cells, TSheetGlobals& settings, const T
 }
 
 TEST(SheetRecordsInteropTest, XlrdReadsTheCellTableAndTheWindow) {
-  int status = -1;
-  RunCommand("/usr/bin/python3 -c 'import xlrd'", status);
-  if (status != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) GTEST_SKIP() << "python3-xlrd is not installed";
 
   TWorkbookGlobals globals;
   TSheetGlobals settings;
@@ -123,8 +106,9 @@ TEST(SheetRecordsInteropTest, XlrdReadsTheCellTableAndTheWindow) {
                                               static_cast<std::streamsize>(bytes.size()));
   const std::string script = "/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/xlrd_sheet_view.py '" +
                              file.string() + "'";
-  const std::string listing = RunCommand(script + " formats", status);
-  ASSERT_EQ(status, 0) << listing;
+  const TRun run = Shell(script + " formats", TStderr::Merge);
+  const std::string& listing = run.Out;
+  ASSERT_EQ(run.Status, 0) << listing;
 
   std::set<std::string> read;
   std::istringstream lines(listing);

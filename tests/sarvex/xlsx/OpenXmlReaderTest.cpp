@@ -10,9 +10,12 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/PackageWriter.h"
+#include "ExceptionText.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
+
+using sarvex::test::ErrorOf;
 
 namespace {
 
@@ -39,15 +42,6 @@ std::string Walk(const std::string& xml, TExcelFileFormat level) {
     r.FinishTagAndIgnoreChildren();
   }
   return seen;
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 std::string Block(const std::string& prefixes, const std::string& choice, const std::string& fallback) {

@@ -11,9 +11,12 @@
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/OpenXmlWriter.h"
 #include "sarvex/xlsx/PackageWriter.h"
+#include "ExceptionText.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
+
+using sarvex::test::ErrorOf;
 
 namespace {
 
@@ -33,15 +36,6 @@ std::string Fragment(const std::function<void(TOpenXmlWriter&)>& body) {
     w.Flush();
   }
   return Text(s);
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 } // namespace

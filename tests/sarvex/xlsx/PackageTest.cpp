@@ -11,9 +11,12 @@
 #include "sarvex/xlsx/PackageWriter.h"
 #include "sarvex/xlsx/ZippyReader.h"
 #include "sarvex/xlsx/ZippyWriter.h"
+#include "ExceptionText.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
+
+using sarvex::test::ErrorOf;
 
 namespace {
 
@@ -53,15 +56,6 @@ std::string Entry(TMemoryStream& s, std::u16string_view name) {
   TZippyReader r(false);
   r.Open(&s, false);
   return ReadAllOf(*r.GetFile(name));
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 } // namespace

@@ -18,29 +18,18 @@
 #include "sarvex/xlsx/PackageWriter.h"
 #include "sarvex/xlsx/ZippyReader.h"
 #include "MissingRequirement.h"
+#include "ShellRun.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 namespace fs = std::filesystem;
 
+using morvaine::test::TRun;
+using morvaine::test::TStderr;
+
 namespace {
 
-struct TRun {
-  int Status = -1;
-  std::string Out;
-};
-
-TRun Shell(const std::string& command) {
-  TRun run;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.Out.append(buf, n);
-  const int status = ::pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+TRun Shell(const std::string& command) { return morvaine::test::Shell(command, TStderr::Merge); }
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 

@@ -11,9 +11,12 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/xlsx/ZippyReader.h"
 #include "sarvex/xlsx/ZippyWriter.h"
+#include "ExceptionText.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
+
+using sarvex::test::ErrorOf;
 
 namespace {
 
@@ -123,15 +126,6 @@ std::string BuildZip(const std::vector<TRawEntry>& entries, const std::string& c
 }
 
 TMemoryStream StreamOf(const std::string& bytes) { return TMemoryStream(std::vector<uint8_t>(bytes.begin(), bytes.end())); }
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 std::string FileInvalid() { return "Error reading Excel records. File invalid"; }
 
