@@ -121,10 +121,11 @@ int32_t TDrawingPathGradient::GetHashCode() const {
 // ---- Blip and fill modes ----
 
 TBlip::TBlip(TBlipCompression compressionState, std::vector<uint8_t> pictureData, std::u16string imageFileName,
-             std::u16string contentType, std::vector<std::u16string> transforms, int32_t bStorePos)
+             std::u16string contentType, std::vector<std::u16string> transforms, int32_t bStorePos,
+             std::u16string link)
     : FCompressionState(compressionState), FPictureData(std::move(pictureData)),
       FImageFileName(std::move(imageFileName)), FContentType(std::move(contentType)),
-      FTransforms(std::move(transforms)), FBStorePos(bStorePos) {}
+      FTransforms(std::move(transforms)), FBStorePos(bStorePos), FLink(std::move(link)) {}
 
 IBlipPtr TBlip::Clone() const { return std::make_shared<TBlip>(*this); }
 
@@ -137,6 +138,7 @@ int32_t TBlip::CompareTo(const TSarvexObject* other) const {
     return c;
   if (int32_t c = Sign(FImageFileName.compare(o->FImageFileName))) return c;
   if (int32_t c = Sign(FContentType.compare(o->FContentType))) return c;
+  if (int32_t c = Sign(FLink.compare(o->FLink))) return c;
   return CompareArrays(FTransforms, o->FTransforms,
                        [](const std::u16string& a, const std::u16string& b) { return Sign(a.compare(b)); });
 }
@@ -144,12 +146,13 @@ int32_t TBlip::CompareTo(const TSarvexObject* other) const {
 bool TBlip::Equals(const TSarvexObject* other) const {
   const auto* o = SameClass(this, other);
   return o && FCompressionState == o->FCompressionState && FPictureData == o->FPictureData &&
-         FImageFileName == o->FImageFileName && FContentType == o->FContentType && FTransforms == o->FTransforms;
+         FImageFileName == o->FImageFileName && FContentType == o->FContentType && FTransforms == o->FTransforms &&
+         FLink == o->FLink;
 }
 
 int32_t TBlip::GetHashCode() const {
   return HashCoder::GetHashObj({static_cast<int32_t>(FCompressionState), HashCoder::Hash(FPictureData),
-                                FImageFileName, FContentType, HashCoder::Hash(FTransforms)});
+                                FImageFileName, FContentType, HashCoder::Hash(FTransforms), FLink});
 }
 
 IBlipPtr TBlip_Create(TBlipCompression compressionState, std::vector<uint8_t> pictureData,
@@ -170,6 +173,13 @@ IBlipPtr TBlip_Create(TBlipCompression compressionState, std::vector<uint8_t> pi
                       int32_t bStorePos) {
   return std::make_shared<TBlip>(compressionState, std::move(pictureData), std::move(imageFileName),
                                  std::move(contentType), std::move(transforms), bStorePos);
+}
+
+IBlipPtr TBlip_Create(TBlipCompression compressionState, std::vector<uint8_t> pictureData,
+                      std::u16string imageFileName, std::u16string contentType, std::vector<std::u16string> transforms,
+                      int32_t bStorePos, std::u16string link) {
+  return std::make_shared<TBlip>(compressionState, std::move(pictureData), std::move(imageFileName),
+                                 std::move(contentType), std::move(transforms), bStorePos, std::move(link));
 }
 
 int32_t TBlipFillStretch::CompareTo(const TBlipFillMode* other) const {

@@ -129,7 +129,8 @@ using IBlipPtr = std::shared_ptr<const IBlip>;
 class TBlip : public TRefCountObject {
 public:
   TBlip(TBlipCompression compressionState, std::vector<uint8_t> pictureData, std::u16string imageFileName,
-        std::u16string contentType, std::vector<std::u16string> transforms, int32_t bStorePos);
+        std::u16string contentType, std::vector<std::u16string> transforms, int32_t bStorePos,
+        std::u16string link = {});
 
   IBlipPtr Clone() const;
   TBlipCompression Get_CompressionState() const { return FCompressionState; }
@@ -141,6 +142,9 @@ public:
   // Position in the XLS picture store, -1 when the picture is not taken from it. Takes no part
   // in equality, order or hash.
   int32_t Get_BStorePos() const { return FBStorePos; }
+  // The target of a linked picture, kept as an external link; empty for a picture held only in
+  // the file.
+  const std::u16string& Get_Link() const { return FLink; }
 
   // -1 against null or another class.
   int32_t CompareTo(const TSarvexObject* other) const;
@@ -154,6 +158,7 @@ private:
   std::u16string FContentType;
   std::vector<std::u16string> FTransforms;
   int32_t FBStorePos;
+  std::u16string FLink;
 };
 
 IBlipPtr TBlip_Create(TBlipCompression compressionState, std::vector<uint8_t> pictureData,
@@ -163,6 +168,9 @@ IBlipPtr TBlip_Create(TBlipCompression compressionState, std::vector<uint8_t> pi
 IBlipPtr TBlip_Create(TBlipCompression compressionState, std::vector<uint8_t> pictureData,
                       std::u16string imageFileName, std::u16string contentType, std::vector<std::u16string> transforms,
                       int32_t bStorePos);
+IBlipPtr TBlip_Create(TBlipCompression compressionState, std::vector<uint8_t> pictureData,
+                      std::u16string imageFileName, std::u16string contentType, std::vector<std::u16string> transforms,
+                      int32_t bStorePos, std::u16string link);
 
 // Stretch or tile: how a picture fills its shape. A plain object owned by its picture fill.
 class TBlipFillMode : public TSarvexObject {

@@ -1,7 +1,7 @@
 // The CSV that Convert writes, read back by independent software: Python's csv module and
 // LibreOffice. Both must find the same rows as the window holds.
 #include "MissingRequirement.h"
-#include "StatementFixture.h"
+#include "app/StatementFixture.h"
 #include "WindowFixture.h"
 
 #include <cstdlib>

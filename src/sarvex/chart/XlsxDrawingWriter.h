@@ -1,0 +1,108 @@
+#pragma once
+// Writes the DrawingML of an XLSX save: colours, fills and lines wherever a part carries them,
+// the theme part and the theme-manager part of the THEME record's package.
+#include <cstdint>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sarvex/core/DrawingColor.h"
+#include "sarvex/model/ThemeRecord.h"
+#include "sarvex/styles/Fills.h"
+#include "sarvex/styles/LineStyle.h"
+#include "sarvex/styles/Theme.h"
+#include "sarvex/xlsx/OpenXmlWriter.h"
+
+namespace sarvex {
+
+class TXlsxDrawingWriter {
+public:
+  // The theme and its kept XML come from the workbook's THEME record; sheetCount gives the
+  // theme part's relationship number.
+  TXlsxDrawingWriter(TOpenXmlWriter& dataStream, const TThemeRecord& themeRecord, int32_t sheetCount);
+
+  // Empties the set of media parts related from the part being written.
+  void InitImages() { FRelatedMedia.clear(); }
+
+  // Drawing parts: the MIME type of a picture type (0 EMF, 1 WMF, 2 JPEG, 3 PNG, 4 BMP, 5 PICT,
+  // 6 TIFF, 7 GIF), a cell marker of an anchor (1-based column and row, offsets in EMU) and the
+  // part name of a chart's user shapes.
+  static std::u16string_view GetContentType(int32_t imageType);
+  void WriteMarker(std::u16string_view elementName, int32_t col, int32_t row, int64_t colOffset, int64_t rowOffset);
+  static std::u16string ChartDrawingName(int32_t chartId);
+  // Numbers of the relationships of charts, hyperlinks and web extensions; it starts at the
+  // number of stored pictures and only grows during one save.
+  int32_t RelationshipCounter = 0;
+
+  // Pictures and media parts.
+  void WriteBlip(const TBlip& blip);
+  // Relates (and for a new number queues) one media part; returns the media number used. A media
+  // number below 0 asks for a new one; a relationship number below 0 uses the media number.
+  int32_t WriteBlipData(std::u16string_view contentType, int32_t mediaNumber, std::span<const uint8_t> data,
+                        bool writeEmbed, int32_t relationshipNumber);
+  static std::u16string_view GetDefaultExt(std::u16string_view contentType);
+  static std::u16string GetMediaFileName(std::u16string_view contentType, int32_t number);
+  static std::u16string GetMediaUri(std::u16string_view baseUri, std::u16string_view fileName,
+                                    std::u16string_view prefix);
+  static std::u16string_view GetCompressionState(TBlipCompression value);
+
+  // Colours.
+  void WriteColorDef(const TDrawingColor& color);
+  void WriteColorDef(TThemeColor index, std::u16string_view name);
+  void WriteSrgbClr(const TDrawingColor& color);
+  void WriteScrgbClr(const TDrawingColor& color);
+  void WriteHslClr(const TDrawingColor& color);
+  void WriteSysClr(const TDrawingColor& color);
+  void WriteSchemeClr(const TDrawingColor& color);
+  void WritePrstClr(const TDrawingColor& color);
+  void WriteColorTransform(const TColorTransform& transform);
+  static std::u16string_view GetThemeColor(TThemeColor index);
+  static std::u16string_view GetSysColor(TSystemColor value);
+  static std::u16string_view GetPresetColor(TPresetColor value);
+
+  // Fills and lines.
+  void WriteFill(const IFillStylePtr& fill, bool enabled);
+  void WriteGradientFill(const TGradientFill& fill);
+  void WriteGsLst(const std::vector<TDrawingGradientStop>& stops);
+  void WriteLinGrad(const TDrawingLinearGradient& shade);
+  void WritePathGrad(const TDrawingPathGradient& shade);
+  void WritePatternFill(const TPatternFill& fill);
+  void WriteBlipFill(const TBlipFill& fill);
+  void WriteRelativeRect(std::u16string_view elementName, const TDrawingRelativeRect& rect);
+  void WriteTile(const TBlipFillTile& tile);
+  void WriteStretch(const TBlipFillStretch& stretch);
+  void WriteLn(const ILineStylePtr& line);
+  void WriteArrow(std::u16string_view elementName, const Nullable<TLineArrow>& arrow);
+
+  // Theme: forThemeManager relates the part from the theme manager instead of the workbook.
+  void WriteTheme(bool forThemeManager);
+  void WriteThemeManager();
+
+  // Percent and angle values as the file holds them: value x 100000 or x 60000, halves to even.
+  void WriteAttPercent(std::u16string_view name, double value);
+  void WriteAttAngle(std::u16string_view name, double value);
+
+private:
+  void WriteActualTheme();
+  void WriteClrScheme(const TThemeColorScheme& scheme);
+  void WriteFontScheme(const TThemeFontScheme& scheme);
+  void WriteFontDef(std::u16string_view elementName, const TThemeFont& font, const TThemeKeptXml& kept);
+  void WriteThemeTextFont(std::u16string_view elementName, const TThemeTextFont& font);
+  void WriteFmtScheme(const TThemeFormatScheme& scheme);
+  void WriteGenericFillStyle(std::u16string_view elementName, const TFillStyleList& list, bool background);
+  void WriteLnStyleLst(const TLineStyleList& list);
+  void WriteEffectStyleLst(const TEffectStyleList& list);
+  void WriteKept(const TThemeKeptXml& kept);
+
+  TOpenXmlWriter& FDataStream;
+  const TThemeRecord& FThemeRecord;
+  int32_t FSheetCount;
+  int32_t FMediaNumber = 0; // the last number given to a media part in this package
+  std::set<int32_t> FRelatedMedia;
+};
+
+// The built-in effect style list of a theme.
+std::u16string_view DefaultEffectStyleList();
+
+} // namespace sarvex
