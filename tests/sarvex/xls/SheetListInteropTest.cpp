@@ -20,6 +20,7 @@
 #include "sarvex/model/WorkbookSettingsRecords.h"
 #include "sarvex/xls/FilePassRecord.h"
 #include "sarvex/xls/Ole2File.h"
+#include "MissingRequirement.h"
 
 namespace fs = std::filesystem;
 using namespace sarvex;
@@ -132,7 +133,7 @@ std::string RStrip(std::string hex) {
 } // namespace
 
 TEST(SheetListInteropTest, SheetListAndSettingsAgreeWithXlrd) {
-  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
   int compared = 0;
   for (const fs::path& path : CorpusXls()) {
     const TRun theirs =
@@ -195,7 +196,7 @@ TEST(SheetListInteropTest, SheetListAndSettingsAgreeWithXlrd) {
 
 TEST(SheetListInteropTest, EncryptedSamplesOpen) {
   const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no sample workbooks";
+  if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample workbooks";
 
   // XOR obfuscation, password "password": the key and verifier match and the enciphered
   // records read back as the format's own.

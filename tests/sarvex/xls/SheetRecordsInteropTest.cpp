@@ -16,6 +16,7 @@
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/Window.h"
 #include "../model/RecordingStream.h"
+#include "MissingRequirement.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
@@ -78,7 +79,7 @@ std::vector<uint8_t> Workbook(TCellList& cells, TSheetGlobals& settings, const T
 TEST(SheetRecordsInteropTest, XlrdReadsTheCellTableAndTheWindow) {
   int status = -1;
   RunCommand("/usr/bin/python3 -c 'import xlrd'", status);
-  if (status != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (status != 0) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
 
   TWorkbookGlobals globals;
   TSheetGlobals settings;
