@@ -22,6 +22,7 @@
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xlsx/PackageWriter.h"
 #include "sarvex/xlsx/ZippyWriter.h"
+#include "MissingRequirement.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
@@ -454,7 +455,7 @@ TThemeBytes ThemeOf(const fs::path& file) {
 
 TEST(ThemeRecordTest, SampleFilesWithThemePackagesOpenAndSaveBackWithTheSameTheme) {
   const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no sample files";
+  if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample files";
   TThemePackageIO io;
   int withPackage = 0, rebuiltCount = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -531,7 +532,7 @@ TEST(ThemePartTest, WrittenThemesOpenElsewhereAndFollowTheStandard) {
   const std::string files = " '" + (dir / "standard.xlsx").string() + "' '" + (dir / "custom.xlsx").string() + "'";
 
   if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) {
-    GTEST_SKIP() << "python3-openpyxl missing";
+    MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
   } else {
     const TRun python = Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/chart/scripts/theme_check.py" + files);
     ASSERT_EQ(python.Status, 0) << python.Out;

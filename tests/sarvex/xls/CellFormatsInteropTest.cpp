@@ -201,7 +201,7 @@ std::string Expected(int row, const TVevFormat& f, const std::u16string& parent)
 } // namespace
 
 TEST(CellFormatsInteropTest, XlrdReadsWrittenCellFormats) {
-  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
   TFontRecordList fonts;
   TFormatRecordList formats;
   TStyleRecordList styles;

@@ -15,6 +15,7 @@
 #include "sarvex/xls/StandardEncryption.h"
 #include "sarvex/xls/XorEncryption.h"
 #include "ShellRun.h"
+#include "MissingRequirement.h"
 
 namespace fs = std::filesystem;
 using namespace sarvex;
@@ -83,9 +84,9 @@ std::vector<uint8_t> Encrypt(const std::vector<uint8_t>& source, std::unique_ptr
 
 TEST(EncryptionInteropTest, Rc4FilesDecipherElsewhere) {
   if (Shell("/usr/bin/python3 -c 'import xlrd, msoffcrypto'").Status != 0)
-    GTEST_SKIP() << "python3-xlrd or python3-msoffcrypto-tool is not installed";
+    MORVAINE_SKIP_MISSING() << "python3-xlrd or python3-msoffcrypto-tool is not installed";
   const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no sample workbooks";
+  if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample workbooks";
   const std::string script = "/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/decrypted_cells.py ";
   const fs::path temp = fs::temp_directory_path() / ("sarvex-rc4-" + std::to_string(::getpid()) + ".xls");
   for (const char* name : {"sheetjs-merge_cells.xls", "xlrd-Formate.xls"}) {

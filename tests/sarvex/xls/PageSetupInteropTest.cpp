@@ -20,6 +20,7 @@
 #include "sarvex/xls/Ole2File.h"
 #include "ShellRun.h"
 #include "WorkbookRecords.h"
+#include "MissingRequirement.h"
 
 namespace fs = std::filesystem;
 using namespace sarvex;
@@ -73,9 +74,9 @@ std::vector<TSheetSetup> ReadSheets(const fs::path& path) {
 
 TEST(PageSetupInteropTest, PageSetupAndProtectionAgreeWithLibreOffice) {
   if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0 || Shell("command -v soffice").Status != 0)
-    GTEST_SKIP() << "LibreOffice or python3-openpyxl is not installed";
+    MORVAINE_SKIP_MISSING() << "LibreOffice or python3-openpyxl is not installed";
   const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no sample workbooks";
+  if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample workbooks";
   std::map<std::string, std::vector<TSheetSetup>> ours;
   std::string files;
   for (const auto& entry : fs::directory_iterator(dir)) {

@@ -23,6 +23,7 @@
 #include "ShellRun.h"
 #include "WorkbookRecords.h"
 #include "XlsInterop.h"
+#include "MissingRequirement.h"
 
 namespace fs = std::filesystem;
 using namespace sarvex;
@@ -84,7 +85,7 @@ std::string RStrip(std::string hex) {
 } // namespace
 
 TEST(SheetListInteropTest, SheetListAndSettingsAgreeWithXlrd) {
-  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
   int compared = 0;
   for (const fs::path& path : CorpusXls()) {
     const TRun theirs =
@@ -147,7 +148,7 @@ TEST(SheetListInteropTest, SheetListAndSettingsAgreeWithXlrd) {
 
 TEST(SheetListInteropTest, EncryptedSamplesOpen) {
   const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no sample workbooks";
+  if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample workbooks";
 
   // XOR obfuscation, password "password": the key and verifier match and the enciphered
   // records read back as the format's own.

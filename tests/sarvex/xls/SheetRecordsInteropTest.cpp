@@ -18,6 +18,7 @@
 #include "../model/RecordingStream.h"
 #include "RecordWriting.h"
 #include "ShellRun.h"
+#include "MissingRequirement.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
@@ -61,7 +62,7 @@ std::vector<uint8_t> Workbook(TCellList& cells, TSheetGlobals& settings, const T
 }
 
 TEST(SheetRecordsInteropTest, XlrdReadsTheCellTableAndTheWindow) {
-  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
 
   TWorkbookGlobals globals;
   TSheetGlobals settings;
