@@ -1,5 +1,6 @@
 #include "sarvex/model/BoundSheetRecord.h"
 
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
@@ -165,6 +166,13 @@ std::u16string TSheetNameList::MakeValidSheetName(std::u16string_view name) {
   if (result.empty()) result.push_back(u' ');
   if (result.back() == u'\'') result.back() = u'_';
   return result;
+}
+
+void TBoundSheetRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const {
+  if (Get_OptionFlags2() != 0) return;
+  pxlStream.WriteByte(0x85);
+  pxlStream.WriteByte(0x00);
+  pxlStream.WriteString8(Get_SheetName());
 }
 
 } // namespace sarvex

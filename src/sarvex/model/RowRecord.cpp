@@ -1,5 +1,7 @@
 #include "sarvex/model/RowRecord.h"
 
+#include "sarvex/model/PxlSaveData.h"
+#include "sarvex/model/PxlStream.h"
 #include <algorithm>
 
 #include "sarvex/core/VevMessages.h"
@@ -128,6 +130,15 @@ void TCellAndRowRecordList::UpdateCopy(TBaseRowColRecordList* source, TSheetInfo
 void TCellAndRowRecordList::UpdateRow(TBaseRowColRecordList* source) {
   RowRecord.reset();
   if (auto* s = dynamic_cast<TCellAndRowRecordList*>(source)) RowRecord = std::move(s->RowRecord);
+}
+
+void TRowRecord::SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const {
+  if (row > 16383) return;
+  pxlStream.WriteByte(8);
+  pxlStream.Write16(static_cast<uint16_t>(row));
+  pxlStream.Write16(static_cast<uint16_t>(std::min<int32_t>(Height, 8192)));
+  pxlStream.Write16(IsFormatted() && IsHidden() ? 1 : 0);
+  pxlStream.Write16(saveData.GetBiff8FromCellXF(Get_XF()));
 }
 
 } // namespace sarvex
