@@ -9,12 +9,16 @@
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/BoundSheetRecord.h"
 #include "sarvex/model/Cell.h"
+#include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/CellRecord.h"
 #include "sarvex/model/EOFRecord.h"
 #include "sarvex/model/PxlSaveData.h"
 #include "sarvex/model/PxlStream.h"
 #include "sarvex/model/RowRecord.h"
+#include "sarvex/model/SheetSettingsRecords.h"
 #include "sarvex/model/SST.h"
+#include "sarvex/model/Window.h"
+#include "sarvex/model/Window2Record.h"
 #include "sarvex/model/WorkbookSettingsRecords.h"
 
 using namespace sarvex;
@@ -124,4 +128,66 @@ TEST(PxlRecordsTest, CellsInEveryLayout) {
   ASSERT_EQ(long_.size(), 4u + 2 + 2 * 255);
   EXPECT_EQ(long_[4], 0xFF);
   EXPECT_EQ(long_[5], 0x00);
+}
+
+TEST(PxlRecordsTest, ColumnsCoverTheWholePocketExcelGrid) {
+  TXFStore store;
+  TXFRecordList::EnsureMinimumCellXFs(store.Globals);
+  const uint8_t xf = static_cast<uint8_t>(store.CellXF.Get_Count() - 1);
+  TColInfoList columns(nullptr, true);
+  columns.DefColWidth = 300;  // clamped to 255
+  columns.AddCol(std::make_unique<TColInfo>(2, 3, 0x0500, xf, 0x01, true));
+  columns.AddCol(std::make_unique<TColInfo>(250, 300, 0x0100, 0, 0x02, true));
+  columns.AddCol(std::make_unique<TColInfo>(400, 401, 0x0100, 0, 0, true));  // beyond column 255
+  const TBytes expected = {
+      0x55, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00,              // DEFCOLWIDTH
+      0x7D, 0x00, 0x00, 0x01, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00,  // default 0-1
+      0x7D, 0x02, 0x00, 0x03, 0x00, 0x00, 0x05, xf, 0x00, 0x01,    // hidden run 2-3
+      0x7D, 0x04, 0x00, 0xF9, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00,  // default 4-249
+      0x7D, 0xFA, 0x00, 0xFF, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // run clipped at 255
+  };
+  EXPECT_EQ(Written([&](TPxlStream& s, TPxlSaveData& d) { columns.SaveToPxl(s, d); }, &store.Globals), expected);
+
+  TColInfoList empty(nullptr, true);
+  const TBytes none = Written([&](TPxlStream& s, TPxlSaveData& d) { empty.SaveToPxl(s, d); });
+  EXPECT_EQ(none, (TBytes{0x55, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x7D, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x09, 0x00,
+                          0x00, 0x00}));
+}
+
+TEST(PxlRecordsTest, SheetWindowAndDefaultRowHeight) {
+  TDefaultRowHeightRecord rowHeight;
+  rowHeight.Set_Height(0x0123);
+  rowHeight.Set_Flags(0x0002);
+  EXPECT_EQ(Record(rowHeight), (TBytes{0x25, 0x01, 0x00, 0x23, 0x01}));
+  rowHeight.Set_Flags(0x0001);
+  EXPECT_EQ(Record(rowHeight), (TBytes{0x25, 0x00, 0x00, 0x23, 0x01}));
+
+  TWindow window;
+  window.EnsureRequiredRecords(0);
+  window.Window2->FirstRow = 0x0102;
+  window.Window2->FirstCol = 7;
+  window.Window2->Set_IsFrozen(true);
+  window.Window2->Set_IsFrozenButNoSplit(true);
+  window.Pane = std::make_unique<TPaneRecord>();
+  window.Pane->ColSplit = 1;
+  window.Pane->RowSplit = 2;
+  window.Pane->FirstVisibleRow = 3;
+  window.Pane->FirstVisibleCol = 4;
+  window.Pane->ActivePane = 0;
+  EXPECT_EQ(Written([&](TPxlStream& s, TPxlSaveData& d) { window.SaveToPxl(s, d); }),
+            (TBytes{0x3E, 0x02, 0x01, 0x07, 0x08, 0x01,                                     // WINDOW2
+                    0x41, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x00}));           // PANE
+
+  // The selection: pane 3 only; a range outside the grid falls back to the active cell.
+  TSheetSelection selection;
+  selection.Select(0, {TXlsCellRange(0, 0, 0, 0)}, 0, 0, 0);
+  EXPECT_TRUE(Written([&](TPxlStream& s, TPxlSaveData&) { selection.SaveToPxl(s); }).empty());
+  selection.Select(3, {TXlsCellRange(1, 2, 5, 6)}, 3, 4, 0);
+  EXPECT_EQ(Written([&](TPxlStream& s, TPxlSaveData&) { selection.SaveToPxl(s); }),
+            (TBytes{0x1D, 0x01, 0x00, 0x02, 0x05, 0x00, 0x06, 0x03, 0x00, 0x04}));
+  selection.Select(3, {TXlsCellRange(1, 2, 20000, 6)}, 3, 4, 0);
+  EXPECT_EQ(Written([&](TPxlStream& s, TPxlSaveData&) { selection.SaveToPxl(s); }),
+            (TBytes{0x1D, 0x03, 0x00, 0x04, 0x03, 0x00, 0x04, 0x03, 0x00, 0x04}));
+  selection.Select(3, {TXlsCellRange(1, 2, 5, 6)}, 16384, 4, 0);
+  EXPECT_TRUE(Written([&](TPxlStream& s, TPxlSaveData&) { selection.SaveToPxl(s); }).empty());
 }
