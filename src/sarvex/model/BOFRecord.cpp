@@ -1,8 +1,8 @@
 #include "sarvex/model/BOFRecord.h"
 
+#include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
-#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 

@@ -1,11 +1,11 @@
 #include "sarvex/model/BoundSheetRecord.h"
 
-#include "sarvex/model/PxlStream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/Biff8Text.h"
 #include "sarvex/model/ExcelString.h"
+#include "sarvex/model/PxlStream.h"
 
 namespace sarvex {
 

@@ -1,8 +1,8 @@
 #include "sarvex/model/Cell.h"
 
+#include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/PxlSaveData.h"
 #include "sarvex/model/PxlStream.h"
-#include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/SST.h"
 #include "sarvex/model/SaveData.h"
 

@@ -1,17 +1,17 @@
 #include "sarvex/model/CellRecord.h"
 
-#include "sarvex/model/PxlStream.h"
-#include <bit>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "sarvex/core/RichString.h"
 #include "sarvex/core/VevMessages.h"
+#include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/ExcelString.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
-#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 

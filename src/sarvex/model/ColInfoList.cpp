@@ -1,14 +1,14 @@
 #include "sarvex/model/ColInfoList.h"
 
-#include "sarvex/model/PxlSaveData.h"
-#include "sarvex/model/PxlStream.h"
 #include <algorithm>
 
 #include "sarvex/core/VevConsts.h"
+#include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/ExcelMetrics.h"
+#include "sarvex/model/PxlSaveData.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/SheetInfo.h"
-#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 

@@ -1,10 +1,10 @@
 #include "sarvex/model/ColInfoRecord.h"
 
-#include "sarvex/model/PxlStream.h"
 #include <algorithm>
 
-#include "sarvex/model/Biff8XFMap.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/Biff8XFMap.h"
+#include "sarvex/model/PxlStream.h"
 
 namespace sarvex {
 

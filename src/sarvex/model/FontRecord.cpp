@@ -1,11 +1,11 @@
 #include "sarvex/model/FontRecord.h"
 
-#include "sarvex/model/PxlSaveData.h"
-#include "sarvex/model/PxlStream.h"
 #include "sarvex/core/EncodingHelper.h"
 #include "sarvex/core/Hashing.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/Biff8Text.h"
+#include "sarvex/model/PxlSaveData.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
 
 namespace sarvex {

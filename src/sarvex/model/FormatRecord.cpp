@@ -1,7 +1,5 @@
 #include "sarvex/model/FormatRecord.h"
 
-#include "sarvex/model/PxlSaveData.h"
-#include "sarvex/model/PxlStream.h"
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -13,6 +11,8 @@
 #include "sarvex/core/VevNumberFormat.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/Biff8Text.h"
+#include "sarvex/model/PxlSaveData.h"
+#include "sarvex/model/PxlStream.h"
 
 namespace sarvex {
 

@@ -1,15 +1,14 @@
 #include "sarvex/model/RowRecord.h"
 
-#include "sarvex/model/PxlSaveData.h"
-#include "sarvex/model/PxlStream.h"
 #include <algorithm>
 
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/Biff8XFMap.h"
+#include "sarvex/model/PxlSaveData.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
-#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 

@@ -1,8 +1,9 @@
 #include "sarvex/model/SheetSettingsRecords.h"
 
-#include "sarvex/model/PxlStream.h"
 #include <algorithm>
 #include <stdexcept>
+
+#include "sarvex/model/PxlStream.h"
 
 namespace sarvex {
 

@@ -1,10 +1,10 @@
 #include "sarvex/model/Window.h"
 
-#include "sarvex/model/PxlStream.h"
 #include <algorithm>
 
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/model/Biff8Utils.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
 
 namespace sarvex {

@@ -1,12 +1,12 @@
 #include "sarvex/model/Window2Record.h"
 
-#include "sarvex/model/PxlStream.h"
 #include <algorithm>
 #include <cmath>
 
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/model/Biff8Utils.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
 
 namespace sarvex {

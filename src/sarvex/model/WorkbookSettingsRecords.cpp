@@ -1,9 +1,9 @@
 #include "sarvex/model/WorkbookSettingsRecords.h"
 
-#include "sarvex/model/PxlStream.h"
 #include <cstring>
 
 #include "sarvex/core/VevMessages.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
 
 namespace sarvex {

@@ -1,7 +1,5 @@
 #include "sarvex/model/XFRecord.h"
 
-#include "sarvex/model/PxlSaveData.h"
-#include "sarvex/model/PxlStream.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +11,8 @@
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/FormatRecord.h"
+#include "sarvex/model/PxlSaveData.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/StyleRecord.h"
 #include "sarvex/model/XFCRCRecord.h"
 #include "sarvex/model/XFExtRecord.h"
