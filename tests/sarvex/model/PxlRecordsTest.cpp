@@ -94,6 +94,7 @@ TEST(PxlRecordsTest, CellsInEveryLayout) {
   TBoolErrRecord error(TVevFormulaErrorValue::ErrDiv0);
   TSSTEntry text(TExcelString::Create(2, u"Hi", {}, false));
   TxLabelRecord label(std::u16string(300, u'z'));
+  TLabelRecord kept({0, 0, 0, 0, 0, 0, 0x02, 0x00, 0x00, 'O', 'k'});  // a LABEL kept as read
   int32_t rk = 0;
   ASSERT_TRUE(TRKRecord::EncodeRK(2.0, rk));
 
@@ -112,6 +113,8 @@ TEST(PxlRecordsTest, CellsInEveryLayout) {
       {"error", TCell::Create(1, 0, &error), 0, 0, true,
        {0x05, 0x00, 0x00, 0x01, static_cast<uint8_t>(TVevFormulaErrorValue::ErrDiv0), 0x01}},
       {"shared text", TCell::Create(2, 0, &text), 0, 0, true, {0x04, 0x00, 0x00, 0x02, 0x02, 0x00, 'H', 0, 'i', 0}},
+      // Text cells kept as read write their own text, so the record is never cut short.
+      {"kept label", TCell::Create(9, 0, &kept), 5, 0, true, {0x04, 0x05, 0x00, 0x09, 0x02, 0x00, 'O', 0, 'k', 0}},
       {"unknown format", TCell::CreateBlank(0, 999), 0, 1, false, {0x01, 0x00, 0x00, 0x00, 0x00}},
       {"row too far", TCell::CreateBlank(0, 0), 16384, 1, true, {}},
       {"column too far", TCell::CreateBlank(256, 0), 0, 1, true, {}},
