@@ -1,7 +1,8 @@
 #include "sarvex/model/BOFRecord.h"
 
-#include "sarvex/model/SaveData.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/PxlStream.h"
+#include "sarvex/model/SaveData.h"
 
 namespace sarvex {
 
@@ -100,6 +101,15 @@ void TBOFRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int3
   dataStream.Write(std::span<const uint8_t>(stamp, 10), 10);
   dataStream.Write(Data, 14, static_cast<int32_t>(Data.size()) - 14);
   for (const TxBaseRecord* piece = Continue.get(); piece; piece = piece->Continue.get()) piece->SaveDataToStream(dataStream, piece->Data);
+}
+
+void TBOFRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const {
+  const uint16_t type = Get_BOFType();
+  // Only streams valid on Pocket Excel are globals and worksheets.
+  if (type != Globals && type != Worksheet) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  pxlStream.WriteByte(0x09);
+  pxlStream.Write16(0x010F);
+  pxlStream.Write16(type);
 }
 
 } // namespace sarvex

@@ -23,6 +23,8 @@ public:
 
   std::unique_ptr<TBaseRecord> MemberwiseClone() const override;
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
+  // Pocket Excel BOF (version 0x010F); only globals and worksheets have one.
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
   uint16_t Get_BOFType() const { return GetWord(2); }
   // The application version that last saved the file, from byte 13.
   TExcelFileFormat BiffFileFormat() const;

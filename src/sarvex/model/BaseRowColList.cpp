@@ -150,6 +150,10 @@ void TBaseRowColRecordList::SaveToStream(IDataStream& dataStream, TSaveData& sav
   for (const TCell& c : FList) c.SaveToStream(dataStream, saveData, Get_SaveXF(), row);
 }
 
+void TBaseRowColRecordList::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData, int32_t row) const {
+  for (const TCell& c : FList) c.SaveToPxl(pxlStream, row, Get_SaveXF(), true, saveData);
+}
+
 void TBaseRowColRecordList::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& range,
                                               int32_t row) const {
   if (!range.HasRow(row)) return;

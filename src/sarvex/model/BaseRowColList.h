@@ -55,6 +55,8 @@ public:
   virtual void OnDelete(const TCell& cell, int32_t index) {}
   virtual int64_t TotalRangeSize(const TXlsCellRange& range) const;
   virtual void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const;
+  // Every entry of the row in Pocket Excel layout, its column and format included.
+  virtual void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData, int32_t row) const;
   virtual void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& range,
                                  int32_t row) const;
   virtual void UpdateCopy(TBaseRowColRecordList* source, TSheetInfo* sheetInfo, bool withRow) {}

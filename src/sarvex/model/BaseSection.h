@@ -23,6 +23,8 @@ public:
   virtual void SaveToStream(IDataStream& dataStream, TSaveData& saveData) = 0;
   virtual void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t sheetIndex,
                                  const TXlsCellRange* cellRange) = 0;
+  // The section in Pocket Excel form; sections without one write nothing.
+  virtual void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) {}
 
   void SetBOF(std::unique_ptr<TBOFRecord> record) { BOF = std::move(record); }
   void SetEOF(std::unique_ptr<TEOFRecord> record) { EOF_ = std::move(record); }

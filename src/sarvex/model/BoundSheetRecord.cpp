@@ -5,6 +5,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/Biff8Text.h"
 #include "sarvex/model/ExcelString.h"
+#include "sarvex/model/PxlStream.h"
 
 namespace sarvex {
 
@@ -165,6 +166,13 @@ std::u16string TSheetNameList::MakeValidSheetName(std::u16string_view name) {
   if (result.empty()) result.push_back(u' ');
   if (result.back() == u'\'') result.back() = u'_';
   return result;
+}
+
+void TBoundSheetRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const {
+  if (Get_OptionFlags2() != 0) return;
+  pxlStream.WriteByte(0x85);
+  pxlStream.WriteByte(0x00);
+  pxlStream.WriteString8(Get_SheetName());
 }
 
 } // namespace sarvex

@@ -27,6 +27,9 @@ public:
   // The stream position goes out unenciphered, the rest of the body through the normal path.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
 
+  // Pocket Excel BOUNDSHEET: worksheets only, with the name; other sheet types write nothing.
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
+
   int64_t GetOffset() const { return SafeCardinal(Data, 0); }
   void SetOffset(int64_t offset);
   int32_t Get_OptionFlags() const { return static_cast<int32_t>(SafeWord(Data, 4)); }
@@ -51,6 +54,10 @@ public:
   std::u16string GetSheetName(int32_t index) const { return (*this)[index]->Get_SheetName(); }
   void SetSheetName(int32_t index, std::u16string_view name) { (*this)[index]->Set_SheetName(name); }
   TXlsSheetVisible GetSheetVisible(int32_t index) const;
+  void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const {
+    for (const auto& record : FList)
+      if (record) record->SaveToPxl(pxlStream, 0, saveData);
+  }
   void SetSheetVisible(int32_t index, TXlsSheetVisible value);
 
 private:

@@ -1,6 +1,8 @@
 #include "sarvex/model/Cell.h"
 
 #include "sarvex/model/Biff8Utils.h"
+#include "sarvex/model/PxlSaveData.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SST.h"
 #include "sarvex/model/SaveData.h"
 
@@ -137,6 +139,24 @@ void TCell::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t x
     dataStream.Write32(Get_RK());
   else
     rec->SaveToStream(dataStream, saveData, row);
+}
+
+void TCell::SaveToPxl(TPxlStream& pxlStream, int32_t row, int32_t xfMode, bool writeCol,
+                      TPxlSaveData& saveData) const {
+  if (!PxlRecordIsValid(row)) return;
+  TBaseRowColRecord* rec = Get_Rec();
+  if (!IsRK() && !rec) return;
+  const int32_t id = IsRK() ? 3 : rec->GetPxlId();
+  // Formula cells have a writer of their own that needs the column and format.
+  if (id == 6) return;
+  pxlStream.WriteByte(static_cast<uint8_t>(id));
+  pxlStream.Write16(static_cast<uint16_t>(row));
+  if (writeCol) pxlStream.WriteByte(static_cast<uint8_t>(Get_Col()));
+  if (xfMode == 1) pxlStream.Write16(saveData.GetBiff8FromCellXF(Get_XF()));
+  if (IsRK())
+    TRKRecord::SaveToPxl(pxlStream, Get_RK());
+  else
+    rec->SaveToPxl(pxlStream, row, saveData);
 }
 
 void TCell::SaveFirstMul(IDataStream& dataStream, TSaveData& saveData, int32_t row, int32_t recordLength) const {

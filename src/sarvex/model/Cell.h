@@ -65,6 +65,9 @@ struct TCell {
   void SaveLastMul(IDataStream& dataStream, TSaveData& saveData) const;
 
   bool PxlRecordIsValid(int32_t row) const { return row <= 16383 && Get_Col() <= 255; }
+  // The cell in Pocket Excel layout: id, row, the column when writeCol is set, the mapped format
+  // when xfMode is 1, then the value. Cells beyond row 16383 or column 255 write nothing.
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, int32_t xfMode, bool writeCol, TPxlSaveData& saveData) const;
 };
 
 } // namespace sarvex

@@ -414,6 +414,23 @@ int64_t TCellList::SaveOrCalc(IDataStream* dataStream, TSaveData* saveData, cons
   return total;
 }
 
+void TCellList::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const {
+  TXlsCellRange used;
+  CalcUsedRange(used);
+  size_t pos = LowerBound(std::max(used.Top, 0));
+  for (int64_t blockStart = std::max(used.Top, 0); blockStart <= used.Bottom && pos < FRows.size(); blockStart += 32) {
+    const int64_t blockEnd = std::min<int64_t>(blockStart + 31, used.Bottom);
+    size_t end = pos;
+    while (end < FRows.size() && FRows[end].first <= blockEnd) ++end;
+    for (size_t i = pos; i < end; ++i) {
+      const auto* list = static_cast<const TCellAndRowRecordList*>(FRows[i].second.get());
+      if (list->RowRecord) list->RowRecord->SaveToPxl(pxlStream, FRows[i].first, saveData);
+    }
+    for (size_t i = pos; i < end; ++i) FRows[i].second->SaveToPxl(pxlStream, saveData, FRows[i].first);
+    pos = end;
+  }
+}
+
 void TCellList::SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) const {
   SaveOrCalc(&dataStream, &saveData, range);
 }

@@ -95,6 +95,9 @@ public:
 
   // The BIFF8 cell table; a null range saves the used range.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) const override;
+  // The cell table in Pocket Excel layout: per 32-row block the ROW records, then the cells;
+  // no DIMENSIONS record.
+  void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const;
   void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& range) const {
     SaveToStream(dataStream, saveData, &range);
   }

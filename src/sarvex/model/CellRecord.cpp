@@ -1,14 +1,17 @@
 #include "sarvex/model/CellRecord.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "sarvex/core/RichString.h"
 #include "sarvex/core/VevMessages.h"
+#include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/ExcelString.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
-#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -245,5 +248,36 @@ double TxLabelRecord::GetNumericValue(int32_t& kind, int32_t& err) const {
   err = 255;
   return Text.empty() ? 0 : 1;
 }
+
+// ---- Pocket Excel ----
+
+void PxlCellText(TPxlStream& pxlStream, std::u16string_view text) {
+  pxlStream.WriteString16(text.substr(0, std::min<size_t>(text.size(), 255)));
+}
+
+void TNumberRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const {
+  uint8_t bytes[8];
+  std::memcpy(bytes, &Value, 8);
+  pxlStream.Write(bytes, 0, 8);
+}
+
+void TRKRecord::SaveToPxl(TPxlStream& pxlStream, int32_t rk) {
+  const double value = GetValue(rk);
+  uint8_t bytes[8];
+  std::memcpy(bytes, &value, 8);
+  pxlStream.Write(bytes, 0, 8);
+}
+
+void TBoolErrRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const {
+  pxlStream.WriteByte(Get_SavedValueByte());
+  pxlStream.WriteByte(ErrorFlag);
+}
+
+void TLabelRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const {
+  int32_t end = 0;
+  PxlCellText(pxlStream, ReadText(end));
+}
+
+void TxLabelRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const { PxlCellText(pxlStream, Text); }
 
 } // namespace sarvex

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sarvex/core/CellValue.h"
@@ -12,6 +13,9 @@
 namespace sarvex {
 
 class TExcelFile;
+class TPxlStream;
+// A cell text in Pocket Excel form: at most 255 characters with a 16-bit count.
+void PxlCellText(TPxlStream& pxlStream, std::u16string_view text);
 
 class TCellRecord : public TBaseRowColRecord {
 public:
@@ -56,6 +60,8 @@ public:
 class TNumberRecord : public TCellRecord {
 public:
   explicit TNumberRecord(double value) : Value(value) {}
+  // The 8-byte double.
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
   // From the body of a NUMBER record.
   static std::unique_ptr<TNumberRecord> CreateFromBiff8(std::span<const uint8_t> data);
 
@@ -86,6 +92,9 @@ public:
     return EncodeRK(value, rk);
   }
   static double GetValue(int32_t rk);
+  // An RK value goes to Pocket Excel as the 8-byte double it stands for.
+  static void SaveToPxl(TPxlStream& pxlStream, int32_t rk);
+  void SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const override { SaveToPxl(pxlStream, RK); }
   static void SaveFirstMul(IDataStream& dataStream, TSaveData& saveData, int32_t row, int32_t firstCol, int32_t xf,
                            int32_t recordLength, int32_t rk);
   static void SaveMidMul(IDataStream& dataStream, int32_t xf, TSaveData& saveData, int32_t rk);
@@ -127,6 +136,8 @@ public:
   explicit TBoolErrRecord(bool value) : ValueByte(value ? 1 : 0), ErrorFlag(0) {}
   explicit TBoolErrRecord(TVevFormulaErrorValue error) : ValueByte(static_cast<uint8_t>(error)), ErrorFlag(1) {}
   TBoolErrRecord(uint8_t valueByte, uint8_t errorFlag) : ValueByte(valueByte), ErrorFlag(errorFlag) {}
+  // The value byte and the error flag.
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
   static std::unique_ptr<TBoolErrRecord> CreateFromBiff8(std::span<const uint8_t> data);
 
   std::unique_ptr<TBaseRecord> MemberwiseClone() const override { return std::make_unique<TBoolErrRecord>(*this); }
@@ -157,6 +168,8 @@ public:
   std::unique_ptr<TBaseRecord> MemberwiseClone() const override { return std::make_unique<TLabelRecord>(*this); }
   int32_t Get_GetId() const override { return 0x0204; }
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
+  // The text, at most 255 characters, with a 16-bit count.
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
   int32_t TotalSizeNoHeaders() const override { return static_cast<int32_t>(Data.size()); }
   int32_t GetPxlId() const override { return 4; }
   TCellValue GetValue(TExcelFile* workbook) const override;
@@ -186,6 +199,7 @@ public:
   int32_t Get_GetId() const override { return 0x0204; }
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
   int32_t GetPxlId() const override { return 4; }
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
   TCellValue GetValue(TExcelFile*) const override { return TCellValue(Text); }
   double GetNumericValue(int32_t& kind, int32_t& err) const override;
 

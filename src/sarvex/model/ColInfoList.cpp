@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "sarvex/core/VevConsts.h"
+#include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/ExcelMetrics.h"
+#include "sarvex/model/PxlSaveData.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/SheetInfo.h"
-#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -353,6 +355,32 @@ void TColInfoList::SaveStandardWidth(IDataStream& dataStream) const {
   if (StandardWidthSize() == 0) return;
   dataStream.WriteHeader(0x0099, 2);
   dataStream.Write16(static_cast<uint16_t>(StandardWidth));
+}
+
+void TColInfoList::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const {
+  TDefColWidthRecord::SaveToPxl(pxlStream, DefColWidth);
+  const auto write = [&](int32_t first, int32_t last, int32_t width, uint16_t xf, int32_t options) {
+    pxlStream.WriteByte(0x7D);
+    pxlStream.Write16(static_cast<uint16_t>(first));
+    pxlStream.Write16(static_cast<uint16_t>(last));
+    pxlStream.Write16(static_cast<uint16_t>(width));
+    pxlStream.Write16(xf);
+    pxlStream.WriteByte(static_cast<uint8_t>(options & 1));
+  };
+  constexpr int32_t LastPxlCol = 255;
+  constexpr int32_t DefaultPxlWidth = 0x0900;
+  int32_t next = 0;
+  for (int32_t i = 0; i < Get_Count(); ++i) {
+    const TColInfo& run = *ColumnAtPos(i);
+    if (run.FirstCol > LastPxlCol) break;
+    const int32_t first = std::max(run.FirstCol, next);
+    const int32_t last = std::min(run.LastCol, LastPxlCol);
+    if (last < first) continue;
+    if (first > next) write(next, first - 1, DefaultPxlWidth, 0, 0);
+    write(first, last, run.Width, saveData.GetBiff8FromCellXF(run.XF), run.Options);
+    next = last + 1;
+  }
+  if (next <= LastPxlCol) write(next, LastPxlCol, DefaultPxlWidth, 0, 0);
 }
 
 } // namespace sarvex

@@ -81,6 +81,9 @@ public:
   int64_t TotalSizeNoStdWidth(const TXlsCellRange* range) const;
   void SaveDefColWidth(IDataStream& dataStream) const { TDefColWidthRecord::SaveRecord(dataStream, DefColWidth); }
   void SaveStandardWidth(IDataStream& dataStream) const;
+  // DEFCOLWIDTH, then COLINFO records covering columns 0..255 exactly: the runs (clipped at 255)
+  // and default records for the gaps.
+  void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const;
   int32_t StandardWidthSize() const { return IsWorksheet && StandardWidth >= 0 ? 6 : 0; }
 
   TWorkbookGlobals* Globals;

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "sarvex/model/Biff8XFMap.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/Biff8XFMap.h"
+#include "sarvex/model/PxlStream.h"
 
 namespace sarvex {
 
@@ -17,6 +18,13 @@ int32_t TColInfoRecord::XF() const { return XFMap ? XFMap->GetCellXF2007(GetWord
 void TDefColWidthRecord::SaveRecord(IDataStream& dataStream, int32_t value) {
   dataStream.WriteHeader(0x0055, 2);
   dataStream.Write16(static_cast<uint16_t>(std::clamp(value, 0, 255)));
+}
+
+void TDefColWidthRecord::SaveToPxl(TPxlStream& pxlStream, int32_t value) {
+  pxlStream.WriteByte(0x55);
+  pxlStream.Write16(0);
+  pxlStream.Write16(static_cast<uint16_t>(std::clamp(value, 0, 255) * 256));
+  pxlStream.Write16(0);
 }
 
 } // namespace sarvex

@@ -30,6 +30,8 @@ public:
 struct TDefColWidthRecord {
   // The value is kept within 0..255.
   static void SaveRecord(IDataStream& dataStream, int32_t value);
+  // Pocket Excel DEFCOLWIDTH: the clamped value in 1/256 of a character, between zero words.
+  static void SaveToPxl(TPxlStream& pxlStream, int32_t value);
 };
 
 struct TWordRecord {

@@ -1,6 +1,7 @@
 #pragma once
 // The EOF record that closes every section: id 0x000A, empty body.
 #include "sarvex/model/BaseRecord.h"
+#include "sarvex/model/PxlStream.h"
 
 namespace sarvex {
 
@@ -14,6 +15,7 @@ public:
     CopyBaseTo(*copy);
     return copy;
   }
+  void SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const override { pxlStream.WriteByte(0x0A); }
 };
 
 } // namespace sarvex

@@ -4,6 +4,8 @@
 #include "sarvex/core/Hashing.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/Biff8Text.h"
+#include "sarvex/model/PxlSaveData.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
 
 namespace sarvex {
@@ -183,6 +185,14 @@ void TFontRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int
   dataStream.Write(body, static_cast<int32_t>(body.size()));
 }
 
+void TFontRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData& saveData) const {
+  std::vector<uint8_t> body = SaveToBiff8(saveData.Get_Workbook());
+  BitOps::SetWord(body, 4, Color.GetPxlColorIndex(saveData.Get_Workbook()));
+  pxlStream.WriteByte(0x31);
+  pxlStream.Write(body, 0, 14);
+  pxlStream.WriteString8(Name);
+}
+
 int32_t TFontRecord::TotalSizeNoHeaders() const { return StaticLength + Biff8TextSize(Name, 1); }
 
 // ---- TFontRecordList ----
@@ -282,6 +292,10 @@ void TFontRecordList::Delete(int32_t position) {
 
 void TFontRecordList::SaveToStream(IDataStream& dataStream, TSaveData& saveData) const {
   for (const auto& record : FList) record->SaveToStream(dataStream, saveData, 0);
+}
+
+void TFontRecordList::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const {
+  for (const auto& record : FList) record->SaveToPxl(pxlStream, 0, saveData);
 }
 
 int32_t TFontRecordList::TotalSize() const {

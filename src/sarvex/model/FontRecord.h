@@ -87,6 +87,8 @@ public:
   std::unique_ptr<TBaseRecord> MemberwiseClone() const override;
   int32_t Get_GetId() const override { return Id; }
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
+  // Pocket Excel FONT: id 0x31, the first 14 BIFF8 body bytes with a Pocket Excel colour, the name.
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
   int32_t TotalSize() const override { return TotalSizeNoHeaders() + 4; }
   int32_t TotalSizeNoHeaders() const override;
 
@@ -144,6 +146,7 @@ public:
   int32_t Get_Count() const { return static_cast<int32_t>(FList.size()); }
   TFontRecord* Get_Item(int32_t position) const { return FList.at(static_cast<size_t>(position)).get(); }
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const;
+  void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const;
   int32_t TotalSize() const;
 
 private:

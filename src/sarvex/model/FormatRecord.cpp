@@ -11,6 +11,8 @@
 #include "sarvex/core/VevNumberFormat.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/Biff8Text.h"
+#include "sarvex/model/PxlSaveData.h"
+#include "sarvex/model/PxlStream.h"
 
 namespace sarvex {
 
@@ -192,6 +194,12 @@ void TFormatRecord::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) c
   dataStream.Write(body, static_cast<int32_t>(body.size()));
 }
 
+void TFormatRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const {
+  if (FormatId < 0 || FormatId > TFormatRecordIds::MaxXlsId) XlsMessages::ThrowException(TooManyFormats);
+  pxlStream.WriteByte(0x1E);
+  pxlStream.WriteString8(Format);
+}
+
 int32_t TFormatRecord::TotalSizeNoHeaders() const { return 2 + Biff8TextSize(Format, 2); }
 
 bool TFormatRecord::Equals(const TSarvexObject* other) const {
@@ -301,6 +309,12 @@ void TFormatRecordList::SaveToStream(IDataStream& dataStream, TSaveData& saveDat
   if (FLowestId < 0) return;
   for (int32_t id = FLowestId; id < Get_Count(); ++id)
     if (FRecords[id]) FRecords[id]->SaveToStream(dataStream, saveData, 0);
+}
+
+void TFormatRecordList::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const {
+  if (FLowestId < 0) return;
+  for (int32_t id = FLowestId; id < Get_Count(); ++id)
+    if (FRecords[id]) FRecords[id]->SaveToPxl(pxlStream, 0, saveData);
 }
 
 int32_t TFormatRecordList::Get_TotalSize() const {

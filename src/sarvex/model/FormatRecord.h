@@ -34,6 +34,8 @@ public:
   int32_t Get_GetId() const override { return TFormatRecordIds::Format; }
   // An id outside 0 to 382 raises "too many custom numeric formats".
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
+  // Pocket Excel FORMAT: id 0x1E and the text; formats are numbered by their order there.
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
   int32_t TotalSize() const override { return TotalSizeNoHeaders() + 4; }
   int32_t TotalSizeNoHeaders() const override;
   bool Equals(const TSarvexObject* other) const override;
@@ -76,6 +78,7 @@ public:
   std::u16string FormatFromPxl(int32_t index) const;
 
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const;
+  void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const;
   int32_t Get_TotalSize() const;
   // Highest id + 1, or 0.
   int32_t Get_Count() const { return static_cast<int32_t>(FRecords.size()); }

@@ -24,6 +24,11 @@ public:
   // internal error.
   void CopyFrom(const TMiscRecordList& other, TSheetInfo* sheetInfo);
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const;
+  // Each record in its Pocket Excel form (records without one write nothing).
+  void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const {
+    for (const auto& record : FList)
+      if (record) record->SaveToPxl(pxlStream, 0, saveData);
+  }
   int64_t Get_TotalSize() const;
 
 private:

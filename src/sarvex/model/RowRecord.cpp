@@ -6,8 +6,9 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/Biff8XFMap.h"
+#include "sarvex/model/PxlSaveData.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
-#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -128,6 +129,15 @@ void TCellAndRowRecordList::UpdateCopy(TBaseRowColRecordList* source, TSheetInfo
 void TCellAndRowRecordList::UpdateRow(TBaseRowColRecordList* source) {
   RowRecord.reset();
   if (auto* s = dynamic_cast<TCellAndRowRecordList*>(source)) RowRecord = std::move(s->RowRecord);
+}
+
+void TRowRecord::SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const {
+  if (row > 16383) return;
+  pxlStream.WriteByte(8);
+  pxlStream.Write16(static_cast<uint16_t>(row));
+  pxlStream.Write16(static_cast<uint16_t>(std::min<int32_t>(Height, 8192)));
+  pxlStream.Write16(IsFormatted() && IsHidden() ? 1 : 0);
+  pxlStream.Write16(saveData.GetBiff8FromCellXF(Get_XF()));
 }
 
 } // namespace sarvex

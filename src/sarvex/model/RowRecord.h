@@ -24,6 +24,8 @@ public:
   int32_t Get_GetId() const override { return 0x0208; }
   // Rows are written only through the forms that know the row and its column span.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
+  // Pocket Excel ROW: row, height (at most 8192), hidden flag (formatted rows only) and format.
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
   int32_t TotalSizeNoHeaders() const override { return 16; }
   int32_t GetPxlId() const override { return 8; }
 

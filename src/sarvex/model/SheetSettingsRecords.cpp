@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "sarvex/model/PxlStream.h"
+
 namespace sarvex {
 
 namespace {
@@ -143,5 +145,11 @@ TGuid TAutoFilter12Record::Get_CustomView() const {
 void TFilterModeRecord::SaveRecord(IDataStream& dataStream) { dataStream.WriteHeader(0x009B, 0); }
 
 void TUnitsRecord::SaveRecord(IDataStream& dataStream, int32_t value) { SaveWord(dataStream, 0x1001, value); }
+
+void TDefaultRowHeightRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const {
+  pxlStream.WriteByte(0x25);
+  pxlStream.Write16((Get_Flags() & 0x02) != 0 ? 1 : 0);
+  pxlStream.Write16(static_cast<uint16_t>(Get_Height()));
+}
 
 } // namespace sarvex

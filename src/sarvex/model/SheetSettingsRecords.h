@@ -51,6 +51,9 @@ public:
 
   std::unique_ptr<TBaseRecord> MemberwiseClone() const override;
 
+  // Pocket Excel DEFAULTROWHEIGHT: 1 when rows are hidden by default (flag bit 1), and the height.
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
+
   int32_t Get_Height() const { return GetWord(2); }
   void Set_Height(int32_t value) { SetWord(2, value); }
   int32_t Get_Flags() const { return GetWord(0); }

@@ -4,6 +4,7 @@
 
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/model/Biff8Utils.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
 
 namespace sarvex {
@@ -202,6 +203,35 @@ void TWindow::EnsureRequiredRecords(int32_t sheetKind) {
 void TWindow::MergeFromPxl(TWindow& other) {
   Window2 = std::move(other.Window2);
   Pane = std::move(other.Pane);
+}
+
+void TPaneSelection::SaveToPxl(TPxlStream& pxlStream) const {
+  constexpr int32_t MaxPxlRow = 16383, MaxPxlCol = 255;
+  if (ActiveRow < 0 || ActiveRow > MaxPxlRow || ActiveCol < 0 || ActiveCol > MaxPxlCol) return;
+  TXlsCellRange range(ActiveRow, ActiveCol, ActiveRow, ActiveCol);
+  if (!Ranges.empty()) {
+    const TXlsCellRange& first = Ranges.front();
+    if (first.Left >= 0 && first.Left <= first.Right && first.Right <= MaxPxlCol && first.Top >= 0 &&
+        first.Top <= first.Bottom && first.Bottom <= MaxPxlRow)
+      range = first;
+  }
+  pxlStream.WriteByte(0x1D);
+  pxlStream.Write16(static_cast<uint16_t>(range.Top));
+  pxlStream.WriteByte(static_cast<uint8_t>(range.Left));
+  pxlStream.Write16(static_cast<uint16_t>(range.Bottom));
+  pxlStream.WriteByte(static_cast<uint8_t>(range.Right));
+  pxlStream.Write16(static_cast<uint16_t>(ActiveRow));
+  pxlStream.WriteByte(static_cast<uint8_t>(ActiveCol));
+}
+
+void TSheetSelection::SaveToPxl(TPxlStream& pxlStream) const {
+  if (Panes[3]) Panes[3]->SaveToPxl(pxlStream);
+}
+
+void TWindow::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const {
+  if (!Window2) TVevMessages::ThrowException(VevErr::InternalError);
+  Window2->SaveToPxl(pxlStream, 0, saveData);
+  if (Pane) Pane->SaveToPxl(pxlStream, 0, saveData);
 }
 
 } // namespace sarvex

@@ -46,6 +46,9 @@ public:
   // "too many rows/columns", except the grid's last row and column, which are contracted.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, uint8_t pane) const;
   int64_t TotalSize() const;
+  // One Pocket Excel SELECTION: the first range when it fits the Pocket Excel grid, else the
+  // active cell; nothing when the active cell is outside that grid.
+  void SaveToPxl(TPxlStream& pxlStream) const;
 
   int32_t ActiveRow = 0;
   int32_t ActiveCol = 0;
@@ -70,6 +73,8 @@ public:
   // Panes 3, 1, 2, 0, those the window shows.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TWindow* window) const;
   int64_t TotalSize(const TWindow* window) const;
+  // Only the selection of pane 3, when there is one.
+  void SaveToPxl(TPxlStream& pxlStream) const;
   // Freezing moves the top-left selection to pane 0; unfreezing moves pane 0's to pane 3.
   void SwitchPanes(bool toFrozen);
 
@@ -84,6 +89,8 @@ public:
   // WINDOW2, then PLV and SCL unless a dialog sheet, PANE and the selections.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, bool isDialog) const;
   int32_t TotalSize(bool isDialog) const;
+  // WINDOW2 and, when present, PANE in their Pocket Excel forms; the selection is written apart.
+  void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const;
   // A default WINDOW2 (the short form for a chart sheet, kind 1) when there is none.
   void EnsureRequiredRecords(int32_t sheetKind);
   // Takes the other window's WINDOW2 and PANE records in place of this one's.

@@ -6,6 +6,7 @@
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/model/Biff8Utils.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
 
 namespace sarvex {
@@ -188,6 +189,22 @@ TGuid TUserSViewBeginRecord::Get_CustomView() const {
 void TUserSViewEndRecord::SaveRecord(IDataStream& dataStream) {
   dataStream.WriteHeader(0x01AB, 2);
   dataStream.Write16(1);
+}
+
+void TWindow2Record::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const {
+  pxlStream.WriteByte(0x3E);
+  pxlStream.Write16(static_cast<uint16_t>(FirstRow));
+  pxlStream.WriteByte(static_cast<uint8_t>(FirstCol));
+  pxlStream.Write16(static_cast<uint16_t>((Get_IsFrozen() ? 0x0008 : 0) | (Get_IsFrozenButNoSplit() ? 0x0100 : 0)));
+}
+
+void TPaneRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const {
+  pxlStream.WriteByte(0x41);
+  pxlStream.Write16(static_cast<uint16_t>(ColSplit));
+  pxlStream.Write16(static_cast<uint16_t>(RowSplit));
+  pxlStream.Write16(static_cast<uint16_t>(FirstVisibleRow));
+  pxlStream.Write16(static_cast<uint16_t>(FirstVisibleCol));
+  pxlStream.WriteByte(static_cast<uint8_t>(ActivePane));
 }
 
 } // namespace sarvex

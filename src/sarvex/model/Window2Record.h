@@ -25,6 +25,8 @@ public:
   std::unique_ptr<TBaseRecord> MemberwiseClone() const override { return std::make_unique<TWindow2Record>(*this); }
   int32_t Get_GetId() const override { return 0x023E; }
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
+  // Pocket Excel WINDOW2: first row and column, frozen flags.
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
   int32_t TotalSize() const override { return Length + 4; }
   int32_t TotalSizeNoHeaders() const override { return Length; }
 
@@ -121,6 +123,8 @@ public:
   std::unique_ptr<TBaseRecord> MemberwiseClone() const override { return std::make_unique<TPaneRecord>(*this); }
   int32_t Get_GetId() const override { return 0x0041; }
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
+  // Pocket Excel PANE: the four position words and the active pane as a byte.
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
   int32_t TotalSize() const override { return 14; }
   int32_t TotalSizeNoHeaders() const override { return 10; }
 

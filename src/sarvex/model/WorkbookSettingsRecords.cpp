@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sarvex/core/VevMessages.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
 
 namespace sarvex {
@@ -98,6 +99,13 @@ void TWindow1Record::SaveToStream(IDataStream& dataStream, TSaveData& saveData, 
   // A save for a content hash may leave the window settings out.
   if (saveData.ExcludedRecords & TExcludedRecords::WindowSettings) return;
   SaveDataToStream(dataStream, NormalizedBody());
+}
+
+void TWindow1Record::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const {
+  const std::vector<uint8_t> body = NormalizedBody();
+  pxlStream.WriteByte(0x3D);
+  pxlStream.Write16(0);
+  pxlStream.Write16(static_cast<uint16_t>(SafeWord(body, 10)));
 }
 
 // BOOKBOOL

@@ -101,6 +101,8 @@ public:
   // The width and height are written as read back (0 becomes 1) and the options' high byte
   // is cleared.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
+  // Pocket Excel WINDOW1: a zero word and the active sheet.
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
 
   int32_t Get_xWin() const { return static_cast<int16_t>(SafeWord(Data, 0)); }
   int32_t Get_yWin() const { return static_cast<int16_t>(SafeWord(Data, 2)); }

@@ -11,6 +11,8 @@
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/FormatRecord.h"
+#include "sarvex/model/PxlSaveData.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/StyleRecord.h"
 #include "sarvex/model/XFCRCRecord.h"
 #include "sarvex/model/XFExtRecord.h"
@@ -404,6 +406,44 @@ void TXFRecord::SaveDefaultOutline(IDataStream& dataStream, uint32_t& crc) {
 
 void TXFRecord::SaveToStream(IDataStream&, TSaveData&, int32_t) const {
   TVevMessages::ThrowException(VevErr::InternalError);
+}
+
+void TXFRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData& saveData) const {
+  const TXFGlobals* globals = saveData.XFGlobals;
+  TExcelFile* workbook = saveData.Get_Workbook();
+  pxlStream.WriteByte(0xE0);
+  pxlStream.Write16(static_cast<uint16_t>(FontIndex > 4 ? FontIndex - 1 : FontIndex));
+  int32_t pxlFormat = 0;
+  if (globals && globals->Formats) pxlFormat = globals->Formats->GetPxlIndex(globals->Formats->Format(FormatIndex));
+  pxlStream.Write16(static_cast<uint16_t>(pxlFormat));
+  static constexpr uint8_t Unused[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  pxlStream.Write(Unused, 0, 4);
+  pxlStream.Write16(static_cast<uint16_t>((Protection.Locked ? 2 : 0) | (Protection.Hidden ? 4 : 0) | (QuotePrefix ? 8 : 0)));
+
+  const TVevBorders borders = globals && globals->Borders && BorderIndex >= 0 &&
+                                      BorderIndex < globals->Borders->Get_Count()
+                                  ? globals->Borders->Get_Item(BorderIndex)
+                                  : TVevBorders::Create();
+  const auto present = [](const TVevOneBorder& side) { return side.Style != TVevBorderStyle::None; };
+  const uint32_t sides = (present(borders.Top) ? 1u : 0u) | (present(borders.Left) ? 2u : 0u) |
+                         (present(borders.Bottom) ? 4u : 0u) | (present(borders.Right) ? 8u : 0u);
+  const uint32_t alignment = ((static_cast<uint32_t>(Alignment.HAlignment) + (Alignment.WrapText ? 8u : 0u)) & 0xF) |
+                             (((static_cast<uint32_t>(Alignment.VAlignment) & 3) + 1) << 4) | (sides << 8);
+  pxlStream.Write16(static_cast<uint16_t>(alignment));
+  pxlStream.Write16(0x00FF);
+
+  const TVevFillPattern fill = globals && globals->Patterns && PatternIndex >= 0 &&
+                                       PatternIndex < globals->Patterns->Get_Count()
+                                   ? globals->Patterns->Get_Item(PatternIndex)
+                                   : TVevFillPattern::Create();
+  const bool noFill = static_cast<int32_t>(fill.Pattern) == 0 || fill.Pattern == TVevPatternStyle::None;
+  pxlStream.Write16(noFill ? 0x00FF : fill.FgColor.GetPxlColorIndex(workbook));
+  pxlStream.Write16(0x00FF);
+  pxlStream.WriteByte(borders.Top.Color.GetPxlColorIndex(workbook));
+  pxlStream.WriteByte(borders.Left.Color.GetPxlColorIndex(workbook));
+  pxlStream.WriteByte(borders.Bottom.Color.GetPxlColorIndex(workbook));
+  pxlStream.WriteByte(borders.Right.Color.GetPxlColorIndex(workbook));
+  pxlStream.Write16(0);
 }
 
 std::unique_ptr<TBaseRecord> TXFRecord::MemberwiseClone() const {

@@ -102,6 +102,9 @@ public:
   int32_t Get_GetId() const override { return Id; }
   // Cell formats are written only through the table writer of their list.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
+  // Pocket Excel XF (id 0xE0): font, Pocket Excel format number, protection, alignment, border
+  // presence and colours, fill colour; the formats, borders and fills come from saveData.
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
   int32_t TotalSize() const override { return 24; }
   int32_t TotalSizeNoHeaders() const override { return 20; }
 

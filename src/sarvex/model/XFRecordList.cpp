@@ -318,4 +318,8 @@ void TBiff8XFMap::AddExt(const TXFExtRecordList& exts, TXFGlobals& globals) {
   }
 }
 
+void TXFRecordList::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const {
+  for (const auto& record : FList) record->SaveToPxl(pxlStream, 0, saveData);
+}
+
 } // namespace sarvex

@@ -15,6 +15,8 @@
 namespace sarvex {
 
 class TXFExtRecordList;
+class TPxlStream;
+class TPxlSaveData;
 
 class TSortedXFCache {
 public:
@@ -41,6 +43,8 @@ public:
   void Insert(int32_t position, std::unique_ptr<TXFRecord> record);
   void Delete(int32_t position);
   void Clear();
+  // Every record in its Pocket Excel form, in order.
+  void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const;
 
   bool FindFormat(const TXFRecord& record, int32_t& position) const;
   // The position of an equal format, or the record appended and its position.

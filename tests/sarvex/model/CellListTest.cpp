@@ -7,6 +7,8 @@
 #include "RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/PxlSaveData.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/SheetGlobals.h"
 
@@ -288,3 +290,24 @@ TEST(CellListTest, KeepTogetherLevels) {
 }
 
 } // namespace
+
+TEST(CellListTest, PocketExcelTableWritesRowsThenCellsPerBlockAndStopsAtItsGrid) {
+  TStore s;
+  s.Cells.SetValue(0, 1, TCellValue(1.0), -1);
+  s.Cells.SetValue(40, 2, TCellValue(2.0), -1);
+  s.Cells.SetValue(20000, 0, TCellValue(3.0), -1);  // beyond the Pocket Excel grid
+  s.Cells.FixRows(0);
+  TMemoryStream out;
+  TPxlStream pxl(out);
+  TPxlSaveData saveData(&s.Globals, nullptr, nullptr);
+  s.Cells.SaveToPxl(pxl, saveData);
+  const std::vector<uint8_t> b(out.Memory().begin(), out.Memory().end());
+  // ROW is 9 bytes, a NUMBER cell 14: ROW 0, NUMBER (0,1), ROW 40, NUMBER (40,2).
+  ASSERT_EQ(b.size(), 2u * (9 + 14));
+  const std::vector<std::pair<size_t, std::vector<uint8_t>>> starts = {
+      {0, {0x08, 0, 0}}, {9, {0x03, 0, 0, 1}}, {23, {0x08, 40, 0}}, {32, {0x03, 40, 0, 2}}};
+  for (const auto& [at, bytes] : starts)
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + bytes.size())),
+              bytes)
+        << at;
+}

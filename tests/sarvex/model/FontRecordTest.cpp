@@ -4,6 +4,8 @@
 
 #include "RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/model/PxlSaveData.h"
+#include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
 #include "WrittenRecord.h"
 
@@ -195,4 +197,22 @@ TEST(FontRecordListTest, ListSizeMatchesBytesWritten) {
   list.SaveToStream(stream, saveData);
   EXPECT_EQ(static_cast<int32_t>(stream.Bytes.size()), list.TotalSize());
   EXPECT_EQ(list.TotalSize(), 2 * (4 + 14 + 2 + 5) + 2);
+}
+
+TEST(FontRecordTest, PocketExcelFormKeepsTheFixedBodyWithAOneByteColour) {
+  TFontRecordList fonts;
+  fonts.Add(std::make_unique<TFontRecord>(0x0031, Body(0x003B, 700, 0x00, u"Ab", 0x5A)));  // colour index 10
+  TFontRecord automatic(0x0031, Body(0, 400, 0x01, u""));
+  automatic.Color = TExcelColor::Automatic();
+  fonts.Add(std::make_unique<TFontRecord>(automatic));
+  TMemoryStream out;
+  TPxlStream pxl(out);
+  TPxlSaveData saveData(nullptr, nullptr, nullptr);
+  fonts.SaveToPxl(pxl, saveData);
+  const std::vector<uint8_t> expected = {
+      0x31, 0xC8, 0x00, 0x3B, 0x00, 0x02, 0x00, 0xBC, 0x02, 0x00, 0x00, 0x00, 0x02, 0x00, 0x5A,  // fixed part
+      0x02, 0x41, 0x00, 0x62, 0x00,                                                              // "Ab"
+      0x31, 0xC8, 0x00, 0x04, 0x00, 0xFF, 0x00, 0x90, 0x01, 0x00, 0x00, 0x01, 0x02, 0x00, 0x00,  // automatic
+      0x00};
+  EXPECT_EQ(std::vector<uint8_t>(out.Memory().begin(), out.Memory().end()), expected);
 }

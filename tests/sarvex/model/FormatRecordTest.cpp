@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "sarvex/model/PxlSaveData.h"
+#include "sarvex/model/PxlStream.h"
+
 #include "RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexFormatSettings.h"
@@ -171,4 +174,24 @@ TEST(FormatRecordListTest, PocketExcelIndices) {
   EXPECT_EQ(list.FormatFromPxl(71), u"d \\d\\e mmmm \\d\\e yyyy");
   EXPECT_EQ(list.FormatFromPxl(45), u"");
   EXPECT_EQ(list.FormatFromPxl(170), u"b");
+}
+
+TEST(FormatRecordTest, PocketExcelFormatsAreWrittenInIdOrderWithoutIds) {
+  TFormatRecordList list;
+  list.SetBucket(std::make_unique<TFormatRecord>(u"0.0%", 171, false, u""));
+  list.SetBucket(std::make_unique<TFormatRecord>(u"@", 170, false, u""));
+  TMemoryStream out;
+  TPxlStream pxl(out);
+  TPxlSaveData saveData(nullptr, nullptr, nullptr);
+  list.SaveToPxl(pxl, saveData);
+  const std::vector<uint8_t> expected = {0x1E, 0x01, 0x40, 0x00,                                  // "@"
+                                         0x1E, 0x04, 0x30, 0x00, 0x2E, 0x00, 0x30, 0x00, 0x25, 0x00};  // "0.0%"
+  EXPECT_EQ(std::vector<uint8_t>(out.Memory().begin(), out.Memory().end()), expected);
+  EXPECT_EQ(list.GetPxlIndex(u"0.0%"), 234);
+
+  TFormatRecord tooHigh(u"0.000", 383, false, u"");
+  TMemoryStream none;
+  TPxlStream refused(none);
+  EXPECT_THROW(tooHigh.SaveToPxl(refused, 0, saveData), ESarvexException);
+  EXPECT_EQ(none.Size(), 0);
 }

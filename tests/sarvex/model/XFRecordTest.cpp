@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "sarvex/model/PxlSaveData.h"
+#include "sarvex/model/PxlStream.h"
+
 #include "RecordingStream.h"
 #include "XFStore.h"
 #include "../core/FakeWorkbook.h"
@@ -558,4 +561,46 @@ TEST(XFRecordTest, PocketExcelFormatsMergeIntoTheWorkbook) {
   int32_t position = -1;
   EXPECT_TRUE(dest.CellXF.FindFormat(*dest.CellXF.Get_Item(2), position));
   EXPECT_EQ(position, 2);
+}
+
+TEST(XFRecordTest, PocketExcelXFTable) {
+  TXFStore store;
+  TXFRecordList::EnsureMinimumCellXFs(store.Globals);
+  TVevFormat f = TVevFormat::CreateStandard2007();
+  f.Format = u"0.00";  // Pocket Excel format 1
+  f.HAlignment = THVevAlignment::Center;
+  f.WrapText = true;
+  f.VAlignment = TVVevAlignment::Bottom;
+  f.Locked = true;
+  f.Hidden = true;
+  f.Borders = TVevBorders::Create();
+  f.Borders.Top = TVevOneBorder::Create(TVevBorderStyle::Thin, TExcelColor::FromBiff8ColorIndex(10));
+  f.Borders.Right = TVevOneBorder::Create(TVevBorderStyle::Thick, TExcelColor::Automatic());
+  f.FillPattern = TVevFillPattern::Create();
+  f.FillPattern.Pattern = TVevPatternStyle::Solid;
+  f.FillPattern.FgColor = TExcelColor::FromBiff8ColorIndex(12);
+  TXFRecord record(f, false, store.Globals, true);
+  record.FontIndex = 5;  // written as 4: BIFF8 has no font 4
+  TVevFormat plain = TVevFormat::CreateStandard2007();
+  plain.Format = u"0.0%";  // a custom format: 233 + its place among the custom ones
+  plain.VAlignment = TVVevAlignment::Distributed;
+  plain.Locked = false;
+  TXFRecord custom(plain, false, store.Globals, true);
+
+  TMemoryStream out;
+  TPxlStream pxl(out);
+  TPxlSaveData saveData(nullptr, &store.Globals, nullptr);
+  record.SaveToPxl(pxl, 0, saveData);
+  custom.SaveToPxl(pxl, 0, saveData);
+  const TBody expected = {
+      0xE0, 0x04, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x06, 0x00,  // font, format, fixed, protection
+      0x3A, 0x09, 0xFF, 0x00, 0x04, 0x00, 0xFF, 0x00,                    // alignment and sides, fill
+      0x02, 0xFF, 0xFF, 0xFF, 0x00, 0x00,                                // top, left, bottom, right colours
+      0xE0, static_cast<uint8_t>(custom.FontIndex), 0x00, 0xE9, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00,
+      0x10, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00,  // vertical distributed keeps its low two bits
+      0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00};
+  EXPECT_EQ(TBody(out.Memory().begin(), out.Memory().end()), expected);
+  EXPECT_EQ(saveData.GetBiff8FromCellXF(store.CellXF.Get_Count() - 1), store.CellXF.Get_Count() - 1);
+  EXPECT_EQ(saveData.GetBiff8FromCellXF(store.CellXF.Get_Count()), 0);
+  EXPECT_EQ(saveData.GetBiff8FromCellXF(-1), 0);
 }

@@ -1,0 +1,20 @@
+#include "sarvex/model/PxlSaveData.h"
+
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/XFRecord.h"
+#include "sarvex/model/XFRecordList.h"
+
+namespace sarvex {
+
+TExcelFile* TPxlSaveData::Get_Workbook() const {
+  if (XFGlobals && XFGlobals->Workbook) return XFGlobals->Workbook;
+  return Globals ? Globals->Workbook : nullptr;
+}
+
+uint16_t TPxlSaveData::GetBiff8FromCellXF(int32_t cellXF) const {
+  if (!XFGlobals || !XFGlobals->CellXF) return 0;
+  if (cellXF < 0 || cellXF >= XFGlobals->CellXF->Get_Count()) return 0;
+  return static_cast<uint16_t>(cellXF);
+}
+
+} // namespace sarvex

@@ -1,0 +1,32 @@
+#pragma once
+// The context every record writer receives while a Pocket Excel file is written.
+#include <cstdint>
+
+#include "sarvex/core/XlsMessages.h"
+
+namespace sarvex {
+
+class TExcelFile;
+class TWorkbookGlobals;
+class TPaletteRecord;
+struct TXFGlobals;
+
+class TPxlSaveData : public TCorePxlSaveData {
+public:
+  // The globals being written and the parts of them the writers reach (none allowed).
+  TPxlSaveData(TWorkbookGlobals* globals, const TXFGlobals* xfGlobals, TPaletteRecord* palette)
+      : Globals(globals), XFGlobals(xfGlobals), Palette(palette) {}
+
+  // The palette record of the globals; none when there are no globals.
+  TPaletteRecord* Get_Palette() const { return Globals || XFGlobals ? Palette : nullptr; }
+  // The workbook whose palette colours are matched against.
+  TExcelFile* Get_Workbook() const;
+  // The cell-format index as a 16-bit value when it is a valid cell format, else 0.
+  uint16_t GetBiff8FromCellXF(int32_t cellXF) const;
+
+  TWorkbookGlobals* Globals = nullptr;
+  const TXFGlobals* XFGlobals = nullptr;
+  TPaletteRecord* Palette = nullptr;
+};
+
+} // namespace sarvex
