@@ -1,0 +1,165 @@
+#include "sarvex/xls/XlsRecordLoader.h"
+
+#include <array>
+
+#include "sarvex/model/BOFRecord.h"
+#include "sarvex/model/Biff8XFMap.h"
+#include "sarvex/model/EOFRecord.h"
+#include "sarvex/xls/Ole2File.h"
+
+namespace sarvex {
+
+namespace {
+
+constexpr std::array<uint16_t, 6> ContinueIds = {0x003C, 0x043C, 0x0812, 0x0875, 0x087F, 0x089F};
+constexpr int32_t Id_BOUNDSHEET = 0x0085;
+constexpr int32_t Id_INTERFACEHDR = 0x00E1;
+
+uint16_t Word(const std::vector<uint8_t>& body, size_t pos) {
+  return static_cast<uint16_t>(body[pos] | (body[pos + 1] << 8));
+}
+
+} // namespace
+
+TXlsRecordLoader::TXlsRecordLoader(TOle2File& dataStream, IBiff8XFMap* xfMap, TSST* sst,
+                                   TEncryptionData* encryption)
+    : FDataStream(dataStream), FXFMap(xfMap), FEncryption(encryption ? encryption : &FOwnEncryption) {
+  SST = sst;
+}
+
+bool TXlsRecordLoader::IsContinueId(int32_t id) {
+  for (uint16_t c : ContinueIds)
+    if (c == id) return true;
+  return false;
+}
+
+bool TXlsRecordLoader::Get_Eof() { return FDataStream.NextEof(3); }
+
+void TXlsRecordLoader::ReadHeader() {
+  std::array<uint8_t, 4> bytes{};
+  FDataStream.Read(bytes.data(), 4);
+  RecordHeader.Id = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  RecordHeader.Size = static_cast<uint16_t>(bytes[2] | (bytes[3] << 8));
+}
+
+void TXlsRecordLoader::ReadNextHeader() {
+  if (!Get_Eof()) {
+    ReadHeader();
+  } else {
+    RecordHeader.Id = Id_EOF;
+    RecordHeader.Size = 0;
+  }
+}
+
+std::vector<uint8_t> TXlsRecordLoader::ReadBody() {
+  // Bounds the allocation before a byte is read; a short stream raises the stream's own error.
+  if (RecordHeader.Size > MaxRecordSize) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  std::vector<uint8_t> body(RecordHeader.Size);
+  FDataStream.Read(body.data(), static_cast<int64_t>(body.size()));
+  return body;
+}
+
+void TXlsRecordLoader::Decode(int32_t id, std::vector<uint8_t>& body, bool keepStreamPosition) {
+  if (!FEncryption->Engine || id == TBOFRecord::Id_BOF || id == Id_INTERFACEHDR) return;
+  (void)body;
+  (void)keepStreamPosition;
+  // The engines so far only encipher; an enciphered file is refused rather than read as noise.
+  XlsMessages::ThrowException(XlsErr::ErrEncryptionNotSupported);
+}
+
+std::unique_ptr<TContinueRecord> TXlsRecordLoader::LoadContinues() {
+  std::unique_ptr<TContinueRecord> head;
+  TxBaseRecord* last = nullptr;
+  while (IsContinueId(RecordHeader.Id)) {
+    const int32_t id = RecordHeader.Id;
+    std::vector<uint8_t> body = ReadBody();
+    Decode(id, body, false);
+    auto piece = std::make_unique<TContinueRecord>(id, std::move(body));
+    TxBaseRecord* added = piece.get();
+    if (!last) head = std::move(piece);
+    else last->AddContinue(std::move(piece));
+    last = added;
+    ReadNextHeader();
+  }
+  return head;
+}
+
+int32_t TXlsRecordLoader::ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body,
+                                        std::unique_ptr<TContinueRecord>& chain) {
+  const int32_t id = RecordHeader.Id;
+  body = ReadBody();
+  Decode(id, body, id == Id_BOUNDSHEET);
+  if (rcx) {
+    rcx->Row = body.size() > 2 ? Word(body, 0) : 0;
+    rcx->Col = 0;
+    rcx->XF = 0;
+  }
+  chain.reset();
+  if (!Get_Eof()) {
+    ReadHeader();
+    if (IsContinueId(RecordHeader.Id)) chain = LoadContinues();
+  } else {
+    RecordHeader.Id = Id_EOF;
+    RecordHeader.Size = 0;
+  }
+  return id;
+}
+
+void TXlsRecordLoader::LoadRCX(TRCX* rcx, const std::vector<uint8_t>& body) const {
+  if (!rcx) return;
+  // A cell record too short for its position and format is not a cell record.
+  if (body.size() < 6) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  rcx->Col = Word(body, 2);
+  rcx->XF = Word(body, 4);
+  if (FXFMap) rcx->XF = FXFMap->GetCellXF2007(rcx->XF);
+}
+
+std::unique_ptr<TxBaseRecord> TXlsRecordLoader::CreateUnknownRecord(bool, int32_t id,
+                                                                     std::unique_ptr<TContinueRecord>& chain,
+                                                                     std::vector<uint8_t> body) const {
+  // Ids above 0x1000 belong to chart descriptions; until charts are modelled they are kept raw
+  // like every other unknown record, which writes them back unchanged.
+  return std::make_unique<TxBaseRecord>(id, std::move(body), chain);
+}
+
+std::unique_ptr<TxBaseRecord> TXlsRecordLoader::LoadxBaseRecord() {
+  std::vector<uint8_t> body;
+  std::unique_ptr<TContinueRecord> chain;
+  const int32_t id = ProcessHeader(nullptr, body, chain);
+  LastRecordId = id;
+  return std::make_unique<TxBaseRecord>(id, std::move(body), chain);
+}
+
+std::unique_ptr<TBOFRecord> TXlsRecordLoader::LoadBOFRecord() {
+  std::vector<uint8_t> body;
+  std::unique_ptr<TContinueRecord> chain;
+  const int32_t id = ProcessHeader(nullptr, body, chain);
+  LastRecordId = id;
+  if (id != TBOFRecord::Id_BOF) return nullptr;
+  return std::make_unique<TBOFRecord>(id, std::move(body), chain);
+}
+
+void TXlsRecordLoader::LoadUnsupportedRecord(std::vector<std::unique_ptr<TBaseRecord>>& list, int32_t& level) {
+  const int32_t id = RecordHeader.Id;
+  std::vector<uint8_t> body = ReadBody();
+  Decode(id, body, false);
+  if (id == Id_EOF) {
+    std::unique_ptr<TContinueRecord> none;
+    list.push_back(std::make_unique<TEOFRecord>(id, std::move(body), none));
+    --level;
+  } else if (id == TBOFRecord::Id_BOF) {
+    list.push_back(std::make_unique<TBOFRecord>(id, std::move(body)));
+    ++level;
+  } else {
+    list.push_back(std::make_unique<TxBaseRecord>(id, std::move(body)));
+  }
+  ReadNextHeader();
+}
+
+void TXlsRecordLoader::LoadUnsupportedRecord() {
+  std::vector<uint8_t> body;
+  std::unique_ptr<TContinueRecord> chain;
+  LastRecordId = ProcessHeader(nullptr, body, chain);
+}
+
+} // namespace sarvex
