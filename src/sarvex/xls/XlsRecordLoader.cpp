@@ -22,8 +22,8 @@ uint16_t Word(const std::vector<uint8_t>& body, size_t pos) {
 } // namespace
 
 TXlsRecordLoader::TXlsRecordLoader(TOle2File& dataStream, IBiff8XFMap* xfMap, TSST* sst,
-                                   TEncryptionData* encryption)
-    : FDataStream(dataStream), FXFMap(xfMap), FEncryption(encryption ? encryption : &FOwnEncryption) {
+                                   TEncryptionData* encryption, TWorkbookGlobals* globals)
+    : TBinRecordLoader(globals), FDataStream(dataStream), FXFMap(xfMap), FEncryption(encryption ? encryption : &FOwnEncryption) {
   SST = sst;
 }
 
@@ -126,7 +126,7 @@ std::unique_ptr<TxBaseRecord> TXlsRecordLoader::LoadxBaseRecord() {
   std::vector<uint8_t> body;
   std::unique_ptr<TContinueRecord> chain;
   const int32_t id = ProcessHeader(nullptr, body, chain);
-  LastRecordId = id;
+  Dispatcher().SetLastId(id);
   return std::make_unique<TxBaseRecord>(id, std::move(body), chain);
 }
 
@@ -134,7 +134,7 @@ std::unique_ptr<TBOFRecord> TXlsRecordLoader::LoadBOFRecord() {
   std::vector<uint8_t> body;
   std::unique_ptr<TContinueRecord> chain;
   const int32_t id = ProcessHeader(nullptr, body, chain);
-  LastRecordId = id;
+  Dispatcher().SetLastId(id);
   if (id != TBOFRecord::Id_BOF) return nullptr;
   return std::make_unique<TBOFRecord>(id, std::move(body), chain);
 }
@@ -159,7 +159,7 @@ void TXlsRecordLoader::LoadUnsupportedRecord(std::vector<std::unique_ptr<TBaseRe
 void TXlsRecordLoader::LoadUnsupportedRecord() {
   std::vector<uint8_t> body;
   std::unique_ptr<TContinueRecord> chain;
-  LastRecordId = ProcessHeader(nullptr, body, chain);
+  Dispatcher().SetLastId(ProcessHeader(nullptr, body, chain));
 }
 
 } // namespace sarvex

@@ -20,9 +20,10 @@ public:
   static constexpr int32_t MaxRecordSize = 8233;
   static constexpr int32_t Id_EOF = 0x000A;
 
-  // Over the stream selected in dataStream; nothing is owned but the header buffer. A null
-  // encryption uses an empty one of the loader's own.
-  TXlsRecordLoader(TOle2File& dataStream, IBiff8XFMap* xfMap, TSST* sst, TEncryptionData* encryption);
+  // Over the stream selected in dataStream; nothing is owned but the header buffer and the
+  // dispatcher. A null encryption uses an empty one of the loader's own.
+  TXlsRecordLoader(TOle2File& dataStream, IBiff8XFMap* xfMap, TSST* sst, TEncryptionData* encryption,
+                   TWorkbookGlobals* globals = nullptr);
 
   static bool IsContinueId(int32_t id);
 

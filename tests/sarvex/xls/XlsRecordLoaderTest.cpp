@@ -89,7 +89,7 @@ TEST(XlsRecordLoader, ContinuationRecordsAreChainedUnderTheirOwnIdsInStreamOrder
   EXPECT_EQ(t.Loader->RecordHeader.Id, 0x0042);
   std::unique_ptr<TxBaseRecord> codepage = t.Loader->LoadxBaseRecord();
   EXPECT_EQ(ChainOf(*codepage).size(), 1u);
-  EXPECT_EQ(t.Loader->LastRecordId, 0x0042);
+  EXPECT_EQ(t.Loader->Dispatcher().LastId(), 0x0042);
   // The end of the stream reads as an EOF header with an empty body.
   EXPECT_TRUE(t.Loader->Get_Eof());
   EXPECT_EQ(t.Loader->RecordHeader.Id, 0x000A);
@@ -138,7 +138,7 @@ TEST(XlsRecordLoader, BofRecordsAreCheckedForTheBiff8Version) {
   EXPECT_EQ(bof->Get_BOFType(), 0x0010);
   // Another record is consumed and answers nothing.
   EXPECT_FALSE(t.Loader->LoadBOFRecord());
-  EXPECT_EQ(t.Loader->LastRecordId, 0x0042);
+  EXPECT_EQ(t.Loader->Dispatcher().LastId(), 0x0042);
   EXPECT_EQ(ErrorOf([&] { t.Loader->LoadBOFRecord(); }), XlsErr::ErrFileIsNotSupported);
 }
 
