@@ -20,6 +20,7 @@ enum class SarvexError : int32_t {
   RecoveryInvalidName = 0x600,
   RecoveryInvalidFormulaTokens = 0x601,
   RecoveryInvalidFormat = 0x602,
+  RecoveryInvalidRecordProperty = 0x603,
 };
 
 class TSarvexErrorInfo : public TSarvexObject {
@@ -92,6 +93,17 @@ public:
       : TSarvexErrorInfo(SarvexError::RecoveryInvalidFormat, std::move(message)), FileName(std::move(fileName)),
         FormatText(std::move(formatText)) {}
   std::u16string FileName, FormatText;
+};
+
+// A property of a record's property list that is shorter than its own header or runs past the
+// record: the rest of that record's properties are not read.
+class TRecoveryInvalidRecordProperty : public TSarvexErrorInfo {
+public:
+  TRecoveryInvalidRecordProperty(std::u16string message, int32_t recordId, int32_t position)
+      : TSarvexErrorInfo(SarvexError::RecoveryInvalidRecordProperty, std::move(message)), RecordId(recordId),
+        Position(position) {}
+  int32_t RecordId;
+  int32_t Position;
 };
 
 // What a caller installs to receive the reports.

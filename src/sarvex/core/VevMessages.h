@@ -47,6 +47,7 @@ enum class VevErr : int32_t {
   ConditionalFormatNull = 193,
   TableStyleNameEmpty = 198,
   TableStyleDoesNotExist = 199,
+  TableStyleAlreadyExists = 200,
   StrictXlsxWithMacros = 201,
 };
 inline constexpr int32_t VevErrCount = 202;

@@ -14,4 +14,22 @@ int64_t TBaseSection::TotalRangeSize(int32_t sheetIndex, const TXlsCellRange* ce
   return TBaseSection::TotalSize(encryption, sstFlag);
 }
 
+void TTableStyleRecordList::CopyFrom(const TTableStyleRecordList& other, TSheetInfo* sheetInfo) {
+  if (&other == this) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  FList.reserve(FList.size() + other.FList.size());
+  for (const auto& record : other.FList) FList.push_back(TBaseRecord::Clone(record.get(), sheetInfo));
+}
+
+void TTableStyleRecordList::SaveToStream(IDataStream& dataStream, TSaveData& saveData) const {
+  for (const auto& record : FList)
+    if (record) record->SaveToStream(dataStream, saveData, 0);
+}
+
+int64_t TTableStyleRecordList::Get_TotalSize() const {
+  int64_t total = 0;
+  for (const auto& record : FList)
+    if (record) total += record->TotalSize();
+  return total;
+}
+
 } // namespace sarvex

@@ -3,6 +3,7 @@
 // the section's records, an EOF.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/EOFRecord.h"
@@ -43,6 +44,22 @@ struct TDSFRecord {
     dataStream.Write16(0);
   }
   static constexpr int32_t StandardSize = 6;
+};
+
+// The workbook's TABLESTYLES, TABLESTYLE and TABLESTYLEELEMENT records, kept as read in file
+// order and written back unchanged. Null entries are skipped when writing and sizing.
+class TTableStyleRecordList : public TSarvexObject {
+public:
+  void Add(std::unique_ptr<TBaseRecord> record) { FList.push_back(std::move(record)); }
+  int32_t Get_Count() const { return static_cast<int32_t>(FList.size()); }
+  TBaseRecord* Get_Item(int32_t index) const { return FList.at(static_cast<size_t>(index)).get(); }
+  // Appends a copy of every record of the other list; copying a list onto itself is a fault.
+  void CopyFrom(const TTableStyleRecordList& other, TSheetInfo* sheetInfo);
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const;
+  int64_t Get_TotalSize() const;
+
+private:
+  std::vector<std::unique_ptr<TBaseRecord>> FList;
 };
 
 } // namespace sarvex

@@ -42,6 +42,7 @@ struct TSaveData {
   int32_t Counter1 = 0;
   int32_t Counter2 = 0;
   bool Flag = false;
+  // The BIFF8 position of each style format, as the XF table was written.
   std::vector<int32_t> Offsets;
   // The first element is added to every cell format index written.
   std::vector<int32_t> XFOffsets = std::vector<int32_t>(1, 0);

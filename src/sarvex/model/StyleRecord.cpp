@@ -8,6 +8,8 @@
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/Biff8Text.h"
+#include "sarvex/model/SaveData.h"
+#include "sarvex/model/XFRecordList.h"
 #include "sarvex/styles/BuiltInStyles.h"
 
 namespace sarvex {
@@ -58,6 +60,11 @@ TStyleRecord::TStyleRecord(std::span<const uint8_t> body, const TEncoding* encod
   }
 }
 
+TStyleRecord::TStyleRecord(std::span<const uint8_t> body, const TBiff8XFMap* map, const TEncoding* encoding)
+    : TStyleRecord(body, encoding) {
+  if (map) XF = map->GetStyleXF2007(XF);
+}
+
 std::unique_ptr<TStyleRecord> TStyleRecord::CreateBuiltIn(int32_t id, int32_t xf, int32_t level) {
   return std::make_unique<TStyleRecord>(TBuiltInStyles::GetName(id, level), xf, id, level, false, false,
                                         TBuiltInStyles::GetCategory(id));
@@ -106,14 +113,14 @@ std::unique_ptr<TBaseRecord> TStyleRecord::MemberwiseClone() const {
   return std::unique_ptr<TStyleRecord>(new TStyleRecord(*this));
 }
 
-std::vector<uint8_t> TStyleRecord::StyleBody() const {
+std::vector<uint8_t> TStyleRecord::StyleBody(int32_t biff8XF) const {
   std::vector<uint8_t> body;
   if (Get_IsBiff8BuiltIn()) {
-    Put16(body, (XF & 0x0FFF) | 0x8000);
+    Put16(body, (biff8XF & 0x0FFF) | 0x8000);
     body.push_back(static_cast<uint8_t>(BuiltInId));
     body.push_back(static_cast<uint8_t>(Get_iLevelBiff8()));
   } else {
-    Put16(body, XF & 0x0FFF);
+    Put16(body, biff8XF & 0x0FFF);
     AppendBiff8Text(body, Name, 2);
   }
   return body;
@@ -137,10 +144,12 @@ std::vector<uint8_t> TStyleRecord::StyleExBody() const {
   return body;
 }
 
-void TStyleRecord::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) const {
+void TStyleRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t) const {
   if (Implicit) return;
-  if (XF < 0 || XF > MaxXF) XlsMessages::ThrowException(XlsErr::ErrTooManyXFs);
-  const std::vector<uint8_t> style = StyleBody();
+  const std::vector<int32_t>& styleMap = saveData.Offsets;
+  const int32_t xf = XF >= 0 && static_cast<size_t>(XF) < styleMap.size() ? styleMap[static_cast<size_t>(XF)] : XF;
+  if (xf < 0 || xf > MaxXF) XlsMessages::ThrowException(XlsErr::ErrTooManyXFs);
+  const std::vector<uint8_t> style = StyleBody(xf);
   CheckRecordBodySize(style.size());
   // Both bodies are built before anything is written, so a failure leaves no half style.
   const std::vector<uint8_t> ex = Get_NeedsStyleEx() ? StyleExBody() : std::vector<uint8_t>();
@@ -329,14 +338,14 @@ void TStyleRecordList::RenameStyle(std::u16string_view oldName, std::u16string_v
   FSorted = false;
 }
 
-void TStyleRecordList::DeleteStyle(std::u16string_view name, const TStyleDeletedHandler& cellFormats) {
+void TStyleRecordList::DeleteStyle(std::u16string_view name, TXFRecordList* cellFormats) {
   const std::u16string valid = TStyleRecord::ValidateName(name, true);
   int32_t position = 0;
   if (!Search(valid, position)) Raise(StyleDoesNotExist, valid);
   if (FList[position]->IsBuiltInStyle()) Raise(StyleCannotBeDeleted, valid);
   const int32_t xf = FList[position]->XF;
   Delete(position);
-  if (cellFormats) cellFormats(xf, 0);
+  if (cellFormats) cellFormats->UpdateChangedStyleInCellXF(xf, nullptr, true);
 }
 
 void TStyleRecordList::AddStyleEx(const TStyleExRecord& styleEx) {

@@ -15,6 +15,8 @@ namespace sarvex {
 
 class TEncoding;
 class TStyleExRecord;
+class TBiff8XFMap;
+class TXFRecordList;
 
 class TStyleRecord : public TBaseRecord {
 public:
@@ -29,6 +31,8 @@ public:
   // From a STYLE body; with an encoding a user style's name is the BIFF5 byte string. The XF is
   // the file's index, for the caller to map.
   TStyleRecord(std::span<const uint8_t> body, const TEncoding* encoding);
+  // The same, with the file's XF index turned into a style-format index through the map.
+  TStyleRecord(std::span<const uint8_t> body, const TBiff8XFMap* map, const TEncoding* encoding);
   static std::unique_ptr<TStyleRecord> CreateBuiltIn(int32_t id, int32_t xf, int32_t level);
   static std::unique_ptr<TStyleRecord> CreateUserDefined(std::u16string name, int32_t xf, bool hidden);
   static std::unique_ptr<TStyleRecord> CreateFromXlsx(std::u16string name, int32_t xf, int32_t builtInId,
@@ -51,15 +55,17 @@ public:
   std::unique_ptr<TBaseRecord> DoCopyTo(TSheetInfo* sheetInfo) const override { return MemberwiseClone(); }
   std::unique_ptr<TBaseRecord> MemberwiseClone() const override;
   int32_t Get_GetId() const override { return RecordId; }
-  // Nothing for an implicit style; else STYLE and, when needed, STYLEEX. An XF outside 0 to
-  // 4000 raises "too many cell formats".
+  // Nothing for an implicit style; else STYLE and, when needed, STYLEEX. The XF is written at
+  // the BIFF8 position the XF table gave the style format (the save data's Offsets); an XF
+  // outside 0 to 4000 raises "too many cell formats".
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
   int32_t TotalSize() const override;
   int32_t TotalSizeNoHeaders() const override;
   // By name ignoring case; any other object sorts before a style.
   int32_t CompareTo(const TBaseRecord* other) const override;
 
-  std::vector<uint8_t> StyleBody() const;
+  std::vector<uint8_t> StyleBody() const { return StyleBody(XF); }
+  std::vector<uint8_t> StyleBody(int32_t biff8XF) const;
   std::vector<uint8_t> StyleExBody() const;
 
   std::u16string Name;
@@ -98,9 +104,6 @@ private:
   int32_t NameLength() const;
 };
 
-// Tells the cell formats that a style XF no longer exists (old parent, new parent).
-using TStyleDeletedHandler = std::function<void(int32_t oldParentXF, int32_t newParentXF)>;
-
 class TStyleRecordList : public TSarvexObject {
 public:
   TStyleRecordList() = default;
@@ -121,7 +124,8 @@ public:
 
   void SetStyle(std::u16string_view name, int32_t xf);
   void RenameStyle(std::u16string_view oldName, std::u16string_view newName);
-  void DeleteStyle(std::u16string_view name, const TStyleDeletedHandler& cellFormats);
+  // Cell formats on the deleted style get the Normal style.
+  void DeleteStyle(std::u16string_view name, TXFRecordList* cellFormats);
   void AddStyleEx(const TStyleExRecord& styleEx);
   // Adds the unwritten outline styles of style XFs 1 to 14 that the file did not name.
   void AddBiff8Outlines();

@@ -12,4 +12,19 @@ int32_t TVevCellAlignment::GetHashCode() const {
 
 int32_t TVevProtection::GetHashCode() const { return HashCoder::GetHash({Locked ? 1 : 0, Hidden ? 1 : 0}); }
 
+int32_t TVevApplyCellAlignment::GetHashCode() const {
+  return HashCoder::GetHash({HAlignment ? 1 : 0, VAlignment ? 1 : 0, Rotation ? 1 : 0, WrapText ? 1 : 0, Indent ? 1 : 0,
+                             JustLast ? 1 : 0, ShrinkToFit ? 1 : 0, ReadingOrder ? 1 : 0, RelativeIndent ? 1 : 0});
+}
+
+bool TVevOutsideBorders::Equals(const TVevOutsideBorders& other) const {
+  return Horizontal.Equals(other.Horizontal) && HasHorizontal == other.HasHorizontal &&
+         Vertical.Equals(other.Vertical) && HasVertical == other.HasVertical;
+}
+
+int32_t TVevOutsideBorders::GetHashCode() const {
+  return HashCoder::GetHash(
+      {Horizontal.GetHashCode(), HasHorizontal ? 1 : 0, Vertical.GetHashCode(), HasVertical ? 1 : 0});
+}
+
 } // namespace sarvex

@@ -31,4 +31,34 @@ struct TVevProtection {
   friend bool operator==(const TVevProtection&, const TVevProtection&) = default;
 };
 
+// Which alignment members a differential format sets.
+struct TVevApplyCellAlignment {
+  bool HAlignment = false;
+  bool VAlignment = false;
+  bool Rotation = false;
+  bool WrapText = false;
+  bool Indent = false;
+  bool JustLast = false;
+  bool ShrinkToFit = false;
+  bool ReadingOrder = false;
+  bool RelativeIndent = false;
+
+  static TVevApplyCellAlignment Create() { return {}; }
+  int32_t GetHashCode() const;
+  friend bool operator==(const TVevApplyCellAlignment&, const TVevApplyCellAlignment&) = default;
+};
+
+// The inner horizontal and vertical borders of a range.
+struct TVevOutsideBorders {
+  TVevOneBorder Horizontal;
+  bool HasHorizontal = false;
+  TVevOneBorder Vertical;
+  bool HasVertical = false;
+
+  bool IsEmpty() const { return !HasHorizontal && !HasVertical; }
+  bool Equals(const TVevOutsideBorders& other) const;
+  int32_t GetHashCode() const;
+  TVevOutsideBorders Clone() const { return *this; }
+};
+
 } // namespace sarvex

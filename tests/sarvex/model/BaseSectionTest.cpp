@@ -7,6 +7,7 @@
 #include "RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/SaveData.h"
+#include "sarvex/model/TableStyle.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
@@ -134,4 +135,21 @@ TEST(BaseSectionTest, EveryRecordMeasuresWhatItWrites) {
   TTemplateRecord::SaveNewRecord(templ);
   EXPECT_EQ(static_cast<int32_t>(templ.Bytes.size()), TTemplateRecord::GetSize(true));
   EXPECT_EQ(TTemplateRecord::GetSize(false), 0);
+}
+
+TEST(BaseSectionTest, TableStyleRecordsAreKeptAsRead) {
+  TTableStyleRecordList list;
+  list.Add(std::make_unique<TTableStylesRecord>(std::vector<uint8_t>{0x8E, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  list.Add(nullptr);
+  list.Add(std::make_unique<TTableStyleElementRecord>(std::vector<uint8_t>{0x90, 0x08, 1, 2, 3}));
+  TTableStyleRecordList copy;
+  copy.CopyFrom(list, nullptr);
+  EXPECT_THROW(copy.CopyFrom(copy, nullptr), ESarvexException);
+  TRecordingStream stream;
+  TSaveData saveData(0, nullptr, nullptr, nullptr, 0);
+  copy.SaveToStream(stream, saveData);
+  EXPECT_EQ(static_cast<int64_t>(stream.Bytes.size()), list.Get_TotalSize());
+  EXPECT_EQ(stream.Bytes.size(), 4u + 12u + 4u + 5u);
+  EXPECT_EQ(stream.Bytes[0] | stream.Bytes[1] << 8, TTableStylesRecord::RecordId);
+  EXPECT_EQ(stream.Bytes[16] | stream.Bytes[17] << 8, TTableStyleElementRecord::RecordId);
 }

@@ -7,6 +7,8 @@
 #include "RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/SaveData.h"
+#include "sarvex/model/XFRecordList.h"
+#include "sarvex/styles/PatternList.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
@@ -158,13 +160,19 @@ TEST(StyleRecordListTest, RenameAndDeleteRules) {
   EXPECT_EQ(ErrorOf([&] { list.DeleteStyle(u"Normal", nullptr); }),
             u"Style \"Normal\" is a built-in style and can't be deleted.");
   EXPECT_EQ(ErrorOf([&] { list.DeleteStyle(u"Gone", nullptr); }), u"Style \"Gone\" doesn't exist.");
-  int32_t oldParent = -1, newParent = -1;
-  list.DeleteStyle(u"YOURS", [&](int32_t o, int32_t n) {
-    oldParent = o;
-    newParent = n;
-  });
-  EXPECT_EQ(oldParent, 20);
-  EXPECT_EQ(newParent, 0);
+  // Cell formats on the deleted style move to the Normal style.
+  TXFRecordList cellFormats;
+  TBorderList borders;
+  TPatternList patterns;
+  for (int32_t parent : {20, 3, 20}) {
+    auto format = TXFRecord::LoadFromBiff8(std::vector<uint8_t>(20, 0), borders, patterns, nullptr);
+    format->Parent = parent;
+    cellFormats.Add(std::move(format));
+  }
+  list.DeleteStyle(u"YOURS", &cellFormats);
+  EXPECT_EQ(cellFormats.Get_Item(0)->Parent, 0);
+  EXPECT_EQ(cellFormats.Get_Item(1)->Parent, 3);
+  EXPECT_EQ(cellFormats.Get_Item(2)->Parent, 0);
   EXPECT_FALSE(list.HasStyle(u"Yours"));
   EXPECT_EQ(list.Count(), 2);
 }
@@ -189,4 +197,30 @@ TEST(StyleRecordListTest, OutlineStylesOfALoadedFileAreNotWritten) {
   // Setting an implicit outline style makes it a written one.
   list.SetStyle(u"ColLevel_3", 6);
   EXPECT_EQ(list.TotalSize(), 24);
+}
+
+TEST(StyleRecordTest, XFIndexGoesThroughTheXFMaps) {
+  // A file whose XF 2 is a cell format and XF 3 the second style format.
+  TXFRecordList styleXF, cellXF;
+  TBorderList borders;
+  TPatternList patterns;
+  TBiff8XFMap map(styleXF, cellXF);
+  std::vector<uint8_t> style(20, 0), cell(20, 0);
+  style[4] = 0xF4;
+  style[5] = 0xFF;
+  for (const auto* body : {&style, &cell, &cell, &style})
+    map.Add(TXFRecord::LoadFromBiff8(*body, borders, patterns, &map));
+  const TStyleRecord read(std::vector<uint8_t>{0x03, 0x00, 0x02, 0x00, 0x00, u'A', u'b'}, &map, nullptr);
+  EXPECT_EQ(read.Name, u"Ab");
+  EXPECT_EQ(read.XF, 1);
+  EXPECT_EQ(TStyleRecord(std::vector<uint8_t>{0x02, 0x80, 0x03, 0xFF}, &map, nullptr).XF, 0);  // a cell XF
+
+  // Written at the position the XF table gave its style format.
+  TRecordingStream stream;
+  TSaveData saveData(0, nullptr, nullptr, nullptr, 0);
+  saveData.Offsets = {0, 17};
+  read.SaveToStream(stream, saveData, 0);
+  ASSERT_GE(stream.Bytes.size(), 6u);
+  EXPECT_EQ(stream.Bytes[4] | stream.Bytes[5] << 8, 17);
+  EXPECT_EQ(static_cast<int32_t>(stream.Bytes.size()), read.TotalSize());
 }

@@ -1,0 +1,184 @@
+#pragma once
+// Reads an XLSX package part by part: finds the workbook part, selects parts by relationship,
+// and walks the selected part's XML tag by tag, resolving markup-compatibility blocks on the way
+// so that callers see the chosen content in place of each block.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/Stream.h"
+#include "sarvex/core/CellAddress.h"
+#include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/XlsCellRange.h"
+#include "sarvex/core/RichString.h"
+#include "sarvex/core/XmlReader.h"
+#include "sarvex/styles/DrawingCoordinate.h"
+#include "sarvex/xls/EncryptionData.h"
+#include "sarvex/xlsx/FutureStorage.h"
+#include "sarvex/xlsx/OpenXmlManager.h"
+#include "sarvex/xlsx/PackageReader.h"
+
+namespace sarvex {
+
+
+// Error-action flag that makes a part named but missing an error.
+inline constexpr uint8_t ErrorActionMissingPart = 16;
+// Deepest nesting of markup-compatibility Choice and Fallback elements that is read.
+inline constexpr int32_t MaxAlternateContentDepth = 100;
+
+struct TXlState {
+  std::unique_ptr<TXmlReader> Cursor;
+  std::unique_ptr<TPackagePartReader> Part;
+  std::u16string DefaultNamespace;
+};
+
+class TOpenXmlReader : public TOpenXmlManager {
+public:
+  // Opens a package. With checkZipSignature, a stream that is no zip only sets NotAPackage.
+  TOpenXmlReader(TStream& stream, bool checkZipSignature, std::unique_ptr<TEncryptionData> encryption,
+                 std::u16string fileName, uint8_t errorActions, bool missingPartTolerance, bool findWorkbook,
+                 bool& isStrict);
+  // A reader over one plain XML stream.
+  explicit TOpenXmlReader(TStream& stream);
+  static std::unique_ptr<TOpenXmlReader> CreateFromSimpleStream(TStream& stream) {
+    return std::make_unique<TOpenXmlReader>(stream);
+  }
+  static std::unique_ptr<TXmlReader> GetReader(TStream& stream) { return std::make_unique<TXmlReader>(stream); }
+  ~TOpenXmlReader() override;
+
+  bool NotAPackage() const { return FNotAPackage; }
+  const std::u16string& WorkbookUri() const { return FWorkbookUri; }
+
+  // Part selection.
+  void SelectWorkbook(bool& isMacroEnabled, bool& isTemplate);
+  void SelectWorkbookPart(std::u16string_view relType, std::u16string_view ns);
+  bool HasWorkbookPart(std::u16string_view relType);
+  void SelectSST() { SelectWorkbookPart(Namespaces().SharedStringsRelType, Namespaces().MainNamespace); }
+  void SelectStyles() { SelectWorkbookPart(Namespaces().StylesRelType, Namespaces().MainNamespace); }
+  void SelectConnections() { SelectWorkbookPart(Namespaces().ConnectionsRelType, Namespaces().MainNamespace); }
+  void SelectTheme() { SelectWorkbookPart(Namespaces().ThemeRelType, Namespaces().DrawingMLNamespace); }
+  bool HasTheme() { return HasWorkbookPart(Namespaces().ThemeRelType); }
+  void SelectSheet(std::u16string_view relId) { SelectPart(relId, Namespaces().MainNamespace); }
+  void SelectPart(std::u16string_view relId, std::u16string_view ns);
+  void SelectMasterPartFromType(std::u16string_view relType, std::u16string_view ns);
+  void SelectMasterPartFromUri(std::u16string_view uri, std::u16string_view ns);
+  void SelectCoreFileProps();
+  void SelectExtendedFileProps();
+  void SelectCustomFileProps();
+  void SelectFromCurrentPartAndPush(std::u16string_view relId, std::u16string_view ns);
+  void PushPart();
+  void PopPart();
+  std::u16string GetUriForRelationship(std::u16string_view relType);
+  std::vector<std::u16string> GetUrisForCurrentPartRelationship(std::u16string_view relType);
+  std::u16string GetExternalLink(std::u16string_view relId);
+  std::u16string GetRelationshipType(std::u16string_view relId);
+  const TPackagePartReader* CurrentPart() const { return FPart.get(); }
+
+  // Element cursor.
+  bool NextTag();
+  bool NextTagOrValue(std::u16string& text);
+  bool Eof() const { return !FCursor || FAtEnd; }
+  bool IsSimpleTag() const { return FCursor && FCursor->IsEmptyElement(); }
+  std::u16string RecordName();
+  const std::u16string& RecordLocalName() const { return FCursor->LocalName(); }
+  const std::u16string& RecordNameNN() const { return FCursor->LocalName(); }
+  const std::u16string& RecordRawName() const { return FCursor->FullName(); }
+  const std::u16string& RecordPrefix() const { return FCursor->Prefix(); }
+  std::u16string RecordNamespace();
+  char16_t RecordNameChar() const { return FCursor ? FCursor->GetLocalNameChar() : u'\0'; }
+  bool AtEndElement() const { return !FCursor || FAtEnd || FCursor->IsEndElement(); }
+  bool AtEndElement(std::u16string_view rawName);
+  bool AtEndElementAndPopAlternateContent(std::u16string_view rawName);
+  void FinishTag();
+  void FinishTagAndIgnoreChildren();
+  void GetXml(std::u16string& xml);
+  void GetInnerXml(std::u16string& xml);
+  std::u16string ReadValueAsString();
+  // The element's content read as a rich string (text and formatting runs).
+  void ReadValueAsRichString(TRichString& value);
+  void ReadLegacyValue(std::u16string& xml) { GetInnerXml(xml); }
+  int32_t ReadValueAsInt();
+  double ReadValueAsDouble();
+  void PushAlternateContent(TExcelFileFormat level);
+  void PopAlternateContent();
+  std::u16string AlternateContentNamespace() const;
+
+  // Attributes of the current start tag; absent and empty are the same.
+  std::u16string GetAttribute(std::u16string_view name);
+  std::u16string GetAttribute(std::u16string_view name, std::u16string_view ns);
+  std::u16string GetRelationship(std::u16string_view name) {
+    return GetAttribute(name, Namespaces().RelationshipsNamespace);
+  }
+  bool HasAttribute(std::u16string_view name) { return !GetAttribute(name).empty(); }
+  // Values are kept escaped, as they are written back.
+  std::vector<TXlsxAttribute> GetAttributes();
+  bool GetAttributeAsBool(std::u16string_view name, bool defaultValue);
+  int32_t GetAttributeAsInt(std::u16string_view name, int32_t defaultValue);
+  int64_t GetAttributeAsLong(std::u16string_view name, int64_t defaultValue);
+  double GetAttributeAsDouble(std::u16string_view name, double defaultValue);
+  int64_t GetAttributeAsHex(std::u16string_view name, int64_t defaultValue);
+  double GetAttributeAsAngle(std::u16string_view name, int32_t defaultValue);
+  double GetAttributeAsPercent(std::u16string_view name);
+  // "2.5cm", "12pt" ... through the unit conversions; any other text is a count of EMUs.
+  TDrawingCoordinate GetAttributeAsDrawingCoord(std::u16string_view name, TDrawingCoordinate defaultValue);
+  TCellAddress GetAttributeAsAddress(std::u16string_view name);
+  TXlsCellRange GetAttributeAsRange(std::u16string_view name, bool keepOneBased);
+  std::vector<TXlsCellRange> GetAttributeAsSeriesOfRanges(std::u16string_view name, bool keepOneBased);
+  static std::vector<TXlsCellRange> ParseStringIntoSeriesOfRanges(bool keepOneBased, std::u16string_view text);
+
+  // Bytes of related parts.
+  std::vector<uint8_t> GetRelationshipData(std::u16string_view attributeName, int32_t prefixLength,
+                                           int32_t dataOffset, std::u16string& target, std::u16string& contentType);
+  std::vector<uint8_t> GetRelationshipData(int32_t prefixLength, int32_t dataOffset, std::u16string_view sourceUri,
+                                           std::u16string_view target, std::u16string& contentType);
+  std::vector<uint8_t> GetPart(std::u16string_view sourceUri, std::u16string_view relType, int32_t prefixLength,
+                               int32_t dataOffset);
+  std::vector<uint8_t> GetPartFromWorkbook(std::u16string_view relType, int32_t prefixLength, int32_t dataOffset) {
+    return GetPart(FWorkbookUri, relType, prefixLength, dataOffset);
+  }
+  static std::vector<uint8_t> GetPartData(int32_t prefixLength, int32_t dataOffset, const TPackagePartReader& part);
+  std::unique_ptr<TPartsAndRelationships> ReadAllParts(std::u16string_view relId);
+  std::unique_ptr<TPartsAndRelationships> ReadOnePart(const TPackagePartReader& part, const TRelationship& rel,
+                                                      bool ignoreMissing);
+  std::vector<std::unique_ptr<TPartsAndRelationships>> GetAllParts(std::u16string_view sourceUri,
+                                                                   const std::vector<std::u16string>& excludedTypes);
+  std::vector<std::unique_ptr<TPartsAndRelationships>> GetAllPartsInclusive(std::u16string_view sourceUri,
+                                                                            std::u16string_view relType);
+  void DealWithUnexistingPart(std::u16string_view partUri);
+  std::vector<std::unique_ptr<TPartsAndRelationships>> ReadOtherParts() { return {}; }
+
+private:
+  void ClearPart();
+  void OpenPart(std::u16string_view uri, std::u16string_view ns);
+  bool ProcessTag(bool haveTag);
+  bool ReadAlternateContent();
+  bool CheckEndOfAlternateContent(bool result);
+  bool IsChoiceSupported(std::u16string_view requiredPrefixes);
+  void CheckEndElement(std::u16string_view rawName);
+  // Past the current element's subtree, onto the next tag, without looking inside.
+  bool SkipElement();
+  std::vector<std::unique_ptr<TPartsAndRelationships>> CollectParts(std::u16string_view sourceUri,
+                                                                    const std::vector<std::u16string>& types,
+                                                                    bool inclusive);
+
+  std::unique_ptr<TPackagePartReader> FPart;
+  std::unique_ptr<TPackageReader> FPackage;
+  std::u16string FFileName;
+  uint8_t FErrorActions = 0;
+  bool FMissingPartTolerance = false;
+  std::u16string FWorkbookUri;
+  std::unique_ptr<TXmlReader> FCursor;
+  bool FAtEnd = true;
+  std::vector<TXlState> FPartStack;
+  std::unique_ptr<TEncryptionData> FEncryption;
+  std::vector<TExcelFileFormat> FFormatStack;
+  TExcelFileFormat FAlternateContentLevel = TExcelFileFormat::v2007;
+  int32_t FAlternateContentDepth = 0;
+  std::vector<std::u16string> FAlternateContentNamespaces;
+  bool FNotAPackage = false;
+  std::u16string FDefaultNamespace;
+};
+
+} // namespace sarvex

@@ -1,0 +1,35 @@
+#pragma once
+// One string item of SpreadsheetML (a shared string, an inline string, a comment's text): its
+// text and the formatting runs that rich text carries.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sarvex/core/RichString.h"
+#include "sarvex/xlsx/FutureStorage.h"
+#include "sarvex/xlsx/OpenXmlReader.h"
+
+namespace sarvex {
+
+class TxSSTRecord : public TXlsxBaseRecord {
+public:
+  std::u16string Text;
+  std::vector<TRTFRun> Runs;
+
+  // Reads the item the cursor stands on; the cursor ends after it.
+  static std::unique_ptr<TxSSTRecord> LoadFromXml(TOpenXmlReader& reader);
+  static void LoadRichStringFromXml(TOpenXmlReader& reader, TRichString& value);
+  // Reads an "r" element: its text goes to the record, an rPr gives the run its font.
+  static void LoadRichTextRun(TOpenXmlReader& reader, TRTFRun& run, TxSSTRecord& record);
+
+  TRichString ToRichString() const { return TRichString(Text, Runs); }
+  std::unique_ptr<TBaseRecord> MemberwiseClone() const override {
+    return std::unique_ptr<TBaseRecord>(new TxSSTRecord(*this));
+  }
+};
+
+// A shared-string index read from a cell, checked against the table's size before it is used:
+// one past the table makes the file invalid.
+void CheckSharedStringIndex(int64_t index, size_t count);
+
+} // namespace sarvex

@@ -1,0 +1,275 @@
+// The part reader: markup-compatibility blocks, element names, depth-counting skips, attribute
+// getters, packages (strict, not a package, missing parts) and target resolution.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/Stream.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/xlsx/OpenXmlReader.h"
+#include "sarvex/xlsx/PackageWriter.h"
+
+using namespace sarvex;
+using morvaine::runtime::TMemoryStream;
+
+namespace {
+
+const std::string McNs = "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"";
+const std::string A14Ns = "xmlns:a14=\"http://schemas.microsoft.com/office/drawing/2010/main\"";
+const std::string X15Ns = "xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\"";
+const std::string OtherNs = "xmlns:zz=\"urn:unknown\"";
+
+TMemoryStream StreamOf(const std::string& xml) { return TMemoryStream(std::vector<uint8_t>(xml.begin(), xml.end())); }
+
+std::string Utf8(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+// The local names of the root's children as the reader presents them, at the given level.
+std::string Walk(const std::string& xml, TExcelFileFormat level) {
+  TMemoryStream s = StreamOf(xml);
+  TOpenXmlReader r(s);
+  r.PushAlternateContent(level);
+  std::string seen;
+  if (!r.NextTag()) return "(empty)";
+  const std::u16string root = r.RecordRawName();
+  r.NextTag();
+  while (!r.AtEndElement(root)) {
+    seen += Utf8(r.RecordLocalName()) + " ";
+    r.FinishTagAndIgnoreChildren();
+  }
+  return seen;
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+std::string Block(const std::string& prefixes, const std::string& choice, const std::string& fallback) {
+  return "<mc:AlternateContent><mc:Choice Requires=\"" + prefixes + "\">" + choice + "</mc:Choice>" +
+         (fallback.empty() ? "" : "<mc:Fallback>" + fallback + "</mc:Fallback>") + "</mc:AlternateContent>";
+}
+
+} // namespace
+
+TEST(OpenXmlReaderTest, AlternateContentBlocks) {
+  const std::string root = "<root " + McNs + " " + A14Ns + " " + X15Ns + " " + OtherNs + ">";
+  struct Case {
+    std::string Body;
+    TExcelFileFormat Level;
+    std::string Seen;
+  };
+  const Case cases[] = {
+      {Block("a14", "<new/>", "<old/>") + "<next/>", TExcelFileFormat::v2007, "old next "},
+      {Block("a14", "<new/>", "<old/>") + "<next/>", TExcelFileFormat::v2013, "new next "},
+      {"<mc:AlternateContent/><next/>", TExcelFileFormat::v2013, "next "},
+      {Block("zz", "<new/>", "") + "<next/>", TExcelFileFormat::v2016, "next "},
+      // Several prefixes, all accepted: the choice is taken.
+      {Block("a14 x15", "<new/>", "<old/>") + "<next/>", TExcelFileFormat::v2013, "new next "},
+      {Block("a14 zz", "<new/>", "<old/>"), TExcelFileFormat::v2013, "old "},
+      {Block("", "<new/><new2/>", "<old/>"), TExcelFileFormat::v2007, "new new2 "},
+      // A block inside a taken choice closes only its own level.
+      {Block("a14", Block("zz", "<x/>", "") + "<in/>", "<old/>") + "<next/>", TExcelFileFormat::v2013,
+       "in next "},
+      {"<a>" + Block("a14", "<new/>", "<old/>") + "</a><next/>", TExcelFileFormat::v2007, "a next "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Walk(root + c.Body + "</root>", c.Level), c.Seen) << c.Body;
+
+  EXPECT_EQ(ErrorOf([&] { Walk(root + Block("nope", "<x/>", "") + "</root>", TExcelFileFormat::v2013); }),
+            "Namespace not found.");
+}
+
+TEST(OpenXmlReaderTest, NestedAlternateContentIsBounded) {
+  const auto nested = [](int levels) {
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+      open += "<mc:AlternateContent><mc:Fallback>";
+      close += "</mc:Fallback></mc:AlternateContent>";
+    }
+    return "<root " + McNs + ">" + open + "<deep/>" + close + "</root>";
+  };
+  EXPECT_EQ(Walk(nested(101), TExcelFileFormat::v2007), "deep ");
+  EXPECT_EQ(ErrorOf([&] { Walk(nested(102), TExcelFileFormat::v2007); }), "Error reading Excel records. File invalid");
+}
+
+TEST(OpenXmlReaderTest, SkippingCountsDepth) {
+  // A child with the parent's name, self-closing with attributes or not, does not end the skip.
+  EXPECT_EQ(Walk("<root><x><x/><x a=\"1\"/><x b=\"/>\"><x/></x></x><y/></root>", TExcelFileFormat::v2007), "x y ");
+  // FinishTag on an element whose children are not read passes over all of them.
+  TMemoryStream s = StreamOf("<root><font><b/><font/></font><after/></root>");
+  TOpenXmlReader r(s);
+  r.NextTag();
+  r.NextTag();
+  r.FinishTag();
+  EXPECT_EQ(r.RecordLocalName(), u"after");
+  // An end tag that does not match the element being closed makes the file invalid.
+  EXPECT_EQ(ErrorOf([] {
+              TMemoryStream t = StreamOf("<root><a></a></root>");
+              TOpenXmlReader r2(t);
+              r2.NextTag();
+              r2.NextTag();
+              r2.NextTag();
+              r2.AtEndElement(u"b");
+            }),
+            "Error reading Excel records. File invalid");
+}
+
+TEST(OpenXmlReaderTest, ElementNamesAndAttributes) {
+  TMemoryStream s = StreamOf("<root xmlns:d=\"urn:d\"><d:pic p1=\"50%\" p2=\"50000\" ang=\"5400000\" h=\"FF00FF00\" "
+                             "b=\"true\" bad=\"maybe\" ref=\"B2:C3\" refs=\" A1  B2:B3 \" c1=\"2.5cm\" c2=\"12pt\" c3=\"914400\"/>"
+                             "<plain/></root>");
+  TOpenXmlReader r(s);
+  r.NextTag();
+  r.NextTag();
+  EXPECT_EQ(r.RecordName(), u"urn:d:pic");
+  EXPECT_EQ(r.RecordRawName(), u"d:pic");
+  EXPECT_DOUBLE_EQ(r.GetAttributeAsPercent(u"p1"), 0.5);
+  EXPECT_DOUBLE_EQ(r.GetAttributeAsPercent(u"p2"), 0.5);
+  EXPECT_DOUBLE_EQ(r.GetAttributeAsPercent(u"none"), 0);
+  EXPECT_DOUBLE_EQ(r.GetAttributeAsAngle(u"ang", 0), 90);
+  EXPECT_EQ(r.GetAttributeAsHex(u"h", -1), 0xFF00FF00LL);
+  EXPECT_EQ(r.GetAttributeAsHex(u"none", -1), -1);
+  EXPECT_TRUE(r.GetAttributeAsBool(u"b", false));
+  EXPECT_EQ(r.GetAttributeAsDrawingCoord(u"c1", {}).Emu, 900000);
+  EXPECT_EQ(r.GetAttributeAsDrawingCoord(u"c2", {}).Emu, 152400);
+  EXPECT_EQ(r.GetAttributeAsDrawingCoord(u"c3", {}).Emu, 914400);
+  EXPECT_EQ(r.GetAttributeAsDrawingCoord(u"none", TDrawingCoordinate::Create(7)).Emu, 7);
+  EXPECT_EQ(ErrorOf([&] { r.GetAttributeAsBool(u"bad", false); }), "Invalid cell value: \"maybe\"");
+  const TXlsCellRange range = r.GetAttributeAsRange(u"ref", false);
+  EXPECT_EQ(range, TXlsCellRange(1, 1, 2, 2));
+  EXPECT_EQ(r.GetAttributeAsSeriesOfRanges(u"refs", true).size(), 2u);
+  r.NextTag();
+  EXPECT_EQ(r.RecordName(), u"plain");
+  EXPECT_EQ(r.RecordNameChar(), u'\0');
+}
+
+TEST(OpenXmlReaderTest, ResolvePartUri) {
+  const std::pair<std::u16string, std::u16string> cases[][1] = {
+      {{u"/xl/workbook.xml", u"worksheets/sheet1.xml"}},
+      {{u"/xl/worksheets/sheet1.xml", u"../drawings/drawing1.xml"}},
+      {{u"", u"xl/workbook.xml"}},
+      {{u"/xl/worksheets/sheet1.xml", u"/xl/media/a.png"}},
+      {{u"/xl/a/b/c.xml", u"../../x.xml"}},
+  };
+  const std::u16string expected[] = {u"/xl/worksheets/sheet1.xml", u"/xl/drawings/drawing1.xml", u"/xl/workbook.xml",
+                                     u"/xl/media/a.png", u"/xl/x.xml"};
+  for (size_t i = 0; i < std::size(expected); ++i)
+    EXPECT_EQ(TOpenXmlManager::ResolvePartUri(cases[i][0].first, cases[i][0].second), expected[i]);
+}
+
+namespace {
+
+void Part(TPackageWriter& p, std::u16string_view name, std::u16string_view type, const std::string& bytes) {
+  auto part = p.CreatePart(name, type);
+  part->GetStream().Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+// A package whose root relationship is of the given officeDocument type; its workbook names a
+// picture that the package lacks.
+TMemoryStream Package(bool strict, bool bothTypes) {
+  const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(strict);
+  TMemoryStream s;
+  TPackageWriter p(s);
+  Part(p, u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+       "<workbook xmlns=\"" + Utf8(ns.MainNamespace) + "\"><sheets/></workbook>");
+  p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
+  if (bothTypes) {
+    Part(p, u"/xl/other.xml", u"application/xml", "<other/>");
+    p.CreateRelationship(u"", u"xl/other.xml", 0, TOpenXmlNamespaces::GetNamespaces(false).OfficeDocumentRelType,
+                         u"rId2");
+  }
+  p.CreateRelationship(u"/xl/workbook.xml", u"media/image1.png", 0, ns.ImageRelType, u"rId5");
+  p.Close();
+  s.SetPosition(0);
+  return s;
+}
+
+} // namespace
+
+TEST(OpenXmlReaderTest, StrictAndTransitionalPackages) {
+  TMemoryStream s = Package(true, false);
+  bool strict = false;
+  TOpenXmlReader r(s, true, nullptr, u"s.xlsx", ErrorActionMissingPart, false, true, strict);
+  EXPECT_TRUE(strict);
+  EXPECT_EQ(r.Namespaces().StylesRelType, u"http://purl.oclc.org/ooxml/officeDocument/relationships/styles");
+  bool m, t;
+  r.SelectWorkbook(m, t);
+  ASSERT_TRUE(r.NextTag());
+  EXPECT_EQ(r.RecordName(), u"workbook");
+  r.NextTag();
+  EXPECT_EQ(r.RecordName(), u"sheets");
+  // An optional part that is absent leaves no part selected.
+  r.SelectSST();
+  EXPECT_FALSE(r.NextTag());
+  EXPECT_TRUE(r.Eof());
+
+  // With both kinds of root relationship the transitional one wins.
+  TMemoryStream both = Package(true, true);
+  TOpenXmlReader r2(both, true, nullptr, u"b.xlsx", ErrorActionMissingPart, false, true, strict);
+  EXPECT_FALSE(strict);
+  EXPECT_EQ(r2.WorkbookUri(), u"/xl/other.xml");
+}
+
+TEST(OpenXmlReaderTest, NotAPackageAndMissingParts) {
+  TMemoryStream text = StreamOf("just text, no zip");
+  bool strict = false;
+  TOpenXmlReader plain(text, true, nullptr, u"t.txt", ErrorActionMissingPart, false, true, strict);
+  EXPECT_TRUE(plain.NotAPackage());
+
+  TMemoryStream ole(std::vector<uint8_t>{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0, 0});
+  EXPECT_EQ(ErrorOf([&] { TOpenXmlReader r(ole, true, nullptr, u"e.xlsx", 0, false, true, strict); }),
+            "Invalid password to open or create a file.");
+
+  TMemoryStream s = Package(false, false);
+  TOpenXmlReader r(s, true, nullptr, u"m.xlsx", ErrorActionMissingPart, false, true, strict);
+  std::u16string type;
+  EXPECT_EQ(ErrorOf([&] { r.GetRelationshipData(0, 0, u"/xl/workbook.xml", u"media/image1.png", type); }),
+            "The file \"m.xlsx\" doesn't contain the part \"/xl/media/image1.png\".");
+  s.SetPosition(0);
+  TOpenXmlReader tolerant(s, true, nullptr, u"m.xlsx", ErrorActionMissingPart, true, true, strict);
+  EXPECT_TRUE(tolerant.GetRelationshipData(0, 0, u"/xl/workbook.xml", u"media/image1.png", type).empty());
+  // The kept-part trees report the missing picture as an empty node.
+  const auto parts = tolerant.GetAllParts(u"/xl/workbook.xml", {});
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_FALSE(parts[0]->Data);
+  EXPECT_EQ(parts[0]->Relationship.Id, u"rId5");
+}
+
+TEST(OpenXmlReaderTest, RelatedPartIsReadAndTheFormerOneResumed) {
+  const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
+  TMemoryStream s;
+  {
+    TPackageWriter p(s);
+    Part(p, u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+         "<workbook xmlns=\"" + Utf8(ns.MainNamespace) + "\"><a/><b/></workbook>");
+    Part(p, u"/xl/drawings/d1.xml", u"application/xml", "<wsDr xmlns=\"urn:dr\"><pic/></wsDr>");
+    p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
+    p.CreateRelationship(u"/xl/workbook.xml", u"drawings/d1.xml", 0, ns.DrawingRelType, u"rId3");
+    p.Close();
+  }
+  s.SetPosition(0);
+  bool strict = false, m, t;
+  TOpenXmlReader r(s, true, nullptr, u"p.xlsx", ErrorActionMissingPart, false, true, strict);
+  r.SelectWorkbook(m, t);
+  r.NextTag();
+  r.NextTag();
+  EXPECT_EQ(r.RecordName(), u"a");
+  EXPECT_EQ(r.GetUrisForCurrentPartRelationship(ns.DrawingRelType),
+            (std::vector<std::u16string>{u"/xl/drawings/d1.xml"}));
+  r.SelectFromCurrentPartAndPush(u"rId3", u"urn:dr");
+  r.NextTag();
+  EXPECT_EQ(r.RecordName(), u"wsDr");
+  r.NextTag();
+  EXPECT_EQ(r.RecordName(), u"pic");
+  r.PopPart();
+  EXPECT_EQ(r.RecordName(), u"a");
+  r.NextTag();
+  EXPECT_EQ(r.RecordName(), u"b");
+  // A second push left on the stack is freed with the reader.
+  r.SelectFromCurrentPartAndPush(u"rId3", u"urn:dr");
+}

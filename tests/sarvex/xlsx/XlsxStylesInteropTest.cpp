@@ -1,0 +1,76 @@
+// Fonts, fills, borders, colours and rich shared strings of every public sample workbook, read here and by
+// openpyxl's element readers, printed in one format and compared line by line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+  int Status = -1;
+  std::string Out;
+};
+
+TRun Shell(const std::string& command) {
+  TRun run;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.Out.append(buf, n);
+  const int status = ::pclose(pipe);
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+} // namespace
+
+TEST(XlsxStylesInteropTest, SampleStylesColoursAndStringsMatchOpenpyxl) {
+  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xlsx";
+  if (!fs::exists(dir)) GTEST_SKIP() << "no sample files";
+  if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) GTEST_SKIP() << "python3-openpyxl missing";
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() != ".md") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::string all;
+  for (const fs::path& file : files) all += " " + Quote(file);
+  const TRun python =
+      Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xlsx/scripts/xlsx_styles_openpyxl.py" + all);
+  ASSERT_EQ(python.Status, 0) << python.Out;
+  int compared = 0, fonts = 0, fills = 0, runs = 0;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const TRun ours = Shell(std::string(MORVAINE_TOOLS_DIR "/xlsx-styles-dump ") + Quote(file));
+    const std::string head = "=== " + file.string();
+    const size_t start = python.Out.find(head + "\n");
+    const size_t failed = python.Out.find(head + " failed\n");
+    if (failed != std::string::npos) {
+      // Not readable there (empty, encrypted, hostile): refused here with a clear message.
+      EXPECT_EQ(ours.Status, 1) << ours.Out;
+      EXPECT_NE(ours.Out.find("error: "), std::string::npos) << ours.Out;
+      continue;
+    }
+    ASSERT_NE(start, std::string::npos);
+    const size_t begin = start + head.size() + 1;
+    const size_t end = python.Out.find("=== ", begin);
+    ASSERT_EQ(ours.Status, 0) << ours.Out;
+    EXPECT_EQ(ours.Out, python.Out.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+    for (size_t p = 0; (p = ours.Out.find("\nfont ", p)) != std::string::npos; ++p) ++fonts;
+    for (size_t p = 0; (p = ours.Out.find("\nrun ", p)) != std::string::npos; ++p) ++runs;
+    for (size_t p = 0; (p = ours.Out.find("\nfill ", p)) != std::string::npos; ++p) ++fills;
+    ++compared;
+  }
+  EXPECT_GT(compared, 50);
+  EXPECT_GT(fonts, 50);
+  EXPECT_GT(runs, 10);
+  EXPECT_GT(fills, 50);
+}
