@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "CfbBuilder.h"
 #include "runtime/Stream.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/Biff8XFMap.h"
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/xls/Ole2File.h"
 
 using namespace sarvex;
@@ -195,4 +199,54 @@ TEST(XlsRecordLoader, CellPositionComesFromTheBodyThroughTheXFMap) {
     EXPECT_EQ(rcx.Row, 0);
     EXPECT_EQ(ErrorOf([&] { t.Loader->LoadRCX(&rcx, body); }), XlsErr::ErrExcelInvalid);
   }
+}
+
+// Every BIFF8 workbook of the sample corpus reads through record by record: each sheet's BOF
+// stands where its BOUNDSHEET record says, and there are as many sheet substreams as BOUNDSHEETs.
+TEST(XlsRecordLoader, CorpusWorkbooksReadThroughToTheirSheets) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
+  if (!fs::exists(dir)) GTEST_SKIP() << "no corpus";
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TReadOnlyMemoryStream input(bytes);
+    std::unique_ptr<TOle2File> file;
+    try {
+      file = std::make_unique<TOle2File>(input, false);
+    } catch (const ESarvexException&) {
+      continue; // not a compound file
+    }
+    if (file->NotXls97() || !file->SelectStream(u"Workbook", true)) continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    TXlsRecordLoader loader(*file, nullptr, nullptr, nullptr);
+    loader.ReadHeader();
+    std::vector<int64_t> sheetPositions, bofPositions;
+    bool biff8 = true, encrypted = false;
+    try {
+      while (!loader.Get_Eof() && loader.RecordHeader.Id != 0) {
+        const int64_t at = file->Position() - 4;
+        std::unique_ptr<TBOFRecord> bof = loader.LoadBOFRecord();
+        if (!bof) continue;
+        if (bof->Get_BOFType() == TBOFRecord::Globals) {
+          for (std::unique_ptr<TxBaseRecord> r; (r = loader.LoadxBaseRecord())->Id != 0x000A;) {
+            if (r->Id == 0x002F) encrypted = true;
+            if (r->Id == 0x0085 && r->Data.size() >= 4) sheetPositions.push_back(r->GetCardinal(0));
+          }
+          continue;
+        }
+        bofPositions.push_back(at);
+        std::vector<std::unique_ptr<TBaseRecord>> records;
+        for (int32_t level = 1; level > 0;) loader.LoadUnsupportedRecord(records, level);
+      }
+    } catch (const ESarvexXlsAdapterException& e) {
+      EXPECT_EQ(e.ErrorCode(), XlsErr::ErrFileIsNotSupported);
+      biff8 = false;
+    }
+    if (!biff8 || encrypted) continue;
+    EXPECT_EQ(bofPositions, sheetPositions);
+    ++checked;
+  }
+  EXPECT_GE(checked, 40);
 }
