@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "TestTempDir.h"
 #include "runtime/Stream.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/xls/Ole2File.h"
@@ -102,4 +103,15 @@ TEST(EmptyWorkbooks, IndependentReaderFindsFontsFormatsAndStyles) {
           "style\tNormal\t0\nstyle\tPercent\t20\n";
   want += "sheet\tSheet1\t10\t255\n";
   EXPECT_EQ(out, want);
+}
+
+TEST(EmptyWorkbooks, LibreOfficeOpensThem) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  morvaine::test::TTempDir temp;
+  const std::string profile = "-env:UserInstallation=file://" + (temp.Path / "profile").string();
+  Shell("soffice " + profile + " --headless --convert-to xlsx --outdir '" + temp.Path.string() + "' '" + Committed + "'");
+  const auto converted = temp.Path / "EmptyWorkbook.xlsx";
+  ASSERT_TRUE(std::filesystem::exists(converted));
+  // The converted workbook names the one sheet of the template.
+  EXPECT_NE(Shell("unzip -p '" + converted.string() + "' xl/workbook.xml").find("name=\"Sheet1\""), std::string::npos);
 }
