@@ -8,7 +8,7 @@ packages=(
   libicu-dev zlib1g-dev libssl-dev qt6-base-dev
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(python3-ofxparse python3-openpyxl python3-xlrd python3-olefile libreoffice-calc-nogui ofx unzip)
+  packages+=(python3-ofxparse python3-openpyxl python3-xlrd python3-olefile python3-msoffcrypto-tool libreoffice-calc-nogui ofx unzip)
 fi
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -12,7 +12,11 @@ class TWorkbookGlobals;
 
 // Records left out of a repeatable save.
 namespace TExcludedRecords {
+// The last writer's user name (WRITEACCESS).
+inline constexpr uint8_t WriteAccess = 0x01;
 inline constexpr uint8_t BOF = 0x08;
+// The cell selections of every sheet (SELECTION).
+inline constexpr uint8_t CellSelections = 0x02;
 } // namespace TExcludedRecords
 
 struct TSaveData {

@@ -7,10 +7,12 @@
 
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/BaseRecord.h"
+#include "sarvex/model/SST.h"
 
 namespace sarvex {
 
 class TReferences;
+class TExcelFile;
 class TNameRecordList;
 
 // The differential-format list as the copy context needs it; the format store implements it.
@@ -33,6 +35,11 @@ public:
   IDxfList* DXF = nullptr;
   // Style formats come first in the BIFF8 XF table; cell formats follow them.
   int32_t StyleFormatCount = 0;
+  // The workbook API object that owns the workbook; not owned.
+  TExcelFile* Workbook = nullptr;
+  // The shared strings of every sheet's text cells.
+  std::unique_ptr<TSST> SST = std::make_unique<TSST>();
+  bool Dates1904 = false;
 };
 
 } // namespace sarvex

@@ -17,14 +17,4 @@ int32_t TVevApplyCellAlignment::GetHashCode() const {
                              JustLast ? 1 : 0, ShrinkToFit ? 1 : 0, ReadingOrder ? 1 : 0, RelativeIndent ? 1 : 0});
 }
 
-bool TVevOutsideBorders::Equals(const TVevOutsideBorders& other) const {
-  return Horizontal.Equals(other.Horizontal) && HasHorizontal == other.HasHorizontal &&
-         Vertical.Equals(other.Vertical) && HasVertical == other.HasVertical;
-}
-
-int32_t TVevOutsideBorders::GetHashCode() const {
-  return HashCoder::GetHash(
-      {Horizontal.GetHashCode(), HasHorizontal ? 1 : 0, Vertical.GetHashCode(), HasVertical ? 1 : 0});
-}
-
 } // namespace sarvex

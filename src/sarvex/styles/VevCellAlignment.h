@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "sarvex/core/VevFormat.h"
+#include "sarvex/styles/VevOutsideBorders.h"
 
 namespace sarvex {
 
@@ -46,19 +47,6 @@ struct TVevApplyCellAlignment {
   static TVevApplyCellAlignment Create() { return {}; }
   int32_t GetHashCode() const;
   friend bool operator==(const TVevApplyCellAlignment&, const TVevApplyCellAlignment&) = default;
-};
-
-// The inner horizontal and vertical borders of a range.
-struct TVevOutsideBorders {
-  TVevOneBorder Horizontal;
-  bool HasHorizontal = false;
-  TVevOneBorder Vertical;
-  bool HasVertical = false;
-
-  bool IsEmpty() const { return !HasHorizontal && !HasVertical; }
-  bool Equals(const TVevOutsideBorders& other) const;
-  int32_t GetHashCode() const;
-  TVevOutsideBorders Clone() const { return *this; }
 };
 
 } // namespace sarvex

@@ -687,7 +687,8 @@ void TOle2File::Write(std::span<const uint8_t> bytes, int32_t offset, int32_t co
   if (FEncryption->Engine) {
     const std::vector<uint8_t> coded =
         FEncryption->Engine->Encode(bytes, offset, Position(), count, FEncryption->ActualRecordLen);
-    WriteBytes(coded.data(), static_cast<int32_t>(coded.size()));
+    // The engine returns an array of the input's length with only the span filled.
+    WriteBytes(coded.data() + offset, count);
     return;
   }
   WriteBytes(bytes.data() + offset, count);

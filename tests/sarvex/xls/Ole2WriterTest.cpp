@@ -367,10 +367,16 @@ class TShiftEngine : public TEncryptionEngine {
 public:
   std::vector<uint8_t> Encode(std::span<const uint8_t> data, int32_t offset, int64_t position, int32_t count,
                               int32_t) override {
-    std::vector<uint8_t> out(data.begin() + offset, data.begin() + offset + count);
-    for (int32_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(out[i] + position + i);
+    std::vector<uint8_t> out(data.size(), 0);
+    for (int32_t i = 0; i < count; ++i) out[offset + i] = static_cast<uint8_t>(data[offset + i] + position + i);
     return out;
   }
+  bool CheckHash(std::u16string_view) override { return true; }
+  std::vector<uint8_t> Decode(std::span<const uint8_t> data, int32_t, int64_t, int32_t, int32_t) override {
+    return std::vector<uint8_t>(data.size(), 0);
+  }
+  std::vector<uint8_t> GetFilePassRecord() const override { return {}; }
+  int32_t GetFilePassRecordLen() const override { return 0; }
   uint16_t Encode(uint16_t value, int32_t, int64_t position) override {
     return static_cast<uint16_t>(static_cast<uint8_t>((value & 0xFF) + position) |
                                  (static_cast<uint8_t>((value >> 8) + position + 1) << 8));

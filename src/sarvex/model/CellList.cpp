@@ -1,0 +1,451 @@
+#include "sarvex/model/CellList.h"
+
+#include <algorithm>
+
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/core/VevDateTime.h"
+#include "sarvex/core/VevMessages.h"
+#include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/SST.h"
+#include "sarvex/model/SheetGlobals.h"
+#include "sarvex/model/SheetSettingsRecords.h"
+
+namespace sarvex {
+
+namespace {
+constexpr XlsErr ErrInvalidRow{37};
+constexpr XlsErr ErrInvalidColumn{38};
+} // namespace
+
+TCellList::TCellList(TWorkbookGlobals* globals, TColInfoList* colInfo, TSheetGlobals* sheetGlobals)
+    : FGlobals(globals), FColInfo(colInfo), FSheetGlobals(sheetGlobals) {}
+
+TCellList::~TCellList() { TBaseRowColList::Clear(); }
+
+std::unique_ptr<TBaseRowColRecordList> TCellList::CreateRecord(int32_t capacity) const {
+  return std::make_unique<TCellAndRowRecordList>(nullptr, capacity);
+}
+
+void TCellList::Clear() {
+  TBaseRowColList::Clear();
+  LastAddedRow = -1;
+}
+
+bool TCellList::HasRow(int32_t row) const {
+  if (row < 0 || row >= FCount) return false;
+  const auto* list = Cells(row);
+  return list && list->RowRecord;
+}
+
+int32_t TCellList::Get_ColCount() const {
+  int32_t result = 0;
+  for (const auto& [row, list] : FRows)
+    if (list->Count() > 0) result = std::max(result, list->Get_Item(list->Count() - 1).Get_Col() + 1);
+  return result;
+}
+
+void TCellList::CheckRowCol(int32_t row, int32_t col) const {
+  if (row < 0 || row > TVevConsts::Get_Max_Rows()) XlsMessages::ThrowException(ErrInvalidRow, {row});
+  if (col < 0 || col > TVevConsts::Get_Max_Columns()) XlsMessages::ThrowException(ErrInvalidColumn, {col});
+}
+
+TCellAndRowRecordList& TCellList::RowList(int32_t row) {
+  if (row < FCount) {
+    if (auto* list = Cells(row)) return *list;
+  }
+  auto created = CreateRecord(LastRowCapacity(row));
+  auto* result = static_cast<TCellAndRowRecordList*>(created.get());
+  TBaseRowColList::AddRow(row, std::move(created));
+  return *result;
+}
+
+TRowRecord& TCellList::EnsureRow(int32_t row) {
+  auto& list = RowList(row);
+  if (!list.RowRecord) list.RowRecord = std::make_unique<TRowRecord>(DefRowHeightVisual());
+  return *list.RowRecord;
+}
+
+void TCellList::AddRow(int32_t row) {
+  CheckRowCol(row, 0);
+  EnsureRow(row);
+}
+
+TBaseRowColRecord* TCellList::CreateStringRecord(const TRichString& text, int32_t xf, int32_t defaultXF) {
+  TExcelFile* workbook = Workbook();
+  if (text.Get_Length() == 0 && !AllowEnteringEmptyStrings())
+    return xf == defaultXF ? nullptr : TBlankRecord::Shared();
+  if (!FGlobals) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  if (text.Get_RTFRunCount() > 0 && workbook) return FGlobals->SST->AddString(text, *workbook);
+  return FGlobals->SST->AddString(text.Value(), {});
+}
+
+TBaseRowColRecord* TCellList::CreateCellRecord(const TCellValue& value, int32_t xf, int32_t defaultXF) {
+  switch (value.Kind) {
+    case TCellContentKind::Empty:
+      return xf == defaultXF ? nullptr : TBlankRecord::Shared();
+    case TCellContentKind::Number:
+    case TCellContentKind::DateTime: {
+      const double number =
+          value.IsDateTime() ? TVevDateTime::ToOADate(Dates1904(), value.Value) : value.Value;
+      int32_t rk;
+      if (TRKRecord::EncodeRK(number, rk)) return TRKRecord::CreateFromRK(rk).release();
+      return new TNumberRecord(number);
+    }
+    case TCellContentKind::StringValue:
+      return CreateStringRecord(value.Text, xf, defaultXF);
+    case TCellContentKind::Boolean:
+      return new TBoolErrRecord(value.Value != 0);
+    case TCellContentKind::Error:
+      return new TBoolErrRecord(static_cast<TVevFormulaErrorValue>(static_cast<int32_t>(value.Value)));
+    default:
+      // Formula cells come with the formula records.
+      TVevMessages::ThrowException(VevErr::InternalError);
+  }
+}
+
+void TCellList::SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
+  CheckRowCol(row, col);
+  if (value.IsFormula()) TVevMessages::ThrowException(VevErr::InternalError);
+  auto& list = RowList(row);
+  if (!list.RowRecord) list.RowRecord = std::make_unique<TRowRecord>(DefRowHeightVisual());
+  int32_t defaultXF = 0;
+  if (list.RowRecord->IsFormatted())
+    defaultXF = list.RowRecord->Get_XF();
+  else if (FColInfo)
+    FColInfo->GetXF(col, defaultXF);
+  int32_t index = 0;
+  const bool found = list.Find(col, index);
+  const int32_t useXF = xf >= 0 ? xf : (found ? list.Get_Item(index).Get_XF() : defaultXF);
+
+  TCell cell;
+  int32_t rk;
+  if ((value.IsNumber() || value.IsDateTime()) &&
+      TRKRecord::EncodeRK(value.IsDateTime() ? TVevDateTime::ToOADate(Dates1904(), value.Value) : value.Value, rk)) {
+    // RK numbers live in the cell entry itself.
+    cell = TCell::Create(col, useXF, rk);
+  } else {
+    TBaseRowColRecord* record = CreateCellRecord(value, useXF, defaultXF);
+    if (!record) {
+      if (found) list.RemoveAt(index);
+      return;
+    }
+    cell = TCell::Create(col, useXF, record);
+  }
+  if (found)
+    list.Set_Item(index, cell);
+  else
+    list.Insert(index, cell);
+}
+
+void TCellList::SetValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) { SetCellValue(row, col, value, xf); }
+void TCellList::SetValue(int32_t row, int32_t col, double number, int32_t xf) { SetCellValue(row, col, TCellValue(number), xf); }
+void TCellList::SetValue(int32_t row, int32_t col, const std::u16string& text, int32_t xf) {
+  SetCellValue(row, col, TCellValue(text), xf);
+}
+void TCellList::SetValue(int32_t row, int32_t col, const TRichString& text, int32_t xf) {
+  SetCellValue(row, col, TCellValue(text), xf);
+}
+
+void TCellList::SetFormat(int32_t row, int32_t col, int32_t xf) {
+  CheckRowCol(row, col);
+  EnsureRow(row);
+  auto& list = *Cells(row);
+  int32_t index = 0;
+  if (list.Find(col, index))
+    list.SetXF(index, xf);
+  else
+    list.Insert(index, TCell::CreateBlank(col, xf));
+}
+
+void TCellList::GetValue(int32_t row, int32_t col, int32_t index, TCellValue& value, int32_t& xf) const {
+  value = TCellValue::Empty();
+  xf = -1;
+  if (row < 0 || row > TVevConsts::Get_Max_Rows()) XlsMessages::ThrowException(ErrInvalidRow, {row});
+  if (index < 0) {
+    if (col < 0 || col > TVevConsts::Get_Max_Columns()) XlsMessages::ThrowException(ErrInvalidColumn, {col});
+    if (row >= FCount) return;
+    const auto* list = Cells(row);
+    if (!list || !list->Find(col, index)) return;
+    const TCell cell = list->Get_Item(index);
+    xf = cell.Get_XF();
+    value = cell.GetValue(Workbook());
+    return;
+  }
+  const auto* list = Cells(row);
+  if (!list || index >= list->Count()) XlsMessages::ThrowException(ErrInvalidColumn, {col});
+  const TCell cell = list->Get_Item(index);
+  xf = cell.Get_XF();
+  value = cell.GetValue(Workbook());
+}
+
+int32_t TCellList::GetXFFormat(int32_t row, int32_t col, int32_t index) const {
+  if (row < 0 || row > TVevConsts::Get_Max_Rows()) XlsMessages::ThrowException(ErrInvalidRow, {row});
+  if (index < 0) {
+    if (col < 0 || col > TVevConsts::Get_Max_Columns()) XlsMessages::ThrowException(ErrInvalidColumn, {col});
+    if (row >= FCount) return -1;
+    const auto* list = Cells(row);
+    if (!list || !list->Find(col, index)) return -1;
+    return list->Get_Item(index).Get_XF();
+  }
+  const auto* list = Cells(row);
+  if (!list || index >= list->Count()) XlsMessages::ThrowException(ErrInvalidColumn, {col});
+  return list->Get_Item(index).Get_XF();
+}
+
+void TCellList::GetCell(int32_t row, int32_t col, TCell& cell) const {
+  cell = TCell::Create();
+  if (row < 0 || row >= FCount) return;
+  const auto* list = Cells(row);
+  int32_t index = 0;
+  if (list && list->Find(col, index)) cell = list->Get_Item(index);
+}
+
+void TCellList::ClearCell(int32_t row, int32_t col) {
+  if (row < 0 || row >= FCount) return;
+  auto* list = Cells(row);
+  int32_t index = 0;
+  if (list && list->Find(col, index)) list->RemoveAt(index);
+}
+
+void TCellList::AddRecord(TCell cell, int32_t row, bool checkValue) {
+  CheckRowCol(row, cell.Get_Col());
+  auto& list = RowList(row);
+  // A value loaded after a formula of the same cell only supplies the formula's cached result;
+  // formula cells are not kept by this store yet, so the value replaces what is there.
+  (void)checkValue;
+  list.Add(cell);
+  if (row != LastAddedRow) {
+    if (LastAddedRow >= 0 && LastAddedRow < FCount)
+      if (auto* last = Cells(LastAddedRow); last && last != &list) last->TrimToSize();
+    LastAddedRow = row;
+  }
+}
+
+void TCellList::AddRowRecord(int32_t row, std::unique_ptr<TRowRecord> rowRecord) {
+  CheckRowCol(row, 0);
+  auto& list = RowList(row);
+  if (!list.RowRecord) list.RowRecord = std::move(rowRecord);
+  // A second ROW record of the same row is dropped; the first one stays.
+}
+
+void TCellList::AddMultipleCells(std::unique_ptr<TMultipleValueRecord> mulRecord, int32_t row) {
+  while (!mulRecord->Eof()) {
+    const TCell cell = mulRecord->ExtractOneRecord();
+    try {
+      AddRecord(cell, row, true);
+    } catch (...) {
+      cell.FreeRec();
+      throw;
+    }
+  }
+}
+
+void TCellList::MergeFromPxlCells(TCellList& source) {
+  const int32_t sourceCount = source.FCount;
+  const int32_t base = FCount;
+  for (int32_t row = 0; row < sourceCount; ++row)
+    if (auto list = source.NilRecord(row)) TBaseRowColList::AddRow(base + row, std::move(list));
+}
+
+int32_t TCellList::RowHeight(int32_t row, bool hiddenIsZero) const {
+  if (!HasRow(row)) return -1;
+  const TRowRecord& r = *Cells(row)->RowRecord;
+  if (hiddenIsZero && r.IsHidden()) return 0;
+  return r.Get_Height();
+}
+
+void TCellList::SetRowHeight(int32_t row, int32_t height) {
+  AddRow(row);
+  TRowRecord& r = *Cells(row)->RowRecord;
+  r.Set_Height(height);
+  r.ManualHeight();
+}
+
+void TCellList::AutoRowHeight(int32_t row, bool isAuto) {
+  if (isAuto && !HasRow(row)) return;
+  AddRow(row);
+  TRowRecord& r = *Cells(row)->RowRecord;
+  if (isAuto)
+    r.AutoHeight();
+  else
+    r.ManualHeight();
+}
+
+bool TCellList::IsAutoRowHeight(int32_t row) const { return !HasRow(row) || Cells(row)->RowRecord->IsAutoHeight(); }
+
+int32_t TCellList::RowOptions(int32_t row) const { return HasRow(row) ? Cells(row)->RowRecord->GetOptions() : 0; }
+
+void TCellList::SetRowOptions(int32_t row, int32_t options) {
+  AddRow(row);
+  Cells(row)->RowRecord->SetOptions(options);
+}
+
+void TCellList::CollapseRows(int32_t row, int32_t level, int32_t childrenMode, bool isNode) {
+  AddRow(row);
+  Cells(row)->RowRecord->Collapse(level, childrenMode, isNode);
+}
+
+void TCellList::CalcRowGuts(TGutsRecord& guts) const {
+  int32_t level = 0;
+  for (const auto& [row, list] : FRows)
+    if (auto* r = static_cast<const TCellAndRowRecordList*>(list.get())->RowRecord.get())
+      level = std::max(level, r->GetRowOutlineLevel());
+  guts.Set_RowLevel(level);
+}
+
+int32_t TCellList::DefRowHeightVisual() const {
+  if (FSheetGlobals && FSheetGlobals->DefaultRowHeight) return FSheetGlobals->DefaultRowHeight->Get_Height();
+  return 255;
+}
+
+void TCellList::KeepRowsTogeher(int32_t firstRow, int32_t endRow, int32_t level, bool replace) {
+  if (level == 0) endRow = std::min(endRow, FCount);
+  for (int32_t row = firstRow; row < endRow; ++row) {
+    if (level == 0 && !HasRow(row)) continue;
+    TRowRecord& r = level == 0 ? *Cells(row)->RowRecord : (AddRow(row), *Cells(row)->RowRecord);
+    if (replace || r.KeepTogether < level) r.KeepTogether = level;
+  }
+}
+
+int32_t TCellList::GetKeepRowsTogeher(int32_t row) const { return HasRow(row) ? Cells(row)->RowRecord->KeepTogether : 0; }
+
+bool TCellList::HasKeepRowsTogether() const {
+  for (const auto& [row, list] : FRows)
+    if (auto* r = static_cast<const TCellAndRowRecordList*>(list.get())->RowRecord.get(); r && r->KeepTogether != 0)
+      return true;
+  return false;
+}
+
+void TCellList::BreakPages(int32_t row, int32_t count) {
+  const int32_t level = GetKeepRowsTogeher(row - 1);
+  if (level <= 0) return;
+  for (int32_t r = row; r < row + count; ++r) {
+    if (!HasRow(r) || Cells(r)->RowRecord->KeepTogether != level) {
+      Cells(row - 1)->RowRecord->KeepTogether = 0;
+      return;
+    }
+  }
+}
+
+void TCellList::UsedRange(TXlsCellRange& range) const {
+  range = TXlsCellRange(0, 0, 0, 0);
+  CalcUsedRange(range);
+}
+
+void TCellList::CalcUsedRange(TXlsCellRange& range) const {
+  int32_t firstRow = FCount;
+  int32_t firstCol = -1;
+  int32_t lastCol = 0; // one past the last column while computing
+  int32_t group = -1;
+  TCellAndRowRecordList* carrier = nullptr;
+  bool carrierSet = false;
+  for (const auto& [row, base] : FRows) {
+    auto* list = static_cast<TCellAndRowRecordList*>(base.get());
+    if (!list->RowRecord) continue;
+    firstRow = std::min(firstRow, row);
+    if (row / 16 != group) {
+      group = row / 16;
+      carrier = list;
+      carrier->Set_rMinCol(0);
+      carrier->Set_rMaxCol(0);
+      carrierSet = false;
+    }
+    if (list->Count() == 0) continue;
+    const int32_t first = list->Get_Item(0).Get_Col();
+    const int32_t last = list->Get_Item(list->Count() - 1).Get_Col() + 1;
+    if (firstCol < 0 || first < firstCol) firstCol = first;
+    lastCol = std::max(lastCol, last);
+    if (!carrierSet) {
+      carrier->Set_rMinCol(first);
+      carrier->Set_rMaxCol(last);
+      carrierSet = true;
+    } else {
+      carrier->Set_rMinCol(std::min(carrier->Get_rMinCol(), first));
+      carrier->Set_rMaxCol(std::max(carrier->Get_rMaxCol(), last));
+    }
+  }
+  if (FColInfo) {
+    const int32_t minFormatted = FColInfo->MinFormattedCol();
+    if (minFormatted >= 0 && (firstCol < 0 || minFormatted < firstCol)) firstCol = minFormatted;
+    const int32_t maxFormatted = FColInfo->MaxFormattedCol();
+    if (maxFormatted >= 0) lastCol = std::max(lastCol, maxFormatted + 1);
+  }
+  if (firstCol < 0) firstCol = 0;
+  if (lastCol > 0) --lastCol;
+  range = TXlsCellRange(firstRow, firstCol, FCount - 1, lastCol);
+}
+
+int64_t TCellList::SaveOrCalc(IDataStream* dataStream, TSaveData* saveData, const TXlsCellRange* range) const {
+  TXlsCellRange used;
+  CalcUsedRange(used);
+  const TXlsCellRange r = range ? *range : used;
+  if (dataStream) TDimensionsRecord::WriteDimensions(*dataStream, r.Top, r.Bottom, r.Left, r.Right);
+  int64_t total = DimensionsSize;
+  // The group bounds come from the first existing row of each 16-row group.
+  int32_t group = -1;
+  const TCellAndRowRecordList* carrier = nullptr;
+  size_t pos = LowerBound(std::max(r.Top, 0));
+  for (int64_t blockStart = std::max(r.Top, 0); blockStart <= r.Bottom && pos < FRows.size(); blockStart += 32) {
+    const int64_t blockEnd = std::min<int64_t>(blockStart + 31, r.Bottom);
+    size_t end = pos;
+    while (end < FRows.size() && FRows[end].first <= blockEnd) ++end;
+    for (size_t i = pos; i < end; ++i) {
+      const int32_t row = FRows[i].first;
+      const auto* list = static_cast<const TCellAndRowRecordList*>(FRows[i].second.get());
+      if (!list->RowRecord) continue;
+      if (row / 16 != group) {
+        group = row / 16;
+        for (size_t c = LowerBound(group * 16); c < FRows.size(); ++c) {
+          carrier = static_cast<const TCellAndRowRecordList*>(FRows[c].second.get());
+          if (carrier->RowRecord) break;
+        }
+      }
+      if (dataStream)
+        list->RowRecord->SaveRangeToStream(*dataStream, *saveData, carrier->Get_rMinCol(), carrier->Get_rMaxCol(), row,
+                                           r.Left, r.Right);
+      total += list->RowRecord->TotalSize();
+    }
+    for (size_t i = pos; i < end; ++i) {
+      const auto* list = static_cast<const TCellAndRowRecordList*>(FRows[i].second.get());
+      total += list->SaveAndCalcRange(dataStream, saveData, r, FRows[i].first);
+    }
+    pos = end;
+  }
+  return total;
+}
+
+void TCellList::SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) const {
+  SaveOrCalc(&dataStream, &saveData, range);
+}
+
+int64_t TCellList::TotalSizeAll() const { return SaveOrCalc(nullptr, nullptr, nullptr); }
+
+int64_t TCellList::TotalRangeSize(const TXlsCellRange& range) const { return SaveOrCalc(nullptr, nullptr, &range); }
+
+void TCellList::DeleteEmptyRowRecords(int32_t defRowHeight, int32_t defRowFlags) {
+  const bool hiddenByDefault = (defRowFlags & 2) != 0;
+  for (int32_t i = static_cast<int32_t>(FRows.size()) - 1; i >= 0; --i) {
+    const int32_t row = FRows[static_cast<size_t>(i)].first;
+    auto* list = static_cast<TCellAndRowRecordList*>(FRows[static_cast<size_t>(i)].second.get());
+    if (list->Count() > 0) {
+      if (!list->RowRecord) list->RowRecord = std::make_unique<TRowRecord>(DefRowHeightVisual());
+      continue;
+    }
+    // Rows past the last stored one hold nothing: they go with the trailing rows.
+    if (static_cast<size_t>(i) == FRows.size() - 1) FCount = row + 1;
+    if (list->RowRecord && list->RowRecord->IsModified(defRowHeight, hiddenByDefault)) continue;
+    if (row == FCount - 1)
+      RemoveAt(row);
+    else
+      list->RowRecord.reset();
+  }
+}
+
+void TCellList::FixRows(int32_t firstRow) {
+  for (size_t i = LowerBound(firstRow); i < FRows.size(); ++i) {
+    auto* list = static_cast<TCellAndRowRecordList*>(FRows[i].second.get());
+    if (list->Count() > 0 && !list->RowRecord) list->RowRecord = std::make_unique<TRowRecord>(DefRowHeightVisual());
+  }
+}
+
+} // namespace sarvex

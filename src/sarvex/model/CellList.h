@@ -1,0 +1,125 @@
+#pragma once
+// The cell store of one sheet: its rows, each with its ROW record and its cells sorted by
+// column. Values set through the workbook API and cells loaded from files land here, and the
+// BIFF8 writer takes the sheet's cell table (DIMENSIONS, then ROW records and cells in blocks
+// of 32 rows) from here.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sarvex/core/CellValue.h"
+#include "sarvex/model/MultipleValueRecord.h"
+#include "sarvex/model/RowRecord.h"
+#include "sarvex/model/WorkbookGlobals.h"
+
+namespace sarvex {
+
+class TColInfoList;
+class TSheetGlobals;
+class TGutsRecord;
+class TExcelFile;
+
+// What cell records reach of their sheet while producing values.
+class ICellList {
+public:
+  virtual ~ICellList() = default;
+  virtual TWorkbookGlobals* Get_Globals() const = 0;
+};
+
+class TCellList : public TBaseRowColList, public ICellList {
+public:
+  static constexpr int32_t DimensionsSize = 18;
+
+  // colInfo and sheetGlobals may be null (the temporary store of a chart).
+  TCellList(TWorkbookGlobals* globals, TColInfoList* colInfo, TSheetGlobals* sheetGlobals);
+  ~TCellList() override;
+
+  std::unique_ptr<TBaseRowColRecordList> CreateRecord(int32_t capacity) const override;
+  void Clear() override;
+
+  TWorkbookGlobals* Get_Globals() const override { return FGlobals; }
+  TExcelFile* Workbook() const { return FGlobals ? FGlobals->Workbook : nullptr; }
+  bool Dates1904() const { return FGlobals && FGlobals->Dates1904; }
+
+  // The row list of a row below Count (null when the row holds nothing); raises "Index out of
+  // bounds" from Count on.
+  TCellAndRowRecordList* Cells(int32_t row) const { return static_cast<TCellAndRowRecordList*>(Get_Item(row)); }
+  bool HasRow(int32_t row) const;
+  // One past the highest column holding a cell.
+  int32_t Get_ColCount() const;
+
+  // Values and formats; an xf below 0 keeps the format of an existing cell, and a new cell takes
+  // the row's format, else the column's, else 0. Formulas are not stored by this store yet and
+  // raise the internal error.
+  void SetValueWithArrays(int32_t row, int32_t col, const TCellValue& value, int32_t xf) { SetValue(row, col, value, xf); }
+  void SetValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);
+  void SetValue(int32_t row, int32_t col, double number, int32_t xf);
+  void SetValue(int32_t row, int32_t col, const std::u16string& text, int32_t xf);
+  void SetValue(int32_t row, int32_t col, const TRichString& text, int32_t xf);
+  void SetFormat(int32_t row, int32_t col, int32_t xf);
+  // index is the cell's position in its row, or -1 to look the column up.
+  void GetValue(int32_t row, int32_t col, int32_t index, TCellValue& value, int32_t& xf) const;
+  int32_t GetXFFormat(int32_t row, int32_t col, int32_t index) const;
+  void GetCell(int32_t row, int32_t col, TCell& cell) const;
+  void ClearCell(int32_t row, int32_t col);
+
+  // Loading.
+  void AddRecord(TCell cell, int32_t row) { AddRecord(cell, row, false); }
+  void AddRecord(TCell cell, int32_t row, bool checkValue);
+  void AddRowRecord(int32_t row, std::unique_ptr<TRowRecord> rowRecord);
+  // Splits a loaded MULRK or MULBLANK record into single cells; the record is freed in every case.
+  void AddMultipleCells(std::unique_ptr<TMultipleValueRecord> mulRecord, int32_t row);
+  // Moves every row of the source after this store's rows, leaving the source empty.
+  void MergeFromPxlCells(TCellList& source);
+
+  // Rows.
+  void AddRow(int32_t row);
+  int32_t RowHeight(int32_t row, bool hiddenIsZero) const;
+  void SetRowHeight(int32_t row, int32_t height);
+  void AutoRowHeight(int32_t row, bool isAuto);
+  bool IsAutoRowHeight(int32_t row) const;
+  int32_t RowOptions(int32_t row) const;
+  void SetRowOptions(int32_t row, int32_t options);
+  void CollapseRows(int32_t row, int32_t level, int32_t childrenMode, bool isNode);
+  void CalcRowGuts(TGutsRecord& guts) const;
+  int32_t DefRowHeightVisual() const;
+  void KeepRowsTogeher(int32_t firstRow, int32_t endRow, int32_t level, bool replace);
+  int32_t GetKeepRowsTogeher(int32_t row) const;
+  bool HasKeepRowsTogether() const;
+  void BreakPages(int32_t row, int32_t count);
+
+  // Used range: rows with ROW records and the columns of their cells, widened by formatted
+  // columns. Computing it also sets the column bounds of each 16-row group.
+  void UsedRange(TXlsCellRange& range) const;
+  void CalcUsedRange(TXlsCellRange& range) const;
+
+  // The BIFF8 cell table; a null range saves the used range.
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) const override;
+  void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& range) const {
+    SaveToStream(dataStream, saveData, &range);
+  }
+  int64_t TotalSizeAll() const override;
+  int64_t TotalRangeSize(const TXlsCellRange& range) const override;
+
+  // Before saving: rows with cells get a ROW record; rows without cells lose a ROW record that
+  // says nothing beyond the defaults, and trailing such rows disappear.
+  void DeleteEmptyRowRecords(int32_t defRowHeight, int32_t defRowFlags);
+  void FixRows(int32_t firstRow);
+
+private:
+  void CheckRowCol(int32_t row, int32_t col) const;
+  TCellAndRowRecordList& RowList(int32_t row);
+  TRowRecord& EnsureRow(int32_t row);
+  bool AllowEnteringEmptyStrings() const;
+  void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);
+  TBaseRowColRecord* CreateCellRecord(const TCellValue& value, int32_t xf, int32_t defaultXF);
+  TBaseRowColRecord* CreateStringRecord(const TRichString& text, int32_t xf, int32_t defaultXF);
+  int64_t SaveOrCalc(IDataStream* dataStream, TSaveData* saveData, const TXlsCellRange* range) const;
+
+  TWorkbookGlobals* FGlobals;
+  TColInfoList* FColInfo;
+  TSheetGlobals* FSheetGlobals;
+  int32_t LastAddedRow = -1;
+};
+
+} // namespace sarvex

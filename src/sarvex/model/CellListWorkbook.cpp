@@ -1,0 +1,13 @@
+// The cell store's questions to the workbook API object, in a unit of their own: the workbook
+// API header and the column-information header both define TColumnBlock.
+#include "sarvex/core/ExcelFile.h"
+#include "sarvex/model/CellList.h"
+
+namespace sarvex {
+
+bool TCellList::AllowEnteringEmptyStrings() const {
+  TExcelFile* workbook = Workbook();
+  return workbook && workbook->Get_AllowEnteringEmptyStrings();
+}
+
+} // namespace sarvex

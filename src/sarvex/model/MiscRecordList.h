@@ -1,0 +1,88 @@
+#pragma once
+// Records a sheet keeps unread and writes back in their place: the owning raw-record list and
+// the holders of scenarios, pivot-table views, data connections and query tables, and the
+// workbook's calculation options, which every sheet writes.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sarvex/model/BaseRecord.h"
+
+namespace sarvex {
+
+// An owning, ordered list of records of any kind; empty entries are skipped when writing.
+class TMiscRecordList : public TSarvexObject {
+public:
+  TMiscRecordList() = default;
+  TMiscRecordList(const TMiscRecordList&) = delete;
+  TMiscRecordList& operator=(const TMiscRecordList&) = delete;
+
+  void Add(std::unique_ptr<TBaseRecord> record) { FList.push_back(std::move(record)); }
+  int32_t Get_Count() const { return static_cast<int32_t>(FList.size()); }
+  TBaseRecord* Get_Item(int32_t index) const { return FList.at(static_cast<size_t>(index)).get(); }
+  // Appends a copy of each record of the other list; copying a list onto itself raises the
+  // internal error.
+  void CopyFrom(const TMiscRecordList& other, TSheetInfo* sheetInfo);
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const;
+  int64_t Get_TotalSize() const;
+
+private:
+  std::vector<std::unique_ptr<TBaseRecord>> FList;
+};
+
+class TCalcOptions : public TSarvexObject {
+public:
+  static constexpr int32_t TotalSize = 42;
+
+  int32_t CalcMode = 1;
+  int32_t CalcCount = 100;
+  bool RefMode = true;
+  bool Iteration = false;
+  double Delta = 0.001;
+  bool SaveRecalc = true;
+
+  // CALCMODE, CALCCOUNT, REFMODE, ITERATION, DELTA and SAVERECALC.
+  void SaveToStream(IDataStream& dataStream) const;
+};
+
+// SCENMAN and the SCENARIO records; the scenarios are written even without SCENMAN.
+class TScenarios : public TSarvexObject {
+public:
+  std::unique_ptr<TBaseRecord> ScenMan;
+  TMiscRecordList ScenarioRecords;
+
+  std::unique_ptr<TScenarios> Clone(TSheetInfo* sheetInfo) const;
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const;
+  int64_t TotalSize() const;
+};
+
+class TPivotViewList : public TSarvexObject {
+public:
+  TMiscRecordList PivotRecords;
+
+  std::unique_ptr<TPivotViewList> Clone(TSheetInfo* sheetInfo) const;
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const { PivotRecords.SaveToStream(dataStream, saveData); }
+  int64_t TotalSize() const { return PivotRecords.Get_TotalSize(); }
+};
+
+// DCON and its DCONREF, DCONNAME and DCONBIN records; nothing is written without DCON.
+class TDConn : public TSarvexObject {
+public:
+  std::unique_ptr<TBaseRecord> DCon;
+  TMiscRecordList DConRecords;
+
+  std::unique_ptr<TDConn> Clone(TSheetInfo* sheetInfo) const;
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const;
+  int64_t TotalSize() const;
+};
+
+class TQueryTableList : public TSarvexObject {
+public:
+  TMiscRecordList QueryRecords;
+
+  std::unique_ptr<TQueryTableList> Clone(TSheetInfo* sheetInfo) const;
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const { QueryRecords.SaveToStream(dataStream, saveData); }
+  int64_t TotalSize() const { return QueryRecords.Get_TotalSize(); }
+};
+
+} // namespace sarvex

@@ -1,0 +1,145 @@
+#pragma once
+// Records that the model carries from the file it read to the file it writes: raw-body record
+// classes that tag what was read so that it is placed in the right slot, and the few with
+// behaviour of their own (CODENAME, INTERFACEHDR, COUNTRY, SHEETEXT).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sarvex/core/ExcelColor.h"
+#include "sarvex/model/RawRecord.h"
+
+namespace sarvex {
+
+#define SARVEX_RAW_RECORD(Name)                                                                                       \
+  class Name : public TRawRecordOf<Name> {                                                                            \
+  public:                                                                                                             \
+    using TRawRecordOf::TRawRecordOf;                                                                                 \
+  };
+
+SARVEX_RAW_RECORD(TInterfaceEndRecord)
+SARVEX_RAW_RECORD(TCodePageRecord)
+SARVEX_RAW_RECORD(TExcel9FileRecord)
+SARVEX_RAW_RECORD(TObNoMacrosRecord)
+SARVEX_RAW_RECORD(TObProjRecord)
+SARVEX_RAW_RECORD(TOleObjectSizeRecord)
+SARVEX_RAW_RECORD(TDocRouteRecord)
+SARVEX_RAW_RECORD(TRecipNameRecord)
+SARVEX_RAW_RECORD(TUserBViewRecord)
+SARVEX_RAW_RECORD(TWebPubRecord)
+SARVEX_RAW_RECORD(TWOptRecord)
+SARVEX_RAW_RECORD(TLelRecord)
+SARVEX_RAW_RECORD(TFnGroupRecord)
+SARVEX_RAW_RECORD(TMetaDataRecord)
+SARVEX_RAW_RECORD(TRTDRecord)
+SARVEX_RAW_RECORD(TDConnRecord)
+SARVEX_RAW_RECORD(TTabIdRecord)
+SARVEX_RAW_RECORD(TGUIDTypeLibRecord)
+SARVEX_RAW_RECORD(TBigNameRecord)
+SARVEX_RAW_RECORD(TScenManRecord)
+SARVEX_RAW_RECORD(TScenarioRecord)
+SARVEX_RAW_RECORD(TSortRecord)
+SARVEX_RAW_RECORD(TDropDownObjIdsRecord)
+SARVEX_RAW_RECORD(TRRSortRecord)
+SARVEX_RAW_RECORD(TLRngRecord)
+SARVEX_RAW_RECORD(TDConRecord)
+SARVEX_RAW_RECORD(TDConNameRecord)
+SARVEX_RAW_RECORD(TDConBinRecord)
+SARVEX_RAW_RECORD(TDConRefRecord)
+SARVEX_RAW_RECORD(TFeatRecord)
+SARVEX_RAW_RECORD(TFeat1112Record)
+SARVEX_RAW_RECORD(TFeatHdr11Record)
+SARVEX_RAW_RECORD(TList12Record)
+SARVEX_RAW_RECORD(TFrtInfoRecord)
+SARVEX_RAW_RECORD(TPhoneticRecord)
+SARVEX_RAW_RECORD(TPivotTableRecord)
+
+#define SARVEX_PIVOT_RECORD(Name)                                                                                     \
+  class Name : public TRawRecordOf<Name, TPivotTableRecord> {                                                         \
+  public:                                                                                                             \
+    using TRawRecordOf::TRawRecordOf;                                                                                 \
+  };
+
+SARVEX_PIVOT_RECORD(TSxViewRecord)
+SARVEX_PIVOT_RECORD(TSxViewLinkRecord)
+SARVEX_PIVOT_RECORD(TPivotChartBitsRecord)
+SARVEX_PIVOT_RECORD(TChartSBaseRefRecord)
+SARVEX_PIVOT_RECORD(TPivotCacheRecord)
+SARVEX_PIVOT_RECORD(TPivotSheetRecord)
+
+#undef SARVEX_RAW_RECORD
+#undef SARVEX_PIVOT_RECORD
+
+class TQSIRecord : public TRawRecordOf<TQSIRecord> {
+public:
+  using TRawRecordOf::TRawRecordOf;
+  // Whether the id belongs to a query-table block.
+  static bool IsQuery(int32_t recordId);
+};
+
+class TSortDataRecord : public TRawRecordOf<TSortDataRecord> {
+public:
+  using TRawRecordOf::TRawRecordOf;
+  // What the sort settings belong to: bits 3-5 of the word at 12.
+  int32_t spf() const { return static_cast<int32_t>((SafeWord(Data, 12) >> 3) & 7); }
+};
+
+// CODENAME (0x01BA): the code name of the workbook or of a sheet.
+class TCodeNameRecord : public TRawRecordOf<TCodeNameRecord> {
+public:
+  static constexpr int32_t RecordId = 0x01BA;
+  using TRawRecordOf::TRawRecordOf;
+  explicit TCodeNameRecord(std::u16string_view name);
+  std::u16string Get_SheetName() const;
+};
+
+// INTERFACEHDR (0x00E1): a code page; the body is never enciphered.
+class TInterfaceHdrRecord : public TRawRecordOf<TInterfaceHdrRecord> {
+public:
+  static constexpr int32_t RecordId = 0x00E1;
+  // An empty body becomes B0 04 (code page 1200).
+  TInterfaceHdrRecord(int32_t id, std::vector<uint8_t> data, std::unique_ptr<TContinueRecord>& continuation);
+  TInterfaceHdrRecord(int32_t id, std::vector<uint8_t> data);
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
+};
+
+// COUNTRY (0x008C): the default country and the country of the system settings.
+class TCountryRecord : public TRawRecordOf<TCountryRecord> {
+public:
+  static constexpr int32_t RecordId = 0x008C;
+  using TRawRecordOf::TRawRecordOf;
+  // The record written when the workbook has none: 01 00 01 00.
+  TCountryRecord() : TRawRecordOf(RecordId, {1, 0, 1, 0}) {}
+};
+
+// SHEETEXT (0x0862): the tab colour of a sheet.
+class TSheetExtRecord : public TBaseRecord {
+public:
+  static constexpr int32_t RecordId = 0x0862;
+  static constexpr int32_t BodySize = 40;
+  // From a body read from a file.
+  TSheetExtRecord(int32_t id, std::span<const uint8_t> data);
+  explicit TSheetExtRecord(const TExcelColor& tabColor);
+
+  std::unique_ptr<TBaseRecord> DoCopyTo(TSheetInfo* sheetInfo) const override { return MemberwiseClone(); }
+  std::unique_ptr<TBaseRecord> MemberwiseClone() const override { return std::make_unique<TSheetExtRecord>(*this); }
+  int32_t Get_GetId() const override { return FId; }
+  // The palette index is that of the workbook being written.
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
+  int32_t TotalSize() const override { return BodySize + 4; }
+  int32_t TotalSizeNoHeaders() const override { return BodySize; }
+
+  const TExcelColor& GetTabColor() const { return FTabColor; }
+  void SetTabColor(const TExcelColor& color) { FTabColor = color; }
+  bool Calculated = true;
+  bool NotPublished = false;
+
+  TSheetExtRecord(const TSheetExtRecord&) = default;
+
+private:
+  int32_t FId = RecordId;
+  TExcelColor FTabColor;
+};
+
+} // namespace sarvex

@@ -1,0 +1,91 @@
+#pragma once
+// Protection as the workbook model keeps it: the protection records of the workbook globals and
+// of each sheet, and a sheet's list of protected ranges.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sarvex/core/Protection.h"
+#include "sarvex/core/VevUtils.h"
+#include "sarvex/model/ProtectionRecords.h"
+
+namespace sarvex {
+
+struct TSaveData;
+
+class TWorkbookProtection : public TSarvexObject {
+public:
+  std::unique_ptr<TWindowProtectRecord> WindowProtect;
+  std::unique_ptr<TProtectRecord> Protect;
+  std::unique_ptr<TPasswordRecord> Password;
+  std::unique_ptr<TProt4RevRecord> Prot4Rev;
+  std::unique_ptr<TProt4RevPassRecord> Prot4RevPass;
+
+  int64_t TotalSize() const;
+  // Every record present, whatever its value.
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const;
+
+  TWorkbookProtectionOptions GetOptions() const;
+  void SetOptions(const TWorkbookProtectionOptions& options);
+  TSharedWorkbookProtectionOptions GetSharedOptions() const;
+  void SetSharedOptions(const TSharedWorkbookProtectionOptions& options);
+  // A non-zero password hash together with structure or window protection.
+  bool HasWorkbookPassword() const;
+  bool HasSharedWorkbookPassword() const;
+  void SetWorkbookPassword(std::u16string_view password);
+  void SetSharedWorkbookPassword(std::u16string_view password);
+};
+
+class TProtectedRangeList : public TSarvexObject {
+public:
+  TProtectedRangeList() = default;
+  TProtectedRangeList(const TProtectedRangeList&) = delete;
+  TProtectedRangeList& operator=(const TProtectedRangeList&) = delete;
+
+  // Validates (messages 167, 170, 169), then keeps a copy.
+  void Add(const TProtectedRange& range);
+  void Delete(int32_t index);
+  void Clear();
+  int32_t Get_Count() const { return static_cast<int32_t>(FList.size()); }
+  // A copy: changing it leaves the list alone.
+  TProtectedRange Get_Item(int32_t index) const;
+  std::unique_ptr<TProtectedRangeList> Clone() const;
+  TProtectedRange Validate(const TProtectedRange& range, int32_t index) const;
+  // A letter first, then letters, digits, "_", "." and spaces.
+  static bool ValidateName(std::u16string_view name);
+
+private:
+  void CheckIndex(int32_t index) const;
+  std::vector<TProtectedRange> FList;
+  TCaseInsensitiveHashtableStrInt FNames;
+};
+
+class TSheetProtection : public TSarvexObject {
+public:
+  TSheetProtection() : ProtectedRanges(std::make_unique<TProtectedRangeList>()) {}
+
+  std::unique_ptr<TProtectRecord> Protect;
+  std::unique_ptr<TScenProtectRecord> ScenProtect;
+  std::unique_ptr<TObjProtectRecord> ObjProtect;
+  std::unique_ptr<TPasswordRecord> Password;
+  std::unique_ptr<TSheetProtectRecord> SheetProtect;
+  std::unique_ptr<TProtectedRangeList> ProtectedRanges;
+
+  // Copies of the source's records and ranges; an empty object without a source.
+  static std::unique_ptr<TSheetProtection> Clone(const TSheetProtection* source);
+
+  int64_t TotalSizeFirst() const;
+  void SaveFirstPart(IDataStream& dataStream, TSaveData& saveData) const;
+  int64_t TotalSizeDialogSheet() const;
+  void SaveDialogSheetProtect(IDataStream& dataStream, TSaveData& saveData) const;
+  int64_t TotalSizeSecond(const TSaveData& saveData) const;
+  void SaveSecondPart(IDataStream& dataStream, TSaveData& saveData) const;
+
+  TSheetProtectionOptions GetOptions() const;
+  // Creates every missing record, then stores the options.
+  void SetOptions(const TSheetProtectionOptions& options);
+  void SetPassword(std::u16string_view password);
+};
+
+} // namespace sarvex

@@ -1,0 +1,290 @@
+#include "sarvex/model/CellList.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "RecordingStream.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/SaveData.h"
+#include "sarvex/model/SheetGlobals.h"
+
+using namespace sarvex;
+using sarvex::test::TRecordingStream;
+
+namespace {
+
+struct TStore {
+  TWorkbookGlobals Globals;
+  TColInfoList ColInfo{&Globals, true};
+  TSheetGlobals SheetGlobals;
+  TCellList Cells{&Globals, &ColInfo, &SheetGlobals};
+};
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+
+// The DIMENSIONS body of a saved cell table: first row, last row + 1, first col, last col + 1, 0.
+std::vector<uint32_t> Dimensions(const std::vector<uint8_t>& b) {
+  EXPECT_EQ(U16(b, 0), 0x0200);
+  EXPECT_EQ(U16(b, 2), 14);
+  return {U32(b, 4), U32(b, 8), U16(b, 12), U16(b, 14), U16(b, 16)};
+}
+
+// Record ids and, for ROW and cell records, their rows, in writing order.
+std::vector<std::pair<int, int>> Records(const std::vector<uint8_t>& b) {
+  std::vector<std::pair<int, int>> r;
+  for (size_t at = 0; at + 4 <= b.size(); at += 4 + U16(b, at + 2))
+    r.emplace_back(U16(b, at), U16(b, at) == 0x0200 ? -1 : U16(b, at + 4));
+  return r;
+}
+
+std::vector<uint8_t> Save(TCellList& cells, const TXlsCellRange* range = nullptr) {
+  TRecordingStream stream;
+  TSaveData save(0, nullptr, nullptr, nullptr, 0);
+  cells.SaveToStream(stream, save, range);
+  EXPECT_EQ(static_cast<int64_t>(stream.Bytes.size()), range ? cells.TotalRangeSize(*range) : cells.TotalSizeAll());
+  return stream.Bytes;
+}
+
+TEST(CellListTest, UsedRangeAndDimensions) {
+  TStore s;
+  for (int r : {1, 2})
+    for (int c : {1, 2}) s.Cells.SetValue(r, c, TCellValue(1.0 * r + c), -1);
+  s.ColInfo.SetColFormat(4, 4, 7);
+  TXlsCellRange used;
+  s.Cells.UsedRange(used);
+  EXPECT_EQ(used, TXlsCellRange(1, 1, 2, 4));
+  EXPECT_EQ(Dimensions(Save(s.Cells)), (std::vector<uint32_t>{1, 3, 1, 5, 0}));
+
+  TStore empty;
+  empty.Cells.UsedRange(used);
+  EXPECT_EQ(used, TXlsCellRange(0, 0, -1, 0));
+  EXPECT_EQ(Dimensions(Save(empty.Cells)), (std::vector<uint32_t>{0, 0, 0, 1, 0}));
+
+  TStore far;
+  far.Cells.SetValue(100000, 300, TCellValue(1.0), -1);
+  TRecordingStream stream;
+  TDimensionsRecord::WriteDimensions(stream, 100000, 100000, 300, 300);
+  EXPECT_EQ(Dimensions(stream.Bytes), (std::vector<uint32_t>{65535, 65536, 255, 256, 0}));
+}
+
+TEST(CellListTest, RowsAreWrittenInBlocksOf32) {
+  TStore s;
+  for (int r = 0; r < 40; ++r) s.Cells.SetValue(r, 0, TCellValue(r + 0.5), -1);
+  const auto records = Records(Save(s.Cells));
+  ASSERT_EQ(records.size(), 1u + 80u);
+  for (int r = 0; r < 32; ++r) {
+    EXPECT_EQ(records[1 + r], std::make_pair(0x0208, r));
+    EXPECT_EQ(records[33 + r], std::make_pair(0x027E, r));
+  }
+  for (int r = 32; r < 40; ++r) {
+    EXPECT_EQ(records[65 + r - 32], std::make_pair(0x0208, r));
+    EXPECT_EQ(records[73 + r - 32], std::make_pair(0x027E, r));
+  }
+}
+
+TEST(CellListTest, RowRecordsCarryTheirGroupsColumnSpan) {
+  TStore s;
+  s.Cells.SetValue(0, 3, TCellValue(1.0), -1);
+  s.Cells.SetValue(5, 9, TCellValue(1.0), -1);
+  s.Cells.SetValue(16, 2, TCellValue(1.0), -1);
+  const auto b = Save(s.Cells);
+  // ROW body: row, first column, one past the last column.
+  size_t at = 18;
+  EXPECT_EQ(U16(b, at + 6), 3);
+  EXPECT_EQ(U16(b, at + 8), 10);
+  at += 20;
+  EXPECT_EQ(U16(b, at + 6), 3);
+  EXPECT_EQ(U16(b, at + 8), 10);
+  at += 20;
+  EXPECT_EQ(U16(b, at + 4), 16);
+  EXPECT_EQ(U16(b, at + 6), 2);
+  EXPECT_EQ(U16(b, at + 8), 3);
+}
+
+TEST(CellListTest, ValuesReadBackWithTheDefaultFormat) {
+  TStore s;
+  s.Cells.SetRowOptions(1, 0);
+  s.Cells.Cells(1)->RowRecord->Set_XF(5);
+  s.ColInfo.SetColFormat(3, 3, 6);
+  struct TCase {
+    TCellValue Value;
+    bool Rk;
+  };
+  const std::vector<TCase> cases = {{TCellValue(1.0), true},        {TCellValue(0.25), true},
+                                    {TCellValue(0.1), true},        {TCellValue(3.14159), false},
+                                    {TCellValue(u"text"), false},   {TCellValue(true), false},
+                                    {TCellValue(TVevFormulaErrorValue::ErrNA), false}};
+  for (const auto& c : cases) {
+    // Row 1 is formatted (5), column 3 is formatted (6), row 0 column 0 takes the sheet's 0.
+    for (auto [row, col, xf] : {std::tuple{1, 3, 5}, std::tuple{0, 3, 6}, std::tuple{0, 0, 0}}) {
+      s.Cells.SetValue(row, col, c.Value, -1);
+      TCellValue v;
+      int32_t got = -2;
+      s.Cells.GetValue(row, col, -1, v, got);
+      EXPECT_EQ(got, xf);
+      EXPECT_TRUE(v.Equals(c.Value)) << row << "," << col;
+      TCell cell;
+      s.Cells.GetCell(row, col, cell);
+      EXPECT_EQ(cell.IsRK(), c.Rk);
+    }
+  }
+  // An explicit format wins; -1 then keeps it.
+  s.Cells.SetValue(0, 0, TCellValue(2.0), 9);
+  s.Cells.SetValue(0, 0, TCellValue(3.0), -1);
+  EXPECT_EQ(s.Cells.GetXFFormat(0, 0, -1), 9);
+  EXPECT_EQ(s.Cells.GetXFFormat(0, 0, 0), 9);
+}
+
+TEST(CellListTest, EmptyValuesRemoveOrBlankTheCell) {
+  TStore s;
+  s.Cells.SetValue(0, 0, TCellValue(1.0), -1);
+  s.Cells.SetValue(0, 0, TCellValue::Empty(), -1);
+  EXPECT_EQ(s.Cells.GetXFFormat(0, 0, -1), -1);
+  s.Cells.SetValue(0, 1, TCellValue(1.0), 4);
+  s.Cells.SetValue(0, 1, TCellValue::Empty(), -1);
+  TCell cell;
+  s.Cells.GetCell(0, 1, cell);
+  EXPECT_TRUE(cell.Get_IsBlank());
+  EXPECT_EQ(cell.Get_XF(), 4);
+  // An empty string is an empty value unless the workbook allows empty strings.
+  s.Cells.SetValue(0, 2, std::u16string(), -1);
+  EXPECT_EQ(s.Cells.GetXFFormat(0, 2, -1), -1);
+  s.Cells.SetFormat(0, 3, 8);
+  EXPECT_EQ(s.Cells.GetXFFormat(0, 3, -1), 8);
+  s.Cells.ClearCell(0, 3);
+  EXPECT_EQ(s.Cells.GetXFFormat(0, 3, -1), -1);
+}
+
+TEST(CellListTest, DatesFollowTheWorkbookDateSystem) {
+  TStore s;
+  s.Globals.Dates1904 = true;
+  s.Cells.SetValue(0, 0, TCellValue::CreateDateTime(1462.0 + 10), -1);
+  TCellValue v;
+  int32_t xf;
+  s.Cells.GetValue(0, 0, -1, v, xf);
+  EXPECT_EQ(v.Value, 10.0);
+}
+
+TEST(CellListTest, StringsShareTheirTableEntries) {
+  TStore s;
+  s.Cells.SetValue(0, 0, std::u16string(u"same"), -1);
+  s.Cells.SetValue(1, 0, std::u16string(u"same"), -1);
+  EXPECT_EQ(s.Globals.SST->Get_Count(), 1);
+  TCell a;
+  TCell b;
+  s.Cells.GetCell(0, 0, a);
+  s.Cells.GetCell(1, 0, b);
+  EXPECT_EQ(a.Get_Rec(), b.Get_Rec());
+}
+
+TEST(CellListTest, LimitsAreCheckedBeforeAnythingChanges) {
+  TStore s;
+  auto code = [&](auto f) {
+    try {
+      f();
+    } catch (const ESarvexXlsAdapterException& e) {
+      return static_cast<int>(e.ErrorCode());
+    }
+    return -1;
+  };
+  EXPECT_EQ(code([&] { s.Cells.SetValue(-1, 0, TCellValue(1.0), -1); }), 37);
+  EXPECT_EQ(code([&] { s.Cells.SetValue(1048576, 0, TCellValue(1.0), -1); }), 37);
+  EXPECT_EQ(code([&] { s.Cells.SetValue(5, 16384, TCellValue(1.0), -1); }), 38);
+  EXPECT_EQ(s.Cells.Get_Count(), 0);
+  // Reading past the stored rows is no error.
+  s.Cells.SetValue(4, 0, TCellValue(1.0), -1);
+  TCellValue v(1.0);
+  int32_t xf = 0;
+  s.Cells.GetValue(10, 0, -1, v, xf);
+  EXPECT_TRUE(v.IsEmpty());
+  EXPECT_EQ(xf, -1);
+  EXPECT_EQ(code([&] { s.Cells.GetValue(4, 7, 3, v, xf); }), 38);
+}
+
+TEST(CellListTest, RowsAndRowRecords) {
+  TStore s;
+  s.Cells.SetValue(70000, 0, TCellValue(1.0), -1);
+  EXPECT_EQ(s.Cells.Get_Count(), 70001);
+  EXPECT_TRUE(s.Cells.HasRow(70000));
+  EXPECT_FALSE(s.Cells.HasRow(69999));
+
+  EXPECT_EQ(s.Cells.RowHeight(5, false), -1);
+  s.Cells.SetRowHeight(5, 400);
+  s.Cells.Cells(5)->RowRecord->Hide(true);
+  EXPECT_EQ(s.Cells.RowHeight(5, true), 0);
+  EXPECT_EQ(s.Cells.RowHeight(5, false), 400);
+  EXPECT_FALSE(s.Cells.IsAutoRowHeight(5));
+
+  s.Cells.AddRowRecord(7, std::make_unique<TRowRecord>(300));
+  s.Cells.AddRowRecord(7, std::make_unique<TRowRecord>(500));
+  EXPECT_EQ(s.Cells.RowHeight(7, false), 300);
+
+  // A new row takes the sheet's default height.
+  s.SheetGlobals.EnsureRequiredRecords();
+  s.SheetGlobals.DefaultRowHeight->Set_Height(300);
+  s.Cells.AddRow(8);
+  EXPECT_EQ(s.Cells.RowHeight(8, false), 300);
+}
+
+TEST(CellListTest, TidyingDropsTrailingRowsThatCarryNothing) {
+  TStore s;
+  for (int r = 0; r < 6; ++r) s.Cells.SetValue(r, 0, TCellValue(1.0), -1);
+  s.Cells.SetRowHeight(2, 500);
+  for (int r = 1; r < 6; ++r) s.Cells.ClearCell(r, 0);
+  s.Cells.DeleteEmptyRowRecords(255, 0);
+  EXPECT_EQ(s.Cells.Get_Count(), 3);
+  EXPECT_TRUE(s.Cells.HasRow(2));
+  EXPECT_FALSE(s.Cells.HasRow(1));
+  // Loaded cells without ROW records get default ones.
+  s.Cells.AddRecord(TCell::Create(0, 0, 5), 10);
+  s.Cells.FixRows(0);
+  EXPECT_TRUE(s.Cells.HasRow(10));
+}
+
+TEST(CellListTest, LoadedRunsSplitIntoCells) {
+  TStore s;
+  // MULRK of row 3, columns 2..4: 1, 2 and 3 as integer RK values.
+  std::vector<uint8_t> body{3, 0, 2, 0};
+  for (int v : {1, 2, 3}) {
+    const uint32_t rk = (static_cast<uint32_t>(v) << 2) | 2;
+    body.insert(body.end(), {0, 0, static_cast<uint8_t>(rk), static_cast<uint8_t>(rk >> 8), 0, 0});
+  }
+  body.insert(body.end(), {4, 0});
+  s.Cells.AddMultipleCells(std::make_unique<TMulRKRecord>(body, nullptr), 3);
+  for (int c = 2; c <= 4; ++c) {
+    TCellValue v;
+    int32_t xf;
+    s.Cells.GetValue(3, c, -1, v, xf);
+    EXPECT_EQ(v.Value, c - 1);
+  }
+  EXPECT_EQ(s.Cells.Get_ColCount(), 5);
+
+  TStore other;
+  other.Cells.SetValue(1, 0, TCellValue(7.0), -1);
+  s.Cells.MergeFromPxlCells(other.Cells);
+  TCellValue v;
+  int32_t xf;
+  s.Cells.GetValue(5, 0, -1, v, xf);
+  EXPECT_EQ(v.Value, 7.0);
+  other.Cells.GetValue(1, 0, -1, v, xf);
+  EXPECT_TRUE(v.IsEmpty());
+}
+
+TEST(CellListTest, KeepTogetherLevels) {
+  TStore s;
+  s.Cells.KeepRowsTogeher(2, 5, 1, true);
+  EXPECT_EQ(s.Cells.GetKeepRowsTogeher(4), 1);
+  EXPECT_EQ(s.Cells.GetKeepRowsTogeher(5), 0);
+  s.Cells.KeepRowsTogeher(2, 5, 0, false);
+  EXPECT_EQ(s.Cells.GetKeepRowsTogeher(3), 1);
+  EXPECT_TRUE(s.Cells.HasKeepRowsTogether());
+  s.Cells.BreakPages(3, 5);
+  EXPECT_EQ(s.Cells.GetKeepRowsTogeher(2), 0);
+}
+
+} // namespace
