@@ -205,12 +205,12 @@ std::optional<THeaderFooterExtRecord::TParsed> THeaderFooterExtRecord::Parse(std
     const auto count = [&](size_t at) { return at + 2 <= body.size() ? (body[at] | (body[at + 1] << 8)) : 0; };
     try {
       if (t.DiffEvenPages) {
-        if (count(30) != 0) t.FEvenHeader = ReadBiff8Text(body, pos, 2);
-        if (count(32) != 0) t.FEvenFooter = ReadBiff8Text(body, pos, 2);
+        if (count(30) != 0) t.Set_EvenHeader(ReadBiff8Text(body, pos, 2));
+        if (count(32) != 0) t.Set_EvenFooter(ReadBiff8Text(body, pos, 2));
       }
       if (t.DiffFirstPage) {
-        if (count(34) != 0) t.FFirstHeader = ReadBiff8Text(body, pos, 2);
-        if (count(36) != 0) t.FFirstFooter = ReadBiff8Text(body, pos, 2);
+        if (count(34) != 0) t.Set_FirstHeader(ReadBiff8Text(body, pos, 2));
+        if (count(36) != 0) t.Set_FirstFooter(ReadBiff8Text(body, pos, 2));
       }
     } catch (const ERangeError&) {
       XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
@@ -230,10 +230,10 @@ int32_t THeaderFooterExtRecord::SizeOneString(std::u16string_view text) {
 
 namespace {
 std::array<std::u16string_view, 4> TakingPart(const THeaderAndFooter& t) {
-  return {t.DiffEvenPages ? std::u16string_view(t.FEvenHeader) : std::u16string_view(),
-          t.DiffEvenPages ? std::u16string_view(t.FEvenFooter) : std::u16string_view(),
-          t.DiffFirstPage ? std::u16string_view(t.FFirstHeader) : std::u16string_view(),
-          t.DiffFirstPage ? std::u16string_view(t.FFirstFooter) : std::u16string_view()};
+  return {t.DiffEvenPages ? std::u16string_view(t.EvenHeader()) : std::u16string_view(),
+          t.DiffEvenPages ? std::u16string_view(t.EvenFooter()) : std::u16string_view(),
+          t.DiffFirstPage ? std::u16string_view(t.FirstHeader()) : std::u16string_view(),
+          t.DiffFirstPage ? std::u16string_view(t.FirstFooter()) : std::u16string_view()};
 }
 } // namespace
 

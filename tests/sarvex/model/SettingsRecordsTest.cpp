@@ -281,7 +281,7 @@ TEST(PageSetupRecordsTest, HeaderFooterExtensions) {
   EXPECT_EQ(THeaderFooterExtRecord::StandardSize(texts), 0);
 
   texts.AlignMargins = true;
-  texts.FEvenHeader = u"even";  // not written while odd and even pages are alike
+  texts.Set_EvenHeader(u"even");  // not written while odd and even pages are alike
   const TViewId sheet{};
   Bytes record = Writer([&](IDataStream& s) { THeaderFooterExtRecord::SaveRecord(s, sheet, texts); });
   ASSERT_EQ(record.size(), 42u);
@@ -290,7 +290,7 @@ TEST(PageSetupRecordsTest, HeaderFooterExtensions) {
   EXPECT_EQ(record[4 + 30], 0);
 
   texts.DiffEvenPages = true;
-  texts.FFirstFooter = u"first";  // different first page is still clear
+  texts.Set_FirstFooter(u"first");  // different first page is still clear
   record = Writer([&](IDataStream& s) { THeaderFooterExtRecord::SaveRecord(s, sheet, texts); });
   EXPECT_EQ(static_cast<int32_t>(record.size()), THeaderFooterExtRecord::StandardSize(texts));
   const auto parsed = THeaderFooterExtRecord::Parse(Body(record));
