@@ -1,5 +1,6 @@
 #include "sarvex/xls/XlsRecordLoader.h"
 
+#include <algorithm>
 #include <array>
 
 #include "sarvex/model/BOFRecord.h"
@@ -60,11 +61,15 @@ std::vector<uint8_t> TXlsRecordLoader::ReadBody() {
 }
 
 void TXlsRecordLoader::Decode(int32_t id, std::vector<uint8_t>& body, bool keepStreamPosition) {
-  if (!FEncryption->Engine || id == TBOFRecord::Id_BOF || id == Id_INTERFACEHDR) return;
-  (void)body;
-  (void)keepStreamPosition;
-  // The engines so far only encipher; an enciphered file is refused rather than read as noise.
-  XlsMessages::ThrowException(XlsErr::ErrEncryptionNotSupported);
+  if (!FEncryption->Engine || body.empty() || id == TBOFRecord::Id_BOF || id == Id_INTERFACEHDR) return;
+  const int32_t size = static_cast<int32_t>(body.size());
+  const int64_t position = FDataStream.Position() - size;
+  std::array<uint8_t, 4> stored{};
+  const bool keep = keepStreamPosition && size >= 4;
+  if (keep) std::copy_n(body.begin(), 4, stored.begin());
+  body = FEncryption->Engine->Decode(body, 0, position, size, size);
+  // The sheet's stream position in BOUNDSHEET is stored in the clear.
+  if (keep) std::copy_n(stored.begin(), 4, body.begin());
 }
 
 std::unique_ptr<TContinueRecord> TXlsRecordLoader::LoadContinues() {

@@ -10,6 +10,7 @@
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/Biff8XFMap.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xls/Ole2File.h"
 
 using namespace sarvex;
@@ -249,4 +250,51 @@ TEST(XlsRecordLoader, CorpusWorkbooksReadThroughToTheirSheets) {
     ++checked;
   }
   EXPECT_GE(checked, 40);
+}
+
+namespace {
+
+// Adds the low byte of each byte's stream position, so that tests see which bytes were decoded
+// and at which positions.
+class TPositionEngine : public TEncryptionEngine {
+public:
+  bool CheckHash(std::u16string_view) override { return true; }
+  std::vector<uint8_t> Decode(std::span<const uint8_t> data, int32_t start, int64_t position, int32_t count,
+                              int32_t) override {
+    std::vector<uint8_t> out(data.size(), 0);
+    for (int32_t i = 0; i < count; ++i) out[start + i] = static_cast<uint8_t>(data[start + i] + position + i);
+    return out;
+  }
+  std::vector<uint8_t> Encode(std::span<const uint8_t> data, int32_t, int64_t, int32_t, int32_t) override {
+    return {data.begin(), data.end()};
+  }
+  uint16_t Encode(uint16_t value, int32_t, int64_t) override { return value; }
+  uint32_t Encode(uint32_t value, int32_t, int64_t) override { return value; }
+  void EncodeInPlace(uint8_t*, int32_t, int64_t, int32_t) override {}
+  std::vector<uint8_t> GetFilePassRecord() const override { return {}; }
+  int32_t GetFilePassRecordLen() const override { return 0; }
+};
+
+} // namespace
+
+TEST(XlsRecordLoader, EncryptedBodiesAreDecodedButBofInterfaceHeaderAndSheetPositions) {
+  // Positions: BOF body at 4, INTERFACEHDR body at 24, BOUNDSHEET body at 30, CONTINUE body at 44,
+  // CODEPAGE body at 49.
+  TLoaded t(Records({{0x0809, Bof(0x0600, 0x0005)},
+                     {0x00E1, {0xB0, 0x04}},
+                     {0x0085, {1, 2, 3, 4, 0, 0, 1, 0, 'A', 0}},
+                     {0x003C, {0}},
+                     {0x0042, {0, 0}}}));
+  TEncryptionData encryption;
+  encryption.Engine = std::make_unique<TPositionEngine>();
+  TXlsRecordLoader loader(t.File, nullptr, nullptr, &encryption);
+  t.File.SetPosition(0);
+  loader.ReadHeader();
+  EXPECT_EQ(loader.LoadBOFRecord()->Data, Bof(0x0600, 0x0005));
+  EXPECT_EQ(loader.LoadxBaseRecord()->Data, (std::vector<uint8_t>{0xB0, 0x04}));
+  std::unique_ptr<TxBaseRecord> sheet = loader.LoadxBaseRecord();
+  EXPECT_EQ(sheet->Data, (std::vector<uint8_t>{1, 2, 3, 4, 34, 35, 37, 37, 'A' + 38, 39}));
+  ASSERT_TRUE(sheet->Continue);
+  EXPECT_EQ(sheet->Continue->Data, (std::vector<uint8_t>{44}));
+  EXPECT_EQ(loader.LoadxBaseRecord()->Data, (std::vector<uint8_t>{49, 50}));
 }
