@@ -20,6 +20,8 @@ class TXFCRCRecord;
 // The reading state of one sheet substream; zero when created.
 struct TLoaderInfo {
   int32_t LastId = 0;
+  // The EOF record of the substream has been placed.
+  bool EOFRead = false;
   int32_t LastFormulaRow = 0;
   bool InQueryTable = false;
 };
@@ -48,6 +50,12 @@ public:
   void PopCurrentSheet();
   TSheet* CurrentSheet() const { return FCurrentSheet; }
   int32_t SheetDepth() const { return static_cast<int32_t>(FSheetStack.size()); }
+
+  // Places a record of the workbook globals: stored in its member or kept as read.
+  void LoadIntoWorkbook(std::unique_ptr<TxBaseRecord> record);
+  // Sets a value of the globals from a record that carries only a value.
+  void LoadValueIntoWorkbook(int32_t id, const std::vector<uint8_t>& body);
+  bool EOFRead() const { return FInfo.EOFRead; }
 
   void SetLastId(int32_t id) { FInfo.LastId = id; }
   int32_t LastId() const { return FInfo.LastId; }

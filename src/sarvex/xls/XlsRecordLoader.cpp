@@ -6,6 +6,8 @@
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/Biff8XFMap.h"
 #include "sarvex/model/EOFRecord.h"
+#include "sarvex/model/XFCRCRecord.h"
+#include "sarvex/xls/RecordActions.h"
 #include "sarvex/xls/Ole2File.h"
 
 namespace sarvex {
@@ -102,12 +104,43 @@ int32_t TXlsRecordLoader::ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body,
   chain.reset();
   if (!Get_Eof()) {
     ReadHeader();
-    if (IsContinueId(RecordHeader.Id)) chain = LoadContinues();
+    // A continuation right after a BOF stands where a record is expected and is not gathered.
+    if (id != TBOFRecord::Id_BOF && IsContinueId(RecordHeader.Id)) chain = LoadContinues();
   } else {
     RecordHeader.Id = Id_EOF;
     RecordHeader.Size = 0;
   }
   return id;
+}
+
+void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
+  std::vector<uint8_t> body;
+  std::unique_ptr<TContinueRecord> chain;
+  const int32_t id = ProcessHeader(rcx, body, chain);
+  if (HasCellPosition(id)) LoadRCX(rcx, body);
+  const TRecordAction action = RecordActionOf(id);
+  switch (action) {
+  case TRecordAction::Invalid: XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  case TRecordAction::Dropped: break;
+  case TRecordAction::FilePass:
+    // Deciphering starts with the records after FILEPASS; until the engine is set up from it
+    // here an enciphered file is refused rather than read as noise.
+    XlsMessages::ThrowException(XlsErr::ErrEncryptionNotSupported);
+  case TRecordAction::Value:
+    if (!inGlobals) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    Dispatcher().LoadValueIntoWorkbook(id, body);
+    break;
+  default: {
+    if (!inGlobals || !Dispatcher().Globals()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    if (id == 0x00E0) {
+      TXFCRCRecord::UpdateCRC(body, XFCRC);
+      ++XFCount;
+    }
+    Dispatcher().LoadIntoWorkbook(CreateUnknownRecord(inGlobals, id, chain, std::move(body)));
+    break;
+  }
+  }
+  Dispatcher().SetLastId(id);
 }
 
 void TXlsRecordLoader::LoadRCX(TRCX* rcx, const std::vector<uint8_t>& body) const {

@@ -1,0 +1,161 @@
+// Reading the workbook-globals substream record by record into the globals.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "runtime/Stream.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/model/BOFRecord.h"
+#include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/FontRecord.h"
+#include "sarvex/model/FormatRecord.h"
+#include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/StyleRecord.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/XFRecordList.h"
+#include "sarvex/xls/Ole2File.h"
+#include "sarvex/xls/XlsRecordLoader.h"
+#include "tools/templates/EmptyWorkbooks.h"
+
+using namespace sarvex;
+using morvaine::runtime::TReadOnlyMemoryStream;
+using templates::TRecordWriter;
+
+namespace {
+
+struct TGlobalsRead {
+  explicit TGlobalsRead(std::vector<uint8_t> stream)
+      : Cfb(templates::TCompoundFileBuilder::Build({{u"Workbook", std::move(stream)}})), Input(Cfb), File(Input, false) {
+    File.SelectStream(u"Workbook");
+    Globals.InitBiff8X();
+    Loader = std::make_unique<TXlsRecordLoader>(File, Globals.XFMap.get(), Globals.SST.get(), nullptr, &Globals);
+    Loader->ReadHeader();
+  }
+  void Run() {
+    ASSERT_TRUE(Loader->LoadBOFRecord());
+    while (!Loader->Dispatcher().EOFRead()) Loader->LoadRecord(nullptr, true);
+  }
+  std::vector<uint8_t> Cfb;
+  TReadOnlyMemoryStream Input;
+  TOle2File File;
+  TWorkbookGlobals Globals;
+  std::unique_ptr<TXlsRecordLoader> Loader;
+};
+
+std::vector<uint8_t> GlobalsWith(const std::function<void(TRecordWriter&)>& records) {
+  TRecordWriter w;
+  w.Rec(0x0809, templates::Bof(0x0005, 0x1CFE, 0x07CD, 0x40C1, 6, 1));
+  records(w);
+  w.Rec(0x000A, {});
+  return w.Bytes;
+}
+
+XlsErr ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ESarvexXlsAdapterException& e) {
+    return e.ErrorCode();
+  }
+  return XlsErr::ErrInternal;
+}
+
+} // namespace
+
+TEST(WorkbookGlobalsLoad, EmptyWorkbookGlobalsFillTheFormatStoreAndSheetDirectory) {
+  TGlobalsRead t(templates::Workbook2003Stream());
+  t.Run();
+  const TWorkbookGlobals& g = t.Globals;
+  EXPECT_EQ(g.Fonts->Get_Count(), 4);
+  EXPECT_EQ(g.StyleXF->Get_Count(), 20);
+  EXPECT_EQ(g.CellXF->Get_Count(), 1);
+  EXPECT_EQ(t.Loader->XFCount, 21);
+  EXPECT_EQ(g.Styles->Count(), 6);
+  ASSERT_EQ(g.BoundSheets->Count(), 1);
+  EXPECT_EQ(g.BoundSheets->BoundSheets.GetSheetName(0), u"Sheet1");
+  EXPECT_EQ(g.BoundSheets->GetTabId(0), 1);
+  EXPECT_EQ(g.SST->Get_Count(), 0);
+  EXPECT_TRUE(g.PrecisionAsDisplayed == false);
+  EXPECT_FALSE(g.InInterfaceBlock);
+  // Records without a member of their own yet are kept in file order; DSF and EXTSST are dropped.
+  std::vector<int32_t> kept;
+  for (int32_t i = 0; i < g.UnknownRecords->Get_Count(); ++i) kept.push_back(g.UnknownRecords->Get_Item(i)->Get_GetId());
+  EXPECT_EQ(kept, (std::vector<int32_t>{0x00E1, 0x00C1, 0x00E2, 0x005C, 0x0042, 0x01C0, 0x009C, 0x0019, 0x0012, 0x0013,
+                                        0x01AF, 0x01BC, 0x003D, 0x00DA, 0x008C, 0x01C1}));
+  // The sheet's BOF follows.
+  EXPECT_EQ(t.Loader->RecordHeader.Id, 0x0809);
+}
+
+TEST(WorkbookGlobalsLoad, ValueRecordsSetTheGlobals) {
+  TGlobalsRead t(GlobalsWith([](TRecordWriter& w) {
+    w.Rec(0x0060, {});
+    w.Word(0x008D, 2);
+    w.Word(0x0022, 1);
+    w.Word(0x0040, 1);
+    w.Word(0x01B7, 1);
+    w.Word(0x000E, 0);
+    w.Word(0x0160, 1);
+  }));
+  t.Run();
+  const TWorkbookGlobals& g = t.Globals;
+  EXPECT_TRUE(g.HasTemplate);
+  EXPECT_EQ(g.HideObj, 2);
+  EXPECT_TRUE(g.Dates1904);
+  EXPECT_TRUE(g.Backup);
+  EXPECT_TRUE(g.RefreshAll);
+  EXPECT_TRUE(g.PrecisionAsDisplayed);
+  EXPECT_TRUE(g.UsesElfs);
+}
+
+TEST(WorkbookGlobalsLoad, RecordsThatCannotStandOrCannotYetBeLoadedRefuseTheFile) {
+  struct TCase {
+    uint16_t Id;
+    std::vector<uint8_t> Body;
+    XlsErr Expected;
+  };
+  for (const TCase& c : std::vector<TCase>{{0x003C, {1}, XlsErr::ErrExcelInvalid},   // CONTINUE after the BOF
+                                           {0x005D, {}, XlsErr::ErrExcelInvalid},    // OBJ
+                                           {0x0006, std::vector<uint8_t>(22), XlsErr::ErrExcelInvalid}, // FORMULA
+                                           {0x00EB, {}, XlsErr::ErrExcelInvalid},    // MSODRAWINGGROUP
+                                           {0x002F, {0, 0}, XlsErr::ErrEncryptionNotSupported}}) {
+    TGlobalsRead t(GlobalsWith([&](TRecordWriter& w) { w.Rec(c.Id, c.Body); }));
+    EXPECT_EQ(ErrorOf([&] { t.Run(); }), c.Expected) << std::hex << c.Id;
+  }
+  // A sheet name twice, and a shared-string count far beyond the file's size.
+  TGlobalsRead twice(GlobalsWith([](TRecordWriter& w) {
+    for (int i = 0; i < 2; ++i) w.Rec(0x0085, TRecordWriter::Cat({0, 0, 0, 0, 0, 0}, TRecordWriter::Text(u"S", true)));
+  }));
+  EXPECT_EQ(ErrorOf([&] { twice.Run(); }), XlsErr{35});
+  TGlobalsRead huge(GlobalsWith([](TRecordWriter& w) { w.Rec(0x00FC, {0, 0, 0, 0x80, 0, 0, 0, 0x80}); }));
+  EXPECT_EQ(ErrorOf([&] { huge.Run(); }), XlsErr::ErrExcelInvalid);
+}
+
+// The globals of every sample workbook load, or the file is refused with the adapter's message.
+TEST(WorkbookGlobalsLoad, CorpusGlobalsLoadOrAreRefusedCleanly) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
+  if (!fs::exists(dir)) GTEST_SKIP() << "no corpus";
+  int loaded = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SCOPED_TRACE(entry.path().filename().string());
+    try {
+      TReadOnlyMemoryStream input(bytes);
+      TOle2File file(input, false);
+      if (file.NotXls97() || !file.SelectStream(u"Workbook", true)) continue;
+      TWorkbookGlobals globals;
+      globals.InitBiff8X();
+      TXlsRecordLoader loader(file, globals.XFMap.get(), globals.SST.get(), nullptr, &globals);
+      loader.ReadHeader();
+      if (!loader.LoadBOFRecord()) continue;
+      while (!loader.Dispatcher().EOFRead()) loader.LoadRecord(nullptr, true);
+      EXPECT_GT(globals.BoundSheets->Count(), 0);
+      EXPECT_GT(globals.CellXF->Get_Count(), 0);
+      ++loaded;
+    } catch (const ESarvexException&) {
+      // drawings, encryption and damaged containers are refused for now
+    }
+  }
+  EXPECT_GE(loaded, 30);
+}
