@@ -4,6 +4,7 @@
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/BOFRecord.h"
+#include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 #include "tools/templates/CompoundFileBuilder.h"
@@ -17,13 +18,16 @@ using namespace sarvex;
 
 namespace {
 
-// Reads every substream as the workbook does: the globals and worksheets record by record up to
-// their EOF, other substreams as unsupported sheets with nested BOF/EOF pairs.
+// Reads every substream as the workbook does: the globals placed record by record into the
+// workbook globals, worksheets record by record up to their EOF, other substreams as unsupported
+// sheets with nested BOF/EOF pairs.
 void Load(std::span<const uint8_t> bytes) {
   morvaine::runtime::TReadOnlyMemoryStream stream(bytes);
   TOle2File file(stream, true);
   if (file.NotXls97() || !file.SelectStream(u"Workbook", true)) return;
-  TXlsRecordLoader loader(file, nullptr, nullptr, nullptr);
+  TWorkbookGlobals globals;
+  globals.InitBiff8X();
+  TXlsRecordLoader loader(file, globals.XFMap.get(), globals.SST.get(), nullptr, &globals);
   loader.ReadHeader();
   while (!loader.Get_Eof() && loader.RecordHeader.Id != 0) {
     std::unique_ptr<TBOFRecord> bof = loader.LoadBOFRecord();
@@ -32,7 +36,9 @@ void Load(std::span<const uint8_t> bytes) {
       continue;
     }
     const uint16_t type = bof->Get_BOFType();
-    if (type == TBOFRecord::Globals || type == TBOFRecord::Worksheet) {
+    if (type == TBOFRecord::Globals) {
+      while (!loader.Dispatcher().EOFRead()) loader.LoadRecord(nullptr, true);
+    } else if (type == TBOFRecord::Worksheet) {
       while (loader.LoadxBaseRecord()->Id != 0x000A) {
       }
     } else {
