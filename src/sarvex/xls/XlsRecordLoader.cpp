@@ -7,6 +7,8 @@
 #include "sarvex/model/Biff8XFMap.h"
 #include "sarvex/model/EOFRecord.h"
 #include "sarvex/model/XFCRCRecord.h"
+#include "sarvex/core/Protection.h"
+#include "sarvex/xls/FilePassRecord.h"
 #include "sarvex/xls/RecordActions.h"
 #include "sarvex/xls/Ole2File.h"
 
@@ -122,10 +124,7 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
   switch (action) {
   case TRecordAction::Invalid: XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   case TRecordAction::Dropped: break;
-  case TRecordAction::FilePass:
-    // Deciphering starts with the records after FILEPASS; until the engine is set up from it
-    // here an enciphered file is refused rather than read as noise.
-    XlsMessages::ThrowException(XlsErr::ErrEncryptionNotSupported);
+  case TRecordAction::FilePass: SetUpDecryption(id, std::move(body), chain); break;
   case TRecordAction::Value:
     if (!inGlobals) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     Dispatcher().LoadValueIntoWorkbook(id, body);
@@ -141,6 +140,22 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
   }
   }
   Dispatcher().SetLastId(id);
+}
+
+void TXlsRecordLoader::SetUpDecryption(int32_t id, std::vector<uint8_t> body, std::unique_ptr<TContinueRecord>& chain) {
+  TFilePassRecord filePass(id, std::move(body), chain);
+  TEncryptionData& data = *FEncryption;
+  data.Engine.reset();
+  data.Engine = filePass.CreateEncryptionEngine(data.Password, data.DefaultPassword);
+  if (!data.Engine->CheckHash(data.Password) && data.AssignedOnPassword()) {
+    // The handler is asked once.
+    TOnPasswordEventArgs e(data.Get_Xls());
+    data.OnPassword(e);
+    data.Password = e.Password;
+    data.Engine.reset();
+    data.Engine = filePass.CreateEncryptionEngine(data.Password, data.DefaultPassword);
+  }
+  if (!data.Engine->CheckHash(data.Password)) XlsMessages::ThrowException(XlsErr::ErrInvalidPassword);
 }
 
 void TXlsRecordLoader::LoadRCX(TRCX* rcx, const std::vector<uint8_t>& body) const {

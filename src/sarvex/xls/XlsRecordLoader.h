@@ -57,6 +57,9 @@ private:
   void Decode(int32_t id, std::vector<uint8_t>& body, bool keepStreamPosition);
   // Reads the next header, or sets the synthetic EOF header at the end of the stream.
   void ReadNextHeader();
+  // FILEPASS: the engine for the password of the load; the password event is asked once when
+  // it does not fit, then a wrong password raises XlsErr 52.
+  void SetUpDecryption(int32_t id, std::vector<uint8_t> body, std::unique_ptr<TContinueRecord>& chain);
   std::unique_ptr<TContinueRecord> LoadContinues();
 
   TOle2File& FDataStream;

@@ -14,6 +14,7 @@
 #include "sarvex/model/StyleRecord.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XFRecordList.h"
+#include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 #include "tools/templates/EmptyWorkbooks.h"
@@ -117,7 +118,7 @@ TEST(WorkbookGlobalsLoad, RecordsThatCannotStandOrCannotYetBeLoadedRefuseTheFile
                                            {0x005D, {}, XlsErr::ErrExcelInvalid},    // OBJ
                                            {0x0006, std::vector<uint8_t>(22), XlsErr::ErrExcelInvalid}, // FORMULA
                                            {0x00EB, {}, XlsErr::ErrExcelInvalid},    // MSODRAWINGGROUP
-                                           {0x002F, {0, 0}, XlsErr::ErrEncryptionNotSupported}}) {
+                                           {0x002F, {0, 0}, XlsErr::ErrExcelInvalid}}) { // FILEPASS too short
     TGlobalsRead t(GlobalsWith([&](TRecordWriter& w) { w.Rec(c.Id, c.Body); }));
     EXPECT_EQ(ErrorOf([&] { t.Run(); }), c.Expected) << std::hex << c.Id;
   }
@@ -158,4 +159,53 @@ TEST(WorkbookGlobalsLoad, CorpusGlobalsLoadOrAreRefusedCleanly) {
     }
   }
   EXPECT_GE(loaded, 30);
+}
+
+TEST(WorkbookGlobalsLoad, EncryptedGlobalsLoadWithTheirPasswordOnly) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
+  if (!fs::exists(dir)) GTEST_SKIP() << "no corpus";
+  {
+    const char* name = "sheetjs-password_2002_40_xor.xls";
+    std::ifstream in(dir / name, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::u16string password : {u"password", u"wrong", u""}) {
+      TReadOnlyMemoryStream input(bytes);
+      TOle2File file(input, false);
+      ASSERT_TRUE(file.SelectStream(u"Workbook"));
+      TWorkbookGlobals globals;
+      globals.InitBiff8X();
+      TEncryptionData encryption;
+      encryption.Password = password;
+      TXlsRecordLoader loader(file, globals.XFMap.get(), globals.SST.get(), &encryption, &globals);
+      loader.ReadHeader();
+      ASSERT_TRUE(loader.LoadBOFRecord());
+      const auto load = [&] {
+        while (!loader.Dispatcher().EOFRead()) loader.LoadRecord(nullptr, true);
+      };
+      if (password == u"password") {
+        load();
+        EXPECT_GT(globals.BoundSheets->Count(), 0);
+        EXPECT_GT(globals.Fonts->Get_Count(), 0);
+        EXPECT_EQ(loader.RecordHeader.Id, 0x0809); // the first sheet's BOF is stored in the clear
+      } else {
+        EXPECT_EQ(ErrorOf(load), XlsErr::ErrInvalidPassword);
+      }
+    }
+  }
+  // RC4 through the CryptoAPI is not supported.
+  std::ifstream in(dir / "edr-Test_git_issue_242_std_rc4_pwd_password.xls", std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TReadOnlyMemoryStream input(bytes);
+  TOle2File file(input, false);
+  ASSERT_TRUE(file.SelectStream(u"Workbook"));
+  TWorkbookGlobals globals;
+  globals.InitBiff8X();
+  TXlsRecordLoader loader(file, globals.XFMap.get(), globals.SST.get(), nullptr, &globals);
+  loader.ReadHeader();
+  ASSERT_TRUE(loader.LoadBOFRecord());
+  EXPECT_EQ(ErrorOf([&] {
+              while (!loader.Dispatcher().EOFRead()) loader.LoadRecord(nullptr, true);
+            }),
+            XlsErr::ErrEncryptionNotSupported);
 }
