@@ -5,6 +5,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/XFRecordList.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 #include "tools/templates/CompoundFileBuilder.h"

@@ -8,6 +8,7 @@
 #include "sarvex/model/EOFRecord.h"
 #include "sarvex/model/XFCRCRecord.h"
 #include "sarvex/core/Protection.h"
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/xls/FilePassRecord.h"
 #include "sarvex/xls/RecordActions.h"
 #include "sarvex/xls/Ole2File.h"
@@ -121,23 +122,28 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
   const int32_t id = ProcessHeader(rcx, body, chain);
   if (HasCellPosition(id)) LoadRCX(rcx, body);
   const TRecordAction action = RecordActionOf(id);
-  switch (action) {
-  case TRecordAction::Invalid: XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  case TRecordAction::Dropped: break;
-  case TRecordAction::FilePass: SetUpDecryption(id, std::move(body), chain); break;
-  case TRecordAction::Value:
-    if (!inGlobals) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-    Dispatcher().LoadValueIntoWorkbook(id, body);
-    break;
-  default: {
-    if (!inGlobals || !Dispatcher().Globals()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-    if (id == 0x00E0) {
-      TXFCRCRecord::UpdateCRC(body, XFCRC);
-      ++XFCount;
+  // A body too short or inconsistent for its record class makes the file invalid.
+  try {
+    switch (action) {
+    case TRecordAction::Invalid: XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    case TRecordAction::Dropped: break;
+    case TRecordAction::FilePass: SetUpDecryption(id, std::move(body), chain); break;
+    case TRecordAction::Value:
+      if (!inGlobals) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      Dispatcher().LoadValueIntoWorkbook(id, body);
+      break;
+    default: {
+      if (!inGlobals || !Dispatcher().Globals()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      if (id == 0x00E0) {
+        TXFCRCRecord::UpdateCRC(body, XFCRC);
+        ++XFCount;
+      }
+      Dispatcher().LoadIntoWorkbook(CreateUnknownRecord(inGlobals, id, chain, std::move(body)));
+      break;
     }
-    Dispatcher().LoadIntoWorkbook(CreateUnknownRecord(inGlobals, id, chain, std::move(body)));
-    break;
-  }
+    }
+  } catch (const ERangeError&) {
+    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   }
   Dispatcher().SetLastId(id);
 }

@@ -118,6 +118,7 @@ TEST(WorkbookGlobalsLoad, RecordsThatCannotStandOrCannotYetBeLoadedRefuseTheFile
                                            {0x005D, {}, XlsErr::ErrExcelInvalid},    // OBJ
                                            {0x0006, std::vector<uint8_t>(22), XlsErr::ErrExcelInvalid}, // FORMULA
                                            {0x00EB, {}, XlsErr::ErrExcelInvalid},    // MSODRAWINGGROUP
+                                           {0x0293, {0, 0}, XlsErr::ErrExcelInvalid},  // STYLE without its name
                                            {0x002F, {0, 0}, XlsErr::ErrExcelInvalid}}) { // FILEPASS too short
     TGlobalsRead t(GlobalsWith([&](TRecordWriter& w) { w.Rec(c.Id, c.Body); }));
     EXPECT_EQ(ErrorOf([&] { t.Run(); }), c.Expected) << std::hex << c.Id;
