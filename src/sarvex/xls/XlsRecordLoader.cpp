@@ -4,6 +4,8 @@
 #include <array>
 
 #include "sarvex/model/BOFRecord.h"
+#include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/Biff8XFMap.h"
 #include "sarvex/model/EOFRecord.h"
 #include "sarvex/model/XFCRCRecord.h"
@@ -40,6 +42,18 @@ bool TXlsRecordLoader::IsContinueId(int32_t id) {
 }
 
 bool TXlsRecordLoader::Get_Eof() { return FDataStream.NextEof(3); }
+
+void TXlsRecordLoader::MoveToSheet(int32_t sheetIndex, const TWorkbookGlobals& globals) {
+  const TBoundSheetList& sheets = *globals.BoundSheets;
+  if (sheetIndex < 0 || sheetIndex >= sheets.Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  const int64_t target = sheets.BoundSheets[sheetIndex]->GetOffset();
+  // The header of the next record is already read: the stream stands 4 bytes past its start.
+  const int64_t current = FDataStream.Position() - 4;
+  if (target < current || target + 4 > FDataStream.Length()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (target == current) return; // its header is the one read ahead
+  FDataStream.SeekForward(target);
+  ReadHeader();
+}
 
 void TXlsRecordLoader::ReadHeader() {
   std::array<uint8_t, 4> bytes{};

@@ -34,6 +34,9 @@ public:
   std::unique_ptr<TBOFRecord> LoadBOFRecord() override;
   TEncryptionData* Encryption() override { return FEncryption; }
   bool Get_Eof() override;
+  // Goes forward to the BOF of the sheet that BOUNDSHEET record number sheetIndex points at and
+  // reads its header; a position behind the current one or past the stream refuses the file.
+  void MoveToSheet(int32_t sheetIndex, const TWorkbookGlobals& globals);
 
   // Reads the record of a sheet the model does not support into list, every record (CONTINUE
   // included) as its own; a BOF raises the nesting level and an EOF lowers it.

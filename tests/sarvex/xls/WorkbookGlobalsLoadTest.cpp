@@ -210,3 +210,42 @@ TEST(WorkbookGlobalsLoad, EncryptedGlobalsLoadWithTheirPasswordOnly) {
             }),
             XlsErr::ErrEncryptionNotSupported);
 }
+
+TEST(WorkbookGlobalsLoad, MovingToASheetGoesForwardToItsBofOnly) {
+  TGlobalsRead t(templates::Workbook2003Stream());
+  t.Run();
+  t.Loader->MoveToSheet(0, t.Globals);
+  EXPECT_EQ(t.Loader->RecordHeader.Id, 0x0809);
+  EXPECT_EQ(t.File.Position() - 4, t.Globals.BoundSheets->BoundSheets[0]->GetOffset());
+  EXPECT_EQ(ErrorOf([&] { t.Loader->MoveToSheet(1, t.Globals); }), XlsErr::ErrExcelInvalid);
+  ASSERT_TRUE(t.Loader->LoadBOFRecord());
+  // Behind the current position.
+  EXPECT_EQ(ErrorOf([&] { t.Loader->MoveToSheet(0, t.Globals); }), XlsErr::ErrExcelInvalid);
+
+  // A sheet position past the end of the stream.
+  TGlobalsRead past(GlobalsWith([](TRecordWriter& w) {
+    w.Rec(0x0085, TRecordWriter::Cat({0x00, 0x10, 0, 0, 0, 0}, TRecordWriter::Text(u"S", true)));
+  }));
+  past.Run();
+  EXPECT_EQ(ErrorOf([&] { past.Loader->MoveToSheet(0, past.Globals); }), XlsErr::ErrExcelInvalid);
+}
+
+// A workbook stream cut anywhere loads up to the cut or is refused with the adapter's message.
+TEST(WorkbookGlobalsLoad, TruncatedStreamsEndCleanlyOrAreRefused) {
+  std::vector<uint8_t> stream = templates::Workbook2003Stream();
+  while (!stream.empty() && stream.back() == 0) stream.pop_back();
+  int refused = 0, ended = 0;
+  for (size_t cut = 1; cut < stream.size(); cut += 7) {
+    try {
+      TGlobalsRead t(std::vector<uint8_t>(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut)));
+      ASSERT_TRUE(t.Loader->LoadBOFRecord());
+      while (!t.Loader->Dispatcher().EOFRead()) t.Loader->LoadRecord(nullptr, true);
+      ++ended;
+    } catch (const ESarvexXlsAdapterException&) {
+      ++refused;
+    }
+  }
+  // Cuts inside a record are refused; cuts between records end at the synthetic EOF.
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(ended, 0);
+}
