@@ -13,6 +13,7 @@
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/StyleRecord.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/XFCRCRecord.h"
 #include "sarvex/model/XFRecordList.h"
 #include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xls/Ole2File.h"
@@ -248,4 +249,33 @@ TEST(WorkbookGlobalsLoad, TruncatedStreamsEndCleanlyOrAreRefused) {
   // Cuts inside a record are refused; cuts between records end at the synthetic EOF.
   EXPECT_GT(refused, 0);
   EXPECT_GT(ended, 0);
+}
+
+// The loader sums every XF body into the checksum that the file's XFCRC record must match before
+// its XFEXT records apply.
+TEST(WorkbookGlobalsLoad, XFExtensionsApplyWhenTheChecksumOfTheXFsMatches) {
+  const std::vector<uint8_t> xf0 = templates::Xf(0, 0, true, 0), xf1 = templates::Xf(0, 0, false, 0);
+  uint32_t crc = 0;
+  TXFCRCRecord::UpdateCRC(xf0, crc);
+  TXFCRCRecord::UpdateCRC(xf1, crc);
+  for (const uint32_t stated : {crc, crc ^ 1u}) {
+    TGlobalsRead t(GlobalsWith([&](TRecordWriter& w) {
+      w.Rec(0x00E0, xf0);
+      w.Rec(0x00E0, xf1);
+      std::vector<uint8_t> body(20, 0);
+      body[0] = 0x7C;
+      body[1] = 0x08;
+      body[14] = 2;
+      for (int i = 0; i < 4; ++i) body[16 + i] = static_cast<uint8_t>(stated >> (8 * i));
+      w.Rec(0x087C, body);
+      w.Rec(0x087D, std::vector<uint8_t>(20, 0));
+    }));
+    TWorkbookLoader workbookLoader;
+    t.Loader->SetWorkbookLoader(&workbookLoader);
+    t.Run();
+    EXPECT_EQ(t.Loader->XFCount, 2);
+    EXPECT_EQ(t.Loader->XFCRC, crc);
+    EXPECT_EQ(workbookLoader.XFExt.Count(), 1);
+    EXPECT_EQ(workbookLoader.XFExtApplies(t.Loader->XFCount, t.Loader->XFCRC), stated == crc);
+  }
 }
