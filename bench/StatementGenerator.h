@@ -30,7 +30,7 @@ private:
     const char* Type;
     char Date[16];  // YYYYMMDD
     char Amount[24];
-    char Id[24];
+    char Id[32];
     const char* Payee;
     char Memo[48];
   };

@@ -6,7 +6,7 @@
 
 #include "app/CSVHelper.h"
 #include "app/Storage.h"
-#include "app/fmMain.h"
+#include "app/ui/fmMain.h"
 #include "../tests/RecordingPlatform.h"
 #include "app/ui/RadioGroup.h"
 

@@ -1,18 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
+# Options, in any combination: --test adds what the interop tests need (Python packages,
+# LibreOffice), --fuzz what the libFuzzer build needs (clang and its runtime).
 set -euo pipefail
+
+usage() {
+  echo "usage: $0 [--test] [--fuzz]" >&2
+  exit 2
+}
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev zlib1g-dev libssl-dev qt6-base-dev
 )
-if [ "${1:-}" = "--test" ]; then
-  packages+=(python3-ofxparse python3-openpyxl python3-xlrd python3-olefile python3-msoffcrypto-tool libreoffice-calc-nogui ofx unzip)
-fi
-if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
+for option in "$@"; do
+  case "$option" in
+  --test) packages+=(python3-ofxparse python3-openpyxl python3-xlrd python3-olefile python3-msoffcrypto-tool libreoffice-calc-nogui ofx unzip) ;;
+  --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  -h | --help) usage ;;
+  *)
+    echo "$0: unknown option '$option'" >&2
+    usage
+    ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,8 +34,20 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# apt-get must not stop for questions; sudo drops the environment, so the setting goes through env.
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=(env DEBIAN_FRONTEND=noninteractive)
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
+else
+  echo "These packages are missing: ${missing[*]}" >&2
+  echo "Installing them needs root, and sudo is not installed. Either run this script as root:" >&2
+  echo "  su -c 'bash $0 $*'" >&2
+  echo "or install them yourself as root:" >&2
+  echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+  exit 1
+fi
+
 echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,6 +1,6 @@
 // Morvaine: one window on the application's event loop.
 #include "app/Storage.h"
-#include "app/fmMain.h"
+#include "app/ui/fmMain.h"
 #include "app/ui/QtPlatform.h"
 #include "import/ParsedTransaction.h"
 #include "runtime/FormatSettings.h"

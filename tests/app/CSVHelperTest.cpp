@@ -3,6 +3,7 @@
 
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
+#include "MissingRequirement.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST_F(CSVHelperTest, ExactBytesOfEveryLayout) {
 
 TEST_F(CSVHelperTest, AnIndependentCsvReaderGetsTheFieldsBack) {
   const char* python = "/usr/bin/python3";
-  if (!fs::exists(python)) GTEST_SKIP() << "no /usr/bin/python3";
+  if (!fs::exists(python)) MORVAINE_SKIP_MISSING() << "no /usr/bin/python3";
   AddTwoTransactions();
   const std::string csv = Write(TCSVHelper::RegularCSVIndex);
   const fs::path out = dir / "fields.txt";

@@ -109,6 +109,7 @@ void ReadOne(TStore& store, uint8_t kind, const std::vector<uint8_t>& body) {
       break;
     }
     }
+  } catch (const ERangeError&) {
   } catch (const ESarvexException&) {
   }
 }
@@ -132,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t extra = 0;
     store.StyleXF.SaveAllToStream(stream, store.Globals, store.CellXF, styleMap, extra);
     Check(static_cast<int32_t>(stream.Out.size()) == store.StyleXF.SizeWithXFExt(store.Globals, store.CellXF));
+  } catch (const ERangeError&) {
   } catch (const ESarvexException&) {
   }
   return 0;

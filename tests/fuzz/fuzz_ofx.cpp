@@ -1,27 +1,23 @@
-// libFuzzer harness of the OFX reader: bytes are decoded and split into lines as the window does,
-// then read. The first byte also decides whether, and after how many reports, the progress
+// libFuzzer harness of the OFX reader: bytes are read into lines by the product's statement file
+// loader, then read. The first byte also decides whether, and after how many reports, the progress
 // callback asks the reader to stop.
+#include "FuzzInput.h"
 #include "import/OFXParser.h"
-#include "runtime/TextFile.h"
-#include "runtime/Unicode.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace morvaine;
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const runtime::TLineList list(runtime::DecodeText(bytes, runtime::AnsiCodePage).Text);
-  const auto& lines = list.Lines;
+  const runtime::TLineList lines = fuzz::LoadAsStatementFile(data, size);
   const int stopAfter = size > 0 && (data[0] & 1) ? data[0] >> 1 : -1;
   int reports = 0;
   TParsedAccounts accounts;
   std::vector<std::unique_ptr<TParsedTransaction>> received; // released before the accounts
   TOFXParser::ParseStrings(
-      accounts, lines, u"fuzz.ofx", [&](int, int) { return stopAfter < 0 || reports++ < stopAfter; },
+      accounts, lines.Lines, u"fuzz.ofx", [&](int, int) { return stopAfter < 0 || reports++ < stopAfter; },
       [&](std::unique_ptr<TParsedTransaction> t) {
         if (received.size() % 2 == 1) return; // the host may also drop what it receives
         received.push_back(std::move(t));

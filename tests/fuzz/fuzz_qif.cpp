@@ -1,21 +1,19 @@
-// Feeds arbitrary bytes to the QIF reader as the window would: decoded (byte-order mark, UTF-8, else
-// the ANSI code page), split into lines, read with every callback assigned.
+// Feeds arbitrary bytes to the QIF reader as the window would: read into lines by the product's
+// statement file loader (byte-order mark, UTF-8, else the ANSI code page), read with every callback
+// assigned.
+#include "FuzzInput.h"
 #include "import/DateHelper.h"
 #include "import/QIFParser.h"
-#include "runtime/TextFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 using namespace morvaine;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const runtime::TLineList list(runtime::DecodeText(bytes, "windows-1252").Text);
-  const auto& lines = list.Lines;
+  const runtime::TLineList lines = fuzz::LoadAsStatementFile(data, size);
 
   TParsedAccounts accounts([] { return 1u; });
   TDateHelper dates(runtime::TFormatSettings::Invariant(), [] { return 46000.5; });
@@ -25,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every third input stops early through the progress answer, to exercise the end step.
   const bool stopEarly = size % 3 == 0;
   TQIFParser::ParseStrings(
-      accounts, lines, u"fuzz.qif", [&](int mode, int) { return !(stopEarly && mode == 1 && ++steps > 50); },
+      accounts, lines.Lines, u"fuzz.qif", [&](int mode, int) { return !(stopEarly && mode == 1 && ++steps > 50); },
       [&](std::unique_ptr<TParsedTransaction> t) { items.push_back(std::move(t)); },
       [&](std::unique_ptr<TParsedCategory> c) { categories.push_back(std::move(c)); },
       [&](std::unique_ptr<TParsedTransaction> t) { items.push_back(std::move(t)); }, [] {},

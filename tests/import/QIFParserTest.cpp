@@ -4,6 +4,7 @@
 #include "import/ParserHelper.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
+#include "MissingRequirement.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -645,7 +646,7 @@ TEST(QIFParser, HostileInputEndsCleanly) {
 // is no split part of its own; and a few files give the transactions their text holds.
 TEST(QIFParser, CorpusFilesThroughTheProductsRoad) {
   const std::filesystem::path dir = std::filesystem::path(MORVAINE_CORPUS_DIR) / "qif";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "corpus not present";
+  if (!std::filesystem::is_directory(dir)) MORVAINE_SKIP_MISSING() << "corpus not present";
   struct TLoaded {
     TParsedAccounts accounts{[] { return 7u; }};
     std::vector<std::unique_ptr<TParsedTransaction>> items;
@@ -699,7 +700,7 @@ TEST(QIFParser, CorpusFilesThroughTheProductsRoad) {
 
 TEST(QIFParser, CorpusSamples) {
   const std::filesystem::path dir = std::filesystem::path(MORVAINE_CORPUS_DIR) / "qif";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "corpus not present";
+  if (!std::filesystem::is_directory(dir)) MORVAINE_SKIP_MISSING() << "corpus not present";
   auto load = [&](const char* name, const std::u16string& order = u"m/d/y") {
     auto r = std::make_unique<QIFRead>();
     const runtime::TLineList lines = runtime::LoadLineListFromFile((dir / name).string(), "windows-1252");

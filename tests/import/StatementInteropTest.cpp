@@ -1,5 +1,7 @@
 // Reads the public sample statements with the statement-dump tool and compares the transactions
 // with those that an independent OFX library (Debian's python3-ofxparse) reads from the same files.
+#include "MissingRequirement.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,8 +20,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Compares our dump (JSON lines) with ofxparse, file by file: the same number of transactions and,
-// matched after sorting, the same ids, amounts, posting days and payees. Files ofxparse cannot read
-// are skipped. Exit 77 when ofxparse is not installed.
+// matched after sorting, the same ids, amounts, posting days and payees. Only the files listed in
+// REJECTED may be unreadable to ofxparse, and at least MIN_COMPARED files must be compared, so
+// that a lost corpus or a broken comparison cannot pass. Exit 77 when ofxparse is not installed.
 constexpr const char* CompareScript = R"PY(
 import json, os, sys
 from decimal import Decimal
@@ -50,6 +53,22 @@ EXCLUDE = {
     "jgnash-uglyFormat.ofx": {"reference": SPLIT_VALUE},
 }
 
+# Files ofxparse (Debian 12's 0.21) cannot read; each is read by our reader all the same.
+REJECTED = {
+    "asgrim-ofxdata-selfclose.ofx",
+    "csv2ofx-default.ofx",
+    "csv2ofx-ingesp.ofx",
+    "libofx-failing-ofx-file1.xml.ofx",
+    "libofx-use-after-free.ofx",
+    "moneyguru-desjardins.qfx",
+    "ofxgo-wellsfargo.qfx",
+    "ofxparse-date_missing.ofx",
+    "ofxparse-decimal_error.ofx",
+    "ofxparse-ofx-v102-empty-tags.ofx",
+    "rubyofx-utf8.ofx",
+}
+MIN_COMPARED = 49
+
 def theirs(path):
     with open(path, "rb") as f:
         ofx = OfxParser.parse(f)
@@ -78,8 +97,13 @@ for path in sys.argv[2:]:
     try:
         them = theirs(path)
     except Exception as e:
-        print(f"skipped {name}: ofxparse cannot read it ({type(e).__name__})")
+        if name not in REJECTED:
+            failures += 1
+            print(f"UNEXPECTED {name}: ofxparse cannot read it ({type(e).__name__})")
         continue
+    if name in REJECTED:
+        failures += 1
+        print(f"UNEXPECTED {name}: ofxparse now reads it; take it out of REJECTED")
     compared += 1
     mine = ours.get(name, [])
     skip = EXCLUDE.get(name, {})
@@ -105,6 +129,9 @@ for path in sys.argv[2:]:
         failures += 1
         print(f"DIFFERS {name}: " + "; ".join(problems[:5]))
 print(f"{compared} files compared, {failures} differ")
+if compared < MIN_COMPARED:
+    print(f"only {compared} files compared, fewer than {MIN_COMPARED}")
+    sys.exit(1)
 sys.exit(1 if failures else 0)
 )PY";
 
@@ -131,7 +158,7 @@ class StatementInteropTest : public ::testing::Test {
 protected:
   void SetUp() override {
     Dump = std::string(MORVAINE_TOOLS_DIR) + "/statement-dump";
-    if (!fs::exists(MORVAINE_CORPUS_DIR "/ofx")) GTEST_SKIP() << "no sample corpus";
+    if (!fs::exists(MORVAINE_CORPUS_DIR "/ofx")) MORVAINE_SKIP_MISSING() << "no sample corpus";
     Work = fs::path(::testing::TempDir()) / ("statement-interop-" + std::to_string(::getpid()));
     fs::create_directories(Work);
   }
@@ -208,7 +235,7 @@ TEST_F(StatementInteropTest, EveryCorpusFileLoads) {
 }
 
 TEST_F(StatementInteropTest, TransactionsAgreeWithOfxparse) {
-  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  if (!fs::exists("/usr/bin/python3")) MORVAINE_SKIP_MISSING() << "no /usr/bin/python3";
   // Files with an extension the window offers no reader for (.xml, .sgml) are read under a
   // statement extension, so that their content is compared as well.
   std::string args;
@@ -227,7 +254,7 @@ TEST_F(StatementInteropTest, TransactionsAgreeWithOfxparse) {
   std::ofstream(script) << CompareScript;
   const int rc = Shell("/usr/bin/python3 " + Quote(script.string()) + " " + Quote(dump.string()) + args + " >" +
                      Quote(report.string()) + " 2>&1");
-  if (rc == 77) GTEST_SKIP() << "python3-ofxparse is not installed";
+  if (rc == 77) MORVAINE_SKIP_MISSING() << "python3-ofxparse is not installed";
   EXPECT_EQ(rc, 0) << ReadAll(report);
 }
 

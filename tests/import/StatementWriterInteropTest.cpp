@@ -2,6 +2,7 @@
 // and libofx's ofxdump find the same transactions and amounts in them as our reader does. Also the
 // tool's options and the zone offsets it writes under a real time zone.
 #include "TestTempDir.h"
+#include "MissingRequirement.h"
 
 #include <gtest/gtest.h>
 
@@ -101,8 +102,8 @@ int TransactionCount(const fs::path& dump) {
 
 TEST(StatementWriterInterop, OFXDocumentsReadByOfxparseAndLibofx) {
   const fs::path corpus = fs::path(MORVAINE_CORPUS_DIR) / "ofx";
-  if (!fs::exists(corpus)) GTEST_SKIP() << "no sample corpus at " << corpus;
-  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+  if (!fs::exists(corpus)) MORVAINE_SKIP_MISSING() << "no sample corpus at " << corpus;
+  if (!fs::exists("/usr/bin/python3")) MORVAINE_SKIP_MISSING() << "/usr/bin/python3 is not installed";
   TTempDir tmp;
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(corpus))
@@ -132,8 +133,8 @@ TEST(StatementWriterInterop, OFXDocumentsReadByOfxparseAndLibofx) {
   const fs::path script = tmp.Write("check.py", CheckScript);
   const fs::path log = tmp.Path / "check.log";
   const int rc = Shell("/usr/bin/python3 " + Quote(script) + pairs + " > " + Quote(log) + " 2>&1");
-  if (rc == 77) GTEST_SKIP() << "python3-ofxparse is not installed";
-  if (rc == 78) GTEST_SKIP() << "ofxdump (Debian package ofx) is not installed";
+  if (rc == 77) MORVAINE_SKIP_MISSING() << "python3-ofxparse is not installed";
+  if (rc == 78) MORVAINE_SKIP_MISSING() << "ofxdump (Debian package ofx) is not installed";
   EXPECT_EQ(rc, 0) << ReadAll(log);
 }
 
@@ -141,7 +142,7 @@ TEST(StatementWriterInterop, OFXDocumentsReadByOfxparseAndLibofx) {
 // limited to 12 hours.
 TEST(StatementWriterInterop, ZoneOffsetOfEachDate) {
   if (!fs::exists("/usr/share/zoneinfo/America/New_York") || !fs::exists("/usr/share/zoneinfo/Pacific/Kiritimati"))
-    GTEST_SKIP() << "time-zone data (Debian package tzdata) is not installed";
+    MORVAINE_SKIP_MISSING() << "time-zone data (Debian package tzdata) is not installed";
   TTempDir tmp;
   const fs::path in = tmp.Write("in.ofx", "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
                                           "<CURDEF>USD<BANKACCTFROM><BANKID>1<ACCTID>42<ACCTTYPE>CHECKING"

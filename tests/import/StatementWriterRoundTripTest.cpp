@@ -8,6 +8,7 @@
 #include "runtime/StrUtils.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
+#include "MissingRequirement.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ std::vector<Row> Describe(const Loaded& l, Format format) {
 
 void RoundTrip(Format format, const char* folder) {
   const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / folder;
-  if (!fs::exists(dir)) GTEST_SKIP() << "no sample corpus at " << dir;
+  if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample corpus at " << dir;
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(dir))
     if (e.is_regular_file()) files.push_back(e.path());

@@ -5,7 +5,7 @@
 // The settings live in a temporary folder, so the user's own settings are never touched.
 #include "app/CSVHelper.h"
 #include "app/Storage.h"
-#include "app/fmMain.h"
+#include "app/ui/fmMain.h"
 #include "../RecordingPlatform.h"
 #include "app/ui/RadioGroup.h"
 #include "runtime/TextFile.h"

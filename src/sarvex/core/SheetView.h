@@ -26,14 +26,16 @@ struct TWState {
   bool IsR1C1() const { return ReferenceStyle == 1; }
 };
 
+// One run of columns as the workbook API returns it: 1-based columns, width, option word and
+// format index, in the order Create takes them.
 struct TColumnBlock {
-  int32_t V1 = 0;
-  int32_t V2 = 0;
-  int32_t V3 = 0;
-  int32_t V4 = 0;
-  int32_t V5 = 0;
-  static TColumnBlock Create(int32_t v1, int32_t v2, int32_t v3, int32_t v4, int32_t v5) {
-    return {v1, v2, v3, v4, v5};
+  int32_t FirstCol = 0;
+  int32_t LastCol = 0;
+  int32_t Width = 0;
+  int32_t Options = 0;
+  int32_t XF = 0;
+  static TColumnBlock Create(int32_t firstCol, int32_t lastCol, int32_t width, int32_t options, int32_t xf) {
+    return {firstCol, lastCol, width, options, xf};
   }
   bool operator==(const TColumnBlock&) const = default;
 };

@@ -162,7 +162,7 @@ std::u16string TSheetNameList::MakeValidSheetName(std::u16string_view name) {
     default: break;
     }
   }
-  if (result.empty()) result = u" ";
+  if (result.empty()) result.push_back(u' ');
   if (result.back() == u'\'') result.back() = u'_';
   return result;
 }

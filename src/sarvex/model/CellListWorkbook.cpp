@@ -1,5 +1,4 @@
-// The cell store's questions to the workbook API object, in a unit of their own: the workbook
-// API header and the column-information header both define TColumnBlock.
+// The cell store's questions to the workbook API object.
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/model/CellList.h"
 

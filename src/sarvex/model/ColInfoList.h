@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sarvex/core/SheetView.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/model/ColInfoRecord.h"
 #include "sarvex/model/RleList.h"
@@ -13,15 +14,6 @@ namespace sarvex {
 class TWorkbookGlobals;
 class TSheetInfo;
 struct TSaveData;
-
-// One run of columns as the workbook API sees it: 1-based columns.
-struct TColumnBlock {
-  int32_t FirstCol = 0;
-  int32_t LastCol = 0;
-  int32_t Width = 0;
-  int32_t Options = 0;
-  int32_t XF = 0;
-};
 
 class TColInfoList : public TSarvexObject {
 public:

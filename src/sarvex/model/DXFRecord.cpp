@@ -130,9 +130,14 @@ struct TWriter {
     Put8(1 | (type << 1));
     Put8(index);
     Put16(static_cast<uint16_t>(TXFRecord::TintWord(c.Tint())));
+    // The colour's own value, without its tint: the tint travels in its own word.
     uint32_t argb = 0;
-    if (c.ColorType() == TColorType::RGB || (Workbook && c.ColorType() != TColorType::Automatic))
-      argb = c.ToColor(Workbook).ToArgb();
+    if (c.ColorType() == TColorType::RGB)
+      argb = c.RGB();
+    else if (Workbook && c.ColorType() == TColorType::Indexed)
+      argb = TExcelColor::FromIndex(c.Index()).ToColor(Workbook).ToArgb();
+    else if (Workbook && c.ColorType() == TColorType::Theme)
+      argb = TExcelColor::FromTheme(c.Theme()).ToColor(Workbook).ToArgb();
     Put8((argb >> 16) & 0xFF);
     Put8((argb >> 8) & 0xFF);
     Put8(argb & 0xFF);

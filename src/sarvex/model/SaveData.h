@@ -14,6 +14,8 @@ class TWorkbookGlobals;
 namespace TExcludedRecords {
 // The last writer's user name (WRITEACCESS).
 inline constexpr uint8_t WriteAccess = 0x01;
+// The workbook window records (WINDOW1).
+inline constexpr uint8_t WindowSettings = 0x04;
 inline constexpr uint8_t BOF = 0x08;
 // The cell selections of every sheet (SELECTION).
 inline constexpr uint8_t CellSelections = 0x02;

@@ -199,4 +199,9 @@ void TWindow::EnsureRequiredRecords(int32_t sheetKind) {
   if (!Window2) Window2 = std::make_unique<TWindow2Record>(sheetKind == 1);
 }
 
+void TWindow::MergeFromPxl(TWindow& other) {
+  Window2 = std::move(other.Window2);
+  Pane = std::move(other.Pane);
+}
+
 } // namespace sarvex

@@ -86,6 +86,8 @@ public:
   int32_t TotalSize(bool isDialog) const;
   // A default WINDOW2 (the short form for a chart sheet, kind 1) when there is none.
   void EnsureRequiredRecords(int32_t sheetKind);
+  // Takes the other window's WINDOW2 and PANE records in place of this one's.
+  void MergeFromPxl(TWindow& other);
 
   std::unique_ptr<TWindow2Record> Window2;
   std::unique_ptr<TPlvRecord> Plv;

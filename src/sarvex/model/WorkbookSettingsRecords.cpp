@@ -94,7 +94,9 @@ std::vector<uint8_t> TWindow1Record::NormalizedBody() const {
   return body;
 }
 
-void TWindow1Record::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) const {
+void TWindow1Record::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t) const {
+  // A save for a content hash may leave the window settings out.
+  if (saveData.ExcludedRecords & TExcludedRecords::WindowSettings) return;
   SaveDataToStream(dataStream, NormalizedBody());
 }
 

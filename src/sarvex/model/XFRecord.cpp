@@ -6,6 +6,7 @@
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/Hashing.h"
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/model/FontRecord.h"
@@ -452,6 +453,9 @@ void TXFRecord::MergeWithParentStyle(const TXFRecord& parent) {
 
 void TXFRecord::MoveBordersAndPatternsToOtherFile(const TBorderList& sourceBorders, const TPatternList& sourcePatterns,
                                                   TBorderList& destBorders, TPatternList& destPatterns) {
+  if (BorderIndex < 0 || BorderIndex >= sourceBorders.Get_Count() || PatternIndex < 0 ||
+      PatternIndex >= sourcePatterns.Get_Count())
+    throw ERangeError(u"Range check error");
   BorderIndex = destBorders.Add(sourceBorders.Get_Item(BorderIndex));
   PatternIndex = destPatterns.Add(sourcePatterns.Get_Item(PatternIndex));
 }

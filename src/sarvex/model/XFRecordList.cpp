@@ -6,6 +6,7 @@
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/FontRecord.h"
+#include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/StyleRecord.h"
 #include "sarvex/model/XFCRCRecord.h"
 #include "sarvex/model/XFExtRecord.h"
@@ -136,6 +137,24 @@ void TXFRecordList::OptimizeColorPalette(int32_t paletteSize, const TXFGlobals& 
   size_t next = 0;
   for (int32_t position = 3; position < paletteSize && next < missing.size(); ++position)
     if (!used[static_cast<size_t>(position)]) workbook.SetColorPalette(position, TUIColor::FromArgb(missing[next++]));
+}
+
+void TXFRecordList::MergeFromPxlXF(TXFRecordList& source, int32_t fontOffset, const TXFGlobals& sourceGlobals,
+                                   TXFGlobals& destGlobals) {
+  while (source.Get_Count() > 0) {
+    source.Cache.Map.clear();
+    std::unique_ptr<TXFRecord> record = std::move(source.FList.front());
+    source.FList.erase(source.FList.begin());
+    if (record->FontIndex > 0) {
+      record->FontIndex += fontOffset;
+      if (record->FontIndex >= 4) ++record->FontIndex;  // past the font index that does not exist
+    }
+    record->FormatIndex = destGlobals.Formats->AddFormat(sourceGlobals.Formats->FormatFromPxl(record->FormatIndex));
+    record->MoveBordersAndPatternsToOtherFile(*sourceGlobals.Borders, *sourceGlobals.Patterns, *destGlobals.Borders,
+                                              *destGlobals.Patterns);
+    record->InvalidateCachedHashCode();
+    Add(std::move(record));
+  }
 }
 
 bool TXFRecordList::NeedsXFExt(const TXFGlobals& globals) const {

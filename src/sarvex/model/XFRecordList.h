@@ -61,6 +61,12 @@ public:
   // lacks, in ascending ARGB order, until either runs out.
   void OptimizeColorPalette(int32_t paletteSize, const TXFGlobals& globals, TExcelFile& workbook) const;
 
+  // Moves every format of a Pocket Excel file's list to the end of this one, with its font,
+  // number format, borders and fill taken into this workbook's tables. A format that fails is
+  // freed and the error passed on; those moved before it stay.
+  void MergeFromPxlXF(TXFRecordList& source, int32_t fontOffset, const TXFGlobals& sourceGlobals,
+                      TXFGlobals& destGlobals);
+
   bool NeedsXFExt(const TXFGlobals& globals) const;
   // Called on the style-format list: the whole XF table, then the checksum and extensions.
   // On return styleMap holds the BIFF8 position of every style format and extraXFs the XFs

@@ -1,6 +1,6 @@
 #include "app/ui/QtPlatform.h"
 #include "RecordingPlatform.h"
-#include "app/QtTestApp.h"
+#include "app/ui/QtTestApp.h"
 
 #include <gtest/gtest.h>
 

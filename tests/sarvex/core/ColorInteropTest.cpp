@@ -9,6 +9,7 @@
 
 #include "TestTempDir.h"
 #include "sarvex/core/FakeWorkbook.h"
+#include "MissingRequirement.h"
 
 using namespace sarvex;
 using morvaine::test::ReadAll;
@@ -71,8 +72,8 @@ constexpr uint32_t OpenpyxlScheme[] = {0xFFFFFF, 0x000000, 0xEEECE1, 0x1F497D, 0
 } // namespace
 
 TEST(ColorInterop, TintsResolveAsLibreOfficeResolvesThem) {
-  if (Shell("/usr/bin/python3 -c 'import openpyxl' > /dev/null 2>&1") != 0) GTEST_SKIP() << "openpyxl is not installed";
-  if (Shell("command -v libreoffice > /dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  if (Shell("/usr/bin/python3 -c 'import openpyxl' > /dev/null 2>&1") != 0) MORVAINE_SKIP_MISSING() << "openpyxl is not installed";
+  if (Shell("command -v libreoffice > /dev/null 2>&1") != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
   TTempDir dir;
   std::ostringstream cases;
   for (const TTintCase& c : Cases) {
@@ -118,7 +119,7 @@ TEST(ColorInterop, TintsResolveAsLibreOfficeResolvesThem) {
 
 TEST(ColorInterop, DefaultPaletteAgreesWithOpenpyxlAndXlrd) {
   if (Shell("/usr/bin/python3 -c 'import openpyxl, xlrd' > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "openpyxl or xlrd is not installed";
+    MORVAINE_SKIP_MISSING() << "openpyxl or xlrd is not installed";
   TTempDir dir;
   const std::string script = "from openpyxl.styles.colors import COLOR_INDEX\n"
                              "import xlrd.formatting as f\n"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TestTempDir.h"
+#include "MissingRequirement.h"
 
 using morvaine::test::ReadAll;
 using morvaine::test::TTempDir;
@@ -230,14 +231,14 @@ bool ToolsPresent() {
 } // namespace
 
 TEST(NumberFormatInterop, RenderedTextsAgreeWithLibreOffice) {
-  if (!ToolsPresent()) GTEST_SKIP() << "openpyxl or LibreOffice is not installed";
+  if (!ToolsPresent()) MORVAINE_SKIP_MISSING() << "openpyxl or LibreOffice is not installed";
   size_t agreeing = 0;
   Compare(Cases, std::size(Cases), false, agreeing);
   EXPECT_GE(agreeing, 60u);
 }
 
 TEST(NumberFormatInterop, DatesOfThe1904SystemAgreeWithLibreOffice) {
-  if (!ToolsPresent()) GTEST_SKIP() << "openpyxl or LibreOffice is not installed";
+  if (!ToolsPresent()) MORVAINE_SKIP_MISSING() << "openpyxl or LibreOffice is not installed";
   size_t agreeing = 0;
   Compare(Cases1904, std::size(Cases1904), true, agreeing);
   EXPECT_EQ(agreeing, std::size(Cases1904) - 1);

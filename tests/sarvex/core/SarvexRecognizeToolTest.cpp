@@ -6,6 +6,7 @@
 #include <string>
 
 #include "TestTempDir.h"
+#include "MissingRequirement.h"
 
 using morvaine::test::ReadAll;
 using morvaine::test::TTempDir;
@@ -87,8 +88,8 @@ print(len(texts))
 
 TEST(SarvexRecognizeTool, AgreesWithLibreOfficeOnTypedTexts) {
   if (Shell("test -x /usr/bin/python3 && /usr/bin/python3 -c 'import openpyxl' 2> /dev/null") != 0)
-    GTEST_SKIP() << "python3-openpyxl is not installed";
-  if (Shell("command -v libreoffice > /dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+    MORVAINE_SKIP_MISSING() << "python3-openpyxl is not installed";
+  if (Shell("command -v libreoffice > /dev/null 2>&1") != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
   TTempDir dir;
   // One text per line, as a one-column CSV (texts with a comma are quoted).
   const char* texts[] = {"42", "-17", "3.25", "1,234", "1,234,567.5", "12,34", ",123", "1e3", "2.5E-2", "E3",

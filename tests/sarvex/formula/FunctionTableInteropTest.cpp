@@ -12,6 +12,7 @@
 #include "TestTempDir.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/formula/XlsFunction.h"
+#include "MissingRequirement.h"
 
 using namespace sarvex;
 
@@ -33,7 +34,7 @@ TFmReturnType ClassOf(char c) {
 
 TEST(FunctionTableInterop, AgreesWithXlrdFunctionList) {
   if (std::system("/usr/bin/python3 -c 'import xlrd.formula' > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "python3-xlrd is not installed (apt-get install python3-xlrd)";
+    MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed (apt-get install python3-xlrd)";
   morvaine::test::TTempDir dir;
   const auto script = dir.Write("dump.py", DumpScript);
   const auto list = dir.Path / "functions.tsv";

@@ -71,6 +71,14 @@ TEST(DXFRecordTest, SolidRedFillBody) {
   const TDXFRecord back = RoundTrip(dxf);
   EXPECT_TRUE(back.Equals(&dxf));
   EXPECT_EQ(back.Fill.FgColor, TExcelColor::FromArgb(0xFF, 0, 0));
+
+  // A tinted colour keeps its own value: the tint is not applied to it a second time.
+  dxf.Fill.FgColor = TExcelColor::FromArgb(0xFF, 0, 0, 0.5);
+  const TBytes tinted = dxf.Body(nullptr);
+  EXPECT_EQ(TBytes(tinted.begin() + 27, tinted.end()), Bytes({5, 0xFF, 0x00, 0x40, 0xFF, 0, 0, 0xFF}));
+  const TDXFRecord back2 = RoundTrip(dxf);
+  EXPECT_NEAR(back2.Fill.FgColor.Tint(), 0.5, 1e-4);
+  EXPECT_EQ(back2.Body(nullptr), tinted);
 }
 
 TEST(DXFRecordTest, SinglePropertiesWriteAndReadBack) {

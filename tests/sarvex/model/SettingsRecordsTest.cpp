@@ -140,6 +140,10 @@ TEST(SettingsRecordsTest, WindowOneNormalisesWhatItWrites) {
   EXPECT_EQ(body[4] | (body[5] << 8), 1);
   EXPECT_EQ(body[8] | (body[9] << 8), 0x0038);
   EXPECT_EQ(window.Get_Options(), 0x0138) << "the stored body is left alone";
+  TRecordingStream hashing;
+  TSaveData hashData(0, nullptr, nullptr, nullptr, 0, false, TExcludedRecords::WindowSettings);
+  window.SaveToStream(hashing, hashData, 0);
+  EXPECT_TRUE(hashing.Bytes.empty());
 
   window.Set_FirstSheetVisible(2);
   window.Data[14] = 4;

@@ -140,6 +140,14 @@ TEST(WindowTest, CloneKeepsSelectionsButNotTheSelectedFlag) {
   EXPECT_EQ(c->Selection->ActiveCellId(0), 1);
   w.Selection->Select(0, {TXlsCellRange(9, 9, 9, 9)}, -1, -1, 0);
   EXPECT_EQ(c->Selection->GetSelection(0).size(), 2u);
+
+  TWindow other;
+  other.Pane = std::make_unique<TPaneRecord>();
+  w.MergeFromPxl(other);
+  EXPECT_EQ(w.Window2, nullptr);
+  EXPECT_NE(w.Pane, nullptr);
+  EXPECT_EQ(other.Pane, nullptr);
+  EXPECT_EQ(w.Selection->GetSelection(0).size(), 1u);
 }
 
 TEST(WindowTest, Window2Options) {

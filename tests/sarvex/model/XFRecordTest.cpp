@@ -532,3 +532,30 @@ TEST(XFRecordTest, HostileExtensionsEndInAFormatOrAClearError) {
   }
   EXPECT_EQ(store.CellXF.Get_Count(), 1);
 }
+
+TEST(XFRecordTest, PocketExcelFormatsMergeIntoTheWorkbook) {
+  TXFStore source(3), dest(8);
+  TXFRecordList::EnsureMinimumCellXFs(dest.Globals);
+  TVevFormat bordered = TVevFormat::CreateStandard2007();
+  bordered.Borders = TVevBorders::Create();
+  bordered.Borders.Left = TVevOneBorder::Create(TVevBorderStyle::Thin, TExcelColor::FromIndex(4));
+  TXFRecord formatted(bordered, false, source.Globals, false);
+  TXFRecordList pxl;
+  for (int32_t font : {0, 1, 3}) {
+    auto record = std::make_unique<TXFRecord>(formatted);
+    record->FontIndex = font;
+    pxl.Add(std::move(record));
+  }
+  auto broken = std::make_unique<TXFRecord>(formatted);
+  broken->BorderIndex = 99;
+  pxl.Add(std::move(broken));
+  EXPECT_THROW(dest.CellXF.MergeFromPxlXF(pxl, 2, source.Globals, dest.Globals), ERangeError);
+  ASSERT_EQ(dest.CellXF.Get_Count(), 4);  // the three before the broken one stay
+  EXPECT_EQ(dest.CellXF.Get_Item(1)->FontIndex, 0);
+  EXPECT_EQ(dest.CellXF.Get_Item(2)->FontIndex, 3);
+  EXPECT_EQ(dest.CellXF.Get_Item(3)->FontIndex, 6);  // 3 + 2, past the missing index 4
+  EXPECT_TRUE(dest.Borders.Get_Item(dest.CellXF.Get_Item(3)->BorderIndex).Equals(bordered.Borders));
+  int32_t position = -1;
+  EXPECT_TRUE(dest.CellXF.FindFormat(*dest.CellXF.Get_Item(2), position));
+  EXPECT_EQ(position, 2);
+}

@@ -11,15 +11,27 @@
 #include <string>
 #include <vector>
 
+#include "../model/RecordingStream.h"
+#include "TestTempDir.h"
 #include "runtime/Stream.h"
+#include "runtime/Unicode.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/model/FontRecord.h"
+#include "sarvex/model/FormatRecord.h"
+#include "sarvex/model/SaveData.h"
+#include "sarvex/model/StyleRecord.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/XFCRCRecord.h"
+#include "sarvex/model/XFExtRecord.h"
 #include "sarvex/model/XFRecordList.h"
 #include "sarvex/styles/PatternList.h"
 #include "sarvex/xls/Ole2File.h"
+#include "MissingRequirement.h"
 
 namespace fs = std::filesystem;
 using namespace sarvex;
 using morvaine::runtime::TReadOnlyMemoryStream;
+using sarvex::test::TRecordingStream;
 
 namespace {
 
@@ -48,8 +60,11 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The XF bodies of the workbook globals, up to their EOF; false for files that are not BIFF8.
-bool ReadXFBodies(const fs::path& path, std::vector<std::vector<uint8_t>>& bodies) {
+// The XF bodies of the workbook globals, up to their EOF, and the bodies of its XFCRC and XFEXT
+// records; false for files that are not BIFF8 or are encrypted.
+bool ReadXFBodies(const fs::path& path, std::vector<std::vector<uint8_t>>& bodies,
+                  std::vector<std::vector<uint8_t>>* checksums = nullptr,
+                  std::vector<std::vector<uint8_t>>* extensions = nullptr) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   TReadOnlyMemoryStream stream(bytes);
@@ -74,6 +89,9 @@ bool ReadXFBodies(const fs::path& path, std::vector<std::vector<uint8_t>>& bodie
       continue;
     }
     if (id == 0x000A) return true;
+    if (id == 0x002F) return false;  // encrypted: the bodies are not readable here
+    if (id == TXFCRCRecord::RecordId && checksums) checksums->push_back(body);
+    if (id == TXFExtRecord::RecordId && extensions) extensions->push_back(body);
     if (id == TXFRecord::RecordId) bodies.push_back(std::move(body));
   }
   return true;
@@ -117,9 +135,9 @@ std::vector<fs::path> CorpusXls() {
 } // namespace
 
 TEST(CellFormatsInteropTest, XFTablesAgreeWithXlrd) {
-  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
   const std::vector<fs::path> files = CorpusXls();
-  if (files.empty()) GTEST_SKIP() << "no sample workbooks";
+  if (files.empty()) MORVAINE_SKIP_MISSING() << "no sample workbooks";
   int compared = 0;
   for (const fs::path& path : files) {
     const TRun theirs = Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/cell_formats.py '" +
@@ -154,4 +172,169 @@ TEST(CellFormatsInteropTest, XFTablesAgreeWithXlrd) {
       }
   }
   EXPECT_GT(compared, 20);
+}
+
+TEST(CellFormatsInteropTest, ChecksumsAndExtensionsOfSampleWorkbooks) {
+  int withChecksum = 0, matching = 0;
+  for (const fs::path& path : CorpusXls()) {
+    std::vector<std::vector<uint8_t>> bodies, checksums, extensions;
+    try {
+      if (!ReadXFBodies(path, bodies, &checksums, &extensions)) continue;
+    } catch (const ESarvexException&) {
+      continue;
+    }
+    if (checksums.size() != 1) continue;
+    SCOPED_TRACE(path.filename().string());
+    ++withChecksum;
+    uint32_t crc = 0;
+    for (const auto& body : bodies) TXFCRCRecord::UpdateCRC(body, crc);
+    // A file changed by a writer that kept the old checksum names another count: a reader
+    // then drops its extensions, which is what the checksum is for.
+    const TXFCRCRecord read(TXFCRCRecord::RecordId, checksums[0]);
+    if (read.XFCount != static_cast<int32_t>(bodies.size())) continue;
+    ++matching;
+    EXPECT_EQ(read.CRC, crc);
+
+    // The extensions apply to the formats they name without failing.
+    TFontRecordList fonts;
+    for (int i = 0; i < 8; ++i) fonts.Add(std::make_unique<TFontRecord>(TVevFont::Create()));
+    TXFRecordList styleXF, cellXF;
+    TBorderList borders;
+    TPatternList patterns;
+    TXFGlobals globals{nullptr, &fonts, nullptr, nullptr, &borders, &patterns, &styleXF, &cellXF, 0};
+    TBiff8XFMap map(styleXF, cellXF);
+    for (const auto& body : bodies) map.Add(TXFRecord::LoadFromBiff8(body, borders, patterns, &map));
+    TXFExtRecordList exts;
+    for (auto& body : extensions) exts.Add(std::make_unique<TXFExtRecord>(body));
+    EXPECT_NO_THROW(map.AddExt(exts, globals));
+  }
+  EXPECT_GT(matching, 3);
+  EXPECT_GE(matching + 1, withChecksum);
+}
+
+namespace {
+
+void Record(TRecordingStream& s, uint16_t id, const std::vector<uint8_t>& body) {
+  s.WriteHeader(id, static_cast<uint16_t>(body.size()));
+  s.Bytes.insert(s.Bytes.end(), body.begin(), body.end());
+}
+
+void Bof(TRecordingStream& s, uint16_t type) {
+  Record(s, 0x0809, {0x00, 0x06, static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8), 0xAA, 0x1F, 0xCD, 0x07,
+                     0xC9, 0x00, 0x01, 0x00, 0x06, 0x04, 0x00, 0x00});
+}
+
+std::string Utf8Hex(std::u16string_view text) {
+  const std::string utf8 = morvaine::runtime::Utf16ToUtf8(std::u16string(text));
+  static const char* digits = "0123456789abcdef";
+  std::string r;
+  for (unsigned char c : utf8) {
+    r += digits[c >> 4];
+    r += digits[c & 15];
+  }
+  return r;
+}
+
+// The line xlrd's listing should show for a cell of this format.
+std::string Expected(int row, const TVevFormat& f, const std::u16string& parent) {
+  const TVevBorders b = f.Borders.IsNull() ? TVevBorders::Create() : f.Borders;
+  const int pattern = std::max(static_cast<int>(f.FillPattern.Pattern) - 1, 0);
+  std::ostringstream out;
+  out << row << '\t' << Utf8Hex(f.Font.Name) << '\t' << f.Font.Size20 << '\t'
+      << HasStyles(f.Font.Style, TVevFontStyles::Bold) << '\t' << HasStyles(f.Font.Style, TVevFontStyles::Italic)
+      << '\t' << Utf8Hex(f.Format.empty() ? u"General" : f.Format) << '\t' << static_cast<int>(f.HAlignment) << '\t'
+      << static_cast<int>(f.VAlignment) << '\t' << int(f.Rotation) << '\t' << f.WrapText << '\t' << int(f.Indent)
+      << '\t' << f.ShrinkToFit << '\t' << f.Locked << '\t' << f.Hidden << '\t' << static_cast<int>(b.Left.Style)
+      << '\t' << static_cast<int>(b.Right.Style) << '\t' << static_cast<int>(b.Top.Style) << '\t'
+      << static_cast<int>(b.Bottom.Style) << '\t'
+      << (b.Left.Style == TVevBorderStyle::None ? -1 : b.Left.Color.Index() + 7) << '\t' << pattern << '\t'
+      << (pattern ? f.FillPattern.FgColor.Index() + 7 : -1) << '\t' << Utf8Hex(parent);
+  return out.str();
+}
+
+} // namespace
+
+TEST(CellFormatsInteropTest, XlrdReadsWrittenCellFormats) {
+  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+  TFontRecordList fonts;
+  TFormatRecordList formats;
+  TStyleRecordList styles;
+  TBorderList borders;
+  TPatternList patterns;
+  TXFRecordList styleXF, cellXF;
+  TXFGlobals globals{nullptr, &fonts, &formats, &styles, &borders, &patterns, &styleXF, &cellXF, 0};
+  TXFRecordList::EnsureMinimumCellXFs(globals);
+  TXFRecordList::EnsureMinimumStyles(globals);
+  TVevFormat money = TVevFormat::CreateStandard2007();
+  money.IsStyle = true;
+  money.Format = u"0.00";
+  styles.SetStyle(u"Money", globals.AddStyleFormat(std::make_unique<TXFRecord>(money, false, globals, false)));
+
+  const TVevFormat base = TVevFormat::CreateStandard2007();
+  std::vector<TVevFormat> table(8, base);
+  table[1].Font = TVevFont::Create(u"Courier New", 240, TExcelColor::FromIndex(3),
+                                   TVevFontStyles::Bold | TVevFontStyles::Italic, TVevUnderline::None, 0, 0,
+                                   TFontScheme::None);
+  table[2].Format = u"#,##0.00 \"EUR\"";
+  table[3].HAlignment = THVevAlignment::Right;
+  table[3].VAlignment = TVVevAlignment::Center;
+  table[3].WrapText = true;
+  table[3].Rotation = 45;
+  table[3].Indent = 3;
+  table[4].Borders = TVevBorders::Create();
+  table[4].Borders.Left = TVevOneBorder::Create(TVevBorderStyle::Thin, TExcelColor::FromIndex(10));
+  table[4].Borders.Bottom = TVevOneBorder::Create(TVevBorderStyle::Thick, TExcelColor::FromIndex(2));
+  table[5].FillPattern.Pattern = TVevPatternStyle::Solid;
+  table[5].FillPattern.FgColor = TExcelColor::FromIndex(5);
+  table[6].Locked = false;
+  table[6].Hidden = true;
+  table[6].ShrinkToFit = true;
+  table[7].Parent = u"Money";
+  table[7].LinkedStyle.AutoLinks = false;
+  table[7].Format = u"0.00";
+  table[0] = cellXF.Get_Item(0)->VevFormat(styles, fonts, formats, borders, patterns);
+  std::vector<int32_t> indexes;
+  for (const TVevFormat& f : table)
+    indexes.push_back(cellXF.AddFormat(std::make_unique<TXFRecord>(f, false, globals, true)));
+  ASSERT_EQ(indexes, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+
+  TRecordingStream s;
+  TWorkbookGlobals workbookGlobals;
+  workbookGlobals.StyleFormatCount = styleXF.Get_Count();
+  TSaveData save(0, nullptr, nullptr, &workbookGlobals, 0);
+  Bof(s, 0x0005);
+  fonts.SaveToStream(s, save);
+  formats.SaveToStream(s, save);
+  std::vector<int32_t> styleMap;
+  int32_t extra = 0;
+  styleXF.SaveAllToStream(s, globals, cellXF, styleMap, extra);
+  save.Offsets = styleMap;
+  save.XFOffsets[0] = extra;
+  styles.SaveToStream(s, save);
+  const size_t boundsheet = s.Bytes.size();
+  Record(s, 0x0085, {0, 0, 0, 0, 0, 0, 6, 0, 'F', 'o', 'r', 'm', 'a', 't'});
+  Record(s, 0x000A, {});
+  BitOps::SetCardinal(std::span<uint8_t>(s.Bytes.data() + boundsheet + 4, 4), 0, static_cast<int64_t>(s.Bytes.size()));
+  Bof(s, 0x0010);
+  Record(s, 0x0200, {0, 0, 0, 0, static_cast<uint8_t>(table.size()), 0, 0, 0, 0, 0, 1, 0, 0, 0});
+  for (size_t row = 0; row < table.size(); ++row) {
+    const int32_t xf = save.GetBiff8FromCellXF(indexes[row]);
+    Record(s, 0x0201, {static_cast<uint8_t>(row), 0, 0, 0, static_cast<uint8_t>(xf), static_cast<uint8_t>(xf >> 8)});
+  }
+  Record(s, 0x000A, {});
+
+  morvaine::test::TTempDir temp;
+  const fs::path file = temp.Path / "formats.xls";
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(s.Bytes.data()), static_cast<std::streamsize>(s.Bytes.size()));
+  const TRun theirs = Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/xlrd_cell_formats.py '" +
+                            file.string() + "'");
+  ASSERT_EQ(theirs.Status, 0) << theirs.Out;
+  std::vector<std::string> expected;
+  for (size_t row = 0; row < table.size(); ++row) {
+    TVevFormat f = table[row];
+    if (f.Font.IsNull()) f.Font = fonts.GetFont(0);
+    expected.push_back(Expected(static_cast<int>(row), f, row == 7 ? u"Money" : u"Normal"));
+  }
+  EXPECT_EQ(Lines(theirs.Out), expected);
 }

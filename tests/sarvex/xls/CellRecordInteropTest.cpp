@@ -20,6 +20,7 @@
 #include "sarvex/model/MultipleValueRecord.h"
 #include "sarvex/model/SST.h"
 #include "sarvex/xls/Ole2File.h"
+#include "MissingRequirement.h"
 
 namespace fs = std::filesystem;
 using namespace sarvex;
@@ -195,9 +196,9 @@ bool ReadCells(const std::vector<uint8_t>& stream, TCells& cells) {
 } // namespace
 
 TEST(CellRecordInteropTest, ValueRecordsOfSampleWorkbooksAgreeWithXlrd) {
-  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
   const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no sample files";
+  if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample files";
   int files = 0, compared = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().extension() != ".xls") continue;

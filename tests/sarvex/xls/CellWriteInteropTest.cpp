@@ -18,6 +18,7 @@
 #include "sarvex/model/SST.h"
 #include "sarvex/model/SaveData.h"
 #include "../model/RecordingStream.h"
+#include "MissingRequirement.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
@@ -68,7 +69,7 @@ void Bof(TRecordingStream& s, uint16_t type) {
 TEST(CellWriteInteropTest, XlrdReadsWrittenCellsRowsAndStrings) {
   int status = -1;
   RunCommand("/usr/bin/python3 -c 'import xlrd'", status);
-  if (status != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (status != 0) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
 
   TSST sst;
   TSheetRows rows;

@@ -11,6 +11,7 @@
 #include "TestTempDir.h"
 #include "runtime/Unicode.h"
 #include "sarvex/xls/Ole2Properties.h"
+#include "MissingRequirement.h"
 
 namespace fs = std::filesystem;
 
@@ -70,9 +71,9 @@ const std::string Tools = MORVAINE_TOOLS_DIR;
 } // namespace
 
 TEST(CfbInteropTest, DumpAndCopyAgreeWithOlefile) {
-  if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
+  if (!HaveOlefile()) MORVAINE_SKIP_MISSING() << "python3-olefile is not installed";
   const std::vector<fs::path> files = CorpusXls();
-  if (files.empty()) GTEST_SKIP() << "no sample files";
+  if (files.empty()) MORVAINE_SKIP_MISSING() << "no sample files";
   morvaine::test::TTempDir temp;
   int read = 0;
   for (const fs::path& file : files) {
@@ -97,12 +98,12 @@ TEST(CfbInteropTest, DumpAndCopyAgreeWithOlefile) {
 }
 
 TEST(CfbInteropTest, CopiesOpenInLibreOffice) {
-  if (Shell("command -v soffice").Status != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  if (Shell("command -v soffice").Status != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
   morvaine::test::TTempDir temp;
   for (const char* name : {"poi-SimpleMacro.xls", "sheetjs-merge_cells.xls"}) {
     SCOPED_TRACE(name);
     const fs::path file = fs::path(MORVAINE_CORPUS_DIR) / "xls" / name;
-    if (!fs::exists(file)) GTEST_SKIP() << "no sample files";
+    if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
     const fs::path copyDir = temp.Path / "copy";
     fs::create_directories(copyDir);
     ASSERT_EQ(Shell(Tools + "/cfb-copy " + Quote(file) + " " + Quote(copyDir / name)).Status, 0);
@@ -117,7 +118,7 @@ TEST(CfbInteropTest, CopiesOpenInLibreOffice) {
 }
 
 TEST(CfbInteropTest, SummaryInformationAgreesWithOlefile) {
-  if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
+  if (!HaveOlefile()) MORVAINE_SKIP_MISSING() << "python3-olefile is not installed";
   int compared = 0;
   for (const fs::path& file : CorpusXls()) {
     SCOPED_TRACE(file.filename().string());
@@ -140,9 +141,9 @@ TEST(CfbInteropTest, SummaryInformationAgreesWithOlefile) {
 }
 
 TEST(CfbInteropTest, ExtractedMacroStorageAgreesWithOlefile) {
-  if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
+  if (!HaveOlefile()) MORVAINE_SKIP_MISSING() << "python3-olefile is not installed";
   const fs::path file = fs::path(MORVAINE_CORPUS_DIR) / "xls" / "poi-SimpleMacro.xls";
-  if (!fs::exists(file)) GTEST_SKIP() << "no sample files";
+  if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
   const std::string bytes = morvaine::test::ReadAll(file);
   const std::vector<uint8_t> data(bytes.begin(), bytes.end());
   morvaine::runtime::TReadOnlyMemoryStream stream(data);

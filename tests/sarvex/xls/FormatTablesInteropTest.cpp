@@ -18,6 +18,7 @@
 #include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/StyleRecord.h"
 #include "sarvex/xls/Ole2File.h"
+#include "MissingRequirement.h"
 
 namespace fs = std::filesystem;
 using namespace sarvex;
@@ -125,9 +126,9 @@ std::vector<fs::path> CorpusXls() {
 } // namespace
 
 TEST(FormatTablesInteropTest, FontsFormatsAndStylesAgreeWithXlrd) {
-  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
   const std::vector<fs::path> files = CorpusXls();
-  if (files.empty()) GTEST_SKIP() << "no sample workbooks";
+  if (files.empty()) MORVAINE_SKIP_MISSING() << "no sample workbooks";
   int compared = 0;
   for (const fs::path& path : files) {
     const TRun theirs =

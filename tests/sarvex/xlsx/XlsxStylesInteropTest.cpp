@@ -1,5 +1,7 @@
 // Fonts, fills, borders, colours and rich shared strings of every public sample workbook, read here and by
 // openpyxl's element readers, printed in one format and compared line by line.
+#include "MissingRequirement.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,8 +37,8 @@ std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 TEST(XlsxStylesInteropTest, SampleStylesColoursAndStringsMatchOpenpyxl) {
   const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xlsx";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no sample files";
-  if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) GTEST_SKIP() << "python3-openpyxl missing";
+  if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample files";
+  if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().extension() != ".md") files.push_back(e.path());

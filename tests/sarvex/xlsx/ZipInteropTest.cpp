@@ -17,6 +17,7 @@
 #include "sarvex/xlsx/PackageReader.h"
 #include "sarvex/xlsx/PackageWriter.h"
 #include "sarvex/xlsx/ZippyReader.h"
+#include "MissingRequirement.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
@@ -109,7 +110,7 @@ TEST(ZipInteropTest, WrittenPackagesPassUnzipAndZipfile) {
                                                 static_cast<std::streamsize>(s.Memory().size()));
   }
   const TRun unzip = Shell("unzip -t " + Quote(file));
-  if (unzip.Status == 127) GTEST_SKIP() << "unzip is not installed";
+  if (unzip.Status == 127) MORVAINE_SKIP_MISSING() << "unzip is not installed";
   EXPECT_EQ(unzip.Status, 0) << unzip.Out;
   EXPECT_NE(unzip.Out.find("No errors detected"), std::string::npos) << unzip.Out;
   const TRun python = PythonListing(file);
@@ -123,7 +124,7 @@ TEST(ZipInteropTest, WrittenPackagesPassUnzipAndZipfile) {
 
 TEST(ZipInteropTest, SampleWorkbooksListTheSameEntriesAndBytes) {
   const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xlsx";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no sample files";
+  if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample files";
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().extension() != ".md") files.push_back(e.path());
@@ -159,7 +160,7 @@ TEST(ZipInteropTest, SampleWorkbooksListTheSameEntriesAndBytes) {
 
 TEST(ZipInteropTest, SampleXmlPartsReadToTheEnd) {
   const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xlsx";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no sample files";
+  if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample files";
   std::vector<std::string> refused;
   int parts = 0;
   for (const auto& e : fs::directory_iterator(dir)) {

@@ -4,7 +4,7 @@
 #include "QtTestApp.h"
 #include "TestTempDir.h"
 #include "app/Storage.h"
-#include "app/fmMain.h"
+#include "app/ui/fmMain.h"
 #include "RecordingPlatform.h"
 #include "import/ParsedTransaction.h"
 

@@ -1,4 +1,4 @@
-#include "StatementFixture.h"
+#include "app/StatementFixture.h"
 #include "WindowFixture.h"
 
 #include "runtime/Unicode.h"

@@ -1,6 +1,7 @@
 // The CSV that Convert writes, read back by independent software: Python's csv module and
 // LibreOffice. Both must find the same rows as the window holds.
-#include "StatementFixture.h"
+#include "MissingRequirement.h"
+#include "app/StatementFixture.h"
 #include "WindowFixture.h"
 
 #include <cstdlib>
@@ -32,7 +33,7 @@ print(len(rows))
 } // namespace
 
 TEST(Interop, ConvertedCsvReadsTheSameInPythonAndLibreOffice) {
-  if (Shell("test -x /usr/bin/python3") != 0) GTEST_SKIP() << "python3 is not installed";
+  if (Shell("test -x /usr/bin/python3") != 0) MORVAINE_SKIP_MISSING() << "python3 is not installed";
   TTempDir dir;
   // Payees with a comma, a double quote and an accented letter; references of 15 digits.
   std::string ofx = OfxStatement(3, "1234", "Caf\xC3\xA9, \"Le\" Bon ");
@@ -52,7 +53,7 @@ TEST(Interop, ConvertedCsvReadsTheSameInPythonAndLibreOffice) {
       << ReadAll(dir.Path / "py.txt");
   EXPECT_EQ(ReadAll(dir.Path / "py.txt"), "4\n");
 
-  if (Shell("command -v libreoffice > /dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  if (Shell("command -v libreoffice > /dev/null 2>&1") != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
   // Every column imported as text, so LibreOffice shows the fields exactly as written; the
   // input is Windows-1252 (1), the copy tab-separated UTF-8 (76).
   std::string columns;

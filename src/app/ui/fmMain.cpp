@@ -1,4 +1,4 @@
-#include "app/fmMain.h"
+#include "app/ui/fmMain.h"
 
 #include "app/CSVHelper.h"
 #include "app/ParsedTransactionColumnNames.h"

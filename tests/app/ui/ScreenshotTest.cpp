@@ -1,6 +1,6 @@
 // The window with a loaded statement, rendered offscreen: the grid must show content. Set
 // MORVAINE_SCREENSHOT to a .png path to keep the picture.
-#include "StatementFixture.h"
+#include "app/StatementFixture.h"
 #include "WindowFixture.h"
 
 #include <QImage>
