@@ -1,12 +1,18 @@
 #pragma once
 // The settings block of a sheet: print flags, outline gutters, default row height, WSBOOL
-// options, SYNC, LPR and the manual page breaks. Its writer grows here with the sheet.
+// options, SYNC, LPR and the manual page breaks, written in their fixed order; and the INTL
+// record of international macro sheets.
 #include <memory>
 
 #include "sarvex/model/PageBreakList.h"
 #include "sarvex/model/SheetSettingsRecords.h"
 
 namespace sarvex {
+
+class TCellList;
+class TColInfoList;
+class TXlsCellRange;
+struct TSaveData;
 
 class TSheetGlobals : public TSarvexObject {
 public:
@@ -21,10 +27,23 @@ public:
   THPageBreakList HPageBreaks;
   TVPageBreakList VPageBreaks;
 
+  // A copy that owns copies of the records and of both page-break lists.
+  std::unique_ptr<TSheetGlobals> Clone(TSheetInfo* sheetInfo) const;
   void EnsureRequiredRecords() {
     if (!Guts) Guts = std::make_unique<TGutsRecord>();
     if (!DefaultRowHeight) DefaultRowHeight = std::make_unique<TDefaultRowHeightRecord>();
   }
+  // Recomputes stale outline gutters from the rows and columns.
+  void PrepareToSave(const TCellList* cellList, const TColInfoList* colInfoList);
+  // PRINTHEADERS, PRINTGRIDLINES, GRIDSET, GUTS, DEFAULTROWHEIGHT, WSBOOL, SYNC, LPR and the
+  // page breaks of the range (all of them without one). GUTS and DEFAULTROWHEIGHT must exist.
+  void SaveToStream(const TCellList* cellList, const TColInfoList* colInfoList, IDataStream& dataStream,
+                    TSaveData& saveData, const TXlsCellRange* range);
+  int64_t TotalSize(const TXlsCellRange* range) const;
+};
+
+struct TInternationalRecord {
+  static void SaveRecord(IDataStream& dataStream);
 };
 
 } // namespace sarvex

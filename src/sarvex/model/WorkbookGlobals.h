@@ -14,6 +14,15 @@ namespace sarvex {
 class TReferences;
 class TExcelFile;
 class TNameRecordList;
+class TBoundSheetList;
+class TFontRecordList;
+class TFormatRecordList;
+class TXFRecordList;
+class TStyleRecordList;
+class TBorderList;
+class TPatternList;
+class TMiscRecordList;
+class TBiff8XFMap;
 
 // The differential-format list as the copy context needs it; the format store implements it.
 class IDxfList {
@@ -28,6 +37,16 @@ public:
 
 class TWorkbookGlobals : public TSarvexObject {
 public:
+  TWorkbookGlobals();
+  ~TWorkbookGlobals() override;
+  TWorkbookGlobals(const TWorkbookGlobals&) = delete;
+  TWorkbookGlobals& operator=(const TWorkbookGlobals&) = delete;
+
+  // Splits the BIFF8 XF records of a read into style and cell formats; exists only while an XLS
+  // file is read.
+  void InitBiff8X();
+  void DestroyBiff8X();
+
   TCopiedGen CopiedGen{};
   // Formula tables and differential formats; not owned here.
   TReferences* References = nullptr;
@@ -40,6 +59,27 @@ public:
   // The shared strings of every sheet's text cells.
   std::unique_ptr<TSST> SST = std::make_unique<TSST>();
   bool Dates1904 = false;
+
+  // The sheet directory and the format store.
+  std::unique_ptr<TBoundSheetList> BoundSheets;
+  std::unique_ptr<TFontRecordList> Fonts;
+  std::unique_ptr<TFormatRecordList> Formats;
+  std::unique_ptr<TXFRecordList> StyleXF;
+  std::unique_ptr<TXFRecordList> CellXF;
+  std::unique_ptr<TStyleRecordList> Styles;
+  std::unique_ptr<TBorderList> Borders;
+  std::unique_ptr<TPatternList> Patterns;
+  // Every workbook record that no member claims, written back as read.
+  std::unique_ptr<TMiscRecordList> UnknownRecords;
+  std::unique_ptr<TBiff8XFMap> XFMap;
+
+  bool HasTemplate = false;
+  bool Backup = false;
+  int32_t HideObj = 0;
+  bool PrecisionAsDisplayed = false;
+  bool RefreshAll = false;
+  bool UsesElfs = false;
+  bool InInterfaceBlock = false;
 };
 
 } // namespace sarvex

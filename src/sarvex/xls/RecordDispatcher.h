@@ -1,0 +1,78 @@
+#pragma once
+// Puts the records a binary loader builds where they belong in the workbook model, and keeps the
+// state that ties consecutive records together: the sheets being read (a sheet read inside
+// another gets its own reading state), the id of the record read last, and the XF checks of the
+// workbook globals.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/XFExtRecord.h"
+
+namespace sarvex {
+
+class TSheet;
+class TWorkbookGlobals;
+class TBaseRecordLoader;
+class TXFCRCRecord;
+
+// The reading state of one sheet substream; zero when created.
+struct TLoaderInfo {
+  int32_t LastId = 0;
+  // The EOF record of the substream has been placed.
+  bool EOFRead = false;
+  int32_t LastFormulaRow = 0;
+  bool InQueryTable = false;
+};
+
+// The XF checks of one globals substream: what the file's XFCRC record states and the XFEXT
+// records, which apply only when the XF records read agree with the XFCRC record.
+class TWorkbookLoader : public TCoreWorkbookLoader {
+public:
+  int32_t XFCountFromCRC = -1;
+  uint32_t CRCFromCRC = 0;
+  TXFExtRecordList XFExt;
+
+  void TakeXFCRC(const TXFCRCRecord& record);
+  bool XFExtApplies(int32_t xfCount, uint32_t crc) const {
+    return XFCountFromCRC == xfCount && CRCFromCRC == crc && XFExt.Count() > 0;
+  }
+};
+
+class RecordDispatcher : public TSarvexObject {
+public:
+  RecordDispatcher(TWorkbookGlobals* globals, TBaseRecordLoader& loader) : FGlobals(globals), FLoader(loader) {}
+
+  // The given sheet becomes current with a fresh reading state; the outer sheet and its state
+  // are kept until the matching pop.
+  void PushCurrentSheet(TSheet* sheet);
+  void PopCurrentSheet();
+  TSheet* CurrentSheet() const { return FCurrentSheet; }
+  int32_t SheetDepth() const { return static_cast<int32_t>(FSheetStack.size()); }
+
+  // Places a record of the workbook globals: stored in its member or kept as read.
+  void LoadIntoWorkbook(std::unique_ptr<TxBaseRecord> record);
+  // Sets a value of the globals from a record that carries only a value.
+  void LoadValueIntoWorkbook(int32_t id, const std::vector<uint8_t>& body);
+  bool EOFRead() const { return FInfo.EOFRead; }
+
+  void SetLastId(int32_t id) { FInfo.LastId = id; }
+  int32_t LastId() const { return FInfo.LastId; }
+
+  void SetWorkbookLoader(TWorkbookLoader* workbookLoader) { FWorkbookLoader = workbookLoader; }
+  TWorkbookLoader* WorkbookLoader() const { return FWorkbookLoader; }
+  TWorkbookGlobals* Globals() const { return FGlobals; }
+  TBaseRecordLoader& Loader() const { return FLoader; }
+
+private:
+  TSheet* FCurrentSheet = nullptr;
+  std::vector<TSheet*> FSheetStack;
+  std::vector<TLoaderInfo> FInfoStack;
+  TWorkbookGlobals* FGlobals;
+  TBaseRecordLoader& FLoader;
+  TLoaderInfo FInfo;
+  TWorkbookLoader* FWorkbookLoader = nullptr;
+};
+
+} // namespace sarvex

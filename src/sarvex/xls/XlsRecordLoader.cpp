@@ -1,0 +1,238 @@
+#include "sarvex/xls/XlsRecordLoader.h"
+
+#include <algorithm>
+#include <array>
+
+#include "sarvex/model/BOFRecord.h"
+#include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/Biff8XFMap.h"
+#include "sarvex/model/EOFRecord.h"
+#include "sarvex/model/XFCRCRecord.h"
+#include "sarvex/core/Protection.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/xls/FilePassRecord.h"
+#include "sarvex/xls/RecordActions.h"
+#include "sarvex/xls/Ole2File.h"
+
+namespace sarvex {
+
+namespace {
+
+constexpr std::array<uint16_t, 6> ContinueIds = {0x003C, 0x043C, 0x0812, 0x0875, 0x087F, 0x089F};
+constexpr int32_t Id_BOUNDSHEET = 0x0085;
+constexpr int32_t Id_INTERFACEHDR = 0x00E1;
+
+uint16_t Word(const std::vector<uint8_t>& body, size_t pos) {
+  return static_cast<uint16_t>(body[pos] | (body[pos + 1] << 8));
+}
+
+} // namespace
+
+TXlsRecordLoader::TXlsRecordLoader(TOle2File& dataStream, IBiff8XFMap* xfMap, TSST* sst,
+                                   TEncryptionData* encryption, TWorkbookGlobals* globals)
+    : TBinRecordLoader(globals), FDataStream(dataStream), FXFMap(xfMap), FEncryption(encryption ? encryption : &FOwnEncryption) {
+  SST = sst;
+}
+
+bool TXlsRecordLoader::IsContinueId(int32_t id) {
+  for (uint16_t c : ContinueIds)
+    if (c == id) return true;
+  return false;
+}
+
+bool TXlsRecordLoader::Get_Eof() { return FDataStream.NextEof(3); }
+
+void TXlsRecordLoader::MoveToSheet(int32_t sheetIndex, const TWorkbookGlobals& globals) {
+  const TBoundSheetList& sheets = *globals.BoundSheets;
+  if (sheetIndex < 0 || sheetIndex >= sheets.Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  const int64_t target = sheets.BoundSheets[sheetIndex]->GetOffset();
+  // The header of the next record is already read: the stream stands 4 bytes past its start.
+  const int64_t current = FDataStream.Position() - 4;
+  if (target < current || target + 4 > FDataStream.Length()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (target == current) return; // its header is the one read ahead
+  FDataStream.SeekForward(target);
+  ReadHeader();
+}
+
+void TXlsRecordLoader::ReadHeader() {
+  std::array<uint8_t, 4> bytes{};
+  FDataStream.Read(bytes.data(), 4);
+  RecordHeader.Id = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  RecordHeader.Size = static_cast<uint16_t>(bytes[2] | (bytes[3] << 8));
+}
+
+void TXlsRecordLoader::ReadNextHeader() {
+  if (!Get_Eof()) {
+    ReadHeader();
+  } else {
+    RecordHeader.Id = Id_EOF;
+    RecordHeader.Size = 0;
+  }
+}
+
+std::vector<uint8_t> TXlsRecordLoader::ReadBody() {
+  // Bounds the allocation before a byte is read; a short stream raises the stream's own error.
+  if (RecordHeader.Size > MaxRecordSize) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  std::vector<uint8_t> body(RecordHeader.Size);
+  FDataStream.Read(body.data(), static_cast<int64_t>(body.size()));
+  return body;
+}
+
+void TXlsRecordLoader::Decode(int32_t id, std::vector<uint8_t>& body, bool keepStreamPosition) {
+  if (!FEncryption->Engine || body.empty() || id == TBOFRecord::Id_BOF || id == Id_INTERFACEHDR) return;
+  const int32_t size = static_cast<int32_t>(body.size());
+  const int64_t position = FDataStream.Position() - size;
+  std::array<uint8_t, 4> stored{};
+  const bool keep = keepStreamPosition && size >= 4;
+  if (keep) std::copy_n(body.begin(), 4, stored.begin());
+  body = FEncryption->Engine->Decode(body, 0, position, size, size);
+  // The sheet's stream position in BOUNDSHEET is stored in the clear.
+  if (keep) std::copy_n(stored.begin(), 4, body.begin());
+}
+
+std::unique_ptr<TContinueRecord> TXlsRecordLoader::LoadContinues() {
+  std::unique_ptr<TContinueRecord> head;
+  TxBaseRecord* last = nullptr;
+  while (IsContinueId(RecordHeader.Id)) {
+    const int32_t id = RecordHeader.Id;
+    std::vector<uint8_t> body = ReadBody();
+    Decode(id, body, false);
+    auto piece = std::make_unique<TContinueRecord>(id, std::move(body));
+    TxBaseRecord* added = piece.get();
+    if (!last) head = std::move(piece);
+    else last->AddContinue(std::move(piece));
+    last = added;
+    ReadNextHeader();
+  }
+  return head;
+}
+
+int32_t TXlsRecordLoader::ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body,
+                                        std::unique_ptr<TContinueRecord>& chain) {
+  const int32_t id = RecordHeader.Id;
+  body = ReadBody();
+  Decode(id, body, id == Id_BOUNDSHEET);
+  if (rcx) {
+    rcx->Row = body.size() > 2 ? Word(body, 0) : 0;
+    rcx->Col = 0;
+    rcx->XF = 0;
+  }
+  chain.reset();
+  if (!Get_Eof()) {
+    ReadHeader();
+    // A continuation right after a BOF stands where a record is expected and is not gathered.
+    if (id != TBOFRecord::Id_BOF && IsContinueId(RecordHeader.Id)) chain = LoadContinues();
+  } else {
+    RecordHeader.Id = Id_EOF;
+    RecordHeader.Size = 0;
+  }
+  return id;
+}
+
+void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
+  std::vector<uint8_t> body;
+  std::unique_ptr<TContinueRecord> chain;
+  const int32_t id = ProcessHeader(rcx, body, chain);
+  if (HasCellPosition(id)) LoadRCX(rcx, body);
+  const TRecordAction action = RecordActionOf(id);
+  // A body too short or inconsistent for its record class makes the file invalid.
+  try {
+    switch (action) {
+    case TRecordAction::Invalid: XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    case TRecordAction::Dropped: break;
+    case TRecordAction::FilePass: SetUpDecryption(id, std::move(body), chain); break;
+    case TRecordAction::Value:
+      if (!inGlobals) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      Dispatcher().LoadValueIntoWorkbook(id, body);
+      break;
+    default: {
+      if (!inGlobals || !Dispatcher().Globals()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      if (id == 0x00E0) {
+        TXFCRCRecord::UpdateCRC(body, XFCRC);
+        ++XFCount;
+      }
+      Dispatcher().LoadIntoWorkbook(CreateUnknownRecord(inGlobals, id, chain, std::move(body)));
+      break;
+    }
+    }
+  } catch (const ERangeError&) {
+    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  }
+  Dispatcher().SetLastId(id);
+}
+
+void TXlsRecordLoader::SetUpDecryption(int32_t id, std::vector<uint8_t> body, std::unique_ptr<TContinueRecord>& chain) {
+  TFilePassRecord filePass(id, std::move(body), chain);
+  TEncryptionData& data = *FEncryption;
+  data.Engine.reset();
+  data.Engine = filePass.CreateEncryptionEngine(data.Password, data.DefaultPassword);
+  if (!data.Engine->CheckHash(data.Password) && data.AssignedOnPassword()) {
+    // The handler is asked once.
+    TOnPasswordEventArgs e(data.Get_Xls());
+    data.OnPassword(e);
+    data.Password = e.Password;
+    data.Engine.reset();
+    data.Engine = filePass.CreateEncryptionEngine(data.Password, data.DefaultPassword);
+  }
+  if (!data.Engine->CheckHash(data.Password)) XlsMessages::ThrowException(XlsErr::ErrInvalidPassword);
+}
+
+void TXlsRecordLoader::LoadRCX(TRCX* rcx, const std::vector<uint8_t>& body) const {
+  if (!rcx) return;
+  // A cell record too short for its position and format is not a cell record.
+  if (body.size() < 6) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  rcx->Col = Word(body, 2);
+  rcx->XF = Word(body, 4);
+  if (FXFMap) rcx->XF = FXFMap->GetCellXF2007(rcx->XF);
+}
+
+std::unique_ptr<TxBaseRecord> TXlsRecordLoader::CreateUnknownRecord(bool, int32_t id,
+                                                                     std::unique_ptr<TContinueRecord>& chain,
+                                                                     std::vector<uint8_t> body) const {
+  // Ids above 0x1000 belong to chart descriptions; until charts are modelled they are kept raw
+  // like every other unknown record, which writes them back unchanged.
+  return std::make_unique<TxBaseRecord>(id, std::move(body), chain);
+}
+
+std::unique_ptr<TxBaseRecord> TXlsRecordLoader::LoadxBaseRecord() {
+  std::vector<uint8_t> body;
+  std::unique_ptr<TContinueRecord> chain;
+  const int32_t id = ProcessHeader(nullptr, body, chain);
+  Dispatcher().SetLastId(id);
+  return std::make_unique<TxBaseRecord>(id, std::move(body), chain);
+}
+
+std::unique_ptr<TBOFRecord> TXlsRecordLoader::LoadBOFRecord() {
+  std::vector<uint8_t> body;
+  std::unique_ptr<TContinueRecord> chain;
+  const int32_t id = ProcessHeader(nullptr, body, chain);
+  Dispatcher().SetLastId(id);
+  if (id != TBOFRecord::Id_BOF) return nullptr;
+  return std::make_unique<TBOFRecord>(id, std::move(body), chain);
+}
+
+void TXlsRecordLoader::LoadUnsupportedRecord(std::vector<std::unique_ptr<TBaseRecord>>& list, int32_t& level) {
+  const int32_t id = RecordHeader.Id;
+  std::vector<uint8_t> body = ReadBody();
+  Decode(id, body, false);
+  if (id == Id_EOF) {
+    std::unique_ptr<TContinueRecord> none;
+    list.push_back(std::make_unique<TEOFRecord>(id, std::move(body), none));
+    --level;
+  } else if (id == TBOFRecord::Id_BOF) {
+    list.push_back(std::make_unique<TBOFRecord>(id, std::move(body)));
+    ++level;
+  } else {
+    list.push_back(std::make_unique<TxBaseRecord>(id, std::move(body)));
+  }
+  ReadNextHeader();
+}
+
+void TXlsRecordLoader::LoadUnsupportedRecord() {
+  std::vector<uint8_t> body;
+  std::unique_ptr<TContinueRecord> chain;
+  Dispatcher().SetLastId(ProcessHeader(nullptr, body, chain));
+}
+
+} // namespace sarvex

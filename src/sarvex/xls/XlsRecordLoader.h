@@ -1,0 +1,74 @@
+#pragma once
+// The BIFF8 record loader: turns the "Workbook" stream of a compound file into record bodies.
+// One header is always read ahead; CONTINUE-family records that follow a record are chained
+// behind it under their own ids; the end of the stream reads as an EOF record.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sarvex/model/RCX.h"
+#include "sarvex/xls/BinRecordLoader.h"
+#include "sarvex/xls/EncryptionData.h"
+
+namespace sarvex {
+
+class TOle2File;
+class IBiff8XFMap;
+
+class TXlsRecordLoader : public TBinRecordLoader {
+public:
+  static constexpr int32_t MaxRecordSize = 8233;
+  static constexpr int32_t Id_EOF = 0x000A;
+
+  // Over the stream selected in dataStream; nothing is owned but the header buffer and the
+  // dispatcher. A null encryption uses an empty one of the loader's own.
+  TXlsRecordLoader(TOle2File& dataStream, IBiff8XFMap* xfMap, TSST* sst, TEncryptionData* encryption,
+                   TWorkbookGlobals* globals = nullptr);
+
+  static bool IsContinueId(int32_t id);
+
+  int32_t Get_GridSize() const override { return 1; }
+  void LoadUnsupportedRecord() override;
+  void ReadHeader() override;
+  std::unique_ptr<TxBaseRecord> LoadxBaseRecord() override;
+  std::unique_ptr<TBOFRecord> LoadBOFRecord() override;
+  TEncryptionData* Encryption() override { return FEncryption; }
+  bool Get_Eof() override;
+  // Goes forward to the BOF of the sheet that BOUNDSHEET record number sheetIndex points at and
+  // reads its header; a position behind the current one or past the stream refuses the file.
+  void MoveToSheet(int32_t sheetIndex, const TWorkbookGlobals& globals);
+
+  // Reads the record of a sheet the model does not support into list, every record (CONTINUE
+  // included) as its own; a BOF raises the nesting level and an EOF lowers it.
+  void LoadUnsupportedRecord(std::vector<std::unique_ptr<TBaseRecord>>& list, int32_t& level);
+  // Reads one record: its id, its body and the continuation records that follow it. With rcx,
+  // the row is taken from the body and column and XF are cleared.
+  int32_t ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body, std::unique_ptr<TContinueRecord>& chain);
+  // Reads one record and places it. Only the workbook globals are placed so far: a record read
+  // outside them refuses the file.
+  void LoadRecord(TRCX* rcx, bool inGlobals);
+  // Column and cell-format index of a cell record.
+  void LoadRCX(TRCX* rcx, const std::vector<uint8_t>& body) const;
+  // A raw record for an id no record class knows.
+  std::unique_ptr<TxBaseRecord> CreateUnknownRecord(bool inGlobals, int32_t id,
+                                                    std::unique_ptr<TContinueRecord>& chain,
+                                                    std::vector<uint8_t> body) const;
+
+private:
+  // The body of the record in the header buffer, its size checked before anything is read.
+  std::vector<uint8_t> ReadBody();
+  void Decode(int32_t id, std::vector<uint8_t>& body, bool keepStreamPosition);
+  // Reads the next header, or sets the synthetic EOF header at the end of the stream.
+  void ReadNextHeader();
+  // FILEPASS: the engine for the password of the load; the password event is asked once when
+  // it does not fit, then a wrong password raises XlsErr 52.
+  void SetUpDecryption(int32_t id, std::vector<uint8_t> body, std::unique_ptr<TContinueRecord>& chain);
+  std::unique_ptr<TContinueRecord> LoadContinues();
+
+  TOle2File& FDataStream;
+  IBiff8XFMap* FXFMap;
+  TEncryptionData FOwnEncryption;
+  TEncryptionData* FEncryption;
+};
+
+} // namespace sarvex
