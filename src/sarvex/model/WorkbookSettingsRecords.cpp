@@ -4,20 +4,14 @@
 
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/model/PxlStream.h"
+#include "sarvex/model/RecordBody.h"
 #include "sarvex/model/SaveData.h"
 
 namespace sarvex {
 
 namespace {
-void PutWord(std::vector<uint8_t>& data, size_t pos, uint32_t value) {
-  if (data.size() < pos + 2) data.resize(pos + 2, 0);
-  data[pos] = static_cast<uint8_t>(value);
-  data[pos + 1] = static_cast<uint8_t>(value >> 8);
-}
-void PutCardinal(std::vector<uint8_t>& data, size_t pos, uint32_t value) {
-  if (data.size() < pos + 4) data.resize(pos + 4, 0);
-  for (int i = 0; i < 4; ++i) data[pos + i] = static_cast<uint8_t>(value >> (8 * i));
-}
+using RecordBody::PutCardinal;
+using RecordBody::PutWord;
 } // namespace
 
 double TDoubleRecord::Value(std::span<const uint8_t> body) {
