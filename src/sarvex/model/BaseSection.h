@@ -7,6 +7,7 @@
 
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/EOFRecord.h"
+#include "sarvex/model/FutureStorage.h"
 
 namespace sarvex {
 
@@ -28,9 +29,15 @@ public:
 
   void SetBOF(std::unique_ptr<TBOFRecord> record) { BOF = std::move(record); }
   void SetEOF(std::unique_ptr<TEOFRecord> record) { EOF_ = std::move(record); }
+  // Keeps extension XML of the section read from an XLSX file, for writing back.
+  void AddFutureStorage(std::unique_ptr<TFutureStorageRecord> storage) {
+    TFutureStorage::Add(FutureStorage, std::move(storage));
+  }
 
   std::unique_ptr<TBOFRecord> BOF;
   std::unique_ptr<TEOFRecord> EOF_;
+  // None until the first fragment is kept.
+  std::unique_ptr<TFutureStorage> FutureStorage;
 };
 
 // The TEMPLATE record (id 0x0060, empty) of a template workbook.

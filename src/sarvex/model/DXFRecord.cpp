@@ -349,7 +349,7 @@ std::unique_ptr<TBaseRecord> TDXFRecord::DoCopyTo(TSheetInfo*) const {
   copy->Protection = Protection;
   copy->ApplyLocked = ApplyLocked;
   copy->ApplyHidden = ApplyHidden;
-  copy->FutureStorage = FutureStorage;
+  copy->FutureStorage = TFutureStorage::Clone(FutureStorage.get());
   copy->FontWeight = FontWeight;
   return copy;
 }
@@ -372,7 +372,7 @@ bool TDXFRecord::Equals(const TSarvexObject* other) const {
   if (OutsideEmpty(OutsideBorders.get()) != OutsideEmpty(o->OutsideBorders.get())) return false;
   if (!OutsideEmpty(OutsideBorders.get()) && !OutsideBorders->Equals(*o->OutsideBorders)) return false;
   return Protection == o->Protection && ApplyLocked == o->ApplyLocked && ApplyHidden == o->ApplyHidden &&
-         FutureStorage == o->FutureStorage;
+         (FutureStorage ? o->FutureStorage && FutureStorage->Equals(o->FutureStorage.get()) : !o->FutureStorage);
 }
 
 int32_t TDXFRecord::GetHashCode() const {
@@ -383,7 +383,9 @@ int32_t TDXFRecord::GetHashCode() const {
        CellAlignment.GetHashCode(), ApplyCellAlignment.GetHashCode(), BordersHashWithApply(Borders, ApplyBorders),
        HasBorderFlags(ApplyBorders) ? ApplyBorders.GetHashCode() : 0xC3CB,
        OutsideEmpty(OutsideBorders.get()) ? 0xEC4BA7 : OutsideBorders->GetHashCode(), Protection.GetHashCode(),
-       HashCoder::GetHash({ApplyLocked ? 1 : 0, ApplyHidden ? 1 : 0}), HashCoder::Hash(FutureStorage)});
+       HashCoder::GetHash({ApplyLocked ? 1 : 0, ApplyHidden ? 1 : 0}), 
+       // Equal kept XML has equal counts (none counts as 0).
+       FutureStorage ? FutureStorage->Count() : 0});
 }
 
 // ---- the BIFF8 record ----

@@ -13,6 +13,7 @@
 #include "sarvex/core/VevApplyFormat.h"
 #include "sarvex/core/VevFormat.h"
 #include "sarvex/model/BaseRecord.h"
+#include "sarvex/model/FutureStorage.h"
 #include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/styles/VevCellAlignment.h"
@@ -37,7 +38,9 @@ public:
   void EnsureAllBorders();
   void SetFormat(int32_t formatId, std::u16string_view code);
   void SetFill(const TVevFillPattern& fill, const TCondFmtApplyFill& applyFill);
-  void AddFutureStorage(std::u16string_view xml) { FutureStorage += xml; }
+  void AddFutureStorage(std::unique_ptr<TFutureStorageRecord> content) {
+    TFutureStorage::Add(FutureStorage, std::move(content));
+  }
   bool HasAnyFill() const { return !ApplyFill.Get_IsEmpty(); }
   // The weight to write for the font: the one read while the bold flag still agrees with it.
   int32_t Get_FontWeight() const;
@@ -73,8 +76,8 @@ public:
   TVevProtection Protection{true, false};
   bool ApplyLocked = false;
   bool ApplyHidden = false;
-  // XML of the XLSX element kept for writing back; empty when none.
-  std::u16string FutureStorage;
+  // XML of the XLSX element kept for writing back; none when there is none.
+  std::unique_ptr<TFutureStorage> FutureStorage;
   // The weight word read from a DXF record (semi-bold 600, heavy 900, ...); -1 when none.
   int32_t FontWeight = -1;
 

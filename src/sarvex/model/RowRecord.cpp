@@ -12,6 +12,14 @@
 
 namespace sarvex {
 
+TRowRecord::TRowRecord(const TRowRecord& other)
+    : TBaseRowColRecord(other), Options(other.Options), XF(other.XF), ThickTop(other.ThickTop),
+      ThickBottom(other.ThickBottom), Phonetic(other.Phonetic), MarkForAutofit(other.MarkForAutofit),
+      HasMergedCell(other.HasMergedCell), Height(other.Height), Reserved(other.Reserved),
+      FutureStorage(TFutureStorage::Clone(other.FutureStorage.get())), AutofitAdjustment(other.AutofitAdjustment),
+      AutofitAdjustmentFixed(other.AutofitAdjustmentFixed), AutofitMinHeight(other.AutofitMinHeight),
+      AutofitMaxHeight(other.AutofitMaxHeight), KeepTogether(other.KeepTogether) {}
+
 namespace {
 constexpr int32_t MaxHeight = 8192;
 } // namespace

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "sarvex/model/BaseRowColList.h"
+#include "sarvex/model/FutureStorage.h"
 
 namespace sarvex {
 
@@ -19,6 +20,9 @@ public:
              int32_t outlineLevel, bool phonetic, bool thickTop, bool thickBottom);
   // From the body of a ROW record; xfMap may be null.
   static std::unique_ptr<TRowRecord> CreateFromBiff8(std::span<const uint8_t> data, const IBiff8XFMap* xfMap);
+  // Every field, the autofit ones included; the preserved XML as a copy of its own.
+  TRowRecord(const TRowRecord& other);
+  TRowRecord& operator=(const TRowRecord&) = delete;
 
   std::unique_ptr<TBaseRecord> MemberwiseClone() const override { return std::make_unique<TRowRecord>(*this); }
   int32_t Get_GetId() const override { return 0x0208; }
@@ -56,6 +60,10 @@ public:
   // Mode 0 keeps the collapsed mark, 1 sets it, 2 clears it.
   void Collapse(int32_t level, int32_t childrenMode, bool isNode);
   bool IsModified(int32_t defaultHeight, bool defaultHidden) const;
+  // Keeps an unrecognised child of the XLSX row element for writing back.
+  void AddFutureStorage(std::unique_ptr<TFutureStorageRecord> content) {
+    TFutureStorage::Add(FutureStorage, std::move(content));
+  }
 
   uint8_t Options = 0;
   int32_t XF = 0;
@@ -66,6 +74,8 @@ public:
   bool HasMergedCell = false;
   uint16_t Height = 0;
   uint16_t Reserved = 0;
+  // Unrecognised children of the XLSX row element; none when there are none.
+  std::unique_ptr<TFutureStorage> FutureStorage;
   double AutofitAdjustment = 0;
   int32_t AutofitAdjustmentFixed = 0;
   int32_t AutofitMinHeight = 0;

@@ -109,6 +109,11 @@ void TStyleRecord::AddStyleEx(const TStyleExRecord& styleEx) {
   XFProps = styleEx.Get_XFProps();
 }
 
+TStyleRecord::TStyleRecord(const TStyleRecord& other)
+    : TBaseRecord(other), Name(other.Name), Category(other.Category), XF(other.XF), BuiltInId(other.BuiltInId),
+      Level(other.Level), Hidden(other.Hidden), CustomBuiltIn(other.CustomBuiltIn), XFProps(other.XFProps),
+      Implicit(other.Implicit), FutureStorage(TFutureStorage::Clone(other.FutureStorage.get())) {}
+
 std::unique_ptr<TBaseRecord> TStyleRecord::MemberwiseClone() const {
   return std::unique_ptr<TStyleRecord>(new TStyleRecord(*this));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sarvex/model/BaseRecord.h"
+#include "sarvex/model/FutureStorage.h"
 
 namespace sarvex {
 
@@ -44,6 +45,10 @@ public:
   static bool IsInternal(std::u16string_view name);
   std::u16string NormalizedName() const;
   void AddStyleEx(const TStyleExRecord& styleEx);
+  // Keeps XLSX content of the style that is not interpreted, for writing back.
+  void AddFutureStorage(std::unique_ptr<TFutureStorageRecord> content) {
+    TFutureStorage::Add(FutureStorage, std::move(content));
+  }
 
   bool IsBuiltInStyle() const { return BuiltInId >= 0; }
   bool Get_IsBiff8BuiltIn() const { return BuiltInId >= 0 && BuiltInId <= 9; }
@@ -77,9 +82,13 @@ public:
   bool CustomBuiltIn = false;
   std::vector<uint8_t> XFProps;
   bool Implicit = false;
+  // Unrecognised XLSX content of the style; none when there is none.
+  std::unique_ptr<TFutureStorage> FutureStorage;
 
 private:
   TStyleRecord() = default;
+  // Copies every field, the kept content as a copy of its own.
+  TStyleRecord(const TStyleRecord& other);
 };
 
 class TStyleExRecord : public TxBaseRecord {

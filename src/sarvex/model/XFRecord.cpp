@@ -446,6 +446,16 @@ void TXFRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData& saveData
   pxlStream.Write16(0);
 }
 
+TXFRecord::TXFRecord(const TXFRecord& other)
+    : TBaseRecord(other), Id(other.Id), FontIndex(other.FontIndex), BorderIndex(other.BorderIndex),
+      PatternIndex(other.PatternIndex), FormatIndex(other.FormatIndex), QuotePrefix(other.QuotePrefix),
+      PivotButton(other.PivotButton), LinkedStyle(other.LinkedStyle), IsStyle(other.IsStyle), Parent(other.Parent),
+      CachedHash(other.CachedHash), FgColorCache(other.FgColorCache), BgColorCache(other.BgColorCache),
+      LeftColorCache(other.LeftColorCache), TopColorCache(other.TopColorCache),
+      RightColorCache(other.RightColorCache), BottomColorCache(other.BottomColorCache),
+      DiagonalColorCache(other.DiagonalColorCache), Alignment(other.Alignment), Protection(other.Protection),
+      FutureStorage(TFutureStorage::Clone(other.FutureStorage.get())) {}
+
 std::unique_ptr<TBaseRecord> TXFRecord::MemberwiseClone() const {
   std::unique_ptr<TXFRecord> copy(new TXFRecord(*this));
   return copy;
@@ -464,7 +474,8 @@ bool TXFRecord::Equals(const TSarvexObject* other) const {
   return FontIndex == o->FontIndex && FormatIndex == o->FormatIndex && Alignment == o->Alignment &&
          Protection == o->Protection && QuotePrefix == o->QuotePrefix && PivotButton == o->PivotButton &&
          IsStyle == o->IsStyle && Parent == o->Parent && PatternIndex == o->PatternIndex &&
-         LinkedStyle.Equals(o->LinkedStyle) && BorderIndex == o->BorderIndex && FutureStorage == o->FutureStorage;
+         LinkedStyle.Equals(o->LinkedStyle) && BorderIndex == o->BorderIndex &&
+         (FutureStorage ? o->FutureStorage && FutureStorage->Equals(o->FutureStorage.get()) : !o->FutureStorage);
 }
 
 int32_t TXFRecord::GetHashCode() const {

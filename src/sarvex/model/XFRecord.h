@@ -15,6 +15,7 @@
 #include "sarvex/core/VevApplyFormat.h"
 #include "sarvex/core/VevFormat.h"
 #include "sarvex/model/BaseRecord.h"
+#include "sarvex/model/FutureStorage.h"
 #include "sarvex/styles/VevCellAlignment.h"
 
 namespace sarvex {
@@ -65,6 +66,9 @@ public:
   // From an API value: fonts, number formats, borders, fills and (on demand) built-in styles are
   // added to the store.
   TXFRecord(const TVevFormat& format, bool replaceFont0, TXFGlobals& globals, bool createMissingStyle);
+  // Every field, the colour caches included; the kept XML as a copy of its own.
+  TXFRecord(const TXFRecord& other);
+  TXFRecord& operator=(const TXFRecord&) = delete;
   // The form of the XLSX reader.
   TXFRecord(int32_t fontIndex, int32_t formatIndex, int32_t patternIndex, int32_t borderIndex, bool isStyle,
             int32_t parent, THVevAlignment hAlignment, TVVevAlignment vAlignment, bool locked, bool hidden,
@@ -122,7 +126,9 @@ public:
   void FillUsedColors(std::vector<bool>& used, const TFontRecordList& fonts, const TBorderList& borders,
                       const TPatternList& patterns, TUsedColorDictionary* colors = nullptr,
                       TExcelFile* workbook = nullptr) const;
-  void AddFutureStorage(std::u16string_view xml) { FutureStorage += xml; }
+  void AddFutureStorage(std::unique_ptr<TFutureStorageRecord> content) {
+    TFutureStorage::Add(FutureStorage, std::move(content));
+  }
   static TAutomaticColor GetDefaultFgAutoColor(TVevPatternStyle pattern);
   static TAutomaticColor GetDefaultBgAutoColor(TVevPatternStyle pattern);
 
@@ -169,8 +175,8 @@ public:
       DiagonalColorCache;
   TVevCellAlignment Alignment;
   TVevProtection Protection;
-  // XML of the XLSX element kept for writing back; empty when none.
-  std::u16string FutureStorage;
+  // XML of the XLSX element kept for writing back; none when there is none.
+  std::unique_ptr<TFutureStorage> FutureStorage;
 
 private:
   TXFRecord() { Init(RecordId); }

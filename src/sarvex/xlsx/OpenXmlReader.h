@@ -16,7 +16,7 @@
 #include "sarvex/core/XmlReader.h"
 #include "sarvex/styles/DrawingCoordinate.h"
 #include "sarvex/xls/EncryptionData.h"
-#include "sarvex/xlsx/FutureStorage.h"
+#include "sarvex/model/FutureStorage.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/PackageReader.h"
 

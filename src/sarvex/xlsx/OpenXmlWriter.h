@@ -15,7 +15,7 @@
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/core/XmlWriter.h"
-#include "sarvex/xlsx/FutureStorage.h"
+#include "sarvex/model/FutureStorage.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/PackageWriter.h"
 

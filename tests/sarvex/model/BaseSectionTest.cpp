@@ -147,3 +147,15 @@ TEST(BaseSectionTest, TableStyleRecordsAreKeptAsRead) {
   EXPECT_EQ(stream.Bytes[0] | stream.Bytes[1] << 8, TTableStylesRecord::RecordId);
   EXPECT_EQ(stream.Bytes[16] | stream.Bytes[17] << 8, TTableStyleElementRecord::RecordId);
 }
+
+TEST(BaseSectionTest, ExtensionXmlIsKeptInOrderOnceAdded) {
+  TTestSection section;
+  section.AddFutureStorage(nullptr);
+  EXPECT_EQ(section.FutureStorage, nullptr);
+  section.AddFutureStorage(std::make_unique<TFutureStorageRecord>(u"<ext uri=\"1\"/>"));
+  section.AddFutureStorage(std::make_unique<TFutureStorageRecord>(u"<ext uri=\"2\"/>"));
+  ASSERT_NE(section.FutureStorage, nullptr);
+  ASSERT_EQ(section.FutureStorage->Count(), 2);
+  EXPECT_EQ(section.FutureStorage->Item(0).Xml(), u"<ext uri=\"1\"/>");
+  EXPECT_EQ(section.FutureStorage->Item(1).Xml(), u"<ext uri=\"2\"/>");
+}

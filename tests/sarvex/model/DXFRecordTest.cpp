@@ -245,6 +245,30 @@ TEST(DXFRecordTest, EqualityAndHash) {
   EXPECT_EQ(static_cast<TDXFRecord*>(copy.get())->NumFormat->Format, u"0.00");
 }
 
+TEST(DXFRecordTest, KeptXmlIsOwnedCopiedAndCompared) {
+  TDXFRecord kept;
+  const TDXFRecord plain;
+  kept.AddFutureStorage(nullptr);
+  EXPECT_EQ(kept.FutureStorage, nullptr);
+  EXPECT_TRUE(kept.Equals(&plain));
+  EXPECT_EQ(kept.GetHashCode(), plain.GetHashCode());
+
+  kept.AddFutureStorage(std::make_unique<TFutureStorageRecord>(u"<extLst/>"));
+  ASSERT_EQ(kept.FutureStorage->Count(), 1);
+  EXPECT_FALSE(kept.Equals(&plain));
+  EXPECT_FALSE(plain.Equals(&kept));
+  EXPECT_TRUE(kept.Equals(&kept));
+
+  const auto copy = kept.DoCopyTo(nullptr);
+  const auto& c = static_cast<const TDXFRecord&>(*copy);
+  ASSERT_NE(c.FutureStorage, nullptr);
+  EXPECT_NE(c.FutureStorage.get(), kept.FutureStorage.get());
+  EXPECT_EQ(c.FutureStorage->Item(0).Xml(), u"<extLst/>");
+  EXPECT_FALSE(c.Equals(&kept)); // kept fragments compare by identity
+  kept.FutureStorage.reset();
+  EXPECT_EQ(c.FutureStorage->Item(0).Xml(), u"<extLst/>");
+}
+
 TEST(DXFRecordTest, LayingOverANormalFormat) {
   TDXFRecord dxf;
   TVevFillPattern fill = TVevFillPattern::Create();

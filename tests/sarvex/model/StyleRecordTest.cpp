@@ -212,3 +212,22 @@ TEST(StyleRecordTest, XFIndexGoesThroughTheXFMaps) {
   EXPECT_EQ(stream.Bytes[4] | stream.Bytes[5] << 8, 17);
   EXPECT_EQ(static_cast<int32_t>(stream.Bytes.size()), read.TotalSize());
 }
+
+TEST(StyleRecordTest, KeptXlsxContentIsCopiedWithTheStyle) {
+  auto style = TStyleRecord::CreateUserDefined(u"Mine", 3, false);
+  style->AddFutureStorage(nullptr);
+  EXPECT_EQ(style->FutureStorage, nullptr);
+  EXPECT_EQ(dynamic_cast<TStyleRecord&>(*style->MemberwiseClone()).FutureStorage, nullptr);
+
+  style->AddFutureStorage(std::make_unique<TFutureStorageRecord>(u"<extLst/>"));
+  style->AddFutureStorage(std::make_unique<TFutureStorageRecord>(u"<x/>"));
+  const auto copy = style->DoCopyTo(nullptr);
+  const auto& kept = dynamic_cast<TStyleRecord&>(*copy).FutureStorage;
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(kept.get(), style->FutureStorage.get()); // its own copy
+  ASSERT_EQ(kept->Count(), 2);
+  EXPECT_EQ(kept->Item(0).Xml(), u"<extLst/>");
+  EXPECT_EQ(kept->Item(1).Xml(), u"<x/>");
+  EXPECT_EQ(dynamic_cast<TStyleRecord&>(*copy).Get_Name(), u"Mine");
+  EXPECT_EQ(dynamic_cast<TStyleRecord&>(*copy).XF, 3);
+}

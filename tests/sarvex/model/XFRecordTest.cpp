@@ -351,6 +351,36 @@ TEST(XFRecordTest, BodiesOfSingleFields) {
   EXPECT_THROW(TXFRecord::LoadFromBiff8(TBody(19, 0), store.Borders, store.Patterns, nullptr), ESarvexException);
 }
 
+TEST(XFRecordTest, KeptXmlIsOwnedCopiedAndCompared) {
+  TXFStore store;
+  TXFRecordList::EnsureMinimumCellXFs(store.Globals);
+  const TVevFormat f = TVevFormat::CreateStandard2007();
+  TXFRecord kept(f, false, store.Globals, true);
+  const TXFRecord plain(f, false, store.Globals, true);
+  kept.AddFutureStorage(nullptr);
+  EXPECT_EQ(kept.FutureStorage, nullptr);
+  EXPECT_TRUE(kept.Equals(&plain));
+
+  kept.AddFutureStorage(std::make_unique<TFutureStorageRecord>(u"<extLst><ext uri=\"a\"/></extLst>"));
+  kept.AddFutureStorage(std::make_unique<TFutureStorageRecord>(u"<b/>"));
+  ASSERT_EQ(kept.FutureStorage->Count(), 2);
+  EXPECT_FALSE(kept.Equals(&plain));
+  EXPECT_FALSE(plain.Equals(&kept));
+  EXPECT_TRUE(kept.Equals(&kept));
+  EXPECT_EQ(kept.GetHashCode(), plain.GetHashCode()); // the hash leaves the kept XML out
+
+  for (const auto& copy : {kept.DoCopyTo(nullptr), kept.MemberwiseClone()}) {
+    const auto& c = static_cast<const TXFRecord&>(*copy);
+    ASSERT_NE(c.FutureStorage, nullptr);
+    EXPECT_NE(c.FutureStorage.get(), kept.FutureStorage.get());
+    ASSERT_EQ(c.FutureStorage->Count(), 2);
+    EXPECT_EQ(c.FutureStorage->Item(1).Xml(), u"<b/>");
+    // Kept fragments compare by identity: a copy holds fragments of its own.
+    EXPECT_FALSE(c.Equals(&kept));
+  }
+  EXPECT_EQ(static_cast<const TXFRecord&>(*plain.DoCopyTo(nullptr)).FutureStorage, nullptr);
+}
+
 TEST(XFRecordTest, MapOfAFileBeingRead) {
   TXFStore store;
   std::vector<TBody> table = V2003Table();

@@ -1,4 +1,4 @@
-#include "sarvex/xlsx/FutureStorage.h"
+#include "sarvex/model/FutureStorage.h"
 
 namespace sarvex {
 
