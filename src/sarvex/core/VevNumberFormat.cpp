@@ -1528,7 +1528,8 @@ std::u16string TVevNumberFormat::FormatValue(const TCellValue& value, std::u16st
   bool hasDate, hasTime;
   const TRichString* passThrough = nullptr;
   std::u16string text = FormatImpl(value, format, color, workbook, hasDate, hasTime, nullptr, settings, &passThrough);
-  return passThrough ? passThrough->Value() : text;
+  if (passThrough) return passThrough->Value();
+  return text; // moved, not copied
 }
 
 TRichString TVevNumberFormat::FormatValue(const TCellValue& value, std::u16string_view format, TUIColor& color,
