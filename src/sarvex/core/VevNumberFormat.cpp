@@ -1062,7 +1062,66 @@ void InsertAt(TPlaceContext& c, int32_t index, std::u16string_view text) {
   if (c.WithLayout) c.Layout->InsertedPosition(index, static_cast<int32_t>(text.size()));
 }
 
+// ReplaceDigits without layout records or denominator spaces, for templates whose leading
+// digits go at or before the first placeholder: the text is built once, right to left, into a
+// per-thread buffer instead of by an insertion or removal per place. False when it does not apply.
+bool ReplaceDigitsFast(TPlaceContext& c, const TDigitList& list) {
+  const auto n = static_cast<int32_t>(list.Pos.size());
+  if (c.WithLayout || c.DenMode || n == 0) return false;
+  const int32_t decIndex = list.DecIndex;
+  const int32_t first = list.Pos[0];
+  const int32_t topPlace = c.S->Dot - 1 + c.Shift;
+  const bool leading = topPlace >= decIndex && c.S->Dot > 0;
+  const int32_t at = decIndex > 0 ? first : list.DecPos;
+  if (leading && (at < 0 || at > first)) return false;
+  std::u16string& t = *c.Text;
+  const bool canGroup = c.Grouping && c.ThousandSep != 0;
+  // Room for the template, a separator per place and the leading digits with theirs.
+  const size_t room = t.size() + static_cast<size_t>(n) + (leading ? 2 * static_cast<size_t>(topPlace - decIndex + 1) : 0);
+  thread_local std::u16string buf;
+  if (buf.size() < room) buf.resize(room);
+  char16_t* const bufEnd = buf.data() + room;
+  char16_t* w = bufEnd;
+  auto copyBack = [&](int32_t from, int32_t to) { // t[from, to) in front of what is written
+    for (int32_t k = to - 1; k >= from; --k) *--w = t[static_cast<size_t>(k)];
+  };
+  int32_t end = static_cast<int32_t>(t.size());
+  for (int32_t i = n - 1; i >= 0; --i) {
+    const int32_t idx = list.Pos[static_cast<size_t>(i)];
+    copyBack(idx + 1, end);
+    end = idx;
+    const int32_t place = i < decIndex ? decIndex - 1 - i : -(i - decIndex + 1);
+    char16_t digit;
+    const bool present = GetDigit(*c.S, place - c.Shift, c.AllPresent, digit);
+    const char16_t ph = t[static_cast<size_t>(idx)];
+    char16_t shown;
+    if (present) shown = digit;
+    else if (ph == u'#') continue;
+    else if (ph == u'0') shown = ph;
+    else {
+      *--w = u' ';
+      continue;
+    }
+    if (canGroup && place > 0 && place % 3 == 0) *--w = c.ThousandSep;
+    *--w = shown;
+  }
+  if (leading) {
+    copyBack(at, end);
+    end = at;
+    for (int32_t place = decIndex; place <= topPlace; ++place) {
+      if (canGroup && place > 0 && place % 3 == 0) *--w = c.ThousandSep;
+      char16_t digit;
+      GetDigit(*c.S, place - c.Shift, false, digit);
+      *--w = digit;
+    }
+  }
+  copyBack(0, end);
+  t.assign(w, static_cast<size_t>(bufEnd - w));
+  return true;
+}
+
 void ReplaceDigits(TPlaceContext& c, const TDigitList& list) {
+  if (ReplaceDigitsFast(c, list)) return;
   const auto n = static_cast<int32_t>(list.Pos.size());
   const int32_t decIndex = list.DecIndex;
   std::u16string& t = *c.Text;
