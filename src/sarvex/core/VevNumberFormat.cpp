@@ -107,34 +107,40 @@ void AppendGeneral(std::u16string& out, double value, int precision, char16_t de
     out += u'0';
     return;
   }
-  if (value < 0) out += u'-';
+  // At most 17 digits, a sign, "0." with three zeros, or an exponent of three digits: the text
+  // is written into a local buffer and appended once.
+  char16_t buf[64];
+  char16_t* w = buf;
+  if (value < 0) *w++ = u'-';
   const int e = x.Exp + 1;
   if (e >= -3 && e <= precision) {
     if (x.Exp >= 0) {
-      for (int i = 0; i <= x.Exp; ++i) out += static_cast<char16_t>(i < x.Count ? x.D[i] : '0');
+      for (int i = 0; i <= x.Exp; ++i) *w++ = static_cast<char16_t>(i < x.Count ? x.D[i] : '0');
       if (x.Count > x.Exp + 1) {
-        out += decimalSeparator;
-        for (int i = x.Exp + 1; i < x.Count; ++i) out += static_cast<char16_t>(x.D[i]);
+        *w++ = decimalSeparator;
+        for (int i = x.Exp + 1; i < x.Count; ++i) *w++ = static_cast<char16_t>(x.D[i]);
       }
     } else {
-      out += u'0';
-      out += decimalSeparator;
-      for (int i = 0; i < -x.Exp - 1; ++i) out += u'0';
-      for (int i = 0; i < x.Count; ++i) out += static_cast<char16_t>(x.D[i]);
+      *w++ = u'0';
+      *w++ = decimalSeparator;
+      for (int i = 0; i < -x.Exp - 1; ++i) *w++ = u'0';
+      for (int i = 0; i < x.Count; ++i) *w++ = static_cast<char16_t>(x.D[i]);
     }
+    out.append(buf, static_cast<size_t>(w - buf));
     return;
   }
-  out += static_cast<char16_t>(x.D[0]);
+  *w++ = static_cast<char16_t>(x.D[0]);
   if (x.Count > 1) {
-    out += decimalSeparator;
-    for (int i = 1; i < x.Count; ++i) out += static_cast<char16_t>(x.D[i]);
+    *w++ = decimalSeparator;
+    for (int i = 1; i < x.Count; ++i) *w++ = static_cast<char16_t>(x.D[i]);
   }
-  out += u'E';
-  if (x.Exp < 0) out += u'-';
-  else if (plusInExponent) out += u'+';
-  char buf[8];
-  const auto r = std::to_chars(buf, buf + sizeof(buf), std::abs(x.Exp));
-  for (const char* p = buf; p < r.ptr; ++p) out += static_cast<char16_t>(*p);
+  *w++ = u'E';
+  if (x.Exp < 0) *w++ = u'-';
+  else if (plusInExponent) *w++ = u'+';
+  char digits[8];
+  const auto r = std::to_chars(digits, digits + sizeof(digits), std::abs(x.Exp));
+  for (const char* p = digits; p < r.ptr; ++p) *w++ = static_cast<char16_t>(*p);
+  out.append(buf, static_cast<size_t>(w - buf));
 }
 
 int GeneralPrecision(double v) {
