@@ -1280,13 +1280,13 @@ void CheckNumber(TScan& sc) {
     part->WithLayout = sc.Layout != nullptr;
   }
   const TTemplate& tp = part->Tpl;
-  TFraction fraction = part->Fraction;
   if (tp.Mant.Pos.empty() && tp.Expo.Pos.empty()) {
     sc.Zero = true;
     return;
   }
   double v = std::fabs(sc.Value);
-  if (fraction.HasDiv()) {
+  if (part->Fraction.HasDiv()) {
+    TFraction fraction = part->Fraction;
     for (int32_t k = 0; k < tp.Percent; ++k) v *= 100;
     if (!std::isfinite(v)) {
       sc.NumError = true;
@@ -1319,7 +1319,10 @@ void CheckNumber(TScan& sc) {
     return;
   }
   const auto offset = static_cast<int32_t>(sc.Out.size());
-  sc.Out += text;
+  // A number that is the whole text so far becomes it; the buffers trade places, so neither is
+  // allocated again.
+  if (sc.Out.empty()) sc.Out.swap(text);
+  else sc.Out += text;
   if (sc.Layout) sc.Layout->Mix(layout, offset);
   sc.Pos = sc.Len();
 }
