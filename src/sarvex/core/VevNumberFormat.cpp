@@ -1071,7 +1071,7 @@ void InsertAt(TPlaceContext& c, int32_t index, std::u16string_view text) {
 // ReplaceDigits without layout records or denominator spaces, for templates whose leading
 // digits go at or before the first placeholder: the text is built once, right to left, into a
 // per-thread buffer instead of by an insertion or removal per place. False when it does not apply.
-bool ReplaceDigitsFast(TPlaceContext& c, const TDigitList& list) {
+bool ReplaceDigitsFast(TPlaceContext& c, const TDigitList& list, std::u16string_view t) {
   const auto n = static_cast<int32_t>(list.Pos.size());
   if (c.WithLayout || c.DenMode || n == 0) return false;
   const int32_t decIndex = list.DecIndex;
@@ -1080,7 +1080,6 @@ bool ReplaceDigitsFast(TPlaceContext& c, const TDigitList& list) {
   const bool leading = topPlace >= decIndex && c.S->Dot > 0;
   const int32_t at = decIndex > 0 ? first : list.DecPos;
   if (leading && (at < 0 || at > first)) return false;
-  std::u16string& t = *c.Text;
   const bool canGroup = c.Grouping && c.ThousandSep != 0;
   // Room for the template, a separator per place and the leading digits with theirs.
   const size_t room = t.size() + static_cast<size_t>(n) + (leading ? 2 * static_cast<size_t>(topPlace - decIndex + 1) : 0);
@@ -1088,18 +1087,21 @@ bool ReplaceDigitsFast(TPlaceContext& c, const TDigitList& list) {
   if (buf.size() < room) buf.resize(room);
   char16_t* const bufEnd = buf.data() + room;
   char16_t* w = bufEnd;
+  // Raw pointers: every index below is within the template by construction.
+  const char16_t* const src = t.data();
+  const int32_t* const pos = list.Pos.data();
   auto copyBack = [&](int32_t from, int32_t to) { // t[from, to) in front of what is written
-    for (int32_t k = to - 1; k >= from; --k) *--w = t[static_cast<size_t>(k)];
+    for (int32_t k = to - 1; k >= from; --k) *--w = src[k];
   };
   int32_t end = static_cast<int32_t>(t.size());
   for (int32_t i = n - 1; i >= 0; --i) {
-    const int32_t idx = list.Pos[static_cast<size_t>(i)];
+    const int32_t idx = pos[i];
     copyBack(idx + 1, end);
     end = idx;
     const int32_t place = i < decIndex ? decIndex - 1 - i : -(i - decIndex + 1);
     char16_t digit;
     const bool present = GetDigit(*c.S, place - c.Shift, c.AllPresent, digit);
-    const char16_t ph = t[static_cast<size_t>(idx)];
+    const char16_t ph = src[idx];
     char16_t shown;
     if (present) shown = digit;
     else if (ph == u'#') continue;
@@ -1122,12 +1124,12 @@ bool ReplaceDigitsFast(TPlaceContext& c, const TDigitList& list) {
     }
   }
   copyBack(0, end);
-  t.assign(w, static_cast<size_t>(bufEnd - w));
+  c.Text->assign(w, static_cast<size_t>(bufEnd - w));
   return true;
 }
 
 void ReplaceDigits(TPlaceContext& c, const TDigitList& list) {
-  if (ReplaceDigitsFast(c, list)) return;
+  if (ReplaceDigitsFast(c, list, *c.Text)) return;
   const auto n = static_cast<int32_t>(list.Pos.size());
   const int32_t decIndex = list.DecIndex;
   std::u16string& t = *c.Text;
@@ -1221,9 +1223,11 @@ bool RenderTemplate(const TTemplate& tp, double v, bool denMode, char16_t thousa
   }
   if (s.NonZero) zero = false;
 
+  TPlaceContext c{&text, &layout, &s, shift, grouping, thousandSep, scientific && v == 0, denMode, withLayout};
+  // Without an exponent the digits go straight from the cached template into the text.
+  if (!scientific && ReplaceDigitsFast(c, tp.Mant, tp.T)) return true;
   text.assign(tp.T);
   if (withLayout) layout = tp.Layout;
-  TPlaceContext c{&text, &layout, &s, shift, grouping, thousandSep, scientific && v == 0, denMode, withLayout};
   if (scientific) {
     TFixed es;
     FixedText(std::fabs(static_cast<double>(exp)), 0, es);
