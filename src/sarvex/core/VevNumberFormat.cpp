@@ -35,12 +35,44 @@ struct TDigits {
   double Source = 0;
 };
 
+// The shortest digits of v (> 0) by integer arithmetic, for values with few decimals: the
+// first count of decimals k at which round(v x 10^k) / 10^k reads back as v gives them. Below
+// 2^50 a step of 10^-k is over four times the spacing of doubles, so that text is the only one of
+// its length that reads back. False when the value needs the general conversion.
+bool FastShortest(double v, TDigits& r) {
+  static constexpr double Pow10[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                     1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+  if (!(v >= 1e-6) || !(v < 0x1p50)) return false;
+  for (int k = 0; k < 18; ++k) {
+    const double scaled = v * Pow10[k];
+    if (!(scaled < 0x1p50)) return false;
+    const double m = std::nearbyint(scaled);
+    if (m / Pow10[k] != v) continue;
+    uint64_t n = static_cast<uint64_t>(m);
+    if (n == 0) return false;
+    char rev[24];
+    int count = 0;
+    while (n != 0) {
+      rev[count++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    }
+    r.Exp = count - 1 - k;
+    int last = 0;
+    while (rev[last] == '0') ++last;
+    r.Count = 0;
+    for (int i = count - 1; i >= last; --i) r.D[r.Count++] = rev[i];
+    return true;
+  }
+  return false;
+}
+
 TDigits ExpandWith(double v, bool shortest) {
   TDigits r;
   v = std::fabs(v);
   r.Source = v;
   r.Shortest = shortest;
   if (v == 0) return r;
+  if (shortest && FastShortest(v, r)) return r;
   char buf[40];
   const auto res = shortest ? std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific)
                             : std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific, 17);
