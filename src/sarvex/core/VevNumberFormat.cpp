@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -1417,7 +1418,10 @@ TParsedFormat& GetParsedFormat(std::u16string_view format) {
   thread_local std::unordered_map<std::u16string, std::unique_ptr<TParsedFormat>, TU16Hash, std::equal_to<>> cache;
   thread_local std::u16string_view lastKey;
   thread_local TParsedFormat* last = nullptr;
-  if (last && lastKey == format) return *last;
+  // The same code as the last call, compared as bytes rather than character by character.
+  if (last && lastKey.size() == format.size() &&
+      (format.empty() || std::memcmp(lastKey.data(), format.data(), format.size() * sizeof(char16_t)) == 0))
+    return *last;
   // Codes far longer than any a spreadsheet writes are parsed for the call only, so that the
   // cache's memory stays bounded whatever a file holds.
   if (format.size() > MaxCachedFormatLength) {
