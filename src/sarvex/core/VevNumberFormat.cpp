@@ -1149,11 +1149,23 @@ bool ReplaceDigitsFast(TPlaceContext& c, const TDigitList& list, std::u16string_
   if (leading) {
     copyBack(at, end);
     end = at;
-    for (int32_t place = decIndex; place <= topPlace; ++place) {
-      if (canGroup && place > 0 && place % 3 == 0) *--w = c.ThousandSep;
-      char16_t digit;
-      GetDigit(*c.S, place - c.Shift, false, digit);
-      *--w = digit;
+    if (decIndex >= c.Shift) {
+      // Every leading place is an integer digit of the text: read them straight from it.
+      const char* const digits = c.S->S;
+      int32_t i = c.S->Dot - 1 - (decIndex - c.Shift);
+      int32_t group = decIndex % 3;
+      for (int32_t place = decIndex; place <= topPlace; ++place, --i) {
+        if (canGroup && place > 0 && group == 0) *--w = c.ThousandSep;
+        *--w = static_cast<char16_t>(digits[i]);
+        if (++group == 3) group = 0;
+      }
+    } else {
+      for (int32_t place = decIndex; place <= topPlace; ++place) {
+        if (canGroup && place > 0 && place % 3 == 0) *--w = c.ThousandSep;
+        char16_t digit;
+        GetDigit(*c.S, place - c.Shift, false, digit);
+        *--w = digit;
+      }
     }
   }
   copyBack(0, end);
