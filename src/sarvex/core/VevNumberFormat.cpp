@@ -229,13 +229,24 @@ bool FastFixedText(double v, int decimals, TFixed& f) {
   if (std::fabs(frac - 0.5) < 1e-4) return false;
   uint64_t n = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
   f.NonZero = n != 0;
-  // Digits of n, the last `decimals` of them after the point.
+  // Digits of n, last first, two at a time; the last `decimals` of them go after the point.
+  static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                  "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                  "8081828384858687888990919293949596979899";
   char digits[24];
   int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
+  while (n >= 100) {
+    const auto pair = static_cast<size_t>(n % 100) * 2;
+    n /= 100;
+    digits[count++] = Pairs[pair + 1];
+    digits[count++] = Pairs[pair];
+  }
+  if (n >= 10) {
+    digits[count++] = Pairs[n * 2 + 1];
+    digits[count++] = Pairs[n * 2];
+  } else {
+    digits[count++] = static_cast<char>('0' + n);
+  }
   f.Len = 0;
   for (int i = count - 1; i >= decimals; --i) f.S[f.Len++] = digits[i];
   // Leading zeros are not written: an integer part of 0 gives no digit.
