@@ -1137,6 +1137,25 @@ bool ReplaceDigitsFast(TPlaceContext& c, const TDigitList& list, std::u16string_
   auto copyBack = [&](int32_t from, int32_t to) { // t[from, to) in front of what is written
     for (int32_t k = to - 1; k >= from; --k) *--w = src[k];
   };
+  // GetDigit, inline: integer places lie before the "." and decimal places after it.
+  const TFixed& f = *c.S;
+  auto digitAt = [&](int32_t p, char16_t& digit) {
+    if (p >= 0) {
+      const int32_t k = f.Dot - 1 - p;
+      if (k >= 0) {
+        digit = static_cast<char16_t>(f.S[k]);
+        return true;
+      }
+    } else {
+      const int32_t k = f.Dot - p;
+      if (k < f.Len) {
+        digit = static_cast<char16_t>(f.S[k]);
+        return k <= f.LastNonZero || c.AllPresent;
+      }
+    }
+    digit = u'0';
+    return c.AllPresent;
+  };
   int32_t end = static_cast<int32_t>(t.size());
   for (int32_t i = n - 1; i >= 0; --i) {
     const int32_t idx = pos[i];
@@ -1144,7 +1163,7 @@ bool ReplaceDigitsFast(TPlaceContext& c, const TDigitList& list, std::u16string_
     end = idx;
     const int32_t place = i < decIndex ? decIndex - 1 - i : -(i - decIndex + 1);
     char16_t digit;
-    const bool present = GetDigit(*c.S, place - c.Shift, c.AllPresent, digit);
+    const bool present = digitAt(place - c.Shift, digit);
     const char16_t ph = src[idx];
     char16_t shown;
     if (present) shown = digit;
