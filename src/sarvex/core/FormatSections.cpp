@@ -1,5 +1,6 @@
 #include "sarvex/core/FormatSections.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sarvex/core/MiscUtils.h"
@@ -129,6 +130,20 @@ void TFormatSections::MakeAtSectionLast() {
 }
 
 int32_t TFormatSections::GetTargetedSection(double v, bool& hideMinus) const {
+  const int32_t count = std::min<int32_t>(SectionCount, 4);
+  bool anyCondition = false;
+  for (int32_t i = 0; i < count; ++i) anyCondition |= Sections[static_cast<size_t>(i)].ConditionPos > 0;
+  if (!anyCondition) {
+    // The choice below when no section has a condition.
+    const int32_t n = SectionCount;
+    hideMinus = false;
+    if (v > 0 || n <= 1 || (v == 0 && n <= 2)) return 0;
+    if ((v < 0 || n <= 2) && UsableForNumbers[1]) {
+      hideMinus = true;
+      return 1;
+    }
+    return UsableForNumbers[2] ? 2 : 0;
+  }
   std::array<TResultCondition, 4> results{};
   for (int32_t i = 0; i < SectionCount && i < 4; ++i) {
     const int32_t cp = Sections[static_cast<size_t>(i)].ConditionPos;

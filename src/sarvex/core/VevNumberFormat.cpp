@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -35,12 +36,44 @@ struct TDigits {
   double Source = 0;
 };
 
+// The shortest digits of v (> 0) by integer arithmetic, for values with few decimals: the
+// first count of decimals k at which round(v x 10^k) / 10^k reads back as v gives them. Below
+// 2^50 a step of 10^-k is over four times the spacing of doubles, so that text is the only one of
+// its length that reads back. False when the value needs the general conversion.
+bool FastShortest(double v, TDigits& r) {
+  static constexpr double Pow10[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                     1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+  if (!(v >= 1e-6) || !(v < 0x1p50)) return false;
+  for (int k = 0; k < 18; ++k) {
+    const double scaled = v * Pow10[k];
+    if (!(scaled < 0x1p50)) return false;
+    const double m = std::nearbyint(scaled);
+    if (m / Pow10[k] != v) continue;
+    uint64_t n = static_cast<uint64_t>(m);
+    if (n == 0) return false;
+    char rev[24];
+    int count = 0;
+    while (n != 0) {
+      rev[count++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    }
+    r.Exp = count - 1 - k;
+    int last = 0;
+    while (rev[last] == '0') ++last;
+    r.Count = 0;
+    for (int i = count - 1; i >= last; --i) r.D[r.Count++] = rev[i];
+    return true;
+  }
+  return false;
+}
+
 TDigits ExpandWith(double v, bool shortest) {
   TDigits r;
   v = std::fabs(v);
   r.Source = v;
   r.Shortest = shortest;
   if (v == 0) return r;
+  if (shortest && FastShortest(v, r)) return r;
   char buf[40];
   const auto res = shortest ? std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific)
                             : std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::scientific, 17);
@@ -107,34 +140,40 @@ void AppendGeneral(std::u16string& out, double value, int precision, char16_t de
     out += u'0';
     return;
   }
-  if (value < 0) out += u'-';
+  // At most 17 digits, a sign, "0." with three zeros, or an exponent of three digits: the text
+  // is written into a local buffer and appended once.
+  char16_t buf[64];
+  char16_t* w = buf;
+  if (value < 0) *w++ = u'-';
   const int e = x.Exp + 1;
   if (e >= -3 && e <= precision) {
     if (x.Exp >= 0) {
-      for (int i = 0; i <= x.Exp; ++i) out += static_cast<char16_t>(i < x.Count ? x.D[i] : '0');
+      for (int i = 0; i <= x.Exp; ++i) *w++ = static_cast<char16_t>(i < x.Count ? x.D[i] : '0');
       if (x.Count > x.Exp + 1) {
-        out += decimalSeparator;
-        for (int i = x.Exp + 1; i < x.Count; ++i) out += static_cast<char16_t>(x.D[i]);
+        *w++ = decimalSeparator;
+        for (int i = x.Exp + 1; i < x.Count; ++i) *w++ = static_cast<char16_t>(x.D[i]);
       }
     } else {
-      out += u'0';
-      out += decimalSeparator;
-      for (int i = 0; i < -x.Exp - 1; ++i) out += u'0';
-      for (int i = 0; i < x.Count; ++i) out += static_cast<char16_t>(x.D[i]);
+      *w++ = u'0';
+      *w++ = decimalSeparator;
+      for (int i = 0; i < -x.Exp - 1; ++i) *w++ = u'0';
+      for (int i = 0; i < x.Count; ++i) *w++ = static_cast<char16_t>(x.D[i]);
     }
+    out.append(buf, static_cast<size_t>(w - buf));
     return;
   }
-  out += static_cast<char16_t>(x.D[0]);
+  *w++ = static_cast<char16_t>(x.D[0]);
   if (x.Count > 1) {
-    out += decimalSeparator;
-    for (int i = 1; i < x.Count; ++i) out += static_cast<char16_t>(x.D[i]);
+    *w++ = decimalSeparator;
+    for (int i = 1; i < x.Count; ++i) *w++ = static_cast<char16_t>(x.D[i]);
   }
-  out += u'E';
-  if (x.Exp < 0) out += u'-';
-  else if (plusInExponent) out += u'+';
-  char buf[8];
-  const auto r = std::to_chars(buf, buf + sizeof(buf), std::abs(x.Exp));
-  for (const char* p = buf; p < r.ptr; ++p) out += static_cast<char16_t>(*p);
+  *w++ = u'E';
+  if (x.Exp < 0) *w++ = u'-';
+  else if (plusInExponent) *w++ = u'+';
+  char digits[8];
+  const auto r = std::to_chars(digits, digits + sizeof(digits), std::abs(x.Exp));
+  for (const char* p = digits; p < r.ptr; ++p) *w++ = static_cast<char16_t>(*p);
+  out.append(buf, static_cast<size_t>(w - buf));
 }
 
 int GeneralPrecision(double v) {
@@ -190,13 +229,24 @@ bool FastFixedText(double v, int decimals, TFixed& f) {
   if (std::fabs(frac - 0.5) < 1e-4) return false;
   uint64_t n = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
   f.NonZero = n != 0;
-  // Digits of n, the last `decimals` of them after the point.
+  // Digits of n, last first, two at a time; the last `decimals` of them go after the point.
+  static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                  "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                  "8081828384858687888990919293949596979899";
   char digits[24];
   int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
+  while (n >= 100) {
+    const auto pair = static_cast<size_t>(n % 100) * 2;
+    n /= 100;
+    digits[count++] = Pairs[pair + 1];
+    digits[count++] = Pairs[pair];
+  }
+  if (n >= 10) {
+    digits[count++] = Pairs[n * 2 + 1];
+    digits[count++] = Pairs[n * 2];
+  } else {
+    digits[count++] = static_cast<char>('0' + n);
+  }
   f.Len = 0;
   for (int i = count - 1; i >= decimals; --i) f.S[f.Len++] = digits[i];
   // Leading zeros are not written: an integer part of 0 gives no digit.
@@ -1062,7 +1112,99 @@ void InsertAt(TPlaceContext& c, int32_t index, std::u16string_view text) {
   if (c.WithLayout) c.Layout->InsertedPosition(index, static_cast<int32_t>(text.size()));
 }
 
+// ReplaceDigits without layout records or denominator spaces, for templates whose leading
+// digits go at or before the first placeholder: the text is built once, right to left, into a
+// per-thread buffer instead of by an insertion or removal per place. False when it does not apply.
+bool ReplaceDigitsFast(TPlaceContext& c, const TDigitList& list, std::u16string_view t) {
+  const auto n = static_cast<int32_t>(list.Pos.size());
+  if (c.WithLayout || c.DenMode || n == 0) return false;
+  const int32_t decIndex = list.DecIndex;
+  const int32_t first = list.Pos[0];
+  const int32_t topPlace = c.S->Dot - 1 + c.Shift;
+  const bool leading = topPlace >= decIndex && c.S->Dot > 0;
+  const int32_t at = decIndex > 0 ? first : list.DecPos;
+  if (leading && (at < 0 || at > first)) return false;
+  const bool canGroup = c.Grouping && c.ThousandSep != 0;
+  // Room for the template, a separator per place and the leading digits with theirs.
+  const size_t room = t.size() + static_cast<size_t>(n) + (leading ? 2 * static_cast<size_t>(topPlace - decIndex + 1) : 0);
+  thread_local std::u16string buf;
+  if (buf.size() < room) buf.resize(room);
+  char16_t* const bufEnd = buf.data() + room;
+  char16_t* w = bufEnd;
+  // Raw pointers: every index below is within the template by construction.
+  const char16_t* const src = t.data();
+  const int32_t* const pos = list.Pos.data();
+  auto copyBack = [&](int32_t from, int32_t to) { // t[from, to) in front of what is written
+    for (int32_t k = to - 1; k >= from; --k) *--w = src[k];
+  };
+  // GetDigit, inline: integer places lie before the "." and decimal places after it.
+  const TFixed& f = *c.S;
+  auto digitAt = [&](int32_t p, char16_t& digit) {
+    if (p >= 0) {
+      const int32_t k = f.Dot - 1 - p;
+      if (k >= 0) {
+        digit = static_cast<char16_t>(f.S[k]);
+        return true;
+      }
+    } else {
+      const int32_t k = f.Dot - p;
+      if (k < f.Len) {
+        digit = static_cast<char16_t>(f.S[k]);
+        return k <= f.LastNonZero || c.AllPresent;
+      }
+    }
+    digit = u'0';
+    return c.AllPresent;
+  };
+  int32_t end = static_cast<int32_t>(t.size());
+  for (int32_t i = n - 1; i >= 0; --i) {
+    const int32_t idx = pos[i];
+    copyBack(idx + 1, end);
+    end = idx;
+    const int32_t place = i < decIndex ? decIndex - 1 - i : -(i - decIndex + 1);
+    char16_t digit;
+    const bool present = digitAt(place - c.Shift, digit);
+    const char16_t ph = src[idx];
+    char16_t shown;
+    if (present) shown = digit;
+    else if (ph == u'#') continue;
+    else if (ph == u'0') shown = ph;
+    else {
+      *--w = u' ';
+      continue;
+    }
+    if (canGroup && place > 0 && place % 3 == 0) *--w = c.ThousandSep;
+    *--w = shown;
+  }
+  if (leading) {
+    copyBack(at, end);
+    end = at;
+    if (decIndex >= c.Shift) {
+      // Every leading place is an integer digit of the text: read them straight from it.
+      const char* const digits = c.S->S;
+      int32_t i = c.S->Dot - 1 - (decIndex - c.Shift);
+      int32_t group = decIndex % 3;
+      for (int32_t place = decIndex; place <= topPlace; ++place, --i) {
+        if (canGroup && place > 0 && group == 0) *--w = c.ThousandSep;
+        *--w = static_cast<char16_t>(digits[i]);
+        if (++group == 3) group = 0;
+      }
+    } else {
+      for (int32_t place = decIndex; place <= topPlace; ++place) {
+        if (canGroup && place > 0 && place % 3 == 0) *--w = c.ThousandSep;
+        char16_t digit;
+        GetDigit(*c.S, place - c.Shift, false, digit);
+        *--w = digit;
+      }
+    }
+  }
+  copyBack(0, end);
+  c.Text->assign(w, static_cast<size_t>(bufEnd - w));
+  return true;
+}
+
 void ReplaceDigits(TPlaceContext& c, const TDigitList& list) {
+  if (ReplaceDigitsFast(c, list, *c.Text)) return;
   const auto n = static_cast<int32_t>(list.Pos.size());
   const int32_t decIndex = list.DecIndex;
   std::u16string& t = *c.Text;
@@ -1156,9 +1298,11 @@ bool RenderTemplate(const TTemplate& tp, double v, bool denMode, char16_t thousa
   }
   if (s.NonZero) zero = false;
 
+  TPlaceContext c{&text, &layout, &s, shift, grouping, thousandSep, scientific && v == 0, denMode, withLayout};
+  // Without an exponent the digits go straight from the cached template into the text.
+  if (!scientific && ReplaceDigitsFast(c, tp.Mant, tp.T)) return true;
   text.assign(tp.T);
   if (withLayout) layout = tp.Layout;
-  TPlaceContext c{&text, &layout, &s, shift, grouping, thousandSep, scientific && v == 0, denMode, withLayout};
   if (scientific) {
     TFixed es;
     FixedText(std::fabs(static_cast<double>(exp)), 0, es);
@@ -1215,13 +1359,13 @@ void CheckNumber(TScan& sc) {
     part->WithLayout = sc.Layout != nullptr;
   }
   const TTemplate& tp = part->Tpl;
-  TFraction fraction = part->Fraction;
   if (tp.Mant.Pos.empty() && tp.Expo.Pos.empty()) {
     sc.Zero = true;
     return;
   }
   double v = std::fabs(sc.Value);
-  if (fraction.HasDiv()) {
+  if (part->Fraction.HasDiv()) {
+    TFraction fraction = part->Fraction;
     for (int32_t k = 0; k < tp.Percent; ++k) v *= 100;
     if (!std::isfinite(v)) {
       sc.NumError = true;
@@ -1254,7 +1398,10 @@ void CheckNumber(TScan& sc) {
     return;
   }
   const auto offset = static_cast<int32_t>(sc.Out.size());
-  sc.Out += text;
+  // A number that is the whole text so far becomes it; the buffers trade places, so neither is
+  // allocated again.
+  if (sc.Out.empty()) sc.Out.swap(text);
+  else sc.Out += text;
   if (sc.Layout) sc.Layout->Mix(layout, offset);
   sc.Pos = sc.Len();
 }
@@ -1313,7 +1460,10 @@ TParsedFormat& GetParsedFormat(std::u16string_view format) {
   thread_local std::unordered_map<std::u16string, std::unique_ptr<TParsedFormat>, TU16Hash, std::equal_to<>> cache;
   thread_local std::u16string_view lastKey;
   thread_local TParsedFormat* last = nullptr;
-  if (last && lastKey == format) return *last;
+  // The same code as the last call, compared as bytes rather than character by character.
+  if (last && lastKey.size() == format.size() &&
+      (format.empty() || std::memcmp(lastKey.data(), format.data(), format.size() * sizeof(char16_t)) == 0))
+    return *last;
   // Codes far longer than any a spreadsheet writes are parsed for the call only, so that the
   // cache's memory stays bounded whatever a file holds.
   if (format.size() > MaxCachedFormatLength) {
@@ -1528,7 +1678,8 @@ std::u16string TVevNumberFormat::FormatValue(const TCellValue& value, std::u16st
   bool hasDate, hasTime;
   const TRichString* passThrough = nullptr;
   std::u16string text = FormatImpl(value, format, color, workbook, hasDate, hasTime, nullptr, settings, &passThrough);
-  return passThrough ? passThrough->Value() : text;
+  if (passThrough) return passThrough->Value();
+  return text; // moved, not copied
 }
 
 TRichString TVevNumberFormat::FormatValue(const TCellValue& value, std::u16string_view format, TUIColor& color,

@@ -570,5 +570,31 @@ TEST(VevNumberFormatTest, RoundingMatchesTheDecimalExpansion) {
   }
 }
 
+// Texts rendered with layout records take the general digit placement; without them a faster
+// one. Both must give the same text for every kind of placeholder, grouping and scaling.
+TEST(VevNumberFormatTest, TextIsTheSameWithAndWithoutLayout) {
+  const char16_t* formats[] = {u"#,##0.00", u"0.00%", u"#,##0", u"000.0#", u"#.##", u"??0.0?", u"#,##0,",
+                               u"0.0,,", u"$#,##0.00_);($#,##0.00)", u"\"x\"#,##0.00\"y\"", u".00", u"#",
+                               u"0000", u"#,###", u"0.00E+00", u"##0.0E+0", u"# ?/?", u"General"};
+  const double fixed[] = {0, 0.5, 0.004, 1, 999.995, 1000, 123456789.123, -0.01, -1234.5, 1e15, 1e20, 0.1 + 0.2};
+  uint64_t seed = 7;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return seed >> 11;
+  };
+  std::vector<double> values(std::begin(fixed), std::end(fixed));
+  for (int i = 0; i < 300; ++i) values.push_back((static_cast<double>(next() % 20000000) - 10000000) / 100.0);
+  for (const char16_t* format : formats)
+    for (const double v : values) {
+      TUIColor color = TUIColor::Empty();
+      bool hasDate, hasTime;
+      TAdaptativeFormats layout;
+      const TRichString withLayout =
+          TVevNumberFormat::FormatValue(TCellValue(v), format, color, nullptr, hasDate, hasTime, &layout, English());
+      ASSERT_EQ(U8(withLayout.Value()), U8(Fmt(TCellValue(v), format))) << std::setprecision(17) << v << " with "
+                                                                          << U8(format);
+    }
+}
+
 } // namespace
 } // namespace sarvex
