@@ -426,7 +426,7 @@ void TParsedAccount::RemoveTransaction(TParsedTransaction* T) {
   unlist(T);
   if (T->FKeptByAccount) {
     T->FKeptByAccount = false;
-    delete T;
+    std::unique_ptr<TParsedTransaction> kept(T); // the account was its only owner
   }
 }
 

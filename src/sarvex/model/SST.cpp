@@ -51,17 +51,15 @@ bool TSSTEntry::Equals(const TSarvexObject* other) const {
 
 TSST::TSST() { FEntries.reserve(16); }
 
-TSST::~TSST() {
-  for (TSSTEntry* e : FOrder) delete e;
-}
+TSST::~TSST() = default;
 
 TSSTEntry* TSST::Intern(std::unique_ptr<TSSTEntry> candidate, bool& existed) {
   const auto found = FEntries.find(candidate.get());
   existed = found != FEntries.end();
   if (existed) return *found;
-  TSSTEntry* entry = candidate.release();
+  TSSTEntry* entry = candidate.get();
   FEntries.insert(entry);
-  FOrder.push_back(entry);
+  FOrder.push_back(std::move(candidate));
   return entry;
 }
 
@@ -118,21 +116,21 @@ TSSTEntry* TSST::CreateEntryFromOtherString(TExcelFile& workbook, const TCellVal
 }
 
 void TSST::FixRefs() {
-  std::vector<TSSTEntry*> kept;
+  std::vector<std::unique_ptr<TSSTEntry>> kept;
   kept.reserve(FOrder.size());
-  for (TSSTEntry* e : FOrder) {
-    if (e->RefCount < 1) {
-      FEntries.erase(e);
-      delete e;
-    } else {
-      kept.push_back(e);
-    }
+  for (std::unique_ptr<TSSTEntry>& e : FOrder) {
+    if (e->RefCount < 1)
+      FEntries.erase(e.get()); // freed with FOrder's old storage
+    else
+      kept.push_back(std::move(e));
   }
   FOrder = std::move(kept);
 }
 
 std::vector<TSSTEntry*> TSST::PrepareToSave(bool sstFlag, uint32_t& totalRefs) {
-  std::vector<TSSTEntry*> order = FOrder;
+  std::vector<TSSTEntry*> order;
+  order.reserve(FOrder.size());
+  for (const std::unique_ptr<TSSTEntry>& e : FOrder) order.push_back(e.get());
   if (sstFlag)
     std::stable_sort(order.begin(), order.end(), [](const TSSTEntry* a, const TSSTEntry* b) { return a->CompareTo(b) < 0; });
   totalRefs = 0;

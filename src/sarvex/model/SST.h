@@ -104,7 +104,7 @@ private:
 
   std::unordered_set<TSSTEntry*, THash, TEq> FEntries;
   // Entries in the order they were added: the unsorted writing order.
-  std::vector<TSSTEntry*> FOrder;
+  std::vector<std::unique_ptr<TSSTEntry>> FOrder; // owns the entries, in the order added
 };
 
 } // namespace sarvex
