@@ -2,6 +2,8 @@
 // reads them record for record, and an independent reader finds their fonts, formats and styles.
 #include <gtest/gtest.h>
 
+#include "MissingRequirement.h"
+
 #include <cstdio>
 #include <fstream>
 
@@ -80,7 +82,7 @@ TEST(EmptyWorkbooks, LoaderReadsTheRecordListsAndStopsAtTheZeroBytes) {
 }
 
 TEST(EmptyWorkbooks, IndependentReaderFindsFontsFormatsAndStyles) {
-  if (std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
   const std::string out =
       Shell(std::string("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/template_formats.py '") +
           Committed + "'");
@@ -106,7 +108,7 @@ TEST(EmptyWorkbooks, IndependentReaderFindsFontsFormatsAndStyles) {
 }
 
 TEST(EmptyWorkbooks, LibreOfficeOpensThem) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
   morvaine::test::TTempDir temp;
   const std::string profile = "-env:UserInstallation=file://" + (temp.Path / "profile").string();
   Shell("soffice " + profile + " --headless --convert-to xlsx --outdir '" + temp.Path.string() + "' '" + Committed + "'");

@@ -2,6 +2,8 @@
 // reader and by an independent one (python3-olefile).
 #include <gtest/gtest.h>
 
+#include "MissingRequirement.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sys/wait.h>
@@ -105,7 +107,7 @@ TEST(TemplateFiles, PropertySetsReadBackThroughOurReader) {
 }
 
 TEST(TemplateFiles, IndependentReaderSeesTheSameStreams) {
-  if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "python3-olefile is not installed";
+  if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) MORVAINE_SKIP_MISSING() << "python3-olefile is not installed";
   std::vector<TStreamEntry> streams = SampleStreams();
   streams[1].Data = TPropertySetBuilder::Build(SummaryInformationId, Summary());
   const std::vector<uint8_t> bytes = TCompoundFileBuilder::Build(streams);

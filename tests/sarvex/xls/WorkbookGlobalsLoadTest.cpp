@@ -1,6 +1,8 @@
 // Reading the workbook-globals substream record by record into the globals.
 #include <gtest/gtest.h>
 
+#include "MissingRequirement.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -137,7 +139,7 @@ TEST(WorkbookGlobalsLoad, RecordsThatCannotStandOrCannotYetBeLoadedRefuseTheFile
 TEST(WorkbookGlobalsLoad, CorpusGlobalsLoadOrAreRefusedCleanly) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no corpus";
+  if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no corpus";
   int loaded = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     std::ifstream in(entry.path(), std::ios::binary);
@@ -166,7 +168,7 @@ TEST(WorkbookGlobalsLoad, CorpusGlobalsLoadOrAreRefusedCleanly) {
 TEST(WorkbookGlobalsLoad, EncryptedGlobalsLoadWithTheirPasswordOnly) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no corpus";
+  if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no corpus";
   {
     const char* name = "sheetjs-password_2002_40_xor.xls";
     std::ifstream in(dir / name, std::ios::binary);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "MissingRequirement.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -207,7 +209,7 @@ TEST(XlsRecordLoader, CellPositionComesFromTheBodyThroughTheXFMap) {
 TEST(XlsRecordLoader, CorpusWorkbooksReadThroughToTheirSheets) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
-  if (!fs::exists(dir)) GTEST_SKIP() << "no corpus";
+  if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no corpus";
   int checked = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     std::ifstream in(entry.path(), std::ios::binary);
