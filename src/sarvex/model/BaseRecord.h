@@ -25,8 +25,9 @@ public:
   // A new instance of the same class; the base copies nothing.
   virtual std::unique_ptr<TBaseRecord> MemberwiseClone() const { return nullptr; }
   virtual int32_t Get_GetId() const = 0;
-  // Gives up the owner's hold: frees the record. Shared records drop one reference instead.
-  virtual void ReleaseRecVirt() { delete this; }
+  // Gives up the owner's hold: the record, handed over by ReleaseRec's unique_ptr, goes. Shared
+  // records drop one reference instead.
+  virtual void ReleaseRecVirt() { std::unique_ptr<TBaseRecord> self(this); }
   virtual void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const = 0;
   virtual void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const {}
   // Bytes SaveToStream writes, headers included.

@@ -33,7 +33,9 @@ TBlankRecord* TBlankRecord::Shared() {
 }
 
 void TBlankRecord::ReleaseRecVirt() {
-  if (this != Shared()) delete this;
+  if (this != Shared()) {
+    std::unique_ptr<TBlankRecord> self(this); // the shared blank is never freed
+  }
 }
 
 double TBlankRecord::GetNumericValue(int32_t& kind, int32_t& err) const {
