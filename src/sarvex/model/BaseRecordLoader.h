@@ -13,6 +13,8 @@ class TBOFRecord;
 class TSST;
 class TEncryptionData;
 class TVirtualReader;
+class TRCX;
+class TXFExtRecordList;
 
 // The 4-byte header of the record about to be read.
 struct TRecordHeader {
@@ -36,6 +38,15 @@ public:
   virtual void EndReadingConditionalFormats() {}
   // The encryption data of the read; the concrete loader owns it.
   virtual TEncryptionData* Encryption() = 0;
+  // Reads one record and places it: into the workbook globals with inGlobals, else into the
+  // current sheet. rcx receives the row, column and cell format of cell records.
+  virtual void LoadRecord(TRCX* rcx, bool inGlobals) { XlsMessages::ThrowException(XlsErr::ErrInternal); }
+  // The XF checks of a globals substream: begun before its first record, ended after its EOF
+  // (also when reading fails). In between, the XF extensions that apply, or null when the file's
+  // XF checksum or count does not match what was read.
+  virtual void BeginWorkbookGlobals() {}
+  virtual const TXFExtRecordList* WorkbookGlobalsXFExt() { return nullptr; }
+  virtual void EndWorkbookGlobals() {}
 
   TRecordHeader RecordHeader;
   TSST* SST = nullptr;
