@@ -16,12 +16,11 @@ public:
       : FDispatcher(std::make_unique<RecordDispatcher>(globals, *this)) {}
 
   // True when fewer than a record header's bytes are left.
-  virtual bool Get_Eof() = 0;
+  bool Get_Eof() override = 0;
   virtual void FinishLoading() {}
   virtual void AfterLoaded() {}
 
-  using TBaseRecordLoader::PushCurrentSheet;
-  void PushCurrentSheet(TSheet* sheet) { FDispatcher->PushCurrentSheet(sheet); }
+  void PushCurrentSheet(TSheet* sheet) override { FDispatcher->PushCurrentSheet(sheet); }
   void PopCurrentSheet() override { FDispatcher->PopCurrentSheet(); }
   void SetWorkbookLoader(TWorkbookLoader* workbookLoader) { FDispatcher->SetWorkbookLoader(workbookLoader); }
   RecordDispatcher& Dispatcher() const { return *FDispatcher; }

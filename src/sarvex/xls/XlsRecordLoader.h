@@ -41,6 +41,7 @@ public:
   // Reads the record of a sheet the model does not support into list, every record (CONTINUE
   // included) as its own; a BOF raises the nesting level and an EOF lowers it.
   void LoadUnsupportedRecord(std::vector<std::unique_ptr<TBaseRecord>>& list, int32_t& level);
+  void LoadUnsupportedRecord(TMiscRecordList& list, int32_t& level) override;
   // Reads one record: its id, its body and the continuation records that follow it. With rcx,
   // the row is taken from the body and column and XF are cleared.
   int32_t ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body, std::unique_ptr<TContinueRecord>& chain);
