@@ -441,16 +441,17 @@ uint32_t TWorkbookGlobals::GetLongColorPalette(int32_t index, uint32_t defaultCo
   return (Palette ? *Palette : TPaletteRecord::Standard()).GetColor(index);
 }
 
-bool TWorkbookGlobals::PaletteContainsColor(uint32_t color) const {
-  const TPaletteRecord& palette = Palette ? *Palette : TPaletteRecord::Standard();
-  for (int32_t i = 0; i < TPaletteRecord::ColorCount; ++i)
-    if ((palette.GetColor(i) & 0xFFFFFF) == (color & 0xFFFFFF)) return true;
-  return false;
+TUIColor TWorkbookGlobals::GetRgbColorPalette(int32_t index) const {
+  return (Palette ? *Palette : TPaletteRecord::Standard()).GetRgbColor(index);
 }
 
-void TWorkbookGlobals::SetColorPalette(int32_t index, uint32_t color) {
+bool TWorkbookGlobals::PaletteContainsColor(TUIColor color) const {
+  return (Palette ? *Palette : TPaletteRecord::Standard()).ContainsColor(color);
+}
+
+void TWorkbookGlobals::SetColorPalette(int32_t index, TUIColor color) {
   if (!Palette) Palette = TPaletteRecord::CreateStandard();
-  Palette->SetColor(index, TUIColor::FromArgb(color));
+  Palette->SetColor(index, color);
 }
 
 // ---- other

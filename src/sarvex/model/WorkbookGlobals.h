@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sarvex/core/UIColor.h"
 #include "sarvex/core/VevFont.h"
 #include "sarvex/core/VevFormat.h"
 #include "sarvex/core/XlsMessages.h"
@@ -136,10 +137,13 @@ public:
   // The tables the XF records of this workbook are read and written with.
   TXFGlobals XFGlobals() const;
 
-  // ---- palette (0-based over the 56 indexed colours)
+  // ---- palette (0-based over the 56 indexed colours); the standard palette while there is none
+  TUIColor GetRgbColorPalette(int32_t index) const;
+  // The stored entry (red in the low byte), or defaultColor for an index outside the palette.
   uint32_t GetLongColorPalette(int32_t index, uint32_t defaultColor) const;
-  bool PaletteContainsColor(uint32_t color) const;
-  void SetColorPalette(int32_t index, uint32_t color);
+  bool PaletteContainsColor(TUIColor color) const;
+  // Copies the standard palette first when the workbook has none.
+  void SetColorPalette(int32_t index, TUIColor color);
 
   // ---- other
   // Renumbers the picture-store positions of the drawing groups before a save.

@@ -199,3 +199,25 @@ TEST(WorkbookGlobals, CorpusGlobalsSaveBackTheirRecordsWithExactSizes) {
   }
   EXPECT_GE(compared, 25);
 }
+
+// A record followed by CONTINUE records (a protected-range FEAT among them) keeps the whole chain
+// and writes it back unchanged.
+TEST(WorkbookGlobals, RecordsWithContinuationsAreKeptAndWrittenWhole) {
+  TRecordWriter w;
+  w.Rec(0x0809, templates::Bof(0x0005, 0x1CFE, 0x07CD, 0x40C1, 6, 1));
+  const std::vector<uint8_t> feat = {0x68, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 1, 0, 0, 0};
+  w.Rec(0x0868, feat);
+  w.Rec(0x003C, {1, 2, 3, 4});
+  w.Rec(0x0812, {5, 6});
+  w.Rec(0x000A, {});
+  const std::vector<uint8_t> stream = w.Bytes;
+  TLoadedGlobals t(templates::TCompoundFileBuilder::Build({{u"Workbook", stream}}));
+  TWorkbookGlobals& g = t.Globals;
+  ASSERT_EQ(g.UnknownRecords->Get_Count(), 1);
+  const std::vector<TRec> out = GlobalsRecords(Save(g));
+  std::vector<TRec> kept;
+  for (const TRec& r : out)
+    if (r.Id == 0x0868 || r.Id == 0x003C || r.Id == 0x0812) kept.push_back(r);
+  EXPECT_EQ(kept, (std::vector<TRec>{{0x0868, feat}, {0x003C, {1, 2, 3, 4}}, {0x0812, {5, 6}}}));
+  EXPECT_EQ(g.TotalSize(nullptr, false), static_cast<int64_t>(Save(g).size()));
+}
