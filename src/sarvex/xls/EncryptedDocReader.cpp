@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
@@ -138,7 +139,9 @@ bool EncryptedDocReader::IsValidFile(TStream& stream) {
     TOle2File file(stream, true);
     if (file.NotXls97()) return false;
     return file.SelectStream(EncryptionInfoName, true) && file.SelectStream(EncryptedPackageName, true);
-  } catch (const ESarvexException&) {
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
     // A damaged compound file is no encrypted package either.
     return false;
   }
