@@ -177,8 +177,9 @@ private:
     const int32_t n = FSource.Read(piece, sizeof piece);
     if (n > 0) FPending.insert(FPending.end(), piece, piece + n);
     if (n <= 0) {
+      // The final block also starts the transform's chain again, for its next user.
       FEnded = true;
-      if (!FPending.empty()) FOut = FTransform->TransformFinalBlock(FPending);
+      FOut = FTransform->TransformFinalBlock(FPending);
       FPending.clear();
       return !FOut.empty();
     }
