@@ -71,10 +71,12 @@ bool TStandardEncryptionVerifier::VerifyPass(std::u16string_view password, const
   const std::vector<uint8_t> verifier = DecryptBytes(factory, decryptor, EncryptedVerifier, -1);
   const std::vector<uint8_t> verifierHash = DecryptBytes(factory, decryptor, EncryptedVerifierHash, -1);
   const std::vector<uint8_t> hash = key.Hash(verifier);
-  // No significant byte would let any password through.
-  if (VerifierHashSize <= 0) return false;
-  const auto n = static_cast<size_t>(VerifierHashSize);
-  if (n > hash.size() || n > verifierHash.size()) return false;
+  // A size of no bytes would let every password through and one beyond the hash cannot be
+  // compared: both compare the whole hash instead.
+  const size_t whole = std::min(hash.size(), verifierHash.size());
+  const size_t n = VerifierHashSize > 0 && static_cast<size_t>(VerifierHashSize) <= whole
+                       ? static_cast<size_t>(VerifierHashSize)
+                       : whole;
   return std::equal(hash.begin(), hash.begin() + static_cast<std::ptrdiff_t>(n), verifierHash.begin());
 }
 

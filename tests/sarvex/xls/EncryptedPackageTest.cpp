@@ -317,6 +317,16 @@ TEST(EncryptedPackageTest, RefusesDamagedOrUnsupportedDescriptions) {
     EXPECT_EQ(XlsCode([&] { Decrypt(damaged.Container(), *data); }), c.Code) << c.Name;
   }
 
+  // A verifier hash size of no bytes, or of more than the hash has, still checks the password.
+  const size_t hashSizeAt = 12 + headerSize + 36;
+  for (uint32_t size : {0u, 1000u}) {
+    TStreams odd{patched(standard.Info, hashSizeAt, size), standard.Package};
+    auto right = WithPassword(u"Secret 1");
+    EXPECT_EQ(Decrypt(odd.Container(), *right), Plain()) << size;
+    auto wrong = WithPassword(u"Secret 2");
+    EXPECT_EQ(XlsCode([&] { Decrypt(odd.Container(), *wrong); }), 52) << size;
+  }
+
   // A package size beyond the enciphered bytes.
   for (const TStreams* source : {&agile, &standard}) {
     TStreams longer = *source;
