@@ -305,9 +305,8 @@ public:
                           TVevInsertMode insertMode, int32_t copyMode) {
     InsertAndCopyRange(sourceRange, destRow, destCol, destCount, insertMode, copyMode, nullptr, 0, false);
   }
-  void GetImage(int32_t imageIndex, std::u16string_view objectPath, TXlsImgType& imageType, TStream& output) {
-    GetImage(imageIndex, objectPath, imageType, output, false);
-  }
+  // The picture's bytes; the index counts pictures only.
+  std::vector<uint8_t> GetImage(int32_t imageIndex, std::u16string_view objectPath, TXlsImgType& imageType);
   // A template only so that it compiles where the properties' type is complete.
   template <class TProperties = TObjectProperties>
   std::unique_ptr<TProperties> GetObjectProperties(int32_t objectIndex, bool getShapeOptions) {

@@ -282,7 +282,7 @@ TEST(ExcelFileTest, OperationsOfEveryFamilyRaiseNamingThemselvesUntilImplemented
       {u"FillPageHeaderOrFooter", [&] { xls.FillPageHeaderOrFooter(u"&Lx", text1, text2, text3); }},
       {u"SetHeaderOrFooterImage",
        [&] { xls.SetHeaderOrFooterImage(THeaderAndFooterKind{0}, THeaderAndFooterPos{0}, {}, nullptr); }},
-      {u"GetImage", [&] { xls.GetImage(1, u"", imageType, stream); }},
+      {u"GetImage", [&] { xls.GetImage(1, u"", imageType); }},
       {u"SetSheetBackground", [&] { xls.SetSheetBackground({}); }},
       {u"ImageIndexToObjectIndex", [&] { xls.ImageIndexToObjectIndex(1); }},
       {u"GetObjectName", [&] { xls.GetObjectName(1); }},
@@ -337,11 +337,13 @@ public:
   std::vector<std::string> Calls;
   std::optional<TRichString> CommentText;
 
-  void GetImage(int32_t imageIndex, std::u16string_view objectPath, TXlsImgType& imageType, TStream&,
+  void GetImage(int32_t imageIndex, std::u16string_view objectPath, TXlsImgType& imageType, TStream& output,
                 bool byObjectIndex) override {
     Calls.push_back("GetImage(" + std::to_string(imageIndex) + "," + std::to_string(objectPath.size()) + "," +
                     (byObjectIndex ? "true" : "false") + ")");
     imageType = TXlsImgType{3};
+    const uint8_t png[] = {0x89, 'P', 'N', 'G'};
+    output.Write(png, sizeof png);
   }
   void DeleteObject(int32_t objectIndex, std::u16string_view objectPath) override {
     Calls.push_back("DeleteObject(" + std::to_string(objectIndex) + "," + std::to_string(objectPath.size()) + ")");
@@ -361,9 +363,8 @@ public:
 
 TEST(ExcelFileTest, PictureObjectAndCommentOverloadsFillInTheirDefaults) {
   TObjectsWorkbook xls;
-  morvaine::runtime::TMemoryStream stream;
   TXlsImgType imageType{};
-  xls.GetImage(2, u"@pic", imageType, stream);
+  EXPECT_EQ(xls.GetImage(2, u"@pic", imageType), (std::vector<uint8_t>{0x89, 'P', 'N', 'G'}));
   EXPECT_EQ(imageType, TXlsImgType{3});
   xls.DeleteObject(4);
   // A text literal reaches the text form, not the boolean one.
