@@ -80,7 +80,8 @@ int32_t TExcelFile::GetCellVisibleFormat(int32_t sheet, int32_t row, int32_t col
   return DefaultFormatId;
 }
 
-void TExcelFile::AbstractCall(std::u16string_view operation) {
+void TExcelFile::AbstractCall(std::u16string_view operation) const {
+  OnAbstractCall(operation);
   throw EAbstractCall(u"The operation TExcelFile." + std::u16string(operation) +
                       u" is not available in this workbook implementation.");
 }

@@ -1,0 +1,145 @@
+#pragma once
+// The workbook object: the implementation of the abstract workbook API over one in-memory
+// workbook. It chooses the file format of a save, keeps the streams of an XLS file that are not
+// the workbook, answers the document properties from the file properties or the OLE property
+// sets, and raises the internal-error message for every operation it does not provide yet.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sarvex/core/ExcelFile.h"
+
+namespace sarvex {
+
+class TFileProps;
+class TOle2Properties;
+
+// A standard document property: an id of the summary information below 65535, or 65535 + an id
+// of the document summary information.
+using TPropertyId = int32_t;
+
+class TXlsFile : public TExcelFile {
+public:
+  using TExcelFile::GetSheetIndex;
+  using TExcelFile::NewFile;
+  using TExcelFile::Open;
+  using TExcelFile::Save;
+
+  TXlsFile();
+  ~TXlsFile() override;
+
+  // ---- State ----------------------------------------------------------------------------------
+  // A compound file with every stream of the source but "Workbook", written back on an XLS save.
+  std::vector<uint8_t> OtherStreams;
+  std::vector<uint8_t> OtherXlsxParts;
+  std::vector<uint8_t> MacroData;
+  // The current UTC time as a date-time serial; the file dates of a save come from it.
+  std::function<double()> UtcNow;
+
+  TFileProps& FileProps() const { return *FFileProps; }
+
+  // ---- Operations the value types call ----------------------------------------------------------
+  int32_t Get_SheetCount() override;
+  bool Get_HideZeroValues() override;
+  bool Get_RecommendReadOnly() override;
+  bool Get_HasWorkbookPassword() override;
+  bool Get_HasSharedWorkbookPassword() override;
+  bool Get_OptionsDates1904() override;
+  std::u16string GetSheetName(int32_t sheet) override;
+  int32_t GetSheetIndex(std::u16string_view sheetName, bool raiseWhenMissing) override;
+  TExcelFile* GetSupportingFile(std::u16string_view fileName) override;
+  TVevFont GetFont(int32_t fontIndex) override;
+  int32_t AddFont(const TVevFont& font) override;
+  TVevFont GetDefaultFont() override;
+  TUIColor GetColorPalette(int32_t index) override;
+  int32_t NearestColorIndex(TUIColor color) override;
+  int32_t GetColorPaletteVersion() override;
+  TDrawingColor GetColorTheme(TThemeColor theme) override;
+  TCoreThemeFont* GetThemeFont(TFontScheme scheme) override;
+
+  // ---- File state -------------------------------------------------------------------------------
+  std::u16string Get_ActiveFileName() override { return FActiveFileName; }
+  int32_t Get_ActiveSheet() override { return FActiveSheet; }
+  TFileFormats Get_FileFormatWhenOpened() override { return FFileFormatWhenOpened; }
+  bool Get_IsXltTemplate() override { return FIsXltTemplate; }
+  void Set_IsXltTemplate(bool value) override { FIsXltTemplate = value; }
+  bool Get_StrictOpenXml() override { return FStrictOpenXml; }
+  void Set_StrictOpenXml(bool value) override { FStrictOpenXml = value; }
+  bool Get_XlsxExtraCompatibility() override { return FXlsxExtraCompatibility; }
+  void Set_XlsxExtraCompatibility(bool value) override { FXlsxExtraCompatibility = value; }
+  bool Get_NeedsRecalc() override { return FNeedsRecalc; }
+  void Set_NeedsRecalc(bool value) override { FNeedsRecalc = value; }
+
+  // ---- Files ------------------------------------------------------------------------------------
+  void NewFile(int32_t sheetCount, TExcelFileFormat fileFormat) override;
+  void Save(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter,
+            const TEncoding* encoding) override;
+  void Save(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding) override;
+
+  // The format a save to fileName uses: format itself unless Automatic, else by the extension
+  // (lower-cased), else DefaultFileFormat.
+  TFileFormats GetFileFormat(std::u16string_view fileName, TFileFormats format) const;
+  // True for ".xlt", ".xltx", ".xltm", false for ".xls", ".xlsx", ".xlsm", else IsXltTemplate.
+  bool GetFileIsTemplate(std::u16string_view fileName);
+  // GetFileFormat, and FileFormatWhenOpened when that is still Automatic.
+  TFileFormats GetFinalFileFormat(std::u16string_view fileName, TFileFormats format, bool& isTemplate);
+  // Raises for an empty stream or one positioned at its end.
+  static void CheckInvalidStream(TStream& stream);
+
+  // ---- Document properties ------------------------------------------------------------------------
+  std::u16string GetStandardProperty(TPropertyId id);
+  std::u16string GetStandardOLEProperty(TPropertyId id);
+  void SetStandardProperty(TPropertyId id, std::u16string_view value);
+  std::vector<TPropertyId> GetUsedStandardProperties(bool onlySettable);
+  static bool IsPropSeteable(TPropertyId id);
+  bool Get_PreserveCreationDate() override;
+  void Set_PreserveCreationDate(bool value) override;
+  bool Get_PreserveModifiedDate() override;
+  void Set_PreserveModifiedDate(bool value) override;
+  TDocumentCustomProperty GetCustomProperty(std::u16string_view name) override;
+  void SetCustomProperty(std::u16string_view name, const TDocumentCustomProperty& property);
+  void SetCustomProperty(const TDocumentCustomProperty& property) override {
+    SetCustomProperty(property.Name, property);
+  }
+  std::vector<TDocumentCustomProperty> GetAllCustomProperties() override;
+  void RemoveAllProperties() override;
+
+  // ---- Saving details ---------------------------------------------------------------------------
+  // The streams of the built-in empty workbook but "Workbook", dated now.
+  std::vector<uint8_t> GetGenericOtherStreams();
+  // The other streams with the file dates refreshed for a save, unless preserved.
+  std::vector<uint8_t> ModifyStandardAtts(const std::vector<uint8_t>& streams);
+  // The kept streams in a canonical order, without the property sets and the macro project.
+  std::vector<uint8_t> RepeatableOtherStreams() const;
+
+protected:
+  // Every operation that a later part of the library completes raises the internal error here.
+  void OnAbstractCall(std::u16string_view operation) const override;
+
+private:
+  void CheckFileOpen() const;
+  // The property set of the document summary or the summary information of OtherStreams, parsed
+  // once; null when OtherStreams has none.
+  TOle2Properties* LoadOleProps(bool documentSummary);
+  void ReleaseOleProps();
+  void EnsureCoreProps();
+  void EnsureExtendedProps();
+  void DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding);
+  void ModifyFileDates(std::vector<uint8_t>& streams, bool setCreation, bool setModified) const;
+
+  std::unique_ptr<TFileProps> FFileProps;
+  std::unique_ptr<TOle2Properties> FSummaryProps;
+  std::unique_ptr<TOle2Properties> FDocumentSummaryProps;
+  int32_t FActiveSheet = 0;
+  std::u16string FActiveFileName;
+  bool FNeedsRecalc = false;
+  bool FIsXltTemplate = false;
+  bool FStrictOpenXml = false;
+  bool FXlsxExtraCompatibility = false;
+  TFileFormats FFileFormatWhenOpened = TFileFormats::Xls;
+};
+
+} // namespace sarvex
