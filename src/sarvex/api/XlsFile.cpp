@@ -13,7 +13,14 @@
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevStringComparer.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/BOFRecord.h"
+#include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/XFRecordList.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xls/FileProps.h"
+#include "sarvex/xls/RecordDispatcher.h"
+#include "sarvex/xls/XlsRecordLoader.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/Ole2Properties.h"
 
@@ -117,18 +124,15 @@ void TXlsFile::CheckFileOpen() const {
 
 // ---- Operations the value types call ----------------------------------------------------------------
 
-int32_t TXlsFile::Get_SheetCount() { return 0; }
+int32_t TXlsFile::Get_SheetCount() { return FGlobals ? FGlobals->BoundSheets->Count() : 0; }
 bool TXlsFile::Get_HideZeroValues() { AbstractCall(u"Get_HideZeroValues"); }
 bool TXlsFile::Get_RecommendReadOnly() { AbstractCall(u"Get_RecommendReadOnly"); }
 bool TXlsFile::Get_HasWorkbookPassword() { AbstractCall(u"Get_HasWorkbookPassword"); }
 bool TXlsFile::Get_HasSharedWorkbookPassword() { AbstractCall(u"Get_HasSharedWorkbookPassword"); }
-bool TXlsFile::Get_OptionsDates1904() { AbstractCall(u"Get_OptionsDates1904"); }
+bool TXlsFile::Get_OptionsDates1904() { return Globals().Dates1904; }
 std::u16string TXlsFile::GetSheetName(int32_t) { AbstractCall(u"GetSheetName"); }
 int32_t TXlsFile::GetSheetIndex(std::u16string_view, bool) { AbstractCall(u"GetSheetIndex"); }
 TExcelFile* TXlsFile::GetSupportingFile(std::u16string_view) { AbstractCall(u"GetSupportingFile"); }
-TVevFont TXlsFile::GetFont(int32_t) { AbstractCall(u"GetFont"); }
-int32_t TXlsFile::AddFont(const TVevFont&) { AbstractCall(u"AddFont"); }
-TVevFont TXlsFile::GetDefaultFont() { AbstractCall(u"GetDefaultFont"); }
 TUIColor TXlsFile::GetColorPalette(int32_t) { AbstractCall(u"GetColorPalette"); }
 int32_t TXlsFile::NearestColorIndex(TUIColor) { AbstractCall(u"NearestColorIndex"); }
 int32_t TXlsFile::GetColorPaletteVersion() { AbstractCall(u"GetColorPaletteVersion"); }
@@ -141,6 +145,79 @@ void TXlsFile::NewFile(int32_t sheetCount, TExcelFileFormat) {
   CheckRange(sheetCount, 1, MaxSheetCount, TVevParam::SheetCount);
   FActiveFileName.clear();
   AbstractCall(u"NewFile");
+}
+
+void TXlsFile::Open(TStream& stream, TFileFormats fileFormat, char16_t, int32_t, int32_t,
+                    std::span<const ColumnImportType>, std::span<const std::u16string>, const TEncoding*, bool) {
+  FActiveFileName.clear();
+  switch (fileFormat) {
+  case TFileFormats::Automatic:
+    CheckInvalidStream(stream);
+    // XLSX and Pocket Excel are read by later parts of the library.
+    if (!OpenXls(stream, true, false)) XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
+    break;
+  case TFileFormats::Xls:
+    CheckInvalidStream(stream);
+    OpenXls(stream, false, false);
+    break;
+  default: XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
+  }
+  FNeedsRecalc = false;
+}
+
+bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
+  const int64_t start = stream.Position();
+  std::vector<uint8_t> source(static_cast<size_t>(stream.Size() - start));
+  stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
+  for (size_t done = 0; done < source.size();) {
+    const int32_t n = stream.Read(source.data() + done, static_cast<int32_t>(std::min<size_t>(source.size() - done, 1 << 30)));
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  TReadOnlyMemoryStream input(source);
+  TOle2File file(input, tryOnly);
+  if (file.NotXls97()) {
+    if (tryOnly) {
+      stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
+      return false;
+    }
+    throw std::runtime_error(morvaine::runtime::Utf16ToUtf8(XlsMessages::GetString(XlsErr::ErrFileFormatNotSupported)));
+  }
+  // Only BIFF8 workbooks are read so far; older dialects come with their readers.
+  if (!file.SelectStream(u"Workbook", true)) {
+    stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
+    if (tryOnly) return false;
+    XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
+  }
+
+  auto globals = std::make_unique<TWorkbookGlobals>();
+  globals->Workbook = this;
+  globals->InitBiff8X();
+  {
+    TEncryptionData encryption(&Protection());
+    TXlsRecordLoader loader(file, globals->XFMap.get(), globals->SST.get(), &encryption, globals.get());
+    loader.ReadHeader();
+    // The globals substream; the sheets are read once the workbook model reads them.
+    if (!loader.LoadBOFRecord()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    while (!loader.Dispatcher().EOFRead()) loader.LoadRecord(nullptr, true);
+  }
+  globals->DestroyBiff8X();
+
+  TMemoryStream others;
+  {
+    TReadOnlyMemoryStream again(source);
+    TOle2File copy(again);
+    copy.PrepareForWrite(others, u"Workbook", {});
+    copy.FinishStream();
+  }
+  FGlobals = std::move(globals);
+  OtherStreams = newFile ? GetGenericOtherStreams() : std::vector<uint8_t>(others.Memory().begin(), others.Memory().end());
+  MacroData.clear();
+  ReleaseOleProps();
+  FFileProps->Clear();
+  FActiveSheet = FGlobals->BoundSheets->Count() > 0 ? 1 : 0;
+  FFileFormatWhenOpened = TFileFormats::Xls;
+  return true;
 }
 
 TFileFormats TXlsFile::GetFileFormat(std::u16string_view fileName, TFileFormats format) const {

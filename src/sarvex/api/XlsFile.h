@@ -16,6 +16,9 @@ namespace sarvex {
 
 class TFileProps;
 class TOle2Properties;
+class TSarvexFormatSettings;
+class TWorkbookGlobals;
+struct TXFGlobals;
 
 // A standard document property: an id of the summary information below 65535, or 65535 + an id
 // of the document summary information.
@@ -75,6 +78,9 @@ public:
 
   // ---- Files ------------------------------------------------------------------------------------
   void NewFile(int32_t sheetCount, TExcelFileFormat fileFormat) override;
+  void Open(TStream& stream, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow, int32_t firstCol,
+            std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,
+            const TEncoding* encoding, bool detectBOM) override;
   void Save(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter,
             const TEncoding* encoding) override;
   void Save(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding) override;
@@ -107,6 +113,29 @@ public:
   std::vector<TDocumentCustomProperty> GetAllCustomProperties() override;
   void RemoveAllProperties() override;
 
+  // ---- Cell formats and fonts -------------------------------------------------------------------
+  using TExcelFile::GetCellFormat;
+  TVevFormat GetFormat(int32_t xf) override;
+  void SetFormat(int32_t xf, const TVevFormat& format) override;
+  // The index of an equal cell format, else of the format appended.
+  int32_t AddFormat(const TVevFormat& format) override;
+  int32_t Get_FormatCount() override;
+  int32_t Get_FontCount() override;
+  void SetFont(int32_t fontIndex, const TVevFont& font) override;
+  TVevFont Get_GetDefaultFontNormalStyle() override;
+  std::u16string GetFormatString(int32_t xf) override;
+  THVevAlignment GetFormatHorizontalAlign(int32_t xf) override;
+  bool GetFormatWraps(int32_t xf) override;
+
+  // ---- Cell values and text conversion ---------------------------------------------------------
+  // The culture ConvertString reads numbers, dates and currency with; the user's when not set.
+  const TSarvexFormatSettings* FormatSettings = nullptr;
+  TCellValue ConvertString(const TRichString& text, int32_t& xf, std::span<const std::u16string> dateFormats) override;
+  // The built-in format id of a typed date or time (14, 17 to 22) by its separators and designators.
+  int32_t CalcInternalFormatId(std::u16string_view text) const;
+  // The index of the format at xf with its number format replaced; xf when it already has it.
+  int32_t ChangeCellFormat(int32_t xf, std::u16string_view numberFormat);
+
   // ---- Saving details ---------------------------------------------------------------------------
   // The streams of the built-in empty workbook but "Workbook", dated now.
   std::vector<uint8_t> GetGenericOtherStreams();
@@ -121,15 +150,22 @@ protected:
 
 private:
   void CheckFileOpen() const;
+  // The loaded workbook's globals; raises "no open file" when none is loaded.
+  TWorkbookGlobals& Globals() const;
+  TXFGlobals XFGlobals() const;
+  const TSarvexFormatSettings& Culture() const;
   // The property set of the document summary or the summary information of OtherStreams, parsed
   // once; null when OtherStreams has none.
   TOle2Properties* LoadOleProps(bool documentSummary);
   void ReleaseOleProps();
   void EnsureCoreProps();
   void EnsureExtendedProps();
+  // Reads an XLS file; false when tryOnly and the stream is no compound file with a workbook.
+  bool OpenXls(TStream& stream, bool tryOnly, bool newFile);
   void DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding);
   void ModifyFileDates(std::vector<uint8_t>& streams, bool setCreation, bool setModified) const;
 
+  std::unique_ptr<TWorkbookGlobals> FGlobals;
   std::unique_ptr<TFileProps> FFileProps;
   std::unique_ptr<TOle2Properties> FSummaryProps;
   std::unique_ptr<TOle2Properties> FDocumentSummaryProps;

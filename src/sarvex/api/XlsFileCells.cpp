@@ -1,0 +1,141 @@
+// Cell values and the conversion of typed text into a value with a fitting number format.
+#include "sarvex/api/XlsFile.h"
+
+#include <algorithm>
+
+#include "sarvex/core/MiscUtils.h"
+#include "sarvex/core/NumberFormat.h"
+#include "sarvex/core/SarvexFormatSettings.h"
+#include "sarvex/core/VevDateTime.h"
+#include "sarvex/core/VevNumberFormat.h"
+#include "sarvex/model/FormatRecord.h"
+#include "sarvex/model/WorkbookGlobals.h"
+
+namespace sarvex {
+
+namespace {
+
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto up = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+    if (up(a[i]) != up(b[i])) return false;
+  }
+  return true;
+}
+
+std::u16string UpperAscii(std::u16string_view s) {
+  std::u16string r(s);
+  for (char16_t& c : r)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  return r;
+}
+
+// The regional currency format for a typed amount: symbol position and negative pattern of the
+// culture, the culture's currency digits when the text had decimals.
+std::u16string CurrencyFormat(const TFormatSettings& fs, bool hasDecimals) {
+  const std::u16string c = fs.CurrencyString;
+  std::u16string n = u"###,###";
+  if (hasDecimals) n += u"." + std::u16string(fs.CurrencyDecimals, u'0');
+  const std::u16string s = u"\\ ";
+  std::u16string r;
+  switch (fs.CurrencyFormat) {
+  case 1: r = n + c; break;
+  case 2: r = c + s + n; break;
+  case 3: r = n + s + c; break;
+  default: r = c + n; break;
+  }
+  const std::u16string R = u";[Red]", P = u"_);[Red]\\(", Q = u"\\)";
+  switch (fs.NegCurrFormat) {
+  case 1: r += R + u"-" + c + n; break;
+  case 2: r += R + c + u"-" + n; break;
+  case 3: r += R + c + n + u"-"; break;
+  case 4: r += P + n + c + Q; break;
+  case 5: r += R + u"-" + n + c; break;
+  case 6: r += R + n + u"-" + c; break;
+  case 7: r += R + n + c + u"-"; break;
+  case 8: r += R + u"-" + n + s + c; break;
+  case 9: r += R + u"-" + c + s + n; break;
+  case 10: r += R + n + s + c + u"-"; break;
+  case 11: r += R + c + s + n + u"-"; break;
+  case 12: r += R + c + s + u"-" + n; break;
+  case 13: r += R + n + u"-" + s + c; break;
+  case 14: r += P + c + s + n + Q; break;
+  case 15: r += P + n + s + c + Q; break;
+  default: r += P + c + n + Q; break;
+  }
+  return r;
+}
+
+} // namespace
+
+int32_t TXlsFile::ChangeCellFormat(int32_t xf, std::u16string_view numberFormat) {
+  TVevFormat f = GetFormat(std::max(xf, 0));
+  if (f.Format == numberFormat) return xf;
+  f.Format = numberFormat;
+  return AddFormat(f);
+}
+
+int32_t TXlsFile::CalcInternalFormatId(std::u16string_view text) const {
+  const TFormatSettings& fs = Culture().FormatSettings();
+  int32_t dates = 0, times = 0;
+  for (const char16_t c : text) {
+    if (c == fs.DateSeparator && dates < 3) ++dates;
+    if (c == fs.TimeSeparator && times < 3) ++times;
+  }
+  const std::u16string upper = UpperAscii(text);
+  const std::u16string am = fs.TimeAMString.empty() ? u"AM" : UpperAscii(fs.TimeAMString);
+  const std::u16string pm = fs.TimePMString.empty() ? u"PM" : UpperAscii(fs.TimePMString);
+  const bool designator = upper.find(am) != std::u16string::npos || upper.find(pm) != std::u16string::npos;
+  if (dates >= 2) return times > 0 ? 22 : 14;
+  if (dates == 1) return times > 0 ? 22 : 17;
+  if (times >= 2) return designator ? 19 : 21;
+  if (times == 1) return designator ? 18 : 20;
+  return 22;
+}
+
+TCellValue TXlsFile::ConvertString(const TRichString& text, int32_t& xf, std::span<const std::u16string> dateFormats) {
+  CheckFileOpen();
+  const std::u16string& s = text.Value();
+  if (s.empty()) return TCellValue::Empty();
+  // A text that opens like a formula stays text until formulas can be read from text.
+
+  const TSarvexFormatSettings& culture = Culture();
+  const TFormatSettings& fs = culture.FormatSettings();
+  double number = 0;
+  TNumberFormat decoration;
+  if (ConvertToNumber(s, culture, number, decoration)) {
+    const bool hasDecimals = s.find(fs.DecimalSeparator) != std::u16string::npos;
+    if (decoration.HasExponent) xf = ChangeCellFormat(xf, u"0.00E+00");
+    else if (decoration.HasPercent) xf = ChangeCellFormat(xf, hasDecimals ? u"0.00%" : u"0%");
+    else if (decoration.HasCurrency) xf = ChangeCellFormat(xf, CurrencyFormat(fs, hasDecimals));
+    return TCellValue(number);
+  }
+
+  if (EqualsIgnoringAsciiCase(s, u"TRUE")) return TCellValue(true);
+  if (EqualsIgnoringAsciiCase(s, u"FALSE")) return TCellValue(false);
+
+  TDateTime date = 0;
+  const std::vector<std::u16string> patterns(dateFormats.begin(), dateFormats.end());
+  if (ConvertDateToNumber(s, culture, dateFormats.empty() ? nullptr : &patterns, date)) {
+    const bool dates1904 = Globals().Dates1904;
+    const double serial = TVevDateTime::ToOADate(dates1904, date);
+    const TCellValue value = TCellValue::CreateDateTime(serial);
+    // The cell's own number format wins when it shows the date exactly as typed.
+    const std::u16string current = GetFormat(std::max(xf, 0)).Format;
+    if (current.empty() || TVevNumberFormat::FormatValue(TCellValue(serial), current, this, culture) != s)
+      xf = ChangeCellFormat(xf, TFormatRecordList::XlsBuiltInFormats(CalcInternalFormatId(s), &culture));
+    return value;
+  }
+
+  if (s.find(u'\n') != std::u16string::npos) {
+    TVevFormat f = GetFormat(std::max(xf, 0));
+    if (!f.WrapText) {
+      f.WrapText = true;
+      xf = AddFormat(f);
+    }
+  }
+  return TCellValue(text);
+}
+
+} // namespace sarvex

@@ -1,0 +1,171 @@
+// Cell formats, fonts and text conversion of the workbook object over the globals of the 97-2003
+// empty workbook.
+#include <gtest/gtest.h>
+
+#include "runtime/Stream.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/core/SarvexFormatSettings.h"
+#include "sarvex/core/VevMessages.h"
+#include "sarvex/model/FormatRecord.h"
+#include "tools/templates/EmptyWorkbooks.h"
+
+using namespace sarvex;
+using morvaine::runtime::TReadOnlyMemoryStream;
+
+namespace {
+
+// US conventions with the currency pattern the cases name: "$", symbol first, "($1)" negatives.
+const TSarvexFormatSettings& UsCulture() {
+  static const std::unique_ptr<TSarvexFormatSettings> culture = [] {
+    TFormatSettings f;
+    CreateInvariantFormat(f);
+    f.CurrencyString = u"$";
+    f.CurrencyFormat = 0;
+    f.NegCurrFormat = 0;
+    f.CurrencyDecimals = 2;
+    f.DecimalSeparator = u'.';
+    f.ThousandSeparator = u',';
+    f.DateSeparator = u'/';
+    f.TimeSeparator = u':';
+    f.ShortDateFormat = u"M/d/yyyy";
+    f.LongTimeFormat = u"h:mm:ss AMPM";
+    f.TimeAMString = u"AM";
+    f.TimePMString = u"PM";
+    return std::make_unique<TSarvexFormatSettings>(f, "en_US");
+  }();
+  return *culture;
+}
+
+class XlsFileFormatsTest : public ::testing::Test {
+protected:
+  std::vector<uint8_t> bytes = templates::EmptyWorkbook2003();
+  TXlsFile xls;
+  void SetUp() override {
+    TReadOnlyMemoryStream in(bytes);
+    xls.Open(in, TFileFormats::Xls, u'\t', 1, 1, {});
+    xls.FormatSettings = &UsCulture();
+  }
+};
+
+std::u16string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ESarvexException& e) {
+    return e.Message();
+  }
+  return u"(none)";
+}
+
+} // namespace
+
+TEST_F(XlsFileFormatsTest, OpenedGlobalsAnswerFormatsAndFonts) {
+  EXPECT_EQ(xls.Get_ActiveSheet(), 1);
+  EXPECT_EQ(xls.Get_SheetCount(), 1);
+  EXPECT_EQ(xls.Get_FileFormatWhenOpened(), TFileFormats::Xls);
+  EXPECT_EQ(xls.GetDefaultFont().Name, u"Arial");
+  EXPECT_EQ(xls.GetDefaultFont().Size20, 200);
+  EXPECT_EQ(xls.Get_GetDefaultFontNormalStyle().Name, u"Arial");
+  const int32_t count = xls.Get_FormatCount();
+  ASSERT_GE(count, 1);
+  EXPECT_FALSE(xls.GetFormat(0).IsStyle);
+  EXPECT_EQ(xls.GetFormat(0).Font.Name, u"Arial");
+  EXPECT_EQ(xls.GetFormatString(count + 5), xls.GetFormatString(0)); // outside the list: format 0
+  EXPECT_FALSE(xls.GetFormatWraps(-1));
+  // The property sets of the source are kept for the next save.
+  EXPECT_FALSE(xls.OtherStreams.empty());
+  EXPECT_EQ(xls.GetStandardProperty(18).empty(), false);
+}
+
+TEST_F(XlsFileFormatsTest, AddFormatFindsEqualFormatsAndKeepsTheCallersValue) {
+  const int32_t count = xls.Get_FormatCount();
+  TVevFormat f = xls.GetFormat(0);
+  f.Format = u"0.000";
+  f.Font.Color = TExcelColor::FromAutomatic(TAutomaticColor::DefaultForeground); // the border kind
+  const int32_t added = xls.AddFormat(f);
+  EXPECT_EQ(added, count);
+  EXPECT_EQ(xls.Get_FormatCount(), count + 1);
+  EXPECT_EQ(xls.AddFormat(f), added);
+  EXPECT_EQ(xls.Get_FormatCount(), count + 1);
+  EXPECT_EQ(xls.GetFormat(added).Format, u"0.000");
+  EXPECT_EQ(xls.GetFormat(added).Font.Color.AutomaticFillType(), TAutomaticColor::Font);
+  EXPECT_EQ(f.Font.Color.AutomaticFillType(), TAutomaticColor::DefaultForeground);
+  EXPECT_EQ(xls.GetFormatString(added), u"0.000");
+
+  // Replacing an entry in place, and the checks of both operations.
+  f.WrapText = true;
+  f.Font.Color = TExcelColor::FromAutomatic(TAutomaticColor::Font);
+  xls.SetFormat(added, f);
+  EXPECT_TRUE(xls.GetFormatWraps(added));
+  const auto num = [](int32_t n) {
+    const std::string t = std::to_string(n);
+    return std::u16string(t.begin(), t.end());
+  };
+  EXPECT_EQ(ErrorOf([&] { xls.SetFormat(count + 1, f); }),
+            u"Invalid value for parameter \"FormatIndex\": " + num(count + 1) + u" is not on the range 0 - " + num(count));
+  TVevFormat style = f;
+  style.IsStyle = true;
+  EXPECT_EQ(xls.AddFormat(f), added);
+  EXPECT_NE(ErrorOf([&] { xls.AddFormat(style); }).find(u"Style formats cannot be added with AddFormat"), std::u16string::npos);
+}
+
+TEST_F(XlsFileFormatsTest, ConvertStringRecognitionTable) {
+  const std::u16string date14 = TFormatRecordList::XlsBuiltInFormats(14, &UsCulture());
+  const std::u16string date22 = TFormatRecordList::XlsBuiltInFormats(22, &UsCulture());
+  const std::u16string general = xls.GetFormat(0).Format;
+  struct Case {
+    std::u16string text;
+    TCellContentKind kind;
+    double value;
+    std::u16string format;
+  };
+  const Case cases[] = {
+      {u"12.5%", TCellContentKind::Number, 0.125, u"0.00%"},
+      {u"12%", TCellContentKind::Number, 0.12, u"0%"},
+      {u"1e3", TCellContentKind::Number, 1000, u"0.00E+00"},
+      {u"-42.75", TCellContentKind::Number, -42.75, general},
+      {u"$1,234.56", TCellContentKind::Number, 1234.56, u"$###,###.00_);[Red]\\($###,###.00\\)"},
+      {u"$1,234", TCellContentKind::Number, 1234, u"$###,###_);[Red]\\($###,###\\)"},
+      {u"true", TCellContentKind::Boolean, 1, general},
+      {u"FALSE", TCellContentKind::Boolean, 0, general},
+      {u"12/31/2023", TCellContentKind::DateTime, 45291, date14},
+      {u"12/31/2023 10:30", TCellContentKind::DateTime, 45291 + 10.5 / 24, date22},
+      {u"10:30", TCellContentKind::DateTime, 10.5 / 24, u"h:mm"},
+      {u"10:30:15 PM", TCellContentKind::DateTime, (22.5 + 15.0 / 3600) / 24, u"h:mm:ss AM/PM"},
+      {u"=1+1", TCellContentKind::StringValue, 0, general}, // formulas stay text for now
+      {u"=", TCellContentKind::StringValue, 0, general},
+      {u"ACME Corp 00123", TCellContentKind::StringValue, 0, general},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+    int32_t xf = 0;
+    const TCellValue v = xls.ConvertString(TRichString(c.text), xf, {});
+    EXPECT_EQ(v.Kind, c.kind);
+    if (c.kind == TCellContentKind::StringValue) EXPECT_EQ(v.Text.Value(), c.text);
+    else EXPECT_NEAR(v.Value, c.value, 1e-9);
+    EXPECT_EQ(xls.GetFormat(xf).Format, c.format);
+    if (c.format == general) EXPECT_EQ(xf, 0);
+  }
+
+  int32_t xf = 0;
+  EXPECT_EQ(xls.ConvertString(TRichString(u""), xf, {}).Kind, TCellContentKind::Empty);
+  // Two lines switch wrapping on; one line leaves the format alone.
+  const TCellValue twoLines = xls.ConvertString(TRichString(u"first\nsecond"), xf, {});
+  EXPECT_EQ(twoLines.Text.Value(), u"first\nsecond");
+  EXPECT_TRUE(xls.GetFormat(xf).WrapText);
+  xf = 0;
+  xls.ConvertString(TRichString(u"first second"), xf, {});
+  EXPECT_EQ(xf, 0);
+
+  // With date formats only an exact match is a date; a format that shows the date as typed is kept.
+  xf = 0;
+  const std::u16string iso = u"yyyy-MM-dd"; // date patterns: M months, m minutes
+  EXPECT_EQ(xls.ConvertString(TRichString(u"12/31/2023"), xf, std::span<const std::u16string>(&iso, 1)).Kind,
+            TCellContentKind::StringValue);
+  TVevFormat shown = xls.GetFormat(0);
+  shown.Format = u"yyyy-mm-dd";
+  xf = xls.AddFormat(shown);
+  const int32_t isoXF = xf;
+  EXPECT_EQ(xls.ConvertString(TRichString(u"2023-12-31"), xf, std::span<const std::u16string>(&iso, 1)).Kind,
+            TCellContentKind::DateTime);
+  EXPECT_EQ(xf, isoXF);
+}
