@@ -14,6 +14,8 @@ struct TGuid {
 };
 
 bool SameGuid(const TGuid& a, const TGuid& b);
+// A new random (version 4) GUID.
+TGuid NewGuid();
 // 36 lower-case characters: 8-4-4-4-12 hexadecimal digits.
 std::u16string GuidToStringD(const TGuid& guid);
 // GuidToStringD in braces.

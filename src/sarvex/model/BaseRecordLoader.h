@@ -13,6 +13,9 @@ class TBOFRecord;
 class TSST;
 class TEncryptionData;
 class TVirtualReader;
+class TSheet;
+class TRCX;
+class TMiscRecordList;
 
 // The 4-byte header of the record about to be read.
 struct TRecordHeader {
@@ -24,6 +27,14 @@ class TBaseRecordLoader : public TCoreBaseRecordLoader {
 public:
   virtual int32_t Get_GridSize() const = 0;
   virtual void LoadUnsupportedRecord() = 0;
+  // Reads the record of a sheet the model does not support into list, every record as its own;
+  // a BOF raises the nesting level and an EOF lowers it.
+  virtual void LoadUnsupportedRecord(TMiscRecordList& list, int32_t& level) {
+    XlsMessages::ThrowException(XlsErr::ErrInternal);
+  }
+  // Reads one record and places it in the globals or in the current sheet; rcx receives the
+  // position of cell records.
+  virtual void LoadRecord(TRCX* rcx, bool inGlobals) { XlsMessages::ThrowException(XlsErr::ErrInternal); }
   // Reads the next 4-byte header into RecordHeader.
   virtual void ReadHeader() = 0;
   virtual bool HasMultipleSheets() const { return true; }
@@ -31,7 +42,8 @@ public:
   virtual std::unique_ptr<TxBaseRecord> LoadxBaseRecord() = 0;
   // The record under RecordHeader as a BOF, or null when it is not one.
   virtual std::unique_ptr<TBOFRecord> LoadBOFRecord() = 0;
-  virtual void PushCurrentSheet() {}
+  // The sheet whose substream is read next; records go to it until the matching pop.
+  virtual void PushCurrentSheet(TSheet* sheet) {}
   virtual void PopCurrentSheet() {}
   virtual void EndReadingConditionalFormats() {}
   // The encryption data of the read; the concrete loader owns it.

@@ -70,6 +70,17 @@ int64_t TSheetGlobals::TotalSize(const TXlsCellRange* range) const {
   return size + HPageBreaks.TotalSize(range) + VPageBreaks.TotalSize(range);
 }
 
+void TSheetGlobals::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const {
+  if (DefaultRowHeight) DefaultRowHeight->SaveToPxl(pxlStream, 0, saveData);
+}
+
+int32_t TSheetGlobals::VisualDefRowHeight(const TWorkbookGlobals*, bool) const {
+  if (!DefaultRowHeight) return 255;
+  if ((DefaultRowHeight->Get_Flags() & 0x02) != 0) return 0;
+  // Without font measurement the height the default font needs is the stored one.
+  return DefaultRowHeight->Get_Height();
+}
+
 void TInternationalRecord::SaveRecord(IDataStream& dataStream) {
   dataStream.WriteHeader(0x0061, 2);
   dataStream.Write16(0);

@@ -3,6 +3,7 @@
 // options, SYNC, LPR and the manual page breaks, written in their fixed order; and the INTL
 // record of international macro sheets.
 #include <memory>
+#include <utility>
 
 #include "sarvex/model/PageBreakList.h"
 #include "sarvex/model/SheetSettingsRecords.h"
@@ -13,6 +14,7 @@ class TCellList;
 class TColInfoList;
 class TXlsCellRange;
 struct TSaveData;
+class TWorkbookGlobals;
 
 class TSheetGlobals : public TSarvexObject {
 public:
@@ -40,6 +42,13 @@ public:
   void SaveToStream(const TCellList* cellList, const TColInfoList* colInfoList, IDataStream& dataStream,
                     TSaveData& saveData, const TXlsCellRange* range);
   int64_t TotalSize(const TXlsCellRange* range) const;
+  // DEFAULTROWHEIGHT alone, in its Pocket Excel form.
+  void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const;
+  // Takes the other settings' DEFAULTROWHEIGHT in exchange for its own.
+  void MergeFromPxl(TSheetGlobals& other) { std::swap(DefaultRowHeight, other.DefaultRowHeight); }
+  // The default row height to show: 255 without DEFAULTROWHEIGHT, 0 when rows are hidden by
+  // default, else the record's height.
+  int32_t VisualDefRowHeight(const TWorkbookGlobals* globals, bool useFontHeight) const;
 };
 
 struct TInternationalRecord {

@@ -1,7 +1,7 @@
 #pragma once
 // The records of a sheet's settings block and the other small sheet records: print flags,
 // outline gutters, default row height, WSBOOL options, SYNC, LPR, DIMENSIONS, the auto-filter
-// records, FILTERMODE, UNITS and the loader's scratch cell position.
+// records, FILTERMODE and UNITS.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -155,13 +155,6 @@ struct TFilterModeRecord {
 
 struct TUnitsRecord {
   static void SaveRecord(IDataStream& dataStream, int32_t value);
-};
-
-// Row, column and cell format of the record being read, shared by the records of a substream.
-struct TRCX {
-  int32_t Row = 0;
-  int32_t Col = 0;
-  int32_t XF = 0;
 };
 
 } // namespace sarvex

@@ -16,7 +16,7 @@ TWorkbookGlobals::TWorkbookGlobals()
       Formats(std::make_unique<TFormatRecordList>()), StyleXF(std::make_unique<TXFRecordList>()),
       CellXF(std::make_unique<TXFRecordList>()), Styles(std::make_unique<TStyleRecordList>()),
       Borders(std::make_unique<TBorderList>()), Patterns(std::make_unique<TPatternList>()),
-      UnknownRecords(std::make_unique<TMiscRecordList>()) {}
+      UnknownRecords(std::make_unique<TMiscRecordList>()), CalcOptions(std::make_unique<TCalcOptions>()) {}
 
 TWorkbookGlobals::~TWorkbookGlobals() = default;
 

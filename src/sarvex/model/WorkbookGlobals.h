@@ -23,6 +23,7 @@ class TBorderList;
 class TPatternList;
 class TMiscRecordList;
 class TBiff8XFMap;
+class TCalcOptions;
 
 // The differential-format list as the copy context needs it; the format store implements it.
 class IDxfList {
@@ -72,6 +73,8 @@ public:
   // Every workbook record that no member claims, written back as read.
   std::unique_ptr<TMiscRecordList> UnknownRecords;
   std::unique_ptr<TBiff8XFMap> XFMap;
+  // CALCMODE, CALCCOUNT, REFMODE, ITERATION, DELTA and SAVERECALC, written by every sheet.
+  std::unique_ptr<TCalcOptions> CalcOptions;
 
   bool HasTemplate = false;
   bool Backup = false;

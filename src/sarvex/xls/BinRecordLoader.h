@@ -20,8 +20,7 @@ public:
   virtual void FinishLoading() {}
   virtual void AfterLoaded() {}
 
-  using TBaseRecordLoader::PushCurrentSheet;
-  void PushCurrentSheet(TSheet* sheet) { FDispatcher->PushCurrentSheet(sheet); }
+  void PushCurrentSheet(TSheet* sheet) override { FDispatcher->PushCurrentSheet(sheet); }
   void PopCurrentSheet() override { FDispatcher->PopCurrentSheet(); }
   void SetWorkbookLoader(TWorkbookLoader* workbookLoader) { FDispatcher->SetWorkbookLoader(workbookLoader); }
   RecordDispatcher& Dispatcher() const { return *FDispatcher; }

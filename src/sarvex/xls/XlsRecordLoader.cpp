@@ -8,6 +8,7 @@
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/Biff8XFMap.h"
 #include "sarvex/model/EOFRecord.h"
+#include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/XFCRCRecord.h"
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/SarvexException.h"
@@ -227,6 +228,12 @@ void TXlsRecordLoader::LoadUnsupportedRecord(std::vector<std::unique_ptr<TBaseRe
     list.push_back(std::make_unique<TxBaseRecord>(id, std::move(body)));
   }
   ReadNextHeader();
+}
+
+void TXlsRecordLoader::LoadUnsupportedRecord(TMiscRecordList& list, int32_t& level) {
+  std::vector<std::unique_ptr<TBaseRecord>> read;
+  LoadUnsupportedRecord(read, level);
+  for (auto& record : read) list.Add(std::move(record));
 }
 
 void TXlsRecordLoader::LoadUnsupportedRecord() {

@@ -41,12 +41,13 @@ public:
   // Reads the record of a sheet the model does not support into list, every record (CONTINUE
   // included) as its own; a BOF raises the nesting level and an EOF lowers it.
   void LoadUnsupportedRecord(std::vector<std::unique_ptr<TBaseRecord>>& list, int32_t& level);
+  void LoadUnsupportedRecord(TMiscRecordList& list, int32_t& level) override;
   // Reads one record: its id, its body and the continuation records that follow it. With rcx,
   // the row is taken from the body and column and XF are cleared.
   int32_t ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body, std::unique_ptr<TContinueRecord>& chain);
   // Reads one record and places it. Only the workbook globals are placed so far: a record read
   // outside them refuses the file.
-  void LoadRecord(TRCX* rcx, bool inGlobals);
+  void LoadRecord(TRCX* rcx, bool inGlobals) override;
   // Column and cell-format index of a cell record.
   void LoadRCX(TRCX* rcx, const std::vector<uint8_t>& body) const;
   // A raw record for an id no record class knows.

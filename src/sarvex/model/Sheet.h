@@ -1,0 +1,221 @@
+#pragma once
+// The base of every sheet section of a workbook: it owns everything of one sheet (cells, columns,
+// settings, page setup, protection, window, custom views, the raw records kept for writing back),
+// loads its substream through the record loader, writes a worksheet-shaped substream in a fixed
+// record order, knows the exact byte count of that output and copies itself.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "sarvex/core/ExcelColor.h"
+#include "sarvex/core/Guid.h"
+#include "sarvex/core/HeaderAndFooter.h"
+#include "sarvex/core/Protection.h"
+#include "sarvex/core/SheetView.h"
+#include "sarvex/model/BaseSection.h"
+
+namespace sarvex {
+
+enum class TSheetType : int32_t { Worksheet = 0, Chart = 1, Dialog = 2, Macro = 3, Other = 4 };
+
+class TWorkbookGlobals;
+class TSheetGlobals;
+class TPageSetup;
+class TSheetProtection;
+class TColInfoList;
+class TScenarios;
+class TSortAndFilter;
+class TCellList;
+class TPivotViewList;
+class TDConn;
+class TWindow;
+class TCustomViewList;
+class TQueryTableList;
+class TMiscRecordList;
+class THLinkList;
+class TDataValidationList;
+class TMergedCells;
+class TCodeNameRecord;
+class TSheetExtRecord;
+class TSheetInfo;
+class TAutoFilter;
+class TSetupRecord;
+class TXlsCellRange;
+class TEncryptionData;
+template <class T>
+class TRangeList;
+
+class TSheet : public TBaseSection {
+public:
+  // skipAll with skipSettings creates no member (a copy supplies them all); skipSettings alone
+  // leaves out the settings members; otherwise every member is created empty.
+  TSheet(TWorkbookGlobals* globals, bool skipSettings, bool skipAll, const TGuid& sheetGuid, bool isMacroSheet);
+  ~TSheet() override;
+  TSheet(const TSheet&) = delete;
+  TSheet& operator=(const TSheet&) = delete;
+
+  // Section size (BOF, EOF) plus the sheet's records.
+  int64_t TotalSize(TEncryptionData* encryption, bool sstFlag) const override;
+  int64_t TotalRangeSize(int32_t sheetIndex, const TXlsCellRange* cellRange, TEncryptionData* encryption,
+                         bool sstFlag) const override;
+  // Reads records until the sheet has its EOF; first is the sheet's BOF, already read.
+  void LoadFromStream(TBaseRecordLoader& recordLoader, std::unique_ptr<TBOFRecord> first) override;
+
+  // The subclass copies its own members.
+  virtual void DoExtraCopy(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) const {}
+  // An empty sheet of the same class.
+  virtual std::unique_ptr<TSheet> CreateSheet(TWorkbookGlobals* globals, bool skipSettings, bool skipAll,
+                                              const TGuid& sheetGuid) const = 0;
+  // A copy of the sheet for the globals of sheetInfo (its own without them); the copy becomes
+  // sheetInfo's destination sheet when it has none.
+  virtual std::unique_ptr<TSheet> DoCopyTo(TSheetInfo* sheetInfo) const;
+  // Bytes SaveGenericSheet writes for the range (the whole sheet for null).
+  virtual int64_t TotalSheetSize(TEncryptionData* encryption, const TXlsCellRange* cellRange) const;
+  virtual TSheetType Get_SheetType() const = 0;
+  virtual bool Get_International() const { return false; }
+  virtual void Set_International(bool value) {}
+  virtual int32_t Get_ChartCount() const { return 0; }
+  virtual void EnsureRequiredRecords() { EnsureRequiredRecordsSheet(); }
+
+  // Null for no sheet.
+  static std::unique_ptr<TSheet> Clone(const TSheet* sheet, TSheetInfo* sheetInfo);
+  // Makes the destination sheet without its settings, copies what is not a setting into it and
+  // takes the default column widths; the sheet is left in sheetInfo.
+  std::unique_ptr<TSheet> CopyMiscData(TSheetInfo* sheetInfo) const;
+  void DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) const;
+  // An empty sheet of the same class with the same globals, GUID and code name.
+  std::unique_ptr<TSheet> ClearValues();
+  // Empties the cells and notes.
+  void DestroyNet();
+
+  void EnsureRequiredRecordsSheet();
+  // BOF, settings, cells, window and the rest in the fixed order of a worksheet substream.
+  void SaveGenericSheet(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* cellRange);
+
+  // Rows and columns (0-based).
+  int32_t GetRowOptions(int32_t row) const;
+  void SetRowOptions(int32_t row, int32_t options);
+  int32_t GetColOptions(int32_t col) const;
+  void SetColOptions(int32_t col, int32_t options);
+  int32_t GetRowOutlineLevel(int32_t row) const { return GetRowOptions(row) & 7; }
+  int32_t GetColOutlineLevel(int32_t col) const { return (GetColOptions(col) >> 8) & 7; }
+  void SetRowOutlineLevel(int32_t row, int32_t level);
+  void SetColOutlineLevel(int32_t col1, int32_t col2, int32_t level);
+  void CollapseRows(int32_t row, int32_t level, int32_t childrenMode, bool isNode);
+  void CollapseCols(int32_t col, int32_t level, bool collapse, int32_t collapseKind);
+  int32_t GetRowHeight(int32_t row, bool hiddenIsZero) const;
+  void SetRowHeight(int32_t row, int32_t height);
+  int64_t CalcHeight(int32_t row1, int32_t row2) const;
+  int32_t GetColWidth(int32_t col, bool hiddenIsZero) const;
+  void SetColWidth(int32_t col, int32_t width);
+  void SetColWidth(int32_t col1, int32_t col2, int32_t width);
+  bool GetRowHidden(int32_t row) const;
+  void SetRowHidden(int32_t row, bool hidden);
+  bool GetColHidden(int32_t col) const;
+  void SetColHidden(int32_t col, bool hidden);
+  void SetColHidden(int32_t col1, int32_t col2, bool hidden);
+  int32_t GetRowFormat(int32_t row) const;
+  int32_t GetColFormat(int32_t col) const;
+  void SetRowFormat(int32_t row, int32_t xf, bool resetCells);
+  void SetColFormat(int32_t col, int32_t xf, bool resetCells);
+  void SetColFormat(int32_t col1, int32_t col2, int32_t xf, bool resetCells);
+  bool HasCol(int32_t col) const;
+  void DeleteEmptyRowRecords();
+
+  // Sheet settings.
+  int32_t Get_DefRowHeight() const;
+  void Set_DefRowHeight(int32_t value);
+  int32_t Get_DefRowFlags() const;
+  void Set_DefRowFlags(int32_t value);
+  int32_t VisualDefRowHeight(bool useFontHeight) const;
+  TExcelColor GetSheetTabColor() const;
+  void SetSheetTabColor(const TExcelColor& color);
+  std::u16string Get_CodeName() const;
+  void Set_CodeName(const std::u16string& value);
+  void Set_BgPic(std::unique_ptr<TBaseRecord> record);
+  bool Get_Selected() const;
+  void Set_Selected(bool value);
+  int32_t Get_Zoom() const;
+  void Set_Zoom(int32_t zoom);
+  int32_t GetViewType() const;
+  void GetSheetView(TSheetView& view) const;
+  void SetSheetView(const TSheetView& view);
+  void Get_Margins(TXlsMargins& margins) const;
+  void Set_Margins(const TXlsMargins& margins);
+  // The null value without a PLS record.
+  TPrinterDriverSettings Get_PrinterDriverSettings() const;
+  void Set_PrinterDriverSettings(const TPrinterDriverSettings& settings);
+  int32_t Get_PrintOptions() const;
+  void Set_PrintOptions(int32_t value);
+  bool Get_PrintLandscape() const;
+  void Set_PrintLandscape(bool value);
+  TSheetProtectionOptions GetSheetProtectionOptions() const;
+  void SetSheetProtectionOptions(const TSheetProtectionOptions& options);
+  void ScrollWindow(int32_t pane, int32_t row, int32_t col);
+  // (row, column).
+  std::pair<int32_t, int32_t> GetWindowScroll(int32_t pane) const;
+  void FreezePanes(int32_t row, int32_t col);
+  void SplitWindow(int32_t x, int32_t y);
+  // (rows, columns).
+  std::pair<int32_t, int32_t> GetFrozenPanes() const;
+  // (vertical, horizontal) split positions.
+  std::pair<int32_t, int32_t> GetSplitWindow() const;
+  int32_t GetActivePaneForSelection() const;
+  void AddOrRemovePane(bool hasPane);
+  void InitXlsx();
+  void ResetSheetSettings();
+  // The sheet's own page setup and auto-filter for the empty GUID, else those of the custom view
+  // with that GUID, or null.
+  TPageSetup* GetCustomViewSetup(const TGuid& guid) const;
+  TAutoFilter* GetCustomViewAutoFilter(const TGuid& guid) const;
+  bool HasAutoFilter() const;
+  void FixGuts();
+
+  TWorkbookGlobals* Globals;
+  TGuid SheetGuid;
+  std::unique_ptr<TSheetGlobals> SheetGlobals;
+  std::unique_ptr<TPageSetup> PageSetup;
+  std::unique_ptr<TBaseRecord> BackgroundPicture;
+  std::unique_ptr<TMiscRecordList> BigNames;
+  std::unique_ptr<TSheetProtection> Protection;
+  std::unique_ptr<TColInfoList> Columns;
+  std::unique_ptr<TScenarios> Scenarios;
+  std::unique_ptr<TSortAndFilter> SortAndFilter;
+  std::unique_ptr<TBaseRecord> Dimensions;
+  std::unique_ptr<TCellList> Cells;
+  // HFPICTURE records kept as read until header and footer pictures are modelled.
+  std::unique_ptr<TMiscRecordList> HeaderImages;
+  // NOTE records kept as read until notes are modelled.
+  std::unique_ptr<TMiscRecordList> Notes;
+  std::unique_ptr<TPivotViewList> PivotViews;
+  std::unique_ptr<TDConn> Connections;
+  std::unique_ptr<TWindow> Window;
+  std::unique_ptr<TCustomViewList> CustomViews;
+  std::unique_ptr<TMiscRecordList> RRSortRecords;
+  std::unique_ptr<TRangeList<TMergedCells>> MergedCells;
+  std::unique_ptr<TBaseRecord> LRng;
+  std::unique_ptr<TQueryTableList> QueryTables;
+  // CONDFMT, CF, CONDFMT12, CF12 and CFEX records kept as read until conditional formats are
+  // modelled.
+  std::unique_ptr<TMiscRecordList> ConditionalFormats;
+  std::unique_ptr<THLinkList> Hyperlinks;
+  std::unique_ptr<TDataValidationList> DataValidations;
+  std::unique_ptr<TCodeNameRecord> CodeName;
+  std::unique_ptr<TMiscRecordList> WebPublish;
+  std::unique_ptr<TSheetExtRecord> SheetExt;
+  std::unique_ptr<TMiscRecordList> Features;
+  std::unique_ptr<TMiscRecordList> Features11;
+  std::unique_ptr<TMiscRecordList> UnknownRecords;
+  // Unrecognised extension XML of an XLSX sheet part; created on first use.
+  std::unique_ptr<TFutureStorage> SheetExtensions;
+
+private:
+  void DoResetRow(int32_t row, int32_t xf);
+  void ResetColumns(int32_t col1, int32_t col2, int32_t xf);
+  // The SETUP record of the page setup, created when missing.
+  TSetupRecord& EnsureSetup();
+  int64_t SheetSize(const TXlsCellRange* cellRange, TSheetType type) const;
+};
+
+} // namespace sarvex

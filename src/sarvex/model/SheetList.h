@@ -1,0 +1,37 @@
+#pragma once
+// The sheets of a workbook in sheet order; sheet i belongs to BOUNDSHEET entry i of the globals.
+// The list owns its sheets.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sarvex/core/Guid.h"
+#include "sarvex/model/Sheet.h"
+
+namespace sarvex {
+
+class TSheetList : public TSarvexObject {
+public:
+  // Appends the sheet and returns its position.
+  int32_t Add(std::unique_ptr<TSheet> sheet);
+  // Inserts the sheet before the position (0..count).
+  void Insert(int32_t index, std::unique_ptr<TSheet> sheet);
+  // Replaces (and frees) the sheet at the position.
+  void Set_Item(int32_t index, std::unique_ptr<TSheet> sheet);
+  void SetThis(int32_t index, std::unique_ptr<TSheet> sheet) { Set_Item(index, std::move(sheet)); }
+  TSheet* Get_Item(int32_t index) const;
+  int32_t Get_Count() const { return static_cast<int32_t>(FList.size()); }
+  // Frees count sheets from the position on; repetitions past the end do nothing.
+  void DeleteSheets(int32_t index, int32_t count);
+  // Every sheet in order, each stored in saveData as the current sheet while it writes.
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData);
+  void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData);
+  // The position of the first sheet with the id, -1 when none has it.
+  int32_t FindSheetID(const TGuid& sheetGuid) const;
+
+private:
+  void CheckIndex(int32_t index, int32_t count) const;
+  std::vector<std::unique_ptr<TSheet>> FList;
+};
+
+} // namespace sarvex

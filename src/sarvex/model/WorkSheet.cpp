@@ -1,0 +1,31 @@
+#include "sarvex/model/WorkSheet.h"
+
+#include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/SheetGlobals.h"
+
+namespace sarvex {
+
+TWorkSheet::TWorkSheet(TWorkbookGlobals* globals, bool skipSettings, bool skipAll, const TGuid& sheetGuid)
+    : TSheet(globals, skipSettings, skipAll, sheetGuid, false) {
+  if (Columns) Columns->IsWorksheet = true;
+}
+
+std::unique_ptr<TSheet> TWorkSheet::CreateSheet(TWorkbookGlobals* globals, bool skipSettings, bool skipAll,
+                                                const TGuid& sheetGuid) const {
+  return std::make_unique<TWorkSheet>(globals, skipSettings, skipAll, sheetGuid);
+}
+
+TSheetType TWorkSheet::Get_SheetType() const {
+  return SheetGlobals && SheetGlobals->WsBool.Dialog ? TSheetType::Dialog : TSheetType::Worksheet;
+}
+
+void TWorkSheet::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
+  SaveGenericSheet(dataStream, saveData, nullptr);
+}
+
+void TWorkSheet::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t,
+                                   const TXlsCellRange* cellRange) {
+  SaveGenericSheet(dataStream, saveData, cellRange);
+}
+
+} // namespace sarvex

@@ -1,0 +1,22 @@
+#pragma once
+// A worksheet: the common sheet with a worksheet column list; a worksheet whose WSBOOL dialog
+// bit is set reports itself as a dialog sheet.
+#include <memory>
+
+#include "sarvex/model/Sheet.h"
+
+namespace sarvex {
+
+class TWorkSheet : public TSheet {
+public:
+  TWorkSheet(TWorkbookGlobals* globals, bool skipSettings, bool skipAll, const TGuid& sheetGuid);
+
+  std::unique_ptr<TSheet> CreateSheet(TWorkbookGlobals* globals, bool skipSettings, bool skipAll,
+                                      const TGuid& sheetGuid) const override;
+  TSheetType Get_SheetType() const override;
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData) override;
+  void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t sheetIndex,
+                         const TXlsCellRange* cellRange) override;
+};
+
+} // namespace sarvex
