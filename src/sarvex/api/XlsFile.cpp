@@ -15,7 +15,10 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/WorkSheet.h"
 #include "sarvex/model/XFRecordList.h"
+#include "sarvex/core/Guid.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xls/FileProps.h"
@@ -114,7 +117,11 @@ bool PropHasValue(const std::vector<TOleProperty>& values) {
 
 TXlsFile::TXlsFile() : UtcNow(SystemUtcNow), FFileProps(std::make_unique<TFileProps>()) {}
 
-TXlsFile::~TXlsFile() = default;
+TXlsFile::~TXlsFile() {
+  // The sheets refer to the globals.
+  FSheets.reset();
+  FGlobals.reset();
+}
 
 void TXlsFile::OnAbstractCall(std::u16string_view) const { XlsMessages::ThrowException(XlsErr::ErrInternal); }
 
@@ -210,7 +217,17 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
     copy.PrepareForWrite(others, u"Workbook", {});
     copy.FinishStream();
   }
+  // Until the workbook model reads sheet substreams, every listed sheet starts empty with its
+  // required records.
+  auto sheets = std::make_unique<TSheetList>();
+  for (int32_t i = 0; i < globals->BoundSheets->Count(); ++i) {
+    auto sheet = std::make_unique<TWorkSheet>(globals.get(), false, false, NewGuid());
+    sheet->EnsureRequiredRecords();
+    sheets->Add(std::move(sheet));
+  }
+  FSheets.reset();
   FGlobals = std::move(globals);
+  FSheets = std::move(sheets);
   OtherStreams = newFile ? GetGenericOtherStreams() : std::vector<uint8_t>(others.Memory().begin(), others.Memory().end());
   MacroData.clear();
   ReleaseOleProps();

@@ -17,6 +17,8 @@ namespace sarvex {
 class TFileProps;
 class TOle2Properties;
 class TSarvexFormatSettings;
+class TSheet;
+class TSheetList;
 class TWorkbookGlobals;
 struct TXFGlobals;
 
@@ -128,6 +130,26 @@ public:
   bool GetFormatWraps(int32_t xf) override;
 
   // ---- Cell values and text conversion ---------------------------------------------------------
+  using TExcelFile::GetCellValue;
+  using TExcelFile::SetCellFromString;
+  using TExcelFile::SetCellValue;
+  TCellValue GetCellValue(int32_t row, int32_t col, int32_t& xf) override;
+  TCellValue GetCellValue(int32_t sheet, int32_t row, int32_t col, int32_t& xf) override;
+  void SetCellValue(int32_t row, int32_t col, const TCellValue& value) override { SetCellValue(row, col, value, -1); }
+  void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) override;
+  void SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf) override;
+  void SetCellValue(int32_t row, int32_t col, double value, int32_t xf) override;
+  void SetCellValue(int32_t row, int32_t col, bool value, int32_t xf) override;
+  void SetCellValue(int32_t row, int32_t col, const TRichString& value, int32_t xf) override;
+  void SetCellFromString(int32_t row, int32_t col, const TRichString& text, int32_t xf,
+                         std::span<const std::u16string> dateFormats) override;
+  // The cell's own format, else its row's, else its column's; -1 when none has one.
+  int32_t GetCellFormat(int32_t row, int32_t col) override;
+  int32_t GetCellFormat(int32_t sheet, int32_t row, int32_t col) override;
+  void SetCellFormat(int32_t row, int32_t col, int32_t xf) override;
+  void SetCellFormat(int32_t row1, int32_t col1, int32_t row2, int32_t col2, int32_t xf) override;
+  // Raises the sheet-number message for a sheet outside 1..Get_SheetCount.
+  void CheckSheet(int32_t sheet);
   // The culture ConvertString reads numbers, dates and currency with; the user's when not set.
   const TSarvexFormatSettings* FormatSettings = nullptr;
   TCellValue ConvertString(const TRichString& text, int32_t& xf, std::span<const std::u16string> dateFormats) override;
@@ -152,6 +174,9 @@ private:
   void CheckFileOpen() const;
   // The loaded workbook's globals; raises "no open file" when none is loaded.
   TWorkbookGlobals& Globals() const;
+  // The sheet (1-based) after the open-file check.
+  TSheet& Sheet(int32_t sheet) const;
+  static void CheckRowAndCol(int32_t row, int32_t col);
   TXFGlobals XFGlobals() const;
   const TSarvexFormatSettings& Culture() const;
   // The property set of the document summary or the summary information of OtherStreams, parsed
@@ -166,6 +191,7 @@ private:
   void ModifyFileDates(std::vector<uint8_t>& streams, bool setCreation, bool setModified) const;
 
   std::unique_ptr<TWorkbookGlobals> FGlobals;
+  std::unique_ptr<TSheetList> FSheets;
   std::unique_ptr<TFileProps> FFileProps;
   std::unique_ptr<TOle2Properties> FSummaryProps;
   std::unique_ptr<TOle2Properties> FDocumentSummaryProps;

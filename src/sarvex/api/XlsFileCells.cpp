@@ -8,7 +8,13 @@
 #include "sarvex/core/SarvexFormatSettings.h"
 #include "sarvex/core/VevDateTime.h"
 #include "sarvex/core/VevNumberFormat.h"
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/core/VevMessages.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/CellList.h"
 #include "sarvex/model/FormatRecord.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
 #include "sarvex/model/WorkbookGlobals.h"
 
 namespace sarvex {
@@ -68,6 +74,103 @@ std::u16string CurrencyFormat(const TFormatSettings& fs, bool hasDecimals) {
 }
 
 } // namespace
+
+void TXlsFile::CheckSheet(int32_t sheet) {
+  const int32_t count = Get_SheetCount();
+  if (sheet < 1 || sheet > count) XlsMessages::ThrowException(XlsErr{34}, {sheet, 1, count});
+}
+
+void TXlsFile::CheckRowAndCol(int32_t row, int32_t col) {
+  if (row < 1 || row > TVevConsts::Get_Max_Rows() + 1) TVevMessages::ThrowException(VevErr::InvalidRow, {row});
+  if (col < 1 || col > TVevConsts::Get_Max_Columns() + 1) TVevMessages::ThrowException(VevErr::InvalidColumn, {col});
+}
+
+TSheet& TXlsFile::Sheet(int32_t sheet) const {
+  CheckFileOpen();
+  if (!FSheets || sheet < 1 || sheet > FSheets->Get_Count())
+    XlsMessages::ThrowException(XlsErr{34}, {sheet, 1, FSheets ? FSheets->Get_Count() : 0});
+  return *FSheets->Get_Item(sheet - 1);
+}
+
+TCellValue TXlsFile::GetCellValue(int32_t row, int32_t col, int32_t& xf) {
+  CheckFileOpen();
+  return GetCellValue(FActiveSheet, row, col, xf);
+}
+
+TCellValue TXlsFile::GetCellValue(int32_t sheet, int32_t row, int32_t col, int32_t& xf) {
+  CheckFileOpen();
+  CheckSheet(sheet);
+  CheckRowAndCol(row, col);
+  TCellValue value;
+  xf = -1;
+  Sheet(sheet).Cells->GetValue(row - 1, col - 1, -1, value, xf);
+  return value;
+}
+
+void TXlsFile::SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
+  CheckFileOpen();
+  SetCellValue(FActiveSheet, row, col, value, xf);
+}
+
+void TXlsFile::SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
+  CheckFileOpen();
+  CheckSheet(sheet);
+  CheckRowAndCol(row, col);
+  FNeedsRecalc = true;
+  Sheet(sheet).Cells->SetValue(row - 1, col - 1, value, xf);
+}
+
+void TXlsFile::SetCellValue(int32_t row, int32_t col, double value, int32_t xf) {
+  SetCellValue(row, col, TCellValue(value), xf);
+}
+
+void TXlsFile::SetCellValue(int32_t row, int32_t col, bool value, int32_t xf) {
+  SetCellValue(row, col, TCellValue(value), xf);
+}
+
+void TXlsFile::SetCellValue(int32_t row, int32_t col, const TRichString& value, int32_t xf) {
+  SetCellValue(row, col, TCellValue(value), xf);
+}
+
+void TXlsFile::SetCellFromString(int32_t row, int32_t col, const TRichString& text, int32_t xf,
+                                 std::span<const std::u16string> dateFormats) {
+  CheckFileOpen();
+  CheckRowAndCol(row, col);
+  if (xf < 0) xf = GetCellFormat(row, col);
+  const TCellValue value = ConvertString(text, xf, dateFormats);
+  SetCellValue(row, col, value, xf);
+}
+
+int32_t TXlsFile::GetCellFormat(int32_t row, int32_t col) {
+  CheckFileOpen();
+  return GetCellFormat(FActiveSheet, row, col);
+}
+
+int32_t TXlsFile::GetCellFormat(int32_t sheet, int32_t row, int32_t col) {
+  CheckFileOpen();
+  CheckSheet(sheet);
+  CheckRowAndCol(row, col);
+  TSheet& s = Sheet(sheet);
+  int32_t xf = s.Cells->GetXFFormat(row - 1, col - 1, -1);
+  if (xf < 0) xf = s.GetRowFormat(row - 1);
+  if (xf < 0) xf = s.GetColFormat(col - 1);
+  return xf;
+}
+
+void TXlsFile::SetCellFormat(int32_t row, int32_t col, int32_t xf) {
+  CheckFileOpen();
+  CheckRowAndCol(row, col);
+  Sheet(FActiveSheet).Cells->SetFormat(row - 1, col - 1, xf);
+}
+
+void TXlsFile::SetCellFormat(int32_t row1, int32_t col1, int32_t row2, int32_t col2, int32_t xf) {
+  CheckFileOpen();
+  CheckRowAndCol(row1, col1);
+  CheckRowAndCol(row2, col2);
+  TCellList& cells = *Sheet(FActiveSheet).Cells;
+  for (int32_t r = row1; r <= row2; ++r)
+    for (int32_t c = col1; c <= col2; ++c) cells.SetFormat(r - 1, c - 1, xf);
+}
 
 int32_t TXlsFile::ChangeCellFormat(int32_t xf, std::u16string_view numberFormat) {
   TVevFormat f = GetFormat(std::max(xf, 0));

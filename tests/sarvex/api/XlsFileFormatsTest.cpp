@@ -169,3 +169,52 @@ TEST_F(XlsFileFormatsTest, ConvertStringRecognitionTable) {
             TCellContentKind::DateTime);
   EXPECT_EQ(xf, isoXF);
 }
+
+TEST_F(XlsFileFormatsTest, CellValuesOfEveryKindAndTheirChecks) {
+  struct Case {
+    int32_t col;
+    TCellValue value;
+  };
+  const Case cases[] = {
+      {1, TCellValue(2.5)}, {2, TCellValue(std::u16string(u"text"))}, {3, TCellValue(true)},
+      {4, TCellValue(TVevFormulaErrorValue::ErrNA)}, {5, TCellValue(int32_t{7})},
+  };
+  EXPECT_FALSE(xls.Get_NeedsRecalc());
+  for (const Case& c : cases) xls.SetCellValue(1, c.col, c.value, -1);
+  EXPECT_TRUE(xls.Get_NeedsRecalc());
+  for (const Case& c : cases) {
+    int32_t xf = -2;
+    const TCellValue v = xls.GetCellValue(1, c.col, xf);
+    EXPECT_EQ(v.Kind, c.value.Kind) << c.col;
+    EXPECT_EQ(v.Value, c.value.Value) << c.col;
+    EXPECT_EQ(v.Text.Value(), c.value.Text.Value()) << c.col;
+    EXPECT_EQ(xf, 0) << c.col;
+  }
+  xls.SetCellValue(2, 1, 3.0, 0);
+  xls.SetCellValue(1, 1, TCellValue(), -1);
+  int32_t xf = 0;
+  EXPECT_EQ(xls.GetCellValue(1, 1, xf).Kind, TCellContentKind::Empty);
+  EXPECT_EQ(xls.GetCellValue(1, 1, 1, xf).Kind, TCellContentKind::Empty);
+
+  EXPECT_EQ(ErrorOf([&] { xls.SetCellValue(0, 1, 1.0, -1); }), u"Invalid row index: \"0\"");
+  EXPECT_EQ(ErrorOf([&] { xls.SetCellValue(1, 16385, 1.0, -1); }), u"Invalid column index: \"16385\"");
+  EXPECT_EQ(ErrorOf([&] { xls.GetCellValue(2, 1, 1, xf); }), u"Sheet number \"2\" invalid. Must be between 1 and 1");
+}
+
+TEST_F(XlsFileFormatsTest, SetCellFromStringStoresTheConvertedValueWithItsFormat) {
+  xls.SetCellFromString(3, 2, u"12.5%");
+  int32_t xf = -1;
+  EXPECT_EQ(xls.GetCellValue(3, 2, xf).Value, 0.125);
+  EXPECT_EQ(xls.GetFormat(xf).Format, u"0.00%");
+  EXPECT_EQ(xls.GetCellFormat(3, 2), xf);
+
+  // A cell that already shows percentages keeps its format for the next percentage.
+  xls.SetCellFromString(3, 2, u"50.5%");
+  EXPECT_EQ(xls.GetCellFormat(3, 2), xf);
+
+  xls.SetCellFromString(4, 1, u"Corner Shop");
+  EXPECT_EQ(xls.GetCellValue(4, 1, xf).Text.Value(), u"Corner Shop");
+  EXPECT_EQ(xf, 0);
+  xls.SetCellFromString(4, 1, u"");
+  EXPECT_EQ(xls.GetCellValue(4, 1, xf).Kind, TCellContentKind::Empty);
+}
