@@ -148,6 +148,22 @@ public:
   int32_t GetCellFormat(int32_t sheet, int32_t row, int32_t col) override;
   void SetCellFormat(int32_t row, int32_t col, int32_t xf) override;
   void SetCellFormat(int32_t row1, int32_t col1, int32_t row2, int32_t col2, int32_t xf) override;
+  // Applies the selected parts of format to every cell of the rectangle; with exteriorBorders
+  // only the outline of the rectangle gets borders.
+  void SetCellFormat(int32_t row1, int32_t col1, int32_t row2, int32_t col2, const TVevFormat& format,
+                     const TVevApplyFormat& apply, bool exteriorBorders) override;
+
+  // ---- Named styles -------------------------------------------------------------------------------
+  using TExcelFile::GetStyle;
+  int32_t Get_StyleCount() override;
+  std::u16string GetStyleName(int32_t index) override;
+  TVevFormat GetStyle(int32_t index);
+  TVevFormat GetStyle(std::u16string_view name, bool convertToCellStyle) override;
+  void SetStyle(std::u16string_view name, const TVevFormat& format) override;
+  void RenameStyle(std::u16string_view oldName, std::u16string_view newName) override;
+  void DeleteStyle(std::u16string_view name) override;
+  static std::u16string GetBuiltInStyleName(int32_t styleType, int32_t level);
+  static bool TryGetBuiltInStyleType(std::u16string_view name, int32_t& styleType, int32_t& level);
   // Raises the sheet-number message for a sheet outside 1..Get_SheetCount.
   void CheckSheet(int32_t sheet);
   // The culture ConvertString reads numbers, dates and currency with; the user's when not set.

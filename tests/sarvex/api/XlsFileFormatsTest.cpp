@@ -218,3 +218,65 @@ TEST_F(XlsFileFormatsTest, SetCellFromStringStoresTheConvertedValueWithItsFormat
   xls.SetCellFromString(4, 1, u"");
   EXPECT_EQ(xls.GetCellValue(4, 1, xf).Kind, TCellContentKind::Empty);
 }
+
+TEST_F(XlsFileFormatsTest, ApplyingPartsOfAFormatToARectangle) {
+  // A large rectangle of one format: the combined format is made once.
+  const int32_t count = xls.Get_FormatCount();
+  TVevFormat bold = xls.GetFormat(0);
+  bold.Font.Style = TVevFontStyles::Bold;
+  TVevApplyFormat fontOnly;
+  fontOnly.Font.StyleMask = TVevFontStyles::Bold;
+  xls.SetCellFormat(1, 1, 200, 20, bold, fontOnly, false);
+  EXPECT_EQ(xls.Get_FormatCount(), count + 1);
+  EXPECT_EQ(xls.GetCellFormat(200, 20), count);
+  EXPECT_EQ(xls.GetFormat(xls.GetCellFormat(1, 1)).Font.Style, TVevFontStyles::Bold);
+
+  // The outline of a 3x3 block: eight cells change, the centre keeps its format.
+  TVevFormat lines = xls.GetFormat(0);
+  lines.Borders.SetAllBorders(TVevBorderStyle::Thin, TExcelColor::Automatic());
+  TVevApplyFormat outline;
+  outline.Borders.SetAllMembers(true);
+  xls.SetCellFormat(301, 1, 303, 3, lines, outline, true);
+  EXPECT_EQ(xls.GetCellFormat(302, 2), -1);
+  const TVevFormat corner = xls.GetFormat(xls.GetCellFormat(301, 1));
+  EXPECT_EQ(corner.Borders.Top.Style, TVevBorderStyle::Thin);
+  EXPECT_EQ(corner.Borders.Left.Style, TVevBorderStyle::Thin);
+  EXPECT_EQ(corner.Borders.Bottom.Style, TVevBorderStyle::None);
+  EXPECT_EQ(corner.Borders.Right.Style, TVevBorderStyle::None);
+  const TVevFormat side = xls.GetFormat(xls.GetCellFormat(302, 3));
+  EXPECT_EQ(side.Borders.Right.Style, TVevBorderStyle::Thin);
+  EXPECT_EQ(side.Borders.Top.Style, TVevBorderStyle::None);
+}
+
+TEST_F(XlsFileFormatsTest, NamedAndBuiltInStyles) {
+  const int32_t styles = xls.Get_StyleCount();
+  ASSERT_GE(styles, 1);
+  EXPECT_EQ(xls.GetStyleName(1).empty(), false);
+  // A built-in style the workbook does not hold answers its default; converted, it is ready for
+  // AddFormat.
+  const TVevFormat good = xls.GetStyle(u"Good", true);
+  EXPECT_FALSE(good.IsStyle);
+  EXPECT_EQ(good.Parent, u"Good");
+  EXPECT_GE(xls.AddFormat(good), 0);
+  EXPECT_EQ(xls.Get_StyleCount(), styles + 1); // the cell format's parent style was created
+
+
+  TVevFormat mine = xls.GetFormat(0);
+  mine.Format = u"0.0";
+  xls.SetStyle(u"Mine", mine);
+  EXPECT_EQ(xls.Get_StyleCount(), styles + 2);
+  EXPECT_TRUE(xls.GetStyle(u"Mine", false).IsStyle);
+  EXPECT_EQ(xls.GetStyle(u"Mine", false).Format, u"0.0");
+  xls.RenameStyle(u"Mine", u"Ours");
+  EXPECT_EQ(xls.GetStyle(u"Ours", false).Format, u"0.0");
+  xls.DeleteStyle(u"Ours");
+  EXPECT_EQ(xls.Get_StyleCount(), styles + 1);
+  EXPECT_NE(ErrorOf([&] { xls.DeleteStyle(u"Ours"); }).find(u"doesn't exist"), std::u16string::npos);
+
+  int32_t type = -1, level = -1;
+  const std::u16string rowLevel = TXlsFile::GetBuiltInStyleName(1, 2);
+  ASSERT_TRUE(TXlsFile::TryGetBuiltInStyleType(rowLevel, type, level));
+  EXPECT_EQ(type, 1);
+  EXPECT_EQ(level, 2);
+  EXPECT_FALSE(TXlsFile::TryGetBuiltInStyleType(u"Not a built-in style", type, level));
+}
