@@ -15,6 +15,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/PaletteRecord.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/WorkSheet.h"
 #include "sarvex/model/XFRecordList.h"
@@ -140,7 +141,12 @@ bool TXlsFile::Get_OptionsDates1904() { return Globals().Dates1904; }
 std::u16string TXlsFile::GetSheetName(int32_t) { AbstractCall(u"GetSheetName"); }
 int32_t TXlsFile::GetSheetIndex(std::u16string_view, bool) { AbstractCall(u"GetSheetIndex"); }
 TExcelFile* TXlsFile::GetSupportingFile(std::u16string_view) { AbstractCall(u"GetSupportingFile"); }
-TUIColor TXlsFile::GetColorPalette(int32_t) { AbstractCall(u"GetColorPalette"); }
+TUIColor TXlsFile::GetColorPalette(int32_t index) {
+  // The workbook's own palette is kept by the globals once they read it; until then every
+  // workbook shows the standard one.
+  CheckRange(index, 1, ColorPaletteCount, TVevParam::Index);
+  return TPaletteRecord::Standard().GetRgbColor(index - 1);
+}
 int32_t TXlsFile::NearestColorIndex(TUIColor) { AbstractCall(u"NearestColorIndex"); }
 int32_t TXlsFile::GetColorPaletteVersion() { AbstractCall(u"GetColorPaletteVersion"); }
 TDrawingColor TXlsFile::GetColorTheme(TThemeColor) { AbstractCall(u"GetColorTheme"); }

@@ -143,6 +143,10 @@ public:
   void SetCellValue(int32_t row, int32_t col, const TRichString& value, int32_t xf) override;
   void SetCellFromString(int32_t row, int32_t col, const TRichString& text, int32_t xf,
                          std::span<const std::u16string> dateFormats) override;
+  using TExcelFile::GetStringFromCell;
+  // The value as its number format shows it, and the colour that format picks.
+  TRichString GetStringFromCell(int32_t sheet, int32_t row, int32_t col, int32_t& xf, TUIColor& color) override;
+  void SetCellFromHtml(int32_t row, int32_t col, std::u16string_view html, int32_t xf) override;
   // The cell's own format, else its row's, else its column's; -1 when none has one.
   int32_t GetCellFormat(int32_t row, int32_t col) override;
   int32_t GetCellFormat(int32_t sheet, int32_t row, int32_t col) override;
@@ -164,6 +168,11 @@ public:
   void DeleteStyle(std::u16string_view name) override;
   static std::u16string GetBuiltInStyleName(int32_t styleType, int32_t level);
   static bool TryGetBuiltInStyleType(std::u16string_view name, int32_t& styleType, int32_t& level);
+  // The formats of whole rows and columns; -1 for none.
+  int32_t GetRowFormat(int32_t row) override { return GetRowFormat(Get_ActiveSheet(), row); }
+  int32_t GetRowFormat(int32_t sheet, int32_t row) override;
+  int32_t GetColFormat(int32_t col) override { return GetColFormat(Get_ActiveSheet(), col); }
+  int32_t GetColFormat(int32_t sheet, int32_t col) override;
   // Raises the sheet-number message for a sheet outside 1..Get_SheetCount.
   void CheckSheet(int32_t sheet);
   // The culture ConvertString reads numbers, dates and currency with; the user's when not set.

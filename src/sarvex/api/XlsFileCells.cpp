@@ -141,6 +141,33 @@ void TXlsFile::SetCellFromString(int32_t row, int32_t col, const TRichString& te
   SetCellValue(row, col, value, xf);
 }
 
+TRichString TXlsFile::GetStringFromCell(int32_t sheet, int32_t row, int32_t col, int32_t& xf, TUIColor& color) {
+  const TCellValue value = GetCellValue(sheet, row, col, xf);
+  const int32_t shown = xf >= 0 && xf < Get_FormatCount() ? xf : 0;
+  return TVevNumberFormat::FormatValue(value, GetFormatString(shown), color, this, Culture());
+}
+
+void TXlsFile::SetCellFromHtml(int32_t row, int32_t col, std::u16string_view html, int32_t xf) {
+  CheckFileOpen();
+  CheckRowAndCol(row, col);
+  const TVevFormat base = xf >= 0 ? GetFormat(xf) : GetCellVisibleFormatDef(row, col);
+  SetCellValue(row, col, TRichString::FromHtml(html, base, this), xf);
+}
+
+int32_t TXlsFile::GetRowFormat(int32_t sheet, int32_t row) {
+  CheckFileOpen();
+  CheckSheet(sheet);
+  CheckRowAndCol(row, 1);
+  return Sheet(sheet).GetRowFormat(row - 1);
+}
+
+int32_t TXlsFile::GetColFormat(int32_t sheet, int32_t col) {
+  CheckFileOpen();
+  CheckSheet(sheet);
+  CheckRowAndCol(1, col);
+  return Sheet(sheet).GetColFormat(col - 1);
+}
+
 int32_t TXlsFile::GetCellFormat(int32_t row, int32_t col) {
   CheckFileOpen();
   return GetCellFormat(FActiveSheet, row, col);

@@ -280,3 +280,16 @@ TEST_F(XlsFileFormatsTest, NamedAndBuiltInStyles) {
   EXPECT_EQ(level, 2);
   EXPECT_FALSE(TXlsFile::TryGetBuiltInStyleType(u"Not a built-in style", type, level));
 }
+
+TEST_F(XlsFileFormatsTest, DisplayTextFollowsTheNumberFormat) {
+  xls.SetCellFromString(1, 1, u"12.5%");
+  xls.SetCellFromString(1, 2, u"12/31/2023");
+  xls.SetCellValue(1, 3, TCellValue(std::u16string(u"plain")), -1);
+  EXPECT_EQ(xls.GetStringFromCell(1, 1).Value(), u"12.50%");
+  EXPECT_EQ(xls.GetStringFromCell(1, 2).Value(), u"12/31/2023");
+  EXPECT_EQ(xls.GetStringFromCell(1, 3).Value(), u"plain");
+  EXPECT_EQ(xls.GetStringFromCell(1, 4).Value(), u"");
+  xls.SetCellFromHtml(2, 1, u"<b>bold</b> text", -1);
+  int32_t xf = 0;
+  EXPECT_EQ(xls.GetCellValue(2, 1, xf).Text.Value(), u"bold text");
+}
