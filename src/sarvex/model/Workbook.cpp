@@ -210,6 +210,13 @@ void TWorkbook::CheckSheetIndex(int32_t index) const {
     XlsMessages::ThrowException(ErrInvalidSheetNo, {index, 0, Sheets->Get_Count() - 1});
 }
 
+void TWorkbook::CheckSheetIndexesMayMove() const {
+  // Defined names and external sheet references are kept as read until the formula tables are
+  // modelled; they name sheets by position, which moving sheets would make point elsewhere.
+  if (Globals->NameRecords->Get_Count() > 0 || Globals->ReferenceRecords->Get_Count() > 0)
+    XlsMessages::ThrowException(XlsErr::ErrInternal);
+}
+
 bool TWorkbook::IsWorkSheet(int32_t index) const {
   return dynamic_cast<const TWorkSheet*>(Sheets->Get_Item(index)) != nullptr;
 }
@@ -248,6 +255,7 @@ void TWorkbook::InsertSheets(int32_t copyFrom, int32_t beforeSheet, int32_t shee
   if (beforeSheet < 0 || beforeSheet > Get_SheetCount())
     XlsMessages::ThrowException(ErrInvalidSheetNo, {beforeSheet, 0, Get_SheetCount()});
   if (sheetCount <= 0) return;
+  if (beforeSheet < Get_SheetCount()) CheckSheetIndexesMayMove();
   const int32_t optionFlags = copyFrom < 0 ? 0 : source.Globals->SheetOptionFlags(copyFrom);
   // Build every sheet before the directory changes, so a failure leaves both as they were.
   std::vector<std::unique_ptr<TSheet>> added;
@@ -273,6 +281,7 @@ void TWorkbook::DeleteSheets(int32_t sheetIndex, int32_t sheetCount) {
   if (sheetIndex < 0 || sheetIndex >= Get_SheetCount() || sheetCount > Get_SheetCount() - sheetIndex)
     XlsMessages::ThrowException(ErrInvalidSheetNo, {sheetIndex, 0, Get_SheetCount() - 1});
   if (Globals->Get_SheetCount() != Get_SheetCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  CheckSheetIndexesMayMove();
   Globals->DeleteSheets(sheetIndex, sheetCount);
   Sheets->DeleteSheets(sheetIndex, sheetCount);
 }

@@ -84,6 +84,8 @@ public:
 private:
   void LoadBinWorkbook(TBaseRecordLoader& recordLoader);
   void CheckSheetIndex(int32_t index) const;
+  // Refuses to move sheet positions while records that refer to them are kept unread.
+  void CheckSheetIndexesMayMove() const;
   void FixCodeNames();
   void FixSheets();
   void FixSheetVisible();

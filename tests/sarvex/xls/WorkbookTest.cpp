@@ -5,6 +5,7 @@
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkSheet.h"
@@ -146,6 +147,15 @@ TEST(Workbook, SheetInsertionAndDeletionCheckTheWholeRequestFirst) {
   t.Book.InsertSheets(-1, 0, 2);
   EXPECT_EQ(t.Book.Sheets->Get_Count(), 3);
   EXPECT_EQ(t.Book.Globals->Get_SheetCount(), 3);
+
+  // Names kept as read refer to sheets by position: sheets may be added after the last one only.
+  TBook named(2);
+  named.Book.Globals->NameRecords->Add(std::make_unique<TxBaseRecord>(0x0018, std::vector<uint8_t>(15)));
+  EXPECT_EQ(ErrorOf([&] { named.Book.DeleteSheets(1, 1); }), XlsErr::ErrInternal);
+  EXPECT_EQ(ErrorOf([&] { named.Book.InsertSheets(-1, 1, 1); }), XlsErr::ErrInternal);
+  named.Book.InsertSheets(-1, 2, 1);
+  EXPECT_EQ(named.Book.Sheets->Get_Count(), 3);
+  EXPECT_EQ(named.Book.Globals->Get_SheetCount(), 3);
 
   // A workbook with a macro project keeps its sheets.
   t.Book.Globals->Set_HasMacro(true);
