@@ -90,6 +90,22 @@ TEST(Workbook, SavedSheetsStartWhereTheirBoundSheetRecordsSay) {
   }
 }
 
+TEST(Workbook, OneSheetSavedAloneStartsRightAfterItsGlobals) {
+  TBook t(3);
+  TRecordingStream out;
+  TSaveData saveData(0, nullptr, t.Book.Globals->Borders.get(), t.Book.Globals.get(), 0);
+  t.Book.SaveRangeToStream(out, saveData, 1, nullptr);
+  const TWorkbookGlobals& g = *t.Book.Globals;
+  const int64_t globals = g.TotalRangeSize(1, nullptr, nullptr, false);
+  EXPECT_EQ(g.BoundSheets->BoundSheets[1]->GetOffset(), globals);
+  ASSERT_LT(static_cast<size_t>(globals) + 2, out.Bytes.size());
+  EXPECT_EQ(Word(out.Bytes, static_cast<size_t>(globals)), 0x0809);
+  EXPECT_EQ(static_cast<int64_t>(out.Bytes.size()),
+            globals + t.Book.Sheets->Get_Item(1)->TotalRangeSize(1, nullptr, nullptr, false));
+  EXPECT_EQ(saveData.CurrentSheet, t.Book.Sheets->Get_Item(1));
+  EXPECT_EQ(ErrorOf([&] { t.Book.SaveRangeToStream(out, saveData, 3, nullptr); }), XlsErr{34});
+}
+
 TEST(Workbook, SavingChecksTheSheetCountAndTheVisibleSheets) {
   TBook mismatch;
   mismatch.AddSheet(); // two sheets, one BOUNDSHEET
