@@ -13,6 +13,7 @@
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/WorkbookSettingsRecords.h"
 #include "sarvex/model/XFRecordList.h"
+#include "sarvex/styles/BorderList.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
@@ -196,4 +197,19 @@ TEST(WorkbookGlobalsRules, DeletingSheetsChecksTheWholeRequestFirst) {
   }
   g->DeleteSheets(0, 2);
   EXPECT_EQ(g->Get_SheetCount(), 0);
+}
+
+TEST(WorkbookGlobalsRules, CellFormatsShareEqualBordersAfterMakeXFUnique) {
+  TWorkbookGlobals g;
+  g.EnsureRequiredRecords(true);
+  TVevBorders thin = TVevBorders::Create();
+  thin.SetAllBorders(TVevBorderStyle::Thin, TExcelColor());
+  const int32_t first = g.Borders->AddForced(thin);
+  const int32_t second = g.Borders->AddForced(thin); // an equal copy, as a file may hold
+  g.CellXF->InvalidateCache(0, [&](TXFRecord& xf) { xf.BorderIndex = first; });
+  g.MakeXFUnique();
+  EXPECT_EQ(g.CellXF->Get_Item(0)->BorderIndex, second);
+  int32_t position = -1;
+  EXPECT_TRUE(g.CellXF->FindFormat(*g.CellXF->Get_Item(0), position));
+  EXPECT_EQ(position, 0);
 }
