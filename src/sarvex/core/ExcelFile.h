@@ -57,7 +57,6 @@ class TUserDefinedFunction;
 class TUserDefinedFunctionContainer;
 class TUdfEventArgs;
 class TCalcState;
-class TCoreBaseRecordLoader;
 
 // Types of the higher folders that operations take or give; their own folders complete them.
 // Values of those types come back through std::unique_ptr (null stands for "none"),
@@ -68,6 +67,7 @@ class TNameRecordList;
 class TParsedTokenList;
 class TWorkbookInfo;
 class TOpenXmlReader;
+class TBaseXlsxRecordLoader;
 class TTheme;
 class TThemeFont;
 class TConditionalFormat;
@@ -567,8 +567,9 @@ public:
   virtual int32_t Get_CustomXmlPartCount() SARVEX_ABSTRACT(Get_CustomXmlPartCount)
 
   // ---- Services for the readers, writers and the calculation engine
-  // A loader of XLSX records over the reader, from the loader factory of the XLSX reader.
-  virtual std::unique_ptr<TCoreBaseRecordLoader> CreateXlsxRecordLoader(TOpenXmlReader& reader) SARVEX_ABSTRACT(CreateXlsxRecordLoader)
+  // A loader of XLSX records over the reader (which must outlive it), from the loader factory of
+  // the XLSX reader.
+  virtual std::unique_ptr<TBaseXlsxRecordLoader> CreateXlsxRecordLoader(TOpenXmlReader& reader) SARVEX_ABSTRACT(CreateXlsxRecordLoader)
   // The 1-based sheets an extern-sheet entry points at; the names only when getNames.
   virtual void GetSheetsFromExternSheet(int32_t externSheet, int32_t& sheet1, int32_t& sheet2, bool& externalFile,
                                         std::u16string& externBookName, bool getNames, std::u16string& sheet1Name,
