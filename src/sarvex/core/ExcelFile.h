@@ -1150,7 +1150,10 @@ public:
 #undef SARVEX_ABSTRACT
 
 protected:
-  [[noreturn]] static void AbstractCall(std::u16string_view operation);
+  // Raised by every operation the implementation does not override: EAbstractCall, unless the
+  // implementation's OnAbstractCall raises its own error first.
+  [[noreturn]] void AbstractCall(std::u16string_view operation) const;
+  virtual void OnAbstractCall(std::u16string_view operation) const {}
   // For the implementation's MemberwiseClone: copies this object's settings into the clone.
   void CopySettingsTo(TExcelFile& clone) const;
   // Owned, freed with the file, not cloned.
