@@ -1,7 +1,9 @@
 #include "sarvex/model/WorkSheet.h"
 
+#include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/SheetGlobals.h"
+#include "sarvex/model/Window.h"
 
 namespace sarvex {
 
@@ -26,6 +28,17 @@ void TWorkSheet::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
 void TWorkSheet::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t,
                                    const TXlsCellRange* cellRange) {
   SaveGenericSheet(dataStream, saveData, cellRange);
+}
+
+void TWorkSheet::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) {
+  if (!BOF || !EOF_) XlsMessages::ThrowException(XlsErr::ErrSectionNotLoaded);
+  BOF->SaveToPxl(pxlStream, 0, saveData);
+  SheetGlobals->SaveToPxl(pxlStream, saveData);
+  Columns->SaveToPxl(pxlStream, saveData);
+  Cells->SaveToPxl(pxlStream, saveData);
+  Window->SaveToPxl(pxlStream, saveData);
+  Window->Selection->SaveToPxl(pxlStream);
+  EOF_->SaveToPxl(pxlStream, 0, saveData);
 }
 
 } // namespace sarvex

@@ -17,6 +17,8 @@ public:
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData) override;
   void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t sheetIndex,
                          const TXlsCellRange* cellRange) override;
+  // BOF, settings, columns, cells, window, selection and EOF in their Pocket Excel forms.
+  void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) override;
 };
 
 } // namespace sarvex

@@ -92,6 +92,11 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   auto pageSetup = [&]() -> TPageSetup& { return view ? *view->PageSetup : *sheet->PageSetup; };
   auto autoFilter = [&]() -> TAutoFilter& { return view ? *view->AutoFilter : *sheet->SortAndFilter->AutoFilter; };
   auto addCell = [&](TBaseRowColRecord* record) {
+    // A BIFF8 sheet has 256 columns; a cell past them is no cell of this file.
+    if (col > 255) {
+      TCell::Create(col & 0xFF, 0, record).FreeRec();
+      Invalid();
+    }
     const TCell cell = TCell::Create(col, xf, record);
     try {
       cells.AddRecord(cell, row);

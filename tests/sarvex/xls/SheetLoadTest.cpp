@@ -260,6 +260,8 @@ TEST(SheetLoad, RecordsTheModelCannotHoldRefuseTheFile) {
       {0x01B1, Bytes(12, 0), XlsErr{33}},                // CF before CONDFMT
       {0x1002, Bytes(16, 0), XlsErr::ErrExcelInvalid},   // CHART in a worksheet
       {0x0203, Bytes(10, 0), XlsErr::ErrExcelInvalid},   // NUMBER too short
+      {0x0203, {0, 0, 0, 1, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0}, XlsErr::ErrExcelInvalid}, // column 256
+      {0x00BD, {0, 0, 0xFF, 0, 15, 0, 0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 1}, XlsErr::ErrExcelInvalid}, // MULRK past 255
       {0x00FD, {0, 0, 0, 0, 15, 0, 5, 0, 0, 0}, XlsErr::ErrExcelInvalid}, // LABELSST past the SST
   };
   for (const auto& c : cases) {
