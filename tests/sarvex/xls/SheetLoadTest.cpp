@@ -202,23 +202,6 @@ TEST(SheetLoad, CorpusSheetsWriteBackRecordForRecord) {
     const Bytes stream = WorkbookStreamOf(cfb);
     const auto subs = Substreams(stream);
     ASSERT_GE(subs.size(), static_cast<size_t>(read->Sheets.Get_Count()) + 1);
-    // The original globals with the shared strings as the save numbers them, followed by the
-    // sheets as written.
-    read->Globals.StyleFormatCount = read->Globals.StyleXF->Get_Count();
-    Bytes again;
-    bool inSST = false;
-    for (const auto& r : subs[0]) {
-      if (r.Id != 0x003C) inSST = r.Id == 0x00FC;
-      if (inSST || r.Id == 0x00FF) continue;
-      if (r.Id == 0x000A) {
-        TRecordingStream sst;
-        TSaveData save(0, nullptr, read->Globals.Borders.get(), &read->Globals, 0);
-        read->Globals.SST->SaveToStream(sst, save);
-        again.insert(again.end(), sst.Bytes.begin(), sst.Bytes.end());
-      }
-      again.insert(again.end(), stream.begin() + static_cast<long>(r.Offset),
-                   stream.begin() + static_cast<long>(r.Offset) + 4 + r.Size);
-    }
     for (int32_t i = 0; i < read->Sheets.Get_Count(); ++i) {
       SCOPED_TRACE("sheet " + std::to_string(i));
       const TWritten written = Write(*read, i);
@@ -227,10 +210,9 @@ TEST(SheetLoad, CorpusSheetsWriteBackRecordForRecord) {
       ASSERT_EQ(writtenSubs.size(), 1u);
       EXPECT_EQ(Difference(KeptRecords(written.Bytes, writtenSubs[0]), KeptRecords(stream, subs[i + 1])),
                 std::vector<std::string>{});
-      again.insert(again.end(), written.Bytes.begin(), written.Bytes.end());
       ++sheetsChecked;
     }
-    TSheetRead reread(Cfb(again));
+    TSheetRead reread(Cfb(RewrittenWorkbook(*read, stream)));
     reread.Run();
     ASSERT_EQ(reread.Sheets.Get_Count(), read->Sheets.Get_Count());
     for (int32_t i = 0; i < read->Sheets.Get_Count(); ++i)

@@ -10,6 +10,9 @@
 #include "sarvex/core/Guid.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/SST.h"
+#include "sarvex/model/SaveData.h"
+#include "../model/RecordingStream.h"
 #include "sarvex/model/MacroSheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/VevUnsupportedSheet.h"
@@ -95,6 +98,44 @@ inline std::vector<std::vector<TStreamRecord>> Substreams(std::span<const uint8_
     pos += 4 + r.Size;
   }
   return result;
+}
+
+// The workbook stream of read written again: the original globals with the shared strings as the
+// save numbers them and the sheet positions of the new stream, followed by each sheet as the
+// model writes it (rows given their row records first, as every save does).
+inline std::vector<uint8_t> RewrittenWorkbook(TSheetRead& read, std::span<const uint8_t> stream,
+                                              std::vector<int64_t>* announcedSizes = nullptr) {
+  const auto subs = Substreams(stream);
+  read.Globals.StyleFormatCount = read.Globals.StyleXF->Get_Count();
+  std::vector<uint8_t> out;
+  std::vector<size_t> boundSheets;
+  bool inSST = false;
+  for (const auto& r : subs.at(0)) {
+    if (r.Id != 0x003C) inSST = r.Id == 0x00FC;
+    if (inSST || r.Id == 0x00FF) continue;
+    if (r.Id == 0x000A) {
+      TRecordingStream sst;
+      TSaveData save(0, nullptr, read.Globals.Borders.get(), &read.Globals, 0);
+      read.Globals.SST->SaveToStream(sst, save);
+      out.insert(out.end(), sst.Bytes.begin(), sst.Bytes.end());
+    }
+    if (r.Id == 0x0085) boundSheets.push_back(out.size() + 4);
+    out.insert(out.end(), stream.begin() + static_cast<long>(r.Offset),
+               stream.begin() + static_cast<long>(r.Offset) + 4 + r.Size);
+  }
+  for (int32_t i = 0; i < read.Sheets.Get_Count(); ++i) {
+    TSheet& sheet = *read.Sheets.Get_Item(i);
+    sheet.DeleteEmptyRowRecords();
+    if (static_cast<size_t>(i) < boundSheets.size())
+      for (int b = 0; b < 4; ++b) out[boundSheets[static_cast<size_t>(i)] + b] = static_cast<uint8_t>(out.size() >> (8 * b));
+    if (announcedSizes) announcedSizes->push_back(sheet.TotalSize(nullptr, false));
+    TRecordingStream written;
+    TSaveData save(0, nullptr, read.Globals.Borders.get(), &read.Globals, 0);
+    save.CurrentSheet = &sheet;
+    sheet.SaveToStream(written, save);
+    out.insert(out.end(), written.Bytes.begin(), written.Bytes.end());
+  }
+  return out;
 }
 
 } // namespace sarvex::test
