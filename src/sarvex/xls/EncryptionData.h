@@ -10,6 +10,7 @@
 
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/SarvexObject.h"
+#include "sarvex/xls/EncryptionFactory.h"
 
 namespace sarvex {
 
@@ -63,6 +64,8 @@ public:
   std::u16string Password;
   std::u16string DefaultPassword{DefaultEncryptionPassword};
   std::unique_ptr<TEncryptionEngine> Engine;
+  // Cipher and hash factory of encrypted packages; none makes them fail with the factory's error.
+  TEncryptionFactory* CipherFactory = &BuiltInEncryptionFactory();
   // Size of the record being written, for engines that depend on it.
   int32_t ActualRecordLen = 0;
 
