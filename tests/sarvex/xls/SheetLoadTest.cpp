@@ -27,6 +27,7 @@
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/RangeList.h"
 #include "sarvex/model/OtherRecords.h"
+#include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/Window.h"
 #include "tools/templates/CompoundFileBuilder.h"
 #include "tools/templates/EmptyWorkbooks.h"
@@ -462,4 +463,35 @@ TEST(SheetLoad, ClearValuesKeepsIdentityAndCodeName) {
   TSaveData save(0, nullptr, read.Globals.Borders.get(), &read.Globals, 0);
   cleared->SaveToStream(out, save);
   EXPECT_EQ(cleared->TotalSize(nullptr, false), static_cast<int64_t>(out.Bytes.size()));
+}
+
+// A protected range read from a FEAT record standing alone joins the sheet protection; one whose
+// record is continued is kept as read, whole, and written back unchanged.
+TEST(SheetLoad, ProtectedRangeContinuedIsKeptWhole) {
+  TProtectedRange range;
+  range.Name = u"Edit";
+  const TXlsCellRange cells[] = {TXlsCellRange(1, 1, 4, 2)};
+  range.Set_Ranges(cells);
+  TRecordingStream feat;
+  TSheetProtectUserRangesRecord::SaveRecord(feat, range);
+  const Bytes body(feat.Bytes.begin() + 4, feat.Bytes.end());
+  const Bytes more = {1, 2, 3, 4, 5};
+  for (const bool continued : {false, true}) {
+    SCOPED_TRACE(continued);
+    TSheetRead read(Cfb(OneSheet(0x0010, [&](TRecordWriter& w) {
+      w.Rec(0x0868, body);
+      if (continued) w.Rec(0x003C, more);
+    })));
+    read.Run();
+    const TSheet& sheet = *read.Sheets.Get_Item(0);
+    EXPECT_EQ(sheet.Protection->ProtectedRanges->Get_Count(), continued ? 0 : 1);
+    EXPECT_EQ(sheet.Features->Get_Count(), continued ? 1 : 0);
+    if (!continued) EXPECT_EQ(sheet.Protection->ProtectedRanges->Get_Item(0).Name, u"Edit");
+    const TWritten written = Write(read, 0);
+    EXPECT_EQ(written.Size, static_cast<int64_t>(written.Bytes.size()));
+    Bytes expected = feat.Bytes;
+    if (continued) expected.insert(expected.end(), {0x3C, 0, 5, 0, 1, 2, 3, 4, 5});
+    EXPECT_NE(std::search(written.Bytes.begin(), written.Bytes.end(), expected.begin(), expected.end()),
+              written.Bytes.end());
+  }
 }
