@@ -22,10 +22,6 @@ class TSheetList;
 class TWorkbookGlobals;
 struct TXFGlobals;
 
-// A standard document property: an id of the summary information below 65535, or 65535 + an id
-// of the document summary information.
-using TPropertyId = int32_t;
-
 class TXlsFile : public TExcelFile {
 public:
   using TExcelFile::GetSheetIndex;
@@ -166,8 +162,8 @@ public:
   void SetStyle(std::u16string_view name, const TVevFormat& format) override;
   void RenameStyle(std::u16string_view oldName, std::u16string_view newName) override;
   void DeleteStyle(std::u16string_view name) override;
-  static std::u16string GetBuiltInStyleName(int32_t styleType, int32_t level);
-  static bool TryGetBuiltInStyleType(std::u16string_view name, int32_t& styleType, int32_t& level);
+  std::u16string GetBuiltInStyleName(int32_t styleType, int32_t level) override;
+  bool TryGetBuiltInStyleType(std::u16string_view name, int32_t& styleType, int32_t& level) override;
   // The formats of whole rows and columns; -1 for none.
   int32_t GetRowFormat(int32_t row) override { return GetRowFormat(Get_ActiveSheet(), row); }
   int32_t GetRowFormat(int32_t sheet, int32_t row) override;

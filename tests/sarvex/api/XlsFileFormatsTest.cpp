@@ -274,11 +274,11 @@ TEST_F(XlsFileFormatsTest, NamedAndBuiltInStyles) {
   EXPECT_NE(ErrorOf([&] { xls.DeleteStyle(u"Ours"); }).find(u"doesn't exist"), std::u16string::npos);
 
   int32_t type = -1, level = -1;
-  const std::u16string rowLevel = TXlsFile::GetBuiltInStyleName(1, 2);
-  ASSERT_TRUE(TXlsFile::TryGetBuiltInStyleType(rowLevel, type, level));
+  const std::u16string rowLevel = xls.GetBuiltInStyleName(1, 2);
+  ASSERT_TRUE(xls.TryGetBuiltInStyleType(rowLevel, type, level));
   EXPECT_EQ(type, 1);
   EXPECT_EQ(level, 2);
-  EXPECT_FALSE(TXlsFile::TryGetBuiltInStyleType(u"Not a built-in style", type, level));
+  EXPECT_FALSE(xls.TryGetBuiltInStyleType(u"Not a built-in style", type, level));
 }
 
 TEST_F(XlsFileFormatsTest, DisplayTextFollowsTheNumberFormat) {
