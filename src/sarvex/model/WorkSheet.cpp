@@ -2,6 +2,7 @@
 
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/EmptyWorkbooks.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/Window.h"
 
@@ -10,6 +11,11 @@ namespace sarvex {
 TWorkSheet::TWorkSheet(TWorkbookGlobals* globals, bool skipSettings, bool skipAll, const TGuid& sheetGuid)
     : TSheet(globals, skipSettings, skipAll, sheetGuid, false) {
   if (Columns) Columns->IsWorksheet = true;
+}
+
+std::unique_ptr<morvaine::runtime::TMemoryStream> TWorkSheet::GetEmptyWorkbook(TExcelFileFormat fileFormat) {
+  const std::span<const uint8_t> bytes = GetEmptyWorkbookBytes(fileFormat);
+  return std::make_unique<morvaine::runtime::TMemoryStream>(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 std::unique_ptr<TSheet> TWorkSheet::CreateSheet(TWorkbookGlobals* globals, bool skipSettings, bool skipAll,

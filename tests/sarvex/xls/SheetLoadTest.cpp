@@ -17,6 +17,7 @@
 #include "../model/RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/CellList.h"
+#include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/CustomView.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/PageSetup.h"
@@ -29,6 +30,7 @@
 #include "sarvex/model/OtherRecords.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/Window.h"
+#include "sarvex/model/WorkSheet.h"
 #include "tools/templates/CompoundFileBuilder.h"
 #include "tools/templates/EmptyWorkbooks.h"
 
@@ -493,5 +495,39 @@ TEST(SheetLoad, ProtectedRangeContinuedIsKeptWhole) {
     if (continued) expected.insert(expected.end(), {0x3C, 0, 5, 0, 1, 2, 3, 4, 5});
     EXPECT_NE(std::search(written.Bytes.begin(), written.Bytes.end(), expected.begin(), expected.end()),
               written.Bytes.end());
+  }
+}
+
+// Each built-in empty workbook's sheet loads with its own defaults and writes back every record it
+// keeps, at the size announced.
+TEST(SheetLoad, EmptyWorkbookSheetsLoadAndWriteBack) {
+  const struct {
+    TExcelFileFormat Format;
+    int32_t DefColWidth;
+    int32_t DefRowHeight;
+  } cases[] = {{TExcelFileFormat::v2003, 10, 255}, {TExcelFileFormat::v2007, 8, 300},
+               {TExcelFileFormat::v2010, 8, 300},  {TExcelFileFormat::v2013, 8, 300},
+               {TExcelFileFormat::v2016, 8, 300},  {static_cast<TExcelFileFormat>(9), 10, 255}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Format));
+    const std::unique_ptr<morvaine::runtime::TMemoryStream> file = TWorkSheet::GetEmptyWorkbook(c.Format);
+    ASSERT_EQ(file->Position(), 0);
+    Bytes cfb(static_cast<size_t>(file->Size()));
+    file->Read(cfb.data(), static_cast<int32_t>(cfb.size()));
+    TSheetRead read(cfb);
+    read.Run();
+    ASSERT_EQ(read.Sheets.Get_Count(), 1);
+    const TSheet& sheet = *read.Sheets.Get_Item(0);
+    EXPECT_EQ(sheet.Get_SheetType(), TSheetType::Worksheet);
+    EXPECT_EQ(sheet.Columns->DefColWidth, c.DefColWidth);
+    EXPECT_EQ(sheet.Get_DefRowHeight(), c.DefRowHeight);
+    EXPECT_TRUE(sheet.Get_Selected());
+    const Bytes stream = WorkbookStreamOf(cfb);
+    const auto subs = Substreams(stream);
+    const TWritten written = Write(read, 0);
+    EXPECT_EQ(written.Size, static_cast<int64_t>(written.Bytes.size()));
+    const auto writtenSubs = Substreams(written.Bytes);
+    EXPECT_EQ(Difference(KeptRecords(written.Bytes, writtenSubs[0]), KeptRecords(stream, subs[1])),
+              std::vector<std::string>{});
   }
 }
