@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "sarvex/core/IRowColSize.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/BaseRecord.h"
 #include "sarvex/model/SST.h"
@@ -60,6 +61,8 @@ public:
   // The shared strings of every sheet's text cells.
   std::unique_ptr<TSST> SST = std::make_unique<TSST>();
   bool Dates1904 = false;
+  // The measured width of the default font, for anchor computations.
+  TCachedFontWidth FontWidthCache;
 
   // The sheet directory and the format store.
   std::unique_ptr<TBoundSheetList> BoundSheets;
