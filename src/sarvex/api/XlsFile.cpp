@@ -37,7 +37,10 @@ namespace {
 
 constexpr std::u16string_view SummaryStream = u"\u0005SummaryInformation";
 constexpr std::u16string_view DocumentSummaryStream = u"\u0005DocumentSummaryInformation";
-constexpr TPropertyId Dsi = 65535;
+constexpr int32_t Dsi = 65535;
+
+constexpr TPropertyId Pid(int32_t id) { return static_cast<TPropertyId>(id); }
+constexpr int32_t Id(TPropertyId id) { return static_cast<int32_t>(id); }
 
 double SystemUtcNow() {
   using namespace std::chrono;
@@ -65,7 +68,7 @@ constexpr TExtensionFormat ExtensionFormats[] = {
 // The standard properties that have a field in the file properties, and whether a caller may set
 // them.
 struct TStandardProperty {
-  TPropertyId Id;
+  int32_t Id;
   bool Settable;
 };
 constexpr TStandardProperty StandardProperties[] = {
@@ -76,7 +79,7 @@ constexpr TStandardProperty StandardProperties[] = {
 
 // The field of a standard property in the file properties; null when it has none or its holder
 // does not exist.
-std::u16string* PropertyField(TFileProps& props, TPropertyId id) {
+std::u16string* PropertyField(TFileProps& props, int32_t id) {
   if (TCoreFileProps* c = props.Core.get()) {
     switch (id) {
     case 2: return &c->Title;
@@ -344,7 +347,8 @@ TOle2Properties* TXlsFile::LoadOleProps(bool documentSummary) {
   return cached.get();
 }
 
-std::u16string TXlsFile::GetStandardOLEProperty(TPropertyId id) {
+std::u16string TXlsFile::GetStandardOLEProperty(TPropertyId propertyId) {
+  const int32_t id = Id(propertyId);
   const bool documentSummary = id >= Dsi;
   const TOle2Properties* set = LoadOleProps(documentSummary);
   if (!set) return {};
@@ -352,21 +356,22 @@ std::u16string TXlsFile::GetStandardOLEProperty(TPropertyId id) {
 }
 
 std::u16string TXlsFile::GetStandardProperty(TPropertyId id) {
-  if (const std::u16string* field = PropertyField(*FFileProps, id)) return *field;
+  if (const std::u16string* field = PropertyField(*FFileProps, Id(id))) return *field;
   return GetStandardOLEProperty(id);
 }
 
 void TXlsFile::EnsureCoreProps() {
   if (!FFileProps->Core)
-    FFileProps->Core = TCoreFileProps::FromOle2([this](int32_t id) { return GetStandardOLEProperty(id); });
+    FFileProps->Core = TCoreFileProps::FromOle2([this](int32_t id) { return GetStandardOLEProperty(Pid(id)); });
 }
 
 void TXlsFile::EnsureExtendedProps() {
   if (!FFileProps->Extended)
-    FFileProps->Extended = TExtendedFileProps::FromOle2([this](int32_t id) { return GetStandardOLEProperty(id); });
+    FFileProps->Extended = TExtendedFileProps::FromOle2([this](int32_t id) { return GetStandardOLEProperty(Pid(id)); });
 }
 
-void TXlsFile::SetStandardProperty(TPropertyId id, std::u16string_view value) {
+void TXlsFile::SetStandardProperty(TPropertyId propertyId, std::u16string_view value) {
+  const int32_t id = Id(propertyId);
   CheckFileOpen();
   EnsureCoreProps();
   EnsureExtendedProps();
@@ -385,7 +390,7 @@ void TXlsFile::SetStandardProperty(TPropertyId id, std::u16string_view value) {
 
 bool TXlsFile::IsPropSeteable(TPropertyId id) {
   for (const TStandardProperty& p : StandardProperties)
-    if (p.Id == id) return p.Settable;
+    if (p.Id == Id(id)) return p.Settable;
   return false;
 }
 
@@ -396,20 +401,20 @@ std::vector<TPropertyId> TXlsFile::GetUsedStandardProperties(bool onlySettable) 
       const TOle2Properties* set = LoadOleProps(documentSummary);
       if (!set) continue;
       for (const uint32_t id : set->Ids()) {
-        const TPropertyId full = static_cast<TPropertyId>(id) + (documentSummary ? Dsi : 0);
+        const TPropertyId full = Pid(static_cast<int32_t>(id) + (documentSummary ? Dsi : 0));
         if (PropHasValue(set->GetValue(id)) && (!onlySettable || IsPropSeteable(full))) r.push_back(full);
       }
     }
     return r;
   }
-  const auto add = [&](TPropertyId id) {
+  const auto add = [&](int32_t id) {
     const std::u16string* field = PropertyField(*FFileProps, id);
-    if (field && !field->empty() && (!onlySettable || IsPropSeteable(id))) r.push_back(id);
+    if (field && !field->empty() && (!onlySettable || IsPropSeteable(Pid(id)))) r.push_back(Pid(id));
   };
   if (FFileProps->Core)
-    for (const TPropertyId id : {Dsi + 2, Dsi + 27, 4, 8, 6, 5, 9, Dsi + 29, 3, 2, 12, 13, 18}) add(id);
+    for (const int32_t id : {Dsi + 2, Dsi + 27, 4, 8, 6, 5, 9, Dsi + 29, 3, 2, 12, 13, 18}) add(id);
   if (FFileProps->Extended)
-    for (const TPropertyId id : {Dsi + 14, Dsi + 15, 7}) add(id);
+    for (const int32_t id : {Dsi + 14, Dsi + 15, 7}) add(id);
   return r;
 }
 

@@ -22,9 +22,8 @@ class TSheetList;
 class TWorkbookGlobals;
 struct TXFGlobals;
 
-// A standard document property: an id of the summary information below 65535, or 65535 + an id
-// of the document summary information.
-using TPropertyId = int32_t;
+// A standard document property (TPropertyId): an id of the summary information below 65535, or
+// 65535 + an id of the document summary information.
 
 class TXlsFile : public TExcelFile {
 public:
@@ -98,11 +97,11 @@ public:
   static void CheckInvalidStream(TStream& stream);
 
   // ---- Document properties ------------------------------------------------------------------------
-  std::u16string GetStandardProperty(TPropertyId id);
-  std::u16string GetStandardOLEProperty(TPropertyId id);
-  void SetStandardProperty(TPropertyId id, std::u16string_view value);
-  std::vector<TPropertyId> GetUsedStandardProperties(bool onlySettable);
-  static bool IsPropSeteable(TPropertyId id);
+  std::u16string GetStandardProperty(TPropertyId id) override;
+  std::u16string GetStandardOLEProperty(TPropertyId id) override;
+  void SetStandardProperty(TPropertyId id, std::u16string_view value) override;
+  std::vector<TPropertyId> GetUsedStandardProperties(bool onlySettable) override;
+  bool IsPropSeteable(TPropertyId id);
   bool Get_PreserveCreationDate() override;
   void Set_PreserveCreationDate(bool value) override;
   bool Get_PreserveModifiedDate() override;
@@ -161,13 +160,13 @@ public:
   using TExcelFile::GetStyle;
   int32_t Get_StyleCount() override;
   std::u16string GetStyleName(int32_t index) override;
-  TVevFormat GetStyle(int32_t index);
+  TVevFormat GetStyle(int32_t index) override;
   TVevFormat GetStyle(std::u16string_view name, bool convertToCellStyle) override;
   void SetStyle(std::u16string_view name, const TVevFormat& format) override;
   void RenameStyle(std::u16string_view oldName, std::u16string_view newName) override;
   void DeleteStyle(std::u16string_view name) override;
-  static std::u16string GetBuiltInStyleName(int32_t styleType, int32_t level);
-  static bool TryGetBuiltInStyleType(std::u16string_view name, int32_t& styleType, int32_t& level);
+  std::u16string GetBuiltInStyleName(int32_t styleType, int32_t level) override;
+  bool TryGetBuiltInStyleType(std::u16string_view name, int32_t& styleType, int32_t& level) override;
   // The formats of whole rows and columns; -1 for none.
   int32_t GetRowFormat(int32_t row) override { return GetRowFormat(Get_ActiveSheet(), row); }
   int32_t GetRowFormat(int32_t sheet, int32_t row) override;

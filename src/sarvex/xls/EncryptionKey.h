@@ -35,7 +35,7 @@ struct TEncryptionParameters {
 class TEncryptionKey : public TSarvexObject {
 public:
   // factory may be null: operations that need it then raise the missing-factory error.
-  TEncryptionKey(TEncryptionFactory* factory, bool perSegmentIV) : FFactory(factory), PerSegmentIV(perSegmentIV) {}
+  TEncryptionKey(TEncryptionFactory* factory, bool perSegmentIV) : PerSegmentIV(perSegmentIV), FFactory(factory) {}
   ~TEncryptionKey() override;
   TEncryptionKey(const TEncryptionKey&) = delete;
   TEncryptionKey& operator=(const TEncryptionKey&) = delete;

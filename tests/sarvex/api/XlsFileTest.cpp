@@ -20,6 +20,13 @@ using morvaine::runtime::TReadOnlyMemoryStream;
 
 namespace {
 
+TPropertyId P(int32_t id) { return static_cast<TPropertyId>(id); }
+[[maybe_unused]] std::vector<int32_t> Ids(const std::vector<TPropertyId>& ids) {
+  std::vector<int32_t> r;
+  for (const TPropertyId id : ids) r.push_back(static_cast<int32_t>(id));
+  return r;
+}
+
 const std::u16string Summary = u"\u0005SummaryInformation";
 const std::u16string DocSummary = u"\u0005DocumentSummaryInformation";
 
@@ -106,7 +113,7 @@ TEST(XlsFileTest, StreamChecksAndNoOpenFile) {
   TXlsFile xls;
   TMemoryStream out;
   EXPECT_EQ(ErrorOf([&] { xls.Save(out, TFileFormats::Xls); }), u"There is no open file.");
-  EXPECT_EQ(ErrorOf([&] { xls.SetStandardProperty(2, u"x"); }), u"There is no open file.");
+  EXPECT_EQ(ErrorOf([&] { xls.SetStandardProperty(P(2), u"x"); }), u"There is no open file.");
   EXPECT_EQ(ErrorOf([&] { xls.RemoveAllProperties(); }), u"There is no open file.");
   EXPECT_EQ(ErrorOf([&] { xls.NewFile(0); }), u"Invalid value for parameter \"SheetCount\": 0 is not on the range 1 - 65531");
   EXPECT_EQ(ErrorOf([&] { xls.NewFile(65532); }),
@@ -119,28 +126,29 @@ TEST(XlsFileTest, StreamChecksAndNoOpenFile) {
 
 TEST(XlsFileTest, StandardPropertiesComeFromThePropertySets) {
   TXlsFile xls;
-  EXPECT_EQ(xls.GetStandardProperty(2), u""); // no streams at all
+  EXPECT_EQ(xls.GetStandardProperty(P(2)), u""); // no streams at all
   xls.OtherStreams = OtherStreams();
-  EXPECT_EQ(xls.GetStandardProperty(2), u"Budget");
-  EXPECT_EQ(xls.GetStandardProperty(4), u"Ann");
-  EXPECT_EQ(xls.GetStandardProperty(65537), u"Finance"); // category: id 2 of the document summary
-  EXPECT_EQ(xls.GetStandardOLEProperty(65550), u"ACME");
-  EXPECT_EQ(xls.GetStandardProperty(12), TVevDateTime::ToISO8601(TVevDateTime::FromFileTimeUtc(Jan2020)));
+  EXPECT_EQ(xls.GetStandardProperty(P(2)), u"Budget");
+  EXPECT_EQ(xls.GetStandardProperty(P(4)), u"Ann");
+  EXPECT_EQ(xls.GetStandardProperty(P(65537)), u"Finance"); // category: id 2 of the document summary
+  EXPECT_EQ(xls.GetStandardOLEProperty(P(65550)), u"ACME");
+  EXPECT_EQ(xls.GetStandardProperty(P(12)), TVevDateTime::ToISO8601(TVevDateTime::FromFileTimeUtc(Jan2020)));
 
   // Properties with content; the empty keywords are left out, the code page is not settable.
-  EXPECT_EQ(xls.GetUsedStandardProperties(false), (std::vector<TPropertyId>{1, 2, 4, 9, 12, 13, 65536, 65537, 65550}));
-  EXPECT_EQ(xls.GetUsedStandardProperties(true), (std::vector<TPropertyId>{2, 4, 12, 65537, 65550}));
+  EXPECT_EQ(Ids(xls.GetUsedStandardProperties(false)), (std::vector<int32_t>{1, 2, 4, 9, 12, 13, 65536, 65537, 65550}));
+  EXPECT_EQ(Ids(xls.GetUsedStandardProperties(true)), (std::vector<int32_t>{2, 4, 12, 65537, 65550}));
 
   // Without a document summary stream its properties read empty.
   TXlsFile noDoc;
   noDoc.OtherStreams = OtherStreams(false);
-  EXPECT_EQ(noDoc.GetStandardProperty(65537), u"");
-  EXPECT_EQ(noDoc.GetUsedStandardProperties(true), (std::vector<TPropertyId>{2, 4, 12}));
+  EXPECT_EQ(noDoc.GetStandardProperty(P(65537)), u"");
+  EXPECT_EQ(Ids(noDoc.GetUsedStandardProperties(true)), (std::vector<int32_t>{2, 4, 12}));
 }
 
 TEST(XlsFileTest, SettableTable) {
-  for (TPropertyId id : {2, 3, 4, 5, 6, 7, 8, 12, 65537, 65549, 65550, 65562, 65564}) EXPECT_TRUE(TXlsFile::IsPropSeteable(id)) << id;
-  for (TPropertyId id : {0, 1, 9, 13, 18, 19, 65536, 65551}) EXPECT_FALSE(TXlsFile::IsPropSeteable(id)) << id;
+  TXlsFile xls;
+  for (int32_t id : {2, 3, 4, 5, 6, 7, 8, 12, 65537, 65549, 65550, 65562, 65564}) EXPECT_TRUE(xls.IsPropSeteable(P(id))) << id;
+  for (int32_t id : {0, 1, 9, 13, 18, 19, 65536, 65551}) EXPECT_FALSE(xls.IsPropSeteable(P(id))) << id;
 }
 
 TEST(XlsFileTest, PreserveFlagsAndCustomProperties) {
@@ -153,7 +161,7 @@ TEST(XlsFileTest, PreserveFlagsAndCustomProperties) {
   // Setting a flag built the core object from the property sets, which now answers.
   ASSERT_TRUE(xls.FileProps().Core);
   EXPECT_EQ(xls.FileProps().Core->Title, u"Budget");
-  EXPECT_EQ(xls.GetUsedStandardProperties(true), (std::vector<TPropertyId>{65537, 4, 2, 12})); // no extended object yet
+  EXPECT_EQ(Ids(xls.GetUsedStandardProperties(true)), (std::vector<int32_t>{65537, 4, 2, 12})); // no extended object yet
 
   EXPECT_EQ(xls.GetCustomProperty(u"x"), TDocumentCustomProperty::Empty());
   EXPECT_TRUE(xls.GetAllCustomProperties().empty());
