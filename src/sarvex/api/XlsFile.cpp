@@ -15,6 +15,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/EmptyWorkbooks.h"
 #include "sarvex/model/PaletteRecord.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/WorkSheet.h"
@@ -157,10 +158,14 @@ TCoreThemeFont* TXlsFile::GetThemeFont(TFontScheme) { AbstractCall(u"GetThemeFon
 
 // ---- Files --------------------------------------------------------------------------------------------
 
-void TXlsFile::NewFile(int32_t sheetCount, TExcelFileFormat) {
+void TXlsFile::NewFile(int32_t sheetCount, TExcelFileFormat fileFormat) {
   CheckRange(sheetCount, 1, MaxSheetCount, TVevParam::SheetCount);
   FActiveFileName.clear();
-  AbstractCall(u"NewFile");
+  const std::span<const uint8_t> empty = GetEmptyWorkbookBytes(fileFormat);
+  TReadOnlyMemoryStream input(empty);
+  OpenXls(input, false, true);
+  // More sheets come with sheet insertion.
+  if (sheetCount > 1) AbstractCall(u"InsertAndCopySheets");
 }
 
 void TXlsFile::Open(TStream& stream, TFileFormats fileFormat, char16_t, int32_t, int32_t,
@@ -477,7 +482,19 @@ void TXlsFile::ModifyFileDates(std::vector<uint8_t>& streams, bool setCreation, 
   streams.assign(data.Memory().begin(), data.Memory().end());
 }
 
-std::vector<uint8_t> TXlsFile::GetGenericOtherStreams() { AbstractCall(u"GetGenericOtherStreams"); }
+std::vector<uint8_t> TXlsFile::GetGenericOtherStreams() {
+  const std::span<const uint8_t> empty = GetEmptyWorkbookBytes(TExcelFileFormat::v2007);
+  std::vector<uint8_t> dated(empty.begin(), empty.end());
+  ModifyFileDates(dated, true, true);
+  TReadOnlyMemoryStream input(dated);
+  TMemoryStream output;
+  {
+    TOle2File file(input);
+    file.PrepareForWrite(output, u"Workbook", {});
+    file.FinishStream();
+  }
+  return {output.Memory().begin(), output.Memory().end()};
+}
 
 std::vector<uint8_t> TXlsFile::ModifyStandardAtts(const std::vector<uint8_t>& streams) {
   const TCoreFileProps* core = FFileProps->Core.get();

@@ -209,3 +209,24 @@ TEST(XlsFileTest, RepeatableImageSortsStreamsAndLeavesOutVolatileOnes) {
   EXPECT_EQ(text.find("PROJECT"), std::string::npos);
   EXPECT_LT(text.find("Alpha"), text.find("Zed"));
 }
+
+TEST(XlsFileTest, NewFileStartsFromTheBuiltInWorkbookWithFreshGenericStreams) {
+  TXlsFile xls;
+  const double now = TVevDateTime::FromFileTimeUtc(Jan2020) + 2000.5;
+  xls.UtcNow = [now] { return now; };
+  xls.NewFile(1);
+  EXPECT_EQ(xls.Get_ActiveSheet(), 1);
+  EXPECT_EQ(xls.Get_SheetCount(), 1);
+  EXPECT_EQ(xls.Get_FileFormatWhenOpened(), TFileFormats::Xls);
+  EXPECT_EQ(xls.GetDefaultFont().Name, u"Arial");
+  EXPECT_EQ(xls.GetDefaultFont().Size20, 200);
+  // The generic streams: the summary sets of the 2007 workbook dated now, and an empty workbook
+  // stream for the save to fill.
+  TReadOnlyMemoryStream in(xls.OtherStreams);
+  TOle2File ole(in);
+  if (ole.SelectStream(u"Workbook", true)) EXPECT_EQ(ole.Length(), 0);
+  const TOle2Properties summary = ReadSummary(xls.OtherStreams);
+  EXPECT_NEAR(summary.GetValue(12).at(0).NumberValue, now, 1e-6);
+  EXPECT_NEAR(summary.GetValue(13).at(0).NumberValue, now, 1e-6);
+  EXPECT_EQ(ErrorOf([&] { xls.NewFile(3); }), u"Sarvex: Internal Error"); // more sheets come later
+}
