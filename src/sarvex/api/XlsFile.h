@@ -22,9 +22,6 @@ class TSheetList;
 class TWorkbookGlobals;
 struct TXFGlobals;
 
-// A standard document property (TPropertyId): an id of the summary information below 65535, or
-// 65535 + an id of the document summary information.
-
 class TXlsFile : public TExcelFile {
 public:
   using TExcelFile::GetSheetIndex;

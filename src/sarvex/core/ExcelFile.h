@@ -96,7 +96,9 @@ enum class TXlsImgType : int32_t;
 enum class SarvexClipboardFormat : int32_t;
 enum class THeaderAndFooterKind : int32_t;
 enum class THeaderAndFooterPos : int32_t;
-enum class TPropertyId : int32_t;
+// A standard document property: an id of the summary information below 65535, or 65535 + an id
+// of the document summary information.
+using TPropertyId = int32_t;
 enum class TSortOrder : int32_t;
 enum class TSortFormulaMode : int32_t;
 enum class TCheckboxState : int32_t;

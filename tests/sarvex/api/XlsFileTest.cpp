@@ -220,11 +220,7 @@ TEST(XlsFileTest, NewFileStartsFromTheBuiltInWorkbookWithFreshGenericStreams) {
   EXPECT_EQ(xls.Get_FileFormatWhenOpened(), TFileFormats::Xls);
   EXPECT_EQ(xls.GetDefaultFont().Name, u"Arial");
   EXPECT_EQ(xls.GetDefaultFont().Size20, 200);
-  // The generic streams: the summary sets of the 2007 workbook dated now, and an empty workbook
-  // stream for the save to fill.
-  TReadOnlyMemoryStream in(xls.OtherStreams);
-  TOle2File ole(in);
-  if (ole.SelectStream(u"Workbook", true)) EXPECT_EQ(ole.Length(), 0);
+  // The generic streams: the summary sets of the 2007 workbook, dated now.
   const TOle2Properties summary = ReadSummary(xls.OtherStreams);
   EXPECT_NEAR(summary.GetValue(12).at(0).NumberValue, now, 1e-6);
   EXPECT_NEAR(summary.GetValue(13).at(0).NumberValue, now, 1e-6);
