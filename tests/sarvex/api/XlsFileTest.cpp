@@ -49,7 +49,8 @@ std::vector<uint8_t> DocSummaryStreamBytes() {
 }
 
 std::vector<uint8_t> OtherStreams(bool withDocSummary = true) {
-  std::vector<TStreamEntry> streams{{Summary, SummaryStreamBytes()}, {u"\u0001CompObj", {1, 2, 3, 4}}};
+  // As kept from a source: the workbook stream is left empty for the next save.
+  std::vector<TStreamEntry> streams{{Summary, SummaryStreamBytes()}, {u"\u0001CompObj", {1, 2, 3, 4}}, {u"Workbook", {}}};
   if (withDocSummary) streams.push_back({DocSummary, DocSummaryStreamBytes()});
   return TCompoundFileBuilder::Build(streams);
 }
@@ -225,4 +226,32 @@ TEST(XlsFileTest, NewFileStartsFromTheBuiltInWorkbookWithFreshGenericStreams) {
   EXPECT_NEAR(summary.GetValue(12).at(0).NumberValue, now, 1e-6);
   EXPECT_NEAR(summary.GetValue(13).at(0).NumberValue, now, 1e-6);
   EXPECT_EQ(ErrorOf([&] { xls.NewFile(3); }), u"Sarvex: Internal Error"); // more sheets come later
+}
+
+TEST(XlsFileTest, SettingAStandardPropertyMovesTheAnswersToTheFileProperties) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  xls.OtherStreams = OtherStreams(); // a source with a title, an author and a company
+  EXPECT_EQ(xls.GetStandardProperty(P(2)), u"Budget");
+  xls.SetStandardProperty(P(2), u"X");
+  EXPECT_EQ(xls.GetStandardProperty(P(2)), u"X");
+  EXPECT_EQ(xls.GetStandardOLEProperty(P(2)), u"Budget"); // the property sets stay as read
+  EXPECT_EQ(xls.GetStandardProperty(P(65550)), u"ACME");  // the extended object was filled too
+  EXPECT_EQ(Ids(xls.GetUsedStandardProperties(true)), (std::vector<int32_t>{65537, 4, 2, 12, 65550}));
+  EXPECT_FALSE(xls.Get_PreserveModifiedDate());
+  xls.SetStandardProperty(P(13), u"2024-01-01T00:00:00Z");
+  EXPECT_TRUE(xls.Get_PreserveModifiedDate());
+  xls.SetStandardProperty(P(9), u"12"); // stored although not settable
+  EXPECT_EQ(xls.GetStandardProperty(P(9)), u"12");
+  xls.SetStandardProperty(P(40), u"ignored");
+  EXPECT_EQ(xls.GetStandardProperty(P(40)), u"");
+
+  xls.RemoveAllProperties();
+  EXPECT_EQ(xls.GetStandardProperty(P(2)), u"");
+  EXPECT_TRUE(xls.GetUsedStandardProperties(false).empty());
+  TReadOnlyMemoryStream in(xls.OtherStreams);
+  TOle2File ole(in);
+  EXPECT_FALSE(ole.SelectStream(Summary, true));
+  EXPECT_FALSE(ole.SelectStream(DocSummary, true));
+  EXPECT_TRUE(ole.SelectStream(u"\u0001CompObj", true)); // other streams are kept
 }
