@@ -346,10 +346,7 @@ void TBaseFormulaParser::Factor(const TParseState& state) {
   const int32_t c = PeekChar();
   if (c == u'(') {
     NextChar();
-    {
-      TDepthGuard guard(FDepth, MaxNestingDepth, FormulaText);
-      Expression(state.WithDirectlyInFunction(false));
-    }
+    Expression(state.WithDirectlyInFunction(false));
     if (PeekCharWs() != u')') TVevMessages::ThrowException(FormulaErr::MissingParen, {FormulaText});
     SkipWhiteSpace();
     NextChar();

@@ -194,6 +194,10 @@ TEST(FormulaText, UserDefinedFunctionsAndUnknownNames) {
   CheckTable(wb, {{u"=MyFunc(1)", "name23 #1 | 1 | func42 USER.DEFINED/2"}});
   wb.AddUdf(u"Ext", TUserDefinedFunctionLocation::External);
   CheckTable(wb, {{u"=Ext()", "namex39 s0 #1 | func42 USER.DEFINED/1"}});
+  // The function's name counts as an argument: 255 given ones are one too many.
+  std::u16string many = u"=MyFunc(1";
+  for (int i = 1; i < 255; ++i) many += u",1";
+  EXPECT_EQ(Failure(wb, many + u")").first, 19);
   wb.AllowUnknown = true;
   CheckTable(wb, {{u"=MyName+1", "name43 #2 | 1 | +"}});
   EXPECT_EQ(wb.Names.back().Name, u"MyName");
@@ -285,6 +289,7 @@ TEST(FormulaText, StructuredReferences) {
       {u"=Table1[[#This Row],[Col]]", "struct[Table1|[#This Row],[Col]]"},
       {u"=Table1['[x]", "struct[Table1|'[x]"},
       {u"=[@Col]*2", "struct[Table1|@Col] | 2 | *"},
+      {u"=[@Col]", "struct[Table1|@Col]"},
   });
   EXPECT_EQ(Failure(wb, u"=Nosuch[Col]").first, 15);
   TOptions xlsx;
@@ -333,6 +338,7 @@ TEST(FormulaText, Errors) {
       {u"=Nosheet!Name", 27},
       {u"='It''s'!A1", 9},
       {u"=@", 14},
+      {u"=A\u0661", 13}, // only the digits 0 to 9 give a row
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.Text));
@@ -386,6 +392,11 @@ TEST(FormulaText, LengthAndDepthLimits) {
   nested += u"1";
   for (int i = 0; i < 60; ++i) nested += u")";
   EXPECT_EQ(Failure(wb, nested).first, -1);
+  std::u16string parens = u"=";
+  for (int i = 0; i < 150; ++i) parens += u"(";
+  parens += u"1";
+  for (int i = 0; i < 150; ++i) parens += u")";
+  EXPECT_EQ(Failure(wb, parens).first, -1);
   std::u16string chain = u"=1";
   for (int i = 0; i < 2000; ++i) chain += u"+1";
   EXPECT_EQ(Failure(wb, chain).first, -1);
