@@ -71,7 +71,7 @@ TParsedTokenList* TParsedTokenList::Clone(bool fullClone, TFunctionCache* cache)
   copy.reserve(FTokens->size());
   try {
     for (const TBaseParsedToken* token : *FTokens)
-      copy.push_back(fullClone && token->IsCached() ? token->FullClone(cache) : token->Clone());
+      copy.push_back(fullClone && cache && token->IsCached() ? token->FullClone(cache) : token->Clone());
   } catch (...) {
     for (TBaseParsedToken* token : copy) TBaseParsedToken::FreeToken(token);
     throw;

@@ -51,7 +51,7 @@ public:
   // Drops each jump target of Token above Threshold by one.
   static void FixJumps(TBaseParsedToken* token, int32_t threshold);
   // A new list over copies: shared tokens are shared, cached ones are taken from Cache when
-  // FullClone is set (a copy into another workbook).
+  // FullClone is set (a copy into another workbook); without a cache they stay shared.
   TParsedTokenList* Clone(bool fullClone, TFunctionCache* cache) const;
   bool SameTokens(const TParsedTokenList* other) const;
 
