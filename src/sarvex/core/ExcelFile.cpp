@@ -97,7 +97,8 @@ void TExcelFile::SetComment(int32_t row, int32_t col, std::u16string_view text, 
   SetComment(row, col, TRichString(std::u16string(text), runs), author, properties, true);
 }
 
-void TExcelFile::AbstractCall(std::u16string_view operation) {
+void TExcelFile::AbstractCall(std::u16string_view operation) const {
+  OnAbstractCall(operation);
   throw EAbstractCall(u"The operation TExcelFile." + std::u16string(operation) +
                       u" is not available in this workbook implementation.");
 }

@@ -96,7 +96,9 @@ enum class TXlsImgType : int32_t;
 enum class SarvexClipboardFormat : int32_t;
 enum class THeaderAndFooterKind : int32_t;
 enum class THeaderAndFooterPos : int32_t;
-enum class TPropertyId : int32_t;
+// A standard document property: an id of the summary information below 65535, or 65535 + an id
+// of the document summary information.
+using TPropertyId = int32_t;
 enum class TSortOrder : int32_t;
 enum class TSortFormulaMode : int32_t;
 enum class TCheckboxState : int32_t;
@@ -1149,7 +1151,10 @@ public:
 #undef SARVEX_ABSTRACT
 
 protected:
-  [[noreturn]] static void AbstractCall(std::u16string_view operation);
+  // Raised by every operation the implementation does not override: EAbstractCall, unless the
+  // implementation's OnAbstractCall raises its own error first.
+  [[noreturn]] void AbstractCall(std::u16string_view operation) const;
+  virtual void OnAbstractCall(std::u16string_view operation) const {}
   // For the implementation's MemberwiseClone: copies this object's settings into the clone.
   void CopySettingsTo(TExcelFile& clone) const;
   // Owned, freed with the file, not cloned.
