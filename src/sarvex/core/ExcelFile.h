@@ -57,7 +57,7 @@ class TUserDefinedFunction;
 class TUserDefinedFunctionContainer;
 class TUdfEventArgs;
 class TCalcState;
-class TCoreBaseRecordLoader;
+class INameRecordList;
 
 // Types of the higher folders that operations take or give; their own folders complete them.
 // Values of those types come back through std::unique_ptr (null stands for "none"),
@@ -68,6 +68,7 @@ class TNameRecordList;
 class TParsedTokenList;
 class TWorkbookInfo;
 class TOpenXmlReader;
+class TBaseXlsxRecordLoader;
 class TTheme;
 class TThemeFont;
 class TConditionalFormat;
@@ -569,8 +570,9 @@ public:
   virtual int32_t Get_CustomXmlPartCount() SARVEX_ABSTRACT(Get_CustomXmlPartCount)
 
   // ---- Services for the readers, writers and the calculation engine
-  // A loader of XLSX records over the reader, from the loader factory of the XLSX reader.
-  virtual std::unique_ptr<TCoreBaseRecordLoader> CreateXlsxRecordLoader(TOpenXmlReader& reader) SARVEX_ABSTRACT(CreateXlsxRecordLoader)
+  // A loader of XLSX records over the reader (which must outlive it), from the loader factory of
+  // the XLSX reader.
+  virtual std::unique_ptr<TBaseXlsxRecordLoader> CreateXlsxRecordLoader(TOpenXmlReader& reader) SARVEX_ABSTRACT(CreateXlsxRecordLoader)
   // The 1-based sheets an extern-sheet entry points at; the names only when getNames.
   virtual void GetSheetsFromExternSheet(int32_t externSheet, int32_t& sheet1, int32_t& sheet2, bool& externalFile,
                                         std::u16string& externBookName, bool getNames, std::u16string& sheet1Name,
@@ -596,11 +598,9 @@ public:
   // The same for an external-name reference, resolved first.
   virtual TParsedTokenList* GetNamedRangeData(int32_t externSheet, int32_t externName, std::u16string& addInName,
                                               bool& notFound, bool& isAddIn) SARVEX_ABSTRACT(GetNamedRangeData)
-  virtual TNameRecordList* GetNameRecordList() SARVEX_ABSTRACT(GetNameRecordList)
   // An empty formula gives the empty value.
   virtual TFormulaValue EvaluateNamedRange(int32_t nameIndex, TWorkbookInfo& context) SARVEX_ABSTRACT(EvaluateNamedRange)
   // A workbook name with the formula text " " and no range.
-  virtual void AddEmptyName(std::u16string_view name, int32_t sheet) SARVEX_ABSTRACT(AddEmptyName)
   virtual void SetModifyPassword(std::u16string_view password, bool recommendReadOnly, std::u16string_view reservingUser) SARVEX_ABSTRACT(SetModifyPassword)
   virtual void SetWorkbookProtection(std::u16string_view password, const TWorkbookProtectionOptions& options) SARVEX_ABSTRACT(SetWorkbookProtection)
   virtual void SetSharedWorkbookProtection(std::u16string_view password, const TSharedWorkbookProtectionOptions& options) SARVEX_ABSTRACT(SetSharedWorkbookProtection)
@@ -634,8 +634,6 @@ public:
   virtual TUserDefinedFunctionContainer* GetUserDefinedFunction(std::u16string_view name) SARVEX_ABSTRACT(GetUserDefinedFunction)
   virtual TUserDefinedFunctionContainer* GetUserDefinedFunctionFromDisplayName(std::u16string_view displayName) SARVEX_ABSTRACT(GetUserDefinedFunctionFromDisplayName)
   // The formula parser's names: each is added when missing; the result is its index.
-  virtual int32_t EnsureAddInExternalName(std::u16string_view name) SARVEX_ABSTRACT(EnsureAddInExternalName)
-  virtual int32_t EnsureAddInInternalName(std::u16string_view name) SARVEX_ABSTRACT(EnsureAddInInternalName)
   virtual int32_t EnsureExternName(int32_t externSheet, std::u16string_view name) SARVEX_ABSTRACT(EnsureExternName)
   virtual void AddUnsupported(int32_t errorType, std::u16string_view funcName) SARVEX_ABSTRACT(AddUnsupported)
   virtual bool DoingRecalcVerify() SARVEX_ABSTRACT(DoingRecalcVerify)
@@ -1148,6 +1146,18 @@ public:
   virtual void AddCustomXmlPart(const TCustomXmlPart& part) SARVEX_ABSTRACT(AddCustomXmlPart)
   virtual void RemoveCustomXmlPart(int32_t index) SARVEX_ABSTRACT(RemoveCustomXmlPart)
   virtual TCustomXmlPart GetCustomXmlPart(int32_t index) SARVEX_ABSTRACT(GetCustomXmlPart)
+
+  // ---- Names, extern sheets and tables for the formula text reader
+  virtual INameRecordList* GetNameRecordList() SARVEX_ABSTRACT(GetNameRecordList)
+  // Adds a name without formula, local to the 1-based sheet (global for 0 or less); its 0-based index.
+  virtual int32_t AddEmptyName(std::u16string_view name, int32_t sheet, int32_t options) SARVEX_ABSTRACT(AddEmptyName)
+  virtual void EnsureAddInInternalName(std::u16string_view name, bool future, int32_t& index) SARVEX_ABSTRACT(EnsureAddInInternalName)
+  virtual void EnsureAddInExternalName(std::u16string_view name, int32_t& externSheet, int32_t& index) SARVEX_ABSTRACT(EnsureAddInExternalName)
+  // For a sheet-qualified name: also the 0-based sheet and whether the text names this
+  // workbook; negative when the text cannot be resolved.
+  virtual int32_t GetExternSheet(std::u16string_view sheetText, bool raiseOnError, int32_t& sheetIndex, bool& isLocal,
+                                 bool forName, bool inMacroSheet, bool readingCFsOrDVs, bool readingXlsx) SARVEX_ABSTRACT(GetExternSheet)
+  virtual void GetTableName(int32_t sheet, int32_t row, int32_t col, std::u16string& name) SARVEX_ABSTRACT(GetTableName)
 #undef SARVEX_ABSTRACT
 
 protected:

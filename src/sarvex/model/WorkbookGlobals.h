@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sarvex/core/IRowColSize.h"
 #include "sarvex/core/UIColor.h"
 #include "sarvex/core/VevFont.h"
 #include "sarvex/core/VevFormat.h"
@@ -186,6 +187,8 @@ public:
   // ---- members, in the order of the section
   // The workbook API object that owns the workbook; not owned.
   TExcelFile* Workbook = nullptr;
+  // The measured width of the default font, for anchor computations.
+  TCachedFontWidth FontWidthCache;
   std::unique_ptr<TFileEncryption> FileEncryption;
   std::unique_ptr<TMiscRecordList> LelRecords;
   std::unique_ptr<TBoundSheetList> BoundSheets;

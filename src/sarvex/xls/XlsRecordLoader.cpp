@@ -150,7 +150,9 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
   const TRecordAction action = RecordActionOf(id);
   // A body too short or inconsistent for its record class makes the file invalid.
   try {
-    switch (action) {
+    if (!inGlobals) {
+      Dispatcher().LoadSheetRecord(action, rcx, id, std::move(body), chain);
+    } else switch (action) {
     case TRecordAction::Invalid: XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     case TRecordAction::Dropped: break;
     case TRecordAction::FilePass: SetUpDecryption(id, std::move(body), chain); break;
