@@ -1,7 +1,6 @@
 #include "sarvex/model/Sheet.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/CellList.h"
@@ -774,6 +773,11 @@ TAutoFilter* TSheet::GetCustomViewAutoFilter(const TGuid& guid) const {
 }
 
 bool TSheet::HasAutoFilter() const { return SortAndFilter && SortAndFilter->AutoFilter->FilterCount >= 0; }
+
+void TSheet::RemoveAutoFilter() {
+  SortAndFilter->AutoFilter = std::make_unique<TAutoFilter>();
+  SortAndFilter->FilterMode = false;
+}
 
 void TSheet::MergeFromPxlSheet(TSheet& other) {
   SheetGlobals->MergeFromPxl(*other.SheetGlobals);

@@ -170,6 +170,13 @@ public:
   TPageSetup* GetCustomViewSetup(const TGuid& guid) const;
   TAutoFilter* GetCustomViewAutoFilter(const TGuid& guid) const;
   bool HasAutoFilter() const;
+  // Column count -1, the filter records and sorts emptied, the filter mode cleared.
+  void RemoveAutoFilter();
+  // Whether the sheet's charts or drawing objects refer to another workbook; the sheet keeps
+  // neither yet.
+  bool HasExternRefs() const { return false; }
+  // Keeps extension XML of the XLSX sheet part for writing back.
+  void AddUnknownExtLst(std::unique_ptr<TFutureStorageRecord> xml) { TFutureStorage::Add(SheetExtensions, std::move(xml)); }
   // Takes over a sheet read from a Pocket Excel file: its default row height, a copy of its
   // columns, its cells and its window, the two windows' selections exchanged.
   void MergeFromPxlSheet(TSheet& other);

@@ -13,6 +13,7 @@
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetList.h"
+#include "sarvex/model/SortAndFilter.h"
 #include "sarvex/model/VevUnsupportedSheet.h"
 #include "sarvex/model/Window.h"
 #include "sarvex/model/WorkSheet.h"
@@ -250,6 +251,20 @@ TEST(Sheet, TabColorCodeNameAndProtectionOptions) {
   options.InsertRows = true;
   s.SetSheetProtectionOptions(options);
   EXPECT_EQ(s.GetSheetProtectionOptions(), options);
+}
+
+TEST(Sheet, RemovingTheAutoFilterClearsItsStateAndRecords) {
+  TNewSheet t;
+  TSheet& s = t.Sheet;
+  EXPECT_FALSE(s.HasAutoFilter());
+  s.SortAndFilter->AutoFilter->FilterCount = 2;
+  s.SortAndFilter->AutoFilter->Records.Add(std::make_unique<TxBaseRecord>(0x009E, std::vector<uint8_t>(4, 1)));
+  s.SortAndFilter->FilterMode = true;
+  EXPECT_TRUE(s.HasAutoFilter());
+  s.RemoveAutoFilter();
+  EXPECT_FALSE(s.HasAutoFilter());
+  EXPECT_EQ(s.SortAndFilter->AutoFilter->Records.Get_Count(), 0);
+  EXPECT_FALSE(s.SortAndFilter->FilterMode);
 }
 
 TEST(Sheet, RowColSizeAnswersWithOneBasedRowsAndColumns) {
