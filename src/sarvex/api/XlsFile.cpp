@@ -21,6 +21,7 @@
 #include "sarvex/model/WorkSheet.h"
 #include "sarvex/model/XFRecordList.h"
 #include "sarvex/core/Guid.h"
+#include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xls/FileProps.h"
@@ -122,11 +123,7 @@ bool PropHasValue(const std::vector<TOleProperty>& values) {
 
 TXlsFile::TXlsFile() : UtcNow(SystemUtcNow), FFileProps(std::make_unique<TFileProps>()) {}
 
-TXlsFile::~TXlsFile() {
-  // The sheets refer to the globals.
-  FSheets.reset();
-  FGlobals.reset();
-}
+TXlsFile::~TXlsFile() = default;
 
 void TXlsFile::OnAbstractCall(std::u16string_view) const { XlsMessages::ThrowException(XlsErr::ErrInternal); }
 
@@ -136,7 +133,7 @@ void TXlsFile::CheckFileOpen() const {
 
 // ---- Operations the value types call ----------------------------------------------------------------
 
-int32_t TXlsFile::Get_SheetCount() { return FGlobals ? FGlobals->BoundSheets->Count() : 0; }
+int32_t TXlsFile::Get_SheetCount() { return FWorkbook ? FWorkbook->Get_SheetCount() : 0; }
 bool TXlsFile::Get_HideZeroValues() { AbstractCall(u"Get_HideZeroValues"); }
 bool TXlsFile::Get_RecommendReadOnly() { AbstractCall(u"Get_RecommendReadOnly"); }
 bool TXlsFile::Get_HasWorkbookPassword() { AbstractCall(u"Get_HasWorkbookPassword"); }
@@ -211,18 +208,22 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
     XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
   }
 
-  auto globals = std::make_unique<TWorkbookGlobals>();
-  globals->Workbook = this;
-  globals->InitBiff8X();
-  {
-    TEncryptionData encryption(&Protection());
-    TXlsRecordLoader loader(file, globals->XFMap.get(), globals->SST.get(), &encryption, globals.get());
-    loader.ReadHeader();
-    // The globals substream; the sheets are read once the workbook model reads them.
-    if (!loader.LoadBOFRecord()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-    while (!loader.Dispatcher().EOFRead()) loader.LoadRecord(nullptr, true);
+  // The model is replaced only by a workbook that was read completely.
+  auto workbook = std::make_unique<TWorkbook>(this);
+  TWorkbookGlobals& globals = *workbook->Globals;
+  globals.InitBiff8X();
+  try {
+    TEncryptionData encryption(&Protection(), this);
+    TXlsRecordLoader loader(file, globals.XFMap.get(), globals.SST.get(), &encryption, &globals);
+    workbook->LoadFromStream(loader, &Protection());
+    loader.FinishLoading();
+    loader.AfterLoaded();
+  } catch (...) {
+    globals.DestroyBiff8X();
+    throw;
   }
-  globals->DestroyBiff8X();
+  globals.DestroyBiff8X();
+  if (workbook->Get_SheetCount() != globals.Get_SheetCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
 
   TMemoryStream others;
   {
@@ -231,22 +232,14 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
     copy.PrepareForWrite(others, u"Workbook", {});
     copy.FinishStream();
   }
-  // Until the workbook model reads sheet substreams, every listed sheet starts empty with its
-  // required records.
-  auto sheets = std::make_unique<TSheetList>();
-  for (int32_t i = 0; i < globals->BoundSheets->Count(); ++i) {
-    auto sheet = std::make_unique<TWorkSheet>(globals.get(), false, false, NewGuid());
-    sheet->EnsureRequiredRecords();
-    sheets->Add(std::move(sheet));
-  }
-  FSheets.reset();
-  FGlobals = std::move(globals);
-  FSheets = std::move(sheets);
+  FWorkbook = std::move(workbook);
   OtherStreams = newFile ? GetGenericOtherStreams() : std::vector<uint8_t>(others.Memory().begin(), others.Memory().end());
   MacroData.clear();
   ReleaseOleProps();
   FFileProps->Clear();
-  FActiveSheet = FGlobals->BoundSheets->Count() > 0 ? 1 : 0;
+  int32_t active = FWorkbook->Get_ActiveSheet();
+  if (active < 0 || active >= FWorkbook->Get_SheetCount()) active = 0;
+  FActiveSheet = FWorkbook->Get_SheetCount() > 0 ? active + 1 : 0;
   FFileFormatWhenOpened = TFileFormats::Xls;
   return true;
 }

@@ -19,6 +19,7 @@ class TOle2Properties;
 class TSarvexFormatSettings;
 class TSheet;
 class TSheetList;
+class TWorkbook;
 class TWorkbookGlobals;
 struct TXFGlobals;
 
@@ -211,8 +212,7 @@ private:
   void DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding);
   void ModifyFileDates(std::vector<uint8_t>& streams, bool setCreation, bool setModified) const;
 
-  std::unique_ptr<TWorkbookGlobals> FGlobals;
-  std::unique_ptr<TSheetList> FSheets;
+  std::unique_ptr<TWorkbook> FWorkbook;
   std::unique_ptr<TFileProps> FFileProps;
   std::unique_ptr<TOle2Properties> FSummaryProps;
   std::unique_ptr<TOle2Properties> FDocumentSummaryProps;

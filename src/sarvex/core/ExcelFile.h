@@ -598,7 +598,6 @@ public:
   // The same for an external-name reference, resolved first.
   virtual TParsedTokenList* GetNamedRangeData(int32_t externSheet, int32_t externName, std::u16string& addInName,
                                               bool& notFound, bool& isAddIn) SARVEX_ABSTRACT(GetNamedRangeData)
-  virtual TNameRecordList* GetNameRecordList() SARVEX_ABSTRACT(GetNameRecordList)
   // An empty formula gives the empty value.
   virtual TFormulaValue EvaluateNamedRange(int32_t nameIndex, TWorkbookInfo& context) SARVEX_ABSTRACT(EvaluateNamedRange)
   // A workbook name with the formula text " " and no range.
@@ -638,16 +637,10 @@ public:
   // The formula parser's names: each is added when missing; the result is its index.
   virtual int32_t EnsureAddInExternalName(std::u16string_view name) SARVEX_ABSTRACT(EnsureAddInExternalName)
   virtual int32_t EnsureAddInInternalName(std::u16string_view name) SARVEX_ABSTRACT(EnsureAddInInternalName)
-  virtual int32_t EnsureExternName(int32_t externSheet, std::u16string_view name) SARVEX_ABSTRACT(EnsureExternName)
   virtual void AddUnsupported(int32_t errorType, std::u16string_view funcName) SARVEX_ABSTRACT(AddUnsupported)
   virtual bool DoingRecalcVerify() SARVEX_ABSTRACT(DoingRecalcVerify)
   virtual void SetUnsupportedFormulaList(TUnsupportedFormulaList* list) SARVEX_ABSTRACT(SetUnsupportedFormulaList)
   virtual void SetUnsupportedFormulaCellAddress(const TCellAddress& cell) SARVEX_ABSTRACT(SetUnsupportedFormulaCellAddress)
-  // The extern-sheet entry of a reference's sheet text (an optional book, a sheet or two joined by
-  // ":"), added when missing.
-  virtual int32_t GetExternSheet(std::u16string_view sheetText, bool readingXlsx, bool inCondFmtOrDataValidation,
-                                 bool inMacroSheet) SARVEX_ABSTRACT(GetExternSheet)
-  virtual int32_t AddSheetRef(int32_t sheet) SARVEX_ABSTRACT(AddSheetRef)
   // The entry of a range of this workbook's sheets, and of sheets of another workbook.
   virtual int32_t GetExternSheet(int32_t sheet1, int32_t sheet2) SARVEX_ABSTRACT(GetExternSheet)
   virtual int32_t GetExternSheet(std::u16string_view fileName, std::u16string_view sheet1Name, std::u16string_view sheet2Name) SARVEX_ABSTRACT(GetExternSheet)
@@ -1166,7 +1159,6 @@ public:
   // workbook; negative when the text cannot be resolved.
   virtual int32_t GetExternSheet(std::u16string_view sheetText, bool raiseOnError, int32_t& sheetIndex, bool& isLocal,
                                  bool forName, bool inMacroSheet, bool readingCFsOrDVs, bool readingXlsx) SARVEX_ABSTRACT(GetExternSheet)
-  virtual bool HasTable(std::u16string_view name) SARVEX_ABSTRACT(HasTable)
   virtual void GetTableName(int32_t sheet, int32_t row, int32_t col, std::u16string& name) SARVEX_ABSTRACT(GetTableName)
 #undef SARVEX_ABSTRACT
 
