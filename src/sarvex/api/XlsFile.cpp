@@ -17,6 +17,9 @@
 #include "sarvex/model/BoundSheetList.h"
 #include "sarvex/model/EmptyWorkbooks.h"
 #include "sarvex/model/PaletteRecord.h"
+#include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/SaveData.h"
+#include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/WorkSheet.h"
 #include "sarvex/model/XFRecordList.h"
@@ -136,21 +139,31 @@ void TXlsFile::CheckFileOpen() const {
 int32_t TXlsFile::Get_SheetCount() { return FWorkbook ? FWorkbook->Get_SheetCount() : 0; }
 bool TXlsFile::Get_HideZeroValues() { AbstractCall(u"Get_HideZeroValues"); }
 bool TXlsFile::Get_RecommendReadOnly() { AbstractCall(u"Get_RecommendReadOnly"); }
-bool TXlsFile::Get_HasWorkbookPassword() { AbstractCall(u"Get_HasWorkbookPassword"); }
-bool TXlsFile::Get_HasSharedWorkbookPassword() { AbstractCall(u"Get_HasSharedWorkbookPassword"); }
-bool TXlsFile::Get_OptionsDates1904() { return Globals().Dates1904; }
-std::u16string TXlsFile::GetSheetName(int32_t) { AbstractCall(u"GetSheetName"); }
-int32_t TXlsFile::GetSheetIndex(std::u16string_view, bool) { AbstractCall(u"GetSheetIndex"); }
-TExcelFile* TXlsFile::GetSupportingFile(std::u16string_view) { AbstractCall(u"GetSupportingFile"); }
-TUIColor TXlsFile::GetColorPalette(int32_t index) {
-  // The workbook's own palette is kept by the globals once they read it; until then every
-  // workbook shows the standard one.
-  CheckRange(index, 1, ColorPaletteCount, TVevParam::Index);
-  return TPaletteRecord::Standard().GetRgbColor(index - 1);
+bool TXlsFile::Get_HasWorkbookPassword() {
+  const TWorkbookProtection* p = Globals().WorkbookProtection.get();
+  return p && p->HasWorkbookPassword();
 }
-int32_t TXlsFile::NearestColorIndex(TUIColor) { AbstractCall(u"NearestColorIndex"); }
-int32_t TXlsFile::GetColorPaletteVersion() { AbstractCall(u"GetColorPaletteVersion"); }
-TDrawingColor TXlsFile::GetColorTheme(TThemeColor) { AbstractCall(u"GetColorTheme"); }
+
+bool TXlsFile::Get_HasSharedWorkbookPassword() {
+  const TWorkbookProtection* p = Globals().WorkbookProtection.get();
+  return p && p->HasSharedWorkbookPassword();
+}
+bool TXlsFile::Get_OptionsDates1904() { return Globals().Dates1904; }
+std::u16string TXlsFile::GetSheetName(int32_t sheet) {
+  CheckFileOpen();
+  const int32_t count = Get_SheetCount();
+  if (sheet < 1 || sheet > count) XlsMessages::ThrowException(XlsErr{34}, {sheet, 1, count});
+  return Globals().GetSheetName(sheet - 1);
+}
+
+int32_t TXlsFile::GetSheetIndex(std::u16string_view sheetName, bool raiseWhenMissing) {
+  CheckFileOpen();
+  int32_t index = -1;
+  if (FWorkbook->FindSheet(sheetName, index)) return index + 1;
+  if (raiseWhenMissing) TVevMessages::ThrowException(VevErr::SheetDoesNotExist, {std::u16string(sheetName)});
+  return -1;
+}
+TExcelFile* TXlsFile::GetSupportingFile(std::u16string_view) { AbstractCall(u"GetSupportingFile"); }
 TCoreThemeFont* TXlsFile::GetThemeFont(TFontScheme) { AbstractCall(u"GetThemeFont"); }
 
 // ---- Files --------------------------------------------------------------------------------------------
@@ -310,11 +323,31 @@ void TXlsFile::Save(TStream& stream, TFileFormats fileFormat, char16_t delimiter
   FIsXltTemplate = wasTemplate;
 }
 
-void TXlsFile::DoSave(TStream&, TFileFormats fileFormat, char16_t, const TEncoding*) {
+void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t, const TEncoding*) {
   if (OtherStreams.empty()) TVevMessages::ThrowException(VevErr::NoOpenFile);
+  TWorkbookGlobals& globals = Globals();
+  // The active sheet's tab is selected; hidden sheets cannot be.
+  for (int32_t i = 1; i <= FWorkbook->Get_SheetCount(); ++i) {
+    TSheet& sheet = *FWorkbook->Sheets->Get_Item(i - 1);
+    if (i == FActiveSheet) sheet.Set_Selected(true);
+    else if (globals.GetSheetVisible(i - 1) != TXlsSheetVisible::Visible) sheet.Set_Selected(false);
+  }
+  // Formula cells are not stored yet, so there is nothing to recalculate before a save.
   switch (fileFormat) {
   case TFileFormats::Automatic: XlsMessages::ThrowException(XlsErr::ErrInternal);
-  case TFileFormats::Xls: AbstractCall(u"Save");
+  case TFileFormats::Xls: {
+    const std::vector<uint8_t> others = ModifyStandardAtts(OtherStreams);
+    TReadOnlyMemoryStream input(others);
+    TOle2File file(input);
+    file.PrepareForWrite(stream, u"Workbook", {});
+    file.Encryption()->Engine =
+        CreateEncryptionEngineForSave(Protection().OpenPassword(), Get_HasWorkbookPassword(), EncryptionTypeStandard);
+    TSaveData saveData(ErrorActionActive(ErrorAction::ErrorOnTooManyPageBreaks) ? 1 : 0, this, globals.Borders.get(),
+                       &globals, 0);
+    FWorkbook->SaveToStream(file, saveData);
+    file.FinishStream();
+    return;
+  }
   case TFileFormats::Xlsm:
     if (Get_StrictOpenXml()) TVevMessages::ThrowException(VevErr::StrictXlsxWithMacros);
     break;
