@@ -17,10 +17,14 @@
 #include "sarvex/model/BoundSheetList.h"
 #include "sarvex/model/EmptyWorkbooks.h"
 #include "sarvex/model/PaletteRecord.h"
+#include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/SaveData.h"
+#include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/WorkSheet.h"
 #include "sarvex/model/XFRecordList.h"
 #include "sarvex/core/Guid.h"
+#include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xls/FileProps.h"
@@ -122,11 +126,7 @@ bool PropHasValue(const std::vector<TOleProperty>& values) {
 
 TXlsFile::TXlsFile() : UtcNow(SystemUtcNow), FFileProps(std::make_unique<TFileProps>()) {}
 
-TXlsFile::~TXlsFile() {
-  // The sheets refer to the globals.
-  FSheets.reset();
-  FGlobals.reset();
-}
+TXlsFile::~TXlsFile() = default;
 
 void TXlsFile::OnAbstractCall(std::u16string_view) const { XlsMessages::ThrowException(XlsErr::ErrInternal); }
 
@@ -136,24 +136,34 @@ void TXlsFile::CheckFileOpen() const {
 
 // ---- Operations the value types call ----------------------------------------------------------------
 
-int32_t TXlsFile::Get_SheetCount() { return FGlobals ? FGlobals->BoundSheets->Count() : 0; }
+int32_t TXlsFile::Get_SheetCount() { return FWorkbook ? FWorkbook->Get_SheetCount() : 0; }
 bool TXlsFile::Get_HideZeroValues() { AbstractCall(u"Get_HideZeroValues"); }
 bool TXlsFile::Get_RecommendReadOnly() { AbstractCall(u"Get_RecommendReadOnly"); }
-bool TXlsFile::Get_HasWorkbookPassword() { AbstractCall(u"Get_HasWorkbookPassword"); }
-bool TXlsFile::Get_HasSharedWorkbookPassword() { AbstractCall(u"Get_HasSharedWorkbookPassword"); }
-bool TXlsFile::Get_OptionsDates1904() { return Globals().Dates1904; }
-std::u16string TXlsFile::GetSheetName(int32_t) { AbstractCall(u"GetSheetName"); }
-int32_t TXlsFile::GetSheetIndex(std::u16string_view, bool) { AbstractCall(u"GetSheetIndex"); }
-TExcelFile* TXlsFile::GetSupportingFile(std::u16string_view) { AbstractCall(u"GetSupportingFile"); }
-TUIColor TXlsFile::GetColorPalette(int32_t index) {
-  // The workbook's own palette is kept by the globals once they read it; until then every
-  // workbook shows the standard one.
-  CheckRange(index, 1, ColorPaletteCount, TVevParam::Index);
-  return TPaletteRecord::Standard().GetRgbColor(index - 1);
+bool TXlsFile::Get_HasWorkbookPassword() {
+  const TWorkbookProtection* p = Globals().WorkbookProtection.get();
+  return p && p->HasWorkbookPassword();
 }
-int32_t TXlsFile::NearestColorIndex(TUIColor) { AbstractCall(u"NearestColorIndex"); }
-int32_t TXlsFile::GetColorPaletteVersion() { AbstractCall(u"GetColorPaletteVersion"); }
-TDrawingColor TXlsFile::GetColorTheme(TThemeColor) { AbstractCall(u"GetColorTheme"); }
+
+bool TXlsFile::Get_HasSharedWorkbookPassword() {
+  const TWorkbookProtection* p = Globals().WorkbookProtection.get();
+  return p && p->HasSharedWorkbookPassword();
+}
+bool TXlsFile::Get_OptionsDates1904() { return Globals().Dates1904; }
+std::u16string TXlsFile::GetSheetName(int32_t sheet) {
+  CheckFileOpen();
+  const int32_t count = Get_SheetCount();
+  if (sheet < 1 || sheet > count) XlsMessages::ThrowException(XlsErr{34}, {sheet, 1, count});
+  return Globals().GetSheetName(sheet - 1);
+}
+
+int32_t TXlsFile::GetSheetIndex(std::u16string_view sheetName, bool raiseWhenMissing) {
+  CheckFileOpen();
+  int32_t index = -1;
+  if (FWorkbook->FindSheet(sheetName, index)) return index + 1;
+  if (raiseWhenMissing) TVevMessages::ThrowException(VevErr::SheetDoesNotExist, {std::u16string(sheetName)});
+  return -1;
+}
+TExcelFile* TXlsFile::GetSupportingFile(std::u16string_view) { AbstractCall(u"GetSupportingFile"); }
 TCoreThemeFont* TXlsFile::GetThemeFont(TFontScheme) { AbstractCall(u"GetThemeFont"); }
 
 // ---- Files --------------------------------------------------------------------------------------------
@@ -211,18 +221,22 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
     XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
   }
 
-  auto globals = std::make_unique<TWorkbookGlobals>();
-  globals->Workbook = this;
-  globals->InitBiff8X();
-  {
-    TEncryptionData encryption(&Protection());
-    TXlsRecordLoader loader(file, globals->XFMap.get(), globals->SST.get(), &encryption, globals.get());
-    loader.ReadHeader();
-    // The globals substream; the sheets are read once the workbook model reads them.
-    if (!loader.LoadBOFRecord()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-    while (!loader.Dispatcher().EOFRead()) loader.LoadRecord(nullptr, true);
+  // The model is replaced only by a workbook that was read completely.
+  auto workbook = std::make_unique<TWorkbook>(this);
+  TWorkbookGlobals& globals = *workbook->Globals;
+  globals.InitBiff8X();
+  try {
+    TEncryptionData encryption(&Protection(), this);
+    TXlsRecordLoader loader(file, globals.XFMap.get(), globals.SST.get(), &encryption, &globals);
+    workbook->LoadFromStream(loader, &Protection());
+    loader.FinishLoading();
+    loader.AfterLoaded();
+  } catch (...) {
+    globals.DestroyBiff8X();
+    throw;
   }
-  globals->DestroyBiff8X();
+  globals.DestroyBiff8X();
+  if (workbook->Get_SheetCount() != globals.Get_SheetCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
 
   TMemoryStream others;
   {
@@ -231,22 +245,14 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
     copy.PrepareForWrite(others, u"Workbook", {});
     copy.FinishStream();
   }
-  // Until the workbook model reads sheet substreams, every listed sheet starts empty with its
-  // required records.
-  auto sheets = std::make_unique<TSheetList>();
-  for (int32_t i = 0; i < globals->BoundSheets->Count(); ++i) {
-    auto sheet = std::make_unique<TWorkSheet>(globals.get(), false, false, NewGuid());
-    sheet->EnsureRequiredRecords();
-    sheets->Add(std::move(sheet));
-  }
-  FSheets.reset();
-  FGlobals = std::move(globals);
-  FSheets = std::move(sheets);
+  FWorkbook = std::move(workbook);
   OtherStreams = newFile ? GetGenericOtherStreams() : std::vector<uint8_t>(others.Memory().begin(), others.Memory().end());
   MacroData.clear();
   ReleaseOleProps();
   FFileProps->Clear();
-  FActiveSheet = FGlobals->BoundSheets->Count() > 0 ? 1 : 0;
+  int32_t active = FWorkbook->Get_ActiveSheet();
+  if (active < 0 || active >= FWorkbook->Get_SheetCount()) active = 0;
+  FActiveSheet = FWorkbook->Get_SheetCount() > 0 ? active + 1 : 0;
   FFileFormatWhenOpened = TFileFormats::Xls;
   return true;
 }
@@ -317,11 +323,31 @@ void TXlsFile::Save(TStream& stream, TFileFormats fileFormat, char16_t delimiter
   FIsXltTemplate = wasTemplate;
 }
 
-void TXlsFile::DoSave(TStream&, TFileFormats fileFormat, char16_t, const TEncoding*) {
+void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t, const TEncoding*) {
   if (OtherStreams.empty()) TVevMessages::ThrowException(VevErr::NoOpenFile);
+  TWorkbookGlobals& globals = Globals();
+  // The active sheet's tab is selected; hidden sheets cannot be.
+  for (int32_t i = 1; i <= FWorkbook->Get_SheetCount(); ++i) {
+    TSheet& sheet = *FWorkbook->Sheets->Get_Item(i - 1);
+    if (i == FActiveSheet) sheet.Set_Selected(true);
+    else if (globals.GetSheetVisible(i - 1) != TXlsSheetVisible::Visible) sheet.Set_Selected(false);
+  }
+  // Formula cells are not stored yet, so there is nothing to recalculate before a save.
   switch (fileFormat) {
   case TFileFormats::Automatic: XlsMessages::ThrowException(XlsErr::ErrInternal);
-  case TFileFormats::Xls: AbstractCall(u"Save");
+  case TFileFormats::Xls: {
+    const std::vector<uint8_t> others = ModifyStandardAtts(OtherStreams);
+    TReadOnlyMemoryStream input(others);
+    TOle2File file(input);
+    file.PrepareForWrite(stream, u"Workbook", {});
+    file.Encryption()->Engine =
+        CreateEncryptionEngineForSave(Protection().OpenPassword(), Get_HasWorkbookPassword(), EncryptionTypeStandard);
+    TSaveData saveData(ErrorActionActive(ErrorAction::ErrorOnTooManyPageBreaks) ? 1 : 0, this, globals.Borders.get(),
+                       &globals, 0);
+    FWorkbook->SaveToStream(file, saveData);
+    file.FinishStream();
+    return;
+  }
   case TFileFormats::Xlsm:
     if (Get_StrictOpenXml()) TVevMessages::ThrowException(VevErr::StrictXlsxWithMacros);
     break;

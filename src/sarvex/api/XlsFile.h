@@ -19,6 +19,7 @@ class TOle2Properties;
 class TSarvexFormatSettings;
 class TSheet;
 class TSheetList;
+class TWorkbook;
 class TWorkbookGlobals;
 struct TXFGlobals;
 
@@ -72,6 +73,14 @@ public:
   bool Get_XlsxExtraCompatibility() override { return FXlsxExtraCompatibility; }
   void Set_XlsxExtraCompatibility(bool value) override { FXlsxExtraCompatibility = value; }
   bool Get_NeedsRecalc() override { return FNeedsRecalc; }
+  TRecalcMode Get_RecalcMode() override { return FRecalcMode; }
+  void Set_RecalcMode(TRecalcMode value) override { FRecalcMode = value; }
+  TRecalcVersion Get_RecalcVersion() override { return FRecalcVersion; }
+  void Set_RecalcVersion(TRecalcVersion value) override { FRecalcVersion = value; }
+  bool Get_Recalculating() override { return false; }
+  std::vector<uint8_t> GetMacroData() override { return MacroData; }
+  bool HasMacroXlsm() override { return !MacroData.empty(); }
+  void SetMacrodata(std::span<const uint8_t> data) override { MacroData.assign(data.begin(), data.end()); }
   void Set_NeedsRecalc(bool value) override { FNeedsRecalc = value; }
 
   // ---- Files ------------------------------------------------------------------------------------
@@ -179,6 +188,16 @@ public:
   // The index of the format at xf with its number format replaced; xf when it already has it.
   int32_t ChangeCellFormat(int32_t xf, std::u16string_view numberFormat);
 
+  // ---- Palette and theme ---------------------------------------------------------------------------
+  using TExcelFile::NearestColorIndex;
+  void SetColorPalette(int32_t index, TUIColor value) override;
+  // The nearest entry; with used-entries flags a free entry takes the colour when none matches.
+  int32_t NearestColorIndex(TUIColor color, std::span<bool> usedColors) override;
+  bool PaletteContainsColor(const TExcelColor& color) override;
+  void OptimizeColorPalette() override;
+  void SetColorTheme(TThemeColor theme, const TDrawingColor& value) override;
+  TThemeColor NearestColorTheme(TUIColor value, double& tint) override;
+
   // ---- Saving details ---------------------------------------------------------------------------
   // The streams of the built-in empty workbook but "Workbook", dated now.
   std::vector<uint8_t> GetGenericOtherStreams();
@@ -211,8 +230,7 @@ private:
   void DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding);
   void ModifyFileDates(std::vector<uint8_t>& streams, bool setCreation, bool setModified) const;
 
-  std::unique_ptr<TWorkbookGlobals> FGlobals;
-  std::unique_ptr<TSheetList> FSheets;
+  std::unique_ptr<TWorkbook> FWorkbook;
   std::unique_ptr<TFileProps> FFileProps;
   std::unique_ptr<TOle2Properties> FSummaryProps;
   std::unique_ptr<TOle2Properties> FDocumentSummaryProps;
@@ -221,6 +239,8 @@ private:
   bool FNeedsRecalc = false;
   bool FIsXltTemplate = false;
   bool FStrictOpenXml = false;
+  TRecalcMode FRecalcMode = static_cast<TRecalcMode>(0);
+  TRecalcVersion FRecalcVersion = static_cast<TRecalcVersion>(0);
   bool FXlsxExtraCompatibility = false;
   TFileFormats FFileFormatWhenOpened = TFileFormats::Xls;
 };

@@ -15,6 +15,7 @@
 #include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
+#include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 
 namespace sarvex {
@@ -87,9 +88,9 @@ void TXlsFile::CheckRowAndCol(int32_t row, int32_t col) {
 
 TSheet& TXlsFile::Sheet(int32_t sheet) const {
   CheckFileOpen();
-  if (!FSheets || sheet < 1 || sheet > FSheets->Get_Count())
-    XlsMessages::ThrowException(XlsErr{34}, {sheet, 1, FSheets ? FSheets->Get_Count() : 0});
-  return *FSheets->Get_Item(sheet - 1);
+  const int32_t count = FWorkbook->Get_SheetCount();
+  if (sheet < 1 || sheet > count) XlsMessages::ThrowException(XlsErr{34}, {sheet, 1, count});
+  return *FWorkbook->Sheets->Get_Item(sheet - 1);
 }
 
 TCellValue TXlsFile::GetCellValue(int32_t row, int32_t col, int32_t& xf) {

@@ -11,6 +11,7 @@
 #include "sarvex/styles/BuiltInStyles.h"
 #include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/StyleRecord.h"
+#include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XFRecord.h"
 #include "sarvex/model/XFRecordList.h"
@@ -41,8 +42,8 @@ void FixColors(TVevFormat& f) {
 } // namespace
 
 TWorkbookGlobals& TXlsFile::Globals() const {
-  if (!FGlobals) TVevMessages::ThrowException(VevErr::NoOpenFile);
-  return *FGlobals;
+  if (!FWorkbook) TVevMessages::ThrowException(VevErr::NoOpenFile);
+  return *FWorkbook->Globals;
 }
 
 TXFGlobals TXlsFile::XFGlobals() const {
