@@ -16,7 +16,7 @@ packages=(
 )
 for option in "$@"; do
   case "$option" in
-  --test) packages+=(python3-ofxparse python3-openpyxl python3-xlrd python3-xlwt python3-olefile python3-msoffcrypto-tool libreoffice-calc-nogui ofx unzip) ;;
+  --test) packages+=(python3-ofxparse python3-openpyxl python3-xlrd python3-xlwt python3-olefile python3-msoffcrypto-tool python3-cryptography libreoffice-calc-nogui ofx unzip) ;;
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
   -h | --help) usage ;;
   *)

@@ -127,11 +127,6 @@ bool TCSVHelper::CreateCSV(TPlatform& platform, const TParsedTransactionView& vi
   return true;
 }
 
-bool TCSVHelper::CreateExcel(const TParsedTransactionView&, int, const std::vector<TParsedTransaction*>&,
-                             const std::u16string&) {
-  return false;
-}
-
 bool TCSVHelper::SaveCSV(TPlatform& platform, const TParsedTransactionView& view, int target,
                          const std::vector<TParsedTransaction*>& list, const std::u16string& fileName,
                          bool openAfterSave) {

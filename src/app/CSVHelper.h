@@ -5,14 +5,23 @@
 #include "app/ParsedTransactionView.h"
 #include "app/Platform.h"
 #include "import/ParsedTransaction.h"
+#include "sarvex/core/ExcelFile.h"
 
 #include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace morvaine {
+
+// Makes the empty workbook object of one workbook export.
+using TWorkbookFactory = std::function<std::unique_ptr<sarvex::TExcelFile>()>;
+// The spreadsheet library's own workbook object.
+std::unique_ptr<sarvex::TExcelFile> NewLibraryWorkbook();
 
 class TCSVHelper {
 public:
@@ -55,9 +64,19 @@ public:
                         const std::vector<TParsedTransaction*>& list, const std::u16string& fileName,
                         const char* encoding);
 
-  // The workbook targets. Not available yet: reports failure.
+  // An XLS sheet ends at row 65,536 and row 1 holds the header.
+  static constexpr size_t XLSMaxTransactions = 65535;
+
+  // The workbook targets: the regular layout in one sheet, saved as XLS or XLSX by the file
+  // name's extension (else by the target). Every cell takes its column's type: texts stay
+  // texts as they are, amounts, prices and quantities are numbers equal to the CSV text, dates
+  // are date serials shown in the output date format, and an empty date is an empty cell. The
+  // workbook is written completely before a temporary file beside fileName replaces it. Throws
+  // runtime::EFileError, naming the file and the reason, when the workbook or the file cannot be
+  // written (the old file then stays as it was), and before writing anything when an XLS file
+  // would need more rows than a sheet holds.
   static bool CreateExcel(const TParsedTransactionView& view, int target, const std::vector<TParsedTransaction*>& list,
-                          const std::u16string& fileName);
+                          const std::u16string& fileName, const TWorkbookFactory& factory = NewLibraryWorkbook);
 
   // The whole text of a CSV or clipboard target: the header line, then one line per
   // transaction, fields quoted by PrepareCSVValue and separated by "," (TAB for the

@@ -221,12 +221,14 @@ TEST_F(CSVHelperTest, FailedWritesAreReportedAndKeepTheExistingFile) {
   EXPECT_EQ(ReadAll(taken / "keep.txt"), "data");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1); // no temporary left
 
-  // The workbook targets are not available yet.
+  // A workbook target that cannot be written names the file and the reason, and writes nothing.
   platform.Calls.clear();
-  const fs::path xls = dir / "out.xls";
-  EXPECT_FALSE(TCSVHelper::SaveCSV(platform, GermanView(), TCSVHelper::XLSExcelIndex, list, U(xls), true));
-  EXPECT_EQ(platform.TextsOf("ShowMessage"), std::vector<std::u16string>{u"Cannot save to this file"});
-  EXPECT_FALSE(fs::exists(xls));
+  const fs::path xlsx = dir / "out.xlsx";
+  EXPECT_FALSE(TCSVHelper::SaveCSV(platform, GermanView(), TCSVHelper::XLSXExcelIndex, list, U(xlsx), true));
+  const auto shown = platform.TextsOf("ShowMessage");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind(u"Cannot save to this file:\n" + U(xlsx) + u"\n", 0), 0u);
+  EXPECT_FALSE(fs::exists(xlsx));
 }
 
 TEST(PrepareCSVValue, QuotesOnlyWhatNeedsIt) {

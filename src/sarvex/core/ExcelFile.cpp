@@ -80,7 +80,25 @@ int32_t TExcelFile::GetCellVisibleFormat(int32_t sheet, int32_t row, int32_t col
   return DefaultFormatId;
 }
 
-void TExcelFile::AbstractCall(std::u16string_view operation) {
+std::vector<uint8_t> TExcelFile::GetImage(int32_t imageIndex, std::u16string_view objectPath, TXlsImgType& imageType) {
+  morvaine::runtime::TMemoryStream output;
+  GetImage(imageIndex, objectPath, imageType, output, false);
+  const std::span<const uint8_t> bytes = output.Memory();
+  return {bytes.begin(), bytes.end()};
+}
+
+void TExcelFile::SetComment(int32_t row, int32_t col, std::u16string_view text, std::u16string_view author,
+                            const TCommentProperties* properties) {
+  TVevFont font;
+  font.Name = u"Tahoma";
+  font.Size20 = 180;
+  font.Color = TExcelColor::FromArgb(0);
+  const TRTFRun runs[] = {TRTFRun::Create(0, font)};
+  SetComment(row, col, TRichString(std::u16string(text), runs), author, properties, true);
+}
+
+void TExcelFile::AbstractCall(std::u16string_view operation) const {
+  OnAbstractCall(operation);
   throw EAbstractCall(u"The operation TExcelFile." + std::u16string(operation) +
                       u" is not available in this workbook implementation.");
 }

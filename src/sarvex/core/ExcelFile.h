@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runtime/Stream.h"
+#include "sarvex/core/FormulaValue.h"
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/CellValue.h"
 #include "sarvex/core/CoreFunctionCache.h"
@@ -44,6 +45,11 @@
 #include "sarvex/core/VirtualCellReadEventArgs.h"
 #include "sarvex/core/XlsCellRange.h"
 
+namespace morvaine::runtime {
+class TTextReader;
+class TTextWriter;
+} // namespace morvaine::runtime
+
 namespace sarvex {
 
 class TWorkspace;
@@ -53,6 +59,33 @@ class TUdfEventArgs;
 class TCalcState;
 class INameRecordList;
 
+// Types of the higher folders that operations take or give; their own folders complete them.
+// Values of those types come back through std::unique_ptr (null stands for "none"),
+// reference-counted objects through std::shared_ptr.
+struct TXlsNamedRange;
+struct THyperLink;
+class TNameRecordList;
+class TParsedTokenList;
+class TWorkbookInfo;
+class TOpenXmlReader;
+class TBaseXlsxRecordLoader;
+class TTheme;
+class TThemeFont;
+class TConditionalFormat;
+class TConditionalFormatDrawingInfo;
+class TImageProperties;
+class THeaderOrFooterImageProperties;
+class TObjectProperties;
+class TShapeProperties;
+class TClientAnchor;
+class TSpinProperties;
+class TCommentProperties;
+class TDrawingRichString;
+class TTableDefinition;
+class IExcelChart;
+class TCellComparer;
+class TRangeStatistics;
+
 // Value types that the sheet model and the text reader complete.
 enum class TSheetType : int32_t;
 enum class TXlsSheetVisible : int32_t;
@@ -60,6 +93,16 @@ enum class TRecalcMode : int32_t;
 enum class TRecalcVersion : int32_t;
 enum class ColumnImportType : int32_t;
 enum class TUserDefinedFunctionLocation : int32_t;
+enum class TXlsImgType : int32_t;
+enum class SarvexClipboardFormat : int32_t;
+enum class THeaderAndFooterKind : int32_t;
+enum class THeaderAndFooterPos : int32_t;
+// A standard document property: an id of the summary information below 65535, or 65535 + an id
+// of the document summary information.
+using TPropertyId = int32_t;
+enum class TSortOrder : int32_t;
+enum class TSortFormulaMode : int32_t;
+enum class TCheckboxState : int32_t;
 
 enum class TFileFormats : int32_t { Automatic = 0, Xls = 1, Text = 2, Pxl = 3, Xlsx = 4, Xlsm = 5 };
 
@@ -95,6 +138,14 @@ class TCoreExcelFile : public TSarvexObject {};
 class TExcelFile : public TCoreExcelFile {
 public:
   using TStream = morvaine::runtime::TStream;
+  using TTextReader = morvaine::runtime::TTextReader;
+  using TTextWriter = morvaine::runtime::TTextWriter;
+  // Called by LoopHyperLinks for each hyperlink with its 1-based range.
+  using TLoopHyperLinksAction = std::function<void(const TXlsCellRange& range, const THyperLink& hyperLink)>;
+  // Subtotal's callbacks: the caption of a group from its value, and a format from the format
+  // above and the group's (or the cell's) value.
+  using TSubtotalCaptionFunction = std::function<std::u16string(const TCellValue& groupValue)>;
+  using TSubtotalFormatFunction = std::function<TVevFormat(const TVevFormat& format, const TCellValue& value)>;
   static constexpr int32_t ColorPaletteCount = 56;
   static constexpr int32_t DefaultFormatId = 0;
   // A workbook never holds more sheets.
@@ -257,6 +308,21 @@ public:
                           TVevInsertMode insertMode, int32_t copyMode) {
     InsertAndCopyRange(sourceRange, destRow, destCol, destCount, insertMode, copyMode, nullptr, 0, false);
   }
+  // The picture's bytes; the index counts pictures only.
+  std::vector<uint8_t> GetImage(int32_t imageIndex, std::u16string_view objectPath, TXlsImgType& imageType);
+  // A template only so that it compiles where the properties' type is complete.
+  template <class TProperties = TObjectProperties>
+  std::unique_ptr<TProperties> GetObjectProperties(int32_t objectIndex, bool getShapeOptions) {
+    return GetObjectProperties(objectIndex, u"", getShapeOptions);
+  }
+  void DeleteObject(int32_t objectIndex) { DeleteObject(objectIndex, u""); }
+  // The text gets one run from its first character: Tahoma, 9 points, colour from ARGB 0.
+  void SetComment(int32_t row, int32_t col, std::u16string_view text, std::u16string_view author,
+                  const TCommentProperties* properties);
+  // A text literal would otherwise pick the boolean form.
+  void SetObjectProperty(int32_t objectIndex, std::u16string_view objectPath, int32_t optionIndex, const char16_t* value) {
+    SetObjectProperty(objectIndex, objectPath, optionIndex, std::u16string_view(value ? value : u""));
+  }
   void Recalc() { Recalc(true); }
   bool IsDefinedFunction(std::u16string_view name) {
     TUserDefinedFunctionContainer* info = nullptr;
@@ -273,8 +339,6 @@ public:
   virtual std::u16string GetSheetName(int32_t sheet) = 0;
   // When no sheet has the name: raises "Sheet does not exist" if raiseWhenMissing, else -1.
   virtual int32_t GetSheetIndex(std::u16string_view sheetName, bool raiseWhenMissing) = 0;
-  // The linked workbook of that file name in this file's workspace, or null.
-  virtual TExcelFile* GetSupportingFile(std::u16string_view fileName) = 0;
   virtual TVevFont GetFont(int32_t fontIndex) = 0;
   // The index of an equal font, appended when the table has none.
   virtual int32_t AddFont(const TVevFont& font) = 0;
@@ -334,6 +398,10 @@ public:
   virtual void Set_GridLinesColor(const TExcelColor&) SARVEX_ABSTRACT(Set_GridLinesColor)
   virtual void Set_HideZeroValues(bool) SARVEX_ABSTRACT(Set_HideZeroValues)
   virtual TSheetType Get_SheetType() SARVEX_ABSTRACT(Get_SheetType)
+  virtual int32_t Get_SheetOptions() SARVEX_ABSTRACT(Get_SheetOptions)
+  virtual void Set_SheetOptions(int32_t) SARVEX_ABSTRACT(Set_SheetOptions)
+  virtual int32_t Get_SheetWindowOptions() SARVEX_ABSTRACT(Get_SheetWindowOptions)
+  virtual void Set_SheetWindowOptions(int32_t) SARVEX_ABSTRACT(Set_SheetWindowOptions)
   virtual int32_t Get_HPageBreakCount() SARVEX_ABSTRACT(Get_HPageBreakCount)
   virtual int32_t Get_VPageBreakCount() SARVEX_ABSTRACT(Get_VPageBreakCount)
 
@@ -502,10 +570,37 @@ public:
   virtual int32_t Get_CustomXmlPartCount() SARVEX_ABSTRACT(Get_CustomXmlPartCount)
 
   // ---- Services for the readers, writers and the calculation engine
+  // A loader of XLSX records over the reader (which must outlive it), from the loader factory of
+  // the XLSX reader.
+  virtual std::unique_ptr<TBaseXlsxRecordLoader> CreateXlsxRecordLoader(TOpenXmlReader& reader) SARVEX_ABSTRACT(CreateXlsxRecordLoader)
+  // The 1-based sheets an extern-sheet entry points at; the names only when getNames.
+  virtual void GetSheetsFromExternSheet(int32_t externSheet, int32_t& sheet1, int32_t& sheet2, bool& externalFile,
+                                        std::u16string& externBookName, bool getNames, std::u16string& sheet1Name,
+                                        std::u16string& sheet2Name) SARVEX_ABSTRACT(GetSheetsFromExternSheet)
+  // The sheet objects loaded so far (below SheetCount while a file is read).
+  virtual int32_t PartialSheetCount() SARVEX_ABSTRACT(PartialSheetCount)
+  // The cell's value, its formula recalculated first when needed, under the calculation state
+  // given; a null state stands for a fresh one.
+  virtual TCellValue GetCellValueAndRecalc(int32_t sheet, int32_t row, int32_t col, TCalcState* calcState) SARVEX_ABSTRACT(GetCellValueAndRecalc)
+  // The numeric value after recalculation, with the value's kind and its error code (255 for
+  // no error).
+  virtual double GetCellValueNumericAndRecalc(int32_t sheet, int32_t row, int32_t col, TCalcState* calcState,
+                                              TCellContentKind& kind, int32_t& errorCode) SARVEX_ABSTRACT(GetCellValueNumericAndRecalc)
+  // ---- Services for the readers, writers and the calculation engine
   virtual std::u16string GetFormatString(int32_t xf) SARVEX_ABSTRACT(GetFormatString)
   virtual THVevAlignment GetFormatHorizontalAlign(int32_t xf) SARVEX_ABSTRACT(GetFormatHorizontalAlign)
   virtual bool GetFormatWraps(int32_t xf) SARVEX_ABSTRACT(GetFormatWraps)
   virtual void SetColWidthInternal(int32_t col, int32_t width) SARVEX_ABSTRACT(SetColWidthInternal)
+  // The parsed formula of a name (owned by the name list); null with notFound for an index outside
+  // the list, null with isAddIn and its text for an add-in name.
+  virtual TParsedTokenList* GetNamedRangeData(int32_t nameIndex, std::u16string& addInName, bool& notFound,
+                                              bool& isAddIn) SARVEX_ABSTRACT(GetNamedRangeData)
+  // The same for an external-name reference, resolved first.
+  virtual TParsedTokenList* GetNamedRangeData(int32_t externSheet, int32_t externName, std::u16string& addInName,
+                                              bool& notFound, bool& isAddIn) SARVEX_ABSTRACT(GetNamedRangeData)
+  // An empty formula gives the empty value.
+  virtual TFormulaValue EvaluateNamedRange(int32_t nameIndex, TWorkbookInfo& context) SARVEX_ABSTRACT(EvaluateNamedRange)
+  // A workbook name with the formula text " " and no range.
   virtual void SetModifyPassword(std::u16string_view password, bool recommendReadOnly, std::u16string_view reservingUser) SARVEX_ABSTRACT(SetModifyPassword)
   virtual void SetWorkbookProtection(std::u16string_view password, const TWorkbookProtectionOptions& options) SARVEX_ABSTRACT(SetWorkbookProtection)
   virtual void SetSharedWorkbookProtection(std::u16string_view password, const TSharedWorkbookProtectionOptions& options) SARVEX_ABSTRACT(SetSharedWorkbookProtection)
@@ -515,35 +610,51 @@ public:
   virtual void AddProtectedRange(const TProtectedRange& range) SARVEX_ABSTRACT(AddProtectedRange)
   virtual void DeleteProtectedRange(int32_t index) SARVEX_ABSTRACT(DeleteProtectedRange)
   virtual void ClearProtectedRanges() SARVEX_ABSTRACT(ClearProtectedRanges)
+  // The value as read from the OLE property sets only.
+  virtual std::u16string GetStandardOLEProperty(TPropertyId propertyId) SARVEX_ABSTRACT(GetStandardOLEProperty)
+  virtual std::u16string GetStandardProperty(TPropertyId propertyId) SARVEX_ABSTRACT(GetStandardProperty)
+  // The properties that have a value.
+  virtual std::vector<TPropertyId> GetUsedStandardProperties(bool onlySettable) SARVEX_ABSTRACT(GetUsedStandardProperties)
+  virtual void SetStandardProperty(TPropertyId propertyId, std::u16string_view value) SARVEX_ABSTRACT(SetStandardProperty)
   virtual TDocumentCustomProperty GetCustomProperty(std::u16string_view name) SARVEX_ABSTRACT(GetCustomProperty)
   virtual void SetCustomProperty(const TDocumentCustomProperty& property) SARVEX_ABSTRACT(SetCustomProperty)
   virtual std::vector<TDocumentCustomProperty> GetAllCustomProperties() SARVEX_ABSTRACT(GetAllCustomProperties)
   virtual void RemoveAllProperties() SARVEX_ABSTRACT(RemoveAllProperties)
-  // The cell's value, its formula recalculated first when needed, under the calculation state
-  // given; a null state stands for a fresh one.
-  virtual TCellValue GetCellValueAndRecalc(int32_t sheet, int32_t row, int32_t col, TCalcState* calcState) SARVEX_ABSTRACT(GetCellValueAndRecalc)
-  // The numeric value after recalculation, with the value's kind and its error code (255 for
-  // no error).
-  virtual double GetCellValueNumericAndRecalc(int32_t sheet, int32_t row, int32_t col, TCalcState* calcState,
-                                              TCellContentKind& kind, int32_t& errorCode) SARVEX_ABSTRACT(GetCellValueNumericAndRecalc)
+  // One workbook's recalculation step, run by itself or by its workspace.
+  virtual void InternalRecalc(bool forced, TUnsupportedFormulaList* unsupported) SARVEX_ABSTRACT(InternalRecalc)
+  // The linked workbook of that file name in this file's workspace, or null.
+  virtual TExcelFile* GetSupportingFile(std::u16string_view fileName) = 0;
+  virtual void SetRecalculating(bool value) SARVEX_ABSTRACT(SetRecalculating)
+  virtual void CleanFlags() SARVEX_ABSTRACT(CleanFlags)
   // The calculation states of nested evaluations; the top one is the current state.
   virtual void PushCalcState(TCalcState* calcState) SARVEX_ABSTRACT(PushCalcState)
   virtual void PopCalcState() SARVEX_ABSTRACT(PopCalcState)
   // The state of the recalculation in progress, or null.
   virtual TCalcState* CurrentCalcState() SARVEX_ABSTRACT(CurrentCalcState)
-  // One workbook's recalculation step, run by itself or by its workspace.
-  virtual void InternalRecalc(bool forced, TUnsupportedFormulaList* unsupported) SARVEX_ABSTRACT(InternalRecalc)
-  virtual void SetRecalculating(bool value) SARVEX_ABSTRACT(SetRecalculating)
-  virtual void CleanFlags() SARVEX_ABSTRACT(CleanFlags)
   virtual TUserDefinedFunctionContainer* GetUserDefinedFunction(std::u16string_view name) SARVEX_ABSTRACT(GetUserDefinedFunction)
   virtual TUserDefinedFunctionContainer* GetUserDefinedFunctionFromDisplayName(std::u16string_view displayName) SARVEX_ABSTRACT(GetUserDefinedFunctionFromDisplayName)
+  // The formula parser's names: each is added when missing; the result is its index.
+  virtual int32_t EnsureExternName(int32_t externSheet, std::u16string_view name) SARVEX_ABSTRACT(EnsureExternName)
   virtual void AddUnsupported(int32_t errorType, std::u16string_view funcName) SARVEX_ABSTRACT(AddUnsupported)
   virtual bool DoingRecalcVerify() SARVEX_ABSTRACT(DoingRecalcVerify)
   virtual void SetUnsupportedFormulaList(TUnsupportedFormulaList* list) SARVEX_ABSTRACT(SetUnsupportedFormulaList)
   virtual void SetUnsupportedFormulaCellAddress(const TCellAddress& cell) SARVEX_ABSTRACT(SetUnsupportedFormulaCellAddress)
+  // The extern-sheet entry of a reference's sheet text (an optional book, a sheet or two joined by
+  // ":"), added when missing.
+  virtual int32_t GetExternSheet(std::u16string_view sheetText, bool readingXlsx, bool inCondFmtOrDataValidation,
+                                 bool inMacroSheet) SARVEX_ABSTRACT(GetExternSheet)
+  virtual int32_t AddSheetRef(int32_t sheet) SARVEX_ABSTRACT(AddSheetRef)
+  // The entry of a range of this workbook's sheets, and of sheets of another workbook.
+  virtual int32_t GetExternSheet(int32_t sheet1, int32_t sheet2) SARVEX_ABSTRACT(GetExternSheet)
+  virtual int32_t GetExternSheet(std::u16string_view fileName, std::u16string_view sheet1Name, std::u16string_view sheet2Name) SARVEX_ABSTRACT(GetExternSheet)
+  // Writes the stored picture of the picture store's entry and gives its type.
+  virtual TXlsImgType SaveGraphicToStream(int32_t blipIndex, TStream& output) SARVEX_ABSTRACT(SaveGraphicToStream)
   virtual std::vector<uint8_t> GetMacroData() SARVEX_ABSTRACT(GetMacroData)
   virtual bool HasMacroXlsm() SARVEX_ABSTRACT(HasMacroXlsm)
   virtual void SetMacrodata(std::span<const uint8_t> data) SARVEX_ABSTRACT(SetMacrodata)
+  // The distinct values of a range, and its statistics.
+  virtual std::vector<TCellValue> GetListOfValues(int32_t sheet, const TXlsCellRange& range) SARVEX_ABSTRACT(GetListOfValues)
+  virtual std::unique_ptr<TRangeStatistics> GetRangeStatistics(int32_t sheet, const TXlsCellRange& range) SARVEX_ABSTRACT(GetRangeStatistics)
 
   // ---- Files
   virtual void NewFile(int32_t sheetCount, TExcelFileFormat fileFormat) SARVEX_ABSTRACT(NewFile)
@@ -553,9 +664,20 @@ public:
   virtual void Open(TStream& stream, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow, int32_t firstCol,
                     std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,
                     const TEncoding* encoding, bool detectBOM) SARVEX_ABSTRACT(Open)
+  // Reads delimited text into the active sheet from firstRow, firstCol on.
+  virtual void Import(TTextReader& reader, int32_t firstRow, int32_t firstCol, char16_t delimiter, char16_t textQualifier,
+                      std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats) SARVEX_ABSTRACT(Import)
+  // Reads fixed-width text, the columns as wide as given.
+  virtual void Import(TTextReader& reader, int32_t firstRow, int32_t firstCol, std::span<const int32_t> columnWidths,
+                      std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats) SARVEX_ABSTRACT(Import)
   // Writes as the format says, or as the extension says for Automatic (compared lower-cased).
   virtual void Save(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding) SARVEX_ABSTRACT(Save)
   virtual void Save(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding) SARVEX_ABSTRACT(Save)
+  // Writes the range as delimited text.
+  virtual void Export(TTextWriter& writer, const TXlsCellRange& range, char16_t delimiter, bool exportHiddenRowsOrColumns) SARVEX_ABSTRACT(Export)
+  // Writes the range as fixed-width text; useCellFormats lets the cells' formats decide the alignment.
+  virtual void Export(TTextWriter& writer, const TXlsCellRange& range, int32_t charactersForFirstColumn,
+                      std::span<const int32_t> columnWidths, bool exportHiddenRowsOrColumns, bool useCellFormats) SARVEX_ABSTRACT(Export)
   virtual void SaveForHashing(TStream& stream) SARVEX_ABSTRACT(SaveForHashing)
 
   // ---- Sheets
@@ -616,19 +738,30 @@ public:
   virtual int32_t AddFormat(const TVevFormat& format) SARVEX_ABSTRACT(AddFormat)
   virtual void SetFormat(int32_t xf, const TVevFormat& format) SARVEX_ABSTRACT(SetFormat)
   virtual void SetFont(int32_t fontIndex, const TVevFont& font) SARVEX_ABSTRACT(SetFont)
-  virtual TVevFont GetCachedFont0() SARVEX_ABSTRACT(GetCachedFont0)
-  virtual void SetCachedFont0(const TVevFont& font) SARVEX_ABSTRACT(SetCachedFont0)
   virtual void SetCellFormat(int32_t row, int32_t col, int32_t xf) SARVEX_ABSTRACT(SetCellFormat)
   virtual void SetCellFormat(int32_t row1, int32_t col1, int32_t row2, int32_t col2, int32_t xf) SARVEX_ABSTRACT(SetCellFormat)
   virtual void SetCellFormat(int32_t row1, int32_t col1, int32_t row2, int32_t col2, const TVevFormat& format,
                              const TVevApplyFormat& apply, bool exteriorBorders) SARVEX_ABSTRACT(SetCellFormat)
   virtual int32_t GetCellFormat(int32_t row, int32_t col) SARVEX_ABSTRACT(GetCellFormat)
   virtual int32_t GetCellFormat(int32_t sheet, int32_t row, int32_t col) SARVEX_ABSTRACT(GetCellFormat)
+  // The format a cell shows after the table styles (when asked) and the conditional formats that
+  // cover it; the drawing of bars, scales and icons comes back in drawingInfo (null when none).
+  virtual TVevFormat ConditionallyModifyFormat(const TVevFormat& format, int32_t row, int32_t col, bool applyTableStyles,
+                                               std::unique_ptr<TConditionalFormatDrawingInfo>& drawingInfo) SARVEX_ABSTRACT(ConditionallyModifyFormat)
+  virtual void AddConditionalFormat(const TConditionalFormat& conditionalFormat) SARVEX_ABSTRACT(AddConditionalFormat)
+  virtual void SetConditionalFormat(int32_t index, const TConditionalFormat& conditionalFormat) SARVEX_ABSTRACT(SetConditionalFormat)
+  virtual std::unique_ptr<TConditionalFormat> GetConditionalFormat(int32_t index) SARVEX_ABSTRACT(GetConditionalFormat)
+  virtual void RemoveConditionalFormat(int32_t index) SARVEX_ABSTRACT(RemoveConditionalFormat)
+  virtual void ClearConditionalFormatsInSheet() SARVEX_ABSTRACT(ClearConditionalFormatsInSheet)
   virtual std::u16string GetStyleName(int32_t index) SARVEX_ABSTRACT(GetStyleName)
+  virtual TVevFormat GetStyle(int32_t index) SARVEX_ABSTRACT(GetStyle)
   virtual TVevFormat GetStyle(std::u16string_view name, bool convertToCellStyle) SARVEX_ABSTRACT(GetStyle)
   virtual void RenameStyle(std::u16string_view oldName, std::u16string_view newName) SARVEX_ABSTRACT(RenameStyle)
   virtual void SetStyle(std::u16string_view name, const TVevFormat& format) SARVEX_ABSTRACT(SetStyle)
   virtual void DeleteStyle(std::u16string_view name) SARVEX_ABSTRACT(DeleteStyle)
+  // Outline levels are 1-based here.
+  virtual std::u16string GetBuiltInStyleName(int32_t builtInStyle, int32_t level) SARVEX_ABSTRACT(GetBuiltInStyleName)
+  virtual bool TryGetBuiltInStyleType(std::u16string_view name, int32_t& builtInStyle, int32_t& level) SARVEX_ABSTRACT(TryGetBuiltInStyleType)
 
   // ---- Merged cells
   virtual TXlsCellRange CellMergedBounds(int32_t row, int32_t col) SARVEX_ABSTRACT(CellMergedBounds)
@@ -657,6 +790,7 @@ public:
   virtual int32_t GetColOptions(int32_t col) SARVEX_ABSTRACT(GetColOptions)
   virtual void SetColOptions(int32_t col, int32_t options) SARVEX_ABSTRACT(SetColOptions)
   virtual int32_t GetRowHeight(int32_t row) SARVEX_ABSTRACT(GetRowHeight)
+  virtual int32_t GetRowHeight(int32_t sheet, int32_t row, bool hiddenIsZero) SARVEX_ABSTRACT(GetRowHeight)
   virtual void SetRowHeight(int32_t row, int32_t height) SARVEX_ABSTRACT(SetRowHeight)
   virtual int32_t GetColWidth(int32_t col) SARVEX_ABSTRACT(GetColWidth)
   virtual int32_t GetColWidth(int32_t col, bool hiddenIsZero) SARVEX_ABSTRACT(GetColWidth)
@@ -697,14 +831,166 @@ public:
   virtual void OptimizeColorPalette() SARVEX_ABSTRACT(OptimizeColorPalette)
   virtual void SetColorTheme(TThemeColor theme, const TDrawingColor& value) SARVEX_ABSTRACT(SetColorTheme)
   virtual TThemeColor NearestColorTheme(TUIColor value, double& tint) SARVEX_ABSTRACT(NearestColorTheme)
+  virtual void SetThemeFont(TFontScheme scheme, const TThemeFont& font) SARVEX_ABSTRACT(SetThemeFont)
+  // A copy of the workbook's theme, the theme itself, and its replacement.
+  virtual std::shared_ptr<TTheme> GetTheme() SARVEX_ABSTRACT(GetTheme)
+  virtual std::shared_ptr<TTheme> GetThemeNoClone() SARVEX_ABSTRACT(GetThemeNoClone)
+  virtual void SetTheme(const TTheme& theme) SARVEX_ABSTRACT(SetTheme)
+
+  // ---- Named ranges
+  // The index-th name, 1 to NamedRangeCount.
+  virtual std::unique_ptr<TXlsNamedRange> GetNamedRange(int32_t index) SARVEX_ABSTRACT(GetNamedRange)
+  // The name local to that sheet (0: a name of the whole workbook); null when there is none.
+  virtual std::unique_ptr<TXlsNamedRange> GetNamedRange(std::u16string_view name, int32_t sheetIndex) SARVEX_ABSTRACT(GetNamedRange)
+  // As above; a positive refersToSheetIndex also asks that the name points to that sheet.
+  virtual std::unique_ptr<TXlsNamedRange> GetNamedRange(std::u16string_view name, int32_t refersToSheetIndex,
+                                                        int32_t localSheetIndex) SARVEX_ABSTRACT(GetNamedRange)
+  // The 1-based position of the name local to that sheet, -1 when absent.
+  virtual int32_t FindNamedRange(std::u16string_view name, int32_t sheetIndex) SARVEX_ABSTRACT(FindNamedRange)
+  virtual void SetNamedRange(const TXlsNamedRange& rangeData) SARVEX_ABSTRACT(SetNamedRange)
+  virtual void SetNamedRange(int32_t index, const TXlsNamedRange& rangeData) SARVEX_ABSTRACT(SetNamedRange)
+  virtual void DeleteNamedRange(int32_t index) SARVEX_ABSTRACT(DeleteNamedRange)
+  // One flag per name: true when a formula, a name or an object refers to it.
+  virtual std::vector<bool> GetUsedNamedRanges() SARVEX_ABSTRACT(GetUsedNamedRanges)
+
+  // ---- Clipboard
+  // Nothing when dataStream is null.
+  virtual void CopyToClipboardFormat(const TXlsCellRange& range, SarvexClipboardFormat format, TStream* dataStream) SARVEX_ABSTRACT(CopyToClipboardFormat)
+  virtual void PasteFromXlsClipboardFormat(int32_t row, int32_t col, TStream& dataStream, TVevInsertMode insertMode,
+                                           bool valuesOnly) SARVEX_ABSTRACT(PasteFromXlsClipboardFormat)
+  virtual void PasteFromTextClipboardFormat(int32_t row, int32_t col, TVevInsertMode insertMode, std::u16string_view data) SARVEX_ABSTRACT(PasteFromTextClipboardFormat)
 
   // ---- Headers, footers, margins and printer settings
   virtual THeaderAndFooter GetPageHeaderAndFooter() SARVEX_ABSTRACT(GetPageHeaderAndFooter)
   virtual void SetPageHeaderAndFooter(const THeaderAndFooter& value) SARVEX_ABSTRACT(SetPageHeaderAndFooter)
+  // Splits a header or footer text into its left, centre and right sections.
+  virtual void FillPageHeaderOrFooter(std::u16string_view text, std::u16string& left, std::u16string& center,
+                                      std::u16string& right) SARVEX_ABSTRACT(FillPageHeaderOrFooter)
+  virtual std::u16string GetPageHeaderOrFooterAsHtml(std::u16string_view section, int32_t pageNumber, int32_t pageCount) SARVEX_ABSTRACT(GetPageHeaderOrFooterAsHtml)
+  // Writes the picture of that kind and section to the stream.
+  virtual void GetHeaderOrFooterImage(THeaderAndFooterKind kind, THeaderAndFooterPos section, TXlsImgType& imageType,
+                                      TStream& output) SARVEX_ABSTRACT(GetHeaderOrFooterImage)
+  virtual std::unique_ptr<THeaderOrFooterImageProperties> GetHeaderOrFooterImageProperties(THeaderAndFooterKind kind,
+                                                                                           THeaderAndFooterPos section) SARVEX_ABSTRACT(GetHeaderOrFooterImageProperties)
+  // Empty data deletes the picture of that kind and section.
+  virtual void SetHeaderOrFooterImage(THeaderAndFooterKind kind, THeaderAndFooterPos section, std::span<const uint8_t> data,
+                                      const THeaderOrFooterImageProperties* properties) SARVEX_ABSTRACT(SetHeaderOrFooterImage)
   virtual TXlsMargins GetPrintMargins() SARVEX_ABSTRACT(GetPrintMargins)
   virtual void SetPrintMargins(const TXlsMargins& value) SARVEX_ABSTRACT(SetPrintMargins)
   virtual TPrinterDriverSettings GetPrinterDriverSettings() SARVEX_ABSTRACT(GetPrinterDriverSettings)
   virtual void SetPrinterDriverSettings(const TPrinterDriverSettings& value) SARVEX_ABSTRACT(SetPrinterDriverSettings)
+
+  // ---- Pictures (1 to ImageCount)
+  virtual void SetImage(int32_t imageIndex, std::u16string_view objectPath, std::span<const uint8_t> data) SARVEX_ABSTRACT(SetImage)
+  virtual void SetImageProperties(int32_t imageIndex, const TImageProperties& properties) SARVEX_ABSTRACT(SetImageProperties)
+  virtual std::u16string GetImageName(int32_t imageIndex) SARVEX_ABSTRACT(GetImageName)
+  // Writes the picture to the stream and gives its type; with byObjectIndex the index counts
+  // every object of the sheet, not only the pictures.
+  virtual void GetImage(int32_t imageIndex, std::u16string_view objectPath, TXlsImgType& imageType, TStream& output,
+                        bool byObjectIndex) SARVEX_ABSTRACT(GetImage)
+  virtual std::unique_ptr<TImageProperties> GetImageProperties(int32_t imageIndex) SARVEX_ABSTRACT(GetImageProperties)
+  virtual void AddImage(std::span<const uint8_t> data, const TImageProperties& properties) SARVEX_ABSTRACT(AddImage)
+  virtual void DeleteImage(int32_t imageIndex) SARVEX_ABSTRACT(DeleteImage)
+  virtual void ClearImage(int32_t imageIndex) SARVEX_ABSTRACT(ClearImage)
+  // Empty data removes the background.
+  virtual void SetSheetBackground(std::span<const uint8_t> data) SARVEX_ABSTRACT(SetSheetBackground)
+  virtual std::vector<uint8_t> GetSheetBackground() SARVEX_ABSTRACT(GetSheetBackground)
+  virtual int32_t ImageIndexToObjectIndex(int32_t imageIndex) SARVEX_ABSTRACT(ImageIndexToObjectIndex)
+  virtual int32_t ObjectIndexToImageIndex(int32_t objectIndex) SARVEX_ABSTRACT(ObjectIndexToImageIndex)
+
+  // ---- Objects and form controls (1 to ObjectCount; an object path starting with "\", "@" or "|"
+  // addresses a nested object by path or name). The Add operations give the new object's index.
+  virtual std::u16string GetObjectName(int32_t objectIndex) SARVEX_ABSTRACT(GetObjectName)
+  virtual int64_t GetObjectShapeId(int32_t objectIndex) SARVEX_ABSTRACT(GetObjectShapeId)
+  virtual std::u16string FindObjectPath(std::u16string_view objectName) SARVEX_ABSTRACT(FindObjectPath)
+  // The index of the top object holding the shape, with the path inside it.
+  virtual int32_t FindObjectByShapeId(int64_t shapeId, std::u16string& objectPath) SARVEX_ABSTRACT(FindObjectByShapeId)
+  virtual std::unique_ptr<TClientAnchor> GetObjectAnchor(int32_t objectIndex, std::u16string_view objectPath) SARVEX_ABSTRACT(GetObjectAnchor)
+  virtual void SetObjectAnchor(int32_t objectIndex, std::u16string_view objectPath, const TClientAnchor& anchor) SARVEX_ABSTRACT(SetObjectAnchor)
+  virtual std::unique_ptr<TObjectProperties> GetObjectProperties(int32_t objectIndex, std::u16string_view objectPath,
+                                                                 bool getShapeOptions) SARVEX_ABSTRACT(GetObjectProperties)
+  virtual std::unique_ptr<TObjectProperties> GetObjectPropertiesByShapeId(int64_t shapeId, bool getShapeOptions) SARVEX_ABSTRACT(GetObjectPropertiesByShapeId)
+  virtual void SetObjectText(int32_t objectIndex, std::u16string_view objectPath, const std::u16string& text) SARVEX_ABSTRACT(SetObjectText)
+  virtual void SetObjectText(int32_t objectIndex, std::u16string_view objectPath, const TRichString& text) SARVEX_ABSTRACT(SetObjectText)
+  virtual void SetObjectText(int32_t objectIndex, std::u16string_view objectPath, const TDrawingRichString& text) SARVEX_ABSTRACT(SetObjectText)
+  virtual void SetObjectName(int32_t objectIndex, std::u16string_view objectPath, std::u16string_view name) SARVEX_ABSTRACT(SetObjectName)
+  virtual void SetObjectProperty(int32_t objectIndex, std::u16string_view objectPath, int32_t optionIndex, int32_t value) SARVEX_ABSTRACT(SetObjectProperty)
+  virtual void SetObjectProperty(int32_t objectIndex, std::u16string_view objectPath, int32_t optionIndex, bool value) SARVEX_ABSTRACT(SetObjectProperty)
+  // Stored as 16.16 fixed point.
+  virtual void SetObjectProperty(int32_t objectIndex, std::u16string_view objectPath, int32_t optionIndex, double value) SARVEX_ABSTRACT(SetObjectProperty)
+  virtual void SetObjectProperty(int32_t objectIndex, std::u16string_view objectPath, int32_t optionIndex, std::u16string_view value) SARVEX_ABSTRACT(SetObjectProperty)
+  virtual void SetObjectProperty(int32_t objectIndex, std::u16string_view objectPath, int32_t optionIndex,
+                                 const TDrawingColor& value) SARVEX_ABSTRACT(SetObjectProperty)
+  virtual void AddAutoShape(const TShapeProperties& properties) SARVEX_ABSTRACT(AddAutoShape)
+  virtual void DeleteObject(int32_t objectIndex, std::u16string_view objectPath) SARVEX_ABSTRACT(DeleteObject)
+  // The objects that lie wholly inside the range and move with its cells.
+  virtual void GetObjectsInRange(const TXlsCellRange& range, std::vector<int32_t>& objectIndexes) SARVEX_ABSTRACT(GetObjectsInRange)
+  virtual TCellAddress GetObjectLinkedCell(int32_t objectIndex, std::u16string_view objectPath) SARVEX_ABSTRACT(GetObjectLinkedCell)
+  virtual void SetObjectLinkedCell(int32_t objectIndex, std::u16string_view objectPath, const TCellAddress& linkedCell) SARVEX_ABSTRACT(SetObjectLinkedCell)
+  virtual TXls3DRange GetObjectInputRange(int32_t objectIndex, std::u16string_view objectPath) SARVEX_ABSTRACT(GetObjectInputRange)
+  virtual void SetObjectInputRange(int32_t objectIndex, std::u16string_view objectPath, const TXls3DRange& inputRange) SARVEX_ABSTRACT(SetObjectInputRange)
+  virtual std::u16string GetObjectMacro(int32_t objectIndex, std::u16string_view objectPath) SARVEX_ABSTRACT(GetObjectMacro)
+  // An empty text removes the macro.
+  virtual void SetObjectMacro(int32_t objectIndex, std::u16string_view objectPath, std::u16string_view macro) SARVEX_ABSTRACT(SetObjectMacro)
+  virtual TCheckboxState GetCheckboxState(int32_t objectIndex, std::u16string_view objectPath) SARVEX_ABSTRACT(GetCheckboxState)
+  virtual void SetCheckboxState(int32_t objectIndex, std::u16string_view objectPath, TCheckboxState value) SARVEX_ABSTRACT(SetCheckboxState)
+  // A null anchor raises; linkedCell may be null.
+  virtual int32_t AddCheckbox(const TClientAnchor* anchor, const TRichString& text, TCheckboxState value,
+                              const TCellAddress* linkedCell, std::u16string_view name) SARVEX_ABSTRACT(AddCheckbox)
+  virtual bool GetRadioButtonState(int32_t objectIndex, std::u16string_view objectPath) SARVEX_ABSTRACT(GetRadioButtonState)
+  virtual void SetRadioButtonState(int32_t objectIndex, std::u16string_view objectPath, bool selected) SARVEX_ABSTRACT(SetRadioButtonState)
+  virtual int32_t AddRadioButton(const TClientAnchor* anchor, const TRichString& text, std::u16string_view name) SARVEX_ABSTRACT(AddRadioButton)
+  virtual int32_t AddGroupBox(const TClientAnchor* anchor, const TRichString& text, std::u16string_view name) SARVEX_ABSTRACT(AddGroupBox)
+  virtual int32_t GetObjectSelection(int32_t objectIndex, std::u16string_view objectPath) SARVEX_ABSTRACT(GetObjectSelection)
+  virtual void SetObjectSelection(int32_t objectIndex, std::u16string_view objectPath, int32_t selectedItem) SARVEX_ABSTRACT(SetObjectSelection)
+  virtual std::unique_ptr<TSpinProperties> GetObjectSpinProperties(int32_t objectIndex, std::u16string_view objectPath) SARVEX_ABSTRACT(GetObjectSpinProperties)
+  virtual void SetObjectSpinProperties(int32_t objectIndex, std::u16string_view objectPath,
+                                       const TSpinProperties& spinProperties) SARVEX_ABSTRACT(SetObjectSpinProperties)
+  virtual int32_t GetObjectSpinValue(int32_t objectIndex, std::u16string_view objectPath) SARVEX_ABSTRACT(GetObjectSpinValue)
+  virtual void SetObjectSpinValue(int32_t objectIndex, std::u16string_view objectPath, int32_t value) SARVEX_ABSTRACT(SetObjectSpinValue)
+  // inputRange and linkedCell may be null.
+  virtual int32_t AddComboBox(const TClientAnchor* anchor, std::u16string_view name, const TCellAddress* linkedCell,
+                              const TXls3DRange* inputRange, int32_t selectedItem) SARVEX_ABSTRACT(AddComboBox)
+  virtual int32_t AddListBox(const TClientAnchor* anchor, std::u16string_view name, const TCellAddress* linkedCell,
+                             const TXls3DRange* inputRange, int32_t selectedItem) SARVEX_ABSTRACT(AddListBox)
+  virtual int32_t AddButton(const TClientAnchor* anchor, const TRichString& text, std::u16string_view name,
+                            std::u16string_view macro) SARVEX_ABSTRACT(AddButton)
+  virtual int32_t AddLabel(const TClientAnchor* anchor, const TRichString& text, std::u16string_view name) SARVEX_ABSTRACT(AddLabel)
+  virtual int32_t AddSpinner(const TClientAnchor* anchor, const TSpinProperties* spinProperties, const TCellAddress* linkedCell,
+                             std::u16string_view name) SARVEX_ABSTRACT(AddSpinner)
+  virtual int32_t AddScrollBar(const TClientAnchor* anchor, const TSpinProperties* spinProperties,
+                               const TCellAddress* linkedCell, std::u16string_view name) SARVEX_ABSTRACT(AddScrollBar)
+  // Rendering goes to the render engine registered with the process-wide factory; pictures are
+  // written as PNG at the given resolution.
+  virtual void RenderObject(int32_t objectIndex, std::u16string_view objectPath, double dpi, TStream& output) SARVEX_ABSTRACT(RenderObject)
+  virtual void RenderCells(const TXlsCellRange& range, double dpi, bool drawHeadings, TStream& output) SARVEX_ABSTRACT(RenderCells)
+  // Width and height of the range in points.
+  virtual void CellRangeDimensions(const TXlsCellRange& range, bool includeHeadings, double& width, double& height) SARVEX_ABSTRACT(CellRangeDimensions)
+  virtual void RenderObjectAsSVG(int32_t objectIndex, std::u16string_view objectPath, TStream& output) SARVEX_ABSTRACT(RenderObjectAsSVG)
+  virtual void RenderObjectAsSVG(int32_t objectIndex, std::u16string_view objectPath, TStream& output,
+                                 const TEncoding* encoding) SARVEX_ABSTRACT(RenderObjectAsSVG)
+  virtual void SendToBack(int32_t objectIndex) SARVEX_ABSTRACT(SendToBack)
+  virtual void BringToFront(int32_t objectIndex) SARVEX_ABSTRACT(BringToFront)
+  virtual void SendForward(int32_t objectIndex) SARVEX_ABSTRACT(SendForward)
+  virtual void SendBack(int32_t objectIndex) SARVEX_ABSTRACT(SendBack)
+
+  // ---- Comments (a position counts the comments of a row, 1-based, in column order)
+  virtual int32_t CommentRowCount() SARVEX_ABSTRACT(CommentRowCount)
+  virtual int32_t CommentCountRow(int32_t row) SARVEX_ABSTRACT(CommentCountRow)
+  virtual TRichString GetCommentRow(int32_t row, int32_t commentIndex) SARVEX_ABSTRACT(GetCommentRow)
+  virtual int32_t GetCommentRowCol(int32_t row, int32_t commentIndex) SARVEX_ABSTRACT(GetCommentRowCol)
+  // Empty when the cell has no comment.
+  virtual TRichString GetComment(int32_t row, int32_t col) SARVEX_ABSTRACT(GetComment)
+  virtual void SetCommentRow(int32_t row, int32_t commentIndex, const TRichString& text, const TCommentProperties* properties,
+                             bool removeIfEmpty) SARVEX_ABSTRACT(SetCommentRow)
+  // Null properties keep the box of an existing comment, or give a new one the standard box.
+  virtual void SetComment(int32_t row, int32_t col, const TRichString& text, std::u16string_view author,
+                          const TCommentProperties* properties, bool removeIfEmpty) SARVEX_ABSTRACT(SetComment)
+  virtual std::unique_ptr<TCommentProperties> GetCommentPropertiesRow(int32_t row, int32_t commentIndex) SARVEX_ABSTRACT(GetCommentPropertiesRow)
+  // Null when the cell has no comment.
+  virtual std::unique_ptr<TCommentProperties> GetCommentProperties(int32_t row, int32_t col) SARVEX_ABSTRACT(GetCommentProperties)
+  virtual void SetCommentPropertiesRow(int32_t row, int32_t commentIndex, const TCommentProperties& properties) SARVEX_ABSTRACT(SetCommentPropertiesRow)
+  virtual void SetCommentProperties(int32_t row, int32_t col, const TCommentProperties& properties) SARVEX_ABSTRACT(SetCommentProperties)
 
   // ---- Clones and range editing
   virtual void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t destCount,
@@ -722,6 +1008,23 @@ public:
   virtual TDataValidationInfo GetDataValidation(int32_t row, int32_t col) SARVEX_ABSTRACT(GetDataValidation)
   virtual TDataValidationInfo GetDataValidationInfo(int32_t index) SARVEX_ABSTRACT(GetDataValidationInfo)
   virtual std::vector<TXlsCellRange> GetDataValidationRanges(int32_t index) SARVEX_ABSTRACT(GetDataValidationRanges)
+  // Tries the value in the cell: -1 when it is valid, else the 1-based index of the rule it breaks.
+  // The former value comes back unless keepValueIfValid and the value is valid.
+  virtual int32_t CheckDataValidation(int32_t row, int32_t col, const TCellValue& value, bool keepValueIfValid) SARVEX_ABSTRACT(CheckDataValidation)
+  // The cells that break the index-th rule, of a sheet's rules, of every sheet's rules.
+  virtual std::vector<TCellAddress> CheckDataValidation(int32_t index) SARVEX_ABSTRACT(CheckDataValidation)
+  virtual std::vector<TCellAddress> CheckDataValidationsInSheet(int32_t sheet) SARVEX_ABSTRACT(CheckDataValidationsInSheet)
+  virtual std::vector<TCellAddress> CheckDataValidationsInWorkbook() SARVEX_ABSTRACT(CheckDataValidationsInWorkbook)
+
+  // ---- Hyperlinks (1 to HyperLinkCount)
+  virtual std::unique_ptr<THyperLink> GetHyperLink(int32_t hyperLinkIndex) SARVEX_ABSTRACT(GetHyperLink)
+  virtual void SetHyperLink(int32_t hyperLinkIndex, const THyperLink& value) SARVEX_ABSTRACT(SetHyperLink)
+  virtual TXlsCellRange GetHyperLinkCellRange(int32_t hyperLinkIndex) SARVEX_ABSTRACT(GetHyperLinkCellRange)
+  // The range is widened to whole merged areas.
+  virtual void SetHyperLinkCellRange(int32_t hyperLinkIndex, const TXlsCellRange& cellRange) SARVEX_ABSTRACT(SetHyperLinkCellRange)
+  virtual void AddHyperLink(const TXlsCellRange& cellRange, const THyperLink& value) SARVEX_ABSTRACT(AddHyperLink)
+  virtual void DeleteHyperLink(int32_t hyperLinkIndex) SARVEX_ABSTRACT(DeleteHyperLink)
+  virtual void LoopHyperLinks(const TXlsCellRange& range, const TLoopHyperLinksAction& action) SARVEX_ABSTRACT(LoopHyperLinks)
 
   // ---- Outline
   virtual int32_t GetRowOutlineLevel(int32_t row) SARVEX_ABSTRACT(GetRowOutlineLevel)
@@ -736,6 +1039,15 @@ public:
   virtual bool IsOutlineNodeCollapsedCol(int32_t col) SARVEX_ABSTRACT(IsOutlineNodeCollapsedCol)
   virtual void CollapseOutlineNodeRow(int32_t row, bool collapse) SARVEX_ABSTRACT(CollapseOutlineNodeRow)
   virtual void CollapseOutlineNodeCol(int32_t col, bool collapse) SARVEX_ABSTRACT(CollapseOutlineNodeCol)
+  // Inserts a total row after each group of equal values in groupColumn, and a grand total when
+  // its caption is not empty; a null range means the used area. Every callback may be empty.
+  virtual void Subtotal(const TXlsCellRange& range, int32_t groupColumn, int32_t functionNumber,
+                        std::span<const int32_t> columnsToTotal, const TSubtotalCaptionFunction& captionFunction,
+                        std::u16string_view grandTotalCaption, const TSubtotalFormatFunction& rowFormat,
+                        const TSubtotalFormatFunction& captionFormat, const TSubtotalFormatFunction& totalFormat,
+                        const TSubtotalFormatFunction& grandTotalRowFormat,
+                        const TSubtotalFormatFunction& grandTotalCaptionFormat,
+                        const TSubtotalFormatFunction& grandTotalFormat) SARVEX_ABSTRACT(Subtotal)
 
   // ---- Selection and window
   virtual void SelectCells(std::span<const TXlsCellRange> ranges) SARVEX_ABSTRACT(SelectCells)
@@ -747,25 +1059,49 @@ public:
   virtual void SplitWindow(int32_t xOffset, int32_t yOffset) SARVEX_ABSTRACT(SplitWindow)
   virtual TCellAddress GetSplitWindow() SARVEX_ABSTRACT(GetSplitWindow)
 
-  // ---- Search, sort and autofilter
+  // ---- Charts, search, sort and autofilter
+  // The chart of a chart sheet or held by an object; null when the object holds none.
+  virtual std::shared_ptr<IExcelChart> GetChart(int32_t objectIndex, std::u16string_view objectPath) SARVEX_ABSTRACT(GetChart)
   virtual TCellAddress Find(const TCellValue& searchItem, const TXlsCellRange& range, const TCellAddress& start,
                             bool byRows, bool caseInsensitive, bool searchInFormulas, bool wholeCellContents) SARVEX_ABSTRACT(Find)
   virtual int32_t Replace(const TCellValue& searchItem, const TCellValue& newValue, const TXlsCellRange& range,
                           bool caseInsensitive, bool searchInFormulas, bool wholeCellContents) SARVEX_ABSTRACT(Replace)
+  // Keys are absolute columns when sorting rows (rows when sorting columns); without keys the
+  // first lines of the range are the keys. A missing order is ascending; a null comparer is the
+  // default one.
+  virtual void Sort(const TXlsCellRange& range, bool byRows, std::span<const int32_t> keys, std::span<const TSortOrder> sortOrder,
+                    const TCellComparer* comparer, TSortFormulaMode formulaMode) SARVEX_ABSTRACT(Sort)
   virtual void SetAutoFilter(int32_t row, int32_t col1, int32_t col2) SARVEX_ABSTRACT(SetAutoFilter)
   virtual void RemoveAutoFilter() SARVEX_ABSTRACT(RemoveAutoFilter)
   virtual bool HasAutoFilter() SARVEX_ABSTRACT(HasAutoFilter)
   virtual bool HasAutoFilter(int32_t sheet, int32_t row, int32_t col) SARVEX_ABSTRACT(HasAutoFilter)
   virtual TXlsCellRange GetAutoFilterRange() SARVEX_ABSTRACT(GetAutoFilterRange)
 
-  // ---- Recalculation and user-defined functions
+  // ---- Recalculation, formulas and user-defined functions
   virtual void Recalc(bool forced) SARVEX_ABSTRACT(Recalc)
   virtual TCellValue RecalcCell(int32_t sheet, int32_t row, int32_t col, bool forced) SARVEX_ABSTRACT(RecalcCell)
   virtual TCellValue RecalcExpression(std::u16string_view formula, bool forced) SARVEX_ABSTRACT(RecalcExpression)
+  // The values of the range's cells, rows first.
+  virtual TFormulaValue RecalcRange(int32_t sheet, const TXlsCellRange& range, bool forced) SARVEX_ABSTRACT(RecalcRange)
+  // A formula written relative to row 1, column 1 moved to the cell.
+  virtual std::u16string OffsetRelativeFormula(int32_t row, int32_t col, std::u16string_view formula) SARVEX_ABSTRACT(OffsetRelativeFormula)
+  // Evaluates a formula as if it were in the cell.
+  virtual TCellValue RecalcRelativeFormula(int32_t sheet, int32_t row, int32_t col, std::u16string_view formula) SARVEX_ABSTRACT(RecalcRelativeFormula)
   // The problems found, owned by the caller.
   virtual std::unique_ptr<TUnsupportedFormulaList> RecalcAndVerify() SARVEX_ABSTRACT(RecalcAndVerify)
+  // The data tables of the active sheet.
+  virtual std::vector<TXlsCellRange> GetWhatIfTableList() SARVEX_ABSTRACT(GetWhatIfTableList)
+  // The data table that holds the cell (null when none), with its input cells (empty when none).
+  virtual TXlsCellRange GetWhatIfTable(int32_t sheet, int32_t row, int32_t col, TCellAddress& rowInputCell,
+                                       TCellAddress& colInputCell) SARVEX_ABSTRACT(GetWhatIfTable)
+  virtual void SetWhatIfTable(const TXlsCellRange& range, const TCellAddress& rowInputCell, const TCellAddress& colInputCell) SARVEX_ABSTRACT(SetWhatIfTable)
+  // The file name of a linked workbook, 1 to LinkCount.
+  virtual std::u16string GetLink(int32_t index) SARVEX_ABSTRACT(GetLink)
+  virtual void SetLink(int32_t index, std::u16string_view value) SARVEX_ABSTRACT(SetLink)
   virtual void ConvertFormulasToValues(bool onlyExternal) SARVEX_ABSTRACT(ConvertFormulasToValues)
   virtual void ConvertExternalNamesToRefErrors() SARVEX_ABSTRACT(ConvertExternalNamesToRefErrors)
+  virtual TVevFont GetCachedFont0() SARVEX_ABSTRACT(GetCachedFont0)
+  virtual void SetCachedFont0(const TVevFont& font) SARVEX_ABSTRACT(SetCachedFont0)
   virtual void AddUserDefinedFunction(int32_t scope, TUserDefinedFunctionLocation location,
                                       std::unique_ptr<TUserDefinedFunction> function) SARVEX_ABSTRACT(AddUserDefinedFunction)
   // #NAME? when no function has the name, else that function's result.
@@ -774,6 +1110,9 @@ public:
   virtual void ClearUserDefinedFunctions(int32_t scope) SARVEX_ABSTRACT(ClearUserDefinedFunctions)
   virtual void RemoveUserDefinedFunction(int32_t scope, std::u16string_view name) SARVEX_ABSTRACT(RemoveUserDefinedFunction)
   virtual bool IsDefinedFunction(std::u16string_view name, TUserDefinedFunctionContainer*& info) SARVEX_ABSTRACT(IsDefinedFunction)
+  // The parsed formula of a cell, null when it holds none; the setter marks for recalculation.
+  virtual std::unique_ptr<TParsedTokenList> GetFormulaTokens(int32_t sheet, int32_t row, int32_t col) SARVEX_ABSTRACT(GetFormulaTokens)
+  virtual void SetFormulaTokens(int32_t sheet, int32_t row, int32_t col, const TParsedTokenList& tokens) SARVEX_ABSTRACT(SetFormulaTokens)
 
   // ---- Macros and add-ins
   virtual void RemoveMacros() SARVEX_ABSTRACT(RemoveMacros)
@@ -781,14 +1120,29 @@ public:
   virtual bool HasWebAddinTaskPanes() SARVEX_ABSTRACT(HasWebAddinTaskPanes)
   virtual void RemoveWebAddinTaskPanes() SARVEX_ABSTRACT(RemoveWebAddinTaskPanes)
 
-  // ---- Table styles and custom XML parts
+  // ---- Tables and table styles
   virtual std::shared_ptr<TCustomTableStyle> GetCustomTableStyle(int32_t index) SARVEX_ABSTRACT(GetCustomTableStyle)
   virtual bool HasCustomTableStyle(std::u16string_view name) SARVEX_ABSTRACT(HasCustomTableStyle)
   virtual std::shared_ptr<TCustomTableStyle> GetCustomTableStyle(std::u16string_view name) SARVEX_ABSTRACT(GetCustomTableStyle)
   virtual void SetCustomTableStyle(std::u16string_view name, std::shared_ptr<TCustomTableStyle> style) SARVEX_ABSTRACT(SetCustomTableStyle)
   virtual void RenameCustomTableStyle(std::u16string_view oldName, std::u16string_view newName) SARVEX_ABSTRACT(RenameCustomTableStyle)
+  virtual void DeleteCustomTableStyle(int32_t index) SARVEX_ABSTRACT(DeleteCustomTableStyle)
   virtual void DeleteCustomTableStyle(std::u16string_view name) SARVEX_ABSTRACT(DeleteCustomTableStyle)
   virtual void DeleteAllCustomTableStylesInWorkbook() SARVEX_ABSTRACT(DeleteAllCustomTableStylesInWorkbook)
+  virtual std::shared_ptr<TTableDefinition> GetTable(std::u16string_view tableName) SARVEX_ABSTRACT(GetTable)
+  // The 1-based sheet that holds the table.
+  virtual int32_t GetTableSheet(std::u16string_view tableName) SARVEX_ABSTRACT(GetTableSheet)
+  virtual bool HasTable(std::u16string_view tableName) SARVEX_ABSTRACT(HasTable)
+  virtual std::shared_ptr<TTableDefinition> GetTable(int32_t sheet, int32_t tableIndex) SARVEX_ABSTRACT(GetTable)
+  virtual std::u16string GetTableName(int32_t sheet, int32_t tableIndex) SARVEX_ABSTRACT(GetTableName)
+  // The table that covers the cell, null when none.
+  virtual std::shared_ptr<TTableDefinition> GetTableAtCell(int32_t sheet, int32_t row, int32_t col) SARVEX_ABSTRACT(GetTableAtCell)
+  virtual void AddTable(const TTableDefinition& table) SARVEX_ABSTRACT(AddTable)
+  virtual void SetTable(std::u16string_view tableName, const TTableDefinition& table) SARVEX_ABSTRACT(SetTable)
+  virtual void DeleteTable(std::u16string_view tableName) SARVEX_ABSTRACT(DeleteTable)
+  virtual void DeleteAllTablesInSheet() SARVEX_ABSTRACT(DeleteAllTablesInSheet)
+
+  // ---- Custom XML parts
   virtual void AddCustomXmlPart(const TCustomXmlPart& part) SARVEX_ABSTRACT(AddCustomXmlPart)
   virtual void RemoveCustomXmlPart(int32_t index) SARVEX_ABSTRACT(RemoveCustomXmlPart)
   virtual TCustomXmlPart GetCustomXmlPart(int32_t index) SARVEX_ABSTRACT(GetCustomXmlPart)
@@ -799,16 +1153,10 @@ public:
   virtual int32_t AddEmptyName(std::u16string_view name, int32_t sheet, int32_t options) SARVEX_ABSTRACT(AddEmptyName)
   virtual void EnsureAddInInternalName(std::u16string_view name, bool future, int32_t& index) SARVEX_ABSTRACT(EnsureAddInInternalName)
   virtual void EnsureAddInExternalName(std::u16string_view name, int32_t& externSheet, int32_t& index) SARVEX_ABSTRACT(EnsureAddInExternalName)
-  virtual int32_t EnsureExternName(int32_t externSheet, std::u16string_view name) SARVEX_ABSTRACT(EnsureExternName)
-  // The extern-sheet index of a 1-based sheet of this workbook, added when missing.
-  virtual int32_t AddSheetRef(int32_t sheet) SARVEX_ABSTRACT(AddSheetRef)
-  // The extern-sheet index of a sheet text ("Sheet1", "Sheet1:Sheet3", "[Book]Sheet1", ""), added when missing.
-  virtual int32_t GetExternSheet(std::u16string_view sheetText, bool readingXlsx, bool readingCFsOrDVs, bool inMacroSheet) SARVEX_ABSTRACT(GetExternSheet)
-  // The same for a sheet-qualified name: also the 0-based sheet and whether the text names this
+  // For a sheet-qualified name: also the 0-based sheet and whether the text names this
   // workbook; negative when the text cannot be resolved.
   virtual int32_t GetExternSheet(std::u16string_view sheetText, bool raiseOnError, int32_t& sheetIndex, bool& isLocal,
                                  bool forName, bool inMacroSheet, bool readingCFsOrDVs, bool readingXlsx) SARVEX_ABSTRACT(GetExternSheet)
-  virtual bool HasTable(std::u16string_view name) SARVEX_ABSTRACT(HasTable)
   virtual void GetTableName(int32_t sheet, int32_t row, int32_t col, std::u16string& name) SARVEX_ABSTRACT(GetTableName)
   // The 0-based sheets an extern-sheet entry spans and, for another workbook, its file name.
   virtual void GetSheetsFromExternSheet(int32_t externSheet, int32_t& firstSheet, int32_t& lastSheet,
@@ -816,7 +1164,10 @@ public:
 #undef SARVEX_ABSTRACT
 
 protected:
-  [[noreturn]] static void AbstractCall(std::u16string_view operation);
+  // Raised by every operation the implementation does not override: EAbstractCall, unless the
+  // implementation's OnAbstractCall raises its own error first.
+  [[noreturn]] void AbstractCall(std::u16string_view operation) const;
+  virtual void OnAbstractCall(std::u16string_view operation) const {}
   // For the implementation's MemberwiseClone: copies this object's settings into the clone.
   void CopySettingsTo(TExcelFile& clone) const;
   // Owned, freed with the file, not cloned.

@@ -35,6 +35,7 @@ enum class XlsErr : int32_t {
   ErrTooManyPageBreaks = 36,
   ErrSheet = 46,
   ErrInvalidPassword = 52,
+  ErrPasswordTooLong = 53,
   ErrEncryptionNotSupported = 54,
   ErrInvalidFileFormat = 63,
   ErrTooManyXFs = 72,

@@ -10,13 +10,14 @@
 
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/SarvexObject.h"
+#include "sarvex/xls/EncryptionFactory.h"
 
 namespace sarvex {
 
 // The password that files "encrypted" without a user password use: tried when a file is opened
 // without a password, and used to save a workbook that has a workbook password but no open
 // password. It is the default value of TEncryptionData::DefaultPassword and is never logged.
-inline constexpr std::u16string_view DefaultEncryptionPassword = u"VelvetSweatshop";
+inline constexpr std::u16string_view DefaultEncryptionPassword = u"QuartzHarborage";
 
 class TEncryptionEngine : public TSarvexObject {
 public:
@@ -63,6 +64,8 @@ public:
   std::u16string Password;
   std::u16string DefaultPassword{DefaultEncryptionPassword};
   std::unique_ptr<TEncryptionEngine> Engine;
+  // Cipher and hash factory of encrypted packages; none makes them fail with the factory's error.
+  TEncryptionFactory* CipherFactory = &BuiltInEncryptionFactory();
   // Size of the record being written, for engines that depend on it.
   int32_t ActualRecordLen = 0;
 

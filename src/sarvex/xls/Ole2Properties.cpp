@@ -427,6 +427,13 @@ std::u16string TOle2Properties::GetValueAsString(uint32_t id) const {
   return result;
 }
 
+std::vector<uint32_t> TOle2Properties::Ids() const {
+  std::vector<uint32_t> r;
+  r.reserve(FList.size());
+  for (const auto& entry : FList) r.push_back(entry.first);
+  return r;
+}
+
 void TOle2Properties::SetFileTimes(TOle2File& file, bool changeCreation, double creation, double lastSaved,
                                    bool changeLastSaved) {
   std::vector<TPair> pairs;

@@ -82,6 +82,8 @@ public:
   void Load(TOle2File& file, bool skipIds12And13);
   // The values stored for the id (empty when absent).
   const std::vector<TOleProperty>& GetValue(uint32_t id) const;
+  // The ids stored, in ascending order.
+  std::vector<uint32_t> Ids() const;
   // The texts of the values joined with ";".
   std::u16string GetValueAsString(uint32_t id) const;
   int32_t CodePage() const { return FCodePage; }

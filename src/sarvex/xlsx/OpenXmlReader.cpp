@@ -8,6 +8,7 @@
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/xls/EncryptedDocReader.h"
 #include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xlsx/XlsAdapterSwitch.h"
 #include "sarvex/xlsx/xSSTRecord.h"
@@ -75,16 +76,21 @@ TOpenXmlReader::TOpenXmlReader(TStream& stream, bool checkZipSignature, std::uni
     : TOpenXmlManager(&TOpenXmlNamespaces::GetNamespaces(false)), FFileName(std::move(fileName)),
       FErrorActions(errorActions), FMissingPartTolerance(missingPartTolerance), FEncryption(std::move(encryption)) {
   isStrict = false;
-  // An encrypted package comes inside a compound file.
-  if (StartsWithSignature(stream, {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1})) {
+  // An encrypted package comes inside a compound file; from here on the plain package is read.
+  TStream* source = &stream;
+  const int64_t start = stream.Position();
+  if (EncryptedDocReader::IsValidFile(stream)) {
+    stream.SetPosition(start);
     if (!FEncryption) XlsMessages::ThrowException(XlsErr::ErrInvalidPassword);
-    XlsMessages::ThrowException(XlsErr::ErrEncryptionNotSupported);
+    FDecrypted = EncryptedDocReader::Decrypt(stream, *FEncryption);
+    FDecrypted->SetPosition(0);
+    source = FDecrypted.get();
   }
-  if (checkZipSignature && !StartsWithSignature(stream, {0x50, 0x4B, 0x03, 0x04})) {
+  if (checkZipSignature && !StartsWithSignature(*source, {0x50, 0x4B, 0x03, 0x04})) {
     FNotAPackage = true;
     return;
   }
-  FPackage = std::make_unique<TPackageReader>(stream);
+  FPackage = std::make_unique<TPackageReader>(*source);
   if (findWorkbook) {
     FWorkbookUri = FPackage->GetRelationshipByType(OpenXmlNs::TransitionalOfficeDocumentRelType);
     if (FWorkbookUri.empty()) {

@@ -163,6 +163,8 @@ private:
                                                                     const std::vector<std::u16string>& types,
                                                                     bool inclusive);
 
+  // The plain package of an encrypted input; first, so that it outlives everything reading it.
+  std::unique_ptr<TStream> FDecrypted;
   std::unique_ptr<TPackagePartReader> FPart;
   std::unique_ptr<TPackageReader> FPackage;
   std::u16string FFileName;

@@ -9,6 +9,7 @@
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/core/XmlReader.h"
+#include "sarvex/xlsx/XlsxRichStringWriter.h"
 
 namespace sarvex {
 
@@ -310,6 +311,14 @@ void TOpenXmlWriter::WriteString(std::u16string_view text, bool allowPreserve) {
 void TOpenXmlWriter::WriteRaw(std::u16string_view text) {
   WritePendingTags();
   Xml().WriteRaw(text);
+}
+
+void TOpenXmlWriter::WriteRichText(TExcelFile& xls, const TRichString& text) {
+  TXlsxRichStringWriter::WriteRichOrPlainText(*this, xls, text);
+}
+
+void TOpenXmlWriter::WriteRichText(TExcelFile& xls, const TExcelString& text) {
+  TXlsxRichStringWriter::WriteRichOrPlainText(*this, xls, text);
 }
 
 void TOpenXmlWriter::WriteOptionalElement(std::u16string_view localName, bool apply, bool value) {

@@ -13,8 +13,11 @@
 
 #include "runtime/Stream.h"
 #include "sarvex/core/CellAddress.h"
+#include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/RichString.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/core/XmlWriter.h"
+#include "sarvex/model/ExcelString.h"
 #include "sarvex/model/FutureStorage.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/PackageWriter.h"
@@ -84,6 +87,9 @@ public:
                     std::u16string_view prefix, std::u16string_view ns);
   void WriteString(std::u16string_view text, bool allowPreserve = true);
   void WriteRaw(std::u16string_view text);
+  // Text with or without formatting runs, as the rich-text writer writes it; xls resolves fonts.
+  void WriteRichText(TExcelFile& xls, const TRichString& text);
+  void WriteRichText(TExcelFile& xls, const TExcelString& text);
   void WriteOptionalElement(std::u16string_view localName, bool apply, bool value);
   void WriteVal(std::u16string_view localName, bool value, bool omitTrue);
   void WriteFutureStorage(const TFutureStorage* storage, std::u16string_view onlyName = {},

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "FakeWorkbook.h"
 
 namespace sarvex {
@@ -233,6 +236,156 @@ TEST(ExcelFileTest, OperationsNotProvidedRaiseNamingThem) {
     EXPECT_NE(e.Message().find(u"Get_PrintLandscape"), std::u16string::npos);
   }
   EXPECT_THROW(xls.Get_SheetZoom(), EAbstractCall);
+}
+
+// Each operation the implementation does not provide raises EAbstractCall naming exactly itself.
+TEST(ExcelFileTest, OperationsOfEveryFamilyRaiseNamingThemselvesUntilImplemented) {
+  TFakeWorkbook fake;
+  TExcelFile& xls = fake;
+  const TXlsCellRange range(1, 1, 2, 2);
+  std::u16string text1, text2, text3;
+  int32_t int1 = 0, int2 = 0;
+  bool flag1 = false, flag2 = false;
+  TCellAddress cell1, cell2;
+  morvaine::runtime::TMemoryStream stream;
+  TXlsImgType imageType{};
+  const std::pair<std::u16string_view, std::function<void()>> cases[] = {
+      {u"Get_SheetOptions", [&] { xls.Get_SheetOptions(); }},
+      {u"Set_SheetWindowOptions", [&] { xls.Set_SheetWindowOptions(1); }},
+      {u"PartialSheetCount", [&] { xls.PartialSheetCount(); }},
+      {u"GetSheetsFromExternSheet",
+       [&] { xls.GetSheetsFromExternSheet(0, int1, int2, flag1, text1, true, text2, text3); }},
+      {u"GetNamedRangeData", [&] { xls.GetNamedRangeData(1, text1, flag1, flag2); }},
+      {u"GetNameRecordList", [&] { xls.GetNameRecordList(); }},
+      {u"AddEmptyName", [&] { xls.AddEmptyName(u"n", 1, 0); }},
+      {u"GetStandardProperty", [&] { xls.GetStandardProperty(TPropertyId{2}); }},
+      {u"GetUsedStandardProperties", [&] { xls.GetUsedStandardProperties(true); }},
+      {u"EnsureExternName", [&] { xls.EnsureExternName(1, u"n"); }},
+      {u"GetExternSheet", [&] { xls.GetExternSheet(u"Sheet1", false, false, false); }},
+      {u"GetExternSheet", [&] { xls.GetExternSheet(1, 2); }},
+      {u"AddSheetRef", [&] { xls.AddSheetRef(1); }},
+      {u"SaveGraphicToStream", [&] { xls.SaveGraphicToStream(0, stream); }},
+      {u"GetListOfValues", [&] { xls.GetListOfValues(1, range); }},
+      {u"RemoveConditionalFormat", [&] { xls.RemoveConditionalFormat(1); }},
+      {u"ClearConditionalFormatsInSheet", [&] { xls.ClearConditionalFormatsInSheet(); }},
+      {u"GetStyle", [&] { xls.GetStyle(1); }},
+      {u"GetBuiltInStyleName", [&] { xls.GetBuiltInStyleName(1, 1); }},
+      {u"TryGetBuiltInStyleType", [&] { xls.TryGetBuiltInStyleType(u"RowLevel_1", int1, int2); }},
+      {u"GetRowHeight", [&] { xls.GetRowHeight(1, 1, true); }},
+      {u"GetTheme", [&] { xls.GetTheme(); }},
+      {u"FindNamedRange", [&] { xls.FindNamedRange(u"n", 0); }},
+      {u"DeleteNamedRange", [&] { xls.DeleteNamedRange(1); }},
+      {u"GetUsedNamedRanges", [&] { xls.GetUsedNamedRanges(); }},
+      {u"CopyToClipboardFormat", [&] { xls.CopyToClipboardFormat(range, SarvexClipboardFormat{0}, &stream); }},
+      {u"PasteFromTextClipboardFormat",
+       [&] { xls.PasteFromTextClipboardFormat(1, 1, TVevInsertMode::InsertShiftDown, u"a\tb"); }},
+      {u"FillPageHeaderOrFooter", [&] { xls.FillPageHeaderOrFooter(u"&Lx", text1, text2, text3); }},
+      {u"SetHeaderOrFooterImage",
+       [&] { xls.SetHeaderOrFooterImage(THeaderAndFooterKind{0}, THeaderAndFooterPos{0}, {}, nullptr); }},
+      {u"GetImage", [&] { xls.GetImage(1, u"", imageType); }},
+      {u"SetSheetBackground", [&] { xls.SetSheetBackground({}); }},
+      {u"ImageIndexToObjectIndex", [&] { xls.ImageIndexToObjectIndex(1); }},
+      {u"GetObjectName", [&] { xls.GetObjectName(1); }},
+      {u"SetObjectText", [&] { xls.SetObjectText(1, u"", TRichString(u"x")); }},
+      {u"SetObjectProperty", [&] { xls.SetObjectProperty(1, u"", 4, 1.5); }},
+      {u"DeleteObject", [&] { xls.DeleteObject(1); }},
+      {u"GetObjectLinkedCell", [&] { xls.GetObjectLinkedCell(1, u""); }},
+      {u"AddCheckbox", [&] { xls.AddCheckbox(nullptr, TRichString(u"c"), TCheckboxState{1}, nullptr, u"cb"); }},
+      {u"AddComboBox", [&] { xls.AddComboBox(nullptr, u"combo", nullptr, nullptr, 0); }},
+      {u"CellRangeDimensions", [&] {
+         double width = 0, height = 0;
+         xls.CellRangeDimensions(range, false, width, height);
+       }},
+      {u"SendToBack", [&] { xls.SendToBack(1); }},
+      {u"CommentRowCount", [&] { xls.CommentRowCount(); }},
+      {u"GetComment", [&] { xls.GetComment(1, 1); }},
+      {u"SetComment", [&] { xls.SetComment(1, 1, u"note", u"me", nullptr); }},
+      {u"CheckDataValidation", [&] { xls.CheckDataValidation(1, 1, TCellValue(1.0), false); }},
+      {u"CheckDataValidationsInWorkbook", [&] { xls.CheckDataValidationsInWorkbook(); }},
+      {u"GetHyperLinkCellRange", [&] { xls.GetHyperLinkCellRange(1); }},
+      {u"LoopHyperLinks", [&] { xls.LoopHyperLinks(range, {}); }},
+      {u"Subtotal",
+       [&] { xls.Subtotal(range, 1, 9, {}, {}, u"Grand Total", {}, {}, {}, {}, {}, {}); }},
+      {u"GetChart", [&] { xls.GetChart(1, u""); }},
+      {u"Sort", [&] { xls.Sort(range, true, {}, {}, nullptr, TSortFormulaMode{0}); }},
+      {u"RecalcRange", [&] { xls.RecalcRange(1, range, true); }},
+      {u"GetWhatIfTable", [&] { xls.GetWhatIfTable(1, 1, 1, cell1, cell2); }},
+      {u"GetLink", [&] { xls.GetLink(1); }},
+      {u"DeleteCustomTableStyle", [&] { xls.DeleteCustomTableStyle(1); }},
+      {u"GetTable", [&] { xls.GetTable(u"Table1"); }},
+      {u"GetTableAtCell", [&] { xls.GetTableAtCell(1, 1, 1); }},
+      {u"DeleteAllTablesInSheet", [&] { xls.DeleteAllTablesInSheet(); }},
+  };
+  for (const auto& [name, call] : cases) {
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    try {
+      call();
+      ADD_FAILURE() << "nothing raised";
+    } catch (const EAbstractCall& e) {
+      EXPECT_NE(e.Message().find(u"TExcelFile." + std::u16string(name) + u" "), std::u16string::npos);
+    }
+  }
+}
+
+// Records what the picture, object and comment overloads pass on.
+class TObjectsWorkbook : public TFakeWorkbook {
+public:
+  using TExcelFile::DeleteObject;
+  using TExcelFile::GetImage;
+  using TExcelFile::SetComment;
+  using TExcelFile::SetObjectProperty;
+  std::vector<std::string> Calls;
+  std::optional<TRichString> CommentText;
+
+  void GetImage(int32_t imageIndex, std::u16string_view objectPath, TXlsImgType& imageType, TStream& output,
+                bool byObjectIndex) override {
+    Calls.push_back("GetImage(" + std::to_string(imageIndex) + "," + std::to_string(objectPath.size()) + "," +
+                    (byObjectIndex ? "true" : "false") + ")");
+    imageType = TXlsImgType{3};
+    const uint8_t png[] = {0x89, 'P', 'N', 'G'};
+    output.Write(png, sizeof png);
+  }
+  void DeleteObject(int32_t objectIndex, std::u16string_view objectPath) override {
+    Calls.push_back("DeleteObject(" + std::to_string(objectIndex) + "," + std::to_string(objectPath.size()) + ")");
+  }
+  void SetObjectProperty(int32_t, std::u16string_view, int32_t, bool) override { Calls.push_back("bool"); }
+  void SetObjectProperty(int32_t, std::u16string_view, int32_t, std::u16string_view value) override {
+    Calls.push_back("text:" + std::string(value.begin(), value.end()));
+  }
+  void SetComment(int32_t row, int32_t col, const TRichString& text, std::u16string_view author,
+                  const TCommentProperties* properties, bool removeIfEmpty) override {
+    Calls.push_back("SetComment(" + std::to_string(row) + "," + std::to_string(col) + "," +
+                    std::string(author.begin(), author.end()) + "," + (properties ? "props" : "null") + "," +
+                    (removeIfEmpty ? "true" : "false") + ")");
+    CommentText = text;
+  }
+};
+
+TEST(ExcelFileTest, PictureObjectAndCommentOverloadsFillInTheirDefaults) {
+  TObjectsWorkbook xls;
+  TXlsImgType imageType{};
+  EXPECT_EQ(xls.GetImage(2, u"@pic", imageType), (std::vector<uint8_t>{0x89, 'P', 'N', 'G'}));
+  EXPECT_EQ(imageType, TXlsImgType{3});
+  xls.DeleteObject(4);
+  // A text literal reaches the text form, not the boolean one.
+  xls.SetObjectProperty(1, u"", 7, u"abc");
+  xls.SetObjectProperty(1, u"", 7, true);
+  xls.SetComment(3, 5, u"Check this", u"Ann", nullptr);
+  const std::vector<std::string> expected{"GetImage(2,4,false)", "DeleteObject(4,0)", "text:abc", "bool",
+                                          "SetComment(3,5,Ann,null,true)"};
+  EXPECT_EQ(xls.Calls, expected);
+
+  // One run from the first character: Tahoma, 9 points, colour from ARGB 0, no style.
+  ASSERT_TRUE(xls.CommentText);
+  EXPECT_EQ(xls.CommentText->Value(), u"Check this");
+  ASSERT_EQ(xls.CommentText->Get_RTFRunCount(), 1);
+  const TRTFRun run = xls.CommentText->RTFRun(0);
+  EXPECT_EQ(run.FirstChar, 0);
+  EXPECT_EQ(run.Font.Name, u"Tahoma");
+  EXPECT_EQ(run.Font.Size20, 180);
+  EXPECT_EQ(run.Font.Color, TExcelColor::FromArgb(0));
+  EXPECT_EQ(run.Font.Style, TVevFontStyles::None);
+  EXPECT_EQ(run.Font.Underline, TVevUnderline::None);
 }
 
 TEST(ExcelFileTest, VirtualModeDispatchersCallAssignedHandlersOnly) {

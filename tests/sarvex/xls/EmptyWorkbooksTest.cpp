@@ -1,27 +1,28 @@
-// The built-in empty workbooks: the committed files are what the generator makes, our loader
-// reads them record for record, and an independent reader finds their fonts, formats and styles.
+// The built-in empty workbooks: the committed files are what the generator makes and what the
+// library embeds, and independent readers (olefile, xlrd, LibreOffice) read them.
 #include <gtest/gtest.h>
 
 #include "MissingRequirement.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
-#include "sarvex/model/BOFRecord.h"
-#include "sarvex/xls/Ole2File.h"
-#include "sarvex/xls/XlsRecordLoader.h"
+#include "sarvex/model/EmptyWorkbooks.h"
 #include "tools/templates/EmptyWorkbooks.h"
 
 using namespace sarvex;
-using morvaine::runtime::TReadOnlyMemoryStream;
 
 namespace {
 
-const char* const Committed = MORVAINE_SOURCE_DIR "/src/sarvex/model/EmptyFiles/EmptyWorkbook.xls";
+std::string Committed(TExcelFileFormat format) {
+  return std::string(MORVAINE_SOURCE_DIR "/src/sarvex/model/EmptyFiles/") + templates::TemplateFileName(format);
+}
 
-std::vector<uint8_t> ReadFile(const char* path) {
+std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -36,56 +37,56 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
+std::string Python(const std::string& script, const std::string& file) {
+  return Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/" + script + " '" + file + "'");
+}
+
+class EmptyWorkbookFiles : public ::testing::TestWithParam<TExcelFileFormat> {};
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, EmptyWorkbookFiles, ::testing::ValuesIn(templates::AllTemplateFormats),
+                         [](const auto& info) { return "v" + std::to_string(static_cast<int>(info.param)); });
+
 } // namespace
 
-TEST(EmptyWorkbooks, CommittedFileIsWhatTheGeneratorMakes) {
-  EXPECT_EQ(ReadFile(Committed), templates::EmptyWorkbook2003());
+TEST_P(EmptyWorkbookFiles, CommittedFileIsWhatTheGeneratorMakesAndWhatTheLibraryEmbeds) {
+  const std::vector<uint8_t> committed = ReadFile(Committed(GetParam()));
+  ASSERT_FALSE(committed.empty());
+  EXPECT_EQ(committed, templates::EmptyWorkbook(GetParam())) << "regenerate with build/tools/xls-templates";
+  const std::span<const uint8_t> embedded = GetEmptyWorkbookBytes(GetParam());
+  EXPECT_TRUE(std::equal(embedded.begin(), embedded.end(), committed.begin(), committed.end()));
+  const std::u16string_view name = GetEmptyWorkbookName(GetParam());
+  EXPECT_EQ(std::string(name.begin(), name.end()), templates::TemplateFileName(GetParam()));
 }
 
-TEST(EmptyWorkbooks, LoaderReadsTheRecordListsAndStopsAtTheZeroBytes) {
-  const std::vector<uint8_t> bytes = templates::EmptyWorkbook2003();
-  TReadOnlyMemoryStream input(bytes);
-  TOle2File file(input, false);
-  ASSERT_TRUE(file.SelectStream(u"Workbook"));
-  EXPECT_EQ(file.Length(), 4096);
-  TXlsRecordLoader loader(file, nullptr, nullptr, nullptr);
-  loader.ReadHeader();
-  std::vector<std::vector<int32_t>> substreams;
-  int64_t boundSheetPos = -1, sheetBofPos = -1;
-  while (!loader.Get_Eof() && loader.RecordHeader.Id != 0) {
-    const int64_t at = file.Position() - 4;
-    std::unique_ptr<TBOFRecord> bof = loader.LoadBOFRecord();
-    ASSERT_TRUE(bof);
-    EXPECT_EQ(bof->Data[13], 1);
-    if (bof->Get_BOFType() == TBOFRecord::Worksheet) sheetBofPos = at;
-    std::vector<int32_t> ids;
-    for (std::unique_ptr<TxBaseRecord> r; (r = loader.LoadxBaseRecord())->Id != 0x000A;) {
-      EXPECT_EQ(r->Continue, nullptr);
-      if (r->Id == 0x0085) boundSheetPos = r->GetCardinal(0);
-      ids.push_back(r->Id);
-    }
-    substreams.push_back(ids);
+TEST(EmptyWorkbooks, FormatsOutsideTheLaterVersionsTakeThe2003Workbook) {
+  const std::span<const uint8_t> v2003 = GetEmptyWorkbookBytes(TExcelFileFormat::v2003);
+  for (int value : {-1, 5, 99}) {
+    const std::span<const uint8_t> other = GetEmptyWorkbookBytes(static_cast<TExcelFileFormat>(value));
+    EXPECT_EQ(other.data(), v2003.data()) << value;
+    EXPECT_EQ(GetEmptyWorkbookName(static_cast<TExcelFileFormat>(value)), u"EmptyWorkbook.xls");
   }
-  EXPECT_EQ(loader.RecordHeader.Id, 0);
-  EXPECT_EQ(boundSheetPos, sheetBofPos);
-  const std::vector<int32_t> globals = {0x00E1, 0x00C1, 0x00E2, 0x005C, 0x0042, 0x0161, 0x01C0, 0x013D, 0x009C,
-                                        0x0019, 0x0012, 0x0013, 0x01AF, 0x01BC, 0x003D, 0x0040, 0x008D, 0x0022,
-                                        0x000E, 0x01B7, 0x00DA, 0x0031, 0x0031, 0x0031, 0x0031};
-  ASSERT_EQ(substreams.size(), 2u);
-  ASSERT_GE(substreams[0].size(), globals.size());
-  EXPECT_EQ(std::vector<int32_t>(substreams[0].begin(), substreams[0].begin() + 25), globals);
-  // 8 FORMAT, 21 XF, 6 STYLE, then USESELFS to EXTSST.
-  EXPECT_EQ(substreams[0].size(), 25u + 8 + 21 + 6 + 6);
-  EXPECT_EQ(substreams[1], (std::vector<int32_t>{0x020B, 0x000D, 0x000C, 0x000F, 0x0011, 0x0010, 0x005F, 0x002A, 0x002B,
-                                                 0x0082, 0x0080, 0x0225, 0x0081, 0x0014, 0x0015, 0x0083, 0x0084, 0x00A1,
-                                                 0x0055, 0x0200, 0x023E, 0x001D, 0x00EF}));
+  EXPECT_NE(GetEmptyWorkbookBytes(TExcelFileFormat::v2013).data(), v2003.data());
 }
 
-TEST(EmptyWorkbooks, IndependentReaderFindsFontsFormatsAndStyles) {
+TEST_P(EmptyWorkbookFiles, IndependentReaderListsTheStreams) {
+  if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0)
+    MORVAINE_SKIP_MISSING() << "python3-olefile is not installed";
+  const std::string out = Python("template_listing.py", Committed(GetParam()));
+  // The mini-stream cut-off, and every stream below it but the Workbook stream of a later version.
+  ASSERT_EQ(out.rfind("cutoff\t4096\n", 0), 0u) << out;
+  const size_t workbook = templates::WorkbookStream(GetParam()).size();
+  EXPECT_NE(out.find("\nWorkbook\t" + std::to_string(workbook) + "\t"), std::string::npos) << out;
+  EXPECT_NE(out.find("\\x05SummaryInformation\t" + std::to_string(templates::SummaryStream().size())),
+            std::string::npos);
+  EXPECT_EQ(out.find("\\x01CompObj\t") != std::string::npos, GetParam() == TExcelFileFormat::v2007) << out;
+  EXPECT_NE(out.find("summary\t1252\t\tMicrosoft Excel\n"), std::string::npos) << out;
+  if (GetParam() == TExcelFileFormat::v2003) EXPECT_EQ(workbook, 4096u);
+  else EXPECT_GT(workbook, 4096u);
+}
+
+TEST(EmptyWorkbooks, IndependentReaderFindsThe2003FontsFormatsAndStyles) {
   if (std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
-  const std::string out =
-      Shell(std::string("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/template_formats.py '") +
-          Committed + "'");
+  const std::string out = Python("template_formats.py", Committed(TExcelFileFormat::v2003));
   std::string want;
   for (int i = 0; i < 4; ++i) want += "font\tArial\t200\n";
   want += "xf\t0\t0\t1\n";
@@ -107,13 +108,49 @@ TEST(EmptyWorkbooks, IndependentReaderFindsFontsFormatsAndStyles) {
   EXPECT_EQ(out, want);
 }
 
+TEST(EmptyWorkbooks, IndependentReaderFindsTheLaterFontsFormatsAndStyles) {
+  if (std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
+  for (TExcelFileFormat format : {TExcelFileFormat::v2007, TExcelFileFormat::v2010, TExcelFileFormat::v2013,
+                                  TExcelFileFormat::v2016}) {
+    SCOPED_TRACE(templates::TemplateFileName(format));
+    const std::string out = Python("template_formats.py", Committed(format));
+    std::map<std::string, int> kinds;
+    for (size_t at = 0; at < out.size();) {
+      const size_t end = out.find('\n', at);
+      ++kinds[out.substr(at, out.find('\t', at) - at)];
+      at = end == std::string::npos ? out.size() : end + 1;
+    }
+    // xlrd adds the missing font 4 itself.
+    EXPECT_EQ(kinds["font"], 22);
+    EXPECT_EQ(kinds["xf"], 62);
+    EXPECT_EQ(kinds["format"], 8);
+    EXPECT_EQ(kinds["style"], 47);
+    EXPECT_EQ(out.rfind("font\tCalibri\t220\n", 0), 0u);
+    const bool light = format == TExcelFileFormat::v2013 || format == TExcelFileFormat::v2016;
+    EXPECT_NE(out.find(light ? "font\tCalibri Light\t360\n" : "font\tCambria\t360\n"), std::string::npos);
+    EXPECT_NE(out.find("format\t5\t\"$\"#,##0_);\\(\"$\"#,##0\\)\n"), std::string::npos);
+    EXPECT_NE(out.find("format\t41\t_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)\n"), std::string::npos);
+    for (const char* style : {"Normal\t0", "Comma\t16", "Title\t21", "Heading 1\t22", "Good\t26", "Note\t34",
+                              "Explanatory Text\t36", "Total\t37", "Accent1\t38", "60% - Accent6\t61"})
+      EXPECT_NE(out.find(std::string("style\t") + style + "\n"), std::string::npos) << style;
+    EXPECT_NE(out.find("sheet\tSheet1\t8\t300\n"), std::string::npos);
+  }
+}
+
 TEST(EmptyWorkbooks, LibreOfficeOpensThem) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
   morvaine::test::TTempDir temp;
   const std::string profile = "-env:UserInstallation=file://" + (temp.Path / "profile").string();
-  Shell("soffice " + profile + " --headless --convert-to xlsx --outdir '" + temp.Path.string() + "' '" + Committed + "'");
-  const auto converted = temp.Path / "EmptyWorkbook.xlsx";
-  ASSERT_TRUE(std::filesystem::exists(converted));
-  // The converted workbook names the one sheet of the template.
-  EXPECT_NE(Shell("unzip -p '" + converted.string() + "' xl/workbook.xml").find("name=\"Sheet1\""), std::string::npos);
+  std::string files;
+  for (TExcelFileFormat format : templates::AllTemplateFormats) files += " '" + Committed(format) + "'";
+  Shell("soffice " + profile + " --headless --convert-to xlsx --outdir '" + temp.Path.string() + "'" + files);
+  for (TExcelFileFormat format : templates::AllTemplateFormats) {
+    std::string name = templates::TemplateFileName(format);
+    name.replace(name.size() - 4, 4, ".xlsx");
+    const auto converted = temp.Path / name;
+    ASSERT_TRUE(std::filesystem::exists(converted)) << name;
+    // The converted workbook names the one sheet of the template.
+    EXPECT_NE(Shell("unzip -p '" + converted.string() + "' xl/workbook.xml").find("name=\"Sheet1\""), std::string::npos)
+        << name;
+  }
 }

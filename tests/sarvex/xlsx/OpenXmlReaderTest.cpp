@@ -2,7 +2,10 @@
 // getters, packages (strict, not a package, missing parts) and target resolution.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,8 @@
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/PackageWriter.h"
 #include "ExceptionText.h"
+#include "MissingRequirement.h"
+#include "sarvex/xls/CfbBuilder.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
@@ -215,9 +220,17 @@ TEST(OpenXmlReaderTest, NotAPackageAndMissingParts) {
   TOpenXmlReader plain(text, true, nullptr, u"t.txt", ErrorActionMissingPart, false, true, strict);
   EXPECT_TRUE(plain.NotAPackage());
 
-  TMemoryStream ole(std::vector<uint8_t>{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0, 0});
+  // An encrypted package needs a password source; any other compound file is no package.
+  const std::vector<uint8_t> info(16, 1), package(16, 2);
+  TMemoryStream ole(sarvex::test::BuildCfb({{u"EncryptionInfo", 2, info, 0}, {u"EncryptedPackage", 2, package, 0}}).Bytes);
   EXPECT_EQ(ErrorOf([&] { TOpenXmlReader r(ole, true, nullptr, u"e.xlsx", 0, false, true, strict); }),
             "Invalid password to open or create a file.");
+  TMemoryStream xls(sarvex::test::BuildCfb({{u"Workbook", 2, info, 0}}).Bytes);
+  TOpenXmlReader notXlsx(xls, true, nullptr, u"w.xls", ErrorActionMissingPart, false, true, strict);
+  EXPECT_TRUE(notXlsx.NotAPackage());
+  TMemoryStream signatureOnly(std::vector<uint8_t>{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0, 0});
+  TOpenXmlReader notOle(signatureOnly, true, nullptr, u"s.xls", ErrorActionMissingPart, false, true, strict);
+  EXPECT_TRUE(notOle.NotAPackage());
 
   TMemoryStream s = Package(false, false);
   TOpenXmlReader r(s, true, nullptr, u"m.xlsx", ErrorActionMissingPart, false, true, strict);
@@ -266,4 +279,31 @@ TEST(OpenXmlReaderTest, RelatedPartIsReadAndTheFormerOneResumed) {
   EXPECT_EQ(r.RecordName(), u"b");
   // A second push left on the stack is freed with the reader.
   r.SelectFromCurrentPartAndPush(u"rId3", u"urn:dr");
+}
+
+TEST(OpenXmlReaderTest, EncryptedPackagesReadWithTheirPassword) {
+  const std::filesystem::path dir = std::filesystem::path(MORVAINE_CORPUS_DIR) / "xlsx";
+  if (!std::filesystem::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample workbooks";
+  for (const char* name : {"edr-agile_AES256_SHA512_CBC_pwd_password.xlsx", "edr-standard_AES128_SHA1_ECB_pwd_password.xlsx"}) {
+    std::ifstream in(dir / name, std::ios::binary);
+    TMemoryStream file(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    bool strict = true;
+    auto encryption = std::make_unique<TEncryptionData>();
+    encryption->Password = u"password";
+    TOpenXmlReader r(file, true, std::move(encryption), u"e.xlsx", ErrorActionMissingPart, false, true, strict);
+    EXPECT_FALSE(r.NotAPackage()) << name;
+    EXPECT_FALSE(strict);
+    bool macros = true, isTemplate = true;
+    r.SelectWorkbook(macros, isTemplate);
+    ASSERT_TRUE(r.NextTag()) << name;
+    EXPECT_EQ(r.RecordName(), u"workbook") << name;
+    EXPECT_FALSE(macros);
+
+    file.SetPosition(0);
+    auto wrong = std::make_unique<TEncryptionData>();
+    wrong->Password = u"Password";
+    EXPECT_EQ(ErrorOf([&] { TOpenXmlReader w(file, true, std::move(wrong), u"e.xlsx", 0, false, true, strict); }),
+              "Invalid password to open or create a file.")
+        << name;
+  }
 }

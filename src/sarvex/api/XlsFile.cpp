@@ -1,0 +1,535 @@
+#include "sarvex/api/XlsFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "runtime/FileName.h"
+#include "runtime/Stream.h"
+#include "runtime/TextFile.h"
+#include "runtime/Unicode.h"
+#include "sarvex/core/VevDateTime.h"
+#include "sarvex/core/VevMessages.h"
+#include "sarvex/core/VevStringComparer.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/BOFRecord.h"
+#include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/EmptyWorkbooks.h"
+#include "sarvex/model/PaletteRecord.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/WorkSheet.h"
+#include "sarvex/model/XFRecordList.h"
+#include "sarvex/core/Guid.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xls/EncryptionData.h"
+#include "sarvex/xls/FileProps.h"
+#include "sarvex/xls/RecordDispatcher.h"
+#include "sarvex/xls/XlsRecordLoader.h"
+#include "sarvex/xls/Ole2File.h"
+#include "sarvex/xls/Ole2Properties.h"
+
+namespace sarvex {
+
+using morvaine::runtime::TMemoryStream;
+using morvaine::runtime::TReadOnlyMemoryStream;
+
+namespace {
+
+constexpr std::u16string_view SummaryStream = u"\u0005SummaryInformation";
+constexpr std::u16string_view DocumentSummaryStream = u"\u0005DocumentSummaryInformation";
+constexpr int32_t Dsi = 65535;
+
+constexpr TPropertyId Pid(int32_t id) { return static_cast<TPropertyId>(id); }
+constexpr int32_t Id(TPropertyId id) { return static_cast<int32_t>(id); }
+
+double SystemUtcNow() {
+  using namespace std::chrono;
+  const double seconds = duration<double>(system_clock::now().time_since_epoch()).count();
+  // Date-time serials count days from 30 December 1899, 25569 days before 1 January 1970.
+  return 25569.0 + seconds / 86400.0;
+}
+
+std::u16string LowerAscii(std::u16string s) {
+  for (char16_t& c : s)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return s;
+}
+
+struct TExtensionFormat {
+  std::u16string_view Extension;
+  TFileFormats Format;
+};
+constexpr TExtensionFormat ExtensionFormats[] = {
+    {u".xls", TFileFormats::Xls},   {u".xlt", TFileFormats::Xls},   {u".csv", TFileFormats::Text},
+    {u".txt", TFileFormats::Text},  {u".pxl", TFileFormats::Pxl},   {u".xlsx", TFileFormats::Xlsx},
+    {u".xltx", TFileFormats::Xlsx}, {u".xlsm", TFileFormats::Xlsm}, {u".xltm", TFileFormats::Xlsm},
+};
+
+// The standard properties that have a field in the file properties, and whether a caller may set
+// them.
+struct TStandardProperty {
+  int32_t Id;
+  bool Settable;
+};
+constexpr TStandardProperty StandardProperties[] = {
+    {2, true},         {3, true},         {4, true},         {5, true},         {6, true},         {7, true},
+    {8, true},         {9, false},        {12, true},        {13, false},       {18, false},       {Dsi + 2, true},
+    {Dsi + 14, true},  {Dsi + 15, true},  {Dsi + 27, true},  {Dsi + 29, true},
+};
+
+// The field of a standard property in the file properties; null when it has none or its holder
+// does not exist.
+std::u16string* PropertyField(TFileProps& props, int32_t id) {
+  if (TCoreFileProps* c = props.Core.get()) {
+    switch (id) {
+    case 2: return &c->Title;
+    case 3: return &c->Subject;
+    case 4: return &c->Creator;
+    case 5: return &c->Keywords;
+    case 6: return &c->Description;
+    case 8: return &c->LastModifiedBy;
+    case 9: return &c->Revision;
+    case 12: return &c->Created;
+    case 13: return &c->Modified;
+    case 18: return &c->ApplicationName;
+    case Dsi + 2: return &c->Category;
+    case Dsi + 27: return &c->ContentStatus;
+    case Dsi + 29: return &c->Version;
+    default: break;
+    }
+  }
+  if (TExtendedFileProps* e = props.Extended.get()) {
+    switch (id) {
+    case 7: return &e->Template;
+    case Dsi + 14: return &e->Manager;
+    case Dsi + 15: return &e->Company;
+    default: break;
+    }
+  }
+  return nullptr;
+}
+
+bool PropHasValue(const std::vector<TOleProperty>& values) {
+  if (values.size() > 1) return true;
+  if (values.empty()) return false;
+  const TOleProperty& v = values[0];
+  if (v.Kind == TOleProperty::TKind::Empty) return false;
+  return v.Kind != TOleProperty::TKind::String || !v.ToString().empty();
+}
+
+} // namespace
+
+TXlsFile::TXlsFile() : UtcNow(SystemUtcNow), FFileProps(std::make_unique<TFileProps>()) {}
+
+TXlsFile::~TXlsFile() {
+  // The sheets refer to the globals.
+  FSheets.reset();
+  FGlobals.reset();
+}
+
+void TXlsFile::OnAbstractCall(std::u16string_view) const { XlsMessages::ThrowException(XlsErr::ErrInternal); }
+
+void TXlsFile::CheckFileOpen() const {
+  if (FActiveSheet < 1) TVevMessages::ThrowException(VevErr::NoOpenFile);
+}
+
+// ---- Operations the value types call ----------------------------------------------------------------
+
+int32_t TXlsFile::Get_SheetCount() { return FGlobals ? FGlobals->BoundSheets->Count() : 0; }
+bool TXlsFile::Get_HideZeroValues() { AbstractCall(u"Get_HideZeroValues"); }
+bool TXlsFile::Get_RecommendReadOnly() { AbstractCall(u"Get_RecommendReadOnly"); }
+bool TXlsFile::Get_HasWorkbookPassword() { AbstractCall(u"Get_HasWorkbookPassword"); }
+bool TXlsFile::Get_HasSharedWorkbookPassword() { AbstractCall(u"Get_HasSharedWorkbookPassword"); }
+bool TXlsFile::Get_OptionsDates1904() { return Globals().Dates1904; }
+std::u16string TXlsFile::GetSheetName(int32_t) { AbstractCall(u"GetSheetName"); }
+int32_t TXlsFile::GetSheetIndex(std::u16string_view, bool) { AbstractCall(u"GetSheetIndex"); }
+TExcelFile* TXlsFile::GetSupportingFile(std::u16string_view) { AbstractCall(u"GetSupportingFile"); }
+TUIColor TXlsFile::GetColorPalette(int32_t index) {
+  // The workbook's own palette is kept by the globals once they read it; until then every
+  // workbook shows the standard one.
+  CheckRange(index, 1, ColorPaletteCount, TVevParam::Index);
+  return TPaletteRecord::Standard().GetRgbColor(index - 1);
+}
+int32_t TXlsFile::NearestColorIndex(TUIColor) { AbstractCall(u"NearestColorIndex"); }
+int32_t TXlsFile::GetColorPaletteVersion() { AbstractCall(u"GetColorPaletteVersion"); }
+TDrawingColor TXlsFile::GetColorTheme(TThemeColor) { AbstractCall(u"GetColorTheme"); }
+TCoreThemeFont* TXlsFile::GetThemeFont(TFontScheme) { AbstractCall(u"GetThemeFont"); }
+
+// ---- Files --------------------------------------------------------------------------------------------
+
+void TXlsFile::NewFile(int32_t sheetCount, TExcelFileFormat fileFormat) {
+  CheckRange(sheetCount, 1, MaxSheetCount, TVevParam::SheetCount);
+  FActiveFileName.clear();
+  const std::span<const uint8_t> empty = GetEmptyWorkbookBytes(fileFormat);
+  TReadOnlyMemoryStream input(empty);
+  OpenXls(input, false, true);
+  // More sheets come with sheet insertion.
+  if (sheetCount > 1) AbstractCall(u"InsertAndCopySheets");
+}
+
+void TXlsFile::Open(TStream& stream, TFileFormats fileFormat, char16_t, int32_t, int32_t,
+                    std::span<const ColumnImportType>, std::span<const std::u16string>, const TEncoding*, bool) {
+  FActiveFileName.clear();
+  switch (fileFormat) {
+  case TFileFormats::Automatic:
+    CheckInvalidStream(stream);
+    // XLSX and Pocket Excel are read by later parts of the library.
+    if (!OpenXls(stream, true, false)) XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
+    break;
+  case TFileFormats::Xls:
+    CheckInvalidStream(stream);
+    OpenXls(stream, false, false);
+    break;
+  default: XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
+  }
+  FNeedsRecalc = false;
+}
+
+bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
+  const int64_t start = stream.Position();
+  std::vector<uint8_t> source(static_cast<size_t>(stream.Size() - start));
+  stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
+  for (size_t done = 0; done < source.size();) {
+    const int32_t n = stream.Read(source.data() + done, static_cast<int32_t>(std::min<size_t>(source.size() - done, 1 << 30)));
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  TReadOnlyMemoryStream input(source);
+  TOle2File file(input, tryOnly);
+  if (file.NotXls97()) {
+    if (tryOnly) {
+      stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
+      return false;
+    }
+    throw std::runtime_error(morvaine::runtime::Utf16ToUtf8(XlsMessages::GetString(XlsErr::ErrFileFormatNotSupported)));
+  }
+  // Only BIFF8 workbooks are read so far; older dialects come with their readers.
+  if (!file.SelectStream(u"Workbook", true)) {
+    stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
+    if (tryOnly) return false;
+    XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
+  }
+
+  auto globals = std::make_unique<TWorkbookGlobals>();
+  globals->Workbook = this;
+  globals->InitBiff8X();
+  {
+    TEncryptionData encryption(&Protection());
+    TXlsRecordLoader loader(file, globals->XFMap.get(), globals->SST.get(), &encryption, globals.get());
+    loader.ReadHeader();
+    // The globals substream; the sheets are read once the workbook model reads them.
+    if (!loader.LoadBOFRecord()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    while (!loader.Dispatcher().EOFRead()) loader.LoadRecord(nullptr, true);
+  }
+  globals->DestroyBiff8X();
+
+  TMemoryStream others;
+  {
+    TReadOnlyMemoryStream again(source);
+    TOle2File copy(again);
+    copy.PrepareForWrite(others, u"Workbook", {});
+    copy.FinishStream();
+  }
+  // Until the workbook model reads sheet substreams, every listed sheet starts empty with its
+  // required records.
+  auto sheets = std::make_unique<TSheetList>();
+  for (int32_t i = 0; i < globals->BoundSheets->Count(); ++i) {
+    auto sheet = std::make_unique<TWorkSheet>(globals.get(), false, false, NewGuid());
+    sheet->EnsureRequiredRecords();
+    sheets->Add(std::move(sheet));
+  }
+  FSheets.reset();
+  FGlobals = std::move(globals);
+  FSheets = std::move(sheets);
+  OtherStreams = newFile ? GetGenericOtherStreams() : std::vector<uint8_t>(others.Memory().begin(), others.Memory().end());
+  MacroData.clear();
+  ReleaseOleProps();
+  FFileProps->Clear();
+  FActiveSheet = FGlobals->BoundSheets->Count() > 0 ? 1 : 0;
+  FFileFormatWhenOpened = TFileFormats::Xls;
+  return true;
+}
+
+TFileFormats TXlsFile::GetFileFormat(std::u16string_view fileName, TFileFormats format) const {
+  if (format != TFileFormats::Automatic) return format;
+  const std::u16string ext = LowerAscii(morvaine::runtime::ExtractFileExt(fileName));
+  for (const TExtensionFormat& e : ExtensionFormats)
+    if (e.Extension == ext) return e.Format;
+  return DefaultFileFormat;
+}
+
+bool TXlsFile::GetFileIsTemplate(std::u16string_view fileName) {
+  const std::u16string ext = LowerAscii(morvaine::runtime::ExtractFileExt(fileName));
+  if (ext == u".xlt" || ext == u".xltx" || ext == u".xltm") return true;
+  if (ext == u".xls" || ext == u".xlsx" || ext == u".xlsm") return false;
+  return FIsXltTemplate;
+}
+
+TFileFormats TXlsFile::GetFinalFileFormat(std::u16string_view fileName, TFileFormats format, bool& isTemplate) {
+  isTemplate = GetFileIsTemplate(fileName);
+  const TFileFormats r = GetFileFormat(fileName, format);
+  return r == TFileFormats::Automatic ? FFileFormatWhenOpened : r;
+}
+
+void TXlsFile::CheckInvalidStream(TStream& stream) {
+  if (stream.Size() == 0) XlsMessages::ThrowException(XlsErr::ErrFileIsEmpty);
+  if (stream.Position() >= stream.Size()) XlsMessages::ThrowException(XlsErr::ErrStreamAtEnd);
+}
+
+void TXlsFile::Save(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter,
+                    const TEncoding* encoding) {
+  // The whole file is written in memory first: a save that fails leaves no file and keeps an
+  // existing one, and an existing file is replaced only when allowed.
+  CheckFileOpen();
+  const bool wasTemplate = FIsXltTemplate;
+  bool isTemplate = false;
+  const TFileFormats format = GetFinalFileFormat(fileName, fileFormat, isTemplate);
+  TMemoryStream bytes;
+  FIsXltTemplate = isTemplate;
+  try {
+    DoSave(bytes, format, delimiter, encoding);
+  } catch (...) {
+    FIsXltTemplate = wasTemplate;
+    throw;
+  }
+  FIsXltTemplate = wasTemplate;
+  const std::string path = morvaine::runtime::Utf16ToUtf8(fileName);
+  if (!AllowOverwrite && morvaine::runtime::FileExists(fileName))
+    throw morvaine::runtime::EFileError(path, std::strerror(EEXIST));
+  const auto data = bytes.Memory();
+  morvaine::runtime::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  FActiveFileName = fileName;
+}
+
+void TXlsFile::Save(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding) {
+  CheckFileOpen();
+  const bool wasTemplate = FIsXltTemplate;
+  bool isTemplate = false;
+  const TFileFormats format = GetFinalFileFormat(u"", fileFormat, isTemplate);
+  FIsXltTemplate = isTemplate;
+  try {
+    DoSave(stream, format, delimiter, encoding);
+  } catch (...) {
+    FIsXltTemplate = wasTemplate;
+    throw;
+  }
+  FIsXltTemplate = wasTemplate;
+}
+
+void TXlsFile::DoSave(TStream&, TFileFormats fileFormat, char16_t, const TEncoding*) {
+  if (OtherStreams.empty()) TVevMessages::ThrowException(VevErr::NoOpenFile);
+  switch (fileFormat) {
+  case TFileFormats::Automatic: XlsMessages::ThrowException(XlsErr::ErrInternal);
+  case TFileFormats::Xls: AbstractCall(u"Save");
+  case TFileFormats::Xlsm:
+    if (Get_StrictOpenXml()) TVevMessages::ThrowException(VevErr::StrictXlsxWithMacros);
+    break;
+  default: break;
+  }
+  // Text, Pocket Excel and XLSX are written by later parts of the library.
+  XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
+}
+
+// ---- Document properties --------------------------------------------------------------------------------
+
+void TXlsFile::ReleaseOleProps() {
+  FSummaryProps.reset();
+  FDocumentSummaryProps.reset();
+}
+
+TOle2Properties* TXlsFile::LoadOleProps(bool documentSummary) {
+  std::unique_ptr<TOle2Properties>& cached = documentSummary ? FDocumentSummaryProps : FSummaryProps;
+  if (cached) return cached.get();
+  if (OtherStreams.empty()) return nullptr;
+  TReadOnlyMemoryStream input(OtherStreams);
+  TOle2File file(input, true);
+  if (file.NotXls97() || !file.SelectStream(documentSummary ? DocumentSummaryStream : SummaryStream, true))
+    return nullptr;
+  auto set = std::make_unique<TOle2Properties>();
+  set->Load(file, documentSummary);
+  cached = std::move(set);
+  return cached.get();
+}
+
+std::u16string TXlsFile::GetStandardOLEProperty(TPropertyId propertyId) {
+  const int32_t id = Id(propertyId);
+  const bool documentSummary = id >= Dsi;
+  const TOle2Properties* set = LoadOleProps(documentSummary);
+  if (!set) return {};
+  return set->GetValueAsString(static_cast<uint32_t>(documentSummary ? id - Dsi : id));
+}
+
+std::u16string TXlsFile::GetStandardProperty(TPropertyId id) {
+  if (const std::u16string* field = PropertyField(*FFileProps, Id(id))) return *field;
+  return GetStandardOLEProperty(id);
+}
+
+void TXlsFile::EnsureCoreProps() {
+  if (!FFileProps->Core)
+    FFileProps->Core = TCoreFileProps::FromOle2([this](int32_t id) { return GetStandardOLEProperty(Pid(id)); });
+}
+
+void TXlsFile::EnsureExtendedProps() {
+  if (!FFileProps->Extended)
+    FFileProps->Extended = TExtendedFileProps::FromOle2([this](int32_t id) { return GetStandardOLEProperty(Pid(id)); });
+}
+
+void TXlsFile::SetStandardProperty(TPropertyId propertyId, std::u16string_view value) {
+  const int32_t id = Id(propertyId);
+  CheckFileOpen();
+  EnsureCoreProps();
+  EnsureExtendedProps();
+  std::u16string* field = PropertyField(*FFileProps, id);
+  if (!field) return;
+  *field = value;
+  TCoreFileProps& core = *FFileProps->Core;
+  switch (id) {
+  case 8: core.KeepLastModifiedBy = true; break;
+  case 12: core.KeepCreationTime = true; break;
+  case 13: core.KeepModificationTime = true; break;
+  case 18: core.KeepApplicationName = true; break;
+  default: break;
+  }
+}
+
+bool TXlsFile::IsPropSeteable(TPropertyId id) {
+  for (const TStandardProperty& p : StandardProperties)
+    if (p.Id == Id(id)) return p.Settable;
+  return false;
+}
+
+std::vector<TPropertyId> TXlsFile::GetUsedStandardProperties(bool onlySettable) {
+  std::vector<TPropertyId> r;
+  if (!FFileProps->Core && !FFileProps->Extended) {
+    for (const bool documentSummary : {false, true}) {
+      const TOle2Properties* set = LoadOleProps(documentSummary);
+      if (!set) continue;
+      for (const uint32_t id : set->Ids()) {
+        const TPropertyId full = Pid(static_cast<int32_t>(id) + (documentSummary ? Dsi : 0));
+        if (PropHasValue(set->GetValue(id)) && (!onlySettable || IsPropSeteable(full))) r.push_back(full);
+      }
+    }
+    return r;
+  }
+  const auto add = [&](int32_t id) {
+    const std::u16string* field = PropertyField(*FFileProps, id);
+    if (field && !field->empty() && (!onlySettable || IsPropSeteable(Pid(id)))) r.push_back(Pid(id));
+  };
+  if (FFileProps->Core)
+    for (const int32_t id : {Dsi + 2, Dsi + 27, 4, 8, 6, 5, 9, Dsi + 29, 3, 2, 12, 13, 18}) add(id);
+  if (FFileProps->Extended)
+    for (const int32_t id : {Dsi + 14, Dsi + 15, 7}) add(id);
+  return r;
+}
+
+bool TXlsFile::Get_PreserveCreationDate() { return FFileProps->Core && FFileProps->Core->KeepCreationTime; }
+
+void TXlsFile::Set_PreserveCreationDate(bool value) {
+  EnsureCoreProps();
+  FFileProps->Core->KeepCreationTime = value;
+}
+
+bool TXlsFile::Get_PreserveModifiedDate() { return FFileProps->Core && FFileProps->Core->KeepModificationTime; }
+
+void TXlsFile::Set_PreserveModifiedDate(bool value) {
+  EnsureCoreProps();
+  FFileProps->Core->KeepModificationTime = value;
+}
+
+TDocumentCustomProperty TXlsFile::GetCustomProperty(std::u16string_view name) {
+  if (!FFileProps->Custom) return TDocumentCustomProperty::Empty();
+  return FFileProps->Custom->GetProperty(name);
+}
+
+void TXlsFile::SetCustomProperty(std::u16string_view name, const TDocumentCustomProperty& property) {
+  if (!FFileProps->Custom) FFileProps->Custom = std::make_unique<TCustomFileProps>();
+  FFileProps->Custom->SetProperty(name, property.ValueKind, property.PropertyId, property.Value);
+}
+
+std::vector<TDocumentCustomProperty> TXlsFile::GetAllCustomProperties() {
+  if (!FFileProps->Custom) return {};
+  return FFileProps->Custom->GetSortedProperties();
+}
+
+void TXlsFile::RemoveAllProperties() {
+  CheckFileOpen();
+  FFileProps->Clear();
+  ReleaseOleProps();
+  if (OtherStreams.empty()) return;
+  TReadOnlyMemoryStream input(OtherStreams);
+  TMemoryStream output;
+  {
+    TOle2File file(input);
+    file.PrepareForWrite(output, u"Workbook",
+                         {std::u16string(SummaryStream), std::u16string(DocumentSummaryStream)});
+    file.FinishStream();
+  }
+  OtherStreams.assign(output.Memory().begin(), output.Memory().end());
+}
+
+// ---- Saving details ------------------------------------------------------------------------------------
+
+void TXlsFile::ModifyFileDates(std::vector<uint8_t>& streams, bool setCreation, bool setModified) const {
+  TMemoryStream data(std::move(streams));
+  {
+    TOle2File file(data);
+    if (file.SelectStream(SummaryStream, true)) {
+      const double now = UtcNow();
+      TOle2Properties::SetFileTimes(file, setCreation, now, now, setModified);
+    }
+  }
+  streams.assign(data.Memory().begin(), data.Memory().end());
+}
+
+std::vector<uint8_t> TXlsFile::GetGenericOtherStreams() {
+  const std::span<const uint8_t> empty = GetEmptyWorkbookBytes(TExcelFileFormat::v2007);
+  std::vector<uint8_t> dated(empty.begin(), empty.end());
+  ModifyFileDates(dated, true, true);
+  TReadOnlyMemoryStream input(dated);
+  TMemoryStream output;
+  {
+    TOle2File file(input);
+    file.PrepareForWrite(output, u"Workbook", {});
+    file.FinishStream();
+  }
+  return {output.Memory().begin(), output.Memory().end()};
+}
+
+std::vector<uint8_t> TXlsFile::ModifyStandardAtts(const std::vector<uint8_t>& streams) {
+  const TCoreFileProps* core = FFileProps->Core.get();
+  const bool keepCreation = core && core->KeepCreationTime && !core->Created.empty();
+  const bool keepModified = core && core->KeepModificationTime && !core->Modified.empty();
+  std::vector<uint8_t> r = streams;
+  if (keepCreation && keepModified) return r;
+  ModifyFileDates(r, !keepCreation, !keepModified);
+  return r;
+}
+
+std::vector<uint8_t> TXlsFile::RepeatableOtherStreams() const {
+  std::vector<uint8_t> r;
+  if (OtherStreams.empty()) return r;
+  TReadOnlyMemoryStream input(OtherStreams);
+  TOle2File file(input);
+  std::vector<std::u16string> paths = file.ListStreams();
+  const auto& ordinal = *StringComparer::InvariantCulture();
+  std::sort(paths.begin(), paths.end(),
+            [&](const std::u16string& a, const std::u16string& b) { return ordinal.CompareText(a, b) < 0; });
+  for (const std::u16string& path : paths) {
+    const size_t cut = path.rfind(u'\0');
+    const std::u16string_view name = cut == std::u16string::npos ? std::u16string_view(path)
+                                                                  : std::u16string_view(path).substr(cut + 1);
+    if (name == u"Workbook" || name == DocumentSummaryStream.substr(1) || name == SummaryStream.substr(1) ||
+        name == DocumentSummaryStream || name == SummaryStream || name == u"PROJECT")
+      continue;
+    const std::u16string tag = u"*VEV" + path + u"*";
+    for (const char16_t c : tag) r.push_back(static_cast<uint8_t>(c));
+    file.SelectStream(path);
+    const size_t start = r.size();
+    r.resize(start + static_cast<size_t>(file.Length()));
+    file.Read(r.data() + start, file.Length());
+  }
+  return r;
+}
+
+} // namespace sarvex

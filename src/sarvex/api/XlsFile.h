@@ -1,0 +1,228 @@
+#pragma once
+// The workbook object: the implementation of the abstract workbook API over one in-memory
+// workbook. It chooses the file format of a save, keeps the streams of an XLS file that are not
+// the workbook, answers the document properties from the file properties or the OLE property
+// sets, and raises the internal-error message for every operation it does not provide yet.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sarvex/core/ExcelFile.h"
+
+namespace sarvex {
+
+class TFileProps;
+class TOle2Properties;
+class TSarvexFormatSettings;
+class TSheet;
+class TSheetList;
+class TWorkbookGlobals;
+struct TXFGlobals;
+
+class TXlsFile : public TExcelFile {
+public:
+  using TExcelFile::GetSheetIndex;
+  using TExcelFile::NewFile;
+  using TExcelFile::Open;
+  using TExcelFile::Save;
+
+  TXlsFile();
+  ~TXlsFile() override;
+
+  // ---- State ----------------------------------------------------------------------------------
+  // A compound file with every stream of the source but "Workbook", written back on an XLS save.
+  std::vector<uint8_t> OtherStreams;
+  std::vector<uint8_t> OtherXlsxParts;
+  std::vector<uint8_t> MacroData;
+  // The current UTC time as a date-time serial; the file dates of a save come from it.
+  std::function<double()> UtcNow;
+
+  TFileProps& FileProps() const { return *FFileProps; }
+
+  // ---- Operations the value types call ----------------------------------------------------------
+  int32_t Get_SheetCount() override;
+  bool Get_HideZeroValues() override;
+  bool Get_RecommendReadOnly() override;
+  bool Get_HasWorkbookPassword() override;
+  bool Get_HasSharedWorkbookPassword() override;
+  bool Get_OptionsDates1904() override;
+  std::u16string GetSheetName(int32_t sheet) override;
+  int32_t GetSheetIndex(std::u16string_view sheetName, bool raiseWhenMissing) override;
+  TExcelFile* GetSupportingFile(std::u16string_view fileName) override;
+  TVevFont GetFont(int32_t fontIndex) override;
+  int32_t AddFont(const TVevFont& font) override;
+  TVevFont GetDefaultFont() override;
+  TUIColor GetColorPalette(int32_t index) override;
+  int32_t NearestColorIndex(TUIColor color) override;
+  int32_t GetColorPaletteVersion() override;
+  TDrawingColor GetColorTheme(TThemeColor theme) override;
+  TCoreThemeFont* GetThemeFont(TFontScheme scheme) override;
+
+  // ---- File state -------------------------------------------------------------------------------
+  std::u16string Get_ActiveFileName() override { return FActiveFileName; }
+  int32_t Get_ActiveSheet() override { return FActiveSheet; }
+  TFileFormats Get_FileFormatWhenOpened() override { return FFileFormatWhenOpened; }
+  bool Get_IsXltTemplate() override { return FIsXltTemplate; }
+  void Set_IsXltTemplate(bool value) override { FIsXltTemplate = value; }
+  bool Get_StrictOpenXml() override { return FStrictOpenXml; }
+  void Set_StrictOpenXml(bool value) override { FStrictOpenXml = value; }
+  bool Get_XlsxExtraCompatibility() override { return FXlsxExtraCompatibility; }
+  void Set_XlsxExtraCompatibility(bool value) override { FXlsxExtraCompatibility = value; }
+  bool Get_NeedsRecalc() override { return FNeedsRecalc; }
+  void Set_NeedsRecalc(bool value) override { FNeedsRecalc = value; }
+
+  // ---- Files ------------------------------------------------------------------------------------
+  void NewFile(int32_t sheetCount, TExcelFileFormat fileFormat) override;
+  void Open(TStream& stream, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow, int32_t firstCol,
+            std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,
+            const TEncoding* encoding, bool detectBOM) override;
+  void Save(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter,
+            const TEncoding* encoding) override;
+  void Save(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding) override;
+
+  // The format a save to fileName uses: format itself unless Automatic, else by the extension
+  // (lower-cased), else DefaultFileFormat.
+  TFileFormats GetFileFormat(std::u16string_view fileName, TFileFormats format) const;
+  // True for ".xlt", ".xltx", ".xltm", false for ".xls", ".xlsx", ".xlsm", else IsXltTemplate.
+  bool GetFileIsTemplate(std::u16string_view fileName);
+  // GetFileFormat, and FileFormatWhenOpened when that is still Automatic.
+  TFileFormats GetFinalFileFormat(std::u16string_view fileName, TFileFormats format, bool& isTemplate);
+  // Raises for an empty stream or one positioned at its end.
+  static void CheckInvalidStream(TStream& stream);
+
+  // ---- Document properties ------------------------------------------------------------------------
+  std::u16string GetStandardProperty(TPropertyId id) override;
+  std::u16string GetStandardOLEProperty(TPropertyId id) override;
+  void SetStandardProperty(TPropertyId id, std::u16string_view value) override;
+  std::vector<TPropertyId> GetUsedStandardProperties(bool onlySettable) override;
+  bool IsPropSeteable(TPropertyId id);
+  bool Get_PreserveCreationDate() override;
+  void Set_PreserveCreationDate(bool value) override;
+  bool Get_PreserveModifiedDate() override;
+  void Set_PreserveModifiedDate(bool value) override;
+  TDocumentCustomProperty GetCustomProperty(std::u16string_view name) override;
+  void SetCustomProperty(std::u16string_view name, const TDocumentCustomProperty& property);
+  void SetCustomProperty(const TDocumentCustomProperty& property) override {
+    SetCustomProperty(property.Name, property);
+  }
+  std::vector<TDocumentCustomProperty> GetAllCustomProperties() override;
+  void RemoveAllProperties() override;
+
+  // ---- Cell formats and fonts -------------------------------------------------------------------
+  using TExcelFile::GetCellFormat;
+  TVevFormat GetFormat(int32_t xf) override;
+  void SetFormat(int32_t xf, const TVevFormat& format) override;
+  // The index of an equal cell format, else of the format appended.
+  int32_t AddFormat(const TVevFormat& format) override;
+  int32_t Get_FormatCount() override;
+  int32_t Get_FontCount() override;
+  void SetFont(int32_t fontIndex, const TVevFont& font) override;
+  TVevFont Get_GetDefaultFontNormalStyle() override;
+  std::u16string GetFormatString(int32_t xf) override;
+  THVevAlignment GetFormatHorizontalAlign(int32_t xf) override;
+  bool GetFormatWraps(int32_t xf) override;
+
+  // ---- Cell values and text conversion ---------------------------------------------------------
+  using TExcelFile::GetCellValue;
+  using TExcelFile::SetCellFromString;
+  using TExcelFile::SetCellValue;
+  TCellValue GetCellValue(int32_t row, int32_t col, int32_t& xf) override;
+  TCellValue GetCellValue(int32_t sheet, int32_t row, int32_t col, int32_t& xf) override;
+  void SetCellValue(int32_t row, int32_t col, const TCellValue& value) override { SetCellValue(row, col, value, -1); }
+  void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) override;
+  void SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf) override;
+  void SetCellValue(int32_t row, int32_t col, double value, int32_t xf) override;
+  void SetCellValue(int32_t row, int32_t col, bool value, int32_t xf) override;
+  void SetCellValue(int32_t row, int32_t col, const TRichString& value, int32_t xf) override;
+  void SetCellFromString(int32_t row, int32_t col, const TRichString& text, int32_t xf,
+                         std::span<const std::u16string> dateFormats) override;
+  using TExcelFile::GetStringFromCell;
+  // The value as its number format shows it, and the colour that format picks.
+  TRichString GetStringFromCell(int32_t sheet, int32_t row, int32_t col, int32_t& xf, TUIColor& color) override;
+  void SetCellFromHtml(int32_t row, int32_t col, std::u16string_view html, int32_t xf) override;
+  // The cell's own format, else its row's, else its column's; -1 when none has one.
+  int32_t GetCellFormat(int32_t row, int32_t col) override;
+  int32_t GetCellFormat(int32_t sheet, int32_t row, int32_t col) override;
+  void SetCellFormat(int32_t row, int32_t col, int32_t xf) override;
+  void SetCellFormat(int32_t row1, int32_t col1, int32_t row2, int32_t col2, int32_t xf) override;
+  // Applies the selected parts of format to every cell of the rectangle; with exteriorBorders
+  // only the outline of the rectangle gets borders.
+  void SetCellFormat(int32_t row1, int32_t col1, int32_t row2, int32_t col2, const TVevFormat& format,
+                     const TVevApplyFormat& apply, bool exteriorBorders) override;
+
+  // ---- Named styles -------------------------------------------------------------------------------
+  using TExcelFile::GetStyle;
+  int32_t Get_StyleCount() override;
+  std::u16string GetStyleName(int32_t index) override;
+  TVevFormat GetStyle(int32_t index) override;
+  TVevFormat GetStyle(std::u16string_view name, bool convertToCellStyle) override;
+  void SetStyle(std::u16string_view name, const TVevFormat& format) override;
+  void RenameStyle(std::u16string_view oldName, std::u16string_view newName) override;
+  void DeleteStyle(std::u16string_view name) override;
+  std::u16string GetBuiltInStyleName(int32_t styleType, int32_t level) override;
+  bool TryGetBuiltInStyleType(std::u16string_view name, int32_t& styleType, int32_t& level) override;
+  // The formats of whole rows and columns; -1 for none.
+  int32_t GetRowFormat(int32_t row) override { return GetRowFormat(Get_ActiveSheet(), row); }
+  int32_t GetRowFormat(int32_t sheet, int32_t row) override;
+  int32_t GetColFormat(int32_t col) override { return GetColFormat(Get_ActiveSheet(), col); }
+  int32_t GetColFormat(int32_t sheet, int32_t col) override;
+  // Raises the sheet-number message for a sheet outside 1..Get_SheetCount.
+  void CheckSheet(int32_t sheet);
+  // The culture ConvertString reads numbers, dates and currency with; the user's when not set.
+  const TSarvexFormatSettings* FormatSettings = nullptr;
+  TCellValue ConvertString(const TRichString& text, int32_t& xf, std::span<const std::u16string> dateFormats) override;
+  // The built-in format id of a typed date or time (14, 17 to 22) by its separators and designators.
+  int32_t CalcInternalFormatId(std::u16string_view text) const;
+  // The index of the format at xf with its number format replaced; xf when it already has it.
+  int32_t ChangeCellFormat(int32_t xf, std::u16string_view numberFormat);
+
+  // ---- Saving details ---------------------------------------------------------------------------
+  // The streams of the built-in empty workbook but "Workbook", dated now.
+  std::vector<uint8_t> GetGenericOtherStreams();
+  // The other streams with the file dates refreshed for a save, unless preserved.
+  std::vector<uint8_t> ModifyStandardAtts(const std::vector<uint8_t>& streams);
+  // The kept streams in a canonical order, without the property sets and the macro project.
+  std::vector<uint8_t> RepeatableOtherStreams() const;
+
+protected:
+  // Every operation that a later part of the library completes raises the internal error here.
+  void OnAbstractCall(std::u16string_view operation) const override;
+
+private:
+  void CheckFileOpen() const;
+  // The loaded workbook's globals; raises "no open file" when none is loaded.
+  TWorkbookGlobals& Globals() const;
+  // The sheet (1-based) after the open-file check.
+  TSheet& Sheet(int32_t sheet) const;
+  static void CheckRowAndCol(int32_t row, int32_t col);
+  TXFGlobals XFGlobals() const;
+  const TSarvexFormatSettings& Culture() const;
+  // The property set of the document summary or the summary information of OtherStreams, parsed
+  // once; null when OtherStreams has none.
+  TOle2Properties* LoadOleProps(bool documentSummary);
+  void ReleaseOleProps();
+  void EnsureCoreProps();
+  void EnsureExtendedProps();
+  // Reads an XLS file; false when tryOnly and the stream is no compound file with a workbook.
+  bool OpenXls(TStream& stream, bool tryOnly, bool newFile);
+  void DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding);
+  void ModifyFileDates(std::vector<uint8_t>& streams, bool setCreation, bool setModified) const;
+
+  std::unique_ptr<TWorkbookGlobals> FGlobals;
+  std::unique_ptr<TSheetList> FSheets;
+  std::unique_ptr<TFileProps> FFileProps;
+  std::unique_ptr<TOle2Properties> FSummaryProps;
+  std::unique_ptr<TOle2Properties> FDocumentSummaryProps;
+  int32_t FActiveSheet = 0;
+  std::u16string FActiveFileName;
+  bool FNeedsRecalc = false;
+  bool FIsXltTemplate = false;
+  bool FStrictOpenXml = false;
+  bool FXlsxExtraCompatibility = false;
+  TFileFormats FFileFormatWhenOpened = TFileFormats::Xls;
+};
+
+} // namespace sarvex

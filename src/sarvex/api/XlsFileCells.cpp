@@ -1,0 +1,271 @@
+// Cell values and the conversion of typed text into a value with a fitting number format.
+#include "sarvex/api/XlsFile.h"
+
+#include <algorithm>
+
+#include "sarvex/core/MiscUtils.h"
+#include "sarvex/core/NumberFormat.h"
+#include "sarvex/core/SarvexFormatSettings.h"
+#include "sarvex/core/VevDateTime.h"
+#include "sarvex/core/VevNumberFormat.h"
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/core/VevMessages.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/CellList.h"
+#include "sarvex/model/FormatRecord.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/WorkbookGlobals.h"
+
+namespace sarvex {
+
+namespace {
+
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto up = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+    if (up(a[i]) != up(b[i])) return false;
+  }
+  return true;
+}
+
+std::u16string UpperAscii(std::u16string_view s) {
+  std::u16string r(s);
+  for (char16_t& c : r)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  return r;
+}
+
+// The regional currency format for a typed amount: symbol position and negative pattern of the
+// culture, the culture's currency digits when the text had decimals.
+std::u16string CurrencyFormat(const TFormatSettings& fs, bool hasDecimals) {
+  const std::u16string c = fs.CurrencyString;
+  std::u16string n = u"###,###";
+  if (hasDecimals) n += u"." + std::u16string(fs.CurrencyDecimals, u'0');
+  const std::u16string s = u"\\ ";
+  std::u16string r;
+  switch (fs.CurrencyFormat) {
+  case 1: r = n + c; break;
+  case 2: r = c + s + n; break;
+  case 3: r = n + s + c; break;
+  default: r = c + n; break;
+  }
+  const std::u16string R = u";[Red]", P = u"_);[Red]\\(", Q = u"\\)";
+  switch (fs.NegCurrFormat) {
+  case 1: r += R + u"-" + c + n; break;
+  case 2: r += R + c + u"-" + n; break;
+  case 3: r += R + c + n + u"-"; break;
+  case 4: r += P + n + c + Q; break;
+  case 5: r += R + u"-" + n + c; break;
+  case 6: r += R + n + u"-" + c; break;
+  case 7: r += R + n + c + u"-"; break;
+  case 8: r += R + u"-" + n + s + c; break;
+  case 9: r += R + u"-" + c + s + n; break;
+  case 10: r += R + n + s + c + u"-"; break;
+  case 11: r += R + c + s + n + u"-"; break;
+  case 12: r += R + c + s + u"-" + n; break;
+  case 13: r += R + n + u"-" + s + c; break;
+  case 14: r += P + c + s + n + Q; break;
+  case 15: r += P + n + s + c + Q; break;
+  default: r += P + c + n + Q; break;
+  }
+  return r;
+}
+
+} // namespace
+
+void TXlsFile::CheckSheet(int32_t sheet) {
+  const int32_t count = Get_SheetCount();
+  if (sheet < 1 || sheet > count) XlsMessages::ThrowException(XlsErr{34}, {sheet, 1, count});
+}
+
+void TXlsFile::CheckRowAndCol(int32_t row, int32_t col) {
+  if (row < 1 || row > TVevConsts::Get_Max_Rows() + 1) TVevMessages::ThrowException(VevErr::InvalidRow, {row});
+  if (col < 1 || col > TVevConsts::Get_Max_Columns() + 1) TVevMessages::ThrowException(VevErr::InvalidColumn, {col});
+}
+
+TSheet& TXlsFile::Sheet(int32_t sheet) const {
+  CheckFileOpen();
+  if (!FSheets || sheet < 1 || sheet > FSheets->Get_Count())
+    XlsMessages::ThrowException(XlsErr{34}, {sheet, 1, FSheets ? FSheets->Get_Count() : 0});
+  return *FSheets->Get_Item(sheet - 1);
+}
+
+TCellValue TXlsFile::GetCellValue(int32_t row, int32_t col, int32_t& xf) {
+  CheckFileOpen();
+  return GetCellValue(FActiveSheet, row, col, xf);
+}
+
+TCellValue TXlsFile::GetCellValue(int32_t sheet, int32_t row, int32_t col, int32_t& xf) {
+  CheckFileOpen();
+  CheckSheet(sheet);
+  CheckRowAndCol(row, col);
+  TCellValue value;
+  xf = -1;
+  Sheet(sheet).Cells->GetValue(row - 1, col - 1, -1, value, xf);
+  return value;
+}
+
+void TXlsFile::SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
+  CheckFileOpen();
+  SetCellValue(FActiveSheet, row, col, value, xf);
+}
+
+void TXlsFile::SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
+  CheckFileOpen();
+  CheckSheet(sheet);
+  CheckRowAndCol(row, col);
+  FNeedsRecalc = true;
+  Sheet(sheet).Cells->SetValue(row - 1, col - 1, value, xf);
+}
+
+void TXlsFile::SetCellValue(int32_t row, int32_t col, double value, int32_t xf) {
+  SetCellValue(row, col, TCellValue(value), xf);
+}
+
+void TXlsFile::SetCellValue(int32_t row, int32_t col, bool value, int32_t xf) {
+  SetCellValue(row, col, TCellValue(value), xf);
+}
+
+void TXlsFile::SetCellValue(int32_t row, int32_t col, const TRichString& value, int32_t xf) {
+  SetCellValue(row, col, TCellValue(value), xf);
+}
+
+void TXlsFile::SetCellFromString(int32_t row, int32_t col, const TRichString& text, int32_t xf,
+                                 std::span<const std::u16string> dateFormats) {
+  CheckFileOpen();
+  CheckRowAndCol(row, col);
+  if (xf < 0) xf = GetCellFormat(row, col);
+  const TCellValue value = ConvertString(text, xf, dateFormats);
+  SetCellValue(row, col, value, xf);
+}
+
+TRichString TXlsFile::GetStringFromCell(int32_t sheet, int32_t row, int32_t col, int32_t& xf, TUIColor& color) {
+  const TCellValue value = GetCellValue(sheet, row, col, xf);
+  const int32_t shown = xf >= 0 && xf < Get_FormatCount() ? xf : 0;
+  return TVevNumberFormat::FormatValue(value, GetFormatString(shown), color, this, Culture());
+}
+
+void TXlsFile::SetCellFromHtml(int32_t row, int32_t col, std::u16string_view html, int32_t xf) {
+  CheckFileOpen();
+  CheckRowAndCol(row, col);
+  const TVevFormat base = xf >= 0 ? GetFormat(xf) : GetCellVisibleFormatDef(row, col);
+  SetCellValue(row, col, TRichString::FromHtml(html, base, this), xf);
+}
+
+int32_t TXlsFile::GetRowFormat(int32_t sheet, int32_t row) {
+  CheckFileOpen();
+  CheckSheet(sheet);
+  CheckRowAndCol(row, 1);
+  return Sheet(sheet).GetRowFormat(row - 1);
+}
+
+int32_t TXlsFile::GetColFormat(int32_t sheet, int32_t col) {
+  CheckFileOpen();
+  CheckSheet(sheet);
+  CheckRowAndCol(1, col);
+  return Sheet(sheet).GetColFormat(col - 1);
+}
+
+int32_t TXlsFile::GetCellFormat(int32_t row, int32_t col) {
+  CheckFileOpen();
+  return GetCellFormat(FActiveSheet, row, col);
+}
+
+int32_t TXlsFile::GetCellFormat(int32_t sheet, int32_t row, int32_t col) {
+  CheckFileOpen();
+  CheckSheet(sheet);
+  CheckRowAndCol(row, col);
+  TSheet& s = Sheet(sheet);
+  int32_t xf = s.Cells->GetXFFormat(row - 1, col - 1, -1);
+  if (xf < 0) xf = s.GetRowFormat(row - 1);
+  if (xf < 0) xf = s.GetColFormat(col - 1);
+  return xf;
+}
+
+void TXlsFile::SetCellFormat(int32_t row, int32_t col, int32_t xf) {
+  CheckFileOpen();
+  CheckRowAndCol(row, col);
+  Sheet(FActiveSheet).Cells->SetFormat(row - 1, col - 1, xf);
+}
+
+void TXlsFile::SetCellFormat(int32_t row1, int32_t col1, int32_t row2, int32_t col2, int32_t xf) {
+  CheckFileOpen();
+  CheckRowAndCol(row1, col1);
+  CheckRowAndCol(row2, col2);
+  TCellList& cells = *Sheet(FActiveSheet).Cells;
+  for (int32_t r = row1; r <= row2; ++r)
+    for (int32_t c = col1; c <= col2; ++c) cells.SetFormat(r - 1, c - 1, xf);
+}
+
+int32_t TXlsFile::ChangeCellFormat(int32_t xf, std::u16string_view numberFormat) {
+  TVevFormat f = GetFormat(std::max(xf, 0));
+  if (f.Format == numberFormat) return xf;
+  f.Format = numberFormat;
+  return AddFormat(f);
+}
+
+int32_t TXlsFile::CalcInternalFormatId(std::u16string_view text) const {
+  const TFormatSettings& fs = Culture().FormatSettings();
+  int32_t dates = 0, times = 0;
+  for (const char16_t c : text) {
+    if (c == fs.DateSeparator && dates < 3) ++dates;
+    if (c == fs.TimeSeparator && times < 3) ++times;
+  }
+  const std::u16string upper = UpperAscii(text);
+  const std::u16string am = fs.TimeAMString.empty() ? u"AM" : UpperAscii(fs.TimeAMString);
+  const std::u16string pm = fs.TimePMString.empty() ? u"PM" : UpperAscii(fs.TimePMString);
+  const bool designator = upper.find(am) != std::u16string::npos || upper.find(pm) != std::u16string::npos;
+  if (dates >= 2) return times > 0 ? 22 : 14;
+  if (dates == 1) return times > 0 ? 22 : 17;
+  if (times >= 2) return designator ? 19 : 21;
+  if (times == 1) return designator ? 18 : 20;
+  return 22;
+}
+
+TCellValue TXlsFile::ConvertString(const TRichString& text, int32_t& xf, std::span<const std::u16string> dateFormats) {
+  CheckFileOpen();
+  const std::u16string& s = text.Value();
+  if (s.empty()) return TCellValue::Empty();
+  // A text that opens like a formula stays text until formulas can be read from text.
+
+  const TSarvexFormatSettings& culture = Culture();
+  const TFormatSettings& fs = culture.FormatSettings();
+  double number = 0;
+  TNumberFormat decoration;
+  if (ConvertToNumber(s, culture, number, decoration)) {
+    const bool hasDecimals = s.find(fs.DecimalSeparator) != std::u16string::npos;
+    if (decoration.HasExponent) xf = ChangeCellFormat(xf, u"0.00E+00");
+    else if (decoration.HasPercent) xf = ChangeCellFormat(xf, hasDecimals ? u"0.00%" : u"0%");
+    else if (decoration.HasCurrency) xf = ChangeCellFormat(xf, CurrencyFormat(fs, hasDecimals));
+    return TCellValue(number);
+  }
+
+  if (EqualsIgnoringAsciiCase(s, u"TRUE")) return TCellValue(true);
+  if (EqualsIgnoringAsciiCase(s, u"FALSE")) return TCellValue(false);
+
+  TDateTime date = 0;
+  const std::vector<std::u16string> patterns(dateFormats.begin(), dateFormats.end());
+  if (ConvertDateToNumber(s, culture, dateFormats.empty() ? nullptr : &patterns, date)) {
+    const bool dates1904 = Globals().Dates1904;
+    const double serial = TVevDateTime::ToOADate(dates1904, date);
+    const TCellValue value = TCellValue::CreateDateTime(serial);
+    // The cell's own number format wins when it shows the date exactly as typed.
+    const std::u16string current = GetFormat(std::max(xf, 0)).Format;
+    if (current.empty() || TVevNumberFormat::FormatValue(TCellValue(serial), current, this, culture) != s)
+      xf = ChangeCellFormat(xf, TFormatRecordList::XlsBuiltInFormats(CalcInternalFormatId(s), &culture));
+    return value;
+  }
+
+  if (s.find(u'\n') != std::u16string::npos) {
+    TVevFormat f = GetFormat(std::max(xf, 0));
+    if (!f.WrapText) {
+      f.WrapText = true;
+      xf = AddFormat(f);
+    }
+  }
+  return TCellValue(text);
+}
+
+} // namespace sarvex

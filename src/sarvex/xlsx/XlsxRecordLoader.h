@@ -1,0 +1,46 @@
+#pragma once
+// The XLSX workbook loader over a part reader, and the factory that gives loaders to readers
+// below the XLSX layer. This loader does not read workbook parts yet: each reading operation
+// raises the internal error, so that a caller that needs one fails plainly.
+#include <memory>
+
+#include "sarvex/core/ExcelFile.h"
+#include "sarvex/model/BaseXlsxRecordLoader.h"
+#include "sarvex/model/SST.h"
+#include "sarvex/xlsx/OpenXmlManager.h"
+#include "sarvex/xlsx/OpenXmlReader.h"
+
+namespace sarvex {
+
+class TXlsxRecordLoader : public TBaseXlsxRecordLoader {
+public:
+  // Neither the reader, the workbook file nor the shared strings are owned; the last two may be
+  // absent. The namespace set is the one the reader chose.
+  TXlsxRecordLoader(TOpenXmlReader& reader, TExcelFile* workbook, TSST* sharedStrings);
+
+  void ReadTheme(TThemeRecord& theme) override;
+  std::unique_ptr<TPageSetup> ReadChartPrintSettings() override;
+  void ReadDxfs(TDXFRecordList& list) override;
+  void ReadTableStyles(TXlsxTableStyleRecordList& list, int32_t dxfOffset) override;
+  TPendingStructRefList* GetStructRefs() override { return nullptr; }
+
+  TOpenXmlReader& DataStream() const { return FDataStream; }
+  TExcelFile* Workbook() const { return FWorkbook; }
+  TSST* SharedStrings() const { return FSST; }
+  const TOpenXmlNamespaces& Namespaces() const { return *FNamespaces; }
+
+private:
+  TOpenXmlReader& FDataStream;
+  TExcelFile* FWorkbook;
+  TSST* FSST;
+  const TOpenXmlNamespaces* FNamespaces;
+};
+
+// Makes loaders with no workbook file and no shared strings. It holds no state: the owner of a
+// load keeps one and hands it to whoever needs a loader.
+class TXlsxRecordLoaderFactory : public TBaseXlsxRecordLoaderFactory {
+public:
+  std::unique_ptr<TBaseXlsxRecordLoader> CreateClass(TOpenXmlReader& reader) override;
+};
+
+} // namespace sarvex

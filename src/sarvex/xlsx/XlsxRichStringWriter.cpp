@@ -1,0 +1,69 @@
+#include "sarvex/xlsx/XlsxRichStringWriter.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "sarvex/core/VevApplyFormat.h"
+#include "sarvex/xlsx/XlsxFontReaderWriter.h"
+
+namespace sarvex {
+
+void TXlsxRichStringWriter::WriteRichOrPlainText(TOpenXmlWriter& writer, TExcelFile& xls, const TExcelString& text) {
+  if (text.Get_HasRichText()) WriteRichText(writer, xls, text);
+  else WriteT(writer, text.Text);
+}
+
+void TXlsxRichStringWriter::WriteRichOrPlainText(TOpenXmlWriter& writer, TExcelFile& xls, const TRichString& text) {
+  WriteRichText(writer, xls, text.GetRuns(), text.Value());
+}
+
+void TXlsxRichStringWriter::WriteRichText(TOpenXmlWriter& writer, TExcelFile& xls, const TExcelString& text) {
+  // Only whole 4-byte entries that are really stored count.
+  const size_t bytes = std::min<size_t>(text.RichText.size(), text.RichTextSize > 0 ? size_t(text.RichTextSize) : 0);
+  std::vector<TRTFRun> runs;
+  runs.reserve(bytes / 4);
+  for (size_t at = 0; at + 4 <= bytes; at += 4) {
+    const auto firstChar = static_cast<int32_t>(text.RichText[at] | (text.RichText[at + 1] << 8));
+    const auto fontIndex = static_cast<int32_t>(text.RichText[at + 2] | (text.RichText[at + 3] << 8));
+    runs.push_back(TRTFRun::Create(firstChar, xls.GetFont(fontIndex)));
+  }
+  WriteRichText(writer, xls, runs, text.Text);
+}
+
+void TXlsxRichStringWriter::WriteRichText(TOpenXmlWriter& writer, TExcelFile&, std::span<const TRTFRun> runs,
+                                          std::u16string_view text) {
+  if (runs.empty()) {
+    WriteT(writer, text);
+    return;
+  }
+  const auto length = static_cast<int32_t>(text.size());
+  // Positions past the text are clamped, so a stale run cannot reach outside it.
+  const auto clamp = [length](int32_t p) { return p < 0 ? 0 : (p > length ? length : p); };
+  const int32_t first = clamp(runs.front().FirstChar);
+  if (first > 0) {
+    writer.WriteStartElement(u"r", false);
+    WriteT(writer, text.substr(0, static_cast<size_t>(first)));
+    writer.WriteEndElement();
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const int32_t start = clamp(runs[i].FirstChar);
+    const int32_t end = i + 1 < runs.size() ? clamp(runs[i + 1].FirstChar) : length;
+    if (end <= start) continue;
+    writer.WriteStartElement(u"r", false);
+    WriteRPr(writer, runs[i].Font);
+    WriteT(writer, text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+    writer.WriteEndElement();
+  }
+}
+
+void TXlsxRichStringWriter::WriteT(TOpenXmlWriter& writer, std::u16string_view text) {
+  writer.WriteElement(u"t", text, true);
+}
+
+void TXlsxRichStringWriter::WriteRPr(TOpenXmlWriter& writer, const TVevFont& font) {
+  writer.WriteStartElement(u"rPr", false);
+  TXlsxFontReaderWriter::WriteFont(writer, font, false, TVevApplyFont::Null());
+  writer.WriteEndElement();
+}
+
+} // namespace sarvex

@@ -1,0 +1,30 @@
+#pragma once
+// Text with formatting runs written as SpreadsheetML: plain text as one "t" element, rich text as
+// "r" runs, each with its font in "rPr" and its stretch of text in "t".
+#include <span>
+#include <string_view>
+
+#include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/RichString.h"
+#include "sarvex/core/VevFont.h"
+#include "sarvex/model/ExcelString.h"
+#include "sarvex/xlsx/OpenXmlWriter.h"
+
+namespace sarvex {
+
+class TXlsxRichStringWriter {
+public:
+  // With formatting runs as rich text, else as one "t"; BIFF8 run fonts are font indexes of xls.
+  static void WriteRichOrPlainText(TOpenXmlWriter& writer, TExcelFile& xls, const TExcelString& text);
+  static void WriteRichOrPlainText(TOpenXmlWriter& writer, TExcelFile& xls, const TRichString& text);
+  // The BIFF8 runs (first character and font index, 2 bytes each) turned into fonts.
+  static void WriteRichText(TOpenXmlWriter& writer, TExcelFile& xls, const TExcelString& text);
+  // Runs sorted by first character; the text before the first run goes out without "rPr", and a
+  // run whose stretch is empty writes nothing.
+  static void WriteRichText(TOpenXmlWriter& writer, TExcelFile& xls, std::span<const TRTFRun> runs,
+                            std::u16string_view text);
+  static void WriteT(TOpenXmlWriter& writer, std::u16string_view text);
+  static void WriteRPr(TOpenXmlWriter& writer, const TVevFont& font);
+};
+
+} // namespace sarvex

@@ -1,0 +1,97 @@
+#!/usr/bin/python3
+"""What python3-xlrd (formatting_info=True) reads from an XLS file, as the JSON lines of the
+xls-dump tool: one {"kind":"sheet",...} line per sheet, then one {"kind":"cell",...} line per
+stored cell in row-major order.
+
+  xlrd_dump.py FILE              prints the lines
+  xlrd_dump.py FILE --compare F  compares them with the lines in F (the output of xls-dump) by
+                                 value; prints the first differences and exits 1 when they differ
+
+Exit status 2 when xlrd cannot read the file.
+"""
+import json
+import sys
+
+import xlrd
+
+CELL_TYPES = {
+    xlrd.XL_CELL_NUMBER: "number",
+    xlrd.XL_CELL_DATE: "number",
+    xlrd.XL_CELL_TEXT: "text",
+    xlrd.XL_CELL_BOOLEAN: "boolean",
+    xlrd.XL_CELL_ERROR: "error",
+    xlrd.XL_CELL_BLANK: "blank",
+}
+VISIBILITY = {0: "visible", 1: "hidden", 2: "veryhidden"}
+
+
+def value_of(cell):
+    if cell.ctype in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
+        return float(cell.value)
+    if cell.ctype == xlrd.XL_CELL_TEXT:
+        return cell.value
+    if cell.ctype == xlrd.XL_CELL_BOOLEAN:
+        return bool(cell.value)
+    if cell.ctype == xlrd.XL_CELL_ERROR:
+        return xlrd.error_text_from_code.get(cell.value, "#ERR%d" % cell.value)
+    return None
+
+
+def records(path):
+    book = xlrd.open_workbook(path, formatting_info=True)
+    out = []
+    sheets = book.sheets()
+    for i, sheet in enumerate(sheets):
+        out.append({"kind": "sheet", "index": i, "name": sheet.name, "visible": VISIBILITY.get(sheet.visibility)})
+    for i, sheet in enumerate(sheets):
+        for r in range(sheet.nrows):
+            for c in range(sheet.row_len(r)):
+                cell = sheet.cell(r, c)
+                if cell.ctype == xlrd.XL_CELL_EMPTY:
+                    continue
+                xf = book.xf_list[cell.xf_index]
+                fmt = book.format_map[xf.format_key].format_str if xf.format_key in book.format_map else ""
+                out.append({"kind": "cell", "sheet": i, "row": r, "col": c, "type": CELL_TYPES[cell.ctype],
+                            "value": value_of(cell), "format": fmt})
+    return out
+
+
+def same(a, b):
+    if a.keys() != b.keys():
+        return False
+    for k in a:
+        x, y = a[k], b[k]
+        if isinstance(x, float) or isinstance(y, float):
+            if not isinstance(x, (int, float)) or not isinstance(y, (int, float)) or isinstance(x, bool) \
+                    or isinstance(y, bool) or float(x) != float(y):
+                return False
+        elif x != y:
+            return False
+    return True
+
+
+def main(argv):
+    try:
+        mine = records(argv[1])
+    except Exception as e:  # unreadable for xlrd
+        print("%s: %s" % (argv[1], e), file=sys.stderr)
+        return 2
+    if len(argv) == 4 and argv[2] == "--compare":
+        with open(argv[3], encoding="utf-8") as f:
+            theirs = [json.loads(line) for line in f if line.strip()]
+        differences = 0
+        for i in range(max(len(mine), len(theirs))):
+            a = mine[i] if i < len(mine) else None
+            b = theirs[i] if i < len(theirs) else None
+            if a is None or b is None or not same(a, b):
+                differences += 1
+                if differences <= 10:
+                    print("xlrd: %s\ndump: %s" % (json.dumps(a, ensure_ascii=False), json.dumps(b, ensure_ascii=False)))
+        return 1 if differences else 0
+    for record in mine:
+        sys.stdout.buffer.write((json.dumps(record, ensure_ascii=False, separators=(",", ":")) + "\n").encode("utf-8"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
