@@ -1153,6 +1153,9 @@ public:
   virtual int32_t GetExternSheet(std::u16string_view sheetText, bool raiseOnError, int32_t& sheetIndex, bool& isLocal,
                                  bool forName, bool inMacroSheet, bool readingCFsOrDVs, bool readingXlsx) SARVEX_ABSTRACT(GetExternSheet)
   virtual void GetTableName(int32_t sheet, int32_t row, int32_t col, std::u16string& name) SARVEX_ABSTRACT(GetTableName)
+  // The 0-based sheets an extern-sheet entry spans and, for another workbook, its file name.
+  virtual void GetSheetsFromExternSheet(int32_t externSheet, int32_t& firstSheet, int32_t& lastSheet,
+                                        bool& otherWorkbook, std::u16string& fileName) SARVEX_ABSTRACT(GetSheetsFromExternSheet)
 #undef SARVEX_ABSTRACT
 
 protected:

@@ -5,11 +5,13 @@
 // array constants) belong to a workbook's function cache. FreeToken is the only way to drop a
 // token: it leaves shared tokens alone.
 #include <cstdint>
+#include <string>
 
 namespace sarvex {
 
 class TParsedTokenList;
 class TFunctionCache;
+class TExcelFile;
 
 // The base id of a token id: the reference, value and array variants fold into 0x00 to 0x3F.
 constexpr int32_t CalcBaseToken(int32_t id) noexcept {
@@ -44,6 +46,15 @@ public:
 
   // Releases the token unless it is shared.
   static void FreeToken(TBaseParsedToken* token) noexcept;
+
+  // The 1-based sheets of an extern-sheet entry and, for another open workbook, its file name.
+  // 0xFF when the range can be reached; 0x2A (not available) for a workbook that is not open,
+  // which is recorded with the workbook as unsupported.
+  static int32_t ParseExternSheet(TExcelFile* xls, int32_t externSheet, std::u16string& fileName, int32_t& sheet1,
+                                  int32_t& sheet2);
+  int32_t ParseExternSheet(TExcelFile* xls, std::u16string& fileName, int32_t& sheet1, int32_t& sheet2) const {
+    return ParseExternSheet(xls, Get_ExternSheet(), fileName, sheet1, sheet2);
+  }
 
 
 protected:

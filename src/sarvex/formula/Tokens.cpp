@@ -1,6 +1,7 @@
 // The token base, the data and name tokens and the relative references.
 #include <typeinfo>
 
+#include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/formula/BaseParsedToken.h"
 #include "sarvex/formula/DataToken.h"
@@ -28,6 +29,23 @@ bool TBaseParsedToken::Same(const TBaseParsedToken* other) const {
 
 void TBaseParsedToken::FreeToken(TBaseParsedToken* token) noexcept {
   if (token && !token->IsStatic()) delete token;
+}
+
+int32_t TBaseParsedToken::ParseExternSheet(TExcelFile* xls, int32_t externSheet, std::u16string& fileName,
+                                           int32_t& sheet1, int32_t& sheet2) {
+  fileName.clear();
+  bool otherWorkbook = false;
+  std::u16string bookName;
+  xls->GetSheetsFromExternSheet(externSheet, sheet1, sheet2, otherWorkbook, bookName);
+  ++sheet1;
+  ++sheet2;
+  if (!otherWorkbook) return 0xFF;
+  if (xls->GetSupportingFile(bookName)) {
+    fileName = bookName;
+    return 0xFF;
+  }
+  xls->AddUnsupported(4, bookName);
+  return 0x2A;
 }
 
 void TIgnoreInCalcToken::Flush(TParsedTokenList& list) { list.Flush(); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,23 @@ public:
     auto it = Udfs.find(Up(name));
     return it == Udfs.end() ? nullptr : it->second.get();
   }
+
+  void GetSheetsFromExternSheet(int32_t externSheet, int32_t& firstSheet, int32_t& lastSheet, bool& otherWorkbook,
+                                std::u16string& fileName) override {
+    const TExternSheet& e = ExternSheets.at(static_cast<size_t>(externSheet));
+    firstSheet = e.First;
+    lastSheet = e.Last;
+    otherWorkbook = !e.Book.empty();
+    fileName = e.Book;
+  }
+  TExcelFile* GetSupportingFile(std::u16string_view fileName) override {
+    return OpenBooks.contains(std::u16string(fileName)) ? this : nullptr;
+  }
+  void AddUnsupported(int32_t kind, std::u16string_view text) override {
+    Unsupported.push_back(std::to_string(kind) + ":" + std::string(text.begin(), text.end()));
+  }
+  std::set<std::u16string> OpenBooks;
+  std::vector<std::string> Unsupported;
 
   void AddUdf(std::u16string name, TUserDefinedFunctionLocation location) {
     Udfs[Up(name)] = std::make_unique<TUserDefinedFunctionContainer>(

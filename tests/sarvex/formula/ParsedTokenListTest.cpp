@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "../core/ErrorOf.h"
+#include "FormulaWorkbook.h"
 #include "TokenText.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsCellRange.h"
@@ -372,4 +373,22 @@ TEST(TokenBuilder, WhiteSpaceAndArrayConstants) {
   // A list holding cached tokens leaves them to the cache.
   ListOf({a, a12, changed}).reset();
   EXPECT_EQ(a->Count, 3);
+}
+
+TEST(ReferenceTokens, ParseExternSheet) {
+  TFormulaWorkbook wb;
+  wb.ExternSheets = {{u"", 0, 1}, {u"Other.xlsx", 2, 2}};
+  std::u16string file = u"x";
+  int32_t s1 = 0, s2 = 0;
+  EXPECT_EQ(TArea3dToken(0x3B, 0, 0, 0, true, true, 1, 1, true, true).ParseExternSheet(&wb, file, s1, s2), 0xFF);
+  EXPECT_EQ(file, u"");
+  EXPECT_EQ(s1, 1);
+  EXPECT_EQ(s2, 2);
+  EXPECT_EQ(TBaseParsedToken::ParseExternSheet(&wb, 1, file, s1, s2), 0x2A);
+  EXPECT_EQ(file, u"");
+  EXPECT_EQ(wb.Unsupported, (std::vector<std::string>{"4:Other.xlsx"}));
+  wb.OpenBooks.insert(u"Other.xlsx");
+  EXPECT_EQ(TBaseParsedToken::ParseExternSheet(&wb, 1, file, s1, s2), 0xFF);
+  EXPECT_EQ(file, u"Other.xlsx");
+  EXPECT_EQ(s1, 3);
 }
