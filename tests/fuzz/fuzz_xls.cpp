@@ -1,9 +1,12 @@
-// libFuzzer harness of the XLS reader: loads a workbook from bytes. Input that is not a compound
-// file is taken as the bytes of a "Workbook" stream and wrapped into one, so that the fuzzer
-// reaches the record layer directly.
+// libFuzzer harness of the XLS reader: loads a workbook from bytes and saves what loads. Input
+// that is not a compound file is taken as the bytes of a "Workbook" stream and wrapped into one,
+// so that the fuzzer reaches the record layer directly.
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexException.h"
+#include "../sarvex/model/RecordingStream.h"
 #include "sarvex/model/BOFRecord.h"
+#include "sarvex/model/SaveData.h"
+#include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XFRecordList.h"
 #include "sarvex/xls/Ole2File.h"
@@ -12,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
@@ -19,35 +23,24 @@ using namespace sarvex;
 
 namespace {
 
-// Reads every substream as the workbook does: the globals placed record by record into the
-// workbook globals, worksheets record by record up to their EOF, other substreams as unsupported
-// sheets with nested BOF/EOF pairs.
+// Loads the workbook as the workbook API does and, when it loads, saves it: the bytes written
+// must be exactly what the sizes computed before writing said.
 void Load(std::span<const uint8_t> bytes) {
   morvaine::runtime::TReadOnlyMemoryStream stream(bytes);
   TOle2File file(stream, true);
   if (file.NotXls97() || !file.SelectStream(u"Workbook", true)) return;
-  TWorkbookGlobals globals;
+  TWorkbook book(nullptr);
+  TWorkbookGlobals& globals = *book.Globals;
   globals.InitBiff8X();
   TXlsRecordLoader loader(file, globals.XFMap.get(), globals.SST.get(), nullptr, &globals);
-  loader.ReadHeader();
-  while (!loader.Get_Eof() && loader.RecordHeader.Id != 0) {
-    std::unique_ptr<TBOFRecord> bof = loader.LoadBOFRecord();
-    if (!bof) {
-      if (loader.Dispatcher().LastId() != 0x000A) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-      continue;
-    }
-    const uint16_t type = bof->Get_BOFType();
-    if (type == TBOFRecord::Globals) {
-      while (!loader.Dispatcher().EOFRead()) loader.LoadRecord(nullptr, true);
-    } else if (type == TBOFRecord::Worksheet) {
-      while (loader.LoadxBaseRecord()->Id != 0x000A) {
-      }
-    } else {
-      std::vector<std::unique_ptr<TBaseRecord>> records;
-      int32_t level = 1;
-      while (level > 0) loader.LoadUnsupportedRecord(records, level);
-    }
-  }
+  book.LoadFromStream(loader, nullptr);
+  globals.DestroyBiff8X();
+  sarvex::test::TRecordingStream out;
+  TSaveData saveData(0, nullptr, globals.Borders.get(), &globals, 0);
+  book.SaveToStream(out, saveData);
+  int64_t expected = globals.TotalSize(nullptr, false);
+  for (int32_t i = 0; i < book.Sheets->Get_Count(); ++i) expected += book.Sheets->Get_Item(i)->TotalSize(nullptr, false);
+  if (expected != static_cast<int64_t>(out.Bytes.size())) std::abort();
 }
 
 } // namespace

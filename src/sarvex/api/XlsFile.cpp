@@ -15,6 +15,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/EmptyWorkbooks.h"
 #include "sarvex/model/PaletteRecord.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/WorkSheet.h"
@@ -37,7 +38,10 @@ namespace {
 
 constexpr std::u16string_view SummaryStream = u"\u0005SummaryInformation";
 constexpr std::u16string_view DocumentSummaryStream = u"\u0005DocumentSummaryInformation";
-constexpr TPropertyId Dsi = 65535;
+constexpr int32_t Dsi = 65535;
+
+constexpr TPropertyId Pid(int32_t id) { return static_cast<TPropertyId>(id); }
+constexpr int32_t Id(TPropertyId id) { return static_cast<int32_t>(id); }
 
 double SystemUtcNow() {
   using namespace std::chrono;
@@ -65,7 +69,7 @@ constexpr TExtensionFormat ExtensionFormats[] = {
 // The standard properties that have a field in the file properties, and whether a caller may set
 // them.
 struct TStandardProperty {
-  TPropertyId Id;
+  int32_t Id;
   bool Settable;
 };
 constexpr TStandardProperty StandardProperties[] = {
@@ -76,7 +80,7 @@ constexpr TStandardProperty StandardProperties[] = {
 
 // The field of a standard property in the file properties; null when it has none or its holder
 // does not exist.
-std::u16string* PropertyField(TFileProps& props, TPropertyId id) {
+std::u16string* PropertyField(TFileProps& props, int32_t id) {
   if (TCoreFileProps* c = props.Core.get()) {
     switch (id) {
     case 2: return &c->Title;
@@ -154,10 +158,14 @@ TCoreThemeFont* TXlsFile::GetThemeFont(TFontScheme) { AbstractCall(u"GetThemeFon
 
 // ---- Files --------------------------------------------------------------------------------------------
 
-void TXlsFile::NewFile(int32_t sheetCount, TExcelFileFormat) {
+void TXlsFile::NewFile(int32_t sheetCount, TExcelFileFormat fileFormat) {
   CheckRange(sheetCount, 1, MaxSheetCount, TVevParam::SheetCount);
   FActiveFileName.clear();
-  AbstractCall(u"NewFile");
+  const std::span<const uint8_t> empty = GetEmptyWorkbookBytes(fileFormat);
+  TReadOnlyMemoryStream input(empty);
+  OpenXls(input, false, true);
+  // More sheets come with sheet insertion.
+  if (sheetCount > 1) AbstractCall(u"InsertAndCopySheets");
 }
 
 void TXlsFile::Open(TStream& stream, TFileFormats fileFormat, char16_t, int32_t, int32_t,
@@ -344,7 +352,8 @@ TOle2Properties* TXlsFile::LoadOleProps(bool documentSummary) {
   return cached.get();
 }
 
-std::u16string TXlsFile::GetStandardOLEProperty(TPropertyId id) {
+std::u16string TXlsFile::GetStandardOLEProperty(TPropertyId propertyId) {
+  const int32_t id = Id(propertyId);
   const bool documentSummary = id >= Dsi;
   const TOle2Properties* set = LoadOleProps(documentSummary);
   if (!set) return {};
@@ -352,21 +361,22 @@ std::u16string TXlsFile::GetStandardOLEProperty(TPropertyId id) {
 }
 
 std::u16string TXlsFile::GetStandardProperty(TPropertyId id) {
-  if (const std::u16string* field = PropertyField(*FFileProps, id)) return *field;
+  if (const std::u16string* field = PropertyField(*FFileProps, Id(id))) return *field;
   return GetStandardOLEProperty(id);
 }
 
 void TXlsFile::EnsureCoreProps() {
   if (!FFileProps->Core)
-    FFileProps->Core = TCoreFileProps::FromOle2([this](int32_t id) { return GetStandardOLEProperty(id); });
+    FFileProps->Core = TCoreFileProps::FromOle2([this](int32_t id) { return GetStandardOLEProperty(Pid(id)); });
 }
 
 void TXlsFile::EnsureExtendedProps() {
   if (!FFileProps->Extended)
-    FFileProps->Extended = TExtendedFileProps::FromOle2([this](int32_t id) { return GetStandardOLEProperty(id); });
+    FFileProps->Extended = TExtendedFileProps::FromOle2([this](int32_t id) { return GetStandardOLEProperty(Pid(id)); });
 }
 
-void TXlsFile::SetStandardProperty(TPropertyId id, std::u16string_view value) {
+void TXlsFile::SetStandardProperty(TPropertyId propertyId, std::u16string_view value) {
+  const int32_t id = Id(propertyId);
   CheckFileOpen();
   EnsureCoreProps();
   EnsureExtendedProps();
@@ -385,7 +395,7 @@ void TXlsFile::SetStandardProperty(TPropertyId id, std::u16string_view value) {
 
 bool TXlsFile::IsPropSeteable(TPropertyId id) {
   for (const TStandardProperty& p : StandardProperties)
-    if (p.Id == id) return p.Settable;
+    if (p.Id == Id(id)) return p.Settable;
   return false;
 }
 
@@ -396,20 +406,20 @@ std::vector<TPropertyId> TXlsFile::GetUsedStandardProperties(bool onlySettable) 
       const TOle2Properties* set = LoadOleProps(documentSummary);
       if (!set) continue;
       for (const uint32_t id : set->Ids()) {
-        const TPropertyId full = static_cast<TPropertyId>(id) + (documentSummary ? Dsi : 0);
+        const TPropertyId full = Pid(static_cast<int32_t>(id) + (documentSummary ? Dsi : 0));
         if (PropHasValue(set->GetValue(id)) && (!onlySettable || IsPropSeteable(full))) r.push_back(full);
       }
     }
     return r;
   }
-  const auto add = [&](TPropertyId id) {
+  const auto add = [&](int32_t id) {
     const std::u16string* field = PropertyField(*FFileProps, id);
-    if (field && !field->empty() && (!onlySettable || IsPropSeteable(id))) r.push_back(id);
+    if (field && !field->empty() && (!onlySettable || IsPropSeteable(Pid(id)))) r.push_back(Pid(id));
   };
   if (FFileProps->Core)
-    for (const TPropertyId id : {Dsi + 2, Dsi + 27, 4, 8, 6, 5, 9, Dsi + 29, 3, 2, 12, 13, 18}) add(id);
+    for (const int32_t id : {Dsi + 2, Dsi + 27, 4, 8, 6, 5, 9, Dsi + 29, 3, 2, 12, 13, 18}) add(id);
   if (FFileProps->Extended)
-    for (const TPropertyId id : {Dsi + 14, Dsi + 15, 7}) add(id);
+    for (const int32_t id : {Dsi + 14, Dsi + 15, 7}) add(id);
   return r;
 }
 
@@ -472,7 +482,19 @@ void TXlsFile::ModifyFileDates(std::vector<uint8_t>& streams, bool setCreation, 
   streams.assign(data.Memory().begin(), data.Memory().end());
 }
 
-std::vector<uint8_t> TXlsFile::GetGenericOtherStreams() { AbstractCall(u"GetGenericOtherStreams"); }
+std::vector<uint8_t> TXlsFile::GetGenericOtherStreams() {
+  const std::span<const uint8_t> empty = GetEmptyWorkbookBytes(TExcelFileFormat::v2007);
+  std::vector<uint8_t> dated(empty.begin(), empty.end());
+  ModifyFileDates(dated, true, true);
+  TReadOnlyMemoryStream input(dated);
+  TMemoryStream output;
+  {
+    TOle2File file(input);
+    file.PrepareForWrite(output, u"Workbook", {});
+    file.FinishStream();
+  }
+  return {output.Memory().begin(), output.Memory().end()};
+}
 
 std::vector<uint8_t> TXlsFile::ModifyStandardAtts(const std::vector<uint8_t>& streams) {
   const TCoreFileProps* core = FFileProps->Core.get();

@@ -94,11 +94,11 @@ public:
   static void CheckInvalidStream(TStream& stream);
 
   // ---- Document properties ------------------------------------------------------------------------
-  std::u16string GetStandardProperty(TPropertyId id);
-  std::u16string GetStandardOLEProperty(TPropertyId id);
-  void SetStandardProperty(TPropertyId id, std::u16string_view value);
-  std::vector<TPropertyId> GetUsedStandardProperties(bool onlySettable);
-  static bool IsPropSeteable(TPropertyId id);
+  std::u16string GetStandardProperty(TPropertyId id) override;
+  std::u16string GetStandardOLEProperty(TPropertyId id) override;
+  void SetStandardProperty(TPropertyId id, std::u16string_view value) override;
+  std::vector<TPropertyId> GetUsedStandardProperties(bool onlySettable) override;
+  bool IsPropSeteable(TPropertyId id);
   bool Get_PreserveCreationDate() override;
   void Set_PreserveCreationDate(bool value) override;
   bool Get_PreserveModifiedDate() override;
@@ -157,7 +157,7 @@ public:
   using TExcelFile::GetStyle;
   int32_t Get_StyleCount() override;
   std::u16string GetStyleName(int32_t index) override;
-  TVevFormat GetStyle(int32_t index);
+  TVevFormat GetStyle(int32_t index) override;
   TVevFormat GetStyle(std::u16string_view name, bool convertToCellStyle) override;
   void SetStyle(std::u16string_view name, const TVevFormat& format) override;
   void RenameStyle(std::u16string_view oldName, std::u16string_view newName) override;

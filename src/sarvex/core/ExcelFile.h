@@ -57,7 +57,7 @@ class TUserDefinedFunction;
 class TUserDefinedFunctionContainer;
 class TUdfEventArgs;
 class TCalcState;
-class TCoreBaseRecordLoader;
+class INameRecordList;
 
 // Types of the higher folders that operations take or give; their own folders complete them.
 // Values of those types come back through std::unique_ptr (null stands for "none"),
@@ -68,6 +68,7 @@ class TNameRecordList;
 class TParsedTokenList;
 class TWorkbookInfo;
 class TOpenXmlReader;
+class TBaseXlsxRecordLoader;
 class TTheme;
 class TThemeFont;
 class TConditionalFormat;
@@ -569,8 +570,9 @@ public:
   virtual int32_t Get_CustomXmlPartCount() SARVEX_ABSTRACT(Get_CustomXmlPartCount)
 
   // ---- Services for the readers, writers and the calculation engine
-  // A loader of XLSX records over the reader, from the loader factory of the XLSX reader.
-  virtual std::unique_ptr<TCoreBaseRecordLoader> CreateXlsxRecordLoader(TOpenXmlReader& reader) SARVEX_ABSTRACT(CreateXlsxRecordLoader)
+  // A loader of XLSX records over the reader (which must outlive it), from the loader factory of
+  // the XLSX reader.
+  virtual std::unique_ptr<TBaseXlsxRecordLoader> CreateXlsxRecordLoader(TOpenXmlReader& reader) SARVEX_ABSTRACT(CreateXlsxRecordLoader)
   // The 1-based sheets an extern-sheet entry points at; the names only when getNames.
   virtual void GetSheetsFromExternSheet(int32_t externSheet, int32_t& sheet1, int32_t& sheet2, bool& externalFile,
                                         std::u16string& externBookName, bool getNames, std::u16string& sheet1Name,
@@ -1148,6 +1150,24 @@ public:
   virtual void AddCustomXmlPart(const TCustomXmlPart& part) SARVEX_ABSTRACT(AddCustomXmlPart)
   virtual void RemoveCustomXmlPart(int32_t index) SARVEX_ABSTRACT(RemoveCustomXmlPart)
   virtual TCustomXmlPart GetCustomXmlPart(int32_t index) SARVEX_ABSTRACT(GetCustomXmlPart)
+
+  // ---- Names, extern sheets and tables for the formula text reader
+  virtual INameRecordList* GetNameRecordList() SARVEX_ABSTRACT(GetNameRecordList)
+  // Adds a name without formula, local to the 1-based sheet (global for 0 or less); its 0-based index.
+  virtual int32_t AddEmptyName(std::u16string_view name, int32_t sheet, int32_t options) SARVEX_ABSTRACT(AddEmptyName)
+  virtual void EnsureAddInInternalName(std::u16string_view name, bool future, int32_t& index) SARVEX_ABSTRACT(EnsureAddInInternalName)
+  virtual void EnsureAddInExternalName(std::u16string_view name, int32_t& externSheet, int32_t& index) SARVEX_ABSTRACT(EnsureAddInExternalName)
+  virtual int32_t EnsureExternName(int32_t externSheet, std::u16string_view name) SARVEX_ABSTRACT(EnsureExternName)
+  // The extern-sheet index of a 1-based sheet of this workbook, added when missing.
+  virtual int32_t AddSheetRef(int32_t sheet) SARVEX_ABSTRACT(AddSheetRef)
+  // The extern-sheet index of a sheet text ("Sheet1", "Sheet1:Sheet3", "[Book]Sheet1", ""), added when missing.
+  virtual int32_t GetExternSheet(std::u16string_view sheetText, bool readingXlsx, bool readingCFsOrDVs, bool inMacroSheet) SARVEX_ABSTRACT(GetExternSheet)
+  // The same for a sheet-qualified name: also the 0-based sheet and whether the text names this
+  // workbook; negative when the text cannot be resolved.
+  virtual int32_t GetExternSheet(std::u16string_view sheetText, bool raiseOnError, int32_t& sheetIndex, bool& isLocal,
+                                 bool forName, bool inMacroSheet, bool readingCFsOrDVs, bool readingXlsx) SARVEX_ABSTRACT(GetExternSheet)
+  virtual bool HasTable(std::u16string_view name) SARVEX_ABSTRACT(HasTable)
+  virtual void GetTableName(int32_t sheet, int32_t row, int32_t col, std::u16string& name) SARVEX_ABSTRACT(GetTableName)
 #undef SARVEX_ABSTRACT
 
 protected:

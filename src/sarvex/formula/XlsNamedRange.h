@@ -2,10 +2,15 @@
 // A defined name as a value, and the rules for name texts: which texts are valid names and how
 // the fourteen built-in names are written inside the model and in XLSX files.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "sarvex/formula/ParsedTokenList.h"
+
 namespace sarvex {
+
+class TExcelFile;
 
 // Codes of the built-in defined names; inside the model such a name is the one-character text
 // whose character code is the code.
@@ -96,6 +101,11 @@ struct TXlsNamedRange {
   // a character from "A" on (not the Arabic question mark) and not readable as a cell reference.
   // A one-character name with a code up to 13 is a built-in name: valid, with IsInternal true.
   static bool IsValidRangeName(std::u16string_view name, bool& isInternal);
+
+  // The stored formula of the name: its formula text read with every reference made 3-D (on the
+  // name's sheet when it has no other), or its rectangle as one absolute 3-D reference.
+  // IndexBase is what the numbering of this record adds to 0-based numbering (0 or 1).
+  std::unique_ptr<TParsedTokenList> GetFormulaData(TExcelFile* xls, int32_t indexBase) const;
 
   bool operator==(const TXlsNamedRange&) const = default;
 };

@@ -16,6 +16,7 @@ class TVirtualReader;
 class TSheet;
 class TRCX;
 class TMiscRecordList;
+class TXFExtRecordList;
 
 // The 4-byte header of the record about to be read.
 struct TRecordHeader {
@@ -37,6 +38,8 @@ public:
   virtual void LoadRecord(TRCX* rcx, bool inGlobals) { XlsMessages::ThrowException(XlsErr::ErrInternal); }
   // Reads the next 4-byte header into RecordHeader.
   virtual void ReadHeader() = 0;
+  // True when the stream holds no further record header.
+  virtual bool Get_Eof() { return true; }
   virtual bool HasMultipleSheets() const { return true; }
   // The next record as a raw record (null at the end of the stream).
   virtual std::unique_ptr<TxBaseRecord> LoadxBaseRecord() = 0;
@@ -48,6 +51,12 @@ public:
   virtual void EndReadingConditionalFormats() {}
   // The encryption data of the read; the concrete loader owns it.
   virtual TEncryptionData* Encryption() = 0;
+  // The XF checks of a globals substream: begun before its first record, ended after its EOF
+  // (also when reading fails). In between, the XF extensions that apply, or null when the file's
+  // XF checksum or count does not match what was read.
+  virtual void BeginWorkbookGlobals() {}
+  virtual const TXFExtRecordList* WorkbookGlobalsXFExt() { return nullptr; }
+  virtual void EndWorkbookGlobals() {}
 
   TRecordHeader RecordHeader;
   TSST* SST = nullptr;

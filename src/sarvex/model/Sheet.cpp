@@ -775,6 +775,14 @@ TAutoFilter* TSheet::GetCustomViewAutoFilter(const TGuid& guid) const {
 
 bool TSheet::HasAutoFilter() const { return SortAndFilter && SortAndFilter->AutoFilter->FilterCount >= 0; }
 
+void TSheet::MergeFromPxlSheet(TSheet& other) {
+  SheetGlobals->MergeFromPxl(*other.SheetGlobals);
+  Columns->CopyFrom(*other.Columns);
+  Cells->MergeFromPxlCells(*other.Cells);
+  Window->MergeFromPxl(*other.Window);
+  std::swap(Window->Selection, other.Window->Selection);
+}
+
 void TSheet::FixGuts() { SheetGlobals->PrepareToSave(Cells.get(), Columns.get()); }
 
 } // namespace sarvex

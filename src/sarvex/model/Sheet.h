@@ -170,6 +170,9 @@ public:
   TPageSetup* GetCustomViewSetup(const TGuid& guid) const;
   TAutoFilter* GetCustomViewAutoFilter(const TGuid& guid) const;
   bool HasAutoFilter() const;
+  // Takes over a sheet read from a Pocket Excel file: its default row height, a copy of its
+  // columns, its cells and its window, the two windows' selections exchanged.
+  void MergeFromPxlSheet(TSheet& other);
   void FixGuts();
 
   TWorkbookGlobals* Globals;

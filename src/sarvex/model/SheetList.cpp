@@ -45,6 +45,10 @@ void TSheetList::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) {
   for (const auto& sheet : FList) sheet->SaveToPxl(pxlStream, saveData);
 }
 
+void TSheetList::MergeFromPxlSheets(TSheetList& other) {
+  for (int32_t i = 0; i < Get_Count() && i < other.Get_Count(); ++i) Get_Item(i)->MergeFromPxlSheet(*other.Get_Item(i));
+}
+
 int32_t TSheetList::FindSheetID(const TGuid& sheetGuid) const {
   for (int32_t i = 0; i < Get_Count(); ++i)
     if (SameGuid(FList[static_cast<size_t>(i)]->SheetGuid, sheetGuid)) return i;

@@ -26,6 +26,8 @@ public:
   // Every sheet in order, each stored in saveData as the current sheet while it writes.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData);
   void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData);
+  // Each sheet takes over what a Pocket Excel reader put in the sheet at its position.
+  void MergeFromPxlSheets(TSheetList& other);
   // The position of the first sheet with the id, -1 when none has it.
   int32_t FindSheetID(const TGuid& sheetGuid) const;
 

@@ -1,13 +1,21 @@
 #include "sarvex/model/WorkSheet.h"
 
+#include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/EmptyWorkbooks.h"
 #include "sarvex/model/SheetGlobals.h"
+#include "sarvex/model/Window.h"
 
 namespace sarvex {
 
 TWorkSheet::TWorkSheet(TWorkbookGlobals* globals, bool skipSettings, bool skipAll, const TGuid& sheetGuid)
     : TSheet(globals, skipSettings, skipAll, sheetGuid, false) {
   if (Columns) Columns->IsWorksheet = true;
+}
+
+std::unique_ptr<morvaine::runtime::TMemoryStream> TWorkSheet::GetEmptyWorkbook(TExcelFileFormat fileFormat) {
+  const std::span<const uint8_t> bytes = GetEmptyWorkbookBytes(fileFormat);
+  return std::make_unique<morvaine::runtime::TMemoryStream>(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 std::unique_ptr<TSheet> TWorkSheet::CreateSheet(TWorkbookGlobals* globals, bool skipSettings, bool skipAll,
@@ -26,6 +34,17 @@ void TWorkSheet::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
 void TWorkSheet::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t,
                                    const TXlsCellRange* cellRange) {
   SaveGenericSheet(dataStream, saveData, cellRange);
+}
+
+void TWorkSheet::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) {
+  if (!BOF || !EOF_) XlsMessages::ThrowException(XlsErr::ErrSectionNotLoaded);
+  BOF->SaveToPxl(pxlStream, 0, saveData);
+  SheetGlobals->SaveToPxl(pxlStream, saveData);
+  Columns->SaveToPxl(pxlStream, saveData);
+  Cells->SaveToPxl(pxlStream, saveData);
+  Window->SaveToPxl(pxlStream, saveData);
+  Window->Selection->SaveToPxl(pxlStream);
+  EOF_->SaveToPxl(pxlStream, 0, saveData);
 }
 
 } // namespace sarvex

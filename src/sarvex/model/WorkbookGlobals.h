@@ -1,12 +1,22 @@
 #pragma once
-// The workbook-wide part of a workbook that the cell model reaches: the copy generation of
-// drawing objects, the formula tables and the differential formats. The globals section grows
-// around these members.
+// The workbook-level section of a workbook: everything a BIFF8 stream keeps between the first
+// BOF and its EOF before the first sheet. It owns the format store, the sheet directory, the
+// shared strings, the workbook windows, protection, calculation settings and every other workbook
+// record, kept typed or as read, and writes them back in a fixed order whose size it knows
+// before writing.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "sarvex/core/IRowColSize.h"
+#include "sarvex/core/UIColor.h"
+#include "sarvex/core/VevFont.h"
+#include "sarvex/core/VevFormat.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/BaseRecord.h"
+#include "sarvex/model/BaseSection.h"
+#include "sarvex/model/BoundSheetRecord.h"
 #include "sarvex/model/SST.h"
 
 namespace sarvex {
@@ -18,12 +28,40 @@ class TBoundSheetList;
 class TFontRecordList;
 class TFormatRecordList;
 class TXFRecordList;
+class TXFRecord;
 class TStyleRecordList;
+class TDXFRecordList;
+class TXlsxTableStyleRecordList;
 class TBorderList;
 class TPatternList;
 class TMiscRecordList;
 class TBiff8XFMap;
+class TFileEncryption;
+class TWorkbookProtection;
 class TCalcOptions;
+class TCodePageRecord;
+class TExcel9FileRecord;
+class TObProjRecord;
+class TObNoMacrosRecord;
+class TCodeNameRecord;
+class TOleObjectSizeRecord;
+class TWindow1Record;
+class TBookBoolRecord;
+class TPaletteRecord;
+class TClrtClientRecord;
+class TMTRSettingsRecord;
+class TForceFullCalculationRecord;
+class TCountryRecord;
+class TRecalcIdRecord;
+class TWOptRecord;
+class TBookExtRecord;
+class TThemeRecord;
+class TCompressPicturesRecord;
+class TCompat12Record;
+class TGUIDTypeLibRecord;
+class TFutureStorage;
+class TSheetInfo;
+struct TXFGlobals;
 
 // The differential-format list as the copy context needs it; the format store implements it.
 class IDxfList {
@@ -36,53 +74,209 @@ public:
   virtual int32_t AddUnique(std::unique_ptr<TBaseRecord> dxf) = 0;
 };
 
-class TWorkbookGlobals : public TSarvexObject {
+class TWorkbookGlobals : public TBaseSection {
 public:
-  TWorkbookGlobals();
+  // Size of the WINDOW1 record written when one sheet is saved alone.
+  static constexpr int32_t DefaultWindow1Size = 22;
+  // Size of the COUNTRY record written when none was read.
+  static constexpr int32_t DefaultCountrySize = 8;
+
+  explicit TWorkbookGlobals(TExcelFile* owner = nullptr);
   ~TWorkbookGlobals() override;
   TWorkbookGlobals(const TWorkbookGlobals&) = delete;
   TWorkbookGlobals& operator=(const TWorkbookGlobals&) = delete;
 
-  // Splits the BIFF8 XF records of a read into style and cell formats; exists only while an XLS
-  // file is read.
+  // ---- section operations
+  int64_t TotalSize(TEncryptionData* encryption, bool sstFlag) const override;
+  int64_t TotalRangeSize(int32_t sheetIndex, const TXlsCellRange* cellRange, TEncryptionData* encryption,
+                         bool sstFlag) const override;
+  // Reads the globals substream up to its EOF; first is the BOF the caller already read.
+  void LoadFromStream(TBaseRecordLoader& recordLoader, std::unique_ptr<TBOFRecord> first) override;
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData) override;
+  // The globals as one sheet saved alone needs them.
+  void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t sheetIndex,
+                         const TXlsCellRange* cellRange) override;
+  void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) override;
+
+  // ---- sheet directory
+  int32_t Get_SheetCount() const;
+  std::u16string GetSheetName(int32_t index) const;
+  void SetSheetName(int32_t index, std::u16string_view name);
+  TXlsSheetVisible GetSheetVisible(int32_t index) const;
+  void SetSheetVisible(int32_t index, TXlsSheetVisible value);
+  int32_t SheetOptionFlags(int32_t index) const;
+  std::u16string SheetRelationshipId(int32_t index) const;
+  void SheetSetOffset(int32_t index, int64_t position);
+  void AddBoundSheetFromFile(uint32_t tabId, std::unique_ptr<TBoundSheetRecord> record);
+  // Count new sheets named from baseName before beforeSheet.
+  void InsertSheets(int32_t beforeSheet, int32_t optionFlags, std::u16string_view baseName, int32_t count);
+  // Refused on a workbook with a macro project; the whole request is checked before anything
+  // is removed.
+  void DeleteSheets(int32_t sheetIndex, int32_t count);
+
+  // ---- window and view (on the first workbook window)
+  int32_t Get_ActiveSheet() const;
+  void Set_ActiveSheet(int32_t value);
+  int32_t GetFirstSheetVisible() const;
+  void SetFirstSheetVisible(int32_t value);
+  int32_t Get_WindowOptions() const;
+  void Set_WindowOptions(int32_t value);
+  // Appends an empty window slot that the reader then fills.
+  void AddNewWindow1();
+
+  // ---- formats
   void InitBiff8X();
   void DestroyBiff8X();
+  void MakeXFUnique();
+  void MakeXFsUnique(TXFRecordList& list);
+  int32_t AddStyleFormat(const TVevFormat& format, std::u16string_view styleName);
+  // A range error for an index with no format.
+  void GetStyleFormat(int32_t index, TVevFormat& format) const;
+  void GetCellFormat(int32_t index, TVevFormat& format) const;
+  void GetDefaultFont(TVevFont& font) const;
+  void AddStylesFutureStorage(std::unique_ptr<TFutureStorageRecord> xml);
+  // The tables the XF records of this workbook are read and written with.
+  TXFGlobals XFGlobals() const;
 
-  TCopiedGen CopiedGen{};
-  // Formula tables and differential formats; not owned here.
-  TReferences* References = nullptr;
-  TNameRecordList* Names = nullptr;
-  IDxfList* DXF = nullptr;
-  // Style formats come first in the BIFF8 XF table; cell formats follow them.
-  int32_t StyleFormatCount = 0;
+  // ---- palette (0-based over the 56 indexed colours); the standard palette while there is none
+  TUIColor GetRgbColorPalette(int32_t index) const;
+  // The stored entry (red in the low byte), or defaultColor for an index outside the palette.
+  uint32_t GetLongColorPalette(int32_t index, uint32_t defaultColor) const;
+  bool PaletteContainsColor(TUIColor color) const;
+  // Copies the standard palette first when the workbook has none.
+  void SetColorPalette(int32_t index, TUIColor color);
+
+  // ---- other
+  // Renumbers the picture-store positions of the drawing groups before a save.
+  void FixBSEPositions();
+  void AddUnknownExtLst(std::unique_ptr<TFutureStorageRecord> xml);
+  void DeleteCountry();
+  void EnsureBookBool();
+  // Whether the macro project record is written: not when the owner's macros come from an
+  // XLSX macro part.
+  bool GetMacroRec() const;
+  int64_t GetRecalcIdSize() const;
+  void EnsureRequiredRecords(bool createBof);
+
+  // Range notifications, after the sheets have done their part.
+  void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
+                          int32_t colCount, TSheetInfo& sheetInfo);
+  void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
+  void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
+
+  // ---- properties
+  bool Get_HasMacro() const { return ObProj != nullptr; }
+  void Set_HasMacro(bool value);
+  std::u16string Get_CodeName() const;
+  void Set_CodeName(std::u16string_view value);
+  bool Get_SaveExternalLinkValues() const;
+  void Set_SaveExternalLinkValues(bool value);
+  bool Get_HideBorderUnselLists() const;
+  void Set_HideBorderUnselLists(bool value);
+  int32_t Get_UpdateLinks() const;
+  void Set_UpdateLinks(int32_t value);
+  int32_t Get_MultithreadRecalc() const;
+  void Set_MultithreadRecalc(int32_t value);
+  bool Get_ForceFullRecalc() const;
+  void Set_ForceFullRecalc(bool value);
+  bool Get_AutoCompressPictures() const;
+  void Set_AutoCompressPictures(bool value);
+  bool Get_CheckCompatibility() const;
+  void Set_CheckCompatibility(bool value);
+
+  // ---- members, in the order of the section
   // The workbook API object that owns the workbook; not owned.
   TExcelFile* Workbook = nullptr;
-  // The shared strings of every sheet's text cells.
-  std::unique_ptr<TSST> SST = std::make_unique<TSST>();
-  bool Dates1904 = false;
-
-  // The sheet directory and the format store.
+  // The measured width of the default font, for anchor computations.
+  TCachedFontWidth FontWidthCache;
+  std::unique_ptr<TFileEncryption> FileEncryption;
+  std::unique_ptr<TMiscRecordList> LelRecords;
   std::unique_ptr<TBoundSheetList> BoundSheets;
+  std::unique_ptr<TMiscRecordList> FnGroupNames;
+  std::unique_ptr<TWorkbookProtection> WorkbookProtection;
   std::unique_ptr<TFontRecordList> Fonts;
   std::unique_ptr<TFormatRecordList> Formats;
   std::unique_ptr<TXFRecordList> StyleXF;
   std::unique_ptr<TXFRecordList> CellXF;
+  // The workbook's differential formats, reached by the copy context through IDxfList.
+  std::unique_ptr<TDXFRecordList> DXFList;
+  IDxfList* DXF = nullptr;
   std::unique_ptr<TStyleRecordList> Styles;
+  std::unique_ptr<TTableStyleRecordList> TableStyles;
+  std::unique_ptr<TXlsxTableStyleRecordList> XlsxTableStyles;
+  std::unique_ptr<TMiscRecordList> PivotCacheRecords;
+  std::unique_ptr<TMiscRecordList> RoutingRecords;
+  std::unique_ptr<TMiscRecordList> UserViews;
+  std::unique_ptr<TMiscRecordList> MetaData;
+  // Formula tables; not owned here. Until they are modelled the name and link records are kept
+  // as read in ReferenceRecords (SUPBOOK with its XCT and CRN records, EXTERNNAME, EXTERNSHEET)
+  // and NameRecords (NAME, NAMECMT) and written back in their places.
+  TReferences* References = nullptr;
+  TNameRecordList* Names = nullptr;
+  std::unique_ptr<TMiscRecordList> ReferenceRecords;
+  std::unique_ptr<TMiscRecordList> NameRecords;
+  std::unique_ptr<TMiscRecordList> RealTimeData;
+  // The header/footer pictures (HFPICTURE), kept as read until the drawing groups are modelled.
+  std::unique_ptr<TMiscRecordList> HeaderImages;
+  // The shared strings of every sheet's text cells.
+  std::unique_ptr<TSST> SST = std::make_unique<TSST>();
+  std::unique_ptr<TMiscRecordList> WebPublish;
+  std::unique_ptr<TMiscRecordList> FeatureHeaders;
+  std::unique_ptr<TMiscRecordList> DataConnections;
   std::unique_ptr<TBorderList> Borders;
   std::unique_ptr<TPatternList> Patterns;
   // Every workbook record that no member claims, written back as read.
   std::unique_ptr<TMiscRecordList> UnknownRecords;
-  std::unique_ptr<TBiff8XFMap> XFMap;
-  // CALCMODE, CALCCOUNT, REFMODE, ITERATION, DELTA and SAVERECALC, written by every sheet.
-  std::unique_ptr<TCalcOptions> CalcOptions;
-
   bool HasTemplate = false;
+  std::unique_ptr<TBiff8XFMap> XFMap;
+  std::vector<std::u16string> SlicerCaches;
+  std::vector<std::u16string> SlicerCacheExtensions;
+  std::vector<std::u16string> TimelineCaches;
+  std::unique_ptr<TFutureStorage> StylesExtensions;
+  std::unique_ptr<TCalcOptions> CalcOptions;
+  std::unique_ptr<TCodePageRecord> CodePage;
+  std::unique_ptr<TExcel9FileRecord> Excel9File;
+  std::unique_ptr<TObProjRecord> ObProj;
+  std::unique_ptr<TObNoMacrosRecord> ObNoMacros;
+  std::unique_ptr<TCodeNameRecord> CodeName;
+  std::u16string FileVersion;
+  std::unique_ptr<TOleObjectSizeRecord> OleSize;
+  std::vector<std::unique_ptr<TWindow1Record>> Windows;
   bool Backup = false;
   int32_t HideObj = 0;
+  bool Dates1904 = false;
   bool PrecisionAsDisplayed = false;
   bool RefreshAll = false;
+  std::unique_ptr<TBookBoolRecord> BookBool;
+  std::unique_ptr<TPaletteRecord> Palette;
+  std::unique_ptr<TClrtClientRecord> ClrtClient;
   bool UsesElfs = false;
+  std::unique_ptr<TMTRSettingsRecord> MtrSettings;
+  std::unique_ptr<TForceFullCalculationRecord> ForceFullCalculation;
+  std::unique_ptr<TCountryRecord> Country;
+  std::unique_ptr<TRecalcIdRecord> RecalcId;
+  std::unique_ptr<TWOptRecord> WOpt;
+  std::unique_ptr<TBookExtRecord> BookExt;
+  std::unique_ptr<TThemeRecord> Theme;
+  std::unique_ptr<TCompressPicturesRecord> CompressPictures;
+  std::unique_ptr<TCompat12Record> Compat12;
+  std::unique_ptr<TGUIDTypeLibRecord> GuidTypeLib;
+  std::unique_ptr<TFutureStorage> RecentColors;
+  std::vector<uint8_t> UserCustomization;
   bool InInterfaceBlock = false;
+  TCopiedGen CopiedGen{};
+  std::unique_ptr<TFutureStorage> WorkbookExtensions;
+
+  // Style formats come first in the BIFF8 XF table; set from StyleXF when the table is written.
+  int32_t StyleFormatCount = 0;
+
+private:
+  // Everything between BOF and EOF; sheetIndex -1 for the whole workbook.
+  int64_t BodySize(int32_t sheetIndex, TEncryptionData* encryption, bool sstFlag) const;
+  void SaveBody(IDataStream& dataStream, TSaveData& saveData, int32_t sheetIndex);
+  int32_t RecalcVersion() const;
+  TWindow1Record& FirstWindow() const;
+  void CheckFormatIndex(const TXFRecordList& list, int32_t index) const;
 };
 
 } // namespace sarvex

@@ -16,7 +16,7 @@ public:
       : FDispatcher(std::make_unique<RecordDispatcher>(globals, *this)) {}
 
   // True when fewer than a record header's bytes are left.
-  virtual bool Get_Eof() = 0;
+  bool Get_Eof() override = 0;
   virtual void FinishLoading() {}
   virtual void AfterLoaded() {}
 

@@ -1,6 +1,15 @@
 #include "sarvex/xls/RecordDispatcher.h"
 
 #include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/DXFRecord.h"
+#include "sarvex/model/EOFRecord.h"
+#include "sarvex/model/FileEncryption.h"
+#include "sarvex/model/OtherRecords.h"
+#include "sarvex/model/PaletteRecord.h"
+#include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/TableStyle.h"
+#include "sarvex/model/ThemeRecord.h"
+#include "sarvex/model/WorkbookSettingsRecords.h"
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/MiscRecordList.h"
@@ -45,26 +54,62 @@ int32_t WordValue(const std::vector<uint8_t>& body) { return body.size() >= 2 ? 
 
 } // namespace
 
+namespace {
+
+// The record as the class of its slot: same id, body and continuation pieces.
+template <class T>
+std::unique_ptr<T> As(TxBaseRecord& record) {
+  return std::make_unique<T>(record.Id, std::move(record.Data), record.Continue);
+}
+
+// Keeps the last record read in a single-record slot.
+template <class T>
+void Slot(std::unique_ptr<T>& slot, TxBaseRecord& record) {
+  slot = As<T>(record);
+}
+
+// Pivot-cache, query-table and data-consolidation records met in the globals substream.
+bool IsGlobalsPivotRecord(int32_t id) {
+  switch (id) {
+  case 0x0051: case 0x0052: case 0x01B5: // DCONREF, DCONNAME, DCONBIN
+  case 0x00B1: case 0x00B2: case 0x00B4: case 0x00B5: case 0x00B6: case 0x00C5: case 0x00C6: case 0x00C7:
+  case 0x00C8: case 0x00C9: case 0x00CA: case 0x00CB: case 0x00CC: case 0x00CD: case 0x00CE: case 0x00CF:
+  case 0x00D0: case 0x00D1: case 0x00D2: case 0x00D5: case 0x00D8: case 0x00D9: case 0x00DC: case 0x00E3:
+  case 0x00F0: case 0x00F1: case 0x00F2: case 0x00F4: case 0x00F5: case 0x00F7: case 0x00FB: case 0x0100:
+  case 0x0802: case 0x0803: case 0x0804: case 0x0805: case 0x0806: case 0x0807: case 0x080A: case 0x080C:
+  case 0x080D: case 0x080E: case 0x080F: case 0x0810: case 0x0864: case 0x0881:
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
 void RecordDispatcher::LoadIntoWorkbook(std::unique_ptr<TxBaseRecord> record) {
   TWorkbookGlobals& g = *FGlobals;
-  const int32_t id = record->Id;
+  TxBaseRecord& r = *record;
+  const int32_t id = r.Id;
   switch (id) {
-  case 0x000A: FInfo.EOFRead = true; return;
-  case 0x0031: g.Fonts->Add(std::make_unique<TFontRecord>(id, record->Data)); return;
-  case 0x041E: g.Formats->SetBucket(std::make_unique<TFormatRecord>(record->Data)); return;
+  case 0x000A:
+    FInfo.EOFRead = true;
+    g.SetEOF(As<TEOFRecord>(r));
+    return;
+  case 0x0031: g.Fonts->Add(std::make_unique<TFontRecord>(id, r.Data)); return;
+  case 0x041E: g.Formats->SetBucket(std::make_unique<TFormatRecord>(r.Data)); return;
   case 0x00E0:
-    g.XFMap->Add(TXFRecord::LoadFromBiff8(record->Data, *g.Borders, *g.Patterns, g.XFMap.get()));
+    if (!g.XFMap) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    g.XFMap->Add(TXFRecord::LoadFromBiff8(r.Data, *g.Borders, *g.Patterns, g.XFMap.get()));
     return;
-  case 0x0293: g.Styles->Add(std::make_unique<TStyleRecord>(record->Data, g.XFMap.get(), nullptr)); return;
-  case 0x0085: {
-    auto sheet = std::make_unique<TBoundSheetRecord>(id, std::move(record->Data), record->Continue);
-    g.BoundSheets->AddFromFile(std::move(sheet));
-    return;
-  }
-  case 0x013D: g.BoundSheets->AddTabIdFromFile(record->Data); return;
+  case 0x0293: g.Styles->Add(std::make_unique<TStyleRecord>(r.Data, g.XFMap.get(), nullptr)); return;
+  case 0x0892: g.Styles->AddStyleEx(*As<TStyleExRecord>(r)); return;
+  case 0x088D: g.DXFList->Add(std::make_unique<TDXFRecord>(id, r.Data)); return;
+  case 0x088E: case 0x088F: case 0x0890: g.TableStyles->Add(std::move(record)); return;
+  case 0x0085: g.BoundSheets->AddFromFile(As<TBoundSheetRecord>(r)); return;
+  case 0x013D: g.BoundSheets->AddTabIdFromFile(r.Data); return;
   case 0x00FC: {
-    TSSTRecord sst(std::move(record->Data));
-    sst.Continue = std::move(record->Continue);
+    TSSTRecord sst(std::move(r.Data));
+    sst.Continue = std::move(r.Continue);
     // A string takes at least 3 bytes: more distinct strings than the bytes can hold is a
     // damaged table, not a hint.
     int64_t available = static_cast<int64_t>(sst.Data.size()) - 8;
@@ -74,17 +119,85 @@ void RecordDispatcher::LoadIntoWorkbook(std::unique_ptr<TxBaseRecord> record) {
     return;
   }
   case 0x087C:
-    if (FWorkbookLoader) FWorkbookLoader->TakeXFCRC(TXFCRCRecord(id, record->Data));
+    if (FWorkbookLoader) FWorkbookLoader->TakeXFCRC(TXFCRCRecord(id, r.Data));
     return;
   case 0x087D:
-    if (FWorkbookLoader) FWorkbookLoader->XFExt.Add(std::make_unique<TXFExtRecord>(std::move(record->Data)));
+    if (FWorkbookLoader) FWorkbookLoader->XFExt.Add(std::make_unique<TXFExtRecord>(std::move(r.Data)));
     return;
-  case 0x00E1: g.InInterfaceBlock = true; break;
-  case 0x00E2: g.InInterfaceBlock = false; break;
+  // The file-encryption group.
+  case 0x0086: g.FileEncryption->SetWriteProt(As<TWriteProtRecord>(r)); return;
+  case 0x005C: Slot(g.FileEncryption->WriteAccess, r); return;
+  case 0x005B: g.FileEncryption->SetFileSharing(As<TFileSharingRecord>(r)); return;
+  case 0x00E1:
+    g.InInterfaceBlock = true;
+    g.FileEncryption->InterfaceBlock.push_back(As<TInterfaceHdrRecord>(r));
+    return;
+  case 0x00E2:
+    g.FileEncryption->InterfaceBlock.push_back(As<TInterfaceEndRecord>(r));
+    g.InInterfaceBlock = false;
+    return;
+  // Workbook protection.
+  case 0x0019: Slot(g.WorkbookProtection->WindowProtect, r); return;
+  case 0x0012: Slot(g.WorkbookProtection->Protect, r); return;
+  case 0x0013: Slot(g.WorkbookProtection->Password, r); return;
+  case 0x01AF: Slot(g.WorkbookProtection->Prot4Rev, r); return;
+  case 0x01BC: Slot(g.WorkbookProtection->Prot4RevPass, r); return;
+  // Lists.
+  case 0x01B9: g.LelRecords->Add(As<TLelRecord>(r)); return;
+  case 0x009A: case 0x009C: case 0x0898: g.FnGroupNames->Add(As<TFnGroupRecord>(r)); return;
+  case 0x00B8: case 0x00B9: g.RoutingRecords->Add(std::move(record)); return;
+  case 0x01A9: g.UserViews->Add(As<TUserBViewRecord>(r)); return;
+  case 0x0884: case 0x0885: case 0x0886: case 0x0887: case 0x0888: case 0x0889: case 0x088A:
+    g.MetaData->Add(As<TMetaDataRecord>(r));
+    return;
+  case 0x0813: g.RealTimeData->Add(As<TRTDRecord>(r)); return;
+  case 0x0866: g.HeaderImages->Add(std::move(record)); return;
+  case 0x0801: g.WebPublish->Add(As<TWebPubRecord>(r)); return;
+  case 0x0867: g.FeatureHeaders->Add(As<TFeatHdrRecord>(r)); return;
+  case 0x0876: g.DataConnections->Add(As<TDConnRecord>(r)); return;
+  // Names and external links, kept as read in file order.
+  case 0x01AE: case 0x0017: case 0x0023: case 0x0223: case 0x0059: case 0x005A:
+    g.ReferenceRecords->Add(std::move(record));
+    return;
+  case 0x0018: case 0x0894: g.NameRecords->Add(std::move(record)); return;
+  // Single-record slots keep the last one read.
+  case 0x0042: Slot(g.CodePage, r); return;
+  case 0x01C0: Slot(g.Excel9File, r); return;
+  case 0x00D3: Slot(g.ObProj, r); return;
+  case 0x01BD: Slot(g.ObNoMacros, r); return;
+  case 0x01BA: Slot(g.CodeName, r); return;
+  case 0x00DE: Slot(g.OleSize, r); return;
+  case 0x003D:
+    g.AddNewWindow1();
+    g.Windows.back() = As<TWindow1Record>(r);
+    return;
+  case 0x00DA: Slot(g.BookBool, r); return;
+  case 0x0092: g.Palette = std::make_unique<TPaletteRecord>(id, std::move(r.Data)); return;
+  case 0x105C: Slot(g.ClrtClient, r); return;
+  case 0x089A: Slot(g.MtrSettings, r); return;
+  case 0x08A3: Slot(g.ForceFullCalculation, r); return;
+  case 0x008C: Slot(g.Country, r); return;
+  case 0x01C1: Slot(g.RecalcId, r); return;
+  case 0x080B: Slot(g.WOpt, r); return;
+  case 0x0863: Slot(g.BookExt, r); return;
+  case 0x0896: {
+    std::vector<std::vector<uint8_t>> continues;
+    for (const TxBaseRecord* p = r.Continue.get(); p; p = p->Continue.get()) continues.push_back(p->Data);
+    g.Theme = std::make_unique<TThemeRecord>(std::move(r.Data), std::move(continues), nullptr);
+    return;
+  }
+  case 0x089B: Slot(g.CompressPictures, r); return;
+  case 0x088C: Slot(g.Compat12, r); return;
+  case 0x0897: Slot(g.GuidTypeLib, r); return;
   default: break;
   }
-  // Records whose members are not modelled yet are kept as read, so that they are written back.
-  g.UnknownRecords->Add(std::move(record));
+  if (IsGlobalsPivotRecord(id)) {
+    g.PivotCacheRecords->Add(std::move(record));
+    return;
+  }
+  // Inside the interface block every other record belongs to it.
+  if (g.InInterfaceBlock) g.FileEncryption->InterfaceBlock.push_back(std::move(record));
+  else g.UnknownRecords->Add(std::move(record));
 }
 
 void RecordDispatcher::LoadValueIntoWorkbook(int32_t id, const std::vector<uint8_t>& body) {
@@ -97,7 +210,13 @@ void RecordDispatcher::LoadValueIntoWorkbook(int32_t id, const std::vector<uint8
   case 0x01B7: g.RefreshAll = BoolValue(body); break;
   case 0x000E: g.PrecisionAsDisplayed = !BoolValue(body); break;
   case 0x0160: g.UsesElfs = BoolValue(body); break;
-  default: break; // values of the calculation options and of sheets are placed with the sheets
+  case 0x000D: g.CalcOptions->CalcMode = WordValue(body); break;
+  case 0x000C: g.CalcOptions->CalcCount = WordValue(body); break;
+  case 0x000F: g.CalcOptions->RefMode = BoolValue(body); break;
+  case 0x0011: g.CalcOptions->Iteration = BoolValue(body); break;
+  case 0x005F: g.CalcOptions->SaveRecalc = BoolValue(body); break;
+  case 0x0010: g.CalcOptions->Delta = TDoubleRecord::Value(body); break;
+  default: break; // values of sheets are placed with the sheets
   }
 }
 

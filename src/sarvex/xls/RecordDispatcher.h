@@ -16,6 +16,10 @@ class TSheet;
 class TWorkbookGlobals;
 class TBaseRecordLoader;
 class TXFCRCRecord;
+class TCustomView;
+class TRCX;
+class TContinueRecord;
+enum class TRecordAction : uint8_t;
 
 // The reading state of one sheet substream; zero when created.
 struct TLoaderInfo {
@@ -24,6 +28,12 @@ struct TLoaderInfo {
   bool EOFRead = false;
   int32_t LastFormulaRow = 0;
   bool InQueryTable = false;
+
+  // Sheet substreams: the custom view opened by USERSVIEWBEGIN and not yet closed, whether an
+  // HLINK has been placed, and whether a conditional-format block is open.
+  TCustomView* CurrentCustomView = nullptr;
+  bool HasLastHyperlink = false;
+  bool CondFmtOpen = false;
 };
 
 // The XF checks of one globals substream: what the file's XFCRC record states and the XFEXT
@@ -64,6 +74,12 @@ public:
   TWorkbookLoader* WorkbookLoader() const { return FWorkbookLoader; }
   TWorkbookGlobals* Globals() const { return FGlobals; }
   TBaseRecordLoader& Loader() const { return FLoader; }
+
+  // Sheet substreams. Places one record read in the current sheet: built by its action and
+  // stored in the sheet's member for it, or kept as read in the sheet's list of records it does
+  // not model. Without a current sheet the file is refused.
+  void LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t id, std::vector<uint8_t> body,
+                       std::unique_ptr<TContinueRecord>& chain);
 
 private:
   TSheet* FCurrentSheet = nullptr;

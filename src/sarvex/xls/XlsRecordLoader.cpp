@@ -28,6 +28,17 @@ uint16_t Word(const std::vector<uint8_t>& body, size_t pos) {
   return static_cast<uint16_t>(body[pos] | (body[pos + 1] << 8));
 }
 
+// Values of the workbook globals that may stand in any substream.
+bool IsWorkbookValue(int32_t id) {
+  switch (id) {
+  case 0x0060: case 0x000F: case 0x0011: case 0x005F: case 0x0010: case 0x008D: case 0x0022: case 0x0040:
+  case 0x01B7: case 0x000E: case 0x0160:
+    return true;
+  default:
+    return false;
+  }
+}
+
 } // namespace
 
 TXlsRecordLoader::TXlsRecordLoader(TOle2File& dataStream, IBiff8XFMap* xfMap, TSST* sst,
@@ -139,12 +150,15 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
   const TRecordAction action = RecordActionOf(id);
   // A body too short or inconsistent for its record class makes the file invalid.
   try {
-    switch (action) {
+    if (!inGlobals) {
+      Dispatcher().LoadSheetRecord(action, rcx, id, std::move(body), chain);
+    } else switch (action) {
     case TRecordAction::Invalid: XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     case TRecordAction::Dropped: break;
     case TRecordAction::FilePass: SetUpDecryption(id, std::move(body), chain); break;
     case TRecordAction::Value:
-      if (!inGlobals) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      // Workbook values are set on the globals whichever substream carries them.
+      if (!inGlobals && !IsWorkbookValue(id)) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
       Dispatcher().LoadValueIntoWorkbook(id, body);
       break;
     default: {
@@ -161,6 +175,23 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
     XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   }
   Dispatcher().SetLastId(id);
+}
+
+void TXlsRecordLoader::BeginWorkbookGlobals() {
+  FWorkbookLoader = std::make_unique<TWorkbookLoader>();
+  XFCRC = 0;
+  XFCount = 0;
+  SetWorkbookLoader(FWorkbookLoader.get());
+}
+
+const TXFExtRecordList* TXlsRecordLoader::WorkbookGlobalsXFExt() {
+  if (!FWorkbookLoader || LoadMode == 1 || !FWorkbookLoader->XFExtApplies(XFCount, XFCRC)) return nullptr;
+  return &FWorkbookLoader->XFExt;
+}
+
+void TXlsRecordLoader::EndWorkbookGlobals() {
+  SetWorkbookLoader(nullptr);
+  FWorkbookLoader.reset();
 }
 
 void TXlsRecordLoader::SetUpDecryption(int32_t id, std::vector<uint8_t> body, std::unique_ptr<TContinueRecord>& chain) {

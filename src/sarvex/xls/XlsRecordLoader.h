@@ -45,9 +45,11 @@ public:
   // Reads one record: its id, its body and the continuation records that follow it. With rcx,
   // the row is taken from the body and column and XF are cleared.
   int32_t ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body, std::unique_ptr<TContinueRecord>& chain);
-  // Reads one record and places it. Only the workbook globals are placed so far: a record read
-  // outside them refuses the file.
+  // Reads one record and places it in the globals (inGlobals) or in the current sheet.
   void LoadRecord(TRCX* rcx, bool inGlobals) override;
+  void BeginWorkbookGlobals() override;
+  const TXFExtRecordList* WorkbookGlobalsXFExt() override;
+  void EndWorkbookGlobals() override;
   // Column and cell-format index of a cell record.
   void LoadRCX(TRCX* rcx, const std::vector<uint8_t>& body) const;
   // A raw record for an id no record class knows.
@@ -69,6 +71,7 @@ private:
   TOle2File& FDataStream;
   IBiff8XFMap* FXFMap;
   TEncryptionData FOwnEncryption;
+  std::unique_ptr<TWorkbookLoader> FWorkbookLoader;
   TEncryptionData* FEncryption;
 };
 

@@ -20,6 +20,13 @@ using morvaine::runtime::TReadOnlyMemoryStream;
 
 namespace {
 
+TPropertyId P(int32_t id) { return static_cast<TPropertyId>(id); }
+[[maybe_unused]] std::vector<int32_t> Ids(const std::vector<TPropertyId>& ids) {
+  std::vector<int32_t> r;
+  for (const TPropertyId id : ids) r.push_back(static_cast<int32_t>(id));
+  return r;
+}
+
 const std::u16string Summary = u"\u0005SummaryInformation";
 const std::u16string DocSummary = u"\u0005DocumentSummaryInformation";
 
@@ -42,7 +49,8 @@ std::vector<uint8_t> DocSummaryStreamBytes() {
 }
 
 std::vector<uint8_t> OtherStreams(bool withDocSummary = true) {
-  std::vector<TStreamEntry> streams{{Summary, SummaryStreamBytes()}, {u"\u0001CompObj", {1, 2, 3, 4}}};
+  // As kept from a source: the workbook stream is left empty for the next save.
+  std::vector<TStreamEntry> streams{{Summary, SummaryStreamBytes()}, {u"\u0001CompObj", {1, 2, 3, 4}}, {u"Workbook", {}}};
   if (withDocSummary) streams.push_back({DocSummary, DocSummaryStreamBytes()});
   return TCompoundFileBuilder::Build(streams);
 }
@@ -106,7 +114,7 @@ TEST(XlsFileTest, StreamChecksAndNoOpenFile) {
   TXlsFile xls;
   TMemoryStream out;
   EXPECT_EQ(ErrorOf([&] { xls.Save(out, TFileFormats::Xls); }), u"There is no open file.");
-  EXPECT_EQ(ErrorOf([&] { xls.SetStandardProperty(2, u"x"); }), u"There is no open file.");
+  EXPECT_EQ(ErrorOf([&] { xls.SetStandardProperty(P(2), u"x"); }), u"There is no open file.");
   EXPECT_EQ(ErrorOf([&] { xls.RemoveAllProperties(); }), u"There is no open file.");
   EXPECT_EQ(ErrorOf([&] { xls.NewFile(0); }), u"Invalid value for parameter \"SheetCount\": 0 is not on the range 1 - 65531");
   EXPECT_EQ(ErrorOf([&] { xls.NewFile(65532); }),
@@ -119,28 +127,29 @@ TEST(XlsFileTest, StreamChecksAndNoOpenFile) {
 
 TEST(XlsFileTest, StandardPropertiesComeFromThePropertySets) {
   TXlsFile xls;
-  EXPECT_EQ(xls.GetStandardProperty(2), u""); // no streams at all
+  EXPECT_EQ(xls.GetStandardProperty(P(2)), u""); // no streams at all
   xls.OtherStreams = OtherStreams();
-  EXPECT_EQ(xls.GetStandardProperty(2), u"Budget");
-  EXPECT_EQ(xls.GetStandardProperty(4), u"Ann");
-  EXPECT_EQ(xls.GetStandardProperty(65537), u"Finance"); // category: id 2 of the document summary
-  EXPECT_EQ(xls.GetStandardOLEProperty(65550), u"ACME");
-  EXPECT_EQ(xls.GetStandardProperty(12), TVevDateTime::ToISO8601(TVevDateTime::FromFileTimeUtc(Jan2020)));
+  EXPECT_EQ(xls.GetStandardProperty(P(2)), u"Budget");
+  EXPECT_EQ(xls.GetStandardProperty(P(4)), u"Ann");
+  EXPECT_EQ(xls.GetStandardProperty(P(65537)), u"Finance"); // category: id 2 of the document summary
+  EXPECT_EQ(xls.GetStandardOLEProperty(P(65550)), u"ACME");
+  EXPECT_EQ(xls.GetStandardProperty(P(12)), TVevDateTime::ToISO8601(TVevDateTime::FromFileTimeUtc(Jan2020)));
 
   // Properties with content; the empty keywords are left out, the code page is not settable.
-  EXPECT_EQ(xls.GetUsedStandardProperties(false), (std::vector<TPropertyId>{1, 2, 4, 9, 12, 13, 65536, 65537, 65550}));
-  EXPECT_EQ(xls.GetUsedStandardProperties(true), (std::vector<TPropertyId>{2, 4, 12, 65537, 65550}));
+  EXPECT_EQ(Ids(xls.GetUsedStandardProperties(false)), (std::vector<int32_t>{1, 2, 4, 9, 12, 13, 65536, 65537, 65550}));
+  EXPECT_EQ(Ids(xls.GetUsedStandardProperties(true)), (std::vector<int32_t>{2, 4, 12, 65537, 65550}));
 
   // Without a document summary stream its properties read empty.
   TXlsFile noDoc;
   noDoc.OtherStreams = OtherStreams(false);
-  EXPECT_EQ(noDoc.GetStandardProperty(65537), u"");
-  EXPECT_EQ(noDoc.GetUsedStandardProperties(true), (std::vector<TPropertyId>{2, 4, 12}));
+  EXPECT_EQ(noDoc.GetStandardProperty(P(65537)), u"");
+  EXPECT_EQ(Ids(noDoc.GetUsedStandardProperties(true)), (std::vector<int32_t>{2, 4, 12}));
 }
 
 TEST(XlsFileTest, SettableTable) {
-  for (TPropertyId id : {2, 3, 4, 5, 6, 7, 8, 12, 65537, 65549, 65550, 65562, 65564}) EXPECT_TRUE(TXlsFile::IsPropSeteable(id)) << id;
-  for (TPropertyId id : {0, 1, 9, 13, 18, 19, 65536, 65551}) EXPECT_FALSE(TXlsFile::IsPropSeteable(id)) << id;
+  TXlsFile xls;
+  for (int32_t id : {2, 3, 4, 5, 6, 7, 8, 12, 65537, 65549, 65550, 65562, 65564}) EXPECT_TRUE(xls.IsPropSeteable(P(id))) << id;
+  for (int32_t id : {0, 1, 9, 13, 18, 19, 65536, 65551}) EXPECT_FALSE(xls.IsPropSeteable(P(id))) << id;
 }
 
 TEST(XlsFileTest, PreserveFlagsAndCustomProperties) {
@@ -153,7 +162,7 @@ TEST(XlsFileTest, PreserveFlagsAndCustomProperties) {
   // Setting a flag built the core object from the property sets, which now answers.
   ASSERT_TRUE(xls.FileProps().Core);
   EXPECT_EQ(xls.FileProps().Core->Title, u"Budget");
-  EXPECT_EQ(xls.GetUsedStandardProperties(true), (std::vector<TPropertyId>{65537, 4, 2, 12})); // no extended object yet
+  EXPECT_EQ(Ids(xls.GetUsedStandardProperties(true)), (std::vector<int32_t>{65537, 4, 2, 12})); // no extended object yet
 
   EXPECT_EQ(xls.GetCustomProperty(u"x"), TDocumentCustomProperty::Empty());
   EXPECT_TRUE(xls.GetAllCustomProperties().empty());
@@ -200,4 +209,49 @@ TEST(XlsFileTest, RepeatableImageSortsStreamsAndLeavesOutVolatileOnes) {
   EXPECT_EQ(text.find("Summary"), std::string::npos);
   EXPECT_EQ(text.find("PROJECT"), std::string::npos);
   EXPECT_LT(text.find("Alpha"), text.find("Zed"));
+}
+
+TEST(XlsFileTest, NewFileStartsFromTheBuiltInWorkbookWithFreshGenericStreams) {
+  TXlsFile xls;
+  const double now = TVevDateTime::FromFileTimeUtc(Jan2020) + 2000.5;
+  xls.UtcNow = [now] { return now; };
+  xls.NewFile(1);
+  EXPECT_EQ(xls.Get_ActiveSheet(), 1);
+  EXPECT_EQ(xls.Get_SheetCount(), 1);
+  EXPECT_EQ(xls.Get_FileFormatWhenOpened(), TFileFormats::Xls);
+  EXPECT_EQ(xls.GetDefaultFont().Name, u"Arial");
+  EXPECT_EQ(xls.GetDefaultFont().Size20, 200);
+  // The generic streams: the summary sets of the 2007 workbook, dated now.
+  const TOle2Properties summary = ReadSummary(xls.OtherStreams);
+  EXPECT_NEAR(summary.GetValue(12).at(0).NumberValue, now, 1e-6);
+  EXPECT_NEAR(summary.GetValue(13).at(0).NumberValue, now, 1e-6);
+  EXPECT_EQ(ErrorOf([&] { xls.NewFile(3); }), u"Sarvex: Internal Error"); // more sheets come later
+}
+
+TEST(XlsFileTest, SettingAStandardPropertyMovesTheAnswersToTheFileProperties) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  xls.OtherStreams = OtherStreams(); // a source with a title, an author and a company
+  EXPECT_EQ(xls.GetStandardProperty(P(2)), u"Budget");
+  xls.SetStandardProperty(P(2), u"X");
+  EXPECT_EQ(xls.GetStandardProperty(P(2)), u"X");
+  EXPECT_EQ(xls.GetStandardOLEProperty(P(2)), u"Budget"); // the property sets stay as read
+  EXPECT_EQ(xls.GetStandardProperty(P(65550)), u"ACME");  // the extended object was filled too
+  EXPECT_EQ(Ids(xls.GetUsedStandardProperties(true)), (std::vector<int32_t>{65537, 4, 2, 12, 65550}));
+  EXPECT_FALSE(xls.Get_PreserveModifiedDate());
+  xls.SetStandardProperty(P(13), u"2024-01-01T00:00:00Z");
+  EXPECT_TRUE(xls.Get_PreserveModifiedDate());
+  xls.SetStandardProperty(P(9), u"12"); // stored although not settable
+  EXPECT_EQ(xls.GetStandardProperty(P(9)), u"12");
+  xls.SetStandardProperty(P(40), u"ignored");
+  EXPECT_EQ(xls.GetStandardProperty(P(40)), u"");
+
+  xls.RemoveAllProperties();
+  EXPECT_EQ(xls.GetStandardProperty(P(2)), u"");
+  EXPECT_TRUE(xls.GetUsedStandardProperties(false).empty());
+  TReadOnlyMemoryStream in(xls.OtherStreams);
+  TOle2File ole(in);
+  EXPECT_FALSE(ole.SelectStream(Summary, true));
+  EXPECT_FALSE(ole.SelectStream(DocSummary, true));
+  EXPECT_TRUE(ole.SelectStream(u"\u0001CompObj", true)); // other streams are kept
 }

@@ -10,6 +10,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/FileEncryption.h"
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/MiscRecordList.h"
@@ -81,11 +82,13 @@ TEST(WorkbookGlobalsLoad, EmptyWorkbookGlobalsFillTheFormatStoreAndSheetDirector
   EXPECT_EQ(g.SST->Get_Count(), 0);
   EXPECT_TRUE(g.PrecisionAsDisplayed == false);
   EXPECT_FALSE(g.InInterfaceBlock);
-  // Records without a member of their own yet are kept in file order; DSF and EXTSST are dropped.
-  std::vector<int32_t> kept;
-  for (int32_t i = 0; i < g.UnknownRecords->Get_Count(); ++i) kept.push_back(g.UnknownRecords->Get_Item(i)->Get_GetId());
-  EXPECT_EQ(kept, (std::vector<int32_t>{0x00E1, 0x00C1, 0x00E2, 0x005C, 0x0042, 0x01C0, 0x009C, 0x0019, 0x0012, 0x0013,
-                                        0x01AF, 0x01BC, 0x003D, 0x00DA, 0x008C, 0x01C1}));
+  // Every record found its member; DSF and EXTSST are dropped.
+  EXPECT_EQ(g.UnknownRecords->Get_Count(), 0);
+  std::vector<int32_t> block;
+  for (const auto& r : g.FileEncryption->InterfaceBlock) block.push_back(r->Get_GetId());
+  EXPECT_EQ(block, (std::vector<int32_t>{0x00E1, 0x00C1, 0x00E2}));
+  EXPECT_EQ(g.FnGroupNames->Get_Count(), 1);
+  EXPECT_EQ(g.Windows.size(), 1u);
   // The sheet's BOF follows.
   EXPECT_EQ(t.Loader->RecordHeader.Id, 0x0809);
 }

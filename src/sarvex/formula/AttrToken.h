@@ -1,0 +1,140 @@
+#pragma once
+// Tokens that take no part in calculation: the BIFF8 attributes (jumps of IF and CHOOSE, white
+// space, the volatile mark), the memory tokens in front of pre-computed sub-expressions and the
+// pointer from a cell into its array formula. Jump targets are token positions in the list.
+#include <cstdint>
+#include <vector>
+
+#include "sarvex/formula/BaseParsedToken.h"
+
+namespace sarvex {
+
+class TAttrToken : public TIgnoreInCalcToken {
+public:
+  TAttrToken() noexcept : TIgnoreInCalcToken(0) {}
+  TBaseParsedToken* MemberwiseClone() const override { return new TAttrToken(*this); }
+  int32_t Get_GetId() const override { return 0x19; }
+
+protected:
+  TAttrToken(const TAttrToken&) = default;
+};
+
+class TAttrGotoToken : public TAttrToken {
+public:
+  explicit TAttrGotoToken(int32_t target) noexcept : Target(target) {}
+  int32_t Target;
+  TBaseParsedToken* MemberwiseClone() const override { return new TAttrGotoToken(*this); }
+  bool Same(const TBaseParsedToken* other) const override;
+
+protected:
+  TAttrGotoToken(const TAttrGotoToken&) = default;
+};
+
+// The jump of an IF.
+class TAttrOptIfToken : public TAttrGotoToken {
+public:
+  explicit TAttrOptIfToken(int32_t target) noexcept : TAttrGotoToken(target) {}
+  TBaseParsedToken* MemberwiseClone() const override { return new TAttrOptIfToken(*this); }
+
+protected:
+  TAttrOptIfToken(const TAttrOptIfToken&) = default;
+};
+
+// The jumps of a CHOOSE: one per alternative and one for the end. A copy has its own list.
+class TAttrOptChooseToken : public TAttrToken {
+public:
+  explicit TAttrOptChooseToken(std::vector<int32_t> targets) : Targets(std::move(targets)), HasTargets(true) {}
+  TAttrOptChooseToken() = default; // no list
+  std::vector<int32_t> Targets;
+  bool HasTargets = false;
+  TBaseParsedToken* MemberwiseClone() const override { return new TAttrOptChooseToken(*this); }
+  bool Same(const TBaseParsedToken* other) const override;
+
+protected:
+  TAttrOptChooseToken(const TAttrOptChooseToken&) = default;
+};
+
+// White space before a token. Kind: 0 spaces and 1 line breaks before the next token, 2 and 3
+// before "(", 4 and 5 before ")", 6 spaces after the leading "=". Shared through the workbook's
+// function cache.
+class TAttrSpaceToken : public TAttrToken {
+public:
+  TAttrSpaceToken(int32_t kind, int32_t count, bool isVolatile) noexcept
+      : Volatile(isVolatile), Kind(kind), Count(count) {}
+  bool Volatile;
+  int32_t Kind;
+  int32_t Count;
+  TBaseParsedToken* MemberwiseClone() const override { return new TAttrSpaceToken(*this); }
+  TBaseParsedToken* Clone() const override { return const_cast<TAttrSpaceToken*>(this); }
+  TBaseParsedToken* FullClone(TFunctionCache* cache) const override;
+  bool IsCached() const override { return true; }
+  bool IsStatic() const override { return true; }
+  bool Same(const TBaseParsedToken* other) const override;
+
+protected:
+  TAttrSpaceToken(const TAttrSpaceToken&) = default;
+};
+
+// The volatile mark alone; one process-wide instance.
+class TAttrVolatileToken : public TAttrToken {
+public:
+  static TAttrVolatileToken* Instance();
+  TBaseParsedToken* Clone() const override { return const_cast<TAttrVolatileToken*>(this); }
+  bool IsStatic() const override { return true; }
+  TBaseParsedToken* MemberwiseClone() const override { return const_cast<TAttrVolatileToken*>(this); }
+
+private:
+  TAttrVolatileToken() = default;
+};
+
+class TSimpleMemToken : public TIgnoreInCalcToken {
+public:
+  TSimpleMemToken(int32_t id, int32_t nextPosition) noexcept
+      : TIgnoreInCalcToken(0), Id(id), NextPosition(nextPosition) {}
+  int32_t Id;
+  // The position of the first token after the covered sub-expression.
+  int32_t NextPosition;
+  TBaseParsedToken* MemberwiseClone() const override { return new TSimpleMemToken(*this); }
+  int32_t Get_GetId() const override { return Id; }
+  TBaseParsedToken* SetId(int32_t newId, TFunctionCache*) override {
+    Id = newId;
+    return this;
+  }
+  bool Same(const TBaseParsedToken* other) const override;
+
+protected:
+  TSimpleMemToken(const TSimpleMemToken&) = default;
+};
+
+#define SARVEX_MEM_TOKEN(Name)                                                                                  \
+  class Name : public TSimpleMemToken {                                                                         \
+  public:                                                                                                       \
+    Name(int32_t id, int32_t nextPosition) noexcept : TSimpleMemToken(id, nextPosition) {}                      \
+    TBaseParsedToken* MemberwiseClone() const override { return new Name(*this); }                              \
+                                                                                                                \
+  protected:                                                                                                    \
+    Name(const Name&) = default;                                                                                \
+  };
+SARVEX_MEM_TOKEN(TMemErrToken)
+SARVEX_MEM_TOKEN(TMemNoMemToken)
+SARVEX_MEM_TOKEN(TMemFuncToken)
+SARVEX_MEM_TOKEN(TMemAreaNToken)
+SARVEX_MEM_TOKEN(TMemNoMemNToken)
+SARVEX_MEM_TOKEN(TMemAreaToken)
+#undef SARVEX_MEM_TOKEN
+
+// The whole formula of a cell inside an array formula: the top-left cell that holds the tokens.
+class TExp_Token : public TIgnoreInCalcToken {
+public:
+  TExp_Token(int32_t row, int32_t col) noexcept : TIgnoreInCalcToken(0), Row(row), Col(col) {}
+  int32_t Row;
+  int32_t Col;
+  TBaseParsedToken* MemberwiseClone() const override { return new TExp_Token(*this); }
+  int32_t Get_GetId() const override { return 0x01; }
+  bool Same(const TBaseParsedToken* other) const override;
+
+protected:
+  TExp_Token(const TExp_Token&) = default;
+};
+
+} // namespace sarvex

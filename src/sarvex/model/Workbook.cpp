@@ -1,0 +1,331 @@
+#include "sarvex/model/Workbook.h"
+
+#include <algorithm>
+#include <set>
+
+#include "sarvex/core/Guid.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/model/BaseRecordLoader.h"
+#include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/MacroSheet.h"
+#include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/SaveData.h"
+#include "sarvex/model/SheetInfo.h"
+#include "sarvex/model/StyleRecord.h"
+#include "sarvex/model/VevUnsupportedSheet.h"
+#include "sarvex/model/WorkSheet.h"
+#include "sarvex/styles/PatternList.h"
+
+namespace sarvex {
+
+namespace {
+
+constexpr XlsErr ErrInvalidSheetNo{34};
+constexpr XlsErr ErrSelectVisibleSheet{41};
+constexpr XlsErr ErrNoVisibleSheets{42};
+constexpr XlsErr ErrInvalidRows{43};
+constexpr XlsErr ErrInvalidCols{44};
+constexpr XlsErr ErrInvalidMoveRange{45};
+
+// The name and its trailing decimal digits.
+std::pair<std::u16string, std::u16string> SplitTrailingDigits(const std::u16string& name) {
+  size_t end = name.size();
+  while (end > 0 && name[end - 1] >= u'0' && name[end - 1] <= u'9') --end;
+  return {name.substr(0, end), name.substr(end)};
+}
+
+std::u16string Upper(std::u16string text) {
+  for (char16_t& c : text)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  return text;
+}
+
+std::u16string Number(int64_t value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+} // namespace
+
+TWorkbook::TWorkbook(TExcelFile* owner)
+    : Globals(std::make_unique<TWorkbookGlobals>(owner)), Sheets(std::make_unique<TSheetList>()), FOwner(owner) {}
+
+TWorkbook::~TWorkbook() {
+  Sheets.reset();
+  Globals.reset();
+}
+
+void TWorkbook::NewFile() {
+  Sheets = std::make_unique<TSheetList>();
+  Globals = std::make_unique<TWorkbookGlobals>(FOwner);
+  GlobalsLoaded = false;
+}
+
+// ---- loading
+
+void TWorkbook::LoadFromStream(TBaseRecordLoader& recordLoader, TProtection*) {
+  GlobalsLoaded = false;
+  Globals->Patterns->EnsureRequiredFills();
+  LoadBinWorkbook(recordLoader);
+  // The shared strings are in the cells now; the order of the file is no longer needed.
+  Globals->SST->ClearIndexData();
+  FixRows();
+  GlobalsLoaded = true;
+}
+
+void TWorkbook::LoadBinWorkbook(TBaseRecordLoader& recordLoader) {
+  constexpr int32_t IdBOF = TBOFRecord::Id_BOF, IdEOF = 0x000A;
+  recordLoader.ReadHeader();
+  while (!recordLoader.Get_Eof() && recordLoader.RecordHeader.Id != 0) {
+    const int32_t id = recordLoader.RecordHeader.Id;
+    std::unique_ptr<TBOFRecord> bof = recordLoader.LoadBOFRecord();
+    if (id != IdBOF || !bof) {
+      // Between sections only the EOF of a section may stand.
+      if (id != IdEOF) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      continue;
+    }
+    const uint16_t type = bof->Get_BOFType();
+    if (type == TBOFRecord::Globals) {
+      Globals->LoadFromStream(recordLoader, std::move(bof));
+      GlobalsLoaded = true;
+    } else {
+      // A sheet before the globals, or more sheets than the globals list, has no BOUNDSHEET.
+      if (!GlobalsLoaded || Sheets->Get_Count() >= Globals->Get_SheetCount())
+        XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      std::unique_ptr<TSheet> sheet;
+      TWorkbookGlobals* g = Globals.get();
+      if (type == TBOFRecord::Worksheet) sheet = std::make_unique<TWorkSheet>(g, false, false, NewGuid());
+      else if (type == TBOFRecord::MacroSheet) sheet = std::make_unique<TMacroSheet>(g, false, false, NewGuid());
+      else sheet = std::make_unique<TVevUnsupportedSheet>(g, false, false, NewGuid()); // charts included, for now
+      TSheet* added = sheet.get();
+      Sheets->Add(std::move(sheet));
+      added->LoadFromStream(recordLoader, std::move(bof));
+    }
+    // Records after the last listed sheet are not read.
+    if (GlobalsLoaded && Globals->Get_SheetCount() > 0 && Sheets->Get_Count() == Globals->Get_SheetCount()) break;
+  }
+}
+
+void TWorkbook::FixRows() {
+  for (int32_t i = 0; i < Sheets->Get_Count(); ++i) Sheets->Get_Item(i)->DeleteEmptyRowRecords();
+}
+
+// ---- saving
+
+void TWorkbook::PrepareToSave() {
+  if (Globals->Get_HasMacro()) FixCodeNames();
+  FixSheets();
+  if (!Globals->Styles->Get_Sorted()) Globals->Styles->SortOptional();
+  Globals->FixBSEPositions();
+  FixSheetVisible();
+}
+
+void TWorkbook::FixCodeNames() {
+  std::set<std::u16string> taken;
+  const std::u16string bookName = Globals->Get_CodeName();
+  if (!bookName.empty()) taken.insert(Upper(bookName));
+  for (int32_t i = 0; i < Sheets->Get_Count(); ++i) {
+    const std::u16string name = Sheets->Get_Item(i)->Get_CodeName();
+    if (!name.empty()) taken.insert(Upper(name));
+  }
+  for (int32_t i = 0; i < Sheets->Get_Count(); ++i) {
+    TSheet& sheet = *Sheets->Get_Item(i);
+    if (!sheet.Get_CodeName().empty()) continue;
+    const auto [prefix, digits] = SplitTrailingDigits(Globals->GetSheetName(i));
+    std::u16string candidate = prefix + digits;
+    // Long digit runs count from 0: they are part of the name, not a counter.
+    int64_t n = 0;
+    if (!digits.empty() && digits.size() <= 9) n = std::stoll(std::string(digits.begin(), digits.end()));
+    while (taken.count(Upper(candidate)) > 0) candidate = prefix + Number(++n);
+    sheet.Set_CodeName(candidate);
+    taken.insert(Upper(candidate));
+  }
+}
+
+void TWorkbook::FixSheets() {
+  for (int32_t i = 0; i < Sheets->Get_Count(); ++i) Sheets->Get_Item(i)->DeleteEmptyRowRecords();
+}
+
+void TWorkbook::FixSheetVisible() {
+  int32_t firstVisible = -1;
+  for (int32_t i = Sheets->Get_Count() - 1; i >= 0; --i) {
+    const TXlsSheetVisible visible = Globals->GetSheetVisible(i);
+    if (visible == TXlsSheetVisible::Visible) firstVisible = i;
+    else if (Sheets->Get_Item(i)->Get_Selected()) XlsMessages::ThrowException(ErrSelectVisibleSheet);
+  }
+  if (firstVisible < 0) XlsMessages::ThrowException(ErrNoVisibleSheets);
+  const int32_t first = Globals->GetFirstSheetVisible();
+  if (first < 0 || first >= Sheets->Get_Count() || Globals->GetSheetVisible(first) != TXlsSheetVisible::Visible)
+    Globals->SetFirstSheetVisible(firstVisible);
+}
+
+void TWorkbook::FixBoundSheetsOffset(TEncryptionData* encryption, bool sstFlag) {
+  Globals->SST->FixRefs();
+  if (Globals->Get_SheetCount() != Sheets->Get_Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  int64_t position = Globals->TotalSize(encryption, sstFlag);
+  for (int32_t i = 0; i < Sheets->Get_Count(); ++i) {
+    Globals->SheetSetOffset(i, position);
+    position += Sheets->Get_Item(i)->TotalSize(encryption, sstFlag);
+  }
+}
+
+void TWorkbook::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
+  // Checked before the sheets are prepared, which reads each sheet's directory entry.
+  if (Globals->Get_SheetCount() != Sheets->Get_Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  PrepareToSave();
+  FixBoundSheetsOffset(dataStream.Encryption(), saveData.SstFlag);
+  Globals->SaveToStream(dataStream, saveData);
+  Sheets->SaveToStream(dataStream, saveData);
+}
+
+void TWorkbook::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t sheetIndex,
+                                  const TXlsCellRange* cellRange) {
+  CheckSheetIndex(sheetIndex);
+  if (Globals->Get_SheetCount() != Sheets->Get_Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (Globals->Get_HasMacro()) FixCodeNames();
+  FixSheets();
+  Globals->SST->FixRefs();
+  if (Globals->Get_SheetCount() != Sheets->Get_Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  const int64_t position =
+      Globals->TotalRangeSize(sheetIndex, cellRange, dataStream.Encryption(), saveData.SstFlag);
+  Globals->SheetSetOffset(sheetIndex, position);
+  Globals->SaveRangeToStream(dataStream, saveData, sheetIndex, cellRange);
+  TSheet* sheet = Sheets->Get_Item(sheetIndex);
+  saveData.CurrentSheet = sheet;
+  sheet->SaveRangeToStream(dataStream, saveData, sheetIndex, cellRange);
+}
+
+void TWorkbook::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) {
+  FixSheets();
+  FixSheetVisible();
+  Globals->SaveToPxl(pxlStream, saveData);
+  Sheets->SaveToPxl(pxlStream, saveData);
+}
+
+// ---- sheets
+
+void TWorkbook::CheckSheetIndex(int32_t index) const {
+  if (index < 0 || index >= Sheets->Get_Count())
+    XlsMessages::ThrowException(ErrInvalidSheetNo, {index, 0, Sheets->Get_Count() - 1});
+}
+
+void TWorkbook::CheckSheetIndexesMayMove() const {
+  // Defined names and external sheet references are kept as read until the formula tables are
+  // modelled; they name sheets by position, which moving sheets would make point elsewhere.
+  if (Globals->NameRecords->Get_Count() > 0 || Globals->ReferenceRecords->Get_Count() > 0)
+    XlsMessages::ThrowException(XlsErr::ErrInternal);
+}
+
+bool TWorkbook::IsWorkSheet(int32_t index) const {
+  return dynamic_cast<const TWorkSheet*>(Sheets->Get_Item(index)) != nullptr;
+}
+
+TWorkSheet& TWorkbook::WorkSheets(int32_t index) const { return dynamic_cast<TWorkSheet&>(*Sheets->Get_Item(index)); }
+
+TSheetType TWorkbook::SheetType(int32_t index) const { return Sheets->Get_Item(index)->Get_SheetType(); }
+
+bool TWorkbook::FindSheet(std::u16string_view name, int32_t& index) const {
+  index = Globals->BoundSheets->SheetNames.Get_Item(std::u16string(name));
+  return index >= 0;
+}
+
+void TWorkbook::Set_ActiveSheet(int32_t value) {
+  for (int32_t i = 0; i < Sheets->Get_Count(); ++i) Sheets->Get_Item(i)->Set_Selected(false);
+  Globals->SetFirstSheetVisible(0);
+  Globals->Set_ActiveSheet(value);
+  Sheets->Get_Item(value)->Set_Selected(true);
+}
+
+bool TWorkbook::Get_R1C1() const { return !Globals->CalcOptions->RefMode; }
+
+void TWorkbook::Set_R1C1(bool value) { Globals->CalcOptions->RefMode = !value; }
+
+std::unique_ptr<TSheet> TWorkbook::NewWorkSheet() {
+  auto sheet = std::make_unique<TWorkSheet>(Globals.get(), false, false, NewGuid());
+  sheet->EnsureRequiredRecords();
+  return sheet;
+}
+
+void TWorkbook::InsertSheets(int32_t copyFrom, int32_t beforeSheet, int32_t sheetCount, TWorkbook* sourceWorkbook) {
+  TWorkbook& source = sourceWorkbook ? *sourceWorkbook : *this;
+  if (copyFrom >= source.Get_SheetCount())
+    XlsMessages::ThrowException(ErrInvalidSheetNo, {copyFrom, -1, source.Get_SheetCount() - 1});
+  if (copyFrom < -1) XlsMessages::ThrowException(ErrInvalidSheetNo, {copyFrom, -1, source.Get_SheetCount() - 1});
+  if (beforeSheet < 0 || beforeSheet > Get_SheetCount())
+    XlsMessages::ThrowException(ErrInvalidSheetNo, {beforeSheet, 0, Get_SheetCount()});
+  if (sheetCount <= 0) return;
+  if (beforeSheet < Get_SheetCount()) CheckSheetIndexesMayMove();
+  const int32_t optionFlags = copyFrom < 0 ? 0 : source.Globals->SheetOptionFlags(copyFrom);
+  // Build every sheet before the directory changes, so a failure leaves both as they were.
+  std::vector<std::unique_ptr<TSheet>> added;
+  for (int32_t k = 0; k < sheetCount; ++k) {
+    if (copyFrom < 0) {
+      added.push_back(NewWorkSheet());
+      continue;
+    }
+    TSheetInfo info(beforeSheet + k, copyFrom, beforeSheet + k, source.Globals.get(), Globals.get(),
+                    source.Sheets->Get_Item(copyFrom), nullptr, false);
+    std::unique_ptr<TSheet> copy = TSheet::Clone(source.Sheets->Get_Item(copyFrom), &info);
+    copy->SheetGuid = NewGuid();
+    copy->Set_CodeName(u"");
+    added.push_back(std::move(copy));
+  }
+  Globals->InsertSheets(beforeSheet, optionFlags, u"Sheet", sheetCount);
+  for (int32_t k = 0; k < sheetCount; ++k) Sheets->Insert(beforeSheet + k, std::move(added[static_cast<size_t>(k)]));
+}
+
+void TWorkbook::DeleteSheets(int32_t sheetIndex, int32_t sheetCount) {
+  // The whole request is checked first: the globals and the sheets change together or not at all.
+  if (sheetCount <= 0) return;
+  if (sheetIndex < 0 || sheetIndex >= Get_SheetCount() || sheetCount > Get_SheetCount() - sheetIndex)
+    XlsMessages::ThrowException(ErrInvalidSheetNo, {sheetIndex, 0, Get_SheetCount() - 1});
+  if (Globals->Get_SheetCount() != Get_SheetCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  CheckSheetIndexesMayMove();
+  Globals->DeleteSheets(sheetIndex, sheetCount);
+  Sheets->DeleteSheets(sheetIndex, sheetCount);
+}
+
+// ---- range operations
+
+void TWorkbook::InsertAndCopyRange(int32_t sheetIndex, const TXlsCellRange& sourceRange, int32_t destRow,
+                                   int32_t destCol, int32_t rowCount, int32_t colCount, TVevInsertMode insertMode) {
+  const int64_t maxRow = TVevConsts::Get_Max_Rows(), maxCol = TVevConsts::Get_Max_Columns();
+  const auto fits = [](int32_t first, int32_t last, int32_t dest, int32_t count, int64_t max, bool whole) {
+    if (last < first || first < 0 || dest < 0 || dest > max) return false;
+    if (static_cast<int64_t>(last - first + 1) * count + dest - 1 > max) return false;
+    if (!whole && count >= 1 && first < dest && dest <= last) return false;
+    return true;
+  };
+  if (!fits(sourceRange.Top, sourceRange.Bottom, destRow, rowCount, maxRow, insertMode == TVevInsertMode::InsertWholeRows))
+    XlsMessages::ThrowException(ErrInvalidRows, {TVevConsts::Get_MaxRowCount()});
+  if (!fits(sourceRange.Left, sourceRange.Right, destCol, colCount, maxCol,
+            insertMode == TVevInsertMode::InsertWholeColumns))
+    XlsMessages::ThrowException(ErrInvalidCols, {TVevConsts::Get_MaxColCount()});
+  CheckSheetIndex(sheetIndex);
+  TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), Sheets->Get_Item(sheetIndex),
+                  Sheets->Get_Item(sheetIndex), false);
+  Globals->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, info);
+}
+
+void TWorkbook::DeleteRange(int32_t sheetIndex, const TXlsCellRange& range, TVevInsertMode mode) {
+  CheckSheetIndex(sheetIndex);
+  if (mode == TVevInsertMode::RepeatDown || mode == TVevInsertMode::RepeatRight) return;
+  const bool up = mode == TVevInsertMode::InsertWholeRows || mode == TVevInsertMode::InsertShiftDown;
+  TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), Sheets->Get_Item(sheetIndex),
+                  Sheets->Get_Item(sheetIndex), false);
+  Globals->DeleteRange(range, up ? range.RowCount() : 0, up ? 0 : range.ColCount(), info);
+}
+
+void TWorkbook::MoveRange(int32_t sheetIndex, const TXlsCellRange& range, int32_t newRow, int32_t newCol) {
+  if (range.Bottom < range.Top || range.Right < range.Left || range.Top < 0 || range.Left < 0 ||
+      static_cast<int64_t>(newRow) + range.RowCount() - 1 > TVevConsts::Get_Max_Rows() ||
+      static_cast<int64_t>(newCol) + range.ColCount() - 1 > TVevConsts::Get_Max_Columns())
+    XlsMessages::ThrowException(ErrInvalidMoveRange);
+  CheckSheetIndex(sheetIndex);
+  TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), Sheets->Get_Item(sheetIndex),
+                  Sheets->Get_Item(sheetIndex), false);
+  Globals->MoveRange(range, newRow, newCol, info);
+}
+
+} // namespace sarvex

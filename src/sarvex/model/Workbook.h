@@ -1,0 +1,98 @@
+#pragma once
+// The in-memory workbook: the globals section and the sheet sections in order. It loads a whole
+// XLS workbook stream, prepares the model for saving, computes the stream position of every
+// sheet before anything is written, writes the BIFF8 stream, and carries out the operations that
+// touch the globals and every sheet at once.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sarvex/core/XlsCellRange.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/WorkbookGlobals.h"
+
+namespace sarvex {
+
+class TWorkSheet;
+class TProtection;
+
+class TWorkbook : public TSarvexObject {
+public:
+  // New globals for the owner (the workbook API object, not owned) and no sheets.
+  explicit TWorkbook(TExcelFile* owner);
+  // Frees the sheets first, then the globals.
+  ~TWorkbook() override;
+  TWorkbook(const TWorkbook&) = delete;
+  TWorkbook& operator=(const TWorkbook&) = delete;
+
+  // Replaces the sheets by an empty list and the globals by new ones for the same owner.
+  void NewFile();
+
+  // Reads a whole BIFF8 workbook stream: the globals, then one sheet per BOUNDSHEET entry.
+  // protection receives the password that opened an encrypted file; it may be null.
+  void LoadFromStream(TBaseRecordLoader& recordLoader, TProtection* protection);
+  // Writes the whole workbook; the sheet positions are computed from the sizes first.
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData);
+  // Writes the globals and the one sheet (or its range).
+  void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t sheetIndex,
+                         const TXlsCellRange* cellRange);
+  void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData);
+
+  // Before every save: code names, empty rows, picture positions, sheet visibility.
+  void PrepareToSave();
+  // Stores in each BOUNDSHEET the stream position of its sheet: the globals' size, then each
+  // sheet's size in turn. The globals must list as many sheets as there are.
+  void FixBoundSheetsOffset(TEncryptionData* encryption, bool sstFlag);
+
+  // ---- sheets
+  int32_t Get_SheetCount() const { return Sheets->Get_Count(); }
+  bool IsWorkSheet(int32_t index) const;
+  // Sheet index as a worksheet; a runtime cast error for another kind.
+  TWorkSheet& WorkSheets(int32_t index) const;
+  TSheetType SheetType(int32_t index) const;
+  // The index of the sheet name, case-insensitive.
+  bool FindSheet(std::u16string_view name, int32_t& index) const;
+  int32_t Get_ActiveSheet() const { return Globals->Get_ActiveSheet(); }
+  // Deselects every sheet, shows the first tab, makes the sheet active and selects it.
+  void Set_ActiveSheet(int32_t value);
+  bool Get_IsXltTemplate() const { return Globals->HasTemplate; }
+  void Set_IsXltTemplate(bool value) { Globals->HasTemplate = value; }
+  bool Get_R1C1() const;
+  void Set_R1C1(bool value);
+
+  // Count new sheets before beforeSheet: empty worksheets for copyFrom -1, else copies of sheet
+  // copyFrom of sourceWorkbook (this workbook when null).
+  void InsertSheets(int32_t copyFrom, int32_t beforeSheet, int32_t sheetCount, TWorkbook* sourceWorkbook = nullptr);
+  // Removes count sheets from sheetIndex on; the whole request is checked before anything is
+  // removed, so the globals and the sheets stay in step.
+  void DeleteSheets(int32_t sheetIndex, int32_t sheetCount);
+
+  // ---- range operations: each checks its arguments before anything changes
+  void InsertAndCopyRange(int32_t sheetIndex, const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
+                          int32_t rowCount, int32_t colCount, TVevInsertMode insertMode);
+  void DeleteRange(int32_t sheetIndex, const TXlsCellRange& range, TVevInsertMode mode);
+  void MoveRange(int32_t sheetIndex, const TXlsCellRange& range, int32_t newRow, int32_t newCol);
+
+  // Every sheet drops its empty row records.
+  void FixRows();
+
+  std::unique_ptr<TWorkbookGlobals> Globals;
+  std::unique_ptr<TSheetList> Sheets;
+  bool GlobalsLoaded = false;
+
+private:
+  void LoadBinWorkbook(TBaseRecordLoader& recordLoader);
+  void CheckSheetIndex(int32_t index) const;
+  // Refuses to move sheet positions while records that refer to them are kept unread.
+  void CheckSheetIndexesMayMove() const;
+  void FixCodeNames();
+  void FixSheets();
+  void FixSheetVisible();
+  // A new worksheet with its required records.
+  std::unique_ptr<TSheet> NewWorkSheet();
+
+  TExcelFile* FOwner;
+};
+
+} // namespace sarvex

@@ -1,0 +1,390 @@
+// Placement of the records of a sheet substream (worksheets, dialog sheets and macro sheets).
+#include <cstring>
+
+#include "sarvex/model/BaseRecordLoader.h"
+#include "sarvex/model/Biff8XFMap.h"
+#include "sarvex/model/Cell.h"
+#include "sarvex/model/CellList.h"
+#include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/CustomView.h"
+#include "sarvex/model/DataValidationList.h"
+#include "sarvex/model/EOFRecord.h"
+#include "sarvex/model/HLinkList.h"
+#include "sarvex/model/MergedCells.h"
+#include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/MultipleValueRecord.h"
+#include "sarvex/model/OtherRecords.h"
+#include "sarvex/model/PageSetup.h"
+#include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/RCX.h"
+#include "sarvex/model/RangeList.h"
+#include "sarvex/model/SST.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetGlobals.h"
+#include "sarvex/model/SortAndFilter.h"
+#include "sarvex/model/Window.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/XFRecordList.h"
+#include "sarvex/xls/RecordActions.h"
+#include "sarvex/xls/RecordDispatcher.h"
+
+namespace sarvex {
+
+namespace {
+
+using Body = std::vector<uint8_t>;
+
+bool BoolOf(const Body& body) { return body.size() >= 2 && (body[0] | (body[1] << 8)) == 1; }
+int32_t WordOf(const Body& body) { return body.size() >= 2 ? (body[0] | (body[1] << 8)) : 0; }
+double DoubleOf(const Body& body) {
+  if (body.size() < 8) return 0;
+  double value = 0;
+  std::memcpy(&value, body.data(), 8);
+  return value;
+}
+
+[[noreturn]] void Invalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
+
+// Pivot-table view records of a sheet.
+bool IsPivotViewId(int32_t id) {
+  switch (id) {
+  case 0x00B0: case 0x00B1: case 0x00B2: case 0x00B4: case 0x00B5: case 0x00B6: case 0x00C5: case 0x00F0:
+  case 0x00F1: case 0x00F2: case 0x00F4: case 0x00F5: case 0x00F7: case 0x00FB: case 0x0100: case 0x080C:
+  case 0x080D: case 0x080E: case 0x080F: case 0x0810: case 0x00D0: case 0x00D1: case 0x00D2: case 0x00D5:
+  case 0x00E3: case 0x0858: case 0x0859: case 0x1048:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Query-table records, which follow a QSI record.
+bool IsQueryTableId(int32_t id) {
+  switch (id) {
+  case 0x0802: case 0x0803: case 0x0804: case 0x0805: case 0x0806: case 0x0807: case 0x080A: case 0x00CD:
+  case 0x00DC: case 0x0864: case 0x0881:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Conditional-format records, kept as read in the sheet's conditional formats.
+bool IsConditionalFormatId(int32_t id) {
+  return id == 0x01B0 || id == 0x01B1 || id == 0x0879 || id == 0x087A || id == 0x087B;
+}
+
+} // namespace
+
+void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t id, std::vector<uint8_t> body,
+                                       std::unique_ptr<TContinueRecord>& chain) {
+  TSheet* sheet = FCurrentSheet;
+  if (!sheet || !sheet->Cells || !sheet->SheetGlobals) Invalid();
+  TWorkbookGlobals& globals = *FGlobals;
+  TCellList& cells = *sheet->Cells;
+  TCustomView* view = FInfo.CurrentCustomView;
+  const IBiff8XFMap* xfMap = globals.XFMap.get();
+  const int32_t row = rcx ? rcx->Row : 0;
+  const int32_t col = rcx ? rcx->Col : 0;
+  const int32_t xf = rcx ? rcx->XF : 0;
+  auto raw = [&]() { return std::make_unique<TxBaseRecord>(id, std::move(body), chain); };
+  auto generic = [&]() { sheet->UnknownRecords->Add(raw()); };
+  auto pageSetup = [&]() -> TPageSetup& { return view ? *view->PageSetup : *sheet->PageSetup; };
+  auto autoFilter = [&]() -> TAutoFilter& { return view ? *view->AutoFilter : *sheet->SortAndFilter->AutoFilter; };
+  auto addCell = [&](TBaseRowColRecord* record) {
+    // A BIFF8 sheet has 256 columns; a cell past them is no cell of this file.
+    if (col > 255) {
+      TCell::Create(col & 0xFF, 0, record).FreeRec();
+      Invalid();
+    }
+    const TCell cell = TCell::Create(col, xf, record);
+    try {
+      cells.AddRecord(cell, row);
+    } catch (...) {
+      cell.FreeRec();
+      throw;
+    }
+  };
+
+  switch (action) {
+  case TRecordAction::Invalid:
+  case TRecordAction::FilePass:
+    Invalid();
+  case TRecordAction::Dropped:
+    return;
+  case TRecordAction::SharedBlank:
+    addCell(TBlankRecord::Shared());
+    return;
+  case TRecordAction::SharedString:
+    if (body.size() < 10 || !globals.SST) Invalid();
+    addCell(globals.SST->AttachToSST(static_cast<int32_t>(BitOps::GetCardinal(body, 6))));
+    return;
+  case TRecordAction::Cell:
+    switch (id) {
+    case 0x0203:
+      if (body.size() < 14) Invalid();
+      addCell(TNumberRecord::CreateFromBiff8(body).release());
+      return;
+    case 0x027E:
+      if (body.size() < 10) Invalid();
+      addCell(TRKRecord::CreateFromBiff8(body).release());
+      return;
+    case 0x0205:
+      if (body.size() < 8) Invalid();
+      addCell(TBoolErrRecord::CreateFromBiff8(body).release());
+      return;
+    case 0x0204:
+    case 0x00D6: {
+      // Every label becomes a shared-string cell; rich text keeps its runs when the workbook
+      // can resolve their fonts.
+      std::unique_ptr<TLabelRecord> label =
+          id == 0x0204 ? std::make_unique<TLabelRecord>(std::move(body)) : std::make_unique<TRStringRecord>(std::move(body));
+      const TCellValue value = label->GetValue(globals.Workbook);
+      TSSTEntry* entry = nullptr;
+      if (value.Text.Get_RTFRunCount() > 0 && globals.Workbook) entry = globals.SST->AddString(value.Text, *globals.Workbook);
+      else entry = globals.SST->AddString(value.Text.Value(), {});
+      addCell(entry);
+      return;
+    }
+    default:
+      generic();
+      return;
+    }
+  case TRecordAction::MulCell:
+    if (id == 0x00BD) cells.AddMultipleCells(std::make_unique<TMulRKRecord>(std::move(body), xfMap), row);
+    else cells.AddMultipleCells(std::make_unique<TMulBlankRecord>(std::move(body), xfMap), row);
+    return;
+  case TRecordAction::Value:
+    switch (id) {
+    case 0x0061: sheet->Set_International(true); return;
+    case 0x0014: pageSetup().HeaderAndFooter.SetAllHeaders(TPageHeaderFooterRecord::Text(body)); return;
+    case 0x0015: pageSetup().HeaderAndFooter.SetAllFooters(TPageHeaderFooterRecord::Text(body)); return;
+    case 0x089C: {
+      const auto parsed = THeaderFooterExtRecord::Parse(body);
+      if (!parsed) return;
+      TPageSetup* target = nullptr;
+      if (parsed->View == TViewId{}) {
+        target = sheet->PageSetup.get();
+      } else {
+        TCustomView* named = nullptr;
+        if (sheet->CustomViews->Find(parsed->View, named)) target = named->PageSetup.get();
+      }
+      if (!target) return;
+      THeaderAndFooter& texts = target->HeaderAndFooter;
+      texts.Set_EvenHeader(parsed->Texts.EvenHeader());
+      texts.Set_EvenFooter(parsed->Texts.EvenFooter());
+      texts.Set_FirstHeader(parsed->Texts.FirstHeader());
+      texts.Set_FirstFooter(parsed->Texts.FirstFooter());
+      texts.DiffEvenPages = parsed->Texts.DiffEvenPages;
+      texts.DiffFirstPage = parsed->Texts.DiffFirstPage;
+      texts.ScaleWithDoc = parsed->Texts.ScaleWithDoc;
+      texts.AlignMargins = parsed->Texts.AlignMargins;
+      return;
+    }
+    case 0x0026: pageSetup().LeftMargin = DoubleOf(body); return;
+    case 0x0027: pageSetup().RightMargin = DoubleOf(body); return;
+    case 0x0028: pageSetup().TopMargin = DoubleOf(body); return;
+    case 0x0029: pageSetup().BottomMargin = DoubleOf(body); return;
+    case 0x0033: pageSetup().PrintSize = WordOf(body); return;
+    case 0x0083: pageSetup().HCenter = BoolOf(body); return;
+    case 0x0084: pageSetup().VCenter = BoolOf(body); return;
+    case 0x002A: sheet->SheetGlobals->PrintHeaders = BoolOf(body); return;
+    case 0x002B: sheet->SheetGlobals->PrintGridLines = BoolOf(body); return;
+    case 0x0082: sheet->SheetGlobals->GridSet = BoolOf(body); return;
+    case 0x0081:
+      if (body.size() < 2) Invalid();
+      sheet->SheetGlobals->WsBool = TWsBoolRecord::GetData(body);
+      if (sheet->SheetGlobals->WsBool.Dialog) {
+        sheet->Columns->IsWorksheet = false;
+        sheet->Columns->FixedWidth = false;
+      }
+      return;
+    case 0x0055: sheet->Columns->DefColWidth = WordOf(body); return;
+    case 0x0099: sheet->Columns->StandardWidth = WordOf(body); return;
+    case 0x009B: sheet->SortAndFilter->FilterMode = true; return;
+    case 0x009D: autoFilter().FilterCount = WordOf(body); return;
+    case 0x000D: globals.CalcOptions->CalcMode = WordOf(body); return;
+    case 0x000C: globals.CalcOptions->CalcCount = WordOf(body); return;
+    case 0x000F: globals.CalcOptions->RefMode = BoolOf(body); return;
+    case 0x0011: globals.CalcOptions->Iteration = BoolOf(body); return;
+    case 0x005F: globals.CalcOptions->SaveRecalc = BoolOf(body); return;
+    case 0x0010: globals.CalcOptions->Delta = DoubleOf(body); return;
+    case 0x1001: return; // units of a chart; nothing for other sheets
+    default:
+      // Values that belong to the workbook, whichever substream holds them.
+      LoadValueIntoWorkbook(id, body);
+      return;
+    }
+  case TRecordAction::KeptRaw:
+    if (id == 0x001C) {
+      sheet->Notes->Add(raw());
+    } else if (id == 0x00E5) {
+      sheet->MergedCells->Add(std::make_unique<TMergedCells>(raw()));
+    } else if (id == 0x01B8) {
+      sheet->Hyperlinks->Add(raw());
+      FInfo.HasLastHyperlink = true;
+    } else if (id == 0x0800) {
+      // A tooltip belongs to the HLINK right before it.
+      if (FInfo.LastId != 0x01B8 || !FInfo.HasLastHyperlink) Invalid();
+      sheet->Hyperlinks->Add(raw());
+    } else if (id == 0x01B2 || id == 0x01BE) {
+      sheet->DataValidations->Records.Add(raw());
+    } else if (IsConditionalFormatId(id)) {
+      if (id == 0x01B0 || id == 0x0879) FInfo.CondFmtOpen = true;
+      else if ((id == 0x01B1 || id == 0x087A) && !FInfo.CondFmtOpen) XlsMessages::ThrowException(XlsErr{33});
+      sheet->ConditionalFormats->Add(raw());
+    } else {
+      generic();
+    }
+    return;
+  case TRecordAction::Unknown:
+    generic();
+    return;
+  case TRecordAction::Record:
+    break;
+  }
+
+  // Records built as their own class.
+  switch (id) {
+  case 0x000A:
+    sheet->SetEOF(std::make_unique<TEOFRecord>(id, std::move(body), chain));
+    return;
+  case 0x0012: sheet->Protection->Protect = std::make_unique<TProtectRecord>(id, std::move(body), chain); return;
+  case 0x0013: sheet->Protection->Password = std::make_unique<TPasswordRecord>(id, std::move(body), chain); return;
+  case 0x0063: sheet->Protection->ObjProtect = std::make_unique<TObjProtectRecord>(id, std::move(body), chain); return;
+  case 0x00DD:
+    sheet->Protection->ScenProtect = std::make_unique<TScenProtectRecord>(id, std::move(body), chain);
+    return;
+  case 0x001B: {
+    const TBiff8HPageBreakRecord record(id, std::move(body));
+    (view ? view->HPageBreaks : sheet->SheetGlobals->HPageBreaks).AddRecord(record);
+    return;
+  }
+  case 0x001A: {
+    const TBiff8VPageBreakRecord record(id, std::move(body));
+    (view ? view->VPageBreaks : sheet->SheetGlobals->VPageBreaks).AddRecord(record);
+    return;
+  }
+  case 0x001D: {
+    auto record = std::make_unique<TBiff8SelectionRecord>(id, std::move(body));
+    (view ? *view->Selection : *sheet->Window->Selection).AddBiff8Record(std::move(record));
+    return;
+  }
+  case 0x0041: sheet->Window->Pane = std::make_unique<TPaneRecord>(id, body); return;
+  case 0x00A0: sheet->Window->Scl = std::make_unique<TSCLRecord>(id, std::move(body)); return;
+  case 0x088B: sheet->Window->Plv = std::make_unique<TPlvRecord>(id, std::move(body)); return;
+  case 0x023E: sheet->Window->Window2 = std::make_unique<TWindow2Record>(id, body); return;
+  case 0x004D: pageSetup().Pls = std::make_unique<TPlsRecord>(id, std::move(body), chain); return;
+  case 0x00A1: pageSetup().SetSetup(std::make_unique<TSetupRecord>(id, std::move(body), chain)); return;
+  case 0x007D: sheet->Columns->AddBiff8Record(TColInfoRecord(std::move(body), xfMap)); return;
+  case 0x0080: sheet->SheetGlobals->Guts = std::make_unique<TGutsRecord>(id, std::move(body)); return;
+  case 0x0225:
+    sheet->SheetGlobals->DefaultRowHeight = std::make_unique<TDefaultRowHeightRecord>(id, std::move(body));
+    return;
+  case 0x0097: sheet->SheetGlobals->Sync = std::make_unique<TSyncRecord>(body); return;
+  case 0x0098: sheet->SheetGlobals->Lpr = std::make_unique<TLprRecord>(id, std::move(body), chain); return;
+  case 0x0200: sheet->Dimensions = std::make_unique<TDimensionsRecord>(id, std::move(body)); return;
+  case 0x0208:
+    if (FLoader.VirtualReader) return;
+    if (body.size() < 16) Invalid();
+    cells.AddRowRecord(row, TRowRecord::CreateFromBiff8(body, xfMap));
+    return;
+  case 0x0090: sheet->SortAndFilter->Sort = std::make_unique<TSortRecord>(id, std::move(body), chain); return;
+  case 0x0874:
+    sheet->SortAndFilter->DropDownObjIds = std::make_unique<TDropDownObjIdsRecord>(id, std::move(body), chain);
+    return;
+  case 0x009E: autoFilter().Records.Add(std::make_unique<TAutoFilterRecord>(id, std::move(body), chain)); return;
+  case 0x087E: {
+    auto record = std::make_unique<TAutoFilter12Record>(id, std::move(body), chain);
+    if (!record->Get_IsSheetAutoFilter()) {
+      sheet->Features11->Add(std::move(record));
+      return;
+    }
+    if (TAutoFilter* filter = sheet->GetCustomViewAutoFilter(record->Get_CustomView()))
+      filter->Records.Add(std::move(record));
+    return;
+  }
+  case 0x0895: {
+    auto record = std::make_unique<TSortDataRecord>(id, std::move(body), chain);
+    switch (record->spf()) {
+    case 0: sheet->SortAndFilter->SortData = std::move(record); return;
+    case 1: sheet->Features11->Add(std::move(record)); return;
+    case 2: {
+      TAutoFilter& filter = *sheet->SortAndFilter->AutoFilter;
+      if (filter.SortDataList.Get_Count() == 0 && !view) filter.SortDataList.Add(std::move(record));
+      return;
+    }
+    case 3: sheet->QueryTables->QueryRecords.Add(std::move(record)); return;
+    default: sheet->UnknownRecords->Add(std::move(record)); return;
+    }
+  }
+  case 0x00AE: sheet->Scenarios->ScenMan = std::make_unique<TScenManRecord>(id, std::move(body), chain); return;
+  case 0x00AF: sheet->Scenarios->ScenarioRecords.Add(std::make_unique<TScenarioRecord>(id, std::move(body), chain)); return;
+  case 0x013F: sheet->RRSortRecords->Add(std::make_unique<TRRSortRecord>(id, std::move(body), chain)); return;
+  case 0x015F: sheet->LRng = std::make_unique<TLRngRecord>(id, std::move(body), chain); return;
+  case 0x00E9: sheet->Set_BgPic(raw()); return;
+  case 0x0418:
+  case 0x043C: sheet->BigNames->Add(std::make_unique<TBigNameRecord>(id, std::move(body), chain)); return;
+  case 0x0050: sheet->Connections->DCon = std::make_unique<TDConRecord>(id, std::move(body), chain); return;
+  case 0x0051:
+  case 0x0052:
+  case 0x01B5: sheet->Connections->DConRecords.Add(raw()); return;
+  case 0x01AD:
+    sheet->QueryTables->QueryRecords.Add(std::make_unique<TQSIRecord>(id, std::move(body), chain));
+    FInfo.InQueryTable = true;
+    return;
+  case 0x0801: sheet->WebPublish->Add(std::make_unique<TWebPubRecord>(id, std::move(body), chain)); return;
+  case 0x01BA: sheet->CodeName = std::make_unique<TCodeNameRecord>(id, std::move(body), chain); return;
+  case 0x0862: sheet->SheetExt = std::make_unique<TSheetExtRecord>(id, body); return;
+  case 0x0867: {
+    std::unique_ptr<TFeatHdrRecord> header = TFeatHdrRecord::CreateAndCheck(id, std::move(body), chain);
+    if (auto* protect = dynamic_cast<TSheetProtectRecord*>(header.get())) {
+      header.release();
+      sheet->Protection->SheetProtect.reset(protect);
+    } else {
+      sheet->Features->Add(std::move(header));
+    }
+    return;
+  }
+  case 0x0868:
+    // A protected range is read when its record stands alone; one continued in further records
+    // is kept as read, so that nothing of it is lost.
+    if (!chain && TSheetProtectUserRangesRecord::IsProtectUserRangeRecord(body))
+      sheet->Protection->ProtectedRanges->Add(TSheetProtectUserRangesRecord::GetProtectedRange(body));
+    else sheet->Features->Add(std::make_unique<TFeatRecord>(id, std::move(body), chain));
+    return;
+  case 0x0871:
+  case 0x0872:
+  case 0x0877:
+  case 0x0878: sheet->Features11->Add(raw()); return;
+  case 0x01AA: {
+    auto record = std::make_unique<TUserSViewBeginRecord>(id, std::move(body), chain);
+    FInfo.CurrentCustomView = sheet->CustomViews->Add(std::move(record));
+    return;
+  }
+  case 0x01AB: FInfo.CurrentCustomView = nullptr; return;
+  case 0x003D: return; // workbook windows belong to the globals of a file of several sheets
+  case 0x0866: sheet->HeaderImages->Add(raw()); return;
+  case 0x1002: Invalid(); // a chart description outside a chart sheet
+  default:
+    break;
+  }
+  if (IsQueryTableId(id)) {
+    if (TQSIRecord::IsQuery(FInfo.LastId) && FInfo.InQueryTable) {
+      sheet->QueryTables->QueryRecords.Add(raw());
+    } else {
+      FInfo.InQueryTable = false;
+      sheet->PivotViews->PivotRecords.Add(raw());
+    }
+    return;
+  }
+  if (IsPivotViewId(id)) {
+    sheet->PivotViews->PivotRecords.Add(raw());
+    return;
+  }
+  // Everything else is kept as read: records that only the globals place, palettes and chart
+  // records of a worksheet, and records no member claims.
+  generic();
+}
+
+} // namespace sarvex

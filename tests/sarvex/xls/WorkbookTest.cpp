@@ -1,0 +1,227 @@
+// The workbook: its stream layout on save, the checks of its sheet and range operations.
+#include <gtest/gtest.h>
+
+#include "../model/RecordingStream.h"
+#include "runtime/Stream.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/SaveData.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkSheet.h"
+#include "sarvex/model/XFRecordList.h"
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/xls/Ole2File.h"
+#include "sarvex/xls/XlsRecordLoader.h"
+#include "tools/templates/EmptyWorkbooks.h"
+
+using namespace sarvex;
+using morvaine::runtime::TReadOnlyMemoryStream;
+using sarvex::test::TRecordingStream;
+
+namespace {
+
+XlsErr ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ESarvexXlsAdapterException& e) {
+    return e.ErrorCode();
+  }
+  return XlsErr{-1};
+}
+
+// A workbook with the globals of the built-in empty workbook and sheetCount empty worksheets,
+// named as the globals list them.
+struct TBook {
+  explicit TBook(int32_t sheetCount = 1)
+      : Cfb(templates::EmptyWorkbook2003()), Input(Cfb), File(Input, false), Book(nullptr) {
+    File.SelectStream(u"Workbook");
+    TWorkbookGlobals& g = *Book.Globals;
+    g.InitBiff8X();
+    TXlsRecordLoader loader(File, g.XFMap.get(), g.SST.get(), nullptr, &g);
+    loader.ReadHeader();
+    g.LoadFromStream(loader, loader.LoadBOFRecord());
+    g.DestroyBiff8X();
+    AddSheet();
+    if (sheetCount > 1) Book.InsertSheets(-1, 1, sheetCount - 1);
+  }
+  void AddSheet() {
+    auto sheet = std::make_unique<TWorkSheet>(Book.Globals.get(), false, false, TGuid{});
+    sheet->EnsureRequiredRecords();
+    Book.Sheets->Add(std::move(sheet));
+  }
+  std::vector<uint8_t> Save() {
+    TRecordingStream out;
+    TSaveData saveData(0, nullptr, Book.Globals->Borders.get(), Book.Globals.get(), 0);
+    Book.SaveToStream(out, saveData);
+    return out.Bytes;
+  }
+  std::vector<std::u16string> Names() const {
+    std::vector<std::u16string> names;
+    for (int32_t i = 0; i < Book.Globals->Get_SheetCount(); ++i) names.push_back(Book.Globals->GetSheetName(i));
+    return names;
+  }
+  std::vector<uint8_t> Cfb;
+  TReadOnlyMemoryStream Input;
+  TOle2File File;
+  TWorkbook Book;
+};
+
+uint16_t Word(const std::vector<uint8_t>& b, size_t pos) { return static_cast<uint16_t>(b[pos] | (b[pos + 1] << 8)); }
+
+} // namespace
+
+TEST(Workbook, SavedSheetsStartWhereTheirBoundSheetRecordsSay) {
+  for (int32_t count : {1, 3}) {
+    TBook t(count);
+    const std::vector<uint8_t> bytes = t.Save();
+    const TWorkbookGlobals& g = *t.Book.Globals;
+    int64_t expected = g.TotalSize(nullptr, false);
+    EXPECT_EQ(g.BoundSheets->BoundSheets[0]->GetOffset(), expected);
+    for (int32_t i = 0; i < count; ++i) {
+      const int64_t offset = g.BoundSheets->BoundSheets[i]->GetOffset();
+      EXPECT_EQ(offset, expected) << i;
+      ASSERT_LT(static_cast<size_t>(offset) + 8, bytes.size());
+      EXPECT_EQ(Word(bytes, static_cast<size_t>(offset)), 0x0809);
+      EXPECT_EQ(Word(bytes, static_cast<size_t>(offset) + 6), TBOFRecord::Worksheet);
+      expected += t.Book.Sheets->Get_Item(i)->TotalSize(nullptr, false);
+    }
+    EXPECT_EQ(expected, static_cast<int64_t>(bytes.size()));
+  }
+}
+
+TEST(Workbook, OneSheetSavedAloneStartsRightAfterItsGlobals) {
+  TBook t(3);
+  TRecordingStream out;
+  TSaveData saveData(0, nullptr, t.Book.Globals->Borders.get(), t.Book.Globals.get(), 0);
+  t.Book.SaveRangeToStream(out, saveData, 1, nullptr);
+  const TWorkbookGlobals& g = *t.Book.Globals;
+  const int64_t globals = g.TotalRangeSize(1, nullptr, nullptr, false);
+  EXPECT_EQ(g.BoundSheets->BoundSheets[1]->GetOffset(), globals);
+  ASSERT_LT(static_cast<size_t>(globals) + 2, out.Bytes.size());
+  EXPECT_EQ(Word(out.Bytes, static_cast<size_t>(globals)), 0x0809);
+  EXPECT_EQ(static_cast<int64_t>(out.Bytes.size()),
+            globals + t.Book.Sheets->Get_Item(1)->TotalRangeSize(1, nullptr, nullptr, false));
+  EXPECT_EQ(saveData.CurrentSheet, t.Book.Sheets->Get_Item(1));
+  EXPECT_EQ(ErrorOf([&] { t.Book.SaveRangeToStream(out, saveData, 3, nullptr); }), XlsErr{34});
+}
+
+TEST(Workbook, SavingChecksTheSheetCountAndTheVisibleSheets) {
+  TBook mismatch;
+  mismatch.AddSheet(); // two sheets, one BOUNDSHEET
+  EXPECT_EQ(ErrorOf([&] { mismatch.Save(); }), XlsErr::ErrExcelInvalid);
+  TBook fewer(2);
+  fewer.Book.Globals->BoundSheets->InsertSheet(2, 0, u"Sheet"); // three listed, two read
+  EXPECT_EQ(ErrorOf([&] { fewer.Save(); }), XlsErr::ErrExcelInvalid);
+
+  TBook hidden(2);
+  hidden.Book.Set_ActiveSheet(1);
+  hidden.Book.Globals->SetSheetVisible(1, TXlsSheetVisible::Hidden);
+  EXPECT_EQ(ErrorOf([&] { hidden.Save(); }), XlsErr{41});
+  hidden.Book.Globals->SetSheetVisible(0, TXlsSheetVisible::Hidden);
+  hidden.Book.Sheets->Get_Item(1)->Set_Selected(false);
+  EXPECT_EQ(ErrorOf([&] { hidden.Save(); }), XlsErr{42});
+  // With a visible sheet again the first visible tab moves to it.
+  hidden.Book.Globals->SetSheetVisible(1, TXlsSheetVisible::Visible);
+  hidden.Save();
+  EXPECT_EQ(hidden.Book.Globals->GetFirstSheetVisible(), 1);
+}
+
+TEST(Workbook, SheetsWithoutCodeNameGetAFreeOneWhenTheWorkbookHasMacros) {
+  TBook t(3);
+  t.Book.Globals->SetSheetName(0, u"Data2");
+  t.Book.Globals->SetSheetName(1, u"Other");
+  t.Book.Globals->SetSheetName(2, u"Plain");
+  t.Book.Sheets->Get_Item(1)->Set_CodeName(u"DATA2");
+  t.Book.Sheets->Get_Item(2)->Set_CodeName(u"Code");
+  t.Book.Globals->Set_HasMacro(true);
+  t.Book.PrepareToSave();
+  EXPECT_EQ(t.Book.Sheets->Get_Item(0)->Get_CodeName(), u"Data3");
+  // Without macros nothing is named.
+  TBook plain(1);
+  plain.Book.PrepareToSave();
+  EXPECT_EQ(plain.Book.Sheets->Get_Item(0)->Get_CodeName(), u"");
+}
+
+TEST(Workbook, SheetInsertionAndDeletionCheckTheWholeRequestFirst) {
+  TBook t(3);
+  const std::vector<std::u16string> names = t.Names();
+  struct TCase {
+    int32_t Index, Count;
+  };
+  for (const TCase& c : {TCase{3, 1}, TCase{-1, 1}, TCase{2, 2}, TCase{0, 4}}) {
+    EXPECT_EQ(ErrorOf([&] { t.Book.DeleteSheets(c.Index, c.Count); }), XlsErr{34}) << c.Index << "," << c.Count;
+    EXPECT_EQ(t.Names(), names);
+    EXPECT_EQ(t.Book.Sheets->Get_Count(), 3);
+  }
+  t.Book.DeleteSheets(1, 2);
+  EXPECT_EQ(t.Names(), std::vector<std::u16string>{names[0]});
+  EXPECT_EQ(t.Book.Sheets->Get_Count(), 1);
+
+  EXPECT_EQ(ErrorOf([&] { t.Book.InsertSheets(1, 0, 1); }), XlsErr{34}); // no sheet 1 to copy
+  EXPECT_EQ(ErrorOf([&] { t.Book.InsertSheets(-1, 2, 1); }), XlsErr{34}); // past the end
+  t.Book.InsertSheets(-1, 0, 2);
+  EXPECT_EQ(t.Book.Sheets->Get_Count(), 3);
+  EXPECT_EQ(t.Book.Globals->Get_SheetCount(), 3);
+
+  // Names kept as read refer to sheets by position: sheets may be added after the last one only.
+  TBook named(2);
+  named.Book.Globals->NameRecords->Add(std::make_unique<TxBaseRecord>(0x0018, std::vector<uint8_t>(15)));
+  EXPECT_EQ(ErrorOf([&] { named.Book.DeleteSheets(1, 1); }), XlsErr::ErrInternal);
+  EXPECT_EQ(ErrorOf([&] { named.Book.InsertSheets(-1, 1, 1); }), XlsErr::ErrInternal);
+  named.Book.InsertSheets(-1, 2, 1);
+  EXPECT_EQ(named.Book.Sheets->Get_Count(), 3);
+  EXPECT_EQ(named.Book.Globals->Get_SheetCount(), 3);
+
+  // A workbook with a macro project keeps its sheets.
+  t.Book.Globals->Set_HasMacro(true);
+  EXPECT_EQ(ErrorOf([&] { t.Book.DeleteSheets(0, 1); }), XlsErr{47});
+  EXPECT_EQ(t.Book.Sheets->Get_Count(), 3);
+  EXPECT_EQ(t.Book.Globals->Get_SheetCount(), 3);
+}
+
+TEST(Workbook, RangeOperationsRefuseArgumentsOutsideTheGridOrTheSheets) {
+  TBook t(1);
+  const int32_t maxRow = TVevConsts::Get_Max_Rows(), maxCol = TVevConsts::Get_Max_Columns();
+  using M = TVevInsertMode;
+  struct TCase {
+    TXlsCellRange Range;
+    int32_t DestRow, DestCol, Rows, Cols;
+    M Mode;
+    int32_t Sheet;
+    XlsErr Expected;
+  };
+  const TXlsCellRange r(2, 2, 5, 5);
+  for (const TCase& c : std::vector<TCase>{
+           {r, 4, 0, 1, 0, M::InsertShiftDown, 0, XlsErr{43}},      // destination inside the source rows
+           {TXlsCellRange(5, 0, 2, 0), 0, 0, 1, 0, M::InsertShiftDown, 0, XlsErr{43}}, // reversed
+           {r, maxRow, 0, 1, 0, M::InsertShiftDown, 0, XlsErr{43}}, // past the last row
+           {r, 0, 4, 0, 1, M::InsertShiftRight, 0, XlsErr{44}},     // destination inside the source columns
+           {r, 0, maxCol - 1, 0, 2, M::InsertShiftRight, 0, XlsErr{44}},
+           {r, 0, 0, 1, 1, M::InsertShiftDown, 1, XlsErr{34}},
+       }) {
+    EXPECT_EQ(ErrorOf([&] { t.Book.InsertAndCopyRange(c.Sheet, c.Range, c.DestRow, c.DestCol, c.Rows, c.Cols, c.Mode); }),
+              c.Expected);
+  }
+  // Whole rows may be inserted inside the source.
+  EXPECT_EQ(ErrorOf([&] { t.Book.InsertAndCopyRange(0, r, 4, 0, 1, 0, M::InsertWholeRows); }), XlsErr{-1});
+
+  EXPECT_EQ(ErrorOf([&] { t.Book.MoveRange(0, TXlsCellRange(0, 0, 1, 1), maxRow, 0); }), XlsErr{45});
+  EXPECT_EQ(ErrorOf([&] { t.Book.MoveRange(0, TXlsCellRange(-1, 0, 1, 1), 0, 0); }), XlsErr{45});
+  EXPECT_EQ(ErrorOf([&] { t.Book.MoveRange(2, TXlsCellRange(0, 0, 1, 1), 0, 0); }), XlsErr{34});
+  EXPECT_EQ(ErrorOf([&] { t.Book.DeleteRange(-1, r, M::InsertShiftDown); }), XlsErr{34});
+}
+
+TEST(Workbook, ActiveSheetIsTheOnlySelectedOne) {
+  TBook t(3);
+  t.Book.Set_ActiveSheet(2);
+  EXPECT_EQ(t.Book.Get_ActiveSheet(), 2);
+  EXPECT_EQ(t.Book.Globals->GetFirstSheetVisible(), 0);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(t.Book.Sheets->Get_Item(i)->Get_Selected(), i == 2) << i;
+  int32_t index = -1;
+  EXPECT_TRUE(t.Book.FindSheet(u"sheet1", index));
+  EXPECT_EQ(index, 0);
+  EXPECT_FALSE(t.Book.FindSheet(u"nothing", index));
+  EXPECT_TRUE(t.Book.IsWorkSheet(1));
+  EXPECT_EQ(t.Book.SheetType(1), TSheetType::Worksheet);
+}
