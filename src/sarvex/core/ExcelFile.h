@@ -598,11 +598,9 @@ public:
   // The same for an external-name reference, resolved first.
   virtual TParsedTokenList* GetNamedRangeData(int32_t externSheet, int32_t externName, std::u16string& addInName,
                                               bool& notFound, bool& isAddIn) SARVEX_ABSTRACT(GetNamedRangeData)
-  virtual TNameRecordList* GetNameRecordList() SARVEX_ABSTRACT(GetNameRecordList)
   // An empty formula gives the empty value.
   virtual TFormulaValue EvaluateNamedRange(int32_t nameIndex, TWorkbookInfo& context) SARVEX_ABSTRACT(EvaluateNamedRange)
   // A workbook name with the formula text " " and no range.
-  virtual void AddEmptyName(std::u16string_view name, int32_t sheet) SARVEX_ABSTRACT(AddEmptyName)
   virtual void SetModifyPassword(std::u16string_view password, bool recommendReadOnly, std::u16string_view reservingUser) SARVEX_ABSTRACT(SetModifyPassword)
   virtual void SetWorkbookProtection(std::u16string_view password, const TWorkbookProtectionOptions& options) SARVEX_ABSTRACT(SetWorkbookProtection)
   virtual void SetSharedWorkbookProtection(std::u16string_view password, const TSharedWorkbookProtectionOptions& options) SARVEX_ABSTRACT(SetSharedWorkbookProtection)
@@ -636,8 +634,6 @@ public:
   virtual TUserDefinedFunctionContainer* GetUserDefinedFunction(std::u16string_view name) SARVEX_ABSTRACT(GetUserDefinedFunction)
   virtual TUserDefinedFunctionContainer* GetUserDefinedFunctionFromDisplayName(std::u16string_view displayName) SARVEX_ABSTRACT(GetUserDefinedFunctionFromDisplayName)
   // The formula parser's names: each is added when missing; the result is its index.
-  virtual int32_t EnsureAddInExternalName(std::u16string_view name) SARVEX_ABSTRACT(EnsureAddInExternalName)
-  virtual int32_t EnsureAddInInternalName(std::u16string_view name) SARVEX_ABSTRACT(EnsureAddInInternalName)
   virtual int32_t EnsureExternName(int32_t externSheet, std::u16string_view name) SARVEX_ABSTRACT(EnsureExternName)
   virtual void AddUnsupported(int32_t errorType, std::u16string_view funcName) SARVEX_ABSTRACT(AddUnsupported)
   virtual bool DoingRecalcVerify() SARVEX_ABSTRACT(DoingRecalcVerify)
@@ -1157,16 +1153,10 @@ public:
   virtual int32_t AddEmptyName(std::u16string_view name, int32_t sheet, int32_t options) SARVEX_ABSTRACT(AddEmptyName)
   virtual void EnsureAddInInternalName(std::u16string_view name, bool future, int32_t& index) SARVEX_ABSTRACT(EnsureAddInInternalName)
   virtual void EnsureAddInExternalName(std::u16string_view name, int32_t& externSheet, int32_t& index) SARVEX_ABSTRACT(EnsureAddInExternalName)
-  virtual int32_t EnsureExternName(int32_t externSheet, std::u16string_view name) SARVEX_ABSTRACT(EnsureExternName)
-  // The extern-sheet index of a 1-based sheet of this workbook, added when missing.
-  virtual int32_t AddSheetRef(int32_t sheet) SARVEX_ABSTRACT(AddSheetRef)
-  // The extern-sheet index of a sheet text ("Sheet1", "Sheet1:Sheet3", "[Book]Sheet1", ""), added when missing.
-  virtual int32_t GetExternSheet(std::u16string_view sheetText, bool readingXlsx, bool readingCFsOrDVs, bool inMacroSheet) SARVEX_ABSTRACT(GetExternSheet)
-  // The same for a sheet-qualified name: also the 0-based sheet and whether the text names this
+  // For a sheet-qualified name: also the 0-based sheet and whether the text names this
   // workbook; negative when the text cannot be resolved.
   virtual int32_t GetExternSheet(std::u16string_view sheetText, bool raiseOnError, int32_t& sheetIndex, bool& isLocal,
                                  bool forName, bool inMacroSheet, bool readingCFsOrDVs, bool readingXlsx) SARVEX_ABSTRACT(GetExternSheet)
-  virtual bool HasTable(std::u16string_view name) SARVEX_ABSTRACT(HasTable)
   virtual void GetTableName(int32_t sheet, int32_t row, int32_t col, std::u16string& name) SARVEX_ABSTRACT(GetTableName)
 #undef SARVEX_ABSTRACT
 

@@ -257,7 +257,7 @@ TEST(ExcelFileTest, OperationsOfEveryFamilyRaiseNamingThemselvesUntilImplemented
        [&] { xls.GetSheetsFromExternSheet(0, int1, int2, flag1, text1, true, text2, text3); }},
       {u"GetNamedRangeData", [&] { xls.GetNamedRangeData(1, text1, flag1, flag2); }},
       {u"GetNameRecordList", [&] { xls.GetNameRecordList(); }},
-      {u"AddEmptyName", [&] { xls.AddEmptyName(u"n", 1); }},
+      {u"AddEmptyName", [&] { xls.AddEmptyName(u"n", 1, 0); }},
       {u"GetStandardProperty", [&] { xls.GetStandardProperty(TPropertyId{2}); }},
       {u"GetUsedStandardProperties", [&] { xls.GetUsedStandardProperties(true); }},
       {u"EnsureExternName", [&] { xls.EnsureExternName(1, u"n"); }},
