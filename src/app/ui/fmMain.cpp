@@ -1,6 +1,7 @@
 #include "app/ui/fmMain.h"
 
 #include "app/CSVHelper.h"
+#include "app/ExcelToIIF.h"
 #include "app/ParsedTransactionColumnNames.h"
 #include "app/ui/QtPlatform.h"
 #include "app/ui/RadioGroup.h"
@@ -26,6 +27,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -72,6 +74,7 @@ void TfmMain::ConnectControls() {
   connect(btChangeAmountSign, &QPushButton::clicked, this, [this] { Guarded([this] { btChangeAmountSignClick(); }); });
   connect(miBrowse, &QAction::triggered, this, [this] { Guarded([this] { MenuItem5Click(); }); });
   connect(miSave, &QAction::triggered, this, [this] { Guarded([this] { MenuItem6Click(); }); });
+  connect(miExcelToIIF, &QAction::triggered, this, [this] { Guarded([this] { miExcelToIIFClick(); }); });
   connect(miOnlineHelp, &QAction::triggered, this, [this] { Guarded([this] { MenuItem2Click(); }); });
   connect(tcMain, &QTabWidget::currentChanged, this, [this] { ShowSource(); });
   connect(cbOFXEncoding, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { cbEncodingChange(); }); });
@@ -280,6 +283,27 @@ void TfmMain::btBrowseClick() {
   FOpenDialogFolder = runtime::ExtractFilePath(paths.front());
   FOpenDialogFileName = paths.front();
   FLoader.LoadFiles(paths);
+}
+
+void TfmMain::miExcelToIIFClick() {
+  // The open dialog of Browse, with its filter and folder as they stand; the file name box
+  // proposes the file, and its folder when the dialog has none yet.
+  const std::u16string typed = Trim(U(edFileName->text()));
+  if (!typed.empty()) {
+    if (FOpenDialogFolder.empty()) {
+      const std::u16string folder = runtime::ExtractFilePath(typed);
+      std::error_code ec;
+      const bool exists = !folder.empty() && std::filesystem::is_directory(std::filesystem::path(folder), ec);
+      FOpenDialogFolder = exists ? folder : FPlatform.GetDownloadsFolder();
+    }
+    FOpenDialogFileName = runtime::ExtractFileName(typed);
+  } else if (FOpenDialogFolder.empty()) {
+    FOpenDialogFolder = FPlatform.GetDownloadsFolder();
+  }
+  const std::vector<std::u16string> paths =
+      FPlatform.OpenFilesDialog(OpenDialogTitle, OpenDialogFilter, FOpenDialogFolder, FOpenDialogFileName);
+  if (paths.empty()) return;
+  TExcelToIIF::Convert(FPlatform, paths.front(), FContext.Workbooks);
 }
 
 void TfmMain::cbEncodingChange() {

@@ -6,6 +6,7 @@
 // The window wires its controls (built in the Qt layer) to the Qt-free parts: the load road
 // (TStatementLoader), its settings (TWindowSettings) and the output writers. Every dialog and message
 // box goes through TPlatform, so the whole window runs headless with a platform that answers them.
+#include "app/CSVHelper.h"
 #include "app/ParsedTransactionView.h"
 #include "app/Platform.h"
 #include "app/StatementLoader.h"
@@ -39,6 +40,8 @@ struct TfmMainContext {
   TDateClock Clock = SystemNow;
   // The user's number and date conventions (the grid's texts, amounts read from statements).
   runtime::TFormatSettings FormatSettings = runtime::TFormatSettings::Invariant();
+  // Makes the workbook object that the Excel-to-IIF command opens a workbook with.
+  TWorkbookFactory Workbooks = NewLibraryWorkbook;
 };
 
 class TfmMain : public QMainWindow, public TfmMainControls {
@@ -60,6 +63,9 @@ public:
   void MenuItem5Click(); // File > Browse
   void MenuItem6Click(); // File > Save
   void MenuItem2Click(); // Help > Online Help
+  // File > Convert Excel with IIF layout to IIF format (a hidden entry): the workbook chosen in
+  // the open dialog becomes tab-separated IIF text beside it.
+  void miExcelToIIFClick();
   // The idle handler: the first call after start runs Browse, later calls do nothing.
   void AppIdle();
   // Writes the window's settings; closing is always allowed.

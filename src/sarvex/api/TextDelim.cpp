@@ -1,9 +1,12 @@
 #include "sarvex/api/TextDelim.h"
 
+#include <climits>
 #include <memory>
 #include <vector>
 
+#include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevDateTime.h"
+#include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevNumberFormat.h"
 
 namespace sarvex {
@@ -12,6 +15,12 @@ namespace {
 
 constexpr int32_t LF = 10;
 constexpr int32_t CR = 13;
+
+// Rows and columns count on without wrapping however many line breaks and delimiters come; the
+// cell store refuses them once they pass its limits.
+void Advance(int32_t& n) {
+  if (n < INT32_MAX) ++n;
+}
 
 // Hands one value to the read event; false when the handler asks to stop.
 bool RaiseCellRead(TExcelFile& workbook, int32_t row, int32_t col, const TSheetNames& sheetNames, TCellValue value,
@@ -137,14 +146,14 @@ void TextDelim::Read(TSarvexStreamReader& reader, TExcelFile& workbook, char16_t
       }
       if (!store(value)) return;
     } else if (ch == delimiter) {
-      ++col;
+      Advance(col);
       ch = reader.Read();
     } else if (ch == LF) {
-      ++row;
+      Advance(row);
       col = firstCol;
       ch = reader.Read();
     } else if (ch == CR) {
-      ++row;
+      Advance(row);
       col = firstCol;
       ch = reader.Read();
       if (ch == LF) ch = reader.Read();
@@ -156,9 +165,19 @@ void TextDelim::Read(TSarvexStreamReader& reader, TExcelFile& workbook, char16_t
 }
 
 TXlsCellRange TextDelim::RangeOrUsed(TExcelFile& workbook, const TXlsCellRange& range) {
-  if (!range.IsNull()) return range;
-  const int32_t sheet = workbook.Get_ActiveSheet();
-  return TXlsCellRange(1, 1, workbook.GetRowCount(sheet), workbook.GetColCount(sheet, false));
+  if (range.IsNull()) {
+    const int32_t sheet = workbook.Get_ActiveSheet();
+    return TXlsCellRange(1, 1, workbook.GetRowCount(sheet), workbook.GetColCount(sheet, false));
+  }
+  // A range with rows or columns beyond the sheet's limits is refused before anything is written.
+  if (range.Top <= range.Bottom && range.Left <= range.Right) {
+    for (const int32_t row : {range.Top, range.Bottom})
+      if (row < 1 || row > TVevConsts::Get_Max_Rows() + 1) TVevMessages::ThrowException(VevErr::InvalidRow, {row});
+    for (const int32_t col : {range.Left, range.Right})
+      if (col < 1 || col > TVevConsts::Get_Max_Columns() + 1)
+        TVevMessages::ThrowException(VevErr::InvalidColumn, {col});
+  }
+  return range;
 }
 
 void TextDelim::Write(TXmlStreamWriter& writer, TExcelFile& workbook, char16_t delimiter, const TXlsCellRange& range,
@@ -176,7 +195,7 @@ void TextDelim::Write(TXmlStreamWriter& writer, TExcelFile& workbook, char16_t d
 
   for (int32_t row = r.Top; row <= r.Bottom; ++row) {
     if (skipHidden && workbook.GetRowHidden(row)) continue;
-    int32_t next = r.Left; // the first column not yet passed
+    int64_t next = r.Left; // the first column not yet passed
     bool ended = false;
     const int32_t count = workbook.ColCountInRow(row);
     for (int32_t index = count > 0 ? workbook.ColToIndex(row, r.Left) : 1; index <= count && !ended; ++index) {
@@ -185,8 +204,8 @@ void TextDelim::Write(TXmlStreamWriter& writer, TExcelFile& workbook, char16_t d
       // A cell right of the range ends the row as the end of the range does.
       if (c > r.Right) break;
       for (; next < c; ++next)
-        if (!hidden(next)) writer.Write(delimiter);
-      next = c + 1;
+        if (!hidden(static_cast<int32_t>(next))) writer.Write(delimiter);
+      next = int64_t(c) + 1;
       if (hidden(c)) continue;
       int32_t xf = -1;
       const TCellValue value = workbook.GetCellValueIndexed(sheet, row, index, xf);
@@ -206,7 +225,7 @@ void TextDelim::Write(TXmlStreamWriter& writer, TExcelFile& workbook, char16_t d
     if (ended) continue;
     // The end of the range: the columns left before the right one, then the line feed.
     for (; next < r.Right; ++next)
-      if (!hidden(next)) writer.Write(delimiter);
+      if (!hidden(static_cast<int32_t>(next))) writer.Write(delimiter);
     writer.Write(static_cast<char16_t>(LF));
   }
 }

@@ -82,7 +82,8 @@ public:
   // nothing is to be read. Outside virtual-cell mode, an empty list.
   static std::optional<TSheetNames> StartReading(TExcelFile& workbook);
   // The used range of the active sheet when range is null: rows 1 to the row count, columns 1
-  // to the last column that holds cells.
+  // to the last column that holds cells. A given range outside the sheet's limits raises the
+  // row or column message.
   static TXlsCellRange RangeOrUsed(TExcelFile& workbook, const TXlsCellRange& range);
   // Stores one field by its column's import type; false when reading is to stop.
   static bool StoreField(TExcelFile& workbook, int32_t row, int32_t col, ColumnImportType kind,

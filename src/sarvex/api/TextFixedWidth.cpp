@@ -1,6 +1,7 @@
 #include "sarvex/api/TextFixedWidth.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -29,6 +30,7 @@ void TextFixedWidth::Read(TSarvexStreamReader& reader, TExcelFile& workbook, std
   int32_t row = firstRow - 1;
   while (!cursor.Eof()) {
     const std::u16string line = cursor.GetLine();
+    if (row == INT32_MAX) return; // no row is left for the line
     ++row;
     int32_t col = firstCol;
     size_t pos = 0;

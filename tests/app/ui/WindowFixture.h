@@ -60,6 +60,8 @@ protected:
   // The registry outlives every window, as in the program.
   std::unique_ptr<TParsedAccounts> Accounts = std::make_unique<TParsedAccounts>();
   std::unique_ptr<TfmMain> Window;
+  // The workbook objects the window's Excel-to-IIF command makes.
+  TWorkbookFactory Workbooks = NewLibraryWorkbook;
 
   void SetUp() override {
     EnsureQtApp();
@@ -79,6 +81,7 @@ protected:
     c.SettingsFolder = Dir.U16("config");
     c.ExecutableFolder = Dir.U16("app/bin");
     c.Clock = [] { return 46188.5; }; // 15 June 2026
+    c.Workbooks = Workbooks;
     return c;
   }
 

@@ -1,6 +1,7 @@
 // Delimited and fixed-width text read into and written from a workbook's active sheet.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,14 @@ TEST(TextDelimWrite, RangesAndHiddenRowsAndColumns) {
   book.HiddenCols = {{4, true}};
   EXPECT_EQ(WriteDelim(book, u',', TXlsCellRange::Null(), false), "a,b,c,\ni,j,k,\n");
   EXPECT_EQ(WriteDelim(book, u',', TXlsCellRange(1, 1, 1, 4), false), "a,b,c,\n");
+
+  // A range beyond the sheet's limits is refused before anything is written.
+  for (const TXlsCellRange bad : {TXlsCellRange(1, 1, INT32_MAX, 2), TXlsCellRange(0, 1, 2, 2),
+                                  TXlsCellRange(1, 1, 2, INT32_MAX), TXlsCellRange(1, -5, 2, 2)}) {
+    EXPECT_THROW(WriteDelim(book, u',', bad), ESarvexException);
+    EXPECT_THROW(Written([&](TXmlStreamWriter& w) { TextFixedWidth::Write(w, book, bad, {}, 0, true, false); }),
+                 ESarvexException);
+  }
 }
 
 TEST(TextDelimWrite, CellsAreWrittenAsTheirFormatShowsThem) {
