@@ -639,6 +639,11 @@ public:
   virtual bool DoingRecalcVerify() SARVEX_ABSTRACT(DoingRecalcVerify)
   virtual void SetUnsupportedFormulaList(TUnsupportedFormulaList* list) SARVEX_ABSTRACT(SetUnsupportedFormulaList)
   virtual void SetUnsupportedFormulaCellAddress(const TCellAddress& cell) SARVEX_ABSTRACT(SetUnsupportedFormulaCellAddress)
+  // The extern-sheet entry of a reference's sheet text (an optional book, a sheet or two joined by
+  // ":"), added when missing.
+  virtual int32_t GetExternSheet(std::u16string_view sheetText, bool readingXlsx, bool inCondFmtOrDataValidation,
+                                 bool inMacroSheet) SARVEX_ABSTRACT(GetExternSheet)
+  virtual int32_t AddSheetRef(int32_t sheet) SARVEX_ABSTRACT(AddSheetRef)
   // The entry of a range of this workbook's sheets, and of sheets of another workbook.
   virtual int32_t GetExternSheet(int32_t sheet1, int32_t sheet2) SARVEX_ABSTRACT(GetExternSheet)
   virtual int32_t GetExternSheet(std::u16string_view fileName, std::u16string_view sheet1Name, std::u16string_view sheet2Name) SARVEX_ABSTRACT(GetExternSheet)

@@ -17,7 +17,7 @@ namespace sarvex {
 // The password that files "encrypted" without a user password use: tried when a file is opened
 // without a password, and used to save a workbook that has a workbook password but no open
 // password. It is the default value of TEncryptionData::DefaultPassword and is never logged.
-inline constexpr std::u16string_view DefaultEncryptionPassword = u"QuartzHarborage";
+inline constexpr std::u16string_view DefaultEncryptionPassword = u"VelvetSweatshop";
 
 class TEncryptionEngine : public TSarvexObject {
 public:

@@ -70,14 +70,14 @@ TEST(EncryptionTest, XorRoundTripAndFilePass) {
 }
 
 TEST(EncryptionTest, DefaultPasswordOpensDefaultEncryptedFiles) {
-  EXPECT_EQ(DefaultEncryptionPassword, u"QuartzHarborage");
+  EXPECT_EQ(DefaultEncryptionPassword, u"VelvetSweatshop");
   const auto xorEngine = CreateEncryptionEngineForSave(u"", true, EncryptionTypeXor);
   ASSERT_TRUE(xorEngine);
   EXPECT_TRUE(Reader(*xorEngine, u"")->CheckHash(u""));
   const auto rc4 = CreateEncryptionEngineForSave(u"", true, EncryptionTypeStandard);
   ASSERT_TRUE(rc4);
   EXPECT_TRUE(Reader(*rc4, u"")->CheckHash(u""));
-  EXPECT_TRUE(Reader(*rc4, u"")->CheckHash(u"QuartzHarborage"));
+  EXPECT_TRUE(Reader(*rc4, u"")->CheckHash(u"VelvetSweatshop"));
 
   EXPECT_EQ(CreateEncryptionEngineForSave(u"", false, EncryptionTypeStandard), nullptr);
   EXPECT_EQ(XlsErrorOf([] { CreateEncryptionEngineForSave(u"pw", false, 2); }), XlsErr::ErrEncryptionNotSupported);
