@@ -6,7 +6,9 @@
 #include "FormulaWorkbook.h"
 #include "TokenText.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/SarvexObject.h"
 #include "sarvex/core/XlsCellRange.h"
+#include "sarvex/formula/AttrToken.h"
 #include "sarvex/formula/FunctionCache.h"
 #include "sarvex/formula/ParsedTokenListBuilder.h"
 #include "sarvex/formula/XlsFunction.h"
@@ -391,4 +393,19 @@ TEST(ReferenceTokens, ParseExternSheet) {
   EXPECT_EQ(TBaseParsedToken::ParseExternSheet(&wb, 1, file, s1, s2), 0xFF);
   EXPECT_EQ(file, u"Other.xlsx");
   EXPECT_EQ(s1, 3);
+}
+
+// ---- The checked cast to the array-formula token
+
+TEST(ParsedTokenList, CheckedCastFindsOnlyArrayFormulaTokens) {
+  const std::unique_ptr<TBaseParsedToken> exp(new TExp_Token(3, 4));
+  const std::unique_ptr<TBaseParsedToken> space(new TAttrSpaceToken(0, 1, false));
+  const TBaseParsedToken* none = nullptr;
+
+  const TExp_Token* found = TryCast<TExp_Token>::Convert(exp.get());
+  ASSERT_EQ(found, exp.get());
+  EXPECT_EQ(found->Row, 3);
+  EXPECT_EQ(found->Col, 4);
+  EXPECT_EQ(TryCast<TExp_Token>::Convert(space.get()), nullptr);
+  EXPECT_EQ(TryCast<TExp_Token>::Convert(none), nullptr);
 }
