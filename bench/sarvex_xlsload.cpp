@@ -1,14 +1,23 @@
 // Loading an XLS workbook of 260,000 cells (10,000 rows x 26 columns of text and numbers), written
 // at bench time by python3-xlwt, with python3-xlrd's time and peak memory on the same file in the
-// same run beside ours.
+// same run beside ours (the whole open through the workbook object, from the file's bytes).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
+
+#include "HeapCounter.h"
+#include "runtime/Stream.h"
+#include "sarvex/api/XlsFile.h"
 
 namespace {
 
@@ -28,6 +37,38 @@ const std::string& BenchFile() {
 
 double FileSize() { return static_cast<double>(std::filesystem::file_size(BenchFile())); }
 
+// xlrd's seconds on the file, once it ran; the ratio of our load is reported against it.
+double XlrdSeconds = 0;
+
+// Our load of the same file from its bytes in memory, with the workbook released inside the
+// measured time; the peak heap counts everything allocated from the open to the release.
+void SarvexLoad(benchmark::State& state) {
+  if (BenchFile().empty()) return state.SkipWithError("python3-xlwt is not installed");
+  std::ifstream in(BenchFile(), std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  double best = 0;
+  size_t peak = 0;
+  for (auto _ : state) {
+    const size_t before = liveBytes.load();
+    peakBytes = before;
+    const auto start = std::chrono::steady_clock::now();
+    {
+      morvaine::runtime::TReadOnlyMemoryStream stream(bytes);
+      sarvex::TXlsFile xls;
+      xls.Open(stream, sarvex::TFileFormats::Xls, u',', 1, 1, {});
+      benchmark::DoNotOptimize(xls.Get_SheetCount());
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    best = best == 0 ? seconds : std::min(best, seconds);
+    peak = std::max(peak, peakBytes.load() - before);
+  }
+  state.counters["seconds"] = best;
+  state.counters["file_MB"] = FileSize() / (1024.0 * 1024.0);
+  state.counters["peak_x_file"] = static_cast<double>(peak) / FileSize();
+  if (XlrdSeconds > 0) state.counters["xlrd_over_sarvex"] = XlrdSeconds / best;
+}
+
 // python3-xlrd on the same file: the fastest of three loads and the peak memory they took.
 void XlrdLoad(benchmark::State& state) {
   if (BenchFile().empty()) return state.SkipWithError("python3-xlwt is not installed");
@@ -43,6 +84,7 @@ void XlrdLoad(benchmark::State& state) {
     }
     ::pclose(pipe);
     state.SetIterationTime(seconds);
+    XlrdSeconds = seconds;
   }
   state.counters["cells"] = cells;
   state.counters["file_MB"] = FileSize() / (1024.0 * 1024.0);
@@ -51,4 +93,6 @@ void XlrdLoad(benchmark::State& state) {
 
 } // namespace
 
+// xlrd first, so our load can report how many times faster it is.
 BENCHMARK(XlrdLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SarvexLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -225,17 +225,22 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
   auto workbook = std::make_unique<TWorkbook>(this);
   TWorkbookGlobals& globals = *workbook->Globals;
   globals.InitBiff8X();
+  // Records being read ask this object for palette and theme answers, so the new workbook stands
+  // in while it loads; a failed load puts the previous one back.
+  std::swap(FWorkbook, workbook);
   try {
     TEncryptionData encryption(&Protection(), this);
     TXlsRecordLoader loader(file, globals.XFMap.get(), globals.SST.get(), &encryption, &globals);
-    workbook->LoadFromStream(loader, &Protection());
+    FWorkbook->LoadFromStream(loader, &Protection());
     loader.FinishLoading();
     loader.AfterLoaded();
   } catch (...) {
     globals.DestroyBiff8X();
+    std::swap(FWorkbook, workbook);
     throw;
   }
   globals.DestroyBiff8X();
+  std::swap(FWorkbook, workbook);
   if (workbook->Get_SheetCount() != globals.Get_SheetCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
 
   TMemoryStream others;

@@ -20,6 +20,10 @@ public:
   virtual void FinishLoading() {}
   virtual void AfterLoaded() {}
 
+  // Between sheets of a virtual-mode read the reader drops the sheet it holds; without a
+  // virtual-mode reader (the only kind of read so far) there is nothing to drop.
+  void SwitchSheet() {}
+
   void PushCurrentSheet(TSheet* sheet) override { FDispatcher->PushCurrentSheet(sheet); }
   void PopCurrentSheet() override { FDispatcher->PopCurrentSheet(); }
   void SetWorkbookLoader(TWorkbookLoader* workbookLoader) { FDispatcher->SetWorkbookLoader(workbookLoader); }

@@ -194,6 +194,11 @@ void TXlsRecordLoader::EndWorkbookGlobals() {
   FWorkbookLoader.reset();
 }
 
+void TXlsRecordLoader::FinishLoading() {
+  if (FEncryption && FEncryption->Engine && FEncryption->Protection())
+    FEncryption->Protection()->Set_OpenPassword(FEncryption->Password);
+}
+
 void TXlsRecordLoader::SetUpDecryption(int32_t id, std::vector<uint8_t> body, std::unique_ptr<TContinueRecord>& chain) {
   TFilePassRecord filePass(id, std::move(body), chain);
   TEncryptionData& data = *FEncryption;

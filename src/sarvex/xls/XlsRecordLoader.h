@@ -34,6 +34,9 @@ public:
   std::unique_ptr<TBOFRecord> LoadBOFRecord() override;
   TEncryptionData* Encryption() override { return FEncryption; }
   bool Get_Eof() override;
+  // After a complete load of an encrypted file, the protection settings keep the password that
+  // opened it (empty for the format's default password), so the file is saved encrypted again.
+  void FinishLoading() override;
   // Goes forward to the BOF of the sheet that BOUNDSHEET record number sheetIndex points at and
   // reads its header; a position behind the current one or past the stream refuses the file.
   void MoveToSheet(int32_t sheetIndex, const TWorkbookGlobals& globals);

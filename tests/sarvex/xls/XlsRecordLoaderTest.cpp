@@ -11,6 +11,9 @@
 #include "runtime/Stream.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/Biff8XFMap.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/XFRecordList.h"
+#include "sarvex/core/Protection.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xls/Ole2File.h"
@@ -299,4 +302,45 @@ TEST(XlsRecordLoader, EncryptedBodiesAreDecodedButBofInterfaceHeaderAndSheetPosi
   ASSERT_TRUE(sheet->Continue);
   EXPECT_EQ(sheet->Continue->Data, (std::vector<uint8_t>{44}));
   EXPECT_EQ(loader.LoadxBaseRecord()->Data, (std::vector<uint8_t>{49, 50}));
+}
+
+// The password a handler gave for an encrypted file stays in the protection settings once the
+// whole file is read, so saving it again encrypts it again; a failed read leaves them alone.
+TEST(XlsRecordLoader, PasswordThatOpenedTheFileIsKeptForTheNextSave) {
+  const std::filesystem::path file =
+      std::filesystem::path(MORVAINE_CORPUS_DIR) / "xls" / "sheetjs-password_2002_40_xor.xls";
+  if (!std::filesystem::exists(file)) MORVAINE_SKIP_MISSING() << "no corpus";
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const std::u16string given : {u"password", u"wrong"}) {
+    TReadOnlyMemoryStream input(bytes);
+    TOle2File ole(input, false);
+    ASSERT_TRUE(ole.SelectStream(u"Workbook"));
+    TProtection protection(nullptr);
+    protection.OnPassword = [&](TSarvexObject*, TOnPasswordEventArgs& e) { e.Password = given; };
+    TEncryptionData encryption(&protection);
+    TWorkbookGlobals globals;
+    globals.InitBiff8X();
+    TXlsRecordLoader loader(ole, globals.XFMap.get(), globals.SST.get(), &encryption, &globals);
+    loader.ReadHeader();
+    ASSERT_TRUE(loader.LoadBOFRecord());
+    try {
+      while (!loader.Dispatcher().EOFRead()) loader.LoadRecord(nullptr, true);
+      loader.FinishLoading();
+    } catch (const ESarvexXlsAdapterException&) {
+      EXPECT_EQ(given, u"wrong");
+    }
+    EXPECT_EQ(protection.OpenPassword(), given == u"password" ? u"password" : u"");
+  }
+  // A file in the clear changes nothing.
+  TLoaded plain(Records({{0x0809, Bof(0x0600, 0x0005)}, {0x000A, {}}}));
+  TProtection protection(nullptr);
+  protection.Set_OpenPassword(u"kept");
+  TEncryptionData encryption(&protection);
+  TXlsRecordLoader loader(plain.File, nullptr, nullptr, &encryption);
+  plain.File.SetPosition(0);
+  loader.ReadHeader();
+  while (!loader.Get_Eof()) loader.LoadxBaseRecord();
+  loader.FinishLoading();
+  EXPECT_EQ(protection.OpenPassword(), u"kept");
 }

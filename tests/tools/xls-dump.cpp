@@ -1,0 +1,221 @@
+// xls-dump FILE: what the library reads from an XLS workbook, one JSON object per line: first
+//   {"kind":"sheet","index":i,"name":...,"visible":"visible"|"hidden"|"veryhidden"} per sheet, then
+//   {"kind":"cell","sheet":i,"row":r,"col":c,"type":"number"|"text"|"boolean"|"error"|"blank",
+//    "value":...,"format":"number-format code"} per stored cell in row-major order (0-based row and
+// column; blank cells have the value null, error cells their error text; the format is the file's
+// own code, or the published code of a built-in format the file does not store).
+// Exits with 1 and a one-line message naming the file and the reason when it cannot read the file.
+#include "JsonLine.h"
+#include "runtime/Stream.h"
+#include "runtime/Unicode.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/CellList.h"
+#include "sarvex/model/FormatRecord.h"
+#include "sarvex/model/RowRecord.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/XFRecord.h"
+#include "sarvex/model/XFRecordList.h"
+#include "sarvex/xls/EncryptionData.h"
+#include "sarvex/xls/Ole2File.h"
+#include "sarvex/xls/XlsRecordLoader.h"
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+using namespace sarvex;
+using morvaine::test::JsonNumber;
+using morvaine::test::JsonString;
+
+namespace {
+
+// Loads the workbook stream the way an XLS file is opened, keeping the model for the dump.
+std::unique_ptr<TWorkbook> LoadWorkbook(const std::vector<uint8_t>& bytes, TXlsFile& owner) {
+  morvaine::runtime::TReadOnlyMemoryStream input(bytes);
+  // Refuses what an open refuses (no compound file, no BIFF8 workbook stream) with its message.
+  {
+    morvaine::runtime::TReadOnlyMemoryStream probe(bytes);
+    TXlsFile::CheckInvalidStream(probe);
+  }
+  TOle2File file(input);
+  if (file.NotXls97() || !file.SelectStream(u"Workbook", true))
+    XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
+  // The model is read on its own: no workbook API object answers for it while it loads.
+  auto workbook = std::make_unique<TWorkbook>(nullptr);
+  TWorkbookGlobals& globals = *workbook->Globals;
+  globals.InitBiff8X();
+  try {
+    TEncryptionData encryption(&owner.Protection(), &owner);
+    TXlsRecordLoader loader(file, globals.XFMap.get(), globals.SST.get(), &encryption, &globals);
+    workbook->LoadFromStream(loader, &owner.Protection());
+    loader.FinishLoading();
+    loader.AfterLoaded();
+  } catch (...) {
+    globals.DestroyBiff8X();
+    throw;
+  }
+  globals.DestroyBiff8X();
+  if (workbook->Get_SheetCount() != globals.Get_SheetCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  return workbook;
+}
+
+// The codes of the built-in number formats a file does not store, as the published BIFF8 format
+// lists them (independent of the reader's locale); ids without an entry have no code.
+constexpr std::pair<int32_t, std::u16string_view> BuiltInFormats[] = {
+    {0, u"General"},
+    {1, u"0"},
+    {2, u"0.00"},
+    {3, u"#,##0"},
+    {4, u"#,##0.00"},
+    {5, u"$#,##0_);($#,##0)"},
+    {6, u"$#,##0_);[Red]($#,##0)"},
+    {7, u"$#,##0.00_);($#,##0.00)"},
+    {8, u"$#,##0.00_);[Red]($#,##0.00)"},
+    {9, u"0%"},
+    {10, u"0.00%"},
+    {11, u"0.00E+00"},
+    {12, u"# ?/?"},
+    {13, u"# ??/??"},
+    {14, u"m/d/yy"},
+    {15, u"d-mmm-yy"},
+    {16, u"d-mmm"},
+    {17, u"mmm-yy"},
+    {18, u"h:mm AM/PM"},
+    {19, u"h:mm:ss AM/PM"},
+    {20, u"h:mm"},
+    {21, u"h:mm:ss"},
+    {22, u"m/d/yy h:mm"},
+    {37, u"#,##0_);(#,##0)"},
+    {38, u"#,##0_);[Red](#,##0)"},
+    {39, u"#,##0.00_);(#,##0.00)"},
+    {40, u"#,##0.00_);[Red](#,##0.00)"},
+    {41, u"_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)"},
+    {42, u"_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)"},
+    {43, u"_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)"},
+    {44, u"_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)"},
+    {45, u"mm:ss"},
+    {46, u"[h]:mm:ss"},
+    {47, u"mm:ss.0"},
+    {48, u"##0.0E+0"},
+    {49, u"@"},
+};
+
+// The code of a format id: the file's own FORMAT record, else the built-in code.
+std::u16string FormatCode(const TFormatRecordList& formats, int32_t id) {
+  if (formats.Get_Item(id)) return formats.Format(id);
+  for (const auto& [builtIn, code] : BuiltInFormats)
+    if (builtIn == id) return std::u16string(code);
+  return {};
+}
+
+const char* Visibility(TXlsSheetVisible visible) {
+  switch (visible) {
+  case TXlsSheetVisible::Hidden: return "\"hidden\"";
+  case TXlsSheetVisible::VeryHidden: return "\"veryhidden\"";
+  default: return "\"visible\"";
+  }
+}
+
+std::string ErrorText(const TCellValue& value) {
+  switch (static_cast<int>(value.Value)) {
+  case 0x00: return "#NULL!";
+  case 0x07: return "#DIV/0!";
+  case 0x0F: return "#VALUE!";
+  case 0x17: return "#REF!";
+  case 0x1D: return "#NAME?";
+  case 0x24: return "#NUM!";
+  case 0x2A: return "#N/A";
+  default: return "#ERR" + std::to_string(static_cast<int>(value.Value));
+  }
+}
+
+// "type":..., "value":... of a cell.
+std::string TypeAndValue(const TCellValue& value) {
+  switch (value.Kind) {
+  case TCellContentKind::Number:
+  case TCellContentKind::DateTime: return "\"type\":\"number\",\"value\":" + JsonNumber(value.Value);
+  case TCellContentKind::StringValue: return "\"type\":\"text\",\"value\":" + JsonString(value.Text.Value());
+  case TCellContentKind::Boolean:
+    return std::string("\"type\":\"boolean\",\"value\":") + (value.Value != 0 ? "true" : "false");
+  case TCellContentKind::Error: return "\"type\":\"error\",\"value\":\"" + ErrorText(value) + "\"";
+  case TCellContentKind::Formula:
+    // Workbooks with formula cells are refused when loaded; nothing reaches here.
+    throw std::runtime_error("formula cell");
+  default: return "\"type\":\"blank\",\"value\":null";
+  }
+}
+
+void Dump(const TWorkbook& workbook, std::string& out) {
+  const TWorkbookGlobals& globals = *workbook.Globals;
+  const int32_t sheetCount = workbook.Get_SheetCount();
+  for (int32_t i = 0; i < sheetCount; ++i) {
+    out += "{\"kind\":\"sheet\",\"index\":" + std::to_string(i) + ",\"name\":" + JsonString(globals.GetSheetName(i)) +
+           ",\"visible\":" + Visibility(globals.GetSheetVisible(i)) + "}\n";
+  }
+  std::map<int32_t, std::string> formats;
+  auto formatOf = [&](int32_t xf) -> const std::string& {
+    auto found = formats.find(xf);
+    if (found != formats.end()) return found->second;
+    std::string code = "\"\"";
+    if (xf >= 0 && xf < globals.CellXF->Get_Count())
+      code = JsonString(FormatCode(*globals.Formats, globals.CellXF->Get_Item(xf)->FormatIndex));
+    return formats.emplace(xf, std::move(code)).first->second;
+  };
+  for (int32_t i = 0; i < sheetCount; ++i) {
+    const TSheet* sheet = workbook.Sheets->Get_Item(i);
+    if (!sheet || !sheet->Cells) continue;
+    const TCellList& cells = *sheet->Cells;
+    const std::string prefix = "{\"kind\":\"cell\",\"sheet\":" + std::to_string(i) + ",\"row\":";
+    for (int32_t row = 0; row < cells.Get_Count(); ++row) {
+      const TCellAndRowRecordList* list = cells.Cells(row);
+      if (!list) continue;
+      for (int32_t index = 0; index < list->Count(); ++index) {
+        const TCell cell = list->Get_Item(index);
+        TCellValue value;
+        int32_t xf = -1;
+        cells.GetValue(row, cell.Get_Col(), index, value, xf);
+        out += prefix + std::to_string(row) + ",\"col\":" + std::to_string(cell.Get_Col()) + "," +
+               TypeAndValue(value) + ",\"format\":" + formatOf(xf) + "}\n";
+      }
+    }
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: xls-dump FILE\n");
+    return 2;
+  }
+  const std::string path = argv[1];
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open the file");
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    TXlsFile owner;
+    const std::unique_ptr<TWorkbook> workbook = LoadWorkbook(bytes, owner);
+    std::string out;
+    Dump(*workbook, out);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+  } catch (const std::exception& e) {
+    std::string reason = e.what();
+    for (char& ch : reason)
+      if (ch == '\n' || ch == '\r') ch = ' ';
+    std::fprintf(stderr, "xls-dump: %s: %s\n", path.c_str(), reason.c_str());
+    return 1;
+  }
+}
