@@ -4,8 +4,6 @@
 #include "MissingRequirement.h"
 #include "ShellRun.h"
 
-#include "runtime/TextFile.h"
-
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -32,9 +30,10 @@ TRun Convert(const std::string& target, const fs::path& in, const fs::path& out)
                TStderr::Merge);
 }
 
-TRun Check(const fs::path& xlsx, const fs::path& csv) {
+// With a LibreOffice conversion, that file is compared with the CSV target's instead.
+TRun Check(const fs::path& xlsx, const fs::path& csv, const fs::path& libreOfficeCsv = {}) {
   return Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/app/scripts/xlsx_export_check.py " + Quote(xlsx) + " " +
-                   Quote(csv),
+                   Quote(csv) + (libreOfficeCsv.empty() ? "" : " " + Quote(libreOfficeCsv)),
                TStderr::Merge);
 }
 
@@ -50,52 +49,6 @@ protected:
 
   bool HaveOpenpyxl() { return Shell("/usr/bin/python3 -c 'import openpyxl'").Status == 0; }
 };
-
-// Splits LibreOffice's CSV output and ours into fields; numbers compare by value, the rest as text.
-std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-  std::string field;
-  bool quoted = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
-      else if (c == '"') quoted = false;
-      else field += c;
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      row.push_back(field);
-      field.clear();
-    } else if (c == '\n' || c == '\r') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      row.push_back(field);
-      field.clear();
-      rows.push_back(row);
-      row.clear();
-    } else {
-      field += c;
-    }
-  }
-  if (!field.empty() || !row.empty()) {
-    row.push_back(field);
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-bool SameField(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  std::string x = a, y = b;
-  x.erase(std::remove(x.begin(), x.end(), ','), x.end());
-  y.erase(std::remove(y.begin(), y.end(), ','), y.end());
-  char* endX = nullptr;
-  char* endY = nullptr;
-  const double dx = std::strtod(x.c_str(), &endX);
-  const double dy = std::strtod(y.c_str(), &endY);
-  return !x.empty() && !y.empty() && *endX == 0 && *endY == 0 && dx == dy;
-}
 
 } // namespace
 
@@ -147,17 +100,8 @@ TEST_F(XlsxExportInteropTest, LibreOfficeConvertsTheWorkbookToTheSameRows) {
                               Quote(xlsx),
                           TStderr::Merge);
     ASSERT_EQ(lo.Status, 0) << lo.Out;
-    const auto theirs = ReadCsv(morvaine::runtime::ReadFileBytes((dir / "book.csv").string()));
-    std::string ourText = morvaine::runtime::ReadFileBytes(csv.string());
-    if (ourText.rfind("\xEF\xBB\xBF", 0) == 0) ourText.erase(0, 3);
-    const auto ours = ReadCsv(ourText);
-    ASSERT_EQ(theirs.size(), ours.size());
-    for (size_t r = 0; r < ours.size(); ++r)
-      for (size_t c = 0; c < ours[r].size(); ++c) {
-        const std::string got = c < theirs[r].size() ? theirs[r][c] : "";
-        EXPECT_TRUE(SameField(got, ours[r][c])) << "row " << r + 1 << " col " << c + 1 << ": " << got << " vs "
-                                                << ours[r][c];
-      }
+    const TRun same = Check(xlsx, csv, dir / "book.csv");
+    EXPECT_EQ(same.Status, 0) << same.Out;
     ++compared;
   }
   EXPECT_GE(compared, 3);

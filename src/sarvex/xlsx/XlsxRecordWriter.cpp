@@ -218,9 +218,8 @@ void TXlsxRecordWriter::WriteCalcPr() {
     if (calc->CalcMode == 0) FDataStream.WriteAtt(u"calcMode", u"manual");
     else if (calc->CalcMode == 2) FDataStream.WriteAtt(u"calcMode", u"autoNoTable");
   }
-  // The recalculation-on-load options are not kept by the workbook object yet: a workbook that
-  // needs recalculating asks for it.
-  if (FXls.Get_NeedsRecalc()) FDataStream.WriteAtt(u"fullCalcOnLoad", true);
+  // fullCalcOnLoad: the workbook object keeps no recalculate-on-load option yet, so the flag that
+  // asks for it is false and the attribute is left out (formula cells are not stored either).
   if (calc) {
     if (!calc->RefMode) FDataStream.WriteAtt(u"refMode", u"R1C1");
     FDataStream.WriteAtt(u"iterate", calc->Iteration, false);
