@@ -11,7 +11,7 @@ usage() {
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev
   libicu-dev zlib1g-dev libssl-dev qt6-base-dev
 )
 for option in "$@"; do

@@ -8,6 +8,7 @@
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
 
 #include <cmath>
@@ -60,7 +61,11 @@ sarvex::TFileFormats FileFormatOf(const std::u16string& fileName, int target) {
 
 } // namespace
 
-std::unique_ptr<sarvex::TExcelFile> NewLibraryWorkbook() { return std::make_unique<sarvex::TXlsFile>(); }
+std::unique_ptr<sarvex::TExcelFile> NewLibraryWorkbook() {
+  auto book = std::make_unique<sarvex::TXlsFile>();
+  book->XlsxWriter = &sarvex::BuiltInXlsxWriter();
+  return book;
+}
 
 bool TCSVHelper::CreateExcel(const TParsedTransactionView& view, int target,
                              const std::vector<TParsedTransaction*>& list, const std::u16string& fileName,

@@ -223,7 +223,7 @@ TEST_F(CSVHelperTest, FailedWritesAreReportedAndKeepTheExistingFile) {
 
   // A workbook target that cannot be written names the file and the reason, and writes nothing.
   platform.Calls.clear();
-  const fs::path xlsx = dir / "out.xlsx";
+  const fs::path xlsx = dir / "missing" / "out.xlsx";
   EXPECT_FALSE(TCSVHelper::SaveCSV(platform, GermanView(), TCSVHelper::XLSXExcelIndex, list, U(xlsx), true));
   const auto shown = platform.TextsOf("ShowMessage");
   ASSERT_EQ(shown.size(), 1u);

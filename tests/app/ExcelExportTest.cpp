@@ -267,8 +267,8 @@ TEST_F(ExcelExportTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
 TEST_F(ExcelExportTest, SaveCSVShowsThePathAndTheReason) {
   AddTricky();
   TRecordingPlatform platform;
-  const fs::path out = dir / "out.xlsx";
-  // The library's own workbook cannot write XLSX yet.
+  // A folder that does not exist.
+  const fs::path out = dir / "missing" / "out.xlsx";
   EXPECT_FALSE(TCSVHelper::SaveCSV(platform, View(), TCSVHelper::XLSXExcelIndex, list, U(out), true));
   const auto shown = platform.TextsOf("ShowMessage");
   ASSERT_EQ(shown.size(), 1u);

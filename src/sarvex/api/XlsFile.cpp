@@ -1,4 +1,5 @@
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/api/XlsxWriterFactory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -353,9 +354,17 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t, const 
     file.FinishStream();
     return;
   }
-  case TFileFormats::Xlsm:
-    if (Get_StrictOpenXml()) TVevMessages::ThrowException(VevErr::StrictXlsxWithMacros);
-    break;
+  case TFileFormats::Xlsx:
+  case TFileFormats::Xlsm: {
+    const bool macros = fileFormat == TFileFormats::Xlsm;
+    if (macros && Get_StrictOpenXml()) TVevMessages::ThrowException(VevErr::StrictXlsxWithMacros);
+    if (!XlsxWriter) break;
+    // The encrypted package is not written yet: a package with an open password is refused
+    // rather than written in the clear.
+    if (!Protection().OpenPassword().empty()) XlsMessages::ThrowException(XlsErr::ErrEncryptionNotSupported);
+    XlsxWriter->SaveAsXlsx(*this, *FWorkbook, *FFileProps, stream, macros, FIsXltTemplate);
+    return;
+  }
   default: break;
   }
   // Text, Pocket Excel and XLSX are written by later parts of the library.

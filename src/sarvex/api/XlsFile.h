@@ -14,6 +14,7 @@
 
 namespace sarvex {
 
+class IXlsxWriterFactory;
 class TFileProps;
 class TOle2Properties;
 class TSarvexFormatSettings;
@@ -40,6 +41,9 @@ public:
   std::vector<uint8_t> MacroData;
   // The current UTC time as a date-time serial; the file dates of a save come from it.
   std::function<double()> UtcNow;
+  // Writes XLSX and XLSM saves; not owned. Without one those saves raise the unsupported-format
+  // message.
+  const IXlsxWriterFactory* XlsxWriter = nullptr;
 
   TFileProps& FileProps() const { return *FFileProps; }
 

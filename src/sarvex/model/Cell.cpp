@@ -70,6 +70,14 @@ void TCell::ArrangeCopyRange(int32_t rowOffset, int32_t colOffset) const {
   if (TBaseRowColRecord* rec = Get_Rec()) rec->ArrangeCopyRange(rowOffset, colOffset);
 }
 
+void TCell::SaveToXlsx(IXlsxCellOutput& output, int32_t row, bool dates1904, const ICellList* cells) const {
+  if (IsRK()) {
+    TRKRecord::SaveToXlsx(output, Get_RK());
+    return;
+  }
+  if (TCellRecord* rec = Get_AsCell()) rec->SaveToXlsx(output, row, dates1904, cells);
+}
+
 TCellValue TCell::GetValue(TExcelFile* workbook) const {
   if (IsRK()) return TCellValue(TRKRecord::GetValue(Get_RK()));
   if (TCellRecord* rec = Get_AsCell()) return rec->GetValue(workbook);

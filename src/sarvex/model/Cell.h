@@ -64,6 +64,9 @@ struct TCell {
   void SaveMidMul(IDataStream& dataStream, TSaveData& saveData) const;
   void SaveLastMul(IDataStream& dataStream, TSaveData& saveData) const;
 
+  // The value inside the XLSX "c" element (inline RK as its number); nothing for an empty entry.
+  void SaveToXlsx(IXlsxCellOutput& output, int32_t row, bool dates1904, const ICellList* cells) const;
+
   bool PxlRecordIsValid(int32_t row) const { return row <= 16383 && Get_Col() <= 255; }
   // The cell in Pocket Excel layout: id, row, the column when writeCol is set, the mapped format
   // when xfMode is 1, then the value. Cells beyond row 16383 or column 255 write nothing.

@@ -12,6 +12,7 @@
 #include "sarvex/model/ExcelString.h"
 #include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
+#include "sarvex/model/XlsxCellOutput.h"
 
 namespace sarvex {
 
@@ -249,6 +250,34 @@ double TxLabelRecord::GetNumericValue(int32_t& kind, int32_t& err) const {
   kind = 3;
   err = 255;
   return Text.empty() ? 0 : 1;
+}
+
+// ---- XLSX ----
+
+void TCellRecord::SaveToXlsx(IXlsxCellOutput&, int32_t, bool, const ICellList*) const {
+  TVevMessages::ThrowException(VevErr::InternalError);
+}
+
+void TNumberRecord::SaveToXlsx(IXlsxCellOutput& output, int32_t, bool, const ICellList*) const {
+  output.WriteElement(u"v", Value);
+}
+
+void TRKRecord::SaveToXlsx(IXlsxCellOutput& output, int32_t rk) { output.WriteElement(u"v", GetValue(rk)); }
+
+void TBoolErrRecord::SaveToXlsx(IXlsxCellOutput& output, int32_t, bool, const ICellList*) const {
+  if (IsError()) {
+    output.WriteAtt(u"t", u"e");
+    output.WriteElement(u"v", TFormulaMessages::ErrString(ErrCodeToVevFormulaErrorValue(ValueByte)));
+    return;
+  }
+  output.WriteAtt(u"t", u"b");
+  output.WriteElement(u"v", Get_BoolValue() ? std::u16string_view(u"1") : std::u16string_view(u"0"));
+}
+
+void TLabelRecord::SaveToXlsx(IXlsxCellOutput& output, int32_t, bool, const ICellList*) const {
+  int32_t end = 0;
+  output.WriteAtt(u"t", u"inlineStr");
+  output.WriteInlineString(TExcelString::Create(2, ReadText(end), {}, false));
 }
 
 // ---- Pocket Excel ----

@@ -14,6 +14,8 @@ namespace sarvex {
 
 class TExcelFile;
 class TPxlStream;
+class ICellList;
+class IXlsxCellOutput;
 // A cell text in Pocket Excel form: at most 255 characters with a 16-bit count.
 void PxlCellText(TPxlStream& pxlStream, std::u16string_view text);
 
@@ -34,6 +36,9 @@ public:
   virtual int32_t TotalSizeFirst() const { return TotalSize(); }
   virtual int32_t TotalSizeMid() const { return TotalSize(); }
   virtual int32_t TotalSizeLast() const { return TotalSize(); }
+  // The type attribute and the value inside the XLSX "c" element the sheet writer opened.
+  // A record with no XLSX form raises the internal error.
+  virtual void SaveToXlsx(IXlsxCellOutput& output, int32_t row, bool dates1904, const ICellList* cells) const;
 };
 
 // The blank cell. All blank cells share one instance, which releasing never frees.
@@ -55,6 +60,8 @@ public:
   int32_t TotalSizeFirst() const override { return 10; }
   int32_t TotalSizeMid() const override { return 2; }
   int32_t TotalSizeLast() const override { return 4; }
+  // A blank cell has no value: the element stays empty.
+  void SaveToXlsx(IXlsxCellOutput&, int32_t, bool, const ICellList*) const override {}
 };
 
 class TNumberRecord : public TCellRecord {
@@ -72,6 +79,7 @@ public:
   int32_t GetPxlId() const override { return 3; }
   TCellValue GetValue(TExcelFile*) const override { return TCellValue(Value); }
   double GetNumericValue(int32_t& kind, int32_t& err) const override;
+  void SaveToXlsx(IXlsxCellOutput& output, int32_t row, bool dates1904, const ICellList* cells) const override;
 
   double Value;
 };
@@ -99,6 +107,9 @@ public:
                            int32_t recordLength, int32_t rk);
   static void SaveMidMul(IDataStream& dataStream, int32_t xf, TSaveData& saveData, int32_t rk);
   static void SaveLastMul(IDataStream& dataStream, int32_t lastCol, int32_t xf, TSaveData& saveData, int32_t rk);
+  // An RK value goes to XLSX as the number it stands for.
+  static void SaveToXlsx(IXlsxCellOutput& output, int32_t rk);
+  void SaveToXlsx(IXlsxCellOutput& output, int32_t, bool, const ICellList*) const override { SaveToXlsx(output, RK); }
 
   std::unique_ptr<TBaseRecord> MemberwiseClone() const override { return CreateFromRK(RK); }
   int32_t Get_GetId() const override { return 0x027E; }
@@ -148,6 +159,8 @@ public:
   int32_t GetPxlId() const override { return 5; }
   TCellValue GetValue(TExcelFile*) const override;
   double GetNumericValue(int32_t& kind, int32_t& err) const override;
+  // t="b" with 1 for any non-zero byte, or t="e" with the error literal.
+  void SaveToXlsx(IXlsxCellOutput& output, int32_t row, bool dates1904, const ICellList* cells) const override;
 
   bool IsError() const { return ErrorFlag != 0; }
   // Any non-zero value byte is TRUE.
@@ -174,6 +187,8 @@ public:
   int32_t GetPxlId() const override { return 4; }
   TCellValue GetValue(TExcelFile* workbook) const override;
   double GetNumericValue(int32_t& kind, int32_t& err) const override;
+  // An inline string with the record's text (an RSTRING's runs are not part of it).
+  void SaveToXlsx(IXlsxCellOutput& output, int32_t row, bool dates1904, const ICellList* cells) const override;
 
   std::vector<uint8_t> Data;
 

@@ -4,6 +4,7 @@
 
 #include "sarvex/core/RichString.h"
 #include "sarvex/model/SaveData.h"
+#include "sarvex/model/XlsxCellOutput.h"
 #include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
@@ -16,6 +17,11 @@ std::unique_ptr<TBaseRecord> TSSTEntry::DoCopyTo(TSheetInfo*) const {
 }
 
 void TSSTEntry::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) const { dataStream.Write32(PosInTable); }
+
+void TSSTEntry::SaveToXlsx(IXlsxCellOutput& output, int32_t, bool, const ICellList*) const {
+  output.WriteAtt(u"t", u"s");
+  output.WriteElement(u"v", static_cast<double>(PosInTable));
+}
 
 int32_t TSSTEntry::CompareTo(const TBaseRecord* other) const {
   const auto* o = dynamic_cast<const TSSTEntry*>(other);

@@ -42,6 +42,8 @@ public:
   void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override { PxlCellText(pxlStream, Value.Text); }
   TCellValue GetValue(TExcelFile* workbook) const override;
   double GetNumericValue(int32_t& kind, int32_t& err) const override;
+  // t="s" with the index PrepareToSave gave the entry.
+  void SaveToXlsx(IXlsxCellOutput& output, int32_t row, bool dates1904, const ICellList* cells) const override;
 
   bool Equals(const TSarvexObject* other) const override;
   int32_t GetHashCode() const override { return Value.GetHashCode(); }

@@ -1,0 +1,139 @@
+// Writing 260,000 cells (10,000 rows of 26 columns: texts, numbers and dates) through the workbook
+// object and saving them as XLSX; the same cells written by libxlsxwriter and by python3-openpyxl
+// in the same run, for the ratios of the times; and the converter exporting 100,000 transactions
+// to "XLSX Excel". Peak heap per cell counts this program's own allocations from NewFile to the
+// saved bytes.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "../tests/TestTempDir.h"
+#include "HeapCounter.h"
+#include "app/CSVHelper.h"
+#include "runtime/Stream.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+
+using namespace sarvex;
+
+namespace {
+
+constexpr int Rows = 10'000;
+constexpr int Cols = 26;
+constexpr double Cells = Rows * Cols;
+
+double XlsxSeconds = 0;
+
+void WriteCells(TXlsFile& xls, int32_t dateXF) {
+  std::u16string text;
+  for (int r = 1; r <= Rows; ++r)
+    for (int c = 1; c <= Cols; ++c) {
+      switch ((c - 1) % 3) {
+      case 0: {
+        const std::string t = "Payee " + std::to_string(r) + "/" + std::to_string(c);
+        text.assign(t.begin(), t.end());
+        xls.SetCellValue(r, c, TCellValue(text), -1);
+        break;
+      }
+      case 1: xls.SetCellValue(r, c, TCellValue((r * 26 + c) / 100.0), -1); break;
+      default: xls.SetCellValue(r, c, TCellValue(45000.0 + r % 3000), dateXF); break;
+      }
+    }
+}
+
+void BM_WriteXlsx(benchmark::State& state) {
+  double seconds = 0, peakPerCell = 0, fileBytes = 0;
+  for (auto _ : state) {
+    const size_t before = liveBytes.load();
+    peakBytes = before;
+    const auto start = std::chrono::steady_clock::now();
+    {
+      TXlsFile xls;
+      xls.XlsxWriter = &BuiltInXlsxWriter();
+      xls.NewFile(1);
+      TVevFormat date = xls.GetFormat(0);
+      date.Format = u"yyyy-mm-dd";
+      WriteCells(xls, xls.AddFormat(date));
+      morvaine::runtime::TMemoryStream out;
+      xls.Save(out, TFileFormats::Xlsx);
+      fileBytes = static_cast<double>(out.Size());
+      peakPerCell = static_cast<double>(peakBytes.load() - before) / Cells;
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  XlsxSeconds = seconds;
+  state.counters["seconds"] = seconds;
+  state.counters["peak_bytes_per_cell"] = peakPerCell;
+  state.counters["file_bytes"] = fileBytes;
+}
+
+// Runs a program that writes the same cells and prints its seconds.
+double RunOther(benchmark::State& state, const std::string& command, const char* what) {
+  double seconds = 0;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p || std::fscanf(p, "%lf", &seconds) != 1) state.SkipWithError(what);
+  if (p) ::pclose(p);
+  return seconds;
+}
+
+void BM_LibxlsxwriterSameCells(benchmark::State& state) {
+  double seconds = 0;
+  for (auto _ : state) {
+    morvaine::test::TTempDir dir;
+    const std::string program = std::string(MORVAINE_BENCH_DIR) + "/bench_xlsxwriter_cells";
+    seconds = RunOther(state, program + " " + (dir.Path / "lxw.xlsx").string() + " " + std::to_string(Rows),
+                       "bench_xlsxwriter_cells did not run (libxlsxwriter-dev missing?)");
+  }
+  state.counters["seconds"] = seconds;
+  if (seconds > 0) state.counters["sarvex_over_libxlsxwriter"] = XlsxSeconds / seconds;
+}
+
+void BM_OpenpyxlSameCells(benchmark::State& state) {
+  const std::string script = std::string(MORVAINE_SOURCE_DIR) + "/bench/scripts/openpyxl_write_cells.py";
+  double seconds = 0;
+  for (auto _ : state) {
+    morvaine::test::TTempDir dir;
+    seconds = RunOther(state, "/usr/bin/python3 " + script + " " + (dir.Path / "op.xlsx").string() + " " +
+                                  std::to_string(Rows),
+                       "python3-openpyxl did not run");
+  }
+  state.counters["seconds"] = seconds;
+  if (XlsxSeconds > 0) state.counters["openpyxl_over_sarvex"] = seconds / XlsxSeconds;
+}
+
+void BM_ExportTransactionsToXlsx(benchmark::State& state) {
+  using namespace morvaine;
+  const int count = static_cast<int>(state.range(0));
+  TParsedAccounts accounts{[] { return 1u; }};
+  TParsedAccount* account = TParsedAccount::Create(accounts, u"bench.ofx");
+  account->AccountID = u"000123456";
+  std::vector<std::unique_ptr<TParsedTransaction>> owned;
+  std::vector<TParsedTransaction*> list;
+  for (int i = 0; i < count; ++i) {
+    auto t = std::make_unique<TParsedTransaction>(account);
+    t->SetRow(i + 1);
+    t->SetDate(45000 + i % 365);
+    t->SetAmount(i % 2 ? -(i % 1000) / 4.0 : (i % 700) * 1.25);
+    t->SetPayee(u"PAYEE " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
+    t->SetMemo(u"Memo of the transaction");
+    t->SetReference(u"REF" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)));
+    list.push_back(t.get());
+    owned.push_back(std::move(t));
+  }
+  morvaine::test::TTempDir dir;
+  const std::u16string out = (dir.Path / "export.xlsx").u16string();
+  TParsedTransactionView view;
+  for (auto _ : state) TCSVHelper::CreateExcel(view, TCSVHelper::XLSXExcelIndex, list, out);
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(dir.Path / "export.xlsx"));
+}
+
+} // namespace
+
+BENCHMARK(BM_WriteXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LibxlsxwriterSameCells)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenpyxlSameCells)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportTransactionsToXlsx)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,0 +1,25 @@
+#pragma once
+// The XLSX package writer as the workbook object sees it. The writer lives in the package layer
+// above this one, so a workbook object is handed one (XlsxWriter of TXlsFile); without one, a
+// save as XLSX reports that the format is not supported.
+#include "runtime/Stream.h"
+
+namespace sarvex {
+
+using morvaine::runtime::TStream;
+
+class TXlsFile;
+class TWorkbook;
+class TFileProps;
+
+class IXlsxWriterFactory {
+public:
+  virtual ~IXlsxWriterFactory() = default;
+  // Writes the whole package of the workbook into target; macros writes the macro project and
+  // the macro-enabled content types, isTemplate the template ones. Nothing is finished on
+  // failure: the exception passes to the caller.
+  virtual void SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFileProps& properties, TStream& target, bool macros,
+                          bool isTemplate) const = 0;
+};
+
+} // namespace sarvex

@@ -1,0 +1,58 @@
+#include "sarvex/chart/XlsxWriterFactory.h"
+
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxDrawingWriter.h"
+#include "sarvex/model/ThemeRecord.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xls/FileProps.h"
+#include "sarvex/xlsx/XlsxRecordWriter.h"
+
+namespace sarvex {
+
+namespace {
+// The theme part through the drawing writer; a workbook without a THEME record gets the
+// default theme.
+class TThemeParts : public IXlsxDrawingParts {
+public:
+  TThemeParts(TOpenXmlWriter& writer, const TThemeRecord* theme, int32_t sheetCount) {
+    if (!theme) {
+      FDefault = std::make_unique<TThemeRecord>();
+      theme = FDefault.get();
+    }
+    FWriter = std::make_unique<TXlsxDrawingWriter>(writer, *theme, sheetCount);
+  }
+  void WriteTheme() override { FWriter->WriteTheme(false); }
+
+private:
+  std::unique_ptr<TThemeRecord> FDefault;
+  std::unique_ptr<TXlsxDrawingWriter> FWriter;
+};
+} // namespace
+
+void TXlsxWriterFactory::SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFileProps& properties, TStream& target,
+                                    bool macros, bool isTemplate) const {
+  // Core and extended properties missing from the file properties come from the OLE property
+  // sets the workbook keeps.
+  const auto ole = [&file](int32_t id) { return file.GetStandardOLEProperty(static_cast<TPropertyId>(id)); };
+  if (!properties.Core) properties.Core = TCoreFileProps::FromOle2(ole);
+  if (!properties.Extended) properties.Extended = TExtendedFileProps::FromOle2(ole);
+
+  TOpenXmlWriter writer(&target, file.Get_XlsxExtraCompatibility(),
+                        TOpenXmlNamespaces::GetNamespaces(file.Get_StrictOpenXml()));
+  {
+    TXlsxRecordWriter records(
+        writer, file, workbook, properties,
+        std::make_unique<TThemeParts>(writer, workbook.Globals->Theme.get(), workbook.Globals->Get_SheetCount()));
+    records.UtcNow = file.UtcNow;
+    records.Save(macros, isTemplate);
+  }
+  writer.Close();
+}
+
+const IXlsxWriterFactory& BuiltInXlsxWriter() {
+  static const TXlsxWriterFactory writer;
+  return writer;
+}
+
+} // namespace sarvex

@@ -1,0 +1,18 @@
+#pragma once
+// The library's XLSX writer for workbook objects: the package writer, the record writer and the
+// drawing writer for the theme, put together. It holds no state, so one object serves every
+// workbook.
+#include "sarvex/api/XlsxWriterFactory.h"
+
+namespace sarvex {
+
+class TXlsxWriterFactory : public IXlsxWriterFactory {
+public:
+  void SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFileProps& properties, TStream& target, bool macros,
+                  bool isTemplate) const override;
+};
+
+// The one writer a workbook object can be handed (TXlsFile::XlsxWriter).
+const IXlsxWriterFactory& BuiltInXlsxWriter();
+
+} // namespace sarvex

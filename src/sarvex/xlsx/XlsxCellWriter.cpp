@@ -1,0 +1,67 @@
+#include "sarvex/xlsx/XlsxCellWriter.h"
+
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/model/CellList.h"
+#include "sarvex/model/RowRecord.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/xlsx/XlsxRichStringWriter.h"
+
+namespace sarvex {
+
+void TXlsxCellOutput::WriteInlineString(const TExcelString& text) {
+  FWriter.WriteStartElement(u"is", false);
+  TXlsxRichStringWriter::WriteRichOrPlainText(FWriter, FXls, text);
+  FWriter.WriteEndElement();
+}
+
+void TXlsxCellWriter::AppendCellRef(std::u16string& text, int32_t row, int32_t col) {
+  char16_t letters[4];
+  int32_t n = 0;
+  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char16_t>(u'A' + (c - 1) % 26);
+  while (n > 0) text += letters[--n];
+  char16_t digits[12];
+  n = 0;
+  for (uint32_t r = static_cast<uint32_t>(row) + 1; r > 0; r /= 10) digits[n++] = static_cast<char16_t>(u'0' + r % 10);
+  while (n > 0) text += digits[--n];
+}
+
+void TXlsxCellWriter::WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, const TSheet& sheet,
+                               const TCellList& cells, int32_t row, bool formulaValues) {
+  if (!cells.HasRow(row)) return;
+  const TCellAndRowRecordList& rowCells = *cells.Cells(row);
+  const TRowRecord& rec = *rowCells.RowRecord;
+  writer.WriteStartElement(u"row");
+  writer.WriteAtt(u"r", row + 1);
+  if (rec.Get_XF() != 0) writer.WriteAtt(u"s", rec.Get_XF());
+  writer.WriteAtt(u"customFormat", rec.IsFormatted(), false);
+  if (rec.Get_Height() != sheet.Get_DefRowHeight())
+    writer.WriteAtt(u"ht", std::min<int32_t>(rec.Get_Height(), TVevConsts::Get_MaxRowHeight()) / 20.0);
+  writer.WriteAtt(u"customHeight", !rec.IsAutoHeight(), false);
+  writer.WriteAtt(u"collapsed", rec.IsCollapsed(), false);
+  writer.WriteAtt(u"hidden", rec.IsHidden(), false);
+  if (rec.GetRowOutlineLevel() > 0) writer.WriteAtt(u"outlineLevel", rec.GetRowOutlineLevel());
+  writer.WriteAtt(u"ph", rec.Phonetic, false);
+  writer.WriteAtt(u"thickTop", rec.ThickTop, false);
+  writer.WriteAtt(u"thickBot", rec.ThickBottom, false);
+  if (rowCells.Count() > 0) WriteCells(writer, output, row, rowCells, formulaValues, cells);
+  writer.WriteFutureStorage(rec.FutureStorage.get());
+  writer.WriteEndElement();
+}
+
+void TXlsxCellWriter::WriteCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
+                                 const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells) {
+  for (int32_t i = 0; i < rowCells.Count(); ++i) WriteCell(writer, output, row, rowCells.Get_Item(i), formulaValues, cells);
+}
+
+void TXlsxCellWriter::WriteCell(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row, const TCell& cell,
+                                bool formulaValues, const TCellList& cells) {
+  std::u16string ref;
+  AppendCellRef(ref, row, cell.Get_Col());
+  writer.WriteStartElement(u"c");
+  writer.WriteAtt(u"r", std::u16string_view(ref));
+  if (cell.Get_XF() != 0) writer.WriteAtt(u"s", cell.Get_XF());
+  cell.SaveToXlsx(output, row, cells.Dates1904(), &cells);
+  writer.WriteEndElement();
+}
+
+} // namespace sarvex

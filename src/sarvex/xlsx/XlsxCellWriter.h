@@ -1,0 +1,45 @@
+#pragma once
+// The rows and cells of a sheet's "sheetData": one "row" element per row that holds a row
+// record or cells, one "c" element per cell with its reference, format and value.
+#include <cstdint>
+#include <string>
+
+#include "sarvex/core/ExcelFile.h"
+#include "sarvex/model/XlsxCellOutput.h"
+#include "sarvex/xlsx/OpenXmlWriter.h"
+
+namespace sarvex {
+
+class TSheet;
+class TCellList;
+class TCellAndRowRecordList;
+struct TCell;
+
+// The part writer as the cell records see it.
+class TXlsxCellOutput : public IXlsxCellOutput {
+public:
+  TXlsxCellOutput(TOpenXmlWriter& writer, TExcelFile& xls) : FWriter(writer), FXls(xls) {}
+  void WriteAtt(std::u16string_view name, std::u16string_view value) override { FWriter.WriteAtt(name, value); }
+  void WriteElement(std::u16string_view name, double value) override { FWriter.WriteElement(name, value); }
+  void WriteElement(std::u16string_view name, std::u16string_view text) override { FWriter.WriteElement(name, text); }
+  void WriteInlineString(const TExcelString& text) override;
+
+private:
+  TOpenXmlWriter& FWriter;
+  TExcelFile& FXls;
+};
+
+class TXlsxCellWriter {
+public:
+  // Nothing for a row the list does not hold.
+  static void WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, const TSheet& sheet, const TCellList& cells,
+                       int32_t row, bool formulaValues);
+  static void WriteCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
+                         const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells);
+  static void WriteCell(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row, const TCell& cell,
+                        bool formulaValues, const TCellList& cells);
+  // "A1"-style reference of a 0-based cell, appended to text.
+  static void AppendCellRef(std::u16string& text, int32_t row, int32_t col);
+};
+
+} // namespace sarvex

@@ -1,0 +1,310 @@
+#include "sarvex/xlsx/XlsxRecordWriter.h"
+
+#include <cmath>
+
+#include "sarvex/core/SarvexConvert.h"
+#include "sarvex/core/VevMessages.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/FileEncryption.h"
+#include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/ProtectionRecords.h"
+#include "sarvex/model/SST.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/ThemeRecord.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/WorkbookSettingsRecords.h"
+#include "sarvex/xls/FileProps.h"
+#include "sarvex/xlsx/XlsxRichStringWriter.h"
+
+namespace sarvex {
+
+namespace {
+constexpr int32_t MaxSharedStringLength = 32767;
+} // namespace
+
+TXlsxRecordWriter::TXlsxRecordWriter(TOpenXmlWriter& dataStream, TExcelFile& xls, TWorkbook& workbook,
+                                     TFileProps& fileProps, std::unique_ptr<IXlsxDrawingParts> drawing)
+    : FDataStream(dataStream), FXls(xls), FWorkbook(workbook), FFileProps(fileProps), FDrawing(std::move(drawing)) {}
+
+TXlsxRecordWriter::~TXlsxRecordWriter() = default;
+
+TWorkbookGlobals& TXlsxRecordWriter::Get_Globals() const { return *FWorkbook.Globals; }
+
+int32_t TXlsxRecordWriter::SheetCount() const { return Get_Globals().Get_SheetCount(); }
+
+void TXlsxRecordWriter::Save(bool macros, bool isTemplate) {
+  FWorkbook.PrepareToSave();
+  Get_Globals().SST->FixRefs();
+  WriteWorkbook(macros, isTemplate);
+  WriteCustomXML();
+  WriteCustomData();
+  WriteSST();
+  if (FDrawing) FDrawing->WriteTheme();
+  WritePivotCacheParts();
+  WriteStyles();
+  WriteSheets();
+  WriteMedia();
+  WriteCharts();
+  WriteExternalLinks();
+  WriteConnections();
+  WriteMacros(macros);
+  WriteCoreFileProperties();
+  WriteExtendedFileProperties();
+  WriteCustomFileProperties();
+  WriteSlicerCacheParts(false);
+  WriteSlicerCacheParts(true);
+  WriteTimelineCacheParts();
+  WriteUserCustomizations();
+  WriteWebExtensions();
+  WriteWebAddinTaskPanes();
+  WriteUnknownParts();
+}
+
+// ---- workbook part ----
+
+void TXlsxRecordWriter::WriteWorkbook(bool macros, bool isTemplate) {
+  std::u16string_view contentType =
+      macros ? (isTemplate ? u"application/vnd.ms-excel.template.macroEnabled.main+xml"
+                           : u"application/vnd.ms-excel.sheet.macroEnabled.main+xml")
+             : (isTemplate ? u"application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml"
+                           : u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+  FDataStream.CreatePart(OpenXmlUri::Workbook, contentType);
+  FDataStream.CreateRelationshipFromUri(u"", FDataStream.Namespaces().OfficeDocumentRelType, 1);
+  FDataStream.WriteStartDocument(u"workbook", true);
+  if (FXls.Get_StrictOpenXml()) FDataStream.WriteAtt(u"conformance", u"strict");
+  WriteActualWorkbook();
+  FDataStream.WriteEndDocument();
+}
+
+void TXlsxRecordWriter::WriteActualWorkbook() {
+  WriteFileVersion();
+  WriteFileSharing();
+  WriteWorkbookPr();
+  WriteWorkbookProtection();
+  WriteBookViews();
+  WriteBoundSheets();
+  WriteExternalReferences();
+  WriteDefinedNames();
+  WriteCalcPr();
+  WritePivotCaches();
+  FDataStream.WriteFutureStorage(Get_Globals().WorkbookExtensions.get());
+  WriteWorkbook_ExtLst();
+}
+
+void TXlsxRecordWriter::WriteFileVersion() {
+  FDataStream.WriteStartElement(u"fileVersion");
+  FDataStream.WriteAtt(u"appName", u"xl");
+  FDataStream.WriteAtt(u"rupBuild", u"4506");
+  FDataStream.WriteAtt(u"lastEdited", u"4");
+  FDataStream.WriteAtt(u"lowestEdited", u"4");
+  FDataStream.WriteAtt(u"codeName", std::u16string_view(Get_Globals().FileVersion));
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteFileSharing() {
+  const TWorkbookGlobals& globals = Get_Globals();
+  const TFileSharingRecord* sharing = globals.FileEncryption ? globals.FileEncryption->FileSharing() : nullptr;
+  if (!sharing) return;
+  FDataStream.WriteStartElement(u"fileSharing");
+  FDataStream.WriteAtt(u"readOnlyRecommended", sharing->Get_RecommendReadOnly(), false);
+  const bool withPassword = globals.FileEncryption->WriteProt() != nullptr;
+  if (withPassword) FDataStream.WriteAttHex(u"reservationPassword", 4, sharing->Get_HashedPass());
+  std::u16string user = sharing->Get_User();
+  if (withPassword && user.empty()) user.assign(1, u' ');
+  FDataStream.WriteAtt(u"userName", std::u16string_view(user));
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteWorkbookPr() {
+  const TWorkbookGlobals& globals = Get_Globals();
+  FDataStream.WriteStartElement(u"workbookPr", false);
+  FDataStream.WriteAtt(u"autoCompressPictures", globals.Get_AutoCompressPictures(), true);
+  FDataStream.WriteAtt(u"backupFile", globals.Backup, false);
+  FDataStream.WriteAtt(u"checkCompatibility", globals.Get_CheckCompatibility(), false);
+  FDataStream.WriteAtt(u"codeName", std::u16string_view(globals.Get_CodeName()));
+  FDataStream.WriteAtt(u"date1904", globals.Dates1904, false);
+  if (globals.BookExt) {
+    FDataStream.WriteAtt(u"filterPrivacy", globals.BookExt->Get_FilterPrivacy(), false);
+    FDataStream.WriteAtt(u"hidePivotFieldList", globals.BookExt->Get_HidePivotList(), false);
+    FDataStream.WriteAtt(u"promptedSolutions", globals.BookExt->Get_BuggedUserAboutSolution(), false);
+    FDataStream.WriteAtt(u"publishItems", globals.BookExt->Get_PublishedBookItems(), false);
+  }
+  FDataStream.WriteAtt(u"refreshAllConnections", globals.RefreshAll, false);
+  FDataStream.WriteAtt(u"saveExternalLinkValues", globals.Get_SaveExternalLinkValues(), true);
+  FDataStream.WriteAtt(u"showBorderUnselectedTables", !globals.Get_HideBorderUnselLists(), true);
+  if (globals.BookExt) FDataStream.WriteAtt(u"showInkAnnotation", globals.BookExt->Get_ShowInkAnnotation(), true);
+  if (globals.HideObj == 1) FDataStream.WriteAtt(u"showObjects", u"placeholders");
+  else if (globals.HideObj == 2) FDataStream.WriteAtt(u"showObjects", u"none");
+  if (globals.Get_UpdateLinks() == 1) FDataStream.WriteAtt(u"updateLinks", u"never");
+  else if (globals.Get_UpdateLinks() == 2) FDataStream.WriteAtt(u"updateLinks", u"always");
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteWorkbookProtection() {
+  const TWorkbookProtection* protection = Get_Globals().WorkbookProtection.get();
+  if (!protection) return;
+  FDataStream.WriteStartElement(u"workbookProtection");
+  // Four digits always: a hash below 0x1000 written short reads back as another password.
+  if (protection->Password && protection->Password->GetHash() != 0)
+    FDataStream.WriteAttHex(u"workbookPassword", 4, protection->Password->GetHash());
+  if (protection->Protect && protection->Protect->Get_Protected()) FDataStream.WriteAtt(u"lockStructure", true);
+  if (protection->WindowProtect && protection->WindowProtect->Get_Protected())
+    FDataStream.WriteAtt(u"lockWindows", true);
+  if (protection->Prot4Rev && protection->Prot4Rev->Get_Protected()) FDataStream.WriteAtt(u"lockRevision", true);
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteBookViews() {
+  FDataStream.WriteStartElement(u"bookViews");
+  for (int32_t i = 0; i < static_cast<int32_t>(Get_Globals().Windows.size()); ++i) WriteBookView(i);
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteBookView(int32_t index) {
+  const TWindow1Record* window = Get_Globals().Windows[static_cast<size_t>(index)].get();
+  if (!window) return;
+  FDataStream.WriteStartElement(u"workbookView", false);
+  const int32_t options = window->Get_Options();
+  if (window->Get_ActiveSheet() > 0) FDataStream.WriteAtt(u"activeTab", window->Get_ActiveSheet());
+  if (window->Get_FirstSheetVisible() > 0) FDataStream.WriteAtt(u"firstSheet", window->Get_FirstSheetVisible());
+  FDataStream.WriteAtt(u"xWindow", window->Get_xWin());
+  FDataStream.WriteAtt(u"yWindow", window->Get_yWin());
+  FDataStream.WriteAtt(u"windowWidth", window->Get_dxWin());
+  FDataStream.WriteAtt(u"windowHeight", window->Get_dyWin());
+  FDataStream.WriteAtt(u"tabRatio", window->Get_TabRatio(), 600);
+  FDataStream.WriteAtt(u"minimized", (options & 0x02) != 0, false);
+  FDataStream.WriteAtt(u"showHorizontalScroll", (options & 0x08) != 0, true);
+  FDataStream.WriteAtt(u"showVerticalScroll", (options & 0x10) != 0, true);
+  FDataStream.WriteAtt(u"showSheetTabs", (options & 0x20) != 0, true);
+  FDataStream.WriteAtt(u"autoFilterDateGrouping", (options & 0x40) == 0, true);
+  if ((options & 0x04) != 0) FDataStream.WriteAtt(u"visibility", u"veryHidden");
+  else if ((options & 0x01) != 0) FDataStream.WriteAtt(u"visibility", u"hidden");
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteBoundSheets() {
+  FDataStream.WriteStartElement(u"sheets", false);
+  for (int32_t i = 0; i < SheetCount(); ++i) WriteBoundSheet(i);
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteBoundSheet(int32_t index) {
+  if (FWorkbook.SheetType(index) == TSheetType::Other) return;
+  TWorkbookGlobals& globals = Get_Globals();
+  FDataStream.WriteStartElement(u"sheet", false);
+  FDataStream.WriteAtt(u"name", std::u16string_view(globals.GetSheetName(index)));
+  FDataStream.WriteAtt(u"sheetId", globals.BoundSheets->GetTabId(index));
+  FDataStream.WriteRelationship(u"id", index + 1);
+  const int32_t options = globals.SheetOptionFlags(index);
+  if ((options & 0x02) != 0) FDataStream.WriteAtt(u"state", u"veryHidden");
+  else if ((options & 0x01) != 0) FDataStream.WriteAtt(u"state", u"hidden");
+  FDataStream.WriteEndElement();
+}
+
+// External links and defined names come with their models; until then a workbook has none to
+// write.
+void TXlsxRecordWriter::WriteExternalReferences() {}
+void TXlsxRecordWriter::WriteDefinedNames() {}
+
+void TXlsxRecordWriter::WriteCalcPr() {
+  const TWorkbookGlobals& globals = Get_Globals();
+  FDataStream.WriteStartElement(u"calcPr");
+  WriteCalcId();
+  const TCalcOptions* calc = globals.CalcOptions.get();
+  if (calc) {
+    if (calc->CalcMode == 0) FDataStream.WriteAtt(u"calcMode", u"manual");
+    else if (calc->CalcMode == 2) FDataStream.WriteAtt(u"calcMode", u"autoNoTable");
+  }
+  // fullCalcOnLoad: the workbook object keeps no recalculate-on-load option yet, so the flag that
+  // asks for it is false and the attribute is left out (formula cells are not stored either).
+  if (calc) {
+    if (!calc->RefMode) FDataStream.WriteAtt(u"refMode", u"R1C1");
+    FDataStream.WriteAtt(u"iterate", calc->Iteration, false);
+    FDataStream.WriteAtt(u"iterateCount", calc->CalcCount, 100);
+    if (std::abs(calc->Delta - 0.001) > 1e-19) FDataStream.WriteAtt(u"iterateDelta", calc->Delta);
+  }
+  FDataStream.WriteAtt(u"fullPrecision", !globals.PrecisionAsDisplayed, true);
+  if (calc) FDataStream.WriteAtt(u"calcOnSave", calc->SaveRecalc, true);
+  FDataStream.WriteAtt(u"concurrentCalc", globals.Get_MultithreadRecalc() != 0, true);
+  if (globals.Get_MultithreadRecalc() > 0) FDataStream.WriteAtt(u"concurrentManualCount", globals.Get_MultithreadRecalc());
+  FDataStream.WriteAtt(u"forceFullCalc", globals.Get_ForceFullRecalc(), false);
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteCalcId() {
+  const int32_t version = static_cast<int32_t>(FXls.Get_RecalcVersion());
+  switch (version) {
+  case 0: return;
+  case 1: {
+    const TRecalcIdRecord* recalc = Get_Globals().RecalcId.get();
+    if (recalc && recalc->Get_RecalcId() != 0) FDataStream.WriteAtt(u"calcId", recalc->Get_RecalcId());
+    return;
+  }
+  case 2:
+  case 3:
+  case 4:
+  case 5:
+  case 6:
+  case 7: FDataStream.WriteAtt(u"calcId", TRecalcIdRecord::GetBuildId(version)); return;
+  default: TVevMessages::ThrowException(VevErr::InternalError);
+  }
+}
+
+// Pivot caches come with their model; the workbook has none yet.
+void TXlsxRecordWriter::WritePivotCaches() {}
+
+void TXlsxRecordWriter::WriteWorkbook_ExtLst() {}
+
+// ---- shared strings ----
+
+void TXlsxRecordWriter::WriteSST() {
+  TSST& sst = *Get_Globals().SST;
+  if (sst.Get_Count() == 0) return;
+  FDataStream.CreatePart(OpenXmlUri::SharedStrings,
+                         u"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
+  FDataStream.CreateRelationshipFromUri(OpenXmlUri::Workbook, FDataStream.Namespaces().SharedStringsRelType,
+                                        SharedStringsRelNumber());
+  uint32_t totalRefs = 0;
+  const std::vector<TSSTEntry*> entries = sst.PrepareToSave(false, totalRefs);
+  FDataStream.WriteStartDocument(u"sst", false);
+  FDataStream.WriteAtt(u"count", totalRefs);
+  FDataStream.WriteAtt(u"uniqueCount", static_cast<int32_t>(entries.size()));
+  for (const TSSTEntry* entry : entries) {
+    if (entry->Value.Text.size() > MaxSharedStringLength)
+      XlsMessages::ThrowException(XlsErr{60}, {entry->Value.Text, MaxSharedStringLength});
+    FDataStream.WriteStartElement(u"si", false);
+    TXlsxRichStringWriter::WriteRichOrPlainText(FDataStream, FXls, entry->Value);
+    FDataStream.WriteEndElement();
+  }
+  WriteSST_ExtLst();
+  FDataStream.WriteEndDocument();
+}
+
+// The shared strings keep no extension XML yet.
+void TXlsxRecordWriter::WriteSST_ExtLst() {}
+
+// ---- workbook-level parts of later objects: the model holds none of them yet ----
+
+void TXlsxRecordWriter::WriteCustomXML() {}
+void TXlsxRecordWriter::WriteCustomData() {}
+void TXlsxRecordWriter::WritePivotCacheParts() {}
+void TXlsxRecordWriter::WriteSlicerCacheParts(bool) {}
+void TXlsxRecordWriter::WriteTimelineCacheParts() {}
+
+void TXlsxRecordWriter::WriteUserCustomizations() {
+  const std::vector<uint8_t>& ui = Get_Globals().UserCustomization;
+  if (ui.empty()) return;
+  static constexpr std::u16string_view PartName = u"/userCustomization/customUI.xml";
+  FDataStream.CreateRelationshipToUri(u"", PartName.substr(1), 0,
+                                      std::u16string(OpenXmlNs::OfficeRelationships2006) + u"/ui/userCustomization",
+                                      FDataStream.GetRId(5));
+  FDataStream.WritePart(PartName, u"application/xml", ui);
+}
+
+void TXlsxRecordWriter::WriteWebAddinTaskPanes() {}
+void TXlsxRecordWriter::WriteUnknownParts() {}
+
+} // namespace sarvex

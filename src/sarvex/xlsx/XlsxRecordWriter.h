@@ -1,0 +1,216 @@
+#pragma once
+// Turns the workbook model into the parts of an XLSX package: the workbook part, shared strings,
+// theme, styles, one part per sheet with its related parts, and the document properties, in a
+// fixed order and with relationship numbers fixed in advance, so the workbook part can name
+// parts written after it. Each XML element has its own writer function, called in document order.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/VevFormat.h"
+#include "sarvex/styles/VevCellAlignment.h"
+#include "sarvex/xlsx/OpenXmlWriter.h"
+
+namespace sarvex {
+
+class TWorkbook;
+class TWorkbookGlobals;
+class TFileProps;
+class TSheet;
+class TCellList;
+class TXFRecord;
+class TXFRecordList;
+class TDXFRecord;
+class TStyleRecord;
+class TXlsxTableStyleRecord;
+class TFormatRecord;
+class TPageSetup;
+class TNoteAuthorList;
+
+// The parts of the save that the drawing layer above this one writes.
+class IXlsxDrawingParts {
+public:
+  virtual ~IXlsxDrawingParts() = default;
+  // "/xl/theme/theme1.xml" with the workbook relationship number S + 3.
+  virtual void WriteTheme() = 0;
+};
+
+// Counters that number the sheet-level parts across the whole save.
+struct TPartNameCount {
+  int32_t PivotTables = 0;
+  int32_t QueryTables = 0;
+  int32_t Controls = 0;
+  int32_t Timelines = 0;
+  int32_t Slicers = 0;
+  int32_t Tables = 0;
+  static TPartNameCount Create() { return {}; }
+};
+
+class TXlsxRecordWriter {
+public:
+  // Nothing is owned but the drawing parts; the part writer must outlive this writer.
+  TXlsxRecordWriter(TOpenXmlWriter& dataStream, TExcelFile& xls, TWorkbook& workbook, TFileProps& fileProps,
+                    std::unique_ptr<IXlsxDrawingParts> drawing);
+  ~TXlsxRecordWriter();
+  TXlsxRecordWriter(const TXlsxRecordWriter&) = delete;
+  TXlsxRecordWriter& operator=(const TXlsxRecordWriter&) = delete;
+
+  // Writes every part, in the package's order; called once.
+  void Save(bool macros, bool isTemplate);
+  TWorkbookGlobals& Get_Globals() const;
+  // The current time for the document dates, as a date-time serial in UTC.
+  std::function<double()> UtcNow;
+
+  // The relationship numbers of the workbook part.
+  int32_t SheetCount() const;
+  int32_t SharedStringsRelNumber() const { return SheetCount() + 1; }
+  int32_t StylesRelNumber() const { return SheetCount() + 2; }
+  int32_t ThemeRelNumber() const { return SheetCount() + 3; }
+
+  // ---- workbook part
+  void WriteWorkbook(bool macros, bool isTemplate);
+  void WriteActualWorkbook();
+  void WriteFileVersion();
+  void WriteFileSharing();
+  void WriteWorkbookPr();
+  void WriteWorkbookProtection();
+  void WriteBookViews();
+  void WriteBookView(int32_t window);
+  void WriteBoundSheets();
+  void WriteBoundSheet(int32_t sheet);
+  void WriteExternalReferences();
+  void WriteDefinedNames();
+  void WriteCalcPr();
+  void WriteCalcId();
+  void WritePivotCaches();
+  void WriteWorkbook_ExtLst();
+
+  // ---- workbook-level parts that later parts of the library fill; nothing for an empty model
+  void WriteCustomXML();
+  void WriteCustomData();
+  void WritePivotCacheParts();
+  void WriteMedia();
+  void WriteCharts();
+  void WriteExternalLinks();
+  void WriteConnections();
+  void WriteMacros(bool macros);
+  void WriteSlicerCacheParts(bool is2013);
+  void WriteTimelineCacheParts();
+  void WriteUserCustomizations();
+  void WriteWebExtensions();
+  void WriteWebAddinTaskPanes();
+  void WriteUnknownParts();
+
+  // ---- shared strings
+  void WriteSST();
+  void WriteSST_ExtLst();
+
+  // ---- styles
+  void WriteStyles();
+  void WriteActualStyles();
+  void WriteNumFmts();
+  void WriteNumFmt(const TFormatRecord& format);
+  void WriteFonts();
+  void WriteFills();
+  void WriteBorders();
+  void WriteCellStyleXfs();
+  void WriteCellXfs();
+  void WriteXFS(const TXFRecordList& list, bool isStyle);
+  void WriteXF(const TXFRecord& xf, bool isStyle);
+  int32_t FixFont4(int32_t fontIndex) const;
+  void WriteAlignment(const TVevCellAlignment& alignment, const TVevApplyCellAlignment* applied);
+  void WriteProtection(const TVevProtection& protection, bool applyLocked, bool applyHidden, bool dxf);
+  void WriteCellStyles();
+  void WriteStyle(const TStyleRecord& style);
+  void WriteDxfs();
+  void WriteDXF(const TDXFRecord& dxf);
+  void WriteTableStyles();
+  void WriteTableStyle(const TXlsxTableStyleRecord& style);
+  static std::u16string_view GetStyleElementType(int32_t type);
+  void WriteColors();
+  void WriteIndexedColors();
+  void WriteMRUColors();
+  void WriteStyles_ExtLst();
+
+  // ---- sheets
+  void WriteSheets();
+  void WriteSheet(TSheet& sheet, int32_t n);
+  void WriteActualSheet(TSheet& sheet, int32_t n, int32_t& relCounter, const TNoteAuthorList& authors);
+  void WriteRelatedParts(TSheet& sheet, int32_t n, const TNoteAuthorList& authors);
+  void WriteSheetPr(TSheet& sheet, int32_t type);
+  void WriteDimension(TSheet& sheet);
+  void WriteSheetViews(TSheet& sheet, int32_t type);
+  void WriteSheetFormatPr(TSheet& sheet);
+  void WriteCols(TSheet& sheet);
+  void WriteSheetData(TSheet& sheet);
+  void WriteSheetCalcPr();
+  void WriteSheetProtection(TSheet& sheet);
+  void WriteProtectedRanges(TSheet& sheet);
+  void WriteScenarios();
+  void WriteAutoFilter(TSheet& sheet, int32_t n);
+  void WriteSortState();
+  void WriteDataConsolidate();
+  void WriteCustomSheetViews();
+  void WriteMergeCells(TSheet& sheet);
+  void WritePhoneticPr();
+  void WriteHyperlinks(TSheet& sheet, int32_t& relCounter);
+  void WritePrintOptions(TSheet& sheet);
+  void WritePageMargins(TSheet& sheet);
+  void WritePageSetup(TSheet& sheet, bool chart, int32_t& relCounter);
+  void WriteHeaderFooter(TSheet& sheet);
+  void WriteRowBreaks(TSheet& sheet);
+  void WriteColBreaks(TSheet& sheet);
+  void WriteCustomProperties();
+  void WriteCellWatches();
+  void WriteIgnoredErrors();
+  void WriteSmartTags();
+  void WriteDrawing(TSheet& sheet, int32_t& relCounter);
+  void WriteDrawingHF();
+  void WriteLegacyDrawing(TSheet& sheet, int32_t& relCounter, const TNoteAuthorList& authors);
+  void WriteLegacyDrawingHF(TSheet& sheet, int32_t& relCounter);
+  void WritePicture(TSheet& sheet, int32_t& relCounter);
+  void WriteWebPublishItems();
+  void WriteSheet_ExtLst(TSheet& sheet);
+
+  // ---- sheet objects that later parts of the library fill; nothing for an empty model
+  void WriteConditionalFormatting(TSheet& sheet, bool x14);
+  void WriteDataValidations(TSheet& sheet, bool x14);
+  void WriteOleObjects(TSheet& sheet, int32_t& relCounter);
+  void WriteControls(TSheet& sheet, int32_t& relCounter);
+  void WriteTableParts(TSheet& sheet, int32_t& relCounter);
+  void WriteCommentPart(TSheet& sheet, int32_t n, const TNoteAuthorList& authors, int32_t& relCounter);
+  // A table name taken for a new table: the name itself when free, else the name with the
+  // next free number (a name already ending in a number counts on from it).
+  static std::u16string UniqueTableName(std::u16string_view name,
+                                        const std::function<bool(std::u16string_view)>& isUsed);
+
+  // ---- document properties
+  void WriteCoreFileProperties();
+  void WriteActualCoreFileProperties();
+  void WriteExtendedFileProperties();
+  void WriteActualExtendedFileProperties();
+  void WriteCustomFileProperties();
+  void WriteHeadingPairs();
+  void WriteTitlesOfParts();
+  static std::u16string GetAppVersion(std::u16string_view version);
+  int32_t GetDocSecurity() const;
+  // The date text "yyyy-mm-ddThh:mm:ssZ" of a date-time serial.
+  static std::u16string W3CDate(double serial);
+
+private:
+  void WriteElementNotNull(std::u16string_view prefix, std::u16string_view ns, std::u16string_view name,
+                           std::u16string_view text);
+  void WriteElementNotNull(std::u16string_view name, std::u16string_view text);
+
+  TOpenXmlWriter& FDataStream;
+  TExcelFile& FXls;
+  TWorkbook& FWorkbook;
+  TFileProps& FFileProps;
+  std::unique_ptr<IXlsxDrawingParts> FDrawing;
+  TPartNameCount FPartNames;
+};
+
+} // namespace sarvex

@@ -1,0 +1,430 @@
+// The sheet parts: one part per sheet with its children in SpreadsheetML order, then the parts
+// that hang off the sheet, numbered by one relationship counter in the same order.
+#include "sarvex/xlsx/XlsxRecordWriter.h"
+
+#include <algorithm>
+
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/model/CellList.h"
+#include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/MergedCells.h"
+#include "sarvex/model/PageSetup.h"
+#include "sarvex/model/PageSetupRecords.h"
+#include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/ProtectionRecords.h"
+#include "sarvex/model/RangeList.h"
+#include "sarvex/model/RleList.h"
+#include "sarvex/model/SheetGlobals.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/SheetSettingsRecords.h"
+#include "sarvex/model/Window.h"
+#include "sarvex/model/Window2Record.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xlsx/NoteAuthorList.h"
+#include "sarvex/xlsx/XlsxCellWriter.h"
+
+namespace sarvex {
+
+namespace {
+constexpr int32_t XlsxMaxColumn = 16384;
+constexpr std::u16string_view ExcelMain2006 = u"http://schemas.microsoft.com/office/excel/2006/main";
+
+std::u16string CellRef(int32_t row, int32_t col) {
+  std::u16string s;
+  TXlsxCellWriter::AppendCellRef(s, row, col);
+  return s;
+}
+
+std::u16string RangeRef(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
+  std::u16string s = CellRef(r1, c1);
+  if (r1 != r2 || c1 != c2) {
+    s += u':';
+    TXlsxCellWriter::AppendCellRef(s, r2, c2);
+  }
+  return s;
+}
+} // namespace
+
+void TXlsxRecordWriter::WriteSheets() {
+  FPartNames = TPartNameCount::Create();
+  TSheetList& sheets = *FWorkbook.Sheets;
+  for (int32_t i = 0; i < sheets.Get_Count(); ++i) WriteSheet(*sheets.Get_Item(i), i + 1);
+}
+
+void TXlsxRecordWriter::WriteSheet(TSheet& sheet, int32_t n) {
+  const int32_t type = static_cast<int32_t>(sheet.Get_SheetType());
+  if (sheet.Get_SheetType() == TSheetType::Other) return;
+  const TSheetRelationship rel = FDataStream.GetSheetRelationship(type, sheet.Get_International());
+  FDataStream.CreatePart(rel.PartUri, rel.ContentType);
+  FDataStream.CreateRelationshipFromUri(OpenXmlUri::Workbook, rel.RelType, n);
+  TNoteAuthorList authors; // notes are not modelled yet: no sheet has comment authors
+  int32_t relCounter = 0;
+  if (type == 3) {
+    FDataStream.WriteStartDocument(rel.RootElement, u"xm", ExcelMain2006);
+    FDataStream.WriteAtt(u"", u"xmlns", u"", FDataStream.Namespaces().MainNamespace);
+    FDataStream.WriteAtt(u"xmlns", u"r", u"", FDataStream.Namespaces().RelationshipsNamespace);
+  } else {
+    FDataStream.WriteStartDocument(rel.RootElement, true);
+  }
+  WriteActualSheet(sheet, n, relCounter, authors);
+  FDataStream.WriteEndDocument();
+  WriteRelatedParts(sheet, n, authors);
+}
+
+void TXlsxRecordWriter::WriteActualSheet(TSheet& sheet, int32_t n, int32_t& relCounter,
+                                         const TNoteAuthorList& authors) {
+  const int32_t type = static_cast<int32_t>(sheet.Get_SheetType());
+  const bool cells = type != 1 && type != 2;
+  WriteSheetPr(sheet, type);
+  if (cells) WriteDimension(sheet);
+  WriteSheetViews(sheet, type);
+  if (type != 1) WriteSheetFormatPr(sheet);
+  if (cells) {
+    WriteCols(sheet);
+    WriteSheetData(sheet);
+    WriteSheetCalcPr();
+  }
+  WriteSheetProtection(sheet);
+  if (cells) {
+    WriteProtectedRanges(sheet);
+    WriteScenarios();
+    WriteAutoFilter(sheet, n);
+    WriteSortState();
+    WriteDataConsolidate();
+  }
+  WriteCustomSheetViews();
+  if (cells) {
+    WriteMergeCells(sheet);
+    WritePhoneticPr();
+    WriteConditionalFormatting(sheet, false);
+    WriteDataValidations(sheet, false);
+    WriteHyperlinks(sheet, relCounter);
+  }
+  WritePrintOptions(sheet);
+  WritePageMargins(sheet);
+  WritePageSetup(sheet, type == 1, relCounter);
+  WriteHeaderFooter(sheet);
+  if (cells) {
+    WriteRowBreaks(sheet);
+    WriteColBreaks(sheet);
+    WriteCustomProperties();
+    WriteCellWatches();
+    WriteIgnoredErrors();
+    WriteSmartTags();
+  }
+  WriteDrawing(sheet, relCounter);
+  WriteDrawingHF();
+  if (!FXls.Get_StrictOpenXml()) {
+    WriteLegacyDrawing(sheet, relCounter, authors);
+    WriteLegacyDrawingHF(sheet, relCounter);
+  }
+  if (type != 2) WritePicture(sheet, relCounter);
+  WriteOleObjects(sheet, relCounter);
+  if (cells) {
+    WriteControls(sheet, relCounter);
+    WriteWebPublishItems();
+    WriteTableParts(sheet, relCounter);
+  }
+  WriteSheet_ExtLst(sheet);
+}
+
+// Printer settings, drawings, pictures, controls and tables are not kept by the model yet, so
+// the only related part a sheet can have is its comments, which come with notes.
+void TXlsxRecordWriter::WriteRelatedParts(TSheet& sheet, int32_t n, const TNoteAuthorList& authors) {
+  int32_t relCounter = 0;
+  if (authors.Get_Count() > 0) WriteCommentPart(sheet, n, authors, relCounter);
+}
+
+void TXlsxRecordWriter::WriteSheetPr(TSheet& sheet, int32_t type) {
+  FDataStream.WriteStartElement(u"sheetPr");
+  const TSheetGlobals* globals = sheet.SheetGlobals.get();
+  if (globals) {
+    FDataStream.WriteAtt(u"syncHorizontal", globals->WsBool.SyncHoriz, false);
+    FDataStream.WriteAtt(u"syncVertical", globals->WsBool.SyncVert, false);
+    FDataStream.WriteAtt(u"transitionEvaluation", globals->WsBool.AltExprEval, false);
+    FDataStream.WriteAtt(u"transitionEntry", globals->WsBool.AltFormulaEntry, false);
+  }
+  if (type != 2) FDataStream.WriteAtt(u"codeName", std::u16string_view(sheet.Get_CodeName()));
+  if (globals) {
+    FDataStream.WriteStartElement(u"outlinePr");
+    FDataStream.WriteAtt(u"applyStyles", globals->WsBool.ApplyStyles, false);
+    FDataStream.WriteAtt(u"summaryBelow", globals->WsBool.RowSumsBelow, true);
+    FDataStream.WriteAtt(u"summaryRight", globals->WsBool.ColSumsRight, true);
+    FDataStream.WriteAtt(u"showOutlineSymbols", globals->WsBool.DisplayGuts, true);
+    FDataStream.WriteEndElement();
+    FDataStream.WriteStartElement(u"pageSetUpPr");
+    FDataStream.WriteAtt(u"autoPageBreaks", globals->WsBool.ShowAutoBreaks, true);
+    FDataStream.WriteAtt(u"fitToPage", globals->WsBool.FitToPage, false);
+    FDataStream.WriteEndElement();
+  }
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteDimension(TSheet& sheet) {
+  TXlsCellRange used;
+  if (sheet.Cells) sheet.Cells->UsedRange(used);
+  const int32_t lastRow = std::max(0, used.Bottom);
+  std::u16string ref;
+  if (lastRow < used.Top || used.Right < used.Left)
+    ref = CellRef(std::max(0, used.Top), std::max(0, used.Left));
+  else
+    ref = RangeRef(used.Top, used.Left, lastRow, used.Right);
+  FDataStream.WriteStartElement(u"dimension", false);
+  FDataStream.WriteAtt(u"ref", std::u16string_view(ref));
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteSheetViews(TSheet& sheet, int32_t type) {
+  const TWindow* window = sheet.Window.get();
+  if (!window || !window->Window2) return;
+  const TWindow2Record& w2 = *window->Window2;
+  const int32_t options = w2.Get_Options();
+  FDataStream.WriteStartElement(u"sheetViews");
+  FDataStream.WriteStartElement(u"sheetView");
+  const TWorkbookProtection* protection = Get_Globals().WorkbookProtection.get();
+  FDataStream.WriteAtt(u"windowProtection",
+                       protection && protection->WindowProtect && protection->WindowProtect->Get_Protected(), false);
+  FDataStream.WriteAtt(u"showFormulas", w2.Get_ShowFormulaText(), false);
+  FDataStream.WriteAtt(u"showGridLines", w2.Get_ShowGridLines(), true);
+  FDataStream.WriteAtt(u"showRowColHeaders", (options & 0x04) != 0, true);
+  FDataStream.WriteAtt(u"showZeros", (options & 0x10) != 0, true);
+  FDataStream.WriteAtt(u"rightToLeft", (options & 0x40) != 0, false);
+  FDataStream.WriteAtt(u"tabSelected", w2.Get_Selected(), false);
+  if (window->Plv) FDataStream.WriteAtt(u"showRuler", window->Plv->Get_ShowRuler(), true);
+  FDataStream.WriteAtt(u"showOutlineSymbols", (options & 0x80) != 0, true);
+  FDataStream.WriteAtt(u"defaultGridColor", (options & 0x20) != 0, true);
+  if (window->Plv) FDataStream.WriteAtt(u"showWhiteSpace", window->Plv->Get_ShowWhitespace(), true);
+  if ((options & 0x800) != 0) FDataStream.WriteAtt(u"view", u"pageBreakPreview");
+  else if (window->Plv && window->Plv->Get_PageLayoutPreview()) FDataStream.WriteAtt(u"view", u"pageLayout");
+  if (type != 1) FDataStream.WriteAtt(u"topLeftCell", std::u16string_view(CellRef(w2.FirstRow, w2.FirstCol)));
+  if (window->Scl) FDataStream.WriteAtt(u"zoomScale", window->Scl->Get_Zoom(), 100);
+  FDataStream.WriteAtt(u"zoomScaleNormal", w2.Get_SheetZoomNormalView(), 0);
+  if (window->Plv) FDataStream.WriteAtt(u"zoomScalePageLayoutView", window->Plv->Get_ZoomPageLayout(), 0);
+  FDataStream.WriteAtt(u"zoomScaleSheetLayoutView", w2.Get_SheetZoomPageBreakPreview(), 0);
+  if (type == 1) FDataStream.WriteAtt(u"zoomToFit", window->ZoomToFit, false);
+  FDataStream.WriteAtt(u"workbookViewId", u"0");
+
+  static constexpr std::u16string_view PaneNames[] = {u"bottomRight", u"topRight", u"bottomLeft", u"topLeft"};
+  if (const TPaneRecord* pane = window->Pane.get()) {
+    FDataStream.WriteStartElement(u"pane");
+    FDataStream.WriteAtt(u"xSplit", pane->ColSplit, 0);
+    FDataStream.WriteAtt(u"ySplit", pane->RowSplit, 0);
+    FDataStream.WriteAtt(u"topLeftCell", std::u16string_view(CellRef(pane->FirstVisibleRow, pane->FirstVisibleCol)));
+    const int32_t active = pane->ActivePane >= 0 && pane->ActivePane < 3 ? pane->ActivePane : 3;
+    if (active != 3) FDataStream.WriteAtt(u"activePane", PaneNames[active]);
+    if (w2.Get_IsFrozen()) FDataStream.WriteAtt(u"state", w2.Get_IsFrozenButNoSplit() ? u"frozen" : u"frozenSplit");
+    FDataStream.WriteEndElement();
+  }
+  for (int32_t p = 0; p < 4; ++p) {
+    if (!window->Selection || !window->Selection->MustSavePane(p, window)) continue;
+    const TPaneSelection* selection = window->Selection->Panes[static_cast<size_t>(p)].get();
+    if (!selection || selection->Ranges.empty()) continue;
+    FDataStream.WriteStartElement(u"selection");
+    if (p != 3) FDataStream.WriteAtt(u"pane", PaneNames[p]);
+    FDataStream.WriteAtt(u"activeCell", std::u16string_view(CellRef(selection->ActiveRow, selection->ActiveCol)));
+    FDataStream.WriteAtt(u"activeCellId", selection->ActiveRef, 0);
+    FDataStream.WriteAttAsSeriesOfRanges(u"sqref", selection->Ranges, false);
+    FDataStream.WriteEndElement();
+  }
+  FDataStream.WriteEndElement();
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteSheetFormatPr(TSheet& sheet) {
+  FDataStream.WriteStartElement(u"sheetFormatPr");
+  const int32_t defColWidth = sheet.Columns ? sheet.Columns->Get_DefColWidth() : 2925;
+  FDataStream.WriteAtt(u"defaultColWidth", defColWidth / 256.0);
+  FDataStream.WriteAtt(u"defaultRowHeight", sheet.Get_DefRowHeight() / 20.0);
+  sheet.FixGuts();
+  if (sheet.SheetGlobals && sheet.SheetGlobals->Guts) {
+    const TGutsRecord& guts = *sheet.SheetGlobals->Guts;
+    if (guts.Get_RowLevel() > 0) FDataStream.WriteAtt(u"outlineLevelRow", guts.Get_RowLevel() - 1);
+    if (guts.Get_ColLevel() > 0) FDataStream.WriteAtt(u"outlineLevelCol", guts.Get_ColLevel() - 1);
+  }
+  const int32_t flags = sheet.Get_DefRowFlags();
+  FDataStream.WriteAtt(u"customHeight", (flags & 1) != 0, false);
+  FDataStream.WriteAtt(u"zeroHeight", (flags & 2) != 0, false);
+  FDataStream.WriteAtt(u"thickTop", (flags & 4) != 0, false);
+  FDataStream.WriteAtt(u"thickBottom", (flags & 8) != 0, false);
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteCols(TSheet& sheet) {
+  const TColInfoList* columns = sheet.Columns.get();
+  if (!columns) return;
+  FDataStream.WriteStartElement(u"cols");
+  for (int32_t i = 0; i < columns->Get_Count(); ++i) {
+    const TColInfo* col = columns->ColumnAtPos(i);
+    if (!col) continue;
+    const int32_t last = std::min(col->LastCol + 1, XlsxMaxColumn);
+    if (last < col->FirstCol + 1) continue;
+    FDataStream.WriteStartElement(u"col", false);
+    FDataStream.WriteAtt(u"min", col->FirstCol + 1);
+    FDataStream.WriteAtt(u"max", last);
+    const int32_t width = col->IsDefW() ? columns->Get_DefColWidth() : col->Width;
+    FDataStream.WriteAtt(u"width", std::min(width / 256.0, 255.0));
+    if (col->XF != 0) FDataStream.WriteAtt(u"style", col->XF);
+    FDataStream.WriteAtt(u"hidden", (col->Options & 0x0001) != 0, false);
+    FDataStream.WriteAtt(u"bestFit", (col->Options & 0x0004) != 0, false);
+    FDataStream.WriteAtt(u"customWidth", (col->Options & 0x0002) != 0, false);
+    FDataStream.WriteAtt(u"phonetic", (col->Options & 0x0008) != 0, false);
+    if (col->GetColOutlineLevel() > 0) FDataStream.WriteAtt(u"outlineLevel", col->GetColOutlineLevel());
+    FDataStream.WriteAtt(u"collapsed", (col->Options & 0x1000) != 0, false);
+    FDataStream.WriteEndElement();
+  }
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteSheetData(TSheet& sheet) {
+  FDataStream.WriteStartElement(u"sheetData", false);
+  if (const TCellList* cells = sheet.Cells.get()) {
+    TXlsxCellOutput output(FDataStream, FXls);
+    // Only stored rows cost a visit: the list is sparse.
+    for (const auto& entry : cells->Rows())
+      TXlsxCellWriter::WriteRow(FDataStream, output, sheet, *cells, entry.first, false);
+  }
+  FDataStream.WriteEndElement();
+}
+
+// Elements that mark their place in the part and are never written.
+void TXlsxRecordWriter::WriteSheetCalcPr() {}
+void TXlsxRecordWriter::WriteScenarios() {}
+void TXlsxRecordWriter::WriteSortState() {}
+void TXlsxRecordWriter::WriteDataConsolidate() {}
+void TXlsxRecordWriter::WriteCustomSheetViews() {}
+void TXlsxRecordWriter::WritePhoneticPr() {}
+void TXlsxRecordWriter::WriteCustomProperties() {}
+void TXlsxRecordWriter::WriteCellWatches() {}
+void TXlsxRecordWriter::WriteIgnoredErrors() {}
+void TXlsxRecordWriter::WriteSmartTags() {}
+void TXlsxRecordWriter::WriteDrawingHF() {}
+void TXlsxRecordWriter::WriteWebPublishItems() {}
+
+// Sheet protection, protected ranges, auto-filters, hyperlinks, page breaks, drawings and
+// background pictures are kept as BIFF8 records until their models come; a sheet written here
+// has none of them in XLSX form yet.
+void TXlsxRecordWriter::WriteSheetProtection(TSheet&) {}
+void TXlsxRecordWriter::WriteProtectedRanges(TSheet&) {}
+void TXlsxRecordWriter::WriteAutoFilter(TSheet&, int32_t) {}
+void TXlsxRecordWriter::WriteHyperlinks(TSheet&, int32_t&) {}
+void TXlsxRecordWriter::WriteRowBreaks(TSheet&) {}
+void TXlsxRecordWriter::WriteColBreaks(TSheet&) {}
+void TXlsxRecordWriter::WriteDrawing(TSheet&, int32_t&) {}
+void TXlsxRecordWriter::WriteLegacyDrawingHF(TSheet&, int32_t&) {}
+void TXlsxRecordWriter::WritePicture(TSheet&, int32_t&) {}
+
+void TXlsxRecordWriter::WriteMergeCells(TSheet& sheet) {
+  if (!sheet.MergedCells) return;
+  FDataStream.WriteStartElement(u"mergeCells");
+  for (int32_t i = 0; i < sheet.MergedCells->Get_Count(); ++i) {
+    const auto* record = dynamic_cast<const TxBaseRecord*>(sheet.MergedCells->Get_Item(i)->Record.get());
+    if (!record || record->Data.size() < 2) continue;
+    // MERGEDCELLS: a count, then first row, last row, first column, last column per area.
+    const int64_t count = std::min<int64_t>(record->GetWord(0), (static_cast<int64_t>(record->Data.size()) - 2) / 8);
+    for (int64_t k = 0; k < count; ++k) {
+      const int32_t at = static_cast<int32_t>(2 + 8 * k);
+      FDataStream.WriteStartElement(u"mergeCell", false);
+      FDataStream.WriteAtt(u"ref", std::u16string_view(RangeRef(record->GetWord(at), record->GetWord(at + 4),
+                                                               record->GetWord(at + 2), record->GetWord(at + 6))));
+      FDataStream.WriteEndElement();
+    }
+  }
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WritePrintOptions(TSheet& sheet) {
+  FDataStream.WriteStartElement(u"printOptions");
+  if (sheet.PageSetup) {
+    FDataStream.WriteAtt(u"horizontalCentered", sheet.PageSetup->HCenter, false);
+    FDataStream.WriteAtt(u"verticalCentered", sheet.PageSetup->VCenter, false);
+  }
+  if (const TSheetGlobals* globals = sheet.SheetGlobals.get()) {
+    FDataStream.WriteAtt(u"headings", globals->PrintHeaders, false);
+    FDataStream.WriteAtt(u"gridLines", globals->PrintGridLines, false);
+    FDataStream.WriteAtt(u"gridLinesSet", globals->GridSet, true);
+  }
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WritePageMargins(TSheet& sheet) {
+  const TPageSetup* setup = sheet.PageSetup.get();
+  if (!setup || !setup->Setup) return;
+  const double header = setup->Setup->Get_HeaderMargin();
+  const double footer = setup->Setup->Get_FooterMargin();
+  if (setup->LeftMargin < 0 || setup->RightMargin < 0 || setup->TopMargin < 0 || setup->BottomMargin < 0 ||
+      header < 0 || footer < 0)
+    return;
+  FDataStream.WriteStartElement(u"pageMargins", false);
+  FDataStream.WriteAtt(u"left", setup->LeftMargin);
+  FDataStream.WriteAtt(u"right", setup->RightMargin);
+  FDataStream.WriteAtt(u"top", setup->TopMargin);
+  FDataStream.WriteAtt(u"bottom", setup->BottomMargin);
+  FDataStream.WriteAtt(u"header", header);
+  FDataStream.WriteAtt(u"footer", footer);
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WritePageSetup(TSheet& sheet, bool chart, int32_t&) {
+  const TPageSetup* pageSetup = sheet.PageSetup.get();
+  if (!pageSetup || !pageSetup->Setup) return;
+  const TSetupRecord& setup = *pageSetup->Setup;
+  const bool init = !setup.Get_PrintOptionsNotInit();
+  FDataStream.WriteStartElement(u"pageSetup");
+  if (init && setup.Get_PaperSize() != 1) FDataStream.WriteAtt(u"paperSize", setup.Get_PaperSize());
+  if (init && setup.Get_Scale() != 100) FDataStream.WriteAtt(u"scale", setup.Get_Scale());
+  if (const auto start = setup.Get_PageStart()) FDataStream.WriteAtt(u"firstPageNumber", static_cast<int64_t>(*start));
+  FDataStream.WriteAtt(u"fitToWidth", setup.Get_FitWidth(), 1);
+  FDataStream.WriteAtt(u"fitToHeight", setup.Get_FitHeight(), 1);
+  const int32_t bits = setup.GetPrintOptions(!chart);
+  if ((bits & 0x01) != 0) FDataStream.WriteAtt(u"pageOrder", u"overThenDown");
+  if (init) FDataStream.WriteAtt(u"orientation", (bits & 0x02) != 0 ? u"portrait" : u"landscape");
+  FDataStream.WriteAtt(u"usePrinterDefaults", init, true);
+  FDataStream.WriteAtt(u"blackAndWhite", (bits & 0x08) != 0, false);
+  FDataStream.WriteAtt(u"draft", (bits & 0x10) != 0, false);
+  if ((bits & 0x20) != 0) FDataStream.WriteAtt(u"cellComments", (bits & 0x200) != 0 ? u"atEnd" : u"asDisplayed");
+  FDataStream.WriteAtt(u"useFirstPageNumber", (bits & 0x80) != 0, false);
+  switch ((bits >> 10) & 3) {
+  case 1: FDataStream.WriteAtt(u"errors", u"blank"); break;
+  case 2: FDataStream.WriteAtt(u"errors", u"dash"); break;
+  case 3: FDataStream.WriteAtt(u"errors", u"NA"); break;
+  default: break;
+  }
+  if (init) {
+    FDataStream.WriteAtt(u"horizontalDpi", setup.Get_HPrintRes(), 600);
+    FDataStream.WriteAtt(u"verticalDpi", setup.Get_VPrintRes(), 600);
+    FDataStream.WriteAtt(u"copies", setup.Get_Copies(), 1);
+  }
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteHeaderFooter(TSheet& sheet) {
+  if (!sheet.PageSetup) return;
+  const THeaderAndFooter& hf = sheet.PageSetup->HeaderAndFooter;
+  FDataStream.WriteStartElement(u"headerFooter");
+  FDataStream.WriteAtt(u"differentOddEven", hf.DiffEvenPages, false);
+  FDataStream.WriteAtt(u"differentFirst", hf.DiffFirstPage, false);
+  const auto text = [&](std::u16string_view name, const std::u16string& value) {
+    if (!value.empty()) FDataStream.WriteElement(name, value);
+  };
+  text(u"oddHeader", hf.DefaultHeader());
+  text(u"oddFooter", hf.DefaultFooter());
+  if (hf.DiffEvenPages) {
+    text(u"evenHeader", hf.EvenHeader());
+    text(u"evenFooter", hf.EvenFooter());
+  }
+  if (hf.DiffFirstPage) {
+    text(u"firstHeader", hf.FirstHeader());
+    text(u"firstFooter", hf.FirstFooter());
+  }
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteSheet_ExtLst(TSheet& sheet) {
+  if (!sheet.SheetExtensions) return;
+  FDataStream.WriteStartElement(u"extLst");
+  FDataStream.WriteFutureStorage(sheet.SheetExtensions.get());
+  FDataStream.WriteEndElement();
+}
+
+} // namespace sarvex

@@ -1,0 +1,238 @@
+// The XLSX writer: the parts of a saved workbook, their order and relationships, shared strings,
+// cell values, the sheet's default elements, document properties and the workbook protection.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runtime/Stream.h"
+#include "runtime/Unicode.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/ProtectionRecords.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xlsx/XlsxRecordWriter.h"
+#include "sarvex/xlsx/ZippyReader.h"
+
+using namespace sarvex;
+using morvaine::runtime::TMemoryStream;
+
+namespace {
+
+// 2026-12-12 10:20:30 UTC as a date-time serial.
+constexpr double FixedNow = 46368.0 + (10 * 3600 + 20 * 60 + 30) / 86400.0;
+
+// The built-in writer, with a hook that may change the model first.
+class THookedWriter : public IXlsxWriterFactory {
+public:
+  std::function<void(TWorkbook&)> Before;
+  void SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFileProps& properties, TStream& target, bool macros,
+                  bool isTemplate) const override {
+    if (Before) Before(workbook);
+    BuiltInXlsxWriter().SaveAsXlsx(file, workbook, properties, target, macros, isTemplate);
+  }
+};
+
+struct TPackage {
+  TMemoryStream Bytes;
+  std::vector<std::string> Names;
+
+  std::string Part(std::u16string_view name) {
+    Bytes.SetPosition(0);
+    TZippyReader r(false);
+    r.Open(&Bytes, false);
+    auto s = r.GetFile(name);
+    std::string out;
+    char buf[4096];
+    for (int32_t n; (n = s->Read(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    return out;
+  }
+};
+
+void Save(TXlsFile& xls, TPackage& package, const THookedWriter* writer = nullptr) {
+  static const THookedWriter plain;
+  xls.XlsxWriter = writer ? writer : &plain;
+  xls.UtcNow = [] { return FixedNow; };
+  xls.Save(package.Bytes, TFileFormats::Xlsx);
+  package.Bytes.SetPosition(0);
+  TZippyReader r(false);
+  r.Open(&package.Bytes, false);
+  for (int32_t i = 0; i < r.Files().Count(); ++i)
+    package.Names.push_back(morvaine::runtime::Utf16ToUtf8(r.Files()[i].Name));
+}
+
+bool Has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+// One sheet: "Date" twice and "Amount" once, a blank formatted cell, a Boolean and two numbers.
+void FillSample(TXlsFile& xls) {
+  xls.NewFile(1);
+  xls.SetCellValue(1, 1, TCellValue(u"Date"));
+  xls.SetCellValue(1, 2, TCellValue(u"Amount"));
+  xls.SetCellValue(2, 1, TCellValue(u"Date"));
+  xls.SetCellFormat(2, 2, 0);
+  xls.SetCellValue(2, 3, TCellValue(true));
+  xls.SetCellValue(2, 4, TCellValue(1234.0));
+  xls.SetCellValue(2, 5, TCellValue(0.1 + 0.2));
+  xls.SetCellValue(2, 6, TCellValue(-3e10));
+}
+
+} // namespace
+
+TEST(XlsxRecordWriter, PartsComeInPackageOrderWithFixedRelationshipNumbers) {
+  TXlsFile xls;
+  FillSample(xls);
+  TPackage p;
+  Save(xls, p);
+  const std::vector<std::string> expected{"xl/workbook.xml",       "xl/sharedStrings.xml",   "xl/theme/theme1.xml",
+                                          "xl/styles.xml",         "xl/worksheets/sheet1.xml", "docProps/core.xml",
+                                          "docProps/app.xml",      "_rels/.rels",            "xl/_rels/workbook.xml.rels",
+                                          "[Content_Types].xml"};
+  EXPECT_EQ(p.Names, expected);
+
+  const std::string rels = p.Part(u"xl/_rels/workbook.xml.rels");
+  EXPECT_TRUE(Has(rels, "Id=\"flId1\"") && Has(rels, "worksheets/sheet1.xml")) << rels;
+  for (const char* piece : {"Target=\"worksheets/sheet1.xml\" Id=\"flId1\"", "Target=\"sharedStrings.xml\" Id=\"flId2\"",
+                            "Target=\"styles.xml\" Id=\"flId3\"", "Target=\"theme/theme1.xml\" Id=\"flId4\""})
+    if (!Has(rels, piece)) {
+      // Attribute order is the writer's; check the pairing instead.
+      const std::string target = std::string(piece).substr(0, std::string(piece).find(' '));
+      const size_t at = rels.find(target);
+      ASSERT_NE(at, std::string::npos) << piece << "\n" << rels;
+      const size_t start = rels.rfind('<', at);
+      const size_t end = rels.find('>', at);
+      const std::string element = rels.substr(start, end - start);
+      const std::string id = std::string(piece).substr(std::string(piece).find("Id="));
+      EXPECT_TRUE(Has(element, id)) << element;
+    }
+  const std::string root = p.Part(u"_rels/.rels");
+  EXPECT_TRUE(Has(root, "xl/workbook.xml") && Has(root, "docProps/core.xml") && Has(root, "docProps/app.xml")) << root;
+
+  const std::string workbook = p.Part(u"xl/workbook.xml");
+  EXPECT_TRUE(Has(workbook, "<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"flId1\" />")) << workbook;
+  EXPECT_FALSE(Has(workbook, "calcId")) << workbook;
+}
+
+TEST(XlsxRecordWriter, SharedStringsCountEveryUseAndCellsWriteTheirValues) {
+  TXlsFile xls;
+  FillSample(xls);
+  TPackage p;
+  Save(xls, p);
+  const std::string sst = p.Part(u"xl/sharedStrings.xml");
+  EXPECT_TRUE(Has(sst, "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"3\" "
+                       "uniqueCount=\"2\"><si><t>Date</t></si><si><t>Amount</t></si></sst>"))
+      << sst;
+
+  const std::string sheet = p.Part(u"xl/worksheets/sheet1.xml");
+  for (const char* piece :
+       {"<dimension ref=\"A1:F2\" />", "<c r=\"A1\" t=\"s\"><v>0</v></c>", "<c r=\"B1\" t=\"s\"><v>1</v></c>",
+        "<c r=\"A2\" t=\"s\"><v>0</v></c>", "<c r=\"B2\" />", "<c r=\"C2\" t=\"b\"><v>1</v></c>",
+        "<c r=\"D2\"><v>1234</v></c>", "<c r=\"E2\"><v>0.30000000000000004</v></c>",
+        "<c r=\"F2\"><v>-30000000000</v></c>", "<row r=\"1\">", "<row r=\"2\">"})
+    EXPECT_TRUE(Has(sheet, piece)) << piece << "\n" << sheet;
+}
+
+TEST(XlsxRecordWriter, NewSheetWritesOnlyItsDefaultElements) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  xls.SetCellValue(1, 1, TCellValue(u"x"));
+  TPackage p;
+  Save(xls, p);
+  const std::string sheet = p.Part(u"xl/worksheets/sheet1.xml");
+  for (const char* piece : {"<sheetFormatPr defaultColWidth=\"11.42578125\" defaultRowHeight=\"12.75\" />",
+                            "<pageSetup usePrinterDefaults=\"0\" />", "<sheetView tabSelected=\"1\" topLeftCell=\"A1\" "
+                            "workbookViewId=\"0\"><selection activeCell=\"A1\" sqref=\"A1\" /></sheetView>"})
+    EXPECT_TRUE(Has(sheet, piece)) << piece << "\n" << sheet;
+  for (const char* absent : {"<sheetPr", "<cols", "<printOptions", "<pageMargins", "<headerFooter", "<extLst"})
+    EXPECT_FALSE(Has(sheet, absent)) << absent << "\n" << sheet;
+  EXPECT_TRUE(p.Names.end() == std::find(p.Names.begin(), p.Names.end(), "xl/worksheets/_rels/sheet1.xml.rels"));
+}
+
+TEST(XlsxRecordWriter, EmptyWorkbookHasNoSharedStringsAndKeepsStylesNumber) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  TPackage p;
+  Save(xls, p);
+  EXPECT_TRUE(std::find(p.Names.begin(), p.Names.end(), "xl/sharedStrings.xml") == p.Names.end());
+  const std::string rels = p.Part(u"xl/_rels/workbook.xml.rels");
+  EXPECT_FALSE(Has(rels, "flId2")) << rels;
+  EXPECT_TRUE(Has(rels, "flId3")) << rels;
+  const std::string sheet = p.Part(u"xl/worksheets/sheet1.xml");
+  EXPECT_TRUE(Has(sheet, "<dimension ref=\"A1\" />") && Has(sheet, "<sheetData />")) << sheet;
+  const std::string styles = p.Part(u"xl/styles.xml");
+  EXPECT_TRUE(Has(styles, "<dxfs count=\"0\" />") && !Has(styles, "<colors")) << styles;
+  EXPECT_TRUE(Has(styles, "<fill><patternFill patternType=\"none\" /></fill><fill><patternFill "
+                          "patternType=\"gray125\" /></fill>"))
+      << styles;
+}
+
+TEST(XlsxRecordWriter, DocumentPropertiesOfANewWorkbook) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  TPackage p;
+  Save(xls, p);
+  const std::string core = p.Part(u"docProps/core.xml");
+  EXPECT_TRUE(Has(core, "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2026-12-12T10:20:30Z</dcterms:created>"
+                        "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">2026-12-12T10:20:30Z</dcterms:modified>"))
+      << core;
+  for (const char* absent : {"lastModifiedBy", "dc:creator", "dc:title"}) EXPECT_FALSE(Has(core, absent)) << core;
+  const std::string app = p.Part(u"docProps/app.xml");
+  for (const char* piece : {"<Application>Sarvex Studio</Application>", "<DocSecurity>0</DocSecurity>",
+                            "<vt:lpstr>Worksheets</vt:lpstr>", "<vt:i4>1</vt:i4>", "<vt:lpstr>Sheet1</vt:lpstr>",
+                            "<AppVersion>06.0017</AppVersion>"})
+    EXPECT_TRUE(Has(app, piece)) << piece << "\n" << app;
+  for (const char* absent : {"Manager", "Company", "Template"}) EXPECT_FALSE(Has(app, absent)) << app;
+  EXPECT_TRUE(std::find(p.Names.begin(), p.Names.end(), "docProps/custom.xml") == p.Names.end());
+}
+
+TEST(XlsxRecordWriter, ValuesOfTheHelpers) {
+  EXPECT_EQ(TXlsxRecordWriter::GetAppVersion(u"6.17.3"), u"06.0017");
+  EXPECT_EQ(TXlsxRecordWriter::GetAppVersion(u"123.123456"), u"12.1234");
+  EXPECT_EQ(TXlsxRecordWriter::GetAppVersion(u"7"), u"00.0000");
+  EXPECT_EQ(TXlsxRecordWriter::W3CDate(FixedNow), u"2026-12-12T10:20:30Z");
+  EXPECT_EQ(TXlsxRecordWriter::W3CDate(60), u"1900-02-28T00:00:00Z");
+  EXPECT_EQ(TXlsxRecordWriter::GetStyleElementType(0), u"wholeTable");
+  EXPECT_EQ(TXlsxRecordWriter::GetStyleElementType(27), u"pageFieldValues");
+  EXPECT_THROW(TXlsxRecordWriter::GetStyleElementType(28), ESarvexException);
+}
+
+// A hash below 0x1000 written without its leading zero names another password.
+TEST(XlsxRecordWriter, WorkbookPasswordHashHasFourDigits) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  THookedWriter writer;
+  writer.Before = [](TWorkbook& workbook) {
+    auto& protection = workbook.Globals->WorkbookProtection;
+    if (!protection) protection = std::make_unique<TWorkbookProtection>();
+    protection->Password = std::make_unique<TPasswordRecord>(static_cast<uint16_t>(0x0A5C));
+    protection->Protect = std::make_unique<TProtectRecord>();
+    protection->Protect->Set_Protected(true);
+  };
+  TPackage p;
+  Save(xls, p, &writer);
+  const std::string workbook = p.Part(u"xl/workbook.xml");
+  EXPECT_TRUE(Has(workbook, "<workbookProtection workbookPassword=\"0A5C\" lockStructure=\"1\" />")) << workbook;
+}
+
+TEST(XlsxRecordWriter, CollidingTableNameTakesTheNextFreeOne) {
+  const std::set<std::u16string> used{u"Table1", u"Table2", u"Sales", u"Sales2", u"Q9"};
+  const auto isUsed = [&](std::u16string_view name) { return used.count(std::u16string(name)) > 0; };
+  EXPECT_EQ(TXlsxRecordWriter::UniqueTableName(u"Table3", isUsed), u"Table3");
+  EXPECT_EQ(TXlsxRecordWriter::UniqueTableName(u"Table1", isUsed), u"Table3");
+  EXPECT_EQ(TXlsxRecordWriter::UniqueTableName(u"Sales", isUsed), u"Sales3");
+  EXPECT_EQ(TXlsxRecordWriter::UniqueTableName(u"Q9", isUsed), u"Q10");
+}
+
+TEST(XlsxRecordWriter, WithoutWriterOrWithOpenPasswordXlsxIsRefused) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  TMemoryStream out;
+  EXPECT_THROW(xls.Save(out, TFileFormats::Xlsx), ESarvexException);
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.Protection().Set_OpenPassword(u"secret");
+  EXPECT_THROW(xls.Save(out, TFileFormats::Xlsx), ESarvexException);
+}
