@@ -3,6 +3,8 @@
 // image for hashing.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -144,6 +146,13 @@ TEST(XlsFileSaveTest, ASaveThatCannotCompleteKeepsTheOldFile) {
   EXPECT_THROW(xls.Save(folder.u16string()), std::exception);
   EXPECT_EQ(morvaine::test::ReadAll(folder / "keep.txt"), "keep");
   EXPECT_THROW(xls.Save((dir.Path / "missing" / "a.xls").u16string()), std::exception);
+  // A folder that cannot be written (permissions do not bind the superuser).
+  if (::geteuid() != 0) {
+    fs::permissions(dir.Path, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(xls.Save(path.u16string()), std::exception);
+    fs::permissions(dir.Path, fs::perms::owner_all);
+    EXPECT_EQ(morvaine::test::ReadAll(path), "old");
+  }
   // Only the files the test made are there.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), 2);
 
