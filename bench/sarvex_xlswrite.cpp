@@ -4,6 +4,7 @@
 // Peak heap per cell counts this program's own allocations from NewFile to the saved bytes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -59,7 +60,9 @@ void BM_WriteXls(benchmark::State& state) {
       fileBytes = static_cast<double>(out.Size());
       peakPerCell = static_cast<double>(peakBytes.load() - before) / Cells;
     }
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The fastest run: the least disturbed by whatever else the machine is doing.
+    seconds = seconds == 0 ? took : std::min(seconds, took);
   }
   XlsSeconds = seconds;
   state.counters["seconds"] = seconds;
@@ -75,8 +78,10 @@ void BM_XlwtSameCells(benchmark::State& state) {
     const std::string cmd = "/usr/bin/python3 " + script + " " + (dir.Path / "xlwt.xls").string() + " " +
                             std::to_string(Rows);
     FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p || std::fscanf(p, "%lf", &seconds) != 1) state.SkipWithError("python3-xlwt did not run");
+    double took = 0;
+    if (!p || std::fscanf(p, "%lf", &took) != 1) state.SkipWithError("python3-xlwt did not run");
     if (p) ::pclose(p);
+    seconds = seconds == 0 ? took : std::min(seconds, took);
   }
   state.counters["seconds"] = seconds;
   if (XlsSeconds > 0) state.counters["xlwt_over_sarvex"] = seconds / XlsSeconds;
@@ -111,6 +116,6 @@ void BM_ExportTransactionsToXls(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_WriteXls)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XlwtSameCells)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WriteXls)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_XlwtSameCells)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportTransactionsToXls)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,6 +1,7 @@
 // The window's whole road for a large statement: Browse loads 100,000 transactions into the
-// window's list and grid, then Convert writes them as "Regular CSV". One iteration: the release
-// of the loaded transactions when the window closes is not part of the road.
+// window's list and grid, then Convert writes them as "Regular CSV"; and 60,000 transactions
+// converted to "XLS Excel". One iteration: the release of the loaded transactions when the
+// window closes is not part of the road.
 #include "../tests/TestTempDir.h"
 #include "StatementGenerator.h"
 
@@ -9,6 +10,7 @@
 #include "app/ui/fmMain.h"
 #include "../tests/RecordingPlatform.h"
 #include "app/ui/RadioGroup.h"
+#include "runtime/Unicode.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,13 +33,15 @@ QApplication& App() {
   return app;
 }
 
-void BM_LoadAndConvertRegularCsv(benchmark::State& state) {
+void BM_LoadAndConvert(benchmark::State& state) {
   App();
   const int count = static_cast<int>(state.range(0));
+  const int target = static_cast<int>(state.range(1));
   morvaine::test::TTempDir env;
   const std::filesystem::path input = env.Path / "statement.ofx";
   std::ofstream(input, std::ios::binary) << bench::TStatementGenerator().Generate(bench::TStatementForm::OfxSgml, count);
-  const std::filesystem::path output = env.Path / "statement-out.CSV";
+  const std::filesystem::path output =
+      env.Path / ("statement-out" + runtime::Utf16ToUtf8(OutputExtension(target)));
 
   TParsedAccounts accounts;
   TStorages storages;
@@ -51,7 +55,7 @@ void BM_LoadAndConvertRegularCsv(benchmark::State& state) {
   auto window = std::make_unique<TfmMain>(context);
   window->AppIdle(); // the start-up Browse, cancelled
   window->ckOpenAfterSave->setChecked(false);
-  window->rgCSVTarget->SetItemIndex(TCSVHelper::RegularCSVIndex);
+  window->rgCSVTarget->SetItemIndex(target);
 
   for (auto _ : state) {
     platform.OpenDialogAnswers.push_back({input.u16string()});
@@ -60,6 +64,7 @@ void BM_LoadAndConvertRegularCsv(benchmark::State& state) {
     platform.MesBoxAnswers.push_back(mrYes);
     window->btSaveClick();
     if (window->GridRowCount() != count) state.SkipWithError("not every transaction was loaded");
+    if (!std::filesystem::exists(output)) state.SkipWithError("nothing was written");
     platform.Calls.clear();
   }
   state.SetItemsProcessed(state.iterations() * count);
@@ -70,4 +75,9 @@ void BM_LoadAndConvertRegularCsv(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_LoadAndConvertRegularCsv)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadAndConvert)
+    ->ArgNames({"transactions", "target"})
+    ->Args({100000, TCSVHelper::RegularCSVIndex})
+    ->Args({60000, TCSVHelper::XLSExcelIndex})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

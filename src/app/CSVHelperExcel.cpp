@@ -12,6 +12,7 @@
 #include "sarvex/core/SarvexException.h"
 
 #include <cmath>
+#include <exception>
 #include <string>
 
 namespace morvaine {
@@ -126,7 +127,9 @@ bool TCSVHelper::CreateExcel(const TParsedTransactionView& view, int target,
       });
     }
     book->Save(out, format);
-  } catch (const sarvex::ESarvexException& e) {
+  } catch (const std::exception& e) {
+    // The library's own errors, and any other failure while the workbook is built in memory,
+    // end the export with the file untouched.
     throw runtime::EFileError(path, e.what());
   }
   const auto bytes = out.Memory();

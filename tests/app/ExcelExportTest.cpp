@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 
 using namespace morvaine;
 namespace fs = std::filesystem;
@@ -31,6 +32,7 @@ struct TWorkbookLog {
   int32_t LastRow = 0;
   sarvex::TFileFormats SavedAs = sarvex::TFileFormats::Automatic;
   bool FailSave = false;
+  bool FailOutOfLibrary = false; // fails with an error that is not the library's
 };
 
 class TRecordingWorkbook : public sarvex::TExcelFile {
@@ -75,6 +77,7 @@ public:
     const std::string half = "PARTIAL";
     stream.Write(half.data(), static_cast<int32_t>(half.size()));
     if (FLog.FailSave) throw sarvex::ESarvexException(u"the writer failed");
+    if (FLog.FailOutOfLibrary) throw std::length_error("the record is too long");
     const std::string rest = " WORKBOOK";
     stream.Write(rest.data(), static_cast<int32_t>(rest.size()));
   }
@@ -243,6 +246,17 @@ TEST_F(ExcelExportTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
   }
   EXPECT_EQ(ReadAll(out), "old");
   EXPECT_EQ(EntriesIn(dir), 1u);
+  log.FailSave = false;
+  log.FailOutOfLibrary = true;
+  try {
+    Export(TCSVHelper::XLSExcelIndex, out);
+    FAIL() << "no error";
+  } catch (const runtime::EFileError& e) {
+    EXPECT_EQ(e.Reason(), "the record is too long");
+  }
+  EXPECT_EQ(ReadAll(out), "old");
+  EXPECT_EQ(EntriesIn(dir), 1u);
+  log.FailOutOfLibrary = false;
 
   // A path that is a folder, and a folder that does not exist: the error names the path.
   log.FailSave = false;

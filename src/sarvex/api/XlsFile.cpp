@@ -28,7 +28,9 @@
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xls/EncryptionData.h"
+#include "sarvex/model/WorkbookSettingsRecords.h"
 #include "sarvex/xls/FileProps.h"
+#include "sarvex/xls/MemOle2.h"
 #include "sarvex/xls/RecordDispatcher.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 #include "sarvex/xls/Ole2File.h"
@@ -165,7 +167,6 @@ int32_t TXlsFile::GetSheetIndex(std::u16string_view sheetName, bool raiseWhenMis
   return -1;
 }
 TExcelFile* TXlsFile::GetSupportingFile(std::u16string_view) { AbstractCall(u"GetSupportingFile"); }
-TCoreThemeFont* TXlsFile::GetThemeFont(TFontScheme) { AbstractCall(u"GetThemeFont"); }
 
 // ---- Files --------------------------------------------------------------------------------------------
 
@@ -175,8 +176,21 @@ void TXlsFile::NewFile(int32_t sheetCount, TExcelFileFormat fileFormat) {
   const std::span<const uint8_t> empty = GetEmptyWorkbookBytes(fileFormat);
   TReadOnlyMemoryStream input(empty);
   OpenXls(input, false, true);
+  // A new file starts without the printer settings and the filter privacy of the built-in file.
+  FWorkbook->Sheets->Get_Item(0)->ResetSheetSettings();
+  if (TBookExtRecord* bookExt = Globals().BookExt.get()) bookExt->Set_FilterPrivacy(false);
   // More sheets come with sheet insertion.
   if (sheetCount > 1) AbstractCall(u"InsertAndCopySheets");
+}
+
+void TXlsFile::Open(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow,
+                    int32_t firstCol, std::span<const ColumnImportType> columnFormats,
+                    std::span<const std::u16string> dateFormats, const TEncoding* encoding, bool detectBOM) {
+  FActiveFileName.clear();
+  const std::string bytes = morvaine::runtime::ReadFileBytes(morvaine::runtime::Utf16ToUtf8(fileName));
+  TReadOnlyMemoryStream input(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  Open(input, fileFormat, delimiter, firstRow, firstCol, columnFormats, dateFormats, encoding, detectBOM);
+  FActiveFileName = fileName;
 }
 
 void TXlsFile::Open(TStream& stream, TFileFormats fileFormat, char16_t, int32_t, int32_t,
@@ -369,6 +383,26 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t, const 
   }
   // Text, Pocket Excel and XLSX are written by later parts of the library.
   XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
+}
+
+void TXlsFile::SaveForHashing(TStream& stream, uint8_t excludedRecords) {
+  CheckFileOpen();
+  const auto put = [&](std::string_view ascii) { stream.Write(ascii.data(), static_cast<int32_t>(ascii.size())); };
+  const auto putBytes = [&](const std::vector<uint8_t>& bytes) {
+    if (!bytes.empty()) stream.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+  };
+  put("Sarvex Repeatable File Format 1.0");
+  if (!OtherStreams.empty()) putBytes(RepeatableOtherStreams());
+  putBytes(MacroData);
+  putBytes(OtherXlsxParts);
+  put("*VEVWORKBOOK*");
+  // The records straight into the stream: no container, no dates, no encryption; the shared
+  // strings in a fixed order.
+  TWorkbookGlobals& globals = Globals();
+  MemOle2 records(stream);
+  TSaveData saveData(ErrorActionActive(ErrorAction::ErrorOnTooManyPageBreaks) ? 1 : 0, this, globals.Borders.get(),
+                     &globals, 0, true, excludedRecords);
+  FWorkbook->SaveToStream(records, saveData);
 }
 
 // ---- Document properties --------------------------------------------------------------------------------

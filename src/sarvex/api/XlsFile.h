@@ -89,6 +89,10 @@ public:
 
   // ---- Files ------------------------------------------------------------------------------------
   void NewFile(int32_t sheetCount, TExcelFileFormat fileFormat) override;
+  // Reads the whole file, then opens it as a stream; ActiveFileName becomes the name on success.
+  void Open(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow,
+            int32_t firstCol, std::span<const ColumnImportType> columnFormats,
+            std::span<const std::u16string> dateFormats, const TEncoding* encoding, bool detectBOM) override;
   void Open(TStream& stream, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow, int32_t firstCol,
             std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,
             const TEncoding* encoding, bool detectBOM) override;
@@ -144,6 +148,8 @@ public:
   using TExcelFile::SetCellValue;
   TCellValue GetCellValue(int32_t row, int32_t col, int32_t& xf) override;
   TCellValue GetCellValue(int32_t sheet, int32_t row, int32_t col, int32_t& xf) override;
+  // The index-th (1-based) stored cell of the row, whatever its column.
+  TCellValue GetCellValueIndexed(int32_t sheet, int32_t row, int32_t index, int32_t& xf) override;
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value) override { SetCellValue(row, col, value, -1); }
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) override;
   void SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf) override;
@@ -201,6 +207,11 @@ public:
   void OptimizeColorPalette() override;
   void SetColorTheme(TThemeColor theme, const TDrawingColor& value) override;
   TThemeColor NearestColorTheme(TUIColor value, double& tint) override;
+  // The major or minor font of the theme's font scheme; null for TFontScheme::None.
+  void SetThemeFont(TFontScheme scheme, const TThemeFont& font) override;
+  std::shared_ptr<TTheme> GetTheme() override;
+  std::shared_ptr<TTheme> GetThemeNoClone() override;
+  void SetTheme(const TTheme& theme) override;
 
   // ---- Saving details ---------------------------------------------------------------------------
   // The streams of the built-in empty workbook but "Workbook", dated now.
@@ -209,6 +220,11 @@ public:
   std::vector<uint8_t> ModifyStandardAtts(const std::vector<uint8_t>& streams);
   // The kept streams in a canonical order, without the property sets and the macro project.
   std::vector<uint8_t> RepeatableOtherStreams() const;
+  // A byte image of the workbook that depends on its content only: the kept streams in their
+  // canonical order and the workbook records without container, dates or encryption.
+  // excludedRecords (TExcludedRecords) leaves out records that change between equal workbooks.
+  void SaveForHashing(TStream& stream) override { SaveForHashing(stream, 0); }
+  void SaveForHashing(TStream& stream, uint8_t excludedRecords);
 
 protected:
   // Every operation that a later part of the library completes raises the internal error here.

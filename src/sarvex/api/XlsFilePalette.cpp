@@ -9,12 +9,24 @@
 #include "sarvex/model/XFRecordList.h"
 #include "sarvex/styles/Theme.h"
 #include "sarvex/styles/ThemeColorScheme.h"
+#include "sarvex/styles/ThemeFont.h"
+#include "sarvex/styles/ThemeFontScheme.h"
 
 namespace sarvex {
 
 namespace {
 
 TThemeColorScheme& ColorScheme(TWorkbookGlobals& g) { return *g.Theme->Theme->Get_Elements()->Get_ColorScheme(); }
+TThemeFontScheme& FontScheme(TWorkbookGlobals& g) { return *g.Theme->Theme->Get_Elements()->Get_FontScheme(); }
+
+// A copy of the whole theme, its name and version included, so that a theme read and put back
+// stays the standard one.
+IThemePtr CopyTheme(const TTheme& theme) {
+  IThemePtr r = theme.Clone();
+  r->Set_Name(theme.Get_Name());
+  r->Set_ThemeVersion(theme.Get_ThemeVersion());
+  return r;
+}
 
 } // namespace
 
@@ -120,6 +132,37 @@ TThemeColor TXlsFile::NearestColorTheme(TUIColor value, double& tint) {
     if (bestDistance == 0 && tint == 0) break;
   }
   return result;
+}
+
+TCoreThemeFont* TXlsFile::GetThemeFont(TFontScheme scheme) {
+  TThemeFontScheme& fonts = FontScheme(Globals());
+  switch (scheme) {
+  case TFontScheme::Major: return fonts.Get_MajorFont();
+  case TFontScheme::Minor: return fonts.Get_MinorFont();
+  default: return nullptr;
+  }
+}
+
+void TXlsFile::SetThemeFont(TFontScheme scheme, const TThemeFont& font) {
+  CheckFileOpen();
+  TWorkbookGlobals& g = Globals();
+  switch (scheme) {
+  case TFontScheme::Major: FontScheme(g).Set_MajorFont(font.Clone()); break;
+  case TFontScheme::Minor: FontScheme(g).Set_MinorFont(font.Clone()); break;
+  default: return; // a font outside the scheme has no theme entry
+  }
+  g.Theme->InvalidateData();
+}
+
+std::shared_ptr<TTheme> TXlsFile::GetTheme() { return CopyTheme(*Globals().Theme->Theme); }
+
+std::shared_ptr<TTheme> TXlsFile::GetThemeNoClone() { return Globals().Theme->Theme; }
+
+void TXlsFile::SetTheme(const TTheme& theme) {
+  CheckFileOpen();
+  TWorkbookGlobals& g = Globals();
+  g.Theme->Theme = CopyTheme(theme);
+  g.Theme->InvalidateData();
 }
 
 } // namespace sarvex
