@@ -6,7 +6,12 @@
 #include "sarvex/core/VevDateTime.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/MergedCells.h"
+#include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/RangeList.h"
 #include "sarvex/model/SST.h"
+#include "sarvex/model/SaveData.h"
+#include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetSettingsRecords.h"
 
@@ -15,6 +20,18 @@ namespace sarvex {
 namespace {
 constexpr XlsErr ErrInvalidRow{37};
 constexpr XlsErr ErrInvalidColumn{38};
+
+// Calls each(row, col) for every NOTE record of a list of records kept as read; records too
+// short to hold a cell are passed over.
+template <class F>
+void ForEachNote(const TMiscRecordList* notes, F&& each) {
+  if (!notes) return;
+  for (int32_t i = 0; i < notes->Get_Count(); ++i) {
+    const auto* note = dynamic_cast<const TxBaseRecord*>(notes->Get_Item(i));
+    if (!note || note->Id != 0x001C || note->Data.size() < 4) continue;
+    each(static_cast<int32_t>(note->GetWord(0)), static_cast<int32_t>(note->GetWord(2)));
+  }
+}
 } // namespace
 
 TCellList::TCellList(TWorkbookGlobals* globals, TColInfoList* colInfo, TSheetGlobals* sheetGlobals)
@@ -327,13 +344,14 @@ void TCellList::BreakPages(int32_t row, int32_t count) {
   }
 }
 
-void TCellList::UsedRange(TXlsCellRange& range) const {
+void TCellList::UsedRange(const TSheet* sheet, TXlsCellRange& range) const {
   range = TXlsCellRange(0, 0, 0, 0);
-  CalcUsedRange(range);
+  CalcUsedRange(sheet, range);
 }
 
-void TCellList::CalcUsedRange(TXlsCellRange& range) const {
+void TCellList::CalcUsedRange(const TSheet* sheet, TXlsCellRange& range) const {
   int32_t firstRow = FCount;
+  int32_t lastRow = FCount - 1;
   int32_t firstCol = -1;
   int32_t lastCol = 0; // one past the last column while computing
   int32_t group = -1;
@@ -364,6 +382,26 @@ void TCellList::CalcUsedRange(TXlsCellRange& range) const {
       carrier->Set_rMaxCol(std::max(carrier->Get_rMaxCol(), last));
     }
   }
+  if (sheet) {
+    ForEachNote(sheet->Notes.get(), [&](int32_t row, int32_t col) {
+      firstRow = std::min(firstRow, row);
+      lastRow = std::max(lastRow, row);
+      if (firstCol < 0 || col < firstCol) firstCol = col;
+      lastCol = std::max(lastCol, col + 1);
+    });
+    if (sheet->MergedCells) {
+      for (int32_t i = 0; i < sheet->MergedCells->Get_Count(); ++i) {
+        for (const TXlsCellRange& merged : sheet->MergedCells->Get_Item(i)->GetRanges()) {
+          // A hostile record may give its corners in any order.
+          const int32_t left = std::min(merged.Left, merged.Right);
+          firstRow = std::min({firstRow, merged.Top, merged.Bottom});
+          lastRow = std::max({lastRow, merged.Top, merged.Bottom});
+          if (firstCol < 0 || left < firstCol) firstCol = left;
+          lastCol = std::max(lastCol, std::max(merged.Left, merged.Right) + 1);
+        }
+      }
+    }
+  }
   if (FColInfo) {
     const int32_t minFormatted = FColInfo->MinFormattedCol();
     if (minFormatted >= 0 && (firstCol < 0 || minFormatted < firstCol)) firstCol = minFormatted;
@@ -372,12 +410,12 @@ void TCellList::CalcUsedRange(TXlsCellRange& range) const {
   }
   if (firstCol < 0) firstCol = 0;
   if (lastCol > 0) --lastCol;
-  range = TXlsCellRange(firstRow, firstCol, FCount - 1, lastCol);
+  range = TXlsCellRange(firstRow, firstCol, lastRow, lastCol);
 }
 
 int64_t TCellList::SaveOrCalc(IDataStream* dataStream, TSaveData* saveData, const TXlsCellRange* range) const {
   TXlsCellRange used;
-  CalcUsedRange(used);
+  CalcUsedRange(SavedSheet(saveData), used);
   const TXlsCellRange r = range ? *range : used;
   if (dataStream) TDimensionsRecord::WriteDimensions(*dataStream, r.Top, r.Bottom, r.Left, r.Right);
   int64_t total = DimensionsSize;
@@ -414,6 +452,11 @@ int64_t TCellList::SaveOrCalc(IDataStream* dataStream, TSaveData* saveData, cons
   return total;
 }
 
+const TSheet* TCellList::SavedSheet(const TSaveData* saveData) const {
+  const TSheet* sheet = saveData ? saveData->CurrentSheet : nullptr;
+  return sheet && sheet->Cells.get() == this ? sheet : nullptr;
+}
+
 void TCellList::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const {
   TXlsCellRange used;
   CalcUsedRange(used);
@@ -439,8 +482,12 @@ int64_t TCellList::TotalSizeAll() const { return SaveOrCalc(nullptr, nullptr, nu
 
 int64_t TCellList::TotalRangeSize(const TXlsCellRange& range) const { return SaveOrCalc(nullptr, nullptr, &range); }
 
-void TCellList::DeleteEmptyRowRecords(int32_t defRowHeight, int32_t defRowFlags) {
+void TCellList::DeleteEmptyRowRecords(int32_t defRowHeight, int32_t defRowFlags, const TMiscRecordList* notes) {
   const bool hiddenByDefault = (defRowFlags & 2) != 0;
+  std::vector<int32_t> noteRows;
+  ForEachNote(notes, [&](int32_t row, int32_t) { noteRows.push_back(row); });
+  std::sort(noteRows.begin(), noteRows.end());
+  const auto holdsNote = [&](int32_t row) { return std::binary_search(noteRows.begin(), noteRows.end(), row); };
   for (int32_t i = static_cast<int32_t>(FRows.size()) - 1; i >= 0; --i) {
     const int32_t row = FRows[static_cast<size_t>(i)].first;
     auto* list = static_cast<TCellAndRowRecordList*>(FRows[static_cast<size_t>(i)].second.get());
@@ -450,7 +497,7 @@ void TCellList::DeleteEmptyRowRecords(int32_t defRowHeight, int32_t defRowFlags)
     }
     // Rows past the last stored one hold nothing: they go with the trailing rows.
     if (static_cast<size_t>(i) == FRows.size() - 1) FCount = row + 1;
-    if (list->RowRecord && list->RowRecord->IsModified(defRowHeight, hiddenByDefault)) continue;
+    if (list->RowRecord && (list->RowRecord->IsModified(defRowHeight, hiddenByDefault) || holdsNote(row))) continue;
     if (row == FCount - 1)
       RemoveAt(row);
     else

@@ -18,6 +18,8 @@ class TColInfoList;
 class TSheetGlobals;
 class TGutsRecord;
 class TExcelFile;
+class TSheet;
+class TMiscRecordList;
 
 // What cell records reach of their sheet while producing values.
 class ICellList {
@@ -88,12 +90,16 @@ public:
   bool HasKeepRowsTogether() const;
   void BreakPages(int32_t row, int32_t count);
 
-  // Used range: rows with ROW records and the columns of their cells, widened by formatted
-  // columns. Computing it also sets the column bounds of each 16-row group.
-  void UsedRange(TXlsCellRange& range) const;
-  void CalcUsedRange(TXlsCellRange& range) const;
+  // Used range: rows with ROW records and the columns of their cells, widened by the notes and
+  // merged areas of the sheet (when given) and by formatted columns. Computing it also sets the
+  // column bounds of each 16-row group.
+  void UsedRange(const TSheet* sheet, TXlsCellRange& range) const;
+  void CalcUsedRange(const TSheet* sheet, TXlsCellRange& range) const;
+  // The used range of the cells and formatted columns alone.
+  void UsedRange(TXlsCellRange& range) const { UsedRange(nullptr, range); }
+  void CalcUsedRange(TXlsCellRange& range) const { CalcUsedRange(nullptr, range); }
 
-  // The BIFF8 cell table; a null range saves the used range.
+  // The BIFF8 cell table; a null range saves the used range of the save context's sheet.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) const override;
   // The cell table in Pocket Excel layout: per 32-row block the ROW records, then the cells;
   // no DIMENSIONS record.
@@ -105,8 +111,9 @@ public:
   int64_t TotalRangeSize(const TXlsCellRange& range) const override;
 
   // Before saving: rows with cells get a ROW record; rows without cells lose a ROW record that
-  // says nothing beyond the defaults, and trailing such rows disappear.
-  void DeleteEmptyRowRecords(int32_t defRowHeight, int32_t defRowFlags);
+  // says nothing beyond the defaults and whose row holds no note (notes may be null), and
+  // trailing such rows disappear.
+  void DeleteEmptyRowRecords(int32_t defRowHeight, int32_t defRowFlags, const TMiscRecordList* notes = nullptr);
   void FixRows(int32_t firstRow);
 
 private:
@@ -118,6 +125,8 @@ private:
   TBaseRowColRecord* CreateCellRecord(const TCellValue& value, int32_t xf, int32_t defaultXF);
   TBaseRowColRecord* CreateStringRecord(const TRichString& text, int32_t xf, int32_t defaultXF);
   int64_t SaveOrCalc(IDataStream* dataStream, TSaveData* saveData, const TXlsCellRange* range) const;
+  // The sheet of the save context when this store is its cell store.
+  const TSheet* SavedSheet(const TSaveData* saveData) const;
 
   TWorkbookGlobals* FGlobals;
   TColInfoList* FColInfo;

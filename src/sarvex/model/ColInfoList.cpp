@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/ExcelMetrics.h"
@@ -235,6 +236,41 @@ void TColInfoList::CopyColumns(int32_t source, int32_t destination) {
   FColumns.CopyCol(source, destination);
   FAutofit.CopyCol(source, destination);
   FKeepTogether.CopyCol(source, destination);
+}
+
+void TColInfoList::CopyColBlock(TExcelFile& sourceWorkbook, TExcelFile& destWorkbook, int32_t sourceSheet,
+                                int32_t firstSourceCol, int32_t destCol, int32_t count) {
+  if (count <= 0) return;
+  const int32_t maxCol = MaxCol();
+  const auto clampCol = [&](int64_t col) { return static_cast<int32_t>(std::clamp<int64_t>(col, 0, maxCol)); };
+  const int64_t offset = static_cast<int64_t>(destCol) - firstSourceCol;
+  const int32_t lastSource = clampCol(static_cast<int64_t>(firstSourceCol) + count - 1);
+  const int64_t lastDest = std::min<int64_t>(static_cast<int64_t>(destCol) + count - 1, maxCol);
+  // Source columns first..last lose their information at their destination.
+  const auto clear = [&](int64_t first, int64_t last) {
+    if (first + offset > maxCol || last + offset < 0) return;
+    FColumns.SetNull(clampCol(first + offset), clampCol(last + offset));
+  };
+  const bool sameWorkbook = &sourceWorkbook == &destWorkbook;
+  const int32_t sourceDefault = sourceWorkbook.Get_DefaultColWidth();
+  const int32_t destDefault = destWorkbook.Get_DefaultColWidth();
+
+  int64_t next = firstSourceCol; // the first source column not handled yet
+  for (const TColumnBlock& block : sourceWorkbook.GetColumnBlocks(sourceSheet, firstSourceCol + 1, lastSource + 1)) {
+    const int64_t first = std::max<int64_t>(block.FirstCol - 1, std::max(next, static_cast<int64_t>(firstSourceCol)));
+    const int64_t last = std::min<int64_t>(block.LastCol - 1, lastSource);
+    if (last < first) continue;
+    if (first > next) clear(next, first - 1);
+    const int32_t xf = sameWorkbook ? block.XF : destWorkbook.AddFormat(sourceWorkbook.GetFormat(block.XF));
+    int32_t options = block.Options;
+    if (block.Width != sourceDefault || block.Width != destDefault) options |= 0x02;
+    if (first + offset <= maxCol && last + offset >= 0)
+      FColumns.Add(std::make_unique<TColInfo>(clampCol(first + offset), clampCol(last + offset), block.Width, xf, options,
+                                              true));
+    next = last + 1;
+    if (last + offset >= lastDest) break;
+  }
+  if (next <= lastSource) clear(next, lastSource);
 }
 
 std::vector<TColumnBlock> TColInfoList::GetColumnBlocks(int32_t firstCol, int32_t lastCol) const {

@@ -13,6 +13,7 @@ namespace sarvex {
 
 class TWorkbookGlobals;
 class TSheetInfo;
+class TExcelFile;
 struct TSaveData;
 
 class TColInfoList : public TSarvexObject {
@@ -64,6 +65,11 @@ public:
   void InsertColumns(int32_t col, int32_t count);
   void MoveColumns(int32_t source, int32_t destination);
   void CopyColumns(int32_t source, int32_t destination);
+  // Copies the width, options and format of count columns of a sheet (1-based) of the source
+  // workbook to this list from destCol on (0-based columns). Formats of another workbook are
+  // added to the destination; columns without information in the source lose theirs here.
+  void CopyColBlock(TExcelFile& sourceWorkbook, TExcelFile& destWorkbook, int32_t sourceSheet, int32_t firstSourceCol,
+                    int32_t destCol, int32_t count);
 
   std::vector<TColumnBlock> GetColumnBlocks(int32_t firstCol, int32_t lastCol) const;
   int32_t Get_ColCount() const;

@@ -95,6 +95,16 @@ void TSST::Load(TSSTRecord& sstRecord) {
   }
 }
 
+void TSST::LoadXml(TExcelFile* workbook, std::u16string text, std::span<const TRTFRun> runs) {
+  // Fonts of runs live in the workbook; without one they would be lost silently.
+  if (!runs.empty() && !workbook) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  if (IndexData.capacity() == 0) IndexData.reserve(4);
+  TExcelString value = runs.empty() ? TExcelString::Create(2, std::move(text), std::span<const uint8_t>(), false)
+                                    : TExcelString::Create(*workbook, 2, std::move(text), runs, false);
+  bool existed = false;
+  IndexData.push_back(Intern(std::make_unique<TSSTEntry>(std::move(value)), existed));
+}
+
 TSSTEntry* TSST::AttachToSST(int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= IndexData.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   TSSTEntry* entry = IndexData[static_cast<size_t>(index)];

@@ -8,8 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "sarvex/core/RichString.h"
 #include "sarvex/model/CellRecord.h"
 #include "sarvex/model/ExcelString.h"
+#include "sarvex/model/FutureStorage.h"
 
 namespace sarvex {
 
@@ -66,6 +68,14 @@ public:
 
   // Fills the table from an SST record; duplicate strings of the file share one entry.
   void Load(TSSTRecord& sstRecord);
+  // Adds the next string of an XLSX shared-strings part: text and formatting runs, whose fonts
+  // join the workbook's font table (runs need the workbook). Duplicates share one entry, as in
+  // Load.
+  void LoadXml(TExcelFile* workbook, std::u16string text, std::span<const TRTFRun> runs);
+  // Keeps the shared-strings part's extension data for writing back.
+  void AddFutureStorage(std::unique_ptr<TFutureStorageRecord> storage) {
+    TFutureStorage::Add(FutureStorage, std::move(storage));
+  }
   // The entry of a file string index, with one more reference.
   TSSTEntry* AttachToSST(int32_t index);
   void ClearIndexData() { IndexData.clear(); IndexData.shrink_to_fit(); }
@@ -91,6 +101,8 @@ public:
 
   // The file's string index while loading; refers to entries without owning them.
   std::vector<TSSTEntry*> IndexData;
+  // Extension data of the XLSX shared-strings part; none when there is none.
+  std::unique_ptr<TFutureStorage> FutureStorage;
 
 private:
   struct THash {

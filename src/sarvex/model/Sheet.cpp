@@ -463,7 +463,7 @@ void TSheet::SetColFormat(int32_t col1, int32_t col2, int32_t xf, bool resetCell
 
 bool TSheet::HasCol(int32_t col) const { return Columns->HasCol(col); }
 
-void TSheet::DeleteEmptyRowRecords() { Cells->DeleteEmptyRowRecords(Get_DefRowHeight(), Get_DefRowFlags()); }
+void TSheet::DeleteEmptyRowRecords() { Cells->DeleteEmptyRowRecords(Get_DefRowHeight(), Get_DefRowFlags(), Notes.get()); }
 
 void TSheet::DoResetRow(int32_t row, int32_t xf) {
   if (row < 0 || row >= Cells->Get_Count() || !Cells->Cells(row)) return;

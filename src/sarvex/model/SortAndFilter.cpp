@@ -9,6 +9,7 @@ std::unique_ptr<TAutoFilter> TAutoFilter::Clone(TSheetInfo* sheetInfo) const {
   copy->FilterCount = FilterCount;
   copy->Records.CopyFrom(Records, sheetInfo);
   copy->SortDataList.CopyFrom(SortDataList, sheetInfo);
+  copy->FutureStorage = TFutureStorage::Clone(FutureStorage.get());
   return copy;
 }
 
@@ -54,6 +55,7 @@ std::unique_ptr<TXlsxAutoFilter> TXlsxAutoFilter::Clone(int32_t rowOffset, int32
   if (!Range.IsNull()) copy->Range = Range.Offset(Range.Top + rowOffset, Range.Left + colOffset);
   copy->FilterColumns = FilterColumns;
   if (SortState) copy->SortState = std::make_unique<TXlsxSortState>(*SortState);
+  copy->FutureStorage = TFutureStorage::Clone(FutureStorage.get());
   return copy;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sarvex/core/XlsCellRange.h"
+#include "sarvex/model/FutureStorage.h"
 #include "sarvex/model/MiscRecordList.h"
 
 namespace sarvex {
@@ -19,10 +20,17 @@ public:
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const;
   int64_t TotalSize() const;
 
+  // Keeps a child of the XLSX sheet's autoFilter element for writing back.
+  void AddFutureStorage(std::unique_ptr<TFutureStorageRecord> content) {
+    TFutureStorage::Add(FutureStorage, std::move(content));
+  }
+
   // Drop-downs of the AUTOFILTERINFO record; -1 when there was none.
   int32_t FilterCount = -1;
   TMiscRecordList Records;
   TMiscRecordList SortDataList;
+  // The children of the XLSX autoFilter element as read; none when there are none.
+  std::unique_ptr<TFutureStorage> FutureStorage;
 };
 
 class TSortAndFilter : public TSarvexObject {
@@ -50,10 +58,16 @@ class TXlsxAutoFilter : public TSarvexObject {
 public:
   // A copy moved by the offsets; a null range stays null.
   std::unique_ptr<TXlsxAutoFilter> Clone(int32_t rowOffset, int32_t colOffset) const;
+  // Keeps a child of the table's autoFilter element for writing back.
+  void AddFutureStorage(std::unique_ptr<TFutureStorageRecord> content) {
+    TFutureStorage::Add(FutureStorage, std::move(content));
+  }
 
   TXlsCellRange Range = TXlsCellRange::Null();
   std::vector<TXlsxFilterColumn> FilterColumns;
   std::unique_ptr<TXlsxSortState> SortState;
+  // Other children of the table's autoFilter element as read; none when there are none.
+  std::unique_ptr<TFutureStorage> FutureStorage;
 };
 
 } // namespace sarvex
