@@ -10,6 +10,7 @@
 #include "runtime/Stream.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
+#include "sarvex/api/TextDelim.h"
 #include "sarvex/core/VevDateTime.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevStringComparer.h"
@@ -193,8 +194,9 @@ void TXlsFile::Open(const std::u16string& fileName, TFileFormats fileFormat, cha
   FActiveFileName = fileName;
 }
 
-void TXlsFile::Open(TStream& stream, TFileFormats fileFormat, char16_t, int32_t, int32_t,
-                    std::span<const ColumnImportType>, std::span<const std::u16string>, const TEncoding*, bool) {
+void TXlsFile::Open(TStream& stream, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow, int32_t firstCol,
+                    std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,
+                    const TEncoding* encoding, bool detectBOM) {
   FActiveFileName.clear();
   switch (fileFormat) {
   case TFileFormats::Automatic:
@@ -206,9 +208,20 @@ void TXlsFile::Open(TStream& stream, TFileFormats fileFormat, char16_t, int32_t,
     CheckInvalidStream(stream);
     OpenXls(stream, false, false);
     break;
+  case TFileFormats::Text: OpenText(stream, delimiter, firstRow, firstCol, columnFormats, dateFormats, encoding, detectBOM); break;
   default: XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
   }
   FNeedsRecalc = false;
+}
+
+void TXlsFile::OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, int32_t firstCol,
+                        std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,
+                        const TEncoding* encoding, bool detectBOM) {
+  NewFile(1, TExcelFileFormat::v2003);
+  TSarvexStreamReader reader(stream, detectBOM, &EncodingNotNull(encoding));
+  TextDelim::Read(reader, *this, delimiter, u'"', firstRow, firstCol, columnFormats, dateFormats);
+  // A text file is saved as XLS unless told otherwise.
+  FFileFormatWhenOpened = TFileFormats::Xls;
 }
 
 bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
@@ -343,7 +356,7 @@ void TXlsFile::Save(TStream& stream, TFileFormats fileFormat, char16_t delimiter
   FIsXltTemplate = wasTemplate;
 }
 
-void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t, const TEncoding*) {
+void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding) {
   if (OtherStreams.empty()) TVevMessages::ThrowException(VevErr::NoOpenFile);
   TWorkbookGlobals& globals = Globals();
   // The active sheet's tab is selected; hidden sheets cannot be.
@@ -368,6 +381,13 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t, const 
     file.FinishStream();
     return;
   }
+  case TFileFormats::Text: {
+    // The used range of the active sheet, hidden rows and columns included.
+    TXmlStreamWriter writer(stream, encoding, 8192, true);
+    TextDelim::Write(writer, *this, delimiter, true, Culture());
+    writer.Flush();
+    return;
+  }
   case TFileFormats::Xlsx:
   case TFileFormats::Xlsm: {
     const bool macros = fileFormat == TFileFormats::Xlsm;
@@ -381,7 +401,7 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t, const 
   }
   default: break;
   }
-  // Text, Pocket Excel and XLSX are written by later parts of the library.
+  // Pocket Excel, and XLSX without a writer, are written by later parts of the library.
   XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
 }
 

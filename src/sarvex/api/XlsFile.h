@@ -193,6 +193,26 @@ public:
   // The culture ConvertString reads numbers, dates and currency with; the user's when not set.
   const TSarvexFormatSettings* FormatSettings = nullptr;
   TCellValue ConvertString(const TRichString& text, int32_t& xf, std::span<const std::u16string> dateFormats) override;
+
+  // ---- Rows and columns: counts, the cells of a row by position, hidden state -------------------
+  using TExcelFile::GetCellValueIndexed;
+  // The highest used row of the sheet's cells.
+  int32_t GetRowCount(int32_t sheet) override;
+  // The last column holding a cell; with includeFormats, formatted columns count too.
+  int32_t GetColCount(int32_t sheet, bool includeFormats) override;
+  int32_t ColCountInRow(int32_t row) override { return ColCountInRow(Get_ActiveSheet(), row); }
+  int32_t ColCountInRow(int32_t sheet, int32_t row) override;
+  // The column of the index-th (1-based) cell of the row; 0 when there is none.
+  int32_t ColFromIndex(int32_t row, int32_t index) override { return ColFromIndex(Get_ActiveSheet(), row, index); }
+  int32_t ColFromIndex(int32_t sheet, int32_t row, int32_t index) override;
+  // The 1-based position of the column's cell in the row, or where it would be inserted; 0 for a
+  // row without cells.
+  int32_t ColToIndex(int32_t row, int32_t col) override { return ColToIndex(Get_ActiveSheet(), row, col); }
+  int32_t ColToIndex(int32_t sheet, int32_t row, int32_t col) override;
+  TCellValue GetCellValueIndexed(int32_t sheet, int32_t row, int32_t index, int32_t& xf) override;
+  bool GetRowHidden(int32_t row) override { return GetRowHidden(Get_ActiveSheet(), row); }
+  bool GetRowHidden(int32_t sheet, int32_t row) override;
+  bool GetColHidden(int32_t col) override;
   // The built-in format id of a typed date or time (14, 17 to 22) by its separators and designators.
   int32_t CalcInternalFormatId(std::u16string_view text) const;
   // The index of the format at xf with its number format replaced; xf when it already has it.
@@ -247,6 +267,10 @@ private:
   void EnsureExtendedProps();
   // Reads an XLS file; false when tryOnly and the stream is no compound file with a workbook.
   bool OpenXls(TStream& stream, bool tryOnly, bool newFile);
+  // Reads delimited text into a new one-sheet workbook.
+  void OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, int32_t firstCol,
+                std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,
+                const TEncoding* encoding, bool detectBOM);
   void DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding);
   void ModifyFileDates(std::vector<uint8_t>& streams, bool setCreation, bool setModified) const;
 

@@ -17,6 +17,7 @@ class TSheet;
 class TRCX;
 class TMiscRecordList;
 class TXFExtRecordList;
+struct TCell;
 
 // The 4-byte header of the record about to be read.
 struct TRecordHeader {
@@ -36,18 +37,31 @@ public:
   // Reads one record and places it in the globals or in the current sheet; rcx receives the
   // position of cell records.
   virtual void LoadRecord(TRCX* rcx, bool inGlobals) { XlsMessages::ThrowException(XlsErr::ErrInternal); }
+  // The same for a record of a sheet.
+  void LoadRecord(TRCX* rcx) { LoadRecord(rcx, false); }
   // Reads the next 4-byte header into RecordHeader.
   virtual void ReadHeader() = 0;
   // True when the stream holds no further record header.
   virtual bool Get_Eof() { return true; }
   virtual bool HasMultipleSheets() const { return true; }
+  // One record of a chart substream, built as its record class and returned to the chart
+  // reader (nothing is placed); rcx receives its row.
+  virtual std::unique_ptr<TBaseRecord> LoadChartRecord(TRCX* rcx) = 0;
   // The next record as a raw record (null at the end of the stream).
   virtual std::unique_ptr<TxBaseRecord> LoadxBaseRecord() = 0;
+  // The record that follows drawing data: the OBJ (0x005D) or TXO (0x01B6) record, or null for
+  // any other record, which is consumed.
+  virtual std::unique_ptr<TBaseRecord> LoadDrawingRecord() = 0;
   // The record under RecordHeader as a BOF, or null when it is not one.
   virtual std::unique_ptr<TBOFRecord> LoadBOFRecord() = 0;
+  // The XF-check state of the globals substream while it is read (null once it is done).
+  virtual void SetWorkbookLoader(TCoreWorkbookLoader* workbookLoader) {}
   // The sheet whose substream is read next; records go to it until the matching pop.
   virtual void PushCurrentSheet(TSheet* sheet) {}
   virtual void PopCurrentSheet() {}
+  // A cell of a chart's cell cache (BLANK, NUMBER, LABEL or BOOLERR) with its position in rcx;
+  // an empty cell for any other record. A loader that does not read charts refuses.
+  virtual TCell LoadCellForChartRecord(TRCX* rcx);
   virtual void EndReadingConditionalFormats() {}
   // The encryption data of the read; the concrete loader owns it.
   virtual TEncryptionData* Encryption() = 0;

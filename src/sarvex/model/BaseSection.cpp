@@ -1,8 +1,12 @@
 #include "sarvex/model/BaseSection.h"
 
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/BaseRecordLoader.h"
+#include "sarvex/model/Cell.h"
 
 namespace sarvex {
+
+TCell TBaseRecordLoader::LoadCellForChartRecord(TRCX*) { XlsMessages::ThrowException(XlsErr::ErrInternal); }
 
 int64_t TBaseSection::TotalSize(TEncryptionData* encryption, bool sstFlag) const {
   if (!BOF || !EOF_) XlsMessages::ThrowException(XlsErr::ErrSectionNotLoaded);

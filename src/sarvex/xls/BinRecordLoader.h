@@ -26,7 +26,9 @@ public:
 
   void PushCurrentSheet(TSheet* sheet) override { FDispatcher->PushCurrentSheet(sheet); }
   void PopCurrentSheet() override { FDispatcher->PopCurrentSheet(); }
-  void SetWorkbookLoader(TWorkbookLoader* workbookLoader) { FDispatcher->SetWorkbookLoader(workbookLoader); }
+  void SetWorkbookLoader(TCoreWorkbookLoader* workbookLoader) override {
+    FDispatcher->SetWorkbookLoader(dynamic_cast<TWorkbookLoader*>(workbookLoader));
+  }
   RecordDispatcher& Dispatcher() const { return *FDispatcher; }
 
   // 0-based index of the sheet whose substream is read; -1 while the globals are read.

@@ -240,6 +240,24 @@ std::unique_ptr<TxBaseRecord> TXlsRecordLoader::LoadxBaseRecord() {
   return std::make_unique<TxBaseRecord>(id, std::move(body), chain);
 }
 
+std::unique_ptr<TBaseRecord> TXlsRecordLoader::LoadChartRecord(TRCX* rcx) {
+  std::vector<uint8_t> body;
+  std::unique_ptr<TContinueRecord> chain;
+  const int32_t id = ProcessHeader(rcx, body, chain);
+  std::unique_ptr<TBaseRecord> record = CreateUnknownRecord(false, id, chain, std::move(body));
+  Dispatcher().SetLastId(id);
+  return record;
+}
+
+std::unique_ptr<TBaseRecord> TXlsRecordLoader::LoadDrawingRecord() {
+  std::vector<uint8_t> body;
+  std::unique_ptr<TContinueRecord> chain;
+  const int32_t id = ProcessHeader(nullptr, body, chain);
+  Dispatcher().SetLastId(id);
+  if (id != 0x005D && id != 0x01B6) return nullptr; // any other record is dropped
+  return std::make_unique<TxBaseRecord>(id, std::move(body), chain);
+}
+
 std::unique_ptr<TBOFRecord> TXlsRecordLoader::LoadBOFRecord() {
   std::vector<uint8_t> body;
   std::unique_ptr<TContinueRecord> chain;

@@ -31,6 +31,9 @@ public:
   void LoadUnsupportedRecord() override;
   void ReadHeader() override;
   std::unique_ptr<TxBaseRecord> LoadxBaseRecord() override;
+  // Chart and drawing records come back raw until their record classes exist.
+  std::unique_ptr<TBaseRecord> LoadChartRecord(TRCX* rcx) override;
+  std::unique_ptr<TBaseRecord> LoadDrawingRecord() override;
   std::unique_ptr<TBOFRecord> LoadBOFRecord() override;
   TEncryptionData* Encryption() override { return FEncryption; }
   bool Get_Eof() override;

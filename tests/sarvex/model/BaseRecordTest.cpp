@@ -8,6 +8,8 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/BOFRecord.h"
+#include "sarvex/model/Cell.h"
+#include "sarvex/model/RCX.h"
 #include "sarvex/model/SaveData.h"
 #include "../core/ErrorOf.h"
 
@@ -47,7 +49,13 @@ public:
     return r;
   }
   std::unique_ptr<TBOFRecord> LoadBOFRecord() override { return nullptr; }
+  std::unique_ptr<TBaseRecord> LoadChartRecord(TRCX*) override { return nullptr; }
+  std::unique_ptr<TBaseRecord> LoadDrawingRecord() override { return nullptr; }
   TEncryptionData* Encryption() override { return nullptr; }
+  // What the sheet form of LoadRecord passed on.
+  std::vector<std::pair<TRCX*, bool>> Loads;
+  void LoadRecord(TRCX* rcx, bool inGlobals) override { Loads.emplace_back(rcx, inGlobals); }
+  using TBaseRecordLoader::LoadRecord;
 };
 
 } // namespace
@@ -195,4 +203,22 @@ TEST(BaseRecordTest, IncWordAndComparisons) {
   EXPECT_EQ(BitOps::GetIncMaxMin(5, -10, 12, 0), 0);
   const bool flags[] = {true, false, true};
   EXPECT_EQ(BitOps::GetBool(flags), 5);
+}
+
+TEST(BaseRecordLoaderTest, SlotsALoaderNeedNotFillDoNothingOrRefuse) {
+  TFakeLoader loader;
+  EXPECT_TRUE(loader.HasMultipleSheets());
+  TCoreWorkbookLoader workbookLoader;
+  loader.SetWorkbookLoader(&workbookLoader);
+  loader.SetWorkbookLoader(nullptr);
+  loader.PushCurrentSheet(nullptr);
+  loader.PopCurrentSheet();
+  loader.EndReadingConditionalFormats();
+  // The sheet form of LoadRecord reads a record outside the globals.
+  TRCX rcx;
+  loader.LoadRecord(&rcx);
+  ASSERT_EQ(loader.Loads.size(), 1u);
+  EXPECT_EQ(loader.Loads[0], std::make_pair(&rcx, false));
+  // Chart cells need a loader that reads charts.
+  EXPECT_EQ(ErrorOf([&] { loader.LoadCellForChartRecord(&rcx); }), u"Sarvex: Internal Error");
 }

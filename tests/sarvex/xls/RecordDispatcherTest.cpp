@@ -17,6 +17,8 @@ public:
   void ReadHeader() override {}
   std::unique_ptr<TxBaseRecord> LoadxBaseRecord() override { return nullptr; }
   std::unique_ptr<TBOFRecord> LoadBOFRecord() override { return nullptr; }
+  std::unique_ptr<TBaseRecord> LoadChartRecord(TRCX*) override { return nullptr; }
+  std::unique_ptr<TBaseRecord> LoadDrawingRecord() override { return nullptr; }
   TEncryptionData* Encryption() override { return nullptr; }
 };
 

@@ -14,6 +14,7 @@
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XFRecordList.h"
 #include "sarvex/core/Protection.h"
+#include "sarvex/model/RCX.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xls/Ole2File.h"
@@ -343,4 +344,34 @@ TEST(XlsRecordLoader, PasswordThatOpenedTheFileIsKeptForTheNextSave) {
   while (!loader.Get_Eof()) loader.LoadxBaseRecord();
   loader.FinishLoading();
   EXPECT_EQ(protection.OpenPassword(), u"kept");
+}
+
+TEST(XlsRecordLoader, ChartAndDrawingRecordsAreReturnedNotPlaced) {
+  TLoaded t(Records({{0x1002, {7, 0, 1, 2}},
+                     {0x003C, {3}},
+                     {0x005D, {0x15, 0, 0x12, 0}},
+                     {0x0203, {1, 0, 2, 0, 0x0F, 0}},
+                     {0x01B6, {0x12, 2}},
+                     {0x003C, {'h', 'i'}}}));
+  // A chart record keeps its body and continuation; rcx gets its first word as the row.
+  TRCX rcx;
+  std::unique_ptr<TBaseRecord> chart = t.Loader->LoadChartRecord(&rcx);
+  auto* raw = dynamic_cast<TxBaseRecord*>(chart.get());
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(raw->Id, 0x1002);
+  EXPECT_EQ(raw->Data, (std::vector<uint8_t>{7, 0, 1, 2}));
+  EXPECT_EQ(ChainOf(*raw), (std::vector<std::pair<int32_t, size_t>>{{0x003C, 1}}));
+  EXPECT_EQ(rcx.Row, 7);
+  EXPECT_EQ(t.Loader->Dispatcher().LastId(), 0x1002);
+  // OBJ and TXO come back with their continuations; any other record is consumed.
+  std::unique_ptr<TBaseRecord> obj = t.Loader->LoadDrawingRecord();
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(obj->Get_GetId(), 0x005D);
+  EXPECT_EQ(t.Loader->LoadDrawingRecord(), nullptr);
+  EXPECT_EQ(t.Loader->Dispatcher().LastId(), 0x0203);
+  std::unique_ptr<TBaseRecord> txo = t.Loader->LoadDrawingRecord();
+  ASSERT_NE(txo, nullptr);
+  EXPECT_EQ(txo->Get_GetId(), 0x01B6);
+  EXPECT_EQ(ChainOf(dynamic_cast<TxBaseRecord&>(*txo)).size(), 1u);
+  EXPECT_TRUE(t.Loader->Get_Eof());
 }

@@ -324,3 +324,40 @@ TEST(ZipReaderTest, EntryStreamsSeekWithinTheirEntry) {
     EXPECT_EQ(ErrorOf([&] { e->Seek(11, TSeekOrigin::Beginning); }), "Trying to read after the end of the stream.");
   }
 }
+
+TEST(ZipReaderTest, AnEntryInflatingFarBeyondItsCompressedSizeStopsAtTheBound) {
+  // 1.25 GB of zeros in about 1.2 MB, declared honestly as 4 GB - 1: far past 100 times its
+  // compressed size and past 1 GB. The deflate data is one block of a megabyte of zeros, ended
+  // with a full flush so that each copy stands alone, repeated, then an empty final block.
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  const std::string mega(1 << 20, '\0');
+  std::string block(deflateBound(&z, mega.size()) + 64, '\0'), last(64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(mega.data()));
+  z.avail_in = static_cast<uInt>(mega.size());
+  z.next_out = reinterpret_cast<Bytef*>(block.data());
+  z.avail_out = static_cast<uInt>(block.size());
+  ASSERT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+  block.resize(z.total_out);
+  z.next_out = reinterpret_cast<Bytef*>(last.data());
+  z.avail_out = static_cast<uInt>(last.size());
+  ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  last.resize(z.total_out - block.size());
+  deflateEnd(&z);
+  std::string packed;
+  for (int i = 0; i < 1280; ++i) packed += block;
+  packed += last;
+  TRawEntry bomb{"xl/worksheets/sheet1.xml", packed, 8, 0, static_cast<uint32_t>(packed.size()), 0xFFFFFFFF};
+
+  TMemoryStream s = StreamOf(BuildZip({bomb}));
+  TZippyReader r(true);
+  r.Open(&s, false);
+  auto entry = r.GetFile(r.Files()[0]);
+  std::vector<char> buf(1 << 16);
+  int64_t total = 0;
+  EXPECT_EQ(ErrorOf([&] {
+              for (int32_t n; (n = entry->Read(buf.data(), static_cast<int32_t>(buf.size()))) > 0;) total += n;
+            }),
+            FileInvalid());
+  EXPECT_EQ(total, int64_t{1} << 30);
+}
