@@ -2,6 +2,14 @@
 // that carries one read and written again.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "MissingRequirement.h"
+
 #include "RecordingStream.h"
 #include "../core/ErrorOf.h"
 #include "../xls/SheetRead.h"
@@ -196,4 +204,33 @@ TEST(BgPicRecordTest, SheetWithBackgroundReadAndWrittenAgain) {
   // Replacing the picture frees the old one.
   sheet.Set_BgPic(std::make_unique<TBgPicRecord>(TXlsImgType::Bmp, Bmp24(2, 2)));
   EXPECT_EQ(sheet.BackgroundPicture->TotalSize(), 4 + 8 + 12 + 16);
+}
+
+TEST(BgPicRecordTest, LibreOfficeShowsTheBackgroundWeWrite) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
+  // The empty workbook with a 16 x 16 background picture given as a BMP file.
+  const Bytes stream = templates::Workbook2003Stream();
+  TSheetRead read(templates::TCompoundFileBuilder::Build({{u"Workbook", stream}}));
+  read.Run();
+  read.Sheets.Get_Item(0)->Set_BgPic(std::make_unique<TBgPicRecord>(TXlsImgType::Bmp, Bmp24(16, 16)));
+  const Bytes written = templates::TCompoundFileBuilder::Build({{u"Workbook", RewrittenWorkbook(read, stream)}});
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("bgpic-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "bg.xls", std::ios::binary)
+      .write(reinterpret_cast<const char*>(written.data()), static_cast<std::streamsize>(written.size()));
+  const std::string command = "cd '" + dir.string() + "' && timeout 180 soffice -env:UserInstallation=file://" +
+                              dir.string() + "/profile --headless --convert-to ods bg.xls >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  // The converted file holds the picture.
+  const std::string list = "/usr/bin/python3 -c 'import zipfile,sys; print(\"\\n\".join(zipfile.ZipFile(sys.argv[1]).namelist()))' '" +
+                           (dir / "bg.ods").string() + "'";
+  std::string out;
+  if (FILE* pipe = ::popen(list.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    ::pclose(pipe);
+  }
+  EXPECT_NE(out.find("Pictures/"), std::string::npos) << out;
+  fs::remove_all(dir);
 }
