@@ -8,6 +8,7 @@
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/styles/DrawingCoordinate.h"
 
 namespace sarvex {
 
@@ -15,6 +16,7 @@ namespace N = DrawingMLNames;
 
 namespace {
 constexpr std::u16string_view ThemeContentType = u"application/vnd.openxmlformats-officedocument.theme+xml";
+constexpr std::u16string_view DrawingContentType = u"application/vnd.openxmlformats-officedocument.drawing+xml";
 constexpr std::u16string_view ThemeManagerContentType =
     u"application/vnd.openxmlformats-officedocument.themeManager+xml";
 
@@ -307,6 +309,153 @@ void TXlsxDrawingWriter::WriteMarker(std::u16string_view elementName, int32_t co
 
 std::u16string TXlsxDrawingWriter::ChartDrawingName(int32_t chartId) {
   return u"/xl/drawings/chartdrawing" + Convert::ToString(chartId) + u".xml";
+}
+
+// ---- drawing parts
+
+bool TXlsxDrawingWriter::DrawingMustBeSaved(TSheetType sheetType, const RUrObj* obj, const TEscherOPTRecord* opt,
+                                            bool isStrict) {
+  if (!obj) return false;
+  const bool sheetOrChart = sheetType == TSheetType::Worksheet || sheetType == TSheetType::Chart;
+  switch (obj->Get_ObjType()) {
+  case TObjType::Group: return true;
+  case TObjType::Picture:
+    if (!opt || !opt->HasBlip()) return false;
+    return !obj->Get_IsActiveXWithData() || (opt->GetRelatedParts() && opt->ShapeId >= 0);
+  case TObjType::Chart: return obj->IsXlsxChart();
+  case TObjType::ComboBox: return sheetType == TSheetType::Worksheet && !obj->Get_IsSpecialDropdown();
+  case TObjType::Comment: return isStrict;
+  case TObjType::Line: case TObjType::Rectangle: case TObjType::Oval: case TObjType::Arc: case TObjType::Text:
+  case TObjType::Button: case TObjType::Polygon: case TObjType::CheckBox: case TObjType::OptionButton:
+  case TObjType::EditBox: case TObjType::Label: case TObjType::Spinner: case TObjType::ScrollBar:
+  case TObjType::ListBox: case TObjType::GroupBox: case TObjType::MsoDrawing:
+    return sheetOrChart;
+  default: return false;
+  }
+}
+
+bool TXlsxDrawingWriter::SheetNeedsDrawing(TSheetType sheetType, const TDrawing* drawing, bool isStrict) {
+  if (!drawing) return false;
+  for (int32_t i = 0; i < drawing->Get_ObjectCount(); ++i) {
+    const TEscherOPTRecord* opt = drawing->GetOPT(i);
+    if (opt && DrawingMustBeSaved(sheetType, opt->GetObj(), opt, isStrict)) return true;
+  }
+  return false;
+}
+
+void TXlsxDrawingWriter::WriteDrawing(int32_t relationshipNumber, TSheetType sheetType, const TDrawing& drawing,
+                                      const IRowColSize& sizes, int32_t drawingNumber,
+                                      std::u16string_view sheetPartUri) {
+  const std::u16string partName = u"/xl/drawings/drawing" + Convert::ToString(drawingNumber) + u".xml";
+  FDataStream.CreatePart(partName, DrawingContentType);
+  FDataStream.CreateRelationshipFromUri(sheetPartUri, FDataStream.Namespaces().DrawingRelType, relationshipNumber);
+  TDefaultPrefixScope prefix(FDataStream, u"xdr");
+  FDataStream.WriteStartDocument(u"wsDr", u"xdr", FDataStream.Namespaces().SpreadsheetDrawingNamespace);
+  FDataStream.WriteAtt(u"xmlns", u"a", u"", FDataStream.Namespaces().DrawingMLNamespace);
+  for (int32_t i = 0; i < drawing.Get_ObjectCount(); ++i) {
+    const TEscherOPTRecord* opt = drawing.GetOPT(i);
+    if (opt) WriteOneActualDrawing(opt->GetAnchor().Inc(), sheetType, *opt, sizes);
+  }
+  FDataStream.WriteEndDocument();
+}
+
+void TXlsxDrawingWriter::WriteOneActualDrawing(const TClientAnchor& anchor, TSheetType sheetType,
+                                               const TEscherOPTRecord& opt, const IRowColSize& sizes) {
+  const bool isStrict = FDataStream.Namespaces().Strict;
+  const RUrObj* obj = opt.GetObj();
+  if (!DrawingMustBeSaved(sheetType, obj, &opt, isStrict)) return;
+  const bool alternate = obj->Get_IsActiveXOrFormControlOrCameraOrOle();
+  if (alternate) {
+    FDataStream.WriteStartAlternateContent();
+    FDataStream.WriteChoice(2, true);
+  }
+  if (WriteAnchorStart(anchor, sizes)) {
+    WriteEG_ObjectChoices(sheetType, opt);
+    WriteClientData(obj);
+    FDataStream.WriteEndElement();
+  }
+  if (alternate) {
+    FDataStream.WriteEndElement();
+    FDataStream.WriteChoice(0, true);
+    FDataStream.WriteEndElement();
+    FDataStream.WriteEndElement();
+  }
+}
+
+bool TXlsxDrawingWriter::WriteAnchorStart(const TClientAnchor& anchor, const IRowColSize& sizes) {
+  auto emu = [](double pixels) { return TDrawingCoordinate::FromPixels(pixels).Emu; };
+  switch (anchor.CellAnchorType) {
+  case TCellAnchorType::Absolute: {
+    double top, left, height, width;
+    anchor.CalcImageCoords(sizes, top, left, height, width);
+    FDataStream.WriteStartElement(u"absoluteAnchor", false);
+    FDataStream.WriteStartElement(u"pos", false);
+    FDataStream.WriteAtt(u"x", emu(left));
+    FDataStream.WriteAtt(u"y", emu(top));
+    FDataStream.WriteEndElement();
+    FDataStream.WriteStartElement(u"ext", false);
+    FDataStream.WriteAtt(u"cx", emu(width));
+    FDataStream.WriteAtt(u"cy", emu(height));
+    FDataStream.WriteEndElement();
+    return true;
+  }
+  case TCellAnchorType::OneCell: {
+    double height, width;
+    anchor.CalcImageCoords(sizes, height, width);
+    FDataStream.WriteStartElement(u"oneCellAnchor", false);
+    WriteMarker(u"from", anchor.Col1, anchor.Row1, emu(anchor.Dx1Pix(sizes)), emu(anchor.Dy1Pix(sizes)));
+    FDataStream.WriteStartElement(u"ext", false);
+    FDataStream.WriteAtt(u"cx", emu(width));
+    FDataStream.WriteAtt(u"cy", emu(height));
+    FDataStream.WriteEndElement();
+    return true;
+  }
+  case TCellAnchorType::TwoCell:
+    FDataStream.WriteStartElement(u"twoCellAnchor", false);
+    if (anchor.AnchorType == TVevAnchorType::MoveNoResize) FDataStream.WriteAtt(u"editAs", u"oneCell");
+    else if (anchor.AnchorType == TVevAnchorType::NoMoveNoResize) FDataStream.WriteAtt(u"editAs", u"absolute");
+    WriteMarker(u"from", anchor.Col1, anchor.Row1, emu(anchor.Dx1Pix(sizes)), emu(anchor.Dy1Pix(sizes)));
+    WriteMarker(u"to", anchor.Col2, anchor.Row2, emu(anchor.Dx2Pix(sizes)), emu(anchor.Dy2Pix(sizes)));
+    return true;
+  }
+  return false;
+}
+
+void TXlsxDrawingWriter::WriteClientData(const RUrObj* obj) {
+  FDataStream.WriteStartElement(u"clientData", false);
+  if (obj && !obj->Get_IsLocked()) FDataStream.WriteAtt(u"fLocksWithSheet", false);
+  if (obj && !obj->Get_IsPrintable()) FDataStream.WriteAtt(u"fPrintsWithSheet", false);
+  FDataStream.WriteEndElement();
+}
+
+TXlsxDrawingWriter::TObjectChoice TXlsxDrawingWriter::ObjectChoice(TSheetType sheetType, const TEscherOPTRecord& opt,
+                                                                   bool isStrict) {
+  const RUrObj* obj = opt.GetObj();
+  if (!DrawingMustBeSaved(sheetType, obj, &opt, isStrict)) return TObjectChoice::None;
+  switch (obj->Get_ObjType()) {
+  case TObjType::Group: return TObjectChoice::GroupShape;
+  case TObjType::Picture:
+    if (obj->Get_IsActiveXWithData() || obj->Get_IsOleObject()) return TObjectChoice::ControlShape;
+    return obj->Get_IsWebExtension() ? TObjectChoice::WebExtension : TObjectChoice::Picture;
+  case TObjType::Button: case TObjType::CheckBox: case TObjType::OptionButton: case TObjType::Label:
+  case TObjType::Spinner: case TObjType::ScrollBar: case TObjType::ListBox: case TObjType::GroupBox:
+  case TObjType::ComboBox:
+    return TObjectChoice::ControlShape;
+  case TObjType::Line: case TObjType::Rectangle: case TObjType::Oval: case TObjType::Arc: case TObjType::Text:
+  case TObjType::Polygon: case TObjType::EditBox: case TObjType::MsoDrawing:
+    return TObjectChoice::OfficeDrawing;
+  case TObjType::Chart: return TObjectChoice::GraphicFrame;
+  case TObjType::Comment: return TObjectChoice::CommentShape;
+  default: return TObjectChoice::None;
+  }
+}
+
+void TXlsxDrawingWriter::WriteEG_ObjectChoices(TSheetType sheetType, const TEscherOPTRecord& opt) {
+  // The elements of shapes, pictures, groups and graphic frames come with the shape writer; no
+  // object reaches here before the sheets hold their drawing objects, and an anchor without its
+  // object would be a broken part, so the save stops instead.
+  if (ObjectChoice(sheetType, opt, FDataStream.Namespaces().Strict) != TObjectChoice::None)
+    XlsMessages::ThrowException(XlsErr::ErrInternal);
 }
 
 // ---- pictures

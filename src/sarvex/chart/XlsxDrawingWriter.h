@@ -1,6 +1,7 @@
 #pragma once
 // Writes the DrawingML of an XLSX save: colours, fills and lines wherever a part carries them,
-// the theme part and the theme-manager part of the THEME record's package.
+// the theme part and the theme-manager part of the THEME record's package, and the drawing part
+// of each sheet that has objects to write (the part, its relationship and the objects' anchors).
 #include <cstdint>
 #include <set>
 #include <span>
@@ -8,6 +9,9 @@
 #include <string_view>
 
 #include "sarvex/core/DrawingColor.h"
+#include "sarvex/core/IRowColSize.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/model/Sheet.h"
 #include "sarvex/model/ThemeRecord.h"
 #include "sarvex/styles/Fills.h"
 #include "sarvex/styles/LineStyle.h"
@@ -31,6 +35,37 @@ public:
   static std::u16string_view GetContentType(int32_t imageType);
   void WriteMarker(std::u16string_view elementName, int32_t col, int32_t row, int64_t colOffset, int64_t rowOffset);
   static std::u16string ChartDrawingName(int32_t chartId);
+
+  // Whether an object is written to a drawing part: groups always; pictures with a stored picture
+  // (ActiveX controls with data only with their parts and a shape id); charts only when they keep
+  // XLSX chart XML; drop-downs on worksheets unless they are filter or validation arrows;
+  // comments only in strict packages; shapes and form controls on worksheets and chart sheets.
+  // A null obj is never written.
+  static bool DrawingMustBeSaved(TSheetType sheetType, const RUrObj* obj, const TEscherOPTRecord* opt,
+                                 bool isStrict);
+  // Whether a sheet gets a drawing part: at least one of its top-level objects is written. A null
+  // drawing (a sheet without drawing objects) gets none.
+  static bool SheetNeedsDrawing(TSheetType sheetType, const TDrawing* drawing, bool isStrict);
+  // Writes "/xl/drawings/drawing<drawingNumber>.xml" for a sheet that needs one, related from the
+  // sheet part sheetPartUri with relationshipNumber (the number of the sheet's "drawing" element);
+  // sizes gives the sheet's row heights and column widths for the anchors. Call InitImages first.
+  void WriteDrawing(int32_t relationshipNumber, TSheetType sheetType, const TDrawing& drawing,
+                    const IRowColSize& sizes, int32_t drawingNumber, std::u16string_view sheetPartUri);
+
+  // What stands inside an object's anchor.
+  enum class TObjectChoice { None, GroupShape, Picture, ControlShape, OfficeDrawing, GraphicFrame, CommentShape,
+                             WebExtension };
+  static TObjectChoice ObjectChoice(TSheetType sheetType, const TEscherOPTRecord& opt, bool isStrict);
+  // One anchored object (anchor 1-based): the anchor element its kind asks for, wrapped in
+  // alternate content for controls, cameras and OLE objects.
+  void WriteOneActualDrawing(const TClientAnchor& anchor, TSheetType sheetType, const TEscherOPTRecord& opt,
+                             const IRowColSize& sizes);
+  // The opening of an anchor element with its position ("absoluteAnchor" with "pos" and "ext",
+  // "oneCellAnchor" with "from" and "ext", "twoCellAnchor" with "editAs", "from" and "to"); the
+  // caller closes it. False, with nothing written, for an unknown anchor kind.
+  bool WriteAnchorStart(const TClientAnchor& anchor, const IRowColSize& sizes);
+  // "clientData", with "fLocksWithSheet" and "fPrintsWithSheet" only when they are false.
+  void WriteClientData(const RUrObj* obj);
   // Numbers of the relationships of charts, hyperlinks and web extensions; it starts at the
   // number of stored pictures and only grows during one save.
   int32_t RelationshipCounter = 0;
@@ -94,6 +129,7 @@ private:
   void WriteLnStyleLst(const TLineStyleList& list);
   void WriteEffectStyleLst(const TEffectStyleList& list);
   void WriteKept(const TThemeKeptXml& kept);
+  void WriteEG_ObjectChoices(TSheetType sheetType, const TEscherOPTRecord& opt);
 
   TOpenXmlWriter& FDataStream;
   const TThemeRecord& FThemeRecord;

@@ -27,4 +27,13 @@ int32_t TExcelMetrics::InverseDefColWidthAdapt(int32_t width) {
   return RoundToInt(width / 256.0 / 1.09 - 0.43);
 }
 
+double TExcelMetrics::GetFont0Width(const IRowColSize& sizes, bool scaled) {
+  // Without a font service there is nothing to measure: the standard width holds for all fonts.
+  return 7.0 * (scaled ? sizes.Get_ScreenScaling() / 100.0 : 1.0);
+}
+
+double TExcelMetrics::FmlaMult(const IRowColSize& sizes) { return sizes.Get_ShowFormulaText() ? 0.5 : 1.0; }
+
+double TExcelMetrics::ColMult(const IRowColSize& sizes) { return 256.0 * FmlaMult(sizes) / GetFont0Width(sizes); }
+
 } // namespace sarvex

@@ -1,5 +1,6 @@
 #include "sarvex/model/OtherRecords.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sarvex/core/SarvexException.h"
@@ -104,6 +105,95 @@ void TSheetExtRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData,
   const double t = FTabColor.Tint();
   std::memcpy(tint, &t, 8);
   dataStream.Write(tint, 0, 8);
+}
+
+} // namespace sarvex
+
+namespace sarvex {
+
+TBgPicRecord::TBgPicRecord(int32_t, std::vector<uint8_t> data, std::unique_ptr<TContinueRecord>& continuation)
+    : FData(std::move(data)), FFromFile(true), FImageType(TXlsImgType::Bmp) {
+  const std::unique_ptr<TContinueRecord> chain = std::move(continuation);
+  if (FData.size() < HeaderSize) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  FBufferLength = BitOps::GetCardinal(FData, 4) + HeaderSize;
+  LoadContinues(chain.get());
+}
+
+TBgPicRecord::TBgPicRecord(TXlsImgType imageType, std::vector<uint8_t> picture)
+    : FData(std::move(picture)), FBufferLength(static_cast<int64_t>(FData.size())), FImageType(imageType) {}
+
+void TBgPicRecord::LoadContinues(const TContinueRecord* first) {
+  for (const TContinueRecord* piece = first; piece; piece = piece->Continue.get()) {
+    // The pieces fill a buffer of the declared size; more than it holds is a broken record.
+    if (static_cast<int64_t>(FData.size() + piece->Data.size()) > FBufferLength)
+      XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    FData.insert(FData.end(), piece->Data.begin(), piece->Data.end());
+  }
+  if (static_cast<int64_t>(FData.size()) > FBufferLength) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  FBodyMade = false;
+}
+
+const std::vector<uint8_t>& TBgPicRecord::ToBitmap() const {
+  if (FBodyMade) return FBody;
+  if (static_cast<int64_t>(FData.size()) != FBufferLength) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  std::vector<uint8_t> body;
+  if (FFromFile && FImageType == TXlsImgType::Bmp) {
+    body = FData;
+  } else if (FImageType == TXlsImgType::Bmp && !TImageUtils::Is32BitBitmap(FData, 0)) {
+    // The record holds a bitmap without its file header, so even a bitmap given as a file is
+    // turned into one with a core header.
+    std::vector<uint8_t> dib;
+    if (TImageUtils::BmpToDibCoreHeader(FData, dib) && dib.size() <= UINT32_MAX - HeaderSize) {
+      body = {9, 0, 1, 0, 0, 0, 0, 0};
+      BitOps::SetCardinal(body, 4, static_cast<int64_t>(dib.size()));
+      body.insert(body.end(), dib.begin(), dib.end());
+    }
+  }
+  // Any other picture needs an image decoder to become a bitmap; without one nothing is written.
+  FBody = std::move(body);
+  FBodyMade = true;
+  return FBody;
+}
+
+int32_t TBgPicRecord::TotalSize() const {
+  const int64_t length = static_cast<int64_t>(ToBitmap().size());
+  if (length == 0) return 0;
+  const int64_t continues = length > MaxFirstBody ? (length - MaxFirstBody + MaxContinueBody - 1) / MaxContinueBody : 0;
+  return static_cast<int32_t>(length + 4 * (1 + continues));
+}
+
+void TBgPicRecord::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) const {
+  const std::vector<uint8_t>& body = ToBitmap();
+  if (body.empty()) return;
+  const int32_t total = static_cast<int32_t>(body.size());
+  int32_t pos = std::min(total, MaxFirstBody);
+  dataStream.WriteHeader(static_cast<uint16_t>(RecordId), static_cast<uint16_t>(pos));
+  dataStream.Write(body, 0, pos);
+  while (pos < total) {
+    const int32_t n = std::min(total - pos, MaxContinueBody);
+    dataStream.WriteHeader(static_cast<uint16_t>(ContinueId), static_cast<uint16_t>(n));
+    dataStream.Write(body, pos, n);
+    pos += n;
+  }
+}
+
+std::vector<uint8_t> TBgPicRecord::GetXlsxData(TXlsImgType& imageType) const {
+  if (!FFromFile && FImageType != TXlsImgType::Bmp) {
+    imageType = FImageType;
+    return FData;
+  }
+  std::vector<uint8_t> bitmap;
+  if (FFromFile) {
+    if (static_cast<int64_t>(FData.size()) != FBufferLength) {
+      imageType = TXlsImgType::Unknown;
+      return {};
+    }
+    bitmap = TImageUtils::DibToBmp(FData, HeaderSize);
+  } else {
+    bitmap = FData;
+  }
+  imageType = TXlsImgType::Bmp;
+  return TImageUtils::ImgConvert(bitmap, imageType);
 }
 
 } // namespace sarvex

@@ -1,7 +1,7 @@
 #pragma once
 // Records that the model carries from the file it read to the file it writes: raw-body record
 // classes that tag what was read so that it is placed in the right slot, and the few with
-// behaviour of their own (CODENAME, INTERFACEHDR, COUNTRY, SHEETEXT).
+// behaviour of their own (CODENAME, INTERFACEHDR, COUNTRY, SHEETEXT, BGPIC).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "sarvex/core/ExcelColor.h"
 #include "sarvex/model/RawRecord.h"
+#include "sarvex/styles/ImageUtils.h"
 
 namespace sarvex {
 
@@ -140,6 +141,59 @@ public:
 private:
   int32_t FId = RecordId;
   TExcelColor FTabColor;
+};
+
+// BGPIC (0x00E9): the background picture of a sheet. Its body is the picture format 9 (bitmap),
+// the environment 1, the size of the picture data, then the data: a device-independent bitmap
+// with a 12-byte core header. A record read from a file is written back as read; a picture given
+// as a file is turned into that form when written.
+class TBgPicRecord : public TBaseRecord {
+public:
+  static constexpr int32_t RecordId = 0x00E9;
+  static constexpr int32_t ContinueId = 0x003C;
+  static constexpr int32_t MaxFirstBody = 0x201C;
+  static constexpr int32_t MaxContinueBody = 0x2014;
+  static constexpr int32_t HeaderSize = 8;
+
+  // From a file: the body and its CONTINUE chain joined (the variable is left empty). A body too
+  // short for its header, or pieces longer than the size it declares, fail with XlsErr 4; pieces
+  // shorter than it load and fail when written.
+  TBgPicRecord(int32_t id, std::vector<uint8_t> data, std::unique_ptr<TContinueRecord>& continuation);
+  // A picture file as given, of the given type.
+  TBgPicRecord(TXlsImgType imageType, std::vector<uint8_t> picture);
+
+  std::unique_ptr<TBaseRecord> DoCopyTo(TSheetInfo*) const override { return MemberwiseClone(); }
+  std::unique_ptr<TBaseRecord> MemberwiseClone() const override { return std::make_unique<TBgPicRecord>(*this); }
+  int32_t Get_GetId() const override { return RecordId; }
+  // The body of ToBitmap in a BGPIC record of at most 8220 bytes and CONTINUE records of at most
+  // 8212; nothing when the body is empty.
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
+  int32_t TotalSize() const override;
+  int32_t TotalSizeNoHeaders() const override { return static_cast<int32_t>(ToBitmap().size()); }
+
+  // The body to write, built once: empty when the picture cannot be stored as a bitmap with a core
+  // header (nothing is written then). Fails with XlsErr 4 when the bytes held disagree with the
+  // size the record declared.
+  const std::vector<uint8_t>& ToBitmap() const;
+  // The picture for an XLSX package: a picture file of another type than bitmap as given, with its
+  // type; a bitmap converted to a type a package takes, or empty bytes when no conversion is
+  // possible.
+  std::vector<uint8_t> GetXlsxData(TXlsImgType& imageType) const;
+  // Appends the bodies of the chain that starts at first.
+  void LoadContinues(const TContinueRecord* first);
+
+  TXlsImgType Get_ImageType() const { return FImageType; }
+  bool Get_FromFile() const { return FFromFile; }
+
+  TBgPicRecord(const TBgPicRecord&) = default;
+
+private:
+  std::vector<uint8_t> FData;
+  int64_t FBufferLength = 0; // the size the record declares plus its header, or the picture's size
+  bool FFromFile = false;
+  TXlsImgType FImageType = TXlsImgType::Bmp;
+  mutable std::vector<uint8_t> FBody;
+  mutable bool FBodyMade = false;
 };
 
 } // namespace sarvex

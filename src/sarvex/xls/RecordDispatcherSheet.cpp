@@ -322,7 +322,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   case 0x00AF: sheet->Scenarios->ScenarioRecords.Add(std::make_unique<TScenarioRecord>(id, std::move(body), chain)); return;
   case 0x013F: sheet->RRSortRecords->Add(std::make_unique<TRRSortRecord>(id, std::move(body), chain)); return;
   case 0x015F: sheet->LRng = std::make_unique<TLRngRecord>(id, std::move(body), chain); return;
-  case 0x00E9: sheet->Set_BgPic(raw()); return;
+  case 0x00E9: sheet->Set_BgPic(std::make_unique<TBgPicRecord>(id, std::move(body), chain)); return;
   case 0x0418:
   case 0x043C: sheet->BigNames->Add(std::make_unique<TBigNameRecord>(id, std::move(body), chain)); return;
   case 0x0050: sheet->Connections->DCon = std::make_unique<TDConRecord>(id, std::move(body), chain); return;

@@ -495,6 +495,44 @@ TEST(ThemeRecordTest, SampleFilesWithThemePackagesOpenAndSaveBackWithTheSameThem
   EXPECT_GT(rebuiltCount, 0);
 }
 
+// The later empty workbooks carry a THEME record: the 2007 and 2010 ones only the built-in
+// theme's version, the 2013 and 2016 ones a package of the built-in theme with the 2013 heading
+// font; the record is written back as it stands.
+TEST(ThemeRecordTest, EmptyWorkbooksCarryTheirTheme) {
+  TThemePackageIO io;
+  const std::pair<const char*, bool> files[] = {{"EmptyWorkbook2007.xls", false}, {"EmptyWorkbook2010.xls", false},
+                                                {"EmptyWorkbook2013.xls", true}, {"EmptyWorkbook2016.xls", true}};
+  for (const auto& [name, package] : files) {
+    SCOPED_TRACE(name);
+    const TThemeBytes found = ThemeOf(fs::path(MORVAINE_SOURCE_DIR "/src/sarvex/model/EmptyFiles") / name);
+    ASSERT_FALSE(found.Body.empty());
+    TThemeRecord record(found.Body, found.Continues, &io);
+    test::TRecordingStream out;
+    TSaveData save(0, nullptr, nullptr, nullptr, 8);
+    record.SaveToStream(out, save, 0);
+    EXPECT_EQ(out.Bytes, found.Records);
+    if (!package) {
+      EXPECT_EQ(found.Body.size(), 16u);
+      EXPECT_TRUE(found.Continues.empty());
+      EXPECT_EQ(record.Theme->Get_ThemeVersion(), 124226);
+      continue;
+    }
+    EXPECT_GT(found.Body.size(), 16u);
+    TThemeRecord expected;
+    expected.Theme->Get_Elements()->Get_FontScheme()->Get_MajorFont()->Latin.Typeface = u"Calibri Light";
+    // The built-in theme writes its effect styles from the default text; read back, the package
+    // keeps that text with the namespace declared on it.
+    std::u16string effects = record.Theme->Get_Elements()->Get_FormatScheme()->Get_EffectStyleList().Xml;
+    const std::u16string declaration = u" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+    if (const size_t at = effects.find(declaration); at != std::u16string::npos) effects.erase(at, declaration.size());
+    EXPECT_EQ(effects, DefaultEffectStyleList());
+    expected.Theme->Get_Elements()->Get_FormatScheme()->Get_EffectStyleList().Xml =
+        record.Theme->Get_Elements()->Get_FormatScheme()->Get_EffectStyleList().Xml;
+    ExpectSameTheme(expected, record);
+    EXPECT_EQ(record.Theme->Get_Elements()->Get_FontScheme()->Get_MinorFont()->Latin.Typeface, u"Calibri");
+  }
+}
+
 namespace {
 
 struct TRun {

@@ -1,0 +1,128 @@
+#include "sarvex/styles/ImageUtils.h"
+
+#include <algorithm>
+
+namespace sarvex {
+
+namespace {
+
+uint32_t Get16(std::span<const uint8_t> d, size_t p) { return d[p] | d[p + 1] << 8; }
+uint32_t Get32(std::span<const uint8_t> d, size_t p) {
+  return d[p] | d[p + 1] << 8 | d[p + 2] << 16 | static_cast<uint32_t>(d[p + 3]) << 24;
+}
+void Put16(std::vector<uint8_t>& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); }
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
+  v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)});
+}
+
+constexpr size_t FileHeaderSize = 14;
+constexpr uint32_t CoreHeaderSize = 12;
+constexpr int32_t MaxCoreSide = 32766;
+
+} // namespace
+
+bool TImageUtils::CompareHeader(std::span<const uint8_t> data, std::span<const uint8_t> signature, size_t offset) {
+  if (offset >= data.size() || data.size() - offset <= signature.size()) return false;
+  return std::equal(signature.begin(), signature.end(), data.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+TXlsImgType TImageUtils::GetImageType(std::span<const uint8_t> data, size_t offset) {
+  static constexpr uint8_t emf[] = {0x20, 0x45, 0x4D, 0x46};
+  static constexpr uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  static constexpr uint8_t jpeg[] = {0xFF, 0xD8, 0xFF};
+  static constexpr uint8_t wmf[] = {0xD7, 0xCD, 0xC6, 0x9A};
+  static constexpr uint8_t bmp[] = {'B', 'M'};
+  static constexpr uint8_t tiffMotorola[] = {'M', 'M', 0x00, 0x2A};
+  static constexpr uint8_t tiffIntel[] = {'I', 'I', 0x2A, 0x00};
+  static constexpr uint8_t gif[] = {'G', 'I', 'F'};
+  if (CompareHeader(data, emf, offset + 40)) return TXlsImgType::Emf;
+  if (CompareHeader(data, png, offset)) return TXlsImgType::Png;
+  if (CompareHeader(data, jpeg, offset)) return TXlsImgType::Jpeg;
+  if (CompareHeader(data, wmf, offset)) return TXlsImgType::Wmf;
+  if (CompareHeader(data, bmp, offset)) return TXlsImgType::Bmp;
+  if (CompareHeader(data, tiffMotorola, offset) || CompareHeader(data, tiffIntel, offset)) return TXlsImgType::Tiff;
+  if (CompareHeader(data, gif, offset)) return TXlsImgType::Gif;
+  return TXlsImgType::Unknown;
+}
+
+int32_t TImageUtils::CalcBitsPerPixel(std::span<const uint8_t> data, size_t headerStart) {
+  if (headerStart > data.size() || data.size() - headerStart < 4) return 0;
+  const size_t at = headerStart + (Get32(data, headerStart) <= CoreHeaderSize ? 10 : 14);
+  if (at + 2 > data.size()) return 0;
+  return static_cast<int32_t>(Get16(data, at));
+}
+
+bool TImageUtils::Is32BitBitmap(std::span<const uint8_t> data, size_t offset) {
+  static constexpr uint8_t bmp[] = {'B', 'M'};
+  return CompareHeader(data, bmp, offset) && CalcBitsPerPixel(data, offset + FileHeaderSize) > 24;
+}
+
+std::vector<uint8_t> TImageUtils::DibToBmp(std::span<const uint8_t> dib, size_t start) {
+  if (start > dib.size() || dib.size() - start < 4) return {};
+  const uint32_t headerSize = Get32(dib, start);
+  if (headerSize < CoreHeaderSize || headerSize > dib.size() - start) return {};
+  const int32_t bits = CalcBitsPerPixel(dib, start);
+  const uint64_t colours = bits < 16 ? uint64_t{1} << bits : 0;
+  const uint64_t pixelOffset = FileHeaderSize + headerSize + colours * (headerSize <= CoreHeaderSize ? 3 : 4);
+  const uint64_t length = dib.size() - start + FileHeaderSize;
+  if (length > UINT32_MAX) return {};
+  std::vector<uint8_t> bmp{'B', 'M'};
+  bmp.reserve(static_cast<size_t>(length));
+  Put32(bmp, static_cast<uint32_t>(length));
+  Put32(bmp, 0);
+  Put32(bmp, static_cast<uint32_t>(std::min<uint64_t>(pixelOffset, UINT32_MAX)));
+  bmp.insert(bmp.end(), dib.begin() + static_cast<std::ptrdiff_t>(start), dib.end());
+  return bmp;
+}
+
+bool TImageUtils::BmpToDibCoreHeader(std::span<const uint8_t> bmp, std::vector<uint8_t>& output) {
+  if (bmp.size() < FileHeaderSize + 4 || bmp[0] != 'B' || bmp[1] != 'M') return false;
+  const uint32_t headerSize = Get32(bmp, FileHeaderSize);
+  if (headerSize < CoreHeaderSize || headerSize > bmp.size() - FileHeaderSize) return false;
+  if (headerSize == CoreHeaderSize) {
+    output.insert(output.end(), bmp.begin() + FileHeaderSize, bmp.end());
+    return true;
+  }
+  if (headerSize < 16) return false;
+  const int32_t width = static_cast<int32_t>(Get32(bmp, 18)), height = static_cast<int32_t>(Get32(bmp, 22));
+  if (width < 0 || width > MaxCoreSide || height < 0 || height > MaxCoreSide) return false;
+  const uint32_t planes = Get16(bmp, 26), bits = Get16(bmp, 28);
+  // A core header has neither compression nor a used-colour count: only plain pixels of 1, 4, 8 or
+  // 24 bits, with a full colour table of 3-byte entries for the first three.
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return false;
+  const uint32_t compression = headerSize >= 20 ? Get32(bmp, 30) : 0;
+  if (compression != 0) return false;
+  const uint32_t fullTable = bits < 16 ? 1u << bits : 0;
+  const uint32_t usedColours = headerSize >= 36 ? Get32(bmp, 46) : 0;
+  const uint32_t fileColours = usedColours != 0 ? usedColours : fullTable;
+  const uint64_t tableStart = FileHeaderSize + headerSize;
+  const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+  const uint64_t pixelBytes = stride * static_cast<uint64_t>(height);
+  uint64_t pixelStart = Get32(bmp, 10);
+  if (pixelStart < tableStart + uint64_t{fileColours} * 4) pixelStart = tableStart + uint64_t{fileColours} * 4;
+  if (pixelStart > bmp.size() || bmp.size() - pixelStart < pixelBytes) return false;
+
+  Put32(output, CoreHeaderSize);
+  Put16(output, static_cast<uint32_t>(width));
+  Put16(output, static_cast<uint32_t>(height));
+  Put16(output, planes);
+  Put16(output, bits);
+  for (uint32_t i = 0; i < fullTable; ++i) {
+    if (i < fileColours) {
+      const size_t at = static_cast<size_t>(tableStart + uint64_t{i} * 4);
+      output.insert(output.end(), {bmp[at], bmp[at + 1], bmp[at + 2]});
+    } else {
+      output.insert(output.end(), {0, 0, 0});
+    }
+  }
+  output.insert(output.end(), bmp.begin() + static_cast<std::ptrdiff_t>(pixelStart),
+                bmp.begin() + static_cast<std::ptrdiff_t>(pixelStart + pixelBytes));
+  return true;
+}
+
+std::vector<uint8_t> TImageUtils::ImgConvert(std::span<const uint8_t>, TXlsImgType& imageType) {
+  imageType = TXlsImgType::Unknown;
+  return {};
+}
+
+} // namespace sarvex
