@@ -148,8 +148,6 @@ public:
   using TExcelFile::SetCellValue;
   TCellValue GetCellValue(int32_t row, int32_t col, int32_t& xf) override;
   TCellValue GetCellValue(int32_t sheet, int32_t row, int32_t col, int32_t& xf) override;
-  // The index-th (1-based) stored cell of the row, whatever its column.
-  TCellValue GetCellValueIndexed(int32_t sheet, int32_t row, int32_t index, int32_t& xf) override;
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value) override { SetCellValue(row, col, value, -1); }
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) override;
   void SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf) override;

@@ -108,16 +108,6 @@ TCellValue TXlsFile::GetCellValue(int32_t sheet, int32_t row, int32_t col, int32
   return value;
 }
 
-TCellValue TXlsFile::GetCellValueIndexed(int32_t sheet, int32_t row, int32_t index, int32_t& xf) {
-  CheckFileOpen();
-  CheckSheet(sheet);
-  CheckRowAndCol(row, 1);
-  TCellValue value;
-  xf = -1;
-  Sheet(sheet).Cells->GetValue(row - 1, -1, index - 1, value, xf);
-  return value;
-}
-
 void TXlsFile::SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
   CheckFileOpen();
   SetCellValue(FActiveSheet, row, col, value, xf);

@@ -56,6 +56,8 @@ int32_t TXlsFile::ColToIndex(int32_t sheet, int32_t row, int32_t col) {
 }
 
 TCellValue TXlsFile::GetCellValueIndexed(int32_t sheet, int32_t row, int32_t index, int32_t& xf) {
+  CheckFileOpen();
+  CheckSheet(sheet);
   const TSheet& s = Sheet(sheet);
   CheckRowAndCol(row, 1);
   xf = -1;
