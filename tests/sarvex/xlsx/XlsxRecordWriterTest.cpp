@@ -18,6 +18,9 @@
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/XlsxCellOutput.h"
 #include "sarvex/model/ProtectionRecords.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetGlobals.h"
+#include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
@@ -290,4 +293,32 @@ TEST(XlsxRecordWriter, CellRecordsWriteTheirTypeAndValue) {
   const TCell plain = TCell::Create(1, 0, new TxLabelRecord(u"x"));
   EXPECT_THROW(XlsxOf(plain), ESarvexException);
   plain.FreeRec();
+}
+
+TEST(XlsxRecordWriter, SheetProtectionAndManualPageBreaks) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  THookedWriter writer;
+  writer.Before = [](TWorkbook& workbook) {
+    TSheet& sheet = *workbook.Sheets->Get_Item(0);
+    TSheetProtectionOptions options;
+    options.Contents = true;
+    options.CellFormatting = true;
+    options.SelectLockedCells = true; // allowed: no attribute; unlocked cells not allowed: "1"
+    sheet.SetSheetProtectionOptions(options);
+    sheet.Protection->Password = std::make_unique<TPasswordRecord>(static_cast<uint16_t>(0x00FF));
+    sheet.SheetGlobals->HPageBreaks.AddBreak(10, 0, 255, false);
+    sheet.SheetGlobals->VPageBreaks.AddBreak(3, 0, 65535, false);
+  };
+  TPackage p;
+  Save(xls, p, &writer);
+  const std::string sheet = p.Part(u"xl/worksheets/sheet1.xml");
+  for (const char* piece :
+       {"<sheetProtection password=\"00FF\" sheet=\"1\" formatCells=\"0\" selectUnlockedCells=\"1\" />",
+        "<rowBreaks count=\"1\" manualBreakCount=\"1\"><brk man=\"1\" id=\"10\" max=\"255\" /></rowBreaks>",
+        "<colBreaks count=\"1\" manualBreakCount=\"1\"><brk man=\"1\" id=\"3\" max=\"65535\" /></colBreaks>"})
+    EXPECT_TRUE(Has(sheet, piece)) << piece << "\n" << sheet;
+  // The order of the sheet's children: protection before the page setup, breaks after it.
+  EXPECT_LT(sheet.find("<sheetProtection"), sheet.find("<pageSetup"));
+  EXPECT_LT(sheet.find("<pageSetup"), sheet.find("<rowBreaks"));
 }
