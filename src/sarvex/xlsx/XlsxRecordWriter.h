@@ -28,6 +28,7 @@ class TStyleRecord;
 class TXlsxTableStyleRecord;
 class TFormatRecord;
 class TPageSetup;
+class TPageBreakList;
 class TNoteAuthorList;
 
 // The parts of the save that the drawing layer above this one writes.
@@ -161,6 +162,7 @@ public:
   void WritePageMargins(TSheet& sheet);
   void WritePageSetup(TSheet& sheet, bool chart, int32_t& relCounter);
   void WriteHeaderFooter(TSheet& sheet);
+  void WriteBreaks(std::u16string_view name, const TPageBreakList& breaks);
   void WriteRowBreaks(TSheet& sheet);
   void WriteColBreaks(TSheet& sheet);
   void WriteCustomProperties();

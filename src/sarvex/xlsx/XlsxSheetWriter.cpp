@@ -4,10 +4,13 @@
 
 #include <algorithm>
 
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevConsts.h"
+#include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/MergedCells.h"
+#include "sarvex/model/PageBreakList.h"
 #include "sarvex/model/PageSetup.h"
 #include "sarvex/model/PageSetupRecords.h"
 #include "sarvex/model/ProtectionModel.h"
@@ -301,15 +304,70 @@ void TXlsxRecordWriter::WriteSmartTags() {}
 void TXlsxRecordWriter::WriteDrawingHF() {}
 void TXlsxRecordWriter::WriteWebPublishItems() {}
 
-// Sheet protection, protected ranges, auto-filters, hyperlinks, page breaks, drawings and
-// background pictures are kept as BIFF8 records until their models come; a sheet written here
-// has none of them in XLSX form yet.
-void TXlsxRecordWriter::WriteSheetProtection(TSheet&) {}
+// Protected ranges, auto-filters, hyperlinks, drawings and background pictures are kept as BIFF8
+// records until their models come; a sheet written here has none of them in XLSX form yet.
 void TXlsxRecordWriter::WriteProtectedRanges(TSheet&) {}
 void TXlsxRecordWriter::WriteAutoFilter(TSheet&, int32_t) {}
 void TXlsxRecordWriter::WriteHyperlinks(TSheet&, int32_t&) {}
-void TXlsxRecordWriter::WriteRowBreaks(TSheet&) {}
-void TXlsxRecordWriter::WriteColBreaks(TSheet&) {}
+
+void TXlsxRecordWriter::WriteSheetProtection(TSheet& sheet) {
+  if (!sheet.Protection) return;
+  const TSheetProtectionOptions options = sheet.GetSheetProtectionOptions();
+  if (!options.Contents) return;
+  FDataStream.WriteStartElement(u"sheetProtection", false);
+  // Four digits always, as for the workbook's password.
+  if (sheet.Protection->Password && sheet.Protection->Password->Get_HasValue())
+    FDataStream.WriteAttHex(u"password", 4, sheet.Protection->Password->GetHash());
+  FDataStream.WriteAtt(u"sheet", true);
+  FDataStream.WriteAtt(u"objects", options.Objects, false);
+  FDataStream.WriteAtt(u"scenarios", options.Scenarios, false);
+  FDataStream.WriteAtt(u"formatCells", !options.CellFormatting, true);
+  FDataStream.WriteAtt(u"formatColumns", !options.ColumnFormatting, true);
+  FDataStream.WriteAtt(u"formatRows", !options.RowFormatting, true);
+  FDataStream.WriteAtt(u"insertColumns", !options.InsertColumns, true);
+  FDataStream.WriteAtt(u"insertRows", !options.InsertRows, true);
+  FDataStream.WriteAtt(u"insertHyperlinks", !options.InsertHyperlinks, true);
+  FDataStream.WriteAtt(u"deleteColumns", !options.DeleteColumns, true);
+  FDataStream.WriteAtt(u"deleteRows", !options.DeleteRows, true);
+  FDataStream.WriteAtt(u"selectLockedCells", !options.SelectLockedCells, false);
+  FDataStream.WriteAtt(u"sort", !options.SortCellRange, true);
+  FDataStream.WriteAtt(u"autoFilter", !options.EditAutoFilters, true);
+  FDataStream.WriteAtt(u"pivotTables", !options.EditPivotTables, true);
+  FDataStream.WriteAtt(u"selectUnlockedCells", !options.SelectUnlockedCells, false);
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteBreaks(std::u16string_view name, const TPageBreakList& breaks) {
+  if (breaks.TooManyPageBreaks()) {
+    if (FXls.Get_ThrowExceptionOnTooManyPageBreaks()) XlsMessages::ThrowException(XlsErr::ErrTooManyPageBreaks);
+    if (TSarvexTrace::Get_HasListeners())
+      TSarvexTrace::Write(std::make_unique<TXlsTooManyPageBreaksError>(
+          XlsMessages::GetString(XlsErr::ErrTooManyPageBreaks), FXls.Get_ActiveFileName()));
+  }
+  if (breaks.RealCount() == 0) return;
+  breaks.Sort();
+  FDataStream.WriteStartElement(name, false);
+  FDataStream.WriteAtt(u"count", breaks.RealCount());
+  FDataStream.WriteAtt(u"manualBreakCount", breaks.RealCount());
+  for (int32_t i = 0; i < breaks.RealCount(); ++i) {
+    const TPageBreak& item = breaks.Item(i);
+    FDataStream.WriteStartElement(u"brk", false);
+    FDataStream.WriteAtt(u"man", true);
+    FDataStream.WriteAtt(u"id", item.Id());
+    if (item.Min() > 0) FDataStream.WriteAtt(u"min", item.Min());
+    if (item.Max() > 0) FDataStream.WriteAtt(u"max", item.Max());
+    FDataStream.WriteEndElement();
+  }
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteRowBreaks(TSheet& sheet) {
+  if (sheet.SheetGlobals) WriteBreaks(u"rowBreaks", sheet.SheetGlobals->HPageBreaks);
+}
+
+void TXlsxRecordWriter::WriteColBreaks(TSheet& sheet) {
+  if (sheet.SheetGlobals) WriteBreaks(u"colBreaks", sheet.SheetGlobals->VPageBreaks);
+}
 void TXlsxRecordWriter::WriteDrawing(TSheet&, int32_t&) {}
 void TXlsxRecordWriter::WriteLegacyDrawingHF(TSheet&, int32_t&) {}
 void TXlsxRecordWriter::WritePicture(TSheet&, int32_t&) {}

@@ -115,13 +115,15 @@ TEST_F(ConvertTest, EmptyListWritesTheHeaderAlone) {
 TEST_F(ConvertTest, WorkbookTargetProposesItsExtensionAndReportsAFailedWrite) {
   TfmMain& w = Loaded(1);
   w.rgCSVTarget->SetItemIndex(TCSVHelper::XLSXExcelIndex);
-  Platform.SaveDialogAnswers.push_back(Dir.U16("book"));
+  Platform.SaveDialogAnswers.push_back(Dir.U16("missing/book"));
   w.btSaveClick();
   EXPECT_EQ(Platform.CallsOf("SaveFileDialog")[0].Args[3], u"bank.xlsx");
-  // No XLSX writer yet: the write fails, is reported with the file's name, and leaves no file to open.
-  EXPECT_FALSE(std::filesystem::exists(Dir.Path / "book.xlsx"));
+  // A folder that does not exist: the write fails, is reported with the file's name, and leaves no
+  // file to open.
+  EXPECT_FALSE(std::filesystem::exists(Dir.Path / "missing" / "book.xlsx"));
   ASSERT_EQ(Platform.TextsOf("ShowMessage").size(), 1u);
-  EXPECT_EQ(Platform.TextsOf("ShowMessage")[0].rfind(u"Cannot save to this file:\n" + Dir.U16("book.xlsx"), 0), 0u);
+  EXPECT_EQ(Platform.TextsOf("ShowMessage")[0].rfind(u"Cannot save to this file:\n" + Dir.U16("missing/book.xlsx"), 0),
+            0u);
   EXPECT_TRUE(Platform.CallsOf("OpenFile").empty());
 }
 

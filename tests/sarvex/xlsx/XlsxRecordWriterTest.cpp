@@ -12,8 +12,15 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/model/Cell.h"
+#include "sarvex/model/CellRecord.h"
+#include "sarvex/model/ExcelString.h"
 #include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/XlsxCellOutput.h"
 #include "sarvex/model/ProtectionRecords.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetGlobals.h"
+#include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
@@ -235,4 +242,83 @@ TEST(XlsxRecordWriter, WithoutWriterOrWithOpenPasswordXlsxIsRefused) {
   xls.XlsxWriter = &BuiltInXlsxWriter();
   xls.Protection().Set_OpenPassword(u"secret");
   EXPECT_THROW(xls.Save(out, TFileFormats::Xlsx), ESarvexException);
+}
+
+namespace {
+// Records what a cell record writes inside its "c" element.
+class TRecordingOutput : public IXlsxCellOutput {
+public:
+  std::string Text;
+  void WriteAtt(std::u16string_view name, std::u16string_view value) override {
+    Text += " " + morvaine::runtime::Utf16ToUtf8(name) + "=" + morvaine::runtime::Utf16ToUtf8(value);
+  }
+  void WriteElement(std::u16string_view name, double value) override {
+    Text += " <" + morvaine::runtime::Utf16ToUtf8(name) + ">" + std::to_string(value);
+  }
+  void WriteElement(std::u16string_view name, std::u16string_view text) override {
+    Text += " <" + morvaine::runtime::Utf16ToUtf8(name) + ">" + morvaine::runtime::Utf16ToUtf8(text);
+  }
+  void WriteInlineString(const TExcelString& text) override { Text += " <is>" + morvaine::runtime::Utf16ToUtf8(text.Text); }
+};
+
+std::string XlsxOf(const TCell& cell) {
+  TRecordingOutput out;
+  cell.SaveToXlsx(out, 0, false, nullptr);
+  return out.Text;
+}
+} // namespace
+
+// Every value record writes its type and value; any non-zero Boolean byte is TRUE.
+TEST(XlsxRecordWriter, CellRecordsWriteTheirTypeAndValue) {
+  int32_t rk = 0;
+  ASSERT_TRUE(TRKRecord::EncodeRK(12.5, rk));
+  std::vector<uint8_t> label{0, 0, 0, 0, 0, 0, 2, 0, 0, 'h', 'i'};
+  struct Case {
+    TCell cell;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {TCell::CreateBlank(1, 0), ""},
+      {TCell::Create(1, 0, rk), " <v>12.500000"},
+      {TCell::Create(1, 0, new TNumberRecord(0.1)), " <v>0.100000"},
+      {TCell::Create(1, 0, new TBoolErrRecord(uint8_t{2}, uint8_t{0})), " t=b <v>1"},
+      {TCell::Create(1, 0, new TBoolErrRecord(false)), " t=b <v>0"},
+      {TCell::Create(1, 0, new TBoolErrRecord(TVevFormulaErrorValue::ErrNA)), " t=e <v>#N/A"},
+      {TCell::Create(1, 0, new TLabelRecord(label)), " t=inlineStr <is>hi"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(XlsxOf(c.cell), c.expected);
+    c.cell.FreeRec();
+  }
+  const TCell plain = TCell::Create(1, 0, new TxLabelRecord(u"x"));
+  EXPECT_THROW(XlsxOf(plain), ESarvexException);
+  plain.FreeRec();
+}
+
+TEST(XlsxRecordWriter, SheetProtectionAndManualPageBreaks) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  THookedWriter writer;
+  writer.Before = [](TWorkbook& workbook) {
+    TSheet& sheet = *workbook.Sheets->Get_Item(0);
+    TSheetProtectionOptions options;
+    options.Contents = true;
+    options.CellFormatting = true;
+    options.SelectLockedCells = true; // allowed: no attribute; unlocked cells not allowed: "1"
+    sheet.SetSheetProtectionOptions(options);
+    sheet.Protection->Password = std::make_unique<TPasswordRecord>(static_cast<uint16_t>(0x00FF));
+    sheet.SheetGlobals->HPageBreaks.AddBreak(10, 0, 255, false);
+    sheet.SheetGlobals->VPageBreaks.AddBreak(3, 0, 65535, false);
+  };
+  TPackage p;
+  Save(xls, p, &writer);
+  const std::string sheet = p.Part(u"xl/worksheets/sheet1.xml");
+  for (const char* piece :
+       {"<sheetProtection password=\"00FF\" sheet=\"1\" formatCells=\"0\" selectUnlockedCells=\"1\" />",
+        "<rowBreaks count=\"1\" manualBreakCount=\"1\"><brk man=\"1\" id=\"10\" max=\"255\" /></rowBreaks>",
+        "<colBreaks count=\"1\" manualBreakCount=\"1\"><brk man=\"1\" id=\"3\" max=\"65535\" /></colBreaks>"})
+    EXPECT_TRUE(Has(sheet, piece)) << piece << "\n" << sheet;
+  // The order of the sheet's children: protection before the page setup, breaks after it.
+  EXPECT_LT(sheet.find("<sheetProtection"), sheet.find("<pageSetup"));
+  EXPECT_LT(sheet.find("<pageSetup"), sheet.find("<rowBreaks"));
 }
