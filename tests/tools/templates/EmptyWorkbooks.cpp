@@ -1,5 +1,8 @@
 #include "EmptyWorkbooks.h"
 
+#include "../../sarvex/model/RecordingStream.h"
+#include "../../sarvex/model/XFStore.h"
+
 #include <algorithm>
 #include <span>
 
@@ -43,39 +46,7 @@ namespace sarvex::templates {
 namespace {
 
 // A record output stream that keeps the bytes.
-class TTemplateStream : public IDataStream {
-public:
-  std::vector<uint8_t> Bytes;
-
-  void WriteHeader(uint16_t id, uint16_t size) override {
-    Write16(id);
-    Write16(size);
-  }
-  void WriteRow(int32_t row) override { Write16(static_cast<uint16_t>(row)); }
-  void WriteCol(int32_t col) override { Write16(static_cast<uint16_t>(col)); }
-  void WriteColByte(int32_t col) override { Bytes.push_back(static_cast<uint8_t>(col)); }
-  void Write16(uint16_t v) override {
-    Bytes.push_back(static_cast<uint8_t>(v));
-    Bytes.push_back(static_cast<uint8_t>(v >> 8));
-  }
-  void Write32(uint32_t v) override {
-    for (int i = 0; i < 4; ++i) Bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  void Write32(int32_t v) override { Write32(static_cast<uint32_t>(v)); }
-  void WriteMem(const void* source, int32_t count) override {
-    const auto* p = static_cast<const uint8_t*>(source);
-    Bytes.insert(Bytes.end(), p, p + count);
-  }
-  void Write(std::span<const uint8_t> bytes, int32_t count) override { Write(bytes, 0, count); }
-  void Write(std::span<const uint8_t> bytes, int32_t offset, int32_t count) override {
-    Bytes.insert(Bytes.end(), bytes.begin() + offset, bytes.begin() + offset + count);
-  }
-  void WriteRaw(std::span<const uint8_t> bytes, int32_t count) override { Write(bytes, 0, count); }
-  void WriteRaw(std::span<const uint8_t> bytes, int32_t offset, int32_t count) override { Write(bytes, offset, count); }
-  int64_t Position() override { return static_cast<int64_t>(Bytes.size()); }
-  std::u16string FileName() override { return {}; }
-  TEncryptionData* Encryption() override { return nullptr; }
-};
+using TTemplateStream = test::TRecordingStream;
 
 // What the five templates differ in.
 struct TTemplateKind {
@@ -181,26 +152,9 @@ std::vector<int32_t> LaterStyleIds() {
   return ids;
 }
 
-// The format store a template's globals write from.
-struct TFormatStore {
-  TFontRecordList Fonts;
-  TFormatRecordList Formats;
-  TStyleRecordList Styles;
-  TBorderList Borders;
-  TPatternList Patterns;
-  TXFRecordList StyleXF;
-  TXFRecordList CellXF;
-  TXFGlobals Globals;
-
-  TFormatStore() {
-    Globals.Fonts = &Fonts;
-    Globals.Formats = &Formats;
-    Globals.Styles = &Styles;
-    Globals.Borders = &Borders;
-    Globals.Patterns = &Patterns;
-    Globals.StyleXF = &StyleXF;
-    Globals.CellXF = &CellXF;
-  }
+// Every list a cell format reaches, starting empty.
+struct TFormatStore : test::TXFStore {
+  TFormatStore() : TXFStore(0) {}
 };
 
 TLinkedStyle Links(bool format, bool font, bool rest) {
