@@ -35,6 +35,28 @@ private:
   std::vector<std::unique_ptr<TBaseRecord>> FList;
 };
 
+class TXlsCellRange;
+
+// A sheet member kept as its records until it is modelled: the records in file order, written
+// back unchanged with the whole sheet and left out of a range save.
+template <class TList>
+class TKeptSheetRecords : public TSarvexObject {
+public:
+  void Add(std::unique_ptr<TBaseRecord> record) { Records.Add(std::move(record)); }
+  int32_t Get_Count() const { return Records.Get_Count(); }
+  std::unique_ptr<TList> Clone(TSheetInfo* sheetInfo) const {
+    auto copy = std::make_unique<TList>();
+    copy->Records.CopyFrom(Records, sheetInfo);
+    return copy;
+  }
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) const {
+    if (!range) Records.SaveToStream(dataStream, saveData);
+  }
+  int64_t TotalSize(const TXlsCellRange* range) const { return range ? 0 : Records.Get_TotalSize(); }
+
+  TMiscRecordList Records;
+};
+
 class TCalcOptions : public TSarvexObject {
 public:
   static constexpr int32_t TotalSize = 42;
