@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "sarvex/core/ExcelFile.h"
+#include "../tests/sarvex/core/OneSheetWorkbook.h"
 
 using namespace sarvex;
 
 namespace {
 
-class TPaletteWorkbook : public TExcelFile {
+class TPaletteWorkbook : public sarvex::test::TOneSheetWorkbook {
 public:
   TPaletteWorkbook() {
     for (uint32_t rgb : DefaultColorPalette) {
@@ -21,15 +22,7 @@ public:
   std::vector<TUIColor> Palette;
   std::vector<TLabColor> Lab;
 
-  int32_t Get_SheetCount() override { return 1; }
-  bool Get_HideZeroValues() override { return false; }
-  bool Get_RecommendReadOnly() override { return false; }
-  bool Get_HasWorkbookPassword() override { return false; }
-  bool Get_HasSharedWorkbookPassword() override { return false; }
-  bool Get_OptionsDates1904() override { return false; }
-  std::u16string GetSheetName(int32_t) override { return u"Sheet1"; }
   int32_t GetSheetIndex(std::u16string_view, bool) override { return -1; }
-  TExcelFile* GetSupportingFile(std::u16string_view) override { return nullptr; }
   TVevFont GetFont(int32_t) override { return TVevFont::Create(); }
   int32_t AddFont(const TVevFont&) override { return 0; }
   TVevFont GetDefaultFont() override { return TVevFont::Create(); }

@@ -6,6 +6,7 @@
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 #include "sarvex/core/ExcelFile.h"
+#include "../sarvex/core/OneSheetWorkbook.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ struct TWorkbookLog {
   bool FailOutOfLibrary = false; // fails with an error that is not the library's
 };
 
-class TRecordingWorkbook : public sarvex::TExcelFile {
+class TRecordingWorkbook : public sarvex::test::TOneSheetWorkbook {
 public:
   explicit TRecordingWorkbook(TWorkbookLog& log) : FLog(log) {}
   using TExcelFile::GetSheetIndex;
@@ -43,15 +44,6 @@ public:
   using TExcelFile::Save;
   using TExcelFile::SetCellValue;
 
-  int32_t Get_SheetCount() override { return 1; }
-  bool Get_HideZeroValues() override { return false; }
-  bool Get_RecommendReadOnly() override { return false; }
-  bool Get_HasWorkbookPassword() override { return false; }
-  bool Get_HasSharedWorkbookPassword() override { return false; }
-  bool Get_OptionsDates1904() override { return false; }
-  std::u16string GetSheetName(int32_t) override { return u"Sheet1"; }
-  int32_t GetSheetIndex(std::u16string_view, bool) override { return 1; }
-  TExcelFile* GetSupportingFile(std::u16string_view) override { return nullptr; }
   sarvex::TVevFont GetFont(int32_t) override { return {}; }
   int32_t AddFont(const sarvex::TVevFont&) override { return 0; }
   sarvex::TVevFont GetDefaultFont() override { return {}; }

@@ -9,6 +9,7 @@
 #include "sarvex/chart/ThemePackage.h"
 #include "sarvex/core/ExcelColor.h"
 #include "sarvex/core/ExcelFile.h"
+#include "../../sarvex/core/OneSheetWorkbook.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/BaseSection.h"
@@ -68,20 +69,11 @@ struct TTemplateKind {
 
 // The little of a workbook that cell formats ask while writing: the default palette and the
 // theme's colours, so that theme and RGB colours get their nearest palette index.
-class TPaletteWorkbook : public TExcelFile {
+class TPaletteWorkbook : public sarvex::test::TOneSheetWorkbook {
 public:
   explicit TPaletteWorkbook(const TThemeRecord& theme) : FTheme(theme) {
     for (uint32_t rgb : DefaultColorPalette) FPalette.push_back(TUIColor::FromArgb(0xFF000000u | rgb));
   }
-  int32_t Get_SheetCount() override { return 1; }
-  bool Get_HideZeroValues() override { return false; }
-  bool Get_RecommendReadOnly() override { return false; }
-  bool Get_HasWorkbookPassword() override { return false; }
-  bool Get_HasSharedWorkbookPassword() override { return false; }
-  bool Get_OptionsDates1904() override { return false; }
-  std::u16string GetSheetName(int32_t) override { return u"Sheet1"; }
-  int32_t GetSheetIndex(std::u16string_view, bool) override { return 1; }
-  TExcelFile* GetSupportingFile(std::u16string_view) override { return nullptr; }
   TVevFont GetFont(int32_t) override { return TVevFormat::CreateStandard2007().Font; }
   int32_t AddFont(const TVevFont&) override { return 0; }
   TVevFont GetDefaultFont() override { return TVevFormat::CreateStandard2007().Font; }
