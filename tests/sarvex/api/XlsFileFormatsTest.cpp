@@ -14,13 +14,6 @@ using morvaine::runtime::TReadOnlyMemoryStream;
 
 namespace {
 
-TPropertyId P(int32_t id) { return static_cast<TPropertyId>(id); }
-[[maybe_unused]] std::vector<int32_t> Ids(const std::vector<TPropertyId>& ids) {
-  std::vector<int32_t> r;
-  for (const TPropertyId id : ids) r.push_back(static_cast<int32_t>(id));
-  return r;
-}
-
 // US conventions with the currency pattern the cases name: "$", symbol first, "($1)" negatives.
 const TSarvexFormatSettings& UsCulture() {
   static const std::unique_ptr<TSarvexFormatSettings> culture = [] {
@@ -80,7 +73,7 @@ TEST_F(XlsFileFormatsTest, OpenedGlobalsAnswerFormatsAndFonts) {
   EXPECT_FALSE(xls.GetFormatWraps(-1));
   // The property sets of the source are kept for the next save.
   EXPECT_FALSE(xls.OtherStreams.empty());
-  EXPECT_EQ(xls.GetStandardProperty(P(18)).empty(), false);
+  EXPECT_EQ(xls.GetStandardProperty(static_cast<TPropertyId>(18)).empty(), false);
 }
 
 TEST_F(XlsFileFormatsTest, AddFormatFindsEqualFormatsAndKeepsTheCallersValue) {

@@ -21,7 +21,7 @@ using morvaine::runtime::TReadOnlyMemoryStream;
 namespace {
 
 TPropertyId P(int32_t id) { return static_cast<TPropertyId>(id); }
-[[maybe_unused]] std::vector<int32_t> Ids(const std::vector<TPropertyId>& ids) {
+std::vector<int32_t> Ids(const std::vector<TPropertyId>& ids) {
   std::vector<int32_t> r;
   for (const TPropertyId id : ids) r.push_back(static_cast<int32_t>(id));
   return r;
