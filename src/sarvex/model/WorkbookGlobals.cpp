@@ -263,7 +263,12 @@ void TWorkbookGlobals::LoadFromStream(TBaseRecordLoader& recordLoader, std::uniq
       const TXFExtRecordList* exts = recordLoader.WorkbookGlobalsXFExt();
       if (exts) {
         TXFGlobals globals = XFGlobals();
-        XFMap->AddExt(*exts, globals);
+        try {
+          XFMap->AddExt(*exts, globals);
+        } catch (const ERangeError&) {
+          // A property body shorter than its kind needs (a cut gradient): the file is invalid.
+          XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+        }
       }
     }
   } catch (...) {
