@@ -1,11 +1,16 @@
 // Writing 260,000 cells (10,000 rows of 26 columns: texts, numbers and dates) through the workbook
 // object and saving them as XLS; the same cells written by python3-xlwt in the same run, for the
 // ratio of the two times; and the converter exporting 60,000 transactions to "XLS Excel".
-// Peak heap per cell counts this program's own allocations from NewFile to the saved bytes.
+// Peak heap per cell counts this program's own allocations from NewFile to the saved bytes, plus
+// the saved bytes themselves: the memory stream grows through realloc, which the counting
+// allocation functions do not see, so its bytes are added in full as if held at the peak.
+// Both writers report wall-clock and processor seconds; on a busy machine the processor ratio is
+// the steadier of the two.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -24,7 +29,7 @@ constexpr int Rows = 10'000;
 constexpr int Cols = 26;
 constexpr double Cells = Rows * Cols;
 
-double XlsSeconds = 0;
+double XlsSeconds = 0, XlsCpuSeconds = 0;
 
 void WriteCells(TXlsFile& xls, int32_t dateXF) {
   std::u16string text;
@@ -44,11 +49,12 @@ void WriteCells(TXlsFile& xls, int32_t dateXF) {
 }
 
 void BM_WriteXls(benchmark::State& state) {
-  double seconds = 0, peakPerCell = 0, fileBytes = 0;
+  double seconds = 0, cpuSeconds = 0, peakPerCell = 0, fileBytes = 0;
   for (auto _ : state) {
     const size_t before = liveBytes.load();
     peakBytes = before;
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     {
       TXlsFile xls;
       xls.NewFile(1);
@@ -58,33 +64,40 @@ void BM_WriteXls(benchmark::State& state) {
       morvaine::runtime::TMemoryStream out;
       xls.Save(out, TFileFormats::Xls);
       fileBytes = static_cast<double>(out.Size());
-      peakPerCell = static_cast<double>(peakBytes.load() - before) / Cells;
+      peakPerCell = static_cast<double>(peakBytes.load() - before + static_cast<size_t>(out.Size())) / Cells;
     }
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     // The fastest run: the least disturbed by whatever else the machine is doing.
     seconds = seconds == 0 ? took : std::min(seconds, took);
+    cpuSeconds = cpuSeconds == 0 ? cpu : std::min(cpuSeconds, cpu);
   }
   XlsSeconds = seconds;
+  XlsCpuSeconds = cpuSeconds;
   state.counters["seconds"] = seconds;
+  state.counters["cpu_seconds"] = cpuSeconds;
   state.counters["peak_bytes_per_cell"] = peakPerCell;
   state.counters["file_bytes"] = fileBytes;
 }
 
 void BM_XlwtSameCells(benchmark::State& state) {
   const std::string script = std::string(MORVAINE_SOURCE_DIR) + "/bench/scripts/xlwt_write_cells.py";
-  double seconds = 0;
+  double seconds = 0, cpuSeconds = 0;
   for (auto _ : state) {
     morvaine::test::TTempDir dir;
     const std::string cmd = "/usr/bin/python3 " + script + " " + (dir.Path / "xlwt.xls").string() + " " +
                             std::to_string(Rows);
     FILE* p = ::popen(cmd.c_str(), "r");
-    double took = 0;
-    if (!p || std::fscanf(p, "%lf", &took) != 1) state.SkipWithError("python3-xlwt did not run");
+    double took = 0, cpu = 0;
+    if (!p || std::fscanf(p, "%lf %lf", &took, &cpu) != 2) state.SkipWithError("python3-xlwt did not run");
     if (p) ::pclose(p);
     seconds = seconds == 0 ? took : std::min(seconds, took);
+    cpuSeconds = cpuSeconds == 0 ? cpu : std::min(cpuSeconds, cpu);
   }
   state.counters["seconds"] = seconds;
+  state.counters["cpu_seconds"] = cpuSeconds;
   if (XlsSeconds > 0) state.counters["xlwt_over_sarvex"] = seconds / XlsSeconds;
+  if (XlsCpuSeconds > 0) state.counters["xlwt_over_sarvex_cpu"] = cpuSeconds / XlsCpuSeconds;
 }
 
 void BM_ExportTransactionsToXls(benchmark::State& state) {

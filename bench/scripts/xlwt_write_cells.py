@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the XLS write benchmark's cells with python3-xlwt and prints the seconds it took: one
 sheet of ROWS x 26 cells, a third texts, a third numbers and a third dates with a date format.
+Prints the wall-clock seconds, then the processor seconds (steadier on a busy machine).
 xlwt_write_cells.py OUT [ROWS]  (10,000 rows by default)"""
 import sys
 import time
@@ -10,6 +11,7 @@ import xlwt
 
 def main(path, rows):
     start = time.perf_counter()
+    cpu = time.process_time()
     book = xlwt.Workbook()
     sheet = book.add_sheet("Sheet1")
     date = xlwt.easyxf(num_format_str="yyyy-mm-dd")
@@ -23,7 +25,7 @@ def main(path, rows):
             else:
                 sheet.write(r, c, 45000 + r % 3000, date)
     book.save(path)
-    print("%.6f" % (time.perf_counter() - start))
+    print("%.6f %.6f" % (time.perf_counter() - start, time.process_time() - cpu))
 
 
 if __name__ == "__main__":

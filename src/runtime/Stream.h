@@ -3,6 +3,7 @@
 // that live elsewhere (embedded data). Sizes and positions are 64-bit; one call moves at most
 // 2^31 - 1 bytes.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -39,23 +40,33 @@ public:
   void SetPosition(int64_t position) { Seek(position, TSeekOrigin::Beginning); }
 };
 
-// Owns its bytes; writing past the end grows it (a gap is filled with zeros).
+// Owns its bytes; writing past the end grows it (a gap is filled with zeros). The buffer grows
+// geometrically through realloc, which can move a large block's pages instead of copying them,
+// and only the bytes a caller skips over are zeroed: many small writes in a row cost a copy
+// each, not a resize.
 class TMemoryStream : public TStream {
 public:
   TMemoryStream() = default;
-  explicit TMemoryStream(std::vector<uint8_t> bytes) : FData(std::move(bytes)) {}
+  explicit TMemoryStream(std::vector<uint8_t> bytes);
 
   int32_t Read(void* buffer, int32_t count) override;
   int32_t Write(const void* buffer, int32_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-  int64_t Size() const override { return static_cast<int64_t>(FData.size()); }
+  int64_t Size() const override { return FSize; }
 
   void SetSize(int64_t size);
   void Clear();
-  std::span<const uint8_t> Memory() const { return FData; }
+  std::span<const uint8_t> Memory() const { return {FData.get(), static_cast<size_t>(FSize)}; }
 
 private:
-  std::vector<uint8_t> FData;
+  void Grow(int64_t needed);
+
+  struct TFree {
+    void operator()(uint8_t* p) const noexcept;
+  };
+  std::unique_ptr<uint8_t, TFree> FData;
+  int64_t FSize = 0;
+  int64_t FCapacity = 0;
   int64_t FPosition = 0;
 };
 

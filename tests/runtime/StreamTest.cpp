@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "runtime/Stream.h"
@@ -30,4 +31,40 @@ TEST(StreamTest, MemoryStreamSeeksGrowsAndTruncates) {
   EXPECT_EQ(r.Read(buffer, 1), 0);
   EXPECT_EQ(r.Write(data, 1), 0);
   EXPECT_THROW(r.Seek(-1, TSeekOrigin::Beginning), EStreamError);
+}
+
+// Bytes a shrink cut off, or a seek skipped, read back as zeros even though the buffer keeps its
+// room; many small writes keep every byte in order.
+TEST(StreamTest, MemoryStreamReusesItsRoomWithoutShowingOldBytes) {
+  TMemoryStream s;
+  const std::vector<uint8_t> ones(10, 0xFF);
+  s.Write(ones.data(), 10);
+  s.SetSize(2);
+  s.Seek(5, TSeekOrigin::Beginning);
+  const uint8_t x = 7;
+  s.Write(&x, 1);
+  EXPECT_EQ(std::vector<uint8_t>(s.Memory().begin(), s.Memory().end()), (std::vector<uint8_t>{0xFF, 0xFF, 0, 0, 0, 7}));
+  s.SetSize(1);
+  s.SetSize(4);
+  EXPECT_EQ(std::vector<uint8_t>(s.Memory().begin(), s.Memory().end()), (std::vector<uint8_t>{0xFF, 0, 0, 0}));
+  s.SetPosition(1);
+  const uint8_t y[] = {1, 2};
+  s.Write(y, 2); // inside the stream: overwrites, the size stays
+  EXPECT_EQ(s.Size(), 4);
+
+  TMemoryStream big;
+  std::vector<uint8_t> expected;
+  for (uint32_t i = 0; i < 100'000; ++i) {
+    const uint8_t pair[2] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)};
+    big.Write(pair, 2);
+    expected.insert(expected.end(), pair, pair + 2);
+  }
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), big.Memory().begin(), big.Memory().end()));
+
+  TMemoryStream moved(std::vector<uint8_t>{1, 2, 3});
+  EXPECT_EQ(moved.Size(), 3);
+  EXPECT_EQ(moved.Position(), 0);
+  moved.Clear();
+  EXPECT_EQ(moved.Size(), 0);
+  EXPECT_TRUE(moved.Memory().empty());
 }

@@ -180,8 +180,23 @@ void TXlsFile::NewFile(int32_t sheetCount, TExcelFileFormat fileFormat) {
   // A new file starts without the printer settings and the filter privacy of the built-in file.
   FWorkbook->Sheets->Get_Item(0)->ResetSheetSettings();
   if (TBookExtRecord* bookExt = Globals().BookExt.get()) bookExt->Set_FilterPrivacy(false);
-  // More sheets come with sheet insertion.
-  if (sheetCount > 1) AbstractCall(u"InsertAndCopySheets");
+  if (sheetCount > 1) InsertAndCopySheets(0, 2, sheetCount - 1, nullptr);
+}
+
+void TXlsFile::InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, int32_t sheetCount,
+                                   TExcelFile* sourceWorkbook) {
+  CheckFileOpen();
+  if (sourceWorkbook == this) sourceWorkbook = nullptr;
+  const int32_t count = Get_SheetCount();
+  CheckRange(copyFrom, 0, sourceWorkbook ? sourceWorkbook->Get_SheetCount() : count, TVevParam::SheetFrom);
+  CheckRange(insertBefore, 1, count + 1, TVevParam::SheetDest);
+  CheckRange(sheetCount, 1, MaxSheetCount - count, TVevParam::SheetCount);
+  // A sheet of another workbook is copied through range copying, which is not built yet.
+  if (sourceWorkbook) AbstractCall(u"InsertAndCopySheets");
+  FNeedsRecalc = true;
+  FWorkbook->InsertSheets(copyFrom - 1, insertBefore - 1, sheetCount);
+  // The active sheet keeps its number, now perhaps another sheet; the model follows.
+  FWorkbook->Set_ActiveSheet(FActiveSheet - 1);
 }
 
 void TXlsFile::Open(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow,
@@ -211,6 +226,8 @@ void TXlsFile::Open(TStream& stream, TFileFormats fileFormat, char16_t delimiter
   case TFileFormats::Text: OpenText(stream, delimiter, firstRow, firstCol, columnFormats, dateFormats, encoding, detectBOM); break;
   default: XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
   }
+  // An XLS workbook has no record asking for a full recalculation on load (only an XLSX calcPr
+  // does), and no formula results are kept yet: nothing needs recalculating after an open.
   FNeedsRecalc = false;
 }
 

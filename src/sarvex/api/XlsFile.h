@@ -89,6 +89,11 @@ public:
 
   // ---- Files ------------------------------------------------------------------------------------
   void NewFile(int32_t sheetCount, TExcelFileFormat fileFormat) override;
+  // Inserts count sheets before insertBefore: empty ones for copyFrom 0, else copies of sheet
+  // copyFrom of this workbook. Copies from another workbook come with range copying.
+  using TExcelFile::InsertAndCopySheets;
+  void InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, int32_t sheetCount,
+                           TExcelFile* sourceWorkbook) override;
   // Reads the whole file, then opens it as a stream; ActiveFileName becomes the name on success.
   void Open(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow,
             int32_t firstCol, std::span<const ColumnImportType> columnFormats,
@@ -160,6 +165,18 @@ public:
   // The value as its number format shows it, and the colour that format picks.
   TRichString GetStringFromCell(int32_t sheet, int32_t row, int32_t col, int32_t& xf, TUIColor& color) override;
   void SetCellFromHtml(int32_t row, int32_t col, std::u16string_view html, int32_t xf) override;
+  // The cell of the active sheet as HTML 5 with style-sheet tags, for a UTF-8 page.
+  std::u16string GetHtmlFromCell(int32_t row, int32_t col) override {
+    return GetHtmlFromCell(row, col, THtmlVersion::Html_5, THtmlStyle::Css, nullptr);
+  }
+  // Line breaks become break tags; characters that the encoding (UTF-8 when null) cannot hold
+  // become numeric character references.
+  std::u16string GetHtmlFromCell(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style,
+                                 const TEncoding* encoding);
+  // What the calculation reads of a cell: no checks, 1-based coordinates.
+  TCellValue GetCellValueAndRecalc(int32_t sheet, int32_t row, int32_t col, TCalcState* calcState) override;
+  double GetCellValueNumericAndRecalc(int32_t sheet, int32_t row, int32_t col, TCalcState* calcState,
+                                      TCellContentKind& kind, int32_t& errorCode) override;
   // The cell's own format, else its row's, else its column's; -1 when none has one.
   int32_t GetCellFormat(int32_t row, int32_t col) override;
   int32_t GetCellFormat(int32_t sheet, int32_t row, int32_t col) override;

@@ -2,7 +2,9 @@
 #include "sarvex/api/XlsFile.h"
 
 #include <algorithm>
+#include <string>
 
+#include "sarvex/core/HtmlColors.h"
 #include "sarvex/core/MiscUtils.h"
 #include "sarvex/core/NumberFormat.h"
 #include "sarvex/core/SarvexFormatSettings.h"
@@ -72,6 +74,40 @@ std::u16string CurrencyFormat(const TFormatSettings& fs, bool hasDecimals) {
   default: r += P + c + n + Q; break;
   }
   return r;
+}
+
+bool UnicodeCodePage(int32_t codePage) {
+  return codePage == 65001 || codePage == 1200 || codePage == 1201 || codePage == 12000 || codePage == 12001;
+}
+
+// Characters the page's encoding lacks become numeric character references, so that the HTML
+// still shows them; markup is ASCII and passes unchanged.
+std::u16string FitToEncoding(std::u16string html, const TEncoding* encoding) {
+  if (!encoding || UnicodeCodePage(encoding->CodePage())) return html;
+  std::u16string out;
+  out.reserve(html.size());
+  for (size_t i = 0; i < html.size(); ++i) {
+    const char16_t c = html[i];
+    if (c < 0x80) {
+      out.push_back(c);
+      continue;
+    }
+    size_t units = 1;
+    uint32_t codePoint = c;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < html.size() && html[i + 1] >= 0xDC00 && html[i + 1] <= 0xDFFF) {
+      units = 2;
+      codePoint = 0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10) + (html[i + 1] - 0xDC00u);
+    }
+    const std::u16string_view ch(html.data() + i, units);
+    if (encoding->GetString(encoding->GetBytes(ch)) == ch) out.append(ch);
+    else {
+      out += u"&#";
+      for (const char d : std::to_string(codePoint)) out.push_back(static_cast<char16_t>(d));
+      out += u";";
+    }
+    i += units - 1;
+  }
+  return out;
 }
 
 } // namespace
@@ -153,6 +189,48 @@ void TXlsFile::SetCellFromHtml(int32_t row, int32_t col, std::u16string_view htm
   CheckRowAndCol(row, col);
   const TVevFormat base = xf >= 0 ? GetFormat(xf) : GetCellVisibleFormatDef(row, col);
   SetCellValue(row, col, TRichString::FromHtml(html, base, this), xf);
+}
+
+std::u16string TXlsFile::GetHtmlFromCell(int32_t row, int32_t col, THtmlVersion version, THtmlStyle style,
+                                         const TEncoding* encoding) {
+  int32_t xf = -1;
+  TCellValue value = GetCellValue(row, col, xf);
+  if (xf < 0 || xf >= Get_FormatCount()) xf = 0;
+  if (value.IsFormula()) {
+    if (Get_ShowFormulaText())
+      return FitToEncoding(html::Escape(value.Text.Value(), version, TEnterStyle::Br), encoding);
+    value = TCellValue::FromFormulaValue(value.FormulaResult);
+  }
+  if (value.Kind == TCellContentKind::StringValue)
+    return FitToEncoding(value.Text.ToHtml(this, GetCellVisibleFormatDef(row, col), version, style, TEnterStyle::Br),
+                         encoding);
+  TUIColor color = TUIColor::Empty();
+  const TRichString shown = TVevNumberFormat::FormatValue(value, GetFormatString(xf), color, this, Culture());
+  if (shown.Value().empty()) return {};
+  std::u16string out = html::Escape(shown.Value(), version, TEnterStyle::Br);
+  if (!color.IsEmpty()) {
+    // The colour a number format picks, as a font colour around the text.
+    const std::u16string rgb = THtmlColors::GetColor(color);
+    out = style == THtmlStyle::Css ? u"<span style='color:" + rgb + u";'>" + out + u"</span>"
+                                   : u"<font color=\"" + rgb + u"\">" + out + u"</font>";
+  }
+  return FitToEncoding(std::move(out), encoding);
+}
+
+TCellValue TXlsFile::GetCellValueAndRecalc(int32_t sheet, int32_t row, int32_t col, TCalcState* calcState) {
+  TCellValue value;
+  const TCellList& cells = *FWorkbook->Sheets->Get_Item(sheet - 1)->Cells;
+  cells.GetValueAndRecalc(sheet - 1, row - 1, col - 1, 0, this, calcState, value);
+  return value;
+}
+
+double TXlsFile::GetCellValueNumericAndRecalc(int32_t sheet, int32_t row, int32_t col, TCalcState* calcState,
+                                              TCellContentKind& kind, int32_t& errorCode) {
+  int32_t k = 0;
+  const TCellList& cells = *FWorkbook->Sheets->Get_Item(sheet - 1)->Cells;
+  const double r = cells.GetNumericValueAndRecalc(sheet - 1, row - 1, col - 1, 0, this, calcState, k, errorCode);
+  kind = static_cast<TCellContentKind>(k);
+  return r;
 }
 
 int32_t TXlsFile::GetRowFormat(int32_t sheet, int32_t row) {

@@ -195,6 +195,31 @@ void TCellList::GetValue(int32_t row, int32_t col, int32_t index, TCellValue& va
   value = cell.GetValue(Workbook());
 }
 
+void TCellList::GetValueAndRecalc(int32_t, int32_t row, int32_t col, int32_t index, TExcelFile* workbook, TCalcState*,
+                                  TCellValue& value) const {
+  value = TCellValue::Empty();
+  if (row < 0 || row > TVevConsts::Get_Max_Rows()) XlsMessages::ThrowException(ErrInvalidRow, {row});
+  if (col < 0 || col > TVevConsts::Get_Max_Columns()) XlsMessages::ThrowException(ErrInvalidColumn, {col});
+  if (row >= FCount) return;
+  const auto* list = Cells(row);
+  int32_t at = index - 1;
+  if (!list || (index >= 1 ? at >= list->Count() : !list->Find(col, at))) return;
+  value = list->Get_Item(at).GetValue(workbook);
+}
+
+double TCellList::GetNumericValueAndRecalc(int32_t, int32_t row, int32_t col, int32_t index, TExcelFile*, TCalcState*,
+                                           int32_t& kind, int32_t& errorCode) const {
+  kind = static_cast<int32_t>(TCellContentKind::Empty);
+  errorCode = 255;
+  if (row < 0 || row > TVevConsts::Get_Max_Rows()) XlsMessages::ThrowException(ErrInvalidRow, {row});
+  if (col < 0 || col > TVevConsts::Get_Max_Columns()) XlsMessages::ThrowException(ErrInvalidColumn, {col});
+  if (row >= FCount) return 0;
+  const auto* list = Cells(row);
+  int32_t at = index - 1;
+  if (!list || (index >= 1 ? at >= list->Count() : !list->Find(col, at))) return 0;
+  return list->Get_Item(at).GetNumericValue(kind, errorCode);
+}
+
 int32_t TCellList::GetXFFormat(int32_t row, int32_t col, int32_t index) const {
   if (row < 0 || row > TVevConsts::Get_Max_Rows()) XlsMessages::ThrowException(ErrInvalidRow, {row});
   if (index < 0) {

@@ -17,6 +17,7 @@ namespace sarvex {
 class TColInfoList;
 class TSheetGlobals;
 class TGutsRecord;
+class TCalcState;
 class TExcelFile;
 class TSheet;
 class TMiscRecordList;
@@ -62,6 +63,15 @@ public:
   // index is the cell's position in its row, or -1 to look the column up.
   void GetValue(int32_t row, int32_t col, int32_t index, TCellValue& value, int32_t& xf) const;
   int32_t GetXFFormat(int32_t row, int32_t col, int32_t index) const;
+  // The value of a cell as the calculation reads it (index: 1-based position in the row, or 0 to
+  // look the column up); a missing cell is empty. A formula cell would be recalculated first
+  // under calcState; the store holds no formula cells yet, so the stored value is the value.
+  void GetValueAndRecalc(int32_t sheetIndex, int32_t row, int32_t col, int32_t index, TExcelFile* workbook,
+                         TCalcState* calcState, TCellValue& value) const;
+  // The same as a number with its kind (TCellContentKind) and error code (255: none); a missing
+  // cell gives 0, kind empty.
+  double GetNumericValueAndRecalc(int32_t sheetIndex, int32_t row, int32_t col, int32_t index, TExcelFile* workbook,
+                                  TCalcState* calcState, int32_t& kind, int32_t& errorCode) const;
   void GetCell(int32_t row, int32_t col, TCell& cell) const;
   void ClearCell(int32_t row, int32_t col);
 

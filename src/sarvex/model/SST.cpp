@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sarvex/core/Hashing.h"
 #include "sarvex/core/RichString.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/XlsxCellOutput.h"
@@ -55,18 +56,44 @@ bool TSSTEntry::Equals(const TSarvexObject* other) const {
 
 // ---- table
 
-TSST::TSST() { FEntries.reserve(16); }
+TSST::TSST() = default;
 
 TSST::~TSST() = default;
 
+template <class TEqual> TSST::TSlot& TSST::FindSlot(uint32_t hash, TEqual equal) {
+  const size_t mask = FSlots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    TSlot& slot = FSlots[i];
+    if (!slot.Entry || (slot.Hash == hash && equal(*slot.Entry))) return slot;
+  }
+}
+
+void TSST::ReserveIndex(size_t count) {
+  if (count <= FSlots.size() / 4 * 3) return;
+  size_t capacity = 16;
+  while (capacity / 4 * 3 < count) capacity *= 2;
+  if (capacity <= FSlots.size()) return;
+  FSlots.assign(capacity, TSlot());
+  for (const std::unique_ptr<TSSTEntry>& e : FOrder) Index(e.get());
+}
+
+void TSST::Index(TSSTEntry* entry) {
+  const auto hash = static_cast<uint32_t>(entry->GetHashCode());
+  TSlot& slot = FindSlot(hash, [](const TSSTEntry&) { return false; });
+  slot.Entry = entry;
+  slot.Hash = hash;
+}
+
 TSSTEntry* TSST::Intern(std::unique_ptr<TSSTEntry> candidate, bool& existed) {
-  const auto found = FEntries.find(candidate.get());
-  existed = found != FEntries.end();
-  if (existed) return *found;
-  TSSTEntry* entry = candidate.get();
-  FEntries.insert(entry);
+  ReserveIndex(FOrder.size() + 1);
+  const auto hash = static_cast<uint32_t>(candidate->GetHashCode());
+  TSlot& slot = FindSlot(hash, [&](const TSSTEntry& e) { return e.Value.Equals(candidate->Value); });
+  existed = slot.Entry != nullptr;
+  if (existed) return slot.Entry;
+  slot.Entry = candidate.get();
+  slot.Hash = hash;
   FOrder.push_back(std::move(candidate));
-  return entry;
+  return slot.Entry;
 }
 
 void TSST::Load(TSSTRecord& sstRecord) {
@@ -77,7 +104,9 @@ void TSST::Load(TSSTRecord& sstRecord) {
   for (const TxBaseRecord* p = sstRecord.Continue.get(); p; p = p->Continue.get())
     available += static_cast<int64_t>(p->Data.size());
   const int64_t capacity = std::min(sstRecord.Get_Count(), available / 3);
-  FEntries.reserve(FEntries.size() + static_cast<size_t>(capacity));
+  // Repeated strings share one entry, so the index is sized for at most a million up front and
+  // grows past that only with strings that are really distinct.
+  ReserveIndex(FOrder.size() + static_cast<size_t>(std::min<int64_t>(capacity, 1 << 20)));
   IndexData.reserve(IndexData.size() + static_cast<size_t>(capacity));
 
   TxBaseRecord* piece = &sstRecord;
@@ -112,11 +141,25 @@ TSSTEntry* TSST::AttachToSST(int32_t index) {
   return entry;
 }
 
-TSSTEntry* TSST::AddString(std::u16string text, std::span<const uint8_t> runs) {
-  bool existed = false;
-  TSSTEntry* entry = Intern(std::make_unique<TSSTEntry>(TExcelString::Create(2, std::move(text), runs, false)), existed);
-  ++entry->RefCount;
-  return entry;
+TSSTEntry* TSST::AddString(std::u16string_view text, std::span<const uint8_t> runs) {
+  ReserveIndex(FOrder.size() + 1);
+  // The fields TExcelString::Create would give the string, compared without building it.
+  const uint8_t flags = static_cast<uint8_t>((TExcelString::IsWide(text) ? 0x01 : 0) | (runs.empty() ? 0 : 0x08));
+  const auto hash = static_cast<uint32_t>(SarvexHash(text));
+  TSlot& slot = FindSlot(hash, [&](const TSSTEntry& e) {
+    const TExcelString& v = e.Value;
+    return v.OptionFlags == flags && v.FarInfoSize == 0 && v.FarInfo.empty() && v.Text == text &&
+           v.RichTextSize == static_cast<int32_t>(runs.size()) &&
+           std::equal(v.RichText.begin(), v.RichText.end(), runs.begin(), runs.end());
+  });
+  if (!slot.Entry) {
+    auto entry = std::make_unique<TSSTEntry>(TExcelString::Create(2, std::u16string(text), runs, false));
+    slot.Entry = entry.get();
+    slot.Hash = hash;
+    FOrder.push_back(std::move(entry));
+  }
+  ++slot.Entry->RefCount;
+  return slot.Entry;
 }
 
 TSSTEntry* TSST::AddString(const TRichString& text, TExcelFile& workbook) {
@@ -134,13 +177,15 @@ TSSTEntry* TSST::CreateEntryFromOtherString(TExcelFile& workbook, const TCellVal
 void TSST::FixRefs() {
   std::vector<std::unique_ptr<TSSTEntry>> kept;
   kept.reserve(FOrder.size());
-  for (std::unique_ptr<TSSTEntry>& e : FOrder) {
-    if (e->RefCount < 1)
-      FEntries.erase(e.get()); // freed with FOrder's old storage
-    else
-      kept.push_back(std::move(e));
+  for (std::unique_ptr<TSSTEntry>& e : FOrder)
+    if (e->RefCount >= 1) kept.push_back(std::move(e)); // the rest are freed with FOrder's old storage
+  if (kept.size() == FOrder.size()) {
+    FOrder = std::move(kept);
+    return;
   }
   FOrder = std::move(kept);
+  FSlots.clear();
+  ReserveIndex(FOrder.size());
 }
 
 std::vector<TSSTEntry*> TSST::PrepareToSave(bool sstFlag, uint32_t& totalRefs) {

@@ -5,7 +5,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "sarvex/core/RichString.h"
@@ -80,8 +79,9 @@ public:
   TSSTEntry* AttachToSST(int32_t index);
   void ClearIndexData() { IndexData.clear(); IndexData.shrink_to_fit(); }
 
-  // The entry for a string, with one more reference; runs are the stored 4-byte runs.
-  TSSTEntry* AddString(std::u16string text, std::span<const uint8_t> runs);
+  // The entry for a string, with one more reference; runs are the stored 4-byte runs. A string
+  // already in the table costs no allocation.
+  TSSTEntry* AddString(std::u16string_view text, std::span<const uint8_t> runs);
   TSSTEntry* AddString(const TRichString& text, TExcelFile& workbook);
   // The entry for a value copied from another workbook: rich text keeps its runs.
   TSSTEntry* CreateEntryFromOtherString(TExcelFile& workbook, const TCellValue& value);
@@ -105,18 +105,25 @@ public:
   std::unique_ptr<TFutureStorage> FutureStorage;
 
 private:
-  struct THash {
-    size_t operator()(const TSSTEntry* e) const { return static_cast<size_t>(static_cast<uint32_t>(e->GetHashCode())); }
-  };
-  struct TEq {
-    bool operator()(const TSSTEntry* a, const TSSTEntry* b) const { return a->Value.Equals(b->Value); }
+  // One place of the open-addressing index: the entry and its hash, so that probing compares
+  // hashes without reaching into the entries.
+  struct TSlot {
+    TSSTEntry* Entry = nullptr;
+    uint32_t Hash = 0;
   };
 
   // The owned entry equal to candidate (which is then freed), or candidate itself, now owned.
   TSSTEntry* Intern(std::unique_ptr<TSSTEntry> candidate, bool& existed);
+  // The index place holding an entry with the hash that equal accepts, else the empty place
+  // where such an entry goes.
+  template <class TEqual> TSlot& FindSlot(uint32_t hash, TEqual equal);
+  // Makes the index hold count entries without growing again; it is rebuilt from FOrder.
+  void ReserveIndex(size_t count);
+  void Index(TSSTEntry* entry);
   int64_t Write(IDataStream* dataStream, bool sstFlag);
 
-  std::unordered_set<TSSTEntry*, THash, TEq> FEntries;
+  // Linear probing over a power-of-two table kept at most three quarters full.
+  std::vector<TSlot> FSlots;
   // Entries in the order they were added: the unsorted writing order.
   std::vector<std::unique_ptr<TSSTEntry>> FOrder; // owns the entries, in the order added
 };

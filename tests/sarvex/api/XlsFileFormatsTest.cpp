@@ -293,3 +293,58 @@ TEST_F(XlsFileFormatsTest, DisplayTextFollowsTheNumberFormat) {
   int32_t xf = 0;
   EXPECT_EQ(xls.GetCellValue(2, 1, xf).Text.Value(), u"bold text");
 }
+
+// A cell as HTML: text escaped with line breaks as break tags, rich text with its font tags,
+// other values as their number format shows them, in the colour that format picks; characters
+// the page's encoding lacks as character references.
+TEST_F(XlsFileFormatsTest, CellsAsHtml) {
+  xls.SetCellValue(1, 1, TCellValue(std::u16string(u"a<b & \"c\"\none")), -1);
+  xls.SetCellFromHtml(2, 1, u"<b>bold</b> text", -1);
+  TVevFormat red = xls.GetFormat(0);
+  red.Format = u"0.00;[Red]-0.00";
+  const int32_t redXF = xls.AddFormat(red);
+  xls.SetCellValue(3, 1, TCellValue(-1.5), redXF);
+  xls.SetCellValue(3, 2, TCellValue(1.5), redXF);
+  xls.SetCellValue(4, 1, TCellValue(std::u16string(u"\u20AC 5 \u2713 \U0001F600")), -1);
+
+  EXPECT_EQ(xls.GetHtmlFromCell(1, 1), u"a&lt;b &amp; &quot;c&quot;<br>one");
+  EXPECT_EQ(xls.GetHtmlFromCell(1, 1, THtmlVersion::XHTML_10, THtmlStyle::Simple, nullptr),
+            u"a&lt;b &amp; &quot;c&quot;<br />one");
+  EXPECT_EQ(xls.GetHtmlFromCell(2, 1, THtmlVersion::Html_5, THtmlStyle::Simple, nullptr), u"<b>bold</b> text");
+  EXPECT_EQ(xls.GetHtmlFromCell(3, 1, THtmlVersion::Html_5, THtmlStyle::Css, nullptr),
+            u"<span style='color:red;'>-1.50</span>");
+  EXPECT_EQ(xls.GetHtmlFromCell(3, 1, THtmlVersion::Html_5, THtmlStyle::Simple, nullptr),
+            u"<font color=\"red\">-1.50</font>");
+  EXPECT_EQ(xls.GetHtmlFromCell(3, 2), u"1.50");
+  EXPECT_EQ(xls.GetHtmlFromCell(9, 9), u"");
+  EXPECT_EQ(xls.GetHtmlFromCell(4, 1), u"\u20AC 5 \u2713 \U0001F600");
+  const TEncoding ansi(1252);
+  EXPECT_EQ(xls.GetHtmlFromCell(4, 1, THtmlVersion::Html_5, THtmlStyle::Css, &ansi), u"\u20AC 5 &#10003; &#128512;");
+  EXPECT_THROW(xls.GetHtmlFromCell(0, 1), ESarvexException);
+}
+
+// What the calculation reads of a cell: its value, or its number with the kind and error code;
+// a missing cell is empty (0, kind empty, no error).
+TEST_F(XlsFileFormatsTest, TheCalculationReadsStoredValues) {
+  xls.SetCellValue(1, 1, TCellValue(2.5), -1);
+  xls.SetCellValue(1, 2, TCellValue(std::u16string(u"text")), -1);
+  xls.SetCellValue(1, 3, TCellValue(true), -1);
+  EXPECT_EQ(xls.GetCellValueAndRecalc(1, 1, 1, nullptr).Value, 2.5);
+  EXPECT_EQ(xls.GetCellValueAndRecalc(1, 1, 2, nullptr).Text.Value(), u"text");
+  EXPECT_EQ(xls.GetCellValueAndRecalc(1, 7, 7, nullptr).Kind, TCellContentKind::Empty);
+
+  struct TCase {
+    int32_t Row, Col;
+    double Number;
+    TCellContentKind Kind;
+  };
+  for (const TCase& c : {TCase{1, 1, 2.5, TCellContentKind::Number}, TCase{1, 2, 1, TCellContentKind::StringValue},
+                         TCase{1, 3, 1, TCellContentKind::Boolean}, TCase{1, 9, 0, TCellContentKind::Empty},
+                         TCase{500, 1, 0, TCellContentKind::Empty}}) {
+    TCellContentKind kind = TCellContentKind::Formula;
+    int32_t error = 0;
+    EXPECT_EQ(xls.GetCellValueNumericAndRecalc(1, c.Row, c.Col, nullptr, kind, error), c.Number) << c.Row << "," << c.Col;
+    EXPECT_EQ(kind, c.Kind) << c.Row << "," << c.Col;
+    EXPECT_EQ(error, 255);
+  }
+}

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "MissingRequirement.h"
@@ -214,4 +215,74 @@ TEST(XlsFileSaveTest, ThemeFontsAndTheThemeAreReadAndReplaced) {
 
   TXlsFile closed;
   EXPECT_THROW(closed.SetTheme(*copy), ESarvexException);
+}
+
+// More than one sheet: NewFile inserts empty sheets after the first, InsertAndCopySheets inserts
+// empty sheets or copies of a sheet of the same workbook, and every sheet survives a save that
+// xlrd reads.
+TEST(XlsFileSaveTest, NewWorkbooksWithSeveralSheetsAndInsertedSheets) {
+  TXlsFile xls;
+  xls.NewFile(3);
+  ASSERT_EQ(xls.Get_SheetCount(), 3);
+  EXPECT_EQ(xls.Get_ActiveSheet(), 1);
+  EXPECT_EQ(xls.GetSheetName(2), u"Sheet2");
+  EXPECT_EQ(xls.GetSheetName(3), u"Sheet3");
+  xls.SetCellValue(1, 1, 1, TCellValue(std::u16string(u"first")), -1);
+  xls.SetCellValue(3, 2, 2, TCellValue(7.0), -1);
+
+  // Two empty sheets before the first: the old first sheet is now the third, and still active
+  // by number.
+  xls.InsertAndCopySheets(0, 1, 2, nullptr);
+  ASSERT_EQ(xls.Get_SheetCount(), 5);
+  int32_t xf = -1;
+  EXPECT_EQ(xls.GetCellValue(1, 1, 1, xf).Kind, TCellContentKind::Empty);
+  EXPECT_EQ(xls.GetCellValue(3, 1, 1, xf).Text.Value(), u"first");
+  EXPECT_EQ(xls.GetSheetName(3), u"Sheet1");
+  // A copy of sheet 5 at the end; this very workbook as the source copies within it too.
+  xls.InsertAndCopySheets(5, 6, 1, &xls);
+  ASSERT_EQ(xls.Get_SheetCount(), 6);
+  EXPECT_EQ(xls.GetCellValue(6, 2, 2, xf).Value, 7.0);
+  EXPECT_TRUE(xls.Get_NeedsRecalc());
+
+  const std::u16string noRoom = u"Invalid value for parameter \"SheetCount\": 65526 is not on the range 1 - 65525";
+  const auto errorOf = [](const std::function<void()>& action) -> std::u16string {
+    try {
+      action();
+    } catch (const ESarvexException& e) {
+      return e.Message();
+    }
+    return u"(none)";
+  };
+  EXPECT_EQ(errorOf([&] { xls.InsertAndCopySheets(7, 1, 1, nullptr); }),
+            u"Invalid value for parameter \"SheetFrom\": 7 is not on the range 0 - 6");
+  EXPECT_EQ(errorOf([&] { xls.InsertAndCopySheets(0, 8, 1, nullptr); }),
+            u"Invalid value for parameter \"SheetDest\": 8 is not on the range 1 - 7");
+  EXPECT_EQ(errorOf([&] { xls.InsertAndCopySheets(0, 1, 65526, nullptr); }), noRoom);
+  TXlsFile other;
+  other.NewFile(1);
+  EXPECT_EQ(errorOf([&] { xls.InsertAndCopySheets(1, 1, 1, &other); }), u"Sarvex: Internal Error");
+  EXPECT_EQ(xls.Get_SheetCount(), 6);
+  TXlsFile closed;
+  EXPECT_EQ(errorOf([&] { closed.InsertAndCopySheets(0, 1, 1, nullptr); }), u"There is no open file.");
+
+  const std::vector<uint8_t> bytes = SaveXls(xls);
+  TReadOnlyMemoryStream in(bytes);
+  TXlsFile back;
+  back.Open(in);
+  ASSERT_EQ(back.Get_SheetCount(), 6);
+  EXPECT_EQ(back.GetCellValue(3, 1, 1, xf).Text.Value(), u"first");
+  EXPECT_EQ(back.GetCellValue(6, 2, 2, xf).Value, 7.0);
+
+  if (!HavePython("xlrd")) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
+  TTempDir dir;
+  dir.Write("book.xls", std::string(bytes.begin(), bytes.end()));
+  dir.Write("check.py", R"PY(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+print(book.nsheets, len(set(book.sheet_names())), book.sheet_by_index(2).cell_value(0, 0), book.sheet_by_index(5).cell_value(1, 1))
+)PY");
+  const auto run = Shell("/usr/bin/python3 " + (dir.Path / "check.py").string() + " " + (dir.Path / "book.xls").string(),
+                         TStderr::Merge);
+  ASSERT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(run.Out, "6 6 first 7.0\n");
 }

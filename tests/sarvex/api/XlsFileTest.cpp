@@ -226,7 +226,8 @@ TEST(XlsFileTest, NewFileStartsFromTheBuiltInWorkbookWithFreshGenericStreams) {
   const TOle2Properties summary = ReadSummary(xls.OtherStreams);
   EXPECT_NEAR(summary.GetValue(12).at(0).NumberValue, now, 1e-6);
   EXPECT_NEAR(summary.GetValue(13).at(0).NumberValue, now, 1e-6);
-  EXPECT_EQ(ErrorOf([&] { xls.NewFile(3); }), u"Sarvex: Internal Error"); // more sheets come later
+  xls.NewFile(3);
+  EXPECT_EQ(xls.Get_SheetCount(), 3);
 }
 
 TEST(XlsFileTest, SettingAStandardPropertyMovesTheAnswersToTheFileProperties) {

@@ -275,3 +275,33 @@ TEST(SSTTest, LongPhoneticBlockContinuesInWholeWords) {
   ASSERT_EQ(loaded.IndexData.size(), 1u);
   EXPECT_EQ(loaded.IndexData[0]->Value.FarInfo, std::vector<uint8_t>(body.begin() + 16, body.end()));
 }
+
+// Many distinct strings through several growths of the index: each is found again as the same
+// entry, strings that differ only in width or runs stay apart, and after unused strings are
+// dropped the rest are still found while a dropped text comes back as a new entry.
+TEST(SSTTest, TheIndexFindsEveryStringThroughGrowthAndDrops) {
+  TSST sst;
+  std::vector<TSSTEntry*> entries;
+  for (int i = 0; i < 5000; ++i) entries.push_back(sst.AddString(u"Payee " + std::u16string(1, u'a' + i % 26) +
+                                                                     std::u16string(i / 26 + 1, u'x'), {}));
+  EXPECT_EQ(sst.Get_Count(), 5000);
+  for (int i = 0; i < 5000; i += 7)
+    EXPECT_EQ(sst.AddString(entries[static_cast<size_t>(i)]->Value.Text, {}), entries[static_cast<size_t>(i)]);
+  const uint8_t run[4] = {1, 0, 5, 0};
+  TSSTEntry* rich = sst.AddString(u"Payee ax", run);
+  EXPECT_NE(rich, entries[0]);
+  EXPECT_EQ(sst.AddString(u"Payee ax", run), rich);
+  TSSTEntry* wide = sst.AddString(u"\u0100", {});
+  EXPECT_EQ(wide->Value.Get_CharSize(), 2);
+  EXPECT_EQ(sst.AddString(u"\u0100", {}), wide);
+  EXPECT_EQ(sst.Get_Count(), 5002);
+
+  for (size_t i = 0; i < entries.size(); i += 2)
+    while (entries[i]->RefCount > 0) entries[i]->ReleaseRecVirt();
+  const std::u16string droppedText = entries[0]->Value.Text;
+  sst.FixRefs();
+  EXPECT_EQ(sst.Get_Count(), 2500 + 2);
+  for (size_t i = 1; i < entries.size(); i += 2) EXPECT_EQ(sst.AddString(entries[i]->Value.Text, {}), entries[i]);
+  EXPECT_EQ(sst.AddString(droppedText, {})->RefCount, 1);
+  EXPECT_EQ(sst.Get_Count(), 2503);
+}
