@@ -75,6 +75,9 @@ public:
   std::u16string GetExternalLink(std::u16string_view relId);
   std::u16string GetRelationshipType(std::u16string_view relId);
   const TPackagePartReader* CurrentPart() const { return FPart.get(); }
+  // The namespace whose element names RecordName gives bare.
+  const std::u16string& DefaultNamespace() const { return FDefaultNamespace; }
+  void SetDefaultNamespace(std::u16string ns) { FDefaultNamespace = std::move(ns); }
 
   // Element cursor.
   bool NextTag();

@@ -1,16 +1,20 @@
 #pragma once
 // The XLSX workbook loader over a part reader, and the factory that gives loaders to readers
-// below the XLSX layer. This loader does not read workbook parts yet: each reading operation
-// raises the internal error, so that a caller that needs one fails plainly.
+// below the XLSX layer. It reads differential formats and table styles of the styles vocabulary;
+// the other reading operations raise the internal error, so that a caller that needs one fails
+// plainly.
 #include <memory>
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/model/BaseXlsxRecordLoader.h"
 #include "sarvex/model/SST.h"
+#include "sarvex/styles/VevCellAlignment.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 
 namespace sarvex {
+
+class TDXFRecord;
 
 class TXlsxRecordLoader : public TBaseXlsxRecordLoader {
 public:
@@ -23,6 +27,12 @@ public:
   void ReadDxfs(TDXFRecordList& list) override;
   void ReadTableStyles(TXlsxTableStyleRecordList& list, int32_t dxfOffset) override;
   TPendingStructRefList* GetStructRefs() override { return nullptr; }
+
+  // The cursor stands on a dxf element and ends after it.
+  void ReadDxf(TDXFRecord& dxf);
+  // Attributes of the alignment element the cursor stands on; the cursor does not move.
+  void ReadAlignment(TVevCellAlignment& alignment);
+  void ReadApplyAlignment(TVevApplyCellAlignment& applied);
 
   TOpenXmlReader& DataStream() const { return FDataStream; }
   TExcelFile* Workbook() const { return FWorkbook; }

@@ -7,6 +7,7 @@
 #include "runtime/Stream.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/DXFRecord.h"
+#include "sarvex/model/PageSetup.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 using namespace sarvex;
@@ -25,10 +26,9 @@ TEST(XlsxRecordLoaderTest, FactoryMakesALoaderOverTheReaderAlone) {
   EXPECT_EQ(loader->Workbook(), nullptr);
   EXPECT_EQ(loader->SharedStrings(), nullptr);
   EXPECT_EQ(&loader->Namespaces(), &reader->Namespaces());
-  // Reading parts is not offered yet and says so instead of reading nothing.
-  TDXFRecordList dxfs;
+  // Reading parts it does not offer yet says so instead of reading nothing.
   try {
-    loader->ReadDxfs(dxfs);
+    loader->ReadChartPrintSettings();
     ADD_FAILURE() << "no error";
   } catch (const ESarvexXlsAdapterException& e) {
     EXPECT_EQ(e.ErrorCode(), XlsErr::ErrInternal);
