@@ -10,6 +10,7 @@
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/MergedCells.h"
+#include "sarvex/model/OtherRecords.h"
 #include "sarvex/model/PageBreakList.h"
 #include "sarvex/model/PageSetup.h"
 #include "sarvex/model/PageSetupRecords.h"
@@ -20,12 +21,14 @@
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/SheetSettingsRecords.h"
+#include "sarvex/model/SortAndFilter.h"
 #include "sarvex/model/Window.h"
 #include "sarvex/model/Window2Record.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xlsx/NoteAuthorList.h"
 #include "sarvex/xlsx/XlsxCellWriter.h"
+#include "sarvex/xlsx/XlsxColorReaderWriter.h"
 
 namespace sarvex {
 
@@ -142,13 +145,29 @@ void TXlsxRecordWriter::WriteRelatedParts(TSheet& sheet, int32_t n, const TNoteA
 void TXlsxRecordWriter::WriteSheetPr(TSheet& sheet, int32_t type) {
   FDataStream.WriteStartElement(u"sheetPr");
   const TSheetGlobals* globals = sheet.SheetGlobals.get();
+  if (globals && globals->Sync) {
+    std::u16string ref;
+    TXlsxCellWriter::AppendCellRef(ref, globals->Sync->Row, globals->Sync->Col);
+    FDataStream.WriteAtt(u"syncRef", std::u16string_view(ref));
+  }
   if (globals) {
     FDataStream.WriteAtt(u"syncHorizontal", globals->WsBool.SyncHoriz, false);
     FDataStream.WriteAtt(u"syncVertical", globals->WsBool.SyncVert, false);
-    FDataStream.WriteAtt(u"transitionEvaluation", globals->WsBool.AltExprEval, false);
     FDataStream.WriteAtt(u"transitionEntry", globals->WsBool.AltFormulaEntry, false);
+    FDataStream.WriteAtt(u"transitionEvaluation", globals->WsBool.AltExprEval, false);
+  }
+  const TSheetExtRecord* ext = sheet.SheetExt.get();
+  if (ext) {
+    FDataStream.WriteAtt(u"published", !ext->NotPublished, true);
+    FDataStream.WriteAtt(u"enableFormatConditionsCalculation", ext->Calculated, true);
   }
   if (type != 2) FDataStream.WriteAtt(u"codeName", std::u16string_view(sheet.Get_CodeName()));
+  if (sheet.SortAndFilter) FDataStream.WriteAtt(u"filterMode", sheet.SortAndFilter->FilterMode, false);
+  if (ext && !ext->GetTabColor().IsAutomatic()) {
+    FDataStream.WriteStartElement(u"tabColor");
+    TXlsxColorReaderWriter::WriteColor(FDataStream, ext->GetTabColor());
+    FDataStream.WriteEndElement();
+  }
   if (globals) {
     FDataStream.WriteStartElement(u"outlinePr");
     FDataStream.WriteAtt(u"applyStyles", globals->WsBool.ApplyStyles, false);

@@ -21,6 +21,9 @@
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetList.h"
+#include "sarvex/model/OtherRecords.h"
+#include "sarvex/model/SheetSettingsRecords.h"
+#include "sarvex/model/SortAndFilter.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
@@ -321,4 +324,25 @@ TEST(XlsxRecordWriter, SheetProtectionAndManualPageBreaks) {
   // The order of the sheet's children: protection before the page setup, breaks after it.
   EXPECT_LT(sheet.find("<sheetProtection"), sheet.find("<pageSetup"));
   EXPECT_LT(sheet.find("<pageSetup"), sheet.find("<rowBreaks"));
+}
+
+TEST(XlsxRecordWriter, SheetPropertiesInTheirOrderWithTabColour) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  THookedWriter writer;
+  writer.Before = [](TWorkbook& workbook) {
+    TSheet& sheet = *workbook.Sheets->Get_Item(0);
+    sheet.SheetGlobals->Sync = std::make_unique<TSyncRecord>(2, 1);
+    sheet.SheetGlobals->WsBool.AltExprEval = true;
+    sheet.SheetGlobals->WsBool.AltFormulaEntry = true;
+    sheet.SheetExt = std::make_unique<TSheetExtRecord>(TExcelColor::FromArgb(0xFF112233));
+    sheet.SheetExt->NotPublished = true;
+    sheet.SortAndFilter->FilterMode = true;
+  };
+  TPackage p;
+  Save(xls, p, &writer);
+  const std::string sheet = p.Part(u"xl/worksheets/sheet1.xml");
+  EXPECT_TRUE(Has(sheet, "<sheetPr syncRef=\"B3\" transitionEntry=\"1\" transitionEvaluation=\"1\" published=\"0\" "
+                         "filterMode=\"1\"><tabColor rgb=\"FF112233\" /></sheetPr>"))
+      << sheet;
 }
