@@ -35,6 +35,7 @@
 #include "sarvex/xls/RecordDispatcher.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 #include "sarvex/xls/Ole2File.h"
+#include "sarvex/xls/SheetTemplateLoader.h"
 #include "sarvex/xls/Ole2Properties.h"
 
 namespace sarvex {
@@ -241,6 +242,20 @@ void TXlsFile::OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, i
   FFileFormatWhenOpened = TFileFormats::Xls;
 }
 
+// Inserted empty sheets are read from the built-in empty workbooks; the reader keeps no state.
+static const TXlsSheetTemplateLoader XlsSheetTemplates;
+
+// Whether the selected "Book" stream holds BIFF8.
+static bool GetBOF97(TOle2File& file) {
+  // The first record is a BOF (0x0809) of version 0x0600 for the workbook globals (type 5).
+  if (file.Length() < 8) return false;
+  uint8_t head[8];
+  file.Read(head, 8);
+  file.SetPosition(0);
+  const auto word = [&](int i) { return static_cast<uint16_t>(head[i] | (head[i + 1] << 8)); };
+  return word(0) == 0x0809 && word(4) == 0x0600 && word(6) == 0x0005;
+}
+
 bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
   const int64_t start = stream.Position();
   std::vector<uint8_t> source(static_cast<size_t>(stream.Size() - start));
@@ -259,8 +274,10 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
     }
     throw std::runtime_error(morvaine::runtime::Utf16ToUtf8(XlsMessages::GetString(XlsErr::ErrFileFormatNotSupported)));
   }
-  // Only BIFF8 workbooks are read so far; older dialects come with their readers.
-  if (!file.SelectStream(u"Workbook", true)) {
+  // BIFF8 sits in "Workbook", or in the older "Book" stream when that starts with a BIFF8
+  // workbook-globals BOF; older dialects come with their readers.
+  const bool workbookStream = file.SelectStream(u"Workbook", true);
+  if (!workbookStream && !(file.SelectStream(u"Book", true) && GetBOF97(file))) {
     stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
     if (tryOnly) return false;
     XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
@@ -268,6 +285,7 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
 
   // The model is replaced only by a workbook that was read completely.
   auto workbook = std::make_unique<TWorkbook>(this);
+  workbook->SheetTemplates = &XlsSheetTemplates;
   TWorkbookGlobals& globals = *workbook->Globals;
   globals.InitBiff8X();
   // Records being read ask this object for palette and theme answers, so the new workbook stands
@@ -289,14 +307,14 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
   if (workbook->Get_SheetCount() != globals.Get_SheetCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
 
   TMemoryStream others;
-  {
+  if (workbookStream) {
     TReadOnlyMemoryStream again(source);
     TOle2File copy(again);
     copy.PrepareForWrite(others, u"Workbook", {});
     copy.FinishStream();
   }
   FWorkbook = std::move(workbook);
-  OtherStreams = newFile ? GetGenericOtherStreams() : std::vector<uint8_t>(others.Memory().begin(), others.Memory().end());
+  OtherStreams = newFile || !workbookStream ? GetGenericOtherStreams() : std::vector<uint8_t>(others.Memory().begin(), others.Memory().end());
   MacroData.clear();
   ReleaseOleProps();
   FFileProps->Clear();

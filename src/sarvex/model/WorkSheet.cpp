@@ -1,9 +1,11 @@
 #include "sarvex/model/WorkSheet.h"
 
+#include "sarvex/core/Guid.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/EmptyWorkbooks.h"
 #include "sarvex/model/SheetGlobals.h"
+#include "sarvex/model/SheetTemplateLoader.h"
 #include "sarvex/model/Window.h"
 
 namespace sarvex {
@@ -16,6 +18,16 @@ TWorkSheet::TWorkSheet(TWorkbookGlobals* globals, bool skipSettings, bool skipAl
 std::unique_ptr<morvaine::runtime::TMemoryStream> TWorkSheet::GetEmptyWorkbook(TExcelFileFormat fileFormat) {
   const std::span<const uint8_t> bytes = GetEmptyWorkbookBytes(fileFormat);
   return std::make_unique<morvaine::runtime::TMemoryStream>(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+std::unique_ptr<TWorkSheet> TWorkSheet::CreateFromData(TWorkbookGlobals* globals, const ISheetTemplateLoader& loader,
+                                                       TExcelFileFormat fileFormat) {
+  const std::unique_ptr<morvaine::runtime::TMemoryStream> data = GetEmptyWorkbook(fileFormat);
+  auto sheet = std::make_unique<TWorkSheet>(globals, false, false, NewGuid());
+  loader.LoadFirstSheet(*data, *globals, *sheet);
+  sheet->ResetSheetSettings();
+  sheet->Set_Selected(false);
+  return sheet;
 }
 
 std::unique_ptr<TSheet> TWorkSheet::CreateSheet(TWorkbookGlobals* globals, bool skipSettings, bool skipAll,

@@ -242,6 +242,10 @@ bool TWorkbook::Get_R1C1() const { return !Globals->CalcOptions->RefMode; }
 void TWorkbook::Set_R1C1(bool value) { Globals->CalcOptions->RefMode = !value; }
 
 std::unique_ptr<TSheet> TWorkbook::NewWorkSheet() {
+  if (SheetTemplates) {
+    const TExcelFileFormat format = Globals->BOF ? Globals->BOF->BiffFileFormat() : TExcelFileFormat::v2003;
+    return TWorkSheet::CreateFromData(Globals.get(), *SheetTemplates, format);
+  }
   auto sheet = std::make_unique<TWorkSheet>(Globals.get(), false, false, NewGuid());
   sheet->EnsureRequiredRecords();
   return sheet;

@@ -14,6 +14,7 @@
 
 namespace sarvex {
 
+class ISheetTemplateLoader;
 class TWorkSheet;
 class TProtection;
 
@@ -80,6 +81,9 @@ public:
   std::unique_ptr<TWorkbookGlobals> Globals;
   std::unique_ptr<TSheetList> Sheets;
   bool GlobalsLoaded = false;
+  // Reads the empty sheets that insertion adds from the built-in empty workbook of the workbook's
+  // version; not owned. Without one they are built from their required records alone.
+  const ISheetTemplateLoader* SheetTemplates = nullptr;
 
 private:
   void LoadBinWorkbook(TBaseRecordLoader& recordLoader);

@@ -12,6 +12,7 @@
 #include "sarvex/model/WorkSheet.h"
 #include "sarvex/model/XFRecordList.h"
 #include "sarvex/core/VevConsts.h"
+#include "CfbBuilder.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 #include "tools/templates/EmptyWorkbooks.h"
@@ -305,4 +306,25 @@ TEST(Workbook, EmptyWorkbooksSaveBackRecordForRecord) {
       EXPECT_EQ(saved[i].Body, original[i].Body) << "record " << i << " id 0x" << std::hex << original[i].Id;
     }
   }
+}
+
+// A compound file whose workbook sits in the older "Book" stream opens when that stream holds
+// BIFF8; a "Book" stream of an older dialect is refused as an unsupported format.
+TEST(Workbook, BookStreamIsReadWhenItHoldsBiff8) {
+  const std::vector<uint8_t> biff8 = templates::WorkbookStream(TExcelFileFormat::v2003);
+  {
+    test::TCfbLayout cfb = test::BuildCfb({{u"BOOK", 2, biff8}});
+    morvaine::runtime::TMemoryStream input(cfb.Bytes);
+    TXlsFile xls;
+    xls.Open(input, TFileFormats::Xls, u',', 1, 1, {});
+    ASSERT_EQ(xls.Get_SheetCount(), 1);
+    EXPECT_EQ(xls.GetSheetName(1), u"Sheet1");
+  }
+  std::vector<uint8_t> biff5 = biff8;
+  biff5[4] = 0x00;
+  biff5[5] = 0x05; // BOF version 0x0500
+  test::TCfbLayout cfb = test::BuildCfb({{u"Book", 2, biff5}});
+  morvaine::runtime::TMemoryStream input(cfb.Bytes);
+  TXlsFile xls;
+  EXPECT_THROW(xls.Open(input, TFileFormats::Xls, u',', 1, 1, {}), std::exception);
 }
