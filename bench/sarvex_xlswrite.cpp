@@ -19,34 +19,19 @@
 #include "HeapCounter.h"
 #include "app/CSVHelper.h"
 #include "runtime/Stream.h"
+#include "CellGrid.h"
 #include "sarvex/api/XlsFile.h"
 
 using namespace sarvex;
 
 namespace {
 
-constexpr int Rows = 10'000;
-constexpr int Cols = 26;
-constexpr double Cells = Rows * Cols;
+using bench::Cells;
+using bench::Cols;
+using bench::Rows;
+using bench::WriteCells;
 
 double XlsSeconds = 0, XlsCpuSeconds = 0;
-
-void WriteCells(TXlsFile& xls, int32_t dateXF) {
-  std::u16string text;
-  for (int r = 1; r <= Rows; ++r)
-    for (int c = 1; c <= Cols; ++c) {
-      switch ((c - 1) % 3) {
-      case 0: {
-        const std::string t = "Payee " + std::to_string(r) + "/" + std::to_string(c);
-        text.assign(t.begin(), t.end());
-        xls.SetCellValue(r, c, TCellValue(text), -1);
-        break;
-      }
-      case 1: xls.SetCellValue(r, c, TCellValue((r * 26 + c) / 100.0), -1); break;
-      default: xls.SetCellValue(r, c, TCellValue(45000.0 + r % 3000), dateXF); break;
-      }
-    }
-}
 
 void BM_WriteXls(benchmark::State& state) {
   double seconds = 0, cpuSeconds = 0, peakPerCell = 0, fileBytes = 0;
