@@ -1,6 +1,7 @@
 #include "sarvex/formula/FormulaConvertTextToInternal.h"
 
 #include <cmath>
+#include <memory>
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/formula/AttrToken.h"
@@ -80,7 +81,7 @@ void TFormulaConvertTextToInternal::Parse() {
     FResult.reset();
     throw;
   }
-  FResult.reset(FBuilder->ToParsedTokenList());
+  FResult = FBuilder->ToParsedTokenList();
   FResult->TextLength = static_cast<int32_t>(FMessageText.size());
   FBuilder.reset();
 }
@@ -224,8 +225,10 @@ void TFormulaConvertTextToInternal::AddParsed3dArea(const std::u16string& sheetT
 
 void TFormulaConvertTextToInternal::AddParsedStructRef(int32_t externIndex, const std::u16string& tableName,
                                                        const std::u16string& bracketText) {
-  auto* token = new TStructRefToken(Xls, ReadingXlsx, ParsePos, FormulaText, bracketText, tableName, externIndex);
-  Push(token);
+  auto owned =
+      std::make_unique<TStructRefToken>(Xls, ReadingXlsx, ParsePos, FormulaText, bracketText, tableName, externIndex);
+  TStructRefToken* token = owned.get();
+  Push(owned.release());
   if (FPendingStructRefs)
     FPendingStructRefs->push_back(TPendingStructRef{token, bracketText, StartCol, StartRow, FormulaSheet});
 }
@@ -262,8 +265,9 @@ void TFormulaConvertTextToInternal::AddParsedMissingArg() { Push(TMissingArgData
 void TFormulaConvertTextToInternal::AddParsedArray(const TFormulaValueArray2& values) {
   // Array constants belong to a workbook's cache; a text read without a workbook cannot hold one.
   if (!FFunctionCache) TVevMessages::ThrowException(FormulaErr::CannotEvaluate, {FMessageText});
-  auto* token = new TArrayDataToken(GetRealPtg(0x20, TFmReturnType::Array), values);
-  FFunctionCache->AddArrayToken(token);
+  auto owned = std::make_unique<TArrayDataToken>(GetRealPtg(0x20, TFmReturnType::Array), values);
+  TArrayDataToken* token = owned.get();
+  FFunctionCache->AddArrayToken(owned.release());
   Push(token);
 }
 

@@ -1,3 +1,4 @@
+#include <memory>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -60,9 +61,9 @@ TBaseParsedToken* TArrayDataToken::FullClone(TFunctionCache* cache) const {
 
 TBaseParsedToken* TArrayDataToken::SetId(int32_t newId, TFunctionCache* cache) {
   if (newId == Id) return this;
-  auto* copy = new TArrayDataToken(newId, Data);
-  if (cache) cache->AddArrayToken(copy);
-  return copy;
+  auto copy = std::make_unique<TArrayDataToken>(newId, Data);
+  if (cache) cache->AddArrayToken(copy.get());
+  return copy.release();
 }
 
 bool TArrayDataToken::Same(const TBaseParsedToken* other) const {

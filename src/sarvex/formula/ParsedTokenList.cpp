@@ -1,5 +1,7 @@
 #include "sarvex/formula/ParsedTokenList.h"
 
+#include <memory>
+
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/formula/AttrToken.h"
@@ -102,9 +104,9 @@ void TParsedTokenList::ArrangeRelativeRefs(int32_t rowDelta, int32_t colDelta, i
 
 void TParsedTokenList::ConvertTokenToErrRef() {
   TBaseParsedToken*& slot = (*FTokens).at(static_cast<size_t>(FPosition));
-  auto* err = new TRefToken(0x2A, 0, 0, false, false);
+  auto err = std::make_unique<TRefToken>(0x2A, 0, 0, false, false);
   TBaseParsedToken::FreeToken(slot);
-  slot = err;
+  slot = err.release();
 }
 
 bool TParsedTokenList::IsArrayFormula() const {

@@ -53,8 +53,8 @@ void TParsedTokenListBuilder::Set_Item(int32_t index, TBaseParsedToken* token) {
   FTokens[static_cast<size_t>(index)] = token;
 }
 
-TParsedTokenList* TParsedTokenListBuilder::ToParsedTokenList() {
-  auto* list = new TParsedTokenList(std::vector<TBaseParsedToken*>(FTokens.begin(), FTokens.end()));
+std::unique_ptr<TParsedTokenList> TParsedTokenListBuilder::ToParsedTokenList() {
+  auto list = std::make_unique<TParsedTokenList>(std::vector<TBaseParsedToken*>(FTokens.begin(), FTokens.end()));
   FTokens.clear();
   return list;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <memory>
+
 #include "sarvex/core/SarvexObject.h"
 #include "sarvex/formula/BaseParsedToken.h"
 
@@ -30,7 +32,7 @@ public:
   // Replaces the reference at the index; the token that was there is not freed.
   void Set_Item(int32_t index, TBaseParsedToken* token);
   // A list that owns the tokens; the builder is left empty and reusable.
-  TParsedTokenList* ToParsedTokenList();
+  std::unique_ptr<TParsedTokenList> ToParsedTokenList();
   // A list over the same tokens, which the builder keeps owning: release it with
   // ClearAndNotDestroy before deleting it.
   TParsedTokenList* ToParsedTokenListNoClear() const;
