@@ -7,7 +7,7 @@
 # the next build, as long as it is named in MORVAINE_SARVEX_FOLDERS.
 
 # Sarvex folders in layering order: each sees core and every folder before it.
-set(MORVAINE_SARVEX_FOLDERS core styles model formula xls api xlsx drawing chart condfmt)
+set(MORVAINE_SARVEX_FOLDERS core styles formula model xls api xlsx drawing chart condfmt)
 
 set(MORVAINE_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
 set(MORVAINE_LAYER_TARGETS "" CACHE INTERNAL "")
