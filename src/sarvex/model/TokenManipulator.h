@@ -13,6 +13,11 @@ namespace sarvex {
 class IDataStream;
 class INameRecordList;
 class TFunctionCache;
+struct TXlsCellRange;
+class TFormulaBounds;
+class TSheetInfo;
+class TDeletedRanges;
+class TReferences;
 
 class TTokenManipulator {
 public:
@@ -39,7 +44,33 @@ public:
                            TParsedTokenList& tokens);
 
   // ---- Reference adjustment: insertions, deletions, copies, moves, sheets and names ----
+  // Rows and columns are 0-based; FmlaRow and FmlaCol are the formula's own cell before the
+  // change, -1 for a formula that belongs to no cell. Tokens are changed in place.
 
+  // RowCount copies of CellRange's rows (negative: deleted) or ColCount copies of its columns,
+  // then references shifted by the copy offsets. AllowedAbsolute keeps absolute coordinates of a
+  // copy where they are. Bounds, when given, receives every reference's new place.
+  static void ArrangeInsertAndCopyRange(TParsedTokenList& tokens, const TXlsCellRange& cellRange, int32_t fmlaRow,
+                                        int32_t fmlaCol, int32_t rowCount, int32_t colCount, int32_t copyRowOffset,
+                                        int32_t copyColOffset, TSheetInfo& sheetInfo, bool allowedAbsolute,
+                                        TFormulaBounds* bounds);
+  // CellRange moved so that its first cell is (NewRow, NewCol).
+  static void ArrangeMoveRange(TParsedTokenList& tokens, const TXlsCellRange& cellRange, int32_t fmlaRow,
+                               int32_t fmlaCol, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
+                               TFormulaBounds* bounds);
+  // Sheets copied or inserted: sheet references and local names follow the new sheet.
+  static void ArrangeInsertSheets(TParsedTokenList& tokens, TSheetInfo& sheetInfo);
+  // Marks the names the formula uses or, once names were removed, renumbers its name references.
+  static void UpdateDeletedRanges(TParsedTokenList& tokens, TDeletedRanges& deletedRanges);
+  // A 3-D reference or an external name, or with CountNames any name.
+  static bool HasExternRefs(const TParsedTokenList& tokens, bool countNames);
+  // A reference or name that reaches another workbook through the reference table.
+  static bool HasExternLinks(const TParsedTokenList& tokens, TReferences* references);
+  // The relative references of a shared formula turned into plain ones for the cell (Row, Col).
+  // Limits selects the grid as for TBaseRefToken (2: the current one).
+  static void ArrangeSharedFormulas(TParsedTokenList& tokens, int32_t row, int32_t col, int32_t limits);
+  // The offsets of relative references moved by RowOffset and ColOffset.
+  static void ArrangeRelativeRefs(TParsedTokenList& tokens, int32_t rowOffset, int32_t colOffset, int32_t limits);
 
 };
 
