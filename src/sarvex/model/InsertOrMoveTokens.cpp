@@ -14,6 +14,7 @@
 #include "sarvex/formula/NameToken.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/formula/StructRefToken.h"
+#include "sarvex/formula/TableToken.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/WorkbookGlobals.h"
 
@@ -116,8 +117,8 @@ void TInsertOrMovetokens::Go(TParsedTokenList& tokens, TWorkbookGlobals* destGlo
       DoArrayFmla(tokens, *exp);
       break;
     }
-    case 0x02: // tTbl
-      DoTable(tokens, *token);
+    case 0x02: // tTbl; the variant of drawing objects points nowhere
+      if (auto* table = dynamic_cast<TTableToken*>(token)) DoTable(tokens, *table);
       break;
     case 0x23: { // tName
       auto* name = dynamic_cast<TNameToken*>(token);
@@ -363,9 +364,10 @@ void TInsertTokens::ArrangePointer(int32_t& row, int32_t& col) const {
   col = static_cast<int32_t>(newCol);
 }
 
-void TInsertTokens::DoTable(TParsedTokenList&, TBaseParsedToken&) {
+void TInsertTokens::DoTable(TParsedTokenList&, TTableToken& token) {
   // A formula that points into a what-if table can never be skipped.
   if (Bounds) Bounds->AddSheet(-2);
+  ArrangePointer(token.Row, token.Col);
 }
 
 void TInsertTokens::DoArrayFmla(TParsedTokenList&, TExp_Token& token) {
@@ -459,8 +461,9 @@ void TMoveTokens::ArrangePointer(int32_t& row, int32_t& col) const {
   }
 }
 
-void TMoveTokens::DoTable(TParsedTokenList&, TBaseParsedToken&) {
+void TMoveTokens::DoTable(TParsedTokenList&, TTableToken& token) {
   if (Bounds) Bounds->AddSheet(-2);
+  ArrangePointer(token.Row, token.Col);
 }
 
 void TMoveTokens::DoArrayFmla(TParsedTokenList&, TExp_Token& token) {

@@ -17,6 +17,7 @@ class TNameToken;
 class TNameXToken;
 class TStructRefToken;
 class TExp_Token;
+class TTableToken;
 class TParsedTokenList;
 class TFormulaBounds;
 class TSheetInfo;
@@ -37,7 +38,7 @@ protected:
   virtual void DoArea(TParsedTokenList& tokens, TAreaToken& token, bool refIsInInsertingSheet) = 0;
   // The list's position is on the memory-area token.
   virtual void DoMemArea(TParsedTokenList& tokens, TBaseParsedToken& token) = 0;
-  virtual void DoTable(TParsedTokenList& tokens, TBaseParsedToken& token) = 0;
+  virtual void DoTable(TParsedTokenList& tokens, TTableToken& token) = 0;
   virtual void DoArrayFmla(TParsedTokenList& tokens, TExp_Token& token) = 0;
 
   // Moves one row or column of Token (Value, resolving to AbsValue) by Shift, or turns the token
@@ -68,7 +69,7 @@ protected:
   void DoRef(TParsedTokenList& tokens, TRefToken& token, bool refIsInInsertingSheet) override;
   void DoArea(TParsedTokenList& tokens, TAreaToken& token, bool refIsInInsertingSheet) override;
   void DoMemArea(TParsedTokenList& tokens, TBaseParsedToken& token) override;
-  void DoTable(TParsedTokenList& tokens, TBaseParsedToken& token) override;
+  void DoTable(TParsedTokenList& tokens, TTableToken& token) override;
   void DoArrayFmla(TParsedTokenList& tokens, TExp_Token& token) override;
 
 private:
@@ -110,7 +111,7 @@ protected:
   void DoRef(TParsedTokenList& tokens, TRefToken& token, bool refIsInInsertingSheet) override;
   void DoArea(TParsedTokenList& tokens, TAreaToken& token, bool refIsInInsertingSheet) override;
   void DoMemArea(TParsedTokenList& tokens, TBaseParsedToken& token) override;
-  void DoTable(TParsedTokenList& tokens, TBaseParsedToken& token) override;
+  void DoTable(TParsedTokenList& tokens, TTableToken& token) override;
   void DoArrayFmla(TParsedTokenList& tokens, TExp_Token& token) override;
 
 private:

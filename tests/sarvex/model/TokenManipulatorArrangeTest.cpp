@@ -11,6 +11,7 @@
 #include "sarvex/formula/AttrToken.h"
 #include "sarvex/formula/FormulaBounds.h"
 #include "sarvex/formula/FormulaConvertTextToInternal.h"
+#include "sarvex/formula/TableToken.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/TokenManipulator.h"
 
@@ -269,10 +270,25 @@ TEST(TokenManipulatorArrange, ArrayPointersAndMemoryTokens) {
     EXPECT_EQ(ex.Code(), VevErr::InternalError);
   }
 
+  // What-if table members point at the table's first cell the same way; the token of a drawing
+  // object's formula points nowhere and stays.
+  TParsedTokenList::TTokenArray tables{new TTableToken(9, 2)};
+  TParsedTokenList table(std::move(tables));
+  TTokenManipulator::ArrangeInsertAndCopyRange(table, Block(u"A1:A1048576"), 9, 3, 0, 2, 0, 0, info, true, nullptr);
+  EXPECT_EQ(static_cast<TTableToken*>(table.GetToken(0))->Col, 4);
+  TParsedTokenList::TTokenArray objs{new TTableObjToken(9, 2)};
+  TParsedTokenList obj(std::move(objs));
+  TTokenManipulator::ArrangeInsertAndCopyRange(obj, Block(u"A1:A1048576"), 9, 3, 0, 2, 0, 0, info, true, nullptr);
+  EXPECT_EQ(static_cast<TTableObjToken*>(obj.GetToken(0))->Col, 2);
+  // Copying a table member to another sheet of the workbook in sheet-copy mode keeps its pointer.
+  auto copiedTable = std::unique_ptr<TParsedTokenList>(table.Clone(false, nullptr));
+  TTokenManipulator::ArrangeInsertSheets(*copiedTable, info);
+  EXPECT_TRUE(copiedTable->SameTokens(&table));
+
   // Memory-area tokens are dropped; the jumps behind them follow.
   auto parsed = Parse(wb, u"=A1+A2");
-  TParsedTokenList::TTokenArray t{new TMemAreaToken(0x26, 2), parsed->GetToken(0)->Clone(),
-                                  new TMemAreaToken(0x26, 4), parsed->GetToken(1)->Clone(),
+  TParsedTokenList::TTokenArray t{new TMemAreaToken(0x26, 2, {{0, 0, 0, 0}}), parsed->GetToken(0)->Clone(),
+                                  new TMemAreaToken(0x26, 4, {}), parsed->GetToken(1)->Clone(),
                                   parsed->GetToken(2)->Clone()};
   TParsedTokenList mem(std::move(t));
   TTokenManipulator::ArrangeInsertAndCopyRange(mem, Block(u"A1:Z1"), 0, 200, 1, 0, 0, 0, info, true, nullptr);
