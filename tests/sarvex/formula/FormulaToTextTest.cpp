@@ -281,6 +281,13 @@ TEST(FormulaToText, ErrorFormsAndOtherSheets) {
   }
   auto book = List({new TRef3dToken(0x5A, 3, 0, 0, false, false)});
   EXPECT_EQ(Narrow(f.PrintXlsx(*book, 0, true)), "[Book2.xlsx]Sheet1!A1");
+
+  // A name reached through the entry of the workbook itself: a bare "!" in XLSX on request.
+  f.Wb.ExternSheets.push_back({u"", 0xFFFE, 0xFFFE});
+  auto self = List({new TNameXToken(0x39, 5, 1)});
+  EXPECT_EQ(Narrow(TFormulaConvertInternalToText::AsString(self.get(), 0, 0, &f.Cells, &f.Globals, 0, true, false,
+                                                           true, false, nullptr)),
+            "!Total");
 }
 
 TEST(FormulaToText, XlsxOutput) {
@@ -394,6 +401,39 @@ TEST(FormulaToText, WhiteSpaceAndParentheses) {
     SCOPED_TRACE(c.Text);
     EXPECT_EQ(Narrow(Bare(*c.Tokens)), c.Text);
   }
+}
+
+TEST(FormulaToText, ArrayConstants) {
+  using TRow = TSingleFormulaValueArray;
+  const auto array = [](std::vector<TRow> rows) {
+    return new TArrayDataToken(0x60, std::make_shared<std::vector<TRow>>(std::move(rows)));
+  };
+  struct TCase {
+    std::unique_ptr<TParsedTokenList> Tokens;
+    std::string Text;
+  } cases[] = {
+      {List({array({{1.5, u"a\"b"}, {true, TVevFormulaErrorValue::ErrNA}})}), "={1.5,\"a\"\"b\";TRUE,#N/A}"},
+      {List({array({{TSingleFormulaValue(), 2.0}})}), "={,2}"},
+      // Every row prints as many values as the first; a shorter row prints the rest empty.
+      {List({array({{1.0, 2.0, 3.0}, {4.0}})}), "={1,2,3;4,,}"},
+      {List({array({})}), "={}"},
+      {List({new TArrayDataToken(0x60, nullptr)}), "={}"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(Narrow(Bare(*c.Tokens)), c.Text);
+    for (int32_t i = 0; i < c.Tokens->Count(); ++i) delete c.Tokens->GetToken(i); // array tokens are cached ones
+    c.Tokens->ClearAndNotDestroy();
+  }
+  auto other = List({array({{TSingleFormulaValue::CreateDateTime(1)}})});
+  try {
+    Bare(*other);
+    ADD_FAILURE() << "no error for a date in an array constant";
+  } catch (const ESarvexXlsAdapterException& e) {
+    EXPECT_EQ(static_cast<int32_t>(e.ErrorCode()), 10);
+  }
+  delete other->GetToken(0);
+  other->ClearAndNotDestroy();
 }
 
 TEST(FormulaToText, StringConstantLimit) {
