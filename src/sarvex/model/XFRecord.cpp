@@ -765,10 +765,15 @@ void TXFRecord::WriteSpecialIdent(IDataStream& dataStream, int32_t indent) {
 void TXFRecord::CacheTrueColor(const TExcelColor& present, TExcelFile* workbook, TColorIndexCache& cache,
                                const TExcelColor& newColor) {
   if (present.ColorType() != TColorType::Indexed || !workbook) return;
+  const int32_t entry = present.Index();
+  if (entry < 1 || entry > TExcelFile::ColorPaletteCount) return;
   cache.CachedColor = newColor;
   cache.PaletteVersion = workbook->GetColorPaletteVersion();
-  cache.CachedArgb = newColor.ToColor(workbook).ToArgb();
-  cache.CachedIndex = present.Index();
+  // The cache holds while its palette entry keeps the colour it had when read, so it remembers
+  // that entry's colour, not the full colour: the full colour rarely equals a palette entry, and
+  // the save is to write the file's own index back, not the nearest one.
+  cache.CachedArgb = workbook->GetColorPalette(entry).ToArgb();
+  cache.CachedIndex = present.GetBiff8ColorIndex(nullptr, TAutomaticColor::DefaultForeground) - 7;
   if (newColor.ColorType() == TColorType::Theme) cache.CachedThemeColor = workbook->GetColorTheme(newColor.Theme());
 }
 

@@ -516,6 +516,34 @@ TEST(XFRecordTest, LoadedExtensionsApplyAndStopAtABadProperty) {
   EXPECT_EQ(cell.Indent(), 7);
 }
 
+// A full colour read from an extension over a palette index writes that index back while the
+// palette entry is unchanged, however far the full colour is from it; a changed entry gives the
+// nearest one again.
+TEST(XFRecordTest, ExtensionColourWritesTheFileIndexBack) {
+  sarvex::test::TFakeWorkbook workbook;
+  TXFStore store;
+  store.Globals.Workbook = &workbook;
+  TBiff8XFMap map(store.StyleXF, store.CellXF);
+  map.Add(TXFRecord::LoadFromBiff8(V2003Table()[0], store.Borders, store.Patterns, &map));
+  // A cell format with a solid fill of palette index 0x1F on background 0x41.
+  map.Add(TXFRecord::LoadFromBiff8(Body({0, 0, 0, 0, 0x01, 0, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x04, 0x9F, 0x20}),
+                                   store.Borders, store.Patterns, &map));
+  TBody ext = Body({0x7D, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0,
+                    4, 0, 20, 0, 2, 0, 0, 0, 0x11, 0x22, 0x33, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0});
+  TXFExtRecordList list;
+  list.Add(std::make_unique<TXFExtRecord>(ext));
+  TXFGlobals globals = store.Globals;
+  map.AddExt(list, globals);
+  const TXFRecord& cell = *store.CellXF.Get_Item(0);
+  const TExcelColor full = TExcelColor::FromArgb(0x11, 0x22, 0x33);
+  ASSERT_EQ(store.Patterns.Get_Item(cell.PatternIndex).FgColor, full);
+  EXPECT_EQ(cell.SaveToBiff8(&workbook, &store.Globals, {})[18] & 0x7F, 0x1F);
+  workbook.SetPaletteEntry(0x1F - 7, TUIColor::FromArgb(0xFFFFFFFFu));
+  const int32_t nearest = full.GetBiff8ColorIndex(&workbook, TAutomaticColor::DefaultBackground) & 0x7F;
+  EXPECT_NE(nearest, 0x1F);
+  EXPECT_EQ(cell.SaveToBiff8(&workbook, &store.Globals, {})[18] & 0x7F, nearest);
+}
+
 TEST(XFRecordTest, UnusedPaletteEntriesTakeTheColoursInUse) {
   struct TPaletteWorkbook : sarvex::test::TFakeWorkbook {
     void SetColorPalette(int32_t index, TUIColor value) override { SetPaletteEntry(index, value); }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
+#include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/FormatRecord.h"
@@ -283,4 +285,91 @@ TEST(CellFormatsInteropTest, XlrdReadsWrittenCellFormats) {
     expected.push_back(Expected(static_cast<int>(row), f, row == 7 ? u"Money" : u"Normal"));
   }
   EXPECT_EQ(Lines(theirs.Out), expected);
+}
+
+namespace {
+
+// The cell formats of a workbook stream as a save must keep them: the XF bodies with the colours
+// of sides that draw no line cleared (one shared border entry stands for all of them, so their
+// colour is whichever such side was read first), and each extension as its XF position with its
+// properties in type order, the 8 reserved bytes of a colour left out (a save writes zeros).
+struct TKeptFormats {
+  std::vector<std::vector<uint8_t>> XFs;
+  std::vector<std::pair<int, std::vector<std::vector<uint8_t>>>> Extensions;
+  bool operator==(const TKeptFormats&) const = default;
+};
+
+std::optional<TKeptFormats> KeptFormats(const fs::path& path) {
+  std::vector<std::vector<uint8_t>> bodies, checksums, extensions;
+  if (!ReadXFBodies(path, bodies, &checksums, &extensions)) return std::nullopt;
+  TKeptFormats kept;
+  for (std::vector<uint8_t> b : bodies) {
+    const uint32_t o10 = b[10] | (b[11] << 8);
+    uint32_t o12 = b[12] | (b[13] << 8), o14 = b[14] | (b[15] << 8) | (b[16] << 16) | (uint32_t(b[17]) << 24);
+    if ((o10 & 15) == 0) o12 &= ~0x7Fu;
+    if (((o10 >> 4) & 15) == 0) o12 &= ~(0x7Fu << 7);
+    if (((o10 >> 8) & 15) == 0) o14 &= ~0x7Fu;
+    if (((o10 >> 12) & 15) == 0) o14 &= ~(0x7Fu << 7);
+    if (((o14 >> 21) & 15) == 0) o14 &= ~(0x7Fu << 14);
+    for (int i = 0; i < 2; ++i) b[12 + i] = static_cast<uint8_t>(o12 >> (8 * i));
+    for (int i = 0; i < 4; ++i) b[14 + i] = static_cast<uint8_t>(o14 >> (8 * i));
+    kept.XFs.push_back(std::move(b));
+  }
+  for (const std::vector<uint8_t>& b : extensions) {
+    std::vector<std::vector<uint8_t>> props;
+    const size_t count = b.size() >= 20 ? (b[18] | (b[19] << 8)) : 0;
+    for (size_t i = 0, pos = 20; i < count && pos + 4 <= b.size(); ++i) {
+      const size_t type = b[pos] | (b[pos + 1] << 8), size = b[pos + 2] | (b[pos + 3] << 8);
+      if (size < 4 || pos + size > b.size()) break;
+      const bool colour = size == 20 && ((type >= 4 && type <= 13 && type != 6 && type != 12));
+      props.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(pos),
+                         b.begin() + static_cast<std::ptrdiff_t>(pos + (colour ? 12 : size)));
+      pos += size;
+    }
+    std::sort(props.begin(), props.end());
+    kept.Extensions.emplace_back(b[14] | (b[15] << 8), std::move(props));
+  }
+  std::sort(kept.Extensions.begin(), kept.Extensions.end());
+  return kept;
+}
+
+} // namespace
+
+// Every sample workbook that loads keeps its cell formats through a save: the same XF records in
+// the same places and the same extension properties (TKeptFormats says what a save may change).
+// Files whose position 15 holds a style format are left out: a save puts cell format 0 there, so
+// their formats change places.
+TEST(CellFormatsInteropTest, SavedSampleWorkbooksKeepTheirCellFormats) {
+  const std::vector<fs::path> files = CorpusXls();
+  if (files.empty()) MORVAINE_SKIP_MISSING() << "no sample workbooks";
+  morvaine::test::TTempDir temp;
+  int compared = 0, withExtensions = 0;
+  for (const fs::path& path : files) {
+    SCOPED_TRACE(path.filename().string());
+    std::optional<TKeptFormats> original;
+    morvaine::runtime::TMemoryStream output;
+    try {
+      original = KeptFormats(path);
+      if (!original || original->XFs.size() < 16 || (original->XFs[15][4] & 4) != 0) continue;
+      std::ifstream in(path, std::ios::binary);
+      std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      morvaine::runtime::TMemoryStream input(std::move(bytes));
+      TXlsFile xls;
+      xls.Open(input, TFileFormats::Xls, u',', 1, 1, {});
+      xls.Save(output, TFileFormats::Xls);
+    } catch (const ESarvexException&) {
+      continue;  // refused: formulas, drawings, encryption, older formats
+    }
+    const fs::path saved = temp.Path / path.filename();
+    std::ofstream(saved, std::ios::binary)
+        .write(reinterpret_cast<const char*>(output.Memory().data()), static_cast<std::streamsize>(output.Memory().size()));
+    const std::optional<TKeptFormats> again = KeptFormats(saved);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->XFs, original->XFs);
+    EXPECT_EQ(again->Extensions, original->Extensions);
+    ++compared;
+    if (!original->Extensions.empty()) ++withExtensions;
+  }
+  EXPECT_GE(compared, 12);
+  EXPECT_GE(withExtensions, 10);
 }
