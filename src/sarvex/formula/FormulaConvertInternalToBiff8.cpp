@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <typeinfo>
 
 #include "sarvex/core/StringFunctions.h"
 #include "sarvex/core/VevConsts.h"
@@ -460,7 +461,11 @@ private:
 std::vector<uint8_t> TFormulaConvertInternalToBiff8::GetTokenData(INameRecordList* names, TParsedTokenList& tokens,
                                                                   TFormulaType kind, int32_t& rpnLength) {
   TBiff8Writer writer(names, tokens, kind);
-  return writer.GetTokenData(rpnLength);
+  try {
+    return writer.GetTokenData(rpnLength);
+  } catch (const std::bad_cast&) {
+    InternalError(); // a token whose id does not match its class
+  }
 }
 
 } // namespace sarvex

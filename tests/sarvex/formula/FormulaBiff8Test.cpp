@@ -23,6 +23,7 @@
 #include "sarvex/formula/NameToken.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/formula/RefNToken.h"
+#include "sarvex/formula/StaticToken.h"
 
 using namespace sarvex;
 using namespace sarvex::test;
@@ -297,6 +298,7 @@ TEST(FormulaBiff8Read, BadInputRaisesTheReadersErrors) {
        XlsErr::ErrBadToken},
       {"memory rectangles cut", "26 00 00 00 00 00 00 ff ff 00 00", 7, XlsErr::ErrBadFormula},
       {"choose table past the cce", "19 04 ff ff 00 00", 6, XlsErr::ErrBadFormula},
+      {"white space of no known kind", "19 40 07 01 1e 01 00", 7, XlsErr::ErrBadFormula},
       {"jump into a token", "19 08 01 00 1e 01 00", 7, XlsErr::ErrExcelInvalid},
       {"jump past the end", "19 02 40 00", 4, XlsErr::ErrExcelInvalid},
       {"memory extent past the end", "29 09 00 1e 01 00", 6, XlsErr::ErrExcelInvalid},
@@ -380,6 +382,17 @@ TEST(FormulaBiff8Write, ConstantsTooLargeForBiff8) {
   } catch (const ESarvexException& e) {
     EXPECT_STREQ(e.what(), "Invalid array column length: \"257\" Columns on an array must be between 1 and 256.");
   }
+  // The row count is stored in a word, whatever the current grid allows.
+  auto tall = std::make_shared<std::vector<TSingleFormulaValueArray>>(65537, TSingleFormulaValueArray(1, 1.0));
+  auto* tallToken = new TArrayDataToken(0x20, tall);
+  wb.Cache.AddArrayToken(tallToken);
+  TParsedTokenList tallArray({tallToken});
+  try {
+    Write(wb, tallArray);
+    FAIL();
+  } catch (const ESarvexException& e) {
+    EXPECT_STREQ(e.what(), "Invalid array row length: \"65537\" Rows on an array must be between 1 and 65536.");
+  }
   // Array strings are cut to 255 characters.
   auto longText = std::make_shared<std::vector<TSingleFormulaValueArray>>(
       1, TSingleFormulaValueArray{TSingleFormulaValue(std::u16string(300, u'y'))});
@@ -418,5 +431,14 @@ TEST(FormulaBiff8Write, FutureFunctionsGetTheirAddInNames) {
     FAIL();
   } catch (const ESarvexException& e) {
     EXPECT_STREQ(e.what(), "Can't find named range \"_xlfn.STDEV.S\"");
+  }
+}
+
+TEST(FormulaBiff8Write, TokensWithoutABiff8FormAreInternalErrors) {
+  TFormulaWorkbook wb;
+  for (int32_t id : {0x18, 0x30, 0x21, 0x19}) {
+    SCOPED_TRACE(id);
+    TParsedTokenList list({new TUnsupportedToken(0, id)});
+    EXPECT_EQ(AdapterError([&] { Write(wb, list); }), XlsErr::ErrInternal);
   }
 }

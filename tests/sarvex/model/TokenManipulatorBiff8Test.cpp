@@ -19,6 +19,8 @@
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/formula/FunctionCache.h"
 #include "sarvex/formula/INameRecordList.h"
+#include "sarvex/formula/DataToken.h"
+#include "sarvex/formula/TableToken.h"
 #include "sarvex/model/TokenManipulator.h"
 #include "sarvex/xls/Ole2File.h"
 
@@ -223,4 +225,31 @@ TEST(TokenManipulatorBiff8, CorpusFormulasWriteBackByteForByte) {
   EXPECT_GT(files, 20);
   EXPECT_GT(total.Formulas, 500);
   EXPECT_EQ(total.Identical, total.Formulas);
+}
+
+TEST(TokenManipulatorBiff8, ObjectFormulasLengthWordAndTheFormulaLimit) {
+  TNames names;
+  TFunctionCache cache;
+  const std::vector<uint8_t> table = {0x02, 0x01, 0x00, 0x02, 0x00};
+  bool subtotal = false;
+  bool aggregate = false;
+  auto cell = TTokenManipulator::CreateFromBiff8(&names, 0, 0, &cache, false, table, 0, 5, subtotal, aggregate);
+  EXPECT_EQ(typeid(*cell->GetToken(0)), typeid(TTableToken));
+  auto object = TTokenManipulator::CreateObjFmlaFromBiff8(&names, 0, 0, &cache, false, table, 0, 5);
+  EXPECT_EQ(typeid(*object->GetToken(0)), typeid(TTableObjToken));
+
+  // Without the length word only the tokens are written.
+  test::TRecordingStream out;
+  TTokenManipulator::SaveToStream(&names, out, TFormulaType::Normal, false, *object);
+  EXPECT_EQ(out.Bytes, table);
+  EXPECT_EQ(TTokenManipulator::TotalSizeWithArray(*object, TFormulaType::Normal), 5);
+
+  // A list parsed from a text longer than 1024 characters is refused for BIFF8; one read from
+  // a file (text length 0) always passes.
+  TParsedTokenList tooLong({new TIntDataToken(1)});
+  tooLong.TextLength = 1025;
+  EXPECT_THROW(TTokenManipulator::TotalSizeWithArray(tooLong, TFormulaType::Normal), ESarvexException);
+  EXPECT_THROW(TTokenManipulator::SaveToStream(&names, out, TFormulaType::Normal, true, tooLong), ESarvexException);
+  tooLong.TextLength = 1024;
+  EXPECT_EQ(TTokenManipulator::TotalSizeWithArray(tooLong, TFormulaType::Normal), 3);
 }
