@@ -18,6 +18,7 @@ class TFormulaBounds;
 class TSheetInfo;
 class TDeletedRanges;
 class TReferences;
+class IReferences;
 
 class TTokenManipulator {
 public:
@@ -65,7 +66,8 @@ public:
   // A 3-D reference or an external name, or with CountNames any name.
   static bool HasExternRefs(const TParsedTokenList& tokens, bool countNames);
   // A reference or name that reaches another workbook through the reference table.
-  static bool HasExternLinks(const TParsedTokenList& tokens, TReferences* references);
+  // A null table gives false.
+  static bool HasExternLinks(const TParsedTokenList& tokens, const IReferences* references);
   // The relative references of a shared formula turned into plain ones for the cell (Row, Col).
   // Limits selects the grid as for TBaseRefToken (2: the current one).
   static void ArrangeSharedFormulas(TParsedTokenList& tokens, int32_t row, int32_t col, int32_t limits);

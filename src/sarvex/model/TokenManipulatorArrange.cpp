@@ -5,6 +5,7 @@
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/formula/BaseRefToken.h"
 #include "sarvex/formula/FormulaBounds.h"
+#include "sarvex/formula/IReferences.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/model/DeletedRanges.h"
 #include "sarvex/model/InsertOrMoveTokens.h"
@@ -54,8 +55,17 @@ bool TTokenManipulator::HasExternRefs(const TParsedTokenList& tokens, bool count
   return false;
 }
 
-bool TTokenManipulator::HasExternLinks(const TParsedTokenList&, TReferences* references) {
+bool TTokenManipulator::HasExternLinks(const TParsedTokenList& tokens, const IReferences* references) {
   if (!references) return false;
+  for (int32_t i = tokens.Count() - 1; i >= 0; --i) {
+    const TBaseParsedToken* token = tokens.GetToken(i);
+    const int32_t baseId = token->GetBaseId();
+    if (baseId != 0x3A && baseId != 0x3B && baseId != 0x39) continue;
+    // 0xFFFF marks a reference whose sheet is gone: it reaches no other workbook.
+    const int32_t externSheet = token->Get_ExternSheet();
+    if (externSheet < 0 || externSheet == 0xFFFF) continue;
+    if (!references->IsLocalSheet(externSheet)) return true;
+  }
   return false;
 }
 

@@ -11,6 +11,7 @@
 #include "sarvex/formula/AttrToken.h"
 #include "sarvex/formula/FormulaBounds.h"
 #include "sarvex/formula/FormulaConvertTextToInternal.h"
+#include "sarvex/formula/IReferences.h"
 #include "sarvex/formula/TableToken.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/TokenManipulator.h"
@@ -348,6 +349,16 @@ TEST(TokenManipulatorArrange, ExternRefs) {
     EXPECT_EQ(TTokenManipulator::HasExternRefs(*tokens, true), c.WithNames);
   }
   EXPECT_FALSE(TTokenManipulator::HasExternLinks(*Parse(wb, u"=Data!A1"), nullptr));
+
+  // Links reach other workbooks through the reference table.
+  struct TTable : IReferences {
+    TFormulaWorkbook* Wb = nullptr;
+    bool IsLocalSheet(int32_t xs) const override { return Wb->ExternSheets.at(static_cast<size_t>(xs)).Book.empty(); }
+  } table;
+  table.Wb = &wb;
+  EXPECT_FALSE(TTokenManipulator::HasExternLinks(*Parse(wb, u"=Data!A1+SUM(Sheet1!A1:B2)+A1"), &table));
+  EXPECT_TRUE(TTokenManipulator::HasExternLinks(*Parse(wb, u"=A1+[Book2.xls]Sheet1!A1"), &table));
+  EXPECT_TRUE(TTokenManipulator::HasExternLinks(*Parse(wb, u"=SUM([Book2.xls]Sheet1!A1:B2)"), &table));
 }
 
 TEST(TokenManipulatorArrange, TokensThatCannotBeAdjustedAreReported) {
