@@ -197,6 +197,8 @@ public:
   void MergeCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2);
   // Removes the merged area with exactly these bounds.
   void UnMergeCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2);
+  // Removes the merged areas lying wholly inside the rectangle (onlyFullyInside) or touching it.
+  void UnMergeAllCellsInRange(int32_t row1, int32_t col1, int32_t row2, int32_t col2, bool onlyFullyInside);
   // The merged area holding the cell, or the cell itself.
   TXlsCellRange CellMergedBounds(int32_t row, int32_t col) const;
   int32_t CellMergedListCount() const;

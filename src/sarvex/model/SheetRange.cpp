@@ -133,6 +133,17 @@ void TSheet::UnMergeCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2
   SetMergedAreas(areas);
 }
 
+void TSheet::UnMergeAllCellsInRange(int32_t row1, int32_t col1, int32_t row2, int32_t col2, bool onlyFullyInside) {
+  const TXlsCellRange bounds(std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2));
+  std::vector<TXlsCellRange> areas = MergedAreas();
+  const auto end = std::remove_if(areas.begin(), areas.end(), [&](const TXlsCellRange& a) {
+    return onlyFullyInside ? Inside(a, bounds) : Overlaps(a, bounds);
+  });
+  if (end == areas.end()) return;
+  areas.erase(end, areas.end());
+  SetMergedAreas(areas);
+}
+
 TXlsCellRange TSheet::CellMergedBounds(int32_t row, int32_t col) const {
   for (const TXlsCellRange& a : MergedAreas())
     if (a.Contains(row, col)) return a;

@@ -68,3 +68,15 @@ TEST(SheetRangeTest, MergedAreas) {
   EXPECT_EQ(s.CellMergedBounds(8, 2), TXlsCellRange(8, 0, 8, 3));
   EXPECT_EQ(s.CellMergedBounds(9, 1), TXlsCellRange(9, 1, 9, 1));
 }
+
+TEST(SheetRangeTest, UnmergingEveryAreaInARange) {
+  TNewSheet t;
+  TSheet& s = t.Sheet;
+  s.MergeCells(0, 0, 1, 1);
+  s.MergeCells(3, 0, 6, 1); // sticks out of rows 0-4
+  s.UnMergeAllCellsInRange(4, 3, 0, 0, true); // corners given bottom-right first
+  EXPECT_EQ(s.CellMergedListCount(), 1);
+  EXPECT_EQ(s.CellMergedBounds(3, 0), TXlsCellRange(3, 0, 6, 1));
+  s.UnMergeAllCellsInRange(0, 0, 4, 3, false);
+  EXPECT_EQ(s.CellMergedListCount(), 0);
+}
