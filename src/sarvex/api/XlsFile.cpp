@@ -192,10 +192,20 @@ void TXlsFile::InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, int32
   CheckRange(copyFrom, 0, sourceWorkbook ? sourceWorkbook->Get_SheetCount() : count, TVevParam::SheetFrom);
   CheckRange(insertBefore, 1, count + 1, TVevParam::SheetDest);
   CheckRange(sheetCount, 1, MaxSheetCount - count, TVevParam::SheetCount);
-  // A sheet of another workbook is copied through range copying, which is not built yet.
-  if (sourceWorkbook) AbstractCall(u"InsertAndCopySheets");
   FNeedsRecalc = true;
-  FWorkbook->InsertSheets(copyFrom - 1, insertBefore - 1, sheetCount);
+  if (sourceWorkbook && copyFrom > 0) {
+    // Each copy starts as an empty sheet that takes the source's settings and then its content,
+    // formats mapped into this workbook; a workbook of another kind gives empty sheets.
+    auto* source = dynamic_cast<TXlsFile*>(sourceWorkbook);
+    for (int32_t i = 0; i < sheetCount; ++i) {
+      if (source)
+        CopySheetFrom(source, copyFrom, insertBefore + i);
+      else
+        FWorkbook->InsertSheets(-1, insertBefore - 1 + i, 1);
+    }
+  } else {
+    FWorkbook->InsertSheets(copyFrom - 1, insertBefore - 1, sheetCount);
+  }
   // The active sheet keeps its number, now perhaps another sheet; the model follows.
   FWorkbook->Set_ActiveSheet(FActiveSheet - 1);
 }

@@ -90,7 +90,8 @@ public:
   // ---- Files ------------------------------------------------------------------------------------
   void NewFile(int32_t sheetCount, TExcelFileFormat fileFormat) override;
   // Inserts count sheets before insertBefore: empty ones for copyFrom 0, else copies of sheet
-  // copyFrom of this workbook. Copies from another workbook come with range copying.
+  // copyFrom of this workbook, or of sourceWorkbook, whose cells come with their formats mapped
+  // into this workbook.
   using TExcelFile::InsertAndCopySheets;
   void InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, int32_t sheetCount,
                            TExcelFile* sourceWorkbook) override;
@@ -228,10 +229,65 @@ public:
   bool GetRowHidden(int32_t row) override { return GetRowHidden(Get_ActiveSheet(), row); }
   bool GetRowHidden(int32_t sheet, int32_t row) override;
   bool GetColHidden(int32_t col) override;
+  // Row heights (twips) and column widths (1/256 character) of the active sheet.
+  int32_t GetRowHeight(int32_t row) override { return GetRowHeight(FActiveSheet, row, false); }
+  int32_t GetRowHeight(int32_t sheet, int32_t row, bool hiddenIsZero) override;
+  void SetRowHeight(int32_t row, int32_t height) override;
+  int32_t GetColWidth(int32_t col) override { return GetColWidth(col, false); }
+  int32_t GetColWidth(int32_t col, bool hiddenIsZero) override { return GetColWidth(FActiveSheet, col, hiddenIsZero); }
+  int32_t GetColWidth(int32_t sheet, int32_t col, bool hiddenIsZero) override;
+  void SetColWidth(int32_t col, int32_t width) override { SetColWidth(col, col, width); }
+  void SetColWidth(int32_t col1, int32_t col2, int32_t width) override;
+  // Default sizes of the active sheet: row height in twips, column width in 1/256 character.
+  int32_t Get_DefaultRowHeight() override;
+  void Set_DefaultRowHeight(int32_t value) override;
+  int32_t Get_DefaultColWidth() override;
+  void Set_DefaultColWidth(int32_t value) override;
+  // The column runs of a sheet between two columns (1-based), 1-based.
+  std::vector<TColumnBlock> GetColumnBlocks(int32_t sheet, int32_t col1, int32_t col2) override;
+  // Merged cells of the active sheet, 1-based.
+  TXlsCellRange CellMergedBounds(int32_t row, int32_t col) override;
+  void MergeCells(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol) override;
+  // Removes the merged range with exactly these bounds.
+  void UnMergeCells(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol) override;
+  int32_t Get_CellMergedListCount() override;
+  TXlsCellRange CellMergedList(int32_t index) override;
   // The built-in format id of a typed date or time (14, 17 to 22) by its separators and designators.
   int32_t CalcInternalFormatId(std::u16string_view text) const;
   // The index of the format at xf with its number format replaced; xf when it already has it.
   int32_t ChangeCellFormat(int32_t xf, std::u16string_view numberFormat);
+
+  // ---- Range insert, copy, move and delete (1-based ranges, put in order first) ---------------
+  using TExcelFile::DeleteRange;
+  using TExcelFile::InsertAndCopyRange;
+  // Inserts count times the size of the source range at the destination (or, for RepeatDown and
+  // RepeatRight, clears that space) and copies the source into each copy. The source is the
+  // active sheet when sourceWorkbook is null; from another sheet or workbook the cells are copied
+  // one by one with their formats mapped into this workbook.
+  void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t destCount,
+                          TVevInsertMode insertMode, int32_t copyMode, TExcelFile* sourceWorkbook, int32_t sourceSheet,
+                          bool flag) override;
+  void DeleteRange(int32_t firstSheet, int32_t lastSheet, const TXlsCellRange& cellRange, TVevInsertMode shiftMode,
+                   bool clearFormats) override;
+  void DeleteRange(const TXlsCellRange& cellRange, TVevInsertMode shiftMode) override {
+    DeleteRange(FActiveSheet, FActiveSheet, cellRange, shiftMode, true);
+  }
+  void MoveRange(const TXlsCellRange& sourceRange, int32_t newRow, int32_t newCol, int32_t moveMode) override {
+    MoveRange(sourceRange, newRow, newCol, static_cast<TVevInsertMode>(moveMode), false);
+  }
+  // With adjustOtherSheets, formulas of the other sheets that point into the range follow it.
+  void MoveRange(const TXlsCellRange& sourceRange, int32_t newRow, int32_t newCol, TVevInsertMode insertMode,
+                 bool adjustOtherSheets);
+  void CopyCell(TExcelFile& sourceWorkbook, int32_t sourceSheet, int32_t destSheet, int32_t sourceRow, int32_t sourceCol,
+                int32_t destRow, int32_t destCol) override {
+    CopyCell(sourceWorkbook, sourceSheet, destSheet, sourceRow, sourceCol, destRow, destCol, 0);
+  }
+  // Copies one cell of another workbook object (nothing when it is no TXlsFile) with a copy mode.
+  void CopyCell(TExcelFile& sourceWorkbook, int32_t sourceSheet, int32_t destSheet, int32_t sourceRow, int32_t sourceCol,
+                int32_t destRow, int32_t destCol, int32_t copyMode);
+  // Copies the listed sheets (1-based) of another workbook before insertBefore, each named as its
+  // source.
+  void InsertAndCopySheets(std::span<const int32_t> copyFrom, int32_t insertBefore, TExcelFile* sourceWorkbook) override;
 
   // ---- Palette and theme ---------------------------------------------------------------------------
   using TExcelFile::NearestColorIndex;
@@ -288,6 +344,13 @@ private:
                 const TEncoding* encoding, bool detectBOM);
   void DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding);
   void ModifyFileDates(std::vector<uint8_t>& streams, bool setCreation, bool setModified) const;
+  // Copies one copy of the 0-based range of a sheet (1-based) of source to (destRow, destCol) of
+  // the active sheet, cell by cell, with the row and column settings the mode carries.
+  void CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t destCol, TVevInsertMode insertMode,
+                   int32_t copyMode, TXlsFile& source, int32_t sourceSheet);
+  // A copy of sheet copyFrom (1-based) of source at insertBefore (1-based), the copy's settings
+  // first and then its whole content.
+  void CopySheetFrom(TXlsFile* source, int32_t copyFrom, int32_t insertBefore);
 
   std::unique_ptr<TWorkbook> FWorkbook;
   std::unique_ptr<TFileProps> FFileProps;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "sarvex/core/VevParam.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
@@ -79,6 +80,73 @@ bool TXlsFile::GetColHidden(int32_t col) {
   const TSheet& s = Sheet(FActiveSheet);
   CheckRowAndCol(1, col);
   return (s.Columns->GetColOptions(col - 1) & 0x01) != 0;
+}
+
+// ---- row heights, column widths and merged cells
+
+int32_t TXlsFile::GetRowHeight(int32_t sheet, int32_t row, bool hiddenIsZero) {
+  const TSheet& s = Sheet(sheet);
+  CheckRowAndCol(row, 1);
+  return s.GetRowHeight(row - 1, hiddenIsZero);
+}
+
+void TXlsFile::SetRowHeight(int32_t row, int32_t height) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(row, 1);
+  s.SetRowHeight(row - 1, height);
+}
+
+int32_t TXlsFile::GetColWidth(int32_t sheet, int32_t col, bool hiddenIsZero) {
+  const TSheet& s = Sheet(sheet);
+  CheckRowAndCol(1, col);
+  return s.GetColWidth(col - 1, hiddenIsZero);
+}
+
+void TXlsFile::SetColWidth(int32_t col1, int32_t col2, int32_t width) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(1, col1);
+  CheckRowAndCol(1, col2);
+  s.SetColWidth(col1 - 1, col2 - 1, width);
+}
+
+int32_t TXlsFile::Get_DefaultRowHeight() { return Sheet(FActiveSheet).Get_DefRowHeight(); }
+
+void TXlsFile::Set_DefaultRowHeight(int32_t value) { Sheet(FActiveSheet).Set_DefRowHeight(value); }
+
+int32_t TXlsFile::Get_DefaultColWidth() { return Sheet(FActiveSheet).Columns->Get_DefColWidth(); }
+
+void TXlsFile::Set_DefaultColWidth(int32_t value) { Sheet(FActiveSheet).Columns->Set_DefColWidth(value); }
+
+std::vector<TColumnBlock> TXlsFile::GetColumnBlocks(int32_t sheet, int32_t col1, int32_t col2) {
+  return Sheet(sheet).Columns->GetColumnBlocks(col1 - 1, col2 - 1);
+}
+
+TXlsCellRange TXlsFile::CellMergedBounds(int32_t row, int32_t col) {
+  const TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(row, col);
+  return s.CellMergedBounds(row - 1, col - 1).Inc();
+}
+
+void TXlsFile::MergeCells(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(firstRow, firstCol);
+  CheckRowAndCol(lastRow, lastCol);
+  s.MergeCells(firstRow - 1, firstCol - 1, lastRow - 1, lastCol - 1);
+}
+
+void TXlsFile::UnMergeCells(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(firstRow, firstCol);
+  CheckRowAndCol(lastRow, lastCol);
+  s.UnMergeCells(firstRow - 1, firstCol - 1, lastRow - 1, lastCol - 1);
+}
+
+int32_t TXlsFile::Get_CellMergedListCount() { return Sheet(FActiveSheet).CellMergedListCount(); }
+
+TXlsCellRange TXlsFile::CellMergedList(int32_t index) {
+  const TSheet& s = Sheet(FActiveSheet);
+  CheckRange(index, 1, s.CellMergedListCount(), TVevParam::CellMergedIndex);
+  return s.CellMergedList(index - 1);
 }
 
 } // namespace sarvex

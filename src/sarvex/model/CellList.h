@@ -126,6 +126,66 @@ public:
   void DeleteEmptyRowRecords(int32_t defRowHeight, int32_t defRowFlags, const TMiscRecordList* notes = nullptr);
   void FixRows(int32_t firstRow);
 
+  // ---- Range operations: insert, copy, delete, move and clear cells (0-based ranges) --------
+  // Copy modes: 0 and 4 everything, 1 and 3 only cells a formulas-only copy carries, 2 nothing
+  // (only room is made), 5 formats only (blank cells with the source formats).
+  // Each operation checks that no cell would leave the grid before any cell moves, so a refused
+  // operation leaves the store as it was.
+  // Inserts rowCopies copies of the source rows at destRow, or colCopies copies of its columns at
+  // destCol (one of the two counts is 0), moving what lay there down or right.
+  void InsertAndCopyRange(const TXlsCellRange& sourceRange, TVevInsertMode insertMode, int32_t destRow,
+                          int32_t destCol, int32_t rowCopies, int32_t colCopies, int32_t copyMode,
+                          TSheetInfo& sheetInfo);
+  // Removes rowCount (colCount) times the range's rows (columns) and pulls what lay after up
+  // (left).
+  void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
+  // Moves the cells of the range so that its first cell lands on (newRow, newCol); cells already
+  // there are replaced. Whole rows moved to column 0 take their row settings along.
+  void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
+  void ClearRange(const TXlsCellRange& range);
+  // Cells that are not blank become blanks with their format.
+  void ClearDataButNoFormats(const TXlsCellRange& range);
+  // Blank cells go; the others keep their values with format 0.
+  void ClearFormats(const TXlsCellRange& range);
+  // Follows a change made on this sheet (sheetInfo's InsSheet) or another: the stored formulas
+  // and, for whole columns, the column information.
+  void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
+  void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
+  void ArrangeInsertSheet(TSheetInfo& sheetInfo);
+  // Copies one cell (or only its format) of the source store, possibly of another workbook, to
+  // (destRow, destCol); formats of another workbook are mapped into this one's format list.
+  void CopyCell(int32_t sourceSheetIndex, int32_t destSheetIndex, const TCellList& sourceCells, int32_t sourceRow,
+                int32_t sourceCol, int32_t destRow, int32_t destCol, int32_t copyMode, TSheet* sourceSheet,
+                TSheet* destSheet);
+  void CopyFmt(int32_t sourceSheetIndex, int32_t destSheetIndex, const TCellList& sourceCells, int32_t sourceRow,
+               int32_t sourceCol, int32_t destRow, int32_t destCol, TSheet* sourceSheet, TSheet* destSheet);
+  // The index in destGlobals of cell format xf of sourceGlobals: an equal format is reused, else
+  // one is added (with its parent style when the destination lacks it). The same index when
+  // the globals are the same or sourceGlobals is null.
+  static void FixCopyFormat(TWorkbookGlobals* sourceGlobals, TWorkbookGlobals* destGlobals, int32_t xf,
+                            int32_t& newXF);
+
+private:
+  // Whether the copy mode carries the cell, and the copy itself (a blank for formats only).
+  static bool CopyModeAdmits(int32_t copyMode, const TCell& cell);
+  static TCell CopyOf(const TCell& cell, int32_t copyMode, TSheetInfo* sheetInfo, int32_t newCol);
+  // Takes the cells of the row inside the columns out of the row (not freed), in column order.
+  std::vector<TCell> TakeCells(int32_t row, int32_t firstCol, int32_t lastCol);
+  // Puts a cell into a row, replacing (and freeing) a cell of the same column.
+  void PutCell(int32_t row, TCell cell);
+  void RemoveCells(int32_t row, int32_t firstCol, int32_t lastCol);
+  // Refuses, before anything moves, a shift that would carry a cell or row past the grid.
+  void CheckRowShift(int32_t fromRow, int32_t firstCol, int32_t lastCol, int64_t delta) const;
+  void CheckColShift(int32_t firstRow, int32_t lastRow, int32_t fromCol, int64_t delta) const;
+  // Moves the cells of rows fromRow on inside the columns by delta rows (delta may be negative;
+  // the rows it lands on hold no cell there).
+  void ShiftCellsDown(int32_t fromRow, int32_t firstCol, int32_t lastCol, int32_t delta);
+  // Renumbers whole rows from fromRow on by delta.
+  void ShiftRows(int32_t fromRow, int32_t delta);
+  // The stored formulas follow an insertion (negative counts: a deletion) or a move.
+  void ArrangeFormulasForInsert(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
+  void ArrangeFormulasForMove(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
+
 private:
   void CheckRowCol(int32_t row, int32_t col) const;
   TCellAndRowRecordList& RowList(int32_t row);

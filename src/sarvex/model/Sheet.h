@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sarvex/core/ExcelColor.h"
 #include "sarvex/core/Guid.h"
 #include "sarvex/core/HeaderAndFooter.h"
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/SheetView.h"
+#include "sarvex/core/XlsCellRange.h"
 #include "sarvex/model/BaseSection.h"
 
 namespace sarvex {
@@ -175,6 +177,38 @@ public:
   // Whether the sheet's charts or drawing objects refer to another workbook; the sheet keeps
   // neither yet.
   bool HasExternRefs() const { return false; }
+  // ---- Range operations (0-based ranges): the sheet hands each to the lists that hold
+  // positions (cells, merged cells, page breaks) in a fixed order. At most one of rowCount and
+  // colCount is non-zero.
+  void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
+                          int32_t colCount, int32_t copyMode, TVevInsertMode insertMode, TSheetInfo& sheetInfo);
+  void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
+  void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
+  // Notifications of a change made on another sheet: this sheet's formulas follow it.
+  void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
+  void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
+  void ArrangeCopySheet(TSheetInfo& sheetInfo);
+  void ClearRange(const TXlsCellRange& range);
+  void ClearDataButNoFormats(const TXlsCellRange& range);
+  void ClearFormats(const TXlsCellRange& range);
+
+  // ---- Merged cells (0-based corners, put in order first)
+  // Merges the rectangle with every merged area it overlaps into one area.
+  void MergeCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2);
+  // Removes the merged area with exactly these bounds.
+  void UnMergeCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2);
+  // Removes the merged areas lying wholly inside the rectangle (onlyFullyInside) or touching it.
+  void UnMergeAllCellsInRange(int32_t row1, int32_t col1, int32_t row2, int32_t col2, bool onlyFullyInside);
+  // The merged area holding the cell, or the cell itself.
+  TXlsCellRange CellMergedBounds(int32_t row, int32_t col) const;
+  int32_t CellMergedListCount() const;
+  // The index-th (0-based) merged area as a 1-based range; all bounds 1 outside the list.
+  TXlsCellRange CellMergedList(int32_t index) const;
+  // Every merged area of the sheet, 0-based, in list order.
+  std::vector<TXlsCellRange> MergedAreas() const;
+  // Replaces the merged areas by the given ones, written in records of at most 1,026 areas.
+  void SetMergedAreas(const std::vector<TXlsCellRange>& areas);
+
   // Keeps extension XML of the XLSX sheet part for writing back.
   void AddUnknownExtLst(std::unique_ptr<TFutureStorageRecord> xml) { TFutureStorage::Add(SheetExtensions, std::move(xml)); }
   // Takes over a sheet read from a Pocket Excel file: its default row height, a copy of its
@@ -226,6 +260,7 @@ private:
   // The SETUP record of the page setup, created when missing.
   TSetupRecord& EnsureSetup();
   int64_t SheetSize(const TXlsCellRange* cellRange, TSheetType type) const;
+
 };
 
 } // namespace sarvex

@@ -2,6 +2,7 @@
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/SaveData.h"
+#include "sarvex/model/SheetInfo.h"
 
 namespace sarvex {
 
@@ -32,6 +33,47 @@ TSheet* TSheetList::Get_Item(int32_t index) const {
 void TSheetList::DeleteSheets(int32_t index, int32_t count) {
   if (index < 0) return;
   for (int32_t i = 0; i < count && index < Get_Count(); ++i) FList.erase(FList.begin() + index);
+}
+
+namespace {
+// Runs each on every sheet but the changed one, with the formula sheets pointed at that sheet,
+// and puts the context back afterwards.
+template <class F>
+void ForOtherSheets(const std::vector<std::unique_ptr<TSheet>>& sheets, TSheetInfo& sheetInfo, F&& each) {
+  const int32_t source = sheetInfo.SourceFormulaSheet, dest = sheetInfo.DestFormulaSheet;
+  for (int32_t i = 0; i < static_cast<int32_t>(sheets.size()); ++i) {
+    if (i == sheetInfo.InsSheet) continue;
+    sheetInfo.SourceFormulaSheet = i;
+    sheetInfo.DestFormulaSheet = i;
+    each(*sheets[static_cast<size_t>(i)]);
+  }
+  sheetInfo.SourceFormulaSheet = source;
+  sheetInfo.DestFormulaSheet = dest;
+}
+} // namespace
+
+void TSheetList::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
+                                    int32_t rowCount, int32_t colCount, int32_t copyMode, TVevInsertMode insertMode,
+                                    TSheetInfo& sheetInfo) {
+  CheckIndex(sheetInfo.InsSheet, Get_Count());
+  Get_Item(sheetInfo.InsSheet)
+      ->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
+  const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
+  ForOtherSheets(FList, sheetInfo, [&](TSheet& sheet) { sheet.ArrangeInsertRange(opened, rowCount, colCount, sheetInfo); });
+}
+
+void TSheetList::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
+  CheckIndex(sheetInfo.InsSheet, Get_Count());
+  Get_Item(sheetInfo.InsSheet)->DeleteRange(range, rowCount, colCount, sheetInfo);
+  ForOtherSheets(FList, sheetInfo, [&](TSheet& sheet) { sheet.ArrangeInsertRange(range, -rowCount, -colCount, sheetInfo); });
+}
+
+void TSheetList::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
+                           bool updateOthers) {
+  CheckIndex(sheetInfo.InsSheet, Get_Count());
+  Get_Item(sheetInfo.InsSheet)->MoveRange(range, newRow, newCol, sheetInfo);
+  if (updateOthers)
+    ForOtherSheets(FList, sheetInfo, [&](TSheet& sheet) { sheet.ArrangeMoveRange(range, newRow, newCol, sheetInfo); });
 }
 
 void TSheetList::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {

@@ -28,6 +28,13 @@ public:
   void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData);
   // Each sheet takes over what a Pocket Excel reader put in the sheet at its position.
   void MergeFromPxlSheets(TSheetList& other);
+  // Range operations: the sheet at sheetInfo's InsSheet changes; every other sheet, with the
+  // context's formula sheets set to its own position, follows the change.
+  void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
+                          int32_t colCount, int32_t copyMode, TVevInsertMode insertMode, TSheetInfo& sheetInfo);
+  void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
+  // With updateOthers, the formulas of the other sheets that point into the range follow it.
+  void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo, bool updateOthers);
   // The position of the first sheet with the id, -1 when none has it.
   int32_t FindSheetID(const TGuid& sheetGuid) const;
 

@@ -279,6 +279,18 @@ void TWorkbook::InsertSheets(int32_t copyFrom, int32_t beforeSheet, int32_t shee
   for (int32_t k = 0; k < sheetCount; ++k) Sheets->Insert(beforeSheet + k, std::move(added[static_cast<size_t>(k)]));
 }
 
+void TWorkbook::CopySheetMisc(TWorkbook& source, int32_t sourceIndex, int32_t destIndex) {
+  source.CheckSheetIndex(sourceIndex);
+  CheckSheetIndex(destIndex);
+  TSheetInfo info(destIndex, sourceIndex, destIndex, source.Globals.get(), Globals.get(),
+                  source.Sheets->Get_Item(sourceIndex), nullptr, false);
+  std::unique_ptr<TSheet> copy = source.Sheets->Get_Item(sourceIndex)->CopyMiscData(&info);
+  copy->Set_CodeName(u"");
+  copy->Set_Selected(false);
+  copy->ArrangeCopySheet(info);
+  Sheets->Set_Item(destIndex, std::move(copy));
+}
+
 void TWorkbook::DeleteSheets(int32_t sheetIndex, int32_t sheetCount) {
   // The whole request is checked first: the globals and the sheets change together or not at all.
   if (sheetCount <= 0) return;
@@ -293,12 +305,15 @@ void TWorkbook::DeleteSheets(int32_t sheetIndex, int32_t sheetCount) {
 // ---- range operations
 
 void TWorkbook::InsertAndCopyRange(int32_t sheetIndex, const TXlsCellRange& sourceRange, int32_t destRow,
-                                   int32_t destCol, int32_t rowCount, int32_t colCount, TVevInsertMode insertMode) {
+                                   int32_t destCol, int32_t rowCount, int32_t colCount, TVevInsertMode insertMode,
+                                   int32_t copyMode) {
   const int64_t maxRow = TVevConsts::Get_Max_Rows(), maxCol = TVevConsts::Get_Max_Columns();
-  const auto fits = [](int32_t first, int32_t last, int32_t dest, int32_t count, int64_t max, bool whole) {
+  // Copying into the middle of the copied lines would copy what is being moved; making room
+  // there (copy mode 2) or inserting whole lines is fine.
+  const auto fits = [copyMode](int32_t first, int32_t last, int32_t dest, int32_t count, int64_t max, bool whole) {
     if (last < first || first < 0 || dest < 0 || dest > max) return false;
     if (static_cast<int64_t>(last - first + 1) * count + dest - 1 > max) return false;
-    if (!whole && count >= 1 && first < dest && dest <= last) return false;
+    if (!whole && copyMode != 2 && count >= 1 && first < dest && dest <= last) return false;
     return true;
   };
   if (!fits(sourceRange.Top, sourceRange.Bottom, destRow, rowCount, maxRow, insertMode == TVevInsertMode::InsertWholeRows))
@@ -307,28 +322,46 @@ void TWorkbook::InsertAndCopyRange(int32_t sheetIndex, const TXlsCellRange& sour
             insertMode == TVevInsertMode::InsertWholeColumns))
     XlsMessages::ThrowException(ErrInvalidCols, {TVevConsts::Get_MaxColCount()});
   CheckSheetIndex(sheetIndex);
+  if (rowCount != 0 && colCount != 0) XlsMessages::ThrowException(XlsErr::ErrInternal);
   TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), Sheets->Get_Item(sheetIndex),
                   Sheets->Get_Item(sheetIndex), false);
+  Sheets->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, info);
   Globals->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, info);
 }
 
-void TWorkbook::DeleteRange(int32_t sheetIndex, const TXlsCellRange& range, TVevInsertMode mode) {
+void TWorkbook::DeleteRange(int32_t sheetIndex, const TXlsCellRange& range, TVevInsertMode mode, bool clearFormats) {
   CheckSheetIndex(sheetIndex);
-  if (mode == TVevInsertMode::RepeatDown || mode == TVevInsertMode::RepeatRight) return;
+  TSheet& sheet = *Sheets->Get_Item(sheetIndex);
+  if (mode == TVevInsertMode::RepeatDown || mode == TVevInsertMode::RepeatRight) {
+    if (clearFormats)
+      sheet.ClearRange(range);
+    else
+      sheet.ClearDataButNoFormats(range);
+    return;
+  }
+  if (range.Bottom < range.Top || range.Right < range.Left || range.Top < 0 || range.Left < 0)
+    XlsMessages::ThrowException(mode == TVevInsertMode::InsertWholeColumns || mode == TVevInsertMode::InsertShiftRight
+                                    ? ErrInvalidCols
+                                    : ErrInvalidRows,
+                                {mode == TVevInsertMode::InsertWholeColumns || mode == TVevInsertMode::InsertShiftRight
+                                     ? TVevConsts::Get_MaxColCount()
+                                     : TVevConsts::Get_MaxRowCount()});
   const bool up = mode == TVevInsertMode::InsertWholeRows || mode == TVevInsertMode::InsertShiftDown;
-  TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), Sheets->Get_Item(sheetIndex),
-                  Sheets->Get_Item(sheetIndex), false);
-  Globals->DeleteRange(range, up ? range.RowCount() : 0, up ? 0 : range.ColCount(), info);
+  TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), &sheet, &sheet, false);
+  Sheets->DeleteRange(range, up ? 1 : 0, up ? 0 : 1, info);
+  Globals->DeleteRange(range, up ? 1 : 0, up ? 0 : 1, info);
 }
 
-void TWorkbook::MoveRange(int32_t sheetIndex, const TXlsCellRange& range, int32_t newRow, int32_t newCol) {
-  if (range.Bottom < range.Top || range.Right < range.Left || range.Top < 0 || range.Left < 0 ||
-      static_cast<int64_t>(newRow) + range.RowCount() - 1 > TVevConsts::Get_Max_Rows() ||
+void TWorkbook::MoveRange(int32_t sheetIndex, const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                          bool updateOthers) {
+  if (range.Bottom < range.Top || range.Right < range.Left || range.Top < 0 || range.Left < 0 || newRow < 0 ||
+      newCol < 0 || static_cast<int64_t>(newRow) + range.RowCount() - 1 > TVevConsts::Get_Max_Rows() ||
       static_cast<int64_t>(newCol) + range.ColCount() - 1 > TVevConsts::Get_Max_Columns())
     XlsMessages::ThrowException(ErrInvalidMoveRange);
   CheckSheetIndex(sheetIndex);
   TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), Sheets->Get_Item(sheetIndex),
                   Sheets->Get_Item(sheetIndex), false);
+  Sheets->MoveRange(range, newRow, newCol, info, updateOthers);
   Globals->MoveRange(range, newRow, newCol, info);
 }
 

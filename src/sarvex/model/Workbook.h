@@ -65,15 +65,25 @@ public:
   // Count new sheets before beforeSheet: empty worksheets for copyFrom -1, else copies of sheet
   // copyFrom of sourceWorkbook (this workbook when null).
   void InsertSheets(int32_t copyFrom, int32_t beforeSheet, int32_t sheetCount, TWorkbook* sourceWorkbook = nullptr);
+  // Replaces sheet destIndex by a sheet holding the settings (not the cells) of sheet sourceIndex
+  // of source, which may be another workbook.
+  void CopySheetMisc(TWorkbook& source, int32_t sourceIndex, int32_t destIndex);
   // Removes count sheets from sheetIndex on; the whole request is checked before anything is
   // removed, so the globals and the sheets stay in step.
   void DeleteSheets(int32_t sheetIndex, int32_t sheetCount);
 
   // ---- range operations: each checks its arguments before anything changes
+  // Inserts rowCount copies of the source rows at destRow (or colCount copies of its columns at
+  // destCol) on the sheet, copying with copyMode; the other sheets' formulas follow.
   void InsertAndCopyRange(int32_t sheetIndex, const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
-                          int32_t rowCount, int32_t colCount, TVevInsertMode insertMode);
-  void DeleteRange(int32_t sheetIndex, const TXlsCellRange& range, TVevInsertMode mode);
-  void MoveRange(int32_t sheetIndex, const TXlsCellRange& range, int32_t newRow, int32_t newCol);
+                          int32_t rowCount, int32_t colCount, TVevInsertMode insertMode, int32_t copyMode = 0);
+  // RepeatDown and RepeatRight clear the range (its formats too with clearFormats); the other
+  // modes delete it, pulling the cells below up (whole rows, shift down) or those to the right
+  // left.
+  void DeleteRange(int32_t sheetIndex, const TXlsCellRange& range, TVevInsertMode mode, bool clearFormats = true);
+  // With updateOthers the formulas of the other sheets that point into the range follow it.
+  void MoveRange(int32_t sheetIndex, const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                 bool updateOthers = false);
 
   // Every sheet drops its empty row records.
   void FixRows();

@@ -260,7 +260,9 @@ TEST(XlsFileSaveTest, NewWorkbooksWithSeveralSheetsAndInsertedSheets) {
   EXPECT_EQ(errorOf([&] { xls.InsertAndCopySheets(0, 1, 65526, nullptr); }), noRoom);
   TXlsFile other;
   other.NewFile(1);
-  EXPECT_EQ(errorOf([&] { xls.InsertAndCopySheets(1, 1, 1, &other); }), u"Sarvex: Internal Error");
+  // The source sheet of another workbook is checked against that workbook's sheets.
+  EXPECT_EQ(errorOf([&] { xls.InsertAndCopySheets(2, 1, 1, &other); }),
+            u"Invalid value for parameter \"SheetFrom\": 2 is not on the range 0 - 1");
   EXPECT_EQ(xls.Get_SheetCount(), 6);
   TXlsFile closed;
   EXPECT_EQ(errorOf([&] { closed.InsertAndCopySheets(0, 1, 1, nullptr); }), u"There is no open file.");

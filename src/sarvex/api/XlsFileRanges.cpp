@@ -1,0 +1,351 @@
+// Structural editing through the workbook object: inserting copies of ranges (from this sheet,
+// another sheet or another workbook), deleting and moving ranges, copying single cells, and
+// copying sheets of another workbook.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/core/VevMessages.h"
+#include "sarvex/core/VevParam.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/CellList.h"
+#include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/HLinkList.h"
+#include "sarvex/model/RowRecord.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+
+namespace sarvex {
+
+namespace {
+constexpr XlsErr ErrInvalidRows{43};
+constexpr XlsErr ErrInvalidCols{44};
+constexpr XlsErr ErrDestInsideSource{67};
+constexpr XlsErr ErrMoveOutside{70};
+
+// A copy with the corners in order.
+TXlsCellRange Ordered(const TXlsCellRange& r) {
+  return TXlsCellRange(std::min(r.Top, r.Bottom), std::min(r.Left, r.Right), std::max(r.Top, r.Bottom),
+                       std::max(r.Left, r.Right));
+}
+
+bool ByRows(TVevInsertMode mode) {
+  return mode == TVevInsertMode::RepeatDown || mode == TVevInsertMode::InsertWholeRows ||
+         mode == TVevInsertMode::InsertShiftDown;
+}
+
+bool AllRows(const TXlsCellRange& r) { return r.Top <= 0 && r.Bottom >= TVevConsts::Get_Max_Rows(); }
+bool AllCols(const TXlsCellRange& r) { return r.Left <= 0 && r.Right >= TVevConsts::Get_Max_Columns(); }
+
+// Where a range of a vertical move lands after room of its size is made at (row, col); one or
+// two pieces, the second with the column offset it keeps from the first.
+struct TMovePieces {
+  std::vector<TXlsCellRange> Pieces;
+  int32_t SecondOffset = 0;
+};
+
+TMovePieces SplitForMove(const TXlsCellRange& r, int32_t row, int32_t col) {
+  const int32_t h = r.RowCount(), w = r.ColCount();
+  TMovePieces result;
+  if (r.Top < row || col > r.Right || col + w - 1 < r.Left) {
+    result.Pieces.push_back(r);
+  } else if (col < r.Left) {
+    const TXlsCellRange first(r.Top + h, r.Left, r.Bottom + h, col + w - 1);
+    result.Pieces.push_back(first);
+    if (col + w <= r.Right) result.Pieces.emplace_back(r.Top, col + w, r.Bottom, r.Right);
+    result.SecondOffset = first.ColCount();
+  } else if (col == r.Left) {
+    result.Pieces.emplace_back(r.Top + h, r.Left, r.Bottom + h, r.Right);
+  } else {
+    const TXlsCellRange first(r.Top, r.Left, r.Bottom, col - 1);
+    result.Pieces.push_back(first);
+    result.Pieces.emplace_back(r.Top + h, col, r.Bottom + h, r.Right);
+    result.SecondOffset = first.ColCount();
+  }
+  return result;
+}
+} // namespace
+
+// ---- inserting and copying
+
+void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
+                                  int32_t destCount, TVevInsertMode insertMode, int32_t copyMode,
+                                  TExcelFile* sourceWorkbook, int32_t sourceSheet, bool flag) {
+  CheckFileOpen();
+  CheckRowAndCol(sourceRange.Top, sourceRange.Left);
+  CheckRowAndCol(sourceRange.Bottom, sourceRange.Right);
+  CheckRowAndCol(destRow, destCol);
+  TXlsCellRange r = Ordered(sourceRange).Dec();
+  TXlsFile* source = nullptr;
+  int32_t modelCopyMode = copyMode;
+  if (sourceWorkbook) {
+    CheckRange(sourceSheet, 1, sourceWorkbook->Get_SheetCount(), TVevParam::SourceSheet);
+    if (sourceWorkbook != this || sourceSheet != FActiveSheet) {
+      // Another sheet or workbook: the model only makes room, the cells are copied afterwards.
+      source = dynamic_cast<TXlsFile*>(sourceWorkbook);
+      modelCopyMode = 2;
+      if (!source) copyMode = 2; // a workbook of another kind has nothing this one can copy
+    }
+  }
+  FNeedsRecalc = true;
+  const int32_t row0 = destRow - 1, col0 = destCol - 1, sheet0 = FActiveSheet - 1;
+  const int64_t maxRow = TVevConsts::Get_Max_Rows(), maxCol = TVevConsts::Get_Max_Columns();
+  switch (insertMode) {
+  case TVevInsertMode::InsertWholeRows:
+    r.Left = 0;
+    r.Right = static_cast<int32_t>(maxCol);
+    [[fallthrough]];
+  case TVevInsertMode::InsertShiftDown:
+    FWorkbook->InsertAndCopyRange(sheet0, r, row0, col0, destCount, 0, insertMode, modelCopyMode);
+    break;
+  case TVevInsertMode::InsertWholeColumns:
+    r.Top = 0;
+    r.Bottom = static_cast<int32_t>(maxRow);
+    [[fallthrough]];
+  case TVevInsertMode::InsertShiftRight:
+    FWorkbook->InsertAndCopyRange(sheet0, r, row0, col0, 0, destCount, insertMode, modelCopyMode);
+    break;
+  case TVevInsertMode::RepeatDown:
+  case TVevInsertMode::RepeatRight: {
+    // Nothing moves: the space the copies take is cleared first. A space past the sheet is
+    // refused before anything changes.
+    const bool down = insertMode == TVevInsertMode::RepeatDown;
+    const int64_t count = std::max(destCount, 0);
+    const int64_t bottom = row0 + (down ? r.RowCount() * count : r.RowCount()) - 1;
+    const int64_t right = col0 + (down ? r.ColCount() : r.ColCount() * count) - 1;
+    if (bottom > maxRow) XlsMessages::ThrowException(ErrInvalidRows, {TVevConsts::Get_MaxRowCount()});
+    if (right > maxCol) XlsMessages::ThrowException(ErrInvalidCols, {TVevConsts::Get_MaxColCount()});
+    if (count == 0) return;
+    const TXlsCellRange space(row0, col0, static_cast<int32_t>(bottom), static_cast<int32_t>(right));
+    TSheet& sheet = Sheet(FActiveSheet);
+    if (copyMode == 5)
+      sheet.ClearFormats(space);
+    else
+      sheet.ClearRange(space);
+    if (!sourceWorkbook || (sourceWorkbook == this && sourceSheet == FActiveSheet)) {
+      source = this;
+      sourceSheet = FActiveSheet;
+    }
+    break;
+  }
+  default: return;
+  }
+  (void)flag;
+  if (!source || copyMode == 2) return;
+  for (int32_t k = 0; k < destCount; ++k) {
+    if (ByRows(insertMode))
+      CopyObjects(r, row0 + k * r.RowCount(), col0, insertMode, copyMode, *source, sourceSheet);
+    else
+      CopyObjects(r, row0, col0 + k * r.ColCount(), insertMode, copyMode, *source, sourceSheet);
+  }
+}
+
+void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t destCol, TVevInsertMode insertMode,
+                           int32_t copyMode, TXlsFile& source, int32_t sourceSheet) {
+  TSheet& src = source.Sheet(sourceSheet);
+  TSheet& dst = Sheet(FActiveSheet);
+  TWorkbookGlobals& srcGlobals = source.Globals();
+  TWorkbookGlobals& dstGlobals = Globals();
+  const int32_t maxRow = TVevConsts::Get_Max_Rows(), maxCol = TVevConsts::Get_Max_Columns();
+  const TXlsCellRange r(std::max(range.Top, 0), std::max(range.Left, 0), std::min(range.Bottom, maxRow),
+                        std::min(range.Right, maxCol));
+  const bool wholeSheet = destRow == 0 && destCol == 0 && AllRows(range) && AllCols(range);
+  const bool sameSheet = &source == this && sourceSheet == FActiveSheet;
+  if (wholeSheet) {
+    dst.Columns->Set_DefColWidth(src.Columns->Get_DefColWidth());
+    dst.Set_DefRowHeight(src.Get_DefRowHeight());
+    dst.Set_DefRowFlags(src.Get_DefRowFlags());
+  }
+  if (insertMode == TVevInsertMode::InsertWholeColumns || AllRows(range))
+    dst.Columns->CopyColBlock(source, *this, sourceSheet, r.Left, destCol, r.ColCount());
+
+  // The rows of the source are read before any is written, so a copy onto its own sheet reads
+  // the source as it was.
+  std::vector<std::pair<int32_t, const TCellAndRowRecordList*>> rows;
+  for (const auto& [row, list] : src.Cells->Rows())
+    if (r.HasRow(row)) rows.emplace_back(row, static_cast<const TCellAndRowRecordList*>(list.get()));
+  const bool rowSettings = insertMode == TVevInsertMode::InsertWholeRows || AllCols(range);
+  for (const auto& [row, list] : rows) {
+    const int32_t destR = destRow + row - r.Top;
+    if (rowSettings && list->RowRecord) {
+      auto copy = std::make_unique<TRowRecord>(*list->RowRecord);
+      if (copy->IsFormatted()) {
+        int32_t xf = copy->Get_XF();
+        TCellList::FixCopyFormat(&srcGlobals, &dstGlobals, xf, xf);
+        copy->Set_XF(xf);
+      }
+      if (destR == maxRow) copy->KeepTogether = 0;
+      dst.Cells->AddRow(destR);
+      dst.Cells->Cells(destR)->RowRecord = std::move(copy);
+    }
+    std::vector<int32_t> cols;
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      const int32_t c = list->Get_Item(i).Get_Col();
+      if (c > r.Right) break;
+      if (c >= r.Left) cols.push_back(c);
+    }
+    for (const int32_t c : cols)
+      dst.Cells->CopyCell(sourceSheet - 1, FActiveSheet - 1, *src.Cells, row, c, destR, destCol + c - r.Left, copyMode,
+                          &src, &dst);
+  }
+
+  // Merged areas: a whole-sheet copy takes the source's; otherwise each area reaching into the
+  // range is merged again at the destination, clipped to the range.
+  if (wholeSheet && !sameSheet) {
+    dst.SetMergedAreas(src.MergedAreas());
+    // Hyperlink records hold nothing of their workbook, so they come along as they are.
+    if (src.Hyperlinks) dst.Hyperlinks = src.Hyperlinks->Clone(nullptr);
+  } else if (!wholeSheet) {
+    for (const TXlsCellRange& a : src.MergedAreas()) {
+      const TXlsCellRange clip(std::max(a.Top, r.Top), std::max(a.Left, r.Left), std::min(a.Bottom, r.Bottom),
+                               std::min(a.Right, r.Right));
+      if (clip.Top > clip.Bottom || clip.Left > clip.Right || (clip.Top == clip.Bottom && clip.Left == clip.Right))
+        continue;
+      dst.MergeCells(destRow + clip.Top - r.Top, destCol + clip.Left - r.Left, destRow + clip.Bottom - r.Top,
+                     destCol + clip.Right - r.Left);
+    }
+  }
+}
+
+// ---- deleting
+
+void TXlsFile::DeleteRange(int32_t firstSheet, int32_t lastSheet, const TXlsCellRange& cellRange,
+                           TVevInsertMode shiftMode, bool clearFormats) {
+  CheckFileOpen();
+  CheckRowAndCol(cellRange.Top, cellRange.Left);
+  CheckRowAndCol(cellRange.Bottom, cellRange.Right);
+  for (int32_t s = firstSheet; s <= lastSheet; ++s) Sheet(s);
+  FNeedsRecalc = true;
+  TXlsCellRange r = Ordered(cellRange).Dec();
+  if (shiftMode == TVevInsertMode::InsertWholeRows) {
+    r.Left = 0;
+    r.Right = TVevConsts::Get_Max_Columns();
+  } else if (shiftMode == TVevInsertMode::InsertWholeColumns) {
+    r.Top = 0;
+    r.Bottom = TVevConsts::Get_Max_Rows();
+  } else if (static_cast<int32_t>(shiftMode) < 0 || static_cast<int32_t>(shiftMode) > 5) {
+    return;
+  }
+  for (int32_t s = firstSheet; s <= lastSheet; ++s) FWorkbook->DeleteRange(s - 1, r, shiftMode, clearFormats);
+}
+
+// ---- moving
+
+void TXlsFile::MoveRange(const TXlsCellRange& sourceRange, int32_t newRow, int32_t newCol, TVevInsertMode insertMode,
+                         bool adjustOtherSheets) {
+  CheckFileOpen();
+  CheckRowAndCol(sourceRange.Top, sourceRange.Left);
+  CheckRowAndCol(sourceRange.Bottom, sourceRange.Right);
+  CheckRowAndCol(newRow, newCol);
+  TXlsCellRange r = Ordered(sourceRange).Dec();
+  const int32_t row0 = newRow - 1, col0 = newCol - 1, sheet0 = FActiveSheet - 1;
+  if (r.Top == row0 && r.Left == col0) return;
+  const int32_t maxRow = TVevConsts::Get_Max_Rows(), maxCol = TVevConsts::Get_Max_Columns();
+  if (static_cast<int64_t>(row0) + r.RowCount() - 1 > maxRow || static_cast<int64_t>(col0) + r.ColCount() - 1 > maxCol)
+    XlsMessages::ThrowException(ErrMoveOutside);
+  FNeedsRecalc = true;
+  if (insertMode == TVevInsertMode::InsertWholeRows) {
+    r.Left = 0;
+    r.Right = maxCol;
+  } else if (insertMode == TVevInsertMode::InsertWholeColumns) {
+    r.Top = 0;
+    r.Bottom = maxRow;
+  }
+  if (insertMode == TVevInsertMode::RepeatDown || insertMode == TVevInsertMode::RepeatRight) {
+    FWorkbook->MoveRange(sheet0, r, row0, col0, adjustOtherSheets);
+    return;
+  }
+  const int32_t destRow = insertMode == TVevInsertMode::InsertWholeColumns ? 0 : row0;
+  const int32_t destCol = insertMode == TVevInsertMode::InsertWholeRows ? 0 : col0;
+  if (r.Contains(destRow, destCol)) XlsMessages::ThrowException(ErrDestInsideSource);
+  // Where the source stands once room is made; horizontal modes use the same rule transposed.
+  const bool vertical = ByRows(insertMode);
+  TMovePieces split = vertical ? SplitForMove(r, destRow, destCol) : SplitForMove(r.Transpose(), destCol, destRow);
+  if (!vertical)
+    for (TXlsCellRange& p : split.Pieces) p = p.Transpose();
+  // Making room checks the limits before anything changes.
+  if (vertical)
+    FWorkbook->InsertAndCopyRange(sheet0, r, destRow, destCol, 1, 0, insertMode, 2);
+  else
+    FWorkbook->InsertAndCopyRange(sheet0, r, destRow, destCol, 0, 1, insertMode, 2);
+  for (size_t i = 0; i < split.Pieces.size(); ++i) {
+    const int32_t offset = i == 0 ? 0 : split.SecondOffset;
+    FWorkbook->MoveRange(sheet0, split.Pieces[i], vertical ? destRow : destRow + offset,
+                         vertical ? destCol + offset : destCol, adjustOtherSheets);
+  }
+  for (const TXlsCellRange& p : split.Pieces) FWorkbook->DeleteRange(sheet0, p, insertMode, true);
+}
+
+// ---- single cells
+
+void TXlsFile::CopyCell(TExcelFile& sourceWorkbook, int32_t sourceSheet, int32_t destSheet, int32_t sourceRow,
+                        int32_t sourceCol, int32_t destRow, int32_t destCol, int32_t copyMode) {
+  CheckFileOpen();
+  CheckRowAndCol(sourceRow, sourceCol);
+  CheckRowAndCol(destRow, destCol);
+  auto* source = dynamic_cast<TXlsFile*>(&sourceWorkbook);
+  if (!source) return;
+  TSheet& src = source->Sheet(sourceSheet);
+  TSheet& dst = Sheet(destSheet);
+  dst.Cells->CopyCell(sourceSheet - 1, destSheet - 1, *src.Cells, sourceRow - 1, sourceCol - 1, destRow - 1,
+                      destCol - 1, copyMode, &src, &dst);
+}
+
+// ---- sheets of another workbook
+
+void TXlsFile::CopySheetFrom(TXlsFile* source, int32_t copyFrom, int32_t insertBefore) {
+  FWorkbook->InsertSheets(-1, insertBefore - 1, 1);
+  const int32_t active = FActiveSheet;
+  try {
+    FActiveSheet = insertBefore;
+    FWorkbook->CopySheetMisc(*source->FWorkbook, copyFrom - 1, insertBefore - 1);
+    InsertAndCopyRange(TXlsCellRange::FullRange(), 1, 1, 1, TVevInsertMode::RepeatDown, 4, source, copyFrom, false);
+  } catch (...) {
+    FActiveSheet = active;
+    throw;
+  }
+  FActiveSheet = active;
+}
+
+void TXlsFile::InsertAndCopySheets(std::span<const int32_t> copyFrom, int32_t insertBefore, TExcelFile* sourceWorkbook) {
+  CheckFileOpen();
+  if (!sourceWorkbook || sourceWorkbook == this) TVevMessages::ThrowException(VevErr{59});
+  if (copyFrom.empty()) return;
+  const int32_t count = Get_SheetCount();
+  for (const int32_t s : copyFrom) CheckRange(s, 1, sourceWorkbook->Get_SheetCount(), TVevParam::SheetFrom);
+  CheckRange(insertBefore, 1, count + 1, TVevParam::SheetDest);
+  CheckRange(count + static_cast<int32_t>(copyFrom.size()), 1, TVevConsts::Get_Max_Columns() + 1, TVevParam::SheetCount);
+  FNeedsRecalc = true;
+  auto* source = dynamic_cast<TXlsFile*>(sourceWorkbook);
+  const int32_t active = FActiveSheet;
+  try {
+    // Temporary names first, so that the real names given next cannot meet the new sheets' own.
+    for (size_t i = 0; i < copyFrom.size(); ++i) {
+      const auto at = insertBefore - 1 + static_cast<int32_t>(i);
+      FWorkbook->InsertSheets(-1, at, 1);
+      const std::string digits = std::to_string(i);
+      Globals().SetSheetName(at, u"#&#&__#$$$$$_" + std::u16string(digits.begin(), digits.end()));
+    }
+    for (size_t i = 0; i < copyFrom.size(); ++i)
+      Globals().SetSheetName(insertBefore - 1 + static_cast<int32_t>(i), sourceWorkbook->GetSheetName(copyFrom[i]));
+    for (size_t i = 0; i < copyFrom.size(); ++i) {
+      const auto at = insertBefore + static_cast<int32_t>(i);
+      FActiveSheet = at;
+      if (!source) continue;
+      FWorkbook->CopySheetMisc(*source->FWorkbook, copyFrom[i] - 1, at - 1);
+      InsertAndCopyRange(TXlsCellRange::FullRange(), 1, 1, 1, TVevInsertMode::RepeatDown, 4, source, copyFrom[i], false);
+    }
+  } catch (...) {
+    FActiveSheet = active;
+    FWorkbook->Set_ActiveSheet(FActiveSheet - 1);
+    throw;
+  }
+  FActiveSheet = active;
+  FWorkbook->Set_ActiveSheet(FActiveSheet - 1);
+}
+
+} // namespace sarvex
