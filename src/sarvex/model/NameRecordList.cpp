@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/StringFunctions.h"
 #include "sarvex/core/VevStringComparer.h"
@@ -205,6 +206,25 @@ int32_t TNameRecordList::GetNamedRangeIndex(std::u16string_view name, int32_t sh
   const int32_t local = GetNamePos(sheet - 1, name);
   if (local >= 0 || !alsoGlobal) return local;
   return GetNamePos(-1, name);
+}
+
+std::u16string TNameRecordList::GetNameText(int32_t index) const {
+  CheckPosition(index);
+  return Get_Item(index)->Get_Name();
+}
+
+bool TNameRecordList::GetNameIsAddin(int32_t index) const {
+  CheckPosition(index);
+  return Get_Item(index)->Get_IsAddin();
+}
+
+std::u16string TNameRecordList::Get_RecoveryFileName() const {
+  if (!FGlobals || !FGlobals->Workbook) return {};
+  try {
+    return FGlobals->Workbook->Get_ActiveFileName();
+  } catch (const ESarvexException&) {
+    return {};
+  }
 }
 
 TNameRecord* TNameRecordList::GetName(int32_t scopeSheet, std::u16string_view name) const {

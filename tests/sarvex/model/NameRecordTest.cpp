@@ -297,3 +297,16 @@ TEST(NameRecordList, NamedRangesAreAddedOrReplacedAndBuiltInNamesDropTheCountry)
   EXPECT_EQ(list.Get_Item(2)->Get_ScopeSheet(), 0);
   EXPECT_EQ(globals.Country, nullptr);
 }
+
+TEST(NameRecordList, FormulaReadersReachNamesByPosition) {
+  TNameRecordList list;
+  list.Add(TNameRecord::CreateTempName(u"Rate", -1));
+  list.Add(TNameRecord::CreateAddin(u"MyFunc", false));
+  EXPECT_EQ(list.Get_NameCount(), 2);
+  EXPECT_EQ(list.GetNameText(1), u"MyFunc");
+  EXPECT_FALSE(list.GetNameIsAddin(0));
+  EXPECT_TRUE(list.GetNameIsAddin(1));
+  EXPECT_EQ(XlsErrorOf([&] { list.GetNameText(2); }), XlsErr{31});
+  EXPECT_FALSE(list.Get_RecoverInvalidFormulas());
+  EXPECT_EQ(list.Get_RecoveryFileName(), u"");
+}
