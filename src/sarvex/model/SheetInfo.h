@@ -32,10 +32,10 @@ public:
   void PopCopiedGen(const TCopiedGen& saved);
 
   bool DiffWorkbook() const { return SourceGlobals != DestGlobals; }
-  TReferences* Get_SourceReferences() const { return SourceGlobals ? SourceGlobals->References : nullptr; }
-  TReferences* Get_DestReferences() const { return DestGlobals ? DestGlobals->References : nullptr; }
-  TNameRecordList* Get_SourceNames() const { return SourceGlobals ? SourceGlobals->Names : nullptr; }
-  TNameRecordList* Get_DestNames() const { return DestGlobals ? DestGlobals->Names : Get_SourceNames(); }
+  TReferences* Get_SourceReferences() const { return SourceGlobals ? SourceGlobals->References.get() : nullptr; }
+  TReferences* Get_DestReferences() const { return DestGlobals ? DestGlobals->References.get() : nullptr; }
+  TNameRecordList* Get_SourceNames() const { return SourceGlobals ? SourceGlobals->Names.get() : nullptr; }
+  TNameRecordList* Get_DestNames() const { return DestGlobals ? DestGlobals->Names.get() : Get_SourceNames(); }
 
   // The index in the destination workbook of a differential format of the source workbook.
   int32_t CopyDXF(int32_t dxfIndex) const;

@@ -10,6 +10,8 @@
 #include "sarvex/model/BoundSheetList.h"
 #include "sarvex/model/MacroSheet.h"
 #include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/References.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/StyleRecord.h"
@@ -211,9 +213,9 @@ void TWorkbook::CheckSheetIndex(int32_t index) const {
 }
 
 void TWorkbook::CheckSheetIndexesMayMove() const {
-  // Defined names and external sheet references are kept as read until the formula tables are
-  // modelled; they name sheets by position, which moving sheets would make point elsewhere.
-  if (Globals->NameRecords->Get_Count() > 0 || Globals->ReferenceRecords->Get_Count() > 0)
+  // Defined names and external sheet references name sheets by position; until their formulas
+  // follow moved sheets, moving sheets would make them point elsewhere.
+  if (Globals->Names->Get_Count() > 0 || Globals->References->Get_SupBookCount() > 0)
     XlsMessages::ThrowException(XlsErr::ErrInternal);
 }
 

@@ -9,9 +9,11 @@
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/OtherRecords.h"
 #include "sarvex/model/PaletteRecord.h"
 #include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/References.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/StyleRecord.h"
 #include "sarvex/model/TableStyle.h"
@@ -56,7 +58,7 @@ TWorkbookGlobals::TWorkbookGlobals(TExcelFile* owner)
       XlsxTableStyles(std::make_unique<TXlsxTableStyleRecordList>()),
       PivotCacheRecords(std::make_unique<TMiscRecordList>()), RoutingRecords(std::make_unique<TMiscRecordList>()),
       UserViews(std::make_unique<TMiscRecordList>()), MetaData(std::make_unique<TMiscRecordList>()),
-      ReferenceRecords(std::make_unique<TMiscRecordList>()), NameRecords(std::make_unique<TMiscRecordList>()),
+      References(std::make_unique<TReferences>()), Names(std::make_unique<TNameRecordList>(this)),
       RealTimeData(std::make_unique<TMiscRecordList>()), HeaderImages(std::make_unique<TMiscRecordList>()),
       WebPublish(std::make_unique<TMiscRecordList>()), FeatureHeaders(std::make_unique<TMiscRecordList>()),
       DataConnections(std::make_unique<TMiscRecordList>()), Borders(std::make_unique<TBorderList>()),
@@ -123,8 +125,8 @@ int64_t TWorkbookGlobals::BodySize(int32_t sheetIndex, TEncryptionData*, bool ss
   else size += BoundSheets->TotalRangeSize(sheetIndex);
   size += SizeIf(MtrSettings) + SizeIf(ForceFullCalculation);
   size += Country ? Country->TotalSize() : DefaultCountrySize;
-  size += ReferenceRecords->Get_TotalSize();
-  size += NameRecords->Get_TotalSize() + RealTimeData->Get_TotalSize();
+  size += References->TotalSize();
+  size += Names->TotalSize() + RealTimeData->Get_TotalSize();
   size += GetRecalcIdSize();
   if (whole) size += HeaderImages->Get_TotalSize();
   size += SST->TotalSize(sstFlag);
@@ -202,8 +204,8 @@ void TWorkbookGlobals::SaveBody(IDataStream& dataStream, TSaveData& saveData, in
   SaveIf(ForceFullCalculation, dataStream, saveData);
   if (Country) Country->SaveToStream(dataStream, saveData, 0);
   else TCountryRecord().SaveToStream(dataStream, saveData, 0);
-  ReferenceRecords->SaveToStream(dataStream, saveData);
-  NameRecords->SaveToStream(dataStream, saveData);
+  References->SaveToStream(dataStream, saveData);
+  Names->SaveToStream(dataStream, saveData);
   RealTimeData->SaveToStream(dataStream, saveData);
   const int32_t recalc = RecalcVersion();
   if (recalc == RecalcAsRead) SaveIf(RecalcId, dataStream, saveData);
@@ -246,7 +248,7 @@ void TWorkbookGlobals::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) 
   Formats->SaveToPxl(pxlStream, saveData);
   CellXF->SaveToPxl(pxlStream, saveData);
   BoundSheets->BoundSheets.SaveToPxl(pxlStream, saveData);
-  NameRecords->SaveToPxl(pxlStream, saveData);
+  Names->SaveToPxl(pxlStream, saveData);
   EOF_->SaveToPxl(pxlStream, 0, saveData);
 }
 
@@ -359,8 +361,8 @@ void TWorkbookGlobals::InsertSheets(int32_t beforeSheet, int32_t optionFlags, st
   if (beforeSheet < 0 || beforeSheet > Get_SheetCount())
     XlsMessages::ThrowException(ErrInvalidSheetNo, {beforeSheet, 0, Get_SheetCount()});
   for (int32_t k = 0; k < count; ++k) BoundSheets->InsertSheet(beforeSheet + k, optionFlags, baseName);
-  // External references shift their sheet indexes once the formula tables are modelled; the
-  // name and link records kept as read carry none that this changes.
+  // The sheet references and defined names are moved by the workbook, which also moves the
+  // formulas that use them.
 }
 
 void TWorkbookGlobals::DeleteSheets(int32_t sheetIndex, int32_t count) {

@@ -208,13 +208,10 @@ public:
   std::unique_ptr<TMiscRecordList> RoutingRecords;
   std::unique_ptr<TMiscRecordList> UserViews;
   std::unique_ptr<TMiscRecordList> MetaData;
-  // Formula tables; not owned here. Until they are modelled the name and link records are kept
-  // as read in ReferenceRecords (SUPBOOK with its XCT and CRN records, EXTERNNAME, EXTERNSHEET)
-  // and NameRecords (NAME, NAMECMT) and written back in their places.
-  TReferences* References = nullptr;
-  TNameRecordList* Names = nullptr;
-  std::unique_ptr<TMiscRecordList> ReferenceRecords;
-  std::unique_ptr<TMiscRecordList> NameRecords;
+  // The formula tables: the books and sheets formulas point at (SUPBOOK, EXTERNNAME, XCT, CRN,
+  // EXTERNSHEET) and the defined names (NAME, NAMECMT).
+  std::unique_ptr<TReferences> References;
+  std::unique_ptr<TNameRecordList> Names;
   std::unique_ptr<TMiscRecordList> RealTimeData;
   // The header/footer pictures (HFPICTURE), kept as read until the drawing groups are modelled.
   std::unique_ptr<TMiscRecordList> HeaderImages;

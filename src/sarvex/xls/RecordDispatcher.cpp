@@ -13,6 +13,8 @@
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/References.h"
 #include "sarvex/model/SST.h"
 #include "sarvex/model/StyleRecord.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -60,6 +62,14 @@ namespace {
 template <class T>
 std::unique_ptr<T> As(TxBaseRecord& record) {
   return std::make_unique<T>(record.Id, std::move(record.Data), record.Continue);
+}
+
+// The body with its continuation pieces joined, for records whose fields may run on.
+std::vector<uint8_t> WholeBody(const TxBaseRecord& record) {
+  std::vector<uint8_t> body = record.Data;
+  for (const TxBaseRecord* p = record.Continue.get(); p; p = p->Continue.get())
+    body.insert(body.end(), p->Data.begin(), p->Data.end());
+  return body;
 }
 
 // Keeps the last record read in a single-record slot.
@@ -155,11 +165,13 @@ void RecordDispatcher::LoadIntoWorkbook(std::unique_ptr<TxBaseRecord> record) {
   case 0x0801: g.WebPublish->Add(As<TWebPubRecord>(r)); return;
   case 0x0867: g.FeatureHeaders->Add(As<TFeatHdrRecord>(r)); return;
   case 0x0876: g.DataConnections->Add(As<TDConnRecord>(r)); return;
-  // Names and external links, kept as read in file order.
-  case 0x01AE: case 0x0017: case 0x0023: case 0x0223: case 0x0059: case 0x005A:
-    g.ReferenceRecords->Add(std::move(record));
-    return;
-  case 0x0018: case 0x0894: g.NameRecords->Add(std::move(record)); return;
+  // External books, their names and cached cells, the sheet-reference table and defined names.
+  case 0x01AE: g.References->AddSupBook(As<TSupBookRecord>(r)); return;
+  case 0x0023: case 0x0223: g.References->AddExternName(As<TExternNameRecord>(r)); return;
+  case 0x0059: case 0x005A: g.References->AddCachedCells(std::move(record)); return;
+  case 0x0017: g.References->AddExternRef(r); return;
+  case 0x0018: g.Names->Add(TNameRecord::CreateFromBiff8(id, WholeBody(r))); return;
+  case 0x0894: g.Names->AddComment(std::make_unique<TNameCmtRecord>(WholeBody(r))); return;
   // Single-record slots keep the last one read.
   case 0x0042: Slot(g.CodePage, r); return;
   case 0x01C0: Slot(g.Excel9File, r); return;

@@ -30,26 +30,20 @@ public:
   }
 };
 
-TReferences* const SourceRefs = reinterpret_cast<TReferences*>(0x10);
-TNameRecordList* const SourceNames = reinterpret_cast<TNameRecordList*>(0x20);
-TNameRecordList* const DestNames = reinterpret_cast<TNameRecordList*>(0x30);
-
 } // namespace
 
 TEST(SheetInfoTest, TablesOfSourceAndDestinationWithFallbacks) {
   TWorkbookGlobals source;
-  source.References = SourceRefs;
-  source.Names = SourceNames;
   TSheetInfo noDest(0, 0, 0, &source, nullptr, nullptr, nullptr, false);
   EXPECT_TRUE(noDest.DiffWorkbook());
-  EXPECT_EQ(noDest.Get_SourceReferences(), SourceRefs);
+  EXPECT_EQ(noDest.Get_SourceReferences(), source.References.get());
   EXPECT_EQ(noDest.Get_DestReferences(), nullptr);
-  EXPECT_EQ(noDest.Get_DestNames(), SourceNames);
+  EXPECT_EQ(noDest.Get_DestNames(), source.Names.get());
 
   TWorkbookGlobals dest;
-  dest.Names = DestNames;
   TSheetInfo both(0, 0, 0, &source, &dest, nullptr, nullptr, false);
-  EXPECT_EQ(both.Get_DestNames(), DestNames);
+  EXPECT_EQ(both.Get_DestNames(), dest.Names.get());
+  EXPECT_EQ(both.Get_DestReferences(), dest.References.get());
 
   TSheetInfo none(-1, -1, -1, nullptr, nullptr, nullptr, nullptr, false);
   EXPECT_EQ(none.Get_SourceNames(), nullptr);

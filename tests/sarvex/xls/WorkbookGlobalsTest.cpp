@@ -176,9 +176,11 @@ TEST(WorkbookGlobals, CorpusGlobalsSaveBackTheirRecordsWithExactSizes) {
     // writes fonts, number formats, XFs (with their checksum and extensions), styles and
     // differential formats from their values, so they are compared by the format tests; a file
     // without COUNTRY gains the default one.
+    // Defined names are written from their fields (the name-record tests compare them).
     const auto formatStore = [](const TRec& r) {
       switch (r.Id) {
       case 0x0031: case 0x041E: case 0x00E0: case 0x087C: case 0x087D: case 0x0293: case 0x0892: case 0x088D:
+      case 0x0018:
         return true;
       default:
         return false;

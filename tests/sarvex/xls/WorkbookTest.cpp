@@ -8,6 +8,7 @@
 #include "sarvex/model/BoundSheetList.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/SaveData.h"
+#include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkSheet.h"
 #include "sarvex/model/XFRecordList.h"
@@ -166,9 +167,9 @@ TEST(Workbook, SheetInsertionAndDeletionCheckTheWholeRequestFirst) {
   EXPECT_EQ(t.Book.Sheets->Get_Count(), 3);
   EXPECT_EQ(t.Book.Globals->Get_SheetCount(), 3);
 
-  // Names kept as read refer to sheets by position: sheets may be added after the last one only.
+  // Names refer to sheets by position: sheets may be added after the last one only.
   TBook named(2);
-  named.Book.Globals->NameRecords->Add(std::make_unique<TxBaseRecord>(0x0018, std::vector<uint8_t>(15)));
+  named.Book.Globals->Names->Add(TNameRecord::CreateTempName(u"Total", -1));
   EXPECT_EQ(ErrorOf([&] { named.Book.DeleteSheets(1, 1); }), XlsErr::ErrInternal);
   EXPECT_EQ(ErrorOf([&] { named.Book.InsertSheets(-1, 1, 1); }), XlsErr::ErrInternal);
   named.Book.InsertSheets(-1, 2, 1);

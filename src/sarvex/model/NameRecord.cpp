@@ -1,0 +1,274 @@
+#include "sarvex/model/NameRecord.h"
+
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/core/VevMessages.h"
+#include "sarvex/core/VevStringComparer.h"
+#include "sarvex/formula/ParsedTokenList.h"
+#include "sarvex/formula/XlsNamedRange.h"
+#include "sarvex/model/ExcelString.h"
+
+namespace sarvex {
+
+namespace {
+
+constexpr XlsErr ErrTooManySheets{51};
+constexpr int32_t FixedSize = 14;
+// The formula of an add-in name that reports an error: the constant #NAME?.
+constexpr uint8_t NameErrorFormula[] = {0x1C, 0x1D};
+
+void Need(std::span<const uint8_t> data, int64_t pos, int64_t count) {
+  if (pos < 0 || count < 0 || pos + count > static_cast<int64_t>(data.size())) throw ERangeError(u"Range check error");
+}
+
+// count characters after the option byte at pos; pos moves past them.
+std::u16string ReadChars(std::span<const uint8_t> data, int32_t& pos, int32_t count) {
+  Need(data, pos, 1);
+  const bool wide = (data[static_cast<size_t>(pos)] & 1) != 0;
+  int64_t p = pos + 1;
+  Need(data, p, static_cast<int64_t>(count) * (wide ? 2 : 1));
+  std::u16string text(static_cast<size_t>(count), u'\0');
+  for (int32_t i = 0; i < count; ++i) {
+    text[static_cast<size_t>(i)] = wide ? static_cast<char16_t>(data[p] | (data[p + 1] << 8)) : static_cast<char16_t>(data[p]);
+    p += wide ? 2 : 1;
+  }
+  pos = static_cast<int32_t>(p);
+  return text;
+}
+
+// Option byte and characters, one byte each when every character fits.
+int32_t CharsSize(std::u16string_view text) {
+  return 1 + static_cast<int32_t>(text.size()) * (TExcelString::IsWide(text) ? 2 : 1);
+}
+
+void AppendChars(std::vector<uint8_t>& out, std::u16string_view text) {
+  const bool wide = TExcelString::IsWide(text);
+  out.push_back(wide ? 1 : 0);
+  for (char16_t c : text) {
+    out.push_back(static_cast<uint8_t>(c));
+    if (wide) out.push_back(static_cast<uint8_t>(c >> 8));
+  }
+}
+
+void PutWord(std::vector<uint8_t>& out, int32_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void CheckLength(std::u16string_view text) {
+  if (text.size() > static_cast<size_t>(TNameRecord::MaxTextLength))
+    TVevMessages::ThrowException(VevErr::NameTooLong, {TNameRecord::MaxTextLength});
+}
+
+bool IsShortcutLetter(std::u16string_view shortcut) {
+  if (shortcut.size() != 1) return false;
+  const char16_t c = shortcut[0];
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+} // namespace
+
+TNameRecord::TNameRecord() = default;
+TNameRecord::~TNameRecord() = default;
+
+std::unique_ptr<TNameRecord> TNameRecord::CreateFromBiff8(int32_t id, std::span<const uint8_t> body) {
+  Need(body, 0, FixedSize);
+  auto name = std::make_unique<TNameRecord>();
+  name->FId = id;
+  name->FOptionFlags = body[0] | (body[1] << 8);
+  if (body[2] != 0) name->FShortcut = std::u16string(1, static_cast<char16_t>(body[2]));
+  int32_t pos = FixedSize;
+  const int32_t nameLength = body[3];
+  if (nameLength > 0) name->FName = ReadChars(body, pos, nameLength);
+
+  const int32_t formulaSize = body[4] | (body[5] << 8);
+  const uint8_t textLengths[4] = {body[10], body[11], body[12], body[13]};
+  const bool hasTexts = textLengths[0] || textLengths[1] || textLengths[2] || textLengths[3];
+  if (static_cast<size_t>(pos) < body.size()) {
+    Need(body, pos, formulaSize);
+    name->FFormulaRpnSize = formulaSize;
+    // Without optional texts everything after the name belongs to the formula (its extra data
+    // included).
+    const size_t end = hasTexts ? static_cast<size_t>(pos + formulaSize) : body.size();
+    name->FFormulaBytes.assign(body.begin() + pos, body.begin() + static_cast<std::ptrdiff_t>(end));
+    pos = static_cast<int32_t>(end);
+  }
+  name->FScopeSheet = static_cast<int32_t>(body[8] | (body[9] << 8)) - 1;
+  std::u16string* texts[4] = {&name->FCustomMenu, &name->FDescription, &name->FHelpTopic, &name->FStatusBar};
+  for (int i = 0; i < 4; ++i)
+    if (static_cast<size_t>(pos) < body.size() && textLengths[i] != 0) *texts[i] = ReadChars(body, pos, textLengths[i]);
+  return name;
+}
+
+std::unique_ptr<TNameRecord> TNameRecord::Create(const TXlsNamedRange& range, TExcelFile* xls, TWorkbookGlobals*) {
+  auto name = std::make_unique<TNameRecord>();
+  name->FFormula = range.GetFormulaData(xls, 1);
+  name->FOptionFlags = range.OptionFlags;
+  name->FScopeSheet = range.NameSheetIndex - 1;
+  name->FName = range.Name;
+  name->FComment = range.Comment;
+  return name;
+}
+
+std::unique_ptr<TNameRecord> TNameRecord::Create(int32_t id, std::unique_ptr<TParsedTokenList> formula,
+                                                 int32_t optionFlags, std::u16string name, std::u16string shortcut,
+                                                 int32_t scopeSheet, std::u16string customMenu,
+                                                 std::u16string description, std::u16string helpTopic,
+                                                 std::u16string statusBar, std::u16string comment) {
+  auto record = std::make_unique<TNameRecord>();
+  record->FId = id;
+  record->FFormula = std::move(formula);
+  record->FOptionFlags = optionFlags;
+  record->FName = std::move(name);
+  record->FShortcut = std::move(shortcut);
+  record->FScopeSheet = scopeSheet;
+  record->FCustomMenu = std::move(customMenu);
+  record->FDescription = std::move(description);
+  record->FHelpTopic = std::move(helpTopic);
+  record->FStatusBar = std::move(statusBar);
+  record->FComment = std::move(comment);
+  return record;
+}
+
+std::unique_ptr<TNameRecord> TNameRecord::CreateTempName(std::u16string_view name, int32_t scopeSheet) {
+  auto record = std::make_unique<TNameRecord>();
+  record->FName = name;
+  record->FScopeSheet = scopeSheet;
+  return record;
+}
+
+std::unique_ptr<TNameRecord> TNameRecord::CreateAddin(std::u16string_view name, bool withError) {
+  auto record = std::make_unique<TNameRecord>();
+  record->FName = name;
+  record->FScopeSheet = -1;
+  if (withError) {
+    record->FOptionFlags = 0x000B;
+    record->FFormulaBytes.assign(std::begin(NameErrorFormula), std::end(NameErrorFormula));
+    record->FFormulaRpnSize = static_cast<int32_t>(std::size(NameErrorFormula));
+  } else {
+    record->FOptionFlags = 0x000E;
+  }
+  return record;
+}
+
+void TNameRecord::CopyFieldsTo(TNameRecord& target) const {
+  target.FId = FId;
+  target.FName = FName;
+  target.FOptionFlags = FOptionFlags;
+  target.FComment = FComment;
+  target.Position = Position;
+  target.FShortcut = FShortcut;
+  target.FScopeSheet = FScopeSheet;
+  target.FCustomMenu = FCustomMenu;
+  target.FDescription = FDescription;
+  target.FHelpTopic = FHelpTopic;
+  target.FStatusBar = FStatusBar;
+}
+
+std::unique_ptr<TNameRecord> TNameRecord::CopyWithoutFormulaData() const {
+  auto copy = std::make_unique<TNameRecord>();
+  CopyFieldsTo(*copy);
+  return copy;
+}
+
+std::unique_ptr<TBaseRecord> TNameRecord::DoCopyTo(TSheetInfo*) const {
+  auto copy = CopyWithoutFormulaData();
+  copy->FFormulaBytes = FFormulaBytes;
+  copy->FFormulaRpnSize = FFormulaRpnSize;
+  if (FFormula) copy->FFormula.reset(FFormula->Clone(false, nullptr));
+  return copy;
+}
+
+void TNameRecord::Set_Name(std::u16string_view value) {
+  if (TVevIStringComparer::Ordinal()->EqualsText(FName, value)) return;
+  FName = value;
+}
+
+bool TNameRecord::Get_HasFormulaData() const {
+  if (FFormula) return FFormula->Count() > 0;
+  return FFormulaRpnSize > 0;
+}
+
+void TNameRecord::ArrangeInsertSheets(int32_t firstSheet, int32_t count) {
+  if (FScopeSheet < firstSheet || FScopeSheet == 0xFFFF) return;
+  FScopeSheet += count;
+  if (FScopeSheet > MaxScopeSheet) XlsMessages::ThrowException(ErrTooManySheets, {FScopeSheet, MaxScopeSheet});
+}
+
+// ---- saving
+
+int32_t TNameRecord::FormulaSize() const {
+  // A formula held only as tokens is written once the BIFF8 writer is available.
+  if (FFormula && FFormula->Count() > 0 && FFormulaBytes.empty()) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  return static_cast<int32_t>(FFormulaBytes.size());
+}
+
+int32_t TNameRecord::TotalSizeNoHeaders() const {
+  int32_t size = FixedSize + FormulaSize() + CharsSize(FName);
+  for (const std::u16string* text : {&FCustomMenu, &FDescription, &FHelpTopic, &FStatusBar})
+    if (!text->empty()) size += CharsSize(*text);
+  return size;
+}
+
+int32_t TNameRecord::CommentRecordSize() const {
+  if (FComment.empty()) return 0;
+  const std::u16string_view comment = std::u16string_view(FComment).substr(0, MaxTextLength);
+  return 4 + 16 + CharsSize(FName) + CharsSize(comment);
+}
+
+int32_t TNameRecord::TotalSize() const { return TotalSizeNoHeaders() + 4 + CommentRecordSize(); }
+
+std::vector<uint8_t> TNameRecord::BuildBody() const {
+  CheckLength(FName);
+  std::vector<uint8_t> body;
+  body.reserve(static_cast<size_t>(TotalSizeNoHeaders()));
+  PutWord(body, FOptionFlags);
+  body.push_back(IsShortcutLetter(FShortcut) ? static_cast<uint8_t>(FShortcut[0]) : 0);
+  body.push_back(static_cast<uint8_t>(FName.size()));
+  PutWord(body, FormulaSize() > 0 ? FFormulaRpnSize : 0);
+  PutWord(body, 0);
+  PutWord(body, FScopeSheet + 1);
+  for (const std::u16string* text : {&FCustomMenu, &FDescription, &FHelpTopic, &FStatusBar}) {
+    CheckLength(*text);
+    body.push_back(static_cast<uint8_t>(text->size()));
+  }
+  AppendChars(body, FName);
+  body.insert(body.end(), FFormulaBytes.begin(), FFormulaBytes.end());
+  for (const std::u16string* text : {&FCustomMenu, &FDescription, &FHelpTopic, &FStatusBar})
+    if (!text->empty()) AppendChars(body, *text);
+  return body;
+}
+
+std::vector<uint8_t> TNameRecord::BuildCommentBody() const {
+  CheckLength(FComment);
+  std::vector<uint8_t> body;
+  PutWord(body, TNameCmtRecord::RecordId);
+  body.insert(body.end(), 10, 0);
+  PutWord(body, static_cast<int32_t>(FName.size()));
+  PutWord(body, static_cast<int32_t>(FComment.size()));
+  AppendChars(body, FName);
+  AppendChars(body, FComment);
+  return body;
+}
+
+void TNameRecord::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) const {
+  const std::vector<uint8_t> body = BuildBody();
+  dataStream.WriteHeader(static_cast<uint16_t>(FId), static_cast<uint16_t>(body.size()));
+  dataStream.Write(body, static_cast<int32_t>(body.size()));
+  if (FComment.empty()) return;
+  const std::vector<uint8_t> comment = BuildCommentBody();
+  dataStream.WriteHeader(TNameCmtRecord::RecordId, static_cast<uint16_t>(comment.size()));
+  dataStream.Write(comment, static_cast<int32_t>(comment.size()));
+}
+
+// ---- NAMECMT
+
+TNameCmtRecord::TNameCmtRecord(std::span<const uint8_t> body) {
+  Need(body, 0, 16);
+  const int32_t nameLength = body[12] | (body[13] << 8);
+  const int32_t commentLength = body[14] | (body[15] << 8);
+  int32_t pos = 16;
+  Name = ReadChars(body, pos, nameLength);
+  Comment = ReadChars(body, pos, commentLength);
+}
+
+} // namespace sarvex
