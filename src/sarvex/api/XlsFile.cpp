@@ -22,10 +22,12 @@
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/Sheet.h"
+#include "sarvex/model/SST.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/WorkSheet.h"
 #include "sarvex/model/XFRecordList.h"
 #include "sarvex/core/Guid.h"
+#include "sarvex/model/VirtualReader.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xls/EncryptionData.h"
@@ -136,12 +138,15 @@ TXlsFile::~TXlsFile() = default;
 void TXlsFile::OnAbstractCall(std::u16string_view) const { XlsMessages::ThrowException(XlsErr::ErrInternal); }
 
 void TXlsFile::CheckFileOpen() const {
-  if (FActiveSheet < 1) TVevMessages::ThrowException(VevErr::NoOpenFile);
+  // While a file loads, the event handlers of a virtual-mode read may ask about it.
+  if (FActiveSheet < 1 && !FLoading) TVevMessages::ThrowException(VevErr::NoOpenFile);
 }
 
 // ---- Operations the value types call ----------------------------------------------------------------
 
-int32_t TXlsFile::Get_SheetCount() { return FWorkbook ? FWorkbook->Get_SheetCount() : 0; }
+// The sheets the workbook lists; while a file loads, fewer of them may be present yet.
+int32_t TXlsFile::Get_SheetCount() { return FWorkbook ? FWorkbook->Globals->Get_SheetCount() : 0; }
+int32_t TXlsFile::PartialSheetCount() { return FWorkbook ? FWorkbook->Get_SheetCount() : 0; }
 bool TXlsFile::Get_HideZeroValues() { AbstractCall(u"Get_HideZeroValues"); }
 bool TXlsFile::Get_RecommendReadOnly() { AbstractCall(u"Get_RecommendReadOnly"); }
 bool TXlsFile::Get_HasWorkbookPassword() {
@@ -240,6 +245,8 @@ void TXlsFile::Open(TStream& stream, TFileFormats fileFormat, char16_t delimiter
   // An XLS workbook has no record asking for a full recalculation on load (only an XLSX calcPr
   // does), and no formula results are kept yet: nothing needs recalculating after an open.
   FNeedsRecalc = false;
+  TVirtualCellEndReadingEventArgs endArgs;
+  OnVirtualCellEndReading(this, endArgs);
 }
 
 void TXlsFile::OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, int32_t firstCol,
@@ -301,9 +308,22 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
   // Records being read ask this object for palette and theme answers, so the new workbook stands
   // in while it loads; a failed load puts the previous one back.
   std::swap(FWorkbook, workbook);
+  // In virtual mode the cells go to the events; their strings to a table of the read's own.
+  // A new file is made from the built-in workbook and is never read that way.
+  const bool virtualRead = VirtualCellMode && !newFile;
+  std::unique_ptr<TSST> virtualSST = virtualRead ? std::make_unique<TSST>() : nullptr;
+  std::unique_ptr<TVirtualReader> virtualReader =
+      virtualRead ? std::make_unique<TVirtualReader>(this, FWorkbook.get()) : nullptr;
   try {
     TEncryptionData encryption(&Protection(), this);
-    TXlsRecordLoader loader(file, globals.XFMap.get(), globals.SST.get(), &encryption, &globals);
+    TXlsRecordLoader loader(file, globals.XFMap.get(), virtualRead ? virtualSST.get() : globals.SST.get(),
+                            &encryption, &globals);
+    loader.VirtualReader = virtualReader.get();
+    FLoading = true;
+    struct TLoadingEnd {
+      bool& Flag;
+      ~TLoadingEnd() { Flag = false; }
+    } loadingEnd{FLoading};
     FWorkbook->LoadFromStream(loader, &Protection());
     loader.FinishLoading();
     loader.AfterLoaded();

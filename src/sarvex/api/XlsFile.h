@@ -49,6 +49,8 @@ public:
 
   // ---- Operations the value types call ----------------------------------------------------------
   int32_t Get_SheetCount() override;
+  // The sheets present in the model; below Get_SheetCount while a file loads.
+  int32_t PartialSheetCount() override;
   bool Get_HideZeroValues() override;
   bool Get_RecommendReadOnly() override;
   bool Get_HasWorkbookPassword() override;
@@ -359,6 +361,8 @@ private:
   int32_t FActiveSheet = 0;
   std::u16string FActiveFileName;
   bool FNeedsRecalc = false;
+  // A workbook is being read into the model.
+  bool FLoading = false;
   bool FIsXltTemplate = false;
   bool FStrictOpenXml = false;
   TRecalcMode FRecalcMode = static_cast<TRecalcMode>(0);

@@ -13,6 +13,7 @@ class TBOFRecord;
 class TSST;
 class TEncryptionData;
 class TVirtualReader;
+class TWorkbookGlobals;
 class TSheet;
 class TRCX;
 class TMiscRecordList;
@@ -71,6 +72,12 @@ public:
   virtual void BeginWorkbookGlobals() {}
   virtual const TXFExtRecordList* WorkbookGlobalsXFExt() { return nullptr; }
   virtual void EndWorkbookGlobals() {}
+  // Virtual mode: the reader drops what it keeps for the sheet left behind, and the loader goes
+  // forward to the BOF of sheet sheetIndex (0-based); a loader that cannot seek refuses.
+  virtual void SwitchSheet() {}
+  virtual void MoveToSheet(int32_t sheetIndex, const TWorkbookGlobals& globals) {
+    XlsMessages::ThrowException(XlsErr::ErrInternal);
+  }
 
   TRecordHeader RecordHeader;
   TSST* SST = nullptr;

@@ -21,6 +21,7 @@ class TCalcState;
 class TExcelFile;
 class TSheet;
 class TMiscRecordList;
+class TVirtualReader;
 
 // What cell records reach of their sheet while producing values.
 class ICellList {
@@ -185,6 +186,19 @@ private:
   // The stored formulas follow an insertion (negative counts: a deletion) or a move.
   void ArrangeFormulasForInsert(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
   void ArrangeFormulasForMove(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
+
+public:
+  // ---- Virtual mode: loaded cells go to the reader's events instead of the store.
+  // With a reader the cell is handed over and never stored; the call owns the cell in every case
+  // (it is freed when it fails). Without one this is the plain AddRecord.
+  void AddRecord(TCell cell, int32_t row, bool checkValue, TVirtualReader* virtualReader);
+  // The same for each cell of a MULRK or MULBLANK record; with a reader it stops at the first
+  // cell after which the reader asks to stop. The record is freed in every case.
+  void AddMultipleCells(std::unique_ptr<TMultipleValueRecord> mulRecord, int32_t row, TVirtualReader* virtualReader);
+  // Hands a loaded cell to the reader (row 0-based): a value that a waiting array member
+  // formula takes as its result becomes that formula; owners of arrays and tables are kept by
+  // the reader for their members. Owns the cell in every case.
+  void AddVirtualRecord(TCell cell, int32_t row, bool checkValue, TVirtualReader& virtualReader);
 
 private:
   void CheckRowCol(int32_t row, int32_t col) const;

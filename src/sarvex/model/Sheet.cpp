@@ -19,6 +19,7 @@
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/SortAndFilter.h"
+#include "sarvex/model/VirtualReader.h"
 #include "sarvex/model/Window.h"
 #include "sarvex/model/WorkbookGlobals.h"
 
@@ -156,8 +157,10 @@ void TSheet::LoadFromStream(TBaseRecordLoader& recordLoader, std::unique_ptr<TBO
   recordLoader.PushCurrentSheet(this);
   TRCX rcx;
   try {
-    // The loader reads the end of the stream as an EOF, so this ends on short streams too.
-    while (!EOF_) recordLoader.LoadRecord(&rcx, false);
+    // The loader reads the end of the stream as an EOF, so this ends on short streams too. A
+    // virtual-mode read also ends when its reader asks to stop.
+    const TVirtualReader* reader = recordLoader.VirtualReader;
+    while (!EOF_ && !(reader && reader->Get_StopReading())) recordLoader.LoadRecord(&rcx, false);
     recordLoader.EndReadingConditionalFormats();
   } catch (...) {
     recordLoader.PopCurrentSheet();

@@ -6,6 +6,7 @@
 #include "sarvex/core/Guid.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevConsts.h"
+#include "sarvex/core/VevMessages.h"
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/BoundSheetList.h"
 #include "sarvex/model/MacroSheet.h"
@@ -16,6 +17,7 @@
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/StyleRecord.h"
 #include "sarvex/model/VevUnsupportedSheet.h"
+#include "sarvex/model/VirtualReader.h"
 #include "sarvex/model/WorkSheet.h"
 #include "sarvex/styles/PatternList.h"
 
@@ -29,6 +31,7 @@ constexpr XlsErr ErrNoVisibleSheets{42};
 constexpr XlsErr ErrInvalidRows{43};
 constexpr XlsErr ErrInvalidCols{44};
 constexpr XlsErr ErrInvalidMoveRange{45};
+constexpr XlsErr ErrSheetAlreadyRead{88};
 
 // The name and its trailing decimal digits.
 std::pair<std::u16string, std::u16string> SplitTrailingDigits(const std::u16string& name) {
@@ -78,19 +81,40 @@ void TWorkbook::LoadFromStream(TBaseRecordLoader& recordLoader, TProtection*) {
 
 void TWorkbook::LoadBinWorkbook(TBaseRecordLoader& recordLoader) {
   constexpr int32_t IdBOF = TBOFRecord::Id_BOF, IdEOF = 0x000A;
+  TVirtualReader* reader = recordLoader.VirtualReader;
+  // In virtual mode every section after the globals starts with a choice of the sheet to read.
+  bool switchPending = false;
   recordLoader.ReadHeader();
   while (!recordLoader.Get_Eof() && recordLoader.RecordHeader.Id != 0) {
     const int32_t id = recordLoader.RecordHeader.Id;
     std::unique_ptr<TBOFRecord> bof = recordLoader.LoadBOFRecord();
-    if (id != IdBOF || !bof) {
+    if (id != IdBOF) bof.reset();
+    if (!bof && !switchPending) {
       // Between sections only the EOF of a section may stand.
       if (id != IdEOF) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
       continue;
+    }
+    if (switchPending) {
+      recordLoader.SwitchSheet();
+      const int32_t loaded = Sheets->Get_Count();
+      int32_t next = loaded;
+      if (!MoveToNextSheet(reader, next)) break;
+      // A skipped sheet, or the rest of a sheet left early, is passed over to the chosen BOF.
+      if (next > loaded || !bof) {
+        recordLoader.MoveToSheet(next, *Globals);
+        const int32_t bofId = recordLoader.RecordHeader.Id;
+        bof = recordLoader.LoadBOFRecord();
+        if (bofId != IdBOF || !bof) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      }
     }
     const uint16_t type = bof->Get_BOFType();
     if (type == TBOFRecord::Globals) {
       Globals->LoadFromStream(recordLoader, std::move(bof));
       GlobalsLoaded = true;
+      if (reader) {
+        reader->StartReading();
+        switchPending = true;
+      }
     } else {
       // A sheet before the globals, or more sheets than the globals list, has no BOUNDSHEET.
       if (!GlobalsLoaded || Sheets->Get_Count() >= Globals->Get_SheetCount())
@@ -103,9 +127,40 @@ void TWorkbook::LoadBinWorkbook(TBaseRecordLoader& recordLoader) {
       TSheet* added = sheet.get();
       Sheets->Add(std::move(sheet));
       added->LoadFromStream(recordLoader, std::move(bof));
+      // The last cell of a sheet read to its end is reported now, proposing the next sheet.
+      if (reader && !reader->Get_StopReading()) reader->Flush(Sheets->Get_Count());
+    }
+    if (reader && reader->Get_StopAll()) {
+      AddEmptySheets(Globals->Get_SheetCount());
+      break;
     }
     // Records after the last listed sheet are not read.
     if (GlobalsLoaded && Globals->Get_SheetCount() > 0 && Sheets->Get_Count() == Globals->Get_SheetCount()) break;
+  }
+}
+
+bool TWorkbook::MoveToNextSheet(TVirtualReader* virtualReader, int32_t& next) {
+  next = Sheets->Get_Count();
+  if (!virtualReader) return true;
+  const std::u16string& name = virtualReader->Get_NextSheet();
+  if (virtualReader->Get_StopAll() || name.empty()) {
+    AddEmptySheets(Globals->Get_SheetCount());
+    return false;
+  }
+  int32_t index = -1;
+  if (!FindSheet(name, index)) TVevMessages::ThrowException(VevErr::SheetDoesNotExist, {name});
+  if (index < next) XlsMessages::ThrowException(ErrSheetAlreadyRead, {name});
+  AddEmptySheets(index);
+  next = index;
+  virtualReader->ClearStopSheet();
+  return true;
+}
+
+void TWorkbook::AddEmptySheets(int32_t count) {
+  while (Sheets->Get_Count() < count) {
+    auto sheet = std::make_unique<TWorkSheet>(Globals.get(), false, false, NewGuid());
+    sheet->EnsureRequiredRecords();
+    Sheets->Add(std::move(sheet));
   }
 }
 

@@ -17,6 +17,7 @@ namespace sarvex {
 class ISheetTemplateLoader;
 class TWorkSheet;
 class TProtection;
+class TVirtualReader;
 
 class TWorkbook : public TSarvexObject {
 public:
@@ -87,6 +88,14 @@ public:
 
   // Every sheet drops its empty row records.
   void FixRows();
+
+  // Virtual mode, before each sheet: false when the reader reads no further sheet (the rest are
+  // added empty); otherwise next becomes the 0-based sheet it names, sheets skipped on the way
+  // are added empty, and a sheet already read raises XlsErr 88. Without a reader: true, next the
+  // number of sheets loaded.
+  bool MoveToNextSheet(TVirtualReader* virtualReader, int32_t& next);
+  // Appends empty worksheets until the workbook holds count sheets.
+  void AddEmptySheets(int32_t count);
 
   std::unique_ptr<TWorkbookGlobals> Globals;
   std::unique_ptr<TSheetList> Sheets;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "sarvex/model/BaseRecordLoader.h"
+#include "sarvex/model/VirtualReader.h"
 #include "sarvex/xls/RecordDispatcher.h"
 
 namespace sarvex {
@@ -20,9 +21,10 @@ public:
   virtual void FinishLoading() {}
   virtual void AfterLoaded() {}
 
-  // Between sheets of a virtual-mode read the reader drops the sheet it holds; without a
-  // virtual-mode reader (the only kind of read so far) there is nothing to drop.
-  void SwitchSheet() {}
+  // Between sheets of a virtual-mode read the reader drops the sheet it holds.
+  void SwitchSheet() override {
+    if (VirtualReader) VirtualReader->ClearSheet();
+  }
 
   void PushCurrentSheet(TSheet* sheet) override { FDispatcher->PushCurrentSheet(sheet); }
   void PopCurrentSheet() override { FDispatcher->PopCurrentSheet(); }

@@ -15,6 +15,7 @@
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/References.h"
+#include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/SST.h"
 #include "sarvex/model/StyleRecord.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -125,7 +126,7 @@ void RecordDispatcher::LoadIntoWorkbook(std::unique_ptr<TxBaseRecord> record) {
     int64_t available = static_cast<int64_t>(sst.Data.size()) - 8;
     for (const TxBaseRecord* p = sst.Continue.get(); p; p = p->Continue.get()) available += static_cast<int64_t>(p->Data.size());
     if (sst.Get_Count() > available / 3 + 1) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-    g.SST->Load(sst);
+    (FLoader.SST ? *FLoader.SST : *g.SST).Load(sst);
     return;
   }
   case 0x087C:

@@ -84,6 +84,8 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   TCellList& cells = *sheet->Cells;
   TCustomView* view = FInfo.CurrentCustomView;
   const IBiff8XFMap* xfMap = globals.XFMap.get();
+  // The loader's string table: the workbook's own, or a separate one in virtual mode.
+  TSST* sst = FLoader.SST ? FLoader.SST : globals.SST.get();
   const int32_t row = rcx ? rcx->Row : 0;
   const int32_t col = rcx ? rcx->Col : 0;
   const int32_t xf = rcx ? rcx->XF : 0;
@@ -98,6 +100,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
       Invalid();
     }
     const TCell cell = TCell::Create(col, xf, record);
+    if (FLoader.VirtualReader) return cells.AddRecord(cell, row, false, FLoader.VirtualReader);
     try {
       cells.AddRecord(cell, row);
     } catch (...) {
@@ -116,8 +119,8 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     addCell(TBlankRecord::Shared());
     return;
   case TRecordAction::SharedString:
-    if (body.size() < 10 || !globals.SST) Invalid();
-    addCell(globals.SST->AttachToSST(static_cast<int32_t>(BitOps::GetCardinal(body, 6))));
+    if (body.size() < 10 || !sst) Invalid();
+    addCell(sst->AttachToSST(static_cast<int32_t>(BitOps::GetCardinal(body, 6))));
     return;
   case TRecordAction::Cell:
     switch (id) {
@@ -141,8 +144,9 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
           id == 0x0204 ? std::make_unique<TLabelRecord>(std::move(body)) : std::make_unique<TRStringRecord>(std::move(body));
       const TCellValue value = label->GetValue(globals.Workbook);
       TSSTEntry* entry = nullptr;
-      if (value.Text.Get_RTFRunCount() > 0 && globals.Workbook) entry = globals.SST->AddString(value.Text, *globals.Workbook);
-      else entry = globals.SST->AddString(value.Text.Value(), {});
+      if (!sst) Invalid();
+      if (value.Text.Get_RTFRunCount() > 0 && globals.Workbook) entry = sst->AddString(value.Text, *globals.Workbook);
+      else entry = sst->AddString(value.Text.Value(), {});
       addCell(entry);
       return;
     }
@@ -151,8 +155,8 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
       return;
     }
   case TRecordAction::MulCell:
-    if (id == 0x00BD) cells.AddMultipleCells(std::make_unique<TMulRKRecord>(std::move(body), xfMap), row);
-    else cells.AddMultipleCells(std::make_unique<TMulBlankRecord>(std::move(body), xfMap), row);
+    if (id == 0x00BD) cells.AddMultipleCells(std::make_unique<TMulRKRecord>(std::move(body), xfMap), row, FLoader.VirtualReader);
+    else cells.AddMultipleCells(std::make_unique<TMulBlankRecord>(std::move(body), xfMap), row, FLoader.VirtualReader);
     return;
   case TRecordAction::Value:
     switch (id) {

@@ -42,7 +42,7 @@ public:
   void FinishLoading() override;
   // Goes forward to the BOF of the sheet that BOUNDSHEET record number sheetIndex points at and
   // reads its header; a position behind the current one or past the stream refuses the file.
-  void MoveToSheet(int32_t sheetIndex, const TWorkbookGlobals& globals);
+  void MoveToSheet(int32_t sheetIndex, const TWorkbookGlobals& globals) override;
 
   // Reads the record of a sheet the model does not support into list, every record (CONTINUE
   // included) as its own; a BOF raises the nesting level and an EOF lowers it.
