@@ -76,12 +76,12 @@ public:
   int32_t GetNamedRangeIndex(std::u16string_view name, int32_t sheet, bool alsoGlobal) override;
   void UpdateIndexes();
   // What the formula readers and writers ask of the names.
-  int32_t Get_NameCount() const { return Get_Count(); }
-  std::u16string GetNameText(int32_t index) const;
-  bool GetNameIsAddin(int32_t index) const;
+  int32_t Get_NameCount() const override { return Get_Count(); }
+  std::u16string GetNameText(int32_t index) const override;
+  bool GetNameIsAddin(int32_t index) const override;
   // No reading mode recovers invalid formulas yet: they fail the file.
-  bool Get_RecoverInvalidFormulas() const { return false; }
-  std::u16string Get_RecoveryFileName() const;
+  bool Get_RecoverInvalidFormulas() const override { return false; }
+  std::u16string Get_RecoveryFileName() const override;
 
   // ---- names by text and scope
   TNameRecord* GetName(int32_t scopeSheet, std::u16string_view name) const;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sarvex/core/XlsCellRange.h"
+#include "sarvex/formula/IReferences.h"
 #include "sarvex/model/RawRecord.h"
 #include "sarvex/model/SupBook.h"
 
@@ -53,7 +54,7 @@ private:
   std::vector<TExternRef> FList;
 };
 
-class TReferences : public TSarvexObject {
+class TReferences : public TSarvexObject, public IReferences {
 public:
   TReferences();
   ~TReferences() override;
@@ -80,7 +81,7 @@ public:
   bool IsLocal(int32_t sb) const;
   bool IsAddin(int32_t sb) const;
   std::u16string BookName(int32_t sb) const;
-  bool IsLocalSheet(int32_t xs) const;
+  bool IsLocalSheet(int32_t xs) const override;
   bool IsAddinSheet(int32_t xs) const;
   int32_t GetSupBook(int32_t xs) const;
   int32_t GetJustOneSheet(int32_t xs) const;
