@@ -3,6 +3,7 @@
 // space, the volatile mark), the memory tokens in front of pre-computed sub-expressions and the
 // pointer from a cell into its array formula. Jump targets are token positions in the list.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "sarvex/formula/BaseParsedToken.h"
@@ -115,13 +116,49 @@ protected:
   protected:                                                                                                    \
     Name(const Name&) = default;                                                                                \
   };
-SARVEX_MEM_TOKEN(TMemErrToken)
 SARVEX_MEM_TOKEN(TMemNoMemToken)
 SARVEX_MEM_TOKEN(TMemFuncToken)
 SARVEX_MEM_TOKEN(TMemAreaNToken)
 SARVEX_MEM_TOKEN(TMemNoMemNToken)
-SARVEX_MEM_TOKEN(TMemAreaToken)
 #undef SARVEX_MEM_TOKEN
+
+// One rectangle of a pre-computed memory area, 0-based.
+struct TRefRange {
+  int32_t FirstRow = 0;
+  int32_t FirstCol = 0;
+  int32_t LastRow = 0;
+  int32_t LastCol = 0;
+  bool operator==(const TRefRange&) const = default;
+};
+
+// A sub-expression whose value Excel stored as a list of rectangles. A memberwise copy shares the
+// rectangles; Clone copies them.
+class TMemAreaToken : public TSimpleMemToken {
+public:
+  TMemAreaToken(int32_t id, int32_t nextPosition, std::vector<TRefRange> ranges)
+      : TSimpleMemToken(id, nextPosition), Ranges(std::make_shared<std::vector<TRefRange>>(std::move(ranges))) {}
+  std::shared_ptr<std::vector<TRefRange>> Ranges;
+  TBaseParsedToken* MemberwiseClone() const override { return new TMemAreaToken(*this); }
+  TBaseParsedToken* Clone() const override { return new TMemAreaToken(Id, NextPosition, *Ranges); }
+  // Equal base data and the same number of rectangles; the rectangles are not compared.
+  bool Same(const TBaseParsedToken* other) const override;
+
+protected:
+  TMemAreaToken(const TMemAreaToken&) = default;
+};
+
+// A sub-expression whose stored value is an error.
+class TMemErrToken : public TSimpleMemToken {
+public:
+  TMemErrToken(int32_t id, int32_t nextPosition, int32_t errorCode) noexcept
+      : TSimpleMemToken(id, nextPosition), ErrorCode(errorCode) {}
+  int32_t ErrorCode;
+  TBaseParsedToken* MemberwiseClone() const override { return new TMemErrToken(*this); }
+  bool Same(const TBaseParsedToken* other) const override;
+
+protected:
+  TMemErrToken(const TMemErrToken&) = default;
+};
 
 // The whole formula of a cell inside an array formula: the top-left cell that holds the tokens.
 class TExp_Token : public TIgnoreInCalcToken {

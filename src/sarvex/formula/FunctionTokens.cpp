@@ -117,6 +117,16 @@ bool TSimpleMemToken::Same(const TBaseParsedToken* other) const {
   return o->Id == Id && o->NextPosition == NextPosition;
 }
 
+bool TMemAreaToken::Same(const TBaseParsedToken* other) const {
+  if (!TSimpleMemToken::Same(other)) return false;
+  return static_cast<const TMemAreaToken*>(other)->Ranges->size() == Ranges->size();
+}
+
+bool TMemErrToken::Same(const TBaseParsedToken* other) const {
+  if (!TSimpleMemToken::Same(other)) return false;
+  return static_cast<const TMemErrToken*>(other)->ErrorCode == ErrorCode;
+}
+
 bool TExp_Token::Same(const TBaseParsedToken* other) const {
   if (!TBaseParsedToken::Same(other)) return false;
   const auto* o = static_cast<const TExp_Token*>(other);

@@ -16,6 +16,7 @@
 #include "TestTempDir.h"
 #include "TokenText.h"
 #include "sarvex/core/VevConsts.h"
+#include "sarvex/formula/FormulaConvertInternalToBiff8.h"
 #include "sarvex/formula/FormulaConvertTextToInternal.h"
 
 using namespace sarvex;
@@ -23,7 +24,8 @@ using namespace sarvex::test;
 
 namespace {
 
-// Reads one formula a line, writes the decoded tokens of xlwt's bytes a line.
+// Reads one formula a line, writes a line of the decoded tokens of xlwt's bytes, a tab and the
+// bytes themselves in hex.
 constexpr const char* CompileScript = R"PY(
 import sys, struct
 from xlwt import ExcelFormula
@@ -55,7 +57,9 @@ def decode(b):
 with open(sys.argv[1]) as src, open(sys.argv[2], 'w') as dst:
     for line in src:
         text = line.rstrip('\n')
-        try: dst.write(decode(ExcelFormula.Formula(text).rpn()[2:]) + '\n')
+        try:
+            rpn = ExcelFormula.Formula(text).rpn()[2:]
+            dst.write(decode(rpn) + '\t' + rpn.hex(' ') + '\n')
         except Exception: dst.write('error\n')
 )PY";
 
@@ -94,29 +98,47 @@ std::string Words(const TParsedTokenList& list) {
   return out;
 }
 
+// The table of formulas both tests compile.
+const std::vector<std::string> Formulas = {
+    "1+2*3", "(1+2)*3", "2^3^2", "-2^2", "50%", "1-2-3", "8/4*2", "\"a\"&\"b\"", "1=2", "1<>2", "1<=2",
+    "1>=2", "1<2", "1>2", "1+2=3&4", "1.5", "70000", "TRUE", "FALSE", "A1", "$A$1", "A$1", "$B2", "A1:B2",
+    "$A$1:B$2", "IV65536", "A1+B2*C3", "SUM(1,2)", "SUM(A1:B2)", "ABS(A1)", "SUM(A1:B2,C3)", "ROUND(1.5,0)", "PI()",
+    "NOW()", "IF(A1>1,2,3)", "MAX(A1:A3)-MIN(A1:A3)", "COUNTIF(A1:A3,\">1\")", "-A1", "--A1", "A1%%",
+    "LEN(\"abc\")&\"x\"", "INDEX(A1:B2,1,2)", "ROWS(A1:B2)", "MDETERM(A1:B2)", "SUMPRODUCT(A1:A3,B1:B3)",
+};
+
+// xlwt's lines for the formulas: decoded tokens, a tab, the bytes in hex.
+std::vector<std::string> CompileWithXlwt() {
+  morvaine::test::TTempDir dir;
+  std::string input;
+  for (const auto& f : Formulas) input += f + "\n";
+  const auto source = dir.Write("formulas.txt", input);
+  const auto script = dir.Write("compile.py", CompileScript);
+  const auto result = dir.Path / "tokens.txt";
+  if (std::system(("/usr/bin/python3 '" + script.string() + "' '" + source.string() + "' '" + result.string() + "'").c_str()) != 0)
+    return {};
+  std::ifstream in(result);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Field(const std::string& line, int index) {
+  const auto tab = line.find('\t');
+  if (index == 0) return line.substr(0, tab);
+  return tab == std::string::npos ? std::string() : line.substr(tab + 1);
+}
+
 } // namespace
 
 TEST(FormulaTextInterop, AgreesWithXlwtTokens) {
   if (std::system("/usr/bin/python3 -c 'from xlwt import ExcelFormula' > /dev/null 2>&1") != 0)
     MORVAINE_SKIP_MISSING() << "python3-xlwt is not installed (apt-get install python3-xlwt)";
-  const std::vector<std::string> formulas = {
-      "1+2*3", "(1+2)*3", "2^3^2", "-2^2", "50%", "1-2-3", "8/4*2", "\"a\"&\"b\"", "1=2", "1<>2", "1<=2",
-      "1>=2", "1<2", "1>2", "1+2=3&4", "1.5", "70000", "TRUE", "FALSE", "A1", "$A$1", "A$1", "$B2", "A1:B2",
-      "$A$1:B$2", "IV65536", "A1+B2*C3", "SUM(1,2)", "SUM(A1:B2)", "ABS(A1)", "SUM(A1:B2,C3)", "ROUND(1.5,0)", "PI()",
-      "NOW()", "IF(A1>1,2,3)", "MAX(A1:A3)-MIN(A1:A3)", "COUNTIF(A1:A3,\">1\")", "-A1", "--A1", "A1%%",
-      "LEN(\"abc\")&\"x\"", "INDEX(A1:B2,1,2)", "ROWS(A1:B2)", "MDETERM(A1:B2)", "SUMPRODUCT(A1:A3,B1:B3)",
-  };
-  morvaine::test::TTempDir dir;
-  std::string input;
-  for (const auto& f : formulas) input += f + "\n";
-  const auto source = dir.Write("formulas.txt", input);
-  const auto script = dir.Write("compile.py", CompileScript);
-  const auto result = dir.Path / "tokens.txt";
-  ASSERT_EQ(std::system(("/usr/bin/python3 '" + script.string() + "' '" + source.string() + "' '" + result.string() + "'").c_str()), 0);
-  std::ifstream in(result);
+  const std::vector<std::string>& formulas = Formulas;
+  const std::vector<std::string> lines = CompileWithXlwt();
+  ASSERT_EQ(lines.size(), formulas.size());
   std::vector<std::string> theirs;
-  for (std::string line; std::getline(in, line);) theirs.push_back(line);
-  ASSERT_EQ(theirs.size(), formulas.size());
+  for (const auto& line : lines) theirs.push_back(Field(line, 0));
 
   TFormulaWorkbook wb;
   const TVevConsts::TLimitsScope biff8Limits(1);
@@ -133,6 +155,44 @@ TEST(FormulaTextInterop, AgreesWithXlwtTokens) {
     if (deliberate.contains(f)) continue;
     EXPECT_EQ(ours, theirs[i]);
     agreed += ours == theirs[i];
+  }
+  EXPECT_GT(agreed, 35);
+}
+
+// Our BIFF8 bytes of the text reader's tokens against xlwt's bytes: equal apart from the listed
+// places where the two compilers deliberately choose differently.
+TEST(FormulaTextInterop, Biff8BytesAgreeWithXlwt) {
+  if (std::system("/usr/bin/python3 -c 'from xlwt import ExcelFormula' > /dev/null 2>&1") != 0)
+    MORVAINE_SKIP_MISSING() << "python3-xlwt is not installed (apt-get install python3-xlwt)";
+  const std::vector<std::string> lines = CompileWithXlwt();
+  ASSERT_EQ(lines.size(), Formulas.size());
+  TFormulaWorkbook wb;
+  const TVevConsts::TLimitsScope biff8Limits(1);
+  // Besides the two above, the text reader writes SUM of one argument as a call rather than the
+  // SUM attribute and IF without its jump attributes; it gives SUM's arguments the reference
+  // class that the function's table asks for where xlwt gives C3 the value class, and calls of
+  // IF and INDEX the value class where xlwt gives the reference class.
+  const std::set<std::string> deliberate = {"--A1", "A1%%", "SUM(A1:B2)", "SUM(A1:B2,C3)", "IF(A1>1,2,3)",
+                                            "INDEX(A1:B2,1,2)"};
+  int agreed = 0;
+  for (size_t i = 0; i < Formulas.size(); ++i) {
+    const std::string& f = Formulas[i];
+    SCOPED_TRACE(f);
+    if (deliberate.contains(f)) continue;
+    TFormulaConvertTextToInternal c(&wb, 1, false, u"=" + std::u16string(f.begin(), f.end()), true);
+    c.Parse();
+    auto tokens = c.GetTokens();
+    int32_t cce = 0;
+    const std::vector<uint8_t> bytes = TFormulaConvertInternalToBiff8::GetTokenData(&wb, *tokens, TFormulaType::Normal, cce);
+    EXPECT_EQ(cce, static_cast<int32_t>(bytes.size()));
+    std::string ours;
+    char buf[4];
+    for (uint8_t b : bytes) {
+      snprintf(buf, sizeof buf, ours.empty() ? "%02x" : " %02x", b);
+      ours += buf;
+    }
+    EXPECT_EQ(ours, Field(lines[i], 1));
+    agreed += ours == Field(lines[i], 1);
   }
   EXPECT_GT(agreed, 35);
 }

@@ -60,6 +60,15 @@ public:
         if (Names[i].Sheet == 0 && Up(Names[i].Name) == Up(name)) return static_cast<int32_t>(i);
     return -1;
   }
+  int32_t Get_NameCount() const override { return static_cast<int32_t>(Names.size()); }
+  std::u16string GetNameText(int32_t index) const override { return Names.at(static_cast<size_t>(index)).Name; }
+  bool GetNameIsAddin(int32_t index) const override {
+    const std::u16string& name = Names.at(static_cast<size_t>(index)).Name;
+    return std::any_of(AddInNames.begin(), AddInNames.end(), [&](const std::u16string& a) { return Up(a) == Up(name); });
+  }
+  bool RecoverInvalidFormulas = false;
+  bool Get_RecoverInvalidFormulas() const override { return RecoverInvalidFormulas; }
+  std::u16string Get_RecoveryFileName() const override { return u"formulas.xls"; }
   int32_t AddEmptyName(std::u16string_view name, int32_t sheet, int32_t) override {
     Names.push_back({std::u16string(name), sheet > 0 ? sheet : 0});
     return static_cast<int32_t>(Names.size() - 1);

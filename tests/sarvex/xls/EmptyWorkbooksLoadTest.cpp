@@ -94,12 +94,12 @@ TEST(EmptyWorkbooks, LoaderReadsTheLaterRecordLists) {
         {0x0031, 21}, {0x041E, 8}, {0x00E0, 62}, {0x087C, 1}, {0x0293, 47}, {0x0892, 47}, {0x088E, 1},
         {0x089A, 1},  {0x08A3, 1}, {0x008C, 1},  {0x0863, 1}, {0x0896, 1},  {0x089B, 1},  {0x088C, 1}};
     for (const auto& [id, count] : counts) EXPECT_EQ(t.Count(0, id), count) << std::hex << id;
-    // One extension per XF that carries more than a palette can say (the default outline XFs carry none).
-    EXPECT_EQ(t.Count(0, 0x087D), 48u);
+    // One extension per XF: every XF's font is the themed Normal font.
+    EXPECT_EQ(t.Count(0, 0x087D), 62u);
     std::vector<int32_t> sheet = {0x020B, 0x000D, 0x000C, 0x000F, 0x0011, 0x0010, 0x005F, 0x002A, 0x002B,
                                   0x0082, 0x0080, 0x0225, 0x0081, 0x0014, 0x0015, 0x0083, 0x0084, 0x0026,
                                   0x0027, 0x0028, 0x0029, 0x00A1, 0x089C, 0x0055, 0x0200, 0x023E, 0x088B,
-                                  0x001D, 0x00EF, 0x0867};
+                                  0x001D, 0x0867};
     if (format == TExcelFileFormat::v2016) sheet.insert(sheet.begin() + 21, 0x004D);
     EXPECT_EQ(t.Ids[1], sheet);
   }

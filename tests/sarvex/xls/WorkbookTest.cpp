@@ -236,37 +236,47 @@ struct TStreamRec {
   bool operator==(const TStreamRec&) const = default;
 };
 
-// The records of a workbook stream up to the zero padding, with what the BOF says of the writing
-// application (its build, year and version flags, rewritten by every save) blanked.
+// The records of a workbook stream up to the zero padding.
 std::vector<TStreamRec> StreamRecords(const std::vector<uint8_t>& stream) {
   std::vector<TStreamRec> out;
   for (size_t pos = 0; pos + 4 <= stream.size();) {
     const uint16_t id = Word(stream, pos), size = Word(stream, pos + 2);
     if (id == 0) break;
-    TStreamRec r{id, std::vector<uint8_t>(stream.begin() + static_cast<std::ptrdiff_t>(pos + 4),
-                                          stream.begin() + static_cast<std::ptrdiff_t>(pos + 4 + size))};
-    // DIMENSIONS is computed from the cells, and the sheet positions of BOUNDSHEET from the
-    // sizes, by every save.
-    if (id == 0x0200) r.Body.clear();
-    if (id == 0x0085) std::fill(r.Body.begin(), r.Body.begin() + std::min<std::ptrdiff_t>(4, r.Body.size()), 0);
-    if (id == 0x0809) std::fill(r.Body.begin() + std::min<std::ptrdiff_t>(4, r.Body.size()), r.Body.end(), 0);
-    out.push_back(std::move(r));
+    out.push_back({id, std::vector<uint8_t>(stream.begin() + static_cast<std::ptrdiff_t>(pos + 4),
+                                            stream.begin() + static_cast<std::ptrdiff_t>(pos + 4 + size))});
     pos += 4 + size;
-  }
-  // A run of records of one kind (FORMAT, XF, STYLE...) is written from its store in the store's
-  // own order, so runs compare as sets.
-  for (auto first = out.begin(); first != out.end();) {
-    auto last = std::find_if(first, out.end(), [&](const TStreamRec& r) { return r.Id != first->Id; });
-    std::sort(first, last, [](const TStreamRec& a, const TStreamRec& b) { return a.Body < b.Body; });
-    first = last;
   }
   return out;
 }
 
+// The records with what every save writes anew, whatever was read, taken out:
+// - BOF bytes 4 to 13: the application stamp (build, year, history flags, lowest and last-saved
+//   versions);
+// - BOUNDSHEET bytes 0 to 3: the sheet's stream position, computed from the sizes;
+// - DIMENSIONS: computed from the cells;
+// - RECALCID: follows the recalculation version the workbook object saves with;
+// - FORMAT: written in the order of the format ids;
+// - INDEX and PHONETIC: the reader drops both and the save writes neither.
+std::vector<TStreamRec> WithoutRewrites(std::vector<TStreamRec> records) {
+  std::erase_if(records, [](const TStreamRec& r) { return r.Id == 0x01C1 || r.Id == 0x020B || r.Id == 0x00EF; });
+  for (TStreamRec& r : records) {
+    if (r.Id == 0x0809 && r.Body.size() >= 14) std::fill(r.Body.begin() + 4, r.Body.begin() + 14, 0);
+    if (r.Id == 0x0085 && r.Body.size() >= 4) std::fill(r.Body.begin(), r.Body.begin() + 4, 0);
+    if (r.Id == 0x0200) r.Body.clear();
+  }
+  for (auto first = records.begin(); first != records.end(); ++first) {
+    if (first->Id != 0x041E) continue;
+    auto last = std::find_if(first, records.end(), [](const TStreamRec& r) { return r.Id != 0x041E; });
+    std::sort(first, last, [](const TStreamRec& a, const TStreamRec& b) { return Word(a.Body, 0) < Word(b.Body, 0); });
+    first = last - 1;
+  }
+  return records;
+}
+
 } // namespace
 
-// Each built-in empty workbook opens and saves back record for record, apart from what every save
-// computes anew and the sheet records the reader drops.
+// Each built-in empty workbook opens and saves back record for record, byte for byte, apart from
+// what every save writes anew (WithoutRewrites).
 TEST(Workbook, EmptyWorkbooksSaveBackRecordForRecord) {
   for (TExcelFileFormat format : templates::AllTemplateFormats) {
     SCOPED_TRACE(static_cast<int>(format));
@@ -281,25 +291,8 @@ TEST(Workbook, EmptyWorkbooksSaveBackRecordForRecord) {
     ASSERT_TRUE(file.SelectStream(u"Workbook"));
     std::vector<uint8_t> stream(static_cast<size_t>(file.Length()));
     file.Read(stream);
-    // The reader drops the INDEX and PHONETIC records of a sheet; the save writes no INDEX.
-    std::vector<TStreamRec> original = StreamRecords(templates::WorkbookStream(format));
-    std::erase_if(original, [](const TStreamRec& r) { return r.Id == 0x020B || r.Id == 0x00EF; });
-    std::vector<TStreamRec> saved = StreamRecords(stream);
-    // RECALCID follows the recalculation version the workbook object saves with.
-    std::erase_if(original, [](const TStreamRec& r) { return r.Id == 0x01C1; });
-    std::erase_if(saved, [](const TStreamRec& r) { return r.Id == 0x01C1; });
-    // The format store (fonts, formats, XFs with their checksum and extensions, styles) writes its
-    // records from the values it holds, and is compared by the format tests: here only the XF
-    // extensions are left out, whose number follows the values, and the other records of the
-    // store are compared by kind and number.
-    std::erase_if(original, [](const TStreamRec& r) { return r.Id == 0x087C || r.Id == 0x087D; });
-    std::erase_if(saved, [](const TStreamRec& r) { return r.Id == 0x087C || r.Id == 0x087D; });
-    const auto formatStore = [](uint16_t id) {
-      return id == 0x0031 || id == 0x041E || id == 0x00E0 || id == 0x0293 || id == 0x0892;
-    };
-    for (auto* list : {&original, &saved})
-      for (TStreamRec& r : *list)
-        if (formatStore(r.Id)) r.Body.clear();
+    const std::vector<TStreamRec> original = WithoutRewrites(StreamRecords(templates::WorkbookStream(format)));
+    const std::vector<TStreamRec> saved = WithoutRewrites(StreamRecords(stream));
     ASSERT_EQ(saved.size(), original.size());
     for (size_t i = 0; i < saved.size(); ++i) {
       EXPECT_EQ(saved[i].Id, original[i].Id) << i;

@@ -213,6 +213,12 @@ void SaveFormatsLater(IDataStream& s, const TTemplateKind& kind) {
     store.Formats.SetBucket(std::make_unique<TFormatRecord>(text, id, false, u""));
   }
   store.StyleXF.Add(std::make_unique<TXFRecord>(normal, true, store.Globals, false));
+  // The 14 outline styles (row and column levels 1 to 7) are style formats of their own at XF 1
+  // to 14, with no STYLE record, as a loaded workbook holds them: so their XFs carry the Normal
+  // font's extension like every other XF, and a load and save gives the same records back.
+  for (int i = 1; i <= 14; ++i)
+    store.StyleXF.Add(TXFRecord::LoadFromBiff8(TXFRecord::DefaultOutlineBody, store.Borders, store.Patterns, nullptr));
+  store.Styles.AddBiff8Outlines();
   std::unique_ptr<TStyleRecord> normalStyle = TStyleRecord::CreateBuiltIn(0, 0, -1);
   std::vector<std::unique_ptr<TStyleRecord>> styles;
   styles.push_back(std::move(normalStyle));
@@ -230,6 +236,8 @@ void SaveFormatsLater(IDataStream& s, const TTemplateKind& kind) {
   store.Formats.SaveToStream(s, saveData);
   int32_t extra = 0;
   store.StyleXF.SaveAllToStream(s, store.Globals, store.CellXF, saveData.Offsets, extra);
+  // A save writes the styles in name order, so the template holds them so.
+  std::stable_sort(styles.begin(), styles.end(), [](const auto& a, const auto& b) { return a->CompareTo(b.get()) < 0; });
   for (std::unique_ptr<TStyleRecord>& style : styles) {
     // Every style carries its STYLEEXT, with no properties of its own.
     style->XFProps = {0, 0, 0, 0};
@@ -387,8 +395,9 @@ void SaveSheet(IDataStream& s, const TTemplateKind& kind) {
   if (kind.Later()) window.Plv = std::make_unique<TPlvRecord>(0, false, true, false);
   window.Selection->Select(3, {TXlsCellRange(0, 0, 0, 0)}, 0, 0, 0);
   window.SaveToStream(s, none, false);
-  TPhoneticRecord(0x00EF, {0x00, 0x00, 0x37, 0x00, 0x00, 0x00}).SaveToStream(s, none, 0);
+  // The later templates carry no PHONETIC record; they end with their feature header.
   if (kind.Later()) TSheetProtectRecord().SaveToStream(s, none, 0);
+  else TPhoneticRecord(0x00EF, {0x00, 0x00, 0x37, 0x00, 0x00, 0x00}).SaveToStream(s, none, 0);
   TEOFRecord().SaveToStream(s, none, 0);
 }
 

@@ -1,0 +1,80 @@
+// The reference adjustment of stored formulas: inserted, deleted, copied and moved cells, copied
+// sheets, removed names, shared formulas and the tests for references to other workbooks.
+#include <memory>
+
+#include "sarvex/core/XlsCellRange.h"
+#include "sarvex/formula/BaseRefToken.h"
+#include "sarvex/formula/FormulaBounds.h"
+#include "sarvex/formula/ParsedTokenList.h"
+#include "sarvex/model/DeletedRanges.h"
+#include "sarvex/model/InsertOrMoveTokens.h"
+#include "sarvex/model/SheetInfo.h"
+#include "sarvex/model/TokenManipulator.h"
+
+namespace sarvex {
+
+namespace {
+
+bool FormulaOnChangedSheet(const TSheetInfo& sheetInfo) {
+  return sheetInfo.GetSourceFormulaSheet() == sheetInfo.GetInsSheet();
+}
+
+} // namespace
+
+void TTokenManipulator::ArrangeInsertAndCopyRange(TParsedTokenList& tokens, const TXlsCellRange& cellRange,
+                                                  int32_t fmlaRow, int32_t fmlaCol, int32_t rowCount,
+                                                  int32_t colCount, int32_t copyRowOffset, int32_t copyColOffset,
+                                                  TSheetInfo& sheetInfo, bool allowedAbsolute,
+                                                  TFormulaBounds* bounds) {
+  TInsertTokens worker(cellRange, fmlaRow, fmlaCol, rowCount, colCount, copyRowOffset, copyColOffset, &sheetInfo,
+                       false, allowedAbsolute, bounds);
+  worker.Go(tokens, sheetInfo.DestGlobals, FormulaOnChangedSheet(sheetInfo));
+}
+
+void TTokenManipulator::ArrangeMoveRange(TParsedTokenList& tokens, const TXlsCellRange& cellRange, int32_t fmlaRow,
+                                         int32_t fmlaCol, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
+                                         TFormulaBounds* bounds) {
+  TMoveTokens worker(cellRange, fmlaRow, fmlaCol, newRow, newCol, &sheetInfo, bounds);
+  worker.Go(tokens, sheetInfo.DestGlobals, FormulaOnChangedSheet(sheetInfo));
+}
+
+void TTokenManipulator::ArrangeInsertSheets(TParsedTokenList& tokens, TSheetInfo& sheetInfo) {
+  TInsertTokens worker(TXlsCellRange::Null(), 0, 0, 0, 0, 0, 0, &sheetInfo, true, true, nullptr);
+  worker.Go(tokens, sheetInfo.DestGlobals, FormulaOnChangedSheet(sheetInfo));
+}
+
+void TTokenManipulator::UpdateDeletedRanges(TParsedTokenList&, TDeletedRanges&) {}
+
+bool TTokenManipulator::HasExternRefs(const TParsedTokenList& tokens, bool countNames) {
+  for (int32_t i = tokens.Count() - 1; i >= 0; --i) {
+    const int32_t baseId = tokens.GetToken(i)->GetBaseId();
+    if (baseId == 0x3A || baseId == 0x3B || baseId == 0x39) return true;
+    if (countNames && baseId == 0x23) return true;
+  }
+  return false;
+}
+
+bool TTokenManipulator::HasExternLinks(const TParsedTokenList&, TReferences* references) {
+  if (!references) return false;
+  return false;
+}
+
+void TTokenManipulator::ArrangeSharedFormulas(TParsedTokenList& tokens, int32_t row, int32_t col, int32_t limits) {
+  tokens.ResetPositionToLast();
+  while (!tokens.Bof()) {
+    const int32_t baseId = tokens.LightPop()->GetBaseId();
+    if (baseId == 0x2C || baseId == 0x2D) tokens.UnShare(row, col, limits);
+  }
+}
+
+void TTokenManipulator::ArrangeRelativeRefs(TParsedTokenList& tokens, int32_t rowOffset, int32_t colOffset,
+                                            int32_t limits) {
+  tokens.ResetPositionToLast();
+  while (!tokens.Bof()) {
+    const int32_t baseId = tokens.LightPop()->GetBaseId();
+    if (baseId == 0x2C || baseId == 0x2D || baseId == 0x3A || baseId == 0x3B)
+      tokens.ArrangeRelativeRefs(rowOffset, colOffset, limits);
+  }
+}
+
+} // namespace sarvex
