@@ -136,6 +136,8 @@ TCoreFunctionCache* TXlsFile::Get_FunctionCache() {
   return FWorkbook && FWorkbook->Globals ? FWorkbook->Globals->FunctionCache.get() : nullptr;
 }
 
+INameRecordList* TXlsFile::GetNameRecordList() { return nullptr; }
+
 TCellValue TXlsFile::GetCellValue(int32_t row, int32_t col, int32_t& xf) {
   CheckFileOpen();
   return GetCellValue(FActiveSheet, row, col, xf);

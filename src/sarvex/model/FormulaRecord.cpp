@@ -14,6 +14,8 @@
 #include "sarvex/formula/TableToken.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/SaveData.h"
+#include "sarvex/model/TokenManipulator.h"
+#include "sarvex/formula/FormulaConvertInternalToText.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XlsxCellOutput.h"
@@ -54,24 +56,29 @@ std::u16string CellRef(int32_t row, int32_t col) {
 }
 
 // The defined names formulas of these globals read and write.
-[[maybe_unused]] INameRecordList* FormulaNames(TWorkbookGlobals*) { return nullptr; }
+INameRecordList* FormulaNames(TWorkbookGlobals*) { return nullptr; }
 
 // ---- The formula model's services for stored formulas: text, shared formulas and reference
 // adjustment. Each is called from here only.
 
 // The formula text of a cell for the workbook API: "=" first, A1 or R1C1 references.
-std::u16string CellFormulaText(const TParsedTokenList&, int32_t, int32_t, const ICellList*, bool) {
-  TVevMessages::ThrowException(VevErr::InternalError);
+std::u16string CellFormulaText(const TParsedTokenList& tokens, int32_t row, int32_t col, const ICellList*, bool) {
+  return TFormulaConvertInternalToText::AsString(&tokens, row, col, nullptr, nullptr, 0, false, false, false, false,
+                                                 nullptr);
 }
 
 // The formula text of a cell for an XLSX "f" element: no "=", A1 references, string constants
 // cut at the XLSX limit.
-std::u16string XlsxFormulaText(const TParsedTokenList&, int32_t, int32_t, const ICellList*) {
-  TVevMessages::ThrowException(VevErr::InternalError);
+std::u16string XlsxFormulaText(const TParsedTokenList& tokens, int32_t row, int32_t col, const ICellList*) {
+  return TFormulaConvertInternalToText::AsString(&tokens, row, col, nullptr, nullptr,
+                                                 TVevConsts::Get_Max_FormulaStringConstant(), true, false, false, true,
+                                                 nullptr);
 }
 
 // Relative references of a shared formula fixed for the cell (row, col).
-void ArrangeSharedTokens(TParsedTokenList&, int32_t, int32_t) {}
+void ArrangeSharedTokens(TParsedTokenList& tokens, int32_t row, int32_t col) {
+  TTokenManipulator::ArrangeSharedFormulas(tokens, row, col, 0);
+}
 } // namespace
 
 // ---- BIFF8 form of the tokens
@@ -80,18 +87,16 @@ std::unique_ptr<TParsedTokenList> TFormulaBiff8::Read(TWorkbookGlobals* globals,
                                                       std::span<const uint8_t> data, int32_t start, int32_t length,
                                                       bool relative, bool& hasSubtotal, bool& hasAggregate) {
   if (start < 0 || length < 0 || static_cast<size_t>(start) + static_cast<size_t>(length) > data.size()) Invalid();
-  (void)globals; (void)row; (void)col; (void)relative; (void)hasSubtotal; (void)hasAggregate;
-  TVevMessages::ThrowException(VevErr::InternalError);
+  return TTokenManipulator::CreateFromBiff8(FormulaNames(globals), row, col, CacheOf(globals), relative, data, start,
+                                            length, hasSubtotal, hasAggregate);
 }
 
 int32_t TFormulaBiff8::Size(TParsedTokenList& tokens) {
-  (void)tokens;
-  TVevMessages::ThrowException(VevErr::InternalError);
+  return TTokenManipulator::TotalSizeWithArray(tokens, TFormulaType::Normal);
 }
 
 void TFormulaBiff8::Write(TWorkbookGlobals* globals, IDataStream& dataStream, TParsedTokenList& tokens) {
-  (void)globals; (void)dataStream; (void)tokens;
-  TVevMessages::ThrowException(VevErr::InternalError);
+  TTokenManipulator::SaveToStream(FormulaNames(globals), dataStream, TFormulaType::Normal, true, tokens);
 }
 
 // ---- creation
@@ -524,13 +529,38 @@ void TFormulaRecord::ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TShe
 
 void TFormulaRecord::ArrangeInsertSheet(TSheetInfo& sheetInfo) { ArrangeTokensInsertSheet(sheetInfo); }
 
-void TFormulaRecord::ArrangeTokensInsert(int32_t, int32_t, const TXlsCellRange&, int32_t, int32_t, int32_t, int32_t,
-                                         TSheetInfo&) {}
+void TFormulaRecord::ArrangeTokensInsert(int32_t oldRow, int32_t oldCol, const TXlsCellRange& range, int32_t rowCount,
+                                         int32_t colCount, int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) {
+  try {
+    TTokenManipulator::ArrangeInsertAndCopyRange(*Tokens, range, oldRow, oldCol, rowCount, colCount, rowOffset,
+                                                 colOffset, sheetInfo, true, nullptr);
+    if (Array)
+      TTokenManipulator::ArrangeInsertAndCopyRange(*Array->Formula, range, oldRow, oldCol, rowCount, colCount,
+                                                   rowOffset, colOffset, sheetInfo, true, nullptr);
+  } catch (const ETokenException& e) {
+    XlsMessages::ThrowException(XlsErr::ErrBadFormula, {oldRow + 1, oldCol + 1, e.Token()});
+  }
+}
 
-void TFormulaRecord::ArrangeTokensMove(int32_t, int32_t, const TXlsCellRange&, int32_t, int32_t, TSheetInfo&) {}
+void TFormulaRecord::ArrangeTokensMove(int32_t oldRow, int32_t oldCol, const TXlsCellRange& range, int32_t newRow,
+                                       int32_t newCol, TSheetInfo& sheetInfo) {
+  try {
+    TTokenManipulator::ArrangeMoveRange(*Tokens, range, oldRow, oldCol, newRow, newCol, sheetInfo, nullptr);
+    if (Array)
+      TTokenManipulator::ArrangeMoveRange(*Array->Formula, range, oldRow, oldCol, newRow, newCol, sheetInfo, nullptr);
+  } catch (const ETokenException& e) {
+    XlsMessages::ThrowException(XlsErr::ErrBadFormula, {oldRow + 1, oldCol + 1, e.Token()});
+  }
+}
 
-void TFormulaRecord::ArrangeTokensInsertSheet(TSheetInfo&) {}
+void TFormulaRecord::ArrangeTokensInsertSheet(TSheetInfo& sheetInfo) {
+  TTokenManipulator::ArrangeInsertSheets(*Tokens, sheetInfo);
+  if (Array) TTokenManipulator::ArrangeInsertSheets(*Array->Formula, sheetInfo);
+}
 
-void TFormulaRecord::UpdateDeletedRanges(TDeletedRanges&) {}
+void TFormulaRecord::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
+  TTokenManipulator::UpdateDeletedRanges(*Tokens, deletedRanges);
+  if (Array) TTokenManipulator::UpdateDeletedRanges(*Array->Formula, deletedRanges);
+}
 
 } // namespace sarvex

@@ -28,7 +28,8 @@ const std::string Scripts = MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts";
 
 std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
-// "plain" for a BIFF8 workbook without formula cells, drawings or encryption, else "refused".
+// "plain" for a BIFF8 workbook without drawings or encryption, "chart" for one that also holds a
+// chart sheet (which xlrd does not list), else "refused".
 std::string KindOf(const fs::path& file) {
   const TRun run = Shell("/usr/bin/python3 " + Scripts + "/xls_kind.py " + Quoted(file));
   return run.Out.substr(0, run.Out.find('\n'));
@@ -60,10 +61,10 @@ std::vector<TDumped> DumpCorpus(const fs::path& dir, int& invalidRefusals) {
       continue;
     }
     EXPECT_EQ(run.Status, 1) << "no clean refusal";
-    EXPECT_NE(kind, "plain") << "a workbook without formulas or drawings is refused: " << message;
+    EXPECT_EQ(kind, "refused") << "a workbook without drawings is refused: " << message;
     EXPECT_EQ(message.find("xls-dump: " + file.string() + ": "), 0u) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    // Formula cells and drawings are refused as an invalid file; other refusals name their reason.
+    // Drawings are refused as an invalid file; other refusals name their reason.
     if (message.find(invalid) != std::string::npos) ++invalidRefusals;
   }
   return loaded;
@@ -83,6 +84,7 @@ TEST(XlsTools, DumpAgreesWithXlrdAndRefusesWhatTheModelCannotHold) {
   int compared = 0;
   for (const TDumped& d : loaded) {
     SCOPED_TRACE(d.File.filename().string());
+    if (KindOf(d.File) == "chart") continue; // xlrd leaves chart sheets out
     const TRun xlrd = Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + Quoted(d.File) + " --compare " +
                             Quoted(d.Dump), TStderr::Merge);
     // Status 2: xlrd cannot read the file (an encrypted workbook the library opens on its own).
@@ -131,7 +133,8 @@ TEST(XlsTools, ResavedWorkbooksReadTheSameInXlrdAndLibreOffice) {
     const TRun dumpAgain = Shell(Tools + "/xls-dump " + Quoted(copy) + " > " + Quoted(temp.Path / "copy.jsonl"));
     EXPECT_EQ(dumpAgain.Status, 0);
     EXPECT_EQ(morvaine::test::ReadAll(temp.Path / "copy.jsonl"), morvaine::test::ReadAll(d.Dump));
-    if (Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + Quoted(d.File) + " > /dev/null").Status == 0) {
+    if (KindOf(d.File) != "chart" &&
+        Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + Quoted(d.File) + " > /dev/null").Status == 0) {
       const TRun xlrd = Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + Quoted(copy) + " --compare " +
                               Quoted(d.Dump), TStderr::Merge);
       EXPECT_EQ(xlrd.Status, 0) << xlrd.Out;
