@@ -77,7 +77,7 @@ std::u16string XlsxFormulaText(const TParsedTokenList& tokens, int32_t row, int3
 
 // Relative references of a shared formula fixed for the cell (row, col).
 void ArrangeSharedTokens(TParsedTokenList& tokens, int32_t row, int32_t col) {
-  TTokenManipulator::ArrangeSharedFormulas(tokens, row, col, 0);
+  TTokenManipulator::ArrangeSharedFormulas(tokens, row, col, 1); // the BIFF8 grid
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "MissingRequirement.h"
 #include "ShellRun.h"
@@ -68,6 +69,16 @@ std::vector<TDumped> DumpCorpus(const fs::path& dir, int& invalidRefusals) {
     if (message.find(invalid) != std::string::npos) ++invalidRefusals;
   }
   return loaded;
+}
+
+// CSV text without the rows of the samples' volatile functions (RAND, RANDBETWEEN, NOW), which
+// LibreOffice recalculates at every load.
+std::string WithoutVolatileRows(const std::string& csv) {
+  std::string out;
+  std::istringstream in(csv);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("RAND,", 0) != 0 && line.rfind("RANDBETWEEN,", 0) != 0 && line.rfind("NOW,", 0) != 0) out += line + "\n";
+  return out;
 }
 
 bool HaveXlrd() { return Shell("/usr/bin/python3 -c 'import xlrd'").Status == 0; }
@@ -153,7 +164,7 @@ TEST(XlsTools, ResavedWorkbooksReadTheSameInXlrdAndLibreOffice) {
     SCOPED_TRACE(entry.path().filename().string());
     const fs::path other = temp.Path / "csv" / entry.path().filename();
     ASSERT_TRUE(fs::exists(other));
-    EXPECT_EQ(morvaine::test::ReadAll(other), morvaine::test::ReadAll(entry.path()));
+    EXPECT_EQ(WithoutVolatileRows(morvaine::test::ReadAll(other)), WithoutVolatileRows(morvaine::test::ReadAll(entry.path())));
     ++sheets;
   }
   EXPECT_GE(sheets, static_cast<int>(loaded.size()));
