@@ -161,8 +161,8 @@ std::string TypeAndValue(const TCellValue& value) {
     return std::string("\"type\":\"boolean\",\"value\":") + (value.Value != 0 ? "true" : "false");
   case TCellContentKind::Error: return "\"type\":\"error\",\"value\":\"" + ErrorText(value) + "\"";
   case TCellContentKind::Formula:
-    // Workbooks with formula cells are refused when loaded; nothing reaches here.
-    throw std::runtime_error("formula cell");
+    // A formula cell shows the type and value of its cached result.
+    return TypeAndValue(TCellValue::FromFormulaValue(value.FormulaResult));
   default: return "\"type\":\"blank\",\"value\":null";
   }
 }

@@ -156,6 +156,10 @@ public:
   using TExcelFile::SetCellValue;
   TCellValue GetCellValue(int32_t row, int32_t col, int32_t& xf) override;
   TCellValue GetCellValue(int32_t sheet, int32_t row, int32_t col, int32_t& xf) override;
+  // The shared formula tokens of the open workbook; null without one.
+  TCoreFunctionCache* Get_FunctionCache() override;
+  // The defined names formula text is read with; none until the workbook models its names.
+  INameRecordList* GetNameRecordList() override;
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value) override { SetCellValue(row, col, value, -1); }
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) override;
   void SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf) override;

@@ -7,12 +7,15 @@
 #include "sarvex/core/HtmlColors.h"
 #include "sarvex/core/MiscUtils.h"
 #include "sarvex/core/NumberFormat.h"
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexFormatSettings.h"
 #include "sarvex/core/VevDateTime.h"
 #include "sarvex/core/VevNumberFormat.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/formula/FormulaConvertTextToInternal.h"
+#include "sarvex/formula/FunctionCache.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/Sheet.h"
@@ -128,6 +131,12 @@ TSheet& TXlsFile::Sheet(int32_t sheet) const {
   if (sheet < 1 || sheet > count) XlsMessages::ThrowException(XlsErr{34}, {sheet, 1, count});
   return *FWorkbook->Sheets->Get_Item(sheet - 1);
 }
+
+TCoreFunctionCache* TXlsFile::Get_FunctionCache() {
+  return FWorkbook && FWorkbook->Globals ? FWorkbook->Globals->FunctionCache.get() : nullptr;
+}
+
+INameRecordList* TXlsFile::GetNameRecordList() { return nullptr; }
 
 TCellValue TXlsFile::GetCellValue(int32_t row, int32_t col, int32_t& xf) {
   CheckFileOpen();
@@ -307,7 +316,17 @@ TCellValue TXlsFile::ConvertString(const TRichString& text, int32_t& xf, std::sp
   CheckFileOpen();
   const std::u16string& s = text.Value();
   if (s.empty()) return TCellValue::Empty();
-  // A text that opens like a formula stays text until formulas can be read from text.
+  // A text that opens like a formula is a formula when it reads as one; otherwise the next rules
+  // decide.
+  if (s.size() >= 2 && (s[0] == TFormulaMessages::TokenChar(TFormulaToken::FormulaStart) ||
+                        s[0] == TFormulaMessages::TokenChar(TFormulaToken::OpenArray))) {
+    try {
+      TFormulaConvertTextToInternal parser(this, Get_ActiveSheet(), false, s, true);
+      parser.Parse();
+      return TCellValue(TFormula::Create(s));
+    } catch (const ESarvexException&) {
+    }
+  }
 
   const TSarvexFormatSettings& culture = Culture();
   const TFormatSettings& fs = culture.FormatSettings();

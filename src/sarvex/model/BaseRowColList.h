@@ -76,6 +76,13 @@ protected:
 class TCellRecordList : public TBaseRowColRecordList {
 public:
   TCellRecordList(TFormulaCache* formulaCache, int32_t capacity) : TBaseRowColRecordList(capacity), FormulaCache(formulaCache) {}
+  ~TCellRecordList() override;
+
+  // Formula cells join the formula cache when they enter the row and leave it when they go.
+  void OnAdd(const TCell& cell, int32_t index) override;
+  void OnDelete(const TCell& cell, int32_t index) override;
+  // The row's formulas move to another formula cache (the row moves to another store).
+  void MoveToCache(TFormulaCache* formulaCache);
 
   virtual bool Get_CanJoinRecords() const { return false; }
   int64_t Get_TotalSize() const override;

@@ -1,6 +1,7 @@
 #include "sarvex/model/Cell.h"
 
 #include "sarvex/model/Biff8Utils.h"
+#include "sarvex/model/FormulaRecord.h"
 #include "sarvex/model/PxlSaveData.h"
 #include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SST.h"
@@ -61,6 +62,13 @@ TCell TCell::ChangeCol(int32_t col) const {
 }
 
 TSSTEntry* TCell::Get_AsLabel() const { return dynamic_cast<TSSTEntry*>(Get_Rec()); }
+
+TFormulaRecord* TCell::Get_AsFormula() const { return dynamic_cast<TFormulaRecord*>(Get_Rec()); }
+
+TParsedTokenList* TCell::GetFormulaTokens() const {
+  const TFormulaRecord* formula = Get_AsFormula();
+  return formula ? formula->GetData() : nullptr;
+}
 
 void TCell::FreeRec() const {
   if (TBaseRowColRecord* rec = Get_Rec()) rec->FreeRec();

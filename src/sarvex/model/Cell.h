@@ -9,6 +9,8 @@ namespace sarvex {
 
 class TSheetInfo;
 class TSSTEntry;
+class TFormulaRecord;
+class TParsedTokenList;
 
 struct TCell {
   // Bits 0-15 cell format, 16-29 column, 31 inline RK.
@@ -36,6 +38,10 @@ struct TCell {
   TBaseRowColRecord* Get_Rec() const { return IsRK() ? nullptr : reinterpret_cast<TBaseRowColRecord*>(Second); }
   TCellRecord* Get_AsCell() const { return dynamic_cast<TCellRecord*>(Get_Rec()); }
   TSSTEntry* Get_AsLabel() const;
+  // The formula record, or null (also for an inline RK).
+  TFormulaRecord* Get_AsFormula() const;
+  // The tokens of a formula cell, or null.
+  TParsedTokenList* GetFormulaTokens() const;
   bool Get_IsCell() const { return IsRK() || Get_AsCell() != nullptr; }
   bool Get_IsBlank() const { return Get_Rec() && Get_Rec()->CellType() == 2; }
   bool Get_IsEmpty() const { return First == 0 && Second == 0; }

@@ -6,6 +6,8 @@
 #include "sarvex/core/VevDateTime.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/FormulaCache.h"
+#include "sarvex/model/FormulaRecord.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/RangeList.h"
@@ -35,16 +37,18 @@ void ForEachNote(const TMiscRecordList* notes, F&& each) {
 } // namespace
 
 TCellList::TCellList(TWorkbookGlobals* globals, TColInfoList* colInfo, TSheetGlobals* sheetGlobals)
-    : FGlobals(globals), FColInfo(colInfo), FSheetGlobals(sheetGlobals) {}
+    : FGlobals(globals), FFormulaCache(std::make_unique<TFormulaCache>()), FColInfo(colInfo),
+      FSheetGlobals(sheetGlobals) {}
 
 TCellList::~TCellList() { TBaseRowColList::Clear(); }
 
 std::unique_ptr<TBaseRowColRecordList> TCellList::CreateRecord(int32_t capacity) const {
-  return std::make_unique<TCellAndRowRecordList>(nullptr, capacity);
+  return std::make_unique<TCellAndRowRecordList>(FFormulaCache.get(), capacity);
 }
 
 void TCellList::Clear() {
   TBaseRowColList::Clear();
+  FFormulaCache->Clear();
   LastAddedRow = -1;
 }
 
@@ -122,7 +126,9 @@ TBaseRowColRecord* TCellList::CreateCellRecord(const TCellValue& value, int32_t 
 
 void TCellList::SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
   CheckRowCol(row, col);
-  if (value.IsFormula()) TVevMessages::ThrowException(VevErr::InternalError);
+  // A formula is parsed before anything changes, so a text that does not parse leaves the cell.
+  std::unique_ptr<TFormulaRecord> formula;
+  if (value.IsFormula()) formula.reset(CreateFormulaRecord(row, col, value));
   auto& list = RowList(row);
   if (!list.RowRecord) list.RowRecord = std::make_unique<TRowRecord>(DefRowHeightVisual());
   int32_t defaultXF = 0;
@@ -136,7 +142,9 @@ void TCellList::SetCellValue(int32_t row, int32_t col, const TCellValue& value, 
 
   TCell cell;
   int32_t rk;
-  if ((value.IsNumber() || value.IsDateTime()) &&
+  if (formula) {
+    cell = TCell::Create(col, useXF, formula.release());
+  } else if ((value.IsNumber() || value.IsDateTime()) &&
       TRKRecord::EncodeRK(value.IsDateTime() ? TVevDateTime::ToOADate(Dates1904(), value.Value) : value.Value, rk)) {
     // RK numbers live in the cell entry itself.
     cell = TCell::Create(col, useXF, rk);
@@ -185,14 +193,14 @@ void TCellList::GetValue(int32_t row, int32_t col, int32_t index, TCellValue& va
     if (!list || !list->Find(col, index)) return;
     const TCell cell = list->Get_Item(index);
     xf = cell.Get_XF();
-    value = cell.GetValue(Workbook());
+    value = CellValueOf(cell);
     return;
   }
   const auto* list = Cells(row);
   if (!list || index >= list->Count()) XlsMessages::ThrowException(ErrInvalidColumn, {col});
   const TCell cell = list->Get_Item(index);
   xf = cell.Get_XF();
-  value = cell.GetValue(Workbook());
+  value = CellValueOf(cell);
 }
 
 void TCellList::GetValueAndRecalc(int32_t, int32_t row, int32_t col, int32_t index, TExcelFile* workbook, TCalcState*,
@@ -204,7 +212,12 @@ void TCellList::GetValueAndRecalc(int32_t, int32_t row, int32_t col, int32_t ind
   const auto* list = Cells(row);
   int32_t at = index - 1;
   if (!list || (index >= 1 ? at >= list->Count() : !list->Find(col, at))) return;
-  value = list->Get_Item(at).GetValue(workbook);
+  const TCell cell = list->Get_Item(at);
+  // A formula counts with its cached result.
+  if (const TFormulaRecord* formula = cell.Get_AsFormula())
+    value = TCellValue::FromFormulaValue(formula->Get_Result());
+  else
+    value = cell.GetValue(workbook);
 }
 
 double TCellList::GetNumericValueAndRecalc(int32_t, int32_t row, int32_t col, int32_t index, TExcelFile*, TCalcState*,
@@ -252,10 +265,13 @@ void TCellList::ClearCell(int32_t row, int32_t col) {
 void TCellList::AddRecord(TCell cell, int32_t row, bool checkValue) {
   CheckRowCol(row, cell.Get_Col());
   auto& list = RowList(row);
-  // A value loaded after a formula of the same cell only supplies the formula's cached result;
-  // formula cells are not kept by this store yet, so the value replaces what is there.
-  (void)checkValue;
-  list.Add(cell);
+  // A value loaded after a formula of the same cell only supplies the formula's cached result.
+  int32_t index = 0;
+  if (checkValue && cell.Get_HasValue() && list.Find(cell.Get_Col(), index) && SetRecordValue(list, index, cell)) {
+    // taken by the formula
+  } else {
+    list.Add(cell);
+  }
   if (row != LastAddedRow) {
     if (LastAddedRow >= 0 && LastAddedRow < FCount)
       if (auto* last = Cells(LastAddedRow); last && last != &list) last->TrimToSize();
@@ -286,7 +302,10 @@ void TCellList::MergeFromPxlCells(TCellList& source) {
   const int32_t sourceCount = source.FCount;
   const int32_t base = FCount;
   for (int32_t row = 0; row < sourceCount; ++row)
-    if (auto list = source.NilRecord(row)) TBaseRowColList::AddRow(base + row, std::move(list));
+    if (auto list = source.NilRecord(row)) {
+      static_cast<TCellRecordList*>(list.get())->MoveToCache(FFormulaCache.get());
+      TBaseRowColList::AddRow(base + row, std::move(list));
+    }
 }
 
 int32_t TCellList::RowHeight(int32_t row, bool hiddenIsZero) const {

@@ -23,10 +23,20 @@ class TSheet;
 class TMiscRecordList;
 class TVirtualReader;
 
+class TArrayRecord;
+class TTableRecord;
+class TFormulaCache;
+class TFormulaRecord;
+class TParsedTokenList;
+
 // What cell records reach of their sheet while producing values.
 class ICellList {
 public:
   virtual ~ICellList() = default;
+  // The ARRAY or TABLE record of the formula at a 0-based cell; false (and null) when there is
+  // none, also for a cell outside the sheet. They never raise.
+  virtual bool FoundArrayFormula(int32_t row, int32_t col, TArrayRecord*& arrayRecord) const = 0;
+  virtual bool FoundTableFormula(int32_t row, int32_t col, TTableRecord*& tableRecord) const = 0;
   virtual TWorkbookGlobals* Get_Globals() const = 0;
 };
 
@@ -53,8 +63,8 @@ public:
   int32_t Get_ColCount() const;
 
   // Values and formats; an xf below 0 keeps the format of an existing cell, and a new cell takes
-  // the row's format, else the column's, else 0. Formulas are not stored by this store yet and
-  // raise the internal error.
+  // the row's format, else the column's, else 0. A formula value is parsed from its text as seen
+  // from its cell; a text that does not parse raises and leaves the cell as it was.
   void SetValueWithArrays(int32_t row, int32_t col, const TCellValue& value, int32_t xf) { SetValue(row, col, value, xf); }
   void SetValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);
   void SetValue(int32_t row, int32_t col, double number, int32_t xf);
@@ -200,7 +210,31 @@ public:
   // the reader for their members. Owns the cell in every case.
   void AddVirtualRecord(TCell cell, int32_t row, bool checkValue, TVirtualReader& virtualReader);
 
+public:
+  // ---- Formula cells
+  TFormulaCache& FormulaCache() const { return *FFormulaCache; }
+  // Makes the cell a formula with the tokens (taken by the store), an empty result and the
+  // given format (below 0: the cell's or the default format).
+  void SetValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf,
+                std::unique_ptr<TParsedTokenList> tokens);
+  // The token list of the formula at a cell; null without one.
+  TParsedTokenList* GetFormulaTokens(int32_t row, int32_t col) const;
+  // The formula record at a cell; null without one.
+  TFormulaRecord* GetFormula(int32_t row, int32_t col) const;
+  bool FoundArrayFormula(int32_t row, int32_t col, TArrayRecord*& arrayRecord) const override;
+  bool FoundTableFormula(int32_t row, int32_t col, TTableRecord*& tableRecord) const override;
+  // Clears the cached result of every formula of the sheet.
+  void ClearFormulaResults();
+
 private:
+  // A loaded value cell for a cell that holds a formula: the value becomes the formula's cached
+  // result and the formula takes the cell's format. True when the value was taken.
+  bool SetRecordValue(TCellAndRowRecordList& list, int32_t index, const TCell& cell);
+  // The value a reader of the workbook API sees: a formula with its text and span.
+  TCellValue CellValueOf(const TCell& cell) const;
+  // The record of a formula value, its text parsed as seen from (row, col).
+  TFormulaRecord* CreateFormulaRecord(int32_t row, int32_t col, const TCellValue& value);
+
   void CheckRowCol(int32_t row, int32_t col) const;
   TCellAndRowRecordList& RowList(int32_t row);
   TRowRecord& EnsureRow(int32_t row);
@@ -213,6 +247,8 @@ private:
   const TSheet* SavedSheet(const TSaveData* saveData) const;
 
   TWorkbookGlobals* FGlobals;
+  // Every formula of the store; the rows link their formula records into it.
+  std::unique_ptr<TFormulaCache> FFormulaCache;
   TColInfoList* FColInfo;
   TSheetGlobals* FSheetGlobals;
   int32_t LastAddedRow = -1;

@@ -2,6 +2,7 @@
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/formula/FunctionCache.h"
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/BoundSheetList.h"
 #include "sarvex/model/DXFRecord.h"
@@ -48,7 +49,7 @@ int64_t SizeIf(const std::unique_ptr<T>& record) {
 } // namespace
 
 TWorkbookGlobals::TWorkbookGlobals(TExcelFile* owner)
-    : Workbook(owner), FileEncryption(std::make_unique<TFileEncryption>()),
+    : Workbook(owner), FunctionCache(std::make_unique<TFunctionCache>()), FileEncryption(std::make_unique<TFileEncryption>()),
       LelRecords(std::make_unique<TMiscRecordList>()), BoundSheets(std::make_unique<TBoundSheetList>()),
       FnGroupNames(std::make_unique<TMiscRecordList>()), WorkbookProtection(std::make_unique<TWorkbookProtection>()),
       Fonts(std::make_unique<TFontRecordList>()), Formats(std::make_unique<TFormatRecordList>()),

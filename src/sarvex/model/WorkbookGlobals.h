@@ -24,6 +24,7 @@ namespace sarvex {
 class TReferences;
 class TExcelFile;
 class TNameRecordList;
+class TFunctionCache;
 class TBoundSheetList;
 class TFontRecordList;
 class TFormatRecordList;
@@ -187,6 +188,9 @@ public:
   // ---- members, in the order of the section
   // The workbook API object that owns the workbook; not owned.
   TExcelFile* Workbook = nullptr;
+  // The function, white-space and array tokens the workbook's formulas share. Declared first so
+  // that it goes last: every token list of the workbook drops its tokens before it.
+  std::unique_ptr<TFunctionCache> FunctionCache;
   // The measured width of the default font, for anchor computations.
   TCachedFontWidth FontWidthCache;
   std::unique_ptr<TFileEncryption> FileEncryption;

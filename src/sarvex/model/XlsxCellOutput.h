@@ -18,6 +18,11 @@ public:
   virtual void WriteElement(std::u16string_view name, std::u16string_view text) = 0;
   // An "is" element holding the text, with its formatting runs when it has them.
   virtual void WriteInlineString(const TExcelString& text) = 0;
+
+  // Formula cells: the "f" element with attributes and text content.
+  virtual void WriteStartElement(std::u16string_view name) = 0;
+  virtual void WriteEndElement() = 0;
+  virtual void WriteString(std::u16string_view text) = 0;
 };
 
 } // namespace sarvex

@@ -19,7 +19,7 @@ using A = TRecordAction;
 // and drawings are modelled, and the name, link, merge, hyperlink, validation, note and
 // conditional-format records are kept raw in their future places until then.
 constexpr auto Table = std::to_array<TIdAction>({
-    {0x0006, A::Invalid},   // FORMULA
+    {0x0006, A::Record},    // FORMULA
     {0x000A, A::Record},    // EOF
     {0x000C, A::Value},     // CALCCOUNT
     {0x000D, A::Value},     // CALCMODE
@@ -38,7 +38,7 @@ constexpr auto Table = std::to_array<TIdAction>({
     {0x001B, A::Record},    // HORIZONTALPAGEBREAKS
     {0x001C, A::KeptRaw},   // NOTE
     {0x001D, A::Record},    // SELECTION
-    {0x0021, A::Invalid},   // ARRAY (older id)
+    {0x0021, A::Record},    // ARRAY (older id)
     {0x0022, A::Value},     // DATEMODE
     {0x0023, A::KeptRaw},   // EXTERNNAME
     {0x0026, A::Value},     // LEFTMARGIN
@@ -168,13 +168,13 @@ constexpr auto Table = std::to_array<TIdAction>({
     {0x0203, A::Cell},      // NUMBER
     {0x0204, A::Cell},      // LABEL
     {0x0205, A::Cell},      // BOOLERR
-    {0x0207, A::Invalid},   // STRING (a formula's text result)
+    {0x0207, A::Record},    // STRING (a formula's text result)
     {0x0208, A::Record},    // ROW
     {0x020B, A::Dropped},   // INDEX
-    {0x0221, A::Invalid},   // ARRAY
+    {0x0221, A::Record},    // ARRAY
     {0x0223, A::KeptRaw},   // EXTERNNAME (older id)
     {0x0225, A::Record},    // DEFAULTROWHEIGHT
-    {0x0236, A::Invalid},   // TABLE
+    {0x0236, A::Record},    // TABLE
     {0x023E, A::Record},    // WINDOW2
     {0x027E, A::Cell},      // RK
     {0x0293, A::Record},    // STYLE
@@ -182,7 +182,7 @@ constexpr auto Table = std::to_array<TIdAction>({
     {0x0418, A::Record},    // BIGNAME
     {0x041E, A::Record},    // FORMAT
     {0x043C, A::Record},    // CONTINUEBIGNAME not behind a record
-    {0x04BC, A::Invalid},   // SHRFMLA
+    {0x04BC, A::Record},    // SHRFMLA
     {0x0800, A::KeptRaw},   // HLINKTOOLTIP
     {0x0801, A::Record},    // WEBPUB
     {0x0802, A::Record},    // QSISXTAG

@@ -32,7 +32,7 @@ void TWorkbookLoader::TakeXFCRC(const TXFCRCRecord& record) {
 
 void RecordDispatcher::PushCurrentSheet(TSheet* sheet) {
   FSheetStack.push_back(FCurrentSheet);
-  FInfoStack.push_back(FInfo);
+  FInfoStack.push_back(std::move(FInfo));
   FCurrentSheet = sheet;
   FInfo = TLoaderInfo{};
 }
@@ -42,7 +42,7 @@ void RecordDispatcher::PopCurrentSheet() {
   if (FSheetStack.empty()) XlsMessages::ThrowException(XlsErr::ErrInternal);
   FCurrentSheet = FSheetStack.back();
   FSheetStack.pop_back();
-  FInfo = FInfoStack.back();
+  FInfo = std::move(FInfoStack.back());
   FInfoStack.pop_back();
 }
 

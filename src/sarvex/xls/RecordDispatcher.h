@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/XFExtRecord.h"
 
 namespace sarvex {
@@ -28,6 +29,18 @@ struct TLoaderInfo {
   bool EOFRead = false;
   int32_t LastFormulaRow = 0;
   bool InQueryTable = false;
+
+  // The formula read last in the sheet, found again in the cell list by its cell (the list owns
+  // it; a later cell may have replaced it), and the formula being placed, which owns no cell yet.
+  bool HasLastFormula = false;
+  int32_t LastFormulaCol = 0;
+  TFormulaRecord* PendingFormula = nullptr;
+  // The shared formulas of the sheet, by the key of their first cell; made on first use.
+  std::unique_ptr<TShrFmlaRecordList> ShrFmlas;
+  TShrFmlaRecordList& Get_ShrFmlas() {
+    if (!ShrFmlas) ShrFmlas = std::make_unique<TShrFmlaRecordList>();
+    return *ShrFmlas;
+  }
 
   // Sheet substreams: the custom view opened by USERSVIEWBEGIN and not yet closed, whether an
   // HLINK has been placed, and whether a conditional-format block is open.

@@ -9,6 +9,8 @@
 #include "sarvex/model/CustomView.h"
 #include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/EOFRecord.h"
+#include "sarvex/model/FormulaCache.h"
+#include "sarvex/model/FormulaRecord.h"
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/MiscRecordList.h"
@@ -22,6 +24,7 @@
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SortAndFilter.h"
+#include "sarvex/model/StringRecord.h"
 #include "sarvex/model/Window.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XFRecordList.h"
@@ -102,7 +105,8 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     const TCell cell = TCell::Create(col, xf, record);
     if (FLoader.VirtualReader) return cells.AddRecord(cell, row, false, FLoader.VirtualReader);
     try {
-      cells.AddRecord(cell, row);
+      // A value after a formula of the same cell is the formula's cached result.
+      cells.AddRecord(cell, row, true);
     } catch (...) {
       cell.FreeRec();
       throw;
@@ -248,8 +252,80 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     break;
   }
 
+  // The formula that ARRAY, TABLE, STRING and SHRFMLA attach to: the one being placed, else the
+  // one read last if it still holds its cell.
+  auto lastFormula = [&]() -> TFormulaRecord* {
+    if (FInfo.PendingFormula) return FInfo.PendingFormula;
+    if (!FInfo.HasLastFormula) return nullptr;
+    return cells.GetFormula(FInfo.LastFormulaRow, FInfo.LastFormulaCol);
+  };
+
   // Records built as their own class.
   switch (id) {
+  case 0x0006: {
+    if (FInfo.PendingFormula) Invalid(); // a formula inside another formula's records
+    std::unique_ptr<TFormulaRecord> formula = TFormulaRecord::CreateFromBiff8(&globals, body);
+    FInfo.HasLastFormula = true;
+    FInfo.LastFormulaRow = row;
+    FInfo.LastFormulaCol = col;
+    formula->Row = row;
+    formula->Col = col;
+    uint64_t key = 0;
+    TSharedFormula* shared = nullptr;
+    if (formula->IsExp(key) && FInfo.ShrFmlas && FInfo.ShrFmlas->TryGetValue(key, shared))
+      formula->MixShared(*shared->Tokens, row);
+    // ARRAY and TABLE belong to the formula before it becomes a cell.
+    const int32_t next = FLoader.RecordHeader.Id;
+    if (next == 0x0021 || next == 0x0221 || next == 0x0236) {
+      FInfo.PendingFormula = formula.get();
+      try {
+        FLoader.LoadRecord(nullptr, false);
+      } catch (...) {
+        FInfo.PendingFormula = nullptr;
+        throw;
+      }
+      FInfo.PendingFormula = nullptr;
+    }
+    addCell(formula.release());
+    return;
+  }
+  case 0x04BC: {
+    TFormulaRecord* formula = lastFormula();
+    uint64_t key = 0;
+    if (!formula || !formula->IsExp(key)) Invalid();
+    auto read = std::make_unique<TSharedFormula>(&globals, key, body);
+    TSharedFormula* mixed = read.get();
+    // A second shared formula of the same first cell is mixed into its formula, then dropped.
+    std::unique_ptr<TSharedFormula> dropped;
+    if (FInfo.Get_ShrFmlas().Add(std::move(read)) != mixed) dropped.reset(mixed);
+    formula->MixShared(*mixed->Tokens, formula->Row);
+    return;
+  }
+  case 0x0021:
+  case 0x0221: {
+    TFormulaRecord* formula = lastFormula();
+    if (!formula) Invalid();
+    std::unique_ptr<TArrayRecord> array = TArrayRecord::CreateFromBiff8(&globals, id, body, formula->Row, formula->Col);
+    // The array covers the cell of the formula that owns it.
+    if (!array->Get_Range().Contains(formula->Row, formula->Col)) Invalid();
+    formula->Array = std::move(array);
+    return;
+  }
+  case 0x0236: {
+    TFormulaRecord* formula = lastFormula();
+    if (!formula) Invalid();
+    std::unique_ptr<TTableRecord> table = TTableRecord::CreateFromBiff8(id, body);
+    if (table->FirstRow > table->LastRow || table->FirstCol > table->LastCol) Invalid();
+    formula->Table = std::move(table);
+    return;
+  }
+  case 0x0207: {
+    TFormulaRecord* formula = lastFormula();
+    if (!formula) Invalid();
+    const TStringRecord record(id, std::move(body), chain);
+    formula->SetFormulaValue(record.Value());
+    return;
+  }
   case 0x000A:
     sheet->SetEOF(std::make_unique<TEOFRecord>(id, std::move(body), chain));
     return;

@@ -163,6 +163,9 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
       break;
     default: {
       if (!inGlobals || !Dispatcher().Globals()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      // Formula cells and the records that follow them belong to sheets only.
+      if (id == 0x0006 || id == 0x04BC || id == 0x0021 || id == 0x0221 || id == 0x0207 || id == 0x0236)
+        XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
       if (id == 0x00E0) {
         TXFCRCRecord::UpdateCRC(body, XFCRC);
         ++XFCount;

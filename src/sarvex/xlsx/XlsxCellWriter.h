@@ -23,6 +23,9 @@ public:
   void WriteElement(std::u16string_view name, double value) override { FWriter.WriteElement(name, value); }
   void WriteElement(std::u16string_view name, std::u16string_view text) override { FWriter.WriteElement(name, text); }
   void WriteInlineString(const TExcelString& text) override;
+  void WriteStartElement(std::u16string_view name) override { FWriter.WriteStartElement(name, false); }
+  void WriteEndElement() override { FWriter.WriteEndElement(); }
+  void WriteString(std::u16string_view text) override { FWriter.WriteString(text); }
 
 private:
   TOpenXmlWriter& FWriter;

@@ -131,7 +131,8 @@ TEST_F(XlsFileFormatsTest, ConvertStringRecognitionTable) {
       {u"12/31/2023 10:30", TCellContentKind::DateTime, 45291 + 10.5 / 24, date22},
       {u"10:30", TCellContentKind::DateTime, 10.5 / 24, u"h:mm"},
       {u"10:30:15 PM", TCellContentKind::DateTime, (22.5 + 15.0 / 3600) / 24, u"h:mm:ss AM/PM"},
-      {u"=1+1", TCellContentKind::StringValue, 0, general}, // formulas stay text for now
+      {u"=1+1", TCellContentKind::Formula, 0, general},
+      {u"=1+", TCellContentKind::StringValue, 0, general}, // not a formula: the next rules decide
       {u"=", TCellContentKind::StringValue, 0, general},
       {u"ACME Corp 00123", TCellContentKind::StringValue, 0, general},
   };
@@ -140,7 +141,7 @@ TEST_F(XlsFileFormatsTest, ConvertStringRecognitionTable) {
     int32_t xf = 0;
     const TCellValue v = xls.ConvertString(TRichString(c.text), xf, {});
     EXPECT_EQ(v.Kind, c.kind);
-    if (c.kind == TCellContentKind::StringValue) EXPECT_EQ(v.Text.Value(), c.text);
+    if (c.kind == TCellContentKind::StringValue || c.kind == TCellContentKind::Formula) EXPECT_EQ(v.Text.Value(), c.text);
     else EXPECT_NEAR(v.Value, c.value, 1e-9);
     EXPECT_EQ(xls.GetFormat(xf).Format, c.format);
     if (c.format == general) EXPECT_EQ(xf, 0);

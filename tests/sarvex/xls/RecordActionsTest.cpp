@@ -13,9 +13,10 @@ TEST(RecordActions, EachIdHasOneAction) {
   for (const TCase& c : std::initializer_list<TCase>{
            // records not gathered behind another and records the model cannot yet load faithfully
            {0x003C, A::Invalid}, {0x005D, A::Invalid}, {0x01B6, A::Invalid},
-           {0x0006, A::Invalid}, {0x0406, A::Invalid}, {0x04BC, A::Invalid}, {0x0021, A::Invalid},
-           {0x0221, A::Invalid}, {0x0207, A::Invalid}, {0x0236, A::Invalid},
-           {0x00EB, A::Invalid}, {0x00EC, A::Invalid},
+           {0x0406, A::Invalid}, {0x00EB, A::Invalid}, {0x00EC, A::Invalid},
+           // formula cells and the records that follow them
+           {0x0006, A::Record}, {0x04BC, A::Record}, {0x0021, A::Record}, {0x0221, A::Record},
+           {0x0207, A::Record}, {0x0236, A::Record},
            // kept as read until their own classes exist
            {0x0018, A::KeptRaw}, {0x01AE, A::KeptRaw}, {0x0017, A::KeptRaw}, {0x0023, A::KeptRaw},
            {0x0223, A::KeptRaw}, {0x0059, A::KeptRaw}, {0x005A, A::KeptRaw}, {0x00E5, A::KeptRaw},

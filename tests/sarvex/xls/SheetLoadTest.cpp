@@ -18,6 +18,8 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/FormulaCache.h"
+#include "sarvex/model/FormulaRecord.h"
 #include "sarvex/model/CustomView.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/PageSetup.h"
@@ -120,14 +122,17 @@ std::vector<std::string> CellsOf(const TSheet& sheet) {
   return cells;
 }
 
-// Records the sheet writer builds anew rather than writing as read: cell table, dimensions and
+// Records the sheet writer builds anew rather than writing as read: cell table (formulas too:
+// shared formulas are written out per cell, the calculate-on-load flag is cleared), dimensions and
 // index, column runs (cell formats renumbered), BOF stamps, the WSBOOL word (rebuilt from its
 // options), and records whose writers leave out values that say nothing (unset protection,
-// empty page-break lists, default header flags, a PLS replaced by a later one).
+// empty page-break lists, default header flags, a PLS replaced by a later one), and ENTEXU2, which
+// is read and dropped.
 bool Rewritten(uint16_t id) {
   static const std::set<uint16_t> ids = {0x0809, 0x020B, 0x00D7, 0x00EF, 0x0201, 0x0203, 0x0204, 0x0205, 0x027E,
                                          0x00BD, 0x00BE, 0x00FD, 0x00D6, 0x0208, 0x0200, 0x007D, 0x0055, 0x0012,
-                                         0x0013, 0x0063, 0x001A, 0x001B, 0x089C, 0x004D, 0x0081};
+                                         0x0013, 0x0063, 0x001A, 0x001B, 0x089C, 0x004D, 0x0081, 0x0006,
+                                         0x04BC, 0x0207, 0x0221, 0x0236, 0x01C2};
   return ids.count(id) != 0;
 }
 
@@ -224,19 +229,21 @@ TEST(SheetLoad, CorpusSheetsWriteBackRecordForRecord) {
   EXPECT_GT(sheetsChecked, 20);
 }
 
-// Formula cells and drawing objects refuse the file rather than load it wrong; so do records that
-// cannot stand where they are.
+// Drawing objects refuse the file rather than load it wrong; so do records that cannot stand where
+// they are: formula records cut short or without the formula they belong to.
 TEST(SheetLoad, RecordsTheModelCannotHoldRefuseTheFile) {
   const struct {
     uint16_t Id;
     Bytes Body;
     XlsErr Error;
   } cases[] = {
-      {0x0006, Bytes(26, 0), XlsErr::ErrExcelInvalid},   // FORMULA
-      {0x04BC, Bytes(16, 0), XlsErr::ErrExcelInvalid},   // SHRFMLA
-      {0x0221, Bytes(16, 0), XlsErr::ErrExcelInvalid},   // ARRAY
-      {0x0207, {0, 0, 0}, XlsErr::ErrExcelInvalid},      // STRING
-      {0x0236, Bytes(16, 0), XlsErr::ErrExcelInvalid},   // TABLE
+      {0x0006, Bytes(21, 0), XlsErr::ErrExcelInvalid},   // FORMULA too short
+      {0x0006, {0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0x1E, 1, 0},
+       XlsErr::ErrExcelInvalid},                         // FORMULA whose tokens run past the record
+      {0x04BC, Bytes(16, 0), XlsErr::ErrExcelInvalid},   // SHRFMLA without a shared member before it
+      {0x0221, Bytes(16, 0), XlsErr::ErrExcelInvalid},   // ARRAY without its formula
+      {0x0207, {0, 0, 0}, XlsErr::ErrExcelInvalid},      // STRING without a FORMULA
+      {0x0236, Bytes(16, 0), XlsErr::ErrExcelInvalid},   // TABLE without its formula
       {0x00EC, Bytes(8, 0), XlsErr::ErrExcelInvalid},    // MSODRAWING
       {0x005D, Bytes(8, 0), XlsErr::ErrExcelInvalid},    // OBJ
       {0x01B6, Bytes(18, 0), XlsErr::ErrExcelInvalid},   // TXO
@@ -254,6 +261,94 @@ TEST(SheetLoad, RecordsTheModelCannotHoldRefuseTheFile) {
     TSheetRead read(Cfb(OneSheet(0x0010, [&](TRecordWriter& w) { w.Rec(c.Id, c.Body); })));
     EXPECT_EQ(XlsErrorOf([&] { read.Run(); }), c.Error);
   }
+}
+
+// A FORMULA body at (row, col) with the result bytes and BIFF8 tokens.
+Bytes FormulaBody(uint16_t row, uint16_t col, const Bytes& result, const Bytes& tokens, uint16_t options = 0) {
+  Bytes b = {static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(col), 0, 15, 0};
+  b.insert(b.end(), result.begin(), result.end());
+  b.insert(b.end(), {static_cast<uint8_t>(options), static_cast<uint8_t>(options >> 8), 1, 2, 3, 4,
+                     static_cast<uint8_t>(tokens.size()), 0});
+  b.insert(b.end(), tokens.begin(), tokens.end());
+  return b;
+}
+
+const Bytes StringResult = {0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+const Bytes NumberResult = {0, 0, 0, 0, 0, 0, 0xF8, 0x3F}; // 1.5
+// tExp pointing at (row 1, column 1).
+const Bytes ExpB2 = {0x01, 1, 0, 1, 0};
+
+// Formula records attach to the formula before them: ARRAY before it becomes a cell, STRING as its
+// text result, SHRFMLA as the tokens of every member; the sheet writes them back in their place.
+TEST(SheetLoad, FormulaRecordsAttachToTheirFormula) {
+  TSheetRead read(Cfb(OneSheet(0x0010, [](TRecordWriter& w) {
+    // B2 = 7 as an array formula over B2:C2, with a text result "ab".
+    w.Rec(0x0006, FormulaBody(1, 1, StringResult, ExpB2));
+    w.Rec(0x0221, {1, 0, 1, 0, 1, 2, 0, 0, 9, 9, 9, 9, 3, 0, 0x1E, 7, 0});
+    w.Rec(0x0207, {2, 0, 0, 'a', 'b'});
+    w.Rec(0x0006, FormulaBody(1, 2, NumberResult, ExpB2));
+    // B4 and B5 share "=5" through a SHRFMLA after the first member.
+    w.Rec(0x0006, FormulaBody(3, 1, NumberResult, {0x01, 3, 0, 1, 0}, 0x08));
+    w.Rec(0x04BC, {3, 0, 4, 0, 1, 1, 0, 2, 3, 0, 0x1E, 5, 0});
+    w.Rec(0x0006, FormulaBody(4, 1, NumberResult, {0x01, 3, 0, 1, 0}, 0x08));
+  })));
+  read.Run();
+  TCellList& cells = *read.Sheets.Get_Item(0)->Cells;
+  TFormulaRecord* master = cells.GetFormula(1, 1);
+  ASSERT_NE(master, nullptr);
+  ASSERT_NE(master->Array, nullptr);
+  EXPECT_EQ(master->Array->Get_ColCount(), 2);
+  EXPECT_EQ(master->Get_Result().AsString(), u"ab");
+  EXPECT_EQ(cells.FormulaCache().Count(), 4);
+  for (int32_t row : {3, 4}) {
+    const TFormulaRecord* member = cells.GetFormula(row, 1);
+    ASSERT_NE(member, nullptr);
+    ASSERT_EQ(member->GetData()->Count(), 1);
+    EXPECT_EQ(member->GetData()->GetToken(0)->GetBaseId(), 0x1E);
+    EXPECT_EQ(member->OptionFlags & 0x08, 0);
+  }
+  const TWritten written = Write(read, 0);
+  EXPECT_EQ(written.Size, static_cast<int64_t>(written.Bytes.size()));
+  std::vector<uint16_t> ids;
+  for (const auto& sub : Substreams(written.Bytes))
+    for (const auto& r : sub)
+      if (r.Id == 0x0006 || r.Id == 0x0221 || r.Id == 0x0207 || r.Id == 0x04BC) ids.push_back(r.Id);
+  EXPECT_EQ(ids, (std::vector<uint16_t>{0x0006, 0x0221, 0x0207, 0x0006, 0x0006, 0x0006}));
+  // The array keeps the reserved bytes it was read with; the formula its chn bytes.
+  const std::string text(written.Bytes.begin(), written.Bytes.end());
+  EXPECT_NE(text.find(std::string("\x21\x02\x11\x00\x01\x00\x01\x00\x01\x02\x00\x00\x09\x09\x09\x09", 16)),
+            std::string::npos);
+}
+
+// Formula records in the wrong place refuse the file.
+TEST(SheetLoad, MisplacedFormulaRecordsRefuseTheFile) {
+  const std::function<void(TRecordWriter&)> cases[] = {
+      // SHRFMLA after a formula that is not a shared member.
+      [](TRecordWriter& w) {
+        w.Rec(0x0006, FormulaBody(1, 1, NumberResult, {0x1E, 1, 0}));
+        w.Rec(0x04BC, {1, 0, 1, 0, 1, 1, 0, 1, 3, 0, 0x1E, 5, 0});
+      },
+      // An ARRAY whose range does not hold its formula's cell.
+      [](TRecordWriter& w) {
+        w.Rec(0x0006, FormulaBody(1, 1, NumberResult, ExpB2));
+        w.Rec(0x0221, {5, 0, 6, 0, 1, 2, 0, 0, 0, 0, 0, 0, 3, 0, 0x1E, 7, 0});
+      },
+      // An ARRAY whose tokens run past the record.
+      [](TRecordWriter& w) {
+        w.Rec(0x0006, FormulaBody(1, 1, NumberResult, ExpB2));
+        w.Rec(0x0221, {1, 0, 1, 0, 1, 1, 0, 0, 0, 0, 0, 0, 30, 0, 0x1E, 7, 0});
+      },
+  };
+  for (const auto& records : cases) {
+    TSheetRead read(Cfb(OneSheet(0x0010, records)));
+    EXPECT_EQ(XlsErrorOf([&] { read.Run(); }), XlsErr::ErrExcelInvalid);
+  }
+  // A member whose shared formula never comes keeps its pointer and loads.
+  TSheetRead read(Cfb(OneSheet(0x0010, [](TRecordWriter& w) {
+    w.Rec(0x0006, FormulaBody(2, 2, NumberResult, ExpB2, 0x08));
+  })));
+  read.Run();
+  EXPECT_TRUE(read.Sheets.Get_Item(0)->Cells->GetFormula(2, 2)->Get_IsArrayFormula());
 }
 
 TEST(SheetLoad, SheetCutShortEndsAtTheEndOfTheStream) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "MissingRequirement.h"
 #include "ShellRun.h"
@@ -28,7 +29,8 @@ const std::string Scripts = MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts";
 
 std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
-// "plain" for a BIFF8 workbook without formula cells, drawings or encryption, else "refused".
+// "plain" for a BIFF8 workbook without drawings or encryption, "chart" for one that also holds a
+// chart sheet (which xlrd does not list), else "refused".
 std::string KindOf(const fs::path& file) {
   const TRun run = Shell("/usr/bin/python3 " + Scripts + "/xls_kind.py " + Quoted(file));
   return run.Out.substr(0, run.Out.find('\n'));
@@ -60,13 +62,23 @@ std::vector<TDumped> DumpCorpus(const fs::path& dir, int& invalidRefusals) {
       continue;
     }
     EXPECT_EQ(run.Status, 1) << "no clean refusal";
-    EXPECT_NE(kind, "plain") << "a workbook without formulas or drawings is refused: " << message;
+    EXPECT_EQ(kind, "refused") << "a workbook without drawings is refused: " << message;
     EXPECT_EQ(message.find("xls-dump: " + file.string() + ": "), 0u) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    // Formula cells and drawings are refused as an invalid file; other refusals name their reason.
+    // Drawings are refused as an invalid file; other refusals name their reason.
     if (message.find(invalid) != std::string::npos) ++invalidRefusals;
   }
   return loaded;
+}
+
+// CSV text without the rows of the samples' volatile functions (RAND, RANDBETWEEN, NOW), which
+// LibreOffice recalculates at every load.
+std::string WithoutVolatileRows(const std::string& csv) {
+  std::string out;
+  std::istringstream in(csv);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("RAND,", 0) != 0 && line.rfind("RANDBETWEEN,", 0) != 0 && line.rfind("NOW,", 0) != 0) out += line + "\n";
+  return out;
 }
 
 bool HaveXlrd() { return Shell("/usr/bin/python3 -c 'import xlrd'").Status == 0; }
@@ -83,6 +95,7 @@ TEST(XlsTools, DumpAgreesWithXlrdAndRefusesWhatTheModelCannotHold) {
   int compared = 0;
   for (const TDumped& d : loaded) {
     SCOPED_TRACE(d.File.filename().string());
+    if (KindOf(d.File) == "chart") continue; // xlrd leaves chart sheets out
     const TRun xlrd = Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + Quoted(d.File) + " --compare " +
                             Quoted(d.Dump), TStderr::Merge);
     // Status 2: xlrd cannot read the file (an encrypted workbook the library opens on its own).
@@ -131,7 +144,8 @@ TEST(XlsTools, ResavedWorkbooksReadTheSameInXlrdAndLibreOffice) {
     const TRun dumpAgain = Shell(Tools + "/xls-dump " + Quoted(copy) + " > " + Quoted(temp.Path / "copy.jsonl"));
     EXPECT_EQ(dumpAgain.Status, 0);
     EXPECT_EQ(morvaine::test::ReadAll(temp.Path / "copy.jsonl"), morvaine::test::ReadAll(d.Dump));
-    if (Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + Quoted(d.File) + " > /dev/null").Status == 0) {
+    if (KindOf(d.File) != "chart" &&
+        Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + Quoted(d.File) + " > /dev/null").Status == 0) {
       const TRun xlrd = Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + Quoted(copy) + " --compare " +
                               Quoted(d.Dump), TStderr::Merge);
       EXPECT_EQ(xlrd.Status, 0) << xlrd.Out;
@@ -150,7 +164,7 @@ TEST(XlsTools, ResavedWorkbooksReadTheSameInXlrdAndLibreOffice) {
     SCOPED_TRACE(entry.path().filename().string());
     const fs::path other = temp.Path / "csv" / entry.path().filename();
     ASSERT_TRUE(fs::exists(other));
-    EXPECT_EQ(morvaine::test::ReadAll(other), morvaine::test::ReadAll(entry.path()));
+    EXPECT_EQ(WithoutVolatileRows(morvaine::test::ReadAll(other)), WithoutVolatileRows(morvaine::test::ReadAll(entry.path())));
     ++sheets;
   }
   EXPECT_GE(sheets, static_cast<int>(loaded.size()));

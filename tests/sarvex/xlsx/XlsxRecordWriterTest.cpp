@@ -262,6 +262,9 @@ public:
     Text += " <" + morvaine::runtime::Utf16ToUtf8(name) + ">" + morvaine::runtime::Utf16ToUtf8(text);
   }
   void WriteInlineString(const TExcelString& text) override { Text += " <is>" + morvaine::runtime::Utf16ToUtf8(text.Text); }
+  void WriteStartElement(std::u16string_view name) override { Text += " <" + morvaine::runtime::Utf16ToUtf8(name); }
+  void WriteEndElement() override { Text += " />"; }
+  void WriteString(std::u16string_view text) override { Text += " " + morvaine::runtime::Utf16ToUtf8(text); }
 };
 
 std::string XlsxOf(const TCell& cell) {
