@@ -53,6 +53,15 @@ public:
   TVirtualCellList& operator=(const TVirtualCellList&) = delete;
 
   TWorkbookGlobals* Get_Globals() const override;
+  // No array or table owner is kept for its members yet: members read as plain formulas.
+  bool FoundArrayFormula(int32_t, int32_t, TArrayRecord*& arrayRecord) const override {
+    arrayRecord = nullptr;
+    return false;
+  }
+  bool FoundTableFormula(int32_t, int32_t, TTableRecord*& tableRecord) const override {
+    tableRecord = nullptr;
+    return false;
+  }
   // Whether a formula kept for its array or table members sits at the cell (0-based).
   bool HasRecord(int32_t row, int32_t col) const;
   // Forgets (and frees) the formulas kept for the current sheet.
