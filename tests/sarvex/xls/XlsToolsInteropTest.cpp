@@ -1,6 +1,7 @@
 // The xls-dump and xls-resave tools on the sample workbooks: what the library reads agrees with
 // python3-xlrd, files it cannot hold are refused with a one-line message, and what it saves reads
 // the same in xlrd and in LibreOffice.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -78,6 +79,18 @@ std::string WithoutVolatileRows(const std::string& csv) {
   std::istringstream in(csv);
   for (std::string line; std::getline(in, line);)
     if (line.rfind("RAND,", 0) != 0 && line.rfind("RANDBETWEEN,", 0) != 0 && line.rfind("NOW,", 0) != 0) out += line + "\n";
+  return out;
+}
+
+// A sheet whose numbers come from RANDBETWEEN formulas, which LibreOffice recalculates on every
+// open: only its labels and its shape can be compared.
+std::string LabelsAndShape(const std::string& csv) {
+  std::string out;
+  std::istringstream in(csv);
+  for (std::string line; std::getline(in, line);) {
+    const size_t fields = static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+    out += line.substr(0, line.find(',')) + "/" + std::to_string(fields) + "\n";
+  }
   return out;
 }
 
@@ -164,7 +177,10 @@ TEST(XlsTools, ResavedWorkbooksReadTheSameInXlrdAndLibreOffice) {
     SCOPED_TRACE(entry.path().filename().string());
     const fs::path other = temp.Path / "csv" / entry.path().filename();
     ASSERT_TRUE(fs::exists(other));
-    EXPECT_EQ(WithoutVolatileRows(morvaine::test::ReadAll(other)), WithoutVolatileRows(morvaine::test::ReadAll(entry.path())));
+    if (entry.path().filename() == "phpss-chartsheet-Data.csv")
+      EXPECT_EQ(LabelsAndShape(morvaine::test::ReadAll(other)), LabelsAndShape(morvaine::test::ReadAll(entry.path())));
+    else
+      EXPECT_EQ(WithoutVolatileRows(morvaine::test::ReadAll(other)), WithoutVolatileRows(morvaine::test::ReadAll(entry.path())));
     ++sheets;
   }
   EXPECT_GE(sheets, static_cast<int>(loaded.size()));
