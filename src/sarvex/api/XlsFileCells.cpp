@@ -1,5 +1,6 @@
 // Cell values and the conversion of typed text into a value with a fitting number format.
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/model/NameRecordList.h"
 
 #include <algorithm>
 #include <string>
@@ -136,7 +137,9 @@ TCoreFunctionCache* TXlsFile::Get_FunctionCache() {
   return FWorkbook && FWorkbook->Globals ? FWorkbook->Globals->FunctionCache.get() : nullptr;
 }
 
-INameRecordList* TXlsFile::GetNameRecordList() { return nullptr; }
+INameRecordList* TXlsFile::GetNameRecordList() {
+  return FWorkbook && FWorkbook->Globals ? FWorkbook->Globals->Names.get() : nullptr;
+}
 
 TCellValue TXlsFile::GetCellValue(int32_t row, int32_t col, int32_t& xf) {
   CheckFileOpen();

@@ -8,6 +8,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/SST.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/StyleRecord.h"
@@ -121,10 +122,16 @@ void TCellList::ShiftRows(int32_t fromRow, int32_t delta) {
   if (FCount > fromRow) FCount = std::max(0, FCount + delta);
 }
 
-// The formula cells of the store follow the change through the sheet's formula cache; a store
-// without formula cells has nothing to adjust.
-void TCellList::ArrangeFormulasForInsert(const TXlsCellRange&, int32_t, int32_t, TSheetInfo&) {}
-void TCellList::ArrangeFormulasForMove(const TXlsCellRange&, int32_t, int32_t, TSheetInfo&) {}
+// The formula cells of the store follow the change through the sheet's formula cache.
+void TCellList::ArrangeFormulasForInsert(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                         TSheetInfo& sheetInfo) {
+  if (rowCount != 0) FormulaCache().ArrangeInsertRangeRows(range, rowCount, sheetInfo);
+  if (colCount != 0) FormulaCache().ArrangeInsertRangeCols(range, colCount, sheetInfo);
+}
+void TCellList::ArrangeFormulasForMove(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                                       TSheetInfo& sheetInfo) {
+  FormulaCache().ArrangeMoveRange(range, newRow, newCol, sheetInfo);
+}
 
 // ---- following a change
 
@@ -151,9 +158,8 @@ void TCellList::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int
   if (FColInfo && SpansWholeColumns(range)) FColInfo->ArrangeMoveCols(range, newCol, sheetInfo);
 }
 
-void TCellList::ArrangeInsertSheet(TSheetInfo&) {
-  // Only formulas refer to sheets by position; they follow through the formula cache.
-}
+// Only formulas refer to sheets by position; they follow through the formula cache.
+void TCellList::ArrangeInsertSheet(TSheetInfo& sheetInfo) { FormulaCache().ArrangeInsertSheet(sheetInfo); }
 
 // ---- inserting and copying
 
