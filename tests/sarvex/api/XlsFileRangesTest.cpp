@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/Unicode.h"
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
@@ -275,4 +276,25 @@ TEST(XlsFileRangesTest, InsertingSheetsOfAnotherWorkbook) {
   EXPECT_EQ(listed.GetSheetName(2), source.GetSheetName(2));
   EXPECT_EQ(listed.GetCellValue(2, 3, 1, xf).Value, 4.0);
   EXPECT_THROW(listed.InsertAndCopySheets(sheets, 1, nullptr), ESarvexException);
+}
+
+// Formula cells move with their cells, and their references follow the rows and columns that
+// are inserted or deleted before them.
+TEST(XlsFileRangesTest, FormulasFollowInsertedAndDeletedCells) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  Fill(xls);
+  xls.SetCellFromString(2, 5, u"=A5+SUM(B1:B4)");
+  auto formulaAt = [&](int32_t row, int32_t col) {
+    int32_t xf = -1;
+    const TCellValue value = xls.GetCellValue(row, col, xf);
+    return value.Kind == TCellContentKind::Formula ? morvaine::runtime::Utf16ToUtf8(value.Text.Value()) : std::string("-");
+  };
+  ASSERT_EQ(formulaAt(2, 5), "=A5+SUM(B1:B4)");
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 1, 1), 1, 1, 2, TVevInsertMode::InsertWholeRows, 2);
+  EXPECT_EQ(formulaAt(4, 5), "=A7+SUM(B3:B6)");
+  xls.DeleteRange(TXlsCellRange(5, 1, 5, 1), TVevInsertMode::InsertWholeRows);
+  EXPECT_EQ(formulaAt(4, 5), "=A6+SUM(B3:B5)");
+  xls.DeleteRange(TXlsCellRange(1, 1, 1, 1), TVevInsertMode::InsertWholeColumns);
+  EXPECT_EQ(formulaAt(4, 4), "=#REF!+SUM(A3:A5)");
 }
