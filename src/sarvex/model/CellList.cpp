@@ -124,21 +124,29 @@ TBaseRowColRecord* TCellList::CreateCellRecord(const TCellValue& value, int32_t 
   }
 }
 
+TCellAndRowRecordList& TCellList::PlaceCell(int32_t row, int32_t col, int32_t xf, int32_t& index, bool& found,
+                                            int32_t& useXF, int32_t& defaultXF) {
+  auto& list = RowList(row);
+  if (!list.RowRecord) list.RowRecord = std::make_unique<TRowRecord>(DefRowHeightVisual());
+  defaultXF = 0;
+  if (list.RowRecord->IsFormatted())
+    defaultXF = list.RowRecord->Get_XF();
+  else if (FColInfo)
+    FColInfo->GetXF(col, defaultXF);
+  index = 0;
+  found = list.Find(col, index);
+  useXF = xf >= 0 ? xf : (found ? list.Get_Item(index).Get_XF() : defaultXF);
+  return list;
+}
+
 void TCellList::SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
   CheckRowCol(row, col);
   // A formula is parsed before anything changes, so a text that does not parse leaves the cell.
   std::unique_ptr<TFormulaRecord> formula;
   if (value.IsFormula()) formula.reset(CreateFormulaRecord(row, col, value));
-  auto& list = RowList(row);
-  if (!list.RowRecord) list.RowRecord = std::make_unique<TRowRecord>(DefRowHeightVisual());
-  int32_t defaultXF = 0;
-  if (list.RowRecord->IsFormatted())
-    defaultXF = list.RowRecord->Get_XF();
-  else if (FColInfo)
-    FColInfo->GetXF(col, defaultXF);
-  int32_t index = 0;
-  const bool found = list.Find(col, index);
-  const int32_t useXF = xf >= 0 ? xf : (found ? list.Get_Item(index).Get_XF() : defaultXF);
+  int32_t index = 0, useXF = 0, defaultXF = 0;
+  bool found = false;
+  auto& list = PlaceCell(row, col, xf, index, found, useXF, defaultXF);
 
   TCell cell;
   int32_t rk;

@@ -237,6 +237,11 @@ private:
 
   void CheckRowCol(int32_t row, int32_t col) const;
   TCellAndRowRecordList& RowList(int32_t row);
+  // The row list of a cell being set (made with its row record when missing), where the cell sits
+  // or would sit, and the format it takes: the given one, else its own, else the default (its
+  // row's, else its column's).
+  TCellAndRowRecordList& PlaceCell(int32_t row, int32_t col, int32_t xf, int32_t& index, bool& found, int32_t& useXF,
+                                   int32_t& defaultXF);
   TRowRecord& EnsureRow(int32_t row);
   bool AllowEnteringEmptyStrings() const;
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);

@@ -63,16 +63,9 @@ void TCellList::SetValue(int32_t row, int32_t col, const TCellValue& value, int3
   std::unique_ptr<TFormulaRecord> formula = TFormulaRecord::Create(
       row, col, TXlsCellRange::Null(), std::move(tokens), nullptr, TFormula::Null(), 0, Dates1904(), 0, false);
   formula->Result = TSingleFormulaValue::Empty();
-  auto& list = RowList(row);
-  if (!list.RowRecord) list.RowRecord = std::make_unique<TRowRecord>(DefRowHeightVisual());
-  int32_t defaultXF = 0;
-  if (list.RowRecord->IsFormatted())
-    defaultXF = list.RowRecord->Get_XF();
-  else if (FColInfo)
-    FColInfo->GetXF(col, defaultXF);
-  int32_t index = 0;
-  const bool found = list.Find(col, index);
-  const int32_t useXF = xf >= 0 ? xf : (found ? list.Get_Item(index).Get_XF() : defaultXF);
+  int32_t index = 0, useXF = 0, defaultXF = 0;
+  bool found = false;
+  auto& list = PlaceCell(row, col, xf, index, found, useXF, defaultXF);
   const TCell cell = TCell::Create(col, useXF, formula.release());
   if (found)
     list.Set_Item(index, cell);
