@@ -41,17 +41,8 @@ using morvaine::test::JsonString;
 
 namespace {
 
-// Loads the workbook stream the way an XLS file is opened, keeping the model for the dump.
-// An older "Book" stream is read when its first record is a BIFF8 workbook-globals BOF.
-bool BookHoldsBiff8(TOle2File& file) {
-  if (file.Length() < 8) return false;
-  uint8_t head[8];
-  file.Read(head, 8);
-  file.SetPosition(0);
-  const auto word = [&](int i) { return head[i] | (head[i + 1] << 8); };
-  return word(0) == 0x0809 && word(4) == 0x0600 && word(6) == 0x0005;
-}
-
+// Loads the workbook stream the way an XLS file is opened, keeping the model for the dump; an
+// older "Book" stream is read when it holds BIFF8.
 std::unique_ptr<TWorkbook> LoadWorkbook(const std::vector<uint8_t>& bytes, TXlsFile& owner) {
   morvaine::runtime::TReadOnlyMemoryStream input(bytes);
   // Refuses what an open refuses (no compound file, no BIFF8 workbook stream) with its message.
@@ -60,7 +51,7 @@ std::unique_ptr<TWorkbook> LoadWorkbook(const std::vector<uint8_t>& bytes, TXlsF
     TXlsFile::CheckInvalidStream(probe);
   }
   TOle2File file(input);
-  if (file.NotXls97() || !(file.SelectStream(u"Workbook", true) || (file.SelectStream(u"Book", true) && BookHoldsBiff8(file))))
+  if (file.NotXls97() || !(file.SelectStream(u"Workbook", true) || (file.SelectStream(u"Book", true) && file.StartsWithBiff8Globals())))
     XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
   // The model is read on its own: no workbook API object answers for it while it loads.
   auto workbook = std::make_unique<TWorkbook>(nullptr);

@@ -262,17 +262,6 @@ void TXlsFile::OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, i
 // Inserted empty sheets are read from the built-in empty workbooks; the reader keeps no state.
 static const TXlsSheetTemplateLoader XlsSheetTemplates;
 
-// Whether the selected "Book" stream holds BIFF8.
-static bool GetBOF97(TOle2File& file) {
-  // The first record is a BOF (0x0809) of version 0x0600 for the workbook globals (type 5).
-  if (file.Length() < 8) return false;
-  uint8_t head[8];
-  file.Read(head, 8);
-  file.SetPosition(0);
-  const auto word = [&](int i) { return static_cast<uint16_t>(head[i] | (head[i + 1] << 8)); };
-  return word(0) == 0x0809 && word(4) == 0x0600 && word(6) == 0x0005;
-}
-
 bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
   const int64_t start = stream.Position();
   std::vector<uint8_t> source(static_cast<size_t>(stream.Size() - start));
@@ -294,7 +283,7 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
   // BIFF8 sits in "Workbook", or in the older "Book" stream when that starts with a BIFF8
   // workbook-globals BOF; older dialects come with their readers.
   const bool workbookStream = file.SelectStream(u"Workbook", true);
-  if (!workbookStream && !(file.SelectStream(u"Book", true) && GetBOF97(file))) {
+  if (!workbookStream && !(file.SelectStream(u"Book", true) && file.StartsWithBiff8Globals())) {
     stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
     if (tryOnly) return false;
     XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);

@@ -939,4 +939,14 @@ void TOle2File::GetStorages(std::u16string_view path, TStream& output) {
   FHeader->Bytes() = savedHeader;
 }
 
+bool TOle2File::StartsWithBiff8Globals() {
+  // The first record is a BOF (0x0809) of version 0x0600 for the workbook globals (type 5).
+  if (Length() < 8) return false;
+  uint8_t head[8];
+  Read(head, 8);
+  SetPosition(0);
+  const auto word = [&](int i) { return static_cast<uint16_t>(head[i] | (head[i + 1] << 8)); };
+  return word(0) == 0x0809 && word(4) == 0x0600 && word(6) == 0x0005;
+}
+
 } // namespace sarvex

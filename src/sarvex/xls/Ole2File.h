@@ -33,6 +33,9 @@ public:
   ~TOle2File() override;
 
   bool NotXls97() const { return FNotXls97; }
+  // Whether the selected stream begins with a BIFF8 workbook-globals BOF (an old "Book" stream
+  // holding BIFF8); the position is left at the start.
+  bool StartsWithBiff8Globals();
 
   // ---- Reading ----
   bool SelectStream(std::u16string_view name) { return SelectStream(name, false); }
