@@ -7,6 +7,7 @@
 // Exits with 1 and a one-line message naming the file and the reason when it cannot read the file.
 #include "JsonLine.h"
 #include "runtime/Stream.h"
+#include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
@@ -26,8 +27,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -203,9 +202,9 @@ int main(int argc, char** argv) {
   }
   const std::string path = argv[1];
   try {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open the file");
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    // Read as the library's open reads: a pipe or a folder is refused, never waited on.
+    const std::string read = morvaine::runtime::ReadFileBytes(path);
+    const std::vector<uint8_t> bytes(read.begin(), read.end());
     TXlsFile owner;
     const std::unique_ptr<TWorkbook> workbook = LoadWorkbook(bytes, owner);
     std::string out;
@@ -213,7 +212,8 @@ int main(int argc, char** argv) {
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
   } catch (const std::exception& e) {
-    std::string reason = e.what();
+    const auto* fileError = dynamic_cast<const morvaine::runtime::EFileError*>(&e);
+    std::string reason = fileError ? fileError->Reason() : e.what();
     for (char& ch : reason)
       if (ch == '\n' || ch == '\r') ch = ' ';
     std::fprintf(stderr, "xls-dump: %s: %s\n", path.c_str(), reason.c_str());

@@ -3,13 +3,13 @@
 // Exits with 1 and a one-line message naming the file and the reason when it fails; OUT is
 // written only after the whole workbook was saved.
 #include "runtime/Stream.h"
+#include "runtime/TextFile.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
 
 #include <cstdio>
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,10 +36,9 @@ int main(int argc, char** argv) {
   const std::string inPath = argv[1], outPath = argv[2];
   std::vector<uint8_t> saved;
   try {
-    std::ifstream in(inPath, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open the file");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    morvaine::runtime::TMemoryStream input(std::move(bytes));
+    // Read as the library's open reads: a pipe or a folder is refused, never waited on.
+    const std::string bytes = morvaine::runtime::ReadFileBytes(inPath);
+    morvaine::runtime::TMemoryStream input(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     TXlsFile xls;
     xls.UtcNow = [] { return FixedSaveTime; };
     xls.Open(input, TFileFormats::Xls, u',', 1, 1, {});
@@ -47,7 +46,8 @@ int main(int argc, char** argv) {
     xls.Save(output, TFileFormats::Xls);
     saved.assign(output.Memory().begin(), output.Memory().end());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "xls-resave: %s: %s\n", inPath.c_str(), OneLine(e.what()).c_str());
+    const auto* fileError = dynamic_cast<const morvaine::runtime::EFileError*>(&e);
+    std::fprintf(stderr, "xls-resave: %s: %s\n", inPath.c_str(), OneLine(fileError ? fileError->Reason() : e.what()).c_str());
     return 1;
   }
   std::ofstream out(outPath, std::ios::binary | std::ios::trunc);

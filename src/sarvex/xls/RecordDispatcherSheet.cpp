@@ -294,11 +294,10 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     uint64_t key = 0;
     if (!formula || !formula->IsExp(key)) Invalid();
     auto read = std::make_unique<TSharedFormula>(&globals, key, body);
-    TSharedFormula* mixed = read.get();
-    // A second shared formula of the same first cell is mixed into its formula, then dropped.
-    std::unique_ptr<TSharedFormula> dropped;
-    if (FInfo.Get_ShrFmlas().Add(std::move(read)) != mixed) dropped.reset(mixed);
-    formula->MixShared(*mixed->Tokens, formula->Row);
+    // Mixed before the list takes it: a second shared formula of the same first cell is mixed
+    // into its formula, and the list keeps the first and frees this one.
+    formula->MixShared(*read->Tokens, formula->Row);
+    FInfo.Get_ShrFmlas().Add(std::move(read));
     return;
   }
   case 0x0021:
