@@ -21,18 +21,33 @@
 
 namespace {
 
-// The workbook, made once per run; empty when python3-xlwt is missing.
-const std::string& BenchFile() {
-  static const std::string path = [] {
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("bench-xls-" + std::to_string(::getpid()) + ".xls")).string();
+// The workbook, made once per run and removed when the program ends; no path when python3-xlwt is
+// missing. The object that removes the file holds its name, so the name outlives the clean-up.
+class TBenchWorkbook {
+public:
+  TBenchWorkbook()
+      : FPath((std::filesystem::temp_directory_path() / ("bench-xls-" + std::to_string(::getpid()) + ".xls")).string()) {
     const std::string command =
-        "/usr/bin/python3 " MORVAINE_SOURCE_DIR "/bench/scripts/xls_cells.py '" + file + "' 10000";
-    if (std::system(command.c_str()) != 0) return std::string();
-    std::atexit([] { std::remove(BenchFile().c_str()); });
-    return file;
-  }();
-  return path;
+        "/usr/bin/python3 " MORVAINE_SOURCE_DIR "/bench/scripts/xls_cells.py '" + FPath + "' 10000";
+    if (std::system(command.c_str()) != 0) {
+      std::remove(FPath.c_str()); // a half-written file goes too
+      FPath.clear();
+    }
+  }
+  ~TBenchWorkbook() {
+    if (!FPath.empty()) std::remove(FPath.c_str());
+  }
+  TBenchWorkbook(const TBenchWorkbook&) = delete;
+  TBenchWorkbook& operator=(const TBenchWorkbook&) = delete;
+  const std::string& Path() const { return FPath; }
+
+private:
+  std::string FPath;
+};
+
+const std::string& BenchFile() {
+  static const TBenchWorkbook workbook;
+  return workbook.Path();
 }
 
 double FileSize() { return static_cast<double>(std::filesystem::file_size(BenchFile())); }
