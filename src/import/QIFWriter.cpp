@@ -56,6 +56,10 @@ std::u16string_view LeftChars(std::u16string_view s, size_t n) {
 
 uint8_t Decimals(int n) { return static_cast<uint8_t>(std::clamp(n, 0, 13)); }
 
+// Whether the record is written with security lines (Y, I, Q, O), which only an investment
+// section allows.
+bool HasSecurityLines(const TParsedTransaction& T) { return !runtime::Trim(T.SecurityName()).empty(); }
+
 } // namespace
 
 const std::vector<std::u16string>& AddQIFTargets(std::vector<std::u16string>* list) {
@@ -142,6 +146,11 @@ Lines& TQIFWriter::TransactionToQIF(const TParsedTransaction& T, Lines& QIFLines
   if (FSettings.PassTransactionID && num.empty() && !reference.empty()) num = reference;
 
   const bool hasSecurity = !T.SecurityName().empty();
+  // An investment section read into an account of another type leaves its action in the check
+  // number, which a trade does not write: the number becomes the action instead of being lost.
+  if (a.empty() && HasSecurityLines(T) && T.Quantity() != 0 && T.Account() &&
+      T.Account()->AccountType != AccountTypeInvestment)
+    a = runtime::AnsiUpperCase(GetInvestmentAction(num));
   if (!hasSecurity || T.Quantity() == 0) TransactionItemToQIF(QIFLines, u"N", num);
   const double amount = hasSecurity && T.Quantity() != 0 && a == u"BUY" ? std::fabs(T.Amount()) : T.Amount();
   TransactionItemToQIF(QIFLines, u"T", runtime::FormatFloat(amountFormat, amount, numbers));
@@ -179,8 +188,8 @@ Lines& TQIFWriter::TransactionToQIF(const TParsedTransaction& T, Lines& QIFLines
     TransactionItemToQIF(QIFLines, u"C", AlwaysMarkCleared ? std::u16string(u"*") : T.Cleared());
   TransactionItemToQIF(QIFLines, u"F", T.Reimbursed());
 
-  const std::u16string security = runtime::Trim(T.SecurityName());
-  if (!security.empty()) {
+  if (HasSecurityLines(T)) {
+    const std::u16string security = runtime::Trim(T.SecurityName());
     const std::u16string memo = runtime::AnsiUpperCase(T.Memo());
     if (a == u"BUY" && memo == u"CHANGE IN MARKET VALUE") a = u"ReinvDiv";
     else if (memo == u"INTEREST INCOME") a = u"INTINC";
@@ -193,7 +202,10 @@ Lines& TQIFWriter::TransactionToQIF(const TParsedTransaction& T, Lines& QIFLines
     if (m != p) TransactionItemToQIF(QIFLines, u"M", m);
     TransactionItemToQIF(QIFLines, u"P", p);
   } else {
-    if (a == u"REMINDER") TransactionItemToQIF(QIFLines, u"N", a);
+    // In an investment register the action of a cash record (Cash, XIn, MiscInc...) is its N line,
+    // unless a number took that line; a trade without its security lines is written as before.
+    const bool cashRecord = T.Account() && T.Account()->AccountType == AccountTypeInvestment && T.Quantity() == 0;
+    if (a == u"REMINDER" || (cashRecord && num.empty())) TransactionItemToQIF(QIFLines, u"N", a);
     TransactionItemToQIF(QIFLines, u"M", m);
     TransactionItemToQIF(QIFLines, u"P", p);
   }
@@ -257,13 +269,23 @@ void TQIFWriter::AddQIFDocument(Lines& QIFLines, const std::vector<const TParsed
                                 bool QIFDecimalComma, int AmountDecimals, int SharesDecimals, bool AlwaysMarkCleared,
                                 uint8_t QIFTarget, const std::u16string& DefaultAccountType,
                                 const std::u16string& DefaultAccountLabel) const {
+  static const std::u16string InvestmentSection = u"!Type:Invst";
   Lines section, record;
   for (const TParsedAccount* A : accounts) {
     if (!A) continue;
     QIFAccountInfo(*A, section, QIFLines, DefaultAccountType, DefaultAccountLabel, QIFTarget);
     QIFLines.insert(QIFLines.end(), section.begin(), section.end());
+    const std::u16string accountSection = section.back();
+    std::u16string current = accountSection;
     for (const TParsedTransaction* T : A->Transactions()) {
       if (!T || T->SplitPart()) continue; // written by its parent
+      // A record with security lines stands in an investment section, whatever the account's type
+      // (an account read from sections of two kinds); the others in the account's own section.
+      const std::u16string& wanted = HasSecurityLines(*T) ? InvestmentSection : accountSection;
+      if (wanted != current) {
+        QIFLines.push_back(wanted);
+        current = wanted;
+      }
       TransactionToQIF(*T, record, QIFDecimalComma, AmountDecimals, SharesDecimals, AlwaysMarkCleared, QIFTarget);
       QIFLines.insert(QIFLines.end(), record.begin(), record.end());
     }

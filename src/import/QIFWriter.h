@@ -78,7 +78,8 @@ public:
   static std::u16string QIFAccountType(const std::u16string& RawAccountType, const std::u16string& DefaultAccountType);
 
   // A whole document: per account its account block, "!Type:" line and records (split parts are
-  // written by their parents).
+  // written by their parents). Records with security lines go under "!Type:Invst" in an account of
+  // another type, each change of section opening a new "!Type:" line.
   void AddQIFDocument(std::vector<std::u16string>& QIFLines, const std::vector<const TParsedAccount*>& accounts,
                       bool QIFDecimalComma, int AmountDecimals, int SharesDecimals, bool AlwaysMarkCleared,
                       uint8_t QIFTarget, const std::u16string& DefaultAccountType = u"Bank",

@@ -3,11 +3,14 @@
 #include "import/DateHelper.h"
 #include "import/QIFParser.h"
 #include "runtime/TextFile.h"
+#include "runtime/Unicode.h"
 
 #include "StatementModelFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -263,6 +266,66 @@ TEST(QIFWriter, SplitPartWithoutCategoryKeepsItsAmount) {
   for (const TParsedTransaction* p : read[0]->Split()) parts.push_back(p->SplitAmount());
   EXPECT_EQ(parts, (std::vector<double>{-4, -6}));
   ReleaseTransactions(read);
+}
+
+// Statements read back from QIF text, with the writer's document of them.
+std::vector<std::u16string> ReadAndWrite(const std::string& qif, uint8_t target) {
+  TParsedAccounts registry;
+  std::vector<std::unique_ptr<TParsedTransaction>> read;
+  TDateHelper dates;
+  const runtime::TLineList list(runtime::Utf8ToUtf16(qif));
+  TQIFParser::ParseStrings(
+      registry, list.Lines, u"in.qif", nullptr, [&](std::unique_ptr<TParsedTransaction> r) { read.push_back(std::move(r)); },
+      nullptr, nullptr, [] {}, u"m/d/y", u"", dates);
+  std::vector<const TParsedAccount*> accounts;
+  for (const auto& t : read)
+    if (std::find(accounts.begin(), accounts.end(), t->Account()) == accounts.end()) accounts.push_back(t->Account());
+  std::vector<std::u16string> lines;
+  TQIFWriter(TQIFWriterSettings{}).AddQIFDocument(lines, accounts, false, 2, 4, false, target);
+  ReleaseTransactions(read);
+  return lines;
+}
+
+// Without account headers, an asset section and an investment section are read as one account (whose
+// type the writer names Bank); each record is written back under a section whose type allows its
+// lines, the investment record with its action, and a cash record of an investment register keeps
+// its action too.
+TEST(QIFWriter, RecordsStandInSectionsThatAllowTheirLines) {
+  EXPECT_EQ(Joined(ReadAndWrite("!Type:Oth A\nD3/1/2024\nT250.00\nPHouse fund\n^\n"
+                                "!Type:Invst\nD3/4/2024\nNBuy\nYAcme\nI20.00\nQ5\nO1.50\nT101.50\n^\n"
+                                "!Type:Oth A\nD3/9/2024\nN12\nT-40.00\nPRepair\n^\n",
+                                QIFTargetMSMoneyOrOther)),
+            Joined(Expected(R"(
+!Type:Bank
+D03/01'2024
+T250.00
+PHouse fund
+^
+!Type:Invst
+D03/04'2024
+T101.50
+YAcme
+NBUY
+I20.0000
+Q5.0000
+O1.5000
+^
+!Type:Bank
+D03/09'2024
+N12
+T-40.00
+PRepair
+^
+)")));
+  EXPECT_EQ(Joined(ReadAndWrite("!Type:Invst\nD3/4/2024\nNXIn\nT500.00\nL[Checking]\n^\n", QIFTargetMSMoneyOrOther)),
+            Joined(Expected(R"(
+!Type:Invst
+D03/04'2024
+T500.00
+L[Checking]
+NXIN
+^
+)")));
 }
 
 TEST(QIFWriter, SettingsAndTargets) {

@@ -1,6 +1,8 @@
 // The statement-write tool's OFX documents, read by independent software: Debian's python3-ofxparse
-// and libofx's ofxdump find the same transactions and amounts in them as our reader does. Also the
-// tool's options and the zone offsets it writes under a real time zone.
+// and libofx's ofxdump find the same transactions and amounts in them as our reader does; its QIF
+// documents, read by a strict QIF reader. Also the tool's options and the zone offsets it writes
+// under a real time zone.
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "MissingRequirement.h"
 
@@ -135,6 +137,50 @@ TEST(StatementWriterInterop, OFXDocumentsReadByOfxparseAndLibofx) {
   const int rc = Shell("/usr/bin/python3 " + Quote(script) + pairs + " > " + Quote(log) + " 2>&1");
   if (rc == 77) MORVAINE_SKIP_MISSING() << "python3-ofxparse is not installed";
   if (rc == 78) MORVAINE_SKIP_MISSING() << "ofxdump (Debian package ofx) is not installed";
+  EXPECT_EQ(rc, 0) << ReadAll(log);
+}
+
+// The statement-write tool's QIF documents, read by a strict QIF reader written from the format's
+// published line codes (no independent QIF reader is packaged for the test machines): every record
+// stands in a section whose type defines each of its lines, and the documents hold what the
+// statements held. A statement of an asset section and an investment section without account
+// headers, and every sample statement the readers load, OFX ones included.
+TEST(StatementWriterInterop, QIFDocumentsReadByAStrictReader) {
+  namespace mt = morvaine::test;
+  const fs::path corpus = mt::CorpusDir();
+  if (!fs::exists(corpus / "qif")) MORVAINE_SKIP_MISSING() << "no sample corpus at " << corpus;
+  if (!fs::exists("/usr/bin/python3")) MORVAINE_SKIP_MISSING() << "/usr/bin/python3 is not installed";
+  TTempDir tmp;
+  std::vector<fs::path> files{tmp.Write("two-kinds.qif", "!Type:Oth A\nD3/1/2024\nT250.00\nPHouse fund\n^\n"
+                                                         "!Type:Invst\nD3/4/2024\nNBuy\nYAcme\nI20.00\nQ5\n"
+                                                         "O1.50\nT101.50\nPAcme shares\n^\n"
+                                                         "!Type:Oth A\nD3/9/2024\nN12\nT-40.00\nPRepair\n^\n")};
+  for (const char* folder : {"qif", "ofx"}) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(corpus / folder))
+      if (e.is_regular_file()) found.push_back(e.path());
+    std::sort(found.begin(), found.end());
+    files.insert(files.end(), found.begin(), found.end());
+  }
+  const std::string tools = mt::ToolsDir();
+  std::string triples;
+  int written = 0;
+  for (const fs::path& file : files) {
+    const std::string name = file.filename().string();
+    const fs::path dump = tmp.Path / (name + ".json");
+    if (Shell(Quote(tools + "/statement-dump") + " " + Quote(file) + " > " + Quote(dump) + " 2>/dev/null") != 0 ||
+        TransactionCount(dump) == 0)
+      continue; // not loaded by the readers
+    const fs::path qif = tmp.Path / (name + ".written.qif");
+    ASSERT_EQ(Shell(Quote(tools + "/statement-write") + " --format qif --out " + Quote(qif) + " " + Quote(file)), 0)
+        << name;
+    triples += " " + Quote(file) + " " + Quote(dump) + " " + Quote(qif);
+    ++written;
+  }
+  EXPECT_GT(written, 50);
+  const fs::path log = tmp.Path / "check.log";
+  const int rc = Shell("/usr/bin/python3 " + Quote(fs::path(mt::SourceDir()) / "tests/import/scripts/qif_check.py") +
+                       triples + " > " + Quote(log) + " 2>&1");
   EXPECT_EQ(rc, 0) << ReadAll(log);
 }
 
