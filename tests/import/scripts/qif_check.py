@@ -6,11 +6,12 @@ For each triple:
 1. The written document reads strictly: every record stands in a section of a known type, and each
    of its lines has a code that the section's type defines (an investment line such as Y, I, Q or O
    in a bank section is refused, as QIF readers refuse it: "Unknown line code").
-2. Its transactions are those our reader found in the statement: date, amount (a trade's amount
-   without its sign), payee and quantity.
+2. Its transactions are those our reader found in the statement: date, amount without sign (the
+   writer gives a trade the sign of its action) and payee. Memorized records of a QIF statement,
+   which no one receives and so stay with their account, may stand beside them.
 3. When the statement is a QIF document that reads strictly too, both documents hold the same
-   transactions in sections of the same kind (bank-like or investment): amount, security and
-   quantity.
+   transactions in sections of the same kind (bank-like or investment): amount, security, quantity
+   and investment action.
 Prints one line per difference and a summary; exits 1 on any difference.
 """
 import json
@@ -213,7 +214,8 @@ def main(args):
         if theirs is None:
             continue
         strict += 1
-        # Section kind, amount, security, quantity and action against the independent reading of the statement.
+        # Section kind, amount, security, quantity and action against the strict reading of the
+        # statement.
         key = lambda t: (t["kind"], abs(t["amount"]) if trade(t) else t["amount"], t["security"], t["quantity"],
                          action(t))
         difference = compare(ours, theirs, memorized, key, lambda t: key(t)[1:])
