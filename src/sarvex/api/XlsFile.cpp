@@ -423,12 +423,14 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
   switch (fileFormat) {
   case TFileFormats::Automatic: XlsMessages::ThrowException(XlsErr::ErrInternal);
   case TFileFormats::Xls: {
+    // The engine is built first: a method or password it refuses fails the save before any byte.
+    std::unique_ptr<TEncryptionEngine> engine = CreateEncryptionEngineForSave(
+        Protection().OpenPassword(), Get_HasWorkbookPassword(), Protection().EncryptionType());
     const std::vector<uint8_t> others = ModifyStandardAtts(OtherStreams);
     TReadOnlyMemoryStream input(others);
     TOle2File file(input);
     file.PrepareForWrite(stream, u"Workbook", {});
-    file.Encryption()->Engine =
-        CreateEncryptionEngineForSave(Protection().OpenPassword(), Get_HasWorkbookPassword(), EncryptionTypeStandard);
+    file.Encryption()->Engine = std::move(engine);
     TSaveData saveData(ErrorActionActive(ErrorAction::ErrorOnTooManyPageBreaks) ? 1 : 0, this, globals.Borders.get(),
                        &globals, 0);
     FWorkbook->SaveToStream(file, saveData);

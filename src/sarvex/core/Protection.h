@@ -110,6 +110,10 @@ private:
 
 using TOnPasswordEvent = std::function<void(TSarvexObject* sender, TOnPasswordEventArgs& e)>;
 
+// How an XLS file is encrypted when it is saved with a password.
+inline constexpr int32_t EncryptionTypeXor = 0;      // XOR obfuscation
+inline constexpr int32_t EncryptionTypeStandard = 1; // RC4
+
 // The protection settings of one file. The owner is not owned.
 class TProtection : public TSarvexObject {
 public:
@@ -117,6 +121,12 @@ public:
 
   const std::u16string& OpenPassword() const { return FOpenPassword; }
   void Set_OpenPassword(std::u16string value) { FOpenPassword = std::move(value); }
+
+  // The method of an XLS save with a password: RC4 for new settings; opening an encrypted
+  // file sets the method it was encrypted with, so that a save keeps it. A value other than
+  // the two types makes an encrypted XLS save fail.
+  int32_t EncryptionType() const { return FEncryptionType; }
+  void Set_EncryptionType(int32_t value) { FEncryptionType = value; }
 
   // The owning file's answers.
   bool RecommendReadOnly() const;
@@ -131,6 +141,7 @@ public:
   }
 
 private:
+  int32_t FEncryptionType = EncryptionTypeStandard;
   std::u16string FOpenPassword;
   TExcelFile* FXls; // not owned
 };

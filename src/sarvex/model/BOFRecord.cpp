@@ -95,11 +95,12 @@ std::unique_ptr<TBOFRecord> TBOFRecord::CreateEmptyWorksheet(int32_t sheetType) 
 
 void TBOFRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const {
   if (saveData.ExcludedRecords & TExcludedRecords::BOF) return;
+  // Every BOF stays in the clear in an enciphered stream.
   dataStream.WriteHeader(static_cast<uint16_t>(Id), static_cast<uint16_t>(Data.size()));
-  dataStream.Write(Data, 0, 4);
+  dataStream.WriteRaw(Data, 0, 4);
   const uint8_t* stamp = saveData.BiffVersion == 1 ? OldStamp : Stamp;
-  dataStream.Write(std::span<const uint8_t>(stamp, 10), 10);
-  dataStream.Write(Data, 14, static_cast<int32_t>(Data.size()) - 14);
+  dataStream.WriteRaw(std::span<const uint8_t>(stamp, 10), 10);
+  dataStream.WriteRaw(Data, 14, static_cast<int32_t>(Data.size()) - 14);
   for (const TxBaseRecord* piece = Continue.get(); piece; piece = piece->Continue.get()) piece->SaveDataToStream(dataStream, piece->Data);
 }
 

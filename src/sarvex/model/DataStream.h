@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace sarvex {
 
@@ -32,6 +33,9 @@ public:
   virtual int64_t Position() = 0;
   virtual std::u16string FileName() = 0;
   virtual TEncryptionData* Encryption() = 0;
+  // The FILEPASS record, header included, of the engine that enciphers this stream; empty when
+  // nothing is enciphered. The workbook globals write it in the clear after their BOF.
+  virtual std::vector<uint8_t> FilePassRecord() { return {}; }
 };
 
 } // namespace sarvex

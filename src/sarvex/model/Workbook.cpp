@@ -217,10 +217,10 @@ void TWorkbook::FixSheetVisible() {
     Globals->SetFirstSheetVisible(firstVisible);
 }
 
-void TWorkbook::FixBoundSheetsOffset(TEncryptionData* encryption, bool sstFlag) {
+void TWorkbook::FixBoundSheetsOffset(TEncryptionData* encryption, bool sstFlag, int64_t filePassSize) {
   Globals->SST->FixRefs();
   if (Globals->Get_SheetCount() != Sheets->Get_Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  int64_t position = Globals->TotalSize(encryption, sstFlag);
+  int64_t position = Globals->TotalSize(encryption, sstFlag) + filePassSize;
   for (int32_t i = 0; i < Sheets->Get_Count(); ++i) {
     Globals->SheetSetOffset(i, position);
     position += Sheets->Get_Item(i)->TotalSize(encryption, sstFlag);
@@ -231,7 +231,8 @@ void TWorkbook::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
   // Checked before the sheets are prepared, which reads each sheet's directory entry.
   if (Globals->Get_SheetCount() != Sheets->Get_Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   PrepareToSave();
-  FixBoundSheetsOffset(dataStream.Encryption(), saveData.SstFlag);
+  FixBoundSheetsOffset(dataStream.Encryption(), saveData.SstFlag,
+                       static_cast<int64_t>(dataStream.FilePassRecord().size()));
   Globals->SaveToStream(dataStream, saveData);
   Sheets->SaveToStream(dataStream, saveData);
 }
@@ -245,7 +246,8 @@ void TWorkbook::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, 
   Globals->SST->FixRefs();
   if (Globals->Get_SheetCount() != Sheets->Get_Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   const int64_t position =
-      Globals->TotalRangeSize(sheetIndex, cellRange, dataStream.Encryption(), saveData.SstFlag);
+      Globals->TotalRangeSize(sheetIndex, cellRange, dataStream.Encryption(), saveData.SstFlag) +
+      static_cast<int64_t>(dataStream.FilePassRecord().size());
   Globals->SheetSetOffset(sheetIndex, position);
   Globals->SaveRangeToStream(dataStream, saveData, sheetIndex, cellRange);
   TSheet* sheet = Sheets->Get_Item(sheetIndex);

@@ -43,9 +43,10 @@ public:
 
   // Before every save: code names, empty rows, picture positions, sheet visibility.
   void PrepareToSave();
-  // Stores in each BOUNDSHEET the stream position of its sheet: the globals' size, then each
-  // sheet's size in turn. The globals must list as many sheets as there are.
-  void FixBoundSheetsOffset(TEncryptionData* encryption, bool sstFlag);
+  // Stores in each BOUNDSHEET the stream position of its sheet: the globals' size with the
+  // FILEPASS record of an enciphered stream, then each sheet's size in turn. The globals must
+  // list as many sheets as there are.
+  void FixBoundSheetsOffset(TEncryptionData* encryption, bool sstFlag, int64_t filePassSize = 0);
 
   // ---- sheets
   int32_t Get_SheetCount() const { return Sheets->Get_Count(); }

@@ -152,6 +152,9 @@ int64_t TWorkbookGlobals::TotalRangeSize(int32_t sheetIndex, const TXlsCellRange
 void TWorkbookGlobals::SaveBody(IDataStream& dataStream, TSaveData& saveData, int32_t sheetIndex) {
   const bool whole = sheetIndex < 0;
   FileEncryption->SaveFirstPart(dataStream, saveData);
+  // An enciphered stream names its method in the clear, after BOF and WRITEPROT.
+  const std::vector<uint8_t> filePass = dataStream.FilePassRecord();
+  if (!filePass.empty()) dataStream.WriteRaw(filePass, static_cast<int32_t>(filePass.size()));
   if (HasTemplate) TTemplateRecord::SaveNewRecord(dataStream);
   FileEncryption->SaveSecondPart(dataStream, saveData);
   SaveIf(CodePage, dataStream, saveData);

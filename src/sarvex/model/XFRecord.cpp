@@ -67,10 +67,11 @@ int32_t BorderColorIndex(const TVevOneBorder& side, TExcelFile* workbook, TColor
   return side.Style != TVevBorderStyle::None && index == 0 ? 0x40 : index;
 }
 
+// In pieces an enciphering stream takes in one call.
 void WriteZeros(IDataStream& stream, int32_t count) {
-  static constexpr uint8_t zeros[32] = {};
+  static constexpr uint8_t zeros[16] = {};
   while (count > 0) {
-    const int32_t n = std::min(count, 32);
+    const int32_t n = std::min(count, 16);
     stream.WriteMem(zeros, n);
     count -= n;
   }

@@ -57,6 +57,8 @@ public:
   TExcelFile* Get_Xls() const { return FProtection ? FXls : nullptr; }
   // The engine's FILEPASS length, 0 without an engine.
   int32_t TotalSize() const { return Engine ? Engine->GetFilePassRecordLen() : 0; }
+  // The engine's whole FILEPASS record; empty without an engine.
+  std::vector<uint8_t> FilePassRecord() const { return Engine ? Engine->GetFilePassRecord() : std::vector<uint8_t>{}; }
   // Overwrites the read password in memory and empties it.
   void WipePassword() noexcept;
 
@@ -64,6 +66,8 @@ public:
   std::u16string Password;
   std::u16string DefaultPassword{DefaultEncryptionPassword};
   std::unique_ptr<TEncryptionEngine> Engine;
+  // The encryption type of the FILEPASS that built the engine of a file being read.
+  int32_t EncryptionType = EncryptionTypeStandard;
   // Cipher and hash factory of encrypted packages; none makes them fail with the factory's error.
   TEncryptionFactory* CipherFactory = &BuiltInEncryptionFactory();
   // Size of the record being written, for engines that depend on it.
@@ -73,10 +77,6 @@ private:
   TProtection* FProtection = nullptr; // not owned
   TExcelFile* FXls = nullptr;          // not owned
 };
-
-// The encryption types of the protection settings.
-inline constexpr int32_t EncryptionTypeXor = 0;
-inline constexpr int32_t EncryptionTypeStandard = 1;
 
 // The engine of a save: the open password, or the default password when it is empty and the
 // workbook has a workbook password; none for an empty password. Raises XlsErr 54 for an unknown

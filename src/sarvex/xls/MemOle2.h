@@ -33,6 +33,7 @@ public:
   int64_t Position() override { return FStream->Position(); }
   std::u16string FileName() override { return {}; }
   TEncryptionData* Encryption() override { return &FEncryption; }
+  std::vector<uint8_t> FilePassRecord() override { return FEncryption.FilePassRecord(); }
 
   int64_t Size() const { return FStream->Size(); }
   // The whole content; only for a memory stream.

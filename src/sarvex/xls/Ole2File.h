@@ -86,6 +86,7 @@ public:
   int64_t Position() override;
   std::u16string FileName() override { return {}; }
   TEncryptionData* Encryption() override { return FEncryption.get(); }
+  std::vector<uint8_t> FilePassRecord() override { return FEncryption->FilePassRecord(); }
 
   const TOle2Header& Header() const { return *FHeader; }
 

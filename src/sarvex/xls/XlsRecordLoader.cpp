@@ -92,7 +92,9 @@ std::vector<uint8_t> TXlsRecordLoader::ReadBody() {
 }
 
 void TXlsRecordLoader::Decode(int32_t id, std::vector<uint8_t>& body, bool keepStreamPosition) {
-  if (!FEncryption->Engine || body.empty() || id == TBOFRecord::Id_BOF || id == Id_INTERFACEHDR) return;
+  if (!FEncryption->Engine || body.empty() || id == TBOFRecord::Id_BOF || id == TFilePassRecord::RecordId ||
+      id == Id_INTERFACEHDR)
+    return;
   const int32_t size = static_cast<int32_t>(body.size());
   const int64_t position = FDataStream.Position() - size;
   std::array<uint8_t, 4> stored{};
@@ -198,8 +200,11 @@ void TXlsRecordLoader::EndWorkbookGlobals() {
 }
 
 void TXlsRecordLoader::FinishLoading() {
-  if (FEncryption && FEncryption->Engine && FEncryption->Protection())
+  // A save of the workbook encrypts it again, with the same password and method.
+  if (FEncryption && FEncryption->Engine && FEncryption->Protection()) {
     FEncryption->Protection()->Set_OpenPassword(FEncryption->Password);
+    FEncryption->Protection()->Set_EncryptionType(FEncryption->EncryptionType);
+  }
 }
 
 void TXlsRecordLoader::SetUpDecryption(int32_t id, std::vector<uint8_t> body, std::unique_ptr<TContinueRecord>& chain) {
@@ -207,6 +212,7 @@ void TXlsRecordLoader::SetUpDecryption(int32_t id, std::vector<uint8_t> body, st
   TEncryptionData& data = *FEncryption;
   data.Engine.reset();
   data.Engine = filePass.CreateEncryptionEngine(data.Password, data.DefaultPassword);
+  data.EncryptionType = filePass.Get_EncryptionType();
   if (!data.Engine->CheckHash(data.Password) && data.AssignedOnPassword()) {
     // The handler is asked once.
     TOnPasswordEventArgs e(data.Get_Xls());

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Decrypts a password-protected XLS file with msoffcrypto-tool and prints what xlrd reads.
 
-Usage: decrypted_cells.py FILE PASSWORD. Without a password the file is read as it is.
+Usage: decrypted_cells.py FILE PASSWORD. Without a password the file is read as it is; with the
+password "-" it is read from the first line of standard input, so that it shows in no command line.
 One tab-separated line per sheet and per non-empty cell: SHEET name / CELL sheet row col value.
 """
 import io
@@ -31,4 +32,7 @@ def main(path, password):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else "")
+    password = sys.argv[2] if len(sys.argv) > 2 else ""
+    if password == "-":
+        password = sys.stdin.readline().rstrip("\n")
+    main(sys.argv[1], password)
