@@ -1,6 +1,7 @@
 // The statement-write tool's OFX documents, read by independent software: Debian's python3-ofxparse
 // and libofx's ofxdump find the same transactions and amounts in them as our reader does. Also the
 // tool's options and the zone offsets it writes under a real time zone.
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "MissingRequirement.h"
 
@@ -90,7 +91,7 @@ std::string Quote(const fs::path& p) {
   return r + "'";
 }
 
-const std::string Tools = MORVAINE_TOOLS_DIR;
+const std::string Tools = morvaine::test::ToolsDir();
 
 int TransactionCount(const fs::path& dump) {
   std::ifstream in(dump);
@@ -101,7 +102,7 @@ int TransactionCount(const fs::path& dump) {
 }
 
 TEST(StatementWriterInterop, OFXDocumentsReadByOfxparseAndLibofx) {
-  const fs::path corpus = fs::path(MORVAINE_CORPUS_DIR) / "ofx";
+  const fs::path corpus = fs::path(morvaine::test::CorpusDir()) / "ofx";
   if (!fs::exists(corpus)) MORVAINE_SKIP_MISSING() << "no sample corpus at " << corpus;
   if (!fs::exists("/usr/bin/python3")) MORVAINE_SKIP_MISSING() << "/usr/bin/python3 is not installed";
   TTempDir tmp;
