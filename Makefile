@@ -2,12 +2,23 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 120
-# Extra CMake options for every build directory (CI: -DMORVAINE_WERROR=ON -DMORVAINE_REQUIRE_INTEROP=ON).
+# Extra CMake options for every build directory. CI passes run-time settings only
+# (-DMORVAINE_REQUIRE_INTEROP=ON -DMORVAINE_CORPUS_DIR=...), so its builds compile with exactly the
+# flags of `make test` and `make asan` here, and the compiler cache these left serves CI whole.
 CMAKE_OPTIONS ?=
 # ctest fails when a test program has no tests.
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
+# The sanitizer build: GCC 12 reports overlaps and bounds in standard string code that cannot occur
+# under the sanitizers' instrumentation, so warnings stay warnings there (the plain build has
+# already compiled the same sources without one). Line tables are all a sanitizer report needs,
+# and compile in two thirds of the time of full debug information.
+ASAN_OPTIONS_CMAKE = -DMORVAINE_BENCH=OFF -DMORVAINE_WERROR=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+ASAN_ENV = QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps test-deps build run test asan bench fuzz clean
+.PHONY: all deps test-deps build run test test-build test-run asan asan-build asan-run bench fuzz clean
 
 all: build
 
@@ -26,18 +37,27 @@ build: deps $(BUILD)/build.ninja
 run: build
 	./$(BUILD)/morvaine
 
-test: test-deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
+# `make test` is test-build then test-run; CI times the two apart.
+test: test-build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen $(CTEST)
 
-# Every test again under the address and undefined-behaviour sanitizers (not part of `make test`).
-asan: test-deps
-	cmake -S . -B build-asan -G Ninja -DMORVAINE_BENCH=OFF $(CMAKE_OPTIONS) \
-	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer" \
-	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+test-build: test-deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+test-run:
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen $(CTEST)
+
+# Every test again under the address and undefined-behaviour sanitizers (not part of `make test`);
+# asan-build then asan-run.
+asan: asan-build
+	cd build-asan && $(ASAN_ENV) $(CTEST)
+
+asan-build: test-deps
+	cmake -S . -B build-asan -G Ninja $(CMAKE_OPTIONS) $(ASAN_OPTIONS_CMAKE)
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 $(CTEST)
+
+asan-run:
+	cd build-asan && $(ASAN_ENV) $(CTEST)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done

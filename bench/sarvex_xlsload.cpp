@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "BenchPaths.h"
 #include "HeapCounter.h"
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
@@ -28,7 +29,7 @@ public:
   TBenchWorkbook()
       : FPath((std::filesystem::temp_directory_path() / ("bench-xls-" + std::to_string(::getpid()) + ".xls")).string()) {
     const std::string command =
-        "/usr/bin/python3 " MORVAINE_SOURCE_DIR "/bench/scripts/xls_cells.py '" + FPath + "' 10000";
+        "/usr/bin/python3 " + morvaine::bench::SourceDir() + "/bench/scripts/xls_cells.py '" + FPath + "' 10000";
     if (std::system(command.c_str()) != 0) {
       std::remove(FPath.c_str()); // a half-written file goes too
       FPath.clear();
@@ -89,7 +90,7 @@ void XlrdLoad(benchmark::State& state) {
   if (BenchFile().empty()) return state.SkipWithError("python3-xlwt is not installed");
   double seconds = 0, peak = 0, cells = 0;
   for (auto _ : state) {
-    FILE* pipe = ::popen(("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/bench/scripts/xlrd_load.py '" + BenchFile() +
+    FILE* pipe = ::popen(("/usr/bin/python3 " + morvaine::bench::SourceDir() + "/bench/scripts/xlrd_load.py '" + BenchFile() +
                           "' 3")
                              .c_str(),
                          "r");

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "../tests/TestTempDir.h"
+#include "BenchPaths.h"
 #include "HeapCounter.h"
 #include "app/CSVHelper.h"
 #include "runtime/Stream.h"
@@ -66,7 +67,7 @@ void BM_WriteXls(benchmark::State& state) {
 }
 
 void BM_XlwtSameCells(benchmark::State& state) {
-  const std::string script = std::string(MORVAINE_SOURCE_DIR) + "/bench/scripts/xlwt_write_cells.py";
+  const std::string script = morvaine::bench::SourceDir() + "/bench/scripts/xlwt_write_cells.py";
   double seconds = 0, cpuSeconds = 0;
   for (auto _ : state) {
     morvaine::test::TTempDir dir;

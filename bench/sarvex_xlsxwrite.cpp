@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../tests/TestTempDir.h"
+#include "BenchPaths.h"
 #include "HeapCounter.h"
 #include "app/CSVHelper.h"
 #include "runtime/Stream.h"
@@ -68,7 +69,7 @@ void BM_LibxlsxwriterSameCells(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     morvaine::test::TTempDir dir;
-    const std::string program = std::string(MORVAINE_BENCH_DIR) + "/bench_xlsxwriter_cells";
+    const std::string program = morvaine::bench::BenchDir() + "/bench_xlsxwriter_cells";
     seconds = RunOther(state, program + " " + (dir.Path / "lxw.xlsx").string() + " " + std::to_string(Rows),
                        "bench_xlsxwriter_cells did not run (libxlsxwriter-dev missing?)");
   }
@@ -77,7 +78,7 @@ void BM_LibxlsxwriterSameCells(benchmark::State& state) {
 }
 
 void BM_OpenpyxlSameCells(benchmark::State& state) {
-  const std::string script = std::string(MORVAINE_SOURCE_DIR) + "/bench/scripts/openpyxl_write_cells.py";
+  const std::string script = morvaine::bench::SourceDir() + "/bench/scripts/openpyxl_write_cells.py";
   double seconds = 0;
   for (auto _ : state) {
     morvaine::test::TTempDir dir;

@@ -1,11 +1,12 @@
-// Linked into every test program. Built with MORVAINE_REQUIRE_INTEROP (as CI does), a test that
-// skips fails instead, whatever made it skip: a run passes only when every test has run.
+// Linked into every test program. With MORVAINE_REQUIRE_INTEROP on (as CI runs the tests), a test
+// that skips fails instead, whatever made it skip: a run passes only when every test has run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#if MORVAINE_REQUIRE_INTEROP
+#include "TestPaths.h"
+
 namespace {
 
 // End events reach this listener before gtest's printer, so a skipped test ends the program with
@@ -13,7 +14,7 @@ namespace {
 class TFailSkippedTests : public ::testing::EmptyTestEventListener {
   void OnTestEnd(const ::testing::TestInfo& test) override {
     if (!test.result()->Skipped()) return;
-    std::printf("[  FAILED  ] %s.%s was skipped, but this build requires every test to run\n", test.test_suite_name(),
+    std::printf("[  FAILED  ] %s.%s was skipped, but this run requires every test to run\n", test.test_suite_name(),
                 test.name());
     std::fflush(stdout);
     std::_Exit(1);
@@ -21,9 +22,8 @@ class TFailSkippedTests : public ::testing::EmptyTestEventListener {
 };
 
 const bool Registered = [] {
-  ::testing::UnitTest::GetInstance()->listeners().Append(new TFailSkippedTests);
+  if (morvaine::test::RequireInterop()) ::testing::UnitTest::GetInstance()->listeners().Append(new TFailSkippedTests);
   return true;
 }();
 
 } // namespace
-#endif

@@ -4,6 +4,7 @@
 // with the same rows.
 #include "MissingRequirement.h"
 #include "ShellRun.h"
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "app/StatementFixture.h"
 
@@ -90,7 +91,7 @@ protected:
 
   // Converts the statement to "Regular CSV" and to "XLS Excel" with the same output date format.
   TConverted Convert(const fs::path& input, const std::string& dates, const std::string& name) {
-    const std::string tool = std::string(MORVAINE_TOOLS_DIR) + "/statement-convert --dates '" + dates + "' ";
+    const std::string tool = morvaine::test::ToolsDir() + "/statement-convert --dates '" + dates + "' ";
     TConverted r{dir.Path / (name + ".xls"), dir.Path / (name + ".CSV")};
     const TRun csv = Shell(tool + "--target 'Regular CSV' --out " + Quoted(r.Csv) + " " + Quoted(input), TStderr::Merge);
     EXPECT_EQ(csv.Status, 0) << csv.Out;
@@ -114,7 +115,7 @@ protected:
 } // namespace
 
 TEST_F(ExcelExportInterop, CorpusStatementsReadTheSameInXlrdAsTheCsvTarget) {
-  const fs::path corpus = MORVAINE_CORPUS_DIR;
+  const fs::path corpus = morvaine::test::CorpusDir();
   if (!fs::is_directory(corpus)) MORVAINE_SKIP_MISSING() << "the sample corpus is missing: " << corpus;
   struct Case {
     const char* file;
@@ -173,7 +174,7 @@ TEST_F(ExcelExportInterop, TextsThatLookLikeNumbersOrFormulasComeBackUnchanged) 
 }
 
 TEST_F(ExcelExportInterop, LibreOfficeConvertsACorpusWorkbookToTheSameRows) {
-  const fs::path input = fs::path(MORVAINE_CORPUS_DIR) / "qif/csv2ofx-default_w_splits.qif";
+  const fs::path input = fs::path(morvaine::test::CorpusDir()) / "qif/csv2ofx-default_w_splits.qif";
   if (!fs::exists(input)) MORVAINE_SKIP_MISSING() << "missing corpus file " << input;
   if (Shell("command -v soffice").Status != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
   const TConverted converted = Convert(input, "YYYY-MM-DD", "splits");

@@ -1,5 +1,6 @@
 // The Excel-to-IIF command end to end with the library's workbook object, on a workbook made by
 // an independent writer (Python's xlwt).
+#include "TestPaths.h"
 #include "app/ExcelToIIF.h"
 #include "MissingRequirement.h"
 #include "RecordingPlatform.h"
@@ -14,7 +15,7 @@ namespace {
 TEST(ExcelToIIFInterop, AnXlwtWorkbookBecomesTabSeparatedAnsiText) {
   TTempDir dir;
   const std::string book = (dir.Path / "q1.xls").string();
-  if (Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/app/scripts/iif_workbook.py '" + book + "'").Status != 0)
+  if (Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/app/scripts/iif_workbook.py '" + book + "'").Status != 0)
     MORVAINE_SKIP_MISSING() << "python3-xlwt is not installed";
   TRecordingPlatform platform;
   TExcelToIIF::Convert(platform, dir.U16("q1.xls"));

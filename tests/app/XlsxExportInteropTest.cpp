@@ -1,8 +1,10 @@
 // The "XLSX Excel" target end to end: statement-convert writes workbooks from the sample
 // statements that openpyxl reads with the same rows, texts, amounts and days as the CSV target
 // gives, that unzip tests clean and that LibreOffice converts to the same rows.
+#include "LibreOffice.h"
 #include "MissingRequirement.h"
 #include "ShellRun.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +27,14 @@ namespace {
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 TRun Convert(const std::string& target, const fs::path& in, const fs::path& out) {
-  return Shell(std::string(MORVAINE_TOOLS_DIR "/statement-convert --target '") + target +
+  return Shell(morvaine::test::ToolsDir() + "/statement-convert --target '" + target +
                    "' --dates YYYY-MM-DD --out " + Quote(out) + " " + Quote(in),
                TStderr::Merge);
 }
 
 // With a LibreOffice conversion, that file is compared with the CSV target's instead.
 TRun Check(const fs::path& xlsx, const fs::path& csv, const fs::path& libreOfficeCsv = {}) {
-  return Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/app/scripts/xlsx_export_check.py " + Quote(xlsx) + " " +
+  return Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/app/scripts/xlsx_export_check.py " + Quote(xlsx) + " " +
                    Quote(csv) + (libreOfficeCsv.empty() ? "" : " " + Quote(libreOfficeCsv)),
                TStderr::Merge);
 }
@@ -53,7 +55,7 @@ protected:
 } // namespace
 
 TEST_F(XlsxExportInteropTest, SampleStatementsReadBackAsTheCsvTargetWritesThem) {
-  const fs::path corpus(MORVAINE_CORPUS_DIR);
+  const fs::path corpus(morvaine::test::CorpusDir());
   if (!fs::exists(corpus / "ofx")) MORVAINE_SKIP_MISSING() << "no sample statements";
   if (!HaveOpenpyxl()) MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
   if (Shell("unzip -v").Status != 0) MORVAINE_SKIP_MISSING() << "unzip missing";
@@ -82,25 +84,32 @@ TEST_F(XlsxExportInteropTest, SampleStatementsReadBackAsTheCsvTargetWritesThem) 
 }
 
 TEST_F(XlsxExportInteropTest, LibreOfficeConvertsTheWorkbookToTheSameRows) {
-  const fs::path corpus(MORVAINE_CORPUS_DIR);
+  const fs::path corpus(morvaine::test::CorpusDir());
   if (!fs::exists(corpus / "ofx")) MORVAINE_SKIP_MISSING() << "no sample statements";
-  if (Shell("soffice --version").Status != 0) MORVAINE_SKIP_MISSING() << "LibreOffice missing";
-  int compared = 0;
+  if (!morvaine::test::HaveLibreOffice()) MORVAINE_SKIP_MISSING() << "LibreOffice missing";
+  // Each statement's workbook and CSV file get a name of their own, so that one LibreOffice run
+  // converts all the workbooks.
+  std::vector<std::pair<fs::path, fs::path>> converted;  // workbook, our CSV file
   for (const char* name : {"ofx/jgnash-Sample.ofx", "ofx/csv2ofx-default.ofx", "qif/gnucash-abc-all.qif",
                            "qif/csv2ofx-investment_example.qif"}) {
     SCOPED_TRACE(name);
     const fs::path in = corpus / name;
     if (!fs::exists(in)) continue;
-    const fs::path csv = dir / "ours.csv", xlsx = dir / "book.xlsx";
+    const std::string book = "book" + std::to_string(converted.size());
+    const fs::path csv = dir / (book + "-ours.csv"), xlsx = dir / (book + ".xlsx");
     ASSERT_EQ(Convert("Regular CSV", in, csv).Status, 0);
     ASSERT_EQ(Convert("XLSX Excel", in, xlsx).Status, 0);
-    const fs::path profile = dir / "lo-profile";
-    const TRun lo = Shell("cd " + Quote(dir) + " && soffice -env:UserInstallation=file://" + profile.string() +
-                              " --headless --convert-to csv:Text\\ -\\ txt\\ -\\ csv\\ \\(StarCalc\\):44,34,76 " +
-                              Quote(xlsx),
-                          TStderr::Merge);
-    ASSERT_EQ(lo.Status, 0) << lo.Out;
-    const TRun same = Check(xlsx, csv, dir / "book.csv");
+    converted.emplace_back(xlsx, csv);
+  }
+  std::vector<fs::path> books;
+  for (const auto& c : converted) books.push_back(c.first);
+  const TRun lo = morvaine::test::ConvertWithLibreOffice(books, "csv:Text - txt - csv (StarCalc):44,34,76", dir,
+                                                         dir / "lo-profile");
+  ASSERT_EQ(lo.Status, 0) << lo.Out;
+  int compared = 0;
+  for (const auto& [xlsx, csv] : converted) {
+    SCOPED_TRACE(xlsx.filename().string());
+    const TRun same = Check(xlsx, csv, fs::path(xlsx).replace_extension(".csv"));
     EXPECT_EQ(same.Status, 0) << same.Out;
     ++compared;
   }

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "import/QIFParser.h"
 
 #include "import/DateHelper.h"
@@ -645,7 +646,7 @@ TEST(QIFParser, HostileInputEndsCleanly) {
 // date order): each transaction handed over is numbered in order, belongs to an account of its file and
 // is no split part of its own; and a few files give the transactions their text holds.
 TEST(QIFParser, CorpusFilesThroughTheProductsRoad) {
-  const std::filesystem::path dir = std::filesystem::path(MORVAINE_CORPUS_DIR) / "qif";
+  const std::filesystem::path dir = std::filesystem::path(morvaine::test::CorpusDir()) / "qif";
   if (!std::filesystem::is_directory(dir)) MORVAINE_SKIP_MISSING() << "corpus not present";
   struct TLoaded {
     TParsedAccounts accounts{[] { return 7u; }};
@@ -699,7 +700,7 @@ TEST(QIFParser, CorpusFilesThroughTheProductsRoad) {
 }
 
 TEST(QIFParser, CorpusSamples) {
-  const std::filesystem::path dir = std::filesystem::path(MORVAINE_CORPUS_DIR) / "qif";
+  const std::filesystem::path dir = std::filesystem::path(morvaine::test::CorpusDir()) / "qif";
   if (!std::filesystem::is_directory(dir)) MORVAINE_SKIP_MISSING() << "corpus not present";
   auto load = [&](const char* name, const std::u16string& order = u"m/d/y") {
     auto r = std::make_unique<QIFRead>();

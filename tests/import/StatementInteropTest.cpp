@@ -1,6 +1,7 @@
 // Reads the public sample statements with the statement-dump tool and compares the transactions
 // with those that an independent OFX library (Debian's python3-ofxparse) reads from the same files.
 #include "MissingRequirement.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -157,8 +158,8 @@ int Shell(const std::string& command) {
 class StatementInteropTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Dump = std::string(MORVAINE_TOOLS_DIR) + "/statement-dump";
-    if (!fs::exists(MORVAINE_CORPUS_DIR "/ofx")) MORVAINE_SKIP_MISSING() << "no sample corpus";
+    Dump = morvaine::test::ToolsDir() + "/statement-dump";
+    if (!fs::exists(morvaine::test::CorpusDir() + "/ofx")) MORVAINE_SKIP_MISSING() << "no sample corpus";
     Work = fs::path(::testing::TempDir()) / ("statement-interop-" + std::to_string(::getpid()));
     fs::create_directories(Work);
   }
@@ -167,7 +168,7 @@ protected:
   }
   std::vector<std::string> Files(const char* folder) {
     std::vector<std::string> files;
-    const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / folder;
+    const fs::path dir = fs::path(morvaine::test::CorpusDir()) / folder;
     if (fs::exists(dir))
       for (const auto& e : fs::directory_iterator(dir))
         if (e.is_regular_file()) files.push_back(e.path().string());
@@ -179,7 +180,7 @@ protected:
 };
 
 TEST(StatementDumpTest, PrintsJsonLinesAndFailsOnAFileItCannotOpen) {
-  const std::string dump = std::string(MORVAINE_TOOLS_DIR) + "/statement-dump";
+  const std::string dump = morvaine::test::ToolsDir() + "/statement-dump";
   const fs::path dir = fs::path(::testing::TempDir()) / ("statement-dump-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path file = dir / "t.ofx", out = dir / "out", err = dir / "err";
@@ -205,7 +206,7 @@ TEST(StatementDumpTest, PrintsJsonLinesAndFailsOnAFileItCannotOpen) {
 }
 
 TEST(StatementDumpTest, SplitPartsFollowTheirParentWithTheirOwnAmounts) {
-  const std::string dump = std::string(MORVAINE_TOOLS_DIR) + "/statement-dump";
+  const std::string dump = morvaine::test::ToolsDir() + "/statement-dump";
   const fs::path dir = fs::path(::testing::TempDir()) / ("statement-dump-split-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path file = dir / "s.qif", out = dir / "out";

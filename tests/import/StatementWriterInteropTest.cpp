@@ -92,7 +92,7 @@ std::string Quote(const fs::path& p) {
   return r + "'";
 }
 
-const std::string Tools = MORVAINE_TOOLS_DIR;
+const std::string Tools = morvaine::test::ToolsDir();
 
 int TransactionCount(const fs::path& dump) {
   std::ifstream in(dump);
@@ -103,7 +103,7 @@ int TransactionCount(const fs::path& dump) {
 }
 
 TEST(StatementWriterInterop, OFXDocumentsReadByOfxparseAndLibofx) {
-  const fs::path corpus = fs::path(MORVAINE_CORPUS_DIR) / "ofx";
+  const fs::path corpus = fs::path(morvaine::test::CorpusDir()) / "ofx";
   if (!fs::exists(corpus)) MORVAINE_SKIP_MISSING() << "no sample corpus at " << corpus;
   if (!fs::exists("/usr/bin/python3")) MORVAINE_SKIP_MISSING() << "/usr/bin/python3 is not installed";
   TTempDir tmp;

@@ -1,6 +1,7 @@
 // Every sample statement that the readers load is written back as OFX or QIF and read again: the
 // same accounts, amounts, dates, payees and (QIF) splits come back, allowing only for what the
 // writers change by design (characters a format cannot carry, the sign rule of investment trades).
+#include "TestPaths.h"
 #include "import/DateHelper.h"
 #include "import/OFXWriter.h"
 #include "import/ParserHelper.h"
@@ -131,7 +132,7 @@ std::vector<Row> Describe(const Loaded& l, Format format) {
 }
 
 void RoundTrip(Format format, const char* folder) {
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / folder;
+  const fs::path dir = fs::path(morvaine::test::CorpusDir()) / folder;
   if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample corpus at " << dir;
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(dir))

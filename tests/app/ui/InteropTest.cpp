@@ -1,6 +1,7 @@
 // The CSV that Convert writes, read back by independent software: Python's csv module and
 // LibreOffice. Both must find the same rows as the window holds.
 #include "MissingRequirement.h"
+#include "TestPaths.h"
 #include "app/StatementFixture.h"
 #include "WindowFixture.h"
 
@@ -44,7 +45,7 @@ TEST(Interop, ConvertedCsvReadsTheSameInPythonAndLibreOffice) {
                          "[\"Caf\xC3\xA9, \\\"Le\\\" Bon 2\", \"3.00\", \"987654321098762\"]]");
   dir.Write("check.py", CheckScript);
   const std::filesystem::path out = dir.Path / "out.CSV";
-  ASSERT_EQ(Shell(std::string(MORVAINE_TOOLS_DIR) + "/statement-convert --target 'Regular CSV' --dates YYYY-MM-DD --out " +
+  ASSERT_EQ(Shell(morvaine::test::ToolsDir() + "/statement-convert --target 'Regular CSV' --dates YYYY-MM-DD --out " +
                 Quoted(out) + " " + Quoted(dir.Path / "in.ofx") + " > /dev/null 2>&1"),
             0);
   ASSERT_EQ(Shell("/usr/bin/python3 " + Quoted(dir.Path / "check.py") + " " + Quoted(out) + " " +
@@ -76,7 +77,7 @@ TEST(Interop, ConvertToolFailsWhenTheOutputCannotBeWritten) {
   dir.Write("in.ofx", OfxStatement(1));
   // Something that cannot be replaced by a file already stands at the output name.
   dir.Write("out.CSV/keep.txt", "keep");
-  const int status = Shell(std::string(MORVAINE_TOOLS_DIR) + "/statement-convert --target 'Regular CSV' --dates YYYY-MM-DD --out " +
+  const int status = Shell(morvaine::test::ToolsDir() + "/statement-convert --target 'Regular CSV' --dates YYYY-MM-DD --out " +
                            Quoted(dir.Path / "out.CSV") + " " + Quoted(dir.Path / "in.ofx") + " > /dev/null 2>&1");
   EXPECT_NE(status, 0);
   EXPECT_EQ(ReadAll(dir.Path / "out.CSV" / "keep.txt"), "keep");
@@ -85,7 +86,7 @@ TEST(Interop, ConvertToolFailsWhenTheOutputCannotBeWritten) {
 TEST(Interop, ConvertToolWritesAnOutputNameWhoseExtensionDiffersOnlyInCase) {
   TTempDir dir;
   dir.Write("in.ofx", OfxStatement(1));
-  const std::string tool = std::string(MORVAINE_TOOLS_DIR) + "/statement-convert --target 'Regular CSV' --dates YYYY-MM-DD --out ";
+  const std::string tool = morvaine::test::ToolsDir() + "/statement-convert --target 'Regular CSV' --dates YYYY-MM-DD --out ";
   EXPECT_EQ(Shell(tool + Quoted(dir.Path / "out.csv") + " " + Quoted(dir.Path / "in.ofx") + " > /dev/null 2>&1"), 0);
   EXPECT_TRUE(std::filesystem::is_regular_file(dir.Path / "out.csv"));
   EXPECT_FALSE(std::filesystem::exists(dir.Path / "out.CSV"));

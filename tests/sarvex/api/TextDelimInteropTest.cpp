@@ -8,6 +8,7 @@
 
 #include "MissingRequirement.h"
 #include "ShellRun.h"
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
@@ -24,7 +25,7 @@ using morvaine::test::Shell;
 using morvaine::test::TTempDir;
 using Rows = std::vector<std::vector<std::u16string>>;
 
-const std::string Script = "/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/api/scripts/csv_rows.py ";
+const std::string Script = "/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/api/scripts/csv_rows.py ";
 
 const Rows Sample = {
     {u"Date", u"Payee", u"Memo", u"Amount"},

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../model/RecordingStream.h"
+#include "TestPaths.h"
 #include "runtime/Stream.h"
 #include "sarvex/chart/ThemePackage.h"
 #include "sarvex/chart/XlsxDrawingLoader.h"
@@ -454,7 +455,7 @@ TThemeBytes ThemeOf(const fs::path& file) {
 } // namespace
 
 TEST(ThemeRecordTest, SampleFilesWithThemePackagesOpenAndSaveBackWithTheSameTheme) {
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
+  const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xls";
   if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample files";
   TThemePackageIO io;
   int withPackage = 0, rebuiltCount = 0;
@@ -504,7 +505,7 @@ TEST(ThemeRecordTest, EmptyWorkbooksCarryTheirTheme) {
                                                 {"EmptyWorkbook2013.xls", true}, {"EmptyWorkbook2016.xls", true}};
   for (const auto& [name, package] : files) {
     SCOPED_TRACE(name);
-    const TThemeBytes found = ThemeOf(fs::path(MORVAINE_SOURCE_DIR "/src/sarvex/model/EmptyFiles") / name);
+    const TThemeBytes found = ThemeOf(fs::path(morvaine::test::SourceDir() + "/src/sarvex/model/EmptyFiles") / name);
     ASSERT_FALSE(found.Body.empty());
     TThemeRecord record(found.Body, found.Continues, &io);
     test::TRecordingStream out;
@@ -572,7 +573,7 @@ TEST(ThemePartTest, WrittenThemesOpenElsewhereAndFollowTheStandard) {
   if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) {
     MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
   } else {
-    const TRun python = Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/chart/scripts/theme_check.py" + files);
+    const TRun python = Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/chart/scripts/theme_check.py" + files);
     ASSERT_EQ(python.Status, 0) << python.Out;
     EXPECT_NE(python.Out.find("standard.xlsx ok\n"), std::string::npos) << python.Out;
     EXPECT_NE(python.Out.find("custom.xlsx ok\n"), std::string::npos) << python.Out;

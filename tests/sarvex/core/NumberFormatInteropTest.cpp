@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "MissingRequirement.h"
 
@@ -200,7 +201,7 @@ void Compare(const TInteropCase* cases, size_t count, bool dates1904, size_t& ag
   ASSERT_EQ(Shell("/usr/bin/python3 " + Quoted(dir.Path / "read.py") + " " + Quoted(dir.Path / "t.csv") + " > " +
                   Quoted(dir.Path / "lo-texts.txt")),
             0);
-  ASSERT_EQ(Shell(std::string("'") + MORVAINE_TOOLS_DIR + "/sarvex-format'" + (dates1904 ? " --1904" : "") + " < " + Quoted(dir.Path / "cases.tsv") +
+  ASSERT_EQ(Shell(std::string("'") + morvaine::test::ToolsDir() + "/sarvex-format'" + (dates1904 ? " --1904" : "") + " < " + Quoted(dir.Path / "cases.tsv") +
                   " > " + Quoted(dir.Path / "ours.json")),
             0);
   ASSERT_EQ(Shell("/usr/bin/python3 " + Quoted(dir.Path / "texts.py") + " " + Quoted(dir.Path / "ours.json") + " > " +

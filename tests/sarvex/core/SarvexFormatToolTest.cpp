@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "TestPaths.h"
 #include "TestTempDir.h"
 
 using morvaine::test::ReadAll;
@@ -17,7 +18,7 @@ std::string Quoted(const std::filesystem::path& p) { return "'" + p.string() + "
 std::string Format(const TTempDir& dir, const std::string& lines, const std::string& options = "") {
   const auto in = dir.Write("in.txt", lines);
   const auto out = dir.Path / "out.jsonl";
-  EXPECT_EQ(Shell(std::string(MORVAINE_TOOLS_DIR) + "/sarvex-format " + options + " < " + Quoted(in) + " > " +
+  EXPECT_EQ(Shell(morvaine::test::ToolsDir() + "/sarvex-format " + options + " < " + Quoted(in) + " > " +
                   Quoted(out)),
             0);
   return ReadAll(out);
@@ -39,7 +40,7 @@ TEST(SarvexFormatTool, PrintsTextAndColour) {
   EXPECT_EQ(Format(dir, "0\tyyyy-mm-dd\n-1\tyyyy-mm-dd\n", "--1904"),
             "{\"text\": \"1904-01-01\", \"color\": \"\"}\n{\"text\": \"-1904-01-02\", \"color\": \"\"}\n");
   EXPECT_EQ(Format(dir, "1234.5\t#,##0.00\n", "--locale de-DE"), "{\"text\": \"1.234,50\", \"color\": \"\"}\n");
-  EXPECT_NE(Shell(std::string(MORVAINE_TOOLS_DIR) + "/sarvex-format --bad < /dev/null 2> /dev/null"), 0);
+  EXPECT_NE(Shell(morvaine::test::ToolsDir() + "/sarvex-format --bad < /dev/null 2> /dev/null"), 0);
 }
 
 } // namespace

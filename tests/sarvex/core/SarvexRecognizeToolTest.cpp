@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "MissingRequirement.h"
 
@@ -19,7 +20,7 @@ std::string Quoted(const std::filesystem::path& p) { return "'" + p.string() + "
 std::string Recognize(const TTempDir& dir, const std::string& lines, const std::string& options = "") {
   const auto in = dir.Write("in.txt", lines);
   const auto out = dir.Path / "out.jsonl";
-  EXPECT_EQ(Shell(std::string(MORVAINE_TOOLS_DIR) + "/sarvex-recognize " + options + " < " + Quoted(in) + " > " +
+  EXPECT_EQ(Shell(morvaine::test::ToolsDir() + "/sarvex-recognize " + options + " < " + Quoted(in) + " > " +
                   Quoted(out)),
             0);
   return ReadAll(out);
@@ -48,7 +49,7 @@ TEST(SarvexRecognizeTool, PrintsKindValueAndFormat) {
   EXPECT_EQ(Recognize(dir, "2024-03-01\n3/1/2024\n", "--date-pattern yyyy-MM-dd"),
             "{\"text\": \"2024-03-01\", \"kind\": \"date\", \"value\": 45352, \"format\": \"m/d/yyyy h:mm\"}\n"
             "{\"text\": \"3/1/2024\", \"kind\": \"text\", \"value\": null, \"format\": \"\"}\n");
-  EXPECT_NE(Shell(std::string(MORVAINE_TOOLS_DIR) + "/sarvex-recognize --bogus < /dev/null 2> /dev/null"), 0);
+  EXPECT_NE(Shell(morvaine::test::ToolsDir() + "/sarvex-recognize --bogus < /dev/null 2> /dev/null"), 0);
 }
 
 // Compares our kinds and values with LibreOffice's for every text. The listed texts differ on

@@ -13,6 +13,7 @@
 
 #include "MissingRequirement.h"
 #include "RecordingStream.h"
+#include "TestPaths.h"
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/StringFunctions.h"
@@ -186,7 +187,7 @@ void RoundTrip(TNames& names, TFunctionCache& cache, const std::string& where, c
 // Every formula of the sample files comes back unchanged, apart from the bytes that carry no
 // data (see WithoutUnusedBytes).
 TEST(TokenManipulatorBiff8, CorpusFormulasWriteBackByteForByte) {
-  const fs::path corpus = fs::path(MORVAINE_CORPUS_DIR) / "xls";
+  const fs::path corpus = fs::path(morvaine::test::CorpusDir()) / "xls";
   if (!fs::is_directory(corpus)) MORVAINE_SKIP_MISSING() << "the sample corpus is missing: " << corpus;
   const TVevConsts::TLimitsScope biff8Limits(1);
   TRoundTrip total;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../model/RecordingStream.h"
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
@@ -108,7 +109,7 @@ TEST(CellFormatsInteropTest, XFTablesAgreeWithXlrd) {
   if (files.empty()) MORVAINE_SKIP_MISSING() << "no sample workbooks";
   int compared = 0;
   for (const fs::path& path : files) {
-    const TRun theirs = Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/cell_formats.py '" +
+    const TRun theirs = Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/cell_formats.py '" +
                               path.string() + "'");
     if (theirs.Status != 0 || theirs.Out.empty()) continue;
     SCOPED_TRACE(path.filename().string());
@@ -276,7 +277,7 @@ TEST(CellFormatsInteropTest, XlrdReadsWrittenCellFormats) {
   const fs::path file = temp.Path / "formats.xls";
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(s.Bytes.data()), static_cast<std::streamsize>(s.Bytes.size()));
-  const TRun theirs = Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/xlrd_cell_formats.py '" +
+  const TRun theirs = Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/xlrd_cell_formats.py '" +
                             file.string() + "'");
   ASSERT_EQ(theirs.Status, 0) << theirs.Out;
   std::vector<std::string> expected;

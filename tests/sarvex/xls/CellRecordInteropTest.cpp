@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPaths.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/model/Cell.h"
@@ -176,13 +177,13 @@ bool ReadCells(const std::vector<uint8_t>& stream, TCells& cells) {
 
 TEST(CellRecordInteropTest, ValueRecordsOfSampleWorkbooksAgreeWithXlrd) {
   if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
+  const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xls";
   if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample files";
   int files = 0, compared = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().extension() != ".xls") continue;
     SCOPED_TRACE(entry.path().filename().string());
-    const TRun theirs = Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/xlrd_cells.py '" +
+    const TRun theirs = Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/xlrd_cells.py '" +
                               entry.path().string() + "'");
     if (theirs.Status != 0) continue;
     std::ifstream in(entry.path(), std::ios::binary);

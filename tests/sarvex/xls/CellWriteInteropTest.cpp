@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "runtime/Unicode.h"
 #include "sarvex/model/BaseRowColList.h"
@@ -125,7 +126,7 @@ TEST(CellWriteInteropTest, XlrdReadsWrittenCellsRowsAndStrings) {
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(s.Bytes.data()),
                                               static_cast<std::streamsize>(s.Bytes.size()));
   const TRun run =
-      Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/xlrd_cells.py '" + file.string() + "'");
+      Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/xlrd_cells.py '" + file.string() + "'");
   const std::string& listing = run.Out;
   ASSERT_EQ(run.Status, 0) << listing;
 

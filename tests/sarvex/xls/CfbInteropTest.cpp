@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "LibreOffice.h"
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "runtime/Unicode.h"
 #include "sarvex/xls/Ole2Properties.h"
@@ -28,7 +30,7 @@ std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 bool HaveOlefile() { return Shell("/usr/bin/python3 -c 'import olefile'").Status == 0; }
 
 std::string Listing(const fs::path& file) {
-  return Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/ole_listing.py " + Quote(file)).Out;
+  return Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/ole_listing.py " + Quote(file)).Out;
 }
 
 // The listing without the workbook stream's line, whose size a copy may pad.
@@ -45,7 +47,7 @@ std::string WithoutWorkbook(const std::string& listing) {
   return out;
 }
 
-const std::string Tools = MORVAINE_TOOLS_DIR;
+const std::string Tools = morvaine::test::ToolsDir();
 
 } // namespace
 
@@ -58,7 +60,7 @@ TEST(CfbInteropTest, DumpAndCopyAgreeWithOlefile) {
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
     const TRun ours = Shell(Tools + "/cfb-dump " + Quote(file));
-    const TRun theirs = Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/ole_listing.py " + Quote(file));
+    const TRun theirs = Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/ole_listing.py " + Quote(file));
     if (theirs.Status != 0 || theirs.Out.empty()) {
       // What the other reader refuses or finds empty, ours refuses with a message.
       EXPECT_EQ(ours.Status, 1);
@@ -77,18 +79,25 @@ TEST(CfbInteropTest, DumpAndCopyAgreeWithOlefile) {
 }
 
 TEST(CfbInteropTest, CopiesOpenInLibreOffice) {
-  if (Shell("command -v soffice").Status != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
+  if (!morvaine::test::HaveLibreOffice()) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
   morvaine::test::TTempDir temp;
-  for (const char* name : {"poi-SimpleMacro.xls", "sheetjs-merge_cells.xls"}) {
+  const std::vector<const char*> names = {"poi-SimpleMacro.xls", "sheetjs-merge_cells.xls"};
+  std::vector<fs::path> originals, copies;
+  for (const char* name : names) {
     SCOPED_TRACE(name);
-    const fs::path file = fs::path(MORVAINE_CORPUS_DIR) / "xls" / name;
+    const fs::path file = fs::path(morvaine::test::CorpusDir()) / "xls" / name;
     if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
     const fs::path copyDir = temp.Path / "copy";
     fs::create_directories(copyDir);
     ASSERT_EQ(Shell(Tools + "/cfb-copy " + Quote(file) + " " + Quote(copyDir / name)).Status, 0);
-    const std::string profile = "-env:UserInstallation=file://" + (temp.Path / "profile").string();
-    for (const auto& [in, out] : {std::pair{file, temp.Path / "orig"}, std::pair{copyDir / name, temp.Path / "copied"}})
-      Shell("soffice " + profile + " --headless --convert-to csv --outdir " + Quote(out) + " " + Quote(in));
+    originals.push_back(file);
+    copies.push_back(copyDir / name);
+  }
+  // One LibreOffice run per side.
+  for (const auto& [in, out] : {std::pair{originals, temp.Path / "orig"}, std::pair{copies, temp.Path / "copied"}})
+    morvaine::test::ConvertWithLibreOffice(in, "csv", out, temp.Path / "profile");
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
     const std::string csv = fs::path(name).replace_extension(".csv").string();
     const std::string original = morvaine::test::ReadAll(temp.Path / "orig" / csv);
     ASSERT_FALSE(original.empty());
@@ -101,7 +110,7 @@ TEST(CfbInteropTest, SummaryInformationAgreesWithOlefile) {
   int compared = 0;
   for (const fs::path& file : CorpusXls()) {
     SCOPED_TRACE(file.filename().string());
-    const TRun theirs = Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/ole_summary.py " + Quote(file));
+    const TRun theirs = Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/ole_summary.py " + Quote(file));
     if (theirs.Out.empty()) continue;
     const std::string bytes = morvaine::test::ReadAll(file);
     const std::vector<uint8_t> data(bytes.begin(), bytes.end());
@@ -121,7 +130,7 @@ TEST(CfbInteropTest, SummaryInformationAgreesWithOlefile) {
 
 TEST(CfbInteropTest, ExtractedMacroStorageAgreesWithOlefile) {
   if (!HaveOlefile()) MORVAINE_SKIP_MISSING() << "python3-olefile is not installed";
-  const fs::path file = fs::path(MORVAINE_CORPUS_DIR) / "xls" / "poi-SimpleMacro.xls";
+  const fs::path file = fs::path(morvaine::test::CorpusDir()) / "xls" / "poi-SimpleMacro.xls";
   if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
   const std::string bytes = morvaine::test::ReadAll(file);
   const std::vector<uint8_t> data(bytes.begin(), bytes.end());

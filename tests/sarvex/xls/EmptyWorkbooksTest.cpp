@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
 #include "sarvex/model/EmptyWorkbooks.h"
@@ -19,7 +20,7 @@ using namespace sarvex;
 namespace {
 
 std::string Committed(TExcelFileFormat format) {
-  return std::string(MORVAINE_SOURCE_DIR "/src/sarvex/model/EmptyFiles/") + templates::TemplateFileName(format);
+  return morvaine::test::SourceDir() + "/src/sarvex/model/EmptyFiles/" + templates::TemplateFileName(format);
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -38,7 +39,7 @@ std::string Shell(const std::string& command) {
 }
 
 std::string Python(const std::string& script, const std::string& file) {
-  return Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/" + script + " '" + file + "'");
+  return Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/" + script + " '" + file + "'");
 }
 
 class EmptyWorkbookFiles : public ::testing::TestWithParam<TExcelFileFormat> {};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPaths.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/core/Protection.h"
@@ -67,7 +68,7 @@ const TStreams& Encrypted(const std::string& password, const std::string& args) 
   morvaine::test::TTempDir dir;
   std::ofstream(dir.Path / "plain", std::ios::binary)
       .write(reinterpret_cast<const char*>(Plain().data()), static_cast<std::streamsize>(Plain().size()));
-  const std::string command = "/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/encrypt_package.py '" +
+  const std::string command = "/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/encrypt_package.py '" +
                               (dir.Path / "plain").string() + "' '" + dir.Path.string() + "' '" + password + "' " + args;
   TStreams streams;
   if (morvaine::test::Shell(command).Status == 0) {
@@ -364,7 +365,7 @@ TEST(EncryptedPackageTest, RecognisesOnlyContainersWithBothStreams) {
 }
 
 TEST(EncryptedPackageTest, CorpusPackagesMatchAnotherDecryptor) {
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xlsx";
+  const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xlsx";
   if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample workbooks";
   if (!HavePython()) MORVAINE_SKIP_MISSING() << "python3-msoffcrypto-tool is missing";
   const std::pair<const char*, const char*> files[] = {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPaths.h"
 #include "runtime/Stream.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/StandardEncryption.h"
@@ -85,9 +86,9 @@ std::vector<uint8_t> Encrypt(const std::vector<uint8_t>& source, std::unique_ptr
 TEST(EncryptionInteropTest, Rc4FilesDecipherElsewhere) {
   if (Shell("/usr/bin/python3 -c 'import xlrd, msoffcrypto'").Status != 0)
     MORVAINE_SKIP_MISSING() << "python3-xlrd or python3-msoffcrypto-tool is not installed";
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
+  const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xls";
   if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample workbooks";
-  const std::string script = "/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/decrypted_cells.py ";
+  const std::string script = "/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/decrypted_cells.py ";
   const fs::path temp = fs::temp_directory_path() / ("sarvex-rc4-" + std::to_string(::getpid()) + ".xls");
   for (const char* name : {"sheetjs-merge_cells.xls", "xlrd-Formate.xls"}) {
     SCOPED_TRACE(name);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPaths.h"
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/FontRecord.h"
@@ -82,7 +83,7 @@ TEST(FormatTablesInteropTest, FontsFormatsAndStylesAgreeWithXlrd) {
   int compared = 0;
   for (const fs::path& path : files) {
     const TRun theirs =
-        Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/format_tables.py '" + path.string() + "'");
+        Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/format_tables.py '" + path.string() + "'");
     // Files xlrd cannot read (encrypted, damaged) and files older than BIFF8 print nothing.
     if (theirs.Status != 0 || theirs.Out.empty()) continue;
     SCOPED_TRACE(path.filename().string());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPaths.h"
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/PageSetupRecords.h"
@@ -75,7 +76,7 @@ std::vector<TSheetSetup> ReadSheets(const fs::path& path) {
 TEST(PageSetupInteropTest, PageSetupAndProtectionAgreeWithLibreOffice) {
   if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0 || Shell("command -v soffice").Status != 0)
     MORVAINE_SKIP_MISSING() << "LibreOffice or python3-openpyxl is not installed";
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
+  const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xls";
   if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample workbooks";
   std::map<std::string, std::vector<TSheetSetup>> ours;
   std::string files;
@@ -91,7 +92,7 @@ TEST(PageSetupInteropTest, PageSetupAndProtectionAgreeWithLibreOffice) {
   }
   const fs::path outDir = fs::temp_directory_path() / ("sarvex-pagesetup-" + std::to_string(::getpid()));
   fs::create_directories(outDir);
-  const TRun theirs = Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/page_setup.py '" +
+  const TRun theirs = Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/page_setup.py '" +
                             outDir.string() + "'" + files);
   fs::remove_all(outDir);
   ASSERT_EQ(theirs.Status, 0);

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "LibreOffice.h"
 #include "MissingRequirement.h"
 #include "SheetRead.h"
 #include "ShellRun.h"
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "XlsInterop.h"
 #include "sarvex/core/SarvexException.h"
@@ -26,7 +28,7 @@ std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
 }
 
 TRun XlrdCells(const std::filesystem::path& file) {
-  return Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/xlrd_cells.py '" + file.string() + "'");
+  return Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/xlrd_cells.py '" + file.string() + "'");
 }
 
 } // namespace
@@ -71,13 +73,14 @@ TEST(SheetInterop, RewrittenSheetsReadTheSameInXlrd) {
 
 // LibreOffice shows the first sheet of a rewritten workbook as the original's (its CSV text).
 TEST(SheetInterop, RewrittenSheetsReadTheSameInLibreOffice) {
-  if (Shell("command -v soffice").Status != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
+  if (!morvaine::test::HaveLibreOffice()) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
   morvaine::test::TTempDir temp;
-  const std::string profile = "-env:UserInstallation=file://" + (temp.Path / "profile").string();
-  for (const char* name : {"sheetjs-merge_cells.xls", "sheetjs-rich_text_stress.xls", "poi-1904DateWindowing.xls",
-                           "xlwt-unicode1.xls", "sheetjs-outline.xls"}) {
+  const std::vector<const char*> names = {"sheetjs-merge_cells.xls", "sheetjs-rich_text_stress.xls",
+                                          "poi-1904DateWindowing.xls", "xlwt-unicode1.xls", "sheetjs-outline.xls"};
+  std::vector<std::filesystem::path> originals, rewrittens;
+  for (const char* name : names) {
     SCOPED_TRACE(name);
-    const std::filesystem::path file = std::filesystem::path(MORVAINE_CORPUS_DIR) / "xls" / name;
+    const std::filesystem::path file = std::filesystem::path(morvaine::test::CorpusDir()) / "xls" / name;
     if (!std::filesystem::exists(file)) MORVAINE_SKIP_MISSING() << "no sample workbooks";
     const std::vector<uint8_t> cfb = ReadBytes(file);
     TSheetRead read(cfb);
@@ -95,8 +98,14 @@ TEST(SheetInterop, RewrittenSheetsReadTheSameInLibreOffice) {
     std::filesystem::create_directories(rewritten.parent_path());
     std::ofstream(rewritten, std::ios::binary).write(reinterpret_cast<const char*>(again.data()),
                                                      static_cast<std::streamsize>(again.size()));
-    for (const auto& [in, out] : {std::pair{file, temp.Path / "orig"}, std::pair{rewritten, temp.Path / "again"}})
-      Shell("soffice " + profile + " --headless --convert-to csv --outdir '" + out.string() + "' '" + in.string() + "'");
+    originals.push_back(file);
+    rewrittens.push_back(rewritten);
+  }
+  // One LibreOffice run per side.
+  for (const auto& [in, out] : {std::pair{originals, temp.Path / "orig"}, std::pair{rewrittens, temp.Path / "again"}})
+    morvaine::test::ConvertWithLibreOffice(in, "csv", out, temp.Path / "profile");
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
     const std::string csv = std::filesystem::path(name).replace_extension(".csv").string();
     const std::string original = morvaine::test::ReadAll(temp.Path / "orig" / csv);
     ASSERT_FALSE(original.empty());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPaths.h"
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/BoundSheetRecord.h"
@@ -89,7 +90,7 @@ TEST(SheetListInteropTest, SheetListAndSettingsAgreeWithXlrd) {
   int compared = 0;
   for (const fs::path& path : CorpusXls()) {
     const TRun theirs =
-        Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/sheet_list.py '" + path.string() + "'");
+        Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/sheet_list.py '" + path.string() + "'");
     if (theirs.Status != 0 || theirs.Out.empty()) continue;
     SCOPED_TRACE(path.filename().string());
     TGlobals globals;
@@ -147,7 +148,7 @@ TEST(SheetListInteropTest, SheetListAndSettingsAgreeWithXlrd) {
 }
 
 TEST(SheetListInteropTest, EncryptedSamplesOpen) {
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
+  const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xls";
   if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample workbooks";
 
   // XOR obfuscation, password "password": the key and verifier match and the enciphered

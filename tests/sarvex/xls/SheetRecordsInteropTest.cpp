@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/MiscRecordList.h"
@@ -105,7 +106,7 @@ TEST(SheetRecordsInteropTest, XlrdReadsTheCellTableAndTheWindow) {
   const std::filesystem::path file = temp.Path / "sheet.xls";
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
-  const std::string script = "/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/xlrd_sheet_view.py '" +
+  const std::string script = "/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/xlrd_sheet_view.py '" +
                              file.string() + "'";
   const TRun run = Shell(script + " formats", TStderr::Merge);
   const std::string& listing = run.Out;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sys/wait.h>
 
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
 #include "sarvex/xls/Ole2File.h"
@@ -115,7 +116,7 @@ TEST(TemplateFiles, IndependentReaderSeesTheSameStreams) {
   const auto path = dir.Path / "t.xls";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   std::string out;
-  FILE* pipe = ::popen(("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts/template_listing.py '" +
+  FILE* pipe = ::popen(("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts/template_listing.py '" +
                         path.string() + "'").c_str(), "r");
   ASSERT_TRUE(pipe);
   char buf[4096];

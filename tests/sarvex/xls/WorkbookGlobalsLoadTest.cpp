@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestPaths.h"
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/BOFRecord.h"
@@ -141,7 +142,7 @@ TEST(WorkbookGlobalsLoad, RecordsThatCannotStandOrCannotYetBeLoadedRefuseTheFile
 // The globals of every sample workbook load, or the file is refused with the adapter's message.
 TEST(WorkbookGlobalsLoad, CorpusGlobalsLoadOrAreRefusedCleanly) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
+  const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xls";
   if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no corpus";
   int loaded = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -170,7 +171,7 @@ TEST(WorkbookGlobalsLoad, CorpusGlobalsLoadOrAreRefusedCleanly) {
 
 TEST(WorkbookGlobalsLoad, EncryptedGlobalsLoadWithTheirPasswordOnly) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
+  const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xls";
   if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no corpus";
   {
     const char* name = "sheetjs-password_2002_40_xor.xls";

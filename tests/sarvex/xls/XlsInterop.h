@@ -7,13 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "TestPaths.h"
+
 namespace morvaine::test {
 
 // The .xls files of the sample corpus, sorted; none when the corpus is not there.
 inline std::vector<std::filesystem::path> CorpusXls() {
   namespace fs = std::filesystem;
   std::vector<fs::path> files;
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
+  const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xls";
   if (!fs::exists(dir)) return files;
   for (const auto& entry : fs::directory_iterator(dir))
     if (entry.path().extension() == ".xls") files.push_back(entry.path());

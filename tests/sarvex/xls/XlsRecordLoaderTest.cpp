@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 
 #include <gtest/gtest.h>
@@ -212,7 +213,7 @@ TEST(XlsRecordLoader, CellPositionComesFromTheBodyThroughTheXFMap) {
 // stands where its BOUNDSHEET record says, and there are as many sheet substreams as BOUNDSHEETs.
 TEST(XlsRecordLoader, CorpusWorkbooksReadThroughToTheirSheets) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xls";
+  const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xls";
   if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no corpus";
   int checked = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -309,7 +310,7 @@ TEST(XlsRecordLoader, EncryptedBodiesAreDecodedButBofInterfaceHeaderAndSheetPosi
 // whole file is read, so saving it again encrypts it again; a failed read leaves them alone.
 TEST(XlsRecordLoader, PasswordThatOpenedTheFileIsKeptForTheNextSave) {
   const std::filesystem::path file =
-      std::filesystem::path(MORVAINE_CORPUS_DIR) / "xls" / "sheetjs-password_2002_40_xor.xls";
+      std::filesystem::path(morvaine::test::CorpusDir()) / "xls" / "sheetjs-password_2002_40_xor.xls";
   if (!std::filesystem::exists(file)) MORVAINE_SKIP_MISSING() << "no corpus";
   std::ifstream in(file, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -12,6 +12,7 @@
 
 #include "MissingRequirement.h"
 #include "ShellRun.h"
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "XlsInterop.h"
 #include "runtime/Unicode.h"
@@ -25,8 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string Tools = MORVAINE_TOOLS_DIR;
-const std::string Scripts = MORVAINE_SOURCE_DIR "/tests/sarvex/xls/scripts";
+const std::string Tools = morvaine::test::ToolsDir();
+const std::string Scripts = morvaine::test::SourceDir() + "/tests/sarvex/xls/scripts";
 
 std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ExceptionText.h"
+#include "TestPaths.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/core/ExcelColor.h"
@@ -31,7 +32,7 @@ const std::string OneStyle = "<A><dxfs count=\"1\"><dxf><font><b/></font></dxf><
 } // namespace
 
 TEST(BuiltinTableStyles, CommittedResourceIsWhatTheGeneratorMakes) {
-  std::ifstream in(std::string(MORVAINE_SOURCE_DIR) + "/" + templates::PresetTableStylesPath, std::ios::binary);
+  std::ifstream in(morvaine::test::SourceDir() + "/" + templates::PresetTableStylesPath, std::ios::binary);
   ASSERT_TRUE(in) << "missing resource";
   const std::vector<uint8_t> committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(committed, templates::PresetTableStylesResource()) << "regenerate with build/tools/table-styles";

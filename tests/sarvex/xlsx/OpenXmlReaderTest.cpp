@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPaths.h"
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
@@ -282,7 +283,7 @@ TEST(OpenXmlReaderTest, RelatedPartIsReadAndTheFormerOneResumed) {
 }
 
 TEST(OpenXmlReaderTest, EncryptedPackagesReadWithTheirPassword) {
-  const std::filesystem::path dir = std::filesystem::path(MORVAINE_CORPUS_DIR) / "xlsx";
+  const std::filesystem::path dir = std::filesystem::path(morvaine::test::CorpusDir()) / "xlsx";
   if (!std::filesystem::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample workbooks";
   for (const char* name : {"edr-agile_AES256_SHA512_CBC_pwd_password.xlsx", "edr-standard_AES128_SHA1_ECB_pwd_password.xlsx"}) {
     std::ifstream in(dir / name, std::ios::binary);

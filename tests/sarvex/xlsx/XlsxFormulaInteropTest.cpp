@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
@@ -82,7 +83,7 @@ TEST(XlsxFormulaInterop, FormulaCellsReadBackInOpenpyxlAndLibreOffice) {
     xls.SetCellValue(1, 5, TCellValue(TFormula::Create(u"=1/0", TSingleFormulaValue(TVevFormulaErrorValue::ErrDiv0))));
     xls.Save(morvaine::runtime::Utf8ToUtf16(file.string()));
   }
-  const TRun read = Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xlsx/scripts/xlsx_formulas_openpyxl.py '" +
+  const TRun read = Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xlsx/scripts/xlsx_formulas_openpyxl.py '" +
                               file.string() + "'",
                           TStderr::Merge);
   ASSERT_EQ(read.Status, 0) << read.Out;

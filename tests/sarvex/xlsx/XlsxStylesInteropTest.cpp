@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "ShellRun.h"
+#include "TestPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +26,7 @@ std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 } // namespace
 
 TEST(XlsxStylesInteropTest, SampleStylesColoursAndStringsMatchOpenpyxl) {
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xlsx";
+  const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xlsx";
   if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample files";
   if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
   std::vector<fs::path> files;
@@ -35,12 +36,12 @@ TEST(XlsxStylesInteropTest, SampleStylesColoursAndStringsMatchOpenpyxl) {
   std::string all;
   for (const fs::path& file : files) all += " " + Quote(file);
   const TRun python =
-      Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xlsx/scripts/xlsx_styles_openpyxl.py" + all);
+      Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xlsx/scripts/xlsx_styles_openpyxl.py" + all);
   ASSERT_EQ(python.Status, 0) << python.Out;
   int compared = 0, fonts = 0, fills = 0, runs = 0;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    const TRun ours = Shell(std::string(MORVAINE_TOOLS_DIR "/xlsx-styles-dump ") + Quote(file));
+    const TRun ours = Shell(morvaine::test::ToolsDir() + "/xlsx-styles-dump " + Quote(file));
     const std::string head = "=== " + file.string();
     const size_t start = python.Out.find(head + "\n");
     const size_t failed = python.Out.find(head + " failed\n");

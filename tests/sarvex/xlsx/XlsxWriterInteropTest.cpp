@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
 #include "runtime/TextFile.h"
@@ -70,7 +71,7 @@ TEST(XlsxWriterInteropTest, RicherSheetReadsBackInOpenpyxlAndLibreOffice) {
     xls.SetCellValue(3, 1, TCellValue(u"0042"));
     xls.Save(morvaine::runtime::Utf8ToUtf16(file.string()));
   }
-  const TRun read = Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xlsx/scripts/xlsx_sheet_openpyxl.py '" +
+  const TRun read = Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xlsx/scripts/xlsx_sheet_openpyxl.py '" +
                               file.string() + "'",
                           TStderr::Merge);
   ASSERT_EQ(read.Status, 0) << read.Out;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "runtime/Unicode.h"
 #include "sarvex/core/XmlReader.h"
@@ -69,7 +70,7 @@ std::string OurListing(const fs::path& file) {
 }
 
 TRun PythonListing(const fs::path& file) {
-  return Shell("/usr/bin/python3 " MORVAINE_SOURCE_DIR "/tests/sarvex/xlsx/scripts/zip_listing.py " + Quote(file));
+  return Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/xlsx/scripts/zip_listing.py " + Quote(file));
 }
 
 } // namespace
@@ -112,7 +113,7 @@ TEST(ZipInteropTest, WrittenPackagesPassUnzipAndZipfile) {
 }
 
 TEST(ZipInteropTest, SampleWorkbooksListTheSameEntriesAndBytes) {
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xlsx";
+  const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xlsx";
   if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample files";
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(dir))
@@ -148,7 +149,7 @@ TEST(ZipInteropTest, SampleWorkbooksListTheSameEntriesAndBytes) {
 }
 
 TEST(ZipInteropTest, SampleXmlPartsReadToTheEnd) {
-  const fs::path dir = fs::path(MORVAINE_CORPUS_DIR) / "xlsx";
+  const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xlsx";
   if (!fs::exists(dir)) MORVAINE_SKIP_MISSING() << "no sample files";
   std::vector<std::string> refused;
   int parts = 0;
