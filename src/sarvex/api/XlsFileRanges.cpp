@@ -14,6 +14,7 @@
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/HLinkList.h"
+#include "sarvex/model/MemberGuard.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/Workbook.h"
@@ -40,6 +41,8 @@ bool ByRows(TVevInsertMode mode) {
 
 bool AllRows(const TXlsCellRange& r) { return r.Top <= 0 && r.Bottom >= TVevConsts::Get_Max_Rows(); }
 bool AllCols(const TXlsCellRange& r) { return r.Left <= 0 && r.Right >= TVevConsts::Get_Max_Columns(); }
+
+constexpr std::u16string_view NotCopiedReason = u"a copy of the cells does not carry them yet";
 
 // Where a range of a vertical move lands after room of its size is made at (row, col); one or
 // two pieces, the second with the column offset it keeps from the first.
@@ -90,6 +93,18 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
       modelCopyMode = 2;
       if (!source) copyMode = 2; // a workbook of another kind has nothing this one can copy
     }
+  }
+  if (copyMode != 2) {
+    // A copy leaves behind what its source sheet holds besides cells and merged areas; a whole
+    // sheet copied onto another one takes its hyperlinks along.
+    TXlsFile& from = source ? *source : *this;
+    const int32_t fromSheet = source ? sourceSheet : FActiveSheet;
+    const bool wholeSheet = destRow == 1 && destCol == 1 && AllRows(r) && AllCols(r);
+    const bool sameSheet = &from == this && fromSheet == FActiveSheet;
+    from.CheckFileOpen();
+    TMemberGuard::RefuseAny(*from.FWorkbook,
+                            TMemberGuard::NotCopied(*from.FWorkbook, fromSheet - 1, wholeSheet && !sameSheet, false),
+                            NotCopiedReason);
   }
   FNeedsRecalc = true;
   const int32_t row0 = destRow - 1, col0 = destCol - 1, sheet0 = FActiveSheet - 1;
@@ -291,13 +306,22 @@ void TXlsFile::CopyCell(TExcelFile& sourceWorkbook, int32_t sourceSheet, int32_t
   if (!source) return;
   TSheet& src = source->Sheet(sourceSheet);
   TSheet& dst = Sheet(destSheet);
+  TMemberGuard::RefuseAny(*source->FWorkbook, TMemberGuard::NotCopied(*source->FWorkbook, sourceSheet - 1, false, false),
+                          NotCopiedReason);
   dst.Cells->CopyCell(sourceSheet - 1, destSheet - 1, *src.Cells, sourceRow - 1, sourceCol - 1, destRow - 1,
                       destCol - 1, copyMode, &src, &dst);
 }
 
 // ---- sheets of another workbook
 
+void TXlsFile::CheckSheetCopies(TXlsFile& source, int32_t copyFrom) {
+  source.CheckSheet(copyFrom);
+  TMemberGuard::RefuseAny(*source.FWorkbook, TMemberGuard::NotCopied(*source.FWorkbook, copyFrom - 1, true, true),
+                          NotCopiedReason);
+}
+
 void TXlsFile::CopySheetFrom(TXlsFile* source, int32_t copyFrom, int32_t insertBefore) {
+  CheckSheetCopies(*source, copyFrom);
   FWorkbook->InsertSheets(-1, insertBefore - 1, 1);
   const int32_t active = FActiveSheet;
   try {
@@ -319,8 +343,10 @@ void TXlsFile::InsertAndCopySheets(std::span<const int32_t> copyFrom, int32_t in
   for (const int32_t s : copyFrom) CheckRange(s, 1, sourceWorkbook->Get_SheetCount(), TVevParam::SheetFrom);
   CheckRange(insertBefore, 1, count + 1, TVevParam::SheetDest);
   CheckRange(count + static_cast<int32_t>(copyFrom.size()), 1, TVevConsts::Get_Max_Columns() + 1, TVevParam::SheetCount);
-  FNeedsRecalc = true;
   auto* source = dynamic_cast<TXlsFile*>(sourceWorkbook);
+  if (source)
+    for (const int32_t s : copyFrom) CheckSheetCopies(*source, s);
+  FNeedsRecalc = true;
   const int32_t active = FActiveSheet;
   try {
     // Temporary names first, so that the real names given next cannot meet the new sheets' own.

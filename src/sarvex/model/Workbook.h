@@ -88,6 +88,10 @@ public:
 
   // Every sheet drops its empty row records.
   void FixRows();
+  // Whether a program that opens the saved workbook must calculate its formulas again: a formula
+  // holds no result (typed through the workbook object, or copied), or the workbook object says
+  // that cells changed after the results were calculated.
+  bool FormulasNeedCalculation() const;
 
   // Virtual mode, before each sheet: false when the reader reads no further sheet (the rest are
   // added empty); otherwise next becomes the 0-based sheet it names, sheets skipped on the way
@@ -109,6 +113,9 @@ private:
   void CheckSheetIndex(int32_t index) const;
   // Refuses to move sheet positions while records that refer to them are kept unread.
   void CheckSheetIndexesMayMove() const;
+  // Refuses a range operation on the sheet while it holds a member that does not follow cells
+  // that are inserted, deleted or moved, naming each such member.
+  void CheckMembersFollow(int32_t sheetIndex) const;
   void FixCodeNames();
   void FixSheets();
   void FixSheetVisible();
