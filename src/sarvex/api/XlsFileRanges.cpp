@@ -106,9 +106,10 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
                             TMemberGuard::NotCopied(*from.FWorkbook, fromSheet - 1, wholeSheet && !sameSheet, false),
                             NotCopiedReason);
   }
-  FNeedsRecalc = true;
   const int32_t row0 = destRow - 1, col0 = destCol - 1, sheet0 = FActiveSheet - 1;
   const int64_t maxRow = TVevConsts::Get_Max_Rows(), maxCol = TVevConsts::Get_Max_Columns();
+  // A refused operation changes nothing, the need to recalculate included: it is set once the
+  // model has accepted the change.
   switch (insertMode) {
   case TVevInsertMode::InsertWholeRows:
     r.Left = 0;
@@ -116,6 +117,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
     [[fallthrough]];
   case TVevInsertMode::InsertShiftDown:
     FWorkbook->InsertAndCopyRange(sheet0, r, row0, col0, destCount, 0, insertMode, modelCopyMode);
+    FNeedsRecalc = true;
     break;
   case TVevInsertMode::InsertWholeColumns:
     r.Top = 0;
@@ -123,6 +125,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
     [[fallthrough]];
   case TVevInsertMode::InsertShiftRight:
     FWorkbook->InsertAndCopyRange(sheet0, r, row0, col0, 0, destCount, insertMode, modelCopyMode);
+    FNeedsRecalc = true;
     break;
   case TVevInsertMode::RepeatDown:
   case TVevInsertMode::RepeatRight: {
@@ -137,6 +140,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
     if (count == 0) return;
     const TXlsCellRange space(row0, col0, static_cast<int32_t>(bottom), static_cast<int32_t>(right));
     TSheet& sheet = Sheet(FActiveSheet);
+    FNeedsRecalc = true;
     if (copyMode == 5)
       sheet.ClearFormats(space);
     else
@@ -234,7 +238,6 @@ void TXlsFile::DeleteRange(int32_t firstSheet, int32_t lastSheet, const TXlsCell
   CheckRowAndCol(cellRange.Top, cellRange.Left);
   CheckRowAndCol(cellRange.Bottom, cellRange.Right);
   for (int32_t s = firstSheet; s <= lastSheet; ++s) Sheet(s);
-  FNeedsRecalc = true;
   TXlsCellRange r = Ordered(cellRange).Dec();
   if (shiftMode == TVevInsertMode::InsertWholeRows) {
     r.Left = 0;
@@ -245,6 +248,10 @@ void TXlsFile::DeleteRange(int32_t firstSheet, int32_t lastSheet, const TXlsCell
   } else if (static_cast<int32_t>(shiftMode) < 0 || static_cast<int32_t>(shiftMode) > 5) {
     return;
   }
+  // Every sheet is checked before the first one changes; clearing moves nothing.
+  if (shiftMode != TVevInsertMode::RepeatDown && shiftMode != TVevInsertMode::RepeatRight)
+    for (int32_t s = firstSheet; s <= lastSheet; ++s) FWorkbook->CheckMembersFollow(s - 1);
+  FNeedsRecalc = true;
   for (int32_t s = firstSheet; s <= lastSheet; ++s) FWorkbook->DeleteRange(s - 1, r, shiftMode, clearFormats);
 }
 
@@ -262,6 +269,7 @@ void TXlsFile::MoveRange(const TXlsCellRange& sourceRange, int32_t newRow, int32
   const int32_t maxRow = TVevConsts::Get_Max_Rows(), maxCol = TVevConsts::Get_Max_Columns();
   if (static_cast<int64_t>(row0) + r.RowCount() - 1 > maxRow || static_cast<int64_t>(col0) + r.ColCount() - 1 > maxCol)
     XlsMessages::ThrowException(ErrMoveOutside);
+  FWorkbook->CheckMembersFollow(sheet0);
   FNeedsRecalc = true;
   if (insertMode == TVevInsertMode::InsertWholeRows) {
     r.Left = 0;
@@ -306,8 +314,8 @@ void TXlsFile::CopyCell(TExcelFile& sourceWorkbook, int32_t sourceSheet, int32_t
   if (!source) return;
   TSheet& src = source->Sheet(sourceSheet);
   TSheet& dst = Sheet(destSheet);
-  TMemberGuard::RefuseAny(*source->FWorkbook, TMemberGuard::NotCopied(*source->FWorkbook, sourceSheet - 1, false, false),
-                          NotCopiedReason);
+  TWorkbook& from = *source->FWorkbook;
+  TMemberGuard::RefuseAny(from, TMemberGuard::NotCopied(from, sourceSheet - 1, false, false), NotCopiedReason);
   dst.Cells->CopyCell(sourceSheet - 1, destSheet - 1, *src.Cells, sourceRow - 1, sourceCol - 1, destRow - 1,
                       destCol - 1, copyMode, &src, &dst);
 }

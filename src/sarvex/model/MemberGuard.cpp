@@ -159,7 +159,8 @@ std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32
   std::vector<TMemberUse> uses;
   const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
   const int32_t s = sheetIndex;
-  if (!hyperlinksCarried && sheet.Hyperlinks) Add(uses, u"hyperlinks", s, CountItems(&sheet.Hyperlinks->Records, {0x01B8}));
+  if (!hyperlinksCarried && sheet.Hyperlinks)
+    Add(uses, u"hyperlinks", s, CountItems(&sheet.Hyperlinks->Records, {0x01B8}));
   if (sheet.DataValidations) Add(uses, u"data validations", s, CountItems(&sheet.DataValidations->Records, {0x01BE}));
   Add(uses, u"conditional formats", s, CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
   Add(uses, u"notes", s, CountItems(sheet.Notes.get()));

@@ -86,6 +86,10 @@ public:
   void MoveRange(int32_t sheetIndex, const TXlsCellRange& range, int32_t newRow, int32_t newCol,
                  bool updateOthers = false);
 
+  // Refuses a range operation on the sheet while it holds a member that does not follow cells
+  // that are inserted, deleted or moved, naming each such member.
+  void CheckMembersFollow(int32_t sheetIndex) const;
+
   // Every sheet drops its empty row records.
   void FixRows();
   // Whether a program that opens the saved workbook must calculate its formulas again: a formula
@@ -113,9 +117,6 @@ private:
   void CheckSheetIndex(int32_t index) const;
   // Refuses to move sheet positions while records that refer to them are kept unread.
   void CheckSheetIndexesMayMove() const;
-  // Refuses a range operation on the sheet while it holds a member that does not follow cells
-  // that are inserted, deleted or moved, naming each such member.
-  void CheckMembersFollow(int32_t sheetIndex) const;
   void FixCodeNames();
   void FixSheets();
   void FixSheetVisible();

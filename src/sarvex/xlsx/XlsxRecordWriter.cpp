@@ -142,7 +142,8 @@ void TXlsxRecordWriter::WriteWorkbookPr() {
   if (globals.BookExt) FDataStream.WriteAtt(u"showInkAnnotation", globals.BookExt->Get_ShowInkAnnotation(), true);
   if (globals.HideObj == 1) FDataStream.WriteAtt(u"showObjects", u"placeholders");
   else if (globals.HideObj == 2) FDataStream.WriteAtt(u"showObjects", u"none");
-  if (globals.BookExt) FDataStream.WriteAtt(u"showPivotChartFilter", globals.BookExt->Get_ShowPivotChartFilter(), false);
+  if (globals.BookExt)
+    FDataStream.WriteAtt(u"showPivotChartFilter", globals.BookExt->Get_ShowPivotChartFilter(), false);
   if (globals.Get_UpdateLinks() == 1) FDataStream.WriteAtt(u"updateLinks", u"never");
   else if (globals.Get_UpdateLinks() == 2) FDataStream.WriteAtt(u"updateLinks", u"always");
   FDataStream.WriteEndElement();

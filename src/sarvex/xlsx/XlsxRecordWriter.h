@@ -66,6 +66,8 @@ public:
   // Raises, naming every member of the model that this writer cannot write yet; then reports
   // each item for which the package has no place on the trace.
   void CheckMembersWritten(bool macros);
+  // The refusal alone, for callers that must refuse before they create the package.
+  static void RefuseMembersNotWritten(TExcelFile& xls, const TWorkbook& workbook, bool macros);
   TWorkbookGlobals& Get_Globals() const;
   // The current time for the document dates, as a date-time serial in UTC.
   std::function<double()> UtcNow;

@@ -63,11 +63,10 @@ bool HasCells(const TSheet& sheet) {
   return false;
 }
 
-} // namespace
-
-void TXlsxRecordWriter::CheckMembersWritten(bool macros) {
-  const TWorkbookGlobals& g = Get_Globals();
-  std::vector<TMemberUse> refused, leftOut;
+// Sorts what the model holds besides what the part writers write: refused, or left out.
+void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vector<TMemberUse>& refused,
+              std::vector<TMemberUse>& leftOut) {
+  const TWorkbookGlobals& g = *workbook.Globals;
 
   // ---- the workbook
   int32_t names = 0;
@@ -82,7 +81,7 @@ void TXlsxRecordWriter::CheckMembersWritten(bool macros) {
   G::Add(refused, u"slicers", -1, static_cast<int32_t>(g.SlicerCaches.size() + g.SlicerCacheExtensions.size()));
   G::Add(refused, u"timelines", -1, static_cast<int32_t>(g.TimelineCaches.size()));
   // The project of an XLS file lives in its other streams, which this writer does not convert.
-  const bool xlsProject = g.Get_HasMacro() && !FXls.HasMacroXlsm();
+  const bool xlsProject = g.Get_HasMacro() && !xls.HasMacroXlsm();
   if (xlsProject) G::Add(macros ? refused : leftOut, u"macros", -1, 1);
 
   G::Add(leftOut, u"deleted natural-language labels", -1, G::CountItems(g.LelRecords.get()));
@@ -108,7 +107,7 @@ void TXlsxRecordWriter::CheckMembersWritten(bool macros) {
          g.FileEncryption && g.FileEncryption->WriteProt() && !g.FileEncryption->FileSharing() ? 1 : 0);
 
   // ---- each sheet
-  TSheetList& sheets = *FWorkbook.Sheets;
+  const TSheetList& sheets = *workbook.Sheets;
   for (int32_t s = 0; s < sheets.Get_Count(); ++s) {
     const TSheet& sheet = *sheets.Get_Item(s);
     const TSheetType type = sheet.Get_SheetType();
@@ -139,14 +138,29 @@ void TXlsxRecordWriter::CheckMembersWritten(bool macros) {
     if (sheet.CustomViews) G::Add(leftOut, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
     G::Add(leftOut, u"revision log entries", s, G::CountItems(sheet.RRSortRecords.get()));
     G::Add(leftOut, u"label ranges", s, sheet.LRng ? 1 : 0);
-    if (sheet.QueryTables) G::Add(leftOut, u"query tables", s, G::CountItems(&sheet.QueryTables->QueryRecords, {0x01AD}));
+    if (sheet.QueryTables)
+      G::Add(leftOut, u"query tables", s, G::CountItems(&sheet.QueryTables->QueryRecords, {0x01AD}));
     if (sheet.PivotViews) G::Add(leftOut, u"pivot tables", s, G::CountItems(&sheet.PivotViews->PivotRecords, {0x00B0}));
     G::Add(leftOut, u"web publishing items", s, G::CountItems(sheet.WebPublish.get()));
     G::Add(leftOut, u"sheet features", s, G::CountItems(sheet.Features.get()));
     G::Add(leftOut, u"unrecognised records", s, G::CountItems(sheet.UnknownRecords.get()));
   }
+}
 
-  G::RefuseAny(FWorkbook, refused, u"not written to XLSX yet");
+constexpr std::u16string_view NotWrittenReason = u"not written to XLSX yet";
+
+} // namespace
+
+void TXlsxRecordWriter::RefuseMembersNotWritten(TExcelFile& xls, const TWorkbook& workbook, bool macros) {
+  std::vector<TMemberUse> refused, leftOut;
+  Classify(xls, workbook, macros, refused, leftOut);
+  G::RefuseAny(workbook, refused, NotWrittenReason);
+}
+
+void TXlsxRecordWriter::CheckMembersWritten(bool macros) {
+  std::vector<TMemberUse> refused, leftOut;
+  Classify(FXls, FWorkbook, macros, refused, leftOut);
+  G::RefuseAny(FWorkbook, refused, NotWrittenReason);
   G::ReportLeftOut(FWorkbook, leftOut, u"XLSX");
 }
 
