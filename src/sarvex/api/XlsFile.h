@@ -357,6 +357,9 @@ private:
   // A copy of sheet copyFrom (1-based) of source at insertBefore (1-based), the copy's settings
   // first and then its whole content.
   void CopySheetFrom(TXlsFile* source, int32_t copyFrom, int32_t insertBefore);
+  // Refuses copying sheet copyFrom (1-based) of source into this workbook while it holds members
+  // such a copy leaves behind.
+  static void CheckSheetCopies(TXlsFile& source, int32_t copyFrom);
 
   std::unique_ptr<TWorkbook> FWorkbook;
   std::unique_ptr<TFileProps> FFileProps;

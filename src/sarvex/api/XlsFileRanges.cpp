@@ -14,6 +14,7 @@
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/HLinkList.h"
+#include "sarvex/model/MemberGuard.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/Workbook.h"
@@ -40,6 +41,8 @@ bool ByRows(TVevInsertMode mode) {
 
 bool AllRows(const TXlsCellRange& r) { return r.Top <= 0 && r.Bottom >= TVevConsts::Get_Max_Rows(); }
 bool AllCols(const TXlsCellRange& r) { return r.Left <= 0 && r.Right >= TVevConsts::Get_Max_Columns(); }
+
+constexpr std::u16string_view NotCopiedReason = u"a copy of the cells does not carry them yet";
 
 // Where a range of a vertical move lands after room of its size is made at (row, col); one or
 // two pieces, the second with the column offset it keeps from the first.
@@ -91,9 +94,22 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
       if (!source) copyMode = 2; // a workbook of another kind has nothing this one can copy
     }
   }
-  FNeedsRecalc = true;
+  if (copyMode != 2) {
+    // A copy leaves behind what its source sheet holds besides cells and merged areas; a whole
+    // sheet copied onto another one takes its hyperlinks along.
+    TXlsFile& from = source ? *source : *this;
+    const int32_t fromSheet = source ? sourceSheet : FActiveSheet;
+    const bool wholeSheet = destRow == 1 && destCol == 1 && AllRows(r) && AllCols(r);
+    const bool sameSheet = &from == this && fromSheet == FActiveSheet;
+    from.CheckFileOpen();
+    TMemberGuard::RefuseAny(*from.FWorkbook,
+                            TMemberGuard::NotCopied(*from.FWorkbook, fromSheet - 1, wholeSheet && !sameSheet, false),
+                            NotCopiedReason);
+  }
   const int32_t row0 = destRow - 1, col0 = destCol - 1, sheet0 = FActiveSheet - 1;
   const int64_t maxRow = TVevConsts::Get_Max_Rows(), maxCol = TVevConsts::Get_Max_Columns();
+  // A refused operation changes nothing, the need to recalculate included: it is set once the
+  // model has accepted the change.
   switch (insertMode) {
   case TVevInsertMode::InsertWholeRows:
     r.Left = 0;
@@ -101,6 +117,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
     [[fallthrough]];
   case TVevInsertMode::InsertShiftDown:
     FWorkbook->InsertAndCopyRange(sheet0, r, row0, col0, destCount, 0, insertMode, modelCopyMode);
+    FNeedsRecalc = true;
     break;
   case TVevInsertMode::InsertWholeColumns:
     r.Top = 0;
@@ -108,6 +125,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
     [[fallthrough]];
   case TVevInsertMode::InsertShiftRight:
     FWorkbook->InsertAndCopyRange(sheet0, r, row0, col0, 0, destCount, insertMode, modelCopyMode);
+    FNeedsRecalc = true;
     break;
   case TVevInsertMode::RepeatDown:
   case TVevInsertMode::RepeatRight: {
@@ -122,6 +140,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
     if (count == 0) return;
     const TXlsCellRange space(row0, col0, static_cast<int32_t>(bottom), static_cast<int32_t>(right));
     TSheet& sheet = Sheet(FActiveSheet);
+    FNeedsRecalc = true;
     if (copyMode == 5)
       sheet.ClearFormats(space);
     else
@@ -219,7 +238,6 @@ void TXlsFile::DeleteRange(int32_t firstSheet, int32_t lastSheet, const TXlsCell
   CheckRowAndCol(cellRange.Top, cellRange.Left);
   CheckRowAndCol(cellRange.Bottom, cellRange.Right);
   for (int32_t s = firstSheet; s <= lastSheet; ++s) Sheet(s);
-  FNeedsRecalc = true;
   TXlsCellRange r = Ordered(cellRange).Dec();
   if (shiftMode == TVevInsertMode::InsertWholeRows) {
     r.Left = 0;
@@ -230,6 +248,10 @@ void TXlsFile::DeleteRange(int32_t firstSheet, int32_t lastSheet, const TXlsCell
   } else if (static_cast<int32_t>(shiftMode) < 0 || static_cast<int32_t>(shiftMode) > 5) {
     return;
   }
+  // Every sheet is checked before the first one changes; clearing moves nothing.
+  if (shiftMode != TVevInsertMode::RepeatDown && shiftMode != TVevInsertMode::RepeatRight)
+    for (int32_t s = firstSheet; s <= lastSheet; ++s) FWorkbook->CheckMembersFollow(s - 1);
+  FNeedsRecalc = true;
   for (int32_t s = firstSheet; s <= lastSheet; ++s) FWorkbook->DeleteRange(s - 1, r, shiftMode, clearFormats);
 }
 
@@ -247,6 +269,7 @@ void TXlsFile::MoveRange(const TXlsCellRange& sourceRange, int32_t newRow, int32
   const int32_t maxRow = TVevConsts::Get_Max_Rows(), maxCol = TVevConsts::Get_Max_Columns();
   if (static_cast<int64_t>(row0) + r.RowCount() - 1 > maxRow || static_cast<int64_t>(col0) + r.ColCount() - 1 > maxCol)
     XlsMessages::ThrowException(ErrMoveOutside);
+  FWorkbook->CheckMembersFollow(sheet0);
   FNeedsRecalc = true;
   if (insertMode == TVevInsertMode::InsertWholeRows) {
     r.Left = 0;
@@ -291,13 +314,22 @@ void TXlsFile::CopyCell(TExcelFile& sourceWorkbook, int32_t sourceSheet, int32_t
   if (!source) return;
   TSheet& src = source->Sheet(sourceSheet);
   TSheet& dst = Sheet(destSheet);
+  TWorkbook& from = *source->FWorkbook;
+  TMemberGuard::RefuseAny(from, TMemberGuard::NotCopied(from, sourceSheet - 1, false, false), NotCopiedReason);
   dst.Cells->CopyCell(sourceSheet - 1, destSheet - 1, *src.Cells, sourceRow - 1, sourceCol - 1, destRow - 1,
                       destCol - 1, copyMode, &src, &dst);
 }
 
 // ---- sheets of another workbook
 
+void TXlsFile::CheckSheetCopies(TXlsFile& source, int32_t copyFrom) {
+  source.CheckSheet(copyFrom);
+  TMemberGuard::RefuseAny(*source.FWorkbook, TMemberGuard::NotCopied(*source.FWorkbook, copyFrom - 1, true, true),
+                          NotCopiedReason);
+}
+
 void TXlsFile::CopySheetFrom(TXlsFile* source, int32_t copyFrom, int32_t insertBefore) {
+  CheckSheetCopies(*source, copyFrom);
   FWorkbook->InsertSheets(-1, insertBefore - 1, 1);
   const int32_t active = FActiveSheet;
   try {
@@ -319,8 +351,10 @@ void TXlsFile::InsertAndCopySheets(std::span<const int32_t> copyFrom, int32_t in
   for (const int32_t s : copyFrom) CheckRange(s, 1, sourceWorkbook->Get_SheetCount(), TVevParam::SheetFrom);
   CheckRange(insertBefore, 1, count + 1, TVevParam::SheetDest);
   CheckRange(count + static_cast<int32_t>(copyFrom.size()), 1, TVevConsts::Get_Max_Columns() + 1, TVevParam::SheetCount);
-  FNeedsRecalc = true;
   auto* source = dynamic_cast<TXlsFile*>(sourceWorkbook);
+  if (source)
+    for (const int32_t s : copyFrom) CheckSheetCopies(*source, s);
+  FNeedsRecalc = true;
   const int32_t active = FActiveSheet;
   try {
     // Temporary names first, so that the real names given next cannot meet the new sheets' own.

@@ -38,6 +38,8 @@ void TXlsxWriterFactory::SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFilePr
   if (!properties.Core) properties.Core = TCoreFileProps::FromOle2(ole);
   if (!properties.Extended) properties.Extended = TExtendedFileProps::FromOle2(ole);
 
+  // A workbook the writer cannot save whole is refused before the package starts.
+  TXlsxRecordWriter::RefuseMembersNotWritten(file, workbook, macros);
   TOpenXmlWriter writer(&target, file.Get_XlsxExtraCompatibility(),
                         TOpenXmlNamespaces::GetNamespaces(file.Get_StrictOpenXml()));
   {

@@ -16,6 +16,7 @@ enum class SarvexError : int32_t {
   XlsTooManyPageBreaks = 0x100,
   XlsxInvalidName = 0x102,
   XlsxMissingPart = 0x103,
+  SaveMemberLeftOut = 0x104,
   PdfFontNotFound = 0x300,
   RecoveryInvalidName = 0x600,
   RecoveryInvalidFormulaTokens = 0x601,
@@ -58,6 +59,18 @@ public:
       : TSarvexErrorInfo(SarvexError::XlsxMissingPart, std::move(message)), FileName(std::move(fileName)),
         PartName(std::move(partName)) {}
   std::u16string FileName, PartName;
+};
+
+// A member of the workbook that the format being saved has no place for: the save leaves it
+// out and goes on. One report per item left out.
+class TSaveMemberLeftOutError : public TSarvexErrorInfo {
+public:
+  TSaveMemberLeftOutError(std::u16string message, std::u16string fileName, std::u16string member,
+                          std::u16string sheetName)
+      : TSarvexErrorInfo(SarvexError::SaveMemberLeftOut, std::move(message)), FileName(std::move(fileName)),
+        Member(std::move(member)), SheetName(std::move(sheetName)) {}
+  // SheetName is empty for a member of the workbook.
+  std::u16string FileName, Member, SheetName;
 };
 
 class TPdfFontNotFoundError : public TSarvexErrorInfo {

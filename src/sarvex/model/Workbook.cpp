@@ -9,7 +9,11 @@
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/CellList.h"
+#include "sarvex/model/FormulaCache.h"
+#include "sarvex/model/FormulaRecord.h"
 #include "sarvex/model/MacroSheet.h"
+#include "sarvex/model/MemberGuard.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/References.h"
@@ -227,9 +231,24 @@ void TWorkbook::FixBoundSheetsOffset(TEncryptionData* encryption, bool sstFlag, 
   }
 }
 
+bool TWorkbook::FormulasNeedCalculation() const {
+  const bool edited = FOwner && FOwner->Get_NeedsRecalc();
+  for (int32_t i = 0; i < Sheets->Get_Count(); ++i) {
+    const TSheet& sheet = *Sheets->Get_Item(i);
+    if (!sheet.Cells) continue;
+    for (const TFormulaRecord* f = sheet.Cells->FormulaCache().First(); f; f = f->Next)
+      if (edited || f->Get_Result().IsEmpty()) return true;
+  }
+  return false;
+}
+
 void TWorkbook::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
   // Checked before the sheets are prepared, which reads each sheet's directory entry.
   if (Globals->Get_SheetCount() != Sheets->Get_Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  // What only an XLSX file holds has no place in a BIFF8 stream; the image for hashing reports
+  // nothing.
+  if (!saveData.SstFlag) TMemberGuard::ReportLeftOut(*this, TMemberGuard::NotInXls(*this), u"XLS");
+  Globals->RecalcOnLoad = FormulasNeedCalculation();
   PrepareToSave();
   FixBoundSheetsOffset(dataStream.Encryption(), saveData.SstFlag,
                        static_cast<int64_t>(dataStream.FilePassRecord().size()));
@@ -243,6 +262,7 @@ void TWorkbook::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, 
   if (Globals->Get_SheetCount() != Sheets->Get_Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   if (Globals->Get_HasMacro()) FixCodeNames();
   FixSheets();
+  Globals->RecalcOnLoad = FormulasNeedCalculation();
   Globals->SST->FixRefs();
   if (Globals->Get_SheetCount() != Sheets->Get_Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   const int64_t position =
@@ -272,8 +292,15 @@ void TWorkbook::CheckSheetIndex(int32_t index) const {
 void TWorkbook::CheckSheetIndexesMayMove() const {
   // Defined names and external sheet references name sheets by position; until their formulas
   // follow moved sheets, moving sheets would make them point elsewhere.
-  if (Globals->Names->Get_Count() > 0 || Globals->References->Get_SupBookCount() > 0)
-    XlsMessages::ThrowException(XlsErr::ErrInternal);
+  std::vector<TMemberUse> uses;
+  TMemberGuard::Add(uses, u"defined names", -1, Globals->Names->Get_Count());
+  TMemberGuard::Add(uses, u"sheet references", -1, Globals->References->Get_SupBookCount());
+  TMemberGuard::RefuseAny(*this, uses, u"they do not follow inserted or deleted sheets yet");
+}
+
+void TWorkbook::CheckMembersFollow(int32_t sheetIndex) const {
+  TMemberGuard::RefuseAny(*this, TMemberGuard::NotFollowingRanges(*this, sheetIndex),
+                          u"they do not follow inserted, deleted or moved cells yet");
 }
 
 bool TWorkbook::IsWorkSheet(int32_t index) const {
@@ -382,6 +409,7 @@ void TWorkbook::InsertAndCopyRange(int32_t sheetIndex, const TXlsCellRange& sour
     XlsMessages::ThrowException(ErrInvalidCols, {TVevConsts::Get_MaxColCount()});
   CheckSheetIndex(sheetIndex);
   if (rowCount != 0 && colCount != 0) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  CheckMembersFollow(sheetIndex);
   TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), Sheets->Get_Item(sheetIndex),
                   Sheets->Get_Item(sheetIndex), false);
   Sheets->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, info);
@@ -405,6 +433,7 @@ void TWorkbook::DeleteRange(int32_t sheetIndex, const TXlsCellRange& range, TVev
                                 {mode == TVevInsertMode::InsertWholeColumns || mode == TVevInsertMode::InsertShiftRight
                                      ? TVevConsts::Get_MaxColCount()
                                      : TVevConsts::Get_MaxRowCount()});
+  CheckMembersFollow(sheetIndex);
   const bool up = mode == TVevInsertMode::InsertWholeRows || mode == TVevInsertMode::InsertShiftDown;
   TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), &sheet, &sheet, false);
   Sheets->DeleteRange(range, up ? 1 : 0, up ? 0 : 1, info);
@@ -418,6 +447,7 @@ void TWorkbook::MoveRange(int32_t sheetIndex, const TXlsCellRange& range, int32_
       static_cast<int64_t>(newCol) + range.ColCount() - 1 > TVevConsts::Get_Max_Columns())
     XlsMessages::ThrowException(ErrInvalidMoveRange);
   CheckSheetIndex(sheetIndex);
+  CheckMembersFollow(sheetIndex);
   TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), Sheets->Get_Item(sheetIndex),
                   Sheets->Get_Item(sheetIndex), false);
   Sheets->MoveRange(range, newRow, newCol, info, updateOthers);

@@ -87,8 +87,16 @@ public:
   void MoveRange(int32_t sheetIndex, const TXlsCellRange& range, int32_t newRow, int32_t newCol,
                  bool updateOthers = false);
 
+  // Refuses a range operation on the sheet while it holds a member that does not follow cells
+  // that are inserted, deleted or moved, naming each such member.
+  void CheckMembersFollow(int32_t sheetIndex) const;
+
   // Every sheet drops its empty row records.
   void FixRows();
+  // Whether a program that opens the saved workbook must calculate its formulas again: a formula
+  // holds no result (typed through the workbook object, or copied), or the workbook object says
+  // that cells changed after the results were calculated.
+  bool FormulasNeedCalculation() const;
 
   // Virtual mode, before each sheet: false when the reader reads no further sheet (the rest are
   // added empty); otherwise next becomes the 0-based sheet it names, sheets skipped on the way

@@ -80,6 +80,7 @@ int32_t TWorkbookGlobals::RecalcVersion() const {
 bool TWorkbookGlobals::GetMacroRec() const { return !(Workbook && Workbook->HasMacroXlsm()); }
 
 int64_t TWorkbookGlobals::GetRecalcIdSize() const {
+  if (RecalcOnLoad) return 12;
   const int32_t version = RecalcVersion();
   if (version == RecalcNone) return 0;
   if (version == RecalcAsRead) return SizeIf(RecalcId);
@@ -212,7 +213,8 @@ void TWorkbookGlobals::SaveBody(IDataStream& dataStream, TSaveData& saveData, in
   Names->SaveToStream(dataStream, saveData);
   RealTimeData->SaveToStream(dataStream, saveData);
   const int32_t recalc = RecalcVersion();
-  if (recalc == RecalcAsRead) SaveIf(RecalcId, dataStream, saveData);
+  if (RecalcOnLoad) TRecalcIdRecord::SaveBuildToStream(dataStream, 0);
+  else if (recalc == RecalcAsRead) SaveIf(RecalcId, dataStream, saveData);
   else if (recalc != RecalcNone) TRecalcIdRecord::SaveToStream(dataStream, recalc);
   if (whole) HeaderImages->SaveToStream(dataStream, saveData);
   SST->SaveToStream(dataStream, saveData);

@@ -270,6 +270,9 @@ public:
 
   // Style formats come first in the BIFF8 XF table; set from StyleXF when the table is written.
   int32_t StyleFormatCount = 0;
+  // Set before a save when the formulas must be calculated again on opening: the RECALCID
+  // written then names build 0, older than any calculation engine.
+  bool RecalcOnLoad = false;
 
 private:
   // Everything between BOF and EOF; sheetIndex -1 for the whole workbook.

@@ -147,7 +147,10 @@ int64_t TRecalcIdRecord::GetBuildId(int32_t version) {
 }
 
 void TRecalcIdRecord::SaveToStream(IDataStream& dataStream, int32_t version) {
-  const int64_t build = GetBuildId(version);
+  SaveBuildToStream(dataStream, GetBuildId(version));
+}
+
+void TRecalcIdRecord::SaveBuildToStream(IDataStream& dataStream, int64_t build) {
   dataStream.WriteHeader(RecordId, 8);
   dataStream.Write16(RecordId);
   dataStream.Write16(0);

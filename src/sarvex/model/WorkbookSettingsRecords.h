@@ -160,6 +160,8 @@ public:
   static int64_t GetBuildId(int32_t version);
   // A whole new record for the version.
   static void SaveToStream(IDataStream& dataStream, int32_t version);
+  // A whole new record naming the build.
+  static void SaveBuildToStream(IDataStream& dataStream, int64_t build);
   using TxBaseRecord::SaveToStream;
 };
 

@@ -13,6 +13,7 @@
 #include "sarvex/model/SST.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/ThemeRecord.h"
+#include "sarvex/styles/Theme.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/WorkbookSettingsRecords.h"
@@ -36,6 +37,7 @@ TWorkbookGlobals& TXlsxRecordWriter::Get_Globals() const { return *FWorkbook.Glo
 int32_t TXlsxRecordWriter::SheetCount() const { return Get_Globals().Get_SheetCount(); }
 
 void TXlsxRecordWriter::Save(bool macros, bool isTemplate) {
+  CheckMembersWritten(macros);
   FWorkbook.PrepareToSave();
   Get_Globals().SST->FixRefs();
   WriteWorkbook(macros, isTemplate);
@@ -126,6 +128,8 @@ void TXlsxRecordWriter::WriteWorkbookPr() {
   FDataStream.WriteAtt(u"checkCompatibility", globals.Get_CheckCompatibility(), false);
   FDataStream.WriteAtt(u"codeName", std::u16string_view(globals.Get_CodeName()));
   FDataStream.WriteAtt(u"date1904", globals.Dates1904, false);
+  const int32_t themeVersion = globals.Theme && globals.Theme->Theme ? globals.Theme->Theme->Get_ThemeVersion() : 0;
+  FDataStream.WriteAtt(u"defaultThemeVersion", themeVersion, 0);
   if (globals.BookExt) {
     FDataStream.WriteAtt(u"filterPrivacy", globals.BookExt->Get_FilterPrivacy(), false);
     FDataStream.WriteAtt(u"hidePivotFieldList", globals.BookExt->Get_HidePivotList(), false);
@@ -138,6 +142,8 @@ void TXlsxRecordWriter::WriteWorkbookPr() {
   if (globals.BookExt) FDataStream.WriteAtt(u"showInkAnnotation", globals.BookExt->Get_ShowInkAnnotation(), true);
   if (globals.HideObj == 1) FDataStream.WriteAtt(u"showObjects", u"placeholders");
   else if (globals.HideObj == 2) FDataStream.WriteAtt(u"showObjects", u"none");
+  if (globals.BookExt)
+    FDataStream.WriteAtt(u"showPivotChartFilter", globals.BookExt->Get_ShowPivotChartFilter(), false);
   if (globals.Get_UpdateLinks() == 1) FDataStream.WriteAtt(u"updateLinks", u"never");
   else if (globals.Get_UpdateLinks() == 2) FDataStream.WriteAtt(u"updateLinks", u"always");
   FDataStream.WriteEndElement();
@@ -218,8 +224,9 @@ void TXlsxRecordWriter::WriteCalcPr() {
     if (calc->CalcMode == 0) FDataStream.WriteAtt(u"calcMode", u"manual");
     else if (calc->CalcMode == 2) FDataStream.WriteAtt(u"calcMode", u"autoNoTable");
   }
-  // fullCalcOnLoad: the workbook object keeps no recalculate-on-load option yet, so the flag that
-  // asks for it is false and the attribute is left out (formula cells are not stored either).
+  // Formulas without a calculated result, or with results older than the cells, are calculated
+  // by the program that opens the file.
+  FDataStream.WriteAtt(u"fullCalcOnLoad", FWorkbook.FormulasNeedCalculation(), false);
   if (calc) {
     if (!calc->RefMode) FDataStream.WriteAtt(u"refMode", u"R1C1");
     FDataStream.WriteAtt(u"iterate", calc->Iteration, false);

@@ -28,6 +28,7 @@ class TStyleRecord;
 class TXlsxTableStyleRecord;
 class TFormatRecord;
 class TPageSetup;
+class TSetupRecord;
 class TPageBreakList;
 class TNoteAuthorList;
 
@@ -59,8 +60,14 @@ public:
   TXlsxRecordWriter(const TXlsxRecordWriter&) = delete;
   TXlsxRecordWriter& operator=(const TXlsxRecordWriter&) = delete;
 
-  // Writes every part, in the package's order; called once.
+  // Writes every part, in the package's order; called once. A workbook holding a member that
+  // cannot be written yet is refused before anything is written.
   void Save(bool macros, bool isTemplate);
+  // Raises, naming every member of the model that this writer cannot write yet; then reports
+  // each item for which the package has no place on the trace.
+  void CheckMembersWritten(bool macros);
+  // The refusal alone, for callers that must refuse before they create the package.
+  static void RefuseMembersNotWritten(TExcelFile& xls, const TWorkbook& workbook, bool macros);
   TWorkbookGlobals& Get_Globals() const;
   // The current time for the document dates, as a date-time serial in UTC.
   std::function<double()> UtcNow;
@@ -161,8 +168,13 @@ public:
   void WritePrintOptions(TSheet& sheet);
   void WritePageMargins(TSheet& sheet);
   void WritePageSetup(TSheet& sheet, bool chart, int32_t& relCounter);
+  void WritePageSetupOptions(const TSetupRecord& setup, bool chart);
   void WriteHeaderFooter(TSheet& sheet);
   void WriteBreaks(std::u16string_view name, const TPageBreakList& breaks);
+  // "/xl/printerSettings/printerSettings" n ".bin": the sheet's printer-driver settings without
+  // the two reserved bytes in front; nothing without settings.
+  void WritePrinterSettings(TSheet& sheet, int32_t n, int32_t& relCounter);
+  static bool HasPrinterSettings(const TSheet& sheet);
   void WriteRowBreaks(TSheet& sheet);
   void WriteColBreaks(TSheet& sheet);
   void WriteCustomProperties();
@@ -213,6 +225,8 @@ private:
   TFileProps& FFileProps;
   std::unique_ptr<IXlsxDrawingParts> FDrawing;
   TPartNameCount FPartNames;
+  // The part of the sheet being written; its related parts refer from it.
+  std::u16string FSheetUri;
 };
 
 } // namespace sarvex

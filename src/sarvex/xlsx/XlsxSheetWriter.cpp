@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
@@ -35,6 +36,10 @@ namespace sarvex {
 namespace {
 constexpr int32_t XlsxMaxColumn = 16384;
 constexpr std::u16string_view ExcelMain2006 = u"http://schemas.microsoft.com/office/excel/2006/main";
+constexpr std::u16string_view PrinterSettingsContentType =
+    u"application/vnd.openxmlformats-officedocument.spreadsheetml.printerSettings";
+// The printer-driver settings of a sheet start with two reserved bytes that the part leaves out.
+constexpr size_t PrinterSettingsReserved = 2;
 
 std::u16string CellRef(int32_t row, int32_t col) {
   std::u16string s;
@@ -62,6 +67,7 @@ void TXlsxRecordWriter::WriteSheet(TSheet& sheet, int32_t n) {
   const int32_t type = static_cast<int32_t>(sheet.Get_SheetType());
   if (sheet.Get_SheetType() == TSheetType::Other) return;
   const TSheetRelationship rel = FDataStream.GetSheetRelationship(type, sheet.Get_International());
+  FSheetUri = rel.PartUri;
   FDataStream.CreatePart(rel.PartUri, rel.ContentType);
   FDataStream.CreateRelationshipFromUri(OpenXmlUri::Workbook, rel.RelType, n);
   TNoteAuthorList authors; // notes are not modelled yet: no sheet has comment authors
@@ -135,11 +141,30 @@ void TXlsxRecordWriter::WriteActualSheet(TSheet& sheet, int32_t n, int32_t& relC
   WriteSheet_ExtLst(sheet);
 }
 
-// Printer settings, drawings, pictures, controls and tables are not kept by the model yet, so
-// the only related part a sheet can have is its comments, which come with notes.
+// The parts a sheet refers to, numbered in the order the sheet XML numbered them. Hyperlinks,
+// drawings, pictures, controls and tables are refused before the save starts, so printer
+// settings come first; comments come with notes.
 void TXlsxRecordWriter::WriteRelatedParts(TSheet& sheet, int32_t n, const TNoteAuthorList& authors) {
   int32_t relCounter = 0;
+  WritePrinterSettings(sheet, n, relCounter);
   if (authors.Get_Count() > 0) WriteCommentPart(sheet, n, authors, relCounter);
+}
+
+bool TXlsxRecordWriter::HasPrinterSettings(const TSheet& sheet) {
+  return sheet.PageSetup && sheet.Get_PrinterDriverSettings().GetData().size() > PrinterSettingsReserved;
+}
+
+void TXlsxRecordWriter::WritePrinterSettings(TSheet& sheet, int32_t n, int32_t& relCounter) {
+  if (!HasPrinterSettings(sheet)) return;
+  ++relCounter;
+  const TPrinterDriverSettings settings = sheet.Get_PrinterDriverSettings();
+  const std::vector<uint8_t>& data = settings.GetData();
+  std::u16string part(u"/xl/printerSettings/printerSettings");
+  part += Convert::ToString(n);
+  part += u".bin";
+  TStream& stream = FDataStream.CreateBinPart(part, PrinterSettingsContentType);
+  stream.Write(data.data() + PrinterSettingsReserved, static_cast<int32_t>(data.size() - PrinterSettingsReserved));
+  FDataStream.CreateRelationshipFromUri(FSheetUri, FDataStream.Namespaces().PrinterSettingsRelType, relCounter);
 }
 
 void TXlsxRecordWriter::WriteSheetPr(TSheet& sheet, int32_t type) {
@@ -442,12 +467,17 @@ void TXlsxRecordWriter::WritePageMargins(TSheet& sheet) {
   FDataStream.WriteEndElement();
 }
 
-void TXlsxRecordWriter::WritePageSetup(TSheet& sheet, bool chart, int32_t&) {
+void TXlsxRecordWriter::WritePageSetup(TSheet& sheet, bool chart, int32_t& relCounter) {
   const TPageSetup* pageSetup = sheet.PageSetup.get();
-  if (!pageSetup || !pageSetup->Setup) return;
-  const TSetupRecord& setup = *pageSetup->Setup;
-  const bool init = !setup.Get_PrintOptionsNotInit();
+  if (!pageSetup) return;
   FDataStream.WriteStartElement(u"pageSetup");
+  if (pageSetup->Setup) WritePageSetupOptions(*pageSetup->Setup, chart);
+  if (HasPrinterSettings(sheet)) FDataStream.WriteRelationship(u"id", ++relCounter);
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WritePageSetupOptions(const TSetupRecord& setup, bool chart) {
+  const bool init = !setup.Get_PrintOptionsNotInit();
   if (init && setup.Get_PaperSize() != 1) FDataStream.WriteAtt(u"paperSize", setup.Get_PaperSize());
   if (init && setup.Get_Scale() != 100) FDataStream.WriteAtt(u"scale", setup.Get_Scale());
   if (const auto start = setup.Get_PageStart()) FDataStream.WriteAtt(u"firstPageNumber", static_cast<int64_t>(*start));
@@ -472,7 +502,6 @@ void TXlsxRecordWriter::WritePageSetup(TSheet& sheet, bool chart, int32_t&) {
     FDataStream.WriteAtt(u"verticalDpi", setup.Get_VPrintRes(), 600);
     FDataStream.WriteAtt(u"copies", setup.Get_Copies(), 1);
   }
-  FDataStream.WriteEndElement();
 }
 
 void TXlsxRecordWriter::WriteHeaderFooter(TSheet& sheet) {

@@ -167,11 +167,12 @@ TEST(Workbook, SheetInsertionAndDeletionCheckTheWholeRequestFirst) {
   EXPECT_EQ(t.Book.Sheets->Get_Count(), 3);
   EXPECT_EQ(t.Book.Globals->Get_SheetCount(), 3);
 
-  // Names refer to sheets by position: sheets may be added after the last one only.
+  // Names refer to sheets by position: sheets may be added after the last one only; the refusal
+  // names them.
   TBook named(2);
   named.Book.Globals->Names->Add(TNameRecord::CreateTempName(u"Total", -1));
-  EXPECT_EQ(ErrorOf([&] { named.Book.DeleteSheets(1, 1); }), XlsErr::ErrInternal);
-  EXPECT_EQ(ErrorOf([&] { named.Book.InsertSheets(-1, 1, 1); }), XlsErr::ErrInternal);
+  EXPECT_EQ(ErrorOf([&] { named.Book.DeleteSheets(1, 1); }), XlsErr{26});
+  EXPECT_EQ(ErrorOf([&] { named.Book.InsertSheets(-1, 1, 1); }), XlsErr{26});
   named.Book.InsertSheets(-1, 2, 1);
   EXPECT_EQ(named.Book.Sheets->Get_Count(), 3);
   EXPECT_EQ(named.Book.Globals->Get_SheetCount(), 3);

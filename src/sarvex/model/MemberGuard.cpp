@@ -1,0 +1,197 @@
+#include "sarvex/model/MemberGuard.h"
+
+#include <memory>
+
+#include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/SarvexTrace.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/formula/BaseParsedToken.h"
+#include "sarvex/formula/BaseRefToken.h"
+#include "sarvex/formula/ParsedTokenList.h"
+#include "sarvex/model/CustomView.h"
+#include "sarvex/model/DataValidationList.h"
+#include "sarvex/model/FutureStorage.h"
+#include "sarvex/model/HLinkList.h"
+#include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/NameRecord.h"
+#include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/References.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/SortAndFilter.h"
+#include "sarvex/model/TableStyle.h"
+#include "sarvex/model/Window.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+
+namespace sarvex {
+
+namespace {
+// "This file has a not implemented kind of record: {0}".
+constexpr XlsErr ErrNotImplementedRecord{26};
+
+std::u16string Where(const TWorkbook& workbook, int32_t sheet) {
+  if (sheet < 0 || sheet >= workbook.Globals->Get_SheetCount()) return {};
+  return workbook.Globals->GetSheetName(sheet);
+}
+
+std::u16string Describe(const TWorkbook& workbook, const TMemberUse& use) {
+  std::u16string text = use.Member;
+  if (use.Sheet >= 0) text += u" on sheet \"" + Where(workbook, use.Sheet) + u"\"";
+  return text;
+}
+
+// Whether a reference of a defined name can point into the sheet: a reference without a sheet
+// of its own points into whatever sheet uses the name.
+bool PointsInto(const TReferences& references, const TBaseParsedToken& token, int32_t sheetIndex) {
+  const int32_t xs = token.Get_ExternSheet();
+  if (xs < 0) return true;
+  if (xs >= references.Get_ExternRefsCount()) return true;
+  const TSheetRange sheets = references.GetAllSheets(xs);
+  return sheets.FirstSheet <= sheetIndex && sheetIndex <= sheets.LastSheet;
+}
+} // namespace
+
+int32_t TMemberGuard::ScenarioCount(const TSheet& sheet) {
+  if (!sheet.Scenarios) return 0;
+  const int32_t scenarios = CountItems(&sheet.Scenarios->ScenarioRecords);
+  return scenarios > 0 ? scenarios : (sheet.Scenarios->ScenMan ? 1 : 0);
+}
+
+int32_t TMemberGuard::CountItems(const TMiscRecordList* list, std::initializer_list<int32_t> heads) {
+  if (!list) return 0;
+  int32_t records = 0, items = 0;
+  for (int32_t i = 0; i < list->Get_Count(); ++i) {
+    const TBaseRecord* record = list->Get_Item(i);
+    if (!record) continue;
+    ++records;
+    for (const int32_t id : heads)
+      if (record->Get_GetId() == id) ++items;
+  }
+  return items > 0 ? items : records;
+}
+
+void TMemberGuard::Add(std::vector<TMemberUse>& uses, std::u16string_view member, int32_t sheet, int32_t count) {
+  if (count > 0) uses.push_back(TMemberUse{std::u16string(member), sheet, count});
+}
+
+void TMemberGuard::Refuse(const TWorkbook& workbook, const std::vector<TMemberUse>& uses, std::u16string_view reason) {
+  std::u16string list;
+  for (const TMemberUse& use : uses) {
+    if (!list.empty()) list += u", ";
+    list += Describe(workbook, use);
+  }
+  list += u" (";
+  list += reason;
+  list += u")";
+  XlsMessages::ThrowException(ErrNotImplementedRecord, {list});
+}
+
+void TMemberGuard::RefuseAny(const TWorkbook& workbook, const std::vector<TMemberUse>& uses,
+                             std::u16string_view reason) {
+  if (!uses.empty()) Refuse(workbook, uses, reason);
+}
+
+void TMemberGuard::ReportLeftOut(const TWorkbook& workbook, const std::vector<TMemberUse>& uses,
+                                 std::u16string_view format) {
+  if (uses.empty() || !TSarvexTrace::Get_HasListeners()) return;
+  TExcelFile* file = workbook.Globals->Workbook;
+  const std::u16string fileName = file ? file->Get_ActiveFileName() : std::u16string();
+  for (const TMemberUse& use : uses) {
+    const std::u16string message = XlsMessages::GetString(
+        ErrNotImplementedRecord,
+        {Describe(workbook, use) + u" (" + std::u16string(format) + u" has no place for it; left out)"});
+    for (int32_t i = 0; i < use.Count; ++i)
+      TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(message, fileName, use.Member,
+                                                                    Where(workbook, use.Sheet)));
+  }
+}
+
+int32_t TMemberGuard::NamesOfSheet(const TWorkbook& workbook, int32_t sheetIndex) {
+  const TWorkbookGlobals& globals = *workbook.Globals;
+  int32_t count = 0;
+  for (int32_t i = 0; i < globals.Names->Get_Count(); ++i) {
+    const TNameRecord* name = globals.Names->Get_Item(i);
+    if (!name || name->Get_IsAddin()) continue;
+    bool into = name->Get_ScopeSheet() == sheetIndex;
+    const TParsedTokenList* formula = name->Get_Formula();
+    // A formula kept unread may point anywhere.
+    if (!formula && name->Get_HasFormulaData()) into = true;
+    for (int32_t t = 0; formula && !into && t < formula->Count(); ++t) {
+      const TBaseParsedToken* token = formula->GetToken(t);
+      if (dynamic_cast<const TBaseRefToken*>(token) && PointsInto(*globals.References, *token, sheetIndex)) into = true;
+    }
+    if (into) ++count;
+  }
+  return count;
+}
+
+std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbook, int32_t sheetIndex) {
+  std::vector<TMemberUse> uses;
+  const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
+  const int32_t s = sheetIndex;
+  if (sheet.Hyperlinks) Add(uses, u"hyperlinks", s, CountItems(&sheet.Hyperlinks->Records, {0x01B8}));
+  if (sheet.DataValidations) Add(uses, u"data validations", s, CountItems(&sheet.DataValidations->Records, {0x01BE}));
+  Add(uses, u"conditional formats", s, CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
+  Add(uses, u"notes", s, CountItems(sheet.Notes.get()));
+  if (sheet.Window && sheet.Window->Pane) Add(uses, u"frozen or split panes", s, 1);
+  if (sheet.Protection) Add(uses, u"protected ranges", s, sheet.Protection->ProtectedRanges->Get_Count());
+  if (sheet.HasAutoFilter() || (sheet.SortAndFilter && sheet.SortAndFilter->AutoFilter->Records.Get_Count() > 0))
+    Add(uses, u"auto-filter", s, 1);
+  if (sheet.CustomViews) Add(uses, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
+  Add(uses, u"scenarios", s, ScenarioCount(sheet));
+  if (sheet.LRng) Add(uses, u"label ranges", s, 1);
+  if (sheet.Connections && sheet.Connections->DCon) Add(uses, u"data consolidation", s, 1);
+  if (sheet.QueryTables) Add(uses, u"query tables", s, CountItems(&sheet.QueryTables->QueryRecords, {0x01AD}));
+  if (sheet.PivotViews) Add(uses, u"pivot tables", s, CountItems(&sheet.PivotViews->PivotRecords, {0x00B0}));
+  Add(uses, u"tables", s, CountItems(sheet.Features11.get(), {0x0872, 0x0878}));
+  Add(uses, u"sheet features", s, CountItems(sheet.Features.get()));
+  Add(uses, u"web publishing items", s, CountItems(sheet.WebPublish.get()));
+  Add(uses, u"unrecognised records", s, CountItems(sheet.UnknownRecords.get()));
+  Add(uses, u"defined names", -1, NamesOfSheet(workbook, sheetIndex));
+  Add(uses, u"pivot caches", -1, CountItems(workbook.Globals->PivotCacheRecords.get(), {0x00D5}));
+  return uses;
+}
+
+std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32_t sheetIndex, bool hyperlinksCarried,
+                                                bool settingsCopied) {
+  std::vector<TMemberUse> uses;
+  const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
+  const int32_t s = sheetIndex;
+  if (!hyperlinksCarried && sheet.Hyperlinks)
+    Add(uses, u"hyperlinks", s, CountItems(&sheet.Hyperlinks->Records, {0x01B8}));
+  if (sheet.DataValidations) Add(uses, u"data validations", s, CountItems(&sheet.DataValidations->Records, {0x01BE}));
+  Add(uses, u"conditional formats", s, CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
+  Add(uses, u"notes", s, CountItems(sheet.Notes.get()));
+  if (settingsCopied) {
+    Add(uses, u"header and footer pictures", s, CountItems(sheet.HeaderImages.get()));
+    if (sheet.PivotViews) Add(uses, u"pivot tables", s, CountItems(&sheet.PivotViews->PivotRecords, {0x00B0}));
+    if (sheet.CustomViews) Add(uses, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
+    Add(uses, u"revision log entries", s, CountItems(sheet.RRSortRecords.get()));
+    Add(uses, u"defined names", -1, NamesOfSheet(workbook, sheetIndex));
+  }
+  return uses;
+}
+
+std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
+  std::vector<TMemberUse> uses;
+  const TWorkbookGlobals& g = *workbook.Globals;
+  if (g.XlsxTableStyles) Add(uses, u"XLSX table styles", -1, g.XlsxTableStyles->Get_Count());
+  Add(uses, u"slicers", -1, static_cast<int32_t>(g.SlicerCaches.size() + g.SlicerCacheExtensions.size()));
+  Add(uses, u"timelines", -1, static_cast<int32_t>(g.TimelineCaches.size()));
+  if (g.StylesExtensions) Add(uses, u"style extensions", -1, g.StylesExtensions->Count());
+  if (g.RecentColors) Add(uses, u"recent colours", -1, g.RecentColors->Count());
+  if (!g.UserCustomization.empty()) Add(uses, u"ribbon customisation", -1, 1);
+  if (g.WorkbookExtensions) Add(uses, u"workbook extensions", -1, g.WorkbookExtensions->Count());
+  if (g.Workbook && g.Workbook->HasMacroXlsm()) Add(uses, u"XLSM macros", -1, 1);
+  for (int32_t i = 0; i < workbook.Sheets->Get_Count(); ++i) {
+    const TSheet& sheet = *workbook.Sheets->Get_Item(i);
+    if (sheet.SheetExtensions) Add(uses, u"sheet extensions", i, sheet.SheetExtensions->Count());
+    if (sheet.SortAndFilter && sheet.SortAndFilter->AutoFilter->FutureStorage)
+      Add(uses, u"auto-filter criteria", i, sheet.SortAndFilter->AutoFilter->FutureStorage->Count());
+  }
+  return uses;
+}
+
+} // namespace sarvex

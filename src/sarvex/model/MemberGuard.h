@@ -1,0 +1,62 @@
+#pragma once
+// Members of the workbook model that a save or an edit cannot carry yet. A save that cannot
+// write a member, and an edit that a member cannot follow, is refused before anything is written
+// or changed, with a message that names every such member; a member for which the target format
+// has no place is left out and reported on the trace, once per item.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sarvex {
+
+class TMiscRecordList;
+class TSheet;
+class TWorkbook;
+
+// One kind of member found in a workbook.
+struct TMemberUse {
+  std::u16string Member;
+  // The 0-based sheet that holds it; -1 for the workbook.
+  int32_t Sheet = -1;
+  // Items of that kind (one trace report each when they are left out).
+  int32_t Count = 1;
+};
+
+class TMemberGuard {
+public:
+  // Members kept as records: the records whose id is one of heads count as items; a list with
+  // records but none of the heads counts each record.
+  static int32_t CountItems(const TMiscRecordList* list, std::initializer_list<int32_t> heads = {});
+  // Scenarios of the sheet; the scenario manager alone counts as one.
+  static int32_t ScenarioCount(const TSheet& sheet);
+  // Appends a use when count > 0.
+  static void Add(std::vector<TMemberUse>& uses, std::u16string_view member, int32_t sheet, int32_t count);
+
+  // Raises "This file has a not implemented kind of record: {0}" with every member, its sheet
+  // and the reason.
+  [[noreturn]] static void Refuse(const TWorkbook& workbook, const std::vector<TMemberUse>& uses,
+                                  std::u16string_view reason);
+  // Refuses when there is any use.
+  static void RefuseAny(const TWorkbook& workbook, const std::vector<TMemberUse>& uses, std::u16string_view reason);
+  // One trace report per item, naming the format that has no place for it.
+  static void ReportLeftOut(const TWorkbook& workbook, const std::vector<TMemberUse>& uses,
+                            std::u16string_view format);
+
+  // Members of the sheet (and defined names of the workbook that point into it) whose positions
+  // do not follow cells that are inserted, deleted or moved.
+  static std::vector<TMemberUse> NotFollowingRanges(const TWorkbook& workbook, int32_t sheetIndex);
+  // Members of the sheet that a copy of its cells leaves behind. A copy carries cells and merged
+  // areas, hyperlinks when hyperlinksCarried (a whole sheet into another one), and with
+  // settingsCopied the sheet's settings and the members kept with them.
+  static std::vector<TMemberUse> NotCopied(const TWorkbook& workbook, int32_t sheetIndex, bool hyperlinksCarried,
+                                           bool settingsCopied);
+  // Defined names (add-in function names aside) whose formulas can point into the sheet, or whose
+  // scope is the sheet.
+  static int32_t NamesOfSheet(const TWorkbook& workbook, int32_t sheetIndex);
+  // Members that only an XLSX file holds, which a BIFF8 stream has no place for.
+  static std::vector<TMemberUse> NotInXls(const TWorkbook& workbook);
+};
+
+} // namespace sarvex

@@ -1,0 +1,167 @@
+// What an XLSX save does with each member of the model, decided before the first byte: members
+// this writer cannot write yet refuse the save, naming each; members for which the package has no
+// place are left out, one trace report per item. Everything else is written by the part writers.
+#include "sarvex/xlsx/XlsxRecordWriter.h"
+
+#include <vector>
+
+#include "sarvex/core/ExcelFile.h"
+#include "sarvex/model/CellList.h"
+#include "sarvex/model/CustomView.h"
+#include "sarvex/model/DataValidationList.h"
+#include "sarvex/model/FileEncryption.h"
+#include "sarvex/model/HLinkList.h"
+#include "sarvex/model/MemberGuard.h"
+#include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/NameRecord.h"
+#include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/PageSetup.h"
+#include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/ProtectionRecords.h"
+#include "sarvex/model/References.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetGlobals.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/SortAndFilter.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/WorkbookSettingsRecords.h"
+
+namespace sarvex {
+
+namespace {
+
+using G = TMemberGuard;
+
+// Records of a workbook's table-style list that define a table style of its own.
+constexpr int32_t TableStyleId = 0x088F;
+// Records of the function-group list that name a group (the group count belongs to the format).
+constexpr int32_t FnGroupNameId = 0x009A;
+constexpr int32_t FnGroup12Id = 0x0898;
+
+int32_t CountIds(const TMiscRecordList* list, std::initializer_list<int32_t> ids) {
+  int32_t n = 0;
+  for (int32_t i = 0; list && i < list->Get_Count(); ++i) {
+    const TBaseRecord* r = list->Get_Item(i);
+    for (const int32_t id : ids)
+      if (r && r->Get_GetId() == id) ++n;
+  }
+  return n;
+}
+
+int32_t CountIds(const TTableStyleRecordList* list, int32_t id) {
+  int32_t n = 0;
+  for (int32_t i = 0; list && i < list->Get_Count(); ++i)
+    if (list->Get_Item(i) && list->Get_Item(i)->Get_GetId() == id) ++n;
+  return n;
+}
+
+bool HasCells(const TSheet& sheet) {
+  if (!sheet.Cells) return false;
+  for (const auto& row : sheet.Cells->Rows())
+    if (row.second && row.second->Count() > 0) return true;
+  return false;
+}
+
+// Sorts what the model holds besides what the part writers write: refused, or left out.
+void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vector<TMemberUse>& refused,
+              std::vector<TMemberUse>& leftOut) {
+  const TWorkbookGlobals& g = *workbook.Globals;
+
+  // ---- the workbook
+  int32_t names = 0;
+  for (int32_t i = 0; i < g.Names->Get_Count(); ++i)
+    if (g.Names->Get_Item(i) && !g.Names->Get_Item(i)->Get_IsAddin()) ++names;
+  G::Add(refused, u"defined names", -1, names);
+  int32_t external = 0;
+  for (int32_t i = 0; i < g.References->Get_SupBookCount(); ++i)
+    if (!g.References->IsLocal(i) && !g.References->IsAddin(i)) ++external;
+  G::Add(refused, u"external references", -1, external);
+  G::Add(refused, u"header and footer pictures", -1, G::CountItems(g.HeaderImages.get()));
+  G::Add(refused, u"slicers", -1, static_cast<int32_t>(g.SlicerCaches.size() + g.SlicerCacheExtensions.size()));
+  G::Add(refused, u"timelines", -1, static_cast<int32_t>(g.TimelineCaches.size()));
+  // The project of an XLS file lives in its other streams, which this writer does not convert.
+  const bool xlsProject = g.Get_HasMacro() && !xls.HasMacroXlsm();
+  if (xlsProject) G::Add(macros ? refused : leftOut, u"macros", -1, 1);
+
+  G::Add(leftOut, u"deleted natural-language labels", -1, G::CountItems(g.LelRecords.get()));
+  G::Add(leftOut, u"function group names", -1, CountIds(g.FnGroupNames.get(), {FnGroupNameId, FnGroup12Id}));
+  G::Add(leftOut, u"pivot caches", -1, G::CountItems(g.PivotCacheRecords.get(), {0x00D5}));
+  G::Add(leftOut, u"routing slip", -1, G::CountItems(g.RoutingRecords.get()) > 0 ? 1 : 0);
+  G::Add(leftOut, u"custom workbook views", -1, G::CountItems(g.UserViews.get()));
+  G::Add(leftOut, u"cube metadata", -1, G::CountItems(g.MetaData.get()));
+  G::Add(leftOut, u"real-time data links", -1, G::CountItems(g.RealTimeData.get()));
+  G::Add(leftOut, u"web publishing items", -1, G::CountItems(g.WebPublish.get()));
+  G::Add(leftOut, u"shared features", -1, G::CountItems(g.FeatureHeaders.get()));
+  G::Add(leftOut, u"data connections", -1, G::CountItems(g.DataConnections.get()));
+  G::Add(leftOut, u"custom table styles", -1, CountIds(g.TableStyles.get(), TableStyleId));
+  G::Add(leftOut, u"unrecognised records", -1, G::CountItems(g.UnknownRecords.get()));
+  G::Add(leftOut, u"embedded workbook size", -1, g.OleSize ? 1 : 0);
+  G::Add(leftOut, u"web options", -1, g.WOpt ? 1 : 0);
+  G::Add(leftOut, u"chart colour palette", -1, g.ClrtClient ? 1 : 0);
+  const TWorkbookProtection* protection = g.WorkbookProtection.get();
+  G::Add(leftOut, u"revision password", -1,
+         protection && protection->Prot4RevPass && protection->Prot4RevPass->GetHash() != 0 ? 1 : 0);
+  // The write reservation is written with the file-sharing settings; alone it has no place.
+  G::Add(leftOut, u"write reservation", -1,
+         g.FileEncryption && g.FileEncryption->WriteProt() && !g.FileEncryption->FileSharing() ? 1 : 0);
+
+  // ---- each sheet
+  const TSheetList& sheets = *workbook.Sheets;
+  for (int32_t s = 0; s < sheets.Get_Count(); ++s) {
+    const TSheet& sheet = *sheets.Get_Item(s);
+    const TSheetType type = sheet.Get_SheetType();
+    if (type == TSheetType::Other) {
+      G::Add(leftOut, u"sheets of a kind Sarvex does not read", s, 1);
+      continue;
+    }
+    if (sheet.Hyperlinks) G::Add(refused, u"hyperlinks", s, G::CountItems(&sheet.Hyperlinks->Records, {0x01B8}));
+    if (sheet.DataValidations)
+      G::Add(refused, u"data validations", s, G::CountItems(&sheet.DataValidations->Records, {0x01BE}));
+    G::Add(refused, u"conditional formats", s, G::CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
+    G::Add(refused, u"notes", s, G::CountItems(sheet.Notes.get()));
+    if (sheet.HasAutoFilter() || (sheet.SortAndFilter && (sheet.SortAndFilter->AutoFilter->Records.Get_Count() > 0 ||
+                                                          sheet.SortAndFilter->DropDownObjIds)))
+      G::Add(refused, u"auto-filter", s, 1);
+    if (sheet.Protection) G::Add(refused, u"protected ranges", s, sheet.Protection->ProtectedRanges->Get_Count());
+    G::Add(refused, u"header and footer pictures", s, G::CountItems(sheet.HeaderImages.get()));
+    if (type != TSheetType::Dialog) G::Add(refused, u"background picture", s, sheet.BackgroundPicture ? 1 : 0);
+    G::Add(refused, u"tables", s, G::CountItems(sheet.Features11.get(), {0x0872, 0x0878}));
+
+    if (type == TSheetType::Chart || type == TSheetType::Dialog) G::Add(leftOut, u"cells", s, HasCells(sheet) ? 1 : 0);
+    if (sheet.SheetGlobals) G::Add(leftOut, u"LINE.PRINT settings", s, sheet.SheetGlobals->Lpr ? 1 : 0);
+    G::Add(leftOut, u"long name values", s, G::CountItems(sheet.BigNames.get()));
+    G::Add(leftOut, u"scenarios", s, G::ScenarioCount(sheet));
+    if (sheet.SortAndFilter)
+      G::Add(leftOut, u"sort settings", s, (sheet.SortAndFilter->Sort || sheet.SortAndFilter->SortData) ? 1 : 0);
+    G::Add(leftOut, u"data consolidation", s, sheet.Connections && sheet.Connections->DCon ? 1 : 0);
+    if (sheet.CustomViews) G::Add(leftOut, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
+    G::Add(leftOut, u"revision log entries", s, G::CountItems(sheet.RRSortRecords.get()));
+    G::Add(leftOut, u"label ranges", s, sheet.LRng ? 1 : 0);
+    if (sheet.QueryTables)
+      G::Add(leftOut, u"query tables", s, G::CountItems(&sheet.QueryTables->QueryRecords, {0x01AD}));
+    if (sheet.PivotViews) G::Add(leftOut, u"pivot tables", s, G::CountItems(&sheet.PivotViews->PivotRecords, {0x00B0}));
+    G::Add(leftOut, u"web publishing items", s, G::CountItems(sheet.WebPublish.get()));
+    G::Add(leftOut, u"sheet features", s, G::CountItems(sheet.Features.get()));
+    G::Add(leftOut, u"unrecognised records", s, G::CountItems(sheet.UnknownRecords.get()));
+  }
+}
+
+constexpr std::u16string_view NotWrittenReason = u"not written to XLSX yet";
+
+} // namespace
+
+void TXlsxRecordWriter::RefuseMembersNotWritten(TExcelFile& xls, const TWorkbook& workbook, bool macros) {
+  std::vector<TMemberUse> refused, leftOut;
+  Classify(xls, workbook, macros, refused, leftOut);
+  G::RefuseAny(workbook, refused, NotWrittenReason);
+}
+
+void TXlsxRecordWriter::CheckMembersWritten(bool macros) {
+  std::vector<TMemberUse> refused, leftOut;
+  Classify(FXls, FWorkbook, macros, refused, leftOut);
+  G::RefuseAny(FWorkbook, refused, NotWrittenReason);
+  G::ReportLeftOut(FWorkbook, leftOut, u"XLSX");
+}
+
+} // namespace sarvex

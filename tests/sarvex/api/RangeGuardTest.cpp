@@ -1,0 +1,226 @@
+// A range operation on a sheet that holds a member which does not follow moved cells yet is
+// refused before anything changes, and the message names the member; a copy whose source holds
+// what a copy does not carry is refused the same way.
+#include "MissingRequirement.h"
+#include "TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/Stream.h"
+#include "runtime/Unicode.h"
+#include "sarvex/api/ModelOf.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/model/DataValidationList.h"
+#include "sarvex/model/HLinkList.h"
+#include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/SortAndFilter.h"
+#include "sarvex/model/Workbook.h"
+
+using namespace sarvex;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Corpus(const std::string& name) { return fs::path(morvaine::test::CorpusDir()) / "xls" / name; }
+
+// The message of the library error the action raises, in UTF-8; empty when it raises none.
+std::string Refusal(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ESarvexException& e) {
+    return morvaine::runtime::Utf16ToUtf8(e.Message());
+  }
+  return {};
+}
+
+// The whole workbook as the repeatable hashing image sees it.
+std::string Image(TXlsFile& xls) {
+  morvaine::runtime::TMemoryStream stream;
+  xls.SaveForHashing(stream);
+  const auto bytes = stream.Memory();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TSheet& ActiveSheet(TXlsFile& xls) {
+  return *sarvex::test::ModelOf(xls).Sheets->Get_Item(xls.Get_ActiveSheet() - 1);
+}
+
+void AddRecord(TMiscRecordList& list, int32_t id, size_t size) {
+  list.Add(std::make_unique<TxBaseRecord>(id, std::vector<uint8_t>(size, 0)));
+}
+
+// A new workbook with numbers in A1:C6 of its first sheet.
+void Filled(TXlsFile& xls) {
+  xls.NewFile(2, TExcelFileFormat::v2010);
+  for (int r = 1; r <= 6; ++r)
+    for (int c = 1; c <= 3; ++c) xls.SetCellValue(r, c, TCellValue(double(r * 10 + c)));
+}
+
+struct THolder {
+  const char* Member;
+  // Opens or builds a workbook whose active sheet holds the member; false without its sample.
+  std::function<bool(TXlsFile&)> Build;
+};
+
+bool OpenCorpus(TXlsFile& xls, const char* name) {
+  if (!fs::exists(Corpus(name))) return false;
+  xls.Open(morvaine::runtime::Utf8ToUtf16(Corpus(name).string()));
+  return true;
+}
+
+const std::vector<THolder>& Holders() {
+  static const std::vector<THolder> holders = {
+      {"hyperlinks", [](TXlsFile& x) { return OpenCorpus(x, "sheetjs-hyperlink_stress_test_2011.xls"); }},
+      {"conditional formats", [](TXlsFile& x) { return OpenCorpus(x, "poi-WithConditionalFormatting.xls"); }},
+      // Print titles of every sheet are defined names pointing into it.
+      {"defined names", [](TXlsFile& x) { return OpenCorpus(x, "poi-RepeatingRowsCols.xls"); }},
+      {"notes",
+       [](TXlsFile& x) {
+         Filled(x);
+         AddRecord(*ActiveSheet(x).Notes, 0x001C, 12);
+         return true;
+       }},
+      {"data validations",
+       [](TXlsFile& x) {
+         Filled(x);
+         AddRecord(ActiveSheet(x).DataValidations->Records, 0x01BE, 30);
+         return true;
+       }},
+      {"frozen or split panes",
+       [](TXlsFile& x) {
+         Filled(x);
+         ActiveSheet(x).FreezePanes(1, 0);
+         return true;
+       }},
+      {"protected ranges",
+       [](TXlsFile& x) {
+         Filled(x);
+         TProtectedRange range;
+         range.Name = u"Editable";
+         const TXlsCellRange cells(0, 0, 1, 1);
+         range.Set_Ranges(std::span(&cells, 1));
+         ActiveSheet(x).Protection->ProtectedRanges->Add(range);
+         return true;
+       }},
+      {"auto-filter",
+       [](TXlsFile& x) {
+         Filled(x);
+         ActiveSheet(x).SortAndFilter->AutoFilter->FilterCount = 1;
+         return true;
+       }},
+  };
+  return holders;
+}
+
+} // namespace
+
+// Inserting, deleting and moving cells, and copies within the sheet, are refused on a sheet
+// holding a member that stays where it is; the workbook is left exactly as it was.
+TEST(RangeGuardTest, EditsAMemberCannotFollowAreRefusedNamingItAndChangeNothing) {
+  struct TEdit {
+    const char* Name;
+    const char* Reason;
+    std::function<void(TXlsFile&)> Run;
+  };
+  const TEdit edits[] = {
+      {"insert 5 rows", "do not follow", [](TXlsFile& x) {
+         x.InsertAndCopyRange(TXlsCellRange(1, 1, 1, 1), 1, 1, 5, TVevInsertMode::InsertWholeRows, 2);
+       }},
+      {"insert cells shifting right", "do not follow", [](TXlsFile& x) {
+         x.InsertAndCopyRange(TXlsCellRange(2, 1, 3, 1), 2, 1, 1, TVevInsertMode::InsertShiftRight, 2);
+       }},
+      {"delete a row", "do not follow",
+       [](TXlsFile& x) { x.DeleteRange(TXlsCellRange(2, 1, 2, 1), TVevInsertMode::InsertWholeRows); }},
+      {"move a block", "do not follow", [](TXlsFile& x) {
+         x.MoveRange(TXlsCellRange(1, 1, 2, 2), 10, 5, TVevInsertMode::RepeatDown, false);
+       }},
+      {"copy rows down", "does not carry", [](TXlsFile& x) {
+         x.InsertAndCopyRange(TXlsCellRange(1, 1, 2, 3), 20, 1, 2, TVevInsertMode::RepeatDown, 0);
+       }},
+  };
+  for (const THolder& holder : Holders()) {
+    for (const TEdit& edit : edits) {
+      SCOPED_TRACE(std::string(holder.Member) + ", " + edit.Name);
+      TXlsFile xls;
+      if (!holder.Build(xls)) MORVAINE_SKIP_MISSING() << "no sample files";
+      // Copies carry cells and merged areas only; the other members block only the edits that
+      // shift cells.
+      const std::string member = holder.Member;
+      const bool copyRefused = member == "hyperlinks" || member == "conditional formats" || member == "notes" ||
+                               member == "data validations";
+      if (std::string(edit.Reason) == "does not carry" && !copyRefused) continue;
+      const std::string before = Image(xls);
+      const std::string message = Refusal([&] { edit.Run(xls); });
+      EXPECT_NE(message.find(holder.Member), std::string::npos) << message;
+      EXPECT_NE(message.find(edit.Reason), std::string::npos) << message;
+      // Defined names belong to the workbook; the others to the sheet.
+      if (member != "defined names")
+        EXPECT_NE(message.find("on sheet \"" + morvaine::runtime::Utf16ToUtf8(xls.GetSheetName(xls.Get_ActiveSheet())) +
+                               "\""),
+                  std::string::npos)
+            << message;
+      EXPECT_TRUE(Image(xls) == before) << "the workbook changed";
+    }
+  }
+}
+
+// The reported case: a sheet with hyperlinks refuses 5 inserted rows, and its cells and links
+// stay where they were.
+TEST(RangeGuardTest, InsertingRowsOnASheetWithHyperlinksIsRefused) {
+  TXlsFile xls;
+  if (!OpenCorpus(xls, "sheetjs-hyperlink_stress_test_2011.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+  int32_t xf = -1;
+  const TCellValue first = xls.GetCellValue(1, 1, xf);
+  const std::string before = Image(xls);
+  const std::string message = Refusal(
+      [&] { xls.InsertAndCopyRange(TXlsCellRange(1, 1, 5, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows, 2); });
+  // The sample also keeps a record this library does not read, which cannot follow either.
+  EXPECT_EQ(message, "This file has a not implemented kind of record: hyperlinks on sheet \"Sheet1\", unrecognised "
+                     "records on sheet \"Sheet1\" (they do not follow inserted, deleted or moved cells yet)");
+  EXPECT_TRUE(Image(xls) == before) << "the workbook changed";
+  EXPECT_EQ(xls.GetCellValue(1, 1, xf).Text.Value(), first.Text.Value());
+}
+
+// What holds no member may still be edited: another sheet of the same workbook, and clearing
+// cells, which moves nothing.
+TEST(RangeGuardTest, SheetsWithoutSuchMembersAndClearsStayEditable) {
+  TXlsFile xls;
+  Filled(xls);
+  AddRecord(ActiveSheet(xls).Hyperlinks->Records, 0x01B8, 32);
+  xls.DeleteRange(TXlsCellRange(1, 1, 1, 1), TVevInsertMode::RepeatDown);
+  int32_t xf = -1;
+  EXPECT_EQ(xls.GetCellValue(1, 1, xf).Kind, TCellContentKind::Empty);
+  xls.SetCellValue(2, 3, 1, TCellValue(7.0), -1);
+  xls.DeleteRange(2, 2, TXlsCellRange(1, 1, 2, 1), TVevInsertMode::InsertWholeRows);
+  EXPECT_EQ(xls.GetCellValue(2, 1, 1, xf).Value, 7.0);
+}
+
+// A sheet copied from another workbook leaves notes, validations and conditional formats
+// behind, so such a copy is refused before a sheet is added.
+TEST(RangeGuardTest, SheetCopiesThatWouldLeaveMembersBehindAreRefused) {
+  TXlsFile source;
+  if (!OpenCorpus(source, "poi-WithConditionalFormatting.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+  TXlsFile dest;
+  dest.NewFile(1);
+  const std::string message = Refusal([&] { dest.InsertAndCopySheets(1, 2, 1, &source); });
+  EXPECT_NE(message.find("conditional formats on sheet \"CF\""), std::string::npos) << message;
+  EXPECT_NE(message.find("does not carry"), std::string::npos) << message;
+  EXPECT_EQ(dest.Get_SheetCount(), 1);
+  const int32_t sheets[] = {1};
+  EXPECT_FALSE(Refusal([&] { dest.InsertAndCopySheets(sheets, 1, &source); }).empty());
+  EXPECT_EQ(dest.Get_SheetCount(), 1);
+  // Hyperlinks come along with a whole sheet.
+  TXlsFile links;
+  if (!OpenCorpus(links, "sheetjs-hyperlink_stress_test_2011.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+  dest.InsertAndCopySheets(1, 2, 1, &links);
+  EXPECT_EQ(dest.Get_SheetCount(), 2);
+}

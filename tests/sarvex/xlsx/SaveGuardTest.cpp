@@ -1,0 +1,252 @@
+// An XLSX save writes every member of the model, or fails before its first byte naming what it
+// cannot write yet, or leaves out what the package has no place for with one trace report per
+// item; an XLS save does the same for what only an XLSX file holds.
+#include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "TestPaths.h"
+#include "TestTempDir.h"
+#include "sarvex/xlsx/ExceptionText.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "runtime/Stream.h"
+#include "runtime/Unicode.h"
+#include "sarvex/api/ModelOf.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/SarvexTrace.h"
+#include "sarvex/model/DataValidationList.h"
+#include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/SortAndFilter.h"
+#include "sarvex/model/Workbook.h"
+
+using namespace sarvex;
+using morvaine::test::Shell;
+using morvaine::test::TRun;
+using morvaine::test::TStderr;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+fs::path Corpus(const std::string& name) { return fs::path(morvaine::test::CorpusDir()) / "xls" / name; }
+
+std::string Utf8(const std::u16string& s) { return morvaine::runtime::Utf16ToUtf8(s); }
+
+// The first sheet of the model, for members the workbook object cannot add yet.
+TSheet& FirstSheet(TXlsFile& xls) { return *sarvex::test::ModelOf(xls).Sheets->Get_Item(0); }
+
+void AddRecord(TMiscRecordList& list, int32_t id, size_t size = 8) {
+  list.Add(std::make_unique<TxBaseRecord>(id, std::vector<uint8_t>(size, 0)));
+}
+
+// Collects the trace reports of left-out members by member name.
+struct TLeftOut : ISarvexTraceListener {
+  std::map<std::string, int> Count;
+  int Others = 0;
+  void OnError(const TSarvexErrorInfo& info) override {
+    if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&info)) ++Count[Utf8(left->Member)];
+    else ++Others;
+  }
+};
+
+struct TWorkbookCase {
+  const char* Name;
+  // Opens or builds the workbook; false when its sample file is missing.
+  std::function<bool(TXlsFile&)> Build;
+};
+
+bool OpenCorpus(TXlsFile& xls, const char* name) {
+  if (!fs::exists(Corpus(name))) return false;
+  xls.Open(morvaine::runtime::Utf8ToUtf16(Corpus(name).string()));
+  return true;
+}
+
+bool NewBook(TXlsFile& xls) {
+  xls.NewFile(1, TExcelFileFormat::v2010);
+  xls.SetCellValue(1, 1, TCellValue(u"kept"));
+  return true;
+}
+
+} // namespace
+
+// Each member the XLSX writer cannot write yet refuses the save before anything is written: a
+// stream stays empty, a new file is not created and an existing one keeps its bytes. The message
+// names the member and the sheet holding it.
+TEST(SaveGuardTest, MembersNotWrittenYetRefuseTheSaveBeforeItsFirstByte) {
+  struct TCase : TWorkbookCase {
+    const char* Member;
+    TFileFormats Format = TFileFormats::Xlsx;
+  };
+  const TCase cases[] = {
+      {{"defined names", [](TXlsFile& x) { return OpenCorpus(x, "poi-testNames.xls"); }}, "defined names"},
+      {{"external references", [](TXlsFile& x) { return OpenCorpus(x, "poi-XRefCalc.xls"); }}, "external references"},
+      {{"hyperlinks", [](TXlsFile& x) { return OpenCorpus(x, "sheetjs-hyperlink_stress_test_2011.xls"); }},
+       "hyperlinks on sheet \"Sheet1\""},
+      {{"conditional formats", [](TXlsFile& x) { return OpenCorpus(x, "poi-WithConditionalFormatting.xls"); }},
+       "conditional formats on sheet \"CF\""},
+      {{"macros of an XLS file as XLSM", [](TXlsFile& x) { return OpenCorpus(x, "poi-SimpleMacro.xls"); }}, "macros",
+       TFileFormats::Xlsm},
+      {{"data validations",
+        [](TXlsFile& x) {
+          NewBook(x);
+          TSheet& sheet = FirstSheet(x);
+          AddRecord(sheet.DataValidations->Records, 0x01B2, 18);
+          AddRecord(sheet.DataValidations->Records, 0x01BE, 30);
+          return true;
+        }},
+       "data validations on sheet \"Sheet1\""},
+      {{"notes",
+        [](TXlsFile& x) {
+          NewBook(x);
+          AddRecord(*FirstSheet(x).Notes, 0x001C, 12);
+          return true;
+        }},
+       "notes on sheet \"Sheet1\""},
+      {{"protected ranges",
+        [](TXlsFile& x) {
+          NewBook(x);
+          TProtectedRange range;
+          range.Name = u"Editable";
+          const TXlsCellRange cells(0, 0, 1, 1);
+          range.Set_Ranges(std::span(&cells, 1));
+          FirstSheet(x).Protection->ProtectedRanges->Add(range);
+          return true;
+        }},
+       "protected ranges on sheet \"Sheet1\""},
+      {{"auto-filter",
+        [](TXlsFile& x) {
+          NewBook(x);
+          FirstSheet(x).SortAndFilter->AutoFilter->FilterCount = 2;
+          return true;
+        }},
+       "auto-filter on sheet \"Sheet1\""},
+  };
+  morvaine::test::TTempDir dir;
+  const fs::path existing = dir.Write("existing.xlsx", "previous bytes");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    xls.XlsxWriter = &BuiltInXlsxWriter();
+    xls.AllowOverwrite = true;
+    if (!c.Build(xls)) MORVAINE_SKIP_MISSING() << "no sample files";
+
+    morvaine::runtime::TMemoryStream stream;
+    const std::string message = sarvex::test::ErrorOf([&] { xls.Save(stream, c.Format); });
+    EXPECT_NE(message.find(c.Member), std::string::npos) << message;
+    EXPECT_NE(message.find("not written to XLSX yet"), std::string::npos) << message;
+    EXPECT_EQ(stream.Size(), 0);
+
+    const fs::path fresh = dir.Path / "fresh.xlsx";
+    EXPECT_NE(sarvex::test::ErrorOf([&] { xls.Save(fresh.u16string(), c.Format, u'\t', nullptr); }), "(no error)");
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_NE(sarvex::test::ErrorOf([&] { xls.Save(existing.u16string(), c.Format, u'\t', nullptr); }), "(no error)");
+    EXPECT_EQ(morvaine::test::ReadAll(existing), "previous bytes");
+  }
+}
+
+// Members the package has no place for are left out, one report per item, and the rest of the
+// workbook is written and reads in openpyxl; a new workbook reports nothing in either format.
+TEST(SaveGuardTest, MembersWithoutAPlaceAreLeftOutOnceEachOnTheTrace) {
+  if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
+  struct TCase : TWorkbookCase {
+    std::map<std::string, int> Expected;
+  };
+  const TCase cases[] = {
+      {{"new workbook", NewBook}, {}},
+      {{"chart sheet", [](TXlsFile& x) { return OpenCorpus(x, "phpss-chartsheet.xls"); }},
+       {{"sheets of a kind Sarvex does not read", 1}}},
+      {{"macros in XLSX", [](TXlsFile& x) { return OpenCorpus(x, "poi-SimpleMacro.xls"); }}, {{"macros", 1}}},
+      {{"stray records", [](TXlsFile& x) { return OpenCorpus(x, "poi-BOOK_in_capitals.xls"); }},
+       {{"unrecognised records", 4}}},
+      {{"scenarios",
+        [](TXlsFile& x) {
+          NewBook(x);
+          TSheet& sheet = FirstSheet(x);
+          AddRecord(sheet.Scenarios->ScenarioRecords, 0x00AF);
+          AddRecord(sheet.Scenarios->ScenarioRecords, 0x00AF);
+          return true;
+        }},
+       {{"scenarios", 2}}},
+  };
+  morvaine::test::TTempDir dir;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    xls.XlsxWriter = &BuiltInXlsxWriter();
+    if (!c.Build(xls)) MORVAINE_SKIP_MISSING() << "no sample files";
+    TLeftOut leftOut;
+    const fs::path file = dir.Path / (std::string(c.Name) + ".xlsx");
+    {
+      TSarvexTrace::TListenerScope scope(leftOut);
+      xls.Save(file.u16string());
+    }
+    EXPECT_EQ(leftOut.Count, c.Expected);
+    EXPECT_EQ(leftOut.Others, 0);
+    const TRun read = Shell("/usr/bin/python3 -c 'import openpyxl,sys; openpyxl.load_workbook(sys.argv[1])' " +
+                                Quote(file),
+                            TStderr::Merge);
+    EXPECT_EQ(read.Status, 0) << read.Out;
+  }
+
+  // The other way round: an XLS stream has no place for the macro project of an XLSM file.
+  TXlsFile xls;
+  NewBook(xls);
+  TLeftOut plain, withMacros;
+  morvaine::runtime::TMemoryStream out;
+  {
+    TSarvexTrace::TListenerScope scope(plain);
+    xls.Save(out, TFileFormats::Xls);
+  }
+  EXPECT_TRUE(plain.Count.empty());
+  const uint8_t project[] = {0xD0, 0xCF, 0x11, 0xE0};
+  xls.SetMacrodata(project);
+  {
+    TSarvexTrace::TListenerScope scope(withMacros);
+    xls.Save(out, TFileFormats::Xls);
+  }
+  EXPECT_EQ(withMacros.Count, (std::map<std::string, int>{{"XLSM macros", 1}}));
+}
+
+// The printer-driver settings of a sheet become its printer-settings part: the settings without
+// their two reserved bytes, related to the sheet from its pageSetup element.
+TEST(SaveGuardTest, PrinterSettingsAreWrittenAsTheSheetsPrinterSettingsPart) {
+  if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
+  TXlsFile xls;
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  if (!OpenCorpus(xls, "sheetjs-outline.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+  const std::vector<uint8_t> settings = FirstSheet(xls).Get_PrinterDriverSettings().GetData();
+  ASSERT_GT(settings.size(), 2u);
+  morvaine::test::TTempDir dir;
+  const fs::path file = dir.Path / "outline.xlsx";
+  xls.Save(file.u16string());
+
+  const std::string script =
+      "import openpyxl, sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "sys.stdout.write(z.read('xl/printerSettings/printerSettings1.bin').hex() + '\\n')\n"
+      "rels = z.read('xl/worksheets/_rels/sheet1.xml.rels').decode()\n"
+      "print('printerSettings1.bin' in rels, 'relationships/printerSettings\"' in rels)\n"
+      "sheet = z.read('xl/worksheets/sheet1.xml').decode()\n"
+      "print('<pageSetup' in sheet and 'r:id=' in sheet.split('<pageSetup')[1].split('/>')[0])\n"
+      "openpyxl.load_workbook(sys.argv[1])\n";
+  const fs::path py = dir.Write("check.py", script);
+  const TRun read = Shell("/usr/bin/python3 " + Quote(py) + " " + Quote(file), TStderr::Merge);
+  ASSERT_EQ(read.Status, 0) << read.Out;
+  std::string hex;
+  static constexpr char Digits[] = "0123456789abcdef";
+  for (size_t i = 2; i < settings.size(); ++i) {
+    hex += Digits[settings[i] >> 4];
+    hex += Digits[settings[i] & 15];
+  }
+  EXPECT_EQ(read.Out, hex + "\nTrue True\nTrue\n");
+}
