@@ -46,8 +46,9 @@ What legitimately differs between the formats or the readers, and how it is comp
   formula: spaces outside strings and sheet names, quotes around sheet names that need none,
   and the case of function and sheet-free names;
 - LibreOffice adds names of its own ("Excel_BuiltIn_*"), which are left out;
-- xlrd lists no name for a sheet that is not a worksheet (a chart sheet): its kind and position
-  are compared, its name only where both readers give one.
+- xlrd lists worksheets only, and openpyxl reads a macro sheet as a worksheet: every sheet's
+  kind, name and visibility are taken from the records xlrd reads, and from the package's
+  relationships beside openpyxl.
 """
 import io
 import json
@@ -61,6 +62,7 @@ import sys
 import traceback
 import warnings
 import zipfile
+from xml.etree import ElementTree
 
 import msoffcrypto
 import openpyxl
@@ -305,11 +307,7 @@ def read_xls(data, model):
     stored = getattr(book, "rt_stored_formats", set())
     model.date1904 = book.datemode == 1
     for kind, name, visibility in getattr(book, "rt_sheets", []):
-        if kind == 0:
-            model.sheets.append(("worksheet", name, VISIBILITY.get(visibility, visibility)))
-        else:
-            # Only worksheets have their name kept by xlrd's own reading.
-            model.sheets.append((SHEET_KINDS.get(kind, kind), None, None))
+        model.sheets.append((SHEET_KINDS.get(kind, kind), name, VISIBILITY.get(visibility, visibility)))
     formats = {}
     for sheet in book.sheets():
         s = sheet.name
@@ -378,11 +376,9 @@ def read_xlsx(data, model):
         # openpyxl reads a Strict Open XML file as a workbook without sheets.
         raise Unreadable("openpyxl reads no sheet from it")
     uncached = {(ws.title, r, c) for ws in formulas.worksheets for (r, c), cell in ws._cells.items() if cell.data_type == "f"}
+    kinds = sheet_kinds(data)
     for ws in values._sheets:
-        if isinstance(ws, openpyxl.worksheet.worksheet.Worksheet):
-            model.sheets.append(("worksheet", ws.title, ws.sheet_state))
-        else:
-            model.sheets.append(("chartsheet", ws.title, ws.sheet_state))
+        model.sheets.append((kinds.get(ws.title, "worksheet"), ws.title, ws.sheet_state))
     for ws in values.worksheets:
         s = ws.title
         merged = [(m.min_row - 1, m.min_col - 1, m.max_row - 1, m.max_col - 1) for m in ws.merged_cells.ranges]
@@ -402,6 +398,27 @@ def read_xlsx(data, model):
                 links.add((link.ref or cell.coordinate, address, link.tooltip or None, link.display or None))
         model.links[s] = sorted(links)
     read_formula_parts(formulas, model, False)
+
+
+def sheet_kinds(data):
+    """The kind of each sheet of an XLSX package by its relationship, which openpyxl does not keep
+    (it reads a macro sheet as a worksheet). A dialog sheet is a worksheet in XLS."""
+    kinds = {}
+    try:
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            names = {n.lower(): n for n in z.namelist()}
+            book = ElementTree.fromstring(z.read(names["xl/workbook.xml"]))
+            rels = ElementTree.fromstring(z.read(names["xl/_rels/workbook.xml.rels"]))
+    except Exception:
+        return kinds
+    types = {r.get("Id"): r.get("Type", "") for r in rels}
+    for sheet in book.iter():
+        if sheet.tag.endswith("}sheet"):
+            rid = next((v for k, v in sheet.attrib.items() if k.endswith("}id")), None)
+            kind = types.get(rid, "").rsplit("/", 1)[-1]
+            kinds[sheet.get("name")] = {"chartsheet": "chartsheet", "xlMacrosheet": "macrosheet",
+                                        "xlIntlMacrosheet": "macrosheet"}.get(kind, "worksheet")
+    return kinds
 
 
 def openpyxl_value(cell, epoch):
@@ -596,9 +613,7 @@ def compare(orig, save):
                                                     "encrypted" if save.encrypted else "plain"))
     if orig.date1904 != save.date1904:
         add("date system", "original %s, save %s" % ("1904" if orig.date1904 else "1900", "1904" if save.date1904 else "1900"))
-    if len(orig.sheets) != len(save.sheets) or any(
-            a[0] != b[0] or (a[1] is not None and b[1] is not None and a[1:] != b[1:])
-            for a, b in zip(orig.sheets, save.sheets)):
+    if orig.sheets != save.sheets:
         add("sheets", "%r != %r" % (orig.sheets, save.sheets))
 
     skip_merged = orig.openpyxl_cells or save.openpyxl_cells
