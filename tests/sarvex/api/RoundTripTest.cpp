@@ -28,6 +28,7 @@
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/SarvexTrace.h"
+#include "sarvex/core/XlsMessages.h"
 #include "tools/JsonLine.h"
 
 using namespace sarvex;
@@ -126,7 +127,9 @@ void BuildCellKinds(TXlsFile& xls, bool planted, TBuildLog& log) {
   };
   int32_t row = 1;
   for (const auto& cell : cells) {
-    log.Step(cell.What, [&] { xls.SetCellValue(1, row, 1, cell.Value, cell.Format.empty() ? -1 : NumberFormat(xls, cell.Format)); });
+    log.Step(cell.What, [&] {
+      xls.SetCellValue(1, row, 1, cell.Value, cell.Format.empty() ? -1 : NumberFormat(xls, cell.Format));
+    });
     ++row;
   }
   log.Step("rich text", [&] {
@@ -237,6 +240,12 @@ void PrepareForSave(TXlsFile& xls) {
   xls.XlsxWriter = &BuiltInXlsxWriter();
 }
 
+// The internal error of an operation the library does not provide yet: a fault, not a refusal.
+bool IsInternalError(const std::exception& e) {
+  const auto* adapter = dynamic_cast<const ESarvexXlsAdapterException*>(&e);
+  return dynamic_cast<const EAbstractCall*>(&e) || (adapter && adapter->ErrorCode() == XlsErr::ErrInternal);
+}
+
 // Saves the open workbook in one format, counting the trace; a library exception that is not an
 // internal error is a refusal, anything else a failure.
 TSaved SaveAs(TXlsFile& xls, const fs::path& path, const std::string& format) {
@@ -247,10 +256,8 @@ TSaved SaveAs(TXlsFile& xls, const fs::path& path, const std::string& format) {
     try {
       xls.Save(path.u16string(), FileFormat(format), u',');
       saved.Path = path.string();
-    } catch (const EAbstractCall& e) {
-      saved.Failed = OneLine(e.what());
     } catch (const ESarvexException& e) {
-      saved.Refused = OneLine(e.what());
+      (IsInternalError(e) ? saved.Failed : saved.Refused) = OneLine(e.what());
     } catch (const std::exception& e) {
       saved.Failed = OneLine(e.what());
     }
@@ -271,10 +278,8 @@ void OpenAndSave(TEntry& entry, const fs::path& dir, int index) {
     TSarvexTrace::TListenerScope scope(trace);
     try {
       xls.Open(entry.Path.u16string());
-    } catch (const EAbstractCall& e) {
-      entry.OpenFailed = OneLine(e.what());
     } catch (const std::exception& e) {
-      entry.OpenRefused = OneLine(e.what());
+      (IsInternalError(e) ? entry.OpenFailed : entry.OpenRefused) = OneLine(e.what());
     }
   }
   entry.OpenTrace = trace.Count;
@@ -300,9 +305,10 @@ std::string ManifestLine(const TEntry& e) {
   }
   std::string build;
   for (const std::string& f : e.BuildFailures) build += (build.empty() ? "" : ",") + str(OneLine(f));
-  return "{\"name\":" + str(e.Name) + ",\"build\":[" + build + "],\"expect\":" + str(e.Expected.empty() ? "passed" : e.Expected) + ",\"path\":" + str(e.Path.string()) + ",\"format\":\"" + e.Format +
+  return "{\"name\":" + str(e.Name) + ",\"path\":" + str(e.Path.string()) + ",\"format\":\"" + e.Format +
          "\",\"password\":" + JsonString(e.Password) + ",\"open\":" + open + ",\"saves\":{" + saves +
-         "},\"trace\":{" + trace + "}}\n";
+         "},\"trace\":{" + trace + "},\"build\":[" + build + "],\"expect\":" +
+         str(e.Expected.empty() ? "passed" : e.Expected) + "}\n";
 }
 
 // The workbooks written from scratch, saved in both formats as originals; a planted variant of
@@ -372,7 +378,8 @@ std::vector<TResult> Results(const std::string& out, std::string& summary) {
       summary += line + "\n";
       continue;
     }
-    results.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), b == std::string::npos ? "" : line.substr(b + 1)});
+    results.push_back(
+        {line.substr(0, a), line.substr(a + 1, b - a - 1), b == std::string::npos ? "" : line.substr(b + 1)});
   }
   return results;
 }
@@ -430,8 +437,10 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
     EXPECT_EQ(r.Status, "failed") << r.Details;
     for (const std::string format : {"xls: ", "xlsx: "}) {
       const size_t start = r.Details.find(format);
-      const std::string part = start == std::string::npos ? "" : r.Details.substr(start, r.Details.find(" || ", start) - start);
-      for (const char* planted : selfCheck[i].Planted) EXPECT_NE(part.find(planted), std::string::npos) << format << planted << " in " << r.Details;
+      const std::string part =
+          start == std::string::npos ? "" : r.Details.substr(start, r.Details.find(" || ", start) - start);
+      for (const char* planted : selfCheck[i].Planted)
+        EXPECT_NE(part.find(planted), std::string::npos) << format << planted << " in " << r.Details;
     }
   }
   EXPECT_NE(summary.find("planted-missed=0"), std::string::npos) << summary;

@@ -7,9 +7,12 @@ areas, hyperlinks, defined names, data validations and conditional formats.
 
 MANIFEST holds one JSON object per workbook:
   {"name": shown name, "path": the original, "format": "xls"|"xlsx", "password": open password or "",
-   "open": null, or the library's message when it refused the file,
-   "saves": {"xls"|"xlsx": {"path": the save} or {"refused": the library's message}},
-   "trace": {"open": n, "xls": n, "xlsx": n}}   (recoverable-problem reports of each step)
+   "open": null, {"refused": the library's message}, or {"failed": an internal error's},
+   "saves": {"xls"|"xlsx": {"path": the save}, {"refused": the library's message naming what it
+             cannot write yet}, or {"failed": any other failure's message}},
+   "trace": {"open": n, "xls": n, "xlsx": n},   (recoverable-problem reports of each step)
+   "build": [steps that failed while the workbook was written from scratch],
+   "expect": "passed", or "failed" for a self-check whose saves hold planted differences}
 WORKDIR is an empty folder for decrypted copies and LibreOffice's output.
 
 Prints one line per workbook, in the manifest's order:  NAME<TAB>STATUS<TAB>DETAILS
@@ -20,7 +23,11 @@ Prints one line per workbook, in the manifest's order:  NAME<TAB>STATUS<TAB>DETA
              that was saved differs
   unchecked  the library opened the file but no independent reader reads the original (so
              nothing can be compared); the details say why
-Then one line "SUMMARY<TAB>..." with the counts. Exit status 0 unless the script itself fails.
+Then a line "SUMMARY<TAB>..." with the counts (files = refused-open + failed-open + opened;
+opened = unchecked + compared; compared = passed + failed + refused-save; the self-checks, whose
+saves hold planted differences, are counted apart as planted-found or planted-missed) and a line
+"REFUSALS<TAB>..." with the library's refusals grouped by message. Exit status 0 unless the
+script itself fails.
 
 Readers: python3-xlrd reads an XLS file's sheets, cells, number formats, merged areas and
 hyperlinks; LibreOffice converts every XLS file to XLSX (one process for all of them) and
@@ -717,27 +724,22 @@ def finish_conversion(process, out):
 # ---- Main -----------------------------------------------------------------------------------------------
 
 
-def check(e, models, counts, reasons):
-    """The status and details of one workbook."""
+def check(e, models, reasons):
+    """The status of one workbook (passed, failed, refused-open, failed-open, unchecked or
+    refused-save) and its details."""
     trace = e.get("trace", {})
     opened = e.get("open")
     if opened is not None and "refused" in opened:
-        counts["refused"] += 1
         reasons["open: " + opened["refused"]] = reasons.get("open: " + opened["refused"], 0) + 1
-        return "refused", "open: %s" % opened["refused"]
+        return "refused-open", "open: %s" % opened["refused"]
     failures = ["written from scratch, these steps failed: %s" % "; ".join(e["build"])] if e.get("build") else []
     if opened is not None:
-        counts["failed"] += 1
-        return "failed", " || ".join(failures + ["open failed: %s" % opened.get("failed")])
-    counts["opened"] += 1
+        return "failed-open", " || ".join(failures + ["open failed: %s" % opened.get("failed")])
     orig, x = models[e["path"]]
     if orig is None:
         if failures:
-            counts["failed"] += 1
             return "failed", " || ".join(failures + ["the original cannot be read: %s" % x])
-        counts["unchecked"] += 1
         return "unchecked", "no independent reader reads the original: %s" % x
-    counts["compared"] += 1
     refusals, same = [], []
     for fmt in ("xls", "xlsx"):
         save = e["saves"].get(fmt, {})
@@ -762,9 +764,7 @@ def check(e, models, counts, reasons):
         details.append("formulas, names and data validations not compared: %s" % orig.conversion_error)
     if trace.get("open"):
         details.append("open trace %d" % trace["open"])
-    status = "failed" if failures else "refused" if refusals else "passed"
-    counts[status] += 1
-    return status, " || ".join(details)
+    return "failed" if failures else "refused-save" if refusals else "passed", " || ".join(details)
 
 
 def main(manifest_path, workdir):
@@ -797,24 +797,27 @@ def main(manifest_path, workdir):
         for path, result in zip(xls, pool.map(read_conversion, [(converted.get(p), models[p][0]) for p in xls])):
             models[path] = (result, None)
 
-    counts = {"files": 0, "opened": 0, "compared": 0, "passed": 0, "failed": 0, "refused": 0, "unchecked": 0}
+    counts = dict.fromkeys(("refused-open", "failed-open", "unchecked", "passed", "failed", "refused-save"), 0)
     planted = {"found": 0, "missed": 0}
     reasons = {}
     for e in entries:
+        try:
+            status, details = check(e, models, reasons if e.get("expect") != "failed" else {})
+        except Exception:
+            status, details = "failed", "the comparison failed: " + traceback.format_exc().replace("\n", " ")
         if e.get("expect") == "failed":
             # A self-check: its saves hold planted differences, which must be found.
-            status, details = check(e, models, dict.fromkeys(counts, 0), {})
             planted["found" if status == "failed" else "missed"] += 1
         else:
-            counts["files"] += 1
-            try:
-                status, details = check(e, models, counts, reasons)
-            except Exception:
-                counts["failed"] += 1
-                status, details = "failed", "the comparison failed: " + traceback.format_exc().replace("\n", " ")
-        print("%s\t%s\t%s" % (e["name"], status, details))
-    print("SUMMARY\t" + " ".join("%s=%d" % (k, v) for k, v in counts.items()) +
-          " planted-found=%d planted-missed=%d" % (planted["found"], planted["missed"]))
+            counts[status] += 1
+        # Lines say refused for either refusal; the details say which.
+        print("%s\t%s\t%s" % (e["name"], "refused" if status.startswith("refused") else
+                               "failed" if status == "failed-open" else status, details))
+    compared = counts["passed"] + counts["failed"] + counts["refused-save"]
+    summary = {"files": sum(counts.values()), "opened": compared + counts["unchecked"], "compared": compared}
+    summary.update(counts)
+    summary.update(("planted-" + k, v) for k, v in planted.items())
+    print("SUMMARY\t" + " ".join("%s=%d" % (k, v) for k, v in summary.items()))
     print("REFUSALS\t" + " | ".join("%d x %s" % (n, r) for r, n in sorted(reasons.items(), key=lambda x: (-x[1], x[0]))))
     return 0
 
