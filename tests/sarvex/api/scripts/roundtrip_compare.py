@@ -52,7 +52,16 @@ What legitimately differs between the formats or the readers, and how it is comp
 - formula text is compared after normalising what writers spell differently for the same
   formula: spaces outside strings and sheet names, quotes around sheet names that need none,
   and the case of function and sheet-free names;
-- LibreOffice adds names of its own ("Excel_BuiltIn_*"), which are left out;
+- LibreOffice's conversion of an XLS file is compared with an XLSX file's own text knowing what
+  LibreOffice writes differently: an error or boolean constant cell as a formula (only the cells
+  xlrd reads formulas for are formula cells), a what-if data table as a formula in each cell
+  (compared by the cells it covers), an error constant given as a function argument as nothing,
+  a function it does not know as "#NAME!(" or "(#NAME?,", no formula for a defined name it cannot
+  convert, and names of its own ("Excel_BuiltIn_*"), which are left out;
+- an XLS file keeps a defined name for each function newer than the format ("_xlfn."); an XLSX
+  file needs none: they are left out;
+- a data validation's operator and second formula are compared only where they mean something;
+- a single-cell array formula's range is "A1" in either spelling ("A1:A1");
 - xlrd lists worksheets only, and openpyxl reads a macro sheet as a worksheet: every sheet's
   kind, name and visibility are taken from the records xlrd reads, and from the package's
   relationships beside openpyxl.
@@ -210,7 +219,7 @@ class Model:
         self.formulas = None  # (sheet, row, col) -> (normalised text, array range or None), or ("table",)
         self.formulas_by_libreoffice = False
         self.conversion_error = None  # why LibreOffice's conversion of an XLS file is missing
-        self.names = None  # sorted [(scope, name, normalised formula, hidden)]
+        self.names = None  # sorted [(scope sheet or "", name, normalised formula, hidden)]
         self.validations = None  # sheet -> sorted [(ranges, type, operator, formula1, formula2)]
         self.validation_counts = {}  # sheet -> number of data validations
         self.condfmts = {}  # sheet -> number of conditional-format rules
@@ -272,6 +281,15 @@ def same_beside_libreoffice(a, b, a_by_libreoffice):
 
 
 _FUNCTION_NAME = r"[A-Za-z_][A-Za-z0-9_.]*\("
+
+
+def same_name_formula(a, b, a_by_libreoffice):
+    """Whether a defined name's formulas a and b are the same where one comes from LibreOffice's
+    conversion: as for cell formulas, and LibreOffice writes none for a formula it cannot convert
+    (a name of another workbook)."""
+    if (a if a_by_libreoffice else b) is None:
+        return True
+    return same_beside_libreoffice((a, None), (b, None), a_by_libreoffice)
 
 
 # ---- Decryption --------------------------------------------------------------------------------------
@@ -624,6 +642,8 @@ def compare(orig, save):
         add("sheets", "%r != %r" % (orig.sheets, save.sheets))
 
     skip_merged = orig.openpyxl_cells or save.openpyxl_cells
+    # One side's formulas come from LibreOffice's conversion, the other's from the file.
+    cross = orig.formulas_by_libreoffice != save.formulas_by_libreoffice
 
     def keys(a, b):
         out = sorted(set(a) | set(b), key=lambda k: (str(k[0]), k[1], k[2]))
@@ -651,13 +671,16 @@ def compare(orig, save):
     if orig.formulas is not None and save.formulas is not None:
         for k in keys(orig.formulas, save.formulas):
             a, b = orig.formulas.get(k), save.formulas.get(k)
-            if a != b and not (orig.formulas_by_libreoffice != save.formulas_by_libreoffice and
-                               same_beside_libreoffice(a, b, orig.formulas_by_libreoffice)):
+            if a != b and not (cross and same_beside_libreoffice(a, b, orig.formulas_by_libreoffice)):
                 add("formulas", "%s %s != %s" % (cell_key(*k), show(a), show(b)))
-    if orig.names is not None and save.names is not None and orig.names != save.names:
-        gone = [x for x in orig.names if x not in save.names]
-        new = [x for x in save.names if x not in orig.names]
-        add("names", "%r != %r" % (gone[:SHOWN], new[:SHOWN]))
+    if orig.names is not None and save.names is not None:
+        a = {(n[0], n[1]): (n[2], n[3]) for n in orig.names}
+        b = {(n[0], n[1]): (n[2], n[3]) for n in save.names}
+        for key in sorted(set(a) | set(b)):
+            x, y = a.get(key), b.get(key)
+            if x == y or (x and y and x[1] == y[1] and cross and same_name_formula(x[0], y[0], orig.formulas_by_libreoffice)):
+                continue
+            add("names", "%s%s %r != %r" % (key[0] + "!" if key[0] else "", key[1], x, y))
     for s in sorted(set(orig.validation_counts) | set(save.validation_counts)):
         a, b = orig.validation_counts.get(s, 0), save.validation_counts.get(s, 0)
         if a != b:
