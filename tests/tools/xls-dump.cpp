@@ -1,4 +1,5 @@
-// xls-dump FILE: what the library reads from an XLS workbook, one JSON object per line: first
+// xls-dump [--password P] FILE: what the library reads from an XLS workbook (decrypted with the
+// open password P when it is encrypted), one JSON object per line: first
 //   {"kind":"sheet","index":i,"name":...,"visible":"visible"|"hidden"|"veryhidden"} per sheet, then
 //   {"kind":"cell","sheet":i,"row":r,"col":c,"type":"number"|"text"|"boolean"|"error"|"blank",
 //    "value":...,"format":"number-format code"} per stored cell in row-major order (0-based row and
@@ -10,6 +11,7 @@
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/core/Protection.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
@@ -196,21 +198,33 @@ void Dump(const TWorkbook& workbook, std::string& out) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: xls-dump FILE\n");
+  std::u16string password;
+  int arg = 1;
+  if (arg + 1 < argc && std::string_view(argv[arg]) == "--password") {
+    password = morvaine::runtime::Utf8ToUtf16(argv[arg + 1]);
+    arg += 2;
+  }
+  if (argc - arg != 1) {
+    std::fprintf(stderr, "usage: xls-dump [--password P] FILE\n");
     return 2;
   }
-  const std::string path = argv[1];
+  const std::string path = argv[arg];
   try {
-    // Read as the library's open reads: a pipe or a folder is refused, never waited on.
+    // Refuses folders, pipes and devices with the system's reason.
     const std::string read = morvaine::runtime::ReadFileBytes(path);
     const std::vector<uint8_t> bytes(read.begin(), read.end());
     TXlsFile owner;
+    // Asked for only by an encrypted file.
+    if (!password.empty())
+      owner.Protection().OnPassword = [&password](TSarvexObject*, TOnPasswordEventArgs& e) { e.Password = password; };
     const std::unique_ptr<TWorkbook> workbook = LoadWorkbook(bytes, owner);
     std::string out;
     Dump(*workbook, out);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
+  } catch (const morvaine::runtime::EFileError& e) {
+    std::fprintf(stderr, "xls-dump: %s: %s\n", path.c_str(), e.Reason().c_str());
+    return 1;
   } catch (const std::exception& e) {
     const auto* fileError = dynamic_cast<const morvaine::runtime::EFileError*>(&e);
     std::string reason = fileError ? fileError->Reason() : e.what();

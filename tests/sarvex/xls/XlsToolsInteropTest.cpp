@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "MissingRequirement.h"
 #include "ShellRun.h"
@@ -121,15 +123,36 @@ TEST(XlsTools, DumpAgreesWithXlrdAndRefusesWhatTheModelCannotHold) {
   EXPECT_GE(compared, 10);
 }
 
-TEST(XlsTools, DumpNamesTheFileAndTheReasonWhenItCannotRead) {
+// Both tools name the input and the reason when they cannot read it: the system's for a missing
+// file, a folder or a pipe (which is refused, not waited on), the library's for the rest.
+TEST(XlsTools, ToolsNameTheFileAndTheReasonWhenTheyCannotRead) {
   morvaine::test::TTempDir temp;
-  const fs::path missing = temp.Path / "missing.xls", text = temp.Path / "text.xls";
-  std::ofstream(text) << "not a workbook\n";
-  for (const fs::path& file : {missing, text}) {
-    const TRun run = Shell(Tools + "/xls-dump " + Quoted(file), TStderr::Merge);
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out.find("xls-dump: " + file.string() + ": "), 0u) << run.Out;
-    EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1) << run.Out;
+  const fs::path text = temp.Write("text.xls", "not a workbook\n"), pipe = temp.Path / "pipe.xls";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const struct {
+    fs::path File;
+    std::string Reason; // empty: the library's message
+  } cases[] = {
+      {temp.Path / "missing.xls", "No such file or directory"},
+      {temp.Path, "Is a directory"},
+      {pipe, "Not a regular file"},
+      {text, ""},
+  };
+  for (const std::string tool : {"xls-dump", "xls-resave"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(tool + " " + c.File.string());
+      const std::string out = tool == "xls-resave" ? " " + Quoted(temp.Path / "out.xls") : "";
+      const TRun run = Shell("timeout 60 " + Tools + "/" + tool + " " + Quoted(c.File) + out, TStderr::Merge);
+      EXPECT_EQ(run.Status, 1);
+      const std::string prefix = tool + ": " + c.File.string() + ": ";
+      if (c.Reason.empty()) {
+        EXPECT_EQ(run.Out.find(prefix), 0u) << run.Out;
+        EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1) << run.Out;
+      } else {
+        EXPECT_EQ(run.Out, prefix + c.Reason + "\n");
+      }
+      EXPECT_FALSE(fs::exists(temp.Path / "out.xls"));
+    }
   }
 }
 
@@ -185,4 +208,133 @@ TEST(XlsTools, ResavedWorkbooksReadTheSameInXlrdAndLibreOffice) {
     ++sheets;
   }
   EXPECT_GE(sheets, static_cast<int>(loaded.size()));
+}
+
+namespace {
+
+const std::string SampleXls = "xlwt-mini.xls";
+
+fs::path Sample(const std::string& name) { return fs::path(morvaine::test::CorpusDir()) / "xls" / name; }
+
+// The names in a folder, sorted.
+std::vector<std::string> Listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+} // namespace
+
+// xls-resave writes the format its output's name gives (in any case); any other name is refused
+// before the input is read, and nothing is written.
+TEST(XlsTools, ResaveWritesTheFormatTheOutputNameGives) {
+  if (!fs::exists(Sample(SampleXls))) MORVAINE_SKIP_MISSING() << "no sample workbooks";
+  morvaine::test::TTempDir temp;
+  const struct {
+    const char* Name;
+    std::string Magic; // the first bytes of the file written; empty when the name is refused
+  } cases[] = {
+      {"copy.xls", "\xD0\xCF\x11\xE0"}, {"copy.XLS", "\xD0\xCF\x11\xE0"}, {"copy.xlsx", "PK\x03\x04"},
+      {"copy.Xlsx", "PK\x03\x04"},      {"copy.csv", ""},                 {"copy.xlsm", ""},
+      {"copy", ""},                     {"copy.xls.txt", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path out = temp.Path / c.Name;
+    const TRun run = Shell(Tools + "/xls-resave " + Quoted(Sample(SampleXls)) + " " + Quoted(out), TStderr::Merge);
+    if (c.Magic.empty()) {
+      EXPECT_EQ(run.Status, 1);
+      EXPECT_EQ(run.Out, "xls-resave: " + out.string() +
+                             ": cannot save in this format: the output name must end in .xls or .xlsx\n");
+      EXPECT_FALSE(fs::exists(out));
+    } else {
+      EXPECT_EQ(run.Status, 0) << run.Out;
+      EXPECT_EQ(morvaine::test::ReadAll(out).substr(0, 4), c.Magic);
+    }
+  }
+  // The name is refused before the input is read.
+  const TRun missingInput = Shell(Tools + "/xls-resave " + Quoted(temp.Path / "missing.xls") + " " +
+                                  Quoted(temp.Path / "out.ods"), TStderr::Merge);
+  EXPECT_EQ(missingInput.Out.find("xls-resave: " + (temp.Path / "out.ods").string() + ": "), 0u) << missingInput.Out;
+}
+
+// A save that fails (a full disk, a folder in the output's place, a missing or unwritable folder)
+// leaves a previous output byte for byte and no temporary file beside it, and the one-line
+// message gives the system's reason.
+TEST(XlsTools, ResaveThatFailsKeepsThePreviousOutputAndSaysWhy) {
+  if (!fs::exists(Sample(SampleXls))) MORVAINE_SKIP_MISSING() << "no sample workbooks";
+  morvaine::test::TTempDir temp;
+  const std::string previous = "the previous output\n";
+  struct TCase {
+    std::string What, Prefix;
+    fs::path Out;
+    std::string Reason;
+  };
+  std::vector<TCase> cases = {
+      // The shell's file-size limit stands for a full disk: writes past it fail with EFBIG.
+      {"a full disk", "trap '' XFSZ; ulimit -f 2; exec ", temp.Write("full/out.xls", previous), "File too large"},
+      {"a folder in its place", "", temp.Path / "folder.xlsx", "Is a directory"},
+      {"a missing folder", "", temp.Path / "missing" / "out.xls", "No such file or directory"},
+  };
+  fs::create_directories(temp.Path / "folder.xlsx");
+  temp.Write("folder.xlsx/inside.txt", previous);
+  // Permissions do not bind the superuser.
+  if (::geteuid() != 0) {
+    cases.push_back({"a folder it cannot write", "", temp.Write("locked/out.xls", previous), "Permission denied"});
+    fs::permissions(temp.Path / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const fs::path dir = c.Out.parent_path();
+    const std::vector<std::string> before = fs::exists(dir) ? Listing(dir) : std::vector<std::string>{};
+    const TRun run =
+        Shell("{ " + c.Prefix + Tools + "/xls-resave " + Quoted(Sample(SampleXls)) + " " + Quoted(c.Out) + "; }",
+              TStderr::Merge);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "xls-resave: " + c.Out.string() + ": " + c.Reason + "\n");
+    if (fs::is_regular_file(c.Out)) EXPECT_EQ(morvaine::test::ReadAll(c.Out), previous);
+    if (fs::exists(dir)) EXPECT_EQ(Listing(dir), before);
+  }
+  EXPECT_EQ(morvaine::test::ReadAll(temp.Path / "folder.xlsx" / "inside.txt"), previous);
+  if (::geteuid() != 0) fs::permissions(temp.Path / "locked", fs::perms::owner_all);
+  // The same save with room to write replaces the previous output.
+  const fs::path full = temp.Path / "full" / "out.xls";
+  const TRun room = Shell(Tools + "/xls-resave " + Quoted(Sample(SampleXls)) + " " + Quoted(full), TStderr::Merge);
+  EXPECT_EQ(room.Status, 0) << room.Out;
+  EXPECT_EQ(morvaine::test::ReadAll(full).substr(0, 4), "\xD0\xCF\x11\xE0");
+}
+
+// Both tools open an encrypted workbook with the password given, and refuse it without, naming
+// the file and the library's reason; a file in the clear ignores the password.
+TEST(XlsTools, ToolsOpenEncryptedWorkbooksWithThePasswordGiven) {
+  const fs::path encrypted = Sample("sheetjs-password_2002_40_xor.xls");
+  if (!fs::exists(encrypted)) MORVAINE_SKIP_MISSING() << "no sample workbooks";
+  morvaine::test::TTempDir temp;
+  const std::string invalid =
+      morvaine::runtime::Utf16ToUtf8(sarvex::XlsMessages::GetString(sarvex::XlsErr::ErrInvalidPassword));
+  for (const std::string tool : {"xls-dump", "xls-resave"}) {
+    SCOPED_TRACE(tool);
+    const std::string out = tool == "xls-resave" ? " " + Quoted(temp.Path / "copy.xls") : "";
+    const TRun without = Shell(Tools + "/" + tool + " " + Quoted(encrypted) + out, TStderr::Merge);
+    EXPECT_EQ(without.Status, 1);
+    EXPECT_EQ(without.Out, tool + ": " + encrypted.string() + ": " + invalid + "\n");
+    const TRun wrong = Shell(Tools + "/" + tool + " --password wrong " + Quoted(encrypted) + out, TStderr::Merge);
+    EXPECT_EQ(wrong.Out, without.Out);
+    const TRun with = Shell(Tools + "/" + tool + " --password password " + Quoted(encrypted) + out, TStderr::Merge);
+    EXPECT_EQ(with.Status, 0) << with.Out;
+    if (tool == "xls-dump")
+      EXPECT_EQ(with.Out.rfind("{\"kind\":\"sheet\",\"index\":0,\"name\":\"Sheet1\"", 0), 0u) << with.Out;
+  }
+  // A workbook in the clear reads the same with a password, and is saved in the clear.
+  const TRun plain = Shell(Tools + "/xls-dump " + Quoted(Sample(SampleXls)));
+  const TRun withPassword = Shell(Tools + "/xls-dump --password unused " + Quoted(Sample(SampleXls)));
+  EXPECT_EQ(withPassword.Status, 0);
+  EXPECT_EQ(withPassword.Out, plain.Out);
+  const fs::path copy = temp.Path / "plain.xls";
+  const TRun resaved = Shell(Tools + "/xls-resave --password unused " + Quoted(Sample(SampleXls)) + " " + Quoted(copy));
+  EXPECT_EQ(resaved.Status, 0);
+  const TRun again = Shell(Tools + "/xls-dump " + Quoted(copy));
+  EXPECT_EQ(again.Status, 0);
+  EXPECT_EQ(again.Out, plain.Out);
 }

@@ -1,0 +1,447 @@
+// The round-trip check. Every workbook of the sample corpus (its xls and xlsx folders) that the
+// library opens, and workbooks written from scratch through the workbook object, is opened and
+// saved as XLS and as XLSX; scripts/roundtrip_compare.py reads the original and each save with
+// independent readers and names what differs. It prints one line per workbook: name, status
+// (passed, failed, refused, unchecked) and details. A file the library refuses, or a save that
+// it refuses naming what it cannot write yet, is listed as refused with the library's message,
+// never as passed; the recoverable-problem reports of each step are counted. The test fails on
+// any difference, on a save that fails otherwise, and when the comparison misses a planted one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "TestPaths.h"
+#include "TestTempDir.h"
+#include "runtime/Unicode.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/Protection.h"
+#include "sarvex/core/SarvexTrace.h"
+#include "sarvex/core/XlsMessages.h"
+#include "tools/JsonLine.h"
+
+using namespace sarvex;
+using morvaine::test::JsonString;
+using morvaine::test::Shell;
+using morvaine::test::TRun;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The corpus folders the check reads every file of.
+constexpr std::string_view CorpusFolders[] = {"xls", "xlsx"};
+
+// The open passwords of the encrypted samples.
+constexpr struct {
+  std::string_view File;
+  std::u16string_view Password;
+} Passwords[] = {
+    {"edr-Test_git_issue_242_std_rc4_pwd_password.xls", u"password"},
+    {"msoffcrypto-rc4cryptoapi_password.xls", u"Password1234_"},
+    {"sheetjs-password_2002_40_xor.xls", u"password"},
+    {"edr-agile_AES256_SHA512_CBC_pwd_password.xlsx", u"password"},
+    {"edr-standard_AES128_SHA1_ECB_pwd_password.xlsx", u"password"},
+    {"poi-protected_passtika.xlsx", u"tika"},
+};
+
+std::u16string PasswordOf(const fs::path& file) {
+  for (const auto& p : Passwords)
+    if (file.filename() == p.File) return std::u16string(p.Password);
+  return {};
+}
+
+// 2000-01-01 as a date-time serial of the 1900 system: saves do not depend on the clock.
+constexpr double FixedSaveTime = 36526.0;
+
+// ---- Workbooks written from scratch ------------------------------------------------------------
+
+// Runs one step of building a workbook; a step the library fails is noted and the rest goes on.
+struct TBuildLog {
+  std::vector<std::string> Failures;
+  template <class TStep>
+  void Step(const char* what, TStep step) {
+    try {
+      step();
+    } catch (const std::exception& e) {
+      Failures.push_back(std::string(what) + ": " + e.what());
+    }
+  }
+};
+
+// A format like the default one with another number format.
+int32_t NumberFormat(TXlsFile& xls, std::u16string code) {
+  TVevFormat format = xls.GetFormat(0);
+  format.Format = std::move(code);
+  return xls.AddFormat(format);
+}
+
+// Every kind of cell value, with number formats of every kind, a text in two fonts and a merged
+// area. With `planted` one value, one format and one merged area differ: the comparison must
+// find them.
+void BuildCellKinds(TXlsFile& xls, bool planted, TBuildLog& log) {
+  xls.NewFile(2);
+  const struct {
+    const char* What;
+    TCellValue Value;
+    std::u16string Format;
+  } cells[] = {
+      {"zero", TCellValue(0.0), u""},
+      {"negative number", TCellValue(-1234.5678), u"#,##0.00"},
+      {"inexact sum", TCellValue(0.1 + 0.2), u"0.000000000000000"},
+      {"huge number", TCellValue(1e300), u"0.00E+00"},
+      {"smallest number", TCellValue(-4.9e-324), u""},
+      {"15 digits", TCellValue(123456789012345.0), u"0"},
+      {"percentage", TCellValue(0.25), u"0%"},
+      {"fraction", TCellValue(1.0 / 3.0), u"# ?/?"},
+      {"date and time", TCellValue::CreateDateTime(45366.75), u"yyyy-mm-dd hh:mm:ss"},
+      {"time", TCellValue::CreateDateTime(0.5), u"h:mm AM/PM"},
+      {"currency in colour", TCellValue(1234.5), u"#,##0.00 \"\u20ac\";[Red]-#,##0.00 \"\u20ac\""},
+      {"text format", TCellValue(u"plain text"), u"@"},
+      {"empty text", TCellValue(u""), u""},
+      {"spaces", TCellValue(u"  spaces at both ends  "), u""},
+      {"line break", TCellValue(u"two\nlines"), u""},
+      {"non-ASCII text", TCellValue(u"\u00e9t\u00e9 \u65e5\u672c\u8a9e \U0001F600"), u""},
+      {"escape-like text", TCellValue(u"_x0041_ looks escaped"), u""},
+      {"true", TCellValue(true), u""},
+      {"false", TCellValue(false), u""},
+      {"#NULL!", TCellValue(TVevFormulaErrorValue::ErrNull), u""},
+      {"#DIV/0!", TCellValue(TVevFormulaErrorValue::ErrDiv0), u""},
+      {"#VALUE!", TCellValue(TVevFormulaErrorValue::ErrValue), u""},
+      {"#REF!", TCellValue(TVevFormulaErrorValue::ErrRef), u""},
+      {"#NAME?", TCellValue(TVevFormulaErrorValue::ErrName), u""},
+      {"#NUM!", TCellValue(TVevFormulaErrorValue::ErrNum), u""},
+      {"#N/A", TCellValue(TVevFormulaErrorValue::ErrNA), u""},
+      {"formatted blank", TCellValue(), u"0.00"},
+  };
+  int32_t row = 1;
+  for (const auto& cell : cells) {
+    log.Step(cell.What, [&] {
+      xls.SetCellValue(1, row, 1, cell.Value, cell.Format.empty() ? -1 : NumberFormat(xls, cell.Format));
+    });
+    ++row;
+  }
+  log.Step("rich text", [&] {
+    TVevFont bold = xls.GetDefaultFont();
+    bold.Style = TVevFontStyles::Bold;
+    const TRTFRun runs[] = {TRTFRun::Create(5, bold)};
+    xls.SetCellValue(1, row, 1, TCellValue(TRichString(u"rich text", runs)), -1);
+  });
+  log.Step("merged cells", [&] {
+    xls.SetCellValue(1, 1, 3, TCellValue(u"heading"), -1);
+    xls.MergeCells(1, 3, 2, planted ? 4 : 5);
+  });
+  log.Step("second sheet", [&] {
+    xls.SetCellValue(2, 1, 1, TCellValue(planted ? 8.0 : 7.0), planted ? NumberFormat(xls, u"0.0") : -1);
+  });
+}
+
+// Formulas: within a sheet, to other sheets (3-D references, over a range of sheets too), with
+// operators and functions of several kinds, absolute and relative references and a union. With
+// `planted` one formula differs.
+void BuildFormulas(TXlsFile& xls, bool planted, TBuildLog& log) {
+  xls.NewFile(3);
+  log.Step("values", [&] {
+    for (int32_t sheet = 1; sheet <= 3; ++sheet)
+      for (int32_t row = 1; row <= 4; ++row) xls.SetCellValue(sheet, row, 1, TCellValue(row * 10.0 + sheet), -1);
+    xls.SetCellValue(2, 1, 2, TCellValue(u"text"), -1);
+  });
+  const std::u16string_view formulas[] = {
+      u"=A1*2",
+      u"=$A$1+A$2-$A3",
+      u"=SUM(A1:A4)/COUNT(A1:A4)",
+      u"=Sheet2!A1+Sheet3!A2",
+      u"=SUM(Sheet2:Sheet3!A1:A4)",
+      u"=IF(A1>10,\"big\",\"small\")",
+      u"=A1&\" and \"&Sheet2!B1",
+      u"=-A1^2%",
+      u"=A1<>A2",
+      u"=ROUND(PI(),4)",
+      u"=DATE(2024,2,29)",
+      u"=ISERROR(1/0)",
+      u"=AND(TRUE,NOT(FALSE))",
+      u"=VLOOKUP(21,Sheet2!A1:B4,1,FALSE)",
+      u"=SUM((A1:A4,A2))",
+  };
+  int32_t row = 1;
+  for (std::u16string_view f : formulas) {
+    std::u16string text(planted && row == 2 ? u"=$A$1+A$2-$A4" : f);
+    const std::string what = morvaine::runtime::Utf16ToUtf8(text);
+    log.Step(what.c_str(), [&] { xls.SetCellValue(1, row, 3, TCellValue(TFormula::Create(text)), -1); });
+    ++row;
+  }
+}
+
+struct TGenerated {
+  const char* Name;
+  void (*Build)(TXlsFile&, bool planted, TBuildLog& log);
+  // How the comparison names the planted differences.
+  std::vector<const char*> Planted;
+};
+
+const TGenerated Generated[] = {
+    {"cell-kinds", BuildCellKinds,
+     {"Sheet2!A1 n 7.0 != n 8.0", "Sheet2!A1 'General' != '0.0'", "Sheet1 [(0, 2, 1, 4)] != [(0, 2, 1, 3)]"}},
+    {"formulas", BuildFormulas, {"Sheet1!C2 ('=$A$1+A$2-$A3', None) != ('=$A$1+A$2-$A4', None)"}},
+};
+
+// ---- The check ---------------------------------------------------------------------------------
+
+class TTraceCount : public ISarvexTraceListener {
+public:
+  int Count = 0;
+  void OnError(const TSarvexErrorInfo&) override { ++Count; }
+};
+
+struct TSaved {
+  std::string Path;     // written
+  std::string Refused;  // the library's refusal, naming what it cannot write yet
+  std::string Failed;   // any other failure
+  int Trace = 0;
+};
+
+struct TEntry {
+  std::string Name;
+  fs::path Path;
+  std::string Format; // "xls" or "xlsx"
+  std::u16string Password;
+  std::string OpenRefused, OpenFailed;
+  int OpenTrace = 0;
+  std::map<std::string, TSaved> Saves;
+  std::vector<std::string> BuildFailures; // steps of writing it from scratch that failed
+  std::string Expected;                   // "failed" for the self-check
+  std::vector<const char*> Planted;       // the self-check's planted differences
+};
+
+std::string OneLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::replace(text.begin(), text.end(), '\r', ' ');
+  std::replace(text.begin(), text.end(), '\t', ' ');
+  return text;
+}
+
+std::string FormatOf(const fs::path& file) { return file.extension() == ".xls" ? "xls" : "xlsx"; }
+
+TFileFormats FileFormat(const std::string& format) { return format == "xls" ? TFileFormats::Xls : TFileFormats::Xlsx; }
+
+void PrepareForSave(TXlsFile& xls) {
+  xls.UtcNow = [] { return FixedSaveTime; };
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+}
+
+// The internal error of an operation the library does not provide yet: a fault, not a refusal.
+bool IsInternalError(const std::exception& e) {
+  const auto* adapter = dynamic_cast<const ESarvexXlsAdapterException*>(&e);
+  return dynamic_cast<const EAbstractCall*>(&e) || (adapter && adapter->ErrorCode() == XlsErr::ErrInternal);
+}
+
+// Saves the open workbook in one format, counting the trace; a library exception that is not an
+// internal error is a refusal, anything else a failure.
+TSaved SaveAs(TXlsFile& xls, const fs::path& path, const std::string& format) {
+  TSaved saved;
+  TTraceCount trace;
+  {
+    TSarvexTrace::TListenerScope scope(trace);
+    try {
+      xls.Save(path.u16string(), FileFormat(format), u',');
+      saved.Path = path.string();
+    } catch (const ESarvexException& e) {
+      (IsInternalError(e) ? saved.Failed : saved.Refused) = OneLine(e.what());
+    } catch (const std::exception& e) {
+      saved.Failed = OneLine(e.what());
+    }
+  }
+  saved.Trace = trace.Count;
+  return saved;
+}
+
+// Opens the original and saves it in both formats into dir.
+void OpenAndSave(TEntry& entry, const fs::path& dir, int index) {
+  TXlsFile xls;
+  PrepareForSave(xls);
+  const std::u16string password = entry.Password;
+  if (!password.empty())
+    xls.Protection().OnPassword = [password](TSarvexObject*, TOnPasswordEventArgs& e) { e.Password = password; };
+  TTraceCount trace;
+  {
+    TSarvexTrace::TListenerScope scope(trace);
+    try {
+      xls.Open(entry.Path.u16string());
+    } catch (const std::exception& e) {
+      (IsInternalError(e) ? entry.OpenFailed : entry.OpenRefused) = OneLine(e.what());
+    }
+  }
+  entry.OpenTrace = trace.Count;
+  if (!entry.OpenRefused.empty() || !entry.OpenFailed.empty()) return;
+  for (const std::string format : {"xls", "xlsx"})
+    entry.Saves[format] = SaveAs(xls, dir / (std::to_string(index) + "." + format), format);
+}
+
+std::string ManifestLine(const TEntry& e) {
+  auto str = [](const std::string& s) { return JsonString(morvaine::runtime::Utf8ToUtf16(s)); };
+  std::string open = "null";
+  if (!e.OpenRefused.empty()) open = "{\"refused\":" + str(e.OpenRefused) + "}";
+  if (!e.OpenFailed.empty()) open = "{\"failed\":" + str(e.OpenFailed) + "}";
+  std::string saves, trace = "\"open\":" + std::to_string(e.OpenTrace);
+  for (const auto& [format, s] : e.Saves) {
+    if (!saves.empty()) saves += ",";
+    saves += "\"" + format + "\":{";
+    if (!s.Path.empty()) saves += "\"path\":" + str(s.Path);
+    if (!s.Refused.empty()) saves += "\"refused\":" + str(s.Refused);
+    if (!s.Failed.empty()) saves += "\"failed\":" + str(s.Failed);
+    saves += "}";
+    trace += ",\"" + format + "\":" + std::to_string(s.Trace);
+  }
+  std::string build;
+  for (const std::string& f : e.BuildFailures) build += (build.empty() ? "" : ",") + str(OneLine(f));
+  return "{\"name\":" + str(e.Name) + ",\"path\":" + str(e.Path.string()) + ",\"format\":\"" + e.Format +
+         "\",\"password\":" + JsonString(e.Password) + ",\"open\":" + open + ",\"saves\":{" + saves +
+         "},\"trace\":{" + trace + "},\"build\":[" + build + "],\"expect\":" +
+         str(e.Expected.empty() ? "passed" : e.Expected) + "}\n";
+}
+
+// The workbooks written from scratch, saved in both formats as originals; a planted variant of
+// the first is the self-check's save.
+std::vector<TEntry> GenerateOriginals(const fs::path& dir, std::vector<TEntry>& selfCheck) {
+  std::vector<TEntry> entries;
+  for (const TGenerated& g : Generated) {
+    for (const std::string format : {"xls", "xlsx"}) {
+      TEntry entry;
+      entry.Name = std::string("generated/") + g.Name + "." + format;
+      entry.Format = format;
+      entry.Path = dir / (std::string(g.Name) + "." + format);
+      TXlsFile xls;
+      PrepareForSave(xls);
+      TBuildLog log;
+      g.Build(xls, false, log);
+      entry.BuildFailures = log.Failures;
+      const TSaved saved = SaveAs(xls, entry.Path, format);
+      // A workbook that cannot be written cannot be read back: listed as the save's outcome.
+      if (!saved.Refused.empty()) entry.OpenRefused = "written from scratch, the save was refused: " + saved.Refused;
+      if (!saved.Failed.empty()) entry.OpenFailed = "written from scratch, the save failed: " + saved.Failed;
+      entries.push_back(std::move(entry));
+    }
+  }
+  // The self-check: the original against saves that hold planted differences.
+  for (const TGenerated& g : Generated) {
+    TEntry entry;
+    entry.Name = std::string("self-check/") + g.Name + ".xls";
+    entry.Format = "xls";
+    entry.Path = dir / (std::string(g.Name) + ".xls");
+    TXlsFile planted;
+    PrepareForSave(planted);
+    TBuildLog log;
+    g.Build(planted, true, log);
+    entry.Expected = "failed";
+    entry.Planted = g.Planted;
+    for (const std::string format : {"xls", "xlsx"})
+      entry.Saves[format] = SaveAs(planted, dir / (std::string("planted-") + g.Name + "." + format), format);
+    selfCheck.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+std::vector<fs::path> CorpusFiles() {
+  std::vector<fs::path> files;
+  for (std::string_view folder : CorpusFolders) {
+    const fs::path dir = fs::path(morvaine::test::CorpusDir()) / folder;
+    if (!fs::is_directory(dir)) continue;
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+struct TResult {
+  std::string Name, Status, Details;
+};
+
+std::vector<TResult> Results(const std::string& out, std::string& summary) {
+  std::vector<TResult> results;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    const size_t a = line.find('\t'), b = line.find('\t', a + 1);
+    if (a == std::string::npos) continue;
+    if (line.compare(0, a, "SUMMARY") == 0 || line.compare(0, a, "REFUSALS") == 0) {
+      summary += line + "\n";
+      continue;
+    }
+    results.push_back(
+        {line.substr(0, a), line.substr(a + 1, b - a - 1), b == std::string::npos ? "" : line.substr(b + 1)});
+  }
+  return results;
+}
+
+} // namespace
+
+TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavingAsXlsAndXlsx) {
+  if (Shell("/usr/bin/python3 -c 'import xlrd, openpyxl, msoffcrypto'").Status != 0)
+    MORVAINE_SKIP_MISSING() << "python3-xlrd, python3-openpyxl or python3-msoffcrypto-tool is not installed";
+  if (Shell("command -v soffice").Status != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
+  const std::vector<fs::path> corpus = CorpusFiles();
+  if (corpus.empty()) MORVAINE_SKIP_MISSING() << "no sample workbooks in " << morvaine::test::CorpusDir();
+
+  morvaine::test::TTempDir temp;
+  fs::create_directories(temp.Path / "generated");
+  fs::create_directories(temp.Path / "saves");
+  fs::create_directories(temp.Path / "work");
+  std::vector<TEntry> selfCheck;
+  std::vector<TEntry> entries = GenerateOriginals(temp.Path / "generated", selfCheck);
+  for (const fs::path& file : corpus) {
+    TEntry entry;
+    entry.Name = file.parent_path().filename().string() + "/" + file.filename().string();
+    entry.Path = file;
+    entry.Format = FormatOf(file);
+    entry.Password = PasswordOf(file);
+    entries.push_back(std::move(entry));
+  }
+  int index = 0;
+  for (TEntry& entry : entries)
+    if (entry.OpenRefused.empty() && entry.OpenFailed.empty()) OpenAndSave(entry, temp.Path / "saves", index++);
+
+  {
+    std::ofstream manifest(temp.Path / "manifest.jsonl", std::ios::binary);
+    for (const TEntry& e : entries) manifest << ManifestLine(e);
+    for (const TEntry& e : selfCheck) manifest << ManifestLine(e);
+  }
+  const std::string script = morvaine::test::SourceDir() + "/tests/sarvex/api/scripts/roundtrip_compare.py";
+  const TRun run = Shell("{ /usr/bin/python3 '" + script + "' '" + (temp.Path / "manifest.jsonl").string() + "' '" +
+                         (temp.Path / "work").string() + "' 2> '" + (temp.Path / "stderr.txt").string() + "'; }");
+  ASSERT_EQ(run.Status, 0) << morvaine::test::ReadAll(temp.Path / "stderr.txt");
+  std::cout << run.Out << std::flush;
+
+  std::string summary;
+  const std::vector<TResult> results = Results(run.Out, summary);
+  ASSERT_EQ(results.size(), entries.size() + selfCheck.size()) << run.Out;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TResult& r = results[i];
+    EXPECT_EQ(r.Name, entries[i].Name);
+    EXPECT_NE(r.Status, "failed") << r.Name << ": " << r.Details;
+  }
+  // The planted differences are found in both saves.
+  for (size_t i = 0; i < selfCheck.size(); ++i) {
+    const TResult& r = results[entries.size() + i];
+    EXPECT_EQ(r.Name, selfCheck[i].Name);
+    EXPECT_EQ(r.Status, "failed") << r.Details;
+    for (const std::string format : {"xls: ", "xlsx: "}) {
+      const size_t start = r.Details.find(format);
+      const std::string part =
+          start == std::string::npos ? "" : r.Details.substr(start, r.Details.find(" || ", start) - start);
+      for (const char* planted : selfCheck[i].Planted)
+        EXPECT_NE(part.find(planted), std::string::npos) << format << planted << " in " << r.Details;
+    }
+  }
+  EXPECT_NE(summary.find("planted-missed=0"), std::string::npos) << summary;
+}

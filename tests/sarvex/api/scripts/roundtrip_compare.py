@@ -1,0 +1,852 @@
+#!/usr/bin/python3
+"""The comparison of the round-trip check: each workbook the library opened, and each of its
+saves, read by independent readers, must hold the same sheets, cells, formulas, formats, merged
+areas, hyperlinks, defined names, data validations and conditional formats.
+
+  roundtrip_compare.py MANIFEST WORKDIR
+
+MANIFEST holds one JSON object per workbook:
+  {"name": shown name, "path": the original, "format": "xls"|"xlsx", "password": open password or "",
+   "open": null, {"refused": the library's message}, or {"failed": an internal error's},
+   "saves": {"xls"|"xlsx": {"path": the save}, {"refused": the library's message naming what it
+             cannot write yet}, or {"failed": any other failure's message}},
+   "trace": {"open": n, "xls": n, "xlsx": n},   (recoverable-problem reports of each step)
+   "build": [steps that failed while the workbook was written from scratch],
+   "expect": "passed", or "failed" for a self-check whose saves hold planted differences}
+WORKDIR is an empty folder for decrypted copies and LibreOffice's output.
+
+Prints one line per workbook, in the manifest's order:  NAME<TAB>STATUS<TAB>DETAILS
+  passed     every save reads the same as the original
+  failed     a save differs from the original (the details name the first differences), or cannot
+             be read by a reader that reads the original
+  refused    the library refused the file, or a save (naming what it cannot write yet); nothing
+             that was saved differs
+  unchecked  the library opened the file but no independent reader reads the original (so
+             nothing can be compared); the details say why
+Then a line "SUMMARY<TAB>..." with the counts (files = refused-open + failed-open + opened;
+opened = unchecked + compared; compared = passed + failed + refused-save; the self-checks, whose
+saves hold planted differences, are counted apart as planted-found or planted-missed) and a line
+"REFUSALS<TAB>..." with the library's refusals grouped by message. Exit status 0 unless the
+script itself fails.
+
+Readers: python3-xlrd reads an XLS file's sheets, cells, number formats, merged areas and
+hyperlinks; LibreOffice converts every XLS file to XLSX (one process for all of them) and
+python3-openpyxl reads its formulas, defined names, data validations and conditional formats.
+python3-openpyxl reads an XLSX file's everything, with data_only for the cached values.
+Encrypted files are decrypted first with python3-msoffcrypto-tool.
+
+What legitimately differs between the formats or the readers, and how it is compared:
+- numbers are compared exactly as doubles (openpyxl's conversion of date-formatted numbers to
+  dates is turned off, so both readers give the stored double); an XLSX cell written as an ISO
+  date (t="d") is compared as its serial within a millisecond;
+- cells are compared by type (number, text, boolean, error, blank) and value; a formula cell by
+  its cached result, and separately by its formula text; a formula an XLSX original keeps no
+  result for may have any result in a save (XLS keeps a placeholder, or the writer calculated it);
+- openpyxl leaves the _xHHHH_ escapes of XLSX text in place: its own unescape is applied;
+- an empty text result of a formula (t="str" with an empty value) is read by openpyxl as no
+  value, and is taken as the empty text;
+- number formats are compared by their code; a built-in format that a file does not store is
+  given the code openpyxl publishes for its id (the same table for both readers);
+- openpyxl keeps no cell inside a merged area but its first: such cells are compared only
+  between two XLS files;
+- formula text is compared after normalising what writers spell differently for the same
+  formula: spaces outside strings and sheet names, quotes around sheet names that need none,
+  and the case of function and sheet-free names;
+- LibreOffice's conversion of an XLS file is compared with an XLSX file's own text knowing what
+  LibreOffice writes differently: an error or boolean constant cell as a formula (only the cells
+  xlrd reads formulas for are formula cells), a what-if data table as a formula in each cell
+  (compared by the cells it covers), an error constant given as a function argument as nothing,
+  a function it does not know as "#NAME!(" or "(#NAME?,", no formula for a defined name it cannot
+  convert, and names of its own ("Excel_BuiltIn_*"), which are left out;
+- an XLS file keeps a defined name for each function newer than the format ("_xlfn."); an XLSX
+  file needs none: they are left out;
+- a data validation's operator and second formula are compared only where they mean something;
+- a single-cell array formula's range is "A1" in either spelling ("A1:A1");
+- xlrd lists worksheets only, and openpyxl reads a macro sheet as a worksheet: every sheet's
+  kind, name and visibility are taken from the records xlrd reads, and from the package's
+  relationships beside openpyxl.
+"""
+import io
+import json
+import multiprocessing
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import traceback
+import warnings
+import zipfile
+from xml.etree import ElementTree
+
+import msoffcrypto
+import openpyxl
+import openpyxl.styles.stylesheet
+import openpyxl.worksheet._reader
+import xlrd
+import xlrd.book
+import xlrd.formatting
+import xlrd.sheet
+from openpyxl.styles.numbers import BUILTIN_FORMATS
+from openpyxl.utils.datetime import to_excel
+from openpyxl.utils.escape import unescape
+
+# Readers warn about what they leave out; what they read is compared.
+warnings.simplefilter("ignore")
+
+# At most this many differences of one kind are named in a line.
+SHOWN = 3
+# LibreOffice converts every XLS file in one process; it gets this long.
+LIBREOFFICE_SECONDS = 600
+
+# ---- Reader set-up --------------------------------------------------------------------------------
+
+# xlrd fills in the built-in number formats a file does not store; the codes the file stores
+# are kept apart, so both readers give a built-in format the same code.
+_fill_in_standard_formats = xlrd.formatting.fill_in_standard_formats
+
+
+def _fill_in_keeping_stored(book):
+    book.rt_stored_formats = set(book.format_map)
+    _fill_in_standard_formats(book)
+
+
+xlrd.formatting.fill_in_standard_formats = _fill_in_keeping_stored
+
+# xlrd lists only worksheets; every sheet entry is kept with its kind and visibility.
+_handle_boundsheet = xlrd.book.Book.handle_boundsheet
+
+
+def _handle_boundsheet_keeping_all(self, data):
+    _handle_boundsheet(self, data)
+    if self.biff_version >= 80:
+        _, visibility, kind = struct.unpack("<iBB", data[0:6])
+        name = xlrd.book.unpack_unicode(data, 6, lenlen=1)
+        if not hasattr(self, "rt_sheets"):
+            self.rt_sheets = []
+        self.rt_sheets.append((kind, name, visibility))
+
+
+xlrd.book.Book.handle_boundsheet = _handle_boundsheet_keeping_all
+
+# xlrd gives a formula cell's cached value only, and reads no conditional formats or data
+# validations: which cells hold a formula (a FORMULA record), and how many conditional-format
+# rules (CF and CF12 records) and data validations (DV records) a sheet has, is noted from the
+# records xlrd reads for each sheet.
+_sheet_read = xlrd.sheet.Sheet.read
+_get_record_parts = xlrd.book.Book.get_record_parts
+FORMULA, CF, CF12, DV = 0x0006, 0x01B1, 0x087A, 0x01BE
+
+
+def _sheet_read_noting_formulas(self, bk):
+    self.rt_formula_cells = set()
+    self.rt_condfmts = 0
+    self.rt_validations = 0
+    bk.rt_sheet = self
+    try:
+        return _sheet_read(self, bk)
+    finally:
+        bk.rt_sheet = None
+
+
+def _get_record_parts_noting_formulas(self):
+    code, length, data = _get_record_parts(self)
+    sheet = getattr(self, "rt_sheet", None)
+    if sheet is not None:
+        if code == FORMULA and length >= 4:
+            sheet.rt_formula_cells.add(struct.unpack("<HH", data[:4]))
+        elif code in (CF, CF12):
+            sheet.rt_condfmts += 1
+        elif code == DV:
+            sheet.rt_validations += 1
+    return code, length, data
+
+
+xlrd.sheet.Sheet.read = _sheet_read_noting_formulas
+xlrd.book.Book.get_record_parts = _get_record_parts_noting_formulas
+
+# openpyxl turns numbers with date formats into dates, losing digits; both readers give the
+# stored double instead.
+_normalise_numbers = openpyxl.styles.stylesheet.Stylesheet._normalise_numbers
+
+
+def _normalise_numbers_without_dates(self):
+    _normalise_numbers(self)
+    self.date_formats = set()
+    self.timedelta_formats = set()
+
+
+openpyxl.styles.stylesheet.Stylesheet._normalise_numbers = _normalise_numbers_without_dates
+
+# openpyxl keeps the range of array formulas only; a what-if data table's is kept the same way.
+_parse_formula = openpyxl.worksheet._reader.WorkSheetParser.parse_formula
+
+
+def _parse_formula_keeping_tables(self, element):
+    value = _parse_formula(self, element)
+    formula = element.find(openpyxl.worksheet._reader.FORMULA_TAG)
+    if formula.get("t") == "dataTable":
+        self.array_formulae[element.get("r")] = dict(formula.attrib)
+    return value
+
+
+openpyxl.worksheet._reader.WorkSheetParser.parse_formula = _parse_formula_keeping_tables
+
+SHEET_KINDS = {0: "worksheet", 1: "macrosheet", 2: "chartsheet", 6: "module"}
+VISIBILITY = {0: "visible", 1: "hidden", 2: "veryHidden"}
+
+
+class Unreadable(Exception):
+    """A reader cannot read a file."""
+
+
+# ---- The model both readers fill -------------------------------------------------------------------
+
+
+class Model:
+    def __init__(self):
+        self.encrypted = False
+        self.date1904 = False
+        self.sheets = []  # (kind, name or None, visibility or None)
+        self.cells = {}  # (sheet, row, col) -> (type, value); sheet by name, rows and columns 0-based
+        self.formats = {}  # (sheet, row, col) -> number-format code
+        self.merged = {}  # sheet -> sorted [(row1, col1, row2, col2)]
+        self.links = {}  # sheet -> sorted [(range, address, tooltip, display)]
+        self.openpyxl_cells = False  # cells inside merged areas are not read
+        self.formula_cells = set()  # (sheet, row, col) of the cells xlrd reads a formula for (XLS)
+        # From openpyxl (of the file, or of LibreOffice's conversion); None when not read.
+        self.formulas = None  # (sheet, row, col) -> (normalised text, array range or None), or ("table",)
+        self.formulas_by_libreoffice = False
+        self.conversion_error = None  # why LibreOffice's conversion of an XLS file is missing
+        self.names = None  # sorted [(scope sheet or "", name, normalised formula, hidden)]
+        self.validations = None  # sheet -> sorted [(ranges, type, operator, formula1, formula2)]
+        self.validation_counts = {}  # sheet -> number of data validations
+        self.condfmts = {}  # sheet -> number of conditional-format rules
+
+
+def cell_key(sheet, row, col):
+    return "%s!%s" % (sheet, openpyxl.utils.get_column_letter(col + 1) + str(row + 1))
+
+
+# ---- Formula text ---------------------------------------------------------------------------------
+
+_QUOTED = re.compile(r'"(?:[^"]|"")*"|\'(?:[^\']|\'\')*\'')
+_SIMPLE_SHEET = re.compile(r"^[A-Za-z_\u0080-\uffff][A-Za-z0-9_.\u0080-\uffff]*$")
+_CELL_LIKE = re.compile(r"^(?:[A-Za-z]{1,3}[0-9]+|[Rr][0-9]*[Cc][0-9]*)$")
+_AROUND_OPERATOR = re.compile(r" ?([(),;:=+\-*/^&<>{}%!]) ?")
+_ERROR_ARGUMENT = re.compile(r"(?<=[(,])(?:#NULL!|#DIV/0!|#VALUE!|#REF!|#NAME\?|#NUM!|#N/A)(?=[),])")
+
+
+def normalise_formula(text):
+    """The formula text without what writers spell differently for the same formula: spaces
+    outside strings and sheet names, quotes around sheet names that need none, the case of
+    function names, TRUE() and FALSE() for the constants TRUE and FALSE, and LibreOffice's "~"
+    for the union operator ","."""
+    if text is None:
+        return None
+    out = []
+    pos = 0
+    for m in _QUOTED.finditer(text):
+        out.append(_normalise_plain(text[pos:m.start()]))
+        token = m.group(0)
+        if token.startswith("'"):
+            inner = token[1:-1].replace("''", "'")
+            if _SIMPLE_SHEET.match(inner) and not _CELL_LIKE.match(inner):
+                token = inner
+        out.append(token)
+        pos = m.end()
+    out.append(_normalise_plain(text[pos:]))
+    return _AROUND_OPERATOR.sub(r"\1", "".join(out)).strip()
+
+
+def _normalise_plain(part):
+    part = re.sub(r"\s+", " ", part).replace("~", ",")
+    part = _AROUND_OPERATOR.sub(r"\1", part)
+    part = re.sub(r"[A-Za-z_][A-Za-z0-9_.]*(?=\()", lambda m: m.group(0).upper(), part)
+    return re.sub(r"\b(TRUE|FALSE)\(\)", r"\1", part)
+
+
+def same_beside_libreoffice(a, b, a_by_libreoffice):
+    """Whether formula a and formula b are the same where one of them comes from LibreOffice's
+    conversion of an XLS file: LibreOffice writes an error constant given as a function argument
+    as nothing, and a function it does not know as "#NAME!(" or "(#NAME?," in place of its name."""
+    if not a_by_libreoffice:
+        a, b = b, a
+    if not a or not b or len(a) != 2 or len(b) != 2 or a[1] != b[1] or a[0] is None or b[0] is None:
+        return False
+    pattern = re.escape(a[0])
+    pattern = pattern.replace(re.escape("#NAME!("), _FUNCTION_NAME).replace(re.escape("(#NAME?,"), _FUNCTION_NAME)
+    return re.fullmatch(pattern, _ERROR_ARGUMENT.sub("", b[0])) is not None
+
+
+_FUNCTION_NAME = r"[A-Za-z_][A-Za-z0-9_.]*\("
+
+
+def same_name_formula(a, b, a_by_libreoffice):
+    """Whether a defined name's formulas a and b are the same where one comes from LibreOffice's
+    conversion: as for cell formulas, and LibreOffice writes none for a formula it cannot convert
+    (a name of another workbook)."""
+    if (a if a_by_libreoffice else b) is None:
+        return True
+    return same_beside_libreoffice((a, None), (b, None), a_by_libreoffice)
+
+
+# ---- Decryption --------------------------------------------------------------------------------------
+
+
+def plain_bytes(path, password, model):
+    """The file's bytes, decrypted when it is encrypted."""
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        office = msoffcrypto.OfficeFile(io.BytesIO(data))
+        encrypted = office.is_encrypted()
+    except msoffcrypto.exceptions.DecryptionError as e:
+        model.encrypted = True
+        raise Unreadable("msoffcrypto cannot decrypt it: %s" % e)
+    except Exception:
+        return data  # not a kind of file msoffcrypto knows: read as it is
+    if not encrypted:
+        return data
+    model.encrypted = True
+    if not password:
+        raise Unreadable("encrypted, and no password is known")
+    try:
+        office.load_key(password=password)
+        out = io.BytesIO()
+        office.decrypt(out)
+    except Exception as e:
+        raise Unreadable("msoffcrypto cannot decrypt it: %s" % e)
+    return out.getvalue()
+
+
+# ---- XLS through xlrd -------------------------------------------------------------------------------
+
+
+def read_xls(data, model):
+    try:
+        book = xlrd.open_workbook(file_contents=data, formatting_info=True)
+    except Exception as e:
+        raise Unreadable("xlrd: %s" % e)
+    stored = getattr(book, "rt_stored_formats", set())
+    model.date1904 = book.datemode == 1
+    for kind, name, visibility in getattr(book, "rt_sheets", []):
+        model.sheets.append((SHEET_KINDS.get(kind, kind), name, VISIBILITY.get(visibility, visibility)))
+    formats = {}
+    for sheet in book.sheets():
+        s = sheet.name
+        for r in range(sheet.nrows):
+            for c in range(sheet.row_len(r)):
+                cell = sheet.cell(r, c)
+                t = cell.ctype
+                if t == xlrd.XL_CELL_EMPTY:
+                    continue
+                if t in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
+                    value = ("n", float(cell.value))
+                elif t == xlrd.XL_CELL_TEXT:
+                    value = ("s", cell.value)
+                elif t == xlrd.XL_CELL_BOOLEAN:
+                    value = ("b", bool(cell.value))
+                elif t == xlrd.XL_CELL_ERROR:
+                    value = ("e", xlrd.error_text_from_code.get(cell.value, "#ERR%d" % cell.value))
+                else:
+                    value = ("blank", None)
+                model.cells[(s, r, c)] = value
+                xf = cell.xf_index
+                if xf not in formats:
+                    key = book.xf_list[xf].format_key
+                    if key in stored:
+                        formats[xf] = book.format_map[key].format_str
+                    else:
+                        formats[xf] = BUILTIN_FORMATS.get(key, "builtin:%d" % key)
+                model.formats[(s, r, c)] = formats[xf]
+        model.formula_cells.update((s, r, c) for r, c in sheet.rt_formula_cells)
+        model.condfmts[s] = sheet.rt_condfmts
+        model.validation_counts[s] = sheet.rt_validations
+        model.merged[s] = sorted((r1, c1, r2 - 1, c2 - 1) for r1, r2, c1, c2 in sheet.merged_cells)
+        links = []
+        for h in sheet.hyperlink_list:
+            address = h.url_or_path or ""
+            if getattr(h, "textmark", None):
+                address += "#" + h.textmark
+            links.append((range_text(h.frowx, h.fcolx, h.lrowx, h.lcolx), address,
+                          getattr(h, "quicktip", None) or None, h.desc or None))
+        model.links[s] = sorted(links)
+
+
+def range_text(r1, c1, r2, c2):
+    a = openpyxl.utils.get_column_letter(c1 + 1) + str(r1 + 1)
+    b = openpyxl.utils.get_column_letter(c2 + 1) + str(r2 + 1)
+    return a if a == b else a + ":" + b
+
+
+# ---- XLSX through openpyxl ---------------------------------------------------------------------------
+
+
+def load_openpyxl(data, data_only):
+    try:
+        return openpyxl.load_workbook(io.BytesIO(data), data_only=data_only, keep_links=True)
+    except Exception as e:
+        raise Unreadable("openpyxl: %s: %s" % (type(e).__name__, e))
+
+
+def read_xlsx(data, model):
+    """Every part of the model from an XLSX file."""
+    values = load_openpyxl(data, True)
+    formulas = load_openpyxl(data, False)
+    model.openpyxl_cells = True
+    model.date1904 = values.epoch == openpyxl.utils.datetime.MAC_EPOCH
+    if not values._sheets:
+        # openpyxl reads a Strict Open XML file as a workbook without sheets.
+        raise Unreadable("openpyxl reads no sheet from it")
+    uncached = {(ws.title, r, c) for ws in formulas.worksheets for (r, c), cell in ws._cells.items() if cell.data_type == "f"}
+    kinds = sheet_kinds(data)
+    for ws in values._sheets:
+        model.sheets.append((kinds.get(ws.title, "worksheet"), ws.title, ws.sheet_state))
+    for ws in values.worksheets:
+        s = ws.title
+        merged = [(m.min_row - 1, m.min_col - 1, m.max_row - 1, m.max_col - 1) for m in ws.merged_cells.ranges]
+        model.merged[s] = sorted(merged)
+        links = set()
+        for (r, c), cell in ws._cells.items():
+            if isinstance(cell, openpyxl.cell.cell.MergedCell):
+                continue
+            value = openpyxl_value(cell, values.epoch)
+            if value == ("blank", None) and (s, r, c) in uncached:
+                value = ("uncached", None)  # a formula without a calculated result
+            model.cells[(s, r - 1, c - 1)] = value
+            model.formats[(s, r - 1, c - 1)] = number_format(cell)
+            link = cell.hyperlink
+            if link is not None:
+                address = (link.target or "") + ("#" + link.location if link.location else "")
+                links.add((link.ref or cell.coordinate, address, link.tooltip or None, link.display or None))
+        model.links[s] = sorted(links)
+    read_formula_parts(formulas, model, False)
+
+
+def sheet_kinds(data):
+    """The kind of each sheet of an XLSX package by its relationship, which openpyxl does not keep
+    (it reads a macro sheet as a worksheet). A dialog sheet is a worksheet in XLS."""
+    kinds = {}
+    try:
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            names = {n.lower(): n for n in z.namelist()}
+            book = ElementTree.fromstring(z.read(names["xl/workbook.xml"]))
+            rels = ElementTree.fromstring(z.read(names["xl/_rels/workbook.xml.rels"]))
+    except Exception:
+        return kinds
+    types = {r.get("Id"): r.get("Type", "") for r in rels}
+    for sheet in book.iter():
+        if sheet.tag.endswith("}sheet"):
+            rid = next((v for k, v in sheet.attrib.items() if k.endswith("}id")), None)
+            kind = types.get(rid, "").rsplit("/", 1)[-1]
+            kinds[sheet.get("name")] = {"chartsheet": "chartsheet", "xlMacrosheet": "macrosheet",
+                                        "xlIntlMacrosheet": "macrosheet"}.get(kind, "worksheet")
+    return kinds
+
+
+def openpyxl_value(cell, epoch):
+    v = cell.value
+    if v is None:
+        # A formula's empty text result (t="str" with an empty value) is read as no value.
+        return ("s", "") if cell.data_type == "str" else ("blank", None)
+    if cell.data_type == "e":
+        return ("e", v)
+    if isinstance(v, bool):
+        return ("b", v)
+    if isinstance(v, (int, float)):
+        return ("n", float(v))
+    if isinstance(v, str):
+        # openpyxl leaves the _xHHHH_ escapes of XLSX text in place.
+        return ("s", unescape(v))
+    # An ISO date cell (t="d"): its serial, compared within a millisecond.
+    try:
+        return ("d", float(to_excel(v, epoch)))
+    except Exception:
+        return ("s", str(v))
+
+
+def validation(dv):
+    """A data validation's ranges, type, operator and formulas, without the operator and second
+    formula where they mean nothing (a list, a custom formula, or a comparison with one value)."""
+    kind, operator, formula2 = dv.type, dv.operator or "between", dv.formula2
+    if kind in (None, "list", "custom"):
+        operator, formula2 = None, None
+    elif operator not in ("between", "notBetween"):
+        formula2 = None
+    ranges = " ".join(sorted(str(dv.sqref).split()))
+    return (ranges, kind, operator, normalise_formula(dv.formula1), normalise_formula(formula2))
+
+
+def array_range(ref):
+    """An array formula's range, a single cell as "A1" rather than "A1:A1"."""
+    if ref and ":" in ref:
+        a, b = ref.split(":", 1)
+        return a if a == b else ref
+    return ref
+
+
+def cells_of(ref):
+    """The 0-based (row, col) of every cell of an A1 range."""
+    c1, r1, c2, r2 = openpyxl.utils.cell.range_boundaries(ref)
+    return [(r - 1, c - 1) for r in range(r1, r2 + 1) for c in range(c1, c2 + 1)]
+
+
+def number_format(cell):
+    fid = cell._style.numFmtId if cell._style is not None else 0
+    if fid < 164 and fid not in BUILTIN_FORMATS:
+        return "builtin:%d" % fid
+    return cell.number_format
+
+
+def read_formula_parts(wb, model, libreoffice):
+    """Formulas, defined names, data validations and conditional formats of an openpyxl workbook
+    (read without data_only): of an XLSX file, or of LibreOffice's conversion of an XLS file."""
+    model.formulas = {}
+    model.formulas_by_libreoffice = libreoffice
+    model.validations = {}
+    names = []
+    sheet_names = [ws.title for ws in wb._sheets]
+    for ws in wb.worksheets:
+        s = ws.title
+        found = {}
+        # The other cells of an array formula's range, and every cell of a what-if data table.
+        for coordinate, attrs in ws.formula_attributes.items():
+            kind = {"array": ("member",), "dataTable": ("table",)}.get(attrs.get("t"))
+            if kind:
+                for r, c in cells_of(attrs.get("ref") or coordinate):
+                    found[(s, r, c)] = kind
+        for (r, c), cell in ws._cells.items():
+            if cell.data_type != "f":
+                continue
+            key = (s, r - 1, c - 1)
+            text = cell.value if isinstance(cell.value, str) else str(cell.value)
+            attrs = ws.formula_attributes.get(cell.coordinate) or {}
+            if attrs.get("t") == "dataTable" or (libreoffice and text.startswith(("=TABLE(", "=MULTIPLE.OPERATIONS("))):
+                found[key] = ("table",)  # LibreOffice writes a data table as a formula in each cell
+            else:
+                found[key] = (normalise_formula(text), array_range(attrs.get("ref")) if attrs.get("t") == "array" else None)
+        model.formulas.update(found)
+        model.validations[s] = sorted(validation(dv) for dv in ws.data_validations.dataValidation)
+        if not libreoffice:
+            model.condfmts[s] = sum(len(cf.rules) for cf in ws.conditional_formatting)
+            model.validation_counts[s] = len(ws.data_validations.dataValidation)
+        if ws.print_area:
+            area = ws.print_area if isinstance(ws.print_area, str) else ",".join(ws.print_area)
+            names.append((s, "_xlnm.Print_Area", normalise_formula(area), None))
+        if ws.print_titles:
+            names.append((s, "_xlnm.Print_Titles", normalise_formula(ws.print_titles), None))
+    for defn in wb.defined_names.definedName:
+        # An XLS file keeps a name for each function newer than the format ("_xlfn." in the file,
+        # "_xlfn_" in LibreOffice's conversion); an XLSX file needs none. LibreOffice adds
+        # "Excel_BuiltIn_" names of its own.
+        if defn.name.startswith(("_xlfn.", "_xlfn_")) or (libreoffice and defn.name.startswith("Excel_BuiltIn_")):
+            continue
+        scope = ""
+        if defn.localSheetId is not None:
+            scope = sheet_names[defn.localSheetId] if defn.localSheetId < len(sheet_names) else "#%d" % defn.localSheetId
+        names.append((scope, defn.name, normalise_formula(defn.value), bool(defn.hidden)))
+    model.names = sorted(names, key=repr)
+
+
+# ---- Reading one file ----------------------------------------------------------------------------------
+
+
+def read_file(job):
+    """The model of a file from its own readers, job = (path, format, password): (model, None), or
+    (None, why) when a reader cannot read it. The parts LibreOffice gives of an XLS file come later."""
+    path, fmt, password = job
+    model = Model()
+    try:
+        data = plain_bytes(path, password, model)
+        if fmt == "xls":
+            read_xls(data, model)
+        else:
+            if not zipfile.is_zipfile(io.BytesIO(data)):
+                raise Unreadable("not a zip package")
+            read_xlsx(data, model)
+        return model, None
+    except Unreadable as e:
+        return None, str(e)
+    except Exception as e:
+        return None, "%s: %s" % (type(e).__name__, e)
+
+
+def read_conversion(job):
+    """The model from xlrd, job = (path of LibreOffice's conversion or None, the model), with the
+    formulas, names and data validations of the conversion; without them, and the reason in
+    model.conversion_error, when there is none."""
+    lo_xlsx, model = job
+    if lo_xlsx is None:
+        model.conversion_error = "LibreOffice cannot convert it"
+        return model
+    try:
+        with open(lo_xlsx, "rb") as f:
+            read_formula_parts(load_openpyxl(f.read(), False), model, True)
+    except Exception as e:
+        model.formulas = model.names = model.validations = None
+        model.conversion_error = "LibreOffice's conversion cannot be read: %s: %s" % (type(e).__name__, e)
+        return model
+    # The cells holding formulas are those xlrd reads formulas for; LibreOffice writes error and
+    # boolean constants as formulas too. A formula LibreOffice did not keep is compared as unknown.
+    model.formulas = {k: model.formulas.get(k, ("unknown",)) for k in model.formula_cells}
+    return model
+
+
+# ---- Comparison -----------------------------------------------------------------------------------------
+
+
+def same_value(a, b):
+    """Whether the original's value a and the save's value b are the same."""
+    if a == b:
+        return True
+    if a is not None and b is not None and a[0] == "uncached":
+        return True  # calculated when the save was written, or given the placeholder XLS keeps
+    if a is None or b is None:
+        return False
+    if {a[0], b[0]} <= {"n", "d"} and "d" in (a[0], b[0]):
+        return abs(a[1] - b[1]) <= 0.5 / 86400000 + 1e-12
+    return False
+
+
+def show(v):
+    if v is None:
+        return "(none)"
+    if isinstance(v, tuple) and len(v) == 2 and v[0] in ("n", "d", "s", "b", "e", "blank", "uncached"):
+        return "%s %r" % (v[0], v[1]) if v[1] is not None else v[0]
+    return repr(v)
+
+
+def inside_merged(model, key):
+    s, r, c = key
+    for r1, c1, r2, c2 in model.merged.get(s, []):
+        if r1 <= r <= r2 and c1 <= c <= c2 and (r, c) != (r1, c1):
+            return True
+    return False
+
+
+def compare(orig, save):
+    """The differences between the original's model and a save's, by kind: kind -> [text]."""
+    diffs = {}
+
+    def add(kind, text):
+        diffs.setdefault(kind, []).append(text)
+
+    if orig.encrypted != save.encrypted:
+        add("encryption", "original %s, save %s" % ("encrypted" if orig.encrypted else "plain",
+                                                    "encrypted" if save.encrypted else "plain"))
+    if orig.date1904 != save.date1904:
+        add("date system", "original %s, save %s" % ("1904" if orig.date1904 else "1900", "1904" if save.date1904 else "1900"))
+    if orig.sheets != save.sheets:
+        add("sheets", "%r != %r" % (orig.sheets, save.sheets))
+
+    skip_merged = orig.openpyxl_cells or save.openpyxl_cells
+    # One side's formulas come from LibreOffice's conversion, the other's from the file.
+    cross = orig.formulas_by_libreoffice != save.formulas_by_libreoffice
+
+    def keys(a, b):
+        out = sorted(set(a) | set(b), key=lambda k: (str(k[0]), k[1], k[2]))
+        if skip_merged:
+            out = [k for k in out if not inside_merged(orig, k) and not inside_merged(save, k)]
+        return out
+
+    for k in keys(orig.cells, save.cells):
+        a, b = orig.cells.get(k), save.cells.get(k)
+        if not same_value(a, b):
+            add("cells", "%s %s != %s" % (cell_key(*k), show(a), show(b)))
+    for k in keys(orig.formats, save.formats):
+        a, b = orig.formats.get(k), save.formats.get(k)
+        if a != b:
+            add("formats", "%s %r != %r" % (cell_key(*k), a, b))
+    for s in sorted(set(orig.merged) | set(save.merged)):
+        if orig.merged.get(s, []) != save.merged.get(s, []):
+            add("merged", "%s %r != %r" % (s, orig.merged.get(s), save.merged.get(s)))
+    for s in sorted(set(orig.links) | set(save.links)):
+        a, b = orig.links.get(s, []), save.links.get(s, [])
+        if a != b:
+            gone = [x for x in a if x not in b]
+            new = [x for x in b if x not in a]
+            add("hyperlinks", "%s %r != %r" % (s, gone[:SHOWN], new[:SHOWN]))
+    if orig.formulas is not None and save.formulas is not None:
+        for k in keys(orig.formulas, save.formulas):
+            a, b = orig.formulas.get(k), save.formulas.get(k)
+            if a != b and not (cross and same_beside_libreoffice(a, b, orig.formulas_by_libreoffice)):
+                add("formulas", "%s %s != %s" % (cell_key(*k), show(a), show(b)))
+    if orig.names is not None and save.names is not None:
+        a = {(n[0], n[1]): (n[2], n[3]) for n in orig.names}
+        b = {(n[0], n[1]): (n[2], n[3]) for n in save.names}
+        for key in sorted(set(a) | set(b)):
+            x, y = a.get(key), b.get(key)
+            if x == y or (x and y and x[1] == y[1] and cross and same_name_formula(x[0], y[0], orig.formulas_by_libreoffice)):
+                continue
+            add("names", "%s%s %r != %r" % (key[0] + "!" if key[0] else "", key[1], x, y))
+    for s in sorted(set(orig.validation_counts) | set(save.validation_counts)):
+        a, b = orig.validation_counts.get(s, 0), save.validation_counts.get(s, 0)
+        if a != b:
+            add("validations", "%s %d != %d" % (s, a, b))
+    if orig.validations is not None and save.validations is not None and "validations" not in diffs:
+        for s in sorted(set(orig.validations) | set(save.validations)):
+            a, b = orig.validations.get(s, []), save.validations.get(s, [])
+            if a != b:
+                add("validations", "%s %r != %r" % (s, [x for x in a if x not in b][:SHOWN], [x for x in b if x not in a][:SHOWN]))
+    for s in sorted(set(orig.condfmts) | set(save.condfmts)):
+        a, b = orig.condfmts.get(s, 0), save.condfmts.get(s, 0)
+        if a != b:
+            add("condfmts", "%s %d rules != %d" % (s, a, b))
+    return diffs
+
+
+def summarise(diffs):
+    parts = []
+    for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
+                 "validations", "condfmts"):
+        items = diffs.get(kind)
+        if items:
+            parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))
+    return " | ".join(parts)
+
+
+# ---- LibreOffice -----------------------------------------------------------------------------------------
+
+
+def start_conversion(files, workdir):
+    """Starts LibreOffice converting each XLS file (path, bytes) to XLSX, all in one process:
+    (the process or None, path -> where its conversion will be)."""
+    workdir = os.path.abspath(workdir)
+    src = os.path.join(workdir, "lo-in")
+    dst = os.path.join(workdir, "lo-out")
+    os.makedirs(src)
+    os.makedirs(dst)
+    inputs, out = [], {}
+    for i, (path, data) in enumerate(files):
+        p = os.path.join(src, "f%04d.xls" % i)
+        with open(p, "wb") as f:
+            f.write(data)
+        inputs.append(p)
+        out[path] = os.path.join(dst, "f%04d.xlsx" % i)
+    if not inputs:
+        return None, out
+    profile = "file://" + os.path.join(workdir, "lo-profile")
+    cmd = ["soffice", "-env:UserInstallation=" + profile, "--headless", "--norestore", "--convert-to", "xlsx",
+           "--outdir", dst] + inputs
+    return subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), out
+
+
+def finish_conversion(process, out):
+    """Waits for LibreOffice: path -> its conversion, or None where there is none."""
+    if process is not None:
+        try:
+            process.wait(timeout=LIBREOFFICE_SECONDS)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    return {path: p if os.path.exists(p) else None for path, p in out.items()}
+
+
+# ---- Main -----------------------------------------------------------------------------------------------
+
+
+def check(e, models, reasons):
+    """The status of one workbook (passed, failed, refused-open, failed-open, unchecked or
+    refused-save) and its details."""
+    trace = e.get("trace", {})
+    opened = e.get("open")
+    if opened is not None and "refused" in opened:
+        reasons["open: " + opened["refused"]] = reasons.get("open: " + opened["refused"], 0) + 1
+        return "refused-open", "open: %s" % opened["refused"]
+    failures = ["written from scratch, these steps failed: %s" % "; ".join(e["build"])] if e.get("build") else []
+    if opened is not None:
+        return "failed-open", " || ".join(failures + ["open failed: %s" % opened.get("failed")])
+    orig, x = models[e["path"]]
+    if orig is None:
+        if failures:
+            return "failed", " || ".join(failures + ["the original cannot be read: %s" % x])
+        return "unchecked", "no independent reader reads the original: %s" % x
+    refusals, same = [], []
+    for fmt in ("xls", "xlsx"):
+        save = e["saves"].get(fmt, {})
+        if "refused" in save:
+            refusals.append("%s save refused: %s" % (fmt, save["refused"]))
+            reasons[fmt + " save: " + save["refused"]] = reasons.get(fmt + " save: " + save["refused"], 0) + 1
+            continue
+        if "path" not in save:
+            failures.append("%s save failed: %s" % (fmt, save.get("failed", "no file")))
+            continue
+        copy, x = models[save["path"]]
+        if copy is None or (copy.conversion_error and not orig.conversion_error):
+            failures.append("%s: the save cannot be read: %s" % (fmt, x or copy.conversion_error))
+            continue
+        diffs = compare(orig, copy)
+        if diffs:
+            failures.append("%s: %s" % (fmt, summarise(diffs)))
+        else:
+            same.append("%s (trace %d)" % (fmt, trace.get(fmt, 0)))
+    details = failures + refusals + (["same: " + ", ".join(same)] if same else [])
+    if orig.conversion_error:
+        details.append("formulas, names and data validations not compared: %s" % orig.conversion_error)
+    if trace.get("open"):
+        details.append("open trace %d" % trace["open"])
+    return "failed" if failures else "refused-save" if refusals else "passed", " || ".join(details)
+
+
+def main(manifest_path, workdir):
+    with open(manifest_path, encoding="utf-8") as f:
+        entries = [json.loads(line) for line in f if line.strip()]
+
+    # Every file to be read (originals and saves), once.
+    jobs = {}
+    for e in entries:
+        if e.get("open") is not None:
+            continue
+        jobs[e["path"]] = (e["path"], e["format"], e.get("password", ""))
+        for fmt, save in sorted(e["saves"].items()):
+            if "path" in save:
+                jobs[save["path"]] = (save["path"], fmt, e.get("password", ""))
+    jobs = [jobs[p] for p in sorted(jobs)]
+    # LibreOffice converts the XLS files (decrypted) while the other readers read every file.
+    plain = []
+    for path, fmt, password in jobs:
+        if fmt == "xls":
+            try:
+                plain.append((path, plain_bytes(path, password, Model())))
+            except Unreadable:
+                pass
+    process, pending = start_conversion(plain, workdir)
+    with multiprocessing.Pool(min(4, os.cpu_count() or 1)) as pool:
+        models = dict(zip((j[0] for j in jobs), pool.map(read_file, jobs)))
+        converted = finish_conversion(process, pending)
+        xls = [p for p, fmt, _ in jobs if fmt == "xls" and models[p][0] is not None]
+        for path, result in zip(xls, pool.map(read_conversion, [(converted.get(p), models[p][0]) for p in xls])):
+            models[path] = (result, None)
+
+    counts = dict.fromkeys(("refused-open", "failed-open", "unchecked", "passed", "failed", "refused-save"), 0)
+    planted = {"found": 0, "missed": 0}
+    reasons = {}
+    for e in entries:
+        try:
+            status, details = check(e, models, reasons if e.get("expect") != "failed" else {})
+        except Exception:
+            status, details = "failed", "the comparison failed: " + traceback.format_exc().replace("\n", " ")
+        if e.get("expect") == "failed":
+            # A self-check: its saves hold planted differences, which must be found.
+            planted["found" if status == "failed" else "missed"] += 1
+        else:
+            counts[status] += 1
+        # Lines say refused for either refusal; the details say which.
+        print("%s\t%s\t%s" % (e["name"], "refused" if status.startswith("refused") else
+                               "failed" if status == "failed-open" else status, details))
+    compared = counts["passed"] + counts["failed"] + counts["refused-save"]
+    summary = {"files": sum(counts.values()), "opened": compared + counts["unchecked"], "compared": compared}
+    summary.update(counts)
+    summary.update(("planted-" + k, v) for k, v in planted.items())
+    print("SUMMARY\t" + " ".join("%s=%d" % (k, v) for k, v in summary.items()))
+    print("REFUSALS\t" + " | ".join("%d x %s" % (n, r) for r, n in sorted(reasons.items(), key=lambda x: (-x[1], x[0]))))
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    sys.exit(main(sys.argv[1], sys.argv[2]))
