@@ -114,6 +114,8 @@ using TOnPasswordEvent = std::function<void(TSarvexObject* sender, TOnPasswordEv
 class TProtection : public TSarvexObject {
 public:
   explicit TProtection(TExcelFile* owner) : FXls(owner) {}
+  TExcelFile* Owner() const { return FXls; }
+  void SetOwner(TExcelFile* owner) { FXls = owner; }
 
   const std::u16string& OpenPassword() const { return FOpenPassword; }
   void Set_OpenPassword(std::u16string value) { FOpenPassword = std::move(value); }
