@@ -14,16 +14,23 @@
 #include "sarvex/core/VevDateTime.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevStringComparer.h"
+#include "sarvex/core/Workspace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/CellList.h"
+#include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/EmptyWorkbooks.h"
+#include "sarvex/model/FileEncryption.h"
 #include "sarvex/model/PaletteRecord.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SST.h"
 #include "sarvex/model/SheetList.h"
+#include "sarvex/model/VevUnsupportedSheet.h"
+#include "sarvex/model/Window.h"
+#include "sarvex/model/Window2Record.h"
 #include "sarvex/model/WorkSheet.h"
 #include "sarvex/model/XFRecordList.h"
 #include "sarvex/core/Guid.h"
@@ -131,9 +138,45 @@ bool PropHasValue(const std::vector<TOleProperty>& values) {
 
 } // namespace
 
-TXlsFile::TXlsFile() : UtcNow(SystemUtcNow), FFileProps(std::make_unique<TFileProps>()) {}
+TXlsFile::TXlsFile()
+    : UtcNow(SystemUtcNow), FFileProps(std::make_shared<TFileProps>()),
+      FModelFiles(std::make_shared<std::vector<TXlsFile*>>(1, this)) {}
 
-TXlsFile::~TXlsFile() = default;
+TXlsFile::~TXlsFile() { LeaveSharedModel(); }
+
+std::unique_ptr<TExcelFile> TXlsFile::MemberwiseClone() {
+  auto clone = std::make_unique<TXlsFile>();
+  CopySettingsTo(*clone);
+  clone->OtherStreams = OtherStreams;
+  clone->OtherXlsxParts = OtherXlsxParts;
+  clone->MacroData = MacroData;
+  clone->UtcNow = UtcNow;
+  clone->XlsxWriter = XlsxWriter;
+  clone->FormatSettings = FormatSettings;
+  clone->FWorkbook = FWorkbook;
+  clone->FFileProps = FFileProps;
+  clone->FModelFiles = FModelFiles;
+  FModelFiles->push_back(clone.get());
+  clone->FActiveSheet = FActiveSheet;
+  clone->FActiveFileName = FActiveFileName;
+  clone->FNeedsRecalc = FNeedsRecalc;
+  clone->FIsXltTemplate = FIsXltTemplate;
+  clone->FStrictOpenXml = FStrictOpenXml;
+  clone->FRecalcMode = FRecalcMode;
+  clone->FRecalcVersion = FRecalcVersion;
+  clone->FXlsxExtraCompatibility = FXlsxExtraCompatibility;
+  clone->FFileFormatWhenOpened = FFileFormatWhenOpened;
+  return clone;
+}
+
+void TXlsFile::LeaveSharedModel() {
+  std::vector<TXlsFile*>& files = *FModelFiles;
+  std::erase(files, this);
+  // The model asks the object it belongs to for palette, theme and file answers; those are the
+  // same from every object over it.
+  if (FWorkbook && !files.empty() && FWorkbook->Globals->Workbook == this) FWorkbook->SetOwner(files.front());
+  FModelFiles = std::make_shared<std::vector<TXlsFile*>>(1, this);
+}
 
 void TXlsFile::OnAbstractCall(std::u16string_view) const { XlsMessages::ThrowException(XlsErr::ErrInternal); }
 
@@ -147,8 +190,34 @@ void TXlsFile::CheckFileOpen() const {
 // The sheets the workbook lists; while a file loads, fewer of them may be present yet.
 int32_t TXlsFile::Get_SheetCount() { return FWorkbook ? FWorkbook->Globals->Get_SheetCount() : 0; }
 int32_t TXlsFile::PartialSheetCount() { return FWorkbook ? FWorkbook->Get_SheetCount() : 0; }
-bool TXlsFile::Get_HideZeroValues() { AbstractCall(u"Get_HideZeroValues"); }
-bool TXlsFile::Get_RecommendReadOnly() { AbstractCall(u"Get_RecommendReadOnly"); }
+
+bool TXlsFile::Get_HideZeroValues() {
+  // The number-format engine asks for every 0 it shows, also while no file is open.
+  if (!FWorkbook || FActiveSheet < 1 || FActiveSheet > FWorkbook->Get_SheetCount()) return false;
+  const TSheet& sheet = *FWorkbook->Sheets->Get_Item(FActiveSheet - 1);
+  return sheet.Window && sheet.Window->Window2 && sheet.Window->Window2->Get_HideZeroValues();
+}
+
+void TXlsFile::Set_HideZeroValues(bool value) {
+  TSheet& sheet = Sheet(FActiveSheet);
+  // A sheet kept as read is written back as read: a window flag set on it would be lost.
+  if (!sheet.Window || dynamic_cast<TVevUnsupportedSheet*>(&sheet))
+    XlsMessages::ThrowException(XlsErr::ErrNotImplementedRecord, {u"chart sheets"});
+  sheet.Window->EnsureRequiredRecords(static_cast<int32_t>(sheet.Get_SheetType()));
+  sheet.Window->Window2->Set_HideZeroValues(value);
+}
+
+bool TXlsFile::Get_RecommendReadOnly() {
+  const TFileSharingRecord* sharing = Globals().FileEncryption->FileSharing();
+  return sharing && sharing->Get_RecommendReadOnly();
+}
+
+void TXlsFile::Set_RecommendReadOnly(bool value) {
+  TFileEncryption& records = *Globals().FileEncryption;
+  if (TFileSharingRecord* sharing = records.FileSharing()) sharing->Set_RecommendReadOnly(value);
+  else records.SetFileSharing(std::make_unique<TFileSharingRecord>(value, u"", u"", false));
+}
+
 bool TXlsFile::Get_HasWorkbookPassword() {
   const TWorkbookProtection* p = Globals().WorkbookProtection.get();
   return p && p->HasWorkbookPassword();
@@ -173,7 +242,29 @@ int32_t TXlsFile::GetSheetIndex(std::u16string_view sheetName, bool raiseWhenMis
   if (raiseWhenMissing) TVevMessages::ThrowException(VevErr::SheetDoesNotExist, {std::u16string(sheetName)});
   return -1;
 }
-TExcelFile* TXlsFile::GetSupportingFile(std::u16string_view) { AbstractCall(u"GetSupportingFile"); }
+
+TExcelFile* TXlsFile::GetSupportingFile(std::u16string_view fileName) {
+  TWorkspace* workspace = Workspace();
+  if (!workspace) return nullptr;
+  const std::u16string name(fileName);
+  if (TExcelFile* file = workspace->Get_Item(name)) return file;
+  if (TExcelFile* file = workspace->Get_Item(morvaine::runtime::ExtractFileName(name))) return file;
+  return workspace->GetLinkedFile(name);
+}
+
+void TXlsFile::CleanFlags() {
+  CheckFileOpen();
+  for (int32_t i = 0; i < FWorkbook->Get_SheetCount(); ++i)
+    if (const TSheet* sheet = FWorkbook->Sheets->Get_Item(i); sheet->Cells) sheet->Cells->FormulaCache().CleanFlags();
+}
+
+void TXlsFile::Set_ActiveSheet(int32_t value) {
+  CheckFileOpen();
+  CheckRange(value, 1, Get_SheetCount(), TVevParam::ActiveSheet);
+  // A light clone looks at another sheet without changing the one the workbook opens at.
+  if (!IsLightClone()) FWorkbook->Set_ActiveSheet(value - 1);
+  FActiveSheet = value;
+}
 
 // ---- Files --------------------------------------------------------------------------------------------
 
@@ -245,6 +336,7 @@ void TXlsFile::Open(TStream& stream, TFileFormats fileFormat, char16_t delimiter
   // An XLS workbook has no record asking for a full recalculation on load (only an XLSX calcPr
   // does), and no formula results are kept yet: nothing needs recalculating after an open.
   FNeedsRecalc = false;
+  FRecalculating = false;
   TVirtualCellEndReadingEventArgs endArgs;
   OnVirtualCellEndReading(this, endArgs);
 }
@@ -290,7 +382,7 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
   }
 
   // The model is replaced only by a workbook that was read completely.
-  auto workbook = std::make_unique<TWorkbook>(this);
+  auto workbook = std::make_shared<TWorkbook>(this);
   workbook->SheetTemplates = &XlsSheetTemplates;
   TWorkbookGlobals& globals = *workbook->Globals;
   globals.InitBiff8X();
@@ -332,6 +424,8 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
     copy.PrepareForWrite(others, u"Workbook", {});
     copy.FinishStream();
   }
+  // Clones keep the model they share; this object goes on with the new one.
+  LeaveSharedModel();
   FWorkbook = std::move(workbook);
   OtherStreams = newFile || !workbookStream ? GetGenericOtherStreams() : std::vector<uint8_t>(others.Memory().begin(), others.Memory().end());
   MacroData.clear();

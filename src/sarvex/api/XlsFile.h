@@ -3,6 +3,7 @@
 // workbook. It chooses the file format of a save, keeps the streams of an XLS file that are not
 // the workbook, answers the document properties from the file properties or the OLE property
 // sets, and raises the internal-error message for every operation it does not provide yet.
+// Clones of the object share its workbook model; each keeps its own active sheet.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,7 +33,11 @@ public:
   using TExcelFile::Save;
 
   TXlsFile();
+  // Leaves the model to the clones that still share it.
   ~TXlsFile() override;
+  // A second object over the same workbook model, file properties and protection settings, with
+  // this object's settings, file state and active sheet; see LightClone.
+  std::unique_ptr<TExcelFile> MemberwiseClone() override;
 
   // ---- State ----------------------------------------------------------------------------------
   // A compound file with every stream of the source but "Workbook", written back on an XLS save.
@@ -51,13 +56,20 @@ public:
   int32_t Get_SheetCount() override;
   // The sheets present in the model; below Get_SheetCount while a file loads.
   int32_t PartialSheetCount() override;
+  // The active sheet's window hides zero values; false without an open file.
   bool Get_HideZeroValues() override;
+  void Set_HideZeroValues(bool value) override;
+  // The file-sharing record's read-only recommendation; false without the record.
   bool Get_RecommendReadOnly() override;
+  // Creates the file-sharing record (no password, no user name) when it is missing.
+  void Set_RecommendReadOnly(bool value) override;
   bool Get_HasWorkbookPassword() override;
   bool Get_HasSharedWorkbookPassword() override;
   bool Get_OptionsDates1904() override;
   std::u16string GetSheetName(int32_t sheet) override;
   int32_t GetSheetIndex(std::u16string_view sheetName, bool raiseWhenMissing) override;
+  // The workbook of the workspace under that name, else under its file-name part, else the one
+  // the workspace's linked-file handler supplies; null without a workspace.
   TExcelFile* GetSupportingFile(std::u16string_view fileName) override;
   TVevFont GetFont(int32_t fontIndex) override;
   int32_t AddFont(const TVevFont& font) override;
@@ -71,6 +83,8 @@ public:
   // ---- File state -------------------------------------------------------------------------------
   std::u16string Get_ActiveFileName() override { return FActiveFileName; }
   int32_t Get_ActiveSheet() override { return FActiveSheet; }
+  // Also the model's active sheet, unless this object is a light clone.
+  void Set_ActiveSheet(int32_t value) override;
   TFileFormats Get_FileFormatWhenOpened() override { return FFileFormatWhenOpened; }
   bool Get_IsXltTemplate() override { return FIsXltTemplate; }
   void Set_IsXltTemplate(bool value) override { FIsXltTemplate = value; }
@@ -83,7 +97,11 @@ public:
   void Set_RecalcMode(TRecalcMode value) override { FRecalcMode = value; }
   TRecalcVersion Get_RecalcVersion() override { return FRecalcVersion; }
   void Set_RecalcVersion(TRecalcVersion value) override { FRecalcVersion = value; }
-  bool Get_Recalculating() override { return false; }
+  bool Get_Recalculating() override { return FRecalculating; }
+  // What a workspace does to a workbook before it recalculates it: the flag, and the calculated
+  // marks of every formula cleared.
+  void SetRecalculating(bool value) override { FRecalculating = value; }
+  void CleanFlags() override;
   std::vector<uint8_t> GetMacroData() override { return MacroData; }
   bool HasMacroXlsm() override { return !MacroData.empty(); }
   void SetMacrodata(std::span<const uint8_t> data) override { MacroData.assign(data.begin(), data.end()); }
@@ -360,14 +378,20 @@ private:
   // Refuses copying sheet copyFrom (1-based) of source into this workbook while it holds members
   // such a copy leaves behind.
   static void CheckSheetCopies(TXlsFile& source, int32_t copyFrom);
+  // Stops sharing the model with clones: the model answers to one of them when it answered to
+  // this object, and this object starts a share of its own.
+  void LeaveSharedModel();
 
-  std::unique_ptr<TWorkbook> FWorkbook;
-  std::unique_ptr<TFileProps> FFileProps;
+  // Shared with the clones of this object; FModelFiles lists every object over the model.
+  std::shared_ptr<TWorkbook> FWorkbook;
+  std::shared_ptr<TFileProps> FFileProps;
+  std::shared_ptr<std::vector<TXlsFile*>> FModelFiles;
   std::unique_ptr<TOle2Properties> FSummaryProps;
   std::unique_ptr<TOle2Properties> FDocumentSummaryProps;
   int32_t FActiveSheet = 0;
   std::u16string FActiveFileName;
   bool FNeedsRecalc = false;
+  bool FRecalculating = false;
   // A workbook is being read into the model.
   bool FLoading = false;
   bool FIsXltTemplate = false;

@@ -46,6 +46,7 @@ class TDocumentProperties : public TSarvexObject {
 public:
   explicit TDocumentProperties(TExcelFile* owner) : FXls(owner) {}
   TExcelFile* Owner() const { return FXls; }
+  void SetOwner(TExcelFile* owner) { FXls = owner; }
 
 private:
   TExcelFile* FXls;

@@ -9,12 +9,17 @@ namespace sarvex {
 
 TExcelFile::TExcelFile()
     : FProtection(std::make_shared<TProtection>(this)),
-      FDocumentProperties(std::make_shared<TDocumentProperties>(this)) {}
+      FDocumentProperties(std::make_shared<TDocumentProperties>(this)),
+      FSettingsFiles(std::make_shared<std::vector<TExcelFile*>>(1, this)) {}
 
-// The protection settings and document properties are shared with light clones: whichever of
-// them is freed last frees these.
+// The protection settings and document properties are shared with clones: whichever of them is
+// freed last frees these, and until then they answer for one that is still there.
 TExcelFile::~TExcelFile() {
   if (FWorkspace) FWorkspace->Detach(this);
+  std::erase(*FSettingsFiles, this);
+  if (FSettingsFiles->empty()) return;
+  if (FProtection->Owner() == this) FProtection->SetOwner(FSettingsFiles->front());
+  if (FDocumentProperties->Owner() == this) FDocumentProperties->SetOwner(FSettingsFiles->front());
 }
 
 double TExcelFile::Get_DpiForImages() { return TVevConsts::DpiForImages; }
@@ -43,6 +48,8 @@ void TExcelFile::CopySettingsTo(TExcelFile& clone) const {
   clone.AllowOverwrite = AllowOverwrite;
   clone.FProtection = FProtection;
   clone.FDocumentProperties = FDocumentProperties;
+  clone.FSettingsFiles = FSettingsFiles;
+  FSettingsFiles->push_back(&clone);
   clone.ErrorActions = ErrorActions;
   clone.IgnoreErrorActions = IgnoreErrorActions;
   clone.CopyOption = CopyOption;

@@ -1176,6 +1176,8 @@ protected:
 private:
   std::shared_ptr<TProtection> FProtection;
   std::shared_ptr<TDocumentProperties> FDocumentProperties;
+  // Every object that shares the protection settings and document properties with this one.
+  std::shared_ptr<std::vector<TExcelFile*>> FSettingsFiles;
   bool FLightClone = false;
   TWorkspace* FWorkspace = nullptr;
 };

@@ -118,6 +118,8 @@ inline constexpr int32_t EncryptionTypeStandard = 1; // RC4
 class TProtection : public TSarvexObject {
 public:
   explicit TProtection(TExcelFile* owner) : FXls(owner) {}
+  TExcelFile* Owner() const { return FXls; }
+  void SetOwner(TExcelFile* owner) { FXls = owner; }
 
   const std::u16string& OpenPassword() const { return FOpenPassword; }
   void Set_OpenPassword(std::u16string value) { FOpenPassword = std::move(value); }

@@ -29,6 +29,8 @@ enum class XlsErr : int32_t {
   ErrReadingRecord = 14,
   ErrInvalidString = 15,
   ErrFileIsNotSupported = 16,
+  // "This file has a not implemented kind of record: {0}", naming a feature not supported yet.
+  ErrNotImplementedRecord = 26,
   ErrBadChartFormula = 28,
   ErrSectionNotLoaded = 29,
   ErrBadCF = 32,

@@ -65,6 +65,11 @@ TWorkbook::~TWorkbook() {
   Globals.reset();
 }
 
+void TWorkbook::SetOwner(TExcelFile* owner) {
+  FOwner = owner;
+  Globals->Workbook = owner;
+}
+
 void TWorkbook::NewFile() {
   Sheets = std::make_unique<TSheetList>();
   Globals = std::make_unique<TWorkbookGlobals>(FOwner);

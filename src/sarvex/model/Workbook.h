@@ -30,6 +30,8 @@ public:
 
   // Replaces the sheets by an empty list and the globals by new ones for the same owner.
   void NewFile();
+  // The workbook API object the model answers to from now on (another one over the same model).
+  void SetOwner(TExcelFile* owner);
 
   // Reads a whole BIFF8 workbook stream: the globals, then one sheet per BOUNDSHEET entry.
   // protection receives the password that opened an encrypted file; it may be null.

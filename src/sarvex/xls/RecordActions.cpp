@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
+
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
@@ -15,9 +19,9 @@ struct TIdAction {
 using A = TRecordAction;
 
 // Sorted by id. Ids built as records of their own class are listed so that they are never
-// mistaken for unknown ones; the formula and drawing records refuse the file until formulas
-// and drawings are modelled, and the name, link, merge, hyperlink, validation, note and
-// conditional-format records are kept raw in their future places until then.
+// mistaken for unknown ones; the drawing records refuse the file until drawings are modelled,
+// and the name, link, merge, hyperlink, validation, note and conditional-format records are kept
+// raw in their future places until then.
 constexpr auto Table = std::to_array<TIdAction>({
     {0x0006, A::Record},    // FORMULA
     {0x000A, A::Record},    // EOF
@@ -64,7 +68,7 @@ constexpr auto Table = std::to_array<TIdAction>({
     {0x005A, A::KeptRaw},   // CRN: kept with its SUPBOOK
     {0x005B, A::Record},    // FILESHARING
     {0x005C, A::Record},    // WRITEACCESS
-    {0x005D, A::Invalid},   // OBJ outside a drawing
+    {0x005D, A::Unsupported}, // OBJ
     {0x005F, A::Value},     // SAVERECALC
     {0x0060, A::Value},     // TEMPLATE
     {0x0061, A::Value},     // INTL
@@ -122,8 +126,8 @@ constexpr auto Table = std::to_array<TIdAction>({
     {0x00E3, A::Record},    // SXVS
     {0x00E5, A::KeptRaw},   // MERGEDCELLS
     {0x00E9, A::Record},    // BGPIC
-    {0x00EB, A::Invalid},   // MSODRAWINGGROUP
-    {0x00EC, A::Invalid},   // MSODRAWING
+    {0x00EB, A::Unsupported}, // MSODRAWINGGROUP
+    {0x00EC, A::Unsupported}, // MSODRAWING
     {0x00ED, A::Dropped},   // MSODRAWINGSELECTION
     {0x00EF, A::Dropped},   // PHONETIC
     {0x00F0, A::Record},    // SXRULE
@@ -152,7 +156,7 @@ constexpr auto Table = std::to_array<TIdAction>({
     {0x01B1, A::KeptRaw},   // CF
     {0x01B2, A::KeptRaw},   // DVAL
     {0x01B5, A::Record},    // DCONBIN
-    {0x01B6, A::Invalid},   // TXO outside a drawing
+    {0x01B6, A::Unsupported}, // TXO
     {0x01B7, A::Value},     // REFRESHALL
     {0x01B8, A::KeptRaw},   // HLINK
     {0x01B9, A::Record},    // LEL
@@ -270,6 +274,29 @@ TRecordAction RecordActionOf(int32_t id) {
   auto it = std::lower_bound(Table.begin(), Table.end(), id,
                              [](const TIdAction& entry, int32_t key) { return entry.Id < key; });
   return it != Table.end() && it->Id == id ? it->Action : TRecordAction::Unknown;
+}
+
+uint8_t ObjFeature(std::span<const uint8_t> body) {
+  // The first subrecord of an OBJ is its common data (ft 0x15): the object type follows its
+  // 4-byte header.
+  if (body.size() >= 6 && body[0] == 0x15 && body[1] == 0) {
+    const int32_t objectType = body[4] | (body[5] << 8);
+    if (objectType == 0x05) return Charts;
+    if (objectType == 0x19) return Notes;
+  }
+  return DrawingObjects;
+}
+
+void RefuseUnsupportedFeatures(uint8_t features) {
+  if (features == 0) features = DrawingObjects;
+  std::u16string names;
+  for (const auto& [bit, name] : {std::pair{DrawingObjects, u"drawing objects"}, std::pair{Charts, u"charts"},
+                                  std::pair{Notes, u"notes"}}) {
+    if ((features & bit) == 0) continue;
+    if (!names.empty()) names += u", ";
+    names += name;
+  }
+  XlsMessages::ThrowException(XlsErr::ErrNotImplementedRecord, {names});
 }
 
 bool HasCellPosition(int32_t id) {

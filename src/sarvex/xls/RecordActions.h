@@ -1,6 +1,7 @@
 #pragma once
 // What the BIFF8 loader does with each record id: the decision depends on the id alone.
 #include <cstdint>
+#include <span>
 
 namespace sarvex {
 
@@ -11,8 +12,11 @@ enum class TRecordAction : uint8_t {
   Record,
   // Kept as a raw record in the place its own class will take, written back unchanged.
   KeptRaw,
-  // Refuses the file: a record that cannot stand here, or one the model cannot load faithfully.
+  // Refuses the file as invalid: a record that cannot stand here.
   Invalid,
+  // A record of drawing objects, charts or notes, which the model does not hold yet: the file is
+  // refused with a message that names the features it holds.
+  Unsupported,
   // Read and dropped: rebuilt on save or not kept.
   Dropped,
   // A cell record built after its column and format are read.
@@ -31,6 +35,19 @@ enum class TRecordAction : uint8_t {
 
 // The action for a record id read by the loader's record-by-record loop.
 TRecordAction RecordActionOf(int32_t id);
+
+// Features of a file that the model does not load yet, as bits.
+enum TUnsupportedFeature : uint8_t {
+  DrawingObjects = 1,
+  Charts = 2,
+  Notes = 4,
+};
+// The feature an OBJ record body stands for by its object type: a chart, a note, or any other
+// drawing object.
+uint8_t ObjFeature(std::span<const uint8_t> body);
+// Refuses the file with the not-implemented message naming the features; drawing objects when
+// none is given.
+[[noreturn]] void RefuseUnsupportedFeatures(uint8_t features);
 // Whether the record's column and format index are read from its body before it is built.
 bool HasCellPosition(int32_t id);
 

@@ -117,6 +117,10 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   case TRecordAction::Invalid:
   case TRecordAction::FilePass:
     Invalid();
+  case TRecordAction::Unsupported:
+    // The loader refuses these naming the features of the whole file; a record of them that
+    // comes here is refused all the same.
+    RefuseUnsupportedFeatures(0);
   case TRecordAction::Dropped:
     return;
   case TRecordAction::SharedBlank:

@@ -150,6 +150,7 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
   const int32_t id = ProcessHeader(rcx, body, chain);
   if (HasCellPosition(id)) LoadRCX(rcx, body);
   const TRecordAction action = RecordActionOf(id);
+  if (action == TRecordAction::Unsupported) RefuseUnsupported(id, body);
   // A body too short or inconsistent for its record class makes the file invalid.
   try {
     if (!inGlobals) {
@@ -180,6 +181,40 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
     XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   }
   Dispatcher().SetLastId(id);
+}
+
+void TXlsRecordLoader::RefuseUnsupported(int32_t id, const std::vector<uint8_t>& body) {
+  constexpr int32_t Id_MSODRAWING = 0x00EC, Id_OBJ = 0x005D, Id_NOTE = 0x001C, ChartSubstream = 0x0020;
+  uint8_t features = id == Id_OBJ ? ObjFeature(body) : 0;
+  // The drawing records of a sheet say nothing of what they draw: the objects in the rest of the
+  // stream do. A chart sheet alone is kept as read, but not once its chart holds drawings; nor is
+  // a chart inside another sheet. A stream that breaks off ends the look.
+  int32_t depth = 1;
+  bool inChartSheet = false;
+  try {
+    while (!Get_Eof()) {
+      const int32_t next = RecordHeader.Id;
+      std::vector<uint8_t> data = ReadBody();
+      Decode(next, data, false);
+      ReadNextHeader();
+      if (next == TBOFRecord::Id_BOF) {
+        const bool chart = data.size() >= 4 && Word(data, 2) == ChartSubstream;
+        if (depth == 0) inChartSheet = chart;
+        else if (chart && !inChartSheet) features |= Charts;
+        ++depth;
+      } else if (next == Id_EOF) {
+        if (depth > 0) --depth;
+      } else if (next == Id_OBJ || next == Id_MSODRAWING) {
+        // Objects on a chart sheet belong to its chart.
+        if (inChartSheet) features |= Charts;
+        else if (next == Id_OBJ) features |= ObjFeature(data);
+      } else if (next == Id_NOTE) {
+        features |= Notes;
+      }
+    }
+  } catch (const std::exception&) {
+  }
+  RefuseUnsupportedFeatures(features);
 }
 
 void TXlsRecordLoader::BeginWorkbookGlobals() {

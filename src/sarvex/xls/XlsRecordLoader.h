@@ -73,6 +73,9 @@ private:
   // it does not fit, then a wrong password raises XlsErr 52.
   void SetUpDecryption(int32_t id, std::vector<uint8_t> body, std::unique_ptr<TContinueRecord>& chain);
   std::unique_ptr<TContinueRecord> LoadContinues();
+  // A record of drawing objects, charts or notes: reads the rest of the stream for the features
+  // it holds and refuses the file naming them.
+  [[noreturn]] void RefuseUnsupported(int32_t id, const std::vector<uint8_t>& body);
 
   TOle2File& FDataStream;
   IBiff8XFMap* FXFMap;

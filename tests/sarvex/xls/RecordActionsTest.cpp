@@ -11,9 +11,9 @@ TEST(RecordActions, EachIdHasOneAction) {
     A Expected;
   };
   for (const TCase& c : std::initializer_list<TCase>{
-           // records not gathered behind another and records the model cannot yet load faithfully
-           {0x003C, A::Invalid}, {0x005D, A::Invalid}, {0x01B6, A::Invalid},
-           {0x0406, A::Invalid}, {0x00EB, A::Invalid}, {0x00EC, A::Invalid},
+           // records not gathered behind another, and the drawing records the model cannot load yet
+           {0x003C, A::Invalid}, {0x0406, A::Invalid},
+           {0x005D, A::Unsupported}, {0x01B6, A::Unsupported}, {0x00EB, A::Unsupported}, {0x00EC, A::Unsupported},
            // formula cells and the records that follow them
            {0x0006, A::Record}, {0x04BC, A::Record}, {0x0021, A::Record}, {0x0221, A::Record},
            {0x0207, A::Record}, {0x0236, A::Record},

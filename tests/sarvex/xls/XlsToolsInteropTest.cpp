@@ -47,11 +47,11 @@ struct TDumped {
 
 // Dumps every corpus file into dir; the files that loaded, with their dumps. Each refusal must
 // be one line on stderr naming the file, with exit status 1.
-std::vector<TDumped> DumpCorpus(const fs::path& dir, int& invalidRefusals) {
+std::vector<TDumped> DumpCorpus(const fs::path& dir, int& unsupportedRefusals) {
   std::vector<TDumped> loaded;
-  invalidRefusals = 0;
-  const std::string invalid =
-      morvaine::runtime::Utf16ToUtf8(sarvex::XlsMessages::GetString(sarvex::XlsErr::ErrExcelInvalid));
+  unsupportedRefusals = 0;
+  const std::string unsupported =
+      morvaine::runtime::Utf16ToUtf8(sarvex::XlsMessages::GetString(sarvex::XlsErr::ErrNotImplementedRecord, {u""}));
   for (const fs::path& file : morvaine::test::CorpusXls()) {
     SCOPED_TRACE(file.filename().string());
     const fs::path dump = dir / (file.filename().string() + ".jsonl");
@@ -69,8 +69,8 @@ std::vector<TDumped> DumpCorpus(const fs::path& dir, int& invalidRefusals) {
     EXPECT_EQ(kind, "refused") << "a workbook without drawings is refused: " << message;
     EXPECT_EQ(message.find("xls-dump: " + file.string() + ": "), 0u) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    // Drawings are refused as an invalid file; other refusals name their reason.
-    if (message.find(invalid) != std::string::npos) ++invalidRefusals;
+    // Drawings, charts and notes are refused as not supported yet, naming which.
+    if (message.find(unsupported) != std::string::npos) ++unsupportedRefusals;
   }
   return loaded;
 }
@@ -105,9 +105,9 @@ TEST(XlsTools, DumpAgreesWithXlrdAndRefusesWhatTheModelCannotHold) {
   if (!HaveXlrd()) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
   if (morvaine::test::CorpusXls().empty()) MORVAINE_SKIP_MISSING() << "no sample workbooks";
   morvaine::test::TTempDir temp;
-  int invalid = 0;
-  const std::vector<TDumped> loaded = DumpCorpus(temp.Path, invalid);
-  EXPECT_GT(invalid, 10);
+  int unsupported = 0;
+  const std::vector<TDumped> loaded = DumpCorpus(temp.Path, unsupported);
+  EXPECT_GT(unsupported, 10);
   int compared = 0;
   for (const TDumped& d : loaded) {
     SCOPED_TRACE(d.File.filename().string());
@@ -166,8 +166,8 @@ TEST(XlsTools, ResavedWorkbooksReadTheSameInXlrdAndLibreOffice) {
   fs::create_directories(temp.Path / "dump");
   fs::create_directories(temp.Path / "orig");
   fs::create_directories(temp.Path / "again");
-  int invalid = 0;
-  const std::vector<TDumped> loaded = DumpCorpus(temp.Path / "dump", invalid);
+  int unsupported = 0;
+  const std::vector<TDumped> loaded = DumpCorpus(temp.Path / "dump", unsupported);
   ASSERT_FALSE(loaded.empty());
   std::string originals, copies;
   for (const TDumped& d : loaded) {

@@ -1,0 +1,80 @@
+// Why the workbook object refuses a corpus XLS file: one holding drawing objects, charts or notes
+// is refused naming them as not supported yet; only a corrupt file is called invalid.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "TestPaths.h"
+#include "runtime/Unicode.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/core/SarvexException.h"
+
+namespace sarvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string NotImplemented = "This file has a not implemented kind of record: ";
+const std::string FileInvalid = "Error reading Excel records. File invalid";
+
+// The message that opening the file raises; empty when it opens.
+std::string OpenError(const fs::path& path) {
+  try {
+    TXlsFile xls;
+    xls.Open(path.u16string());
+  } catch (const ESarvexException& e) {
+    return morvaine::runtime::Utf16ToUtf8(e.Message());
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
+TEST(XlsFileRefusal, CorpusFilesWithDrawingsChartsOrNotesNameThem) {
+  // The features each file is refused for, and the files whose compound file is broken.
+  const std::map<std::string, std::string> unsupported{
+      {"edr-Test_OpenOffice.xls", "drawing objects"},
+      {"edr-Test_git_issue_467_sst_empty_continue.xls", "charts"},
+      {"gnumeric-chart-tests-excel.xls", "charts"},
+      {"phpss-DataValidation.xls", "drawing objects"},
+      {"poi-44010-TwoCharts.xls", "drawing objects"}, // text boxes; its chart sheets alone are kept
+      {"poi-DrawingAndComments.xls", "drawing objects, notes"},
+      {"poi-DrawingContinue.xls", "drawing objects"},
+      {"poi-SimpleChart.xls", "charts"},
+      {"poi-SimpleWithImages.xls", "drawing objects"},
+      {"poi-WithCheckBoxes.xls", "drawing objects"},
+      {"sheetjs-AutoFilter.xls", "drawing objects"},
+      {"sheetjs-BlankSheetTypes.xls", "drawing objects, charts"}, // a chart sheet holding a drawing
+      {"sheetjs-comments_stress_test.xls", "notes"},
+      {"xlrd-Formate.xls", "charts"},
+  };
+  const std::map<std::string, bool> corrupt{{"libxls-xls2csv_ole_ole2_fread_327.xls", true}, {"phpss-oleloop.xls", true}};
+
+  const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xls";
+  std::map<std::string, int> byReason;
+  int listedSeen = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    const std::string error = OpenError(entry.path());
+    listedSeen += unsupported.contains(name) || corrupt.contains(name);
+    ++byReason[error.empty() ? "opened" : error];
+    std::printf("%s: %s\n", name.c_str(), error.empty() ? "opened" : error.c_str());
+    if (const auto it = unsupported.find(name); it != unsupported.end()) {
+      EXPECT_EQ(error, NotImplemented + it->second) << name;
+    } else if (corrupt.contains(name)) {
+      EXPECT_EQ(error, FileInvalid) << name;
+    } else {
+      EXPECT_NE(error, FileInvalid) << name;
+      EXPECT_NE(error.rfind(NotImplemented, 0), 0u) << name << ": " << error;
+    }
+  }
+  for (const auto& [reason, count] : byReason) std::printf("%3d  %s\n", count, reason.c_str());
+  EXPECT_EQ(listedSeen, static_cast<int>(unsupported.size() + corrupt.size()));
+}
+
+} // namespace
+} // namespace sarvex::test
