@@ -186,6 +186,11 @@ private:
   // Whether the copy mode carries the cell, and the copy itself (a blank for formats only).
   static bool CopyModeAdmits(int32_t copyMode, const TCell& cell);
   static TCell CopyOf(const TCell& cell, int32_t copyMode, TSheetInfo* sheetInfo, int32_t newCol);
+  // The copy's formulas follow it rowOffset and colOffset away; a copy that cannot follow is
+  // freed and the failure raised.
+  static TCell AdjustedCopy(const TCell& cell, int32_t copyMode, TSheetInfo& sheetInfo, int32_t newCol,
+                            int32_t rowOffset, int32_t colOffset);
+  static void AdjustCopy(const TCell& copy, int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo);
   // Takes the cells of the row inside the columns out of the row (not freed), in column order.
   std::vector<TCell> TakeCells(int32_t row, int32_t firstCol, int32_t lastCol);
   // Puts a cell into a row, replacing (and freeing) a cell of the same column.

@@ -521,18 +521,12 @@ void TFormulaRecord::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow
   }
 }
 
-void TFormulaRecord::ArrangeCopyRange(int32_t rowOffset, int32_t colOffset) {
-  // The copy's tokens were made for the target by the copy itself; here only the records that
-  // carry positions and the own position follow.
-  if (Table) Table->ArrangeCopyRange(rowOffset, colOffset);
-  MovePosition(rowOffset, colOffset);
-  if (Array) Array->MoveTo(Row, Col);
-}
-
 void TFormulaRecord::ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) {
   const TXlsCellRange none(-1, -1, -1, -1);
   ArrangeTokensInsert(Row, Col, none, 0, 0, rowOffset, colOffset, sheetInfo);
-  ArrangeCopyRange(rowOffset, colOffset);
+  if (Table) Table->ArrangeCopyRange(rowOffset, colOffset);
+  MovePosition(rowOffset, colOffset);
+  if (Array) Array->MoveTo(Row, Col);
 }
 
 void TFormulaRecord::ArrangeInsertSheet(TSheetInfo& sheetInfo) { ArrangeTokensInsertSheet(sheetInfo); }
