@@ -8,33 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "TestPaths.h"
-#include "runtime/Stream.h"
-#include "runtime/Unicode.h"
-#include "sarvex/api/XlsFile.h"
+#include "FormulaCells.h"
 
 using namespace sarvex;
-using morvaine::runtime::TMemoryStream;
-using morvaine::runtime::TReadOnlyMemoryStream;
-using morvaine::runtime::Utf16ToUtf8;
-using morvaine::runtime::Utf8ToUtf16;
+using sarvex::test::FormulaAt;
+using sarvex::test::Reopened;
 
 namespace {
-
-std::string FormulaAt(TXlsFile& xls, int32_t sheet, int32_t row, int32_t col) {
-  int32_t xf = -1;
-  const TCellValue value = xls.GetCellValue(sheet, row, col, xf);
-  return value.IsFormula() ? Utf16ToUtf8(value.Text.Value()) : std::string("-");
-}
-
-std::unique_ptr<TXlsFile> Reopened(TXlsFile& xls) {
-  TMemoryStream out;
-  xls.Save(out, TFileFormats::Xls);
-  TReadOnlyMemoryStream in(out.Memory());
-  auto back = std::make_unique<TXlsFile>();
-  back->Open(in);
-  return back;
-}
 
 struct TExpected {
   int32_t Sheet, Row, Col;
@@ -125,13 +105,9 @@ TEST(XlsFileFormulaCopyTest, FormulasCopiedIntoAnotherWorkbookUseItsSheets) {
 // A defined name the destination lacks is created there, local to the destination sheet, and
 // copied cells that use it again share it.
 TEST(XlsFileFormulaCopyTest, FormulasCopiedIntoAnotherWorkbookBringTheirNames) {
-  TXlsFile source;
-  source.Open(Utf8ToUtf16(morvaine::test::CorpusDir() + "/xls/poi-testNames.xls"));
-  source.SetCellFromString(20, 1, u"=nr_A1*2+SUM(nr_B2_D3)");
   TXlsFile dest;
   dest.NewFile(1);
-  dest.CopyCell(source, 1, 1, 20, 1, 5, 2);
-  dest.CopyCell(source, 1, 1, 9, 1, 6, 2);
+  sarvex::test::CopyNamedFormulas(dest, 1);
   ExpectFormulas(dest, {{1, 5, 2, "=nr_A1*2+SUM(nr_B2_D3)"}, {1, 6, 2, "=SUM(nr_B2_D3)/nr_A1"}}, "names");
 }
 

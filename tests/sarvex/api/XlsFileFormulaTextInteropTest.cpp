@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FormulaCells.h"
 #include "MissingRequirement.h"
 #include "ShellRun.h"
 #include "TestPaths.h"
@@ -131,13 +132,9 @@ TEST(XlsFileFormulaTextInteropTest, NamesCopiedIntoAnotherWorkbookReadBackInXlrd
     MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
   morvaine::test::TTempDir dir;
   std::ofstream(dir.Path / "names.py") << NamesScript;
-  TXlsFile source;
-  source.Open(Utf8ToUtf16(morvaine::test::CorpusDir() + "/xls/poi-testNames.xls"));
-  source.SetCellFromString(20, 1, u"=nr_A1*2+SUM(nr_B2_D3)");
   TXlsFile dest;
   dest.NewFile(2);
-  dest.CopyCell(source, 1, 2, 20, 1, 5, 2);
-  dest.CopyCell(source, 1, 2, 9, 1, 6, 2);
+  sarvex::test::CopyNamedFormulas(dest, 2);
   dest.Save(dir.U16("copied.xls"));
   const TRun run =
       Shell("/usr/bin/python3 " + (dir.Path / "names.py").string() + " " + (dir.Path / "copied.xls").string(),

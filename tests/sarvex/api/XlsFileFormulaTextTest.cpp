@@ -3,41 +3,18 @@
 // object, in the A1 and the R1C1 style, before and after an XLS save.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
-#include "TestPaths.h"
-#include "runtime/Stream.h"
-#include "runtime/Unicode.h"
-#include "sarvex/api/XlsFile.h"
+#include "FormulaCells.h"
 
 using namespace sarvex;
-using morvaine::runtime::TMemoryStream;
-using morvaine::runtime::TReadOnlyMemoryStream;
+using sarvex::test::FormulaAt;
+using sarvex::test::Reopened;
 using morvaine::runtime::Utf16ToUtf8;
 using morvaine::runtime::Utf8ToUtf16;
 
 namespace {
-
-// The formula text of a cell, or "-" when the cell holds no formula.
-std::string FormulaAt(TXlsFile& xls, int32_t sheet, int32_t row, int32_t col, TReferenceStyle style) {
-  xls.FormulaReferenceStyle = style;
-  int32_t xf = -1;
-  const TCellValue value = xls.GetCellValue(sheet, row, col, xf);
-  xls.FormulaReferenceStyle = TReferenceStyle::A1;
-  return value.IsFormula() ? Utf16ToUtf8(value.Text.Value()) : std::string("-");
-}
-
-// What xls saves as XLS, opened again.
-std::unique_ptr<TXlsFile> Reopened(TXlsFile& xls) {
-  TMemoryStream out;
-  xls.Save(out, TFileFormats::Xls);
-  TReadOnlyMemoryStream in(out.Memory());
-  auto back = std::make_unique<TXlsFile>();
-  back->Open(in);
-  return back;
-}
 
 // Two sheets: Sheet1 holds 1 and 2 in A1:B1 and the formulas of the cases in row 1, Sheet2
 // holds 5 in A1.
@@ -105,7 +82,7 @@ TEST(XlsFileFormulaTextTest, StoredFormulasPrintWithTheirWorkbookInA1AndR1C1) {
 // them through a save.
 TEST(XlsFileFormulaTextTest, TypedFormulasUseTheNamesOfTheFile) {
   TXlsFile xls;
-  xls.Open(Utf8ToUtf16(morvaine::test::CorpusDir() + "/xls/poi-testNames.xls"));
+  sarvex::test::OpenNamesSample(xls);
   xls.SetCellFromString(20, 1, u"=nr_A1*2+n_K234");
   EXPECT_EQ(FormulaAt(xls, 1, 20, 1, TReferenceStyle::A1), "=nr_A1*2+n_K234");
   EXPECT_EQ(FormulaAt(*Reopened(xls), 1, 20, 1, TReferenceStyle::A1), "=nr_A1*2+n_K234");
