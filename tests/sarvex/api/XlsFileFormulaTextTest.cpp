@@ -27,6 +27,7 @@ void BuildWithFormulas(TXlsFile& xls) {
   xls.SetCellFromString(1, 4, u"=SUM(Sheet1:Sheet2!$A$1:B2)");
   xls.SetCellFromString(1, 5, u"=CONCAT(A1,B1)");
   xls.SetCellFromString(1, 6, u"=IFNA(Sheet2!A1,0)");
+  xls.SetCellFromString(1, 7, u"=[Book2.xls]Sheet1!A1*2");
 }
 
 } // namespace
@@ -46,6 +47,8 @@ TEST(XlsFileFormulaTextTest, StoredFormulasPrintWithTheirWorkbookInA1AndR1C1) {
        "=SUM('Sheet1:Sheet2'!R1C1:R[1]C[-2])"},
       {"newer function", nullptr, u"Sheet1", 1, 5, "=CONCAT(A1,B1)", "=CONCAT(RC[-4],RC[-3])"},
       {"newer function over another sheet", nullptr, u"Sheet1", 1, 6, "=IFNA(Sheet2!A1,0)", "=IFNA(Sheet2!RC[-5],0)"},
+      {"reference to another workbook", nullptr, u"Sheet1", 1, 7, "=[Book2.xls]Sheet1!A1*2",
+       "=[Book2.xls]Sheet1!RC[-6]*2"},
       {"sheet names that read as cells are quoted", "poi-3dFormulas.xls", u"Sheet1", 7, 1, "=SUM('Sh3'!A1:A4)",
        "=SUM('Sh3'!R[-6]C:R[-3]C)"},
       {"reference to its own sheet", "poi-3dFormulas.xls", u"Sheet1", 2, 2, "=Sheet1!B1", "=Sheet1!R[-1]C"},
