@@ -176,8 +176,19 @@ public:
   TCellValue GetCellValue(int32_t sheet, int32_t row, int32_t col, int32_t& xf) override;
   // The shared formula tokens of the open workbook; null without one.
   TCoreFunctionCache* Get_FunctionCache() override;
-  // The defined names formula text is read with; none until the workbook models its names.
+  // The defined names formula text is read with.
   INameRecordList* GetNameRecordList() override;
+  // The 0-based index of the workbook name that stands for an add-in function (future: a
+  // "_xlfn." name for a newer function), added when missing.
+  void EnsureAddInInternalName(std::u16string_view name, bool future, int32_t& index) override;
+  // The EXTERNSHEET index of a reference's sheet text ("Sheet2", "Sheet1:Sheet3",
+  // "[Book.xls]Sheet1"), the entry added when missing. An unknown sheet of this workbook raises "Sheet does not exist",
+  // a text of more than two sheets "Invalid Cell".
+  int32_t GetExternSheet(std::u16string_view sheetText, bool readingXlsx, bool inCondFmtOrDataValidation,
+                         bool inMacroSheet) override;
+  // No user-defined function is registered with a workbook yet: formula text prints such calls
+  // under the name the file stores.
+  TUserDefinedFunctionContainer* GetUserDefinedFunction(std::u16string_view) override { return nullptr; }
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value) override { SetCellValue(row, col, value, -1); }
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) override;
   void SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf) override;

@@ -19,6 +19,7 @@
 #include "sarvex/formula/FunctionCache.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/FormatRecord.h"
+#include "sarvex/model/References.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
@@ -139,6 +140,34 @@ TCoreFunctionCache* TXlsFile::Get_FunctionCache() {
 
 INameRecordList* TXlsFile::GetNameRecordList() {
   return FWorkbook && FWorkbook->Globals ? FWorkbook->Globals->Names.get() : nullptr;
+}
+
+void TXlsFile::EnsureAddInInternalName(std::u16string_view name, bool future, int32_t& index) {
+  CheckFileOpen();
+  index = FWorkbook->Globals->Names->AddAddin(name, future);
+}
+
+int32_t TXlsFile::GetExternSheet(std::u16string_view sheetText, bool, bool, bool) {
+  CheckFileOpen();
+  constexpr VevErr ErrInvalidCell{26};
+  std::u16string_view sheets = sheetText;
+  std::u16string_view book;
+  if (!sheets.empty() && sheets.front() == u'[') {
+    const size_t close = sheets.find(u']');
+    if (close == std::u16string_view::npos) TVevMessages::ThrowException(ErrInvalidCell, {std::u16string(sheetText)});
+    book = sheets.substr(1, close - 1);
+    sheets = sheets.substr(close + 1);
+  }
+  const size_t colon = sheets.find(u':');
+  const std::u16string_view first = sheets.substr(0, colon);
+  const std::u16string_view last = colon == std::u16string_view::npos ? first : sheets.substr(colon + 1);
+  if (first.empty() || last.empty() || last.find(u':') != std::u16string_view::npos)
+    TVevMessages::ThrowException(ErrInvalidCell, {std::u16string(sheetText)});
+  TReferences& references = *FWorkbook->Globals->References;
+  if (!book.empty()) return references.AddSheetFromExternalFile(book, first, last);
+  const int32_t firstSheet = GetSheetIndex(first, true) - 1;
+  const int32_t lastSheet = GetSheetIndex(last, true) - 1;
+  return references.AddSheet(Get_SheetCount(), firstSheet, lastSheet);
 }
 
 TCellValue TXlsFile::GetCellValue(int32_t row, int32_t col, int32_t& xf) {

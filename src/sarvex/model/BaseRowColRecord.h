@@ -17,7 +17,9 @@ public:
   virtual int32_t GetPxlId() const = 0;
   virtual void FreeRec() { TBaseRecord* self = this; self->ReleaseRecVirt(); }
   virtual int32_t CellType() const { return 0; }
-  virtual void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset) {}
+  // A copy placed rowOffset rows and colOffset columns from its source, under the copy context:
+  // formulas adjust their references, also into another workbook.
+  virtual void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) {}
 
   // Adds delta to a 0-based row or column; out of 0..max raises errorCode with the new number
   // and max, both 1-based. The number keeps the new value either way.

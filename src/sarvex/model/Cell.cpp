@@ -74,8 +74,8 @@ void TCell::FreeRec() const {
   if (TBaseRowColRecord* rec = Get_Rec()) rec->FreeRec();
 }
 
-void TCell::ArrangeCopyRange(int32_t rowOffset, int32_t colOffset) const {
-  if (TBaseRowColRecord* rec = Get_Rec()) rec->ArrangeCopyRange(rowOffset, colOffset);
+void TCell::ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) const {
+  if (TBaseRowColRecord* rec = Get_Rec()) rec->ArrangeCopyRange(rowOffset, colOffset, sheetInfo);
 }
 
 void TCell::SaveToXlsx(IXlsxCellOutput& output, int32_t row, bool dates1904, const ICellList* cells) const {

@@ -51,7 +51,7 @@ struct TCell {
 
   // Releases the record through its own release (shared records only drop a reference).
   void FreeRec() const;
-  void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset) const;
+  void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) const;
 
   TCellValue GetValue(TExcelFile* workbook) const;
   double GetNumericValue(int32_t& kind, int32_t& err) const;

@@ -5,9 +5,11 @@
 // of 32 rows) from here.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "sarvex/core/CellValue.h"
+#include "sarvex/formula/IFormulaCellList.h"
 #include "sarvex/model/MultipleValueRecord.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -29,15 +31,19 @@ class TFormulaCache;
 class TFormulaRecord;
 class TParsedTokenList;
 
-// What cell records reach of their sheet while producing values.
-class ICellList {
+// What cell records reach of their sheet while producing values. Formula text reads the same
+// through IFormulaCellList: the array formulas and what-if tables of the sheet and the globals.
+class ICellList : public IFormulaCellList {
 public:
-  virtual ~ICellList() = default;
   // The ARRAY or TABLE record of the formula at a 0-based cell; false (and null) when there is
   // none, also for a cell outside the sheet. They never raise.
   virtual bool FoundArrayFormula(int32_t row, int32_t col, TArrayRecord*& arrayRecord) const = 0;
   virtual bool FoundTableFormula(int32_t row, int32_t col, TTableRecord*& tableRecord) const = 0;
   virtual TWorkbookGlobals* Get_Globals() const = 0;
+
+  const TParsedTokenList* ArrayFormula(int32_t row, int32_t col) const override;
+  std::optional<TTableFormulaInputs> TableFormula(int32_t row, int32_t col) const override;
+  IFormulaGlobals* Get_FormulaGlobals() const override { return Get_Globals(); }
 };
 
 class TCellList : public TBaseRowColList, public ICellList {
@@ -180,6 +186,11 @@ private:
   // Whether the copy mode carries the cell, and the copy itself (a blank for formats only).
   static bool CopyModeAdmits(int32_t copyMode, const TCell& cell);
   static TCell CopyOf(const TCell& cell, int32_t copyMode, TSheetInfo* sheetInfo, int32_t newCol);
+  // The copy's formulas follow it rowOffset and colOffset away; a copy that cannot follow is
+  // freed and the failure raised.
+  static TCell AdjustedCopy(const TCell& cell, int32_t copyMode, TSheetInfo& sheetInfo, int32_t newCol,
+                            int32_t rowOffset, int32_t colOffset);
+  static void AdjustCopy(const TCell& copy, int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo);
   // Takes the cells of the row inside the columns out of the row (not freed), in column order.
   std::vector<TCell> TakeCells(int32_t row, int32_t firstCol, int32_t lastCol);
   // Puts a cell into a row, replacing (and freeing) a cell of the same column.

@@ -119,4 +119,23 @@ bool TCellList::FoundTableFormula(int32_t row, int32_t col, TTableRecord*& table
 
 void TCellList::ClearFormulaResults() { FFormulaCache->ClearResults(); }
 
+// ---- what formula text reads of the sheet
+
+const TParsedTokenList* ICellList::ArrayFormula(int32_t row, int32_t col) const {
+  TArrayRecord* array = nullptr;
+  return FoundArrayFormula(row, col, array) && array ? array->Formula.get() : nullptr;
+}
+
+std::optional<TTableFormulaInputs> ICellList::TableFormula(int32_t row, int32_t col) const {
+  TTableRecord* table = nullptr;
+  if (!FoundTableFormula(row, col, table) || !table) return std::nullopt;
+  TTableFormulaInputs inputs;
+  inputs.OptionFlags = table->OptionFlags;
+  inputs.FirstInputRow = table->FirstInputRow;
+  inputs.FirstInputCol = table->FirstInputCol;
+  inputs.SecondInputRow = table->SecondInputRow;
+  inputs.SecondInputCol = table->SecondInputCol;
+  return inputs;
+}
+
 } // namespace sarvex

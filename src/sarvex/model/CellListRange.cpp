@@ -49,6 +49,22 @@ TCell TCellList::CopyOf(const TCell& cell, int32_t copyMode, TSheetInfo* sheetIn
   return cell.Clone(sheetInfo, newCol);
 }
 
+TCell TCellList::AdjustedCopy(const TCell& cell, int32_t copyMode, TSheetInfo& sheetInfo, int32_t newCol,
+                              int32_t rowOffset, int32_t colOffset) {
+  const TCell copy = CopyOf(cell, copyMode, &sheetInfo, newCol);
+  AdjustCopy(copy, rowOffset, colOffset, sheetInfo);
+  return copy;
+}
+
+void TCellList::AdjustCopy(const TCell& copy, int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) {
+  try {
+    copy.ArrangeCopyRange(rowOffset, colOffset, sheetInfo);
+  } catch (...) {
+    copy.FreeRec();
+    throw;
+  }
+}
+
 std::vector<TCell> TCellList::TakeCells(int32_t row, int32_t firstCol, int32_t lastCol) {
   std::vector<TCell> taken;
   if (row < 0 || row >= FCount) return taken;
@@ -208,9 +224,7 @@ void TCellList::InsertAndCopyRange(const TXlsCellRange& sourceRange, TVevInsertM
               const int32_t c = cell.Get_Col();
               if (c > source.Right) break;
               if (movedRow(r, c) != from || !CopyModeAdmits(copyMode, cell)) continue;
-              const TCell copy = CopyOf(cell, copyMode, &sheetInfo, c + colOffset);
-              copy.ArrangeCopyRange(dest - from, colOffset);
-              PutCell(dest, copy);
+              PutCell(dest, AdjustedCopy(cell, copyMode, sheetInfo, c + colOffset, dest - from, colOffset));
             }
           }
         }
@@ -227,21 +241,25 @@ void TCellList::InsertAndCopyRange(const TXlsCellRange& sourceRange, TVevInsertM
       const auto movedCol = [&](int32_t r, int32_t c) { return c >= destCol && rows.HasRow(r) ? c + n : c; };
       // Copies are collected first: the source columns are read as they stand after the shift.
       std::vector<std::pair<int32_t, TCell>> copies;
-      for (size_t i = LowerBound(source.Top); i < FRows.size() && FRows[i].first <= source.Bottom; ++i) {
-        const int32_t r = FRows[i].first;
-        const TBaseRowColRecordList& list = *FRows[i].second;
-        for (int32_t k = 0; k < colCopies; ++k)
-          for (int32_t c = source.Left; c <= source.Right; ++c) {
-            int32_t index = 0;
-            const int32_t from = movedCol(r, c);
-            if (!list.Find(from, index)) continue;
-            const TCell cell = list.Get_Item(index);
-            if (!CopyModeAdmits(copyMode, cell)) continue;
-            const int32_t destC = destCol + k * source.ColCount() + (c - source.Left);
-            const TCell copy = CopyOf(cell, copyMode, &sheetInfo, destC);
-            copy.ArrangeCopyRange(rowOffset, destC - from);
-            copies.emplace_back(r + rowOffset, copy);
-          }
+      try {
+        for (size_t i = LowerBound(source.Top); i < FRows.size() && FRows[i].first <= source.Bottom; ++i) {
+          const int32_t r = FRows[i].first;
+          const TBaseRowColRecordList& list = *FRows[i].second;
+          for (int32_t k = 0; k < colCopies; ++k)
+            for (int32_t c = source.Left; c <= source.Right; ++c) {
+              int32_t index = 0;
+              const int32_t from = movedCol(r, c);
+              if (!list.Find(from, index)) continue;
+              const TCell cell = list.Get_Item(index);
+              if (!CopyModeAdmits(copyMode, cell)) continue;
+              const int32_t destC = destCol + k * source.ColCount() + (c - source.Left);
+              copies.emplace_back(r + rowOffset,
+                                  AdjustedCopy(cell, copyMode, sheetInfo, destC, rowOffset, destC - from));
+            }
+        }
+      } catch (...) {
+        for (const auto& [r, cell] : copies) cell.FreeRec();
+        throw;
       }
       for (const auto& [r, cell] : copies) PutCell(r, cell);
       if (FColInfo && SpansWholeColumns(sourceRange)) {
@@ -437,7 +455,8 @@ void TCellList::CopyCell(int32_t sourceSheetIndex, int32_t destSheetIndex, const
                        destSheet, false);
   int32_t xf = source.Get_XF();
   if (sourceCells.FGlobals != FGlobals) FixCopyFormat(sourceCells.FGlobals, FGlobals, xf, xf);
-  ClearCell(destRow, destCol);
+  // The copy is made and adjusted before the destination is cleared: the source may be that
+  // very cell, and a copy that cannot be adjusted leaves the destination as it was.
   TCell copy;
   if (source.Get_AsLabel() && sourceCells.FGlobals != FGlobals) {
     // A text of another workbook is entered into this workbook's shared strings.
@@ -450,9 +469,11 @@ void TCellList::CopyCell(int32_t sourceSheetIndex, int32_t destSheetIndex, const
   }
   if (copy.Get_IsBlank() && xf == 0) {
     copy.FreeRec();
+    ClearCell(destRow, destCol);
     return;
   }
-  copy.ArrangeCopyRange(destRow - sourceRow, destCol - sourceCol);
+  AdjustCopy(copy, destRow - sourceRow, destCol - sourceCol, sheetInfo);
+  ClearCell(destRow, destCol);
   AddRow(destRow);
   PutCell(destRow, copy);
 }

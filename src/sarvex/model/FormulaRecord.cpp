@@ -13,6 +13,7 @@
 #include "sarvex/formula/FunctionCache.h"
 #include "sarvex/formula/TableToken.h"
 #include "sarvex/model/CellList.h"
+#include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/TokenManipulator.h"
 #include "sarvex/formula/FormulaConvertInternalToText.h"
@@ -55,22 +56,29 @@ std::u16string CellRef(int32_t row, int32_t col) {
   return text;
 }
 
-// The defined names formulas of these globals read and write.
-INameRecordList* FormulaNames(TWorkbookGlobals*) { return nullptr; }
+// The defined names formulas of these globals read and write: through them BIFF8 calls of the
+// "_xlfn." add-in names read back as the newer functions they stand for, and are written so.
+INameRecordList* FormulaNames(TWorkbookGlobals* globals) { return globals ? globals->Names.get() : nullptr; }
 
 // ---- The formula model's services for stored formulas: text, shared formulas and reference
 // adjustment. Each is called from here only.
 
-// The formula text of a cell for the workbook API: "=" first, A1 or R1C1 references.
-std::u16string CellFormulaText(const TParsedTokenList& tokens, int32_t row, int32_t col, const ICellList*, bool) {
-  return TFormulaConvertInternalToText::AsString(&tokens, row, col, nullptr, nullptr, 0, false, false, false, false,
-                                                 nullptr);
+// The formula text of a cell for the workbook API: "=" first, A1 or R1C1 references. The cell
+// list gives the array formulas, what-if tables, sheet references and names the text names.
+std::u16string CellFormulaText(const TParsedTokenList& tokens, int32_t row, int32_t col, const ICellList* cells,
+                               bool r1c1) {
+  TWState state;
+  state.ReferenceStyle = r1c1 ? 1 : 0;
+  return TFormulaConvertInternalToText::AsString(&tokens, row, col, cells,
+                                                 cells ? cells->Get_FormulaGlobals() : nullptr, 0, false, false,
+                                                 false, false, &state);
 }
 
 // The formula text of a cell for an XLSX "f" element: no "=", A1 references, string constants
 // cut at the XLSX limit.
-std::u16string XlsxFormulaText(const TParsedTokenList& tokens, int32_t row, int32_t col, const ICellList*) {
-  return TFormulaConvertInternalToText::AsString(&tokens, row, col, nullptr, nullptr,
+std::u16string XlsxFormulaText(const TParsedTokenList& tokens, int32_t row, int32_t col, const ICellList* cells) {
+  return TFormulaConvertInternalToText::AsString(&tokens, row, col, cells,
+                                                 cells ? cells->Get_FormulaGlobals() : nullptr,
                                                  TVevConsts::Get_Max_FormulaStringConstant(), true, false, false, true,
                                                  nullptr);
 }
@@ -513,18 +521,12 @@ void TFormulaRecord::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow
   }
 }
 
-void TFormulaRecord::ArrangeCopyRange(int32_t rowOffset, int32_t colOffset) {
-  // The copy's tokens were made for the target by the copy itself; here only the records that
-  // carry positions and the own position follow.
-  if (Table) Table->ArrangeCopyRange(rowOffset, colOffset);
-  MovePosition(rowOffset, colOffset);
-  if (Array) Array->MoveTo(Row, Col);
-}
-
 void TFormulaRecord::ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) {
   const TXlsCellRange none(-1, -1, -1, -1);
   ArrangeTokensInsert(Row, Col, none, 0, 0, rowOffset, colOffset, sheetInfo);
-  ArrangeCopyRange(rowOffset, colOffset);
+  if (Table) Table->ArrangeCopyRange(rowOffset, colOffset);
+  MovePosition(rowOffset, colOffset);
+  if (Array) Array->MoveTo(Row, Col);
 }
 
 void TFormulaRecord::ArrangeInsertSheet(TSheetInfo& sheetInfo) { ArrangeTokensInsertSheet(sheetInfo); }

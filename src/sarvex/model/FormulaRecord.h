@@ -71,7 +71,6 @@ public:
   int32_t TotalSizeNoHeaders() const override;
   bool Get_AllowCopyOnOnlyFormula() const override { return true; }
   int32_t GetPxlId() const override { return 6; }
-  void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset) override;
   // The formula with its cached result; without a cell list the text is not built.
   TCellValue GetValue(TExcelFile* workbook) const override;
   // The formula text (with "=", A1 or R1C1 as asked; empty when only values are asked), the
@@ -100,9 +99,9 @@ public:
   void ArrangeInsertSheet(TSheetInfo& sheetInfo);
   // Marks the defined names the tokens use, or renumbers them once names are deleted.
   void UpdateDeletedRanges(TDeletedRanges& deletedRanges);
-  // A copy placed rowOffset and colOffset away: the tokens follow through the copy context, then
-  // the records that carry positions and the own position.
-  void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo);
+  // A copy placed rowOffset and colOffset away: the tokens follow through the copy context (into
+  // another workbook too), then the records that carry positions and the own position.
+  void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) override;
 
   // Results.
   void ClearResult();

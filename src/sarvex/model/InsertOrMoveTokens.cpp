@@ -5,6 +5,7 @@
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevMessages.h"
+#include "sarvex/core/VevStringComparer.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/AttrToken.h"
 #include "sarvex/formula/BaseFunctionToken.h"
@@ -15,6 +16,9 @@
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/formula/StructRefToken.h"
 #include "sarvex/formula/TableToken.h"
+#include "sarvex/model/NameRecord.h"
+#include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/References.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/WorkbookGlobals.h"
 
@@ -99,12 +103,16 @@ void RecordArea(TFormulaBounds* bounds, const TAreaToken& area, int32_t newFmlaR
   bounds->AddCol(area.GetCol2(newFmlaCol));
 }
 
+// A name of that text (without regard to case) local to that sheet.
+bool SameName(const TNameRecord& name, int32_t scopeSheet, std::u16string_view text) {
+  return name.Get_ScopeSheet() == scopeSheet && TVevIStringComparer::Ordinal()->EqualsText(name.Get_Name(), text);
+}
+
 } // namespace
 
 // ---- The walk
 
 void TInsertOrMovetokens::Go(TParsedTokenList& tokens, TWorkbookGlobals* destGlobals, bool refIsInInsertingSheet) {
-  (void)destGlobals;
   FFormulaOnChangedSheet = refIsInInsertingSheet;
   tokens.ResetPositionToStart();
   while (!tokens.Eof()) {
@@ -169,6 +177,13 @@ void TInsertOrMovetokens::Go(TParsedTokenList& tokens, TWorkbookGlobals* destGlo
       DoStructRef(tokens, *structRef);
       break;
     }
+    case 0x21: case 0x22: { // tFunc, tFuncVar: a newer function needs its name in the target
+      const auto* function = dynamic_cast<const TBaseFunctionToken*>(token);
+      const TCellFunctionData* data = function ? function->GetFunctionData() : nullptr;
+      if (data && data->IsFuture() && destGlobals && destGlobals->Names)
+        destGlobals->Names->AddAddin(data->FutureName(), true);
+      break;
+    }
     default: break;
     }
   }
@@ -199,6 +214,18 @@ void TInsertOrMovetokens::MoveRef(TBaseRefToken& token, int32_t& value, int32_t 
 void TInsertOrMovetokens::RemoveMemToken(TParsedTokenList& tokens) {
   tokens.RemoveToken();
   tokens.MoveBack();
+}
+
+int32_t TInsertOrMovetokens::JustOneSheet(const TSheetInfo& sheetInfo, int32_t externSheet) {
+  const TReferences* references = sheetInfo.Get_SourceReferences();
+  if (!references || externSheet < 0 || externSheet >= references->Get_ExternRefsCount()) return -1;
+  const int32_t sheet = references->GetJustOneSheet(externSheet);
+  return sheet == TExternRefList::DeletedSheet || sheet == TExternRefList::BookItself ? -1 : sheet;
+}
+
+void TInsertOrMovetokens::RecordSheets(TFormulaBounds* bounds, const TReferences& references, int32_t externSheet) {
+  if (!bounds || externSheet < 0 || externSheet >= references.Get_ExternRefsCount()) return;
+  bounds->AddSheets(references.GetAllSheets(externSheet));
 }
 
 // ---- Insert, delete and copy
@@ -325,20 +352,91 @@ void TInsertTokens::DoArea(TParsedTokenList&, TAreaToken& area, bool refIsInInse
   RecordArea(Bounds, area, NewFmlaRow(), NewFmlaCol());
 }
 
-void TInsertTokens::Do3D(TParsedTokenList&, TBaseParsedToken&, bool& refIsInInsertingSheet) {
+void TInsertTokens::Do3D(TParsedTokenList&, TBaseParsedToken& token, bool& refIsInInsertingSheet) {
   TReferences* references = SheetInfo ? SheetInfo->Get_SourceReferences() : nullptr;
+  refIsInInsertingSheet = false;
   if (!references) {
     if (Bounds) throw ESarvexException(u"Assertion failure");
-    refIsInInsertingSheet = false;
     return;
   }
-  // Sheet references are resolved through the workbook's reference table.
-  refIsInInsertingSheet = false;
+  const int32_t externSheet = token.Get_ExternSheet();
+  if (SheetInfo->DiffWorkbook()) {
+    // Into another workbook: the same sheets there, found by name, or a deleted sheet.
+    TReferences* dest = SheetInfo->Get_DestReferences();
+    if (!dest) return;
+    int32_t copied = dest->CopySheet(externSheet, *SheetInfo);
+    if (copied < 0)
+      copied = dest->AddSheet(SheetInfo->DestGlobals->Get_SheetCount(), TExternRefList::DeletedSheet,
+                              TExternRefList::DeletedSheet);
+    else if (copied != TExternRefList::DeletedSheet)
+      RecordSheets(Bounds, *dest, copied);
+    token.Set_ExternSheet(copied);
+    return;
+  }
+  const int32_t sheet = JustOneSheet(*SheetInfo, externSheet);
+  refIsInInsertingSheet = sheet >= 0 && sheet == SheetInfo->InsSheet;
+  // A copied sheet's references to itself point at the copy.
+  if (CopySheetMode && sheet >= 0 && sheet == SheetInfo->SourceFormulaSheet && SheetInfo->SourceGlobals)
+    token.Set_ExternSheet(references->AddSheet(SheetInfo->SourceGlobals->Get_SheetCount(), SheetInfo->InsSheet));
+  RecordSheets(Bounds, *references, token.Get_ExternSheet());
 }
 
-void TInsertTokens::DoName(TParsedTokenList&, TNameToken&) {}
+int32_t TInsertTokens::CopyName(int32_t nameIndex) {
+  TNameRecordList& source = *SheetInfo->Get_SourceNames();
+  TNameRecordList* dest = SheetInfo->Get_DestNames();
+  // An index the source does not hold names nothing to copy; the formula keeps it as it was.
+  if (!dest || nameIndex < 1 || nameIndex > source.Get_Count()) return nameIndex;
+  const TNameRecord& name = *source.Get_Item(nameIndex - 1);
+  const int32_t destSheet = SheetInfo->DestFormulaSheet;
+  for (int32_t i = dest->Get_Count() - 1; i >= 0; --i)
+    if (SameName(*dest->Get_Item(i), destSheet, name.Get_Name())) return i + 1;
+  // Add-in names and workbook names without a formula stay workbook names.
+  const bool global = name.Get_ScopeSheet() < 0 && (name.Get_IsAddin() || !name.Get_HasFormulaData());
+  const int32_t scope = global ? -1 : destSheet;
+  std::unique_ptr<TNameRecord> placeholder = TNameRecord::CreateTempName(name.Get_Name(), scope);
+  int32_t position = -1;
+  // The placeholder stands for the name while its own formula is copied, so a name that refers
+  // to itself finds it.
+  if (dest->AddNameIfNotExists(placeholder, position))
+    dest->Set_Item(position, name.CopyTo(scope, CopyRowOffset, CopyColOffset, *SheetInfo));
+  return position + 1;
+}
 
-void TInsertTokens::DoNameX(TParsedTokenList&, TNameXToken&) {}
+void TInsertTokens::DoName(TParsedTokenList&, TNameToken& token) {
+  if (!SheetInfo || !SheetInfo->Get_SourceReferences() || !SheetInfo->Get_SourceNames()) return;
+  if (SheetInfo->DiffWorkbook()) {
+    token.NameIndex = CopyName(token.NameIndex);
+    return;
+  }
+  if (!CopySheetMode) return;
+  // A copied sheet uses the names of its own that carry the same text.
+  const TNameRecordList& names = *SheetInfo->Get_SourceNames();
+  if (token.NameIndex < 1 || token.NameIndex > names.Get_Count()) return;
+  const TNameRecord& name = *names.Get_Item(token.NameIndex - 1);
+  if (name.Get_ScopeSheet() >= 0 && name.Get_ScopeSheet() != SheetInfo->SourceFormulaSheet) return;
+  for (int32_t i = 0; i < names.Get_Count(); ++i)
+    if (SameName(*names.Get_Item(i), SheetInfo->InsSheet, name.Get_Name())) {
+      token.NameIndex = i + 1;
+      return;
+    }
+}
+
+void TInsertTokens::DoNameX(TParsedTokenList& tokens, TNameXToken& token) {
+  TReferences* references = SheetInfo ? SheetInfo->Get_SourceReferences() : nullptr;
+  const int32_t externSheet = token.ExternSheet;
+  if (!references || externSheet < 0 || externSheet >= references->Get_ExternRefsCount()) return;
+  if (references->IsLocalSheet(externSheet)) {
+    // A name of this workbook reached through a sheet: both the name and the sheet follow.
+    DoName(tokens, token);
+    bool onSheet = false;
+    Do3D(tokens, token, onSheet);
+    return;
+  }
+  if (!SheetInfo->DiffWorkbook() || !SheetInfo->Get_DestReferences()) return;
+  int32_t nameIndex = token.NameIndex;
+  token.ExternSheet = SheetInfo->Get_DestReferences()->CopyExternName(externSheet, nameIndex, *SheetInfo);
+  token.NameIndex = nameIndex;
+}
 
 void TInsertTokens::DoStructRef(TParsedTokenList&, TStructRefToken&) {}
 
@@ -439,10 +537,16 @@ void TMoveTokens::DoArea(TParsedTokenList&, TAreaToken& area, bool refIsInInsert
   RecordArea(Bounds, area, NewFmlaRow(), NewFmlaCol());
 }
 
-void TMoveTokens::Do3D(TParsedTokenList&, TBaseParsedToken&, bool& refIsInInsertingSheet) {
+void TMoveTokens::Do3D(TParsedTokenList&, TBaseParsedToken& token, bool& refIsInInsertingSheet) {
   TReferences* references = SheetInfo ? SheetInfo->Get_SourceReferences() : nullptr;
-  if (!references && Bounds) throw ESarvexException(u"Assertion failure");
   refIsInInsertingSheet = false;
+  if (!references) {
+    if (Bounds) throw ESarvexException(u"Assertion failure");
+    return;
+  }
+  const int32_t sheet = JustOneSheet(*SheetInfo, token.Get_ExternSheet());
+  refIsInInsertingSheet = sheet >= 0 && sheet == SheetInfo->InsSheet;
+  RecordSheets(Bounds, *references, token.Get_ExternSheet());
 }
 
 void TMoveTokens::DoMemArea(TParsedTokenList& tokens, TBaseParsedToken&) { RemoveMemToken(tokens); }

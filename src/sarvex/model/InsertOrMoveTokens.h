@@ -22,10 +22,13 @@ class TParsedTokenList;
 class TFormulaBounds;
 class TSheetInfo;
 class TWorkbookGlobals;
+class TReferences;
 
 class TInsertOrMovetokens : public TSarvexObject {
 public:
-  // RefIsInInsertingSheet: the formula lies on the sheet being changed.
+  // RefIsInInsertingSheet: the formula lies on the sheet being changed. DestGlobals: the
+  // workbook the tokens are copied into, or null when they stay in their own; newer functions
+  // get their "_xlfn." name there.
   void Go(TParsedTokenList& tokens, TWorkbookGlobals* destGlobals, bool refIsInInsertingSheet);
 
 protected:
@@ -50,6 +53,11 @@ protected:
   // Removes the memory-area token at the list's position, leaving the position so that the walk
   // goes on with the token after it.
   static void RemoveMemToken(TParsedTokenList& tokens);
+  // The one sheet of this workbook an EXTERNSHEET entry names, or -1 (several sheets, another
+  // workbook, a deleted sheet, an index the table does not hold).
+  static int32_t JustOneSheet(const TSheetInfo& sheetInfo, int32_t externSheet);
+  // Records the sheets of an EXTERNSHEET entry of the table in the bounds.
+  static void RecordSheets(TFormulaBounds* bounds, const TReferences& references, int32_t externSheet);
 
   // Set by Go for the operations that do not receive it.
   bool FFormulaOnChangedSheet = false;
@@ -73,6 +81,9 @@ protected:
   void DoArrayFmla(TParsedTokenList& tokens, TExp_Token& token) override;
 
 private:
+  // The 1-based position in the destination of the source workbook's name nameIndex: a name of
+  // that text local to the destination formula sheet, else the name added there as a copy.
+  int32_t CopyName(int32_t nameIndex);
   int64_t RowShift() const;
   int64_t ColShift() const;
   // Shifts one coordinate by the copy offset unless it is an offset or a kept absolute one.

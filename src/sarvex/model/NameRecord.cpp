@@ -3,9 +3,13 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevStringComparer.h"
+#include "sarvex/formula/FunctionCache.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/model/ExcelString.h"
+#include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/SheetInfo.h"
+#include "sarvex/model/TokenManipulator.h"
 
 namespace sarvex {
 
@@ -175,6 +179,37 @@ std::unique_ptr<TBaseRecord> TNameRecord::DoCopyTo(TSheetInfo*) const {
   copy->FFormulaBytes = FFormulaBytes;
   copy->FFormulaRpnSize = FFormulaRpnSize;
   if (FFormula) copy->FFormula.reset(FFormula->Clone(false, nullptr));
+  return copy;
+}
+
+std::unique_ptr<TNameRecord> TNameRecord::CopyTo(int32_t newScope, int32_t rowOffset, int32_t colOffset,
+                                                 TSheetInfo& sheetInfo) const {
+  auto copy = CopyWithoutFormulaData();
+  copy->FScopeSheet = newScope;
+  TWorkbookGlobals* source = sheetInfo.SourceGlobals;
+  TWorkbookGlobals* dest = sheetInfo.DestGlobals ? sheetInfo.DestGlobals : source;
+  TFunctionCache* cache = dest ? dest->FunctionCache.get() : nullptr;
+  std::unique_ptr<TParsedTokenList> formula;
+  if (FFormula) {
+    formula.reset(FFormula->Clone(sheetInfo.DiffWorkbook(), cache));
+  } else if (FFormulaRpnSize > 0) {
+    // Read as the source workbook wrote it: its names tell which add-in calls are newer functions.
+    bool hasSubtotal = false, hasAggregate = false;
+    formula = TTokenManipulator::CreateFromBiff8(source ? source->Names.get() : nullptr, -1, -1, cache, true,
+                                                 FFormulaBytes, 0, FFormulaRpnSize, hasSubtotal, hasAggregate);
+  }
+  if (!formula || formula->Count() == 0) return copy;
+  try {
+    TTokenManipulator::ArrangeInsertAndCopyRange(*formula, TXlsCellRange(-1, -1, -1, -1), -1, -1, 0, 0, rowOffset,
+                                                 colOffset, sheetInfo, true, nullptr);
+  } catch (const ETokenException& e) {
+    XlsMessages::ThrowException(XlsErr::ErrBadName, {FName, e.Token()});
+  }
+  // Written, as names read from a file are, in the BIFF8 form of the destination.
+  int32_t rpnLength = 0;
+  copy->FFormulaBytes = TFormulaConvertInternalToBiff8::GetTokenData(dest ? dest->Names.get() : nullptr, *formula,
+                                                                     TFormulaType::Name, rpnLength);
+  copy->FFormulaRpnSize = rpnLength;
   return copy;
 }
 

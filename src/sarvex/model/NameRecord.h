@@ -49,6 +49,12 @@ public:
   // A workbook name for an add-in function: with error, a #NAME? formula.
   static std::unique_ptr<TNameRecord> CreateAddin(std::u16string_view name, bool withError);
   std::unique_ptr<TNameRecord> CopyWithoutFormulaData() const;
+  // A copy for the destination workbook of the copy context, scoped to newScope: the formula is
+  // read in the source workbook, its sheet references and names are carried into the
+  // destination, and the references that follow a copy move by the offsets. A token that cannot
+  // follow raises "Error in Worksheet name".
+  std::unique_ptr<TNameRecord> CopyTo(int32_t newScope, int32_t rowOffset, int32_t colOffset,
+                                      TSheetInfo& sheetInfo) const;
 
   const std::u16string& Get_Name() const { return FName; }
   // A text that equals the current one without regard to case changes nothing.

@@ -5,6 +5,7 @@
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/StringFunctions.h"
+#include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevStringComparer.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/model/NameRecord.h"
@@ -32,6 +33,12 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
 std::u16string NameAsText(const std::u16string& text) {
   bool builtIn = false;
   return TXlsNamedRange::IsValidRangeName(text, builtIn) ? text : TCellAddress::QuoteSheet(text);
+}
+
+// A sheet of an entry of this workbook that no longer exists.
+bool LocalSheetGone(int32_t sheet, const TWorkbookGlobals* globals) {
+  if (sheet == TExternRefList::BookItself) return false;
+  return sheet < 0 || !globals || sheet >= globals->Get_SheetCount();
 }
 
 } // namespace
@@ -214,6 +221,10 @@ std::u16string TReferences::GetSheetName(int32_t xs, const TWorkbookGlobals* glo
       entry.LastSheet == TExternRefList::BookItself)
     return u"!";
   const TSupBookRecord& book = EntryBook(entry);
+  // Sheets of this workbook that are gone print as the error alone ("#REF!A1"): quoted, the text
+  // would read as a sheet named "#REF!".
+  if (book.Get_IsLocal() && (LocalSheetGone(entry.FirstSheet, globals) || LocalSheetGone(entry.LastSheet, globals)))
+    return std::u16string(TFormulaMessages::ErrString(TVevFormulaErrorValue::ErrRef));
   // An entry of the book itself names no sheet.
   std::u16string sheetText;
   if (entry.FirstSheet != TExternRefList::BookItself) {

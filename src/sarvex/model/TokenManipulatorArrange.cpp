@@ -20,6 +20,11 @@ bool FormulaOnChangedSheet(const TSheetInfo& sheetInfo) {
   return sheetInfo.GetSourceFormulaSheet() == sheetInfo.GetInsSheet();
 }
 
+// The workbook tokens are copied into, when it is not their own.
+TWorkbookGlobals* CopyTarget(const TSheetInfo& sheetInfo) {
+  return sheetInfo.DiffWorkbook() ? sheetInfo.DestGlobals : nullptr;
+}
+
 } // namespace
 
 void TTokenManipulator::ArrangeInsertAndCopyRange(TParsedTokenList& tokens, const TXlsCellRange& cellRange,
@@ -29,19 +34,19 @@ void TTokenManipulator::ArrangeInsertAndCopyRange(TParsedTokenList& tokens, cons
                                                   TFormulaBounds* bounds) {
   TInsertTokens worker(cellRange, fmlaRow, fmlaCol, rowCount, colCount, copyRowOffset, copyColOffset, &sheetInfo,
                        false, allowedAbsolute, bounds);
-  worker.Go(tokens, sheetInfo.DestGlobals, FormulaOnChangedSheet(sheetInfo));
+  worker.Go(tokens, CopyTarget(sheetInfo), FormulaOnChangedSheet(sheetInfo));
 }
 
 void TTokenManipulator::ArrangeMoveRange(TParsedTokenList& tokens, const TXlsCellRange& cellRange, int32_t fmlaRow,
                                          int32_t fmlaCol, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
                                          TFormulaBounds* bounds) {
   TMoveTokens worker(cellRange, fmlaRow, fmlaCol, newRow, newCol, &sheetInfo, bounds);
-  worker.Go(tokens, sheetInfo.DestGlobals, FormulaOnChangedSheet(sheetInfo));
+  worker.Go(tokens, CopyTarget(sheetInfo), FormulaOnChangedSheet(sheetInfo));
 }
 
 void TTokenManipulator::ArrangeInsertSheets(TParsedTokenList& tokens, TSheetInfo& sheetInfo) {
   TInsertTokens worker(TXlsCellRange::Null(), 0, 0, 0, 0, 0, 0, &sheetInfo, true, true, nullptr);
-  worker.Go(tokens, sheetInfo.DestGlobals, FormulaOnChangedSheet(sheetInfo));
+  worker.Go(tokens, CopyTarget(sheetInfo), FormulaOnChangedSheet(sheetInfo));
 }
 
 void TTokenManipulator::UpdateDeletedRanges(TParsedTokenList&, TDeletedRanges&) {}

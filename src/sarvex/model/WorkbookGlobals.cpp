@@ -327,6 +327,25 @@ void TWorkbookGlobals::DestroyBiff8X() { XFMap.reset(); }
 
 int32_t TWorkbookGlobals::Get_SheetCount() const { return BoundSheets->Count(); }
 
+// ---- formula text
+
+int32_t TWorkbookGlobals::Get_ExternRefsCount() const { return References ? References->Get_ExternRefsCount() : 0; }
+
+void TWorkbookGlobals::GetExternSheetRange(int32_t externSheet, int32_t& firstSheet, int32_t& lastSheet) const {
+  const TExternRef& entry = References->GetExternRef(externSheet);
+  firstSheet = entry.FirstSheet;
+  lastSheet = entry.LastSheet;
+}
+
+std::u16string TWorkbookGlobals::GetSheetName(int32_t externSheet, bool nameForm, bool keepBookNames,
+                                              bool xlsxForm) const {
+  return References->GetSheetName(externSheet, this, nameForm, keepBookNames, xlsxForm);
+}
+
+std::u16string TWorkbookGlobals::GetName(int32_t externSheet, int32_t nameIndex, bool forXlsx) const {
+  return References->GetName(externSheet, nameIndex, this, forXlsx);
+}
+
 std::u16string TWorkbookGlobals::GetSheetName(int32_t index) const {
   return BoundSheets->BoundSheets.GetSheetName(index);
 }

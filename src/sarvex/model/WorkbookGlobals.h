@@ -14,6 +14,7 @@
 #include "sarvex/core/VevFont.h"
 #include "sarvex/core/VevFormat.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/formula/IFormulaCellList.h"
 #include "sarvex/model/BaseRecord.h"
 #include "sarvex/model/BaseSection.h"
 #include "sarvex/model/BoundSheetRecord.h"
@@ -75,7 +76,7 @@ public:
   virtual int32_t AddUnique(std::unique_ptr<TBaseRecord> dxf) = 0;
 };
 
-class TWorkbookGlobals : public TBaseSection {
+class TWorkbookGlobals : public TBaseSection, public IFormulaGlobals {
 public:
   // Size of the WINDOW1 record written when one sheet is saved alone.
   static constexpr int32_t DefaultWindow1Size = 22;
@@ -98,6 +99,13 @@ public:
   void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t sheetIndex,
                          const TXlsCellRange* cellRange) override;
   void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) override;
+
+  // ---- what formula text reads of the workbook: its sheet references and names
+  TExcelFile* Get_FormulaWorkbook() const override { return Workbook; }
+  int32_t Get_ExternRefsCount() const override;
+  void GetExternSheetRange(int32_t externSheet, int32_t& firstSheet, int32_t& lastSheet) const override;
+  std::u16string GetSheetName(int32_t externSheet, bool nameForm, bool keepBookNames, bool xlsxForm) const override;
+  std::u16string GetName(int32_t externSheet, int32_t nameIndex, bool forXlsx) const override;
 
   // ---- sheet directory
   int32_t Get_SheetCount() const;
