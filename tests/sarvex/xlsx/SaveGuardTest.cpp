@@ -164,7 +164,9 @@ TEST(SaveGuardTest, MembersWithoutAPlaceAreLeftOutOnceEachOnTheTrace) {
   const TCase cases[] = {
       {{"new workbook", NewBook}, {}},
       {{"chart sheet", [](TXlsFile& x) { return OpenCorpus(x, "phpss-chartsheet.xls"); }},
-       {{"sheets of a kind Sarvex does not read", 1}}},
+       {{"sheets of a kind Sarvex does not read", 1}, {"custom document properties of the XLS source", 1}}},
+      {{"custom document properties", [](TXlsFile& x) { return OpenCorpus(x, "sheetjs-custom_properties.xls"); }},
+       {{"custom document properties of the XLS source", 6}, {"chart colour palette", 1}, {"unrecognised records", 2}}},
       {{"macros in XLSX", [](TXlsFile& x) { return OpenCorpus(x, "poi-SimpleMacro.xls"); }}, {{"macros", 1}}},
       {{"stray records", [](TXlsFile& x) { return OpenCorpus(x, "poi-BOOK_in_capitals.xls"); }},
        {{"unrecognised records", 4}}},
