@@ -94,11 +94,7 @@ const std::vector<THolder>& Holders() {
       {"protected ranges",
        [](TXlsFile& x) {
          Filled(x);
-         TProtectedRange range;
-         range.Name = u"Editable";
-         const TXlsCellRange cells(0, 0, 1, 1);
-         range.Set_Ranges(std::span(&cells, 1));
-         ActiveSheet(x).Protection->ProtectedRanges->Add(range);
+         sarvex::test::AddProtectedRange(ActiveSheet(x));
          return true;
        }},
       {"auto-filter",

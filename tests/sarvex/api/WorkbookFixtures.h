@@ -14,6 +14,8 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/api/XlsxWriterFactory.h"
 #include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/Sheet.h"
 
 namespace sarvex::test {
 
@@ -43,6 +45,15 @@ inline bool OpenSample(TXlsFile& xls, const std::string& name) {
 // Appends a record of that id with a zero body, standing for a member kept as records.
 inline void AddRecord(TMiscRecordList& list, int32_t id, size_t size) {
   list.Add(std::make_unique<TxBaseRecord>(id, std::vector<uint8_t>(size, 0)));
+}
+
+// Gives the sheet a protected range "Editable" over A1:B2.
+inline void AddProtectedRange(TSheet& sheet) {
+  TProtectedRange range;
+  range.Name = u"Editable";
+  const TXlsCellRange cells(0, 0, 1, 1);
+  range.Set_Ranges(std::span(&cells, 1));
+  sheet.Protection->ProtectedRanges->Add(range);
 }
 
 } // namespace sarvex::test

@@ -105,11 +105,7 @@ TEST(SaveGuardTest, MembersNotWrittenYetRefuseTheSaveBeforeItsFirstByte) {
       {{"protected ranges",
         [](TXlsFile& x) {
           NewBook(x);
-          TProtectedRange range;
-          range.Name = u"Editable";
-          const TXlsCellRange cells(0, 0, 1, 1);
-          range.Set_Ranges(std::span(&cells, 1));
-          FirstSheet(x).Protection->ProtectedRanges->Add(range);
+          sarvex::test::AddProtectedRange(FirstSheet(x));
           return true;
         }},
        "protected ranges on sheet \"Sheet1\""},
