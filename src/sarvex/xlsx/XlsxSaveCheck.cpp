@@ -3,7 +3,11 @@
 // place are left out, one trace report per item. Everything else is written by the part writers.
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "runtime/Stream.h"
+#include "sarvex/api/XlsFile.h"
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/model/CellList.h"
@@ -26,6 +30,7 @@
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/WorkbookSettingsRecords.h"
+#include "sarvex/xls/Ole2File.h"
 
 namespace sarvex {
 
@@ -54,6 +59,35 @@ int32_t CountIds(const TTableStyleRecordList* list, int32_t id) {
   for (int32_t i = 0; list && i < list->Get_Count(); ++i)
     if (list->Get_Item(i) && list->Get_Item(i)->Get_GetId() == id) ++n;
   return n;
+}
+
+// User-defined document properties an XLS source keeps in the sections after the first of its
+// document-summary property set; the dictionary, code page and locale entries are no properties.
+// The XLSX package gets the properties of the workbook object only.
+int32_t OleCustomProperties(TExcelFile& xls) {
+  const auto* file = dynamic_cast<const TXlsFile*>(&xls);
+  if (!file || file->OtherStreams.empty()) return 0;
+  morvaine::runtime::TReadOnlyMemoryStream input(file->OtherStreams);
+  TOle2File ole(input, true);
+  if (ole.NotXls97() || !ole.SelectStream(u"\u0005DocumentSummaryInformation", true)) return 0;
+  const int64_t length = ole.Length();
+  if (length < 28 || length > (1 << 24)) return 0;
+  std::vector<uint8_t> set(static_cast<size_t>(length));
+  ole.Read(set);
+  const auto dword = [&set](size_t at) -> uint32_t {
+    return at + 4 <= set.size() ? static_cast<uint32_t>(BitOps::GetCardinal(set, static_cast<int32_t>(at))) : 0u;
+  };
+  int32_t count = 0;
+  const uint32_t sections = std::min<uint32_t>(dword(24), 16);
+  for (uint32_t i = 1; i < sections; ++i) {
+    const size_t section = dword(28 + 20 * i + 16);
+    const uint32_t entries = std::min<uint32_t>(dword(section + 4), static_cast<uint32_t>(set.size() / 8));
+    for (uint32_t k = 0; k < entries; ++k) {
+      const uint32_t id = dword(section + 8 + 8 * k);
+      if (id != 0 && id != 1 && id != 0x80000000u) ++count;
+    }
+  }
+  return count;
 }
 
 bool HasCells(const TSheet& sheet) {
@@ -103,6 +137,7 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
   G::Add(leftOut, u"revision password", -1,
          protection && protection->Prot4RevPass && protection->Prot4RevPass->GetHash() != 0 ? 1 : 0);
   // The write reservation is written with the file-sharing settings; alone it has no place.
+  G::Add(leftOut, u"custom document properties of the XLS source", -1, OleCustomProperties(xls));
   G::Add(leftOut, u"write reservation", -1,
          g.FileEncryption && g.FileEncryption->WriteProt() && !g.FileEncryption->FileSharing() ? 1 : 0);
 

@@ -2,7 +2,6 @@
 // refused before anything changes, and the message names the member; a copy whose source holds
 // what a copy does not carry is refused the same way.
 #include "MissingRequirement.h"
-#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,7 @@
 
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
-#include "sarvex/api/ModelOf.h"
+#include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/DataValidationList.h"
@@ -30,7 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Corpus(const std::string& name) { return fs::path(morvaine::test::CorpusDir()) / "xls" / name; }
+using sarvex::test::AddRecord;
+using sarvex::test::OpenSample;
 
 // The message of the library error the action raises, in UTF-8; empty when it raises none.
 std::string Refusal(const std::function<void()>& action) {
@@ -54,10 +54,6 @@ TSheet& ActiveSheet(TXlsFile& xls) {
   return *sarvex::test::ModelOf(xls).Sheets->Get_Item(xls.Get_ActiveSheet() - 1);
 }
 
-void AddRecord(TMiscRecordList& list, int32_t id, size_t size) {
-  list.Add(std::make_unique<TxBaseRecord>(id, std::vector<uint8_t>(size, 0)));
-}
-
 // A new workbook with numbers in A1:C6 of its first sheet.
 void Filled(TXlsFile& xls) {
   xls.NewFile(2, TExcelFileFormat::v2010);
@@ -71,18 +67,12 @@ struct THolder {
   std::function<bool(TXlsFile&)> Build;
 };
 
-bool OpenCorpus(TXlsFile& xls, const char* name) {
-  if (!fs::exists(Corpus(name))) return false;
-  xls.Open(morvaine::runtime::Utf8ToUtf16(Corpus(name).string()));
-  return true;
-}
-
 const std::vector<THolder>& Holders() {
   static const std::vector<THolder> holders = {
-      {"hyperlinks", [](TXlsFile& x) { return OpenCorpus(x, "sheetjs-hyperlink_stress_test_2011.xls"); }},
-      {"conditional formats", [](TXlsFile& x) { return OpenCorpus(x, "poi-WithConditionalFormatting.xls"); }},
+      {"hyperlinks", [](TXlsFile& x) { return OpenSample(x, "sheetjs-hyperlink_stress_test_2011.xls"); }},
+      {"conditional formats", [](TXlsFile& x) { return OpenSample(x, "poi-WithConditionalFormatting.xls"); }},
       // Print titles of every sheet are defined names pointing into it.
-      {"defined names", [](TXlsFile& x) { return OpenCorpus(x, "poi-RepeatingRowsCols.xls"); }},
+      {"defined names", [](TXlsFile& x) { return OpenSample(x, "poi-RepeatingRowsCols.xls"); }},
       {"notes",
        [](TXlsFile& x) {
          Filled(x);
@@ -104,11 +94,7 @@ const std::vector<THolder>& Holders() {
       {"protected ranges",
        [](TXlsFile& x) {
          Filled(x);
-         TProtectedRange range;
-         range.Name = u"Editable";
-         const TXlsCellRange cells(0, 0, 1, 1);
-         range.Set_Ranges(std::span(&cells, 1));
-         ActiveSheet(x).Protection->ProtectedRanges->Add(range);
+         sarvex::test::AddProtectedRange(ActiveSheet(x));
          return true;
        }},
       {"auto-filter",
@@ -177,7 +163,7 @@ TEST(RangeGuardTest, EditsAMemberCannotFollowAreRefusedNamingItAndChangeNothing)
 // stay where they were.
 TEST(RangeGuardTest, InsertingRowsOnASheetWithHyperlinksIsRefused) {
   TXlsFile xls;
-  if (!OpenCorpus(xls, "sheetjs-hyperlink_stress_test_2011.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+  if (!OpenSample(xls, "sheetjs-hyperlink_stress_test_2011.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
   int32_t xf = -1;
   const TCellValue first = xls.GetCellValue(1, 1, xf);
   const std::string before = Image(xls);
@@ -208,7 +194,7 @@ TEST(RangeGuardTest, SheetsWithoutSuchMembersAndClearsStayEditable) {
 // behind, so such a copy is refused before a sheet is added.
 TEST(RangeGuardTest, SheetCopiesThatWouldLeaveMembersBehindAreRefused) {
   TXlsFile source;
-  if (!OpenCorpus(source, "poi-WithConditionalFormatting.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+  if (!OpenSample(source, "poi-WithConditionalFormatting.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
   TXlsFile dest;
   dest.NewFile(1);
   const std::string message = Refusal([&] { dest.InsertAndCopySheets(1, 2, 1, &source); });
@@ -220,7 +206,7 @@ TEST(RangeGuardTest, SheetCopiesThatWouldLeaveMembersBehindAreRefused) {
   EXPECT_EQ(dest.Get_SheetCount(), 1);
   // Hyperlinks come along with a whole sheet.
   TXlsFile links;
-  if (!OpenCorpus(links, "sheetjs-hyperlink_stress_test_2011.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+  if (!OpenSample(links, "sheetjs-hyperlink_stress_test_2011.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
   dest.InsertAndCopySheets(1, 2, 1, &links);
   EXPECT_EQ(dest.Get_SheetCount(), 2);
 }

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/Unicode.h"
+#include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 
@@ -81,11 +81,9 @@ TEST(RecalcOnLoadInteropTest, CalculatedOrAbsentFormulasAskForNothing) {
   values.Save((dir.Path / "values.xlsx").u16string());
   values.Save((dir.Path / "values.xls").u16string());
 
-  const fs::path sample = fs::path(morvaine::test::CorpusDir()) / "xls" / "poi-testArraysAndTables.xls";
-  if (!fs::exists(sample)) MORVAINE_SKIP_MISSING() << "no sample files";
   TXlsFile opened;
   opened.XlsxWriter = &BuiltInXlsxWriter();
-  opened.Open(morvaine::runtime::Utf8ToUtf16(sample.string()));
+  if (!sarvex::test::OpenSample(opened, "poi-testArraysAndTables.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
   opened.Save((dir.Path / "opened.xlsx").u16string());
   opened.Save((dir.Path / "opened.xls").u16string());
 

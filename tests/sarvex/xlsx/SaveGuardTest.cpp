@@ -3,7 +3,6 @@
 // item; an XLS save does the same for what only an XLSX file holds.
 #include "MissingRequirement.h"
 #include "ShellRun.h"
-#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "sarvex/xlsx/ExceptionText.h"
 
@@ -16,7 +15,7 @@
 
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
-#include "sarvex/api/ModelOf.h"
+#include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexTrace.h"
@@ -36,18 +35,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+using sarvex::test::AddRecord;
+using sarvex::test::OpenSample;
 
-fs::path Corpus(const std::string& name) { return fs::path(morvaine::test::CorpusDir()) / "xls" / name; }
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
 std::string Utf8(const std::u16string& s) { return morvaine::runtime::Utf16ToUtf8(s); }
 
 // The first sheet of the model, for members the workbook object cannot add yet.
 TSheet& FirstSheet(TXlsFile& xls) { return *sarvex::test::ModelOf(xls).Sheets->Get_Item(0); }
-
-void AddRecord(TMiscRecordList& list, int32_t id, size_t size = 8) {
-  list.Add(std::make_unique<TxBaseRecord>(id, std::vector<uint8_t>(size, 0)));
-}
 
 // Collects the trace reports of left-out members by member name.
 struct TLeftOut : ISarvexTraceListener {
@@ -64,12 +60,6 @@ struct TWorkbookCase {
   // Opens or builds the workbook; false when its sample file is missing.
   std::function<bool(TXlsFile&)> Build;
 };
-
-bool OpenCorpus(TXlsFile& xls, const char* name) {
-  if (!fs::exists(Corpus(name))) return false;
-  xls.Open(morvaine::runtime::Utf8ToUtf16(Corpus(name).string()));
-  return true;
-}
 
 bool NewBook(TXlsFile& xls) {
   xls.NewFile(1, TExcelFileFormat::v2010);
@@ -88,13 +78,13 @@ TEST(SaveGuardTest, MembersNotWrittenYetRefuseTheSaveBeforeItsFirstByte) {
     TFileFormats Format = TFileFormats::Xlsx;
   };
   const TCase cases[] = {
-      {{"defined names", [](TXlsFile& x) { return OpenCorpus(x, "poi-testNames.xls"); }}, "defined names"},
-      {{"external references", [](TXlsFile& x) { return OpenCorpus(x, "poi-XRefCalc.xls"); }}, "external references"},
-      {{"hyperlinks", [](TXlsFile& x) { return OpenCorpus(x, "sheetjs-hyperlink_stress_test_2011.xls"); }},
+      {{"defined names", [](TXlsFile& x) { return OpenSample(x, "poi-testNames.xls"); }}, "defined names"},
+      {{"external references", [](TXlsFile& x) { return OpenSample(x, "poi-XRefCalc.xls"); }}, "external references"},
+      {{"hyperlinks", [](TXlsFile& x) { return OpenSample(x, "sheetjs-hyperlink_stress_test_2011.xls"); }},
        "hyperlinks on sheet \"Sheet1\""},
-      {{"conditional formats", [](TXlsFile& x) { return OpenCorpus(x, "poi-WithConditionalFormatting.xls"); }},
+      {{"conditional formats", [](TXlsFile& x) { return OpenSample(x, "poi-WithConditionalFormatting.xls"); }},
        "conditional formats on sheet \"CF\""},
-      {{"macros of an XLS file as XLSM", [](TXlsFile& x) { return OpenCorpus(x, "poi-SimpleMacro.xls"); }}, "macros",
+      {{"macros of an XLS file as XLSM", [](TXlsFile& x) { return OpenSample(x, "poi-SimpleMacro.xls"); }}, "macros",
        TFileFormats::Xlsm},
       {{"data validations",
         [](TXlsFile& x) {
@@ -115,11 +105,7 @@ TEST(SaveGuardTest, MembersNotWrittenYetRefuseTheSaveBeforeItsFirstByte) {
       {{"protected ranges",
         [](TXlsFile& x) {
           NewBook(x);
-          TProtectedRange range;
-          range.Name = u"Editable";
-          const TXlsCellRange cells(0, 0, 1, 1);
-          range.Set_Ranges(std::span(&cells, 1));
-          FirstSheet(x).Protection->ProtectedRanges->Add(range);
+          sarvex::test::AddProtectedRange(FirstSheet(x));
           return true;
         }},
        "protected ranges on sheet \"Sheet1\""},
@@ -163,17 +149,19 @@ TEST(SaveGuardTest, MembersWithoutAPlaceAreLeftOutOnceEachOnTheTrace) {
   };
   const TCase cases[] = {
       {{"new workbook", NewBook}, {}},
-      {{"chart sheet", [](TXlsFile& x) { return OpenCorpus(x, "phpss-chartsheet.xls"); }},
-       {{"sheets of a kind Sarvex does not read", 1}}},
-      {{"macros in XLSX", [](TXlsFile& x) { return OpenCorpus(x, "poi-SimpleMacro.xls"); }}, {{"macros", 1}}},
-      {{"stray records", [](TXlsFile& x) { return OpenCorpus(x, "poi-BOOK_in_capitals.xls"); }},
+      {{"chart sheet", [](TXlsFile& x) { return OpenSample(x, "phpss-chartsheet.xls"); }},
+       {{"sheets of a kind Sarvex does not read", 1}, {"custom document properties of the XLS source", 1}}},
+      {{"custom document properties", [](TXlsFile& x) { return OpenSample(x, "sheetjs-custom_properties.xls"); }},
+       {{"custom document properties of the XLS source", 6}, {"chart colour palette", 1}, {"unrecognised records", 2}}},
+      {{"macros in XLSX", [](TXlsFile& x) { return OpenSample(x, "poi-SimpleMacro.xls"); }}, {{"macros", 1}}},
+      {{"stray records", [](TXlsFile& x) { return OpenSample(x, "poi-BOOK_in_capitals.xls"); }},
        {{"unrecognised records", 4}}},
       {{"scenarios",
         [](TXlsFile& x) {
           NewBook(x);
           TSheet& sheet = FirstSheet(x);
-          AddRecord(sheet.Scenarios->ScenarioRecords, 0x00AF);
-          AddRecord(sheet.Scenarios->ScenarioRecords, 0x00AF);
+          AddRecord(sheet.Scenarios->ScenarioRecords, 0x00AF, 8);
+          AddRecord(sheet.Scenarios->ScenarioRecords, 0x00AF, 8);
           return true;
         }},
        {{"scenarios", 2}}},
@@ -223,7 +211,7 @@ TEST(SaveGuardTest, PrinterSettingsAreWrittenAsTheSheetsPrinterSettingsPart) {
   if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
   TXlsFile xls;
   xls.XlsxWriter = &BuiltInXlsxWriter();
-  if (!OpenCorpus(xls, "sheetjs-outline.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+  if (!OpenSample(xls, "sheetjs-outline.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
   const std::vector<uint8_t> settings = FirstSheet(xls).Get_PrinterDriverSettings().GetData();
   ASSERT_GT(settings.size(), 2u);
   morvaine::test::TTempDir dir;
