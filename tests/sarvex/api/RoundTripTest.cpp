@@ -384,6 +384,17 @@ std::vector<TResult> Results(const std::string& out, std::string& summary) {
   return results;
 }
 
+// What a line's details say of one save: "xls: ..." or "xls (trace n): ..." up to the next " || ".
+std::string SaveDetails(const std::string& details, const std::string& format) {
+  for (size_t start = 0; (start = details.find(format, start)) != std::string::npos; start += format.size()) {
+    const bool first = start == 0 || (start >= 4 && details.compare(start - 4, 4, " || ") == 0);
+    const std::string rest = details.substr(start + format.size(), 7);
+    if (first && (rest.rfind(": ", 0) == 0 || rest == " (trace"))
+      return details.substr(start, details.find(" || ", start) - start);
+  }
+  return {};
+}
+
 } // namespace
 
 TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavingAsXlsAndXlsx) {
@@ -435,12 +446,10 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
     const TResult& r = results[entries.size() + i];
     EXPECT_EQ(r.Name, selfCheck[i].Name);
     EXPECT_EQ(r.Status, "failed") << r.Details;
-    for (const std::string format : {"xls: ", "xlsx: "}) {
-      const size_t start = r.Details.find(format);
-      const std::string part =
-          start == std::string::npos ? "" : r.Details.substr(start, r.Details.find(" || ", start) - start);
+    for (const std::string format : {"xls", "xlsx"}) {
+      const std::string part = SaveDetails(r.Details, format);
       for (const char* planted : selfCheck[i].Planted)
-        EXPECT_NE(part.find(planted), std::string::npos) << format << planted << " in " << r.Details;
+        EXPECT_NE(part.find(planted), std::string::npos) << format << ": " << planted << " in " << r.Details;
     }
   }
   EXPECT_NE(summary.find("planted-missed=0"), std::string::npos) << summary;

@@ -5,26 +5,14 @@
 #include <memory>
 #include <vector>
 
+#include "SavedBytes.h"
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
 
 namespace sarvex::test {
 namespace {
 
-using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
-
-std::vector<uint8_t> SavedXls(TXlsFile& xls) {
-  TMemoryStream out;
-  xls.Save(out, TFileFormats::Xls);
-  return {out.Memory().begin(), out.Memory().end()};
-}
-
-std::vector<uint8_t> Hash(TXlsFile& xls) {
-  TMemoryStream out;
-  xls.SaveForHashing(out);
-  return {out.Memory().begin(), out.Memory().end()};
-}
 
 std::u16string Shown(TXlsFile& xls, int32_t sheet, int32_t row, int32_t col) {
   int32_t xf = -1;
@@ -67,7 +55,7 @@ TEST(XlsFileClone, ALightCloneWorksOnTheSameWorkbookFromItsOwnActiveSheet) {
 
   // Saved from the clone: the same cells, and the workbook still opens at the sheet the original
   // made active.
-  const std::vector<uint8_t> bytes = SavedXls(clone);
+  const std::vector<uint8_t> bytes = SaveXls(clone);
   TXlsFile back;
   TReadOnlyMemoryStream in(bytes);
   back.Open(in);
@@ -85,7 +73,7 @@ TEST(XlsFileClone, ALightCloneWorksOnTheSameWorkbookFromItsOwnActiveSheet) {
   EXPECT_TRUE(clone.Protection().RecommendReadOnly());
   clone.SetCellValue(1, 3, TCellValue(std::u16string(u"alone")), -1);
   TXlsFile again;
-  const std::vector<uint8_t> later = SavedXls(clone);
+  const std::vector<uint8_t> later = SaveXls(clone);
   TReadOnlyMemoryStream laterIn(later);
   again.Open(laterIn);
   EXPECT_EQ(Shown(again, 2, 1, 3), u"alone");
@@ -109,7 +97,7 @@ TEST(XlsFileClone, ACloneThatOpensAnotherFileLeavesTheOthersTheirWorkbook) {
   // The clone is gone; the original goes on with its workbook.
   EXPECT_EQ(Shown(original, 1, 1, 1), u"kept");
   TXlsFile back;
-  const std::vector<uint8_t> bytes = SavedXls(original);
+  const std::vector<uint8_t> bytes = SaveXls(original);
   TReadOnlyMemoryStream in(bytes);
   back.Open(in);
   EXPECT_EQ(Shown(back, 1, 1, 1), u"kept");

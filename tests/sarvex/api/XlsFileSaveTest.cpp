@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "MissingRequirement.h"
+#include "SavedBytes.h"
 #include "ShellRun.h"
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
@@ -24,7 +25,6 @@
 #include "sarvex/xls/Ole2Properties.h"
 
 using namespace sarvex;
-using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
 using morvaine::test::Shell;
 using morvaine::test::TStderr;
@@ -33,17 +33,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> SaveXls(TXlsFile& xls) {
-  TMemoryStream out;
-  xls.Save(out, TFileFormats::Xls);
-  return {out.Memory().begin(), out.Memory().end()};
-}
-
-std::vector<uint8_t> Hash(TXlsFile& xls) {
-  TMemoryStream out;
-  xls.SaveForHashing(out);
-  return {out.Memory().begin(), out.Memory().end()};
-}
+using sarvex::test::Hash;
+using sarvex::test::SaveXls;
 
 // 2030-05-06 07:08:09 UTC as a date-time serial.
 const double May2030 = 47609 + (7 * 3600 + 8 * 60 + 9) / 86400.0;

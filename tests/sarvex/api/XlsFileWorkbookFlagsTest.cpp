@@ -9,6 +9,7 @@
 
 #include "../core/ErrorOf.h"
 #include "MissingRequirement.h"
+#include "SavedBytes.h"
 #include "ShellRun.h"
 #include "TestPaths.h"
 #include "TestTempDir.h"
@@ -27,12 +28,6 @@ using morvaine::runtime::TReadOnlyMemoryStream;
 using morvaine::test::Shell;
 using morvaine::test::TStderr;
 using morvaine::test::TTempDir;
-
-std::vector<uint8_t> SavedXls(TXlsFile& xls) {
-  TMemoryStream out;
-  xls.Save(out, TFileFormats::Xls);
-  return {out.Memory().begin(), out.Memory().end()};
-}
 
 std::string SavedText(TXlsFile& xls) {
   TMemoryStream out;
@@ -122,7 +117,7 @@ TEST(XlsFileZeroValues, TheActiveSheetsWindowHidesZerosAndTheFlagIsSaved) {
 
   // Saved in each sheet's WINDOW2 and read back from it; the workbook opens at its active sheet.
   xls.Set_ActiveSheet(1);
-  const std::vector<uint8_t> bytes = SavedXls(xls);
+  const std::vector<uint8_t> bytes = SaveXls(xls);
   const auto windows = RecordBodies(bytes, 0x023E);
   ASSERT_EQ(windows.size(), 2u);
   EXPECT_EQ(windows[0][0] & 0x10, 0);
@@ -133,7 +128,7 @@ TEST(XlsFileZeroValues, TheActiveSheetsWindowHidesZerosAndTheFlagIsSaved) {
   EXPECT_TRUE(back.Get_HideZeroValues());
   back.Set_HideZeroValues(false);
   EXPECT_EQ(back.GetStringFromCell(1, 1).Value(), u"0");
-  Reopen(back, SavedXls(back));
+  Reopen(back, SaveXls(back));
   EXPECT_FALSE(back.Get_HideZeroValues());
 
   // Without an open file nothing is hidden, and nothing can be set.
@@ -175,11 +170,11 @@ TEST(XlsFileRecommendReadOnly, ReadFromAndWrittenToTheFileSharingRecord) {
   // The built-in empty workbook has no file-sharing record.
   EXPECT_FALSE(xls.Get_RecommendReadOnly());
   EXPECT_FALSE(xls.Protection().RecommendReadOnly());
-  EXPECT_TRUE(RecordBodies(SavedXls(xls), 0x005B).empty());
+  EXPECT_TRUE(RecordBodies(SaveXls(xls), 0x005B).empty());
 
   xls.Set_RecommendReadOnly(true);
   EXPECT_TRUE(xls.Get_RecommendReadOnly());
-  const std::vector<uint8_t> recommended = SavedXls(xls);
+  const std::vector<uint8_t> recommended = SaveXls(xls);
   // The record made: read-only recommended, no password hash, an empty user name.
   EXPECT_EQ(RecordBodies(recommended, 0x005B), (std::vector<std::vector<uint8_t>>{{1, 0, 0, 0, 0, 0, 0}}));
   TXlsFile back;
@@ -189,7 +184,7 @@ TEST(XlsFileRecommendReadOnly, ReadFromAndWrittenToTheFileSharingRecord) {
 
   // Clearing it keeps the record with the flag off.
   back.Set_RecommendReadOnly(false);
-  const std::vector<uint8_t> cleared = SavedXls(back);
+  const std::vector<uint8_t> cleared = SaveXls(back);
   EXPECT_EQ(RecordBodies(cleared, 0x005B), (std::vector<std::vector<uint8_t>>{{0, 0, 0, 0, 0, 0, 0}}));
   Reopen(back, cleared);
   EXPECT_FALSE(back.Get_RecommendReadOnly());

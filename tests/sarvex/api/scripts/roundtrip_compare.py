@@ -766,6 +766,8 @@ def check(e, models, reasons):
     refusals, same = [], []
     for fmt in ("xls", "xlsx"):
         save = e["saves"].get(fmt, {})
+        # The save's recoverable-problem reports: members it left out, one report each.
+        tag = "%s (trace %d)" % (fmt, trace.get(fmt, 0)) if trace.get(fmt) else fmt
         if "refused" in save:
             refusals.append("%s save refused: %s" % (fmt, save["refused"]))
             reasons[fmt + " save: " + save["refused"]] = reasons.get(fmt + " save: " + save["refused"], 0) + 1
@@ -775,13 +777,13 @@ def check(e, models, reasons):
             continue
         copy, x = models[save["path"]]
         if copy is None or (copy.conversion_error and not orig.conversion_error):
-            failures.append("%s: the save cannot be read: %s" % (fmt, x or copy.conversion_error))
+            failures.append("%s: the save cannot be read: %s" % (tag, x or copy.conversion_error))
             continue
         diffs = compare(orig, copy)
         if diffs:
-            failures.append("%s: %s" % (fmt, summarise(diffs)))
+            failures.append("%s: %s" % (tag, summarise(diffs)))
         else:
-            same.append("%s (trace %d)" % (fmt, trace.get(fmt, 0)))
+            same.append(tag)
     details = failures + refusals + (["same: " + ", ".join(same)] if same else [])
     if orig.conversion_error:
         details.append("formulas, names and data validations not compared: %s" % orig.conversion_error)
