@@ -102,22 +102,31 @@ int TransactionCount(const fs::path& dump) {
   return n;
 }
 
+// The regular files of a folder, sorted.
+std::vector<fs::path> FilesIn(const fs::path& dir) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Our reading of a statement into dump; false when the readers load no transaction from it.
+bool Dumped(const fs::path& file, const fs::path& dump) {
+  return Shell(Quote(Tools + "/statement-dump") + " " + Quote(file) + " > " + Quote(dump) + " 2>/dev/null") == 0 &&
+         TransactionCount(dump) > 0;
+}
+
 TEST(StatementWriterInterop, OFXDocumentsReadByOfxparseAndLibofx) {
   const fs::path corpus = fs::path(morvaine::test::CorpusDir()) / "ofx";
   if (!fs::exists(corpus)) MORVAINE_SKIP_MISSING() << "no sample corpus at " << corpus;
   if (!fs::exists("/usr/bin/python3")) MORVAINE_SKIP_MISSING() << "/usr/bin/python3 is not installed";
   TTempDir tmp;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(corpus))
-    if (e.is_regular_file()) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
   std::string pairs;
-  for (const fs::path& file : files) {
+  for (const fs::path& file : FilesIn(corpus)) {
     const std::string name = file.filename().string();
     const fs::path original = tmp.Path / (name + ".orig.json");
-    if (Shell(Quote(Tools + "/statement-dump") + " " + Quote(file) + " > " + Quote(original) + " 2>/dev/null") != 0 ||
-        TransactionCount(original) == 0)
-      continue; // not loaded by the readers
+    if (!Dumped(file, original)) continue; // not loaded by the readers
     // A zone with summer time, so that the offsets written differ by date.
     const fs::path written = tmp.Path / (name + ".ofx");
     ASSERT_EQ(Shell("TZ=America/New_York " + Quote(Tools + "/statement-write") + " --format ofx --out " + Quote(written) +
@@ -156,23 +165,17 @@ TEST(StatementWriterInterop, QIFDocumentsReadByAStrictReader) {
                                                          "O1.50\nT101.50\nPAcme shares\n^\n"
                                                          "!Type:Oth A\nD3/9/2024\nN12\nT-40.00\nPRepair\n^\n")};
   for (const char* folder : {"qif", "ofx"}) {
-    std::vector<fs::path> found;
-    for (const auto& e : fs::directory_iterator(corpus / folder))
-      if (e.is_regular_file()) found.push_back(e.path());
-    std::sort(found.begin(), found.end());
+    const std::vector<fs::path> found = FilesIn(corpus / folder);
     files.insert(files.end(), found.begin(), found.end());
   }
-  const std::string tools = mt::ToolsDir();
   std::string triples;
   int written = 0;
   for (const fs::path& file : files) {
     const std::string name = file.filename().string();
     const fs::path dump = tmp.Path / (name + ".json");
-    if (Shell(Quote(tools + "/statement-dump") + " " + Quote(file) + " > " + Quote(dump) + " 2>/dev/null") != 0 ||
-        TransactionCount(dump) == 0)
-      continue; // not loaded by the readers
+    if (!Dumped(file, dump)) continue; // not loaded by the readers
     const fs::path qif = tmp.Path / (name + ".written.qif");
-    ASSERT_EQ(Shell(Quote(tools + "/statement-write") + " --format qif --out " + Quote(qif) + " " + Quote(file)), 0)
+    ASSERT_EQ(Shell(Quote(Tools + "/statement-write") + " --format qif --out " + Quote(qif) + " " + Quote(file)), 0)
         << name;
     triples += " " + Quote(file) + " " + Quote(dump) + " " + Quote(qif);
     ++written;
