@@ -63,6 +63,12 @@ public:
   bool Get_RecommendReadOnly() override;
   // Creates the file-sharing record (no password, no user name) when it is missing.
   void Set_RecommendReadOnly(bool value) override;
+  // Cell-entry options, off until set: an empty string entered is stored as a text cell, and a
+  // typed formula may use functions and names the workbook does not define.
+  bool Get_AllowEnteringEmptyStrings() override { return FAllowEnteringEmptyStrings; }
+  void Set_AllowEnteringEmptyStrings(bool value) override { FAllowEnteringEmptyStrings = value; }
+  bool Get_AllowEnteringUnknownFunctionsAndNames() override { return FAllowEnteringUnknownFunctionsAndNames; }
+  void Set_AllowEnteringUnknownFunctionsAndNames(bool value) override { FAllowEnteringUnknownFunctionsAndNames = value; }
   bool Get_HasWorkbookPassword() override;
   bool Get_HasSharedWorkbookPassword() override;
   bool Get_OptionsDates1904() override;
@@ -400,6 +406,8 @@ private:
   std::unique_ptr<TOle2Properties> FSummaryProps;
   std::unique_ptr<TOle2Properties> FDocumentSummaryProps;
   int32_t FActiveSheet = 0;
+  bool FAllowEnteringEmptyStrings = false;
+  bool FAllowEnteringUnknownFunctionsAndNames = false;
   std::u16string FActiveFileName;
   bool FNeedsRecalc = false;
   bool FRecalculating = false;

@@ -146,8 +146,10 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
   for (int32_t s = 0; s < sheets.Get_Count(); ++s) {
     const TSheet& sheet = *sheets.Get_Item(s);
     const TSheetType type = sheet.Get_SheetType();
+    // Kept as read (a chart sheet among them): XLSX has a form for such sheets, which this writer
+    // does not build yet.
     if (type == TSheetType::Other) {
-      G::Add(leftOut, u"sheets of a kind Sarvex does not read", s, 1);
+      G::Add(refused, u"sheets of a kind Sarvex does not read", s, 1);
       continue;
     }
     if (sheet.Hyperlinks) G::Add(refused, u"hyperlinks", s, G::CountItems(&sheet.Hyperlinks->Records, {0x01B8}));

@@ -80,6 +80,8 @@ TEST(SaveGuardTest, MembersNotWrittenYetRefuseTheSaveBeforeItsFirstByte) {
   const TCase cases[] = {
       {{"defined names", [](TXlsFile& x) { return OpenSample(x, "poi-testNames.xls"); }}, "defined names"},
       {{"external references", [](TXlsFile& x) { return OpenSample(x, "poi-XRefCalc.xls"); }}, "external references"},
+      {{"chart sheet", [](TXlsFile& x) { return OpenSample(x, "phpss-chartsheet.xls"); }},
+       "sheets of a kind Sarvex does not read"},
       {{"hyperlinks", [](TXlsFile& x) { return OpenSample(x, "sheetjs-hyperlink_stress_test_2011.xls"); }},
        "hyperlinks on sheet \"Sheet1\""},
       {{"conditional formats", [](TXlsFile& x) { return OpenSample(x, "poi-WithConditionalFormatting.xls"); }},
@@ -149,8 +151,6 @@ TEST(SaveGuardTest, MembersWithoutAPlaceAreLeftOutOnceEachOnTheTrace) {
   };
   const TCase cases[] = {
       {{"new workbook", NewBook}, {}},
-      {{"chart sheet", [](TXlsFile& x) { return OpenSample(x, "phpss-chartsheet.xls"); }},
-       {{"sheets of a kind Sarvex does not read", 1}, {"custom document properties of the XLS source", 1}}},
       {{"custom document properties", [](TXlsFile& x) { return OpenSample(x, "sheetjs-custom_properties.xls"); }},
        {{"custom document properties of the XLS source", 6}, {"chart colour palette", 1}, {"unrecognised records", 2}}},
       {{"macros in XLSX", [](TXlsFile& x) { return OpenSample(x, "poi-SimpleMacro.xls"); }}, {{"macros", 1}}},
