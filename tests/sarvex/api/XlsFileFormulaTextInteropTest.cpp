@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -99,31 +100,59 @@ TEST(XlsFileFormulaTextInteropTest, CorpusFormulasSavedAsXlsxReadTheSameInOpenpy
   std::ofstream(dir.Path / "formulas.py") << FormulasScript;
   struct TCase {
     const char* File;
-    const char* Sample; // one line the file must give
+    const char* Sample; // one line the file must give; null for none
   };
-  const TCase cases[] = {
-      {"poi-3dFormulas.xls", "Sheet1!A7\tnormal\tSUM('Sh3'!A1:A4)"},
-      {"poi-testNames.xls", "Sheet1!A9\tnormal\tSUM(nr_B2_D3)/nr_A1"},
+  // Workbooks an XLSX save writes whole: their formulas read back in openpyxl as the workbook
+  // object shows them.
+  const TCase saved[] = {
       {"poi-testArraysAndTables.xls", "Sheet1!B19\tarray\t{3;4}*{5,6}"},
-      {"sheetjs-formula_stress_test.xls", "Math!B5\tnormal\t_xlfn.AGGREGATE(A1,B1,C1:K1)"},
+      {"gnumeric-complex-parsing.xls", nullptr},
+      {"sheetjs-number_format.xls", nullptr},
   };
-  for (const TCase& c : cases) {
+  for (const TCase& c : saved) {
     TXlsFile xls;
     xls.Open(Utf8ToUtf16(morvaine::test::CorpusDir() + "/xls/" + c.File));
     xls.XlsxWriter = &BuiltInXlsxWriter();
-    const std::string saved = std::string(c.File) + "x";
-    xls.Save(dir.U16(saved));
+    const std::string name = std::string(c.File) + "x";
+    xls.Save(dir.U16(name));
     const TRun run =
-        Shell("/usr/bin/python3 " + (dir.Path / "formulas.py").string() + " " + (dir.Path / saved).string(),
+        Shell("/usr/bin/python3 " + (dir.Path / "formulas.py").string() + " " + (dir.Path / name).string(),
               TStderr::Merge);
     ASSERT_EQ(run.Status, 0) << c.File << "\n" << run.Out;
     const std::vector<std::string> read = SortedLines(run.Out);
-    EXPECT_NE(std::find(read.begin(), read.end(), c.Sample), read.end()) << c.File << "\n" << run.Out;
+    EXPECT_FALSE(read.empty()) << c.File;
+    if (c.Sample) EXPECT_NE(std::find(read.begin(), read.end(), c.Sample), read.end()) << c.File << "\n" << run.Out;
     for (const std::string& line : read)
       for (const char* placeholder : {"<Ref>", "<Name>", "<Table>"})
         EXPECT_EQ(line.find(placeholder), std::string::npos) << c.File << ": " << line;
     // Apart from the stored prefix of newer functions, the texts the workbook object shows.
     EXPECT_EQ(WithoutFuturePrefix(read), WithoutFuturePrefix(ExpectedLines(xls))) << c.File;
+  }
+
+  // Workbooks with defined names: an XLSX save cannot write the names yet and is refused naming
+  // them, while the workbook object prints their 3-D references, names and newer functions.
+  const TCase named[] = {
+      {"poi-3dFormulas.xls", "Sheet1!A7\tnormal\tSUM('Sh3'!A1:A4)"},
+      {"poi-testNames.xls", "Sheet1!A9\tnormal\tSUM(nr_B2_D3)/nr_A1"},
+      {"sheetjs-formula_stress_test.xls", "Math!B5\tnormal\tAGGREGATE(A1,B1,C1:K1)"},
+  };
+  for (const TCase& c : named) {
+    TXlsFile xls;
+    xls.Open(Utf8ToUtf16(morvaine::test::CorpusDir() + "/xls/" + c.File));
+    xls.XlsxWriter = &BuiltInXlsxWriter();
+    const std::string name = std::string(c.File) + "x";
+    try {
+      xls.Save(dir.U16(name));
+      ADD_FAILURE() << c.File << ": saved with its defined names";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("defined names"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path / name)) << c.File;
+    const std::vector<std::string> shown = WithoutFuturePrefix(ExpectedLines(xls));
+    EXPECT_NE(std::find(shown.begin(), shown.end(), c.Sample), shown.end()) << c.File;
+    for (const std::string& line : shown)
+      for (const char* placeholder : {"<Ref>", "<Name>", "<Table>"})
+        EXPECT_EQ(line.find(placeholder), std::string::npos) << c.File << ": " << line;
   }
 }
 

@@ -42,7 +42,7 @@ What legitimately differs between the formats or the readers, and how it is comp
 - cells are compared by type (number, text, boolean, error, blank) and value; a formula cell by
   its cached result, and separately by its formula text; a formula an XLSX original keeps no
   result for may have any result in a save (XLS keeps a placeholder, or the writer calculated it);
-- openpyxl leaves the _xHHHH_ escapes of XLSX text in place: its own unescape is applied;
+- openpyxl decodes the _xHHHH_ escapes of XLSX shared strings itself: nothing decodes them again;
 - an empty text result of a formula (t="str" with an empty value) is read by openpyxl as no
   value, and is taken as the empty text;
 - number formats are compared by their code; a built-in format that a file does not store is
@@ -90,7 +90,6 @@ import xlrd.formatting
 import xlrd.sheet
 from openpyxl.styles.numbers import BUILTIN_FORMATS
 from openpyxl.utils.datetime import to_excel
-from openpyxl.utils.escape import unescape
 
 # Readers warn about what they leave out; what they read is compared.
 warnings.simplefilter("ignore")
@@ -240,8 +239,8 @@ _ERROR_ARGUMENT = re.compile(r"(?<=[(,])(?:#NULL!|#DIV/0!|#VALUE!|#REF!|#NAME\?|
 
 def normalise_formula(text):
     """The formula text without what writers spell differently for the same formula: spaces
-    outside strings and sheet names, quotes around sheet names that need none, the case of
-    function names, TRUE() and FALSE() for the constants TRUE and FALSE, and LibreOffice's "~"
+    outside strings and sheet names, quotes around sheet names (or a span of sheets) that need
+    none, the case of function names, TRUE() and FALSE() for the constants TRUE and FALSE, and LibreOffice's "~"
     for the union operator ","."""
     if text is None:
         return None
@@ -252,7 +251,10 @@ def normalise_formula(text):
         token = m.group(0)
         if token.startswith("'"):
             inner = token[1:-1].replace("''", "'")
-            if _SIMPLE_SHEET.match(inner) and not _CELL_LIKE.match(inner):
+            # A sheet span "First:Last" is quoted whole or not at all: it needs quotes only where
+            # one of its sheet names does.
+            parts = inner.split(":")
+            if len(parts) <= 2 and all(_SIMPLE_SHEET.match(p) and not _CELL_LIKE.match(p) for p in parts):
                 token = inner
         out.append(token)
         pos = m.end()
@@ -458,8 +460,9 @@ def openpyxl_value(cell, epoch):
     if isinstance(v, (int, float)):
         return ("n", float(v))
     if isinstance(v, str):
-        # openpyxl leaves the _xHHHH_ escapes of XLSX text in place.
-        return ("s", unescape(v))
+        # openpyxl has already turned the _xHHHH_ escapes of shared strings into their characters;
+        # decoding again would turn a literal "_x0041_" into "A".
+        return ("s", v)
     # An ISO date cell (t="d"): its serial, compared within a millisecond.
     try:
         return ("d", float(to_excel(v, epoch)))
