@@ -5,6 +5,7 @@
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/drawing/Drawing.h"
 
 #include <cstdio>
 #include <exception>
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     morvaine::runtime::TMemoryStream input(std::move(bytes));
     TXlsFile xls;
+    xls.Drawings = &BuiltInDrawings();
     xls.UtcNow = [] { return FixedSaveTime; };
     xls.Open(input, TFileFormats::Xls, u',', 1, 1, {});
     morvaine::runtime::TMemoryStream output;

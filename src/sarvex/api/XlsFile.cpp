@@ -293,6 +293,7 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
   auto workbook = std::make_unique<TWorkbook>(this);
   workbook->SheetTemplates = &XlsSheetTemplates;
   TWorkbookGlobals& globals = *workbook->Globals;
+  globals.DrawingFactory = Drawings;
   globals.InitBiff8X();
   // Records being read ask this object for palette and theme answers, so the new workbook stands
   // in while it loads; a failed load puts the previous one back.
@@ -447,6 +448,12 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
     const bool macros = fileFormat == TFileFormats::Xlsm;
     if (macros && Get_StrictOpenXml()) TVevMessages::ThrowException(VevErr::StrictXlsxWithMacros);
     if (!XlsxWriter) break;
+    // The XLSX drawing parts are not written from the drawing trees yet.
+    for (int32_t i = 0; i < FWorkbook->Get_SheetCount(); ++i)
+      FWorkbook->Sheets->Get_Item(i)->CheckDrawingFollows();
+    if ((globals.DrawingGroup && !globals.DrawingGroup->IsEmpty()) ||
+        (globals.HeaderImageGroup && !globals.HeaderImageGroup->IsEmpty()))
+      ThrowUnsupportedMember(u"drawing objects");
     // The encrypted package is not written yet: a package with an open password is refused
     // rather than written in the clear.
     if (!Protection().OpenPassword().empty()) XlsMessages::ThrowException(XlsErr::ErrEncryptionNotSupported);

@@ -355,6 +355,7 @@ void TWorkbook::DeleteSheets(int32_t sheetIndex, int32_t sheetCount) {
     XlsMessages::ThrowException(ErrInvalidSheetNo, {sheetIndex, 0, Get_SheetCount() - 1});
   if (Globals->Get_SheetCount() != Get_SheetCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   CheckSheetIndexesMayMove();
+  for (int32_t i = sheetIndex; i < sheetIndex + sheetCount; ++i) Sheets->Get_Item(i)->CheckDrawingFollows();
   Globals->DeleteSheets(sheetIndex, sheetCount);
   Sheets->DeleteSheets(sheetIndex, sheetCount);
 }
@@ -380,6 +381,7 @@ void TWorkbook::InsertAndCopyRange(int32_t sheetIndex, const TXlsCellRange& sour
     XlsMessages::ThrowException(ErrInvalidCols, {TVevConsts::Get_MaxColCount()});
   CheckSheetIndex(sheetIndex);
   if (rowCount != 0 && colCount != 0) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  Sheets->Get_Item(sheetIndex)->CheckDrawingFollows();
   TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), Sheets->Get_Item(sheetIndex),
                   Sheets->Get_Item(sheetIndex), false);
   Sheets->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, info);
@@ -389,6 +391,7 @@ void TWorkbook::InsertAndCopyRange(int32_t sheetIndex, const TXlsCellRange& sour
 void TWorkbook::DeleteRange(int32_t sheetIndex, const TXlsCellRange& range, TVevInsertMode mode, bool clearFormats) {
   CheckSheetIndex(sheetIndex);
   TSheet& sheet = *Sheets->Get_Item(sheetIndex);
+  sheet.CheckDrawingFollows();
   if (mode == TVevInsertMode::RepeatDown || mode == TVevInsertMode::RepeatRight) {
     if (clearFormats)
       sheet.ClearRange(range);
@@ -416,6 +419,7 @@ void TWorkbook::MoveRange(int32_t sheetIndex, const TXlsCellRange& range, int32_
       static_cast<int64_t>(newCol) + range.ColCount() - 1 > TVevConsts::Get_Max_Columns())
     XlsMessages::ThrowException(ErrInvalidMoveRange);
   CheckSheetIndex(sheetIndex);
+  Sheets->Get_Item(sheetIndex)->CheckDrawingFollows();
   TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), Sheets->Get_Item(sheetIndex),
                   Sheets->Get_Item(sheetIndex), false);
   Sheets->MoveRange(range, newRow, newCol, info, updateOthers);
