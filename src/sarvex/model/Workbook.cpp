@@ -354,8 +354,8 @@ void TWorkbook::DeleteSheets(int32_t sheetIndex, int32_t sheetCount) {
   if (sheetIndex < 0 || sheetIndex >= Get_SheetCount() || sheetCount > Get_SheetCount() - sheetIndex)
     XlsMessages::ThrowException(ErrInvalidSheetNo, {sheetIndex, 0, Get_SheetCount() - 1});
   if (Globals->Get_SheetCount() != Get_SheetCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  CheckSheetIndexesMayMove();
   for (int32_t i = sheetIndex; i < sheetIndex + sheetCount; ++i) Sheets->Get_Item(i)->CheckDrawingFollows();
+  CheckSheetIndexesMayMove();
   Globals->DeleteSheets(sheetIndex, sheetCount);
   Sheets->DeleteSheets(sheetIndex, sheetCount);
 }
