@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../sarvex/model/RecordingStream.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/EscherBlip.h"
@@ -24,31 +25,6 @@
 #include "sarvex/styles/ImageCodec.h"
 
 namespace morvaine::test {
-
-// Keeps what a tree writes.
-class TBytesStream : public sarvex::IDataStream {
-public:
-  std::vector<uint8_t> Bytes;
-  void WriteHeader(uint16_t id, uint16_t size) override { Write16(id), Write16(size); }
-  void WriteRow(int32_t row) override { Write16(static_cast<uint16_t>(row)); }
-  void WriteCol(int32_t col) override { Write16(static_cast<uint16_t>(col)); }
-  void WriteColByte(int32_t col) override { Bytes.push_back(static_cast<uint8_t>(col)); }
-  void Write16(uint16_t v) override { Bytes.insert(Bytes.end(), {uint8_t(v), uint8_t(v >> 8)}); }
-  void Write32(uint32_t v) override { Write16(static_cast<uint16_t>(v)), Write16(static_cast<uint16_t>(v >> 16)); }
-  void Write32(int32_t v) override { Write32(static_cast<uint32_t>(v)); }
-  void WriteMem(const void* source, int32_t count) override {
-    Bytes.insert(Bytes.end(), static_cast<const uint8_t*>(source), static_cast<const uint8_t*>(source) + count);
-  }
-  void Write(std::span<const uint8_t> b, int32_t count) override { Write(b, 0, count); }
-  void Write(std::span<const uint8_t> b, int32_t offset, int32_t count) override {
-    Bytes.insert(Bytes.end(), b.begin() + offset, b.begin() + offset + count);
-  }
-  void WriteRaw(std::span<const uint8_t> b, int32_t count) override { Write(b, 0, count); }
-  void WriteRaw(std::span<const uint8_t> b, int32_t offset, int32_t count) override { Write(b, offset, count); }
-  int64_t Position() override { return static_cast<int64_t>(Bytes.size()); }
-  std::u16string FileName() override { return {}; }
-  sarvex::TEncryptionData* Encryption() override { return nullptr; }
-};
 
 inline std::string Sha256(std::span<const uint8_t> bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -123,7 +99,7 @@ inline void DumpDrawings(const sarvex::TWorkbook& workbook, std::string& out) {
   for (const auto& [group, name] : groups) {
     auto* concrete = dynamic_cast<const TDrawingGroup*>(group);
     if (!concrete || !concrete->DggContainer) continue;
-    TBytesStream biff;
+    sarvex::test::TRecordingStream biff;
     const_cast<TDrawingGroup*>(concrete)->SaveToStream(biff, save);
     out += TreeLine(*concrete->DggContainer, name, "null", biff.Bytes, concrete->RecordPrefix.size());
   }
@@ -134,7 +110,7 @@ inline void DumpDrawings(const sarvex::TWorkbook& workbook, std::string& out) {
     for (const auto& [drawing, name] : drawings) {
       auto* concrete = dynamic_cast<const TDrawing*>(drawing);
       if (!concrete || !concrete->DgContainer) continue;
-      TBytesStream biff;
+      sarvex::test::TRecordingStream biff;
       const_cast<TDrawing*>(concrete)->SaveToStream(biff, save);
       out += TreeLine(*concrete->DgContainer, name, std::to_string(i), biff.Bytes, concrete->RecordPrefix.size());
     }

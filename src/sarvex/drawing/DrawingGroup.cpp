@@ -137,7 +137,11 @@ int64_t TEscherDggRecord::AddImage(int64_t dgId, int64_t lastShapeId) {
   return newId;
 }
 
-void TEscherDggRecord::RemoveImage(int64_t) { SetField(8, Field(8) - 1); }
+void TEscherDggRecord::RemoveImage(int64_t) {
+  // Called while shapes are freed: a short record is left as it is rather than raising.
+  if (Data.size() < 16) return;
+  SetField(8, Field(8) - 1);
+}
 
 // ---- Dg
 
@@ -224,7 +228,9 @@ TDrawingGroup::~TDrawingGroup() {
 void TDrawingGroup::Clear() {
   DggContainer.reset();
   DwgCache.reset();
-  DwgGroupCache = std::make_unique<TEscherDwgGroupCache>();
+  // The cache stays the same object: the records of the sheet drawings still point at it.
+  DwgGroupCache->BStore = nullptr;
+  DwgGroupCache->Dgg = nullptr;
 }
 
 void TDrawingGroup::ClearIfEmpty() {

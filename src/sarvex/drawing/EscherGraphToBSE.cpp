@@ -108,7 +108,7 @@ std::unique_ptr<TEscherBSERecord> EscherGraphToBSE::Convert(std::span<const uint
   description[19] = 0;
   Put32At(description, 20, static_cast<uint32_t>(body.size() + 8));
   const TEscherRecordHeader header((windowsType << 4) | 2, 0xF007, static_cast<int64_t>(body.size()) + 8 + 36);
-  TEscherContainerRecord* store = dwgGroupCache ? reinterpret_cast<TEscherContainerRecord*>(dwgGroupCache->BStore) : nullptr;
+  TEscherContainerRecord* store = dwgGroupCache ? dwgGroupCache->BStore : nullptr;
   auto entry = std::make_unique<TEscherBSERecord>(header, dwgGroupCache, dwgCache, store);
   const TEscherRecordHeader blip(XlsEscherConsts::XlsBlipSignConv(imageType) << 4,
                                  XlsEscherConsts::XlsBlipHeaderConv(imageType), static_cast<int64_t>(body.size()));

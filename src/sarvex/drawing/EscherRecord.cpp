@@ -99,7 +99,7 @@ TEscherRecord* TEscherRecord::CopiedTo(const TCopiedGen& gen) const {
 
 TEscherRecord* TEscherRecord::FindRoot() {
   if (!DwgCache) return this;
-  const TEscherRecord* patriarch = reinterpret_cast<const TEscherRecord*>(DwgCache->GetPatriarch());
+  const TEscherRecord* patriarch = DwgCache->GetPatriarch();
   for (TEscherRecord* r = this; r; r = r->Parent)
     if (patriarch && r->Parent == patriarch) return r;
   return nullptr;
@@ -458,7 +458,7 @@ int64_t TEscherLoader::ChainSize(const TxBaseRecord* rec, int32_t pos) {
 void TEscherLoader::LoadContainerRecord(TEscherContainerRecord& container, TxBaseRecord*& rec, int32_t& pos,
                                         TEscherLoadContext& context) {
   if (++context.Depth > MaxDepth) LoadError();
-  const int64_t size = static_cast<int64_t>(rec->Data.size()) + ChainSize(rec, 0) - static_cast<int64_t>(rec->Data.size());
+  const int64_t size = ChainSize(rec, 0);
   if (pos > size) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   while (!container.Loaded()) {
     if (!rec->Continue && pos == static_cast<int32_t>(rec->Data.size())) break;

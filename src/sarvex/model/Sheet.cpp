@@ -334,6 +334,7 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
 }
 
 std::unique_ptr<TSheet> TSheet::ClearValues() {
+  CheckDrawingFollows();
   DestroyNet();
   const std::u16string codeName = Get_CodeName();
   std::unique_ptr<TSheet> result = CreateSheet(Globals, false, false, SheetGuid);

@@ -388,3 +388,27 @@ TEST(EscherCopyTest, ACopiedShapeJoinsThePatriarchWithANewShapeId) {
   EXPECT_EQ(cache.Dg->Csp(), 1);
   EXPECT_EQ(TEscherRecord::Clone(nullptr, 0, 0, &cache, groupCache, nullptr), nullptr);
 }
+
+TEST(EscherLoadTest, AGroupCountingFewerDrawingsThanItHasOutlivesEachOfThemSafely) {
+  // The group's Dgg says one drawing; two sheets hold one each. Freeing the first empties the
+  // group; the second must still free its records without reaching the freed group tree.
+  std::vector<uint8_t> dgg;
+  PutHeader(dgg, 0x0000, 0xF006, 24);
+  for (uint32_t v : {2048u, 2u, 2u, 1u, 1u, 2u}) dgg.insert(dgg.end(), {uint8_t(v), uint8_t(v >> 8), 0, 0});
+  std::vector<uint8_t> groupTree;
+  PutHeader(groupTree, 0x000F, 0xF000, static_cast<uint32_t>(dgg.size()));
+  groupTree.insert(groupTree.end(), dgg.begin(), dgg.end());
+  TDrawingGroup group(0x00EB, 0);
+  TQueueLoader groupLoader({{0x00EB, groupTree}});
+  group.LoadFromStream(groupLoader, groupLoader.LoadxBaseRecord());
+  std::vector<std::unique_ptr<TDrawing>> drawings;
+  for (int i = 0; i < 2; ++i) {
+    drawings.push_back(std::make_unique<TDrawing>(&group, 0x00EC, 0));
+    TQueueLoader loader(WithObjs(ShapeTree({4}), {ShapeTree({4}).size()}));
+    drawings.back()->LoadFromStream(loader, nullptr, loader.LoadxBaseRecord(), false);
+  }
+  drawings[0].reset();
+  EXPECT_TRUE(group.IsEmpty());
+  drawings[1].reset();
+  EXPECT_EQ(group.TotalSize(), 0);
+}

@@ -13,7 +13,9 @@ TEST(RecordActions, EachIdHasOneAction) {
   for (const TCase& c : std::initializer_list<TCase>{
            // records not gathered behind another and records the model cannot yet load faithfully
            {0x003C, A::Invalid}, {0x005D, A::Invalid}, {0x01B6, A::Invalid},
-           {0x0406, A::Invalid}, {0x00EB, A::Invalid}, {0x00EC, A::Invalid},
+           {0x0406, A::Invalid},
+           // drawing records, read by the drawing layer
+           {0x00EB, A::Record}, {0x00EC, A::Record}, {0x0866, A::Record},
            // formula cells and the records that follow them
            {0x0006, A::Record}, {0x04BC, A::Record}, {0x0021, A::Record}, {0x0221, A::Record},
            {0x0207, A::Record}, {0x0236, A::Record},

@@ -244,7 +244,7 @@ TEST(SheetLoad, RecordsTheModelCannotHoldRefuseTheFile) {
       {0x0221, Bytes(16, 0), XlsErr::ErrExcelInvalid},   // ARRAY without its formula
       {0x0207, {0, 0, 0}, XlsErr::ErrExcelInvalid},      // STRING without a FORMULA
       {0x0236, Bytes(16, 0), XlsErr::ErrExcelInvalid},   // TABLE without its formula
-      {0x00EC, Bytes(8, 0), XlsErr::ErrExcelInvalid},    // MSODRAWING
+      {0x00EC, Bytes(8, 0), XlsErr{26}},                 // MSODRAWING without the drawing layer
       {0x005D, Bytes(8, 0), XlsErr::ErrExcelInvalid},    // OBJ
       {0x01B6, Bytes(18, 0), XlsErr::ErrExcelInvalid},   // TXO
       {0x003C, Bytes(4, 0), XlsErr::ErrExcelInvalid},    // CONTINUE after BOF
