@@ -69,7 +69,7 @@ int64_t TEscherDggRecord::ClusterCount() const {
   return static_cast<int64_t>(Data.size() - 16) / 8;
 }
 
-int64_t TEscherDggRecord::Get_DwgSaved() const { return Field(12); }
+int64_t TEscherDggRecord::Get_DwgSaved() const { return static_cast<int32_t>(Field(12)); }
 void TEscherDggRecord::Set_DwgSaved(int64_t value) { SetField(12, value); }
 
 void TEscherDggRecord::GetNewCluster(int64_t& dgId, bool newDgId, int64_t& firstShapeId, int64_t used) {

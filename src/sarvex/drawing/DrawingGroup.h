@@ -32,7 +32,8 @@ public:
   // A new shape id for the drawing, from the cluster of its current id or a new one.
   int64_t AddImage(int64_t dgId, int64_t lastShapeId);
   void RemoveImage(int64_t dgId);
-  bool IsEmpty() const { return Get_DwgSaved() <= 0; }
+  // No drawing counted; a record too short to count says no (it is asked while drawings are freed).
+  bool IsEmpty() const { return Data.size() >= 16 && Get_DwgSaved() <= 0; }
   int64_t Get_DwgSaved() const;
   void Set_DwgSaved(int64_t value);
   int64_t SpidMax() const { return Field(0); }
