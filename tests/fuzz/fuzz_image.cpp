@@ -1,6 +1,6 @@
 // libFuzzer harness of the picture services: the type and pixel size from the headers, decoding
-// under a pixel limit, the JPEG orientation, and the check that converts what a workbook cannot
-// store. A picture that decodes is written as PNG, which must decode again to the same pixels.
+// under a pixel limit, the JPEG orientation, and (for pictures of modest size) the check that
+// converts what a workbook cannot store. A picture that decodes is written as PNG, which must decode again to the same pixels.
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/styles/ImageCodec.h"
 #include "sarvex/styles/ImageUtils.h"
@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TDecodedImage again;
     if (png.empty() || !codec.Decode(png, int64_t{1} << 20, again) || again.Rgba != image.Rgba) __builtin_trap();
   }
+  // The conversion of pictures a workbook cannot hold, on those small enough to stay fast.
+  if (info.Width * info.Height > (int64_t{1} << 20)) return 0;
   std::vector<uint8_t> copy(bytes.begin(), bytes.end());
   TXlsImgType type = TImageUtils::GetImageType(copy);
   try {

@@ -1,5 +1,6 @@
 #include "sarvex/styles/ImageCodec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -362,6 +363,9 @@ public:
 
   bool Decode(std::span<const uint8_t> data, int64_t maxPixels, TDecodedImage& image) const override {
     image = TDecodedImage{};
+    // A picture never decodes to more pixels than its bytes could plausibly encode, so a few bytes
+    // claiming a huge canvas cost no more than their size.
+    maxPixels = std::min<int64_t>(maxPixels, (int64_t{1} << 20) + 1024 * static_cast<int64_t>(data.size()));
     bool done = false;
     switch (TImageUtils::GetImageType(data)) {
     case TXlsImgType::Png: done = DecodePng(data, maxPixels, image); break;

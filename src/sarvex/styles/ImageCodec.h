@@ -28,7 +28,8 @@ public:
   virtual ~IImageCodec() = default;
   // The type and pixel size from the picture's headers; false when they cannot be read.
   virtual bool Probe(std::span<const uint8_t> data, TImageInfo& info) const = 0;
-  // The pixels; false when the picture cannot be decoded or has more than maxPixels pixels.
+  // The pixels; false when the picture cannot be decoded or has more than maxPixels pixels (or
+  // more than 2^20 plus 1,024 a byte of the picture).
   virtual bool Decode(std::span<const uint8_t> data, int64_t maxPixels, TDecodedImage& image) const = 0;
   // The pixels as a PNG file; empty when they cannot be written.
   virtual std::vector<uint8_t> EncodePng(const TDecodedImage& image) const = 0;
