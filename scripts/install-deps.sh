@@ -13,6 +13,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev
   libicu-dev zlib1g-dev libssl-dev qt6-base-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
 )
 for option in "$@"; do
   case "$option" in

@@ -9,6 +9,7 @@
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/core/SarvexException.h"
 
 #include <cmath>
@@ -65,6 +66,7 @@ sarvex::TFileFormats FileFormatOf(const std::u16string& fileName, int target) {
 std::unique_ptr<sarvex::TExcelFile> NewLibraryWorkbook() {
   auto book = std::make_unique<sarvex::TXlsFile>();
   book->XlsxWriter = &sarvex::BuiltInXlsxWriter();
+  book->Drawings = &sarvex::BuiltInDrawings();
   return book;
 }
 

@@ -63,12 +63,13 @@ TEST_F(XlsxExportInteropTest, SampleStatementsReadBackAsTheCsvTargetWritesThem) 
   for (const char* folder : {"ofx", "qif"})
     for (const auto& e : fs::directory_iterator(corpus / folder)) inputs.push_back(e.path());
   std::sort(inputs.begin(), inputs.end());
+  // Each statement's pair of files is named after it; one openpyxl run checks them all.
+  std::ofstream pairs(dir / "pairs.txt");
   int checked = 0;
   for (const fs::path& in : inputs) {
     SCOPED_TRACE(in.filename().string());
-    const fs::path csv = dir / "out.csv", xlsx = dir / "out.xlsx";
-    fs::remove(csv);
-    fs::remove(xlsx);
+    const std::string name = in.parent_path().filename().string() + "-" + in.filename().string();
+    const fs::path csv = dir / (name + ".csv"), xlsx = dir / (name + ".xlsx");
     // A statement the converter refuses is refused by both targets alike.
     const TRun csvRun = Convert("Regular CSV", in, csv);
     const TRun xlsxRun = Convert("XLSX Excel", in, xlsx);
@@ -76,11 +77,15 @@ TEST_F(XlsxExportInteropTest, SampleStatementsReadBackAsTheCsvTargetWritesThem) 
     if (csvRun.Status != 0) continue;
     const TRun zip = Shell("unzip -t " + Quote(xlsx), TStderr::Merge);
     EXPECT_EQ(zip.Status, 0) << zip.Out;
-    const TRun check = Check(xlsx, csv);
-    EXPECT_EQ(check.Status, 0) << check.Out;
+    pairs << xlsx.string() << '\t' << csv.string() << '\n';
     ++checked;
   }
+  pairs.close();
   EXPECT_GT(checked, 60);
+  const TRun check = Shell("/usr/bin/python3 " + morvaine::test::SourceDir() +
+                               "/tests/app/scripts/xlsx_export_check.py --pairs " + Quote(dir / "pairs.txt"),
+                           TStderr::Merge);
+  EXPECT_EQ(check.Status, 0) << check.Out;
 }
 
 TEST_F(XlsxExportInteropTest, LibreOfficeConvertsTheWorkbookToTheSameRows) {

@@ -5,7 +5,9 @@
 //    "value":...,"format":"number-format code"} per stored cell in row-major order (0-based row and
 // column; blank cells have the value null, error cells their error text; the format is the file's
 // own code, or the published code of a built-in format the file does not store).
+// Then the OfficeArt trees and pictures of the drawing layer, as EscherDump.h describes.
 // Exits with 1 and a one-line message naming the file and the reason when it cannot read the file.
+#include "EscherDump.h"
 #include "JsonLine.h"
 #include "runtime/Stream.h"
 #include "runtime/TextFile.h"
@@ -57,6 +59,7 @@ std::unique_ptr<TWorkbook> LoadWorkbook(const std::vector<uint8_t>& bytes, TXlsF
   // The model is read on its own: no workbook API object answers for it while it loads.
   auto workbook = std::make_unique<TWorkbook>(nullptr);
   TWorkbookGlobals& globals = *workbook->Globals;
+  globals.DrawingFactory = &BuiltInDrawings();
   globals.InitBiff8X();
   try {
     TEncryptionData encryption(&owner.Protection(), &owner);
@@ -220,6 +223,7 @@ int main(int argc, char** argv) {
     const std::unique_ptr<TWorkbook> workbook = LoadWorkbook(bytes, owner);
     std::string out;
     Dump(*workbook, out);
+    morvaine::test::DumpDrawings(*workbook, out);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
   } catch (const morvaine::runtime::EFileError& e) {

@@ -11,6 +11,7 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/Protection.h"
+#include "sarvex/drawing/Drawing.h"
 
 #include <cstdio>
 #include <exception>
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
   TXlsFile xls;
   xls.UtcNow = [] { return FixedSaveTime; };
   xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.Drawings = &BuiltInDrawings();
   xls.AllowOverwrite = true;
   // Given only when the file asks for one, so a file in the clear is not saved encrypted.
   if (!password.empty())

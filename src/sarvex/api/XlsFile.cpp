@@ -385,6 +385,7 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
   auto workbook = std::make_shared<TWorkbook>(this);
   workbook->SheetTemplates = &XlsSheetTemplates;
   TWorkbookGlobals& globals = *workbook->Globals;
+  globals.DrawingFactory = Drawings;
   globals.InitBiff8X();
   // Records being read ask this object for palette and theme answers, so the new workbook stands
   // in while it loads; a failed load puts the previous one back.

@@ -16,6 +16,7 @@
 namespace sarvex {
 
 class IXlsxWriterFactory;
+class IDrawingFactory;
 class TFileProps;
 class TOle2Properties;
 class TSarvexFormatSettings;
@@ -49,6 +50,9 @@ public:
   // Writes XLSX and XLSM saves; not owned. Without one those saves raise the unsupported-format
   // message.
   const IXlsxWriterFactory* XlsxWriter = nullptr;
+  // Reads and writes the drawing records of XLS files; not owned. Without one, files with
+  // drawings are refused, naming drawing objects.
+  const IDrawingFactory* Drawings = nullptr;
 
   TFileProps& FileProps() const { return *FFileProps; }
 

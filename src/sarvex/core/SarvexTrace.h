@@ -22,6 +22,8 @@ enum class SarvexError : int32_t {
   RecoveryInvalidFormulaTokens = 0x601,
   RecoveryInvalidFormat = 0x602,
   RecoveryInvalidRecordProperty = 0x603,
+  // A compressed picture whose checksum does not match its bytes; the bytes are kept.
+  RecoveryPictureChecksum = 0x604,
 };
 
 class TSarvexErrorInfo : public TSarvexObject {

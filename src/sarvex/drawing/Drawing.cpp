@@ -1,12 +1,171 @@
 #include "sarvex/drawing/Drawing.h"
 
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/DrawingGroup.h"
+#include "sarvex/drawing/EscherShapes.h"
+#include "sarvex/model/BaseRecordLoader.h"
+#include "sarvex/model/SaveData.h"
 
 namespace sarvex {
+
+namespace {
+
+[[noreturn]] void Invalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
+
+// 40-byte bitmap header of a 1x1 24-bit picture, then one white pixel padded to 4 bytes.
+std::vector<uint8_t> MakeBlankPicture() {
+  std::vector<uint8_t> p(44, 0);
+  p[0] = 40;
+  p[4] = 1;
+  p[8] = 1;
+  p[12] = 1;
+  p[14] = 24;
+  p[20] = 4;
+  p[40] = p[41] = p[42] = 0xFF;
+  return p;
+}
+
+// The OBJ object type of charts.
+constexpr int32_t ObjTypeChart = 5;
+
+} // namespace
+
+TDrawing::TDrawing() : DwgCache(std::make_unique<TEscherDwgCache>()), BlankPicture(MakeBlankPicture()) {}
+
+TDrawing::TDrawing(TDrawingGroup* drawingGroup, int32_t recordId, int32_t prefixLength)
+    : DwgCache(std::make_unique<TEscherDwgCache>()), DrawingGroup(drawingGroup),
+      RecordPrefix(static_cast<size_t>(prefixLength), 0), RecordId(recordId), BlankPicture(MakeBlankPicture()) {
+  if (prefixLength > 12) {
+    RecordPrefix[0] = 0x66;
+    RecordPrefix[1] = 0x08;
+    RecordPrefix[12] = 0x01;
+  }
+}
+
+TDrawing::~TDrawing() {
+  StartDestroying();
+  DgContainer.reset();
+  if (DrawingGroup) {
+    DrawingGroup->StartDestroying();
+    DrawingGroup->ClearIfEmpty();
+  }
+}
+
+void TDrawing::Clear() {
+  DgContainer.reset();
+  if (DrawingGroup) DrawingGroup->ClearIfEmpty();
+  DwgCache = std::make_unique<TEscherDwgCache>();
+}
+
+TEscherDwgGroupCache* TDrawing::Get_DwgGroupCache() const {
+  return DrawingGroup ? DrawingGroup->DwgGroupCache.get() : nullptr;
+}
+
+int32_t TDrawing::ContinueId() const {
+  return Get_HeaderImage() ? TDrawingRecordId::HeaderImage : TDrawingRecordId::Continue;
+}
+
+void TDrawing::LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globals, std::unique_ptr<TxBaseRecord> first,
+                              bool onChartSheet) {
+  if (!DrawingGroup) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  if (DgContainer) Invalid();
+  DwgCache->MaxObjId = 0;
+  DwgCache->Dg = nullptr;
+  DwgCache->Patriarch = nullptr;
+  DwgCache->Solver = nullptr;
+  DwgCache->Shape = std::make_unique<TEscherShapeCache>();
+  DwgCache->Obj = std::make_unique<TEscherObjCache>();
+
+  TEscherLoadContext context{&loader, Get_DwgGroupCache(), DwgCache.get(), Get_HeaderImage(), onChartSheet, RecordId, 0};
+  const int32_t prefix = static_cast<int32_t>(RecordPrefix.size());
+  // The records this load reads after the first; they are freed with it.
+  std::vector<std::unique_ptr<TxBaseRecord>> held;
+  TxBaseRecord* rec = first.get();
+  int32_t pos = 0;
+  BitOps::ReadMem(rec, pos, nullptr, 0, prefix, nullptr);
+  uint8_t bytes[8];
+  BitOps::ReadMem(rec, pos, bytes, 0, 8, &loader);
+  const TEscherRecordHeader header{std::span<const uint8_t>(bytes)};
+  if (!TEscherLoader::IsContainer(header.Pre)) XlsMessages::ThrowException(XlsErr{20});
+  DgContainer = std::make_unique<TEscherContainerRecord>(header, context.DwgGroupCache, DwgCache.get(), nullptr);
+
+  const auto usedUp = [&] { return !rec->Continue && pos == static_cast<int32_t>(rec->Data.size()); };
+  TClientType expected = TClientType::None;
+  while (!DgContainer->Loaded() || DgContainer->WaitingClientData(expected)) {
+    if (DgContainer->WaitingClientData(expected)) {
+      if (!usedUp()) Invalid();
+      std::unique_ptr<TBaseRecord> read = loader.LoadDrawingRecord();
+      auto* client = dynamic_cast<TxBaseRecord*>(read.get());
+      if (!client) Invalid();
+      const TClientType kind = client->Id == TDrawingRecordId::Obj   ? TClientType::Obj
+                               : client->Id == TDrawingRecordId::Txo ? TClientType::Txo
+                                                                     : TClientType::None;
+      if (kind != expected) XlsMessages::ThrowException(XlsErr{30});
+      read.release();
+      auto data = std::make_unique<TRawClientData>(kind);
+      data->LoadFromStream(loader, globals, std::unique_ptr<TxBaseRecord>(client));
+      // Embedded charts are read with the chart model; until then such a sheet is refused.
+      if (data->ObjType() == ObjTypeChart) ThrowUnsupportedMember(u"charts");
+      std::unique_ptr<TxBaseRecord> remaining = std::move(data->RemainingData);
+      DgContainer->AssignClientData(std::move(data), false);
+      if (remaining) {
+        // Drawing data carried on in CONTINUE records after the client record: read as a record
+        // of the drawing's own, and written back as one.
+        auto own = std::make_unique<TxBaseRecord>(RecordId, std::move(remaining->Data), remaining->Continue);
+        rec = own.get();
+        held.push_back(std::move(own));
+        pos = 0;
+        TEscherLoader::LoadContainerRecord(*DgContainer, rec, pos, context);
+      }
+      continue;
+    }
+    if (usedUp()) {
+      if (loader.RecordHeader.Id != RecordId) Invalid();
+      std::unique_ptr<TxBaseRecord> next = loader.LoadxBaseRecord();
+      if (!next || next->Id != RecordId) Invalid();
+      rec = next.get();
+      held.push_back(std::move(next));
+      pos = 0;
+      BitOps::ReadMem(rec, pos, nullptr, 0, prefix, nullptr);
+    }
+    TEscherLoader::LoadContainerRecord(*DgContainer, rec, pos, context);
+  }
+  // Bytes after a complete tree belong to nothing the model could write back.
+  if (!usedUp()) Invalid();
+}
+
+int64_t TDrawing::TotalSize(TExcelFile* context) const {
+  if (!DgContainer) return 0;
+  return TEscherTree::TotalSize(*DgContainer, context, RecordId, static_cast<int32_t>(RecordPrefix.size()),
+                                ContinueId());
+}
+
+void TDrawing::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
+  if (!DgContainer) return;
+  TEscherTree::SaveToStream(*DgContainer, dataStream, saveData, RecordId, RecordPrefix, ContinueId());
+}
 
 const TEscherOPTRecord* TDrawing::GetOPT(int32_t index) const {
   if (index < 0 || index >= Get_ObjectCount()) XlsMessages::ThrowException(XlsErr::ErrInternal);
   return FObjects[static_cast<size_t>(index)].get();
+}
+
+// ---- factory
+
+std::unique_ptr<IDrawingGroup> TDrawingFactory::CreateDrawingGroup(int32_t recordId, int32_t prefixLength) const {
+  return std::make_unique<TDrawingGroup>(recordId, prefixLength);
+}
+
+std::unique_ptr<ISheetDrawing> TDrawingFactory::CreateDrawing(IDrawingGroup& group, int32_t recordId,
+                                                              int32_t prefixLength) const {
+  auto* drawingGroup = dynamic_cast<TDrawingGroup*>(&group);
+  if (!drawingGroup) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  return std::make_unique<TDrawing>(drawingGroup, recordId, prefixLength);
+}
+
+const IDrawingFactory& BuiltInDrawings() {
+  static const TDrawingFactory factory;
+  return factory;
 }
 
 } // namespace sarvex

@@ -1,17 +1,44 @@
 #pragma once
-// The drawing objects of one sheet, as far as the XLSX drawing writer asks for them: the
-// top-level objects in drawing order, each with its option table. The sheet drawing built on the
-// Escher record tree completes it; until sheets read their drawing records, no sheet has objects.
+// The drawing of one sheet: the OfficeArt tree of its pictures, shapes, text boxes, comments and
+// controls with the OBJ and TXO records it carries as client data (MSODRAWING), or the tree of
+// its header and footer pictures (HEADERIMAGE). It loads from the record stream, writes itself
+// back through the BIFF8 record plan and knows its size before it is written. For the XLSX
+// drawing writer it also lists its top-level objects with their option tables; the objects of a
+// loaded tree reach that list with the object model of the sheet drawing.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "sarvex/drawing/EscherOPTRecord.h"
+#include "sarvex/drawing/EscherRecord.h"
+#include "sarvex/model/DrawingLayer.h"
 
 namespace sarvex {
 
-class TDrawing {
+class TDrawingGroup;
+
+class TDrawing : public ISheetDrawing {
 public:
+  // An empty drawing bound to no group (XLSX objects only).
+  TDrawing();
+  // An empty drawing of group: 0x00EC, or 0x0866 with a 14-byte prefix.
+  TDrawing(TDrawingGroup* drawingGroup, int32_t recordId, int32_t prefixLength);
+  ~TDrawing() override;
+  TDrawing(const TDrawing&) = delete;
+  TDrawing& operator=(const TDrawing&) = delete;
+
+  void StartDestroying() { DwgCache->Destroying = true; }
+  // Frees the tree; the group is dropped when no drawing is left in it.
+  void Clear();
+  void LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globals, std::unique_ptr<TxBaseRecord> first,
+                      bool onChartSheet) override;
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData) override;
+  int64_t TotalSize() const override { return TotalSize(nullptr); }
+  int64_t TotalSize(TExcelFile* context) const;
+  bool IsEmpty() const override { return !DgContainer; }
+  bool Get_HeaderImage() const { return !RecordPrefix.empty(); }
+  TEscherDwgGroupCache* Get_DwgGroupCache() const;
+
   // Top-level objects; 0 without any.
   int32_t Get_ObjectCount() const { return static_cast<int32_t>(FObjects.size()); }
   // The option table of the top-level object at index (0-based, in drawing order).
@@ -19,8 +46,28 @@ public:
   // Appends a top-level object.
   void AddObject(std::unique_ptr<TEscherOPTRecord> object) { FObjects.push_back(std::move(object)); }
 
+  std::unique_ptr<TEscherContainerRecord> DgContainer;
+  std::unique_ptr<TEscherDwgCache> DwgCache;
+  TDrawingGroup* DrawingGroup = nullptr;
+  std::vector<uint8_t> RecordPrefix;
+  int32_t RecordId = 0x00EC;
+  // A one-pixel white bitmap that stands in for a cleared picture.
+  std::vector<uint8_t> BlankPicture;
+
 private:
+  int32_t ContinueId() const;
   std::vector<std::unique_ptr<TEscherOPTRecord>> FObjects;
 };
+
+// The drawing layer as a workbook object is handed it (TXlsFile::Drawings).
+class TDrawingFactory : public IDrawingFactory {
+public:
+  std::unique_ptr<IDrawingGroup> CreateDrawingGroup(int32_t recordId, int32_t prefixLength) const override;
+  std::unique_ptr<ISheetDrawing> CreateDrawing(IDrawingGroup& group, int32_t recordId,
+                                               int32_t prefixLength) const override;
+};
+
+// The one factory a workbook object can be handed; it holds no state.
+const IDrawingFactory& BuiltInDrawings();
 
 } // namespace sarvex

@@ -176,7 +176,8 @@ void BitOps::ReadMem(TxBaseRecord*& record, int32_t& pos, uint8_t* dest, int32_t
       if (!record->Continue && loader) {
         std::unique_ptr<TxBaseRecord> next = loader->LoadxBaseRecord();
         if (!next || next->Id != record->Id) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
-        record->Continue = std::make_unique<TContinueRecord>(next->Id, std::move(next->Data));
+        // Its own continuation pieces come along.
+        record->Continue = std::make_unique<TContinueRecord>(next->Id, std::move(next->Data), next->Continue);
         // Pieces of the header/footer picture record repeat their 12-byte future header and flags.
         if (next->Id == 0x0866) nextPos = 14;
       }

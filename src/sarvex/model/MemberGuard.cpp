@@ -10,6 +10,7 @@
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/model/CustomView.h"
 #include "sarvex/model/DataValidationList.h"
+#include "sarvex/model/DrawingLayer.h"
 #include "sarvex/model/FutureStorage.h"
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MiscRecordList.h"
@@ -131,6 +132,7 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   std::vector<TMemberUse> uses;
   const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
   const int32_t s = sheetIndex;
+  Add(uses, u"drawing objects", s, sheet.HasDrawing() ? 1 : 0);
   if (sheet.Hyperlinks) Add(uses, u"hyperlinks", s, CountItems(&sheet.Hyperlinks->Records, {0x01B8}));
   if (sheet.DataValidations) Add(uses, u"data validations", s, CountItems(&sheet.DataValidations->Records, {0x01BE}));
   Add(uses, u"conditional formats", s, CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
@@ -159,13 +161,14 @@ std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32
   std::vector<TMemberUse> uses;
   const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
   const int32_t s = sheetIndex;
+  Add(uses, u"drawing objects", s, sheet.Drawing && !sheet.Drawing->IsEmpty() ? 1 : 0);
   if (!hyperlinksCarried && sheet.Hyperlinks)
     Add(uses, u"hyperlinks", s, CountItems(&sheet.Hyperlinks->Records, {0x01B8}));
   if (sheet.DataValidations) Add(uses, u"data validations", s, CountItems(&sheet.DataValidations->Records, {0x01BE}));
   Add(uses, u"conditional formats", s, CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
   Add(uses, u"notes", s, CountItems(sheet.Notes.get()));
   if (settingsCopied) {
-    Add(uses, u"header and footer pictures", s, CountItems(sheet.HeaderImages.get()));
+    Add(uses, u"header and footer pictures", s, sheet.HeaderImage && !sheet.HeaderImage->IsEmpty() ? 1 : 0);
     if (sheet.PivotViews) Add(uses, u"pivot tables", s, CountItems(&sheet.PivotViews->PivotRecords, {0x00B0}));
     if (sheet.CustomViews) Add(uses, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
     Add(uses, u"revision log entries", s, CountItems(sheet.RRSortRecords.get()));

@@ -87,7 +87,6 @@ TSheet::TSheet(TWorkbookGlobals* globals, bool skipSettings, bool skipAll, const
   (void)isMacroSheet;
   Columns = std::make_unique<TColInfoList>(globals, false);
   Cells = std::make_unique<TCellList>(globals, Columns.get(), SheetGlobals.get());
-  HeaderImages = std::make_unique<TMiscRecordList>();
   Notes = std::make_unique<TMiscRecordList>();
   PivotViews = std::make_unique<TPivotViewList>();
   CustomViews = std::make_unique<TCustomViewList>();
@@ -132,7 +131,11 @@ int64_t TSheet::SheetSize(const TXlsCellRange* cellRange, TSheetType type) const
   if (worksheet) size += Scenarios->TotalSize();
   if (!dialog) size += SortAndFilter->TotalSize(type == TSheetType::Macro);
   size += cellRange ? Cells->TotalRangeSize(*cellRange) : Cells->TotalSizeAll();
-  if (!cellRange) size += ListSize(HeaderImages) + ListSize(Notes);
+  if (!cellRange) {
+    if (Drawing) size += Drawing->TotalSize();
+    if (HeaderImage) size += HeaderImage->TotalSize();
+    size += ListSize(Notes);
+  }
   if (worksheet) size += PivotViews->TotalSize();
   if (!dialog) size += Connections->TotalSize();
   size += Window->TotalSize(dialog);
@@ -207,7 +210,8 @@ void TSheet::SaveGenericSheet(IDataStream& dataStream, TSaveData& saveData, cons
   if (!dialog) SortAndFilter->SaveToStream(dataStream, saveData, type == TSheetType::Macro);
   Cells->SaveToStream(dataStream, saveData, cellRange);
   if (!cellRange) {
-    SaveList(HeaderImages, dataStream, saveData);
+    if (Drawing) Drawing->SaveToStream(dataStream, saveData);
+    if (HeaderImage) HeaderImage->SaveToStream(dataStream, saveData);
     SaveList(Notes, dataStream, saveData);
   }
   if (worksheet) PivotViews->SaveToStream(dataStream, saveData);
@@ -261,7 +265,28 @@ std::unique_ptr<TSheet> TSheet::CopyMiscData(TSheetInfo* sheetInfo) const {
   return result;
 }
 
+ISheetDrawing& TSheet::EnsureDrawing(bool headerImage) {
+  std::unique_ptr<ISheetDrawing>& slot = headerImage ? HeaderImage : Drawing;
+  if (!slot) {
+    const IDrawingFactory* factory = Globals ? Globals->DrawingFactory : nullptr;
+    if (!factory) ThrowUnsupportedMember(u"drawing objects");
+    IDrawingGroup& group = Globals->EnsureDrawingGroup(headerImage);
+    slot = headerImage ? factory->CreateDrawing(group, 0x0866, 14) : factory->CreateDrawing(group, 0x00EC, 0);
+  }
+  return *slot;
+}
+
+bool TSheet::HasDrawing() const {
+  return (Drawing && !Drawing->IsEmpty()) || (HeaderImage && !HeaderImage->IsEmpty());
+}
+
+void TSheet::CheckDrawingFollows() const {
+  if (HasDrawing()) ThrowUnsupportedMember(u"drawing objects");
+}
+
 void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) const {
+  // Drawings are not copied yet; a copy without them would lose them silently.
+  CheckDrawingFollows();
   TWorkbookGlobals* destGlobals = dest.Globals;
   dest.BOF = CloneAs(BOF, sheetInfo);
   dest.EOF_ = CloneAs(EOF_, sheetInfo);
@@ -291,7 +316,6 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
     dest.Dimensions = TBaseRecord::Clone(Dimensions.get(), sheetInfo);
     dest.Cells = std::make_unique<TCellList>(destGlobals, dest.Columns.get(), dest.SheetGlobals.get());
     dest.Cells->CopyFrom(*Cells, sheetInfo);
-    dest.HeaderImages = CopyMiscList(HeaderImages.get(), sheetInfo);
     dest.Notes = CopyMiscList(Notes.get(), sheetInfo);
     dest.PivotViews = PivotViews->Clone(sheetInfo);
     dest.CustomViews = CustomViews->Clone(sheetInfo);
@@ -310,6 +334,7 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
 }
 
 std::unique_ptr<TSheet> TSheet::ClearValues() {
+  CheckDrawingFollows();
   DestroyNet();
   const std::u16string codeName = Get_CodeName();
   std::unique_ptr<TSheet> result = CreateSheet(Globals, false, false, SheetGuid);

@@ -16,6 +16,7 @@
 #include "sarvex/core/SheetView.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/model/BaseSection.h"
+#include "sarvex/model/DrawingLayer.h"
 
 namespace sarvex {
 
@@ -177,6 +178,13 @@ public:
   // Whether the sheet's charts or drawing objects refer to another workbook; the sheet keeps
   // neither yet.
   bool HasExternRefs() const { return false; }
+  // The drawing (or header-image drawing), made through the workbook's drawing factory when the
+  // sheet has none; without a factory the file is refused, naming drawing objects.
+  ISheetDrawing& EnsureDrawing(bool headerImage);
+  // True when either drawing holds a tree.
+  bool HasDrawing() const;
+  // Refuses an operation that drawing objects cannot follow yet, before anything changes.
+  void CheckDrawingFollows() const;
   // ---- Range operations (0-based ranges): the sheet hands each to the lists that hold
   // positions (cells, merged cells, page breaks) in a fixed order. At most one of rowCount and
   // colCount is non-zero.
@@ -228,8 +236,10 @@ public:
   std::unique_ptr<TSortAndFilter> SortAndFilter;
   std::unique_ptr<TBaseRecord> Dimensions;
   std::unique_ptr<TCellList> Cells;
-  // HFPICTURE records kept as read until header and footer pictures are modelled.
-  std::unique_ptr<TMiscRecordList> HeaderImages;
+  // The sheet's drawing (MSODRAWING with its OBJ and TXO records) and the drawing of its header
+  // and footer pictures (HEADERIMAGE); null while empty.
+  std::unique_ptr<ISheetDrawing> Drawing;
+  std::unique_ptr<ISheetDrawing> HeaderImage;
   // NOTE records kept as read until notes are modelled.
   std::unique_ptr<TMiscRecordList> Notes;
   std::unique_ptr<TPivotViewList> PivotViews;

@@ -388,6 +388,7 @@ void TWorkbook::DeleteSheets(int32_t sheetIndex, int32_t sheetCount) {
   if (sheetIndex < 0 || sheetIndex >= Get_SheetCount() || sheetCount > Get_SheetCount() - sheetIndex)
     XlsMessages::ThrowException(ErrInvalidSheetNo, {sheetIndex, 0, Get_SheetCount() - 1});
   if (Globals->Get_SheetCount() != Get_SheetCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  for (int32_t i = sheetIndex; i < sheetIndex + sheetCount; ++i) Sheets->Get_Item(i)->CheckDrawingFollows();
   CheckSheetIndexesMayMove();
   Globals->DeleteSheets(sheetIndex, sheetCount);
   Sheets->DeleteSheets(sheetIndex, sheetCount);
@@ -424,6 +425,7 @@ void TWorkbook::InsertAndCopyRange(int32_t sheetIndex, const TXlsCellRange& sour
 void TWorkbook::DeleteRange(int32_t sheetIndex, const TXlsCellRange& range, TVevInsertMode mode, bool clearFormats) {
   CheckSheetIndex(sheetIndex);
   TSheet& sheet = *Sheets->Get_Item(sheetIndex);
+  sheet.CheckDrawingFollows();
   if (mode == TVevInsertMode::RepeatDown || mode == TVevInsertMode::RepeatRight) {
     if (clearFormats)
       sheet.ClearRange(range);

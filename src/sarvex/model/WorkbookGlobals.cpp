@@ -60,7 +60,7 @@ TWorkbookGlobals::TWorkbookGlobals(TExcelFile* owner)
       PivotCacheRecords(std::make_unique<TMiscRecordList>()), RoutingRecords(std::make_unique<TMiscRecordList>()),
       UserViews(std::make_unique<TMiscRecordList>()), MetaData(std::make_unique<TMiscRecordList>()),
       References(std::make_unique<TReferences>()), Names(std::make_unique<TNameRecordList>(this)),
-      RealTimeData(std::make_unique<TMiscRecordList>()), HeaderImages(std::make_unique<TMiscRecordList>()),
+      RealTimeData(std::make_unique<TMiscRecordList>()),
       WebPublish(std::make_unique<TMiscRecordList>()), FeatureHeaders(std::make_unique<TMiscRecordList>()),
       DataConnections(std::make_unique<TMiscRecordList>()), Borders(std::make_unique<TBorderList>()),
       Patterns(std::make_unique<TPatternList>()), UnknownRecords(std::make_unique<TMiscRecordList>()),
@@ -69,6 +69,15 @@ TWorkbookGlobals::TWorkbookGlobals(TExcelFile* owner)
 }
 
 TWorkbookGlobals::~TWorkbookGlobals() { Workbook = nullptr; }
+
+IDrawingGroup& TWorkbookGlobals::EnsureDrawingGroup(bool headerImage) {
+  std::unique_ptr<IDrawingGroup>& slot = headerImage ? HeaderImageGroup : DrawingGroup;
+  if (!slot) {
+    if (!DrawingFactory) ThrowUnsupportedMember(u"drawing objects");
+    slot = headerImage ? DrawingFactory->CreateDrawingGroup(0x0866, 14) : DrawingFactory->CreateDrawingGroup(0x00EB, 0);
+  }
+  return *slot;
+}
 
 // ---- sizes and writing
 
@@ -130,7 +139,10 @@ int64_t TWorkbookGlobals::BodySize(int32_t sheetIndex, TEncryptionData*, bool ss
   size += References->TotalSize();
   size += Names->TotalSize() + RealTimeData->Get_TotalSize();
   size += GetRecalcIdSize();
-  if (whole) size += HeaderImages->Get_TotalSize();
+  if (whole) {
+    if (DrawingGroup) size += DrawingGroup->TotalSize();
+    if (HeaderImageGroup) size += HeaderImageGroup->TotalSize();
+  }
   size += SST->TotalSize(sstFlag);
   size += WebPublish->Get_TotalSize();
   size += SizeIf(WOpt) + SizeIf(BookExt);
@@ -216,7 +228,10 @@ void TWorkbookGlobals::SaveBody(IDataStream& dataStream, TSaveData& saveData, in
   if (RecalcOnLoad) TRecalcIdRecord::SaveBuildToStream(dataStream, 0);
   else if (recalc == RecalcAsRead) SaveIf(RecalcId, dataStream, saveData);
   else if (recalc != RecalcNone) TRecalcIdRecord::SaveToStream(dataStream, recalc);
-  if (whole) HeaderImages->SaveToStream(dataStream, saveData);
+  if (whole) {
+    if (DrawingGroup) DrawingGroup->SaveToStream(dataStream, saveData);
+    if (HeaderImageGroup) HeaderImageGroup->SaveToStream(dataStream, saveData);
+  }
   SST->SaveToStream(dataStream, saveData);
   WebPublish->SaveToStream(dataStream, saveData);
   SaveIf(WOpt, dataStream, saveData);
@@ -489,8 +504,8 @@ void TWorkbookGlobals::SetColorPalette(int32_t index, TUIColor color) {
 // ---- other
 
 void TWorkbookGlobals::FixBSEPositions() {
-  // The picture stores are kept as read until the drawing groups are modelled: their positions
-  // are those of the file.
+  if (DrawingGroup) DrawingGroup->FixBSEPositions();
+  if (HeaderImageGroup) HeaderImageGroup->FixBSEPositions();
 }
 
 void TWorkbookGlobals::DeleteCountry() { Country.reset(); }

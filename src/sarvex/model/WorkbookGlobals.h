@@ -18,6 +18,7 @@
 #include "sarvex/model/BaseRecord.h"
 #include "sarvex/model/BaseSection.h"
 #include "sarvex/model/BoundSheetRecord.h"
+#include "sarvex/model/DrawingLayer.h"
 #include "sarvex/model/SST.h"
 
 namespace sarvex {
@@ -225,8 +226,15 @@ public:
   std::unique_ptr<TReferences> References;
   std::unique_ptr<TNameRecordList> Names;
   std::unique_ptr<TMiscRecordList> RealTimeData;
-  // The header/footer pictures (HFPICTURE), kept as read until the drawing groups are modelled.
-  std::unique_ptr<TMiscRecordList> HeaderImages;
+  // Makes the workbook's drawing groups and the sheets' drawings; not owned. Null: a file with
+  // drawing records is refused.
+  const IDrawingFactory* DrawingFactory = nullptr;
+  // The drawing group (MSODRAWINGGROUP) and the group of header and footer pictures
+  // (HEADERIMAGE); null while empty.
+  std::unique_ptr<IDrawingGroup> DrawingGroup;
+  std::unique_ptr<IDrawingGroup> HeaderImageGroup;
+  // The group, made through the factory when missing (refused without one).
+  IDrawingGroup& EnsureDrawingGroup(bool headerImage);
   // The shared strings of every sheet's text cells.
   std::unique_ptr<TSST> SST = std::make_unique<TSST>();
   std::unique_ptr<TMiscRecordList> WebPublish;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "runtime/Stream.h"
+#include "sarvex/core/VevMessages.h"
+#include "sarvex/styles/ImageCodec.h"
+
 namespace sarvex {
 
 namespace {
@@ -120,9 +124,101 @@ bool TImageUtils::BmpToDibCoreHeader(std::span<const uint8_t> bmp, std::vector<u
   return true;
 }
 
-std::vector<uint8_t> TImageUtils::ImgConvert(std::span<const uint8_t>, TXlsImgType& imageType) {
-  imageType = TXlsImgType::Unknown;
-  return {};
+std::vector<uint8_t> TImageUtils::ImgConvert(std::span<const uint8_t> data, TXlsImgType& imageType) {
+  const IImageCodec& codec = BuiltInImageCodec();
+  TDecodedImage image;
+  std::vector<uint8_t> png;
+  if (codec.Decode(data, MaxDecodedPixels, image)) png = codec.EncodePng(image);
+  imageType = png.empty() ? TXlsImgType::Unknown : TXlsImgType::Png;
+  return png;
+}
+
+TXlsImgType TImageUtils::GetImageType(morvaine::runtime::TStream& stream) {
+  const int64_t position = stream.Position();
+  const int64_t count = std::min<int64_t>(256, std::max<int64_t>(0, stream.Size() - position));
+  std::vector<uint8_t> head(static_cast<size_t>(count));
+  const int32_t read = count > 0 ? stream.Read(head.data(), static_cast<int32_t>(count)) : 0;
+  head.resize(static_cast<size_t>(std::max(read, 0)));
+  stream.SetPosition(position);
+  return GetImageType(head, 0);
+}
+
+void TImageUtils::CheckImgValid(std::vector<uint8_t>& data, TXlsImgType& imageType, bool keepBitmaps) {
+  const auto unusable = [](TXlsImgType t) {
+    return t == TXlsImgType::Unknown || t == TXlsImgType::Gif || t == TXlsImgType::Tiff;
+  };
+  const bool convert = unusable(imageType) ||
+                       (imageType == TXlsImgType::Bmp && (!keepBitmaps || Is32BitBitmap(data, 0)));
+  if (convert) data = ImgConvert(data, imageType);
+  if (unusable(imageType)) TVevMessages::ThrowException(VevErr{47});
+}
+
+TJpegOrientation TImageUtils::JpegOrientationFromInt(int32_t value) {
+  return value >= 1 && value <= 8 ? static_cast<TJpegOrientation>(value - 1) : TJpegOrientation::Normal;
+}
+
+namespace {
+
+// Reads in the byte order of the Exif block ("MM" big-endian, "II" little-endian).
+struct TExifReader {
+  std::span<const uint8_t> Data;
+  bool BigEndian = false;
+  size_t Remaining(size_t pos) const { return pos < Data.size() ? Data.size() - pos : 0; }
+  uint32_t Read16(size_t& pos) const {
+    const uint32_t a = Data[pos], b = Data[pos + 1];
+    pos += 2;
+    return BigEndian ? (a << 8 | b) : (b << 8 | a);
+  }
+  uint32_t ReadU32(size_t& pos) const {
+    const uint32_t hi = Read16(pos), lo = Read16(pos);
+    return BigEndian ? (hi << 16 | lo) : (lo << 16 | hi);
+  }
+};
+
+TJpegOrientation ReadExifOrientation(std::span<const uint8_t> data, size_t tiff) {
+  if (tiff >= data.size() || data.size() - tiff < 9) return TJpegOrientation::Normal;
+  TExifReader r{data};
+  if (data[tiff] == 'M' && data[tiff + 1] == 'M') r.BigEndian = true;
+  else if (!(data[tiff] == 'I' && data[tiff + 1] == 'I')) return TJpegOrientation::Normal;
+  size_t pos = tiff + 2;
+  if (r.Read16(pos) != 42) return TJpegOrientation::Normal;
+  const uint64_t first = r.ReadU32(pos);
+  pos = static_cast<size_t>(std::min<uint64_t>(tiff + first, data.size()));
+  if (r.Remaining(pos) < 5) return TJpegOrientation::Normal;
+  const uint32_t entries = r.Read16(pos);
+  for (uint32_t i = 0; i < entries; ++i) {
+    if (r.Remaining(pos) < 13) return TJpegOrientation::Normal;
+    size_t at = pos;
+    const uint32_t tag = r.Read16(at), type = r.Read16(at), count = r.ReadU32(at);
+    if (tag == 0x0112) {
+      if (type != 3 || count != 1) return TJpegOrientation::Normal;
+      return TImageUtils::JpegOrientationFromInt(static_cast<int32_t>(r.Read16(at)));
+    }
+    pos += 12;
+  }
+  return TJpegOrientation::Normal;
+}
+
+} // namespace
+
+TJpegOrientation TImageUtils::GetJPEGOrientation(std::span<const uint8_t> data) {
+  static constexpr uint8_t jpeg[] = {0xFF, 0xD8, 0xFF};
+  static constexpr uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0};
+  if (!CompareHeader(data, jpeg, 0)) return TJpegOrientation::Normal;
+  size_t pos = 2;
+  while (pos + 6 < data.size() && data[pos] == 0xFF) {
+    while (pos + 6 < data.size() && data[pos] == 0xFF) ++pos;
+    if (pos + 6 >= data.size()) break;
+    const uint8_t marker = data[pos];
+    if (marker == 0xE1 && pos + 9 <= data.size() && std::equal(std::begin(exif), std::end(exif), data.begin() + static_cast<std::ptrdiff_t>(pos + 3)))
+      return ReadExifOrientation(data, pos + 9);
+    if (marker < 0xE0) return TJpegOrientation::Normal;
+    // The segment's big-endian length counts from its length field.
+    const size_t length = static_cast<size_t>(data[pos + 1]) << 8 | data[pos + 2];
+    if (length < 2) return TJpegOrientation::Normal;
+    pos += 1 + length;
+  }
+  return TJpegOrientation::Normal;
 }
 
 } // namespace sarvex

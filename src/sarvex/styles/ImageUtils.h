@@ -7,10 +7,26 @@
 #include <span>
 #include <vector>
 
+namespace morvaine::runtime {
+class TStream;
+}
+
 namespace sarvex {
 
 // The type of a picture file (the workbook API declares it opaquely with the same base type).
 enum class TXlsImgType : int32_t { Emf = 0, Wmf = 1, Jpeg = 2, Png = 3, Bmp = 4, Pict = 5, Tiff = 6, Gif = 7, Unknown = 8 };
+
+// The Exif orientation of a JPEG, minus one.
+enum class TJpegOrientation : int32_t {
+  Normal = 0,
+  FlipHorizontal = 1,
+  Rotate180 = 2,
+  FlipVertical = 3,
+  Transpose = 4,
+  Rotate90 = 5,
+  Transverse = 6,
+  Rotate270 = 7,
+};
 
 struct TImageUtils {
   // The type from the signature at offset: EMF (" EMF" at offset + 40), PNG, JPEG, placeable WMF,
@@ -30,9 +46,17 @@ struct TImageUtils {
   // nothing usable) when the bitmap cannot take a core header: a header below 12 bytes, a width or
   // height outside 0..32766, compressed pixels, or a file cut short.
   static bool BmpToDibCoreHeader(std::span<const uint8_t> bmp, std::vector<uint8_t>& output);
-  // The picture decoded and saved again as PNG, imageType becoming what was saved. This build has
-  // no image decoder, so no conversion is possible: the result is empty and the type Unknown.
+  // The picture decoded and saved again as PNG, imageType becoming Png; empty and Unknown when it
+  // cannot be decoded (or has too many pixels).
   static std::vector<uint8_t> ImgConvert(std::span<const uint8_t> data, TXlsImgType& imageType);
+  // The type of up to 256 bytes from the stream's position, which is kept.
+  static TXlsImgType GetImageType(morvaine::runtime::TStream& stream);
+  // Pictures a workbook cannot store as they are (unknown types, GIF, TIFF, and bitmaps unless
+  // kept; 32-bit bitmaps always) are converted to PNG; "Image is invalid." when that fails.
+  static void CheckImgValid(std::vector<uint8_t>& data, TXlsImgType& imageType, bool keepBitmaps);
+  // The orientation in the Exif block of a JPEG; Normal for anything unreadable.
+  static TJpegOrientation GetJPEGOrientation(std::span<const uint8_t> data);
+  static TJpegOrientation JpegOrientationFromInt(int32_t value);
 };
 
 } // namespace sarvex

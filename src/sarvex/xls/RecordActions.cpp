@@ -19,9 +19,9 @@ struct TIdAction {
 using A = TRecordAction;
 
 // Sorted by id. Ids built as records of their own class are listed so that they are never
-// mistaken for unknown ones; the drawing records refuse the file until drawings are modelled,
-// and the name, link, merge, hyperlink, validation, note and conditional-format records are kept
-// raw in their future places until then.
+// mistaken for unknown ones; the drawing records are read by the drawing layer, OBJ and TXO records
+// outside a drawing refuse the file as not supported, and the name, link, merge, hyperlink,
+// validation, note and conditional-format records are kept raw in their future places until then.
 constexpr auto Table = std::to_array<TIdAction>({
     {0x0006, A::Record},    // FORMULA
     {0x000A, A::Record},    // EOF
@@ -126,8 +126,8 @@ constexpr auto Table = std::to_array<TIdAction>({
     {0x00E3, A::Record},    // SXVS
     {0x00E5, A::KeptRaw},   // MERGEDCELLS
     {0x00E9, A::Record},    // BGPIC
-    {0x00EB, A::Unsupported}, // MSODRAWINGGROUP
-    {0x00EC, A::Unsupported}, // MSODRAWING
+    {0x00EB, A::Record},    // MSODRAWINGGROUP
+    {0x00EC, A::Record},    // MSODRAWING
     {0x00ED, A::Dropped},   // MSODRAWINGSELECTION
     {0x00EF, A::Dropped},   // PHONETIC
     {0x00F0, A::Record},    // SXRULE

@@ -2,6 +2,7 @@
 
 #include "sarvex/model/BoundSheetList.h"
 #include "sarvex/model/DXFRecord.h"
+#include "sarvex/model/DrawingLayer.h"
 #include "sarvex/model/EOFRecord.h"
 #include "sarvex/model/FileEncryption.h"
 #include "sarvex/model/OtherRecords.h"
@@ -162,7 +163,15 @@ void RecordDispatcher::LoadIntoWorkbook(std::unique_ptr<TxBaseRecord> record) {
     g.MetaData->Add(As<TMetaDataRecord>(r));
     return;
   case 0x0813: g.RealTimeData->Add(As<TRTDRecord>(r)); return;
-  case 0x0866: g.HeaderImages->Add(std::move(record)); return;
+  case 0x00EB:
+  case 0x0866: {
+    // The drawing group and the group of header and footer pictures read their whole trees.
+    std::unique_ptr<TxBaseRecord> first;
+    if (id == 0x00EB) first = As<TDrawingGroupRecord>(r);
+    else first = As<THeaderImageGroupRecord>(r);
+    g.EnsureDrawingGroup(id == 0x0866).LoadFromStream(FLoader, std::move(first));
+    return;
+  }
   case 0x0801: g.WebPublish->Add(As<TWebPubRecord>(r)); return;
   case 0x0867: g.FeatureHeaders->Add(As<TFeatHdrRecord>(r)); return;
   case 0x0876: g.DataConnections->Add(As<TDConnRecord>(r)); return;

@@ -447,7 +447,17 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   }
   case 0x01AB: FInfo.CurrentCustomView = nullptr; return;
   case 0x003D: return; // workbook windows belong to the globals of a file of several sheets
-  case 0x0866: sheet->HeaderImages->Add(raw()); return;
+  case 0x00EC:
+  case 0x0866: {
+    // The sheet's drawing, or its header and footer pictures, read their whole trees and the
+    // OBJ and TXO records between them.
+    std::unique_ptr<TxBaseRecord> first;
+    if (id == 0x00EC) first = std::make_unique<TDrawingRecord>(id, std::move(body), chain);
+    else first = std::make_unique<THeaderImageRecord>(id, std::move(body), chain);
+    sheet->EnsureDrawing(id == 0x0866)
+        .LoadFromStream(FLoader, &globals, std::move(first), sheet->Get_SheetType() == TSheetType::Chart);
+    return;
+  }
   case 0x1002: Invalid(); // a chart description outside a chart sheet
   default:
     break;

@@ -10,6 +10,7 @@
 #include "sarvex/api/XlsFile.h"
 
 #include "sarvex/core/ExcelFile.h"
+#include "sarvex/model/DrawingLayer.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/CustomView.h"
 #include "sarvex/model/DataValidationList.h"
@@ -111,7 +112,17 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
   for (int32_t i = 0; i < g.References->Get_SupBookCount(); ++i)
     if (!g.References->IsLocal(i) && !g.References->IsAddin(i)) ++external;
   G::Add(refused, u"external references", -1, external);
-  G::Add(refused, u"header and footer pictures", -1, G::CountItems(g.HeaderImages.get()));
+  // The drawing parts are not written from the drawing trees yet. A group is named by itself only
+  // when no sheet's drawing names it.
+  bool sheetDrawings = false, sheetHeaderImages = false;
+  for (int32_t s = 0; s < workbook.Sheets->Get_Count(); ++s) {
+    const TSheet& sheet = *workbook.Sheets->Get_Item(s);
+    sheetDrawings = sheetDrawings || (sheet.Drawing && !sheet.Drawing->IsEmpty());
+    sheetHeaderImages = sheetHeaderImages || (sheet.HeaderImage && !sheet.HeaderImage->IsEmpty());
+  }
+  G::Add(refused, u"drawing objects", -1, !sheetDrawings && g.DrawingGroup && !g.DrawingGroup->IsEmpty() ? 1 : 0);
+  G::Add(refused, u"header and footer pictures", -1,
+         !sheetHeaderImages && g.HeaderImageGroup && !g.HeaderImageGroup->IsEmpty() ? 1 : 0);
   G::Add(refused, u"slicers", -1, static_cast<int32_t>(g.SlicerCaches.size() + g.SlicerCacheExtensions.size()));
   G::Add(refused, u"timelines", -1, static_cast<int32_t>(g.TimelineCaches.size()));
   // The project of an XLS file lives in its other streams, which this writer does not convert.
@@ -161,7 +172,8 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
                                                           sheet.SortAndFilter->DropDownObjIds)))
       G::Add(refused, u"auto-filter", s, 1);
     if (sheet.Protection) G::Add(refused, u"protected ranges", s, sheet.Protection->ProtectedRanges->Get_Count());
-    G::Add(refused, u"header and footer pictures", s, G::CountItems(sheet.HeaderImages.get()));
+    G::Add(refused, u"drawing objects", s, sheet.Drawing && !sheet.Drawing->IsEmpty() ? 1 : 0);
+    G::Add(refused, u"header and footer pictures", s, sheet.HeaderImage && !sheet.HeaderImage->IsEmpty() ? 1 : 0);
     if (type != TSheetType::Dialog) G::Add(refused, u"background picture", s, sheet.BackgroundPicture ? 1 : 0);
     G::Add(refused, u"tables", s, G::CountItems(sheet.Features11.get(), {0x0872, 0x0878}));
 

@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 """Compares a workbook written by the "XLSX Excel" target with the "Regular CSV" target's file of
 the same statements: same header, same rows; text cells as text, amounts as numbers equal to the
-CSV's, dates as date cells on the CSV's days (YYYY-MM-DD). Prints "ok ROWS" or the differences."""
+CSV's, dates as date cells on the CSV's days (YYYY-MM-DD). Prints "ok ROWS" or the differences.
+
+  xlsx_export_check.py XLSX CSV [LIBREOFFICE_CSV]
+  xlsx_export_check.py --pairs LIST   (LIST: one "XLSX<TAB>CSV" line per workbook; each result is
+                                       printed after its workbook's name; fails if any differs)"""
 import csv
 import datetime
 import sys
@@ -85,5 +89,17 @@ def main(xlsx_path, csv_path, lo_path=None):
     return 0
 
 
+def main_pairs(list_path):
+    status = 0
+    with open(list_path, encoding="utf-8") as f:
+        pairs = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    for xlsx_path, csv_path in pairs:
+        print("%s:" % xlsx_path, flush=True)
+        status |= main(xlsx_path, csv_path)
+    return status
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--pairs":
+        sys.exit(main_pairs(sys.argv[2]))
     sys.exit(main(*sys.argv[1:4]))

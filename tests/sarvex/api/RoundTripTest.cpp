@@ -29,6 +29,7 @@
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/Drawing.h"
 #include "tools/JsonLine.h"
 
 using namespace sarvex;
@@ -235,9 +236,11 @@ std::string FormatOf(const fs::path& file) { return file.extension() == ".xls" ?
 
 TFileFormats FileFormat(const std::string& format) { return format == "xls" ? TFileFormats::Xls : TFileFormats::Xlsx; }
 
+// Also what opening needs: the drawing layer reads the drawings of a file.
 void PrepareForSave(TXlsFile& xls) {
   xls.UtcNow = [] { return FixedSaveTime; };
   xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.Drawings = &BuiltInDrawings();
 }
 
 // The internal error of an operation the library does not provide yet: a fault, not a refusal.

@@ -1,5 +1,6 @@
-// Why the workbook object refuses a corpus XLS file: one holding drawing objects, charts or notes
-// is refused naming them as not supported yet; only a corrupt file is called invalid.
+// Why the workbook object refuses a corpus XLS file: one holding charts is refused naming them as
+// not supported yet, as is one with drawings when no drawing layer reads them; only a corrupt file
+// is called invalid.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/drawing/Drawing.h"
 
 namespace sarvex::test {
 namespace {
@@ -22,9 +24,10 @@ const std::string NotImplemented = "This file has a not implemented kind of reco
 const std::string FileInvalid = "Error reading Excel records. File invalid";
 
 // The message that opening the file raises; empty when it opens.
-std::string OpenError(const fs::path& path) {
+std::string OpenError(const fs::path& path, bool drawings = true) {
   try {
     TXlsFile xls;
+    if (drawings) xls.Drawings = &BuiltInDrawings();
     xls.Open(path.u16string());
   } catch (const ESarvexException& e) {
     return morvaine::runtime::Utf16ToUtf8(e.Message());
@@ -34,22 +37,12 @@ std::string OpenError(const fs::path& path) {
   return {};
 }
 
-TEST(XlsFileRefusal, CorpusFilesWithDrawingsChartsOrNotesNameThem) {
+TEST(XlsFileRefusal, CorpusFilesWithChartsNameThem) {
   // The features each file is refused for, and the files whose compound file is broken.
   const std::map<std::string, std::string> unsupported{
-      {"edr-Test_OpenOffice.xls", "drawing objects"},
       {"edr-Test_git_issue_467_sst_empty_continue.xls", "charts"},
       {"gnumeric-chart-tests-excel.xls", "charts"},
-      {"phpss-DataValidation.xls", "drawing objects"},
-      {"poi-44010-TwoCharts.xls", "drawing objects"}, // text boxes; its chart sheets alone are kept
-      {"poi-DrawingAndComments.xls", "drawing objects, notes"},
-      {"poi-DrawingContinue.xls", "drawing objects"},
       {"poi-SimpleChart.xls", "charts"},
-      {"poi-SimpleWithImages.xls", "drawing objects"},
-      {"poi-WithCheckBoxes.xls", "drawing objects"},
-      {"sheetjs-AutoFilter.xls", "drawing objects"},
-      {"sheetjs-BlankSheetTypes.xls", "drawing objects, charts"}, // a chart sheet holding a drawing
-      {"sheetjs-comments_stress_test.xls", "notes"},
       {"xlrd-Formate.xls", "charts"},
   };
   const std::map<std::string, bool> corrupt{{"libxls-xls2csv_ole_ole2_fread_327.xls", true}, {"phpss-oleloop.xls", true}};
@@ -74,6 +67,14 @@ TEST(XlsFileRefusal, CorpusFilesWithDrawingsChartsOrNotesNameThem) {
   }
   for (const auto& [reason, count] : byReason) std::printf("%3d  %s\n", count, reason.c_str());
   EXPECT_EQ(listedSeen, static_cast<int>(unsupported.size() + corrupt.size()));
+}
+
+TEST(XlsFileRefusal, DrawingsWithoutTheDrawingLayerAreNamed) {
+  const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xls";
+  for (const char* name : {"poi-SimpleWithImages.xls", "sheetjs-comments_stress_test.xls"}) {
+    EXPECT_EQ(OpenError(dir / name, false), NotImplemented + "drawing objects") << name;
+    EXPECT_EQ(OpenError(dir / name), "") << name;
+  }
 }
 
 } // namespace

@@ -133,8 +133,11 @@ TEST(ImageUtilsTest, BmpToDibCoreHeader) {
   }
 }
 
-TEST(ImageUtilsTest, NoImageDecoderMeansNoConversion) {
+TEST(ImageUtilsTest, ConvertsWhatItCanDecodeToPngAndTheRestToNothing) {
   TXlsImgType type = TXlsImgType::Bmp;
-  EXPECT_TRUE(TImageUtils::ImgConvert(Bmp(1, 1, 24), type).empty());
+  const std::vector<uint8_t> png = TImageUtils::ImgConvert(Bmp(1, 1, 24), type);
+  EXPECT_EQ(type, TXlsImgType::Png);
+  EXPECT_EQ(TImageUtils::GetImageType(png), TXlsImgType::Png);
+  EXPECT_TRUE(TImageUtils::ImgConvert(std::vector<uint8_t>{1, 2, 3}, type).empty());
   EXPECT_EQ(type, TXlsImgType::Unknown);
 }

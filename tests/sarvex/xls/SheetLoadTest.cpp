@@ -244,9 +244,9 @@ TEST(SheetLoad, RecordsTheModelCannotHoldRefuseTheFile) {
       {0x0221, Bytes(16, 0), XlsErr::ErrExcelInvalid},   // ARRAY without its formula
       {0x0207, {0, 0, 0}, XlsErr::ErrExcelInvalid},      // STRING without a FORMULA
       {0x0236, Bytes(16, 0), XlsErr::ErrExcelInvalid},   // TABLE without its formula
-      {0x00EC, Bytes(8, 0), XlsErr::ErrNotImplementedRecord}, // MSODRAWING
-      {0x005D, Bytes(8, 0), XlsErr::ErrNotImplementedRecord}, // OBJ
-      {0x01B6, Bytes(18, 0), XlsErr::ErrNotImplementedRecord}, // TXO
+      {0x00EC, Bytes(8, 0), XlsErr::ErrNotImplementedRecord}, // MSODRAWING without the drawing layer
+      {0x005D, Bytes(8, 0), XlsErr::ErrNotImplementedRecord}, // OBJ outside a drawing
+      {0x01B6, Bytes(18, 0), XlsErr::ErrNotImplementedRecord}, // TXO outside a drawing
       {0x003C, Bytes(4, 0), XlsErr::ErrExcelInvalid},    // CONTINUE after BOF
       {0x0800, Bytes(10, 0), XlsErr::ErrExcelInvalid},   // HLINKTOOLTIP without HLINK
       {0x01B1, Bytes(12, 0), XlsErr{33}},                // CF before CONDFMT

@@ -124,7 +124,7 @@ TEST(WorkbookGlobalsLoad, RecordsThatCannotStandOrCannotYetBeLoadedRefuseTheFile
   for (const TCase& c : std::vector<TCase>{{0x003C, {1}, XlsErr::ErrExcelInvalid},   // CONTINUE after the BOF
                                            {0x005D, {}, XlsErr::ErrNotImplementedRecord}, // OBJ
                                            {0x0006, std::vector<uint8_t>(22), XlsErr::ErrExcelInvalid}, // FORMULA
-                                           {0x00EB, {}, XlsErr::ErrNotImplementedRecord}, // MSODRAWINGGROUP
+                                           {0x00EB, {}, XlsErr::ErrNotImplementedRecord}, // MSODRAWINGGROUP, no drawing layer
                                            {0x0293, {0, 0}, XlsErr::ErrExcelInvalid},  // STYLE without its name
                                            {0x002F, {0, 0}, XlsErr::ErrExcelInvalid}}) { // FILEPASS too short
     TGlobalsRead t(GlobalsWith([&](TRecordWriter& w) { w.Rec(c.Id, c.Body); }));

@@ -107,7 +107,7 @@ TEST(XlsTools, DumpAgreesWithXlrdAndRefusesWhatTheModelCannotHold) {
   morvaine::test::TTempDir temp;
   int unsupported = 0;
   const std::vector<TDumped> loaded = DumpCorpus(temp.Path, unsupported);
-  EXPECT_GT(unsupported, 10);
+  EXPECT_GE(unsupported, 4); // the workbooks with charts
   int compared = 0;
   for (const TDumped& d : loaded) {
     SCOPED_TRACE(d.File.filename().string());

@@ -29,8 +29,10 @@ saves hold planted differences, are counted apart as planted-found or planted-mi
 "REFUSALS<TAB>..." with the library's refusals grouped by message. Exit status 0 unless the
 script itself fails.
 
-Readers: python3-xlrd reads an XLS file's sheets, cells, number formats, merged areas and
-hyperlinks; LibreOffice converts every XLS file to XLSX (one process for all of them) and
+Readers: python3-xlrd reads an XLS file's sheets, cells, number formats, merged areas,
+hyperlinks and cell notes; python3-olefile walks its drawing records (each OfficeArt tree's
+records, shape containers and bytes, each picture extracted from the blip store, and each sheet's
+OBJ, TXO and NOTE records), compared between two XLS files; LibreOffice converts every XLS file to XLSX (one process for all of them) and
 python3-openpyxl reads its formulas, defined names, data validations and conditional formats.
 python3-openpyxl reads an XLSX file's everything, with data_only for the cached values.
 Encrypted files are decrypted first with python3-msoffcrypto-tool.
@@ -86,6 +88,9 @@ import openpyxl.styles.stylesheet
 import openpyxl.worksheet._reader
 import xlrd
 import xlrd.book
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "drawing"))
+import escher_summary  # noqa: E402
 import xlrd.formatting
 import xlrd.sheet
 from openpyxl.styles.numbers import BUILTIN_FORMATS
@@ -222,6 +227,9 @@ class Model:
         self.validations = None  # sheet -> sorted [(ranges, type, operator, formula1, formula2)]
         self.validation_counts = {}  # sheet -> number of data validations
         self.condfmts = {}  # sheet -> number of conditional-format rules
+        # XLS only; None otherwise.
+        self.notes = None  # sorted [(sheet, row, col, text, author, shown)] as xlrd reads them
+        self.drawings = None  # the drawing summary's lines, as sorted JSON texts
 
 
 def cell_key(sheet, row, col):
@@ -336,6 +344,7 @@ def read_xls(data, model):
     for kind, name, visibility in getattr(book, "rt_sheets", []):
         model.sheets.append((SHEET_KINDS.get(kind, kind), name, VISIBILITY.get(visibility, visibility)))
     formats = {}
+    model.notes = []
     for sheet in book.sheets():
         s = sheet.name
         for r in range(sheet.nrows):
@@ -375,6 +384,12 @@ def read_xls(data, model):
             links.append((range_text(h.frowx, h.fcolx, h.lrowx, h.lcolx), address,
                           getattr(h, "quicktip", None) or None, h.desc or None))
         model.links[s] = sorted(links)
+        model.notes.extend((s, r, c, n.text, n.author, bool(n.show)) for (r, c), n in sheet.cell_note_map.items())
+    model.notes.sort()
+    try:
+        model.drawings = sorted(json.dumps(line, sort_keys=True) for line in escher_summary.summary(data))
+    except Exception:
+        model.drawings = None  # a stream olefile cannot walk: compared by the other readers only
 
 
 def range_text(r1, c1, r2, c2):
@@ -697,13 +712,19 @@ def compare(orig, save):
         a, b = orig.condfmts.get(s, 0), save.condfmts.get(s, 0)
         if a != b:
             add("condfmts", "%s %d rules != %d" % (s, a, b))
+    if orig.notes is not None and save.notes is not None and orig.notes != save.notes:
+        add("notes", "%r != %r" % ([x for x in orig.notes if x not in save.notes][:SHOWN],
+                                   [x for x in save.notes if x not in orig.notes][:SHOWN]))
+    if orig.drawings is not None and save.drawings is not None and orig.drawings != save.drawings:
+        add("drawings", "%r != %r" % ([x for x in orig.drawings if x not in save.drawings][:SHOWN],
+                                      [x for x in save.drawings if x not in orig.drawings][:SHOWN]))
     return diffs
 
 
 def summarise(diffs):
     parts = []
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
-                 "validations", "condfmts"):
+                 "validations", "condfmts", "notes", "drawings"):
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))

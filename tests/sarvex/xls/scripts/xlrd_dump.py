@@ -78,7 +78,8 @@ def main(argv):
         return 2
     if len(argv) == 4 and argv[2] == "--compare":
         with open(argv[3], encoding="utf-8") as f:
-            theirs = [json.loads(line) for line in f if line.strip()]
+            # Only the sheet and cell lines: xlrd reads no drawings.
+            theirs = [r for r in (json.loads(line) for line in f if line.strip()) if r["kind"] in ("sheet", "cell")]
         differences = 0
         for i in range(max(len(mine), len(theirs))):
             a = mine[i] if i < len(mine) else None

@@ -1,0 +1,465 @@
+#include "sarvex/drawing/EscherShapes.h"
+
+#include <algorithm>
+
+#include "sarvex/core/VevMessages.h"
+#include "sarvex/drawing/DrawingGroup.h"
+#include "sarvex/model/BaseRecordLoader.h"
+#include "sarvex/model/DrawingLayer.h"
+#include "sarvex/model/SaveData.h"
+
+namespace sarvex {
+
+namespace {
+
+template <class T>
+T* ParentAs(TEscherContainerRecord* parent) {
+  if (!parent) return nullptr;
+  auto* typed = dynamic_cast<T*>(parent);
+  // A shape's records stand in a shape container; anything else is not a drawing we can read.
+  if (!typed) XlsMessages::ThrowException(XlsErr{20});
+  return typed;
+}
+
+void Put32(std::vector<uint8_t>& data, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) data[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+} // namespace
+
+// ---- group container
+
+TEscherSpgrContainerRecord::TEscherSpgrContainerRecord(const TEscherRecordHeader& header,
+                                                       TEscherDwgGroupCache* dwgGroupCache, TEscherDwgCache* dwgCache,
+                                                       TEscherContainerRecord* parent)
+    : TEscherContainerRecord(header, dwgGroupCache, dwgCache, parent) {
+  Register();
+}
+
+TEscherSpgrContainerRecord::~TEscherSpgrContainerRecord() {
+  if (DwgCache && DwgCache->Patriarch == this) DwgCache->Patriarch = nullptr;
+}
+
+void TEscherSpgrContainerRecord::Register() {
+  if (DwgCache && !DwgCache->Patriarch) DwgCache->Patriarch = this;
+}
+
+std::unique_ptr<TEscherRecord> TEscherSpgrContainerRecord::MemberwiseClone() const {
+  return std::unique_ptr<TEscherRecord>(new TEscherSpgrContainerRecord(*this));
+}
+
+std::unique_ptr<TEscherRecord> TEscherSpgrContainerRecord::DoCopyTo(int32_t rowOfs, int32_t colOfs,
+                                                                    TEscherDwgCache* dwgCache,
+                                                                    TEscherDwgGroupCache* dwgGroupCache,
+                                                                    TSheetInfo* sheetInfo) const {
+  const bool wasPatriarch = DwgCache && DwgCache->Patriarch == this;
+  std::unique_ptr<TEscherRecord> result =
+      TEscherContainerRecord::DoCopyTo(rowOfs, colOfs, dwgCache, dwgGroupCache, sheetInfo);
+  if (wasPatriarch) static_cast<TEscherSpgrContainerRecord&>(*result).Register();
+  return result;
+}
+
+// ---- shape container
+
+std::unique_ptr<TEscherRecord> TEscherSpContainerRecord::MemberwiseClone() const {
+  return std::unique_ptr<TEscherRecord>(new TEscherSpContainerRecord(*this));
+}
+
+bool TEscherSpContainerRecord::IsXlsxChart() const {
+  const auto* clientData = FindRec<TEscherClientDataRecord>();
+  return clientData && clientData->ClientData && clientData->ClientData->IsXlsxChart();
+}
+
+void TEscherSpContainerRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, TBreakList* breakList) const {
+  if (!IsXlsxChart()) TEscherContainerRecord::SaveToStream(dataStream, saveData, breakList);
+}
+
+void TEscherSpContainerRecord::SplitRecords(TExcelFile* context, int32_t& nextPos, int64_t& realSize,
+                                            int32_t& nextDwg, TBreakList* breakList, int32_t continueId,
+                                            int32_t extraLen) const {
+  if (!IsXlsxChart())
+    TEscherContainerRecord::SplitRecords(context, nextPos, realSize, nextDwg, breakList, continueId, extraLen);
+}
+
+// ---- shape record
+
+TEscherSpRecord::TEscherSpRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* dwgGroupCache,
+                                 TEscherDwgCache* dwgCache, TEscherContainerRecord* parent)
+    : TEscherDataRecord(header, dwgGroupCache, dwgCache, parent) {
+  Init();
+}
+
+TEscherSpRecord::TEscherSpRecord(int32_t pre, int64_t shapeId, TEscherDwgGroupCache* dwgGroupCache,
+                                 TEscherDwgCache* dwgCache, TEscherContainerRecord* parent, bool isGroup, bool isChild,
+                                 bool isPatriarch, bool hasShapeType, bool hasAnchor)
+    : TEscherDataRecord(TEscherRecordHeader(pre, 0xF00A, 8), dwgGroupCache, dwgCache, parent, true) {
+  Set_ShapeId(shapeId);
+  Set_Flags((isGroup ? TSpFlags::Group : 0) | (isChild ? TSpFlags::Child : 0) | (isPatriarch ? TSpFlags::Patriarch : 0) |
+            (hasShapeType ? TSpFlags::HaveSpt : 0) | (hasAnchor ? TSpFlags::HaveAnchor : 0));
+  Init();
+}
+
+TEscherSpRecord::~TEscherSpRecord() {
+  if (!DwgCache || DwgCache->Destroying) return;
+  if (DwgCache->Dg) DwgCache->Dg->DecShapeCount();
+  if (DwgCache->Shape) DwgCache->Shape->Remove(this);
+  if (auto* container = dynamic_cast<TEscherSpContainerRecord*>(Parent); container && container->Sp == this)
+    container->Sp = nullptr;
+}
+
+void TEscherSpRecord::Init() {
+  auto* container = ParentAs<TEscherSpContainerRecord>(Parent);
+  if (container) container->Sp = this;
+  if (DwgCache && DwgCache->Shape) DwgCache->Shape->Add(this);
+}
+
+std::unique_ptr<TEscherRecord> TEscherSpRecord::MemberwiseClone() const {
+  return std::unique_ptr<TEscherRecord>(new TEscherSpRecord(*this));
+}
+
+std::unique_ptr<TEscherRecord> TEscherSpRecord::DoCopyTo(int32_t rowOfs, int32_t colOfs, TEscherDwgCache* dwgCache,
+                                                         TEscherDwgGroupCache* dwgGroupCache,
+                                                         TSheetInfo* sheetInfo) const {
+  std::unique_ptr<TEscherRecord> result =
+      TEscherDataRecord::DoCopyTo(rowOfs, colOfs, dwgCache, dwgGroupCache, sheetInfo);
+  auto& copy = static_cast<TEscherSpRecord&>(*result);
+  copy.Init();
+  // The copy is a shape of the target drawing, with an id of its own.
+  if (!dwgCache || !dwgCache->Dg) XlsMessages::ThrowException(XlsErr{20});
+  copy.Set_ShapeId(dwgCache->Dg->IncMaxShapeId());
+  return result;
+}
+
+int64_t TEscherSpRecord::Get_ShapeId() const { return Data.size() >= 4 ? BitOps::GetCardinal(Data, 0) : 0; }
+
+void TEscherSpRecord::Set_ShapeId(int64_t value) {
+  if (Data.size() < 4) XlsMessages::ThrowException(XlsErr{20});
+  BitOps::SetCardinal(Data, 0, value);
+}
+
+int64_t TEscherSpRecord::Get_Flags() const { return Data.size() >= 8 ? BitOps::GetCardinal(Data, 4) : 0; }
+
+void TEscherSpRecord::Set_Flags(int64_t value) {
+  if (Data.size() < 8) XlsMessages::ThrowException(XlsErr{20});
+  BitOps::SetCardinal(Data, 4, value);
+}
+
+void TEscherSpRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, TBreakList* breakList) const {
+  const int32_t type = Get_ShapeType();
+  if (type < 1000 || Data.size() < 8) {
+    TEscherDataRecord::SaveToStream(dataStream, saveData, breakList);
+    return;
+  }
+  // Types only the library knows are written as their OfficeArt counterparts; the record itself
+  // keeps its own type and flags.
+  int32_t written = 0;
+  int64_t flags = Get_Flags();
+  if (type == RightArrow) {
+    written = 13;
+  } else if (type == Trapezoid2007) {
+    written = 8;
+    flags ^= TSpFlags::FlipV;
+  }
+  const int32_t pre = (written << 4) | (Pre & 0xF);
+  SaveHeader(dataStream, breakList, pre);
+  std::vector<uint8_t> bytes = Data;
+  BitOps::SetCardinal(bytes, 4, flags);
+  WriteSplit(dataStream, *breakList, bytes);
+}
+
+// ---- child anchors
+
+int32_t TEscherBaseChildAnchorRecord::MakeBounds(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+void TEscherBaseChildAnchorRecord::AfterCreate() {
+  if (Data.size() < 16) return; // a short record keeps its bytes and is written back as read
+  Left = BitOps::GetInt32(Data, 0);
+  Top = BitOps::GetInt32(Data, 4);
+  Right = BitOps::GetInt32(Data, 8);
+  Bottom = BitOps::GetInt32(Data, 12);
+}
+
+void TEscherBaseChildAnchorRecord::SetRect(int64_t left, int64_t top, int64_t width, int64_t height) {
+  Left = left;
+  Top = top;
+  Right = left + width;
+  Bottom = top + height;
+  Data.assign(16, 0);
+  TotalDataSize = LoadedDataSize = 16;
+}
+
+void TEscherBaseChildAnchorRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData,
+                                                TBreakList* breakList) const {
+  if (Data.size() != 16) {
+    TEscherDataRecord::SaveToStream(dataStream, saveData, breakList);
+    return;
+  }
+  SaveHeader(dataStream, breakList, Pre);
+  std::vector<uint8_t> bytes(16);
+  Put32(bytes, 0, static_cast<uint32_t>(MakeBounds(Left)));
+  Put32(bytes, 4, static_cast<uint32_t>(MakeBounds(Top)));
+  Put32(bytes, 8, static_cast<uint32_t>(MakeBounds(Right)));
+  Put32(bytes, 12, static_cast<uint32_t>(MakeBounds(Bottom)));
+  WriteSplit(dataStream, *breakList, bytes);
+}
+
+int32_t TEscherBaseChildAnchorRecord::CompareRec(const TEscherRecord* other) const {
+  const auto* anchor = dynamic_cast<const TEscherBaseChildAnchorRecord*>(other);
+  if (!anchor || typeid(*anchor) != typeid(*this)) return -1;
+  if (const int32_t c = TEscherRecord::CompareRec(other); c != 0) return c;
+  const int64_t a[] = {Left, Top, Right, Bottom}, b[] = {anchor->Left, anchor->Top, anchor->Right, anchor->Bottom};
+  for (int i = 0; i < 4; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
+
+TEscherSpgrRecord::TEscherSpgrRecord(TEscherDwgGroupCache* dwgGroupCache, TEscherDwgCache* dwgCache,
+                                     TEscherContainerRecord* parent, int64_t x, int64_t y, int64_t height,
+                                     int64_t width)
+    : TEscherBaseChildAnchorRecord(TEscherRecordHeader(0x0001, 0xF009, 16), dwgGroupCache, dwgCache, parent) {
+  SetRect(x, y, width, height);
+}
+
+std::unique_ptr<TEscherRecord> TEscherSpgrRecord::MemberwiseClone() const {
+  return std::unique_ptr<TEscherRecord>(new TEscherSpgrRecord(*this));
+}
+
+TEscherChildAnchorRecord::TEscherChildAnchorRecord(const TEscherRecordHeader& header,
+                                                   TEscherDwgGroupCache* dwgGroupCache, TEscherDwgCache* dwgCache,
+                                                   TEscherContainerRecord* parent)
+    : TEscherBaseChildAnchorRecord(header, dwgGroupCache, dwgCache, parent) {
+  Init();
+}
+
+TEscherChildAnchorRecord::~TEscherChildAnchorRecord() {
+  if (auto* container = dynamic_cast<TEscherSpContainerRecord*>(Parent); container && container->ChildAnchor == this)
+    container->ChildAnchor = nullptr;
+}
+
+void TEscherChildAnchorRecord::Init() {
+  if (auto* container = ParentAs<TEscherSpContainerRecord>(Parent)) container->ChildAnchor = this;
+}
+
+std::unique_ptr<TEscherChildAnchorRecord> TEscherChildAnchorRecord::CreateFromData(
+    TEscherDwgGroupCache* dwgGroupCache, TEscherDwgCache* dwgCache, TEscherContainerRecord* parent, int64_t x,
+    int64_t y, int64_t height, int64_t width) {
+  auto result = std::make_unique<TEscherChildAnchorRecord>(TEscherRecordHeader(0, 0xF00F, 16), dwgGroupCache,
+                                                           dwgCache, parent);
+  result->SetRect(x, y, width, height);
+  return result;
+}
+
+std::unique_ptr<TEscherRecord> TEscherChildAnchorRecord::MemberwiseClone() const {
+  return std::unique_ptr<TEscherRecord>(new TEscherChildAnchorRecord(*this));
+}
+
+std::unique_ptr<TEscherRecord> TEscherChildAnchorRecord::DoCopyTo(int32_t rowOfs, int32_t colOfs,
+                                                                  TEscherDwgCache* dwgCache,
+                                                                  TEscherDwgGroupCache* dwgGroupCache,
+                                                                  TSheetInfo* sheetInfo) const {
+  std::unique_ptr<TEscherRecord> result =
+      TEscherBaseChildAnchorRecord::DoCopyTo(rowOfs, colOfs, dwgCache, dwgGroupCache, sheetInfo);
+  static_cast<TEscherChildAnchorRecord&>(*result).Init();
+  return result;
+}
+
+// ---- client data
+
+TBaseClientData::~TBaseClientData() = default;
+
+int32_t TRawClientData::GetId() const {
+  if (FKind != TClientType::Obj || Records.empty() || Records[0].second.size() < 8) return 0;
+  return BitOps::GetWord(Records[0].second, 6);
+}
+
+void TRawClientData::SetId(int32_t value) {
+  if (FKind != TClientType::Obj || Records.empty() || Records[0].second.size() < 8) return;
+  BitOps::SetWord(Records[0].second, 6, value);
+}
+
+int32_t TRawClientData::ObjType() const {
+  if (FKind != TClientType::Obj || Records.empty() || Records[0].second.size() < 8) return -1;
+  // The common subrecord (ft 0x15) comes first and holds the object type.
+  if (BitOps::GetWord(Records[0].second, 0) != 0x15) return -1;
+  return BitOps::GetWord(Records[0].second, 4);
+}
+
+void TRawClientData::ArrangeId(int32_t& maxId) {
+  if (FKind != TClientType::Obj) return;
+  ++maxId;
+  SetId(maxId);
+}
+
+std::unique_ptr<TBaseClientData> TRawClientData::DoCopyTo(TSheetInfo*) const {
+  auto copy = std::make_unique<TRawClientData>(FKind);
+  copy->Records = Records;
+  return copy;
+}
+
+int32_t TRawClientData::TxoContinueCount(const TxBaseRecord& record) {
+  if (record.Data.size() < 14) return 0;
+  int64_t chars = BitOps::GetWord(record.Data, 10);
+  int64_t runs = BitOps::GetWord(record.Data, 12);
+  int32_t count = 0;
+  const TxBaseRecord* piece = record.Continue.get();
+  // The text: each piece starts with its option byte (bit 0: two bytes a character).
+  while (chars > 0 && piece) {
+    if (!piece->Data.empty()) {
+      const int64_t width = (piece->Data[0] & 1) ? 2 : 1;
+      chars -= (static_cast<int64_t>(piece->Data.size()) - 1) / width;
+    }
+    ++count;
+    piece = piece->Continue.get();
+  }
+  // Then the formatting runs.
+  while (runs > 0 && piece) {
+    runs -= static_cast<int64_t>(piece->Data.size());
+    ++count;
+    piece = piece->Continue.get();
+  }
+  return count;
+}
+
+void TRawClientData::LoadFromStream(TBaseRecordLoader&, TWorkbookGlobals*, std::unique_ptr<TxBaseRecord> record) {
+  Records.clear();
+  const int32_t own = FKind == TClientType::Txo ? TxoContinueCount(*record) : 0;
+  Records.emplace_back(record->Id, std::move(record->Data));
+  std::unique_ptr<TContinueRecord> piece = std::move(record->Continue);
+  for (int32_t i = 0; i < own && piece; ++i) {
+    std::unique_ptr<TContinueRecord> next = std::move(piece->Continue);
+    Records.emplace_back(piece->Id, std::move(piece->Data));
+    piece = std::move(next);
+  }
+  // What follows carries on the drawing (written by some producers after an OBJ or a TXO).
+  RemainingData = std::move(piece);
+}
+
+void TRawClientData::SaveToStream(IDataStream& dataStream, TSaveData&) const {
+  for (const auto& [id, body] : Records) {
+    dataStream.WriteHeader(static_cast<uint16_t>(id), static_cast<uint16_t>(body.size()));
+    if (!body.empty()) dataStream.Write(body, static_cast<int32_t>(body.size()));
+  }
+}
+
+int64_t TRawClientData::TotalSize(TExcelFile*) const {
+  int64_t size = 0;
+  for (const auto& record : Records) size += 4 + static_cast<int64_t>(record.second.size());
+  return size;
+}
+
+TEscherClientDataRecord::TEscherClientDataRecord(const TEscherRecordHeader& header,
+                                                 TEscherDwgGroupCache* dwgGroupCache, TEscherDwgCache* dwgCache,
+                                                 TEscherContainerRecord* parent)
+    : TEscherDataRecord(header, dwgGroupCache, dwgCache, parent) {
+  Init();
+}
+
+TEscherClientDataRecord::TEscherClientDataRecord(const TEscherClientDataRecord& other) : TEscherDataRecord(other) {}
+
+TEscherClientDataRecord::~TEscherClientDataRecord() {
+  if (DwgCache && !DwgCache->Destroying && DwgCache->Obj) DwgCache->Obj->Remove(this);
+}
+
+void TEscherClientDataRecord::Init() {
+  if (DwgCache && DwgCache->Obj) DwgCache->Obj->Add(this);
+}
+
+std::unique_ptr<TEscherRecord> TEscherClientDataRecord::MemberwiseClone() const {
+  return std::unique_ptr<TEscherRecord>(new TEscherClientDataRecord(*this));
+}
+
+std::unique_ptr<TEscherRecord> TEscherClientTextBoxRecord::MemberwiseClone() const {
+  return std::unique_ptr<TEscherRecord>(new TEscherClientTextBoxRecord(*this));
+}
+
+std::unique_ptr<TEscherRecord> TEscherClientDataRecord::DoCopyTo(int32_t rowOfs, int32_t colOfs,
+                                                                 TEscherDwgCache* dwgCache,
+                                                                 TEscherDwgGroupCache* dwgGroupCache,
+                                                                 TSheetInfo* sheetInfo) const {
+  std::unique_ptr<TEscherRecord> result =
+      TEscherDataRecord::DoCopyTo(rowOfs, colOfs, dwgCache, dwgGroupCache, sheetInfo);
+  auto& copy = static_cast<TEscherClientDataRecord&>(*result);
+  copy.Init();
+  std::unique_ptr<TBaseClientData> data = TBaseClientData::Clone(ClientData.get(), sheetInfo);
+  if (data) {
+    data->SetId(0);
+    copy.AssignClientData(std::move(data), true);
+    if (dwgCache) copy.ClientData->ArrangeId(dwgCache->MaxObjId);
+    copy.ClientData->ArrangeCopyRange(rowOfs, colOfs, sheetInfo);
+  }
+  return result;
+}
+
+bool TEscherClientDataRecord::WaitingClientData(TClientType& clientType) const {
+  clientType = ExpectedClient();
+  return Loaded() && !ClientData;
+}
+
+void TEscherClientDataRecord::AssignClientData(std::unique_ptr<TBaseClientData> data, bool) {
+  ClientData = std::move(data);
+  if (ClientData && DwgCache) DwgCache->MaxObjId = std::max(DwgCache->MaxObjId, ClientData->GetId());
+}
+
+void TEscherClientDataRecord::SplitRecords(TExcelFile* context, int32_t& nextPos, int64_t& realSize, int32_t& nextDwg,
+                                           TBreakList* breakList, int32_t continueId, int32_t extraLen) const {
+  TEscherDataRecord::SplitRecords(context, nextPos, realSize, nextDwg, breakList, continueId, extraLen);
+  if (ClientData) realSize += ClientData->TotalSize(context);
+  // The next OfficeArt record opens a new drawing record after the client records; in a
+  // header-image tree that record is a HEADERIMAGE with its prefix.
+  if (continueId == TDrawingRecordId::HeaderImage) {
+    nextDwg = TDrawingRecordId::HeaderImage;
+    realSize += extraLen;
+  } else {
+    nextDwg = TDrawingRecordId::MsoDrawing;
+  }
+}
+
+void TEscherClientDataRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, TBreakList* breakList) const {
+  TEscherDataRecord::SaveToStream(dataStream, saveData, breakList);
+  const int64_t start = dataStream.Position();
+  if (ClientData) ClientData->SaveToStream(dataStream, saveData);
+  breakList->AddToZeroPos(dataStream.Position() - start);
+}
+
+// ---- option values
+
+void TEscherSubRecordValue::CheckValueType(TEscherSubRecordValueType expected) const {
+  if (ValueType != expected)
+    TVevMessages::ThrowException(VevErr::IncompatibleTypes,
+                                 {TEscherSubRecordValueTypeRTTI(ValueType), TEscherSubRecordValueTypeRTTI(expected)});
+}
+
+uint32_t TEscherSubRecordValue::Get_AsNumber() const {
+  CheckValueType(TEscherSubRecordValueType::Number);
+  return Number;
+}
+
+TEscherBSERecord* TEscherSubRecordValue::Get_AsBSE() const {
+  CheckValueType(TEscherSubRecordValueType::BSE);
+  return BSE;
+}
+
+const std::vector<uint8_t>& TEscherSubRecordValue::Get_AsComplexDataArray() const {
+  CheckValueType(TEscherSubRecordValueType::ComplexData);
+  return ComplexData;
+}
+
+bool TEscherSubRecordValue::Get_AsComplexDataSetBlip() const {
+  CheckValueType(TEscherSubRecordValueType::ComplexData);
+  return Number != 0;
+}
+
+std::u16string TEscherSubRecordValueTypeRTTI(TEscherSubRecordValueType type) {
+  switch (type) {
+  case TEscherSubRecordValueType::Empty: return u"Empty";
+  case TEscherSubRecordValueType::Number: return u"Number";
+  case TEscherSubRecordValueType::BSE: return u"BSE";
+  case TEscherSubRecordValueType::ComplexData: return u"ComplexData";
+  case TEscherSubRecordValueType::EmptyBlip: return u"EmptyBlip";
+  default: return u"";
+  }
+}
+
+} // namespace sarvex

@@ -1,0 +1,107 @@
+#pragma once
+// The drawing objects as the model sees them. The OfficeArt trees live in the drawing layer above
+// this one: the workbook globals own two drawing groups and each sheet two drawings through these
+// interfaces, made by the factory a workbook object is handed (TXlsFile::Drawings). Without one,
+// a file with drawing records is refused. Also the BIFF8 records that carry drawing data.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "sarvex/model/BaseRecord.h"
+
+namespace sarvex {
+
+class TBaseRecordLoader;
+class TWorkbookGlobals;
+struct TSaveData;
+
+// BIFF8 record ids of drawing data and of the records that travel with it.
+namespace TDrawingRecordId {
+inline constexpr int32_t MsoDrawingGroup = 0x00EB;
+inline constexpr int32_t MsoDrawing = 0x00EC;
+inline constexpr int32_t HeaderImage = 0x0866;
+inline constexpr int32_t Continue = 0x003C;
+inline constexpr int32_t Obj = 0x005D;
+inline constexpr int32_t Txo = 0x01B6;
+} // namespace TDrawingRecordId
+
+// The raw records that carry drawing data; their class tells where a record goes.
+class TXlsEscherRecord : public TxBaseRecord {
+public:
+  TXlsEscherRecord(int32_t id, std::vector<uint8_t> data, std::unique_ptr<TContinueRecord>& continuation)
+      : TxBaseRecord(id, std::move(data), continuation) {}
+};
+class TBaseDrawingGroupRecord : public TXlsEscherRecord {
+public:
+  using TXlsEscherRecord::TXlsEscherRecord;
+};
+class TBaseDrawingRecord : public TXlsEscherRecord {
+public:
+  using TXlsEscherRecord::TXlsEscherRecord;
+};
+// MSODRAWINGGROUP.
+class TDrawingGroupRecord : public TBaseDrawingGroupRecord {
+public:
+  using TBaseDrawingGroupRecord::TBaseDrawingGroupRecord;
+};
+// HEADERIMAGE in the workbook globals.
+class THeaderImageGroupRecord : public TBaseDrawingGroupRecord {
+public:
+  using TBaseDrawingGroupRecord::TBaseDrawingGroupRecord;
+};
+// MSODRAWING.
+class TDrawingRecord : public TBaseDrawingRecord {
+public:
+  using TBaseDrawingRecord::TBaseDrawingRecord;
+};
+// HEADERIMAGE in a sheet.
+class THeaderImageRecord : public TBaseDrawingRecord {
+public:
+  using TBaseDrawingRecord::TBaseDrawingRecord;
+};
+
+// A workbook's drawing group: MSODRAWINGGROUP, or the HEADERIMAGE records of header and footer
+// pictures.
+class IDrawingGroup {
+public:
+  virtual ~IDrawingGroup() = default;
+  // Reads the whole group tree from first on; a second group of the same kind is refused.
+  virtual void LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TxBaseRecord> first) = 0;
+  // Bytes SaveToStream writes (0 for an empty group).
+  virtual int64_t TotalSize() const = 0;
+  virtual void SaveToStream(IDataStream& dataStream, TSaveData& saveData) = 0;
+  // Before a save: the blip-store entries learn their positions.
+  virtual void FixBSEPositions() = 0;
+  virtual bool IsEmpty() const = 0;
+};
+
+// One of a sheet's two drawings: MSODRAWING with its OBJ and TXO records, or the HEADERIMAGE
+// records of its header and footer pictures.
+class ISheetDrawing {
+public:
+  virtual ~ISheetDrawing() = default;
+  // Reads the drawing from first on (the record just read, taken over); onChartSheet for the
+  // drawing of a chart sheet.
+  virtual void LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globals, std::unique_ptr<TxBaseRecord> first,
+                              bool onChartSheet) = 0;
+  virtual int64_t TotalSize() const = 0;
+  virtual void SaveToStream(IDataStream& dataStream, TSaveData& saveData) = 0;
+  // No tree: writes nothing.
+  virtual bool IsEmpty() const = 0;
+};
+
+class IDrawingFactory {
+public:
+  virtual ~IDrawingFactory() = default;
+  // recordId 0x00EB, or 0x0866 with a 14-byte prefix.
+  virtual std::unique_ptr<IDrawingGroup> CreateDrawingGroup(int32_t recordId, int32_t prefixLength) const = 0;
+  // A sheet drawing bound to group: 0x00EC, or 0x0866 with a 14-byte prefix.
+  virtual std::unique_ptr<ISheetDrawing> CreateDrawing(IDrawingGroup& group, int32_t recordId,
+                                                       int32_t prefixLength) const = 0;
+};
+
+// Refuses what cannot be done yet with a member of the model, naming it ("drawing objects",
+// "charts").
+[[noreturn]] void ThrowUnsupportedMember(std::u16string_view member);
+
+} // namespace sarvex

@@ -1,0 +1,162 @@
+// Workbooks with drawings, through the workbook object: they open, save as XLS and reopen with
+// every OfficeArt tree, picture, OBJ, TXO and NOTE record unchanged, as independent readers see
+// them; what cannot follow drawings yet is refused, naming them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "TestPaths.h"
+#include "TestTempDir.h"
+#include "runtime/Stream.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/drawing/Drawing.h"
+
+using namespace sarvex;
+using morvaine::test::Shell;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const Files[] = {"edr-Test_OpenOffice",     "phpss-DataValidation", "poi-DrawingAndComments",
+                             "poi-DrawingContinue",     "poi-SimpleWithImages", "poi-WithCheckBoxes",
+                             "sheetjs-AutoFilter",      "sheetjs-comments_stress_test"};
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+fs::path Corpus(const std::string& name) { return fs::path(morvaine::test::CorpusDir()) / "xls" / (name + ".xls"); }
+
+std::string Python(const std::string& args) { return Shell("/usr/bin/python3 " + args).Out; }
+
+std::unique_ptr<TXlsFile> Open(const fs::path& path) {
+  auto xls = std::make_unique<TXlsFile>();
+  xls->Drawings = &BuiltInDrawings();
+  xls->XlsxWriter = &BuiltInXlsxWriter();
+  xls->Open(path.u16string());
+  return xls;
+}
+
+bool HavePython(const char* module) {
+  return Shell(std::string("/usr/bin/python3 -c 'import ") + module + "'").Status == 0;
+}
+
+// Every cell note xlrd reads, one line each.
+const char* const NotesScript =
+    "import sys, xlrd\n"
+    "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+    "for i, s in enumerate(b.sheets()):\n"
+    "    for (r, c), n in sorted(s.cell_note_map.items()):\n"
+    "        print(i, r, c, repr(n.text), repr(n.author), n.show)\n";
+
+} // namespace
+
+TEST(DrawingRoundTripTest, SavedWorkbooksKeepEveryTreePictureObjectAndNote) {
+  if (!fs::exists(Corpus(Files[0]))) MORVAINE_SKIP_MISSING() << "no sample files";
+  if (!HavePython("olefile") || !HavePython("xlrd")) MORVAINE_SKIP_MISSING() << "python3-olefile or -xlrd missing";
+  morvaine::test::TTempDir temp;
+  const fs::path notes = temp.Write("notes.py", NotesScript);
+  const std::string summary = morvaine::test::SourceDir() + "/tests/sarvex/drawing/escher_summary.py ";
+  for (const char* name : Files) {
+    SCOPED_TRACE(name);
+    const fs::path original = Corpus(name);
+    const fs::path saved = temp.Path / (std::string(name) + ".xls");
+    Open(original)->Save(saved.u16string());
+    Open(saved); // reopens
+    const std::string before = Python(summary + Quote(original));
+    EXPECT_NE(before.find("\"kind\": \"escher\""), std::string::npos);
+    EXPECT_EQ(Python(summary + Quote(saved)), before);
+    EXPECT_EQ(Python(Quote(notes) + " " + Quote(saved)), Python(Quote(notes) + " " + Quote(original)));
+  }
+  // The pictures of a workbook with four kinds of them, extracted from the saved file.
+  const std::string images = Python(summary + Quote(temp.Path / "poi-SimpleWithImages.xls"));
+  for (const char* type : {"\"jpeg\"", "\"png\"", "\"wmf\"", "\"emf\""})
+    EXPECT_NE(images.find(std::string("\"type\": ") + type), std::string::npos) << type;
+}
+
+TEST(DrawingRoundTripTest, LibreOfficeShowsTheSamePicturesInOriginalAndSave) {
+  if (!fs::exists(Corpus(Files[0]))) MORVAINE_SKIP_MISSING() << "no sample files";
+  if (Shell("command -v soffice").Status != 0 || Shell("command -v unzip").Status != 0)
+    MORVAINE_SKIP_MISSING() << "LibreOffice or unzip is not installed";
+  morvaine::test::TTempDir temp;
+  std::string inputs;
+  for (const char* name : Files) {
+    const fs::path saved = temp.Path / "saved" / (std::string(name) + ".xls");
+    fs::create_directories(saved.parent_path());
+    Open(Corpus(name))->Save(saved.u16string());
+    inputs += " " + Quote(Corpus(name)) + " " + Quote(saved);
+  }
+  const std::string profile = "-env:UserInstallation=file://" + (temp.Path / "profile").string();
+  // One process per format converts every file; originals and saves share names, so each goes to
+  // its own folder.
+  for (const std::string format : {"ods", "pdf"}) {
+    std::string originals, saves;
+    for (const char* name : Files) {
+      originals += " " + Quote(Corpus(name));
+      saves += " " + Quote(temp.Path / "saved" / (std::string(name) + ".xls"));
+    }
+    Shell("timeout 300 soffice " + profile + " --headless --convert-to " + format + " --outdir " +
+          Quote(temp.Path / ("orig-" + format)) + originals);
+    Shell("timeout 300 soffice " + profile + " --headless --convert-to " + format + " --outdir " +
+          Quote(temp.Path / ("save-" + format)) + saves);
+  }
+  const auto count = [](const std::string& text, const std::regex& pattern) {
+    return std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator());
+  };
+  const std::regex drawImage("<draw:image"), imageObject("/Subtype\\s*/Image");
+  for (const char* name : Files) {
+    SCOPED_TRACE(name);
+    std::map<std::string, long> counts;
+    for (const std::string side : {"orig", "save"}) {
+      const fs::path ods = temp.Path / (side + "-ods") / (std::string(name) + ".ods");
+      const fs::path pdf = temp.Path / (side + "-pdf") / (std::string(name) + ".pdf");
+      ASSERT_TRUE(fs::exists(ods) && fs::exists(pdf));
+      counts[side + "-ods"] = count(Shell("unzip -p " + Quote(ods) + " content.xml").Out, drawImage);
+      std::ifstream in(pdf, std::ios::binary);
+      counts[side + "-pdf"] = count(std::string(std::istreambuf_iterator<char>(in), {}), imageObject);
+    }
+    EXPECT_EQ(counts["save-ods"], counts["orig-ods"]);
+    EXPECT_EQ(counts["save-pdf"], counts["orig-pdf"]);
+    if (std::string(name) == "poi-SimpleWithImages") {
+      EXPECT_EQ(counts["save-ods"], 6);
+      EXPECT_EQ(counts["save-pdf"], 2);
+    }
+  }
+}
+
+TEST(DrawingRoundTripTest, WhatDrawingsCannotFollowYetIsRefusedNamingThem) {
+  const fs::path file = Corpus("poi-SimpleWithImages");
+  if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
+  const std::u16string refused = u"This file has a not implemented kind of record: drawing objects";
+  const std::u16string onSheet = refused + u" on sheet \"Sheet1\" (";
+  // The message of what action raises, up to the reason given after the member.
+  const auto messageOf = [](const std::function<void()>& action) -> std::u16string {
+    try {
+      action();
+    } catch (const ESarvexException& e) {
+      const std::u16string message = e.Message();
+      return message.substr(0, message.find(u'(') == std::u16string::npos ? message.size() : message.find(u'(') + 1);
+    }
+    return u"(no error)";
+  };
+  std::unique_ptr<TXlsFile> xls = Open(file);
+  morvaine::runtime::TMemoryStream out;
+  EXPECT_EQ(messageOf([&] { xls->Save(out, TFileFormats::Xlsx); }), onSheet);
+  const TCellValue before = xls->GetCellValue(1, 1);
+  EXPECT_EQ(messageOf([&] { xls->InsertAndCopyRange(TXlsCellRange(1, 1, 1, 1), 2, 1, 1, TVevInsertMode::InsertShiftDown); }),
+            onSheet);
+  EXPECT_EQ(messageOf([&] { xls->DeleteRange(1, 1, TXlsCellRange(1, 1, 1, 1), TVevInsertMode::InsertShiftDown); }), onSheet);
+  EXPECT_EQ(messageOf([&] { xls->InsertAndCopySheets(1, 2, 1); }), refused);
+  EXPECT_EQ(xls->GetCellValue(1, 1), before);
+  // Without the drawing layer the file is refused, naming drawing objects.
+  TXlsFile plain;
+  EXPECT_EQ(messageOf([&] { plain.Open(file.u16string()); }), refused);
+}

@@ -1,0 +1,188 @@
+#!/usr/bin/python3
+"""Prints, for an XLS file, what its drawing records hold, read with python3-olefile alone.
+
+One JSON line per OfficeArt tree (group, header-group, and per sheet drawing and header):
+records, shape containers, OfficeArt byte count and sha256; one per blip of the group trees:
+type, references, size and sha256 of the picture extracted as a file; and one per sheet with the
+sha256 of its OBJ, TXO (with their own CONTINUE records) and NOTE records in order. Two files
+whose lines are equal hold the same drawings, pictures, objects and notes.
+
+usage: escher_summary.py FILE
+"""
+import hashlib
+import json
+import struct
+import sys
+import zlib
+
+import olefile
+
+MSODRAWINGGROUP, MSODRAWING, HEADERIMAGE, CONTINUE = 0x00EB, 0x00EC, 0x0866, 0x003C
+OBJ, TXO, NOTE, BOF, EOF = 0x005D, 0x01B6, 0x001C, 0x0809, 0x000A
+
+
+def records(stream):
+    pos = 0
+    while pos + 4 <= len(stream):
+        rid, size = struct.unpack_from("<HH", stream, pos)
+        yield rid, stream[pos + 4:pos + 4 + size]
+        pos += 4 + size
+
+
+def txo_pieces(body):
+    """How many CONTINUE records a TXO's text and formatting runs take."""
+    if len(body) < 14:
+        return lambda pieces: 0
+    chars, runs = struct.unpack_from("<HH", body, 10)
+
+    def count(pieces):
+        n, left_chars, left_runs = 0, chars, runs
+        for piece in pieces:
+            if left_chars > 0:
+                width = 2 if piece and piece[0] & 1 else 1
+                left_chars -= (len(piece) - 1) // width
+            elif left_runs > 0:
+                left_runs -= len(piece)
+            else:
+                break
+            n += 1
+        return n
+    return count
+
+
+def walk(data, pos, end, depth, stats):
+    while pos + 8 <= end:
+        pre, rid, size = struct.unpack_from("<HHI", data, pos)
+        stats["records"] += 1
+        if rid == 0xF004:
+            stats["shapes"] += 1
+        body = pos + 8
+        if pre & 0xF == 0xF and depth < 64:
+            walk(data, body, min(end, body + size), depth + 1, stats)
+        elif rid == 0xF007:
+            stats["bse"].append(data[body:body + size])
+        pos = body + size
+
+
+def extract(bse):
+    """The picture of a blip-store entry as a file, and its type."""
+    kinds = {2: "emf", 3: "wmf", 4: "pict", 5: "jpeg", 6: "png", 7: "bmp", 0x11: "tiff"}
+    kind = kinds.get(bse[0], "unknown") if bse else "unknown"
+    if len(bse) < 36:
+        return kind, b""
+    at = 36 + bse[33]
+    if at + 8 > len(bse):
+        return kind, b""
+    pre, rid, size = struct.unpack_from("<HHI", bse, at)
+    blip = bse[at + 8:at + 8 + size]
+    p = 16 + (16 if (pre >> 4) & 1 else 0)
+    if kind in ("emf", "wmf"):
+        head = blip[p:p + 34]
+        left, top, right, bottom = struct.unpack_from("<iiii", head, 4)
+        data = blip[p + 34:]
+        if head[32] == 0:
+            data = zlib.decompressobj(-15).decompress(data[2:])
+        if kind == "wmf":
+            fit = lambda v, d: v if -32768 <= v <= 32767 else d
+            words = [0xCDD7, 0x9AC6, 0, fit(left, 0) & 0xFFFF, fit(top, 0) & 0xFFFF,
+                     fit(right, 4095) & 0xFFFF, fit(bottom, 4095) & 0xFFFF, 96, 0, 0]
+            check = 0
+            for w in words:
+                check ^= w
+            data = struct.pack("<10H", *words) + struct.pack("<H", check) + data
+        return kind, data
+    if kind in ("jpeg", "png", "bmp"):
+        p += 1
+    data = blip[p:]
+    if kind == "bmp" and len(data) >= 16:
+        header = struct.unpack_from("<H", data, 0)[0]
+        bits = struct.unpack_from("<H", data, 10 if header <= 12 else 14)[0]
+        colours = 1 << bits if bits < 16 else 0
+        if header > 12 and len(data) >= 36:
+            used = struct.unpack_from("<I", data, 32)[0]
+            if used and (bits >= 16 or used < colours):
+                colours = used
+        offset = 14 + header + colours * (3 if header <= 12 else 4)
+        data = b"BM" + struct.pack("<IIII", len(data) + 14, 0, offset, 0)[:12] + data
+    return kind, data
+
+
+def summary(source):
+    """The summary's lines, as dicts, of an XLS file given as a path or as its bytes."""
+    ole = olefile.OleFileIO(source)
+    name = "Workbook" if ole.exists("Workbook") else "Book"
+    stream = ole.openstream(name).read()
+    recs = list(records(stream))
+    trees, sheets = {}, []
+    sheet, level, last = -1, 0, None
+    i = 0
+    while i < len(recs):
+        rid, body = recs[i]
+        i += 1
+        if rid == BOF:
+            level += 1
+            if level == 1:
+                sheet += 1
+                sheets.append([])
+            last = None
+            continue
+        if rid == EOF:
+            level -= 1
+            last = None
+            continue
+        key = None
+        if rid == MSODRAWINGGROUP:
+            key = ("group", None)
+        elif rid == HEADERIMAGE:
+            key = ("header-group", None) if sheet == 0 else ("header", sheet - 1)
+            body = body[14:]
+        elif rid == MSODRAWING:
+            key = ("drawing", sheet - 1)
+        if key:
+            trees.setdefault(key, bytearray()).extend(body)
+            last = key
+            continue
+        if rid == CONTINUE and last is not None:
+            trees[last].extend(body)
+            continue
+        if rid in (OBJ, TXO, NOTE) and sheet >= 1:
+            own = bytearray(struct.pack("<HH", rid, len(body)) + body)
+            pieces = []
+            j = i
+            while j < len(recs) and recs[j][0] == CONTINUE:
+                pieces.append(recs[j][1])
+                j += 1
+            taken = txo_pieces(body)(pieces) if rid == TXO else 0
+            for piece in pieces[:taken]:
+                own += struct.pack("<HH", CONTINUE, len(piece)) + piece
+            i += taken
+            sheets[sheet - 1].append(bytes(own))
+            # CONTINUE records left after an OBJ or a TXO carry the sheet's drawing on.
+            last = ("drawing", sheet - 1) if rid != NOTE else None
+            continue
+        last = None
+    out = []
+    for (kind, index), data in sorted(trees.items(), key=lambda kv: (kv[0][0], kv[0][1] if kv[0][1] is not None else -1)):
+        stats = {"records": 0, "shapes": 0, "bse": []}
+        walk(bytes(data), 0, len(data), 0, stats)
+        out.append({"kind": "escher", "tree": kind, "sheet": index, "records": stats["records"],
+                    "shapes": stats["shapes"], "bytes": len(data), "sha256": hashlib.sha256(data).hexdigest()})
+        for k, bse in enumerate(stats["bse"]):
+            pic_kind, pic = extract(bse)
+            refs = struct.unpack_from("<I", bse, 24)[0] if len(bse) >= 28 else 0
+            out.append({"kind": "blip", "tree": kind, "index": k, "type": pic_kind, "refs": refs,
+                        "bytes": len(pic), "sha256": hashlib.sha256(pic).hexdigest()})
+    for index, items in enumerate(sheets):
+        if items:
+            out.append({"kind": "objects", "sheet": index, "records": len(items),
+                        "sha256": hashlib.sha256(b"".join(items)).hexdigest()})
+    return out
+
+
+def main():
+    for line in summary(sys.argv[1]):
+        print(json.dumps(line, sort_keys=True))
+
+
+if __name__ == "__main__":
+    main()
