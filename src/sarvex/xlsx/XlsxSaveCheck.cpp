@@ -17,12 +17,9 @@
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MemberGuard.h"
 #include "sarvex/model/MiscRecordList.h"
-#include "sarvex/model/NameRecord.h"
-#include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/PageSetup.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/ProtectionRecords.h"
-#include "sarvex/model/References.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetList.h"
@@ -103,14 +100,6 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
   const TWorkbookGlobals& g = *workbook.Globals;
 
   // ---- the workbook
-  int32_t names = 0;
-  for (int32_t i = 0; i < g.Names->Get_Count(); ++i)
-    if (g.Names->Get_Item(i) && !g.Names->Get_Item(i)->Get_IsAddin()) ++names;
-  G::Add(refused, u"defined names", -1, names);
-  int32_t external = 0;
-  for (int32_t i = 0; i < g.References->Get_SupBookCount(); ++i)
-    if (!g.References->IsLocal(i) && !g.References->IsAddin(i)) ++external;
-  G::Add(refused, u"external references", -1, external);
   G::Add(refused, u"header and footer pictures", -1, G::CountItems(g.HeaderImages.get()));
   G::Add(refused, u"slicers", -1, static_cast<int32_t>(g.SlicerCaches.size() + g.SlicerCacheExtensions.size()));
   G::Add(refused, u"timelines", -1, static_cast<int32_t>(g.TimelineCaches.size()));
