@@ -15,6 +15,7 @@
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/api/XlsxWriterFactory.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/model/Workbook.h"
 

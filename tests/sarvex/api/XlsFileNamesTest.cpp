@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "FormulaCells.h"
+#include "MissingRequirement.h"
 #include "WorkbookFixtures.h"
 #include "runtime/Unicode.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/OtherRecords.h"
 #include "sarvex/model/Workbook.h"
 
 using namespace sarvex;
@@ -194,6 +196,17 @@ TEST(XlsFileNamesTest, DeletedNamesRenumberTheFormulasThatFollow) {
   Expect(xls, {{2, 4, 1, "=Tax*Both"}}, "Prices@0 =Data!$B$1:$B$10|Tax@0 |Both@0 =Tax+Prices",
          "a used name deleted");
   EXPECT_NE(Message([&] { xls.DeleteNamedRange(4); }).find("NamedRangeIndex"), std::string::npos);
+
+  // Names that use each other stay while either is used; cleaning removes the unused empty ones.
+  xls.AddEmptyName(u"Loop2", 0, 0);
+  xls.SetNamedRange(TXlsNamedRange::Create(u"Loop1", 0, 0, u"=Loop2+1"));
+  xls.SetNamedRange(xls.FindNamedRange(u"Loop2", 0), TXlsNamedRange::Create(u"Loop2", 0, 0, u"=Loop1+1"));
+  xls.AddEmptyName(u"Spare", 0, 0);
+  EXPECT_EQ(xls.GetUsedNamedRanges(), (std::vector<bool>{true, true, true, true, true, false}));
+  ModelOf(xls).Globals->Names->CleanUnusedNames(ModelOf(xls));
+  Expect(xls, {{2, 4, 1, "=Tax*Both"}},
+         "Prices@0 =Data!$B$1:$B$10|Tax@0 |Both@0 =Tax+Prices|Loop2@0 =Loop1+1|Loop1@0 =Loop2+1",
+         "names using each other, unused ones cleaned");
 }
 
 // The name services: 1-based names with their rectangle, lookups by scope, replacing, empty
@@ -275,6 +288,8 @@ TEST(XlsFileNamesTest, SheetsCopiedIntoAnotherWorkbookKeepTheirReferences) {
   TXlsFile source;
   DataAndCalc(source);
   source.SetNamedRange(TXlsNamedRange::Create(TXlsNamedRange::GetInternalName(6), 2, 0, u"=Calc!$A$1:$C$3"));
+  // The source keeps its COUNTRY record through the copy of its built-in name.
+  ModelOf(source).Globals->Country = std::make_unique<TCountryRecord>();
   const std::unique_ptr<TXlsFile> sourceBefore = Reopened(source);
   TXlsFile dest;
   dest.NewFile(1, TExcelFileFormat::v2010);
@@ -283,5 +298,42 @@ TEST(XlsFileNamesTest, SheetsCopiedIntoAnotherWorkbookKeepTheirReferences) {
   Expect(dest, {{3, 1, 1, "=Data!B3*2"}, {3, 2, 1, "=SUM(Prices)"}, {3, 3, 1, "=SUM(Data!B1:B10)"}},
          "Prices@2 =Data!$B$1:$B$10|_xlnm.Print_Area@3 =Calc!$A$1:$C$3|Prices@3 =Data!$B$1:$B$10", "copied");
   EXPECT_EQ(Names(source), Names(*sourceBefore));
+  EXPECT_NE(ModelOf(source).Globals->Country, nullptr);
   EXPECT_EQ(FormulaAt(source, 2, 1, 1), "=Data!B3*2");
+}
+
+// Sample workbooks with names, 3-D references and a linked workbook: their names and formulas
+// follow rows and sheets inserted and deleted, and come back from an XLS save.
+TEST(XlsFileNamesTest, CorpusNamesAndReferencesFollowEdits) {
+  {
+    TXlsFile xls;
+    if (!sarvex::test::OpenSample(xls, "poi-testNames.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+    EXPECT_EQ(FormulaAt(xls, 1, 9, 1), "=SUM(nr_B2_D3)/nr_A1");
+    xls.InsertAndCopyRange(TXlsCellRange(1, 1, 2, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows, 2);
+    Expect(xls, {{1, 11, 1, "=SUM(nr_B2_D3)/nr_A1"}},
+           "crapName@0 |myFunc@0 |myFunc2@0 |n_array@0 ={\"A\",\"CC\",\"BBB\"}|n_K234@0 =234|"
+           "nr_A1@0 =Sheet1!$A$3|nr_B2_D3@0 =Sheet1!$B$4:$D$5|nr_OFFSET@0 =OFFSET(Sheet1!$A$3, 3, Sheet1!$A$4)",
+           "poi-testNames, two rows inserted");
+  }
+  {
+    TXlsFile xls;
+    if (!sarvex::test::OpenSample(xls, "poi-3dFormulas.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+    xls.InsertAndCopySheets(0, 3, 1, nullptr);
+    EXPECT_EQ(FormulaAt(xls, 1, 7, 1), "=SUM('Sh3'!A1:A4)");
+    xls.Set_ActiveSheet(2);
+    xls.DeleteSheet(1);
+    Expect(xls, {{1, 5, 1, "=#REF!A1"}, {1, 7, 1, "=SUM('Sh3'!A1:A4)"}},
+           "_xlnm.Sheet_Title@1 =\"Sheet1\"|_xlnm.Print_Area@1 =Sheet1!$1:$1048576|"
+           "_xlnm.Sheet_Title@3 =\"Sh3\"|_xlnm.Print_Area@3 ='Sh3'!$1:$1048576",
+           "poi-3dFormulas, a sheet inserted and S2 deleted");
+  }
+  {
+    TXlsFile xls;
+    if (!sarvex::test::OpenSample(xls, "poi-XRefCalc.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+    ASSERT_EQ(xls.Get_LinkCount(), 1);
+    xls.SetLink(1, u"C:\\Data\\Moved.xls");
+    const std::unique_ptr<TXlsFile> back = Reopened(xls);
+    EXPECT_EQ(back->GetLink(1), u"C:\\Data\\Moved.xls");
+    EXPECT_EQ(Names(*back), Names(xls));
+  }
 }

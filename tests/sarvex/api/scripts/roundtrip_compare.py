@@ -58,7 +58,13 @@ What legitimately differs between the formats or the readers, and how it is comp
   xlrd reads formulas for are formula cells), a what-if data table as a formula in each cell
   (compared by the cells it covers), an error constant given as a function argument as nothing,
   a function it does not know as "#NAME!(" or "(#NAME?,", no formula for a defined name it cannot
-  convert, and names of its own ("Excel_BuiltIn_*"), which are left out;
+  convert, and names of its own ("Excel_BuiltIn_*"), which are left out; it also writes sheet
+  names that look like cells unquoted, the last row of the XLS grid as 65536 (the library widens
+  it to the last row of the XLSX grid), a reference into a deleted sheet as "#REF!", "#NAME!" for
+  the book of a name of another workbook (and that name as a defined name without formula),
+  newer functions without "_xlfn.", HYPGEOMDIST as HYPGEOM.DIST with a fifth argument 0, no
+  sheet-title names, and of a linked workbook's cached values only some;
+- openpyxl decodes _xHHHH_ escapes in shared strings but not in a formula's cached text;
 - an XLS file keeps a defined name for each function newer than the format ("_xlfn."); an XLSX
   file needs none: they are left out;
 - a data validation's operator and second formula are compared only where they mean something;
@@ -284,11 +290,15 @@ def same_beside_libreoffice(a, b, a_by_libreoffice):
     a, b = (_as_libreoffice_spells(a[0]), a[1]), (_as_libreoffice_spells(b[0]), b[1])
     pattern = re.escape(a[0])
     pattern = pattern.replace(re.escape("#NAME!("), _FUNCTION_NAME).replace(re.escape("(#NAME?,"), _FUNCTION_NAME)
+    # A name of another workbook LibreOffice cannot convert has "#NAME!" for the book's number.
+    pattern = pattern.replace(re.escape("#NAME!"), r"(?:#NAME!|\[[0-9]+\]!)")
     return re.fullmatch(pattern, _ERROR_ARGUMENT.sub("", b[0])) is not None
 
 
 _FUNCTION_NAME = r"[A-Za-z_][A-Za-z0-9_.]*\("
 _QUOTED_SIMPLE_SHEET = re.compile(r"'([A-Za-z_][A-Za-z0-9_.]*)'!")
+# LibreOffice writes HYPGEOMDIST as the newer HYPGEOM.DIST with its fifth argument 0.
+_NEW_HYPGEOM = re.compile(r"HYPGEOM\.DIST\(([^()]*),0\)")
 _LAST_XLSX_ROW = re.compile(r"(?<=[$A-Za-z:])1048576(?![0-9])")
 _REF_ERROR_REFERENCE = re.compile(r"#REF!\$?[A-Za-z]{0,3}\$?[0-9]*(?::\$?[A-Za-z]{0,3}\$?[0-9]*)?")
 
@@ -298,6 +308,7 @@ def _as_libreoffice_spells(text):
     cells unquoted, the last row of the XLS grid (which the library widens to the last row of the
     XLSX grid) as 65536, and a reference into a deleted sheet as "#REF!" alone."""
     text = _QUOTED_SIMPLE_SHEET.sub(r"\1!", text)
+    text = _NEW_HYPGEOM.sub(r"HYPGEOMDIST(\1)", text)
     text = _LAST_XLSX_ROW.sub("65536", text)
     return _REF_ERROR_REFERENCE.sub("#REF!", text)
 
@@ -312,6 +323,19 @@ def _decoded(text):
     """An XLSX text with its _xHHHH_ escapes decoded (openpyxl decodes them in shared strings
     only, not in the cached text results of formulas)."""
     return _ESCAPED_CHARACTER.sub(lambda m: chr(int(m.group(1), 16)), text)
+
+
+def same_links_beside_libreoffice(a, b, a_by_libreoffice):
+    """Whether linked workbooks a and b are the same where one side comes from LibreOffice's
+    conversion of an XLS file, which keeps the sheet names but not every cached value: the same
+    books and sheets, and each value LibreOffice kept present on the other side."""
+    lo, own = (a, b) if a_by_libreoffice else (b, a)
+    if len(lo) != len(own):
+        return False
+    for (lo_sheets, lo_values), (own_sheets, own_values) in zip(lo, own):
+        if lo_sheets != own_sheets or not set(lo_values) <= set(own_values):
+            return False
+    return True
 
 
 def same_name_formula(a, b, a_by_libreoffice):
@@ -736,10 +760,16 @@ def compare(orig, save):
             x, y = a.get(key), b.get(key)
             if x == y or (x and y and x[1] == y[1] and cross and same_name_formula(x[0], y[0], orig.formulas_by_libreoffice)):
                 continue
-            if cross and (x if orig.formulas_by_libreoffice else y) is None and key[1] in _LIBREOFFICE_DROPS:
+            lo_side, own_side = (x, y) if orig.formulas_by_libreoffice else (y, x)
+            if cross and lo_side is None and key[1] in _LIBREOFFICE_DROPS:
+                continue
+            # LibreOffice writes a name of another workbook as a defined name without formula.
+            if cross and own_side is None and lo_side is not None and lo_side[0] is None:
                 continue
             add("names", "%s%s %r != %r" % (key[0] + "!" if key[0] else "", key[1], x, y))
-    if orig.external_links is not None and save.external_links is not None and orig.external_links != save.external_links:
+    if orig.external_links is not None and save.external_links is not None and orig.external_links != save.external_links \
+            and not (cross and same_links_beside_libreoffice(orig.external_links, save.external_links,
+                                                             orig.formulas_by_libreoffice)):
         gone = [x for x in orig.external_links if x not in save.external_links]
         new = [x for x in save.external_links if x not in orig.external_links]
         add("external links", "%r != %r" % (gone[:SHOWN], new[:SHOWN]))
