@@ -12,6 +12,7 @@
 
 #include "../tests/TestTempDir.h"
 #include "BenchPaths.h"
+#include "PythonRun.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
@@ -85,23 +86,7 @@ void BM_TypeFormulasAndSaveXls(benchmark::State& state) {
 }
 
 void BM_XlwtSameFormulas(benchmark::State& state) {
-  const std::string script = morvaine::bench::SourceDir() + "/bench/scripts/xlwt_write_formulas.py";
-  double seconds = 0, cpuSeconds = 0;
-  for (auto _ : state) {
-    morvaine::test::TTempDir dir;
-    const std::string cmd = "/usr/bin/python3 " + script + " " + (dir.Path / "xlwt.xls").string() + " " +
-                            std::to_string(Formulas);
-    FILE* p = ::popen(cmd.c_str(), "r");
-    double took = 0, cpu = 0;
-    if (!p || std::fscanf(p, "%lf %lf", &took, &cpu) != 2) state.SkipWithError("python3-xlwt did not run");
-    if (p) ::pclose(p);
-    seconds = seconds == 0 ? took : std::min(seconds, took);
-    cpuSeconds = cpuSeconds == 0 ? cpu : std::min(cpuSeconds, cpu);
-  }
-  state.counters["seconds"] = seconds;
-  state.counters["cpu_seconds"] = cpuSeconds;
-  if (XlsSeconds > 0) state.counters["xlwt_over_sarvex"] = seconds / XlsSeconds;
-  if (XlsCpuSeconds > 0) state.counters["xlwt_over_sarvex_cpu"] = cpuSeconds / XlsCpuSeconds;
+  bench::RunPythonWriter(state, "xlwt_write_formulas.py", Formulas, XlsSeconds, XlsCpuSeconds);
 }
 
 } // namespace

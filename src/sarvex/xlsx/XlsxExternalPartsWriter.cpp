@@ -50,6 +50,23 @@ std::u16string ErrorText(int32_t code) {
   }
 }
 
+// The items of a DDE or OLE link: name, advise, preferPic and the one flag of the kind.
+void WriteLinkItems(TOpenXmlWriter& xml, const TExternNameRecordList& names, std::u16string_view list,
+                    std::u16string_view item, std::u16string_view flag, int32_t flagMask) {
+  xml.WriteStartElement(list);
+  for (int32_t i = 0; i < names.Get_Count(); ++i) {
+    const TExternNameRecord& name = *names.Get_Item(i);
+    const int32_t options = name.Get_OptionFlags();
+    xml.WriteStartElement(item, false);
+    xml.WriteAtt(u"name", std::u16string_view(name.Get_Name()));
+    xml.WriteAtt(u"advise", (options & 0x0002) != 0, false);
+    xml.WriteAtt(u"preferPic", (options & 0x0004) != 0, false);
+    xml.WriteAtt(flag, (options & flagMask) != 0, false);
+    xml.WriteEndElement();
+  }
+  xml.WriteEndElement();
+}
+
 } // namespace
 
 std::vector<int32_t> TXlsxRecordWriter::ExternalLinkBooks() const {
@@ -173,18 +190,7 @@ void TXlsxRecordWriter::WriteOleOrDDELink(const TSupBookRecord& book) {
     FDataStream.WriteStartElement(u"ddeLink", false);
     FDataStream.WriteAtt(u"ddeTopic", std::u16string_view(topic), true);
     FDataStream.WriteAtt(u"ddeService", std::u16string_view(application), true);
-    FDataStream.WriteStartElement(u"ddeItems");
-    for (int32_t i = 0; i < names.Get_Count(); ++i) {
-      const TExternNameRecord& name = *names.Get_Item(i);
-      const int32_t options = name.Get_OptionFlags();
-      FDataStream.WriteStartElement(u"ddeItem", false);
-      FDataStream.WriteAtt(u"name", std::u16string_view(name.Get_Name()));
-      FDataStream.WriteAtt(u"advise", (options & 0x0002) != 0, false);
-      FDataStream.WriteAtt(u"preferPic", (options & 0x0004) != 0, false);
-      FDataStream.WriteAtt(u"ole", (options & 0x0008) != 0, false);
-      FDataStream.WriteEndElement();
-    }
-    FDataStream.WriteEndElement();
+    WriteLinkItems(FDataStream, names, u"ddeItems", u"ddeItem", u"ole", 0x0008);
     FDataStream.WriteEndElement();
     return;
   }
@@ -193,18 +199,7 @@ void TXlsxRecordWriter::WriteOleOrDDELink(const TSupBookRecord& book) {
   FDataStream.WriteStartElement(u"oleLink", false);
   FDataStream.WriteRelationship(u"id", 1);
   FDataStream.WriteAtt(u"progId", std::u16string_view(application));
-  FDataStream.WriteStartElement(u"oleItems");
-  for (int32_t i = 0; i < names.Get_Count(); ++i) {
-    const TExternNameRecord& name = *names.Get_Item(i);
-    const int32_t options = name.Get_OptionFlags();
-    FDataStream.WriteStartElement(u"oleItem", false);
-    FDataStream.WriteAtt(u"name", std::u16string_view(name.Get_Name()));
-    FDataStream.WriteAtt(u"advise", (options & 0x0002) != 0, false);
-    FDataStream.WriteAtt(u"preferPic", (options & 0x0004) != 0, false);
-    FDataStream.WriteAtt(u"icon", (options & 0x8000) != 0, false);
-    FDataStream.WriteEndElement();
-  }
-  FDataStream.WriteEndElement();
+  WriteLinkItems(FDataStream, names, u"oleItems", u"oleItem", u"icon", 0x8000);
   FDataStream.WriteEndElement();
 }
 
