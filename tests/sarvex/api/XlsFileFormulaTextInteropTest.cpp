@@ -21,6 +21,9 @@
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/formula/XlsNamedRange.h"
+#include "sarvex/model/References.h"
+#include "sarvex/model/Workbook.h"
+#include "WorkbookFixtures.h"
 
 using namespace sarvex;
 using morvaine::runtime::Utf16ToUtf8;
@@ -248,4 +251,43 @@ for link in book._external_links:
                                       "1 B3 n 31.2", "1 B5 n 1.5", "2 B1 n 1.9", "book XRefCalcData.xls",
                                       "sheets MarkupSheet,CostSheet,MarkupTestSheet"}))
       << run.Out;
+}
+
+// DDE and OLE links are written as their own kinds of external-link part, with their items.
+TEST(XlsFileFormulaTextInteropTest, DdeAndOleLinksSavedAsXlsxKeepTheirItems) {
+  morvaine::test::TTempDir dir;
+  std::ofstream(dir.Path / "parts.py") << R"PY(
+import sys, zipfile
+from xml.etree import ElementTree
+ns = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for n in (1, 2):
+        link = ElementTree.fromstring(z.read("xl/externalLinks/externalLink%d.xml" % n))[0]
+        attrs = {k: v for k, v in link.attrib.items() if not k.startswith("{")}
+        print(link.tag.replace(ns, ""), sorted(attrs.items()))
+        for item in link.iter():
+            if item.tag.endswith("Item"):
+                print(" ", item.tag.replace(ns, ""), sorted(item.attrib.items()))
+    rels = ElementTree.fromstring(z.read("xl/externalLinks/_rels/externalLink2.xml.rels"))
+    for rel in rels:
+        print("ole target", rel.get("Target"), rel.get("TargetMode"))
+)PY";
+  TXlsFile xls;
+  xls.NewFile(1, TExcelFileFormat::v2010);
+  TReferences& references = *sarvex::test::ModelOf(xls).Globals->References;
+  references.AddSupBook(TSupBookRecord::CreateOleOrDdeLink(u"Excel", u"Prices"));
+  references.AddExternName(TExternNameRecord::CreateDdeLink(u"R1C1", false, true, false));
+  references.AddSupBook(TSupBookRecord::CreateOleOrDdeLink(u"Package", u"C:\\x.doc"));
+  references.AddExternName(TExternNameRecord::CreateOleLink(u"obj", true, false, false));
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.Save(dir.U16("links.xlsx"));
+  const TRun run =
+      Shell("/usr/bin/python3 " + (dir.Path / "parts.py").string() + " " + (dir.Path / "links.xlsx").string(),
+            TStderr::Merge);
+  ASSERT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(run.Out, "ddeLink [('ddeService', 'Excel'), ('ddeTopic', 'Prices')]\n"
+                     "  ddeItem [('advise', '1'), ('name', 'R1C1')]\n"
+                     "oleLink [('progId', 'Package')]\n"
+                     "  oleItem [('icon', '1'), ('name', 'obj')]\n"
+                     "ole target file:///C:\\x.doc External\n");
 }
