@@ -17,6 +17,7 @@
 
 #include "../tests/TestTempDir.h"
 #include "BenchPaths.h"
+#include "PythonRun.h"
 #include "HeapCounter.h"
 #include "app/CSVHelper.h"
 #include "runtime/Stream.h"
@@ -67,23 +68,7 @@ void BM_WriteXls(benchmark::State& state) {
 }
 
 void BM_XlwtSameCells(benchmark::State& state) {
-  const std::string script = morvaine::bench::SourceDir() + "/bench/scripts/xlwt_write_cells.py";
-  double seconds = 0, cpuSeconds = 0;
-  for (auto _ : state) {
-    morvaine::test::TTempDir dir;
-    const std::string cmd = "/usr/bin/python3 " + script + " " + (dir.Path / "xlwt.xls").string() + " " +
-                            std::to_string(Rows);
-    FILE* p = ::popen(cmd.c_str(), "r");
-    double took = 0, cpu = 0;
-    if (!p || std::fscanf(p, "%lf %lf", &took, &cpu) != 2) state.SkipWithError("python3-xlwt did not run");
-    if (p) ::pclose(p);
-    seconds = seconds == 0 ? took : std::min(seconds, took);
-    cpuSeconds = cpuSeconds == 0 ? cpu : std::min(cpuSeconds, cpu);
-  }
-  state.counters["seconds"] = seconds;
-  state.counters["cpu_seconds"] = cpuSeconds;
-  if (XlsSeconds > 0) state.counters["xlwt_over_sarvex"] = seconds / XlsSeconds;
-  if (XlsCpuSeconds > 0) state.counters["xlwt_over_sarvex_cpu"] = cpuSeconds / XlsCpuSeconds;
+  bench::RunPythonWriter(state, "xlwt_write_cells.py", Rows, XlsSeconds, XlsCpuSeconds);
 }
 
 void BM_ExportTransactionsToXls(benchmark::State& state) {

@@ -5,6 +5,10 @@
 //    "value":...,"format":"number-format code"} per stored cell in row-major order (0-based row and
 // column; blank cells have the value null, error cells their error text; the format is the file's
 // own code, or the published code of a built-in format the file does not store).
+// After the cells, {"kind":"name","scope":s,"name":...,"formula":...} per defined name in list
+// order (scope: the 0-based sheet or -1; name and formula as an XLSX file writes them, built-in
+// names as "_xlnm." names, "" for no formula), then {"kind":"link","index":n,"book":...,
+// "sheets":[...]} per linked workbook (n: its number in XLSX formulas, from 1).
 // Then the OfficeArt trees and pictures of the drawing layer, as EscherDump.h describes.
 // Exits with 1 and a one-line message naming the file and the reason when it cannot read the file.
 #include "EscherDump.h"
@@ -17,7 +21,12 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
+#include "sarvex/formula/FormulaConvertInternalToText.h"
+#include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/model/FormatRecord.h"
+#include "sarvex/model/NameRecord.h"
+#include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/References.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
@@ -162,6 +171,35 @@ std::string TypeAndValue(const TCellValue& value) {
   }
 }
 
+// The defined names and the linked workbooks.
+void DumpNamesAndLinks(const TWorkbook& workbook, std::string& out) {
+  TWorkbookGlobals& globals = *workbook.Globals;
+  const TNameRecordList& names = *globals.Names;
+  for (int32_t i = 0; i < names.Get_Count(); ++i) {
+    const TNameRecord& name = *names.Get_Item(i);
+    const TParsedTokenList* formula = name.Get_Formula();
+    const std::u16string text =
+        formula ? TFormulaConvertInternalToText::AsString(formula, 0, 0, nullptr, &globals, 0, true, false, false, true,
+                                                          nullptr)
+                : std::u16string();
+    out += "{\"kind\":\"name\",\"scope\":" + std::to_string(name.Get_ScopeSheet() < 0 ? -1 : name.Get_ScopeSheet()) +
+           ",\"name\":" + JsonString(TXlsNamedRange::GetXlsxInternal(name.Get_Name())) + ",\"formula\":" +
+           JsonString(text) + "}\n";
+  }
+  const TReferences& references = *globals.References;
+  int32_t index = 0;
+  for (int32_t sb = 0; sb < references.Get_SupBookCount(); ++sb) {
+    const TSupBookRecord& book = references.GetSupBookRecord(sb);
+    if (!book.NeedsSavingXlsx()) continue;
+    const std::u16string link = book.Get_OleOrDdeLink();
+    std::string sheets;
+    for (int32_t k = 0; link.empty() && !book.Get_IsAddin() && k < book.SheetCount(); ++k)
+      sheets += (k > 0 ? "," : "") + JsonString(book.SheetName(k, &globals));
+    out += "{\"kind\":\"link\",\"index\":" + std::to_string(++index) + ",\"book\":" +
+           JsonString(link.empty() ? book.BookName() : link) + ",\"sheets\":[" + sheets + "]}\n";
+  }
+}
+
 void Dump(const TWorkbook& workbook, std::string& out) {
   const TWorkbookGlobals& globals = *workbook.Globals;
   const int32_t sheetCount = workbook.Get_SheetCount();
@@ -196,6 +234,7 @@ void Dump(const TWorkbook& workbook, std::string& out) {
       }
     }
   }
+  DumpNamesAndLinks(workbook, out);
 }
 
 } // namespace

@@ -362,6 +362,67 @@ public:
   void SaveForHashing(TStream& stream) override { SaveForHashing(stream, 0); }
   void SaveForHashing(TStream& stream, uint8_t excludedRecords);
 
+  // Deletes count sheets from the active one on; names and references follow (at least one sheet
+  // must remain).
+  void DeleteSheet(int32_t sheetCount) override;
+
+  // ---- Defined names, sheet references and linked workbooks (1-based indexes) --------------------
+  int32_t Get_NamedRangeCount() override;
+  std::unique_ptr<TXlsNamedRange> GetNamedRange(int32_t index) override;
+  // The name of that text local to the 1-based sheet (0: a workbook name); null when none.
+  std::unique_ptr<TXlsNamedRange> GetNamedRange(std::u16string_view name, int32_t sheetIndex) override;
+  // The same through the name list; with refersToSheetIndex above 0 the name must also point
+  // into that sheet.
+  std::unique_ptr<TXlsNamedRange> GetNamedRange(std::u16string_view name, int32_t refersToSheetIndex,
+                                                int32_t localSheetIndex) override;
+  // The 1-based position of the name local to the sheet (0: workbook name), -1 when none.
+  int32_t FindNamedRange(std::u16string_view name, int32_t sheetIndex) override;
+  void SetNamedRange(const TXlsNamedRange& rangeData) override;
+  void SetNamedRange(int32_t index, const TXlsNamedRange& rangeData) override;
+  // Removes an unused name (later names move down in every formula); a used one keeps its place
+  // without formula.
+  void DeleteNamedRange(int32_t index) override;
+  std::vector<bool> GetUsedNamedRanges() override;
+  TParsedTokenList* GetNamedRangeData(int32_t nameIndex, std::u16string& addInName, bool& notFound,
+                                      bool& isAddIn) override;
+  TParsedTokenList* GetNamedRangeData(int32_t externSheet, int32_t externName, std::u16string& addInName,
+                                      bool& notFound, bool& isAddIn) override;
+  // A name without formula local to the 1-based sheet (workbook name for 0 or less); its 0-based
+  // index.
+  int32_t AddEmptyName(std::u16string_view name, int32_t sheet, int32_t options) override;
+  void EnsureAddInExternalName(std::u16string_view name, int32_t& externSheet, int32_t& index) override;
+  int32_t EnsureExternName(int32_t externSheet, std::u16string_view name) override;
+  // The EXTERNSHEET index of the 1-based sheet; 0xFFFF: the workbook itself.
+  int32_t AddSheetRef(int32_t sheet) override;
+  // The EXTERNSHEET index of the 0-based sheets of this workbook.
+  int32_t GetExternSheet(int32_t sheet1, int32_t sheet2) override;
+  // An empty file name: sheets of this workbook by name (an empty second sheet is the first).
+  int32_t GetExternSheet(std::u16string_view fileName, std::u16string_view sheet1Name,
+                         std::u16string_view sheet2Name) override;
+  // The form for sheet-qualified names: a negative index when the text names no sheet and
+  // raiseOnError is false.
+  int32_t GetExternSheet(std::u16string_view sheetText, bool raiseOnError, int32_t& sheetIndex, bool& isLocal,
+                         bool forName, bool inMacroSheet, bool readingCFsOrDVs, bool readingXlsx) override;
+  void GetSheetsFromExternSheet(int32_t externSheet, int32_t& sheet1, int32_t& sheet2, bool& externalFile,
+                                std::u16string& externBookName, bool getNames, std::u16string& sheet1Name,
+                                std::u16string& sheet2Name) override;
+  void GetSheetsFromExternSheet(int32_t externSheet, int32_t& firstSheet, int32_t& lastSheet, bool& otherWorkbook,
+                                std::u16string& fileName) override;
+  TUserDefinedFunctionContainer* GetUserDefinedFunctionFromDisplayName(std::u16string_view) override {
+    return nullptr;
+  }
+  // Features met that the workbook cannot handle (kind 4: a reference into a workbook not open).
+  void AddUnsupported(int32_t errorType, std::u16string_view funcName) override;
+  struct TUnsupportedUse {
+    int32_t Kind;
+    std::u16string Text;
+  };
+  const std::vector<TUnsupportedUse>& Get_UnsupportedUses() const { return FUnsupportedUses; }
+  // Linked workbooks: the SUPBOOK records that stand for other files.
+  int32_t Get_LinkCount() override;
+  std::u16string GetLink(int32_t index) override;
+  void SetLink(int32_t index, std::u16string_view value) override;
+
 protected:
   // Every operation that a later part of the library completes raises the internal error here.
   void OnAbstractCall(std::u16string_view operation) const override;
@@ -422,6 +483,7 @@ private:
   TRecalcMode FRecalcMode = static_cast<TRecalcMode>(0);
   TRecalcVersion FRecalcVersion = static_cast<TRecalcVersion>(0);
   bool FXlsxExtraCompatibility = false;
+  std::vector<TUnsupportedUse> FUnsupportedUses;
   TFileFormats FFileFormatWhenOpened = TFileFormats::Xls;
 };
 

@@ -29,6 +29,28 @@ namespace sarvex {
 
 namespace {
 
+// The parser's messages for text that is no formula: syntax, and names, functions or sheets it
+// does not know.
+bool IsNotAFormula(VevErr code) {
+  switch (static_cast<int32_t>(code)) {
+  case 9:   // sheet does not exist
+  case 11:  // string expected
+  case 12:  // unterminated string
+  case 13:  // unexpected identifier: an unknown name
+  case 14:  // unexpected character
+  case 17:  // missing parenthesis
+  case 19:  // wrong number of arguments
+  case 20:  // unexpected end
+  case 21:  // no formula start
+  case 24:  // unknown function
+  case 26:  // invalid cell reference
+  case 100: // array rows of different lengths
+    return true;
+  default:
+    return false;
+  }
+}
+
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -356,7 +378,10 @@ TCellValue TXlsFile::ConvertString(const TRichString& text, int32_t& xf, std::sp
       TFormulaConvertTextToInternal parser(this, Get_ActiveSheet(), false, s, true);
       parser.Parse();
       return TCellValue(TFormula::Create(s));
-    } catch (const ESarvexException&) {
+    } catch (const ESarvexCoreException& e) {
+      // Text that does not read as a formula, or names nothing known, is text; any other
+      // failure is a failure.
+      if (!IsNotAFormula(e.Code())) throw;
     }
   }
 

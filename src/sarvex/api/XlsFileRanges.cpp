@@ -335,6 +335,7 @@ void TXlsFile::CopySheetFrom(TXlsFile* source, int32_t copyFrom, int32_t insertB
   try {
     FActiveSheet = insertBefore;
     FWorkbook->CopySheetMisc(*source->FWorkbook, copyFrom - 1, insertBefore - 1);
+    FWorkbook->CopySheetNames(*source->FWorkbook, copyFrom - 1, insertBefore - 1);
     InsertAndCopyRange(TXlsCellRange::FullRange(), 1, 1, 1, TVevInsertMode::RepeatDown, 4, source, copyFrom, false);
   } catch (...) {
     FActiveSheet = active;
@@ -371,6 +372,7 @@ void TXlsFile::InsertAndCopySheets(std::span<const int32_t> copyFrom, int32_t in
       FActiveSheet = at;
       if (!source) continue;
       FWorkbook->CopySheetMisc(*source->FWorkbook, copyFrom[i] - 1, at - 1);
+      FWorkbook->CopySheetNames(*source->FWorkbook, copyFrom[i] - 1, at - 1);
       InsertAndCopyRange(TXlsCellRange::FullRange(), 1, 1, 1, TVevInsertMode::RepeatDown, 4, source, copyFrom[i], false);
     }
   } catch (...) {

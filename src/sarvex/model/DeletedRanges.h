@@ -29,6 +29,8 @@ public:
   TNameRecordList* Names;
   // False while references are marked, true while they are rewritten.
   bool Update = false;
+  // Names marked whose own formulas are still to be walked.
+  std::vector<int32_t> Pending;
 
 private:
   size_t CheckedIndex(int32_t position) const;

@@ -43,15 +43,6 @@ std::u16string Describe(const TWorkbook& workbook, const TMemberUse& use) {
   return text;
 }
 
-// Whether a reference of a defined name can point into the sheet: a reference without a sheet
-// of its own points into whatever sheet uses the name.
-bool PointsInto(const TReferences& references, const TBaseParsedToken& token, int32_t sheetIndex) {
-  const int32_t xs = token.Get_ExternSheet();
-  if (xs < 0) return true;
-  if (xs >= references.Get_ExternRefsCount()) return true;
-  const TSheetRange sheets = references.GetAllSheets(xs);
-  return sheets.FirstSheet <= sheetIndex && sheetIndex <= sheets.LastSheet;
-}
 } // namespace
 
 int32_t TMemberGuard::ScenarioCount(const TSheet& sheet) {
@@ -109,25 +100,6 @@ void TMemberGuard::ReportLeftOut(const TWorkbook& workbook, const std::vector<TM
   }
 }
 
-int32_t TMemberGuard::NamesOfSheet(const TWorkbook& workbook, int32_t sheetIndex) {
-  const TWorkbookGlobals& globals = *workbook.Globals;
-  int32_t count = 0;
-  for (int32_t i = 0; i < globals.Names->Get_Count(); ++i) {
-    const TNameRecord* name = globals.Names->Get_Item(i);
-    if (!name || name->Get_IsAddin()) continue;
-    bool into = name->Get_ScopeSheet() == sheetIndex;
-    const TParsedTokenList* formula = name->Get_Formula();
-    // A formula kept unread may point anywhere.
-    if (!formula && name->Get_HasFormulaData()) into = true;
-    for (int32_t t = 0; formula && !into && t < formula->Count(); ++t) {
-      const TBaseParsedToken* token = formula->GetToken(t);
-      if (dynamic_cast<const TBaseRefToken*>(token) && PointsInto(*globals.References, *token, sheetIndex)) into = true;
-    }
-    if (into) ++count;
-  }
-  return count;
-}
-
 std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbook, int32_t sheetIndex) {
   std::vector<TMemberUse> uses;
   const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
@@ -151,7 +123,6 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   Add(uses, u"sheet features", s, CountItems(sheet.Features.get()));
   Add(uses, u"web publishing items", s, CountItems(sheet.WebPublish.get()));
   Add(uses, u"unrecognised records", s, CountItems(sheet.UnknownRecords.get()));
-  Add(uses, u"defined names", -1, NamesOfSheet(workbook, sheetIndex));
   Add(uses, u"pivot caches", -1, CountItems(workbook.Globals->PivotCacheRecords.get(), {0x00D5}));
   return uses;
 }
@@ -172,7 +143,6 @@ std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32
     if (sheet.PivotViews) Add(uses, u"pivot tables", s, CountItems(&sheet.PivotViews->PivotRecords, {0x00B0}));
     if (sheet.CustomViews) Add(uses, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
     Add(uses, u"revision log entries", s, CountItems(sheet.RRSortRecords.get()));
-    Add(uses, u"defined names", -1, NamesOfSheet(workbook, sheetIndex));
   }
   return uses;
 }

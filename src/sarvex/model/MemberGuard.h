@@ -44,17 +44,13 @@ public:
   static void ReportLeftOut(const TWorkbook& workbook, const std::vector<TMemberUse>& uses,
                             std::u16string_view format);
 
-  // Members of the sheet (and defined names of the workbook that point into it) whose positions
-  // do not follow cells that are inserted, deleted or moved.
+  // Members of the sheet whose positions do not follow cells that are inserted, deleted or moved.
   static std::vector<TMemberUse> NotFollowingRanges(const TWorkbook& workbook, int32_t sheetIndex);
   // Members of the sheet that a copy of its cells leaves behind. A copy carries cells and merged
   // areas, hyperlinks when hyperlinksCarried (a whole sheet into another one), and with
   // settingsCopied the sheet's settings and the members kept with them.
   static std::vector<TMemberUse> NotCopied(const TWorkbook& workbook, int32_t sheetIndex, bool hyperlinksCarried,
                                            bool settingsCopied);
-  // Defined names (add-in function names aside) whose formulas can point into the sheet, or whose
-  // scope is the sheet.
-  static int32_t NamesOfSheet(const TWorkbook& workbook, int32_t sheetIndex);
   // Members that only an XLSX file holds, which a BIFF8 stream has no place for.
   static std::vector<TMemberUse> NotInXls(const TWorkbook& workbook);
 };

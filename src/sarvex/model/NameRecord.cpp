@@ -9,7 +9,13 @@
 #include "sarvex/model/ExcelString.h"
 #include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/SheetInfo.h"
+#include "sarvex/formula/BaseRefToken.h"
+#include "sarvex/formula/DataToken.h"
+#include "sarvex/model/DeletedRanges.h"
+#include "sarvex/model/References.h"
+#include "sarvex/model/SaveData.h"
 #include "sarvex/model/TokenManipulator.h"
+#include "sarvex/model/WorkbookGlobals.h"
 
 namespace sarvex {
 
@@ -17,8 +23,6 @@ namespace {
 
 constexpr XlsErr ErrTooManySheets{51};
 constexpr int32_t FixedSize = 14;
-// The formula of an add-in name that reports an error: the constant #NAME?.
-constexpr uint8_t NameErrorFormula[] = {0x1C, 0x1D};
 
 void Need(std::span<const uint8_t> data, int64_t pos, int64_t count) {
   if (pos < 0 || count < 0 || pos + count > static_cast<int64_t>(data.size())) throw ERangeError(u"Range check error");
@@ -146,8 +150,9 @@ std::unique_ptr<TNameRecord> TNameRecord::CreateAddin(std::u16string_view name, 
   record->FScopeSheet = -1;
   if (withError) {
     record->FOptionFlags = 0x000B;
-    record->FFormulaBytes.assign(std::begin(NameErrorFormula), std::end(NameErrorFormula));
-    record->FFormulaRpnSize = static_cast<int32_t>(std::size(NameErrorFormula));
+    TParsedTokenList::TTokenArray tokens;
+    tokens.push_back(new TErrDataToken(TVevFormulaErrorValue::ErrName));
+    record->FFormula = std::make_unique<TParsedTokenList>(std::move(tokens));
   } else {
     record->FOptionFlags = 0x000E;
   }
@@ -174,11 +179,13 @@ std::unique_ptr<TNameRecord> TNameRecord::CopyWithoutFormulaData() const {
   return copy;
 }
 
-std::unique_ptr<TBaseRecord> TNameRecord::DoCopyTo(TSheetInfo*) const {
+std::unique_ptr<TBaseRecord> TNameRecord::DoCopyTo(TSheetInfo* sheetInfo) const {
   auto copy = CopyWithoutFormulaData();
   copy->FFormulaBytes = FFormulaBytes;
   copy->FFormulaRpnSize = FFormulaRpnSize;
-  if (FFormula) copy->FFormula.reset(FFormula->Clone(false, nullptr));
+  const bool otherWorkbook = sheetInfo && sheetInfo->DiffWorkbook();
+  TFunctionCache* cache = otherWorkbook && sheetInfo->DestGlobals ? sheetInfo->DestGlobals->FunctionCache.get() : nullptr;
+  if (FFormula) copy->FFormula.reset(FFormula->Clone(otherWorkbook, cache));
   return copy;
 }
 
@@ -189,28 +196,120 @@ std::unique_ptr<TNameRecord> TNameRecord::CopyTo(int32_t newScope, int32_t rowOf
   TWorkbookGlobals* source = sheetInfo.SourceGlobals;
   TWorkbookGlobals* dest = sheetInfo.DestGlobals ? sheetInfo.DestGlobals : source;
   TFunctionCache* cache = dest ? dest->FunctionCache.get() : nullptr;
-  std::unique_ptr<TParsedTokenList> formula;
   if (FFormula) {
-    formula.reset(FFormula->Clone(sheetInfo.DiffWorkbook(), cache));
+    copy->FFormula.reset(FFormula->Clone(sheetInfo.DiffWorkbook(), cache));
   } else if (FFormulaRpnSize > 0) {
     // Read as the source workbook wrote it: its names tell which add-in calls are newer functions.
     bool hasSubtotal = false, hasAggregate = false;
-    formula = TTokenManipulator::CreateFromBiff8(source ? source->Names.get() : nullptr, -1, -1, cache, true,
-                                                 FFormulaBytes, 0, FFormulaRpnSize, hasSubtotal, hasAggregate);
+    copy->FFormula = TTokenManipulator::CreateFromBiff8(source ? source->Names.get() : nullptr, -1, -1, cache, true,
+                                                        FFormulaBytes, 0, FFormulaRpnSize, hasSubtotal, hasAggregate);
   }
-  if (!formula || formula->Count() == 0) return copy;
+  if (copy->FFormula && copy->FFormula->Count() > 0) copy->ArrangeCopyRange(rowOffset, colOffset, sheetInfo);
+  return copy;
+}
+
+void TNameRecord::ParseFormula(INameRecordList* names, TFunctionCache* cache) {
+  if (FFormula) return;
+  bool hasSubtotal = false, hasAggregate = false;
+  FFormula = FFormulaRpnSize > 0 ? TTokenManipulator::CreateFromBiff8(names, -1, -1, cache, true, FFormulaBytes, 0,
+                                                                      FFormulaRpnSize, hasSubtotal, hasAggregate)
+                                 : std::make_unique<TParsedTokenList>(TParsedTokenList::TTokenArray{});
+  FFormulaBytes.clear();
+  FFormulaRpnSize = 0;
+}
+
+template <class F> void TNameRecord::Adjust(F&& adjust) {
+  if (!FFormula || FFormula->Count() == 0) return;
   try {
-    TTokenManipulator::ArrangeInsertAndCopyRange(*formula, TXlsCellRange(-1, -1, -1, -1), -1, -1, 0, 0, rowOffset,
-                                                 colOffset, sheetInfo, true, nullptr);
+    adjust(*FFormula);
   } catch (const ETokenException& e) {
     XlsMessages::ThrowException(XlsErr::ErrBadName, {FName, e.Token()});
   }
-  // Written, as names read from a file are, in the BIFF8 form of the destination.
-  int32_t rpnLength = 0;
-  copy->FFormulaBytes = TFormulaConvertInternalToBiff8::GetTokenData(dest ? dest->Names.get() : nullptr, *formula,
-                                                                     TFormulaType::Name, rpnLength);
-  copy->FFormulaRpnSize = rpnLength;
-  return copy;
+}
+
+namespace {
+// A name belongs to no sheet: only its references to the changed sheet follow a change.
+struct TNoFormulaSheet {
+  explicit TNoFormulaSheet(TSheetInfo& info) : Info(info), Saved(info.SourceFormulaSheet) {
+    info.SourceFormulaSheet = -1;
+  }
+  ~TNoFormulaSheet() { Info.SourceFormulaSheet = Saved; }
+  TNoFormulaSheet(const TNoFormulaSheet&) = delete;
+  TNoFormulaSheet& operator=(const TNoFormulaSheet&) = delete;
+  TSheetInfo& Info;
+  int32_t Saved;
+};
+} // namespace
+
+void TNameRecord::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                     TSheetInfo& sheetInfo) {
+  TNoFormulaSheet noSheet(sheetInfo);
+  Adjust([&](TParsedTokenList& tokens) {
+    TTokenManipulator::ArrangeInsertAndCopyRange(tokens, range, -1, -1, rowCount, colCount, 0, 0, sheetInfo, true,
+                                                 nullptr);
+  });
+}
+
+void TNameRecord::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
+  TNoFormulaSheet noSheet(sheetInfo);
+  Adjust([&](TParsedTokenList& tokens) {
+    TTokenManipulator::ArrangeMoveRange(tokens, range, -1, -1, newRow, newCol, sheetInfo, nullptr);
+  });
+}
+
+void TNameRecord::ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) {
+  Adjust([&](TParsedTokenList& tokens) {
+    TTokenManipulator::ArrangeInsertAndCopyRange(tokens, TXlsCellRange(-1, -1, -1, -1), -1, -1, 0, 0, rowOffset,
+                                                 colOffset, sheetInfo, true, nullptr);
+  });
+}
+
+TNameRecord& TNameRecord::ArrangeCopySheet(TSheetInfo& sheetInfo) {
+  Adjust([&](TParsedTokenList& tokens) { TTokenManipulator::ArrangeInsertSheets(tokens, sheetInfo); });
+  FScopeSheet = sheetInfo.InsSheet;
+  return *this;
+}
+
+void TNameRecord::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
+  if (FFormula) TTokenManipulator::UpdateDeletedRanges(*FFormula, deletedRanges);
+}
+
+void TNameRecord::CalcRC(const TWorkbookGlobals& globals, int32_t& sheet, int32_t& row1, int32_t& col1,
+                         int32_t& row2, int32_t& col2) const {
+  sheet = row1 = col1 = row2 = col2 = -1;
+  if (!FFormula || FFormula->Count() != 1) return;
+  const TBaseParsedToken* token = FFormula->GetToken(0);
+  const int32_t baseId = token->GetBaseId();
+  int32_t refSheet = FScopeSheet;
+  if (baseId == 0x3A || baseId == 0x3B) {
+    const TReferences* references = globals.References.get();
+    const int32_t xs = token->Get_ExternSheet();
+    if (!references || xs < 0 || xs >= references->Get_ExternRefsCount()) return;
+    refSheet = references->GetJustOneSheet(xs);
+    if (refSheet < 0 || refSheet >= TExternRefList::BookItself) refSheet = -1;
+  } else if (baseId != 0x24 && baseId != 0x25) {
+    return;
+  }
+  if (const auto* area = dynamic_cast<const TAreaToken*>(token)) {
+    if (area->Get_CanHaveRelativeOffsets() && !(area->Row1Abs && area->Row2Abs && area->Col1Abs && area->Col2Abs)) return;
+    row1 = area->GetRow1(0);
+    col1 = area->GetCol1(0);
+    row2 = area->GetRow2(0);
+    col2 = area->GetCol2(0);
+  } else if (const auto* ref = dynamic_cast<const TRefToken*>(token)) {
+    if (ref->Get_CanHaveRelativeOffsets() && !(ref->RowAbs && ref->ColAbs)) return;
+    row1 = row2 = ref->GetRow1(0);
+    col1 = col2 = ref->GetCol1(0);
+  } else {
+    return;
+  }
+  sheet = refSheet;
+}
+
+int32_t TNameRecord::RefersToSheet(const TWorkbookGlobals& globals) const {
+  int32_t sheet = -1, r1 = -1, c1 = -1, r2 = -1, c2 = -1;
+  CalcRC(globals, sheet, r1, c1, r2, c2);
+  return sheet;
 }
 
 void TNameRecord::Set_Name(std::u16string_view value) {
@@ -231,10 +330,20 @@ void TNameRecord::ArrangeInsertSheets(int32_t firstSheet, int32_t count) {
 
 // ---- saving
 
+std::vector<uint8_t> TNameRecord::FormulaData(INameRecordList* names, int32_t& rpnLength) const {
+  if (!FFormula) {
+    rpnLength = FFormulaBytes.empty() ? 0 : FFormulaRpnSize;
+    return FFormulaBytes;
+  }
+  rpnLength = 0;
+  if (FFormula->Count() == 0) return {};
+  return TFormulaConvertInternalToBiff8::GetTokenData(names, *FFormula, TFormulaType::Name, rpnLength);
+}
+
 int32_t TNameRecord::FormulaSize() const {
-  // A formula held only as tokens is written once the BIFF8 writer is available.
-  if (FFormula && FFormula->Count() > 0 && FFormulaBytes.empty()) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  return static_cast<int32_t>(FFormulaBytes.size());
+  if (!FFormula) return static_cast<int32_t>(FFormulaBytes.size());
+  if (FFormula->Count() == 0) return 0;
+  return TTokenManipulator::TotalSizeWithArray(*FFormula, TFormulaType::Name);
 }
 
 int32_t TNameRecord::TotalSizeNoHeaders() const {
@@ -252,14 +361,15 @@ int32_t TNameRecord::CommentRecordSize() const {
 
 int32_t TNameRecord::TotalSize() const { return TotalSizeNoHeaders() + 4 + CommentRecordSize(); }
 
-std::vector<uint8_t> TNameRecord::BuildBody() const {
+std::vector<uint8_t> TNameRecord::BuildBody(INameRecordList* names) const {
   CheckLength(FName);
+  int32_t rpnLength = 0;
+  const std::vector<uint8_t> formula = FormulaData(names, rpnLength);
   std::vector<uint8_t> body;
-  body.reserve(static_cast<size_t>(TotalSizeNoHeaders()));
   PutWord(body, FOptionFlags);
   body.push_back(IsShortcutLetter(FShortcut) ? static_cast<uint8_t>(FShortcut[0]) : 0);
   body.push_back(static_cast<uint8_t>(FName.size()));
-  PutWord(body, FormulaSize() > 0 ? FFormulaRpnSize : 0);
+  PutWord(body, rpnLength);
   PutWord(body, 0);
   PutWord(body, FScopeSheet + 1);
   for (const std::u16string* text : {&FCustomMenu, &FDescription, &FHelpTopic, &FStatusBar}) {
@@ -267,7 +377,7 @@ std::vector<uint8_t> TNameRecord::BuildBody() const {
     body.push_back(static_cast<uint8_t>(text->size()));
   }
   AppendChars(body, FName);
-  body.insert(body.end(), FFormulaBytes.begin(), FFormulaBytes.end());
+  body.insert(body.end(), formula.begin(), formula.end());
   for (const std::u16string* text : {&FCustomMenu, &FDescription, &FHelpTopic, &FStatusBar})
     if (!text->empty()) AppendChars(body, *text);
   return body;
@@ -285,8 +395,8 @@ std::vector<uint8_t> TNameRecord::BuildCommentBody() const {
   return body;
 }
 
-void TNameRecord::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) const {
-  const std::vector<uint8_t> body = BuildBody();
+void TNameRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t) const {
+  const std::vector<uint8_t> body = BuildBody(saveData.Globals ? saveData.Globals->Names.get() : nullptr);
   dataStream.WriteHeader(static_cast<uint16_t>(FId), static_cast<uint16_t>(body.size()));
   dataStream.Write(body, static_cast<int32_t>(body.size()));
   if (FComment.empty()) return;

@@ -16,6 +16,10 @@ namespace sarvex {
 
 class TParsedTokenList;
 class TWorkbookGlobals;
+class INameRecordList;
+class TFunctionCache;
+class TDeletedRanges;
+struct TXlsCellRange;
 class TExcelFile;
 struct TXlsNamedRange;
 
@@ -74,13 +78,32 @@ public:
   const std::u16string& Get_HelpTopic() const { return FHelpTopic; }
   const std::u16string& Get_StatusBar() const { return FStatusBar; }
   bool Get_HasFormulaData() const;
-  // The formula as tokens; null while it is only held as its BIFF8 bytes.
+  // The formula as tokens; null while it is only held as the BIFF8 bytes it was read from.
   const TParsedTokenList* Get_Formula() const { return FFormula.get(); }
-  // The BIFF8 bytes of the formula (tokens, then extra data) as read.
-  std::span<const uint8_t> Get_FormulaBytes() const { return FFormulaBytes; }
+  TParsedTokenList* Get_Formula() { return FFormula.get(); }
+  // Reads the BIFF8 bytes kept since loading into tokens, once every name of the workbook is
+  // known (a formula may call newer functions through names that come after it).
+  void ParseFormula(INameRecordList* names, TFunctionCache* cache);
 
   // A scope at or beyond firstSheet (and not 0xFFFF) moves by count.
   void ArrangeInsertSheets(int32_t firstSheet, int32_t count);
+  // The formula follows cells inserted or deleted (counts negative) on the context's changed
+  // sheet, as a formula that belongs to no cell.
+  void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
+  void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
+  // The formula as after a copy of the whole sheet moved by the offsets.
+  void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo);
+  // The name copied with its sheet: the formula follows the copy and the scope becomes the
+  // context's inserted sheet.
+  TNameRecord& ArrangeCopySheet(TSheetInfo& sheetInfo);
+  // Marks the names the formula uses, or renumbers them once names were removed.
+  void UpdateDeletedRanges(TDeletedRanges& deletedRanges);
+  // The cells the name refers to when its formula is one reference: the 0-based sheet (-1 when
+  // several or none) and corners; -1 for all five otherwise.
+  void CalcRC(const TWorkbookGlobals& globals, int32_t& sheet, int32_t& row1, int32_t& col1, int32_t& row2,
+              int32_t& col2) const;
+  // The sheet of CalcRC.
+  int32_t RefersToSheet(const TWorkbookGlobals& globals) const;
 
   // The name's 0-based position in its list, kept by the list.
   int32_t Position = 0;
@@ -94,8 +117,12 @@ public:
 private:
   int32_t FormulaSize() const;
   int32_t CommentRecordSize() const;
+  // The formula in BIFF8: the tokens and their extra data; the length of the tokens alone.
+  std::vector<uint8_t> FormulaData(INameRecordList* names, int32_t& rpnLength) const;
   // The NAME body: the fixed part, the name, the formula bytes and the optional texts.
-  std::vector<uint8_t> BuildBody() const;
+  std::vector<uint8_t> BuildBody(INameRecordList* names) const;
+  // Runs an adjustment of the formula; a token that cannot follow becomes "Error in Worksheet name".
+  template <class F> void Adjust(F&& adjust);
   std::vector<uint8_t> BuildCommentBody() const;
   void CopyFieldsTo(TNameRecord& target) const;
 
@@ -104,7 +131,8 @@ private:
   int32_t FOptionFlags = 0;
   std::u16string FComment;
   std::unique_ptr<TParsedTokenList> FFormula;
-  // The formula as read: the token bytes (FFormulaRpnSize of them) then the extra data.
+  // The formula as read, until ParseFormula: the token bytes (FFormulaRpnSize of them) then the
+  // extra data.
   std::vector<uint8_t> FFormulaBytes;
   int32_t FFormulaRpnSize = 0;
   std::u16string FShortcut;

@@ -6,7 +6,12 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/StringFunctions.h"
 #include "sarvex/core/VevStringComparer.h"
+#include "sarvex/formula/NameToken.h"
 #include "sarvex/formula/XlsNamedRange.h"
+#include "sarvex/model/DeletedRanges.h"
+#include "sarvex/model/References.h"
+#include "sarvex/model/SheetInfo.h"
+#include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 
 namespace sarvex {
@@ -321,6 +326,134 @@ void TNameRecordList::ArrangeInsertSheets(TNameRecord& record, int32_t firstShee
     throw;
   }
   if (record.Get_ScopeSheet() != before) FCache.AdaptSheetChanged(&record);
+}
+
+void TNameRecordList::ParseFormulas(TFunctionCache* cache) {
+  try {
+    for (const auto& record : FList) record->ParseFormula(this, cache);
+  } catch (const ERangeError&) {
+    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  }
+  const int32_t count = Get_Count();
+  for (const auto& record : FList) {
+    const TParsedTokenList* formula = record->Get_Formula();
+    for (int32_t t = 0; formula && t < formula->Count(); ++t) {
+      const auto* name = dynamic_cast<const TNameToken*>(formula->GetToken(t));
+      if (name && formula->GetToken(t)->GetBaseId() == 0x23 && (name->NameIndex < 1 || name->NameIndex > count))
+        XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    }
+  }
+}
+
+void TNameRecordList::DeleteName(int32_t position, TWorkbook& workbook) {
+  CheckPosition(position);
+  TDeletedRanges deleted(Get_Count(), workbook.Globals->References.get(), this);
+  workbook.FindUnreferencedRanges(-1, 0, deleted);
+  if (deleted.Referenced(position)) {
+    ClearName(position);
+    return;
+  }
+  Delete(position);
+  deleted.AddNameForDelete(position);
+  workbook.UpdateDeletedRanges(-1, 0, deleted);
+}
+
+void TNameRecordList::CleanUnusedNames(TWorkbook& workbook) {
+  TDeletedRanges deleted(Get_Count(), workbook.Globals->References.get(), this);
+  workbook.FindUnreferencedRanges(-1, 0, deleted);
+  bool removed = false;
+  for (int32_t i = Get_Count() - 1; i >= 0; --i) {
+    if (deleted.Referenced(i) || Get_Item(i)->Get_HasFormulaData()) continue;
+    Delete(i);
+    deleted.AddNameForDelete(i);
+    removed = true;
+  }
+  if (removed) workbook.UpdateDeletedRanges(-1, 0, deleted);
+}
+
+void TNameRecordList::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                         TSheetInfo& sheetInfo) {
+  for (const auto& record : FList) record->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
+}
+
+void TNameRecordList::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                                       TSheetInfo& sheetInfo) {
+  for (const auto& record : FList) record->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
+}
+
+bool TNameRecordList::NameMustBeCopiedToSheet(int32_t sourceSheet, const TSheetInfo& sheetInfo,
+                                              const TNameRecord& name) const {
+  if (name.Get_IsAddin()) return false;
+  if (name.Get_ScopeSheet() == sourceSheet) return true;
+  if (name.Get_ScopeSheet() >= 0 || !sheetInfo.SourceGlobals) return false;
+  return name.RefersToSheet(*sheetInfo.SourceGlobals) == sheetInfo.SourceFormulaSheet &&
+         !NameAlreadyExistsInLocal(sheetInfo.DestFormulaSheet, name.Get_Name());
+}
+
+void TNameRecordList::InsertSheets(int32_t sourceSheet, int32_t insertPosition, int32_t count, TSheetInfo& sheetInfo,
+                                   bool copyFilterName) {
+  for (int32_t i = Get_Count() - 1; i >= 0; --i) ArrangeInsertSheets(*Get_Item(i), insertPosition, count);
+  if (sourceSheet >= 0) CopySheetNames(sourceSheet, insertPosition, count, sheetInfo, copyFilterName);
+}
+
+void TNameRecordList::CopySheetNames(int32_t sourceSheet, int32_t insertPosition, int32_t count,
+                                     TSheetInfo& sheetInfo, bool copyFilterName) {
+  TNameRecordList* source = sheetInfo.Get_SourceNames();
+  if (!source) return;
+  const std::u16string filterName = TXlsNamedRange::GetInternalName(
+      static_cast<int32_t>(InternalNameRange::FilterDatabase));
+  // The source list is this one when sheets are copied within the workbook: only the names it
+  // held before the copies count.
+  const int32_t sourceCount = source->Get_Count();
+  for (int32_t j = 0; j < sourceCount; ++j) {
+    const TNameRecord& name = *source->Get_Item(j);
+    if (!NameMustBeCopiedToSheet(sourceSheet, sheetInfo, name)) continue;
+    if (!copyFilterName && name.Get_IsBuiltIn() && name.Get_Name() == filterName) continue;
+    for (int32_t k = 0; k < count; ++k) {
+      sheetInfo.InsSheet = insertPosition + k;
+      sheetInfo.DestFormulaSheet = insertPosition + k;
+      std::unique_ptr<TNameRecord> copy(static_cast<TNameRecord*>(name.DoCopyTo(&sheetInfo).release()));
+      copy->ArrangeCopySheet(sheetInfo);
+      if (!NameAlreadyExistsInLocal(copy->Get_ScopeSheet(), copy->Get_Name())) {
+        const bool builtIn = copy->Get_IsBuiltIn();
+        Add(std::move(copy));
+        // A built-in name changes what the workbook's COUNTRY record may say; the copy lives in
+        // this workbook, so only its COUNTRY goes (the source workbook stays as it was).
+        if (builtIn && FGlobals) FGlobals->DeleteCountry();
+      }
+    }
+  }
+}
+
+void TNameRecordList::DeleteSheets(int32_t firstSheet, int32_t count, TWorkbook& workbook) {
+  TDeletedRanges deleted(Get_Count(), workbook.Globals->References.get(), this);
+  workbook.FindUnreferencedRanges(firstSheet, count, deleted);
+  bool removed = false;
+  for (int32_t i = Get_Count() - 1; i >= 0; --i) {
+    TNameRecord& name = *Get_Item(i);
+    const int32_t scope = name.Get_ScopeSheet();
+    if (scope >= firstSheet && scope < firstSheet + count) {
+      if (!deleted.Referenced(i)) {
+        Delete(i);
+        deleted.AddNameForDelete(i);
+        removed = true;
+        continue;
+      }
+      name.Set_ScopeSheet(-1);
+      FCache.AdaptSheetChanged(&name);
+      continue;
+    }
+    ArrangeInsertSheets(name, firstSheet, -count);
+  }
+  if (removed) workbook.UpdateDeletedRanges(firstSheet, count, deleted);
+}
+
+void TNameRecordList::UpdateDeletedRanges(int32_t firstSheet, int32_t count, TDeletedRanges& deletedRanges) {
+  for (const auto& record : FList) {
+    const int32_t scope = record->Get_ScopeSheet();
+    if (count > 0 && scope >= firstSheet && scope < firstSheet + count) continue;
+    record->UpdateDeletedRanges(deletedRanges);
+  }
 }
 
 } // namespace sarvex

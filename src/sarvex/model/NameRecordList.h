@@ -16,6 +16,10 @@ namespace sarvex {
 
 class TNameCmtRecord;
 class TWorkbookGlobals;
+class TWorkbook;
+class TDeletedRanges;
+class TFunctionCache;
+struct TXlsCellRange;
 class TExcelFile;
 struct TXlsNamedRange;
 
@@ -98,8 +102,33 @@ public:
   void AddComment(std::unique_ptr<TNameCmtRecord> record);
   void Process(std::u16string_view name, const TNameCache::TNameAction& action);
 
-  // ---- sheets
+  // Removes the name when no formula uses it (the name tokens after it move down); keeps a used
+  // one at its place without formula.
+  void DeleteName(int32_t position, TWorkbook& workbook);
+  // Removes every name that has no formula and that no formula uses.
+  void CleanUnusedNames(TWorkbook& workbook);
+  // Reads the formulas of the names loaded from BIFF8 into tokens; a name token that points past
+  // the list, or a formula that cannot be read, makes the file invalid.
+  void ParseFormulas(TFunctionCache* cache);
+
+  // ---- ranges and sheets
+  void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
+  void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
   void ArrangeInsertSheets(TNameRecord& record, int32_t firstSheet, int32_t count);
+  // count sheets inserted at insertPosition: scopes move; when sourceSheet is not negative the
+  // new sheets are copies of that sheet of the context's source workbook and get copies of its
+  // names.
+  void InsertSheets(int32_t sourceSheet, int32_t insertPosition, int32_t count, TSheetInfo& sheetInfo,
+                    bool copyFilterName);
+  // The names that go with sheet sourceSheet of the context's source workbook, copied for the
+  // count sheets from insertPosition on that are its copies.
+  void CopySheetNames(int32_t sourceSheet, int32_t insertPosition, int32_t count, TSheetInfo& sheetInfo,
+                      bool copyFilterName);
+  // Sheets firstSheet to firstSheet + count - 1 removed: their unused names go, used ones become
+  // workbook names, the others' scopes move.
+  void DeleteSheets(int32_t firstSheet, int32_t count, TWorkbook& workbook);
+  // Renumbers the name tokens of every name not scoped to a deleted sheet.
+  void UpdateDeletedRanges(int32_t firstSheet, int32_t count, TDeletedRanges& deletedRanges);
 
   TNameCache& Cache() { return FCache; }
 
@@ -107,6 +136,7 @@ private:
   void CheckPosition(int32_t position) const;
   // Removes the COUNTRY record when a built-in name joins the workbook.
   void BuiltInAdded(const TNameRecord& record);
+  bool NameMustBeCopiedToSheet(int32_t sourceSheet, const TSheetInfo& sheetInfo, const TNameRecord& name) const;
 
   std::vector<std::unique_ptr<TNameRecord>> FList;
   TNameCache FCache;

@@ -113,6 +113,9 @@ void TReferences::AddExternName(std::unique_ptr<TExternNameRecord> record) {
 
 void TReferences::AddCachedCells(std::unique_ptr<TBaseRecord> record) {
   if (FSupBooks->Get_Count() == 0) return;
+  // A cached row whose values run past its record makes the file invalid.
+  if (const auto* raw = dynamic_cast<const TxBaseRecord*>(record.get()); raw && raw->Get_GetId() == 0x005A)
+    TSupBookRecord::ReadCrn(raw->Data, 0, nullptr);
   FSupBooks->Get_Item(FSupBooks->Get_Count() - 1)->AddCachedCells(std::move(record));
 }
 

@@ -1,6 +1,7 @@
 #include "sarvex/model/SupBook.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/SarvexException.h"
@@ -329,6 +330,73 @@ int64_t TSupBookRecordList::TotalSize() const {
   for (const auto& record : FList)
     if (record) total += record->TotalSize();
   return total;
+}
+
+// ---- cached values of external cells
+
+void TSupBookRecord::ReadCrn(std::span<const uint8_t> body, int32_t sheet, std::vector<TCachedValue>* out) {
+  const auto invalid = [] { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); };
+  if (body.size() < 4) invalid();
+  const int32_t lastCol = body[0];
+  const int32_t firstCol = body[1];
+  const int32_t row = body[2] | (body[3] << 8);
+  if (lastCol < firstCol) invalid();
+  size_t pos = 4;
+  for (int32_t col = firstCol; col <= lastCol; ++col) {
+    if (pos >= body.size()) invalid();
+    TCachedValue value;
+    value.Sheet = sheet;
+    value.Row = row;
+    value.Col = col;
+    value.Kind = body[pos++];
+    switch (value.Kind) {
+    case 0x00: case 0x04: case 0x10: {
+      if (pos + 8 > body.size()) invalid();
+      value.Number = body[pos];
+      pos += 8;
+      break;
+    }
+    case 0x01: {
+      if (pos + 8 > body.size()) invalid();
+      uint64_t bits = 0;
+      for (int i = 7; i >= 0; --i) bits = (bits << 8) | body[pos + static_cast<size_t>(i)];
+      std::memcpy(&value.Number, &bits, sizeof(value.Number));
+      pos += 8;
+      break;
+    }
+    case 0x02: {
+      if (pos + 3 > body.size()) invalid();
+      const size_t count = body[pos] | (body[pos + 1] << 8);
+      const bool wide = (body[pos + 2] & 1) != 0;
+      pos += 3;
+      if (pos + count * (wide ? 2 : 1) > body.size()) invalid();
+      value.Text.resize(count);
+      for (size_t i = 0; i < count; ++i) {
+        value.Text[i] = wide ? static_cast<char16_t>(body[pos] | (body[pos + 1] << 8)) : static_cast<char16_t>(body[pos]);
+        pos += wide ? 2 : 1;
+      }
+      break;
+    }
+    default: invalid();
+    }
+    if (out) out->push_back(std::move(value));
+  }
+}
+
+std::vector<TSupBookRecord::TCachedValue> TSupBookRecord::CachedValues() const {
+  std::vector<TCachedValue> values;
+  int32_t sheet = 0;
+  for (int32_t i = 0; i < FCachedCells->Get_Count(); ++i) {
+    const auto* record = dynamic_cast<const TxBaseRecord*>(FCachedCells->Get_Item(i));
+    if (!record) continue;
+    if (record->Get_GetId() == 0x0059) {
+      if (record->Data.size() < 4) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      sheet = static_cast<int32_t>(SafeWord(record->Data, 2));
+    } else if (record->Get_GetId() == 0x005A) {
+      ReadCrn(record->Data, sheet, &values);
+    }
+  }
+  return values;
 }
 
 } // namespace sarvex

@@ -5,6 +5,7 @@
 // kept as read.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,21 @@ public:
   void AddExternalSheets(const std::vector<std::u16string>& sheetNames);
   int32_t EnsureExternalSheet(std::u16string_view sheetName);
   void AddExternName(std::unique_ptr<TExternNameRecord> record) { FExternNames->Add(std::move(record)); }
+  // One cached value of an external cell: Kind 0 empty, 1 number, 2 text, 4 Boolean (Number 0
+  // or 1), 16 error (Number the BIFF8 error code).
+  struct TCachedValue {
+    int32_t Sheet = 0;
+    int32_t Row = 0;
+    int32_t Col = 0;
+    uint8_t Kind = 0;
+    double Number = 0;
+    std::u16string Text;
+  };
+  // The values of the XCT and CRN records, in record order, each for the sheet of the XCT before
+  // it. A count or text that runs past its record raises the file-invalid error.
+  std::vector<TCachedValue> CachedValues() const;
+  // The values of one CRN body for the sheet (appended to out when given); raises as above.
+  static void ReadCrn(std::span<const uint8_t> body, int32_t sheet, std::vector<TCachedValue>* out);
   // An XCT or CRN record of this book, written back after the external names.
   void AddCachedCells(std::unique_ptr<TBaseRecord> record) { FCachedCells->Add(std::move(record)); }
   void AddFutureStorage(std::unique_ptr<TFutureStorageRecord> fragment);

@@ -7,7 +7,14 @@
 #include "sarvex/formula/FormulaBounds.h"
 #include "sarvex/formula/IReferences.h"
 #include "sarvex/formula/ParsedTokenList.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/formula/BaseFunctionToken.h"
+#include "sarvex/formula/CellFunctionData.h"
+#include "sarvex/formula/NameToken.h"
 #include "sarvex/model/DeletedRanges.h"
+#include "sarvex/model/NameRecord.h"
+#include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/References.h"
 #include "sarvex/model/InsertOrMoveTokens.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/TokenManipulator.h"
@@ -49,7 +56,63 @@ void TTokenManipulator::ArrangeInsertSheets(TParsedTokenList& tokens, TSheetInfo
   worker.Go(tokens, CopyTarget(sheetInfo), FormulaOnChangedSheet(sheetInfo));
 }
 
-void TTokenManipulator::UpdateDeletedRanges(TParsedTokenList&, TDeletedRanges&) {}
+namespace {
+
+// One formula's names: marked (a newly marked name goes to the pending list, whose formulas are
+// walked after this one, so that chains of names cost no recursion), or renumbered.
+void WalkDeletedRanges(TParsedTokenList& tokens, TDeletedRanges& deletedRanges) {
+  TNameRecordList* names = deletedRanges.Names;
+  for (int32_t i = tokens.Count() - 1; i >= 0; --i) {
+    TBaseParsedToken* token = tokens.GetToken(i);
+    const int32_t baseId = token->GetBaseId();
+    if (baseId == 0x21 || baseId == 0x22) {
+      // A newer function keeps the "_xlfn." name through which BIFF8 calls it.
+      const auto* function = dynamic_cast<const TBaseFunctionToken*>(token);
+      const TCellFunctionData* data = function ? function->GetFunctionData() : nullptr;
+      if (!data || !data->IsFuture() || deletedRanges.Update) continue;
+      const int32_t position = names->GetNamePos(-1, data->FutureName());
+      if (position >= 0 && position < deletedRanges.Count) deletedRanges.Reference(position);
+      continue;
+    }
+    if (baseId != 0x23 && baseId != 0x39) continue;
+    auto* name = dynamic_cast<TNameToken*>(token);
+    if (!name) continue;
+    if (baseId == 0x39) {
+      // Only a name of this workbook reached through a sheet is one of its defined names.
+      const int32_t externSheet = name->Get_ExternSheet();
+      if (!deletedRanges.References || externSheet < 0 ||
+          externSheet >= deletedRanges.References->Get_ExternRefsCount() ||
+          !deletedRanges.References->IsLocalSheet(externSheet))
+        continue;
+    }
+    const int32_t position = name->NameIndex - 1;
+    if (position < 0 || position >= deletedRanges.Count) continue;
+    if (!deletedRanges.Update) {
+      if (deletedRanges.Referenced(position)) continue;
+      deletedRanges.Reference(position);
+      deletedRanges.Pending.push_back(position);
+      continue;
+    }
+    if (!deletedRanges.Referenced(position))
+      throw ESarvexException(u"Can't delete ranges that have references. Excel does not do it, and doesn't provide a "
+                             u"way to create invalid references for ranges.");
+    name->NameIndex -= deletedRanges.Offset(position);
+  }
+}
+
+} // namespace
+
+void TTokenManipulator::UpdateDeletedRanges(TParsedTokenList& tokens, TDeletedRanges& deletedRanges) {
+  if (!deletedRanges.Names) return;
+  WalkDeletedRanges(tokens, deletedRanges);
+  // The names a used name uses stay as well.
+  while (!deletedRanges.Update && !deletedRanges.Pending.empty()) {
+    const int32_t position = deletedRanges.Pending.back();
+    deletedRanges.Pending.pop_back();
+    TParsedTokenList* formula = deletedRanges.Names->Get_Item(position)->Get_Formula();
+    if (formula) WalkDeletedRanges(*formula, deletedRanges);
+  }
+}
 
 bool TTokenManipulator::HasExternRefs(const TParsedTokenList& tokens, bool countNames) {
   for (int32_t i = tokens.Count() - 1; i >= 0; --i) {

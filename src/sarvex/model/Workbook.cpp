@@ -10,6 +10,8 @@
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/BoundSheetList.h"
 #include "sarvex/model/CellList.h"
+#include "sarvex/model/DataValidationList.h"
+#include "sarvex/model/DeletedRanges.h"
 #include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/FormulaRecord.h"
 #include "sarvex/model/MacroSheet.h"
@@ -294,13 +296,51 @@ void TWorkbook::CheckSheetIndex(int32_t index) const {
     XlsMessages::ThrowException(ErrInvalidSheetNo, {index, 0, Sheets->Get_Count() - 1});
 }
 
-void TWorkbook::CheckSheetIndexesMayMove() const {
-  // Defined names and external sheet references name sheets by position; until their formulas
-  // follow moved sheets, moving sheets would make them point elsewhere.
-  std::vector<TMemberUse> uses;
-  TMemberGuard::Add(uses, u"defined names", -1, Globals->Names->Get_Count());
-  TMemberGuard::Add(uses, u"sheet references", -1, Globals->References->Get_SupBookCount());
-  TMemberGuard::RefuseAny(*this, uses, u"they do not follow inserted or deleted sheets yet");
+namespace {
+// Members kept as read whose formulas may name defined names by position: such names must keep
+// their positions.
+bool KeptMembersMayUseNames(const TSheetList& sheets) {
+  for (int32_t i = 0; i < sheets.Get_Count(); ++i) {
+    const TSheet& sheet = *sheets.Get_Item(i);
+    if (dynamic_cast<const TVevUnsupportedSheet*>(&sheet)) return true;
+    if (TMemberGuard::CountItems(sheet.ConditionalFormats.get()) > 0) return true;
+    if (sheet.DataValidations && sheet.DataValidations->Get_Count() > 0) return true;
+    if (TMemberGuard::CountItems(sheet.UnknownRecords.get()) > 0) return true;
+  }
+  return false;
+}
+
+bool SheetRemoved(int32_t sheet, int32_t firstSheet, int32_t count) {
+  return count > 0 && sheet >= firstSheet && sheet < firstSheet + count;
+}
+} // namespace
+
+void TWorkbook::FindUnreferencedRanges(int32_t firstSheet, int32_t count, TDeletedRanges& deletedRanges) {
+  deletedRanges.Update = false;
+  if (KeptMembersMayUseNames(*Sheets)) {
+    for (int32_t i = 0; i < deletedRanges.Count; ++i) deletedRanges.Reference(i);
+    return;
+  }
+  for (int32_t i = 0; i < Sheets->Get_Count(); ++i) {
+    TSheet& sheet = *Sheets->Get_Item(i);
+    if (SheetRemoved(i, firstSheet, count) || !sheet.Cells) continue;
+    sheet.Cells->FormulaCache().UpdateDeletedRanges(deletedRanges);
+  }
+  TNameRecordList& names = *Globals->Names;
+  for (int32_t i = 0; i < names.Get_Count(); ++i) {
+    TNameRecord& name = *names.Get_Item(i);
+    if (!SheetRemoved(name.Get_ScopeSheet(), firstSheet, count)) name.UpdateDeletedRanges(deletedRanges);
+  }
+}
+
+void TWorkbook::UpdateDeletedRanges(int32_t firstSheet, int32_t count, TDeletedRanges& deletedRanges) {
+  deletedRanges.Update = true;
+  for (int32_t i = 0; i < Sheets->Get_Count(); ++i) {
+    TSheet& sheet = *Sheets->Get_Item(i);
+    if (SheetRemoved(i, firstSheet, count) || !sheet.Cells) continue;
+    sheet.Cells->FormulaCache().UpdateDeletedRanges(deletedRanges);
+  }
+  Globals->Names->UpdateDeletedRanges(firstSheet, count, deletedRanges);
 }
 
 void TWorkbook::CheckMembersFollow(int32_t sheetIndex) const {
@@ -350,23 +390,39 @@ void TWorkbook::InsertSheets(int32_t copyFrom, int32_t beforeSheet, int32_t shee
   if (beforeSheet < 0 || beforeSheet > Get_SheetCount())
     XlsMessages::ThrowException(ErrInvalidSheetNo, {beforeSheet, 0, Get_SheetCount()});
   if (sheetCount <= 0) return;
-  if (beforeSheet < Get_SheetCount()) CheckSheetIndexesMayMove();
   const int32_t optionFlags = copyFrom < 0 ? 0 : source.Globals->SheetOptionFlags(copyFrom);
-  // Build every sheet before the directory changes, so a failure leaves both as they were.
-  std::vector<std::unique_ptr<TSheet>> added;
-  for (int32_t k = 0; k < sheetCount; ++k) {
-    if (copyFrom < 0) {
-      added.push_back(NewWorkSheet());
-      continue;
-    }
-    TSheetInfo info(beforeSheet + k, copyFrom, beforeSheet + k, source.Globals.get(), Globals.get(),
-                    source.Sheets->Get_Item(copyFrom), nullptr, false);
-    std::unique_ptr<TSheet> copy = TSheet::Clone(source.Sheets->Get_Item(copyFrom), &info);
-    copy->SheetGuid = NewGuid();
-    copy->Set_CodeName(u"");
-    added.push_back(std::move(copy));
-  }
+  // The directory and the sheet references move first, so that the copies' formulas find every
+  // sheet where it will be; a failure while copying puts them back.
+  Globals->References->InsertSheets(beforeSheet, sheetCount);
   Globals->InsertSheets(beforeSheet, optionFlags, u"Sheet", sheetCount);
+  // Within this workbook, a source sheet at or after the new ones has moved.
+  const int32_t sourceSheet = copyFrom >= beforeSheet && &source == this ? copyFrom + sheetCount : copyFrom;
+  std::vector<std::unique_ptr<TSheet>> added;
+  try {
+    // Scopes of names follow the new positions; a copied sheet's names are copied with it first,
+    // so that the copied formulas find them.
+    TSheetInfo namesInfo(beforeSheet, sourceSheet, beforeSheet, source.Globals.get(), Globals.get(),
+                         copyFrom < 0 ? nullptr : source.Sheets->Get_Item(copyFrom), nullptr, false);
+    Globals->Names->InsertSheets(sourceSheet, beforeSheet, sheetCount, namesInfo, false);
+    for (int32_t k = 0; k < sheetCount; ++k) {
+      if (copyFrom < 0) {
+        added.push_back(NewWorkSheet());
+        continue;
+      }
+      TSheetInfo info(beforeSheet + k, sourceSheet, beforeSheet + k, source.Globals.get(), Globals.get(),
+                      source.Sheets->Get_Item(copyFrom), nullptr, false);
+      std::unique_ptr<TSheet> copy = TSheet::Clone(source.Sheets->Get_Item(copyFrom), &info);
+      // The copy's references to its own sheet and its local names point at the copy.
+      if (&source == this) copy->ArrangeCopySheet(info);
+      copy->SheetGuid = NewGuid();
+      copy->Set_CodeName(u"");
+      added.push_back(std::move(copy));
+    }
+  } catch (...) {
+    for (int32_t k = 0; k < sheetCount; ++k) Globals->BoundSheets->DeleteSheet(beforeSheet);
+    Globals->References->InsertSheets(beforeSheet, -sheetCount);
+    throw;
+  }
   for (int32_t k = 0; k < sheetCount; ++k) Sheets->Insert(beforeSheet + k, std::move(added[static_cast<size_t>(k)]));
 }
 
@@ -382,6 +438,14 @@ void TWorkbook::CopySheetMisc(TWorkbook& source, int32_t sourceIndex, int32_t de
   Sheets->Set_Item(destIndex, std::move(copy));
 }
 
+void TWorkbook::CopySheetNames(TWorkbook& source, int32_t sourceIndex, int32_t destIndex) {
+  source.CheckSheetIndex(sourceIndex);
+  CheckSheetIndex(destIndex);
+  TSheetInfo info(destIndex, sourceIndex, destIndex, source.Globals.get(), Globals.get(),
+                  source.Sheets->Get_Item(sourceIndex), Sheets->Get_Item(destIndex), false);
+  Globals->Names->CopySheetNames(sourceIndex, destIndex, 1, info, false);
+}
+
 void TWorkbook::DeleteSheets(int32_t sheetIndex, int32_t sheetCount) {
   // The whole request is checked first: the globals and the sheets change together or not at all.
   if (sheetCount <= 0) return;
@@ -389,7 +453,9 @@ void TWorkbook::DeleteSheets(int32_t sheetIndex, int32_t sheetCount) {
     XlsMessages::ThrowException(ErrInvalidSheetNo, {sheetIndex, 0, Get_SheetCount() - 1});
   if (Globals->Get_SheetCount() != Get_SheetCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   for (int32_t i = sheetIndex; i < sheetIndex + sheetCount; ++i) Sheets->Get_Item(i)->CheckDrawingFollows();
-  CheckSheetIndexesMayMove();
+  if (Globals->Get_HasMacro()) Globals->DeleteSheets(sheetIndex, sheetCount); // refuses, changing nothing
+  Globals->Names->DeleteSheets(sheetIndex, sheetCount, *this);
+  Globals->References->InsertSheets(sheetIndex, -sheetCount);
   Globals->DeleteSheets(sheetIndex, sheetCount);
   Sheets->DeleteSheets(sheetIndex, sheetCount);
 }
@@ -420,6 +486,9 @@ void TWorkbook::InsertAndCopyRange(int32_t sheetIndex, const TXlsCellRange& sour
                   Sheets->Get_Item(sheetIndex), false);
   Sheets->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, info);
   Globals->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, info);
+  if (rowCount != 0 || colCount != 0)
+    Globals->Names->ArrangeInsertRange(sourceRange.OffsetForIns(destRow, destCol, insertMode), rowCount, colCount,
+                                       info);
 }
 
 void TWorkbook::DeleteRange(int32_t sheetIndex, const TXlsCellRange& range, TVevInsertMode mode, bool clearFormats) {

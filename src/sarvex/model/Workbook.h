@@ -18,6 +18,7 @@ class ISheetTemplateLoader;
 class TWorkSheet;
 class TProtection;
 class TVirtualReader;
+class TDeletedRanges;
 
 class TWorkbook : public TSarvexObject {
 public:
@@ -72,6 +73,8 @@ public:
   // Replaces sheet destIndex by a sheet holding the settings (not the cells) of sheet sourceIndex
   // of source, which may be another workbook.
   void CopySheetMisc(TWorkbook& source, int32_t sourceIndex, int32_t destIndex);
+  // The names that go with sheet sourceIndex of source, copied for its copy at destIndex.
+  void CopySheetNames(TWorkbook& source, int32_t sourceIndex, int32_t destIndex);
   // Removes count sheets from sheetIndex on; the whole request is checked before anything is
   // removed, so the globals and the sheets stay in step.
   void DeleteSheets(int32_t sheetIndex, int32_t sheetCount);
@@ -92,6 +95,14 @@ public:
   // Refuses a range operation on the sheet while it holds a member that does not follow cells
   // that are inserted, deleted or moved, naming each such member.
   void CheckMembersFollow(int32_t sheetIndex) const;
+
+  // ---- defined names in use
+  // Marks in deletedRanges the names that formulas use: the formulas of the cells and names of
+  // every sheet outside firstSheet .. firstSheet + count - 1 (count 0: none removed), and the
+  // names those names use. While members kept as read may use names, every name counts as used.
+  void FindUnreferencedRanges(int32_t firstSheet, int32_t count, TDeletedRanges& deletedRanges);
+  // Renumbers the name tokens of every formula once names were removed.
+  void UpdateDeletedRanges(int32_t firstSheet, int32_t count, TDeletedRanges& deletedRanges);
 
   // Every sheet drops its empty row records.
   void FixRows();
@@ -118,8 +129,6 @@ public:
 private:
   void LoadBinWorkbook(TBaseRecordLoader& recordLoader);
   void CheckSheetIndex(int32_t index) const;
-  // Refuses to move sheet positions while records that refer to them are kept unread.
-  void CheckSheetIndexesMayMove() const;
   void FixCodeNames();
   void FixSheets();
   void FixSheetVisible();

@@ -299,6 +299,8 @@ void TWorkbookGlobals::LoadFromStream(TBaseRecordLoader& recordLoader, std::uniq
     throw;
   }
   recordLoader.EndWorkbookGlobals();
+  // Every name is known now: their formulas can be read.
+  Names->ParseFormulas(FunctionCache.get());
   EnsureRequiredRecords(createBof);
   Styles->AddBiff8Outlines();
   MakeXFUnique();
@@ -515,12 +517,18 @@ void TWorkbookGlobals::EnsureBookBool() {
 }
 
 void TWorkbookGlobals::InsertAndCopyRange(const TXlsCellRange&, int32_t, int32_t, int32_t, int32_t, TSheetInfo&) {
-  // Defined names and pivot caches follow the range once they are modelled.
+  // Defined names follow the cells opened for the copies; the workbook moves them, as only it
+  // knows the insert mode that decides which cells open.
 }
 
-void TWorkbookGlobals::DeleteRange(const TXlsCellRange&, int32_t, int32_t, TSheetInfo&) {}
+void TWorkbookGlobals::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                   TSheetInfo& sheetInfo) {
+  Names->ArrangeInsertRange(range, -rowCount, -colCount, sheetInfo);
+}
 
-void TWorkbookGlobals::MoveRange(const TXlsCellRange&, int32_t, int32_t, TSheetInfo&) {}
+void TWorkbookGlobals::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
+  Names->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
+}
 
 // ---- properties
 

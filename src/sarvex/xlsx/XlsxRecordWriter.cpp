@@ -5,7 +5,14 @@
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/formula/FormulaConvertInternalToText.h"
+#include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/NameRecord.h"
+#include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/References.h"
+#include "sarvex/model/Sheet.h"
 #include "sarvex/model/FileEncryption.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/ProtectionModel.h"
@@ -210,10 +217,63 @@ void TXlsxRecordWriter::WriteBoundSheet(int32_t index) {
   FDataStream.WriteEndElement();
 }
 
-// External links and defined names come with their models; until then a workbook has none to
-// write.
-void TXlsxRecordWriter::WriteExternalReferences() {}
-void TXlsxRecordWriter::WriteDefinedNames() {}
+void TXlsxRecordWriter::WriteExternalReferences() {
+  const std::vector<int32_t> books = ExternalLinkBooks();
+  if (books.empty()) return;
+  FDataStream.WriteStartElement(u"externalReferences", false);
+  for (size_t k = 0; k < books.size(); ++k) {
+    FDataStream.WriteStartElement(u"externalReference", false);
+    FDataStream.WriteRelationship(u"id", SheetCount() + 4 + static_cast<int32_t>(k));
+    FDataStream.WriteEndElement();
+  }
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WriteDefinedNames() {
+  TWorkbookGlobals& globals = Get_Globals();
+  const TNameRecordList& names = *globals.Names;
+  if (names.Get_Count() == 0) return;
+  const std::u16string filterName = TXlsNamedRange::GetInternalName(
+      static_cast<int32_t>(InternalNameRange::FilterDatabase));
+  FDataStream.WriteStartElement(u"definedNames");
+  for (int32_t i = 0; i < names.Get_Count(); ++i) {
+    const TNameRecord& name = *names.Get_Item(i);
+    const int32_t scope = name.Get_ScopeSheet();
+    if (name.Get_IsAddin()) continue;
+    // The filter database of a sheet without auto-filter is left behind with its filter.
+    if (name.Get_IsBuiltIn() && name.Get_Name() == filterName &&
+        (scope < 0 || scope >= SheetCount() || !FWorkbook.Sheets->Get_Item(scope)->HasAutoFilter()))
+      continue;
+    const TParsedTokenList* formula = name.Get_Formula();
+    const std::u16string text =
+        formula ? TFormulaConvertInternalToText::AsString(formula, 0, 0, nullptr, &globals,
+                                                          TVevConsts::Get_Max_FormulaStringConstant(), true, false,
+                                                          false, true, nullptr)
+                : std::u16string();
+    if (text.empty()) continue;
+    const int32_t options = name.Get_OptionFlags();
+    FDataStream.WriteStartElement(u"definedName", false);
+    FDataStream.WriteAtt(u"name", std::u16string_view(TXlsNamedRange::GetXlsxInternal(name.Get_Name())));
+    FDataStream.WriteAtt(u"hidden", (options & 0x0001) != 0, false);
+    FDataStream.WriteAtt(u"function", (options & 0x0002) != 0, false);
+    FDataStream.WriteAtt(u"vbProcedure", (options & 0x0004) != 0, false);
+    FDataStream.WriteAtt(u"xlm", (options & 0x0008) != 0, false);
+    const int32_t group = (options >> 6) & 0x3F;
+    if (group > 0) FDataStream.WriteAtt(u"functionGroupId", group);
+    FDataStream.WriteAtt(u"publishToServer", (options & 0x2000) != 0, false);
+    FDataStream.WriteAtt(u"workbookParameter", (options & 0x4000) != 0, false);
+    FDataStream.WriteAtt(u"shortcutKey", std::u16string_view(name.Get_Shortcut()), true);
+    if (scope >= 0) FDataStream.WriteAtt(u"localSheetId", scope);
+    FDataStream.WriteAtt(u"customMenu", std::u16string_view(name.Get_CustomMenu()), true);
+    FDataStream.WriteAtt(u"description", std::u16string_view(name.Get_Description()), true);
+    FDataStream.WriteAtt(u"help", std::u16string_view(name.Get_HelpTopic()), true);
+    FDataStream.WriteAtt(u"statusBar", std::u16string_view(name.Get_StatusBar()), true);
+    FDataStream.WriteAtt(u"comment", std::u16string_view(name.Get_Comment()), true);
+    FDataStream.WriteString(text);
+    FDataStream.WriteEndElement();
+  }
+  FDataStream.WriteEndElement();
+}
 
 void TXlsxRecordWriter::WriteCalcPr() {
   const TWorkbookGlobals& globals = Get_Globals();

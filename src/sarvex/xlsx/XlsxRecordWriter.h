@@ -16,6 +16,8 @@
 
 namespace sarvex {
 
+class TSupBookRecord;
+
 class TWorkbook;
 class TWorkbookGlobals;
 class TFileProps;
@@ -103,6 +105,15 @@ public:
   void WriteMedia();
   void WriteCharts();
   void WriteExternalLinks();
+  // The SUPBOOK positions written as external-link parts, in part order; part k + 1 has the
+  // workbook relationship SheetCount() + 4 + k.
+  std::vector<int32_t> ExternalLinkBooks() const;
+  void WriteExternalLink(int32_t supBook, int32_t number);
+  void WriteExternalBook(const TSupBookRecord& book);
+  void WriteExternalSheetNames(const TSupBookRecord& book);
+  void WriteExternalDefinedNames(const TSupBookRecord& book);
+  void WriteExternalSheetDataSet(const TSupBookRecord& book);
+  void WriteOleOrDDELink(const TSupBookRecord& book);
   void WriteConnections();
   void WriteMacros(bool macros);
   void WriteSlicerCacheParts(bool is2013);

@@ -18,12 +18,9 @@
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MemberGuard.h"
 #include "sarvex/model/MiscRecordList.h"
-#include "sarvex/model/NameRecord.h"
-#include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/PageSetup.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/ProtectionRecords.h"
-#include "sarvex/model/References.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetList.h"
@@ -104,14 +101,6 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
   const TWorkbookGlobals& g = *workbook.Globals;
 
   // ---- the workbook
-  int32_t names = 0;
-  for (int32_t i = 0; i < g.Names->Get_Count(); ++i)
-    if (g.Names->Get_Item(i) && !g.Names->Get_Item(i)->Get_IsAddin()) ++names;
-  G::Add(refused, u"defined names", -1, names);
-  int32_t external = 0;
-  for (int32_t i = 0; i < g.References->Get_SupBookCount(); ++i)
-    if (!g.References->IsLocal(i) && !g.References->IsAddin(i)) ++external;
-  G::Add(refused, u"external references", -1, external);
   // The drawing parts are not written from the drawing trees yet. A group is named by itself only
   // when no sheet's drawing names it.
   bool sheetDrawings = false, sheetHeaderImages = false;

@@ -71,8 +71,6 @@ const std::vector<THolder>& Holders() {
   static const std::vector<THolder> holders = {
       {"hyperlinks", [](TXlsFile& x) { return OpenSample(x, "sheetjs-hyperlink_stress_test_2011.xls"); }},
       {"conditional formats", [](TXlsFile& x) { return OpenSample(x, "poi-WithConditionalFormatting.xls"); }},
-      // Print titles of every sheet are defined names pointing into it.
-      {"defined names", [](TXlsFile& x) { return OpenSample(x, "poi-RepeatingRowsCols.xls"); }},
       {"notes",
        [](TXlsFile& x) {
          Filled(x);
@@ -148,9 +146,7 @@ TEST(RangeGuardTest, EditsAMemberCannotFollowAreRefusedNamingItAndChangeNothing)
       const std::string message = Refusal([&] { edit.Run(xls); });
       EXPECT_NE(message.find(holder.Member), std::string::npos) << message;
       EXPECT_NE(message.find(edit.Reason), std::string::npos) << message;
-      // Defined names belong to the workbook; the others to the sheet.
-      if (member != "defined names")
-        EXPECT_NE(message.find("on sheet \"" + morvaine::runtime::Utf16ToUtf8(xls.GetSheetName(xls.Get_ActiveSheet())) +
+      EXPECT_NE(message.find("on sheet \"" + morvaine::runtime::Utf16ToUtf8(xls.GetSheetName(xls.Get_ActiveSheet())) +
                                "\""),
                   std::string::npos)
             << message;

@@ -20,6 +20,10 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/CellAddress.h"
+#include "sarvex/formula/XlsNamedRange.h"
+#include "sarvex/model/References.h"
+#include "sarvex/model/Workbook.h"
+#include "WorkbookFixtures.h"
 
 using namespace sarvex;
 using morvaine::runtime::Utf16ToUtf8;
@@ -50,6 +54,47 @@ for name in book.name_obj_list:
     sheet, r1, r2, c1, c2 = name.area2d(clipped=False)
     print(name.name, name.scope, sheet.number, r1, r2, c1, c2)
 )PY";
+
+// The defined names of an XLSX file: scope sheet (or "-"), name, formula.
+const char* XlsxNamesScript = R"PY(
+import sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+titles = [ws.title for ws in book.worksheets]
+for n in book.defined_names.definedName:
+    print("%s\t%s\t%s" % ("-" if n.localSheetId is None else titles[n.localSheetId], n.name, n.value))
+for ws in book.worksheets:
+    if ws.print_area:
+        print("%s\t_xlnm.Print_Area\t%s" % (ws.title, ",".join(ws.print_area) if not isinstance(ws.print_area, str) else ws.print_area))
+    if ws.print_titles:
+        print("%s\t_xlnm.Print_Titles\t%s" % (ws.title, ws.print_titles))
+)PY";
+
+// The same lines from the names the workbook object gives; add-in names are no defined names of
+// an XLSX file.
+std::vector<std::string> ExpectedNames(TXlsFile& xls) {
+  std::vector<std::string> lines;
+  for (int32_t i = 1; i <= xls.Get_NamedRangeCount(); ++i) {
+    const std::unique_ptr<TXlsNamedRange> range = xls.GetNamedRange(i);
+    if ((range->OptionFlags & 0x0A) == 0x0A || range->RangeFormula.empty()) continue;
+    const std::string scope = range->NameSheetIndex > 0 ? Utf16ToUtf8(xls.GetSheetName(range->NameSheetIndex)) : "-";
+    const std::string name = Utf16ToUtf8(TXlsNamedRange::GetXlsxInternal(range->Name));
+    std::string formula = Utf16ToUtf8(range->RangeFormula.substr(1));
+    // openpyxl gives a sheet's print area and titles without the sheet in front of each part.
+    if (name == "_xlnm.Print_Area" || name == "_xlnm.Print_Titles") {
+      std::string parts;
+      for (size_t start = 0; start <= formula.size();) {
+        const size_t comma = std::min(formula.find(',', start), formula.size());
+        const std::string part = formula.substr(start, comma - start);
+        parts += (parts.empty() ? "" : ",") + part.substr(part.rfind('!') == std::string::npos ? 0 : part.rfind('!') + 1);
+        start = comma + 1;
+      }
+      formula = parts;
+    }
+    lines.push_back(scope + "\t" + name + "\t" + formula);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
 
 // The same lines from the texts the workbook object shows: array formulas written once, by
 // their first cell, what-if tables with no text.
@@ -129,8 +174,9 @@ TEST(XlsFileFormulaTextInteropTest, CorpusFormulasSavedAsXlsxReadTheSameInOpenpy
     EXPECT_EQ(WithoutFuturePrefix(read), WithoutFuturePrefix(ExpectedLines(xls))) << c.File;
   }
 
-  // Workbooks with defined names: an XLSX save cannot write the names yet and is refused naming
-  // them, while the workbook object prints their 3-D references, names and newer functions.
+  // Workbooks with defined names, 3-D references and newer functions: saved with their names, the
+  // formulas read back in openpyxl as the workbook object shows them, and so do the names.
+  std::ofstream(dir.Path / "names.py") << XlsxNamesScript;
   const TCase named[] = {
       {"poi-3dFormulas.xls", "Sheet1!A7\tnormal\tSUM('Sh3'!A1:A4)"},
       {"poi-testNames.xls", "Sheet1!A9\tnormal\tSUM(nr_B2_D3)/nr_A1"},
@@ -141,18 +187,16 @@ TEST(XlsFileFormulaTextInteropTest, CorpusFormulasSavedAsXlsxReadTheSameInOpenpy
     xls.Open(Utf8ToUtf16(morvaine::test::CorpusDir() + "/xls/" + c.File));
     xls.XlsxWriter = &BuiltInXlsxWriter();
     const std::string name = std::string(c.File) + "x";
-    try {
-      xls.Save(dir.U16(name));
-      ADD_FAILURE() << c.File << ": saved with its defined names";
-    } catch (const std::exception& e) {
-      EXPECT_NE(std::string(e.what()).find("defined names"), std::string::npos) << e.what();
-    }
-    EXPECT_FALSE(std::filesystem::exists(dir.Path / name)) << c.File;
-    const std::vector<std::string> shown = WithoutFuturePrefix(ExpectedLines(xls));
-    EXPECT_NE(std::find(shown.begin(), shown.end(), c.Sample), shown.end()) << c.File;
-    for (const std::string& line : shown)
-      for (const char* placeholder : {"<Ref>", "<Name>", "<Table>"})
-        EXPECT_EQ(line.find(placeholder), std::string::npos) << c.File << ": " << line;
+    xls.Save(dir.U16(name));
+    const std::string saved = (dir.Path / name).string();
+    const TRun formulas = Shell("/usr/bin/python3 " + (dir.Path / "formulas.py").string() + " " + saved, TStderr::Merge);
+    ASSERT_EQ(formulas.Status, 0) << c.File << "\n" << formulas.Out;
+    const std::vector<std::string> read = WithoutFuturePrefix(SortedLines(formulas.Out));
+    EXPECT_NE(std::find(read.begin(), read.end(), c.Sample), read.end()) << c.File << "\n" << formulas.Out;
+    EXPECT_EQ(read, WithoutFuturePrefix(ExpectedLines(xls))) << c.File;
+    const TRun names = Shell("/usr/bin/python3 " + (dir.Path / "names.py").string() + " " + saved, TStderr::Merge);
+    ASSERT_EQ(names.Status, 0) << c.File << "\n" << names.Out;
+    EXPECT_EQ(SortedLines(names.Out), ExpectedNames(xls)) << c.File;
   }
 }
 
@@ -171,4 +215,79 @@ TEST(XlsFileFormulaTextInteropTest, NamesCopiedIntoAnotherWorkbookReadBackInXlrd
   ASSERT_EQ(run.Status, 0) << run.Out;
   // Local to the second sheet, each once, over the cells of the sheet they were copied to.
   EXPECT_EQ(SortedLines(run.Out), (std::vector<std::string>{"nr_A1 1 1 0 1 0 1", "nr_B2_D3 1 1 1 3 1 4"})) << run.Out;
+}
+
+// A workbook linked to another one, saved as XLSX: openpyxl reads the link's sheet names and the
+// cached values of its cells (the XLS file's CRN records) from the external-link part, and the
+// names and formulas that use it.
+TEST(XlsFileFormulaTextInteropTest, ExternalLinksSavedAsXlsxKeepTheirCachedValues) {
+  if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0)
+    MORVAINE_SKIP_MISSING() << "python3-openpyxl is not installed";
+  morvaine::test::TTempDir dir;
+  std::ofstream(dir.Path / "links.py") << R"PY(
+import sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+for link in book._external_links:
+    ext = link.externalBook
+    print("book", link.file_link.Target)
+    print("sheets", ",".join(s if isinstance(s, str) else s.val for s in ext.sheetNames.sheetName))
+    for data in ext.sheetDataSet.sheetData:
+        for row in data.row:
+            for cell in row.cell:
+                value = repr(float(cell.v)) if cell.t in (None, "n") else cell.v
+                print(data.sheetId, cell.r, cell.t or "n", value)
+)PY";
+  TXlsFile xls;
+  xls.Open(Utf8ToUtf16(morvaine::test::CorpusDir() + "/xls/poi-XRefCalc.xls"));
+  EXPECT_EQ(xls.Get_LinkCount(), 1);
+  EXPECT_EQ(xls.GetLink(1), u"XRefCalcData.xls");
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.Save(dir.U16("linked.xlsx"));
+  const TRun run = Shell("/usr/bin/python3 " + (dir.Path / "links.py").string() + " " + (dir.Path / "linked.xlsx").string(),
+                         TStderr::Merge);
+  ASSERT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(SortedLines(run.Out),
+            (std::vector<std::string>{"0 B1 n 1.8", "1 A2 str x123", "1 A3 str x321", "1 B1 str Cost", "1 B2 n 12.3",
+                                      "1 B3 n 31.2", "1 B5 n 1.5", "2 B1 n 1.9", "book XRefCalcData.xls",
+                                      "sheets MarkupSheet,CostSheet,MarkupTestSheet"}))
+      << run.Out;
+}
+
+// DDE and OLE links are written as their own kinds of external-link part, with their items.
+TEST(XlsFileFormulaTextInteropTest, DdeAndOleLinksSavedAsXlsxKeepTheirItems) {
+  morvaine::test::TTempDir dir;
+  std::ofstream(dir.Path / "parts.py") << R"PY(
+import sys, zipfile
+from xml.etree import ElementTree
+ns = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for n in (1, 2):
+        link = ElementTree.fromstring(z.read("xl/externalLinks/externalLink%d.xml" % n))[0]
+        attrs = {k: v for k, v in link.attrib.items() if not k.startswith("{")}
+        print(link.tag.replace(ns, ""), sorted(attrs.items()))
+        for item in link.iter():
+            if item.tag.endswith("Item"):
+                print(" ", item.tag.replace(ns, ""), sorted(item.attrib.items()))
+    rels = ElementTree.fromstring(z.read("xl/externalLinks/_rels/externalLink2.xml.rels"))
+    for rel in rels:
+        print("ole target", rel.get("Target"), rel.get("TargetMode"))
+)PY";
+  TXlsFile xls;
+  xls.NewFile(1, TExcelFileFormat::v2010);
+  TReferences& references = *sarvex::test::ModelOf(xls).Globals->References;
+  references.AddSupBook(TSupBookRecord::CreateOleOrDdeLink(u"Excel", u"Prices"));
+  references.AddExternName(TExternNameRecord::CreateDdeLink(u"R1C1", false, true, false));
+  references.AddSupBook(TSupBookRecord::CreateOleOrDdeLink(u"Package", u"C:\\x.doc"));
+  references.AddExternName(TExternNameRecord::CreateOleLink(u"obj", true, false, false));
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.Save(dir.U16("links.xlsx"));
+  const TRun run =
+      Shell("/usr/bin/python3 " + (dir.Path / "parts.py").string() + " " + (dir.Path / "links.xlsx").string(),
+            TStderr::Merge);
+  ASSERT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(run.Out, "ddeLink [('ddeService', 'Excel'), ('ddeTopic', 'Prices')]\n"
+                     "  ddeItem [('advise', '1'), ('name', 'R1C1')]\n"
+                     "oleLink [('progId', 'Package')]\n"
+                     "  oleItem [('icon', '1'), ('name', 'obj')]\n"
+                     "ole target file:///C:\\x.doc External\n");
 }

@@ -172,13 +172,24 @@ TEST(NameLinkRecords, DamagedNameAndLinkRecordsRefuseTheFile) {
 
 namespace {
 
+// A name's formula is written from its tokens: an array constant that opens the formula has its
+// seven unused bytes written as 0.
+TRec ArrayReservedZero(TRec r) {
+  if (r.Body.size() < 15 || (r.Body[14] & 1) != 0) return r;
+  const size_t formula = 15 + r.Body[3];
+  if (formula + 8 <= r.Body.size() && (r.Body[formula] == 0x20 || r.Body[formula] == 0x40 || r.Body[formula] == 0x60))
+    std::fill(r.Body.begin() + static_cast<std::ptrdiff_t>(formula + 1),
+              r.Body.begin() + static_cast<std::ptrdiff_t>(formula + 8), 0);
+  return r;
+}
+
 // NAME records are written by their rules: the reserved word as 0 and the name with one byte per
 // character when every character fits. The rest of every record must come back byte for byte.
 TRec Normalised(TRec r) {
   if (r.Id != 0x0018 || r.Body.size() < 15) return r;
   r.Body[6] = r.Body[7] = 0;
   const size_t count = r.Body[3];
-  if ((r.Body[14] & 1) == 0 || 15 + 2 * count > r.Body.size()) return r;
+  if ((r.Body[14] & 1) == 0 || 15 + 2 * count > r.Body.size()) return ArrayReservedZero(std::move(r));
   std::vector<uint8_t> narrow(r.Body.begin(), r.Body.begin() + 14);
   narrow.push_back(0);
   for (size_t i = 0; i < count; ++i) {
@@ -187,7 +198,7 @@ TRec Normalised(TRec r) {
   }
   narrow.insert(narrow.end(), r.Body.begin() + static_cast<std::ptrdiff_t>(15 + 2 * count), r.Body.end());
   r.Body = std::move(narrow);
-  return r;
+  return ArrayReservedZero(std::move(r));
 }
 
 std::vector<TRec> Normalised(std::vector<TRec> records) {
@@ -254,4 +265,53 @@ TEST(NameLinkRecords, CorpusWorkbooksWriteTheirNamesAndLinksBackRecordForRecord)
   EXPECT_GE(withNames, 8);
   EXPECT_GE(withLinks, 10);
   EXPECT_GE(withExternNames, 2);
+}
+
+// Name formulas are read once every name is known: a name token past the list, like a cached row
+// of an external sheet whose values run past its record, makes the file invalid; names that use
+// each other read.
+TEST(NameLinkRecords, DamagedNameFormulasAndCachedRowsRefuseTheFile) {
+  // NameRate with a formula of one name token for the name at that 1-based position.
+  const auto nameTo = [](uint8_t letter, uint8_t position) {
+    std::vector<uint8_t> body = NameRate;
+    body[3] = 1;
+    body.resize(15);
+    body.push_back(letter);
+    body[4] = 5;
+    for (uint8_t b : {uint8_t{0x23}, position, uint8_t{0}, uint8_t{0}, uint8_t{0}}) body.push_back(b);
+    return body;
+  };
+  const auto parsed = [](TGlobalsRead& t) {
+    try {
+      t.Run();
+      t.Globals.Names->ParseFormulas(t.Globals.FunctionCache.get());
+    } catch (const ESarvexXlsAdapterException& e) {
+      return e.ErrorCode();
+    }
+    return XlsErr{-1};
+  };
+  TGlobalsRead pastTheList([&](TRecordWriter& w) { w.Rec(0x0018, nameTo('A', 2)); });
+  EXPECT_EQ(parsed(pastTheList), XlsErr::ErrExcelInvalid);
+  TGlobalsRead eachOther([&](TRecordWriter& w) {
+    w.Rec(0x0018, nameTo('A', 2));
+    w.Rec(0x0018, nameTo('B', 1));
+  });
+  EXPECT_EQ(parsed(eachOther), XlsErr{-1});
+  ASSERT_EQ(eachOther.Globals.Names->Get_Count(), 2);
+  EXPECT_EQ(eachOther.Globals.Names->Get_Item(0)->Get_Formula()->Count(), 1);
+  const std::vector<std::vector<uint8_t>> crns{
+      {1, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, // two columns, one value
+      {0, 0, 0, 0, 0x02, 9, 0, 0, 'a', 'b'},             // a text longer than its record
+      {0, 1, 0, 0},                                      // last column before the first
+      {0, 0, 0, 0, 0x07, 0, 0, 0, 0, 0, 0, 0, 0},        // no such kind of value
+  };
+  for (size_t i = 0; i < crns.size(); ++i) {
+    TGlobalsRead t([&](TRecordWriter& w) {
+      w.Rec(0x01AE, TRecordWriter::Cat({1, 0}, TRecordWriter::Cat(TRecordWriter::Text(u"\x01" u"b.xls", false),
+                                                                  TRecordWriter::Text(u"Jan", false))));
+      w.Rec(0x0059, {1, 0, 0, 0});
+      w.Rec(0x005A, crns[i]);
+    });
+    EXPECT_EQ(ErrorOf(t), XlsErr::ErrExcelInvalid) << i;
+  }
 }

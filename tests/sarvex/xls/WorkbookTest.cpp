@@ -167,15 +167,16 @@ TEST(Workbook, SheetInsertionAndDeletionCheckTheWholeRequestFirst) {
   EXPECT_EQ(t.Book.Sheets->Get_Count(), 3);
   EXPECT_EQ(t.Book.Globals->Get_SheetCount(), 3);
 
-  // Names refer to sheets by position: sheets may be added after the last one only; the refusal
-  // names them.
+  // Names refer to sheets by position: a local name follows its sheet, and goes with it when
+  // nothing uses it.
   TBook named(2);
-  named.Book.Globals->Names->Add(TNameRecord::CreateTempName(u"Total", -1));
-  EXPECT_EQ(ErrorOf([&] { named.Book.DeleteSheets(1, 1); }), XlsErr{26});
-  EXPECT_EQ(ErrorOf([&] { named.Book.InsertSheets(-1, 1, 1); }), XlsErr{26});
-  named.Book.InsertSheets(-1, 2, 1);
-  EXPECT_EQ(named.Book.Sheets->Get_Count(), 3);
-  EXPECT_EQ(named.Book.Globals->Get_SheetCount(), 3);
+  named.Book.Globals->Names->Add(TNameRecord::CreateTempName(u"Total", 1));
+  named.Book.InsertSheets(-1, 1, 1);
+  EXPECT_EQ(named.Book.Globals->Names->Get_Item(0)->Get_ScopeSheet(), 2);
+  named.Book.DeleteSheets(2, 1);
+  EXPECT_EQ(named.Book.Globals->Names->Get_Count(), 0);
+  EXPECT_EQ(named.Book.Sheets->Get_Count(), 2);
+  EXPECT_EQ(named.Book.Globals->Get_SheetCount(), 2);
 
   // A workbook with a macro project keeps its sheets.
   t.Book.Globals->Set_HasMacro(true);

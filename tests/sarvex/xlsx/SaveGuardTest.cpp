@@ -78,8 +78,6 @@ TEST(SaveGuardTest, MembersNotWrittenYetRefuseTheSaveBeforeItsFirstByte) {
     TFileFormats Format = TFileFormats::Xlsx;
   };
   const TCase cases[] = {
-      {{"defined names", [](TXlsFile& x) { return OpenSample(x, "poi-testNames.xls"); }}, "defined names"},
-      {{"external references", [](TXlsFile& x) { return OpenSample(x, "poi-XRefCalc.xls"); }}, "external references"},
       {{"chart sheet", [](TXlsFile& x) { return OpenSample(x, "phpss-chartsheet.xls"); }},
        "sheets of a kind Sarvex does not read"},
       {{"hyperlinks", [](TXlsFile& x) { return OpenSample(x, "sheetjs-hyperlink_stress_test_2011.xls"); }},

@@ -32,8 +32,9 @@ script itself fails.
 Readers: python3-xlrd reads an XLS file's sheets, cells, number formats, merged areas,
 hyperlinks and cell notes; python3-olefile walks its drawing records (each OfficeArt tree's
 records, shape containers and bytes, each picture extracted from the blip store, and each sheet's
-OBJ, TXO and NOTE records), compared between two XLS files; LibreOffice converts every XLS file to XLSX (one process for all of them) and
-python3-openpyxl reads its formulas, defined names, data validations and conditional formats.
+OBJ, TXO and NOTE records), compared between two XLS files; LibreOffice converts every XLS file
+to XLSX (one process for all of them) and python3-openpyxl reads its formulas, defined names,
+linked workbooks (their sheet names and cached values), data validations and conditional formats.
 python3-openpyxl reads an XLSX file's everything, with data_only for the cached values.
 Encrypted files are decrypted first with python3-msoffcrypto-tool.
 
@@ -59,7 +60,13 @@ What legitimately differs between the formats or the readers, and how it is comp
   xlrd reads formulas for are formula cells), a what-if data table as a formula in each cell
   (compared by the cells it covers), an error constant given as a function argument as nothing,
   a function it does not know as "#NAME!(" or "(#NAME?,", no formula for a defined name it cannot
-  convert, and names of its own ("Excel_BuiltIn_*"), which are left out;
+  convert, and names of its own ("Excel_BuiltIn_*"), which are left out; it also writes sheet
+  names that look like cells unquoted, the last row of the XLS grid as 65536 (the library widens
+  it to the last row of the XLSX grid), a reference into a deleted sheet as "#REF!", "#NAME!" for
+  the book of a name of another workbook (and that name as a defined name without formula),
+  newer functions without "_xlfn.", HYPGEOMDIST as HYPGEOM.DIST with a fifth argument 0, no
+  sheet-title names, and of a linked workbook's cached values only some;
+- openpyxl decodes _xHHHH_ escapes in shared strings but not in a formula's cached text;
 - an XLS file keeps a defined name for each function newer than the format ("_xlfn."); an XLSX
   file needs none: they are left out;
 - a data validation's operator and second formula are compared only where they mean something;
@@ -224,6 +231,7 @@ class Model:
         self.formulas_by_libreoffice = False
         self.conversion_error = None  # why LibreOffice's conversion of an XLS file is missing
         self.names = None  # sorted [(scope sheet or "", name, normalised formula, hidden)]
+        self.external_links = None  # sorted [(sheet names, sorted [((sheet, cell), value)])] of linked workbooks
         self.validations = None  # sheet -> sorted [(ranges, type, operator, formula1, formula2)]
         self.validation_counts = {}  # sheet -> number of data validations
         self.condfmts = {}  # sheet -> number of conditional-format rules
@@ -272,6 +280,8 @@ def normalise_formula(text):
 
 def _normalise_plain(part):
     part = re.sub(r"\s+", " ", part).replace("~", ",")
+    # Newer functions carry "_xlfn." in an XLSX file; LibreOffice's conversion writes them bare.
+    part = re.sub(r"(?i)_xlfn\.(?=[A-Za-z])", "", part)
     part = _AROUND_OPERATOR.sub(r"\1", part)
     part = re.sub(r"[A-Za-z_][A-Za-z0-9_.]*(?=\()", lambda m: m.group(0).upper(), part)
     return re.sub(r"\b(TRUE|FALSE)\(\)", r"\1", part)
@@ -285,12 +295,55 @@ def same_beside_libreoffice(a, b, a_by_libreoffice):
         a, b = b, a
     if not a or not b or len(a) != 2 or len(b) != 2 or a[1] != b[1] or a[0] is None or b[0] is None:
         return False
+    a, b = (_as_libreoffice_spells(a[0]), a[1]), (_as_libreoffice_spells(b[0]), b[1])
     pattern = re.escape(a[0])
     pattern = pattern.replace(re.escape("#NAME!("), _FUNCTION_NAME).replace(re.escape("(#NAME?,"), _FUNCTION_NAME)
+    # A name of another workbook LibreOffice cannot convert has "#NAME!" for the book's number.
+    pattern = pattern.replace(re.escape("#NAME!"), r"(?:#NAME!|\[[0-9]+\]!)")
     return re.fullmatch(pattern, _ERROR_ARGUMENT.sub("", b[0])) is not None
 
 
 _FUNCTION_NAME = r"[A-Za-z_][A-Za-z0-9_.]*\("
+_QUOTED_SIMPLE_SHEET = re.compile(r"'([A-Za-z_][A-Za-z0-9_.]*)'!")
+# LibreOffice writes HYPGEOMDIST as the newer HYPGEOM.DIST with its fifth argument 0.
+_NEW_HYPGEOM = re.compile(r"HYPGEOM\.DIST\(([^()]*),0\)")
+_LAST_XLSX_ROW = re.compile(r"(?<=[$A-Za-z:])1048576(?![0-9])")
+_REF_ERROR_REFERENCE = re.compile(r"#REF!\$?[A-Za-z]{0,3}\$?[0-9]*(?::\$?[A-Za-z]{0,3}\$?[0-9]*)?")
+
+
+def _as_libreoffice_spells(text):
+    """A formula as LibreOffice's conversion of an XLS file spells it: sheet names that look like
+    cells unquoted, the last row of the XLS grid (which the library widens to the last row of the
+    XLSX grid) as 65536, and a reference into a deleted sheet as "#REF!" alone."""
+    text = _QUOTED_SIMPLE_SHEET.sub(r"\1!", text)
+    text = _NEW_HYPGEOM.sub(r"HYPGEOMDIST(\1)", text)
+    text = _LAST_XLSX_ROW.sub("65536", text)
+    return _REF_ERROR_REFERENCE.sub("#REF!", text)
+
+
+# Built-in names LibreOffice's conversion of an XLS file leaves out.
+_LIBREOFFICE_DROPS = ("_xlnm.Sheet_Title",)
+
+_ESCAPED_CHARACTER = re.compile(r"_x([0-9A-Fa-f]{4})_")
+
+
+def _decoded(text):
+    """An XLSX text with its _xHHHH_ escapes decoded (openpyxl decodes them in shared strings
+    only, not in the cached text results of formulas)."""
+    return _ESCAPED_CHARACTER.sub(lambda m: chr(int(m.group(1), 16)), text)
+
+
+def same_links_beside_libreoffice(a, b, a_by_libreoffice):
+    """Whether linked workbooks a and b are the same where one side comes from LibreOffice's
+    conversion of an XLS file, which keeps the sheet names but not every cached value: the same
+    books and sheets, and each value LibreOffice kept present on the other side."""
+    lo, own = (a, b) if a_by_libreoffice else (b, a)
+    if len(lo) != len(own):
+        return False
+    for (lo_sheets, lo_values), (own_sheets, own_values) in zip(lo, own):
+        if lo_sheets != own_sheets or not set(lo_values) <= set(own_values):
+            return False
+    return True
 
 
 def same_name_formula(a, b, a_by_libreoffice):
@@ -566,6 +619,28 @@ def read_formula_parts(wb, model, libreoffice):
             scope = sheet_names[defn.localSheetId] if defn.localSheetId < len(sheet_names) else "#%d" % defn.localSheetId
         names.append((scope, defn.name, normalise_formula(defn.value), bool(defn.hidden)))
     model.names = sorted(names, key=repr)
+    model.external_links = sorted((external_link(link) for link in getattr(wb, "_external_links", [])), key=repr)
+
+
+def external_link(link):
+    """A linked workbook as openpyxl reads its part: its sheet names and the cached values of its
+    cells (numbers as numbers, whatever their spelling). OLE and DDE links give their kind only."""
+    book = link.externalBook
+    if book is None:
+        return (("dde" if link.ddeLink is not None else "ole",), [])
+    sheets = tuple(s if isinstance(s, str) else s.val for s in (book.sheetNames.sheetName if book.sheetNames is not None else []))
+    values = []
+    if book.sheetDataSet is not None:
+        for data in book.sheetDataSet.sheetData:
+            for row in data.row:
+                for cell in row.cell:
+                    value = cell.v
+                    try:
+                        value = float(value) if cell.t in (None, "n") else value
+                    except (TypeError, ValueError):
+                        pass
+                    values.append(((data.sheetId, cell.r), value))
+    return (sheets, sorted(values, key=repr))
 
 
 # ---- Reading one file ----------------------------------------------------------------------------------
@@ -603,7 +678,7 @@ def read_conversion(job):
         with open(lo_xlsx, "rb") as f:
             read_formula_parts(load_openpyxl(f.read(), False), model, True)
     except Exception as e:
-        model.formulas = model.names = model.validations = None
+        model.formulas = model.names = model.validations = model.external_links = None
         model.conversion_error = "LibreOffice's conversion cannot be read: %s: %s" % (type(e).__name__, e)
         return model
     # The cells holding formulas are those xlrd reads formulas for; LibreOffice writes error and
@@ -623,6 +698,8 @@ def same_value(a, b):
         return True  # calculated when the save was written, or given the placeholder XLS keeps
     if a is None or b is None:
         return False
+    if a[0] == b[0] == "s" and isinstance(a[1], str) and isinstance(b[1], str) and _decoded(b[1]) == a[1] != b[1]:
+        return True
     if {a[0], b[0]} <= {"n", "d"} and "d" in (a[0], b[0]):
         return abs(a[1] - b[1]) <= 0.5 / 86400000 + 1e-12
     return False
@@ -698,7 +775,19 @@ def compare(orig, save):
             x, y = a.get(key), b.get(key)
             if x == y or (x and y and x[1] == y[1] and cross and same_name_formula(x[0], y[0], orig.formulas_by_libreoffice)):
                 continue
+            lo_side, own_side = (x, y) if orig.formulas_by_libreoffice else (y, x)
+            if cross and lo_side is None and key[1] in _LIBREOFFICE_DROPS:
+                continue
+            # LibreOffice writes a name of another workbook as a defined name without formula.
+            if cross and own_side is None and lo_side is not None and lo_side[0] is None:
+                continue
             add("names", "%s%s %r != %r" % (key[0] + "!" if key[0] else "", key[1], x, y))
+    if orig.external_links is not None and save.external_links is not None and orig.external_links != save.external_links \
+            and not (cross and same_links_beside_libreoffice(orig.external_links, save.external_links,
+                                                             orig.formulas_by_libreoffice)):
+        gone = [x for x in orig.external_links if x not in save.external_links]
+        new = [x for x in save.external_links if x not in orig.external_links]
+        add("external links", "%r != %r" % (gone[:SHOWN], new[:SHOWN]))
     for s in sorted(set(orig.validation_counts) | set(save.validation_counts)):
         a, b = orig.validation_counts.get(s, 0), save.validation_counts.get(s, 0)
         if a != b:
@@ -724,7 +813,7 @@ def compare(orig, save):
 def summarise(diffs):
     parts = []
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
-                 "validations", "condfmts", "notes", "drawings"):
+                 "external links", "validations", "condfmts", "notes", "drawings"):
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """What python3-xlrd (formatting_info=True) reads from an XLS file, as the JSON lines of the
 xls-dump tool: one {"kind":"sheet",...} line per sheet, then one {"kind":"cell",...} line per
-stored cell in row-major order.
+stored cell in row-major order. The comparison also checks the scope and name of each defined name.
 
   xlrd_dump.py FILE              prints the lines
   xlrd_dump.py FILE --compare F  compares them with the lines in F (the output of xls-dump) by
@@ -78,9 +78,19 @@ def main(argv):
         return 2
     if len(argv) == 4 and argv[2] == "--compare":
         with open(argv[3], encoding="utf-8") as f:
-            # Only the sheet and cell lines: xlrd reads no drawings.
-            theirs = [r for r in (json.loads(line) for line in f if line.strip()) if r["kind"] in ("sheet", "cell")]
+            lines = [json.loads(line) for line in f if line.strip()]
+        # Sheets and cells line by line; defined names by scope and name (xlrd gives built-in
+        # names without their "_xlnm." prefix); other kinds of line (drawings among them) xlrd
+        # cannot check.
+        theirs = [x for x in lines if x.get("kind") in ("sheet", "cell")]
+        book = xlrd.open_workbook(argv[1])
+        names = sorted((n.scope, n.name) for n in book.name_obj_list)
+        dumped = sorted((x["scope"], x["name"][6:] if x["name"].startswith("_xlnm.") else x["name"])
+                        for x in lines if x.get("kind") == "name")
         differences = 0
+        if names != dumped:
+            differences += 1
+            print("xlrd names: %r\ndump names: %r" % (names, dumped))
         for i in range(max(len(mine), len(theirs))):
             a = mine[i] if i < len(mine) else None
             b = theirs[i] if i < len(theirs) else None
