@@ -11,6 +11,7 @@
 #include "sarvex/model/EOFRecord.h"
 #include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/FormulaRecord.h"
+#include "sarvex/model/VirtualReader.h"
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/MiscRecordList.h"
@@ -261,6 +262,8 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   auto lastFormula = [&]() -> TFormulaRecord* {
     if (FInfo.PendingFormula) return FInfo.PendingFormula;
     if (!FInfo.HasLastFormula) return nullptr;
+    // A virtual read holds the formula back until the next cell instead of storing it.
+    if (FLoader.VirtualReader) return FLoader.VirtualReader->PendingFormula(FInfo.LastFormulaRow, FInfo.LastFormulaCol);
     return cells.GetFormula(FInfo.LastFormulaRow, FInfo.LastFormulaCol);
   };
 

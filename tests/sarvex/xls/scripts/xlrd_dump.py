@@ -79,6 +79,8 @@ def main(argv):
     if len(argv) == 4 and argv[2] == "--compare":
         with open(argv[3], encoding="utf-8") as f:
             theirs = [json.loads(line) for line in f if line.strip()]
+        # xlrd reads sheets and cells; the dump's other lines are checked elsewhere.
+        theirs = [r for r in theirs if r.get("kind") in ("sheet", "cell")]
         differences = 0
         for i in range(max(len(mine), len(theirs))):
             a = mine[i] if i < len(mine) else None
