@@ -1,11 +1,10 @@
 #include "sarvex/model/TokenManipulator.h"
 
 #include "sarvex/core/SarvexTrace.h"
-#include "sarvex/formula/StructRefToken.h"
-
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/formula/FormulaConvertBiff8ToInternal.h"
+#include "sarvex/formula/StructRefToken.h"
 #include "sarvex/model/DataStream.h"
 
 namespace sarvex {

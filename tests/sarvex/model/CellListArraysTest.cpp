@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CellStore.h"
 #include "../core/ErrorOf.h"
 #include "runtime/Unicode.h"
 #include "sarvex/formula/AttrToken.h"
@@ -18,12 +19,7 @@ using sarvex::test::XlsErrorOf;
 
 namespace {
 
-struct TStore {
-  TWorkbookGlobals Globals;
-  TColInfoList ColInfo{&Globals, true};
-  TSheetGlobals SheetGlobals;
-  TCellList Cells{&Globals, &ColInfo, &SheetGlobals};
-};
+using TStore = test::TCellStore;
 
 } // namespace
 

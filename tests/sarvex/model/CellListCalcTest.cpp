@@ -1,6 +1,7 @@
 // Formula results and what the cell store evaluates and walks without a calculation engine.
 #include <gtest/gtest.h>
 
+#include "CellStore.h"
 #include <limits>
 #include <vector>
 
@@ -18,12 +19,7 @@ using sarvex::test::XlsErrorOf;
 
 namespace {
 
-struct TStore {
-  TWorkbookGlobals Globals;
-  TColInfoList ColInfo{&Globals, true};
-  TSheetGlobals SheetGlobals;
-  TCellList Cells{&Globals, &ColInfo, &SheetGlobals};
-};
+using TStore = test::TCellStore;
 
 TFormulaValueArray2 Array(std::vector<std::vector<double>> rows) {
   auto a = std::make_shared<std::vector<TSingleFormulaValueArray>>();
