@@ -4,7 +4,12 @@
 //   {"kind":"cell","sheet":i,"row":r,"col":c,"type":"number"|"text"|"boolean"|"error"|"blank",
 //    "value":...,"format":"number-format code"} per stored cell in row-major order (0-based row and
 // column; blank cells have the value null, error cells their error text; the format is the file's
-// own code, or the published code of a built-in format the file does not store).
+// own code, or the published code of a built-in format the file does not store), each formula
+// cell followed by
+//   {"kind":"formula","sheet":i,"cell":"E1","text":"=SUM(A1:A10)","xlsx":"SUM(A1:A10)"} (the text
+// as the cell value gives it, and the text of the XLSX "f" element; the first cell of an array
+// formula adds "array":"D1:D3", that of a what-if table "table":"C27:E29"; their other cells have
+// no formula line).
 // After the cells, {"kind":"name","scope":s,"name":...,"formula":...} per defined name in list
 // order (scope: the 0-based sheet or -1; name and formula as an XLSX file writes them, built-in
 // names as "_xlnm." names, "" for no formula), then {"kind":"link","index":n,"book":...,
@@ -24,6 +29,7 @@
 #include "sarvex/formula/FormulaConvertInternalToText.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/model/FormatRecord.h"
+#include "sarvex/model/FormulaRecord.h"
 #include "sarvex/model/NameRecord.h"
 #include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/References.h"
@@ -171,6 +177,35 @@ std::string TypeAndValue(const TCellValue& value) {
   }
 }
 
+std::string CellName(int32_t row, int32_t col) {
+  return morvaine::runtime::Utf16ToUtf8(TCellAddress::EncodeColumn(col + 1)) + std::to_string(row + 1);
+}
+
+// As an XLSX "ref" attribute writes it: one cell alone, else both corners.
+std::string RangeName(const TXlsCellRange& range) {
+  if (range.Top == range.Bottom && range.Left == range.Right) return CellName(range.Top, range.Left);
+  return CellName(range.Top, range.Left) + ":" + CellName(range.Bottom, range.Right);
+}
+
+// The formula line of a formula cell; nothing for other cells and for members of an array
+// formula or a what-if table.
+std::string FormulaLine(const TCellList& cells, int32_t sheet, int32_t row, int32_t col, const TCellValue& value) {
+  const TFormulaRecord* formula = cells.GetFormula(row, col);
+  if (!formula || (formula->Get_IsArrayFormula() && !formula->Array) ||
+      (formula->Get_IsTableFormula() && !formula->Table))
+    return {};
+  std::string line = "{\"kind\":\"formula\",\"sheet\":" + std::to_string(sheet) + ",\"cell\":\"" +
+                     CellName(row, col) + "\",\"text\":" + JsonString(value.Text.Value()) +
+                     ",\"xlsx\":" + JsonString(formula->XlsxText(&cells));
+  if (formula->Array) line += ",\"array\":\"" + RangeName(formula->Array->Get_Range()) + "\"";
+  if (formula->Table)
+    line += ",\"table\":\"" +
+            RangeName(TXlsCellRange(formula->Table->FirstRow, formula->Table->FirstCol, formula->Table->LastRow,
+                                    formula->Table->LastCol)) +
+            "\"";
+  return line + "}\n";
+}
+
 // The defined names and the linked workbooks.
 void DumpNamesAndLinks(const TWorkbook& workbook, std::string& out) {
   TWorkbookGlobals& globals = *workbook.Globals;
@@ -231,6 +266,7 @@ void Dump(const TWorkbook& workbook, std::string& out) {
         cells.GetValue(row, cell.Get_Col(), index, value, xf);
         out += prefix + std::to_string(row) + ",\"col\":" + std::to_string(cell.Get_Col()) + "," +
                TypeAndValue(value) + ",\"format\":" + formatOf(xf) + "}\n";
+        if (value.IsFormula()) out += FormulaLine(cells, i, row, cell.Get_Col(), value);
       }
     }
   }

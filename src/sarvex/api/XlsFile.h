@@ -423,6 +423,32 @@ public:
   std::u16string GetLink(int32_t index) override;
   void SetLink(int32_t index, std::u16string_view value) override;
 
+  // ---- Formulas as public tokens, array formulas and what-if tables (1-based cells)
+  std::shared_ptr<ITokenList> GetFormulaTokens(int32_t sheet, int32_t row, int32_t col) override;
+  void SetFormulaTokens(int32_t sheet, int32_t row, int32_t col, const ITokenList& tokens) override;
+  // The what-if table whose first cell is (row, col) of the sheet, with its input cells; a null
+  // range when there is none.
+  TXlsCellRange GetWhatIfTable(int32_t sheet, int32_t row, int32_t col, TCellAddress& rowInputCell,
+                               TCellAddress& colInputCell) override;
+  // The what-if tables of the active sheet.
+  std::vector<TXlsCellRange> GetWhatIfTableList() override;
+  // The model holds no tables (list objects) yet: formulas find none.
+  bool HasTable(std::u16string_view) override { return false; }
+  std::shared_ptr<TTableDefinition> GetTable(std::u16string_view) override { return nullptr; }
+  int32_t GetTableSheet(std::u16string_view) override { return -1; }
+  void GetTableName(int32_t, int32_t, int32_t, std::u16string& name) override { name.clear(); }
+  using TExcelFile::GetTable;
+  using TExcelFile::GetTableName;
+  // Rounds formula results to the precision their cells show.
+  bool Get_OptionsPrecisionAsDisplayed() override;
+  void Set_OptionsPrecisionAsDisplayed(bool value) override;
+  // No calculation engine: a cell keeps its cached result; a text evaluates when it is a
+  // constant or a plain reference, else the unsupported-feature message names calculation.
+  TCellValue RecalcCell(int32_t sheet, int32_t row, int32_t col, bool forced) override;
+  TCellValue RecalcExpression(std::u16string_view formula, bool forced) override;
+  TCellValue RecalcRelativeFormula(int32_t sheet, int32_t row, int32_t col, std::u16string_view formula) override;
+  std::u16string OffsetRelativeFormula(int32_t row, int32_t col, std::u16string_view formula) override;
+
 protected:
   // Every operation that a later part of the library completes raises the internal error here.
   void OnAbstractCall(std::u16string_view operation) const override;

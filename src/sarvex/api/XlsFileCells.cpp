@@ -217,7 +217,7 @@ void TXlsFile::SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCell
   CheckSheet(sheet);
   CheckRowAndCol(row, col);
   FNeedsRecalc = true;
-  Sheet(sheet).Cells->SetValue(row - 1, col - 1, value, xf);
+  Sheet(sheet).Cells->SetValueWithArrays(row - 1, col - 1, value, xf);
 }
 
 void TXlsFile::SetCellValue(int32_t row, int32_t col, double value, int32_t xf) {
@@ -374,6 +374,9 @@ TCellValue TXlsFile::ConvertString(const TRichString& text, int32_t& xf, std::sp
   // decide.
   if (s.size() >= 2 && (s[0] == TFormulaMessages::TokenChar(TFormulaToken::FormulaStart) ||
                         s[0] == TFormulaMessages::TokenChar(TFormulaToken::OpenArray))) {
+    // A what-if table has no formula of its own to parse.
+    TCellAddress rowInput, colInput;
+    if (Sheet(Get_ActiveSheet()).Cells->IsWhatIf(s, rowInput, colInput)) return TCellValue(TFormula::Create(s));
     try {
       TFormulaConvertTextToInternal parser(this, Get_ActiveSheet(), false, s, true);
       parser.Parse();

@@ -66,6 +66,7 @@ struct TXlsNamedRange;
 struct THyperLink;
 class TNameRecordList;
 class TParsedTokenList;
+class ITokenList;
 class TWorkbookInfo;
 class TOpenXmlReader;
 class TBaseXlsxRecordLoader;
@@ -1110,9 +1111,10 @@ public:
   virtual void ClearUserDefinedFunctions(int32_t scope) SARVEX_ABSTRACT(ClearUserDefinedFunctions)
   virtual void RemoveUserDefinedFunction(int32_t scope, std::u16string_view name) SARVEX_ABSTRACT(RemoveUserDefinedFunction)
   virtual bool IsDefinedFunction(std::u16string_view name, TUserDefinedFunctionContainer*& info) SARVEX_ABSTRACT(IsDefinedFunction)
-  // The parsed formula of a cell, null when it holds none; the setter marks for recalculation.
-  virtual std::unique_ptr<TParsedTokenList> GetFormulaTokens(int32_t sheet, int32_t row, int32_t col) SARVEX_ABSTRACT(GetFormulaTokens)
-  virtual void SetFormulaTokens(int32_t sheet, int32_t row, int32_t col, const TParsedTokenList& tokens) SARVEX_ABSTRACT(SetFormulaTokens)
+  // The formula of a cell as public tokens, null when it holds none; the setter makes the cell a
+  // formula built from public tokens and marks for recalculation.
+  virtual std::shared_ptr<ITokenList> GetFormulaTokens(int32_t sheet, int32_t row, int32_t col) SARVEX_ABSTRACT(GetFormulaTokens)
+  virtual void SetFormulaTokens(int32_t sheet, int32_t row, int32_t col, const ITokenList& tokens) SARVEX_ABSTRACT(SetFormulaTokens)
 
   // ---- Macros and add-ins
   virtual void RemoveMacros() SARVEX_ABSTRACT(RemoveMacros)

@@ -443,15 +443,19 @@ void TBaseFormulaParser::GetArray() {
     rows.push_back(std::move(row));
     row.clear();
   };
+  // Separators and the closing brace inside a quoted text are part of the text.
+  bool quoted = false;
   for (;;) {
     if (AtEnd()) TVevMessages::ThrowException(FormulaErr::MissingParen, {FormulaText});
     const int32_t c = PeekChar();
-    if (c == ft(TFormulaToken::CloseArray)) {
+    if (c == u'"') quoted = !quoted;
+    if (quoted) {
+      element += static_cast<char16_t>(c);
+    } else if (c == ft(TFormulaToken::CloseArray)) {
       endRow();
       NextChar();
       break;
-    }
-    if (c == rowSep) {
+    } else if (c == rowSep) {
       endRow();
     } else if (c == colSep) {
       row.push_back(std::move(element));

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "sarvex/core/FormulaValue.h"
+
 namespace sarvex {
 
+class TSarvexFormatSettings;
 class TParsedTokenList;
 class TFunctionCache;
 class TExcelFile;
@@ -55,6 +58,26 @@ public:
   int32_t ParseExternSheet(TExcelFile* xls, std::u16string& fileName, int32_t& sheet1, int32_t& sheet2) const {
     return ParseExternSheet(xls, Get_ExternSheet(), fileName, sheet1, sheet2);
   }
+
+  // ---- One meaning of truth, number and order for every formula value. Texts are read and
+  // compared under settings; dates1904 selects the date system a date text is read in.
+  // Whether value has a truth value (numbers, "TRUE"/"FALSE" texts, booleans, missing arguments).
+  static bool ExtToBool(const TFormulaValue& value, bool& result, const TSarvexFormatSettings& settings);
+  // Whether value has a number: a boolean gives 1 or 0, the rest goes through GetDouble.
+  static bool ExtToDouble(const TFormulaValue& value, double& result, bool dates1904,
+                          const TSarvexFormatSettings& settings);
+  static bool GetDouble(const TFormulaValue& value, double& result, bool dates1904,
+                        const TSarvexFormatSettings& settings);
+  // Texts (numbers, then dates) and the remaining kinds; never raises.
+  static bool GetDoubleSlow(const TFormulaValue& value, double& result, bool dates1904,
+                            const TSarvexFormatSettings& settings);
+  // A number whose sign orders a against b, or an error value (#N/A for kinds without order).
+  static TFormulaValue CompareValues(const TFormulaValue& a, const TFormulaValue& b,
+                                     const TSarvexFormatSettings& settings);
+  // Rounds half away from zero to digits decimal places (negative: tens, hundreds...).
+  static double UpRound(double value, double digits);
+  // The scale factor of UpRound: 10^digits built by repeated steps, digits clamped to -15..15.
+  static double CalcFactor(double digits);
 
 
 protected:

@@ -495,9 +495,9 @@ std::u16string TFormulaConvertInternalToText::GetNameX(const TBaseParsedToken* T
 }
 
 std::u16string TFormulaConvertInternalToText::GetStructRef(const TStructRefToken& Token, TContext& Ctx) {
-  // The reference as it was written: the table name and the text between its outer brackets.
-  std::u16string text = Token.TableName + fts(TFormulaToken::OpenBracket) + Token.ArgsText +
-                        fts(TFormulaToken::CloseBracket);
+  // Column names as the table now has them, when the workbook holds it.
+  TExcelFile* workbook = Ctx.Globals ? Ctx.Globals->Get_FormulaWorkbook() : nullptr;
+  std::u16string text = Token.GetText(Ctx.XlsxOutput, workbook);
   if (Token.ExternIndex < 0) return text;
   if (!Ctx.Globals) return RefPlaceholder;
   return GetSheetName(Token.ExternIndex, true, Ctx) + text;

@@ -6,9 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "sarvex/core/CellAddress.h"
 #include "sarvex/core/CellValue.h"
+#include "sarvex/core/SheetView.h"
 #include "sarvex/formula/IFormulaCellList.h"
 #include "sarvex/model/MultipleValueRecord.h"
 #include "sarvex/model/RowRecord.h"
@@ -71,7 +76,9 @@ public:
   // Values and formats; an xf below 0 keeps the format of an existing cell, and a new cell takes
   // the row's format, else the column's, else 0. A formula value is parsed from its text as seen
   // from its cell; a text that does not parse raises and leaves the cell as it was.
-  void SetValueWithArrays(int32_t row, int32_t col, const TCellValue& value, int32_t xf) { SetValue(row, col, value, xf); }
+  // The workbook API's entry for every value: an array formula or what-if table text fills its
+  // rectangle (from the top-left cell; other cells of the span only take the format).
+  void SetValueWithArrays(int32_t row, int32_t col, const TCellValue& value, int32_t xf);
   void SetValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);
   void SetValue(int32_t row, int32_t col, double number, int32_t xf);
   void SetValue(int32_t row, int32_t col, const std::u16string& text, int32_t xf);
@@ -236,6 +243,52 @@ public:
   bool FoundTableFormula(int32_t row, int32_t col, TTableRecord*& tableRecord) const override;
   // Clears the cached result of every formula of the sheet.
   void ClearFormulaResults();
+
+  // ---- Array formulas and what-if tables (0-based cells)
+  // A formula text in braces.
+  static bool IsArray(std::u16string_view text);
+  // "{=TABLE(row input, column input)}" in the workbook's reference style; the inputs are
+  // 1-based, empty for an empty or invalid part (and both empty when the text is no table).
+  bool IsWhatIf(std::u16string_view text, TCellAddress& rowInput, TCellAddress& colInput) const;
+  // Parses the array formula as seen from (row, col), then fills its span with pointers to
+  // that cell, which owns the ARRAY record. A text that does not parse changes nothing.
+  void AddArrayFmla(int32_t row, int32_t col, int32_t xf, const TFormula& formula);
+  // Fills the range with pointers to its first cell, which owns the TABLE record; a reversed
+  // range is ignored.
+  void AddWhatIfTable(const TXlsCellRange& range, const TCellAddress& rowInput, const TCellAddress& colInput,
+                      int32_t xf);
+  // The tokens of the array formula, or the TABLE record, of the formula at the cell: an
+  // invalid row or column, a cell without formula or a formula without one raise.
+  const TParsedTokenList& GetArrayFormula(int32_t row, int32_t col) const;
+  const TTableRecord& GetTableFormula(int32_t row, int32_t col) const;
+  // The what-if table whose first cell is (row, col), 1-based: its inputs (empty when deleted or
+  // unused) and range; a null range when there is none.
+  void GetTable(int32_t row, int32_t col, TCellAddress& rowInput, TCellAddress& colInput, TXlsCellRange& range) const;
+  // Appends the 1-based first cells of the sheet's what-if tables.
+  void GetTables(std::vector<TCellAddress>& list) const;
+
+  // ---- Evaluating texts and walking ranges (sheetIndex, row and col 1-based)
+  // A formula text evaluated as if it stood in the cell, without storing it; with relativeRefs,
+  // references are offsets from A1 applied from the cell. An empty text gives an empty value.
+  // Only constants and plain references evaluate: the rest raises the unsupported-feature message.
+  void CalcExpression(TExcelFile* workbook, int32_t sheetIndex, int32_t row, int32_t col,
+                      std::u16string_view expression, bool relativeRefs, TCellValue& value) const;
+  // A formula with relative references rewritten as seen from the cell.
+  void OffsetRelativeFormula(TExcelFile* workbook, int32_t sheetIndex, int32_t row, int32_t col,
+                             std::u16string_view formula, std::u16string& text) const;
+  // The areas a formula text refers to, first and last cell each (sheet names set); none for an
+  // empty text or a result that is no reference.
+  void CalcRange(TExcelFile* workbook, int32_t sheetIndex, int32_t row, int32_t col, std::u16string_view expression,
+                 bool relativeRefs, std::vector<std::pair<TCellAddress, TCellAddress>>& ranges) const;
+  // Minimum, maximum, count and sum of the numeric cells of the ranges (1-based; null ranges
+  // skipped); all 0 without numbers.
+  void GetRangeStatistics(std::span<const TXlsCellRange> ranges, double& min, double& max, int64_t& count,
+                          double& sum) const;
+  // Appends the numbers of the ranges to numbers (when given) and returns sum plus them; with
+  // duplicates, also the 0-based positions of every cell whose value occurs more than once
+  // (texts compared ignoring case).
+  double GetListOfValues(std::span<const TXlsCellRange> ranges, std::vector<double>* numbers,
+                         std::vector<TCellRowAndCol>* duplicates, double sum) const;
 
 private:
   // A loaded value cell for a cell that holds a formula: the value becomes the formula's cached

@@ -444,7 +444,7 @@ void TFormulaRecord::SaveToXlsx(IXlsxCellOutput& output, int32_t, bool dates1904
                CellRef(Row + Array->Get_RowCount() - 1, Col + Array->Get_ColCount() - 1);
       output.WriteAtt(u"ref", ref);
       if ((Array->Options & 1) != 0) output.WriteAtt(u"aca", u"1");
-      text = XlsxFormulaText(*Array->Formula, Row, Col, cells);
+      text = XlsxText(cells);
     } else if (Table) {
       output.WriteAtt(u"t", u"dataTable");
       std::u16string ref = CellRef(Row, Col);
@@ -460,7 +460,7 @@ void TFormulaRecord::SaveToXlsx(IXlsxCellOutput& output, int32_t, bool dates1904
       if (Table->Get_Has2Entries() && !Table->Get_IsDeleted2())
         output.WriteAtt(u"r2", CellRef(Table->SecondInputRow, Table->SecondInputCol));
     } else {
-      text = XlsxFormulaText(*Tokens, Row, Col, cells);
+      text = XlsxText(cells);
     }
     if ((OptionFlags & 1) != 0) output.WriteAtt(u"ca", u"1");
     if (Get_bx()) output.WriteAtt(u"bx", u"1");
@@ -474,6 +474,12 @@ void TFormulaRecord::SaveToXlsx(IXlsxCellOutput& output, int32_t, bool dates1904
   else if (Result.IsBoolean()) output.WriteElement(u"v", Result.AsBoolean() ? std::u16string_view(u"1") : u"0");
   else if (Result.IsError()) output.WriteElement(u"v", TFormulaMessages::ErrString(Result.AsError()));
   (void)dates1904;
+}
+
+std::u16string TFormulaRecord::XlsxText(const ICellList* cells) const {
+  if (Array) return Array->Formula ? XlsxFormulaText(*Array->Formula, Row, Col, cells) : std::u16string();
+  if (Table || Get_IsArrayFormula() || Get_IsTableFormula() || !Tokens) return {};
+  return XlsxFormulaText(*Tokens, Row, Col, cells);
 }
 
 // ---- structural edits

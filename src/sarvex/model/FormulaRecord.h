@@ -12,6 +12,7 @@
 #include "sarvex/core/Formula.h"
 #include "sarvex/core/FormulaValue.h"
 #include "sarvex/core/XlsCellRange.h"
+#include "sarvex/formula/FormulaBounds.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/model/ArrayRecord.h"
 #include "sarvex/model/CellRecord.h"
@@ -78,6 +79,9 @@ public:
   TCellValue GetValue(const ICellList* cells, bool r1c1, bool valuesOnly) const;
   double GetNumericValue(int32_t& kind, int32_t& err) const override;
   void SaveToXlsx(IXlsxCellOutput& output, int32_t row, bool dates1904, const ICellList* cells) const override;
+  // The text of the XLSX "f" element: the array's formula for the first cell of an array,
+  // nothing for a what-if table or a member of either, else the formula's.
+  std::u16string XlsxText(const ICellList* cells) const;
 
   TParsedTokenList* GetData() const { return Tokens.get(); }
   std::unique_ptr<TParsedTokenList> CloneData() const;
@@ -109,6 +113,36 @@ public:
   void SetFormulaValue(std::u16string text) { Result = TSingleFormulaValue(std::move(text)); }
   // Stores a result by its kind: empty becomes 0, a formula 0, an unknown kind #N/A.
   void SetFormulaResult(const TCellValue& value, bool dates1904);
+  // The same under the workbook's options: numbers rounded to their displayed precision when
+  // the workbook asks for it, NaN and infinities stored as #NUM!. sheetIndex is 1-based.
+  void SetFormulaResult(const TCellValue& value, bool dates1904, int32_t sheetIndex, TExcelFile* workbook);
+  // A number rounded to the decimals the cell's number format shows (percent signs count two);
+  // a format without a section for it gives the text "###################".
+  TCellValue TrimPrecisionAsDisplayed(const TCellValue& value, TExcelFile* workbook, int32_t sheetIndex) const;
+  // There is no calculation engine: recalculating keeps the cached result and marks it current.
+  void Recalc();
+  // What-if mode: results and the two flags go to what-if data identified by the three keys
+  // while the first two are positive; otherwise the data is dropped (normal mode).
+  void SetWhatIf(int32_t key1, int32_t key2, int32_t key3);
+  void SetWhatIfFormulaResult(const TCellValue& value, bool dates1904);
+  void SetWhatIfFormulaResult(const TCellValue& value, bool dates1904, int32_t sheetIndex, TExcelFile* workbook);
+  // The what-if result while what-if data exists, else the stored result.
+  TSingleFormulaValue Get_WhatIfFormulaValue() const;
+  bool Get_IsRecalculated() const;
+  void Set_IsRecalculated(bool value);
+  bool Get_IsRecalculating() const;
+  void Set_IsRecalculating(bool value);
+  // The single value of a result, or the first element of an array result (#N/A when empty).
+  static TSingleFormulaValue ArrayToNum(const TFormulaValue& value);
+  // The element of an array result for the member cell rowOffset and colOffset from the first:
+  // a single row or column fills the whole range; outside the array #N/A.
+  static TSingleFormulaValue GetItem(const TFormulaValueArray2& array, int32_t rowOffset, int32_t colOffset);
+  // A stand-alone formula as seen from the 0-based cell (row, col) of the 1-based sheet:
+  // constants and plain references to this workbook's cells (their cached values, or the
+  // reference itself with asReference). Anything else needs the calculation engine, which the
+  // library does not have: it raises the unsupported-feature message naming calculation.
+  static TFormulaValue EvaluateFormula(TExcelFile* workbook, const TParsedTokenList& tokens, int32_t sheet,
+                                       int32_t row, int32_t col, bool asReference);
   const TSingleFormulaValue& Get_Result() const { return Result; }
   // The 8 bytes of the cached result in a FORMULA record.
   std::array<uint8_t, 8> FormulaResultAsByteArray() const;
@@ -168,6 +202,10 @@ private:
   void ArrangeTokensInsertSheet(TSheetInfo& sheetInfo);
 
   mutable std::unique_ptr<TStringRecordData> FStringRecord;
+  // Present only while a what-if table substitutes input values; with its own two flags.
+  std::unique_ptr<TWhatIfData> FWhatIf;
+  bool FWhatIfRecalculated = false;
+  bool FWhatIfRecalculating = false;
 };
 
 } // namespace sarvex

@@ -1,8 +1,10 @@
 #include "sarvex/model/TokenManipulator.h"
 
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/formula/FormulaConvertBiff8ToInternal.h"
+#include "sarvex/formula/StructRefToken.h"
 #include "sarvex/model/DataStream.h"
 
 namespace sarvex {
@@ -48,6 +50,15 @@ int32_t TTokenManipulator::TotalSizeWithArray(TParsedTokenList& tokens, TFormula
 void TTokenManipulator::SaveToStream(INameRecordList* names, IDataStream& dataStream, TFormulaType kind,
                                      bool writeLength, TParsedTokenList& tokens) {
   CheckFormulaLength(tokens);
+  // BIFF8 has no structured references: one whose table the workbook does not hold is written
+  // as #REF!, and the save reports it.
+  for (int32_t i = 0; i < tokens.Count(); ++i)
+    if (const auto* structRef = dynamic_cast<const TStructRefToken*>(tokens.GetToken(i))) {
+      const std::u16string text = structRef->GetText(false, nullptr);
+      TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(
+          u"The structured reference " + text + u" is saved as #REF!: its table is not in the workbook.", u"",
+          u"structured reference " + text, u""));
+    }
   int32_t rpnLength = 0;
   const std::vector<uint8_t> bytes = TFormulaConvertInternalToBiff8::GetTokenData(names, tokens, kind, rpnLength);
   if (writeLength) dataStream.Write16(static_cast<uint16_t>(rpnLength));

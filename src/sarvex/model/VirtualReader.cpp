@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/FormulaRecord.h"
 #include "sarvex/model/Workbook.h"
 
 namespace sarvex {
@@ -40,9 +42,35 @@ TWorkbookGlobals* TVirtualCellList::Get_Globals() const {
   return FWorkbookModel ? FWorkbookModel->Globals.get() : nullptr;
 }
 
-bool TVirtualCellList::HasRecord(int32_t, int32_t) const { return false; }
+bool TVirtualCellList::FoundArrayFormula(int32_t row, int32_t col, TArrayRecord*& arrayRecord) const {
+  const auto found = FArrays.find(Key(row, col));
+  arrayRecord = found != FArrays.end() ? found->second->Array.get() : nullptr;
+  return arrayRecord != nullptr;
+}
 
-void TVirtualCellList::ClearSheet() {}
+bool TVirtualCellList::FoundTableFormula(int32_t row, int32_t col, TTableRecord*& tableRecord) const {
+  const auto found = FTables.find(Key(row, col));
+  tableRecord = found != FTables.end() ? found->second->Table.get() : nullptr;
+  return tableRecord != nullptr;
+}
+
+void TVirtualCellList::AddArray(int32_t row, int32_t col, TFormulaRecord* formula) {
+  if (!FArrays.emplace(Key(row, col), formula).second) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+}
+
+void TVirtualCellList::AddTable(int32_t row, int32_t col, TFormulaRecord* formula) {
+  if (!FTables.emplace(Key(row, col), formula).second) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+}
+
+bool TVirtualCellList::HasRecord(int32_t row, int32_t col) const {
+  return FArrays.contains(Key(row, col)) || FTables.contains(Key(row, col));
+}
+
+void TVirtualCellList::ClearSheet() {
+  FTables.clear();
+  for (auto& [key, formula] : FArrays) delete formula;
+  FArrays.clear();
+}
 
 // ---- TVirtualReader
 
@@ -78,9 +106,19 @@ bool TVirtualReader::NeedsFreeing(const TCell& cell, int32_t row) const {
   return !FVirtualCellList->HasRecord(row - 1, cell.Get_Col());
 }
 
+TFormulaRecord* TVirtualReader::PendingFormula(int32_t row, int32_t col) const {
+  if (!FHasPending || FPendingRow != row + 1 || FPendingCell.Get_Col() != col) return nullptr;
+  return FPendingCell.Get_AsFormula();
+}
+
 void TVirtualReader::Read(int32_t sheet, int32_t row, TCell cell) {
   Flush(sheet - 1);
   if (!FStopSheet) {
+    // The owner of an array or a table stays alive for the members that follow it.
+    if (TFormulaRecord* formula = cell.Get_AsFormula(); formula && (formula->Array || formula->Table)) {
+      FVirtualCellList->AddArray(row - 1, cell.Get_Col(), formula);
+      if (formula->Table) FVirtualCellList->AddTable(row - 1, cell.Get_Col(), formula);
+    }
     FPendingSheet = sheet;
     FPendingRow = row;
     FPendingCell = cell;
@@ -104,7 +142,12 @@ void TVirtualReader::Flush(int32_t nextSheet) {
   // leaves nothing to report twice; it is freed below in every case.
   FHasPending = false;
   try {
-    TCellValue value = cell.GetValue(FWorkbook);
+    // Members of arrays and tables find their owners through the kept formulas.
+    const TFormulaRecord* formula = cell.Get_AsFormula();
+    TCellValue value =
+        formula ? formula->GetValue(FVirtualCellList.get(), FWorkbook->FormulaReferenceStyle == TReferenceStyle::R1C1,
+                                    false)
+                : cell.GetValue(FWorkbook);
     FEventArgs->SetData(FPendingSheet, FPendingRow, cell.Get_Col() + 1, std::move(value), cell.Get_XF(), nextSheet);
     FWorkbook->OnVirtualCellRead(FWorkbook, *FEventArgs);
   } catch (...) {
@@ -119,6 +162,16 @@ void TVirtualReader::Flush(int32_t nextSheet) {
   FPendingCell = TCell();
 }
 
-void TVirtualReader::ClearSheet() { FVirtualCellList->ClearSheet(); }
+void TVirtualReader::ClearSheet() {
+  FVirtualCellList->ClearSheet();
+  FArrayMembers.ClearSheet();
+}
+
+std::unique_ptr<TFormulaRecord> TVirtualReader::GetArray(int32_t row, int32_t col) const {
+  const TFormulaRecord* owner = FArrayMembers.Get(row, col);
+  if (!owner) return nullptr;
+  return TFormulaRecord::Create(row, col, TXlsCellRange::Null(), owner->CloneData(), nullptr, TFormula::Create(),
+                                owner->OptionFlags, false, 0, owner->Get_bx());
+}
 
 } // namespace sarvex

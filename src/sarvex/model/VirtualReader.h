@@ -53,23 +53,27 @@ public:
   TVirtualCellList& operator=(const TVirtualCellList&) = delete;
 
   TWorkbookGlobals* Get_Globals() const override;
-  // No array or table owner is kept for its members yet: members read as plain formulas.
-  bool FoundArrayFormula(int32_t, int32_t, TArrayRecord*& arrayRecord) const override {
-    arrayRecord = nullptr;
-    return false;
-  }
-  bool FoundTableFormula(int32_t, int32_t, TTableRecord*& tableRecord) const override {
-    tableRecord = nullptr;
-    return false;
-  }
+  // The ARRAY or TABLE record of a formula kept at the cell (0-based); false and null when none.
+  bool FoundArrayFormula(int32_t row, int32_t col, TArrayRecord*& arrayRecord) const override;
+  bool FoundTableFormula(int32_t row, int32_t col, TTableRecord*& tableRecord) const override;
+  // Keeps the formula that owns an array (the list frees it) or a table (the list only points
+  // at it; an owner of a table is kept as an array owner too). A second formula at the same
+  // cell refuses the file.
+  void AddArray(int32_t row, int32_t col, TFormulaRecord* formula);
+  void AddTable(int32_t row, int32_t col, TFormulaRecord* formula);
   // Whether a formula kept for its array or table members sits at the cell (0-based).
   bool HasRecord(int32_t row, int32_t col) const;
   // Forgets (and frees) the formulas kept for the current sheet.
   void ClearSheet();
 
 private:
+  static uint64_t Key(int32_t row, int32_t col) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) | static_cast<uint32_t>(col);
+  }
   TExcelFile* FWorkbook;
   TWorkbook* FWorkbookModel;
+  std::unordered_map<uint64_t, TFormulaRecord*> FArrays; // owned
+  std::unordered_map<uint64_t, TFormulaRecord*> FTables; // not owned
 };
 
 // The event protocol of one virtual-mode read.
@@ -106,6 +110,14 @@ public:
   void ClearStopSheet() { FStopSheet = false; }
 
   TVirtualCellList& CellList() const { return *FVirtualCellList; }
+  // Registers the member cells of an XLSX array formula with the formula that owns them.
+  void AddArray(const TXlsCellRange& range, TFormulaRecord* formula) { FArrayMembers.Add(range, formula); }
+  // A new formula for a member cell (0-based) of an XLSX array: the owner's tokens, options and
+  // bx flag with an empty result; null when the cell is no member.
+  std::unique_ptr<TFormulaRecord> GetArray(int32_t row, int32_t col) const;
+  // The formula held back at the 0-based cell, which the records after a FORMULA (STRING,
+  // SHRFMLA) complete; null when the held-back cell is another.
+  TFormulaRecord* PendingFormula(int32_t row, int32_t col) const;
 
 private:
   // The same for any cell; row 1-based.
@@ -121,6 +133,7 @@ private:
   bool FStopAll = false;
   bool FStopSheet = false;
   std::u16string FNextSheet;
+  T2dCellList FArrayMembers;
   std::unique_ptr<TVirtualCellList> FVirtualCellList;
 };
 

@@ -25,6 +25,7 @@
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SortAndFilter.h"
 #include "sarvex/model/StringRecord.h"
+#include "sarvex/model/VirtualReader.h"
 #include "sarvex/model/Window.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XFRecordList.h"
@@ -261,6 +262,8 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   auto lastFormula = [&]() -> TFormulaRecord* {
     if (FInfo.PendingFormula) return FInfo.PendingFormula;
     if (!FInfo.HasLastFormula) return nullptr;
+    // A virtual read holds the formula back until the next cell instead of storing it.
+    if (FLoader.VirtualReader) return FLoader.VirtualReader->PendingFormula(FInfo.LastFormulaRow, FInfo.LastFormulaCol);
     return cells.GetFormula(FInfo.LastFormulaRow, FInfo.LastFormulaCol);
   };
 

@@ -292,7 +292,7 @@ TEST(XlsFileVirtual, NewFilesAreNeverReadVirtually) {
 TEST(XlsFileVirtual, CorpusFilesReportTheCellsANormalOpenStores) {
   const auto files = morvaine::test::CorpusXls();
   if (files.empty()) MORVAINE_SKIP_MISSING() << "no sample workbooks";
-  int32_t filesChecked = 0;
+  int32_t filesChecked = 0, formulaFiles = 0;
   size_t cellsChecked = 0;
   for (const auto& path : files) {
     SCOPED_TRACE(path.filename().string());
@@ -307,12 +307,13 @@ TEST(XlsFileVirtual, CorpusFilesReportTheCellsANormalOpenStores) {
     TVirtualRead read;
     try {
       read.Run(file);
-    } catch (const ESarvexException&) {
-      // A virtual read does not yet keep formulas for the records that follow them (STRING,
-      // ARRAY, TABLE): such workbooks are refused with a clear error instead of read wrong.
-      EXPECT_TRUE(HasFormulaCells(normal)) << "a workbook without formulas was refused";
+    } catch (const ESarvexException& e) {
+      // Formula cells are reported with their cached results, array and table members with
+      // the formula of their owner: a workbook a normal open reads is read virtually too.
+      ADD_FAILURE() << e.what();
       continue;
     }
+    formulaFiles += HasFormulaCells(normal) ? 1 : 0;
     const std::vector<std::string> stored = StoredCells(normal);
     EXPECT_EQ(read.Texts(), stored);
     EXPECT_EQ(read.Xls.Get_SheetCount(), normal.Get_SheetCount());
@@ -321,6 +322,7 @@ TEST(XlsFileVirtual, CorpusFilesReportTheCellsANormalOpenStores) {
     cellsChecked += stored.size();
   }
   EXPECT_GE(filesChecked, 15);
+  EXPECT_GE(formulaFiles, 5);
   EXPECT_GT(cellsChecked, 1000u);
 }
 

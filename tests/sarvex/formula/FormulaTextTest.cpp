@@ -283,18 +283,23 @@ TEST(FormulaText, R1C1) {
 TEST(FormulaText, StructuredReferences) {
   TFormulaWorkbook wb;
   wb.Tables[u"Table1"] = u"Sheet1";
+  auto table = std::make_shared<TTableDefinition>();
+  table->Set_Range(TXlsCellRange(1, 1, 5, 2));
+  table->AddColumn(TTableColumnDefinition::Create(u"Col", 1));
+  table->AddColumn(TTableColumnDefinition::Create(u"[x", 2));
+  wb.TableDefs[u"Table1"] = table;
   wb.TableAtCell = u"Table1";
   CheckTable(wb, {
-      {u"=Table1[Col]", "struct[Table1|Col]"},
-      {u"=Table1[[#This Row],[Col]]", "struct[Table1|[#This Row],[Col]]"},
-      {u"=Table1['[x]", "struct[Table1|'[x]"},
-      {u"=[@Col]*2", "struct[Table1|@Col] | 2 | *"},
-      {u"=[@Col]", "struct[Table1|@Col]"},
+      {u"=Table1[Col]", "struct[Table1[Col]]"},
+      {u"=Table1[[#This Row],[Col]]", "struct[Table1[@[Col]]]"},
+      {u"=Table1['[x]", "struct[Table1['[x]]"},
+      {u"=[@Col]*2", "struct[Table1[@[Col]]] | 2 | *"},
+      {u"=[@Col]", "struct[Table1[@[Col]]]"},
   });
   EXPECT_EQ(Failure(wb, u"=Nosuch[Col]").first, 15);
   TOptions xlsx;
   xlsx.Xlsx = true;
-  CheckTable(wb, {{u"=Nosuch[Col]", "struct[Nosuch|Col]"}}, xlsx);
+  CheckTable(wb, {{u"=Nosuch[Col]", "struct[Nosuch[Col]]"}}, xlsx);
 }
 
 TEST(FormulaText, Errors) {
@@ -325,7 +330,7 @@ TEST(FormulaText, Errors) {
       {u"=ABS()", 19},
       {u"=NOSUCHFUNC(1)", 24},
       {u"={1,2;3}", 100},
-      {u"={\"a,b\"}", 12},
+      {u"={\"a\"\"b}", 17},
       {u"={1", 17},
       {u"={=1}", -2}, // the number conversion's own failure
       {u"={#BAD}", 103},

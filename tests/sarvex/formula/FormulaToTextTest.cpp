@@ -170,7 +170,7 @@ TEST(FormulaToText, TextReadBackPrintsTheSame) {
       u"=Total*2", u"=Data!Local", u"=Data!Local+1",
       u"=SUM(A1:B2)", u"=PI()", u"=IF(A1,,2)", u"=IF(1,)", u"=ROUND(1.5,0)", u"=SUM(1,2,3)",
       u"=IFERROR(A1,0)", u"=CONCAT(\"a\",\"b\")", u"=MyFunc(1,2)",
-      u"={1,2;3,4}", u"={\"a\",TRUE;#N/A,-1.5}", u"=SUM({1,2,3})",
+      u"={1,2;3,4}", u"={\"a\",TRUE;#N/A,-1.5}", u"=SUM({1,2,3})", u"={\"a,b;c}\",\"\"\"\"}",
       u"= A1", u"=1 + 2", u"=SUM( A1 )", u"=A1  B1", u"=( 1)", u"=1 +(2 )", u"=1+\n  2",
       u"=IF(A1>0,SUM(A1:A3),\"none\")",
   };

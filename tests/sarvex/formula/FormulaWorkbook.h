@@ -14,6 +14,7 @@
 #include "sarvex/core/UserDefinedFunction.h"
 #include "sarvex/formula/FunctionCache.h"
 #include "sarvex/formula/INameRecordList.h"
+#include "sarvex/formula/TableDefinition.h"
 #include "sarvex/formula/XlsNamedRange.h"
 
 namespace sarvex::test {
@@ -131,6 +132,19 @@ public:
     return false;
   }
   void GetTableName(int32_t, int32_t, int32_t, std::u16string& name) override { name = TableAtCell; }
+  // Definitions of the tables by name (columns, range); a listed table without one has none.
+  std::map<std::u16string, std::shared_ptr<TTableDefinition>> TableDefs;
+  int32_t GetTableSheet(std::u16string_view name) override {
+    for (const auto& [n, s] : Tables)
+      if (Up(n) == Up(name)) return SheetOf(s) + 1;
+    return -1;
+  }
+  std::shared_ptr<TTableDefinition> GetTable(std::u16string_view name) override {
+    for (const auto& [n, def] : TableDefs)
+      if (Up(n) == Up(name)) return def;
+    return nullptr;
+  }
+  using TFakeWorkbook::GetTable;
   TUserDefinedFunctionContainer* GetUserDefinedFunctionFromDisplayName(std::u16string_view name) override {
     auto it = Udfs.find(Up(name));
     return it == Udfs.end() ? nullptr : it->second.get();

@@ -75,7 +75,7 @@ inline std::string TokenText(const TBaseParsedToken* t) {
              << GetArrayLength(a->Data, 1),
            o.str();
   if (auto* s = dynamic_cast<const TStructRefToken*>(t))
-    return "struct[" + Narrow(s->TableName) + "|" + Narrow(s->ArgsText) + "]";
+    return "struct[" + Narrow(s->GetText(false, nullptr)) + "]";
   if (auto* u = dynamic_cast<const TUnsupportedToken*>(t)) return o << "unsup" << std::hex << u->Id, o.str();
   switch (id) {
   case 0x03: return "+";

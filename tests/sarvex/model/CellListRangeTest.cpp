@@ -13,16 +13,13 @@
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetInfo.h"
+#include "CellStore.h"
 
 using namespace sarvex;
 
 namespace {
 
-struct TStore {
-  TWorkbookGlobals Globals;
-  TColInfoList ColInfo{&Globals, true};
-  TSheetGlobals SheetGlobals;
-  TCellList Cells{&Globals, &ColInfo, &SheetGlobals};
+struct TStore : test::TCellStore {
   TSheetInfo Info{0, 0, 0, &Globals, &Globals, nullptr, nullptr, false};
 
   // Rows 1-6, columns A-D, each cell holding (row * 10 + column) 1-based: A1 = 11, D6 = 64.

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "CellStore.h"
 #include "RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/ColInfoList.h"
@@ -17,12 +18,7 @@ using sarvex::test::TRecordingStream;
 
 namespace {
 
-struct TStore {
-  TWorkbookGlobals Globals;
-  TColInfoList ColInfo{&Globals, true};
-  TSheetGlobals SheetGlobals;
-  TCellList Cells{&Globals, &ColInfo, &SheetGlobals};
-};
+using TStore = test::TCellStore;
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);

@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "CellStore.h"
 #include "RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
@@ -41,12 +42,7 @@ Bytes ResultBytes(const TSingleFormulaValue& value) {
   return Bytes(bytes.begin(), bytes.end());
 }
 
-struct TStore {
-  TWorkbookGlobals Globals;
-  TColInfoList ColInfo{&Globals, true};
-  TSheetGlobals SheetGlobals;
-  TCellList Cells{&Globals, &ColInfo, &SheetGlobals};
-};
+using TStore = test::TCellStore;
 
 } // namespace
 

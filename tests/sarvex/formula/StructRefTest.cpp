@@ -1,0 +1,204 @@
+// Table definitions and the structured references that name their cells.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "../core/ErrorOf.h"
+#include "FormulaWorkbook.h"
+#include "runtime/Unicode.h"
+#include "sarvex/formula/StructRefToken.h"
+#include "sarvex/formula/TableDefinition.h"
+
+using namespace sarvex;
+using namespace sarvex::test;
+
+namespace {
+
+// Header cells by (row, col) on any sheet.
+class THeaderWorkbook : public TFormulaWorkbook {
+public:
+  std::map<std::pair<int32_t, int32_t>, std::u16string> Headers;
+  TRichString GetStringFromCell(int32_t, int32_t row, int32_t col, int32_t&, TUIColor&) override {
+    const auto it = Headers.find({row, col});
+    return TRichString(it == Headers.end() ? u"" : it->second);
+  }
+};
+
+// Tbl over B2:D10 of Sheet1 with columns A (id 1), B (id 2) and Col (id 5).
+std::shared_ptr<TTableDefinition> Table(bool header, bool totals) {
+  auto t = std::make_shared<TTableDefinition>();
+  t->Set_Name(u"Tbl");
+  t->Set_Range(TXlsCellRange(2, 2, 10, 4));
+  t->Set_HasHeaderRow(header);
+  t->Set_HasTotalsRow(totals);
+  t->AddColumn(TTableColumnDefinition::Create(u"A", 1));
+  t->AddColumn(TTableColumnDefinition::Create(u"B", 2));
+  t->AddColumn(TTableColumnDefinition::Create(u"Col", 5));
+  return t;
+}
+
+void AddTable(TFormulaWorkbook& wb, std::shared_ptr<TTableDefinition> table) {
+  wb.Tables[table->Get_Name()] = u"Sheet1";
+  wb.TableDefs[table->Get_Name()] = std::move(table);
+}
+
+std::string Utf8(const std::u16string& s) { return morvaine::runtime::Utf16ToUtf8(s); }
+
+} // namespace
+
+TEST(TableDefinition, ColumnsByIdNameAndPosition) {
+  THeaderWorkbook wb;
+  auto t = Table(true, false);
+  wb.Headers[{2, 2}] = u"Renamed";
+  wb.Headers[{2, 3}] = u"B";
+  wb.Headers[{2, 4}] = u"Col";
+  // The header cell wins over the stored name when a workbook is given.
+  EXPECT_EQ(t->ColumnFromId(1, &wb, 1).Name, u"Renamed");
+  EXPECT_EQ(t->ColumnFromId(1, nullptr, 1).Name, u"A");
+  EXPECT_EQ(t->ColumnFromId(9, nullptr, 1).Id, -1);
+  EXPECT_EQ(t->ColumnFromName(u"col", nullptr, 1).Id, 5);
+  EXPECT_EQ(t->ColumnFromName(u"renamed", &wb, 1).Id, 1);
+  EXPECT_EQ(t->ColumnFromName(u"A", &wb, 1).Id, -1);
+  // Header cells past the range's right column are not read.
+  t->AddColumn(TTableColumnDefinition::Create(u"Extra", 7));
+  wb.Headers[{2, 5}] = u"Extra";
+  EXPECT_EQ(t->ColumnFromName(u"Extra", &wb, 1).Id, -1);
+  EXPECT_EQ(t->ColumnInGridFromId(5), 4);
+  EXPECT_EQ(t->ColumnInGridFromId(9), -1);
+  EXPECT_EQ(ErrorOf([&] { t->ColumnFromPos(4); }),
+            u"Invalid value for parameter \"columnPosition\": 4 is not on the range 0 - 3");
+  EXPECT_EQ(ErrorOf([&] { TTableDefinition().ColumnFromPos(0); }),
+            u"Invalid value for parameter \"columnPosition\": 0 is not on the range 0 - -1");
+
+  // Equality: every field, column names case-sensitively; equal definitions hash alike.
+  auto a = Table(true, false), b = Table(true, false);
+  EXPECT_TRUE(a->Equals(b.get()));
+  EXPECT_EQ(a->GetHashCode(), b->GetHashCode());
+  b->ClearColumns();
+  b->AddColumn(TTableColumnDefinition::Create(u"a", 1));
+  b->AddColumn(TTableColumnDefinition::Create(u"B", 2));
+  b->AddColumn(TTableColumnDefinition::Create(u"Col", 5));
+  EXPECT_FALSE(a->Equals(b.get()));
+  EXPECT_EQ(TTableStyle::Create(u"", false, false, false, false).GetHashCode(),
+            TTableStyle::Create(u"", false, false, false, false).GetHashCode());
+}
+
+TEST(StructRef, ArgumentsParseAndPrintBack) {
+  TFormulaWorkbook wb;
+  AddTable(wb, Table(false, false));
+  const struct {
+    const char16_t* Args;
+    const char* Printed;
+    const char* Xlsx;
+  } cases[] = {
+      {u"", "Tbl[]", "Tbl[]"},
+      {u"Col", "Tbl[Col]", "Tbl[Col]"},
+      {u" [Col] ", "Tbl[ [Col] ]", "Tbl[ [Col] ]"},
+      {u"[#Headers],[Col]", "Tbl[[#Headers],[Col]]", "Tbl[[#Headers],[Col]]"},
+      {u"[Col],[#headers]", "Tbl[[#Headers],[Col]]", "Tbl[[#Headers],[Col]]"},
+      {u"@Col", "Tbl[@[Col]]", "Tbl[[#This Row],[Col]]"},
+      {u"[#This Row],[A]:[B]", "Tbl[@[A]:[B]]", "Tbl[[#This Row],[A]:[B]]"},
+      {u"[A]:[B]", "Tbl[[A]:[B]]", "Tbl[[A]:[B]]"},
+      {u"#ALL", "Tbl[#All]", "Tbl[#All]"},
+      {u"[#Data], [#Totals]", "Tbl[[#Data], [#Totals]]", "Tbl[[#Data], [#Totals]]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.Args));
+    TStructRefToken token(&wb, false, 0, u"=f", c.Args, u"Tbl", -1);
+    EXPECT_EQ(Utf8(token.GetText(false, &wb)), c.Printed);
+    EXPECT_EQ(Utf8(token.GetText(true, &wb)), c.Xlsx);
+    // The printed text reads as the same reference.
+    const std::u16string printed = token.GetText(false, &wb);
+    TStructRefToken again(&wb, false, 0, u"=f", printed.substr(4, printed.size() - 5), u"Tbl", -1);
+    EXPECT_TRUE(token.Same(&again)) << Utf8(printed);
+  }
+  // Columns by id: the whole width without a column, one column both ends.
+  TStructRefToken whole(&wb, false, 0, u"=f", u"", u"Tbl", -1);
+  EXPECT_EQ(whole.Args.FirstColumnId, 1);
+  EXPECT_EQ(whole.Args.LastColumnId, 5);
+  TStructRefToken spaced(&wb, false, 0, u"=f", u" [Col] ", u"Tbl", -1);
+  EXPECT_TRUE(spaced.Args.SpacesInside);
+  EXPECT_EQ(spaced.Args.FirstColumnId, 5);
+  EXPECT_EQ(spaced.Args.LastColumnId, 5);
+
+  // A column name with brackets and quotes is escaped and reads back.
+  auto odd = Table(false, false);
+  odd->Set_Name(u"Odd");
+  odd->AddColumn(TTableColumnDefinition::Create(u"x['y]#", 8));
+  AddTable(wb, odd);
+  TStructRefToken escaped(&wb, false, 0, u"=f", u"[x'['''y']'#]", u"Odd", -1);
+  EXPECT_EQ(escaped.Args.FirstColumnId, 8);
+  EXPECT_EQ(Utf8(escaped.GetText(false, &wb)), "Odd[x'[''y']'#]");
+}
+
+TEST(StructRef, BadArgumentsRaiseTheirMessages) {
+  TFormulaWorkbook wb;
+  AddTable(wb, Table(false, false));
+  const auto error = [&](const char16_t* table, const char16_t* args) {
+    return Utf8(ErrorOf([&] { TStructRefToken(&wb, false, 7, u"=the formula", args, table, -1); }));
+  };
+  EXPECT_EQ(error(u"Tbl", u"[A]:[B]:[Col]"), "Unexpected character \":\" at pos 11 on formula: \"Tbl[[A]:[B]:[Col]]\"");
+  EXPECT_EQ(error(u"Tbl", u",[A]"), "Unexpected character \",\" at pos 4 on formula: \"Tbl[,[A]]\"");
+  EXPECT_EQ(error(u"Tbl", u"[A][B]"), "Unexpected character \"[\" at pos 7 on formula: \"Tbl[[A][B]]\"");
+  EXPECT_EQ(error(u"Tbl", u"[A"), "Missing closing square bracket on formula: \"Tbl[[A]\"");
+  EXPECT_EQ(error(u"Tbl", u"Nope"), "The column \"Nope\" in formula \"Tbl[Nope]\" doesn't exist.");
+  EXPECT_EQ(error(u"Nosuch", u"A"), "Table \"Nosuch\" doesn't exist at pos 7 on formula: \"=the formula\"");
+}
+
+TEST(StructRef, ColumnsFollowTheTableAndDeletedOnesPrintAsRefError) {
+  TFormulaWorkbook wb;
+  auto table = Table(false, false);
+  AddTable(wb, table);
+  TStructRefToken token(&wb, false, 0, u"=f", u"[#Headers],[Col]", u"Tbl", -1);
+  table->ClearColumns();
+  table->AddColumn(TTableColumnDefinition::Create(u"A", 1));
+  table->AddColumn(TTableColumnDefinition::Create(u"Renamed", 5));
+  EXPECT_EQ(Utf8(token.GetText(false, &wb)), "Tbl[[#Headers],[Renamed]]");
+  table->ClearColumns();
+  table->AddColumn(TTableColumnDefinition::Create(u"A", 1));
+  EXPECT_EQ(Utf8(token.GetText(false, &wb)), "#REF!");
+  // Without the workbook the names as written print.
+  EXPECT_EQ(Utf8(token.GetText(false, nullptr)), "Tbl[[#Headers],[Col]]");
+}
+
+TEST(StructRef, ReferencesDenoteRectanglesOfTheTable) {
+  THeaderWorkbook wb;
+  wb.Headers = {{{2, 2}, u"A"}, {{2, 3}, u"B"}, {{2, 4}, u"Col"}};
+  auto table = Table(true, true); // B2:D10, header row 2, totals row 10
+  AddTable(wb, table);
+  const auto rect = [&](const char16_t* args, int32_t row) {
+    TStructRefToken token(&wb, false, 0, u"=f", args, u"Tbl", -1);
+    const TFormulaValue v = token.EvaluateRef(&wb, row);
+    if (v.IsError()) return Utf8(std::u16string(TFormulaMessages::ErrString(v.AsError())));
+    const TAddressList list = v.AsCellRange();
+    const TAddress& a = (*list)[0];
+    const TAddress& b = (*list)[1];
+    return std::to_string(a.Sheet) + ":" + std::to_string(a.Row) + "," + std::to_string(a.Col) + "-" +
+           std::to_string(b.Row) + "," + std::to_string(b.Col);
+  };
+  EXPECT_EQ(rect(u"", 0), "1:3,2-9,4");
+  EXPECT_EQ(rect(u"#All", 0), "1:2,2-10,4");
+  EXPECT_EQ(rect(u"[#Headers],[#Data],[B]", 0), "1:2,3-9,3");
+  EXPECT_EQ(rect(u"[#Totals],[A]:[B]", 0), "1:10,2-10,3");
+  EXPECT_EQ(rect(u"@Col", 4), "1:5,4-5,4");
+  EXPECT_EQ(rect(u"@Col", 1), "#VALUE!");
+  table->Set_HasTotalsRow(false);
+  EXPECT_EQ(rect(u"#Totals", 0), "#REF!");
+  TStructRefToken missing(&wb, true, 0, u"=f", u"A", u"Nosuch", -1);
+  EXPECT_TRUE(missing.EvaluateRef(&wb, 0).IsError());
+}
+
+TEST(StructRef, DeferredReferencesCompleteAfterLoading) {
+  TFormulaWorkbook wb;
+  TStructRefToken token(&wb, true, 0, u"=f", u"[#Data],[Col]", u"", -1);
+  EXPECT_EQ(token.Args.FirstColumnId, -1);
+  // The table of the formula's cell, defined later in the load.
+  AddTable(wb, Table(false, false));
+  wb.TableAtCell = u"Tbl";
+  TStructRefToken::EnsureArgsAfterReadingXlsx(&wb, TPendingStructRef{&token, u"[#Data],[Col]", 2, 4, 1});
+  EXPECT_EQ(token.TableName, u"Tbl");
+  EXPECT_EQ(token.Args.FirstColumnId, 5);
+  EXPECT_EQ(Utf8(token.GetText(false, &wb)), "Tbl[[#Data],[Col]]");
+}
