@@ -4,7 +4,8 @@
 // (45000 + row % 3000, in the date format), rows and columns 1-based. The peer programs in
 // bench/ write the same cells.
 #include <cstdint>
-#include <cstdio>
+#include <charconv>
+#include <iterator>
 #include <string>
 
 #include "sarvex/api/XlsFile.h"
@@ -16,13 +17,15 @@ constexpr int GridCols = 26;
 
 inline void WriteGridCells(sarvex::TXlsFile& xls, int32_t dateXF) {
   std::u16string text;
-  char buf[32];
+  char buf[32] = "Payee ";
   for (int r = 1; r <= GridRows; ++r)
     for (int c = 1; c <= GridCols; ++c) {
       switch ((c - 1) % 3) {
       case 0: {
-        const int n = std::snprintf(buf, sizeof buf, "Payee %d/%d", r, c);
-        text.assign(buf, buf + n);
+        char* end = std::to_chars(buf + 6, std::end(buf), r).ptr;
+        *end++ = '/';
+        end = std::to_chars(end, std::end(buf), c).ptr;
+        text.assign(buf, end);
         xls.SetCellValue(r, c, sarvex::TCellValue(text), -1);
         break;
       }
