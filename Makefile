@@ -59,8 +59,10 @@ asan-build: test-deps
 asan-run:
 	cd build-asan && $(ASAN_ENV) $(CTEST)
 
+# Every benchmark program; bench_sarvex_pairs prints the side-by-side table of ours and the peers.
+# The peers' own programs (bench_*_cells) are run by the benchmarks, not on their own.
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@for b in $(BUILD)/bench/bench_*; do case $$b in *_cells) continue;; esac; echo "== $$b"; $$b || exit 1; done
 
 # Each harness starts from its seeds in tests/fuzz/seeds and the large seeds the build generates.
 fuzz:

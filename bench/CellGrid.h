@@ -1,6 +1,6 @@
 #pragma once
-// What both workbook-writing benchmarks write: 260,000 cells (10,000 rows of 26 columns cycling
-// through a payee text, an amount and a date) and the converter's export of generated transactions.
+// What both workbook-writing benchmarks write: the 260,000 cells of the speed comparisons
+// (tests/tools/SarvexCellGrid.h) and the converter's export of generated transactions.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../tests/TestTempDir.h"
+#include "../tests/tools/SarvexCellGrid.h"
 #include "app/CSVHelper.h"
 #include "app/ParsedTransactionView.h"
 
@@ -16,26 +17,11 @@
 
 namespace bench {
 
-constexpr int Rows = 10'000;
-constexpr int Cols = 26;
+constexpr int Rows = morvaine::test::GridRows;
+constexpr int Cols = morvaine::test::GridCols;
 constexpr double Cells = Rows * Cols;
 
-inline void WriteCells(sarvex::TXlsFile& xls, int32_t dateXF) {
-  std::u16string text;
-  for (int r = 1; r <= Rows; ++r)
-    for (int c = 1; c <= Cols; ++c) {
-      switch ((c - 1) % 3) {
-      case 0: {
-        const std::string t = "Payee " + std::to_string(r) + "/" + std::to_string(c);
-        text.assign(t.begin(), t.end());
-        xls.SetCellValue(r, c, sarvex::TCellValue(text), -1);
-        break;
-      }
-      case 1: xls.SetCellValue(r, c, sarvex::TCellValue((r * 26 + c) / 100.0), -1); break;
-      default: xls.SetCellValue(r, c, sarvex::TCellValue(45000.0 + r % 3000), dateXF); break;
-      }
-    }
-}
+inline void WriteCells(sarvex::TXlsFile& xls, int32_t dateXF) { morvaine::test::WriteGridCells(xls, dateXF); }
 
 // The converter exporting state.range(0) generated transactions to a workbook target.
 inline void ExportTransactions(benchmark::State& state, int32_t target, const char* fileName) {

@@ -1,12 +1,12 @@
 #!/usr/bin/python3
-"""Loads an XLS file with python3-xlrd (formatting_info=True) RUNS times and prints
-"seconds<TAB>peak_bytes": the fastest run's wall time and the process's peak resident memory
-above what it held before loading.  xlrd_load.py FILE [RUNS]"""
+"""Loads an XLS file with python3-xlrd and reads every value, RUNS times, and prints
+"seconds<TAB>peak_bytes<TAB>cells": the fastest run's wall time, the process's peak resident memory
+above what it held before loading, and the cells read.  xlrd_load.py FILE [RUNS]"""
 import resource
 import sys
 import time
 
-import xlrd
+from xlrd_cells import read
 
 
 def main(path, runs):
@@ -14,11 +14,9 @@ def main(path, runs):
     best = None
     for _ in range(runs):
         start = time.perf_counter()
-        book = xlrd.open_workbook(path, formatting_info=True)
-        cells = sum(s.nrows * s.ncols for s in book.sheets())
+        cells = read(path).cells
         elapsed = time.perf_counter() - start
         best = elapsed if best is None else min(best, elapsed)
-        del book
     peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     print("%.6f\t%d\t%d" % (best, (peak - before) * 1024, cells))
 

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
-"""Writes the XLS write benchmark's cells with python3-xlwt and prints the seconds it took: one
-sheet of ROWS x 26 cells, a third texts, a third numbers and a third dates with a date format.
-Prints the wall-clock seconds, then the processor seconds (steadier on a busy machine).
+"""Writes the cells of the speed comparisons (cell_grid.py) with python3-xlwt and prints the
+wall-clock seconds it took, then the processor seconds (steadier on a busy machine).
 xlwt_write_cells.py OUT [ROWS]  (10,000 rows by default)"""
 import sys
 import time
 
 import xlwt
+
+from cell_grid import DATE_FORMAT, cells
 
 
 def main(path, rows):
@@ -14,16 +15,12 @@ def main(path, rows):
     cpu = time.process_time()
     book = xlwt.Workbook()
     sheet = book.add_sheet("Sheet1")
-    date = xlwt.easyxf(num_format_str="yyyy-mm-dd")
-    for r in range(rows):
-        for c in range(26):
-            kind = c % 3
-            if kind == 0:
-                sheet.write(r, c, "Payee %d/%d" % (r, c))
-            elif kind == 1:
-                sheet.write(r, c, (r * 26 + c) / 100.0)
-            else:
-                sheet.write(r, c, 45000 + r % 3000, date)
+    date = xlwt.easyxf(num_format_str=DATE_FORMAT)
+    for r, c, kind, value in cells(rows):
+        if kind == "date":
+            sheet.write(r - 1, c - 1, value, date)
+        else:
+            sheet.write(r - 1, c - 1, value)
     book.save(path)
     print("%.6f %.6f" % (time.perf_counter() - start, time.process_time() - cpu))
 

@@ -16,6 +16,10 @@ void AppendCodePoint(std::u16string& out, char32_t cp);
 // Lenient conversions: invalid sequences become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// The same conversion written at out, which has room for MaxUtf8Bytes(utf16.size()) bytes;
+// returns the bytes written. For writers that fill their own buffers.
+constexpr size_t MaxUtf8Bytes(size_t utf16Units) { return utf16Units * 3; }
+size_t Utf16ToUtf8(std::u16string_view utf16, char* out);
 
 // UTF-16 as bytes, little-endian or big-endian, without a byte-order mark. Decoding takes the
 // units as they are (unpaired surrogates included); an odd last byte becomes U+FFFD.

@@ -235,6 +235,14 @@ void DumpNamesAndLinks(const TWorkbook& workbook, std::string& out) {
   }
 }
 
+// Hands the lines gathered so far to stdout once they fill a block, so the output is never held
+// whole.
+void FlushFull(std::string& out) {
+  if (out.size() < (1u << 16)) return;
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  out.clear();
+}
+
 void Dump(const TWorkbook& workbook, std::string& out) {
   const TWorkbookGlobals& globals = *workbook.Globals;
   const int32_t sheetCount = workbook.Get_SheetCount();
@@ -267,6 +275,7 @@ void Dump(const TWorkbook& workbook, std::string& out) {
         out += prefix + std::to_string(row) + ",\"col\":" + std::to_string(cell.Get_Col()) + "," +
                TypeAndValue(value) + ",\"format\":" + formatOf(xf) + "}\n";
         if (value.IsFormula()) out += FormulaLine(cells, i, row, cell.Get_Col(), value);
+        FlushFull(out);
       }
     }
   }

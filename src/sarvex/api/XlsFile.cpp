@@ -356,15 +356,23 @@ static const TXlsSheetTemplateLoader XlsSheetTemplates;
 
 bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
   const int64_t start = stream.Position();
-  std::vector<uint8_t> source(static_cast<size_t>(stream.Size() - start));
-  stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
-  for (size_t done = 0; done < source.size();) {
-    const int32_t n = stream.Read(source.data() + done, static_cast<int32_t>(std::min<size_t>(source.size() - done, 1 << 30)));
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+  // The compound file counts its offsets from its own first byte: a file in memory from its
+  // start is read in place, anything else from a copy of the bytes from the position on.
+  std::vector<uint8_t> copied;
+  std::unique_ptr<TReadOnlyMemoryStream> copiedStream;
+  TStream* source = &stream;
+  if (start != 0 || !(dynamic_cast<TReadOnlyMemoryStream*>(&stream) || dynamic_cast<TMemoryStream*>(&stream))) {
+    copied.resize(static_cast<size_t>(stream.Size() - start));
+    stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
+    for (size_t done = 0; done < copied.size();) {
+      const int32_t n = stream.Read(copied.data() + done, static_cast<int32_t>(std::min<size_t>(copied.size() - done, 1 << 30)));
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    copiedStream = std::make_unique<TReadOnlyMemoryStream>(copied);
+    source = copiedStream.get();
   }
-  TReadOnlyMemoryStream input(source);
-  TOle2File file(input, tryOnly);
+  TOle2File file(*source, tryOnly);
   if (file.NotXls97()) {
     if (tryOnly) {
       stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
@@ -420,8 +428,8 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
 
   TMemoryStream others;
   if (workbookStream) {
-    TReadOnlyMemoryStream again(source);
-    TOle2File copy(again);
+    source->Seek(0, morvaine::runtime::TSeekOrigin::Beginning);
+    TOle2File copy(*source);
     copy.PrepareForWrite(others, u"Workbook", {});
     copy.FinishStream();
   }

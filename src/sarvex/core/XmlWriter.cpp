@@ -2,6 +2,7 @@
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/StreamAux.h"
+#include "runtime/Unicode.h"
 
 #include <algorithm>
 #include <string>
@@ -148,6 +149,16 @@ void TXmlStreamWriter::WriteLine() { Write(u'\n'); }
 void TXmlStreamWriter::ConvertChars() {
   if (FChars.empty()) return;
   const int32_t cp = FEncoding->CodePage();
+  if (cp == 65001) {
+    // UTF-8, the encoding of every package part: encoded straight into the byte buffer.
+    const size_t room = morvaine::runtime::MaxUtf8Bytes(FChars.size());
+    if (FBytes.size() + room > FByteCapacity) FlushBytes();
+    const size_t at = FBytes.size();
+    FBytes.resize(at + room);
+    FBytes.resize(at + morvaine::runtime::Utf16ToUtf8(FChars, reinterpret_cast<char*>(FBytes.data() + at)));
+    FChars.clear();
+    return;
+  }
   std::vector<uint8_t> bytes;
   if (cp == 1200) {
     bytes.resize(FChars.size() * 2);

@@ -60,6 +60,11 @@ bool TBaseRowColRecordList::Find(int32_t col, int32_t& index) const {
 }
 
 void TBaseRowColRecordList::Add(TCell cell) {
+  // Cells mostly arrive in column order: one after the last needs no search.
+  if (FList.empty() || FList.back().Get_Col() < cell.Get_Col()) {
+    Insert(Count(), cell);
+    return;
+  }
   int32_t index = 0;
   if (Find(cell.Get_Col(), index))
     Replace(index, cell);
@@ -229,6 +234,12 @@ int64_t TCellRecordList::SaveAndCalcRange(IDataStream* dataStream, TSaveData* sa
 // ---- the rows
 
 size_t TBaseRowColList::LowerBound(int32_t row) const {
+  // Sheets mostly store every row, and rows are mostly added at the end: both answers need no
+  // search (the stored rows are unique and in order, so a row found at its own position has
+  // only smaller rows before it).
+  const auto index = static_cast<size_t>(row);
+  if (row >= 0 && index < FRows.size() && FRows[index].first == row) return index;
+  if (FRows.empty() || FRows.back().first < row) return FRows.size();
   return static_cast<size_t>(
       std::lower_bound(FRows.begin(), FRows.end(), row, [](const auto& entry, int32_t r) { return entry.first < r; }) -
       FRows.begin());

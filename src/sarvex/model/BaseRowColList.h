@@ -65,6 +65,10 @@ public:
   virtual void CopyFrom(const TBaseRowColRecordList* source, TSheetInfo* sheetInfo);
 
   void TrimToSize() { FList.shrink_to_fit(); }
+  // Room for count entries without growing again.
+  void Reserve(int32_t count) {
+    if (count > 0) FList.reserve(static_cast<size_t>(count));
+  }
 
 protected:
   size_t CheckIndex(int32_t index) const;

@@ -16,6 +16,8 @@ public:
   virtual bool Get_AllowCopyOnOnlyFormula() const { return false; }
   virtual int32_t GetPxlId() const = 0;
   virtual void FreeRec() { TBaseRecord* self = this; self->ReleaseRecVirt(); }
+  // What a cell entry holds, so the cell store tells its kinds apart without a type search:
+  // 1 RK number, 2 blank, 3 formula, 4 shared string, 0 anything else.
   virtual int32_t CellType() const { return 0; }
   // A copy placed rowOffset rows and colOffset columns from its source, under the copy context:
   // formulas adjust their references, also into another workbook.

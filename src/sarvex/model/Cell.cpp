@@ -61,9 +61,16 @@ TCell TCell::ChangeCol(int32_t col) const {
   return cell;
 }
 
-TSSTEntry* TCell::Get_AsLabel() const { return dynamic_cast<TSSTEntry*>(Get_Rec()); }
+// By the entry's kind: a type search on every cell read would cost more than the read.
+TSSTEntry* TCell::Get_AsLabel() const {
+  TBaseRowColRecord* rec = Get_Rec();
+  return rec && rec->CellType() == 4 ? static_cast<TSSTEntry*>(rec) : nullptr;
+}
 
-TFormulaRecord* TCell::Get_AsFormula() const { return dynamic_cast<TFormulaRecord*>(Get_Rec()); }
+TFormulaRecord* TCell::Get_AsFormula() const {
+  TBaseRowColRecord* rec = Get_Rec();
+  return rec && rec->CellType() == 3 ? static_cast<TFormulaRecord*>(rec) : nullptr;
+}
 
 TParsedTokenList* TCell::GetFormulaTokens() const {
   const TFormulaRecord* formula = Get_AsFormula();

@@ -273,6 +273,10 @@ void TCellList::ClearCell(int32_t row, int32_t col) {
 void TCellList::AddRecord(TCell cell, int32_t row, bool checkValue) {
   CheckRowCol(row, cell.Get_Col());
   auto& list = RowList(row);
+  // A file's rows are mostly as wide as the row before, so the first cell of a row makes room for
+  // as many: the row then neither grows step by step nor is copied again when it is trimmed.
+  if (row != LastAddedRow && list.Count() == 0 && LastAddedRow >= 0 && LastAddedRow < FCount)
+    if (const auto* last = Cells(LastAddedRow)) list.Reserve(last->Count());
   // A value loaded after a formula of the same cell only supplies the formula's cached result.
   int32_t index = 0;
   if (checkValue && cell.Get_HasValue() && list.Find(cell.Get_Col(), index) && SetRecordValue(list, index, cell)) {

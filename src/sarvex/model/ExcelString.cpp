@@ -62,6 +62,10 @@ TExcelString TExcelString::Create(int32_t lengthSize, TxBaseRecord*& record, int
 void TExcelString::ReadStr(TxBaseRecord*& record, int32_t& pos, std::u16string& text, uint8_t& pieceOptions,
                            uint8_t& storedOptions, int64_t count) {
   int64_t left = count;
+  // The characters are there or the read fails below, so room for them is not a promise the file
+  // can break.
+  const int64_t available = static_cast<int64_t>(record->Data.size()) - pos;
+  if (available > 0) text.reserve(text.size() + static_cast<size_t>(std::min(count, available)));
   for (;;) {
     int64_t room = static_cast<int64_t>(record->Data.size()) - pos;
     if (room < 0) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
@@ -80,10 +84,13 @@ void TExcelString::ReadStr(TxBaseRecord*& record, int32_t& pos, std::u16string& 
     int64_t take = std::min(room, need);
     take -= take % width;
     const uint8_t* p = record->Data.data() + pos;
+    const size_t start = text.size();
+    text.resize(start + static_cast<size_t>(take / width));
+    char16_t* out = text.data() + start;
     if (width == 1) {
-      for (int64_t i = 0; i < take; ++i) text.push_back(p[i]);
+      for (int64_t i = 0; i < take; ++i) out[i] = p[i];
     } else {
-      for (int64_t i = 0; i < take; i += 2) text.push_back(static_cast<char16_t>(p[i] | (p[i + 1] << 8)));
+      for (int64_t i = 0; i < take; i += 2) out[i / 2] = static_cast<char16_t>(p[i] | (p[i + 1] << 8));
     }
     pos += static_cast<int32_t>(take);
     left -= take / width;

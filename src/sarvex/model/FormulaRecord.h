@@ -62,6 +62,7 @@ public:
   std::unique_ptr<TBaseRecord> DoCopyTo(TSheetInfo* sheetInfo) const override;
   std::unique_ptr<TBaseRecord> MemberwiseClone() const override;
   int32_t Get_GetId() const override { return 0x0006; }
+  int32_t CellType() const override { return 3; }
   // After the row, column and XF the cell entry wrote: the result, the options, chn, the tokens,
   // then the ARRAY, TABLE and STRING records the formula carries.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;

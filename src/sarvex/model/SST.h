@@ -34,6 +34,7 @@ public:
   std::unique_ptr<TBaseRecord> DoCopyTo(TSheetInfo* sheetInfo) const override;
   std::unique_ptr<TBaseRecord> MemberwiseClone() const override { return std::make_unique<TSSTEntry>(*this); }
   int32_t Get_GetId() const override { return 0x00FD; }
+  int32_t CellType() const override { return 4; }
   // A cell lets go of the string; the table frees unused entries itself.
   void ReleaseRecVirt() override { --RefCount; }
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;

@@ -334,11 +334,26 @@ void TOle2File::Read(uint8_t* destination, int64_t count) {
   const int32_t miniShift = FHeader->uMiniSectorShift();
   const int32_t miniSize = FHeader->MiniSectorSize();
   const int64_t start = FSelected->SectStart();
+  const bool big = size >= FHeader->FulMiniSectorCutoff();
+  // Most records lie inside the sector the read before loaded: they are copied from it without
+  // following the allocation table again (which does not change while a file is read).
+  if (big && start == FHeldStart && FPosition >= FHeldFrom && FPosition + count <= FHeldTo &&
+      FBuffer->Sector() == FHeldSector) {
+    int64_t got = 0;
+    FBuffer->Read(destination, got, 0, static_cast<int32_t>(FPosition - FHeldFrom), count, sectorSize);
+    FPosition += got;
+    return;
+  }
   int64_t offset = 0;
   while (count > 0) {
     int64_t got = 0;
-    if (size >= FHeader->FulMiniSectorCutoff()) {
-      FBuffer->Load(FFat->FindSector(start, FPosition >> shift));
+    if (big) {
+      const int64_t sector = FFat->FindSector(start, FPosition >> shift);
+      FBuffer->Load(sector);
+      FHeldStart = start;
+      FHeldSector = sector;
+      FHeldFrom = FPosition & ~static_cast<int64_t>(sectorSize - 1);
+      FHeldTo = FHeldFrom + sectorSize;
       FBuffer->Read(destination, got, offset, static_cast<int32_t>(FPosition & (sectorSize - 1)), count, sectorSize);
     } else {
       const int64_t mini = FMiniFat->FindSector(start, FPosition >> miniShift);
@@ -602,6 +617,7 @@ void TOle2File::DoPrepareForWrite(TStream& output, std::u16string_view streamNam
 
   FHeader->SetStartPos(FOutStart);
   FFat = std::move(FNewFat);
+  FHeldTo = 0; // the new table maps positions afresh
   FBuffer.reset();
   FRoot.reset();
   FWriting = true;

@@ -120,6 +120,9 @@ private:
   std::vector<int64_t> FDirSectors;
   std::unique_ptr<TOle2Directory> FSelected;
   int64_t FPosition = 0;
+  // The stream bytes [FHeldFrom, FHeldTo) of the big stream starting at sector FHeldStart lie in
+  // sector FHeldSector, which the buffer held after the last read; empty when FHeldTo is 0.
+  int64_t FHeldStart = -1, FHeldSector = -1, FHeldFrom = 0, FHeldTo = 0;
   bool FWriting = false;
   bool FNotXls97 = false;
   int64_t FTargetEntryPos = -1;

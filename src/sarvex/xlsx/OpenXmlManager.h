@@ -117,6 +117,8 @@ class TTagDef {
 public:
   TTagDef(std::u16string prefix, std::u16string localName, std::u16string ns)
       : Prefix(std::move(prefix)), LocalName(std::move(localName)), Namespace(std::move(ns)) {}
+  TTagDef(std::u16string_view prefix, std::u16string_view localName, std::u16string_view ns)
+      : Prefix(prefix), LocalName(localName), Namespace(ns) {}
   std::u16string Prefix;
   std::u16string LocalName;
   std::u16string Namespace;

@@ -70,6 +70,7 @@ void TOpenXmlWriter::CloseCurrentPart() {
   FXml.reset();
   FPart.reset();
   FTags.clear();
+  FWrittenTags = 0;
 }
 
 void TOpenXmlWriter::CreatePart(std::u16string_view partName, std::u16string_view contentType) {
@@ -251,26 +252,29 @@ void TOpenXmlWriter::WriteEndDocument() {
 
 void TOpenXmlWriter::WriteStartElement(std::u16string_view localName, std::u16string_view prefix, bool deferred,
                                        std::u16string_view ns) {
-  FTags.push_back(std::make_unique<TTagDef>(std::u16string(prefix), std::u16string(localName), std::u16string(ns)));
+  FTags.emplace_back(prefix, localName, ns);
   if (!deferred) WritePendingTags();
 }
 
 void TOpenXmlWriter::WritePendingTags() {
-  for (auto& tag : FTags) {
-    if (!tag) continue;
-    if (tag->Prefix.empty() && tag->Namespace.empty())
-      Xml().WriteStartElement(tag->LocalName);
+  // Writing writes every waiting tag, so the written ones are always the first FWrittenTags.
+  for (; FWrittenTags < FTags.size(); ++FWrittenTags) {
+    const TTagDef& tag = FTags[FWrittenTags];
+    if (tag.Prefix.empty() && tag.Namespace.empty())
+      Xml().WriteStartElement(tag.LocalName);
     else
-      Xml().WriteStartElement(tag->Prefix, tag->LocalName, tag->Namespace);
-    tag.reset();
+      Xml().WriteStartElement(tag.Prefix, tag.LocalName, tag.Namespace);
   }
 }
 
 void TOpenXmlWriter::WriteEndElement() {
   if (FTags.empty()) TVevMessages::ThrowException(VevErr::InternalError);
-  const bool written = FTags.back() == nullptr;
+  const bool written = FTags.size() <= FWrittenTags;
   FTags.pop_back();
-  if (written) Xml().WriteEndElement();
+  if (written) {
+    FWrittenTags = FTags.size();
+    Xml().WriteEndElement();
+  }
 }
 
 void TOpenXmlWriter::WriteElement(std::u16string_view localName, std::u16string_view text, bool allowPreserve) {

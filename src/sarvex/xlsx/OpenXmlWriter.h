@@ -145,7 +145,9 @@ private:
   std::unique_ptr<TPackageWriter> FPackage;
   std::unique_ptr<TPackagePartWriter> FPart;
   std::unique_ptr<TXmlWriter> FXml;
-  std::vector<std::unique_ptr<TTagDef>> FTags; // null: already written
+  // The open elements; the first FWrittenTags have their start tags written, the rest wait.
+  std::vector<TTagDef> FTags;
+  size_t FWrittenTags = 0;
   std::vector<TPendingPart> FPending;
   std::set<std::u16string> FUsedNames;
   std::map<std::u16string, int32_t> FFileNumbers;

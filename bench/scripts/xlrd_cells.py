@@ -1,0 +1,30 @@
+#!/usr/bin/python3
+"""Reads every value of an XLS file with python3-xlrd and prints the line sarvex-cells read prints
+("cells=N texts=N chars=N sum=S"). With --blanks the file is read with its formatting, so blank
+cells count as stored cells as they do in sarvex-cells.  xlrd_cells.py FILE [--blanks]"""
+import sys
+
+import xlrd
+
+from cell_grid import Totals
+
+
+def read(path, blanks=False):
+    book = xlrd.open_workbook(path, formatting_info=blanks)
+    totals = Totals()
+    for sheet in book.sheets():
+        for r in range(sheet.nrows):
+            for cell in sheet.row(r):
+                kind = cell.ctype
+                if kind == xlrd.XL_CELL_EMPTY:
+                    continue
+                totals.cells += 1
+                if kind in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
+                    totals.sum += cell.value
+                elif kind == xlrd.XL_CELL_TEXT:
+                    totals.text(cell.value)
+    return totals
+
+
+if __name__ == "__main__":
+    print(read(sys.argv[1], "--blanks" in sys.argv[2:]).line())

@@ -1,0 +1,38 @@
+#pragma once
+// The cells the speed comparisons write and read: 260,000 cells, 10,000 rows of 26 columns cycling
+// through a payee text ("Payee row/col"), an amount ((row * 26 + col) / 100) and a date
+// (45000 + row % 3000, in the date format), rows and columns 1-based. The peer programs in
+// bench/ write the same cells.
+#include <cstdint>
+#include <charconv>
+#include <iterator>
+#include <string>
+
+#include "sarvex/api/XlsFile.h"
+
+namespace morvaine::test {
+
+constexpr int GridRows = 10'000;
+constexpr int GridCols = 26;
+
+inline void WriteGridCells(sarvex::TXlsFile& xls, int32_t dateXF) {
+  std::u16string text;
+  char buf[32] = "Payee ";
+  for (int r = 1; r <= GridRows; ++r)
+    for (int c = 1; c <= GridCols; ++c) {
+      switch ((c - 1) % 3) {
+      case 0: {
+        char* end = std::to_chars(buf + 6, std::end(buf), r).ptr;
+        *end++ = '/';
+        end = std::to_chars(end, std::end(buf), c).ptr;
+        text.assign(buf, end);
+        xls.SetCellValue(r, c, sarvex::TCellValue(text), -1);
+        break;
+      }
+      case 1: xls.SetCellValue(r, c, sarvex::TCellValue((r * 26 + c) / 100.0), -1); break;
+      default: xls.SetCellValue(r, c, sarvex::TCellValue(45000.0 + r % 3000), dateXF); break;
+      }
+    }
+}
+
+} // namespace morvaine::test
