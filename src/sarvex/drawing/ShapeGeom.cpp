@@ -508,12 +508,18 @@ double TShapePresetFormula::InternalVal(int32_t, TEvalId& evalId) const {
   return base * Mult / Div;
 }
 
-std::u16string TShapePresetFormula::XlsxName() const { TVevMessages::ThrowException(VevErr::InternalError); }
-std::u16string TShapePresetFormula::XlsxArgs() const { TVevMessages::ThrowException(VevErr::InternalError); }
+std::u16string TShapePresetFormula::XlsxName() const { return u"val"; }
 
-std::u16string TShapePresetFormula::TraceText() const {
-  return Convert::ToString(0, Mult) + TShapePresetGuides::GetPresetName(PresetType) + Convert::ToString(0, Div);
+std::u16string TShapePresetFormula::XlsxArgs() const { return PresetName(); }
+
+std::u16string TShapePresetFormula::PresetName() const {
+  std::u16string name = TShapePresetGuides::GetPresetName(PresetType);
+  if (Mult != 1) name = Convert::ToString(0, Mult) + name;
+  if (Div != 1) name += Convert::ToString(0, Div);
+  return name;
 }
+
+std::u16string TShapePresetFormula::TraceText() const { return PresetName(); }
 
 bool TShapePresetFormula::Equals(const TSarvexObject* other) const {
   const auto* o = dynamic_cast<const TShapePresetFormula*>(other);

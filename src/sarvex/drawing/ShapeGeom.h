@@ -411,9 +411,12 @@ public:
   TShapePresetFormula(TShapePresetGuideType presetType, double mult, double div)
       : Mult(mult), Div(div), PresetType(presetType) {}
   double InternalVal(int32_t level, TEvalId& evalId) const override;
-  // Preset guides are referred to by name, never written: "Sarvex: Internal Error."
+  // Preset guides are referred to by name; a guide that copies one ("val hd4") is written as
+  // "val" and that name.
   std::u16string XlsxName() const override;
   std::u16string XlsxArgs() const override;
+  // "3cd4": the multiplier, the base and the divisor, each 1 left out.
+  std::u16string PresetName() const;
   std::unique_ptr<TShapeFormula> Clone(TShapeGeom&) const override {
     return std::make_unique<TShapePresetFormula>(PresetType, Mult, Div);
   }

@@ -4,10 +4,14 @@
 // reader of geometry XML, and the shared preset shapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <thread>
 
+#include "ShellRun.h"
+#include "TestPaths.h"
 #include "../core/ErrorOf.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
@@ -112,12 +116,11 @@ TEST(ShapeGeomTest, PresetNamesSplitAroundTheirBase) {
   EXPECT_NE(guide, again);
   EXPECT_THROW(TShapePresetGuides::FindGuide(u"-w", guide), EConvertError);
   EXPECT_EQ(TShapePresetGuideTypeRTTI(TShapePresetGuideType::Pr_ssd), u"Pr_ssd");
-  EXPECT_EQ(sarvex::test::ErrorOf([] {
-              IShapeGuidePtr g;
-              TShapePresetGuides::FindGuide(u"w", g);
-              (void)g->Fmla()->XlsxString();
-            }),
-            u"Sarvex: Internal Error.");
+  // A guide copying a preset ("val hd4") writes back as it was read.
+  TShapeGeom g(u"");
+  EXPECT_EQ(TXlsxShapeReader::GetShapeFmla(u"val hd4", g)->XlsxString(), u"val hd4");
+  EXPECT_EQ(TXlsxShapeReader::GetShapeFmla(u"val 3cd4", g)->XlsxString(), u"val 3cd4");
+  EXPECT_EQ(TXlsxShapeReader::GetShapeFmla(u"val w", g)->XlsxString(), u"val w");
 }
 
 TEST(ShapeGeomTest, EachGuideComputesOncePerPass) {
@@ -388,4 +391,71 @@ TEST(ShapeGeomTest, AdjustValuesAndShapeTypes) {
   for (int32_t type = 0; type <= 4095; ++type)
     if (const auto name = TDrawingPresetGeom::ShapeTypeToString(TShapeType{type}))
       EXPECT_TRUE(TShapePresets::ShapeList().contains(std::u16string(*name))) << type;
+}
+
+TEST(ShapeGeomTest, HostileGeometryStaysBounded) {
+  // A million path points, a 64 KB guide name, and a chain of 3000 guides each naming the one
+  // before: all read, and evaluation stops at the nesting limit.
+  std::string points = "<a:pathLst><a:path><a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo><a:cubicBezTo>";
+  for (int i = 0; i < 1000000; ++i) points += "<a:pt x=\"1\" y=\"2\"/>";
+  points += "</a:cubicBezTo></a:path></a:pathLst>";
+  const IShapeGeomPtr many = ReadGeom(points);
+  EXPECT_EQ(static_cast<const TShapeActionBezierTo&>(*many->PathList().Get_Item(0).Actions[1]).Pts.size(), 1000000u);
+
+  const std::string longName(65536, 'g');
+  const IShapeGeomPtr named = ReadGeom("<a:gdLst><a:gd name=\"" + longName + "\" fmla=\"val 5\"/><a:gd name=\"x\" fmla=\"+- " +
+                                       longName + " 1 0\"/></a:gdLst>");
+  TEvalId pass(TDrawingRelativeRect::Create(0, 0, 10, 10));
+  EXPECT_EQ(named->GdList().Find(u"x")->Value(0, pass), 6);
+
+  std::string chain = "<a:gdLst><a:gd name=\"g0\" fmla=\"val 1\"/>";
+  for (int i = 1; i < 3000; ++i)
+    chain += "<a:gd name=\"g" + std::to_string(i) + "\" fmla=\"+- g" + std::to_string(i - 1) + " 1 0\"/>";
+  chain += "</a:gdLst>";
+  const IShapeGeomPtr deep = ReadGeom(chain);
+  TEvalId deepPass(TDrawingRelativeRect::Create(0, 0, 10, 10));
+  const double last = deep->GdList().Get_Item(2999)->Value(0, deepPass);
+  EXPECT_GE(last, 1000);
+  EXPECT_LT(last, 1100);
+  // Evaluated in order, each guide finds the one before computed already.
+  TEvalId inOrder(TDrawingRelativeRect::Create(0, 0, 10, 10));
+  for (int32_t i = 0; i < 3000; ++i) deep->GdList().Get_Item(i)->Value(0, inOrder);
+  EXPECT_EQ(deep->GdList().Get_Item(2999)->Value(0, inOrder), 3000);
+}
+
+TEST(ShapeGeomTest, ShapeGeometryTool) {
+  const std::string tool = morvaine::test::ToolsDir() + "/shape-geometry";
+  const morvaine::test::TRun presets = morvaine::test::Shell(tool + " --presets");
+  ASSERT_EQ(presets.Status, 0);
+  EXPECT_EQ(std::count(presets.Out.begin(), presets.Out.end(), '\n'), 187);
+  EXPECT_NE(presets.Out.find("{\"kind\":\"preset\",\"name\":\"rightArrow\",\"type\":1021}"), std::string::npos);
+  EXPECT_NE(presets.Out.find("{\"kind\":\"preset\",\"name\":\"trapezoid\",\"type\":1047}"), std::string::npos);
+
+  const morvaine::test::TRun plus = morvaine::test::Shell(tool + " --preset plus 300 100 adj=50000 other=3");
+  ASSERT_EQ(plus.Status, 0);
+  EXPECT_EQ(plus.Out.substr(0, plus.Out.find('\n')), "{\"kind\":\"guide\",\"name\":\"adj\",\"value\":50000}");
+  EXPECT_NE(plus.Out.find("{\"kind\":\"path\",\"index\":0,\"cmd\":\"moveTo\",\"args\":[0,50]}"), std::string::npos);
+
+  const std::string file = ::testing::TempDir() + "/shape-geometry-test.xml";
+  {
+    std::ofstream out(file);
+    out << "<a:custGeom xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:gdLst>"
+           "<a:gd name=\"half\" fmla=\"*/ w 1 2\"/></a:gdLst><a:pathLst><a:path w=\"2\" h=\"2\">"
+           "<a:moveTo><a:pt x=\"1\" y=\"2\"/></a:moveTo><a:arcTo wR=\"1\" hR=\"1\" stAng=\"0\" swAng=\"cd4\"/>"
+           "<a:close/></a:path></a:pathLst></a:custGeom>";
+  }
+  const morvaine::test::TRun xml = morvaine::test::Shell(tool + " --xml " + file + " 300 100");
+  ASSERT_EQ(xml.Status, 0);
+  EXPECT_EQ(xml.Out, "{\"kind\":\"guide\",\"name\":\"half\",\"value\":150}\n"
+                     "{\"kind\":\"path\",\"index\":0,\"cmd\":\"moveTo\",\"args\":[150,100]}\n"
+                     "{\"kind\":\"path\",\"index\":0,\"cmd\":\"arcTo\",\"args\":[150,50,0,5400000]}\n"
+                     "{\"kind\":\"path\",\"index\":0,\"cmd\":\"close\",\"args\":[]}\n");
+
+  for (const auto& [font, width] : {std::pair{"'DejaVu Sans' 10", 8}, std::pair{"'Liberation Sans' 10", 7},
+                                    std::pair{"Carlito 11", 7}, std::pair{"Arial 10", 7}}) {
+    const morvaine::test::TRun run = morvaine::test::Shell(tool + " --font " + font);
+    EXPECT_NE(run.Out.find("\"digit-width\":" + std::to_string(width) + "}"), std::string::npos) << run.Out;
+  }
+  EXPECT_EQ(morvaine::test::Shell(tool + " --preset noSuchShape 1 1").Status, 1);
+  EXPECT_EQ(morvaine::test::Shell(tool + " --bogus").Status, 2);
 }
