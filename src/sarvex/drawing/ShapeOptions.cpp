@@ -411,8 +411,8 @@ void THLinkFactory::ReleaseFactory() { AssignFactory(nullptr); }
 THLinkFactory& HLinkFactory() {
   std::lock_guard<std::mutex> guard(FactoryLock());
   if (!FactorySlot())
-    throw std::runtime_error("Sarvex has not been initialized for the current platform. Include the XLS adapter "
-                             "(sarvex/xls/XlsAdapter.h) and call InitSarvexHLink at start-up.");
+    throw std::runtime_error("Sarvex has not been initialized for the current platform. Include the XLS adapter's "
+                             "hyperlink factory (sarvex/drawing/HLinkFactory.h) and call InitSarvexHLink at start-up.");
   return *FactorySlot();
 }
 

@@ -6,8 +6,10 @@
 #include <stdexcept>
 
 #include "../core/ErrorOf.h"
+#include "sarvex/drawing/HLinkFactory.h"
 #include "sarvex/drawing/ShapeFont.h"
 #include "sarvex/drawing/ShapeOptions.h"
+#include "sarvex/xls/XorEncryption.h"
 
 using namespace sarvex;
 using namespace sarvex::test;
@@ -201,4 +203,49 @@ TEST(ShapeOptionsTest, ShapeFontComparesSchemeAndColour) {
   c->Set_ThemeColor(blue);
   EXPECT_EQ(a->Get_ThemeColor(), red);
   EXPECT_FALSE(a->Equals(c.get()));
+}
+
+TEST(ShapeOptionsTest, RegisteredFactoryReadsHLinkBodies) {
+  auto counted = [](std::vector<uint8_t>& out, std::u16string_view text) {
+    const uint32_t n = static_cast<uint32_t>(text.size() + 1);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(n >> (8 * i)));
+    for (char16_t c : text) out.insert(out.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)});
+    out.insert(out.end(), {0, 0});
+  };
+  auto header = [](uint32_t flags) {
+    std::vector<uint8_t> out(16, 0xAA); // class id
+    out.insert(out.end(), {2, 0, 0, 0});
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(flags >> (8 * i)));
+    return out;
+  };
+  // A URL moniker with a description and a mark.
+  std::vector<uint8_t> url = header(0x01 | 0x02 | 0x08 | 0x10);
+  counted(url, u"Example");
+  url.insert(url.end(), {0xE0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11, 0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B});
+  const std::u16string address = u"https://example.com/";
+  const uint32_t bytes = static_cast<uint32_t>((address.size() + 1) * 2);
+  for (int i = 0; i < 4; ++i) url.push_back(static_cast<uint8_t>(bytes >> (8 * i)));
+  for (char16_t c : address) url.insert(url.end(), {static_cast<uint8_t>(c), 0});
+  url.insert(url.end(), {0, 0});
+  counted(url, u"part");
+  // A place in this workbook.
+  std::vector<uint8_t> place = header(0x08);
+  counted(place, u"Sheet1!A1");
+
+  InitSarvexHLink();
+  TShapeOptionList bag;
+  bag.SetByteArray(TShapeOption::pihlShape, url, false);
+  const THyperLink link = bag.Get_Item(TShapeOption::pihlShape).Get_AsHyperlink();
+  EXPECT_EQ(link.Text, address);
+  EXPECT_EQ(link.Description, u"Example");
+  EXPECT_EQ(link.TextMark, u"part");
+  EXPECT_EQ(bag.AsHyperLink(TShapeOption::pihlShape, TDrawingHyperlink::Null()).Url, u"https://example.com/#part");
+  bag.SetByteArray(TShapeOption::pihlShape, place, false);
+  EXPECT_EQ(bag.Get_Item(TShapeOption::pihlShape).Get_AsHyperlink().LinkType, THyperLinkType::CurrentWorkbook);
+  // A body cut short is refused, not read past its end.
+  url.resize(url.size() - 9);
+  bag.SetByteArray(TShapeOption::pihlShape, url, false);
+  EXPECT_NE(ErrorOf([&] { (void)bag.Get_Item(TShapeOption::pihlShape).Get_AsHyperlink(); }), u"(no error)");
+  EXPECT_EQ(HLinkFactory().CalcHash(u"abc"), TXorEncryption::CalcHash(u"abc"));
+  ShutdownSarvexHLink();
 }
