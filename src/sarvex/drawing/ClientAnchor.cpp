@@ -108,12 +108,7 @@ TClientAnchor::TClientAnchor(TVevAnchorType anchorType, int32_t row1, int32_t dy
   auto cw = [sizes](int32_t c) { return Cw(*sizes, c); };
   AnchorType = anchorType;
   double y, x;
-  int32_t dy1, dx1;
-  CalcFromPixels(row1, dy1Pix, col1, dx1Pix, *sizes, true, dy1, dx1, y, x);
-  Row1 = row1;
-  Col1 = col1;
-  FDy1 = dy1;
-  FDx1 = dx1;
+  SetFirstCorner(row1, dy1Pix, col1, dx1Pix, *sizes, true, y, x);
   int32_t offset;
   CalcEndPix(Row1, y, heightPix, lastRow, 255.0, rh, Row2, offset);
   Set_Dy2(offset);
@@ -139,12 +134,8 @@ TClientAnchor::TClientAnchor(TVevAnchorType anchorType, int32_t row1, int32_t dy
   if (!sizes) NoOpenFile();
   AnchorType = anchorType;
   double y, x;
+  SetFirstCorner(row1, dy1Pix, col1, dx1Pix, *sizes, spanCells, y, x);
   int32_t dy, dx;
-  CalcFromPixels(row1, dy1Pix, col1, dx1Pix, *sizes, spanCells, dy, dx, y, x);
-  Row1 = row1;
-  Col1 = col1;
-  FDy1 = dy;
-  FDx1 = dx;
   CalcFromPixels(row2, dy2Pix, col2, dx2Pix, *sizes, spanCells, dy, dx, y, x);
   Row2 = row2;
   Col2 = col2;
@@ -161,6 +152,17 @@ TClientAnchor::TClientAnchor(TVevAnchorType anchorType, int32_t row1, int32_t dy
     Col2 = lastCol;
     Set_Dx2(1023);
   }
+}
+
+void TClientAnchor::SetFirstCorner(int32_t row, int32_t dyPix, int32_t col, int32_t dxPix, const IRowColSize& sizes,
+                                   bool spanCells, double& y, double& x) {
+  int32_t dy, dx;
+  CalcFromPixels(row, dyPix, col, dxPix, sizes, spanCells, dy, dx, y, x);
+  Row1 = row;
+  Col1 = col;
+  // In range by construction: no clamping needed.
+  FDy1 = dy;
+  FDx1 = dx;
 }
 
 void TClientAnchor::SpanCellsToNext(int32_t& row, double& y, int32_t& col, double& x, const IRowColSize& sizes) {

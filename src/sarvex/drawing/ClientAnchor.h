@@ -112,6 +112,9 @@ private:
   static int32_t ClampDx(int32_t v) { return v < 0 ? 0 : v > 1024 ? 1024 : v; }
   static int32_t ClampDy(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
   TClientAnchor Shifted(int32_t delta) const;
+  // The first corner from a cell and a pixel offset; y and x are what is left inside the cell.
+  void SetFirstCorner(int32_t row, int32_t dyPix, int32_t col, int32_t dxPix, const IRowColSize& sizes, bool spanCells,
+                      double& y, double& x);
 
   int32_t FDx1 = 0;
   int32_t FDy1 = 0;

@@ -130,16 +130,13 @@ bool TShapeGuide::EqualsIntf(const IShapeGuide* a, const IShapeGuide* b) {
 // ---- Guide lists
 
 void TShapeGuideList::Add(IShapeGuidePtr guide) {
-  if (guide && !guide->Name().empty()) FByName[guide->Name()] = guide.get();
+  if (guide && !guide->Name().empty()) FByName[guide->Name()] = guide;
   FItems.push_back(std::move(guide));
 }
 
 IShapeGuidePtr TShapeGuideList::Find(std::u16string_view name) const {
   const auto found = FByName.find(std::u16string(name));
-  if (found == FByName.end()) return nullptr;
-  for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
-    if (it->get() == found->second) return *it;
-  return nullptr;
+  return found == FByName.end() ? nullptr : found->second;
 }
 
 const IShapeGuidePtr& TShapeGuideList::Get_Item(int32_t index) const {

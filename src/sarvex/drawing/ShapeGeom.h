@@ -93,7 +93,7 @@ public:
 
 private:
   std::vector<IShapeGuidePtr> FItems;
-  std::unordered_map<std::u16string, IShapeGuide*> FByName;
+  std::unordered_map<std::u16string, IShapeGuidePtr> FByName;
 };
 
 struct TShapePoint {

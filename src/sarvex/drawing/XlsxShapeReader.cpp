@@ -185,6 +185,13 @@ std::vector<TShapePoint> TXlsxShapeReader::ReadPts(TShapeGeom& geom) {
   return result;
 }
 
+void TXlsxShapeReader::ReadHandle(
+    TShapeAdjustHandle& handle, std::initializer_list<std::pair<std::u16string_view, IShapeGuidePtr*>> attributes,
+    TShapeGeom& geom) {
+  for (const auto& [name, guide] : attributes) *guide = GetGuideFromAttAllowNull(name, geom);
+  handle.Pos = ReadPt(u"pos", geom);
+}
+
 void TXlsxShapeReader::ReadAhLst(TShapeGeom& geom) {
   std::u16string raw;
   if (!EnterChildren(raw)) return;
@@ -192,23 +199,15 @@ void TXlsxShapeReader::ReadAhLst(TShapeGeom& geom) {
     const std::u16string child = FReader.RecordName();
     if (child == u"ahXY") {
       auto handle = std::make_unique<TShapeAdjustHandleXY>();
-      handle->GdRefX = GetGuideFromAttAllowNull(u"gdRefX", geom);
-      handle->MinX = GetGuideFromAttAllowNull(u"minX", geom);
-      handle->MaxX = GetGuideFromAttAllowNull(u"maxX", geom);
-      handle->GdRefY = GetGuideFromAttAllowNull(u"gdRefY", geom);
-      handle->MinY = GetGuideFromAttAllowNull(u"minY", geom);
-      handle->MaxY = GetGuideFromAttAllowNull(u"maxY", geom);
-      handle->Pos = ReadPt(u"pos", geom);
+      ReadHandle(*handle, {{u"gdRefX", &handle->GdRefX}, {u"minX", &handle->MinX}, {u"maxX", &handle->MaxX},
+                           {u"gdRefY", &handle->GdRefY}, {u"minY", &handle->MinY}, {u"maxY", &handle->MaxY}},
+                 geom);
       geom.AhList().Add(std::move(handle));
     } else if (child == u"ahPolar") {
       auto handle = std::make_unique<TShapeAdjustHandlePolar>();
-      handle->GdRefR = GetGuideFromAttAllowNull(u"gdRefR", geom);
-      handle->MinR = GetGuideFromAttAllowNull(u"minR", geom);
-      handle->MaxR = GetGuideFromAttAllowNull(u"maxR", geom);
-      handle->GdRefAng = GetGuideFromAttAllowNull(u"gdRefAng", geom);
-      handle->MinAng = GetGuideFromAttAllowNull(u"minAng", geom);
-      handle->MaxAng = GetGuideFromAttAllowNull(u"maxAng", geom);
-      handle->Pos = ReadPt(u"pos", geom);
+      ReadHandle(*handle, {{u"gdRefR", &handle->GdRefR}, {u"minR", &handle->MinR}, {u"maxR", &handle->MaxR},
+                           {u"gdRefAng", &handle->GdRefAng}, {u"minAng", &handle->MinAng}, {u"maxAng", &handle->MaxAng}},
+                 geom);
       geom.AhList().Add(std::move(handle));
     } else {
       FReader.FinishTag();

@@ -4,7 +4,9 @@
 // the paths. Guide names resolve against what was read before them, then the preset guides; any
 // other argument must be an integer.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "sarvex/drawing/ShapeGeom.h"
 
@@ -27,6 +29,9 @@ private:
   bool EnterChildren(std::u16string& rawName);
   void ReadGdLst(TShapeGuideList& list, TShapeGeom& geom);
   void ReadAhLst(TShapeGeom& geom);
+  // The handle's optional guides by attribute name, then its position.
+  void ReadHandle(TShapeAdjustHandle& handle,
+                  std::initializer_list<std::pair<std::u16string_view, IShapeGuidePtr*>> attributes, TShapeGeom& geom);
   void ReadCxnLst(TShapeGeom& geom);
   void ReadRect(TShapeGeom& geom);
   void ReadPathLst(TShapeGeom& geom);
