@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "JsonLine.h"
+#include "../sarvex/drawing/FakeSizes.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
-#include "sarvex/core/IRowColSize.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/drawing/ShapePresets.h"
 #include "sarvex/drawing/XlsxShapeReader.h"
@@ -53,27 +53,13 @@ bool ParseNumber(const char* text, double& value) {
   }
 }
 
-// A sheet whose only interesting size is its default font.
-class TFontSizes : public IRowColSize {
+// A sheet whose only interesting size is its default font, which it keeps measured.
+class TFontSizes : public sarvex::test::TFakeSizes {
 public:
   explicit TFontSizes(TVevFont font) : FFont(std::move(font)) {}
-  int32_t DefaultRowHeightVisual(bool) const override { return 300; }
-  bool IsEmptyRow(int32_t) const override { return true; }
-  int32_t GetRowHeight(int32_t, bool) const override { return 300; }
-  int32_t GetColWidth(int32_t, bool) const override { return 2340; }
   TCachedFontWidth GetCachedFont0() const override { return FCache; }
   void SetCachedFont0(const TCachedFontWidth& value) override { FCache = value; }
-  int32_t Get_DefaultColWidth() const override { return 2340; }
-  void Set_DefaultColWidth(int32_t) override {}
-  bool Get_ShowFormulaText() const override { return false; }
-  void Set_ShowFormulaText(bool) override {}
   TVevFont GetDefaultFont() const override { return FFont; }
-  double Get_WidthCorrection() const override { return 1; }
-  void Set_WidthCorrection(double) override {}
-  double Get_HeightCorrection() const override { return 1; }
-  void Set_HeightCorrection(double) override {}
-  int32_t Get_ScreenScaling() const override { return 100; }
-  void Set_ScreenScaling(int32_t) override {}
 
 private:
   TVevFont FFont;
