@@ -14,10 +14,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev
   libicu-dev zlib1g-dev libssl-dev qt6-base-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
+  libfontconfig-dev libfreetype-dev fonts-liberation fonts-crosextra-carlito
 )
 for option in "$@"; do
   case "$option" in
-  --test) packages+=(python3-ofxparse python3-openpyxl python3-xlrd python3-xlwt python3-olefile python3-msoffcrypto-tool python3-cryptography libreoffice-calc-nogui ofx unzip) ;;
+  # libapache-poi-java: the origin of src/sarvex/xlsx/Resources/PresetShapes.xml.z (see its note).
+  --test) packages+=(libapache-poi-java python3-ofxparse python3-openpyxl python3-xlrd python3-xlwt python3-olefile python3-msoffcrypto-tool python3-cryptography libreoffice-calc-nogui ofx unzip) ;;
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
   -h | --help) usage ;;
   *)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sarvex/core/Hashing.h"
 #include "sarvex/core/SarvexObject.h"
 #include "sarvex/core/VevFont.h"
 
@@ -22,6 +23,11 @@ struct TCachedFontWidth {
   TVevFontStyles FontStyle{};
   int32_t ScreenScaling = 0;
   bool operator==(const TCachedFontWidth&) const = default;
+  // Measured for this font (name ignoring case, size, style) and scaling.
+  bool IsFont(const TVevFont& font, int32_t screenScaling) const {
+    return FontSize20 == font.Size20 && FontStyle == font.Style && ScreenScaling == screenScaling &&
+           !FontName.empty() && LowerCaseForHash(FontName) == LowerCaseForHash(font.Name);
+  }
 };
 
 // Rows and columns are 1-based.

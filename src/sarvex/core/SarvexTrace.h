@@ -24,6 +24,8 @@ enum class SarvexError : int32_t {
   RecoveryInvalidRecordProperty = 0x603,
   // A compressed picture whose checksum does not match its bytes; the bytes are kept.
   RecoveryPictureChecksum = 0x604,
+  // A shape guide whose arithmetic has no finite result (a zero divisor, a negative root); it is 0.
+  RecoveryInvalidShapeGuide = 0x605,
 };
 
 class TSarvexErrorInfo : public TSarvexObject {

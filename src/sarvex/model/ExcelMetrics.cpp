@@ -1,19 +1,137 @@
 #include "sarvex/model/ExcelMetrics.h"
 
 #include <cmath>
+#include <mutex>
 
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "runtime/Unicode.h"
+#include "sarvex/core/Hashing.h"
 #include "sarvex/core/SarvexException.h"
 
 namespace sarvex {
 
 namespace {
+
 // Nearest integer, ties to even; a result outside 32 bits is an error.
 int32_t RoundToInt(double value) {
   const double r = std::nearbyint(value);
   if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw EIntOverflow(u"Arithmetic overflow");
   return static_cast<int32_t>(r);
 }
+
+bool SameName(std::u16string_view a, std::u16string_view b) { return LowerCaseForHash(a) == LowerCaseForHash(b); }
+
+// FreeType faces are not shared between threads; measuring is rare (once per font and sheet),
+// so one lock keeps the library and fontconfig calls simple.
+std::mutex& FontLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+struct TFtLibrary {
+  FT_Library Library = nullptr;
+  TFtLibrary() {
+    if (FT_Init_FreeType(&Library) != 0) Library = nullptr;
+  }
+  ~TFtLibrary() {
+    if (Library) FT_Done_FreeType(Library);
+  }
+};
+
+FT_Library Library() {
+  static TFtLibrary library;
+  return library.Library;
+}
+
+// The file and face index fontconfig picks for the name and style; empty when it knows no font.
+bool MatchFont(std::u16string_view name, TVevFontStyles style, std::string& file, int& index) {
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return false;
+  const std::string family = morvaine::runtime::Utf16ToUtf8(name);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT,
+                      (style & TVevFontStyles::Bold) != TVevFontStyles::None ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT,
+                      (style & TVevFontStyles::Italic) != TVevFontStyles::None ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return false;
+  FcChar8* path = nullptr;
+  const bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
+  if (found) file = reinterpret_cast<const char*>(path);
+  if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+  FcPatternDestroy(match);
+  return found;
+}
+
+class TFreeTypeFont : public TPlatformFont {
+public:
+  TFreeTypeFont(FT_Face face, double sizeInPoints) : FFace(face), FSize(sizeInPoints) {}
+  ~TFreeTypeFont() override {
+    std::lock_guard<std::mutex> guard(FontLock());
+    FT_Done_Face(FFace);
+  }
+  TFreeTypeFont(const TFreeTypeFont&) = delete;
+  TFreeTypeFont& operator=(const TFreeTypeFont&) = delete;
+
+  double TextWidth(std::u16string_view text, double dpi) const override {
+    std::lock_guard<std::mutex> guard(FontLock());
+    if (!SetSize(dpi)) return 0;
+    double width = 0;
+    for (char16_t c : text)
+      if (FT_Load_Char(FFace, c, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) width += FFace->glyph->linearHoriAdvance / 65536.0;
+    return width;
+  }
+  double TextHeight(std::u16string_view, double dpi) const override {
+    std::lock_guard<std::mutex> guard(FontLock());
+    if (FFace->units_per_EM == 0) return 0;
+    const double pixelsPerEm = FSize * dpi / 72.0;
+    return (FFace->ascender - FFace->descender) * pixelsPerEm / FFace->units_per_EM;
+  }
+
+private:
+  bool SetSize(double dpi) const {
+    const auto resolution = static_cast<FT_UInt>(std::lround(dpi));
+    return FT_Set_Char_Size(FFace, 0, static_cast<FT_F26Dot6>(std::lround(FSize * 64)), resolution, resolution) == 0;
+  }
+  FT_Face FFace;
+  double FSize;
+};
+
+constexpr int32_t SmallFontRowHeights[] = {105, 105, 105, 120, 135, 165, 165, 180, 180};
+
 } // namespace
+
+std::unique_ptr<TPlatformFont> TExcelFont::CreateFont(std::u16string_view name, TVevFontStyles style,
+                                                      double sizeInPoints) {
+  if (!(sizeInPoints > 0 && sizeInPoints < 10000)) return nullptr;
+  std::lock_guard<std::mutex> guard(FontLock());
+  if (!FcInit() || !Library()) return nullptr;
+  std::string file;
+  int index = 0;
+  if (!MatchFont(name, style, file, index)) return nullptr;
+  FT_Face face = nullptr;
+  if (FT_New_Face(Library(), file.c_str(), index, &face) != 0) return nullptr;
+  return std::make_unique<TFreeTypeFont>(face, sizeInPoints);
+}
+
+bool TExcelFont::HasGraphics() {
+  std::lock_guard<std::mutex> guard(FontLock());
+  if (!FcInit() || !Library()) return false;
+  std::string file;
+  int index = 0;
+  return MatchFont(u"sans-serif", TVevFontStyles::None, file, index);
+}
+
+TVevFontStyles TExcelFont::ConvertFontStyle(const TVevFont& font) {
+  return font.Style & (TVevFontStyles::Bold | TVevFontStyles::Italic);
+}
 
 int32_t TExcelMetrics::DefColWidthAdapt(int32_t width) {
   if (width == 8) return 2340;
@@ -28,12 +146,55 @@ int32_t TExcelMetrics::InverseDefColWidthAdapt(int32_t width) {
 }
 
 double TExcelMetrics::GetFont0Width(const IRowColSize& sizes, bool scaled) {
-  // Without a font service there is nothing to measure: the standard width holds for all fonts.
-  return 7.0 * (scaled ? sizes.Get_ScreenScaling() / 100.0 : 1.0);
+  const int32_t screenScaling = sizes.Get_ScreenScaling();
+  const double scale = scaled ? screenScaling / 100.0 : 1.0;
+  const TVevFont font = sizes.GetDefaultFont();
+  if (scale == 1.0 && font.Style == TVevFontStyles::None &&
+      ((font.Size20 == 200 && SameName(font.Name, u"Arial")) || (font.Size20 == 220 && SameName(font.Name, u"Calibri"))))
+    return 7.0 * scale;
+  const TCachedFontWidth cached = sizes.GetCachedFont0();
+  if (cached.IsFont(font, screenScaling)) return scaled ? cached.ScaledFont0Width : cached.Font0Width;
+
+  const std::unique_ptr<TPlatformFont> platformFont =
+      TExcelFont::CreateFont(font.Name, TExcelFont::ConvertFontStyle(font), font.Size20 / 20.0);
+  if (!platformFont) return 7.0 * scale; // no font service: the standard width
+  const double dpi = std::nearbyint(screenScaling * 0.96);
+  TCachedFontWidth measured;
+  measured.SpaceWidth = platformFont->TextWidth(u" ", dpi);
+  measured.Font0Width = RoundToInt(platformFont->TextWidth(u"0", 96));
+  measured.ScaledFont0Width = dpi == 96 ? measured.Font0Width : RoundToInt(platformFont->TextWidth(u"0", dpi));
+  // A font without a usable "0" would make every column infinitely wide.
+  if (measured.Font0Width <= 0 || measured.ScaledFont0Width <= 0) return 7.0 * scale;
+  measured.FontName = font.Name;
+  measured.FontSize20 = font.Size20;
+  measured.FontStyle = font.Style;
+  measured.ScreenScaling = screenScaling;
+  const_cast<IRowColSize&>(sizes).SetCachedFont0(measured);
+  return scaled ? measured.ScaledFont0Width : measured.Font0Width;
 }
 
 double TExcelMetrics::FmlaMult(const IRowColSize& sizes) { return sizes.Get_ShowFormulaText() ? 0.5 : 1.0; }
 
 double TExcelMetrics::ColMult(const IRowColSize& sizes) { return 256.0 * FmlaMult(sizes) / GetFont0Width(sizes); }
+
+double TExcelMetrics::ColMultDisplay(const IRowColSize& sizes) {
+  return 33.358 * 7 * FmlaMult(sizes) / GetFont0Width(sizes) * sizes.Get_WidthCorrection();
+}
+
+double TExcelMetrics::RowMultDisplay(const IRowColSize& sizes) { return sizes.Get_HeightCorrection() * 14.83; }
+
+int32_t TExcelMetrics::GetRowHeightInPixels(const TVevFont& font) {
+  if (font.Size20 < 160) {
+    const int32_t index = RoundToInt(font.Size20 / 20.0);
+    return SmallFontRowHeights[index < 0 ? 0 : index];
+  }
+  if (font.Size20 == 200 && font.Style == TVevFontStyles::None &&
+      (SameName(font.Name, u"Arial") || SameName(font.Name, u"Times New Roman")))
+    return 255;
+  const std::unique_ptr<TPlatformFont> platformFont =
+      TExcelFont::CreateFont(font.Name, TExcelFont::ConvertFontStyle(font), font.Size20 / 20.0);
+  const double height = platformFont ? platformFont->TextHeight(u"Mg", 75) : font.Size20 / 20.0 * 75 / 72 * 1.2;
+  return static_cast<int32_t>(std::trunc(20.87 * height + 5.0));
+}
 
 } // namespace sarvex

@@ -3,12 +3,11 @@
 #include <cstring>
 #include <span>
 
-#include <zlib.h>
-
 #include "sarvex/core/Hashing.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
+#include "sarvex/xlsx/ZlibInflateStream.h"
 
 namespace sarvex::embedded {
 extern const uint8_t PresetTableStyles0[];
@@ -20,53 +19,6 @@ namespace sarvex {
 namespace {
 
 [[noreturn]] void Internal() { TVevMessages::ThrowException(VevErr::InternalError); }
-
-// Inflates a zlib-format stream (with its header) as it is read. It reads forward only and does
-// not own the compressed stream; a broken or short compressed stream is an internal error, since
-// only the library's own resource is read this way.
-class TZlibInflateStream : public TStream {
-public:
-  explicit TZlibInflateStream(TStream& source) : FSource(source) {
-    if (inflateInit(&FZ) != Z_OK) Internal();
-  }
-  ~TZlibInflateStream() override { inflateEnd(&FZ); }
-  TZlibInflateStream(const TZlibInflateStream&) = delete;
-  TZlibInflateStream& operator=(const TZlibInflateStream&) = delete;
-
-  int32_t Read(void* buffer, int32_t count) override {
-    if (count <= 0 || FEnded) return 0;
-    FZ.next_out = static_cast<Bytef*>(buffer);
-    FZ.avail_out = static_cast<uInt>(count);
-    while (FZ.avail_out > 0 && !FEnded) {
-      if (FZ.avail_in == 0) {
-        const int32_t n = FSource.Read(FIn, sizeof FIn);
-        if (n <= 0) Internal(); // the compressed data ends before its end mark
-        FZ.next_in = FIn;
-        FZ.avail_in = static_cast<uInt>(n);
-      }
-      const int rc = inflate(&FZ, Z_NO_FLUSH);
-      if (rc == Z_STREAM_END) FEnded = true;
-      else if (rc != Z_OK) Internal();
-    }
-    const int32_t produced = count - static_cast<int32_t>(FZ.avail_out);
-    FPosition += produced;
-    return produced;
-  }
-  int32_t Write(const void*, int32_t) override { Internal(); }
-  // Only the position can be asked for.
-  int64_t Seek(int64_t offset, morvaine::runtime::TSeekOrigin origin) override {
-    if (offset != 0 || origin != morvaine::runtime::TSeekOrigin::Current) Internal();
-    return FPosition;
-  }
-  int64_t Size() const override { return -1; }
-
-private:
-  TStream& FSource;
-  z_stream FZ{};
-  Bytef FIn[16384];
-  bool FEnded = false;
-  int64_t FPosition = 0;
-};
 
 // Moves to the next element start; the stream must not end first.
 void ExpectElement(TOpenXmlReader& reader, std::u16string_view name) {
