@@ -1,6 +1,7 @@
 #pragma once
-// Runs a python3 writer of the same content beside a benchmark of the library: the script prints
-// its wall-clock and processor seconds; the fastest of the state's runs is kept.
+// Runs a python3 peer of the same work beside a benchmark of the library: a writer prints its
+// wall-clock and processor seconds, and the fastest of the state's runs is kept; the xlrd loader
+// prints its seconds, peak memory and cell count.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,6 +34,25 @@ inline void RunPythonWriter(benchmark::State& state, const std::string& script, 
   state.counters["cpu_seconds"] = cpuSeconds;
   if (librarySeconds > 0) state.counters["xlwt_over_sarvex"] = seconds / librarySeconds;
   if (libraryCpuSeconds > 0) state.counters["xlwt_over_sarvex_cpu"] = cpuSeconds / libraryCpuSeconds;
+}
+
+// Loads file with python3-xlrd (bench/scripts/xlrd_load.py, best of three loads) once per
+// iteration of state, as its manual time; false, with the error reported, when xlrd did not load it.
+inline bool RunXlrdLoad(benchmark::State& state, const std::string& file, double& seconds, double& peak,
+                        double& cells) {
+  for (auto _ : state) {
+    FILE* pipe = ::popen(
+        ("/usr/bin/python3 " + morvaine::bench::SourceDir() + "/bench/scripts/xlrd_load.py '" + file + "' 3").c_str(),
+        "r");
+    if (!pipe || std::fscanf(pipe, "%lf %lf %lf", &seconds, &peak, &cells) != 3) {
+      if (pipe) ::pclose(pipe);
+      state.SkipWithError("python3-xlrd did not load the file");
+      return false;
+    }
+    ::pclose(pipe);
+    state.SetIterationTime(seconds);
+  }
+  return true;
 }
 
 } // namespace bench

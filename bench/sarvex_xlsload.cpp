@@ -17,6 +17,7 @@
 
 #include "BenchPaths.h"
 #include "HeapCounter.h"
+#include "PythonRun.h"
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
 
@@ -89,19 +90,8 @@ void SarvexLoad(benchmark::State& state) {
 void XlrdLoad(benchmark::State& state) {
   if (BenchFile().empty()) return state.SkipWithError("python3-xlwt is not installed");
   double seconds = 0, peak = 0, cells = 0;
-  for (auto _ : state) {
-    FILE* pipe = ::popen(("/usr/bin/python3 " + morvaine::bench::SourceDir() + "/bench/scripts/xlrd_load.py '" + BenchFile() +
-                          "' 3")
-                             .c_str(),
-                         "r");
-    if (!pipe || std::fscanf(pipe, "%lf %lf %lf", &seconds, &peak, &cells) != 3) {
-      if (pipe) ::pclose(pipe);
-      return state.SkipWithError("python3-xlrd did not load the file");
-    }
-    ::pclose(pipe);
-    state.SetIterationTime(seconds);
-    XlrdSeconds = seconds;
-  }
+  if (!bench::RunXlrdLoad(state, BenchFile(), seconds, peak, cells)) return;
+  XlrdSeconds = seconds;
   state.counters["cells"] = cells;
   state.counters["file_MB"] = FileSize() / (1024.0 * 1024.0);
   state.counters["peak_x_file"] = peak / FileSize();

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "BenchPaths.h"
+#include "PythonRun.h"
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/drawing/Drawing.h"
@@ -206,19 +207,7 @@ void SarvexLoadComments(benchmark::State& state) {
 
 void XlrdLoadComments(benchmark::State& state) {
   double seconds = 0, peak = 0, cells = 0;
-  for (auto _ : state) {
-    FILE* pipe = ::popen(
-        ("/usr/bin/python3 " + morvaine::bench::SourceDir() + "/bench/scripts/xlrd_load.py '" + BenchFile() + "' 3")
-            .c_str(),
-        "r");
-    if (!pipe || std::fscanf(pipe, "%lf %lf %lf", &seconds, &peak, &cells) != 3) {
-      if (pipe) ::pclose(pipe);
-      return state.SkipWithError("python3-xlrd did not load the file");
-    }
-    ::pclose(pipe);
-    state.SetIterationTime(seconds);
-    XlrdSeconds = seconds;
-  }
+  if (bench::RunXlrdLoad(state, BenchFile(), seconds, peak, cells)) XlrdSeconds = seconds;
 }
 
 } // namespace
