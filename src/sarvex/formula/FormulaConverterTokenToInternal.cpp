@@ -2,6 +2,7 @@
 // stored one, so tokens convert one by one; the start of each operand is tracked so that a
 // user-defined call can put its name before its arguments and so that a list that does not form
 // one formula is refused.
+#include <memory>
 #include <vector>
 
 #include "sarvex/core/ExcelFile.h"
@@ -199,7 +200,7 @@ public:
     std::u16string name = t.FunctionName();
     int32_t argCount = t.ArgumentCount();
     const TCellFunctionData* data = TXlsFunction::GetData(name);
-    TBaseParsedToken* nameOperand = nullptr;
+    std::unique_ptr<TBaseParsedToken> nameOperand;
     if (!data && !name.empty()) {
       // A user-defined call: the function's name becomes its first operand.
       int32_t index = -1;
@@ -207,16 +208,16 @@ public:
         name = udf->Function().Name();
         if (udf->Location == TUserDefinedFunctionLocation::Internal) {
           Xls->EnsureAddInInternalName(name, false, index);
-          nameOperand = new TNameToken(0x23, index + 1);
+          nameOperand = std::make_unique<TNameToken>(0x23, index + 1);
         } else {
           int32_t externSheet = -1;
           Xls->EnsureAddInExternalName(name, externSheet, index);
-          nameOperand = new TNameXToken(0x39, externSheet, index + 1);
+          nameOperand = std::make_unique<TNameXToken>(0x39, externSheet, index + 1);
         }
       } else if (INameRecordList* names = Xls->GetNameRecordList();
                  names && (index = names->GetNamedRangeIndex(name, 0, true)) >= 0 && names->GetNameIsAddin(index)) {
         // An add-in name the workbook already holds, as a call read from a file names it.
-        nameOperand = new TNameToken(0x23, index + 1);
+        nameOperand = std::make_unique<TNameToken>(0x23, index + 1);
       }
       if (nameOperand) {
         data = &TXlsFunction::GetData(UserDefinedFunctionIndex);
@@ -228,15 +229,13 @@ public:
       int32_t index = -1;
       Xls->EnsureAddInInternalName(data->FutureName(), true, index);
     }
-    if (argCount >= 255) {
-      TBaseParsedToken::FreeToken(nameOperand);
-      TVevMessages::ThrowException(TooManyArguments, {name});
-    }
-    if (nameOperand) InsertBeforeOperands(nameOperand, argCount - 1);
+    if (argCount >= 255) TVevMessages::ThrowException(TooManyArguments, {name});
+    const bool named = nameOperand != nullptr;
+    if (nameOperand) InsertBeforeOperands(nameOperand.release(), argCount - 1);
     const bool fixed = data->MinArgCount() == data->MaxArgCount() && !data->IsFuture();
     const int32_t id = TFormulaConvertTextToInternal::GetRealPtg(fixed ? 0x21 : 0x22, data->ReturnType());
     Add(TParsedTokenListBuilder::GetParsedFormula(static_cast<uint8_t>(id), data, static_cast<uint8_t>(argCount), Cache),
-        argCount, TRole::Function, data, nameOperand != nullptr);
+        argCount, TRole::Function, data, named);
   }
 
   void Whitespace(const TTokenWhitespace& t) {

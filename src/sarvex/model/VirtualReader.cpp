@@ -54,8 +54,8 @@ bool TVirtualCellList::FoundTableFormula(int32_t row, int32_t col, TTableRecord*
   return tableRecord != nullptr;
 }
 
-void TVirtualCellList::AddArray(int32_t row, int32_t col, TFormulaRecord* formula) {
-  if (!FArrays.emplace(Key(row, col), formula).second) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+void TVirtualCellList::AddArray(int32_t row, int32_t col, std::unique_ptr<TFormulaRecord> formula) {
+  if (!FArrays.emplace(Key(row, col), std::move(formula)).second) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
 }
 
 void TVirtualCellList::AddTable(int32_t row, int32_t col, TFormulaRecord* formula) {
@@ -68,7 +68,6 @@ bool TVirtualCellList::HasRecord(int32_t row, int32_t col) const {
 
 void TVirtualCellList::ClearSheet() {
   FTables.clear();
-  for (auto& [key, formula] : FArrays) delete formula;
   FArrays.clear();
 }
 
@@ -116,8 +115,8 @@ void TVirtualReader::Read(int32_t sheet, int32_t row, TCell cell) {
   if (!FStopSheet) {
     // The owner of an array or a table stays alive for the members that follow it.
     if (TFormulaRecord* formula = cell.Get_AsFormula(); formula && (formula->Array || formula->Table)) {
-      FVirtualCellList->AddArray(row - 1, cell.Get_Col(), formula);
       if (formula->Table) FVirtualCellList->AddTable(row - 1, cell.Get_Col(), formula);
+      FVirtualCellList->AddArray(row - 1, cell.Get_Col(), std::unique_ptr<TFormulaRecord>(formula));
     }
     FPendingSheet = sheet;
     FPendingRow = row;

@@ -59,7 +59,7 @@ public:
   // Keeps the formula that owns an array (the list frees it) or a table (the list only points
   // at it; an owner of a table is kept as an array owner too). A second formula at the same
   // cell refuses the file.
-  void AddArray(int32_t row, int32_t col, TFormulaRecord* formula);
+  void AddArray(int32_t row, int32_t col, std::unique_ptr<TFormulaRecord> formula);
   void AddTable(int32_t row, int32_t col, TFormulaRecord* formula);
   // Whether a formula kept for its array or table members sits at the cell (0-based).
   bool HasRecord(int32_t row, int32_t col) const;
@@ -72,7 +72,7 @@ private:
   }
   TExcelFile* FWorkbook;
   TWorkbook* FWorkbookModel;
-  std::unordered_map<uint64_t, TFormulaRecord*> FArrays; // owned
+  std::unordered_map<uint64_t, std::unique_ptr<TFormulaRecord>> FArrays;
   std::unordered_map<uint64_t, TFormulaRecord*> FTables; // not owned
 };
 
