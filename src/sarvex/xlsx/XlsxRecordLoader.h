@@ -4,6 +4,7 @@
 // the other reading operations raise the internal error, so that a caller that needs one fails
 // plainly.
 #include <memory>
+#include <string>
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/model/BaseXlsxRecordLoader.h"
@@ -15,6 +16,8 @@
 namespace sarvex {
 
 class TDXFRecord;
+class TSheetList;
+class TWorkbookGlobals;
 
 class TXlsxRecordLoader : public TBaseXlsxRecordLoader {
 public:
@@ -27,6 +30,9 @@ public:
   void ReadDxfs(TDXFRecordList& list) override;
   void ReadTableStyles(TXlsxTableStyleRecordList& list, int32_t dxfOffset) override;
   TPendingStructRefList* GetStructRefs() override { return nullptr; }
+
+  // One sheet part, by the workbook's relationship id, appended to the sheet list.
+  void ReadSheet(const std::u16string& relationshipId, TSheetList& sheets, TWorkbookGlobals& globals);
 
   // The cursor stands on a dxf element and ends after it.
   void ReadDxf(TDXFRecord& dxf);
