@@ -3,6 +3,8 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/EscherShapes.h"
+#include "sarvex/drawing/Txo.h"
+#include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/SaveData.h"
 
@@ -24,9 +26,6 @@ std::vector<uint8_t> MakeBlankPicture() {
   p[40] = p[41] = p[42] = 0xFF;
   return p;
 }
-
-// The OBJ object type of charts.
-constexpr int32_t ObjTypeChart = 5;
 
 } // namespace
 
@@ -102,10 +101,12 @@ void TDrawing::LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globa
                                                                      : TClientType::None;
       if (kind != expected) XlsMessages::ThrowException(XlsErr{30});
       read.release();
-      auto data = std::make_unique<TRawClientData>(kind);
+      std::unique_ptr<TBaseClientData> data;
+      if (kind == TClientType::Obj)
+        data = std::make_unique<RUrObj>();
+      else
+        data = std::make_unique<TTXO>();
       data->LoadFromStream(loader, globals, std::unique_ptr<TxBaseRecord>(client));
-      // Embedded charts are read with the chart model; until then such a sheet is refused.
-      if (data->ObjType() == ObjTypeChart) ThrowUnsupportedMember(u"charts");
       std::unique_ptr<TxBaseRecord> remaining = std::move(data->RemainingData);
       DgContainer->AssignClientData(std::move(data), false);
       if (remaining) {

@@ -1,5 +1,7 @@
 #include "sarvex/drawing/EscherShapes.h"
 
+#include "sarvex/drawing/Txo.h"
+
 #include <algorithm>
 
 #include "sarvex/core/VevMessages.h"
@@ -269,86 +271,6 @@ std::unique_ptr<TEscherRecord> TEscherChildAnchorRecord::DoCopyTo(int32_t rowOfs
 
 TBaseClientData::~TBaseClientData() = default;
 
-int32_t TRawClientData::GetId() const {
-  if (FKind != TClientType::Obj || Records.empty() || Records[0].second.size() < 8) return 0;
-  return BitOps::GetWord(Records[0].second, 6);
-}
-
-void TRawClientData::SetId(int32_t value) {
-  if (FKind != TClientType::Obj || Records.empty() || Records[0].second.size() < 8) return;
-  BitOps::SetWord(Records[0].second, 6, value);
-}
-
-int32_t TRawClientData::ObjType() const {
-  if (FKind != TClientType::Obj || Records.empty() || Records[0].second.size() < 8) return -1;
-  // The common subrecord (ft 0x15) comes first and holds the object type.
-  if (BitOps::GetWord(Records[0].second, 0) != 0x15) return -1;
-  return BitOps::GetWord(Records[0].second, 4);
-}
-
-void TRawClientData::ArrangeId(int32_t& maxId) {
-  if (FKind != TClientType::Obj) return;
-  ++maxId;
-  SetId(maxId);
-}
-
-std::unique_ptr<TBaseClientData> TRawClientData::DoCopyTo(TSheetInfo*) const {
-  auto copy = std::make_unique<TRawClientData>(FKind);
-  copy->Records = Records;
-  return copy;
-}
-
-int32_t TRawClientData::TxoContinueCount(const TxBaseRecord& record) {
-  if (record.Data.size() < 14) return 0;
-  int64_t chars = BitOps::GetWord(record.Data, 10);
-  int64_t runs = BitOps::GetWord(record.Data, 12);
-  int32_t count = 0;
-  const TxBaseRecord* piece = record.Continue.get();
-  // The text: each piece starts with its option byte (bit 0: two bytes a character).
-  while (chars > 0 && piece) {
-    if (!piece->Data.empty()) {
-      const int64_t width = (piece->Data[0] & 1) ? 2 : 1;
-      chars -= (static_cast<int64_t>(piece->Data.size()) - 1) / width;
-    }
-    ++count;
-    piece = piece->Continue.get();
-  }
-  // Then the formatting runs.
-  while (runs > 0 && piece) {
-    runs -= static_cast<int64_t>(piece->Data.size());
-    ++count;
-    piece = piece->Continue.get();
-  }
-  return count;
-}
-
-void TRawClientData::LoadFromStream(TBaseRecordLoader&, TWorkbookGlobals*, std::unique_ptr<TxBaseRecord> record) {
-  Records.clear();
-  const int32_t own = FKind == TClientType::Txo ? TxoContinueCount(*record) : 0;
-  Records.emplace_back(record->Id, std::move(record->Data));
-  std::unique_ptr<TContinueRecord> piece = std::move(record->Continue);
-  for (int32_t i = 0; i < own && piece; ++i) {
-    std::unique_ptr<TContinueRecord> next = std::move(piece->Continue);
-    Records.emplace_back(piece->Id, std::move(piece->Data));
-    piece = std::move(next);
-  }
-  // What follows carries on the drawing (written by some producers after an OBJ or a TXO).
-  RemainingData = std::move(piece);
-}
-
-void TRawClientData::SaveToStream(IDataStream& dataStream, TSaveData&) const {
-  for (const auto& [id, body] : Records) {
-    dataStream.WriteHeader(static_cast<uint16_t>(id), static_cast<uint16_t>(body.size()));
-    if (!body.empty()) dataStream.Write(body, static_cast<int32_t>(body.size()));
-  }
-}
-
-int64_t TRawClientData::TotalSize(TExcelFile*) const {
-  int64_t size = 0;
-  for (const auto& record : Records) size += 4 + static_cast<int64_t>(record.second.size());
-  return size;
-}
-
 TEscherClientDataRecord::TEscherClientDataRecord(const TEscherRecordHeader& header,
                                                  TEscherDwgGroupCache* dwgGroupCache, TEscherDwgCache* dwgCache,
                                                  TEscherContainerRecord* parent)
@@ -372,6 +294,32 @@ std::unique_ptr<TEscherRecord> TEscherClientDataRecord::MemberwiseClone() const 
 
 std::unique_ptr<TEscherRecord> TEscherClientTextBoxRecord::MemberwiseClone() const {
   return std::unique_ptr<TEscherRecord>(new TEscherClientTextBoxRecord(*this));
+}
+
+TTXO* TEscherClientTextBoxRecord::Txo() const { return dynamic_cast<TTXO*>(ClientData.get()); }
+
+std::u16string TEscherClientTextBoxRecord::GetValue() const { return Txo() ? Txo()->Text : std::u16string(); }
+
+void TEscherClientTextBoxRecord::SetValue(const std::u16string& text) {
+  if (!Txo()) AssignClientData(std::make_unique<TTXO>(), false);
+  Txo()->Text = text;
+}
+
+bool TEscherClientTextBoxRecord::Get_LockText() const { return Txo() && Txo()->Get_LockText(); }
+void TEscherClientTextBoxRecord::Set_LockText(bool value) {
+  if (Txo()) Txo()->Set_LockText(value);
+}
+int32_t TEscherClientTextBoxRecord::Get_HAlign() const { return Txo() ? Txo()->GetHAlignCode() : 1; }
+int32_t TEscherClientTextBoxRecord::Get_VAlign() const { return Txo() ? Txo()->GetVAlignCode() : 1; }
+void TEscherClientTextBoxRecord::Set_HAlign(int32_t code) {
+  if (Txo()) Txo()->SetHAlignCode(code == 2 || code == 3 || code == 4 || code == 7 ? code : 1);
+}
+void TEscherClientTextBoxRecord::Set_VAlign(int32_t code) {
+  if (Txo()) Txo()->SetVAlignCode(code == 2 || code == 3 || code == 4 || code == 7 ? code : 1);
+}
+int32_t TEscherClientTextBoxRecord::Get_TextRotation() const { return Txo() ? Txo()->Get_TextRotation() : 0; }
+void TEscherClientTextBoxRecord::Set_TextRotation(int32_t value) {
+  if (Txo()) Txo()->Set_TextRotation(value);
 }
 
 std::unique_ptr<TEscherRecord> TEscherClientDataRecord::DoCopyTo(int32_t rowOfs, int32_t colOfs,

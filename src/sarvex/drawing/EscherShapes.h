@@ -2,8 +2,7 @@
 // Shape containers and shape records: the group container (the first is the drawing's
 // patriarch), the shape container with its shape record, the group-shape record and child
 // anchor, the client-data record that owns a shape's OBJ or TXO data, the base of that client
-// data (kept raw, byte for byte, until the OBJ and TXO models exist) and the value of one shape
-// option.
+// data and the value of one shape option.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -175,31 +174,6 @@ public:
   std::unique_ptr<TxBaseRecord> RemainingData;
 };
 
-// An OBJ or TXO record with the continuation records that belong to it, kept as read and
-// written back unchanged. Continuations past those (a TXO's text and runs) carry drawing data.
-class TRawClientData : public TBaseClientData {
-public:
-  explicit TRawClientData(TClientType kind) : FKind(kind) {}
-  int32_t GetId() const override;
-  void SetId(int32_t value) override;
-  std::unique_ptr<TBaseClientData> DoCopyTo(TSheetInfo* sheetInfo) const override;
-  void ArrangeId(int32_t& maxId) override;
-  void LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globals, std::unique_ptr<TxBaseRecord> record) override;
-  void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const override;
-  int64_t TotalSize(TExcelFile* context) const override;
-  TClientType ObjRecord() const override { return FKind; }
-  // The OBJ object type (the common subrecord), -1 for a TXO or a short record.
-  int32_t ObjType() const;
-
-  // The record ids and bodies, in stream order.
-  std::vector<std::pair<int32_t, std::vector<uint8_t>>> Records;
-
-private:
-  // How many continuation records a TXO's text and formatting runs take.
-  static int32_t TxoContinueCount(const TxBaseRecord& record);
-  TClientType FKind;
-};
-
 class TEscherClientDataRecord : public TEscherDataRecord {
 public:
   TEscherClientDataRecord(const TEscherRecordHeader& header, TEscherDwgGroupCache* dwgGroupCache,
@@ -227,11 +201,27 @@ private:
   void Init();
 };
 
+class TTXO;
+
 // The text box of a shape: client data that takes a TXO record.
 class TEscherClientTextBoxRecord : public TEscherClientDataRecord {
 public:
   using TEscherClientDataRecord::TEscherClientDataRecord;
   std::unique_ptr<TEscherRecord> MemberwiseClone() const override;
+  // The text object; null while none was read or set.
+  TTXO* Txo() const;
+  // The text as stored (empty without a text object) and its replacement.
+  std::u16string GetValue() const;
+  void SetValue(const std::u16string& text);
+  bool Get_LockText() const;
+  void Set_LockText(bool value);
+  // Alignment codes as stored: 1 left/top, 2 centre, 3 right/bottom, 4 justify, 7 distributed.
+  int32_t Get_HAlign() const;
+  int32_t Get_VAlign() const;
+  void Set_HAlign(int32_t code);
+  void Set_VAlign(int32_t code);
+  int32_t Get_TextRotation() const;
+  void Set_TextRotation(int32_t value);
 
 protected:
   TClientType ExpectedClient() const override { return TClientType::Txo; }

@@ -1,8 +1,13 @@
 #pragma once
-// The OBJ client data of a drawing object, as far as the XLSX drawing writer asks it: the object
-// type and the flags that decide whether and how the object is written. The object model of the
-// BIFF8 OBJ record with its subrecords completes it.
+// The OBJ client data of a drawing object: the OBJ record with its subrecords, the IMDATA record
+// that may follow a picture, the object type and the flags that decide whether and how the XLSX
+// drawing writer writes the object, and the templates new objects are made from.
 #include <cstdint>
+#include <memory>
+#include <span>
+
+#include "sarvex/drawing/EscherShapes.h"
+#include "sarvex/drawing/ObjRecord.h"
 
 namespace sarvex {
 
@@ -31,22 +36,72 @@ inline constexpr int32_t Comment = 25;
 inline constexpr int32_t MsoDrawing = 30;
 } // namespace TObjType
 
-class RUrObj {
+class RUrObj : public TBaseClientData {
 public:
+  // An object without OBJ record, of the given type (objects the XLSX reader describes).
   explicit RUrObj(int32_t objType) : FObjType(objType) {}
+  RUrObj() : FObjType(-1) {}
+  ~RUrObj() override;
 
-  int32_t Get_ObjType() const { return FObjType; }
-  // The object keeps the XML of a chart read from an XLSX package.
-  bool IsXlsxChart() const { return XlsxChart; }
+  // ---- client data
+  int32_t GetId() const override { return FObj ? FObj->Get_ObjId() : 0; }
+  void SetId(int32_t value) override {
+    if (FObj) FObj->Set_ObjId(value);
+  }
+  // The next id of the drawing; past the 16 bits of an object id the drawing renumbers on save.
+  void ArrangeId(int32_t& maxId) override;
+  std::unique_ptr<TBaseClientData> DoCopyTo(TSheetInfo* sheetInfo) const override;
+  void LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globals, std::unique_ptr<TxBaseRecord> record) override;
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const override;
+  int64_t TotalSize(TExcelFile* context) const override;
+  void ArrangeCopyRange(int32_t rowOfs, int32_t colOfs, TSheetInfo* sheetInfo) override;
+  bool HasExternRefs() const override { return FObj && FObj->ObjsHaveExternRefs(); }
+  TClientType ObjRecord() const override { return TClientType::Obj; }
+  bool IsXlsxChart() const override { return XlsxChart; }
+
+  // ---- templates: a new object with the next id of the drawing
+  static std::unique_ptr<RUrObj> CreateEmpty(int32_t& maxId, std::span<const uint8_t> objTemplate);
+  static std::unique_ptr<RUrObj> CreateEmptyImg(int32_t& maxId);
+  static std::unique_ptr<RUrObj> CreateEmptyShape(int32_t& maxId);
+  static std::unique_ptr<RUrObj> CreateEmptyGroup(int32_t& maxId);
+  static std::unique_ptr<RUrObj> CreateEmptyNote(int32_t& maxId);
+  static std::unique_ptr<RUrObj> CreateEmptyAutoFilter(int32_t& maxId);
+  static std::unique_ptr<RUrObj> CreateEmptyCheckbox(int32_t& maxId);
+  static std::unique_ptr<RUrObj> CreateEmptyRadioButton(int32_t& maxId);
+  static std::unique_ptr<RUrObj> CreateEmptyGroupBox(int32_t& maxId);
+  static std::unique_ptr<RUrObj> CreateEmptyButton(int32_t& maxId);
+  static std::unique_ptr<RUrObj> CreateEmptyComboBox(int32_t& maxId);
+  static std::unique_ptr<RUrObj> CreateEmptyListBox(int32_t& maxId);
+  static std::unique_ptr<RUrObj> CreateEmptyLabel(int32_t& maxId);
+  static std::unique_ptr<RUrObj> CreateEmptySpinner(int32_t& maxId);
+  static std::unique_ptr<RUrObj> CreateEmptyScrollBar(int32_t& maxId);
+
+  // ---- the object
+  // -1 without OBJ record and type.
+  int32_t Get_ObjType() const { return FObj ? FObj->Get_ObjType() : FObjType; }
+  int32_t Get_ObjFlags() const { return FObj ? FObj->Get_ObjFlags() : 0; }
+  TObjRecord* Obj() const { return FObj.get(); }
+  const TxBaseRecord* ImData() const { return FImData.get(); }
+  TCheckboxState GetCheckbox() const { return FObj ? FObj->GetCheckbox() : TCheckboxState::Indeterminate; }
+  bool SetCheckbox(TCheckboxState state) { return FObj && FObj->SetCheckbox(state); }
+  // Which subrecord holds the cell link.
+  int32_t GetFmlaLinkId() const;
+  // The link, input range and macro tokens; null without them.
+  TParsedTokenList* GetLinkTokens() const;
+  TParsedTokenList* GetInputRangeTokens() const;
+  TParsedTokenList* GetMacroTokens() const;
+
   // An auto-filter or data-validation arrow.
-  bool Get_IsSpecialDropdown() const { return SpecialDropdown; }
-  bool Get_IsActiveXOrFormControlOrCameraOrOle() const { return ActiveXOrFormControlOrCameraOrOle; }
+  bool Get_IsSpecialDropdown() const { return FObj ? FObj->IsSpecialDropdown() : SpecialDropdown; }
+  bool Get_IsActiveXOrFormControlOrCameraOrOle() const;
   bool Get_IsActiveXWithData() const { return ActiveXWithData; }
   bool Get_IsOleObject() const { return OleObject; }
   bool Get_IsWebExtension() const { return WebExtension; }
-  bool Get_IsLocked() const { return Locked; }
-  bool Get_IsPrintable() const { return Printable; }
+  bool Get_IsLocked() const { return FObj ? (Get_ObjFlags() & 0x0001) != 0 : Locked; }
+  bool Get_IsPrintable() const { return FObj ? (Get_ObjFlags() & 0x0010) != 0 : Printable; }
+  bool Get_IsFormControl() const;
 
+  // The object keeps the XML of a chart read from an XLSX package.
   bool XlsxChart = false;
   bool SpecialDropdown = false;
   bool ActiveXOrFormControlOrCameraOrOle = false;
@@ -58,6 +113,8 @@ public:
 
 private:
   int32_t FObjType;
+  std::unique_ptr<TObjRecord> FObj;
+  std::unique_ptr<TxBaseRecord> FImData;
 };
 
 } // namespace sarvex

@@ -5,7 +5,9 @@ One JSON line per OfficeArt tree (group, header-group, and per sheet drawing and
 records, shape containers, OfficeArt byte count and sha256; one per blip of the group trees:
 type, references, size and sha256 of the picture extracted as a file; and one per sheet with the
 sha256 of its OBJ, TXO (with their own CONTINUE records) and NOTE records in order. Two files
-whose lines are equal hold the same drawings, pictures, objects and notes.
+whose lines are equal hold the same drawings, pictures, objects and notes. OBJ records are
+compared with the bytes the format leaves unused cleared: the 12 reserved bytes of the common
+object data and the 4 reserved bytes of each object formula (written as zeros on save).
 
 usage: escher_summary.py FILE
 """
@@ -48,6 +50,49 @@ def txo_pieces(body):
             n += 1
         return n
     return count
+
+
+def formula_reserved(body, at, end):
+    """Clears the reserved bytes of the object formula whose size word is at `at`; its end."""
+    if at + 2 > end:
+        return end
+    size = struct.unpack_from("<H", body, at)[0]
+    if size >= 6 and at + 8 <= end:
+        body[at + 4:at + 8] = b"\0\0\0\0"
+    return at + 2 + size
+
+
+def normal_obj(body):
+    """An OBJ body with the reserved bytes of its common data and its formulas cleared."""
+    body = bytearray(body)
+    pos, pio = 0, 0
+    while pos + 4 <= len(body):
+        ft, cb = struct.unpack_from("<HH", body, pos)
+        end = min(len(body), pos + 4 + cb)
+        if ft == 0:
+            break
+        if ft == 0x15:
+            body[pos + 10:end] = bytes(max(0, end - pos - 10))
+        elif ft == 0x08 and cb >= 2:
+            pio = struct.unpack_from("<H", body, pos + 4)[0]
+        elif ft in (0x04, 0x0E, 0x14):
+            formula_reserved(body, pos + 2, end)
+        elif ft == 0x09:
+            main = pos + 4
+            at = formula_reserved(body, main, end)
+            if pio & 0x10:
+                # A formula of one tTbl token (5 bytes) is followed by a table position.
+                one_table = main + 9 <= end and body[main + 2] == 5 and body[main + 8] & 0x1F == 0x02
+                table = 4 if one_table else 0
+                size_at = at + table + (4 if pio & 0x20 else 0)
+                key = struct.unpack_from("<I", body, size_at)[0] if size_at + 4 <= end else 0
+                at = formula_reserved(body, size_at + 4 + key, end)
+                formula_reserved(body, at, end)
+        elif ft == 0x13:
+            formula_reserved(body, pos + 4, len(body))
+            break
+        pos += 4 + cb
+    return bytes(body)
 
 
 def walk(data, pos, end, depth, stats):
@@ -146,6 +191,8 @@ def summary(source):
             trees[last].extend(body)
             continue
         if rid in (OBJ, TXO, NOTE) and sheet >= 1:
+            if rid == OBJ:
+                body = normal_obj(body)
             own = bytearray(struct.pack("<HH", rid, len(body)) + body)
             pieces = []
             j = i

@@ -1,0 +1,179 @@
+#include "sarvex/drawing/UrObj.h"
+
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/BaseRecordLoader.h"
+#include "sarvex/model/DrawingLayer.h"
+
+namespace sarvex {
+
+namespace {
+
+constexpr int32_t ImDataId = 0x007F;
+
+// ftCmo of a template: type, id 1, flags, 12 reserved bytes.
+#define SARVEX_CMO(type, flags) 0x15, 0x00, 0x12, 0x00, (type), 0x00, 0x01, 0x00, (flags) & 0xFF, (flags) >> 8, \
+                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+#define SARVEX_END 0x00, 0x00, 0x00, 0x00
+// ftSbs: value, min, max, inc, page, horizontal, width, flags.
+#define SARVEX_SBS(max, page) 0x0C, 0x00, 0x14, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, (max), 0, 1, 0, (page), 0, 0, 0, 16, 0, 1, 0
+
+constexpr uint8_t ImgTemplate[] = {SARVEX_CMO(8, 0x6011), 0x07, 0, 2, 0, 0xFF, 0xFF, 0x08, 0, 2, 0, 1, 0, SARVEX_END};
+constexpr uint8_t ShapeTemplate[] = {SARVEX_CMO(30, 0x6011), SARVEX_END};
+constexpr uint8_t GroupTemplate[] = {SARVEX_CMO(0, 0x6011), 0x06, 0, 2, 0, 0, 0, SARVEX_END};
+constexpr uint8_t NoteTemplate[] = {SARVEX_CMO(25, 0x4011), 0x0D, 0, 22, 0,
+                                    0x00, 0x12, 0x23, 0x8C, 0x6C, 0x50, 0x8B, 0x4D,
+                                    0xA8, 0xC5, 0x7B, 0x64, 0xFF, 0xA8, 0xC5, 0xA3,
+                                    0, 0, 16, 0, 0, 0, SARVEX_END};
+constexpr uint8_t AutoFilterTemplate[] = {SARVEX_CMO(20, 0x2101), SARVEX_SBS(100, 10),
+                                          0x13, 0, 0xEE, 0x1F, 0, 0, 0, 0, 4, 0, 0x01, 0x03, 0, 0, 2, 0, 8, 0,
+                                          0x6C, 0, 0, 0, 0, 0};
+constexpr uint8_t CheckboxTemplate[] = {SARVEX_CMO(11, 0x0011), 0x0A, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                        0x12, 0, 8, 0, 0, 0, 0, 0, 0, 0, 3, 0, SARVEX_END};
+constexpr uint8_t RadioTemplate[] = {SARVEX_CMO(12, 0x0011), 0x0A, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     0x0B, 0, 6, 0, 0, 0, 0, 0, 0, 0,
+                                     0x12, 0, 8, 0, 0, 0, 0, 0, 0, 0, 3, 0,
+                                     0x11, 0, 4, 0, 0, 0, 0, 0, SARVEX_END};
+constexpr uint8_t GroupBoxTemplate[] = {SARVEX_CMO(19, 0x0011), 0x0F, 0, 6, 0, 0, 0, 0, 0, 0, 0, SARVEX_END};
+constexpr uint8_t ButtonTemplate[] = {SARVEX_CMO(7, 0x4001), SARVEX_END};
+constexpr uint8_t ComboTemplate[] = {SARVEX_CMO(20, 0x0011), SARVEX_SBS(0, 1),
+                                     0x13, 0, 0xEE, 0x1F, 0, 0, 0, 0, 0, 0, 0x08, 0, 0, 0, 0, 0, 8, 0,
+                                     0, 0, 0, 0, 0, 0};
+constexpr uint8_t ListTemplate[] = {SARVEX_CMO(18, 0x0011), SARVEX_SBS(0, 1),
+                                    0x13, 0, 0xEE, 0x1F, 0, 0, 0, 0, 0, 0, 0x08, 0, 0, 0};
+constexpr uint8_t LabelTemplate[] = {SARVEX_CMO(14, 0x0011), SARVEX_END};
+constexpr uint8_t SpinnerTemplate[] = {SARVEX_CMO(16, 0x0011), SARVEX_SBS(100, 1), SARVEX_END};
+constexpr uint8_t ScrollTemplate[] = {SARVEX_CMO(17, 0x0011), SARVEX_SBS(100, 1), SARVEX_END};
+
+#undef SARVEX_CMO
+#undef SARVEX_END
+#undef SARVEX_SBS
+
+} // namespace
+
+RUrObj::~RUrObj() = default;
+
+void RUrObj::ArrangeId(int32_t& maxId) {
+  if (maxId == INT32_MAX) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  ++maxId;
+  SetId(maxId);
+}
+
+std::unique_ptr<TBaseClientData> RUrObj::DoCopyTo(TSheetInfo* sheetInfo) const {
+  // An embedded object's data lives outside the sheet.
+  if (FObj && FObj->HasPictFormula()) XlsMessages::ThrowException(XlsErr{27});
+  auto copy = std::make_unique<RUrObj>(FObjType);
+  if (FObj) copy->FObj.reset(static_cast<TObjRecord*>(FObj->DoCopyTo(sheetInfo).release()));
+  if (FImData) copy->FImData.reset(static_cast<TxBaseRecord*>(FImData->DoCopyTo(sheetInfo).release()));
+  copy->XlsxChart = XlsxChart;
+  copy->SpecialDropdown = SpecialDropdown;
+  copy->ActiveXOrFormControlOrCameraOrOle = ActiveXOrFormControlOrCameraOrOle;
+  copy->ActiveXWithData = ActiveXWithData;
+  copy->OleObject = OleObject;
+  copy->WebExtension = WebExtension;
+  copy->Locked = Locked;
+  copy->Printable = Printable;
+  return copy;
+}
+
+void RUrObj::LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globals,
+                            std::unique_ptr<TxBaseRecord> record) {
+  FImData.reset();
+  // The CONTINUE records after the OBJ record carry the drawing on.
+  RemainingData = std::move(record->Continue);
+  FObj = std::make_unique<TObjRecord>(record->Data, globals, nullptr);
+  // Embedded charts are read with the chart model; until then such a sheet is refused.
+  if (FObj->Get_ObjType() == TObjType::Chart) ThrowUnsupportedMember(u"charts");
+  if (FObj->Get_ObjType() == TObjType::Picture && !RemainingData && loader.RecordHeader.Id == ImDataId)
+    FImData = loader.LoadxBaseRecord();
+}
+
+void RUrObj::SaveToStream(IDataStream& dataStream, TSaveData& saveData) const {
+  if (!FObj) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  FObj->SaveToStream(dataStream, saveData, 0);
+  if (FImData) FImData->SaveToStream(dataStream, saveData, 0);
+}
+
+int64_t RUrObj::TotalSize(TExcelFile*) const {
+  if (!FObj) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  return static_cast<int64_t>(FObj->TotalSize()) + (FImData ? FImData->TotalSize() : 0);
+}
+
+void RUrObj::ArrangeCopyRange(int32_t rowOfs, int32_t colOfs, TSheetInfo* sheetInfo) {
+  if (FObj && sheetInfo) FObj->ArrangeCopyRange(rowOfs, colOfs, *sheetInfo);
+}
+
+std::unique_ptr<RUrObj> RUrObj::CreateEmpty(int32_t& maxId, std::span<const uint8_t> objTemplate) {
+  auto result = std::make_unique<RUrObj>();
+  result->FObj = std::make_unique<TObjRecord>(objTemplate, nullptr, nullptr);
+  result->FObjType = result->FObj->Get_ObjType();
+  result->ArrangeId(maxId);
+  return result;
+}
+
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyImg(int32_t& maxId) { return CreateEmpty(maxId, ImgTemplate); }
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyShape(int32_t& maxId) { return CreateEmpty(maxId, ShapeTemplate); }
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyGroup(int32_t& maxId) { return CreateEmpty(maxId, GroupTemplate); }
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyNote(int32_t& maxId) { return CreateEmpty(maxId, NoteTemplate); }
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyAutoFilter(int32_t& maxId) {
+  return CreateEmpty(maxId, AutoFilterTemplate);
+}
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyCheckbox(int32_t& maxId) { return CreateEmpty(maxId, CheckboxTemplate); }
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyRadioButton(int32_t& maxId) { return CreateEmpty(maxId, RadioTemplate); }
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyGroupBox(int32_t& maxId) { return CreateEmpty(maxId, GroupBoxTemplate); }
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyButton(int32_t& maxId) { return CreateEmpty(maxId, ButtonTemplate); }
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyComboBox(int32_t& maxId) { return CreateEmpty(maxId, ComboTemplate); }
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyListBox(int32_t& maxId) { return CreateEmpty(maxId, ListTemplate); }
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyLabel(int32_t& maxId) { return CreateEmpty(maxId, LabelTemplate); }
+std::unique_ptr<RUrObj> RUrObj::CreateEmptySpinner(int32_t& maxId) { return CreateEmpty(maxId, SpinnerTemplate); }
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyScrollBar(int32_t& maxId) { return CreateEmpty(maxId, ScrollTemplate); }
+
+bool RUrObj::Get_IsFormControl() const {
+  switch (Get_ObjType()) {
+  case TObjType::Button:
+  case TObjType::CheckBox:
+  case TObjType::OptionButton:
+  case TObjType::Label:
+  case TObjType::Spinner:
+  case TObjType::ScrollBar:
+  case TObjType::ListBox:
+  case TObjType::GroupBox: return true;
+  case TObjType::ComboBox: return !Get_IsSpecialDropdown();
+  default: return false;
+  }
+}
+
+bool RUrObj::Get_IsActiveXOrFormControlOrCameraOrOle() const {
+  if (!FObj) return ActiveXOrFormControlOrCameraOrOle;
+  return ActiveXWithData || Get_IsFormControl() || FObj->Get_IsCamera() || OleObject;
+}
+
+int32_t RUrObj::GetFmlaLinkId() const {
+  switch (Get_ObjType()) {
+  case TObjType::Picture: return TObjFt::PictFmla;
+  case TObjType::Spinner:
+  case TObjType::ScrollBar:
+  case TObjType::ListBox:
+  case TObjType::ComboBox: return TObjFt::SbsFmla;
+  default: return TObjFt::CblsFmla;
+  }
+}
+
+TParsedTokenList* RUrObj::GetLinkTokens() const {
+  if (!FObj) return nullptr;
+  if (const TPicFmlaObjSubrecord* pict = FObj->recpf(); pict && GetFmlaLinkId() == TObjFt::PictFmla)
+    return pict->AddressFormula ? pict->AddressFormula->Tokens.get() : nullptr;
+  const TFmlaObjSubrecord* link = FObj->recf(GetFmlaLinkId());
+  return link ? link->Get_Tokens() : nullptr;
+}
+
+TParsedTokenList* RUrObj::GetInputRangeTokens() const {
+  const TFmlaObjSubrecord* list = FObj ? FObj->recf(TObjFt::LbsData) : nullptr;
+  return list ? list->Get_Tokens() : nullptr;
+}
+
+TParsedTokenList* RUrObj::GetMacroTokens() const {
+  const TFmlaObjSubrecord* macro = FObj ? FObj->recf(TObjFt::Macro) : nullptr;
+  return macro ? macro->Get_Tokens() : nullptr;
+}
+
+} // namespace sarvex
