@@ -94,8 +94,8 @@ TObjFormula::TObjFormula() : Tokens(EmptyTokens()) {}
 TObjFormula::TObjFormula(std::unique_ptr<TParsedTokenList> tokens, std::vector<uint8_t> extra)
     : Tokens(tokens ? std::move(tokens) : EmptyTokens()), Extra(std::move(extra)) {}
 
-std::unique_ptr<TObjFormula> TObjFormula::Read(TWorkbookGlobals* globals, std::span<const uint8_t> data,
-                                               int32_t& pos) {
+std::unique_ptr<TObjFormula> TObjFormula::Read(TWorkbookGlobals* globals, TFunctionCache* cache,
+                                               std::span<const uint8_t> data, int32_t& pos) {
   if (pos < 0 || static_cast<size_t>(pos) + 2 > data.size()) Invalid();
   const int32_t size = Word(data, static_cast<size_t>(pos));
   pos += 2;
@@ -106,9 +106,10 @@ std::unique_ptr<TObjFormula> TObjFormula::Read(TWorkbookGlobals* globals, std::s
   const int32_t tokenLength = Word(data, static_cast<size_t>(pos)) & 0x7FFF;
   if (tokenLength + 6 > size) Invalid();
   const std::span<const uint8_t> block = data.subspan(0, end);
-  result->Tokens = TTokenManipulator::CreateObjFmlaFromBiff8(globals ? globals->Names.get() : nullptr, -1, -1,
-                                                             globals ? globals->FunctionCache.get() : nullptr, false,
-                                                             block, pos + 6, tokenLength);
+  if (globals) cache = globals->FunctionCache.get();
+  if (!cache) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  result->Tokens = TTokenManipulator::CreateObjFmlaFromBiff8(globals ? globals->Names.get() : nullptr, -1, -1, cache,
+                                                             false, block, pos + 6, tokenLength);
   if (!result->Tokens) result->Tokens = EmptyTokens();
   result->Extra = Slice(data, static_cast<size_t>(pos + 6 + tokenLength), end);
   pos = static_cast<int32_t>(end);
@@ -320,7 +321,7 @@ int32_t TObjRecord::ObjPos(int32_t ft) {
 }
 
 TObjRecord::TObjRecord(std::span<const uint8_t> data, TWorkbookGlobals* globals,
-                       std::unique_ptr<TContinueRecord> continuation)
+                       std::unique_ptr<TContinueRecord> continuation, TFunctionCache* cache)
     : Continue(std::move(continuation)) {
   std::vector<uint8_t> bytes(data.begin(), data.end());
   const std::span<const uint8_t> all(bytes);
@@ -337,7 +338,7 @@ TObjRecord::TObjRecord(std::span<const uint8_t> data, TWorkbookGlobals* globals,
     const size_t end = p + 4 + cb;
     if (ft == TObjFt::LbsData) {
       int32_t q = static_cast<int32_t>(p + 4);
-      std::unique_ptr<TObjFormula> formula = TObjFormula::Read(globals, all, q);
+      std::unique_ptr<TObjFormula> formula = TObjFormula::Read(globals, cache, all, q);
       Add(std::make_unique<TLbsDataSubrecord>(std::move(formula), Slice(all, p + 2, p + 4),
                                               Slice(all, static_cast<size_t>(q), bytes.size())));
       break;
@@ -349,7 +350,7 @@ TObjRecord::TObjRecord(std::span<const uint8_t> data, TWorkbookGlobals* globals,
     case TObjFt::SbsFmla:
     case TObjFt::CblsFmla: {
       int32_t q = static_cast<int32_t>(p + 2);
-      std::unique_ptr<TObjFormula> formula = TObjFormula::Read(globals, sub, q);
+      std::unique_ptr<TObjFormula> formula = TObjFormula::Read(globals, cache, sub, q);
       // The formula block is the subrecord: its size field stands where cb would.
       Add(std::make_unique<TFmlaObjSubrecord>(ft, std::move(formula), std::vector<uint8_t>{}, std::vector<uint8_t>{}));
       p = static_cast<size_t>(q);
@@ -357,7 +358,7 @@ TObjRecord::TObjRecord(std::span<const uint8_t> data, TWorkbookGlobals* globals,
     }
     case TObjFt::PictFmla: {
       int32_t q = static_cast<int32_t>(p + 4);
-      std::unique_ptr<TObjFormula> formula = TObjFormula::Read(globals, sub, q);
+      std::unique_ptr<TObjFormula> formula = TObjFormula::Read(globals, cache, sub, q);
       const TxObjSubrecord* pioRec = recx(TObjFt::PioGrbit);
       const int32_t pio = pioRec ? pioRec->GetWord(4) : 0;
       size_t after = formula->IsTable() ? 4 : 0;
@@ -374,8 +375,8 @@ TObjRecord::TObjRecord(std::span<const uint8_t> data, TWorkbookGlobals* globals,
                                                          Slice(all, static_cast<size_t>(q), static_cast<size_t>(q) + after));
       q += static_cast<int32_t>(after);
       if (pio & 0x0010) {
-        pict->AddressFormula = TObjFormula::Read(globals, sub, q);
-        pict->RangeFormula = TObjFormula::Read(globals, sub, q);
+        pict->AddressFormula = TObjFormula::Read(globals, cache, sub, q);
+        pict->RangeFormula = TObjFormula::Read(globals, cache, sub, q);
       }
       pict->Tail = Slice(all, static_cast<size_t>(q), end);
       Add(std::move(pict));

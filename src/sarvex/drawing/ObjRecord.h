@@ -17,6 +17,7 @@ namespace sarvex {
 
 class TWorkbookGlobals;
 class TDeletedRanges;
+class TFunctionCache;
 struct TXlsCellRange;
 
 // Subrecord types of an OBJ record.
@@ -85,8 +86,10 @@ public:
   TObjFormula();
   explicit TObjFormula(std::unique_ptr<TParsedTokenList> tokens, std::vector<uint8_t> extra = {});
   // Reads the block at pos (its size word) within data; pos ends after the block. A block that
-  // runs past the data makes the file invalid.
-  static std::unique_ptr<TObjFormula> Read(TWorkbookGlobals* globals, std::span<const uint8_t> data, int32_t& pos);
+  // runs past the data makes the file invalid. The tokens use the names and functions of
+  // globals, or without globals the function cache given (which must outlive them).
+  static std::unique_ptr<TObjFormula> Read(TWorkbookGlobals* globals, TFunctionCache* cache,
+                                           std::span<const uint8_t> data, int32_t& pos);
   std::unique_ptr<TObjFormula> Clone(TSheetInfo* sheetInfo) const;
   // The tokens as BIFF8 bytes (tokens, then their extra data).
   std::vector<uint8_t> Encoded() const;
@@ -172,9 +175,11 @@ public:
 
 class TObjRecord : public TBaseRecord {
 public:
-  // From the record data. globals (may be null) reads the formulas' names and functions. The
-  // continuation chain, taken over, is kept but not written.
-  TObjRecord(std::span<const uint8_t> data, TWorkbookGlobals* globals, std::unique_ptr<TContinueRecord> continuation);
+  // From the record data. globals (may be null) reads the formulas' names and functions; without
+  // globals, formulas need the function cache given. The continuation chain, taken over, is kept
+  // but not written.
+  TObjRecord(std::span<const uint8_t> data, TWorkbookGlobals* globals, std::unique_ptr<TContinueRecord> continuation,
+             TFunctionCache* cache = nullptr);
   ~TObjRecord() override;
 
   std::unique_ptr<TBaseRecord> DoCopyTo(TSheetInfo* sheetInfo) const override;

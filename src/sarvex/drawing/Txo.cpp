@@ -71,7 +71,7 @@ void TTXO::LoadFromStream(TBaseRecordLoader&, TWorkbookGlobals* globals, std::un
   FontForEmpty = BitOps::GetWord(d, 14);
   if (BitOps::GetWord(d, 16) != 0) {
     int32_t pos = 16;
-    LinkedFormula = TObjFormula::Read(globals, d, pos);
+    LinkedFormula = TObjFormula::Read(globals, nullptr, d, pos);
   }
   ReadText(std::move(record->Continue), BitOps::GetWord(d, 10), BitOps::GetWord(d, 12));
 }
