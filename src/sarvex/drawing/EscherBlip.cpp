@@ -125,6 +125,10 @@ void TEscherBSERecord::CopyFromData(std::span<const uint8_t> bseData, std::span<
   LoadedDataSize = TotalDataSize;
 }
 
+void TEscherBSERecord::AfterCreate() {
+  if (Data.size() >= 28) BitOps::SetCardinal(Data, 24, 0);
+}
+
 void TEscherBSERecord::AddRef() {
   if (Data.size() < 28) XlsMessages::ThrowException(XlsErr{20});
   BitOps::SetCardinal(Data, 24, static_cast<uint32_t>(BitOps::GetCardinal(Data, 24) + 1));

@@ -46,6 +46,8 @@ public:
   // up to the record's.
   void CopyFromData(std::span<const uint8_t> bseData, std::span<const uint8_t> blipHeader,
                     std::span<const uint8_t> blipBody);
+  // A loaded entry starts without references: the option tables that use it count them.
+  void AfterCreate() override;
   void AddRef();
   // One reference less; at none the entry leaves the store, which frees it.
   void Release();

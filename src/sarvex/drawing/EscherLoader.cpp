@@ -4,6 +4,7 @@
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/EscherRecord.h"
+#include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/model/SaveData.h"
 
@@ -37,10 +38,11 @@ TEscherRecord& TEscherLoader::CreateRecord(const TEscherRecordHeader& header, TE
     case 0xF008: rec = Make<TEscherDgRecord>(header, parent, context); break;
     case 0xF009: rec = Make<TEscherSpgrRecord>(header, parent, context); break;
     case 0xF00A: rec = Make<TEscherSpRecord>(header, parent, context); break;
+    case 0xF00B: rec = Make<TEscherOPTRecord>(header, parent, context); break;
     case 0xF00D: rec = Make<TEscherClientTextBoxRecord>(header, parent, context); break;
     case 0xF00F: rec = Make<TEscherChildAnchorRecord>(header, parent, context); break;
     case 0xF011: rec = Make<TEscherClientDataRecord>(header, parent, context); break;
-    // Options (0xF00B), anchors (0xF010), rules and the rest keep their bytes as read.
+    // Anchors (0xF010), rules and the rest keep their bytes as read.
     default: rec = Make<TEscherDataRecord>(header, parent, context); break;
     }
   }

@@ -77,6 +77,9 @@ private:
   std::vector<TBiffRecord> FQueue;
 };
 
+// A record type no class models: its bytes stay as read.
+inline constexpr int32_t RawRecordType = 0xF11D;
+
 inline void PutHeader(std::vector<uint8_t>& out, int32_t pre, int32_t id, uint32_t size) {
   out.insert(out.end(), {uint8_t(pre), uint8_t(pre >> 8), uint8_t(id), uint8_t(id >> 8), uint8_t(size),
                          uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)});
@@ -87,7 +90,7 @@ inline std::vector<uint8_t> FlatTree(const std::vector<uint32_t>& dataLengths, i
   std::vector<uint8_t> body;
   uint8_t fill = 1;
   for (uint32_t length : dataLengths) {
-    PutHeader(body, 0x0000, 0xF00B, length);
+    PutHeader(body, 0x0000, RawRecordType, length);
     for (uint32_t i = 0; i < length; ++i) body.push_back(fill++);
   }
   std::vector<uint8_t> out;

@@ -92,7 +92,7 @@ TEST(EscherPlanTest, ARecordHeaderSplitAcrossRecordsIsWrittenAndReadAcrossThem) 
   const auto loaded = RoundTrip(CutRecords(tree, 0x00EC));
   ASSERT_EQ(Sizes(loaded->Written), (std::vector<int32_t>{8224, 8 - 3 + 5}));
   const auto& first = loaded->Written[0].Body;
-  EXPECT_EQ(std::vector<uint8_t>(first.end() - 3, first.end()), (std::vector<uint8_t>{0x00, 0x00, 0x0B}));
+  EXPECT_EQ(std::vector<uint8_t>(first.end() - 3, first.end()), (std::vector<uint8_t>{0x00, 0x00, 0x1D}));
   EXPECT_EQ(OfficeArtOf(loaded->Written), tree);
 }
 
@@ -150,7 +150,7 @@ std::vector<uint8_t> ShapeTree(const std::vector<uint32_t>& paddings) {
     PutHeader(shape, 0x0CA2, 0xF00A, 8);
     for (uint8_t b : {0, 4, 0, 0, 0, 0x0A, 0, 0}) shape.push_back(b);
     shape[8] = static_cast<uint8_t>(k + 1);
-    PutHeader(shape, 0x0003, 0xF00B, paddings[k]);
+    PutHeader(shape, 0x0000, RawRecordType, paddings[k]);
     shape.insert(shape.end(), paddings[k], 0x55);
     PutHeader(shape, 0x0000, 0xF011, 0);
     PutHeader(patriarch, 0x000F, 0xF004, static_cast<uint32_t>(shape.size()));
@@ -230,7 +230,7 @@ TEST(EscherLoadTest, RefusesTreesWhoseBytesLie) {
   // A data record claiming 2 GB in a 10 KB chain.
   std::vector<uint8_t> huge;
   PutHeader(huge, 0x000F, 0xF002, 0x7FFFFFF0);
-  PutHeader(huge, 0x0000, 0xF00B, 0x7FFFFF00);
+  PutHeader(huge, 0x0000, RawRecordType, 0x7FFFFF00);
   huge.resize(10000, 0x11);
   EXPECT_EQ(MessageOf(load({{0x00EC, huge}, {0x000A, {}}})), escher);
   // Containers nested past 64 levels.
@@ -240,7 +240,7 @@ TEST(EscherLoadTest, RefusesTreesWhoseBytesLie) {
   // A child longer than its container.
   std::vector<uint8_t> overrun;
   PutHeader(overrun, 0x000F, 0xF002, 16);
-  PutHeader(overrun, 0x0000, 0xF00B, 20);
+  PutHeader(overrun, 0x0000, RawRecordType, 20);
   overrun.resize(overrun.size() + 20, 0);
   EXPECT_EQ(MessageOf(load({{0x00EC, overrun}})), escher);
   // A second Dg record.
