@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "sarvex/drawing/DrawingGroup.h"
+#include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/EscherRecord.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
@@ -39,10 +40,17 @@ TEscherRecord& TEscherLoader::CreateRecord(const TEscherRecordHeader& header, TE
     case 0xF009: rec = Make<TEscherSpgrRecord>(header, parent, context); break;
     case 0xF00A: rec = Make<TEscherSpRecord>(header, parent, context); break;
     case 0xF00B: rec = Make<TEscherOPTRecord>(header, parent, context); break;
+    case 0xF010:
+      if (context.IsHeaderImage)
+        rec = Make<TEscherHeaderAnchorRecord>(header, parent, context);
+      else
+        rec = std::make_unique<TEscherImageAnchorRecord>(header, context.DwgGroupCache, context.DwgCache, &parent,
+                                                         context.OnChartSheet);
+      break;
     case 0xF00D: rec = Make<TEscherClientTextBoxRecord>(header, parent, context); break;
     case 0xF00F: rec = Make<TEscherChildAnchorRecord>(header, parent, context); break;
     case 0xF011: rec = Make<TEscherClientDataRecord>(header, parent, context); break;
-    // Anchors (0xF010), rules and the rest keep their bytes as read.
+    // Rules and the rest keep their bytes as read.
     default: rec = Make<TEscherDataRecord>(header, parent, context); break;
     }
   }

@@ -1,0 +1,183 @@
+#include "sarvex/drawing/EscherAnchor.h"
+
+#include <algorithm>
+
+#include "sarvex/core/XlsMessages.h"
+
+namespace sarvex {
+
+namespace {
+
+[[noreturn]] void LoadError() { XlsMessages::ThrowException(XlsErr{20}); }
+
+constexpr XlsErr ErrTooManyRows{49};
+constexpr XlsErr ErrTooManyColumns{50};
+
+void CheckRow(int32_t row) {
+  if (row < 0 || row > 65535) XlsMessages::ThrowException(ErrTooManyRows, {row + 1, 65536});
+}
+
+void CheckCol(int32_t col, bool firstCorner) {
+  if (col < 0 || col > (firstCorner ? 256 : 255)) XlsMessages::ThrowException(ErrTooManyColumns, {col + 1, 256});
+}
+
+// A corner of a chart-sheet object outside 0..4000 is put back at an edge of the area.
+void FitChartCorner(int32_t& cell, int32_t& offset) {
+  if (cell < 0 || cell > 4000) {
+    cell = std::clamp(cell, 0, 4000);
+    offset = 0;
+  }
+}
+
+template <class T>
+int32_t Compare(T a, T b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+} // namespace
+
+void TEscherBaseClientAnchorRecord::Sync() {
+  Data = GetBiff8Data();
+  TotalDataSize = LoadedDataSize = static_cast<int32_t>(Data.size());
+}
+
+void TEscherBaseClientAnchorRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData,
+                                                 TBreakList* breakList) const {
+  // The bytes are made from the fields as they stand when written.
+  const_cast<TEscherBaseClientAnchorRecord*>(this)->Sync();
+  TEscherDataRecord::SaveToStream(dataStream, saveData, breakList);
+}
+
+// ---- sheet anchors
+
+TEscherImageAnchorRecord::TEscherImageAnchorRecord(const TEscherRecordHeader& header,
+                                                   TEscherDwgGroupCache* dwgGroupCache, TEscherDwgCache* dwgCache,
+                                                   TEscherContainerRecord* parent, bool onChartSheet)
+    : TEscherBaseClientAnchorRecord(header, dwgGroupCache, dwgCache, parent), OnChartSheet(onChartSheet) {}
+
+std::unique_ptr<TEscherImageAnchorRecord> TEscherImageAnchorRecord::CreateFromData(
+    const TClientAnchor& anchor, TEscherDwgGroupCache* dwgGroupCache, TEscherDwgCache* dwgCache,
+    TEscherContainerRecord* parent, bool onChartSheet) {
+  auto result = std::make_unique<TEscherImageAnchorRecord>(TEscherRecordHeader(0, 0xF010, DataLength), dwgGroupCache,
+                                                           dwgCache, parent, onChartSheet);
+  result->SetAnchor(anchor);
+  result->CellAnchorType = anchor.CellAnchorType;
+  result->Sync();
+  return result;
+}
+
+std::unique_ptr<TEscherRecord> TEscherImageAnchorRecord::MemberwiseClone() const {
+  return std::unique_ptr<TEscherRecord>(new TEscherImageAnchorRecord(*this));
+}
+
+void TEscherImageAnchorRecord::AfterCreate() {
+  if (Data.size() != DataLength) LoadError();
+  const auto word = [&](int32_t at, int32_t cap) { return std::min<int32_t>(BitOps::GetWord(Data, at), cap); };
+  Flags = word(0, 65535);
+  Col1 = word(2, 65535);
+  Dx1 = word(4, 1024);
+  Row1 = word(6, 65535);
+  Dy1 = word(8, 255);
+  Col2 = word(10, 65535);
+  Dx2 = word(12, 1024);
+  Row2 = word(14, 65535);
+  Dy2 = word(16, 255);
+  if (OnChartSheet) {
+    Row1 = static_cast<int16_t>(Row1);
+    Col1 = static_cast<int16_t>(Col1);
+    Row2 = static_cast<int16_t>(Row2);
+    Col2 = static_cast<int16_t>(Col2);
+  }
+}
+
+std::vector<uint8_t> TEscherImageAnchorRecord::GetBiff8Data() const {
+  int32_t row1 = Row1, col1 = Col1, row2 = Row2, col2 = Col2, dx1 = Dx1, dy1 = Dy1, dx2 = Dx2, dy2 = Dy2;
+  if (OnChartSheet) {
+    FitChartCorner(row1, dy1);
+    FitChartCorner(col1, dx1);
+    FitChartCorner(row2, dy2);
+    FitChartCorner(col2, dx2);
+  } else {
+    CheckRow(row1);
+    CheckCol(col1, true);
+    CheckRow(row2);
+    CheckCol(col2, false);
+  }
+  std::vector<uint8_t> out(DataLength, 0);
+  const int32_t values[] = {Flags, col1, dx1, row1, dy1, col2, dx2, row2, dy2};
+  for (int32_t i = 0; i < 9; ++i) BitOps::SetWord(out, 2 * i, values[i]);
+  return out;
+}
+
+int32_t TEscherImageAnchorRecord::CompareRec(const TEscherRecord* other) const {
+  const auto* o = dynamic_cast<const TEscherImageAnchorRecord*>(other);
+  if (!o) return -1;
+  if (const int32_t c = TEscherRecord::CompareRec(other)) return c;
+  const int32_t mine[] = {Flags, Row1, Col1, Row2, Col2, Dx1, Dy1, Dx2, Dy2, OnChartSheet ? 1 : 0};
+  const int32_t theirs[] = {o->Flags, o->Row1, o->Col1, o->Row2, o->Col2, o->Dx1, o->Dy1, o->Dx2, o->Dy2,
+                            o->OnChartSheet ? 1 : 0};
+  for (int32_t i = 0; i < 10; ++i)
+    if (const int32_t c = Compare(mine[i], theirs[i])) return c;
+  return 0;
+}
+
+TVevAnchorType TEscherImageAnchorRecord::AnchorType() const {
+  switch (Flags & 3) {
+  case 2: return TVevAnchorType::MoveNoResize;
+  case 3: return TVevAnchorType::NoMoveNoResize;
+  default: return TVevAnchorType::MoveAndResize;
+  }
+}
+
+TClientAnchor TEscherImageAnchorRecord::GetAnchor() const {
+  TClientAnchor result(OnChartSheet, AnchorType(), Row1, Dy1, Col1, Dx1, Row2, Dy2, Col2, Dx2);
+  result.CellAnchorType = CellAnchorType;
+  return result;
+}
+
+void TEscherImageAnchorRecord::SetAnchor(const TClientAnchor& anchor) {
+  Flags = (Flags & ~3) | static_cast<int32_t>(anchor.AnchorType);
+  Row1 = anchor.Row1;
+  Col1 = anchor.Col1;
+  Row2 = anchor.Row2;
+  Col2 = anchor.Col2;
+  Dx1 = anchor.Get_Dx1();
+  Dy1 = anchor.Get_Dy1();
+  Dx2 = anchor.Get_Dx2();
+  Dy2 = anchor.Get_Dy2();
+  OnChartSheet = anchor.OnChartSheet;
+}
+
+// ---- header and footer anchors
+
+TEscherHeaderAnchorRecord::TEscherHeaderAnchorRecord(const TEscherRecordHeader& header,
+                                                     TEscherDwgGroupCache* dwgGroupCache, TEscherDwgCache* dwgCache,
+                                                     TEscherContainerRecord* parent)
+    : TEscherBaseClientAnchorRecord(header, dwgGroupCache, dwgCache, parent) {}
+
+std::unique_ptr<TEscherRecord> TEscherHeaderAnchorRecord::MemberwiseClone() const {
+  return std::unique_ptr<TEscherRecord>(new TEscherHeaderAnchorRecord(*this));
+}
+
+void TEscherHeaderAnchorRecord::AfterCreate() {
+  if (Data.size() != DataLength) LoadError();
+  HFValue1 = static_cast<uint32_t>(BitOps::GetCardinal(Data, 0));
+  HFValue2 = static_cast<uint32_t>(BitOps::GetCardinal(Data, 4));
+}
+
+std::vector<uint8_t> TEscherHeaderAnchorRecord::GetBiff8Data() const {
+  std::vector<uint8_t> out(DataLength, 0);
+  BitOps::SetCardinal(out, 0, HFValue1);
+  BitOps::SetCardinal(out, 4, HFValue2);
+  return out;
+}
+
+int32_t TEscherHeaderAnchorRecord::CompareRec(const TEscherRecord* other) const {
+  const auto* o = dynamic_cast<const TEscherHeaderAnchorRecord*>(other);
+  if (!o) return -1;
+  if (const int32_t c = TEscherRecord::CompareRec(other)) return c;
+  if (const int32_t c = Compare(HFValue1, o->HFValue1)) return c;
+  return Compare(HFValue2, o->HFValue2);
+}
+
+} // namespace sarvex
