@@ -6,6 +6,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/model/SaveData.h"
 
 using namespace sarvex;
@@ -411,4 +412,31 @@ TEST(EscherLoadTest, AGroupCountingFewerDrawingsThanItHasOutlivesEachOfThemSafel
   EXPECT_TRUE(group.IsEmpty());
   drawings[1].reset();
   EXPECT_EQ(group.TotalSize(), 0);
+}
+
+TEST(EscherAnchorTest, AnAnchorSplitOverTwoRecordsReadsWholeWithItsOffsetsCapped) {
+  // Flags 2, first corner column 1 (Dx 2000) row 2 (Dy 300), second corner column 3 (Dx 10) row 4 (Dy 20).
+  const std::vector<uint8_t> anchor = {2, 0, 1, 0, 0xD0, 0x07, 2, 0, 0x2C, 0x01, 3, 0, 10, 0, 4, 0, 20, 0};
+  std::vector<uint8_t> tree;
+  PutHeader(tree, 0x000F, 0xF002, 8 + 18);
+  PutHeader(tree, 0x0000, 0xF010, 18);
+  tree.insert(tree.end(), anchor.begin(), anchor.end());
+  // The anchor's data is cut after 7 of its bytes.
+  const auto loaded = RoundTrip(CutRecords(tree, 0x00EC, 8 + 8 + 7));
+  const auto* read = loaded->Drawing->DgContainer->FindRec<TEscherImageAnchorRecord>();
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->AnchorType(), TVevAnchorType::MoveNoResize);
+  EXPECT_EQ(std::vector<int32_t>({read->Col1, read->Dx1, read->Row1, read->Dy1, read->Col2, read->Dx2, read->Row2,
+                                  read->Dy2}),
+            std::vector<int32_t>({1, 1024, 2, 255, 3, 10, 4, 20}));
+  std::vector<uint8_t> capped = tree;
+  capped[16 + 4] = 0x00, capped[16 + 5] = 0x04, capped[16 + 8] = 0xFF, capped[16 + 9] = 0x00;
+  EXPECT_EQ(OfficeArtOf(loaded->Written), capped);
+
+  // A short anchor is refused.
+  std::vector<uint8_t> shortTree;
+  PutHeader(shortTree, 0x000F, 0xF002, 8 + 10);
+  PutHeader(shortTree, 0x0000, 0xF010, 10);
+  shortTree.insert(shortTree.end(), anchor.begin(), anchor.begin() + 10);
+  EXPECT_EQ(MessageOf([&] { RoundTrip({{0x00EC, shortTree}}); }), u"Error loading Escher record");
 }

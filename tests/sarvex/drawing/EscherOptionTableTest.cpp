@@ -1,0 +1,114 @@
+// Shape option tables: typed values read from their bytes, written back sorted by id, the
+// setters' sizes, and tables whose sizes lie.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/drawing/EscherOPTRecord.h"
+
+using namespace sarvex;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Entry(int word, uint32_t value) {
+  return {uint8_t(word), uint8_t(word >> 8), uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+          uint8_t(value >> 24)};
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// A table read from its bytes, as a loaded record is.
+std::unique_ptr<TEscherOPTRecord> Load(int count, const Bytes& data) {
+  auto opt = std::make_unique<TEscherOPTRecord>(TEscherRecordHeader(3 | (count << 4), 0xF00B, data.size()), nullptr,
+                                                nullptr, nullptr);
+  opt->AppendData(data);
+  opt->AfterCreate();
+  return opt;
+}
+
+std::string LoadError(int count, const Bytes& data) {
+  try {
+    Load(count, data);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(loaded)";
+}
+
+} // namespace
+
+TEST(EscherOptionTableTest, WritesEntriesByAscendingIdWithComplexDataAfterThem) {
+  TEscherOPTRecord opt(nullptr, nullptr, nullptr);
+  opt.SetUIntProperty(0x181, 0x08000040);
+  opt.SetUIntProperty(0x1C0, 0x08000041);
+  opt.SetIntProperty(0x004, 45 << 16);
+  EXPECT_EQ(opt.GetBiff8Data(), Cat({Entry(0x004, 45 << 16), Entry(0x181, 0x08000040), Entry(0x1C0, 0x08000041)}));
+  EXPECT_EQ(opt.Instance(), 3);
+
+  // A text option: UTF-16 with its terminator, complex and blip-id flags; 12 bytes more.
+  const int64_t before = opt.TotalSizeNoSplit();
+  opt.SetStringProperty(0x380, u"Ab");
+  EXPECT_EQ(opt.TotalSizeNoSplit(), before + 12);
+  EXPECT_EQ(opt.GetByteArrayProp(0x380), (Bytes{0x41, 0, 0x62, 0, 0, 0}));
+  EXPECT_EQ(opt.GetBiff8Data(), Cat({Entry(0x004, 45 << 16), Entry(0x181, 0x08000040), Entry(0x1C0, 0x08000041),
+                                     Entry(0xC380, 6), {0x41, 0, 0x62, 0, 0, 0}}));
+  EXPECT_EQ(opt.GetString(0x380), u"Ab");
+  opt.SetStringProperty(0x380, u"");
+  EXPECT_EQ(opt.TotalSizeNoSplit(), before);
+
+  // Fixed point, defaults and boolean groups.
+  opt.SetInt1616Property(0x100, std::nullopt, -1.5);
+  EXPECT_EQ(opt.GetUInt(0x100, 0), 0xFFFE8000u);
+  EXPECT_EQ(opt.Get1616(0x100, 0), -1.5);
+  opt.SetIntProperty(0x101, 5, 5);
+  EXPECT_EQ(opt.GetInt(0x101, 7), 7);
+  opt.SetBoolProperty(0x7F, ~uint32_t{0x80 | 0x800000}, true, false);
+  opt.SetBoolProperty(0x7F, 0x800000, false, true);
+  EXPECT_EQ(opt.GetUInt(0x7F, 0), 0x00800000u);
+  EXPECT_FALSE(opt.GetBool(0x7F, uint16_t{0x80}, true));
+  EXPECT_TRUE(opt.GetBool(0x13F, uint16_t{0x80}, true));
+  EXPECT_THROW(opt.GetBlip(0x104), std::exception);
+  opt.SetStringProperty(0x381, u"x");
+  EXPECT_THROW(opt.GetInt(0x381, 0), ESarvexException);
+}
+
+TEST(EscherOptionTableTest, ReadsKindsAndKeepsWhatItReads) {
+  // Unsorted entries, an IMSO array of 3 elements of size -16 (4 bytes each: 18 bytes), a text
+  // without the blip-id flag and an empty picture reference.
+  const Bytes imso = {3, 0, 3, 0, 0xF0, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  const Bytes text = {0x41, 0, 0, 0, 0, 0};
+  const auto opt = Load(4, Cat({Entry(0x1C0, 7), Entry(0x8145, 1), Entry(0x8380, 6), Entry(0x4104, 0), imso, text}));
+  ASSERT_EQ(opt->Get_Count(), 4);
+  EXPECT_EQ(opt->GetByteArrayProp(0x145), imso);
+  EXPECT_EQ(opt->GetString(0x380), u"A");
+  EXPECT_TRUE(opt->Get(0x104)->Get_IsEmptyBlip());
+  EXPECT_TRUE(opt->IsPicture.value_or(false));
+  // Replacing the text keeps its flags clear; written sorted, with the array's real length.
+  opt->SetStringProperty(0x380, u"B");
+  EXPECT_EQ(opt->GetBiff8Data(), Cat({Entry(0x4104, 0), Entry(0x8145, 18), Entry(0x1C0, 7), Entry(0x8380, 4), imso,
+                                      {0x42, 0, 0, 0}}));
+}
+
+TEST(EscherOptionTableTest, RefusesSizesPastTheRecord) {
+  const std::string escher = "Error loading Escher record";
+  // Fewer bytes than the entries the header counts.
+  EXPECT_NE(LoadError(2, Entry(0x1C0, 7)).find(escher), std::string::npos);
+  // A complex size of 2^31.
+  EXPECT_NE(LoadError(1, Cat({Entry(0x8380, 0x80000000u), {0, 0}})).find(escher), std::string::npos);
+  // An IMSO header that claims more than its bytes, and one cut short.
+  EXPECT_NE(LoadError(1, Cat({Entry(0x8145, 6), {100, 0, 100, 0, 8, 0}})).find(escher), std::string::npos);
+  EXPECT_NE(LoadError(1, Cat({Entry(0x8145, 6), {1, 0}})).find(escher), std::string::npos);
+  // A picture reference without a blip store to point into.
+  EXPECT_NE(LoadError(1, Entry(0x4104, 1)).find(escher), std::string::npos);
+  // A second complex entry for one id.
+  EXPECT_NE(LoadError(2, Cat({Entry(0x8380, 2), Entry(0x8380, 2), {0, 0, 0, 0}})).find("Duplicated key"),
+            std::string::npos);
+}
