@@ -6,7 +6,11 @@
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/BaseRecordLoader.h"
+#include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/SaveData.h"
+#include "sarvex/model/Sheet.h"
+
+#include <map>
 
 namespace sarvex {
 
@@ -141,8 +145,44 @@ int64_t TDrawing::TotalSize(TExcelFile* context) const {
                                 ContinueId());
 }
 
+bool TDrawing::RenumberObjectsIfNeeded(TMiscRecordList* notes) {
+  if (!DwgCache->Obj) return false;
+  std::vector<TBaseClientData*> objects;
+  bool needed = DwgCache->MaxObjId > 0xFFFF;
+  for (TEscherClientDataRecord* rec : DwgCache->Obj->Items)
+    if (rec->ClientData && rec->ClientData->ObjRecord() == TClientType::Obj) {
+      objects.push_back(rec->ClientData.get());
+      needed = needed || rec->ClientData->GetId() > 0xFFFF;
+    }
+  if (!needed) return false;
+  if (objects.size() > 0xFFFF) XlsMessages::ThrowException(XlsErr{1}, {static_cast<int64_t>(objects.size()), 0xFFFF});
+  // NOTE records and radio buttons' links hold 16 bits of an object's id.
+  std::map<int32_t, int32_t> newIds;
+  int32_t next = 0;
+  for (TBaseClientData* obj : objects) {
+    newIds.emplace(obj->GetId() & 0xFFFF, ++next);
+    obj->SetId(next);
+  }
+  DwgCache->MaxObjId = next;
+  for (TBaseClientData* obj : objects) {
+    const auto* urObj = dynamic_cast<RUrObj*>(obj);
+    TxObjSubrecord* radio = urObj && urObj->Obj() ? urObj->Obj()->recx(TObjFt::RboData) : nullptr;
+    if (!radio || radio->GetWord(4) == 0) continue;
+    const auto found = newIds.find(radio->GetWord(4));
+    if (found != newIds.end()) radio->SetWord(4, found->second);
+  }
+  for (int32_t i = 0; notes && i < notes->Get_Count(); ++i) {
+    auto* note = dynamic_cast<TxBaseRecord*>(notes->Get_Item(i));
+    if (!note || note->Id != 0x001C || note->Data.size() < 8) continue;
+    const auto found = newIds.find(note->GetWord(6));
+    if (found != newIds.end()) note->SetWord(6, found->second);
+  }
+  return true;
+}
+
 void TDrawing::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
   if (!DgContainer) return;
+  RenumberObjectsIfNeeded(saveData.CurrentSheet ? saveData.CurrentSheet->Notes.get() : nullptr);
   TEscherTree::SaveToStream(*DgContainer, dataStream, saveData, RecordId, RecordPrefix, ContinueId());
 }
 

@@ -16,6 +16,7 @@
 namespace sarvex {
 
 class TDrawingGroup;
+class TMiscRecordList;
 
 class TDrawing : public ISheetDrawing {
 public:
@@ -32,7 +33,11 @@ public:
   void Clear();
   void LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globals, std::unique_ptr<TxBaseRecord> first,
                       bool onChartSheet) override;
+  // Object ids past 16 bits are renumbered first (with the sheet's NOTE records).
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData) override;
+  // Gives the objects ids 1, 2, ... in drawing order when one of them is past 65,535, and the
+  // NOTE records of notes (may be null) the new ids of their comments. True when renumbered.
+  bool RenumberObjectsIfNeeded(TMiscRecordList* notes);
   int64_t TotalSize() const override { return TotalSize(nullptr); }
   int64_t TotalSize(TExcelFile* context) const;
   bool IsEmpty() const override { return !DgContainer; }

@@ -7,6 +7,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherAnchor.h"
+#include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/SaveData.h"
 
 using namespace sarvex;
@@ -439,4 +440,31 @@ TEST(EscherAnchorTest, AnAnchorSplitOverTwoRecordsReadsWholeWithItsOffsetsCapped
   PutHeader(shortTree, 0x0000, 0xF010, 10);
   shortTree.insert(shortTree.end(), anchor.begin(), anchor.begin() + 10);
   EXPECT_EQ(MessageOf([&] { RoundTrip({{0x00EC, shortTree}}); }), u"Error loading Escher record");
+}
+
+TEST(EscherObjectIdTest, IdsPastSixteenBitsAreRenumberedWithTheirNotes) {
+  const std::vector<uint8_t> tree = ShapeTree({4, 4, 4});
+  const size_t shape = (tree.size() - 8 - 16 - 8) / 3;
+  const size_t first = 8 + 16 + 8 + shape;
+  const auto loaded = RoundTrip(WithObjs(tree, {first, first + shape, tree.size()}));
+  TDrawing& drawing = *loaded->Drawing;
+  const auto& objects = drawing.DwgCache->Obj->Items;
+  ASSERT_EQ(objects.size(), 3u);
+  objects[0]->ClientData->SetId(40000);
+  EXPECT_FALSE(drawing.RenumberObjectsIfNeeded(nullptr));
+  // A third object made after 65,535 ids were handed out.
+  int32_t maxId = 0xFFFF;
+  objects[2]->ClientData->ArrangeId(maxId);
+  drawing.DwgCache->MaxObjId = maxId;
+
+  TMiscRecordList notes;
+  for (uint8_t id : {0x40, 0x02}) // 40000 = 0x9C40, and 2
+    notes.Add(std::make_unique<TxBaseRecord>(0x001C, std::vector<uint8_t>{0, 0, 0, 0, 0, 0, id, uint8_t(id == 0x40 ? 0x9C : 0), 1, 0, 0, 'a', 0}));
+  EXPECT_TRUE(drawing.RenumberObjectsIfNeeded(&notes));
+  EXPECT_EQ(objects[0]->ClientData->GetId(), 1);
+  EXPECT_EQ(objects[1]->ClientData->GetId(), 2);
+  EXPECT_EQ(objects[2]->ClientData->GetId(), 3);
+  EXPECT_EQ(drawing.DwgCache->MaxObjId, 3);
+  EXPECT_EQ(static_cast<TxBaseRecord*>(notes.Get_Item(0))->GetWord(6), 1);
+  EXPECT_EQ(static_cast<TxBaseRecord*>(notes.Get_Item(1))->GetWord(6), 2);
 }
