@@ -14,10 +14,12 @@
 // order (scope: the 0-based sheet or -1; name and formula as an XLSX file writes them, built-in
 // names as "_xlnm." names, "" for no formula), then {"kind":"link","index":n,"book":...,
 // "sheets":[...]} per linked workbook (n: its number in XLSX formulas, from 1).
-// Then the OfficeArt trees and pictures of the drawing layer, as EscherDump.h describes.
+// Then the OfficeArt trees and pictures of the drawing layer, as EscherDump.h describes, and the
+// drawing objects and notes, as ObjectDump.h describes.
 // Exits with 1 and a one-line message naming the file and the reason when it cannot read the file.
 #include "EscherDump.h"
 #include "JsonLine.h"
+#include "ObjectDump.h"
 #include "runtime/Stream.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
@@ -308,6 +310,7 @@ int main(int argc, char** argv) {
     std::string out;
     Dump(*workbook, out);
     morvaine::test::DumpDrawings(*workbook, out);
+    morvaine::test::DumpObjects(*workbook, out);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
   } catch (const morvaine::runtime::EFileError& e) {

@@ -1,0 +1,157 @@
+#pragma once
+// The object lines of xls-dump: per shape container of each sheet drawing, in drawing order,
+//   {"kind":"drawing","sheet":i,"shape":spid|null,"obj":id|null,"type":"picture"|"comment"|
+//    "check-box"|"combo-box"|…|"shape","anchor":"B2:D5"|null,"offsets":[dx1,dy1,dx2,dy2]|null,
+//    "placement":"move-size"|"move"|"fixed"|null,"name":s|null,"blip":k|null}
+// (offsets as read: Dx capped at 1024, Dy at 255; blip: the 0-based blip-store entry), then per
+// NOTE record, joined with the TXO of its comment by object id,
+//   {"kind":"note","sheet":i,"cell":"B3","author":s,"text":s,"visible":bool,"obj":id,
+//    "runs":[[offset,font],…]}
+// (the runs without the closing one).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "JsonLine.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/EscherAnchor.h"
+#include "sarvex/drawing/EscherBlip.h"
+#include "sarvex/drawing/EscherOPTRecord.h"
+#include "sarvex/drawing/Txo.h"
+#include "sarvex/drawing/UrObj.h"
+#include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/Workbook.h"
+
+namespace morvaine::test {
+
+inline std::string ObjTypeName(int32_t type) {
+  switch (type) {
+  case 0: return "group";
+  case 1: return "line";
+  case 2: return "rectangle";
+  case 3: return "oval";
+  case 4: return "arc";
+  case 5: return "chart";
+  case 6: return "text";
+  case 7: return "button";
+  case 8: return "picture";
+  case 9: return "polygon";
+  case 11: return "check-box";
+  case 12: return "option-button";
+  case 13: return "edit-box";
+  case 14: return "label";
+  case 15: return "dialog";
+  case 16: return "spinner";
+  case 17: return "scroll-bar";
+  case 18: return "list-box";
+  case 19: return "group-box";
+  case 20: return "combo-box";
+  case 25: return "comment";
+  default: return "shape";
+  }
+}
+
+// A1 text of a 0-based cell.
+inline std::string CellText(int32_t row, int32_t col) {
+  std::string letters;
+  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
+  return letters + std::to_string(row + 1);
+}
+
+inline std::string ShapeLine(int32_t sheet, const sarvex::TEscherSpContainerRecord& shape) {
+  using namespace sarvex;
+  const auto* anchor = shape.FindRec<TEscherImageAnchorRecord>();
+  // The OBJ client data (the text box's client data is a TXO).
+  const RUrObj* obj = nullptr;
+  for (int32_t i = 0; !obj && i < shape.ContainedRecords->Get_Count(); ++i)
+    if (const auto* rec = dynamic_cast<const TEscherClientDataRecord*>(shape.ContainedRecords->Get_Item(i)))
+      obj = dynamic_cast<const RUrObj*>(rec->ClientData.get());
+  const auto* opt = shape.FindRec<TEscherOPTRecord>();
+  std::string line = "{\"kind\":\"drawing\",\"sheet\":" + std::to_string(sheet) + ",\"shape\":" +
+                     (shape.Sp ? std::to_string(shape.Sp->Get_ShapeId()) : "null") +
+                     ",\"obj\":" + (obj ? std::to_string(obj->GetId()) : "null") + ",\"type\":\"" +
+                     (obj ? ObjTypeName(obj->Get_ObjType()) : "shape") + "\",\"anchor\":";
+  if (anchor) {
+    static const char* const Placements[] = {"move-size", "move-size", "move", "fixed"};
+    line += "\"" + CellText(anchor->Row1, anchor->Col1) + ":" + CellText(anchor->Row2, anchor->Col2) +
+            "\",\"offsets\":[" + std::to_string(anchor->Dx1) + "," + std::to_string(anchor->Dy1) + "," +
+            std::to_string(anchor->Dx2) + "," + std::to_string(anchor->Dy2) + "],\"placement\":\"" +
+            Placements[anchor->Flags & 3] + "\"";
+  } else {
+    line += "null,\"offsets\":null,\"placement\":null";
+  }
+  const std::u16string name = opt ? opt->GetString(0x380) : std::u16string();
+  line += ",\"name\":" + (name.empty() ? std::string("null") : JsonString(name)) + ",\"blip\":";
+  const TEscherSubRecordValue* blip = opt ? opt->Get(0x104) : nullptr;
+  const TEscherBStoreRecord* store =
+      blip && blip->Get_IsBSE() && blip->BSE->DwgGroupCache ? blip->BSE->DwgGroupCache->BStore : nullptr;
+  line += store ? std::to_string(store->ContainedRecords->IndexOf(blip->BSE)) : "null";
+  return line + "}\n";
+}
+
+inline void ShapeLines(int32_t sheet, const sarvex::TEscherRecord& rec, std::string& out) {
+  using namespace sarvex;
+  if (const auto* shape = dynamic_cast<const TEscherSpContainerRecord*>(&rec)) out += ShapeLine(sheet, *shape);
+  if (const auto* container = dynamic_cast<const TEscherContainerRecord*>(&rec))
+    for (int32_t i = 0; i < container->ContainedRecords->Get_Count(); ++i)
+      ShapeLines(sheet, *container->ContainedRecords->Get_Item(i), out);
+}
+
+// The text object of the comment whose OBJ has the id.
+inline const sarvex::TTXO* CommentText(const sarvex::TDrawing* drawing, int32_t objId) {
+  using namespace sarvex;
+  if (!drawing || !drawing->DwgCache->Obj) return nullptr;
+  for (const TEscherClientDataRecord* rec : drawing->DwgCache->Obj->Items) {
+    const auto* obj = dynamic_cast<const RUrObj*>(rec->ClientData.get());
+    if (!obj || obj->GetId() != objId || !rec->Get_Parent()) continue;
+    if (const auto* box = rec->Get_Parent()->FindRec<TEscherClientTextBoxRecord>()) return box->Txo();
+  }
+  return nullptr;
+}
+
+inline std::string NoteLine(int32_t sheet, const sarvex::TxBaseRecord& note, const sarvex::TDrawing* drawing) {
+  using namespace sarvex;
+  const std::vector<uint8_t>& d = note.Data;
+  std::u16string author;
+  if (d.size() >= 11) {
+    const size_t count = d[8] | (d[9] << 8);
+    const bool wide = d[10] & 1;
+    for (size_t i = 0, at = 11; i < count && at + (wide ? 2 : 1) <= d.size(); ++i, at += wide ? 2 : 1)
+      author.push_back(wide ? static_cast<char16_t>(d[at] | (d[at + 1] << 8)) : d[at]);
+  }
+  const int32_t objId = note.GetWord(6);
+  const TTXO* txo = CommentText(drawing, objId);
+  std::string runs = "[";
+  if (txo) {
+    const int32_t n = static_cast<int32_t>(txo->Text.size());
+    for (const TTXORun& run : txo->Runs)
+      if (run.FirstChar < n)
+        runs += (runs.size() > 1 ? "," : "") + std::string("[") + std::to_string(run.FirstChar) + "," +
+                std::to_string(run.Font()) + "]";
+  }
+  return "{\"kind\":\"note\",\"sheet\":" + std::to_string(sheet) + ",\"cell\":\"" +
+         CellText(note.GetWord(0), note.GetWord(2)) + "\",\"author\":" + JsonString(author) +
+         ",\"text\":" + JsonString(txo ? txo->Text : std::u16string()) + ",\"visible\":" +
+         ((note.GetWord(4) & 0x2) ? "true" : "false") + ",\"obj\":" + std::to_string(objId) + ",\"runs\":" + runs +
+         "]}\n";
+}
+
+inline void DumpObjects(const sarvex::TWorkbook& workbook, std::string& out) {
+  using namespace sarvex;
+  for (int32_t i = 0; i < workbook.Get_SheetCount(); ++i) {
+    const TSheet* sheet = workbook.Sheets->Get_Item(i);
+    const auto* drawing = dynamic_cast<const TDrawing*>(sheet->Drawing.get());
+    if (drawing && drawing->DgContainer) ShapeLines(i, *drawing->DgContainer, out);
+  }
+  for (int32_t i = 0; i < workbook.Get_SheetCount(); ++i) {
+    const TSheet* sheet = workbook.Sheets->Get_Item(i);
+    const auto* drawing = dynamic_cast<const TDrawing*>(sheet->Drawing.get());
+    for (int32_t k = 0; sheet->Notes && k < sheet->Notes->Get_Count(); ++k)
+      if (const auto* note = dynamic_cast<const TxBaseRecord*>(sheet->Notes->Get_Item(k)); note && note->Id == 0x001C)
+        out += NoteLine(i, *note, drawing);
+  }
+}
+
+} // namespace morvaine::test
