@@ -65,6 +65,7 @@ TEST(DrawingRoundTripTest, SavedWorkbooksKeepEveryTreePictureObjectAndNote) {
   morvaine::test::TTempDir temp;
   const fs::path notes = temp.Write("notes.py", NotesScript);
   const std::string summary = morvaine::test::SourceDir() + "/tests/sarvex/drawing/escher_summary.py ";
+  const std::string objectLines = morvaine::test::SourceDir() + "/tests/sarvex/drawing/object_lines.py ";
   for (const char* name : Files) {
     SCOPED_TRACE(name);
     const fs::path original = Corpus(name);
@@ -75,6 +76,16 @@ TEST(DrawingRoundTripTest, SavedWorkbooksKeepEveryTreePictureObjectAndNote) {
     EXPECT_NE(before.find("\"kind\": \"escher\""), std::string::npos);
     EXPECT_EQ(Python(summary + Quote(saved)), before);
     EXPECT_EQ(Python(Quote(notes) + " " + Quote(saved)), Python(Quote(notes) + " " + Quote(original)));
+    // Object types and anchors as olefile walks them, notes with their runs as xlrd reads them:
+    // the same in the save, and the same in xls-dump's lines.
+    const std::string objects = Python(objectLines + "file " + Quote(original));
+    EXPECT_NE(objects.find("drawing "), std::string::npos);
+    EXPECT_EQ(Python(objectLines + "file " + Quote(saved)), objects);
+    for (const fs::path& file : {original, saved}) {
+      const fs::path dump = temp.Path / "dump.jsonl";
+      ASSERT_EQ(Shell(Quote(fs::path(morvaine::test::ToolsDir()) / "xls-dump") + " " + Quote(file) + " > " + Quote(dump)).Status, 0);
+      EXPECT_EQ(Python(objectLines + "dump " + Quote(dump)), objects) << file;
+    }
   }
   // The pictures of a workbook with four kinds of them, extracted from the saved file.
   const std::string images = Python(summary + Quote(temp.Path / "poi-SimpleWithImages.xls"));
@@ -82,7 +93,7 @@ TEST(DrawingRoundTripTest, SavedWorkbooksKeepEveryTreePictureObjectAndNote) {
     EXPECT_NE(images.find(std::string("\"type\": ") + type), std::string::npos) << type;
 }
 
-TEST(DrawingRoundTripTest, LibreOfficeShowsTheSamePicturesInOriginalAndSave) {
+TEST(DrawingRoundTripTest, LibreOfficeShowsTheSamePicturesAndNotesInOriginalAndSave) {
   if (!fs::exists(Corpus(Files[0]))) MORVAINE_SKIP_MISSING() << "no sample files";
   if (Shell("command -v soffice").Status != 0 || Shell("command -v unzip").Status != 0)
     MORVAINE_SKIP_MISSING() << "LibreOffice or unzip is not installed";
@@ -111,7 +122,7 @@ TEST(DrawingRoundTripTest, LibreOfficeShowsTheSamePicturesInOriginalAndSave) {
   const auto count = [](const std::string& text, const std::regex& pattern) {
     return std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator());
   };
-  const std::regex drawImage("<draw:image"), imageObject("/Subtype\\s*/Image");
+  const std::regex drawImage("<draw:image"), imageObject("/Subtype\\s*/Image"), annotation("<office:annotation[ >]");
   for (const char* name : Files) {
     SCOPED_TRACE(name);
     std::map<std::string, long> counts;
@@ -119,12 +130,16 @@ TEST(DrawingRoundTripTest, LibreOfficeShowsTheSamePicturesInOriginalAndSave) {
       const fs::path ods = temp.Path / (side + "-ods") / (std::string(name) + ".ods");
       const fs::path pdf = temp.Path / (side + "-pdf") / (std::string(name) + ".pdf");
       ASSERT_TRUE(fs::exists(ods) && fs::exists(pdf));
-      counts[side + "-ods"] = count(Shell("unzip -p " + Quote(ods) + " content.xml").Out, drawImage);
+      const std::string content = Shell("unzip -p " + Quote(ods) + " content.xml").Out;
+      counts[side + "-ods"] = count(content, drawImage);
+      counts[side + "-notes"] = count(content, annotation);
       std::ifstream in(pdf, std::ios::binary);
       counts[side + "-pdf"] = count(std::string(std::istreambuf_iterator<char>(in), {}), imageObject);
     }
     EXPECT_EQ(counts["save-ods"], counts["orig-ods"]);
     EXPECT_EQ(counts["save-pdf"], counts["orig-pdf"]);
+    EXPECT_EQ(counts["save-notes"], counts["orig-notes"]);
+    if (std::string(name) == "sheetjs-comments_stress_test") EXPECT_GT(counts["save-notes"], 0);
     if (std::string(name) == "poi-SimpleWithImages") {
       EXPECT_EQ(counts["save-ods"], 6);
       EXPECT_EQ(counts["save-pdf"], 2);

@@ -9,7 +9,11 @@ whose lines are equal hold the same drawings, pictures, objects and notes. OBJ r
 compared with the bytes the format leaves unused cleared: the 12 reserved bytes of the common
 object data and the 4 reserved bytes of each object formula (written as zeros on save).
 
-usage: escher_summary.py FILE
+With --objects, prints instead one line per shape container of each sheet drawing, in drawing
+order: its sheet, object type (from the common data of its OBJ record), cell anchor, offsets and
+placement (from its client anchor), as xls-dump's drawing lines give them.
+
+usage: escher_summary.py [--objects] FILE
 """
 import hashlib
 import json
@@ -226,7 +230,93 @@ def summary(source):
     return out
 
 
+OBJ_TYPES = {0: "group", 1: "line", 2: "rectangle", 3: "oval", 4: "arc", 5: "chart", 6: "text", 7: "button",
+             8: "picture", 9: "polygon", 11: "check-box", 12: "option-button", 13: "edit-box", 14: "label",
+             15: "dialog", 16: "spinner", 17: "scroll-bar", 18: "list-box", 19: "group-box", 20: "combo-box",
+             25: "comment"}
+
+
+def cell_text(row, col):
+    letters = ""
+    col += 1
+    while col > 0:
+        col, rest = divmod(col - 1, 26)
+        letters = chr(ord("A") + rest) + letters
+    return "%s%d" % (letters, row + 1)
+
+
+def shape_containers(data, pos, end, depth, out):
+    """Each shape container's (anchor bytes or None, has client data), in drawing order."""
+    while pos + 8 <= end:
+        pre, rid, size = struct.unpack_from("<HHI", data, pos)
+        body, stop = pos + 8, min(end, pos + 8 + size)
+        if rid == 0xF004:
+            anchor, client, p = None, False, body
+            while p + 8 <= stop:
+                _, child, length = struct.unpack_from("<HHI", data, p)
+                if child == 0xF010 and length == 18:
+                    anchor = data[p + 8:p + 26]
+                client = client or child == 0xF011
+                p += 8 + length
+            out.append((anchor, client))
+        if pre & 0xF == 0xF and depth < 64:
+            shape_containers(data, body, stop, depth + 1, out)
+        pos = body + size
+
+
+def objects(source):
+    """The drawing objects of the sheets of an XLS file, as dicts."""
+    ole = olefile.OleFileIO(source)
+    stream = ole.openstream("Workbook" if ole.exists("Workbook") else "Book").read()
+    recs = list(records(stream))
+    sheet, level, trees, objs, last, i = -1, 0, {}, {}, False, 0
+    while i < len(recs):
+        rid, body = recs[i]
+        i += 1
+        if rid == BOF:
+            level += 1
+            sheet += level == 1
+            continue
+        if rid == EOF:
+            level -= 1
+            continue
+        if rid == MSODRAWING or (rid == CONTINUE and last):
+            trees.setdefault(sheet - 1, bytearray()).extend(body)
+            last = True
+            continue
+        last = rid in (OBJ, TXO) and sheet >= 1
+        if rid == TXO:
+            # The TXO's own CONTINUE records hold its text and runs.
+            j = i
+            while j < len(recs) and recs[j][0] == CONTINUE:
+                j += 1
+            i += txo_pieces(body)([r[1] for r in recs[i:j]])
+        if rid == OBJ and sheet >= 1:
+            ot = struct.unpack_from("<H", body, 4)[0] if len(body) >= 6 and body[0] == 0x15 else -1
+            objs.setdefault(sheet - 1, []).append(ot)
+    out = []
+    for index in sorted(trees):
+        found = []
+        data = bytes(trees[index])
+        shape_containers(data, 0, len(data), 0, found)
+        kinds = iter(objs.get(index, []))
+        for anchor, client in found:
+            line = {"sheet": index, "type": OBJ_TYPES.get(next(kinds, -1), "shape") if client else "shape",
+                    "anchor": None, "offsets": None, "placement": None}
+            if anchor:
+                flags, c1, dx1, r1, dy1, c2, dx2, r2, dy2 = struct.unpack_from("<9H", anchor)
+                line["anchor"] = "%s:%s" % (cell_text(r1, c1), cell_text(r2, c2))
+                line["offsets"] = [min(dx1, 1024), min(dy1, 255), min(dx2, 1024), min(dy2, 255)]
+                line["placement"] = ["move-size", "move-size", "move", "fixed"][flags & 3]
+            out.append(line)
+    return out
+
+
 def main():
+    if sys.argv[1] == "--objects":
+        for line in objects(sys.argv[2]):
+            print(json.dumps(line, sort_keys=True))
+        return
     for line in summary(sys.argv[1]):
         print(json.dumps(line, sort_keys=True))
 

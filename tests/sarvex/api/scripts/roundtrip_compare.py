@@ -30,9 +30,10 @@ saves hold planted differences, are counted apart as planted-found or planted-mi
 script itself fails.
 
 Readers: python3-xlrd reads an XLS file's sheets, cells, number formats, merged areas,
-hyperlinks and cell notes; python3-olefile walks its drawing records (each OfficeArt tree's
-records, shape containers and bytes, each picture extracted from the blip store, and each sheet's
-OBJ, TXO and NOTE records), compared between two XLS files; LibreOffice converts every XLS file
+hyperlinks and cell notes (with their formatting runs); python3-olefile walks its drawing records
+(each OfficeArt tree's records, shape containers and bytes, each picture extracted from the blip
+store, each sheet's OBJ, TXO and NOTE records, and each drawing object's type and anchor),
+compared between two XLS files; LibreOffice converts every XLS file
 to XLSX (one process for all of them) and python3-openpyxl reads its formulas, defined names,
 linked workbooks (their sheet names and cached values), data validations and conditional formats.
 python3-openpyxl reads an XLSX file's everything, with data_only for the cached values.
@@ -238,6 +239,7 @@ class Model:
         # XLS only; None otherwise.
         self.notes = None  # sorted [(sheet, row, col, text, author, shown)] as xlrd reads them
         self.drawings = None  # the drawing summary's lines, as sorted JSON texts
+        self.drawing_objects = None  # each drawing object's sheet, type, anchor and placement, in order
 
 
 def cell_key(sheet, row, col):
@@ -437,12 +439,35 @@ def read_xls(data, model):
             links.append((range_text(h.frowx, h.fcolx, h.lrowx, h.lcolx), address,
                           getattr(h, "quicktip", None) or None, h.desc or None))
         model.links[s] = sorted(links)
-        model.notes.extend((s, r, c, n.text, n.author, bool(n.show)) for (r, c), n in sheet.cell_note_map.items())
+        model.notes.extend(xls_notes(s, sheet))
     model.notes.sort()
     try:
         model.drawings = sorted(json.dumps(line, sort_keys=True) for line in escher_summary.summary(data))
     except Exception:
         model.drawings = None  # a stream olefile cannot walk: compared by the other readers only
+    model.drawing_objects = xls_drawing_objects(data)
+
+
+def xls_notes(s, sheet):
+    """A sheet's cell notes as xlrd reads them: author, text, shown and formatting runs."""
+    return [(s, r, c, n.text, n.author, bool(n.show), tuple(tuple(run) for run in n.rich_text_runlist or ()))
+            for (r, c), n in sheet.cell_note_map.items()]
+
+
+def xls_drawing_objects(data):
+    """Each drawing object's sheet, OBJ type, anchor, offsets and placement, in drawing order; None
+    for a stream olefile cannot walk."""
+    try:
+        return [json.dumps(o, sort_keys=True) for o in escher_summary.objects(io.BytesIO(data))]
+    except Exception:
+        return None
+
+
+def compare_drawing_objects(orig, save, add):
+    if orig.drawing_objects is None or save.drawing_objects is None or orig.drawing_objects == save.drawing_objects:
+        return
+    add("drawing objects", "%r != %r" % ([x for x in orig.drawing_objects if x not in save.drawing_objects][:SHOWN],
+                                         [x for x in save.drawing_objects if x not in orig.drawing_objects][:SHOWN]))
 
 
 def range_text(r1, c1, r2, c2):
@@ -807,13 +832,14 @@ def compare(orig, save):
     if orig.drawings is not None and save.drawings is not None and orig.drawings != save.drawings:
         add("drawings", "%r != %r" % ([x for x in orig.drawings if x not in save.drawings][:SHOWN],
                                       [x for x in save.drawings if x not in orig.drawings][:SHOWN]))
+    compare_drawing_objects(orig, save, add)
     return diffs
 
 
 def summarise(diffs):
     parts = []
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
-                 "external links", "validations", "condfmts", "notes", "drawings"):
+                 "external links", "validations", "condfmts", "notes", "drawings", "drawing objects"):
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))
