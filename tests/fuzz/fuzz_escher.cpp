@@ -4,10 +4,16 @@
 // follow it (CONTINUE, further drawing records, OBJ and TXO). A tree that loads is sized and
 // written; the size must equal the bytes written, and the written records must load again and
 // write the very same bytes. The pictures of a group are extracted as files.
+// With bit 2 of the first byte set, the rest is the body of one record of a sheet drawing (bits
+// 0-1: an option table, a client anchor, an OBJ record, a TXO record), read alone and written.
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/DrawingGroup.h"
+#include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/EscherBlip.h"
+#include "sarvex/drawing/EscherOPTRecord.h"
+#include "sarvex/drawing/Txo.h"
+#include "sarvex/formula/FunctionCache.h"
 #include "sarvex/drawing/EscherTestKit.h"
 #include "sarvex/model/SaveData.h"
 
@@ -73,10 +79,65 @@ std::vector<uint8_t> LoadAndWrite(int kind, std::vector<TBiffRecord> records, bo
   return out.Bytes;
 }
 
+// The bytes written by one record body of a sheet drawing. For an option table and an anchor the
+// body starts with a word: the table's entry count, or 1 for an anchor on a chart sheet.
+// word is replaced by what the written body needs: the entries the table kept.
+std::vector<uint8_t> WriteBody(int kind, int32_t& word, const std::vector<uint8_t>& data, TFunctionCache& functions) {
+  if (kind <= 1) {
+    std::unique_ptr<TEscherDataRecord> rec;
+    if (kind == 0)
+      rec = std::make_unique<TEscherOPTRecord>(TEscherRecordHeader(3 | ((word & 0xFFF) << 4), 0xF00B, data.size()),
+                                               nullptr, nullptr, nullptr);
+    else
+      rec = std::make_unique<TEscherImageAnchorRecord>(TEscherRecordHeader(0, 0xF010, data.size()), nullptr, nullptr,
+                                                       nullptr, word & 1);
+    rec->AppendData(data);
+    rec->AfterCreate();
+    auto* anchor = dynamic_cast<TEscherImageAnchorRecord*>(rec.get());
+    std::vector<uint8_t> written = anchor ? anchor->GetBiff8Data() : rec->Data;
+    if (rec->TotalSizeNoSplit() != 8 + static_cast<int64_t>(rec->Data.size())) __builtin_trap();
+    if (kind == 0) word = rec->Instance();
+    return written;
+  }
+  test::TRecordingStream out;
+  TSaveData save(0, nullptr, nullptr, nullptr, 0);
+  if (kind == 2) {
+    TObjRecord obj(data, nullptr, nullptr, &functions);
+    obj.SaveToStream(out, save, 0);
+  } else {
+    test::TQueueLoader loader({{0x01B6, data}});
+    TTXO txo;
+    txo.LoadFromStream(loader, nullptr, loader.LoadxBaseRecord());
+    txo.SaveToStream(out, save);
+  }
+  const auto records = test::SplitBiff(out.Bytes);
+  if (records.empty()) __builtin_trap();
+  return records.front().Body;
+}
+
+// A body read and written, then what was written read and written the same.
+void LoadBody(int kind, const std::vector<uint8_t>& body) {
+  TFunctionCache functions;
+  const bool prefixed = kind <= 1;
+  int32_t word = prefixed && body.size() >= 2 ? body[0] | body[1] << 8 : 0;
+  const std::vector<uint8_t> data(body.begin() + (prefixed ? std::min<size_t>(2, body.size()) : 0), body.end());
+  const std::vector<uint8_t> written = WriteBody(kind, word, data, functions);
+  if (WriteBody(kind, word, written, functions) != written) __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
+  if (data[0] & 4) {
+    try {
+      LoadBody(data[0] & 3, std::vector<uint8_t>(data + 1, data + size));
+    } catch (const ESarvexException&) {
+    } catch (const std::invalid_argument&) {
+    } catch (const std::out_of_range&) {
+    }
+    return 0;
+  }
   const int kind = data[0] & 3;
   std::vector<uint8_t> written;
   try {
@@ -89,6 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   } catch (const EArgumentOutOfRangeException&) {
     return 0;
+  } catch (const std::invalid_argument&) {
+    return 0; // an option table with a repeated complex entry
   }
   if (written.empty()) return 0;
   // What was written loads again and writes the same bytes.
