@@ -3,6 +3,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/EscherShapes.h"
+#include "sarvex/drawing/EscherSolver.h"
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/BaseRecordLoader.h"
@@ -137,6 +138,8 @@ void TDrawing::LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globa
   }
   // Bytes after a complete tree belong to nothing the model could write back.
   if (!usedUp()) Invalid();
+  // The rules find their shapes once every shape is there.
+  if (auto* solver = dynamic_cast<TEscherSolverContainerRecord*>(DwgCache->Solver)) solver->FixPointers();
 }
 
 int64_t TDrawing::TotalSize(TExcelFile* context) const {

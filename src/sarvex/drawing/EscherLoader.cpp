@@ -7,6 +7,7 @@
 #include "sarvex/drawing/EscherRecord.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/EscherShapes.h"
+#include "sarvex/drawing/EscherSolver.h"
 #include "sarvex/model/SaveData.h"
 
 namespace sarvex {
@@ -29,7 +30,7 @@ TEscherRecord& TEscherLoader::CreateRecord(const TEscherRecordHeader& header, TE
     case 0xF001: rec = Make<TEscherBStoreRecord>(header, parent, context); break;
     case 0xF003: rec = Make<TEscherSpgrContainerRecord>(header, parent, context); break;
     case 0xF004: rec = Make<TEscherSpContainerRecord>(header, parent, context); break;
-    // The solver container (0xF005) and every other container: its rules load as plain records.
+    case 0xF005: rec = Make<TEscherSolverContainerRecord>(header, parent, context); break;
     default: rec = Make<TEscherContainerRecord>(header, parent, context); break;
     }
   } else {
@@ -40,6 +41,11 @@ TEscherRecord& TEscherLoader::CreateRecord(const TEscherRecordHeader& header, TE
     case 0xF009: rec = Make<TEscherSpgrRecord>(header, parent, context); break;
     case 0xF00A: rec = Make<TEscherSpRecord>(header, parent, context); break;
     case 0xF00B: rec = Make<TEscherOPTRecord>(header, parent, context); break;
+    case 0xF012: rec = Make<TEscherConnectorRuleRecord>(header, parent, context); break;
+    case 0xF013: rec = Make<TEscherAlignRuleRecord>(header, parent, context); break;
+    case 0xF014:
+    case 0xF017: rec = Make<TEscherShapeRuleRecord>(header, parent, context); break;
+    case 0xF11E: rec = Make<TEscherSplitMenuRecord>(header, parent, context); break;
     case 0xF010:
       if (context.IsHeaderImage)
         rec = Make<TEscherHeaderAnchorRecord>(header, parent, context);
@@ -50,7 +56,7 @@ TEscherRecord& TEscherLoader::CreateRecord(const TEscherRecordHeader& header, TE
     case 0xF00D: rec = Make<TEscherClientTextBoxRecord>(header, parent, context); break;
     case 0xF00F: rec = Make<TEscherChildAnchorRecord>(header, parent, context); break;
     case 0xF011: rec = Make<TEscherClientDataRecord>(header, parent, context); break;
-    // Rules and the rest keep their bytes as read.
+    // The rest keep their bytes as read.
     default: rec = Make<TEscherDataRecord>(header, parent, context); break;
     }
   }

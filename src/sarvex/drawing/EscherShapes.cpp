@@ -1,5 +1,6 @@
 #include "sarvex/drawing/EscherShapes.h"
 
+#include "sarvex/drawing/EscherSolver.h"
 #include "sarvex/drawing/Txo.h"
 
 #include <algorithm>
@@ -104,6 +105,7 @@ TEscherSpRecord::TEscherSpRecord(int32_t pre, int64_t shapeId, TEscherDwgGroupCa
 TEscherSpRecord::~TEscherSpRecord() {
   if (!DwgCache || DwgCache->Destroying) return;
   if (DwgCache->Dg) DwgCache->Dg->DecShapeCount();
+  if (auto* solver = dynamic_cast<TEscherSolverContainerRecord*>(DwgCache->Solver)) solver->DeleteRef(this);
   if (DwgCache->Shape) DwgCache->Shape->Remove(this);
   if (auto* container = dynamic_cast<TEscherSpContainerRecord*>(Parent); container && container->Sp == this)
     container->Sp = nullptr;

@@ -7,6 +7,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherAnchor.h"
+#include "sarvex/drawing/EscherSolver.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/SaveData.h"
 
@@ -467,4 +468,65 @@ TEST(EscherObjectIdTest, IdsPastSixteenBitsAreRenumberedWithTheirNotes) {
   EXPECT_EQ(drawing.DwgCache->MaxObjId, 3);
   EXPECT_EQ(static_cast<TxBaseRecord*>(notes.Get_Item(0))->GetWord(6), 1);
   EXPECT_EQ(static_cast<TxBaseRecord*>(notes.Get_Item(1))->GetWord(6), 2);
+}
+
+TEST(EscherSolverTest, RulesFindTheirShapesAndAnAlignRuleLoadsButStopsChanges) {
+  std::vector<uint8_t> patriarch;
+  for (uint8_t id : {1, 2, 3}) {
+    std::vector<uint8_t> shape;
+    PutHeader(shape, 0x0CA2, 0xF00A, 8);
+    shape.insert(shape.end(), {id, 4, 0, 0, 0, 0x0A, 0, 0});
+    PutHeader(patriarch, 0x000F, 0xF004, static_cast<uint32_t>(shape.size()));
+    patriarch.insert(patriarch.end(), shape.begin(), shape.end());
+  }
+  std::vector<uint8_t> rules;
+  PutHeader(rules, 0x0000, 0xF012, 24);
+  rules.insert(rules.end(), {10, 0, 0, 0, 1, 4, 0, 0, 2, 4, 0, 0, 3, 4, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+  PutHeader(rules, 0x0000, 0xF013, 8);
+  rules.insert(rules.end(), {12, 0, 0, 0, 2, 4, 0, 0});
+  std::vector<uint8_t> body;
+  PutHeader(body, 0x0010, 0xF008, 8);
+  body.insert(body.end(), {3, 0, 0, 0, 3, 4, 0, 0});
+  PutHeader(body, 0x000F, 0xF003, static_cast<uint32_t>(patriarch.size()));
+  body.insert(body.end(), patriarch.begin(), patriarch.end());
+  PutHeader(body, 0x002F, 0xF005, static_cast<uint32_t>(rules.size()));
+  body.insert(body.end(), rules.begin(), rules.end());
+  std::vector<uint8_t> tree;
+  PutHeader(tree, 0x000F, 0xF002, static_cast<uint32_t>(body.size()));
+  tree.insert(tree.end(), body.begin(), body.end());
+
+  const auto loaded = RoundTrip({{0x00EC, tree}});
+  EXPECT_EQ(OfficeArtOf(loaded->Written), tree);
+  auto* solver = dynamic_cast<TEscherSolverContainerRecord*>(loaded->Drawing->DwgCache->Solver);
+  ASSERT_NE(solver, nullptr);
+  EXPECT_EQ(solver->MaxRuleId, 10);
+  EXPECT_EQ(solver->IncMaxRuleId(), 12);
+  auto* connector = solver->FindRec<TEscherConnectorRuleRecord>();
+  ASSERT_NE(connector, nullptr);
+  const auto& shapes = loaded->Drawing->DwgCache->Shape->Items;
+  ASSERT_EQ(shapes.size(), 3u);
+  EXPECT_EQ(connector->Shapes[0], shapes[0]);
+  EXPECT_EQ(connector->Shapes[2], shapes[2]);
+  // An end shape going leaves the rule with id 0 there; the connector going takes the rule.
+  solver->DeleteRef(shapes[0]);
+  EXPECT_EQ(connector->SpIds(0), 0);
+  EXPECT_EQ(solver->ContainedRecords->Get_Count(), 2);
+  solver->DeleteRef(shapes[2]);
+  EXPECT_EQ(solver->ContainedRecords->Get_Count(), 1);
+  // The align rule is kept, but shapes cannot be copied or deleted past it.
+  EXPECT_EQ(MessageOf([&] { solver->CheckShapesCanChange(); }),
+            u"This file has a not implemented kind of record: Align Rule");
+  EXPECT_EQ(MessageOf([&] {
+              TEscherRecord::Clone(solver->ContainedRecords->Get_Item(0), 0, 0, nullptr, nullptr, nullptr);
+            }),
+            u"This file has a not implemented kind of record: Align Rule");
+  // Written with the instance counting its one rule.
+  TRecordingStream out;
+  TSaveData save = NoSaveData();
+  loaded->Drawing->SaveToStream(out, save);
+  EXPECT_EQ(solver->Instance(), 1);
+
+  TEscherSplitMenuRecord colours(nullptr, nullptr, nullptr);
+  EXPECT_EQ(colours.Data, (std::vector<uint8_t>{0x0D, 0, 0, 8, 0x0C, 0, 0, 8, 0x17, 0, 0, 8, 0xF7, 0, 0, 0x10}));
+  EXPECT_EQ(colours.Instance(), 4);
 }
