@@ -8,6 +8,7 @@
 #include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/EscherSolver.h"
+#include "sarvex/drawing/EscherXlsxShapeRecord.h"
 #include "sarvex/model/SaveData.h"
 
 namespace sarvex {
@@ -46,6 +47,7 @@ TEscherRecord& TEscherLoader::CreateRecord(const TEscherRecordHeader& header, TE
     case 0xF014:
     case 0xF017: rec = Make<TEscherShapeRuleRecord>(header, parent, context); break;
     case 0xF11E: rec = Make<TEscherSplitMenuRecord>(header, parent, context); break;
+    case 0xF122: rec = Make<TEscherXlsxShapeRecord>(header, parent, context); break;
     case 0xF010:
       if (context.IsHeaderImage)
         rec = Make<TEscherHeaderAnchorRecord>(header, parent, context);

@@ -385,6 +385,18 @@ int32_t TEscherDataRecord::CompareRec(const TEscherRecord* other) const {
 // ---- caches
 
 void TEscherShapeCache::Remove(const TEscherSpRecord* rec) { std::erase(Items, rec); }
+
+bool TEscherShapeCache::Find(int64_t shapeId, int32_t& index) {
+  const auto byId = [](const TEscherSpRecord* a, const TEscherSpRecord* b) { return a->Get_ShapeId() < b->Get_ShapeId(); };
+  if (!Sorted) {
+    std::stable_sort(Items.begin(), Items.end(), byId);
+    Sorted = true;
+  }
+  const auto at = std::lower_bound(Items.begin(), Items.end(), shapeId,
+                                   [](const TEscherSpRecord* a, int64_t id) { return a->Get_ShapeId() < id; });
+  index = static_cast<int32_t>(at - Items.begin());
+  return at != Items.end() && (*at)->Get_ShapeId() == shapeId;
+}
 void TEscherObjCache::Remove(const TEscherClientDataRecord* rec) { std::erase(Items, rec); }
 
 // ---- break list

@@ -217,12 +217,18 @@ public:
   virtual TEscherSpgrContainerRecord* GetPatriarch() const = 0;
 };
 
-// Shape records of a drawing, by registration order.
+// Shape records of a drawing, in registration order until Find sorts them by shape id.
 class TEscherShapeCache {
 public:
-  void Add(TEscherSpRecord* rec) { Items.push_back(rec); }
+  void Add(TEscherSpRecord* rec) {
+    Items.push_back(rec);
+    Sorted = false;
+  }
   void Remove(const TEscherSpRecord* rec);
+  // The index of the shape with the id, or false and where it would go.
+  bool Find(int64_t shapeId, int32_t& index);
   std::vector<TEscherSpRecord*> Items;
+  bool Sorted = false;
 };
 
 // Client-data records of a drawing, by registration order.

@@ -64,10 +64,9 @@ void TEscherSolverContainerRecord::CheckShapesCanChange() const {
 // ---- rules
 
 TEscherSpRecord* TRuleRecord::FindShape(int64_t shapeId) const {
-  if (shapeId == 0 || !DwgCache || !DwgCache->Shape) return nullptr;
-  for (TEscherSpRecord* shape : DwgCache->Shape->Items)
-    if (shape->Get_ShapeId() == shapeId) return shape;
-  return nullptr;
+  int32_t index = 0;
+  if (shapeId == 0 || !DwgCache || !DwgCache->Shape || !DwgCache->Shape->Find(shapeId, index)) return nullptr;
+  return DwgCache->Shape->Items[static_cast<size_t>(index)];
 }
 
 TEscherSolverContainerRecord* TRuleRecord::Solver() const {

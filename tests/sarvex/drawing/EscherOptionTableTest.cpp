@@ -7,6 +7,7 @@
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
+#include "sarvex/drawing/EscherXlsxShapeRecord.h"
 
 using namespace sarvex;
 
@@ -111,4 +112,20 @@ TEST(EscherOptionTableTest, RefusesSizesPastTheRecord) {
   // A second complex entry for one id.
   EXPECT_NE(LoadError(2, Cat({Entry(0x8380, 2), Entry(0x8380, 2), {0, 0, 0, 0}})).find("Duplicated key"),
             std::string::npos);
+}
+
+TEST(EscherOptionTableTest, XlsxShapeRecordsKeepAHintLikeAnOptionTable) {
+  const auto record = TEscherXlsxShapeRecord::FromHyperlinkHint(u"ab", nullptr, nullptr, nullptr);
+  EXPECT_EQ(record->Data, (Bytes{0x8D, 0xC3, 6, 0, 0, 0, 0x61, 0, 0x62, 0, 0, 0}));
+  EXPECT_EQ(record->Instance(), 1);
+  EXPECT_EQ(record->HLinkHint(), u"ab");
+  // A definition goes before the hint's complex data, its entry after the hint's entry.
+  const Bytes xml = {'<', 'a', '/', '>'};
+  record->SetProp(TEscherXlsxShapeRecord::XlsxShapeDefinition, xml, 0);
+  EXPECT_EQ(record->Data, Cat({Entry(0xC38D, 6), Entry(0xC3A9, 4), {0x61, 0, 0x62, 0, 0, 0}, xml}));
+  EXPECT_EQ(record->ShapeDefinition(), xml);
+  record->SetHint(u"");
+  EXPECT_EQ(record->Instance(), 1);
+  EXPECT_EQ(record->Data, Cat({Entry(0xC3A9, 4), xml}));
+  EXPECT_EQ(record->HLinkHint(), u"");
 }
