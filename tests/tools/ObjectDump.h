@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "JsonLine.h"
+#include "sarvex/core/CellAddress.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/EscherBlip.h"
@@ -55,9 +56,7 @@ inline std::string ObjTypeName(int32_t type) {
 
 // A1 text of a 0-based cell.
 inline std::string CellText(int32_t row, int32_t col) {
-  std::string letters;
-  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
-  return letters + std::to_string(row + 1);
+  return morvaine::runtime::Utf16ToUtf8(sarvex::TCellAddress::EncodeColumn(col + 1)) + std::to_string(row + 1);
 }
 
 inline std::string ShapeLine(int32_t sheet, const sarvex::TEscherSpContainerRecord& shape) {
