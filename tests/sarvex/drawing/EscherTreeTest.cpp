@@ -7,6 +7,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherAnchor.h"
+#include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/EscherSolver.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/SaveData.h"
@@ -529,4 +530,55 @@ TEST(EscherSolverTest, RulesFindTheirShapesAndAnAlignRuleLoadsButStopsChanges) {
   TEscherSplitMenuRecord colours(nullptr, nullptr, nullptr);
   EXPECT_EQ(colours.Data, (std::vector<uint8_t>{0x0D, 0, 0, 8, 0x0C, 0, 0, 8, 0x17, 0, 0, 8, 0xF7, 0, 0, 0x10}));
   EXPECT_EQ(colours.Instance(), 4);
+}
+
+TEST(EscherBlipReferenceTest, PicturesAreCountedFromTheTablesThatUseThemNotFromTheFile) {
+  // A group whose one picture claims no reference (as some writers store it).
+  std::vector<uint8_t> bse(36, 0);
+  bse[0] = bse[1] = 6;
+  std::vector<uint8_t> store;
+  PutHeader(store, 0x0062, 0xF007, 36);
+  store.insert(store.end(), bse.begin(), bse.end());
+  std::vector<uint8_t> groupBody;
+  PutHeader(groupBody, 0x0000, 0xF006, 16);
+  groupBody.insert(groupBody.end(), {2, 4, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0});
+  PutHeader(groupBody, 0x001F, 0xF001, static_cast<uint32_t>(store.size()));
+  groupBody.insert(groupBody.end(), store.begin(), store.end());
+  std::vector<uint8_t> groupTree;
+  PutHeader(groupTree, 0x000F, 0xF000, static_cast<uint32_t>(groupBody.size()));
+  groupTree.insert(groupTree.end(), groupBody.begin(), groupBody.end());
+
+  // Two shapes showing it.
+  std::vector<uint8_t> shapes;
+  for (int k = 0; k < 2; ++k) {
+    std::vector<uint8_t> shape;
+    PutHeader(shape, 0x0013, 0xF00B, 6);
+    shape.insert(shape.end(), {0x04, 0x41, 1, 0, 0, 0});
+    PutHeader(shapes, 0x000F, 0xF004, static_cast<uint32_t>(shape.size()));
+    shapes.insert(shapes.end(), shape.begin(), shape.end());
+  }
+  std::vector<uint8_t> tree;
+  PutHeader(tree, 0x000F, 0xF002, static_cast<uint32_t>(shapes.size()));
+  tree.insert(tree.end(), shapes.begin(), shapes.end());
+
+  TDrawingGroup group(0x00EB, 0);
+  TQueueLoader groupLoader({{0x00EB, groupTree}});
+  group.LoadFromStream(groupLoader, groupLoader.LoadxBaseRecord());
+  auto drawing = std::make_unique<TDrawing>(&group, 0x00EC, 0);
+  TQueueLoader loader({{0x00EC, tree}});
+  drawing->LoadFromStream(loader, nullptr, loader.LoadxBaseRecord(), false);
+  const auto* entry = dynamic_cast<TEscherBSERecord*>(group.Get_BStore()->ContainedRecords->Get_Item(0));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->Get_References(), 2);
+  TRecordingStream out;
+  TSaveData save = NoSaveData();
+  group.SaveToStream(out, save);
+  const std::vector<uint8_t> written = OfficeArtOf(SplitBiff(out.Bytes));
+  std::vector<uint8_t> counted = groupTree;
+  counted[8 + 8 + 16 + 8 + 8 + 24] = 2;
+  EXPECT_EQ(written, counted);
+  // Freeing one shape leaves the picture to the other.
+  drawing->DgContainer->ContainedRecords->Delete(0);
+  EXPECT_EQ(entry->Get_References(), 1);
+  EXPECT_EQ(group.Get_BStore()->Get_Count(), 1);
 }
