@@ -1,5 +1,8 @@
 #include "sarvex/drawing/DrawingGroup.h"
 
+#include "sarvex/drawing/EscherSolver.h"
+#include "sarvex/drawing/OptionTemplates.h"
+
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/SaveData.h"
@@ -303,6 +306,13 @@ void TDrawingGroup::EnsureDwgGroup() {
                                                        DwgCache.get(), DggContainer.get());
     DggContainer->ContainedRecords->Insert(std::min(1, DggContainer->ContainedRecords->Get_Count()), std::move(store));
   }
+  // The defaults of the drawing tools: an option table and the split-menu colours.
+  if (!DggContainer->FindRec<TEscherOPTRecord>())
+    DggContainer->ContainedRecords->Add(
+        TOptionTemplates::CreateFromDataGlobalGroup(DwgGroupCache.get(), DwgCache.get(), DggContainer.get()));
+  if (!DggContainer->FindRec<TEscherSplitMenuRecord>())
+    DggContainer->ContainedRecords->Add(
+        std::make_unique<TEscherSplitMenuRecord>(DwgGroupCache.get(), DwgCache.get(), DggContainer.get()));
 }
 
 void TDrawingGroup::FixBSEPositions() {

@@ -8,6 +8,9 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/EscherXlsxShapeRecord.h"
+#include "sarvex/drawing/DrawingGroup.h"
+#include "sarvex/drawing/EscherSolver.h"
+#include "sarvex/drawing/OptionTemplates.h"
 
 using namespace sarvex;
 
@@ -128,4 +131,34 @@ TEST(EscherOptionTableTest, XlsxShapeRecordsKeepAHintLikeAnOptionTable) {
   EXPECT_EQ(record->Instance(), 1);
   EXPECT_EQ(record->Data, Cat({Entry(0xC3A9, 4), xml}));
   EXPECT_EQ(record->HLinkHint(), u"");
+}
+
+TEST(EscherOptionTableTest, NewObjectsStartFromTheTablesOfTheirKind) {
+  const auto note = TOptionTemplates::CreateFromDataNote(nullptr, nullptr, nullptr);
+  EXPECT_EQ(note->GetBiff8Data(),
+            Cat({Entry(0x080, 0), Entry(0x0BF, 0x00080008), Entry(0x158, 0), Entry(0x181, 0x08000050),
+                 Entry(0x183, 0x08000050), Entry(0x1BF, 0x00110010), Entry(0x201, 0), Entry(0x23F, 0x00030003),
+                 Entry(0x3BF, 0x000A0002)}));
+  EXPECT_EQ(note->Instance(), 9);
+  EXPECT_TRUE(note->Loaded());
+  struct Case {
+    TOptionTemplates::TMaker Make;
+    int32_t Count;
+  };
+  const Case cases[] = {{TOptionTemplates::CreateFromDataShape, 6},     {TOptionTemplates::CreateFromDataGroup, 3},
+                        {TOptionTemplates::CreateFromDataGlobalGroup, 3}, {TOptionTemplates::CreateFromDataAutoFilter, 4},
+                        {TOptionTemplates::CreateFromDataRadioOrCheckbox, 10}, {TOptionTemplates::CreateFromDataButton, 10},
+                        {TOptionTemplates::CreateFromDataGroupBox, 8},  {TOptionTemplates::CreateFromDataComboBox, 5},
+                        {TOptionTemplates::CreateFromDataListBox, 4},   {TOptionTemplates::CreateFromDataLabel, 9},
+                        {TOptionTemplates::CreateFromDataSpinScroll, 3}, {TOptionTemplates::CreateFromDataChart, 5}};
+  for (const Case& c : cases) EXPECT_EQ(c.Make(nullptr, nullptr, nullptr)->Get_Count(), c.Count);
+  // Comments are hidden and shadowed by default.
+  EXPECT_TRUE(note->GetBool(0x3BF, uint16_t{0x0002}, false));
+  EXPECT_TRUE(note->GetBool(0x23F, uint16_t{0x0002}, false));
+
+  // A new drawing group holds the defaults and the split-menu colours.
+  TDrawingGroup group(0x00EB, 0);
+  group.EnsureDwgGroup();
+  EXPECT_NE(group.DggContainer->FindRec<TEscherOPTRecord>(), nullptr);
+  EXPECT_NE(group.DggContainer->FindRec<TEscherSplitMenuRecord>(), nullptr);
 }

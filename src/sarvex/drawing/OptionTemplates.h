@@ -1,0 +1,41 @@
+#pragma once
+// The option tables new objects start from, one per kind of object, and the drawing group's
+// defaults: which options each states and with which values.
+#include <memory>
+
+#include "sarvex/drawing/EscherOPTRecord.h"
+
+namespace sarvex {
+
+struct TOptionTemplates {
+  using TMaker = std::unique_ptr<TEscherOPTRecord> (*)(TEscherDwgGroupCache*, TEscherDwgCache*,
+                                                        TEscherContainerRecord*);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataNote(TEscherDwgGroupCache* g, TEscherDwgCache* d,
+                                                              TEscherContainerRecord* p);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataShape(TEscherDwgGroupCache* g, TEscherDwgCache* d,
+                                                               TEscherContainerRecord* p);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataGroup(TEscherDwgGroupCache* g, TEscherDwgCache* d,
+                                                               TEscherContainerRecord* p);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataGlobalGroup(TEscherDwgGroupCache* g, TEscherDwgCache* d,
+                                                                     TEscherContainerRecord* p);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataAutoFilter(TEscherDwgGroupCache* g, TEscherDwgCache* d,
+                                                                    TEscherContainerRecord* p);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataRadioOrCheckbox(TEscherDwgGroupCache* g, TEscherDwgCache* d,
+                                                                         TEscherContainerRecord* p);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataButton(TEscherDwgGroupCache* g, TEscherDwgCache* d,
+                                                                TEscherContainerRecord* p);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataGroupBox(TEscherDwgGroupCache* g, TEscherDwgCache* d,
+                                                                  TEscherContainerRecord* p);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataComboBox(TEscherDwgGroupCache* g, TEscherDwgCache* d,
+                                                                  TEscherContainerRecord* p);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataListBox(TEscherDwgGroupCache* g, TEscherDwgCache* d,
+                                                                 TEscherContainerRecord* p);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataLabel(TEscherDwgGroupCache* g, TEscherDwgCache* d,
+                                                               TEscherContainerRecord* p);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataSpinScroll(TEscherDwgGroupCache* g, TEscherDwgCache* d,
+                                                                    TEscherContainerRecord* p);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataChart(TEscherDwgGroupCache* g, TEscherDwgCache* d,
+                                                               TEscherContainerRecord* p);
+};
+
+} // namespace sarvex
