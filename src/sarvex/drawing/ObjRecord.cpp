@@ -406,11 +406,13 @@ void TObjRecord::Add(std::unique_ptr<TObjSubrecord> subrecord) {
   // A second subrecord of one type has no place in the record.
   if (Positions.count(ft)) Invalid();
   const int32_t rank = ObjPos(ft);
+  // Types without rank go first, among themselves in the order they came, so that a record
+  // read back from what was written keeps its order.
   const auto goesAfter = [&](int32_t existing) {
     if (ft == TObjFt::End) return true;
     if (existing == TObjFt::End) return false;
-    if (rank < 0) return false;
     const int32_t existingRank = ObjPos(existing);
+    if (rank < 0) return existingRank < 0;
     if (existingRank < 0) return true;
     return rank > existingRank;
   };

@@ -86,6 +86,8 @@ TEST(ObjRecordTest, WritesBackWhatItReadsApartFromTheClearedBytes) {
        Cat({Cmo(11, 2, 0x11), {0x04, 0, 0, 0}, End})},
       {"subrecords take their canonical order", Cat({Cmo(12, 1, 0x11), {0x11, 0, 4, 0, 0, 0, 0, 0}, {0x0A, 0, 2, 0, 0, 0}, End}),
        Cat({Cmo(12, 1, 0x11), {0x0A, 0, 2, 0, 0, 0}, {0x11, 0, 4, 0, 0, 0, 0, 0}, End})},
+      {"subrecords of unknown types go first, in their order", Cat({Cmo(8, 1, 0), {0x16, 0, 0, 0}, {0x17, 0, 0, 0}, End}),
+       Cat({{0x16, 0, 0, 0}, {0x17, 0, 0, 0}, Cmo(8, 1, 0), End})},
       {"a list's data at offset 46 gets cb 0x1FEE", Cat({Cmo(18, 1, 0x11), sbs, {0x13, 0, 0x34, 0x12}, lbsBody}),
        Cat({Cmo(18, 1, 0x11), sbsFixed, {0x13, 0, 0xEE, 0x1F}, lbsBody})},
       {"a value below the minimum is raised to it", Cat({Cmo(16, 1, 0x11), sbs, End}),
