@@ -1,4 +1,5 @@
 #include "sarvex/model/Sheet.h"
+#include "sarvex/model/XlsxTable.h"
 
 #include <algorithm>
 
@@ -325,6 +326,8 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
     dest.ConditionalFormats = CopyMiscList(ConditionalFormats.get(), sheetInfo);
     dest.Hyperlinks = Hyperlinks->Clone(sheetInfo);
     dest.DataValidations = DataValidations->Clone(sheetInfo);
+    dest.ClearXlsxTables();
+    if (Tables && Tables->Count() > 0) Tables->CopyTo(dest.EnsureTables(), &dest, 0, 0, sheetInfo);
   } else if (dest.Cells) {
     // The fresh cell store of the destination reads its default row height from the copied
     // settings.
@@ -346,7 +349,19 @@ std::unique_ptr<TSheet> TSheet::ClearValues() {
 void TSheet::DestroyNet() {
   if (Cells) Cells->Clear();
   if (Notes) Notes = std::make_unique<TMiscRecordList>();
+  ClearXlsxTables();
 }
+
+void TSheet::ClearXlsxTables() {
+  if (Tables) Tables->Clear();
+}
+
+TXlsxTableList& TSheet::EnsureTables() {
+  if (!Tables) Tables = std::make_unique<TXlsxTableList>(Globals ? Globals->TableCache.get() : nullptr);
+  return *Tables;
+}
+
+int32_t TSheet::TableCount() const { return Tables ? Tables->Count() : 0; }
 
 // Rows and columns
 

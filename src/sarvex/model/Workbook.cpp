@@ -323,8 +323,8 @@ void TWorkbook::FindUnreferencedRanges(int32_t firstSheet, int32_t count, TDelet
   }
   for (int32_t i = 0; i < Sheets->Get_Count(); ++i) {
     TSheet& sheet = *Sheets->Get_Item(i);
-    if (SheetRemoved(i, firstSheet, count) || !sheet.Cells) continue;
-    sheet.Cells->FormulaCache().UpdateDeletedRanges(deletedRanges);
+    if (SheetRemoved(i, firstSheet, count)) continue;
+    sheet.UpdateDeletedRanges(deletedRanges);
   }
   TNameRecordList& names = *Globals->Names;
   for (int32_t i = 0; i < names.Get_Count(); ++i) {
@@ -337,8 +337,8 @@ void TWorkbook::UpdateDeletedRanges(int32_t firstSheet, int32_t count, TDeletedR
   deletedRanges.Update = true;
   for (int32_t i = 0; i < Sheets->Get_Count(); ++i) {
     TSheet& sheet = *Sheets->Get_Item(i);
-    if (SheetRemoved(i, firstSheet, count) || !sheet.Cells) continue;
-    sheet.Cells->FormulaCache().UpdateDeletedRanges(deletedRanges);
+    if (SheetRemoved(i, firstSheet, count)) continue;
+    sheet.UpdateDeletedRanges(deletedRanges);
   }
   Globals->Names->UpdateDeletedRanges(firstSheet, count, deletedRanges);
 }
