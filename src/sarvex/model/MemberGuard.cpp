@@ -161,6 +161,8 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
   for (int32_t i = 0; i < workbook.Sheets->Get_Count(); ++i) {
     const TSheet& sheet = *workbook.Sheets->Get_Item(i);
     if (sheet.SheetExtensions) Add(uses, u"sheet extensions", i, sheet.SheetExtensions->Count());
+    // Tables (list objects) exist in XLSX files only; their cells and formulas are written.
+    Add(uses, u"tables", i, sheet.TableCount());
     if (sheet.SortAndFilter && sheet.SortAndFilter->AutoFilter->FutureStorage)
       Add(uses, u"auto-filter criteria", i, sheet.SortAndFilter->AutoFilter->FutureStorage->Count());
   }

@@ -1,4 +1,6 @@
 #include "sarvex/model/NameRecord.h"
+#include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/StructRefAreas.h"
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevMessages.h"
@@ -337,7 +339,9 @@ std::vector<uint8_t> TNameRecord::FormulaData(INameRecordList* names, int32_t& r
   }
   rpnLength = 0;
   if (FFormula->Count() == 0) return {};
-  return TFormulaConvertInternalToBiff8::GetTokenData(names, *FFormula, TFormulaType::Name, rpnLength);
+  const auto* list = dynamic_cast<const TNameRecordList*>(names);
+  TStructRefAreas areas(list ? list->Get_Globals() : nullptr, -1, true);
+  return TFormulaConvertInternalToBiff8::GetTokenData(names, *FFormula, TFormulaType::Name, rpnLength, &areas);
 }
 
 int32_t TNameRecord::FormulaSize() const {

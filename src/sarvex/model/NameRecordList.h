@@ -61,6 +61,7 @@ private:
 class TNameRecordList : public TSarvexObject, public INameRecordList {
 public:
   explicit TNameRecordList(TWorkbookGlobals* globals = nullptr);
+  TWorkbookGlobals* Get_Globals() const { return FGlobals; }
   ~TNameRecordList() override;
   TNameRecordList(const TNameRecordList&) = delete;
   TNameRecordList& operator=(const TNameRecordList&) = delete;

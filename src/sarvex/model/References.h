@@ -100,6 +100,10 @@ public:
   void GetExternName(int32_t xs, int32_t nameIndex, std::u16string& bookName, int32_t& sheetIndex,
                      std::u16string& name) const;
   int32_t FindExternSheet(int32_t sb, int32_t firstSheet, int32_t lastSheet) const;
+  // The entry for one sheet of this workbook, -1 when there is none.
+  int32_t FindLocalSheet(int32_t sheet) const {
+    return FLocalSupBook < 0 ? -1 : FindExternSheet(FLocalSupBook, sheet, sheet);
+  }
   int32_t FindExternName(int32_t sb, const TExternNameRecord& record) const;
 
   // ---- finding or adding entries; each returns an EXTERNSHEET index

@@ -311,6 +311,9 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
   if (SheetExtensions) dest.SheetExtensions = TFutureStorage::Clone(SheetExtensions.get());
 
   if (copyAll) {
+    // Tables go before the cells, whose formulas name the copies of the tables.
+    dest.ClearXlsxTables();
+    if (Tables && Tables->Count() > 0) Tables->CopyTo(dest.EnsureTables(), &dest, 0, 0, sheetInfo);
     dest.Columns = std::make_unique<TColInfoList>(destGlobals, Columns->IsWorksheet);
     dest.Columns->FixedWidth = Columns->FixedWidth;
     dest.Columns->CopyFrom(*Columns);
@@ -326,8 +329,6 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
     dest.ConditionalFormats = CopyMiscList(ConditionalFormats.get(), sheetInfo);
     dest.Hyperlinks = Hyperlinks->Clone(sheetInfo);
     dest.DataValidations = DataValidations->Clone(sheetInfo);
-    dest.ClearXlsxTables();
-    if (Tables && Tables->Count() > 0) Tables->CopyTo(dest.EnsureTables(), &dest, 0, 0, sheetInfo);
   } else if (dest.Cells) {
     // The fresh cell store of the destination reads its default row height from the copied
     // settings.

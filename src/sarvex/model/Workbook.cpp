@@ -1,4 +1,5 @@
 #include "sarvex/model/Workbook.h"
+#include "sarvex/model/StructRefAreas.h"
 
 #include <algorithm>
 #include <set>
@@ -182,6 +183,7 @@ void TWorkbook::FixRows() {
 // ---- saving
 
 void TWorkbook::PrepareToSave() {
+  TStructRefAreas::EnsureSheets(*this);
   if (Globals->Get_HasMacro()) FixCodeNames();
   FixSheets();
   if (!Globals->Styles->Get_Sorted()) Globals->Styles->SortOptional();
@@ -267,6 +269,7 @@ void TWorkbook::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, 
                                   const TXlsCellRange* cellRange) {
   CheckSheetIndex(sheetIndex);
   if (Globals->Get_SheetCount() != Sheets->Get_Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  TStructRefAreas::EnsureSheets(*this);
   if (Globals->Get_HasMacro()) FixCodeNames();
   FixSheets();
   Globals->RecalcOnLoad = FormulasNeedCalculation();

@@ -1,0 +1,159 @@
+// Tables (list objects) in a workbook: structured references typed in cells resolve through the
+// workbook's table registry, are saved to XLS as the areas they denote, and follow inserted,
+// deleted and copied cells and sheets; the tables follow too. Saves name tables they cannot write.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FormulaCells.h"
+#include "runtime/Stream.h"
+#include "runtime/Unicode.h"
+#include "sarvex/api/WorkbookFixtures.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/core/SarvexTrace.h"
+#include "sarvex/formula/BaseRefToken.h"
+#include "sarvex/formula/ParsedTokenList.h"
+#include "sarvex/formula/TableDefinition.h"
+#include "sarvex/model/CellList.h"
+#include "sarvex/model/FormulaRecord.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/XlsxTable.h"
+
+using namespace sarvex;
+using sarvex::test::FormulaAt;
+using sarvex::test::ModelOf;
+using sarvex::test::Reopened;
+
+namespace {
+
+TSheet& SheetOf(TXlsFile& xls, int32_t sheet) { return *ModelOf(xls).Sheets->Get_Item(sheet - 1); }
+
+// Adds a table over the 1-based range of the sheet, its column names from the header cells.
+TXlsxTable& AddTable(TXlsFile& xls, int32_t sheet, std::u16string name, const TXlsCellRange& range,
+                     bool totals = false) {
+  TSheet& s = SheetOf(xls, sheet);
+  TTableDefinition definition;
+  definition.Set_Name(std::move(name));
+  definition.Set_Range(range);
+  definition.Set_HasHeaderRow(true);
+  definition.Set_HasTotalsRow(totals);
+  auto table = TXlsxTable::FromTableDefinition(definition, s.Globals->TableCache->GetNextId(), &s, s.Cells.get());
+  return s.EnsureTables().AddAndRegister(std::move(table));
+}
+
+// Sheet1: Item / Amount in A1:B1, three rows of data below, the table Sales over A1:B4.
+void BuildSales(TXlsFile& xls, int32_t sheets = 2) {
+  xls.NewFile(sheets, TExcelFileFormat::v2010);
+  xls.SetCellFromString(1, 1, u"Item");
+  xls.SetCellFromString(1, 2, u"Amount");
+  for (int32_t r = 2; r <= 4; ++r) {
+    xls.SetCellFromString(r, 1, u"item" + std::u16string(1, static_cast<char16_t>(u'0' + r)));
+    xls.SetCellValue(1, r, 2, TCellValue(r * 10.0), -1);
+  }
+  AddTable(xls, 1, u"Sales", TXlsCellRange(1, 1, 4, 2));
+}
+
+std::vector<std::u16string> ColumnNames(const TXlsxTable& table) {
+  std::vector<std::u16string> names;
+  for (int32_t i = 0; i < table.Columns.Count(); ++i) names.push_back(table.Columns.Item(i).Name);
+  return names;
+}
+
+struct TLeftOut : ISarvexTraceListener {
+  std::vector<std::u16string> Members;
+  void OnError(const TSarvexErrorInfo& e) override {
+    if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&e)) Members.push_back(left->Member);
+  }
+};
+
+} // namespace
+
+// Formulas see the tables of the workbook; saved as XLS, a structured reference is the area it
+// denotes: on the table's own sheet, from another sheet, and one row of "this row".
+TEST(XlsFileTables, StructuredReferencesAreSavedAsTheAreasTheyDenote) {
+  TXlsFile xls;
+  BuildSales(xls);
+  EXPECT_TRUE(xls.HasTable(u"SALES"));
+  EXPECT_EQ(xls.GetTableSheet(u"sales"), 1);
+  std::u16string name;
+  xls.GetTableName(1, 3, 2, name);
+  EXPECT_EQ(name, u"Sales");
+  xls.GetTableName(1, 5, 2, name);
+  EXPECT_EQ(name, u"");
+
+  xls.SetCellFromString(1, 4, u"=SUM(Sales[Amount])");
+  xls.SetCellFromString(3, 3, u"=Sales[@Amount]*2");
+  xls.Set_ActiveSheet(2);
+  xls.SetCellFromString(1, 1, u"=COUNT(Sales[[#All],[Item]:[Amount]])");
+  EXPECT_EQ(FormulaAt(xls, 1, 1, 4), "=SUM(Sales[Amount])");
+  EXPECT_EQ(FormulaAt(xls, 2, 1, 1), "=COUNT(Sales[[#All],[Item]:[Amount]])");
+
+  TLeftOut listener;
+  TSarvexTrace::TListenerScope scope(listener);
+  auto back = Reopened(xls);
+  EXPECT_EQ(FormulaAt(*back, 1, 1, 4), "=SUM(Sheet1!$B$2:$B$4)");
+  // One size for every reference: a single cell is a one-cell area.
+  EXPECT_EQ(FormulaAt(*back, 1, 3, 3), "=Sheet1!$B$3:$B$3*2");
+  EXPECT_EQ(FormulaAt(*back, 2, 1, 1), "=COUNT(Sheet1!$A$1:$B$4)");
+  // The tables themselves have no place in XLS: reported, once per table.
+  EXPECT_EQ(listener.Members, std::vector<std::u16string>{u"tables"});
+}
+
+// A reference that denotes no cells is written as #REF! and reported: its table was removed, or
+// "this row" stands outside the data rows.
+TEST(XlsFileTables, UnresolvedReferencesAreSavedAsRefErrorsAndReported) {
+  TXlsFile xls;
+  BuildSales(xls);
+  xls.SetCellFromString(1, 4, u"=SUM(Sales[Amount])");
+  xls.SetCellFromString(8, 3, u"=Sales[@Amount]");
+  TLeftOut listener;
+  TSarvexTrace::TListenerScope scope(listener);
+  auto back = Reopened(xls);
+  EXPECT_EQ(FormulaAt(*back, 1, 1, 4), "=SUM(Sheet1!$B$2:$B$4)");
+  EXPECT_EQ(FormulaAt(*back, 1, 8, 3), "=Sheet1!#REF!");
+  EXPECT_EQ(listener.Members, (std::vector<std::u16string>{u"tables", u"structured reference Sales[@[Amount]]"}));
+
+  listener.Members.clear();
+  SheetOf(xls, 1).Tables->RemoveTable(u"Sales");
+  EXPECT_FALSE(xls.HasTable(u"Sales"));
+  back = Reopened(xls);
+  EXPECT_EQ(FormulaAt(*back, 1, 1, 4), "=SUM(Sheet1!#REF!)");
+  EXPECT_EQ(listener.Members, (std::vector<std::u16string>{u"structured reference Sales[Amount]",
+                                                           u"structured reference Sales[@[Amount]]"}));
+}
+
+// Rows and columns inserted into a table widen it, new columns get free "Column" names, and the
+// formulas over it denote the wider area; rows deleted shrink it; a deletion covering the whole
+// table removes it and frees its name.
+TEST(XlsFileTables, TablesAndTheirReferencesFollowInsertedAndDeletedCells) {
+  TXlsFile xls;
+  BuildSales(xls);
+  xls.SetCellFromString(1, 4, u"=SUM(Sales[Amount])");
+  xls.InsertAndCopyRange(TXlsCellRange(3, 1, 4, 1), 3, 1, 1, TVevInsertMode::InsertWholeRows);
+  const TXlsxTable& sales = SheetOf(xls, 1).Tables->Item(0);
+  EXPECT_TRUE(sales.GetRange().Equals(TXlsCellRange(0, 0, 5, 1)));
+  EXPECT_EQ(FormulaAt(*Reopened(xls), 1, 1, 4), "=SUM(Sheet1!$B$2:$B$6)");
+
+  // Two columns inserted inside the table, between Item and Amount.
+  xls.InsertAndCopyRange(TXlsCellRange(1, 2, 1, 3), 1, 2, 1, TVevInsertMode::InsertWholeColumns);
+  EXPECT_TRUE(sales.GetRange().Equals(TXlsCellRange(0, 0, 5, 3)));
+  EXPECT_EQ(ColumnNames(sales), (std::vector<std::u16string>{u"Item", u"Column3", u"Column4", u"Amount"}));
+  EXPECT_EQ(FormulaAt(*Reopened(xls), 1, 1, 6), "=SUM(Sheet1!$D$2:$D$6)");
+
+  xls.DeleteRange(TXlsCellRange(2, 1, 3, 1), TVevInsertMode::InsertWholeRows);
+  EXPECT_TRUE(sales.GetRange().Equals(TXlsCellRange(0, 0, 3, 3)));
+  EXPECT_EQ(FormulaAt(*Reopened(xls), 1, 1, 6), "=SUM(Sheet1!$D$2:$D$4)");
+
+  xls.DeleteRange(TXlsCellRange(1, 1, 4, 1), TVevInsertMode::InsertWholeRows);
+  EXPECT_FALSE(xls.HasTable(u"Sales"));
+  EXPECT_EQ(SheetOf(xls, 1).TableCount(), 0);
+  xls.Set_ActiveSheet(2);
+  xls.SetCellFromString(1, 1, u"Head");
+  EXPECT_EQ(AddTable(xls, 2, u"Sales", TXlsCellRange(1, 1, 2, 1)).DisplayName, u"Sales");
+}
