@@ -3,6 +3,7 @@
 // deleted and copied cells and sheets; the tables follow too. Saves name tables they cannot write.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "runtime/Unicode.h"
 #include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/formula/BaseRefToken.h"
@@ -156,4 +158,104 @@ TEST(XlsFileTables, TablesAndTheirReferencesFollowInsertedAndDeletedCells) {
   xls.Set_ActiveSheet(2);
   xls.SetCellFromString(1, 1, u"Head");
   EXPECT_EQ(AddTable(xls, 2, u"Sales", TXlsCellRange(1, 1, 2, 1)).DisplayName, u"Sales");
+}
+
+// A sheet copied within the workbook takes copies of its tables under free names (Sales counts
+// as Sales1), with new ids; its formulas name the copies, other sheets' formulas the originals.
+TEST(XlsFileTables, CopiedSheetsTakeCopiesOfTheirTablesAndTheirFormulasFollow) {
+  TXlsFile xls;
+  BuildSales(xls);
+  const int32_t firstId = SheetOf(xls, 1).Tables->Item(0).Id;
+  xls.SetCellFromString(1, 4, u"=SUM(Sales[Amount])");
+  xls.Set_ActiveSheet(2);
+  xls.SetCellFromString(1, 1, u"=SUM(Sales[Amount])");
+  xls.InsertAndCopySheets(1, 3, 1);
+  EXPECT_TRUE(xls.HasTable(u"Sales2"));
+  EXPECT_EQ(xls.GetTableSheet(u"Sales2"), 3);
+  const TXlsxTable& copy = SheetOf(xls, 3).Tables->Item(0);
+  EXPECT_EQ(copy.Name, u"Sales2");
+  EXPECT_EQ(copy.CopiedFrom, u"Sales");
+  EXPECT_EQ(copy.Id, firstId + 1);
+  EXPECT_EQ(FormulaAt(xls, 3, 1, 4), "=SUM(Sales2[Amount])");
+  EXPECT_EQ(FormulaAt(xls, 1, 1, 4), "=SUM(Sales[Amount])");
+  EXPECT_EQ(FormulaAt(xls, 2, 1, 1), "=SUM(Sales[Amount])");
+  EXPECT_EQ(FormulaAt(*Reopened(xls), 3, 1, 4), "=SUM(Sheet3!$B$2:$B$4)");
+
+  // Deleting the copied sheet frees the name of its table.
+  xls.Set_ActiveSheet(3);
+  xls.DeleteSheet(1);
+  EXPECT_FALSE(xls.HasTable(u"Sales2"));
+  EXPECT_TRUE(xls.HasTable(u"Sales"));
+}
+
+// Rows holding a table copied below it: the copy is a table of its own, and a formula copied
+// with the rows names the copy.
+TEST(XlsFileTables, RowsCopiedWithATableCopyItAndTheirFormulasNameTheCopy) {
+  TXlsFile xls;
+  BuildSales(xls);
+  xls.SetCellFromString(5, 2, u"=SUM(Sales[Amount])");
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 5, 2), 7, 1, 1, TVevInsertMode::InsertShiftDown);
+  ASSERT_TRUE(xls.HasTable(u"Sales2"));
+  const TXlsxTable& copy = SheetOf(xls, 1).Tables->Item(1);
+  EXPECT_TRUE(copy.GetRange().Equals(TXlsCellRange(6, 0, 9, 1)));
+  EXPECT_EQ(ColumnNames(copy), (std::vector<std::u16string>{u"Item", u"Amount"}));
+  EXPECT_EQ(FormulaAt(xls, 1, 5, 2), "=SUM(Sales[Amount])");
+  EXPECT_EQ(FormulaAt(xls, 1, 11, 2), "=SUM(Sales2[Amount])");
+  EXPECT_EQ(FormulaAt(*Reopened(xls), 1, 11, 2), "=SUM(Sheet1!$B$8:$B$10)");
+}
+
+// An XLSX save cannot write tables yet and refuses, naming them; copies that would leave a table
+// behind (cells from its sheet into another sheet or workbook) are refused the same way.
+TEST(XlsFileTables, SavesAndCopiesThatCannotCarryTablesAreRefused) {
+  TXlsFile xls;
+  BuildSales(xls);
+  const auto message = [](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const ESarvexException& e) {
+      return morvaine::runtime::Utf16ToUtf8(e.Message());
+    }
+    return std::string();
+  };
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  morvaine::runtime::TMemoryStream out;
+  EXPECT_NE(message([&] { xls.Save(out, TFileFormats::Xlsx); }).find("tables on sheet \"Sheet1\""), std::string::npos);
+  TXlsFile other;
+  other.NewFile(1, TExcelFileFormat::v2010);
+  EXPECT_NE(message([&] { other.InsertAndCopySheets(std::vector<int32_t>{1}, 1, &xls); }).find("tables"),
+            std::string::npos);
+  EXPECT_EQ(other.Get_SheetCount(), 1);
+  xls.Set_ActiveSheet(2);
+  EXPECT_NE(message([&] { xls.InsertAndCopyRange(TXlsCellRange(1, 1, 4, 2), 1, 1, 1, TVevInsertMode::InsertShiftDown,
+                                                 0, &xls, 1, false); })
+                .find("tables"),
+            std::string::npos);
+}
+
+// The formulas of a table's totals row and calculated columns follow inserted rows like cell
+// formulas, on the table's own sheet and from another sheet.
+TEST(XlsFileTables, ColumnFormulasFollowInsertedRows) {
+  TXlsFile xls;
+  BuildSales(xls);
+  // Formulas typed in scratch cells lend their tokens to the table's columns.
+  xls.SetCellFromString(20, 1, u"=SUM(Sheet2!A1:A3)");
+  xls.SetCellFromString(20, 2, u"=B2*2");
+  TSheet& sheet = SheetOf(xls, 1);
+  TXlsxTable& sales = sheet.Tables->Item(0);
+  const auto tokensAt = [&](int32_t row, int32_t col) {
+    return std::unique_ptr<TParsedTokenList>(sheet.Cells->GetFormula(row - 1, col - 1)->Tokens->Clone(false, nullptr));
+  };
+  sales.Columns.Item(0).TotalsRowFormula = std::make_unique<TTableTotalFormula>(tokensAt(20, 1), false);
+  sales.Columns.Item(1).CalculatedColumnFormula = std::make_unique<TTableTotalFormula>(tokensAt(20, 2), false);
+  const auto area = [&] { return dynamic_cast<const TAreaToken*>(sales.Columns.Item(0).TotalsRowFormula->Tokens->GetToken(0)); };
+  const auto ref = [&] { return dynamic_cast<const TRefToken*>(sales.Columns.Item(1).CalculatedColumnFormula->Tokens->GetToken(0)); };
+  ASSERT_NE(area(), nullptr);
+  ASSERT_NE(ref(), nullptr);
+
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 1, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows);
+  EXPECT_EQ(ref()->Row, 2); // B3 now
+  xls.Set_ActiveSheet(2);
+  xls.InsertAndCopyRange(TXlsCellRange(2, 1, 3, 1), 2, 1, 1, TVevInsertMode::InsertWholeRows);
+  EXPECT_EQ(area()->Row1, 0);
+  EXPECT_EQ(area()->Row2, 4); // Sheet2!A1:A5 now
 }
