@@ -259,3 +259,56 @@ TEST(XlsFileTables, ColumnFormulasFollowInsertedRows) {
   EXPECT_EQ(area()->Row1, 0);
   EXPECT_EQ(area()->Row2, 4); // Sheet2!A1:A5 now
 }
+
+// Column names come from the header cells, which must be distinct texts; a totals row gives each
+// column a label, a totals function (SUBTOTAL of its own column) or a custom formula.
+TEST(XlsFileTables, ColumnsComeFromHeaderCellsAndTotalsFromTheTotalsRow) {
+  TXlsFile xls;
+  BuildSales(xls);
+  const auto refusal = [&](const TXlsCellRange& range) {
+    try {
+      AddTable(xls, 1, u"Other", range);
+    } catch (const ESarvexException& e) {
+      return morvaine::runtime::Utf16ToUtf8(e.Message());
+    }
+    return std::string();
+  };
+  xls.SetCellFromString(1, 3, u"amount");
+  xls.SetCellValue(1, 1, 4, TCellValue(5.0), -1);
+  EXPECT_EQ(refusal(TXlsCellRange(1, 2, 4, 3)),
+            "Cells used for table headers must be unique ignoring the case. The cells B1 and C1 have the same value.");
+  EXPECT_EQ(refusal(TXlsCellRange(1, 4, 4, 4)),
+            "The value at cell \"D1\" must be a string. Table headers can't have formulas or numbers or be empty.");
+  EXPECT_EQ(refusal(TXlsCellRange(1, 5, 4, 5)),
+            "The value at cell \"E1\" must be a string. Table headers can't have formulas or numbers or be empty.");
+  EXPECT_FALSE(xls.HasTable(u"Other"));
+
+  // Sales grows by the column "Note" and a totals row.
+  xls.SetCellFromString(1, 3, u"Note");
+  xls.SetCellFromString(5, 1, u"=SUBTOTAL(103,Sales[Amount])");
+  xls.SetCellFromString(5, 2, u"=SUBTOTAL(109,Sales[Amount])");
+  xls.SetCellFromString(5, 3, u"all");
+  TXlsxTable& sales = SheetOf(xls, 1).Tables->Item(0);
+  std::shared_ptr<TTableDefinition> definition = sales.ToTableDefinition();
+  definition->Set_Range(TXlsCellRange(1, 1, 5, 3));
+  definition->Set_HasTotalsRow(true);
+  sales.SetFromTableDefinition(*definition, SheetOf(xls, 1).Cells.get());
+  ASSERT_EQ(ColumnNames(sales), (std::vector<std::u16string>{u"Item", u"Amount", u"Note"}));
+  EXPECT_EQ(sales.Columns.Item(0).TotalsRowFunction, TTotalsRowFunction::Custom);
+  ASSERT_NE(sales.Columns.Item(0).TotalsRowFormula, nullptr);
+  EXPECT_EQ(sales.Columns.Item(0).TotalsRowFormula->Tokens->Count(), 3);
+  EXPECT_EQ(sales.Columns.Item(1).TotalsRowFunction, TTotalsRowFunction::Sum);
+  EXPECT_EQ(sales.Columns.Item(1).TotalsRowFormula, nullptr);
+  EXPECT_EQ(sales.Columns.Item(2).TotalsRowFunction, TTotalsRowFunction::None);
+  EXPECT_EQ(sales.Columns.Item(2).TotalsRowLabel, u"all");
+  // The definition the formulas see has the new shape; the data rows stop above the totals.
+  EXPECT_TRUE(xls.GetTable(u"Sales")->Get_HasTotalsRow());
+  xls.SetCellFromString(1, 6, u"=SUM(Sales[Amount])");
+  EXPECT_EQ(FormulaAt(*Reopened(xls), 1, 1, 6), "=SUM(Sheet1!$B$2:$B$4)");
+
+  // A definition whose columns do not fit leaves the table as it was.
+  definition->Set_Range(TXlsCellRange(1, 1, 5, 4));
+  EXPECT_THROW(sales.SetFromTableDefinition(*definition, SheetOf(xls, 1).Cells.get()), ESarvexException);
+  EXPECT_EQ(sales.Columns.Count(), 3);
+  EXPECT_TRUE(sales.GetRange().Equals(TXlsCellRange(0, 0, 4, 2)));
+}
