@@ -450,6 +450,15 @@ public:
   TCellValue RecalcExpression(std::u16string_view formula, bool forced) override;
   TCellValue RecalcRelativeFormula(int32_t sheet, int32_t row, int32_t col, std::u16string_view formula) override;
   std::u16string OffsetRelativeFormula(int32_t row, int32_t col, std::u16string_view formula) override;
+  // The formula of the 1-based index-th name seen from the context's cell, as stand-alone
+  // formulas are: constants and plain references from cached values, else the unsupported-feature
+  // message naming calculation. An empty formula gives the empty value; a name that is not there
+  // or an add-in name, #NAME?.
+  TFormulaValue EvaluateNamedRange(int32_t nameIndex, TWorkbookInfo& context) override;
+  void GetListOfValues(std::span<const TXlsCellRange> ranges, std::vector<double>* values,
+                       std::vector<TCellRowAndCol>* duplicateCells, double& sum) override;
+  void GetRangeStatistics(std::span<const TXlsCellRange> ranges, double& min, double& max, int64_t& count,
+                          double& sum) override;
 
 protected:
   // Every operation that a later part of the library completes raises the internal error here.

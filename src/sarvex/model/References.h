@@ -43,6 +43,10 @@ public:
 
   void Add(const TExternRef& entry) { FList.push_back(entry); }
   int32_t Get_Count() const { return static_cast<int32_t>(FList.size()); }
+  // Drops the entries from position count on.
+  void Truncate(int32_t count) {
+    if (count >= 0 && count < Get_Count()) FList.resize(static_cast<size_t>(count));
+  }
   const TExternRef& Get_Item(int32_t index) const { return FList.at(static_cast<size_t>(index)); }
   // The entries of the local book follow sheets inserted (count > 0) or deleted (count < 0) at
   // firstSheet.
@@ -129,6 +133,19 @@ public:
 
   // ---- sheets inserted (count > 0) or deleted (count < 0)
   void InsertSheets(int32_t firstSheet, int32_t count);
+
+  // How many SUPBOOK records and EXTERNSHEET entries there are, to drop those an operation that
+  // fails midway added.
+  struct TCounts {
+    int32_t SupBooks = 0;
+    int32_t ExternRefs = 0;
+  };
+  TCounts Counts() const { return TCounts{FSupBooks->Get_Count(), FExternRefs->Get_Count()}; }
+  void RestoreCounts(const TCounts& counts) {
+    FExternRefs->Truncate(counts.ExternRefs);
+    FSupBooks->Truncate(counts.SupBooks);
+    if (FLocalSupBook >= counts.SupBooks) FLocalSupBook = -1;
+  }
 
 private:
   void CheckExternSheet(int32_t xs) const;

@@ -401,6 +401,8 @@ void TWorkbook::InsertSheets(int32_t copyFrom, int32_t beforeSheet, int32_t shee
   // Within this workbook, a source sheet at or after the new ones has moved.
   const int32_t sourceSheet = copyFrom >= beforeSheet && &source == this ? copyFrom + sheetCount : copyFrom;
   std::vector<std::unique_ptr<TSheet>> added;
+  const TNameRecordList::TScopes names = Globals->Names->SaveScopes();
+  const TReferences::TCounts references = Globals->References->Counts();
   try {
     // Scopes of names follow the new positions; a copied sheet's names are copied with it first,
     // so that the copied formulas find them.
@@ -422,6 +424,10 @@ void TWorkbook::InsertSheets(int32_t copyFrom, int32_t beforeSheet, int32_t shee
       added.push_back(std::move(copy));
     }
   } catch (...) {
+    // The copies go first, releasing their tables; then names, directory and references.
+    added.clear();
+    Globals->Names->RestoreScopes(names);
+    Globals->References->RestoreCounts(references);
     for (int32_t k = 0; k < sheetCount; ++k) Globals->BoundSheets->DeleteSheet(beforeSheet);
     Globals->References->InsertSheets(beforeSheet, -sheetCount);
     throw;
