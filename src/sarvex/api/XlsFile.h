@@ -432,11 +432,13 @@ public:
                                TCellAddress& colInputCell) override;
   // The what-if tables of the active sheet.
   std::vector<TXlsCellRange> GetWhatIfTableList() override;
-  // The model holds no tables (list objects) yet: formulas find none.
-  bool HasTable(std::u16string_view) override { return false; }
-  std::shared_ptr<TTableDefinition> GetTable(std::u16string_view) override { return nullptr; }
-  int32_t GetTableSheet(std::u16string_view) override { return -1; }
-  void GetTableName(int32_t, int32_t, int32_t, std::u16string& name) override { name.clear(); }
+  // Tables (list objects) as formulas see them, found through the workbook's table registry:
+  // whether one is registered by the name (ignoring case), its definition, its 1-based sheet (-1
+  // without it) and the name of the table holding a 1-based cell (empty for none).
+  bool HasTable(std::u16string_view tableName) override;
+  std::shared_ptr<TTableDefinition> GetTable(std::u16string_view tableName) override;
+  int32_t GetTableSheet(std::u16string_view tableName) override;
+  void GetTableName(int32_t sheet, int32_t row, int32_t col, std::u16string& name) override;
   using TExcelFile::GetTable;
   using TExcelFile::GetTableName;
   // Rounds formula results to the precision their cells show.
@@ -448,6 +450,15 @@ public:
   TCellValue RecalcExpression(std::u16string_view formula, bool forced) override;
   TCellValue RecalcRelativeFormula(int32_t sheet, int32_t row, int32_t col, std::u16string_view formula) override;
   std::u16string OffsetRelativeFormula(int32_t row, int32_t col, std::u16string_view formula) override;
+  // The formula of the 1-based index-th name seen from the context's cell, as stand-alone
+  // formulas are: constants and plain references from cached values, else the unsupported-feature
+  // message naming calculation. An empty formula gives the empty value; a name that is not there
+  // or an add-in name, #NAME?.
+  TFormulaValue EvaluateNamedRange(int32_t nameIndex, TWorkbookInfo& context) override;
+  void GetListOfValues(std::span<const TXlsCellRange> ranges, std::vector<double>* values,
+                       std::vector<TCellRowAndCol>* duplicateCells, double& sum) override;
+  void GetRangeStatistics(std::span<const TXlsCellRange> ranges, double& min, double& max, int64_t& count,
+                          double& sum) override;
 
 protected:
   // Every operation that a later part of the library completes raises the internal error here.

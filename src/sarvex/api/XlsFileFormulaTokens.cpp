@@ -2,6 +2,7 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/formula/FormulaConverterInternalToToken.h"
 #include "sarvex/formula/ParsedTokenList.h"
+#include "sarvex/formula/WorkbookInfo.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/FormulaRecord.h"
 #include "sarvex/model/Sheet.h"
@@ -84,6 +85,27 @@ TCellValue TXlsFile::RecalcRelativeFormula(int32_t sheet, int32_t row, int32_t c
   TCellValue value;
   Sheet(sheet).Cells->CalcExpression(this, sheet, row, col, formula, true, value);
   return value;
+}
+
+TFormulaValue TXlsFile::EvaluateNamedRange(int32_t nameIndex, TWorkbookInfo& context) {
+  std::u16string addInName;
+  bool notFound = false, isAddIn = false;
+  const TParsedTokenList* tokens = GetNamedRangeData(nameIndex, addInName, notFound, isAddIn);
+  if (notFound || isAddIn) return TFormulaValue(TVevFormulaErrorValue::ErrName);
+  if (!tokens || tokens->Count() == 0) return TFormulaValue::Empty();
+  return TFormulaRecord::EvaluateFormula(this, *tokens, context.SheetIndex, context.Row, context.Col, false);
+}
+
+void TXlsFile::GetListOfValues(std::span<const TXlsCellRange> ranges, std::vector<double>* values,
+                               std::vector<TCellRowAndCol>* duplicateCells, double& sum) {
+  CheckFileOpen();
+  sum = Sheet(FActiveSheet).Cells->GetListOfValues(ranges, values, duplicateCells, sum);
+}
+
+void TXlsFile::GetRangeStatistics(std::span<const TXlsCellRange> ranges, double& min, double& max, int64_t& count,
+                                  double& sum) {
+  CheckFileOpen();
+  Sheet(FActiveSheet).Cells->GetRangeStatistics(ranges, min, max, count, sum);
 }
 
 std::u16string TXlsFile::OffsetRelativeFormula(int32_t row, int32_t col, std::u16string_view formula) {

@@ -103,7 +103,8 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
     const bool sameSheet = &from == this && fromSheet == FActiveSheet;
     from.CheckFileOpen();
     TMemberGuard::RefuseAny(*from.FWorkbook,
-                            TMemberGuard::NotCopied(*from.FWorkbook, fromSheet - 1, wholeSheet && !sameSheet, false),
+                            TMemberGuard::NotCopied(*from.FWorkbook, fromSheet - 1, wholeSheet && !sameSheet, false,
+                                                    sameSheet),
                             NotCopiedReason);
   }
   const int32_t row0 = destRow - 1, col0 = destCol - 1, sheet0 = FActiveSheet - 1;

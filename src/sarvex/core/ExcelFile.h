@@ -85,7 +85,6 @@ class TDrawingRichString;
 class TTableDefinition;
 class IExcelChart;
 class TCellComparer;
-class TRangeStatistics;
 
 // Value types that the sheet model and the text reader complete.
 enum class TSheetType : int32_t;
@@ -574,7 +573,7 @@ public:
   // A loader of XLSX records over the reader (which must outlive it), from the loader factory of
   // the XLSX reader.
   virtual std::unique_ptr<TBaseXlsxRecordLoader> CreateXlsxRecordLoader(TOpenXmlReader& reader) SARVEX_ABSTRACT(CreateXlsxRecordLoader)
-  // The 1-based sheets an extern-sheet entry points at; the names only when getNames.
+  // The 0-based sheets an extern-sheet entry points at; the names only when getNames.
   virtual void GetSheetsFromExternSheet(int32_t externSheet, int32_t& sheet1, int32_t& sheet2, bool& externalFile,
                                         std::u16string& externBookName, bool getNames, std::u16string& sheet1Name,
                                         std::u16string& sheet2Name) SARVEX_ABSTRACT(GetSheetsFromExternSheet)
@@ -653,9 +652,15 @@ public:
   virtual std::vector<uint8_t> GetMacroData() SARVEX_ABSTRACT(GetMacroData)
   virtual bool HasMacroXlsm() SARVEX_ABSTRACT(HasMacroXlsm)
   virtual void SetMacrodata(std::span<const uint8_t> data) SARVEX_ABSTRACT(SetMacrodata)
-  // The distinct values of a range, and its statistics.
-  virtual std::vector<TCellValue> GetListOfValues(int32_t sheet, const TXlsCellRange& range) SARVEX_ABSTRACT(GetListOfValues)
-  virtual std::unique_ptr<TRangeStatistics> GetRangeStatistics(int32_t sheet, const TXlsCellRange& range) SARVEX_ABSTRACT(GetRangeStatistics)
+  // Over the cells of the 1-based ranges of the active sheet: appends every number to values
+  // (when given) and adds them to sum; with duplicateCells, also the 0-based position of every
+  // cell whose value occurs more than once (formula cells by their results, texts ignoring case).
+  virtual void GetListOfValues(std::span<const TXlsCellRange> ranges, std::vector<double>* values,
+                               std::vector<TCellRowAndCol>* duplicateCells, double& sum) SARVEX_ABSTRACT(GetListOfValues)
+  // The smallest and largest number, the count and the sum of the numbers of the ranges; all 0
+  // without numbers.
+  virtual void GetRangeStatistics(std::span<const TXlsCellRange> ranges, double& min, double& max, int64_t& count,
+                                  double& sum) SARVEX_ABSTRACT(GetRangeStatistics)
 
   // ---- Files
   virtual void NewFile(int32_t sheetCount, TExcelFileFormat fileFormat) SARVEX_ABSTRACT(NewFile)

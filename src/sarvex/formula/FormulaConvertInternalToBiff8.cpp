@@ -8,6 +8,7 @@
 #include "sarvex/core/StringFunctions.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevMessages.h"
+#include "sarvex/core/XlsCellRange.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/AttrToken.h"
 #include "sarvex/formula/BaseFunctionToken.h"
@@ -17,6 +18,7 @@
 #include "sarvex/formula/INameRecordList.h"
 #include "sarvex/formula/NameToken.h"
 #include "sarvex/formula/ParsedTokenList.h"
+#include "sarvex/formula/StructRefToken.h"
 #include "sarvex/formula/TableToken.h"
 
 namespace sarvex {
@@ -101,8 +103,8 @@ int32_t FirstArgument(const TParsedTokenList& tokens, int32_t index, int32_t cou
 
 class TBiff8Writer {
 public:
-  TBiff8Writer(INameRecordList* names, TParsedTokenList& tokens, TFormulaType kind)
-      : FNames(names), FTokens(tokens), FKind(kind) {}
+  TBiff8Writer(INameRecordList* names, TParsedTokenList& tokens, TFormulaType kind, IStructRefAreas* structRefs)
+      : FNames(names), FTokens(tokens), FKind(kind), FStructRefs(structRefs) {}
 
   std::vector<uint8_t> GetTokenData(int32_t& rpnLength) {
     const int32_t count = FTokens.Count();
@@ -130,6 +132,7 @@ private:
   INameRecordList* FNames;
   TParsedTokenList& FTokens;
   TFormulaType FKind;
+  IStructRefAreas* FStructRefs;
   std::vector<uint8_t> FMain;
   std::vector<uint8_t> FExtra;
   std::vector<int32_t> FPositions;
@@ -175,9 +178,12 @@ private:
       WriteByte(FMain, 0x2A);
       return;
     }
+    if (base == -1) {
+      WriteStructRef(dynamic_cast<TStructRefToken&>(*token));
+      return;
+    }
     WriteByte(FMain, token->Get_GetId());
     switch (base) {
-    case -1: WriteByte(FMain, 0x17); return; // a structured reference has no BIFF8 form: #REF!
     case 0x01: {
       const auto& exp = dynamic_cast<const TExp_Token&>(*token);
       WriteWord(FMain, ContractRow(exp.Row));
@@ -334,6 +340,24 @@ private:
     WriteWord(FMain, col2);
   }
 
+  // tArea3d of the reference class with absolute corners, or tAreaErr3d: 11 bytes either way.
+  void WriteStructRef(TStructRefToken& token) {
+    int32_t externSheet = 0;
+    TXlsCellRange area;
+    if (FStructRefs && FStructRefs->Resolve(token, externSheet, area)) {
+      WriteByte(FMain, 0x3B);
+      WriteWord(FMain, externSheet);
+      WriteWord(FMain, ContractRow(area.Top));
+      WriteWord(FMain, ContractRow(area.Bottom));
+      WriteWord(FMain, ContractCol(area.Left));
+      WriteWord(FMain, ContractCol(area.Right));
+      return;
+    }
+    WriteByte(FMain, 0x3D);
+    WriteWord(FMain, externSheet);
+    WriteZeros(FMain, 8);
+  }
+
   void AddMemArea(const TMemAreaToken& mem) {
     const auto& ranges = *mem.Ranges;
     if (ranges.size() > 0xFFFF) InternalError();
@@ -459,8 +483,9 @@ private:
 } // namespace
 
 std::vector<uint8_t> TFormulaConvertInternalToBiff8::GetTokenData(INameRecordList* names, TParsedTokenList& tokens,
-                                                                  TFormulaType kind, int32_t& rpnLength) {
-  TBiff8Writer writer(names, tokens, kind);
+                                                                  TFormulaType kind, int32_t& rpnLength,
+                                                                  IStructRefAreas* structRefs) {
+  TBiff8Writer writer(names, tokens, kind, structRefs);
   try {
     return writer.GetTokenData(rpnLength);
   } catch (const std::bad_cast&) {

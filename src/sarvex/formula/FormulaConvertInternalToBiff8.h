@@ -8,6 +8,18 @@ namespace sarvex {
 
 class INameRecordList;
 class TParsedTokenList;
+class TStructRefToken;
+struct TXlsCellRange;
+
+// BIFF8 has no structured references: each is written as the 3-D area it denotes, or as a 3-D
+// area error when it denotes none. Both forms take the same bytes, so sizes need no resolver.
+class IStructRefAreas {
+public:
+  virtual ~IStructRefAreas() = default;
+  // The EXTERNSHEET index and 0-based area of the reference; false when it does not resolve,
+  // with externSheet an index the error area may name.
+  virtual bool Resolve(TStructRefToken& token, int32_t& externSheet, TXlsCellRange& area) = 0;
+};
 
 // What a formula belongs to; it decides which tokens may be written (the others become #N/A).
 enum class TFormulaType : int32_t {
@@ -23,9 +35,10 @@ public:
   TFormulaConvertInternalToBiff8() = delete;
 
   // The bytes of Tokens (tokens, then extra data) and, in RpnLength, the length of the tokens
-  // alone. Names may be null: future functions then point at name 0. Moves Tokens' position.
+  // alone. Names may be null: future functions then point at name 0. Without structRefs a
+  // structured reference is written as an area error on EXTERNSHEET 0. Moves Tokens' position.
   static std::vector<uint8_t> GetTokenData(INameRecordList* names, TParsedTokenList& tokens, TFormulaType kind,
-                                           int32_t& rpnLength);
+                                           int32_t& rpnLength, IStructRefAreas* structRefs = nullptr);
 };
 
 } // namespace sarvex

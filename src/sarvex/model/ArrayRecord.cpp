@@ -67,7 +67,7 @@ void TArrayRecord::SaveToStream(IDataStream& dataStream, int32_t row, int32_t co
     dataStream.Write(std::span<const uint8_t>(zeros, 4), 4);
   else
     dataStream.Write(Reserved, 4);
-  TFormulaBiff8::Write(saveData.Globals, dataStream, *Formula);
+  TFormulaBiff8::Write(saveData.Globals, dataStream, *Formula, row);
 }
 
 int32_t TArrayRecord::TotalSizeNoHeaders() const { return 14 + TFormulaBiff8::Size(*Formula); }

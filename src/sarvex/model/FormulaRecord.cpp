@@ -1,4 +1,5 @@
 #include "sarvex/model/FormulaRecord.h"
+#include "sarvex/model/StructRefAreas.h"
 
 #include <cstring>
 
@@ -103,8 +104,10 @@ int32_t TFormulaBiff8::Size(TParsedTokenList& tokens) {
   return TTokenManipulator::TotalSizeWithArray(tokens, TFormulaType::Normal);
 }
 
-void TFormulaBiff8::Write(TWorkbookGlobals* globals, IDataStream& dataStream, TParsedTokenList& tokens) {
-  TTokenManipulator::SaveToStream(FormulaNames(globals), dataStream, TFormulaType::Normal, true, tokens);
+void TFormulaBiff8::Write(TWorkbookGlobals* globals, IDataStream& dataStream, TParsedTokenList& tokens,
+                          int32_t row) {
+  TStructRefAreas areas(globals, row, true);
+  TTokenManipulator::SaveToStream(FormulaNames(globals), dataStream, TFormulaType::Normal, true, tokens, &areas);
 }
 
 // ---- creation
@@ -334,7 +337,7 @@ void TFormulaRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, 
   static constexpr std::array<uint8_t, 4> zeros{};
   const bool keepChn = !Get_Recalculated() && Chn.has_value();
   dataStream.Write(keepChn ? std::span<const uint8_t>(*Chn) : std::span<const uint8_t>(zeros), 4);
-  TFormulaBiff8::Write(saveData.Globals, dataStream, *Tokens);
+  TFormulaBiff8::Write(saveData.Globals, dataStream, *Tokens, row);
   if (Array) Array->SaveToStream(dataStream, row, Col, saveData);
   if (Table) Table->SaveToStream(dataStream);
   if (const TStringRecordData* text = Get_StringRecord()) text->SaveToStream(dataStream);

@@ -38,8 +38,9 @@ struct TFormulaBiff8 {
                                                 bool relative, bool& hasSubtotal, bool& hasAggregate);
   // The bytes of tokens and extra data (the length word not included).
   static int32_t Size(TParsedTokenList& tokens);
-  // The length word, the tokens and the extra data.
-  static void Write(TWorkbookGlobals* globals, IDataStream& dataStream, TParsedTokenList& tokens);
+  // The length word, the tokens and the extra data of a formula in the 0-based row (structured
+  // references written as the areas they denote there).
+  static void Write(TWorkbookGlobals* globals, IDataStream& dataStream, TParsedTokenList& tokens, int32_t row);
 };
 
 class TFormulaRecord : public TCellRecord {

@@ -125,9 +125,10 @@ int32_t SheetOf(TExcelFile* workbook, int32_t externSheet) {
   int32_t sheet1 = 0, sheet2 = 0;
   bool external = false;
   std::u16string book, name1, name2;
+  // The workbook gives the sheets of the entry 0-based.
   workbook->GetSheetsFromExternSheet(externSheet, sheet1, sheet2, external, book, false, name1, name2);
-  if (external || sheet1 != sheet2 || sheet1 < 1) RaiseNeedsCalculation();
-  return sheet1;
+  if (external || sheet1 != sheet2 || sheet1 < 0 || sheet1 >= workbook->Get_SheetCount()) RaiseNeedsCalculation();
+  return sheet1 + 1;
 }
 
 TFormulaValue CachedValue(TExcelFile* workbook, int32_t sheet, int32_t row, int32_t col) {

@@ -19,8 +19,10 @@
 #include "sarvex/model/NameRecord.h"
 #include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/References.h"
+#include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/XlsxTable.h"
 
 namespace sarvex {
 
@@ -438,7 +440,27 @@ void TInsertTokens::DoNameX(TParsedTokenList& tokens, TNameXToken& token) {
   token.NameIndex = nameIndex;
 }
 
-void TInsertTokens::DoStructRef(TParsedTokenList&, TStructRefToken&) {}
+void TInsertTokens::DoStructRef(TParsedTokenList&, TStructRefToken& token) {
+  // Only tables of this workbook have copies.
+  if (!SheetInfo || token.TableName.empty() || token.ExternIndex >= 0) return;
+  const TSheet* dest = SheetInfo->DestSheet;
+  if (!dest || !dest->Tables) return;
+  if (CopySheetMode || SheetInfo->DestSheet != SheetInfo->SourceSheet) {
+    // A copied sheet's formulas name the copies of its tables.
+    const std::u16string copy = dest->Tables->FindCopiedTo(token.TableName);
+    if (!copy.empty()) token.TableName = copy;
+    return;
+  }
+  if (SheetInfo->InsSheet != SheetInfo->DestFormulaSheet || (CopyRowOffset == 0 && CopyColOffset == 0)) return;
+  // Cells copied within the sheet: the copy of the table that this copy placed, found where the
+  // table lands when moved by the same offsets.
+  const TXlsxTableCache* cache = SheetInfo->SourceGlobals ? SheetInfo->SourceGlobals->TableCache.get() : nullptr;
+  const TXlsxTable* table = cache ? cache->TryGetTable(token.TableName) : nullptr;
+  if (!table) return;
+  const std::u16string copy = dest->Tables->FindCopiedTo(
+      table->DisplayName, table->GetRange().Top + CopyRowOffset, table->GetRange().Left + CopyColOffset);
+  if (!copy.empty()) token.TableName = copy;
+}
 
 void TInsertTokens::DoMemArea(TParsedTokenList& tokens, TBaseParsedToken&) { RemoveMemToken(tokens); }
 

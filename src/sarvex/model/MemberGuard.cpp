@@ -128,7 +128,7 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
 }
 
 std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32_t sheetIndex, bool hyperlinksCarried,
-                                                bool settingsCopied) {
+                                                bool settingsCopied, bool tablesCarried) {
   std::vector<TMemberUse> uses;
   const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
   const int32_t s = sheetIndex;
@@ -138,6 +138,7 @@ std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32
   if (sheet.DataValidations) Add(uses, u"data validations", s, CountItems(&sheet.DataValidations->Records, {0x01BE}));
   Add(uses, u"conditional formats", s, CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
   Add(uses, u"notes", s, CountItems(sheet.Notes.get()));
+  if (!tablesCarried) Add(uses, u"tables", s, sheet.TableCount());
   if (settingsCopied) {
     Add(uses, u"header and footer pictures", s, sheet.HeaderImage && !sheet.HeaderImage->IsEmpty() ? 1 : 0);
     if (sheet.PivotViews) Add(uses, u"pivot tables", s, CountItems(&sheet.PivotViews->PivotRecords, {0x00B0}));
@@ -161,6 +162,8 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
   for (int32_t i = 0; i < workbook.Sheets->Get_Count(); ++i) {
     const TSheet& sheet = *workbook.Sheets->Get_Item(i);
     if (sheet.SheetExtensions) Add(uses, u"sheet extensions", i, sheet.SheetExtensions->Count());
+    // Tables (list objects) exist in XLSX files only; their cells and formulas are written.
+    Add(uses, u"tables", i, sheet.TableCount());
     if (sheet.SortAndFilter && sheet.SortAndFilter->AutoFilter->FutureStorage)
       Add(uses, u"auto-filter criteria", i, sheet.SortAndFilter->AutoFilter->FutureStorage->Count());
   }

@@ -48,9 +48,10 @@ public:
   static std::vector<TMemberUse> NotFollowingRanges(const TWorkbook& workbook, int32_t sheetIndex);
   // Members of the sheet that a copy of its cells leaves behind. A copy carries cells and merged
   // areas, hyperlinks when hyperlinksCarried (a whole sheet into another one), and with
-  // settingsCopied the sheet's settings and the members kept with them.
+  // settingsCopied the sheet's settings and the members kept with them; tables only when
+  // tablesCarried (cells copied within their own sheet).
   static std::vector<TMemberUse> NotCopied(const TWorkbook& workbook, int32_t sheetIndex, bool hyperlinksCarried,
-                                           bool settingsCopied);
+                                           bool settingsCopied, bool tablesCarried = false);
   // Members that only an XLSX file holds, which a BIFF8 stream has no place for.
   static std::vector<TMemberUse> NotInXls(const TWorkbook& workbook);
 };

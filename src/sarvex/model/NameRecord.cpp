@@ -3,6 +3,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevStringComparer.h"
+#include "sarvex/formula/AttrToken.h"
 #include "sarvex/formula/FunctionCache.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/formula/XlsNamedRange.h"
@@ -14,6 +15,7 @@
 #include "sarvex/model/DeletedRanges.h"
 #include "sarvex/model/References.h"
 #include "sarvex/model/SaveData.h"
+#include "sarvex/model/StructRefAreas.h"
 #include "sarvex/model/TokenManipulator.h"
 #include "sarvex/model/WorkbookGlobals.h"
 
@@ -274,36 +276,100 @@ void TNameRecord::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
   if (FFormula) TTokenManipulator::UpdateDeletedRanges(*FFormula, deletedRanges);
 }
 
+namespace {
+
+// One area of a reference value: its sheets (0-based, first to last) and cells.
+struct TRefArea {
+  int32_t FirstSheet;
+  int32_t LastSheet;
+  TXlsCellRange Cells;
+};
+
+// A name's formula evaluated as a reference: references, 3-D references, parentheses, spaces and
+// the reference operators (union, intersection, range). Nothing else is a reference; false then.
+bool EvaluateAsReference(const TParsedTokenList& formula, int32_t scopeSheet, const TReferences* references,
+                         std::vector<TRefArea>& result) {
+  std::vector<std::vector<TRefArea>> stack;
+  const auto sheetsOf = [&](const TBaseParsedToken& token, int32_t& first, int32_t& last) {
+    const int32_t xs = token.Get_ExternSheet();
+    if (!references || xs < 0 || xs >= references->Get_ExternRefsCount() || !references->IsLocalSheet(xs)) return false;
+    const TSheetRange sheets = references->GetAllSheets(xs);
+    first = sheets.FirstSheet;
+    last = sheets.LastSheet;
+    return first >= 0 && last >= first && last < TExternRefList::BookItself;
+  };
+  for (int32_t i = 0; i < formula.Count(); ++i) {
+    const TBaseParsedToken* token = formula.GetToken(i);
+    const int32_t base = token->GetBaseId();
+    switch (base) {
+    case 0x15: case 0x26: case 0x27: case 0x28: case 0x29: continue; // parentheses, memory wrappers
+    case 0x19:
+      if (dynamic_cast<const TAttrSpaceToken*>(token)) continue;
+      return false;
+    case 0x24: case 0x25: case 0x3A: case 0x3B: {
+      int32_t first = scopeSheet, last = scopeSheet;
+      if ((base == 0x3A || base == 0x3B) && !sheetsOf(*token, first, last)) return false;
+      if (first < 0) return false;
+      TXlsCellRange cells;
+      if (const auto* area = dynamic_cast<const TAreaToken*>(token)) {
+        // Relative corners depend on a cell that a name does not have.
+        if (area->Get_CanHaveRelativeOffsets() && !(area->Row1Abs && area->Row2Abs && area->Col1Abs && area->Col2Abs))
+          return false;
+        cells = TXlsCellRange(area->GetRow1(0), area->GetCol1(0), area->GetRow2(0), area->GetCol2(0));
+      } else if (const auto* ref = dynamic_cast<const TRefToken*>(token)) {
+        if (ref->Get_CanHaveRelativeOffsets() && !(ref->RowAbs && ref->ColAbs)) return false;
+        cells = TXlsCellRange(ref->GetRow1(0), ref->GetCol1(0), ref->GetRow1(0), ref->GetCol1(0));
+      } else {
+        return false;
+      }
+      stack.push_back({TRefArea{first, last, cells}});
+      continue;
+    }
+    case 0x0F: case 0x10: case 0x11: {
+      if (stack.size() < 2) return false;
+      std::vector<TRefArea> right = std::move(stack.back());
+      stack.pop_back();
+      std::vector<TRefArea>& left = stack.back();
+      if (base == 0x10) {
+        left.insert(left.end(), right.begin(), right.end());
+        continue;
+      }
+      // Intersection and range need one area on the same sheets on either side.
+      if (left.size() != 1 || right.size() != 1 || left[0].FirstSheet != right[0].FirstSheet ||
+          left[0].LastSheet != right[0].LastSheet)
+        return false;
+      const TXlsCellRange& a = left[0].Cells;
+      const TXlsCellRange& b = right[0].Cells;
+      TXlsCellRange joined = base == 0x11 ? TXlsCellRange(std::min(a.Top, b.Top), std::min(a.Left, b.Left),
+                                                          std::max(a.Bottom, b.Bottom), std::max(a.Right, b.Right))
+                                          : TXlsCellRange(std::max(a.Top, b.Top), std::max(a.Left, b.Left),
+                                                          std::min(a.Bottom, b.Bottom), std::min(a.Right, b.Right));
+      if (joined.Top > joined.Bottom || joined.Left > joined.Right) return false; // #NULL!
+      left[0].Cells = joined;
+      continue;
+    }
+    default: return false;
+    }
+  }
+  if (stack.size() != 1) return false;
+  result = std::move(stack.back());
+  return true;
+}
+
+} // namespace
+
 void TNameRecord::CalcRC(const TWorkbookGlobals& globals, int32_t& sheet, int32_t& row1, int32_t& col1,
                          int32_t& row2, int32_t& col2) const {
   sheet = row1 = col1 = row2 = col2 = -1;
-  if (!FFormula || FFormula->Count() != 1) return;
-  const TBaseParsedToken* token = FFormula->GetToken(0);
-  const int32_t baseId = token->GetBaseId();
-  int32_t refSheet = FScopeSheet;
-  if (baseId == 0x3A || baseId == 0x3B) {
-    const TReferences* references = globals.References.get();
-    const int32_t xs = token->Get_ExternSheet();
-    if (!references || xs < 0 || xs >= references->Get_ExternRefsCount()) return;
-    refSheet = references->GetJustOneSheet(xs);
-    if (refSheet < 0 || refSheet >= TExternRefList::BookItself) refSheet = -1;
-  } else if (baseId != 0x24 && baseId != 0x25) {
-    return;
-  }
-  if (const auto* area = dynamic_cast<const TAreaToken*>(token)) {
-    if (area->Get_CanHaveRelativeOffsets() && !(area->Row1Abs && area->Row2Abs && area->Col1Abs && area->Col2Abs)) return;
-    row1 = area->GetRow1(0);
-    col1 = area->GetCol1(0);
-    row2 = area->GetRow2(0);
-    col2 = area->GetCol2(0);
-  } else if (const auto* ref = dynamic_cast<const TRefToken*>(token)) {
-    if (ref->Get_CanHaveRelativeOffsets() && !(ref->RowAbs && ref->ColAbs)) return;
-    row1 = row2 = ref->GetRow1(0);
-    col1 = col2 = ref->GetCol1(0);
-  } else {
-    return;
-  }
-  sheet = refSheet;
+  std::vector<TRefArea> areas;
+  if (!FFormula || !EvaluateAsReference(*FFormula, FScopeSheet, globals.References.get(), areas)) return;
+  // One cell or one area of one sheet; several areas, or an area across sheets, give nothing.
+  if (areas.size() != 1 || areas[0].FirstSheet != areas[0].LastSheet) return;
+  sheet = areas[0].FirstSheet;
+  row1 = areas[0].Cells.Top;
+  col1 = areas[0].Cells.Left;
+  row2 = areas[0].Cells.Bottom;
+  col2 = areas[0].Cells.Right;
 }
 
 int32_t TNameRecord::RefersToSheet(const TWorkbookGlobals& globals) const {
@@ -337,7 +403,9 @@ std::vector<uint8_t> TNameRecord::FormulaData(INameRecordList* names, int32_t& r
   }
   rpnLength = 0;
   if (FFormula->Count() == 0) return {};
-  return TFormulaConvertInternalToBiff8::GetTokenData(names, *FFormula, TFormulaType::Name, rpnLength);
+  const auto* list = dynamic_cast<const TNameRecordList*>(names);
+  TStructRefAreas areas(list ? list->Get_Globals() : nullptr, -1, true);
+  return TFormulaConvertInternalToBiff8::GetTokenData(names, *FFormula, TFormulaType::Name, rpnLength, &areas);
 }
 
 int32_t TNameRecord::FormulaSize() const {

@@ -98,8 +98,10 @@ public:
   TNameRecord& ArrangeCopySheet(TSheetInfo& sheetInfo);
   // Marks the names the formula uses, or renumbers them once names were removed.
   void UpdateDeletedRanges(TDeletedRanges& deletedRanges);
-  // The cells the name refers to when its formula is one reference: the 0-based sheet (-1 when
-  // several or none) and corners; -1 for all five otherwise.
+  // The cells the name's formula denotes as a reference (references of one or more sheets with
+  // the union, intersection and range operators): the 0-based sheet and corners when that is one
+  // cell or one area of one sheet; -1 for all five otherwise (several areas, an area across
+  // sheets, anything that is no reference).
   void CalcRC(const TWorkbookGlobals& globals, int32_t& sheet, int32_t& row1, int32_t& col1, int32_t& row2,
               int32_t& col2) const;
   // The sheet of CalcRC.

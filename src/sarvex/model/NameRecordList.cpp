@@ -390,6 +390,23 @@ bool TNameRecordList::NameMustBeCopiedToSheet(int32_t sourceSheet, const TSheetI
          !NameAlreadyExistsInLocal(sheetInfo.DestFormulaSheet, name.Get_Name());
 }
 
+TNameRecordList::TScopes TNameRecordList::SaveScopes() const {
+  TScopes saved;
+  saved.Count = Get_Count();
+  for (int32_t i = 0; i < saved.Count; ++i) saved.ScopeSheets.push_back(Get_Item(i)->Get_ScopeSheet());
+  return saved;
+}
+
+void TNameRecordList::RestoreScopes(const TScopes& saved) {
+  for (int32_t i = Get_Count() - 1; i >= saved.Count; --i) Delete(i);
+  for (int32_t i = 0; i < saved.Count && i < Get_Count(); ++i) {
+    TNameRecord& name = *Get_Item(i);
+    if (name.Get_ScopeSheet() == saved.ScopeSheets[static_cast<size_t>(i)]) continue;
+    name.Set_ScopeSheet(saved.ScopeSheets[static_cast<size_t>(i)]);
+    FCache.AdaptSheetChanged(&name);
+  }
+}
+
 void TNameRecordList::InsertSheets(int32_t sourceSheet, int32_t insertPosition, int32_t count, TSheetInfo& sheetInfo,
                                    bool copyFilterName) {
   for (int32_t i = Get_Count() - 1; i >= 0; --i) ArrangeInsertSheets(*Get_Item(i), insertPosition, count);

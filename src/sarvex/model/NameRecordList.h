@@ -61,6 +61,7 @@ private:
 class TNameRecordList : public TSarvexObject, public INameRecordList {
 public:
   explicit TNameRecordList(TWorkbookGlobals* globals = nullptr);
+  TWorkbookGlobals* Get_Globals() const { return FGlobals; }
   ~TNameRecordList() override;
   TNameRecordList(const TNameRecordList&) = delete;
   TNameRecordList& operator=(const TNameRecordList&) = delete;
@@ -118,6 +119,14 @@ public:
   // count sheets inserted at insertPosition: scopes move; when sourceSheet is not negative the
   // new sheets are copies of that sheet of the context's source workbook and get copies of its
   // names.
+  // The names and their scopes, to be put back when an operation fails midway.
+  struct TScopes {
+    int32_t Count = 0;
+    std::vector<int32_t> ScopeSheets;
+  };
+  TScopes SaveScopes() const;
+  // Drops the names added since the scopes were saved and gives the others their saved scopes.
+  void RestoreScopes(const TScopes& saved);
   void InsertSheets(int32_t sourceSheet, int32_t insertPosition, int32_t count, TSheetInfo& sheetInfo,
                     bool copyFilterName);
   // The names that go with sheet sourceSheet of the context's source workbook, copied for the

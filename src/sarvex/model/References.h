@@ -43,6 +43,10 @@ public:
 
   void Add(const TExternRef& entry) { FList.push_back(entry); }
   int32_t Get_Count() const { return static_cast<int32_t>(FList.size()); }
+  // Drops the entries from position count on.
+  void Truncate(int32_t count) {
+    if (count >= 0 && count < Get_Count()) FList.resize(static_cast<size_t>(count));
+  }
   const TExternRef& Get_Item(int32_t index) const { return FList.at(static_cast<size_t>(index)); }
   // The entries of the local book follow sheets inserted (count > 0) or deleted (count < 0) at
   // firstSheet.
@@ -100,6 +104,10 @@ public:
   void GetExternName(int32_t xs, int32_t nameIndex, std::u16string& bookName, int32_t& sheetIndex,
                      std::u16string& name) const;
   int32_t FindExternSheet(int32_t sb, int32_t firstSheet, int32_t lastSheet) const;
+  // The entry for one sheet of this workbook, -1 when there is none.
+  int32_t FindLocalSheet(int32_t sheet) const {
+    return FLocalSupBook < 0 ? -1 : FindExternSheet(FLocalSupBook, sheet, sheet);
+  }
   int32_t FindExternName(int32_t sb, const TExternNameRecord& record) const;
 
   // ---- finding or adding entries; each returns an EXTERNSHEET index
@@ -125,6 +133,19 @@ public:
 
   // ---- sheets inserted (count > 0) or deleted (count < 0)
   void InsertSheets(int32_t firstSheet, int32_t count);
+
+  // How many SUPBOOK records and EXTERNSHEET entries there are, to drop those an operation that
+  // fails midway added.
+  struct TCounts {
+    int32_t SupBooks = 0;
+    int32_t ExternRefs = 0;
+  };
+  TCounts Counts() const { return TCounts{FSupBooks->Get_Count(), FExternRefs->Get_Count()}; }
+  void RestoreCounts(const TCounts& counts) {
+    FExternRefs->Truncate(counts.ExternRefs);
+    FSupBooks->Truncate(counts.SupBooks);
+    if (FLocalSupBook >= counts.SupBooks) FLocalSupBook = -1;
+  }
 
 private:
   void CheckExternSheet(int32_t xs) const;

@@ -1,4 +1,5 @@
 #include "sarvex/model/Sheet.h"
+#include "sarvex/model/XlsxTable.h"
 
 #include <algorithm>
 
@@ -310,6 +311,9 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
   if (SheetExtensions) dest.SheetExtensions = TFutureStorage::Clone(SheetExtensions.get());
 
   if (copyAll) {
+    // Tables go before the cells, whose formulas name the copies of the tables.
+    dest.ClearXlsxTables();
+    if (Tables && Tables->Count() > 0) Tables->CopyTo(dest.EnsureTables(), &dest, 0, 0, sheetInfo);
     dest.Columns = std::make_unique<TColInfoList>(destGlobals, Columns->IsWorksheet);
     dest.Columns->FixedWidth = Columns->FixedWidth;
     dest.Columns->CopyFrom(*Columns);
@@ -346,7 +350,19 @@ std::unique_ptr<TSheet> TSheet::ClearValues() {
 void TSheet::DestroyNet() {
   if (Cells) Cells->Clear();
   if (Notes) Notes = std::make_unique<TMiscRecordList>();
+  ClearXlsxTables();
 }
+
+void TSheet::ClearXlsxTables() {
+  if (Tables) Tables->Clear();
+}
+
+TXlsxTableList& TSheet::EnsureTables() {
+  if (!Tables) Tables = std::make_unique<TXlsxTableList>(Globals ? Globals->TableCache.get() : nullptr);
+  return *Tables;
+}
+
+int32_t TSheet::TableCount() const { return Tables ? Tables->Count() : 0; }
 
 // Rows and columns
 

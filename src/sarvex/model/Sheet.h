@@ -46,6 +46,8 @@ class TAutoFilter;
 class TSetupRecord;
 class TXlsCellRange;
 class TEncryptionData;
+class TXlsxTableList;
+class TDeletedRanges;
 template <class T>
 class TRangeList;
 
@@ -89,8 +91,13 @@ public:
   void DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) const;
   // An empty sheet of the same class with the same globals, GUID and code name.
   std::unique_ptr<TSheet> ClearValues();
-  // Empties the cells and notes.
+  // Empties the cells and notes and drops the tables, releasing their names.
   void DestroyNet();
+  // Drops the tables, releasing their names in the workbook.
+  void ClearXlsxTables();
+  // The sheet's tables, made empty on first use over the workbook's table registry.
+  TXlsxTableList& EnsureTables();
+  int32_t TableCount() const;
 
   void EnsureRequiredRecordsSheet();
   // BOF, settings, cells, window and the rest in the fixed order of a worksheet substream.
@@ -196,6 +203,8 @@ public:
   void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
   void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
   void ArrangeCopySheet(TSheetInfo& sheetInfo);
+  // Names removed: the formulas of the tables renumber their name references.
+  void UpdateDeletedRanges(TDeletedRanges& deletedRanges);
   void ClearRange(const TXlsCellRange& range);
   void ClearDataButNoFormats(const TXlsCellRange& range);
   void ClearFormats(const TXlsCellRange& range);
@@ -261,6 +270,8 @@ public:
   std::unique_ptr<TMiscRecordList> Features;
   std::unique_ptr<TMiscRecordList> Features11;
   std::unique_ptr<TMiscRecordList> UnknownRecords;
+  // Tables (list objects); null while the sheet has none.
+  std::unique_ptr<TXlsxTableList> Tables;
   // Unrecognised extension XML of an XLSX sheet part; created on first use.
   std::unique_ptr<TFutureStorage> SheetExtensions;
 

@@ -7,11 +7,14 @@
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
+#include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/RangeList.h"
+#include "sarvex/model/RangeShift.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetInfo.h"
+#include "sarvex/model/XlsxTable.h"
 
 namespace sarvex {
 
@@ -28,44 +31,8 @@ bool Overlaps(const TXlsCellRange& a, const TXlsCellRange& b) {
   return a.Top <= b.Bottom && b.Top <= a.Bottom && a.Left <= b.Right && b.Left <= a.Right;
 }
 
-// An area after rows are inserted (count > 0) or deleted (count < 0) at block.Top within the
-// block's columns; false when the area is gone. Areas reaching only partly into the columns stay.
-bool ShiftAreaRows(TXlsCellRange& a, const TXlsCellRange& block, int64_t count) {
-  if (count == 0 || a.Left < block.Left || a.Right > block.Right) return true;
-  const int64_t maxRow = TVevConsts::Get_Max_Rows();
-  if (count > 0) {
-    if (a.Top >= block.Top) {
-      if (a.Bottom + count > maxRow) return false;
-      a.Top += static_cast<int32_t>(count);
-      a.Bottom += static_cast<int32_t>(count);
-    } else if (a.Bottom >= block.Top) {
-      a.Bottom = static_cast<int32_t>(std::min<int64_t>(a.Bottom + count, maxRow));
-    }
-    return true;
-  }
-  const int64_t d = -count;
-  const int64_t first = block.Top, last = block.Top + d - 1;
-  if (a.Top > last) {
-    a.Top -= static_cast<int32_t>(d);
-    a.Bottom -= static_cast<int32_t>(d);
-    return true;
-  }
-  if (a.Bottom < first) return true;
-  const int64_t top = std::min<int64_t>(a.Top, first);
-  const int64_t bottom = a.Bottom > last ? a.Bottom - d : first - 1;
-  if (bottom < top) return false;
-  a.Top = static_cast<int32_t>(top);
-  a.Bottom = static_cast<int32_t>(bottom);
-  return true;
-}
-
 bool ShiftArea(TXlsCellRange& a, const TXlsCellRange& block, int64_t rowCount, int64_t colCount) {
-  if (!ShiftAreaRows(a, block, rowCount)) return false;
-  if (colCount != 0) {
-    TXlsCellRange t = a.Transpose();
-    if (!ShiftAreaRows(t, block.Transpose(), colCount)) return false;
-    a = t.Transpose();
-  }
+  if (!ShiftRange(a, block, rowCount, colCount)) return false;
   // A merged area of one cell merges nothing.
   return a.Top != a.Bottom || a.Left != a.Right;
 }
@@ -173,6 +140,9 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
   if (breakRows > 0) SheetGlobals->HPageBreaks.InsertRows(destRow, breakRows);
   if (breakCols > 0) SheetGlobals->VPageBreaks.InsertCols(destCol, breakCols);
   try {
+    // Tables go before the cells, so their copies are placed by the header cells still in place.
+    if (Tables)
+      Tables->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
     if (Cells)
       Cells->InsertAndCopyRange(sourceRange, insertMode, destRow, destCol, rowCount, colCount, copyMode, sheetInfo);
   } catch (...) {
@@ -213,6 +183,7 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
 
 void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
   if (Cells) Cells->DeleteRange(range, rowCount, colCount, sheetInfo);
+  if (Tables) Tables->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (MergedCells && MergedCells->Get_Count() > 0) {
     std::vector<TXlsCellRange> areas;
     for (TXlsCellRange a : MergedAreas())
@@ -245,6 +216,7 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
 
 void TSheet::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
   if (Cells) Cells->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
+  if (Tables) Tables->ArrangeFormulasInsertRange(range, rowCount, colCount, sheetInfo);
 }
 
 void TSheet::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
@@ -253,6 +225,12 @@ void TSheet::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_
 
 void TSheet::ArrangeCopySheet(TSheetInfo& sheetInfo) {
   if (Cells) Cells->ArrangeInsertSheet(sheetInfo);
+  if (Tables) Tables->ArrangeInsertSheet(sheetInfo);
+}
+
+void TSheet::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
+  if (Cells) Cells->FormulaCache().UpdateDeletedRanges(deletedRanges);
+  if (Tables) Tables->UpdateDeletedRanges(deletedRanges);
 }
 
 void TSheet::ClearRange(const TXlsCellRange& range) {

@@ -103,6 +103,10 @@ class TSupBookRecordList : public TSarvexObject {
 public:
   void Add(std::unique_ptr<TSupBookRecord> record) { FList.push_back(std::move(record)); }
   int32_t Get_Count() const { return static_cast<int32_t>(FList.size()); }
+  // Drops the records from position count on.
+  void Truncate(int32_t count) {
+    if (count >= 0 && count < Get_Count()) FList.resize(static_cast<size_t>(count));
+  }
   TSupBookRecord* Get_Item(int32_t index) const { return FList.at(static_cast<size_t>(index)).get(); }
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const;
   // Each SUPBOOK with its EXTERNNAME records.

@@ -48,19 +48,11 @@ int32_t TTokenManipulator::TotalSizeWithArray(TParsedTokenList& tokens, TFormula
 }
 
 void TTokenManipulator::SaveToStream(INameRecordList* names, IDataStream& dataStream, TFormulaType kind,
-                                     bool writeLength, TParsedTokenList& tokens) {
+                                     bool writeLength, TParsedTokenList& tokens, IStructRefAreas* structRefs) {
   CheckFormulaLength(tokens);
-  // BIFF8 has no structured references: one whose table the workbook does not hold is written
-  // as #REF!, and the save reports it.
-  for (int32_t i = 0; i < tokens.Count(); ++i)
-    if (const auto* structRef = dynamic_cast<const TStructRefToken*>(tokens.GetToken(i))) {
-      const std::u16string text = structRef->GetText(false, nullptr);
-      TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(
-          u"The structured reference " + text + u" is saved as #REF!: its table is not in the workbook.", u"",
-          u"structured reference " + text, u""));
-    }
   int32_t rpnLength = 0;
-  const std::vector<uint8_t> bytes = TFormulaConvertInternalToBiff8::GetTokenData(names, tokens, kind, rpnLength);
+  const std::vector<uint8_t> bytes =
+      TFormulaConvertInternalToBiff8::GetTokenData(names, tokens, kind, rpnLength, structRefs);
   if (writeLength) dataStream.Write16(static_cast<uint16_t>(rpnLength));
   dataStream.Write(bytes, static_cast<int32_t>(bytes.size()));
 }

@@ -41,8 +41,9 @@ public:
   static int32_t TotalSizeWithArray(TParsedTokenList& tokens, TFormulaType kind);
   // Writes, when WriteLength is set, the length of the tokens as a word, then the tokens and their
   // extra data. Both refuse a formula parsed from a text longer than the BIFF8 formula limit.
+  // StructRefs resolves structured references to the areas written (see IStructRefAreas).
   static void SaveToStream(INameRecordList* names, IDataStream& dataStream, TFormulaType kind, bool writeLength,
-                           TParsedTokenList& tokens);
+                           TParsedTokenList& tokens, IStructRefAreas* structRefs = nullptr);
 
   // ---- Reference adjustment: insertions, deletions, copies, moves, sheets and names ----
   // Rows and columns are 0-based; FmlaRow and FmlaCol are the formula's own cell before the

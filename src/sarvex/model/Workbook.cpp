@@ -1,4 +1,5 @@
 #include "sarvex/model/Workbook.h"
+#include "sarvex/model/StructRefAreas.h"
 
 #include <algorithm>
 #include <set>
@@ -182,6 +183,7 @@ void TWorkbook::FixRows() {
 // ---- saving
 
 void TWorkbook::PrepareToSave() {
+  TStructRefAreas::EnsureSheets(*this);
   if (Globals->Get_HasMacro()) FixCodeNames();
   FixSheets();
   if (!Globals->Styles->Get_Sorted()) Globals->Styles->SortOptional();
@@ -267,6 +269,7 @@ void TWorkbook::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, 
                                   const TXlsCellRange* cellRange) {
   CheckSheetIndex(sheetIndex);
   if (Globals->Get_SheetCount() != Sheets->Get_Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  TStructRefAreas::EnsureSheets(*this);
   if (Globals->Get_HasMacro()) FixCodeNames();
   FixSheets();
   Globals->RecalcOnLoad = FormulasNeedCalculation();
@@ -323,8 +326,8 @@ void TWorkbook::FindUnreferencedRanges(int32_t firstSheet, int32_t count, TDelet
   }
   for (int32_t i = 0; i < Sheets->Get_Count(); ++i) {
     TSheet& sheet = *Sheets->Get_Item(i);
-    if (SheetRemoved(i, firstSheet, count) || !sheet.Cells) continue;
-    sheet.Cells->FormulaCache().UpdateDeletedRanges(deletedRanges);
+    if (SheetRemoved(i, firstSheet, count)) continue;
+    sheet.UpdateDeletedRanges(deletedRanges);
   }
   TNameRecordList& names = *Globals->Names;
   for (int32_t i = 0; i < names.Get_Count(); ++i) {
@@ -337,8 +340,8 @@ void TWorkbook::UpdateDeletedRanges(int32_t firstSheet, int32_t count, TDeletedR
   deletedRanges.Update = true;
   for (int32_t i = 0; i < Sheets->Get_Count(); ++i) {
     TSheet& sheet = *Sheets->Get_Item(i);
-    if (SheetRemoved(i, firstSheet, count) || !sheet.Cells) continue;
-    sheet.Cells->FormulaCache().UpdateDeletedRanges(deletedRanges);
+    if (SheetRemoved(i, firstSheet, count)) continue;
+    sheet.UpdateDeletedRanges(deletedRanges);
   }
   Globals->Names->UpdateDeletedRanges(firstSheet, count, deletedRanges);
 }
@@ -398,6 +401,8 @@ void TWorkbook::InsertSheets(int32_t copyFrom, int32_t beforeSheet, int32_t shee
   // Within this workbook, a source sheet at or after the new ones has moved.
   const int32_t sourceSheet = copyFrom >= beforeSheet && &source == this ? copyFrom + sheetCount : copyFrom;
   std::vector<std::unique_ptr<TSheet>> added;
+  const TNameRecordList::TScopes names = Globals->Names->SaveScopes();
+  const TReferences::TCounts references = Globals->References->Counts();
   try {
     // Scopes of names follow the new positions; a copied sheet's names are copied with it first,
     // so that the copied formulas find them.
@@ -419,6 +424,10 @@ void TWorkbook::InsertSheets(int32_t copyFrom, int32_t beforeSheet, int32_t shee
       added.push_back(std::move(copy));
     }
   } catch (...) {
+    // The copies go first, releasing their tables; then names, directory and references.
+    added.clear();
+    Globals->Names->RestoreScopes(names);
+    Globals->References->RestoreCounts(references);
     for (int32_t k = 0; k < sheetCount; ++k) Globals->BoundSheets->DeleteSheet(beforeSheet);
     Globals->References->InsertSheets(beforeSheet, -sheetCount);
     throw;

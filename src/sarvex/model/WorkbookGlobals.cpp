@@ -1,4 +1,5 @@
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/XlsxTable.h"
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/SarvexException.h"
@@ -57,6 +58,7 @@ TWorkbookGlobals::TWorkbookGlobals(TExcelFile* owner)
       DXFList(std::make_unique<TDXFRecordList>()), Styles(std::make_unique<TStyleRecordList>()),
       TableStyles(std::make_unique<TTableStyleRecordList>()),
       XlsxTableStyles(std::make_unique<TXlsxTableStyleRecordList>()),
+      TableCache(std::make_unique<TXlsxTableCache>()),
       PivotCacheRecords(std::make_unique<TMiscRecordList>()), RoutingRecords(std::make_unique<TMiscRecordList>()),
       UserViews(std::make_unique<TMiscRecordList>()), MetaData(std::make_unique<TMiscRecordList>()),
       References(std::make_unique<TReferences>()), Names(std::make_unique<TNameRecordList>(this)),

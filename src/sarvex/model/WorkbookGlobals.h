@@ -35,6 +35,7 @@ class TXFRecord;
 class TStyleRecordList;
 class TDXFRecordList;
 class TXlsxTableStyleRecordList;
+class TXlsxTableCache;
 class TBorderList;
 class TPatternList;
 class TMiscRecordList;
@@ -217,6 +218,8 @@ public:
   std::unique_ptr<TStyleRecordList> Styles;
   std::unique_ptr<TTableStyleRecordList> TableStyles;
   std::unique_ptr<TXlsxTableStyleRecordList> XlsxTableStyles;
+  // Every table of the workbook by display name, and the highest table id.
+  std::unique_ptr<TXlsxTableCache> TableCache;
   std::unique_ptr<TMiscRecordList> PivotCacheRecords;
   std::unique_ptr<TMiscRecordList> RoutingRecords;
   std::unique_ptr<TMiscRecordList> UserViews;

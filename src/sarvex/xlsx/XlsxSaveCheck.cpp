@@ -164,7 +164,8 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     G::Add(refused, u"drawing objects", s, sheet.Drawing && !sheet.Drawing->IsEmpty() ? 1 : 0);
     G::Add(refused, u"header and footer pictures", s, sheet.HeaderImage && !sheet.HeaderImage->IsEmpty() ? 1 : 0);
     if (type != TSheetType::Dialog) G::Add(refused, u"background picture", s, sheet.BackgroundPicture ? 1 : 0);
-    G::Add(refused, u"tables", s, G::CountItems(sheet.Features11.get(), {0x0872, 0x0878}));
+    // Tables kept as BIFF8 records, and tables of the model, whose parts are not written yet.
+    G::Add(refused, u"tables", s, G::CountItems(sheet.Features11.get(), {0x0872, 0x0878}) + sheet.TableCount());
 
     if (type == TSheetType::Chart || type == TSheetType::Dialog) G::Add(leftOut, u"cells", s, HasCells(sheet) ? 1 : 0);
     if (sheet.SheetGlobals) G::Add(leftOut, u"LINE.PRINT settings", s, sheet.SheetGlobals->Lpr ? 1 : 0);

@@ -265,7 +265,7 @@ TEST(ExcelFileTest, OperationsOfEveryFamilyRaiseNamingThemselvesUntilImplemented
       {u"GetExternSheet", [&] { xls.GetExternSheet(1, 2); }},
       {u"AddSheetRef", [&] { xls.AddSheetRef(1); }},
       {u"SaveGraphicToStream", [&] { xls.SaveGraphicToStream(0, stream); }},
-      {u"GetListOfValues", [&] { xls.GetListOfValues(1, range); }},
+      {u"GetListOfValues", [&] { double sum = 0; xls.GetListOfValues({}, nullptr, nullptr, sum); }},
       {u"RemoveConditionalFormat", [&] { xls.RemoveConditionalFormat(1); }},
       {u"ClearConditionalFormatsInSheet", [&] { xls.ClearConditionalFormatsInSheet(); }},
       {u"GetStyle", [&] { xls.GetStyle(1); }},

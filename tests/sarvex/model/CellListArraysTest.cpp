@@ -12,6 +12,7 @@
 #include "RecordingStream.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/formula/StructRefToken.h"
+#include "sarvex/model/StructRefAreas.h"
 #include "sarvex/model/TokenManipulator.h"
 
 using namespace sarvex;
@@ -129,8 +130,8 @@ TEST(CellListArrays, VirtualReadsAnswerArrayMembers) {
   EXPECT_FALSE(kept.HasRecord(5, 0));
 }
 
-// A structured reference whose table the workbook does not hold is written to BIFF8 as the
-// error constant #REF!, and the save reports it.
+// A structured reference whose table the workbook does not hold is written to BIFF8 as a 3-D
+// area error (#REF!), and the save reports it.
 TEST(CellListArrays, UnresolvedStructuredReferencesAreReportedWhenSaved) {
   struct TListener : ISarvexTraceListener {
     std::vector<std::u16string> Members;
@@ -141,7 +142,8 @@ TEST(CellListArrays, UnresolvedStructuredReferencesAreReportedWhenSaved) {
   TSarvexTrace::TListenerScope scope(listener);
   TParsedTokenList tokens(TParsedTokenList::TTokenArray{new TStructRefToken(nullptr, true, 0, u"", u"[#Data],[Col]", u"Tbl", -1)});
   test::TRecordingStream stream;
-  TTokenManipulator::SaveToStream(nullptr, stream, TFormulaType::Normal, true, tokens);
-  EXPECT_EQ(stream.Bytes, (std::vector<uint8_t>{2, 0, 0x1C, 0x17}));
+  TStructRefAreas areas(nullptr, 0, true);
+  TTokenManipulator::SaveToStream(nullptr, stream, TFormulaType::Normal, true, tokens, &areas);
+  EXPECT_EQ(stream.Bytes, (std::vector<uint8_t>{11, 0, 0x3D, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(listener.Members, std::vector<std::u16string>{u"structured reference Tbl[[#Data],[Col]]"});
 }
