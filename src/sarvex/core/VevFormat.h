@@ -70,6 +70,7 @@ private:
 class TBorderEqualityComparer : public TRefCountObject {
 public:
   using TRefCountObject::Equals;
+  using TRefCountObject::GetHashCode;
   bool Equals(const TVevBorders& a, const TVevBorders& b) const { return a.Equals(b); }
   int32_t GetHashCode(const TVevBorders& b) const { return b.GetHashCode(); }
   bool operator()(const TVevBorders& a, const TVevBorders& b) const { return a.Equals(b); }
@@ -129,6 +130,7 @@ private:
 class TPatternEqualityComparer : public TRefCountObject {
 public:
   using TRefCountObject::Equals;
+  using TRefCountObject::GetHashCode;
   bool Equals(const TVevFillPattern& a, const TVevFillPattern& b) const { return a.Equals(b); }
   int32_t GetHashCode(const TVevFillPattern& p) const { return p.GetHashCode(); }
   bool operator()(const TVevFillPattern& a, const TVevFillPattern& b) const { return a.Equals(b); }
