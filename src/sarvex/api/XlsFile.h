@@ -474,6 +474,7 @@ private:
   // Reads an XLS file; false when tryOnly and the stream is no compound file with a workbook.
   bool OpenXls(TStream& stream, bool tryOnly, bool newFile);
   bool OpenXlsx(TStream& stream, bool tryOnly);
+  void RefuseHashedPasswords() const;
   // Reads delimited text into a new one-sheet workbook.
   void OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, int32_t firstCol,
                 std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,
