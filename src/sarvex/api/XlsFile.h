@@ -53,6 +53,8 @@ public:
   const IXlsxWriterFactory* XlsxWriter = nullptr;
   // Reads XLSX packages; not owned. Without one only XLS and text files open.
   const IXlsxReaderFactory* XlsxReader = nullptr;
+  // The model of the open workbook.
+  TWorkbook& GetWorkbook() const { return *FWorkbook; }
   // Reads and writes the drawing records of XLS files; not owned. Without one, files with
   // drawings are refused, naming drawing objects.
   const IDrawingFactory* Drawings = nullptr;
