@@ -50,6 +50,9 @@ public:
   ~TOpenXmlReader() override;
 
   bool NotAPackage() const { return FNotAPackage; }
+  // The package came encrypted; the encryption data then holds the password that opened it.
+  bool IsEncrypted() const { return FDecrypted != nullptr; }
+  const TEncryptionData* Encryption() const { return FEncryption.get(); }
   const std::u16string& WorkbookUri() const { return FWorkbookUri; }
 
   // Part selection.
