@@ -490,6 +490,7 @@ bool TXlsFile::OpenXlsx(TStream& stream, bool tryOnly) {
   OtherXlsxParts.clear();
   ReleaseOleProps();
   FStrictOpenXml = info.Strict;
+  FIsXltTemplate = FWorkbook->Get_IsXltTemplate();
   FNeedsRecalc = info.FullCalcOnLoad;
   int32_t active = FWorkbook->Get_ActiveSheet();
   if (active < 0 || active >= FWorkbook->Get_SheetCount()) active = 0;

@@ -301,7 +301,9 @@ void TXlsxRecordLoader::LoadNameDefinitions(TWorkbookGlobals& globals,
     const int32_t scope = name.Get_ScopeSheet();
     const int32_t sheet = scope >= 0 && scope < globals.Get_SheetCount() ? scope : 0;
     try {
-      TFormulaConvertTextToInternal parser(xls, sheet + 1, false, u"=" + text, strict);
+      // References without a sheet are on the name's own sheet (the first for a workbook name).
+      TFormulaConvertTextToInternal parser(xls, sheet + 1, false, u"=" + text, strict, false, true,
+                                           globals.GetSheetName(sheet), TFmReturnType::Ref, false);
       parser.SetReadingXlsx(FPendingStructRefs.get());
       parser.Parse();
       std::unique_ptr<TParsedTokenList> tokens = parser.GetTokens();
