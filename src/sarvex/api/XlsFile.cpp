@@ -465,7 +465,13 @@ bool TXlsFile::OpenXlsx(TStream& stream, bool tryOnly) {
   std::vector<uint8_t> macros;
   MacroData.swap(macros);
   std::swap(FWorkbook, workbook);
+  // In virtual mode the cells go to the events; their strings to a table of the read's own.
+  std::unique_ptr<TSST> virtualSST = VirtualCellMode ? std::make_unique<TSST>() : nullptr;
+  std::unique_ptr<TVirtualReader> virtualReader =
+      VirtualCellMode ? std::make_unique<TVirtualReader>(this, FWorkbook.get()) : nullptr;
   TXlsxLoadInfo info;
+  info.VirtualReader = virtualReader.get();
+  info.SharedStrings = virtualSST.get();
   try {
     FLoading = true;
     struct TLoadingEnd {

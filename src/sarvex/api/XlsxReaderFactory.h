@@ -11,8 +11,15 @@ using morvaine::runtime::TStream;
 class TXlsFile;
 class TWorkbook;
 
-// What a package said about itself besides the workbook.
+class TSST;
+class TVirtualReader;
+
+// What a load reads into besides the workbook, and what the package said about itself.
 struct TXlsxLoadInfo {
+  // In virtual mode: the reader the cells go to and the table of their strings; else null, and
+  // the strings go to the workbook's table.
+  TVirtualReader* VirtualReader = nullptr;
+  TSST* SharedStrings = nullptr;
   bool Strict = false;
   bool Macros = false;
   bool FullCalcOnLoad = false;

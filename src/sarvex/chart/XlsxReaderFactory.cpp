@@ -34,8 +34,9 @@ bool TXlsxReaderFactory::LoadXlsx(TXlsFile& file, TWorkbook& workbook, TStream& 
     }
     file.FileProps().Clear();
     TThemeReader theme;
-    TXlsxRecordLoader loader(reader, &file, workbook.Globals->SST.get());
+    TXlsxRecordLoader loader(reader, &file, info.SharedStrings ? info.SharedStrings : workbook.Globals->SST.get());
     loader.ThemeReader = &theme;
+    loader.VirtualReader = info.VirtualReader;
     workbook.LoadFromXlsx(loader, info.Macros);
     loader.FixStructRefs();
     // The password that opened the package stays with the workbook, so that a save encrypts

@@ -38,6 +38,7 @@
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/PackageWriter.h"
 #include "sarvex/xlsx/ZippyReader.h"
+#include "sarvex/xlsx/ZippyWriter.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
@@ -582,4 +583,31 @@ TEST(XlsxEncrypted, OpensWithThePasswordAndKeepsIt) {
     back->Open(asXls);
     EXPECT_EQ(back->Get_SheetCount(), xls->Get_SheetCount());
   }
+}
+
+TEST(XlsxPackage, EntriesTogetherInflateNoMoreThanOneGibibyte) {
+  // Two entries of 600 MiB each: either alone is within bounds, the second one together is not.
+  constexpr int32_t Chunk = 1 << 20;
+  TMemoryStream zip;
+  {
+    TZippyWriter writer;
+    writer.CreateZip(&zip, false);
+    const std::vector<uint8_t> zeros(Chunk, 0);
+    for (const char16_t* name : {u"a.xml", u"b.xml"}) {
+      TStream& entry = writer.Add(name, 8);
+      for (int32_t i = 0; i < 600; ++i) entry.Write(zeros.data(), Chunk);
+    }
+    writer.Close();
+  }
+  zip.SetPosition(0);
+  TZippyReader reader(false);
+  reader.Open(&zip, false);
+  std::vector<uint8_t> buffer(Chunk);
+  const auto drain = [&](std::u16string_view name) {
+    auto entry = reader.GetFile(name);
+    while (entry->Read(buffer.data(), Chunk) > 0) {
+    }
+  };
+  EXPECT_EQ(ErrorOf([&] { drain(u"a.xml"); }), "(no error)");
+  EXPECT_EQ(ErrorOf([&] { drain(u"b.xml"); }), Message(XlsErr::ErrExcelInvalid));
 }
