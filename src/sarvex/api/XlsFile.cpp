@@ -590,8 +590,8 @@ void TXlsFile::RefuseHashedPasswords() const {
 void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding) {
   if (OtherStreams.empty()) TVevMessages::ThrowException(VevErr::NoOpenFile);
   // Cells of an XLSX source that were not read would be missing from any file written.
-  if (!FWorkbook->SheetsWithUnreadCells.empty()) {
-    std::vector<TMemberUse> unread;
+  if (!FWorkbook->SheetsWithUnreadCells.empty() || !FWorkbook->UnreadMembers.empty()) {
+    std::vector<TMemberUse> unread(FWorkbook->UnreadMembers);
     for (const int32_t sheet : FWorkbook->SheetsWithUnreadCells)
       TMemberGuard::Add(unread, u"cells and objects", sheet < FWorkbook->Get_SheetCount() ? sheet : -1, 1);
     TMemberGuard::RefuseAny(*FWorkbook, unread, u"not read from the XLSX file yet");

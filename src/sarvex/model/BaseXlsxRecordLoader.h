@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sarvex/core/SarvexObject.h"
+#include "sarvex/model/MemberGuard.h"
 
 namespace sarvex {
 
@@ -61,6 +62,8 @@ public:
 
   // Cells go to this reader's events instead of the sheets; not owned, may be null.
   TVirtualReader* VirtualReader = nullptr;
+  // What the load met but did not read; every save of the workbook refuses naming it.
+  std::vector<TMemberUse> UnreadMembers;
 };
 
 class TBaseXlsxRecordLoaderFactory : public TSarvexObject {

@@ -204,6 +204,7 @@ void TWorkbook::LoadXlsxWorkbook(TBaseXlsxRecordLoader& loader, bool& hasMacros)
     if (reader && !reader->Get_StopReading()) reader->Flush(next + 1);
   }
   loader.ReadMacros();
+  UnreadMembers = loader.UnreadMembers;
 }
 
 bool TWorkbook::MoveToNextSheet(TVirtualReader* virtualReader, int32_t& next) {

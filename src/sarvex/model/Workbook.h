@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sarvex/core/XlsCellRange.h"
+#include "sarvex/model/MemberGuard.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -129,6 +130,9 @@ public:
   bool GlobalsLoaded = false;
   // Sheets of an XLSX source whose cells or objects could not be read: a save would lose them.
   std::vector<int32_t> SheetsWithUnreadCells;
+  // Members of an XLSX source that were met but not read (their readers come later): a save
+  // would lose them.
+  std::vector<TMemberUse> UnreadMembers;
   // Reads the empty sheets that insertion adds from the built-in empty workbook of the workbook's
   // version; not owned. Without one they are built from their required records alone.
   const ISheetTemplateLoader* SheetTemplates = nullptr;

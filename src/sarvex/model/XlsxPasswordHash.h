@@ -4,6 +4,7 @@
 // stream has room for the 16-bit legacy hash alone.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace sarvex {
 
@@ -15,6 +16,16 @@ struct TXlsxPasswordHash {
 
   bool IsEmpty() const { return Algorithm.empty() && Hash.empty() && Salt.empty() && SpinCount == 0; }
   bool operator==(const TXlsxPasswordHash&) const = default;
+
+  // The attribute of a field ("AlgorithmName", "HashValue", "SaltValue", "SpinCount") behind a
+  // prefix ("workbook", "revisions"); without one the field alone, begun in lower case.
+  static std::u16string AttributeName(std::u16string_view prefix, std::u16string_view field) {
+    std::u16string name(prefix);
+    if (!name.empty()) return name += field;
+    name.assign(field);
+    if (!name.empty()) name[0] = static_cast<char16_t>(name[0] - u'A' + u'a');
+    return name;
+  }
 };
 
 } // namespace sarvex

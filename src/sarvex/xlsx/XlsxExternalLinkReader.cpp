@@ -29,13 +29,6 @@ constexpr int32_t CrnId = 0x005A;
 // Columns a CRN record can hold: its first and last column are one byte each.
 constexpr int32_t MaxCrnColumn = 255;
 
-bool EnterChildren(TOpenXmlReader& reader, std::u16string& raw) {
-  raw = reader.RecordRawName();
-  const bool empty = reader.IsSimpleTag();
-  reader.NextTag();
-  return !empty;
-}
-
 std::u16string Trim(std::u16string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && (s[a] == u' ' || s[a] == u'\t' || s[a] == u'\r' || s[a] == u'\n')) ++a;

@@ -35,6 +35,22 @@ public:
   std::u16string Xml;
 };
 
+// Sets the reader's default namespace until the scope ends, also on failure.
+class TDefaultNamespaceScope {
+public:
+  TDefaultNamespaceScope(TOpenXmlReader& reader, std::u16string_view ns)
+      : FReader(reader), FSaved(reader.DefaultNamespace()) {
+    FReader.SetDefaultNamespace(std::u16string(ns));
+  }
+  ~TDefaultNamespaceScope() { FReader.SetDefaultNamespace(std::move(FSaved)); }
+  TDefaultNamespaceScope(const TDefaultNamespaceScope&) = delete;
+  TDefaultNamespaceScope& operator=(const TDefaultNamespaceScope&) = delete;
+
+private:
+  TOpenXmlReader& FReader;
+  std::u16string FSaved;
+};
+
 // Reads the selected theme part into a THEME record; the DrawingML reader lives above this layer.
 class IXlsxThemeReader {
 public:
@@ -100,6 +116,12 @@ public:
   TExcelFile* Workbook() const { return FWorkbook; }
   TSST* SharedStrings() const { return FSST; }
   const TOpenXmlNamespaces& Namespaces() const { return *FNamespaces; }
+
+  // Steps from a start tag into its children; false for an empty element (the cursor is then
+  // past it).
+  static bool EnterChildren(TOpenXmlReader& reader, std::u16string& raw);
+  // The outer XML of the current element; the cursor ends after it.
+  static std::u16string CurrentXml(TOpenXmlReader& reader);
 
   // Reads the theme; without one the workbook keeps its default theme. Not owned.
   IXlsxThemeReader* ThemeReader = nullptr;

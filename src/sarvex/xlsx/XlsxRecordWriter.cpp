@@ -177,16 +177,7 @@ void TXlsxRecordWriter::WriteWorkbookProtection() {
 
 void TXlsxRecordWriter::WritePasswordHash(std::u16string_view prefix, const TXlsxPasswordHash& hash) {
   if (hash.IsEmpty()) return;
-  const auto name = [prefix](std::u16string_view field) {
-    std::u16string n(prefix);
-    if (n.empty()) {
-      n.assign(field);
-      n[0] = static_cast<char16_t>(n[0] - u'A' + u'a');
-    } else {
-      n += field;
-    }
-    return n;
-  };
+  const auto name = [prefix](std::u16string_view field) { return TXlsxPasswordHash::AttributeName(prefix, field); };
   FDataStream.WriteAtt(name(u"AlgorithmName"), std::u16string_view(hash.Algorithm));
   FDataStream.WriteAtt(name(u"HashValue"), std::u16string_view(hash.Hash));
   FDataStream.WriteAtt(name(u"SaltValue"), std::u16string_view(hash.Salt));

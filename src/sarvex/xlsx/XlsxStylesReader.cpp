@@ -22,17 +22,8 @@ namespace sarvex {
 
 namespace {
 
-bool EnterChildren(TOpenXmlReader& reader, std::u16string& raw) {
-  raw = reader.RecordRawName();
-  const bool empty = reader.IsSimpleTag();
-  reader.NextTag();
-  return !empty;
-}
-
 std::unique_ptr<TFutureStorageRecord> KeptXml(TOpenXmlReader& reader) {
-  std::u16string xml;
-  reader.GetXml(xml);
-  return std::make_unique<TFutureStorageRecord>(xml);
+  return std::make_unique<TFutureStorageRecord>(TXlsxRecordLoader::CurrentXml(reader));
 }
 
 } // namespace

@@ -39,35 +39,6 @@ constexpr std::u16string_view SlicerCaches2010Uri = u"{BBE1A952-AA13-448e-AADC-1
 constexpr std::u16string_view SlicerCaches2013Uri = u"{46BE6895-7355-4a93-B00E-2C351335B9C9}";
 constexpr std::u16string_view TimelineCacheRefsUri = u"{D0CA8CA8-9F24-4464-BF8E-62219DCF47F9}";
 
-// Steps from a start tag into its children; false for an empty element (the cursor is then past it).
-bool EnterChildren(TOpenXmlReader& reader, std::u16string& raw) {
-  raw = reader.RecordRawName();
-  const bool empty = reader.IsSimpleTag();
-  reader.NextTag();
-  return !empty;
-}
-
-std::u16string CurrentXml(TOpenXmlReader& reader) {
-  std::u16string xml;
-  reader.GetXml(xml);
-  return xml;
-}
-
-// Sets the reader's default namespace until the scope ends, also on failure.
-class TNamespaceScope {
-public:
-  TNamespaceScope(TOpenXmlReader& reader, std::u16string_view ns) : FReader(reader), FSaved(reader.DefaultNamespace()) {
-    FReader.SetDefaultNamespace(std::u16string(ns));
-  }
-  ~TNamespaceScope() { FReader.SetDefaultNamespace(std::move(FSaved)); }
-  TNamespaceScope(const TNamespaceScope&) = delete;
-  TNamespaceScope& operator=(const TNamespaceScope&) = delete;
-
-private:
-  TOpenXmlReader& FReader;
-  std::u16string FSaved;
-};
-
 int32_t ToInt(std::u16string_view text) {
   // The whole text must be a number; an empty or partly numeric sheetId makes the file invalid.
   if (text.empty()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
@@ -127,7 +98,15 @@ void TXlsxRecordLoader::ReadActualWorkbook(TWorkbookGlobals& globals, std::vecto
     else if (name == u"definedNames") ReadDefinedNames(globals, nameFormulas);
     else if (name == u"calcPr") ReadCalcPr(globals);
     else if (name == u"extLst") ReadWorkbookExtLst(globals);
-    else r.FinishTagAndIgnoreChildren();
+    else if (name == u"pivotCaches") {
+      // Pivot caches come with the pivot model; until then the workbook cannot be saved whole.
+      int32_t count = 0;
+      ForEachChild(u"pivotCache", [&] {
+        ++count;
+        r.FinishTagAndIgnoreChildren();
+      });
+      TMemberGuard::Add(UnreadMembers, u"pivot caches", -1, count);
+    } else r.FinishTagAndIgnoreChildren();
   }
 }
 
@@ -176,16 +155,7 @@ void TXlsxRecordLoader::ReadWorkbookPr(TWorkbookGlobals& globals) {
 
 TXlsxPasswordHash TXlsxRecordLoader::ReadPasswordHash(std::u16string_view prefix) {
   TOpenXmlReader& r = FDataStream;
-  const auto name = [prefix](std::u16string_view field) {
-    std::u16string n(prefix);
-    if (n.empty()) {
-      n.assign(field);
-      n[0] = static_cast<char16_t>(n[0] - u'A' + u'a');
-    } else {
-      n += field;
-    }
-    return n;
-  };
+  const auto name = [prefix](std::u16string_view field) { return TXlsxPasswordHash::AttributeName(prefix, field); };
   TXlsxPasswordHash hash;
   hash.Algorithm = r.GetAttribute(name(u"AlgorithmName"));
   hash.Hash = r.GetAttribute(name(u"HashValue"));
@@ -354,7 +324,7 @@ void TXlsxRecordLoader::ReadWorkbookExtLst(TWorkbookGlobals& globals) {
   while (!r.AtEndElement(raw)) {
     const std::u16string uri = r.RecordName() == u"ext" ? r.GetAttribute(u"uri") : std::u16string();
     if (uri == SlicerCaches2010Uri || uri == SlicerCaches2013Uri) {
-      TNamespaceScope scope(r, OpenXmlNs::SpreadsheetML2009);
+      TDefaultNamespaceScope scope(r, OpenXmlNs::SpreadsheetML2009);
       std::u16string extRaw;
       if (!EnterChildren(r, extRaw)) continue;
       while (!r.AtEndElement(extRaw)) {
@@ -365,7 +335,7 @@ void TXlsxRecordLoader::ReadWorkbookExtLst(TWorkbookGlobals& globals) {
         else r.FinishTagAndIgnoreChildren();
       }
     } else if (uri == TimelineCacheRefsUri) {
-      TNamespaceScope scope(r, OpenXmlNs::SpreadsheetML2010);
+      TDefaultNamespaceScope scope(r, OpenXmlNs::SpreadsheetML2010);
       std::u16string extRaw;
       if (!EnterChildren(r, extRaw)) continue;
       while (!r.AtEndElement(extRaw)) {

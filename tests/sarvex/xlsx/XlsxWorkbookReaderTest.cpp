@@ -611,3 +611,15 @@ TEST(XlsxPackage, EntriesTogetherInflateNoMoreThanOneGibibyte) {
   EXPECT_EQ(ErrorOf([&] { drain(u"a.xml"); }), "(no error)");
   EXPECT_EQ(ErrorOf([&] { drain(u"b.xml"); }), Message(XlsErr::ErrExcelInvalid));
 }
+
+TEST(XlsxWorkbookPart, PivotCachesNotYetReadRefuseEverySave) {
+  TPackage package;
+  package.WorkbookChildren = Sheets(1) + "<pivotCaches><pivotCache cacheId=\"3\" r:id=\"rId9\"/></pivotCaches>";
+  auto xls = Open(package);
+  for (const TFileFormats format : {TFileFormats::Xlsx, TFileFormats::Xls}) {
+    TMemoryStream out;
+    const std::string error = ErrorOf([&] { xls->Save(out, format); });
+    EXPECT_NE(error.find("pivot caches"), std::string::npos) << error;
+    EXPECT_EQ(out.Size(), 0);
+  }
+}
