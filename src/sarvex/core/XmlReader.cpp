@@ -547,10 +547,14 @@ void TXmlReader::ReadUntilCloseTag(std::u16string& innerText) {
   if (FIsEmptyElement) return;
   const std::u16string full = FFullName;
   int64_t depth = 1;
+  // Elements open inside this one, whatever their name: text kept raw nests no deeper than the
+  // reader reads.
+  int64_t nesting = 0;
   const auto isDelim = [](char16_t c) { return IsWs(c) || c == u'/' || c == u'>' || c == u'=' || c == u'<'; };
   for (;;) {
     const char16_t c = FSource->NextChar();
     if (c != u'<') {
+      if (c == u'>' && !innerText.empty() && innerText.back() == u'/') --nesting;
       innerText += c;
       continue;
     }
@@ -561,6 +565,9 @@ void TXmlReader::ReadUntilCloseTag(std::u16string& innerText) {
     std::u16string name;
     while (!isDelim(FSource->PeekChar())) name += FSource->NextChar();
     innerText += name;
+    if (closing) --nesting;
+    else if (!name.empty() && name[0] != u'!' && name[0] != u'?' && ++nesting + FNamespaces->Level() > MaxXmlDepth)
+      InvalidXml();
     if (name != full) continue;
     const char16_t after = FSource->PeekChar();
     if (closing) {
@@ -586,7 +593,10 @@ void TXmlReader::ReadUntilCloseTag(std::u16string& innerText) {
         } else if (t == u'"' || t == u'\'') {
           quote = t;
         } else if (t == u'>') {
-          if (prev == u'/') --depth;
+          if (prev == u'/') {
+            --depth;
+            --nesting;
+          }
           break;
         }
         prev = t;

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/formula/StructRefToken.h"
 #include "sarvex/model/DXFRecord.h"
 #include "sarvex/model/FutureStorage.h"
 #include "sarvex/model/PageSetup.h"
@@ -33,39 +34,30 @@ int32_t TableStyleElementType(std::u16string_view name) {
 // Passes over the element the cursor stands on when it is a start tag.
 void SkipCurrent(TOpenXmlReader& reader) { reader.FinishTagAndIgnoreChildren(); }
 
-// Steps from a start tag into its children; false for an empty element (the cursor is then past it).
-bool EnterChildren(TOpenXmlReader& reader, std::u16string& raw) {
-  raw = reader.RecordRawName();
-  if (reader.IsSimpleTag()) {
-    reader.NextTag();
-    return false;
-  }
-  reader.NextTag();
-  return true;
-}
-
-// Restores the reader's default namespace when a differential format has been read.
-class TDefaultNamespaceScope {
-public:
-  TDefaultNamespaceScope(TOpenXmlReader& reader, std::u16string ns)
-      : FReader(reader), FSaved(reader.DefaultNamespace()) {
-    FReader.SetDefaultNamespace(std::move(ns));
-  }
-  ~TDefaultNamespaceScope() { FReader.SetDefaultNamespace(std::move(FSaved)); }
-  TDefaultNamespaceScope(const TDefaultNamespaceScope&) = delete;
-  TDefaultNamespaceScope& operator=(const TDefaultNamespaceScope&) = delete;
-
-private:
-  TOpenXmlReader& FReader;
-  std::u16string FSaved;
-};
-
 } // namespace
 
 TXlsxRecordLoader::TXlsxRecordLoader(TOpenXmlReader& reader, TExcelFile* workbook, TSST* sharedStrings)
-    : FDataStream(reader), FWorkbook(workbook), FSST(sharedStrings), FNamespaces(&reader.Namespaces()) {}
+    : FDataStream(reader), FWorkbook(workbook), FSST(sharedStrings), FNamespaces(&reader.Namespaces()),
+      FPendingStructRefs(std::make_unique<std::vector<TPendingStructRef>>()) {}
 
-void TXlsxRecordLoader::ReadTheme(TThemeRecord&) { XlsMessages::ThrowException(XlsErr::ErrInternal); }
+TXlsxRecordLoader::~TXlsxRecordLoader() = default;
+
+bool TXlsxRecordLoader::EnterChildren(TOpenXmlReader& reader, std::u16string& raw) {
+  raw = reader.RecordRawName();
+  const bool empty = reader.IsSimpleTag();
+  reader.NextTag();
+  return !empty;
+}
+
+std::u16string TXlsxRecordLoader::CurrentXml(TOpenXmlReader& reader) {
+  std::u16string xml;
+  reader.GetXml(xml);
+  return xml;
+}
+
+void TXlsxRecordLoader::ReadTheme(TThemeRecord& theme) {
+  if (ThemeReader) ThemeReader->ReadTheme(FDataStream, theme);
+}
 
 std::unique_ptr<TPageSetup> TXlsxRecordLoader::ReadChartPrintSettings() {
   XlsMessages::ThrowException(XlsErr::ErrInternal);

@@ -210,6 +210,7 @@ int32_t TXDecompressStream::Read(void* buffer, int32_t count) {
     const int rc = inflate(&z, Z_NO_FLUSH);
     const int32_t produced = room - static_cast<int32_t>(z.avail_out);
     if (produced > 0) {
+      if (FBudget && (*FBudget -= produced) < 0) FileInvalid();
       FCrc = UpdateCrc(FCrc, out + done, produced);
       done += produced;
       FPosition += produced;

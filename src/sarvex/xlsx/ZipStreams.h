@@ -86,6 +86,9 @@ public:
   // Forward seeks read ahead; backward ones start again from the entry's beginning.
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() const override { return FSize; }
+  // Bytes that every entry of the archive together may still inflate; shared by the entries, so
+  // that many entries cannot add up to a bomb that no single one is.
+  void SetBudget(std::shared_ptr<int64_t> budget) { FBudget = std::move(budget); }
 
 private:
   void Reset();
@@ -101,6 +104,7 @@ private:
   uint32_t FExpectedCrc;
   int64_t FInputRead = 0;
   int64_t FPosition = 0;
+  std::shared_ptr<int64_t> FBudget;
   uint32_t FCrc = 0;
   bool FStreamEnded = false;
   bool FChecked = false;

@@ -147,9 +147,12 @@ std::unique_ptr<TStream> TZippyReader::GetFile(const TZipFileInfo& entry) {
     throw ESarvexException(u"Invalid local header in the zip file.");
   switch (entry.Method) {
   case 0: return TStoredStream::ForReading(*FStream, dataStart, entry.CompressedSize, entry.Crc32);
-  case 8:
-    return std::make_unique<TXDecompressStream>(*FStream, dataStart, entry.CompressedSize, entry.UncompressedSize,
-                                                entry.Crc32);
+  case 8: {
+    auto stream = std::make_unique<TXDecompressStream>(*FStream, dataStart, entry.CompressedSize,
+                                                       entry.UncompressedSize, entry.Crc32);
+    stream->SetBudget(FInflateBudget);
+    return stream;
+  }
   default: throw ESarvexException(u"Compression mode not supported.");
   }
 }

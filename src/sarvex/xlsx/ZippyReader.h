@@ -35,6 +35,8 @@ private:
   bool LoadCentralDirectory();
 
   TZipFileList FFiles;
+  // What all entries together may inflate: 1 GiB.
+  std::shared_ptr<int64_t> FInflateBudget = std::make_shared<int64_t>(int64_t{1} << 30);
   TStream* FStream = nullptr;
   std::unique_ptr<TStream> FOwnedStream;
   int64_t FDirectoryStart = 0;

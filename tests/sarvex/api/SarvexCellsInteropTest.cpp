@@ -89,9 +89,10 @@ TEST(SarvexCells, WrittenGridReadsBackTheSameEverywhere) {
   const fs::path dump = dir.Path / "grid.jsonl";
   ASSERT_EQ(Shell(morvaine::test::ToolsDir() + "/xls-dump " + Quoted(xls) + " > " + Quoted(dump)).Status, 0);
   const std::string lines = morvaine::test::ReadAll(dump);
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1 + 260000);
+  // The workbook line, the sheet line, then the cells.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2 + 260000);
   const std::string first = "{\"kind\":\"cell\",\"sheet\":0,\"row\":0,\"col\":0,\"type\":\"text\",\"value\":\"Payee 1/1\"";
-  EXPECT_EQ(lines.compare(lines.find('\n') + 1, first.size(), first), 0);
+  EXPECT_EQ(lines.compare(lines.find('\n', lines.find('\n') + 1) + 1, first.size(), first), 0);
   const size_t last = lines.rfind('\n', lines.size() - 2) + 1;
   EXPECT_EQ(lines.substr(last), "{\"kind\":\"cell\",\"sheet\":0,\"row\":9999,\"col\":25,\"type\":\"number\",\"value\":"
                                 "2600.26,\"format\":\"General\"}\n");

@@ -1,0 +1,625 @@
+// Opening XLSX packages through the workbook object: the workbook part, defined names, styles,
+// shared strings, protection, external links, encrypted packages and bad packages. The packages
+// are built here, part by part, so that each test shows the markup it is about.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ExceptionText.h"
+#include "MissingRequirement.h"
+#include "TestPaths.h"
+#include "runtime/Stream.h"
+#include "runtime/TextFile.h"
+#include "runtime/Unicode.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/formula/FormulaConvertInternalToText.h"
+#include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/FontRecord.h"
+#include "sarvex/model/NameRecord.h"
+#include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/PaletteRecord.h"
+#include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/References.h"
+#include "sarvex/model/SST.h"
+#include "sarvex/model/SupBook.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/WorkbookSettingsRecords.h"
+#include "sarvex/model/XFRecord.h"
+#include "sarvex/model/XFRecordList.h"
+#include "sarvex/styles/PatternList.h"
+#include "sarvex/xlsx/OpenXmlReader.h"
+#include "sarvex/xlsx/PackageWriter.h"
+#include "sarvex/xlsx/ZippyReader.h"
+#include "sarvex/xlsx/ZippyWriter.h"
+
+using namespace sarvex;
+using morvaine::runtime::TMemoryStream;
+using morvaine::runtime::TReadOnlyMemoryStream;
+using sarvex::test::ErrorOf;
+
+namespace {
+
+const std::u16string Rel = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const std::u16string SheetType = u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+const std::u16string BookType = u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+const std::string Ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
+struct TPart {
+  std::u16string Name, Type;
+  std::string Xml;
+  // Related from the workbook part with this type and id, when not empty.
+  std::u16string RelType, RelId;
+};
+
+struct TRel {
+  std::u16string Source, Target, Type, Id;
+  int32_t Mode = 0;
+};
+
+// A package whose workbook part holds the children given; its sheets are rId1, rId2 ... each an
+// empty worksheet part.
+struct TPackage {
+  std::string WorkbookChildren;
+  std::u16string WorkbookContentType = BookType;
+  int32_t SheetParts = 1;
+  std::vector<TPart> Parts;
+  std::vector<TRel> Rels;
+
+  TMemoryStream Build() const {
+    TMemoryStream s;
+    TPackageWriter p(s);
+    const auto write = [&p](std::u16string_view name, std::u16string_view type, const std::string& xml) {
+      auto part = p.CreatePart(name, type);
+      part->GetStream().Write(xml.data(), static_cast<int32_t>(xml.size()));
+    };
+    write(u"/xl/workbook.xml", WorkbookContentType, "<workbook " + Ns + ">" + WorkbookChildren + "</workbook>");
+    p.CreateRelationship(u"", u"xl/workbook.xml", 0, Rel + u"officeDocument", u"rId1");
+    for (int32_t i = 1; i <= SheetParts; ++i) {
+      const std::u16string n = morvaine::runtime::Utf8ToUtf16(std::to_string(i));
+      write(u"/xl/worksheets/sheet" + n + u".xml", SheetType, "<worksheet " + Ns + "><sheetData/></worksheet>");
+      p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet" + n + u".xml", 0, Rel + u"worksheet", u"rId" + n);
+    }
+    for (const TPart& part : Parts) {
+      write(part.Name, part.Type, part.Xml);
+      if (!part.RelType.empty())
+        p.CreateRelationship(u"/xl/workbook.xml", part.Name.substr(4), 0, part.RelType, part.RelId);
+    }
+    for (const TRel& r : Rels) p.CreateRelationship(r.Source, r.Target, r.Mode, r.Type, r.Id);
+    p.Close();
+    return s;
+  }
+};
+
+std::string Sheets(int32_t count) {
+  std::string xml = "<sheets>";
+  for (int32_t i = 1; i <= count; ++i)
+    xml += "<sheet name=\"Sheet" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) + "\" r:id=\"rId" +
+           std::to_string(i) + "\"/>";
+  return xml + "</sheets>";
+}
+
+std::unique_ptr<TXlsFile> NewFile() {
+  auto xls = std::make_unique<TXlsFile>();
+  xls->XlsxReader = &BuiltInXlsxReader();
+  xls->XlsxWriter = &BuiltInXlsxWriter();
+  return xls;
+}
+
+std::unique_ptr<TXlsFile> Open(const TPackage& package) {
+  TMemoryStream s = package.Build();
+  s.SetPosition(0);
+  auto xls = NewFile();
+  xls->Open(s);
+  return xls;
+}
+
+std::string OpenError(const TPackage& package, bool tolerant = false) {
+  return ErrorOf([&] {
+    TMemoryStream s = package.Build();
+    s.SetPosition(0);
+    auto xls = NewFile();
+    xls->IgnoreErrorActions = tolerant;
+    xls->Open(s);
+  });
+}
+
+std::string Message(XlsErr error, std::initializer_list<TFormatArg> args = {}) {
+  return morvaine::runtime::Utf16ToUtf8(XlsMessages::GetString(error, args));
+}
+
+std::string NameFormula(const TWorkbook& workbook, int32_t index) {
+  const TNameRecord& name = *workbook.Globals->Names->Get_Item(index);
+  return morvaine::runtime::Utf16ToUtf8(TFormulaConvertInternalToText::AsString(
+      name.Get_Formula(), 0, 0, nullptr, workbook.Globals.get(), 0, true, false, false, true, nullptr));
+}
+
+// The text of a part of a saved package.
+std::string PartOf(TMemoryStream& saved, std::u16string_view name) {
+  saved.SetPosition(0);
+  TZippyReader zip(false);
+  zip.Open(&saved, false);
+  auto entry = zip.GetFile(name);
+  std::string out;
+  char buf[4096];
+  for (int32_t n; (n = entry->Read(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  return out;
+}
+
+TPart Styles(const std::string& children) {
+  return {u"/xl/styles.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml",
+          "<styleSheet " + Ns + ">" + children + "</styleSheet>", Rel + u"styles", u"rId90"};
+}
+
+} // namespace
+
+TEST(XlsxWorkbookPart, ReadsSheetsWindowsCalculationAndOptions) {
+  TPackage package;
+  package.SheetParts = 3;
+  package.WorkbookChildren =
+      "<fileVersion appName=\"xl\" codeName=\"{ABC}\"/>"
+      "<workbookPr date1904=\"1\" codeName=\"ThisWorkbook\" showObjects=\"placeholders\" updateLinks=\"never\"/>"
+      "<bookViews><workbookView activeTab=\"2\" firstSheet=\"1\" tabRatio=\"700\" visibility=\"veryHidden\" "
+      "showSheetTabs=\"0\"/></bookViews>"
+      "<sheets><sheet name=\"One\" sheetId=\"4\" r:id=\"rId1\"/><sheet name=\"Two\" sheetId=\"2\" state=\"hidden\" "
+      "r:id=\"rId2\"/><sheet name=\"Three\" sheetId=\"9\" state=\"veryHidden\" r:id=\"rId3\"/></sheets>"
+      "<calcPr calcId=\"191029\" calcMode=\"autoNoTable\" fullCalcOnLoad=\"1\" refMode=\"R1C1\" iterateCount=\"7\"/>";
+  auto xls = Open(package);
+  const TWorkbookGlobals& g = *xls->GetWorkbook().Globals;
+  ASSERT_EQ(xls->Get_SheetCount(), 3);
+  EXPECT_EQ(g.GetSheetName(0), u"One");
+  EXPECT_EQ(g.GetSheetName(2), u"Three");
+  EXPECT_EQ(g.GetSheetVisible(0), TXlsSheetVisible::Visible);
+  EXPECT_EQ(g.GetSheetVisible(1), TXlsSheetVisible::Hidden);
+  EXPECT_EQ(g.GetSheetVisible(2), TXlsSheetVisible::VeryHidden);
+  EXPECT_EQ(g.BoundSheets->GetTabId(0), 4);
+  EXPECT_EQ(xls->Get_ActiveSheet(), 3);
+  ASSERT_EQ(g.Windows.size(), 1u);
+  // veryHidden is bit 2; the tabs hidden clear bit 5; the scroll bars stay on.
+  EXPECT_EQ(g.Windows[0]->Get_Options(), 0x04 | 0x08 | 0x10);
+  EXPECT_EQ(g.Windows[0]->Get_FirstSheetVisible(), 1);
+  EXPECT_EQ(g.Windows[0]->Get_TabRatio(), 700);
+  EXPECT_TRUE(g.Dates1904);
+  EXPECT_EQ(g.Get_CodeName(), u"ThisWorkbook");
+  EXPECT_EQ(g.FileVersion, u"{ABC}");
+  EXPECT_EQ(g.HideObj, 1);
+  EXPECT_EQ(g.Get_UpdateLinks(), 1);
+  EXPECT_EQ(g.CalcOptions->CalcMode, 2);
+  EXPECT_FALSE(g.CalcOptions->RefMode);
+  EXPECT_EQ(g.CalcOptions->CalcCount, 7);
+  EXPECT_EQ(g.RecalcId->Get_RecalcId(), 191029);
+  // concurrentCalc defaults to on, without a count: automatic.
+  EXPECT_EQ(g.Get_MultithreadRecalc(), -1);
+  EXPECT_TRUE(xls->Get_NeedsRecalc());
+  EXPECT_FALSE(xls->Get_StrictOpenXml());
+  EXPECT_EQ(xls->Get_FileFormatWhenOpened(), TFileFormats::Xlsx);
+}
+
+TEST(XlsxWorkbookPart, FormatAndTemplateComeFromTheContentType) {
+  const struct {
+    std::u16string Type;
+    TFileFormats Format;
+    bool Template;
+  } cases[] = {
+      {BookType, TFileFormats::Xlsx, false},
+      {u"application/vnd.ms-excel.sheet.macroEnabled.main+xml", TFileFormats::Xlsm, false},
+      {u"application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml", TFileFormats::Xlsx, true},
+      {u"application/vnd.ms-excel.template.macroEnabled.main+xml", TFileFormats::Xlsm, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(morvaine::runtime::Utf16ToUtf8(c.Type));
+    TPackage package;
+    package.WorkbookChildren = Sheets(1);
+    package.WorkbookContentType = c.Type;
+    auto xls = Open(package);
+    EXPECT_EQ(xls->Get_FileFormatWhenOpened(), c.Format);
+    EXPECT_EQ(xls->Get_IsXltTemplate(), c.Template);
+  }
+}
+
+TEST(XlsxDefinedNames, ParseAfterEveryNameAndSheetIsKnown) {
+  TPackage package;
+  package.SheetParts = 3;
+  package.WorkbookChildren =
+      Sheets(3) +
+      "<definedNames>"
+      "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">Sheet2!$A$1:$B$2</definedName>"
+      "<definedName name=\"Early\">Late*2</definedName>"
+      "<definedName name=\"Local\" localSheetId=\"2\" hidden=\"1\" comment=\"c\">$C$3</definedName>"
+      "<definedName name=\"Late\">Sheet1!$C$3</definedName>"
+      "</definedNames>";
+  auto xls = Open(package);
+  const TWorkbook& workbook = xls->GetWorkbook();
+  const TNameRecordList& names = *workbook.Globals->Names;
+  ASSERT_EQ(names.Get_Count(), 4);
+  const TNameRecord& printArea = *names.Get_Item(0);
+  EXPECT_TRUE(printArea.Get_IsBuiltIn());
+  EXPECT_EQ(printArea.Get_OptionFlags() & 0x20, 0x20);
+  EXPECT_EQ(printArea.Get_ScopeSheet(), 1);
+  EXPECT_EQ(NameFormula(workbook, 0), "Sheet2!$A$1:$B$2");
+  // A name used before its definition.
+  EXPECT_EQ(NameFormula(workbook, 1), "Late*2");
+  // A reference without a sheet is on the name's own sheet, the third.
+  EXPECT_EQ(NameFormula(workbook, 2), "Sheet3!$C$3");
+  EXPECT_EQ(names.Get_Item(2)->Get_OptionFlags() & 1, 1);
+  EXPECT_EQ(names.Get_Item(2)->Get_Comment(), u"c");
+}
+
+TEST(XlsxDefinedNames, AFormulaThatCannotBeReadIsRefUnlessStrict) {
+  TPackage package;
+  package.WorkbookChildren = Sheets(1) + "<definedNames><definedName name=\"Bad\">SUM((</definedName>"
+                                         "<definedName name=\"Good\">Sheet1!$A$1</definedName></definedNames>";
+  auto xls = Open(package);
+  EXPECT_EQ(NameFormula(xls->GetWorkbook(), 0), "#REF!");
+  EXPECT_EQ(NameFormula(xls->GetWorkbook(), 1), "Sheet1!$A$1");
+
+  TMemoryStream s = package.Build();
+  s.SetPosition(0);
+  auto strict = NewFile();
+  strict->ErrorActions |= ErrorAction::ErrorOnInvalidName;
+  EXPECT_NE(ErrorOf([&] { strict->Open(s); }), "(no error)");
+}
+
+TEST(XlsxStyles, IndexesFollowTheFileWithTheFontGapAtFour) {
+  std::string fonts = "<fonts>";
+  for (const char* name : {"F0", "F1", "F2", "F3", "F4"}) fonts += std::string("<font><name val=\"") + name + "\"/></font>";
+  fonts += "</fonts>";
+  TPackage package;
+  package.WorkbookChildren = Sheets(1);
+  package.Parts.push_back(Styles(
+      "<numFmts><numFmt numFmtId=\"170\" formatCode=\"0.000\"/></numFmts>" + fonts +
+      // Two equal fills are both kept, so that fillId 3 is the red one.
+      "<fills><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>"
+      "<fill><patternFill patternType=\"none\"/></fill>"
+      "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFF0000\"/></patternFill></fill></fills>"
+      "<borders><border/></borders>"
+      "<cellStyleXfs><xf fontId=\"0\"/><xf fontId=\"0\" applyFont=\"0\"/></cellStyleXfs>"
+      "<cellXfs><xf fontId=\"0\"/><xf numFmtId=\"170\" fontId=\"4\" fillId=\"3\" xfId=\"1\" applyFont=\"1\">"
+      "<alignment wrapText=\"1\"/><protection locked=\"0\"/></xf><xf fontId=\"3\"/></cellXfs>"
+      "<cellStyles><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+      "<colors><indexedColors>"
+      "<rgbColor rgb=\"FF000001\"/><rgbColor rgb=\"FF000002\"/><rgbColor rgb=\"FF000003\"/><rgbColor rgb=\"FF000004\"/>"
+      "<rgbColor rgb=\"FF000005\"/><rgbColor rgb=\"FF000006\"/><rgbColor rgb=\"FF000007\"/><rgbColor rgb=\"FF000008\"/>"
+      "<rgbColor rgb=\"00123456\"/><rgbColor rgb=\"FF654321\"/></indexedColors>"
+      "<mruColors><color rgb=\"FF00FF00\"/></mruColors></colors>"
+      "<extLst><ext uri=\"{kept}\"/></extLst>"));
+  auto xls = Open(package);
+  const TWorkbookGlobals& g = *xls->GetWorkbook().Globals;
+  const TXFRecord& cell = *g.CellXF->Get_Item(1);
+  EXPECT_EQ(cell.FontIndex, 5) << "font 4 of the file is font 5 of the model";
+  EXPECT_EQ(g.CellXF->Get_Item(2)->FontIndex, 3);
+  TVevFormat format;
+  g.GetCellFormat(1, format);
+  EXPECT_EQ(format.Font.Name, u"F4");
+  EXPECT_EQ(format.Format, u"0.000");
+  EXPECT_EQ(format.FillPattern.Pattern, TVevPatternStyle::Solid);
+  EXPECT_TRUE(format.WrapText);
+  EXPECT_FALSE(format.Locked);
+  // The cell sets its font itself and takes the rest from its style; a style that says "0" does
+  // not include the font.
+  EXPECT_FALSE(cell.LinkedStyle.FontFromStyle);
+  EXPECT_TRUE(cell.LinkedStyle.FillFromStyle);
+  EXPECT_TRUE(g.CellXF->Get_Item(0)->LinkedStyle.FontFromStyle);
+  EXPECT_FALSE(g.StyleXF->Get_Item(1)->LinkedStyle.FontFromStyle);
+  EXPECT_TRUE(g.StyleXF->Get_Item(0)->LinkedStyle.FontFromStyle);
+  // Entries 8 and 9 of the file are palette entries 0 and 1, with the alpha made opaque; the
+  // rest keep the standard palette.
+  EXPECT_EQ(g.GetRgbColorPalette(0), TUIColor::FromArgb(0xFF123456u));
+  EXPECT_EQ(g.GetRgbColorPalette(1), TUIColor::FromArgb(0xFF654321u));
+  EXPECT_EQ(g.GetRgbColorPalette(2), TPaletteRecord::CreateStandard()->GetRgbColor(2));
+
+  // What the model keeps without reading it is written back.
+  xls->GetWorkbook().SheetsWithUnreadCells.clear();
+  TMemoryStream saved;
+  xls->Save(saved, TFileFormats::Xlsx);
+  const std::string styles = PartOf(saved, u"xl/styles.xml");
+  EXPECT_NE(styles.find("<color rgb=\"FF00FF00\"/></mruColors>"), std::string::npos) << styles;
+  EXPECT_NE(styles.find("{kept}"), std::string::npos) << styles;
+}
+
+TEST(XlsxStyles, NumberFormatErrors) {
+  const struct {
+    std::string NumFmt;
+    XlsErr Error;
+  } cases[] = {
+      {"<numFmt formatCode=\"0.0\"/>", XlsErr{80}},
+      {"<numFmt numFmtId=\"170\" formatCode=\"" + std::string(256, '0') + "\"/>", XlsErr{79}},
+  };
+  for (const auto& c : cases) {
+    TPackage package;
+    package.WorkbookChildren = Sheets(1);
+    package.Parts.push_back(Styles("<numFmts>" + c.NumFmt + "</numFmts>"));
+    const std::string error = OpenError(package);
+    EXPECT_EQ(error.substr(0, 20), Message(c.Error, {std::u16string(256, u'0')}).substr(0, 20));
+  }
+}
+
+TEST(XlsxSharedStrings, TheItemsCountNotTheDeclaredCount) {
+  TPackage package;
+  package.WorkbookChildren = Sheets(1);
+  package.Parts.push_back({u"/xl/sharedStrings.xml",
+                           u"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml",
+                           "<sst " + Ns + " count=\"2147483648\" uniqueCount=\"10\"><si><t>a</t></si>"
+                           "<si><r><rPr><b/></rPr><t>b</t></r></si><si><t>c</t></si>"
+                           "<phoneticPr fontId=\"1\"/></sst>",
+                           Rel + u"sharedStrings", u"rId91"});
+  auto xls = Open(package);
+  const TSST& sst = *xls->GetWorkbook().Globals->SST;
+  EXPECT_EQ(sst.Get_Count(), 3);
+  ASSERT_NE(sst.FutureStorage, nullptr);
+  EXPECT_EQ(sst.FutureStorage->Count(), 1);
+}
+
+TEST(XlsxProtection, HashedPasswordsAreKeptWrittenAndRefusedByXls) {
+  TPackage package;
+  package.WorkbookChildren =
+      "<workbookProtection workbookPassword=\"CC3D\" lockStructure=\"1\" lockWindows=\"1\" "
+      "workbookAlgorithmName=\"SHA-512\" workbookHashValue=\"aGFzaA==\" workbookSaltValue=\"c2FsdA==\" "
+      "workbookSpinCount=\"100000\" revisionsAlgorithmName=\"SHA-1\" revisionsHashValue=\"cmV2\"/>" +
+      Sheets(1);
+  auto xls = Open(package);
+  const TWorkbookProtection& protection = *xls->GetWorkbook().Globals->WorkbookProtection;
+  EXPECT_TRUE(protection.Protect->Get_Protected());
+  EXPECT_TRUE(protection.WindowProtect->Get_Protected());
+  EXPECT_EQ(protection.Password->GetHash(), 0xCC3D);
+  EXPECT_EQ(protection.WorkbookHash, (TXlsxPasswordHash{u"SHA-512", u"aGFzaA==", u"c2FsdA==", 100000}));
+  EXPECT_EQ(protection.RevisionsHash, (TXlsxPasswordHash{u"SHA-1", u"cmV2", u"", 0}));
+
+  TMemoryStream saved;
+  xls->Save(saved, TFileFormats::Xlsx);
+  const std::string workbook = PartOf(saved, u"xl/workbook.xml");
+  for (const char* att : {"workbookAlgorithmName=\"SHA-512\"", "workbookHashValue=\"aGFzaA==\"",
+                          "workbookSaltValue=\"c2FsdA==\"", "workbookSpinCount=\"100000\"",
+                          "revisionsHashValue=\"cmV2\""})
+    EXPECT_NE(workbook.find(att), std::string::npos) << att << "\n" << workbook;
+
+  TMemoryStream xlsBytes;
+  const std::string error = ErrorOf([&] { xls->Save(xlsBytes, TFileFormats::Xls); });
+  EXPECT_NE(error.find("hashed workbook password"), std::string::npos) << error;
+  EXPECT_NE(error.find("hashed revisions password"), std::string::npos) << error;
+  // A password set through the workbook object replaces the hashed one.
+  xls->GetWorkbook().Globals->WorkbookProtection->SetWorkbookPassword(u"new");
+  xls->GetWorkbook().Globals->WorkbookProtection->SetSharedWorkbookPassword(u"new");
+  EXPECT_EQ(ErrorOf([&] { xls->Save(xlsBytes, TFileFormats::Xls); }), "(no error)");
+}
+
+TEST(XlsxExternalLinks, BooksNamesCachedValuesAndLinkNumbers) {
+  const std::u16string linkType = u"application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml";
+  TPackage package;
+  package.WorkbookChildren =
+      Sheets(1) +
+      "<externalReferences><externalReference r:id=\"rId20\"/><externalReference r:id=\"rId21\"/>"
+      "</externalReferences>"
+      "<definedNames><definedName name=\"First\">[1]Data!$A$1</definedName>"
+      "<definedName name=\"Second\">[2]Other!$B$2</definedName></definedNames>";
+  package.Parts.push_back(
+      {u"/xl/externalLinks/externalLink1.xml", linkType,
+       "<externalLink " + Ns + "><externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"Data\"/>"
+       "<sheetName val=\"More\"/></sheetNames><definedNames><definedName name=\"N\" sheetId=\"1\"/>"
+       "<definedName name=\"B\"/></definedNames><sheetDataSet><sheetData sheetId=\"1\"><row r=\"3\">"
+       "<cell><v>1.5</v></cell><cell t=\"str\"><v>x</v></cell><cell r=\"E3\" t=\"b\"><v>1</v></cell>"
+       "<cell t=\"e\"><v>#N/A</v></cell></row></sheetData></sheetDataSet></externalBook></externalLink>",
+       Rel + u"externalLink", u"rId20"});
+  package.Parts.push_back({u"/xl/externalLinks/externalLink2.xml", linkType,
+                           "<externalLink " + Ns + "><externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"Other\"/>"
+                           "</sheetNames></externalBook></externalLink>",
+                           Rel + u"externalLink", u"rId21"});
+  package.Rels.push_back({u"/xl/externalLinks/externalLink1.xml", u"file:///C:/My%20Files/Book1.xlsx",
+                          Rel + u"externalLinkPath", u"rId1", 1});
+  package.Rels.push_back(
+      {u"/xl/externalLinks/externalLink2.xml", u"Book2.xlsx", Rel + u"externalLinkPath", u"rId1", 1});
+  auto xls = Open(package);
+  const TWorkbook& workbook = xls->GetWorkbook();
+  const TReferences& references = *workbook.Globals->References;
+  ASSERT_EQ(references.Get_SupBookCount(), 3);
+  const TSupBookRecord& first = references.GetSupBookRecord(1);
+  EXPECT_EQ(TSupBookRecord::DecodeFileName(first.BookName()).find(u"My Files"), 3u);
+  EXPECT_EQ(references.GetSupBookRecord(2).BookName(), u"Book2.xlsx");
+  EXPECT_EQ(first.SheetCount(), 2);
+  ASSERT_EQ(first.ExternNames().Get_Count(), 2);
+  EXPECT_EQ(first.ExternNames().Get_Item(0)->Get_SheetIndexInOtherFile(), 2);
+  EXPECT_EQ(first.ExternNames().Get_Item(1)->Get_SheetIndexInOtherFile(), 0);
+  // Cells without "r" follow the one before; all of row 3 (2 from 0) of the second sheet.
+  const std::vector<TSupBookRecord::TCachedValue> values = first.CachedValues();
+  ASSERT_EQ(values.size(), 4u);
+  const struct {
+    int32_t Col;
+    uint8_t Kind;
+  } expected[] = {{0, 0x01}, {1, 0x02}, {4, 0x04}, {5, 0x10}};
+  for (size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(values[i].Sheet, 1);
+    EXPECT_EQ(values[i].Row, 2);
+    EXPECT_EQ(values[i].Col, expected[i].Col);
+    EXPECT_EQ(values[i].Kind, expected[i].Kind);
+  }
+  EXPECT_EQ(values[0].Number, 1.5);
+  EXPECT_EQ(values[1].Text, u"x");
+  EXPECT_EQ(values[3].Number, 0x2A);
+  // "[n]" is the n-th link of the workbook part.
+  EXPECT_EQ(NameFormula(workbook, 0), "[1]Data!$A$1");
+  EXPECT_EQ(NameFormula(workbook, 1), "[2]Other!$B$2");
+}
+
+TEST(XlsxExternalLinks, AMissingLinkPartIsError86OrAPlaceholderThatKeepsTheNumbering) {
+  TPackage package;
+  package.WorkbookChildren =
+      Sheets(1) + "<externalReferences><externalReference r:id=\"rId20\"/><externalReference r:id=\"rId21\"/>"
+                  "</externalReferences><definedNames><definedName name=\"Second\">[2]Other!$B$2</definedName>"
+                  "</definedNames>";
+  package.Parts.push_back({u"/xl/externalLinks/externalLink2.xml",
+                           u"application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml",
+                           "<externalLink " + Ns + "><externalBook r:id=\"rId1\"><sheetNames><sheetName val=\"Other\"/>"
+                           "</sheetNames></externalBook></externalLink>",
+                           Rel + u"externalLink", u"rId21"});
+  package.Rels.push_back(
+      {u"/xl/externalLinks/externalLink2.xml", u"Book2.xlsx", Rel + u"externalLinkPath", u"rId1", 1});
+  package.Rels.push_back({u"/xl/workbook.xml", u"externalLinks/externalLink1.xml", Rel + u"externalLink", u"rId20"});
+  EXPECT_EQ(OpenError(package), Message(XlsErr::ErrMissingPart, {std::u16string(), u"/xl/externalLinks/externalLink1.xml"}));
+
+  TMemoryStream s = package.Build();
+  s.SetPosition(0);
+  auto xls = NewFile();
+  xls->IgnoreErrorActions = true;
+  xls->Open(s);
+  const TReferences& references = *xls->GetWorkbook().Globals->References;
+  ASSERT_EQ(references.Get_SupBookCount(), 3);
+  EXPECT_EQ(references.GetSupBookRecord(2).BookName(), u"Book2.xlsx");
+  EXPECT_EQ(NameFormula(xls->GetWorkbook(), 0), "[2]Other!$B$2");
+}
+
+TEST(XlsxPackage, BadPackagesAreRefusedWithTheirReason) {
+  const std::string invalid = Message(XlsErr::ErrExcelInvalid);
+  const struct {
+    std::string Name;
+    std::string WorkbookChildren;
+    std::string Error;
+  } cases[] = {
+      {"no sheet", "<sheets/>", invalid},
+      {"sheetId not a number", "<sheets><sheet name=\"A\" sheetId=\"x\" r:id=\"rId1\"/></sheets>", invalid},
+      {"r:id naming no relationship", "<sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"rId9\"/></sheets>",
+       Message(XlsErr::ErrMissingPart, {std::u16string(), u"/xl/workbook.xml#rId9"})},
+      {"nesting past 1000", "<extLst>" + std::string(2000, ' ') + "</extLst>" + Sheets(1), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPackage package;
+    package.WorkbookChildren = c.WorkbookChildren;
+    if (c.Name == "nesting past 1000") {
+      std::string deep;
+      for (int i = 0; i < 1100; ++i) deep += "<a>";
+      for (int i = 0; i < 1100; ++i) deep += "</a>";
+      package.WorkbookChildren = "<extLst>" + deep + "</extLst>" + Sheets(1);
+      EXPECT_NE(OpenError(package), "(no error)");
+      continue;
+    }
+    EXPECT_EQ(OpenError(package), c.Error);
+  }
+  // A document type declaration (the start of every entity expansion attack) is refused.
+  TPackage dtd;
+  dtd.WorkbookChildren = Sheets(1);
+  dtd.Parts.push_back({u"/xl/sharedStrings.xml",
+                       u"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml",
+                       "<!DOCTYPE sst [<!ENTITY a \"aaaa\">]><sst " + Ns + "><si><t>&a;</t></si></sst>",
+                       Rel + u"sharedStrings", u"rId91"});
+  EXPECT_NE(OpenError(dtd), "(no error)");
+  // Bytes that are no package are not taken for one.
+  TMemoryStream text;
+  text.Write("plain,text\n", 11);
+  text.SetPosition(0);
+  auto xls = NewFile();
+  EXPECT_EQ(ErrorOf([&] { xls->Open(text); }).substr(0, 30), Message(XlsErr::ErrInvalidFileFormat).substr(0, 30));
+}
+
+TEST(XlsxPackage, RelationshipCyclesAndSharedPartsAreReadOnce) {
+  // Part A relates to B and to C; B relates back to A and to C.
+  TPackage package;
+  package.WorkbookChildren = Sheets(1);
+  const std::u16string custom = u"urn:test/relationship";
+  package.Parts.push_back({u"/xl/a.xml", u"application/xml", "<a/>", custom, u"rId30"});
+  package.Parts.push_back({u"/xl/b.xml", u"application/xml", "<b/>", u"", u""});
+  package.Parts.push_back({u"/xl/c.xml", u"application/xml", "<c/>", u"", u""});
+  package.Rels.push_back({u"/xl/a.xml", u"b.xml", custom, u"rId1"});
+  package.Rels.push_back({u"/xl/a.xml", u"c.xml", custom, u"rId2"});
+  package.Rels.push_back({u"/xl/b.xml", u"a.xml", custom, u"rId1"});
+  package.Rels.push_back({u"/xl/b.xml", u"c.xml", custom, u"rId2"});
+  TMemoryStream s = package.Build();
+  s.SetPosition(0);
+  bool strict = false;
+  TOpenXmlReader reader(s, true, nullptr, u"", 0, false, true, strict);
+  const auto parts = reader.GetAllPartsInclusive(u"/xl/workbook.xml", custom);
+  ASSERT_EQ(parts.size(), 1u);
+  const TPartsAndRelationships& a = *parts[0];
+  ASSERT_EQ(a.Children->size(), 2u);
+  const TPartsAndRelationships& b = *(*a.Children)[0];
+  const TPartsAndRelationships& c = *(*a.Children)[1];
+  ASSERT_EQ(b.Children->size(), 2u);
+  // B's way back to A and its C share what was read and stop there.
+  EXPECT_EQ((*b.Children)[0]->Data, a.Data);
+  EXPECT_TRUE((*b.Children)[0]->Children->empty());
+  EXPECT_EQ((*b.Children)[1]->Data, c.Data);
+  // The workbook opens.
+  s.SetPosition(0);
+  auto xls = NewFile();
+  EXPECT_EQ(ErrorOf([&] { xls->Open(s); }), "(no error)");
+}
+
+TEST(XlsxEncrypted, OpensWithThePasswordAndKeepsIt) {
+  const std::filesystem::path dir = morvaine::test::CorpusDir() + "/xlsx";
+  const std::filesystem::path agile = dir / "edr-agile_AES256_SHA512_CBC_pwd_password.xlsx";
+  const std::filesystem::path standard = dir / "edr-standard_AES128_SHA1_ECB_pwd_password.xlsx";
+  if (!std::filesystem::exists(agile) || !std::filesystem::exists(standard))
+    MORVAINE_SKIP_MISSING() << "no encrypted sample packages";
+  for (const auto& path : {agile, standard}) {
+    SCOPED_TRACE(path.filename().string());
+    auto wrong = NewFile();
+    wrong->Protection().Set_OpenPassword(u"wrong");
+    EXPECT_EQ(ErrorOf([&] { wrong->Open(path.u16string()); }), Message(XlsErr::ErrInvalidPassword));
+
+    auto xls = NewFile();
+    xls->Protection().OnPassword = [](TSarvexObject*, TOnPasswordEventArgs& e) { e.Password = u"password"; };
+    xls->Open(path.u16string());
+    EXPECT_GE(xls->Get_SheetCount(), 1);
+    EXPECT_EQ(xls->Protection().OpenPassword(), u"password");
+    // As if every sheet had been read: the save settles what it does with the password.
+    xls->GetWorkbook().SheetsWithUnreadCells.clear();
+    TMemoryStream asXlsx;
+    EXPECT_EQ(ErrorOf([&] { xls->Save(asXlsx, TFileFormats::Xlsx); }), Message(XlsErr::ErrEncryptionNotSupported));
+    EXPECT_EQ(asXlsx.Size(), 0);
+    TMemoryStream asXls;
+    xls->Save(asXls, TFileFormats::Xls);
+    asXls.SetPosition(0);
+    auto back = NewFile();
+    EXPECT_EQ(ErrorOf([&] { back->Open(asXls); }), Message(XlsErr::ErrInvalidPassword));
+    asXls.SetPosition(0);
+    back->Protection().Set_OpenPassword(u"password");
+    back->Open(asXls);
+    EXPECT_EQ(back->Get_SheetCount(), xls->Get_SheetCount());
+  }
+}
+
+TEST(XlsxPackage, EntriesTogetherInflateNoMoreThanOneGibibyte) {
+  // Two entries of 600 MiB each: either alone is within bounds, the second one together is not.
+  constexpr int32_t Chunk = 1 << 20;
+  TMemoryStream zip;
+  {
+    TZippyWriter writer;
+    writer.CreateZip(&zip, false);
+    const std::vector<uint8_t> zeros(Chunk, 0);
+    for (const char16_t* name : {u"a.xml", u"b.xml"}) {
+      TStream& entry = writer.Add(name, 8);
+      for (int32_t i = 0; i < 600; ++i) entry.Write(zeros.data(), Chunk);
+    }
+    writer.Close();
+  }
+  zip.SetPosition(0);
+  TZippyReader reader(false);
+  reader.Open(&zip, false);
+  std::vector<uint8_t> buffer(Chunk);
+  const auto drain = [&](std::u16string_view name) {
+    auto entry = reader.GetFile(name);
+    while (entry->Read(buffer.data(), Chunk) > 0) {
+    }
+  };
+  EXPECT_EQ(ErrorOf([&] { drain(u"a.xml"); }), "(no error)");
+  EXPECT_EQ(ErrorOf([&] { drain(u"b.xml"); }), Message(XlsErr::ErrExcelInvalid));
+}
+
+TEST(XlsxWorkbookPart, PivotCachesNotYetReadRefuseEverySave) {
+  TPackage package;
+  package.WorkbookChildren = Sheets(1) + "<pivotCaches><pivotCache cacheId=\"3\" r:id=\"rId9\"/></pivotCaches>";
+  auto xls = Open(package);
+  for (const TFileFormats format : {TFileFormats::Xlsx, TFileFormats::Xls}) {
+    TMemoryStream out;
+    const std::string error = ErrorOf([&] { xls->Save(out, format); });
+    EXPECT_NE(error.find("pivot caches"), std::string::npos) << error;
+    EXPECT_EQ(out.Size(), 0);
+  }
+}

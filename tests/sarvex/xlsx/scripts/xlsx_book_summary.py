@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+"""Prints the workbook-level facts of each file named, one a line, as python3-openpyxl reads an
+XLSX file and python3-xlrd an XLS file: sheets with their state in order, defined names with
+their scope, the custom number formats, the fonts (name, bold, italic) and the cell style names.
+Each file's lines follow a line "=== FILE"; a file that cannot be read gives "=== FILE failed".
+xlsx_book_summary.py FILE..."""
+import sys
+
+
+def openpyxl_facts(path):
+    import openpyxl
+    book = openpyxl.load_workbook(path)
+    out = []
+    for sheet in book.worksheets:
+        out.append("sheet %r %s" % (sheet.title, sheet.sheet_state))
+    names = []
+    for name in book.defined_names.definedName:
+        scope = -1 if name.localSheetId is None else int(name.localSheetId)
+        names.append((name.name, scope))
+    # openpyxl moves the print areas and titles of the sheets out of the names.
+    for index, sheet in enumerate(book.worksheets):
+        if sheet.print_area:
+            names.append(("_xlnm.Print_Area", index))
+        if sheet.print_title_rows or sheet.print_title_cols:
+            names.append(("_xlnm.Print_Titles", index))
+    out.extend("name %r %d" % n for n in sorted(names))
+    formats = sorted(set(str(f) for f in book._number_formats))
+    out.extend("format %r" % f for f in formats)
+    fonts = sorted(set((f.name or "", bool(f.b), bool(f.i)) for f in book._fonts))
+    out.extend("font %r %s %s" % f for f in fonts)
+    out.extend("style %r" % s for s in sorted(set(book.style_names)))
+    return out
+
+
+def xlrd_facts(path):
+    import xlrd
+    book = xlrd.open_workbook(path, formatting_info=True)
+    out = []
+    states = {0: "visible", 1: "hidden", 2: "veryHidden"}
+    for sheet in book.sheets():
+        out.append("sheet %r %s" % (sheet.name, states[sheet.visibility]))
+    names = []
+    for name in book.name_obj_list:
+        label = name.name
+        if name.builtin:
+            label = "_xlnm." + {"\x06": "Print_Area", "\x07": "Print_Titles", "\x0d": "_FilterDatabase"}.get(
+                label, label)
+        names.append((label, name.scope if name.scope >= 0 else -1))
+    out.extend("name %r %d" % n for n in sorted(names))
+    formats = sorted(set(f.format_str for k, f in book.format_map.items() if k >= 164))
+    out.extend("format %r" % f for f in formats)
+    # BIFF8 says bold by the weight; the old bold bit is to be ignored.
+    fonts = sorted(set((f.name, f.weight >= 700, bool(f.italic)) for f in book.font_list))
+    out.extend("font %r %s %s" % f for f in fonts)
+    out.extend("style %r" % s for s in sorted(set(book.style_name_map)))
+    return out
+
+
+def main(paths):
+    for path in paths:
+        try:
+            facts = xlrd_facts(path) if path.lower().endswith(".xls") else openpyxl_facts(path)
+        except Exception:  # any failure of the reader counts as unreadable
+            print("=== %s failed" % path)
+            continue
+        print("=== %s" % path)
+        for line in facts:
+            print(line)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
