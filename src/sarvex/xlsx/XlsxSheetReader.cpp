@@ -427,9 +427,8 @@ void TSheetPartReader::ReadSheetData() {
     return;
   }
   TExcelFile* book = FLoader.Workbook();
-  TXlsxSheetDataContext ctx{R,       book,   FLoader.SharedStrings(),
-                            nullptr, nullptr, FSheet,
-                            FSheetNumber};
+  TXlsxSheetDataContext ctx{R,       book, FLoader.SharedStrings(), nullptr, &FLoader.PendingStructRefs(),
+                            FSheet, FSheetNumber};
   ctx.Dates1904 = book ? book->Get_OptionsDates1904() : false;
   std::u16string raw;
   Enter(raw);
@@ -447,9 +446,7 @@ void TSheetPartReader::ReadSheetProtection() {
   if (!FSheet.Protection) FSheet.Protection = std::make_unique<TSheetProtection>();
   const int64_t password = R.GetAttributeAsHex(u"password", 0);
   if (password != 0) FSheet.Protection->Password = std::make_unique<TPasswordRecord>(static_cast<uint16_t>(password));
-  // The hashed form of the password has no place in the model yet.
-  if (!R.GetAttribute(u"hashValue").empty() || !R.GetAttribute(u"algorithmName").empty())
-    FSheet.NoteUnreadFeature(u"sheet protection password hash");
+  FSheet.Protection->Hash = FLoader.ReadPasswordHash(u"");
   TSheetProtectionOptions o;
   o.Contents = R.GetAttributeAsBool(u"sheet", false);
   o.Objects = R.GetAttributeAsBool(u"objects", false);
