@@ -513,16 +513,20 @@ void TSheetPartReader::ReadPageMargins() {
 
 void TSheetPartReader::ReadPageSetup() {
   TSetupRecord& s = Setup();
-  s.Set_PaperSize(R.GetAttributeAsInt(u"paperSize", 1));
-  s.Set_Scale(R.GetAttributeAsInt(u"scale", 100));
-  s.Set_FitWidth(R.GetAttributeAsInt(u"fitToWidth", 1));
-  s.Set_FitHeight(R.GetAttributeAsInt(u"fitToHeight", 1));
-  s.Set_Copies(R.GetAttributeAsInt(u"copies", 1));
+  // The record keeps 16-bit values: others (printers report resolutions such as 4294967292)
+  // leave the setting at its default.
+  const auto word = [&](std::u16string_view name, int64_t defaultValue, void (TSetupRecord::*set)(int32_t)) {
+    const int64_t v = R.GetAttributeAsLong(name, defaultValue);
+    if (v >= 0 && v <= 0xFFFF) (s.*set)(static_cast<int32_t>(v));
+  };
+  word(u"paperSize", 1, &TSetupRecord::Set_PaperSize);
+  word(u"scale", 100, &TSetupRecord::Set_Scale);
+  word(u"fitToWidth", 1, &TSetupRecord::Set_FitWidth);
+  word(u"fitToHeight", 1, &TSetupRecord::Set_FitHeight);
+  word(u"copies", 1, &TSetupRecord::Set_Copies);
+  word(u"horizontalDpi", 600, &TSetupRecord::Set_HPrintRes);
+  word(u"verticalDpi", 600, &TSetupRecord::Set_VPrintRes);
   const int64_t first = R.GetAttributeAsLong(u"firstPageNumber", 1);
-  const int32_t hDpi = R.GetAttributeAsInt(u"horizontalDpi", 600);
-  const int32_t vDpi = R.GetAttributeAsInt(u"verticalDpi", 600);
-  if (hDpi >= 0 && hDpi <= 2147483646) s.Set_HPrintRes(hDpi);
-  if (vDpi >= 0 && vDpi <= 2147483646) s.Set_VPrintRes(vDpi);
   const std::u16string orientation = R.GetAttribute(u"orientation");
   const std::u16string comments = R.GetAttribute(u"cellComments");
   const std::u16string errors = R.GetAttribute(u"errors");

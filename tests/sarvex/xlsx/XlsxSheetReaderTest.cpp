@@ -217,7 +217,7 @@ TEST(XlsxSheetReaderTest, SheetSettings) {
                   "<mergeCells count=\"1\"><mergeCell ref=\"A10:B11\"/></mergeCells>"
                   "<printOptions gridLines=\"1\"/>"
                   "<pageMargins left=\"0.5\" right=\"0.5\" top=\"1\" bottom=\"1\" header=\"0.25\" footer=\"0.3\"/>"
-                  "<pageSetup orientation=\"landscape\" errors=\"NA\" cellComments=\"atEnd\"/>"
+                  "<pageSetup orientation=\"landscape\" errors=\"NA\" cellComments=\"atEnd\" horizontalDpi=\"4294967292\" verticalDpi=\"300\"/>"
                   "<headerFooter><oddHeader>&amp;CTitle</oddHeader></headerFooter>"
                   "<rowBreaks count=\"2\"><brk id=\"5\" max=\"16383\" man=\"1\"/><brk id=\"9\"/></rowBreaks>"));
   TSheet& sheet = FirstSheet(xls);
@@ -250,6 +250,8 @@ TEST(XlsxSheetReaderTest, SheetSettings) {
   EXPECT_EQ(bits & 0x02, 0);                  // landscape
   EXPECT_EQ(bits & (0x20 | 0x200), 0x220);    // comments at the end
   EXPECT_EQ((bits >> 10) & 3, 3);             // errors as #N/A
+  EXPECT_EQ(sheet.PageSetup->Setup->Get_HPrintRes(), 600); // a resolution no record holds is not kept
+  EXPECT_EQ(sheet.PageSetup->Setup->Get_VPrintRes(), 300);
   EXPECT_EQ(Utf8(sheet.PageSetup->HeaderAndFooter.DefaultHeader()), "&CTitle");
   EXPECT_EQ(sheet.SheetGlobals->HPageBreaks.RealCount(), 1);
   EXPECT_TRUE(sheet.UnreadFeatures.empty());
