@@ -667,8 +667,9 @@ void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetLi
     } else if (r.RecordLocalName() == u"macrosheet" || r.RecordNamespace() == ExcelMain2006) {
       made = std::make_unique<TMacroSheet>(&globals, false, false, NewGuid());
     } else {
-      // Chart sheets among them: kept as written, refused by the save that cannot write them.
+      // Chart sheets among them: kept as written, and every save refuses them until they are read.
       auto unsupported = std::make_unique<TVevUnsupportedSheet>(&globals, false, false, NewGuid());
+      unsupported->NoteUnreadFeature(name == u"chartsheet" ? u"chart sheets" : u"sheets of a kind Sarvex does not read");
       unsupported->AddFutureStorage([&] {
         std::u16string xml;
         r.GetXml(xml);

@@ -67,7 +67,8 @@ std::string Sheet(const std::string& body) {
 std::string Data(const std::string& rows) { return Sheet("<sheetData>" + rows + "</sheetData>"); }
 
 // A new one-sheet workbook whose sheet is replaced by the sheet part read from the XML.
-void Load(TXlsFile& xls, const std::string& sheetXml, bool dates1904 = false) {
+// Returns the model: once it holds features that were not read, ModelOf (which saves) cannot.
+TWorkbook& Load(TXlsFile& xls, const std::string& sheetXml, bool dates1904 = false) {
   xls.NewFile(1, TExcelFileFormat::v2016);
   xls.XlsxWriter = &BuiltInXlsxWriter();
   TWorkbook& model = sarvex::test::ModelOf(xls);
@@ -78,9 +79,10 @@ void Load(TXlsFile& xls, const std::string& sheetXml, bool dates1904 = false) {
   TXlsxRecordLoader loader(reader, &xls, model.Globals->SST.get());
   model.Sheets->DeleteSheets(0, 1);
   loader.ReadSheet(u"rId1", *model.Sheets, *model.Globals);
+  return model;
 }
 
-TSheet& FirstSheet(TXlsFile& xls) { return *sarvex::test::ModelOf(xls).Sheets->Get_Item(0); }
+TSheet& FirstSheet(TWorkbook& model) { return *model.Sheets->Get_Item(0); }
 
 // A cell as "kind:value", formulas as "=text|result".
 std::string Describe(TXlsFile& xls, int32_t row, int32_t col) {
@@ -189,9 +191,9 @@ TEST(XlsxSheetReaderTest, FormulasSharedArrayAndDataTable) {
 
 TEST(XlsxSheetReaderTest, DataTableKeepsItsInputs) {
   TXlsFile xls;
-  Load(xls, Data("<row r=\"2\"><c r=\"B2\"><f t=\"dataTable\" ref=\"B2:C3\" dt2D=\"1\" dtr=\"1\" r1=\"A1\" "
+  TWorkbook& model = Load(xls, Data("<row r=\"2\"><c r=\"B2\"><f t=\"dataTable\" ref=\"B2:C3\" dt2D=\"1\" dtr=\"1\" r1=\"A1\" "
                  "r2=\"E5\"/><v>1</v></c></row>"));
-  TCellList& cells = *FirstSheet(xls).Cells;
+  TCellList& cells = *FirstSheet(model).Cells;
   const TTableRecord& table = cells.GetTableFormula(1, 1);
   EXPECT_EQ(table.OptionFlags & 0x0C, 0x0C);
   EXPECT_EQ(table.FirstRow, 1);
@@ -204,7 +206,7 @@ TEST(XlsxSheetReaderTest, DataTableKeepsItsInputs) {
 
 TEST(XlsxSheetReaderTest, SheetSettings) {
   TXlsFile xls;
-  Load(xls, Sheet("<sheetPr codeName=\"Code1\"><tabColor rgb=\"FFFF0000\"/><outlinePr summaryBelow=\"0\"/>"
+  TWorkbook& model = Load(xls, Sheet("<sheetPr codeName=\"Code1\"><tabColor rgb=\"FFFF0000\"/><outlinePr summaryBelow=\"0\"/>"
                   "<pageSetUpPr fitToPage=\"1\"/></sheetPr>"
                   "<dimension ref=\"A1:B2\"/>"
                   "<sheetViews><sheetView showGridLines=\"0\" tabSelected=\"1\" zoomScale=\"150\" workbookViewId=\"0\">"
@@ -220,7 +222,7 @@ TEST(XlsxSheetReaderTest, SheetSettings) {
                   "<pageSetup orientation=\"landscape\" errors=\"NA\" cellComments=\"atEnd\" horizontalDpi=\"4294967292\" verticalDpi=\"300\"/>"
                   "<headerFooter><oddHeader>&amp;CTitle</oddHeader></headerFooter>"
                   "<rowBreaks count=\"2\"><brk id=\"5\" max=\"16383\" man=\"1\"/><brk id=\"9\"/></rowBreaks>"));
-  TSheet& sheet = FirstSheet(xls);
+  TSheet& sheet = FirstSheet(model);
   EXPECT_EQ(Utf8(sheet.Get_CodeName()), "Code1");
   EXPECT_FALSE(sheet.SheetGlobals->WsBool.RowSumsBelow);
   EXPECT_TRUE(sheet.SheetGlobals->WsBool.FitToPage);
@@ -261,8 +263,8 @@ TEST(XlsxSheetReaderTest, DefaultColumnWidthFromTheDigitWidth) {
   // Base width 8 with the 7-pixel digit of the default font: 9.140625 characters.
   for (const char* attr : {"baseColWidth=\"8\"", "defaultColWidth=\"9.140625\""}) {
     TXlsFile xls;
-    Load(xls, Sheet(std::string("<sheetFormatPr ") + attr + " defaultRowHeight=\"15\"/>"));
-    EXPECT_EQ(FirstSheet(xls).Columns->Get_DefColWidth(), 2340) << attr;
+    TWorkbook& model = Load(xls, Sheet(std::string("<sheetFormatPr ") + attr + " defaultRowHeight=\"15\"/>"));
+    EXPECT_EQ(FirstSheet(model).Columns->Get_DefColWidth(), 2340) << attr;
   }
 }
 
@@ -322,8 +324,7 @@ TEST(XlsxSheetReaderTest, RootElementDecidesTheKindOfSheet) {
   };
   for (const Case& c : cases) {
     TXlsFile xls;
-    Load(xls, c.Xml);
-    EXPECT_EQ(FirstSheet(xls).Get_SheetType(), c.Type) << c.Xml;
+    EXPECT_EQ(FirstSheet(Load(xls, c.Xml)).Get_SheetType(), c.Type) << c.Xml;
   }
 }
 
