@@ -1,6 +1,7 @@
 #include "sarvex/xlsx/XlsxCellReader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "sarvex/core/ExcelFile.h"
@@ -52,7 +53,28 @@ int32_t FormatIndex(TOpenXmlReader& r) {
   return xf;
 }
 
-double ParseNumber(std::u16string_view text) { return Convert::ToDouble(Trim(text), InvariantCulture); }
+// Plain decimal numbers, as files write them, are read straight; anything else (signs in odd
+// places, blanks, "INF") goes through the runtime's conversion, which gives its error.
+double ParseNumber(std::u16string_view text) {
+  char buf[40];
+  if (text.size() < sizeof buf) {
+    size_t n = 0;
+    for (const char16_t c : text) {
+      if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E')) {
+        n = 0;
+        break;
+      }
+      buf[n++] = static_cast<char>(c);
+    }
+    double value = 0;
+    // from_chars takes no leading plus.
+    if (n > 0 && buf[0] != '+') {
+      const auto [end, error] = std::from_chars(buf, buf + n, value);
+      if (error == std::errc() && end == buf + n) return value;
+    }
+  }
+  return Convert::ToDouble(Trim(text), InvariantCulture);
+}
 
 // A number cell, in the inline RK form when the value has one.
 TCell NumberCell(int32_t col, int32_t xf, double value) {
@@ -173,10 +195,16 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
     ++lastCol;
   }
   const int32_t col = lastCol;
-  const int32_t xf = FormatIndex(r);
+  const std::u16string format = r.GetAttribute(u"s");
+  const int32_t xf = format.empty() ? 0 : Convert::ToInt32(Trim(format));
+  if (xf < 0 || xf > 0xFFFF) FileInvalid();
   const std::u16string type = r.GetAttribute(u"t");
-  const uint32_t cellMeta = MetadataIndex(r, u"cm");
-  const uint32_t valueMeta = MetadataIndex(r, u"vm");
+  // Most cells have no attribute beyond r, s and t: the metadata indexes are looked for only when
+  // there are more.
+  const int32_t known = (ref.empty() ? 0 : 1) + (type.empty() ? 0 : 1) + (format.empty() ? 0 : 1);
+  const bool more = r.AttributeCount() > known;
+  const uint32_t cellMeta = more ? MetadataIndex(r, u"cm") : 0;
+  const uint32_t valueMeta = more ? MetadataIndex(r, u"vm") : 0;
   if (cellMeta != 0 || valueMeta != 0) {
     if (!ctx.Sheet.CellMetadata) ctx.Sheet.CellMetadata = std::make_unique<TCellMetadataRefs>();
     ctx.Sheet.CellMetadata->Add(row, col, cellMeta, valueMeta);
