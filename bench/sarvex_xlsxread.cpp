@@ -47,32 +47,25 @@ double OpenpyxlSeconds = 0;
 void SarvexXlsxLoad(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = BenchBytes();
   double best = 0;
-  size_t peak = 0;
+  size_t peak = 0, kept = 0;
   int32_t cells = 0;
-  size_t retained = 0;
-  for (auto _ : state) {
-    const size_t before = liveBytes.load();
-    peakBytes = before;
-    const auto start = std::chrono::steady_clock::now();
-    {
-      morvaine::runtime::TReadOnlyMemoryStream stream(bytes);
-      TXlsFile xls;
-      xls.XlsxReader = &BuiltInXlsxReader();
-      xls.Open(stream, TFileFormats::Automatic, u',', 1, 1, {});
-      retained = liveBytes.load() - before;
-      cells = 0;
-      for (int32_t row = 1; row <= xls.GetRowCount(1); ++row) cells += xls.ColCountInRow(1, row);
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    best = best == 0 ? seconds : std::min(best, seconds);
-    peak = std::max(peak, peakBytes.load() - before);
-  }
+  MeasureRuns(
+      state,
+      [&](size_t before) {
+        morvaine::runtime::TReadOnlyMemoryStream stream(bytes);
+        TXlsFile xls;
+        xls.XlsxReader = &BuiltInXlsxReader();
+        xls.Open(stream, TFileFormats::Automatic, u',', 1, 1, {});
+        kept = liveBytes.load() - before;
+        cells = 0;
+        for (int32_t row = 1; row <= xls.GetRowCount(1); ++row) cells += xls.ColCountInRow(1, row);
+      },
+      best, peak);
   state.counters["seconds"] = best;
   state.counters["cells"] = cells;
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
   state.counters["peak_bytes_per_cell"] = static_cast<double>(peak) / bench::Cells;
-  state.counters["kept_bytes_per_cell"] = static_cast<double>(retained) / bench::Cells;
+  state.counters["kept_bytes_per_cell"] = static_cast<double>(kept) / bench::Cells;
   if (OpenpyxlSeconds > 0) state.counters["openpyxl_over_sarvex"] = OpenpyxlSeconds / best;
 }
 

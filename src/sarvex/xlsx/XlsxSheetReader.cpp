@@ -24,6 +24,7 @@
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/SheetSettingsRecords.h"
 #include "sarvex/model/SortAndFilter.h"
+#include "sarvex/model/VirtualReader.h"
 #include "sarvex/model/VevUnsupportedSheet.h"
 #include "sarvex/model/Window.h"
 #include "sarvex/model/Window2Record.h"
@@ -162,7 +163,14 @@ void TSheetPartReader::ReadRoot() {
     else if (name == u"sheetViews") ReadSheetViews();
     else if (name == u"sheetFormatPr") ReadSheetFormatPr();
     else if (name == u"cols") ReadCols();
-    else if (name == u"sheetData") ReadSheetData();
+    else if (name == u"sheetData") {
+      ReadSheetData();
+      // A virtual-mode reader that has what it wants ends the sheet here.
+      if (FLoader.VirtualReader && FLoader.VirtualReader->Get_StopReading()) {
+        R.PopAlternateContent();
+        return;
+      }
+    }
     else if (name == u"sheetProtection") ReadSheetProtection();
     else if (name == u"protectedRanges") NoteChildren(u"protected ranges", u"protectedRange");
     else if (name == u"autoFilter") NoteAndDrop(u"auto-filter");
@@ -427,16 +435,18 @@ void TSheetPartReader::ReadSheetData() {
     return;
   }
   TExcelFile* book = FLoader.Workbook();
-  TXlsxSheetDataContext ctx{R,       book, FLoader.SharedStrings(), nullptr, &FLoader.PendingStructRefs(),
+  TXlsxSheetDataContext ctx{R,      book, FLoader.SharedStrings(), FLoader.VirtualReader, &FLoader.PendingStructRefs(),
                             FSheet, FSheetNumber};
   ctx.Dates1904 = book ? book->Get_OptionsDates1904() : false;
   std::u16string raw;
   Enter(raw);
   while (!R.AtEndElement(raw)) {
-    if (R.RecordName() == u"row")
+    if (R.RecordName() == u"row") {
       TXlsxCellReader::ReadRow(ctx);
-    else
+      if (ctx.VirtualReader && ctx.VirtualReader->Get_StopReading()) return;
+    } else {
       Drop();
+    }
   }
 }
 
@@ -681,6 +691,7 @@ void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetLi
     TSheet& sheet = *made;
     const int32_t number = sheets.Add(std::move(made)) + 1;
     TSheetPartReader(*this, sheet, number).ReadRoot();
+    if (VirtualReader && VirtualReader->Get_StopReading()) return;
     NoteRelatedParts(r, sheet);
   }
   if (!read) FileInvalid();

@@ -309,6 +309,15 @@ TEST(XlsxSheetReaderTest, CellMetadataAndUnknownElementsAreWrittenBack) {
   EXPECT_NE(saved.find("cm=\"1\""), std::string::npos) << saved;
   EXPECT_NE(saved.find("vm=\"2\""), std::string::npos) << saved;
   EXPECT_NE(saved.find("urn:zz"), std::string::npos) << saved;
+
+  // The indexes stay with their cells only while no cell moves: moving cells is refused.
+  try {
+    xls.InsertAndCopyRange(TXlsCellRange(5, 1, 5, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows);
+    ADD_FAILURE() << "rows inserted";
+  } catch (const ESarvexException& e) {
+    EXPECT_NE(std::string(e.what()).find("cell metadata"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Describe(xls, 1, 2), "e:15");
 }
 
 TEST(XlsxSheetReaderTest, RootElementDecidesTheKindOfSheet) {
