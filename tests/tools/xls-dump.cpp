@@ -19,6 +19,7 @@
 // "sheets":[...]} per linked workbook (n: its number in XLSX formulas, from 1).
 // Then the OfficeArt trees and pictures of the drawing layer, as EscherDump.h describes.
 // Exits with 1 and a one-line message naming the file and the reason when it cannot read the file.
+#include "CellValueJson.h"
 #include "ColorText.h"
 #include "EscherDump.h"
 #include "JsonLine.h"
@@ -152,34 +153,7 @@ const char* Visibility(TXlsSheetVisible visible) {
   }
 }
 
-std::string ErrorText(const TCellValue& value) {
-  switch (static_cast<int>(value.Value)) {
-  case 0x00: return "#NULL!";
-  case 0x07: return "#DIV/0!";
-  case 0x0F: return "#VALUE!";
-  case 0x17: return "#REF!";
-  case 0x1D: return "#NAME?";
-  case 0x24: return "#NUM!";
-  case 0x2A: return "#N/A";
-  default: return "#ERR" + std::to_string(static_cast<int>(value.Value));
-  }
-}
-
-// "type":..., "value":... of a cell.
-std::string TypeAndValue(const TCellValue& value) {
-  switch (value.Kind) {
-  case TCellContentKind::Number:
-  case TCellContentKind::DateTime: return "\"type\":\"number\",\"value\":" + JsonNumber(value.Value);
-  case TCellContentKind::StringValue: return "\"type\":\"text\",\"value\":" + JsonString(value.Text.Value());
-  case TCellContentKind::Boolean:
-    return std::string("\"type\":\"boolean\",\"value\":") + (value.Value != 0 ? "true" : "false");
-  case TCellContentKind::Error: return "\"type\":\"error\",\"value\":\"" + ErrorText(value) + "\"";
-  case TCellContentKind::Formula:
-    // A formula cell shows the type and value of its cached result.
-    return TypeAndValue(TCellValue::FromFormulaValue(value.FormulaResult));
-  default: return "\"type\":\"blank\",\"value\":null";
-  }
-}
+using morvaine::test::TypeAndValue;
 
 std::string CellName(int32_t row, int32_t col) {
   return morvaine::runtime::Utf16ToUtf8(TCellAddress::EncodeColumn(col + 1)) + std::to_string(row + 1);

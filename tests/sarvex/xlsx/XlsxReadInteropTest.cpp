@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tools/CellValueJson.h"
 #include "../../tools/ColorText.h"
 #include "../../tools/JsonLine.h"
 #include "MissingRequirement.h"
@@ -38,32 +39,6 @@ const std::string Script =
 
 std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
-std::string ErrorText(double code) {
-  switch (static_cast<int>(code)) {
-  case 0x00: return "#NULL!";
-  case 0x07: return "#DIV/0!";
-  case 0x0F: return "#VALUE!";
-  case 0x17: return "#REF!";
-  case 0x1D: return "#NAME?";
-  case 0x24: return "#NUM!";
-  case 0x2A: return "#N/A";
-  default: return "#ERR" + std::to_string(static_cast<int>(code));
-  }
-}
-
-// "type":...,"value":... of a value (a formula by its cached result); empty for no value.
-std::string TypeAndValue(const TCellValue& v) {
-  switch (v.Kind) {
-  case TCellContentKind::Number:
-  case TCellContentKind::DateTime: return "\"type\":\"number\",\"value\":" + JsonNumber(v.Value);
-  case TCellContentKind::StringValue: return "\"type\":\"text\",\"value\":" + JsonString(v.Text.Value());
-  case TCellContentKind::Boolean: return std::string("\"type\":\"boolean\",\"value\":") + (v.Value != 0 ? "true" : "false");
-  case TCellContentKind::Error: return "\"type\":\"error\",\"value\":\"" + ErrorText(v.Value) + "\"";
-  case TCellContentKind::Formula: return TypeAndValue(TCellValue::FromFormulaValue(v.FormulaResult));
-  default: return {};
-  }
-}
-
 // The cells of every sheet as the script's lines; blank cells and formulas without a cached
 // result are left out, as openpyxl sees no value there.
 std::string Dump(TXlsFile& xls) {
@@ -74,8 +49,8 @@ std::string Dump(TXlsFile& xls) {
       for (int32_t i = 1; i <= xls.ColCountInRow(s, row); ++i) {
         int32_t xf = 0;
         const TCellValue v = xls.GetCellValueIndexed(s, row, i, xf);
-        const std::string value = TypeAndValue(v);
-        if (value.empty()) continue;
+        const std::string value = morvaine::test::TypeAndValue(v);
+        if (value.find("\"type\":\"blank\"") != std::string::npos) continue;
         const TVevFormat f = xls.GetFormat(xf);
         const std::u16string code = f.Format.empty() ? std::u16string(u"General") : f.Format;
         const std::string fill = f.FillPattern.Pattern == TVevPatternStyle::None
