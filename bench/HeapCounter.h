@@ -2,7 +2,11 @@
 // Counts the program's heap through its own allocation functions: liveBytes is what is allocated
 // now, peakBytes the most since it was last set. The functions replace the global ones, so this
 // header goes into exactly one source file of a program.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
@@ -25,6 +29,22 @@ void countedFree(void* p) {
   if (!p) return;
   liveBytes -= malloc_usable_size(p);
   std::free(p);
+}
+
+// Runs open once per iteration of state as its manual time: the fastest run's seconds and the
+// highest heap peak above what was live before the run.
+template <class F>
+void MeasureRuns(benchmark::State& state, F&& open, double& best, size_t& peak) {
+  for (auto _ : state) {
+    const size_t before = liveBytes.load();
+    peakBytes = before;
+    const auto start = std::chrono::steady_clock::now();
+    open(before);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    best = best == 0 ? seconds : std::min(best, seconds);
+    peak = std::max(peak, peakBytes.load() - before);
+  }
 }
 
 } // namespace

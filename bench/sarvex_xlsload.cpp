@@ -65,21 +65,15 @@ void SarvexLoad(benchmark::State& state) {
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
   double best = 0;
   size_t peak = 0;
-  for (auto _ : state) {
-    const size_t before = liveBytes.load();
-    peakBytes = before;
-    const auto start = std::chrono::steady_clock::now();
-    {
-      morvaine::runtime::TReadOnlyMemoryStream stream(bytes);
-      sarvex::TXlsFile xls;
-      xls.Open(stream, sarvex::TFileFormats::Xls, u',', 1, 1, {});
-      benchmark::DoNotOptimize(xls.Get_SheetCount());
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    best = best == 0 ? seconds : std::min(best, seconds);
-    peak = std::max(peak, peakBytes.load() - before);
-  }
+  MeasureRuns(
+      state,
+      [&](size_t) {
+        morvaine::runtime::TReadOnlyMemoryStream stream(bytes);
+        sarvex::TXlsFile xls;
+        xls.Open(stream, sarvex::TFileFormats::Xls, u',', 1, 1, {});
+        benchmark::DoNotOptimize(xls.Get_SheetCount());
+      },
+      best, peak);
   state.counters["seconds"] = best;
   state.counters["file_MB"] = FileSize() / (1024.0 * 1024.0);
   state.counters["peak_x_file"] = static_cast<double>(peak) / FileSize();

@@ -3,9 +3,12 @@
 //   {"kind":"workbook","format":"xlsx"|"xlsm"|"xls","date1904":b,"strict":b}, then
 //   {"kind":"sheet","index":i,"name":...,"visible":"visible"|"hidden"|"veryhidden"} per sheet, then
 //   {"kind":"cell","sheet":i,"row":r,"col":c,"type":"number"|"text"|"boolean"|"error"|"blank",
-//    "value":...,"format":"number-format code"} per stored cell in row-major order (0-based row and
-// column; blank cells have the value null, error cells their error text; the format is the file's
-// own code, or the published code of a built-in format the file does not store), each formula
+//    "value":...,"format":"number-format code","formatId":N,"bold":b,"italic":b,"fill":F} per stored
+// cell in row-major order (0-based row and column; blank cells have the value null, error cells
+// their error text; the format is the file's own code, or the published code of a built-in format
+// the file does not store; formatId is the cell's format index, bold and italic those of its
+// font, F its fill: none without a pattern, else the pattern colour as xlsx-styles-dump prints
+// colours), each formula
 // cell followed by
 //   {"kind":"formula","sheet":i,"cell":"E1","text":"=SUM(A1:A10)","xlsx":"SUM(A1:A10)"} (the text
 // as the cell value gives it, and the text of the XLSX "f" element; the first cell of an array
@@ -20,6 +23,8 @@
 // Then the OfficeArt trees and pictures of the drawing layer, as EscherDump.h describes, and the
 // drawing objects and notes, as ObjectDump.h describes.
 // Exits with 1 and a one-line message naming the file and the reason when it cannot read the file.
+#include "CellValueJson.h"
+#include "ColorText.h"
 #include "EscherDump.h"
 #include "JsonLine.h"
 #include "ObjectDump.h"
@@ -185,34 +190,7 @@ const char* Visibility(TXlsSheetVisible visible) {
   }
 }
 
-std::string ErrorText(const TCellValue& value) {
-  switch (static_cast<int>(value.Value)) {
-  case 0x00: return "#NULL!";
-  case 0x07: return "#DIV/0!";
-  case 0x0F: return "#VALUE!";
-  case 0x17: return "#REF!";
-  case 0x1D: return "#NAME?";
-  case 0x24: return "#NUM!";
-  case 0x2A: return "#N/A";
-  default: return "#ERR" + std::to_string(static_cast<int>(value.Value));
-  }
-}
-
-// "type":..., "value":... of a cell.
-std::string TypeAndValue(const TCellValue& value) {
-  switch (value.Kind) {
-  case TCellContentKind::Number:
-  case TCellContentKind::DateTime: return "\"type\":\"number\",\"value\":" + JsonNumber(value.Value);
-  case TCellContentKind::StringValue: return "\"type\":\"text\",\"value\":" + JsonString(value.Text.Value());
-  case TCellContentKind::Boolean:
-    return std::string("\"type\":\"boolean\",\"value\":") + (value.Value != 0 ? "true" : "false");
-  case TCellContentKind::Error: return "\"type\":\"error\",\"value\":\"" + ErrorText(value) + "\"";
-  case TCellContentKind::Formula:
-    // A formula cell shows the type and value of its cached result.
-    return TypeAndValue(TCellValue::FromFormulaValue(value.FormulaResult));
-  default: return "\"type\":\"blank\",\"value\":null";
-  }
-}
+using morvaine::test::TypeAndValue;
 
 std::string CellName(int32_t row, int32_t col) {
   return morvaine::runtime::Utf16ToUtf8(TCellAddress::EncodeColumn(col + 1)) + std::to_string(row + 1);
@@ -274,6 +252,23 @@ void DumpNamesAndLinks(const TWorkbook& workbook, std::string& out) {
 
 // Hands the lines gathered so far to stdout once they fill a block, so the output is never held
 // whole.
+// ,"formatId":N,"bold":b,"italic":b,"fill":F of a cell format.
+std::string CellStyleFields(const TWorkbookGlobals& globals, int32_t xf) {
+  bool bold = false, italic = false;
+  std::string fill = "none";
+  if (xf >= 0 && xf < globals.CellXF->Get_Count()) {
+    const TVevFormat format = globals.CellXF->Get_Item(xf)->VevFormat(*globals.Styles, *globals.Fonts, *globals.Formats,
+                                                                      *globals.Borders, *globals.Patterns);
+    bold = HasStyles(format.Font.Style, TVevFontStyles::Bold);
+    italic = HasStyles(format.Font.Style, TVevFontStyles::Italic);
+    if (format.FillPattern.Pattern != TVevPatternStyle::None)
+      fill = morvaine::test::ColorText(format.FillPattern.Get_Gradient() ? format.FillPattern.BgColor
+                                                                          : format.FillPattern.FgColor);
+  }
+  return ",\"formatId\":" + std::to_string(xf) + ",\"bold\":" + (bold ? "true" : "false") +
+         ",\"italic\":" + (italic ? "true" : "false") + ",\"fill\":\"" + fill + "\"";
+}
+
 void FlushFull(std::string& out) {
   if (out.size() < (1u << 16)) return;
   std::fwrite(out.data(), 1, out.size(), stdout);
@@ -294,6 +289,7 @@ void Dump(const TWorkbook& workbook, std::string& out) {
     std::string code = "\"\"";
     if (xf >= 0 && xf < globals.CellXF->Get_Count())
       code = JsonString(FormatCode(*globals.Formats, globals.CellXF->Get_Item(xf)->FormatIndex));
+    code += CellStyleFields(globals, xf);
     return formats.emplace(xf, std::move(code)).first->second;
   };
   for (int32_t i = 0; i < sheetCount; ++i) {
