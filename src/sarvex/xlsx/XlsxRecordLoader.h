@@ -18,6 +18,9 @@ namespace sarvex {
 class TDXFRecord;
 class TSheetList;
 class TWorkbookGlobals;
+class TFileProps;
+class TCustomDataStorage;
+class TCustomDataStorageList;
 
 class TXlsxRecordLoader : public TBaseXlsxRecordLoader {
 public:
@@ -39,6 +42,25 @@ public:
   // Attributes of the alignment element the cursor stands on; the cursor does not move.
   void ReadAlignment(TVevCellAlignment& alignment);
   void ReadApplyAlignment(TVevApplyCellAlignment& applied);
+
+  // ---- document properties, custom XML and kept package parts (XlsxPartsReader.cpp)
+  // Each runs once per load and replaces what it fills, whether or not the package has the part.
+  void ReadCoreFileProperties(TFileProps& props);
+  void ReadCoreProperties(TFileProps& props);
+  void ReadExtendedFileProperties(TFileProps& props);
+  void ReadExtendedProperties(TFileProps& props);
+  void ReadCustomFileProperties(TFileProps& props);
+  void ReadCustomProperties(TFileProps& props);
+  void ReadCustomXMLData(TCustomDataStorageList& items);
+  void AddCustomXMLDataProps(TCustomDataStorage& item);
+  void ReadCustomData(TCustomDataStorageList& stores);
+  void AddCustomDataProps(TCustomDataStorage& store);
+  void ReadUserCustomization(TWorkbookGlobals& globals);
+  void ReadWebAddinTaskPanes(TWorkbookGlobals& globals);
+  // The package-level parts no reader understands, and those of the workbook part's relationships
+  // that no reader follows (the calculation chain, which is rebuilt, is dropped).
+  void ReadUnknownParts(TWorkbookGlobals& globals);
+  // ---- end of document properties, custom XML and kept package parts
 
   TOpenXmlReader& DataStream() const { return FDataStream; }
   TExcelFile* Workbook() const { return FWorkbook; }
