@@ -8,6 +8,7 @@
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/core/SarvexException.h"
@@ -66,6 +67,7 @@ sarvex::TFileFormats FileFormatOf(const std::u16string& fileName, int target) {
 std::unique_ptr<sarvex::TExcelFile> NewLibraryWorkbook() {
   auto book = std::make_unique<sarvex::TXlsFile>();
   book->XlsxWriter = &sarvex::BuiltInXlsxWriter();
+  book->XlsxReader = &sarvex::BuiltInXlsxReader();
   book->Drawings = &sarvex::BuiltInDrawings();
   return book;
 }

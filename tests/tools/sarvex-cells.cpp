@@ -18,6 +18,7 @@
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 
 using namespace sarvex;
@@ -60,6 +61,7 @@ struct TTotals {
 
 TTotals Read(const std::string& path) {
   TXlsFile xls;
+  xls.XlsxReader = &BuiltInXlsxReader();
   xls.Open(morvaine::runtime::Utf8ToUtf16(path));
   TTotals totals;
   const int32_t sheets = xls.Get_SheetCount();

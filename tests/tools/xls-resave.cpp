@@ -9,6 +9,7 @@
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/Protection.h"
 #include "sarvex/drawing/Drawing.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   TXlsFile xls;
   xls.UtcNow = [] { return FixedSaveTime; };
   xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.XlsxReader = &BuiltInXlsxReader();
   xls.Drawings = &BuiltInDrawings();
   xls.AllowOverwrite = true;
   // Given only when the file asks for one, so a file in the clear is not saved encrypted.

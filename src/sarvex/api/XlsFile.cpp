@@ -1,4 +1,5 @@
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/api/XlsxReaderFactory.h"
 #include "sarvex/api/XlsxWriterFactory.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "sarvex/model/BoundSheetList.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/FormulaCache.h"
+#include "sarvex/model/MemberGuard.h"
 #include "sarvex/model/EmptyWorkbooks.h"
 #include "sarvex/model/FileEncryption.h"
 #include "sarvex/model/PaletteRecord.h"
@@ -152,6 +154,7 @@ std::unique_ptr<TExcelFile> TXlsFile::MemberwiseClone() {
   clone->MacroData = MacroData;
   clone->UtcNow = UtcNow;
   clone->XlsxWriter = XlsxWriter;
+  clone->XlsxReader = XlsxReader;
   clone->FormatSettings = FormatSettings;
   clone->FWorkbook = FWorkbook;
   clone->FFileProps = FFileProps;
@@ -320,22 +323,28 @@ void TXlsFile::Open(TStream& stream, TFileFormats fileFormat, char16_t delimiter
                     std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,
                     const TEncoding* encoding, bool detectBOM) {
   FActiveFileName.clear();
+  FNeedsRecalc = false;
   switch (fileFormat) {
   case TFileFormats::Automatic:
     CheckInvalidStream(stream);
-    // XLSX and Pocket Excel are read by later parts of the library.
-    if (!OpenXls(stream, true, false)) XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
+    // Pocket Excel is read by a later part of the library.
+    if (!OpenXls(stream, true, false) && !OpenXlsx(stream, true))
+      XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
     break;
   case TFileFormats::Xls:
     CheckInvalidStream(stream);
     OpenXls(stream, false, false);
     break;
   case TFileFormats::Text: OpenText(stream, delimiter, firstRow, firstCol, columnFormats, dateFormats, encoding, detectBOM); break;
+  case TFileFormats::Xlsx:
+  case TFileFormats::Xlsm:
+    CheckInvalidStream(stream);
+    if (!OpenXlsx(stream, false)) XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
+    break;
   default: XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
   }
-  // An XLS workbook has no record asking for a full recalculation on load (only an XLSX calcPr
-  // does), and no formula results are kept yet: nothing needs recalculating after an open.
-  FNeedsRecalc = false;
+  // An XLS workbook has no record asking for a full recalculation on load; only an XLSX calcPr
+  // does (OpenXlsx sets it).
   FRecalculating = false;
   TVirtualCellEndReadingEventArgs endArgs;
   OnVirtualCellEndReading(this, endArgs);
@@ -447,6 +456,48 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
   return true;
 }
 
+bool TXlsFile::OpenXlsx(TStream& stream, bool tryOnly) {
+  if (!XlsxReader) return false;
+  // The model is replaced only by a workbook that was read completely.
+  auto workbook = std::make_shared<TWorkbook>(this);
+  workbook->SheetTemplates = &XlsSheetTemplates;
+  workbook->Globals->DrawingFactory = Drawings;
+  std::vector<uint8_t> macros;
+  MacroData.swap(macros);
+  std::swap(FWorkbook, workbook);
+  TXlsxLoadInfo info;
+  try {
+    FLoading = true;
+    struct TLoadingEnd {
+      bool& Flag;
+      ~TLoadingEnd() { Flag = false; }
+    } loadingEnd{FLoading};
+    if (!XlsxReader->LoadXlsx(*this, *FWorkbook, stream, tryOnly, info)) {
+      std::swap(FWorkbook, workbook);
+      MacroData.swap(macros);
+      return false;
+    }
+  } catch (...) {
+    std::swap(FWorkbook, workbook);
+    MacroData.swap(macros);
+    throw;
+  }
+  std::swap(FWorkbook, workbook);
+  // Clones keep the model they share; this object goes on with the new one.
+  LeaveSharedModel();
+  FWorkbook = std::move(workbook);
+  OtherStreams = GetGenericOtherStreams();
+  OtherXlsxParts.clear();
+  ReleaseOleProps();
+  FStrictOpenXml = info.Strict;
+  FNeedsRecalc = info.FullCalcOnLoad;
+  int32_t active = FWorkbook->Get_ActiveSheet();
+  if (active < 0 || active >= FWorkbook->Get_SheetCount()) active = 0;
+  FActiveSheet = FWorkbook->Get_SheetCount() > 0 ? active + 1 : 0;
+  FFileFormatWhenOpened = info.Macros ? TFileFormats::Xlsm : TFileFormats::Xlsx;
+  return true;
+}
+
 TFileFormats TXlsFile::GetFileFormat(std::u16string_view fileName, TFileFormats format) const {
   if (format != TFileFormats::Automatic) return format;
   const std::u16string ext = LowerAscii(morvaine::runtime::ExtractFileExt(fileName));
@@ -515,6 +566,13 @@ void TXlsFile::Save(TStream& stream, TFileFormats fileFormat, char16_t delimiter
 
 void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding) {
   if (OtherStreams.empty()) TVevMessages::ThrowException(VevErr::NoOpenFile);
+  // Cells of an XLSX source that were not read would be missing from any file written.
+  if (!FWorkbook->SheetsWithUnreadCells.empty()) {
+    std::vector<TMemberUse> unread;
+    for (const int32_t sheet : FWorkbook->SheetsWithUnreadCells)
+      TMemberGuard::Add(unread, u"cells", sheet < FWorkbook->Get_SheetCount() ? sheet : -1, 1);
+    TMemberGuard::RefuseAny(*FWorkbook, unread, u"not read from the XLSX file yet");
+  }
   TWorkbookGlobals& globals = Globals();
   // The active sheet's tab is selected; hidden sheets cannot be.
   for (int32_t i = 1; i <= FWorkbook->Get_SheetCount(); ++i) {

@@ -16,6 +16,7 @@
 namespace sarvex {
 
 class IXlsxWriterFactory;
+class IXlsxReaderFactory;
 class IDrawingFactory;
 class TFileProps;
 class TOle2Properties;
@@ -50,6 +51,8 @@ public:
   // Writes XLSX and XLSM saves; not owned. Without one those saves raise the unsupported-format
   // message.
   const IXlsxWriterFactory* XlsxWriter = nullptr;
+  // Reads XLSX packages; not owned. Without one only XLS and text files open.
+  const IXlsxReaderFactory* XlsxReader = nullptr;
   // Reads and writes the drawing records of XLS files; not owned. Without one, files with
   // drawings are refused, naming drawing objects.
   const IDrawingFactory* Drawings = nullptr;
@@ -477,6 +480,7 @@ private:
   void EnsureExtendedProps();
   // Reads an XLS file; false when tryOnly and the stream is no compound file with a workbook.
   bool OpenXls(TStream& stream, bool tryOnly, bool newFile);
+  bool OpenXlsx(TStream& stream, bool tryOnly);
   // Reads delimited text into a new one-sheet workbook.
   void OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, int32_t firstCol,
                 std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,

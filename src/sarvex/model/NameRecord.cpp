@@ -137,6 +137,12 @@ std::unique_ptr<TNameRecord> TNameRecord::Create(int32_t id, std::unique_ptr<TPa
   return record;
 }
 
+void TNameRecord::Set_Formula(std::unique_ptr<TParsedTokenList> formula) {
+  FFormula = std::move(formula);
+  FFormulaBytes.clear();
+  FFormulaRpnSize = 0;
+}
+
 std::unique_ptr<TNameRecord> TNameRecord::CreateTempName(std::u16string_view name, int32_t scopeSheet) {
   auto record = std::make_unique<TNameRecord>();
   record->FName = name;

@@ -81,6 +81,8 @@ public:
   // The formula as tokens; null while it is only held as the BIFF8 bytes it was read from.
   const TParsedTokenList* Get_Formula() const { return FFormula.get(); }
   TParsedTokenList* Get_Formula() { return FFormula.get(); }
+  // The formula parsed from the text of a package, once every name is known.
+  void Set_Formula(std::unique_ptr<TParsedTokenList> formula);
   // Reads the BIFF8 bytes kept since loading into tokens, once every name of the workbook is
   // known (a formula may call newer functions through names that come after it).
   void ParseFormula(INameRecordList* names, TFunctionCache* cache);

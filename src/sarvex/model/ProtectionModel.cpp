@@ -81,10 +81,15 @@ bool TWorkbookProtection::HasSharedWorkbookPassword() const {
   return HasHash(Prot4RevPass.get()) && IsSet(Prot4Rev.get());
 }
 
-void TWorkbookProtection::SetWorkbookPassword(std::u16string_view password) { Ensure(Password).SetPassword(password); }
+// A new password replaces the hashed one a package brought.
+void TWorkbookProtection::SetWorkbookPassword(std::u16string_view password) {
+  Ensure(Password).SetPassword(password);
+  WorkbookHash = {};
+}
 
 void TWorkbookProtection::SetSharedWorkbookPassword(std::u16string_view password) {
   Ensure(Prot4RevPass).SetPassword(password);
+  RevisionsHash = {};
 }
 
 // Protected ranges.
@@ -150,6 +155,7 @@ std::unique_ptr<TSheetProtection> TSheetProtection::Clone(const TSheetProtection
   copy->Password = CloneRecord(source->Password);
   copy->SheetProtect = CloneRecord(source->SheetProtect);
   copy->ProtectedRanges = source->ProtectedRanges->Clone();
+  copy->Hash = source->Hash;
   return copy;
 }
 
@@ -227,6 +233,9 @@ void TSheetProtection::SetOptions(const TSheetProtectionOptions& o) {
   for (int32_t k = 3; k <= 15; ++k) header.SetProtect(k - 1, extra[k - 3]);
 }
 
-void TSheetProtection::SetPassword(std::u16string_view password) { Ensure(Password).SetPassword(password); }
+void TSheetProtection::SetPassword(std::u16string_view password) {
+  Ensure(Password).SetPassword(password);
+  Hash = {};
+}
 
 } // namespace sarvex

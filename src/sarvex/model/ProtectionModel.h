@@ -8,6 +8,7 @@
 
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/VevUtils.h"
+#include "sarvex/model/XlsxPasswordHash.h"
 #include "sarvex/model/ProtectionRecords.h"
 
 namespace sarvex {
@@ -21,6 +22,9 @@ public:
   std::unique_ptr<TPasswordRecord> Password;
   std::unique_ptr<TProt4RevRecord> Prot4Rev;
   std::unique_ptr<TProt4RevPassRecord> Prot4RevPass;
+  // The hashed passwords of an XLSX source, of the workbook and of its revisions.
+  TXlsxPasswordHash WorkbookHash;
+  TXlsxPasswordHash RevisionsHash;
 
   int64_t TotalSize() const;
   // Every record present, whatever its value.
@@ -71,6 +75,8 @@ public:
   std::unique_ptr<TPasswordRecord> Password;
   std::unique_ptr<TSheetProtectRecord> SheetProtect;
   std::unique_ptr<TProtectedRangeList> ProtectedRanges;
+  // The hashed password of an XLSX source.
+  TXlsxPasswordHash Hash;
 
   // Copies of the source's records and ranges; an empty object without a source.
   static std::unique_ptr<TSheetProtection> Clone(const TSheetProtection* source);

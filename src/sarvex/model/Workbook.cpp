@@ -8,6 +8,7 @@
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/model/BaseRecordLoader.h"
+#include "sarvex/model/BaseXlsxRecordLoader.h"
 #include "sarvex/model/BoundSheetList.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/DataValidationList.h"
@@ -148,6 +149,61 @@ void TWorkbook::LoadBinWorkbook(TBaseRecordLoader& recordLoader) {
     // Records after the last listed sheet are not read.
     if (GlobalsLoaded && Globals->Get_SheetCount() > 0 && Sheets->Get_Count() == Globals->Get_SheetCount()) break;
   }
+}
+
+void TWorkbook::LoadFromXlsx(TBaseXlsxRecordLoader& loader, bool& hasMacros) {
+  GlobalsLoaded = false;
+  LoadXlsxWorkbook(loader, hasMacros);
+  // Fills read from the package keep their positions; the two every workbook needs come after.
+  Globals->Patterns->EnsureRequiredFills();
+  Globals->SST->ClearIndexData();
+  FixRows();
+  GlobalsLoaded = true;
+}
+
+void TWorkbook::LoadXlsxWorkbook(TBaseXlsxRecordLoader& loader, bool& hasMacros) {
+  TWorkbookGlobals& globals = *Globals;
+  // The theme first: styles refer to its colours and fonts.
+  loader.ReadTheme(*globals.Theme);
+  std::vector<std::u16string> externalLinkIds;
+  std::vector<std::u16string> nameFormulas;
+  hasMacros = false;
+  loader.ReadWorkbook(globals, externalLinkIds, hasMacros, nameFormulas);
+  loader.ReadWorkbookParts(globals);
+  globals.References->EnsureLocalSupBook(globals.Get_SheetCount());
+  for (const std::u16string& id : externalLinkIds) loader.ReadExternalLink(globals, id);
+  loader.LoadNameDefinitions(globals, nameFormulas);
+  loader.ReadStyles(globals);
+  loader.ReadConnections(globals);
+  globals.EnsureRequiredRecords(true);
+  globals.MakeXFUnique();
+  GlobalsLoaded = true;
+  if (globals.Get_SheetCount() == 0) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+
+  TVirtualReader* reader = loader.VirtualReader;
+  if (reader) {
+    reader->StartReading();
+    if (reader->Get_StopAll()) {
+      AddEmptySheets(globals.Get_SheetCount());
+      return;
+    }
+  }
+  // Shared strings only now, after the styles, and only for a workbook with sheets.
+  loader.ReadSST();
+  for (;;) {
+    loader.SwitchSheets();
+    int32_t next = 0;
+    if (!MoveToNextSheet(reader, next) || next >= globals.Get_SheetCount()) break;
+    const int32_t before = Sheets->Get_Count();
+    loader.ReadSheet(globals.SheetRelationshipId(next), *Sheets, globals);
+    // Each sheet part adds exactly one sheet; anything else would never end.
+    if (Sheets->Get_Count() != before + 1) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    Sheets->Get_Item(before)->EnsureRequiredRecords();
+    if (loader.HasUnreadCells(globals.SheetRelationshipId(next), *Sheets->Get_Item(before)))
+      SheetsWithUnreadCells.push_back(before);
+    if (reader && !reader->Get_StopReading()) reader->Flush(next + 1);
+  }
+  loader.ReadMacros();
 }
 
 bool TWorkbook::MoveToNextSheet(TVirtualReader* virtualReader, int32_t& next) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/model/Sheet.h"
@@ -15,6 +16,7 @@
 namespace sarvex {
 
 class ISheetTemplateLoader;
+class TBaseXlsxRecordLoader;
 class TWorkSheet;
 class TProtection;
 class TVirtualReader;
@@ -37,6 +39,9 @@ public:
   // Reads a whole BIFF8 workbook stream: the globals, then one sheet per BOUNDSHEET entry.
   // protection receives the password that opened an encrypted file; it may be null.
   void LoadFromStream(TBaseRecordLoader& recordLoader, TProtection* protection);
+  // Reads a whole XLSX package through the loader; hasMacros tells whether the workbook part is
+  // macro-enabled.
+  void LoadFromXlsx(TBaseXlsxRecordLoader& loader, bool& hasMacros);
   // Writes the whole workbook; the sheet positions are computed from the sizes first.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData);
   // Writes the globals and the one sheet (or its range).
@@ -122,12 +127,17 @@ public:
   std::unique_ptr<TWorkbookGlobals> Globals;
   std::unique_ptr<TSheetList> Sheets;
   bool GlobalsLoaded = false;
+  // Sheets of an XLSX source whose cells could not be read: a save would lose them.
+  std::vector<int32_t> SheetsWithUnreadCells;
   // Reads the empty sheets that insertion adds from the built-in empty workbook of the workbook's
   // version; not owned. Without one they are built from their required records alone.
   const ISheetTemplateLoader* SheetTemplates = nullptr;
 
 private:
   void LoadBinWorkbook(TBaseRecordLoader& recordLoader);
+  // The parts of a package in their fixed order: theme, workbook, properties and kept parts,
+  // external links, names, styles, connections, shared strings, sheets, macros.
+  void LoadXlsxWorkbook(TBaseXlsxRecordLoader& loader, bool& hasMacros);
   void CheckSheetIndex(int32_t index) const;
   void FixCodeNames();
   void FixSheets();

@@ -250,6 +250,8 @@ public:
   std::vector<std::u16string> SlicerCaches;
   std::vector<std::u16string> SlicerCacheExtensions;
   std::vector<std::u16string> TimelineCaches;
+  // The connections part of an XLSX source, its root element as written.
+  std::u16string XlsxConnections;
   std::unique_ptr<TFutureStorage> StylesExtensions;
   std::unique_ptr<TCalcOptions> CalcOptions;
   std::unique_ptr<TCodePageRecord> CodePage;

@@ -25,7 +25,7 @@ constexpr std::u16string_view StrictVTypes = u"http://purl.oclc.org/ooxml/office
 // Reads the children of the element the cursor stands on, one call per child; a child the
 // callback leaves unread (the cursor still on it) is consumed and dropped.
 template <class F>
-void ForEachChild(TOpenXmlReader& r, F&& child) {
+void EachChild(TOpenXmlReader& r, F&& child) {
   if (r.IsSimpleTag()) {
     r.NextTag();
     return;
@@ -106,7 +106,7 @@ std::optional<TReadProperty> ReadProperty(TOpenXmlReader& r) {
   p.Id = r.GetAttributeAsInt(u"pid", 0);
   p.LinkTarget = r.GetAttribute(u"linkTarget");
   bool hasValue = false;
-  ForEachChild(r, [&] {
+  EachChild(r, [&] {
     p.Value = ReadPropertyValue(r);
     hasValue = true;
     return true;
@@ -122,6 +122,19 @@ std::vector<uint8_t> PartBytes(TOpenXmlReader& r, std::u16string_view uri) {
 
 } // namespace
 
+void TXlsxRecordLoader::ReadWorkbookParts(TWorkbookGlobals& globals) {
+  TFileProps scratch;
+  TFileProps& props = FileProps ? *FileProps : scratch;
+  ReadCoreFileProperties(props);
+  ReadExtendedFileProperties(props);
+  ReadCustomFileProperties(props);
+  ReadCustomXMLData(*globals.CustomXMLData);
+  ReadCustomData(*globals.CustomData);
+  ReadUserCustomization(globals);
+  ReadWebAddinTaskPanes(globals);
+  ReadUnknownParts(globals);
+}
+
 // ---- document properties ----
 
 void TXlsxRecordLoader::ReadCoreFileProperties(TFileProps& props) {
@@ -133,7 +146,7 @@ void TXlsxRecordLoader::ReadCoreFileProperties(TFileProps& props) {
 void TXlsxRecordLoader::ReadCoreProperties(TFileProps& props) {
   TOpenXmlReader& r = FDataStream;
   TCoreFileProps& core = *props.Core;
-  ForEachChild(r, [&] {
+  EachChild(r, [&] {
     const std::u16string ns = r.RecordNamespace();
     const std::u16string& name = r.RecordLocalName();
     std::u16string* field = nullptr;
@@ -169,7 +182,7 @@ void TXlsxRecordLoader::ReadExtendedProperties(TFileProps& props) {
   TOpenXmlReader& r = FDataStream;
   TExtendedFileProps& extended = *props.Extended;
   if (!props.Core) props.Core = std::make_unique<TCoreFileProps>();
-  ForEachChild(r, [&] {
+  EachChild(r, [&] {
     const std::u16string name = r.RecordName();
     std::u16string* field = nullptr;
     if (name == u"Manager") field = &extended.Manager;
@@ -191,7 +204,7 @@ void TXlsxRecordLoader::ReadCustomFileProperties(TFileProps& props) {
 void TXlsxRecordLoader::ReadCustomProperties(TFileProps& props) {
   TOpenXmlReader& r = FDataStream;
   std::vector<TReadProperty> read;
-  ForEachChild(r, [&] {
+  EachChild(r, [&] {
     if (r.RecordName() != u"property") return false;
     if (auto p = ReadProperty(r)) read.push_back(std::move(*p));
     return true;

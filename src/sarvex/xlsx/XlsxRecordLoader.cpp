@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/formula/StructRefToken.h"
 #include "sarvex/model/DXFRecord.h"
 #include "sarvex/model/FutureStorage.h"
 #include "sarvex/model/PageSetup.h"
@@ -63,9 +64,14 @@ private:
 } // namespace
 
 TXlsxRecordLoader::TXlsxRecordLoader(TOpenXmlReader& reader, TExcelFile* workbook, TSST* sharedStrings)
-    : FDataStream(reader), FWorkbook(workbook), FSST(sharedStrings), FNamespaces(&reader.Namespaces()) {}
+    : FDataStream(reader), FWorkbook(workbook), FSST(sharedStrings), FNamespaces(&reader.Namespaces()),
+      FPendingStructRefs(std::make_unique<std::vector<TPendingStructRef>>()) {}
 
-void TXlsxRecordLoader::ReadTheme(TThemeRecord&) { XlsMessages::ThrowException(XlsErr::ErrInternal); }
+TXlsxRecordLoader::~TXlsxRecordLoader() = default;
+
+void TXlsxRecordLoader::ReadTheme(TThemeRecord& theme) {
+  if (ThemeReader) ThemeReader->ReadTheme(FDataStream, theme);
+}
 
 std::unique_ptr<TPageSetup> TXlsxRecordLoader::ReadChartPrintSettings() {
   XlsMessages::ThrowException(XlsErr::ErrInternal);

@@ -1,10 +1,12 @@
 #pragma once
 // The XLSX workbook loader over a part reader, and the factory that gives loaders to readers
-// below the XLSX layer. It reads differential formats and table styles of the styles vocabulary;
-// the other reading operations raise the internal error, so that a caller that needs one fails
-// plainly.
+// below the XLSX layer. The workbook model drives it part by part (theme, workbook, external
+// links, names, styles, shared strings, sheets); chart print settings come with the chart reader
+// and raise the internal error until then.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/model/BaseXlsxRecordLoader.h"
@@ -16,26 +18,71 @@
 namespace sarvex {
 
 class TDXFRecord;
+class TSheet;
 class TSheetList;
+class TSupBookRecord;
 class TWorkbookGlobals;
 class TFileProps;
 class TCustomDataStorage;
 class TCustomDataStorageList;
+class TXFRecord;
+struct TPendingStructRef;
+struct TXlsxPasswordHash;
+
+// Reads the selected theme part into a THEME record; the DrawingML reader lives above this layer.
+class IXlsxThemeReader {
+public:
+  virtual ~IXlsxThemeReader() = default;
+  virtual void ReadTheme(TOpenXmlReader& reader, TThemeRecord& theme) = 0;
+};
 
 class TXlsxRecordLoader : public TBaseXlsxRecordLoader {
 public:
   // Neither the reader, the workbook file nor the shared strings are owned; the last two may be
   // absent. The namespace set is the one the reader chose.
   TXlsxRecordLoader(TOpenXmlReader& reader, TExcelFile* workbook, TSST* sharedStrings);
+  ~TXlsxRecordLoader() override;
 
   void ReadTheme(TThemeRecord& theme) override;
   std::unique_ptr<TPageSetup> ReadChartPrintSettings() override;
   void ReadDxfs(TDXFRecordList& list) override;
   void ReadTableStyles(TXlsxTableStyleRecordList& list, int32_t dxfOffset) override;
   TPendingStructRefList* GetStructRefs() override { return nullptr; }
+  // Structured references met before their tables; completed by FixStructRefs.
+  std::vector<TPendingStructRef>& PendingStructRefs() { return *FPendingStructRefs; }
+  // Once every table of every sheet is known.
+  void FixStructRefs();
+
+  // ---- the workbook part, names and the driver's other steps
+  void ReadWorkbook(TWorkbookGlobals& globals, std::vector<std::u16string>& externalLinkIds, bool& hasMacros,
+                    std::vector<std::u16string>& nameFormulas) override;
+  void ReadWorkbookParts(TWorkbookGlobals& globals) override;
+  void LoadNameDefinitions(TWorkbookGlobals& globals, const std::vector<std::u16string>& nameFormulas) override;
+  void ReadConnections(TWorkbookGlobals& globals) override;
+  void SwitchSheets() override;
+  void ReadMacros() override;
+  bool HasUnreadCells(const std::u16string& relationshipId, const TSheet& sheet) override;
+  // The four hash attributes (algorithmName, hashValue, saltValue, spinCount, each behind the
+  // prefix) of the protection element the cursor stands on; empty when it has none.
+  TXlsxPasswordHash ReadPasswordHash(std::u16string_view prefix);
+
+  // ---- shared strings and styles
+  void ReadSST() override;
+  void ReadStyles(TWorkbookGlobals& globals) override;
+  // The cursor stands on an xf element and ends after it.
+  std::unique_ptr<TXFRecord> ReadXF(bool isStyle);
+  bool GetLinkedStyle(std::u16string_view attribute, bool isStyle);
+  static int32_t FixFont4(int32_t fontIndex) { return fontIndex >= 4 ? fontIndex + 1 : fontIndex; }
+  void ReadProtection(TVevProtection& protection);
+  void ReadApplyProtection(bool& locked, bool& hidden);
+
+  // ---- external links
+  void ReadExternalLink(TWorkbookGlobals& globals, const std::u16string& relationshipId) override;
+  // The link's target as written, without "file:///", percent-decoded.
+  std::u16string GetExternalFilename(std::u16string_view relationshipId);
 
   // One sheet part, by the workbook's relationship id, appended to the sheet list.
-  void ReadSheet(const std::u16string& relationshipId, TSheetList& sheets, TWorkbookGlobals& globals);
+  void ReadSheet(const std::u16string& relationshipId, TSheetList& sheets, TWorkbookGlobals& globals) override;
 
   // The cursor stands on a dxf element and ends after it.
   void ReadDxf(TDXFRecord& dxf);
@@ -60,6 +107,10 @@ public:
   // The package-level parts no reader understands, and those of the workbook part's relationships
   // that no reader follows (the calculation chain, which is rebuilt, is dropped).
   void ReadUnknownParts(TWorkbookGlobals& globals);
+  // The properties the readers above fill during a load (step 3 of the loading order runs them all,
+  // in order, from ReadWorkbookParts); not owned. Null: the properties are read into a scratch
+  // object and dropped.
+  TFileProps* FileProps = nullptr;
   // ---- end of document properties, custom XML and kept package parts
 
   TOpenXmlReader& DataStream() const { return FDataStream; }
@@ -67,11 +118,59 @@ public:
   TSST* SharedStrings() const { return FSST; }
   const TOpenXmlNamespaces& Namespaces() const { return *FNamespaces; }
 
+  // Reads the theme; without one the workbook keeps its default theme. Not owned.
+  IXlsxThemeReader* ThemeReader = nullptr;
+  // The calculation properties ask for a full recalculation when the file opens.
+  bool FullCalcOnLoad = false;
+
 private:
+  void ReadActualWorkbook(TWorkbookGlobals& globals, std::vector<std::u16string>& externalLinkIds,
+                          std::vector<std::u16string>& nameFormulas);
+  void ReadFileVersion(TWorkbookGlobals& globals);
+  void ReadWorkbookPr(TWorkbookGlobals& globals);
+  void ReadWorkbookProtection(TWorkbookGlobals& globals);
+  void ReadFileSharing(TWorkbookGlobals& globals);
+  void ReadBookViews(TWorkbookGlobals& globals);
+  void ReadSheets(TWorkbookGlobals& globals);
+  void ReadExternalReferences(std::vector<std::u16string>& externalLinkIds);
+  void ReadDefinedNames(TWorkbookGlobals& globals, std::vector<std::u16string>& nameFormulas);
+  void ReadCalcPr(TWorkbookGlobals& globals);
+  void ReadWorkbookExtLst(TWorkbookGlobals& globals);
+  void ReadSlicerCaches(std::vector<std::u16string>& target);
+  void ReadTimelineCacheRefs(TWorkbookGlobals& globals);
+  // Each child of the current element named childName goes to read, which must consume it; the
+  // others are passed over. The cursor ends after the element.
+  template <class F> void ForEachChild(std::u16string_view childName, F&& read) {
+    const std::u16string raw = FDataStream.RecordRawName();
+    const bool empty = FDataStream.IsSimpleTag();
+    FDataStream.NextTag();
+    if (empty) return;
+    while (!FDataStream.AtEndElement(raw)) {
+      if (FDataStream.RecordName() == childName) read();
+      else FDataStream.FinishTagAndIgnoreChildren();
+    }
+  }
+
+  void ReadActualSST();
+  void ReadActualStyles(TWorkbookGlobals& globals);
+  void ReadNumFmts(TWorkbookGlobals& globals);
+  void ReadFonts(TWorkbookGlobals& globals);
+  void ReadFills(TWorkbookGlobals& globals);
+  void ReadBorders(TWorkbookGlobals& globals);
+  void ReadXFs(TWorkbookGlobals& globals, bool isStyle);
+  void ReadCellStyles(TWorkbookGlobals& globals);
+  void ReadColors(TWorkbookGlobals& globals);
+
+  std::unique_ptr<TSupBookRecord> ReadExternalBook(bool dates1904);
+  void ReadExternalSheetDataSet(TSupBookRecord& book, bool dates1904);
+  std::unique_ptr<TSupBookRecord> ReadOleLink();
+  std::unique_ptr<TSupBookRecord> ReadDdeLink();
+
   TOpenXmlReader& FDataStream;
   TExcelFile* FWorkbook;
   TSST* FSST;
   const TOpenXmlNamespaces* FNamespaces;
+  std::unique_ptr<std::vector<TPendingStructRef>> FPendingStructRefs;
 };
 
 // Makes loaders with no workbook file and no shared strings. It holds no state: the owner of a

@@ -1,0 +1,61 @@
+#include "sarvex/chart/XlsxReaderFactory.h"
+
+#include <stdexcept>
+
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxDrawingLoader.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xls/EncryptionData.h"
+#include "sarvex/xls/FileProps.h"
+#include "sarvex/xlsx/OpenXmlReader.h"
+#include "sarvex/xlsx/XlsxRecordLoader.h"
+
+namespace sarvex {
+
+namespace {
+class TThemeReader : public IXlsxThemeReader {
+public:
+  void ReadTheme(TOpenXmlReader& reader, TThemeRecord& theme) override { TXlsxDrawingLoader(reader).ReadTheme(theme); }
+};
+} // namespace
+
+bool TXlsxReaderFactory::LoadXlsx(TXlsFile& file, TWorkbook& workbook, TStream& stream, bool tryOnly,
+                                  TXlsxLoadInfo& info) const {
+  const int64_t start = stream.Position();
+  bool strict = false;
+  try {
+    TOpenXmlReader reader(stream, tryOnly, std::make_unique<TEncryptionData>(&file.Protection(), &file),
+                          file.Get_ActiveFileName(), file.ErrorActions, file.IgnoreErrorActions, true, strict);
+    if (reader.NotAPackage()) {
+      stream.SetPosition(start);
+      return false;
+    }
+    TThemeReader theme;
+    TXlsxRecordLoader loader(reader, &file, workbook.Globals->SST.get());
+    loader.ThemeReader = &theme;
+    // The file's properties are replaced only by those of a package read completely.
+    TFileProps props;
+    loader.FileProps = &props;
+    workbook.LoadFromXlsx(loader, info.Macros);
+    loader.FixStructRefs();
+    TFileProps& target = file.FileProps();
+    target.Core = std::move(props.Core);
+    target.Extended = std::move(props.Extended);
+    target.Custom = std::move(props.Custom);
+    info.Strict = strict;
+    info.FullCalcOnLoad = loader.FullCalcOnLoad;
+  } catch (const std::out_of_range&) {
+    // Lookups of entries a broken package lacks.
+    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  }
+  return true;
+}
+
+const IXlsxReaderFactory& BuiltInXlsxReader() {
+  static const TXlsxReaderFactory reader;
+  return reader;
+}
+
+} // namespace sarvex

@@ -1,0 +1,320 @@
+// External-link parts: other workbooks, OLE and DDE links, each as the next external SUPBOOK.
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sarvex/core/CellAddress.h"
+#include "sarvex/core/SarvexConvert.h"
+#include "sarvex/core/Uri.h"
+#include "sarvex/core/VevConvert.h"
+#include "sarvex/core/VevMessages.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/BaseRecord.h"
+#include "sarvex/model/ExternName.h"
+#include "sarvex/model/FutureStorage.h"
+#include "sarvex/model/References.h"
+#include "sarvex/model/SupBook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xlsx/XlsxRecordLoader.h"
+
+namespace sarvex {
+
+namespace {
+
+constexpr int32_t XctId = 0x0059;
+constexpr int32_t CrnId = 0x005A;
+// Columns a CRN record can hold: its first and last column are one byte each.
+constexpr int32_t MaxCrnColumn = 255;
+
+bool EnterChildren(TOpenXmlReader& reader, std::u16string& raw) {
+  raw = reader.RecordRawName();
+  const bool empty = reader.IsSimpleTag();
+  reader.NextTag();
+  return !empty;
+}
+
+std::u16string Trim(std::u16string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == u' ' || s[a] == u'\t' || s[a] == u'\r' || s[a] == u'\n')) ++a;
+  while (b > a && (s[b - 1] == u' ' || s[b - 1] == u'\t' || s[b - 1] == u'\r' || s[b - 1] == u'\n')) --b;
+  return std::u16string(s.substr(a, b - a));
+}
+
+// One cached value in the form of a CRN record's value: the kind byte and eight bytes, or a
+// string.
+struct TCrnValue {
+  uint8_t Kind = 0;
+  double Number = 0;
+  std::u16string Text;
+};
+
+void PutValue(std::vector<uint8_t>& body, const TCrnValue& v) {
+  body.push_back(v.Kind);
+  if (v.Kind == 0x02) {
+    const size_t n = std::min<size_t>(v.Text.size(), 255);
+    body.push_back(static_cast<uint8_t>(n));
+    body.push_back(static_cast<uint8_t>(n >> 8));
+    body.push_back(1);
+    for (size_t i = 0; i < n; ++i) {
+      body.push_back(static_cast<uint8_t>(v.Text[i]));
+      body.push_back(static_cast<uint8_t>(v.Text[i] >> 8));
+    }
+    return;
+  }
+  uint8_t bytes[8] = {};
+  if (v.Kind == 0x01) std::memcpy(bytes, &v.Number, 8);
+  else bytes[0] = static_cast<uint8_t>(v.Number);
+  body.insert(body.end(), bytes, bytes + 8);
+}
+
+constexpr VevErr ErrInvalidCell{26};
+
+// "yyyy-mm-dd", optionally followed by "Thh:mm:ss" with fractions and a zone letter, as a serial
+// date of the workbook's date system; any other text makes the file invalid.
+double IsoDateToSerial(std::u16string_view text, bool dates1904) {
+  const auto digits = [&](size_t at, size_t n) {
+    if (at + n > text.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    int32_t v = 0;
+    for (size_t i = at; i < at + n; ++i) {
+      if (text[i] < u'0' || text[i] > u'9') XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      v = v * 10 + (text[i] - u'0');
+    }
+    return v;
+  };
+  const int32_t y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+  if (text[4] != u'-' || text[7] != u'-' || m < 1 || m > 12 || d < 1 || d > 31)
+    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  double seconds = 0;
+  if (text.size() > 10) {
+    if (text[10] != u'T' || text.size() < 19 || text[13] != u':' || text[16] != u':')
+      XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    seconds = digits(11, 2) * 3600.0 + digits(14, 2) * 60.0 + digits(17, 2);
+    size_t i = 19;
+    if (i < text.size() && text[i] == u'.') {
+      double scale = 0.1;
+      for (++i; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i, scale /= 10) seconds += (text[i] - u'0') * scale;
+    }
+    if (i < text.size() && text[i] == u'Z') ++i;
+    if (i != text.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  }
+  // Days from 1899-12-30 by the civil calendar; the serial of the 1900 system counts the day
+  // that never was (1900-02-29), which dates from March 1900 on make up for by starting there.
+  const int32_t yy = m <= 2 ? y - 1 : y;
+  const int32_t era = (yy >= 0 ? yy : yy - 399) / 400;
+  const int32_t yoe = yy - era * 400;
+  const int32_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int32_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468; // since 1970-01-01
+  double serial = static_cast<double>(days + 25569) + seconds / 86400.0;
+  if (!dates1904 && serial < 61) serial -= 1;
+  if (dates1904) serial -= 1462;
+  return serial;
+}
+
+} // namespace
+
+void TXlsxRecordLoader::ReadExternalLink(TWorkbookGlobals& globals, const std::u16string& relationshipId) {
+  TOpenXmlReader& r = FDataStream;
+  r.SelectPart(relationshipId, Namespaces().MainNamespace);
+  std::unique_ptr<TSupBookRecord> book;
+  if (r.NextTag()) {
+    while (!r.Eof()) {
+      if (r.RecordName() != u"externalLink") {
+        r.FinishTagAndIgnoreChildren();
+        continue;
+      }
+      std::u16string raw;
+      if (!EnterChildren(r, raw)) continue;
+      while (!r.AtEndElement(raw)) {
+        const std::u16string name = r.RecordName();
+        std::unique_ptr<TSupBookRecord> next;
+        if (name == u"externalBook") next = ReadExternalBook(globals.Dates1904);
+        else if (name == u"oleLink") next = ReadOleLink();
+        else if (name == u"ddeLink") next = ReadDdeLink();
+        if (next) {
+          if (book) globals.References->AddSupBook(std::move(book));
+          book = std::move(next);
+          continue;
+        }
+        std::u16string xml;
+        r.GetXml(xml);
+        if (book) book->AddFutureStorage(std::make_unique<TFutureStorageRecord>(xml));
+      }
+    }
+  }
+  // A part that is missing or holds no link still takes its place among the external books, so
+  // that formulas and names numbering the books after it keep pointing at the right one.
+  if (!book) book = TSupBookRecord::CreateExternalRef(u"#REF!", u"");
+  globals.References->AddSupBook(std::move(book));
+}
+
+std::u16string TXlsxRecordLoader::GetExternalFilename(std::u16string_view relationshipId) {
+  std::u16string target = FDataStream.GetExternalLink(relationshipId);
+  constexpr std::u16string_view FilePrefix = u"file:///";
+  if (target.compare(0, FilePrefix.size(), FilePrefix) == 0) target.erase(0, FilePrefix.size());
+  return TUri::UnescapeDataString(target);
+}
+
+std::unique_ptr<TSupBookRecord> TXlsxRecordLoader::ReadExternalBook(bool dates1904) {
+  TOpenXmlReader& r = FDataStream;
+  const std::u16string id = r.GetRelationship(u"id");
+  auto book = TSupBookRecord::CreateExternalRef(id.empty() ? std::u16string(u"#REF!") : GetExternalFilename(id), u"");
+  std::u16string raw;
+  if (!EnterChildren(r, raw)) return book;
+  std::vector<std::u16string> sheetNames;
+  while (!r.AtEndElement(raw)) {
+    const std::u16string name = r.RecordName();
+    if (name == u"sheetNames") {
+      ForEachChild(u"sheetName", [&] {
+        sheetNames.push_back(r.GetAttribute(u"val"));
+        r.FinishTagAndIgnoreChildren();
+      });
+      // Names and cached values refer to the sheets by position, so they are known first.
+      book->AddExternalSheets(sheetNames);
+      sheetNames.clear();
+    } else if (name == u"definedNames") {
+      ForEachChild(u"definedName", [&] {
+        book->AddExternName(
+            TExternNameRecord::CreateExternName(r.GetAttributeAsInt(u"sheetId", -1) + 1, r.GetAttribute(u"name")));
+        r.FinishTagAndIgnoreChildren();
+      });
+    } else if (name == u"sheetDataSet") {
+      ReadExternalSheetDataSet(*book, dates1904);
+    } else {
+      r.FinishTagAndIgnoreChildren();
+    }
+  }
+  return book;
+}
+
+void TXlsxRecordLoader::ReadExternalSheetDataSet(TSupBookRecord& book, bool dates1904) {
+  TOpenXmlReader& r = FDataStream;
+  ForEachChild(u"sheetData", [&] {
+    const int32_t sheet = r.GetAttributeAsInt(u"sheetId", -1);
+    if (sheet < 0 || sheet >= book.SheetCount()) {
+      r.FinishTagAndIgnoreChildren();
+      return;
+    }
+    // Row, then column: the values of one row go to CRN records of consecutive columns.
+    std::map<int32_t, std::map<int32_t, TCrnValue>> rows;
+    ForEachChild(u"row", [&] {
+      const int32_t row = r.GetAttributeAsInt(u"r", 0) - 1;
+      int32_t col = -1;
+      ForEachChild(u"cell", [&] {
+        const std::u16string ref = Trim(r.GetAttribute(u"r"));
+        if (!ref.empty()) {
+          int32_t c = 0;
+          if (TCellAddress::ReadSimpleCol(ref, 0, true, c) <= 0 || c < 1)
+            TVevMessages::ThrowException(ErrInvalidCell, {ref});
+          col = c - 1;
+        } else {
+          ++col;
+        }
+        const std::u16string type = r.GetAttribute(u"t");
+        std::u16string text;
+        bool hasValue = false;
+        std::u16string cellRaw;
+        if (EnterChildren(r, cellRaw)) {
+          while (!r.AtEndElement(cellRaw)) {
+            if (r.RecordName() == u"v") {
+              text = r.ReadValueAsString();
+              hasValue = true;
+            } else {
+              r.FinishTagAndIgnoreChildren();
+            }
+          }
+        }
+        if (!hasValue || row < 0 || row > 0xFFFF || col > MaxCrnColumn) return;
+        TCrnValue value;
+        if (text.empty()) {
+          if (type == u"inlineStr") return;
+          value.Kind = 0x00;
+        } else if (type.empty() || type == u"n") {
+          value.Kind = 0x01;
+          value.Number = Convert::ToDouble(Trim(text), 0);
+        } else if (type == u"b") {
+          value.Kind = 0x04;
+          value.Number = VevConvert::ToXlsxBoolean(Trim(text)) ? 1 : 0;
+        } else if (type == u"e") {
+          value.Kind = 0x10;
+          value.Number = static_cast<double>(TFormulaMessages::StringToErrCode(text, true));
+        } else if (type == u"d") {
+          value.Kind = 0x01;
+          value.Number = IsoDateToSerial(Trim(text), dates1904);
+        } else if (type == u"str") {
+          value.Kind = 0x02;
+          value.Text = text;
+        } else {
+          return;
+        }
+        rows[row][col] = std::move(value);
+      });
+    });
+    if (rows.empty()) return;
+    // One XCT per sheet, then one CRN per run of consecutive columns of a row.
+    std::vector<std::unique_ptr<TxBaseRecord>> crns;
+    for (const auto& [row, cells] : rows) {
+      auto it = cells.begin();
+      while (it != cells.end()) {
+        const int32_t first = it->first;
+        int32_t last = first;
+        std::vector<uint8_t> body{0, static_cast<uint8_t>(first), static_cast<uint8_t>(row),
+                                  static_cast<uint8_t>(row >> 8)};
+        for (; it != cells.end() && it->first == last; ++it, ++last) PutValue(body, it->second);
+        body[0] = static_cast<uint8_t>(last - 1);
+        crns.push_back(std::make_unique<TxBaseRecord>(CrnId, std::move(body)));
+      }
+    }
+    const size_t count = std::min<size_t>(crns.size(), 0xFFFF);
+    book.AddCachedCells(std::make_unique<TxBaseRecord>(
+        XctId, std::vector<uint8_t>{static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
+                                    static_cast<uint8_t>(sheet), static_cast<uint8_t>(sheet >> 8)}));
+    for (size_t i = 0; i < count; ++i) book.AddCachedCells(std::move(crns[i]));
+  });
+}
+
+std::unique_ptr<TSupBookRecord> TXlsxRecordLoader::ReadOleLink() {
+  TOpenXmlReader& r = FDataStream;
+  const std::u16string id = r.GetRelationship(u"id");
+  auto book = TSupBookRecord::CreateOleOrDdeLink(r.GetAttribute(u"progId"), id.empty() ? std::u16string() : GetExternalFilename(id));
+  std::u16string raw;
+  if (!EnterChildren(r, raw)) return book;
+  while (!r.AtEndElement(raw)) {
+    if (r.RecordName() != u"oleItems") {
+      r.FinishTagAndIgnoreChildren();
+      continue;
+    }
+    ForEachChild(u"oleItem", [&] {
+      book->AddExternName(TExternNameRecord::CreateOleLink(r.GetAttribute(u"name"), r.GetAttributeAsBool(u"icon", false),
+                                                           r.GetAttributeAsBool(u"advise", false),
+                                                           r.GetAttributeAsBool(u"preferPic", false)));
+      r.FinishTagAndIgnoreChildren();
+    });
+  }
+  return book;
+}
+
+std::unique_ptr<TSupBookRecord> TXlsxRecordLoader::ReadDdeLink() {
+  TOpenXmlReader& r = FDataStream;
+  auto book = TSupBookRecord::CreateOleOrDdeLink(r.GetAttribute(u"ddeService"), r.GetAttribute(u"ddeTopic"));
+  std::u16string raw;
+  if (!EnterChildren(r, raw)) return book;
+  while (!r.AtEndElement(raw)) {
+    if (r.RecordName() != u"ddeItems") {
+      r.FinishTagAndIgnoreChildren();
+      continue;
+    }
+    ForEachChild(u"ddeItem", [&] {
+      book->AddExternName(TExternNameRecord::CreateDdeLink(r.GetAttribute(u"name"), r.GetAttributeAsBool(u"ole", false),
+                                                           r.GetAttributeAsBool(u"advise", false),
+                                                           r.GetAttributeAsBool(u"preferPic", false)));
+      r.FinishTagAndIgnoreChildren();
+    });
+  }
+  return book;
+}
+
+} // namespace sarvex

@@ -1,0 +1,241 @@
+// The shared-strings and styles parts of an XLSX package.
+#include <memory>
+#include <string>
+
+#include "sarvex/core/UIColor.h"
+#include "sarvex/model/FontRecord.h"
+#include "sarvex/model/FormatRecord.h"
+#include "sarvex/model/FutureStorage.h"
+#include "sarvex/model/SST.h"
+#include "sarvex/model/StyleRecord.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/XFRecord.h"
+#include "sarvex/model/XFRecordList.h"
+#include "sarvex/styles/BorderList.h"
+#include "sarvex/styles/PatternList.h"
+#include "sarvex/xlsx/XlsxFillReaderWriter.h"
+#include "sarvex/xlsx/XlsxFontReaderWriter.h"
+#include "sarvex/xlsx/XlsxRecordLoader.h"
+#include "sarvex/xlsx/xSSTRecord.h"
+
+namespace sarvex {
+
+namespace {
+
+bool EnterChildren(TOpenXmlReader& reader, std::u16string& raw) {
+  raw = reader.RecordRawName();
+  const bool empty = reader.IsSimpleTag();
+  reader.NextTag();
+  return !empty;
+}
+
+std::unique_ptr<TFutureStorageRecord> KeptXml(TOpenXmlReader& reader) {
+  std::u16string xml;
+  reader.GetXml(xml);
+  return std::make_unique<TFutureStorageRecord>(xml);
+}
+
+} // namespace
+
+// ---- shared strings
+
+void TXlsxRecordLoader::ReadSST() {
+  TOpenXmlReader& r = FDataStream;
+  r.SelectSST();
+  if (!r.NextTag()) return;
+  while (!r.Eof()) {
+    if (r.RecordName() == u"sst") ReadActualSST();
+    else r.FinishTagAndIgnoreChildren();
+  }
+}
+
+void TXlsxRecordLoader::ReadActualSST() {
+  TOpenXmlReader& r = FDataStream;
+  // count and uniqueCount are not trusted: the table grows with the items really there.
+  std::u16string raw;
+  if (!EnterChildren(r, raw)) return;
+  while (!r.AtEndElement(raw)) {
+    if (r.RecordName() == u"si") {
+      std::unique_ptr<TxSSTRecord> item = TxSSTRecord::LoadFromXml(r);
+      if (FSST) FSST->LoadXml(FWorkbook, std::move(item->Text), item->Runs);
+    } else if (FSST) {
+      FSST->AddFutureStorage(KeptXml(r));
+    } else {
+      r.FinishTagAndIgnoreChildren();
+    }
+  }
+}
+
+// ---- styles
+
+void TXlsxRecordLoader::ReadStyles(TWorkbookGlobals& globals) {
+  TOpenXmlReader& r = FDataStream;
+  r.SelectStyles();
+  if (!r.NextTag()) return;
+  while (!r.Eof()) {
+    if (r.RecordName() == u"styleSheet") ReadActualStyles(globals);
+    else r.FinishTagAndIgnoreChildren();
+  }
+}
+
+void TXlsxRecordLoader::ReadActualStyles(TWorkbookGlobals& globals) {
+  TOpenXmlReader& r = FDataStream;
+  std::u16string raw;
+  if (!EnterChildren(r, raw)) return;
+  while (!r.AtEndElement(raw)) {
+    const std::u16string name = r.RecordName();
+    if (name == u"numFmts") ReadNumFmts(globals);
+    else if (name == u"fonts") ReadFonts(globals);
+    else if (name == u"fills") ReadFills(globals);
+    else if (name == u"borders") ReadBorders(globals);
+    else if (name == u"cellStyleXfs") ReadXFs(globals, true);
+    else if (name == u"cellXfs") ReadXFs(globals, false);
+    else if (name == u"cellStyles") ReadCellStyles(globals);
+    else if (name == u"dxfs") ReadDxfs(*globals.DXFList);
+    else if (name == u"tableStyles") ReadTableStyles(*globals.XlsxTableStyles, 0);
+    else if (name == u"colors") ReadColors(globals);
+    else globals.AddStylesFutureStorage(KeptXml(r));
+  }
+}
+
+void TXlsxRecordLoader::ReadNumFmts(TWorkbookGlobals& globals) {
+  TOpenXmlReader& r = FDataStream;
+  const bool recovery = FWorkbook && FWorkbook->IgnoreErrorActions;
+  const std::u16string location = FWorkbook ? FWorkbook->Get_ActiveFileName() : std::u16string();
+  ForEachChild(u"numFmt", [&] {
+    globals.Formats->SetBucket(std::make_unique<TFormatRecord>(r.GetAttribute(u"formatCode"),
+                                                               r.GetAttributeAsInt(u"numFmtId", -1), recovery, location));
+    r.FinishTagAndIgnoreChildren();
+  });
+}
+
+void TXlsxRecordLoader::ReadFonts(TWorkbookGlobals& globals) {
+  TOpenXmlReader& r = FDataStream;
+  ForEachChild(u"font", [&] {
+    TVevFont font;
+    TVevApplyFont apply;
+    TXlsxFontReaderWriter::ReadFont(r, font, apply);
+    globals.Fonts->Add(std::make_unique<TFontRecord>(font));
+  });
+}
+
+void TXlsxRecordLoader::ReadFills(TWorkbookGlobals& globals) {
+  TOpenXmlReader& r = FDataStream;
+  ForEachChild(u"fill", [&] {
+    TCondFmtApplyFill flags;
+    TVevFillPattern fill = TVevFillPattern::Create();
+    TXlsxFillReaderWriter::LoadFromXml(r, false, flags, fill);
+    // Duplicates too: fillId counts positions in the file.
+    globals.Patterns->AddForced(fill);
+  });
+}
+
+void TXlsxRecordLoader::ReadBorders(TWorkbookGlobals& globals) {
+  TOpenXmlReader& r = FDataStream;
+  ForEachChild(u"border", [&] {
+    TVevApplyBorders flags;
+    TVevBorders borders = TVevBorders::Create();
+    TXlsxBorderReaderWriter::LoadFromXml(r, flags, nullptr, borders);
+    globals.Borders->AddForced(borders);
+  });
+}
+
+void TXlsxRecordLoader::ReadXFs(TWorkbookGlobals& globals, bool isStyle) {
+  TXFRecordList& list = isStyle ? *globals.StyleXF : *globals.CellXF;
+  ForEachChild(u"xf", [&] { list.Add(ReadXF(isStyle)); });
+}
+
+bool TXlsxRecordLoader::GetLinkedStyle(std::u16string_view attribute, bool isStyle) {
+  // A style includes a property unless it says "0"; a cell takes it from its style unless it
+  // applies its own.
+  return isStyle ? FDataStream.GetAttributeAsBool(attribute, true) : !FDataStream.GetAttributeAsBool(attribute, false);
+}
+
+std::unique_ptr<TXFRecord> TXlsxRecordLoader::ReadXF(bool isStyle) {
+  TOpenXmlReader& r = FDataStream;
+  TLinkedStyle linked;
+  linked.AutoLinks = false;
+  linked.NumberFormatFromStyle = GetLinkedStyle(u"applyNumberFormat", isStyle);
+  linked.FontFromStyle = GetLinkedStyle(u"applyFont", isStyle);
+  linked.FillFromStyle = GetLinkedStyle(u"applyFill", isStyle);
+  linked.BorderFromStyle = GetLinkedStyle(u"applyBorder", isStyle);
+  linked.AlignmentFromStyle = GetLinkedStyle(u"applyAlignment", isStyle);
+  linked.ProtectionFromStyle = GetLinkedStyle(u"applyProtection", isStyle);
+  const int32_t format = r.GetAttributeAsInt(u"numFmtId", 0);
+  const int32_t fill = r.GetAttributeAsInt(u"fillId", 0);
+  const int32_t border = r.GetAttributeAsInt(u"borderId", 0);
+  const int32_t parent = isStyle ? 4095 : r.GetAttributeAsInt(u"xfId", 0);
+  const int32_t font = FixFont4(r.GetAttributeAsInt(u"fontId", 0));
+  const bool quotePrefix = !isStyle && r.GetAttributeAsBool(u"quotePrefix", false);
+  const bool pivotButton = r.GetAttributeAsBool(u"pivotButton", false);
+  auto xf = std::make_unique<TXFRecord>(font, format, fill, border, isStyle, parent, THVevAlignment::General,
+                                        TVVevAlignment::Bottom, true, false, false, false, quotePrefix, 0,
+                                        TVevReadingOrder{}, 0, pivotButton, linked);
+  std::u16string raw;
+  if (!EnterChildren(r, raw)) return xf;
+  while (!r.AtEndElement(raw)) {
+    const std::u16string name = r.RecordName();
+    if (name == u"alignment") {
+      ReadAlignment(xf->Alignment);
+      r.FinishTagAndIgnoreChildren();
+    } else if (name == u"protection") {
+      ReadProtection(xf->Protection);
+      r.FinishTagAndIgnoreChildren();
+    } else {
+      xf->AddFutureStorage(KeptXml(r));
+    }
+  }
+  xf->InvalidateCachedHashCode();
+  return xf;
+}
+
+void TXlsxRecordLoader::ReadProtection(TVevProtection& protection) {
+  protection.Locked = FDataStream.GetAttributeAsBool(u"locked", true);
+  protection.Hidden = FDataStream.GetAttributeAsBool(u"hidden", false);
+}
+
+void TXlsxRecordLoader::ReadApplyProtection(bool& locked, bool& hidden) {
+  locked = FDataStream.HasAttribute(u"locked");
+  hidden = FDataStream.HasAttribute(u"hidden");
+}
+
+void TXlsxRecordLoader::ReadCellStyles(TWorkbookGlobals& globals) {
+  TOpenXmlReader& r = FDataStream;
+  ForEachChild(u"cellStyle", [&] {
+    auto style = TStyleRecord::CreateFromXlsx(r.GetAttribute(u"name"), r.GetAttributeAsInt(u"xfId", 0),
+                                              r.GetAttributeAsInt(u"builtinId", -1), r.GetAttributeAsInt(u"iLevel", -1),
+                                              r.GetAttributeAsBool(u"hidden", false),
+                                              r.GetAttributeAsBool(u"customBuiltin", false));
+    std::u16string raw;
+    if (EnterChildren(r, raw))
+      while (!r.AtEndElement(raw)) style->AddFutureStorage(KeptXml(r));
+    globals.Styles->Add(std::move(style));
+  });
+}
+
+void TXlsxRecordLoader::ReadColors(TWorkbookGlobals& globals) {
+  TOpenXmlReader& r = FDataStream;
+  std::u16string raw;
+  if (!EnterChildren(r, raw)) return;
+  while (!r.AtEndElement(raw)) {
+    const std::u16string name = r.RecordName();
+    if (name == u"indexedColors") {
+      int32_t i = 0;
+      ForEachChild(u"rgbColor", [&] {
+        // Entries 0 to 7 are the fixed colours; the palette holds 8 to 63.
+        if (i >= 8 && i < 64) {
+          const uint32_t rgb = static_cast<uint32_t>(r.GetAttributeAsHex(u"rgb", 0)) | 0xFF000000u;
+          globals.SetColorPalette(i - 8, TUIColor::FromArgb(rgb));
+        }
+        ++i;
+        r.FinishTagAndIgnoreChildren();
+      });
+    } else if (name == u"mruColors") {
+      TFutureStorage::Add(globals.RecentColors, KeptXml(r));
+    } else {
+      r.FinishTagAndIgnoreChildren();
+    }
+  }
+}
+
+} // namespace sarvex
