@@ -1,5 +1,6 @@
-// xls-dump [--password P] FILE: what the library reads from an XLS workbook (decrypted with the
-// open password P when it is encrypted), one JSON object per line: first
+// xls-dump [--password P] FILE: what the library reads from an XLS or XLSX workbook (decrypted
+// with the open password P when it is encrypted), one JSON object per line: first
+//   {"kind":"workbook","format":"xlsx"|"xlsm"|"xls","date1904":b,"strict":b}, then
 //   {"kind":"sheet","index":i,"name":...,"visible":"visible"|"hidden"|"veryhidden"} per sheet, then
 //   {"kind":"cell","sheet":i,"row":r,"col":c,"type":"number"|"text"|"boolean"|"error"|"blank",
 //    "value":...,"format":"number-format code"} per stored cell in row-major order (0-based row and
@@ -13,7 +14,9 @@
 // After the cells, {"kind":"name","scope":s,"name":...,"formula":...} per defined name in list
 // order (scope: the 0-based sheet or -1; name and formula as an XLSX file writes them, built-in
 // names as "_xlnm." names, "" for no formula), then {"kind":"link","index":n,"book":...,
-// "sheets":[...]} per linked workbook (n: its number in XLSX formulas, from 1).
+// "sheets":[...]} per linked workbook (n: its number in XLSX formulas, from 1), then
+//   {"kind":"protection","sheet":-1|i,"algorithm":...,"hash":...,"salt":...,"spinCount":N} for the
+// workbook (-1) and each sheet whose protection has a hashed password.
 // Then {"kind":"property","set":"core"|"extended"|"custom","name":N,"value":...} per document
 // property an XLSX package gave (N: the element's local name, or the custom property's name; the
 // value as stored, a string; a custom value kept as XML is that XML), core ones in the order title,
@@ -29,6 +32,7 @@
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
@@ -41,6 +45,7 @@
 #include "sarvex/model/FormulaRecord.h"
 #include "sarvex/model/NameRecord.h"
 #include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/References.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/Sheet.h"
@@ -98,6 +103,36 @@ std::unique_ptr<TWorkbook> LoadWorkbook(const std::vector<uint8_t>& bytes, TXlsF
   globals.DestroyBiff8X();
   if (workbook->Get_SheetCount() != globals.Get_SheetCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   return workbook;
+}
+
+// Whether the bytes are an XLS workbook: a compound file with a workbook stream. Anything else
+// goes to the workbook object's own detection (XLSX packages, plain or encrypted).
+bool IsXls(const std::vector<uint8_t>& bytes) {
+  morvaine::runtime::TReadOnlyMemoryStream input(bytes);
+  TOle2File file(input, true);
+  return !file.NotXls97() && (file.SelectStream(u"Workbook", true) || file.SelectStream(u"Book", true));
+}
+
+// The first line: the format the file was read as and the workbook's date system.
+void DumpWorkbook(const TWorkbook& workbook, std::string_view format, bool strict, std::string& out) {
+  out += "{\"kind\":\"workbook\",\"format\":\"" + std::string(format) + "\",\"date1904\":" +
+         (workbook.Globals->Dates1904 ? "true" : "false") + ",\"strict\":" + (strict ? "true" : "false") + "}\n";
+}
+
+void DumpPasswordHash(int32_t sheet, const TXlsxPasswordHash& hash, std::string& out) {
+  if (hash.IsEmpty()) return;
+  out += "{\"kind\":\"protection\",\"sheet\":" + std::to_string(sheet) + ",\"algorithm\":" +
+         JsonString(hash.Algorithm) + ",\"hash\":" + JsonString(hash.Hash) + ",\"salt\":" + JsonString(hash.Salt) +
+         ",\"spinCount\":" + std::to_string(hash.SpinCount) + "}\n";
+}
+
+// The hashed passwords of the workbook and of each sheet.
+void DumpProtection(const TWorkbook& workbook, std::string& out) {
+  if (workbook.Globals->WorkbookProtection) DumpPasswordHash(-1, workbook.Globals->WorkbookProtection->WorkbookHash, out);
+  for (int32_t i = 0; i < workbook.Get_SheetCount(); ++i) {
+    const TSheet* sheet = workbook.Sheets->Get_Item(i);
+    if (sheet && sheet->Protection) DumpPasswordHash(i, sheet->Protection->Hash, out);
+  }
 }
 
 // The codes of the built-in number formats a file does not store, as the published BIFF8 format
@@ -357,12 +392,27 @@ int main(int argc, char** argv) {
     const std::string read = morvaine::runtime::ReadFileBytes(path);
     const std::vector<uint8_t> bytes(read.begin(), read.end());
     TXlsFile owner;
+    owner.XlsxReader = &BuiltInXlsxReader();
+    owner.Drawings = &BuiltInDrawings();
     // Asked for only by an encrypted file.
     if (!password.empty())
       owner.Protection().OnPassword = [&password](TSarvexObject*, TOnPasswordEventArgs& e) { e.Password = password; };
-    const std::unique_ptr<TWorkbook> workbook = LoadWorkbook(bytes, owner);
+    std::unique_ptr<TWorkbook> xlsWorkbook;
+    const TWorkbook* workbook = nullptr;
     std::string out;
+    if (IsXls(bytes)) {
+      xlsWorkbook = LoadWorkbook(bytes, owner);
+      workbook = xlsWorkbook.get();
+      DumpWorkbook(*workbook, "xls", false, out);
+    } else {
+      morvaine::runtime::TReadOnlyMemoryStream input(bytes);
+      owner.Open(input);
+      workbook = &owner.GetWorkbook();
+      DumpWorkbook(*workbook, owner.Get_FileFormatWhenOpened() == TFileFormats::Xlsm ? "xlsm" : "xlsx",
+                   owner.Get_StrictOpenXml(), out);
+    }
     Dump(*workbook, out);
+    DumpProtection(*workbook, out);
     DumpPropertiesAndCustomXml(owner.FileProps(), *workbook, out);
     morvaine::test::DumpDrawings(*workbook, out);
     std::fwrite(out.data(), 1, out.size(), stdout);

@@ -564,13 +564,29 @@ void TXlsFile::Save(TStream& stream, TFileFormats fileFormat, char16_t delimiter
   FIsXltTemplate = wasTemplate;
 }
 
+// A BIFF8 stream holds the 16-bit legacy password hash only: protection an XLSX source gave a
+// hashed password would come back without one.
+void TXlsFile::RefuseHashedPasswords() const {
+  std::vector<TMemberUse> uses;
+  const TWorkbookProtection* protection = FWorkbook->Globals->WorkbookProtection.get();
+  if (protection) {
+    TMemberGuard::Add(uses, u"hashed workbook password", -1, protection->WorkbookHash.IsEmpty() ? 0 : 1);
+    TMemberGuard::Add(uses, u"hashed revisions password", -1, protection->RevisionsHash.IsEmpty() ? 0 : 1);
+  }
+  for (int32_t i = 0; i < FWorkbook->Get_SheetCount(); ++i) {
+    const TSheet& sheet = *FWorkbook->Sheets->Get_Item(i);
+    if (sheet.Protection) TMemberGuard::Add(uses, u"hashed sheet password", i, sheet.Protection->Hash.IsEmpty() ? 0 : 1);
+  }
+  TMemberGuard::RefuseAny(*FWorkbook, uses, u"a hashed password cannot be written to XLS");
+}
+
 void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding) {
   if (OtherStreams.empty()) TVevMessages::ThrowException(VevErr::NoOpenFile);
   // Cells of an XLSX source that were not read would be missing from any file written.
   if (!FWorkbook->SheetsWithUnreadCells.empty()) {
     std::vector<TMemberUse> unread;
     for (const int32_t sheet : FWorkbook->SheetsWithUnreadCells)
-      TMemberGuard::Add(unread, u"cells", sheet < FWorkbook->Get_SheetCount() ? sheet : -1, 1);
+      TMemberGuard::Add(unread, u"cells and objects", sheet < FWorkbook->Get_SheetCount() ? sheet : -1, 1);
     TMemberGuard::RefuseAny(*FWorkbook, unread, u"not read from the XLSX file yet");
   }
   TWorkbookGlobals& globals = Globals();
@@ -584,6 +600,7 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
   switch (fileFormat) {
   case TFileFormats::Automatic: XlsMessages::ThrowException(XlsErr::ErrInternal);
   case TFileFormats::Xls: {
+    RefuseHashedPasswords();
     // The engine is built first: a method or password it refuses fails the save before any byte.
     std::unique_ptr<TEncryptionEngine> engine = CreateEncryptionEngineForSave(
         Protection().OpenPassword(), Get_HasWorkbookPassword(), Protection().EncryptionType());

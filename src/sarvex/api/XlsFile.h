@@ -53,6 +53,8 @@ public:
   const IXlsxWriterFactory* XlsxWriter = nullptr;
   // Reads XLSX packages; not owned. Without one only XLS and text files open.
   const IXlsxReaderFactory* XlsxReader = nullptr;
+  // The model of the open workbook.
+  TWorkbook& GetWorkbook() const { return *FWorkbook; }
   // Reads and writes the drawing records of XLS files; not owned. Without one, files with
   // drawings are refused, naming drawing objects.
   const IDrawingFactory* Drawings = nullptr;
@@ -481,6 +483,7 @@ private:
   // Reads an XLS file; false when tryOnly and the stream is no compound file with a workbook.
   bool OpenXls(TStream& stream, bool tryOnly, bool newFile);
   bool OpenXlsx(TStream& stream, bool tryOnly);
+  void RefuseHashedPasswords() const;
   // Reads delimited text into a new one-sheet workbook.
   void OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, int32_t firstCol,
                 std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,

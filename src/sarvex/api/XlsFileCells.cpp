@@ -169,7 +169,7 @@ void TXlsFile::EnsureAddInInternalName(std::u16string_view name, bool future, in
   index = FWorkbook->Globals->Names->AddAddin(name, future);
 }
 
-int32_t TXlsFile::GetExternSheet(std::u16string_view sheetText, bool, bool, bool) {
+int32_t TXlsFile::GetExternSheet(std::u16string_view sheetText, bool readingXlsx, bool, bool) {
   CheckFileOpen();
   constexpr VevErr ErrInvalidCell{26};
   std::u16string_view sheets = sheetText;
@@ -186,6 +186,16 @@ int32_t TXlsFile::GetExternSheet(std::u16string_view sheetText, bool, bool, bool
   if (first.empty() || last.empty() || last.find(u':') != std::u16string_view::npos)
     TVevMessages::ThrowException(ErrInvalidCell, {std::u16string(sheetText)});
   TReferences& references = *FWorkbook->Globals->References;
+  // In a package "[n]" is the n-th external link, as the workbook part lists them.
+  if (readingXlsx && !book.empty() &&
+      std::all_of(book.begin(), book.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }) && book.size() < 6) {
+    int32_t n = 0;
+    for (const char16_t c : book) n = n * 10 + (c - u'0');
+    for (int32_t sb = 0; sb < references.Get_SupBookCount(); ++sb)
+      if (references.GetSupBookRecord(sb).NeedsSavingXlsx() && --n == 0)
+        return references.AddSheetFromXlsxFile(true, sb, first, last);
+    TVevMessages::ThrowException(ErrInvalidCell, {std::u16string(sheetText)});
+  }
   if (!book.empty()) return references.AddSheetFromExternalFile(book, first, last);
   const int32_t firstSheet = GetSheetIndex(first, true) - 1;
   const int32_t lastSheet = GetSheetIndex(last, true) - 1;

@@ -44,6 +44,12 @@ bool TXlsxReaderFactory::LoadXlsx(TXlsFile& file, TWorkbook& workbook, TStream& 
     target.Core = std::move(props.Core);
     target.Extended = std::move(props.Extended);
     target.Custom = std::move(props.Custom);
+    // The password that opened the package stays with the workbook, so that a save encrypts
+    // again rather than writing the data in the clear.
+    if (reader.IsEncrypted() && reader.Encryption()) {
+      file.Protection().Set_OpenPassword(reader.Encryption()->Password);
+      file.Protection().Set_EncryptionType(EncryptionTypeStandard);
+    }
     info.Strict = strict;
     info.FullCalcOnLoad = loader.FullCalcOnLoad;
   } catch (const std::out_of_range&) {

@@ -127,7 +127,7 @@ public:
   std::unique_ptr<TWorkbookGlobals> Globals;
   std::unique_ptr<TSheetList> Sheets;
   bool GlobalsLoaded = false;
-  // Sheets of an XLSX source whose cells could not be read: a save would lose them.
+  // Sheets of an XLSX source whose cells or objects could not be read: a save would lose them.
   std::vector<int32_t> SheetsWithUnreadCells;
   // Reads the empty sheets that insertion adds from the built-in empty workbook of the workbook's
   // version; not owned. Without one they are built from their required records alone.

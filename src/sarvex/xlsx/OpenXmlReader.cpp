@@ -127,6 +127,11 @@ void TOpenXmlReader::ClearPart() {
 void TOpenXmlReader::OpenPart(std::u16string_view uri, std::u16string_view ns) {
   ClearPart();
   if (uri.empty() || !FPackage) return;
+  // A part that a relationship names but the package lacks: error 86, or nothing to read.
+  if (!FPackage->PartExists(uri)) {
+    DealWithUnexistingPart(uri);
+    return;
+  }
   FPart = FPackage->GetPart(uri);
   FCursor = std::make_unique<TXmlReader>(FPart->GetStream());
   FAtEnd = false;
@@ -159,8 +164,8 @@ bool TOpenXmlReader::HasWorkbookPart(std::u16string_view relType) {
 void TOpenXmlReader::SelectPart(std::u16string_view relId, std::u16string_view ns) {
   ClearPart();
   if (!FPackage) return;
-  const TRelationship& rel = FPackage->GetRelationship(FWorkbookUri, relId);
-  OpenPart(ResolvePartUri(FWorkbookUri, rel.Target), ns);
+  const TRelationship* rel = FindRelationship(FWorkbookUri, relId);
+  if (rel) OpenPart(ResolvePartUri(FWorkbookUri, rel->Target), ns);
 }
 
 void TOpenXmlReader::SelectMasterPartFromType(std::u16string_view relType, std::u16string_view ns) {
@@ -183,7 +188,8 @@ void TOpenXmlReader::SelectCustomFileProps() {
 
 void TOpenXmlReader::SelectFromCurrentPartAndPush(std::u16string_view relId, std::u16string_view ns) {
   if (!FPart) TVevMessages::ThrowException(VevErr::InternalError);
-  const std::u16string uri = ResolvePartUri(FPart->PartName(), FPart->GetRelationship(relId).Target);
+  const TRelationship* rel = FindRelationship(FPart->PartName(), relId);
+  const std::u16string uri = rel ? ResolvePartUri(FPart->PartName(), rel->Target) : std::u16string();
   PushPart();
   OpenPart(uri, ns);
 }
@@ -218,12 +224,21 @@ std::vector<std::u16string> TOpenXmlReader::GetUrisForCurrentPartRelationship(st
 
 std::u16string TOpenXmlReader::GetExternalLink(std::u16string_view relId) {
   if (!FPart) TVevMessages::ThrowException(VevErr::InternalError);
-  return FPart->GetRelationship(relId).Target;
+  const TRelationship* rel = FindRelationship(FPart->PartName(), relId);
+  return rel ? rel->Target : std::u16string();
 }
 
 std::u16string TOpenXmlReader::GetRelationshipType(std::u16string_view relId) {
   if (!FPart) TVevMessages::ThrowException(VevErr::InternalError);
-  return FPart->GetRelationship(relId).RelType;
+  const TRelationship* rel = FindRelationship(FPart->PartName(), relId);
+  return rel ? rel->RelType : std::u16string();
+}
+
+const TRelationship* TOpenXmlReader::FindRelationship(std::u16string_view sourceUri, std::u16string_view relId) {
+  if (!FPackage) return nullptr;
+  const TRelationship* rel = FPackage->GetRelations(sourceUri).Find(relId);
+  if (!rel) DealWithUnexistingPart(std::u16string(sourceUri) + u"#" + std::u16string(relId));
+  return rel;
 }
 
 // ---- element cursor ----
@@ -660,7 +675,9 @@ std::vector<uint8_t> TOpenXmlReader::GetRelationshipData(std::u16string_view att
   contentType.clear();
   const std::u16string id = GetRelationship(attributeName);
   if (id.empty() || !FPart) return {};
-  target = FPart->GetRelationship(id).Target;
+  const TRelationship* rel = FindRelationship(FPart->PartName(), id);
+  if (!rel) return {};
+  target = rel->Target;
   if (target == u"NULL") return {};
   return GetRelationshipData(prefixLength, dataOffset, FPart->PartName(), target, contentType);
 }
@@ -700,7 +717,9 @@ void TOpenXmlReader::DealWithUnexistingPart(std::u16string_view partUri) {
 
 std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::ReadAllParts(std::u16string_view relId) {
   if (!FPart || !FPackage) return std::make_unique<TPartsAndRelationships>();
-  const TRelationship rel = FPart->GetRelationship(relId);
+  const TRelationship* found = FindRelationship(FPart->PartName(), relId);
+  if (!found) return std::make_unique<TPartsAndRelationships>();
+  const TRelationship rel = *found;
   const std::u16string uri = ResolvePartUri(FPart->PartName(), rel.Target);
   if (!FPackage->PartExists(uri)) {
     DealWithUnexistingPart(uri);
@@ -712,10 +731,23 @@ std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::ReadAllParts(std::u16str
 
 std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::ReadOnePart(const TPackagePartReader& part,
                                                                     const TRelationship& rel, bool ignoreMissing) {
+  TReadParts read;
+  return ReadOnePart(part, rel, ignoreMissing, read);
+}
+
+std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::ReadOnePart(const TPackagePartReader& part,
+                                                                    const TRelationship& rel, bool ignoreMissing,
+                                                                    TReadParts& read) {
   auto node = std::make_unique<TPartsAndRelationships>();
   node->Relationship = rel;
   node->ContentType = part.ContentType();
+  const auto seen = read.find(part.PartName());
+  if (seen != read.end()) {
+    node->Data = seen->second;
+    return node;
+  }
   node->Data = std::make_shared<const std::vector<uint8_t>>(ReadAll(part.GetStream(), 0));
+  read.emplace(part.PartName(), node->Data);
   for (const auto& child : part.GetAllRelations()) {
     if (child.TargetMode == 1) {
       // An outside target is no part of the package; its relationship is kept.
@@ -727,7 +759,7 @@ std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::ReadOnePart(const TPacka
     const std::u16string uri = ResolvePartUri(part.PartName(), child.Target);
     if (FPackage->PartExists(uri)) {
       auto childPart = FPackage->GetPart(uri);
-      node->Children->push_back(ReadOnePart(*childPart, child, ignoreMissing));
+      node->Children->push_back(ReadOnePart(*childPart, child, ignoreMissing, read));
     } else if (!ignoreMissing) {
       DealWithUnexistingPart(uri);
     }
@@ -739,6 +771,7 @@ std::vector<std::unique_ptr<TPartsAndRelationships>> TOpenXmlReader::CollectPart
     std::u16string_view sourceUri, const std::vector<std::u16string>& types, bool inclusive) {
   std::vector<std::unique_ptr<TPartsAndRelationships>> result;
   if (!FPackage) return result;
+  TReadParts read;
   for (const auto& rel : SortedById(FPackage->GetRelations(sourceUri).Items())) {
     const bool listed = std::find(types.begin(), types.end(), rel.RelType) != types.end();
     if (listed != inclusive) continue;
@@ -750,7 +783,7 @@ std::vector<std::unique_ptr<TPartsAndRelationships>> TOpenXmlReader::CollectPart
       continue;
     }
     auto part = FPackage->GetPart(uri);
-    result.push_back(ReadOnePart(*part, rel, true));
+    result.push_back(ReadOnePart(*part, rel, true, read));
   }
   return result;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/Stream.h"
@@ -49,6 +50,9 @@ public:
   ~TOpenXmlReader() override;
 
   bool NotAPackage() const { return FNotAPackage; }
+  // The package came encrypted; the encryption data then holds the password that opened it.
+  bool IsEncrypted() const { return FDecrypted != nullptr; }
+  const TEncryptionData* Encryption() const { return FEncryption.get(); }
   const std::u16string& WorkbookUri() const { return FWorkbookUri; }
 
   // Part selection.
@@ -143,6 +147,9 @@ public:
   }
   static std::vector<uint8_t> GetPartData(int32_t prefixLength, int32_t dataOffset, const TPackagePartReader& part);
   std::unique_ptr<TPartsAndRelationships> ReadAllParts(std::u16string_view relId);
+  // The part and, recursively, the parts it relates to. Each part is read once: a part met again
+  // (a relationship cycle, or a child shared by two parts) shares the data read the first time
+  // and brings no children of its own.
   std::unique_ptr<TPartsAndRelationships> ReadOnePart(const TPackagePartReader& part, const TRelationship& rel,
                                                       bool ignoreMissing);
   std::vector<std::unique_ptr<TPartsAndRelationships>> GetAllParts(std::u16string_view sourceUri,
@@ -154,6 +161,13 @@ public:
   std::vector<std::unique_ptr<TPartsAndRelationships>> ReadOtherParts() { return {}; }
 
 private:
+  // Data of the parts read so far by one walk of the relationship tree, by part name.
+  using TReadParts = std::unordered_map<std::u16string, std::shared_ptr<const std::vector<uint8_t>>>;
+  std::unique_ptr<TPartsAndRelationships> ReadOnePart(const TPackagePartReader& part, const TRelationship& rel,
+                                                      bool ignoreMissing, TReadParts& read);
+  // The relationship of the source part with that id; a missing one is a missing part (error 86
+  // unless tolerated, then null).
+  const TRelationship* FindRelationship(std::u16string_view sourceUri, std::u16string_view relId);
   void ClearPart();
   void OpenPart(std::u16string_view uri, std::u16string_view ns);
   bool ProcessTag(bool haveTag);

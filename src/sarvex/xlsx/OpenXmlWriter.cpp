@@ -223,7 +223,13 @@ void TOpenXmlWriter::WriteAllParts(std::u16string_view id, std::u16string_view s
     return;
   }
   if (!part.Data) return;
+  // A part reached again (shared by two parts, or in a cycle) was read once and is written once.
+  if (const auto written = FKeptPartNames.find(part.Data.get()); written != FKeptPartNames.end()) {
+    CreateRelationshipToUri(sourceUri, MakeRelativeUri(sourceUri, written->second), 0, part.Relationship.RelType, id);
+    return;
+  }
   const std::u16string target = CreateUniqueUri(ResolvePartUri(sourceUri, part.Relationship.Target));
+  FKeptPartNames.emplace(part.Data.get(), target);
   CreateRelationshipToUri(sourceUri, MakeRelativeUri(sourceUri, target), part.Relationship.TargetMode,
                           part.Relationship.RelType, id);
   TStream& stream = CreateBinPart(target, part.ContentType);

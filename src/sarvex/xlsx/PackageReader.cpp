@@ -33,6 +33,11 @@ const TRelationship& TRelationshipList::Get(std::u16string_view id) const {
   return FItems[it->second];
 }
 
+const TRelationship* TRelationshipList::Find(std::u16string_view id) const {
+  const auto it = FById.find(std::u16string(id));
+  return it == FById.end() ? nullptr : &FItems[it->second];
+}
+
 void TContentTypes::Read(TStream& stream) {
   TXmlReader xml(stream);
   if (!xml.Read() || xml.IsEndElement() || xml.LocalName() != u"Types") InvalidFile();

@@ -22,6 +22,8 @@ public:
   void Add(TRelationship relationship);
   // The dictionary's key-not-found error when absent.
   const TRelationship& Get(std::u16string_view id) const;
+  // Null when absent.
+  const TRelationship* Find(std::u16string_view id) const;
   const std::vector<TRelationship>& Items() const { return FItems; }
 
 private:
@@ -49,6 +51,7 @@ public:
   const std::u16string& PartName() const { return FPartName; }
   const std::u16string& ContentType() const { return FContentType; }
   const TRelationship& GetRelationship(std::u16string_view id) const { return FRelations.Get(id); }
+  const TRelationship* FindRelationship(std::u16string_view id) const { return FRelations.Find(id); }
   std::vector<TRelationship> GetRelationshipsByType(std::u16string_view relType) const;
   // Sorted by Id in code-unit order ("rId10" before "rId2").
   std::vector<TRelationship> GetAllRelations() const;

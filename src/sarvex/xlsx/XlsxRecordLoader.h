@@ -11,6 +11,7 @@
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/model/BaseXlsxRecordLoader.h"
 #include "sarvex/model/SST.h"
+#include "sarvex/model/WorkbookSettingsRecords.h"
 #include "sarvex/styles/VevCellAlignment.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
@@ -28,6 +29,14 @@ class TCustomDataStorageList;
 class TXFRecord;
 struct TPendingStructRef;
 struct TXlsxPasswordHash;
+
+// A workbook window's extension XML, kept with the window and written back with it.
+class TXlsxWindowXml : public TWindowFutureStorage {
+public:
+  explicit TXlsxWindowXml(std::u16string xml) : Xml(std::move(xml)) {}
+  std::unique_ptr<TWindowFutureStorage> Clone() const override { return std::make_unique<TXlsxWindowXml>(Xml); }
+  std::u16string Xml;
+};
 
 // Reads the selected theme part into a THEME record; the DrawingML reader lives above this layer.
 class IXlsxThemeReader {

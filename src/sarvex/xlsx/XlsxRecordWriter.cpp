@@ -25,6 +25,7 @@
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/WorkbookSettingsRecords.h"
 #include "sarvex/xls/FileProps.h"
+#include "sarvex/xlsx/XlsxRecordLoader.h"
 #include "sarvex/xlsx/XlsxRichStringWriter.h"
 
 namespace sarvex {
@@ -167,7 +168,29 @@ void TXlsxRecordWriter::WriteWorkbookProtection() {
   if (protection->WindowProtect && protection->WindowProtect->Get_Protected())
     FDataStream.WriteAtt(u"lockWindows", true);
   if (protection->Prot4Rev && protection->Prot4Rev->Get_Protected()) FDataStream.WriteAtt(u"lockRevision", true);
+  if (protection->Prot4RevPass && protection->Prot4RevPass->GetHash() != 0)
+    FDataStream.WriteAttHex(u"revisionsPassword", 4, protection->Prot4RevPass->GetHash());
+  WritePasswordHash(u"workbook", protection->WorkbookHash);
+  WritePasswordHash(u"revisions", protection->RevisionsHash);
   FDataStream.WriteEndElement();
+}
+
+void TXlsxRecordWriter::WritePasswordHash(std::u16string_view prefix, const TXlsxPasswordHash& hash) {
+  if (hash.IsEmpty()) return;
+  const auto name = [prefix](std::u16string_view field) {
+    std::u16string n(prefix);
+    if (n.empty()) {
+      n.assign(field);
+      n[0] = static_cast<char16_t>(n[0] - u'A' + u'a');
+    } else {
+      n += field;
+    }
+    return n;
+  };
+  FDataStream.WriteAtt(name(u"AlgorithmName"), std::u16string_view(hash.Algorithm));
+  FDataStream.WriteAtt(name(u"HashValue"), std::u16string_view(hash.Hash));
+  FDataStream.WriteAtt(name(u"SaltValue"), std::u16string_view(hash.Salt));
+  if (hash.SpinCount != 0) FDataStream.WriteAtt(name(u"SpinCount"), hash.SpinCount);
 }
 
 void TXlsxRecordWriter::WriteBookViews() {
@@ -195,6 +218,9 @@ void TXlsxRecordWriter::WriteBookView(int32_t index) {
   FDataStream.WriteAtt(u"autoFilterDateGrouping", (options & 0x40) == 0, true);
   if ((options & 0x04) != 0) FDataStream.WriteAtt(u"visibility", u"veryHidden");
   else if ((options & 0x01) != 0) FDataStream.WriteAtt(u"visibility", u"hidden");
+  // The window's extensions, as read.
+  for (const auto& item : window->FutureStorage())
+    if (const auto* xml = dynamic_cast<const TXlsxWindowXml*>(item.get())) FDataStream.WriteRaw(xml->Xml);
   FDataStream.WriteEndElement();
 }
 
@@ -350,8 +376,8 @@ void TXlsxRecordWriter::WriteSST() {
   FDataStream.WriteEndDocument();
 }
 
-// The shared strings keep no extension XML yet.
-void TXlsxRecordWriter::WriteSST_ExtLst() {}
+// What the shared-strings part held besides its items (extensions, phonetic properties).
+void TXlsxRecordWriter::WriteSST_ExtLst() { FDataStream.WriteFutureStorage(Get_Globals().SST->FutureStorage.get()); }
 
 // ---- workbook-level parts of later objects: the model holds none of them yet ----
 

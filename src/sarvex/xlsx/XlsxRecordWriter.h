@@ -16,6 +16,8 @@
 
 namespace sarvex {
 
+struct TXlsxPasswordHash;
+
 class TSupBookRecord;
 class TCustomDataStorage;
 
@@ -88,6 +90,8 @@ public:
   void WriteFileSharing();
   void WriteWorkbookPr();
   void WriteWorkbookProtection();
+  // The four hash attributes of a protection element, each name behind the prefix.
+  void WritePasswordHash(std::u16string_view prefix, const TXlsxPasswordHash& hash);
   void WriteBookViews();
   void WriteBookView(int32_t window);
   void WriteBoundSheets();

@@ -133,9 +133,6 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
   G::Add(leftOut, u"embedded workbook size", -1, g.OleSize ? 1 : 0);
   G::Add(leftOut, u"web options", -1, g.WOpt ? 1 : 0);
   G::Add(leftOut, u"chart colour palette", -1, g.ClrtClient ? 1 : 0);
-  const TWorkbookProtection* protection = g.WorkbookProtection.get();
-  G::Add(leftOut, u"revision password", -1,
-         protection && protection->Prot4RevPass && protection->Prot4RevPass->GetHash() != 0 ? 1 : 0);
   // The write reservation is written with the file-sharing settings; alone it has no place.
   G::Add(leftOut, u"custom document properties of the XLS source", -1, OleCustomProperties(xls));
   G::Add(leftOut, u"write reservation", -1,

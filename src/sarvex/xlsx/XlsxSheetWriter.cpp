@@ -378,6 +378,7 @@ void TXlsxRecordWriter::WriteSheetProtection(TSheet& sheet) {
   FDataStream.WriteAtt(u"autoFilter", !options.EditAutoFilters, true);
   FDataStream.WriteAtt(u"pivotTables", !options.EditPivotTables, true);
   FDataStream.WriteAtt(u"selectUnlockedCells", !options.SelectUnlockedCells, false);
+  WritePasswordHash(u"", sheet.Protection->Hash);
   FDataStream.WriteEndElement();
 }
 

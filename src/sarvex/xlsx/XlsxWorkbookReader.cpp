@@ -37,7 +37,6 @@ namespace {
 
 constexpr std::u16string_view SlicerCaches2010Uri = u"{BBE1A952-AA13-448e-AADC-164F8A28A991}";
 constexpr std::u16string_view SlicerCaches2013Uri = u"{46BE6895-7355-4a93-B00E-2C351335B9C9}";
-constexpr std::u16string_view TimelineCachePivotCachesUri = u"{A2CB5862-8E78-49c6-8D9D-AF26E26ADB89}";
 constexpr std::u16string_view TimelineCacheRefsUri = u"{D0CA8CA8-9F24-4464-BF8E-62219DCF47F9}";
 
 // Steps from a start tag into its children; false for an empty element (the cursor is then past it).
@@ -67,28 +66,6 @@ public:
 private:
   TOpenXmlReader& FReader;
   std::u16string FSaved;
-};
-
-// A workbook window's extension XML, written back with the window.
-class TWindowXml : public TWindowFutureStorage {
-public:
-  explicit TWindowXml(std::u16string xml) : Xml(std::move(xml)) {}
-  std::unique_ptr<TWindowFutureStorage> Clone() const override { return std::make_unique<TWindowXml>(Xml); }
-  std::u16string Xml;
-};
-
-// An extension of the workbook kept with its uri.
-class TExtLstXml : public TFutureStorageRecord {
-public:
-  TExtLstXml(std::u16string_view xml, std::u16string uri) : TFutureStorageRecord(xml), FUri(std::move(uri)) {}
-  std::u16string ExtUri() const override { return FUri; }
-  std::unique_ptr<TBaseRecord> MemberwiseClone() const override {
-    return std::unique_ptr<TBaseRecord>(new TExtLstXml(*this));
-  }
-
-private:
-  TExtLstXml(const TExtLstXml&) = default;
-  std::u16string FUri;
 };
 
 int32_t ToInt(std::u16string_view text) {
@@ -260,7 +237,7 @@ void TXlsxRecordLoader::ReadBookViews(TWorkbookGlobals& globals) {
     window->Set_TabRatio(r.GetAttributeAsInt(u"tabRatio", 600));
     std::u16string raw;
     if (EnterChildren(r, raw))
-      while (!r.AtEndElement(raw)) window->AddFutureStorage(std::make_unique<TWindowXml>(CurrentXml(r)));
+      while (!r.AtEndElement(raw)) window->AddFutureStorage(std::make_unique<TXlsxWindowXml>(CurrentXml(r)));
     globals.Windows.back() = std::move(window);
   });
 }
@@ -365,17 +342,15 @@ void TXlsxRecordLoader::ReadCalcPr(TWorkbookGlobals& globals) {
 void TXlsxRecordLoader::ReadWorkbookExtLst(TWorkbookGlobals& globals) {
   TOpenXmlReader& r = FDataStream;
   if (r.IsSimpleTag()) {
-    globals.AddUnknownExtLst(std::make_unique<TExtLstXml>(CurrentXml(r), u""));
+    globals.AddUnknownExtLst(std::make_unique<TFutureStorageRecord>(CurrentXml(r)));
     return;
   }
+  // Extensions no reader takes are kept in one list, written back as one extLst element.
+  std::u16string kept;
   std::u16string raw;
   EnterChildren(r, raw);
   while (!r.AtEndElement(raw)) {
-    if (r.RecordName() != u"ext") {
-      globals.AddUnknownExtLst(std::make_unique<TExtLstXml>(CurrentXml(r), u""));
-      continue;
-    }
-    const std::u16string uri = r.GetAttribute(u"uri");
+    const std::u16string uri = r.RecordName() == u"ext" ? r.GetAttribute(u"uri") : std::u16string();
     if (uri == SlicerCaches2010Uri || uri == SlicerCaches2013Uri) {
       TNamespaceScope scope(r, OpenXmlNs::SpreadsheetML2009);
       std::u16string extRaw;
@@ -396,10 +371,11 @@ void TXlsxRecordLoader::ReadWorkbookExtLst(TWorkbookGlobals& globals) {
         else r.FinishTagAndIgnoreChildren();
       }
     } else {
-      // Timeline pivot caches come with the pivot model; until then they are kept whole.
-      globals.AddUnknownExtLst(std::make_unique<TExtLstXml>(CurrentXml(r), uri));
+      // Timeline pivot caches come with the pivot model; until then they are kept too.
+      kept += CurrentXml(r);
     }
   }
+  if (!kept.empty()) globals.AddUnknownExtLst(std::make_unique<TFutureStorageRecord>(u"<extLst>" + kept + u"</extLst>"));
 }
 
 void TXlsxRecordLoader::ReadSlicerCaches(std::vector<std::u16string>& target) {
@@ -458,12 +434,18 @@ bool TXlsxRecordLoader::HasUnreadCells(const std::u16string& relationshipId, con
   if (sheet.Cells)
     for (const auto& row : sheet.Cells->Rows())
       if (row.second && row.second->Count() > 0) return false;
-  // Only a sheet that came out empty is looked at again: a "c" element in its part is a cell
-  // that was not read.
+  // Only a sheet that came out empty is looked at again: a cell in its part, or an object that
+  // no save could write either, was not read.
+  static constexpr std::u16string_view Unread[] = {u"c",          u"drawing",  u"legacyDrawing", u"legacyDrawingHF",
+                                                   u"oleObjects", u"controls", u"tableParts",    u"picture"};
   TOpenXmlReader& r = FDataStream;
   r.SelectSheet(relationshipId);
-  while (r.NextTag())
-    if (!r.AtEndElement() && r.RecordName() == u"c") return true;
+  while (r.NextTag()) {
+    if (r.AtEndElement()) continue;
+    const std::u16string name = r.RecordName();
+    for (const std::u16string_view u : Unread)
+      if (name == u) return true;
+  }
   return false;
 }
 

@@ -324,7 +324,11 @@ TEST(XlsTools, ToolsOpenEncryptedWorkbooksWithThePasswordGiven) {
     const TRun with = Shell(Tools + "/" + tool + " --password password " + Quoted(encrypted) + out, TStderr::Merge);
     EXPECT_EQ(with.Status, 0) << with.Out;
     if (tool == "xls-dump")
-      EXPECT_EQ(with.Out.rfind("{\"kind\":\"sheet\",\"index\":0,\"name\":\"Sheet1\"", 0), 0u) << with.Out;
+      EXPECT_EQ(with.Out.rfind("{\"kind\":\"workbook\",\"format\":\"xls\",\"date1904\":false,\"strict\":false}\n"
+                               "{\"kind\":\"sheet\",\"index\":0,\"name\":\"Sheet1\"",
+                               0),
+                0u)
+          << with.Out;
   }
   // A workbook in the clear reads the same with a password, and is saved in the clear.
   const TRun plain = Shell(Tools + "/xls-dump " + Quoted(Sample(SampleXls)));
