@@ -330,12 +330,17 @@ TEST(XlsxPartsReaderTest, KeptPartsAreWrittenBack) {
   p.Rel(u"", u"extra/root.xml", u"urn:root-type", u"rId5");
   p.Rel(u"/extra/root.xml", u"child.bin", u"urn:child-type", u"rId1");
   p.Rel(u"/extra/root.xml", u"https://example.com/", u"urn:link-type", u"rId2", 1);
+  // A second unknown part shares the child and points back to the first one.
+  p.Part(u"/extra/other.xml", u"application/x-other", "<other/>");
+  p.Rel(u"", u"extra/other.xml", u"urn:other-type", u"rId7");
+  p.Rel(u"/extra/other.xml", u"child.bin", u"urn:child-type", u"rId1");
+  p.Rel(u"/extra/other.xml", u"root.xml", u"urn:back-type", u"rId2");
   p.Part(u"/docProps/thumbnail.jpeg", u"image/jpeg", "jpeg");
   p.Rel(u"", u"docProps/thumbnail.jpeg", Ns().ThumbnailRelType, u"rId6");
   TLoaded loaded;
   Load(p.Finish(), loaded);
   ASSERT_EQ(loaded.Globals.UnknownWorkbookParts.size(), 2u);
-  ASSERT_EQ(loaded.Globals.UnknownParts.size(), 1u);
+  ASSERT_EQ(loaded.Globals.UnknownParts.size(), 2u);
 
   TXlsFile xls;
   xls.NewFile(1);
@@ -386,6 +391,10 @@ TEST(XlsxPartsReaderTest, KeptPartsAreWrittenBack) {
   ASSERT_EQ(links.size(), 1u);
   EXPECT_EQ(links[0].TargetMode, 1);
   EXPECT_EQ(links[0].Target, u"https://example.com/");
+  // Shared and cyclic parts are written once, each relationship pointing at the one copy.
+  EXPECT_FALSE(out.PartExists(u"/extra/child2.bin") || out.PartExists(u"/extra/root2.xml"));
+  EXPECT_EQ(out.GetRelationshipsByType(u"/extra/other.xml", u"urn:child-type").at(0).Target, u"child.bin");
+  EXPECT_EQ(out.GetRelationshipsByType(u"/extra/other.xml", u"urn:back-type").at(0).Target, u"root.xml");
 }
 
 TEST(XlsxPartsReaderTest, CustomXmlPartsThroughTheApi) {
