@@ -3,9 +3,12 @@
 //   {"kind":"workbook","format":"xlsx"|"xlsm"|"xls","date1904":b,"strict":b}, then
 //   {"kind":"sheet","index":i,"name":...,"visible":"visible"|"hidden"|"veryhidden"} per sheet, then
 //   {"kind":"cell","sheet":i,"row":r,"col":c,"type":"number"|"text"|"boolean"|"error"|"blank",
-//    "value":...,"format":"number-format code"} per stored cell in row-major order (0-based row and
-// column; blank cells have the value null, error cells their error text; the format is the file's
-// own code, or the published code of a built-in format the file does not store), each formula
+//    "value":...,"format":"number-format code","formatId":N,"bold":b,"italic":b,"fill":F} per stored
+// cell in row-major order (0-based row and column; blank cells have the value null, error cells
+// their error text; the format is the file's own code, or the published code of a built-in format
+// the file does not store; formatId is the cell's format index, bold and italic those of its
+// font, F its fill: none without a pattern, else the pattern colour as xlsx-styles-dump prints
+// colours), each formula
 // cell followed by
 //   {"kind":"formula","sheet":i,"cell":"E1","text":"=SUM(A1:A10)","xlsx":"SUM(A1:A10)"} (the text
 // as the cell value gives it, and the text of the XLSX "f" element; the first cell of an array
@@ -26,6 +29,7 @@
 // (i from 0; the id upper-case as the item's properties give it, "" when they give none).
 // Then the OfficeArt trees and pictures of the drawing layer, as EscherDump.h describes.
 // Exits with 1 and a one-line message naming the file and the reason when it cannot read the file.
+#include "ColorText.h"
 #include "EscherDump.h"
 #include "JsonLine.h"
 #include "runtime/Stream.h"
@@ -281,6 +285,23 @@ void DumpNamesAndLinks(const TWorkbook& workbook, std::string& out) {
 
 // Hands the lines gathered so far to stdout once they fill a block, so the output is never held
 // whole.
+// ,"formatId":N,"bold":b,"italic":b,"fill":F of a cell format.
+std::string CellStyleFields(const TWorkbookGlobals& globals, int32_t xf) {
+  bool bold = false, italic = false;
+  std::string fill = "none";
+  if (xf >= 0 && xf < globals.CellXF->Get_Count()) {
+    const TVevFormat format = globals.CellXF->Get_Item(xf)->VevFormat(*globals.Styles, *globals.Fonts, *globals.Formats,
+                                                                      *globals.Borders, *globals.Patterns);
+    bold = HasStyles(format.Font.Style, TVevFontStyles::Bold);
+    italic = HasStyles(format.Font.Style, TVevFontStyles::Italic);
+    if (format.FillPattern.Pattern != TVevPatternStyle::None)
+      fill = morvaine::test::ColorText(format.FillPattern.Get_Gradient() ? format.FillPattern.BgColor
+                                                                          : format.FillPattern.FgColor);
+  }
+  return ",\"formatId\":" + std::to_string(xf) + ",\"bold\":" + (bold ? "true" : "false") +
+         ",\"italic\":" + (italic ? "true" : "false") + ",\"fill\":\"" + fill + "\"";
+}
+
 void FlushFull(std::string& out) {
   if (out.size() < (1u << 16)) return;
   std::fwrite(out.data(), 1, out.size(), stdout);
@@ -301,6 +322,7 @@ void Dump(const TWorkbook& workbook, std::string& out) {
     std::string code = "\"\"";
     if (xf >= 0 && xf < globals.CellXF->Get_Count())
       code = JsonString(FormatCode(*globals.Formats, globals.CellXF->Get_Item(xf)->FormatIndex));
+    code += CellStyleFields(globals, xf);
     return formats.emplace(xf, std::move(code)).first->second;
   };
   for (int32_t i = 0; i < sheetCount; ++i) {

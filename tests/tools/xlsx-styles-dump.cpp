@@ -21,6 +21,7 @@
 #include "runtime/Unicode.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/XlsxFillReaderWriter.h"
+#include "ColorText.h"
 #include "sarvex/xlsx/XlsxFontReaderWriter.h"
 #include "sarvex/xlsx/xSSTRecord.h"
 
@@ -42,21 +43,7 @@ std::string Escaped(std::u16string_view text) {
   return out;
 }
 
-std::string ColorText(const TExcelColor& c) {
-  char buf[64];
-  switch (c.ColorType()) {
-  case TColorType::RGB: std::snprintf(buf, sizeof buf, "rgb:%08X", c.RGB()); break;
-  case TColorType::Theme: std::snprintf(buf, sizeof buf, "theme:%d", static_cast<int>(c.Theme())); break;
-  case TColorType::Indexed: std::snprintf(buf, sizeof buf, "indexed:%d", c.Index() + 7); break;
-  default: return "auto";
-  }
-  std::string s = buf;
-  if (c.Tint() != 0) {
-    std::snprintf(buf, sizeof buf, "~%.6g", c.Tint());
-    s += buf;
-  }
-  return s;
-}
+using morvaine::test::ColorText;
 
 std::string FontText(const TVevFont& f) {
   static const std::pair<TVevFontStyles, char> flags[] = {

@@ -1,5 +1,6 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/api/XlsxReaderFactory.h"
+#include "sarvex/model/MemberGuard.h"
 #include "sarvex/api/XlsxWriterFactory.h"
 
 #include <algorithm>
@@ -596,6 +597,8 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
     if (i == FActiveSheet) sheet.Set_Selected(true);
     else if (globals.GetSheetVisible(i - 1) != TXlsSheetVisible::Visible) sheet.Set_Selected(false);
   }
+  // Features of the file that were not read cannot be written in any workbook format.
+  if (fileFormat != TFileFormats::Text) TMemberGuard::RefuseNotRead(*FWorkbook);
   // Formula cells are not stored yet, so there is nothing to recalculate before a save.
   switch (fileFormat) {
   case TFileFormats::Automatic: XlsMessages::ThrowException(XlsErr::ErrInternal);

@@ -100,10 +100,26 @@ void TMemberGuard::ReportLeftOut(const TWorkbook& workbook, const std::vector<TM
   }
 }
 
+void TMemberGuard::AddNotRead(std::vector<TMemberUse>& uses, const TSheet& sheet, int32_t sheetIndex) {
+  for (const TSheet::TUnreadFeature& f : sheet.UnreadFeatures) Add(uses, f.Name, sheetIndex, f.Count);
+}
+
+std::vector<TMemberUse> TMemberGuard::NotRead(const TWorkbook& workbook) {
+  std::vector<TMemberUse> uses;
+  for (int32_t i = 0; i < workbook.Sheets->Get_Count(); ++i) AddNotRead(uses, *workbook.Sheets->Get_Item(i), i);
+  return uses;
+}
+
+void TMemberGuard::RefuseNotRead(const TWorkbook& workbook) {
+  RefuseAny(workbook, NotRead(workbook), u"not read from the XLSX file yet");
+}
+
 std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbook, int32_t sheetIndex) {
   std::vector<TMemberUse> uses;
   const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
   const int32_t s = sheetIndex;
+  AddNotRead(uses, sheet, s);
+  Add(uses, u"cell metadata", s, sheet.CellMetadata ? sheet.CellMetadata->Count() : 0);
   Add(uses, u"drawing objects", s, sheet.HasDrawing() ? 1 : 0);
   if (sheet.Hyperlinks) Add(uses, u"hyperlinks", s, CountItems(&sheet.Hyperlinks->Records, {0x01B8}));
   if (sheet.DataValidations) Add(uses, u"data validations", s, CountItems(&sheet.DataValidations->Records, {0x01BE}));
@@ -132,6 +148,8 @@ std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32
   std::vector<TMemberUse> uses;
   const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
   const int32_t s = sheetIndex;
+  AddNotRead(uses, sheet, s);
+  Add(uses, u"cell metadata", s, sheet.CellMetadata ? sheet.CellMetadata->Count() : 0);
   Add(uses, u"drawing objects", s, sheet.Drawing && !sheet.Drawing->IsEmpty() ? 1 : 0);
   if (!hyperlinksCarried && sheet.Hyperlinks)
     Add(uses, u"hyperlinks", s, CountItems(&sheet.Hyperlinks->Records, {0x01B8}));
@@ -166,6 +184,8 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
   for (int32_t i = 0; i < workbook.Sheets->Get_Count(); ++i) {
     const TSheet& sheet = *workbook.Sheets->Get_Item(i);
     if (sheet.SheetExtensions) Add(uses, u"sheet extensions", i, sheet.SheetExtensions->Count());
+    if (sheet.FutureStorage) Add(uses, u"unrecognised sheet XML", i, sheet.FutureStorage->Count());
+    if (sheet.CellMetadata) Add(uses, u"cell metadata", i, sheet.CellMetadata->Count());
     if (sheet.SortAndFilter && sheet.SortAndFilter->AutoFilter->FutureStorage)
       Add(uses, u"auto-filter criteria", i, sheet.SortAndFilter->AutoFilter->FutureStorage->Count());
   }

@@ -53,6 +53,12 @@ public:
                                            bool settingsCopied);
   // Members that only an XLSX file holds, which a BIFF8 stream has no place for.
   static std::vector<TMemberUse> NotInXls(const TWorkbook& workbook);
+  // Features of XLSX sheet parts that were met but not read: every save refuses them.
+  static std::vector<TMemberUse> NotRead(const TWorkbook& workbook);
+  // Refuses a save while the workbook holds features that were not read.
+  static void RefuseNotRead(const TWorkbook& workbook);
+  // The features of one sheet that were not read, added to uses.
+  static void AddNotRead(std::vector<TMemberUse>& uses, const TSheet& sheet, int32_t sheetIndex);
 };
 
 } // namespace sarvex

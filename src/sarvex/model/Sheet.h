@@ -16,6 +16,7 @@
 #include "sarvex/core/SheetView.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/model/BaseSection.h"
+#include "sarvex/model/CellMetadataRefs.h"
 #include "sarvex/model/DrawingLayer.h"
 
 namespace sarvex {
@@ -263,6 +264,24 @@ public:
   std::unique_ptr<TMiscRecordList> UnknownRecords;
   // Unrecognised extension XML of an XLSX sheet part; created on first use.
   std::unique_ptr<TFutureStorage> SheetExtensions;
+  // The metadata indexes of cells read from an XLSX sheet part; null when none has any.
+  std::unique_ptr<TCellMetadataRefs> CellMetadata;
+
+  // A feature of an XLSX sheet part that is not read yet, with the number of items met: the
+  // cells load, and every save and every edit that would need it is refused naming it.
+  struct TUnreadFeature {
+    std::u16string Name;
+    int32_t Count = 0;
+  };
+  std::vector<TUnreadFeature> UnreadFeatures;
+  void NoteUnreadFeature(std::u16string_view name) {
+    for (TUnreadFeature& f : UnreadFeatures)
+      if (f.Name == name) {
+        ++f.Count;
+        return;
+      }
+    UnreadFeatures.push_back({std::u16string(name), 1});
+  }
 
 private:
   void DoResetRow(int32_t row, int32_t xf);

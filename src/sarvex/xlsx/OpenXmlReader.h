@@ -119,6 +119,8 @@ public:
     return GetAttribute(name, Namespaces().RelationshipsNamespace);
   }
   bool HasAttribute(std::u16string_view name) { return !GetAttribute(name).empty(); }
+  // The number of attributes the current start tag carries.
+  int32_t AttributeCount() const { return FCursor ? FCursor->AttributeCount() : 0; }
   // Values are kept escaped, as they are written back.
   std::vector<TXlsxAttribute> GetAttributes();
   bool GetAttributeAsBool(std::u16string_view name, bool defaultValue);

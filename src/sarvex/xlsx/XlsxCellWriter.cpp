@@ -43,23 +43,30 @@ void TXlsxCellWriter::WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, 
   writer.WriteAtt(u"ph", rec.Phonetic, false);
   writer.WriteAtt(u"thickTop", rec.ThickTop, false);
   writer.WriteAtt(u"thickBot", rec.ThickBottom, false);
-  if (rowCells.Count() > 0) WriteCells(writer, output, row, rowCells, formulaValues, cells);
+  if (rowCells.Count() > 0) WriteCells(writer, output, row, rowCells, formulaValues, cells, sheet.CellMetadata.get());
   writer.WriteFutureStorage(rec.FutureStorage.get());
   writer.WriteEndElement();
 }
 
 void TXlsxCellWriter::WriteCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
-                                 const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells) {
-  for (int32_t i = 0; i < rowCells.Count(); ++i) WriteCell(writer, output, row, rowCells.Get_Item(i), formulaValues, cells);
+                                 const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells,
+                                 const TCellMetadataRefs* metadata) {
+  for (int32_t i = 0; i < rowCells.Count(); ++i)
+    WriteCell(writer, output, row, rowCells.Get_Item(i), formulaValues, cells, metadata);
 }
 
 void TXlsxCellWriter::WriteCell(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row, const TCell& cell,
-                                bool formulaValues, const TCellList& cells) {
+                                bool formulaValues, const TCellList& cells, const TCellMetadataRefs* metadata) {
   std::u16string ref;
   AppendCellRef(ref, row, cell.Get_Col());
   writer.WriteStartElement(u"c");
   writer.WriteAtt(u"r", std::u16string_view(ref));
   if (cell.Get_XF() != 0) writer.WriteAtt(u"s", cell.Get_XF());
+  // The cell's indexes into the workbook's metadata part, as read.
+  if (const TCellMetadataRef* meta = metadata ? metadata->Find(row, cell.Get_Col()) : nullptr) {
+    if (meta->CellMeta != 0) writer.WriteAtt(u"cm", static_cast<int64_t>(meta->CellMeta));
+    if (meta->ValueMeta != 0) writer.WriteAtt(u"vm", static_cast<int64_t>(meta->ValueMeta));
+  }
   cell.SaveToXlsx(output, row, cells.Dates1904(), &cells);
   writer.WriteEndElement();
 }

@@ -13,6 +13,7 @@ namespace sarvex {
 class TSheet;
 class TCellList;
 class TCellAndRowRecordList;
+class TCellMetadataRefs;
 struct TCell;
 
 // The part writer as the cell records see it.
@@ -38,9 +39,11 @@ public:
   static void WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, const TSheet& sheet, const TCellList& cells,
                        int32_t row, bool formulaValues);
   static void WriteCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
-                         const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells);
+                         const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells,
+                         const TCellMetadataRefs* metadata = nullptr);
+  // metadata: the sheet's cell metadata indexes, or null.
   static void WriteCell(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row, const TCell& cell,
-                        bool formulaValues, const TCellList& cells);
+                        bool formulaValues, const TCellList& cells, const TCellMetadataRefs* metadata = nullptr);
   // "A1"-style reference of a 0-based cell, appended to text.
   static void AppendCellRef(std::u16string& text, int32_t row, int32_t col);
 };

@@ -187,12 +187,14 @@ constexpr std::u16string_view NotWrittenReason = u"not written to XLSX yet";
 } // namespace
 
 void TXlsxRecordWriter::RefuseMembersNotWritten(TExcelFile& xls, const TWorkbook& workbook, bool macros) {
+  G::RefuseNotRead(workbook);
   std::vector<TMemberUse> refused, leftOut;
   Classify(xls, workbook, macros, refused, leftOut);
   G::RefuseAny(workbook, refused, NotWrittenReason);
 }
 
 void TXlsxRecordWriter::CheckMembersWritten(bool macros) {
+  G::RefuseNotRead(FWorkbook);
   std::vector<TMemberUse> refused, leftOut;
   Classify(FXls, FWorkbook, macros, refused, leftOut);
   G::RefuseAny(FWorkbook, refused, NotWrittenReason);

@@ -1,18 +1,689 @@
-// Worksheet parts of an XLSX package.
+// Worksheet parts of an XLSX package: the root decides the kind of sheet, each child of the root
+// becomes the model's sheet records, "sheetData" goes to the cell reader. Elements whose readers
+// are not built yet are noted on the sheet by feature, so that the cells load and every save
+// names what it would lose.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
+#include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/Guid.h"
+#include "sarvex/core/SarvexConvert.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/CellList.h"
+#include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/ExcelMetrics.h"
+#include "sarvex/model/MacroSheet.h"
+#include "sarvex/model/OtherRecords.h"
+#include "sarvex/model/PageSetup.h"
+#include "sarvex/model/PageSetupRecords.h"
+#include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/ProtectionRecords.h"
+#include "sarvex/model/RowColSize.h"
+#include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetList.h"
+#include "sarvex/model/SheetSettingsRecords.h"
+#include "sarvex/model/SortAndFilter.h"
+#include "sarvex/model/VevUnsupportedSheet.h"
+#include "sarvex/model/Window.h"
+#include "sarvex/model/Window2Record.h"
 #include "sarvex/model/WorkSheet.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xlsx/XlsxCellReader.h"
+#include "sarvex/xlsx/XlsxColorReaderWriter.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex {
 
+namespace {
+
+constexpr int32_t XlsxColCount = 16384;
+constexpr std::u16string_view ExcelMain2006 = u"http://schemas.microsoft.com/office/excel/2006/main";
+// The printer-driver settings of a sheet keep two reserved bytes in front of the part's bytes.
+constexpr int32_t PrinterSettingsReserved = 2;
+
+[[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
+
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
+    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Reads one sheet part into one sheet.
+class TSheetPartReader {
+public:
+  TSheetPartReader(TXlsxRecordLoader& loader, TSheet& sheet, int32_t sheetNumber)
+      : FLoader(loader), R(loader.DataStream()), FSheet(sheet), FSheetNumber(sheetNumber) {}
+
+  // The cursor stands on the root element; it ends after it.
+  void ReadRoot();
+
+private:
+  // Steps into an element's children; false for an empty element (the cursor is then past it).
+  bool Enter(std::u16string& raw) {
+    raw = R.RecordRawName();
+    if (R.IsSimpleTag()) {
+      R.NextTag();
+      return false;
+    }
+    R.NextTag();
+    return true;
+  }
+  void Drop() { R.FinishTagAndIgnoreChildren(); }
+  std::unique_ptr<TFutureStorageRecord> Keep() {
+    std::u16string xml;
+    R.GetXml(xml);
+    return std::make_unique<TFutureStorageRecord>(xml);
+  }
+  // The element and its children are not read yet: each is noted once per item.
+  void NoteAndDrop(std::u16string_view feature) {
+    FSheet.NoteUnreadFeature(feature);
+    Drop();
+  }
+  // Notes one item per child element named childName.
+  void NoteChildren(std::u16string_view feature, std::u16string_view childName);
+  TSheetGlobals& Globals() {
+    if (!FSheet.SheetGlobals) FSheet.SheetGlobals = std::make_unique<TSheetGlobals>();
+    return *FSheet.SheetGlobals;
+  }
+  TSheetExtRecord& SheetExt() {
+    if (!FSheet.SheetExt) FSheet.SheetExt = std::make_unique<TSheetExtRecord>(TExcelColor::Automatic());
+    return *FSheet.SheetExt;
+  }
+  TWindow& Window() {
+    if (!FSheet.Window) FSheet.Window = std::make_unique<TWindow>();
+    return *FSheet.Window;
+  }
+  TPageSetup& PageSetup() {
+    if (!FSheet.PageSetup) FSheet.PageSetup = std::make_unique<TPageSetup>();
+    return *FSheet.PageSetup;
+  }
+  TSetupRecord& Setup() {
+    TPageSetup& p = PageSetup();
+    if (!p.Setup) p.EnsureRequiredRecords(false);
+    return *p.Setup;
+  }
+
+  void ReadSheetPr();
+  void ReadSheetViews();
+  void ReadSheetView();
+  void ReadPane();
+  void ReadSelection();
+  void ReadSheetFormatPr();
+  void ReadCols();
+  void ReadCol();
+  void ReadSheetData();
+  void ReadSheetProtection();
+  void ReadMergeCells();
+  void ReadPrintOptions();
+  void ReadPageMargins();
+  void ReadPageSetup();
+  void ReadHeaderFooter();
+  void ReadBreaks(TPageBreakList& list);
+  void ReadSheetExtLst();
+  void ReadExt();
+
+  static int32_t GetPanePosition(std::u16string_view name);
+
+  TXlsxRecordLoader& FLoader;
+  TOpenXmlReader& R;
+  TSheet& FSheet;
+  int32_t FSheetNumber;
+};
+
+void TSheetPartReader::NoteChildren(std::u16string_view feature, std::u16string_view childName) {
+  std::u16string raw;
+  if (!Enter(raw)) return;
+  while (!R.AtEndElement(raw)) {
+    if (R.RecordName() == childName) FSheet.NoteUnreadFeature(feature);
+    Drop();
+  }
+}
+
+void TSheetPartReader::ReadRoot() {
+  FSheet.InitXlsx();
+  R.PushAlternateContent(TExcelFileFormat::v2016);
+  std::u16string raw = R.RecordRawName();
+  if (R.IsSimpleTag()) {
+    R.PopAlternateContent();
+    R.NextTag();
+    return;
+  }
+  R.NextTag();
+  while (!R.AtEndElementAndPopAlternateContent(raw)) {
+    const std::u16string name = R.RecordName();
+    if (name == u"sheetPr") ReadSheetPr();
+    else if (name == u"sheetViews") ReadSheetViews();
+    else if (name == u"sheetFormatPr") ReadSheetFormatPr();
+    else if (name == u"cols") ReadCols();
+    else if (name == u"sheetData") ReadSheetData();
+    else if (name == u"sheetProtection") ReadSheetProtection();
+    else if (name == u"protectedRanges") NoteChildren(u"protected ranges", u"protectedRange");
+    else if (name == u"autoFilter") NoteAndDrop(u"auto-filter");
+    else if (name == u"mergeCells") ReadMergeCells();
+    else if (name == u"conditionalFormatting") NoteAndDrop(u"conditional formats");
+    else if (name == u"dataValidations") NoteChildren(u"data validations", u"dataValidation");
+    else if (name == u"hyperlinks") NoteChildren(u"hyperlinks", u"hyperlink");
+    else if (name == u"printOptions") ReadPrintOptions();
+    else if (name == u"pageMargins") ReadPageMargins();
+    else if (name == u"pageSetup") ReadPageSetup();
+    else if (name == u"headerFooter") ReadHeaderFooter();
+    else if (name == u"rowBreaks") ReadBreaks(Globals().HPageBreaks);
+    else if (name == u"colBreaks") ReadBreaks(Globals().VPageBreaks);
+    else if (name == u"drawing") NoteAndDrop(u"drawing objects");
+    else if (name == u"legacyDrawing") NoteAndDrop(u"notes and legacy drawings");
+    else if (name == u"legacyDrawingHF") NoteAndDrop(u"header and footer pictures");
+    else if (name == u"picture") NoteAndDrop(u"background picture");
+    else if (name == u"oleObjects") NoteChildren(u"OLE objects", u"oleObject");
+    else if (name == u"controls") NoteChildren(u"form controls", u"control");
+    else if (name == u"tableParts") NoteChildren(u"tables", u"tablePart");
+    else if (name == u"extLst") ReadSheetExtLst();
+    else if (name == u"dimension" || name == u"sheetCalcPr" || name == u"scenarios" || name == u"sortState" ||
+             name == u"dataConsolidate" || name == u"customSheetViews" || name == u"phoneticPr" ||
+             name == u"customProperties" || name == u"cellWatches" || name == u"ignoredErrors" ||
+             name == u"smartTags" || name == u"webPublishItems")
+      Drop();
+    else
+      FSheet.AddFutureStorage(Keep());
+  }
+}
+
+// ---- sheetPr
+
+void TSheetPartReader::ReadSheetPr() {
+  TSheetGlobals& g = Globals();
+  const std::u16string syncRef = R.GetAttribute(u"syncRef");
+  if (!syncRef.empty()) {
+    const TCellAddress a = R.GetAttributeAsAddress(u"syncRef");
+    g.Sync = std::make_unique<TSyncRecord>(a.Row() - 1, a.Col() - 1);
+  }
+  g.WsBool.SyncHoriz = R.GetAttributeAsBool(u"syncHorizontal", false);
+  g.WsBool.SyncVert = R.GetAttributeAsBool(u"syncVertical", false);
+  g.WsBool.AltExprEval = R.GetAttributeAsBool(u"transitionEvaluation", false);
+  g.WsBool.AltFormulaEntry = R.GetAttributeAsBool(u"transitionEntry", false);
+  if (!R.GetAttributeAsBool(u"published", true)) SheetExt().NotPublished = true;
+  if (!R.GetAttributeAsBool(u"enableFormatConditionsCalculation", true)) SheetExt().Calculated = false;
+  FSheet.Set_CodeName(R.GetAttribute(u"codeName"));
+  if (FSheet.SortAndFilter) FSheet.SortAndFilter->FilterMode = R.GetAttributeAsBool(u"filterMode", false);
+  std::u16string raw;
+  if (!Enter(raw)) return;
+  while (!R.AtEndElement(raw)) {
+    const std::u16string name = R.RecordName();
+    if (name == u"tabColor") {
+      SheetExt().SetTabColor(TXlsxColorReaderWriter::GetColor(R));
+      R.FinishTag();
+    } else if (name == u"pageSetUpPr") {
+      g.WsBool.ShowAutoBreaks = R.GetAttributeAsBool(u"autoPageBreaks", true);
+      g.WsBool.FitToPage = R.GetAttributeAsBool(u"fitToPage", false);
+      R.FinishTag();
+    } else if (name == u"outlinePr") {
+      g.WsBool.ApplyStyles = R.GetAttributeAsBool(u"applyStyles", false);
+      g.WsBool.RowSumsBelow = R.GetAttributeAsBool(u"summaryBelow", true);
+      g.WsBool.ColSumsRight = R.GetAttributeAsBool(u"summaryRight", true);
+      g.WsBool.DisplayGuts = R.GetAttributeAsBool(u"showOutlineSymbols", true);
+      R.FinishTag();
+    } else {
+      Drop();
+    }
+  }
+}
+
+// ---- sheetViews
+
+int32_t TSheetPartReader::GetPanePosition(std::u16string_view name) {
+  if (name == u"bottomRight") return 0;
+  if (name == u"topRight") return 1;
+  if (name == u"bottomLeft") return 2;
+  return 3;
+}
+
+void TSheetPartReader::ReadSheetViews() {
+  std::u16string raw;
+  if (!Enter(raw)) return;
+  while (!R.AtEndElement(raw)) {
+    if (R.RecordName() == u"sheetView")
+      ReadSheetView();
+    else
+      NoteAndDrop(u"sheet view extensions");
+  }
+}
+
+void TSheetPartReader::ReadSheetView() {
+  TWindow& w = Window();
+  const bool chart = FSheet.Get_SheetType() == TSheetType::Chart;
+  w.Window2 = std::make_unique<TWindow2Record>(chart);
+  TWindow2Record& w2 = *w.Window2;
+  const int64_t colorId = R.GetAttributeAsLong(u"colorId", 64);
+  if (colorId != 64) w2.SetGridLinesColor(TExcelColor::FromBiff8ColorIndex(colorId));
+  const std::u16string view = R.GetAttribute(u"view");
+  int32_t options = 0;
+  if (R.GetAttributeAsBool(u"showFormulas", false)) options |= 0x0001;
+  if (R.GetAttributeAsBool(u"showGridLines", true)) options |= 0x0002;
+  if (R.GetAttributeAsBool(u"showRowColHeaders", true)) options |= 0x0004;
+  if (R.GetAttributeAsBool(u"showZeros", true)) options |= 0x0010;
+  if (R.GetAttributeAsBool(u"defaultGridColor", true)) options |= 0x0020;
+  if (R.GetAttributeAsBool(u"rightToLeft", false)) options |= 0x0040;
+  if (R.GetAttributeAsBool(u"showOutlineSymbols", true)) options |= 0x0080;
+  if (view == u"pageBreakPreview") options |= 0x0800;
+  w2.Set_Options(options);
+  w2.Set_Selected(R.GetAttributeAsBool(u"tabSelected", false));
+  if (!R.GetAttribute(u"topLeftCell").empty()) {
+    const TCellAddress a = R.GetAttributeAsAddress(u"topLeftCell");
+    w2.FirstRow = a.Row() - 1;
+    w2.FirstCol = a.Col() - 1;
+  }
+  w.Plv = std::make_unique<TPlvRecord>(R.GetAttributeAsInt(u"zoomScalePageLayoutView", 0), view == u"pageLayout",
+                                       R.GetAttributeAsBool(u"showRuler", true),
+                                       !R.GetAttributeAsBool(u"showWhiteSpace", true));
+  if (!R.GetAttribute(u"zoomScale").empty()) w.Scl = std::make_unique<TSCLRecord>(R.GetAttributeAsInt(u"zoomScale", 100));
+  w.ZoomToFit = R.GetAttributeAsBool(u"zoomToFit", false);
+  w2.Set_SheetZoomNormalView(R.GetAttributeAsInt(u"zoomScaleNormal", 0));
+  w2.Set_SheetZoomPageBreakPreview(R.GetAttributeAsInt(u"zoomScaleSheetLayoutView", 0));
+  std::u16string raw;
+  if (!Enter(raw)) return;
+  while (!R.AtEndElement(raw)) {
+    const std::u16string name = R.RecordName();
+    if (name == u"pane") ReadPane();
+    else if (name == u"selection") ReadSelection();
+    else if (name == u"pivotSelection") Drop();
+    else NoteAndDrop(u"sheet view extensions");
+  }
+}
+
+void TSheetPartReader::ReadPane() {
+  TWindow& w = Window();
+  w.Pane = std::make_unique<TPaneRecord>();
+  TPaneRecord& pane = *w.Pane;
+  const double x = R.GetAttributeAsDouble(u"xSplit", 0);
+  const double y = R.GetAttributeAsDouble(u"ySplit", 0);
+  if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e9 || std::fabs(y) > 1e9) FileInvalid();
+  pane.ColSplit = static_cast<int32_t>(x);
+  pane.RowSplit = static_cast<int32_t>(y);
+  if (!R.GetAttribute(u"topLeftCell").empty()) {
+    const TCellAddress a = R.GetAttributeAsAddress(u"topLeftCell");
+    pane.FirstVisibleRow = a.Row() - 1;
+    pane.FirstVisibleCol = a.Col() - 1;
+  }
+  pane.ActivePane = GetPanePosition(R.GetAttribute(u"activePane"));
+  const std::u16string state = R.GetAttribute(u"state");
+  if (w.Window2) {
+    w.Window2->Set_IsFrozen(state == u"frozen" || state == u"frozenSplit");
+    w.Window2->Set_IsFrozenButNoSplit(state == u"frozen");
+  }
+  R.FinishTag();
+}
+
+void TSheetPartReader::ReadSelection() {
+  TWindow& w = Window();
+  if (!w.Selection) w.Selection = std::make_unique<TSheetSelection>();
+  const int32_t pane = GetPanePosition(R.GetAttribute(u"pane"));
+  std::vector<TXlsCellRange> ranges = R.GetAttributeAsSeriesOfRanges(u"sqref", false);
+  int32_t row = -1, col = -1;
+  if (!R.GetAttribute(u"activeCell").empty()) {
+    const TCellAddress a = R.GetAttributeAsAddress(u"activeCell");
+    row = a.Row() - 1;
+    col = a.Col() - 1;
+  }
+  w.Selection->Select(pane, ranges, row, col, R.GetAttributeAsInt(u"activeCellId", 0));
+  R.FinishTag();
+}
+
+// ---- sheetFormatPr and cols
+
+double GetDefColWidth(double b, double w) {
+  const auto trunc = [](double v) { return std::trunc(v); };
+  const auto roundEven = [](double v) { return std::nearbyint(v); };
+  const double a = 8 * (trunc((w + 3) / 16) + 1);
+  const double bb = 4 - std::fmod(roundEven(w) + 4, 8);
+  const double d = std::fmod(roundEven(b), 8) * bb;
+  const double e = 2 * trunc((w - 1) / 4) + 10;
+  const double f = e - 7;
+  double g = a + d;
+  for (int i = 0; g < f && i < 1000; ++i) g += 8;
+  for (int i = 0; g > e && i < 1000; ++i) g -= 8;
+  return trunc(256 * (b * w + g) / w) / 256;
+}
+
+void TSheetPartReader::ReadSheetFormatPr() {
+  TSheetGlobals& g = Globals();
+  g.DefaultRowHeight = std::make_unique<TDefaultRowHeightRecord>();
+  if (FSheet.Columns) {
+    double width;
+    if (!R.GetAttribute(u"defaultColWidth").empty()) {
+      width = R.GetAttributeAsDouble(u"defaultColWidth", 0);
+    } else {
+      const double base = R.GetAttributeAsDouble(u"baseColWidth", 8);
+      const RowColSize sizes(1, 1, 1, &FSheet);
+      width = GetDefColWidth(base, TExcelMetrics::GetFont0Width(sizes));
+    }
+    if (!std::isfinite(width) || width < 0 || width > 65535) FileInvalid();
+    FSheet.Columns->Set_DefColWidth(static_cast<int32_t>(width * 256));
+  }
+  double height;
+  if (!R.GetAttribute(u"defaultRowHeight").empty()) {
+    height = R.GetAttributeAsDouble(u"defaultRowHeight", 0) * 20;
+  } else {
+    TExcelFile* book = FLoader.Workbook();
+    height = book ? TExcelMetrics::GetRowHeightInPixels(book->Get_GetDefaultFont()) : 255;
+  }
+  if (!std::isfinite(height) || height < 0 || height > 65535) FileInvalid();
+  FSheet.Set_DefRowHeight(static_cast<int32_t>(height));
+  int32_t flags = 0;
+  if (R.GetAttributeAsBool(u"customHeight", false)) flags |= 1;
+  if (R.GetAttributeAsBool(u"zeroHeight", false)) flags |= 2;
+  if (R.GetAttributeAsBool(u"thickTop", false)) flags |= 4;
+  if (R.GetAttributeAsBool(u"thickBottom", false)) flags |= 8;
+  FSheet.Set_DefRowFlags(flags);
+  R.FinishTag();
+}
+
+void TSheetPartReader::ReadCols() {
+  std::u16string raw;
+  if (!Enter(raw)) return;
+  while (!R.AtEndElement(raw)) {
+    if (R.RecordName() == u"col")
+      ReadCol();
+    else
+      Drop();
+  }
+}
+
+void TSheetPartReader::ReadCol() {
+  const int64_t min = R.GetAttributeAsLong(u"min", -1);
+  const int64_t max = R.GetAttributeAsLong(u"max", -1);
+  if (min <= 0 || max <= 0 || !FSheet.Columns) {
+    R.FinishTag();
+    return;
+  }
+  if (min > XlsxColCount || max > XlsxColCount || min > max) FileInvalid();
+  const bool hasWidth = !R.GetAttribute(u"width").empty();
+  const double width = std::round(R.GetAttributeAsDouble(u"width", 8.43) * 256);
+  if (!std::isfinite(width) || width < INT32_MIN || width > INT32_MAX) FileInvalid();
+  int32_t options = 0;
+  if (R.GetAttributeAsBool(u"hidden", false)) options |= 0x0001;
+  if (R.GetAttributeAsBool(u"customWidth", false) && hasWidth) options |= 0x0002;
+  if (R.GetAttributeAsBool(u"bestFit", false)) options |= 0x0004;
+  if (R.GetAttributeAsBool(u"phonetic", false)) options |= 0x0008;
+  options |= (R.GetAttributeAsInt(u"outlineLevel", 0) & 7) << 8;
+  if (R.GetAttributeAsBool(u"collapsed", false)) options |= 0x1000;
+  const int32_t xf = R.GetAttributeAsInt(u"style", 0);
+  if (xf < 0 || xf > 0xFFFF) FileInvalid();
+  FSheet.Columns->AddCol(std::make_unique<TColInfo>(static_cast<int32_t>(min - 1), static_cast<int32_t>(max - 1),
+                                                    static_cast<int32_t>(width), xf, options, true));
+  R.FinishTag();
+}
+
+// ---- sheetData
+
+void TSheetPartReader::ReadSheetData() {
+  if (R.IsSimpleTag() || !FSheet.Cells) {
+    Drop();
+    return;
+  }
+  TExcelFile* book = FLoader.Workbook();
+  TXlsxSheetDataContext ctx{R,       book, FLoader.SharedStrings(), nullptr, &FLoader.PendingStructRefs(),
+                            FSheet, FSheetNumber};
+  ctx.Dates1904 = book ? book->Get_OptionsDates1904() : false;
+  std::u16string raw;
+  Enter(raw);
+  while (!R.AtEndElement(raw)) {
+    if (R.RecordName() == u"row")
+      TXlsxCellReader::ReadRow(ctx);
+    else
+      Drop();
+  }
+}
+
+// ---- protection
+
+void TSheetPartReader::ReadSheetProtection() {
+  if (!FSheet.Protection) FSheet.Protection = std::make_unique<TSheetProtection>();
+  const int64_t password = R.GetAttributeAsHex(u"password", 0);
+  if (password != 0) FSheet.Protection->Password = std::make_unique<TPasswordRecord>(static_cast<uint16_t>(password));
+  FSheet.Protection->Hash = FLoader.ReadPasswordHash(u"");
+  TSheetProtectionOptions o;
+  o.Contents = R.GetAttributeAsBool(u"sheet", false);
+  o.Objects = R.GetAttributeAsBool(u"objects", false);
+  o.Scenarios = R.GetAttributeAsBool(u"scenarios", false);
+  o.CellFormatting = !R.GetAttributeAsBool(u"formatCells", true);
+  o.ColumnFormatting = !R.GetAttributeAsBool(u"formatColumns", true);
+  o.RowFormatting = !R.GetAttributeAsBool(u"formatRows", true);
+  o.InsertColumns = !R.GetAttributeAsBool(u"insertColumns", true);
+  o.InsertRows = !R.GetAttributeAsBool(u"insertRows", true);
+  o.InsertHyperlinks = !R.GetAttributeAsBool(u"insertHyperlinks", true);
+  o.DeleteColumns = !R.GetAttributeAsBool(u"deleteColumns", true);
+  o.DeleteRows = !R.GetAttributeAsBool(u"deleteRows", true);
+  o.SelectLockedCells = !R.GetAttributeAsBool(u"selectLockedCells", false);
+  o.SortCellRange = !R.GetAttributeAsBool(u"sort", true);
+  o.EditAutoFilters = !R.GetAttributeAsBool(u"autoFilter", true);
+  o.EditPivotTables = !R.GetAttributeAsBool(u"pivotTables", true);
+  o.SelectUnlockedCells = !R.GetAttributeAsBool(u"selectUnlockedCells", false);
+  FSheet.SetSheetProtectionOptions(o);
+  R.FinishTag();
+}
+
+// ---- merged cells
+
+void TSheetPartReader::ReadMergeCells() {
+  std::u16string raw;
+  if (!Enter(raw)) return;
+  std::vector<TXlsCellRange> areas = FSheet.MergedAreas();
+  while (!R.AtEndElement(raw)) {
+    if (R.RecordName() == u"mergeCell" && !R.GetAttribute(u"ref").empty()) {
+      const TXlsCellRange a = R.GetAttributeAsRange(u"ref", false);
+      if (a.Top < 0 || a.Left < 0 || a.Bottom < a.Top || a.Right < a.Left || a.Right >= XlsxColCount ||
+          a.Bottom >= 1048576)
+        FileInvalid();
+      areas.push_back(a);
+    }
+    Drop();
+  }
+  FSheet.SetMergedAreas(areas);
+}
+
+// ---- printing
+
+void TSheetPartReader::ReadPrintOptions() {
+  TPageSetup& p = PageSetup();
+  p.HCenter = R.GetAttributeAsBool(u"horizontalCentered", false);
+  p.VCenter = R.GetAttributeAsBool(u"verticalCentered", false);
+  TSheetGlobals& g = Globals();
+  g.PrintHeaders = R.GetAttributeAsBool(u"headings", false);
+  g.PrintGridLines = R.GetAttributeAsBool(u"gridLines", false);
+  g.GridSet = R.GetAttributeAsBool(u"gridLinesSet", true);
+  R.FinishTag();
+}
+
+void TSheetPartReader::ReadPageMargins() {
+  TPageSetup& p = PageSetup();
+  p.LeftMargin = R.GetAttributeAsDouble(u"left", 0);
+  p.RightMargin = R.GetAttributeAsDouble(u"right", 0);
+  p.TopMargin = R.GetAttributeAsDouble(u"top", 0);
+  p.BottomMargin = R.GetAttributeAsDouble(u"bottom", 0);
+  Setup().Set_HeaderMargin(R.GetAttributeAsDouble(u"header", 0));
+  Setup().Set_FooterMargin(R.GetAttributeAsDouble(u"footer", 0));
+  R.FinishTag();
+}
+
+void TSheetPartReader::ReadPageSetup() {
+  TSetupRecord& s = Setup();
+  // The record keeps 16-bit values: others (printers report resolutions such as 4294967292)
+  // leave the setting at its default.
+  const auto word = [&](std::u16string_view name, int64_t defaultValue, void (TSetupRecord::*set)(int32_t)) {
+    const int64_t v = R.GetAttributeAsLong(name, defaultValue);
+    if (v >= 0 && v <= 0xFFFF) (s.*set)(static_cast<int32_t>(v));
+  };
+  word(u"paperSize", 1, &TSetupRecord::Set_PaperSize);
+  word(u"scale", 100, &TSetupRecord::Set_Scale);
+  word(u"fitToWidth", 1, &TSetupRecord::Set_FitWidth);
+  word(u"fitToHeight", 1, &TSetupRecord::Set_FitHeight);
+  word(u"copies", 1, &TSetupRecord::Set_Copies);
+  word(u"horizontalDpi", 600, &TSetupRecord::Set_HPrintRes);
+  word(u"verticalDpi", 600, &TSetupRecord::Set_VPrintRes);
+  const int64_t first = R.GetAttributeAsLong(u"firstPageNumber", 1);
+  const std::u16string orientation = R.GetAttribute(u"orientation");
+  const std::u16string comments = R.GetAttribute(u"cellComments");
+  const std::u16string errors = R.GetAttribute(u"errors");
+  int32_t bits = 0;
+  if (R.GetAttribute(u"pageOrder") == u"overThenDown") bits |= 0x01;
+  if (orientation == u"portrait") bits |= 0x02;
+  if (!R.GetAttributeAsBool(u"usePrinterDefaults", true)) bits |= 0x04;
+  if (R.GetAttributeAsBool(u"blackAndWhite", false)) bits |= 0x08;
+  if (R.GetAttributeAsBool(u"draft", false)) bits |= 0x10;
+  if (!comments.empty() && comments != u"none") bits |= 0x20;
+  if (orientation == u"default") bits |= 0x40;
+  const bool useFirst = R.GetAttributeAsBool(u"useFirstPageNumber", false);
+  if (useFirst) bits |= 0x80;
+  if (comments == u"atEnd") bits |= 0x200;
+  if (errors == u"blank") bits |= 1 << 10;
+  else if (errors == u"dash") bits |= 2 << 10;
+  else if (errors == u"NA") bits |= 3 << 10;
+  s.SetPrintOptions(bits);
+  if (useFirst) s.Set_PageStart(static_cast<int16_t>(first & 0xFFFF));
+  std::u16string target, contentType;
+  const std::vector<uint8_t> data =
+      R.GetRelationshipData(u"id", PrinterSettingsReserved, PrinterSettingsReserved, target, contentType);
+  if (data.size() > static_cast<size_t>(PrinterSettingsReserved)) PageSetup().Pls = TPlsRecord::FromLongData(data);
+  R.FinishTag();
+}
+
+void TSheetPartReader::ReadHeaderFooter() {
+  THeaderAndFooter& hf = PageSetup().HeaderAndFooter;
+  hf.DiffEvenPages = R.GetAttributeAsBool(u"differentOddEven", false);
+  hf.DiffFirstPage = R.GetAttributeAsBool(u"differentFirst", false);
+  hf.ScaleWithDoc = R.GetAttributeAsBool(u"scaleWithDoc", true);
+  hf.AlignMargins = R.GetAttributeAsBool(u"alignWithMargins", true);
+  std::u16string raw;
+  if (!Enter(raw)) return;
+  while (!R.AtEndElement(raw)) {
+    const std::u16string name = R.RecordName();
+    if (name == u"oddHeader") hf.Set_DefaultHeader(R.ReadValueAsString());
+    else if (name == u"oddFooter") hf.Set_DefaultFooter(R.ReadValueAsString());
+    else if (name == u"evenHeader") hf.Set_EvenHeader(R.ReadValueAsString());
+    else if (name == u"evenFooter") hf.Set_EvenFooter(R.ReadValueAsString());
+    else if (name == u"firstHeader") hf.Set_FirstHeader(R.ReadValueAsString());
+    else if (name == u"firstFooter") hf.Set_FirstFooter(R.ReadValueAsString());
+    else Drop();
+  }
+}
+
+void TSheetPartReader::ReadBreaks(TPageBreakList& list) {
+  std::u16string raw;
+  if (!Enter(raw)) return;
+  while (!R.AtEndElement(raw)) {
+    if (R.RecordName() == u"brk" && R.GetAttributeAsBool(u"man", false))
+      list.AddBreak(R.GetAttributeAsInt(u"id", 0), R.GetAttributeAsInt(u"min", 0), R.GetAttributeAsInt(u"max", 0),
+                    false);
+    Drop();
+  }
+}
+
+// ---- extLst
+
+void TSheetPartReader::ReadSheetExtLst() {
+  if (R.IsSimpleTag()) {
+    FSheet.AddFutureStorage(Keep());
+    return;
+  }
+  std::u16string raw;
+  Enter(raw);
+  while (!R.AtEndElement(raw)) {
+    if (R.RecordName() == u"ext")
+      ReadExt();
+    else
+      FSheet.AddUnknownExtLst(Keep());
+  }
+}
+
+void TSheetPartReader::ReadExt() {
+  const std::u16string uri = R.GetAttribute(u"uri");
+  struct TKnownExt {
+    std::u16string_view Uri;
+    std::u16string_view Feature;
+  };
+  static constexpr TKnownExt Known[] = {
+      {u"{78C0D931-6437-407d-A8EE-F0AAD7539E65}", u"conditional formats"},
+      {u"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}", u"data validations"},
+      {u"{A8765BA9-456A-4dab-B4F3-ACF838C121DE}", u"slicers"},
+      {u"{3A4CF648-6AED-40f4-86FF-DC5316D8AED3}", u"slicers"},
+      {u"{7E03D99C-DC04-49d9-9315-930204A7B6E9}", u"timelines"},
+  };
+  for (const TKnownExt& k : Known)
+    if (EqualsNoCase(uri, k.Uri)) {
+      NoteAndDrop(k.Feature);
+      return;
+    }
+  FSheet.AddUnknownExtLst(Keep());
+}
+
+// Relationships of the sheet part to parts whose readers are not built yet.
+void NoteRelatedParts(TOpenXmlReader& r, TSheet& sheet) {
+  const TOpenXmlNamespaces& ns = r.Namespaces();
+  const struct {
+    const std::u16string* RelType;
+    std::u16string_view Feature;
+  } related[] = {{&ns.PivotTableRelType, u"pivot tables"},
+                 {&ns.QueryTableRelType, u"query tables"},
+                 {&ns.CommentsRelType, u"notes and legacy drawings"}};
+  for (const auto& rel : related)
+    for (size_t i = r.GetUrisForCurrentPartRelationship(*rel.RelType).size(); i > 0; --i)
+      sheet.NoteUnreadFeature(rel.Feature);
+}
+
+} // namespace
+
 void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetList& sheets,
                                   TWorkbookGlobals& globals) {
-  // Placeholder until the sheet reader lands: every sheet loads empty.
-  static_cast<void>(relationshipId);
-  sheets.Add(std::make_unique<TWorkSheet>(&globals, false, false, NewGuid()));
+  std::u16string_view id = relationshipId;
+  while (!id.empty() && (id.front() == u' ' || id.front() == u'\t' || id.front() == u'\r' || id.front() == u'\n'))
+    id.remove_prefix(1);
+  while (!id.empty() && (id.back() == u' ' || id.back() == u'\t' || id.back() == u'\r' || id.back() == u'\n'))
+    id.remove_suffix(1);
+  if (id.empty()) {
+    sheets.Add(std::make_unique<TWorkSheet>(&globals, false, false, NewGuid()));
+    return;
+  }
+  TOpenXmlReader& r = DataStream();
+  r.SelectSheet(relationshipId);
+  bool read = false;
+  while (r.NextTag()) {
+    if (read) FileInvalid(); // one root element per part
+    read = true;
+    const std::u16string name = r.RecordName();
+    std::unique_ptr<TSheet> made;
+    if (name == u"worksheet" || name == u"dialogsheet") {
+      made = std::make_unique<TWorkSheet>(&globals, false, false, NewGuid());
+      if (name == u"dialogsheet") {
+        if (!made->SheetGlobals) made->SheetGlobals = std::make_unique<TSheetGlobals>();
+        made->SheetGlobals->WsBool.Dialog = true;
+        if (made->Columns) made->Columns->IsWorksheet = false;
+      }
+    } else if (r.RecordLocalName() == u"macrosheet" || r.RecordNamespace() == ExcelMain2006) {
+      made = std::make_unique<TMacroSheet>(&globals, false, false, NewGuid());
+    } else {
+      // Chart sheets among them: kept as written, and every save refuses them until they are read.
+      auto unsupported = std::make_unique<TVevUnsupportedSheet>(&globals, false, false, NewGuid());
+      unsupported->NoteUnreadFeature(name == u"chartsheet" ? u"chart sheets" : u"sheets of a kind Sarvex does not read");
+      unsupported->AddFutureStorage([&] {
+        std::u16string xml;
+        r.GetXml(xml);
+        return std::make_unique<TFutureStorageRecord>(xml);
+      }());
+      sheets.Add(std::move(unsupported));
+      continue;
+    }
+    TSheet& sheet = *made;
+    const int32_t number = sheets.Add(std::move(made)) + 1;
+    TSheetPartReader(*this, sheet, number).ReadRoot();
+    NoteRelatedParts(r, sheet);
+  }
+  if (!read) FileInvalid();
 }
 
 } // namespace sarvex

@@ -139,6 +139,8 @@ void TXlsxRecordWriter::WriteActualSheet(TSheet& sheet, int32_t n, int32_t& relC
     WriteTableParts(sheet, relCounter);
   }
   WriteSheet_ExtLst(sheet);
+  // Elements of the sheet part the reader kept without knowing them come last.
+  FDataStream.WriteFutureStorage(sheet.FutureStorage.get());
 }
 
 // The parts a sheet refers to, numbered in the order the sheet XML numbered them. Hyperlinks,

@@ -94,5 +94,5 @@ TEST(SarvexCells, WrittenGridReadsBackTheSameEverywhere) {
   EXPECT_EQ(lines.compare(lines.find('\n') + 1, first.size(), first), 0);
   const size_t last = lines.rfind('\n', lines.size() - 2) + 1;
   EXPECT_EQ(lines.substr(last), "{\"kind\":\"cell\",\"sheet\":0,\"row\":9999,\"col\":25,\"type\":\"number\",\"value\":"
-                                "2600.26,\"format\":\"General\"}\n");
+                                "2600.26,\"format\":\"General\",\"formatId\":0,\"bold\":false,\"italic\":false,\"fill\":\"none\"}\n");
 }

@@ -82,7 +82,9 @@ def main(argv):
         # Sheets and cells line by line; defined names by scope and name (xlrd gives built-in
         # names without their "_xlnm." prefix); other kinds of line (drawings among them) xlrd
         # cannot check.
-        theirs = [x for x in lines if x.get("kind") in ("sheet", "cell")]
+        # The style fields of cell lines are checked against openpyxl, not here.
+        style = ("formatId", "bold", "italic", "fill")
+        theirs = [{k: v for k, v in x.items() if k not in style} for x in lines if x.get("kind") in ("sheet", "cell")]
         book = xlrd.open_workbook(argv[1])
         names = sorted((n.scope, n.name) for n in book.name_obj_list)
         dumped = sorted((x["scope"], x["name"][6:] if x["name"].startswith("_xlnm.") else x["name"])

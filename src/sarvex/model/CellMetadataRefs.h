@@ -1,0 +1,49 @@
+#pragma once
+// The cell and value metadata indexes ("cm" and "vm") of the cells of an XLSX sheet: they point
+// into the workbook's metadata part (dynamic arrays, pictures in cells) and are written back on
+// the same cells. Cells are added in reading order, so the list stays sorted by row and column.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace sarvex {
+
+struct TCellMetadataRef {
+  uint64_t Key = 0; // (row << 32) | column, both 0-based
+  uint32_t CellMeta = 0;  // 0: none
+  uint32_t ValueMeta = 0; // 0: none
+};
+
+class TCellMetadataRefs {
+public:
+  static uint64_t KeyOf(int32_t row, int32_t col) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) | static_cast<uint32_t>(col);
+  }
+  // A cell read again replaces its earlier indexes.
+  void Add(int32_t row, int32_t col, uint32_t cellMeta, uint32_t valueMeta) {
+    const uint64_t key = KeyOf(row, col);
+    if (FItems.empty() || FItems.back().Key < key) {
+      FItems.push_back({key, cellMeta, valueMeta});
+      return;
+    }
+    auto it = std::lower_bound(FItems.begin(), FItems.end(), key,
+                               [](const TCellMetadataRef& a, uint64_t k) { return a.Key < k; });
+    if (it != FItems.end() && it->Key == key)
+      *it = {key, cellMeta, valueMeta};
+    else
+      FItems.insert(it, {key, cellMeta, valueMeta});
+  }
+  // Null when the cell has none.
+  const TCellMetadataRef* Find(int32_t row, int32_t col) const {
+    const uint64_t key = KeyOf(row, col);
+    auto it = std::lower_bound(FItems.begin(), FItems.end(), key,
+                               [](const TCellMetadataRef& a, uint64_t k) { return a.Key < k; });
+    return it != FItems.end() && it->Key == key ? &*it : nullptr;
+  }
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+
+private:
+  std::vector<TCellMetadataRef> FItems;
+};
+
+} // namespace sarvex

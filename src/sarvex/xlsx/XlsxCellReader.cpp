@@ -1,0 +1,408 @@
+#include "sarvex/xlsx/XlsxCellReader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/RichString.h"
+#include "sarvex/core/SarvexConvert.h"
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/core/VevConvert.h"
+#include "sarvex/core/VevDateTime.h"
+#include "sarvex/core/VevMessages.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/formula/AttrToken.h"
+#include "sarvex/formula/FormulaConvertTextToInternal.h"
+#include "sarvex/formula/ParsedTokenList.h"
+#include "sarvex/formula/TableToken.h"
+#include "sarvex/model/CellList.h"
+#include "sarvex/model/FormulaRecord.h"
+#include "sarvex/model/RowRecord.h"
+#include "sarvex/model/SST.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/VirtualReader.h"
+#include "sarvex/xlsx/OpenXmlReader.h"
+#include "sarvex/xlsx/xSSTRecord.h"
+
+namespace sarvex {
+
+namespace {
+
+constexpr int32_t InvariantCulture = 0;
+// The grid of an XLSX sheet.
+constexpr int64_t XlsxRowCount = 1048576;
+constexpr int32_t XlsxColCount = 16384;
+// The most cells an array formula or a data table may span.
+constexpr int64_t MaxFormulaRangeCells = int64_t{1} << 20;
+
+[[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
+
+std::u16string_view Trim(std::u16string_view s) {
+  while (!s.empty() && (s.front() == u' ' || s.front() == u'\t' || s.front() == u'\r' || s.front() == u'\n'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == u' ' || s.back() == u'\t' || s.back() == u'\r' || s.back() == u'\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+// A cell-format index as the cell entries hold it.
+int32_t FormatIndex(TOpenXmlReader& r) {
+  const int32_t xf = r.GetAttributeAsInt(u"s", 0);
+  if (xf < 0 || xf > 0xFFFF) FileInvalid();
+  return xf;
+}
+
+// Plain decimal numbers, as files write them, are read straight; anything else (signs in odd
+// places, blanks, "INF") goes through the runtime's conversion, which gives its error.
+double ParseNumber(std::u16string_view text) {
+  char buf[40];
+  if (text.size() < sizeof buf) {
+    size_t n = 0;
+    for (const char16_t c : text) {
+      if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E')) {
+        n = 0;
+        break;
+      }
+      buf[n++] = static_cast<char>(c);
+    }
+    double value = 0;
+    // from_chars takes no leading plus.
+    if (n > 0 && buf[0] != '+') {
+      const auto [end, error] = std::from_chars(buf, buf + n, value);
+      if (error == std::errc() && end == buf + n) return value;
+    }
+  }
+  return Convert::ToDouble(Trim(text), InvariantCulture);
+}
+
+// A number cell, in the inline RK form when the value has one.
+TCell NumberCell(int32_t col, int32_t xf, double value) {
+  int32_t rk = 0;
+  if (TRKRecord::EncodeRK(value, rk)) return TCell::Create(col, xf, rk);
+  return TCell::Create(col, xf, new TNumberRecord(value));
+}
+
+uint32_t MetadataIndex(TOpenXmlReader& r, std::u16string_view name) {
+  const int64_t v = r.GetAttributeAsLong(name, 0);
+  if (v < 0 || v > 0xFFFFFFFFLL) FileInvalid();
+  return static_cast<uint32_t>(v);
+}
+
+std::unique_ptr<TParsedTokenList> OneToken(TBaseParsedToken* token) {
+  return std::make_unique<TParsedTokenList>(TParsedTokenList::TTokenArray{token});
+}
+
+// The cell of an "r1" or "r2" input reference, 1-based; row 0 column 0 when absent.
+void ReadCellInput(TOpenXmlReader& r, std::u16string_view name, int32_t& row, int32_t& col) {
+  const std::u16string text = r.GetAttribute(name);
+  row = 0;
+  col = 0;
+  if (Trim(text).empty()) return;
+  TExcelFile* book = nullptr;
+  int32_t s1 = 0, s2 = 0, r2 = 0, c2 = 0;
+  if (!TCellAddress::TryParseAddress(nullptr, Trim(text), 1, book, s1, s2, row, col, r2, c2)) FileInvalid();
+  if (row < 1 || row > XlsxRowCount || col < 1 || col > XlsxColCount) FileInvalid();
+}
+
+} // namespace
+
+TSharedFmlaData::TSharedFmlaData() = default;
+TSharedFmlaData::TSharedFmlaData(int32_t row, int32_t col, std::unique_ptr<TParsedTokenList> tokens)
+    : Row(row), Col(col), Tokens(std::move(tokens)) {}
+TSharedFmlaData::TSharedFmlaData(TSharedFmlaData&&) noexcept = default;
+TSharedFmlaData& TSharedFmlaData::operator=(TSharedFmlaData&&) noexcept = default;
+TSharedFmlaData::~TSharedFmlaData() = default;
+
+double TXlsxCellReader::GetDefaultRowHeight(const TSheet& sheet) { return sheet.Get_DefRowHeight() / 20.0; }
+
+void TXlsxCellReader::ReadRow(TXlsxSheetDataContext& ctx) {
+  TOpenXmlReader& r = ctx.Reader;
+  int64_t row = ctx.LastRow + 1;
+  const std::u16string rowText = r.GetAttribute(u"r");
+  if (!Trim(rowText).empty()) row = Convert::ToInt64(Trim(rowText)) - 1;
+  if (row < 0 || row >= XlsxRowCount) FileInvalid();
+  ctx.LastRow = static_cast<int32_t>(row);
+  const int32_t rowIndex = ctx.LastRow;
+
+  const int32_t xf = FormatIndex(r);
+  const bool customFormat = r.GetAttributeAsBool(u"customFormat", false);
+  double height = r.GetAttributeAsDouble(u"ht", GetDefaultRowHeight(ctx.Sheet));
+  if (!std::isfinite(height)) FileInvalid();
+  // Heights past what a row can show are kept at the largest one.
+  height = std::clamp(std::round(height * 20), 0.0, static_cast<double>(TVevConsts::Get_MaxRowHeight()));
+  auto rowRecord = std::make_unique<TRowRecord>(
+      xf, customFormat, static_cast<int32_t>(height), r.GetAttributeAsBool(u"customHeight", false),
+      r.GetAttributeAsBool(u"collapsed", false), r.GetAttributeAsBool(u"hidden", false),
+      std::clamp(r.GetAttributeAsInt(u"outlineLevel", 0), 0, 7), r.GetAttributeAsBool(u"ph", false),
+      r.GetAttributeAsBool(u"thickTop", false), r.GetAttributeAsBool(u"thickBot", false));
+  TCellList& cells = *ctx.Sheet.Cells;
+  TRowRecord* rowRec = rowRecord.get();
+  if (!ctx.VirtualReader) cells.AddRowRecord(rowIndex, std::move(rowRecord));
+
+  if (r.IsSimpleTag()) {
+    r.NextTag();
+    return;
+  }
+  const std::u16string raw = r.RecordRawName();
+  r.NextTag();
+  int32_t lastCol = -1;
+  TArrayAndTableFmlaData arrayData;
+  while (!r.AtEndElement(raw)) {
+    if (r.RecordNameChar() != u'c') {
+      std::u16string xml;
+      r.GetXml(xml);
+      rowRec->AddFutureStorage(std::make_unique<TFutureStorageRecord>(xml));
+      continue;
+    }
+    const TCell cell = GetCell(ctx, rowIndex, lastCol, arrayData);
+    const int32_t cellXF = cell.Get_XF();
+    cells.AddRecord(cell, rowIndex, false, ctx.VirtualReader);
+    if (ctx.VirtualReader && ctx.VirtualReader->Get_StopReading()) {
+      // The rest of the row is not wanted: pass over it.
+      while (!r.AtEndElement(raw)) r.FinishTagAndIgnoreChildren();
+      return;
+    }
+    if (!arrayData.ArrayRange.IsNull())
+      PopulateArrayFormula(ctx, arrayData.ArrayRange, cellXF);
+    else if (!arrayData.TableRange.IsNull())
+      PopulateArrayFormula(ctx, arrayData.TableRange, cellXF);
+  }
+}
+
+TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t& lastCol,
+                               TArrayAndTableFmlaData& arrayData) {
+  TOpenXmlReader& r = ctx.Reader;
+  arrayData = TArrayAndTableFmlaData();
+  const std::u16string ref = r.GetAttribute(u"r");
+  const std::u16string_view refText = Trim(ref);
+  if (!refText.empty()) {
+    // Only the column letters count: the row comes from the row element.
+    int64_t col = 0;
+    size_t i = 0;
+    for (; i < refText.size(); ++i) {
+      const char16_t c = refText[i];
+      if (c == u'$') continue;
+      const char16_t u = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+      if (u < u'A' || u > u'Z') break;
+      col = col * 26 + (u - u'A' + 1);
+      if (col > XlsxColCount) FileInvalid();
+    }
+    if (col < 1) TVevMessages::ThrowException(VevErr{26}, {std::u16string(refText)});
+    lastCol = static_cast<int32_t>(col - 1);
+  } else {
+    if (lastCol + 1 >= XlsxColCount) FileInvalid();
+    ++lastCol;
+  }
+  const int32_t col = lastCol;
+  const std::u16string format = r.GetAttribute(u"s");
+  const int32_t xf = format.empty() ? 0 : Convert::ToInt32(Trim(format));
+  if (xf < 0 || xf > 0xFFFF) FileInvalid();
+  const std::u16string type = r.GetAttribute(u"t");
+  // Most cells have no attribute beyond r, s and t: the metadata indexes are looked for only when
+  // there are more.
+  const int32_t known = (ref.empty() ? 0 : 1) + (type.empty() ? 0 : 1) + (format.empty() ? 0 : 1);
+  const bool more = r.AttributeCount() > known;
+  const uint32_t cellMeta = more ? MetadataIndex(r, u"cm") : 0;
+  const uint32_t valueMeta = more ? MetadataIndex(r, u"vm") : 0;
+  if (cellMeta != 0 || valueMeta != 0) {
+    if (!ctx.Sheet.CellMetadata) ctx.Sheet.CellMetadata = std::make_unique<TCellMetadataRefs>();
+    ctx.Sheet.CellMetadata->Add(row, col, cellMeta, valueMeta);
+  }
+
+  if (r.IsSimpleTag()) {
+    r.NextTag();
+    return TCell::CreateBlank(col, xf);
+  }
+  const std::u16string raw = r.RecordRawName();
+  if (!r.NextTag()) FileInvalid();
+
+  std::unique_ptr<TFormulaRecord> formula;
+  bool hasFormula = false;
+  std::u16string value;
+  bool hasValue = false;
+  std::unique_ptr<TRichString> inlineString;
+  while (!r.AtEndElement(raw)) {
+    const char16_t c = r.RecordNameChar();
+    if (c == u'f') {
+      formula = GetFormula(ctx, row, col, arrayData);
+      hasFormula = formula != nullptr;
+    } else if (c == u'v') {
+      value = r.ReadValueAsString();
+      hasValue = true;
+    } else if (r.RecordLocalName() == u"is" && r.RecordName() == u"is") {
+      inlineString = std::make_unique<TRichString>();
+      TxSSTRecord::LoadRichStringFromXml(r, *inlineString);
+    } else {
+      // Cell records keep no XML of their own yet: the save names what it would lose.
+      r.FinishTagAndIgnoreChildren();
+      ctx.Sheet.NoteUnreadFeature(u"cell extensions");
+    }
+  }
+
+  if (!hasFormula) return GetSimpleCell(ctx, col, xf, value, hasValue, inlineString.get(), type);
+  SetFormulaValue(*formula, value, hasValue, type);
+  return TCell::Create(col, xf, formula.release());
+}
+
+TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, int32_t xf, const std::u16string& value,
+                                     bool hasValue, const TRichString* inlineString, const std::u16string& type) {
+  if ((!hasValue || value.empty()) && type != u"inlineStr") return TCell::CreateBlank(col, xf);
+  if (type.empty()) return NumberCell(col, xf, ParseNumber(value));
+  if (type.size() == 1) {
+    switch (type[0]) {
+    case u'b': return TCell::Create(col, xf, new TBoolErrRecord(VevConvert::ToXlsxBoolean(Trim(value))));
+    case u'e': return TCell::Create(col, xf, new TBoolErrRecord(TFormulaMessages::StringToErrCode(Trim(value), true)));
+    case u's': {
+      if (!ctx.SST) FileInvalid();
+      const int64_t index = Convert::ToInt64(Trim(value));
+      if (index < 0 || index > INT32_MAX) FileInvalid();
+      return TCell::Create(col, xf, ctx.SST->AttachToSST(static_cast<int32_t>(index)));
+    }
+    case u'd': {
+      const TDateTime date = Convert::ToISODateTime(Trim(value));
+      return NumberCell(col, xf, TVevDateTime::ToOADate(ctx.Dates1904, date));
+    }
+    default: return NumberCell(col, xf, ParseNumber(value));
+    }
+  }
+  if (type == u"inlineStr" || type == u"str") {
+    if (!ctx.SST || !ctx.Workbook) FileInvalid();
+    // A plain text cell goes to the shared strings as well: the model has no other text cell
+    // that both file formats can write.
+    if (type == u"str") return TCell::Create(col, xf, ctx.SST->AddString(value, {}));
+    const TRichString empty;
+    return TCell::Create(col, xf, ctx.SST->AddString(inlineString ? *inlineString : empty, *ctx.Workbook));
+  }
+  return NumberCell(col, xf, ParseNumber(value));
+}
+
+TXlsCellRange TXlsxCellReader::ReadFormulaReferences(TOpenXmlReader& r) {
+  const std::u16string text = r.GetAttribute(u"ref");
+  TExcelFile* book = nullptr;
+  int32_t s1 = -1, s2 = -1, r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+  if (!TCellAddress::TryParseAddress(nullptr, Trim(text), -1, book, s1, s2, r1, c1, r2, c2)) FileInvalid();
+  if (book != nullptr || s1 != -1 || s2 != -1) FileInvalid();
+  if (std::u16string_view(text).find(u'!') != std::u16string_view::npos) FileInvalid();
+  if (r1 < 1 || c1 < 1 || r2 < r1 || c2 < c1 || r2 > XlsxRowCount || c2 > XlsxColCount) FileInvalid();
+  if (static_cast<int64_t>(r2 - r1 + 1) * (c2 - c1 + 1) > MaxFormulaRangeCells) FileInvalid();
+  return TXlsCellRange(r1 - 1, c1 - 1, r2 - 1, c2 - 1);
+}
+
+std::unique_ptr<TFormulaRecord> TXlsxCellReader::GetFormula(TXlsxSheetDataContext& ctx, int32_t row, int32_t col,
+                                                            TArrayAndTableFmlaData& arrayData) {
+  TOpenXmlReader& r = ctx.Reader;
+  const std::u16string type = r.GetAttribute(u"t");
+  const int64_t si = r.GetAttributeAsLong(u"si", -1);
+  const bool ca = r.GetAttributeAsBool(u"ca", false);
+  const bool aca = r.GetAttributeAsBool(u"aca", false);
+  const bool bx = r.GetAttributeAsBool(u"bx", false);
+  const int32_t options = ca ? 1 : 0;
+  const int32_t arrayOptions = aca ? 1 : 0;
+  const TFormula noValue = TFormula::Create();
+
+  if (type == u"dataTable") {
+    const TXlsCellRange range = ReadFormulaReferences(r);
+    if (range.Top != row || range.Left != col) FileInvalid();
+    const bool dtr = r.GetAttributeAsBool(u"dtr", false);
+    const bool dt2D = r.GetAttributeAsBool(u"dt2D", false);
+    const bool del1 = r.GetAttributeAsBool(u"del1", false);
+    const bool del2 = r.GetAttributeAsBool(u"del2", false);
+    int32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    ReadCellInput(r, u"r1", r1, c1);
+    ReadCellInput(r, u"r2", r2, c2);
+    if (del1) r1 = c1 = 0;
+    if (del2) r2 = c2 = 0;
+    r.FinishTag();
+    arrayData.TableRange = range;
+    auto formula = TFormulaRecord::Create(row, col, TXlsCellRange::Null(), OneToken(new TTableToken(range.Top, range.Left)),
+                                          nullptr, noValue, options, ctx.Dates1904, 0, bx);
+    const int32_t tableOptions = options | (dtr ? 0x04 : 0) | (dt2D ? 0x08 : 0) | (del1 ? 0x10 : 0) | (del2 ? 0x20 : 0);
+    formula->Table = std::make_unique<TTableRecord>(0x0236, tableOptions, range.Top, range.Left, range.Bottom,
+                                                    range.Right, r1 - 1, c1 - 1, r2 - 1, c2 - 1);
+    return formula;
+  }
+
+  bool newShared = false;
+  if (type == u"array") {
+    arrayData.ArrayRange = ReadFormulaReferences(r);
+    if (arrayData.ArrayRange.Top != row || arrayData.ArrayRange.Left != col) FileInvalid();
+  } else if (type == u"shared" && si >= 0) {
+    if (si > INT32_MAX) FileInvalid();
+    const auto found = ctx.Shared.find(static_cast<int32_t>(si));
+    if (found != ctx.Shared.end()) {
+      r.FinishTag();
+      auto formula = TFormulaRecord::Create(row, col, TXlsCellRange::Null(),
+                                            std::unique_ptr<TParsedTokenList>(found->second.Tokens->Clone(false, nullptr)),
+                                            nullptr, noValue, options, ctx.Dates1904, arrayOptions, bx);
+      formula->MixShared(*formula->Tokens, row, col);
+      return formula;
+    }
+    newShared = true;
+  }
+
+  std::u16string text = r.ReadValueAsString();
+  if (text.empty()) return nullptr;
+  if (text[0] == u'=') text.erase(0, 1);
+  text.insert(0, 1, u'=');
+
+  std::unique_ptr<TParsedTokenList> tokens;
+  {
+    TFormulaConvertTextToInternal parser(ctx.Workbook, ctx.SheetNumber, false, std::move(text), true, newShared);
+    parser.SetReadingXlsx(ctx.StructRefs);
+    if (ctx.Workbook && ctx.Sheet.Get_SheetType() == TSheetType::Macro) parser.SetInMacroSheet();
+    parser.SetStartForRelativeRefs(row, col);
+    parser.Parse();
+    tokens = parser.GetTokens();
+  }
+  if (!tokens) FileInvalid();
+  if (newShared)
+    ctx.Shared[static_cast<int32_t>(si)] =
+        TSharedFmlaData(row, col, std::unique_ptr<TParsedTokenList>(tokens->Clone(false, nullptr)));
+
+  std::unique_ptr<TParsedTokenList> arrayTokens;
+  if (!arrayData.ArrayRange.IsNull()) {
+    arrayTokens = std::move(tokens);
+    tokens = OneToken(new TExp_Token(row, col));
+  }
+  auto formula = TFormulaRecord::Create(row, col, arrayData.ArrayRange, std::move(tokens), std::move(arrayTokens),
+                                        noValue, options, ctx.Dates1904, arrayOptions, bx);
+  if (newShared) formula->MixShared(*formula->Tokens, row, col);
+  return formula;
+}
+
+void TXlsxCellReader::SetFormulaValue(TFormulaRecord& formula, const std::u16string& value, bool hasValue,
+                                      const std::u16string& type) {
+  if (!hasValue) {
+    formula.Result = TSingleFormulaValue();
+    return;
+  }
+  if (type == u"b")
+    formula.Result = TSingleFormulaValue(VevConvert::ToXlsxBoolean(Trim(value)));
+  else if (type == u"e")
+    formula.Result = TSingleFormulaValue(TFormulaMessages::StringToErrCode(Trim(value), true));
+  else if (type == u"str")
+    formula.Result = TSingleFormulaValue(value);
+  else if (type == u"s" || type == u"inlineStr")
+    FileInvalid();
+  else
+    formula.Result = TSingleFormulaValue(value.empty() ? 0.0 : ParseNumber(value));
+}
+
+void TXlsxCellReader::PopulateArrayFormula(TXlsxSheetDataContext& ctx, const TXlsCellRange& range, int32_t masterXF) {
+  if (range.Bottom > range.Top || range.Right > range.Left) ctx.MultiCellArray = true;
+  TCellList& cells = *ctx.Sheet.Cells;
+  TFormulaRecord* master = nullptr;
+  if (!ctx.VirtualReader) master = cells.GetFormula(range.Top, range.Left);
+  if (ctx.VirtualReader) return; // the reader keeps what it needs of the master itself
+  if (!master) TVevMessages::ThrowException(VevErr::InternalError);
+  for (int32_t row = range.Top; row <= range.Bottom; ++row)
+    for (int32_t col = range.Left; col <= range.Right; ++col) {
+      if (row == range.Top && col == range.Left) continue;
+      auto member = TFormulaRecord::Create(row, col, TXlsCellRange::Null(), master->CloneData(), nullptr,
+                                           TFormula::Create(), master->OptionFlags, ctx.Dates1904, 0, master->Get_bx());
+      cells.AddRecord(TCell::Create(col, masterXF, member.release()), row, false, nullptr);
+    }
+}
+
+} // namespace sarvex

@@ -1,0 +1,356 @@
+// The worksheet part reader and its cell reader, over small packages built here: cells of every
+// kind, shared, array and data-table formulas, sheet settings, kept and unread elements, and
+// hostile input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/Stream.h"
+#include "runtime/Unicode.h"
+#include "sarvex/api/WorkbookFixtures.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/CellList.h"
+#include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/PageSetup.h"
+#include "sarvex/model/PageSetupRecords.h"
+#include "sarvex/model/SheetGlobals.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/TableRecord.h"
+#include "sarvex/model/Window.h"
+#include "sarvex/model/Window2Record.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xlsx/PackageWriter.h"
+#include "sarvex/xlsx/XlsxRecordLoader.h"
+
+using namespace sarvex;
+using morvaine::runtime::TMemoryStream;
+
+namespace {
+
+const std::string MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const std::string RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+std::string Utf8(const std::u16string& s) { return morvaine::runtime::Utf16ToUtf8(s); }
+
+void Part(TPackageWriter& p, std::u16string_view name, std::u16string_view type, const std::string& bytes) {
+  auto part = p.CreatePart(name, type);
+  part->GetStream().Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+// A package whose workbook relationship rId1 leads to a sheet part holding the XML.
+TMemoryStream Package(const std::string& sheetXml) {
+  const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
+  TMemoryStream s;
+  TPackageWriter p(s);
+  Part(p, u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+       "<workbook xmlns=\"" + MainNs + "\"><sheets/></workbook>");
+  p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
+  Part(p, u"/xl/worksheets/sheet1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
+       sheetXml);
+  p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
+  p.Close();
+  s.SetPosition(0);
+  return s;
+}
+
+std::string Sheet(const std::string& body) {
+  return "<worksheet xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs + "\">" + body + "</worksheet>";
+}
+std::string Data(const std::string& rows) { return Sheet("<sheetData>" + rows + "</sheetData>"); }
+
+// A new one-sheet workbook whose sheet is replaced by the sheet part read from the XML.
+// Returns the model: once it holds features that were not read, ModelOf (which saves) cannot.
+TWorkbook& Load(TXlsFile& xls, const std::string& sheetXml, bool dates1904 = false) {
+  xls.NewFile(1, TExcelFileFormat::v2016);
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  TWorkbook& model = sarvex::test::ModelOf(xls);
+  model.Globals->Dates1904 = dates1904;
+  TMemoryStream s = Package(sheetXml);
+  bool strict = false;
+  TOpenXmlReader reader(s, true, nullptr, u"t.xlsx", 0, false, true, strict);
+  TXlsxRecordLoader loader(reader, &xls, model.Globals->SST.get());
+  model.Sheets->DeleteSheets(0, 1);
+  loader.ReadSheet(u"rId1", *model.Sheets, *model.Globals);
+  return model;
+}
+
+TSheet& FirstSheet(TWorkbook& model) { return *model.Sheets->Get_Item(0); }
+
+// A cell as "kind:value", formulas as "=text|result".
+std::string Describe(TXlsFile& xls, int32_t row, int32_t col) {
+  int32_t xf = 0;
+  const TCellValue v = xls.GetCellValue(1, row, col, xf);
+  switch (v.Kind) {
+  case TCellContentKind::Empty: return "";
+  case TCellContentKind::Number: {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "n:%.17g", v.Value);
+    return buf;
+  }
+  case TCellContentKind::StringValue: return "s:" + Utf8(v.Text.Value());
+  case TCellContentKind::Boolean: return v.Value != 0 ? "b:TRUE" : "b:FALSE";
+  case TCellContentKind::Error: return "e:" + std::to_string(static_cast<int>(v.Value));
+  case TCellContentKind::Formula: {
+    std::string result;
+    const TSingleFormulaValue& r = v.FormulaResult;
+    if (r.IsNumber()) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.17g", r.AsNumber());
+      result = buf;
+    } else if (r.IsString()) {
+      result = "'" + Utf8(r.AsString()) + "'";
+    } else if (r.IsBoolean()) {
+      result = r.AsBoolean() ? "TRUE" : "FALSE";
+    } else if (r.IsError()) {
+      result = "#" + std::to_string(static_cast<int>(r.AsError()));
+    }
+    return Utf8(v.Text.Value()) + "|" + result;
+  }
+  default: return "?";
+  }
+}
+
+int32_t ErrorCodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const ESarvexXlsAdapterException& e) {
+    return 1000 + static_cast<int32_t>(e.ErrorCode());
+  } catch (const ESarvexCoreException& e) {
+    return static_cast<int32_t>(e.Code());
+  } catch (const ESarvexException&) {
+    return -2;
+  } catch (const std::exception&) {
+    return -3;
+  }
+  return -1;
+}
+
+} // namespace
+
+TEST(XlsxSheetReaderTest, CellsOfEveryKind) {
+  TXlsFile xls;
+  Load(xls, Data("<row r=\"1\">"
+                 "<c r=\"A1\"><v>1.5</v></c>"
+                 "<c r=\"B1\" t=\"n\"><v>3</v></c>"
+                 "<c r=\"C1\" t=\"b\"><v>1</v></c>"
+                 "<c r=\"D1\" t=\"e\"><v>#N/A</v></c>"
+                 "<c r=\"E1\" t=\"d\"><v>2020-01-01T00:00:00</v></c>"
+                 "<c r=\"F1\" t=\"inlineStr\"><is><t>inline</t></is></c>"
+                 "<c r=\"G1\" t=\"str\"><v>plain</v></c>"
+                 "<c r=\"H1\" s=\"0\"/>"
+                 "<c r=\"I1\" t=\"n\"><v></v></c>"
+                 "<c r=\"J1\"><v>0.1</v></c>"
+                 "</row>"
+                 // Rows and cells without r follow the previous ones; the row part of r is not used.
+                 "<row><c><v>7</v></c><c r=\"C7\"><v>8</v></c><c><v>9</v></c></row>"));
+  const std::vector<std::pair<std::pair<int, int>, std::string>> expected = {
+      {{1, 1}, "n:1.5"},    {{1, 2}, "n:3"},         {{1, 3}, "b:TRUE"},       {{1, 4}, "e:42"},
+      {{1, 5}, "n:43831"},  {{1, 6}, "s:inline"},    {{1, 7}, "s:plain"},      {{1, 8}, ""},
+      {{1, 9}, ""},         {{1, 10}, "n:0.10000000000000001"},
+      {{2, 1}, "n:7"},      {{2, 3}, "n:8"},         {{2, 4}, "n:9"},          {{2, 2}, ""}};
+  for (const auto& [at, text] : expected)
+    EXPECT_EQ(Describe(xls, at.first, at.second), text) << at.first << "," << at.second;
+}
+
+TEST(XlsxSheetReaderTest, DateCellsFollowTheDateSystem) {
+  TXlsFile xls;
+  Load(xls, Data("<row r=\"1\"><c r=\"A1\" t=\"d\"><v>2020-01-01T00:00:00</v></c></row>"), true);
+  EXPECT_EQ(Describe(xls, 1, 1), "n:42369");
+}
+
+TEST(XlsxSheetReaderTest, FormulasSharedArrayAndDataTable) {
+  TXlsFile xls;
+  Load(xls, Data("<row r=\"2\"><c r=\"B2\"><f t=\"shared\" ref=\"B2:B4\" si=\"0\">A1+1</f><v>1</v></c>"
+                 "<c r=\"C2\" t=\"str\"><f>\"a\"&amp;\"bc\"</f><v>abc</v></c>"
+                 "<c r=\"D2\"><f>1/0</f></c>"
+                 "<c r=\"E2\"><f>=2+2</f><v></v></c>"
+                 "<c r=\"F2\" t=\"b\"><f>TRUE()</f><v>1</v></c>"
+                 "<c r=\"G2\" t=\"e\"><f>NA()</f><v>#N/A</v></c></row>"
+                 "<row r=\"3\"><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>2</v></c></row>"
+                 "<row r=\"4\"><c r=\"B4\"><f t=\"shared\" si=\"0\"></f><v>3</v></c></row>"
+                 "<row r=\"6\"><c r=\"C6\"><f t=\"array\" ref=\"C6:D7\">A1:B2*2</f><v>4</v></c></row>"
+                 // A dependent whose si was never defined and whose text is empty is a plain value.
+                 "<row r=\"9\"><c r=\"A9\"><f t=\"shared\" si=\"5\"/><v>12</v></c></row>"));
+  const std::vector<std::pair<std::pair<int, int>, std::string>> expected = {
+      {{2, 2}, "=A1+1|1"},   {{3, 2}, "=A2+1|2"},      {{4, 2}, "=A3+1|3"},
+      {{2, 3}, "=\"a\"&\"bc\"|'abc'"}, {{2, 4}, "=1/0|"}, {{2, 5}, "=2+2|0"},
+      {{2, 6}, "=TRUE()|TRUE"}, {{2, 7}, "=NA()|#42"},
+      {{6, 3}, "{=A1:B2*2}|4"}, {{6, 4}, "{=A1:B2*2}|"}, {{7, 3}, "{=A1:B2*2}|"}, {{7, 4}, "{=A1:B2*2}|"},
+      {{9, 1}, "n:12"}};
+  for (const auto& [at, text] : expected)
+    EXPECT_EQ(Describe(xls, at.first, at.second), text) << at.first << "," << at.second;
+}
+
+TEST(XlsxSheetReaderTest, DataTableKeepsItsInputs) {
+  TXlsFile xls;
+  TWorkbook& model = Load(xls, Data("<row r=\"2\"><c r=\"B2\"><f t=\"dataTable\" ref=\"B2:C3\" dt2D=\"1\" dtr=\"1\" r1=\"A1\" "
+                 "r2=\"E5\"/><v>1</v></c></row>"));
+  TCellList& cells = *FirstSheet(model).Cells;
+  const TTableRecord& table = cells.GetTableFormula(1, 1);
+  EXPECT_EQ(table.OptionFlags & 0x0C, 0x0C);
+  EXPECT_EQ(table.FirstRow, 1);
+  EXPECT_EQ(table.LastCol, 2);
+  EXPECT_EQ(table.FirstInputRow, 0);
+  EXPECT_EQ(table.SecondInputRow, 4);
+  EXPECT_EQ(table.SecondInputCol, 4);
+  EXPECT_NE(cells.GetFormula(2, 2), nullptr); // the range is filled
+}
+
+TEST(XlsxSheetReaderTest, SheetSettings) {
+  TXlsFile xls;
+  TWorkbook& model = Load(xls, Sheet("<sheetPr codeName=\"Code1\"><tabColor rgb=\"FFFF0000\"/><outlinePr summaryBelow=\"0\"/>"
+                  "<pageSetUpPr fitToPage=\"1\"/></sheetPr>"
+                  "<dimension ref=\"A1:B2\"/>"
+                  "<sheetViews><sheetView showGridLines=\"0\" tabSelected=\"1\" zoomScale=\"150\" workbookViewId=\"0\">"
+                  "<pane xSplit=\"1\" ySplit=\"2\" topLeftCell=\"B3\" activePane=\"bottomRight\" state=\"frozen\"/>"
+                  "<selection pane=\"bottomRight\" activeCell=\"C4\" sqref=\"C4\"/></sheetView></sheetViews>"
+                  "<sheetFormatPr baseColWidth=\"8\" defaultRowHeight=\"15\"/>"
+                  "<cols><col min=\"2\" max=\"4\" width=\"10\" customWidth=\"1\"/><col min=\"6\" max=\"6\"/></cols>"
+                  "<sheetData/>"
+                  "<sheetProtection sheet=\"1\" formatCells=\"0\" password=\"CC3D\"/>"
+                  "<mergeCells count=\"1\"><mergeCell ref=\"A10:B11\"/></mergeCells>"
+                  "<printOptions gridLines=\"1\"/>"
+                  "<pageMargins left=\"0.5\" right=\"0.5\" top=\"1\" bottom=\"1\" header=\"0.25\" footer=\"0.3\"/>"
+                  "<pageSetup orientation=\"landscape\" errors=\"NA\" cellComments=\"atEnd\" horizontalDpi=\"4294967292\" verticalDpi=\"300\"/>"
+                  "<headerFooter><oddHeader>&amp;CTitle</oddHeader></headerFooter>"
+                  "<rowBreaks count=\"2\"><brk id=\"5\" max=\"16383\" man=\"1\"/><brk id=\"9\"/></rowBreaks>"));
+  TSheet& sheet = FirstSheet(model);
+  EXPECT_EQ(Utf8(sheet.Get_CodeName()), "Code1");
+  EXPECT_FALSE(sheet.SheetGlobals->WsBool.RowSumsBelow);
+  EXPECT_TRUE(sheet.SheetGlobals->WsBool.FitToPage);
+  EXPECT_FALSE(sheet.Window->Window2->Get_ShowGridLines());
+  EXPECT_TRUE(sheet.Window->Window2->Get_Selected());
+  EXPECT_TRUE(sheet.Window->Window2->Get_IsFrozen());
+  EXPECT_TRUE(sheet.Window->Window2->Get_IsFrozenButNoSplit());
+  EXPECT_EQ(sheet.Get_Zoom(), 150);
+  EXPECT_EQ(sheet.Window->Pane->RowSplit, 2);
+  EXPECT_EQ(sheet.Window->Pane->ActivePane, 0);
+  EXPECT_EQ(sheet.Window->Selection->GetActiveCellBase1(0).Row(), 4);
+  EXPECT_EQ(sheet.Get_DefRowHeight(), 300);
+  EXPECT_EQ(sheet.Columns->Get_DefColWidth(), 2340);
+  EXPECT_EQ(sheet.Columns->ColumnAtCol(1)->Width, 2560);
+  EXPECT_EQ(sheet.Columns->ColumnAtCol(3)->Options & 2, 2);
+  EXPECT_EQ(sheet.Columns->ColumnAtCol(5)->Width, 2158);
+  EXPECT_EQ(sheet.Columns->ColumnAtCol(5)->Options & 2, 0);
+  const TSheetProtectionOptions protection = sheet.GetSheetProtectionOptions();
+  EXPECT_TRUE(protection.Contents);
+  EXPECT_TRUE(protection.CellFormatting);
+  EXPECT_FALSE(protection.RowFormatting);
+  EXPECT_EQ(sheet.MergedAreas().size(), 1u);
+  EXPECT_TRUE(sheet.SheetGlobals->PrintGridLines);
+  EXPECT_DOUBLE_EQ(sheet.PageSetup->LeftMargin, 0.5);
+  EXPECT_DOUBLE_EQ(sheet.PageSetup->Setup->Get_FooterMargin(), 0.3);
+  const int32_t bits = sheet.PageSetup->Setup->GetPrintOptions(true);
+  EXPECT_EQ(bits & 0x02, 0);                  // landscape
+  EXPECT_EQ(bits & (0x20 | 0x200), 0x220);    // comments at the end
+  EXPECT_EQ((bits >> 10) & 3, 3);             // errors as #N/A
+  EXPECT_EQ(sheet.PageSetup->Setup->Get_HPrintRes(), 600); // a resolution no record holds is not kept
+  EXPECT_EQ(sheet.PageSetup->Setup->Get_VPrintRes(), 300);
+  EXPECT_EQ(Utf8(sheet.PageSetup->HeaderAndFooter.DefaultHeader()), "&CTitle");
+  EXPECT_EQ(sheet.SheetGlobals->HPageBreaks.RealCount(), 1);
+  EXPECT_TRUE(sheet.UnreadFeatures.empty());
+}
+
+TEST(XlsxSheetReaderTest, DefaultColumnWidthFromTheDigitWidth) {
+  // Base width 8 with the 7-pixel digit of the default font: 9.140625 characters.
+  for (const char* attr : {"baseColWidth=\"8\"", "defaultColWidth=\"9.140625\""}) {
+    TXlsFile xls;
+    TWorkbook& model = Load(xls, Sheet(std::string("<sheetFormatPr ") + attr + " defaultRowHeight=\"15\"/>"));
+    EXPECT_EQ(FirstSheet(model).Columns->Get_DefColWidth(), 2340) << attr;
+  }
+}
+
+TEST(XlsxSheetReaderTest, UnreadElementsRefuseEverySaveNamingThem) {
+  TXlsFile xls;
+  Load(xls, Sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
+                  "<conditionalFormatting sqref=\"A1\"><cfRule type=\"expression\" priority=\"1\"><formula>1</formula>"
+                  "</cfRule></conditionalFormatting>"
+                  "<hyperlinks><hyperlink ref=\"A1\" location=\"B2\"/><hyperlink ref=\"A2\" location=\"B3\"/></hyperlinks>"
+                  "<drawing r:id=\"rId9\"/>"));
+  EXPECT_EQ(Describe(xls, 1, 1), "n:1");
+  for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
+    TMemoryStream out;
+    try {
+      xls.Save(out, format, u'\t', nullptr);
+      ADD_FAILURE() << "saved";
+    } catch (const ESarvexException& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find("conditional formats"), std::string::npos) << text;
+      EXPECT_NE(text.find("hyperlinks"), std::string::npos) << text;
+      EXPECT_NE(text.find("drawing objects"), std::string::npos) << text;
+    }
+    EXPECT_EQ(out.Size(), 0);
+  }
+}
+
+TEST(XlsxSheetReaderTest, CellMetadataAndUnknownElementsAreWrittenBack) {
+  TXlsFile xls;
+  Load(xls, Sheet("<sheetData><row r=\"1\"><c r=\"A1\" cm=\"1\"><f t=\"array\" ref=\"A1\">SEQUENCE(1)</f><v>1</v></c>"
+                  "<c r=\"B1\" vm=\"2\" t=\"e\"><v>#VALUE!</v></c></row></sheetData>"
+                  "<zz:custom xmlns:zz=\"urn:zz\" a=\"1\"/>"));
+  TMemoryStream out;
+  xls.Save(out, TFileFormats::Xlsx, u'\t', nullptr);
+  out.SetPosition(0);
+  bool strict = false;
+  TOpenXmlReader reader(out, true, nullptr, u"o.xlsx", 0, false, true, strict);
+  reader.SelectMasterPartFromUri(u"/xl/worksheets/sheet1.xml", reader.Namespaces().MainNamespace);
+  std::u16string xml;
+  reader.NextTag();
+  reader.GetXml(xml);
+  const std::string saved = Utf8(xml);
+  EXPECT_NE(saved.find("cm=\"1\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("vm=\"2\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("urn:zz"), std::string::npos) << saved;
+}
+
+TEST(XlsxSheetReaderTest, RootElementDecidesTheKindOfSheet) {
+  struct Case {
+    std::string Xml;
+    TSheetType Type;
+  };
+  const Case cases[] = {
+      {"<worksheet xmlns=\"" + MainNs + "\"/>", TSheetType::Worksheet},
+      {"<dialogsheet xmlns=\"" + MainNs + "\"/>", TSheetType::Dialog},
+      {"<xm:macrosheet xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\"/>", TSheetType::Macro},
+      {"<foo xmlns=\"" + MainNs + "\"><bar/></foo>", TSheetType::Other},
+  };
+  for (const Case& c : cases) {
+    TXlsFile xls;
+    EXPECT_EQ(FirstSheet(Load(xls, c.Xml)).Get_SheetType(), c.Type) << c.Xml;
+  }
+}
+
+TEST(XlsxSheetReaderTest, HostileInputIsRefusedBeforeAllocating) {
+  struct Case {
+    const char* Name;
+    std::string Xml;
+    int32_t Code; // 1000 + XlsMessages code, or the TVevMessages code
+  };
+  const Case cases[] = {
+      {"row past the grid", Data("<row r=\"1048577\"><c><v>1</v></c></row>"), 1004},
+      {"column past XFD", Data("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>"), 1004},
+      {"column without letters", Data("<row r=\"1\"><c r=\"11\"><v>1</v></c></row>"), 26},
+      {"col max past the grid", Sheet("<cols><col min=\"1\" max=\"16385\" width=\"3\"/></cols>"), 1004},
+      {"array over 2^20 cells", Data("<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:B1048576\">1</f></c></row>"),
+       1004},
+      {"data table over 2^20 cells",
+       Data("<row r=\"1\"><c r=\"A1\"><f t=\"dataTable\" ref=\"A1:XFD1048576\"/></c></row>"), 1004},
+      {"ref naming a sheet", Data("<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"S!A1\">1</f></c></row>"), 1004},
+      {"string result of a formula", Data("<row r=\"1\"><c r=\"A1\" t=\"s\"><f>1</f><v>0</v></c></row>"), 1004},
+      {"array formula without text", Data("<row r=\"1\"><c r=\"A1\"><f t=\"array\" ref=\"A1:A2\"/></c></row>"), 0},
+      {"shared string out of the table", Data("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>"), 1004},
+      {"cell cut off", "<worksheet xmlns=\"" + MainNs + "\"><sheetData><row><c>", 1004},
+  };
+  for (const Case& c : cases) {
+    TXlsFile xls;
+    EXPECT_EQ(ErrorCodeOf([&] { Load(xls, c.Xml); }), c.Code) << c.Name;
+  }
+}
