@@ -3,6 +3,7 @@
 #include <array>
 
 #include "runtime/Stream.h"
+#include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XmlReader.h"
 #include "sarvex/core/XmlWriter.h"
@@ -27,24 +28,6 @@ bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix
     const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
     if (lower(text[i]) != lower(prefix[i])) return false;
   }
-  return true;
-}
-
-// A decimal integer with an optional sign that fits 32 bits.
-bool TryParseInt(std::u16string_view text, int32_t& value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  if (i == text.size()) return false;
-  int64_t v = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < u'0' || text[i] > u'9') return false;
-    v = v * 10 + (text[i] - u'0');
-    if (v > 0x80000000LL) return false;
-  }
-  if (negative) v = -v;
-  if (v > 0x7FFFFFFFLL) return false;
-  value = static_cast<int32_t>(v);
   return true;
 }
 
@@ -219,7 +202,7 @@ int32_t TCustomDataStorageList::GetItemNumber(std::u16string_view prefix, int32_
   if (dot != std::u16string_view::npos) name = name.substr(0, dot);
   if (!StartsWithIgnoringCase(name, prefix)) return current;
   int32_t number = 0;
-  return TryParseInt(name.substr(prefix.size()), number) && number > current ? number : current;
+  return Convert::TryParse(name.substr(prefix.size()), number) && number > current ? number : current;
 }
 
 int32_t TCustomDataStorageList::Get_MaxPartId() const {
