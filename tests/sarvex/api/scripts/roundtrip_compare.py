@@ -731,6 +731,8 @@ def compare(orig, save):
     def add(kind, text):
         diffs.setdefault(kind, []).append(text)
 
+    xlsx_roundtrip.align_conversion(orig, save)
+
     if orig.encrypted != save.encrypted:
         add("encryption", "original %s, save %s" % ("encrypted" if orig.encrypted else "plain",
                                                     "encrypted" if save.encrypted else "plain"))

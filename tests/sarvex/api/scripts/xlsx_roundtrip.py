@@ -14,6 +14,8 @@ What legitimately differs, and how it is compared:
 - the relationship ids and the numbers in the part names of kept parts may change: kept parts are
   compared by content type and bytes, custom XML items by their bytes, item id and schemas (their
   properties part is written anew with its own declaration);
+- the core properties the model does not hold (dc:identifier, dc:language) are not compared;
+  openpyxl's own creator for a package without one counts as none;
 - custom property ids: a property without a usable id gets one on reading; properties are
   compared by name, type and value (a vector or array by its normalised XML);
 - LibreOffice's conversion of a Strict package writes a very hidden sheet as hidden.
@@ -31,8 +33,9 @@ KINDS = ("styles", "properties", "custom properties", "protection", "custom XML"
 
 # Core properties the writer writes afresh on every save.
 _STAMPED = {"created", "modified", "lastModifiedBy", "lastPrinted", "revision"}
-_CORE_FIELDS = ("title", "subject", "creator", "description", "keywords", "category", "contentStatus",
-                "identifier", "language", "version")
+_CORE_FIELDS = ("title", "subject", "creator", "description", "keywords", "category", "contentStatus", "version")
+# openpyxl's creator for a package that names none.
+_OPENPYXL_CREATOR = "openpyxl"
 
 _STRICT_MAIN = "http://purl.oclc.org/ooxml/spreadsheetml/main"
 _REL_NS = "{http://schemas.openxmlformats.org/package/2006/relationships}"
@@ -129,7 +132,10 @@ def _styles(wb):
 
 def _properties(wb):
     p = wb.properties
-    return {name: getattr(p, name, None) for name in _CORE_FIELDS if getattr(p, name, None) not in (None, "")}
+    out = {name: getattr(p, name, None) for name in _CORE_FIELDS if getattr(p, name, None) not in (None, "")}
+    if out.get("creator") == _OPENPYXL_CREATOR:
+        del out["creator"]
+    return out
 
 
 def _protection(wb):
@@ -281,9 +287,14 @@ def read_extras(wb, data, model, converted=False):
         model.custom_properties = _custom_properties(z, names)
         model.custom_xml = _custom_xml(z, names)
         model.kept_parts = _kept_parts(z, names)
-    if converted:
-        # LibreOffice writes a very hidden sheet as hidden.
-        model.sheets = [(k, n, "hidden" if v == "veryHidden" else v) for k, n, v in model.sheets]
+
+
+def align_conversion(orig, save):
+    """When one side was read through LibreOffice's conversion, which writes a very hidden sheet
+    as hidden, both sides' very hidden sheets count as hidden."""
+    if getattr(orig, "by_libreoffice", False) or getattr(save, "by_libreoffice", False):
+        for m in (orig, save):
+            m.sheets = [(k, n, "hidden" if v == "veryHidden" else v) for k, n, v in m.sheets]
 
 
 def _short(v):
