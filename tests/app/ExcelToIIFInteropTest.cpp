@@ -30,5 +30,22 @@ TEST(ExcelToIIFInterop, AnXlwtWorkbookBecomesTabSeparatedAnsiText) {
                                           "ENDTRNS\t\t\t\t\t\t\n");
 }
 
+TEST(ExcelToIIFInterop, AnOpenpyxlWorkbookGivesTheTextOfItsXlwtTwin) {
+  TTempDir dir;
+  const std::string script = "/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/app/scripts/iif_workbook.py '";
+  if (Shell(script + (dir.Path / "twin.xls").string() + "'").Status != 0)
+    MORVAINE_SKIP_MISSING() << "python3-xlwt is not installed";
+  if (Shell(script + (dir.Path / "book.xlsx").string() + "'").Status != 0)
+    MORVAINE_SKIP_MISSING() << "python3-openpyxl is not installed";
+  TRecordingPlatform platform;
+  TExcelToIIF::Convert(platform, dir.U16("twin.xls"));
+  TExcelToIIF::Convert(platform, dir.U16("book.xlsx"));
+  EXPECT_EQ(platform.TextsOf("MesBox"),
+            (std::vector<std::u16string>{dir.U16("twin.IIF") + u" is created.", dir.U16("book.IIF") + u" is created."}));
+  const std::string text = ReadAll(dir.Path / "book.IIF");
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(text, ReadAll(dir.Path / "twin.IIF"));
+}
+
 } // namespace
 } // namespace morvaine::test

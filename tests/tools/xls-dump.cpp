@@ -20,6 +20,13 @@
 // "sheets":[...]} per linked workbook (n: its number in XLSX formulas, from 1), then
 //   {"kind":"protection","sheet":-1|i,"algorithm":...,"hash":...,"salt":...,"spinCount":N} for the
 // workbook (-1) and each sheet whose protection has a hashed password.
+// Then {"kind":"property","set":"core"|"extended"|"custom","name":N,"value":...} per document
+// property an XLSX package gave (N: the element's local name, or the custom property's name; the
+// value as stored, a string; a custom value kept as XML is that XML), core ones in the order title,
+// subject, creator, description, created, modified, category, contentStatus, keywords,
+// lastModifiedBy, revision, version, extended ones Application, Manager, Company, Template, custom
+// ones by id; and {"kind":"customxml","index":i,"id":"{GUID}","schemas":[...]} per custom XML item
+// (i from 0; the id upper-case as the item's properties give it, "" when they give none).
 // Then the OfficeArt trees and pictures of the drawing layer, as EscherDump.h describes, and the
 // drawing objects and notes, as ObjectDump.h describes.
 // Exits with 1 and a one-line message naming the file and the reason when it cannot read the file.
@@ -37,6 +44,8 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
+#include "sarvex/model/CustomDataStorage.h"
+#include "sarvex/xls/FileProps.h"
 #include "sarvex/formula/FormulaConvertInternalToText.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/model/FormatRecord.h"
@@ -315,6 +324,53 @@ void Dump(const TWorkbook& workbook, std::string& out) {
   DumpNamesAndLinks(workbook, out);
 }
 
+// The document properties of the file and the custom XML items of the workbook.
+void DumpPropertiesAndCustomXml(const TFileProps& props, const TWorkbook& workbook, std::string& out) {
+  const auto line = [&out](const char* set, std::u16string_view name, std::u16string_view value) {
+    if (value.empty()) return;
+    out += std::string("{\"kind\":\"property\",\"set\":\"") + set + "\",\"name\":" + JsonString(name) +
+           ",\"value\":" + JsonString(value) + "}\n";
+  };
+  if (const TCoreFileProps* c = props.Core.get()) {
+    const std::pair<std::u16string_view, const std::u16string*> fields[] = {
+        {u"title", &c->Title},           {u"subject", &c->Subject},     {u"creator", &c->Creator},
+        {u"description", &c->Description}, {u"created", &c->Created},   {u"modified", &c->Modified},
+        {u"category", &c->Category},     {u"contentStatus", &c->ContentStatus}, {u"keywords", &c->Keywords},
+        {u"lastModifiedBy", &c->LastModifiedBy}, {u"revision", &c->Revision}, {u"version", &c->Version}};
+    for (const auto& [name, value] : fields) line("core", name, *value);
+    line("extended", u"Application", c->ApplicationName);
+  }
+  if (const TExtendedFileProps* e = props.Extended.get()) {
+    line("extended", u"Manager", e->Manager);
+    line("extended", u"Company", e->Company);
+    line("extended", u"Template", e->Template);
+  }
+  if (props.Custom)
+    for (const TDocumentCustomProperty& p : props.Custom->GetSortedProperties())
+      out += "{\"kind\":\"property\",\"set\":\"custom\",\"name\":" + JsonString(p.Name) +
+             ",\"value\":" + JsonString(p.Value) + "}\n";
+  int32_t index = 0;
+  for (const auto& item : *workbook.Globals->CustomXMLData) {
+    TGuid first, second;
+    std::vector<std::u16string> schemas;
+    std::u16string id;
+    try {
+      // Properties without an id give a new random one each time.
+      item->ParseProps(first, schemas);
+      item->ParseProps(second, schemas);
+      if (SameGuid(first, second)) id = GuidToStringB(first);
+    } catch (const EConvertError&) {
+      schemas.clear();
+    }
+    for (char16_t& ch : id)
+      if (ch >= u'a' && ch <= u'f') ch = static_cast<char16_t>(ch - 32);
+    out += "{\"kind\":\"customxml\",\"index\":" + std::to_string(index++) + ",\"id\":" + JsonString(id) +
+           ",\"schemas\":[";
+    for (size_t i = 0; i < schemas.size(); ++i) out += (i ? "," : "") + JsonString(schemas[i]);
+    out += "]}\n";
+  }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -355,6 +411,7 @@ int main(int argc, char** argv) {
     }
     Dump(*workbook, out);
     DumpProtection(*workbook, out);
+    DumpPropertiesAndCustomXml(owner.FileProps(), *workbook, out);
     morvaine::test::DumpDrawings(*workbook, out);
     morvaine::test::DumpObjects(*workbook, out);
     std::fwrite(out.data(), 1, out.size(), stdout);

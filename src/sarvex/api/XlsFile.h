@@ -465,6 +465,13 @@ public:
   void GetRangeStatistics(std::span<const TXlsCellRange> ranges, double& min, double& max, int64_t& count,
                           double& sum) override;
 
+  // ---- Custom XML parts (1-based indexes; XlsFileCustomXml.cpp)
+  int32_t Get_CustomXmlPartCount() override;
+  // Kept with its schemas as the item's properties; saved under the next free part number.
+  void AddCustomXmlPart(const TCustomXmlPart& part) override;
+  TCustomXmlPart GetCustomXmlPart(int32_t index) override;
+  void RemoveCustomXmlPart(int32_t index) override;
+
 protected:
   // Every operation that a later part of the library completes raises the internal error here.
   void OnAbstractCall(std::u16string_view operation) const override;

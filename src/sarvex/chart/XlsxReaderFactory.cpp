@@ -32,13 +32,19 @@ bool TXlsxReaderFactory::LoadXlsx(TXlsFile& file, TWorkbook& workbook, TStream& 
       stream.SetPosition(start);
       return false;
     }
-    file.FileProps().Clear();
     TThemeReader theme;
     TXlsxRecordLoader loader(reader, &file, info.SharedStrings ? info.SharedStrings : workbook.Globals->SST.get());
     loader.ThemeReader = &theme;
     loader.VirtualReader = info.VirtualReader;
+    // The file's properties are replaced only by those of a package read completely.
+    TFileProps props;
+    loader.FileProps = &props;
     workbook.LoadFromXlsx(loader, info.Macros);
     loader.FixStructRefs();
+    TFileProps& target = file.FileProps();
+    target.Core = std::move(props.Core);
+    target.Extended = std::move(props.Extended);
+    target.Custom = std::move(props.Custom);
     // The password that opened the package stays with the workbook, so that a save encrypts
     // again rather than writing the data in the clear.
     if (reader.IsEncrypted() && reader.Encryption()) {

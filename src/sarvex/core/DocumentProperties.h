@@ -17,19 +17,22 @@ struct TDocumentCustomProperty {
   std::u16string LinkText;
   int32_t ValueKind = 0;
   std::u16string Extra;
+  // A value of kind 5 kept as the XML of its value element (a vector or an array, say), written
+  // back as it is.
+  bool ValueIsXml = false;
 
   static TDocumentCustomProperty Create(std::u16string name, std::u16string formatId, int32_t propertyId,
                                         std::u16string value, int32_t valueKind, std::u16string extra) {
-    return {std::move(name), std::move(formatId), propertyId, std::move(value), {}, valueKind, std::move(extra)};
+    return {std::move(name), std::move(formatId), propertyId, std::move(value), {}, valueKind, std::move(extra), false};
   }
   static TDocumentCustomProperty Create(std::u16string name, std::u16string formatId, int32_t propertyId,
                                         std::u16string value, std::u16string linkText, int32_t valueKind,
                                         std::u16string extra) {
     return {std::move(name),     std::move(formatId), propertyId, std::move(value),
-            std::move(linkText), valueKind,           std::move(extra)};
+            std::move(linkText), valueKind,           std::move(extra), false};
   }
   // All texts empty, identifier 0, value kind 5.
-  static TDocumentCustomProperty Empty() { return {{}, {}, 0, {}, {}, 5, {}}; }
+  static TDocumentCustomProperty Empty() { return {{}, {}, 0, {}, {}, 5, {}, false}; }
   bool operator==(const TDocumentCustomProperty&) const = default;
 };
 

@@ -127,6 +127,36 @@ const TEncoding& TEncoding::BigEndianUnicode() {
 
 std::u16string TEncodingHelper::WebName(int32_t codePage) { return FindWebName(codePage); }
 
+int32_t TEncodingHelper::CodePageFromName(std::u16string_view name) {
+  const auto same = [](std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+      if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+  };
+  struct TAlias {
+    const char16_t* Name;
+    int32_t CodePage;
+  };
+  static constexpr TAlias Aliases[] = {{u"utf8", 65001},       {u"utf-16le", 1200},     {u"unicode", 1200},
+                                       {u"utf-32le", 12000},   {u"latin1", 28591},      {u"iso_8859-1", 28591},
+                                       {u"ascii", 20127},      {u"cp1252", 1252},       {u"ucs-2", 1200}};
+  int32_t codePage = 0;
+  for (const TWebName& w : WebNames)
+    if (same(w.Name, name)) codePage = w.CodePage;
+  for (const TAlias& a : Aliases)
+    if (same(a.Name, name)) codePage = a.CodePage;
+  if (codePage == 0) return 0;
+  try {
+    (void)TEncoding(codePage).GetBytes(u"a");
+  } catch (const std::exception&) {
+    return 0;
+  }
+  return codePage;
+}
+
 std::u16string TEncodingHelper::WebName(const TEncoding& encoding) { return WebName(encoding.CodePage()); }
 
 std::u16string TEncodingHelper::GetCharsX(const TEncoding& encoding, std::span<const uint8_t> bytes,

@@ -44,6 +44,9 @@ struct TEncodingHelper {
   // The web name of the encoding's code page ("utf-8", "Windows-1252"); empty for an unknown one.
   static std::u16string WebName(const TEncoding& encoding);
   static std::u16string WebName(int32_t codePage);
+  // The code page an encoding name stands for (web names and the usual aliases, ignoring case),
+  // or 0 when the name is unknown or the platform cannot convert it.
+  static int32_t CodePageFromName(std::u16string_view name);
   // The encoding's own conversions and counts. GetCharsX decodes byteCount bytes from byteIndex;
   // a range outside the bytes raises EArgumentOutOfRangeException.
   static std::u16string GetCharsX(const TEncoding& encoding, std::span<const uint8_t> bytes, int32_t byteIndex,

@@ -175,6 +175,11 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
   if (g.StylesExtensions) Add(uses, u"style extensions", -1, g.StylesExtensions->Count());
   if (g.RecentColors) Add(uses, u"recent colours", -1, g.RecentColors->Count());
   if (!g.UserCustomization.empty()) Add(uses, u"ribbon customisation", -1, 1);
+  Add(uses, u"custom XML parts", -1, g.CustomXMLData->Get_Count());
+  Add(uses, u"custom data stores", -1, g.CustomData->Get_Count());
+  Add(uses, u"web add-in task panes", -1, static_cast<int32_t>(g.WebAddinTaskPanes.size()));
+  Add(uses, u"package parts Sarvex does not read", -1,
+      static_cast<int32_t>(g.UnknownParts.size() + g.UnknownWorkbookParts.size()));
   if (g.WorkbookExtensions) Add(uses, u"workbook extensions", -1, g.WorkbookExtensions->Count());
   if (g.Workbook && g.Workbook->HasMacroXlsm()) Add(uses, u"XLSM macros", -1, 1);
   for (int32_t i = 0; i < workbook.Sheets->Get_Count(); ++i) {

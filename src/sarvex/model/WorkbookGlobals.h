@@ -18,6 +18,7 @@
 #include "sarvex/model/BaseRecord.h"
 #include "sarvex/model/BaseSection.h"
 #include "sarvex/model/BoundSheetRecord.h"
+#include "sarvex/model/CustomDataStorage.h"
 #include "sarvex/model/DrawingLayer.h"
 #include "sarvex/model/SST.h"
 
@@ -285,6 +286,17 @@ public:
   std::unique_ptr<TGUIDTypeLibRecord> GuidTypeLib;
   std::unique_ptr<TFutureStorage> RecentColors;
   std::vector<uint8_t> UserCustomization;
+  // ---- parts of an XLSX package kept to be written back
+  // Custom XML items with their property parts, and custom data stores with their data parts.
+  std::unique_ptr<TCustomDataStorageList> CustomXMLData = std::make_unique<TCustomDataStorageList>();
+  std::unique_ptr<TCustomDataStorageList> CustomData = std::make_unique<TCustomDataStorageList>();
+  // Package trees, each a part with every part below it, as the XLSX layer reads and writes them:
+  // the web add-in task panes and the package-level parts no reader understands.
+  std::vector<std::unique_ptr<TSarvexObject>> WebAddinTaskPanes;
+  std::vector<std::unique_ptr<TSarvexObject>> UnknownParts;
+  // The same for the workbook part's relationships no reader follows (cell metadata, rich values).
+  std::vector<std::unique_ptr<TSarvexObject>> UnknownWorkbookParts;
+  void DestroyWebAddinTaskPanes() { WebAddinTaskPanes.clear(); }
   bool InInterfaceBlock = false;
   TCopiedGen CopiedGen{};
   std::unique_ptr<TFutureStorage> WorkbookExtensions;

@@ -126,6 +126,11 @@ void TCustomFileProps::Save(TXmlWriter& writer, std::u16string_view vtNamespace)
     writer.WriteAttributeString(u"pid", Convert::ToString(static_cast<int64_t>(p.PropertyId)));
     if (!p.FormatId.empty()) writer.WriteAttributeString(u"fmtid", p.FormatId);
     if (!p.LinkText.empty()) writer.WriteAttributeString(u"linkTarget", p.LinkText);
+    if (p.ValueIsXml) {
+      writer.WriteRaw(p.Value);
+      writer.WriteEndElement();
+      continue;
+    }
     const std::u16string_view element =
         p.ValueKind >= 0 && p.ValueKind < 5 ? ValueElements[p.ValueKind] : std::u16string_view(p.Extra);
     writer.WriteStartElement(u"vt", element, vtNamespace);

@@ -81,6 +81,8 @@ public:
   void Add(std::u16string_view name, std::u16string_view fmtId, int32_t id, int32_t kind,
            std::u16string_view customElementName, std::u16string_view value);
   void Add(std::u16string_view name, std::u16string_view fmtId, int32_t id, std::u16string_view linkTarget);
+  // Stores the property as given (an empty FMTID becomes the user-defined one).
+  void Add(TDocumentCustomProperty property) { Store(std::move(property)); }
   bool HasProps() const { return !FByName.empty(); }
   // The property of that name (ignoring case), or the empty property.
   TDocumentCustomProperty GetProperty(std::u16string_view name) const;

@@ -749,7 +749,13 @@ std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::ReadOnePart(const TPacka
   node->Data = std::make_shared<const std::vector<uint8_t>>(ReadAll(part.GetStream(), 0));
   read.emplace(part.PartName(), node->Data);
   for (const auto& child : part.GetAllRelations()) {
-    if (child.TargetMode == 1) continue; // an external target is no part of the package
+    if (child.TargetMode == 1) {
+      // An outside target is no part of the package; its relationship is kept.
+      auto external = std::make_unique<TPartsAndRelationships>(false);
+      external->Relationship = child;
+      node->Children->push_back(std::move(external));
+      continue;
+    }
     const std::u16string uri = ResolvePartUri(part.PartName(), child.Target);
     if (FPackage->PartExists(uri)) {
       auto childPart = FPackage->GetPart(uri);

@@ -159,6 +159,7 @@ public:
   std::vector<std::unique_ptr<TPartsAndRelationships>> GetAllPartsInclusive(std::u16string_view sourceUri,
                                                                             std::u16string_view relType);
   void DealWithUnexistingPart(std::u16string_view partUri);
+  bool PartExists(std::u16string_view partUri) const { return FPackage && FPackage->PartExists(partUri); }
   std::vector<std::unique_ptr<TPartsAndRelationships>> ReadOtherParts() { return {}; }
 
 private:

@@ -216,7 +216,20 @@ void TOpenXmlWriter::WriteRelationship(std::u16string_view localName, int32_t nu
 
 void TOpenXmlWriter::WriteAllParts(std::u16string_view id, std::u16string_view sourceUri,
                                    const TPartsAndRelationships& part) {
+  // An outside target is a relationship only; a part the source package named but lacked has
+  // nothing to write.
+  if (part.Relationship.TargetMode == 1) {
+    CreateRelationshipToUri(sourceUri, part.Relationship.Target, 1, part.Relationship.RelType, id);
+    return;
+  }
+  if (!part.Data) return;
+  // A part reached again (shared by two parts, or in a cycle) was read once and is written once.
+  if (const auto written = FKeptPartNames.find(part.Data.get()); written != FKeptPartNames.end()) {
+    CreateRelationshipToUri(sourceUri, MakeRelativeUri(sourceUri, written->second), 0, part.Relationship.RelType, id);
+    return;
+  }
   const std::u16string target = CreateUniqueUri(ResolvePartUri(sourceUri, part.Relationship.Target));
+  FKeptPartNames.emplace(part.Data.get(), target);
   CreateRelationshipToUri(sourceUri, MakeRelativeUri(sourceUri, target), part.Relationship.TargetMode,
                           part.Relationship.RelType, id);
   TStream& stream = CreateBinPart(target, part.ContentType);

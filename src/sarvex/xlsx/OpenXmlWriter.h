@@ -151,6 +151,8 @@ private:
   std::vector<TPendingPart> FPending;
   std::set<std::u16string> FUsedNames;
   std::map<std::u16string, int32_t> FFileNumbers;
+  // Kept parts written so far, by their data, with the names they were written under.
+  std::map<const void*, std::u16string> FKeptPartNames;
   std::u16string FRIdPrefix;
   bool FClosed = false;
 };

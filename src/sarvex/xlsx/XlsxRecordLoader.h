@@ -23,6 +23,9 @@ class TSheet;
 class TSheetList;
 class TSupBookRecord;
 class TWorkbookGlobals;
+class TFileProps;
+class TCustomDataStorage;
+class TCustomDataStorageList;
 class TXFRecord;
 struct TPendingStructRef;
 struct TXlsxPasswordHash;
@@ -111,6 +114,29 @@ public:
   // Attributes of the alignment element the cursor stands on; the cursor does not move.
   void ReadAlignment(TVevCellAlignment& alignment);
   void ReadApplyAlignment(TVevApplyCellAlignment& applied);
+
+  // ---- document properties, custom XML and kept package parts (XlsxPartsReader.cpp)
+  // Each runs once per load and replaces what it fills, whether or not the package has the part.
+  void ReadCoreFileProperties(TFileProps& props);
+  void ReadCoreProperties(TFileProps& props);
+  void ReadExtendedFileProperties(TFileProps& props);
+  void ReadExtendedProperties(TFileProps& props);
+  void ReadCustomFileProperties(TFileProps& props);
+  void ReadCustomProperties(TFileProps& props);
+  void ReadCustomXMLData(TCustomDataStorageList& items);
+  void AddCustomXMLDataProps(TCustomDataStorage& item);
+  void ReadCustomData(TCustomDataStorageList& stores);
+  void AddCustomDataProps(TCustomDataStorage& store);
+  void ReadUserCustomization(TWorkbookGlobals& globals);
+  void ReadWebAddinTaskPanes(TWorkbookGlobals& globals);
+  // The package-level parts no reader understands, and those of the workbook part's relationships
+  // that no reader follows (the calculation chain, which is rebuilt, is dropped).
+  void ReadUnknownParts(TWorkbookGlobals& globals);
+  // The properties the readers above fill during a load (step 3 of the loading order runs them all,
+  // in order, from ReadWorkbookParts); not owned. Null: the properties are read into a scratch
+  // object and dropped.
+  TFileProps* FileProps = nullptr;
+  // ---- end of document properties, custom XML and kept package parts
 
   TOpenXmlReader& DataStream() const { return FDataStream; }
   TExcelFile* Workbook() const { return FWorkbook; }

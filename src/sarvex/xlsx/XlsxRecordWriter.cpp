@@ -372,23 +372,9 @@ void TXlsxRecordWriter::WriteSST_ExtLst() { FDataStream.WriteFutureStorage(Get_G
 
 // ---- workbook-level parts of later objects: the model holds none of them yet ----
 
-void TXlsxRecordWriter::WriteCustomXML() {}
-void TXlsxRecordWriter::WriteCustomData() {}
 void TXlsxRecordWriter::WritePivotCacheParts() {}
 void TXlsxRecordWriter::WriteSlicerCacheParts(bool) {}
 void TXlsxRecordWriter::WriteTimelineCacheParts() {}
 
-void TXlsxRecordWriter::WriteUserCustomizations() {
-  const std::vector<uint8_t>& ui = Get_Globals().UserCustomization;
-  if (ui.empty()) return;
-  static constexpr std::u16string_view PartName = u"/userCustomization/customUI.xml";
-  FDataStream.CreateRelationshipToUri(u"", PartName.substr(1), 0,
-                                      std::u16string(OpenXmlNs::OfficeRelationships2006) + u"/ui/userCustomization",
-                                      FDataStream.GetRId(5));
-  FDataStream.WritePart(PartName, u"application/xml", ui);
-}
-
-void TXlsxRecordWriter::WriteWebAddinTaskPanes() {}
-void TXlsxRecordWriter::WriteUnknownParts() {}
 
 } // namespace sarvex

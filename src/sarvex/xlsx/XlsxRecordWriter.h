@@ -19,6 +19,7 @@ namespace sarvex {
 struct TXlsxPasswordHash;
 
 class TSupBookRecord;
+class TCustomDataStorage;
 
 class TWorkbook;
 class TWorkbookGlobals;
@@ -104,7 +105,12 @@ public:
 
   // ---- workbook-level parts that later parts of the library fill; nothing for an empty model
   void WriteCustomXML();
+  void WriteCustomXMLProps(std::u16string_view itemPartName, int32_t& propCounter, const TCustomDataStorage& item);
   void WriteCustomData();
+  void WriteCustomItemData(const TCustomDataStorage& store);
+  // Relationship numbers: the first custom XML item, the first custom data store.
+  int32_t CustomXmlRelNumber() const;
+  int32_t CustomDataRelNumber() const;
   void WritePivotCacheParts();
   void WriteMedia();
   void WriteCharts();

@@ -383,10 +383,6 @@ void TXlsxRecordLoader::ReadTimelineCacheRefs(TWorkbookGlobals& globals) {
 
 // ---- the other steps of a load
 
-void TXlsxRecordLoader::ReadWorkbookParts(TWorkbookGlobals&) {
-  // Document properties, custom XML and the kept package parts are read by their own readers.
-}
-
 void TXlsxRecordLoader::ReadConnections(TWorkbookGlobals& globals) {
   TOpenXmlReader& r = FDataStream;
   r.SelectConnections();

@@ -24,6 +24,7 @@
 #include "TestTempDir.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/Protection.h"
@@ -240,6 +241,7 @@ TFileFormats FileFormat(const std::string& format) { return format == "xls" ? TF
 void PrepareForSave(TXlsFile& xls) {
   xls.UtcNow = [] { return FixedSaveTime; };
   xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.XlsxReader = &BuiltInXlsxReader();
   xls.Drawings = &BuiltInDrawings();
 }
 

@@ -99,6 +99,7 @@ import xlrd.book
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "drawing"))
 import escher_summary  # noqa: E402
+import xlsx_roundtrip  # noqa: E402
 import xlrd.formatting
 import xlrd.sheet
 from openpyxl.styles.numbers import BUILTIN_FORMATS
@@ -486,8 +487,8 @@ def load_openpyxl(data, data_only):
         raise Unreadable("openpyxl: %s: %s" % (type(e).__name__, e))
 
 
-def read_xlsx(data, model):
-    """Every part of the model from an XLSX file."""
+def read_xlsx(data, model, converted=False):
+    """Every part of the model from an XLSX file (converted: by LibreOffice, from a Strict one)."""
     values = load_openpyxl(data, True)
     formulas = load_openpyxl(data, False)
     model.openpyxl_cells = True
@@ -518,6 +519,7 @@ def read_xlsx(data, model):
                 links.add((link.ref or cell.coordinate, address, link.tooltip or None, link.display or None))
         model.links[s] = sorted(links)
     read_formula_parts(formulas, model, False)
+    xlsx_roundtrip.read_extras(values, data, model, converted)
 
 
 def sheet_kinds(data):
@@ -683,7 +685,8 @@ def read_file(job):
         else:
             if not zipfile.is_zipfile(io.BytesIO(data)):
                 raise Unreadable("not a zip package")
-            read_xlsx(data, model)
+            plain, converted = xlsx_roundtrip.converted_if_strict(data)
+            read_xlsx(plain, model, converted)
         return model, None
     except Unreadable as e:
         return None, str(e)
@@ -752,6 +755,8 @@ def compare(orig, save):
 
     def add(kind, text):
         diffs.setdefault(kind, []).append(text)
+
+    xlsx_roundtrip.align_conversion(orig, save)
 
     if orig.encrypted != save.encrypted:
         add("encryption", "original %s, save %s" % ("encrypted" if orig.encrypted else "plain",
@@ -833,13 +838,15 @@ def compare(orig, save):
         add("drawings", "%r != %r" % ([x for x in orig.drawings if x not in save.drawings][:SHOWN],
                                       [x for x in save.drawings if x not in orig.drawings][:SHOWN]))
     compare_drawing_objects(orig, save, add)
+    xlsx_roundtrip.compare_extras(orig, save, add, SHOWN)
     return diffs
 
 
 def summarise(diffs):
     parts = []
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
-                 "external links", "validations", "condfmts", "notes", "drawings", "drawing objects"):
+                 "external links", "validations", "condfmts", "notes", "drawings",
+                 "drawing objects") + xlsx_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))

@@ -1,0 +1,335 @@
+"""What the round-trip check compares of XLSX files beyond cells, formulas and names: the bold,
+italic and fill of styled cells, the document properties (openpyxl's wb.properties, and the custom
+properties from the package), the workbook and sheet protection (wb.security, ws.protection), and,
+byte for byte with Python's zipfile, the custom XML items and the parts a reader keeps without
+understanding them. Strict Open XML packages, of which python3-openpyxl reads no sheet, are read
+through LibreOffice's conversion to a transitional package.
+
+roundtrip_compare.py calls read_extras for every XLSX file it reads, compare_extras for every
+save, and converted_if_strict before reading an XLSX file.
+
+What legitimately differs, and how it is compared:
+- the writer stamps the save: the creation and modification dates, the last author (the creator,
+  unless kept) and the application; the revision number is not written; these are left out;
+- the relationship ids and the numbers in the part names of kept parts may change: kept parts are
+  compared by content type and bytes, custom XML items by their bytes, item id and schemas (their
+  properties part is written anew with its own declaration);
+- the core properties the model does not hold (dc:identifier, dc:language) are not compared;
+  openpyxl's own creator for a package without one counts as none;
+- custom property ids: a property without a usable id gets one on reading; properties are
+  compared by name, type and value (a vector or array by its normalised XML);
+- LibreOffice's conversion of a Strict package writes a very hidden sheet as hidden.
+"""
+import io
+import os
+import shutil
+import subprocess
+import tempfile
+import zipfile
+from xml.etree import ElementTree
+
+# The comparisons this module adds, in the order the summary names them.
+KINDS = ("styles", "properties", "custom properties", "protection", "custom XML", "kept parts")
+
+# Core properties the writer writes afresh on every save.
+_STAMPED = {"created", "modified", "lastModifiedBy", "lastPrinted", "revision"}
+_CORE_FIELDS = ("title", "subject", "creator", "description", "keywords", "category", "contentStatus", "version")
+# openpyxl's creator for a package that names none.
+_OPENPYXL_CREATOR = "openpyxl"
+
+_STRICT_MAIN = "http://purl.oclc.org/ooxml/spreadsheetml/main"
+_REL_NS = "{http://schemas.openxmlformats.org/package/2006/relationships}"
+_CT_NS = "{http://schemas.openxmlformats.org/package/2006/content-types}"
+_CUSTOM_XML_PROPS = "customXmlProps"
+
+# Package relationships whose targets are read into the model (not kept as bytes), by the last
+# segment of their type, and the workbook's own.
+_PACKAGE_READ = {"officeDocument", "core-properties", "extended-properties", "custom-properties",
+                 "extendedProperties", "customProperties", "thumbnail", "customXml"}
+_WORKBOOK_READ = {"worksheet", "chartsheet", "dialogsheet", "xlMacrosheet", "xlIntlMacrosheet", "sharedStrings",
+                  "styles", "theme", "externalLink", "connections", "customXml", "pivotCacheDefinition",
+                  "vbaProject", "slicerCache", "timelineCache", "calcChain"}
+
+LIBREOFFICE_SECONDS = 300
+
+
+# ---- Strict packages ---------------------------------------------------------------------------------
+
+
+def is_strict(data):
+    try:
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            names = {n.lower(): n for n in z.namelist()}
+            target = _workbook_part(z, names)
+            return target is not None and _STRICT_MAIN.encode() in z.read(names[target.lower()])[:4096]
+    except Exception:
+        return False
+
+
+def converted_if_strict(data):
+    """(bytes to read, whether they come from LibreOffice's conversion). A Strict package is
+    converted to a transitional one; a conversion that fails leaves the bytes as they are."""
+    if not is_strict(data):
+        return data, False
+    work = tempfile.mkdtemp(prefix="xlsx-strict-")
+    try:
+        src = os.path.join(work, "in.xlsx")
+        with open(src, "wb") as f:
+            f.write(data)
+        out = os.path.join(work, "out")
+        os.makedirs(out)
+        cmd = ["soffice", "-env:UserInstallation=file://" + os.path.join(work, "profile"), "--headless",
+               "--norestore", "--convert-to", "xlsx", "--outdir", out, src]
+        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=LIBREOFFICE_SECONDS)
+        result = os.path.join(out, "in.xlsx")
+        if not os.path.exists(result):
+            return data, False
+        with open(result, "rb") as f:
+            return f.read(), True
+    except Exception:
+        return data, False
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+# ---- Reading -------------------------------------------------------------------------------------------
+
+
+def _color(c):
+    if c is None:
+        return None
+    kind = getattr(c, "type", None)
+    if kind == "rgb":
+        return "rgb:" + str(c.rgb).upper()
+    if kind == "theme":
+        tint = getattr(c, "tint", 0) or 0
+        return "theme:%d%s" % (c.theme, "~%g" % tint if tint else "")
+    if kind == "indexed":
+        return "indexed:%d" % c.indexed
+    if kind == "auto":
+        return "auto"
+    return None
+
+
+def _fill(cell):
+    f = cell.fill
+    pattern = getattr(f, "patternType", None) or getattr(f, "fill_type", None)
+    if pattern is None:
+        return "none" if getattr(f, "type", "pattern") == "pattern" else "gradient"
+    return "%s %s %s" % (pattern, _color(f.fgColor), _color(f.bgColor))
+
+
+def _styles(wb):
+    styles = {}
+    for ws in wb.worksheets:
+        for (r, c), cell in ws._cells.items():
+            if not cell.has_style:
+                continue
+            font = cell.font
+            styles[(ws.title, r - 1, c - 1)] = (bool(font.b), bool(font.i), _fill(cell))
+    return styles
+
+
+def _properties(wb):
+    p = wb.properties
+    out = {name: getattr(p, name, None) for name in _CORE_FIELDS if getattr(p, name, None) not in (None, "")}
+    if out.get("creator") == _OPENPYXL_CREATOR:
+        del out["creator"]
+    return out
+
+
+def _protection(wb):
+    out = {}
+    sec = wb.security
+    if sec is not None:
+        attrs = {k: v for k, v in vars(sec).items() if not k.startswith("_") and v not in (None, False, "")}
+        if attrs:
+            out["workbook"] = sorted((k, str(v)) for k, v in attrs.items())
+    for ws in wb.worksheets:
+        prot = getattr(ws, "protection", None)
+        if prot is None or not prot.sheet:
+            continue
+        attrs = {k: v for k, v in vars(prot).items() if not k.startswith("_") and v is not None}
+        out[ws.title] = sorted((k, str(v)) for k, v in attrs.items())
+    return out
+
+
+def _rels(z, names, part):
+    folder, _, base = part.rpartition("/")
+    rels_name = (folder + "/" if folder else "") + "_rels/" + base + ".rels"
+    if rels_name.lower() not in names:
+        return []
+    root = ElementTree.fromstring(z.read(names[rels_name.lower()]))
+    out = []
+    for r in root.iter(_REL_NS + "Relationship"):
+        external = r.get("TargetMode") == "External"
+        out.append((r.get("Type", ""), r.get("Target", ""), external))
+    return out
+
+
+def _resolve(source, target):
+    if target.startswith("/"):
+        return target.lstrip("/")
+    folder = source.rpartition("/")[0]
+    parts = (folder.split("/") if folder else []) + target.split("/")
+    out = []
+    for p in parts:
+        if p == "..":
+            if out:
+                out.pop()
+        elif p not in ("", "."):
+            out.append(p)
+    return "/".join(out)
+
+
+def _workbook_part(z, names):
+    for kind, target, external in _rels(z, names, ""):
+        if kind.rsplit("/", 1)[-1] == "officeDocument" and not external:
+            return _resolve("", target)
+    return None
+
+
+def _content_types(z, names):
+    types, defaults = {}, {}
+    try:
+        root = ElementTree.fromstring(z.read(names["[content_types].xml"]))
+    except Exception:
+        return lambda name: ""
+    for e in root:
+        if e.tag == _CT_NS + "Default":
+            defaults[e.get("Extension", "").lower()] = e.get("ContentType", "")
+        elif e.tag == _CT_NS + "Override":
+            types[e.get("PartName", "").lstrip("/").lower()] = e.get("ContentType", "")
+    return lambda name: types.get(name.lower(), defaults.get(name.rpartition(".")[2].lower(), ""))
+
+
+def _kept_parts(z, names):
+    """(content type, bytes) of every part reached from a relationship no reader follows, and the
+    outside targets such parts link to."""
+    content_type = _content_types(z, names)
+    kept, seen = [], set()
+
+    def walk(part):
+        if part.lower() in seen or part.lower() not in names:
+            return
+        seen.add(part.lower())
+        kept.append((content_type(part), z.read(names[part.lower()])))
+        for kind, target, external in _rels(z, names, part):
+            if external:
+                kept.append(("external " + kind, target.encode()))
+            else:
+                walk(_resolve(part, target))
+
+    for kind, target, external in _rels(z, names, ""):
+        if kind.rsplit("/", 1)[-1] not in _PACKAGE_READ and not external:
+            walk(_resolve("", target))
+    workbook = _workbook_part(z, names)
+    if workbook:
+        for kind, target, external in _rels(z, names, workbook):
+            if kind.rsplit("/", 1)[-1] not in _WORKBOOK_READ and not external:
+                walk(_resolve(workbook, target))
+    return sorted(kept)
+
+
+def _canonical(element):
+    return ElementTree.tostring(element, encoding="unicode") if element is not None else ""
+
+
+def _custom_properties(z, names):
+    if "docprops/custom.xml" not in names:
+        return []
+    root = ElementTree.fromstring(z.read(names["docprops/custom.xml"]))
+    out = []
+    for prop in root:
+        if not prop.tag.endswith("}property") or len(prop) == 0:
+            continue
+        value = prop[-1]
+        kind = value.tag.rpartition("}")[2]
+        text = _canonical(value) if len(value) else (value.text or "")
+        out.append((prop.get("name", ""), kind, text, prop.get("linkTarget") or ""))
+    return sorted(out)
+
+
+def _custom_xml(z, names):
+    workbook = _workbook_part(z, names)
+    if not workbook:
+        return []
+    items = []
+    for kind, target, external in _rels(z, names, workbook):
+        if kind.rsplit("/", 1)[-1] != "customXml" or external:
+            continue
+        item = _resolve(workbook, target)
+        if item.lower() not in names:
+            continue
+        item_id, schemas = "", []
+        for pkind, ptarget, pexternal in _rels(z, names, item):
+            props = _resolve(item, ptarget)
+            if pkind.rsplit("/", 1)[-1] != _CUSTOM_XML_PROPS or props.lower() not in names:
+                continue
+            root = ElementTree.fromstring(z.read(names[props.lower()]))
+            item_id = next((v.upper() for k, v in root.attrib.items() if k.endswith("}itemID")), "")
+            schemas = [v for e in root.iter() if e.tag.endswith("}schemaRef")
+                       for k, v in e.attrib.items() if k.endswith("}uri")]
+            break
+        items.append((z.read(names[item.lower()]), item_id, tuple(schemas)))
+    return sorted(items)
+
+
+def read_extras(wb, data, model, converted=False):
+    """Fills the model's extra members from an openpyxl workbook (read with data_only) and the
+    package's bytes."""
+    model.by_libreoffice = converted
+    model.styles = _styles(wb)
+    model.properties = _properties(wb)
+    model.protection = _protection(wb)
+    with zipfile.ZipFile(io.BytesIO(data)) as z:
+        names = {n.lower(): n for n in z.namelist()}
+        model.custom_properties = _custom_properties(z, names)
+        model.custom_xml = _custom_xml(z, names)
+        model.kept_parts = _kept_parts(z, names)
+
+
+def align_conversion(orig, save):
+    """When one side was read through LibreOffice's conversion, which writes a very hidden sheet
+    as hidden, both sides' very hidden sheets count as hidden."""
+    if getattr(orig, "by_libreoffice", False) or getattr(save, "by_libreoffice", False):
+        for m in (orig, save):
+            m.sheets = [(k, n, "hidden" if v == "veryHidden" else v) for k, n, v in m.sheets]
+
+
+def _short(v):
+    text = repr(v)
+    return text if len(text) <= 120 else text[:117] + "..."
+
+
+def compare_extras(orig, save, add, shown=3):
+    """Adds the differences of the extra members; members a side did not read are not compared."""
+    a, b = getattr(orig, "styles", None), getattr(save, "styles", None)
+    if a is not None and b is not None:
+        default = (False, False, "none")
+        for k in sorted(set(a) | set(b), key=lambda k: (str(k[0]), k[1], k[2])):
+            x, y = a.get(k, default), b.get(k, default)
+            if x != y:
+                add("styles", "%s!%s %r != %r" % (k[0], _cell(k[1], k[2]), x, y))
+    for kind, attr in (("properties", "properties"), ("custom properties", "custom_properties"),
+                       ("protection", "protection"), ("custom XML", "custom_xml"), ("kept parts", "kept_parts")):
+        x, y = getattr(orig, attr, None), getattr(save, attr, None)
+        if x is None or y is None or x == y:
+            continue
+        if isinstance(x, dict):
+            for key in sorted(set(x) | set(y)):
+                if x.get(key) != y.get(key):
+                    add(kind, "%s %s != %s" % (key, _short(x.get(key)), _short(y.get(key))))
+        else:
+            gone = [v for v in x if v not in y]
+            new = [v for v in y if v not in x]
+            add(kind, "%s != %s" % (_short(gone[:shown]), _short(new[:shown])))
+
+
+def _cell(row, col):
+    letters = ""
+    col += 1
+    while col:
+        col, rem = divmod(col - 1, 26)
+        letters = chr(65 + rem) + letters
+    return "%s%d" % (letters, row + 1)
