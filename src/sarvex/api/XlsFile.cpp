@@ -588,6 +588,25 @@ void TXlsFile::RefuseHashedPasswords() const {
   TMemberGuard::RefuseAny(*FWorkbook, uses, u"a hashed password cannot be written to XLS");
 }
 
+// A BIFF8 file keeps its document properties in property-set streams, which are copied from an
+// XLS source but not yet written from the values an XLSX package or the API gave: a value that
+// differs from the copied streams would be lost, so the save is refused naming them. Dates and the
+// application name are stamped anew by every save.
+void TXlsFile::RefuseUnwrittenProperties() {
+  std::vector<TMemberUse> uses;
+  for (const TStandardProperty& p : StandardProperties) {
+    if (p.Id == 12 || p.Id == 13 || p.Id == 18) continue;
+    const std::u16string* field = PropertyField(*FFileProps, p.Id);
+    if (field && !field->empty() && *field != GetStandardOLEProperty(Pid(p.Id))) {
+      TMemberGuard::Add(uses, u"document properties", -1, 1);
+      break;
+    }
+  }
+  if (FFileProps->Custom && FFileProps->Custom->HasProps())
+    TMemberGuard::Add(uses, u"custom document properties", -1, 1);
+  TMemberGuard::RefuseAny(*FWorkbook, uses, u"the XLS writer cannot write document properties yet");
+}
+
 void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding) {
   if (OtherStreams.empty()) TVevMessages::ThrowException(VevErr::NoOpenFile);
   // Cells of an XLSX source that were not read would be missing from any file written.
@@ -611,6 +630,7 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
   case TFileFormats::Automatic: XlsMessages::ThrowException(XlsErr::ErrInternal);
   case TFileFormats::Xls: {
     RefuseHashedPasswords();
+    RefuseUnwrittenProperties();
     // The engine is built first: a method or password it refuses fails the save before any byte.
     std::unique_ptr<TEncryptionEngine> engine = CreateEncryptionEngineForSave(
         Protection().OpenPassword(), Get_HasWorkbookPassword(), Protection().EncryptionType());

@@ -495,6 +495,7 @@ private:
   bool OpenXls(TStream& stream, bool tryOnly, bool newFile);
   bool OpenXlsx(TStream& stream, bool tryOnly);
   void RefuseHashedPasswords() const;
+  void RefuseUnwrittenProperties();
   // Reads delimited text into a new one-sheet workbook.
   void OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, int32_t firstCol,
                 std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,

@@ -28,7 +28,7 @@ class TBaseClientData;
 class TBreakList;
 class TExcelFile;
 class TSheetInfo;
-class TXlsCellRange;
+struct TXlsCellRange;
 class TBaseRecordLoader;
 struct TSaveData;
 

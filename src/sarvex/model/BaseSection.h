@@ -12,7 +12,7 @@
 namespace sarvex {
 
 class TBaseRecordLoader;
-class TXlsCellRange;
+struct TXlsCellRange;
 
 class TBaseSection : public TSarvexObject {
 public:

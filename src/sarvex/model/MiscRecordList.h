@@ -35,7 +35,7 @@ private:
   std::vector<std::unique_ptr<TBaseRecord>> FList;
 };
 
-class TXlsCellRange;
+struct TXlsCellRange;
 
 // A sheet member kept as its records until it is modelled: the records in file order, written
 // back unchanged with the whole sheet and left out of a range save.

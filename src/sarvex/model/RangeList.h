@@ -11,7 +11,7 @@
 namespace sarvex {
 
 class TSheetInfo;
-class TXlsCellRange;
+struct TXlsCellRange;
 struct TSaveData;
 
 template <class T>

@@ -45,7 +45,7 @@ class TSheetExtRecord;
 class TSheetInfo;
 class TAutoFilter;
 class TSetupRecord;
-class TXlsCellRange;
+struct TXlsCellRange;
 class TEncryptionData;
 class TXlsxTableList;
 class TDeletedRanges;

@@ -12,7 +12,7 @@ namespace sarvex {
 
 class TCellList;
 class TColInfoList;
-class TXlsCellRange;
+struct TXlsCellRange;
 struct TSaveData;
 class TWorkbookGlobals;
 

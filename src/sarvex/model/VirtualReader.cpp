@@ -33,8 +33,8 @@ TFormulaRecord* T2dCellList::Get(int32_t row, int32_t col) const {
 
 // ---- TVirtualCellList
 
-TVirtualCellList::TVirtualCellList(TExcelFile* workbook, TWorkbook* workbookModel)
-    : FWorkbook(workbook), FWorkbookModel(workbookModel) {}
+TVirtualCellList::TVirtualCellList(TExcelFile* /*workbook*/, TWorkbook* workbookModel)
+    : FWorkbookModel(workbookModel) {}
 
 TVirtualCellList::~TVirtualCellList() { ClearSheet(); }
 

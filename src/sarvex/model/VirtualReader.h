@@ -70,7 +70,6 @@ private:
   static uint64_t Key(int32_t row, int32_t col) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) | static_cast<uint32_t>(col);
   }
-  TExcelFile* FWorkbook;
   TWorkbook* FWorkbookModel;
   std::unordered_map<uint64_t, std::unique_ptr<TFormulaRecord>> FArrays;
   std::unordered_map<uint64_t, TFormulaRecord*> FTables; // not owned

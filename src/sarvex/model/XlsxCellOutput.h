@@ -6,7 +6,7 @@
 
 namespace sarvex {
 
-class TExcelString;
+struct TExcelString;
 
 class IXlsxCellOutput {
 public:

@@ -15,7 +15,7 @@ namespace sarvex {
 
 namespace {
 
-constexpr uint32_t VT_EMPTY = 0x00, VT_I2 = 0x02, VT_I4 = 0x03, VT_R4 = 0x04, VT_R8 = 0x05, VT_CY = 0x06, VT_DATE = 0x07,
+constexpr uint32_t VT_I2 = 0x02, VT_I4 = 0x03, VT_R4 = 0x04, VT_R8 = 0x05, VT_CY = 0x06, VT_DATE = 0x07,
                    VT_BSTR = 0x08, VT_BOOL = 0x0B, VT_VARIANT = 0x0C, VT_UI2 = 0x12, VT_I8 = 0x14, VT_LPSTR = 0x1E,
                    VT_LPWSTR = 0x1F, VT_FILETIME = 0x40, VT_BLOB = 0x41, VT_VECTOR = 0x1000;
 constexpr int32_t UnicodeCodePage = 1200;

@@ -247,7 +247,11 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
 
 TCell TXlsxCellReader::GetSimpleCell(TXlsxSheetDataContext& ctx, int32_t col, int32_t xf, const std::u16string& value,
                                      bool hasValue, const TRichString* inlineString, const std::u16string& type) {
-  if ((!hasValue || value.empty()) && type != u"inlineStr") return TCell::CreateBlank(col, xf);
+  // An empty "v" of a text cell is an empty text; an inline-string cell without its "is" element
+  // holds nothing.
+  if ((!hasValue || value.empty()) && type != u"inlineStr" && !(hasValue && type == u"str"))
+    return TCell::CreateBlank(col, xf);
+  if (type == u"inlineStr" && !inlineString) return TCell::CreateBlank(col, xf);
   if (type.empty()) return NumberCell(col, xf, ParseNumber(value));
   if (type.size() == 1) {
     switch (type[0]) {

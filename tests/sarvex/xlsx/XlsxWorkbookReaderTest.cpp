@@ -573,6 +573,11 @@ TEST(XlsxEncrypted, OpensWithThePasswordAndKeepsIt) {
     TMemoryStream asXlsx;
     EXPECT_EQ(ErrorOf([&] { xls->Save(asXlsx, TFileFormats::Xlsx); }), Message(XlsErr::ErrEncryptionNotSupported));
     EXPECT_EQ(asXlsx.Size(), 0);
+    // The XLS writer refuses document properties it cannot write yet; without them the save
+    // encrypts with the password the package was opened with.
+    TMemoryStream refused;
+    EXPECT_NE(ErrorOf([&] { xls->Save(refused, TFileFormats::Xls); }).find("document properties"), std::string::npos);
+    xls->RemoveAllProperties();
     TMemoryStream asXls;
     xls->Save(asXls, TFileFormats::Xls);
     asXls.SetPosition(0);
