@@ -22,8 +22,6 @@ namespace sarvex {
 
 namespace {
 
-constexpr XlsErr ErrIndexOutOfRange{31};
-
 // The name as the API gives it: 1-based, with the rectangle when its formula is one reference.
 std::unique_ptr<TXlsNamedRange> NamedRange(const TNameRecord& name, const TWorkbookGlobals& globals,
                                            const IFormulaCellList* cells) {
