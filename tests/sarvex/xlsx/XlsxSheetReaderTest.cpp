@@ -148,13 +148,16 @@ TEST(XlsxSheetReaderTest, CellsOfEveryKind) {
                  "<c r=\"H1\" s=\"0\"/>"
                  "<c r=\"I1\" t=\"n\"><v></v></c>"
                  "<c r=\"J1\"><v>0.1</v></c>"
+                 // An empty text is a text; an inline-string cell without its "is" holds nothing.
+                 "<c r=\"K1\" t=\"str\"><v></v></c>"
+                 "<c r=\"L1\" t=\"inlineStr\"><v>v2</v></c>"
                  "</row>"
                  // Rows and cells without r follow the previous ones; the row part of r is not used.
                  "<row><c><v>7</v></c><c r=\"C7\"><v>8</v></c><c><v>9</v></c></row>"));
   const std::vector<std::pair<std::pair<int, int>, std::string>> expected = {
       {{1, 1}, "n:1.5"},    {{1, 2}, "n:3"},         {{1, 3}, "b:TRUE"},       {{1, 4}, "e:42"},
       {{1, 5}, "n:43831"},  {{1, 6}, "s:inline"},    {{1, 7}, "s:plain"},      {{1, 8}, ""},
-      {{1, 9}, ""},         {{1, 10}, "n:0.10000000000000001"},
+      {{1, 9}, ""},         {{1, 10}, "n:0.10000000000000001"}, {{1, 11}, "s:"},    {{1, 12}, ""},
       {{2, 1}, "n:7"},      {{2, 3}, "n:8"},         {{2, 4}, "n:9"},          {{2, 2}, ""}};
   for (const auto& [at, text] : expected)
     EXPECT_EQ(Describe(xls, at.first, at.second), text) << at.first << "," << at.second;
