@@ -29,7 +29,7 @@ import zipfile
 from xml.etree import ElementTree
 
 # The comparisons this module adds, in the order the summary names them.
-KINDS = ("styles", "properties", "custom properties", "protection", "custom XML", "kept parts")
+KINDS = ("styles", "properties", "custom properties", "protection", "custom XML", "kept parts", "cell metadata")
 
 # Core properties the writer writes afresh on every save.
 _STAMPED = {"created", "modified", "lastModifiedBy", "lastPrinted", "revision"}
@@ -275,6 +275,31 @@ def _custom_xml(z, names):
     return sorted(items)
 
 
+def _cell_metadata(z, names):
+    """(sheet position, cell, cm, vm) of every cell that names cell or value metadata."""
+    workbook = _workbook_part(z, names)
+    if not workbook or workbook.lower() not in names:
+        return []
+    folder, _, base = workbook.rpartition("/")
+    rels_name = ((folder + "/") if folder else "") + "_rels/" + base + ".rels"
+    targets = {}
+    if rels_name.lower() in names:
+        for r in ElementTree.fromstring(z.read(names[rels_name.lower()])).iter(_REL_NS + "Relationship"):
+            targets[r.get("Id")] = _resolve(workbook, r.get("Target", ""))
+    root = ElementTree.fromstring(z.read(names[workbook.lower()]))
+    out = []
+    sheets = [e for e in root.iter() if e.tag.rpartition("}")[2] == "sheet"]
+    for position, sheet in enumerate(sheets):
+        rid = next((v for k, v in sheet.attrib.items() if k.endswith("}id")), None)
+        part = targets.get(rid)
+        if not part or part.lower() not in names:
+            continue
+        for c in ElementTree.fromstring(z.read(names[part.lower()])).iter():
+            if c.tag.rpartition("}")[2] == "c" and (c.get("cm") or c.get("vm")):
+                out.append((position, c.get("r", ""), c.get("cm") or "", c.get("vm") or ""))
+    return sorted(out)
+
+
 def read_extras(wb, data, model, converted=False):
     """Fills the model's extra members from an openpyxl workbook (read with data_only) and the
     package's bytes."""
@@ -287,6 +312,7 @@ def read_extras(wb, data, model, converted=False):
         model.custom_properties = _custom_properties(z, names)
         model.custom_xml = _custom_xml(z, names)
         model.kept_parts = _kept_parts(z, names)
+        model.cell_metadata = _cell_metadata(z, names)
 
 
 def align_conversion(orig, save):
@@ -312,7 +338,8 @@ def compare_extras(orig, save, add, shown=3):
             if x != y:
                 add("styles", "%s!%s %r != %r" % (k[0], _cell(k[1], k[2]), x, y))
     for kind, attr in (("properties", "properties"), ("custom properties", "custom_properties"),
-                       ("protection", "protection"), ("custom XML", "custom_xml"), ("kept parts", "kept_parts")):
+                       ("protection", "protection"), ("custom XML", "custom_xml"), ("kept parts", "kept_parts"),
+                       ("cell metadata", "cell_metadata")):
         x, y = getattr(orig, attr, None), getattr(save, attr, None)
         if x is None or y is None or x == y:
             continue
