@@ -609,13 +609,8 @@ void TXlsFile::RefuseUnwrittenProperties() {
 
 void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding) {
   if (OtherStreams.empty()) TVevMessages::ThrowException(VevErr::NoOpenFile);
-  // Cells of an XLSX source that were not read would be missing from any file written.
-  if (!FWorkbook->SheetsWithUnreadCells.empty() || !FWorkbook->UnreadMembers.empty()) {
-    std::vector<TMemberUse> unread(FWorkbook->UnreadMembers);
-    for (const int32_t sheet : FWorkbook->SheetsWithUnreadCells)
-      TMemberGuard::Add(unread, u"cells and objects", sheet < FWorkbook->Get_SheetCount() ? sheet : -1, 1);
-    TMemberGuard::RefuseAny(*FWorkbook, unread, u"not read from the XLSX file yet");
-  }
+  // Members of an XLSX source that were met but not read would be missing from any file written.
+  TMemberGuard::RefuseAny(*FWorkbook, FWorkbook->UnreadMembers, u"not read from the XLSX file yet");
   TWorkbookGlobals& globals = Globals();
   // The active sheet's tab is selected; hidden sheets cannot be.
   for (int32_t i = 1; i <= FWorkbook->Get_SheetCount(); ++i) {

@@ -56,9 +56,6 @@ public:
   // One sheet part, by the workbook's relationship id, appended to the sheet list.
   virtual void ReadSheet(const std::u16string& relationshipId, TSheetList& sheets, TWorkbookGlobals& globals) = 0;
   virtual void ReadMacros() = 0;
-  // Whether the sheet part holds cells (or objects no save could write) that the sheet just
-  // read from it lacks.
-  virtual bool HasUnreadCells(const std::u16string& relationshipId, const TSheet& sheet) = 0;
 
   // Cells go to this reader's events instead of the sheets; not owned, may be null.
   TVirtualReader* VirtualReader = nullptr;

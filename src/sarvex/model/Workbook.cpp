@@ -200,8 +200,6 @@ void TWorkbook::LoadXlsxWorkbook(TBaseXlsxRecordLoader& loader, bool& hasMacros)
     // Each sheet part adds exactly one sheet; anything else would never end.
     if (Sheets->Get_Count() != before + 1) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     Sheets->Get_Item(before)->EnsureRequiredRecords();
-    if (loader.HasUnreadCells(globals.SheetRelationshipId(next), *Sheets->Get_Item(before)))
-      SheetsWithUnreadCells.push_back(before);
     if (reader && !reader->Get_StopReading()) reader->Flush(next + 1);
   }
   loader.ReadMacros();

@@ -128,8 +128,6 @@ public:
   std::unique_ptr<TWorkbookGlobals> Globals;
   std::unique_ptr<TSheetList> Sheets;
   bool GlobalsLoaded = false;
-  // Sheets of an XLSX source whose cells or objects could not be read: a save would lose them.
-  std::vector<int32_t> SheetsWithUnreadCells;
   // Members of an XLSX source that were met but not read (their readers come later): a save
   // would lose them.
   std::vector<TMemberUse> UnreadMembers;

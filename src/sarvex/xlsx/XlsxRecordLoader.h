@@ -86,7 +86,6 @@ public:
   void ReadConnections(TWorkbookGlobals& globals) override;
   void SwitchSheets() override;
   void ReadMacros() override;
-  bool HasUnreadCells(const std::u16string& relationshipId, const TSheet& sheet) override;
   // The four hash attributes (algorithmName, hashValue, saltValue, spinCount, each behind the
   // prefix) of the protection element the cursor stands on; empty when it has none.
   TXlsxPasswordHash ReadPasswordHash(std::u16string_view prefix);

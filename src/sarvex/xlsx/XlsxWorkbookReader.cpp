@@ -402,25 +402,6 @@ void TXlsxRecordLoader::ReadMacros() {
   if (FWorkbook && !macros.empty()) FWorkbook->SetMacrodata(macros);
 }
 
-bool TXlsxRecordLoader::HasUnreadCells(const std::u16string& relationshipId, const TSheet& sheet) {
-  if (sheet.Cells)
-    for (const auto& row : sheet.Cells->Rows())
-      if (row.second && row.second->Count() > 0) return false;
-  // Only a sheet that came out empty is looked at again: a cell in its part, or an object that
-  // no save could write either, was not read.
-  static constexpr std::u16string_view Unread[] = {u"c",          u"drawing",  u"legacyDrawing", u"legacyDrawingHF",
-                                                   u"oleObjects", u"controls", u"tableParts",    u"picture"};
-  TOpenXmlReader& r = FDataStream;
-  r.SelectSheet(relationshipId);
-  while (r.NextTag()) {
-    if (r.AtEndElement()) continue;
-    const std::u16string name = r.RecordName();
-    for (const std::u16string_view u : Unread)
-      if (name == u) return true;
-  }
-  return false;
-}
-
 void TXlsxRecordLoader::FixStructRefs() {
   for (const TPendingStructRef& pending : *FPendingStructRefs)
     TStructRefToken::EnsureArgsAfterReadingXlsx(FWorkbook, pending);

@@ -317,7 +317,6 @@ TEST(XlsxStyles, IndexesFollowTheFileWithTheFontGapAtFour) {
   EXPECT_EQ(g.GetRgbColorPalette(2), TPaletteRecord::CreateStandard()->GetRgbColor(2));
 
   // What the model keeps without reading it is written back.
-  xls->GetWorkbook().SheetsWithUnreadCells.clear();
   TMemoryStream saved;
   xls->Save(saved, TFileFormats::Xlsx);
   const std::string styles = PartOf(saved, u"xl/styles.xml");
@@ -568,8 +567,6 @@ TEST(XlsxEncrypted, OpensWithThePasswordAndKeepsIt) {
     xls->Open(path.u16string());
     EXPECT_GE(xls->Get_SheetCount(), 1);
     EXPECT_EQ(xls->Protection().OpenPassword(), u"password");
-    // As if every sheet had been read: the save settles what it does with the password.
-    xls->GetWorkbook().SheetsWithUnreadCells.clear();
     TMemoryStream asXlsx;
     EXPECT_EQ(ErrorOf([&] { xls->Save(asXlsx, TFileFormats::Xlsx); }), Message(XlsErr::ErrEncryptionNotSupported));
     EXPECT_EQ(asXlsx.Size(), 0);
