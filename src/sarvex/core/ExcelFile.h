@@ -79,7 +79,7 @@ class THeaderOrFooterImageProperties;
 class TObjectProperties;
 class TShapeProperties;
 class TClientAnchor;
-class TSpinProperties;
+struct TSpinProperties;
 class TCommentProperties;
 class TDrawingRichString;
 class TTableDefinition;

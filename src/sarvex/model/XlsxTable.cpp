@@ -561,8 +561,10 @@ std::u16string TXlsxTableCache::NextFreeName(std::u16string_view name, int64_t f
 std::u16string TXlsxTableCache::GetNewName(std::u16string_view wanted) const {
   const auto found = FTables.find(Key(wanted));
   if (found == FTables.end()) return std::u16string(wanted);
-  const auto [prefix, own] = SplitNumber(wanted);
-  int64_t largest = own;
+  // Not a structured binding: lambdas may not capture those on every compiler the project uses.
+  const auto split = SplitNumber(wanted);
+  const auto& prefix = split.first;
+  int64_t largest = split.second;
   // The neighbours in the sorted registry that share the prefix raise the number.
   const auto raise = [&](const TXlsxTable* table) {
     const auto [p, n] = SplitNumber(table->DisplayName);
