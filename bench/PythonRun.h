@@ -15,10 +15,21 @@ namespace bench {
 
 // Runs bench/scripts/<script> OUT <count> once per iteration of state, OUT in a temporary
 // folder, and reports the fastest run with its ratio to the library's seconds (when measured).
+// The fastest of a benchmark's runs, on the clock and in CPU time: the run least disturbed by
+// whatever else the machine is doing.
+struct TFastest {
+  double Seconds = 0;
+  double CpuSeconds = 0;
+  void Add(double seconds, double cpuSeconds) {
+    Seconds = Seconds == 0 ? seconds : std::min(Seconds, seconds);
+    CpuSeconds = CpuSeconds == 0 ? cpuSeconds : std::min(CpuSeconds, cpuSeconds);
+  }
+};
+
 inline void RunPythonWriter(benchmark::State& state, const std::string& script, int count, double librarySeconds,
                             double libraryCpuSeconds) {
   const std::string path = morvaine::bench::SourceDir() + "/bench/scripts/" + script;
-  double seconds = 0, cpuSeconds = 0;
+  TFastest fastest;
   for (auto _ : state) {
     morvaine::test::TTempDir dir;
     const std::string cmd = "/usr/bin/python3 " + path + " " + (dir.Path / "xlwt.xls").string() + " " +
@@ -27,13 +38,12 @@ inline void RunPythonWriter(benchmark::State& state, const std::string& script, 
     double took = 0, cpu = 0;
     if (!p || std::fscanf(p, "%lf %lf", &took, &cpu) != 2) state.SkipWithError("python3-xlwt did not run");
     if (p) ::pclose(p);
-    seconds = seconds == 0 ? took : std::min(seconds, took);
-    cpuSeconds = cpuSeconds == 0 ? cpu : std::min(cpuSeconds, cpu);
+    fastest.Add(took, cpu);
   }
-  state.counters["seconds"] = seconds;
-  state.counters["cpu_seconds"] = cpuSeconds;
-  if (librarySeconds > 0) state.counters["xlwt_over_sarvex"] = seconds / librarySeconds;
-  if (libraryCpuSeconds > 0) state.counters["xlwt_over_sarvex_cpu"] = cpuSeconds / libraryCpuSeconds;
+  state.counters["seconds"] = fastest.Seconds;
+  state.counters["cpu_seconds"] = fastest.CpuSeconds;
+  if (librarySeconds > 0) state.counters["xlwt_over_sarvex"] = fastest.Seconds / librarySeconds;
+  if (libraryCpuSeconds > 0) state.counters["xlwt_over_sarvex_cpu"] = fastest.CpuSeconds / libraryCpuSeconds;
 }
 
 // Loads file with python3-xlrd (bench/scripts/xlrd_load.py, best of three loads) once per

@@ -50,7 +50,8 @@ struct TModelOf : IXlsxWriterFactory {
 };
 
 void BM_TypeFormulasAndSaveXls(benchmark::State& state) {
-  double seconds = 0, cpuSeconds = 0, fileBytes = 0;
+  bench::TFastest fastest;
+  double fileBytes = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();
@@ -75,13 +76,12 @@ void BM_TypeFormulasAndSaveXls(benchmark::State& state) {
     }
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-    seconds = seconds == 0 ? took : std::min(seconds, took);
-    cpuSeconds = cpuSeconds == 0 ? cpu : std::min(cpuSeconds, cpu);
+    fastest.Add(took, cpu);
   }
-  XlsSeconds = seconds;
-  XlsCpuSeconds = cpuSeconds;
-  state.counters["seconds"] = seconds;
-  state.counters["cpu_seconds"] = cpuSeconds;
+  XlsSeconds = fastest.Seconds;
+  XlsCpuSeconds = fastest.CpuSeconds;
+  state.counters["seconds"] = fastest.Seconds;
+  state.counters["cpu_seconds"] = fastest.CpuSeconds;
   state.counters["file_bytes"] = fileBytes;
 }
 

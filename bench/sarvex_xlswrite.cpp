@@ -36,7 +36,8 @@ using bench::WriteCells;
 double XlsSeconds = 0, XlsCpuSeconds = 0;
 
 void BM_WriteXls(benchmark::State& state) {
-  double seconds = 0, cpuSeconds = 0, peakPerCell = 0, fileBytes = 0;
+  bench::TFastest fastest;
+  double peakPerCell = 0, fileBytes = 0;
   for (auto _ : state) {
     const size_t before = liveBytes.load();
     peakBytes = before;
@@ -55,14 +56,12 @@ void BM_WriteXls(benchmark::State& state) {
     }
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-    // The fastest run: the least disturbed by whatever else the machine is doing.
-    seconds = seconds == 0 ? took : std::min(seconds, took);
-    cpuSeconds = cpuSeconds == 0 ? cpu : std::min(cpuSeconds, cpu);
+    fastest.Add(took, cpu);
   }
-  XlsSeconds = seconds;
-  XlsCpuSeconds = cpuSeconds;
-  state.counters["seconds"] = seconds;
-  state.counters["cpu_seconds"] = cpuSeconds;
+  XlsSeconds = fastest.Seconds;
+  XlsCpuSeconds = fastest.CpuSeconds;
+  state.counters["seconds"] = fastest.Seconds;
+  state.counters["cpu_seconds"] = fastest.CpuSeconds;
   state.counters["peak_bytes_per_cell"] = peakPerCell;
   state.counters["file_bytes"] = fileBytes;
 }
