@@ -60,8 +60,10 @@ asan-run:
 	cd build-asan && $(ASAN_ENV) $(CTEST)
 
 # Every benchmark program; bench_sarvex_pairs prints the side-by-side table of ours and the peers.
+# The npm peers (SheetJS) go into the build tree first.
 # The peers' own programs (bench_*_cells) are run by the benchmarks, not on their own.
 bench: build
+	@bash scripts/install-npm-peers.sh $(BUILD)/npm
 	@for b in $(BUILD)/bench/bench_*; do case $$b in *_cells) continue;; esac; echo "== $$b"; $$b || exit 1; done
 
 # Each harness starts from its seeds in tests/fuzz/seeds and the large seeds the build generates.

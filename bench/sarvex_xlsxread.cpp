@@ -1,13 +1,14 @@
 // Opening an XLSX workbook of 260,000 cells (10,000 rows x 26 columns of texts, amounts and dates,
 // texts in the shared strings), written by the library at bench time, through the workbook object
-// from the file's bytes; python3-openpyxl's load_workbook on the same file in the same run beside
-// it, and the peak heap of our open per cell. SheetJS, the other usual peer, needs Node, which the
-// machine does not have.
+// from the file's bytes; python3-openpyxl's load_workbook and SheetJS's XLSX.read (under Node, the
+// package installed into the build tree by `make bench`) on the same file in the same run beside it,
+// and the peak heap of our open per cell.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ const std::vector<uint8_t>& BenchBytes() {
 }
 
 double OpenpyxlSeconds = 0;
+double SheetJSSeconds = 0;
 
 // Our open of the file from memory, the workbook released inside the measured time; the peak
 // heap counts everything allocated from the open to the release.
@@ -67,40 +69,66 @@ void SarvexXlsxLoad(benchmark::State& state) {
   state.counters["peak_bytes_per_cell"] = static_cast<double>(peak) / bench::Cells;
   state.counters["kept_bytes_per_cell"] = static_cast<double>(kept) / bench::Cells;
   if (OpenpyxlSeconds > 0) state.counters["openpyxl_over_sarvex"] = OpenpyxlSeconds / best;
+  if (SheetJSSeconds > 0) state.counters["sheetjs_over_sarvex"] = SheetJSSeconds / best;
 }
 
-// python3-openpyxl's load_workbook on the same file: the fastest of three loads.
-void OpenpyxlLoad(benchmark::State& state) {
-  morvaine::test::TTempDir dir;
+// The workbook written to a temporary folder, for the peers that load a file.
+std::string WriteBenchFile(const morvaine::test::TTempDir& dir) {
   const std::string path = (dir.Path / "bench.xlsx").string();
-  {
-    const std::vector<uint8_t>& bytes = BenchBytes();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return state.SkipWithError("cannot write the workbook");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
+  const std::vector<uint8_t>& bytes = BenchBytes();
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return {};
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+// Runs a peer's loader (a command printing "seconds peak_bytes cells", the fastest of its runs)
+// once per iteration of state, as its manual time; seconds keeps the peer's time for the ratio.
+void RunPeerLoad(benchmark::State& state, const std::string& command, const char* peer, double& seconds) {
   for (auto _ : state) {
-    double seconds = 0, peak = 0, cells = 0;
-    FILE* pipe = ::popen(("/usr/bin/python3 " + morvaine::bench::SourceDir() + "/bench/scripts/openpyxl_load.py '" +
-                          path + "' 3")
-                             .c_str(),
-                         "r");
+    double peak = 0, cells = 0;
+    FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe || std::fscanf(pipe, "%lf %lf %lf", &seconds, &peak, &cells) != 3) {
       if (pipe) ::pclose(pipe);
-      return state.SkipWithError("python3-openpyxl did not load the file");
+      seconds = 0;
+      return state.SkipWithError((std::string(peer) + " did not load the file").c_str());
     }
     ::pclose(pipe);
     state.SetIterationTime(seconds);
-    OpenpyxlSeconds = seconds;
     state.counters["seconds"] = seconds;
     state.counters["cells"] = cells;
     state.counters["peak_bytes_per_cell"] = peak / bench::Cells;
   }
 }
 
+// python3-openpyxl's load_workbook on the same file: the fastest of three loads.
+void OpenpyxlLoad(benchmark::State& state) {
+  morvaine::test::TTempDir dir;
+  const std::string path = WriteBenchFile(dir);
+  if (path.empty()) return state.SkipWithError("cannot write the workbook");
+  RunPeerLoad(state,
+              "/usr/bin/python3 " + morvaine::bench::SourceDir() + "/bench/scripts/openpyxl_load.py '" + path + "' 3",
+              "python3-openpyxl", OpenpyxlSeconds);
+}
+
+// SheetJS's XLSX.read of the same file under Node: the fastest of three loads.
+void SheetJSLoad(benchmark::State& state) {
+  const std::string modules = morvaine::test::BuildDir() + "/npm/node_modules";
+  if (!std::filesystem::exists(modules + "/xlsx/package.json"))
+    return state.SkipWithError("SheetJS is not installed (make bench installs it into the build tree)");
+  morvaine::test::TTempDir dir;
+  const std::string path = WriteBenchFile(dir);
+  if (path.empty()) return state.SkipWithError("cannot write the workbook");
+  RunPeerLoad(state,
+              "NODE_PATH='" + modules + "' node " + morvaine::bench::SourceDir() + "/bench/scripts/sheetjs_load.js '" +
+                  path + "' 3",
+              "SheetJS", SheetJSSeconds);
+}
+
 } // namespace
 
-// openpyxl first, so our open can report how many times faster it is.
+// The peers first, so our open can report how many times faster it is.
 BENCHMARK(OpenpyxlLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SheetJSLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SarvexXlsxLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -79,6 +79,12 @@ public:
   // The entry of a file string index, with one more reference.
   TSSTEntry* AttachToSST(int32_t index);
   void ClearIndexData() { IndexData.clear(); IndexData.shrink_to_fit(); }
+  // After the last string of a file: the lists lose the room their doubling left, which would
+  // otherwise stay allocated for as long as the workbook (and the file index while cells load).
+  void FinishLoading() {
+    IndexData.shrink_to_fit();
+    FOrder.shrink_to_fit();
+  }
 
   // The entry for a string, with one more reference; runs are the stored 4-byte runs. A string
   // already in the table costs no allocation.

@@ -55,6 +55,7 @@ void TXlsxRecordLoader::ReadActualSST() {
       r.FinishTagAndIgnoreChildren();
     }
   }
+  if (FSST) FSST->FinishLoading();
 }
 
 // ---- styles
