@@ -10,6 +10,7 @@
 #include "sarvex/model/TableStyle.h"
 #include "sarvex/xlsx/XlsxFillReaderWriter.h"
 #include "sarvex/xlsx/XlsxFontReaderWriter.h"
+#include "sarvex/xlsx/XlsxPageSetupReader.h"
 
 namespace sarvex {
 
@@ -60,7 +61,18 @@ void TXlsxRecordLoader::ReadTheme(TThemeRecord& theme) {
 }
 
 std::unique_ptr<TPageSetup> TXlsxRecordLoader::ReadChartPrintSettings() {
-  XlsMessages::ThrowException(XlsErr::ErrInternal);
+  TOpenXmlReader& r = FDataStream;
+  auto pageSetup = std::make_unique<TPageSetup>();
+  std::u16string raw;
+  if (!EnterChildren(r, raw)) return pageSetup;
+  while (!r.AtEndElement(raw)) {
+    const std::u16string name = r.RecordName();
+    if (name == u"headerFooter") XlsxPageSetupReader::ReadHeaderFooter(r, *pageSetup);
+    else if (name == u"pageMargins") XlsxPageSetupReader::ReadPageMargins(r, *pageSetup, true);
+    else if (name == u"pageSetup") XlsxPageSetupReader::ReadPageSetup(r, *pageSetup);
+    else r.FinishTagAndIgnoreChildren();
+  }
+  return pageSetup;
 }
 
 void TXlsxRecordLoader::ReadDxfs(TDXFRecordList& list) {

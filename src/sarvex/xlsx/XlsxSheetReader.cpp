@@ -32,6 +32,7 @@
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xlsx/XlsxCellReader.h"
 #include "sarvex/xlsx/XlsxColorReaderWriter.h"
+#include "sarvex/xlsx/XlsxPageSetupReader.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex {
@@ -40,8 +41,6 @@ namespace {
 
 constexpr int32_t XlsxColCount = 16384;
 constexpr std::u16string_view ExcelMain2006 = u"http://schemas.microsoft.com/office/excel/2006/main";
-// The printer-driver settings of a sheet keep two reserved bytes in front of the part's bytes.
-constexpr int32_t PrinterSettingsReserved = 2;
 
 [[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
 
@@ -104,11 +103,6 @@ private:
   TPageSetup& PageSetup() {
     if (!FSheet.PageSetup) FSheet.PageSetup = std::make_unique<TPageSetup>();
     return *FSheet.PageSetup;
-  }
-  TSetupRecord& Setup() {
-    TPageSetup& p = PageSetup();
-    if (!p.Setup) p.EnsureRequiredRecords(false);
-    return *p.Setup;
   }
 
   void ReadSheetPr();
@@ -510,78 +504,11 @@ void TSheetPartReader::ReadPrintOptions() {
   R.FinishTag();
 }
 
-void TSheetPartReader::ReadPageMargins() {
-  TPageSetup& p = PageSetup();
-  p.LeftMargin = R.GetAttributeAsDouble(u"left", 0);
-  p.RightMargin = R.GetAttributeAsDouble(u"right", 0);
-  p.TopMargin = R.GetAttributeAsDouble(u"top", 0);
-  p.BottomMargin = R.GetAttributeAsDouble(u"bottom", 0);
-  Setup().Set_HeaderMargin(R.GetAttributeAsDouble(u"header", 0));
-  Setup().Set_FooterMargin(R.GetAttributeAsDouble(u"footer", 0));
-  R.FinishTag();
-}
+void TSheetPartReader::ReadPageMargins() { XlsxPageSetupReader::ReadPageMargins(R, PageSetup(), false); }
 
-void TSheetPartReader::ReadPageSetup() {
-  TSetupRecord& s = Setup();
-  // The record keeps 16-bit values: others (printers report resolutions such as 4294967292)
-  // leave the setting at its default.
-  const auto word = [&](std::u16string_view name, int64_t defaultValue, void (TSetupRecord::*set)(int32_t)) {
-    const int64_t v = R.GetAttributeAsLong(name, defaultValue);
-    if (v >= 0 && v <= 0xFFFF) (s.*set)(static_cast<int32_t>(v));
-  };
-  word(u"paperSize", 1, &TSetupRecord::Set_PaperSize);
-  word(u"scale", 100, &TSetupRecord::Set_Scale);
-  word(u"fitToWidth", 1, &TSetupRecord::Set_FitWidth);
-  word(u"fitToHeight", 1, &TSetupRecord::Set_FitHeight);
-  word(u"copies", 1, &TSetupRecord::Set_Copies);
-  word(u"horizontalDpi", 600, &TSetupRecord::Set_HPrintRes);
-  word(u"verticalDpi", 600, &TSetupRecord::Set_VPrintRes);
-  const int64_t first = R.GetAttributeAsLong(u"firstPageNumber", 1);
-  const std::u16string orientation = R.GetAttribute(u"orientation");
-  const std::u16string comments = R.GetAttribute(u"cellComments");
-  const std::u16string errors = R.GetAttribute(u"errors");
-  int32_t bits = 0;
-  if (R.GetAttribute(u"pageOrder") == u"overThenDown") bits |= 0x01;
-  if (orientation == u"portrait") bits |= 0x02;
-  if (!R.GetAttributeAsBool(u"usePrinterDefaults", true)) bits |= 0x04;
-  if (R.GetAttributeAsBool(u"blackAndWhite", false)) bits |= 0x08;
-  if (R.GetAttributeAsBool(u"draft", false)) bits |= 0x10;
-  if (!comments.empty() && comments != u"none") bits |= 0x20;
-  if (orientation == u"default") bits |= 0x40;
-  const bool useFirst = R.GetAttributeAsBool(u"useFirstPageNumber", false);
-  if (useFirst) bits |= 0x80;
-  if (comments == u"atEnd") bits |= 0x200;
-  if (errors == u"blank") bits |= 1 << 10;
-  else if (errors == u"dash") bits |= 2 << 10;
-  else if (errors == u"NA") bits |= 3 << 10;
-  s.SetPrintOptions(bits);
-  if (useFirst) s.Set_PageStart(static_cast<int16_t>(first & 0xFFFF));
-  std::u16string target, contentType;
-  const std::vector<uint8_t> data =
-      R.GetRelationshipData(u"id", PrinterSettingsReserved, PrinterSettingsReserved, target, contentType);
-  if (data.size() > static_cast<size_t>(PrinterSettingsReserved)) PageSetup().Pls = TPlsRecord::FromLongData(data);
-  R.FinishTag();
-}
+void TSheetPartReader::ReadPageSetup() { XlsxPageSetupReader::ReadPageSetup(R, PageSetup()); }
 
-void TSheetPartReader::ReadHeaderFooter() {
-  THeaderAndFooter& hf = PageSetup().HeaderAndFooter;
-  hf.DiffEvenPages = R.GetAttributeAsBool(u"differentOddEven", false);
-  hf.DiffFirstPage = R.GetAttributeAsBool(u"differentFirst", false);
-  hf.ScaleWithDoc = R.GetAttributeAsBool(u"scaleWithDoc", true);
-  hf.AlignMargins = R.GetAttributeAsBool(u"alignWithMargins", true);
-  std::u16string raw;
-  if (!Enter(raw)) return;
-  while (!R.AtEndElement(raw)) {
-    const std::u16string name = R.RecordName();
-    if (name == u"oddHeader") hf.Set_DefaultHeader(R.ReadValueAsString());
-    else if (name == u"oddFooter") hf.Set_DefaultFooter(R.ReadValueAsString());
-    else if (name == u"evenHeader") hf.Set_EvenHeader(R.ReadValueAsString());
-    else if (name == u"evenFooter") hf.Set_EvenFooter(R.ReadValueAsString());
-    else if (name == u"firstHeader") hf.Set_FirstHeader(R.ReadValueAsString());
-    else if (name == u"firstFooter") hf.Set_FirstFooter(R.ReadValueAsString());
-    else Drop();
-  }
-}
+void TSheetPartReader::ReadHeaderFooter() { XlsxPageSetupReader::ReadHeaderFooter(R, PageSetup()); }
 
 void TSheetPartReader::ReadBreaks(TPageBreakList& list) {
   std::u16string raw;
