@@ -80,9 +80,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 // - a font without a name takes the default font's name;
 // - a built-in cell style is written under its own name, whatever the file called it (the style
 //   lines then differ by name only, so styles are compared by count);
-// - a font that no format uses is not written;
-// - known fault, to mend: a number format of the file whose id lies in the built-in range (below
-//   164) is not written to XLS.
+// - a font that no format uses is not written.
 struct TMayDiffer {
   const char* File;
   const char* Line;
@@ -90,7 +88,6 @@ struct TMayDiffer {
 constexpr TMayDiffer MayDiffer[] = {
     {"", "font '' "},
     {"gnumeric-countif-resaved", "font 'Calibri' False False"},
-    {"sheetjs-minimal_112-resaved.xls", "format '0.0%'"},
 };
 
 std::vector<std::string> Expected(const std::string& saved, const std::vector<std::string>& lines) {

@@ -47,7 +47,9 @@ def xlrd_facts(path):
                 label, label)
         names.append((label, name.scope if name.scope >= 0 else -1))
     out.extend("name %r %d" % n for n in sorted(names))
-    formats = sorted(set(f.format_str for k, f in book.format_map.items() if k >= 164))
+    # A file's own formats: from 164 on, and any FORMAT record past openpyxl's built-in ids
+    # (xlrd lists the ids it knows without a record as None).
+    formats = sorted(set(f.format_str for k, f in book.format_map.items() if k >= 50 and f.format_str))
     out.extend("format %r" % f for f in formats)
     # BIFF8 says bold by the weight; the old bold bit is to be ignored.
     fonts = sorted(set((f.name, f.weight >= 700, bool(f.italic)) for f in book.font_list))
