@@ -57,6 +57,9 @@ void OpenAndSave(std::span<const uint8_t> bytes) {
     static_cast<TExcelFile&>(xls).Open(input, TFileFormats::Xlsx, u'\t', 1, 1, {});
   } catch (const ESarvexException&) {
     return;
+  } catch (const EConvertError&) {
+    // A number or date the package writes as text that is none: the error names the text.
+    return;
   }
   for (const TFileFormats format : {TFileFormats::Xlsx, TFileFormats::Xls}) {
     morvaine::runtime::TMemoryStream out;
