@@ -2,6 +2,7 @@
 // Records that the model carries from the file it read to the file it writes: raw-body record
 // classes that tag what was read so that it is placed in the right slot, and the few with
 // behaviour of their own (CODENAME, INTERFACEHDR, COUNTRY, SHEETEXT, BGPIC).
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -186,6 +187,12 @@ public:
   void LoadContinues(const TContinueRecord* first);
 
   TXlsImgType Get_ImageType() const { return FImageType; }
+  // Bytes of the picture held: the file as given, or the bitmap after the 8-byte header of a
+  // record read from a file.
+  int64_t PictureSize() const {
+    const int64_t size = static_cast<int64_t>(FData.size());
+    return FFromFile ? std::max<int64_t>(0, size - HeaderSize) : size;
+  }
   bool Get_FromFile() const { return FFromFile; }
 
   TBgPicRecord(const TBgPicRecord&) = default;
