@@ -285,7 +285,10 @@ void TXlsFile::Subtotal(const TXlsCellRange& range, int32_t groupColumn, int32_t
                         const TSubtotalFormatFunction& grandTotalFormat) {
   CheckFileOpen();
   const int32_t sheet = FActiveSheet;
-  TXlsCellRange data = range.IsNull() ? TXlsCellRange(1, 1, GetRowCount(sheet), GetColCount(sheet, true)) : range;
+  // A null range is the used area; an empty sheet has nothing to total.
+  if (range.IsNull() && GetRowCount(sheet) == 0) return;
+  TXlsCellRange data =
+      range.IsNull() ? TXlsCellRange(1, 1, GetRowCount(sheet), std::max(1, GetColCount(sheet, true))) : range;
   CheckRowAndCol(data.Top, data.Left);
   CheckRowAndCol(data.Bottom, data.Right);
   CheckRowAndCol(1, groupColumn);

@@ -168,7 +168,7 @@ TEST(XlsFileBackgroundTest, XlsDumpAndLibreOfficeSeeTheSavedBackground) {
   xls.SetCellValue(1, 1, TCellValue(1.0), -1);
   const Bytes png = Png(6, 5);
   xls.SetSheetBackground(png);
-  const fs::path xlsPath = dir.Path / "bg.xls", xlsxPath = dir.Path / "bg.xlsx";
+  const fs::path xlsPath = dir.Path / "bg.xls", xlsxPath = dir.Path / "bgx.xlsx";
   xls.Save(xlsPath.u16string(), TFileFormats::Xls, u',');
   xls.Save(xlsxPath.u16string(), TFileFormats::Xlsx, u',');
 
@@ -185,13 +185,15 @@ TEST(XlsFileBackgroundTest, XlsDumpAndLibreOfficeSeeTheSavedBackground) {
   EXPECT_EQ(dumped(xlsxPath), "{\"kind\":\"background\",\"sheet\":0,\"type\":\"png\",\"size\":" +
                                   std::to_string(png.size()) + "}\n");
 
-  // LibreOffice shows the decoded bitmap as the sheet's background.
+  // LibreOffice shows the decoded bitmap, and the package's picture, as the sheet's background.
   const morvaine::test::TRun run =
-      morvaine::test::ConvertWithLibreOffice({xlsPath}, "ods", dir.Path / "out", dir.Path / "profile");
-  ASSERT_TRUE(fs::exists(dir.Path / "out" / "bg.ods")) << run.Out;
-  const morvaine::test::TRun list = morvaine::test::Shell(
-      "/usr/bin/python3 -c 'import zipfile,sys; print(any(n.startswith(\"Pictures/\") for n in "
-      "zipfile.ZipFile(sys.argv[1]).namelist()))' " +
-      (dir.Path / "out" / "bg.ods").string());
-  EXPECT_EQ(list.Out, "True\n");
+      morvaine::test::ConvertWithLibreOffice({xlsPath, xlsxPath}, "ods", dir.Path / "out", dir.Path / "profile");
+  for (const char* name : {"bg.ods", "bgx.ods"}) {
+    ASSERT_TRUE(fs::exists(dir.Path / "out" / name)) << run.Out;
+    const morvaine::test::TRun list = morvaine::test::Shell(
+        "/usr/bin/python3 -c 'import zipfile,sys; print(any(n.startswith(\"Pictures/\") for n in "
+        "zipfile.ZipFile(sys.argv[1]).namelist()))' " +
+        (dir.Path / "out" / name).string());
+    EXPECT_EQ(list.Out, "True\n") << name;
+  }
 }

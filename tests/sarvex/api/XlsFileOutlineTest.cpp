@@ -292,4 +292,11 @@ TEST(XlsFileOutlineTest, SubtotalsInsertATotalAfterEachGroupAndAGrandTotal) {
   EXPECT_EQ(other.GetCellValue(3, 1, xf).AsString().Value(), u"Sum of A");
   EXPECT_EQ(other.GetCellValue(5, 1, xf).AsString().Value(), u"Sum of B");
   EXPECT_TRUE(other.GetCellValue(6, 1, xf).IsEmpty());
+
+  // A null range on an empty sheet totals nothing.
+  TXlsFile empty;
+  Prepare(empty);
+  empty.NewFile(1);
+  empty.Subtotal(TXlsCellRange(), 1, 9, columns, nullptr, u"Total", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(empty.GetRowCount(1), 0);
 }
