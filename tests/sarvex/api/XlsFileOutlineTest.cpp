@@ -297,6 +297,6 @@ TEST(XlsFileOutlineTest, SubtotalsInsertATotalAfterEachGroupAndAGrandTotal) {
   TXlsFile empty;
   Prepare(empty);
   empty.NewFile(1);
-  empty.Subtotal(TXlsCellRange(), 1, 9, columns, nullptr, u"Total", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  empty.Subtotal(TXlsCellRange::Null(), 1, 9, columns, nullptr, u"Total", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(empty.GetRowCount(1), 0);
 }
