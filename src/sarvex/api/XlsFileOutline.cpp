@@ -137,42 +137,29 @@ private:
 
 std::u16string Ref(int32_t row, int32_t col) { return TCellAddress(row, col).CellRef(); }
 
+// The sheet's WSBOOL options, made with their defaults when the sheet has none yet.
+TWsBool& SheetOptions(TSheet& sheet) {
+  if (!sheet.SheetGlobals) sheet.SheetGlobals = std::make_unique<TSheetGlobals>();
+  return sheet.SheetGlobals->WsBool;
+}
+
 } // namespace
 
 // ---- settings
 
-bool TXlsFile::Get_OutlineSummaryRowsBelowDetail() {
-  const TSheet& sheet = Sheet(FActiveSheet);
-  return !sheet.SheetGlobals || sheet.SheetGlobals->WsBool.RowSumsBelow;
-}
+bool TXlsFile::Get_OutlineSummaryRowsBelowDetail() { return SheetOptions(Sheet(FActiveSheet)).RowSumsBelow; }
 
-void TXlsFile::Set_OutlineSummaryRowsBelowDetail(bool value) {
-  TSheet& sheet = Sheet(FActiveSheet);
-  if (!sheet.SheetGlobals) sheet.SheetGlobals = std::make_unique<TSheetGlobals>();
-  sheet.SheetGlobals->WsBool.RowSumsBelow = value;
-}
+void TXlsFile::Set_OutlineSummaryRowsBelowDetail(bool value) { SheetOptions(Sheet(FActiveSheet)).RowSumsBelow = value; }
 
-bool TXlsFile::Get_OutlineSummaryColsRightToDetail() {
-  const TSheet& sheet = Sheet(FActiveSheet);
-  return !sheet.SheetGlobals || sheet.SheetGlobals->WsBool.ColSumsRight;
-}
+bool TXlsFile::Get_OutlineSummaryColsRightToDetail() { return SheetOptions(Sheet(FActiveSheet)).ColSumsRight; }
 
 void TXlsFile::Set_OutlineSummaryColsRightToDetail(bool value) {
-  TSheet& sheet = Sheet(FActiveSheet);
-  if (!sheet.SheetGlobals) sheet.SheetGlobals = std::make_unique<TSheetGlobals>();
-  sheet.SheetGlobals->WsBool.ColSumsRight = value;
+  SheetOptions(Sheet(FActiveSheet)).ColSumsRight = value;
 }
 
-bool TXlsFile::Get_OutlineAutomaticStyles() {
-  const TSheet& sheet = Sheet(FActiveSheet);
-  return sheet.SheetGlobals && sheet.SheetGlobals->WsBool.ApplyStyles;
-}
+bool TXlsFile::Get_OutlineAutomaticStyles() { return SheetOptions(Sheet(FActiveSheet)).ApplyStyles; }
 
-void TXlsFile::Set_OutlineAutomaticStyles(bool value) {
-  TSheet& sheet = Sheet(FActiveSheet);
-  if (!sheet.SheetGlobals) sheet.SheetGlobals = std::make_unique<TSheetGlobals>();
-  sheet.SheetGlobals->WsBool.ApplyStyles = value;
-}
+void TXlsFile::Set_OutlineAutomaticStyles(bool value) { SheetOptions(Sheet(FActiveSheet)).ApplyStyles = value; }
 
 // ---- levels
 

@@ -12,6 +12,7 @@
 #include "MissingRequirement.h"
 #include "ShellRun.h"
 #include "TestPaths.h"
+#include "../core/ErrorOf.h"
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
@@ -21,6 +22,7 @@
 #include "sarvex/styles/ImageCodec.h"
 
 using namespace sarvex;
+using sarvex::test::ErrorOf;
 using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
 using Bytes = std::vector<uint8_t>;
@@ -47,15 +49,6 @@ void Prepare(TXlsFile& xls) {
   xls.XlsxWriter = &BuiltInXlsxWriter();
 }
 
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
 Bytes PixelsOf(const Bytes& picture) {
   TDecodedImage image;
   EXPECT_TRUE(BuiltInImageCodec().Decode(picture, MaxDecodedPixels, image));
@@ -66,7 +59,7 @@ Bytes PixelsOf(const Bytes& picture) {
 
 TEST(XlsFileBackgroundTest, SetReadAndRemoved) {
   TXlsFile closed;
-  EXPECT_EQ(MessageOf([&] { closed.GetSheetBackground(); }), "There is no open file.");
+  EXPECT_EQ(ErrorOf([&] { closed.GetSheetBackground(); }), u"There is no open file.");
 
   TXlsFile xls;
   Prepare(xls);
@@ -107,9 +100,9 @@ TEST(XlsFileBackgroundTest, PictureThatCannotBeConvertedRefusesTheSaveBeforeWrit
   xls.SetSheetBackground(Emf());
   // XLS stores bitmaps only: the save names the member and writes nothing.
   TMemoryStream out;
-  const std::string message = MessageOf([&] { xls.Save(out, TFileFormats::Xls); });
-  EXPECT_NE(message.find("background picture"), std::string::npos) << message;
-  EXPECT_NE(message.find("Sheet1"), std::string::npos) << message;
+  const std::u16string message = ErrorOf([&] { xls.Save(out, TFileFormats::Xls); });
+  EXPECT_NE(message.find(u"background picture"), std::u16string::npos);
+  EXPECT_NE(message.find(u"Sheet1"), std::u16string::npos);
   EXPECT_EQ(out.Size(), 0);
   // A package stores the picture as it is.
   TMemoryStream xlsx;
@@ -125,7 +118,7 @@ TEST(XlsFileBackgroundTest, PictureThatCannotBeConvertedRefusesTheSaveBeforeWrit
   xls.SetSheetBackground(Bytes{1, 2, 3, 4});
   for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
     TMemoryStream nothing;
-    EXPECT_NE(MessageOf([&] { xls.Save(nothing, format); }).find("background picture"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { xls.Save(nothing, format); }).find(u"background picture"), std::u16string::npos);
     EXPECT_EQ(nothing.Size(), 0);
   }
 }
@@ -154,7 +147,7 @@ TEST(XlsFileBackgroundTest, BgpicLongerThanItsBodyLoadsAndEverySaveNamesIt) {
   EXPECT_TRUE(broken.GetSheetBackground().empty());
   for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
     TMemoryStream nothing;
-    EXPECT_NE(MessageOf([&] { broken.Save(nothing, format); }).find("background picture"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { broken.Save(nothing, format); }).find(u"background picture"), std::u16string::npos);
     EXPECT_EQ(nothing.Size(), 0);
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestPaths.h"
+#include "../core/ErrorOf.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
@@ -17,19 +18,11 @@
 #include "sarvex/core/SarvexException.h"
 
 using namespace sarvex;
+using sarvex::test::ErrorOf;
 using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
 
 namespace {
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // A new workbook with one sheet whose rows (from row 1) have these outline levels.
 void WithRowLevels(TXlsFile& xls, const std::vector<int32_t>& levels) {
@@ -84,15 +77,15 @@ TEST(XlsFileOutlineTest, LevelsOfRowsAndColumnsAreCheckedSetAndKeptByBothFormats
     EXPECT_EQ(levels(), want) << static_cast<int>(format);
   }
 
-  EXPECT_EQ(MessageOf([&] { xls.SetRowOutlineLevel(1, 1, 8); }),
-            "Invalid value for parameter \"OutlineLevel\": 8 is not on the range 0 - 7");
-  EXPECT_EQ(MessageOf([&] { xls.SetColOutlineLevel(1, 1, -1); }),
-            "Invalid value for parameter \"OutlineLevel\": -1 is not on the range 0 - 7");
-  EXPECT_NE(MessageOf([&] { xls.GetRowOutlineLevel(0); }), "");
-  EXPECT_NE(MessageOf([&] { xls.SetColOutlineLevel(1, 16385, 1); }), "");
+  EXPECT_EQ(ErrorOf([&] { xls.SetRowOutlineLevel(1, 1, 8); }),
+            u"Invalid value for parameter \"OutlineLevel\": 8 is not on the range 0 - 7");
+  EXPECT_EQ(ErrorOf([&] { xls.SetColOutlineLevel(1, 1, -1); }),
+            u"Invalid value for parameter \"OutlineLevel\": -1 is not on the range 0 - 7");
+  EXPECT_NE(ErrorOf([&] { xls.GetRowOutlineLevel(0); }), u"(no error)");
+  EXPECT_NE(ErrorOf([&] { xls.SetColOutlineLevel(1, 16385, 1); }), u"(no error)");
   EXPECT_EQ(xls.GetRowOutlineLevel(2), 3); // a refused call changes nothing
   TXlsFile closed;
-  EXPECT_EQ(MessageOf([&] { closed.GetRowOutlineLevel(1); }), "There is no open file.");
+  EXPECT_EQ(ErrorOf([&] { closed.GetRowOutlineLevel(1); }), u"There is no open file.");
 }
 
 TEST(XlsFileOutlineTest, NodesLieOnTheSummarySide) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ShellRun.h"
+#include "../core/ErrorOf.h"
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
@@ -15,12 +16,12 @@
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/styles/ImageCodec.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/PackageWriter.h"
 
 using namespace sarvex;
+using sarvex::test::ErrorOf;
 using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
 using Bytes = std::vector<uint8_t>;
@@ -83,21 +84,6 @@ Bytes Saved(TXlsFile& xls, TFileFormats format) {
   return {out.Memory().begin(), out.Memory().end()};
 }
 
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
-
-class TTraceCount : public ISarvexTraceListener {
-public:
-  int Count = 0;
-  void OnError(const TSarvexErrorInfo&) override { ++Count; }
-};
-
 } // namespace
 
 TEST(XlsxBackgroundTest, PicturePartIsReadAndWrittenBack) {
@@ -158,23 +144,13 @@ TEST(XlsxBackgroundTest, SavedPackageHoldsTheElementAndTheImagePart) {
   EXPECT_EQ(run.Out, "xl/media/image1.png True True False\n");
 }
 
-TEST(XlsxBackgroundTest, BrokenReferencesAreAClearErrorOrATraceEntry) {
-  // A relationship id the sheet part does not have.
+TEST(XlsxBackgroundTest, BrokenReferencesAreClearErrors) {
+  // A relationship id the sheet part does not have is a missing part.
   {
     TXlsFile xls;
     Prepare(xls);
-    TTraceCount trace;
-    std::string message;
-    {
-      TSarvexTrace::TListenerScope scope(trace);
-      message = MessageOf([&] { OpenBytes(xls, Package(false, {})); });
-    }
-    if (message.empty()) {
-      EXPECT_GE(trace.Count, 1);
-      EXPECT_TRUE(xls.GetSheetBackground().empty());
-    } else {
-      EXPECT_NE(message.find("xl/worksheets/sheet1.xml"), std::string::npos) << message;
-    }
+    EXPECT_NE(ErrorOf([&] { OpenBytes(xls, Package(false, {})); }).find(u"doesn't contain the part"),
+              std::u16string::npos);
   }
   // An image part of a kind Sarvex does not know loads, and every save names it.
   TXlsFile xls;
@@ -183,5 +159,5 @@ TEST(XlsxBackgroundTest, BrokenReferencesAreAClearErrorOrATraceEntry) {
   int32_t xf = -1;
   EXPECT_EQ(xls.GetCellValue(1, 1, xf).Value, 1.0);
   for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx})
-    EXPECT_NE(MessageOf([&] { Saved(xls, format); }).find("background picture"), std::string::npos);
+    EXPECT_NE(ErrorOf([&] { Saved(xls, format); }).find(u"background picture"), std::u16string::npos);
 }
