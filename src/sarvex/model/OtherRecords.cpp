@@ -265,7 +265,12 @@ std::vector<uint8_t> TBgPicRecord::GetXlsxData(TXlsImgType& imageType) const {
     // A bitmap goes into a package as PNG, which every reader takes.
     FXlsxData.clear();
     if (static_cast<int64_t>(FData.size()) == FBufferLength) {
-      const std::vector<uint8_t> bitmap = FFromFile ? DibToInfoBmp(FData, HeaderSize) : FData;
+      // A bitmap with a core header, as records hold them, gets the header common readers take.
+      constexpr int32_t FileHeader = 14;
+      const bool coreFile = !FFromFile && FData.size() >= FileHeader + 4 &&
+                            BitOps::GetCardinal(FData, FileHeader) == CoreHeaderSize;
+      const std::vector<uint8_t> bitmap =
+          FFromFile ? DibToInfoBmp(FData, HeaderSize) : coreFile ? DibToInfoBmp(FData, FileHeader) : FData;
       TXlsImgType converted = TXlsImgType::Bmp;
       FXlsxData = TImageUtils::ImgConvert(bitmap, converted);
     }

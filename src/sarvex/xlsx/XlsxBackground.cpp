@@ -85,7 +85,9 @@ void TXlsxRecordWriter::WriteBackgroundPart(TSheet& sheet, int32_t& relCounter) 
   const std::vector<uint8_t> data = record ? record->GetXlsxData(type) : std::vector<uint8_t>();
   if (data.empty() || BackgroundContentType(type).empty()) XlsMessages::ThrowException(XlsErr::ErrInternal);
   ++relCounter;
-  const std::u16string part = FDataStream.CreateUniqueUri(u"/xl/media/image1" + std::u16string(BackgroundExtension(type)));
+  // A name of its own, apart from the media the drawing parts number.
+  const std::u16string part =
+      FDataStream.CreateUniqueUri(u"/xl/media/background1" + std::u16string(BackgroundExtension(type)));
   FDataStream.WritePart(part, BackgroundContentType(type), data);
   FDataStream.CreateRelationshipToUri(FSheetUri, TOpenXmlWriter::MakeRelativeUri(FSheetUri, part), 0,
                                       FDataStream.Namespaces().ImageRelType, FDataStream.GetRId(relCounter));

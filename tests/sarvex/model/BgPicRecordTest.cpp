@@ -176,6 +176,10 @@ TEST(BgPicRecordTest, BitmapGivenAsFileBecomesACoreHeaderBitmap) {
   // The API gets it as a BMP file of the same pixels.
   EXPECT_EQ(Pixels(back->GetPicture(type)), Pixels(bmp));
   EXPECT_EQ(type, TXlsImgType::Bmp);
+  // A BMP file with a core header, given as it is, goes to a package as PNG too.
+  const TBgPicRecord coreFile(TXlsImgType::Bmp, file);
+  EXPECT_EQ(Pixels(coreFile.GetXlsxData(type)), Pixels(bmp));
+  EXPECT_EQ(type, TXlsImgType::Png);
 }
 
 TEST(BgPicRecordTest, OtherPicturesAreDecodedTo24BitBitmaps) {

@@ -141,7 +141,7 @@ TEST(XlsxBackgroundTest, SavedPackageHoldsTheElementAndTheImagePart) {
   const morvaine::test::TRun run = morvaine::test::Shell(
       "/usr/bin/python3 " + (dir.Path / "check.py").string() + " " + path, morvaine::test::TStderr::Merge);
   EXPECT_EQ(run.Status, 0) << run.Out;
-  EXPECT_EQ(run.Out, "xl/media/image1.png True True False\n");
+  EXPECT_EQ(run.Out, "xl/media/background1.png True True False\n");
 }
 
 TEST(XlsxBackgroundTest, BrokenReferencesAreClearErrors) {
