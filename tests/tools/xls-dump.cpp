@@ -14,9 +14,10 @@
 // as the cell value gives it, and the text of the XLSX "f" element; the first cell of an array
 // formula adds "array":"D1:D3", that of a what-if table "table":"C27:E29"; their other cells have
 // no formula line).
-// After the cells, {"kind":"name","scope":s,"name":...,"formula":...} per defined name in list
-// order (scope: the 0-based sheet or -1; name and formula as an XLSX file writes them, built-in
-// names as "_xlnm." names, "" for no formula), then {"kind":"link","index":n,"book":...,
+// After the cells, {"kind":"background",...} per sheet with a background picture, as
+// BackgroundDump.h describes; then {"kind":"name","scope":s,"name":...,"formula":...} per
+// defined name in list order (scope: the 0-based sheet or -1; name and formula as an XLSX file
+// writes them, built-in names as "_xlnm." names, "" for no formula), then {"kind":"link","index":n,"book":...,
 // "sheets":[...]} per linked workbook (n: its number in XLSX formulas, from 1), then
 //   {"kind":"protection","sheet":-1|i,"algorithm":...,"hash":...,"salt":...,"spinCount":N} for the
 // workbook (-1) and each sheet whose protection has a hashed password.
@@ -30,6 +31,7 @@
 // Then the OfficeArt trees and pictures of the drawing layer, as EscherDump.h describes, and the
 // drawing objects and notes, as ObjectDump.h describes.
 // Exits with 1 and a one-line message naming the file and the reason when it cannot read the file.
+#include "BackgroundDump.h"
 #include "CellValueJson.h"
 #include "ColorText.h"
 #include "EscherDump.h"
@@ -321,6 +323,7 @@ void Dump(const TWorkbook& workbook, std::string& out) {
       }
     }
   }
+  morvaine::test::DumpBackgrounds(workbook, out);
   DumpNamesAndLinks(workbook, out);
 }
 

@@ -465,6 +465,43 @@ public:
   void GetRangeStatistics(std::span<const TXlsCellRange> ranges, double& min, double& max, int64_t& count,
                           double& sum) override;
 
+  // ---- Sheet background and outline (XlsFileBackground.cpp, XlsFileOutline.cpp)
+  // Empty bytes remove the background; other bytes become it with the type they show. The getter
+  // gives the picture as given, or a background read from an XLS file as a BMP file.
+  void SetSheetBackground(std::span<const uint8_t> data) override;
+  std::vector<uint8_t> GetSheetBackground() override;
+  // Where the summary rows and columns of the active sheet's outline lie, and whether outline
+  // styles apply automatically.
+  bool Get_OutlineSummaryRowsBelowDetail() override;
+  void Set_OutlineSummaryRowsBelowDetail(bool value) override;
+  bool Get_OutlineSummaryColsRightToDetail() override;
+  void Set_OutlineSummaryColsRightToDetail(bool value) override;
+  bool Get_OutlineAutomaticStyles() override;
+  void Set_OutlineAutomaticStyles(bool value) override;
+  // Outline levels (0..7) of rows and columns of the active sheet, 1-based.
+  using TExcelFile::SetRowOutlineLevel;
+  int32_t GetRowOutlineLevel(int32_t row) override;
+  void SetRowOutlineLevel(int32_t firstRow, int32_t lastRow, int32_t level) override;
+  int32_t GetColOutlineLevel(int32_t col) override;
+  void SetColOutlineLevel(int32_t firstCol, int32_t lastCol, int32_t level) override;
+  // Shows the outline down to a level (clamped to 1..8); collapseChildren is a
+  // TCollapseChildrenMode (0 keep, 1 collapse, 2 expand inner nodes).
+  void CollapseOutlineRows(int32_t level, int32_t collapseChildren, int32_t firstRow, int32_t lastRow) override;
+  void CollapseOutlineCols(int32_t level, int32_t collapseChildren, int32_t firstCol, int32_t lastCol) override;
+  // A node is the summary row (column) of a group, on the side the summary option gives.
+  bool IsOutlineNodeRow(int32_t row) override;
+  bool IsOutlineNodeCol(int32_t col) override;
+  bool IsOutlineNodeCollapsedRow(int32_t row) override;
+  bool IsOutlineNodeCollapsedCol(int32_t col) override;
+  void CollapseOutlineNodeRow(int32_t row, bool collapse) override;
+  void CollapseOutlineNodeCol(int32_t col, bool collapse) override;
+  void Subtotal(const TXlsCellRange& range, int32_t groupColumn, int32_t functionNumber,
+                std::span<const int32_t> columnsToTotal, const TSubtotalCaptionFunction& captionFunction,
+                std::u16string_view grandTotalCaption, const TSubtotalFormatFunction& rowFormat,
+                const TSubtotalFormatFunction& captionFormat, const TSubtotalFormatFunction& totalFormat,
+                const TSubtotalFormatFunction& grandTotalRowFormat, const TSubtotalFormatFunction& grandTotalCaptionFormat,
+                const TSubtotalFormatFunction& grandTotalFormat) override;
+
   // ---- Custom XML parts (1-based indexes; XlsFileCustomXml.cpp)
   int32_t Get_CustomXmlPartCount() override;
   // Kept with its schemas as the item's properties; saved under the next free part number.
@@ -496,6 +533,8 @@ private:
   bool OpenXlsx(TStream& stream, bool tryOnly);
   void RefuseHashedPasswords() const;
   void RefuseUnwrittenProperties();
+  // Refuses an XLS save while a background picture cannot become a bitmap (XlsFileBackground.cpp).
+  void RefuseUnwritableBackgrounds() const;
   // Reads delimited text into a new one-sheet workbook.
   void OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, int32_t firstCol,
                 std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,

@@ -8,6 +8,7 @@
 #include "sarvex/model/Biff8Text.h"
 #include "sarvex/model/ExcelString.h"
 #include "sarvex/model/SaveData.h"
+#include "sarvex/styles/ImageCodec.h"
 
 namespace sarvex {
 
@@ -111,6 +112,77 @@ void TSheetExtRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData,
 
 namespace sarvex {
 
+namespace {
+
+constexpr uint32_t CoreHeaderSize = 12;
+constexpr uint32_t InfoHeaderSize = 40;
+constexpr int64_t MaxCoreSide = 32766;
+
+void Put16(std::vector<uint8_t>& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); }
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
+  v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)});
+}
+
+// Decoded pixels as a 24-bit bitmap with a core header, rows from the bottom; transparent pixels
+// are laid over white, as a sheet shows them. Empty when a side does not fit a core header.
+std::vector<uint8_t> RgbaToCoreDib(const TDecodedImage& image) {
+  if (image.Width <= 0 || image.Height <= 0 || image.Width > MaxCoreSide || image.Height > MaxCoreSide ||
+      image.Rgba.size() != static_cast<size_t>(image.Width * image.Height * 4))
+    return {};
+  const size_t stride = (static_cast<size_t>(image.Width) * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> dib;
+  dib.reserve(CoreHeaderSize + stride * static_cast<size_t>(image.Height));
+  Put32(dib, CoreHeaderSize);
+  Put16(dib, static_cast<uint32_t>(image.Width));
+  Put16(dib, static_cast<uint32_t>(image.Height));
+  Put16(dib, 1);
+  Put16(dib, 24);
+  for (int64_t y = image.Height - 1; y >= 0; --y) {
+    const uint8_t* p = image.Rgba.data() + static_cast<size_t>(y * image.Width * 4);
+    for (int64_t x = 0; x < image.Width; ++x, p += 4) {
+      const uint32_t a = p[3];
+      const auto over = [a](uint32_t c) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); };
+      dib.insert(dib.end(), {over(p[2]), over(p[1]), over(p[0])});
+    }
+    dib.resize(dib.size() + stride - static_cast<size_t>(image.Width) * 3, 0);
+  }
+  return dib;
+}
+
+// The device-independent bitmap at start as a BMP file that common readers take: a core header
+// becomes a 40-byte header and its 3-byte colour entries 4-byte ones. Empty when cut short.
+std::vector<uint8_t> DibToInfoBmp(std::span<const uint8_t> dib, size_t start) {
+  if (start > dib.size() || dib.size() - start < CoreHeaderSize) return {};
+  const auto get16 = [&](size_t at) { return static_cast<uint32_t>(dib[start + at] | dib[start + at + 1] << 8); };
+  if (BitOps::GetCardinal(dib, static_cast<int32_t>(start)) != CoreHeaderSize) return TImageUtils::DibToBmp(dib, start);
+  const uint32_t width = get16(4), height = get16(6), planes = get16(8), bits = get16(10);
+  const uint64_t colours = bits <= 8 ? uint64_t{1} << bits : 0;
+  const uint64_t table = start + CoreHeaderSize;
+  if (table + colours * 3 > dib.size()) return {};
+  const uint64_t pixels = dib.size() - table - colours * 3;
+  const uint64_t offset = 14 + InfoHeaderSize + colours * 4;
+  if (offset + pixels > UINT32_MAX) return {};
+  std::vector<uint8_t> bmp{'B', 'M'};
+  bmp.reserve(static_cast<size_t>(offset + pixels));
+  Put32(bmp, static_cast<uint32_t>(offset + pixels));
+  Put32(bmp, 0);
+  Put32(bmp, static_cast<uint32_t>(offset));
+  Put32(bmp, InfoHeaderSize);
+  Put32(bmp, width);
+  Put32(bmp, height);
+  Put16(bmp, planes);
+  Put16(bmp, bits);
+  for (int i = 0; i < 6; ++i) Put32(bmp, 0);
+  for (uint64_t i = 0; i < colours; ++i) {
+    const size_t at = static_cast<size_t>(table + i * 3);
+    bmp.insert(bmp.end(), {dib[at], dib[at + 1], dib[at + 2], 0});
+  }
+  bmp.insert(bmp.end(), dib.begin() + static_cast<std::ptrdiff_t>(table + colours * 3), dib.end());
+  return bmp;
+}
+
+} // namespace
+
 TBgPicRecord::TBgPicRecord(int32_t, std::vector<uint8_t> data, std::unique_ptr<TContinueRecord>& continuation)
     : FData(std::move(data)), FFromFile(true), FImageType(TXlsImgType::Bmp) {
   const std::unique_ptr<TContinueRecord> chain = std::move(continuation);
@@ -131,25 +203,32 @@ void TBgPicRecord::LoadContinues(const TContinueRecord* first) {
   }
   if (static_cast<int64_t>(FData.size()) > FBufferLength) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   FBodyMade = false;
+  FXlsxMade = false;
 }
 
 const std::vector<uint8_t>& TBgPicRecord::ToBitmap() const {
   if (FBodyMade) return FBody;
   if (static_cast<int64_t>(FData.size()) != FBufferLength) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  std::vector<uint8_t> body;
+  std::vector<uint8_t> dib;
   if (FFromFile && FImageType == TXlsImgType::Bmp) {
-    body = FData;
-  } else if (FImageType == TXlsImgType::Bmp && !TImageUtils::Is32BitBitmap(FData, 0)) {
-    // The record holds a bitmap without its file header, so even a bitmap given as a file is
-    // turned into one with a core header.
-    std::vector<uint8_t> dib;
-    if (TImageUtils::BmpToDibCoreHeader(FData, dib) && dib.size() <= UINT32_MAX - HeaderSize) {
-      body = {9, 0, 1, 0, 0, 0, 0, 0};
-      BitOps::SetCardinal(body, 4, static_cast<int64_t>(dib.size()));
-      body.insert(body.end(), dib.begin(), dib.end());
-    }
+    FBody = FData;
+    FBodyMade = true;
+    return FBody;
   }
-  // Any other picture needs an image decoder to become a bitmap; without one nothing is written.
+  // A bitmap that takes a core header keeps its pixels as they are.
+  if (FImageType != TXlsImgType::Bmp || TImageUtils::Is32BitBitmap(FData, 0) || !TImageUtils::BmpToDibCoreHeader(FData, dib)) {
+    // Anything else the codec decodes (PNG, JPEG, GIF, TIFF, bitmaps of more bits or compressed)
+    // becomes 24 bits per pixel; what it cannot decode leaves the body empty.
+    dib.clear();
+    TDecodedImage image;
+    if (BuiltInImageCodec().Decode(FData, MaxDecodedPixels, image)) dib = RgbaToCoreDib(image);
+  }
+  std::vector<uint8_t> body;
+  if (!dib.empty() && dib.size() <= UINT32_MAX - HeaderSize) {
+    body = {9, 0, 1, 0, 0, 0, 0, 0};
+    BitOps::SetCardinal(body, 4, static_cast<int64_t>(dib.size()));
+    body.insert(body.end(), dib.begin(), dib.end());
+  }
   FBody = std::move(body);
   FBodyMade = true;
   return FBody;
@@ -182,18 +261,30 @@ std::vector<uint8_t> TBgPicRecord::GetXlsxData(TXlsImgType& imageType) const {
     imageType = FImageType;
     return FData;
   }
-  std::vector<uint8_t> bitmap;
-  if (FFromFile) {
-    if (static_cast<int64_t>(FData.size()) != FBufferLength) {
-      imageType = TXlsImgType::Unknown;
-      return {};
+  if (!FXlsxMade) {
+    // A bitmap goes into a package as PNG, which every reader takes.
+    FXlsxData.clear();
+    if (static_cast<int64_t>(FData.size()) == FBufferLength) {
+      // A bitmap with a core header, as records hold them, gets the header common readers take.
+      constexpr int32_t FileHeader = 14;
+      const bool coreFile = !FFromFile && FData.size() >= FileHeader + 4 &&
+                            BitOps::GetCardinal(FData, FileHeader) == CoreHeaderSize;
+      const std::vector<uint8_t> bitmap =
+          FFromFile ? DibToInfoBmp(FData, HeaderSize) : coreFile ? DibToInfoBmp(FData, FileHeader) : FData;
+      TXlsImgType converted = TXlsImgType::Bmp;
+      FXlsxData = TImageUtils::ImgConvert(bitmap, converted);
     }
-    bitmap = TImageUtils::DibToBmp(FData, HeaderSize);
-  } else {
-    bitmap = FData;
+    FXlsxMade = true;
   }
-  imageType = TXlsImgType::Bmp;
-  return TImageUtils::ImgConvert(bitmap, imageType);
+  imageType = FXlsxData.empty() ? TXlsImgType::Unknown : TXlsImgType::Png;
+  return FXlsxData;
+}
+
+std::vector<uint8_t> TBgPicRecord::GetPicture(TXlsImgType& imageType) const {
+  imageType = FImageType;
+  if (!FFromFile) return FData;
+  if (static_cast<int64_t>(FData.size()) != FBufferLength) return {};
+  return DibToInfoBmp(FData, HeaderSize);
 }
 
 } // namespace sarvex

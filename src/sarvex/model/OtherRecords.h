@@ -2,6 +2,7 @@
 // Records that the model carries from the file it read to the file it writes: raw-body record
 // classes that tag what was read so that it is placed in the right slot, and the few with
 // behaviour of their own (CODENAME, INTERFACEHDR, COUNTRY, SHEETEXT, BGPIC).
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -146,7 +147,8 @@ private:
 // BGPIC (0x00E9): the background picture of a sheet. Its body is the picture format 9 (bitmap),
 // the environment 1, the size of the picture data, then the data: a device-independent bitmap
 // with a 12-byte core header. A record read from a file is written back as read; a picture given
-// as a file is turned into that form when written.
+// as a file is turned into that form when written, decoded to 24 bits per pixel unless it is a
+// bitmap that takes a core header as it is.
 class TBgPicRecord : public TBaseRecord {
 public:
   static constexpr int32_t RecordId = 0x00E9;
@@ -171,18 +173,26 @@ public:
   int32_t TotalSize() const override;
   int32_t TotalSizeNoHeaders() const override { return static_cast<int32_t>(ToBitmap().size()); }
 
-  // The body to write, built once: empty when the picture cannot be stored as a bitmap with a core
-  // header (nothing is written then). Fails with XlsErr 4 when the bytes held disagree with the
-  // size the record declared.
+  // The body to write, built once: empty when the picture cannot be decoded into a bitmap with a
+  // core header (saves refuse such a picture before writing). Fails with XlsErr 4 when the bytes
+  // held disagree with the size the record declared.
   const std::vector<uint8_t>& ToBitmap() const;
   // The picture for an XLSX package: a picture file of another type than bitmap as given, with its
-  // type; a bitmap converted to a type a package takes, or empty bytes when no conversion is
-  // possible.
+  // type; a bitmap converted to PNG (built once), or empty bytes and Unknown when it cannot be.
   std::vector<uint8_t> GetXlsxData(TXlsImgType& imageType) const;
+  // The picture as a file: as given, or the bitmap of a record read from a file as a BMP file
+  // (empty when its body is cut short).
+  std::vector<uint8_t> GetPicture(TXlsImgType& imageType) const;
   // Appends the bodies of the chain that starts at first.
   void LoadContinues(const TContinueRecord* first);
 
   TXlsImgType Get_ImageType() const { return FImageType; }
+  // Bytes of the picture held: the file as given, or the bitmap after the 8-byte header of a
+  // record read from a file.
+  int64_t PictureSize() const {
+    const int64_t size = static_cast<int64_t>(FData.size());
+    return FFromFile ? std::max<int64_t>(0, size - HeaderSize) : size;
+  }
   bool Get_FromFile() const { return FFromFile; }
 
   TBgPicRecord(const TBgPicRecord&) = default;
@@ -194,6 +204,8 @@ private:
   TXlsImgType FImageType = TXlsImgType::Bmp;
   mutable std::vector<uint8_t> FBody;
   mutable bool FBodyMade = false;
+  mutable std::vector<uint8_t> FXlsxData;
+  mutable bool FXlsxMade = false;
 };
 
 } // namespace sarvex

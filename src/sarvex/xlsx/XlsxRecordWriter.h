@@ -206,7 +206,10 @@ public:
   void WriteDrawingHF();
   void WriteLegacyDrawing(TSheet& sheet, int32_t& relCounter, const TNoteAuthorList& authors);
   void WriteLegacyDrawingHF(TSheet& sheet, int32_t& relCounter);
+  // The sheet's background picture: the element, and its image part among the related parts.
   void WritePicture(TSheet& sheet, int32_t& relCounter);
+  void WriteBackgroundPart(TSheet& sheet, int32_t& relCounter);
+  static bool HasBackgroundPicture(const TSheet& sheet);
   void WriteWebPublishItems();
   void WriteSheet_ExtLst(TSheet& sheet);
 

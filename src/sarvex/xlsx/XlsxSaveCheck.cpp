@@ -22,6 +22,7 @@
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/ProtectionRecords.h"
 #include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetBackground.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/SortAndFilter.h"
@@ -160,7 +161,6 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     if (sheet.Protection) G::Add(refused, u"protected ranges", s, sheet.Protection->ProtectedRanges->Get_Count());
     G::Add(refused, u"drawing objects", s, sheet.Drawing && !sheet.Drawing->IsEmpty() ? 1 : 0);
     G::Add(refused, u"header and footer pictures", s, sheet.HeaderImage && !sheet.HeaderImage->IsEmpty() ? 1 : 0);
-    if (type != TSheetType::Dialog) G::Add(refused, u"background picture", s, sheet.BackgroundPicture ? 1 : 0);
     // Tables kept as BIFF8 records, and tables of the model, whose parts are not written yet.
     G::Add(refused, u"tables", s, G::CountItems(sheet.Features11.get(), {0x0872, 0x0878}) + sheet.TableCount());
 
@@ -192,6 +192,7 @@ void TXlsxRecordWriter::RefuseMembersNotWritten(TExcelFile& xls, const TWorkbook
   std::vector<TMemberUse> refused, leftOut;
   Classify(xls, workbook, macros, refused, leftOut);
   G::RefuseAny(workbook, refused, NotWrittenReason);
+  RefuseUnconvertibleBackgrounds(workbook, true, leftOut);
 }
 
 void TXlsxRecordWriter::CheckMembersWritten(bool macros) {
@@ -199,6 +200,7 @@ void TXlsxRecordWriter::CheckMembersWritten(bool macros) {
   std::vector<TMemberUse> refused, leftOut;
   Classify(FXls, FWorkbook, macros, refused, leftOut);
   G::RefuseAny(FWorkbook, refused, NotWrittenReason);
+  RefuseUnconvertibleBackgrounds(FWorkbook, true, leftOut);
   G::ReportLeftOut(FWorkbook, leftOut, u"XLSX");
 }
 

@@ -30,6 +30,7 @@
 #include "sarvex/model/Window2Record.h"
 #include "sarvex/model/WorkSheet.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xlsx/XlsxBackground.h"
 #include "sarvex/xlsx/XlsxCellReader.h"
 #include "sarvex/xlsx/XlsxColorReaderWriter.h"
 #include "sarvex/xlsx/XlsxPageSetupReader.h"
@@ -181,7 +182,7 @@ void TSheetPartReader::ReadRoot() {
     else if (name == u"drawing") NoteAndDrop(u"drawing objects");
     else if (name == u"legacyDrawing") NoteAndDrop(u"notes and legacy drawings");
     else if (name == u"legacyDrawingHF") NoteAndDrop(u"header and footer pictures");
-    else if (name == u"picture") NoteAndDrop(u"background picture");
+    else if (name == u"picture") ReadBackgroundPicture(R, FSheet);
     else if (name == u"oleObjects") NoteChildren(u"OLE objects", u"oleObject");
     else if (name == u"controls") NoteChildren(u"form controls", u"control");
     else if (name == u"tableParts") NoteChildren(u"tables", u"tablePart");

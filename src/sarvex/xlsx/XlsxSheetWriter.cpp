@@ -144,12 +144,13 @@ void TXlsxRecordWriter::WriteActualSheet(TSheet& sheet, int32_t n, int32_t& relC
 }
 
 // The parts a sheet refers to, numbered in the order the sheet XML numbered them. Hyperlinks,
-// drawings, pictures, controls and tables are refused before the save starts, so printer
-// settings come first; comments come with notes.
+// drawings, controls and tables are refused before the save starts, so printer settings come
+// first; comments come with notes; the background picture follows them.
 void TXlsxRecordWriter::WriteRelatedParts(TSheet& sheet, int32_t n, const TNoteAuthorList& authors) {
   int32_t relCounter = 0;
   WritePrinterSettings(sheet, n, relCounter);
   if (authors.Get_Count() > 0) WriteCommentPart(sheet, n, authors, relCounter);
+  WriteBackgroundPart(sheet, relCounter);
 }
 
 bool TXlsxRecordWriter::HasPrinterSettings(const TSheet& sheet) {
@@ -350,7 +351,7 @@ void TXlsxRecordWriter::WriteSmartTags() {}
 void TXlsxRecordWriter::WriteDrawingHF() {}
 void TXlsxRecordWriter::WriteWebPublishItems() {}
 
-// Protected ranges, auto-filters, hyperlinks, drawings and background pictures are kept as BIFF8
+// Protected ranges, auto-filters, hyperlinks and drawings are kept as BIFF8
 // records until their models come; a sheet written here has none of them in XLSX form yet.
 void TXlsxRecordWriter::WriteProtectedRanges(TSheet&) {}
 void TXlsxRecordWriter::WriteAutoFilter(TSheet&, int32_t) {}
@@ -417,7 +418,6 @@ void TXlsxRecordWriter::WriteColBreaks(TSheet& sheet) {
 }
 void TXlsxRecordWriter::WriteDrawing(TSheet&, int32_t&) {}
 void TXlsxRecordWriter::WriteLegacyDrawingHF(TSheet&, int32_t&) {}
-void TXlsxRecordWriter::WritePicture(TSheet&, int32_t&) {}
 
 void TXlsxRecordWriter::WriteMergeCells(TSheet& sheet) {
   if (!sheet.MergedCells) return;

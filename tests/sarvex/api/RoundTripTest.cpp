@@ -31,6 +31,7 @@
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/styles/ImageCodec.h"
 #include "tools/JsonLine.h"
 
 using namespace sarvex;
@@ -185,6 +186,25 @@ void BuildFormulas(TXlsFile& xls, bool planted, TBuildLog& log) {
   }
 }
 
+// An outline over rows and columns and a background picture. With `planted` one row's level and
+// the picture's size differ.
+void BuildOutlineAndBackground(TXlsFile& xls, bool planted, TBuildLog& log) {
+  xls.NewFile(2);
+  log.Step("values", [&] {
+    for (int32_t row = 1; row <= 6; ++row) xls.SetCellValue(1, row, 1, TCellValue(row * 1.0), -1);
+  });
+  log.Step("outline", [&] {
+    xls.SetRowOutlineLevel(2, 5, 1);
+    xls.SetRowOutlineLevel(3, 4, planted ? 3 : 2);
+    xls.SetColOutlineLevel(2, 3, 1);
+  });
+  log.Step("background", [&] {
+    const int64_t width = planted ? 4 : 3;
+    TDecodedImage image{width, 2, std::vector<uint8_t>(static_cast<size_t>(width * 2 * 4), 0x80)};
+    xls.SetSheetBackground(BuiltInImageCodec().EncodePng(image));
+  });
+}
+
 struct TGenerated {
   const char* Name;
   void (*Build)(TXlsFile&, bool planted, TBuildLog& log);
@@ -196,6 +216,8 @@ const TGenerated Generated[] = {
     {"cell-kinds", BuildCellKinds,
      {"Sheet2!A1 n 7.0 != n 8.0", "Sheet2!A1 'General' != '0.0'", "Sheet1 [(0, 2, 1, 4)] != [(0, 2, 1, 3)]"}},
     {"formulas", BuildFormulas, {"Sheet1!C2 ('=$A$1+A$2-$A3', None) != ('=$A$1+A$2-$A4', None)"}},
+    {"outline-background", BuildOutlineAndBackground,
+     {"Sheet1 [('row', 2, 2), ('row', 3, 2)] != [('row', 2, 3), ('row', 3, 3)]", "Sheet1 (3, 2) != (4, 2)"}},
 };
 
 // ---- The check ---------------------------------------------------------------------------------

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include <jpeglib.h>
 
 #include "MissingRequirement.h"
 
@@ -15,6 +18,7 @@
 #include "../xls/SheetRead.h"
 #include "sarvex/model/OtherRecords.h"
 #include "sarvex/model/Sheet.h"
+#include "sarvex/styles/ImageCodec.h"
 #include "tools/templates/CompoundFileBuilder.h"
 #include "tools/templates/EmptyWorkbooks.h"
 
@@ -84,6 +88,42 @@ Bytes Saved(const TBaseRecord& record) {
   return out.Bytes;
 }
 
+// The pixels of a picture the codec decodes, as RGBA rows from the top.
+Bytes Pixels(const Bytes& picture) {
+  TDecodedImage image;
+  EXPECT_TRUE(BuiltInImageCodec().Decode(picture, MaxDecodedPixels, image));
+  return image.Rgba;
+}
+
+// A baseline JPEG of one colour.
+Bytes Jpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr jerr{};
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 100, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> line;
+  for (int x = 0; x < width; ++x) line.insert(line.end(), {r, g, b});
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = line.data();
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  Bytes result(out, out + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(out);
+  return result;
+}
+
 } // namespace
 
 TEST(BgPicRecordTest, ReadRecordWrittenBackInPiecesOf8220And8212) {
@@ -128,28 +168,78 @@ TEST(BgPicRecordTest, BitmapGivenAsFileBecomesACoreHeaderBitmap) {
   EXPECT_EQ(back->ToBitmap(), want);
   const Bytes file = TImageUtils::DibToBmp(want, 8);
   EXPECT_EQ(Bytes(file.begin() + 26, file.end()), Bytes(bmp.begin() + 54, bmp.end()));
-  // Without an image decoder no package type can be made of a bitmap.
+  // A package gets the bitmap as PNG, with the same pixels.
   TXlsImgType type = TXlsImgType::Bmp;
-  EXPECT_TRUE(back->GetXlsxData(type).empty());
-  EXPECT_EQ(type, TXlsImgType::Unknown);
+  const Bytes png = back->GetXlsxData(type);
+  EXPECT_EQ(type, TXlsImgType::Png);
+  EXPECT_EQ(Pixels(png), Pixels(bmp));
+  // The API gets it as a BMP file of the same pixels.
+  EXPECT_EQ(Pixels(back->GetPicture(type)), Pixels(bmp));
+  EXPECT_EQ(type, TXlsImgType::Bmp);
+  // A BMP file with a core header, given as it is, goes to a package as PNG too.
+  const TBgPicRecord coreFile(TXlsImgType::Bmp, file);
+  EXPECT_EQ(Pixels(coreFile.GetXlsxData(type)), Pixels(bmp));
+  EXPECT_EQ(type, TXlsImgType::Png);
 }
 
-TEST(BgPicRecordTest, PicturesThatCannotBeStoredWriteNothing) {
-  const Bytes png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3};
-  Bytes bmp32 = Bmp24(1, 1);
+TEST(BgPicRecordTest, OtherPicturesAreDecodedTo24BitBitmaps) {
+  // 2 x 2 pixels: red, green / blue, and a half-transparent black laid over white.
+  TDecodedImage image{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 0, 128}};
+  const Bytes png = BuiltInImageCodec().EncodePng(image);
+  Bytes bmp32 = Bmp24(2, 2);
   bmp32[28] = 32;
+  std::fill(bmp32.begin() + 54, bmp32.end(), 0x40);
+  const struct {
+    TXlsImgType Type;
+    Bytes Data;
+    Bytes Want; // the core-header bitmap after the 8-byte header, rows from the bottom
+  } cases[] = {
+      {TXlsImgType::Png, png, {12, 0, 0, 0, 2, 0, 2, 0, 1, 0, 24, 0, 255, 0, 0, 127, 127, 127, 0, 0,
+                               0, 0, 255, 0, 255, 0, 0, 0}},
+      {TXlsImgType::Bmp, bmp32, {12, 0, 0, 0, 2, 0, 2, 0, 1, 0, 24, 0, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0, 0,
+                                 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const TBgPicRecord record(c.Type, c.Data);
+    const Bytes& body = record.ToBitmap();
+    ASSERT_GE(body.size(), 8u);
+    EXPECT_EQ(Bytes(body.begin(), body.begin() + 8), (Bytes{9, 0, 1, 0, static_cast<uint8_t>(c.Want.size()), 0, 0, 0}));
+    EXPECT_EQ(Bytes(body.begin() + 8, body.end()), c.Want);
+    EXPECT_EQ(record.TotalSize(), static_cast<int32_t>(4 + body.size()));
+  }
+  // A JPEG comes out as 24 bits per pixel, 4 x 3, of about its colour (blue, green, red order).
+  const Bytes jpeg = Jpeg(4, 3, 0x20, 0x80, 0xE0);
+  const TBgPicRecord fromJpeg(TXlsImgType::Jpeg, jpeg);
+  const Bytes& body = fromJpeg.ToBitmap();
+  ASSERT_EQ(body.size(), 8u + 12 + 3 * 12);
+  EXPECT_EQ(Bytes(body.begin() + 8, body.begin() + 20), (Bytes{12, 0, 0, 0, 4, 0, 3, 0, 1, 0, 24, 0}));
+  for (size_t p = 20; p < body.size(); p += 3) {
+    EXPECT_NEAR(body[p], 0xE0, 4);
+    EXPECT_NEAR(body[p + 1], 0x80, 4);
+    EXPECT_NEAR(body[p + 2], 0x20, 4);
+  }
+  // A package takes a picture of another type than bitmap as it is.
+  TXlsImgType type = TXlsImgType::Unknown;
+  EXPECT_EQ(fromJpeg.GetXlsxData(type), jpeg);
+  EXPECT_EQ(type, TXlsImgType::Jpeg);
+}
+
+TEST(BgPicRecordTest, PicturesThatCannotBeDecodedWriteNothing) {
+  const Bytes brokenPng{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3};
+  Bytes emf(60, 0);
+  emf[0] = 1, emf[41] = 'E', emf[42] = 'M', emf[43] = 'F';
   for (const auto& [type, data] : std::vector<std::pair<TXlsImgType, Bytes>>{
-           {TXlsImgType::Png, png}, {TXlsImgType::Bmp, bmp32}, {TXlsImgType::Bmp, Bytes{'B', 'M', 1}}, {TXlsImgType::Bmp, {}}}) {
+           {TXlsImgType::Png, brokenPng}, {TXlsImgType::Emf, emf}, {TXlsImgType::Bmp, Bytes{'B', 'M', 1}}, {TXlsImgType::Bmp, {}}}) {
     const TBgPicRecord record(type, data);
     EXPECT_TRUE(record.ToBitmap().empty());
     EXPECT_EQ(record.TotalSize(), 0);
     EXPECT_TRUE(Saved(record).empty());
   }
-  // A package takes a picture of another type than bitmap as it is.
-  const TBgPicRecord given(TXlsImgType::Png, png);
-  TXlsImgType type = TXlsImgType::Unknown;
-  EXPECT_EQ(given.GetXlsxData(type), png);
-  EXPECT_EQ(type, TXlsImgType::Png);
+  // A bitmap read from a file whose pixels the codec cannot read has no package form.
+  const std::unique_ptr<TBgPicRecord> odd = Loaded(Bytes{9, 0, 1, 0, 4, 0, 0, 0, 1, 2, 3, 4}, {});
+  TXlsImgType type = TXlsImgType::Bmp;
+  EXPECT_TRUE(odd->GetXlsxData(type).empty());
+  EXPECT_EQ(type, TXlsImgType::Unknown);
 }
 
 TEST(BgPicRecordTest, BodiesThatDisagreeWithTheirSize) {

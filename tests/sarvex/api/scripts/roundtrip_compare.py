@@ -30,13 +30,15 @@ saves hold planted differences, are counted apart as planted-found or planted-mi
 script itself fails.
 
 Readers: python3-xlrd reads an XLS file's sheets, cells, number formats, merged areas,
-hyperlinks and cell notes (with their formatting runs); python3-olefile walks its drawing records
+hyperlinks, outline levels and cell notes (with their formatting runs); python3-olefile walks its
+background pictures (BGPIC) and its drawing records
 (each OfficeArt tree's records, shape containers and bytes, each picture extracted from the blip
 store, each sheet's OBJ, TXO and NOTE records, and each drawing object's type and anchor),
 compared between two XLS files; LibreOffice converts every XLS file
 to XLSX (one process for all of them) and python3-openpyxl reads its formulas, defined names,
 linked workbooks (their sheet names and cached values), data validations and conditional formats.
-python3-openpyxl reads an XLSX file's everything, with data_only for the cached values.
+python3-openpyxl reads an XLSX file's everything, with data_only for the cached values, but its
+background pictures, which are read from the sheet XML and the image part it names.
 Encrypted files are decrypted first with python3-msoffcrypto-tool.
 
 What legitimately differs between the formats or the readers, and how it is compared:
@@ -72,6 +74,8 @@ What legitimately differs between the formats or the readers, and how it is comp
   file needs none: they are left out;
 - a data validation's operator and second formula are compared only where they mean something;
 - a single-cell array formula's range is "A1" in either spelling ("A1:A1");
+- a background picture is compared by its size in pixels: XLS stores a bitmap, an XLSX save of
+  one holds it as PNG;
 - xlrd lists worksheets only, and openpyxl reads a macro sheet as a worksheet: every sheet's
   kind, name and visibility are taken from the records xlrd reads, and from the package's
   relationships beside openpyxl.
@@ -241,6 +245,9 @@ class Model:
         self.notes = None  # sorted [(sheet, row, col, text, author, shown)] as xlrd reads them
         self.drawings = None  # the drawing summary's lines, as sorted JSON texts
         self.drawing_objects = None  # each drawing object's sheet, type, anchor and placement, in order
+        # sheet -> (width, height) of the background picture, or ("present",) when its size cannot be read
+        self.backgrounds = None
+        self.outline = None  # sheet -> sorted [("row"|"col", 0-based index, level)] of levels above 0
 
 
 def cell_key(sheet, row, col):
@@ -442,11 +449,69 @@ def read_xls(data, model):
         model.links[s] = sorted(links)
         model.notes.extend(xls_notes(s, sheet))
     model.notes.sort()
+    model.outline = {sheet.name: xls_outline(sheet) for sheet in book.sheets()}
+    model.backgrounds = xls_backgrounds(data)
     try:
         model.drawings = sorted(json.dumps(line, sort_keys=True) for line in escher_summary.summary(data))
     except Exception:
         model.drawings = None  # a stream olefile cannot walk: compared by the other readers only
     model.drawing_objects = xls_drawing_objects(data)
+
+
+def xls_outline(sheet):
+    """The outline levels xlrd reads from a sheet's ROW and COLINFO records."""
+    rows = [("row", r, info.outline_level) for r, info in sheet.rowinfo_map.items() if info.outline_level]
+    cols = [("col", c, info.outline_level) for c, info in sheet.colinfo_map.items() if info.outline_level]
+    return sorted(rows + cols)
+
+
+def picture_size(data):
+    """(width, height) of a PNG, JPEG or BMP file, or of a device-independent bitmap (a BGPIC
+    record's data); None for another kind or a cut-short header."""
+    if data[:8] == b"\x89PNG\r\n\x1a\n" and len(data) >= 24:
+        return struct.unpack(">II", data[16:24])
+    if data[:2] == b"BM":
+        data = data[14:]
+    elif data[:2] == b"\xff\xd8":
+        p = 2
+        while p + 9 <= len(data) and data[p] == 0xFF:
+            marker, length = data[p + 1], struct.unpack(">H", data[p + 2:p + 4])[0]
+            if 0xC0 <= marker <= 0xCF and marker not in (0xC4, 0xC8, 0xCC):
+                height, width = struct.unpack(">HH", data[p + 5:p + 9])
+                return width, height
+            p += 2 + length
+        return None
+    if len(data) >= 12 and struct.unpack("<I", data[:4])[0] == 12:
+        return struct.unpack("<HH", data[4:8])
+    if len(data) >= 12 and struct.unpack("<I", data[:4])[0] >= 40:
+        width, height = struct.unpack("<ii", data[4:12])
+        return width, abs(height)
+    return None
+
+
+def xls_backgrounds(data):
+    """Each sheet's BGPIC record, walked with python3-olefile (xlrd skips it): sheet name ->
+    the bitmap's size; None for a stream olefile cannot walk."""
+    try:
+        import olefile
+        ole = olefile.OleFileIO(io.BytesIO(data))
+        stream = ole.openstream("Workbook" if ole.exists("Workbook") else "Book").read()
+    except Exception:
+        return None
+    sheets, out, p = [], {}, 0
+    while p + 4 <= len(stream):
+        rid, size = struct.unpack("<HH", stream[p:p + 4])
+        body = stream[p + 4:p + 4 + size]
+        if rid == 0x0085 and len(body) >= 8:
+            count, flags = body[6], body[7]
+            name = body[8:8 + count * 2].decode("utf-16-le") if flags & 1 else body[8:8 + count].decode("latin-1")
+            sheets.append((struct.unpack("<I", body[:4])[0], name))
+        elif rid == 0x00E9:
+            owner = [name for offset, name in sheets if offset <= p]
+            if owner:
+                out[owner[-1]] = picture_size(body[8:]) or ("present",)
+        p += 4 + size
+    return out
 
 
 def xls_notes(s, sheet):
@@ -518,8 +583,60 @@ def read_xlsx(data, model, converted=False):
                 address = (link.target or "") + ("#" + link.location if link.location else "")
                 links.add((link.ref or cell.coordinate, address, link.tooltip or None, link.display or None))
         model.links[s] = sorted(links)
+    model.outline = {ws.title: openpyxl_outline(ws) for ws in values.worksheets}
+    model.backgrounds = xlsx_backgrounds(data)
     read_formula_parts(formulas, model, False)
     xlsx_roundtrip.read_extras(values, data, model, converted)
+
+
+def openpyxl_outline(ws):
+    """The outline levels of a sheet's rows and columns as openpyxl reads them."""
+    out = [("row", r - 1, d.outlineLevel) for r, d in ws.row_dimensions.items() if d.outlineLevel]
+    for d in ws.column_dimensions.values():
+        if d.outlineLevel and d.min:
+            out.extend(("col", c - 1, d.outlineLevel) for c in range(d.min, (d.max or d.min) + 1))
+    return sorted(out)
+
+
+def xlsx_backgrounds(data):
+    """Each sheet's "picture" element and the image part it names, from the package (openpyxl
+    reads neither): sheet name -> the picture's size; a picture whose part is missing counts as
+    ("missing",)."""
+    out = {}
+    with zipfile.ZipFile(io.BytesIO(data)) as z:
+        names = {n.lower(): n for n in z.namelist()}
+        workbook = xlsx_roundtrip._workbook_part(z, names)
+        if not workbook or workbook.lower() not in names:
+            return out
+        folder, _, base = workbook.rpartition("/")
+        rels_name = ((folder + "/") if folder else "") + "_rels/" + base + ".rels"
+        targets = {}
+        if rels_name.lower() in names:
+            for r in ElementTree.fromstring(z.read(names[rels_name.lower()])).iter(xlsx_roundtrip._REL_NS + "Relationship"):
+                targets[r.get("Id")] = xlsx_roundtrip._resolve(workbook, r.get("Target", ""))
+        for sheet in ElementTree.fromstring(z.read(names[workbook.lower()])).iter():
+            if sheet.tag.rpartition("}")[2] != "sheet":
+                continue
+            part = targets.get(next((v for k, v in sheet.attrib.items() if k.endswith("}id")), None))
+            if not part or part.lower() not in names:
+                continue
+            picture = next((e for e in ElementTree.fromstring(z.read(names[part.lower()]))
+                            if e.tag.rpartition("}")[2] == "picture"), None)
+            if picture is None:
+                continue
+            rid = next((v for k, v in picture.attrib.items() if k.endswith("}id")), None)
+            pfolder, _, pbase = part.rpartition("/")
+            prels = ((pfolder + "/") if pfolder else "") + "_rels/" + pbase + ".rels"
+            image = None
+            if prels.lower() in names:
+                for r in ElementTree.fromstring(z.read(names[prels.lower()])).iter(xlsx_roundtrip._REL_NS + "Relationship"):
+                    if r.get("Id") == rid:
+                        image = xlsx_roundtrip._resolve(part, r.get("Target", ""))
+            if image is None or image.lower() not in names:
+                out[sheet.get("name")] = ("missing",)
+            else:
+                out[sheet.get("name")] = picture_size(z.read(names[image.lower()])) or ("present",)
+    return out
 
 
 def sheet_kinds(data):
@@ -838,15 +955,33 @@ def compare(orig, save):
         add("drawings", "%r != %r" % ([x for x in orig.drawings if x not in save.drawings][:SHOWN],
                                       [x for x in save.drawings if x not in orig.drawings][:SHOWN]))
     compare_drawing_objects(orig, save, add)
+    compare_outline_and_backgrounds(orig, save, add)
     xlsx_roundtrip.compare_extras(orig, save, add, SHOWN)
     return diffs
+
+
+def compare_outline_and_backgrounds(orig, save, add):
+    """Outline levels by sheet; background pictures by sheet and pixel size (an XLS bitmap
+    becomes a PNG part, and any picture a bitmap in XLS). A side that did not read them is not
+    compared."""
+    for kind, a, b in (("outline", orig.outline, save.outline), ("background", orig.backgrounds, save.backgrounds)):
+        if a is None or b is None:
+            continue
+        for s in sorted(set(a) | set(b)):
+            x, y = a.get(s, [] if kind == "outline" else None), b.get(s, [] if kind == "outline" else None)
+            if x == y:
+                continue
+            if kind == "outline":
+                add(kind, "%s %r != %r" % (s, [v for v in x if v not in y][:SHOWN], [v for v in y if v not in x][:SHOWN]))
+            else:
+                add(kind, "%s %r != %r" % (s, x, y))
 
 
 def summarise(diffs):
     parts = []
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
                  "external links", "validations", "condfmts", "notes", "drawings",
-                 "drawing objects") + xlsx_roundtrip.KINDS:
+                 "drawing objects", "outline", "background") + xlsx_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))
