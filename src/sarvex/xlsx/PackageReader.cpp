@@ -21,8 +21,10 @@ std::u16string Upper(std::u16string_view s) {
 }
 } // namespace
 
+// A package naming one relationship, extension or part twice is malformed: it is refused as
+// such, not with the error of the dictionary underneath.
 void TRelationshipList::Add(TRelationship relationship) {
-  if (FById.count(relationship.Id)) ThrowRepeatedKey();
+  if (FById.count(relationship.Id)) InvalidFile();
   FById.emplace(relationship.Id, FItems.size());
   FItems.push_back(std::move(relationship));
 }
@@ -47,11 +49,11 @@ void TContentTypes::Read(TStream& stream) {
     if (xml.IsEndElement()) InvalidFile();
     if (xml.LocalName() == u"Default") {
       const auto key = Upper(xml.GetAttribute(u"Extension"));
-      if (FDefaults.count(key)) ThrowRepeatedKey();
+      if (FDefaults.count(key)) InvalidFile();
       FDefaults.emplace(key, xml.GetAttribute(u"ContentType"));
     } else if (xml.LocalName() == u"Override") {
       const auto key = Upper(MakeAbsolute(xml.GetAttribute(u"PartName")));
-      if (FOverrides.count(key)) ThrowRepeatedKey();
+      if (FOverrides.count(key)) InvalidFile();
       FOverrides.emplace(key, xml.GetAttribute(u"ContentType"));
     } else {
       InvalidFile();
