@@ -9,6 +9,7 @@
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/MergedCells.h"
+#include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/RangeList.h"
 #include "sarvex/model/RangeShift.h"
 #include "sarvex/model/Sheet.h"
@@ -179,6 +180,8 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
     }
     SetMergedAreas(areas);
   }
+  FollowInsertOrDelete(sheetInfo.InsSheet, opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
+                       static_cast<int64_t>(opened.ColCount()) * colCount);
 }
 
 void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
@@ -192,6 +195,8 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
         areas.push_back(a);
     SetMergedAreas(areas);
   }
+  FollowInsertOrDelete(sheetInfo.InsSheet, range, -static_cast<int64_t>(range.RowCount()) * rowCount,
+                       -static_cast<int64_t>(range.ColCount()) * colCount);
   if (SheetGlobals) {
     if (rowCount > 0 && CoversWholeRows(range)) SheetGlobals->HPageBreaks.DeleteRows(range.Top, range.RowCount() * rowCount);
     if (colCount > 0 && CoversWholeColumns(range))
@@ -212,6 +217,19 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
     }
     SetMergedAreas(areas);
   }
+  // The auto-filter's range is a name, which the workbook moves; its criteria are relative to it.
+  if (Protection)
+    Protection->ProtectedRanges->ArrangeRanges([&](TXlsCellRange& a) {
+      if (Inside(a, range)) a = a.Offset(a.Top + newRow - range.Top, a.Left + newCol - range.Left);
+      return true;
+    });
+}
+
+void TSheet::FollowInsertOrDelete(int32_t sheetIndex, const TXlsCellRange& block, int64_t rowCount,
+                                  int64_t colCount) {
+  const auto follow = [&](TXlsCellRange& a) { return ShiftRange(a, block, rowCount, colCount); };
+  if (Protection) Protection->ProtectedRanges->ArrangeRanges(follow);
+  if (SortAndFilter) AutoFilterFollows(sheetIndex, follow);
 }
 
 void TSheet::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
