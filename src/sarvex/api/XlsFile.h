@@ -472,6 +472,19 @@ public:
   TCustomXmlPart GetCustomXmlPart(int32_t index) override;
   void RemoveCustomXmlPart(int32_t index) override;
 
+  // ---- Protected ranges and the auto-filter of the active sheet (1-based; XlsFileFilter.cpp)
+  int32_t GetProtectedRangeCount() override;
+  TProtectedRange GetProtectedRange(int32_t index) override;
+  // Keeps a copy with its ranges made 0-based; every range's corners are checked first.
+  void AddProtectedRange(const TProtectedRange& range) override;
+  void DeleteProtectedRange(int32_t index) override;
+  void ClearProtectedRanges() override;
+  void SetAutoFilter(int32_t row, int32_t col1, int32_t col2) override;
+  void RemoveAutoFilter() override;
+  bool HasAutoFilter() override;
+  bool HasAutoFilter(int32_t sheet, int32_t row, int32_t col) override;
+  TXlsCellRange GetAutoFilterRange() override;
+
 protected:
   // Every operation that a later part of the library completes raises the internal error here.
   void OnAbstractCall(std::u16string_view operation) const override;
@@ -495,6 +508,8 @@ private:
   bool OpenXls(TStream& stream, bool tryOnly, bool newFile);
   bool OpenXlsx(TStream& stream, bool tryOnly);
   void RefuseHashedPasswords() const;
+  // Filter criteria and protected-range settings of an XLSX source that a BIFF8 stream cannot hold.
+  void RefuseFiltersAndRangesNotInXls() const;
   void RefuseUnwrittenProperties();
   // Reads delimited text into a new one-sheet workbook.
   void OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, int32_t firstCol,

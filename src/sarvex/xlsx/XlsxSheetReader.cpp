@@ -172,8 +172,8 @@ void TSheetPartReader::ReadRoot() {
       }
     }
     else if (name == u"sheetProtection") ReadSheetProtection();
-    else if (name == u"protectedRanges") NoteChildren(u"protected ranges", u"protectedRange");
-    else if (name == u"autoFilter") NoteAndDrop(u"auto-filter");
+    else if (name == u"protectedRanges") FLoader.ReadProtectedRanges(FSheet);
+    else if (name == u"autoFilter") FLoader.ReadAutoFilter(FSheet, FSheetNumber - 1);
     else if (name == u"mergeCells") ReadMergeCells();
     else if (name == u"conditionalFormatting") NoteAndDrop(u"conditional formats");
     else if (name == u"dataValidations") NoteChildren(u"data validations", u"dataValidation");

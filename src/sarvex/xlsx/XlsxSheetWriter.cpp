@@ -350,10 +350,8 @@ void TXlsxRecordWriter::WriteSmartTags() {}
 void TXlsxRecordWriter::WriteDrawingHF() {}
 void TXlsxRecordWriter::WriteWebPublishItems() {}
 
-// Protected ranges, auto-filters, hyperlinks, drawings and background pictures are kept as BIFF8
-// records until their models come; a sheet written here has none of them in XLSX form yet.
-void TXlsxRecordWriter::WriteProtectedRanges(TSheet&) {}
-void TXlsxRecordWriter::WriteAutoFilter(TSheet&, int32_t) {}
+// Hyperlinks, drawings and background pictures are kept as BIFF8 records until their models
+// come; a sheet written here has none of them in XLSX form yet.
 void TXlsxRecordWriter::WriteHyperlinks(TSheet&, int32_t&) {}
 
 void TXlsxRecordWriter::WriteSheetProtection(TSheet& sheet) {
