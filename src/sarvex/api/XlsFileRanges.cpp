@@ -229,6 +229,15 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
                      destCol + clip.Right - r.Left);
     }
   }
+  // A destination without auto-filter takes the source's, moved as the cells are.
+  if (!sameSheet && !dst.HasAutoFilter() && src.HasAutoFilter()) {
+    const TXlsCellRange f = src.GetAutoFilterRange(sourceSheet - 1);
+    const int64_t top = static_cast<int64_t>(f.Top) + destRow - r.Top;
+    const int64_t left = static_cast<int64_t>(f.Left) + destCol - r.Left, right = left + f.Right - f.Left;
+    if (!f.IsNull() && top >= 0 && top <= maxRow && left >= 0 && right <= maxCol)
+      dst.SetAutoFilter(FActiveSheet - 1, static_cast<int32_t>(top), static_cast<int32_t>(left),
+                        static_cast<int32_t>(right));
+  }
 }
 
 // ---- deleting

@@ -20,6 +20,7 @@
 #include "sarvex/model/SheetSettingsRecords.h"
 #include "sarvex/model/SortAndFilter.h"
 #include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/api/WorkbookFixtures.h"
 
 using namespace sarvex;
@@ -292,4 +293,43 @@ TEST(XlsFileFilter, XlsSaveRefusesWhatOnlyXlsxHolds) {
     TXlsFile back;
     Reopen(xls, TFileFormats::Xlsx, back);
   }
+}
+
+// A copied sheet has the source's protected ranges and an auto-filter over the same cells, with
+// its criteria, whether the copy is made within the workbook or from another one; a range copy
+// to a sheet without filter brings the filter along, moved with the cells.
+TEST(XlsFileFilter, CopiesCarryRangesAndFilter) {
+  TXlsFile source;
+  NewBook(source);
+  source.AddProtectedRange(Range(u"Entry", {TXlsCellRange(2, 2, 3, 3)}, u"CC1A"));
+  source.SetAutoFilter(1, 1, 4);
+  TAutoFilterCriteria c;
+  c.Conditions[0] = {TAutoFilterCondition::String, 2, 0, u"Rent"};
+  FilterOf(source).Records.Add(std::make_unique<TAutoFilterRecord>(0x009E, c.ToBody()));
+
+  sarvex::test::ModelOf(source).Globals->SetSheetName(0, u"Data");
+  TXlsFile other;
+  NewBook(other);
+  other.InsertAndCopySheets(std::vector<int32_t>{1}, 1, &source);
+  source.InsertAndCopySheets(1, 2, 1, nullptr);
+  for (TXlsFile* xls : {&source, &other}) {
+    xls->Set_ActiveSheet(xls == &source ? 2 : 1);
+    EXPECT_EQ(xls->GetAutoFilterRange(), TXlsCellRange(1, 1, 1, 4));
+    ASSERT_EQ(xls->GetProtectedRangeCount(), 1);
+    EXPECT_EQ(xls->GetProtectedRange(1).Get_Ranges()[0], TXlsCellRange(2, 2, 3, 3));
+    TXlsFile back;
+    Reopen(*xls, TFileFormats::Xlsx, back);
+    back.Set_ActiveSheet(xls->Get_ActiveSheet());
+    EXPECT_EQ(back.GetAutoFilterRange(), TXlsCellRange(1, 1, 1, 4));
+    const TSheet& sheet = *sarvex::test::ModelOf(back).Sheets->Get_Item(back.Get_ActiveSheet() - 1);
+    EXPECT_EQ(sheet.SortAndFilter->AutoFilter->FilterColumnsXml().size(), 1u);
+  }
+  // The source's filter on sheet 1 is still its own.
+  source.Set_ActiveSheet(1);
+  EXPECT_EQ(source.GetAutoFilterRange(), TXlsCellRange(1, 1, 1, 4));
+
+  TXlsFile target;
+  NewBook(target);
+  target.InsertAndCopyRange(TXlsCellRange(1, 1, 5, 4), 3, 2, 1, TVevInsertMode::RepeatDown, 0, &source, 1, false);
+  EXPECT_EQ(target.GetAutoFilterRange(), TXlsCellRange(3, 2, 3, 5));
 }
