@@ -280,6 +280,12 @@ bool TAutoFilterCriteria::FromRecord(std::span<const uint8_t> body, TAutoFilterC
   c.Top = (flags & 0x20) != 0;
   c.Percent = (flags & 0x40) != 0;
   c.TopCount = (flags >> 7) & 0x1FF;
+  // The top/bottom fields mean nothing without the top-n flag (Excel leaves them set).
+  if (!c.TopN) {
+    c.Top = true;
+    c.Percent = false;
+    c.TopCount = 0;
+  }
   size_t pos = 24;
   int32_t lengths[2] = {0, 0};
   for (int32_t i = 0; i < 2; ++i) {
@@ -302,6 +308,10 @@ bool TAutoFilterCriteria::FromRecord(std::span<const uint8_t> body, TAutoFilterC
     if (cond.Type != TAutoFilterCondition::Empty && (cond.Operator < 1 || cond.Operator > 6)) return false;
   }
   if (c.TopN && (c.TopCount < 1 || c.TopCount > MaxTopCount)) return false;
+  // A record without conditions stands beside a newer record that holds the criteria.
+  if (!c.TopN && c.Conditions[0].Type == TAutoFilterCondition::Empty &&
+      c.Conditions[1].Type == TAutoFilterCondition::Empty)
+    return false;
   for (int32_t i = 0; i < 2; ++i) {
     if (c.Conditions[i].Type != TAutoFilterCondition::String) continue;
     if (pos >= body.size()) return false;
@@ -338,6 +348,7 @@ std::vector<uint8_t> TAutoFilterCriteria::ToBody() const {
       for (size_t k = 0; k < 8; ++k) body[d + 2 + k] = static_cast<uint8_t>((bits >> (8 * k)) & 0xFF);
     } else if (cond.Type == TAutoFilterCondition::String) {
       body[d + 6] = static_cast<uint8_t>(std::min(cond.Text.size(), MaxTextLength));
+      body[d + 7] = 1; // as Excel writes it
     }
   }
   for (const TAutoFilterCondition& cond : Conditions) {

@@ -1,5 +1,7 @@
 // Protected ranges and the auto-filter of a sheet through the workbook object: the operations,
 // how both follow inserted and deleted cells, and what saves in either format carry.
+#include "MissingRequirement.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +14,7 @@
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/model/FutureStorage.h"
 #include "sarvex/model/ProtectionModel.h"
@@ -332,4 +335,25 @@ TEST(XlsFileFilter, CopiesCarryRangesAndFilter) {
   NewBook(target);
   target.InsertAndCopyRange(TXlsCellRange(1, 1, 5, 4), 3, 2, 1, TVevInsertMode::RepeatDown, 0, &source, 1, false);
   EXPECT_EQ(target.GetAutoFilterRange(), TXlsCellRange(3, 2, 3, 5));
+}
+
+// A workbook of Excel's with a filter per sheet: every filter's range reads, and the criteria
+// convert to XLSX but those kept in the newer records (an above-average filter).
+TEST(XlsFileFilter, ExcelFiltersReadAndConvert) {
+  TXlsFile xls;
+  xls.Drawings = &BuiltInDrawings(); // the filter's drop-down buttons
+  if (!sarvex::test::OpenSample(xls, "sheetjs-AutoFilter.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+  const TWorkbook& model = xls.GetWorkbook();
+  const struct {
+    int32_t Columns, Refused;
+  } expected[] = {{0, 0}, {0, 0}, {1, 0}, {2, 0}, {1, 0}, {1, 0}, {0, 4}, {1, 0}, {1, 0}, {1, 0}, {1, 0}};
+  ASSERT_EQ(xls.Get_SheetCount(), 11);
+  for (int32_t s = 1; s <= 11; ++s) {
+    SCOPED_TRACE(s);
+    xls.Set_ActiveSheet(s);
+    EXPECT_EQ(xls.GetAutoFilterRange(), s == 1 ? TXlsCellRange::Null() : TXlsCellRange(1, 1, 22, 5));
+    const TAutoFilter& filter = *model.Sheets->Get_Item(s - 1)->SortAndFilter->AutoFilter;
+    EXPECT_EQ(static_cast<int32_t>(filter.FilterColumnsXml().size()), expected[s - 1].Columns);
+    EXPECT_EQ(filter.RecordCriteriaNotInXlsx(), expected[s - 1].Refused);
+  }
 }
