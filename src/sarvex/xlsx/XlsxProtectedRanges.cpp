@@ -47,8 +47,7 @@ void TXlsxRecordLoader::ReadProtectedRanges(TSheet& sheet) {
       if (a.Top < 0 || a.Left < 0 || a.Bottom < a.Top || a.Right < a.Left || a.Bottom > XlsxMaxRow ||
           a.Right > XlsxMaxCol)
         XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-    if (areas.empty()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-    range.Set_Ranges(areas);
+    if (!areas.empty()) range.Set_Ranges(areas);
     const std::u16string password = r.GetAttribute(u"password");
     if (!password.empty()) {
       if (!IsHexHash(password)) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
