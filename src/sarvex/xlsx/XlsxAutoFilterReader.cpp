@@ -1,5 +1,6 @@
 // The sheet's autoFilter element: its range becomes the sheet's auto-filter, and every child
 // (filter columns, sort state, extensions) is kept as read, so that the criteria survive a save.
+// An element without a usable range sets no filter.
 #include "sarvex/model/FutureStorage.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SortAndFilter.h"
@@ -22,8 +23,12 @@ void TXlsxRecordLoader::ReadAutoFilter(TSheet& sheet, int32_t sheetIndex) {
   const bool children = EnterChildren(r, raw);
   if (!sheet.SortAndFilter) return;
   TAutoFilter& filter = *sheet.SortAndFilter->AutoFilter;
+  // Without a range there is no filter for the children to belong to: they are passed over.
   if (children)
-    while (!r.AtEndElement(raw)) filter.AddFutureStorage(std::make_unique<TFutureStorageRecord>(CurrentXml(r)));
+    while (!r.AtEndElement(raw)) {
+      if (valid) filter.AddFutureStorage(std::make_unique<TFutureStorageRecord>(CurrentXml(r)));
+      else r.FinishTagAndIgnoreChildren();
+    }
   if (valid) sheet.SetAutoFilterRange(sheetIndex, range);
 }
 
