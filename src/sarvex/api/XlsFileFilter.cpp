@@ -1,10 +1,13 @@
 // The active sheet's protected ranges and auto-filter through the API (1-based), and what of them
 // an XLS save cannot carry.
 #include <algorithm>
+#include <cstdio>
 
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevParam.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/model/PasswordHash.h"
 #include "sarvex/model/MemberGuard.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/Sheet.h"
@@ -18,6 +21,13 @@ namespace {
 TProtectedRangeList& ProtectedRanges(TSheet& sheet) {
   if (!sheet.Protection) sheet.Protection = std::make_unique<TSheetProtection>();
   return *sheet.Protection->ProtectedRanges;
+}
+// Empty, or the 16-bit hash as hexadecimal text (a file may give up to 32 bits).
+bool IsHashText(std::u16string_view text) {
+  if (text.size() > 8) return false;
+  for (char16_t c : text)
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return false;
+  return true;
 }
 } // namespace
 
@@ -46,6 +56,14 @@ void TXlsFile::AddProtectedRange(const TProtectedRange& range) {
   }
   TProtectedRange copy = range.Clone();
   copy.Set_Ranges(areas);
+  if (!copy.Password().empty()) {
+    // The model keeps the hash the file formats store, never the password as typed.
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(TPasswordHash::CalcHash(copy.Password())));
+    copy.Set_PasswordHash(std::u16string(hex, hex + 4));
+  } else if (!IsHashText(copy.Get_PasswordHash())) {
+    throw EConvertError(u"'" + copy.Get_PasswordHash() + u"' is not a valid hexadecimal value");
+  }
   list.Add(copy);
 }
 

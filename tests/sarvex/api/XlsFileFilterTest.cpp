@@ -97,6 +97,15 @@ TEST(XlsFileFilter, ProtectedRangesAreGivenAndTakenOneBased) {
             TXlsCellRange(0, 13, 4, 13));
   EXPECT_EQ(first.Get_PasswordHash(), u"CC1A");
 
+  // A password as typed is kept as its hash only.
+  TProtectedRange typed = Range(u"Typed", {TXlsCellRange(3, 3, 3, 3)});
+  typed.Set_Password(u"secret");
+  xls.AddProtectedRange(typed);
+  EXPECT_TRUE(xls.GetProtectedRange(3).Password().empty());
+  EXPECT_EQ(xls.GetProtectedRange(3).Get_PasswordHash().size(), 4u);
+  EXPECT_THROW(xls.AddProtectedRange(Range(u"Bad", {TXlsCellRange(4, 4, 4, 4)}, u"XYZ")), EConvertError);
+  EXPECT_EQ(xls.GetProtectedRangeCount(), 3);
+
   xls.DeleteProtectedRange(1);
   EXPECT_EQ(xls.GetProtectedRange(1).Name, u"Other");
   xls.ClearProtectedRanges();
