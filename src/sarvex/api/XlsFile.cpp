@@ -625,7 +625,9 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
   case TFileFormats::Automatic: XlsMessages::ThrowException(XlsErr::ErrInternal);
   case TFileFormats::Xls: {
     RefuseHashedPasswords();
+    RefuseFiltersAndRangesNotInXls();
     RefuseUnwrittenProperties();
+    RefuseMergedCellsOutsideXls();
     RefuseUnwritableBackgrounds();
     // The engine is built first: a method or password it refuses fails the save before any byte.
     std::unique_ptr<TEncryptionEngine> engine = CreateEncryptionEngineForSave(

@@ -302,6 +302,16 @@ public:
   void UnMergeCells(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol) override;
   int32_t Get_CellMergedListCount() override;
   TXlsCellRange CellMergedList(int32_t index) override;
+  // ---- Unmerging a range and walking the merged ranges (1-based)
+  // Removes the merged ranges lying wholly inside the range (onlyFullyInside) or touching it;
+  // the corners may come in either order.
+  void UnMergeAllCellsInRange(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol,
+                              bool onlyFullyInside);
+  // Every merged range touching the range.
+  void UnMergeAllCellsInRange(const TXlsCellRange& range) override;
+  TXlsCellRange CellMergedNext(TMergedCellPosition& position) override;
+  // An XLS save refuses, before writing, merged ranges past the last row or column of an XLS sheet.
+  void RefuseMergedCellsOutsideXls() const;
   // The built-in format id of a typed date or time (14, 17 to 22) by its separators and designators.
   int32_t CalcInternalFormatId(std::u16string_view text) const;
   // The index of the format at xf with its number format replaced; xf when it already has it.
@@ -509,6 +519,19 @@ public:
   TCustomXmlPart GetCustomXmlPart(int32_t index) override;
   void RemoveCustomXmlPart(int32_t index) override;
 
+  // ---- Protected ranges and the auto-filter of the active sheet (1-based; XlsFileFilter.cpp)
+  int32_t GetProtectedRangeCount() override;
+  TProtectedRange GetProtectedRange(int32_t index) override;
+  // Keeps a copy with its ranges made 0-based; every range's corners are checked first.
+  void AddProtectedRange(const TProtectedRange& range) override;
+  void DeleteProtectedRange(int32_t index) override;
+  void ClearProtectedRanges() override;
+  void SetAutoFilter(int32_t row, int32_t col1, int32_t col2) override;
+  void RemoveAutoFilter() override;
+  bool HasAutoFilter() override;
+  bool HasAutoFilter(int32_t sheet, int32_t row, int32_t col) override;
+  TXlsCellRange GetAutoFilterRange() override;
+
 protected:
   // Every operation that a later part of the library completes raises the internal error here.
   void OnAbstractCall(std::u16string_view operation) const override;
@@ -532,6 +555,8 @@ private:
   bool OpenXls(TStream& stream, bool tryOnly, bool newFile);
   bool OpenXlsx(TStream& stream, bool tryOnly);
   void RefuseHashedPasswords() const;
+  // Filter criteria and protected-range settings of an XLSX source that a BIFF8 stream cannot hold.
+  void RefuseFiltersAndRangesNotInXls() const;
   void RefuseUnwrittenProperties();
   // Refuses an XLS save while a background picture cannot become a bitmap (XlsFileBackground.cpp).
   void RefuseUnwritableBackgrounds() const;

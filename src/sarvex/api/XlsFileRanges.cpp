@@ -15,6 +15,8 @@
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MemberGuard.h"
+#include "sarvex/model/MergedCells.h"
+#include "sarvex/model/RangeList.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/Workbook.h"
@@ -216,7 +218,8 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
   // Merged areas: a whole-sheet copy takes the source's; otherwise each area reaching into the
   // range is merged again at the destination, clipped to the range.
   if (wholeSheet && !sameSheet) {
-    dst.SetMergedAreas(src.MergedAreas());
+    dst.MergedCells->Clear();
+    dst.MergedCells->CopyFrom(*src.MergedCells, nullptr);
     // Hyperlink records hold nothing of their workbook, so they come along as they are.
     if (src.Hyperlinks) dst.Hyperlinks = src.Hyperlinks->Clone(nullptr);
   } else if (!wholeSheet) {
@@ -228,6 +231,15 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
       dst.MergeCells(destRow + clip.Top - r.Top, destCol + clip.Left - r.Left, destRow + clip.Bottom - r.Top,
                      destCol + clip.Right - r.Left);
     }
+  }
+  // A destination without auto-filter takes the source's, moved as the cells are.
+  if (!sameSheet && !dst.HasAutoFilter() && src.HasAutoFilter()) {
+    const TXlsCellRange f = src.GetAutoFilterRange(sourceSheet - 1);
+    const int64_t top = static_cast<int64_t>(f.Top) + destRow - r.Top;
+    const int64_t left = static_cast<int64_t>(f.Left) + destCol - r.Left, right = left + f.Right - f.Left;
+    if (!f.IsNull() && top >= 0 && top <= maxRow && left >= 0 && right <= maxCol)
+      dst.SetAutoFilter(FActiveSheet - 1, static_cast<int32_t>(top), static_cast<int32_t>(left),
+                        static_cast<int32_t>(right));
   }
 }
 

@@ -126,9 +126,6 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   Add(uses, u"conditional formats", s, CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
   Add(uses, u"notes", s, CountItems(sheet.Notes.get()));
   if (sheet.Window && sheet.Window->Pane) Add(uses, u"frozen or split panes", s, 1);
-  if (sheet.Protection) Add(uses, u"protected ranges", s, sheet.Protection->ProtectedRanges->Get_Count());
-  if (sheet.HasAutoFilter() || (sheet.SortAndFilter && sheet.SortAndFilter->AutoFilter->Records.Get_Count() > 0))
-    Add(uses, u"auto-filter", s, 1);
   if (sheet.CustomViews) Add(uses, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
   Add(uses, u"scenarios", s, ScenarioCount(sheet));
   if (sheet.LRng) Add(uses, u"label ranges", s, 1);
@@ -189,8 +186,6 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
     Add(uses, u"tables", i, sheet.TableCount());
     if (sheet.FutureStorage) Add(uses, u"unrecognised sheet XML", i, sheet.FutureStorage->Count());
     if (sheet.CellMetadata) Add(uses, u"cell metadata", i, sheet.CellMetadata->Count());
-    if (sheet.SortAndFilter && sheet.SortAndFilter->AutoFilter->FutureStorage)
-      Add(uses, u"auto-filter criteria", i, sheet.SortAndFilter->AutoFilter->FutureStorage->Count());
   }
   return uses;
 }

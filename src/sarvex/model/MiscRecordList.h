@@ -18,6 +18,7 @@ public:
   TMiscRecordList& operator=(const TMiscRecordList&) = delete;
 
   void Add(std::unique_ptr<TBaseRecord> record) { FList.push_back(std::move(record)); }
+  void Delete(int32_t index) { FList.erase(FList.begin() + index); }
   int32_t Get_Count() const { return static_cast<int32_t>(FList.size()); }
   TBaseRecord* Get_Item(int32_t index) const { return FList.at(static_cast<size_t>(index)).get(); }
   // Appends a copy of each record of the other list; copying a list onto itself raises the

@@ -1,5 +1,7 @@
 #include "sarvex/model/ProtectionModel.h"
 
+#include <algorithm>
+
 #include "sarvex/core/StringFunctions.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/uList.h"
@@ -110,10 +112,36 @@ TProtectedRange TProtectedRangeList::Validate(const TProtectedRange& range, int3
   return range.Clone();
 }
 
-void TProtectedRangeList::Add(const TProtectedRange& range) {
+void TProtectedRangeList::Add(const TProtectedRange& range, const TXlsxPasswordHash& hash) {
   TProtectedRange valid = Validate(range, -1);
   FNames.Add(valid.Name, static_cast<int32_t>(FList.size()));
   FList.push_back(std::move(valid));
+  FHashes.push_back(hash);
+}
+
+const TXlsxPasswordHash& TProtectedRangeList::Get_Hash(int32_t index) const {
+  CheckIndex(index);
+  return FHashes[static_cast<size_t>(index)];
+}
+
+int32_t TProtectedRangeList::HashedCount() const {
+  return static_cast<int32_t>(
+      std::count_if(FHashes.begin(), FHashes.end(), [](const TXlsxPasswordHash& h) { return !h.IsEmpty(); }));
+}
+
+void TProtectedRangeList::ArrangeRanges(const std::function<bool(TXlsCellRange&)>& follow) {
+  // Every new position is known before the list changes.
+  std::vector<std::vector<TXlsCellRange>> areas(FList.size());
+  for (size_t i = 0; i < FList.size(); ++i)
+    for (TXlsCellRange a : FList[i].Get_Ranges())
+      if (follow(a)) areas[i].push_back(a);
+  for (size_t i = FList.size(); i-- > 0;) {
+    if (areas[i].empty()) {
+      Delete(static_cast<int32_t>(i));
+      continue;
+    }
+    FList[i].Set_Ranges(areas[i]);
+  }
 }
 
 void TProtectedRangeList::CheckIndex(int32_t index) const {
@@ -124,12 +152,14 @@ void TProtectedRangeList::Delete(int32_t index) {
   CheckIndex(index);
   FNames.Remove(FList[index].Name);
   FList.erase(FList.begin() + index);
+  FHashes.erase(FHashes.begin() + index);
   // Later ranges moved down by one.
   for (int32_t i = index; i < Get_Count(); ++i) FNames.SetItem(FList[i].Name, i);
 }
 
 void TProtectedRangeList::Clear() {
   FList.clear();
+  FHashes.clear();
   FNames.Clear();
 }
 
@@ -140,7 +170,7 @@ TProtectedRange TProtectedRangeList::Get_Item(int32_t index) const {
 
 std::unique_ptr<TProtectedRangeList> TProtectedRangeList::Clone() const {
   auto copy = std::make_unique<TProtectedRangeList>();
-  for (const TProtectedRange& r : FList) copy->Add(r);
+  for (size_t i = 0; i < FList.size(); ++i) copy->Add(FList[i], FHashes[i]);
   return copy;
 }
 

@@ -2,6 +2,7 @@
 // Protection as the workbook model keeps it: the protection records of the workbook globals and
 // of each sheet, and a sheet's list of protected ranges.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,14 +48,22 @@ public:
   TProtectedRangeList(const TProtectedRangeList&) = delete;
   TProtectedRangeList& operator=(const TProtectedRangeList&) = delete;
 
-  // Validates (messages 167, 170, 169), then keeps a copy.
-  void Add(const TProtectedRange& range);
+  // Validates (messages 167, 170, 169), then keeps a copy; an XLSX source may give the range's
+  // password as a hash of the package form.
+  void Add(const TProtectedRange& range, const TXlsxPasswordHash& hash = {});
   void Delete(int32_t index);
   void Clear();
   int32_t Get_Count() const { return static_cast<int32_t>(FList.size()); }
   // A copy: changing it leaves the list alone.
   TProtectedRange Get_Item(int32_t index) const;
   std::unique_ptr<TProtectedRangeList> Clone() const;
+  // The package-form password hash of the index-th range; empty for most.
+  const TXlsxPasswordHash& Get_Hash(int32_t index) const;
+  // Ranges whose password is such a hash, which a BIFF8 stream cannot hold.
+  int32_t HashedCount() const;
+  // Cells inserted, deleted or moved: every area follows as follow moves it (false: the area is
+  // gone); a protected range left without areas is removed.
+  void ArrangeRanges(const std::function<bool(TXlsCellRange&)>& follow);
   TProtectedRange Validate(const TProtectedRange& range, int32_t index) const;
   // A letter first, then letters, digits, "_", "." and spaces.
   static bool ValidateName(std::u16string_view name);
@@ -62,6 +71,7 @@ public:
 private:
   void CheckIndex(int32_t index) const;
   std::vector<TProtectedRange> FList;
+  std::vector<TXlsxPasswordHash> FHashes;
   TCaseInsensitiveHashtableStrInt FNames;
 };
 

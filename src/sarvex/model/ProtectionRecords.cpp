@@ -1,5 +1,6 @@
 #include "sarvex/model/ProtectionRecords.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "sarvex/core/SarvexException.h"
@@ -142,8 +143,11 @@ TProtectedRange TSheetProtectUserRangesRecord::GetProtectedRange(std::span<const
     int32_t lastCol = static_cast<int32_t>(SafeWord(data, p + 6));
     if (lastRow == 0xFFFF) lastRow = TVevConsts::Get_Max_Rows();
     if (lastCol == 0xFF) lastCol = TVevConsts::Get_Max_Columns();
-    cells.emplace_back(static_cast<int32_t>(SafeWord(data, p)), static_cast<int32_t>(SafeWord(data, p + 4)), lastRow,
-                       lastCol);
+    const int32_t firstRow = static_cast<int32_t>(SafeWord(data, p));
+    const int32_t firstCol = static_cast<int32_t>(SafeWord(data, p + 4));
+    // A reversed area covers the same cells put in order.
+    cells.emplace_back(std::min(firstRow, lastRow), std::min(firstCol, lastCol), std::max(firstRow, lastRow),
+                       std::max(firstCol, lastCol));
   }
   if (!cells.empty()) range.Set_Ranges(cells);
   const size_t after = 27 + 8 * static_cast<size_t>(cref);

@@ -11,6 +11,8 @@
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/NameRecord.h"
+#include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/OtherRecords.h"
 #include "sarvex/model/PageSetup.h"
 #include "sarvex/model/ProtectionModel.h"
@@ -23,6 +25,7 @@
 #include "sarvex/model/VirtualReader.h"
 #include "sarvex/model/Window.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/formula/XlsNamedRange.h"
 
 namespace sarvex {
 
@@ -821,6 +824,84 @@ bool TSheet::HasAutoFilter() const { return SortAndFilter && SortAndFilter->Auto
 void TSheet::RemoveAutoFilter() {
   SortAndFilter->AutoFilter = std::make_unique<TAutoFilter>();
   SortAndFilter->FilterMode = false;
+}
+
+namespace {
+const TNameRecord* FilterName(const TWorkbookGlobals* globals, int32_t sheetIndex) {
+  if (!globals || !globals->Names) return nullptr;
+  return globals->Names->GetName(
+      sheetIndex, TXlsNamedRange::GetInternalName(static_cast<int32_t>(InternalNameRange::FilterDatabase)));
+}
+} // namespace
+
+TXlsCellRange TSheet::GetAutoFilterRange(int32_t sheetIndex) const {
+  const TNameRecord* name = HasAutoFilter() ? FilterName(Globals, sheetIndex) : nullptr;
+  if (!name) return TXlsCellRange::Null();
+  int32_t sheet = -1, row1 = -1, col1 = -1, row2 = -1, col2 = -1;
+  name->CalcRC(*Globals, sheet, row1, col1, row2, col2);
+  if (sheet < 0 || row1 < 0 || col1 < 0 || row2 < 0 || col2 < 0) return TXlsCellRange::Null();
+  return TXlsCellRange(row1, col1, row2, col2);
+}
+
+bool TSheet::HasAutoFilter(int32_t sheetIndex, int32_t row, int32_t col) const {
+  const TXlsCellRange range = GetAutoFilterRange(sheetIndex);
+  return !range.IsNull() && range.Contains(row, col);
+}
+
+std::vector<std::pair<int32_t, int32_t>> TSheet::GetColumnsForAutoFilter(int32_t row, int32_t col1,
+                                                                       int32_t col2) const {
+  std::vector<std::pair<int32_t, int32_t>> columns;
+  for (int32_t col = col1; col <= col2;) {
+    const TXlsCellRange merged = CellMergedBounds(row, col);
+    if (merged.Left == col) columns.emplace_back(merged.Left, merged.Right);
+    col = std::max(col, merged.Right) + 1;
+  }
+  return columns;
+}
+
+void TSheet::SetAutoFilter(int32_t sheetIndex, int32_t row, int32_t col1, int32_t col2) {
+  const TXlsCellRange range(row, std::min(col1, col2), row, std::max(col1, col2));
+  // Criteria belong to the columns of the filter they were set on.
+  if (GetAutoFilterRange(sheetIndex) != range) {
+    SortAndFilter->AutoFilter->ClearCriteria();
+    SortAndFilter->FilterMode = false;
+  }
+  SetAutoFilterRange(sheetIndex, range);
+}
+
+void TSheet::SetAutoFilterRange(int32_t sheetIndex, const TXlsCellRange& range) {
+  if (GetColumnsForAutoFilter(range.Top, range.Left, range.Right).empty()) {
+    RemoveAutoFilter();
+    return;
+  }
+  // The drop-down buttons of an XLS file are drawing objects, which the sheet does not build.
+  TXlsNamedRange name = TXlsNamedRange::Create(
+      TXlsNamedRange::GetInternalName(static_cast<int32_t>(InternalNameRange::FilterDatabase)), sheetIndex + 1,
+      sheetIndex + 1, range.Top + 1, range.Left + 1, range.Bottom + 1, range.Right + 1, 0x21, u"");
+  Globals->Names->AddName(name, Globals->Workbook, Globals);
+  SortAndFilter->AutoFilter->FilterCount = range.Right - range.Left + 1;
+}
+
+void TSheet::AddNewAutoFilter(int32_t sheetIndex, const TXlsCellRange& sourceRange) {
+  if (!SortAndFilter || !HasAutoFilter()) return;
+  if (sourceRange.IsNull() || sourceRange.Top < 0) RemoveAutoFilter();
+  else SetAutoFilterRange(sheetIndex, sourceRange);
+}
+
+void TSheet::AutoFilterFollows(int32_t sheetIndex, const std::function<bool(TXlsCellRange&)>& follow) {
+  const TXlsCellRange range = GetAutoFilterRange(sheetIndex);
+  if (range.IsNull()) return;
+  TXlsCellRange moved = range;
+  if (!follow(moved)) {
+    RemoveAutoFilter();
+    return;
+  }
+  SortAndFilter->AutoFilter->ArrangeColumns([&](int32_t column) {
+    TXlsCellRange cell(range.Top, range.Left + column, range.Top, range.Left + column);
+    if (!follow(cell) || cell.Left < moved.Left || cell.Left > moved.Right) return -1;
+    return cell.Left - moved.Left;
+  });
+  SortAndFilter->AutoFilter->FilterCount = moved.Right - moved.Left + 1;
 }
 
 void TSheet::MergeFromPxlSheet(TSheet& other) {

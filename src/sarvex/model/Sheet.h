@@ -4,6 +4,7 @@
 // loads its substream through the record loader, writes a worksheet-shaped substream in a fixed
 // record order, knows the exact byte count of that output and copies itself.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "sarvex/core/ExcelColor.h"
 #include "sarvex/core/Guid.h"
 #include "sarvex/core/HeaderAndFooter.h"
+#include "sarvex/core/MergedCellPosition.h"
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/SheetView.h"
 #include "sarvex/core/XlsCellRange.h"
@@ -183,6 +185,23 @@ public:
   bool HasAutoFilter() const;
   // Column count -1, the filter records and sorts emptied, the filter mode cleared.
   void RemoveAutoFilter();
+  // The auto-filter's range: the area of the sheet's hidden built-in name 13 (0-based); null
+  // without auto-filter, without the name or with a negative bound.
+  TXlsCellRange GetAutoFilterRange(int32_t sheetIndex) const;
+  // Whether the sheet has an auto-filter that covers the cell.
+  bool HasAutoFilter(int32_t sheetIndex, int32_t row, int32_t col) const;
+  // (first, last) column of each filter column from col1 to col2: a merged area counts once.
+  std::vector<std::pair<int32_t, int32_t>> GetColumnsForAutoFilter(int32_t row, int32_t col1, int32_t col2) const;
+  // A new auto-filter with its header on row from col1 to col2 (criteria of another filter go);
+  // no filter columns remove it.
+  void SetAutoFilter(int32_t sheetIndex, int32_t row, int32_t col1, int32_t col2);
+  // The auto-filter over the whole range as a file gives it, keeping the criteria already read.
+  void SetAutoFilterRange(int32_t sheetIndex, const TXlsCellRange& range);
+  // After a copy of the sheet: the filter of the source (its range, null for none) or none.
+  void AddNewAutoFilter(int32_t sheetIndex, const TXlsCellRange& sourceRange);
+  // Cells inserted or deleted: the range and the criteria's columns follow as follow moves an
+  // area (false: the area is gone, and so is the filter).
+  void AutoFilterFollows(int32_t sheetIndex, const std::function<bool(TXlsCellRange&)>& follow);
   // Whether the sheet's charts or drawing objects refer to another workbook; the sheet keeps
   // neither yet.
   bool HasExternRefs() const { return false; }
@@ -222,10 +241,11 @@ public:
   int32_t CellMergedListCount() const;
   // The index-th (0-based) merged area as a 1-based range; all bounds 1 outside the list.
   TXlsCellRange CellMergedList(int32_t index) const;
+  // The merged area after position as a 1-based range, advancing position; the null range
+  // once every area was visited.
+  TXlsCellRange CellMergedNext(TMergedCellPosition& position) const;
   // Every merged area of the sheet, 0-based, in list order.
   std::vector<TXlsCellRange> MergedAreas() const;
-  // Replaces the merged areas by the given ones, written in records of at most 1,026 areas.
-  void SetMergedAreas(const std::vector<TXlsCellRange>& areas);
 
   // Keeps extension XML of the XLSX sheet part for writing back.
   void AddUnknownExtLst(std::unique_ptr<TFutureStorageRecord> xml) { TFutureStorage::Add(SheetExtensions, std::move(xml)); }
@@ -300,6 +320,12 @@ private:
   // The SETUP record of the page setup, created when missing.
   TSetupRecord& EnsureSetup();
   int64_t SheetSize(const TXlsCellRange* cellRange, TSheetType type) const;
+  // Protected ranges and the auto-filter after rowCount rows or colCount columns were inserted
+  // (positive) or deleted (negative) at block.
+  void FollowInsertOrDelete(int32_t sheetIndex, const TXlsCellRange& block, int64_t rowCount, int64_t colCount);
+  // Unmerges with f in every merged-cell entry from the last to the first, dropping emptied ones.
+  template <class F>
+  void UnMergeWith(F&& unmerge);
 
 };
 

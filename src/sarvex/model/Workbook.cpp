@@ -488,6 +488,12 @@ void TWorkbook::InsertSheets(int32_t copyFrom, int32_t beforeSheet, int32_t shee
     throw;
   }
   for (int32_t k = 0; k < sheetCount; ++k) Sheets->Insert(beforeSheet + k, std::move(added[static_cast<size_t>(k)]));
+  // The filter names were not copied: each copy gets its own over the source's range.
+  if (copyFrom >= 0) {
+    const int32_t from = &source == this ? sourceSheet : copyFrom;
+    const TXlsCellRange filter = source.Sheets->Get_Item(from)->GetAutoFilterRange(from);
+    for (int32_t k = 0; k < sheetCount; ++k) Sheets->Get_Item(beforeSheet + k)->AddNewAutoFilter(beforeSheet + k, filter);
+  }
 }
 
 void TWorkbook::CopySheetMisc(TWorkbook& source, int32_t sourceIndex, int32_t destIndex) {
@@ -508,6 +514,8 @@ void TWorkbook::CopySheetNames(TWorkbook& source, int32_t sourceIndex, int32_t d
   TSheetInfo info(destIndex, sourceIndex, destIndex, source.Globals.get(), Globals.get(),
                   source.Sheets->Get_Item(sourceIndex), Sheets->Get_Item(destIndex), false);
   Globals->Names->CopySheetNames(sourceIndex, destIndex, 1, info, false);
+  Sheets->Get_Item(destIndex)->AddNewAutoFilter(destIndex,
+                                                source.Sheets->Get_Item(sourceIndex)->GetAutoFilterRange(sourceIndex));
 }
 
 void TWorkbook::DeleteSheets(int32_t sheetIndex, int32_t sheetCount) {

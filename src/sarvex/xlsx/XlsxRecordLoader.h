@@ -108,6 +108,12 @@ public:
   // One sheet part, by the workbook's relationship id, appended to the sheet list.
   void ReadSheet(const std::u16string& relationshipId, TSheetList& sheets, TWorkbookGlobals& globals) override;
 
+  // ---- protected ranges and the sheet's auto-filter (XlsxProtectedRanges.cpp,
+  // XlsxAutoFilterReader.cpp); the cursor stands on the element and ends after it.
+  void ReadProtectedRanges(TSheet& sheet);
+  // sheetIndex is 0-based.
+  void ReadAutoFilter(TSheet& sheet, int32_t sheetIndex);
+
   // The cursor stands on a dxf element and ends after it.
   void ReadDxf(TDXFRecord& dxf);
   // Attributes of the alignment element the cursor stands on; the cursor does not move.

@@ -89,6 +89,16 @@ int32_t OleCustomProperties(TExcelFile& xls) {
   return count;
 }
 
+// Security descriptors of protected ranges in their binary XLS form, which the package's text
+// form is not.
+int32_t BinaryDescriptors(const TSheet& sheet) {
+  const TProtectedRangeList& list = *sheet.Protection->ProtectedRanges;
+  int32_t n = 0;
+  for (int32_t i = 0; i < list.Get_Count(); ++i)
+    if (!list.Get_Item(i).Get_SecurityDescriptorXLS().empty()) ++n;
+  return n;
+}
+
 bool HasCells(const TSheet& sheet) {
   if (!sheet.Cells) return false;
   for (const auto& row : sheet.Cells->Rows())
@@ -155,10 +165,14 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
       G::Add(refused, u"data validations", s, G::CountItems(&sheet.DataValidations->Records, {0x01BE}));
     G::Add(refused, u"conditional formats", s, G::CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
     G::Add(refused, u"notes", s, G::CountItems(sheet.Notes.get()));
-    if (sheet.HasAutoFilter() || (sheet.SortAndFilter && (sheet.SortAndFilter->AutoFilter->Records.Get_Count() > 0 ||
-                                                          sheet.SortAndFilter->DropDownObjIds)))
-      G::Add(refused, u"auto-filter", s, 1);
-    if (sheet.Protection) G::Add(refused, u"protected ranges", s, sheet.Protection->ProtectedRanges->Get_Count());
+    if (sheet.SortAndFilter) {
+      // Criteria the package form has no place for (boolean or error values, the newer records).
+      G::Add(refused, u"auto-filter criteria", s, sheet.SortAndFilter->AutoFilter->RecordCriteriaNotInXlsx());
+      // A filter whose range name is gone cannot be written.
+      G::Add(refused, u"auto-filter without its range", s,
+             sheet.HasAutoFilter() && sheet.GetAutoFilterRange(s).IsNull() ? 1 : 0);
+    }
+    if (sheet.Protection) G::Add(refused, u"protected-range security descriptors", s, BinaryDescriptors(sheet));
     G::Add(refused, u"drawing objects", s, sheet.Drawing && !sheet.Drawing->IsEmpty() ? 1 : 0);
     G::Add(refused, u"header and footer pictures", s, sheet.HeaderImage && !sheet.HeaderImage->IsEmpty() ? 1 : 0);
     // Tables kept as BIFF8 records, and tables of the model, whose parts are not written yet.
@@ -168,8 +182,11 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     if (sheet.SheetGlobals) G::Add(leftOut, u"LINE.PRINT settings", s, sheet.SheetGlobals->Lpr ? 1 : 0);
     G::Add(leftOut, u"long name values", s, G::CountItems(sheet.BigNames.get()));
     G::Add(leftOut, u"scenarios", s, G::ScenarioCount(sheet));
-    if (sheet.SortAndFilter)
+    if (sheet.SortAndFilter) {
       G::Add(leftOut, u"sort settings", s, (sheet.SortAndFilter->Sort || sheet.SortAndFilter->SortData) ? 1 : 0);
+      G::Add(leftOut, u"auto-filter sort settings", s, sheet.SortAndFilter->AutoFilter->SortDataList.Get_Count());
+      G::Add(leftOut, u"auto-filter drop-down list", s, sheet.SortAndFilter->DropDownObjIds ? 1 : 0);
+    }
     G::Add(leftOut, u"data consolidation", s, sheet.Connections && sheet.Connections->DCon ? 1 : 0);
     if (sheet.CustomViews) G::Add(leftOut, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
     G::Add(leftOut, u"revision log entries", s, G::CountItems(sheet.RRSortRecords.get()));

@@ -14,6 +14,8 @@
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/ExcelMetrics.h"
 #include "sarvex/model/MacroSheet.h"
+#include "sarvex/model/MergedCells.h"
+#include "sarvex/model/RangeList.h"
 #include "sarvex/model/OtherRecords.h"
 #include "sarvex/model/PageSetup.h"
 #include "sarvex/model/PageSetupRecords.h"
@@ -167,8 +169,8 @@ void TSheetPartReader::ReadRoot() {
       }
     }
     else if (name == u"sheetProtection") ReadSheetProtection();
-    else if (name == u"protectedRanges") NoteChildren(u"protected ranges", u"protectedRange");
-    else if (name == u"autoFilter") NoteAndDrop(u"auto-filter");
+    else if (name == u"protectedRanges") FLoader.ReadProtectedRanges(FSheet);
+    else if (name == u"autoFilter") FLoader.ReadAutoFilter(FSheet, FSheetNumber - 1);
     else if (name == u"mergeCells") ReadMergeCells();
     else if (name == u"conditionalFormatting") NoteAndDrop(u"conditional formats");
     else if (name == u"dataValidations") NoteChildren(u"data validations", u"dataValidation");
@@ -478,18 +480,19 @@ void TSheetPartReader::ReadSheetProtection() {
 void TSheetPartReader::ReadMergeCells() {
   std::u16string raw;
   if (!Enter(raw)) return;
-  std::vector<TXlsCellRange> areas = FSheet.MergedAreas();
   while (!R.AtEndElement(raw)) {
     if (R.RecordName() == u"mergeCell" && !R.GetAttribute(u"ref").empty()) {
       const TXlsCellRange a = R.GetAttributeAsRange(u"ref", false);
       if (a.Top < 0 || a.Left < 0 || a.Bottom < a.Top || a.Right < a.Left || a.Right >= XlsxColCount ||
           a.Bottom >= 1048576)
         FileInvalid();
-      areas.push_back(a);
+      // One entry per merged area, as read.
+      auto entry = std::make_unique<TMergedCells>();
+      entry->MergeCells(a.Top, a.Left, a.Bottom, a.Right);
+      if (entry->MergedCount() > 0) FSheet.MergedCells->Add(std::move(entry));
     }
     Drop();
   }
-  FSheet.SetMergedAreas(areas);
 }
 
 // ---- printing

@@ -89,18 +89,6 @@ const std::vector<THolder>& Holders() {
          ActiveSheet(x).FreezePanes(1, 0);
          return true;
        }},
-      {"protected ranges",
-       [](TXlsFile& x) {
-         Filled(x);
-         sarvex::test::AddProtectedRange(ActiveSheet(x));
-         return true;
-       }},
-      {"auto-filter",
-       [](TXlsFile& x) {
-         Filled(x);
-         ActiveSheet(x).SortAndFilter->AutoFilter->FilterCount = 1;
-         return true;
-       }},
   };
   return holders;
 }

@@ -32,6 +32,11 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/styles/ImageCodec.h"
+#include "sarvex/api/WorkbookFixtures.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/SheetSettingsRecords.h"
+#include "sarvex/model/SortAndFilter.h"
+#include "sarvex/model/Workbook.h"
 #include "tools/JsonLine.h"
 
 using namespace sarvex;
@@ -205,6 +210,38 @@ void BuildOutlineAndBackground(TXlsFile& xls, bool planted, TBuildLog& log) {
   });
 }
 
+// Protected ranges and an auto-filter with criteria of the kinds both formats hold. With
+// `planted` the filter covers one column less and the range's password differs.
+void BuildFilterAndRanges(TXlsFile& xls, bool planted, TBuildLog& log) {
+  xls.NewFile(1);
+  for (int32_t c = 1; c <= 4; ++c) {
+    xls.SetCellValue(1, c, TCellValue(u"Head"), -1);
+    for (int32_t r = 2; r <= 10; ++r) xls.SetCellValue(r, c, TCellValue(static_cast<double>(r * c)), -1);
+  }
+  log.Step("protected ranges", [&] {
+    TProtectedRange range;
+    range.Name = u"Entry";
+    const TXlsCellRange areas[] = {TXlsCellRange(1, 14, 5, 14), TXlsCellRange(2, 16, 2, 16)};
+    range.Set_Ranges(areas);
+    range.Set_PasswordHash(planted ? u"CC1B" : u"CC1A");
+    xls.AddProtectedRange(range);
+  });
+  log.Step("auto-filter", [&] { xls.SetAutoFilter(1, 1, planted ? 3 : 4); });
+  log.Step("criteria", [&] {
+    TAutoFilter& filter = *sarvex::test::ModelOf(xls).Sheets->Get_Item(0)->SortAndFilter->AutoFilter;
+    TAutoFilterCriteria value, between, top;
+    value.Conditions[0] = {TAutoFilterCondition::String, 2, 0, u"Rent"};
+    between.Column = 1;
+    between.Conditions[0] = {TAutoFilterCondition::Number, 4, 10, u""};
+    between.Conditions[1] = {TAutoFilterCondition::Number, 1, 50, u""};
+    top.Column = 2;
+    top.TopN = true;
+    top.TopCount = 5;
+    for (const TAutoFilterCriteria* c : {&value, &between, &top})
+      filter.Records.Add(std::make_unique<TAutoFilterRecord>(TAutoFilterCriteria::RecordId, c->ToBody()));
+  });
+}
+
 struct TGenerated {
   const char* Name;
   void (*Build)(TXlsFile&, bool planted, TBuildLog& log);
@@ -218,6 +255,7 @@ const TGenerated Generated[] = {
     {"formulas", BuildFormulas, {"Sheet1!C2 ('=$A$1+A$2-$A3', None) != ('=$A$1+A$2-$A4', None)"}},
     {"outline-background", BuildOutlineAndBackground,
      {"Sheet1 [('row', 2, 2), ('row', 3, 2)] != [('row', 2, 3), ('row', 3, 3)]", "Sheet1 (3, 2) != (4, 2)"}},
+    {"filter-and-ranges", BuildFilterAndRanges, {"auto-filters 1: Sheet1 ('A1:D1', ", "'CC1A')] != [('Entry', "}},
 };
 
 // ---- The check ---------------------------------------------------------------------------------

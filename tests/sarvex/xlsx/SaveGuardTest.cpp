@@ -24,6 +24,7 @@
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
+#include "sarvex/model/SheetSettingsRecords.h"
 #include "sarvex/model/SortAndFilter.h"
 #include "sarvex/model/Workbook.h"
 
@@ -102,20 +103,24 @@ TEST(SaveGuardTest, MembersNotWrittenYetRefuseTheSaveBeforeItsFirstByte) {
           return true;
         }},
        "notes on sheet \"Sheet1\""},
-      {{"protected ranges",
+      {{"auto-filter criteria with a boolean value",
         [](TXlsFile& x) {
           NewBook(x);
-          sarvex::test::AddProtectedRange(FirstSheet(x));
+          x.SetAutoFilter(1, 1, 2);
+          std::vector<uint8_t> body(24, 0);
+          body[4] = 8; // a boolean condition
+          body[5] = 2;
+          FirstSheet(x).SortAndFilter->AutoFilter->Records.Add(std::make_unique<TAutoFilterRecord>(0x009E, body));
           return true;
         }},
-       "protected ranges on sheet \"Sheet1\""},
-      {{"auto-filter",
+       "auto-filter criteria on sheet \"Sheet1\""},
+      {{"auto-filter without its range",
         [](TXlsFile& x) {
           NewBook(x);
           FirstSheet(x).SortAndFilter->AutoFilter->FilterCount = 2;
           return true;
         }},
-       "auto-filter on sheet \"Sheet1\""},
+       "auto-filter without its range on sheet \"Sheet1\""},
   };
   morvaine::test::TTempDir dir;
   const fs::path existing = dir.Write("existing.xlsx", "previous bytes");

@@ -22,6 +22,8 @@
 #include "sarvex/model/PageSetupRecords.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetList.h"
+#include "sarvex/model/SortAndFilter.h"
+#include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/TableRecord.h"
 #include "sarvex/model/Window.h"
 #include "sarvex/model/Window2Record.h"
@@ -364,5 +366,40 @@ TEST(XlsxSheetReaderTest, HostileInputIsRefusedBeforeAllocating) {
   for (const Case& c : cases) {
     TXlsFile xls;
     EXPECT_EQ(ErrorCodeOf([&] { Load(xls, c.Xml); }), c.Code) << c.Name;
+  }
+}
+
+// The sheet's auto-filter takes its range and keeps its children; protected ranges keep their
+// hashes as given; malformed ones are refused as an invalid file.
+TEST(XlsxSheetReader, AutoFilterAndProtectedRanges) {
+  TXlsFile xls;
+  TSheet& sheet = FirstSheet(Load(
+      xls, Sheet("<sheetData/><protectedRanges><protectedRange sqref=\"N1:N5 P2\" name=\"Entry\" password=\"CC1A\"/>"
+                 "<protectedRange sqref=\"B2\" name=\"Hashed\" algorithmName=\"SHA-512\" hashValue=\"aA==\" "
+                 "saltValue=\"cw==\" spinCount=\"10\"/></protectedRanges><autoFilter ref=\"B2:D9\"><filterColumn "
+                 "colId=\"1\"><filters blank=\"1\"/></filterColumn><sortState ref=\"B3:D9\"/></autoFilter>")));
+  EXPECT_EQ(sheet.GetAutoFilterRange(0), TXlsCellRange(1, 1, 8, 3));
+  ASSERT_NE(sheet.SortAndFilter->AutoFilter->FutureStorage, nullptr);
+  EXPECT_EQ(sheet.SortAndFilter->AutoFilter->FutureStorage->Count(), 2);
+  const TProtectedRangeList& ranges = *sheet.Protection->ProtectedRanges;
+  ASSERT_EQ(ranges.Get_Count(), 2);
+  EXPECT_EQ(ranges.Get_Item(0).Get_Ranges().size(), 2u);
+  EXPECT_EQ(ranges.Get_Item(0).Get_PasswordHash(), u"CC1A");
+  EXPECT_EQ(ranges.Get_Hash(1).Algorithm, u"SHA-512");
+  EXPECT_EQ(ranges.Get_Hash(1).SpinCount, 10);
+
+  TXlsFile noRange;
+  TSheet& plain = FirstSheet(Load(noRange, Sheet("<sheetData/><autoFilter ref=\"not a range\"><filterColumn "
+                                                  "colId=\"0\"/></autoFilter>")));
+  EXPECT_FALSE(plain.HasAutoFilter());
+  EXPECT_EQ(plain.SortAndFilter->AutoFilter->FutureStorage, nullptr);
+
+  for (const char* bad : {"<protectedRange sqref=\"A1:\" name=\"X\"/>", "<protectedRange sqref=\"A0\" name=\"X\"/>",
+                          "<protectedRange sqref=\"A1\" name=\"X\" password=\"not hex\"/>",
+                          "<protectedRange sqref=\"A1\" name=\"\"/>"}) {
+    SCOPED_TRACE(bad);
+    TXlsFile broken;
+    EXPECT_THROW(Load(broken, Sheet(std::string("<sheetData/><protectedRanges>") + bad + "</protectedRanges>")),
+                 ESarvexException);
   }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The comparison of the round-trip check: each workbook the library opened, and each of its
 saves, read by independent readers, must hold the same sheets, cells, formulas, formats, merged
-areas, hyperlinks, defined names, data validations and conditional formats.
+areas, hyperlinks, defined names, data validations, conditional formats, auto-filters and protected
+ranges (filter_roundtrip.py).
 
   roundtrip_compare.py MANIFEST WORKDIR
 
@@ -103,6 +104,7 @@ import xlrd.book
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "drawing"))
 import escher_summary  # noqa: E402
+import filter_roundtrip  # noqa: E402
 import xlsx_roundtrip  # noqa: E402
 import xlrd.formatting
 import xlrd.sheet
@@ -456,6 +458,7 @@ def read_xls(data, model):
     except Exception:
         model.drawings = None  # a stream olefile cannot walk: compared by the other readers only
     model.drawing_objects = xls_drawing_objects(data)
+    filter_roundtrip.read_xls(data, book, model)
 
 
 def xls_outline(sheet):
@@ -587,6 +590,7 @@ def read_xlsx(data, model, converted=False):
     model.backgrounds = xlsx_backgrounds(data)
     read_formula_parts(formulas, model, False)
     xlsx_roundtrip.read_extras(values, data, model, converted)
+    filter_roundtrip.read_xlsx(values, data, model)
 
 
 def openpyxl_outline(ws):
@@ -957,6 +961,7 @@ def compare(orig, save):
     compare_drawing_objects(orig, save, add)
     compare_outline_and_backgrounds(orig, save, add)
     xlsx_roundtrip.compare_extras(orig, save, add, SHOWN)
+    filter_roundtrip.compare(orig, save, add, SHOWN)
     return diffs
 
 
@@ -981,7 +986,7 @@ def summarise(diffs):
     parts = []
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
                  "external links", "validations", "condfmts", "notes", "drawings",
-                 "drawing objects", "outline", "background") + xlsx_roundtrip.KINDS:
+                 "drawing objects", "outline", "background") + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))
