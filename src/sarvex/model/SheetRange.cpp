@@ -8,6 +8,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/FormulaCache.h"
+#include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/RangeList.h"
 #include "sarvex/model/RangeShift.h"
@@ -179,6 +180,8 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
     }
     SetMergedAreas(areas);
   }
+  if (DataValidations)
+    DataValidations->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
 }
 
 void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
@@ -192,6 +195,7 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
         areas.push_back(a);
     SetMergedAreas(areas);
   }
+  if (DataValidations) DataValidations->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (SheetGlobals) {
     if (rowCount > 0 && CoversWholeRows(range)) SheetGlobals->HPageBreaks.DeleteRows(range.Top, range.RowCount() * rowCount);
     if (colCount > 0 && CoversWholeColumns(range))
@@ -212,6 +216,7 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
     }
     SetMergedAreas(areas);
   }
+  if (DataValidations) DataValidations->MoveRange(range, newRow, newCol, sheetInfo);
 }
 
 void TSheet::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
@@ -230,6 +235,7 @@ void TSheet::ArrangeCopySheet(TSheetInfo& sheetInfo) {
 
 void TSheet::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
   if (Cells) Cells->FormulaCache().UpdateDeletedRanges(deletedRanges);
+  if (DataValidations) DataValidations->UpdateDeletedRanges(deletedRanges);
   if (Tables) Tables->UpdateDeletedRanges(deletedRanges);
 }
 
