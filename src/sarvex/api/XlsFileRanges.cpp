@@ -12,6 +12,7 @@
 #include "sarvex/core/VevParam.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
+#include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MemberGuard.h"
@@ -212,6 +213,8 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
       dst.Cells->CopyCell(sourceSheet - 1, FActiveSheet - 1, *src.Cells, row, c, destR, destCol + c - r.Left, copyMode,
                           &src, &dst);
   }
+
+  if (sameSheet && !wholeSheet && dst.DataValidations) dst.DataValidations->CopyRange(r, destRow, destCol);
 
   // Merged areas: a whole-sheet copy takes the source's; otherwise each area reaching into the
   // range is merged again at the destination, clipped to the range.

@@ -243,6 +243,8 @@ int32_t TDataValidation::HeaderSize() const {
 }
 
 std::vector<TXlsCellRange> TDataValidation::RangesInside(const TXlsCellRange* range) const {
+  // Left out of XLS files: the save reports it on the trace.
+  if (RefersToOtherSheets()) return {};
   if (!range) return FRanges;
   std::vector<TXlsCellRange> result;
   for (const TXlsCellRange& r : FRanges)
@@ -387,15 +389,20 @@ bool TDataValidation::IsDvInfo(const TDataValidation& other) const {
          SameFormula(Formula1.get(), other.Formula1.get()) && SameFormula(Formula2.get(), other.Formula2.get());
 }
 
-bool TDataValidation::Is2010Entry() const {
-  if (DataType != 3 || !Formula1) return false;
-  for (int32_t i = 0; i < Formula1->Count(); ++i) {
-    const TBaseParsedToken* token = Formula1->GetToken(i);
-    const int32_t base = token->GetBaseId();
+namespace {
+bool Has3dRefs(const TParsedTokenList* formula) {
+  if (!formula) return false;
+  for (int32_t i = 0; i < formula->Count(); ++i) {
+    const int32_t base = formula->GetToken(i)->GetBaseId();
     if (base == 0x3A || base == 0x3B || base == 0x3C || base == 0x3D) return true;
   }
   return false;
 }
+} // namespace
+
+bool TDataValidation::Is2010Entry() const { return DataType == 3 && Has3dRefs(Formula1.get()); }
+
+bool TDataValidation::RefersToOtherSheets() const { return Has3dRefs(Formula1.get()) || Has3dRefs(Formula2.get()); }
 
 std::unique_ptr<TDataValidation> TDataValidation::Clone(TSheetInfo* sheetInfo) const {
   auto copy = std::make_unique<TDataValidation>();

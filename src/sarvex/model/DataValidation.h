@@ -81,6 +81,8 @@ public:
   bool IsDvInfo(const TDataValidation& other) const;
   // A list whose values come from another sheet: XLSX keeps it in the x14 extension.
   bool Is2010Entry() const;
+  // A formula refers to another sheet, which a DV record cannot hold.
+  bool RefersToOtherSheets() const;
   static TFmReturnType GetDvReturnType(int32_t dataType) {
     return dataType == 3 ? TFmReturnType::Ref : TFmReturnType::Value;
   }

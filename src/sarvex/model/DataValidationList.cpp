@@ -108,6 +108,22 @@ void TDataValidationList::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
   for (const auto& dv : FItems) dv->UpdateDeletedRanges(deletedRanges);
 }
 
+void TDataValidationList::CopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol) {
+  const TXlsCellRange dest = source.Offset(destRow, destCol);
+  std::vector<std::vector<TXlsCellRange>> pieces(FItems.size());
+  for (size_t i = 0; i < FItems.size(); ++i)
+    for (const TXlsCellRange& r : FItems[i]->Ranges()) {
+      const TXlsCellRange in(std::max(r.Top, source.Top), std::max(r.Left, source.Left),
+                             std::min(r.Bottom, source.Bottom), std::min(r.Right, source.Right));
+      if (in.Top > in.Bottom || in.Left > in.Right) continue;
+      pieces[i].push_back(in.Offset(in.Top + dest.Top - source.Top, in.Left + dest.Left - source.Left));
+    }
+  for (const auto& dv : FItems) dv->ClearRange(dest);
+  for (size_t i = 0; i < FItems.size(); ++i)
+    for (const TXlsCellRange& piece : pieces[i]) FItems[i]->AddRange(piece);
+  ShrinkList();
+}
+
 std::unique_ptr<TDataValidationList> TDataValidationList::Clone(TSheetInfo* sheetInfo) const {
   auto copy = std::make_unique<TDataValidationList>();
   copy->CopyFrom(*this, sheetInfo);
@@ -172,6 +188,12 @@ void TDataValidationList::SaveToStream(IDataStream& dataStream, TSaveData& saveD
 int32_t TDataValidationList::CountVersion(bool is2010) const {
   return static_cast<int32_t>(
       std::count_if(FItems.begin(), FItems.end(), [&](const auto& dv) { return dv->Is2010Entry() == is2010; }));
+}
+
+int32_t TDataValidationList::CountOtherSheetRefs() const {
+  return static_cast<int32_t>(std::count_if(FItems.begin(), FItems.end(), [](const auto& dv) {
+    return !dv->IsEmpty() && dv->RefersToOtherSheets();
+  }));
 }
 
 } // namespace sarvex

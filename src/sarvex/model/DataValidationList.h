@@ -46,6 +46,9 @@ public:
   void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
   void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
   void UpdateDeletedRanges(TDeletedRanges& deletedRanges);
+  // The cells of source (0-based) copied so that its first cell lands on (destRow, destCol):
+  // the copied cells take the validation of their source cells, or lose theirs.
+  void CopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol);
 
   std::unique_ptr<TDataValidationList> Clone(TSheetInfo* sheetInfo) const;
   // Appends copies of source's validations and takes its header; a source that is this list
@@ -68,6 +71,8 @@ public:
 
   // Validations of one XLSX group: lists drawing on other sheets (x14) or the others.
   int32_t CountVersion(bool is2010) const;
+  // Rules with cells whose formulas refer to other sheets: XLS files have no place for them.
+  int32_t CountOtherSheetRefs() const;
 
 private:
   int32_t HeaderInt(size_t pos) const;
