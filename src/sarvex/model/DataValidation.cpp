@@ -1,11 +1,13 @@
 #include "sarvex/model/DataValidation.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/BaseRefToken.h"
+#include "sarvex/formula/RefNToken.h"
 #include "sarvex/formula/FormulaConvertInternalToBiff8.h"
 #include "sarvex/formula/FormulaConvertInternalToText.h"
 #include "sarvex/formula/FormulaConvertTextToInternal.h"
@@ -130,6 +132,52 @@ std::vector<TXlsCellRange> ShiftedRanges(const std::vector<TXlsCellRange>& range
   return result;
 }
 
+// A DV record keeps a relative reference as a plain reference holding the offset from the
+// rule's first cell (wrapped into the BIFF8 grid); the model keeps offset tokens, which print and
+// evaluate from whatever cell they are given.
+std::unique_ptr<TParsedTokenList> WithOffsetTokens(std::unique_ptr<TParsedTokenList> list) {
+  if (!list) return list;
+  TParsedTokenList::TTokenArray tokens;
+  tokens.reserve(static_cast<size_t>(list->Count()));
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    TBaseParsedToken* token = list->GetToken(i);
+    TBaseParsedToken* replaced = token;
+    if (token->GetBaseId() == 0x24 && typeid(*token) == typeid(TRefToken)) {
+      const auto& r = static_cast<const TRefToken&>(*token);
+      if (!r.RowAbs || !r.ColAbs) replaced = new TRefNToken(r.GetId() + 8, r.Row, r.Col, r.RowAbs, r.ColAbs, 1);
+    } else if (token->GetBaseId() == 0x25 && typeid(*token) == typeid(TAreaToken)) {
+      const auto& a = static_cast<const TAreaToken&>(*token);
+      if (!a.Row1Abs || !a.Col1Abs || !a.Row2Abs || !a.Col2Abs)
+        replaced = new TAreaNToken(a.GetId() + 8, a.Row1, a.Col1, a.Row1Abs, a.Col1Abs, a.Row2, a.Col2, a.Row2Abs,
+                                   a.Col2Abs, 1);
+    }
+    if (replaced != token) TBaseParsedToken::FreeToken(token);
+    tokens.push_back(replaced);
+  }
+  list->ClearAndNotDestroy();
+  return std::make_unique<TParsedTokenList>(std::move(tokens));
+}
+
+// The plain tokens a DV record holds. A relative reference whose cell, seen from the rule's
+// first cell, lies outside the BIFF8 grid raises the grid's row or column error.
+std::unique_ptr<TParsedTokenList> WithPlainTokens(const TParsedTokenList& formula, int32_t baseRow, int32_t baseCol) {
+  std::unique_ptr<TParsedTokenList> copy(formula.Clone(false, nullptr));
+  for (int32_t i = 0; i < copy->Count(); ++i) {
+    const TBaseParsedToken* token = copy->GetToken(i);
+    const auto check = [&](int32_t row, bool rowAbs, int32_t col, bool colAbs) {
+      if (!rowAbs) Biff8Utils::CheckRow(static_cast<int64_t>(baseRow) + row);
+      if (!colAbs) Biff8Utils::CheckCol(static_cast<int64_t>(baseCol) + col);
+    };
+    if (const auto* r = dynamic_cast<const TRefNToken*>(token)) check(r->Row, r->RowAbs, r->Col, r->ColAbs);
+    if (const auto* a = dynamic_cast<const TAreaNToken*>(token)) {
+      check(a->Row1, a->Row1Abs, a->Col1, a->Col1Abs);
+      check(a->Row2, a->Row2Abs, a->Col2, a->Col2Abs);
+    }
+  }
+  TTokenManipulator::ArrangeSharedFormulas(*copy, 0, 0, 1);
+  return copy;
+}
+
 } // namespace
 
 void TDataValidation::Clear() {
@@ -181,6 +229,7 @@ void TDataValidation::LoadFromBiff8(TWorkbookGlobals* globals, std::span<const u
                                                  hasAggregate);
     // The tokens' extra data (array constants) follows them; it is as long as it writes back.
     const int32_t written = formula ? TTokenManipulator::TotalSizeWithArray(*formula, TFormulaType::DataValidation) : 0;
+    formula = WithOffsetTokens(std::move(formula));
     pos += std::max(size, written);
     if (static_cast<size_t>(pos) > data.size()) ReadError();
   };
@@ -215,9 +264,11 @@ void TDataValidation::WriteHeader(TWorkbookGlobals* globals, IDataStream* dataSt
   std::vector<uint8_t> fmla[2];
   int32_t rpn[2] = {0, 0};
   const TParsedTokenList* formulas[2] = {Formula1.get(), Formula2.get()};
+  int32_t baseRow = 0, baseCol = 0;
+  MinCell(baseRow, baseCol);
   for (int k = 0; k < 2; ++k)
     if (formulas[k] && formulas[k]->Count() > 0)
-      fmla[k] = TFormulaConvertInternalToBiff8::GetTokenData(names, *const_cast<TParsedTokenList*>(formulas[k]),
+      fmla[k] = TFormulaConvertInternalToBiff8::GetTokenData(names, *WithPlainTokens(*formulas[k], baseRow, baseCol),
                                                              TFormulaType::DataValidation, rpn[k]);
   headerSize = 4 + 8 + static_cast<int32_t>(fmla[0].size() + fmla[1].size());
   for (const std::u16string& t : texts) headerSize += Biff8TextSize(t, 2);
@@ -304,11 +355,12 @@ std::unique_ptr<TParsedTokenList> ParseDvFormula(std::u16string text, TExcelFile
     XlsMessages::ThrowException(tooLong, {text});
   if (listItems && IsStringLiteral(text)) std::replace(text.begin(), text.end(), u',', u'\0');
   if (text[0] != u'=') text.insert(0, 1, u'=');
-  TFormulaConvertTextToInternal parser(workbook, sheet, false, std::move(text), !isXlsx && !apiFlag, false, false,
+  // Relative references become offsets from the base cell: A1 for the API's texts.
+  TFormulaConvertTextToInternal parser(workbook, sheet, false, std::move(text), !isXlsx && !apiFlag, true, false,
                                        std::u16string(), returnType, false);
   parser.SetReadingCFsOrDVs();
   if (isXlsx) parser.SetReadingXlsx(nullptr);
-  if (baseRow >= 0 && baseCol >= 0) parser.SetStartForRelativeRefs(baseRow, baseCol);
+  parser.SetStartForRelativeRefs(std::max(baseRow, 0), std::max(baseCol, 0));
   parser.Parse();
   return parser.GetTokens();
 }

@@ -92,12 +92,12 @@ TEST(XlsFileValidationTest, ValuesAreCheckedFromStoredValues) {
   xls.SetCellValue(1, 1, TCellValue(u"Red"), -1);
   xls.SetCellValue(2, 1, TCellValue(u"Blue"), -1);
   xls.SetCellValue(3, 1, TCellValue(10.0), -1);
-  xls.AddDataValidation(TXlsCellRange(1, 2, 9, 2), Rule(1, 0, u"=1", u"=A3"));
-  xls.AddDataValidation(TXlsCellRange(1, 3, 9, 3), Rule(1, 0, u"=1", u"=A3", true));
+  xls.AddDataValidation(TXlsCellRange(1, 2, 9, 2), Rule(1, 0, u"=1", u"=$A$3"));
+  xls.AddDataValidation(TXlsCellRange(1, 3, 9, 3), Rule(1, 0, u"=1", u"=$A$3", true));
   xls.AddDataValidation(TXlsCellRange(1, 4, 9, 4), Rule(3, 0, u"=\"Yes,No\"", u""));
   xls.AddDataValidation(TXlsCellRange(1, 5, 9, 5), Rule(3, 0, u"=$A$1:$A$2", u""));
   xls.AddDataValidation(TXlsCellRange(1, 6, 9, 6), Rule(6, 7, u"=3", u""));
-  xls.AddDataValidation(TXlsCellRange(1, 7, 9, 7), Rule(7, 0, u"=SUM(A1:A3)>0", u""));
+  xls.AddDataValidation(TXlsCellRange(1, 7, 9, 7), Rule(7, 0, u"=SUM($A$1:$A$3)>0", u""));
   const struct {
     int32_t Col;
     TCellValue Value;

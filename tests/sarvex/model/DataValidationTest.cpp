@@ -11,6 +11,7 @@
 #include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/SheetInfo.h"
+#include "sarvex/model/WorkbookGlobals.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
@@ -69,6 +70,7 @@ XlsErr ErrorOf(const std::function<void()>& action) {
 // Each setting survives a DV record; the size counted is the size written; texts follow the
 // record's rules (an empty text is one U+0000, long ones are cut).
 TEST(DataValidationTest, RecordsReadBackWhatTheyWroteAndCountTheirBytes) {
+  TWorkbookGlobals globals;
   TDataValidationInfo whole = Rule(1, 0, u"1", u"=A10*2");
   whole.IgnoreEmptyCells = true;
   whole.ShowInputBox = true;
@@ -94,7 +96,7 @@ TEST(DataValidationTest, RecordsReadBackWhatTheyWroteAndCountTheirBytes) {
     EXPECT_EQ((std::vector<uint8_t>(dval[0].begin() + 10, dval[0].begin() + 14)), (std::vector<uint8_t>(4, 0xFF)));
 
     TDataValidation back;
-    back.LoadFromBiff8(nullptr, dv[0]);
+    back.LoadFromBiff8(&globals, dv[0]);
     const TDataValidation& original = *dvs.Get_Item(0);
     EXPECT_EQ(Ranges(back), Ranges(original));
     if (info.InputBoxCaption.empty()) {
@@ -145,6 +147,7 @@ TEST(DataValidationTest, ManyAreasSpreadOverSeveralRecords) {
 
 // A DV record whose counts run past its body is refused with the record error.
 TEST(DataValidationTest, BodiesTooShortForTheirCountsAreRefused) {
+  TWorkbookGlobals globals;
   TDataValidationList dvs;
   dvs.AddRange(TXlsCellRange(0, 0, 0, 0), Rule(1, 4, u"1", u""), nullptr, 1, true, false, false, -1, -1);
   const std::vector<uint8_t> body = Bodies(Saved(dvs), 0x01BE)[0];
@@ -162,7 +165,7 @@ TEST(DataValidationTest, BodiesTooShortForTheirCountsAreRefused) {
   for (const auto& b : bad) {
     SCOPED_TRACE(b.size());
     TDataValidation dv;
-    EXPECT_EQ(ErrorOf([&] { dv.LoadFromBiff8(nullptr, b); }), XlsErr::ErrReadingRecord);
+    EXPECT_EQ(ErrorOf([&] { dv.LoadFromBiff8(&globals, b); }), XlsErr::ErrReadingRecord);
   }
   TDataValidationList list;
   EXPECT_EQ(ErrorOf([&] { list.LoadDVal(std::vector<uint8_t>(10, 0)); }), XlsErr::ErrReadingRecord);
