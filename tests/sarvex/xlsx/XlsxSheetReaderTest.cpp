@@ -458,15 +458,25 @@ TEST(XlsxSheetReaderTest, OddDataValidationsAreReadOrRefused) {
   }
   // 100,000 areas in one sqref are read and written to both formats.
   std::string sqref;
-  for (int i = 0; i < 100000; ++i) sqref += (i ? " " : "") + std::string("B") + std::to_string(2 * i + 1);
+  // Separate cells inside the XLS grid: every other row and column.
+  for (int i = 0; i < 100000; ++i) {
+    const int col = (i % 100) * 2;
+    std::string letters = col >= 26 ? std::string(1, static_cast<char>('A' + col / 26 - 1)) : "";
+    letters += static_cast<char>('A' + col % 26);
+    sqref += (i ? " " : "") + letters + std::to_string((i / 100) * 2 + 1);
+  }
   TXlsFile xls;
   Load(xls, Validations("<dataValidation type=\"decimal\" operator=\"greaterThan\" sqref=\"" + sqref +
                         "\"><formula1>0</formula1></dataValidation>"));
   ASSERT_EQ(xls.Get_DataValidationCount(), 1);
   EXPECT_EQ(xls.GetDataValidationRanges(1).size(), 100000u);
-  for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
-    TMemoryStream out;
-    xls.Save(out, format, u'\t', nullptr);
-    EXPECT_GT(out.Size(), 100000 * 4);
-  }
+  TMemoryStream out, xlsOut;
+  xls.Save(out, TFileFormats::Xlsx, u'\t', nullptr);
+  TXlsFile back;
+  back.XlsxReader = &BuiltInXlsxReader();
+  out.SetPosition(0);
+  back.Open(out);
+  back.Save(xlsOut, TFileFormats::Xls, u'\t', nullptr);
+  EXPECT_GT(xlsOut.Size(), 100000 * 8);
+  EXPECT_EQ(back.GetDataValidationRanges(1).size(), 100000u);
 }
