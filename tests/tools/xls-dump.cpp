@@ -14,7 +14,9 @@
 // as the cell value gives it, and the text of the XLSX "f" element; the first cell of an array
 // formula adds "array":"D1:D3", that of a what-if table "table":"C27:E29"; their other cells have
 // no formula line).
-// After the cells, the validation lines of ValidationDump.h; then {"kind":"name","scope":s,"name":...,"formula":...} per defined name in list
+// After the cells, {"kind":"merged","sheet":i,"range":"F1:G2"} per merged area (MergedDump.h), then
+// the validation lines of ValidationDump.h, then
+// {"kind":"name","scope":s,"name":...,"formula":...} per defined name in list
 // order (scope: the 0-based sheet or -1; name and formula as an XLSX file writes them, built-in
 // names as "_xlnm." names, "" for no formula), then {"kind":"link","index":n,"book":...,
 // "sheets":[...]} per linked workbook (n: its number in XLSX formulas, from 1), then
@@ -34,6 +36,7 @@
 #include "ColorText.h"
 #include "EscherDump.h"
 #include "JsonLine.h"
+#include "MergedDump.h"
 #include "ObjectDump.h"
 #include "ValidationDump.h"
 #include "runtime/Stream.h"
@@ -322,6 +325,7 @@ void Dump(const TWorkbook& workbook, std::string& out) {
       }
     }
   }
+  morvaine::test::DumpMerged(workbook, out);
   morvaine::test::DumpValidations(workbook, out);
   DumpNamesAndLinks(workbook, out);
 }

@@ -16,6 +16,8 @@
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MemberGuard.h"
+#include "sarvex/model/MergedCells.h"
+#include "sarvex/model/RangeList.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/Workbook.h"
@@ -219,7 +221,8 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
   // Merged areas: a whole-sheet copy takes the source's; otherwise each area reaching into the
   // range is merged again at the destination, clipped to the range.
   if (wholeSheet && !sameSheet) {
-    dst.SetMergedAreas(src.MergedAreas());
+    dst.MergedCells->Clear();
+    dst.MergedCells->CopyFrom(*src.MergedCells, nullptr);
     // Hyperlink records hold nothing of their workbook, so they come along as they are.
     if (src.Hyperlinks) dst.Hyperlinks = src.Hyperlinks->Clone(nullptr);
   } else if (!wholeSheet) {

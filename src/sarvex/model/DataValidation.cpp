@@ -14,6 +14,7 @@
 #include "sarvex/model/Biff8Text.h"
 #include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/DataStream.h"
+#include "sarvex/model/ExcelRange.h"
 #include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/SheetInfo.h"
@@ -57,79 +58,9 @@ void WriteDvString(IDataStream& stream, std::u16string_view text) {
   stream.Write(bytes, static_cast<int32_t>(bytes.size()));
 }
 
-bool Intersects(const TXlsCellRange& a, const TXlsCellRange& b) {
-  return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
-}
-
 bool Inside(const TXlsCellRange& inner, const TXlsCellRange& outer) {
   return inner.Top >= outer.Top && inner.Bottom <= outer.Bottom && inner.Left >= outer.Left &&
          inner.Right <= outer.Right;
-}
-
-// The parts of r outside block: right, below, left and above, as an isolation leaves them.
-void AppendOutside(const TXlsCellRange& r, const TXlsCellRange& block, std::vector<TXlsCellRange>& out) {
-  if (!Intersects(r, block)) {
-    out.push_back(r);
-    return;
-  }
-  TXlsCellRange rest = r;
-  if (rest.Right > block.Right) {
-    out.emplace_back(rest.Top, block.Right + 1, rest.Bottom, rest.Right);
-    rest.Right = block.Right;
-  }
-  if (rest.Bottom > block.Bottom) {
-    out.emplace_back(block.Bottom + 1, rest.Left, rest.Bottom, rest.Right);
-    rest.Bottom = block.Bottom;
-  }
-  if (rest.Left < block.Left) {
-    out.emplace_back(rest.Top, rest.Left, rest.Bottom, block.Left - 1);
-    rest.Left = block.Left;
-  }
-  if (rest.Top < block.Top) out.emplace_back(rest.Top, rest.Left, block.Top - 1, rest.Right);
-}
-
-TXlsCellRange Intersection(const TXlsCellRange& a, const TXlsCellRange& b) {
-  return TXlsCellRange(std::max(a.Top, b.Top), std::max(a.Left, b.Left), std::min(a.Bottom, b.Bottom),
-                       std::min(a.Right, b.Right));
-}
-
-// Shifts the rows of a rectangle at or below top by delta, kept inside the grid; false when
-// nothing is left of it.
-bool ShiftSpan(int32_t& first, int32_t& last, int32_t top, int64_t delta, int32_t maxIndex) {
-  if (first >= top) first = static_cast<int32_t>(std::clamp<int64_t>(first + delta, top, maxIndex));
-  if (last >= top) last = static_cast<int32_t>(std::clamp<int64_t>(last + delta, top - 1, maxIndex));
-  return last >= first;
-}
-
-// The rectangles after cells were inserted or deleted at block: only the part of a rectangle in
-// the block's columns (rows) moves, the rest stays where it was.
-std::vector<TXlsCellRange> ShiftedRanges(const std::vector<TXlsCellRange>& ranges, const TXlsCellRange& block,
-                                         int32_t rowCount, int32_t colCount) {
-  const bool rows = rowCount != 0;
-  const int64_t delta = rows ? static_cast<int64_t>(block.RowCount()) * rowCount
-                             : static_cast<int64_t>(block.ColCount()) * colCount;
-  std::vector<TXlsCellRange> result;
-  result.reserve(ranges.size());
-  for (const TXlsCellRange& r : ranges) {
-    // In the row case "across" is the columns: the block's columns decide which part moves.
-    const int32_t lo = rows ? block.Left : block.Top, hi = rows ? block.Right : block.Bottom;
-    const int32_t first = rows ? r.Left : r.Top, last = rows ? r.Right : r.Bottom;
-    const int32_t along = rows ? r.Bottom : r.Right, start = rows ? block.Top : block.Left;
-    if (along < start || last < lo || first > hi) {
-      result.push_back(r);
-      continue;
-    }
-    const auto piece = [&](int32_t a, int32_t b) {
-      return rows ? TXlsCellRange(r.Top, a, r.Bottom, b) : TXlsCellRange(a, r.Left, b, r.Right);
-    };
-    if (first < lo) result.push_back(piece(first, lo - 1));
-    if (last > hi) result.push_back(piece(hi + 1, last));
-    TXlsCellRange moved = piece(std::max(first, lo), std::min(last, hi));
-    const bool keep = rows ? ShiftSpan(moved.Top, moved.Bottom, start, delta, TVevConsts::Get_Max_Rows())
-                           : ShiftSpan(moved.Left, moved.Right, start, delta, TVevConsts::Get_Max_Columns());
-    if (keep) result.push_back(moved);
-  }
-  return result;
 }
 
 // A DV record keeps a relative reference as a plain reference holding the offset from the
@@ -180,8 +111,12 @@ std::unique_ptr<TParsedTokenList> WithPlainTokens(const TParsedTokenList& formul
 
 } // namespace
 
+TDataValidation::TDataValidation() {
+  RangeValueList = std::make_unique<TRangeValuesList>(MaxRangesPerRecord, true, true, true, true);
+}
+
 void TDataValidation::Clear() {
-  FRanges.clear();
+  RangeValueList->Clear();
   DataType = 0;
   ConditionType = 0;
   Formula1.reset();
@@ -239,13 +174,19 @@ void TDataValidation::LoadFromBiff8(TWorkbookGlobals* globals, std::span<const u
   const size_t count = Word(data, static_cast<size_t>(pos));
   pos += 2;
   if (static_cast<size_t>(pos) + 8 * count > data.size()) ReadError();
-  FRanges.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const size_t at = static_cast<size_t>(pos) + 8 * i;
     const int32_t top = Word(data, at), bottom = Word(data, at + 2), left = Word(data, at + 4), right = Word(data, at + 6);
     if (bottom < top || right < left) continue; // not a rectangle: no cell is covered by it
-    FRanges.emplace_back(top, left, Biff8Utils::ExpandBiff8Row(bottom), Biff8Utils::ExpandBiff8Col(right));
+    AddRangeForced(TXlsCellRange(top, left, Biff8Utils::ExpandBiff8Row(bottom), Biff8Utils::ExpandBiff8Col(right)));
   }
+}
+
+void TDataValidation::LoadFromStream(TBaseRecordLoader*, TxBaseRecord& record) {
+  std::vector<uint8_t> data = record.Data;
+  for (const TContinueRecord* piece = record.Continue.get(); piece; piece = piece->Continue.get())
+    data.insert(data.end(), piece->Data.begin(), piece->Data.end());
+  LoadFromBiff8(nullptr, data);
 }
 
 void TDataValidation::CheckNullFormulas() const {
@@ -296,10 +237,8 @@ int32_t TDataValidation::HeaderSize() const {
 std::vector<TXlsCellRange> TDataValidation::RangesInside(const TXlsCellRange* range) const {
   // Left out of XLS files: the save reports it on the trace.
   if (RefersToOtherSheets()) return {};
-  if (!range) return FRanges;
-  std::vector<TXlsCellRange> result;
-  for (const TXlsCellRange& r : FRanges)
-    if (Inside(r, *range)) result.push_back(r);
+  std::vector<TXlsCellRange> result = Ranges();
+  if (range) std::erase_if(result, [&](const TXlsCellRange& r) { return !Inside(r, *range); });
   return result;
 }
 
@@ -456,7 +395,7 @@ bool TDataValidation::Is2010Entry() const { return DataType == 3 && Has3dRefs(Fo
 
 bool TDataValidation::RefersToOtherSheets() const { return Has3dRefs(Formula1.get()) || Has3dRefs(Formula2.get()); }
 
-std::unique_ptr<TDataValidation> TDataValidation::Clone(TSheetInfo* sheetInfo) const {
+std::unique_ptr<TRangeEntry> TDataValidation::MemberwiseClone() const {
   auto copy = std::make_unique<TDataValidation>();
   copy->DataType = DataType;
   copy->ConditionType = ConditionType;
@@ -473,7 +412,12 @@ std::unique_ptr<TDataValidation> TDataValidation::Clone(TSheetInfo* sheetInfo) c
   copy->ImeMode = ImeMode;
   copy->Formula1Reserved = Formula1Reserved;
   copy->Formula2Reserved = Formula2Reserved;
-  copy->FRanges = FRanges;
+  return copy;
+}
+
+std::unique_ptr<TRangeEntry> TDataValidation::DoCopyTo(TSheetInfo* sheetInfo) const {
+  std::unique_ptr<TRangeEntry> entry = TRangeEntry::DoCopyTo(sheetInfo);
+  auto& copy = static_cast<TDataValidation&>(*entry);
   const bool otherWorkbook = sheetInfo && sheetInfo->DiffWorkbook();
   TFunctionCache* cache =
       otherWorkbook && sheetInfo->DestGlobals ? sheetInfo->DestGlobals->FunctionCache.get() : nullptr;
@@ -483,62 +427,37 @@ std::unique_ptr<TDataValidation> TDataValidation::Clone(TSheetInfo* sheetInfo) c
     if (sheetInfo) TTokenManipulator::ArrangeInsertSheets(*result, *sheetInfo);
     return result;
   };
-  copy->Formula1 = cloneFormula(Formula1);
-  copy->Formula2 = cloneFormula(Formula2);
-  return copy;
+  copy.Formula1 = cloneFormula(Formula1);
+  copy.Formula2 = cloneFormula(Formula2);
+  return entry;
 }
 
 // ---- area
 
 void TDataValidation::AddRange(const TXlsCellRange& range) {
-  for (auto it = FRanges.rbegin(); it != FRanges.rend(); ++it) {
-    TXlsCellRange& r = *it;
-    if (r.Left == range.Left && r.Right == range.Right && range.Top <= r.Bottom + 1 && r.Top <= range.Bottom + 1) {
-      r.Top = std::min(r.Top, range.Top);
-      r.Bottom = std::max(r.Bottom, range.Bottom);
-      return;
-    }
-    if (r.Top == range.Top && r.Bottom == range.Bottom && range.Left <= r.Right + 1 && r.Left <= range.Right + 1) {
-      r.Left = std::min(r.Left, range.Left);
-      r.Right = std::max(r.Right, range.Right);
-      return;
-    }
-  }
-  FRanges.push_back(range);
+  RangeValueList->AddAndMerge(std::make_unique<TExcelRange>(range.Top, range.Left, range.Bottom, range.Right));
+}
+
+void TDataValidation::AddRangeForced(const TXlsCellRange& range) {
+  RangeValueList->AddForced(std::make_unique<TExcelRange>(range.Top, range.Left, range.Bottom, range.Right));
 }
 
 bool TDataValidation::Contains(int32_t row, int32_t col, TXlsCellRange& range) const {
-  for (auto it = FRanges.rbegin(); it != FRanges.rend(); ++it)
-    if (it->Contains(row, col)) {
-      range = it->Inc();
+  for (int32_t i = RangeValueList->Get_Count() - 1; i >= 0; --i) {
+    const TExcelRange& r = *RangeValueList->Get_Item(i);
+    if (r.Contains(row, col)) {
+      range = r.ToXlsCellRange(true);
       return true;
     }
+  }
   range = TXlsCellRange::Null();
   return false;
 }
 
 void TDataValidation::MinCell(int32_t& row, int32_t& col) const {
-  row = col = 0;
-  bool first = true;
-  for (const TXlsCellRange& r : FRanges) {
-    if (first || r.Left < col || r.Top < row) {
-      row = r.Top;
-      col = r.Left;
-    }
-    first = false;
-  }
-}
-
-bool TDataValidation::ClearRange(const TXlsCellRange& block) {
-  bool removed = false;
-  std::vector<TXlsCellRange> result;
-  result.reserve(FRanges.size());
-  for (const TXlsCellRange& r : FRanges) {
-    if (Intersects(r, block)) removed = true;
-    AppendOutside(r, block, result);
-  }
-  if (removed) FRanges = std::move(result);
-  return removed;
+  const TAddress base = RangeValueList->MinCellBase0();
+  row = std::max(base.Row, 0);
+  col = std::max(base.Col, 0);
 }
 
 // ---- following the sheet
@@ -553,64 +472,29 @@ void TDataValidation::ArrangeFormulasInsert(const TXlsCellRange& block, int32_t 
 
 void TDataValidation::ArrangeInsertRange(const TXlsCellRange& block, int32_t rowCount, int32_t colCount,
                                          TSheetInfo& sheetInfo) {
-  if (rowCount != 0 || colCount != 0) FRanges = ShiftedRanges(FRanges, block, rowCount, colCount);
+  TRangeEntry::ArrangeInsertRange(block, rowCount, colCount, sheetInfo);
   ArrangeFormulasInsert(block, rowCount, colCount, sheetInfo);
+}
+
+void TDataValidation::InsertAndCopyArea(TRangeValuesList& list, const TXlsCellRange& source, int32_t destRow,
+                                        int32_t destCol, int32_t rowCount, int32_t colCount, int32_t copyMode,
+                                        TVevInsertMode insertMode, TSheetInfo& sheetInfo) const {
+  TRangeEntry::InsertAndCopyArea(list, source, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
+  if (copyMode == 2) return;
+  int32_t minRow = 0, maxRow = 0, minCol = 0, maxCol = 0;
+  list.CopyRangeInclusive(source, destRow, destCol, rowCount, colCount, minRow, maxRow, minCol, maxCol);
 }
 
 void TDataValidation::InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
                                          int32_t rowCount, int32_t colCount, int32_t copyMode,
                                          TVevInsertMode insertMode, TSheetInfo& sheetInfo) {
+  TRangeEntry::InsertAndCopyRange(source, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
   if (insertMode == TVevInsertMode::RepeatDown || insertMode == TVevInsertMode::RepeatRight) return;
-  const TXlsCellRange opened = source.OffsetForIns(destRow, destCol, insertMode);
-  ArrangeInsertRange(opened, rowCount, colCount, sheetInfo);
-  if (copyMode == 2 || (rowCount <= 0 && colCount <= 0)) return;
-  // The source where it stands after the insertion.
-  TXlsCellRange shifted = source;
-  if (rowCount > 0 && source.Top >= opened.Top) {
-    shifted.Top += source.RowCount() * rowCount;
-    shifted.Bottom += source.RowCount() * rowCount;
-  }
-  if (colCount > 0 && source.Left >= opened.Left) {
-    shifted.Left += source.ColCount() * colCount;
-    shifted.Right += source.ColCount() * colCount;
-  }
-  std::vector<TXlsCellRange> copies;
-  const int32_t count = std::max(rowCount, colCount);
-  for (const TXlsCellRange& r : FRanges) {
-    if (!Intersects(r, shifted)) continue;
-    const TXlsCellRange piece = Intersection(r, shifted);
-    for (int32_t k = 0; k < count; ++k) {
-      const int64_t top = rowCount > 0 ? static_cast<int64_t>(opened.Top) + static_cast<int64_t>(k) * source.RowCount() +
-                                             (piece.Top - shifted.Top)
-                                       : piece.Top;
-      const int64_t left = colCount > 0 ? static_cast<int64_t>(opened.Left) +
-                                              static_cast<int64_t>(k) * source.ColCount() + (piece.Left - shifted.Left)
-                                        : piece.Left;
-      const int64_t bottom = top + piece.RowCount() - 1, right = left + piece.ColCount() - 1;
-      if (bottom > TVevConsts::Get_Max_Rows() || right > TVevConsts::Get_Max_Columns()) continue;
-      copies.emplace_back(static_cast<int32_t>(top), static_cast<int32_t>(left), static_cast<int32_t>(bottom),
-                          static_cast<int32_t>(right));
-    }
-  }
-  for (const TXlsCellRange& c : copies) AddRange(c);
+  ArrangeFormulasInsert(source.OffsetForIns(destRow, destCol, insertMode), rowCount, colCount, sheetInfo);
 }
 
 void TDataValidation::MoveRange(const TXlsCellRange& block, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
-  if (sheetInfo.SourceFormulaSheet == sheetInfo.InsSheet) {
-    const TXlsCellRange dest = block.Offset(newRow, newCol);
-    std::vector<TXlsCellRange> stay, moved;
-    for (const TXlsCellRange& r : FRanges) {
-      std::vector<TXlsCellRange> outside;
-      AppendOutside(r, block, outside);
-      for (const TXlsCellRange& o : outside) AppendOutside(o, dest, stay);
-      if (Intersects(r, block)) {
-        const TXlsCellRange in = Intersection(r, block);
-        moved.push_back(in.Offset(in.Top + newRow - block.Top, in.Left + newCol - block.Left));
-      }
-    }
-    stay.insert(stay.end(), moved.begin(), moved.end());
-    FRanges = std::move(stay);
-  }
+  TRangeEntry::MoveRange(block, newRow, newCol, sheetInfo);
   for (auto* formula : {Formula1.get(), Formula2.get()})
     if (formula && formula->Count() > 0)
       TTokenManipulator::ArrangeMoveRange(*formula, block, -1, -1, newRow, newCol, sheetInfo, nullptr);

@@ -12,6 +12,7 @@
 #include "sarvex/formula/CellFunctionData.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/model/BaseRecord.h"
+#include "sarvex/model/RangeEntry.h"
 
 namespace sarvex {
 
@@ -22,7 +23,9 @@ class TSheetInfo;
 class TWorkbookGlobals;
 struct TSaveData;
 
-class TDataValidation : public TSarvexObject {
+// One rule of a sheet; its area is the range entry's list: up to 432 rectangles per DV record,
+// single cells kept, rectangles fitted to the BIFF8 grid, touching ones joined.
+class TDataValidation : public TRangeEntry {
 public:
   static constexpr int32_t RecordId = 0x01BE;
   static constexpr int32_t MaxRangesPerRecord = 432;
@@ -32,7 +35,7 @@ public:
   static constexpr int32_t MaxErrorTextLen = 225;
   static constexpr int32_t MaxFormulaTextLen = 255;
 
-  TDataValidation() = default;
+  TDataValidation();
   TDataValidation(const TDataValidation&) = delete;
   TDataValidation& operator=(const TDataValidation&) = delete;
 
@@ -58,12 +61,21 @@ public:
   // Fills the validation from a whole DV body (continuations joined). Reads past the body raise
   // "Error reading record".
   void LoadFromBiff8(TWorkbookGlobals* globals, std::span<const uint8_t> data);
+  void LoadFromStream(TBaseRecordLoader* loader, TxBaseRecord& record) override;
   // Raises when a formula the type and operator need is absent.
   void CheckNullFormulas() const;
   // Flags, texts and formulas: the bytes every DV record of this validation repeats.
   int32_t HeaderSize() const;
   // The DV records for the whole area, or for the rectangles wholly inside range.
   int32_t RecordCount(const TXlsCellRange* range) const;
+  int64_t TotalSize() const override { return TotalSize(nullptr); }
+  int64_t TotalRangeSize(const TXlsCellRange& cellRange) const override { return TotalSize(&cellRange); }
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const override {
+    SaveToStream(dataStream, saveData, nullptr);
+  }
+  void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& cellRange) const override {
+    SaveToStream(dataStream, saveData, &cellRange);
+  }
   int64_t TotalSize(const TXlsCellRange* range) const;
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) const;
 
@@ -87,39 +99,46 @@ public:
     return dataType == 3 ? TFmReturnType::Ref : TFmReturnType::Value;
   }
 
-  std::unique_ptr<TDataValidation> Clone(TSheetInfo* sheetInfo) const;
+  std::unique_ptr<TDataValidation> Clone(TSheetInfo* sheetInfo) const {
+    return std::unique_ptr<TDataValidation>(static_cast<TDataValidation*>(DoCopyTo(sheetInfo).release()));
+  }
+  // The range entry's copy, with formulas made for the destination workbook and sheets.
+  std::unique_ptr<TRangeEntry> DoCopyTo(TSheetInfo* sheetInfo) const override;
+  std::unique_ptr<TRangeEntry> MemberwiseClone() const override;
 
   // ---- area (0-based rectangles)
-  const std::vector<TXlsCellRange>& Ranges() const { return FRanges; }
-  bool IsEmpty() const { return FRanges.empty(); }
+  std::vector<TXlsCellRange> Ranges() const { return RangeValueList->GetXlsCellRanges(false); }
+  bool IsEmpty() const { return RangeValueList->Get_Count() == 0; }
   // Appended, or joined into a rectangle it extends in one direction.
   void AddRange(const TXlsCellRange& range);
   // A rectangle as read, without joining.
-  void AddRangeForced(const TXlsCellRange& range) { FRanges.push_back(range); }
+  void AddRangeForced(const TXlsCellRange& range);
   // The last rectangle that contains the cell, 1-based; false when none does.
   bool Contains(int32_t row, int32_t col, TXlsCellRange& range) const;
-  // The first cell of the area: the smallest first row and column met in list order.
+  // The base cell of the area: the one relative references count from.
   void MinCell(int32_t& row, int32_t& col) const;
-  // Removes the cells of block from the area; true when any were removed.
-  bool ClearRange(const TXlsCellRange& block);
 
-  // ---- following the sheet
-  // Cells inserted (counts positive) or deleted (negative) at block; area and formulas follow.
-  void ArrangeInsertRange(const TXlsCellRange& block, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
-  // The insertion of copies of source: the area follows and, unless copyMode is 2, the parts of
-  // the area inside the source are copied into each copy.
+  // ---- following the sheet: the area and the formulas
+  void ArrangeInsertRange(const TXlsCellRange& block, int32_t rowCount, int32_t colCount,
+                          TSheetInfo& sheetInfo) override;
   void InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol, int32_t rowCount,
-                          int32_t colCount, int32_t copyMode, TVevInsertMode insertMode, TSheetInfo& sheetInfo);
-  void MoveRange(const TXlsCellRange& block, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
-  void UpdateDeletedRanges(TDeletedRanges& deletedRanges);
-  // Only the formulas follow cells inserted or deleted (on another sheet).
+                          int32_t colCount, int32_t copyMode, TVevInsertMode insertMode,
+                          TSheetInfo& sheetInfo) override;
+  void MoveRange(const TXlsCellRange& block, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) override;
+  void UpdateDeletedRanges(TDeletedRanges& deletedRanges) override;
+  // Only the formulas follow cells inserted or deleted.
   void ArrangeFormulasInsert(const TXlsCellRange& block, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
+
+protected:
+  // The shift, then, unless copyMode is 2, the parts of the area inside the source copied into
+  // every inserted copy.
+  void InsertAndCopyArea(TRangeValuesList& list, const TXlsCellRange& source, int32_t destRow, int32_t destCol,
+                         int32_t rowCount, int32_t colCount, int32_t copyMode, TVevInsertMode insertMode,
+                         TSheetInfo& sheetInfo) const override;
 
 private:
   void WriteHeader(TWorkbookGlobals* globals, IDataStream* dataStream, int32_t& headerSize) const;
   std::vector<TXlsCellRange> RangesInside(const TXlsCellRange* range) const;
-
-  std::vector<TXlsCellRange> FRanges;
 };
 
 } // namespace sarvex

@@ -33,9 +33,10 @@ TDataValidation* TDataValidationList::Get_Item(int32_t index) const {
 
 int32_t TDataValidationList::GetCount(const TXlsCellRange& range) const {
   int32_t count = 0;
-  for (const auto& dv : FItems)
-    if (std::any_of(dv->Ranges().begin(), dv->Ranges().end(), [&](const TXlsCellRange& r) { return Inside(r, range); }))
-      ++count;
+  for (const auto& dv : FItems) {
+    const std::vector<TXlsCellRange> ranges = dv->Ranges();
+    if (std::any_of(ranges.begin(), ranges.end(), [&](const TXlsCellRange& r) { return Inside(r, range); })) ++count;
+  }
   return count;
 }
 
@@ -92,6 +93,13 @@ void TDataValidationList::InsertAndCopyRange(const TXlsCellRange& source, int32_
                                              TVevInsertMode insertMode, TSheetInfo& sheetInfo) {
   for (const auto& dv : FItems)
     dv->InsertAndCopyRange(source, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
+}
+
+void TDataValidationList::CheckInsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
+                                                  int32_t rowCount, int32_t colCount, int32_t copyMode,
+                                                  TVevInsertMode insertMode, TSheetInfo& sheetInfo) const {
+  for (const auto& dv : FItems)
+    dv->CheckInsertAndCopyRange(source, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
 }
 
 void TDataValidationList::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,

@@ -43,6 +43,10 @@ public:
   // Following the sheet.
   void InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol, int32_t rowCount,
                           int32_t colCount, int32_t copyMode, TVevInsertMode insertMode, TSheetInfo& sheetInfo);
+  // Raises what InsertAndCopyRange would raise (a copy outside the grid) and changes nothing.
+  void CheckInsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol, int32_t rowCount,
+                               int32_t colCount, int32_t copyMode, TVevInsertMode insertMode,
+                               TSheetInfo& sheetInfo) const;
   void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
   void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
   void UpdateDeletedRanges(TDeletedRanges& deletedRanges);

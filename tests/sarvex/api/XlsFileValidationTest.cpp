@@ -3,6 +3,7 @@
 // independent readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -153,7 +154,8 @@ TEST(XlsFileValidationTest, RulesFollowEditsOfTheSheet) {
   EXPECT_EQ(xls.GetDataValidationInfo(1).FirstFormula, u"=$B$8");
   EXPECT_EQ(xls.GetDataValidationRanges(1)[0], TXlsCellRange(3, 3, 10, 3));
   xls.MoveRange(TXlsCellRange(3, 3, 4, 3), 20, 5, TVevInsertMode::RepeatDown, false);
-  const std::vector<TXlsCellRange> moved = xls.GetDataValidationRanges(1);
+  std::vector<TXlsCellRange> moved = xls.GetDataValidationRanges(1);
+  std::sort(moved.begin(), moved.end(), [](const TXlsCellRange& a, const TXlsCellRange& b) { return a.Top < b.Top; });
   ASSERT_EQ(moved.size(), 2u);
   EXPECT_EQ(moved[0], TXlsCellRange(5, 3, 10, 3));
   EXPECT_EQ(moved[1], TXlsCellRange(20, 5, 21, 5));
