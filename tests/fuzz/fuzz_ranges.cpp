@@ -9,6 +9,7 @@
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsCellRange.h"
+#include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/SheetInfo.h"
@@ -22,7 +23,9 @@ namespace {
 
 enum TRangeRecordKind : uint8_t {
   MergedCellsKind = 0,
-  KindCount = 1,
+  DvKind = 1,
+  DValKind = 2,
+  KindCount = 3,
 };
 
 // The body as loaded: cut at split into the record and one continuation piece.
@@ -76,6 +79,33 @@ void ReadOne(uint8_t kind, uint8_t split, const std::vector<uint8_t>& body) {
       Check(static_cast<int64_t>(stream.Bytes.size()) == merged.TotalRangeSize(part));
       FollowSheet(merged, body);
       CheckWritten(merged);
+      break;
+    }
+    case DvKind: {
+      TWorkbookGlobals globals;
+      TDataValidation dv;
+      dv.LoadFromBiff8(&globals, body);
+      CheckWritten(dv);
+      const TXlsCellRange part(0, 0, split, split);
+      TRecordingStream stream;
+      TSaveData saveData(0, nullptr, nullptr, nullptr, 0);
+      dv.SaveRangeToStream(stream, saveData, part);
+      Check(static_cast<int64_t>(stream.Bytes.size()) == dv.TotalRangeSize(part));
+      FollowSheet(dv, body);
+      CheckWritten(dv);
+      break;
+    }
+    case DValKind: {
+      TDataValidationList list;
+      list.LoadDVal(body);
+      list.Set_DisablePrompts(!list.Get_DisablePrompts());
+      auto dv = std::make_unique<TDataValidation>();
+      dv->AddRange(TXlsCellRange(0, 0, split, 0));
+      list.Add(std::move(dv));
+      TRecordingStream stream;
+      TSaveData saveData(0, nullptr, nullptr, nullptr, 0);
+      list.SaveToStream(stream, saveData, nullptr);
+      Check(static_cast<int64_t>(stream.Bytes.size()) == list.TotalSize(nullptr));
       break;
     }
     default: break;
