@@ -207,6 +207,35 @@ TEST(XlsFileValidationTest, SavesInBothFormatsKeepEveryRule) {
   }
 }
 
+// xls-dump prints one line per rule, with the words and formulas of the XLSX writer, from either
+// format.
+TEST(XlsFileValidationTest, XlsDumpPrintsOneLinePerRule) {
+  TXlsFile xls;
+  PrepareIo(xls);
+  xls.NewFile(1);
+  TDataValidationInfo whole = Rule(1, 0, u"=1", u"=10", true);
+  whole.InCellDropDown = true;
+  xls.AddDataValidation(TXlsCellRange(1, 13, 5, 13), whole);
+  xls.AddDataValidation(TXlsCellRange(1, 15, 1, 15), whole);
+  TDataValidationInfo list = Rule(3, 0, u"=\"Yes,No\"", u"");
+  list.ErrorIcon = 2;
+  list.InputBoxCaption = u"Pick";
+  xls.AddDataValidation(TXlsCellRange(2, 1, 2, 1), list);
+  morvaine::test::TTempDir dir;
+  for (const char* name : {"dump.xls", "dump.xlsx"}) {
+    xls.Save(dir.U16(name));
+    const std::string out = Shell(morvaine::test::ToolsDir() + "/xls-dump '" + (dir.Path / name).string() + "'").Out;
+    for (const char* line :
+         {R"({"kind":"validation","sheet":0,"ranges":"M1:M5 O1","type":"whole","operator":"between","formula1":"1",)"
+          R"("formula2":"10","allowBlank":true,"dropDown":true,"promptTitle":"","prompt":"","errorTitle":"",)"
+          R"("error":"","errorStyle":"stop"})",
+          R"({"kind":"validation","sheet":0,"ranges":"A2","type":"list","operator":"between",)"
+          R"("formula1":"\"Yes,No\"","formula2":"","allowBlank":false,"dropDown":false,"promptTitle":"Pick",)"
+          R"("prompt":"","errorTitle":"","error":"","errorStyle":"information"})"})
+      EXPECT_NE(out.find(std::string(line) + "\n"), std::string::npos) << name << ": " << line << "\n" << out;
+  }
+}
+
 // The corpus workbook with validations, edited and saved as XLSX, reads in openpyxl with every
 // rule moved as the edit moved its cells.
 TEST(XlsFileValidationTest, AnEditedSampleReadsTheSameInOpenpyxl) {
