@@ -152,9 +152,6 @@ std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32
   Add(uses, u"drawing objects", s, sheet.Drawing && !sheet.Drawing->IsEmpty() ? 1 : 0);
   if (!hyperlinksCarried && sheet.Hyperlinks)
     Add(uses, u"hyperlinks", s, CountItems(&sheet.Hyperlinks->Records, {0x01B8}));
-  // Validations follow copies inside their sheet and whole sheets copied with their settings.
-  if (sheet.DataValidations && !tablesCarried && !settingsCopied)
-    Add(uses, u"data validations", s, sheet.DataValidations->Get_Count());
   Add(uses, u"conditional formats", s, CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
   Add(uses, u"notes", s, CountItems(sheet.Notes.get()));
   if (!tablesCarried) Add(uses, u"tables", s, sheet.TableCount());

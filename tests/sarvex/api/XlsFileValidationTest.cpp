@@ -168,6 +168,24 @@ TEST(XlsFileValidationTest, RulesFollowEditsOfTheSheet) {
   EXPECT_EQ(xls.Get_DataValidationCount(), 0);
 }
 
+// A whole sheet copied over another one, or inserted as a new sheet, brings its rules; the
+// rules the destination had go.
+TEST(XlsFileValidationTest, CopiesOfWholeSheetsCarryTheirRules) {
+  TXlsFile source;
+  source.NewFile(1);
+  source.AddDataValidation(TXlsCellRange(1, 2, 4, 2), Rule(3, 0, u"=$A$1:$A$3", u""));
+  TXlsFile dest;
+  dest.NewFile(1);
+  dest.AddDataValidation(TXlsCellRange(9, 9, 9, 9), Rule(1, 4, u"=0", u""));
+  dest.InsertAndCopyRange(TXlsCellRange::FullRange(), 1, 1, 1, TVevInsertMode::RepeatDown, 0, &source, 1, false);
+  ASSERT_EQ(dest.Get_DataValidationCount(), 1);
+  EXPECT_EQ(dest.GetDataValidation(3, 2), source.GetDataValidationInfo(1));
+  dest.InsertAndCopySheets(1, 2, 1, &source);
+  dest.Set_ActiveSheet(2);
+  ASSERT_EQ(dest.Get_DataValidationCount(), 1);
+  EXPECT_EQ(dest.GetDataValidationRanges(1), source.GetDataValidationRanges(1));
+}
+
 // Rules of every kind survive saves in both formats; a list drawing on another sheet takes the
 // x14 form in XLSX and, as XLS has no place for it, is left out of XLS saves with a trace report.
 TEST(XlsFileValidationTest, SavesInBothFormatsKeepEveryRule) {
