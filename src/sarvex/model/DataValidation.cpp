@@ -182,6 +182,8 @@ void TDataValidation::LoadFromBiff8(TWorkbookGlobals* globals, std::span<const u
   }
 }
 
+// Formulas need the workbook's globals, which the loader does not hand out: the XLS loader reads
+// DV records through LoadFromBiff8, and here a record with formulas is refused.
 void TDataValidation::LoadFromStream(TBaseRecordLoader*, TxBaseRecord& record) {
   std::vector<uint8_t> data = record.Data;
   for (const TContinueRecord* piece = record.Continue.get(); piece; piece = piece->Continue.get())
