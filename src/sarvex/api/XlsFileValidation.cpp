@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/core/StringFunctions.h"
 #include "sarvex/core/VevParam.h"
 #include "sarvex/formula/FormulaConvertInternalToText.h"
 #include "sarvex/model/DataValidationList.h"
@@ -72,22 +73,12 @@ bool NumericCheck(TExcelFile& xls, const TDataValidation& dv, int32_t sheet, int
   return Compare(dv.ConditionType, value, f1.AsNumber(), f2);
 }
 
-bool SameText(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // Equal as the formula "=" compares them: numbers by value, texts ignoring case.
 bool SameValue(const TCellValue& a, const TCellValue& b) {
   const bool numA = a.IsNumber() || a.IsDateTime(), numB = b.IsNumber() || b.IsDateTime();
   if (numA || numB) return numA && numB && a.AsNumber() == b.AsNumber();
-  if (a.IsString() && b.IsString()) return SameText(a.Text.ToString(), b.Text.ToString());
+  if (a.IsString() && b.IsString())
+    return String_ToUpperInvariant(a.Text.ToString()) == String_ToUpperInvariant(b.Text.ToString());
   if (a.IsBoolean() && b.IsBoolean()) return a.Value == b.Value;
   return false;
 }
