@@ -9,6 +9,7 @@
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsCellRange.h"
+#include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/ProtectionRecords.h"
@@ -26,7 +27,9 @@ namespace {
 enum TRangeRecordKind : uint8_t {
   MergedCellsKind = 0,
   ProtectedRangeKind = 1,
-  KindCount = 2,
+  DvKind = 2,
+  DValKind = 3,
+  KindCount = 4,
 };
 
 // The body as loaded: cut at split into the record and one continuation piece.
@@ -101,6 +104,33 @@ void ReadOne(uint8_t kind, uint8_t split, const std::vector<uint8_t>& body) {
       list.ArrangeRanges([&](TXlsCellRange& a) { return ShiftRange(a, block, split % 5 + 1, 0); });
       list.ArrangeRanges([&](TXlsCellRange& a) { return ShiftRange(a, block, 0, -(split % 3 + 1)); });
       written();
+      break;
+    }
+    case DvKind: {
+      TWorkbookGlobals globals;
+      TDataValidation dv;
+      dv.LoadFromBiff8(&globals, body);
+      CheckWritten(dv);
+      const TXlsCellRange part(0, 0, split, split);
+      TRecordingStream stream;
+      TSaveData saveData(0, nullptr, nullptr, nullptr, 0);
+      dv.SaveRangeToStream(stream, saveData, part);
+      Check(static_cast<int64_t>(stream.Bytes.size()) == dv.TotalRangeSize(part));
+      FollowSheet(dv, body);
+      CheckWritten(dv);
+      break;
+    }
+    case DValKind: {
+      TDataValidationList list;
+      list.LoadDVal(body);
+      list.Set_DisablePrompts(!list.Get_DisablePrompts());
+      auto dv = std::make_unique<TDataValidation>();
+      dv->AddRange(TXlsCellRange(0, 0, split, 0));
+      list.Add(std::move(dv));
+      TRecordingStream stream;
+      TSaveData saveData(0, nullptr, nullptr, nullptr, 0);
+      list.SaveToStream(stream, saveData, nullptr);
+      Check(static_cast<int64_t>(stream.Bytes.size()) == list.TotalSize(nullptr));
       break;
     }
     default: break;

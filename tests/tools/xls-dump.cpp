@@ -15,8 +15,9 @@
 // formula adds "array":"D1:D3", that of a what-if table "table":"C27:E29"; their other cells have
 // no formula line).
 // After the cells, {"kind":"merged","sheet":i,"range":"F1:G2"} per merged area (MergedDump.h), then
-// the protected ranges and auto-filters as FilterDump.h describes, then {"kind":"background",...}
-// per sheet with a background picture, as BackgroundDump.h describes; then
+// the validation lines of ValidationDump.h, then the protected ranges and auto-filters as
+// FilterDump.h describes, then {"kind":"background",...} per sheet with a background picture, as
+// BackgroundDump.h describes; then
 // {"kind":"name","scope":s,"name":...,"formula":...} per defined name in list
 // order (scope: the 0-based sheet or -1; name and formula as an XLSX file writes them, built-in
 // names as "_xlnm." names, "" for no formula), then {"kind":"link","index":n,"book":...,
@@ -41,6 +42,7 @@
 #include "JsonLine.h"
 #include "MergedDump.h"
 #include "ObjectDump.h"
+#include "ValidationDump.h"
 #include "runtime/Stream.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
@@ -328,6 +330,7 @@ void Dump(const TWorkbook& workbook, std::string& out) {
     }
   }
   morvaine::test::DumpMerged(workbook, out);
+  morvaine::test::DumpValidations(workbook, out);
   morvaine::test::DumpProtectedRangesAndAutoFilters(workbook, out);
   morvaine::test::DumpBackgrounds(workbook, out);
   DumpNamesAndLinks(workbook, out);

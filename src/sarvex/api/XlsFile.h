@@ -21,6 +21,7 @@ class IDrawingFactory;
 class TFileProps;
 class TOle2Properties;
 class TSarvexFormatSettings;
+class TDataValidation;
 class TSheet;
 class TSheetList;
 class TWorkbook;
@@ -519,6 +520,18 @@ public:
   TCustomXmlPart GetCustomXmlPart(int32_t index) override;
   void RemoveCustomXmlPart(int32_t index) override;
 
+  // ---- Data validation of the active sheet (1-based cells and indexes; XlsFileValidation.cpp)
+  void ClearDataValidation() override;
+  void ClearDataValidation(const TXlsCellRange& range) override;
+  void AddDataValidation(const TXlsCellRange& range, const TDataValidationInfo& info) override;
+  TDataValidationInfo GetDataValidation(int32_t row, int32_t col) override;
+  TDataValidationInfo GetDataValidationInfo(int32_t index) override;
+  std::vector<TXlsCellRange> GetDataValidationRanges(int32_t index) override;
+  int32_t CheckDataValidation(int32_t row, int32_t col, const TCellValue& value, bool keepValueIfValid) override;
+  std::vector<TCellAddress> CheckDataValidation(int32_t index) override;
+  std::vector<TCellAddress> CheckDataValidationsInSheet(int32_t sheet) override;
+  std::vector<TCellAddress> CheckDataValidationsInWorkbook() override;
+  int32_t Get_DataValidationCount() override;
   // ---- Protected ranges and the auto-filter of the active sheet (1-based; XlsFileFilter.cpp)
   int32_t GetProtectedRangeCount() override;
   TProtectedRange GetProtectedRange(int32_t index) override;
@@ -537,6 +550,9 @@ protected:
   void OnAbstractCall(std::u16string_view operation) const override;
 
 private:
+  // Whether the stored value of the cell (1-based) passes the rule; the invalid cells of a rule.
+  bool CheckOneDataValidation(const TDataValidation& dv, int32_t sheet, int32_t row, int32_t col);
+  void CheckRule(const TDataValidation& dv, int32_t sheet, std::vector<TCellAddress>& invalid);
   void CheckFileOpen() const;
   // The loaded workbook's globals; raises "no open file" when none is loaded.
   TWorkbookGlobals& Globals() const;

@@ -12,6 +12,8 @@
 #include "sarvex/core/VevParam.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
+#include "sarvex/model/DataValidationList.h"
+#include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MemberGuard.h"
@@ -215,11 +217,20 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
                           &src, &dst);
   }
 
+  if (sameSheet && !wholeSheet && dst.DataValidations) dst.DataValidations->CopyRange(r, destRow, destCol);
+
   // Merged areas: a whole-sheet copy takes the source's; otherwise each area reaching into the
   // range is merged again at the destination, clipped to the range.
   if (wholeSheet && !sameSheet) {
     dst.MergedCells->Clear();
     dst.MergedCells->CopyFrom(*src.MergedCells, nullptr);
+    // Validations are replaced by the source's, their formulas made for this sheet and workbook;
+    // the source's drop-down object is not here.
+    TSheetInfo sheetInfo(FActiveSheet - 1, sourceSheet - 1, FActiveSheet - 1, &srcGlobals, &dstGlobals, &src, &dst,
+                         false);
+    dst.DataValidations =
+        src.DataValidations ? src.DataValidations->Clone(&sheetInfo) : std::make_unique<TDataValidationList>();
+    dst.DataValidations->ClearObjId();
     // Hyperlink records hold nothing of their workbook, so they come along as they are.
     if (src.Hyperlinks) dst.Hyperlinks = src.Hyperlinks->Clone(nullptr);
   } else if (!wholeSheet) {

@@ -122,7 +122,6 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   Add(uses, u"cell metadata", s, sheet.CellMetadata ? sheet.CellMetadata->Count() : 0);
   Add(uses, u"drawing objects", s, sheet.HasDrawing() ? 1 : 0);
   if (sheet.Hyperlinks) Add(uses, u"hyperlinks", s, CountItems(&sheet.Hyperlinks->Records, {0x01B8}));
-  if (sheet.DataValidations) Add(uses, u"data validations", s, CountItems(&sheet.DataValidations->Records, {0x01BE}));
   Add(uses, u"conditional formats", s, CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
   Add(uses, u"notes", s, CountItems(sheet.Notes.get()));
   if (sheet.Window && sheet.Window->Pane) Add(uses, u"frozen or split panes", s, 1);
@@ -150,7 +149,6 @@ std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32
   Add(uses, u"drawing objects", s, sheet.Drawing && !sheet.Drawing->IsEmpty() ? 1 : 0);
   if (!hyperlinksCarried && sheet.Hyperlinks)
     Add(uses, u"hyperlinks", s, CountItems(&sheet.Hyperlinks->Records, {0x01B8}));
-  if (sheet.DataValidations) Add(uses, u"data validations", s, CountItems(&sheet.DataValidations->Records, {0x01BE}));
   Add(uses, u"conditional formats", s, CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
   Add(uses, u"notes", s, CountItems(sheet.Notes.get()));
   if (!tablesCarried) Add(uses, u"tables", s, sheet.TableCount());
@@ -182,6 +180,8 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
   for (int32_t i = 0; i < workbook.Sheets->Get_Count(); ++i) {
     const TSheet& sheet = *workbook.Sheets->Get_Item(i);
     if (sheet.SheetExtensions) Add(uses, u"sheet extensions", i, sheet.SheetExtensions->Count());
+    if (sheet.DataValidations)
+      Add(uses, u"data validations referring to other sheets", i, sheet.DataValidations->CountOtherSheetRefs());
     // Tables (list objects) exist in XLSX files only; their cells and formulas are written.
     Add(uses, u"tables", i, sheet.TableCount());
     if (sheet.FutureStorage) Add(uses, u"unrecognised sheet XML", i, sheet.FutureStorage->Count());

@@ -8,6 +8,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/FormulaCache.h"
+#include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/RangeList.h"
@@ -120,6 +121,9 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
   if (MergedCells)
     MergedCells->CheckInsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode,
                                          sheetInfo);
+  if (DataValidations)
+    DataValidations->CheckInsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode,
+                                             sheetInfo);
   // Page breaks refuse a shift past the sheet before they change; they go first, and come back
   // when the cells refuse theirs, so a refused insertion leaves the sheet as it was.
   const int32_t breakRows =
@@ -142,6 +146,8 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
 
   if (MergedCells)
     MergedCells->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
+  if (DataValidations)
+    DataValidations->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
   const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
   FollowInsertOrDelete(sheetInfo.InsSheet, opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
                        static_cast<int64_t>(opened.ColCount()) * colCount);
@@ -151,6 +157,7 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
   if (Cells) Cells->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (Tables) Tables->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (MergedCells) MergedCells->DeleteRange(range, rowCount, colCount, sheetInfo);
+  if (DataValidations) DataValidations->DeleteRange(range, rowCount, colCount, sheetInfo);
   FollowInsertOrDelete(sheetInfo.InsSheet, range, -static_cast<int64_t>(range.RowCount()) * rowCount,
                        -static_cast<int64_t>(range.ColCount()) * colCount);
   if (SheetGlobals) {
@@ -163,6 +170,7 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
 void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
   if (Cells) Cells->MoveRange(range, newRow, newCol, sheetInfo);
   if (MergedCells) MergedCells->MoveRange(range, newRow, newCol, sheetInfo);
+  if (DataValidations) DataValidations->MoveRange(range, newRow, newCol, sheetInfo);
   // The auto-filter's range is a name, which the workbook moves; its criteria are relative to it.
   if (Protection)
     Protection->ProtectedRanges->ArrangeRanges([&](TXlsCellRange& a) {
@@ -195,6 +203,7 @@ void TSheet::ArrangeCopySheet(TSheetInfo& sheetInfo) {
 
 void TSheet::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
   if (Cells) Cells->FormulaCache().UpdateDeletedRanges(deletedRanges);
+  if (DataValidations) DataValidations->UpdateDeletedRanges(deletedRanges);
   if (Tables) Tables->UpdateDeletedRanges(deletedRanges);
 }
 

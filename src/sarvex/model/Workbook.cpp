@@ -12,7 +12,6 @@
 #include "sarvex/model/BaseXlsxRecordLoader.h"
 #include "sarvex/model/BoundSheetList.h"
 #include "sarvex/model/CellList.h"
-#include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/DeletedRanges.h"
 #include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/FormulaRecord.h"
@@ -362,7 +361,6 @@ bool KeptMembersMayUseNames(const TSheetList& sheets) {
     const TSheet& sheet = *sheets.Get_Item(i);
     if (dynamic_cast<const TVevUnsupportedSheet*>(&sheet)) return true;
     if (TMemberGuard::CountItems(sheet.ConditionalFormats.get()) > 0) return true;
-    if (sheet.DataValidations && sheet.DataValidations->Get_Count() > 0) return true;
     if (TMemberGuard::CountItems(sheet.UnknownRecords.get()) > 0) return true;
   }
   return false;

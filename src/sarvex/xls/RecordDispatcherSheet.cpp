@@ -244,8 +244,16 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
       // A tooltip belongs to the HLINK right before it.
       if (FInfo.LastId != 0x01B8 || !FInfo.HasLastHyperlink) Invalid();
       sheet->Hyperlinks->Add(raw());
-    } else if (id == 0x01B2 || id == 0x01BE) {
-      sheet->DataValidations->Records.Add(raw());
+    } else if (id == 0x01B2) {
+      sheet->DataValidations->LoadDVal(body);
+    } else if (id == 0x01BE) {
+      // A DV body may go on in CONTINUE records: the validation reads them as one.
+      for (TContinueRecord* piece = chain.get(); piece; piece = piece->Continue.get())
+        body.insert(body.end(), piece->Data.begin(), piece->Data.end());
+      chain.reset();
+      auto validation = std::make_unique<TDataValidation>();
+      validation->LoadFromBiff8(&globals, body);
+      sheet->DataValidations->Add(std::move(validation));
     } else if (IsConditionalFormatId(id)) {
       if (id == 0x01B0 || id == 0x0879) FInfo.CondFmtOpen = true;
       else if ((id == 0x01B1 || id == 0x087A) && !FInfo.CondFmtOpen) XlsMessages::ThrowException(XlsErr{33});

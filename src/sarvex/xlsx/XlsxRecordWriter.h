@@ -216,6 +216,7 @@ public:
   // ---- sheet objects that later parts of the library fill; nothing for an empty model
   void WriteConditionalFormatting(TSheet& sheet, bool x14);
   void WriteDataValidations(TSheet& sheet, bool x14);
+  static bool HasX14DataValidations(const TSheet& sheet);
   void WriteOleObjects(TSheet& sheet, int32_t& relCounter);
   void WriteControls(TSheet& sheet, int32_t& relCounter);
   void WriteTableParts(TSheet& sheet, int32_t& relCounter);

@@ -13,7 +13,6 @@
 #include "sarvex/model/DrawingLayer.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/CustomView.h"
-#include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/FileEncryption.h"
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MemberGuard.h"
@@ -161,8 +160,6 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
       continue;
     }
     if (sheet.Hyperlinks) G::Add(refused, u"hyperlinks", s, G::CountItems(&sheet.Hyperlinks->Records, {0x01B8}));
-    if (sheet.DataValidations)
-      G::Add(refused, u"data validations", s, G::CountItems(&sheet.DataValidations->Records, {0x01BE}));
     G::Add(refused, u"conditional formats", s, G::CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
     G::Add(refused, u"notes", s, G::CountItems(sheet.Notes.get()));
     if (sheet.SortAndFilter) {

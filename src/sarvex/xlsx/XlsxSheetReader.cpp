@@ -35,6 +35,7 @@
 #include "sarvex/xlsx/XlsxBackground.h"
 #include "sarvex/xlsx/XlsxCellReader.h"
 #include "sarvex/xlsx/XlsxColorReaderWriter.h"
+#include "sarvex/xlsx/XlsxDataValidation.h"
 #include "sarvex/xlsx/XlsxPageSetupReader.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
@@ -173,7 +174,7 @@ void TSheetPartReader::ReadRoot() {
     else if (name == u"autoFilter") FLoader.ReadAutoFilter(FSheet, FSheetNumber - 1);
     else if (name == u"mergeCells") ReadMergeCells();
     else if (name == u"conditionalFormatting") NoteAndDrop(u"conditional formats");
-    else if (name == u"dataValidations") NoteChildren(u"data validations", u"dataValidation");
+    else if (name == u"dataValidations") XlsxDataValidation::Read(R, FSheet, FLoader.Workbook(), FSheetNumber, false);
     else if (name == u"hyperlinks") NoteChildren(u"hyperlinks", u"hyperlink");
     else if (name == u"printOptions") ReadPrintOptions();
     else if (name == u"pageMargins") ReadPageMargins();
@@ -550,11 +551,19 @@ void TSheetPartReader::ReadExt() {
   };
   static constexpr TKnownExt Known[] = {
       {u"{78C0D931-6437-407d-A8EE-F0AAD7539E65}", u"conditional formats"},
-      {u"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}", u"data validations"},
       {u"{A8765BA9-456A-4dab-B4F3-ACF838C121DE}", u"slicers"},
       {u"{3A4CF648-6AED-40f4-86FF-DC5316D8AED3}", u"slicers"},
       {u"{7E03D99C-DC04-49d9-9315-930204A7B6E9}", u"timelines"},
   };
+  if (EqualsNoCase(uri, XlsxDataValidation::ExtUri)) {
+    std::u16string raw;
+    if (!Enter(raw)) return;
+    while (!R.AtEndElement(raw)) {
+      if (R.RecordLocalName() == u"dataValidations") XlsxDataValidation::Read(R, FSheet, FLoader.Workbook(), FSheetNumber, true);
+      else Drop();
+    }
+    return;
+  }
   for (const TKnownExt& k : Known)
     if (EqualsNoCase(uri, k.Uri)) {
       NoteAndDrop(k.Feature);

@@ -521,8 +521,9 @@ void TXlsxRecordWriter::WriteHeaderFooter(TSheet& sheet) {
 }
 
 void TXlsxRecordWriter::WriteSheet_ExtLst(TSheet& sheet) {
-  if (!sheet.SheetExtensions) return;
+  if (!sheet.SheetExtensions && !HasX14DataValidations(sheet)) return;
   FDataStream.WriteStartElement(u"extLst");
+  WriteDataValidations(sheet, true);
   FDataStream.WriteFutureStorage(sheet.SheetExtensions.get());
   FDataStream.WriteEndElement();
 }

@@ -15,7 +15,6 @@
 #include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
-#include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/ProtectionModel.h"
@@ -77,12 +76,6 @@ const std::vector<THolder>& Holders() {
          AddRecord(*ActiveSheet(x).Notes, 0x001C, 12);
          return true;
        }},
-      {"data validations",
-       [](TXlsFile& x) {
-         Filled(x);
-         AddRecord(ActiveSheet(x).DataValidations->Records, 0x01BE, 30);
-         return true;
-       }},
       {"frozen or split panes",
        [](TXlsFile& x) {
          Filled(x);
@@ -127,8 +120,7 @@ TEST(RangeGuardTest, EditsAMemberCannotFollowAreRefusedNamingItAndChangeNothing)
       // Copies carry cells and merged areas only; the other members block only the edits that
       // shift cells.
       const std::string member = holder.Member;
-      const bool copyRefused = member == "hyperlinks" || member == "conditional formats" || member == "notes" ||
-                               member == "data validations";
+      const bool copyRefused = member == "hyperlinks" || member == "conditional formats" || member == "notes";
       if (std::string(edit.Reason) == "does not carry" && !copyRefused) continue;
       const std::string before = Image(xls);
       const std::string message = Refusal([&] { edit.Run(xls); });

@@ -242,6 +242,48 @@ void BuildFilterAndRanges(TXlsFile& xls, bool planted, TBuildLog& log) {
   });
 }
 
+// Data validations of every kind, with prompts, error messages and styles; one rule covers two
+// areas. With `planted` one limit differs.
+void BuildValidations(TXlsFile& xls, bool planted, TBuildLog& log) {
+  xls.NewFile(1);
+  log.Step("values", [&] {
+    for (int32_t row = 1; row <= 4; ++row) xls.SetCellValue(1, row, 1, TCellValue(row * 1.0), -1);
+  });
+  const auto rule = [](int32_t type, int32_t op, std::u16string f1, std::u16string f2, int32_t icon) {
+    TDataValidationInfo info;
+    info.ValidationType = type;
+    info.Condition = op;
+    info.FirstFormula = std::move(f1);
+    info.SecondFormula = std::move(f2);
+    info.IgnoreEmptyCells = type != 6;
+    info.InCellDropDown = type == 3;
+    info.ShowErrorBox = true;
+    info.ErrorIcon = icon;
+    return info;
+  };
+  TDataValidationInfo whole = rule(1, 0, u"1", planted ? u"11" : u"10", 0);
+  whole.ShowInputBox = true;
+  whole.InputBoxCaption = u"Count";
+  whole.InputBoxText = u"A whole number from 1 to 10";
+  whole.ErrorBoxCaption = u"Out of range";
+  whole.ErrorBoxText = u"Try again";
+  const struct {
+    const char* What;
+    TXlsCellRange Range;
+    TDataValidationInfo Info;
+  } rules[] = {
+      {"whole number", TXlsCellRange(1, 13, 5, 13), whole},
+      {"the same rule elsewhere", TXlsCellRange(1, 15, 1, 15), whole},
+      {"decimal", TXlsCellRange(1, 2, 3, 2), rule(2, 4, u"=A1", u"", 1)},
+      {"explicit list", TXlsCellRange(1, 3, 10, 3), rule(3, 0, u"=\"Yes,No\"", u"", 0)},
+      {"list from cells", TXlsCellRange(1, 4, 1, 4), rule(3, 0, u"=$A$1:$A$4", u"", 0)},
+      {"text length", TXlsCellRange(1, 5, 1, 5), rule(6, 7, u"5", u"", 1)},
+      {"date", TXlsCellRange(1, 6, 2, 6), rule(4, 1, u"43831", u"44197", 2)},
+      {"custom", TXlsCellRange(1, 7, 1, 7), rule(7, 0, u"=A1>0", u"", 2)},
+  };
+  for (const auto& r : rules) log.Step(r.What, [&] { xls.AddDataValidation(r.Range, r.Info); });
+}
+
 struct TGenerated {
   const char* Name;
   void (*Build)(TXlsFile&, bool planted, TBuildLog& log);
@@ -256,6 +298,7 @@ const TGenerated Generated[] = {
     {"outline-background", BuildOutlineAndBackground,
      {"Sheet1 [('row', 2, 2), ('row', 3, 2)] != [('row', 2, 3), ('row', 3, 3)]", "Sheet1 (3, 2) != (4, 2)"}},
     {"filter-and-ranges", BuildFilterAndRanges, {"auto-filters 1: Sheet1 ('A1:D1', ", "'CC1A')] != [('Entry', "}},
+    {"validations", BuildValidations, {"'whole', 'between', '1', '10')] != ["}},
 };
 
 // ---- The check ---------------------------------------------------------------------------------

@@ -360,13 +360,16 @@ TEST(SheetLoad, SheetCutShortEndsAtTheEndOfTheStream) {
   EXPECT_EQ(written.Size, static_cast<int64_t>(written.Bytes.size()));
 }
 
-// Merged cells, notes, conditional formats, hyperlinks and validations are kept as read and
-// written in their own places of the sheet, whatever their place in the file.
+// Merged cells, notes, conditional formats, hyperlinks and validations are written in their own
+// places of the sheet, whatever their place in the file; DVAL goes before the DV records it counts.
 TEST(SheetLoad, RecordsKeptAsReadGoToTheirOwnSlots) {
   const Bytes merged = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
   const Bytes note = {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
   const Bytes hlink(32, 7), tooltip = {0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 'a', 0};
-  const Bytes condFmt(26, 3), cf(12, 4), dval(18, 5), dv(20, 6);
+  const Bytes condFmt(26, 3), cf(12, 4), dval(18, 5);
+  // Any value allowed on B2, the four texts empty (one U+0000 each), no formulas.
+  const Bytes dv = {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                    1, 0, 1, 0, 1, 0, 1, 0, 1, 0};
   TSheetRead read(Cfb(OneSheet(0x0010, [&](TRecordWriter& w) {
     w.Rec(0x01BE, dv).Rec(0x00E5, merged).Rec(0x01B8, hlink).Rec(0x0800, tooltip).Rec(0x001C, note);
     w.Rec(0x01B0, condFmt).Rec(0x01B1, cf).Rec(0x01B2, dval).Rec(0x0205, {0, 0, 0, 0, 15, 0, 1, 0}).Rec(0x2000, {9});
@@ -379,16 +382,17 @@ TEST(SheetLoad, RecordsKeptAsReadGoToTheirOwnSlots) {
     if (id == 0x0205 || id == 0x001C || id == 0x023E || id == 0x00E5 || id == 0x01B0 || id == 0x01B1 ||
         id == 0x01B8 || id == 0x0800 || id == 0x01BE || id == 0x01B2 || id == 0x2000)
       order.push_back(id);
-  // Cells, notes, window, merged cells, conditional formats, hyperlinks, validations (in file
-  // order), the unknown record last.
-  EXPECT_EQ(order, (std::vector<uint16_t>{0x0205, 0x001C, 0x023E, 0x00E5, 0x01B0, 0x01B1, 0x01B8, 0x0800, 0x01BE,
-                                          0x01B2, 0x2000}));
+  // Cells, notes, window, merged cells, conditional formats, hyperlinks, validations, the unknown
+  // record last.
+  EXPECT_EQ(order, (std::vector<uint16_t>{0x0205, 0x001C, 0x023E, 0x00E5, 0x01B0, 0x01B1, 0x01B8, 0x0800, 0x01B2,
+                                          0x01BE, 0x2000}));
   const auto subs = Substreams(written.Bytes);
   const auto& sub = subs[0];
   for (const auto& r : sub)
     if (r.Id == 0x01B8) EXPECT_EQ(Bytes(written.Bytes.begin() + r.Offset + 4, written.Bytes.begin() + r.Offset + 36), hlink);
 
-  // A range save leaves the kept records out and says so in its size.
+  // A range save leaves out the kept records and the validations outside it, and says so in its
+  // size.
   const TXlsCellRange range(0, 0, 0, 0);
   const TWritten part = Write(read, 0, &range);
   EXPECT_EQ(part.Size, static_cast<int64_t>(part.Bytes.size()));

@@ -19,7 +19,6 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexTrace.h"
-#include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/Sheet.h"
@@ -87,15 +86,6 @@ TEST(SaveGuardTest, MembersNotWrittenYetRefuseTheSaveBeforeItsFirstByte) {
        "conditional formats on sheet \"CF\""},
       {{"macros of an XLS file as XLSM", [](TXlsFile& x) { return OpenSample(x, "poi-SimpleMacro.xls"); }}, "macros",
        TFileFormats::Xlsm},
-      {{"data validations",
-        [](TXlsFile& x) {
-          NewBook(x);
-          TSheet& sheet = FirstSheet(x);
-          AddRecord(sheet.DataValidations->Records, 0x01B2, 18);
-          AddRecord(sheet.DataValidations->Records, 0x01BE, 30);
-          return true;
-        }},
-       "data validations on sheet \"Sheet1\""},
       {{"notes",
         [](TXlsFile& x) {
           NewBook(x);

@@ -13,11 +13,13 @@
 #include "runtime/Unicode.h"
 #include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/PageSetup.h"
 #include "sarvex/model/PageSetupRecords.h"
 #include "sarvex/model/SheetGlobals.h"
@@ -402,4 +404,116 @@ TEST(XlsxSheetReader, AutoFilterAndProtectedRanges) {
     EXPECT_THROW(Load(broken, Sheet(std::string("<sheetData/><protectedRanges>") + bad + "</protectedRanges>")),
                  ESarvexException);
   }
+}
+
+namespace {
+std::string Validations(const std::string& rules, const std::string& ext = "") {
+  return Sheet("<sheetData/><dataValidations count=\"9\" xWindow=\"12\" disablePrompts=\"1\">" + rules +
+               "</dataValidations>" + ext);
+}
+} // namespace
+
+// Both forms of validation are read, written back in their places, and their settings kept.
+TEST(XlsxSheetReaderTest, DataValidationsInBothForms) {
+  TXlsFile xls;
+  TWorkbook& model = Load(
+      xls, Validations("<dataValidation type=\"whole\" operator=\"notBetween\" allowBlank=\"1\" showDropDown=\"1\" "
+                       "errorStyle=\"warning\" imeMode=\"fullAlpha\" showInputMessage=\"1\" promptTitle=\"P\" "
+                       "prompt=\"Say &quot;1&quot;\" error=\"E\" sqref=\"A1:A5 C1\"><formula1>1</formula1>"
+                       "<formula2>B1*2</formula2></dataValidation>"
+                       "<dataValidation type=\"list\" sqref=\"E1\"><formula1>\"a,b\"</formula1></dataValidation>"
+                       "<dataValidation type=\"textLength\" operator=\"lessThan\" sqref=\"C6:C9\"><formula1>E6+$A$1"
+                       "</formula1></dataValidation>",
+                       "<extLst><ext uri=\"{CCE6A557-97BC-4b89-ADB6-D9C93CAAB3DF}\" "
+                       "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\">"
+                       "<x14:dataValidations count=\"1\" xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">"
+                       "<x14:dataValidation type=\"list\" allowBlank=\"1\"><x14:formula1><xm:f>Sheet1!$B$1:$B$3</xm:f>"
+                       "</x14:formula1><xm:sqref>D1:D4 F2</xm:sqref></x14:dataValidation></x14:dataValidations>"
+                       "</ext></extLst>"));
+  ASSERT_EQ(xls.Get_DataValidationCount(), 4);
+  const TDataValidationInfo whole = xls.GetDataValidationInfo(1);
+  EXPECT_EQ(whole.ValidationType, 1);
+  EXPECT_EQ(whole.Condition, 1);
+  EXPECT_EQ(whole.FirstFormula, u"=1");
+  EXPECT_EQ(whole.SecondFormula, u"=B1*2");
+  EXPECT_TRUE(whole.IgnoreEmptyCells);
+  EXPECT_FALSE(whole.InCellDropDown);
+  EXPECT_EQ(whole.ErrorIcon, 1);
+  EXPECT_EQ(whole.ImeMode, 7);
+  EXPECT_EQ(whole.InputBoxText, u"Say \"1\"");
+  EXPECT_EQ(xls.GetDataValidationRanges(1).size(), 2u);
+  EXPECT_EQ(xls.GetDataValidationInfo(2).FirstFormula, u"=\"a,b\"");
+  // Relative references are kept from the rule's first cell; the API gives them from A1.
+  EXPECT_EQ(xls.GetDataValidationInfo(3).FirstFormula, u"=C1+$A$1");
+  EXPECT_EQ(xls.GetDataValidationInfo(4).FirstFormula, u"=Sheet1!$B$1:$B$3");
+  EXPECT_EQ(xls.GetDataValidationRanges(4)[1], TXlsCellRange(2, 6, 2, 6));
+  EXPECT_EQ(FirstSheet(model).DataValidations->Get_xWindow(), 12);
+  EXPECT_TRUE(FirstSheet(model).DataValidations->Get_DisablePrompts());
+
+  // Saved as XLSX every rule comes back; that file saved as XLS keeps all but the list drawing
+  // on another sheet.
+  TXlsFile back, again;
+  for (TXlsFile* file : {&back, &again}) {
+    file->XlsxReader = &BuiltInXlsxReader();
+    file->XlsxWriter = &BuiltInXlsxWriter();
+  }
+  TMemoryStream out, xlsOut;
+  xls.Save(out, TFileFormats::Xlsx, u'\t', nullptr);
+  out.SetPosition(0);
+  back.Open(out);
+  back.Save(xlsOut, TFileFormats::Xls, u'\t', nullptr);
+  xlsOut.SetPosition(0);
+  again.Open(xlsOut);
+  ASSERT_EQ(back.Get_DataValidationCount(), 4);
+  ASSERT_EQ(again.Get_DataValidationCount(), 3);
+  for (int32_t i = 1; i <= 4; ++i) {
+    EXPECT_EQ(back.GetDataValidationInfo(i), xls.GetDataValidationInfo(i)) << i;
+    EXPECT_EQ(back.GetDataValidationRanges(i), xls.GetDataValidationRanges(i)) << i;
+    if (i == 4) continue;
+    EXPECT_EQ(again.GetDataValidationInfo(i), xls.GetDataValidationInfo(i)) << i;
+    EXPECT_EQ(again.GetDataValidationRanges(i), xls.GetDataValidationRanges(i)) << i;
+  }
+}
+
+// Hostile or odd validations: a clear error, or a rule read as far as it goes, never a crash or
+// an unbounded allocation.
+TEST(XlsxSheetReaderTest, OddDataValidationsAreReadOrRefused) {
+  const struct {
+    const char* Name;
+    std::string Rule;
+    int32_t Code; // -1: read
+  } cases[] = {
+      {"range cut off", "<dataValidation sqref=\"A1:\"/>", 1004},
+      {"column past XFD", "<dataValidation sqref=\"XFE1\"/>", 1004},
+      {"unknown words", "<dataValidation type=\"huge\" operator=\"near\" sqref=\"A1\"/>", -1},
+      {"formula that does not parse", "<dataValidation type=\"whole\" sqref=\"A1\"><formula1>1+</formula1></dataValidation>", 20},
+      {"no cells", "<dataValidation type=\"whole\"><formula1>1</formula1></dataValidation>", -1},
+  };
+  for (const auto& c : cases) {
+    TXlsFile xls;
+    EXPECT_EQ(ErrorCodeOf([&] { Load(xls, Validations(c.Rule)); }), c.Code) << c.Name;
+  }
+  // 100,000 areas in one sqref are read and written to both formats.
+  std::string sqref;
+  // Separate cells inside the XLS grid: every other row and column.
+  for (int i = 0; i < 100000; ++i) {
+    const int col = (i % 100) * 2;
+    std::string letters = col >= 26 ? std::string(1, static_cast<char>('A' + col / 26 - 1)) : "";
+    letters += static_cast<char>('A' + col % 26);
+    sqref += (i ? " " : "") + letters + std::to_string((i / 100) * 2 + 1);
+  }
+  TXlsFile xls;
+  Load(xls, Validations("<dataValidation type=\"decimal\" operator=\"greaterThan\" sqref=\"" + sqref +
+                        "\"><formula1>0</formula1></dataValidation>"));
+  ASSERT_EQ(xls.Get_DataValidationCount(), 1);
+  EXPECT_EQ(xls.GetDataValidationRanges(1).size(), 100000u);
+  TMemoryStream out, xlsOut;
+  xls.Save(out, TFileFormats::Xlsx, u'\t', nullptr);
+  TXlsFile back;
+  back.XlsxReader = &BuiltInXlsxReader();
+  out.SetPosition(0);
+  back.Open(out);
+  back.Save(xlsOut, TFileFormats::Xls, u'\t', nullptr);
+  EXPECT_GT(xlsOut.Size(), 100000 * 8);
+  EXPECT_EQ(back.GetDataValidationRanges(1).size(), 100000u);
 }

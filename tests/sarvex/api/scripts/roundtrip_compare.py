@@ -73,7 +73,9 @@ What legitimately differs between the formats or the readers, and how it is comp
 - openpyxl decodes _xHHHH_ escapes in shared strings but not in a formula's cached text;
 - an XLS file keeps a defined name for each function newer than the format ("_xlfn."); an XLSX
   file needs none: they are left out;
-- a data validation's operator and second formula are compared only where they mean something;
+- a data validation's operator and second formula are compared only where they mean something,
+  and its area as a set of cells (LibreOffice splits sqref); its switches, prompt and error
+  message only between XLSX files read by openpyxl (LibreOffice drops the messages);
 - a single-cell array formula's range is "A1" in either spelling ("A1:A1");
 - a background picture is compared by its size in pixels: XLS stores a bitmap, an XLSX save of
   one holds it as PNG;
@@ -242,6 +244,7 @@ class Model:
         self.external_links = None  # sorted [(sheet names, sorted [((sheet, cell), value)])] of linked workbooks
         self.validations = None  # sheet -> sorted [(ranges, type, operator, formula1, formula2)]
         self.validation_counts = {}  # sheet -> number of data validations
+        self.validation_tips = None  # sheet -> sorted validation_tips(), of an XLSX file only
         self.condfmts = {}  # sheet -> number of conditional-format rules
         # XLS only; None otherwise.
         self.notes = None  # sorted [(sheet, row, col, text, author, shown)] as xlrd reads them
@@ -694,8 +697,36 @@ def validation(dv):
         operator, formula2 = None, None
     elif operator not in ("between", "notBetween"):
         formula2 = None
-    ranges = " ".join(sorted(str(dv.sqref).split()))
-    return (ranges, kind, operator, normalise_formula(dv.formula1), normalise_formula(formula2))
+    return (validation_cells(dv.sqref), kind, operator, normalise_formula(dv.formula1), normalise_formula(formula2))
+
+
+def validation_cells(sqref):
+    """The cells of a validation however its sqref is split (LibreOffice splits it): per column,
+    its rows as merged spans."""
+    spans = {}
+    for ref in str(sqref).split():
+        c1, r1, c2, r2 = openpyxl.utils.cell.range_boundaries(ref)
+        r1, r2 = r1 or 1, r2 or 1048576
+        for c in range(c1 or 1, (c2 or 16384) + 1):
+            spans.setdefault(c, []).append((r1, r2))
+    result = []
+    for c in sorted(spans):
+        merged = []
+        for a, b in sorted(spans[c]):
+            if merged and a <= merged[-1][1] + 1:
+                merged[-1] = (merged[-1][0], max(merged[-1][1], b))
+            else:
+                merged.append((a, b))
+        result.append((c, tuple(merged)))
+    return tuple(result)
+
+
+def validation_tips(dv):
+    """What LibreOffice's conversion does not keep of a validation: its switches, its prompt and
+    its error message."""
+    return (validation_cells(dv.sqref), bool(dv.allow_blank), bool(dv.showDropDown), bool(dv.showInputMessage),
+            bool(dv.showErrorMessage), dv.promptTitle or "", dv.prompt or "", dv.errorTitle or "", dv.error or "",
+            dv.errorStyle or "stop")
 
 
 def array_range(ref):
@@ -751,6 +782,9 @@ def read_formula_parts(wb, model, libreoffice):
         if not libreoffice:
             model.condfmts[s] = sum(len(cf.rules) for cf in ws.conditional_formatting)
             model.validation_counts[s] = len(ws.data_validations.dataValidation)
+            if model.validation_tips is None:
+                model.validation_tips = {}
+            model.validation_tips[s] = sorted(validation_tips(dv) for dv in ws.data_validations.dataValidation)
         if ws.print_area:
             area = ws.print_area if isinstance(ws.print_area, str) else ",".join(ws.print_area)
             names.append((s, "_xlnm.Print_Area", normalise_formula(area), None))
@@ -948,6 +982,12 @@ def compare(orig, save):
             a, b = orig.validations.get(s, []), save.validations.get(s, [])
             if a != b:
                 add("validations", "%s %r != %r" % (s, [x for x in a if x not in b][:SHOWN], [x for x in b if x not in a][:SHOWN]))
+    if orig.validation_tips is not None and save.validation_tips is not None and "validations" not in diffs:
+        for s in sorted(set(orig.validation_tips) | set(save.validation_tips)):
+            a, b = orig.validation_tips.get(s, []), save.validation_tips.get(s, [])
+            if a != b:
+                add("validations", "%s settings %r != %r" % (s, [x for x in a if x not in b][:SHOWN],
+                                                               [x for x in b if x not in a][:SHOWN]))
     for s in sorted(set(orig.condfmts) | set(save.condfmts)):
         a, b = orig.condfmts.get(s, 0), save.condfmts.get(s, 0)
         if a != b:
