@@ -8,6 +8,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/FormulaCache.h"
+#include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/RangeList.h"
 #include "sarvex/model/RangeShift.h"
@@ -131,6 +132,7 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
                                 int32_t colCount, int32_t copyMode, TVevInsertMode insertMode, TSheetInfo& sheetInfo) {
   if (rowCount != 0 && colCount != 0) XlsMessages::ThrowException(XlsErr::ErrInternal);
   const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
+  if (Hyperlinks) Hyperlinks->CheckInsertRange(sourceRange, destRow, destCol, rowCount, colCount, insertMode, sheetInfo);
   // Page breaks refuse a shift past the sheet before they change; they go first, and come back
   // when the cells refuse theirs, so a refused insertion leaves the sheet as it was.
   const int32_t breakRows =
@@ -179,6 +181,8 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
     }
     SetMergedAreas(areas);
   }
+  if (Hyperlinks)
+    Hyperlinks->InsertAndCopyRange(sourceRange, insertMode, destRow, destCol, rowCount, colCount, copyMode, sheetInfo);
 }
 
 void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
@@ -192,6 +196,7 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
         areas.push_back(a);
     SetMergedAreas(areas);
   }
+  if (Hyperlinks) Hyperlinks->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (SheetGlobals) {
     if (rowCount > 0 && CoversWholeRows(range)) SheetGlobals->HPageBreaks.DeleteRows(range.Top, range.RowCount() * rowCount);
     if (colCount > 0 && CoversWholeColumns(range))
@@ -212,6 +217,7 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
     }
     SetMergedAreas(areas);
   }
+  if (Hyperlinks) Hyperlinks->MoveRange(range, newRow, newCol, sheetInfo);
 }
 
 void TSheet::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
@@ -235,6 +241,7 @@ void TSheet::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
 
 void TSheet::ClearRange(const TXlsCellRange& range) {
   if (Cells) Cells->ClearRange(range);
+  if (Hyperlinks) Hyperlinks->ClearRange(range);
 }
 
 void TSheet::ClearDataButNoFormats(const TXlsCellRange& range) {

@@ -32,6 +32,7 @@
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xlsx/XlsxCellReader.h"
 #include "sarvex/xlsx/XlsxColorReaderWriter.h"
+#include "sarvex/xlsx/XlsxHyperlinkReader.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex {
@@ -177,7 +178,7 @@ void TSheetPartReader::ReadRoot() {
     else if (name == u"mergeCells") ReadMergeCells();
     else if (name == u"conditionalFormatting") NoteAndDrop(u"conditional formats");
     else if (name == u"dataValidations") NoteChildren(u"data validations", u"dataValidation");
-    else if (name == u"hyperlinks") NoteChildren(u"hyperlinks", u"hyperlink");
+    else if (name == u"hyperlinks") ReadXlsxHyperlinks(R, FSheet);
     else if (name == u"printOptions") ReadPrintOptions();
     else if (name == u"pageMargins") ReadPageMargins();
     else if (name == u"pageSetup") ReadPageSetup();

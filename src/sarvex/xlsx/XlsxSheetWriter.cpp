@@ -143,11 +143,11 @@ void TXlsxRecordWriter::WriteActualSheet(TSheet& sheet, int32_t n, int32_t& relC
   FDataStream.WriteFutureStorage(sheet.FutureStorage.get());
 }
 
-// The parts a sheet refers to, numbered in the order the sheet XML numbered them. Hyperlinks,
-// drawings, pictures, controls and tables are refused before the save starts, so printer
-// settings come first; comments come with notes.
+// The parts a sheet refers to, numbered in the order the sheet XML numbered them. The hyperlinks'
+// relationships were made with the XML; drawings, pictures, controls and tables are refused
+// before the save starts, so printer settings come next; comments come with notes.
 void TXlsxRecordWriter::WriteRelatedParts(TSheet& sheet, int32_t n, const TNoteAuthorList& authors) {
-  int32_t relCounter = 0;
+  int32_t relCounter = HyperlinkRelationshipCount(sheet);
   WritePrinterSettings(sheet, n, relCounter);
   if (authors.Get_Count() > 0) WriteCommentPart(sheet, n, authors, relCounter);
 }
@@ -350,11 +350,10 @@ void TXlsxRecordWriter::WriteSmartTags() {}
 void TXlsxRecordWriter::WriteDrawingHF() {}
 void TXlsxRecordWriter::WriteWebPublishItems() {}
 
-// Protected ranges, auto-filters, hyperlinks, drawings and background pictures are kept as BIFF8
-// records until their models come; a sheet written here has none of them in XLSX form yet.
+// Protected ranges, auto-filters, drawings and background pictures are kept as BIFF8 records
+// until their models come; a sheet written here has none of them in XLSX form yet.
 void TXlsxRecordWriter::WriteProtectedRanges(TSheet&) {}
 void TXlsxRecordWriter::WriteAutoFilter(TSheet&, int32_t) {}
-void TXlsxRecordWriter::WriteHyperlinks(TSheet&, int32_t&) {}
 
 void TXlsxRecordWriter::WriteSheetProtection(TSheet& sheet) {
   if (!sheet.Protection) return;
