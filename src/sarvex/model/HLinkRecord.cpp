@@ -160,11 +160,25 @@ std::u16string ReadLocalFile(TBodyCursor& c) {
   c.Need(uint64_t{singleLength} + 24);
   const std::u16string single = c.Latin1(singleLength);
   c.Skip(24);
+  // The optional part after it: its size, then the byte length, the key 3 and the UTF-16LE path.
+  // A part with another key (some writers store a second single-byte path there) is skipped and
+  // the single-byte path stands.
   const uint32_t wideSize = c.Cardinal();
   if (wideSize == 0) return result + single;
-  const uint32_t wideBytes = c.Cardinal();
-  c.Skip(2);
-  return result + c.Utf16(wideBytes);
+  c.Need(wideSize);
+  if (wideSize >= 6) {
+    const uint32_t wideBytes = c.Cardinal();
+    const uint32_t key = c.Word();
+    if (key == 3 && wideBytes <= wideSize - 6) {
+      std::u16string wide = c.Utf16(wideBytes);
+      c.Skip(wideSize - 6 - wideBytes);
+      return result + wide;
+    }
+    c.Skip(wideSize - 6);
+  } else {
+    c.Skip(wideSize);
+  }
+  return result + single;
 }
 } // namespace
 
