@@ -100,15 +100,18 @@ bool SingleByte(std::u16string_view s) {
   return std::all_of(s.begin(), s.end(), [](char16_t c) { return c <= 0xFF; });
 }
 
-int32_t StringPartLength(std::u16string_view s) { return s.empty() ? 0 : 4 + 2 * static_cast<int32_t>(s.size()) + 2; }
+int32_t StringPartLength(std::u16string_view s, bool always = false) {
+  return s.empty() && !always ? 0 : 4 + 2 * static_cast<int32_t>(s.size()) + 2;
+}
 
 void WriteUtf16(IDataStream& stream, std::u16string_view s) {
   for (const char16_t c : s) stream.Write16(c);
 }
 
-// A string part: a count, the UTF-16LE text and its terminator; nothing for an empty string.
-void WriteStringPart(IDataStream* stream, std::u16string_view s, bool countBytes) {
-  if (!stream || s.empty()) return;
+// A string part: a count, the UTF-16LE text and its terminator; nothing for an empty string
+// unless always (the path of a moniker, which its reader requires).
+void WriteStringPart(IDataStream* stream, std::u16string_view s, bool countBytes, bool always = false) {
+  if (!stream || (s.empty() && !always)) return;
   const auto chars = static_cast<uint32_t>(s.size() + 1);
   stream->Write32(countBytes ? chars * 2 : chars);
   WriteUtf16(*stream, s);
@@ -356,16 +359,16 @@ int32_t THLinkRecord::SaveBiff8Data(IDataStream* stream, bool withRange) const {
   switch (LinkType) {
   case THyperLinkType::URL:
     if (stream) stream->WriteMem(UrlMonikerId.data(), 16);
-    WriteStringPart(stream, Text, true);
-    length += 16 + StringPartLength(Text);
+    WriteStringPart(stream, Text, true, true);
+    length += 16 + StringPartLength(Text, true);
     break;
   case THyperLinkType::LocalFile:
     if (stream) stream->WriteMem(FileMonikerId.data(), 16);
     length += 16 + WriteLocalFile(stream, Text);
     break;
   case THyperLinkType::UNC:
-    WriteStringPart(stream, Text, false);
-    length += StringPartLength(Text);
+    WriteStringPart(stream, Text, false, true);
+    length += StringPartLength(Text, true);
     break;
   case THyperLinkType::CurrentWorkbook: break;
   default: XlsMessages::ThrowException(ErrInvalidLinkType, {static_cast<int32_t>(LinkType)});
