@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/Sheet.h"
@@ -11,7 +10,6 @@
 namespace sarvex {
 
 namespace {
-constexpr XlsErr ErrInvalidHyperlink{77};
 constexpr int32_t XlsxRowCount = 1048576;
 constexpr int32_t XlsxColCount = 16384;
 
@@ -49,13 +47,9 @@ void ReadHyperlink(TOpenXmlReader& r, TSheet& sheet) {
     XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   THyperLink link;
   const std::u16string relId = r.GetRelationship(u"id");
-  if (!relId.empty()) {
-    link.Text = r.GetExternalLink(relId);
-    if (link.Text.empty() && r.GetRelationshipType(relId).empty()) {
-      const std::u16string message = XlsMessages::GetString(ErrInvalidHyperlink) + u" (" + relId + u")";
-      TSarvexTrace::Write(std::make_unique<TXlsxMissingPartError>(message, u"", relId));
-    }
-  }
+  // A relationship that is not there is reported by the package reader; the link stays, with no
+  // target.
+  if (!relId.empty()) link.Text = r.GetExternalLink(relId);
   link.TextMark = r.GetAttribute(u"location");
   link.Hint = r.GetAttribute(u"tooltip");
   link.Description = r.GetAttribute(u"display");
