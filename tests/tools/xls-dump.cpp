@@ -14,9 +14,11 @@
 // as the cell value gives it, and the text of the XLSX "f" element; the first cell of an array
 // formula adds "array":"D1:D3", that of a what-if table "table":"C27:E29"; their other cells have
 // no formula line).
-// After the cells, the hyperlinks as HyperlinkDump.h describes; then
-// {"kind":"name","scope":s,"name":...,"formula":...} per defined name in list order (scope: the
-// 0-based sheet or -1; name and formula as an XLSX file writes them, built-in names as "_xlnm." names, "" for no formula), then {"kind":"link","index":n,"book":...,
+// After the cells, {"kind":"merged","sheet":i,"range":"F1:G2"} per merged area (MergedDump.h), then
+// the hyperlinks as HyperlinkDump.h describes, then
+// {"kind":"name","scope":s,"name":...,"formula":...} per defined name in list
+// order (scope: the 0-based sheet or -1; name and formula as an XLSX file writes them, built-in
+// names as "_xlnm." names, "" for no formula), then {"kind":"link","index":n,"book":...,
 // "sheets":[...]} per linked workbook (n: its number in XLSX formulas, from 1), then
 //   {"kind":"protection","sheet":-1|i,"algorithm":...,"hash":...,"salt":...,"spinCount":N} for the
 // workbook (-1) and each sheet whose protection has a hashed password.
@@ -35,6 +37,7 @@
 #include "EscherDump.h"
 #include "JsonLine.h"
 #include "HyperlinkDump.h"
+#include "MergedDump.h"
 #include "ObjectDump.h"
 #include "runtime/Stream.h"
 #include "runtime/TextFile.h"
@@ -322,6 +325,7 @@ void Dump(const TWorkbook& workbook, std::string& out) {
       }
     }
   }
+  morvaine::test::DumpMerged(workbook, out);
   morvaine::test::DumpHyperlinks(workbook, out);
   DumpNamesAndLinks(workbook, out);
 }

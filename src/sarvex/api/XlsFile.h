@@ -302,6 +302,16 @@ public:
   void UnMergeCells(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol) override;
   int32_t Get_CellMergedListCount() override;
   TXlsCellRange CellMergedList(int32_t index) override;
+  // ---- Unmerging a range and walking the merged ranges (1-based)
+  // Removes the merged ranges lying wholly inside the range (onlyFullyInside) or touching it;
+  // the corners may come in either order.
+  void UnMergeAllCellsInRange(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol,
+                              bool onlyFullyInside);
+  // Every merged range touching the range.
+  void UnMergeAllCellsInRange(const TXlsCellRange& range) override;
+  TXlsCellRange CellMergedNext(TMergedCellPosition& position) override;
+  // An XLS save refuses, before writing, merged ranges past the last row or column of an XLS sheet.
+  void RefuseMergedCellsOutsideXls() const;
   // The built-in format id of a typed date or time (14, 17 to 22) by its separators and designators.
   int32_t CalcInternalFormatId(std::u16string_view text) const;
   // The index of the format at xf with its number format replaced; xf when it already has it.

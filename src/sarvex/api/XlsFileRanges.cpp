@@ -15,6 +15,8 @@
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MemberGuard.h"
+#include "sarvex/model/MergedCells.h"
+#include "sarvex/model/RangeList.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/Workbook.h"
@@ -213,7 +215,8 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
   // Merged areas: a whole-sheet copy takes the source's; otherwise each area reaching into the
   // range is merged again at the destination, clipped to the range.
   if (wholeSheet && !sameSheet) {
-    dst.SetMergedAreas(src.MergedAreas());
+    dst.MergedCells->Clear();
+    dst.MergedCells->CopyFrom(*src.MergedCells, nullptr);
   } else if (!wholeSheet) {
     for (const TXlsCellRange& a : src.MergedAreas()) {
       const TXlsCellRange clip(std::max(a.Top, r.Top), std::max(a.Left, r.Left), std::min(a.Bottom, r.Bottom),

@@ -30,6 +30,7 @@
 #include "sarvex/core/EncodingHelper.h"
 #include "sarvex/core/ExcelColor.h"
 #include "sarvex/core/HeaderAndFooter.h"
+#include "sarvex/core/MergedCellPosition.h"
 #include "sarvex/core/PaperDimensions.h"
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/RichString.h"
@@ -773,9 +774,11 @@ public:
   virtual TXlsCellRange CellMergedBounds(int32_t row, int32_t col) SARVEX_ABSTRACT(CellMergedBounds)
   virtual void MergeCells(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol) SARVEX_ABSTRACT(MergeCells)
   virtual void UnMergeCells(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol) SARVEX_ABSTRACT(UnMergeCells)
+  // Removes every merged range that touches the range (1-based).
   virtual void UnMergeAllCellsInRange(const TXlsCellRange& range) SARVEX_ABSTRACT(UnMergeAllCellsInRange)
   virtual TXlsCellRange CellMergedList(int32_t index) SARVEX_ABSTRACT(CellMergedList)
-  virtual TXlsCellRange CellMergedNext(int32_t row, int32_t col, int32_t& index) SARVEX_ABSTRACT(CellMergedNext)
+  // The merged range after position (1-based), advancing it; the null range after the last.
+  virtual TXlsCellRange CellMergedNext(TMergedCellPosition& position) SARVEX_ABSTRACT(CellMergedNext)
 
   // ---- Rows and columns
   virtual int32_t GetRowCount(int32_t sheet) SARVEX_ABSTRACT(GetRowCount)

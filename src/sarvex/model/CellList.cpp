@@ -446,8 +446,8 @@ void TCellList::CalcUsedRange(const TSheet* sheet, TXlsCellRange& range) const {
       lastCol = std::max(lastCol, col + 1);
     });
     if (sheet->MergedCells) {
-      for (int32_t i = 0; i < sheet->MergedCells->Get_Count(); ++i) {
-        for (const TXlsCellRange& merged : sheet->MergedCells->Get_Item(i)->GetRanges()) {
+      {
+        for (const TXlsCellRange& merged : sheet->MergedAreas()) {
           // A hostile record may give its corners in any order.
           const int32_t left = std::min(merged.Left, merged.Right);
           firstRow = std::min({firstRow, merged.Top, merged.Bottom});

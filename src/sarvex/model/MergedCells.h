@@ -1,45 +1,68 @@
 #pragma once
-// The merged areas of one MERGEDCELLS record. Until merged areas are modelled the record is
-// kept as read and written back unchanged with the whole sheet; a range save leaves it out.
-#include <algorithm>
+// The merged areas of a sheet, in entries of the sheet's list: one entry per MERGEDCELLS record
+// read, or the entry merges go to. Each rectangle of the entry's area is one merged area.
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "sarvex/core/XlsCellRange.h"
-#include "sarvex/model/BaseRecord.h"
+#include "sarvex/model/RangeEntry.h"
+#include "sarvex/model/RangeRecord.h"
 
 namespace sarvex {
 
-class TMergedCells : public TSarvexObject {
+// A MERGEDCELLS record as loaded.
+class TCellMergingRecord : public TRangeRecord {
 public:
-  explicit TMergedCells(std::unique_ptr<TBaseRecord> record) : Record(std::move(record)) {}
-
-  std::unique_ptr<TMergedCells> Clone(TSheetInfo* sheetInfo) const {
-    return std::make_unique<TMergedCells>(TBaseRecord::Clone(Record.get(), sheetInfo));
+  using TRangeRecord::TRangeRecord;
+  std::unique_ptr<TBaseRecord> MemberwiseClone() const override {
+    return std::make_unique<TCellMergingRecord>(Id, Data);
   }
-  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange* range) const {
-    if (!range && Record) Record->SaveToStream(dataStream, saveData, 0);
-  }
-  int64_t TotalSize(const TXlsCellRange* range) const { return !range && Record ? Record->TotalSize() : 0; }
+};
 
-  // The areas the kept record holds: a count, then first row, last row, first column and last
-  // column of each area. Only the areas the body really holds count, whatever the count says.
-  std::vector<TXlsCellRange> GetRanges() const {
-    std::vector<TXlsCellRange> result;
-    const auto* raw = dynamic_cast<const TxBaseRecord*>(Record.get());
-    if (!raw || raw->Data.size() < 2) return result;
-    const size_t available = (raw->Data.size() - 2) / 8;
-    const size_t count = std::min<size_t>(raw->GetWord(0), available);
-    result.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-      const auto pos = static_cast<int32_t>(2 + 8 * i);
-      result.emplace_back(raw->GetWord(pos), raw->GetWord(pos + 4), raw->GetWord(pos + 2), raw->GetWord(pos + 6));
-    }
-    return result;
-  }
+class TMergedCells : public TRangeEntry {
+public:
+  static constexpr int32_t RecordId = 0x00E5;
+  // The most areas one MERGEDCELLS record holds.
+  static constexpr int32_t MaxAreasPerRecord = 513;
 
-  std::unique_ptr<TBaseRecord> Record;
+  TMergedCells();
+  std::unique_ptr<TRangeEntry> MemberwiseClone() const override;
+
+  // Bytes a MERGEDCELLS record carries before its range list.
+  static constexpr int32_t OtherDataLen() noexcept { return 0; }
+  void Clear();
+
+  // Reads the areas from the record's range list (on into its continuation pieces). Areas whose
+  // last row or column lies before the first merge nothing: each is dropped with a trace entry.
+  void LoadFromStream(TBaseRecordLoader* loader, TxBaseRecord& record) override;
+  // One MERGEDCELLS record per 513 areas; nothing for an entry without areas. Areas beyond the
+  // XLS grid raise the format's row or column error.
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const override;
+  void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& cellRange) const override;
+  int64_t TotalSize() const override;
+  int64_t TotalRangeSize(const TXlsCellRange& cellRange) const override;
+
+  // First area (in list order) holding the cell, 0-based.
+  bool CheckCell(int32_t row, int32_t col, TXlsCellRange& range) const;
+  int32_t MergedCount() const { return RangeValueList->Get_Count(); }
+  TXlsCellRange MergedCellOneBased(int32_t index) const { return RangeValueList->Get_Item(index)->ToXlsCellRange(true); }
+  TRangeValuesList* GetRangeValueList() const { return RangeValueList.get(); }
+
+  // Removes every area overlapping the bounds and grows the bounds over them.
+  void PreMerge(int32_t& firstRow, int32_t& firstCol, int32_t& lastRow, int32_t& lastCol);
+  // Adds the area unless it is a single cell or invalid.
+  void MergeCells(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol);
+  // Removes every area equal to the bounds; wholly inside them; meeting them.
+  void UnMergeCells(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol);
+  void UnMergeCellsInRangeFullyInside(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol);
+  void UnMergeCellsInRangeIncludeAll(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol);
+
+protected:
+  // The shift, then (unless copyMode is 2) the areas wholly inside the source repeated into
+  // every inserted copy.
+  void InsertAndCopyArea(TRangeValuesList& list, const TXlsCellRange& source, int32_t destRow, int32_t destCol,
+                         int32_t rowCount, int32_t colCount, int32_t copyMode, TVevInsertMode insertMode,
+                         TSheetInfo& sheetInfo) const override;
 };
 
 } // namespace sarvex

@@ -12,6 +12,7 @@
 #include "sarvex/core/ExcelColor.h"
 #include "sarvex/core/Guid.h"
 #include "sarvex/core/HeaderAndFooter.h"
+#include "sarvex/core/MergedCellPosition.h"
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/SheetView.h"
 #include "sarvex/core/XlsCellRange.h"
@@ -222,10 +223,11 @@ public:
   int32_t CellMergedListCount() const;
   // The index-th (0-based) merged area as a 1-based range; all bounds 1 outside the list.
   TXlsCellRange CellMergedList(int32_t index) const;
+  // The merged area after position as a 1-based range, advancing position; the null range
+  // once every area was visited.
+  TXlsCellRange CellMergedNext(TMergedCellPosition& position) const;
   // Every merged area of the sheet, 0-based, in list order.
   std::vector<TXlsCellRange> MergedAreas() const;
-  // Replaces the merged areas by the given ones, written in records of at most 1,026 areas.
-  void SetMergedAreas(const std::vector<TXlsCellRange>& areas);
 
   // Keeps extension XML of the XLSX sheet part for writing back.
   void AddUnknownExtLst(std::unique_ptr<TFutureStorageRecord> xml) { TFutureStorage::Add(SheetExtensions, std::move(xml)); }
@@ -300,6 +302,9 @@ private:
   // The SETUP record of the page setup, created when missing.
   TSetupRecord& EnsureSetup();
   int64_t SheetSize(const TXlsCellRange* cellRange, TSheetType type) const;
+  // Unmerges with f in every merged-cell entry from the last to the first, dropping emptied ones.
+  template <class F>
+  void UnMergeWith(F&& unmerge);
 
 };
 

@@ -20,22 +20,10 @@
 namespace sarvex {
 
 namespace {
-// The most areas one MERGEDCELLS record holds within the record size limit.
-constexpr size_t MaxAreasPerRecord = 1026;
-
 bool CoversWholeRows(const TXlsCellRange& r) { return r.Left <= 0 && r.Right >= TVevConsts::Get_Max_Columns(); }
 bool CoversWholeColumns(const TXlsCellRange& r) { return r.Top <= 0 && r.Bottom >= TVevConsts::Get_Max_Rows(); }
-bool Inside(const TXlsCellRange& a, const TXlsCellRange& b) {
-  return a.Top >= b.Top && a.Bottom <= b.Bottom && a.Left >= b.Left && a.Right <= b.Right;
-}
-bool Overlaps(const TXlsCellRange& a, const TXlsCellRange& b) {
-  return a.Top <= b.Bottom && b.Top <= a.Bottom && a.Left <= b.Right && b.Left <= a.Right;
-}
-
-bool ShiftArea(TXlsCellRange& a, const TXlsCellRange& block, int64_t rowCount, int64_t colCount) {
-  if (!ShiftRange(a, block, rowCount, colCount)) return false;
-  // A merged area of one cell merges nothing.
-  return a.Top != a.Bottom || a.Left != a.Right;
+TXlsCellRange Ordered(int32_t row1, int32_t col1, int32_t row2, int32_t col2) {
+  return TXlsCellRange(std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2));
 }
 } // namespace
 
@@ -44,86 +32,83 @@ bool ShiftArea(TXlsCellRange& a, const TXlsCellRange& block, int64_t rowCount, i
 std::vector<TXlsCellRange> TSheet::MergedAreas() const {
   std::vector<TXlsCellRange> areas;
   if (!MergedCells) return areas;
-  for (int32_t i = 0; i < MergedCells->Get_Count(); ++i)
-    for (const TXlsCellRange& r : MergedCells->Get_Item(i)->GetRanges()) areas.push_back(r);
+  for (int32_t i = 0; i < MergedCells->Get_Count(); ++i) {
+    const TRangeValuesList& list = *MergedCells->Get_Item(i)->GetRangeValueList();
+    for (int32_t k = 0; k < list.Get_Count(); ++k) areas.push_back(list.Get_Item(k)->ToXlsCellRange(false));
+  }
   return areas;
 }
 
-void TSheet::SetMergedAreas(const std::vector<TXlsCellRange>& areas) {
+void TSheet::MergeCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2) {
   if (!MergedCells) MergedCells = std::make_unique<TRangeList<TMergedCells>>();
-  MergedCells->Clear();
-  for (size_t start = 0; start < areas.size(); start += MaxAreasPerRecord) {
-    const size_t count = std::min(MaxAreasPerRecord, areas.size() - start);
-    std::vector<uint8_t> body(2 + 8 * count);
-    const auto put = [&body](size_t pos, int32_t value) {
-      body[pos] = static_cast<uint8_t>(value & 0xFF);
-      body[pos + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-    };
-    put(0, static_cast<int32_t>(count));
-    for (size_t i = 0; i < count; ++i) {
-      const TXlsCellRange& a = areas[start + i];
-      put(2 + 8 * i, a.Top);
-      put(4 + 8 * i, a.Bottom);
-      put(6 + 8 * i, a.Left);
-      put(8 + 8 * i, a.Right);
-    }
-    MergedCells->Add(std::make_unique<TMergedCells>(std::make_unique<TxBaseRecord>(0x00E5, std::move(body))));
+  TXlsCellRange b = Ordered(row1, col1, row2, col2);
+  // Every area the bounds overlap joins them, until a whole pass leaves them unchanged.
+  for (bool changed = true; changed;) {
+    const TXlsCellRange before = b;
+    for (int32_t i = 0; i < MergedCells->Get_Count(); ++i) MergedCells->Get_Item(i)->PreMerge(b.Top, b.Left, b.Bottom, b.Right);
+    changed = !(before == b);
   }
+  if (MergedCells->Get_Count() == 0) MergedCells->Add(std::make_unique<TMergedCells>());
+  MergedCells->Get_Item(MergedCells->Get_Count() - 1)->MergeCells(b.Top, b.Left, b.Bottom, b.Right);
 }
 
-void TSheet::MergeCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2) {
-  TXlsCellRange bounds(std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2));
-  std::vector<TXlsCellRange> areas = MergedAreas();
-  // Every area the bounds overlap joins them, until a pass changes nothing.
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (auto it = areas.begin(); it != areas.end();) {
-      if (!Overlaps(*it, bounds)) {
-        ++it;
-        continue;
-      }
-      bounds = TXlsCellRange(std::min(bounds.Top, it->Top), std::min(bounds.Left, it->Left),
-                             std::max(bounds.Bottom, it->Bottom), std::max(bounds.Right, it->Right));
-      it = areas.erase(it);
-      changed = true;
-    }
+template <class F>
+void TSheet::UnMergeWith(F&& unmerge) {
+  if (!MergedCells) return;
+  for (int32_t i = MergedCells->Get_Count() - 1; i >= 0; --i) {
+    TMergedCells& entry = *MergedCells->Get_Item(i);
+    unmerge(entry);
+    if (entry.MergedCount() == 0) MergedCells->RemoveAt(i);
   }
-  areas.push_back(bounds);
-  SetMergedAreas(areas);
 }
 
 void TSheet::UnMergeCells(int32_t row1, int32_t col1, int32_t row2, int32_t col2) {
-  const TXlsCellRange bounds(std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2));
-  std::vector<TXlsCellRange> areas = MergedAreas();
-  const auto end = std::remove(areas.begin(), areas.end(), bounds);
-  if (end == areas.end()) return;
-  areas.erase(end, areas.end());
-  SetMergedAreas(areas);
+  const TXlsCellRange b = Ordered(row1, col1, row2, col2);
+  UnMergeWith([&](TMergedCells& entry) { entry.UnMergeCells(b.Top, b.Left, b.Bottom, b.Right); });
 }
 
 void TSheet::UnMergeAllCellsInRange(int32_t row1, int32_t col1, int32_t row2, int32_t col2, bool onlyFullyInside) {
-  const TXlsCellRange bounds(std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2));
-  std::vector<TXlsCellRange> areas = MergedAreas();
-  const auto end = std::remove_if(areas.begin(), areas.end(), [&](const TXlsCellRange& a) {
-    return onlyFullyInside ? Inside(a, bounds) : Overlaps(a, bounds);
+  const TXlsCellRange b = Ordered(row1, col1, row2, col2);
+  UnMergeWith([&](TMergedCells& entry) {
+    if (onlyFullyInside) entry.UnMergeCellsInRangeFullyInside(b.Top, b.Left, b.Bottom, b.Right);
+    else entry.UnMergeCellsInRangeIncludeAll(b.Top, b.Left, b.Bottom, b.Right);
   });
-  if (end == areas.end()) return;
-  areas.erase(end, areas.end());
-  SetMergedAreas(areas);
 }
 
 TXlsCellRange TSheet::CellMergedBounds(int32_t row, int32_t col) const {
-  for (const TXlsCellRange& a : MergedAreas())
-    if (a.Contains(row, col)) return a;
+  TXlsCellRange result;
+  for (int32_t i = 0; MergedCells && i < MergedCells->Get_Count(); ++i)
+    if (MergedCells->Get_Item(i)->CheckCell(row, col, result)) return result;
   return TXlsCellRange(row, col, row, col);
 }
 
-int32_t TSheet::CellMergedListCount() const { return static_cast<int32_t>(MergedAreas().size()); }
+int32_t TSheet::CellMergedListCount() const {
+  int32_t count = 0;
+  for (int32_t i = 0; MergedCells && i < MergedCells->Get_Count(); ++i) count += MergedCells->Get_Item(i)->MergedCount();
+  return count;
+}
 
 TXlsCellRange TSheet::CellMergedList(int32_t index) const {
-  const std::vector<TXlsCellRange> areas = MergedAreas();
-  if (index < 0 || index >= static_cast<int32_t>(areas.size())) return TXlsCellRange(1, 1, 1, 1);
-  return areas[static_cast<size_t>(index)].Inc();
+  if (index >= 0 && MergedCells) {
+    for (int32_t i = 0; i < MergedCells->Get_Count(); ++i) {
+      const TMergedCells& entry = *MergedCells->Get_Item(i);
+      if (index < entry.MergedCount()) return entry.MergedCellOneBased(index);
+      index -= entry.MergedCount();
+    }
+  }
+  return TXlsCellRange(1, 1, 1, 1);
+}
+
+TXlsCellRange TSheet::CellMergedNext(TMergedCellPosition& position) const {
+  if (position.Block < 0) position = TMergedCellPosition{};
+  ++position.Index;
+  while (MergedCells && position.Block < MergedCells->Get_Count()) {
+    const TMergedCells& entry = *MergedCells->Get_Item(position.Block);
+    if (position.Index >= 0 && position.Index < entry.MergedCount()) return entry.MergedCellOneBased(position.Index);
+    ++position.Block;
+    position.Index = 0;
+  }
+  return TXlsCellRange::Null();
 }
 
 // ---- range operations
@@ -131,7 +116,10 @@ TXlsCellRange TSheet::CellMergedList(int32_t index) const {
 void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
                                 int32_t colCount, int32_t copyMode, TVevInsertMode insertMode, TSheetInfo& sheetInfo) {
   if (rowCount != 0 && colCount != 0) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
+  // Merged areas and hyperlinks refuse a copy outside the sheet before anything changes.
+  if (MergedCells)
+    MergedCells->CheckInsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode,
+                                         sheetInfo);
   if (Hyperlinks) Hyperlinks->CheckInsertRange(sourceRange, destRow, destCol, rowCount, colCount, insertMode, sheetInfo);
   // Page breaks refuse a shift past the sheet before they change; they go first, and come back
   // when the cells refuse theirs, so a refused insertion leaves the sheet as it was.
@@ -153,34 +141,8 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
     throw;
   }
 
-  // Merged areas follow the insertion; those inside the source are copied into every copy.
-  if (MergedCells && MergedCells->Get_Count() > 0) {
-    const int64_t rows = static_cast<int64_t>(opened.RowCount()) * rowCount;
-    const int64_t cols = static_cast<int64_t>(opened.ColCount()) * colCount;
-    std::vector<TXlsCellRange> areas, shifted;
-    for (TXlsCellRange a : MergedAreas())
-      if (ShiftArea(a, opened, rows, cols)) shifted.push_back(a);
-    areas = shifted;
-    if (copyMode != 2) {
-      // The source as it stands after the insertion.
-      TXlsCellRange source = sourceRange;
-      if (!ShiftArea(source, opened, rows, cols)) source = sourceRange;
-      const int32_t count = std::max(rowCount, colCount);
-      for (const TXlsCellRange& a : shifted) {
-        if (!Inside(a, source)) continue;
-        for (int32_t k = 0; k < count; ++k) {
-          const int32_t top = rowCount > 0 ? opened.Top + k * sourceRange.RowCount() + (a.Top - source.Top)
-                                           : a.Top + (opened.Top - sourceRange.Top);
-          const int32_t left = colCount > 0 ? opened.Left + k * sourceRange.ColCount() + (a.Left - source.Left)
-                                            : a.Left + (opened.Left - sourceRange.Left);
-          const TXlsCellRange copy = a.Offset(top, left);
-          if (copy.Bottom <= TVevConsts::Get_Max_Rows() && copy.Right <= TVevConsts::Get_Max_Columns())
-            areas.push_back(copy);
-        }
-      }
-    }
-    SetMergedAreas(areas);
-  }
+  if (MergedCells)
+    MergedCells->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
   if (Hyperlinks)
     Hyperlinks->InsertAndCopyRange(sourceRange, insertMode, destRow, destCol, rowCount, colCount, copyMode, sheetInfo);
 }
@@ -188,14 +150,7 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
 void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
   if (Cells) Cells->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (Tables) Tables->DeleteRange(range, rowCount, colCount, sheetInfo);
-  if (MergedCells && MergedCells->Get_Count() > 0) {
-    std::vector<TXlsCellRange> areas;
-    for (TXlsCellRange a : MergedAreas())
-      if (ShiftArea(a, range, -static_cast<int64_t>(range.RowCount()) * rowCount,
-                    -static_cast<int64_t>(range.ColCount()) * colCount))
-        areas.push_back(a);
-    SetMergedAreas(areas);
-  }
+  if (MergedCells) MergedCells->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (Hyperlinks) Hyperlinks->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (SheetGlobals) {
     if (rowCount > 0 && CoversWholeRows(range)) SheetGlobals->HPageBreaks.DeleteRows(range.Top, range.RowCount() * rowCount);
@@ -206,17 +161,7 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
 
 void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
   if (Cells) Cells->MoveRange(range, newRow, newCol, sheetInfo);
-  if (MergedCells && MergedCells->Get_Count() > 0) {
-    const TXlsCellRange dest = range.Offset(newRow, newCol);
-    std::vector<TXlsCellRange> areas;
-    for (const TXlsCellRange& a : MergedAreas()) {
-      if (Inside(a, range))
-        areas.push_back(a.Offset(a.Top + newRow - range.Top, a.Left + newCol - range.Left));
-      else if (!Overlaps(a, dest))
-        areas.push_back(a); // areas the moved cells land on are overwritten
-    }
-    SetMergedAreas(areas);
-  }
+  if (MergedCells) MergedCells->MoveRange(range, newRow, newCol, sheetInfo);
   if (Hyperlinks) Hyperlinks->MoveRange(range, newRow, newCol, sheetInfo);
 }
 

@@ -256,7 +256,11 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     if (id == 0x001C) {
       sheet->Notes->Add(raw());
     } else if (id == 0x00E5) {
-      sheet->MergedCells->Add(std::make_unique<TMergedCells>(raw()));
+      // The record is read into an entry of its own and freed.
+      TCellMergingRecord record(id, std::move(body), chain);
+      auto entry = std::make_unique<TMergedCells>();
+      entry->LoadFromStream(&Loader(), record);
+      sheet->MergedCells->Add(std::move(entry));
     } else if (id == 0x01B8) {
       LoadHyperlink(*sheet, FInfo, id, WithContinuations(std::move(body), chain.get()));
     } else if (id == 0x0800) {

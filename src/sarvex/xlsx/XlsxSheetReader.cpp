@@ -14,6 +14,8 @@
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/ExcelMetrics.h"
 #include "sarvex/model/MacroSheet.h"
+#include "sarvex/model/MergedCells.h"
+#include "sarvex/model/RangeList.h"
 #include "sarvex/model/OtherRecords.h"
 #include "sarvex/model/PageSetup.h"
 #include "sarvex/model/PageSetupRecords.h"
@@ -484,18 +486,19 @@ void TSheetPartReader::ReadSheetProtection() {
 void TSheetPartReader::ReadMergeCells() {
   std::u16string raw;
   if (!Enter(raw)) return;
-  std::vector<TXlsCellRange> areas = FSheet.MergedAreas();
   while (!R.AtEndElement(raw)) {
     if (R.RecordName() == u"mergeCell" && !R.GetAttribute(u"ref").empty()) {
       const TXlsCellRange a = R.GetAttributeAsRange(u"ref", false);
       if (a.Top < 0 || a.Left < 0 || a.Bottom < a.Top || a.Right < a.Left || a.Right >= XlsxColCount ||
           a.Bottom >= 1048576)
         FileInvalid();
-      areas.push_back(a);
+      // One entry per merged area, as read.
+      auto entry = std::make_unique<TMergedCells>();
+      entry->MergeCells(a.Top, a.Left, a.Bottom, a.Right);
+      if (entry->MergedCount() > 0) FSheet.MergedCells->Add(std::move(entry));
     }
     Drop();
   }
-  FSheet.SetMergedAreas(areas);
 }
 
 // ---- printing

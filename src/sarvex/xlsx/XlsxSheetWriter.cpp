@@ -419,20 +419,13 @@ void TXlsxRecordWriter::WriteLegacyDrawingHF(TSheet&, int32_t&) {}
 void TXlsxRecordWriter::WritePicture(TSheet&, int32_t&) {}
 
 void TXlsxRecordWriter::WriteMergeCells(TSheet& sheet) {
-  if (!sheet.MergedCells) return;
+  const std::vector<TXlsCellRange> areas = sheet.MergedAreas();
+  if (areas.empty()) return;
   FDataStream.WriteStartElement(u"mergeCells");
-  for (int32_t i = 0; i < sheet.MergedCells->Get_Count(); ++i) {
-    const auto* record = dynamic_cast<const TxBaseRecord*>(sheet.MergedCells->Get_Item(i)->Record.get());
-    if (!record || record->Data.size() < 2) continue;
-    // MERGEDCELLS: a count, then first row, last row, first column, last column per area.
-    const int64_t count = std::min<int64_t>(record->GetWord(0), (static_cast<int64_t>(record->Data.size()) - 2) / 8);
-    for (int64_t k = 0; k < count; ++k) {
-      const int32_t at = static_cast<int32_t>(2 + 8 * k);
-      FDataStream.WriteStartElement(u"mergeCell", false);
-      FDataStream.WriteAtt(u"ref", std::u16string_view(RangeRef(record->GetWord(at), record->GetWord(at + 4),
-                                                               record->GetWord(at + 2), record->GetWord(at + 6))));
-      FDataStream.WriteEndElement();
-    }
+  for (const TXlsCellRange& a : areas) {
+    FDataStream.WriteStartElement(u"mergeCell", false);
+    FDataStream.WriteAtt(u"ref", std::u16string_view(RangeRef(a.Top, a.Left, a.Bottom, a.Right)));
+    FDataStream.WriteEndElement();
   }
   FDataStream.WriteEndElement();
 }

@@ -5,6 +5,7 @@
 
 #include "RecordingStream.h"
 #include "sarvex/core/Guid.h"
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/MiscRecordList.h"
@@ -43,7 +44,10 @@ std::unique_ptr<TMergedCells> Merged(int32_t declared, const std::vector<std::ve
   Put16(b, declared);
   for (const auto& a : areas)
     for (int32_t v : a) Put16(b, v);
-  return std::make_unique<TMergedCells>(std::make_unique<TxBaseRecord>(0x00E5, std::move(b)));
+  TCellMergingRecord record(0x00E5, std::move(b));
+  auto entry = std::make_unique<TMergedCells>();
+  entry->LoadFromStream(nullptr, record);
+  return entry;
 }
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
@@ -84,8 +88,8 @@ TEST(SheetExtent, NotesAndMergedAreasWidenTheUsedRange) {
       {"merged area around the cells", {}, {{2, 7, 2, 6}}, TXlsCellRange(2, 2, 7, 6)},
       {"merged area inside the cells", {}, {{4, 4, 3, 4}}, TXlsCellRange(3, 3, 5, 4)},
       {"both", {{1, 8}}, {{10, 12, 0, 1}}, TXlsCellRange(1, 0, 12, 8)},
-      // Corners given in the wrong order still make one area.
-      {"reversed corners", {}, {{12, 10, 9, 7}}, TXlsCellRange(3, 3, 12, 9)},
+      // An area whose corners come in the wrong order is dropped as it is read.
+      {"reversed corners", {}, {{12, 10, 9, 7}}, TXlsCellRange(3, 3, 5, 4)},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,14 +119,12 @@ TEST(SheetExtent, NotesAndMergedAreasWidenTheUsedRange) {
 }
 
 TEST(SheetExtent, MergedCellsRecordNeverReadsPastItsBody) {
-  // A count of 5 with one area and a half: only the whole area counts.
-  auto merged = Merged(5, {{1, 2, 3, 4}, {9, 9}});
-  const auto ranges = merged->GetRanges();
-  ASSERT_EQ(ranges.size(), 1u);
-  EXPECT_EQ(ranges[0], TXlsCellRange(1, 3, 2, 4));
-  EXPECT_TRUE(Merged(0, {{1, 2, 3, 4}})->GetRanges().empty());
-  EXPECT_TRUE(TMergedCells(std::make_unique<TxBaseRecord>(0x00E5, std::vector<uint8_t>{7})).GetRanges().empty());
-  EXPECT_TRUE(TMergedCells(nullptr).GetRanges().empty());
+  // A count of 5 with one area and a half is an error of the file; a count of 0 reads nothing.
+  EXPECT_THROW(Merged(5, {{1, 2, 3, 4}, {9, 9}}), ESarvexException);
+  EXPECT_EQ(Merged(0, {{1, 2, 3, 4}})->MergedCount(), 0);
+  const auto merged = Merged(1, {{1, 2, 3, 4}, {9, 9}});
+  ASSERT_EQ(merged->MergedCount(), 1);
+  EXPECT_EQ(merged->MergedCellOneBased(0), TXlsCellRange(2, 4, 3, 5));
 }
 
 TEST(SheetExtent, EmptyRowsKeepTheirRowRecordWhileTheyHoldANote) {

@@ -61,12 +61,12 @@ TEST(SheetRangeTest, MergedAreas) {
   EXPECT_EQ(s.CellMergedListCount(), 2);
   s.UnMergeCells(2, 2, 0, 0);
   EXPECT_EQ(s.CellMergedListCount(), 1);
-  // Moving a range takes the areas inside it along and drops those it lands on.
+  // Moving a range takes the areas inside it along and cuts away the parts of those it lands on.
   s.MergeCells(8, 0, 9, 1);
   s.MoveRange(TXlsCellRange(4, 0, 4, 3), 8, 0, t.Info);
-  EXPECT_EQ(s.CellMergedListCount(), 1);
+  EXPECT_EQ(s.CellMergedListCount(), 2);
   EXPECT_EQ(s.CellMergedBounds(8, 2), TXlsCellRange(8, 0, 8, 3));
-  EXPECT_EQ(s.CellMergedBounds(9, 1), TXlsCellRange(9, 1, 9, 1));
+  EXPECT_EQ(s.CellMergedBounds(9, 1), TXlsCellRange(9, 0, 9, 1));
 }
 
 TEST(SheetRangeTest, UnmergingEveryAreaInARange) {
