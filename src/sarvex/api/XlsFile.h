@@ -485,6 +485,9 @@ public:
   void DeleteHyperLink(int32_t hyperLinkIndex) override;
   // Each hyperlink lying inside the range, in the order of the sheet's range index.
   void LoopHyperLinks(const TXlsCellRange& range, const TLoopHyperLinksAction& action) override;
+  // An XLS save refuses, before writing, hyperlinks past the last row or column of an XLS sheet
+  // and hyperlinks too long for one record.
+  void RefuseHyperlinksOutsideXls() const;
 
   // ---- Custom XML parts (1-based indexes; XlsFileCustomXml.cpp)
   int32_t Get_CustomXmlPartCount() override;

@@ -5,8 +5,12 @@
 
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/VevParam.h"
+#include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/HLinkList.h"
+#include "sarvex/model/MemberGuard.h"
 #include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/Workbook.h"
 
 namespace sarvex {
 
@@ -77,6 +81,21 @@ void TXlsFile::LoopHyperLinks(const TXlsCellRange& range, const TLoopHyperLinksA
     found.emplace_back(link.GetCellRange().Inc(), link.GetProperties());
   });
   for (const auto& [cells, link] : found) action(cells, link);
+}
+
+void TXlsFile::RefuseHyperlinksOutsideXls() const {
+  std::vector<TMemberUse> uses;
+  for (int32_t i = 0; i < FWorkbook->Sheets->Get_Count(); ++i) {
+    const THLinkList* links = FWorkbook->Sheets->Get_Item(i)->Hyperlinks.get();
+    int32_t outside = 0;
+    for (int32_t k = 0; links && k < links->Get_Count(); ++k) {
+      const THLinkRecord& link = *links->Get_Item(k);
+      if (link.LastRow > Biff8Utils::MaxRow || link.LastCol > Biff8Utils::MaxCol) ++outside;
+      link.CalcBiff8Len(); // raises for a link longer than a record holds, naming its text
+    }
+    TMemberGuard::Add(uses, u"hyperlinks", i, outside);
+  }
+  TMemberGuard::RefuseAny(*FWorkbook, uses, u"beyond the last row or column of an XLS sheet");
 }
 
 } // namespace sarvex

@@ -12,6 +12,7 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/styles/HyperLink.h"
 
@@ -143,4 +144,35 @@ TEST(XlsFileHyperlinks, SurviveBothFormats) {
       EXPECT_EQ(read.GetHyperLinkCellRange(i + 1), TXlsCellRange(i + 1, 1, i + 1, 2));
     }
   }
+}
+
+// What a format cannot hold: a link too long for one XLS record refuses the XLS save before its
+// first byte; a target frame, which XLSX has no place for, is reported as left out.
+TEST(XlsFileHyperlinks, WhatAFormatCannotHoldIsRefusedOrReported) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.AddHyperLink(TXlsCellRange(1, 1, 1, 1), Url(u"http://example.com/" + std::u16string(5000, u'x')));
+  morvaine::runtime::TMemoryStream xlsOut;
+  const std::u16string message = ErrorOf([&] { xls.Save(xlsOut, TFileFormats::Xls); });
+  EXPECT_NE(message.find(u"longer than the maximum"), std::u16string::npos) << morvaine::runtime::Utf16ToUtf8(message);
+  EXPECT_EQ(xlsOut.Size(), 0);
+  xls.SetHyperLink(1, Url(u"http://a"));
+  xls.SetHyperLinkCellRange(1, TXlsCellRange(70000, 1, 70000, 1));
+  const std::u16string outside = ErrorOf([&] { xls.Save(xlsOut, TFileFormats::Xls); });
+  EXPECT_NE(outside.find(u"hyperlinks on sheet \"Sheet1\""), std::u16string::npos)
+      << morvaine::runtime::Utf16ToUtf8(outside);
+  EXPECT_EQ(xlsOut.Size(), 0);
+
+  struct TCollect : ISarvexTraceListener {
+    std::vector<std::u16string> Members;
+    void OnError(const TSarvexErrorInfo& e) override {
+      if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&e)) Members.push_back(left->Member);
+    }
+  } listener;
+  TSarvexTrace::TListenerScope scope(listener);
+  xls.SetHyperLink(1, THyperLink::Create(THyperLinkType::URL, u"http://a", u"", u"frame", u""));
+  morvaine::runtime::TMemoryStream xlsxOut;
+  xls.Save(xlsxOut, TFileFormats::Xlsx);
+  EXPECT_EQ(listener.Members, std::vector<std::u16string>{u"hyperlink target frames"});
 }
