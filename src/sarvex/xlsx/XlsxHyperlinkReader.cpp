@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "runtime/StrUtils.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/Sheet.h"
@@ -13,17 +14,6 @@ namespace {
 constexpr int32_t XlsxRowCount = 1048576;
 constexpr int32_t XlsxColCount = 16384;
 
-bool StartsWithNoCase(std::u16string_view s, std::u16string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char16_t a = s[i], b = prefix[i];
-    if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a + 32);
-    if (b >= u'A' && b <= u'Z') b = static_cast<char16_t>(b + 32);
-    if (a != b) return false;
-  }
-  return true;
-}
-
 // A target that names its scheme ("http://...", "mailto:...") rather than a path.
 bool IsAbsoluteTarget(std::u16string_view target) {
   return (target.size() > 1 && target.find(u"://", 1) != std::u16string_view::npos) ||
@@ -32,7 +22,7 @@ bool IsAbsoluteTarget(std::u16string_view target) {
 
 THyperLinkType LinkTypeOf(std::u16string& target) {
   if (target.empty()) return THyperLinkType::CurrentWorkbook;
-  if (StartsWithNoCase(target, u"file:///")) {
+  if (morvaine::runtime::StartsText(u"file:///", target)) {
     target.erase(0, 8);
     return THyperLinkType::UNC;
   }
