@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sarvex/model/BaseRowColList.h"
+#include "sarvex/model/MemoryDataStream.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/SST.h"
 #include "sarvex/model/SaveData.h"
@@ -25,34 +26,6 @@ namespace {
 
 constexpr int Rows = 10'000;
 constexpr int Cols = 26;
-
-class TMemoryDataStream : public IDataStream {
-public:
-  std::vector<uint8_t> Bytes;
-  void WriteHeader(uint16_t id, uint16_t size) override {
-    Write16(id);
-    Write16(size);
-  }
-  void WriteRow(int32_t row) override { Write16(static_cast<uint16_t>(row)); }
-  void WriteCol(int32_t col) override { Write16(static_cast<uint16_t>(col)); }
-  void WriteColByte(int32_t col) override { Bytes.push_back(static_cast<uint8_t>(col)); }
-  void Write16(uint16_t v) override { WriteMem(&v, 2); }
-  void Write32(uint32_t v) override { WriteMem(&v, 4); }
-  void Write32(int32_t v) override { WriteMem(&v, 4); }
-  void WriteMem(const void* source, int32_t count) override {
-    const auto* p = static_cast<const uint8_t*>(source);
-    Bytes.insert(Bytes.end(), p, p + count);
-  }
-  void Write(std::span<const uint8_t> bytes, int32_t count) override { Write(bytes, 0, count); }
-  void Write(std::span<const uint8_t> bytes, int32_t offset, int32_t count) override {
-    Bytes.insert(Bytes.end(), bytes.begin() + offset, bytes.begin() + offset + count);
-  }
-  void WriteRaw(std::span<const uint8_t> bytes, int32_t count) override { Write(bytes, 0, count); }
-  void WriteRaw(std::span<const uint8_t> bytes, int32_t offset, int32_t count) override { Write(bytes, offset, count); }
-  int64_t Position() override { return static_cast<int64_t>(Bytes.size()); }
-  std::u16string FileName() override { return {}; }
-  TEncryptionData* Encryption() override { return nullptr; }
-};
 
 class TSheetRows : public TBaseRowColList {
 public:

@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/model/DataValidationList.h"
+#include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/ProtectionRecords.h"
@@ -29,7 +31,8 @@ enum TRangeRecordKind : uint8_t {
   ProtectedRangeKind = 1,
   DvKind = 2,
   DValKind = 3,
-  KindCount = 4,
+  HLinkKind = 4,
+  KindCount = 5,
 };
 
 // The body as loaded: cut at split into the record and one continuation piece.
@@ -131,6 +134,41 @@ void ReadOne(uint8_t kind, uint8_t split, const std::vector<uint8_t>& body) {
       TSaveData saveData(0, nullptr, nullptr, nullptr, 0);
       list.SaveToStream(stream, saveData, nullptr);
       Check(static_cast<int64_t>(stream.Bytes.size()) == list.TotalSize(nullptr));
+      break;
+    }
+    case HLinkKind: {
+      // The body up to split is an HLINK, the rest its HLINKTOOLTIP; the list follows the same
+      // operations as a sheet's and is written whole and in part.
+      const size_t cut = body.empty() ? 0 : split % (body.size() + 1);
+      THLinkList links;
+      links.Add(THLinkRecord::CreateFromBiff8(0x01B8, std::span(body).first(cut)));
+      try {
+        links.Get_Item(0)->Hint = TScreenTipRecord::CreateFromBiff8(0x0800, std::span(body).subspan(cut));
+      } catch (const ESarvexException&) {
+      }
+      TWorkbookGlobals globals;
+      TSheetInfo info(0, 0, 0, &globals, &globals, nullptr, nullptr, false);
+      const auto at = [&](size_t i) { return i < body.size() ? static_cast<int32_t>(body[i]) : 0; };
+      const TXlsCellRange block(at(0), at(4), at(0) + at(2), at(4) + at(6));
+      const auto written = [&](const TXlsCellRange* part) {
+        TRecordingStream stream;
+        TSaveData saveData(0, nullptr, nullptr, nullptr, 0);
+        try {
+          links.SaveToStream(stream, saveData, part);
+        } catch (const ESarvexException&) {
+          return; // links past the XLS grid or too long for a record are refused
+        }
+        Check(static_cast<int64_t>(stream.Bytes.size()) == links.TotalSize(part));
+      };
+      written(nullptr);
+      links.InsertAndCopyRange(block, TVevInsertMode::InsertShiftDown, block.Top + at(7), block.Left, at(8) % 4, 0,
+                               at(9) % 6, info);
+      links.DeleteRange(block, 1, 0, info);
+      links.MoveRange(block, at(10), at(11), info);
+      links.Loop(block, (at(12) & 1) != 0, [](THLinkRecord& link) { link.GetProperties(); });
+      links.ClearRange(TXlsCellRange(at(13), at(14), at(13) + at(15), at(14) + at(16)));
+      written(nullptr);
+      written(&block);
       break;
     }
     default: break;

@@ -15,6 +15,7 @@
 // formula adds "array":"D1:D3", that of a what-if table "table":"C27:E29"; their other cells have
 // no formula line).
 // After the cells, {"kind":"merged","sheet":i,"range":"F1:G2"} per merged area (MergedDump.h), then
+// the hyperlinks as HyperlinkDump.h describes, then
 // the validation lines of ValidationDump.h, then the protected ranges and auto-filters as
 // FilterDump.h describes, then {"kind":"background",...} per sheet with a background picture, as
 // BackgroundDump.h describes; then
@@ -40,6 +41,7 @@
 #include "EscherDump.h"
 #include "FilterDump.h"
 #include "JsonLine.h"
+#include "HyperlinkDump.h"
 #include "MergedDump.h"
 #include "ObjectDump.h"
 #include "ValidationDump.h"
@@ -330,6 +332,7 @@ void Dump(const TWorkbook& workbook, std::string& out) {
     }
   }
   morvaine::test::DumpMerged(workbook, out);
+  morvaine::test::DumpHyperlinks(workbook, out);
   morvaine::test::DumpValidations(workbook, out);
   morvaine::test::DumpProtectedRangesAndAutoFilters(workbook, out);
   morvaine::test::DumpBackgrounds(workbook, out);

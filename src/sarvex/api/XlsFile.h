@@ -512,6 +512,19 @@ public:
                 const TSubtotalFormatFunction& captionFormat, const TSubtotalFormatFunction& totalFormat,
                 const TSubtotalFormatFunction& grandTotalRowFormat, const TSubtotalFormatFunction& grandTotalCaptionFormat,
                 const TSubtotalFormatFunction& grandTotalFormat) override;
+  // ---- Hyperlinks of the active sheet (1-based indexes and ranges; XlsFileHyperlinks.cpp)
+  int32_t Get_HyperLinkCount() override;
+  std::unique_ptr<THyperLink> GetHyperLink(int32_t hyperLinkIndex) override;
+  void SetHyperLink(int32_t hyperLinkIndex, const THyperLink& value) override;
+  TXlsCellRange GetHyperLinkCellRange(int32_t hyperLinkIndex) override;
+  void SetHyperLinkCellRange(int32_t hyperLinkIndex, const TXlsCellRange& cellRange) override;
+  void AddHyperLink(const TXlsCellRange& cellRange, const THyperLink& value) override;
+  void DeleteHyperLink(int32_t hyperLinkIndex) override;
+  // Each hyperlink lying inside the range, in the order of the sheet's range index.
+  void LoopHyperLinks(const TXlsCellRange& range, const TLoopHyperLinksAction& action) override;
+  // An XLS save refuses, before writing, hyperlinks past the last row or column of an XLS sheet
+  // and hyperlinks too long for one record.
+  void RefuseHyperlinksOutsideXls() const;
 
   // ---- Custom XML parts (1-based indexes; XlsFileCustomXml.cpp)
   int32_t Get_CustomXmlPartCount() override;

@@ -99,16 +99,13 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
     }
   }
   if (copyMode != 2) {
-    // A copy leaves behind what its source sheet holds besides cells and merged areas; a whole
-    // sheet copied onto another one takes its hyperlinks along.
+    // A copy leaves behind what its source sheet holds besides cells, merged areas and
+    // hyperlinks.
     TXlsFile& from = source ? *source : *this;
     const int32_t fromSheet = source ? sourceSheet : FActiveSheet;
-    const bool wholeSheet = destRow == 1 && destCol == 1 && AllRows(r) && AllCols(r);
     const bool sameSheet = &from == this && fromSheet == FActiveSheet;
     from.CheckFileOpen();
-    TMemberGuard::RefuseAny(*from.FWorkbook,
-                            TMemberGuard::NotCopied(*from.FWorkbook, fromSheet - 1, wholeSheet && !sameSheet, false,
-                                                    sameSheet),
+    TMemberGuard::RefuseAny(*from.FWorkbook, TMemberGuard::NotCopied(*from.FWorkbook, fromSheet - 1, false, sameSheet),
                             NotCopiedReason);
   }
   const int32_t row0 = destRow - 1, col0 = destCol - 1, sheet0 = FActiveSheet - 1;
@@ -231,8 +228,6 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
     dst.DataValidations =
         src.DataValidations ? src.DataValidations->Clone(&sheetInfo) : std::make_unique<TDataValidationList>();
     dst.DataValidations->ClearObjId();
-    // Hyperlink records hold nothing of their workbook, so they come along as they are.
-    if (src.Hyperlinks) dst.Hyperlinks = src.Hyperlinks->Clone(nullptr);
   } else if (!wholeSheet) {
     for (const TXlsCellRange& a : src.MergedAreas()) {
       const TXlsCellRange clip(std::max(a.Top, r.Top), std::max(a.Left, r.Left), std::min(a.Bottom, r.Bottom),
@@ -252,6 +247,9 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
       dst.SetAutoFilter(FActiveSheet - 1, static_cast<int32_t>(top), static_cast<int32_t>(left),
                         static_cast<int32_t>(right));
   }
+  // Hyperlinks lying in the range, shifted; the source's are gathered before any is added.
+  if (dst.Hyperlinks)
+    dst.Hyperlinks->CopyObjectsFrom(src.Hyperlinks.get(), r, destRow - r.Top, destCol - r.Left, nullptr);
 }
 
 // ---- deleting
@@ -339,7 +337,7 @@ void TXlsFile::CopyCell(TExcelFile& sourceWorkbook, int32_t sourceSheet, int32_t
   TSheet& src = source->Sheet(sourceSheet);
   TSheet& dst = Sheet(destSheet);
   TWorkbook& from = *source->FWorkbook;
-  TMemberGuard::RefuseAny(from, TMemberGuard::NotCopied(from, sourceSheet - 1, false, false), NotCopiedReason);
+  TMemberGuard::RefuseAny(from, TMemberGuard::NotCopied(from, sourceSheet - 1, false), NotCopiedReason);
   dst.Cells->CopyCell(sourceSheet - 1, destSheet - 1, *src.Cells, sourceRow - 1, sourceCol - 1, destRow - 1,
                       destCol - 1, copyMode, &src, &dst);
 }
@@ -348,7 +346,7 @@ void TXlsFile::CopyCell(TExcelFile& sourceWorkbook, int32_t sourceSheet, int32_t
 
 void TXlsFile::CheckSheetCopies(TXlsFile& source, int32_t copyFrom) {
   source.CheckSheet(copyFrom);
-  TMemberGuard::RefuseAny(*source.FWorkbook, TMemberGuard::NotCopied(*source.FWorkbook, copyFrom - 1, true, true),
+  TMemberGuard::RefuseAny(*source.FWorkbook, TMemberGuard::NotCopied(*source.FWorkbook, copyFrom - 1, true),
                           NotCopiedReason);
 }
 

@@ -26,6 +26,8 @@ enum class SarvexError : int32_t {
   RecoveryPictureChecksum = 0x604,
   // A shape guide whose arithmetic has no finite result (a zero divisor, a negative root); it is 0.
   RecoveryInvalidShapeGuide = 0x605,
+  // A cell rectangle whose first row or column lies after its last one; it is left out.
+  RecoveryInvalidRange = 0x606,
 };
 
 class TSarvexErrorInfo : public TSarvexObject {

@@ -12,7 +12,6 @@
 #include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/DrawingLayer.h"
 #include "sarvex/model/FutureStorage.h"
-#include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/NameRecord.h"
 #include "sarvex/model/NameRecordList.h"
@@ -121,7 +120,6 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   AddNotRead(uses, sheet, s);
   Add(uses, u"cell metadata", s, sheet.CellMetadata ? sheet.CellMetadata->Count() : 0);
   Add(uses, u"drawing objects", s, sheet.HasDrawing() ? 1 : 0);
-  if (sheet.Hyperlinks) Add(uses, u"hyperlinks", s, CountItems(&sheet.Hyperlinks->Records, {0x01B8}));
   Add(uses, u"conditional formats", s, CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
   Add(uses, u"notes", s, CountItems(sheet.Notes.get()));
   if (sheet.Window && sheet.Window->Pane) Add(uses, u"frozen or split panes", s, 1);
@@ -139,16 +137,14 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   return uses;
 }
 
-std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32_t sheetIndex, bool hyperlinksCarried,
-                                                bool settingsCopied, bool tablesCarried) {
+std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32_t sheetIndex, bool settingsCopied,
+                                                bool tablesCarried) {
   std::vector<TMemberUse> uses;
   const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
   const int32_t s = sheetIndex;
   AddNotRead(uses, sheet, s);
   Add(uses, u"cell metadata", s, sheet.CellMetadata ? sheet.CellMetadata->Count() : 0);
   Add(uses, u"drawing objects", s, sheet.Drawing && !sheet.Drawing->IsEmpty() ? 1 : 0);
-  if (!hyperlinksCarried && sheet.Hyperlinks)
-    Add(uses, u"hyperlinks", s, CountItems(&sheet.Hyperlinks->Records, {0x01B8}));
   Add(uses, u"conditional formats", s, CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
   Add(uses, u"notes", s, CountItems(sheet.Notes.get()));
   if (!tablesCarried) Add(uses, u"tables", s, sheet.TableCount());

@@ -46,12 +46,11 @@ public:
 
   // Members of the sheet whose positions do not follow cells that are inserted, deleted or moved.
   static std::vector<TMemberUse> NotFollowingRanges(const TWorkbook& workbook, int32_t sheetIndex);
-  // Members of the sheet that a copy of its cells leaves behind. A copy carries cells and merged
-  // areas, hyperlinks when hyperlinksCarried (a whole sheet into another one), and with
-  // settingsCopied the sheet's settings and the members kept with them; tables only when
-  // tablesCarried (cells copied within their own sheet).
-  static std::vector<TMemberUse> NotCopied(const TWorkbook& workbook, int32_t sheetIndex, bool hyperlinksCarried,
-                                           bool settingsCopied, bool tablesCarried = false);
+  // Members of the sheet that a copy of its cells leaves behind. A copy carries cells, merged
+  // areas and hyperlinks, and with settingsCopied the sheet's settings and the members kept with
+  // them; tables only when tablesCarried (cells copied within their own sheet).
+  static std::vector<TMemberUse> NotCopied(const TWorkbook& workbook, int32_t sheetIndex, bool settingsCopied,
+                                           bool tablesCarried = false);
   // Members that only an XLSX file holds, which a BIFF8 stream has no place for.
   static std::vector<TMemberUse> NotInXls(const TWorkbook& workbook);
   // Features of XLSX sheet parts that were met but not read: every save refuses them.

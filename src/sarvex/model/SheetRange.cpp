@@ -9,6 +9,7 @@
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/DataValidationList.h"
+#include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/RangeList.h"
@@ -117,13 +118,14 @@ TXlsCellRange TSheet::CellMergedNext(TMergedCellPosition& position) const {
 void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
                                 int32_t colCount, int32_t copyMode, TVevInsertMode insertMode, TSheetInfo& sheetInfo) {
   if (rowCount != 0 && colCount != 0) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  // Merged areas refuse a copy outside the sheet before anything changes.
+  // Merged areas and hyperlinks refuse a copy outside the sheet before anything changes.
   if (MergedCells)
     MergedCells->CheckInsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode,
                                          sheetInfo);
   if (DataValidations)
     DataValidations->CheckInsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode,
                                              sheetInfo);
+  if (Hyperlinks) Hyperlinks->CheckInsertRange(sourceRange, destRow, destCol, rowCount, colCount, insertMode, sheetInfo);
   // Page breaks refuse a shift past the sheet before they change; they go first, and come back
   // when the cells refuse theirs, so a refused insertion leaves the sheet as it was.
   const int32_t breakRows =
@@ -148,6 +150,8 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
     MergedCells->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
   if (DataValidations)
     DataValidations->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
+  if (Hyperlinks)
+    Hyperlinks->InsertAndCopyRange(sourceRange, insertMode, destRow, destCol, rowCount, colCount, copyMode, sheetInfo);
   const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
   FollowInsertOrDelete(sheetInfo.InsSheet, opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
                        static_cast<int64_t>(opened.ColCount()) * colCount);
@@ -158,6 +162,7 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
   if (Tables) Tables->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (MergedCells) MergedCells->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (DataValidations) DataValidations->DeleteRange(range, rowCount, colCount, sheetInfo);
+  if (Hyperlinks) Hyperlinks->DeleteRange(range, rowCount, colCount, sheetInfo);
   FollowInsertOrDelete(sheetInfo.InsSheet, range, -static_cast<int64_t>(range.RowCount()) * rowCount,
                        -static_cast<int64_t>(range.ColCount()) * colCount);
   if (SheetGlobals) {
@@ -171,6 +176,7 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
   if (Cells) Cells->MoveRange(range, newRow, newCol, sheetInfo);
   if (MergedCells) MergedCells->MoveRange(range, newRow, newCol, sheetInfo);
   if (DataValidations) DataValidations->MoveRange(range, newRow, newCol, sheetInfo);
+  if (Hyperlinks) Hyperlinks->MoveRange(range, newRow, newCol, sheetInfo);
   // The auto-filter's range is a name, which the workbook moves; its criteria are relative to it.
   if (Protection)
     Protection->ProtectedRanges->ArrangeRanges([&](TXlsCellRange& a) {
@@ -209,6 +215,7 @@ void TSheet::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
 
 void TSheet::ClearRange(const TXlsCellRange& range) {
   if (Cells) Cells->ClearRange(range);
+  if (Hyperlinks) Hyperlinks->ClearRange(range);
 }
 
 void TSheet::ClearDataButNoFormats(const TXlsCellRange& range) {

@@ -20,6 +20,7 @@ class TXFCRCRecord;
 class TCustomView;
 class TRCX;
 class TContinueRecord;
+class THLinkRecord;
 enum class TRecordAction : uint8_t;
 
 // The reading state of one sheet substream; zero when created.
@@ -46,6 +47,8 @@ struct TLoaderInfo {
   // HLINK has been placed, and whether a conditional-format block is open.
   TCustomView* CurrentCustomView = nullptr;
   bool HasLastHyperlink = false;
+  // The HLINK placed last (null when it was dropped), which a following HLINKTOOLTIP belongs to.
+  THLinkRecord* LastHyperlink = nullptr;
   bool CondFmtOpen = false;
 };
 

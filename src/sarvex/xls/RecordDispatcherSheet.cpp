@@ -1,6 +1,7 @@
 // Placement of the records of a sheet substream (worksheets, dialog sheets and macro sheets).
 #include <cstring>
 
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/Biff8XFMap.h"
 #include "sarvex/model/Cell.h"
@@ -48,6 +49,29 @@ double DoubleOf(const Body& body) {
 }
 
 [[noreturn]] void Invalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
+
+// A body with the bytes of its CONTINUE records appended.
+Body WithContinuations(Body body, const TContinueRecord* piece) {
+  for (; piece; piece = static_cast<const TContinueRecord*>(piece->Continue.get()))
+    body.insert(body.end(), piece->Data.begin(), piece->Data.end());
+  return body;
+}
+
+// An HLINK goes to the sheet's hyperlinks; one whose rectangle is reversed has no cells to sit
+// on and is left out with a trace entry (a tooltip after it goes too).
+void LoadHyperlink(TSheet& sheet, TLoaderInfo& info, int32_t id, const Body& body) {
+  auto link = THLinkRecord::CreateFromBiff8(id, body);
+  info.HasLastHyperlink = true;
+  info.LastHyperlink = nullptr;
+  if (link->FirstRow > link->LastRow || link->FirstCol > link->LastCol) {
+    TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+        SarvexError::RecoveryInvalidRange,
+        u"A hyperlink whose first row or column lies after its last one was left out."));
+    return;
+  }
+  info.LastHyperlink = link.get();
+  sheet.Hyperlinks->Add(std::move(link));
+}
 
 // Pivot-table view records of a sheet.
 bool IsPivotViewId(int32_t id) {
@@ -238,21 +262,18 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
       entry->LoadFromStream(&Loader(), record);
       sheet->MergedCells->Add(std::move(entry));
     } else if (id == 0x01B8) {
-      sheet->Hyperlinks->Add(raw());
-      FInfo.HasLastHyperlink = true;
+      LoadHyperlink(*sheet, FInfo, id, WithContinuations(std::move(body), chain.get()));
     } else if (id == 0x0800) {
       // A tooltip belongs to the HLINK right before it.
       if (FInfo.LastId != 0x01B8 || !FInfo.HasLastHyperlink) Invalid();
-      sheet->Hyperlinks->Add(raw());
+      auto tip = TScreenTipRecord::CreateFromBiff8(id, WithContinuations(std::move(body), chain.get()));
+      if (FInfo.LastHyperlink) FInfo.LastHyperlink->Hint = std::move(tip);
     } else if (id == 0x01B2) {
       sheet->DataValidations->LoadDVal(body);
     } else if (id == 0x01BE) {
       // A DV body may go on in CONTINUE records: the validation reads them as one.
-      for (TContinueRecord* piece = chain.get(); piece; piece = piece->Continue.get())
-        body.insert(body.end(), piece->Data.begin(), piece->Data.end());
-      chain.reset();
       auto validation = std::make_unique<TDataValidation>();
-      validation->LoadFromBiff8(&globals, body);
+      validation->LoadFromBiff8(&globals, WithContinuations(std::move(body), chain.get()));
       sheet->DataValidations->Add(std::move(validation));
     } else if (IsConditionalFormatId(id)) {
       if (id == 0x01B0 || id == 0x0879) FInfo.CondFmtOpen = true;

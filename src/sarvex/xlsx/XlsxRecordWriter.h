@@ -186,6 +186,8 @@ public:
   void WriteMergeCells(TSheet& sheet);
   void WritePhoneticPr();
   void WriteHyperlinks(TSheet& sheet, int32_t& relCounter);
+  // Every hyperlink takes one relationship number, with a relationship or not.
+  static int32_t HyperlinkRelationshipCount(const TSheet& sheet);
   void WritePrintOptions(TSheet& sheet);
   void WritePageMargins(TSheet& sheet);
   void WritePageSetup(TSheet& sheet, bool chart, int32_t& relCounter);

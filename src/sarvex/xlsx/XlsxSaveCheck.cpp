@@ -33,6 +33,14 @@
 namespace sarvex {
 
 namespace {
+int32_t HyperlinkFrames(const TSheet& sheet) {
+  int32_t count = 0;
+  if (sheet.Hyperlinks)
+    for (int32_t i = 0; i < sheet.Hyperlinks->Get_Count(); ++i)
+      if (!sheet.Hyperlinks->Get_Item(i)->TargetFrame.empty()) ++count;
+  return count;
+}
+
 
 using G = TMemberGuard;
 
@@ -159,7 +167,8 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
       G::Add(refused, u"sheets of a kind Sarvex does not read", s, 1);
       continue;
     }
-    if (sheet.Hyperlinks) G::Add(refused, u"hyperlinks", s, G::CountItems(&sheet.Hyperlinks->Records, {0x01B8}));
+    // A sheet's hyperlink has no target frame in XLSX.
+    G::Add(leftOut, u"hyperlink target frames", s, HyperlinkFrames(sheet));
     G::Add(refused, u"conditional formats", s, G::CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
     G::Add(refused, u"notes", s, G::CountItems(sheet.Notes.get()));
     if (sheet.SortAndFilter) {

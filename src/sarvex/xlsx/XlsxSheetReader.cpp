@@ -37,6 +37,7 @@
 #include "sarvex/xlsx/XlsxColorReaderWriter.h"
 #include "sarvex/xlsx/XlsxDataValidation.h"
 #include "sarvex/xlsx/XlsxPageSetupReader.h"
+#include "sarvex/xlsx/XlsxHyperlinkReader.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex {
@@ -175,7 +176,7 @@ void TSheetPartReader::ReadRoot() {
     else if (name == u"mergeCells") ReadMergeCells();
     else if (name == u"conditionalFormatting") NoteAndDrop(u"conditional formats");
     else if (name == u"dataValidations") XlsxDataValidation::Read(R, FSheet, FLoader.Workbook(), FSheetNumber, false);
-    else if (name == u"hyperlinks") NoteChildren(u"hyperlinks", u"hyperlink");
+    else if (name == u"hyperlinks") ReadXlsxHyperlinks(R, FSheet);
     else if (name == u"printOptions") ReadPrintOptions();
     else if (name == u"pageMargins") ReadPageMargins();
     else if (name == u"pageSetup") ReadPageSetup();

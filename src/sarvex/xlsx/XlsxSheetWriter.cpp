@@ -143,11 +143,12 @@ void TXlsxRecordWriter::WriteActualSheet(TSheet& sheet, int32_t n, int32_t& relC
   FDataStream.WriteFutureStorage(sheet.FutureStorage.get());
 }
 
-// The parts a sheet refers to, numbered in the order the sheet XML numbered them. Hyperlinks,
-// drawings, controls and tables are refused before the save starts, so printer settings come
-// first; comments come with notes; the background picture follows them.
+// The parts a sheet refers to, numbered in the order the sheet XML numbered them. The hyperlinks'
+// relationships were made with the XML; drawings, controls and tables are refused before the save
+// starts, so printer settings come next; comments come with notes; the background picture follows
+// them.
 void TXlsxRecordWriter::WriteRelatedParts(TSheet& sheet, int32_t n, const TNoteAuthorList& authors) {
-  int32_t relCounter = 0;
+  int32_t relCounter = HyperlinkRelationshipCount(sheet);
   WritePrinterSettings(sheet, n, relCounter);
   if (authors.Get_Count() > 0) WriteCommentPart(sheet, n, authors, relCounter);
   WriteBackgroundPart(sheet, relCounter);
@@ -351,9 +352,8 @@ void TXlsxRecordWriter::WriteSmartTags() {}
 void TXlsxRecordWriter::WriteDrawingHF() {}
 void TXlsxRecordWriter::WriteWebPublishItems() {}
 
-// Hyperlinks and drawings are kept as BIFF8 records until their models come; a sheet written
-// here has none of them in XLSX form yet.
-void TXlsxRecordWriter::WriteHyperlinks(TSheet&, int32_t&) {}
+// Drawings are kept as BIFF8 records until their model comes; a sheet written here has none in
+// XLSX form yet.
 
 void TXlsxRecordWriter::WriteSheetProtection(TSheet& sheet) {
   if (!sheet.Protection) return;

@@ -16,6 +16,7 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/HLinkList.h"
+#include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/Sheet.h"
@@ -68,7 +69,6 @@ struct THolder {
 
 const std::vector<THolder>& Holders() {
   static const std::vector<THolder> holders = {
-      {"hyperlinks", [](TXlsFile& x) { return OpenSample(x, "sheetjs-hyperlink_stress_test_2011.xls"); }},
       {"conditional formats", [](TXlsFile& x) { return OpenSample(x, "poi-WithConditionalFormatting.xls"); }},
       {"notes",
        [](TXlsFile& x) {
@@ -117,10 +117,10 @@ TEST(RangeGuardTest, EditsAMemberCannotFollowAreRefusedNamingItAndChangeNothing)
       SCOPED_TRACE(std::string(holder.Member) + ", " + edit.Name);
       TXlsFile xls;
       if (!holder.Build(xls)) MORVAINE_SKIP_MISSING() << "no sample files";
-      // Copies carry cells and merged areas only; the other members block only the edits that
-      // shift cells.
+      // Copies carry cells, merged areas and hyperlinks only; the other members block only the
+      // edits that shift cells.
       const std::string member = holder.Member;
-      const bool copyRefused = member == "hyperlinks" || member == "conditional formats" || member == "notes";
+      const bool copyRefused = member == "conditional formats" || member == "notes";
       if (std::string(edit.Reason) == "does not carry" && !copyRefused) continue;
       const std::string before = Image(xls);
       const std::string message = Refusal([&] { edit.Run(xls); });
@@ -135,9 +135,9 @@ TEST(RangeGuardTest, EditsAMemberCannotFollowAreRefusedNamingItAndChangeNothing)
   }
 }
 
-// The reported case: a sheet with hyperlinks refuses 5 inserted rows, and its cells and links
-// stay where they were.
-TEST(RangeGuardTest, InsertingRowsOnASheetWithHyperlinksIsRefused) {
+// The hyperlink sample refuses 5 inserted rows for the record it keeps unread only (its links
+// follow), and its cells stay where they were.
+TEST(RangeGuardTest, InsertingRowsOnTheHyperlinkSampleIsRefusedForItsUnreadRecord) {
   TXlsFile xls;
   if (!OpenSample(xls, "sheetjs-hyperlink_stress_test_2011.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
   int32_t xf = -1;
@@ -145,9 +145,8 @@ TEST(RangeGuardTest, InsertingRowsOnASheetWithHyperlinksIsRefused) {
   const std::string before = Image(xls);
   const std::string message = Refusal(
       [&] { xls.InsertAndCopyRange(TXlsCellRange(1, 1, 5, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows, 2); });
-  // The sample also keeps a record this library does not read, which cannot follow either.
-  EXPECT_EQ(message, "This file has a not implemented kind of record: hyperlinks on sheet \"Sheet1\", unrecognised "
-                     "records on sheet \"Sheet1\" (they do not follow inserted, deleted or moved cells yet)");
+  EXPECT_EQ(message, "This file has a not implemented kind of record: unrecognised records on sheet \"Sheet1\" "
+                     "(they do not follow inserted, deleted or moved cells yet)");
   EXPECT_TRUE(Image(xls) == before) << "the workbook changed";
   EXPECT_EQ(xls.GetCellValue(1, 1, xf).Text.Value(), first.Text.Value());
 }
@@ -157,7 +156,7 @@ TEST(RangeGuardTest, InsertingRowsOnASheetWithHyperlinksIsRefused) {
 TEST(RangeGuardTest, SheetsWithoutSuchMembersAndClearsStayEditable) {
   TXlsFile xls;
   Filled(xls);
-  AddRecord(ActiveSheet(xls).Hyperlinks->Records, 0x01B8, 32);
+  AddRecord(*ActiveSheet(xls).Notes, 0x001C, 12);
   xls.DeleteRange(TXlsCellRange(1, 1, 1, 1), TVevInsertMode::RepeatDown);
   int32_t xf = -1;
   EXPECT_EQ(xls.GetCellValue(1, 1, xf).Kind, TCellContentKind::Empty);

@@ -16,10 +16,12 @@
 #include "../core/ErrorOf.h"
 #include "../model/RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/FormulaRecord.h"
+#include "sarvex/model/HLinkList.h"
 #include "sarvex/model/CustomView.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/PageSetup.h"
@@ -126,13 +128,13 @@ std::vector<std::string> CellsOf(const TSheet& sheet) {
 // shared formulas are written out per cell, the calculate-on-load flag is cleared), dimensions and
 // index, column runs (cell formats renumbered), BOF stamps, the WSBOOL word (rebuilt from its
 // options), and records whose writers leave out values that say nothing (unset protection,
-// empty page-break lists, default header flags, a PLS replaced by a later one), and ENTEXU2, which
-// is read and dropped.
+// empty page-break lists, default header flags, a PLS replaced by a later one), ENTEXU2, which
+// is read and dropped, and HLINK and HLINKTOOLTIP, written from the hyperlink they hold.
 bool Rewritten(uint16_t id) {
   static const std::set<uint16_t> ids = {0x0809, 0x020B, 0x00D7, 0x00EF, 0x0201, 0x0203, 0x0204, 0x0205, 0x027E,
                                          0x00BD, 0x00BE, 0x00FD, 0x00D6, 0x0208, 0x0200, 0x007D, 0x0055, 0x0012,
                                          0x0013, 0x0063, 0x001A, 0x001B, 0x089C, 0x004D, 0x0081, 0x0006,
-                                         0x04BC, 0x0207, 0x0221, 0x0236, 0x01C2};
+                                         0x04BC, 0x0207, 0x0221, 0x0236, 0x01C2, 0x01B8, 0x0800};
   return ids.count(id) != 0;
 }
 
@@ -365,7 +367,10 @@ TEST(SheetLoad, SheetCutShortEndsAtTheEndOfTheStream) {
 TEST(SheetLoad, RecordsKeptAsReadGoToTheirOwnSlots) {
   const Bytes merged = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
   const Bytes note = {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
-  const Bytes hlink(32, 7), tooltip = {0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 'a', 0};
+  // A link into the workbook on C2 ("A1"), as the model writes it, and its tip "a".
+  const Bytes hlink = {1, 0, 1, 0, 2, 0, 2, 0, 0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11, 0x8C, 0x82, 0x00, 0xAA,
+                       0x00, 0x4B, 0xA9, 0x0B, 2, 0, 0, 0, 8, 0, 0, 0, 3, 0, 0, 0, 'A', 0, '1', 0, 0, 0};
+  const Bytes tooltip = {0, 8, 1, 0, 1, 0, 2, 0, 2, 0, 'a', 0, 0, 0};
   const Bytes condFmt(26, 3), cf(12, 4), dval(18, 5);
   // Any value allowed on B2, the four texts empty (one U+0000 each), no formulas.
   const Bytes dv = {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -389,7 +394,8 @@ TEST(SheetLoad, RecordsKeptAsReadGoToTheirOwnSlots) {
   const auto subs = Substreams(written.Bytes);
   const auto& sub = subs[0];
   for (const auto& r : sub)
-    if (r.Id == 0x01B8) EXPECT_EQ(Bytes(written.Bytes.begin() + r.Offset + 4, written.Bytes.begin() + r.Offset + 36), hlink);
+    if (r.Id == 0x01B8)
+      EXPECT_EQ(Bytes(written.Bytes.begin() + r.Offset + 4, written.Bytes.begin() + r.Offset + 4 + hlink.size()), hlink);
 
   // A range save leaves out the kept records and the validations outside it, and says so in its
   // size.
@@ -397,6 +403,48 @@ TEST(SheetLoad, RecordsKeptAsReadGoToTheirOwnSlots) {
   const TWritten part = Write(read, 0, &range);
   EXPECT_EQ(part.Size, static_cast<int64_t>(part.Bytes.size()));
   for (uint16_t id : Ids(part.Bytes)) EXPECT_TRUE(id != 0x001C && id != 0x00E5 && id != 0x01B8 && id != 0x01BE);
+}
+
+// HLINK records become the sheet's hyperlinks with the tip that follows each; a link whose
+// rectangle is reversed is left out with a trace entry (its tip with it), and a body whose counts
+// run past it refuses the file.
+TEST(SheetLoad, HyperlinksAreReadWithTheirTips) {
+  const auto link = [](uint8_t r1, uint8_t r2, uint8_t c1, uint8_t c2, Bytes tail) {
+    Bytes b = {r1, 0, r2, 0, c1, 0, c2, 0, 0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11, 0x8C, 0x82, 0x00, 0xAA,
+               0x00, 0x4B, 0xA9, 0x0B, 2, 0, 0, 0, 8, 0, 0, 0};
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+  };
+  const Bytes markA1 = {3, 0, 0, 0, 'A', 0, '1', 0, 0, 0};
+  const Bytes tip = {0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 't', 0, 0, 0};
+  struct TCollect : ISarvexTraceListener {
+    int Count = 0;
+    void OnError(const TSarvexErrorInfo& e) override { Count += e.ErrorKind() == SarvexError::RecoveryInvalidRange; }
+  } listener;
+  TSarvexTrace::TListenerScope scope(listener);
+  TSheetRead read(Cfb(OneSheet(0x0010, [&](TRecordWriter& w) {
+    w.Rec(0x01B8, link(5, 6, 10, 11, markA1)).Rec(0x0800, tip);
+    w.Rec(0x01B8, link(6, 5, 11, 10, markA1)).Rec(0x0800, tip); // reversed both ways
+    w.Rec(0x01B8, link(1, 1, 0, 0, markA1));
+  })));
+  read.Run();
+  const THLinkList& links = *read.Sheets.Get_Item(0)->Hyperlinks;
+  ASSERT_EQ(links.Get_Count(), 2);
+  EXPECT_EQ(links.Get_Item(0)->GetCellRange(), TXlsCellRange(5, 10, 6, 11));
+  EXPECT_EQ(links.Get_Item(0)->GetProperties().Hint, u"t");
+  EXPECT_EQ(links.Get_Item(0)->TextMark, u"A1");
+  EXPECT_EQ(links.Get_Item(1)->Hint, nullptr);
+  EXPECT_EQ(listener.Count, 1);
+
+  const Bytes bad[] = {link(1, 1, 0, 0, {9, 0, 0, 0, 'A', 0}), Bytes(20, 0)};
+  for (const Bytes& body : bad) {
+    TSheetRead broken(Cfb(OneSheet(0x0010, [&](TRecordWriter& w) { w.Rec(0x01B8, body); })));
+    EXPECT_EQ(XlsErrorOf([&] { broken.Run(); }), XlsErr::ErrExcelInvalid);
+  }
+  TSheetRead alone(Cfb(OneSheet(0x0010, [&](TRecordWriter& w) {
+    w.Rec(0x01B8, link(1, 1, 0, 0, markA1)).Rec(0x0205, {0, 0, 0, 0, 15, 0, 1, 0}).Rec(0x0800, tip);
+  })));
+  EXPECT_EQ(XlsErrorOf([&] { alone.Run(); }), XlsErr::ErrExcelInvalid);
 }
 
 TEST(SheetLoad, CellFormatPastTheFormatListReadsAsTheDefault) {

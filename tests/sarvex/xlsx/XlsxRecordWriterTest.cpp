@@ -17,6 +17,7 @@
 #include "sarvex/model/ExcelString.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/XlsxCellOutput.h"
+#include "sarvex/styles/HyperLink.h"
 #include "sarvex/model/ProtectionRecords.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetGlobals.h"
@@ -348,4 +349,32 @@ TEST(XlsxRecordWriter, SheetPropertiesInTheirOrderWithTabColour) {
   EXPECT_TRUE(Has(sheet, "<sheetPr syncRef=\"B3\" transitionEntry=\"1\" transitionEvaluation=\"1\" published=\"0\" "
                          "filterMode=\"1\"><tabColor rgb=\"FF112233\" /></sheetPr>"))
       << sheet;
+}
+
+// Each hyperlink takes the next relationship number, with a target or not; a target is an
+// external relationship of the sheet part, a network path written as a file URL.
+TEST(XlsxRecordWriter, HyperlinksNumberTheirExternalRelationshipsInListOrder) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  xls.AddHyperLink(TXlsCellRange(1, 1, 1, 1), THyperLink::Create(THyperLinkType::URL, u"https://example.com/?a=1&b=2",
+                                                                 u"Ex", u"", u"top", u"tip"));
+  xls.AddHyperLink(TXlsCellRange(2, 2, 3, 3), THyperLink::Create(THyperLinkType::CurrentWorkbook, u"", u"", u"",
+                                                                 u"Sheet1!A1"));
+  xls.AddHyperLink(TXlsCellRange(4, 4, 4, 4), THyperLink::Create(THyperLinkType::UNC, u"\\\\srv\\share", u"", u"", u""));
+  TPackage p;
+  Save(xls, p);
+  const std::string sheet = p.Part(u"xl/worksheets/sheet1.xml");
+  EXPECT_TRUE(Has(sheet, "<sheetData /><hyperlinks><hyperlink ref=\"A1\" r:id=\"flId1\" location=\"top\" "
+                         "tooltip=\"tip\" display=\"Ex\" /><hyperlink ref=\"B2:C3\" location=\"Sheet1!A1\" />"
+                         "<hyperlink ref=\"D4\" r:id=\"flId3\" /></hyperlinks><pageSetup"))
+      << sheet;
+  const std::string rels = p.Part(u"xl/worksheets/_rels/sheet1.xml.rels");
+  EXPECT_TRUE(Has(rels, "Target=\"https://example.com/?a=1&amp;b=2\"")) << rels;
+  EXPECT_TRUE(Has(rels, "Target=\"file:///\\\\srv\\share\"")) << rels;
+  EXPECT_EQ(rels.find("flId2"), std::string::npos) << rels;
+  size_t external = 0;
+  for (size_t at = rels.find("TargetMode=\"External\""); at != std::string::npos;
+       at = rels.find("TargetMode=\"External\"", at + 1))
+    ++external;
+  EXPECT_EQ(external, 2u) << rels;
 }

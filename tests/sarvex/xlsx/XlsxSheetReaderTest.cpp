@@ -16,6 +16,8 @@
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/SarvexTrace.h"
+#include "sarvex/styles/HyperLink.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
@@ -49,8 +51,9 @@ void Part(TPackageWriter& p, std::u16string_view name, std::u16string_view type,
   part->GetStream().Write(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
-// A package whose workbook relationship rId1 leads to a sheet part holding the XML.
-TMemoryStream Package(const std::string& sheetXml) {
+// A package whose workbook relationship rId1 leads to a sheet part holding the XML; extra adds
+// more to it (the sheet's own relationships).
+TMemoryStream Package(const std::string& sheetXml, const std::function<void(TPackageWriter&)>& extra = {}) {
   const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
   TMemoryStream s;
   TPackageWriter p(s);
@@ -60,6 +63,7 @@ TMemoryStream Package(const std::string& sheetXml) {
   Part(p, u"/xl/worksheets/sheet1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
        sheetXml);
   p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
+  if (extra) extra(p);
   p.Close();
   s.SetPosition(0);
   return s;
@@ -72,12 +76,13 @@ std::string Data(const std::string& rows) { return Sheet("<sheetData>" + rows + 
 
 // A new one-sheet workbook whose sheet is replaced by the sheet part read from the XML.
 // Returns the model: once it holds features that were not read, ModelOf (which saves) cannot.
-TWorkbook& Load(TXlsFile& xls, const std::string& sheetXml, bool dates1904 = false) {
+TWorkbook& Load(TXlsFile& xls, const std::string& sheetXml, bool dates1904 = false,
+               const std::function<void(TPackageWriter&)>& extra = {}) {
   xls.NewFile(1, TExcelFileFormat::v2016);
   xls.XlsxWriter = &BuiltInXlsxWriter();
   TWorkbook& model = sarvex::test::ModelOf(xls);
   model.Globals->Dates1904 = dates1904;
-  TMemoryStream s = Package(sheetXml);
+  TMemoryStream s = Package(sheetXml, extra);
   bool strict = false;
   TOpenXmlReader reader(s, true, nullptr, u"t.xlsx", 0, false, true, strict);
   TXlsxRecordLoader loader(reader, &xls, model.Globals->SST.get());
@@ -280,7 +285,6 @@ TEST(XlsxSheetReaderTest, UnreadElementsRefuseEverySaveNamingThem) {
   Load(xls, Sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
                   "<conditionalFormatting sqref=\"A1\"><cfRule type=\"expression\" priority=\"1\"><formula>1</formula>"
                   "</cfRule></conditionalFormatting>"
-                  "<hyperlinks><hyperlink ref=\"A1\" location=\"B2\"/><hyperlink ref=\"A2\" location=\"B3\"/></hyperlinks>"
                   "<drawing r:id=\"rId9\"/>"));
   EXPECT_EQ(Describe(xls, 1, 1), "n:1");
   for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
@@ -291,11 +295,59 @@ TEST(XlsxSheetReaderTest, UnreadElementsRefuseEverySaveNamingThem) {
     } catch (const ESarvexException& e) {
       const std::string text = e.what();
       EXPECT_NE(text.find("conditional formats"), std::string::npos) << text;
-      EXPECT_NE(text.find("hyperlinks"), std::string::npos) << text;
       EXPECT_NE(text.find("drawing objects"), std::string::npos) << text;
     }
     EXPECT_EQ(out.Size(), 0);
   }
+}
+
+// Hyperlinks take their targets from the sheet's relationships, never opened; a network path
+// loses the "file:///" it was written with; an r:id that names no relationship leaves the link
+// without a target and reports it; a hyperlink without a ref is skipped.
+TEST(XlsxSheetReaderTest, HyperlinksTakeTheirTargetsFromTheSheetRelationships) {
+  struct TCollect : ISarvexTraceListener {
+    std::vector<std::u16string> Parts;
+    void OnError(const TSarvexErrorInfo& e) override {
+      if (const auto* missing = dynamic_cast<const TXlsxMissingPartError*>(&e)) Parts.push_back(missing->PartName);
+    }
+  } listener;
+  TSarvexTrace::TListenerScope scope(listener);
+  const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
+  TXlsFile xls;
+  Load(xls,
+       Sheet("<sheetData/><hyperlinks>"
+             "<hyperlink ref=\"B2:C3\" r:id=\"rId1\" location=\"top\" tooltip=\"tip\" display=\"Site\"/>"
+             "<hyperlink ref=\"A1\" r:id=\"rId2\"/><hyperlink ref=\"A2\" r:id=\"rId3\"/>"
+             "<hyperlink ref=\"A3\" r:id=\"rId4\"/><hyperlink ref=\"A4\" location=\"Sheet1!A1\"/>"
+             "<hyperlink ref=\"A5\" r:id=\"rId9\" location=\"X1\"/><hyperlink location=\"nowhere\"/>"
+             "</hyperlinks>"),
+       false, [&](TPackageWriter& p) {
+         const std::u16string sheet = u"/xl/worksheets/sheet1.xml";
+         p.CreateRelationship(sheet, u"https://example.com/a?b=1", 1, ns.HyperlinkRelType, u"rId1");
+         p.CreateRelationship(sheet, u"mailto:me@example.com", 1, ns.HyperlinkRelType, u"rId2");
+         p.CreateRelationship(sheet, u"file:///\\\\server\\share", 1, ns.HyperlinkRelType, u"rId3");
+         p.CreateRelationship(sheet, u"../docs/b.xlsx", 1, ns.HyperlinkRelType, u"rId4");
+       });
+  ASSERT_EQ(xls.Get_HyperLinkCount(), 6);
+  struct TExpected {
+    TXlsCellRange Range;
+    THyperLink Link;
+  };
+  const TExpected expected[] = {
+      {TXlsCellRange(2, 2, 3, 3),
+       THyperLink::Create(THyperLinkType::URL, u"https://example.com/a?b=1", u"Site", u"", u"top", u"tip")},
+      {TXlsCellRange(1, 1, 1, 1), THyperLink::Create(THyperLinkType::URL, u"mailto:me@example.com", u"", u"", u"")},
+      {TXlsCellRange(2, 1, 2, 1), THyperLink::Create(THyperLinkType::UNC, u"\\\\server\\share", u"", u"", u"")},
+      {TXlsCellRange(3, 1, 3, 1), THyperLink::Create(THyperLinkType::LocalFile, u"../docs/b.xlsx", u"", u"", u"")},
+      {TXlsCellRange(4, 1, 4, 1), THyperLink::Create(THyperLinkType::CurrentWorkbook, u"", u"", u"", u"Sheet1!A1")},
+      {TXlsCellRange(5, 1, 5, 1), THyperLink::Create(THyperLinkType::CurrentWorkbook, u"", u"", u"", u"X1")},
+  };
+  for (int32_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(xls.GetHyperLinkCellRange(i + 1), expected[i].Range);
+    EXPECT_EQ(*xls.GetHyperLink(i + 1), expected[i].Link);
+  }
+  EXPECT_EQ(listener.Parts, std::vector<std::u16string>{u"/xl/worksheets/sheet1.xml#rId9"});
 }
 
 TEST(XlsxSheetReaderTest, CellMetadataAndUnknownElementsAreWrittenBack) {

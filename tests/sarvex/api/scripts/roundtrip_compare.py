@@ -79,6 +79,10 @@ What legitimately differs between the formats or the readers, and how it is comp
 - a single-cell array formula's range is "A1" in either spelling ("A1:A1");
 - a background picture is compared by its size in pixels: XLS stores a bitmap, an XLSX save of
   one holds it as PNG;
+- hyperlinks are compared by range, address (target and "#" location), tooltip and text shown; an
+  XLSX file's are read from its sheet parts and relationships (openpyxl copies a link to each cell
+  of its range), a network path without the "file:///" its relationship carries; xlrd's path of a
+  file moniker whose optional part has a key other than 3 is the single-byte one;
 - xlrd lists worksheets only, and openpyxl reads a macro sheet as a worksheet: every sheet's
   kind, name and visibility are taken from the records xlrd reads, and from the package's
   relationships beside openpyxl.
@@ -213,6 +217,42 @@ def _parse_formula_keeping_tables(self, element):
 
 
 openpyxl.worksheet._reader.WorkSheetParser.parse_formula = _parse_formula_keeping_tables
+
+# openpyxl binds a copy of each hyperlink to every cell of its range, gives an empty cell the
+# link's target as its value, and fails on an r:id that names no relationship: hyperlinks are
+# read from the sheet parts instead (xlsx_hyperlinks), and openpyxl binds none.
+openpyxl.worksheet._reader.WorksheetReader.bind_hyperlinks = lambda self: None
+
+# xlrd reads a file moniker's optional part as a UTF-16 path whatever its key; with a key other
+# than 3 (some writers store a second single-byte path there) the single-byte path stands. The
+# single-byte path is given as text (Latin-1), as the other reader gives it.
+_handle_hlink = xlrd.sheet.Sheet.handle_hlink
+FILE_MONIKER = b"\x03\x03\x00\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46"
+
+
+def _handle_hlink_reading_paths(self, data):
+    _handle_hlink(self, data)
+    h = self.hyperlink_list[-1]
+    if h.type == "local file":
+        options = struct.unpack("<i", data[28:32])[0]
+        offset = 32
+        for flag in (0x14, 0x80):
+            if options & flag:
+                offset += 4 + 2 * struct.unpack("<L", data[offset:offset + 4])[0]
+        if data[offset:offset + 16] == FILE_MONIKER:
+            offset += 16
+            uplevels, nbytes = struct.unpack("<Hi", data[offset:offset + 6])
+            short = (b"..\\" * uplevels + data[offset + 6:offset + 6 + nbytes - 1]).decode("latin-1")
+            offset += 6 + nbytes + 24
+            size = struct.unpack("<i", data[offset:offset + 4])[0]
+            key = struct.unpack("<H", data[offset + 8:offset + 10])[0] if size >= 6 else None
+            if size == 0 or key != 3:
+                h.url_or_path = short
+    if isinstance(h.url_or_path, bytes):
+        h.url_or_path = h.url_or_path.decode("latin-1")
+
+
+xlrd.sheet.Sheet.handle_hlink = _handle_hlink_reading_paths
 
 SHEET_KINDS = {0: "worksheet", 1: "macrosheet", 2: "chartsheet", 6: "module"}
 VISIBILITY = {0: "visible", 1: "hidden", 2: "veryHidden"}
@@ -569,13 +609,13 @@ def read_xlsx(data, model, converted=False):
         raise Unreadable("openpyxl reads no sheet from it")
     uncached = {(ws.title, r, c) for ws in formulas.worksheets for (r, c), cell in ws._cells.items() if cell.data_type == "f"}
     kinds = sheet_kinds(data)
+    hyperlinks = xlsx_hyperlinks(data)
     for ws in values._sheets:
         model.sheets.append((kinds.get(ws.title, "worksheet"), ws.title, ws.sheet_state))
     for ws in values.worksheets:
         s = ws.title
         merged = [(m.min_row - 1, m.min_col - 1, m.max_row - 1, m.max_col - 1) for m in ws.merged_cells.ranges]
         model.merged[s] = sorted(merged)
-        links = set()
         for (r, c), cell in ws._cells.items():
             if isinstance(cell, openpyxl.cell.cell.MergedCell):
                 continue
@@ -584,11 +624,7 @@ def read_xlsx(data, model, converted=False):
                 value = ("uncached", None)  # a formula without a calculated result
             model.cells[(s, r - 1, c - 1)] = value
             model.formats[(s, r - 1, c - 1)] = number_format(cell)
-            link = cell.hyperlink
-            if link is not None:
-                address = (link.target or "") + ("#" + link.location if link.location else "")
-                links.add((link.ref or cell.coordinate, address, link.tooltip or None, link.display or None))
-        model.links[s] = sorted(links)
+        model.links[s] = hyperlinks.get(s, [])
     model.outline = {ws.title: openpyxl_outline(ws) for ws in values.worksheets}
     model.backgrounds = xlsx_backgrounds(data)
     read_formula_parts(formulas, model, False)
@@ -643,6 +679,54 @@ def xlsx_backgrounds(data):
                 out[sheet.get("name")] = ("missing",)
             else:
                 out[sheet.get("name")] = picture_size(z.read(names[image.lower()])) or ("present",)
+    return out
+
+
+_MAIN_NS = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+_DOC_REL_ID = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}id"
+_PKG_REL = "{http://schemas.openxmlformats.org/package/2006/relationships}Relationship"
+
+
+def xlsx_hyperlinks(data):
+    """Each sheet's hyperlinks as its part writes them: sorted [(ref, address, tooltip, display)],
+    the address being the relationship's target (without the "file:///" of a network path) and
+    "#" with the location; an r:id that names no relationship gives no target."""
+    out = {}
+    try:
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            names = {n.lower(): n for n in z.namelist()}
+
+            def rels_of(part):
+                folder, _, base = part.rpartition("/")
+                rels = names.get((folder + "/_rels/" + base + ".rels").lower())
+                if not rels:
+                    return {}
+                return {r.get("Id"): r for r in ElementTree.fromstring(z.read(rels)).iter(_PKG_REL)}
+
+            book_rels = rels_of("xl/workbook.xml")
+            book = ElementTree.fromstring(z.read(names["xl/workbook.xml"]))
+            for sheet in book.iter(_MAIN_NS + "sheet"):
+                rel = book_rels.get(sheet.get(_DOC_REL_ID))
+                if rel is None or rel.get("TargetMode") == "External":
+                    continue
+                part = xlsx_roundtrip._resolve("xl/workbook.xml", rel.get("Target", ""))
+                if part.lower() not in names:
+                    continue
+                sheet_rels = rels_of(part)
+                links = []
+                for link in ElementTree.fromstring(z.read(names[part.lower()])).iter(_MAIN_NS + "hyperlink"):
+                    target_rel = sheet_rels.get(link.get(_DOC_REL_ID))
+                    target = target_rel.get("Target", "") if target_rel is not None else ""
+                    if target.lower().startswith("file:///"):
+                        target = target[8:]
+                    address = target + ("#" + link.get("location") if link.get("location") else "")
+                    ref = (link.get("ref") or "").upper()
+                    if ":" in ref and ref.split(":")[0] == ref.split(":")[1]:
+                        ref = ref.split(":")[0]
+                    links.append((ref, address, link.get("tooltip") or None, link.get("display") or None))
+                out[sheet.get("name")] = sorted(links)
+    except Exception:
+        return out
     return out
 
 
