@@ -384,22 +384,27 @@ bool TRangeValuesList::ClearRange(const TXlsCellRange& block) {
 
 // ---- copying after an insertion
 
+namespace {
+// The source after count copies of it were inserted at dest along one axis (first and last are
+// the source's bounds along it).
+TXlsCellRange Inserted(const TXlsCellRange& source, int32_t dest, int32_t count, int32_t& delta,
+                       int32_t TXlsCellRange::*first, int32_t TXlsCellRange::*last) {
+  delta = (source.*last - source.*first + 1) * count;
+  TXlsCellRange result = source;
+  if (source.*first >= dest) result.*first += delta;
+  if (source.*last >= dest) result.*last += delta;
+  return result;
+}
+} // namespace
+
 TXlsCellRange TRangeValuesList::CalcInsertedRangesRow(const TXlsCellRange& source, int32_t destRow, int32_t count,
                                                       int32_t& delta) {
-  delta = source.RowCount() * count;
-  TXlsCellRange result = source;
-  if (source.Top >= destRow) result.Top += delta;
-  if (source.Bottom >= destRow) result.Bottom += delta;
-  return result;
+  return Inserted(source, destRow, count, delta, &TXlsCellRange::Top, &TXlsCellRange::Bottom);
 }
 
 TXlsCellRange TRangeValuesList::CalcInsertedRangesCol(const TXlsCellRange& source, int32_t destCol, int32_t count,
                                                       int32_t& delta) {
-  delta = source.ColCount() * count;
-  TXlsCellRange result = source;
-  if (source.Left >= destCol) result.Left += delta;
-  if (source.Right >= destCol) result.Right += delta;
-  return result;
+  return Inserted(source, destCol, count, delta, &TXlsCellRange::Left, &TXlsCellRange::Right);
 }
 
 void TRangeValuesList::CopyOneRange(const TExcelRange& range, const TXlsCellRange& source, int32_t destRow,
