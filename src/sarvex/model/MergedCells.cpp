@@ -1,7 +1,10 @@
 #include "sarvex/model/MergedCells.h"
 
+#include <vector>
+
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/DataStream.h"
+#include "sarvex/model/SheetInfo.h"
 
 namespace sarvex {
 
@@ -91,6 +94,42 @@ void TMergedCells::UnMergeCellsInRangeIncludeAll(int32_t firstRow, int32_t first
                                                  int32_t lastCol) {
   for (int32_t i = RangeValueList->Get_Count() - 1; i >= 0; --i)
     if (RangeValueList->Get_Item(i)->Intersects(firstRow, firstCol, lastRow, lastCol)) RangeValueList->Delete(i);
+}
+
+void TMergedCells::ArrangeMoveRange(const TXlsCellRange& block, int32_t newRow, int32_t newCol,
+                                    TSheetInfo& sheetInfo) {
+  if (sheetInfo.SourceFormulaSheet != sheetInfo.InsSheet) return;
+  TRangeValuesList& list = *RangeValueList;
+  const TXlsCellRange dest = block.Offset(newRow, newCol);
+  // The parts inside the block, cut from their areas: those move. The rest of a cut area stays.
+  std::vector<TExcelRange*> moving;
+  for (int32_t i = list.Get_Count() - 1; i >= 0; --i) {
+    if (!list.Get_Item(i)->Intersects(block.Top, block.Left, block.Bottom, block.Right)) continue;
+    list.IsolateBlock(i, block);
+    moving.push_back(list.Get_Item(i));
+  }
+  for (int32_t i = 0; i < list.Get_Count(); ++i) list.Get_Item(i)->Marked = false;
+  for (TExcelRange* r : moving) r->Marked = true;
+  // What the moved cells land on stops being merged.
+  for (int32_t i = list.Get_Count() - 1; i >= 0; --i) {
+    const TExcelRange& r = *list.Get_Item(i);
+    if (r.Marked || !r.Intersects(dest.Top, dest.Left, dest.Bottom, dest.Right)) continue;
+    const int32_t before = list.Get_Count();
+    list.IsolateBlock(i, dest);
+    // The pieces left around the destination stay where they are.
+    for (int32_t k = before; k < list.Get_Count(); ++k) list.Get_Item(k)->Marked = false;
+    list.Delete(i);
+  }
+  for (int32_t i = list.Get_Count() - 1; i >= 0; --i) {
+    TExcelRange& r = *list.Get_Item(i);
+    if (!r.Marked) continue;
+    r.Marked = false;
+    r.FirstRow += newRow - block.Top;
+    r.LastRow += newRow - block.Top;
+    r.FirstCol += newCol - block.Left;
+    r.LastCol += newCol - block.Left;
+    list.CheckOneCell(i);
+  }
 }
 
 void TMergedCells::InsertAndCopyArea(TRangeValuesList& list, const TXlsCellRange& source, int32_t destRow,

@@ -57,6 +57,10 @@ public:
   void UnMergeCellsInRangeFullyInside(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol);
   void UnMergeCellsInRangeIncludeAll(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol);
 
+  // The areas inside block move with the cells; every other area loses its part where they land,
+  // also the parts of a moved area that lay outside the block, so that no two areas overlap.
+  void ArrangeMoveRange(const TXlsCellRange& block, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) override;
+
 protected:
   // The shift, then (unless copyMode is 2) the areas wholly inside the source repeated into
   // every inserted copy.

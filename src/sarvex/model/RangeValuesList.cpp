@@ -220,50 +220,51 @@ void TRangeValuesList::SaveRangeToStreamR(IDataStream& dataStream, TSaveData&, c
 
 // ---- shifting and splitting
 
+namespace {
+// Shifts the bounds of a rectangle along one axis by the block's size times count, stopping at
+// the block's first line and at the grid's edge.
+bool ShiftAlong(TExcelRange& range, const TXlsCellRange& block, int32_t count, const TAxis& a, int64_t maxIndex) {
+  const int64_t d = static_cast<int64_t>(a.Size(block)) * count;
+  const int64_t top = a.First(block);
+  int32_t& first = a.First(range);
+  int32_t& last = a.Last(range);
+  if (first >= top) first = Clamp64(first + d, top, maxIndex);
+  if (last >= top) last = Clamp64(last + d, top - 1, maxIndex);
+  return last >= first;
+}
+} // namespace
+
 bool TRangeValuesList::AddRows(TExcelRange& range, const TXlsCellRange& block, int32_t count) {
-  const int64_t d = static_cast<int64_t>(block.RowCount()) * count;
-  const int64_t top = block.Top;
-  const int64_t maxRow = TVevConsts::Get_Max_Rows();
-  if (range.FirstRow >= top) range.FirstRow = Clamp64(range.FirstRow + d, top, maxRow);
-  if (range.LastRow >= top) range.LastRow = Clamp64(range.LastRow + d, top - 1, maxRow);
-  return range.LastRow >= range.FirstRow;
+  return ShiftAlong(range, block, count, TAxis{true}, TVevConsts::Get_Max_Rows());
 }
 
 bool TRangeValuesList::AddCols(TExcelRange& range, const TXlsCellRange& block, int32_t count) {
-  const int64_t d = static_cast<int64_t>(block.ColCount()) * count;
-  const int64_t left = block.Left;
-  const int64_t maxCol = TVevConsts::Get_Max_Columns();
-  if (range.FirstCol >= left) range.FirstCol = Clamp64(range.FirstCol + d, left, maxCol);
-  if (range.LastCol >= left) range.LastCol = Clamp64(range.LastCol + d, left - 1, maxCol);
-  return range.LastCol >= range.FirstCol;
+  return ShiftAlong(range, block, count, TAxis{false}, TVevConsts::Get_Max_Columns());
+}
+
+// The copy, appended, gets copyBound = copyValue; the rectangle in place keptBound = keptValue.
+void TRangeValuesList::Split(TExcelRange& range, int32_t TExcelRange::*copyBound, int32_t copyValue,
+                             int32_t TExcelRange::*keptBound, int32_t keptValue) {
+  auto copy = range.Clone();
+  (*copy).*copyBound = copyValue;
+  range.*keptBound = keptValue;
+  FItems.push_back(std::move(copy));
 }
 
 void TRangeValuesList::SplitRangesH(TExcelRange& range, int32_t col) {
-  auto copy = range.Clone();
-  copy->FirstCol = col + 1;
-  range.LastCol = col;
-  FItems.push_back(std::move(copy));
+  Split(range, &TExcelRange::FirstCol, col + 1, &TExcelRange::LastCol, col);
 }
 
 void TRangeValuesList::SplitRangesH2(TExcelRange& range, int32_t col) {
-  auto copy = range.Clone();
-  copy->LastCol = col - 1;
-  range.FirstCol = col;
-  FItems.push_back(std::move(copy));
+  Split(range, &TExcelRange::LastCol, col - 1, &TExcelRange::FirstCol, col);
 }
 
 void TRangeValuesList::SplitRangesV(TExcelRange& range, int32_t row) {
-  auto copy = range.Clone();
-  copy->FirstRow = row + 1;
-  range.LastRow = row;
-  FItems.push_back(std::move(copy));
+  Split(range, &TExcelRange::FirstRow, row + 1, &TExcelRange::LastRow, row);
 }
 
 void TRangeValuesList::SplitRangesV2(TExcelRange& range, int32_t row) {
-  auto copy = range.Clone();
-  copy->LastRow = row - 1;
-  range.FirstRow = row;
-  FItems.push_back(std::move(copy));
+  Split(range, &TExcelRange::LastRow, row - 1, &TExcelRange::FirstRow, row);
 }
 
 void TRangeValuesList::CheckOneCell(int32_t index) {
@@ -383,22 +384,27 @@ bool TRangeValuesList::ClearRange(const TXlsCellRange& block) {
 
 // ---- copying after an insertion
 
+namespace {
+// The source after count copies of it were inserted at dest along one axis (first and last are
+// the source's bounds along it).
+TXlsCellRange Inserted(const TXlsCellRange& source, int32_t dest, int32_t count, int32_t& delta,
+                       int32_t TXlsCellRange::*first, int32_t TXlsCellRange::*last) {
+  delta = (source.*last - source.*first + 1) * count;
+  TXlsCellRange result = source;
+  if (source.*first >= dest) result.*first += delta;
+  if (source.*last >= dest) result.*last += delta;
+  return result;
+}
+} // namespace
+
 TXlsCellRange TRangeValuesList::CalcInsertedRangesRow(const TXlsCellRange& source, int32_t destRow, int32_t count,
                                                       int32_t& delta) {
-  delta = source.RowCount() * count;
-  TXlsCellRange result = source;
-  if (source.Top >= destRow) result.Top += delta;
-  if (source.Bottom >= destRow) result.Bottom += delta;
-  return result;
+  return Inserted(source, destRow, count, delta, &TXlsCellRange::Top, &TXlsCellRange::Bottom);
 }
 
 TXlsCellRange TRangeValuesList::CalcInsertedRangesCol(const TXlsCellRange& source, int32_t destCol, int32_t count,
                                                       int32_t& delta) {
-  delta = source.ColCount() * count;
-  TXlsCellRange result = source;
-  if (source.Left >= destCol) result.Left += delta;
-  if (source.Right >= destCol) result.Right += delta;
-  return result;
+  return Inserted(source, destCol, count, delta, &TXlsCellRange::Left, &TXlsCellRange::Right);
 }
 
 void TRangeValuesList::CopyOneRange(const TExcelRange& range, const TXlsCellRange& source, int32_t destRow,

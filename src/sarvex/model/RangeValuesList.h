@@ -130,6 +130,8 @@ public:
 private:
   struct TStretch;
   void Prune(int32_t index);
+  void Split(TExcelRange& range, int32_t TExcelRange::*copyBound, int32_t copyValue, int32_t TExcelRange::*keptBound,
+             int32_t keptValue);
   void ArrangeAxis(const TXlsCellRange& block, int32_t count, bool rows);
   void RunInclusive(const TXlsCellRange& source, int32_t destRow, int32_t destCol, int32_t rowCount,
                     int32_t colCount, bool stretch, TRangeValuesList& copies, std::vector<TStretch>& stretches,

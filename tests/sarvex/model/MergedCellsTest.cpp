@@ -191,6 +191,21 @@ TEST(MergedCellsTest, SheetMergesAndAreasFollowRowsAndColumns) {
   EXPECT_EQ(c.Sheet.MergedAreas(), (std::vector<R>{R(0, 0, 1, 1), R(1, 3, 11, 3), R(3, 0, 4, 1), R(6, 0, 7, 1)}));
 }
 
+TEST(MergedCellsTest, MovedAreasNeverOverlapWhatStays) {
+  TNewSheet t;
+  TSheet& s = t.Sheet;
+  // C1:C4 is cut by the moved block A1:C2; its moved part C4:C5 covers C4, so of the part that
+  // stays only C3 would be left, and a single cell merges nothing.
+  s.MergeCells(0, 2, 3, 2);
+  s.MergeCells(4, 0, 5, 5); // A5:F6, partly under the destination A4:C5: D5:F6 and A6:C6 stay
+  s.MoveRange(R(0, 0, 1, 2), 3, 0, t.Info);
+  EXPECT_EQ(s.MergedAreas(), (std::vector<R>{R(3, 2, 4, 2), R(4, 3, 5, 5), R(5, 0, 5, 2)}));
+  // The notification for another sheet changes nothing.
+  TSheetInfo other{1, 0, 0, &t.Globals, &t.Globals, &t.Sheet, &t.Sheet, false};
+  s.MergedCells->Get_Item(0)->ArrangeMoveRange(R(0, 0, 9, 9), 20, 20, other);
+  EXPECT_EQ(s.MergedCells->Get_Item(0)->MergedCount(), 3);
+}
+
 TEST(MergedCellsTest, AnInsertionTheAreasCannotFollowChangesNothing) {
   TNewSheet t;
   TSheet& s = t.Sheet;
