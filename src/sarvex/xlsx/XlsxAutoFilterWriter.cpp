@@ -16,11 +16,7 @@ void TXlsxRecordWriter::WriteAutoFilter(TSheet& sheet, int32_t n) {
       range.Right > TVevConsts::Get_Max_Columns() || range.Top > range.Bottom || range.Left > range.Right)
     return;
   std::u16string ref;
-  TXlsxCellWriter::AppendCellRef(ref, range.Top, range.Left);
-  if (range.Top != range.Bottom || range.Left != range.Right) {
-    ref += u':';
-    TXlsxCellWriter::AppendCellRef(ref, range.Bottom, range.Right);
-  }
+  TXlsxCellWriter::AppendRangeRef(ref, range);
   const TAutoFilter& filter = *sheet.SortAndFilter->AutoFilter;
   FDataStream.WriteStartElement(u"autoFilter", false);
   FDataStream.WriteAtt(u"ref", std::u16string_view(ref));

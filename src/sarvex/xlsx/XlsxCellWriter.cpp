@@ -25,6 +25,23 @@ void TXlsxCellWriter::AppendCellRef(std::u16string& text, int32_t row, int32_t c
   while (n > 0) text += digits[--n];
 }
 
+void TXlsxCellWriter::AppendRangeRef(std::u16string& text, const TXlsCellRange& range) {
+  AppendCellRef(text, range.Top, range.Left);
+  if (range.Top != range.Bottom || range.Left != range.Right) {
+    text += u':';
+    AppendCellRef(text, range.Bottom, range.Right);
+  }
+}
+
+std::u16string TXlsxCellWriter::SqrefText(std::span<const TXlsCellRange> ranges) {
+  std::u16string text;
+  for (const TXlsCellRange& range : ranges) {
+    if (!text.empty()) text += u' ';
+    AppendRangeRef(text, range);
+  }
+  return text;
+}
+
 void TXlsxCellWriter::WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, const TSheet& sheet,
                                const TCellList& cells, int32_t row, bool formulaValues) {
   if (!cells.HasRow(row)) return;

@@ -2,6 +2,7 @@
 // The rows and cells of a sheet's "sheetData": one "row" element per row that holds a row
 // record or cells, one "c" element per cell with its reference, format and value.
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "sarvex/core/ExcelFile.h"
@@ -46,6 +47,10 @@ public:
                         bool formulaValues, const TCellList& cells, const TCellMetadataRefs* metadata = nullptr);
   // "A1"-style reference of a 0-based cell, appended to text.
   static void AppendCellRef(std::u16string& text, int32_t row, int32_t col);
+  // "A1", or "A1:B2" for a range of more than one cell.
+  static void AppendRangeRef(std::u16string& text, const TXlsCellRange& range);
+  // The ranges separated by spaces, as an sqref attribute holds them.
+  static std::u16string SqrefText(std::span<const TXlsCellRange> ranges);
 };
 
 } // namespace sarvex

@@ -14,18 +14,7 @@ namespace sarvex {
 namespace {
 constexpr std::u16string_view ExcelMain2006 = u"http://schemas.microsoft.com/office/excel/2006/main";
 
-std::u16string SqrefText(const TDataValidation& dv) {
-  std::u16string text;
-  for (const TXlsCellRange& r : dv.Ranges()) {
-    if (!text.empty()) text += u' ';
-    TXlsxCellWriter::AppendCellRef(text, r.Top, r.Left);
-    if (r.Top != r.Bottom || r.Left != r.Right) {
-      text += u':';
-      TXlsxCellWriter::AppendCellRef(text, r.Bottom, r.Right);
-    }
-  }
-  return text;
-}
+std::u16string SqrefText(const TDataValidation& dv) { return TXlsxCellWriter::SqrefText(dv.Ranges()); }
 } // namespace
 
 void TXlsxRecordWriter::WriteDataValidations(TSheet& sheet, bool x14) {

@@ -15,11 +15,7 @@ constexpr int32_t TargetModeExternal = 1;
 
 std::u16string RangeRef(const TXlsCellRange& r) {
   std::u16string s;
-  TXlsxCellWriter::AppendCellRef(s, r.Top, r.Left);
-  if (r.Top != r.Bottom || r.Left != r.Right) {
-    s += u':';
-    TXlsxCellWriter::AppendCellRef(s, r.Bottom, r.Right);
-  }
+  TXlsxCellWriter::AppendRangeRef(s, r);
   return s;
 }
 } // namespace

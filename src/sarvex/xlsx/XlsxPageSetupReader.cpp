@@ -5,6 +5,7 @@
 
 #include "sarvex/core/HeaderAndFooter.h"
 #include "sarvex/model/PageSetupRecords.h"
+#include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex::XlsxPageSetupReader {
 
@@ -76,12 +77,8 @@ void ReadHeaderFooter(TOpenXmlReader& r, TPageSetup& p) {
   hf.DiffFirstPage = r.GetAttributeAsBool(u"differentFirst", false);
   hf.ScaleWithDoc = r.GetAttributeAsBool(u"scaleWithDoc", true);
   hf.AlignMargins = r.GetAttributeAsBool(u"alignWithMargins", true);
-  if (r.IsSimpleTag()) {
-    r.NextTag();
-    return;
-  }
-  const std::u16string raw = r.RecordRawName();
-  r.NextTag();
+  std::u16string raw;
+  if (!TXlsxRecordLoader::EnterChildren(r, raw)) return;
   while (!r.AtEndElement(raw)) {
     const std::u16string name = r.RecordName();
     if (name == u"oddHeader") hf.Set_DefaultHeader(r.ReadValueAsString());

@@ -67,16 +67,7 @@ void TXlsxRecordWriter::WriteProtectedRanges(TSheet& sheet) {
     const TProtectedRange range = list.Get_Item(i);
     FDataStream.WriteStartElement(u"protectedRange", false);
     FDataStream.WriteAtt(u"password", std::u16string_view(range.Get_PasswordHash()), true);
-    std::u16string sqref;
-    for (const TXlsCellRange& a : range.Get_Ranges()) {
-      if (!sqref.empty()) sqref += u' ';
-      TXlsxCellWriter::AppendCellRef(sqref, a.Top, a.Left);
-      if (a.Top != a.Bottom || a.Left != a.Right) {
-        sqref += u':';
-        TXlsxCellWriter::AppendCellRef(sqref, a.Bottom, a.Right);
-      }
-    }
-    FDataStream.WriteAtt(u"sqref", std::u16string_view(sqref));
+    FDataStream.WriteAtt(u"sqref", std::u16string_view(TXlsxCellWriter::SqrefText(range.Get_Ranges())));
     FDataStream.WriteAtt(u"name", std::u16string_view(range.Name));
     FDataStream.WriteAtt(u"securityDescriptor", std::u16string_view(range.SecurityDescriptor), true);
     WritePasswordHash(u"", list.Get_Hash(i));

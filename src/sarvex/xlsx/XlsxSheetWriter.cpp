@@ -48,11 +48,8 @@ std::u16string CellRef(int32_t row, int32_t col) {
 }
 
 std::u16string RangeRef(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
-  std::u16string s = CellRef(r1, c1);
-  if (r1 != r2 || c1 != c2) {
-    s += u':';
-    TXlsxCellWriter::AppendCellRef(s, r2, c2);
-  }
+  std::u16string s;
+  TXlsxCellWriter::AppendRangeRef(s, TXlsCellRange(r1, c1, r2, c2));
   return s;
 }
 } // namespace
