@@ -72,18 +72,25 @@ std::unique_ptr<TParsedTokenList> WithOffsetTokens(std::unique_ptr<TParsedTokenL
   tokens.reserve(static_cast<size_t>(list->Count()));
   for (int32_t i = 0; i < list->Count(); ++i) {
     TBaseParsedToken* token = list->GetToken(i);
-    TBaseParsedToken* replaced = token;
+    std::unique_ptr<TBaseParsedToken> offset;
     if (token->GetBaseId() == 0x24 && typeid(*token) == typeid(TRefToken)) {
       const auto& r = static_cast<const TRefToken&>(*token);
-      if (!r.RowAbs || !r.ColAbs) replaced = new TRefNToken(r.GetId() + 8, r.Row, r.Col, r.RowAbs, r.ColAbs, 1);
+      if (!r.RowAbs || !r.ColAbs)
+        offset = std::make_unique<TRefNToken>(r.GetId() + 8, r.Row, r.Col, r.RowAbs, r.ColAbs, 1);
     } else if (token->GetBaseId() == 0x25 && typeid(*token) == typeid(TAreaToken)) {
       const auto& a = static_cast<const TAreaToken&>(*token);
       if (!a.Row1Abs || !a.Col1Abs || !a.Row2Abs || !a.Col2Abs)
-        replaced = new TAreaNToken(a.GetId() + 8, a.Row1, a.Col1, a.Row1Abs, a.Col1Abs, a.Row2, a.Col2, a.Row2Abs,
-                                   a.Col2Abs, 1);
+        offset = std::make_unique<TAreaNToken>(a.GetId() + 8, a.Row1, a.Col1, a.Row1Abs, a.Col1Abs, a.Row2, a.Col2,
+                                               a.Row2Abs, a.Col2Abs, 1);
     }
-    if (replaced != token) TBaseParsedToken::FreeToken(token);
-    tokens.push_back(replaced);
+    if (!offset) {
+      tokens.push_back(token);
+      continue;
+    }
+    TBaseParsedToken::FreeToken(token);
+    // The list made from the array owns its tokens.
+    tokens.push_back(offset.get());
+    static_cast<void>(offset.release());
   }
   list->ClearAndNotDestroy();
   return std::make_unique<TParsedTokenList>(std::move(tokens));

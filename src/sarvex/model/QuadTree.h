@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sarvex/core/SarvexObject.h"
@@ -18,19 +19,32 @@
 
 namespace sarvex {
 
-// Frees an item only when the tree owns its items.
+// One item held by a node: a reference to it, and its owner as well when the tree owns its
+// items (so it is freed once, with the node that holds it).
 template <class T>
-struct TQuadTreeItemRelease {
-  bool Owns = false;
-  void operator()(T* item) const {
-    if (Owns) delete item;
+class TQuadTreeItem {
+public:
+  TQuadTreeItem() = default;
+  TQuadTreeItem(T* item, bool owns) : FItem(item), FOwned(owns ? item : nullptr) {}
+  T* get() const { return FItem; }
+  T* operator->() const { return FItem; }
+  T& operator*() const { return *FItem; }
+  explicit operator bool() const { return FItem != nullptr; }
+  // The item, no longer held (nor freed) here.
+  T* release() {
+    static_cast<void>(FOwned.release());
+    return std::exchange(FItem, nullptr);
   }
+
+private:
+  T* FItem = nullptr;
+  std::unique_ptr<T> FOwned;
 };
 
 template <class T>
 class TQuadTreeNode : public TSarvexObject {
 public:
-  using TItem = std::unique_ptr<T, TQuadTreeItemRelease<T>>;
+  using TItem = TQuadTreeItem<T>;
   using TCallback = std::function<void(T&)>;
   static constexpr int32_t PendingSize = 10;
 
@@ -132,7 +146,7 @@ private:
 
   static int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-  TItem Wrap(T* item) const { return TItem(item, TQuadTreeItemRelease<T>{OwnsItems}); }
+  TItem Wrap(T* item) const { return TItem(item, OwnsItems); }
 
   bool InBox(int32_t r1, int32_t c1, int32_t r2, int32_t c2) const {
     return r1 >= Top && r2 <= Bottom && c1 >= Left && c2 <= Right;
@@ -239,7 +253,7 @@ public:
       TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
           SarvexError::RecoveryInvalidRange,
           u"A range whose first row or column lies after its last one was left out of the range index."));
-      typename TQuadTreeNode<T>::TItem dropped(item, TQuadTreeItemRelease<T>{OwnsItems});
+      typename TQuadTreeNode<T>::TItem dropped(item, OwnsItems);
       return;
     }
     if (!Root) {
@@ -249,7 +263,7 @@ public:
     try {
       TQuadTreeNode<T>::Add(Root, item);
     } catch (...) {
-      typename TQuadTreeNode<T>::TItem dropped(item, TQuadTreeItemRelease<T>{OwnsItems});
+      typename TQuadTreeNode<T>::TItem dropped(item, OwnsItems);
       throw;
     }
   }
