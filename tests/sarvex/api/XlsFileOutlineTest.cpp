@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "MissingRequirement.h"
 #include "TestPaths.h"
 #include "../core/ErrorOf.h"
 #include "runtime/Stream.h"
@@ -204,7 +205,7 @@ TEST(XlsFileOutlineTest, ColumnGroupsOpenAndClose) {
 
 TEST(XlsFileOutlineTest, SampleWithSevenLevelsReadsAndCollapses) {
   const std::filesystem::path file = std::filesystem::path(morvaine::test::CorpusDir()) / "xlsx" / "sheetjs-outline.xlsx";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "sample missing";
+  if (!std::filesystem::exists(file)) MORVAINE_SKIP_MISSING() << "sample missing: " << file.string();
   TXlsFile xls;
   Prepare(xls);
   xls.Open(morvaine::runtime::Utf8ToUtf16(file.string()));

@@ -9,6 +9,7 @@
 
 #include "ShellRun.h"
 #include "../core/ErrorOf.h"
+#include "MissingRequirement.h"
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
@@ -115,7 +116,7 @@ TEST(XlsxBackgroundTest, PicturePartIsReadAndWrittenBack) {
 
 TEST(XlsxBackgroundTest, SavedPackageHoldsTheElementAndTheImagePart) {
   if (morvaine::test::Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0)
-    GTEST_SKIP() << "python3-openpyxl is not installed";
+    MORVAINE_SKIP_MISSING() << "python3-openpyxl is not installed";
   TXlsFile xls;
   Prepare(xls);
   xls.NewFile(2);
