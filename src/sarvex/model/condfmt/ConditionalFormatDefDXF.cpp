@@ -1,5 +1,6 @@
 #include "sarvex/model/condfmt/ConditionalFormatDefDXF.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sarvex/core/ExcelFile.h"
@@ -52,10 +53,14 @@ bool EvaluateThreshold(TExcelFile* workbook, int32_t sheet, const TParsedTokenLi
     if (base == static_cast<int32_t>(TOperator::Neg)) negate = !negate;
     else if (base != static_cast<int32_t>(TOperator::UPlus)) operand.push_back(token);
   }
-  TParsedTokenList view(std::move(operand)); // borrows the tokens: released below, never freed
+  // A list over the same tokens, which it must never free.
+  struct TBorrowed {
+    TParsedTokenList List;
+    ~TBorrowed() { List.ClearAndNotDestroy(); }
+  } view{TParsedTokenList(std::move(operand))};
   bool ok = false;
   try {
-    const TFormulaValue result = TFormulaRecord::EvaluateFormula(workbook, view, sheet, 0, 0, false);
+    const TFormulaValue result = TFormulaRecord::EvaluateFormula(workbook, view.List, sheet, 0, 0, false);
     if (result.IsEmpty()) {
       ok = true;
     } else if (result.IsNumber()) {
@@ -66,7 +71,6 @@ bool EvaluateThreshold(TExcelFile* workbook, int32_t sheet, const TParsedTokenLi
     // Needs the calculation engine, or the reference leads nowhere: no value.
     ok = false;
   }
-  view.ClearAndNotDestroy();
   if (!ok) value = 0;
   return ok;
 }
