@@ -3,7 +3,7 @@
 #include <array>
 
 #include "sarvex/core/Hashing.h"
-#include "sarvex/core/SarvexException.h"
+#include "sarvex/model/condfmt/CondFmtHelpers.h"
 
 namespace sarvex {
 
@@ -11,19 +11,10 @@ namespace {
 
 constexpr std::array<int32_t, 21> IconCounts{0, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 5, 5, 5, 5, 3, 3, 5};
 
-[[noreturn]] void ThrowIndexOutOfBounds() { throw EArgumentOutOfRangeException(u"Index out of bounds"); }
-
-template <class T>
-bool OwnedEquals(const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
-  return TSarvexObject::EqualsObj(a.get(), b.get());
-}
-
-template <class T>
-int32_t OwnedHash(const std::unique_ptr<T>& a) {
-  return a ? a->GetHashCode() : 0;
-}
-
 } // namespace
+
+using condfmt::OwnedEquals;
+using condfmt::OwnedHash;
 
 int32_t TCondFmtApplyFont::GetHashCode() const {
   return HashCoder::GetHash({Size20 ? 1 : 0, Color ? 1 : 0, StyleBoldAndItalic ? 1 : 0, StyleStrikeout ? 1 : 0,
@@ -44,7 +35,7 @@ int32_t TConditionalFormatValueObject::GetHashCode() const {
 }
 
 TConditionalFormatValueObject& TConditionalFormatValueList::Items(int32_t index) const {
-  if (index < 0 || index >= Count()) ThrowIndexOutOfBounds();
+  condfmt::CheckIndex(index, Count());
   return *FItems[static_cast<size_t>(index)];
 }
 
@@ -57,25 +48,18 @@ std::unique_ptr<TConditionalFormatValueList> TConditionalFormatValueList::Clone(
 
 bool TConditionalFormatValueList::Equals(const TSarvexObject* other) const {
   const auto* o = dynamic_cast<const TConditionalFormatValueList*>(other);
-  if (!o || o->FItems.size() != FItems.size()) return false;
-  for (size_t i = 0; i < FItems.size(); ++i)
-    if (!OwnedEquals(FItems[i], o->FItems[i])) return false;
-  return true;
+  return o && condfmt::ItemsEqual(FItems, o->FItems);
 }
 
-int32_t TConditionalFormatValueList::GetHashCode() const {
-  int32_t h = 17;
-  for (const auto& item : FItems) h = HashCoder::GetHashIncremental(h, item->GetHashCode());
-  return h;
-}
+int32_t TConditionalFormatValueList::GetHashCode() const { return condfmt::ItemsHash(FItems); }
 
 TExcelColor TConditionalFormatColorList::Items(int32_t index) const {
-  if (index < 0 || index >= Count()) ThrowIndexOutOfBounds();
+  condfmt::CheckIndex(index, Count());
   return FItems[static_cast<size_t>(index)];
 }
 
 void TConditionalFormatColorList::SetItems(int32_t index, const TExcelColor& color) {
-  if (index < 0 || index >= Count()) ThrowIndexOutOfBounds();
+  condfmt::CheckIndex(index, Count());
   FItems[static_cast<size_t>(index)] = color;
 }
 
@@ -184,15 +168,7 @@ std::unique_ptr<TConditionalFormatDef> TConditionalFormatDefDataBar::Clone() con
   result->MinValue = MinValue ? MinValue->Clone() : nullptr;
   result->MaxValue = MaxValue ? MaxValue->Clone() : nullptr;
   result->Colors = Colors ? Colors->Clone() : nullptr;
-  result->MaxLength = MaxLength;
-  result->MinLength = MinLength;
-  result->ShowValue = ShowValue;
-  result->Border = Border;
-  result->GradientFill = GradientFill;
-  result->Direction = Direction;
-  result->NegativeBarColorSameAsPositive = NegativeBarColorSameAsPositive;
-  result->NegativeBarBorderColorSameAsPositive = NegativeBarBorderColorSameAsPositive;
-  result->AxisPosition = AxisPosition;
+  condfmt::CopyDataBarSettings(*this, *result);
   return result;
 }
 

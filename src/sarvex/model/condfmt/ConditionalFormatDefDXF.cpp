@@ -17,6 +17,7 @@
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/TokenManipulator.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/condfmt/CondFmtHelpers.h"
 
 namespace sarvex {
 
@@ -29,15 +30,8 @@ bool SameTokens(const TParsedTokenList* a, const TParsedTokenList* b) {
   return a->SameTokens(b);
 }
 
-template <class T>
-bool OwnedEquals(const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
-  return TSarvexObject::EqualsObj(a.get(), b.get());
-}
-
-template <class T>
-int32_t OwnedHash(const std::unique_ptr<T>& a) {
-  return a ? a->GetHashCode() : 0;
-}
+using condfmt::OwnedEquals;
+using condfmt::OwnedHash;
 
 // The value of a threshold formula without the calculation engine: constants, one cell of this
 // workbook (formula cells give their cached result), each with any number of signs in front.
@@ -230,7 +224,7 @@ std::unique_ptr<TConditionalFormatValueObjectDXF> TConditionalFormatValueObjectD
 // ---- lists
 
 TConditionalFormatValueObjectDXF& TConditionalFormatValueListDXF::Items(int32_t index) const {
-  if (index < 0 || index >= Count()) throw EArgumentOutOfRangeException(u"Index out of bounds");
+  condfmt::CheckIndex(index, Count());
   return *FItems[static_cast<size_t>(index)];
 }
 
@@ -247,17 +241,10 @@ std::unique_ptr<TConditionalFormatValueListDXF> TConditionalFormatValueListDXF::
 
 bool TConditionalFormatValueListDXF::Equals(const TSarvexObject* other) const {
   const auto* o = dynamic_cast<const TConditionalFormatValueListDXF*>(other);
-  if (!o || o->FItems.size() != FItems.size()) return false;
-  for (size_t i = 0; i < FItems.size(); ++i)
-    if (!OwnedEquals(FItems[i], o->FItems[i])) return false;
-  return true;
+  return o && condfmt::ItemsEqual(FItems, o->FItems);
 }
 
-int32_t TConditionalFormatValueListDXF::GetHashCode() const {
-  int32_t h = 17;
-  for (const auto& item : FItems) h = HashCoder::GetHashIncremental(h, item->GetHashCode());
-  return h;
-}
+int32_t TConditionalFormatValueListDXF::GetHashCode() const { return condfmt::ItemsHash(FItems); }
 
 void TConditionalFormatValueListDXF::MoveFrom(TConditionalFormatValueListDXF* other) {
   if (!other || other == this) return;
@@ -385,15 +372,7 @@ std::unique_ptr<TConditionalFormatDefDataBarDXF> TConditionalFormatDefDataBarDXF
   auto result = std::make_unique<TConditionalFormatDefDataBarDXF>();
   result->Values = Values ? Values->Clone(sheetInfo) : nullptr;
   result->Colors = Colors ? Colors->Clone() : nullptr;
-  result->MaxLength = MaxLength;
-  result->MinLength = MinLength;
-  result->ShowValue = ShowValue;
-  result->Border = Border;
-  result->GradientFill = GradientFill;
-  result->Direction = Direction;
-  result->NegativeBarColorSameAsPositive = NegativeBarColorSameAsPositive;
-  result->NegativeBarBorderColorSameAsPositive = NegativeBarBorderColorSameAsPositive;
-  result->AxisPosition = AxisPosition;
+  condfmt::CopyDataBarSettings(*this, *result);
   return result;
 }
 
@@ -426,15 +405,7 @@ std::shared_ptr<TConditionalDataBarRule> TConditionalFormatDefDataBarDXF::ToPubl
   if (count > 0) def->MinValue = Values->Items(0).ToPublicCFVO(globals);
   if (count > 1) def->MaxValue = Values->Items(1).ToPublicCFVO(globals);
   if (Colors) def->Colors->CopyFrom(*Colors);
-  def->MaxLength = MaxLength;
-  def->MinLength = MinLength;
-  def->ShowValue = ShowValue;
-  def->Border = Border;
-  def->GradientFill = GradientFill;
-  def->Direction = Direction;
-  def->NegativeBarColorSameAsPositive = NegativeBarColorSameAsPositive;
-  def->NegativeBarBorderColorSameAsPositive = NegativeBarBorderColorSameAsPositive;
-  def->AxisPosition = AxisPosition;
+  condfmt::CopyDataBarSettings(*this, *def);
   return rule;
 }
 
@@ -450,15 +421,7 @@ std::unique_ptr<TConditionalFormatDefDataBarDXF> TConditionalFormatDefDataBarDXF
   result->Values->Add(threshold(bar->MinValue, TCfvoType::AutoMin));
   result->Values->Add(threshold(bar->MaxValue, TCfvoType::AutoMax));
   if (bar->Colors) result->Colors->CopyFrom(*bar->Colors);
-  result->MaxLength = bar->MaxLength;
-  result->MinLength = bar->MinLength;
-  result->ShowValue = bar->ShowValue;
-  result->Border = bar->Border;
-  result->GradientFill = bar->GradientFill;
-  result->Direction = bar->Direction;
-  result->NegativeBarColorSameAsPositive = bar->NegativeBarColorSameAsPositive;
-  result->NegativeBarBorderColorSameAsPositive = bar->NegativeBarBorderColorSameAsPositive;
-  result->AxisPosition = bar->AxisPosition;
+  condfmt::CopyDataBarSettings(*bar, *result);
   return result;
 }
 
