@@ -10,6 +10,7 @@
 #include "../../core/ErrorOf.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/formula/ParsedTokenList.h"
+#include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/Workbook.h"
 
 using namespace sarvex;
@@ -274,4 +275,23 @@ TEST_F(Thresholds, StoredDefinitionsCloneAndCompare) {
   b->Values->Items(0).ValueType = TCfvoType::Formula;
   EXPECT_FALSE(a->Equals(b.get()));
   EXPECT_EQ(a->Values->Items(0).ValueType, TCfvoType::Number);
+}
+
+TEST_F(Thresholds, CopiesIntoAnotherWorkbookKeepTheirReferences) {
+  TXlsFile dest;
+  dest.NewFile(3, TExcelFileFormat::v2010);
+  TWorkbookGlobals* from = test::ModelOf(xls).Globals.get();
+  TWorkbookGlobals* to = test::ModelOf(dest).Globals.get();
+  TConditionalFormatValueListDXF list;
+  list.Add(Make(TCfvoType::Number, u"=Sheet2!$B$2"));
+  list.Add(Make(TCfvoType::Percent, u"=$A$1"));
+  list.Add(std::make_unique<TConditionalFormatValueObjectDXF>(false, TCfvoType::Max, nullptr, false));
+  TSheetInfo info(-1, 0, 0, from, to, nullptr, nullptr, false);
+  const auto copy = list.Clone(&info);
+  ASSERT_EQ(copy->Count(), 3);
+  EXPECT_EQ(copy->Items(0).ValueText(to, true), u"Sheet2!$B$2");
+  EXPECT_TRUE(copy->Items(0).HasExternRefs);
+  EXPECT_EQ(copy->Items(1).ValueText(to, true), u"$A$1");
+  EXPECT_EQ(copy->Items(2).FormulaTokens, nullptr);
+  EXPECT_TRUE(copy->Equals(&list));
 }
