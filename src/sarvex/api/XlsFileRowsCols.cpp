@@ -224,9 +224,11 @@ class TFormatMixer {
 public:
   TFormatMixer(TXlsFile& file, const TVevFormat& format, const TVevApplyFormat& apply)
       : FFile(file), FFormat(format), FApply(apply) {}
+  // A row or column without a format of its own starts from format 0.
   int32_t Mix(int32_t xf) {
+    xf = std::max(xf, 0);
     if (xf != FFrom) {
-      TVevFormat current = FFile.GetFormat(std::max(xf, 0));
+      TVevFormat current = FFile.GetFormat(xf);
       TVevApplyFormat::Apply(FApply, current, FFormat);
       FFrom = xf;
       FTo = FFile.AddFormat(current);
