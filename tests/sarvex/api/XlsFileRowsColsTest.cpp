@@ -204,6 +204,48 @@ TEST(XlsFileRowsColsTest, AutofitFollowsTheTextAndItsFont) {
   EXPECT_LT(xls.GetRowHeight(3), narrowHeight);
 }
 
+TEST(XlsFileRowsColsTest, RotatedAndRichTextAndEverySheetOfTheWorkbook) {
+  RequireFonts();
+  TXlsFile xls;
+  xls.NewFile(2);
+  const std::u16string text = u"Closing balance";
+  const int32_t up = FormatWith(xls, [](TVevFormat& f) { f.Rotation = 90; });
+  const int32_t stacked = FormatWith(xls, [](TVevFormat& f) { f.Rotation = 255; });
+  xls.SetCellValue(1, 1, TCellValue(text), -1);
+  xls.SetCellValue(2, 2, TCellValue(text), up);
+  xls.SetCellValue(3, 3, TCellValue(text), stacked);
+  xls.AutofitRow(1, 3, true, false, 1.0);
+  xls.AutofitCol(1, 3, false, 1.0);
+  EXPECT_EQ(xls.GetRowHeight(1), 255);
+  EXPECT_GT(xls.GetRowHeight(2), 2 * 255);
+  EXPECT_GT(xls.GetRowHeight(3), xls.GetRowHeight(2));
+  EXPECT_LT(xls.GetColWidth(2), xls.GetColWidth(1));
+  EXPECT_LT(xls.GetColWidth(3), xls.GetColWidth(1));
+
+  // A bold run makes the text wider than the same text without it.
+  TVevFont boldFont = xls.GetFormat(0).Font;
+  boldFont.Style = TVevFontStyles::Bold;
+  const TRTFRun runs[] = {TRTFRun::Create(0, boldFont)};
+  xls.SetCellValue(1, 5, TRichString(text, runs), -1);
+  xls.SetCellValue(1, 6, TCellValue(text), -1);
+  xls.AutofitCol(5, 6, false, 1.0);
+  EXPECT_GT(xls.GetColWidth(5), xls.GetColWidth(6));
+
+  // The workbook form fits the rows of every sheet.
+  const int32_t wrap = FormatWith(xls, Wrap);
+  for (int32_t sheet = 1; sheet <= 2; ++sheet) {
+    xls.Set_ActiveSheet(sheet);
+    xls.SetColWidth(8, 1000);
+    xls.SetCellValue(10, 8, TCellValue(u"several words to wrap"), wrap);
+  }
+  xls.AutofitRowsOnWorkbook(false, true, 1.0);
+  for (int32_t sheet = 1; sheet <= 2; ++sheet) {
+    xls.Set_ActiveSheet(sheet);
+    EXPECT_GT(xls.GetRowHeight(10), 255) << sheet;
+    EXPECT_TRUE(xls.GetAutoRowHeight(10)) << sheet;
+  }
+}
+
 TEST(XlsFileRowsColsTest, AutofitLeavesHiddenAndManualRowsAndAppliesTheLimits) {
   RequireFonts();
   TXlsFile xls;
@@ -276,6 +318,41 @@ TEST(XlsFileRowsColsTest, MergedAreasGrowOnlyAsTheModeSays) {
   EXPECT_EQ(even[0] + even[1] + even[2], last[2] + 2 * 255);
   EXPECT_LE(even[2] - even[0], 2);
   EXPECT_EQ(even[0], even[1]);
+
+  // A hidden row outside any outline group adds nothing to the area's height, so the last row
+  // grows by that much more.
+  const auto lastWithHiddenMiddle = [](bool outlined) {
+    TXlsFile xls;
+    xls.NewFile(1);
+    for (int32_t row = 1; row <= 3; ++row) xls.SetCellValue(row, 2, TCellValue(u"x"), -1);
+    xls.SetCellValue(1, 1, TCellValue(u"one\ntwo\nthree\nfour\nfive\nsix\nseven"), -1);
+    xls.MergeCells(1, 1, 3, 1);
+    if (outlined) xls.SetRowOutlineLevel(2, 1);
+    xls.SetRowHidden(2, true);
+    TAutofitOptions options;
+    options.MergedMode = TAutofitMerged::OnLastCell;
+    xls.AutofitRow(1, 3, true, false, options);
+    return xls.GetRowHeight(3);
+  };
+  EXPECT_EQ(lastWithHiddenMiddle(false), last[2] + 255);
+  EXPECT_EQ(lastWithHiddenMiddle(true), last[2]);
+
+  // Columns alike: a merged area over two columns widens only as the mode says.
+  const auto widths = [](int32_t mode) {
+    TXlsFile xls;
+    xls.NewFile(1);
+    xls.SetCellValue(1, 2, TCellValue(u"a heading far wider than two columns"), -1);
+    xls.MergeCells(1, 2, 1, 3);
+    TAutofitOptions options;
+    options.MergedMode = mode;
+    xls.AutofitCol(2, 3, false, options);
+    return std::make_pair(xls.GetColWidth(2), xls.GetColWidth(3));
+  };
+  const int32_t standard = widths(TAutofitMerged::None).first;
+  EXPECT_EQ(widths(TAutofitMerged::None).second, standard);
+  EXPECT_EQ(widths(TAutofitMerged::OnLastCell).first, standard);
+  EXPECT_GT(widths(TAutofitMerged::OnLastCell).second, standard);
+  EXPECT_EQ(widths(TAutofitMerged::OnFirstCell).first, widths(TAutofitMerged::OnLastCell).second);
 
   TXlsFile xls;
   xls.NewFile(1);
