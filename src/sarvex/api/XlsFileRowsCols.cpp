@@ -354,11 +354,20 @@ void TXlsFile::CopyColFormats(TExcelFile& source, int32_t sourceSheet, int32_t f
 
 // Automatic sizes. There is no calculation engine: formulas are measured by their cached results.
 
-void TXlsFile::AutofitRow(int32_t row1, int32_t row2, bool autofitNotAutofittingRows, bool keepHeightAutomatic,
-                          double adjustment) {
+namespace {
+
+// The options of the short forms: an adjustment factor and nothing else.
+TAutofitOptions Adjusting(double adjustment) {
   TAutofitOptions options;
   options.Adjustment = adjustment;
-  AutofitRow(row1, row2, autofitNotAutofittingRows, keepHeightAutomatic, options);
+  return options;
+}
+
+} // namespace
+
+void TXlsFile::AutofitRow(int32_t row1, int32_t row2, bool autofitNotAutofittingRows, bool keepHeightAutomatic,
+                          double adjustment) {
+  AutofitRow(row1, row2, autofitNotAutofittingRows, keepHeightAutomatic, Adjusting(adjustment));
 }
 
 void TXlsFile::AutofitRow(int32_t row1, int32_t row2, bool autofitNotAutofittingRows, bool keepHeightAutomatic,
@@ -372,9 +381,7 @@ void TXlsFile::AutofitRow(int32_t row1, int32_t row2, bool autofitNotAutofitting
 }
 
 void TXlsFile::AutofitCol(int32_t col1, int32_t col2, bool ignoreStrings, double adjustment) {
-  TAutofitOptions options;
-  options.Adjustment = adjustment;
-  AutofitCol(col1, col2, ignoreStrings, options);
+  AutofitCol(col1, col2, ignoreStrings, Adjusting(adjustment));
 }
 
 void TXlsFile::AutofitCol(int32_t col1, int32_t col2, bool ignoreStrings, const TAutofitOptions& options) {
@@ -386,9 +393,7 @@ void TXlsFile::AutofitCol(int32_t col1, int32_t col2, bool ignoreStrings, const 
 }
 
 void TXlsFile::AutofitRowsOnWorkbook(bool autofitNotAutofittingRows, bool keepSizesAutomatic, double adjustment) {
-  TAutofitOptions options;
-  options.Adjustment = adjustment;
-  AutofitRowsOnWorkbook(autofitNotAutofittingRows, keepSizesAutomatic, options);
+  AutofitRowsOnWorkbook(autofitNotAutofittingRows, keepSizesAutomatic, Adjusting(adjustment));
 }
 
 void TXlsFile::AutofitRowsOnWorkbook(bool autofitNotAutofittingRows, bool keepSizesAutomatic,
@@ -399,9 +404,7 @@ void TXlsFile::AutofitRowsOnWorkbook(bool autofitNotAutofittingRows, bool keepSi
 }
 
 void TXlsFile::MarkRowForAutofit(int32_t row, bool autofit, double adjustment) {
-  TAutofitOptions options;
-  options.Adjustment = adjustment;
-  MarkRowForAutofit(row, autofit, options, false);
+  MarkRowForAutofit(row, autofit, Adjusting(adjustment), false);
 }
 
 void TXlsFile::MarkRowForAutofit(int32_t row, bool autofit, const TAutofitOptions& options, bool isMerged) {
@@ -412,9 +415,7 @@ void TXlsFile::MarkRowForAutofit(int32_t row, bool autofit, const TAutofitOption
 }
 
 void TXlsFile::MarkColForAutofit(int32_t col, bool autofit, double adjustment) {
-  TAutofitOptions options;
-  options.Adjustment = adjustment;
-  MarkColForAutofit(col, autofit, options, false);
+  MarkColForAutofit(col, autofit, Adjusting(adjustment), false);
 }
 
 void TXlsFile::MarkColForAutofit(int32_t col, bool autofit, const TAutofitOptions& options, bool isMerged) {
@@ -437,9 +438,7 @@ bool TXlsFile::IsColMarkedForAutofit(int32_t col) {
 }
 
 void TXlsFile::AutofitMarkedRowsAndCols(bool keepAutomatic, bool ignoreStrings, double adjustment) {
-  TAutofitOptions options;
-  options.Adjustment = adjustment;
-  AutofitMarkedRowsAndCols(keepAutomatic, ignoreStrings, options, options);
+  AutofitMarkedRowsAndCols(keepAutomatic, ignoreStrings, Adjusting(adjustment), Adjusting(adjustment));
 }
 
 void TXlsFile::AutofitMarkedRowsAndCols(bool keepAutomatic, bool ignoreStrings, const TAutofitOptions& rowOptions,

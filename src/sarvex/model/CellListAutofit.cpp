@@ -53,6 +53,20 @@ int32_t GrowingLine(int32_t first, int32_t last, int32_t mode) {
   TVevMessages::ThrowException(VevErr{0});
 }
 
+// Hands the missing size of a merged area over the lines first..last to the line the mode
+// chooses, or spreads it evenly (the last line takes the remainder so the parts add up).
+template <class F>
+void Grow(int32_t first, int32_t last, int64_t missing, int32_t mode, F&& refit) {
+  if (missing <= 0) return;
+  if (mode != TAutofitMerged::Balanced) {
+    refit(GrowingLine(first, last, mode), missing);
+    return;
+  }
+  const int32_t count = last - first + 1;
+  for (int32_t line = first; line <= last; ++line)
+    refit(line, line < last ? missing / count : missing - missing / count * (count - 1));
+}
+
 // Refused before anything is sized.
 void CheckMergedMode(const TAutofitOptions& options) {
   if (options.MergedMode < TAutofitMerged::None || options.MergedMode > TAutofitMerged::Balanced)
@@ -138,22 +152,13 @@ void TCellList::FixCellsWithMergedRows(TSheet& sheet, const TMultipleCellAutofit
     int64_t current = 0;
     for (int32_t r = first; r <= last; ++r)
       if (!sheet.GetRowHidden(r) || sheet.GetRowOutlineLevel(r) > 0) current += sheet.GetRowHeight(r, false);
-    if (entry.NeededSize <= current) continue;
-    const int64_t missing = entry.NeededSize - current;
-    const auto refit = [&](int32_t row, int64_t part) {
+    Grow(first, last, entry.NeededSize - current, options.MergedMode, [&](int32_t row, int64_t part) {
       AddRow(first);
       AddRow(row);
       const int64_t size = std::max<int64_t>(0, RowHeight(row, false) + part);
       ResizeRow(row, static_cast<int32_t>(std::min<int64_t>(size, TVevConsts::Get_MaxRowHeight())), keepAutofit,
                 onlyMarked, options, first);
-    };
-    if (options.MergedMode == TAutofitMerged::Balanced) {
-      const int32_t count = last - first + 1;
-      for (int32_t r = first; r <= last; ++r)
-        refit(r, r < last ? missing / count : missing - missing / count * (count - 1));
-    } else {
-      refit(GrowingLine(first, last, options.MergedMode), missing);
-    }
+    });
   }
 }
 
@@ -205,20 +210,11 @@ void TCellList::RecalcColWidths(TExcelFile& workbook, TSheet& sheet, int32_t she
     int64_t current = 0;
     for (int32_t c = first; c <= last; ++c)
       if (!sheet.GetColHidden(c) || sheet.GetColOutlineLevel(c) > 0) current += sheet.GetColWidth(c, false);
-    if (entry.NeededSize <= current) continue;
-    const int64_t missing = entry.NeededSize - current;
-    const auto refit = [&](int32_t col, int64_t part) {
+    Grow(first, last, entry.NeededSize - current, options.MergedMode, [&](int32_t col, int64_t part) {
       const int64_t size = std::max<int64_t>(0, sheet.GetColWidth(col, false) + part);
       ResizeCol(workbook, sheet, col, static_cast<int32_t>(std::min<int64_t>(size, MaxColWidth)), onlyMarked, options,
                 first);
-    };
-    if (options.MergedMode == TAutofitMerged::Balanced) {
-      const int32_t count = last - first + 1;
-      for (int32_t c = first; c <= last; ++c)
-        refit(c, c < last ? missing / count : missing - missing / count * (count - 1));
-    } else {
-      refit(GrowingLine(first, last, options.MergedMode), missing);
-    }
+    });
   }
 }
 
