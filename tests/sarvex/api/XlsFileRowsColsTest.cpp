@@ -4,6 +4,7 @@
 // whose objects would not keep their size.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,10 @@
 
 #include "../core/ErrorOf.h"
 #include "MissingRequirement.h"
+#include "TestPaths.h"
+#include "runtime/Stream.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
@@ -439,4 +444,51 @@ TEST(XlsFileRowsColsTest, SizeChangesAreRefusedOnASheetWhoseObjectsWouldNotKeepT
   xls.Set_ActiveSheet(2);
   xls.SetRowHeight(1, 500);
   EXPECT_EQ(xls.GetRowHeight(1), 500);
+}
+
+// Every sample workbook that opens is fitted on every sheet without crashing; a sheet is either
+// refused (naming what it holds) or ends with heights and widths inside their limits, and the
+// workbook still saves in both formats or is refused naming a member.
+TEST(XlsFileRowsColsTest, SampleWorkbooksFitWithinTheLimits) {
+  namespace fs = std::filesystem;
+  const fs::path corpus = morvaine::test::CorpusDir();
+  if (corpus.empty() || !fs::exists(corpus / "xls")) MORVAINE_SKIP_MISSING() << "the sample corpus is missing";
+  int fitted = 0;
+  for (const char* folder : {"xls", "xlsx"})
+    for (const fs::directory_entry& entry : fs::directory_iterator(corpus / folder)) {
+      TXlsFile xls;
+      xls.XlsxReader = &BuiltInXlsxReader();
+      xls.XlsxWriter = &BuiltInXlsxWriter();
+      try {
+        xls.Open(entry.path().u16string());
+      } catch (const ESarvexException&) {
+        continue; // refused files are tested where they are refused
+      }
+      const std::string name = entry.path().filename().string();
+      const int32_t active = xls.Get_ActiveSheet();
+      for (int32_t sheet = 1; sheet <= xls.Get_SheetCount(); ++sheet) {
+        xls.Set_ActiveSheet(sheet);
+        const std::u16string refused = ErrorOf([&] {
+          xls.AutofitRow(1, std::max(1, xls.GetRowCount(sheet)), true, false, 1.0);
+          xls.AutofitCol(1, std::max(1, xls.GetColCount(sheet, false)), false, 1.0);
+        });
+        if (refused != u"(no error)") {
+          EXPECT_NE(refused.find(u"not implemented"), std::u16string::npos) << name << " " << morvaine::runtime::Utf16ToUtf8(refused);
+          continue;
+        }
+        ++fitted;
+        for (int32_t row = 1; row <= xls.GetRowCount(sheet); ++row) {
+          EXPECT_GE(xls.GetRowHeight(row), 0) << name;
+          EXPECT_LE(xls.GetRowHeight(row), 8192) << name;
+        }
+        for (int32_t col = 1; col <= xls.GetColCount(sheet, false); ++col) EXPECT_LE(xls.GetColWidth(col), 65535) << name;
+      }
+      xls.Set_ActiveSheet(active);
+      for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
+        morvaine::runtime::TMemoryStream out;
+        const std::u16string saved = ErrorOf([&] { xls.Save(out, format); });
+        if (saved != u"(no error)") EXPECT_NE(saved.find(u"not implemented"), std::u16string::npos) << name << " " << morvaine::runtime::Utf16ToUtf8(saved);
+      }
+    }
+  EXPECT_GT(fitted, 20);
 }
