@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev
   libicu-dev zlib1g-dev libssl-dev qt6-base-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
-  libfontconfig-dev libfreetype-dev fonts-liberation fonts-crosextra-carlito
+  libfontconfig-dev libfreetype-dev fonts-liberation fonts-liberation2 fonts-crosextra-carlito
 )
 for option in "$@"; do
   case "$option" in

@@ -27,6 +27,7 @@ class TSheetList;
 class TWorkbook;
 class TWorkbookGlobals;
 struct TXFGlobals;
+struct TAutofitOptions;
 
 class TXlsFile : public TExcelFile {
 public:
@@ -296,6 +297,66 @@ public:
   void Set_DefaultColWidth(int32_t value) override;
   // The column runs of a sheet between two columns (1-based), 1-based.
   std::vector<TColumnBlock> GetColumnBlocks(int32_t sheet, int32_t col1, int32_t col2) override;
+  // ---- Rows and columns: formats, options, hidden state and automatic sizes (XlsFileRowsCols.cpp)
+  // Sizes and hidden states are refused on a sheet holding drawing objects, which do not keep
+  // their size yet when rows or columns change.
+  bool IsEmptyRow(int32_t row) override;
+  bool IsNotFormattedCol(int32_t col) override;
+  // resetCells also gives the cells of the row (columns) the format, dropping blanks that then
+  // say nothing of their own; the forms without the flag reset.
+  void SetRowFormat(int32_t row, int32_t xf) override { SetRowFormat(row, xf, true); }
+  void SetRowFormat(int32_t row, int32_t xf, bool resetCells);
+  void SetRowFormat(int32_t row, const TVevFormat& format, bool resetRow) override;
+  // The parts of format that apply selects go into the row's format and, with existingCells,
+  // into the format of each existing cell of the row.
+  void SetRowFormat(int32_t row, const TVevFormat& format, const TVevApplyFormat& apply, bool existingCells);
+  void SetColFormat(int32_t col, int32_t xf) override { SetColFormat(col, col, xf, true); }
+  void SetColFormat(int32_t col1, int32_t col2, int32_t xf) override { SetColFormat(col1, col2, xf, true); }
+  void SetColFormat(int32_t col1, int32_t col2, int32_t xf, bool resetCells);
+  void SetColFormat(int32_t col, const TVevFormat& format, bool resetColumn) override;
+  void SetColFormat(int32_t col, const TVevFormat& format, const TVevApplyFormat& apply, bool existingCells);
+  // Option words as the row and column records keep them.
+  int32_t GetRowOptions(int32_t row) override;
+  void SetRowOptions(int32_t row, int32_t options) override;
+  int32_t GetColOptions(int32_t col) override;
+  void SetColOptions(int32_t col, int32_t options) override;
+  // The active sheet's default row height as shown, in twips.
+  int32_t DefaultRowHeightVisual(bool hiddenIsZero) override;
+  void SetRowHidden(int32_t row, bool hide) override;
+  void SetColHidden(int32_t col, bool hide) override { SetColHidden(col, col, hide); }
+  void SetColHidden(int32_t col1, int32_t col2, bool hide) override;
+  bool GetAutoRowHeight(int32_t row) override;
+  void SetAutoRowHeight(int32_t row, bool value) override;
+  // The width as automatic sizing sets it: no object sizes kept (only the column is checked).
+  void SetColWidthInternal(int32_t col, int32_t width) override;
+  // The column records (widths, formats, options) of every column of one sheet onto another.
+  void CopyColFormats(int32_t sourceSheet, int32_t destSheet) override;
+  // count column records of a sheet of source from firstSourceCol on onto the active sheet from
+  // destCol on; formats of another workbook are added to this one.
+  void CopyColFormats(TExcelFile& source, int32_t sourceSheet, int32_t firstSourceCol, int32_t destCol, int32_t count);
+  // Automatic sizes of the active sheet (all sheets for the workbook form) from the text of the
+  // cells. Hidden rows and columns keep their size; merged cells take part as options.MergedMode says.
+  void AutofitRow(int32_t row1, int32_t row2, bool autofitNotAutofittingRows, bool keepHeightAutomatic,
+                  double adjustment) override;
+  void AutofitRow(int32_t row1, int32_t row2, bool autofitNotAutofittingRows, bool keepHeightAutomatic,
+                  const TAutofitOptions& options);
+  void AutofitCol(int32_t col1, int32_t col2, bool ignoreStrings, double adjustment) override;
+  void AutofitCol(int32_t col1, int32_t col2, bool ignoreStrings, const TAutofitOptions& options);
+  void AutofitRowsOnWorkbook(bool autofitNotAutofittingRows, bool keepSizesAutomatic, double adjustment) override;
+  void AutofitRowsOnWorkbook(bool autofitNotAutofittingRows, bool keepSizesAutomatic, const TAutofitOptions& options);
+  // Marks for AutofitMarkedRowsAndCols with the adjustments it uses for that row or column;
+  // isMerged marks a row or column that only merged areas make grow. A row without record is
+  // left alone.
+  void MarkRowForAutofit(int32_t row, bool autofit, double adjustment) override;
+  void MarkRowForAutofit(int32_t row, bool autofit, const TAutofitOptions& options, bool isMerged);
+  void MarkColForAutofit(int32_t col, bool autofit, double adjustment) override;
+  void MarkColForAutofit(int32_t col, bool autofit, const TAutofitOptions& options, bool isMerged);
+  bool IsRowMarkedForAutofit(int32_t row) override;
+  bool IsColMarkedForAutofit(int32_t col) override;
+  void AutofitMarkedRowsAndCols(bool keepAutomatic, bool ignoreStrings, double adjustment) override;
+  // rowOptions and colOptions: the adjustments where a row or column stores none.
+  void AutofitMarkedRowsAndCols(bool keepAutomatic, bool ignoreStrings, const TAutofitOptions& rowOptions,
+                                const TAutofitOptions& colOptions);
   // Merged cells of the active sheet, 1-based.
   TXlsCellRange CellMergedBounds(int32_t row, int32_t col) override;
   void MergeCells(int32_t firstRow, int32_t firstCol, int32_t lastRow, int32_t lastCol) override;
@@ -572,6 +633,9 @@ private:
   // The sheet (1-based) after the open-file check.
   TSheet& Sheet(int32_t sheet) const;
   static void CheckRowAndCol(int32_t row, int32_t col);
+  // Refuses changing row or column sizes of the sheet (1-based) while it holds members that do
+  // not keep their size yet (XlsFileRowsCols.cpp).
+  void RefuseSizeChanges(int32_t sheet) const;
   TXFGlobals XFGlobals() const;
   const TSarvexFormatSettings& Culture() const;
   // The property set of the document summary or the summary information of OtherStreams, parsed

@@ -1,14 +1,22 @@
-// Rows and columns of a sheet: counts, the cells of a row by position and hidden state.
+// Rows and columns of a sheet: counts, the cells of a row by position, formats, options, sizes,
+// hidden state and automatic sizing.
 #include "sarvex/api/XlsFile.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "sarvex/core/VevApplyFormat.h"
+#include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevParam.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/AutofitCalc.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/MemberGuard.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/Workbook.h"
 
 namespace sarvex {
 
@@ -93,6 +101,7 @@ int32_t TXlsFile::GetRowHeight(int32_t sheet, int32_t row, bool hiddenIsZero) {
 void TXlsFile::SetRowHeight(int32_t row, int32_t height) {
   TSheet& s = Sheet(FActiveSheet);
   CheckRowAndCol(row, 1);
+  RefuseSizeChanges(FActiveSheet);
   s.SetRowHeight(row - 1, height);
 }
 
@@ -106,16 +115,25 @@ void TXlsFile::SetColWidth(int32_t col1, int32_t col2, int32_t width) {
   TSheet& s = Sheet(FActiveSheet);
   CheckRowAndCol(1, col1);
   CheckRowAndCol(1, col2);
+  RefuseSizeChanges(FActiveSheet);
   s.SetColWidth(col1 - 1, col2 - 1, width);
 }
 
 int32_t TXlsFile::Get_DefaultRowHeight() { return Sheet(FActiveSheet).Get_DefRowHeight(); }
 
-void TXlsFile::Set_DefaultRowHeight(int32_t value) { Sheet(FActiveSheet).Set_DefRowHeight(value); }
+void TXlsFile::Set_DefaultRowHeight(int32_t value) {
+  TSheet& s = Sheet(FActiveSheet);
+  RefuseSizeChanges(FActiveSheet);
+  s.Set_DefRowHeight(value);
+}
 
 int32_t TXlsFile::Get_DefaultColWidth() { return Sheet(FActiveSheet).Columns->Get_DefColWidth(); }
 
-void TXlsFile::Set_DefaultColWidth(int32_t value) { Sheet(FActiveSheet).Columns->Set_DefColWidth(value); }
+void TXlsFile::Set_DefaultColWidth(int32_t value) {
+  TSheet& s = Sheet(FActiveSheet);
+  RefuseSizeChanges(FActiveSheet);
+  s.Columns->Set_DefColWidth(value);
+}
 
 std::vector<TColumnBlock> TXlsFile::GetColumnBlocks(int32_t sheet, int32_t col1, int32_t col2) {
   return Sheet(sheet).Columns->GetColumnBlocks(col1 - 1, col2 - 1);
@@ -147,6 +165,290 @@ TXlsCellRange TXlsFile::CellMergedList(int32_t index) {
   const TSheet& s = Sheet(FActiveSheet);
   CheckRange(index, 1, s.CellMergedListCount(), TVevParam::CellMergedIndex);
   return s.CellMergedList(index - 1);
+}
+
+// ---- formats, options, hidden state and automatic sizes
+
+void TXlsFile::RefuseSizeChanges(int32_t sheet) const {
+  const TSheet& s = Sheet(sheet);
+  std::vector<TMemberUse> uses;
+  TMemberGuard::Add(uses, u"drawing objects", sheet - 1, s.Drawing && !s.Drawing->IsEmpty() ? 1 : 0);
+  TMemberGuard::RefuseAny(*FWorkbook, uses, u"objects do not keep their size yet when rows or columns change size");
+}
+
+bool TXlsFile::IsEmptyRow(int32_t row) {
+  const TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(row, 1);
+  return !s.Cells->HasRow(row - 1);
+}
+
+bool TXlsFile::IsNotFormattedCol(int32_t col) {
+  const TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(1, col);
+  return !s.HasCol(col - 1);
+}
+
+void TXlsFile::SetRowFormat(int32_t row, int32_t xf, bool resetCells) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(row, 1);
+  s.SetRowFormat(row - 1, xf, resetCells);
+}
+
+void TXlsFile::SetRowFormat(int32_t row, const TVevFormat& format, bool resetRow) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(row, 1);
+  s.SetRowFormat(row - 1, AddFormat(format), resetRow);
+}
+
+void TXlsFile::SetColFormat(int32_t col1, int32_t col2, int32_t xf, bool resetCells) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(1, col1);
+  CheckRowAndCol(1, col2);
+  if (col1 == col2)
+    s.SetColFormat(col1 - 1, xf, resetCells);
+  else
+    s.SetColFormat(col1 - 1, col2 - 1, xf, resetCells);
+}
+
+void TXlsFile::SetColFormat(int32_t col, const TVevFormat& format, bool resetColumn) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(1, col);
+  s.SetColFormat(col - 1, AddFormat(format), resetColumn);
+}
+
+namespace {
+
+// The selected parts of a format applied to one format after another; formats met in a row are
+// combined once (the last source and what it became).
+class TFormatMixer {
+public:
+  TFormatMixer(TXlsFile& file, const TVevFormat& format, const TVevApplyFormat& apply)
+      : FFile(file), FFormat(format), FApply(apply) {}
+  // A row or column without a format of its own starts from format 0.
+  int32_t Mix(int32_t xf) {
+    xf = std::max(xf, 0);
+    if (xf != FFrom) {
+      TVevFormat current = FFile.GetFormat(xf);
+      TVevApplyFormat::Apply(FApply, current, FFormat);
+      FFrom = xf;
+      FTo = FFile.AddFormat(current);
+    }
+    return FTo;
+  }
+
+private:
+  TXlsFile& FFile;
+  const TVevFormat& FFormat;
+  const TVevApplyFormat& FApply;
+  int32_t FFrom = -1;
+  int32_t FTo = -2;
+};
+
+} // namespace
+
+void TXlsFile::SetRowFormat(int32_t row, const TVevFormat& format, const TVevApplyFormat& apply, bool existingCells) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(row, 1);
+  s.SetRowFormat(row - 1, TFormatMixer(*this, format, apply).Mix(GetRowFormat(row)), false);
+  if (!existingCells || !s.Cells->HasRow(row - 1)) return;
+  TCellAndRowRecordList& list = *s.Cells->Cells(row - 1);
+  TFormatMixer cells(*this, format, apply);
+  for (int32_t i = 0; i < list.Count(); ++i) list.SetXF(i, cells.Mix(list.Get_Item(i).Get_XF()));
+}
+
+void TXlsFile::SetColFormat(int32_t col, const TVevFormat& format, const TVevApplyFormat& apply, bool existingCells) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(1, col);
+  s.SetColFormat(col - 1, TFormatMixer(*this, format, apply).Mix(GetColFormat(col)), false);
+  if (!existingCells) return;
+  TFormatMixer cells(*this, format, apply);
+  for (int32_t row = 0; row < s.Cells->Get_Count(); ++row) {
+    TCellAndRowRecordList* list = s.Cells->Cells(row);
+    int32_t index = 0;
+    if (list && list->Find(col - 1, index)) list->SetXF(index, cells.Mix(list->Get_Item(index).Get_XF()));
+  }
+}
+
+int32_t TXlsFile::GetRowOptions(int32_t row) {
+  const TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(row, 1);
+  return s.GetRowOptions(row - 1);
+}
+
+void TXlsFile::SetRowOptions(int32_t row, int32_t options) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(row, 1);
+  // The hidden bit changes what objects over the row show.
+  if (((s.GetRowOptions(row - 1) ^ options) & 0x20) != 0) RefuseSizeChanges(FActiveSheet);
+  s.SetRowOptions(row - 1, options);
+}
+
+int32_t TXlsFile::GetColOptions(int32_t col) {
+  const TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(1, col);
+  return s.GetColOptions(col - 1);
+}
+
+void TXlsFile::SetColOptions(int32_t col, int32_t options) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(1, col);
+  if (((s.GetColOptions(col - 1) ^ options) & 0x01) != 0) RefuseSizeChanges(FActiveSheet);
+  s.SetColOptions(col - 1, options);
+}
+
+int32_t TXlsFile::DefaultRowHeightVisual(bool hiddenIsZero) {
+  return Sheet(FActiveSheet).VisualDefRowHeight(hiddenIsZero);
+}
+
+void TXlsFile::SetRowHidden(int32_t row, bool hide) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(row, 1);
+  if (s.GetRowHidden(row - 1) == hide) return;
+  RefuseSizeChanges(FActiveSheet);
+  s.SetRowHidden(row - 1, hide);
+}
+
+void TXlsFile::SetColHidden(int32_t col1, int32_t col2, bool hide) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(1, col1);
+  CheckRowAndCol(1, col2);
+  RefuseSizeChanges(FActiveSheet);
+  if (col1 == col2)
+    s.SetColHidden(col1 - 1, hide);
+  else
+    s.SetColHidden(col1 - 1, col2 - 1, hide);
+}
+
+bool TXlsFile::GetAutoRowHeight(int32_t row) {
+  const TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(row, 1);
+  return s.Cells->IsAutoRowHeight(row - 1);
+}
+
+void TXlsFile::SetAutoRowHeight(int32_t row, bool value) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(row, 1);
+  s.Cells->AutoRowHeight(row - 1, value);
+}
+
+void TXlsFile::SetColWidthInternal(int32_t col, int32_t width) {
+  TSheet& s = Sheet(FActiveSheet);
+  // A column outside the sheet would reach past the column list.
+  CheckRowAndCol(1, col);
+  s.SetColWidth(col - 1, width);
+}
+
+void TXlsFile::CopyColFormats(int32_t sourceSheet, int32_t destSheet) {
+  Sheet(sourceSheet);
+  TSheet& dest = Sheet(destSheet);
+  dest.Columns->CopyColBlock(*this, *this, sourceSheet, 0, 0, TVevConsts::Get_Max_Columns() + 1);
+}
+
+void TXlsFile::CopyColFormats(TExcelFile& source, int32_t sourceSheet, int32_t firstSourceCol, int32_t destCol,
+                              int32_t count) {
+  TSheet& dest = Sheet(FActiveSheet);
+  CheckRowAndCol(1, firstSourceCol);
+  CheckRowAndCol(1, destCol);
+  dest.Columns->CopyColBlock(source, *this, sourceSheet, firstSourceCol - 1, destCol - 1, count);
+}
+
+// Automatic sizes. There is no calculation engine: formulas are measured by their cached results.
+
+namespace {
+
+// The options of the short forms: an adjustment factor and nothing else.
+TAutofitOptions Adjusting(double adjustment) {
+  TAutofitOptions options;
+  options.Adjustment = adjustment;
+  return options;
+}
+
+} // namespace
+
+void TXlsFile::AutofitRow(int32_t row1, int32_t row2, bool autofitNotAutofittingRows, bool keepHeightAutomatic,
+                          double adjustment) {
+  AutofitRow(row1, row2, autofitNotAutofittingRows, keepHeightAutomatic, Adjusting(adjustment));
+}
+
+void TXlsFile::AutofitRow(int32_t row1, int32_t row2, bool autofitNotAutofittingRows, bool keepHeightAutomatic,
+                          const TAutofitOptions& options) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(row1, 1);
+  CheckRowAndCol(row2, 1);
+  RefuseSizeChanges(FActiveSheet);
+  s.Cells->RecalcRowHeights(*this, s, FActiveSheet, 0, -1, row1 - 1, row2 - 1, autofitNotAutofittingRows,
+                            keepHeightAutomatic, false, options);
+}
+
+void TXlsFile::AutofitCol(int32_t col1, int32_t col2, bool ignoreStrings, double adjustment) {
+  AutofitCol(col1, col2, ignoreStrings, Adjusting(adjustment));
+}
+
+void TXlsFile::AutofitCol(int32_t col1, int32_t col2, bool ignoreStrings, const TAutofitOptions& options) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(1, col1);
+  CheckRowAndCol(1, col2);
+  RefuseSizeChanges(FActiveSheet);
+  s.Cells->RecalcColWidths(*this, s, FActiveSheet, 0, -1, col1 - 1, col2 - 1, ignoreStrings, false, options);
+}
+
+void TXlsFile::AutofitRowsOnWorkbook(bool autofitNotAutofittingRows, bool keepSizesAutomatic, double adjustment) {
+  AutofitRowsOnWorkbook(autofitNotAutofittingRows, keepSizesAutomatic, Adjusting(adjustment));
+}
+
+void TXlsFile::AutofitRowsOnWorkbook(bool autofitNotAutofittingRows, bool keepSizesAutomatic,
+                                     const TAutofitOptions& options) {
+  CheckFileOpen();
+  for (int32_t i = 1; i <= FWorkbook->Get_SheetCount(); ++i) RefuseSizeChanges(i);
+  FWorkbook->RecalcRowHeights(*this, autofitNotAutofittingRows, keepSizesAutomatic, options);
+}
+
+void TXlsFile::MarkRowForAutofit(int32_t row, bool autofit, double adjustment) {
+  MarkRowForAutofit(row, autofit, Adjusting(adjustment), false);
+}
+
+void TXlsFile::MarkRowForAutofit(int32_t row, bool autofit, const TAutofitOptions& options, bool isMerged) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(row, 1);
+  s.Cells->MarkRowForAutofit(row - 1, autofit, options.Adjustment, options.AdjustmentFixed, options.MinSize,
+                             options.MaxSize, isMerged);
+}
+
+void TXlsFile::MarkColForAutofit(int32_t col, bool autofit, double adjustment) {
+  MarkColForAutofit(col, autofit, Adjusting(adjustment), false);
+}
+
+void TXlsFile::MarkColForAutofit(int32_t col, bool autofit, const TAutofitOptions& options, bool isMerged) {
+  TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(1, col);
+  s.Columns->MarkColForAutofit(col - 1, autofit, options.Adjustment, options.AdjustmentFixed, options.MinSize,
+                               options.MaxSize, isMerged);
+}
+
+bool TXlsFile::IsRowMarkedForAutofit(int32_t row) {
+  const TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(row, 1);
+  return s.Cells->IsRowMarkedForAutofit(row - 1);
+}
+
+bool TXlsFile::IsColMarkedForAutofit(int32_t col) {
+  const TSheet& s = Sheet(FActiveSheet);
+  CheckRowAndCol(1, col);
+  return s.Columns->IsColMarkedForAutofit(col - 1);
+}
+
+void TXlsFile::AutofitMarkedRowsAndCols(bool keepAutomatic, bool ignoreStrings, double adjustment) {
+  AutofitMarkedRowsAndCols(keepAutomatic, ignoreStrings, Adjusting(adjustment), Adjusting(adjustment));
+}
+
+void TXlsFile::AutofitMarkedRowsAndCols(bool keepAutomatic, bool ignoreStrings, const TAutofitOptions& rowOptions,
+                                        const TAutofitOptions& colOptions) {
+  TSheet& s = Sheet(FActiveSheet);
+  RefuseSizeChanges(FActiveSheet);
+  s.Cells->RecalcRowHeights(*this, s, FActiveSheet, 0, -1, 0, s.Cells->Get_Count(), true, keepAutomatic, true,
+                            rowOptions);
+  s.Cells->RecalcColWidths(*this, s, FActiveSheet, 0, -1, 0, s.Cells->Get_ColCount(), ignoreStrings, true,
+                           colOptions);
 }
 
 } // namespace sarvex

@@ -15,6 +15,7 @@
 #include "sarvex/core/CellValue.h"
 #include "sarvex/core/SheetView.h"
 #include "sarvex/formula/IFormulaCellList.h"
+#include "sarvex/model/AutofitCalc.h"
 #include "sarvex/model/MultipleValueRecord.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -123,6 +124,26 @@ public:
   int32_t GetKeepRowsTogeher(int32_t row) const;
   bool HasKeepRowsTogether() const;
   void BreakPages(int32_t row, int32_t count);
+
+  // ---- Automatic row heights and column widths (0-based rows and columns; sheetIndex 1-based)
+  // On an existing row only: the has-merged-cell mark (isMerged) or the autofit mark, and the
+  // adjustments a fit of marked rows uses for it.
+  void MarkRowForAutofit(int32_t row, bool value, double adjustment, int32_t adjustmentFixed, int32_t minHeight,
+                         int32_t maxHeight, bool isMerged);
+  bool IsRowMarkedForAutofit(int32_t row) const;
+  // Fits the existing rows firstRow..lastRow to the cells of columns firstCol..lastCol (lastCol
+  // below 0: to the end): forced also fits rows of manual height, onlyMarked only marked rows,
+  // keepAutofit leaves fitted rows automatic. Hidden rows keep their height. sheet owns this store.
+  void RecalcRowHeights(TExcelFile& workbook, TSheet& sheet, int32_t sheetIndex, int32_t firstCol, int32_t lastCol,
+                        int32_t firstRow, int32_t lastRow, bool forced, bool keepAutofit, bool onlyMarked,
+                        const TAutofitOptions& options);
+  // Fits the columns firstCol..lastCol to the cells of rows firstRow..lastRow (lastRow below 0:
+  // to the last row); ignoreStrings leaves text values out. The widths are set through the
+  // workbook's SetColWidthInternal, so sheet must be its active sheet. Hidden columns and
+  // columns with nothing to measure keep their width.
+  void RecalcColWidths(TExcelFile& workbook, TSheet& sheet, int32_t sheetIndex, int32_t firstRow, int32_t lastRow,
+                       int32_t firstCol, int32_t lastCol, bool ignoreStrings, bool onlyMarked,
+                       const TAutofitOptions& options);
 
   // Used range: rows with ROW records and the columns of their cells, widened by the notes and
   // merged areas of the sheet (when given) and by formatted columns. Computing it also sets the
@@ -300,6 +321,15 @@ private:
   TFormulaRecord* CreateFormulaRecord(int32_t row, int32_t col, const TCellValue& value);
 
   void CheckRowCol(int32_t row, int32_t col) const;
+  // A fitted size after the adjustments (those stored with paramRow or paramCol in a fit of
+  // marked ones) and limits, stored in the row or column.
+  void ResizeRow(int32_t row, int32_t height, bool keepAutofit, bool onlyMarked, const TAutofitOptions& options,
+                 int32_t paramRow);
+  void ResizeCol(TExcelFile& workbook, TSheet& sheet, int32_t col, int32_t width, bool onlyMarked,
+                 const TAutofitOptions& options, int32_t paramCol);
+  // Merged areas over several rows that need more height grow as the options' merged mode says.
+  void FixCellsWithMergedRows(TSheet& sheet, const TMultipleCellAutofitList& autofitList, bool keepAutofit,
+                              bool onlyMarked, const TAutofitOptions& options);
   TCellAndRowRecordList& RowList(int32_t row);
   // The row list of a cell being set (made with its row record when missing), where the cell sits
   // or would sit, and the format it takes: the given one, else its own, else the default (its

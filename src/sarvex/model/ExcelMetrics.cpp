@@ -46,6 +46,36 @@ FT_Library Library() {
   return library.Library;
 }
 
+// Where one family is installed in several versions (Liberation 1 and 2 side by side), the
+// newest of the same family, weight and slant as the match: its metrics are the ones kept up to
+// date with the fonts it stands in for.
+void PreferNewestVersion(FcPattern* match, std::string& file, int& index) {
+  FcChar8* family = nullptr;
+  int weight = 0, slant = 0, best = 0;
+  if (FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch ||
+      FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) != FcResultMatch ||
+      FcPatternGetInteger(match, FC_SLANT, 0, &slant) != FcResultMatch)
+    return;
+  FcPatternGetInteger(match, FC_FONTVERSION, 0, &best);
+  FcPattern* same = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, FC_WEIGHT, FcTypeInteger, weight, FC_SLANT,
+                                   FcTypeInteger, slant, nullptr);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTVERSION, nullptr);
+  FcFontSet* fonts = same && objects ? FcFontList(nullptr, same, objects) : nullptr;
+  for (int i = 0; fonts && i < fonts->nfont; ++i) {
+    FcChar8* path = nullptr;
+    int version = 0, face = 0;
+    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &path) != FcResultMatch || !path) continue;
+    if (FcPatternGetInteger(fonts->fonts[i], FC_FONTVERSION, 0, &version) != FcResultMatch || version <= best) continue;
+    if (FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &face) != FcResultMatch) face = 0;
+    best = version;
+    file = reinterpret_cast<const char*>(path);
+    index = face;
+  }
+  if (fonts) FcFontSetDestroy(fonts);
+  if (objects) FcObjectSetDestroy(objects);
+  if (same) FcPatternDestroy(same);
+}
+
 // The file and face index fontconfig picks for the name and style; empty when it knows no font.
 bool MatchFont(std::u16string_view name, TVevFontStyles style, std::string& file, int& index) {
   FcPattern* pattern = FcPatternCreate();
@@ -66,6 +96,7 @@ bool MatchFont(std::u16string_view name, TVevFontStyles style, std::string& file
   const bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
   if (found) file = reinterpret_cast<const char*>(path);
   if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+  if (found) PreferNewestVersion(match, file, index);
   FcPatternDestroy(match);
   return found;
 }

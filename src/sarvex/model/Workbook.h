@@ -22,6 +22,7 @@ class TWorkSheet;
 class TProtection;
 class TVirtualReader;
 class TDeletedRanges;
+struct TAutofitOptions;
 
 class TWorkbook : public TSarvexObject {
 public:
@@ -52,6 +53,8 @@ public:
 
   // Before every save: code names, empty rows, picture positions, sheet visibility.
   void PrepareToSave();
+  // Fits the rows of every worksheet to their cells (CellListAutofit.cpp).
+  void RecalcRowHeights(TExcelFile& workbook, bool forced, bool keepAutofit, const TAutofitOptions& options);
   // Stores in each BOUNDSHEET the stream position of its sheet: the globals' size with the
   // FILEPASS record of an enciphered stream, then each sheet's size in turn. The globals must
   // list as many sheets as there are.
