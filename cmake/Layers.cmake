@@ -2,12 +2,12 @@
 # holds links to only the folders it may use, so an #include "higher/X.h" of a lower folder fails
 # to compile. The layering (lowest first):
 #   runtime <- import <- app <- app/ui
-#   runtime <- sarvex/core <- sarvex/styles <- ... <- sarvex/condfmt <- app
+#   runtime <- sarvex/core <- sarvex/styles <- ... <- sarvex/chart <- app
 # A new .cpp in a folder joins that folder's library; a new sarvex folder gets its library at
 # the next build, as long as it is named in MORVAINE_SARVEX_FOLDERS.
 
 # Sarvex folders in layering order: each sees core and every folder before it.
-set(MORVAINE_SARVEX_FOLDERS core styles formula model xls api xlsx drawing chart condfmt)
+set(MORVAINE_SARVEX_FOLDERS core styles formula model xls api xlsx drawing chart)
 
 set(MORVAINE_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
 set(MORVAINE_LAYER_TARGETS "" CACHE INTERNAL "")
