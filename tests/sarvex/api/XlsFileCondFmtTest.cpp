@@ -308,3 +308,29 @@ TEST(XlsFileCondFmt, DumpPrintsOneLinePerRuleInXlsxWords) {
   EXPECT_NE(lines[3].find("\"type\":\"containsText\""), std::string::npos);
   EXPECT_NE(lines[3].find("\"text\":\"abc\""), std::string::npos);
 }
+
+// On a sample workbook: every kind stored and read back, and a rule referring to another sheet
+// follows rows inserted and deleted there.
+TEST(XlsFileCondFmt, ASampleWorkbookTakesFormatsThatFollowItsOtherSheets) {
+  TXlsFile xls;
+  if (!test::OpenSample(xls, "poi-3dFormulas.xls")) GTEST_SKIP() << "corpus sample missing";
+  const TConditionalFormat all({TXlsCellRange(1, 1, 9, 3)}, AllKinds(), false);
+  xls.Set_ActiveSheet(1);
+  xls.AddConditionalFormat(all);
+  xls.AddConditionalFormat(Greater({TXlsCellRange(2, 2, 4, 2)}, u"='S2'!$B$3"));
+  ExpectSameFormat(*xls.GetConditionalFormat(1), all);
+
+  xls.Set_ActiveSheet(2);
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 2, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows, 2);
+  xls.Set_ActiveSheet(1);
+  const auto formula = [&] {
+    return std::static_pointer_cast<TConditionalCellIsRule>(xls.GetConditionalFormat(2)->Rules[0])->Get_Formula1();
+  };
+  EXPECT_EQ(formula(), u"='S2'!$B$5");
+  EXPECT_EQ(RangesOf(xls, 2), std::vector<TXlsCellRange>{TXlsCellRange(2, 2, 4, 2)});
+  xls.Set_ActiveSheet(2);
+  xls.DeleteRange(TXlsCellRange(1, 1, 1, 1), TVevInsertMode::InsertWholeRows);
+  xls.Set_ActiveSheet(1);
+  EXPECT_EQ(formula(), u"='S2'!$B$4");
+  ExpectSameFormat(*xls.GetConditionalFormat(1), all);
+}
