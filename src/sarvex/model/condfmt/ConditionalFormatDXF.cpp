@@ -108,22 +108,22 @@ void TConditionalFormatDXF::ArrangeMoveRange(const TXlsCellRange& cellRange, int
 
 // ---- copies
 
-std::unique_ptr<TConditionalFormatDXF> TConditionalFormatDXF::Clone(TSheetInfo* sheetInfo) {
+template <class F>
+std::unique_ptr<TConditionalFormatDXF> TConditionalFormatDXF::CopyWith(F&& copyRule) const {
   std::unique_ptr<TRangeValuesList> ranges = Ranges->CreateEmpty();
   ranges->CopyFrom(Ranges.get());
   TConditionalFormatRuleArray rules;
   rules.reserve(Rules.size());
-  for (auto& rule : Rules) rules.push_back(rule ? rule->Clone(sheetInfo) : nullptr);
+  for (const auto& rule : Rules) rules.push_back(rule ? copyRule(*rule) : nullptr);
   return std::make_unique<TConditionalFormatDXF>(Pivot, std::move(rules), std::move(ranges), AllRange);
 }
 
+std::unique_ptr<TConditionalFormatDXF> TConditionalFormatDXF::Clone(TSheetInfo* sheetInfo) {
+  return CopyWith([&](TConditionalFormatRuleDXF& rule) { return rule.Clone(sheetInfo); });
+}
+
 std::unique_ptr<TConditionalFormatDXF> TConditionalFormatDXF::Duplicate() const {
-  std::unique_ptr<TRangeValuesList> ranges = Ranges->CreateEmpty();
-  ranges->CopyFrom(Ranges.get());
-  TConditionalFormatRuleArray rules;
-  rules.reserve(Rules.size());
-  for (const auto& rule : Rules) rules.push_back(rule ? rule->Duplicate() : nullptr);
-  return std::make_unique<TConditionalFormatDXF>(Pivot, std::move(rules), std::move(ranges), AllRange);
+  return CopyWith([](const TConditionalFormatRuleDXF& rule) { return rule.Duplicate(); });
 }
 
 // ---- the public model

@@ -66,6 +66,11 @@ public:
   TExcelRange AllRange;
   // Evaluation cache of the duplicate-value rules; null until the first recalculation.
   std::unique_ptr<TCellRowAndColSet> DuplicateCells;
+
+private:
+  // A copy with the ranges copied and each rule copied by copyRule.
+  template <class F>
+  std::unique_ptr<TConditionalFormatDXF> CopyWith(F&& copyRule) const;
 };
 
 } // namespace sarvex

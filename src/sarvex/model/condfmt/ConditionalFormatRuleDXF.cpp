@@ -85,15 +85,27 @@ TConditionalFormatRuleDXF::CreateCellIs(std::u16string id, int32_t dxfId, int32_
   return rule;
 }
 
+namespace {
+// A graded rule: its formula parsed, then the definition put in the rule's slot for it.
+template <class TDef>
+std::unique_ptr<TConditionalFormatRuleDXF>
+CreateGraded(TConditionalFormatKind kind, std::unique_ptr<TDef> TConditionalFormatRuleDXF::*slot, std::u16string id,
+             int32_t dxfId, int32_t priority, bool stopIfTrue, TExcelFile* context, const std::u16string& formula,
+             std::unique_ptr<TDef> def, int32_t anchorRow, int32_t anchorCol, bool readingXlsx) {
+  auto rule = TConditionalFormatRuleDXF::CreateFormula(kind, std::move(id), dxfId, priority, stopIfTrue, context,
+                                                       formula, u"", anchorRow, anchorCol, readingXlsx);
+  (*rule).*slot = std::move(def);
+  return rule;
+}
+} // namespace
+
 std::unique_ptr<TConditionalFormatRuleDXF>
 TConditionalFormatRuleDXF::CreateColorScale(std::u16string id, int32_t dxfId, int32_t priority, bool stopIfTrue,
                                             TExcelFile* context, const std::u16string& formula,
                                             std::unique_ptr<TConditionalFormatDefColorScaleDXF> def,
                                             int32_t anchorRow, int32_t anchorCol, bool readingXlsx) {
-  auto rule = CreateFormula(TConditionalFormatKind::ColorScale, std::move(id), dxfId, priority, stopIfTrue, context,
-                            formula, u"", anchorRow, anchorCol, readingXlsx);
-  rule->ColorScaleDef = std::move(def);
-  return rule;
+  return CreateGraded(TConditionalFormatKind::ColorScale, &TConditionalFormatRuleDXF::ColorScaleDef, std::move(id),
+                      dxfId, priority, stopIfTrue, context, formula, std::move(def), anchorRow, anchorCol, readingXlsx);
 }
 
 std::unique_ptr<TConditionalFormatRuleDXF>
@@ -101,10 +113,8 @@ TConditionalFormatRuleDXF::CreateDataBar(std::u16string id, int32_t dxfId, int32
                                          TExcelFile* context, const std::u16string& formula,
                                          std::unique_ptr<TConditionalFormatDefDataBarDXF> def, int32_t anchorRow,
                                          int32_t anchorCol, bool readingXlsx) {
-  auto rule = CreateFormula(TConditionalFormatKind::DataBar, std::move(id), dxfId, priority, stopIfTrue, context,
-                            formula, u"", anchorRow, anchorCol, readingXlsx);
-  rule->DataBarDef = std::move(def);
-  return rule;
+  return CreateGraded(TConditionalFormatKind::DataBar, &TConditionalFormatRuleDXF::DataBarDef, std::move(id), dxfId,
+                      priority, stopIfTrue, context, formula, std::move(def), anchorRow, anchorCol, readingXlsx);
 }
 
 std::unique_ptr<TConditionalFormatRuleDXF>
@@ -112,10 +122,8 @@ TConditionalFormatRuleDXF::CreateIconSet(std::u16string id, int32_t dxfId, int32
                                          TExcelFile* context, const std::u16string& formula,
                                          std::unique_ptr<TConditionalFormatDefIconSetDXF> def, int32_t anchorRow,
                                          int32_t anchorCol, bool readingXlsx) {
-  auto rule = CreateFormula(TConditionalFormatKind::IconSet, std::move(id), dxfId, priority, stopIfTrue, context,
-                            formula, u"", anchorRow, anchorCol, readingXlsx);
-  rule->IconSetDef = std::move(def);
-  return rule;
+  return CreateGraded(TConditionalFormatKind::IconSet, &TConditionalFormatRuleDXF::IconSetDef, std::move(id), dxfId,
+                      priority, stopIfTrue, context, formula, std::move(def), anchorRow, anchorCol, readingXlsx);
 }
 
 std::unique_ptr<TConditionalFormatRuleDXF> TConditionalFormatRuleDXF::CreateTopN(std::u16string id, int32_t dxfId,
