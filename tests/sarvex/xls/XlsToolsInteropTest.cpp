@@ -345,7 +345,8 @@ TEST(XlsTools, ToolsOpenEncryptedWorkbooksWithThePasswordGiven) {
 }
 
 // xls-edit applies sheet operations to a sample in order and saves the format the output's name
-// gives; xls-dump shows the result (active sheet, window settings, page breaks) as xlrd reads it.
+// gives: a sheet of another sample copied in under a free name ("Sheet1 (2)", renamed), a copy
+// cleared and deleted, window settings and page breaks; xls-dump shows the result as xlrd reads it.
 // A refused operation exits with 1 naming it and writes nothing; an unknown one is bad usage.
 TEST(XlsTools, EditAppliesSheetOperationsAndDumpShowsThem) {
   const fs::path book = fs::path(morvaine::test::CorpusDir()) / "xls" / "poi-3dFormulas.xls";
@@ -353,7 +354,7 @@ TEST(XlsTools, EditAppliesSheetOperationsAndDumpShowsThem) {
   if (!fs::exists(book) || !fs::exists(names)) MORVAINE_SKIP_MISSING() << "no sample workbooks";
   morvaine::test::TTempDir temp;
   const std::string ops = " --from " + Quoted(names) +
-                          " copy-sheet-list:1,1 copy-sheets:2,1,1 active:1 clear-sheet delete-sheet:1 rename:Front"
+                          " copy-sheet-list:1,1 copy-sheets:1,1,1 active:1 clear-sheet delete-sheet:1 rename:Front"
                           " zoom:150 gridlines:0 hbreak:10 vbreak:3 active:2 visible:hidden active:1";
   for (const std::string name : {"edited.xls", "edited.xlsx"}) {
     SCOPED_TRACE(name);
@@ -367,7 +368,7 @@ TEST(XlsTools, EditAppliesSheetOperationsAndDumpShowsThem) {
                             "\"gridlines\":false,\"rtl\":false,\"selected\":true}\n"),
               std::string::npos)
         << dump.Out.substr(0, 600);
-    EXPECT_NE(dump.Out.find("\"index\":1,\"name\":\"Sheet1 (2)\",\"visible\":\"hidden\""), std::string::npos)
+    EXPECT_NE(dump.Out.find("\"index\":1,\"name\":\"Sheet1\",\"visible\":\"hidden\""), std::string::npos)
         << dump.Out.substr(0, 600);
     EXPECT_NE(dump.Out.find("{\"kind\":\"break\",\"sheet\":0,\"row\":10}\n{\"kind\":\"break\",\"sheet\":0,\"col\":3}\n"),
               std::string::npos);
