@@ -3,11 +3,14 @@
 // made before anything changes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "MissingRequirement.h"
+#include "TestPaths.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
@@ -16,6 +19,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/model/BoundSheetRecord.h"
 #include "sarvex/model/Sheet.h"
@@ -362,4 +366,75 @@ TEST(XlsFileSheets, CopiesBetweenWorkbooksOutliveTheirSource) {
       EXPECT_TRUE(back->HasHPageBreak(5));
     }
   }
+}
+
+namespace {
+// A workbook object whose copying of cells fails at the given call, standing for any failure
+// while a sheet's content is copied.
+class TFailingCopy : public TXlsFile {
+public:
+  int FailAt = 0;
+  using TXlsFile::InsertAndCopyRange;
+  void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t destCount,
+                          TVevInsertMode insertMode, int32_t copyMode, TExcelFile* sourceWorkbook, int32_t sourceSheet,
+                          bool flag) override {
+    if (--FailAt == 0) throw ESarvexException(u"copy failed");
+    TXlsFile::InsertAndCopyRange(sourceRange, destRow, destCol, destCount, insertMode, copyMode, sourceWorkbook,
+                                 sourceSheet, flag);
+  }
+};
+} // namespace
+
+// A copy that fails part way, in either form, takes out the sheets it added: the workbook is as
+// before, names and active sheet included.
+TEST(XlsFileSheets, AFailedCopyLeavesNoSheetBehind) {
+  TXlsFile source;
+  source.NewFile(2);
+  source.SetCellValue(1, 1, TCellValue(1.0), -1);
+  for (const bool list : {false, true}) {
+    TFailingCopy dest;
+    dest.NewFile(2);
+    dest.Set_ActiveSheet(2);
+    dest.FailAt = 2;
+    const int32_t both[] = {1, 2};
+    EXPECT_EQ(ErrorOf([&] {
+                if (list) dest.InsertAndCopySheets(both, 2, &source);
+                else dest.InsertAndCopySheets(1, 2, 3, &source);
+              }),
+              "copy failed")
+        << list;
+    EXPECT_EQ(SheetNames(dest), (std::vector<std::string>{"Sheet1", "Sheet2"})) << list;
+    EXPECT_EQ(dest.Get_ActiveSheet(), 2);
+    EXPECT_TRUE(dest.GetSheetSelected(2));
+    EXPECT_EQ(FormulaAt(*Reopened(dest, TFileFormats::Xls), 1, 1, 1), "-");
+  }
+}
+
+// Clearing, deleting or copying a sheet whose drawing objects cannot follow yet is refused
+// before anything changes, naming the member and the sheet.
+TEST(XlsFileSheets, SheetEditsThatDrawingsCannotFollowAreRefusedNamingThem) {
+  const std::filesystem::path file = std::filesystem::path(morvaine::test::CorpusDir()) / "xls" / "poi-SimpleWithImages.xls";
+  if (!std::filesystem::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
+  TXlsFile xls;
+  xls.Drawings = &BuiltInDrawings();
+  xls.Open(file.u16string());
+  const int32_t sheets = xls.Get_SheetCount();
+  const std::string onSheet = "This file has a not implemented kind of record: drawing objects on sheet \"Sheet1\" (";
+  TXlsFile other;
+  other.NewFile(1);
+  const int32_t first[] = {1};
+  for (const auto& action : std::vector<std::function<void()>>{
+           [&] { xls.ClearSheet(); }, [&] { xls.DeleteSheet(1); }, [&] { xls.InsertAndCopySheets(1, 2, 1); },
+           [&] { other.InsertAndCopySheets(1, 1, 1, &xls); }, [&] { other.InsertAndCopySheets(first, 1, &xls); }})
+  {
+    std::string message;
+    try {
+      action();
+    } catch (const ESarvexException& e) {
+      message = Utf16ToUtf8(e.Message());
+    }
+    EXPECT_EQ(message.rfind(onSheet, 0), 0u) << message;
+  }
+  EXPECT_EQ(xls.Get_SheetCount(), sheets);
+  EXPECT_EQ(other.Get_SheetCount(), 1);
 }
