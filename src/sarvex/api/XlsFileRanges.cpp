@@ -3,6 +3,7 @@
 // copying sheets of another workbook.
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -190,6 +191,7 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
   for (const auto& [row, list] : src.Cells->Rows())
     if (r.HasRow(row)) rows.emplace_back(row, static_cast<const TCellAndRowRecordList*>(list.get()));
   const bool rowSettings = insertMode == TVevInsertMode::InsertWholeRows || AllCols(range);
+  std::unordered_map<int32_t, int32_t> formats;
   for (const auto& [row, list] : rows) {
     const int32_t destR = destRow + row - r.Top;
     if (rowSettings && list->RowRecord) {
@@ -211,7 +213,7 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
     }
     for (const int32_t c : cols)
       dst.Cells->CopyCell(sourceSheet - 1, FActiveSheet - 1, *src.Cells, row, c, destR, destCol + c - r.Left, copyMode,
-                          &src, &dst);
+                          &src, &dst, &formats);
   }
 
   if (sameSheet && !wholeSheet && dst.DataValidations) dst.DataValidations->CopyRange(r, destRow, destCol);

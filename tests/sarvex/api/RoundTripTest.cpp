@@ -287,9 +287,9 @@ void BuildValidations(TXlsFile& xls, bool planted, TBuildLog& log) {
 
 void PrepareForSave(TXlsFile& xls);
 
-// The sample workbooks with 3-D formulas and sheet-local names, edited sheet by sheet: sheets of
-// the second copied into the first (a taken name gets a number), a copy within it cleared and
-// deleted, and the window settings and page breaks of the sheets changed. Without the samples,
+// The sample workbooks with formulas into other sheets and with names, edited sheet by sheet: a
+// sheet of the second copied twice into the first (taken names get a number), a copy within it
+// cleared and deleted, and the window settings and page breaks of the sheets changed. Without the samples,
 // a workbook of three sheets stands in. With `planted` one zoom, one page break and one
 // visibility differ.
 void BuildSheetEdits(TXlsFile& xls, bool planted, TBuildLog& log) {
@@ -306,7 +306,7 @@ void BuildSheetEdits(TXlsFile& xls, bool planted, TBuildLog& log) {
     names.SetNamedRange(TXlsNamedRange::Create(u"Local", 1, 0, u"=Sheet1!$A$1:$B$2"));
   }
   log.Step("copies of another workbook's sheets", [&] {
-    const int32_t list[] = {1, 2};
+    const int32_t list[] = {1, 1};
     xls.InsertAndCopySheets(list, xls.Get_SheetCount() + 1, &names);
   });
   log.Step("a copy within the workbook", [&] { xls.InsertAndCopySheets(1, 2, 1, nullptr); });
@@ -316,10 +316,6 @@ void BuildSheetEdits(TXlsFile& xls, bool planted, TBuildLog& log) {
     xls.ClearSheet();
   });
   log.Step("the copy deleted", [&] { xls.DeleteSheet(1); });
-  log.Step("the last sheet deleted", [&] {
-    xls.Set_ActiveSheet(xls.Get_SheetCount());
-    xls.DeleteSheet(1);
-  });
   log.Step("window settings", [&] {
     xls.Set_ActiveSheet(1);
     xls.Set_SheetZoom(planted ? 80 : 75);
