@@ -204,6 +204,13 @@ TEST(XlsFileSheets, TheLastVisibleSheetCannotBeHiddenOrDeleted) {
   xls.Set_ActiveSheet(1);
   xls.Set_SheetVisible(TXlsSheetVisible::Hidden);
   EXPECT_EQ(xls.Get_SheetCountVisible(), 1);
+  // Deleting the last sheet while it is active leaves the new last sheet active.
+  xls.Set_ActiveSheet(2);
+  xls.Set_SheetVisible(TXlsSheetVisible::Visible);
+  xls.Set_ActiveSheet(3);
+  xls.DeleteSheet(1);
+  EXPECT_EQ(xls.Get_ActiveSheet(), 2);
+  EXPECT_TRUE(xls.GetSheetSelected(2));
 }
 
 TEST(XlsFileSheets, PageBreaksAndKeepTogetherLevels) {
