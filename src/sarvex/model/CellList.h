@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "sarvex/core/CellAddress.h"
@@ -199,9 +200,11 @@ public:
   void ArrangeInsertSheet(TSheetInfo& sheetInfo);
   // Copies one cell (or only its format) of the source store, possibly of another workbook, to
   // (destRow, destCol); formats of another workbook are mapped into this one's format list.
+  // formats, when given, remembers the formats of another workbook already mapped into this one
+  // during one copy, so that each is mapped once.
   void CopyCell(int32_t sourceSheetIndex, int32_t destSheetIndex, const TCellList& sourceCells, int32_t sourceRow,
                 int32_t sourceCol, int32_t destRow, int32_t destCol, int32_t copyMode, TSheet* sourceSheet,
-                TSheet* destSheet);
+                TSheet* destSheet, std::unordered_map<int32_t, int32_t>* formats = nullptr);
   void CopyFmt(int32_t sourceSheetIndex, int32_t destSheetIndex, const TCellList& sourceCells, int32_t sourceRow,
                int32_t sourceCol, int32_t destRow, int32_t destCol, TSheet* sourceSheet, TSheet* destSheet);
   // The index in destGlobals of cell format xf of sourceGlobals: an equal format is reused, else

@@ -437,7 +437,7 @@ void TCellList::CopyFmt(int32_t sourceSheetIndex, int32_t destSheetIndex, const 
 
 void TCellList::CopyCell(int32_t sourceSheetIndex, int32_t destSheetIndex, const TCellList& sourceCells,
                          int32_t sourceRow, int32_t sourceCol, int32_t destRow, int32_t destCol, int32_t copyMode,
-                         TSheet* sourceSheet, TSheet* destSheet) {
+                         TSheet* sourceSheet, TSheet* destSheet, std::unordered_map<int32_t, int32_t>* formats) {
   if (copyMode == 2) return;
   if (copyMode == 5) {
     CopyFmt(sourceSheetIndex, destSheetIndex, sourceCells, sourceRow, sourceCol, destRow, destCol, sourceSheet, destSheet);
@@ -454,7 +454,16 @@ void TCellList::CopyCell(int32_t sourceSheetIndex, int32_t destSheetIndex, const
   TSheetInfo sheetInfo(destSheetIndex, sourceSheetIndex, destSheetIndex, sourceCells.FGlobals, FGlobals, sourceSheet,
                        destSheet, false);
   int32_t xf = source.Get_XF();
-  if (sourceCells.FGlobals != FGlobals) FixCopyFormat(sourceCells.FGlobals, FGlobals, xf, xf);
+  if (sourceCells.FGlobals != FGlobals) {
+    const auto known = formats ? formats->find(xf) : std::unordered_map<int32_t, int32_t>::iterator();
+    if (formats && known != formats->end()) {
+      xf = known->second;
+    } else {
+      const int32_t sourceXF = xf;
+      FixCopyFormat(sourceCells.FGlobals, FGlobals, xf, xf);
+      if (formats) formats->emplace(sourceXF, xf);
+    }
+  }
   // The copy is made and adjusted before the destination is cleared: the source may be that
   // very cell, and a copy that cannot be adjusted leaves the destination as it was.
   TCell copy;

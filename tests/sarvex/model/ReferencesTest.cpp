@@ -179,7 +179,8 @@ TEST(References, LocalEntriesFollowInsertedAndDeletedSheets) {
   refs.AddSupBook(TSupBookRecord::CreateExternalRef(u"b.xls", u"S"));
   refs.AddExternRef(ExternSheet({{0, 1, 3}, {0, 3, 4}, {1, 0, 0}, {0, 0xFFFE, 0xFFFE}, {0, 0, 0}}));
   refs.InsertSheets(1, -2);
-  EXPECT_EQ(Entry(refs, 0), (TExternRef{0, 0xFFFF, 1}));
+  // A span that loses its first sheet shrinks to the sheets left.
+  EXPECT_EQ(Entry(refs, 0), (TExternRef{0, 1, 1}));
   EXPECT_EQ(Entry(refs, 1), (TExternRef{0, 1, 2}));
   EXPECT_EQ(Entry(refs, 2), (TExternRef{1, 0, 0}));
   EXPECT_EQ(Entry(refs, 3), (TExternRef{0, 0xFFFE, 0xFFFE}));
@@ -188,7 +189,7 @@ TEST(References, LocalEntriesFollowInsertedAndDeletedSheets) {
   refs.InsertSheets(0, 1);
   EXPECT_EQ(Entry(refs, 3), (TExternRef{0, 0xFFFE, 0xFFFE}));
   EXPECT_EQ(Entry(refs, 4), (TExternRef{0, 1, 1}));
-  EXPECT_EQ(Entry(refs, 0), (TExternRef{0, 0xFFFF, 2}));
+  EXPECT_EQ(Entry(refs, 0), (TExternRef{0, 2, 2}));
   EXPECT_EQ(XlsErrorOf([&] { refs.InsertSheets(0, 65530); }), XlsErr{51});
 }
 

@@ -68,9 +68,13 @@ TEST(SheetListTest, NamesStayUniqueAndPositionsFollow) {
   EXPECT_EQ(gap.names.AddUniqueName(gap.records, 2, u"Sheet", 2), u"Sheet4");
 
   EXPECT_EQ(XlsErrorOf([&] { s.names.Add(s.records, 3, u"SHEET1", 3); }), XlsErr{35});
-  EXPECT_EQ(XlsErrorOf([&] { s.names.Rename(u"Sheet1", u"SHEET1"); }), XlsErr{35});
+  EXPECT_EQ(XlsErrorOf([&] { s.names.Rename(u"Sheet1", u"SHEET2"); }), XlsErr{35});
   s.names.Rename(u"Sheet1", u"Sheet1");
   EXPECT_EQ(s.names.Get_Item(u"sheet1"), 0);
+  // A sheet may change the case of its own name.
+  s.names.Rename(u"Sheet1", u"SHEET1");
+  EXPECT_EQ(s.names.Get_Item(u"SHEET1"), 0);
+  s.names.Rename(u"SHEET1", u"Sheet1");
 
   // Three sheets A, B, C; inserting X at 1 moves B and C to 2 and 3.
   TSheets abc;
