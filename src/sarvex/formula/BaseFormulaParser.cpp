@@ -415,9 +415,10 @@ void TBaseFormulaParser::GetError() {
     for (int32_t code : ErrorCodes) {
       const std::u16string_view literal = TFormulaMessages::ErrString(code);
       if (upper == literal) {
-        if (code == static_cast<int32_t>(TVevFormulaErrorValue::ErrRef))
+        if (code == static_cast<int32_t>(TVevFormulaErrorValue::ErrRef)) {
+          SkipRefAfterRefErr();
           AddParsedRefErr();
-        else
+        } else
           AddParsedError(static_cast<uint8_t>(code));
         return;
       }
@@ -425,6 +426,21 @@ void TBaseFormulaParser::GetError() {
     }
     if (!isStart) TVevMessages::ThrowException(FormulaErr::UnexpectedId, {upper, FormulaText});
   }
+}
+
+// Files name a reference into a deleted sheet "#REF!A1" or "#REF!$A$1:$B$2": the reference after
+// the error carries nothing the error does not, so it is read and dropped.
+void TBaseFormulaParser::SkipRefAfterRefErr() {
+  if (R1C1) return;
+  const auto startsRef = [this] { return PeekChar() == ft(TFormulaToken::Absolute) || IsAZ(PeekChar()) || IsAsciiDigit(PeekChar()); };
+  if (!startsRef()) return;
+  bool rowAbs = false, colAbs = false, noCol = true, noRow = true;
+  int32_t row = 0, col = 0;
+  ReadA1Ref(rowAbs, colAbs, row, col, noCol, noRow);
+  if (PeekChar() != ft(TFormulaToken::RangeSep)) return;
+  NextChar();
+  noCol = noRow = true;
+  ReadA1Ref(rowAbs, colAbs, row, col, noCol, noRow);
 }
 
 void TBaseFormulaParser::GetArray() {

@@ -102,6 +102,7 @@ protected:
   virtual void AddParsedExternName(const std::u16string& sheetText, const std::u16string& name) = 0;
   virtual void AddParsedRef(int32_t row, int32_t col, bool rowAbs, bool colAbs) = 0;
   virtual void AddParsedRefErr() = 0;
+  void SkipRefAfterRefErr();
   virtual void AddParsedArea(int32_t row1, int32_t row2, int32_t col1, int32_t col2, bool row1Abs, bool row2Abs,
                              bool col1Abs, bool col2Abs) = 0;
   virtual void AddParsed3dRef(const std::u16string& sheetText, int32_t row, int32_t col, bool rowAbs,

@@ -441,6 +441,15 @@ bool TFormulaConvertInternalToText::IsMissingEntry(int32_t ExternSheet, TContext
          ExternSheet >= Ctx.Globals->Get_ExternRefsCount();
 }
 
+// In XLSX text a reference into sheets that were deleted is "#REF!" alone: with its cell after it
+// ("#REF!A1") few readers can read the formula.
+bool TFormulaConvertInternalToText::IsXlsxDeletedSheets(int32_t ExternSheet, TContext& Ctx) {
+  if (!Ctx.XlsxOutput || ExternSheet < 0 || ExternSheet >= Ctx.Globals->Get_ExternRefsCount()) return false;
+  int32_t first = 0, last = 0;
+  Ctx.Globals->GetExternSheetRange(ExternSheet, first, last);
+  return IsInvalidSheet(first) && IsInvalidSheet(last);
+}
+
 std::u16string TFormulaConvertInternalToText::GetSheetName(int32_t ExternSheet, bool NameForm, TContext& Ctx) {
   if (ExternSheet == DeletedSheet || ExternSheet < 0)
     return GetErrorText(static_cast<int32_t>(TVevFormulaErrorValue::ErrRef));
@@ -454,12 +463,7 @@ std::u16string TFormulaConvertInternalToText::GetRef3D(const TRefToken& Token, b
   if (!Ctx.Globals) return RefPlaceholder;
   const int32_t externSheet = Token.Get_ExternSheet();
   const std::u16string ref = GetErrorText(static_cast<int32_t>(TVevFormulaErrorValue::ErrRef));
-  if (externSheet == DeletedSheet) return ref;
-  if (IsError && Ctx.XlsxOutput && externSheet >= 0 && externSheet < Ctx.Globals->Get_ExternRefsCount()) {
-    int32_t first = 0, last = 0;
-    Ctx.Globals->GetExternSheetRange(externSheet, first, last);
-    if (IsInvalidSheet(first) && IsInvalidSheet(last)) return ref;
-  }
+  if (externSheet == DeletedSheet || IsXlsxDeletedSheets(externSheet, Ctx)) return ref;
   const std::u16string prefix = GetSheetName(externSheet, true, Ctx);
   if (IsMissingEntry(externSheet, Ctx)) return prefix;
   if (IsError) return prefix + ref;
@@ -470,7 +474,7 @@ std::u16string TFormulaConvertInternalToText::GetArea3D(const TAreaToken& Token,
   if (!Ctx.Globals) return RefPlaceholder;
   const int32_t externSheet = Token.Get_ExternSheet();
   const std::u16string ref = GetErrorText(static_cast<int32_t>(TVevFormulaErrorValue::ErrRef));
-  if (externSheet == DeletedSheet) return ref;
+  if (externSheet == DeletedSheet || IsXlsxDeletedSheets(externSheet, Ctx)) return ref;
   const std::u16string prefix = GetSheetName(externSheet, true, Ctx);
   if (IsMissingEntry(externSheet, Ctx)) return prefix;
   if (IsError) return prefix + ref;

@@ -102,6 +102,7 @@ private:
   static std::u16string GetArea3D(const TAreaToken& Token, bool IsError, TContext& Ctx);
   static bool IsInvalidSheet(int32_t Sheet);
   static bool IsMissingEntry(int32_t ExternSheet, TContext& Ctx);
+  static bool IsXlsxDeletedSheets(int32_t ExternSheet, TContext& Ctx);
   static std::u16string GetSheetName(int32_t ExternSheet, bool NameForm, TContext& Ctx);
   static std::u16string GetName(const TBaseParsedToken* Token, TContext& Ctx);
   static std::u16string GetNameX(const TBaseParsedToken* Token, TContext& Ctx);

@@ -304,6 +304,8 @@ TEST(XlsFileSheets, DeletingAnEndSheetShrinksThreeDimensionalSpans) {
       EXPECT_EQ(span.find("#REF!"), std::string::npos) << span;
     } else {
       EXPECT_NE(formula.find("#REF!"), std::string::npos) << formula;
+      // Saved as "#REF!" alone, which our reader and others read back.
+      EXPECT_EQ(FormulaAt(*Reopened(xls, TFileFormats::Xlsx), 1, 1, 1), "=SUM(#REF!)");
     }
   }
 }

@@ -96,6 +96,8 @@ TEST(FormulaText, OperatorsAndPrecedence) {
       {u"=#n/a", "#N/A"},
       {u"=#DIV/0!", "#DIV/0!"},
       {u"=#REF!", "ref4a 0,0"},
+      // A reference into a deleted sheet, as files name it: the cell after the error is dropped.
+      {u"=#REF!A1+#REF!$A$1:$B$2", "ref4a 0,0 | ref4a 0,0 | +"},
       {u"=\"\"", "\"\""},
   });
 }
