@@ -79,6 +79,7 @@ void TDrawing::LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globa
   DwgCache->Solver = nullptr;
   DwgCache->Shape = std::make_unique<TEscherShapeCache>();
   DwgCache->Obj = std::make_unique<TEscherObjCache>();
+  DwgCache->Anchor = std::make_unique<TEscherAnchorCache>();
 
   TEscherLoadContext context{&loader, Get_DwgGroupCache(), DwgCache.get(), Get_HeaderImage(), onChartSheet, RecordId, 0};
   const int32_t prefix = static_cast<int32_t>(RecordPrefix.size());

@@ -10,6 +10,7 @@
 
 #include "sarvex/core/SarvexObject.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/EscherRecordCache.h"
 #include "sarvex/model/BaseRecord.h"
 #include "sarvex/styles/ImageUtils.h"
 
@@ -252,6 +253,7 @@ public:
   TEscherSpgrContainerRecord* Patriarch = nullptr;
   std::unique_ptr<TEscherShapeCache> Shape;
   std::unique_ptr<TEscherObjCache> Obj;
+  std::unique_ptr<TEscherAnchorCache> Anchor;
 };
 
 class TCoreEscherDwgGroupCache : public TSarvexObject {};

@@ -126,6 +126,8 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
     DataValidations->CheckInsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode,
                                              sheetInfo);
   if (Hyperlinks) Hyperlinks->CheckInsertRange(sourceRange, destRow, destCol, rowCount, colCount, insertMode, sheetInfo);
+  if (Drawing)
+    Drawing->CheckInsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, Notes.get());
   // Page breaks refuse a shift past the sheet before they change; they go first, and come back
   // when the cells refuse theirs, so a refused insertion leaves the sheet as it was.
   const int32_t breakRows =
@@ -152,6 +154,7 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
     DataValidations->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
   if (Hyperlinks)
     Hyperlinks->InsertAndCopyRange(sourceRange, insertMode, destRow, destCol, rowCount, colCount, copyMode, sheetInfo);
+  if (Drawing) Drawing->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, insertMode, sheetInfo, Notes.get());
   const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
   FollowInsertOrDelete(sheetInfo.InsSheet, opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
                        static_cast<int64_t>(opened.ColCount()) * colCount);
@@ -163,6 +166,7 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
   if (MergedCells) MergedCells->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (DataValidations) DataValidations->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (Hyperlinks) Hyperlinks->DeleteRange(range, rowCount, colCount, sheetInfo);
+  if (Drawing) Drawing->DeleteRange(range, rowCount, colCount, sheetInfo, Notes.get());
   FollowInsertOrDelete(sheetInfo.InsSheet, range, -static_cast<int64_t>(range.RowCount()) * rowCount,
                        -static_cast<int64_t>(range.ColCount()) * colCount);
   if (SheetGlobals) {
@@ -177,6 +181,7 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
   if (MergedCells) MergedCells->MoveRange(range, newRow, newCol, sheetInfo);
   if (DataValidations) DataValidations->MoveRange(range, newRow, newCol, sheetInfo);
   if (Hyperlinks) Hyperlinks->MoveRange(range, newRow, newCol, sheetInfo);
+  if (Drawing) Drawing->MoveRange(range, newRow, newCol, sheetInfo, Notes.get());
   // The auto-filter's range is a name, which the workbook moves; its criteria are relative to it.
   if (Protection)
     Protection->ProtectedRanges->ArrangeRanges([&](TXlsCellRange& a) {
@@ -196,10 +201,12 @@ void TSheet::FollowInsertOrDelete(int32_t sheetIndex, const TXlsCellRange& block
 void TSheet::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
   if (Cells) Cells->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
   if (Tables) Tables->ArrangeFormulasInsertRange(range, rowCount, colCount, sheetInfo);
+  if (Drawing) Drawing->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
 }
 
 void TSheet::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
   if (Cells) Cells->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
+  if (Drawing) Drawing->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
 }
 
 void TSheet::ArrangeCopySheet(TSheetInfo& sheetInfo) {
@@ -211,11 +218,13 @@ void TSheet::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
   if (Cells) Cells->FormulaCache().UpdateDeletedRanges(deletedRanges);
   if (DataValidations) DataValidations->UpdateDeletedRanges(deletedRanges);
   if (Tables) Tables->UpdateDeletedRanges(deletedRanges);
+  if (Drawing) Drawing->UpdateDeletedRanges(deletedRanges);
 }
 
 void TSheet::ClearRange(const TXlsCellRange& range) {
   if (Cells) Cells->ClearRange(range);
   if (Hyperlinks) Hyperlinks->ClearRange(range);
+  if (Drawing) Drawing->ClearRange(range, Notes.get());
 }
 
 void TSheet::ClearDataButNoFormats(const TXlsCellRange& range) {
