@@ -19,11 +19,14 @@
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/EscherShapes.h"
+#include "sarvex/drawing/ObjRecord.h"
 #include "sarvex/drawing/UrObj.h"
+#include "sarvex/formula/FormulaConvertInternalToText.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
 
 using namespace sarvex;
 namespace fs = std::filesystem;
@@ -174,4 +177,30 @@ TEST(DrawingRangesTest, NotesAndCommentBoxesFollowTheirCellsAndGoWithThem) {
   EXPECT_EQ(notes(), (std::map<int32_t, std::pair<int32_t, int32_t>>{{c6, {6, 5}}}));
   EXPECT_EQ(comments(), std::set<int32_t>{c6});
   EXPECT_EQ(Anchors(*xls, 0).size(), objects - 2);
+}
+
+TEST(DrawingRangesTest, ObjectFormulasFollowInsertedAndMovedCells) {
+  const fs::path file = Corpus("poi-SimpleWithImages");
+  if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
+  std::unique_ptr<TXlsFile> xls = Open(file);
+  TWorkbookGlobals* globals = xls->GetWorkbook().Globals.get();
+  // The first picture gets a formula naming B2 (taken from a list box's cell link).
+  const std::vector<uint8_t> body = {0x15, 0, 0x12, 0, 0x12, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     0x14, 0, 0x0C, 0, 0x05, 0, 0, 0, 0, 0, 0x24, 1, 0, 1, 0xC0, 0,
+                                     0, 0, 0, 0};
+  TObjRecord linked(body, globals, nullptr);
+  TObjRecord* picture = RUrObj::OfShape(DrawingOf(*xls, 0).DwgCache->Anchor->Item(0)->Get_Parent())->Obj();
+  picture->SetObjectFormula(TObjFt::Macro, linked.recf(TObjFt::CblsFmla)->ReleaseTokens());
+  const auto text = [&] {
+    const std::u16string t =
+        TFormulaConvertInternalToText::AsString(picture->recf(TObjFt::Macro)->Get_Tokens(), 0, 0, nullptr, nullptr);
+    return std::string(t.begin(), t.end());
+  };
+  ASSERT_EQ(text(), "=B2");
+  xls->InsertAndCopyRange(TXlsCellRange(1, 1, 3, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows, 2);
+  EXPECT_EQ(text(), "=B5");
+  xls->MoveRange(TXlsCellRange(5, 2, 5, 2), 40, 7, 0);
+  EXPECT_EQ(text(), "=G40");
+  xls->DeleteRange(TXlsCellRange(40, 1, 40, 1), TVevInsertMode::InsertWholeRows);
+  EXPECT_EQ(text(), "=#REF!");
 }
