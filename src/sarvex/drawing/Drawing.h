@@ -64,7 +64,7 @@ public:
                           TSheetInfo& sheetInfo) override;
   void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) override;
   void UpdateDeletedRanges(TDeletedRanges& deletedRanges) override;
-  // The client data of the OBJ with the id (16 bits compared), or null.
+  // The client-data record of the object with the id, or null.
   TEscherClientDataRecord* FindObjId(int32_t objId) const;
   // Takes the top-level object of the anchor out of the drawing, with its comment's NOTE record.
   void RemoveObject(TEscherBaseClientAnchorRecord* anchor, TMiscRecordList* notes);

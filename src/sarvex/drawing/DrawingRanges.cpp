@@ -104,11 +104,7 @@ std::u16string TDrawing::NotFollowingRanges() const {
 }
 
 TEscherClientDataRecord* TDrawing::FindObjId(int32_t objId) const {
-  if (!DwgCache->Obj) return nullptr;
-  for (TEscherClientDataRecord* rec : DwgCache->Obj->Items)
-    if (dynamic_cast<RUrObj*>(rec->ClientData.get()) && (rec->ClientData->GetId() & 0xFFFF) == (objId & 0xFFFF))
-      return rec;
-  return nullptr;
+  return DwgCache->Obj ? DwgCache->Obj->GetObj(objId) : nullptr;
 }
 
 void TDrawing::RemoveObject(TEscherBaseClientAnchorRecord* anchor, TMiscRecordList* notes) {
@@ -238,19 +234,19 @@ void TDrawing::ClearRange(const TXlsCellRange& range, TMiscRecordList* notes) {
 void TDrawing::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                                   TSheetInfo& sheetInfo) {
   if (!DwgCache->Obj) return;
-  for (TEscherClientDataRecord* rec : DwgCache->Obj->Items)
+  for (TEscherClientDataRecord* rec : DwgCache->Obj->Items())
     if (rec->ClientData) rec->ClientData->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
 }
 
 void TDrawing::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
   if (!DwgCache->Obj) return;
-  for (TEscherClientDataRecord* rec : DwgCache->Obj->Items)
+  for (TEscherClientDataRecord* rec : DwgCache->Obj->Items())
     if (rec->ClientData) rec->ClientData->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
 }
 
 void TDrawing::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
   if (!DwgCache->Obj) return;
-  for (TEscherClientDataRecord* rec : DwgCache->Obj->Items)
+  for (TEscherClientDataRecord* rec : DwgCache->Obj->Items())
     if (rec->ClientData) rec->ClientData->UpdateDeletedRanges(deletedRanges);
 }
 

@@ -148,7 +148,7 @@ TEST(DrawingRangesTest, NotesAndCommentBoxesFollowTheirCellsAndGoWithThem) {
   };
   const auto comments = [&] {
     std::set<int32_t> ids;
-    for (TEscherClientDataRecord* rec : DrawingOf(*xls, 0).DwgCache->Obj->Items)
+    for (TEscherClientDataRecord* rec : DrawingOf(*xls, 0).DwgCache->Obj->Items())
       if (auto* obj = dynamic_cast<RUrObj*>(rec->ClientData.get()); obj && obj->Get_ObjType() == TObjType::Comment)
         ids.insert(obj->GetId());
     return ids;

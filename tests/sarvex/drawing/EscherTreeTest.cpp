@@ -450,7 +450,7 @@ TEST(EscherObjectIdTest, IdsPastSixteenBitsAreRenumberedWithTheirNotes) {
   const size_t first = 8 + 16 + 8 + shape;
   const auto loaded = RoundTrip(WithObjs(tree, {first, first + shape, tree.size()}));
   TDrawing& drawing = *loaded->Drawing;
-  const auto& objects = drawing.DwgCache->Obj->Items;
+  const auto& objects = drawing.DwgCache->Obj->Items();
   ASSERT_EQ(objects.size(), 3u);
   objects[0]->ClientData->SetId(40000);
   EXPECT_FALSE(drawing.RenumberObjectsIfNeeded(nullptr));
