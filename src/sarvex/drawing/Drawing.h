@@ -57,6 +57,8 @@ public:
                           TMiscRecordList* notes) override;
   void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo,
                    TMiscRecordList* notes) override;
+  void CheckMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                      const TMiscRecordList* notes) const override;
   void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
                  TMiscRecordList* notes) override;
   void ClearRange(const TXlsCellRange& range, TMiscRecordList* notes) override;

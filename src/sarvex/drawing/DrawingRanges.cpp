@@ -24,6 +24,8 @@ namespace {
 constexpr int32_t NoteRecordId = 0x001C;
 constexpr XlsErr ErrInvalidRows{43};
 constexpr XlsErr ErrInvalidCols{44};
+constexpr XlsErr ErrTooManyRows{49};
+constexpr XlsErr ErrTooManyColumns{50};
 
 // The NOTE record at index, or null for another record or one too short to name a cell.
 TxBaseRecord* NoteAt(const TMiscRecordList& notes, int32_t index) {
@@ -53,6 +55,12 @@ std::vector<int32_t> TakeNotesIn(TMiscRecordList* notes, const TXlsCellRange& ra
   return ids;
 }
 
+// A NOTE record holds a 16-bit row and an 8-bit column: a note cannot go past them.
+void CheckNoteCell(int32_t row, int32_t col) {
+  if (row > 0xFFFF) XlsMessages::ThrowException(ErrTooManyRows, {row + 1, 0x10000});
+  if (col > 0xFF) XlsMessages::ThrowException(ErrTooManyColumns, {col + 1, 0x100});
+}
+
 // Shifts the cells of the notes for rows or columns inserted (counts > 0) or deleted (< 0) at
 // block; a note pushed off the sheet is refused before any note changes.
 void ShiftNotes(TMiscRecordList* notes, const TXlsCellRange& block, int64_t rowCount, int64_t colCount, bool apply) {
@@ -65,6 +73,7 @@ void ShiftNotes(TMiscRecordList* notes, const TXlsCellRange& block, int64_t rowC
       if (colCount > 0) XlsMessages::ThrowException(ErrInvalidCols, {TVevConsts::Get_MaxColCount()});
       continue; // deleted notes were taken out before
     }
+    CheckNoteCell(cell.Top, cell.Left);
     if (apply) {
       note->SetWord(0, cell.Top);
       note->SetWord(2, cell.Left);
@@ -195,6 +204,13 @@ void TDrawing::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t
   FollowNotes(before, notes);
   ArrangeAnchors(range, -rowCount, -colCount, sheetInfo);
   ArrangeInsertRange(range, -rowCount, -colCount, sheetInfo);
+}
+
+void TDrawing::CheckMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                              const TMiscRecordList* notes) const {
+  for (int32_t i = 0; notes && i < notes->Get_Count(); ++i)
+    if (const TxBaseRecord* note = NoteAt(*notes, i); note && Inside(NoteCell(*note), range))
+      CheckNoteCell(note->GetWord(0) + newRow - range.Top, note->GetWord(2) + newCol - range.Left);
 }
 
 void TDrawing::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,

@@ -109,6 +109,8 @@ public:
                                   TMiscRecordList* notes) = 0;
   virtual void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo,
                            TMiscRecordList* notes) = 0;
+  virtual void CheckMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                              const TMiscRecordList* notes) const = 0;
   virtual void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
                          TMiscRecordList* notes) = 0;
   // Objects wholly inside the cells, and the notes of the cells with their comments, go.

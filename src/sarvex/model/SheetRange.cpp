@@ -177,6 +177,7 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
 }
 
 void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
+  if (Drawing) Drawing->CheckMoveRange(range, newRow, newCol, Notes.get());
   if (Cells) Cells->MoveRange(range, newRow, newCol, sheetInfo);
   if (MergedCells) MergedCells->MoveRange(range, newRow, newCol, sheetInfo);
   if (DataValidations) DataValidations->MoveRange(range, newRow, newCol, sheetInfo);

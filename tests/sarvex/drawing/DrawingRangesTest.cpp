@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/ErrorOf.h"
 #include "MissingRequirement.h"
 #include "TestPaths.h"
 #include "TestTempDir.h"
@@ -172,6 +173,10 @@ TEST(DrawingRangesTest, NotesAndCommentBoxesFollowTheirCellsAndGoWithThem) {
   expected.erase(b4);
   EXPECT_EQ(notes(), expected);
   EXPECT_EQ(comments(), (std::set<int32_t>{c6, f7}));
+  // A NOTE record cannot hold a row past 65,536: such a move is refused before anything moves.
+  EXPECT_EQ(sarvex::test::ErrorOf([&] { xls->MoveRange(TXlsCellRange(6, 3, 6, 3), 70000, 3, 0); }),
+            u"Too many rows (70000): The maximum number of rows supported by this file format is 65536.");
+  EXPECT_EQ(notes(), expected);
   // Moving C6 onto F7 carries its note; F7's note and comment are overwritten.
   xls->MoveRange(TXlsCellRange(6, 3, 6, 3), 7, 6, 0);
   EXPECT_EQ(notes(), (std::map<int32_t, std::pair<int32_t, int32_t>>{{c6, {6, 5}}}));

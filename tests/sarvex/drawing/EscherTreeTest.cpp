@@ -521,6 +521,8 @@ TEST(EscherSolverTest, RulesFindTheirShapesAndAnAlignRuleLoadsButStopsChanges) {
               TEscherRecord::Clone(solver->ContainedRecords->Get_Item(0), 0, 0, nullptr, nullptr, nullptr);
             }),
             u"This file has a not implemented kind of record: Align Rule");
+  // Range edits of the sheet are refused for it before anything changes.
+  EXPECT_EQ(loaded->Drawing->NotFollowingRanges(), u"Align Rule");
   // Written with the instance counting its one rule.
   TRecordingStream out;
   TSaveData save = NoSaveData();
