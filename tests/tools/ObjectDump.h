@@ -102,7 +102,7 @@ inline void ShapeLines(int32_t sheet, const sarvex::TEscherRecord& rec, std::str
 inline const sarvex::TTXO* CommentText(const sarvex::TDrawing* drawing, int32_t objId) {
   using namespace sarvex;
   if (!drawing || !drawing->DwgCache->Obj) return nullptr;
-  for (const TEscherClientDataRecord* rec : drawing->DwgCache->Obj->Items) {
+  for (const TEscherClientDataRecord* rec : drawing->DwgCache->Obj->Items()) {
     const auto* obj = dynamic_cast<const RUrObj*>(rec->ClientData.get());
     if (!obj || obj->GetId() != objId || !rec->Get_Parent()) continue;
     if (const auto* box = rec->Get_Parent()->FindRec<TEscherClientTextBoxRecord>()) return box->Txo();

@@ -1,6 +1,8 @@
-// xls-resave [--password P] IN OUT: opens the workbook IN (with the open password P when it is
-// encrypted) and saves it as OUT in the format OUT's extension names: ".xls" or ".xlsx" (in any
-// case); any other extension is refused before IN is read. The save's clock is fixed
+// xls-resave [--password P] [--insert-rows S R N | --delete-rows S R N]... IN OUT: opens the
+// workbook IN (with the open password P when it is encrypted), inserts N empty whole rows before
+// row R of sheet S, or deletes N whole rows from row R on (rows and sheets counted from 1, as the
+// workbook API does; edits in the order given), and saves it as OUT in the format OUT's extension
+// names: ".xls" or ".xlsx" (in any case); any other extension is refused before IN is read. The save's clock is fixed
 // (2000-01-01 00:00 UTC), so the same input always gives the same bytes.
 // The save goes through the library's own file save: the whole file is written beside OUT and
 // renamed over it, so a failed save leaves a previous OUT as it was.
@@ -12,12 +14,15 @@
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/Protection.h"
+#include "sarvex/core/VevConsts.h"
 #include "sarvex/drawing/Drawing.h"
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace sarvex;
 
@@ -33,7 +38,7 @@ std::string OneLine(std::string text) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: xls-resave [--password P] IN OUT\n");
+  std::fprintf(stderr, "usage: xls-resave [--password P] [--insert-rows S R N | --delete-rows S R N]... IN OUT\n");
   return 2;
 }
 
@@ -52,6 +57,35 @@ TFileFormats OutputFormat(const std::string& path) {
   if (ext == ".xls") return TFileFormats::Xls;
   if (ext == ".xlsx") return TFileFormats::Xlsx;
   return TFileFormats::Automatic;
+}
+
+// One row edit of the command line.
+struct TRowEdit {
+  bool Insert = true;
+  int32_t Sheet = 0, Row = 0, Count = 0;
+};
+
+// A positive whole number of at most nine digits, or 0.
+int32_t Positive(std::string_view text) {
+  if (text.empty() || text.size() > 9) return 0;
+  int32_t value = 0;
+  for (const char ch : text) {
+    if (ch < '0' || ch > '9') return 0;
+    value = value * 10 + (ch - '0');
+  }
+  return value;
+}
+
+// Editing a sheet other than the active one makes it the active sheet of the save.
+void Apply(TXlsFile& xls, const TRowEdit& edit) {
+  if (xls.Get_ActiveSheet() != edit.Sheet) xls.Set_ActiveSheet(edit.Sheet);
+  const int64_t last = static_cast<int64_t>(edit.Row) + edit.Count - 1;
+  if (last > TVevConsts::Get_MaxRowCount()) throw std::runtime_error("rows past the end of the sheet");
+  const TXlsCellRange rows(edit.Row, 1, static_cast<int32_t>(last), 1);
+  if (edit.Insert)
+    xls.InsertAndCopyRange(rows, edit.Row, 1, 1, TVevInsertMode::InsertWholeRows, 2);
+  else
+    xls.DeleteRange(rows, TVevInsertMode::InsertWholeRows);
 }
 
 // Runs one step; a failure is reported against path. The system's reason of a file error is
@@ -79,6 +113,15 @@ int main(int argc, char** argv) {
     password = morvaine::runtime::Utf8ToUtf16(argv[arg + 1]);
     arg += 2;
   }
+  std::vector<TRowEdit> edits;
+  while (arg < argc && (std::string_view(argv[arg]) == "--insert-rows" || std::string_view(argv[arg]) == "--delete-rows")) {
+    if (arg + 3 >= argc) return Usage();
+    TRowEdit edit{std::string_view(argv[arg]) == "--insert-rows", Positive(argv[arg + 1]), Positive(argv[arg + 2]),
+                  Positive(argv[arg + 3])};
+    if (edit.Sheet == 0 || edit.Row == 0 || edit.Count == 0) return Usage();
+    edits.push_back(edit);
+    arg += 4;
+  }
   if (argc - arg != 2) return Usage();
   const std::string inPath = argv[arg], outPath = argv[arg + 1];
   const TFileFormats format = OutputFormat(outPath);
@@ -96,6 +139,7 @@ int main(int argc, char** argv) {
     xls.Protection().OnPassword = [&password](TSarvexObject*, TOnPasswordEventArgs& e) { e.Password = password; };
   int status = 0;
   if (!Step(inPath, [&] { xls.Open(morvaine::runtime::Utf8ToUtf16(inPath)); }, status)) return status;
+  if (!Step(inPath, [&] { for (const TRowEdit& edit : edits) Apply(xls, edit); }, status)) return status;
   if (!Step(outPath, [&] { xls.Save(morvaine::runtime::Utf8ToUtf16(outPath), format, u','); }, status)) return status;
   return 0;
 }

@@ -79,6 +79,9 @@ void TDrawing::LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globa
   DwgCache->Solver = nullptr;
   DwgCache->Shape = std::make_unique<TEscherShapeCache>();
   DwgCache->Obj = std::make_unique<TEscherObjCache>();
+  DwgCache->Anchor = std::make_unique<TEscherAnchorCache>();
+  DwgCache->Blip = std::make_unique<TEscherOPTCache>();
+  DwgCache->OptByName = std::make_unique<TEscherOptByNameCache>();
 
   TEscherLoadContext context{&loader, Get_DwgGroupCache(), DwgCache.get(), Get_HeaderImage(), onChartSheet, RecordId, 0};
   const int32_t prefix = static_cast<int32_t>(RecordPrefix.size());
@@ -152,7 +155,7 @@ bool TDrawing::RenumberObjectsIfNeeded(TMiscRecordList* notes) {
   if (!DwgCache->Obj) return false;
   std::vector<TBaseClientData*> objects;
   bool needed = DwgCache->MaxObjId > 0xFFFF;
-  for (TEscherClientDataRecord* rec : DwgCache->Obj->Items)
+  for (TEscherClientDataRecord* rec : DwgCache->Obj->Items())
     if (rec->ClientData && rec->ClientData->ObjRecord() == TClientType::Obj) {
       objects.push_back(rec->ClientData.get());
       needed = needed || rec->ClientData->GetId() > 0xFFFF;

@@ -6,7 +6,9 @@
 // drawing writer it also lists its top-level objects with their option tables; the objects of a
 // loaded tree reach that list with the object model of the sheet drawing.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "sarvex/drawing/EscherOPTRecord.h"
@@ -16,6 +18,8 @@
 namespace sarvex {
 
 class TDrawingGroup;
+class TEscherBaseClientAnchorRecord;
+class TEscherClientDataRecord;
 class TMiscRecordList;
 
 class TDrawing : public ISheetDrawing {
@@ -42,6 +46,30 @@ public:
   int64_t TotalSize(TExcelFile* context) const;
   bool IsEmpty() const override { return !DgContainer; }
   bool Get_HeaderImage() const { return !RecordPrefix.empty(); }
+
+  // Range edits of the sheet (DrawingRanges.cpp).
+  std::u16string NotFollowingRanges() const override;
+  void CheckInsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
+                               int32_t colCount, int32_t copyMode, TVevInsertMode insertMode,
+                               const TMiscRecordList* notes) const override;
+  void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
+                          int32_t colCount, TVevInsertMode insertMode, TSheetInfo& sheetInfo,
+                          TMiscRecordList* notes) override;
+  void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo,
+                   TMiscRecordList* notes) override;
+  void CheckMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                      const TMiscRecordList* notes) const override;
+  void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
+                 TMiscRecordList* notes) override;
+  void ClearRange(const TXlsCellRange& range, TMiscRecordList* notes) override;
+  void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                          TSheetInfo& sheetInfo) override;
+  void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) override;
+  void UpdateDeletedRanges(TDeletedRanges& deletedRanges) override;
+  // The client-data record of the object with the id, or null.
+  TEscherClientDataRecord* FindObjId(int32_t objId) const;
+  // Takes the top-level object of the anchor out of the drawing, with its comment's NOTE record.
+  void RemoveObject(TEscherBaseClientAnchorRecord* anchor, TMiscRecordList* notes);
   TEscherDwgGroupCache* Get_DwgGroupCache() const;
 
   // Top-level objects; 0 without any.
@@ -61,6 +89,14 @@ public:
 
 private:
   int32_t ContinueId() const;
+  // Removes the objects of the comments with the ids, and the anchors' objects that go.
+  template <class F>
+  void RemoveObjects(const std::vector<int32_t>& commentIds, TMiscRecordList* notes, F&& goes);
+  // Anchors of objects other than comments follow rows and columns inserted or deleted.
+  void ArrangeAnchors(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
+  // Comment boxes keep their distance from their cells: each moves as its note moved since
+  // before (object id to row and column).
+  void FollowNotes(const std::map<int32_t, std::pair<int32_t, int32_t>>& before, const TMiscRecordList* notes);
   std::vector<std::unique_ptr<TEscherOPTRecord>> FObjects;
 };
 

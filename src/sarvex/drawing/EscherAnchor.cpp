@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/core/XlsCellRange.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/EscherShapes.h"
+#include "sarvex/drawing/UrObj.h"
 
 namespace sarvex {
 
@@ -36,6 +40,35 @@ int32_t Compare(T a, T b) {
 
 } // namespace
 
+TEscherBaseClientAnchorRecord::~TEscherBaseClientAnchorRecord() {
+  if (DwgCache && !DwgCache->Destroying && DwgCache->Anchor) DwgCache->Anchor->Remove(this);
+}
+
+void TEscherBaseClientAnchorRecord::Init() {
+  if (DwgCache && DwgCache->Anchor) DwgCache->Anchor->Add(this);
+}
+
+std::unique_ptr<TEscherRecord> TEscherBaseClientAnchorRecord::DoCopyTo(int32_t rowOfs, int32_t colOfs,
+                                                                       TEscherDwgCache* dwgCache,
+                                                                       TEscherDwgGroupCache* dwgGroupCache,
+                                                                       TSheetInfo* sheetInfo) const {
+  std::unique_ptr<TEscherRecord> result = TEscherDataRecord::DoCopyTo(rowOfs, colOfs, dwgCache, dwgGroupCache, sheetInfo);
+  static_cast<TEscherBaseClientAnchorRecord&>(*result).Init();
+  return result;
+}
+
+bool TEscherBaseClientAnchorRecord::AllowCopy(bool, int32_t, int32_t, int32_t, int32_t, bool& inside) const {
+  inside = false;
+  return false;
+}
+
+bool TEscherBaseClientAnchorRecord::AllowDelete(int32_t, int32_t, int32_t, int32_t) const { return false; }
+
+void TEscherAnchorCache::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                            TSheetInfo* sheetInfo) const {
+  for (TEscherBaseClientAnchorRecord* anchor : FList) anchor->ArrangeInsertRange(range, rowCount, colCount, sheetInfo, false);
+}
+
 void TEscherBaseClientAnchorRecord::Sync() {
   Data = GetBiff8Data();
   TotalDataSize = LoadedDataSize = static_cast<int32_t>(Data.size());
@@ -53,7 +86,9 @@ void TEscherBaseClientAnchorRecord::SaveToStream(IDataStream& dataStream, TSaveD
 TEscherImageAnchorRecord::TEscherImageAnchorRecord(const TEscherRecordHeader& header,
                                                    TEscherDwgGroupCache* dwgGroupCache, TEscherDwgCache* dwgCache,
                                                    TEscherContainerRecord* parent, bool onChartSheet)
-    : TEscherBaseClientAnchorRecord(header, dwgGroupCache, dwgCache, parent), OnChartSheet(onChartSheet) {}
+    : TEscherBaseClientAnchorRecord(header, dwgGroupCache, dwgCache, parent), OnChartSheet(onChartSheet) {
+  Init();
+}
 
 std::unique_ptr<TEscherImageAnchorRecord> TEscherImageAnchorRecord::CreateFromData(
     const TClientAnchor& anchor, TEscherDwgGroupCache* dwgGroupCache, TEscherDwgCache* dwgCache,
@@ -148,12 +183,108 @@ void TEscherImageAnchorRecord::SetAnchor(const TClientAnchor& anchor) {
   OnChartSheet = anchor.OnChartSheet;
 }
 
+std::unique_ptr<TEscherRecord> TEscherImageAnchorRecord::DoCopyTo(int32_t rowOfs, int32_t colOfs,
+                                                                  TEscherDwgCache* dwgCache,
+                                                                  TEscherDwgGroupCache* dwgGroupCache,
+                                                                  TSheetInfo* sheetInfo) const {
+  std::unique_ptr<TEscherRecord> result =
+      TEscherBaseClientAnchorRecord::DoCopyTo(rowOfs, colOfs, dwgCache, dwgGroupCache, sheetInfo);
+  auto& copy = static_cast<TEscherImageAnchorRecord&>(*result);
+  if (!OnChartSheet) {
+    copy.Row1 += rowOfs;
+    copy.Row2 += rowOfs;
+    copy.Col1 += colOfs;
+    copy.Col2 += colOfs;
+  }
+  return result;
+}
+
+void TEscherImageAnchorRecord::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                                  TSheetInfo* sheetInfo, bool force) {
+  if (OnChartSheet || Row2 < range.Top || Col2 < range.Left) return;
+  TEscherBaseClientAnchorRecord::ArrangeInsertRange(range, rowCount, colCount, sheetInfo, force);
+  const int64_t maxRow = TVevConsts::Get_Max_Rows(), maxCol = TVevConsts::Get_Max_Columns();
+  const int64_t dr = static_cast<int64_t>(range.RowCount()) * rowCount;
+  const int64_t dc = static_cast<int64_t>(range.ColCount()) * colCount;
+  const auto clampTo = [](int64_t v, int64_t low, int64_t high) {
+    return static_cast<int32_t>(std::clamp(v, std::min(low, high), high));
+  };
+  const auto inCols = [&](int32_t col) { return col >= range.Left && col <= range.Right; };
+  const auto inRows = [&](int32_t row) { return row >= range.Top && row <= range.Bottom; };
+  const TVevAnchorType type = force ? TVevAnchorType::MoveNoResize : AnchorType();
+  if (type == TVevAnchorType::MoveAndResize) {
+    // Each corner moves by itself; a corner pulled into deleted cells lands on their first edge.
+    const auto moveCorner = [&](int32_t& cell, int32_t& offset, int64_t delta, int32_t low, int64_t high) {
+      const int64_t v = cell + delta;
+      if (v < low) offset = 0;
+      cell = clampTo(v, low, high);
+    };
+    if (Row1 >= range.Top && inCols(Col1)) moveCorner(Row1, Dy1, dr, range.Top, maxRow);
+    if (inCols(Col1)) moveCorner(Row2, Dy2, dr, range.Top, maxRow);
+    if (Col1 >= range.Left && inRows(Row1)) moveCorner(Col1, Dx1, dc, range.Left, maxCol);
+    if (inRows(Row1)) moveCorner(Col2, Dx2, dc, range.Left, maxCol);
+  } else if (type == TVevAnchorType::MoveNoResize) {
+    // The object moves whole and keeps the cells it spans.
+    if ((Row1 >= range.Top && inCols(Col1)) || force) {
+      const int32_t old = Row1;
+      Row1 = clampTo(Row1 + dr, range.Top, maxRow);
+      Row2 = clampTo(static_cast<int64_t>(Row2) + Row1 - old, Row1, maxRow);
+    }
+    if ((Col1 >= range.Left && inRows(Row1)) || force) {
+      const int32_t old = Col1;
+      Col1 = clampTo(Col1 + dc, range.Left, maxCol);
+      Col2 = clampTo(static_cast<int64_t>(Col2) + Col1 - old, Col1, maxCol);
+    }
+  }
+  // Objects that neither move nor resize keep their cells.
+}
+
+void TEscherImageAnchorRecord::ArrangeMoveRange(int32_t rowOffset, int32_t colOffset) {
+  if (AnchorType() != TVevAnchorType::NoMoveNoResize) ShiftCells(rowOffset, colOffset);
+}
+
+void TEscherImageAnchorRecord::ShiftCells(int32_t rowOffset, int32_t colOffset) {
+  if (OnChartSheet) return;
+  const int64_t maxRow = TVevConsts::Get_Max_Rows(), maxCol = TVevConsts::Get_Max_Columns();
+  const auto shift = [](int32_t& cell, int64_t delta, int64_t max) {
+    cell = static_cast<int32_t>(std::clamp<int64_t>(cell + delta, 0, max));
+  };
+  shift(Row1, rowOffset, maxRow);
+  shift(Row2, rowOffset, maxRow);
+  shift(Col1, colOffset, maxCol);
+  shift(Col2, colOffset, maxCol);
+}
+
+bool TEscherImageAnchorRecord::AllowCopy(bool copyFixed, int32_t firstRow, int32_t lastRow, int32_t firstCol,
+                                         int32_t lastCol, bool& inside) const {
+  inside = OnChartSheet || (Row1 >= firstRow && Row2 <= lastRow && Col1 >= firstCol && Col2 <= lastCol);
+  if (OnChartSheet) return false;
+  switch (Flags & 3) {
+  case 0:
+  case 2: return inside;
+  case 3: return inside && copyFixed;
+  default: return false;
+  }
+}
+
+bool TEscherImageAnchorRecord::AllowDelete(int32_t firstRow, int32_t lastRow, int32_t firstCol, int32_t lastCol) const {
+  if (OnChartSheet || AnchorType() == TVevAnchorType::NoMoveNoResize) return false;
+  return Row1 >= firstRow && Row2 <= lastRow && Col1 >= firstCol && Col2 <= lastCol;
+}
+
+bool TEscherImageAnchorRecord::IsThisComment() const {
+  const auto* obj = RUrObj::OfShape(Parent);
+  return obj && obj->Get_ObjType() == TObjType::Comment;
+}
+
 // ---- header and footer anchors
 
 TEscherHeaderAnchorRecord::TEscherHeaderAnchorRecord(const TEscherRecordHeader& header,
                                                      TEscherDwgGroupCache* dwgGroupCache, TEscherDwgCache* dwgCache,
                                                      TEscherContainerRecord* parent)
-    : TEscherBaseClientAnchorRecord(header, dwgGroupCache, dwgCache, parent) {}
+    : TEscherBaseClientAnchorRecord(header, dwgGroupCache, dwgCache, parent) {
+  Init();
+}
 
 std::unique_ptr<TEscherRecord> TEscherHeaderAnchorRecord::MemberwiseClone() const {
   return std::unique_ptr<TEscherRecord>(new TEscherHeaderAnchorRecord(*this));

@@ -12,9 +12,21 @@ namespace sarvex {
 class TEscherBaseClientAnchorRecord : public TEscherDataRecord {
 public:
   using TEscherDataRecord::TEscherDataRecord;
+  // Leaves the anchor list of its drawing.
+  ~TEscherBaseClientAnchorRecord() override;
+  // A copy of the record that joins the anchor list of the copy's drawing.
+  std::unique_ptr<TEscherRecord> DoCopyTo(int32_t rowOfs, int32_t colOfs, TEscherDwgCache* dwgCache,
+                                          TEscherDwgGroupCache* dwgGroupCache, TSheetInfo* sheetInfo) const override;
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, TBreakList* breakList) const override;
   // The data bytes as written.
   virtual std::vector<uint8_t> GetBiff8Data() const = 0;
+  // Whether the object goes with a copy of the cells from first to last row and column; inside
+  // tells whether it lies wholly within them. Header and footer pictures never do.
+  virtual bool AllowCopy(bool copyFixed, int32_t firstRow, int32_t lastRow, int32_t firstCol, int32_t lastCol,
+                         bool& inside) const;
+  // Whether the object goes when those cells are deleted.
+  virtual bool AllowDelete(int32_t firstRow, int32_t lastRow, int32_t firstCol, int32_t lastCol) const;
+  virtual bool IsThisComment() const { return false; }
 
   int32_t Row1 = 0;
   int32_t Col1 = 0;
@@ -23,6 +35,8 @@ protected:
   TEscherBaseClientAnchorRecord(const TEscherBaseClientAnchorRecord&) = default;
   // The bytes follow the fields.
   void Sync();
+  // Joins the anchor list of its drawing (made or copied).
+  void Init();
 };
 
 class TEscherImageAnchorRecord : public TEscherBaseClientAnchorRecord {
@@ -37,10 +51,27 @@ public:
                                                                   TEscherDwgCache* dwgCache,
                                                                   TEscherContainerRecord* parent, bool onChartSheet);
   std::unique_ptr<TEscherRecord> MemberwiseClone() const override;
+  // A copy for another place: its cells shifted by the offsets on a worksheet.
+  std::unique_ptr<TEscherRecord> DoCopyTo(int32_t rowOfs, int32_t colOfs, TEscherDwgCache* dwgCache,
+                                          TEscherDwgGroupCache* dwgGroupCache, TSheetInfo* sheetInfo) const override;
   // Reads the fields; an anchor of another length is refused.
   void AfterCreate() override;
   std::vector<uint8_t> GetBiff8Data() const override;
   int32_t CompareRec(const TEscherRecord* other) const override;
+  // Follows rows and columns inserted (counts > 0) or deleted (< 0) as its placement says; force
+  // moves it whole whatever its placement. Only for the sheet that holds the drawing.
+  void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo* sheetInfo,
+                          bool force) override;
+  // Moved cells carry the object by the offsets, unless it stays where it is on the sheet.
+  void ArrangeMoveRange(int32_t rowOffset, int32_t colOffset);
+  // Moves the object whole by the offsets whatever its placement (a comment following its cell),
+  // kept on the sheet.
+  void ShiftCells(int32_t rowOffset, int32_t colOffset);
+  bool AllowCopy(bool copyFixed, int32_t firstRow, int32_t lastRow, int32_t firstCol, int32_t lastCol,
+                 bool& inside) const override;
+  bool AllowDelete(int32_t firstRow, int32_t lastRow, int32_t firstCol, int32_t lastCol) const override;
+  // The shape is a cell comment (its OBJ is a note).
+  bool IsThisComment() const override;
 
   TVevAnchorType AnchorType() const;
   TClientAnchor GetAnchor() const;

@@ -70,6 +70,8 @@ TEscherOPTRecord::TEscherOPTRecord(const TClientAnchor& anchor, std::unique_ptr<
 
 TEscherOPTRecord::~TEscherOPTRecord() {
   if (DwgCache && DwgCache->Destroying) return;
+  if (DwgCache && DwgCache->OptByName) DwgCache->OptByName->Remove(this);
+  if (DwgCache && DwgCache->Blip) DwgCache->Blip->Remove(this);
   // The pictures this table counted lose one reference each.
   for (int32_t id : BlipIds) {
     const auto found = Options.find(id);
@@ -93,7 +95,33 @@ std::unique_ptr<TEscherRecord> TEscherOPTRecord::DoCopyTo(int32_t rowOfs, int32_
     copy.BlipIds.push_back(id);
     if (TEscherBSERecord* bse = copy.Options[id].BSE) bse->AddRef();
   }
+  copy.Register();
   return result;
+}
+
+void TEscherOPTRecord::Register() {
+  if (!DwgCache) return;
+  if (DwgCache->OptByName) {
+    DwgCache->OptByName->AddShapeName(this);
+    DwgCache->OptByName->AddShapeId(this);
+  }
+  if (DwgCache->Blip && !BlipIds.empty()) DwgCache->Blip->Add(this);
+}
+
+std::u16string TEscherOPTRecord::Get_ShapeName() const { return Has(0x380) ? GetString(0x380) : std::u16string(); }
+
+void TEscherOPTRecord::Set_ShapeName(const std::u16string& name) {
+  if (DwgCache && DwgCache->OptByName) DwgCache->OptByName->Remove(this);
+  if (name.empty())
+    RemoveProperty(0x380);
+  else
+    SetStringProperty(0x380, name);
+  if (DwgCache && DwgCache->OptByName) DwgCache->OptByName->AddShapeName(this);
+}
+
+int64_t TEscherOPTRecord::GetShapeId() const {
+  const auto* container = dynamic_cast<const TEscherSpContainerRecord*>(Parent);
+  return container && container->Sp ? container->Sp->Get_ShapeId() : -1;
 }
 
 bool TEscherOPTRecord::IsIMSOArray(int32_t id) {
@@ -163,6 +191,7 @@ void TEscherOPTRecord::AfterCreate() {
     }
   }
   Sync();
+  Register();
 }
 
 const TEscherSubRecordValue* TEscherOPTRecord::Get(int32_t id) const {

@@ -68,6 +68,12 @@ public:
   void RemoveProperty(int32_t id);
   void RemoveProperties(int32_t firstId, int32_t lastId);
   int32_t Get_Count() const { return static_cast<int32_t>(Options.size()); }
+  // The shape name (wzName); empty without one.
+  std::u16string Get_ShapeName() const;
+  // Renames the shape, keeping the name index current.
+  void Set_ShapeName(const std::u16string& name);
+  // The id of the shape record beside the table; -1 without one.
+  int64_t GetShapeId() const;
 
   // ---- the shape as the XLSX drawing writer sees it
   TClientAnchor GetAnchor() const { return FAnchor; }
@@ -93,6 +99,7 @@ private:
   TEscherOPTRecord(const TEscherOPTRecord&) = default;
   // Header instance, sizes and bytes follow the table.
   void Sync();
+  // Joins the name, id and image indexes of its drawing.
   void Register();
   void SetValue(int32_t id, TEscherSubRecordValue value);
 

@@ -397,7 +397,25 @@ bool TEscherShapeCache::Find(int64_t shapeId, int32_t& index) {
   index = static_cast<int32_t>(at - Items.begin());
   return at != Items.end() && (*at)->Get_ShapeId() == shapeId;
 }
-void TEscherObjCache::Remove(const TEscherClientDataRecord* rec) { std::erase(Items, rec); }
+void TEscherObjCache::Remove(const TEscherClientDataRecord* rec) {
+  if (!rec) return;
+  Records.Remove(rec);
+  if (ById) {
+    const auto found = ById->find(rec->Get_ObjId());
+    if (found != ById->end() && found->second == rec) ById->erase(found);
+  }
+  if (Indexed > 0) --Indexed;
+}
+
+TEscherClientDataRecord* TEscherObjCache::GetObj(int32_t id) {
+  const std::lock_guard<std::mutex> guard(Lock);
+  if (!ById) ById = std::make_unique<std::unordered_map<int32_t, TEscherClientDataRecord*>>();
+  const std::vector<TEscherClientDataRecord*>& items = Records.Items();
+  for (int32_t i = Records.Count() - 1; i >= Indexed; --i) (*ById)[items[static_cast<size_t>(i)]->Get_ObjId()] = items[static_cast<size_t>(i)];
+  Indexed = Records.Count();
+  const auto found = ById->find(id);
+  return found == ById->end() ? nullptr : found->second;
+}
 
 // ---- break list
 

@@ -5,11 +5,14 @@
 // is cut into BIFF8 records on save, with the loader that reads a tree back from them.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "sarvex/core/SarvexObject.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/EscherRecordCache.h"
 #include "sarvex/model/BaseRecord.h"
 #include "sarvex/styles/ImageUtils.h"
 
@@ -231,12 +234,25 @@ public:
   bool Sorted = false;
 };
 
-// Client-data records of a drawing, by registration order.
+// Client-data records of a drawing, by registration order, with an index by object id that is
+// brought up to date on lookup (the records get their ids after they join).
 class TEscherObjCache {
 public:
-  void Add(TEscherClientDataRecord* rec) { Items.push_back(rec); }
+  void Add(TEscherClientDataRecord* rec) { Records.Add(rec); }
   void Remove(const TEscherClientDataRecord* rec);
-  std::vector<TEscherClientDataRecord*> Items;
+  // The record whose client data has the id, or null; among records sharing an id and indexed
+  // in one go, the earliest.
+  TEscherClientDataRecord* GetObj(int32_t id);
+  int32_t Get_Count() const { return Records.Count(); }
+  TEscherClientDataRecord* Get_Item(int32_t index) const { return Records.Item(index); }
+  const std::vector<TEscherClientDataRecord*>& Items() const { return Records.Items(); }
+
+private:
+  TEscherRecordCache<TEscherClientDataRecord> Records;
+  std::unique_ptr<std::unordered_map<int32_t, TEscherClientDataRecord*>> ById;
+  // Guards building ById, so that lookups from several threads may run together.
+  std::mutex Lock;
+  int32_t Indexed = 0;
 };
 
 class TEscherDwgCache : public TCoreEscherDwgCache {
@@ -252,6 +268,9 @@ public:
   TEscherSpgrContainerRecord* Patriarch = nullptr;
   std::unique_ptr<TEscherShapeCache> Shape;
   std::unique_ptr<TEscherObjCache> Obj;
+  std::unique_ptr<TEscherAnchorCache> Anchor;
+  std::unique_ptr<TEscherOPTCache> Blip;
+  std::unique_ptr<TEscherOptByNameCache> OptByName;
 };
 
 class TCoreEscherDwgGroupCache : public TSarvexObject {};

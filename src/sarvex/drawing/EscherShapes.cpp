@@ -107,6 +107,7 @@ TEscherSpRecord::~TEscherSpRecord() {
   if (DwgCache->Dg) DwgCache->Dg->DecShapeCount();
   if (auto* solver = dynamic_cast<TEscherSolverContainerRecord*>(DwgCache->Solver)) solver->DeleteRef(this);
   if (DwgCache->Shape) DwgCache->Shape->Remove(this);
+  if (DwgCache->OptByName) DwgCache->OptByName->RemoveShapeId(Get_ShapeId());
   if (auto* container = dynamic_cast<TEscherSpContainerRecord*>(Parent); container && container->Sp == this)
     container->Sp = nullptr;
 }

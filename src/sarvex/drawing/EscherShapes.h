@@ -12,6 +12,7 @@
 
 namespace sarvex {
 
+class TDeletedRanges;
 class TEscherBSERecord;
 class TWorkbookGlobals;
 
@@ -162,6 +163,11 @@ public:
   virtual void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const = 0;
   virtual int64_t TotalSize(TExcelFile* context) const = 0;
   virtual void ArrangeCopyRange(int32_t rowOfs, int32_t colOfs, TSheetInfo* sheetInfo) {}
+  // Formulas follow inserted, deleted and moved cells and deleted sheets.
+  virtual void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                  TSheetInfo& sheetInfo) {}
+  virtual void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {}
+  virtual void UpdateDeletedRanges(TDeletedRanges& deletedRanges) {}
   virtual bool HasExternRefs() const { return false; }
   virtual TClientType ObjRecord() const { return TClientType::None; }
   virtual bool IsXlsxChart() const { return false; }

@@ -57,8 +57,13 @@ void TEscherSolverContainerRecord::FixPointers() {
 }
 
 void TEscherSolverContainerRecord::CheckShapesCanChange() const {
+  if (HasAlignRule()) RefuseAlignRule();
+}
+
+bool TEscherSolverContainerRecord::HasAlignRule() const {
   for (int32_t i = 0; i < ContainedRecords->Get_Count(); ++i)
-    if (dynamic_cast<const TEscherAlignRuleRecord*>(ContainedRecords->Get_Item(i))) RefuseAlignRule();
+    if (dynamic_cast<const TEscherAlignRuleRecord*>(ContainedRecords->Get_Item(i))) return true;
+  return false;
 }
 
 // ---- rules

@@ -25,6 +25,7 @@ public:
   void FixPointers();
   // An align rule stops copying and deleting the drawing's shapes, naming it.
   void CheckShapesCanChange() const;
+  bool HasAlignRule() const;
 
   int64_t MaxRuleId = 0;
 

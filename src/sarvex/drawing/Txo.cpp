@@ -41,10 +41,20 @@ std::unique_ptr<TBaseClientData> TTXO::DoCopyTo(TSheetInfo* sheetInfo) const {
 }
 
 void TTXO::ArrangeCopyRange(int32_t rowOfs, int32_t colOfs, TSheetInfo* sheetInfo) {
-  if (!LinkedFormula || !sheetInfo) return;
-  TFmlaObjSubrecord holder(0, std::move(LinkedFormula), {}, {});
-  holder.ArrangeCopyRange(rowOfs, colOfs, *sheetInfo);
-  LinkedFormula = std::move(holder.Formula);
+  if (sheetInfo) WithLink([&](TFmlaObjSubrecord& link) { link.ArrangeCopyRange(rowOfs, colOfs, *sheetInfo); });
+}
+
+void TTXO::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                              TSheetInfo& sheetInfo) {
+  WithLink([&](TFmlaObjSubrecord& link) { link.ArrangeInsertRange(range, rowCount, colCount, sheetInfo); });
+}
+
+void TTXO::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
+  WithLink([&](TFmlaObjSubrecord& link) { link.ArrangeMoveRange(range, newRow, newCol, sheetInfo); });
+}
+
+void TTXO::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
+  WithLink([&](TFmlaObjSubrecord& link) { link.UpdateDeletedRanges(deletedRanges); });
 }
 
 int32_t TTXO::Get_TextRotation() const {

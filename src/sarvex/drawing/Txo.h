@@ -36,6 +36,10 @@ public:
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const override;
   int64_t TotalSize(TExcelFile* context) const override;
   void ArrangeCopyRange(int32_t rowOfs, int32_t colOfs, TSheetInfo* sheetInfo) override;
+  void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                          TSheetInfo& sheetInfo) override;
+  void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) override;
+  void UpdateDeletedRanges(TDeletedRanges& deletedRanges) override;
   TClientType ObjRecord() const override { return TClientType::Txo; }
   // The state of a new text object: left, top, locked, no text.
   void Clear();
@@ -68,6 +72,19 @@ public:
   static constexpr int32_t MaxRecordData = 8224;
 
 private:
+  // Runs edit on the link formula, lent to a formula subrecord for the reference edits.
+  template <class F>
+  void WithLink(F&& edit) {
+    if (!LinkedFormula) return;
+    TFmlaObjSubrecord holder(0, std::move(LinkedFormula), {}, {});
+    try {
+      edit(holder);
+    } catch (...) {
+      LinkedFormula = std::move(holder.Formula);
+      throw;
+    }
+    LinkedFormula = std::move(holder.Formula);
+  }
   void ReadText(std::unique_ptr<TContinueRecord> chain, int32_t length, int32_t runBytes);
   // The CONTINUE records of the text and runs: (ids are all CONTINUE) their bodies.
   std::vector<std::vector<uint8_t>> TextRecords() const;

@@ -102,6 +102,28 @@ void RUrObj::ArrangeCopyRange(int32_t rowOfs, int32_t colOfs, TSheetInfo* sheetI
   if (FObj && sheetInfo) FObj->ArrangeCopyRange(rowOfs, colOfs, *sheetInfo);
 }
 
+void RUrObj::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                TSheetInfo& sheetInfo) {
+  if (FObj) FObj->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
+}
+
+void RUrObj::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
+  if (FObj) FObj->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
+}
+
+void RUrObj::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
+  if (FObj) FObj->UpdateDeletedRanges(deletedRanges);
+}
+
+RUrObj* RUrObj::OfShape(const TEscherRecord* container) {
+  const auto* shape = dynamic_cast<const TEscherContainerRecord*>(container);
+  for (int32_t i = 0; shape && i < shape->ContainedRecords->Get_Count(); ++i) {
+    const auto* client = dynamic_cast<const TEscherClientDataRecord*>(shape->ContainedRecords->Get_Item(i));
+    if (auto* obj = client ? dynamic_cast<RUrObj*>(client->ClientData.get()) : nullptr) return obj;
+  }
+  return nullptr;
+}
+
 std::unique_ptr<RUrObj> RUrObj::CreateEmpty(int32_t& maxId, std::span<const uint8_t> objTemplate) {
   auto result = std::make_unique<RUrObj>();
   result->FObj = std::make_unique<TObjRecord>(objTemplate, nullptr, nullptr);

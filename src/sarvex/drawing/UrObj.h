@@ -55,6 +55,10 @@ public:
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const override;
   int64_t TotalSize(TExcelFile* context) const override;
   void ArrangeCopyRange(int32_t rowOfs, int32_t colOfs, TSheetInfo* sheetInfo) override;
+  void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                          TSheetInfo& sheetInfo) override;
+  void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) override;
+  void UpdateDeletedRanges(TDeletedRanges& deletedRanges) override;
   bool HasExternRefs() const override { return FObj && FObj->ObjsHaveExternRefs(); }
   TClientType ObjRecord() const override { return TClientType::Obj; }
   bool IsXlsxChart() const override { return XlsxChart; }
@@ -75,6 +79,9 @@ public:
   static std::unique_ptr<RUrObj> CreateEmptyLabel(int32_t& maxId);
   static std::unique_ptr<RUrObj> CreateEmptySpinner(int32_t& maxId);
   static std::unique_ptr<RUrObj> CreateEmptyScrollBar(int32_t& maxId);
+
+  // The OBJ data of a shape container (its text box aside); null for none.
+  static RUrObj* OfShape(const TEscherRecord* container);
 
   // ---- the object
   // -1 without OBJ record and type.

@@ -5,6 +5,7 @@
 // a file with drawing records is refused. Also the BIFF8 records that carry drawing data.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "sarvex/model/BaseRecord.h"
@@ -12,8 +13,13 @@
 namespace sarvex {
 
 class TBaseRecordLoader;
+class TDeletedRanges;
+class TMiscRecordList;
+class TSheetInfo;
 class TWorkbookGlobals;
 struct TSaveData;
+struct TXlsCellRange;
+enum class TVevInsertMode : int32_t;
 
 // BIFF8 record ids of drawing data and of the records that travel with it.
 namespace TDrawingRecordId {
@@ -88,6 +94,32 @@ public:
   virtual void SaveToStream(IDataStream& dataStream, TSaveData& saveData) = 0;
   // No tree: writes nothing.
   virtual bool IsEmpty() const = 0;
+
+  // Range edits of the sheet that holds the drawing. Objects follow their anchors, comments the
+  // cells of their NOTE records (notes, may be null), and object formulas the cells they name.
+  // Each Check runs before anything of the sheet changes and refuses, naming the member, what
+  // the edit cannot carry; the operation after it then does not fail.
+  // A member of the drawing that no range edit can follow yet, or empty.
+  virtual std::u16string NotFollowingRanges() const = 0;
+  virtual void CheckInsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
+                                       int32_t rowCount, int32_t colCount, int32_t copyMode,
+                                       TVevInsertMode insertMode, const TMiscRecordList* notes) const = 0;
+  virtual void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
+                                  int32_t colCount, TVevInsertMode insertMode, TSheetInfo& sheetInfo,
+                                  TMiscRecordList* notes) = 0;
+  virtual void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo,
+                           TMiscRecordList* notes) = 0;
+  virtual void CheckMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                              const TMiscRecordList* notes) const = 0;
+  virtual void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
+                         TMiscRecordList* notes) = 0;
+  // Objects wholly inside the cells, and the notes of the cells with their comments, go.
+  virtual void ClearRange(const TXlsCellRange& range, TMiscRecordList* notes) = 0;
+  // Another sheet changed: only object formulas follow.
+  virtual void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                  TSheetInfo& sheetInfo) = 0;
+  virtual void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) = 0;
+  virtual void UpdateDeletedRanges(TDeletedRanges& deletedRanges) = 0;
 };
 
 class IDrawingFactory {

@@ -120,9 +120,11 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   const int32_t s = sheetIndex;
   AddNotRead(uses, sheet, s);
   Add(uses, u"cell metadata", s, sheet.CellMetadata ? sheet.CellMetadata->Count() : 0);
-  Add(uses, u"drawing objects", s, sheet.HasDrawing() ? 1 : 0);
+  // Drawing objects and the notes of their comments follow range edits; notes without a drawing
+  // have no comments to follow them.
+  if (sheet.Drawing) Add(uses, sheet.Drawing->NotFollowingRanges(), s, sheet.Drawing->NotFollowingRanges().empty() ? 0 : 1);
   Add(uses, u"conditional formats", s, sheet.ConditionalFormats->RawFormatCount());
-  Add(uses, u"notes", s, CountItems(sheet.Notes.get()));
+  Add(uses, u"notes", s, sheet.Drawing ? 0 : CountItems(sheet.Notes.get()));
   if (sheet.Window && sheet.Window->Pane) Add(uses, u"frozen or split panes", s, 1);
   if (sheet.CustomViews) Add(uses, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
   Add(uses, u"scenarios", s, ScenarioCount(sheet));

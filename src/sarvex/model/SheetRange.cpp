@@ -127,6 +127,8 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
     DataValidations->CheckInsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode,
                                              sheetInfo);
   if (Hyperlinks) Hyperlinks->CheckInsertRange(sourceRange, destRow, destCol, rowCount, colCount, insertMode, sheetInfo);
+  if (Drawing)
+    Drawing->CheckInsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, Notes.get());
   // Conditional formats compute their new state now and take it once everything else followed.
   auto formats = ConditionalFormats->StageInsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount,
                                                              copyMode, static_cast<int32_t>(insertMode), sheetInfo);
@@ -156,6 +158,7 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
     DataValidations->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
   if (Hyperlinks)
     Hyperlinks->InsertAndCopyRange(sourceRange, insertMode, destRow, destCol, rowCount, colCount, copyMode, sheetInfo);
+  if (Drawing) Drawing->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, insertMode, sheetInfo, Notes.get());
   ConditionalFormats->Commit(std::move(formats));
   const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
   FollowInsertOrDelete(sheetInfo.InsSheet, opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
@@ -169,6 +172,7 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
   if (MergedCells) MergedCells->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (DataValidations) DataValidations->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (Hyperlinks) Hyperlinks->DeleteRange(range, rowCount, colCount, sheetInfo);
+  if (Drawing) Drawing->DeleteRange(range, rowCount, colCount, sheetInfo, Notes.get());
   ConditionalFormats->Commit(std::move(formats));
   FollowInsertOrDelete(sheetInfo.InsSheet, range, -static_cast<int64_t>(range.RowCount()) * rowCount,
                        -static_cast<int64_t>(range.ColCount()) * colCount);
@@ -180,11 +184,13 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
 }
 
 void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
+  if (Drawing) Drawing->CheckMoveRange(range, newRow, newCol, Notes.get());
   auto formats = ConditionalFormats->StageMoveRange(range, newRow, newCol, sheetInfo);
   if (Cells) Cells->MoveRange(range, newRow, newCol, sheetInfo);
   if (MergedCells) MergedCells->MoveRange(range, newRow, newCol, sheetInfo);
   if (DataValidations) DataValidations->MoveRange(range, newRow, newCol, sheetInfo);
   if (Hyperlinks) Hyperlinks->MoveRange(range, newRow, newCol, sheetInfo);
+  if (Drawing) Drawing->MoveRange(range, newRow, newCol, sheetInfo, Notes.get());
   ConditionalFormats->Commit(std::move(formats));
   // The auto-filter's range is a name, which the workbook moves; its criteria are relative to it.
   if (Protection)
@@ -205,11 +211,13 @@ void TSheet::FollowInsertOrDelete(int32_t sheetIndex, const TXlsCellRange& block
 void TSheet::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
   if (Cells) Cells->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
   if (Tables) Tables->ArrangeFormulasInsertRange(range, rowCount, colCount, sheetInfo);
+  if (Drawing) Drawing->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
   ConditionalFormats->Commit(ConditionalFormats->StageArrangeFormulasInsertRange(range, rowCount, colCount, sheetInfo));
 }
 
 void TSheet::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
   if (Cells) Cells->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
+  if (Drawing) Drawing->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
   ConditionalFormats->Commit(ConditionalFormats->StageArrangeFormulasMoveRange(range, newRow, newCol, sheetInfo));
 }
 
@@ -222,12 +230,14 @@ void TSheet::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
   if (Cells) Cells->FormulaCache().UpdateDeletedRanges(deletedRanges);
   if (DataValidations) DataValidations->UpdateDeletedRanges(deletedRanges);
   if (Tables) Tables->UpdateDeletedRanges(deletedRanges);
+  if (Drawing) Drawing->UpdateDeletedRanges(deletedRanges);
   ConditionalFormats->UpdateDeletedRanges(deletedRanges);
 }
 
 void TSheet::ClearRange(const TXlsCellRange& range) {
   if (Cells) Cells->ClearRange(range);
   if (Hyperlinks) Hyperlinks->ClearRange(range);
+  if (Drawing) Drawing->ClearRange(range, Notes.get());
 }
 
 void TSheet::ClearDataButNoFormats(const TXlsCellRange& range) {

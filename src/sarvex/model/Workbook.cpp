@@ -565,7 +565,8 @@ void TWorkbook::InsertAndCopyRange(int32_t sheetIndex, const TXlsCellRange& sour
 void TWorkbook::DeleteRange(int32_t sheetIndex, const TXlsCellRange& range, TVevInsertMode mode, bool clearFormats) {
   CheckSheetIndex(sheetIndex);
   TSheet& sheet = *Sheets->Get_Item(sheetIndex);
-  sheet.CheckDrawingFollows();
+  if (sheet.Drawing && !sheet.Drawing->NotFollowingRanges().empty())
+    ThrowUnsupportedMember(sheet.Drawing->NotFollowingRanges());
   if (mode == TVevInsertMode::RepeatDown || mode == TVevInsertMode::RepeatRight) {
     if (clearFormats)
       sheet.ClearRange(range);

@@ -147,6 +147,50 @@ TEST(DrawingRoundTripTest, LibreOfficeShowsTheSamePicturesAndNotesInOriginalAndS
   }
 }
 
+// Shifts the drawing and note lines of object_lines.py on sheet 0 by argv[2] rows: what moves
+// with its cells (every object but fixed ones that are no comments) and every note.
+const char* const ShiftScript =
+    "import json, re, sys\n"
+    "n = int(sys.argv[2])\n"
+    "for line in open(sys.argv[1]):\n"
+    "    kind, _, body = line.rstrip('\\n').partition(' ')\n"
+    "    o = json.loads(body)\n"
+    "    if kind == 'drawing' and o['sheet'] == 0 and o['anchor'] and (o['placement'] != 'fixed' or o['type'] == 'comment'):\n"
+    "        o['anchor'] = re.sub(r'[0-9]+', lambda m: str(int(m.group(0)) + n), o['anchor'])\n"
+    "    if kind == 'note' and o[0] == 0:\n"
+    "        o[1] += n\n"
+    "    print(kind, json.dumps(o, sort_keys=True))\n";
+
+TEST(DrawingRoundTripTest, RowsInsertedAndDeletedMoveObjectsAndNotesInTheXlsSave) {
+  if (!fs::exists(Corpus(Files[0]))) MORVAINE_SKIP_MISSING() << "no sample files";
+  if (!HavePython("olefile") || !HavePython("xlrd")) MORVAINE_SKIP_MISSING() << "python3-olefile or -xlrd missing";
+  morvaine::test::TTempDir temp;
+  const fs::path shift = temp.Write("shift.py", ShiftScript);
+  const std::string objectLines = morvaine::test::SourceDir() + "/tests/sarvex/drawing/object_lines.py ";
+  const std::string tools = morvaine::test::ToolsDir();
+  // The files with objects on their first sheet whose other members follow row edits too.
+  for (const char* name : {"poi-DrawingAndComments", "poi-DrawingContinue", "poi-SimpleWithImages",
+                           "poi-WithCheckBoxes"}) {
+    SCOPED_TRACE(name);
+    const fs::path original = Corpus(name), lines = temp.Path / "lines.txt";
+    const fs::path inserted = temp.Path / "inserted.xls", restored = temp.Path / "restored.xls";
+    ASSERT_EQ(Shell(Quote(fs::path(tools) / "xls-resave") + " --insert-rows 1 1 2 " + Quote(original) + " " +
+                    Quote(inserted)).Status, 0);
+    ASSERT_EQ(Shell(Quote(fs::path(tools) / "xls-resave") + " --delete-rows 1 1 2 " + Quote(inserted) + " " +
+                    Quote(restored)).Status, 0);
+    const std::string before = Python(objectLines + "file " + Quote(original));
+    std::ofstream(lines) << before;
+    const std::string moved = Python(objectLines + "file " + Quote(inserted));
+    EXPECT_EQ(moved, Python(Quote(shift) + " " + Quote(lines) + " 2"));
+    EXPECT_NE(moved, before);
+    EXPECT_EQ(Python(objectLines + "file " + Quote(restored)), before);
+    // Our own reader sees the moved objects and notes as the independent readers do.
+    const fs::path dump = temp.Path / "dump.jsonl";
+    ASSERT_EQ(Shell(Quote(fs::path(tools) / "xls-dump") + " " + Quote(inserted) + " > " + Quote(dump)).Status, 0);
+    EXPECT_EQ(Python(objectLines + "dump " + Quote(dump)), moved);
+  }
+}
+
 TEST(DrawingRoundTripTest, WhatDrawingsCannotFollowYetIsRefusedNamingThem) {
   const fs::path file = Corpus("poi-SimpleWithImages");
   if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
@@ -168,7 +212,6 @@ TEST(DrawingRoundTripTest, WhatDrawingsCannotFollowYetIsRefusedNamingThem) {
   const TCellValue before = xls->GetCellValue(1, 1);
   EXPECT_EQ(messageOf([&] { xls->InsertAndCopyRange(TXlsCellRange(1, 1, 1, 1), 2, 1, 1, TVevInsertMode::InsertShiftDown); }),
             onSheet);
-  EXPECT_EQ(messageOf([&] { xls->DeleteRange(1, 1, TXlsCellRange(1, 1, 1, 1), TVevInsertMode::InsertShiftDown); }), onSheet);
   EXPECT_EQ(messageOf([&] { xls->InsertAndCopySheets(1, 2, 1); }), onSheet);
   EXPECT_EQ(xls->GetCellValue(1, 1), before);
   // Without the drawing layer the file is refused, naming drawing objects.

@@ -450,7 +450,7 @@ TEST(EscherObjectIdTest, IdsPastSixteenBitsAreRenumberedWithTheirNotes) {
   const size_t first = 8 + 16 + 8 + shape;
   const auto loaded = RoundTrip(WithObjs(tree, {first, first + shape, tree.size()}));
   TDrawing& drawing = *loaded->Drawing;
-  const auto& objects = drawing.DwgCache->Obj->Items;
+  const auto& objects = drawing.DwgCache->Obj->Items();
   ASSERT_EQ(objects.size(), 3u);
   objects[0]->ClientData->SetId(40000);
   EXPECT_FALSE(drawing.RenumberObjectsIfNeeded(nullptr));
@@ -521,6 +521,8 @@ TEST(EscherSolverTest, RulesFindTheirShapesAndAnAlignRuleLoadsButStopsChanges) {
               TEscherRecord::Clone(solver->ContainedRecords->Get_Item(0), 0, 0, nullptr, nullptr, nullptr);
             }),
             u"This file has a not implemented kind of record: Align Rule");
+  // Range edits of the sheet are refused for it before anything changes.
+  EXPECT_EQ(loaded->Drawing->NotFollowingRanges(), u"Align Rule");
   // Written with the instance counting its one rule.
   TRecordingStream out;
   TSaveData save = NoSaveData();

@@ -1,0 +1,269 @@
+// A sheet drawing following range edits of its sheet: objects move or go with their anchors,
+// comments with the cells of their NOTE records, and the formulas of objects and text boxes
+// follow the cells they name, on this sheet and on others.
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/core/XlsCellRange.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/EscherAnchor.h"
+#include "sarvex/drawing/EscherShapes.h"
+#include "sarvex/drawing/EscherSolver.h"
+#include "sarvex/drawing/UrObj.h"
+#include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/RangeShift.h"
+
+namespace sarvex {
+
+namespace {
+
+constexpr int32_t NoteRecordId = 0x001C;
+constexpr XlsErr ErrInvalidRows{43};
+constexpr XlsErr ErrInvalidCols{44};
+constexpr XlsErr ErrTooManyRows{49};
+constexpr XlsErr ErrTooManyColumns{50};
+
+// The NOTE record at index, or null for another record or one too short to name a cell.
+TxBaseRecord* NoteAt(const TMiscRecordList& notes, int32_t index) {
+  auto* note = dynamic_cast<TxBaseRecord*>(notes.Get_Item(index));
+  return note && note->Id == NoteRecordId && note->Data.size() >= 8 ? note : nullptr;
+}
+
+TXlsCellRange NoteCell(const TxBaseRecord& note) {
+  const int32_t row = note.GetWord(0), col = note.GetWord(2);
+  return TXlsCellRange(row, col, row, col);
+}
+
+bool Inside(const TXlsCellRange& cell, const TXlsCellRange& range) {
+  return cell.Top >= range.Top && cell.Top <= range.Bottom && cell.Left >= range.Left && cell.Left <= range.Right;
+}
+
+// Takes out the notes whose cells lie in range and returns their object ids.
+std::vector<int32_t> TakeNotesIn(TMiscRecordList* notes, const TXlsCellRange& range,
+                                 const TXlsCellRange* except = nullptr) {
+  std::vector<int32_t> ids;
+  for (int32_t i = notes ? notes->Get_Count() - 1 : -1; i >= 0; --i) {
+    const TxBaseRecord* note = NoteAt(*notes, i);
+    if (!note || !Inside(NoteCell(*note), range) || (except && Inside(NoteCell(*note), *except))) continue;
+    ids.push_back(note->GetWord(6));
+    notes->Delete(i);
+  }
+  return ids;
+}
+
+// A NOTE record holds a 16-bit row and an 8-bit column: a note cannot go past them.
+void CheckNoteCell(int32_t row, int32_t col) {
+  if (row > 0xFFFF) XlsMessages::ThrowException(ErrTooManyRows, {row + 1, 0x10000});
+  if (col > 0xFF) XlsMessages::ThrowException(ErrTooManyColumns, {col + 1, 0x100});
+}
+
+// Shifts the cells of the notes for rows or columns inserted (counts > 0) or deleted (< 0) at
+// block; a note pushed off the sheet is refused before any note changes.
+void ShiftNotes(TMiscRecordList* notes, const TXlsCellRange& block, int64_t rowCount, int64_t colCount, bool apply) {
+  for (int32_t i = 0; notes && i < notes->Get_Count(); ++i) {
+    TxBaseRecord* note = NoteAt(*notes, i);
+    if (!note) continue;
+    TXlsCellRange cell = NoteCell(*note);
+    if (!ShiftRange(cell, block, rowCount, colCount)) {
+      if (rowCount > 0) XlsMessages::ThrowException(ErrInvalidRows, {TVevConsts::Get_MaxRowCount()});
+      if (colCount > 0) XlsMessages::ThrowException(ErrInvalidCols, {TVevConsts::Get_MaxColCount()});
+      continue; // deleted notes were taken out before
+    }
+    CheckNoteCell(cell.Top, cell.Left);
+    if (apply) {
+      note->SetWord(0, cell.Top);
+      note->SetWord(2, cell.Left);
+    }
+  }
+}
+
+int32_t ObjIdOf(const TEscherBaseClientAnchorRecord& anchor) {
+  const RUrObj* obj = RUrObj::OfShape(anchor.Get_Parent());
+  return obj ? obj->GetId() & 0xFFFF : -1;
+}
+
+using TNoteCells = std::map<int32_t, std::pair<int32_t, int32_t>>;
+
+TNoteCells NoteCells(const TMiscRecordList* notes) {
+  TNoteCells cells;
+  for (int32_t i = 0; notes && i < notes->Get_Count(); ++i)
+    if (const TxBaseRecord* note = NoteAt(*notes, i)) cells[note->GetWord(6)] = {note->GetWord(0), note->GetWord(2)};
+  return cells;
+}
+
+bool Contains(const std::vector<int32_t>& ids, int32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+} // namespace
+
+std::u16string TDrawing::NotFollowingRanges() const {
+  if (!DgContainer) return {};
+  if (auto* solver = dynamic_cast<const TEscherSolverContainerRecord*>(DwgCache->Solver); solver && solver->HasAlignRule())
+    return u"Align Rule";
+  if (!DwgCache->Anchor) return u"drawing objects";
+  // Every object must be one the patriarch can take out.
+  for (TEscherBaseClientAnchorRecord* anchor : DwgCache->Anchor->Items()) {
+    const TEscherRecord* root = anchor->FindRoot();
+    if (!DwgCache->Patriarch || !root || root->Get_Parent() != DwgCache->Patriarch) return u"drawing objects";
+  }
+  return {};
+}
+
+TEscherClientDataRecord* TDrawing::FindObjId(int32_t objId) const {
+  return DwgCache->Obj ? DwgCache->Obj->GetObj(objId) : nullptr;
+}
+
+void TDrawing::RemoveObject(TEscherBaseClientAnchorRecord* anchor, TMiscRecordList* notes) {
+  TEscherSpgrContainerRecord* patriarch = DwgCache->Patriarch;
+  TEscherRecord* root = anchor->FindRoot();
+  if (!patriarch || !root || root->Get_Parent() != patriarch) XlsMessages::ThrowException(XlsErr{20});
+  if (anchor->IsThisComment()) {
+    const int32_t id = ObjIdOf(*anchor);
+    for (int32_t i = notes ? notes->Get_Count() - 1 : -1; i >= 0; --i)
+      if (const TxBaseRecord* note = NoteAt(*notes, i); note && note->GetWord(6) == id) notes->Delete(i);
+  }
+  patriarch->ContainedRecords->Remove(root);
+}
+
+template <class F>
+void TDrawing::RemoveObjects(const std::vector<int32_t>& commentIds, TMiscRecordList* notes, F&& goes) {
+  if (!DgContainer || !DwgCache->Anchor) return;
+  // From the last object to the first: each removal takes its anchor out of the list.
+  for (int32_t i = DwgCache->Anchor->Count() - 1; i >= 0; --i) {
+    if (i >= DwgCache->Anchor->Count()) continue;
+    TEscherBaseClientAnchorRecord* anchor = DwgCache->Anchor->Item(i);
+    const bool remove = anchor->IsThisComment() ? Contains(commentIds, ObjIdOf(*anchor)) : goes(*anchor);
+    if (remove) RemoveObject(anchor, notes);
+  }
+}
+
+void TDrawing::ArrangeAnchors(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
+  if (!DgContainer || !DwgCache->Anchor) return;
+  for (TEscherBaseClientAnchorRecord* anchor : DwgCache->Anchor->Items())
+    if (!anchor->IsThisComment()) anchor->ArrangeInsertRange(range, rowCount, colCount, &sheetInfo, false);
+}
+
+void TDrawing::FollowNotes(const TNoteCells& before, const TMiscRecordList* notes) {
+  if (!DgContainer || !DwgCache->Anchor) return;
+  const TNoteCells after = NoteCells(notes);
+  for (TEscherBaseClientAnchorRecord* anchor : DwgCache->Anchor->Items()) {
+    auto* image = dynamic_cast<TEscherImageAnchorRecord*>(anchor);
+    if (!image || !anchor->IsThisComment()) continue;
+    const auto from = before.find(ObjIdOf(*anchor)), to = after.find(ObjIdOf(*anchor));
+    if (from != before.end() && to != after.end())
+      image->ShiftCells(to->second.first - from->second.first, to->second.second - from->second.second);
+  }
+}
+
+void TDrawing::CheckInsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
+                                       int32_t rowCount, int32_t colCount, int32_t copyMode,
+                                       TVevInsertMode insertMode, const TMiscRecordList* notes) const {
+  const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
+  ShiftNotes(const_cast<TMiscRecordList*>(notes), opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
+             static_cast<int64_t>(opened.ColCount()) * colCount, false);
+  if (copyMode == 2 || copyMode == 3 || (rowCount <= 0 && colCount <= 0)) return;
+  // Copies of objects and notes with the cells are not made yet: refused when the source holds
+  // any (looked for before the cells move).
+  const TXlsCellRange& source = sourceRange;
+  bool found = false;
+  for (int32_t i = 0; notes && i < notes->Get_Count() && !found; ++i)
+    if (const TxBaseRecord* note = NoteAt(*notes, i)) found = Inside(NoteCell(*note), source);
+  if (DgContainer && DwgCache->Anchor)
+    for (const TEscherBaseClientAnchorRecord* anchor : DwgCache->Anchor->Items()) {
+      bool inside = false;
+      found = found || anchor->AllowCopy(copyMode == 4, source.Top, source.Bottom, source.Left, source.Right, inside);
+    }
+  if (found) ThrowUnsupportedMember(u"drawing objects (a copy of the cells does not carry them yet)");
+}
+
+void TDrawing::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
+                                  int32_t rowCount, int32_t colCount, TVevInsertMode insertMode,
+                                  TSheetInfo& sheetInfo, TMiscRecordList* notes) {
+  const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
+  if (rowCount == 0 && colCount == 0) return;
+  const TNoteCells before = NoteCells(notes);
+  ShiftNotes(notes, opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
+             static_cast<int64_t>(opened.ColCount()) * colCount, true);
+  FollowNotes(before, notes);
+  ArrangeAnchors(opened, rowCount, colCount, sheetInfo);
+  ArrangeInsertRange(opened, rowCount, colCount, sheetInfo);
+}
+
+void TDrawing::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo,
+                           TMiscRecordList* notes) {
+  const std::vector<int32_t> gone = TakeNotesIn(notes, range);
+  RemoveObjects(gone, notes, [&](const TEscherBaseClientAnchorRecord& anchor) {
+    return anchor.AllowDelete(range.Top, range.Bottom, range.Left, range.Right);
+  });
+  const TNoteCells before = NoteCells(notes);
+  ShiftNotes(notes, range, -static_cast<int64_t>(range.RowCount()) * rowCount,
+             -static_cast<int64_t>(range.ColCount()) * colCount, true);
+  FollowNotes(before, notes);
+  ArrangeAnchors(range, -rowCount, -colCount, sheetInfo);
+  ArrangeInsertRange(range, -rowCount, -colCount, sheetInfo);
+}
+
+void TDrawing::CheckMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                              const TMiscRecordList* notes) const {
+  for (int32_t i = 0; notes && i < notes->Get_Count(); ++i)
+    if (const TxBaseRecord* note = NoteAt(*notes, i); note && Inside(NoteCell(*note), range))
+      CheckNoteCell(note->GetWord(0) + newRow - range.Top, note->GetWord(2) + newCol - range.Left);
+}
+
+void TDrawing::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
+                         TMiscRecordList* notes) {
+  const int32_t rowOffset = newRow - range.Top, colOffset = newCol - range.Left;
+  const TXlsCellRange dest = range.Offset(newRow, newCol);
+  // Notes under the destination that do not move themselves are overwritten, with their comments.
+  const std::vector<int32_t> gone = TakeNotesIn(notes, dest, &range);
+  std::vector<TEscherImageAnchorRecord*> moved;
+  RemoveObjects(gone, notes, [&](TEscherBaseClientAnchorRecord& anchor) {
+    bool inside = false;
+    auto* image = dynamic_cast<TEscherImageAnchorRecord*>(&anchor);
+    if (image && anchor.AllowCopy(false, range.Top, range.Bottom, range.Left, range.Right, inside)) {
+      moved.push_back(image);
+      return false;
+    }
+    return anchor.AllowDelete(dest.Top, dest.Bottom, dest.Left, dest.Right);
+  });
+  for (TEscherImageAnchorRecord* anchor : moved) anchor->ArrangeMoveRange(rowOffset, colOffset);
+  const TNoteCells before = NoteCells(notes);
+  for (int32_t i = 0; notes && i < notes->Get_Count(); ++i)
+    if (TxBaseRecord* note = NoteAt(*notes, i); note && Inside(NoteCell(*note), range)) {
+      note->SetWord(0, note->GetWord(0) + rowOffset);
+      note->SetWord(2, note->GetWord(2) + colOffset);
+    }
+  FollowNotes(before, notes);
+  ArrangeMoveRange(range, newRow, newCol, sheetInfo);
+}
+
+void TDrawing::ClearRange(const TXlsCellRange& range, TMiscRecordList* notes) {
+  const std::vector<int32_t> gone = TakeNotesIn(notes, range);
+  RemoveObjects(gone, notes, [&](const TEscherBaseClientAnchorRecord& anchor) {
+    return anchor.AllowDelete(range.Top, range.Bottom, range.Left, range.Right);
+  });
+}
+
+void TDrawing::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                  TSheetInfo& sheetInfo) {
+  if (!DwgCache->Obj) return;
+  for (TEscherClientDataRecord* rec : DwgCache->Obj->Items())
+    if (rec->ClientData) rec->ClientData->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
+}
+
+void TDrawing::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
+  if (!DwgCache->Obj) return;
+  for (TEscherClientDataRecord* rec : DwgCache->Obj->Items())
+    if (rec->ClientData) rec->ClientData->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
+}
+
+void TDrawing::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
+  if (!DwgCache->Obj) return;
+  for (TEscherClientDataRecord* rec : DwgCache->Obj->Items())
+    if (rec->ClientData) rec->ClientData->UpdateDeletedRanges(deletedRanges);
+}
+
+} // namespace sarvex
