@@ -297,6 +297,7 @@ void TXlsxRecordLoader::ReadCalcPr(TWorkbookGlobals& globals) {
   if (mode == u"autoNoTable") calc.CalcMode = 2;
   else if (mode == u"manual") calc.CalcMode = 0;
   FullCalcOnLoad = r.GetAttributeAsBool(u"fullCalcOnLoad", false);
+  globals.FullRecalcOnLoad = FullCalcOnLoad;
   calc.RefMode = r.GetAttribute(u"refMode") != u"R1C1";
   calc.Iteration = r.GetAttributeAsBool(u"iterate", false);
   calc.CalcCount = r.GetAttributeAsInt(u"iterateCount", 100);
