@@ -678,6 +678,7 @@ public:
   // ---- Recalculation, user-defined functions, macros and table styles (XlsFileRecalc.cpp)
   // There is no calculation engine: a recalculation keeps the cached results and NeedsRecalc, so
   // that a save asks the reading program to calculate.
+  using TExcelFile::Recalc;
   void Recalc(bool forced) override;
   // Lists the formulas that could not be evaluated: all but constants and plain references.
   std::unique_ptr<TUnsupportedFormulaList> RecalcAndVerify() override;
@@ -707,6 +708,7 @@ public:
                               std::unique_ptr<TUserDefinedFunction> function) override;
   void RemoveUserDefinedFunction(int32_t scope, std::u16string_view name) override;
   void ClearUserDefinedFunctions(int32_t scope) override;
+  using TExcelFile::IsDefinedFunction;
   bool IsDefinedFunction(std::u16string_view name, TUserDefinedFunctionContainer*& info) override;
   void EvaluateUserDefinedFunction(std::u16string_view name, TUdfEventArgs& arguments,
                                    std::span<const TFormulaValue> parameters, TFormulaValue& result) override;
