@@ -1,7 +1,12 @@
 // xls-dump [--password P] FILE: what the library reads from an XLS or XLSX workbook (decrypted
 // with the open password P when it is encrypted), one JSON object per line: first
-//   {"kind":"workbook","format":"xlsx"|"xlsm"|"xls","date1904":b,"strict":b}, then
-//   {"kind":"sheet","index":i,"name":...,"visible":"visible"|"hidden"|"veryhidden"} per sheet, then
+//   {"kind":"workbook","format":"xlsx"|"xlsm"|"xls","activeSheet":i,"date1904":b,
+//    "calcMode":"auto"|"manual"|"autoNoTable","strict":b}, then
+//   {"kind":"sheet","index":i,"name":...,"visible":"visible"|"hidden"|"veryhidden","zoom":N,
+//    "gridlines":b,"rtl":b,"selected":b} per sheet (zoom in percent, 100 when the sheet stores
+// none), then {"kind":"break","sheet":i,"row":r} per manual horizontal break and
+// {"kind":"break","sheet":i,"col":c} per vertical one, in sheet and then position order (a break
+// at row r lies between rows r and r + 1 of the workbook API's 1-based numbering), then
 //   {"kind":"cell","sheet":i,"row":r,"col":c,"type":"number"|"text"|"boolean"|"error"|"blank",
 //    "value":...,"format":"number-format code","formatId":N,"bold":b,"italic":b,"fill":F} per stored
 // cell in row-major order (0-based row and column; blank cells have the value null, error cells
@@ -55,6 +60,11 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/CustomDataStorage.h"
+#include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/PageBreakList.h"
+#include "sarvex/model/SheetGlobals.h"
+#include "sarvex/model/Window.h"
+#include "sarvex/model/Window2Record.h"
 #include "sarvex/xls/FileProps.h"
 #include "sarvex/formula/FormulaConvertInternalToText.h"
 #include "sarvex/formula/XlsNamedRange.h"
@@ -130,10 +140,33 @@ bool IsXls(const std::vector<uint8_t>& bytes) {
   return !file.NotXls97() && (file.SelectStream(u"Workbook", true) || file.SelectStream(u"Book", true));
 }
 
-// The first line: the format the file was read as and the workbook's date system.
+const char* CalcMode(int32_t mode) { return mode == 0 ? "manual" : mode == 1 ? "auto" : "autoNoTable"; }
+
+// The first line: the format the file was read as, the active sheet, the date system and the
+// calculation mode.
 void DumpWorkbook(const TWorkbook& workbook, std::string_view format, bool strict, std::string& out) {
-  out += "{\"kind\":\"workbook\",\"format\":\"" + std::string(format) + "\",\"date1904\":" +
-         (workbook.Globals->Dates1904 ? "true" : "false") + ",\"strict\":" + (strict ? "true" : "false") + "}\n";
+  const TWorkbookGlobals& g = *workbook.Globals;
+  out += "{\"kind\":\"workbook\",\"format\":\"" + std::string(format) + "\",\"activeSheet\":" +
+         std::to_string(g.Get_ActiveSheet()) + ",\"date1904\":" + (g.Dates1904 ? "true" : "false") +
+         ",\"calcMode\":\"" + CalcMode(g.CalcOptions->CalcMode) + "\",\"strict\":" + (strict ? "true" : "false") +
+         "}\n";
+}
+
+const char* Bool(bool value) { return value ? "true" : "false"; }
+
+// The window settings of a sheet line.
+std::string WindowFields(const TSheet* sheet) {
+  const TWindow2Record* w = sheet && sheet->Window ? sheet->Window->Window2.get() : nullptr;
+  return ",\"zoom\":" + std::to_string(sheet ? sheet->Get_Zoom() : 100) + ",\"gridlines\":" +
+         Bool(!w || w->Get_ShowGridLines()) + ",\"rtl\":" + Bool(w && (w->Get_Options() & 0x40) != 0) +
+         ",\"selected\":" + Bool(w && w->Get_Selected());
+}
+
+void DumpBreaks(int32_t sheet, const TPageBreakList& breaks, const char* key, std::string& out) {
+  breaks.Sort();
+  for (int32_t i = 0; i < breaks.RealCount(); ++i)
+    out += "{\"kind\":\"break\",\"sheet\":" + std::to_string(sheet) + ",\"" + key +
+           "\":" + std::to_string(breaks.Item(i).Id()) + "}\n";
 }
 
 void DumpPasswordHash(int32_t sheet, const TXlsxPasswordHash& hash, std::string& out) {
@@ -299,7 +332,13 @@ void Dump(const TWorkbook& workbook, std::string& out) {
   const int32_t sheetCount = workbook.Get_SheetCount();
   for (int32_t i = 0; i < sheetCount; ++i) {
     out += "{\"kind\":\"sheet\",\"index\":" + std::to_string(i) + ",\"name\":" + JsonString(globals.GetSheetName(i)) +
-           ",\"visible\":" + Visibility(globals.GetSheetVisible(i)) + "}\n";
+           ",\"visible\":" + Visibility(globals.GetSheetVisible(i)) + WindowFields(workbook.Sheets->Get_Item(i)) + "}\n";
+  }
+  for (int32_t i = 0; i < sheetCount; ++i) {
+    const TSheet* sheet = workbook.Sheets->Get_Item(i);
+    if (!sheet || !sheet->SheetGlobals) continue;
+    DumpBreaks(i, sheet->SheetGlobals->HPageBreaks, "row", out);
+    DumpBreaks(i, sheet->SheetGlobals->VPageBreaks, "col", out);
   }
   std::map<int32_t, std::string> formats;
   auto formatOf = [&](int32_t xf) -> const std::string& {

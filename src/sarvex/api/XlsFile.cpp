@@ -284,32 +284,6 @@ void TXlsFile::NewFile(int32_t sheetCount, TExcelFileFormat fileFormat) {
   if (sheetCount > 1) InsertAndCopySheets(0, 2, sheetCount - 1, nullptr);
 }
 
-void TXlsFile::InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, int32_t sheetCount,
-                                   TExcelFile* sourceWorkbook) {
-  CheckFileOpen();
-  if (sourceWorkbook == this) sourceWorkbook = nullptr;
-  const int32_t count = Get_SheetCount();
-  CheckRange(copyFrom, 0, sourceWorkbook ? sourceWorkbook->Get_SheetCount() : count, TVevParam::SheetFrom);
-  CheckRange(insertBefore, 1, count + 1, TVevParam::SheetDest);
-  CheckRange(sheetCount, 1, MaxSheetCount - count, TVevParam::SheetCount);
-  FNeedsRecalc = true;
-  if (sourceWorkbook && copyFrom > 0) {
-    // Each copy starts as an empty sheet that takes the source's settings and then its content,
-    // formats mapped into this workbook; a workbook of another kind gives empty sheets.
-    auto* source = dynamic_cast<TXlsFile*>(sourceWorkbook);
-    for (int32_t i = 0; i < sheetCount; ++i) {
-      if (source)
-        CopySheetFrom(source, copyFrom, insertBefore + i);
-      else
-        FWorkbook->InsertSheets(-1, insertBefore - 1 + i, 1);
-    }
-  } else {
-    FWorkbook->InsertSheets(copyFrom - 1, insertBefore - 1, sheetCount);
-  }
-  // The active sheet keeps its number, now perhaps another sheet; the model follows.
-  FWorkbook->Set_ActiveSheet(FActiveSheet - 1);
-}
-
 void TXlsFile::Open(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter, int32_t firstRow,
                     int32_t firstCol, std::span<const ColumnImportType> columnFormats,
                     std::span<const std::u16string> dateFormats, const TEncoding* encoding, bool detectBOM) {

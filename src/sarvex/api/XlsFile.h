@@ -728,6 +728,79 @@ public:
   void DeleteCustomTableStyle(std::u16string_view name) override;
   void DeleteAllCustomTableStylesInWorkbook() override;
 
+  // ---- Sheets, their window settings and page breaks (1-based; XlsFileSheets.cpp)
+  std::u16string Get_ActiveSheetByName() override;
+  void Set_ActiveSheetByName(std::u16string_view name) override;
+  int32_t Get_SheetCountVisible() override;
+  int32_t Get_FirstSheetVisible() override;
+  void Set_FirstSheetVisible(int32_t value) override;
+  std::u16string Get_SheetName() override;
+  // Names taken by another sheet raise the duplicate-name message; formulas refer by position.
+  void Set_SheetName(std::u16string_view value) override;
+  std::u16string Get_SheetCodeName() override;
+  void Set_SheetCodeName(std::u16string_view value) override;
+  TGuid Get_SheetID() override;
+  // 0 when no sheet has the identifier.
+  int32_t GetSheetIndexFromID(const TGuid& sheetId) override;
+  TXlsSheetVisible Get_SheetVisible() override;
+  // Hiding the last visible sheet raises "There are not visible sheets on the file".
+  void Set_SheetVisible(TXlsSheetVisible value) override;
+  TXlsSheetVisible GetSheetVisible(int32_t sheet) override;
+  TSheetType GetSheetType(int32_t sheet) override;
+  TSheetType Get_SheetType() override;
+  // Percent; 100 when the sheet stores none.
+  int32_t Get_SheetZoom() override;
+  void Set_SheetZoom(int32_t value) override;
+  TExcelColor Get_SheetTabColor() override;
+  void Set_SheetTabColor(const TExcelColor& value) override;
+  TSheetView Get_SheetView() override;
+  void Set_SheetView(const TSheetView& value) override;
+  bool Get_SheetIsRightToLeft() override;
+  void Set_SheetIsRightToLeft(bool value) override;
+  bool Get_ShowGridLines() override;
+  void Set_ShowGridLines(bool value) override;
+  bool Get_ShowGridHeadings() override;
+  void Set_ShowGridHeadings(bool value) override;
+  bool Get_ShowFormulaText() override;
+  void Set_ShowFormulaText(bool value) override;
+  TExcelColor Get_GridLinesColor() override;
+  void Set_GridLinesColor(const TExcelColor& value) override;
+  // The option word of the active sheet's window (0x40: right to left).
+  int32_t Get_SheetOptions() override;
+  void Set_SheetOptions(int32_t value) override;
+  // The option byte of the workbook window.
+  int32_t Get_SheetWindowOptions() override;
+  void Set_SheetWindowOptions(int32_t value) override;
+  // The tab-selection flag of a sheet.
+  bool GetSheetSelected(int32_t sheet) override;
+  void SetSheetSelected(int32_t sheet, bool value) override;
+  // Replaces the active sheet by an empty one of the same kind that keeps its code name.
+  void ClearSheet() override;
+  // Manual page breaks of the active sheet: a break at row r lies between rows r and r + 1, one
+  // at column c between columns c and c + 1; row and column 0 are valid.
+  int32_t Get_HPageBreakCount() override;
+  int32_t Get_VPageBreakCount() override;
+  bool HasHPageBreak(int32_t row) override;
+  bool HasVPageBreak(int32_t col) override;
+  // A break already there keeps its flag.
+  void InsertHPageBreak(int32_t row, bool pinned) override;
+  void InsertVPageBreak(int32_t col, bool pinned) override;
+  void DeleteHPageBreak(int32_t row) override;
+  void DeleteVPageBreak(int32_t col) override;
+  void ClearPageBreaks() override;
+  // Levels that automatic page breaking keeps together; without replaceLowerLevels a higher
+  // level already there stays.
+  void KeepRowsTogether(int32_t row1, int32_t row2, int32_t level, bool replaceLowerLevels) override;
+  void KeepColsTogether(int32_t col1, int32_t col2, int32_t level, bool replaceLowerLevels) override;
+  int32_t GetKeepRowsTogether(int32_t row) override;
+  int32_t GetKeepColsTogether(int32_t col) override;
+  bool HasKeepRowsTogether() override;
+  bool HasKeepColsTogether() override;
+  // Automatic breaks need a render engine, which no platform registers: after the argument
+  // checks these raise the render-engine message.
+  void AutoPageBreaks(int32_t percentOfUsedSheet, double pageScale) override;
+  void AutoPageBreaks(int32_t percentOfUsedSheet, const TXlsMargins& margins) override;
+
 protected:
   // Every operation that a later part of the library completes raises the internal error here.
   void OnAbstractCall(std::u16string_view operation) const override;
@@ -769,8 +842,8 @@ private:
   // the active sheet, cell by cell, with the row and column settings the mode carries.
   void CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t destCol, TVevInsertMode insertMode,
                    int32_t copyMode, TXlsFile& source, int32_t sourceSheet);
-  // A copy of sheet copyFrom (1-based) of source at insertBefore (1-based), the copy's settings
-  // first and then its whole content.
+  // Makes the empty sheet at insertBefore (1-based) a copy of sheet copyFrom (1-based) of source,
+  // the copy's settings first and then its whole content.
   void CopySheetFrom(TXlsFile* source, int32_t copyFrom, int32_t insertBefore);
   // Refuses copying sheet copyFrom (1-based) of source into this workbook while it holds members
   // such a copy leaves behind.

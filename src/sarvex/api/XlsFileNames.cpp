@@ -45,16 +45,6 @@ std::unique_ptr<TXlsNamedRange> NamedRange(const TNameRecord& name, const TWorkb
 
 } // namespace
 
-void TXlsFile::DeleteSheet(int32_t sheetCount) {
-  CheckFileOpen();
-  if (sheetCount >= Get_SheetCount()) XlsMessages::ThrowException(XlsErr{42});
-  if (sheetCount <= 0) return;
-  FNeedsRecalc = true;
-  FWorkbook->DeleteSheets(FActiveSheet - 1, std::min(sheetCount, Get_SheetCount() - FActiveSheet + 1));
-  FActiveSheet = std::min(FActiveSheet, Get_SheetCount());
-  FWorkbook->Set_ActiveSheet(FActiveSheet - 1);
-}
-
 int32_t TXlsFile::Get_NamedRangeCount() {
   CheckFileOpen();
   return Globals().Names->Get_Count();

@@ -351,8 +351,6 @@ void TXlsFile::CheckSheetCopies(TXlsFile& source, int32_t copyFrom) {
 }
 
 void TXlsFile::CopySheetFrom(TXlsFile* source, int32_t copyFrom, int32_t insertBefore) {
-  CheckSheetCopies(*source, copyFrom);
-  FWorkbook->InsertSheets(-1, insertBefore - 1, 1);
   const int32_t active = FActiveSheet;
   try {
     FActiveSheet = insertBefore;
@@ -364,46 +362,6 @@ void TXlsFile::CopySheetFrom(TXlsFile* source, int32_t copyFrom, int32_t insertB
     throw;
   }
   FActiveSheet = active;
-}
-
-void TXlsFile::InsertAndCopySheets(std::span<const int32_t> copyFrom, int32_t insertBefore, TExcelFile* sourceWorkbook) {
-  CheckFileOpen();
-  if (!sourceWorkbook || sourceWorkbook == this) TVevMessages::ThrowException(VevErr{59});
-  if (copyFrom.empty()) return;
-  const int32_t count = Get_SheetCount();
-  for (const int32_t s : copyFrom) CheckRange(s, 1, sourceWorkbook->Get_SheetCount(), TVevParam::SheetFrom);
-  CheckRange(insertBefore, 1, count + 1, TVevParam::SheetDest);
-  CheckRange(count + static_cast<int32_t>(copyFrom.size()), 1, TVevConsts::Get_Max_Columns() + 1, TVevParam::SheetCount);
-  auto* source = dynamic_cast<TXlsFile*>(sourceWorkbook);
-  if (source)
-    for (const int32_t s : copyFrom) CheckSheetCopies(*source, s);
-  FNeedsRecalc = true;
-  const int32_t active = FActiveSheet;
-  try {
-    // Temporary names first, so that the real names given next cannot meet the new sheets' own.
-    for (size_t i = 0; i < copyFrom.size(); ++i) {
-      const auto at = insertBefore - 1 + static_cast<int32_t>(i);
-      FWorkbook->InsertSheets(-1, at, 1);
-      const std::string digits = std::to_string(i);
-      Globals().SetSheetName(at, u"#&#&__#$$$$$_" + std::u16string(digits.begin(), digits.end()));
-    }
-    for (size_t i = 0; i < copyFrom.size(); ++i)
-      Globals().SetSheetName(insertBefore - 1 + static_cast<int32_t>(i), sourceWorkbook->GetSheetName(copyFrom[i]));
-    for (size_t i = 0; i < copyFrom.size(); ++i) {
-      const auto at = insertBefore + static_cast<int32_t>(i);
-      FActiveSheet = at;
-      if (!source) continue;
-      FWorkbook->CopySheetMisc(*source->FWorkbook, copyFrom[i] - 1, at - 1);
-      FWorkbook->CopySheetNames(*source->FWorkbook, copyFrom[i] - 1, at - 1);
-      InsertAndCopyRange(TXlsCellRange::FullRange(), 1, 1, 1, TVevInsertMode::RepeatDown, 4, source, copyFrom[i], false);
-    }
-  } catch (...) {
-    FActiveSheet = active;
-    FWorkbook->Set_ActiveSheet(FActiveSheet - 1);
-    throw;
-  }
-  FActiveSheet = active;
-  FWorkbook->Set_ActiveSheet(FActiveSheet - 1);
 }
 
 } // namespace sarvex

@@ -18,6 +18,7 @@
 
 #include "runtime/Stream.h"
 #include "sarvex/core/FormulaValue.h"
+#include "sarvex/core/Guid.h"
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/CellValue.h"
 #include "sarvex/core/CoreFunctionCache.h"
@@ -376,7 +377,8 @@ public:
   virtual void Set_SheetName(std::u16string_view) SARVEX_ABSTRACT(Set_SheetName)
   virtual std::u16string Get_SheetCodeName() SARVEX_ABSTRACT(Get_SheetCodeName)
   virtual void Set_SheetCodeName(std::u16string_view) SARVEX_ABSTRACT(Set_SheetCodeName)
-  virtual int32_t Get_SheetID() SARVEX_ABSTRACT(Get_SheetID)
+  // The identifier the model keeps for the active sheet.
+  virtual TGuid Get_SheetID() SARVEX_ABSTRACT(Get_SheetID)
   virtual TXlsSheetVisible Get_SheetVisible() SARVEX_ABSTRACT(Get_SheetVisible)
   virtual void Set_SheetVisible(TXlsSheetVisible) SARVEX_ABSTRACT(Set_SheetVisible)
   virtual int32_t Get_SheetZoom() SARVEX_ABSTRACT(Get_SheetZoom)
@@ -688,7 +690,7 @@ public:
   virtual void SaveForHashing(TStream& stream) SARVEX_ABSTRACT(SaveForHashing)
 
   // ---- Sheets
-  virtual int32_t GetSheetIndexFromID(int32_t sheetId) SARVEX_ABSTRACT(GetSheetIndexFromID)
+  virtual int32_t GetSheetIndexFromID(const TGuid& sheetId) SARVEX_ABSTRACT(GetSheetIndexFromID)
   virtual TXlsSheetVisible GetSheetVisible(int32_t sheet) SARVEX_ABSTRACT(GetSheetVisible)
   // copyFrom 0 inserts empty sheets; sourceWorkbook null copies within this workbook.
   virtual void InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, int32_t sheetCount, TExcelFile* sourceWorkbook) SARVEX_ABSTRACT(InsertAndCopySheets)
@@ -702,8 +704,9 @@ public:
   // ---- Page breaks
   virtual bool HasHPageBreak(int32_t row) SARVEX_ABSTRACT(HasHPageBreak)
   virtual bool HasVPageBreak(int32_t col) SARVEX_ABSTRACT(HasVPageBreak)
-  virtual void InsertHPageBreak(int32_t row) SARVEX_ABSTRACT(InsertHPageBreak)
-  virtual void InsertVPageBreak(int32_t col) SARVEX_ABSTRACT(InsertVPageBreak)
+  // pinned: the break stays where it is when cells are inserted or deleted exactly at it.
+  virtual void InsertHPageBreak(int32_t row, bool pinned) SARVEX_ABSTRACT(InsertHPageBreak)
+  virtual void InsertVPageBreak(int32_t col, bool pinned) SARVEX_ABSTRACT(InsertVPageBreak)
   virtual void DeleteHPageBreak(int32_t row) SARVEX_ABSTRACT(DeleteHPageBreak)
   virtual void DeleteVPageBreak(int32_t col) SARVEX_ABSTRACT(DeleteVPageBreak)
   virtual void ClearPageBreaks() SARVEX_ABSTRACT(ClearPageBreaks)

@@ -138,7 +138,8 @@ void TSheetNameList::DeleteSheet(const std::u16string& name, const TBoundSheetRe
 void TSheetNameList::Rename(const std::u16string& oldName, const std::u16string& newName) {
   if (oldName == newName) return;
   const int32_t pos = GetSheet(oldName);
-  if (FNames.ContainsKey(newName)) XlsMessages::ThrowException(XlsErr{35}, {newName});
+  // A sheet may change the case of its own name.
+  if (Get_Item(newName) >= 0 && Get_Item(newName) != pos) XlsMessages::ThrowException(XlsErr{35}, {newName});
   FNames.Remove(oldName);
   FNames.Add(newName, pos);
 }

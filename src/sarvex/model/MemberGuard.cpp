@@ -157,6 +157,13 @@ std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32
   return uses;
 }
 
+std::vector<TMemberUse> TMemberGuard::NotFollowingSheetEdits(const TWorkbook& workbook, int32_t sheetIndex) {
+  std::vector<TMemberUse> uses;
+  const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
+  Add(uses, u"drawing objects", sheetIndex, sheet.HasDrawing() ? 1 : 0);
+  return uses;
+}
+
 std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
   std::vector<TMemberUse> uses;
   const TWorkbookGlobals& g = *workbook.Globals;

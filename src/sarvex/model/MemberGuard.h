@@ -51,6 +51,9 @@ public:
   // them; tables only when tablesCarried (cells copied within their own sheet).
   static std::vector<TMemberUse> NotCopied(const TWorkbook& workbook, int32_t sheetIndex, bool settingsCopied,
                                            bool tablesCarried = false);
+  // Members of the sheet that cannot follow the sheet being cleared, deleted or copied within
+  // its workbook yet.
+  static std::vector<TMemberUse> NotFollowingSheetEdits(const TWorkbook& workbook, int32_t sheetIndex);
   // Members that only an XLSX file holds, which a BIFF8 stream has no place for.
   static std::vector<TMemberUse> NotInXls(const TWorkbook& workbook);
   // Features of XLSX sheet parts that were met but not read: every save refuses them.

@@ -41,6 +41,18 @@ bool LocalSheetGone(int32_t sheet, const TWorkbookGlobals* globals) {
   return sheet < 0 || !globals || sheet >= globals->Get_SheetCount();
 }
 
+// A span of sheets that loses an end sheet but keeps others shrinks to the sheets left, as
+// spreadsheet programs do; the deleted block is [first, first + count).
+void ShrinkSpan(TExternRef& entry, int32_t first, int32_t count) {
+  int32_t& a = entry.FirstSheet;
+  int32_t& b = entry.LastSheet;
+  if (a >= TExternRefList::BookItself || b >= TExternRefList::BookItself || a < 0 || b <= a) return;
+  const auto deleted = [&](int32_t s) { return s >= first && s < first + count; };
+  if (deleted(a) && deleted(b)) return;
+  if (deleted(a)) a = first + count;
+  else if (deleted(b)) b = first - 1;
+}
+
 } // namespace
 
 // ---- the EXTERNSHEET table
@@ -48,6 +60,7 @@ bool LocalSheetGone(int32_t sheet, const TWorkbookGlobals* globals) {
 void TExternRefList::InsertSheets(int32_t firstSheet, int32_t count, const TSupBookRecordList& supBooks) {
   for (TExternRef& entry : FList) {
     if (entry.SupBook >= supBooks.Get_Count() || !supBooks.Get_Item(entry.SupBook)->Get_IsLocal()) continue;
+    if (count < 0) ShrinkSpan(entry, firstSheet, -count);
     for (int32_t* sheet : {&entry.FirstSheet, &entry.LastSheet}) {
       if (count < 0 && *sheet >= firstSheet && *sheet < firstSheet - count) *sheet = DeletedSheet;
       if (*sheet < BookItself && *sheet >= firstSheet) {

@@ -31,6 +31,7 @@
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/styles/ImageCodec.h"
 #include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/model/SheetList.h"
@@ -284,6 +285,55 @@ void BuildValidations(TXlsFile& xls, bool planted, TBuildLog& log) {
   for (const auto& r : rules) log.Step(r.What, [&] { xls.AddDataValidation(r.Range, r.Info); });
 }
 
+void PrepareForSave(TXlsFile& xls);
+
+// The sample workbooks with 3-D formulas and sheet-local names, edited sheet by sheet: sheets of
+// the second copied into the first (a taken name gets a number), a copy within it cleared and
+// deleted, and the window settings and page breaks of the sheets changed. Without the samples,
+// a workbook of three sheets stands in. With `planted` one zoom, one page break and one
+// visibility differ.
+void BuildSheetEdits(TXlsFile& xls, bool planted, TBuildLog& log) {
+  const fs::path samples = fs::path(morvaine::test::CorpusDir()) / "xls";
+  TXlsFile names;
+  PrepareForSave(names);
+  try {
+    xls.Open((samples / "poi-3dFormulas.xls").u16string());
+    names.Open((samples / "poi-testNames.xls").u16string());
+  } catch (const std::exception&) {
+    xls.NewFile(3);
+    xls.SetCellFromString(1, 1, u"=SUM(Sheet2:Sheet3!A1)");
+    names.NewFile(2);
+    names.SetNamedRange(TXlsNamedRange::Create(u"Local", 1, 0, u"=Sheet1!$A$1:$B$2"));
+  }
+  log.Step("copies of another workbook's sheets", [&] {
+    const int32_t list[] = {1, 2};
+    xls.InsertAndCopySheets(list, xls.Get_SheetCount() + 1, &names);
+  });
+  log.Step("a copy within the workbook", [&] { xls.InsertAndCopySheets(1, 2, 1, nullptr); });
+  log.Step("the copy cleared", [&] {
+    xls.Set_ActiveSheet(2);
+    xls.SetCellValue(1, 1, TCellValue(1.0), -1);
+    xls.ClearSheet();
+  });
+  log.Step("the copy deleted", [&] { xls.DeleteSheet(1); });
+  log.Step("the last sheet deleted", [&] {
+    xls.Set_ActiveSheet(xls.Get_SheetCount());
+    xls.DeleteSheet(1);
+  });
+  log.Step("window settings", [&] {
+    xls.Set_ActiveSheet(1);
+    xls.Set_SheetZoom(planted ? 80 : 75);
+    xls.Set_ShowGridLines(false);
+    xls.InsertHPageBreak(planted ? 11 : 10, false);
+    xls.InsertVPageBreak(3, false);
+  });
+  log.Step("a hidden sheet", [&] {
+    xls.Set_ActiveSheet(planted ? 3 : 2);
+    xls.Set_SheetVisible(TXlsSheetVisible::Hidden);
+    xls.Set_ActiveSheet(1);
+  });
+}
+
 struct TGenerated {
   const char* Name;
   void (*Build)(TXlsFile&, bool planted, TBuildLog& log);
@@ -299,6 +349,7 @@ const TGenerated Generated[] = {
      {"Sheet1 [('row', 2, 2), ('row', 3, 2)] != [('row', 2, 3), ('row', 3, 3)]", "Sheet1 (3, 2) != (4, 2)"}},
     {"filter-and-ranges", BuildFilterAndRanges, {"auto-filters 1: Sheet1 ('A1:D1', ", "'CC1A')] != [('Entry', "}},
     {"validations", BuildValidations, {"'whole', 'between', '1', '10')] != ["}},
+    {"sheet-edits", BuildSheetEdits, {"(75, False) != (80, False)", "([10], [3]) != ([11], [3])", "sheets 1: "}},
 };
 
 // ---- The check ---------------------------------------------------------------------------------

@@ -169,7 +169,7 @@ TEST(DrawingRoundTripTest, WhatDrawingsCannotFollowYetIsRefusedNamingThem) {
   EXPECT_EQ(messageOf([&] { xls->InsertAndCopyRange(TXlsCellRange(1, 1, 1, 1), 2, 1, 1, TVevInsertMode::InsertShiftDown); }),
             onSheet);
   EXPECT_EQ(messageOf([&] { xls->DeleteRange(1, 1, TXlsCellRange(1, 1, 1, 1), TVevInsertMode::InsertShiftDown); }), onSheet);
-  EXPECT_EQ(messageOf([&] { xls->InsertAndCopySheets(1, 2, 1); }), refused);
+  EXPECT_EQ(messageOf([&] { xls->InsertAndCopySheets(1, 2, 1); }), onSheet);
   EXPECT_EQ(xls->GetCellValue(1, 1), before);
   // Without the drawing layer the file is refused, naming drawing objects.
   TXlsFile plain;

@@ -324,7 +324,8 @@ TEST(XlsTools, ToolsOpenEncryptedWorkbooksWithThePasswordGiven) {
     const TRun with = Shell(Tools + "/" + tool + " --password password " + Quoted(encrypted) + out, TStderr::Merge);
     EXPECT_EQ(with.Status, 0) << with.Out;
     if (tool == "xls-dump")
-      EXPECT_EQ(with.Out.rfind("{\"kind\":\"workbook\",\"format\":\"xls\",\"date1904\":false,\"strict\":false}\n"
+      EXPECT_EQ(with.Out.rfind("{\"kind\":\"workbook\",\"format\":\"xls\",\"activeSheet\":0,\"date1904\":false,"
+                               "\"calcMode\":\"auto\",\"strict\":false}\n"
                                "{\"kind\":\"sheet\",\"index\":0,\"name\":\"Sheet1\"",
                                0),
                 0u)
@@ -341,4 +342,51 @@ TEST(XlsTools, ToolsOpenEncryptedWorkbooksWithThePasswordGiven) {
   const TRun again = Shell(Tools + "/xls-dump " + Quoted(copy));
   EXPECT_EQ(again.Status, 0);
   EXPECT_EQ(again.Out, plain.Out);
+}
+
+// xls-edit applies sheet operations to a sample in order and saves the format the output's name
+// gives: a sheet of another sample copied in under a free name ("Sheet1 (2)", renamed), a copy
+// cleared and deleted, window settings and page breaks; xls-dump shows the result as xlrd reads it.
+// A refused operation exits with 1 naming it and writes nothing; an unknown one is bad usage.
+TEST(XlsTools, EditAppliesSheetOperationsAndDumpShowsThem) {
+  const fs::path book = fs::path(morvaine::test::CorpusDir()) / "xls" / "poi-3dFormulas.xls";
+  const fs::path names = fs::path(morvaine::test::CorpusDir()) / "xls" / "poi-testNames.xls";
+  if (!fs::exists(book) || !fs::exists(names)) MORVAINE_SKIP_MISSING() << "no sample workbooks";
+  morvaine::test::TTempDir temp;
+  const std::string ops = " --from " + Quoted(names) +
+                          " copy-sheet-list:1,1 copy-sheets:1,1,1 active:1 clear-sheet delete-sheet:1 rename:Front"
+                          " zoom:150 gridlines:0 hbreak:10 vbreak:3 active:2 visible:hidden active:1";
+  for (const std::string name : {"edited.xls", "edited.xlsx"}) {
+    SCOPED_TRACE(name);
+    const fs::path out = temp.Path / name;
+    const TRun edit = Shell(Tools + "/xls-edit " + Quoted(book) + " " + Quoted(out) + ops, TStderr::Merge);
+    ASSERT_EQ(edit.Status, 0) << edit.Out;
+    const TRun dump = Shell(Tools + "/xls-dump " + Quoted(out));
+    ASSERT_EQ(dump.Status, 0);
+    EXPECT_NE(dump.Out.find("\"activeSheet\":0,"), std::string::npos) << dump.Out.substr(0, 400);
+    EXPECT_NE(dump.Out.find("{\"kind\":\"sheet\",\"index\":0,\"name\":\"Front\",\"visible\":\"visible\",\"zoom\":150,"
+                            "\"gridlines\":false,\"rtl\":false,\"selected\":true}\n"),
+              std::string::npos)
+        << dump.Out.substr(0, 600);
+    EXPECT_NE(dump.Out.find("\"index\":1,\"name\":\"Sheet1\",\"visible\":\"hidden\""), std::string::npos)
+        << dump.Out.substr(0, 600);
+    EXPECT_NE(dump.Out.find("{\"kind\":\"break\",\"sheet\":0,\"row\":10}\n{\"kind\":\"break\",\"sheet\":0,\"col\":3}\n"),
+              std::string::npos);
+    if (name == "edited.xls") {
+      std::ofstream(temp.Path / "dump.jsonl") << dump.Out;
+      const TRun xlrd = Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + Quoted(out) + " --compare " +
+                              Quoted(temp.Path / "dump.jsonl"));
+      EXPECT_EQ(xlrd.Status, 0) << xlrd.Out;
+    }
+  }
+  const fs::path refused = temp.Path / "refused.xls";
+  const TRun run = Shell(Tools + "/xls-edit " + Quoted(book) + " " + Quoted(refused) + " delete-sheet:99", TStderr::Merge);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, "xls-edit: delete-sheet:99: There are not visible sheets on the file\n");
+  EXPECT_FALSE(fs::exists(refused));
+  EXPECT_EQ(Shell(Tools + "/xls-edit " + Quoted(book) + " " + Quoted(refused) + " turn:1", TStderr::Merge).Status, 2);
+  EXPECT_EQ(Shell(Tools + "/xls-edit " + Quoted(book) + " " + Quoted(refused) + " copy-sheet-list:1,1", TStderr::Merge)
+                .Status,
+            2);
+  EXPECT_FALSE(fs::exists(refused));
 }

@@ -2,7 +2,7 @@
 """The comparison of the round-trip check: each workbook the library opened, and each of its
 saves, read by independent readers, must hold the same sheets, cells, formulas, formats, merged
 areas, hyperlinks, defined names, data validations, conditional formats, auto-filters and protected
-ranges (filter_roundtrip.py).
+ranges (filter_roundtrip.py), and each sheet's zoom, grid lines and manual page breaks.
 
   roundtrip_compare.py MANIFEST WORKDIR
 
@@ -31,7 +31,8 @@ saves hold planted differences, are counted apart as planted-found or planted-mi
 script itself fails.
 
 Readers: python3-xlrd reads an XLS file's sheets, cells, number formats, merged areas,
-hyperlinks, outline levels and cell notes (with their formatting runs); python3-olefile walks its
+hyperlinks, outline levels, zoom (the SCL record, 100 without one), grid lines, manual page
+breaks, the scope of each defined name and cell notes (with their formatting runs); python3-olefile walks its
 background pictures (BGPIC) and its drawing records
 (each OfficeArt tree's records, shape containers and bytes, each picture extracted from the blip
 store, each sheet's OBJ, TXO and NOTE records, and each drawing object's type and anchor),
@@ -293,6 +294,9 @@ class Model:
         # sheet -> (width, height) of the background picture, or ("present",) when its size cannot be read
         self.backgrounds = None
         self.outline = None  # sheet -> sorted [("row"|"col", 0-based index, level)] of levels above 0
+        self.views = None  # sheet -> (zoom in percent, grid lines shown)
+        self.breaks = None  # sheet -> (sorted rows, sorted columns) of the manual page breaks
+        self.name_scopes = None  # XLS only: sorted [(scope: sheet index or -1, name)] as xlrd reads them
 
 
 def cell_key(sheet, row, col):
@@ -495,6 +499,10 @@ def read_xls(data, model):
         model.notes.extend(xls_notes(s, sheet))
     model.notes.sort()
     model.outline = {sheet.name: xls_outline(sheet) for sheet in book.sheets()}
+    model.views = {sheet.name: (sheet.scl_mag_factor or 100, bool(sheet.show_grid_lines)) for sheet in book.sheets()}
+    model.breaks = {sheet.name: (sorted(b[0] for b in sheet.horizontal_page_breaks),
+                                 sorted(b[0] for b in sheet.vertical_page_breaks)) for sheet in book.sheets()}
+    model.name_scopes = sorted((n.scope, n.name) for n in book.name_obj_list)
     model.backgrounds = xls_backgrounds(data)
     try:
         model.drawings = sorted(json.dumps(line, sort_keys=True) for line in escher_summary.summary(data))
@@ -626,6 +634,10 @@ def read_xlsx(data, model, converted=False):
             model.formats[(s, r - 1, c - 1)] = number_format(cell)
         model.links[s] = hyperlinks.get(s, [])
     model.outline = {ws.title: openpyxl_outline(ws) for ws in values.worksheets}
+    model.views = {ws.title: (ws.sheet_view.zoomScale or 100, ws.sheet_view.showGridLines is not False)
+                   for ws in values.worksheets}
+    model.breaks = {ws.title: (sorted(b.id for b in ws.row_breaks.brk), sorted(b.id for b in ws.col_breaks.brk))
+                    for ws in values.worksheets}
     model.backgrounds = xlsx_backgrounds(data)
     read_formula_parts(formulas, model, False)
     xlsx_roundtrip.read_extras(values, data, model, converted)
@@ -1084,6 +1096,7 @@ def compare(orig, save):
                                       [x for x in save.drawings if x not in orig.drawings][:SHOWN]))
     compare_drawing_objects(orig, save, add)
     compare_outline_and_backgrounds(orig, save, add)
+    compare_sheet_settings(orig, save, add)
     xlsx_roundtrip.compare_extras(orig, save, add, SHOWN)
     filter_roundtrip.compare(orig, save, add, SHOWN)
     return diffs
@@ -1106,11 +1119,26 @@ def compare_outline_and_backgrounds(orig, save, add):
                 add(kind, "%s %r != %r" % (s, x, y))
 
 
+def compare_sheet_settings(orig, save, add):
+    """Each sheet's zoom and grid lines, its manual page breaks, and (between XLS files, by
+    xlrd) the scope of every defined name. A side that did not read them is not compared."""
+    for kind, a, b in (("sheet views", orig.views, save.views), ("page breaks", orig.breaks, save.breaks)):
+        if a is None or b is None:
+            continue
+        for s in sorted(set(a) | set(b)):
+            if a.get(s) != b.get(s):
+                add(kind, "%s %r != %r" % (s, a.get(s), b.get(s)))
+    if orig.name_scopes is not None and save.name_scopes is not None and orig.name_scopes != save.name_scopes:
+        add("name scopes", "%r != %r" % ([x for x in orig.name_scopes if x not in save.name_scopes][:SHOWN],
+                                         [x for x in save.name_scopes if x not in orig.name_scopes][:SHOWN]))
+
+
 def summarise(diffs):
     parts = []
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
                  "external links", "validations", "condfmts", "notes", "drawings",
-                 "drawing objects", "outline", "background") + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS:
+                 "drawing objects", "outline", "background", "sheet views", "page breaks",
+                 "name scopes") + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))

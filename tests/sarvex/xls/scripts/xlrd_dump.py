@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """What python3-xlrd (formatting_info=True) reads from an XLS file, as the JSON lines of the
-xls-dump tool: one {"kind":"sheet",...} line per sheet, then one {"kind":"cell",...} line per
-stored cell in row-major order. The comparison also checks the scope and name of each defined name.
+xls-dump tool: one {"kind":"sheet",...} line per sheet, one {"kind":"break",...} line per manual
+page break, then one {"kind":"cell",...} line per stored cell in row-major order. The comparison also checks the scope and name of each defined name.
 
   xlrd_dump.py FILE              prints the lines
   xlrd_dump.py FILE --compare F  compares them with the lines in F (the output of xls-dump) by
@@ -42,7 +42,12 @@ def records(path):
     out = []
     sheets = book.sheets()
     for i, sheet in enumerate(sheets):
-        out.append({"kind": "sheet", "index": i, "name": sheet.name, "visible": VISIBILITY.get(sheet.visibility)})
+        out.append({"kind": "sheet", "index": i, "name": sheet.name, "visible": VISIBILITY.get(sheet.visibility),
+                    "zoom": sheet.scl_mag_factor or 100, "gridlines": bool(sheet.show_grid_lines),
+                    "rtl": bool(sheet.columns_from_right_to_left), "selected": bool(sheet.sheet_selected)})
+    for i, sheet in enumerate(sheets):
+        out.extend({"kind": "break", "sheet": i, "row": b[0]} for b in sorted(sheet.horizontal_page_breaks))
+        out.extend({"kind": "break", "sheet": i, "col": b[0]} for b in sorted(sheet.vertical_page_breaks))
     for i, sheet in enumerate(sheets):
         for r in range(sheet.nrows):
             for c in range(sheet.row_len(r)):
@@ -84,7 +89,7 @@ def main(argv):
         # cannot check.
         # The style fields of cell lines are checked against openpyxl, not here.
         style = ("formatId", "bold", "italic", "fill")
-        theirs = [{k: v for k, v in x.items() if k not in style} for x in lines if x.get("kind") in ("sheet", "cell")]
+        theirs = [{k: v for k, v in x.items() if k not in style} for x in lines if x.get("kind") in ("sheet", "break", "cell")]
         book = xlrd.open_workbook(argv[1])
         names = sorted((n.scope, n.name) for n in book.name_obj_list)
         dumped = sorted((x["scope"], x["name"][6:] if x["name"].startswith("_xlnm.") else x["name"])
