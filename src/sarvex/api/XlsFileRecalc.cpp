@@ -47,6 +47,29 @@ constexpr int32_t NeedsCalculationEngine = 0;
   XlsMessages::ThrowException(XlsErr::ErrNotImplementedRecord, {u"formula calculation"});
 }
 
+// Runs the step with the flag set, and clears the flag afterwards, also when the step fails.
+template <class F>
+void WhileSet(bool& flag, const F& step) {
+  flag = true;
+  try {
+    step();
+  } catch (...) {
+    flag = false;
+    throw;
+  }
+  flag = false;
+}
+
+// A function registered under the name in this workbook's list, else in the process-wide one.
+template <class F>
+TUserDefinedFunctionContainer* FindFunction(const TCustomFormulaList* own, const F& lookup) {
+  if (own)
+    if (TUserDefinedFunctionContainer* found = lookup(*own)) return found;
+  TSharedFunctions& shared = SharedFunctions();
+  std::lock_guard lock(shared.Lock);
+  return lookup(shared.List);
+}
+
 struct TFormulaCell {
   int32_t Sheet; // 1-based
   TFormulaRecord* Formula;
@@ -90,14 +113,7 @@ void TXlsFile::Recalc(bool forced) {
     return;
   }
   FCalcStates.clear();
-  FRecalculating = true;
-  try {
-    InternalRecalc(forced, nullptr);
-  } catch (...) {
-    FRecalculating = false;
-    throw;
-  }
-  FRecalculating = false;
+  WhileSet(FRecalculating, [&] { InternalRecalc(forced, nullptr); });
   // NeedsRecalc stays: nothing was calculated, so a save still asks the reader to calculate.
 }
 
@@ -107,14 +123,7 @@ std::unique_ptr<TUnsupportedFormulaList> TXlsFile::RecalcAndVerify() {
   auto list = std::make_unique<TUnsupportedFormulaList>();
   std::lock_guard lock(FWorkbook->RecalcLock);
   FCalcStates.clear();
-  FRecalculating = true;
-  try {
-    InternalRecalc(true, list.get());
-  } catch (...) {
-    FRecalculating = false;
-    throw;
-  }
-  FRecalculating = false;
+  WhileSet(FRecalculating, [&] { InternalRecalc(true, list.get()); });
   return list;
 }
 
@@ -262,20 +271,13 @@ void TXlsFile::ClearUserDefinedFunctions(int32_t scope) {
 
 TUserDefinedFunctionContainer* TXlsFile::GetUserDefinedFunction(std::u16string_view name) {
   const std::u16string key(name);
-  if (FUserFunctions)
-    if (TUserDefinedFunctionContainer* found = FUserFunctions->GetValue(key)) return found;
-  TSharedFunctions& shared = SharedFunctions();
-  std::lock_guard lock(shared.Lock);
-  return shared.List.GetValue(key);
+  return FindFunction(FUserFunctions.get(), [&](const TCustomFormulaList& list) { return list.GetValue(key); });
 }
 
 TUserDefinedFunctionContainer* TXlsFile::GetUserDefinedFunctionFromDisplayName(std::u16string_view displayName) {
   const std::u16string key(displayName);
-  if (FUserFunctions)
-    if (TUserDefinedFunctionContainer* found = FUserFunctions->GetValueFromDisplayName(key)) return found;
-  TSharedFunctions& shared = SharedFunctions();
-  std::lock_guard lock(shared.Lock);
-  return shared.List.GetValueFromDisplayName(key);
+  return FindFunction(FUserFunctions.get(),
+                      [&](const TCustomFormulaList& list) { return list.GetValueFromDisplayName(key); });
 }
 
 bool TXlsFile::IsDefinedFunction(std::u16string_view name, TUserDefinedFunctionContainer*& info) {
