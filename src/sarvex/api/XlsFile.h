@@ -11,7 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "sarvex/core/CustomFormulaList.h"
 #include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/UnsupportedFormula.h"
+#include "sarvex/core/VevFont.h"
 
 namespace sarvex {
 
@@ -111,7 +114,8 @@ public:
   void Set_XlsxExtraCompatibility(bool value) override { FXlsxExtraCompatibility = value; }
   bool Get_NeedsRecalc() override { return FNeedsRecalc; }
   TRecalcMode Get_RecalcMode() override { return FRecalcMode; }
-  void Set_RecalcMode(TRecalcMode value) override { FRecalcMode = value; }
+  // Changes only while the model holds no sheet (message 58 otherwise).
+  void Set_RecalcMode(TRecalcMode value) override;
   TRecalcVersion Get_RecalcVersion() override { return FRecalcVersion; }
   void Set_RecalcVersion(TRecalcVersion value) override { FRecalcVersion = value; }
   bool Get_Recalculating() override { return FRecalculating; }
@@ -203,9 +207,9 @@ public:
   // a text of more than two sheets "Invalid Cell".
   int32_t GetExternSheet(std::u16string_view sheetText, bool readingXlsx, bool inCondFmtOrDataValidation,
                          bool inMacroSheet) override;
-  // No user-defined function is registered with a workbook yet: formula text prints such calls
-  // under the name the file stores.
-  TUserDefinedFunctionContainer* GetUserDefinedFunction(std::u16string_view) override { return nullptr; }
+  // A function registered for this workbook, else one registered for every workbook; null when
+  // neither has the name.
+  TUserDefinedFunctionContainer* GetUserDefinedFunction(std::u16string_view name) override;
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value) override { SetCellValue(row, col, value, -1); }
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) override;
   void SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf) override;
@@ -485,9 +489,7 @@ public:
                                 std::u16string& sheet2Name) override;
   void GetSheetsFromExternSheet(int32_t externSheet, int32_t& firstSheet, int32_t& lastSheet, bool& otherWorkbook,
                                 std::u16string& fileName) override;
-  TUserDefinedFunctionContainer* GetUserDefinedFunctionFromDisplayName(std::u16string_view) override {
-    return nullptr;
-  }
+  TUserDefinedFunctionContainer* GetUserDefinedFunctionFromDisplayName(std::u16string_view displayName) override;
   // Features met that the workbook cannot handle (kind 4: a reference into a workbook not open).
   void AddUnsupported(int32_t errorType, std::u16string_view funcName) override;
   struct TUnsupportedUse {
@@ -626,6 +628,174 @@ public:
   void AddConditionalFormat(const TConditionalFormat& conditionalFormat) override;
   void RemoveConditionalFormat(int32_t index) override;
   void ClearConditionalFormatsInSheet() override;
+  // ---- Workbook and sheet options (XlsFileOptions.cpp)
+  // The version that last saved the workbook, from its first BOF.
+  TExcelFileFormat Get_ExcelFileFormat() override;
+  void Set_ActiveFileName(std::u16string_view value) override { FActiveFileName = value; }
+  // Rendering factors; a correction is stored only when 0 < value < 2, else ignored.
+  double Get_WidthCorrection() override { return FWidthCorrection; }
+  void Set_WidthCorrection(double value) override;
+  double Get_HeightCorrection() override { return FHeightCorrection; }
+  void Set_HeightCorrection(double value) override;
+  double Get_Linespacing() override { return FLinespacing; }
+  void Set_Linespacing(double value) override { FLinespacing = value; }
+  double Get_CellMarginFactor() override { return FCellMarginFactor; }
+  void Set_CellMarginFactor(double value) override { FCellMarginFactor = value; }
+  double Get_HeadingColWidth() override { return FHeadingColWidth; }
+  void Set_HeadingColWidth(double value) override { FHeadingColWidth = value; }
+  double Get_HeadingRowHeight() override { return FHeadingRowHeight; }
+  void Set_HeadingRowHeight(double value) override { FHeadingRowHeight = value; }
+  // Percent, 100 to 500.
+  int32_t Get_ScreenScaling() override { return FScreenScaling; }
+  void Set_ScreenScaling(int32_t value) override;
+  void Set_OptionsDates1904(bool value) override;
+  bool Get_OptionsR1C1() override;
+  void Set_OptionsR1C1(bool value) override;
+  bool Get_OptionsSaveExternalLinkValues() override;
+  void Set_OptionsSaveExternalLinkValues(bool value) override;
+  int32_t Get_OptionsMultithreadRecalc() override;
+  void Set_OptionsMultithreadRecalc(int32_t value) override;
+  bool Get_OptionsForceFullRecalc() override;
+  void Set_OptionsForceFullRecalc(bool value) override;
+  // Whether the file asked to be calculated fully on opening; it became NeedsRecalc then.
+  bool Get_OptionsFullRecalcOnLoad() override;
+  int32_t Get_OptionsFullRecalcOnLoadMode() override;
+  void Set_OptionsFullRecalcOnLoadMode(int32_t value) override;
+  // The calculation options: mode (0 manual, 1 automatic, 2 automatic but tables), iteration.
+  TRecalcMode Get_OptionsRecalcMode() override;
+  void Set_OptionsRecalcMode(TRecalcMode value) override;
+  int32_t Get_OptionsRecalcMaxIterations() override;
+  void Set_OptionsRecalcMaxIterations(int32_t value) override;
+  bool Get_OptionsRecalcCircularReferences() override;
+  void Set_OptionsRecalcCircularReferences(bool value) override;
+  double Get_OptionsRecalcMaxChange() override;
+  void Set_OptionsRecalcMaxChange(double value) override;
+  bool Get_OptionsAutoCompressPictures() override;
+  void Set_OptionsAutoCompressPictures(bool value) override;
+  bool Get_OptionsCheckCompatibility() override;
+  void Set_OptionsCheckCompatibility(bool value) override;
+  bool Get_OptionsBackup() override;
+  void Set_OptionsBackup(bool value) override;
+  // True when both write-reservation records exist.
+  bool Get_HasModifyPassword() override;
+  // Each protection record is made when missing.
+  TWorkbookProtectionOptions Get_WorkbookProtectionOptions() override;
+  void Set_WorkbookProtectionOptions(const TWorkbookProtectionOptions& value) override;
+  TSharedWorkbookProtectionOptions Get_SharedWorkbookProtectionOptions() override;
+  void Set_SharedWorkbookProtectionOptions(const TSharedWorkbookProtectionOptions& value) override;
+  // The user name of the write-access record: empty without it, and nothing is set then.
+  std::u16string Get_WriteAccess() override;
+  void Set_WriteAccess(std::u16string_view value) override;
+  // ColorPaletteCount + 1 flags: entry i for palette colour i used by a format.
+  std::vector<bool> Get_GetUsedPaletteColors() override;
+  int32_t Get_CustomTableStyleCount() override;
+  // Active sheet: protection, chart and used-range counts, default rows.
+  bool Get_HasSheetPassword() override;
+  TSheetProtectionOptions Get_SheetProtectionOptions() override;
+  void Set_SheetProtectionOptions(const TSheetProtectionOptions& value) override;
+  int32_t Get_ChartCount() override;
+  int32_t Get_RowCount() override;
+  int32_t Get_ColCount() override;
+  int32_t Get_ColFormatCount() override;
+  int32_t Get_ColCountOnlyData() override;
+  bool Get_DefaultRowHeightAutomatic() override;
+  void Set_DefaultRowHeightAutomatic(bool value) override;
+  bool Get_DefaultRowHidden() override;
+  void Set_DefaultRowHidden(bool value) override;
+  // Print settings of the active sheet. Setting the header or the footer switches off the
+  // different first-page and odd/even texts.
+  std::u16string Get_PageHeader() override;
+  void Set_PageHeader(std::u16string_view value) override;
+  std::u16string Get_PageFooter() override;
+  void Set_PageFooter(std::u16string_view value) override;
+  bool Get_PrintGridLines() override;
+  void Set_PrintGridLines(bool value) override;
+  bool Get_PrintHeadings() override;
+  void Set_PrintHeadings(bool value) override;
+  bool Get_PrintHCentered() override;
+  void Set_PrintHCentered(bool value) override;
+  bool Get_PrintVCentered() override;
+  void Set_PrintVCentered(bool value) override;
+  bool Get_PrintToFit() override;
+  void Set_PrintToFit(bool value) override;
+  int32_t Get_PrintCopies() override;
+  void Set_PrintCopies(int32_t value) override;
+  int32_t Get_PrintXResolution() override;
+  void Set_PrintXResolution(int32_t value) override;
+  int32_t Get_PrintYResolution() override;
+  void Set_PrintYResolution(int32_t value) override;
+  int32_t Get_PrintOptions() override;
+  void Set_PrintOptions(int32_t value) override;
+  bool Get_PrintLandscape() override;
+  void Set_PrintLandscape(bool value) override;
+  // Percent; a stored 0 reads as 100.
+  int32_t Get_PrintScale() override;
+  void Set_PrintScale(int32_t value) override;
+  int32_t Get_PrintFirstPageNumber() override;
+  void Set_PrintFirstPageNumber(int32_t value) override;
+  int32_t Get_PrintNumberOfHorizontalPages() override;
+  void Set_PrintNumberOfHorizontalPages(int32_t value) override;
+  int32_t Get_PrintNumberOfVerticalPages() override;
+  void Set_PrintNumberOfVerticalPages(int32_t value) override;
+  TPaperSize Get_PrintPaperSize() override;
+  void Set_PrintPaperSize(TPaperSize value) override;
+  // The paper of the page setup, else the one the printer-driver settings name; A4 without a name
+  // when neither gives a size.
+  TPaperDimensions Get_PrintPaperDimensions() override;
+
+  // ---- Recalculation, user-defined functions, macros and table styles (XlsFileRecalc.cpp)
+  // There is no calculation engine: a recalculation keeps the cached results and NeedsRecalc, so
+  // that a save asks the reading program to calculate.
+  using TExcelFile::Recalc;
+  void Recalc(bool forced) override;
+  // Lists the formulas that could not be evaluated: all but constants and plain references.
+  std::unique_ptr<TUnsupportedFormulaList> RecalcAndVerify() override;
+  void InternalRecalc(bool forced, TUnsupportedFormulaList* unsupported) override;
+  // The range's values as a formula of one plain reference to it gives them.
+  TFormulaValue RecalcRange(int32_t sheet, const TXlsCellRange& range, bool forced) override;
+  // Replaces every formula by its result; the results must be current (message naming calculation
+  // otherwise). onlyExternal: only formulas that refer to other workbooks.
+  void ConvertFormulasToValues(bool onlyExternal) override;
+  // Names of other workbooks in formulas become #REF!; refused while any formula uses one.
+  void ConvertExternalNamesToRefErrors() override;
+  void PushCalcState(TCalcState* calcState) override { FCalcStates.push_back(calcState); }
+  void PopCalcState() override;
+  // The top state, or null when none is pushed.
+  TCalcState* CurrentCalcState() override { return FCalcStates.empty() ? nullptr : FCalcStates.back(); }
+  bool DoingRecalcVerify() override { return FUnsupportedFormulas != nullptr; }
+  void SetUnsupportedFormulaList(TUnsupportedFormulaList* list) override { FUnsupportedFormulas = list; }
+  void SetUnsupportedFormulaCellAddress(const TCellAddress& cell) override;
+  TVevFont GetCachedFont0() override { return FCachedFont0; }
+  void SetCachedFont0(const TVevFont& font) override { FCachedFont0 = font; }
+  // Adds a what-if table over range on the active sheet: its first row and column hold the
+  // inputs; each inner cell becomes a table formula.
+  void SetWhatIfTable(const TXlsCellRange& range, const TCellAddress& rowInputCell,
+                      const TCellAddress& colInputCell) override;
+  // Scope 0: every workbook of the process (under a lock); 1: this workbook; others do nothing.
+  void AddUserDefinedFunction(int32_t scope, TUserDefinedFunctionLocation location,
+                              std::unique_ptr<TUserDefinedFunction> function) override;
+  void RemoveUserDefinedFunction(int32_t scope, std::u16string_view name) override;
+  void ClearUserDefinedFunctions(int32_t scope) override;
+  using TExcelFile::IsDefinedFunction;
+  bool IsDefinedFunction(std::u16string_view name, TUserDefinedFunctionContainer*& info) override;
+  void EvaluateUserDefinedFunction(std::u16string_view name, TUdfEventArgs& arguments,
+                                   std::span<const TFormulaValue> parameters, TFormulaValue& result) override;
+  bool HasMacros() override;
+  // Drops the macro project of both formats; the other kept streams and parts stay.
+  void RemoveMacros() override;
+  bool HasWebAddinTaskPanes() override;
+  void RemoveWebAddinTaskPanes() override;
+  // The workbook's own table styles, 1-based for the index forms.
+  std::shared_ptr<TCustomTableStyle> GetCustomTableStyle(int32_t index) override;
+  std::shared_ptr<TCustomTableStyle> GetCustomTableStyle(std::u16string_view name) override;
+  bool HasCustomTableStyle(std::u16string_view name) override;
+  // Adds the style, or replaces the one of that name; it is stored under name.
+  void SetCustomTableStyle(std::u16string_view name, std::shared_ptr<TCustomTableStyle> style) override;
+  void RenameCustomTableStyle(std::u16string_view oldName, std::u16string_view newName) override;
+  void DeleteCustomTableStyle(int32_t index) override;
+  void DeleteCustomTableStyle(std::u16string_view name) override;
+  void DeleteAllCustomTableStylesInWorkbook() override;
+
   // ---- Sheets, their window settings and page breaks (1-based; XlsFileSheets.cpp)
   std::u16string Get_ActiveSheetByName() override;
   void Set_ActiveSheetByName(std::u16string_view name) override;
@@ -776,6 +946,19 @@ private:
   bool FXlsxExtraCompatibility = false;
   std::vector<TUnsupportedUse> FUnsupportedUses;
   TFileFormats FFileFormatWhenOpened = TFileFormats::Xls;
+  double FWidthCorrection = 1.0;
+  double FHeightCorrection = 1.0;
+  double FLinespacing = 1.0;
+  double FCellMarginFactor = 1.0;
+  double FHeadingColWidth = 0;
+  double FHeadingRowHeight = 0;
+  int32_t FScreenScaling = 100;
+  // The calculation states pushed by the engine (not owned), and the list a verifying
+  // recalculation fills (not owned; null otherwise).
+  std::vector<TCalcState*> FCalcStates;
+  TUnsupportedFormulaList* FUnsupportedFormulas = nullptr;
+  TVevFont FCachedFont0;
+  std::unique_ptr<TCustomFormulaList> FUserFunctions;
 };
 
 } // namespace sarvex

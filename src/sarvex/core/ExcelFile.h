@@ -357,7 +357,7 @@ public:
 
 #define SARVEX_ABSTRACT(name) { AbstractCall(u## #name); }
   // ---- File and format
-  virtual TFileFormats Get_ExcelFileFormat() SARVEX_ABSTRACT(Get_ExcelFileFormat)
+  virtual TExcelFileFormat Get_ExcelFileFormat() SARVEX_ABSTRACT(Get_ExcelFileFormat)
   virtual bool Get_XlsxExtraCompatibility() SARVEX_ABSTRACT(Get_XlsxExtraCompatibility)
   virtual void Set_XlsxExtraCompatibility(bool) SARVEX_ABSTRACT(Set_XlsxExtraCompatibility)
   virtual bool Get_StrictOpenXml() SARVEX_ABSTRACT(Get_StrictOpenXml)
@@ -558,10 +558,10 @@ public:
   virtual void Set_Linespacing(double) SARVEX_ABSTRACT(Set_Linespacing)
   virtual double Get_CellMarginFactor() SARVEX_ABSTRACT(Get_CellMarginFactor)
   virtual void Set_CellMarginFactor(double) SARVEX_ABSTRACT(Set_CellMarginFactor)
-  virtual int32_t Get_HeadingColWidth() SARVEX_ABSTRACT(Get_HeadingColWidth)
-  virtual void Set_HeadingColWidth(int32_t) SARVEX_ABSTRACT(Set_HeadingColWidth)
-  virtual int32_t Get_HeadingRowHeight() SARVEX_ABSTRACT(Get_HeadingRowHeight)
-  virtual void Set_HeadingRowHeight(int32_t) SARVEX_ABSTRACT(Set_HeadingRowHeight)
+  virtual double Get_HeadingColWidth() SARVEX_ABSTRACT(Get_HeadingColWidth)
+  virtual void Set_HeadingColWidth(double) SARVEX_ABSTRACT(Set_HeadingColWidth)
+  virtual double Get_HeadingRowHeight() SARVEX_ABSTRACT(Get_HeadingRowHeight)
+  virtual void Set_HeadingRowHeight(double) SARVEX_ABSTRACT(Set_HeadingRowHeight)
   virtual int32_t Get_ScreenScaling() SARVEX_ABSTRACT(Get_ScreenScaling)
   virtual void Set_ScreenScaling(int32_t) SARVEX_ABSTRACT(Set_ScreenScaling)
 

@@ -296,6 +296,7 @@ void TWorkbook::FixBoundSheetsOffset(TEncryptionData* encryption, bool sstFlag, 
 }
 
 bool TWorkbook::FormulasNeedCalculation() const {
+  if (Globals->FullRecalcOnLoadMode == 1 || Globals->FullRecalcOnLoadMode == 2) return Globals->FullRecalcOnLoadMode == 1;
   const bool edited = FOwner && FOwner->Get_NeedsRecalc();
   for (int32_t i = 0; i < Sheets->Get_Count(); ++i) {
     const TSheet& sheet = *Sheets->Get_Item(i);

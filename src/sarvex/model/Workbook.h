@@ -5,6 +5,7 @@
 // touch the globals and every sheet at once.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
   ~TWorkbook() override;
   TWorkbook(const TWorkbook&) = delete;
   TWorkbook& operator=(const TWorkbook&) = delete;
+  // Held by a recalculation for its whole run, whichever object over the model runs it.
+  std::recursive_mutex RecalcLock;
 
   // Replaces the sheets by an empty list and the globals by new ones for the same owner.
   void NewFile();

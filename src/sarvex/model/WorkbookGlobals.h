@@ -306,6 +306,10 @@ public:
   // Set before a save when the formulas must be calculated again on opening: the RECALCID
   // written then names build 0, older than any calculation engine.
   bool RecalcOnLoad = false;
+  // The source asked to be calculated fully on opening; what saves ask of the reader about it
+  // (0 when formulas need it, 1 always, 2 never).
+  bool FullRecalcOnLoad = false;
+  int32_t FullRecalcOnLoadMode = 0;
 
 private:
   // Everything between BOF and EOF; sheetIndex -1 for the whole workbook.

@@ -1,3 +1,4 @@
+#include "sarvex/model/ReadLimits.h"
 #include "sarvex/xls/RecordDispatcher.h"
 
 #include "sarvex/model/BoundSheetList.h"
@@ -233,7 +234,7 @@ void RecordDispatcher::LoadValueIntoWorkbook(int32_t id, const std::vector<uint8
   case 0x000E: g.PrecisionAsDisplayed = !BoolValue(body); break;
   case 0x0160: g.UsesElfs = BoolValue(body); break;
   case 0x000D: g.CalcOptions->CalcMode = WordValue(body); break;
-  case 0x000C: g.CalcOptions->CalcCount = WordValue(body); break;
+  case 0x000C: g.CalcOptions->CalcCount = ClampRead(WordValue(body), IterationLimit, u"CALCCOUNT"); break;
   case 0x000F: g.CalcOptions->RefMode = BoolValue(body); break;
   case 0x0011: g.CalcOptions->Iteration = BoolValue(body); break;
   case 0x005F: g.CalcOptions->SaveRecalc = BoolValue(body); break;

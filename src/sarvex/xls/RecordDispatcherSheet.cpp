@@ -1,6 +1,8 @@
 // Placement of the records of a sheet substream (worksheets, dialog sheets and macro sheets).
+#include <algorithm>
 #include <cstring>
 
+#include "sarvex/model/ReadLimits.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/Biff8XFMap.h"
@@ -242,7 +244,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     case 0x009B: sheet->SortAndFilter->FilterMode = true; return;
     case 0x009D: autoFilter().FilterCount = WordOf(body); return;
     case 0x000D: globals.CalcOptions->CalcMode = WordOf(body); return;
-    case 0x000C: globals.CalcOptions->CalcCount = WordOf(body); return;
+    case 0x000C: globals.CalcOptions->CalcCount = ClampRead(WordOf(body), IterationLimit, u"CALCCOUNT"); return;
     case 0x000F: globals.CalcOptions->RefMode = BoolOf(body); return;
     case 0x0011: globals.CalcOptions->Iteration = BoolOf(body); return;
     case 0x005F: globals.CalcOptions->SaveRecalc = BoolOf(body); return;
@@ -391,11 +393,24 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     return;
   }
   case 0x0041: sheet->Window->Pane = std::make_unique<TPaneRecord>(id, body); return;
-  case 0x00A0: sheet->Window->Scl = std::make_unique<TSCLRecord>(id, std::move(body)); return;
+  case 0x00A0: {
+    sheet->Window->Scl = std::make_unique<TSCLRecord>(id, std::move(body));
+    const int32_t zoom = sheet->Window->Scl->Get_Zoom();
+    if (ClampRead(zoom, ZoomLimit, u"SCL zoom") != zoom) sheet->Window->Scl->Set_Zoom(zoom);
+    return;
+  }
   case 0x088B: sheet->Window->Plv = std::make_unique<TPlvRecord>(id, std::move(body)); return;
   case 0x023E: sheet->Window->Window2 = std::make_unique<TWindow2Record>(id, body); return;
   case 0x004D: pageSetup().Pls = std::make_unique<TPlsRecord>(id, std::move(body), chain); return;
-  case 0x00A1: pageSetup().SetSetup(std::make_unique<TSetupRecord>(id, std::move(body), chain)); return;
+  case 0x00A1: {
+    auto setup = std::make_unique<TSetupRecord>(id, std::move(body), chain);
+    // A scale of 0 means "not set" and reads as 100.
+    const int32_t scale = setup->Get_Scale();
+    if (scale != 0 && ClampRead(scale, PrintScaleLimit, u"SETUP scale") != scale)
+      setup->Set_Scale(std::clamp(scale, PrintScaleLimit.Min, PrintScaleLimit.Max));
+    pageSetup().SetSetup(std::move(setup));
+    return;
+  }
   case 0x007D: sheet->Columns->AddBiff8Record(TColInfoRecord(std::move(body), xfMap)); return;
   case 0x0080: sheet->SheetGlobals->Guts = std::make_unique<TGutsRecord>(id, std::move(body)); return;
   case 0x0225:

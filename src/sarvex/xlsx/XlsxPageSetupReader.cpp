@@ -1,3 +1,4 @@
+#include "sarvex/model/ReadLimits.h"
 #include "sarvex/xlsx/XlsxPageSetupReader.h"
 
 #include <string>
@@ -38,7 +39,7 @@ void ReadPageSetup(TOpenXmlReader& r, TPageSetup& p) {
     if (v >= 0 && v <= 0xFFFF) (s.*set)(static_cast<int32_t>(v));
   };
   word(u"paperSize", 1, &TSetupRecord::Set_PaperSize);
-  word(u"scale", 100, &TSetupRecord::Set_Scale);
+  s.Set_Scale(ClampRead(r.GetAttributeAsLong(u"scale", 100), PrintScaleLimit, u"pageSetup scale"));
   word(u"fitToWidth", 1, &TSetupRecord::Set_FitWidth);
   word(u"fitToHeight", 1, &TSetupRecord::Set_FitHeight);
   word(u"copies", 1, &TSetupRecord::Set_Copies);

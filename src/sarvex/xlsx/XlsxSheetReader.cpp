@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "sarvex/model/ReadLimits.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/Guid.h"
 #include "sarvex/core/SarvexConvert.h"
@@ -288,7 +289,8 @@ void TSheetPartReader::ReadSheetView() {
   w.Plv = std::make_unique<TPlvRecord>(R.GetAttributeAsInt(u"zoomScalePageLayoutView", 0), view == u"pageLayout",
                                        R.GetAttributeAsBool(u"showRuler", true),
                                        !R.GetAttributeAsBool(u"showWhiteSpace", true));
-  if (!R.GetAttribute(u"zoomScale").empty()) w.Scl = std::make_unique<TSCLRecord>(R.GetAttributeAsInt(u"zoomScale", 100));
+  if (!R.GetAttribute(u"zoomScale").empty())
+    w.Scl = std::make_unique<TSCLRecord>(ClampRead(R.GetAttributeAsLong(u"zoomScale", 100), ZoomLimit, u"zoomScale"));
   w.ZoomToFit = R.GetAttributeAsBool(u"zoomToFit", false);
   w2.Set_SheetZoomNormalView(R.GetAttributeAsInt(u"zoomScaleNormal", 0));
   w2.Set_SheetZoomPageBreakPreview(R.GetAttributeAsInt(u"zoomScaleSheetLayoutView", 0));

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "sarvex/model/ReadLimits.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
@@ -297,9 +298,10 @@ void TXlsxRecordLoader::ReadCalcPr(TWorkbookGlobals& globals) {
   if (mode == u"autoNoTable") calc.CalcMode = 2;
   else if (mode == u"manual") calc.CalcMode = 0;
   FullCalcOnLoad = r.GetAttributeAsBool(u"fullCalcOnLoad", false);
+  globals.FullRecalcOnLoad = FullCalcOnLoad;
   calc.RefMode = r.GetAttribute(u"refMode") != u"R1C1";
   calc.Iteration = r.GetAttributeAsBool(u"iterate", false);
-  calc.CalcCount = r.GetAttributeAsInt(u"iterateCount", 100);
+  calc.CalcCount = ClampRead(r.GetAttributeAsLong(u"iterateCount", 100), IterationLimit, u"iterateCount");
   calc.Delta = r.GetAttributeAsDouble(u"iterateDelta", 0.001);
   globals.PrecisionAsDisplayed = !r.GetAttributeAsBool(u"fullPrecision", true);
   calc.SaveRecalc = r.GetAttributeAsBool(u"calcOnSave", true);
