@@ -1,6 +1,6 @@
 #pragma once
 // A region quadtree over the cell grid that finds the items lying on, or inside, a rectangle of
-// cells. Items are cell rectangles (FirstRow, LastRow, FirstCol, LastCol, inclusive, 0-based)
+// cells, and the candidates for one cell with the region around it that shares them. Items are cell rectangles (FirstRow, LastRow, FirstCol, LastCol, inclusive, 0-based)
 // with an IntersectsOrContainedIn test. The tree grows by insertion only; an owner whose items
 // move empties it and inserts them again. Nodes of inner levels are aligned power-of-two
 // squares, so quadrants nest exactly; leaves hold up to nine items before they split.
@@ -16,6 +16,7 @@
 #include "sarvex/core/SarvexObject.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/ExcelRange.h"
 
 namespace sarvex {
 
@@ -99,6 +100,33 @@ public:
     }
     for (const auto* child : {&TopLeft, &TopRight, &BottomLeft, &BottomRight})
       if (*child) (*child)->FindRectangle(top, left, bottom, right, containedOnly, callback);
+  }
+
+  // Appends the candidates for the cell along its one path down from this node: each node's own
+  // items, then the leaf's. box, the node's box on entry, narrows to the last quadrant visited;
+  // every cell in it follows the same path.
+  void FindNodes(int32_t row, int32_t col, std::vector<T*>& result, TExcelRange& box) const {
+    for (const TQuadTreeNode* n = this; n;) {
+      for (const TItem& item : n->Straddling) result.push_back(item.get());
+      if (n->Pending) {
+        for (int32_t i = 0; i < n->PendingCount; ++i) result.push_back((*n->Pending)[static_cast<size_t>(i)].get());
+        return;
+      }
+      n = n->FindQuad(row, col, box);
+    }
+  }
+
+  // The child whose quadrant holds the cell (null when the slot is empty), box narrowed to it.
+  const TQuadTreeNode* FindQuad(int32_t row, int32_t col, TExcelRange& box) const {
+    int32_t midRow = 0, midCol = 0;
+    CalcMidPoint(midRow, midCol);
+    const bool up = row <= midRow, left = col <= midCol;
+    if (up) box.LastRow = midRow;
+    else box.FirstRow = midRow + 1;
+    if (left) box.LastCol = midCol;
+    else box.FirstCol = midCol + 1;
+    if (up) return (left ? TopLeft : TopRight).get();
+    return (left ? BottomLeft : BottomRight).get();
   }
 
   // Power of two not below v (v >= 1): 1 -> 1, 3 -> 4, 21 -> 32.
@@ -276,6 +304,19 @@ public:
   void Loop(int32_t top, int32_t left, int32_t bottom, int32_t right, bool containedOnly,
             const TCallback& callback) const {
     if (Root) Root->FindRectangle(top, left, bottom, right, containedOnly, callback);
+  }
+
+  // The items whose rectangles may hold the cell (the caller tests each), in path order: the
+  // root's own items first, leaf items last; box gets the region around the cell where every
+  // cell has the same candidates. A cell outside the root's box (or an empty tree) gives null
+  // for both.
+  std::unique_ptr<std::vector<T*>> Find(int32_t row, int32_t col, std::unique_ptr<TExcelRange>& box) const {
+    box.reset();
+    if (!Root || row < Root->Top || row > Root->Bottom || col < Root->Left || col > Root->Right) return nullptr;
+    box = std::make_unique<TExcelRange>(Root->Top, Root->Left, Root->Bottom, Root->Right);
+    auto result = std::make_unique<std::vector<T*>>();
+    Root->FindNodes(row, col, *result, *box);
+    return result;
   }
 
   const TQuadTreeNode<T>* Get_Root() const { return Root.get(); }

@@ -2,6 +2,7 @@
 // query finds and in which order, who frees the items, and rectangles that fit no grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -204,4 +205,103 @@ TEST(QuadTree, AReversedRectangleIsLeftOutWithATraceEntry) {
   tree.Add(&ok);
   tree.Add(&reversed);
   EXPECT_EQ(Found(tree, 0, 0, 10, 10, false).size(), 1u);
+}
+
+// ---- finding the candidates of one cell
+
+namespace {
+struct TFind {
+  std::unique_ptr<std::vector<TItem*>> Items;
+  std::unique_ptr<TExcelRange> Box;
+};
+TFind FindCell(const TQuadTree<TItem>& tree, int32_t row, int32_t col) {
+  TFind f;
+  f.Items = tree.Find(row, col, f.Box);
+  return f;
+}
+void ExpectRange(const TExcelRange& r, TBox b) {
+  EXPECT_EQ(r.FirstRow, b.Top);
+  EXPECT_EQ(r.FirstCol, b.Left);
+  EXPECT_EQ(r.LastRow, b.Bottom);
+  EXPECT_EQ(r.LastCol, b.Right);
+}
+} // namespace
+
+TEST(QuadTree, FindingACellOutsideTheTreeGivesNeitherListNorBox) {
+  TQuadTree<TItem> tree(true);
+  TFind f = FindCell(tree, 0, 0);
+  EXPECT_FALSE(f.Items);
+  EXPECT_FALSE(f.Box);
+  // A leaf root's box is the union of its items, not an aligned square.
+  tree.Add(new TItem(3, 10, 5, 12));
+  tree.Add(new TItem(4, 20, 4, 21));
+  f = FindCell(tree, 4, 15);
+  ASSERT_TRUE(f.Items && f.Box);
+  EXPECT_EQ(f.Items->size(), 2u);
+  ExpectRange(*f.Box, {3, 10, 5, 21});
+  for (const auto& [r, c] : std::vector<std::pair<int32_t, int32_t>>{{2, 15}, {6, 15}, {4, 9}, {4, 22}}) {
+    f = FindCell(tree, r, c);
+    EXPECT_FALSE(f.Items) << r << "," << c;
+    EXPECT_FALSE(f.Box) << r << "," << c;
+  }
+}
+
+TEST(QuadTree, FindingACellWalksOnePathAndNarrowsTheBox) {
+  TQuadTree<TItem> tree(true);
+  // Nine cells in the top-left corner, a tenth far off: the root becomes rows and columns 0-31.
+  for (int i = 0; i < 9; ++i) tree.Add(new TItem(i % 3, i / 3, i % 3, i / 3));
+  TItem* crossing = new TItem(10, 10, 20, 20);
+  tree.Add(crossing);
+  const TNode* root = tree.Get_Root();
+  ExpectBox(*root, {0, 0, 31, 31});
+  ASSERT_EQ(root->Straddling.size(), 1u);
+  // Every cell of the root's box sees the straddling item first.
+  for (const auto& [r, c] : std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {31, 31}, {0, 31}, {31, 0}, {15, 16}}) {
+    TFind f = FindCell(tree, r, c);
+    ASSERT_TRUE(f.Items) << r << "," << c;
+    EXPECT_EQ(f.Items->front(), crossing) << r << "," << c;
+  }
+  // A quadrant without a child: the box is that quadrant.
+  TFind f = FindCell(tree, 20, 3);
+  EXPECT_EQ(f.Items->size(), 1u);
+  ExpectRange(*f.Box, {16, 0, 31, 15});
+  // The top-left leaf gives its items after the root's.
+  f = FindCell(tree, 1, 1);
+  EXPECT_EQ(f.Items->size(), 10u);
+  ExpectRange(*f.Box, {0, 0, 15, 15});
+}
+
+TEST(QuadTree, EveryCellOfTheBoxGetsTheSameCandidatesCoveringItsItems) {
+  // A fixed pseudo-random layout of 300 rectangles over a 200 x 60 grid.
+  TQuadTree<TItem> tree(false);
+  std::vector<std::unique_ptr<TItem>> items;
+  uint32_t seed = 12345;
+  const auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % n);
+  };
+  for (int i = 0; i < 300; ++i) {
+    const int32_t r = next(200), c = next(60);
+    items.push_back(std::make_unique<TItem>(r, c, r + next(i % 7 == 0 ? 40 : 4), c + next(i % 11 == 0 ? 30 : 3)));
+    tree.Add(items.back().get());
+  }
+  for (int probe = 0; probe < 200; ++probe) {
+    const int32_t row = next(260), col = next(100);
+    TFind f = FindCell(tree, row, col);
+    if (!f.Items) {
+      for (const auto& item : items) EXPECT_FALSE(item->Contains(row, col));
+      continue;
+    }
+    ASSERT_TRUE(f.Box->Contains(row, col));
+    for (const auto& item : items)
+      if (item->Contains(row, col))
+        EXPECT_NE(std::find(f.Items->begin(), f.Items->end(), item.get()), f.Items->end()) << row << "," << col;
+    // The box's corners take the same path.
+    for (const auto& [r, c] : std::vector<std::pair<int32_t, int32_t>>{{f.Box->FirstRow, f.Box->FirstCol},
+                                                                        {f.Box->LastRow, f.Box->LastCol}}) {
+      TFind g = FindCell(tree, r, c);
+      ASSERT_TRUE(g.Items);
+      EXPECT_EQ(*g.Items, *f.Items);
+    }
+  }
 }
