@@ -22,7 +22,7 @@
 #include "sarvex/model/condfmt/CondFmtFormulaValue.h"
 #include "sarvex/model/condfmt/CondFmtMath.h"
 #include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
-#include "sarvex/model/condfmt/ConditionalFormatValueDXF.h"
+#include "sarvex/model/condfmt/ConditionalFormatDefDXF.h"
 #include "sarvex/model/condfmt/DrawingConditionalFormat.h"
 
 namespace sarvex {
@@ -249,52 +249,6 @@ bool ContainsCell(const TCellRowAndColSet* cells, int32_t row, int32_t col) {
 
 // ---- Statistics -------------------------------------------------------------------------------
 
-// A threshold's value over the format's numbers; false when it has none. unsupported tells a
-// formula that needs the calculation engine.
-bool ThresholdValue(const TConditionalFormatValueObjectDXF& threshold, const TCondFmtEvalContext& context,
-                    const std::vector<double>* sorted, double min, double max, double& value, bool& unsupported) {
-  value = 0;
-  double p = 0;
-  const auto formula = [&](double& out) {
-    out = 0;
-    const TParsedTokenList* tokens = threshold.FormulaTokens.get();
-    if (!tokens || tokens->Count() == 0) return true;
-    TFormulaValue v;
-    // Relative references of a threshold count from the sheet's first cell.
-    if (!TCondFmtFormulaValue::Evaluate(context.Xls, tokens, context.Sheet, 0, 0, v)) {
-      unsupported = true;
-      return false;
-    }
-    if (v.IsEmpty()) return true;
-    if (!v.IsNumber()) return false;
-    out = v.AsNumber();
-    return true;
-  };
-  switch (threshold.ValueType) {
-  case TCfvoType::Number:
-  case TCfvoType::Formula: return formula(value);
-  case TCfvoType::Percent:
-    if (!formula(p) || p < 0 || p > 100) return false;
-    value = min + (max - min) * p / 100;
-    return true;
-  case TCfvoType::Max: value = max; return true;
-  case TCfvoType::Min: value = min; return true;
-  case TCfvoType::Percentile: {
-    if (!formula(p) || p < 0 || p > 100 || !sorted || sorted->empty()) return false;
-    const size_t n = sorted->size();
-    const double k = static_cast<double>(n - 1) * p / 100;
-    const size_t i = static_cast<size_t>(k);
-    value = (static_cast<double>(i) == k || i + 1 >= n)
-                ? (*sorted)[i]
-                : (*sorted)[i] * (static_cast<double>(i + 1) - k) + (*sorted)[i + 1] * (k - static_cast<double>(i));
-    return true;
-  }
-  case TCfvoType::AutoMin: value = std::min(min, 0.0); return true;
-  case TCfvoType::AutoMax: value = std::max(max, 0.0); return true;
-  default: return false;
-  }
-}
-
 struct TStatistics {
   const std::vector<double>* Values = nullptr;
   double Min = 0, Max = 0, Sum = 0, StdDev = 0;
@@ -306,13 +260,14 @@ void RecalcRule(TRule& rule, const TCondFmtEvalContext& context, const TStatisti
   rule.DuplicateCells = duplicates;
   bool unsupported = !RuleFormulasSupported(rule);
   if (const TConditionalFormatValueListDXF* list = Thresholds(rule)) {
+    TCondFmtValueRange range;
+    if (s.Values) range.SortedValues = *s.Values;
+    range.Largest = s.Max;
+    range.Smallest = s.Min;
     for (int32_t i = 0; i < list->Count(); ++i) {
       TConditionalFormatValueObjectDXF& t = list->Items(i);
-      double v = 0;
-      const bool ok = ThresholdValue(t, context, s.Values, s.Min, s.Max, v, unsupported);
-      // A threshold that is not a finite number never reaches a colour, a bar or an icon.
-      t.CachedValueValid = ok && std::isfinite(v);
-      t.CachedValue = t.CachedValueValid ? v : 0;
+      t.CacheValue(context.Xls, context.Sheet, range);
+      if (!TCondFmtFormulaValue::IsSupported(t.FormulaTokens.get())) unsupported = true;
     }
   }
   switch (rule.Kind) {
