@@ -18,7 +18,8 @@
 // the hyperlinks as HyperlinkDump.h describes, then
 // the validation lines of ValidationDump.h, then the protected ranges and auto-filters as
 // FilterDump.h describes, then {"kind":"background",...} per sheet with a background picture, as
-// BackgroundDump.h describes; with --cf-cells, then the cfcell lines of CondFmtCellDump.h; then
+// BackgroundDump.h describes, then {"kind":"cfrule",...} per conditional-format rule, as
+// CondFmtDump.h describes, then with --cf-cells the cfcell lines of CondFmtCellDump.h; then
 // {"kind":"name","scope":s,"name":...,"formula":...} per defined name in list
 // order (scope: the 0-based sheet or -1; name and formula as an XLSX file writes them, built-in
 // names as "_xlnm." names, "" for no formula), then {"kind":"link","index":n,"book":...,
@@ -39,6 +40,7 @@
 #include "CellValueJson.h"
 #include "ColorText.h"
 #include "CondFmtCellDump.h"
+#include "CondFmtDump.h"
 #include "EscherDump.h"
 #include "FilterDump.h"
 #include "JsonLine.h"
@@ -338,6 +340,7 @@ void Dump(const TWorkbook& workbook, TXlsFile* cfCells, std::string& out) {
   morvaine::test::DumpValidations(workbook, out);
   morvaine::test::DumpProtectedRangesAndAutoFilters(workbook, out);
   morvaine::test::DumpBackgrounds(workbook, out);
+  morvaine::test::DumpConditionalFormats(workbook, out);
   if (cfCells) morvaine::test::DumpCondFmtCells(*cfCells, out);
   DumpNamesAndLinks(workbook, out);
 }

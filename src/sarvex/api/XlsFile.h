@@ -562,6 +562,14 @@ public:
   bool HasAutoFilter(int32_t sheet, int32_t row, int32_t col) override;
   TXlsCellRange GetAutoFilterRange() override;
 
+  // ---- Conditional formats of the active sheet, positions from 1 (XlsFileCondFmt.cpp)
+  int32_t Get_ConditionalFormatCount() override;
+  std::unique_ptr<TConditionalFormat> GetConditionalFormat(int32_t index) override;
+  void SetConditionalFormat(int32_t index, const TConditionalFormat& conditionalFormat) override;
+  void AddConditionalFormat(const TConditionalFormat& conditionalFormat) override;
+  void RemoveConditionalFormat(int32_t index) override;
+  void ClearConditionalFormatsInSheet() override;
+
   // ---- A cell's format under the conditional formats of the active sheet (XlsFileCondFmtEval.cpp)
   // Today's local date and time for time-period rules; the system clock when empty.
   TCondFmtClock LocalNow;
@@ -596,6 +604,8 @@ private:
   bool OpenXls(TStream& stream, bool tryOnly, bool newFile);
   bool OpenXlsx(TStream& stream, bool tryOnly);
   void RefuseHashedPasswords() const;
+  // Refuses an XLS save while a sheet holds conditional formats the XLS writer cannot write yet.
+  void RefuseConditionalFormatsNotInXls() const;
   // Filter criteria and protected-range settings of an XLSX source that a BIFF8 stream cannot hold.
   void RefuseFiltersAndRangesNotInXls() const;
   void RefuseUnwrittenProperties();

@@ -23,6 +23,7 @@
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 
 namespace sarvex {
 
@@ -215,6 +216,13 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
   }
 
   if (sameSheet && !wholeSheet && dst.DataValidations) dst.DataValidations->CopyRange(r, destRow, destCol);
+  if (sameSheet && !wholeSheet) {
+    // Conditional formats: the copied cells take the formats of their source cells.
+    TSheetInfo here(FActiveSheet - 1, FActiveSheet - 1, FActiveSheet - 1, &dstGlobals, &dstGlobals, &dst, &dst, false);
+    dst.ConditionalFormats->InsertAndCopyRange(r, destRow, destCol, ByRows(insertMode) ? 1 : 0,
+                                               ByRows(insertMode) ? 0 : 1, copyMode, static_cast<int32_t>(insertMode),
+                                               here);
+  }
 
   // Merged areas: a whole-sheet copy takes the source's; otherwise each area reaching into the
   // range is merged again at the destination, clipped to the range.
@@ -228,6 +236,8 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
     dst.DataValidations =
         src.DataValidations ? src.DataValidations->Clone(&sheetInfo) : std::make_unique<TDataValidationList>();
     dst.DataValidations->ClearObjId();
+    dst.ConditionalFormats->Clear();
+    dst.ConditionalFormats->CopyFrom(*src.ConditionalFormats, &sheetInfo);
   } else if (!wholeSheet) {
     for (const TXlsCellRange& a : src.MergedAreas()) {
       const TXlsCellRange clip(std::max(a.Top, r.Top), std::max(a.Left, r.Left), std::min(a.Bottom, r.Bottom),

@@ -23,6 +23,7 @@
 #include "sarvex/model/TableStyle.h"
 #include "sarvex/model/Window.h"
 #include "sarvex/model/Workbook.h"
+#include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/model/WorkbookGlobals.h"
 
 namespace sarvex {
@@ -120,7 +121,7 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   AddNotRead(uses, sheet, s);
   Add(uses, u"cell metadata", s, sheet.CellMetadata ? sheet.CellMetadata->Count() : 0);
   Add(uses, u"drawing objects", s, sheet.HasDrawing() ? 1 : 0);
-  Add(uses, u"conditional formats", s, CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
+  Add(uses, u"conditional formats", s, sheet.ConditionalFormats->RawFormatCount());
   Add(uses, u"notes", s, CountItems(sheet.Notes.get()));
   if (sheet.Window && sheet.Window->Pane) Add(uses, u"frozen or split panes", s, 1);
   if (sheet.CustomViews) Add(uses, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
@@ -145,7 +146,7 @@ std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32
   AddNotRead(uses, sheet, s);
   Add(uses, u"cell metadata", s, sheet.CellMetadata ? sheet.CellMetadata->Count() : 0);
   Add(uses, u"drawing objects", s, sheet.Drawing && !sheet.Drawing->IsEmpty() ? 1 : 0);
-  Add(uses, u"conditional formats", s, CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
+  Add(uses, u"conditional formats", s, sheet.ConditionalFormats->RawFormatCount());
   Add(uses, u"notes", s, CountItems(sheet.Notes.get()));
   if (!tablesCarried) Add(uses, u"tables", s, sheet.TableCount());
   if (settingsCopied) {

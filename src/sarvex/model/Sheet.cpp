@@ -26,6 +26,7 @@
 #include "sarvex/model/Window.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/formula/XlsNamedRange.h"
+#include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 
 namespace sarvex {
 
@@ -71,6 +72,8 @@ constexpr double DefaultTopBottomMargin = 0.984251968503937;  // 2.5 cm
 
 TSheet::TSheet(TWorkbookGlobals* globals, bool skipSettings, bool skipAll, const TGuid& sheetGuid, bool isMacroSheet)
     : Globals(globals), SheetGuid(sheetGuid) {
+  // Every sheet has its conditional-format list, so that range operations and saves need no test.
+  ConditionalFormats = std::make_unique<TConditionalFormatDXFList>();
   if (skipAll && skipSettings) return;
   if (!skipSettings) {
     SheetGlobals = std::make_unique<TSheetGlobals>();
@@ -96,7 +99,6 @@ TSheet::TSheet(TWorkbookGlobals* globals, bool skipSettings, bool skipAll, const
   CustomViews = std::make_unique<TCustomViewList>();
   RRSortRecords = std::make_unique<TMiscRecordList>();
   MergedCells = std::make_unique<TRangeList<TMergedCells>>();
-  ConditionalFormats = std::make_unique<TMiscRecordList>();
   Hyperlinks = std::make_unique<THLinkList>();
   DataValidations = std::make_unique<TDataValidationList>();
 }
@@ -147,7 +149,7 @@ int64_t TSheet::SheetSize(const TXlsCellRange* cellRange, TSheetType type) const
   if (!dialog) size += ListSize(RRSortRecords) + Columns->StandardWidthSize();
   if (worksheet) {
     size += MergedCells->TotalSize(cellRange) + RecordSize(LRng.get()) + QueryTables->TotalSize();
-    if (!cellRange) size += ListSize(ConditionalFormats);
+    if (!cellRange) size += ListSize(ConditionalFormats->RawRecords);
     size += Hyperlinks->TotalSize(cellRange) + DataValidations->TotalSize(cellRange);
   }
   size += RecordSize(CodeName.get());
@@ -230,7 +232,7 @@ void TSheet::SaveGenericSheet(IDataStream& dataStream, TSaveData& saveData, cons
     MergedCells->SaveToStream(dataStream, saveData, cellRange);
     SaveRecord(LRng.get(), dataStream, saveData);
     QueryTables->SaveToStream(dataStream, saveData);
-    if (!cellRange) SaveList(ConditionalFormats, dataStream, saveData);
+    if (!cellRange) SaveList(ConditionalFormats->RawRecords, dataStream, saveData);
     Hyperlinks->SaveToStream(dataStream, saveData, cellRange);
     DataValidations->SaveToStream(dataStream, saveData, cellRange);
   }
@@ -329,7 +331,9 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
     dest.RRSortRecords = CopyMiscList(RRSortRecords.get(), sheetInfo);
     dest.MergedCells = std::make_unique<TRangeList<TMergedCells>>();
     dest.MergedCells->CopyFrom(*MergedCells, sheetInfo);
-    dest.ConditionalFormats = CopyMiscList(ConditionalFormats.get(), sheetInfo);
+    dest.ConditionalFormats = std::make_unique<TConditionalFormatDXFList>();
+    dest.ConditionalFormats->RawRecords = CopyMiscList(ConditionalFormats->RawRecords.get(), sheetInfo);
+    dest.ConditionalFormats->CopyFrom(*ConditionalFormats, sheetInfo);
     dest.Hyperlinks = Hyperlinks->Clone(sheetInfo);
     dest.DataValidations = DataValidations->Clone(sheetInfo);
   } else if (dest.Cells) {

@@ -51,6 +51,7 @@ struct TXlsCellRange;
 class TEncryptionData;
 class TXlsxTableList;
 class TDeletedRanges;
+class TConditionalFormatDXFList;
 template <class T>
 class TRangeList;
 
@@ -280,9 +281,9 @@ public:
   std::unique_ptr<TRangeList<TMergedCells>> MergedCells;
   std::unique_ptr<TBaseRecord> LRng;
   std::unique_ptr<TQueryTableList> QueryTables;
-  // CONDFMT, CF, CONDFMT12, CF12 and CFEX records kept as read until conditional formats are
-  // modelled.
-  std::unique_ptr<TMiscRecordList> ConditionalFormats;
+  // The conditional formats, with the CONDFMT, CF, CONDFMT12, CF12 and CFEX records of an XLS
+  // file kept raw inside until that file form is read.
+  std::unique_ptr<TConditionalFormatDXFList> ConditionalFormats;
   std::unique_ptr<THLinkList> Hyperlinks;
   std::unique_ptr<TDataValidationList> DataValidations;
   std::unique_ptr<TCodeNameRecord> CodeName;

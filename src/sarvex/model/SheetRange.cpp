@@ -18,6 +18,7 @@
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/XlsxTable.h"
+#include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 
 namespace sarvex {
 
@@ -126,6 +127,9 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
     DataValidations->CheckInsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode,
                                              sheetInfo);
   if (Hyperlinks) Hyperlinks->CheckInsertRange(sourceRange, destRow, destCol, rowCount, colCount, insertMode, sheetInfo);
+  // Conditional formats compute their new state now and take it once everything else followed.
+  auto formats = ConditionalFormats->StageInsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount,
+                                                             copyMode, static_cast<int32_t>(insertMode), sheetInfo);
   // Page breaks refuse a shift past the sheet before they change; they go first, and come back
   // when the cells refuse theirs, so a refused insertion leaves the sheet as it was.
   const int32_t breakRows =
@@ -152,17 +156,20 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
     DataValidations->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
   if (Hyperlinks)
     Hyperlinks->InsertAndCopyRange(sourceRange, insertMode, destRow, destCol, rowCount, colCount, copyMode, sheetInfo);
+  ConditionalFormats->Commit(std::move(formats));
   const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
   FollowInsertOrDelete(sheetInfo.InsSheet, opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
                        static_cast<int64_t>(opened.ColCount()) * colCount);
 }
 
 void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
+  auto formats = ConditionalFormats->StageDeleteRange(range, rowCount, colCount, sheetInfo);
   if (Cells) Cells->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (Tables) Tables->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (MergedCells) MergedCells->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (DataValidations) DataValidations->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (Hyperlinks) Hyperlinks->DeleteRange(range, rowCount, colCount, sheetInfo);
+  ConditionalFormats->Commit(std::move(formats));
   FollowInsertOrDelete(sheetInfo.InsSheet, range, -static_cast<int64_t>(range.RowCount()) * rowCount,
                        -static_cast<int64_t>(range.ColCount()) * colCount);
   if (SheetGlobals) {
@@ -173,10 +180,12 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
 }
 
 void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
+  auto formats = ConditionalFormats->StageMoveRange(range, newRow, newCol, sheetInfo);
   if (Cells) Cells->MoveRange(range, newRow, newCol, sheetInfo);
   if (MergedCells) MergedCells->MoveRange(range, newRow, newCol, sheetInfo);
   if (DataValidations) DataValidations->MoveRange(range, newRow, newCol, sheetInfo);
   if (Hyperlinks) Hyperlinks->MoveRange(range, newRow, newCol, sheetInfo);
+  ConditionalFormats->Commit(std::move(formats));
   // The auto-filter's range is a name, which the workbook moves; its criteria are relative to it.
   if (Protection)
     Protection->ProtectedRanges->ArrangeRanges([&](TXlsCellRange& a) {
@@ -196,10 +205,12 @@ void TSheet::FollowInsertOrDelete(int32_t sheetIndex, const TXlsCellRange& block
 void TSheet::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
   if (Cells) Cells->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
   if (Tables) Tables->ArrangeFormulasInsertRange(range, rowCount, colCount, sheetInfo);
+  ConditionalFormats->Commit(ConditionalFormats->StageArrangeFormulasInsertRange(range, rowCount, colCount, sheetInfo));
 }
 
 void TSheet::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
   if (Cells) Cells->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
+  ConditionalFormats->Commit(ConditionalFormats->StageArrangeFormulasMoveRange(range, newRow, newCol, sheetInfo));
 }
 
 void TSheet::ArrangeCopySheet(TSheetInfo& sheetInfo) {
@@ -211,6 +222,7 @@ void TSheet::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
   if (Cells) Cells->FormulaCache().UpdateDeletedRanges(deletedRanges);
   if (DataValidations) DataValidations->UpdateDeletedRanges(deletedRanges);
   if (Tables) Tables->UpdateDeletedRanges(deletedRanges);
+  ConditionalFormats->UpdateDeletedRanges(deletedRanges);
 }
 
 void TSheet::ClearRange(const TXlsCellRange& range) {

@@ -15,6 +15,7 @@
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/model/MultipleValueRecord.h"
 #include "sarvex/model/OtherRecords.h"
 #include "sarvex/model/PageSetup.h"
@@ -278,7 +279,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     } else if (IsConditionalFormatId(id)) {
       if (id == 0x01B0 || id == 0x0879) FInfo.CondFmtOpen = true;
       else if ((id == 0x01B1 || id == 0x087A) && !FInfo.CondFmtOpen) XlsMessages::ThrowException(XlsErr{33});
-      sheet->ConditionalFormats->Add(raw());
+      sheet->ConditionalFormats->RawRecords->Add(raw());
     } else {
       generic();
     }

@@ -27,6 +27,7 @@
 #include "sarvex/model/SortAndFilter.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/model/WorkbookSettingsRecords.h"
 #include "sarvex/xls/Ole2File.h"
 
@@ -169,7 +170,8 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     }
     // A sheet's hyperlink has no target frame in XLSX.
     G::Add(leftOut, u"hyperlink target frames", s, HyperlinkFrames(sheet));
-    G::Add(refused, u"conditional formats", s, G::CountItems(sheet.ConditionalFormats.get(), {0x01B0, 0x0879}));
+    G::Add(refused, u"conditional formats", s,
+           sheet.ConditionalFormats->RawFormatCount() + sheet.ConditionalFormats->Get_Count());
     G::Add(refused, u"notes", s, G::CountItems(sheet.Notes.get()));
     if (sheet.SortAndFilter) {
       // Criteria the package form has no place for (boolean or error values, the newer records).

@@ -1,0 +1,82 @@
+// The conditional formats of the active sheet through the workbook API: public formats are
+// checked and converted to the stored form on the way in, and built anew on the way out.
+#include <memory>
+
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/core/VevMessages.h"
+#include "sarvex/core/VevParam.h"
+#include "sarvex/model/MemberGuard.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/condfmt/ConditionalFormat.h"
+#include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
+
+namespace sarvex {
+
+namespace {
+
+// The list of a sheet whose formats the API may read and change: a sheet still holding the
+// records of an XLS file kept as read is refused, naming them.
+TConditionalFormatDXFList& Formats(TWorkbookGlobals& globals, TSheet& sheet, int32_t sheetIndex) {
+  sheet.ConditionalFormats->CheckNoRawRecords(globals.GetSheetName(sheetIndex));
+  return *sheet.ConditionalFormats;
+}
+
+// Every range must lie on the sheet, one row or column past the end allowed.
+void CheckRanges(const TConditionalFormat& format) {
+  for (const TXlsCellRange& r : format.Ranges) {
+    if (r.IsNull()) TVevMessages::ThrowException(VevErr{28}, {u"nil"});
+    for (const int32_t row : {r.Top, r.Bottom})
+      if (row < 1 || row > TVevConsts::Get_Max_Rows() + 1) TVevMessages::ThrowException(VevErr::InvalidRow, {row});
+    for (const int32_t col : {r.Left, r.Right})
+      if (col < 1 || col > TVevConsts::Get_Max_Columns() + 1)
+        TVevMessages::ThrowException(VevErr::InvalidColumn, {col});
+  }
+}
+
+} // namespace
+
+int32_t TXlsFile::Get_ConditionalFormatCount() {
+  return Formats(Globals(), Sheet(FActiveSheet), FActiveSheet - 1).Get_Count();
+}
+
+std::unique_ptr<TConditionalFormat> TXlsFile::GetConditionalFormat(int32_t index) {
+  TConditionalFormatDXFList& list = Formats(Globals(), Sheet(FActiveSheet), FActiveSheet - 1);
+  CheckRange(index, 1, list.Get_Count(), TVevParam::ConditionalFormatIndex);
+  return std::make_unique<TConditionalFormat>(list.Get_Item(index - 1)->ToConditionalFormat(Globals()));
+}
+
+void TXlsFile::SetConditionalFormat(int32_t index, const TConditionalFormat& conditionalFormat) {
+  TConditionalFormatDXFList& list = Formats(Globals(), Sheet(FActiveSheet), FActiveSheet - 1);
+  CheckRange(index, 1, list.Get_Count(), TVevParam::ConditionalFormatIndex);
+  CheckRanges(conditionalFormat);
+  list.SetEntry(index - 1, TConditionalFormatDXF::FromConditionalFormat(this, Globals(), conditionalFormat));
+}
+
+void TXlsFile::AddConditionalFormat(const TConditionalFormat& conditionalFormat) {
+  TConditionalFormatDXFList& list = Formats(Globals(), Sheet(FActiveSheet), FActiveSheet - 1);
+  CheckRanges(conditionalFormat);
+  list.Add(TConditionalFormatDXF::FromConditionalFormat(this, Globals(), conditionalFormat));
+}
+
+void TXlsFile::RemoveConditionalFormat(int32_t index) {
+  Formats(Globals(), Sheet(FActiveSheet), FActiveSheet - 1).RemoveAt(index - 1);
+}
+
+void TXlsFile::ClearConditionalFormatsInSheet() {
+  Formats(Globals(), Sheet(FActiveSheet), FActiveSheet - 1).Clear();
+}
+
+// The XLS writer of conditional formats comes with the XLS reader of them; until then formats
+// of the model would be missing from the file. Records read from an XLS file are written back.
+void TXlsFile::RefuseConditionalFormatsNotInXls() const {
+  std::vector<TMemberUse> uses;
+  for (int32_t i = 0; i < FWorkbook->Get_SheetCount(); ++i)
+    TMemberGuard::Add(uses, u"conditional formats", i, FWorkbook->Sheets->Get_Item(i)->ConditionalFormats->Get_Count());
+  TMemberGuard::RefuseAny(*FWorkbook, uses, u"the XLS writer cannot write them yet");
+}
+
+} // namespace sarvex

@@ -1,0 +1,310 @@
+// Conditional formats through the workbook object: every rule kind added, read back, replaced,
+// removed and cleared; the checks and messages of bad formats; formats following inserted,
+// deleted, copied and moved cells and copied sheets; the refusals while the writers and the XLS
+// reader of formats are missing; and the xls-dump lines of a sheet's rules.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../tools/CondFmtDump.h"
+#include "WorkbookFixtures.h"
+#include "runtime/Stream.h"
+#include "runtime/Unicode.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/model/condfmt/ConditionalFormat.h"
+
+using namespace sarvex;
+
+namespace {
+
+std::string Message(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ESarvexException& e) {
+    return e.what();
+  }
+  return {};
+}
+
+IConditionalFormatRulePtr Filled(std::shared_ptr<TConditionalFormatStandardDefRule> rule, int32_t color) {
+  TConditionalFormatDefStandard& def = *rule->Get_FormatDef();
+  def.ApplyFill = TCondFmtApplyFill(true);
+  def.Fill.Pattern = TVevPatternStyle::Solid;
+  def.Fill.FgColor = TExcelColor::FromArgb(0xFF000000 | color);
+  def.Fill.BgColor = TExcelColor::FromIndex(3);
+  def.ApplyFont.StyleBoldAndItalic = true;
+  def.Font.Style = TVevFontStyles::Bold;
+  return rule;
+}
+
+std::unique_ptr<TConditionalFormatValueObject> Cfvo(TCfvoType type, std::u16string value) {
+  return TConditionalFormatValueObject::Create(true, type, std::move(value));
+}
+
+// One rule of every kind, each with something of its own set.
+std::vector<IConditionalFormatRulePtr> AllKinds() {
+  std::vector<IConditionalFormatRulePtr> rules;
+  int32_t p = 1;
+  rules.push_back(Filled(TConditionalExpressionRule_Create(p++, true, u"=MOD(ROW(),2)=0"), 0xFF0000));
+  rules.push_back(Filled(TConditionalCellIsRule_Create(p++, false, TConditionType::Between, u"=1", u"=$B$1"), 0x00FF00));
+  auto scale = TConditionalColorScaleRule_Create(p++, u"");
+  scale->Get_FormatDef()->ValuesAndColors->Values->Add(Cfvo(TCfvoType::Min, u""));
+  scale->Get_FormatDef()->ValuesAndColors->Values->Add(Cfvo(TCfvoType::Percentile, u"=50"));
+  scale->Get_FormatDef()->ValuesAndColors->Values->Add(Cfvo(TCfvoType::Max, u""));
+  for (const int64_t c : {0xFFF8696B, 0xFFFFEB84, 0xFF63BE7B})
+    scale->Get_FormatDef()->ValuesAndColors->Colors->Add(TExcelColor::FromArgb(c));
+  rules.push_back(scale);
+  auto bar = TConditionalDataBarRule_Create(p++, u"");
+  bar->Get_FormatDef()->MinValue = Cfvo(TCfvoType::Number, u"=0");
+  bar->Get_FormatDef()->MaxValue = Cfvo(TCfvoType::Percent, u"=90");
+  bar->Get_FormatDef()->MinLength = 10;
+  bar->Get_FormatDef()->MaxLength = 90;
+  bar->Get_FormatDef()->ShowValue = true;
+  bar->Get_FormatDef()->Colors->FillColor = TExcelColor::FromArgb(0xFF638EC6);
+  rules.push_back(bar);
+  auto icons = TConditionalIconSetRule_Create(p++, u"");
+  icons->Get_FormatDef()->IconSet = TCondFmtIconSet::Icons3Arrows;
+  icons->Get_FormatDef()->Values->Add(Cfvo(TCfvoType::Percent, u"=33"));
+  icons->Get_FormatDef()->Values->Add(Cfvo(TCfvoType::Percent, u"=67"));
+  icons->Get_FormatDef()->Reverse = true;
+  rules.push_back(icons);
+  rules.push_back(Filled(TConditionalTopNRule_Create(p++, false, 10, true, true), 0x0000FF));
+  rules.push_back(Filled(TConditionalUniqueValuesRule_Create(p++, false), 0x111111));
+  rules.push_back(Filled(TConditionalDuplicateValuesRule_Create(p++, false), 0x222222));
+  rules.push_back(Filled(TConditionalContainsTextRule_Create(p++, false, u"abc"), 0x333333));
+  rules.push_back(Filled(TConditionalNotContainsTextRule_Create(p++, false, u"=$B$2"), 0x444444));
+  rules.push_back(Filled(TConditionalBeginsWithTextRule_Create(p++, false, u"Ab"), 0x555555));
+  rules.push_back(Filled(TConditionalEndsWithTextRule_Create(p++, false, u"z"), 0x666666));
+  rules.push_back(Filled(TConditionalContainsBlanksRule_Create(p++, false), 0x777777));
+  rules.push_back(Filled(TConditionalNotContainsBlanksRule_Create(p++, false), 0x888888));
+  rules.push_back(Filled(TConditionalContainsErrorsRule_Create(p++, false), 0x999999));
+  rules.push_back(Filled(TConditionalNotContainsErrorsRule_Create(p++, false), 0xAAAAAA));
+  rules.push_back(Filled(TConditionalTimePeriodRule_Create(p++, false, TTimePeriod::LastWeek), 0xBBBBBB));
+  rules.push_back(Filled(TConditionalAboveAverageRule_Create(p++, false, true, true, 2), 0xCCCCCC));
+  return rules;
+}
+
+void ExpectSameFormat(const TConditionalFormat& got, const TConditionalFormat& want) {
+  EXPECT_EQ(got.Ranges, want.Ranges);
+  EXPECT_EQ(got.Pivot, want.Pivot);
+  ASSERT_EQ(got.Rules.size(), want.Rules.size());
+  for (size_t i = 0; i < want.Rules.size(); ++i)
+    EXPECT_TRUE(got.Rules[i]->Equals(want.Rules[i].get())) << "rule " << i;
+}
+
+TConditionalFormat Greater(std::vector<TXlsCellRange> ranges, std::u16string formula, int32_t priority = 1) {
+  return TConditionalFormat(std::move(ranges),
+                            {TConditionalCellIsRule_Create(priority, false, TConditionType::GreaterThan,
+                                                           std::move(formula), u"")},
+                            false);
+}
+
+std::vector<TXlsCellRange> RangesOf(TXlsFile& xls, int32_t index) { return xls.GetConditionalFormat(index)->Ranges; }
+
+} // namespace
+
+TEST(XlsFileCondFmt, EveryKindIsAddedReadBackReplacedRemovedAndCleared) {
+  TXlsFile xls;
+  xls.NewFile(2);
+  const std::vector<IConditionalFormatRulePtr> rules = AllKinds();
+  ASSERT_EQ(rules.size(), 18u);
+  // One format per kind, and one holding them all.
+  for (size_t i = 0; i < rules.size(); ++i)
+    xls.AddConditionalFormat(TConditionalFormat({TXlsCellRange(1, int32_t(i) + 1, 20, int32_t(i) + 1)}, {rules[i]},
+                                                false));
+  const TConditionalFormat all({TXlsCellRange(1, 30, 5, 32), TXlsCellRange(8, 30, 8, 30)}, rules, true);
+  xls.AddConditionalFormat(all);
+  ASSERT_EQ(xls.Get_ConditionalFormatCount(), 19);
+  for (size_t i = 0; i < rules.size(); ++i) {
+    SCOPED_TRACE(i);
+    ExpectSameFormat(*xls.GetConditionalFormat(int32_t(i) + 1),
+                     TConditionalFormat({TXlsCellRange(1, int32_t(i) + 1, 20, int32_t(i) + 1)}, {rules[i]}, false));
+  }
+  ExpectSameFormat(*xls.GetConditionalFormat(19), all);
+  // Equal differential formats are stored once.
+  const int32_t dxfCount = test::ModelOf(xls).Globals->DXFList->Get_Count();
+  xls.AddConditionalFormat(TConditionalFormat({TXlsCellRange(40, 1, 40, 1)}, {rules[0]}, false));
+  EXPECT_EQ(test::ModelOf(xls).Globals->DXFList->Get_Count(), dxfCount);
+
+  // The caller's objects may change afterwards; the stored format does not.
+  std::static_pointer_cast<TConditionalExpressionRule>(rules[0])->Set_Formula(u"=FALSE");
+  EXPECT_EQ(std::static_pointer_cast<TConditionalExpressionRule>(xls.GetConditionalFormat(1)->Rules[0])->Get_Formula(),
+            u"=MOD(ROW(),2)=0");
+
+  const TConditionalFormat replacement = Greater({TXlsCellRange(3, 3, 4, 4)}, u"=100");
+  xls.SetConditionalFormat(2, replacement);
+  ExpectSameFormat(*xls.GetConditionalFormat(2), replacement);
+  xls.RemoveConditionalFormat(1);
+  EXPECT_EQ(xls.Get_ConditionalFormatCount(), 19);
+  ExpectSameFormat(*xls.GetConditionalFormat(1), replacement);
+  // Formats belong to the active sheet.
+  xls.Set_ActiveSheet(2);
+  EXPECT_EQ(xls.Get_ConditionalFormatCount(), 0);
+  xls.Set_ActiveSheet(1);
+  xls.ClearConditionalFormatsInSheet();
+  EXPECT_EQ(xls.Get_ConditionalFormatCount(), 0);
+}
+
+TEST(XlsFileCondFmt, BadFormatsGiveTheirMessagesAndStoreNothing) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  xls.AddConditionalFormat(Greater({TXlsCellRange(1, 1, 2, 2)}, u"=1"));
+  const int32_t maxRow = TVevConsts::Get_Max_Rows() + 1, maxCol = TVevConsts::Get_Max_Columns() + 1;
+  auto noneIcons = TConditionalIconSetRule_Create(1, u"");
+  auto twoValueScale = TConditionalColorScaleRule_Create(1, u"");
+  twoValueScale->Get_FormatDef()->ValuesAndColors->Values->Add(Cfvo(TCfvoType::Min, u""));
+  twoValueScale->Get_FormatDef()->ValuesAndColors->Values->Add(Cfvo(TCfvoType::Max, u""));
+  twoValueScale->Get_FormatDef()->ValuesAndColors->Colors->Add(TExcelColor::FromArgb(0xFF000000));
+  struct TCase {
+    TConditionalFormat Format;
+    std::string Text;
+  };
+  const std::vector<TCase> cases = {
+      {TConditionalFormat({}, {TConditionalUniqueValuesRule_Create(1, false)}, false), "There are no ranges."},
+      {TConditionalFormat({TXlsCellRange(1, 1, 1, 1)}, {}, false), "There are no rules."},
+      {Greater({TXlsCellRange(1, 1, 1, 1)}, u"=1", 0), "Priority must be bigger than 0."},
+      {Greater({TXlsCellRange(3, 1, 2, 1)}, u"=1"), "One range has the top bigger than the bottom."},
+      {TConditionalFormat({TXlsCellRange(1, 1, 1, 1)}, {noneIcons}, false),
+       "You can't specify an iconset of none. An iconset of none can only be used in custom icons."},
+      {TConditionalFormat({TXlsCellRange(1, 1, 1, 1)}, {twoValueScale}, false),
+       "The number of colors in the color scale must be the same as the number of values."},
+      // The workbook's own range checks come first.
+      {Greater({TXlsCellRange(1, 0, 1, 1)}, u"=1"), "Invalid column index: \"0\""},
+      {Greater({TXlsCellRange(1, 1, maxRow + 1, 1)}, u"=1"), "Invalid row index: \"" + std::to_string(maxRow + 1) + "\""},
+      {Greater({TXlsCellRange(1, 1, 1, maxCol + 1)}, u"=1"), "Invalid column index: \"" + std::to_string(maxCol + 1) + "\""},
+      {Greater({TXlsCellRange::Null()}, u"=1"), "Invalid range: \"nil\". A valid range is for example A1:A2"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(Message([&] { xls.AddConditionalFormat(c.Format); }), c.Text);
+    EXPECT_EQ(Message([&] { xls.SetConditionalFormat(1, c.Format); }), c.Text);
+  }
+  // A formula the parser rejects gives its message.
+  EXPECT_FALSE(Message([&] { xls.AddConditionalFormat(Greater({TXlsCellRange(1, 1, 1, 1)}, u"=1+(")); }).empty());
+  EXPECT_EQ(xls.Get_ConditionalFormatCount(), 1);
+  ExpectSameFormat(*xls.GetConditionalFormat(1), Greater({TXlsCellRange(1, 1, 2, 2)}, u"=1"));
+
+  for (const int32_t index : {0, 2})
+    EXPECT_EQ(Message([&] { xls.GetConditionalFormat(index); }),
+              "Invalid value for parameter \"ConditionalFormatIndex\": " + std::to_string(index) +
+                  " is not on the range 1 - 1");
+  EXPECT_THROW(xls.RemoveConditionalFormat(2), EArgumentOutOfRangeException);
+  TXlsFile closed;
+  EXPECT_EQ(Message([&] { closed.AddConditionalFormat(Greater({TXlsCellRange(1, 1, 1, 1)}, u"=1")); }),
+            "There is no open file.");
+}
+
+TEST(XlsFileCondFmt, FormatsFollowInsertedDeletedCopiedAndMovedCells) {
+  TXlsFile xls;
+  xls.NewFile(2);
+  xls.AddConditionalFormat(Greater({TXlsCellRange(2, 2, 4, 2)}, u"=$D$1"));
+  auto top = TConditionalTopNRule_Create(2, false, 3, false, false);
+  xls.AddConditionalFormat(TConditionalFormat({TXlsCellRange(2, 5, 4, 5)}, {top}, false));
+
+  // Two rows inserted above row 3: the first range grows, the second as well; $D$1 stays.
+  xls.InsertAndCopyRange(TXlsCellRange(3, 1, 4, 1), 3, 1, 1, TVevInsertMode::InsertWholeRows, 2);
+  EXPECT_EQ(RangesOf(xls, 1), std::vector<TXlsCellRange>{TXlsCellRange(2, 2, 6, 2)});
+  EXPECT_EQ(RangesOf(xls, 2), std::vector<TXlsCellRange>{TXlsCellRange(2, 5, 6, 5)});
+  // One row above everything: the reference follows.
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 1, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows, 2);
+  EXPECT_EQ(std::static_pointer_cast<TConditionalCellIsRule>(xls.GetConditionalFormat(1)->Rules[0])->Get_Formula1(),
+            u"=$D$2");
+
+  // Copying the cells of column B onto column H extends the cell-is format; the top 3 copied to
+  // column J forms a format of its own in front of its source.
+  xls.InsertAndCopyRange(TXlsCellRange(3, 2, 7, 2), 3, 8, 1, TVevInsertMode::InsertShiftRight);
+  EXPECT_EQ(xls.Get_ConditionalFormatCount(), 2);
+  xls.InsertAndCopyRange(TXlsCellRange(3, 5, 7, 5), 3, 10, 1, TVevInsertMode::InsertShiftRight);
+  ASSERT_EQ(xls.Get_ConditionalFormatCount(), 3);
+  EXPECT_EQ(RangesOf(xls, 2), std::vector<TXlsCellRange>{TXlsCellRange(3, 10, 7, 10)});
+
+  // Moving the copy carries it; deleting its column removes it.
+  xls.MoveRange(TXlsCellRange(1, 10, 10, 10), 1, 12, TVevInsertMode::RepeatDown, false);
+  EXPECT_EQ(RangesOf(xls, 2), std::vector<TXlsCellRange>{TXlsCellRange(3, 12, 7, 12)});
+  xls.DeleteRange(TXlsCellRange(1, 12, 1, 12), TVevInsertMode::InsertWholeColumns);
+  EXPECT_EQ(xls.Get_ConditionalFormatCount(), 2);
+
+  // A copied sheet takes copies of the formats.
+  xls.InsertAndCopySheets(1, 2, 1);
+  xls.Set_ActiveSheet(2);
+  ASSERT_EQ(xls.Get_ConditionalFormatCount(), 2);
+  ExpectSameFormat(*xls.GetConditionalFormat(2), [&] {
+    xls.Set_ActiveSheet(1);
+    TConditionalFormat f = *xls.GetConditionalFormat(2);
+    xls.Set_ActiveSheet(2);
+    return f;
+  }());
+}
+
+TEST(XlsFileCondFmt, SavesRefuseFormatsTheWritersCannotWriteYet) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.AddConditionalFormat(Greater({TXlsCellRange(1, 1, 2, 2)}, u"=1"));
+  for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
+    morvaine::runtime::TMemoryStream out;
+    const std::string message = Message([&] { xls.Save(out, format); });
+    EXPECT_NE(message.find("conditional formats on sheet \"Sheet1\""), std::string::npos) << message;
+    EXPECT_EQ(out.Size(), 0);
+  }
+  xls.ClearConditionalFormatsInSheet();
+  morvaine::runtime::TMemoryStream out;
+  EXPECT_NO_THROW(xls.Save(out, TFileFormats::Xls));
+}
+
+TEST(XlsFileCondFmt, FormatsKeptAsReadFromAnXlsFileAreRefusedNamingThem) {
+  TXlsFile xls;
+  if (!test::OpenSample(xls, "poi-WithConditionalFormatting.xls")) GTEST_SKIP() << "corpus sample missing";
+  for (int32_t s = 1; s <= xls.Get_SheetCount(); ++s) {
+    if (xls.GetSheetName(s) != u"CF") continue;
+    xls.Set_ActiveSheet(s);
+    const std::string message = Message([&] { xls.Get_ConditionalFormatCount(); });
+    EXPECT_NE(message.find("conditional formats read from an XLS file on sheet \"CF\""), std::string::npos)
+        << message;
+    EXPECT_NE(Message([&] { xls.AddConditionalFormat(Greater({TXlsCellRange(1, 1, 1, 1)}, u"=1")); }), "");
+    // The records are written back as read.
+    morvaine::runtime::TMemoryStream out;
+    EXPECT_NO_THROW(xls.Save(out, TFileFormats::Xls));
+    return;
+  }
+  FAIL() << "no sheet CF";
+}
+
+TEST(XlsFileCondFmt, DumpPrintsOneLinePerRuleInXlsxWords) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  const std::vector<IConditionalFormatRulePtr> rules = AllKinds();
+  xls.AddConditionalFormat(Greater({TXlsCellRange(1, 1, 20, 1), TXlsCellRange(2, 4, 4, 4)}, u"=10"));
+  xls.AddConditionalFormat(TConditionalFormat({TXlsCellRange(3, 2, 5, 2)}, {rules[2], rules[5], rules[8]}, false));
+  std::string out;
+  morvaine::test::DumpConditionalFormats(test::ModelOf(xls), out);
+  std::vector<std::string> lines;
+  for (size_t pos = 0; pos < out.size();) {
+    const size_t end = out.find('\n', pos);
+    lines.push_back(out.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 4u) << out;
+  EXPECT_EQ(lines[0],
+            "{\"kind\":\"cfrule\",\"sheet\":0,\"format\":0,\"ranges\":\"A1:A20 D2:D4\",\"priority\":1,"
+            "\"stopIfTrue\":false,\"type\":\"cellIs\",\"operator\":\"greaterThan\",\"formula1\":\"10\","
+            "\"formula2\":null,\"fillFg\":null,\"fillBg\":null,\"fontColor\":null,\"bold\":null,\"italic\":null}");
+  EXPECT_EQ(lines[1],
+            "{\"kind\":\"cfrule\",\"sheet\":0,\"format\":1,\"ranges\":\"B3:B5\",\"priority\":3,\"stopIfTrue\":false,"
+            "\"type\":\"colorScale\",\"operator\":null,\"formula1\":null,\"formula2\":null,\"fillFg\":null,"
+            "\"fillBg\":null,\"fontColor\":null,\"bold\":null,\"italic\":null,"
+            "\"thresholds\":[\"min\",\"percentile 50\",\"max\"],"
+            "\"colors\":[\"rgb:FFF8696B\",\"rgb:FFFFEB84\",\"rgb:FF63BE7B\"]}");
+  EXPECT_EQ(lines[2],
+            "{\"kind\":\"cfrule\",\"sheet\":0,\"format\":1,\"ranges\":\"B3:B5\",\"priority\":6,\"stopIfTrue\":false,"
+            "\"type\":\"top10\",\"operator\":null,\"formula1\":null,\"formula2\":null,\"fillFg\":\"rgb:FF0000FF\","
+            "\"fillBg\":\"indexed:10\",\"fontColor\":null,\"bold\":true,\"italic\":false,"
+            "\"rank\":10,\"bottom\":true,\"percent\":true}");
+  EXPECT_NE(lines[3].find("\"type\":\"containsText\""), std::string::npos);
+  EXPECT_NE(lines[3].find("\"text\":\"abc\""), std::string::npos);
+}
