@@ -37,7 +37,7 @@ std::unique_ptr<TXlsFile> BuildWorkbook() {
   for (int32_t r = 0; r < Rows; ++r)
     for (int32_t c = 0; c < Cols; ++c) xls->SetCellValue(r + 1, c + 1, TCellValue(Value(r, c)));
   const std::vector<TXlsCellRange> block{TXlsCellRange(1, 1, Rows, Cols)};
-  auto cellIs = TConditionalCellIsRule_Create(1, false, TConditionType::GreaterThan, u"500", u"");
+  auto cellIs = TConditionalCellIsRule_Create(1, false, TConditionType::GreaterThan, u"=500", u"");
   cellIs->Get_FormatDef()->ApplyFill = TCondFmtApplyFill(true);
   cellIs->Get_FormatDef()->Fill.Pattern = TVevPatternStyle::Solid;
   cellIs->Get_FormatDef()->Fill.FgColor = TExcelColor::FromArgb(255, 0, 0);
@@ -45,7 +45,7 @@ std::unique_ptr<TXlsFile> BuildWorkbook() {
   auto scale = TConditionalColorScaleRule_Create(2, u"");
   TConditionalFormatValueAndColorList& stops = *scale->Get_FormatDef()->ValuesAndColors;
   stops.Values->Add(TConditionalFormatValueObject::Create(true, TCfvoType::Min, u""));
-  stops.Values->Add(TConditionalFormatValueObject::Create(true, TCfvoType::Percentile, u"50"));
+  stops.Values->Add(TConditionalFormatValueObject::Create(true, TCfvoType::Percentile, u"=50"));
   stops.Values->Add(TConditionalFormatValueObject::Create(true, TCfvoType::Max, u""));
   stops.Colors->Add(TExcelColor::FromArgb(0xF8, 0x69, 0x6B));
   stops.Colors->Add(TExcelColor::FromArgb(0xFF, 0xEB, 0x84));

@@ -49,7 +49,7 @@ void TXlsFile::DeleteSheet(int32_t sheetCount) {
   CheckFileOpen();
   if (sheetCount >= Get_SheetCount()) XlsMessages::ThrowException(XlsErr{42});
   if (sheetCount <= 0) return;
-  FNeedsRecalc = true;
+  Set_NeedsRecalc(true);
   FWorkbook->DeleteSheets(FActiveSheet - 1, std::min(sheetCount, Get_SheetCount() - FActiveSheet + 1));
   FActiveSheet = std::min(FActiveSheet, Get_SheetCount());
   FWorkbook->Set_ActiveSheet(FActiveSheet - 1);

@@ -83,16 +83,16 @@ TEST(XlsFileCondFmtEval, EveryKindAgainstAColumn) {
   };
   const TCase cases[] = {
       // Bounds in either order; never an error cell.
-      {"between 10 and 5", Filled(TConditionalCellIsRule_Create(1, false, TConditionType::Between, u"10", u"5")),
+      {"between 10 and 5", Filled(TConditionalCellIsRule_Create(1, false, TConditionType::Between, u"=10", u"=5")),
        "xxx......."},
-      {"not between", Filled(TConditionalCellIsRule_Create(1, false, TConditionType::NotBetween, u"5", u"10")),
+      {"not between", Filled(TConditionalCellIsRule_Create(1, false, TConditionType::NotBetween, u"=5", u"=10")),
        "...xx.xxxx"},
-      {"greater than", Filled(TConditionalCellIsRule_Create(1, false, TConditionType::GreaterThan, u"10", u"")),
+      {"greater than", Filled(TConditionalCellIsRule_Create(1, false, TConditionType::GreaterThan, u"=10", u"")),
        "...xx...xx"},
       // A sign before a number is a constant; empty cells count as 0 and texts above numbers.
       {"above a negative constant",
-       Filled(TConditionalCellIsRule_Create(1, false, TConditionType::GreaterThan, u"-1", u"")), "xxxxx.xxxx"},
-      {"equal to a cell", Filled(TConditionalCellIsRule_Create(1, false, TConditionType::Equal, u"$A$4", u"")),
+       Filled(TConditionalCellIsRule_Create(1, false, TConditionType::GreaterThan, u"=-1", u"")), "xxxxx.xxxx"},
+      {"equal to a cell", Filled(TConditionalCellIsRule_Create(1, false, TConditionType::Equal, u"=$A$4", u"")),
        "...x....x."},
       {"top 2 with ties", Filled(TConditionalTopNRule_Create(1, false, 2, false, false)), "...x....x."},
       {"bottom 10 percent", Filled(TConditionalTopNRule_Create(1, false, 10, true, true)), ".......x.."},
@@ -110,8 +110,8 @@ TEST(XlsFileCondFmtEval, EveryKindAgainstAColumn) {
       {"not blanks", Filled(TConditionalNotContainsBlanksRule_Create(1, false)), "xxxxxx.xxx"},
       {"errors", Filled(TConditionalContainsErrorsRule_Create(1, false)), ".....x...."},
       {"not errors", Filled(TConditionalNotContainsErrorsRule_Create(1, false)), "xxxxx.xxxx"},
-      {"expression of a constant", Filled(TConditionalExpressionRule_Create(1, false, u"TRUE")), "xxxxxxxxxx"},
-      {"expression of a relative cell", Filled(TConditionalExpressionRule_Create(1, false, u"A1")),
+      {"expression of a constant", Filled(TConditionalExpressionRule_Create(1, false, u"=TRUE")), "xxxxxxxxxx"},
+      {"expression of a relative cell", Filled(TConditionalExpressionRule_Create(1, false, u"=A1")),
        "xxxx...xx."},
   };
   for (const TCase& c : cases) {
@@ -159,10 +159,10 @@ TEST(XlsFileCondFmtEval, PrecedenceAndStopIfTrue) {
   const auto xls = Column({5});
   // Two rules set the font colour; the one with the smaller priority number wins, and the fill
   // that only the other sets is kept.
-  auto first = TConditionalCellIsRule_Create(1, false, TConditionType::GreaterThan, u"1", u"");
+  auto first = TConditionalCellIsRule_Create(1, false, TConditionType::GreaterThan, u"=1", u"");
   first->Get_FormatDef()->ApplyFont.Color = true;
   first->Get_FormatDef()->Font.Color = Blue;
-  auto second = Filled(TConditionalCellIsRule_Create(2, false, TConditionType::GreaterThan, u"1", u""));
+  auto second = Filled(TConditionalCellIsRule_Create(2, false, TConditionType::GreaterThan, u"=1", u""));
   second->Get_FormatDef()->ApplyFont.Color = true;
   second->Get_FormatDef()->Font.Color = Red;
   xls->AddConditionalFormat(TConditionalFormat::Create({TXlsCellRange(1, 1, 1, 1)}, {second}, false));
@@ -176,12 +176,12 @@ TEST(XlsFileCondFmtEval, PrecedenceAndStopIfTrue) {
   EXPECT_EQ(drawing, nullptr);
 
   // The rule of highest precedence stops the others, a data bar included.
-  auto stop = TConditionalCellIsRule_Create(1, true, TConditionType::GreaterThan, u"1", u"");
+  auto stop = TConditionalCellIsRule_Create(1, true, TConditionType::GreaterThan, u"=1", u"");
   stop->Get_FormatDef()->ApplyFont.Color = true;
   stop->Get_FormatDef()->Font.Color = Blue;
   const auto other = Column({5});
   other->AddConditionalFormat(TConditionalFormat::Create(
-      {TXlsCellRange(1, 1, 1, 1)}, {stop, Filled(TConditionalCellIsRule_Create(2, false, TConditionType::GreaterThan, u"1", u"")),
+      {TXlsCellRange(1, 1, 1, 1)}, {stop, Filled(TConditionalCellIsRule_Create(2, false, TConditionType::GreaterThan, u"=1", u"")),
                                      TConditionalDataBarRule_Create(3, u"")},
       false));
   shown = Shown(*other, 1, 1, drawing);
@@ -193,7 +193,7 @@ TEST(XlsFileCondFmtEval, ColorScaleStops) {
   const auto xls = Column({25, -5, 120, 50, u"text"});
   auto scale = TConditionalColorScaleRule_Create(1, u"");
   TConditionalFormatValueAndColorList& stops = *scale->Get_FormatDef()->ValuesAndColors;
-  for (const char16_t* v : {u"0", u"50", u"100"}) stops.Values->Add(TConditionalFormatValueObject::Create(true, TCfvoType::Number, v));
+  for (const char16_t* v : {u"=0", u"=50", u"=100"}) stops.Values->Add(TConditionalFormatValueObject::Create(true, TCfvoType::Number, v));
   stops.Colors->Add(TExcelColor::FromArgb(255, 0, 0));
   stops.Colors->Add(TExcelColor::FromArgb(255, 255, 0));
   stops.Colors->Add(TExcelColor::FromArgb(0, 255, 0));
@@ -236,10 +236,10 @@ TEST(XlsFileCondFmtEval, DataBarsAndIcons) {
     double Value, Left, Right;
     bool Axis;
   };
-  const TCase cases[] = {{u"0", u"100", 100, 0, 0.85, false},
-                         {u"0", u"100", 0, 0, 0.05, false},
-                         {u"-10", u"10", 5, 0.5, 0.725, true},
-                         {u"5", u"5", 5, 0, 0.5, false}};
+  const TCase cases[] = {{u"=0", u"=100", 100, 0, 0.85, false},
+                         {u"=0", u"=100", 0, 0, 0.05, false},
+                         {u"=-10", u"=10", 5, 0.5, 0.725, true},
+                         {u"=5", u"=5", 5, 0, 0.5, false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Value);
     const auto xls = Column({c.Value});
@@ -260,11 +260,11 @@ TEST(XlsFileCondFmtEval, DataBarsAndIcons) {
   auto icons = TConditionalIconSetRule_Create(2, u"");
   TConditionalFormatDefIconSet& def = *icons->Get_FormatDef();
   def.IconSet = TCondFmtIconSet::Icons3Arrows;
-  def.Values->Add(TConditionalFormatValueObject::Create(true, TCfvoType::Percent, u"33"));
-  def.Values->Add(TConditionalFormatValueObject::Create(true, TCfvoType::Percent, u"67"));
+  def.Values->Add(TConditionalFormatValueObject::Create(true, TCfvoType::Percent, u"=33"));
+  def.Values->Add(TConditionalFormatValueObject::Create(true, TCfvoType::Percent, u"=67"));
   auto reversed = std::static_pointer_cast<TConditionalIconSetRule>(icons->Clone());
   reversed->Get_FormatDef()->Reverse = true;
-  Add(*xls, 4, {icons, Bar(u"0", u"100", TDataBarAxisPosition::Automatic)});
+  Add(*xls, 4, {icons, Bar(u"=0", u"=100", TDataBarAxisPosition::Automatic)});
   const int32_t expected[] = {0, 2, 2, 1};
   std::unique_ptr<TConditionalFormatDrawingInfo> drawing;
   for (int32_t r = 1; r <= 4; ++r) {
@@ -303,7 +303,7 @@ TEST(XlsFileCondFmtEval, StatisticsAndIndexFollowEdits) {
 TEST(XlsFileCondFmtEval, RulesThatCannotApplyAreTracedOnceAndKept) {
   const auto xls = Column({1, 2, 3, 4});
   // Needs a calculation engine: false for every cell, one entry for the rule.
-  Add(*xls, 4, {Filled(TConditionalExpressionRule_Create(1, false, u"A1+1>0"))});
+  Add(*xls, 4, {Filled(TConditionalExpressionRule_Create(1, false, u"=A1+1>0"))});
   TCondFmtTrace trace;
   {
     TSarvexTrace::TListenerScope scope(trace);
@@ -316,7 +316,7 @@ TEST(XlsFileCondFmtEval, RulesThatCannotApplyAreTracedOnceAndKept) {
 
   // A differential format the workbook does not have: no format and one entry, no raise.
   const auto other = Column({1, 2});
-  Add(*other, 2, {Filled(TConditionalCellIsRule_Create(1, false, TConditionType::GreaterThan, u"0", u""))});
+  Add(*other, 2, {Filled(TConditionalCellIsRule_Create(1, false, TConditionType::GreaterThan, u"=0", u""))});
   other->GetWorkbook().Sheets->Get_Item(0)->ConditionalFormats->Formats[0]->Rules[0]->DxfId = 999;
   TCondFmtTrace dxf;
   {
@@ -339,7 +339,7 @@ TEST(XlsFileCondFmtEval, ManyFormatsEvaluate) {
     xls.SetCellValue(r, 1, TCellValue(r % 2));
     xls.AddConditionalFormat(TConditionalFormat::Create(
         {TXlsCellRange(r, 1, r, 1)},
-        {Filled(TConditionalCellIsRule_Create(r, false, TConditionType::GreaterThan, u"0", u""))}, false));
+        {Filled(TConditionalCellIsRule_Create(r, false, TConditionType::GreaterThan, u"=0", u""))}, false));
   }
   int32_t marked = 0;
   std::unique_ptr<TConditionalFormatDrawingInfo> drawing;
