@@ -1,6 +1,7 @@
 #include "sarvex/model/condfmt/ConditionalFormatEvaluation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <string>
@@ -51,16 +52,30 @@ const TConditionalFormatValueListDXF* Thresholds(const TRule& rule) {
   }
 }
 
-std::vector<TCondFmtThresholdValue> CachedThresholds(const TConditionalFormatValueListDXF* list) {
-  std::vector<TCondFmtThresholdValue> out;
-  if (!list) return out;
-  out.reserve(static_cast<size_t>(list->Count()));
-  for (int32_t i = 0; i < list->Count(); ++i) {
-    const TConditionalFormatValueObjectDXF& v = list->Items(i);
-    out.push_back({v.CachedValueValid, v.CachedValue, v.GreaterOrEqual});
+// The cached thresholds of a list, without an allocation for the usual few.
+class TCachedThresholds {
+public:
+  explicit TCachedThresholds(const TConditionalFormatValueListDXF* list) {
+    const size_t n = list ? static_cast<size_t>(list->Count()) : 0;
+    if (n > FSmall.size()) FLarge.resize(n);
+    TCondFmtThresholdValue* out = n > FSmall.size() ? FLarge.data() : FSmall.data();
+    for (size_t i = 0; i < n; ++i) {
+      const TConditionalFormatValueObjectDXF& v = list->Items(static_cast<int32_t>(i));
+      out[i] = {v.CachedValueValid, v.CachedValue, v.GreaterOrEqual};
+    }
+    FValues = std::span<const TCondFmtThresholdValue>(out, n);
   }
-  return out;
-}
+  TCachedThresholds(const TCachedThresholds&) = delete;
+  TCachedThresholds& operator=(const TCachedThresholds&) = delete;
+  operator std::span<const TCondFmtThresholdValue>() const { return FValues; }
+  const TCondFmtThresholdValue& operator[](size_t i) const { return FValues[i]; }
+  size_t size() const { return FValues.size(); }
+
+private:
+  std::array<TCondFmtThresholdValue, 6> FSmall{};
+  std::vector<TCondFmtThresholdValue> FLarge;
+  std::span<const TCondFmtThresholdValue> FValues;
+};
 
 void NeedsOf(const TConditionalFormatValueListDXF* list, bool& needsMinMax, bool& needsAllValues) {
   if (!list) return;
@@ -249,6 +264,19 @@ bool ContainsCell(const TCellRowAndColSet* cells, int32_t row, int32_t col) {
 
 // ---- Statistics -------------------------------------------------------------------------------
 
+// The stored cells the ranges can hold at most (rows beyond the last stored one hold none), for
+// reserving the list of numbers once; bounded so that a whole-sheet range reserves nothing huge.
+size_t EstimatedCells(const TCellList& cells, const std::vector<TXlsCellRange>& ranges) {
+  constexpr int64_t Bound = int64_t{1} << 22;
+  int64_t total = 0;
+  for (const TXlsCellRange& r : ranges) {
+    const int64_t rows = std::min<int64_t>(r.Bottom, cells.Get_Count()) - std::max(r.Top, 1) + 1;
+    if (rows > 0 && r.Right >= r.Left) total += rows * (r.Right - r.Left + 1);
+    if (total >= Bound) return static_cast<size_t>(Bound);
+  }
+  return static_cast<size_t>(total);
+}
+
 struct TStatistics {
   const std::vector<double>* Values = nullptr;
   double Min = 0, Max = 0, Sum = 0, StdDev = 0;
@@ -307,7 +335,7 @@ void ModifyFormatColorScale(const TRule& rule, const TCondFmtEvalContext& contex
   double value = 0;
   if (!CellNumber(context, row, col, value)) return;
   const auto& scale = *rule.ColorScaleDef->ValuesAndColors;
-  const std::vector<TCondFmtThresholdValue> t = CachedThresholds(scale.Values.get());
+  const TCachedThresholds t(scale.Values.get());
   double fraction = 0;
   int32_t low = 0, high = 0;
   if (TCondFmtMath::CalcColorScaleRange(value, t, fraction, low, high) != 1) return;
@@ -383,7 +411,7 @@ void ModifyFormatDataBar(const TRule& rule, const TCondFmtEvalContext& context, 
   if (!bar || !bar->Values || bar->Values->Count() != 2) return;
   double v = 0;
   if (!CellNumber(context, row, col, v)) return;
-  const std::vector<TCondFmtThresholdValue> t = CachedThresholds(bar->Values.get());
+  const TCachedThresholds t(bar->Values.get());
   if (!t[0].Usable() || !t[1].Usable()) return;
   double min = t[0].Value, max = t[1].Value;
   if (max < min) std::swap(min, max);
@@ -414,7 +442,7 @@ void ModifyFormatIconSet(const TRule& rule, const TCondFmtEvalContext& context, 
   if (!set) return;
   double v = 0;
   if (!CellNumber(context, row, col, v)) return;
-  const std::vector<TCondFmtThresholdValue> t = CachedThresholds(set->Values.get());
+  const TCachedThresholds t(set->Values.get());
   int32_t number = 0;
   if (!TCondFmtMath::CalcDrawingIconNumber(v, t, number)) return;
   TConditionalFormatCustomIconDef icon;
@@ -433,8 +461,9 @@ void ModifyFormatIconSet(const TRule& rule, const TCondFmtEvalContext& context, 
 
 void FillQuadtree(TConditionalFormatDXFList& list, const TCondFmtEvalContext& context) {
   list.RangeIndex.Clear();
+  TCondFmtGathered gathered;
   for (const auto& format : list.Formats) {
-    TConditionalFormatEvaluation::Recalc(*format, context);
+    TConditionalFormatEvaluation::Recalc(*format, context, &gathered);
     for (int32_t i = 0; i < format->Ranges->Get_Count(); ++i) {
       const TExcelRange& r = *format->Ranges->Get_Item(i);
       list.RangeIndex.Add(new TExcelRangeAndRules(r.FirstRow, r.LastRow, r.FirstCol, r.LastCol, &format->Rules));
@@ -459,7 +488,8 @@ std::unique_ptr<TCondFmtRegion> CalcSortedRulesToApply(const std::vector<TExcelR
 
 } // namespace
 
-void TConditionalFormatEvaluation::Recalc(TConditionalFormatDXF& format, const TCondFmtEvalContext& context) {
+void TConditionalFormatEvaluation::Recalc(TConditionalFormatDXF& format, const TCondFmtEvalContext& context,
+                                          TCondFmtGathered* gathered) {
   format.DuplicateCells.reset();
   bool needsMinMax = false, needsAllValues = false, needsDuplicates = false, needsStdDev = false;
   for (const auto& rule : format.Rules) {
@@ -479,17 +509,34 @@ void TConditionalFormatEvaluation::Recalc(TConditionalFormatDXF& format, const T
     }
   }
   TStatistics s;
-  std::vector<double> values;
+  std::vector<double> own;
   if (context.Cells && format.Ranges) {
     const std::vector<TXlsCellRange> ranges = format.Ranges->GetXlsCellRanges(true);
     if (needsAllValues || needsDuplicates || needsStdDev) {
       const bool keepValues = needsAllValues || needsMinMax;
-      std::vector<TCellRowAndCol> duplicates;
-      s.Sum = context.Cells->GetListOfValues(ranges, keepValues ? &values : nullptr,
-                                             needsDuplicates ? &duplicates : nullptr, 0);
-      if (needsDuplicates) format.DuplicateCells = std::make_unique<TCellRowAndColSet>(duplicates.begin(), duplicates.end());
+      // Formats over the same ranges share the numbers gathered in this pass.
+      std::vector<double>& values = gathered ? gathered->Values : own;
+      if (gathered && keepValues && !needsDuplicates && gathered->Valid && gathered->Ranges == ranges) {
+        s.Sum = gathered->Sum;
+      } else {
+        if (gathered) gathered->Valid = false;
+        values.clear();
+        if (keepValues) values.reserve(EstimatedCells(*context.Cells, ranges));
+        std::vector<TCellRowAndCol> duplicates;
+        s.Sum = context.Cells->GetListOfValues(ranges, keepValues ? &values : nullptr,
+                                               needsDuplicates ? &duplicates : nullptr, 0);
+        if (needsDuplicates)
+          format.DuplicateCells = std::make_unique<TCellRowAndColSet>(duplicates.begin(), duplicates.end());
+        if (keepValues) {
+          std::sort(values.begin(), values.end());
+          if (gathered) {
+            gathered->Ranges = ranges;
+            gathered->Sum = s.Sum;
+            gathered->Valid = true;
+          }
+        }
+      }
       if (keepValues) {
-        std::sort(values.begin(), values.end());
         s.Values = &values;
         if (!values.empty()) {
           s.Min = values.front();
@@ -565,7 +612,8 @@ TVevFormat TConditionalFormatEvaluation::ConditionallyModifyFormat(
     FillQuadtree(list, context);
     list.IndexDirty = list.RecalcDirty = false;
   } else if (list.RecalcDirty) {
-    for (const auto& format : list.Formats) Recalc(*format, context);
+    TCondFmtGathered gathered;
+    for (const auto& format : list.Formats) Recalc(*format, context, &gathered);
     list.RecalcDirty = false;
   }
   auto* region = dynamic_cast<TCondFmtRegion*>(list.LastBox.get());

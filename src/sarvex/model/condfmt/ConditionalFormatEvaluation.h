@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sarvex/core/VevFormat.h"
+#include "sarvex/core/XlsCellRange.h"
 #include "sarvex/model/ExcelRange.h"
 #include "sarvex/model/condfmt/CondFmtClock.h"
 
@@ -58,6 +59,15 @@ public:
   std::vector<TRuleAndExcelRange> Candidates;
 };
 
+// The sorted numbers of the ranges last gathered in one statistics pass, for the next format over
+// the same ranges.
+struct TCondFmtGathered {
+  std::vector<TXlsCellRange> Ranges;
+  std::vector<double> Values;
+  double Sum = 0;
+  bool Valid = false;
+};
+
 class TConditionalFormatEvaluation {
 public:
   // The cell's format after the sheet's conditional formats (row, col 0-based): null when no
@@ -67,8 +77,10 @@ public:
                                               const TVevFormat& baseFormat, int32_t row, int32_t col,
                                               std::unique_ptr<TConditionalFormatDrawingInfo>& drawing);
 
-  // The statistics of one format, cached in its rules.
-  static void Recalc(TConditionalFormatDXF& format, const TCondFmtEvalContext& context);
+  // The statistics of one format, cached in its rules; gathered, when given, shares the numbers
+  // with the other formats of the same pass.
+  static void Recalc(TConditionalFormatDXF& format, const TCondFmtEvalContext& context,
+                     TCondFmtGathered* gathered = nullptr);
   // Whether the rule holds for the cell (row, col 0-based), from the caches of the last Recalc.
   static bool Evaluate(const TConditionalFormatRuleDXF& rule, const TCondFmtEvalContext& context, int32_t row,
                        int32_t col);
