@@ -129,16 +129,38 @@ TCellValue Resolved(TCellValue value) {
   return value;
 }
 
-TCellValue CellValue(const TCondFmtEvalContext& context, int32_t row, int32_t col) {
-  return Resolved(context.Xls->GetCellValueAndRecalc(context.Sheet, row + 1, col + 1, nullptr));
+TCondFmtEvalContext::TLastCell& LastCell(const TCondFmtEvalContext& context, int32_t row, int32_t col) {
+  TCondFmtEvalContext::TLastCell& last = context.Last;
+  if (last.Row != row || last.Col != col) {
+    last = TCondFmtEvalContext::TLastCell();
+    last.Row = row;
+    last.Col = col;
+  }
+  return last;
+}
+
+const TCellValue& CellValue(const TCondFmtEvalContext& context, int32_t row, int32_t col) {
+  TCondFmtEvalContext::TLastCell& last = LastCell(context, row, col);
+  if (!last.HasValue) {
+    last.Value = Resolved(context.Xls->GetCellValueAndRecalc(context.Sheet, row + 1, col + 1, nullptr));
+    last.HasValue = true;
+  }
+  return last.Value;
 }
 
 // The cell as a number: false when it holds no number (dates count as numbers).
 bool CellNumber(const TCondFmtEvalContext& context, int32_t row, int32_t col, double& value, TCellContentKind& kind,
                 int32_t& errorCode) {
-  kind = TCellContentKind::Empty;
-  errorCode = NoErrorCode;
-  value = context.Xls->GetCellValueNumericAndRecalc(context.Sheet, row + 1, col + 1, nullptr, kind, errorCode);
+  TCondFmtEvalContext::TLastCell& last = LastCell(context, row, col);
+  if (!last.HasNumber) {
+    last.ErrorCode = NoErrorCode;
+    last.Number = context.Xls->GetCellValueNumericAndRecalc(context.Sheet, row + 1, col + 1, nullptr, last.Kind,
+                                                            last.ErrorCode);
+    last.HasNumber = true;
+  }
+  value = last.Number;
+  kind = last.Kind;
+  errorCode = last.ErrorCode;
   return kind == TCellContentKind::Number || kind == TCellContentKind::DateTime;
 }
 
@@ -182,7 +204,7 @@ bool Compare(const TFormulaValue& formulaValue, const TCellValue& cell, bool dat
 }
 
 bool EvaluateCellIs(const TRule& rule, const TCondFmtEvalContext& context, int32_t row, int32_t col) {
-  const TCellValue cell = CellValue(context, row, col);
+  const TCellValue& cell = CellValue(context, row, col);
   if (cell.IsError()) return false;
   TFormulaValue f1, f2;
   int32_t c1 = 0, c2 = 0;
@@ -220,7 +242,7 @@ int32_t EvaluateText(const TRule& rule, const TCondFmtEvalContext& context, int3
   std::u16string text;
   if (!RuleText(rule, context, row, col, text)) return -1;
   if (text.empty()) return 1;
-  const TCellValue cell = CellValue(context, row, col);
+  const TCellValue& cell = CellValue(context, row, col);
   if (cell.IsError() || cell.IsEmpty()) return 0;
   const std::u16string cellText = VevConvert::ToString(cell, Settings());
   if (contains) return TWildcardMatch::IndexOf(text, cellText, 0, IgnoreCaseInvariant, Settings()) >= 0 ? 1 : 0;
@@ -628,7 +650,9 @@ TVevFormat TConditionalFormatEvaluation::ConditionallyModifyFormat(
     region = static_cast<TCondFmtRegion*>(list.LastBox.get());
   }
 
-  std::vector<const TConditionalFormatRuleDXF*> holding;
+  context.Last = TCondFmtEvalContext::TLastCell();
+  std::vector<const TConditionalFormatRuleDXF*>& holding = region->Holding;
+  holding.clear();
   for (const TRuleAndExcelRange& candidate : region->Candidates) {
     if (!candidate.Contains(row, col) || !Evaluate(*candidate.Rule, context, row, col)) continue;
     holding.push_back(candidate.Rule);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "sarvex/core/CellValue.h"
 #include "sarvex/core/VevFormat.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/model/ExcelRange.h"
@@ -39,6 +40,17 @@ struct TCondFmtEvalContext {
   bool SheetRightToLeft = false;
   // Today's local date for time-period rules; the system clock when empty.
   TCondFmtClock Clock;
+
+  // The cell last read, so that the rules of one cell read it once; forgotten for every new call.
+  struct TLastCell {
+    int32_t Row = -1, Col = -1;
+    bool HasNumber = false, HasValue = false;
+    double Number = 0;
+    TCellContentKind Kind = TCellContentKind::Empty;
+    int32_t ErrorCode = 0;
+    TCellValue Value;
+  };
+  mutable TLastCell Last;
 };
 
 // One rule of a format with one of that format's rectangles; the rule is referred to.
@@ -57,6 +69,8 @@ class TCondFmtRegion : public TExcelRange {
 public:
   explicit TCondFmtRegion(const TExcelRange& box) : TExcelRange(box) {}
   std::vector<TRuleAndExcelRange> Candidates;
+  // Scratch room for the rules that hold for one cell, kept to spare an allocation per cell.
+  std::vector<const TConditionalFormatRuleDXF*> Holding;
 };
 
 // The sorted numbers of the ranges last gathered in one statistics pass, for the next format over
