@@ -2,6 +2,7 @@
 // of those formats going stale when cell values may have changed.
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/Window.h"
 #include "sarvex/model/SheetList.h"
@@ -39,7 +40,8 @@ TVevFormat TXlsFile::ConditionallyModifyFormat(const TVevFormat& format, int32_t
   }
   if (!sheet.ConditionalFormats) return TVevFormat::Null();
   TConditionalFormatDXFList& list = *sheet.ConditionalFormats;
-  list.CheckNoRawRecords(GetSheetName(FActiveSheet));
+  // Formats kept unread from an XLS file would be left out silently; the sheet name only then.
+  if (list.RawRecords && list.RawRecords->Get_Count() > 0) list.CheckNoRawRecords(GetSheetName(FActiveSheet));
   TCondFmtEvalContext context;
   context.Xls = this;
   context.Sheet = FActiveSheet;
