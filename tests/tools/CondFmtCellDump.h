@@ -8,9 +8,11 @@
 // position in it, null without an icon). Sheets whose formats the library keeps unread print none.
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 
+#include "CondFmtDump.h"
 #include "JsonLine.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/model/CellList.h"
@@ -22,14 +24,10 @@
 
 namespace morvaine::test {
 
+// The set's XLSX name, as the cfrule lines give it.
 inline const char* IconSetName(sarvex::TCondFmtIconSet set) {
-  static constexpr const char* names[] = {
-      "NoIcons",        "3Arrows",     "3ArrowsGray",     "3Flags",        "3TrafficLights1", "3TrafficLights2",
-      "3Signs",         "3Symbols",    "3Symbols2",       "4Arrows",       "4ArrowsGray",     "4RedToBlack",
-      "4Rating",        "4TrafficLights", "5Arrows",      "5ArrowsGray",   "5Rating",         "5Quarters",
-      "3Triangles",     "3Stars",      "5Boxes"};
   const auto i = static_cast<size_t>(set);
-  return i < sizeof names / sizeof names[0] ? names[i] : "unknown";
+  return i < std::size(cfdump::IconSetWords) ? cfdump::IconSetWords[i] : "unknown";
 }
 
 // A fraction of the cell with at least one decimal, as 0.0 or 0.85.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/DateUtils.h"
+#include "tools/CondFmtCellDump.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
@@ -354,4 +355,25 @@ TEST(XlsFileCondFmtEval, ArgumentsAreChecked) {
   const auto xls = Column({1});
   EXPECT_THROW(Shown(*xls, 0, 1, drawing), ESarvexException);
   EXPECT_THROW(Shown(*xls, 1, 0, drawing), ESarvexException);
+}
+
+TEST(XlsFileCondFmtEval, DumpLinesOfFormattedCells) {
+  // xls-dump --cf-cells: a fill from a cell-is rule, a bar and an icon; the empty cell has none.
+  const auto xls = Column({100, 0, TCellValue(), 60});
+  auto icons = TConditionalIconSetRule_Create(3, u"");
+  icons->Get_FormatDef()->IconSet = TCondFmtIconSet::Icons3Arrows;
+  icons->Get_FormatDef()->Values->Add(TConditionalFormatValueObject::Create(true, TCfvoType::Percent, u"=33"));
+  icons->Get_FormatDef()->Values->Add(TConditionalFormatValueObject::Create(true, TCfvoType::Percent, u"=67"));
+  Add(*xls, 4,
+      {Filled(TConditionalCellIsRule_Create(1, false, TConditionType::GreaterThan, u"=50", u"")),
+       Bar(u"=0", u"=100", TDataBarAxisPosition::Automatic), icons});
+  std::string out;
+  morvaine::test::DumpCondFmtCells(*xls, out);
+  EXPECT_EQ(out,
+            "{\"kind\":\"cfcell\",\"sheet\":0,\"row\":0,\"col\":0,\"fill\":\"FF0000\",\"fontColor\":null,"
+            "\"bold\":null,\"italic\":null,\"dataBar\":[0.0,0.85],\"icon\":\"3Arrows 2\"}\n"
+            "{\"kind\":\"cfcell\",\"sheet\":0,\"row\":1,\"col\":0,\"fill\":null,\"fontColor\":null,"
+            "\"bold\":null,\"italic\":null,\"dataBar\":[0.0,0.05],\"icon\":\"3Arrows 0\"}\n"
+            "{\"kind\":\"cfcell\",\"sheet\":0,\"row\":3,\"col\":0,\"fill\":\"FF0000\",\"fontColor\":null,"
+            "\"bold\":null,\"italic\":null,\"dataBar\":[0.0,0.53],\"icon\":\"3Arrows 1\"}\n");
 }
