@@ -1,5 +1,5 @@
-// xls-dump [--password P] FILE: what the library reads from an XLS or XLSX workbook (decrypted
-// with the open password P when it is encrypted), one JSON object per line: first
+// xls-dump [--password P] [--cf-cells] FILE: what the library reads from an XLS or XLSX workbook
+// (decrypted with the open password P when it is encrypted), one JSON object per line: first
 //   {"kind":"workbook","format":"xlsx"|"xlsm"|"xls","activeSheet":i,"date1904":b,
 //    "calcMode":"auto"|"manual"|"autoNoTable","strict":b}, then
 //   {"kind":"sheet","index":i,"name":...,"visible":"visible"|"hidden"|"veryhidden","zoom":N,
@@ -24,7 +24,7 @@
 // the validation lines of ValidationDump.h, then the protected ranges and auto-filters as
 // FilterDump.h describes, then {"kind":"background",...} per sheet with a background picture, as
 // BackgroundDump.h describes, then {"kind":"cfrule",...} per conditional-format rule, as
-// CondFmtDump.h describes; then
+// CondFmtDump.h describes, then with --cf-cells the cfcell lines of CondFmtCellDump.h; then
 // {"kind":"name","scope":s,"name":...,"formula":...} per defined name in list
 // order (scope: the 0-based sheet or -1; name and formula as an XLSX file writes them, built-in
 // names as "_xlnm." names, "" for no formula), then {"kind":"link","index":n,"book":...,
@@ -44,6 +44,7 @@
 #include "BackgroundDump.h"
 #include "CellValueJson.h"
 #include "ColorText.h"
+#include "CondFmtCellDump.h"
 #include "CondFmtDump.h"
 #include "EscherDump.h"
 #include "FilterDump.h"
@@ -329,7 +330,8 @@ void FlushFull(std::string& out) {
   out.clear();
 }
 
-void Dump(const TWorkbook& workbook, std::string& out) {
+// cfCells: the workbook object over the same file, for the cfcell lines; null for none.
+void Dump(const TWorkbook& workbook, TXlsFile* cfCells, std::string& out) {
   const TWorkbookGlobals& globals = *workbook.Globals;
   const int32_t sheetCount = workbook.Get_SheetCount();
   for (int32_t i = 0; i < sheetCount; ++i) {
@@ -378,6 +380,7 @@ void Dump(const TWorkbook& workbook, std::string& out) {
   morvaine::test::DumpProtectedRangesAndAutoFilters(workbook, out);
   morvaine::test::DumpBackgrounds(workbook, out);
   morvaine::test::DumpConditionalFormats(workbook, out);
+  if (cfCells) morvaine::test::DumpCondFmtCells(*cfCells, out);
   DumpNamesAndLinks(workbook, out);
 }
 
@@ -437,8 +440,13 @@ int main(int argc, char** argv) {
     password = morvaine::runtime::Utf8ToUtf16(argv[arg + 1]);
     arg += 2;
   }
+  bool cfCells = false;
+  if (arg < argc && std::string_view(argv[arg]) == "--cf-cells") {
+    cfCells = true;
+    ++arg;
+  }
   if (argc - arg != 1) {
-    std::fprintf(stderr, "usage: xls-dump [--password P] FILE\n");
+    std::fprintf(stderr, "usage: xls-dump [--password P] [--cf-cells] FILE\n");
     return 2;
   }
   const std::string path = argv[arg];
@@ -454,11 +462,22 @@ int main(int argc, char** argv) {
       owner.Protection().OnPassword = [&password](TSarvexObject*, TOnPasswordEventArgs& e) { e.Password = password; };
     std::unique_ptr<TWorkbook> xlsWorkbook;
     const TWorkbook* workbook = nullptr;
+    // An XLS file is read record by record above; its formats are shown through a workbook
+    // object that opens it as callers do.
+    TXlsFile xlsFile;
+    TXlsFile* cfFile = cfCells ? &owner : nullptr;
     std::string out;
     if (IsXls(bytes)) {
       xlsWorkbook = LoadWorkbook(bytes, owner);
       workbook = xlsWorkbook.get();
       DumpWorkbook(*workbook, "xls", false, out);
+      if (cfCells) {
+        xlsFile.Drawings = owner.Drawings;
+        xlsFile.Protection().OnPassword = owner.Protection().OnPassword;
+        morvaine::runtime::TReadOnlyMemoryStream input(bytes);
+        xlsFile.Open(input);
+        cfFile = &xlsFile;
+      }
     } else {
       morvaine::runtime::TReadOnlyMemoryStream input(bytes);
       owner.Open(input);
@@ -466,7 +485,7 @@ int main(int argc, char** argv) {
       DumpWorkbook(*workbook, owner.Get_FileFormatWhenOpened() == TFileFormats::Xlsm ? "xlsm" : "xlsx",
                    owner.Get_StrictOpenXml(), out);
     }
-    Dump(*workbook, out);
+    Dump(*workbook, cfFile, out);
     DumpProtection(*workbook, out);
     DumpPropertiesAndCustomXml(owner.FileProps(), *workbook, out);
     morvaine::test::DumpDrawings(*workbook, out);

@@ -154,6 +154,7 @@ std::unique_ptr<TExcelFile> TXlsFile::MemberwiseClone() {
   clone->OtherXlsxParts = OtherXlsxParts;
   clone->MacroData = MacroData;
   clone->UtcNow = UtcNow;
+  clone->LocalNow = LocalNow;
   clone->XlsxWriter = XlsxWriter;
   clone->XlsxReader = XlsxReader;
   clone->FormatSettings = FormatSettings;

@@ -15,6 +15,7 @@
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/UnsupportedFormula.h"
 #include "sarvex/core/VevFont.h"
+#include "sarvex/model/condfmt/CondFmtClock.h"
 
 namespace sarvex {
 
@@ -126,7 +127,10 @@ public:
   std::vector<uint8_t> GetMacroData() override { return MacroData; }
   bool HasMacroXlsm() override { return !MacroData.empty(); }
   void SetMacrodata(std::span<const uint8_t> data) override { MacroData.assign(data.begin(), data.end()); }
-  void Set_NeedsRecalc(bool value) override { FNeedsRecalc = value; }
+  void Set_NeedsRecalc(bool value) override {
+    FNeedsRecalc = value;
+    ConditionalFormatsNeedRecalc();
+  }
 
   // ---- Files ------------------------------------------------------------------------------------
   void NewFile(int32_t sheetCount, TExcelFileFormat fileFormat) override;
@@ -868,6 +872,14 @@ public:
   // checks these raise the render-engine message.
   void AutoPageBreaks(int32_t percentOfUsedSheet, double pageScale) override;
   void AutoPageBreaks(int32_t percentOfUsedSheet, const TXlsMargins& margins) override;
+
+  // ---- A cell's format under the conditional formats of the active sheet (XlsFileCondFmtEval.cpp)
+  // Today's local date and time for time-period rules; the system clock when empty.
+  TCondFmtClock LocalNow;
+  TVevFormat ConditionallyModifyFormat(const TVevFormat& format, int32_t row, int32_t col, bool applyTableStyles,
+                                       std::unique_ptr<TConditionalFormatDrawingInfo>& drawingInfo) override;
+  // Cell values may have changed: every sheet's formats gather their statistics again.
+  void ConditionalFormatsNeedRecalc();
 
 protected:
   // Every operation that a later part of the library completes raises the internal error here.

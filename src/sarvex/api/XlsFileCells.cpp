@@ -226,7 +226,7 @@ void TXlsFile::SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCell
   CheckFileOpen();
   CheckSheet(sheet);
   CheckRowAndCol(row, col);
-  FNeedsRecalc = true;
+  Set_NeedsRecalc(true);
   Sheet(sheet).Cells->SetValueWithArrays(row - 1, col - 1, value, xf);
 }
 

@@ -27,7 +27,7 @@ void TXlsFile::SetFormulaTokens(int32_t sheet, int32_t row, int32_t col, const I
   CheckRowAndCol(row, col);
   // Converted first: a list that is refused leaves the cell as it was.
   std::unique_ptr<TParsedTokenList> stored = TFormulaConverterTokenToInternal::Convert(this, tokens);
-  FNeedsRecalc = true;
+  Set_NeedsRecalc(true);
   Sheet(sheet).Cells->SetValue(row - 1, col - 1, TCellValue(TFormula::Create()), -1, std::move(stored));
 }
 

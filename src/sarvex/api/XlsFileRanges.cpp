@@ -121,7 +121,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
     [[fallthrough]];
   case TVevInsertMode::InsertShiftDown:
     FWorkbook->InsertAndCopyRange(sheet0, r, row0, col0, destCount, 0, insertMode, modelCopyMode);
-    FNeedsRecalc = true;
+    Set_NeedsRecalc(true);
     break;
   case TVevInsertMode::InsertWholeColumns:
     r.Top = 0;
@@ -129,7 +129,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
     [[fallthrough]];
   case TVevInsertMode::InsertShiftRight:
     FWorkbook->InsertAndCopyRange(sheet0, r, row0, col0, 0, destCount, insertMode, modelCopyMode);
-    FNeedsRecalc = true;
+    Set_NeedsRecalc(true);
     break;
   case TVevInsertMode::RepeatDown:
   case TVevInsertMode::RepeatRight: {
@@ -144,7 +144,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
     if (count == 0) return;
     const TXlsCellRange space(row0, col0, static_cast<int32_t>(bottom), static_cast<int32_t>(right));
     TSheet& sheet = Sheet(FActiveSheet);
-    FNeedsRecalc = true;
+    Set_NeedsRecalc(true);
     if (copyMode == 5)
       sheet.ClearFormats(space);
     else
@@ -285,7 +285,7 @@ void TXlsFile::DeleteRange(int32_t firstSheet, int32_t lastSheet, const TXlsCell
   // Every sheet is checked before the first one changes; clearing moves nothing.
   if (shiftMode != TVevInsertMode::RepeatDown && shiftMode != TVevInsertMode::RepeatRight)
     for (int32_t s = firstSheet; s <= lastSheet; ++s) FWorkbook->CheckMembersFollow(s - 1);
-  FNeedsRecalc = true;
+  Set_NeedsRecalc(true);
   for (int32_t s = firstSheet; s <= lastSheet; ++s) FWorkbook->DeleteRange(s - 1, r, shiftMode, clearFormats);
 }
 
@@ -304,7 +304,7 @@ void TXlsFile::MoveRange(const TXlsCellRange& sourceRange, int32_t newRow, int32
   if (static_cast<int64_t>(row0) + r.RowCount() - 1 > maxRow || static_cast<int64_t>(col0) + r.ColCount() - 1 > maxCol)
     XlsMessages::ThrowException(ErrMoveOutside);
   FWorkbook->CheckMembersFollow(sheet0);
-  FNeedsRecalc = true;
+  Set_NeedsRecalc(true);
   if (insertMode == TVevInsertMode::InsertWholeRows) {
     r.Left = 0;
     r.Right = maxCol;

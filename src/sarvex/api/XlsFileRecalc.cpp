@@ -230,7 +230,7 @@ void TXlsFile::SetWhatIfTable(const TXlsCellRange& range, const TCellAddress& ro
   const TXlsCellRange cells(std::min(range.Top, range.Bottom) - 1, std::min(range.Left, range.Right) - 1,
                             std::max(range.Top, range.Bottom) - 1, std::max(range.Left, range.Right) - 1);
   Sheet(FActiveSheet).Cells->AddWhatIfTable(cells, rowInputCell, colInputCell, -1);
-  FNeedsRecalc = true;
+  Set_NeedsRecalc(true);
 }
 
 // ---- User-defined functions -------------------------------------------------------------------------

@@ -269,7 +269,7 @@ void TXlsFile::InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, int32
   if (!sourceWorkbook && copyFrom > 0)
     TMemberGuard::RefuseAny(*FWorkbook, TMemberGuard::NotFollowingSheetEdits(*FWorkbook, copyFrom - 1),
                             u"a copy of the sheet does not carry them yet");
-  FNeedsRecalc = true;
+  Set_NeedsRecalc(true);
   if (sourceWorkbook && copyFrom > 0) {
     // Each copy starts as an empty sheet that takes the source's settings and then its content,
     // formats mapped into this workbook; a workbook of another kind gives empty sheets. A failure
@@ -307,7 +307,7 @@ void TXlsFile::InsertAndCopySheets(std::span<const int32_t> copyFrom, int32_t in
   // already has gets a number.
   std::vector<std::u16string> names;
   for (const int32_t s : copyFrom) names.push_back(FreeSheetName(*FWorkbook, sourceWorkbook->GetSheetName(s), names));
-  FNeedsRecalc = true;
+  Set_NeedsRecalc(true);
   const int32_t active = FActiveSheet;
   try {
     for (size_t i = 0; i < copyFrom.size(); ++i) {
@@ -333,7 +333,7 @@ void TXlsFile::ClearSheet() {
   const int32_t index = FActiveSheet - 1;
   TMemberGuard::RefuseAny(*FWorkbook, TMemberGuard::NotFollowingSheetEdits(*FWorkbook, index),
                           u"clearing a sheet cannot remove them yet");
-  FNeedsRecalc = true;
+  Set_NeedsRecalc(true);
   TSheet& old = Sheet(FActiveSheet);
   const bool selected = old.Get_Selected();
   std::unique_ptr<TSheet> cleared = old.ClearValues();
@@ -358,7 +358,7 @@ void TXlsFile::DeleteSheet(int32_t sheetCount) {
   for (int32_t i = first; i < first + count; ++i)
     TMemberGuard::RefuseAny(*FWorkbook, TMemberGuard::NotFollowingSheetEdits(*FWorkbook, i),
                             u"deleting a sheet cannot remove them yet");
-  FNeedsRecalc = true;
+  Set_NeedsRecalc(true);
   FWorkbook->DeleteSheets(first, count);
   FActiveSheet = std::min(FActiveSheet, Get_SheetCount());
   FWorkbook->Set_ActiveSheet(FActiveSheet - 1);

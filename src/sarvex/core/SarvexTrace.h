@@ -28,6 +28,9 @@ enum class SarvexError : int32_t {
   RecoveryInvalidShapeGuide = 0x605,
   // A cell rectangle whose first row or column lies after its last one; it is left out.
   RecoveryInvalidRange = 0x606,
+  // A conditional-format rule that cannot be applied as stored (a formula that needs the
+  // calculation engine, a differential format the workbook lacks); it is kept and does not apply.
+  RecoveryConditionalFormat = 0x607,
 };
 
 class TSarvexErrorInfo : public TSarvexObject {

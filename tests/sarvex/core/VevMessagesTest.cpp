@@ -275,7 +275,7 @@ TEST(VevMessagesTest, WordsAndConditionalFormatTexts) {
             u"The number of colors in the color scale must be the same as the number of values.");
   EXPECT_EQ(TVevMessages::GetString(CondFmtError{14}), u"");
   try {
-    TVevMessages::ThrowException(CondFmtError::TopBelowZero);
+    TVevMessages::ThrowException(CondFmtError::TopTooSmall);
     FAIL();
   } catch (const ESarvexCoreException&) {
     FAIL() << "validation errors are not catalogue errors";

@@ -27,7 +27,7 @@ IConditionalFormatRulePtr TConditionalFormatRule::Clone() const {
 }
 
 CondFmtError TConditionalFormatRule::CheckIsValid() const {
-  if (FPriority < 1) return CondFmtError::PriorityNotPositive;
+  if (FPriority < 1) return CondFmtError::BadPriority;
   return FDefinition ? FDefinition->CheckIsValid() : CondFmtError::NoError;
 }
 
@@ -215,12 +215,12 @@ CondFmtError TConditionalFormat::CheckIsValid() const {
   const int32_t maxRow = TVevConsts::Get_MaxRowCount();
   const int32_t maxCol = TVevConsts::Get_MaxColCount();
   for (const TXlsCellRange& r : Ranges) {
-    if (r.Top < 1) return CondFmtError::TopBelowZero;
-    if (r.Bottom > maxRow) return CondFmtError::BottomAboveMaxRow;
-    if (r.Top > r.Bottom) return CondFmtError::TopAboveBottom;
-    if (r.Left < 1) return CondFmtError::LeftBelowZero;
-    if (r.Right > maxCol) return CondFmtError::RightAboveMaxColumn;
-    if (r.Left > r.Right) return CondFmtError::LeftAboveRight;
+    if (r.Top < 1) return CondFmtError::TopTooSmall;
+    if (r.Bottom > maxRow) return CondFmtError::BottomTooBig;
+    if (r.Top > r.Bottom) return CondFmtError::TopAfterBottom;
+    if (r.Left < 1) return CondFmtError::LeftTooSmall;
+    if (r.Right > maxCol) return CondFmtError::RightTooBig;
+    if (r.Left > r.Right) return CondFmtError::LeftAfterRight;
   }
   for (const IConditionalFormatRulePtr& rule : Rules) {
     if (!rule) return CondFmtError::NoRules;

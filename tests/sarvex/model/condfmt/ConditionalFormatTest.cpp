@@ -108,7 +108,7 @@ TEST(ConditionalFormatValidity, ValidFormatsAtTheLimits) {
   {
     // The XLS limits are smaller: the same last row is out of range there.
     TVevConsts::TLimitsScope older(1);
-    EXPECT_EQ(format.CheckIsValid(), CondFmtError::BottomAboveMaxRow);
+    EXPECT_EQ(format.CheckIsValid(), CondFmtError::BottomTooBig);
   }
 }
 
