@@ -14,6 +14,8 @@
 #include "sarvex/model/DXFRecord.h"
 #include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/FormulaRecord.h"
+#include "sarvex/model/NameRecord.h"
+#include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/TableStyle.h"
@@ -203,13 +205,17 @@ void TXlsFile::ConvertFormulasToValues(bool onlyExternal) {
 void TXlsFile::ConvertExternalNamesToRefErrors() {
   CheckFileOpen();
   Recalc(false);
-  // Rewriting the tokens of such formulas is not done here: a workbook that holds one is refused,
-  // one without is left as it is.
-  for (const TFormulaCell& cell : FormulaCells(*FWorkbook)) {
-    const TParsedTokenList* tokens = cell.Formula->GetData();
-    if (tokens && RefersToOtherWorkbook(*this, *tokens, true))
-      XlsMessages::ThrowException(XlsErr::ErrNotImplementedRecord, {u"names of other workbooks in formulas"});
+  // Each defined name that refers to another workbook goes, from the last: formulas that use it
+  // then read #REF!, and a name still in use keeps its place without a formula.
+  TNameRecordList& names = *Globals().Names;
+  bool changed = false;
+  for (int32_t i = names.Get_Count() - 1; i >= 0; --i) {
+    const TParsedTokenList* tokens = names.Get_Item(i)->Get_Formula();
+    if (!tokens || !RefersToOtherWorkbook(*this, *tokens, false)) continue;
+    names.DeleteName(i, *FWorkbook);
+    changed = true;
   }
+  if (changed) Set_NeedsRecalc(true);
 }
 
 void TXlsFile::PopCalcState() {

@@ -13,6 +13,7 @@
 #include "sarvex/core/Formula.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/UserDefinedFunction.h"
+#include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/xls/Ole2File.h"
 
 using namespace sarvex;
@@ -194,4 +195,31 @@ TEST(XlsFileRecalcTest, TableStylesOfTheWorkbook) {
   xls.SetCustomTableStyle(u"B", style);
   xls.DeleteAllCustomTableStylesInWorkbook();
   EXPECT_EQ(xls.Get_CustomTableStyleCount(), 0);
+}
+
+// Names that refer to another workbook go, from the last; one still used by a formula stays
+// without its formula, so the formula no longer reaches the other workbook.
+TEST(XlsFileRecalcTest, NamesOfOtherWorkbooksBecomeErrors) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  const auto addName = [&](const char16_t* name, const char16_t* formula) {
+    TXlsNamedRange range;
+    range.Name = name;
+    range.RangeFormula = formula;
+    xls.SetNamedRange(range);
+  };
+  addName(u"Used", u"=[Book2.xlsx]Sheet1!$A$1");
+  addName(u"Local", u"=Sheet1!$A$2");
+  addName(u"Unused", u"=[Book2.xlsx]Sheet1!$B$1:$B$3");
+  xls.SetCellFromString(1, 1, u"=Used+1");
+  xls.ConvertExternalNamesToRefErrors();
+  std::vector<std::u16string> names;
+  for (int32_t i = 1; i <= xls.Get_NamedRangeCount(); ++i) {
+    const std::u16string formula = xls.GetNamedRange(i)->RangeFormula;
+    EXPECT_EQ(formula.find(u"Book2"), std::u16string::npos) << i;
+    names.push_back(xls.GetNamedRange(i)->Name);
+  }
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Used", u"Local"}));
+  EXPECT_EQ(xls.GetNamedRange(2)->RangeFormula, u"=Sheet1!$A$2");
+  EXPECT_TRUE(xls.Get_NeedsRecalc());
 }
