@@ -18,6 +18,7 @@
 // The save's clock is fixed (2000-01-01 00:00 UTC). Exits with 1 and a one-line message naming the
 // operation (or the file) and the reason when the library refuses it; nothing is saved then. 2 for
 // bad usage or an operation it does not know.
+#include "OutputFormat.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
@@ -52,17 +53,6 @@ int Usage(const std::string& why) {
   if (!why.empty()) std::fprintf(stderr, "xls-edit: %s\n", why.c_str());
   std::fprintf(stderr, "usage: xls-edit IN OUT [--from FILE] OP...\n");
   return 2;
-}
-
-TFileFormats OutputFormat(const std::string& path) {
-  const size_t slash = path.rfind('/'), dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return TFileFormats::Automatic;
-  std::string ext = path.substr(dot);
-  for (char& ch : ext)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  if (ext == ".xls") return TFileFormats::Xls;
-  if (ext == ".xlsx") return TFileFormats::Xlsx;
-  return TFileFormats::Automatic;
 }
 
 void Prepare(TXlsFile& xls) {
@@ -155,7 +145,7 @@ int main(int argc, char** argv) {
     fromPath = argv[arg + 1];
     arg += 2;
   }
-  const TFileFormats format = OutputFormat(outPath);
+  const TFileFormats format = morvaine::test::OutputFormat(outPath);
   if (format == TFileFormats::Automatic) return Usage(outPath + ": the output name must end in .xls or .xlsx");
 
   TXlsFile xls;

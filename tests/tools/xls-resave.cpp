@@ -8,6 +8,7 @@
 // renamed over it, so a failed save leaves a previous OUT as it was.
 // Exits with 1 and a one-line message naming the file and the reason when it fails (the system's
 // reason for a file that cannot be read or written, else the library's message); 2 for bad usage.
+#include "OutputFormat.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
@@ -45,18 +46,6 @@ int Usage() {
 int Fail(const std::string& path, const std::string& reason) {
   std::fprintf(stderr, "xls-resave: %s: %s\n", path.c_str(), OneLine(reason).c_str());
   return 1;
-}
-
-// The save format OUT's extension names; Automatic for none the tool writes.
-TFileFormats OutputFormat(const std::string& path) {
-  const size_t slash = path.rfind('/'), dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return TFileFormats::Automatic;
-  std::string ext = path.substr(dot);
-  for (char& ch : ext)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  if (ext == ".xls") return TFileFormats::Xls;
-  if (ext == ".xlsx") return TFileFormats::Xlsx;
-  return TFileFormats::Automatic;
 }
 
 // One row edit of the command line.
@@ -124,7 +113,7 @@ int main(int argc, char** argv) {
   }
   if (argc - arg != 2) return Usage();
   const std::string inPath = argv[arg], outPath = argv[arg + 1];
-  const TFileFormats format = OutputFormat(outPath);
+  const TFileFormats format = morvaine::test::OutputFormat(outPath);
   if (format == TFileFormats::Automatic)
     return Fail(outPath, "cannot save in this format: the output name must end in .xls or .xlsx");
 
