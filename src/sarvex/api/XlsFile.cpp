@@ -171,6 +171,14 @@ std::unique_ptr<TExcelFile> TXlsFile::MemberwiseClone() {
   clone->FRecalcVersion = FRecalcVersion;
   clone->FXlsxExtraCompatibility = FXlsxExtraCompatibility;
   clone->FFileFormatWhenOpened = FFileFormatWhenOpened;
+  clone->FWidthCorrection = FWidthCorrection;
+  clone->FHeightCorrection = FHeightCorrection;
+  clone->FLinespacing = FLinespacing;
+  clone->FCellMarginFactor = FCellMarginFactor;
+  clone->FHeadingColWidth = FHeadingColWidth;
+  clone->FHeadingRowHeight = FHeadingRowHeight;
+  clone->FScreenScaling = FScreenScaling;
+  clone->FCachedFont0 = FCachedFont0;
   return clone;
 }
 

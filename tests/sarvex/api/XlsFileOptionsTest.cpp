@@ -117,6 +117,11 @@ TEST(XlsFileOptionsTest, FileObjectSettingsKeepTheirLimits) {
   EXPECT_EQ(CoreMessage([&] { xls.Set_RecalcMode(static_cast<TRecalcMode>(0)); }),
             "Property \"RecalcMode\" can only be changed before opening any file.");
   EXPECT_EQ(static_cast<int>(xls.Get_RecalcMode()), 2);
+
+  // Another object over the same model takes the settings along.
+  std::unique_ptr<TExcelFile> clone = xls.MemberwiseClone();
+  EXPECT_EQ(clone->Get_HeightCorrection(), 1.99);
+  EXPECT_EQ(clone->Get_ScreenScaling(), 500);
 }
 
 TEST(XlsFileOptionsTest, WorkbookAndSheetSettingsNeedAnOpenFile) {
