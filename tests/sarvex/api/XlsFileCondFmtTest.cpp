@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../tools/CondFmtDump.h"
+#include "MissingRequirement.h"
 #include "WorkbookFixtures.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
@@ -259,7 +260,7 @@ TEST(XlsFileCondFmt, SavesRefuseFormatsTheWritersCannotWriteYet) {
 
 TEST(XlsFileCondFmt, FormatsKeptAsReadFromAnXlsFileAreRefusedNamingThem) {
   TXlsFile xls;
-  if (!test::OpenSample(xls, "poi-WithConditionalFormatting.xls")) GTEST_SKIP() << "corpus sample missing";
+  if (!test::OpenSample(xls, "poi-WithConditionalFormatting.xls")) MORVAINE_SKIP_MISSING() << "corpus sample missing";
   for (int32_t s = 1; s <= xls.Get_SheetCount(); ++s) {
     if (xls.GetSheetName(s) != u"CF") continue;
     xls.Set_ActiveSheet(s);
@@ -313,7 +314,7 @@ TEST(XlsFileCondFmt, DumpPrintsOneLinePerRuleInXlsxWords) {
 // follows rows inserted and deleted there.
 TEST(XlsFileCondFmt, ASampleWorkbookTakesFormatsThatFollowItsOtherSheets) {
   TXlsFile xls;
-  if (!test::OpenSample(xls, "poi-3dFormulas.xls")) GTEST_SKIP() << "corpus sample missing";
+  if (!test::OpenSample(xls, "poi-3dFormulas.xls")) MORVAINE_SKIP_MISSING() << "corpus sample missing";
   const TConditionalFormat all({TXlsCellRange(1, 1, 9, 3)}, AllKinds(), false);
   xls.Set_ActiveSheet(1);
   xls.AddConditionalFormat(all);
