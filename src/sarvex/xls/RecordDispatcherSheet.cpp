@@ -396,7 +396,8 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   case 0x00A0: {
     sheet->Window->Scl = std::make_unique<TSCLRecord>(id, std::move(body));
     const int32_t zoom = sheet->Window->Scl->Get_Zoom();
-    if (ClampRead(zoom, ZoomLimit, u"SCL zoom") != zoom) sheet->Window->Scl->Set_Zoom(zoom);
+    const int32_t clamped = ClampRead(zoom, ZoomLimit, u"SCL zoom");
+    if (clamped != zoom) sheet->Window->Scl->Set_Zoom(clamped);
     return;
   }
   case 0x088B: sheet->Window->Plv = std::make_unique<TPlvRecord>(id, std::move(body)); return;
@@ -406,8 +407,10 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     auto setup = std::make_unique<TSetupRecord>(id, std::move(body), chain);
     // A scale of 0 means "not set" and reads as 100.
     const int32_t scale = setup->Get_Scale();
-    if (scale != 0 && ClampRead(scale, PrintScaleLimit, u"SETUP scale") != scale)
-      setup->Set_Scale(std::clamp(scale, PrintScaleLimit.Min, PrintScaleLimit.Max));
+    if (scale != 0) {
+      const int32_t clamped = ClampRead(scale, PrintScaleLimit, u"SETUP scale");
+      if (clamped != scale) setup->Set_Scale(clamped);
+    }
     pageSetup().SetSetup(std::move(setup));
     return;
   }
