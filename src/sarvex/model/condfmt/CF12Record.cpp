@@ -350,7 +350,11 @@ std::unique_ptr<TConditionalFormatValueObjectDXF> TCF12Record::ReadCFVO(std::spa
   } else if (type != TCfvoType::Min && type != TCfvoType::Max) {
     const double value = Double(data, pos);
     pos += 8;
-    TParsedTokenList::TTokenArray tokens{new TNumDataToken(value)};
+    // Whole numbers come back as the integer constant the formula parser makes of them.
+    TBaseParsedToken* token = value >= 0 && value <= 0xFFFF && std::floor(value) == value
+                                  ? static_cast<TBaseParsedToken*>(new TIntDataToken(static_cast<int32_t>(value)))
+                                  : new TNumDataToken(value);
+    TParsedTokenList::TTokenArray tokens{token};
     formula = std::make_unique<TParsedTokenList>(std::move(tokens));
   }
   const bool externRefs = formula && TTokenManipulator::HasExternRefs(*formula, false);
