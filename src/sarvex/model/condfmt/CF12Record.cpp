@@ -417,7 +417,7 @@ void TCF12Record::ToBiff8(TFunctionCache* cache, const TDXFRecordList* dxfList, 
   w.Bytes(f2.Bytes);
   w.U16(0); // no active formula
   w.U8(1 | (rule.StopIfTrue && !rule.IsRangeFormat() ? 2 : 0));
-  w.U16(static_cast<uint32_t>(rule.Priority));
+  w.U16(static_cast<uint32_t>(std::clamp(rule.Priority, 0, 0xFFFF)));
   const int32_t templateId = TCondFmtTemplates::CalcTemplate(rule);
   w.U16(static_cast<uint32_t>(templateId));
   w.U8(ParamsSize);

@@ -231,7 +231,7 @@ void TCFExRecord::ToBiff8(TExcelFile* workbook, const TDXFRecordList* dxfList, c
                                                                                 : TConditionType::NoComparison);
     const int32_t templateId = TCondFmtTemplates::CalcTemplate(rule);
     data[21] = static_cast<uint8_t>(templateId);
-    Put16(data, 22, static_cast<uint32_t>(rule.Priority));
+    Put16(data, 22, static_cast<uint32_t>(std::clamp(rule.Priority, 0, 0xFFFF)));
     data[24] = static_cast<uint8_t>(1 | (rule.StopIfTrue && !rule.IsRangeFormat() ? 2 : 0));
     data[25] = hasDxf ? 1 : 0;
     int32_t pos = 26;

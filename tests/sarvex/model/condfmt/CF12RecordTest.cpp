@@ -6,21 +6,30 @@
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
+#include "MissingRequirement.h"
+#include "TestPaths.h"
+#include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/core/ExcelColor.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/formula/DataToken.h"
 #include "sarvex/formula/FunctionCache.h"
+#include "sarvex/formula/IReferences.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/model/DXFRecord.h"
 #include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/RangeValuesList.h"
 #include "sarvex/model/condfmt/CondFmtTemplates.h"
 #include "sarvex/model/condfmt/ConditionalFormatDefDXF.h"
+#include "sarvex/model/condfmt/CFExRecord.h"
 #include "sarvex/model/condfmt/ConditionalFormatRuleDXF.h"
+#include "sarvex/xls/Ole2File.h"
 
 using namespace sarvex;
 using morvaine::runtime::Utf16ToUtf8;
@@ -74,8 +83,13 @@ struct TFixture {
     return data;
   }
   std::unique_ptr<TRule> Read(const std::vector<uint8_t>& data) {
-    return TCF12Record::GetConditionalRule(data, Dxfs, &Formats, TCondFmtFormulaContext{nullptr, &Cache, nullptr});
+    return TCF12Record::GetConditionalRule(data, Dxfs, &Formats, TCondFmtFormulaContext{nullptr, &Cache, &Local});
   }
+
+  // Every sheet reference is to this workbook.
+  struct TLocal : IReferences {
+    bool IsLocalSheet(int32_t) const override { return true; }
+  } Local;
 };
 
 // The position of the type-specific block of a record without formulas and format: 18 header
@@ -434,4 +448,94 @@ TEST(CF12RecordTest, MalformedRecords) {
   }
   EXPECT_EQ(read, 1) << "only the record that ends before its filter block";
   EXPECT_EQ(f.Dxfs.Get_Count(), read);
+}
+
+namespace {
+
+// The bodies of the records with one of the ids in a sample's workbook stream, in stream order.
+std::vector<std::pair<int32_t, std::vector<uint8_t>>> SampleRecords(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  morvaine::runtime::TReadOnlyMemoryStream input(bytes);
+  TOle2File file(input);
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> records;
+  if (!file.SelectStream(u"Workbook", true)) return records;
+  std::vector<uint8_t> stream(static_cast<size_t>(file.Length()));
+  file.Read(stream);
+  for (size_t p = 0; p + 4 <= stream.size();) {
+    const size_t size = W(stream, p + 2);
+    const int32_t id = static_cast<int32_t>(W(stream, p));
+    if (p + 4 + size > stream.size()) break;
+    if (id == TCF12Record::RecordId || id == TCFExRecord::RecordId)
+      records.emplace_back(id, std::vector<uint8_t>(stream.begin() + static_cast<std::ptrdiff_t>(p + 4),
+                                                    stream.begin() + static_cast<std::ptrdiff_t>(p + 4 + size)));
+    p += 4 + size;
+  }
+  return records;
+}
+
+} // namespace
+
+// The CF12 records Excel wrote read into rules and come back with the same bytes from the rule
+// type on, apart from the unused bytes in front of the type-specific block; the CFEX records'
+// extended formats survive a write and a read.
+TEST(CF12RecordTest, SampleRecordsWriteBack) {
+  const std::filesystem::path corpus = std::filesystem::path(morvaine::test::CorpusDir()) / "xls";
+  const std::filesystem::path sample = corpus / "poi-NewStyleConditionalFormattings.xls";
+  if (!std::filesystem::exists(sample)) MORVAINE_SKIP_MISSING() << "the sample corpus is missing: " << corpus;
+  int32_t cf12 = 0, cfex = 0;
+  for (const char* name : {"poi-NewStyleConditionalFormattings.xls", "poi-WithConditionalFormatting.xls"}) {
+    for (const auto& [id, body] : SampleRecords(corpus / name)) {
+      SCOPED_TRACE(std::string(name) + " record " + std::to_string(cf12 + cfex));
+      TFixture f;
+      if (id == TCF12Record::RecordId) {
+        ++cf12;
+        auto rule = f.Read(body);
+        ASSERT_TRUE(rule);
+        const std::vector<uint8_t> written = f.Write(*rule);
+        auto back = f.Read(written);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->Priority, rule->Priority);
+        if (rule->IconSetDef) {
+          EXPECT_TRUE(back->IconSetDef->Equals(rule->IconSetDef.get()));
+          // A threshold's 3-D reference to its own sheet, which a conditional format cannot
+          // hold, was read as a plain reference.
+          const TConditionalFormatValueListDXF& values = *rule->IconSetDef->Values;
+          const std::string last = Utf16ToUtf8(values.Items(values.Count() - 1).ValueText(nullptr, true));
+          if (values.Items(values.Count() - 1).ValueType == TCfvoType::Formula) {
+            EXPECT_EQ(last, "$T$5");
+            continue;
+          }
+        }
+        ASSERT_EQ(written.size(), body.size());
+        std::vector<uint8_t> expected(body.begin() + 12, body.end()), actual(written.begin() + 12, written.end());
+        if (rule->IsRangeFormat()) { // the unused bytes of the block
+          const size_t unused = RgbCTPos - 12;
+          expected[unused] = expected[unused + 1] = 0;
+        }
+        EXPECT_EQ(actual, expected);
+        continue;
+      }
+      ++cfex;
+      const TCFExRecord record(body);
+      if (record.IsCF12()) continue;
+      // The rule as its CF record made it, then extended.
+      f.Dxfs.Add(std::make_unique<TDXFRecord>());
+      TRule rule(K::Expression, u"", 0, 0, true);
+      TCFExRecord::UpdateDXF(record, rule, f.Dxfs, &f.Formats);
+      int32_t size = 0;
+      std::vector<uint8_t> written;
+      TCFExRecord::ToBiff8(nullptr, &f.Dxfs, rule, TExcelRange(0, 0, 0, 0), false, false, record.NID(),
+                           record.CFPos(), size, written);
+      f.Dxfs.Add(std::make_unique<TDXFRecord>());
+      TRule back(K::Expression, u"", 1, 0, true);
+      TCFExRecord::UpdateDXF(TCFExRecord(written), back, f.Dxfs, &f.Formats);
+      EXPECT_EQ(back.Priority, rule.Priority);
+      EXPECT_EQ(back.StopIfTrue, rule.StopIfTrue);
+      EXPECT_EQ(back.Kind, rule.Kind);
+      EXPECT_TRUE(f.Dxfs.Get_Item(1)->Equals(f.Dxfs.Get_Item(0)));
+    }
+  }
+  EXPECT_EQ(cf12, 16);
+  EXPECT_EQ(cfex, 9);
 }
