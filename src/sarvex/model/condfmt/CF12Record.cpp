@@ -137,10 +137,10 @@ uint8_t Percent(int32_t value) { return static_cast<uint8_t>(std::clamp(value, 0
 
 void TraceColorScaleStops() {
   if (!TSarvexTrace::Get_HasListeners()) return;
-  TSarvexTrace::Write(std::make_unique<TRecoveryInvalidRecordProperty>(
-      u"A colour scale whose values and colours differ in number was saved with one stop per value and colour; the "
-      u"others were left out.",
-      TCF12Record::RecordId, 0));
+  TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(
+      u"A colour scale whose values and colours differ in number was saved to XLS with one stop per value and "
+      u"colour; the others were left out.",
+      u"", u"conditional format: the unpaired values or colours of a colour scale", u""));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "runtime/Unicode.h"
 #include "sarvex/core/ExcelColor.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/formula/DataToken.h"
 #include "sarvex/formula/FunctionCache.h"
 #include "sarvex/formula/IReferences.h"
@@ -60,6 +61,12 @@ int32_t XlsErrorOf(const std::function<void()>& action) {
   }
   return -1;
 }
+
+class TCollect : public ISarvexTraceListener {
+public:
+  void OnError(const TSarvexErrorInfo& info) override { Kinds.push_back(info.ErrorKind()); }
+  std::vector<SarvexError> Kinds;
+};
 
 struct TFixture {
   TFunctionCache Cache;
@@ -165,7 +172,15 @@ TEST(CF12RecordTest, ColorScaleWithUnpairedOrSingleStopsIsWrittenSafely) {
     SCOPED_TRACE(std::to_string(c.Values) + " values, " + std::to_string(c.Colors) + " colours");
     TFixture f;
     auto rule = ColorScale(c.Values, c.Colors);
-    const std::vector<uint8_t> data = f.Write(*rule);
+    TCollect trace;
+    std::vector<uint8_t> data;
+    {
+      TSarvexTrace::TListenerScope scope(trace);
+      data = f.Write(*rule);
+    }
+    EXPECT_EQ(trace.Kinds, (c.Values == c.Colors ? std::vector<SarvexError>{}
+                                                 : std::vector<SarvexError>{SarvexError::SaveMemberLeftOut}))
+        << "nothing left out silently";
     EXPECT_EQ(data[RgbCTPos + 3], c.Stops);
     if (c.Stops == 1) EXPECT_EQ(F(data, RgbCTPos + 6 + 3 + 8), 0.0) << "numDomain of the single stop";
     auto back = f.Read(data);
