@@ -13,6 +13,7 @@
 #include "sarvex/model/RangeValuesList.h"
 #include "sarvex/model/TokenManipulator.h"
 #include "sarvex/model/condfmt/CondFmtTemplates.h"
+#include "sarvex/model/condfmt/ConditionalFormatDXF.h"
 #include "sarvex/model/condfmt/ConditionalFormatRuleDXF.h"
 
 namespace sarvex {
@@ -154,7 +155,7 @@ std::unique_ptr<TRangeValuesList> TCondFmtRecord::GetRanges() {
   const int64_t at = static_cast<int64_t>(HeaderOffset) + 12;
   const int64_t count = Word(data, at);
   Need(data, at + 2, 8 * count);
-  auto ranges = std::make_unique<TRangeValuesList>(513, true, true, true, true);
+  std::unique_ptr<TRangeValuesList> ranges = TConditionalFormatDXF::NewRangeList();
   TxBaseRecord whole(Id, data);
   ranges->LoadFromBiff8(whole, static_cast<int32_t>(at));
   return ranges;

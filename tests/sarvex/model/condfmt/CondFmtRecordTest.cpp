@@ -17,6 +17,7 @@
 #include "sarvex/model/DXFRecord.h"
 #include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/RangeValuesList.h"
+#include "sarvex/model/condfmt/ConditionalFormatDXF.h"
 #include "sarvex/model/condfmt/ConditionalFormatRuleDXF.h"
 
 using namespace sarvex;
@@ -180,7 +181,7 @@ TEST(CondFmtRecord, FormulaRulesAndTheirSizes) {
             K::Expression);
 
   // Without a valid format: the no-format flags, no blocks, 12 bytes plus the formulas.
-  auto ranges = std::make_unique<TRangeValuesList>(513, true, true, true, true);
+  std::unique_ptr<TRangeValuesList> ranges = TConditionalFormatDXF::NewRangeList();
   ranges->AddForced(std::make_unique<TExcelRange>(0, 0, 9, 0));
   auto blanks = std::make_unique<TRule>(K::ContainsBlanks, u"", 99, 1, false);
   const std::vector<uint8_t> written = Written(*blanks, &dxfs, cache, ranges.get());
@@ -406,4 +407,26 @@ TEST(CondFmtRecord, RecordsEndingTooEarlyAreInvalid) {
   }
   // A failed record adds no format.
   EXPECT_EQ(dxfs.Get_Count(), 0);
+}
+
+TEST(CondFmtRecord, RecordOfAnotherProgramReadsAndWritesTheSameRule) {
+  // A formula rule as Excel writes it: MOD(ROW($T1),2)=1 with a background colour; its DXFN
+  // sets fNewBorder and keeps a colour under a Ninch bit.
+  const std::vector<uint8_t> body = {0x02, 0x00, 0x13, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x3B, 0xA0, 0x02, 0x80,
+                                     0x00, 0x00, 0x40, 0x12, 0x2C, 0x00, 0x00, 0x13, 0x80, 0x42, 0x01, 0x08,
+                                     0x00, 0x1E, 0x02, 0x00, 0x41, 0x27, 0x00, 0x1E, 0x01, 0x00, 0x0B};
+  TFunctionCache cache;
+  TDXFRecordList dxfs;
+  auto rule = TCFRecord::GetConditionalRule(TCFRecord(TCFRecord::RecordId, body), dxfs, nullptr, nullptr, &cache);
+  EXPECT_EQ(rule->Kind, K::Expression);
+  EXPECT_EQ(Text(rule->Formula1.get(), 4, 0), "=MOD(ROW($T5),2)=1");
+  const TDXFRecord& dxf = *dxfs.Get_Item(rule->DxfId);
+  EXPECT_TRUE(dxf.ApplyFill == TCondFmtApplyFill(false, false, true));
+  EXPECT_EQ(dxf.Fill.BgColor, TExcelColor::FromBiff8ColorIndex(36));
+
+  // Written back, only the bits this system does not keep differ.
+  std::vector<uint8_t> expected = body;
+  expected[10] = 0x00; // fNewBorder
+  expected[14] = 0x00; // the pattern colour under icvFNinch
+  EXPECT_EQ(Written(*rule, &dxfs, cache), expected);
 }
