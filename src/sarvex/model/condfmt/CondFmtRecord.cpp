@@ -9,6 +9,7 @@
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/model/Biff8Text.h"
 #include "sarvex/model/DXFRecord.h"
+#include "sarvex/model/FontRecord.h"
 #include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/RangeValuesList.h"
 #include "sarvex/model/TokenManipulator.h"
@@ -65,24 +66,12 @@ constexpr uint32_t FIfmtUser = 1u << 0, FZeroInited = 1u << 15;
 constexpr uint32_t NotSet = 0xFFFFFFFFu;
 constexpr int32_t MaxFls = 18; // the last BIFF8 fill pattern
 
+// The inverse of the FONT record's underline codes; unknown codes are no underline.
 TVevUnderline UnderlineFromCode(uint32_t code) {
-  switch (code) {
-  case 1: return TVevUnderline::Single;
-  case 2: return TVevUnderline::Double;
-  case 0x21: return TVevUnderline::SingleAccounting;
-  case 0x22: return TVevUnderline::DoubleAccounting;
-  default: return TVevUnderline::None;
-  }
-}
-
-uint32_t UnderlineCode(TVevUnderline underline) {
-  switch (underline) {
-  case TVevUnderline::Single: return 1;
-  case TVevUnderline::Double: return 2;
-  case TVevUnderline::SingleAccounting: return 0x21;
-  case TVevUnderline::DoubleAccounting: return 0x22;
-  default: return 0;
-  }
+  for (TVevUnderline u : {TVevUnderline::Single, TVevUnderline::Double, TVevUnderline::SingleAccounting,
+                          TVevUnderline::DoubleAccounting})
+    if (code != 0 && TFontDat::UnderlineCode(u) == code) return u;
+  return TVevUnderline::None;
 }
 
 void SetStyle(TVevFont& font, TVevFontStyles flag, bool on) {
@@ -540,7 +529,7 @@ int32_t TCFRecord::SaveBiff8Format(TExcelFile* workbook, const TDXFRecord* dxf, 
                                                                               : 0;
       Put16(data, p + 74, sss);
     }
-    if (apply.ApplyUnderline) data[static_cast<size_t>(p) + 76] = static_cast<uint8_t>(UnderlineCode(font.Underline));
+    if (apply.ApplyUnderline) data[static_cast<size_t>(p) + 76] = TFontDat::UnderlineCode(font.Underline);
     Put32(data, p + 80, apply.ApplyColor ? ColorIndex(font.Color, workbook, TAutomaticColor::Font) : NotSet);
     uint32_t tsNinch = 0x18;
     if (!boldItalic) tsNinch |= 0x02;
