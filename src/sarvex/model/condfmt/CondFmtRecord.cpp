@@ -13,6 +13,7 @@
 #include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/RangeValuesList.h"
 #include "sarvex/model/TokenManipulator.h"
+#include "sarvex/model/condfmt/CondFmtRecordBytes.h"
 #include "sarvex/model/condfmt/CondFmtTemplates.h"
 #include "sarvex/model/condfmt/ConditionalFormatDXF.h"
 #include "sarvex/model/condfmt/ConditionalFormatRuleDXF.h"
@@ -21,28 +22,13 @@ namespace sarvex {
 
 namespace {
 
-constexpr XlsErr InvalidCFRecord{33};
+using condfmt::Byte;
+using condfmt::Dword;
+using condfmt::JoinedData;
+using condfmt::Need;
+using condfmt::Word;
 
-[[noreturn]] void Invalid() { XlsMessages::ThrowException(InvalidCFRecord); }
-
-void Need(std::span<const uint8_t> data, int64_t pos, int64_t count) {
-  if (pos < 0 || count < 0 || pos + count > static_cast<int64_t>(data.size())) Invalid();
-}
-
-uint32_t Byte(std::span<const uint8_t> data, int64_t pos) {
-  Need(data, pos, 1);
-  return data[static_cast<size_t>(pos)];
-}
-
-uint32_t Word(std::span<const uint8_t> data, int64_t pos) {
-  Need(data, pos, 2);
-  return data[static_cast<size_t>(pos)] | (static_cast<uint32_t>(data[static_cast<size_t>(pos) + 1]) << 8);
-}
-
-uint32_t Dword(std::span<const uint8_t> data, int64_t pos) {
-  Need(data, pos, 4);
-  return Word(data, pos) | (Word(data, pos + 2) << 16);
-}
+[[noreturn]] void Invalid() { condfmt::InvalidRecord(); }
 
 void Put16(std::vector<uint8_t>& data, int32_t pos, uint32_t value) {
   data[static_cast<size_t>(pos)] = static_cast<uint8_t>(value);
@@ -90,39 +76,14 @@ int32_t BuiltInId(const TDXFRecord& dxf) {
   return TCFRecord::IsBuiltInFormatID(dxf) ? dxf.NumFormat->FormatId : -1;
 }
 
-std::vector<uint8_t> JoinedData(const TxBaseRecord& record) {
-  std::vector<uint8_t> data = record.Data;
-  for (const TContinueRecord* piece = record.Continue.get(); piece; piece = piece->Continue.get())
-    data.insert(data.end(), piece->Data.begin(), piece->Data.end());
-  return data;
-}
-
 // The formula of cce bytes at pos, which moves past it and past any extra data of its tokens.
 std::unique_ptr<TParsedTokenList> ReadFormula(std::span<const uint8_t> data, int32_t& pos, int32_t cce,
                                               INameRecordList* names, TFunctionCache* cache) {
-  if (cce == 0) return nullptr;
-  Need(data, pos, cce);
-  std::unique_ptr<TParsedTokenList> formula =
-      TFormulaConvertBiff8ToInternal::Create().ParseRPN(names, -1, -1, data, pos, cce, true, cache);
-  const int32_t written =
-      formula && formula->Count() > 0 ? TTokenManipulator::TotalSizeWithArray(*formula, TFormulaType::CondFmt) : 0;
-  pos += std::max(cce, written);
-  Need(data, 0, pos);
-  if (formula && formula->Count() == 0) formula.reset();
-  return formula;
+  return condfmt::ReadFormula(data, pos, cce, names, cache, nullptr);
 }
 
-struct TEncoded {
-  std::vector<uint8_t> Bytes;
-  int32_t Rpn = 0;
-};
-
-TEncoded Encode(TParsedTokenList* formula, INameRecordList* names) {
-  TEncoded result;
-  if (formula && formula->Count() > 0)
-    result.Bytes = TFormulaConvertInternalToBiff8::GetTokenData(names, *formula, TFormulaType::CondFmt, result.Rpn);
-  return result;
-}
+using TEncoded = condfmt::TEncodedFormula;
+TEncoded Encode(TParsedTokenList* formula, INameRecordList* names) { return condfmt::EncodeFormula(formula, names); }
 
 } // namespace
 
