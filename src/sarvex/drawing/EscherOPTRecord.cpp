@@ -7,6 +7,8 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/core/uDictionary.h"
 #include "sarvex/drawing/EscherBlip.h"
+#include "sarvex/model/RowColSize.h"
+#include "sarvex/model/SaveData.h"
 
 namespace sarvex {
 
@@ -207,14 +209,23 @@ void TEscherOPTRecord::Sync() {
   Pre = (static_cast<int32_t>(Options.size()) << 4) | (Pre & 0xF);
 }
 
-std::vector<uint8_t> TEscherOPTRecord::GetBiff8Data() const {
+std::vector<uint8_t> TEscherOPTRecord::GetBiff8Data() const { return GetBiff8Data(nullptr); }
+
+std::vector<uint8_t> TEscherOPTRecord::GetBiff8Data(const IRowColSize* sizes) const {
+  // An arrow from XLSX writes the adjust values its size on the sheet gives; only the ids the
+  // table holds are replaced, so the sizes stay those of the table.
+  std::map<int32_t, TEscherSubRecordValue> extra;
+  if (sizes && Is2007() && IsArrow()) extra = GetArrowExtra(sizes);
   size_t size = 6 * Options.size();
   for (const auto& [id, value] : Options)
     if (value.Get_IsComplexData()) size += value.ComplexData.size();
   std::vector<uint8_t> out(size, 0);
   int32_t fixed = 0;
   size_t complex = 6 * Options.size();
-  for (const auto& [id, value] : Options) {
+  for (const auto& [id, own] : Options) {
+    const auto replaced = extra.find(id);
+    const TEscherSubRecordValue& value =
+        replaced != extra.end() && own.Get_IsNumber() ? replaced->second : own;
     int32_t word = id;
     uint32_t number = 0;
     switch (value.ValueType) {
@@ -244,7 +255,12 @@ std::vector<uint8_t> TEscherOPTRecord::GetBiff8Data() const {
 
 void TEscherOPTRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, TBreakList* breakList) const {
   // Pictures are written at their place in the store as it stands now.
-  const_cast<TEscherOPTRecord*>(this)->Sync();
+  auto& self = const_cast<TEscherOPTRecord&>(*this);
+  self.Sync();
+  if (Is2007() && IsArrow() && saveData.CurrentSheet) {
+    const RowColSize sizes(100, 1.0, 1.0, saveData.CurrentSheet);
+    self.Data = GetBiff8Data(&sizes);
+  }
   TEscherDataRecord::SaveToStream(dataStream, saveData, breakList);
 }
 
