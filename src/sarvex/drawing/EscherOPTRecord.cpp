@@ -323,6 +323,8 @@ void TEscherOPTRecord::SetIntProperty(int32_t id, int32_t value, std::optional<i
 }
 
 void TEscherOPTRecord::SetUIntProperty(int32_t id, uint32_t value, std::optional<uint32_t> defaultValue) {
+  // A fill colour of its own replaces the fill kept from XLSX.
+  if (id == 0x181) RawShapeFill.reset();
   if (defaultValue && *defaultValue == value) {
     RemoveProperty(id);
     return;
