@@ -91,12 +91,33 @@ std::unique_ptr<TEscherRecord> TEscherOPTRecord::DoCopyTo(int32_t rowOfs, int32_
   std::unique_ptr<TEscherRecord> result = TEscherDataRecord::DoCopyTo(rowOfs, colOfs, dwgCache, dwgGroupCache, sheetInfo);
   auto& copy = static_cast<TEscherOPTRecord&>(*result);
   copy.BlipIds.clear();
-  // Pictures of another workbook's store cannot be shared.
-  if (!BlipIds.empty() && dwgGroupCache != DwgGroupCache) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  for (auto& [id, value] : copy.Options) value = CloneProp(sheetInfo, id, value);
+  // Another workbook's store gets its own entries: an equal picture there is shared, any
+  // other one is added.
+  if (!BlipIds.empty() && dwgGroupCache != DwgGroupCache) {
+    if (!dwgGroupCache || !dwgGroupCache->BStore) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    TEscherRecordList& target = *dwgGroupCache->BStore->ContainedRecords;
+    for (int32_t id : BlipIds) {
+      const TEscherBSERecord* source = Options.at(id).BSE;
+      if (!source) continue;
+      std::unique_ptr<TEscherRecord> clone = source->DoCopyTo(0, 0, dwgCache, dwgGroupCache, sheetInfo);
+      clone->Parent = dwgGroupCache->BStore;
+      int32_t position = 0;
+      if (!target.Find(clone.get(), position)) target.Insert(position, std::move(clone));
+      copy.Options[id] = TEscherSubRecordValue(static_cast<TEscherBSERecord*>(target.Get_Item(position)));
+    }
+  }
   for (int32_t id : BlipIds) {
     copy.BlipIds.push_back(id);
     if (TEscherBSERecord* bse = copy.Options[id].BSE) bse->AddRef();
   }
+  // The XLSX values are the copy's own.
+  if (RawShapeLine) copy.RawShapeLine = RawShapeLine->Clone();
+  if (RawShapeFill) copy.RawShapeFill = RawShapeFill->Clone();
+  if (ShapeGeom) copy.ShapeGeom = ShapeGeom->Clone();
+  if (RawShapeFont) copy.RawShapeFont = RawShapeFont->Clone();
+  if (RawShapeEffects) copy.RawShapeEffects = RawShapeEffects->Clone();
+  if (BodyPr) copy.BodyPr = BodyPr->Clone();
   copy.Register();
   return result;
 }

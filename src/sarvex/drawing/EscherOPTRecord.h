@@ -228,6 +228,20 @@ public:
   const IShapeLinePtr& GetRawShapeLine() const { return RawShapeLine; }
   bool UseTextMargins() const { return !GetBool(191, uint16_t{0x8}, false); }
   void SetTitle(const std::u16string& text) { Title = text; }
+  // Title when set; else the one the XLSX shape record beside the table keeps (empty without).
+  std::u16string GetTitle(TExcelFile* workbook);
+  // The link as a stored hyperlink body; a null link removes the option. The shape's link
+  // (pihlShape) is also kept as HLinkClick, with its hint in the XLSX shape record.
+  void SetHLinkProperty(int32_t id, const TDrawingHyperlink& link);
+  void SetHint(const std::u16string& hint);
+  void SetHlinkClick(const TDrawingHyperlink& link) { SetHLinkProperty(0x382, link); }
+  TDrawingHyperlink GetRawHLinkClick() const;
+
+  // ---- the option bag and copies
+  // Every option as the API and the XLSX writers see it.
+  std::shared_ptr<TShapeOptionList> ShapeOptions() const;
+  // A colour option copied into another workbook keeps its look when the palettes differ.
+  static TEscherSubRecordValue CloneProp(const TSheetInfo* sheetInfo, int32_t id, const TEscherSubRecordValue& value);
 
   // ---- named properties
   int32_t Get_ShapeType() const;

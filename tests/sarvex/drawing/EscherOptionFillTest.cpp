@@ -14,7 +14,10 @@
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
+#include "sarvex/drawing/ShapeOptions.h"
 #include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetInfo.h"
+#include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/styles/ImageCodec.h"
@@ -319,4 +322,70 @@ TEST(EscherOptionFillTest, CommentGradientsOfASampleReadAsLinearGradients) {
     EXPECT_TRUE(fill->Get_HasFill());
   }
   EXPECT_GT(gradients, 0);
+}
+
+TEST(EscherOptionCopyTest, PicturesAndPaletteColorsFollowACopyIntoAnotherWorkbook) {
+  const auto source = NewWorkbook();
+  const auto target = NewWorkbook();
+  target->SetColorPalette(2, TUIColor::FromArgb(1, 2, 3));
+  TSheetInfo info(0, 0, 0, source->GetWorkbook().Globals.get(), target->GetWorkbook().Globals.get(), nullptr, nullptr,
+                  false);
+  TDrawingGroup sourceGroup(0x00EB, 0), targetGroup(0x00EB, 0);
+  sourceGroup.EnsureDwgGroup();
+  targetGroup.EnsureDwgGroup();
+  TEscherOPTRecord targetHolder(targetGroup.DwgGroupCache.get(), nullptr, nullptr);
+  targetHolder.AddBlip(0x104, Png(0x80));
+  TEscherOPTRecord opt(sourceGroup.DwgGroupCache.get(), nullptr, nullptr);
+  opt.AddBlip(0x104, Png(0x80));
+  opt.SetUIntProperty(0x181, 0x08000009); // palette entry 2: differs in the target
+  opt.SetUIntProperty(0x1C0, 0x08000008); // palette entry 1: the same in both
+  opt.SetUIntProperty(0x183, 0x00123456);
+
+  auto copy = std::unique_ptr<TEscherOPTRecord>(static_cast<TEscherOPTRecord*>(
+      opt.DoCopyTo(0, 0, nullptr, targetGroup.DwgGroupCache.get(), &info).release()));
+  // The equal picture of the target is shared; the source's keeps its one reference.
+  EXPECT_EQ(targetGroup.Get_BStore()->Get_Count(), 1);
+  EXPECT_EQ(copy->GetBlip(0x104), targetHolder.GetBlip(0x104));
+  EXPECT_EQ(targetHolder.GetBlip(0x104)->Get_References(), 2);
+  EXPECT_EQ(opt.GetBlip(0x104)->Get_References(), 1);
+  const TUIColor kept = source->GetColorPalette(2);
+  EXPECT_EQ(copy->GetUInt(0x181, 0), 0x01000000u | Value(TUIColor::FromArgb(kept.B(), kept.G(), kept.R())));
+  EXPECT_EQ(copy->GetUInt(0x1C0, 0), 0x08000008u);
+  EXPECT_EQ(copy->GetUInt(0x183, 0), 0x00123456u);
+  copy.reset();
+  EXPECT_EQ(targetHolder.GetBlip(0x104)->Get_References(), 1);
+}
+
+TEST(EscherOptionBagTest, TheBagHoldsEveryOptionAsTheApiReadsIt) {
+  TEscherOPTRecord opt(nullptr, nullptr, nullptr);
+  opt.SetUIntProperty(0x181, 0xFFFFFFF0);
+  opt.Set_TransparentColor(0x00FFFFFF);
+  opt.SetStringProperty(0x380, u"Box");
+  const std::vector<uint8_t> data = {0x04, 0x41, 0, 0, 0, 0};
+  TEscherOPTRecord empty(TEscherRecordHeader(3 | 1 << 4, 0xF00B, data.size()), nullptr, nullptr, nullptr);
+  empty.AppendData(data);
+  empty.AfterCreate();
+  const auto bag = opt.ShapeOptions();
+  EXPECT_EQ(bag->Get_Count(), 3);
+  EXPECT_EQ(bag->AsLong(TShapeOption(0x181), 0), 0xFFFFFFF0);
+  EXPECT_EQ(bag->AsLong(TShapeOption(0x107), 0), 0x00FFFFFF);
+  EXPECT_EQ(bag->AsUnicodeString(TShapeOption(0x380), u""), u"Box");
+  EXPECT_EQ(empty.ShapeOptions()->Get_Item(TShapeOption(0x104)).Number, 0);
+
+  // A shape link is kept as a stored hyperlink; its tool tip goes to the XLSX shape record.
+  TEscherDwgCache cache;
+  TEscherSpContainerRecord container(TEscherRecordHeader(0x000F, 0xF004, 0), nullptr, &cache, nullptr);
+  auto* linked = new TEscherOPTRecord(nullptr, &cache, &container);
+  container.ContainedRecords->Add(std::unique_ptr<TEscherRecord>(linked));
+  linked->SetHlinkClick(TDrawingHyperlink::Create(u"https://example.com/", u"", u"Open", u"", false, false, false));
+  EXPECT_TRUE(linked->Has(0x382));
+  ASSERT_EQ(container.ContainedRecords->Get_Count(), 2);
+  linked->HLinkClick = TDrawingHyperlink::Null();
+  const TDrawingHyperlink link = linked->GetRawHLinkClick();
+  EXPECT_EQ(link.Url, u"https://example.com/");
+  EXPECT_EQ(link.Tooltip, u"Open");
+  linked->SetHlinkClick(TDrawingHyperlink::Null());
+  EXPECT_FALSE(linked->Has(0x382));
+  EXPECT_TRUE(linked->GetRawHLinkClick().IsNull());
+  cache.Destroying = true;
 }
