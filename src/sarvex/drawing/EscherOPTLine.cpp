@@ -243,6 +243,10 @@ TTXO* TEscherOPTRecord::GetTXO() const {
   return box ? box->Txo() : nullptr;
 }
 
+void TEscherOPTRecord::AddShapeId() {
+  if (DwgCache && DwgCache->OptByName) DwgCache->OptByName->AddShapeId(this);
+}
+
 bool TEscherOPTRecord::Get_IsActiveXWithData() const {
   const RUrObj* obj = GetObj();
   return obj && obj->Get_IsActiveXWithData();

@@ -202,6 +202,8 @@ public:
 
   // ---- client data
   TTXO* GetTXO() const;
+  // Files the table by its shape id in the drawing's name index, when there is one.
+  void AddShapeId();
 
   // ---- geometry
   void SetShapeGeom(TExcelFile* workbook, const IShapeGeomPtr& geom);
