@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "MissingRequirement.h"
 #include "TestPaths.h"
@@ -388,4 +389,32 @@ TEST(EscherOptionBagTest, TheBagHoldsEveryOptionAsTheApiReadsIt) {
   EXPECT_FALSE(linked->Has(0x382));
   EXPECT_TRUE(linked->GetRawHLinkClick().IsNull());
   cache.Destroying = true;
+}
+
+TEST(EscherOptionFillTest, PicturesOfASampleReadThroughTheirOptionTables) {
+  const fs::path path = fs::path(morvaine::test::CorpusDir()) / "xls" / "poi-SimpleWithImages.xls";
+  if (!fs::exists(path)) MORVAINE_SKIP_MISSING() << path;
+  TXlsFile xls;
+  xls.Drawings = &BuiltInDrawings();
+  xls.Open(path.u16string());
+  auto& drawing = dynamic_cast<TDrawing&>(*xls.GetWorkbook().Sheets->Get_Item(0)->Drawing);
+  std::vector<const TEscherOPTRecord*> options;
+  CollectOptions(drawing.DwgCache->Patriarch, options);
+  std::set<int32_t> positions;
+  for (const TEscherOPTRecord* opt : options) {
+    if (!opt->HasBlip()) continue;
+    positions.insert(opt->BStorePos());
+    // Each picture counts the one shape that shows it, whatever the file said.
+    EXPECT_EQ(opt->GetBlip(opt->BlipIds.front())->Get_References(), 1);
+    EXPECT_TRUE(opt->Get_LockAspectRatio());
+    std::vector<uint8_t> file;
+    TXlsImgType type = TXlsImgType::Unknown;
+    opt->GetImageFromStream(file, type);
+    EXPECT_EQ(type, opt->ImageType());
+    EXPECT_NE(type, TXlsImgType::Unknown);
+    EXPECT_EQ(TImageUtils::GetImageType(file), type);
+    const auto bag = opt->ShapeOptions();
+    EXPECT_TRUE(bag->Get_Item(TShapeOption(opt->BlipIds.front())).IsBlip);
+  }
+  EXPECT_EQ(positions.size(), 4u);
 }
