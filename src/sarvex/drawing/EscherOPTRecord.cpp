@@ -134,6 +134,7 @@ void TEscherOPTRecord::Register() {
 std::u16string TEscherOPTRecord::Get_ShapeName() const { return Has(0x380) ? GetString(0x380) : std::u16string(); }
 
 void TEscherOPTRecord::Set_ShapeName(const std::u16string& name) {
+  if (name == Get_ShapeName()) return;
   if (DwgCache && DwgCache->OptByName) DwgCache->OptByName->Remove(this);
   if (name.empty())
     RemoveProperty(0x380);
