@@ -79,6 +79,17 @@ std::vector<uint8_t> LoadAndWrite(int kind, std::vector<TBiffRecord> records, bo
   return out.Bytes;
 }
 
+// A table read the ways the API and the XLSX writers read it: fill, line, bag, geometry.
+void ReadAsShape(const TEscherOPTRecord& opt) {
+  opt.GetFillColor(nullptr, true);
+  opt.GetLine(nullptr, true, true, true, 0);
+  opt.ShapeOptions();
+  opt.CreateGeom(u"rightArrow", nullptr);
+  opt.Get_CropArea();
+  opt.Get_AltText();
+  opt.GetRawHLinkClick();
+}
+
 // The bytes written by one record body of a sheet drawing. For an option table and an anchor the
 // body starts with a word: the table's entry count, or 1 for an anchor on a chart sheet.
 // word is replaced by what the written body needs: the entries the table kept.
@@ -93,6 +104,7 @@ std::vector<uint8_t> WriteBody(int kind, int32_t& word, const std::vector<uint8_
                                                        nullptr, word & 1);
     rec->AppendData(data);
     rec->AfterCreate();
+    if (auto* opt = dynamic_cast<TEscherOPTRecord*>(rec.get())) ReadAsShape(*opt);
     auto* anchor = dynamic_cast<TEscherImageAnchorRecord*>(rec.get());
     std::vector<uint8_t> written = anchor ? anchor->GetBiff8Data() : rec->Data;
     if (rec->TotalSizeNoSplit() != 8 + static_cast<int64_t>(rec->Data.size())) __builtin_trap();

@@ -7,6 +7,8 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/core/uDictionary.h"
 #include "sarvex/drawing/EscherBlip.h"
+#include "sarvex/model/RowColSize.h"
+#include "sarvex/model/SaveData.h"
 
 namespace sarvex {
 
@@ -89,12 +91,33 @@ std::unique_ptr<TEscherRecord> TEscherOPTRecord::DoCopyTo(int32_t rowOfs, int32_
   std::unique_ptr<TEscherRecord> result = TEscherDataRecord::DoCopyTo(rowOfs, colOfs, dwgCache, dwgGroupCache, sheetInfo);
   auto& copy = static_cast<TEscherOPTRecord&>(*result);
   copy.BlipIds.clear();
-  // Pictures of another workbook's store cannot be shared.
-  if (!BlipIds.empty() && dwgGroupCache != DwgGroupCache) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  for (auto& [id, value] : copy.Options) value = CloneProp(sheetInfo, id, value);
+  // Another workbook's store gets its own entries: an equal picture there is shared, any
+  // other one is added.
+  if (!BlipIds.empty() && dwgGroupCache != DwgGroupCache) {
+    if (!dwgGroupCache || !dwgGroupCache->BStore) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    TEscherRecordList& target = *dwgGroupCache->BStore->ContainedRecords;
+    for (int32_t id : BlipIds) {
+      const TEscherBSERecord* source = Options.at(id).BSE;
+      if (!source) continue;
+      std::unique_ptr<TEscherRecord> clone = source->DoCopyTo(0, 0, dwgCache, dwgGroupCache, sheetInfo);
+      clone->Parent = dwgGroupCache->BStore;
+      int32_t position = 0;
+      if (!target.Find(clone.get(), position)) target.Insert(position, std::move(clone));
+      copy.Options[id] = TEscherSubRecordValue(static_cast<TEscherBSERecord*>(target.Get_Item(position)));
+    }
+  }
   for (int32_t id : BlipIds) {
     copy.BlipIds.push_back(id);
     if (TEscherBSERecord* bse = copy.Options[id].BSE) bse->AddRef();
   }
+  // The XLSX values are the copy's own.
+  if (RawShapeLine) copy.RawShapeLine = RawShapeLine->Clone();
+  if (RawShapeFill) copy.RawShapeFill = RawShapeFill->Clone();
+  if (ShapeGeom) copy.ShapeGeom = ShapeGeom->Clone();
+  if (RawShapeFont) copy.RawShapeFont = RawShapeFont->Clone();
+  if (RawShapeEffects) copy.RawShapeEffects = RawShapeEffects->Clone();
+  if (BodyPr) copy.BodyPr = BodyPr->Clone();
   copy.Register();
   return result;
 }
@@ -111,6 +134,7 @@ void TEscherOPTRecord::Register() {
 std::u16string TEscherOPTRecord::Get_ShapeName() const { return Has(0x380) ? GetString(0x380) : std::u16string(); }
 
 void TEscherOPTRecord::Set_ShapeName(const std::u16string& name) {
+  if (name == Get_ShapeName()) return;
   if (DwgCache && DwgCache->OptByName) DwgCache->OptByName->Remove(this);
   if (name.empty())
     RemoveProperty(0x380);
@@ -207,14 +231,23 @@ void TEscherOPTRecord::Sync() {
   Pre = (static_cast<int32_t>(Options.size()) << 4) | (Pre & 0xF);
 }
 
-std::vector<uint8_t> TEscherOPTRecord::GetBiff8Data() const {
+std::vector<uint8_t> TEscherOPTRecord::GetBiff8Data() const { return GetBiff8Data(nullptr); }
+
+std::vector<uint8_t> TEscherOPTRecord::GetBiff8Data(const IRowColSize* sizes) const {
+  // An arrow from XLSX writes the adjust values its size on the sheet gives; only the ids the
+  // table holds are replaced, so the sizes stay those of the table.
+  std::map<int32_t, TEscherSubRecordValue> extra;
+  if (sizes && Is2007() && IsArrow()) extra = GetArrowExtra(sizes);
   size_t size = 6 * Options.size();
   for (const auto& [id, value] : Options)
     if (value.Get_IsComplexData()) size += value.ComplexData.size();
   std::vector<uint8_t> out(size, 0);
   int32_t fixed = 0;
   size_t complex = 6 * Options.size();
-  for (const auto& [id, value] : Options) {
+  for (const auto& [id, own] : Options) {
+    const auto replaced = extra.find(id);
+    const TEscherSubRecordValue& value =
+        replaced != extra.end() && own.Get_IsNumber() ? replaced->second : own;
     int32_t word = id;
     uint32_t number = 0;
     switch (value.ValueType) {
@@ -244,7 +277,12 @@ std::vector<uint8_t> TEscherOPTRecord::GetBiff8Data() const {
 
 void TEscherOPTRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, TBreakList* breakList) const {
   // Pictures are written at their place in the store as it stands now.
-  const_cast<TEscherOPTRecord*>(this)->Sync();
+  auto& self = const_cast<TEscherOPTRecord&>(*this);
+  self.Sync();
+  if (Is2007() && IsArrow() && saveData.CurrentSheet) {
+    const RowColSize sizes(100, 1.0, 1.0, saveData.CurrentSheet);
+    self.Data = GetBiff8Data(&sizes);
+  }
   TEscherDataRecord::SaveToStream(dataStream, saveData, breakList);
 }
 
@@ -307,6 +345,8 @@ void TEscherOPTRecord::SetIntProperty(int32_t id, int32_t value, std::optional<i
 }
 
 void TEscherOPTRecord::SetUIntProperty(int32_t id, uint32_t value, std::optional<uint32_t> defaultValue) {
+  // A fill colour of its own replaces the fill kept from XLSX.
+  if (id == 0x181) RawShapeFill.reset();
   if (defaultValue && *defaultValue == value) {
     RemoveProperty(id);
     return;
