@@ -230,6 +230,7 @@ TEST(XlsxRecordWriter, CellNumbersReadAsTheGeneralNumberText) {
     const double any = std::frexp(std::bit_cast<double>(random()), &exponent);
     if (std::isfinite(any)) values.push_back(std::ldexp(any, static_cast<int>(random() % 56) - 10));
   }
+  constexpr int32_t Invariant = 0; // the culture the part writer formats numbers in
   int shortPath = 0;
   for (double v : values) {
     std::u16string text;
@@ -240,7 +241,7 @@ TEST(XlsxRecordWriter, CellNumbersReadAsTheGeneralNumberText) {
     ++shortPath;
     const std::u16string general = v > -2147483648.0 && v < 2147483647.0 && v == std::trunc(v)
                                        ? Convert::ToString(static_cast<int32_t>(v))
-                                       : Convert::ToStringRoundtrip(InvariantCulture, v);
+                                       : Convert::ToStringRoundtrip(Invariant, v);
     ASSERT_EQ(text, general) << v;
   }
   EXPECT_GE(shortPath, 20000);
