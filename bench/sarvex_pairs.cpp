@@ -5,7 +5,8 @@
 // in its row instead of a ratio.
 //   cells: tests/tools/SarvexCellGrid.h (10,000 rows x 26 columns of texts, amounts and dates);
 //   ours: tests/tools/sarvex-cells, xls-dump and statement-dump; peers: python3-xlrd, -xlwt,
-//   -openpyxl (write-only mode), libxlsxwriter (bench/xlsxwriter) and ofxdump.
+//   -openpyxl (write-only mode), libxlsxwriter (bench/xlsxwriter), SheetJS (node, installed into the
+//   build tree by make bench) and ofxdump.
 // Memory: a read stays within twice the file plus 20 MB; a write within 60 bytes per cell above
 // what the same program holds when it does nothing.
 #include <sys/resource.h>
@@ -149,6 +150,7 @@ public:
 
     const fs::path xls = dir / "ours.xls", xlwt = dir / "xlwt.xls";
     const fs::path xlsx = dir / "ours.xlsx", lxw = dir / "lxw.xlsx", opx = dir / "openpyxl.xlsx";
+    const fs::path sheetjs = dir / "sheetjs.xlsx";
     const std::string python = "/usr/bin/python3";
 
     // Writing: ours, then the peer; both files are read back by one reader before the times count.
@@ -161,6 +163,10 @@ public:
          [&] { return SameCells(With(openpyxlRead, xlsx), With(openpyxlRead, lxw)); });
     Pair("write XLSX", writeXlsx, "openpyxl write_only", {python, FScripts + "/openpyxl_write_cells.py", opx.string()},
          WriteLimit(idle), [&] { return SameCells(With(openpyxlRead, xlsx), With(openpyxlRead, opx)); });
+    // SheetJS from the build tree, where make bench installs it.
+    ::setenv("NODE_PATH", (morvaine::test::BuildDir() + "/npm/node_modules").c_str(), 1);
+    Pair("write XLSX", writeXlsx, "SheetJS", {"/usr/bin/node", FScripts + "/sheetjs_write_cells.js", sheetjs.string()},
+         WriteLimit(idle), [&] { return SameCells(With(openpyxlRead, xlsx), With(openpyxlRead, sheetjs)); });
 
     // Reading the XLS file ours wrote: every value through the workbook object, then the dump.
     const double readLimit = fs::exists(xls) ? (2.0 * static_cast<double>(fs::file_size(xls)) / MB + 20) : 0;

@@ -74,7 +74,7 @@ void TSST::ReserveIndex(size_t count) {
   while (capacity / 4 * 3 < count) capacity *= 2;
   if (capacity <= FSlots.size()) return;
   FSlots.assign(capacity, TSlot());
-  for (const std::unique_ptr<TSSTEntry>& e : FOrder) Index(e.get());
+  for (TSSTEntry* e : FOrder) Index(e);
 }
 
 void TSST::Index(TSSTEntry* entry) {
@@ -84,15 +84,31 @@ void TSST::Index(TSSTEntry* entry) {
   slot.Hash = hash;
 }
 
-TSSTEntry* TSST::Intern(std::unique_ptr<TSSTEntry> candidate, bool& existed) {
+TSSTEntry* TSST::NewEntry(TExcelString value) {
+  TSSTEntry* entry = nullptr;
+  if (!FFree.empty()) {
+    entry = FFree.back();
+    FFree.pop_back();
+    *entry = TSSTEntry(std::move(value));
+  } else {
+    if (FBlocks.empty() || FBlocks.back().size() == FBlocks.back().capacity()) {
+      const size_t size = FBlocks.empty() ? 16 : std::min<size_t>(FBlocks.back().capacity() * 2, 4096);
+      FBlocks.emplace_back().reserve(size);
+    }
+    entry = &FBlocks.back().emplace_back(std::move(value));
+  }
+  FOrder.push_back(entry);
+  return entry;
+}
+
+TSSTEntry* TSST::Intern(TExcelString value) {
   ReserveIndex(FOrder.size() + 1);
-  const auto hash = static_cast<uint32_t>(candidate->GetHashCode());
-  TSlot& slot = FindSlot(hash, [&](const TSSTEntry& e) { return e.Value.Equals(candidate->Value); });
-  existed = slot.Entry != nullptr;
-  if (existed) return slot.Entry;
-  slot.Entry = candidate.get();
-  slot.Hash = hash;
-  FOrder.push_back(std::move(candidate));
+  const auto hash = static_cast<uint32_t>(value.GetHashCode());
+  TSlot& slot = FindSlot(hash, [&](const TSSTEntry& e) { return e.Value.Equals(value); });
+  if (!slot.Entry) {
+    slot.Entry = NewEntry(std::move(value));
+    slot.Hash = hash;
+  }
   return slot.Entry;
 }
 
@@ -118,9 +134,7 @@ void TSST::Load(TSSTRecord& sstRecord) {
       for (const TxBaseRecord* p = piece->Continue.get(); p; p = p->Continue.get()) more |= !p->Data.empty();
       if (!more) break;
     }
-    auto candidate = std::make_unique<TSSTEntry>(TExcelString::Create(2, piece, pos, true));
-    bool existed = false;
-    IndexData.push_back(Intern(std::move(candidate), existed));
+    IndexData.push_back(Intern(TExcelString::Create(2, piece, pos, true)));
   }
 }
 
@@ -130,8 +144,7 @@ void TSST::LoadXml(TExcelFile* workbook, std::u16string text, std::span<const TR
   if (IndexData.capacity() == 0) IndexData.reserve(4);
   TExcelString value = runs.empty() ? TExcelString::Create(2, std::move(text), std::span<const uint8_t>(), false)
                                     : TExcelString::Create(*workbook, 2, std::move(text), runs, false);
-  bool existed = false;
-  IndexData.push_back(Intern(std::make_unique<TSSTEntry>(std::move(value)), existed));
+  IndexData.push_back(Intern(std::move(value)));
 }
 
 TSSTEntry* TSST::AttachToSST(int32_t index) {
@@ -153,10 +166,8 @@ TSSTEntry* TSST::AddString(std::u16string_view text, std::span<const uint8_t> ru
            std::equal(v.RichText.begin(), v.RichText.end(), runs.begin(), runs.end());
   });
   if (!slot.Entry) {
-    auto entry = std::make_unique<TSSTEntry>(TExcelString::Create(2, std::u16string(text), runs, false));
-    slot.Entry = entry.get();
+    slot.Entry = NewEntry(TExcelString::Create(2, std::u16string(text), runs, false));
     slot.Hash = hash;
-    FOrder.push_back(std::move(entry));
   }
   ++slot.Entry->RefCount;
   return slot.Entry;
@@ -175,23 +186,21 @@ TSSTEntry* TSST::CreateEntryFromOtherString(TExcelFile& workbook, const TCellVal
 }
 
 void TSST::FixRefs() {
-  std::vector<std::unique_ptr<TSSTEntry>> kept;
-  kept.reserve(FOrder.size());
-  for (std::unique_ptr<TSSTEntry>& e : FOrder)
-    if (e->RefCount >= 1) kept.push_back(std::move(e)); // the rest are freed with FOrder's old storage
-  if (kept.size() == FOrder.size()) {
-    FOrder = std::move(kept);
-    return;
-  }
-  FOrder = std::move(kept);
+  const size_t before = FOrder.size();
+  std::erase_if(FOrder, [&](TSSTEntry* e) {
+    if (e->RefCount >= 1) return false;
+    e->Value = TExcelString();  // the text goes now; the place waits for the next new string
+    FFree.push_back(e);
+    return true;
+  });
+  if (FOrder.size() == before) return;
   FSlots.clear();
   ReserveIndex(FOrder.size());
 }
 
 std::vector<TSSTEntry*> TSST::PrepareToSave(bool sstFlag, uint32_t& totalRefs) {
   std::vector<TSSTEntry*> order;
-  order.reserve(FOrder.size());
-  for (const std::unique_ptr<TSSTEntry>& e : FOrder) order.push_back(e.get());
+  order.assign(FOrder.begin(), FOrder.end());
   if (sstFlag)
     std::stable_sort(order.begin(), order.end(), [](const TSSTEntry* a, const TSSTEntry* b) { return a->CompareTo(b) < 0; });
   totalRefs = 0;

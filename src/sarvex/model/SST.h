@@ -119,8 +119,10 @@ private:
     uint32_t Hash = 0;
   };
 
-  // The owned entry equal to candidate (which is then freed), or candidate itself, now owned.
-  TSSTEntry* Intern(std::unique_ptr<TSSTEntry> candidate, bool& existed);
+  // The entry equal to value, or a new entry holding it.
+  TSSTEntry* Intern(TExcelString value);
+  // A new entry in the entry blocks (or in the place of one FixRefs dropped), added to FOrder.
+  TSSTEntry* NewEntry(TExcelString value);
   // The index place holding an entry with the hash that equal accepts, else the empty place
   // where such an entry goes.
   template <class TEqual> TSlot& FindSlot(uint32_t hash, TEqual equal);
@@ -132,7 +134,13 @@ private:
   // Linear probing over a power-of-two table kept at most three quarters full.
   std::vector<TSlot> FSlots;
   // Entries in the order they were added: the unsorted writing order.
-  std::vector<std::unique_ptr<TSSTEntry>> FOrder; // owns the entries, in the order added
+  std::vector<TSSTEntry*> FOrder;
+  // The entries themselves, in blocks that never move (cells point at the entries): a table of
+  // many strings costs one allocation per block, not one per string. Blocks grow from 16 to 4,096
+  // entries, so a small table stays small.
+  std::vector<std::vector<TSSTEntry>> FBlocks;
+  // Entries FixRefs dropped, emptied; new strings take these places first.
+  std::vector<TSSTEntry*> FFree;
 };
 
 } // namespace sarvex

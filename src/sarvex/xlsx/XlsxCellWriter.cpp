@@ -1,7 +1,12 @@
 #include "sarvex/xlsx/XlsxCellWriter.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "sarvex/core/VevConsts.h"
+#include "sarvex/model/Cell.h"
 #include "sarvex/model/CellList.h"
+#include "sarvex/model/SST.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/xlsx/XlsxRichStringWriter.h"
@@ -12,6 +17,77 @@ void TXlsxCellOutput::WriteInlineString(const TExcelString& text) {
   FWriter.WriteStartElement(u"is", false);
   TXlsxRichStringWriter::WriteRichOrPlainText(FWriter, FXls, text);
   FWriter.WriteEndElement();
+}
+
+namespace {
+void AppendAscii(std::u16string& text, const char* first, const char* last) { text.append(first, last); }
+
+void AppendInt(std::u16string& text, int64_t value) {
+  char buf[24];
+  AppendAscii(text, buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+}
+} // namespace
+
+bool TXlsxCellOutput::AppendNumber(std::u16string& text, double value) {
+  if (value > -2147483648.0 && value < 2147483647.0 && value == std::trunc(value)) {
+    AppendInt(text, static_cast<int32_t>(value));
+    return true;
+  }
+  // In this range the general form is positional with 15 significant digits when those read
+  // back as the value; a double has one such 15-digit text at most, so when the shortest
+  // round-trip text has no more digits, the two are the same.
+  const double magnitude = std::fabs(value);
+  if (!(magnitude > 0.001 && magnitude < 1e14)) return false;
+  char buf[64];
+  const char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed).ptr;
+  int digits = 0;
+  bool leading = true;
+  for (const char* p = buf; p < end; ++p) {
+    if (*p < '0' || *p > '9') continue;
+    leading = leading && *p == '0';
+    if (!leading) ++digits;
+  }
+  if (digits > 15) return false;
+  AppendAscii(text, buf, end);
+  return true;
+}
+
+bool TXlsxCellOutput::WritePlainCell(int32_t row, const TCell& cell) {
+  if (!FWriter.DefaultNamespacePrefix.empty()) return false;
+  std::u16string& text = FCellText;
+  text.assign(u"<c r=\"");
+  TXlsxCellWriter::AppendCellRef(text, row, cell.Get_Col());
+  text += u'"';
+  if (cell.Get_XF() != 0) {
+    text += u" s=\"";
+    AppendInt(text, cell.Get_XF());
+    text += u'"';
+  }
+  double number = 0;
+  if (cell.IsRK()) {
+    number = TRKRecord::GetValue(cell.Get_RK());
+  } else if (const TBaseRowColRecord* rec = cell.Get_Rec(); !rec) {
+    return false;
+  } else if (rec->CellType() == 2) {
+    text += u" />";
+    FWriter.WriteRaw(text);
+    return true;
+  } else if (rec->CellType() == 4) {
+    text += u" t=\"s\"><v>";
+    AppendInt(text, static_cast<const TSSTEntry*>(rec)->PosInTable);
+    text += u"</v></c>";
+    FWriter.WriteRaw(text);
+    return true;
+  } else if (rec->Get_GetId() == 0x0203) {
+    number = static_cast<const TNumberRecord*>(rec)->Value;
+  } else {
+    return false;
+  }
+  text += u"><v>";
+  if (!AppendNumber(text, number)) return false;
+  text += u"</v></c>";
+  FWriter.WriteRaw(text);
+  return true;
 }
 
 void TXlsxCellWriter::AppendCellRef(std::u16string& text, int32_t row, int32_t col) {
@@ -74,13 +150,15 @@ void TXlsxCellWriter::WriteCells(TOpenXmlWriter& writer, TXlsxCellOutput& output
 
 void TXlsxCellWriter::WriteCell(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row, const TCell& cell,
                                 bool formulaValues, const TCellList& cells, const TCellMetadataRefs* metadata) {
+  const TCellMetadataRef* meta = metadata ? metadata->Find(row, cell.Get_Col()) : nullptr;
+  if (!meta && output.WritePlainCell(row, cell)) return;
   std::u16string ref;
   AppendCellRef(ref, row, cell.Get_Col());
   writer.WriteStartElement(u"c");
   writer.WriteAtt(u"r", std::u16string_view(ref));
   if (cell.Get_XF() != 0) writer.WriteAtt(u"s", cell.Get_XF());
   // The cell's indexes into the workbook's metadata part, as read.
-  if (const TCellMetadataRef* meta = metadata ? metadata->Find(row, cell.Get_Col()) : nullptr) {
+  if (meta) {
     if (meta->CellMeta != 0) writer.WriteAtt(u"cm", static_cast<int64_t>(meta->CellMeta));
     if (meta->ValueMeta != 0) writer.WriteAtt(u"vm", static_cast<int64_t>(meta->ValueMeta));
   }

@@ -29,9 +29,19 @@ public:
   void WriteEndElement() override { FWriter.WriteEndElement(); }
   void WriteString(std::u16string_view text) override { FWriter.WriteString(text); }
 
+  // The whole "c" element of a cell holding a number, a shared string or no value, composed as
+  // one piece of text and written raw: the same bytes as the element-by-element path, without
+  // its per-attribute work. False, with nothing written, for any other cell.
+  bool WritePlainCell(int32_t row, const TCell& cell);
+  // A number as WriteElement writes it, appended to text: integral values in the 32-bit range as
+  // integers, the others in round-trip form. False for numbers whose text only the general
+  // formatting gives (more than 15 significant digits, or outside 0.001 to 1e14).
+  static bool AppendNumber(std::u16string& text, double value);
+
 private:
   TOpenXmlWriter& FWriter;
   TExcelFile& FXls;
+  std::u16string FCellText;
 };
 
 class TXlsxCellWriter {

@@ -305,3 +305,29 @@ TEST(SSTTest, TheIndexFindsEveryStringThroughGrowthAndDrops) {
   EXPECT_EQ(sst.AddString(droppedText, {})->RefCount, 1);
   EXPECT_EQ(sst.Get_Count(), 2503);
 }
+
+TEST(SSTTest, NewStringsTakeDroppedPlacesAndKeptEntriesStay) {
+  TSST sst;
+  std::vector<TSSTEntry*> entries;
+  for (int i = 0; i < 40; ++i) entries.push_back(sst.AddString(u"s" + std::u16string(static_cast<size_t>(i + 1), u'x'), {}));
+  for (size_t i = 1; i < entries.size(); i += 2) entries[i]->ReleaseRecVirt();
+  sst.FixRefs();
+  std::vector<TSSTEntry*> added;
+  for (int i = 0; i < 30; ++i) added.push_back(sst.AddString(u"n" + std::u16string(static_cast<size_t>(i + 1), u'y'), {}));
+  EXPECT_EQ(sst.Get_Count(), 50);
+  uint32_t refs = 0;
+  const std::vector<TSSTEntry*> order = sst.PrepareToSave(false, refs);
+  ASSERT_EQ(order.size(), 50u);
+  EXPECT_EQ(refs, 50u);
+  // Kept strings first, unchanged and in their order, then the new ones in theirs.
+  for (size_t i = 0; i < 20; ++i) {
+    EXPECT_EQ(order[i], entries[2 * i]);
+    EXPECT_EQ(order[i]->Value.Text, u"s" + std::u16string(2 * i + 1, u'x'));
+  }
+  for (size_t i = 0; i < 30; ++i) {
+    EXPECT_EQ(order[20 + i], added[i]);
+    EXPECT_EQ(added[i]->Value.Text, u"n" + std::u16string(i + 1, u'y'));
+    EXPECT_EQ(added[i]->RefCount, 1);
+    EXPECT_EQ(sst.AddString(added[i]->Value.Text, {}), added[i]);
+  }
+}

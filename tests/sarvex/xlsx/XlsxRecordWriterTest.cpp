@@ -2,7 +2,10 @@
 // cell values, the sheet's default elements, document properties and the workbook protection.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/Cell.h"
 #include "sarvex/model/CellRecord.h"
@@ -27,6 +31,7 @@
 #include "sarvex/model/SortAndFilter.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xlsx/XlsxCellWriter.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 #include "sarvex/xlsx/ZippyReader.h"
 
@@ -209,6 +214,37 @@ TEST(XlsxRecordWriter, ValuesOfTheHelpers) {
   EXPECT_EQ(TXlsxRecordWriter::GetStyleElementType(0), u"wholeTable");
   EXPECT_EQ(TXlsxRecordWriter::GetStyleElementType(27), u"pageFieldValues");
   EXPECT_THROW(TXlsxRecordWriter::GetStyleElementType(28), ESarvexException);
+}
+
+// Cells write their numbers through a shorter path than other elements; both give the same text,
+// and numbers the short path cannot give are left to the general one.
+TEST(XlsxRecordWriter, CellNumbersReadAsTheGeneralNumberText) {
+  std::vector<double> values{0.28, -0.28, 45001, -2147483648.0, 2147483647.0, 2147483648.5, 0.0011, 0.001, 0.0009,
+                             99999999999999.9, 1e14, 123456789.123456, 1234567890.1234567, 0.1 + 0.2, 1.0 / 3,
+                             -30000000000.0, 5e-324, 1.7976931348623157e308, 12345678901234.5};
+  std::mt19937_64 random(33);
+  for (int i = 0; i < 20000; ++i) {
+    // Amounts with a few decimals, and doubles of any bit pattern in the positional range.
+    values.push_back(static_cast<double>(static_cast<int64_t>(random() % 2000000000000) - 1000000000000) / 100.0);
+    int exponent = 0;
+    const double any = std::frexp(std::bit_cast<double>(random()), &exponent);
+    if (std::isfinite(any)) values.push_back(std::ldexp(any, static_cast<int>(random() % 56) - 10));
+  }
+  constexpr int32_t Invariant = 0; // the culture the part writer formats numbers in
+  int shortPath = 0;
+  for (double v : values) {
+    std::u16string text;
+    if (!TXlsxCellOutput::AppendNumber(text, v)) {
+      EXPECT_TRUE(text.empty());
+      continue;
+    }
+    ++shortPath;
+    const std::u16string general = v > -2147483648.0 && v < 2147483647.0 && v == std::trunc(v)
+                                       ? Convert::ToString(static_cast<int32_t>(v))
+                                       : Convert::ToStringRoundtrip(Invariant, v);
+    ASSERT_EQ(text, general) << v;
+  }
+  EXPECT_GE(shortPath, 20000);
 }
 
 // A hash below 0x1000 written without its leading zero names another password.
