@@ -75,7 +75,8 @@ void TEscherXlsxShapeRecord::SetProp(int32_t id, std::span<const uint8_t> value,
   }();
   std::vector<uint8_t> bytes(value.begin(), value.end());
   bytes.resize(bytes.size() + static_cast<size_t>(paddingBytes), 0);
-  std::vector<uint8_t> data(Data.begin(), Data.begin() + std::max<int64_t>(complexEnd, 0));
+  // Bytes after the complex data stay where they are.
+  std::vector<uint8_t> data(Data);
   int64_t count = n;
   size_t at = entries.size();
   for (size_t i = 0; i < entries.size(); ++i)
