@@ -18,8 +18,6 @@ namespace sarvex {
 
 namespace {
 
-
-
 // Every range must lie on the sheet, one row or column past the end allowed.
 void CheckRanges(const TConditionalFormat& format) {
   for (const TXlsCellRange& r : format.Ranges) {
@@ -35,7 +33,7 @@ void CheckRanges(const TConditionalFormat& format) {
 } // namespace
 
 int32_t TXlsFile::Get_ConditionalFormatCount() {
-  return *Sheet(FActiveSheet).ConditionalFormats.Get_Count();
+  return Sheet(FActiveSheet).ConditionalFormats->Get_Count();
 }
 
 std::unique_ptr<TConditionalFormat> TXlsFile::GetConditionalFormat(int32_t index) {
@@ -58,11 +56,11 @@ void TXlsFile::AddConditionalFormat(const TConditionalFormat& conditionalFormat)
 }
 
 void TXlsFile::RemoveConditionalFormat(int32_t index) {
-  *Sheet(FActiveSheet).ConditionalFormats.RemoveAt(index - 1);
+  Sheet(FActiveSheet).ConditionalFormats->RemoveAt(index - 1);
 }
 
 void TXlsFile::ClearConditionalFormatsInSheet() {
-  *Sheet(FActiveSheet).ConditionalFormats.Clear();
+  Sheet(FActiveSheet).ConditionalFormats->Clear();
 }
 
 } // namespace sarvex

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/model/ReadLimits.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/BaseRecordLoader.h"
@@ -538,6 +539,33 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   generic();
 }
 
+namespace {
+
+// One conditional-format record read by the sheet's loader.
+void LoadConditionalFormatRule(TXlsConditionalFormatLoader& loader, TWorkbookGlobals& globals, int32_t id,
+                               std::vector<uint8_t> body) {
+  switch (id) {
+  case TCondFmtRecord::CondFmtId:
+  case TCondFmtRecord::CondFmt12Id: {
+    TCondFmtRecord record(id, std::move(body),
+                                id == TCondFmtRecord::CondFmt12Id ? TCondFmtRecord::FutureHeaderSize : 0);
+    loader.StartNewCondFmt(record);
+    return;
+  }
+  case TCFRecord::RecordId:
+    loader.AddCF(TCFRecord(id, std::move(body)), *globals.Formats);
+    return;
+  case TCF12Record::RecordId:
+    loader.AddCF12(TCF12Record(std::move(body)), *globals.Formats);
+    return;
+  default:
+    loader.AddCFEx(std::make_unique<TCFExRecord>(std::move(body)), *globals.Formats);
+    return;
+  }
+}
+
+} // namespace
+
 void RecordDispatcher::LoadConditionalFormatRecord(TSheet& sheet, int32_t id, std::vector<uint8_t> body) {
   TWorkbookGlobals& globals = *FGlobals;
   std::unique_ptr<TXlsConditionalFormatLoader>& loader = FInfo.CondFmtLoader;
@@ -545,23 +573,11 @@ void RecordDispatcher::LoadConditionalFormatRecord(TSheet& sheet, int32_t id, st
   // A rule before any header or CFEX of the sheet belongs to nothing.
   if (isRule && !loader) XlsMessages::ThrowException(XlsErr{33});
   if (!loader) loader = std::make_unique<TXlsConditionalFormatLoader>(*sheet.ConditionalFormats, globals);
-  switch (id) {
-  case TCondFmtRecord::CondFmtId:
-  case TCondFmtRecord::CondFmt12Id: {
-    const TCondFmtRecord record(id, std::move(body),
-                                id == TCondFmtRecord::CondFmt12Id ? TCondFmtRecord::FutureHeaderSize : 0);
-    loader->StartNewCondFmt(record);
-    return;
-  }
-  case TCFRecord::RecordId:
-    loader->AddCF(TCFRecord(id, std::move(body)), *globals.Formats);
-    return;
-  case TCF12Record::RecordId:
-    loader->AddCF12(TCF12Record(std::move(body)), *globals.Formats);
-    return;
-  default:
-    loader->AddCFEx(std::make_unique<TCFExRecord>(std::move(body)), *globals.Formats);
-    return;
+  // A field past the end of its record makes the record invalid.
+  try {
+    LoadConditionalFormatRule(*loader, globals, id, std::move(body));
+  } catch (const ERangeError&) {
+    XlsMessages::ThrowException(XlsErr{33});
   }
 }
 
@@ -569,7 +585,11 @@ void RecordDispatcher::EndConditionalFormats() {
   if (!FInfo.CondFmtLoader) return;
   // The loader goes whatever happens: a second call finds nothing to do.
   std::unique_ptr<TXlsConditionalFormatLoader> loader = std::move(FInfo.CondFmtLoader);
-  loader->EndAllCondFmt(*FGlobals->Formats, *FGlobals->DXFList);
+  try {
+    loader->EndAllCondFmt(*FGlobals->Formats, *FGlobals->DXFList);
+  } catch (const ERangeError&) {
+    XlsMessages::ThrowException(XlsErr{33});
+  }
 }
 
 } // namespace sarvex

@@ -32,7 +32,11 @@ std::vector<std::u16string> TXlsConditionalFormatLeftOut::Find(const TConditiona
       out.push_back(u"the data-bar border, gradient, negative-bar and axis settings");
   }
   if (rule.IconSetDef && !rule.IconSetDef->CustomIcons.empty()) out.push_back(u"the custom icons of the icon set");
-  if (const TConditionalFormatValueListDXF* values = rule.Thresholds()) {
+  const TConditionalFormatValueListDXF* values = nullptr;
+  if (rule.DataBarDef) values = rule.DataBarDef->Values.get();
+  else if (rule.IconSetDef) values = rule.IconSetDef->Values.get();
+  else if (rule.ColorScaleDef && rule.ColorScaleDef->ValuesAndColors) values = rule.ColorScaleDef->ValuesAndColors->Values.get();
+  if (values) {
     for (int32_t i = 0; i < values->Count(); ++i) {
       const TCfvoType type = values->Items(i).ValueType;
       if (type == TCfvoType::AutoMin || type == TCfvoType::AutoMax) {

@@ -18,10 +18,9 @@ TXlsConditionalFormatLoader::TXlsConditionalFormatLoader(TConditionalFormatDXFLi
 
 TXlsConditionalFormatLoader::~TXlsConditionalFormatLoader() = default;
 
-void TXlsConditionalFormatLoader::StartNewCondFmt(const TCondFmtRecord& record) {
+void TXlsConditionalFormatLoader::StartNewCondFmt(TCondFmtRecord& record) {
   EndCondFmt();
-  // GetRanges reads through a non-const record; the ranges are all this needs of it.
-  std::unique_ptr<TRangeValuesList> ranges = const_cast<TCondFmtRecord&>(record).GetRanges();
+  std::unique_ptr<TRangeValuesList> ranges = record.GetRanges();
   auto format = std::make_unique<TConditionalFormatDXF>(false, TConditionalFormatRuleArray{}, std::move(ranges));
   auto header = std::make_unique<THeader>();
   header->Format = format.get();
@@ -42,9 +41,8 @@ void TXlsConditionalFormatLoader::AddCF(const TCFRecord& record, TFormatRecordLi
 void TXlsConditionalFormatLoader::AddCF12(const TCF12Record& record, TFormatRecordList& numberFormats) {
   THeader* target = FCF12Target ? FCF12Target : (FHeaders.empty() ? nullptr : FHeaders.back().get());
   FCF12Target = nullptr;
-  const TCondFmtFormulaContext context{FGlobals.Names.get(), FGlobals.FunctionCache.get(),
-                                       FGlobals.References.get()};
-  auto rule = TCF12Record::GetConditionalRule(record, *FDxfList, numberFormats, context);
+  auto rule = TCF12Record::GetConditionalRule(record, *FDxfList, &numberFormats, FGlobals.Names.get(),
+                                              FGlobals.FunctionCache.get(), FGlobals.References.get());
   if (rule && target) target->Rules.push_back(std::move(rule));
 }
 
@@ -58,7 +56,7 @@ bool TXlsConditionalFormatLoader::ApplyCFEx(const TCFExRecord& record, TFormatRe
   }
   const int32_t position = record.CFPos();
   if (position >= 0 && position < static_cast<int32_t>(header.Rules.size()) && header.Rules[position])
-    TCFExRecord::UpdateDXF(record, *header.Rules[position], *FDxfList, numberFormats);
+    TCFExRecord::UpdateDXF(record, *header.Rules[position], *FDxfList, &numberFormats);
   return true;
 }
 

@@ -32,7 +32,7 @@ public:
   TXlsConditionalFormatLoader& operator=(const TXlsConditionalFormatLoader&) = delete;
 
   // A CONDFMT or CONDFMT12 header: a new format over its ranges joins the sheet's list.
-  void StartNewCondFmt(const TCondFmtRecord& record);
+  void StartNewCondFmt(TCondFmtRecord& record);
   // A CF rule for the latest header; ignored before any header.
   void AddCF(const TCFRecord& record, TFormatRecordList& numberFormats);
   // A CF12 rule for the header a second-form CFEX just named, else the latest header; dropped

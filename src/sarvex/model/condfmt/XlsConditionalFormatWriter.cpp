@@ -60,11 +60,6 @@ struct TWriteState {
   }
 };
 
-TXlsCellRange FirstRange(const TConditionalFormatDXF& format) {
-  if (format.Ranges && format.Ranges->Get_Count() > 0) return format.Ranges->Get_Item(0)->ToXlsCellRange(false);
-  return format.AllRange.ToXlsCellRange(false);
-}
-
 struct TRuleRecord {
   int32_t Id = 0;
   int32_t Size = 0;
@@ -73,8 +68,8 @@ struct TRuleRecord {
 
 TRuleRecord CF12Record(TWriteState& state, const TConditionalFormatDXF& format, const TConditionalFormatRuleDXF& rule) {
   TRuleRecord result{TXlsConditionalFormatWriter::CF12Id};
-  TCF12Record::ToBiff8(state.Cache, state.DxfTable, rule, FirstRange(format), state.Names, state.Workbook,
-                       state.OnlySize(), result.Size, result.Data);
+  TCF12Record::ToBiff8(state.Cache, state.DxfTable, const_cast<TConditionalFormatRuleDXF&>(rule),
+                       format.Ranges.get(), state.Names, state.Workbook, state.OnlySize(), result.Size, result.Data);
   return result;
 }
 
@@ -160,12 +155,11 @@ void SaveFormat(TWriteState& state, const TConditionalFormatDXF& format) {
 // rule as a CF12 record for each rule that has no CF record there.
 void SaveCFEx(TWriteState& state, const TPendingCFEx& entry) {
   const TConditionalFormatDXF& format = *entry.Format;
-  const TXlsCellRange bounds = format.AllRange.ToXlsCellRange(false);
   for (const auto& rule : format.Rules) {
     if (!rule) continue;
     const int32_t position = entry.CFPos(rule.get());
     TRuleRecord cfex{TXlsConditionalFormatWriter::CFExId};
-    TCFExRecord::ToBiff8(state.Workbook, state.DxfTable, *rule, bounds, state.OnlySize(), position < 0, entry.NID,
+    TCFExRecord::ToBiff8(state.Workbook, state.DxfTable, *rule, format.AllRange, state.OnlySize(), position < 0, entry.NID,
                          std::max(position, 0), cfex.Size, cfex.Data);
     state.Record(cfex.Id, cfex.Data, cfex.Size);
     if (position < 0) {
