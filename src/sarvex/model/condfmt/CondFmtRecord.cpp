@@ -9,10 +9,12 @@
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/model/Biff8Text.h"
 #include "sarvex/model/DXFRecord.h"
+#include "sarvex/model/FontRecord.h"
 #include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/RangeValuesList.h"
 #include "sarvex/model/TokenManipulator.h"
 #include "sarvex/model/condfmt/CondFmtTemplates.h"
+#include "sarvex/model/condfmt/ConditionalFormatDXF.h"
 #include "sarvex/model/condfmt/ConditionalFormatRuleDXF.h"
 
 namespace sarvex {
@@ -64,24 +66,12 @@ constexpr uint32_t FIfmtUser = 1u << 0, FZeroInited = 1u << 15;
 constexpr uint32_t NotSet = 0xFFFFFFFFu;
 constexpr int32_t MaxFls = 18; // the last BIFF8 fill pattern
 
+// The inverse of the FONT record's underline codes; unknown codes are no underline.
 TVevUnderline UnderlineFromCode(uint32_t code) {
-  switch (code) {
-  case 1: return TVevUnderline::Single;
-  case 2: return TVevUnderline::Double;
-  case 0x21: return TVevUnderline::SingleAccounting;
-  case 0x22: return TVevUnderline::DoubleAccounting;
-  default: return TVevUnderline::None;
-  }
-}
-
-uint32_t UnderlineCode(TVevUnderline underline) {
-  switch (underline) {
-  case TVevUnderline::Single: return 1;
-  case TVevUnderline::Double: return 2;
-  case TVevUnderline::SingleAccounting: return 0x21;
-  case TVevUnderline::DoubleAccounting: return 0x22;
-  default: return 0;
-  }
+  for (TVevUnderline u : {TVevUnderline::Single, TVevUnderline::Double, TVevUnderline::SingleAccounting,
+                          TVevUnderline::DoubleAccounting})
+    if (code != 0 && TFontDat::UnderlineCode(u) == code) return u;
+  return TVevUnderline::None;
 }
 
 void SetStyle(TVevFont& font, TVevFontStyles flag, bool on) {
@@ -154,7 +144,7 @@ std::unique_ptr<TRangeValuesList> TCondFmtRecord::GetRanges() {
   const int64_t at = static_cast<int64_t>(HeaderOffset) + 12;
   const int64_t count = Word(data, at);
   Need(data, at + 2, 8 * count);
-  auto ranges = std::make_unique<TRangeValuesList>(513, true, true, true, true);
+  std::unique_ptr<TRangeValuesList> ranges = TConditionalFormatDXF::NewRangeList();
   TxBaseRecord whole(Id, data);
   ranges->LoadFromBiff8(whole, static_cast<int32_t>(at));
   return ranges;
@@ -539,7 +529,7 @@ int32_t TCFRecord::SaveBiff8Format(TExcelFile* workbook, const TDXFRecord* dxf, 
                                                                               : 0;
       Put16(data, p + 74, sss);
     }
-    if (apply.ApplyUnderline) data[static_cast<size_t>(p) + 76] = static_cast<uint8_t>(UnderlineCode(font.Underline));
+    if (apply.ApplyUnderline) data[static_cast<size_t>(p) + 76] = TFontDat::UnderlineCode(font.Underline);
     Put32(data, p + 80, apply.ApplyColor ? ColorIndex(font.Color, workbook, TAutomaticColor::Font) : NotSet);
     uint32_t tsNinch = 0x18;
     if (!boldItalic) tsNinch |= 0x02;
