@@ -45,6 +45,13 @@ public:
   // dxfList) and leaves pos after the block. The blocks must lie within the DXFN12.
   static void ReadDXF(TFormatRecordList* numberFormats, std::span<const uint8_t> data, TConditionalFormatRuleDXF& rule,
                       TDXFRecordList& dxfList, int32_t& pos);
+  // Applies the template id and the parameters at paramsPos to a rule just read. A template that
+  // names a colour scale, data bar or icon set the rule has no definition for leaves the kind.
+  static void ApplyTemplate(std::span<const uint8_t> data, TConditionalFormatRuleDXF& rule, int32_t templateId,
+                            int32_t paramsPos);
+  // Reads a DXFN12 at pos into dxf (null: the block is skipped) and leaves pos after the block.
+  static void ReadDXFN12(TFormatRecordList* numberFormats, std::span<const uint8_t> data, int32_t& pos,
+                         TDXFRecord* dxf);
   // The XFExtNoFRT block at pos, which ends by end. A property shorter than its header or past
   // end stops the block with a trace entry; what was read stays. pos ends at end.
   static void ReadXFExtNoFRT(std::span<const uint8_t> data, int32_t& pos, int32_t end, TDXFRecord& dxf);
