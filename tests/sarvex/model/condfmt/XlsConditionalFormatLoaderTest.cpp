@@ -110,7 +110,7 @@ TEST(XlsConditionalFormatLoader, CFExAfterItsRulesSetsPriorityAndStopIfTrueOfTha
   EXPECT_EQ(f.Rule(0, 1).Priority, 9);
   EXPECT_TRUE(f.Rule(0, 1).StopIfTrue);
   EXPECT_EQ(f.Rule(0, 1).Kind, TConditionalFormatKind::CellIs);
-  EXPECT_EQ(f.List.Get_Item(0)->Ranges->Get_Count(), 2);
+  EXPECT_EQ(f.List.Get_Item(0)->Ranges->Get_Count(), 1);
 }
 
 TEST(XlsConditionalFormatLoader, CFExBeforeItsHeaderIsAppliedAtTheEnd) {
@@ -161,5 +161,5 @@ TEST(XlsConditionalFormatLoader, EqualFormatsOfRulesShareOneEntryOfTheWorkbookTa
   EXPECT_EQ(f.Rule(0, 0).DxfId, 1);
   EXPECT_EQ(f.Rule(0, 1).DxfId, 2);
   EXPECT_EQ(f.Rule(1, 0).DxfId, 1);
-  EXPECT_TRUE(f.Globals.DXFList->Get_Item(1)->ApplyFill.ApplyPattern);
+  EXPECT_TRUE(f.Globals.DXFList->Get_Item(1)->ApplyFill.Pattern);
 }

@@ -10,6 +10,7 @@
 
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/model/DXFRecord.h"
 #include "sarvex/model/MemoryDataStream.h"
 #include "sarvex/model/SaveData.h"
@@ -113,22 +114,22 @@ TEST(XlsConditionalFormatWriter, FourCellIsRulesGiveThreeCFRecordsAndTheFourthAs
   f.Add(1, Rules(CellIs(u"=4", 4), CellIs(u"=1", 1), CellIs(u"=3", 3), CellIs(u"=2", 2)));
   f.Add(1, Rules(CellIs(u"=5", 5)));
   const std::vector<TRecord> r = f.Write();
-  ASSERT_EQ(Ids(r), "01B0 01B1 01B1 01B1 01B0 01B1 087B 087B 087B 087B 087A 087B");
+  ASSERT_EQ(Ids(r), "01B0 01B1 01B1 01B1 01B0 01B1 087B 087A 087B 087B 087B 087B");
   EXPECT_EQ(r[0].Word(0), 3);      // ccf
   EXPECT_EQ(r[0].Word(2), 1 * 2);  // nID 1
   EXPECT_EQ(r[4].Word(2), 2 * 2);
-  // CFEX records in list order: positions 2, 0, 1 for the first three rules, then the fourth
-  // announced by a second-form record of 18 bytes with its CF12 after it.
-  const int32_t positions[] = {2, 0, 1};
+  // CFEX records in list order: the first rule, left out of the CF records, announced by a
+  // second-form record of 18 bytes with its CF12 after it; then the others at their positions.
+  EXPECT_EQ(r[6].Body.size(), 18u);
+  EXPECT_EQ(r[6].Body[12], 1);
+  EXPECT_EQ(r[6].Word(16), 1);
+  const int32_t positions[] = {0, 2, 1};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(r[6 + i].Body.size(), 43u) << i;  // no format, no template
-    EXPECT_EQ(r[6 + i].Body[12], 0);
-    EXPECT_EQ(r[6 + i].Word(16), 1);
-    EXPECT_EQ(r[6 + i].Word(18), positions[i]);
+    EXPECT_EQ(r[8 + i].Body.size(), 43u) << i;  // no format, no template
+    EXPECT_EQ(r[8 + i].Body[12], 0);
+    EXPECT_EQ(r[8 + i].Word(16), 1);
+    EXPECT_EQ(r[8 + i].Word(18), positions[i]);
   }
-  EXPECT_EQ(r[9].Body.size(), 18u);
-  EXPECT_EQ(r[9].Body[12], 1);
-  EXPECT_EQ(r[9].Word(16), 1);
   EXPECT_EQ(r[11].Word(16), 2);
 }
 
