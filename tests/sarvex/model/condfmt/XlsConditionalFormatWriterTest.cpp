@@ -231,3 +231,36 @@ TEST(XlsConditionalFormatWriter, TheLoaderReadsTheWrittenRecordsBack) {
   EXPECT_EQ(rules[3]->Kind, K::CellIs);
   EXPECT_EQ(rules[4]->Kind, K::DataBar);
 }
+
+// What the records have no place for is left out with one trace entry per rule and property, when
+// written only (sizing reports nothing).
+TEST(XlsConditionalFormatWriter, PartsTheRecordsCannotHoldAreTracedOncePerRuleAndProperty) {
+  struct TMessages : ISarvexTraceListener {
+    std::vector<std::u16string> Texts;
+    void OnError(const TSarvexErrorInfo& e) override {
+      EXPECT_EQ(e.ErrorKind(), SarvexError::SaveMemberLeftOut);
+      Texts.push_back(e.Message());
+    }
+  } messages;
+  TSarvexTrace::TListenerScope scope(messages);
+  TFixture f;
+  auto dxf = std::make_unique<TDXFRecord>();
+  dxf->ApplyCellAlignment.HAlignment = true;
+  dxf->ApplyLocked = true;
+  f.Globals.DXFList->Add(std::move(dxf));
+  auto rule = CellIs(u"=1", 1);
+  rule->DxfId = 0;
+  rule->Id = u"{00000000-0000-0000-0000-000000000001}";
+  auto bar = Bar(2);
+  bar->DataBarDef->Border = true;
+  bar->DataBarDef->Values->Items(0).ValueType = TCfvoType::AutoMin;
+  f.Add(1, Rules(std::move(rule), std::move(bar)));
+  TXlsConditionalFormatWriter::TotalSize(f.List, &f.Globals, nullptr);
+  EXPECT_TRUE(messages.Texts.empty());
+  f.Write();
+  ASSERT_EQ(messages.Texts.size(), 5u);
+  const char* parts[] = {"rule identifier", "alignment", "protection", "data-bar border", "automatic minimum"};
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_NE(std::string(messages.Texts[i].begin(), messages.Texts[i].end()).find(parts[i]), std::string::npos)
+        << i;
+}
