@@ -1,26 +1,26 @@
 #include "sarvex/model/condfmt/CF12Record.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "sarvex/core/ExcelColor.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/DataToken.h"
-#include "sarvex/formula/FormulaConvertBiff8ToInternal.h"
-#include "sarvex/formula/FormulaConvertInternalToBiff8.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/model/DXFRecord.h"
 #include "sarvex/model/RangeValuesList.h"
 #include "sarvex/model/TokenManipulator.h"
 #include "sarvex/model/condfmt/CFExRecord.h"
 #include "sarvex/model/condfmt/CondFmtRecord.h"
+#include "sarvex/model/condfmt/CondFmtRecordBytes.h"
 #include "sarvex/model/condfmt/CondFmtTemplates.h"
 #include "sarvex/model/condfmt/ConditionalFormatDefDXF.h"
 #include "sarvex/model/condfmt/ConditionalFormatRuleDXF.h"
 
 namespace sarvex {
+
+using namespace condfmt;
 
 namespace {
 
@@ -30,88 +30,6 @@ constexpr int32_t CtCellIs = 1, CtExpression = 2, CtColorScale = 3, CtDataBar = 
 constexpr int32_t CfvoNumber = 1, CfvoMin = 2, CfvoMax = 3, CfvoPercent = 4, CfvoPercentile = 5, CfvoFormula = 7;
 constexpr int32_t CFColorSize = 16;
 constexpr int32_t ParamsSize = 16;
-
-[[noreturn]] void Invalid() { XlsMessages::ThrowException(XlsErr{33}); }
-
-void Need(std::span<const uint8_t> data, int64_t pos, int64_t count) {
-  if (pos < 0 || count < 0 || pos + count > static_cast<int64_t>(data.size())) Invalid();
-}
-
-uint32_t Byte(std::span<const uint8_t> data, int64_t pos) {
-  Need(data, pos, 1);
-  return data[static_cast<size_t>(pos)];
-}
-
-uint32_t Word(std::span<const uint8_t> data, int64_t pos) {
-  Need(data, pos, 2);
-  return data[static_cast<size_t>(pos)] | (static_cast<uint32_t>(data[static_cast<size_t>(pos) + 1]) << 8);
-}
-
-double Double(std::span<const uint8_t> data, int64_t pos) {
-  Need(data, pos, 8);
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | data[static_cast<size_t>(pos) + static_cast<size_t>(i)];
-  return std::bit_cast<double>(bits);
-}
-
-// Writes little-endian values at pos and moves it on; without data only pos moves. data grows
-// when it is too short.
-struct TWriter {
-  std::vector<uint8_t>* Data;
-  int32_t& Pos;
-
-  void Put(uint64_t value, int32_t count) {
-    if (Data) {
-      const size_t end = static_cast<size_t>(Pos) + static_cast<size_t>(count);
-      if (Data->size() < end) Data->resize(end, 0);
-      for (int32_t i = 0; i < count; ++i) (*Data)[static_cast<size_t>(Pos + i)] = static_cast<uint8_t>(value >> (8 * i));
-    }
-    Pos += count;
-  }
-  void U8(uint32_t value) { Put(value & 0xFF, 1); }
-  void U16(uint32_t value) { Put(value & 0xFFFF, 2); }
-  void U32(uint32_t value) { Put(value, 4); }
-  void F64(double value) { Put(std::bit_cast<uint64_t>(value), 8); }
-  void Zeros(int32_t count) { Put(0, count); }
-  void Bytes(const std::vector<uint8_t>& bytes) {
-    if (Data) {
-      const size_t end = static_cast<size_t>(Pos) + bytes.size();
-      if (Data->size() < end) Data->resize(end, 0);
-      std::copy(bytes.begin(), bytes.end(), Data->begin() + Pos);
-    }
-    Pos += static_cast<int32_t>(bytes.size());
-  }
-};
-
-// The formula of cce bytes at pos, which moves past it and past the extra data of its tokens.
-std::unique_ptr<TParsedTokenList> ReadFormula(std::span<const uint8_t> data, int32_t& pos, int32_t cce,
-                                              const TCondFmtFormulaContext& context, bool localRefs) {
-  if (cce == 0) return nullptr;
-  Need(data, pos, cce);
-  TFormulaConvertBiff8ToInternal converter = TFormulaConvertBiff8ToInternal::Create();
-  if (localRefs) converter.ConvertLocal3dRefsToRefs(context.References);
-  std::unique_ptr<TParsedTokenList> formula =
-      converter.ParseRPN(context.Names, -1, -1, data, pos, cce, true, context.Cache);
-  const int32_t written =
-      formula && formula->Count() > 0 ? TTokenManipulator::TotalSizeWithArray(*formula, TFormulaType::CondFmt) : 0;
-  pos += std::max(cce, written);
-  Need(data, 0, pos);
-  if (formula && formula->Count() == 0) formula.reset();
-  return formula;
-}
-
-struct TEncoded {
-  std::vector<uint8_t> Bytes;
-  int32_t Rpn = 0;
-};
-
-TEncoded Encode(TParsedTokenList* formula, INameRecordList* names) {
-  TEncoded result;
-  if (formula && formula->Count() > 0)
-    result.Bytes = TFormulaConvertInternalToBiff8::GetTokenData(names, *formula, TFormulaType::CondFmt, result.Rpn);
-  if (result.Bytes.size() > 0xFFFF) XlsMessages::ThrowException(XlsErr::ErrBadFormula);
-  return result;
-}
 
 // A formula of one number constant: its value.
 bool SingleNumber(const TParsedTokenList* formula, double& value) {
@@ -178,10 +96,7 @@ std::unique_ptr<TConditionalFormatRuleDXF> TCF12Record::GetConditionalRule(const
                                                                          TFormatRecordList* numberFormats,
                                                                          INameRecordList* names, TFunctionCache* cache,
                                                                          const IReferences* references) {
-  std::vector<uint8_t> data = record.Data;
-  for (const TContinueRecord* piece = record.Continue.get(); piece; piece = piece->Continue.get())
-    data.insert(data.end(), piece->Data.begin(), piece->Data.end());
-  return GetConditionalRule(data, dxfList, numberFormats, TCondFmtFormulaContext{names, cache, references});
+  return GetConditionalRule(JoinedData(record), dxfList, numberFormats, TCondFmtFormulaContext{names, cache, references});
 }
 
 std::unique_ptr<TConditionalFormatRuleDXF> TCF12Record::GetConditionalRule(std::span<const uint8_t> data,
@@ -216,12 +131,12 @@ std::unique_ptr<TConditionalFormatRuleDXF> TCF12Record::GetConditionalRule(std::
   // The format joins the list only once the whole record has been read.
   std::unique_ptr<TDXFRecord> dxf = hasDxf ? std::make_unique<TDXFRecord>() : nullptr;
   TCFExRecord::ReadDXFN12(numberFormats, data, pos, dxf.get());
-  rule->Formula1 = ReadFormula(data, pos, cce1, context, false);
-  rule->Formula2 = ReadFormula(data, pos, cce2, context, false);
+  rule->Formula1 = ReadFormula(data, pos, cce1, context.Names, context.Cache, nullptr);
+  rule->Formula2 = ReadFormula(data, pos, cce2, context.Names, context.Cache, nullptr);
   const int32_t activeLength = static_cast<int32_t>(Word(data, pos));
   pos += 2;
   if (activeLength > 0) {
-    std::unique_ptr<TParsedTokenList> active = ReadFormula(data, pos, activeLength, context, false);
+    std::unique_ptr<TParsedTokenList> active = ReadFormula(data, pos, activeLength, context.Names, context.Cache, nullptr);
     if (active) rule->Formula1 = std::move(active);
   }
   rule->StopIfTrue = (Byte(data, pos) & 2) != 0;
@@ -346,7 +261,7 @@ std::unique_ptr<TConditionalFormatValueObjectDXF> TCF12Record::ReadCFVO(std::spa
   pos += 3;
   std::unique_ptr<TParsedTokenList> formula;
   if (cce > 0) {
-    formula = ReadFormula(data, pos, cce, context, true);
+    formula = ReadFormula(data, pos, cce, context.Names, context.Cache, context.References);
   } else if (type != TCfvoType::Min && type != TCfvoType::Max) {
     const double value = Double(data, pos);
     pos += 8;
@@ -382,15 +297,15 @@ void TCF12Record::ToBiff8(TFunctionCache* cache, const TDXFRecordList* dxfList, 
                           const TRangeValuesList* ranges, INameRecordList* names, TExcelFile* workbook,
                           bool onlyCalcSize, int32_t& size, std::vector<uint8_t>& data) {
   data.clear();
-  TEncoded f1, f2;
+  TEncodedFormula f1, f2;
   if (rule.Kind == TConditionalFormatKind::CellIs) {
-    f1 = Encode(rule.Formula1.get(), names);
-    f2 = Encode(rule.Formula2.get(), names);
+    f1 = EncodeFormula(rule.Formula1.get(), names);
+    f2 = EncodeFormula(rule.Formula2.get(), names);
   } else if (rule.Kind != TConditionalFormatKind::TopN && !rule.IsRangeFormat()) {
     const TExcelRange noRange(0, 0, 0, 0);
     const TExcelRange& first = ranges && ranges->Get_Count() > 0 ? *ranges->Get_Item(0) : noRange;
     TCondFmtTemplates::TStandardFormula formula = TCondFmtTemplates::GetStandardFormula(rule, cache, first);
-    f1 = Encode(formula.Tokens, names);
+    f1 = EncodeFormula(formula.Tokens, names);
   }
 
   const TDXFRecord* dxf = TCFRecord::RuleDxf(dxfList, rule);
@@ -405,7 +320,7 @@ void TCF12Record::ToBiff8(TFunctionCache* cache, const TDXFRecordList* dxfList, 
 
   data.assign(static_cast<size_t>(size), 0);
   int32_t pos = 0;
-  TWriter w{&data, pos};
+  TRecordWriter w{&data, pos};
   w.U16(RecordId);
   w.Zeros(10); // grbitFrt and ref8
   w.U8(static_cast<uint32_t>(GetBiff12RuleKind(rule.Kind)));
@@ -447,7 +362,7 @@ int32_t TCF12Record::WriteRgbColorScale(INameRecordList* names, const TCondition
   const int32_t n = std::min({values.Count(), colors.Count(), 0xFF});
   if (data && (values.Count() != n || colors.Count() != n)) TraceColorScaleStops();
   const int32_t start = pos;
-  TWriter w{data, pos};
+  TRecordWriter w{data, pos};
   w.Zeros(3);
   w.U8(static_cast<uint32_t>(n));
   w.U8(static_cast<uint32_t>(n));
@@ -469,7 +384,7 @@ int32_t TCF12Record::WriteRgbDataBar(INameRecordList* names, const TConditionalF
   const TConditionalFormatDefDataBarDXF* def = rule.DataBarDef.get();
   if (!def) return 0;
   const int32_t start = pos;
-  TWriter w{data, pos};
+  TRecordWriter w{data, pos};
   w.Zeros(3);
   w.U8((def->Direction == TDataBarDirection::RightToLeft ? 1u : 0u) | (def->ShowValue ? 0u : 2u));
   w.U8(Percent(def->MinLength));
@@ -486,7 +401,7 @@ int32_t TCF12Record::WriteRgbIconSet(INameRecordList* names, const TConditionalF
   if (!def) return 0;
   const int32_t count = def->Values ? std::min(def->Values->Count(), 0xFF) : 0;
   const int32_t start = pos;
-  TWriter w{data, pos};
+  TRecordWriter w{data, pos};
   w.Zeros(3);
   w.U8(static_cast<uint32_t>(count));
   w.U8(static_cast<uint32_t>(std::max(static_cast<int32_t>(def->IconSet) - 1, 0)));
@@ -502,7 +417,7 @@ int32_t TCF12Record::WriteRgbIconSet(INameRecordList* names, const TConditionalF
 
 int32_t TCF12Record::WriteRgbTopN(const TConditionalFormatRuleDXF& rule, std::vector<uint8_t>* data, int32_t& pos) {
   const int32_t start = pos;
-  TWriter w{data, pos};
+  TRecordWriter w{data, pos};
   w.U16(4);
   w.U8(0);
   w.U8((rule.IsBottom ? 0u : 1u) | (rule.IsPercent ? 2u : 0u));
@@ -512,7 +427,7 @@ int32_t TCF12Record::WriteRgbTopN(const TConditionalFormatRuleDXF& rule, std::ve
 
 void TCF12Record::WriteCFVO(INameRecordList* names, const TConditionalFormatValueObjectDXF& value,
                             std::vector<uint8_t>* data, int32_t& pos) {
-  TWriter w{data, pos};
+  TRecordWriter w{data, pos};
   w.U8(static_cast<uint32_t>(GetCFVOType(value.ValueType)));
   if (NoValueType(value.ValueType)) {
     w.U16(0);
@@ -526,13 +441,13 @@ void TCF12Record::WriteCFVO(INameRecordList* names, const TConditionalFormatValu
     w.F64(number);
     return;
   }
-  const TEncoded encoded = Encode(value.FormulaTokens.get(), names);
+  const TEncodedFormula encoded = EncodeFormula(value.FormulaTokens.get(), names);
   w.U16(static_cast<uint32_t>(encoded.Rpn));
   w.Bytes(encoded.Bytes);
 }
 
 void TCF12Record::WriteCFColor(const TExcelColor& color, std::vector<uint8_t>* data, int32_t& pos) {
-  TWriter w{data, pos};
+  TRecordWriter w{data, pos};
   switch (color.ColorType()) {
   case TColorType::Automatic:
     w.U32(0);
@@ -562,6 +477,6 @@ void TCF12Record::WriteCFColor(const TExcelColor& color, std::vector<uint8_t>* d
   w.F64(color.Tint());
 }
 
-void TCF12Record::Write32(uint32_t value, std::vector<uint8_t>* data, int32_t& pos) { TWriter{data, pos}.U32(value); }
+void TCF12Record::Write32(uint32_t value, std::vector<uint8_t>* data, int32_t& pos) { TRecordWriter{data, pos}.U32(value); }
 
 } // namespace sarvex

@@ -11,11 +11,14 @@
 #include "sarvex/model/MemoryDataStream.h"
 #include "sarvex/model/XFRecord.h"
 #include "sarvex/model/condfmt/CondFmtRecord.h"
+#include "sarvex/model/condfmt/CondFmtRecordBytes.h"
 #include "sarvex/model/condfmt/CondFmtTemplates.h"
 #include "sarvex/model/condfmt/ConditionalFormatRuleDXF.h"
 #include "sarvex/styles/Biff8GradientConverter.h"
 
 namespace sarvex {
+
+using namespace condfmt;
 
 namespace {
 
@@ -24,37 +27,8 @@ constexpr int32_t ParamsSize = 16;
 // The XFExtNoFRT header: three reserved words and cexts.
 constexpr int32_t ExtHeaderSize = 8;
 
-[[noreturn]] void Invalid() { XlsMessages::ThrowException(XlsErr{33}); }
-
-void Need(std::span<const uint8_t> data, int64_t pos, int64_t count) {
-  if (pos < 0 || count < 0 || pos + count > static_cast<int64_t>(data.size())) Invalid();
-}
-
-uint32_t Byte(std::span<const uint8_t> data, int64_t pos) {
-  Need(data, pos, 1);
-  return data[static_cast<size_t>(pos)];
-}
-
-uint32_t Word(std::span<const uint8_t> data, int64_t pos) {
-  Need(data, pos, 2);
-  return data[static_cast<size_t>(pos)] | (static_cast<uint32_t>(data[static_cast<size_t>(pos) + 1]) << 8);
-}
-
-uint32_t Dword(std::span<const uint8_t> data, int64_t pos) { return Word(data, pos) | (Word(data, pos + 2) << 16); }
-
-void Put16(std::vector<uint8_t>& data, int32_t pos, uint32_t value) {
-  data[static_cast<size_t>(pos)] = static_cast<uint8_t>(value);
-  data[static_cast<size_t>(pos) + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(std::vector<uint8_t>& data, int32_t pos, uint32_t value) {
-  Put16(data, pos, value & 0xFFFF);
-  Put16(data, pos + 2, value >> 16);
-}
-
-void EnsureSize(std::vector<uint8_t>& data, int32_t end) {
-  if (data.size() < static_cast<size_t>(end)) data.resize(static_cast<size_t>(end), 0);
-}
+// Writes a 16-bit value at pos.
+void Put16(std::vector<uint8_t>& data, int32_t pos, uint32_t value) { TRecordWriter{&data, pos}.U16(value); }
 
 void TraceBadProperty(int32_t position) {
   if (!TSarvexTrace::Get_HasListeners()) return;
@@ -86,9 +60,7 @@ void TCFExRecord::ApplyTemplate(std::span<const uint8_t> data, TConditionalForma
 
 void TCFExRecord::UpdateDXF(const TxBaseRecord& record, TConditionalFormatRuleDXF& rule, TDXFRecordList& dxfList,
                             TFormatRecordList* numberFormats) {
-  std::vector<uint8_t> data = record.Data;
-  for (const TContinueRecord* piece = record.Continue.get(); piece; piece = piece->Continue.get())
-    data.insert(data.end(), piece->Data.begin(), piece->Data.end());
+  const std::vector<uint8_t> data = JoinedData(record);
   const uint32_t cp = Byte(data, 20);
   const int32_t templateId = static_cast<int32_t>(Byte(data, 21));
   const int32_t priority = static_cast<int32_t>(Word(data, 22));
@@ -256,13 +228,13 @@ int32_t TCFExRecord::CalcDFXNSize(const TDXFRecord* dxf, int32_t blocksSize) {
 int32_t TCFExRecord::WriteDXFN(TExcelFile* workbook, const TDXFRecord* dxf, bool includeNumberFormat, int32_t pos,
                                std::vector<uint8_t>& data, int32_t dxfnSize, bool hasFill, bool hasBorder,
                                bool hasFont) {
-  EnsureSize(data, pos + std::max(dxfnSize, EmptyDXFNSize));
+  TRecordWriter w{&data, pos};
   if (dxfnSize <= EmptyDXFNSize || !dxf) {
-    std::fill(data.begin() + pos, data.begin() + pos + EmptyDXFNSize, uint8_t{0});
-    return pos + EmptyDXFNSize;
+    w.Zeros(EmptyDXFNSize);
+    return pos;
   }
-  Put32(data, pos, static_cast<uint32_t>(dxfnSize - 4));
-  pos = TCFRecord::SaveBiff8Format(workbook, dxf, includeNumberFormat, pos + 4, data, hasFill, hasBorder, hasFont);
+  w.U32(static_cast<uint32_t>(dxfnSize - 4));
+  pos = TCFRecord::SaveBiff8Format(workbook, dxf, includeNumberFormat, pos, data, hasFill, hasBorder, hasFont);
   return pos + SaveXFExt(&data, pos, *dxf);
 }
 
@@ -286,8 +258,7 @@ int32_t TCFExRecord::SaveXFExt(std::vector<uint8_t>* data, int32_t pos, const TD
   TXFRecord::SaveXFExt(0xFFFF, stream, dxf.Fill, dxf.Borders, fontColor, applyIndent, applyScheme, applyFontColor,
                        dxf.ApplyBorders, dxf.ApplyFill, false, indent, scheme);
   if (static_cast<int32_t>(stream.Bytes.size()) != size) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  EnsureSize(*data, pos + size);
-  std::copy(stream.Bytes.begin(), stream.Bytes.end(), data->begin() + pos);
+  TRecordWriter{data, pos}.Bytes(stream.Bytes);
   return size;
 }
 

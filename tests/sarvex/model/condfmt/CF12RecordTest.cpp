@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordTestBytes.h"
+
 #include <bit>
 #include <cmath>
 #include <filesystem>
@@ -33,6 +35,10 @@
 #include "sarvex/xls/Ole2File.h"
 
 using namespace sarvex;
+using sarvex::test::D;
+using sarvex::test::F;
+using sarvex::test::W;
+using sarvex::test::XlsErrorOf;
 using morvaine::runtime::Utf16ToUtf8;
 
 namespace {
@@ -45,28 +51,6 @@ std::unique_ptr<TValue> Threshold(TCfvoType type, std::u16string_view text) {
   return std::make_unique<TValue>(nullptr, true, type, text, 0, 0, false);
 }
 
-uint32_t W(const std::vector<uint8_t>& d, size_t pos) { return d.at(pos) | (d.at(pos + 1) << 8); }
-uint32_t D(const std::vector<uint8_t>& d, size_t pos) { return W(d, pos) | (W(d, pos + 2) << 16); }
-double F(const std::vector<uint8_t>& d, size_t pos) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | d.at(pos + static_cast<size_t>(i));
-  return std::bit_cast<double>(bits);
-}
-
-int32_t XlsErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ESarvexXlsAdapterException& e) {
-    return static_cast<int32_t>(e.ErrorCode());
-  }
-  return -1;
-}
-
-class TCollect : public ISarvexTraceListener {
-public:
-  void OnError(const TSarvexErrorInfo& info) override { Kinds.push_back(info.ErrorKind()); }
-  std::vector<SarvexError> Kinds;
-};
 
 struct TFixture {
   TFunctionCache Cache;
@@ -172,7 +156,7 @@ TEST(CF12RecordTest, ColorScaleWithUnpairedOrSingleStopsIsWrittenSafely) {
     SCOPED_TRACE(std::to_string(c.Values) + " values, " + std::to_string(c.Colors) + " colours");
     TFixture f;
     auto rule = ColorScale(c.Values, c.Colors);
-    TCollect trace;
+    sarvex::test::TCollectTrace trace;
     std::vector<uint8_t> data;
     {
       TSarvexTrace::TListenerScope scope(trace);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordTestBytes.h"
+
 #include <functional>
 #include <vector>
 
@@ -19,14 +21,16 @@
 #include "sarvex/model/condfmt/ConditionalFormatRuleDXF.h"
 
 using namespace sarvex;
+using sarvex::test::D;
+using sarvex::test::F;
+using sarvex::test::W;
+using sarvex::test::XlsErrorOf;
 
 namespace {
 
 using K = TConditionalFormatKind;
 using TRule = TConditionalFormatRuleDXF;
 
-uint32_t W(const std::vector<uint8_t>& d, size_t pos) { return d.at(pos) | (d.at(pos + 1) << 8); }
-uint32_t D(const std::vector<uint8_t>& d, size_t pos) { return W(d, pos) | (W(d, pos + 2) << 16); }
 void Put16(std::vector<uint8_t>& d, uint32_t v) {
   d.push_back(static_cast<uint8_t>(v));
   d.push_back(static_cast<uint8_t>(v >> 8));
@@ -35,21 +39,6 @@ void Put32(std::vector<uint8_t>& d, uint32_t v) {
   Put16(d, v & 0xFFFF);
   Put16(d, v >> 16);
 }
-
-int32_t XlsErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ESarvexXlsAdapterException& e) {
-    return static_cast<int32_t>(e.ErrorCode());
-  }
-  return -1;
-}
-
-class TCollect : public ISarvexTraceListener {
-public:
-  void OnError(const TSarvexErrorInfo& info) override { Kinds.push_back(info.ErrorKind()); }
-  std::vector<SarvexError> Kinds;
-};
 
 std::vector<uint8_t> Write(const TDXFRecordList* dxfs, const TRule& rule, bool isCF12, int32_t nID, int32_t icf) {
   const TExcelRange bounds(1, 2, 70000, 3); // C2:D70001, past the BIFF8 grid
@@ -201,7 +190,7 @@ TEST(CFExRecordTest, ExtensionProperties) {
     }
     data.push_back(0xEE); // what follows the block
     TDXFRecord dxf;
-    TCollect trace;
+    sarvex::test::TCollectTrace trace;
     int32_t pos = 0;
     {
       TSarvexTrace::TListenerScope scope(trace);
