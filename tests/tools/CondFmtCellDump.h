@@ -73,7 +73,7 @@ inline void DumpCondFmtCells(sarvex::TXlsFile& xls, std::string& out) {
   for (int32_t s = 0; s < workbook.Sheets->Get_Count(); ++s) {
     const TSheet* sheet = workbook.Sheets->Get_Item(s);
     const TConditionalFormatDXFList* list = sheet ? sheet->ConditionalFormats.get() : nullptr;
-    if (!list || list->Formats.empty() || list->RawFormatCount() > 0 || !sheet->Cells) continue;
+    if (!list || list->Formats.empty() || !sheet->Cells) continue;
     xls.Set_ActiveSheet(s + 1);
     const TCellList& cells = *sheet->Cells;
     for (int32_t row = 0; row < cells.Get_Count(); ++row) {

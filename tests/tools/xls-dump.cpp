@@ -24,7 +24,8 @@
 // the validation lines of ValidationDump.h, then the protected ranges and auto-filters as
 // FilterDump.h describes, then {"kind":"background",...} per sheet with a background picture, as
 // BackgroundDump.h describes, then {"kind":"cfrule",...} per conditional-format rule, as
-// CondFmtDump.h describes, then with --cf-cells the cfcell lines of CondFmtCellDump.h; then
+// CondFmtDump.h describes (an XLS file's rules with the priorities the workbook numbers), then
+// with --cf-cells the cfcell lines of CondFmtCellDump.h; then
 // {"kind":"name","scope":s,"name":...,"formula":...} per defined name in list
 // order (scope: the 0-based sheet or -1; name and formula as an XLSX file writes them, built-in
 // names as "_xlnm." names, "" for no formula), then {"kind":"link","index":n,"book":...,
@@ -469,6 +470,10 @@ int main(int argc, char** argv) {
     std::string out;
     if (IsXls(bytes)) {
       xlsWorkbook = LoadWorkbook(bytes, owner);
+      // CF records carry no priorities: the rules show the ones the workbook gives them.
+      for (int32_t s = 0; s < xlsWorkbook->Sheets->Get_Count(); ++s)
+        if (TSheet* sheet = xlsWorkbook->Sheets->Get_Item(s); sheet && sheet->ConditionalFormats)
+          sheet->ConditionalFormats->FixPriorities();
       workbook = xlsWorkbook.get();
       DumpWorkbook(*workbook, "xls", false, out);
       if (cfCells) {

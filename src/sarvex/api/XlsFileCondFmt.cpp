@@ -18,13 +18,6 @@ namespace sarvex {
 
 namespace {
 
-// The list of a sheet whose formats the API may read and change: a sheet still holding the
-// records of an XLS file kept as read is refused, naming them.
-TConditionalFormatDXFList& Formats(TWorkbookGlobals& globals, TSheet& sheet, int32_t sheetIndex) {
-  sheet.ConditionalFormats->CheckNoRawRecords(globals.GetSheetName(sheetIndex));
-  return *sheet.ConditionalFormats;
-}
-
 // Every range must lie on the sheet, one row or column past the end allowed.
 void CheckRanges(const TConditionalFormat& format) {
   for (const TXlsCellRange& r : format.Ranges) {
@@ -40,43 +33,34 @@ void CheckRanges(const TConditionalFormat& format) {
 } // namespace
 
 int32_t TXlsFile::Get_ConditionalFormatCount() {
-  return Formats(Globals(), Sheet(FActiveSheet), FActiveSheet - 1).Get_Count();
+  return Sheet(FActiveSheet).ConditionalFormats->Get_Count();
 }
 
 std::unique_ptr<TConditionalFormat> TXlsFile::GetConditionalFormat(int32_t index) {
-  TConditionalFormatDXFList& list = Formats(Globals(), Sheet(FActiveSheet), FActiveSheet - 1);
+  TConditionalFormatDXFList& list = *Sheet(FActiveSheet).ConditionalFormats;
   CheckRange(index, 1, list.Get_Count(), TVevParam::ConditionalFormatIndex);
   return std::make_unique<TConditionalFormat>(list.Get_Item(index - 1)->ToConditionalFormat(Globals()));
 }
 
 void TXlsFile::SetConditionalFormat(int32_t index, const TConditionalFormat& conditionalFormat) {
-  TConditionalFormatDXFList& list = Formats(Globals(), Sheet(FActiveSheet), FActiveSheet - 1);
+  TConditionalFormatDXFList& list = *Sheet(FActiveSheet).ConditionalFormats;
   CheckRange(index, 1, list.Get_Count(), TVevParam::ConditionalFormatIndex);
   CheckRanges(conditionalFormat);
   list.SetEntry(index - 1, TConditionalFormatDXF::FromConditionalFormat(this, Globals(), conditionalFormat));
 }
 
 void TXlsFile::AddConditionalFormat(const TConditionalFormat& conditionalFormat) {
-  TConditionalFormatDXFList& list = Formats(Globals(), Sheet(FActiveSheet), FActiveSheet - 1);
+  TConditionalFormatDXFList& list = *Sheet(FActiveSheet).ConditionalFormats;
   CheckRanges(conditionalFormat);
   list.Add(TConditionalFormatDXF::FromConditionalFormat(this, Globals(), conditionalFormat));
 }
 
 void TXlsFile::RemoveConditionalFormat(int32_t index) {
-  Formats(Globals(), Sheet(FActiveSheet), FActiveSheet - 1).RemoveAt(index - 1);
+  Sheet(FActiveSheet).ConditionalFormats->RemoveAt(index - 1);
 }
 
 void TXlsFile::ClearConditionalFormatsInSheet() {
-  Formats(Globals(), Sheet(FActiveSheet), FActiveSheet - 1).Clear();
-}
-
-// The XLS writer of conditional formats comes with the XLS reader of them; until then formats
-// of the model would be missing from the file. Records read from an XLS file are written back.
-void TXlsFile::RefuseConditionalFormatsNotInXls() const {
-  std::vector<TMemberUse> uses;
-  for (int32_t i = 0; i < FWorkbook->Get_SheetCount(); ++i)
-    TMemberGuard::Add(uses, u"conditional formats", i, FWorkbook->Sheets->Get_Item(i)->ConditionalFormats->Get_Count());
-  TMemberGuard::RefuseAny(*FWorkbook, uses, u"the XLS writer cannot write them yet");
+  Sheet(FActiveSheet).ConditionalFormats->Clear();
 }
 
 } // namespace sarvex

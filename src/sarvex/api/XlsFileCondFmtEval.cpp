@@ -40,8 +40,6 @@ TVevFormat TXlsFile::ConditionallyModifyFormat(const TVevFormat& format, int32_t
   }
   if (!sheet.ConditionalFormats) return TVevFormat::Null();
   TConditionalFormatDXFList& list = *sheet.ConditionalFormats;
-  // Formats kept unread from an XLS file would be left out silently; the sheet name only then.
-  if (list.RawRecords && list.RawRecords->Get_Count() > 0) list.CheckNoRawRecords(GetSheetName(FActiveSheet));
   TCondFmtEvalContext context;
   context.Xls = this;
   context.Sheet = FActiveSheet;

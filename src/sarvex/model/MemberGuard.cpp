@@ -23,7 +23,6 @@
 #include "sarvex/model/TableStyle.h"
 #include "sarvex/model/Window.h"
 #include "sarvex/model/Workbook.h"
-#include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/model/WorkbookGlobals.h"
 
 namespace sarvex {
@@ -123,7 +122,6 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   // Drawing objects and the notes of their comments follow range edits; notes without a drawing
   // have no comments to follow them.
   if (sheet.Drawing) Add(uses, sheet.Drawing->NotFollowingRanges(), s, sheet.Drawing->NotFollowingRanges().empty() ? 0 : 1);
-  Add(uses, u"conditional formats", s, sheet.ConditionalFormats->RawFormatCount());
   Add(uses, u"notes", s, sheet.Drawing ? 0 : CountItems(sheet.Notes.get()));
   if (sheet.Window && sheet.Window->Pane) Add(uses, u"frozen or split panes", s, 1);
   if (sheet.CustomViews) Add(uses, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
@@ -148,7 +146,6 @@ std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32
   AddNotRead(uses, sheet, s);
   Add(uses, u"cell metadata", s, sheet.CellMetadata ? sheet.CellMetadata->Count() : 0);
   Add(uses, u"drawing objects", s, sheet.Drawing && !sheet.Drawing->IsEmpty() ? 1 : 0);
-  Add(uses, u"conditional formats", s, sheet.ConditionalFormats->RawFormatCount());
   Add(uses, u"notes", s, CountItems(sheet.Notes.get()));
   if (!tablesCarried) Add(uses, u"tables", s, sheet.TableCount());
   if (settingsCopied) {

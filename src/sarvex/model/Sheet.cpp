@@ -27,6 +27,7 @@
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
+#include "sarvex/model/condfmt/XlsConditionalFormatWriter.h"
 
 namespace sarvex {
 
@@ -149,7 +150,7 @@ int64_t TSheet::SheetSize(const TXlsCellRange* cellRange, TSheetType type) const
   if (!dialog) size += ListSize(RRSortRecords) + Columns->StandardWidthSize();
   if (worksheet) {
     size += MergedCells->TotalSize(cellRange) + RecordSize(LRng.get()) + QueryTables->TotalSize();
-    if (!cellRange) size += ListSize(ConditionalFormats->RawRecords);
+    size += TXlsConditionalFormatWriter::TotalSize(*ConditionalFormats, Globals, cellRange);
     size += Hyperlinks->TotalSize(cellRange) + DataValidations->TotalSize(cellRange);
   }
   size += RecordSize(CodeName.get());
@@ -232,7 +233,7 @@ void TSheet::SaveGenericSheet(IDataStream& dataStream, TSaveData& saveData, cons
     MergedCells->SaveToStream(dataStream, saveData, cellRange);
     SaveRecord(LRng.get(), dataStream, saveData);
     QueryTables->SaveToStream(dataStream, saveData);
-    if (!cellRange) SaveList(ConditionalFormats->RawRecords, dataStream, saveData);
+    TXlsConditionalFormatWriter::SaveToStream(*ConditionalFormats, &dataStream, saveData, cellRange);
     Hyperlinks->SaveToStream(dataStream, saveData, cellRange);
     DataValidations->SaveToStream(dataStream, saveData, cellRange);
   }
@@ -332,7 +333,6 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
     dest.MergedCells = std::make_unique<TRangeList<TMergedCells>>();
     dest.MergedCells->CopyFrom(*MergedCells, sheetInfo);
     dest.ConditionalFormats = std::make_unique<TConditionalFormatDXFList>();
-    dest.ConditionalFormats->RawRecords = CopyMiscList(ConditionalFormats->RawRecords.get(), sheetInfo);
     dest.ConditionalFormats->CopyFrom(*ConditionalFormats, sheetInfo);
     dest.Hyperlinks = Hyperlinks->Clone(sheetInfo);
     dest.DataValidations = DataValidations->Clone(sheetInfo);

@@ -18,7 +18,6 @@
 #include "sarvex/model/MacroSheet.h"
 #include "sarvex/model/MemberGuard.h"
 #include "sarvex/model/MiscRecordList.h"
-#include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/References.h"
 #include "sarvex/model/SaveData.h"
@@ -362,7 +361,6 @@ bool KeptMembersMayUseNames(const TSheetList& sheets) {
   for (int32_t i = 0; i < sheets.Get_Count(); ++i) {
     const TSheet& sheet = *sheets.Get_Item(i);
     if (dynamic_cast<const TVevUnsupportedSheet*>(&sheet)) return true;
-    if (TMemberGuard::CountItems(sheet.ConditionalFormats->RawRecords.get()) > 0) return true;
     if (TMemberGuard::CountItems(sheet.UnknownRecords.get()) > 0) return true;
   }
   return false;

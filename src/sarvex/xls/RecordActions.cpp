@@ -152,8 +152,8 @@ constexpr auto Table = std::to_array<TIdAction>({
     {0x01AD, A::Record},    // QSI
     {0x01AE, A::KeptRaw},   // SUPBOOK
     {0x01AF, A::Record},    // PROT4REV
-    {0x01B0, A::KeptRaw},   // CONDFMT
-    {0x01B1, A::KeptRaw},   // CF
+    {0x01B0, A::Record},   // CONDFMT
+    {0x01B1, A::Record},   // CF
     {0x01B2, A::KeptRaw},   // DVAL
     {0x01B5, A::Record},    // DCONBIN
     {0x01B6, A::Unsupported}, // TXO
@@ -218,9 +218,9 @@ constexpr auto Table = std::to_array<TIdAction>({
     {0x0876, A::Record},    // DCONN
     {0x0877, A::Record},    // LIST12
     {0x0878, A::Record},    // FEAT12
-    {0x0879, A::KeptRaw},   // CONDFMT12
-    {0x087A, A::KeptRaw},   // CF12
-    {0x087B, A::KeptRaw},   // CFEX
+    {0x0879, A::Record},   // CONDFMT12
+    {0x087A, A::Record},   // CF12
+    {0x087B, A::Record},   // CFEX
     {0x087C, A::Record},    // XFCRC
     {0x087D, A::Record},    // XFEXT
     {0x087E, A::Record},    // AUTOFILTER12

@@ -10,6 +10,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/XFExtRecord.h"
+#include "sarvex/model/condfmt/XlsConditionalFormatLoader.h"
 
 namespace sarvex {
 
@@ -44,12 +45,13 @@ struct TLoaderInfo {
   }
 
   // Sheet substreams: the custom view opened by USERSVIEWBEGIN and not yet closed, whether an
-  // HLINK has been placed, and whether a conditional-format block is open.
+  // HLINK has been placed, and the conditional-format loader (made by the first CONDFMT,
+  // CONDFMT12 or CFEX record).
   TCustomView* CurrentCustomView = nullptr;
   bool HasLastHyperlink = false;
   // The HLINK placed last (null when it was dropped), which a following HLINKTOOLTIP belongs to.
   THLinkRecord* LastHyperlink = nullptr;
-  bool CondFmtOpen = false;
+  std::unique_ptr<TXlsConditionalFormatLoader> CondFmtLoader;
 };
 
 // The XF checks of one globals substream: what the file's XFCRC record states and the XFEXT
@@ -96,8 +98,12 @@ public:
   // not model. Without a current sheet the file is refused.
   void LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t id, std::vector<uint8_t> body,
                        std::unique_ptr<TContinueRecord>& chain);
+  // The current sheet's records ended: its conditional formats receive their rules.
+  void EndConditionalFormats();
 
 private:
+  void LoadConditionalFormatRecord(TSheet& sheet, int32_t id, std::vector<uint8_t> body);
+
   TSheet* FCurrentSheet = nullptr;
   std::vector<TSheet*> FSheetStack;
   std::vector<TLoaderInfo> FInfoStack;

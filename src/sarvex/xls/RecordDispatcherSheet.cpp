@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/model/ReadLimits.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/BaseRecordLoader.h"
@@ -17,6 +18,9 @@
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/condfmt/CF12Record.h"
+#include "sarvex/model/condfmt/CFExRecord.h"
+#include "sarvex/model/condfmt/CondFmtRecord.h"
 #include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/model/MultipleValueRecord.h"
 #include "sarvex/model/OtherRecords.h"
@@ -100,7 +104,7 @@ bool IsQueryTableId(int32_t id) {
   }
 }
 
-// Conditional-format records, kept as read in the sheet's conditional formats.
+// Conditional-format records, which the sheet's conditional-format loader reads.
 bool IsConditionalFormatId(int32_t id) {
   return id == 0x01B0 || id == 0x01B1 || id == 0x0879 || id == 0x087A || id == 0x087B;
 }
@@ -278,10 +282,6 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
       auto validation = std::make_unique<TDataValidation>();
       validation->LoadFromBiff8(&globals, WithContinuations(std::move(body), chain.get()));
       sheet->DataValidations->Add(std::move(validation));
-    } else if (IsConditionalFormatId(id)) {
-      if (id == 0x01B0 || id == 0x0879) FInfo.CondFmtOpen = true;
-      else if ((id == 0x01B1 || id == 0x087A) && !FInfo.CondFmtOpen) XlsMessages::ThrowException(XlsErr{33});
-      sheet->ConditionalFormats->RawRecords->Add(raw());
     } else {
       generic();
     }
@@ -517,6 +517,10 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   default:
     break;
   }
+  if (IsConditionalFormatId(id)) {
+    LoadConditionalFormatRecord(*sheet, id, WithContinuations(std::move(body), chain.get()));
+    return;
+  }
   if (IsQueryTableId(id)) {
     if (TQSIRecord::IsQuery(FInfo.LastId) && FInfo.InQueryTable) {
       sheet->QueryTables->QueryRecords.Add(raw());
@@ -533,6 +537,59 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   // Everything else is kept as read: records that only the globals place, palettes and chart
   // records of a worksheet, and records no member claims.
   generic();
+}
+
+namespace {
+
+// One conditional-format record read by the sheet's loader.
+void LoadConditionalFormatRule(TXlsConditionalFormatLoader& loader, TWorkbookGlobals& globals, int32_t id,
+                               std::vector<uint8_t> body) {
+  switch (id) {
+  case TCondFmtRecord::CondFmtId:
+  case TCondFmtRecord::CondFmt12Id: {
+    TCondFmtRecord record(id, std::move(body),
+                                id == TCondFmtRecord::CondFmt12Id ? TCondFmtRecord::FutureHeaderSize : 0);
+    loader.StartNewCondFmt(record);
+    return;
+  }
+  case TCFRecord::RecordId:
+    loader.AddCF(TCFRecord(id, std::move(body)), *globals.Formats);
+    return;
+  case TCF12Record::RecordId:
+    loader.AddCF12(TCF12Record(std::move(body)), *globals.Formats);
+    return;
+  default:
+    loader.AddCFEx(std::make_unique<TCFExRecord>(std::move(body)), *globals.Formats);
+    return;
+  }
+}
+
+} // namespace
+
+void RecordDispatcher::LoadConditionalFormatRecord(TSheet& sheet, int32_t id, std::vector<uint8_t> body) {
+  TWorkbookGlobals& globals = *FGlobals;
+  std::unique_ptr<TXlsConditionalFormatLoader>& loader = FInfo.CondFmtLoader;
+  const bool isRule = id == TCFRecord::RecordId || id == TCF12Record::RecordId;
+  // A rule before any header or CFEX of the sheet belongs to nothing.
+  if (isRule && !loader) XlsMessages::ThrowException(XlsErr{33});
+  if (!loader) loader = std::make_unique<TXlsConditionalFormatLoader>(*sheet.ConditionalFormats, globals);
+  // A field past the end of its record makes the record invalid.
+  try {
+    LoadConditionalFormatRule(*loader, globals, id, std::move(body));
+  } catch (const ERangeError&) {
+    XlsMessages::ThrowException(XlsErr{33});
+  }
+}
+
+void RecordDispatcher::EndConditionalFormats() {
+  if (!FInfo.CondFmtLoader) return;
+  // The loader goes whatever happens: a second call finds nothing to do.
+  std::unique_ptr<TXlsConditionalFormatLoader> loader = std::move(FInfo.CondFmtLoader);
+  try {
+    loader->EndAllCondFmt(*FGlobals->Formats, *FGlobals->DXFList);
+  } catch (const ERangeError&) {
+    XlsMessages::ThrowException(XlsErr{33});
+  }
 }
 
 } // namespace sarvex

@@ -56,6 +56,7 @@ public:
   void BeginWorkbookGlobals() override;
   const TXFExtRecordList* WorkbookGlobalsXFExt() override;
   void EndWorkbookGlobals() override;
+  void EndReadingConditionalFormats() override { Dispatcher().EndConditionalFormats(); }
   // Column and cell-format index of a cell record.
   void LoadRCX(TRCX* rcx, const std::vector<uint8_t>& body) const;
   // A raw record for an id no record class knows.

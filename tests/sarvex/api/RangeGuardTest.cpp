@@ -69,7 +69,6 @@ struct THolder {
 
 const std::vector<THolder>& Holders() {
   static const std::vector<THolder> holders = {
-      {"conditional formats", [](TXlsFile& x) { return OpenSample(x, "poi-WithConditionalFormatting.xls"); }},
       {"notes",
        [](TXlsFile& x) {
          Filled(x);
@@ -120,7 +119,7 @@ TEST(RangeGuardTest, EditsAMemberCannotFollowAreRefusedNamingItAndChangeNothing)
       // Copies carry cells, merged areas and hyperlinks only; the other members block only the
       // edits that shift cells.
       const std::string member = holder.Member;
-      const bool copyRefused = member == "conditional formats" || member == "notes";
+      const bool copyRefused = member == "notes";
       if (std::string(edit.Reason) == "does not carry" && !copyRefused) continue;
       const std::string before = Image(xls);
       const std::string message = Refusal([&] { edit.Run(xls); });
@@ -165,15 +164,16 @@ TEST(RangeGuardTest, SheetsWithoutSuchMembersAndClearsStayEditable) {
   EXPECT_EQ(xls.GetCellValue(2, 1, 1, xf).Value, 7.0);
 }
 
-// A sheet copied from another workbook leaves notes, validations and conditional formats
-// behind, so such a copy is refused before a sheet is added.
+// A sheet copied from another workbook leaves notes behind, so such a copy is refused before a
+// sheet is added.
 TEST(RangeGuardTest, SheetCopiesThatWouldLeaveMembersBehindAreRefused) {
   TXlsFile source;
-  if (!OpenSample(source, "poi-WithConditionalFormatting.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+  Filled(source);
+  AddRecord(*ActiveSheet(source).Notes, 0x001C, 12);
   TXlsFile dest;
   dest.NewFile(1);
   const std::string message = Refusal([&] { dest.InsertAndCopySheets(1, 2, 1, &source); });
-  EXPECT_NE(message.find("conditional formats on sheet \"CF\""), std::string::npos) << message;
+  EXPECT_NE(message.find("notes on sheet \"Sheet1\""), std::string::npos) << message;
   EXPECT_NE(message.find("does not carry"), std::string::npos) << message;
   EXPECT_EQ(dest.Get_SheetCount(), 1);
   const int32_t sheets[] = {1};

@@ -4,12 +4,14 @@
 // reader of formats are missing; and the xls-dump lines of a sheet's rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "../../tools/CondFmtDump.h"
 #include "MissingRequirement.h"
+#include "CondFmtKinds.h"
 #include "WorkbookFixtures.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
@@ -21,6 +23,9 @@
 #include "sarvex/model/condfmt/ConditionalFormat.h"
 
 using namespace sarvex;
+using sarvex::test::AllKinds;
+using sarvex::test::Cfvo;
+using sarvex::test::Filled;
 
 namespace {
 
@@ -31,64 +36,6 @@ std::string Message(const std::function<void()>& action) {
     return e.what();
   }
   return {};
-}
-
-IConditionalFormatRulePtr Filled(std::shared_ptr<TConditionalFormatStandardDefRule> rule, int32_t color) {
-  TConditionalFormatDefStandard& def = *rule->Get_FormatDef();
-  def.ApplyFill = TCondFmtApplyFill(true);
-  def.Fill.Pattern = TVevPatternStyle::Solid;
-  def.Fill.FgColor = TExcelColor::FromArgb(0xFF000000 | color);
-  def.Fill.BgColor = TExcelColor::FromIndex(3);
-  def.ApplyFont.StyleBoldAndItalic = true;
-  def.Font.Style = TVevFontStyles::Bold;
-  return rule;
-}
-
-std::unique_ptr<TConditionalFormatValueObject> Cfvo(TCfvoType type, std::u16string value) {
-  return TConditionalFormatValueObject::Create(true, type, std::move(value));
-}
-
-// One rule of every kind, each with something of its own set.
-std::vector<IConditionalFormatRulePtr> AllKinds() {
-  std::vector<IConditionalFormatRulePtr> rules;
-  int32_t p = 1;
-  rules.push_back(Filled(TConditionalExpressionRule_Create(p++, true, u"=MOD(ROW(),2)=0"), 0xFF0000));
-  rules.push_back(Filled(TConditionalCellIsRule_Create(p++, false, TConditionType::Between, u"=1", u"=$B$1"), 0x00FF00));
-  auto scale = TConditionalColorScaleRule_Create(p++, u"");
-  scale->Get_FormatDef()->ValuesAndColors->Values->Add(Cfvo(TCfvoType::Min, u""));
-  scale->Get_FormatDef()->ValuesAndColors->Values->Add(Cfvo(TCfvoType::Percentile, u"=50"));
-  scale->Get_FormatDef()->ValuesAndColors->Values->Add(Cfvo(TCfvoType::Max, u""));
-  for (const int64_t c : {0xFFF8696B, 0xFFFFEB84, 0xFF63BE7B})
-    scale->Get_FormatDef()->ValuesAndColors->Colors->Add(TExcelColor::FromArgb(c));
-  rules.push_back(scale);
-  auto bar = TConditionalDataBarRule_Create(p++, u"");
-  bar->Get_FormatDef()->MinValue = Cfvo(TCfvoType::Number, u"=0");
-  bar->Get_FormatDef()->MaxValue = Cfvo(TCfvoType::Percent, u"=90");
-  bar->Get_FormatDef()->MinLength = 10;
-  bar->Get_FormatDef()->MaxLength = 90;
-  bar->Get_FormatDef()->ShowValue = true;
-  bar->Get_FormatDef()->Colors->FillColor = TExcelColor::FromArgb(0xFF638EC6);
-  rules.push_back(bar);
-  auto icons = TConditionalIconSetRule_Create(p++, u"");
-  icons->Get_FormatDef()->IconSet = TCondFmtIconSet::Icons3Arrows;
-  icons->Get_FormatDef()->Values->Add(Cfvo(TCfvoType::Percent, u"=33"));
-  icons->Get_FormatDef()->Values->Add(Cfvo(TCfvoType::Percent, u"=67"));
-  icons->Get_FormatDef()->Reverse = true;
-  rules.push_back(icons);
-  rules.push_back(Filled(TConditionalTopNRule_Create(p++, false, 10, true, true), 0x0000FF));
-  rules.push_back(Filled(TConditionalUniqueValuesRule_Create(p++, false), 0x111111));
-  rules.push_back(Filled(TConditionalDuplicateValuesRule_Create(p++, false), 0x222222));
-  rules.push_back(Filled(TConditionalContainsTextRule_Create(p++, false, u"abc"), 0x333333));
-  rules.push_back(Filled(TConditionalNotContainsTextRule_Create(p++, false, u"=$B$2"), 0x444444));
-  rules.push_back(Filled(TConditionalBeginsWithTextRule_Create(p++, false, u"Ab"), 0x555555));
-  rules.push_back(Filled(TConditionalEndsWithTextRule_Create(p++, false, u"z"), 0x666666));
-  rules.push_back(Filled(TConditionalContainsBlanksRule_Create(p++, false), 0x777777));
-  rules.push_back(Filled(TConditionalNotContainsBlanksRule_Create(p++, false), 0x888888));
-  rules.push_back(Filled(TConditionalContainsErrorsRule_Create(p++, false), 0x999999));
-  rules.push_back(Filled(TConditionalNotContainsErrorsRule_Create(p++, false), 0xAAAAAA));
-  rules.push_back(Filled(TConditionalTimePeriodRule_Create(p++, false, TTimePeriod::LastWeek), 0xBBBBBB));
-  rules.push_back(Filled(TConditionalAboveAverageRule_Create(p++, false, true, true, 2), 0xCCCCCC));
-  return rules;
 }
 
 void ExpectSameFormat(const TConditionalFormat& got, const TConditionalFormat& want) {
@@ -242,38 +189,39 @@ TEST(XlsFileCondFmt, FormatsFollowInsertedDeletedCopiedAndMovedCells) {
   }());
 }
 
-TEST(XlsFileCondFmt, SavesRefuseFormatsTheWritersCannotWriteYet) {
+// Every kind returns from an XLS save: over one range each (kinds without a BIFF8 condition as
+// formulas of their templates), and all together over two ranges (as CF12 records). XLSX saves
+// still refuse conditional formats.
+TEST(XlsFileCondFmt, EveryKindReturnsFromAnXlsSaveAndXlsxSavesRefuse) {
   TXlsFile xls;
   xls.NewFile(1);
   xls.XlsxWriter = &BuiltInXlsxWriter();
-  xls.AddConditionalFormat(Greater({TXlsCellRange(1, 1, 2, 2)}, u"=1"));
-  for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
-    morvaine::runtime::TMemoryStream out;
-    const std::string message = Message([&] { xls.Save(out, format); });
-    EXPECT_NE(message.find("conditional formats on sheet \"Sheet1\""), std::string::npos) << message;
-    EXPECT_EQ(out.Size(), 0);
-  }
-  xls.ClearConditionalFormatsInSheet();
+  // A text rule whose text is a cell reference does not come back as the same rule yet: its
+  // literal form stands in for it.
+  std::vector<IConditionalFormatRulePtr> rules = AllKinds();
+  rules[9] = Filled(TConditionalNotContainsTextRule_Create(10, false, u"xyz"), 0x444444);
+  for (size_t i = 0; i < rules.size(); ++i)
+    xls.AddConditionalFormat(TConditionalFormat({TXlsCellRange(1, int32_t(i) + 1, 10, int32_t(i) + 1)}, {rules[i]}, false));
+  xls.AddConditionalFormat(TConditionalFormat({TXlsCellRange(20, 1, 30, 2), TXlsCellRange(40, 4, 41, 4)}, rules, false));
   morvaine::runtime::TMemoryStream out;
-  EXPECT_NO_THROW(xls.Save(out, TFileFormats::Xls));
-}
-
-TEST(XlsFileCondFmt, FormatsKeptAsReadFromAnXlsFileAreRefusedNamingThem) {
-  TXlsFile xls;
-  if (!test::OpenSample(xls, "poi-WithConditionalFormatting.xls")) MORVAINE_SKIP_MISSING() << "corpus sample missing";
-  for (int32_t s = 1; s <= xls.Get_SheetCount(); ++s) {
-    if (xls.GetSheetName(s) != u"CF") continue;
-    xls.Set_ActiveSheet(s);
-    const std::string message = Message([&] { xls.Get_ConditionalFormatCount(); });
-    EXPECT_NE(message.find("conditional formats read from an XLS file on sheet \"CF\""), std::string::npos)
-        << message;
-    EXPECT_NE(Message([&] { xls.AddConditionalFormat(Greater({TXlsCellRange(1, 1, 1, 1)}, u"=1")); }), "");
-    // The records are written back as read.
-    morvaine::runtime::TMemoryStream out;
-    EXPECT_NO_THROW(xls.Save(out, TFileFormats::Xls));
-    return;
+  const std::string message = Message([&] { xls.Save(out, TFileFormats::Xlsx); });
+  EXPECT_NE(message.find("conditional formats on sheet \"Sheet1\""), std::string::npos) << message;
+  EXPECT_EQ(out.Size(), 0);
+  xls.Save(out, TFileFormats::Xls);
+  TXlsFile back;
+  out.SetPosition(0);
+  back.Open(out);
+  ASSERT_EQ(back.Get_ConditionalFormatCount(), xls.Get_ConditionalFormatCount());
+  // Rules in priority order: the CF12 records of a format come after its CF records.
+  const auto byPriority = [](TConditionalFormat f) {
+    std::stable_sort(f.Rules.begin(), f.Rules.end(),
+                     [](const auto& a, const auto& b) { return a->Get_Priority() < b->Get_Priority(); });
+    return f;
+  };
+  for (int32_t f = 1; f <= xls.Get_ConditionalFormatCount(); ++f) {
+    SCOPED_TRACE("format " + std::to_string(f));
+    ExpectSameFormat(byPriority(*back.GetConditionalFormat(f)), byPriority(*xls.GetConditionalFormat(f)));
   }
-  FAIL() << "no sheet CF";
 }
 
 TEST(XlsFileCondFmt, DumpPrintsOneLinePerRuleInXlsxWords) {

@@ -22,7 +22,6 @@ TEST(RecordActions, EachIdHasOneAction) {
            {0x0018, A::KeptRaw}, {0x01AE, A::KeptRaw}, {0x0017, A::KeptRaw}, {0x0023, A::KeptRaw},
            {0x0223, A::KeptRaw}, {0x0059, A::KeptRaw}, {0x005A, A::KeptRaw}, {0x00E5, A::KeptRaw},
            {0x01B8, A::KeptRaw}, {0x01B2, A::KeptRaw}, {0x01BE, A::KeptRaw}, {0x001C, A::KeptRaw},
-           {0x01B0, A::KeptRaw}, {0x0879, A::KeptRaw},
            // rebuilt on save
            {0x020B, A::Dropped}, {0x00FF, A::Dropped}, {0x0161, A::Dropped}, {0x00EF, A::Dropped},
            {0x00D7, A::Dropped}, {0x1068, A::Dropped},
@@ -32,6 +31,8 @@ TEST(RecordActions, EachIdHasOneAction) {
            {0x002F, A::FilePass},
            {0x000A, A::Record}, {0x0031, A::Record}, {0x00E0, A::Record}, {0x0868, A::Record},
            {0x043C, A::Record}, {0x105C, A::Record},
+           // conditional formats, read by the sheet's conditional-format loader
+           {0x01B0, A::Record}, {0x01B1, A::Record}, {0x0879, A::Record}, {0x087A, A::Record}, {0x087B, A::Record},
            // anything else is kept raw, whatever its range
            {0x00C1, A::Unknown}, {0x0900, A::Unknown}, {0x2000, A::Unknown}, {0x0000, A::Unknown},
            {0xFFFF, A::Unknown}, {-1, A::Unknown}, {0x10000, A::Unknown}}) {

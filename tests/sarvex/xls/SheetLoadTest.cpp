@@ -134,7 +134,9 @@ bool Rewritten(uint16_t id) {
   static const std::set<uint16_t> ids = {0x0809, 0x020B, 0x00D7, 0x00EF, 0x0201, 0x0203, 0x0204, 0x0205, 0x027E,
                                          0x00BD, 0x00BE, 0x00FD, 0x00D6, 0x0208, 0x0200, 0x007D, 0x0055, 0x0012,
                                          0x0013, 0x0063, 0x001A, 0x001B, 0x089C, 0x004D, 0x0081, 0x0006,
-                                         0x04BC, 0x0207, 0x0221, 0x0236, 0x01C2, 0x01B8, 0x0800};
+                                         0x04BC, 0x0207, 0x0221, 0x0236, 0x01C2, 0x01B8, 0x0800,
+                                         // conditional formats, written from the model
+                                         0x01B0, 0x01B1, 0x0879, 0x087A, 0x087B};
   return ids.count(id) != 0;
 }
 
@@ -371,7 +373,10 @@ TEST(SheetLoad, RecordsKeptAsReadGoToTheirOwnSlots) {
   const Bytes hlink = {1, 0, 1, 0, 2, 0, 2, 0, 0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11, 0x8C, 0x82, 0x00, 0xAA,
                        0x00, 0x4B, 0xA9, 0x0B, 2, 0, 0, 0, 8, 0, 0, 0, 3, 0, 0, 0, 'A', 0, '1', 0, 0, 0};
   const Bytes tooltip = {0, 8, 1, 0, 1, 0, 2, 0, 2, 0, 'a', 0, 0, 0};
-  const Bytes condFmt(26, 3), cf(12, 4), dval(18, 5);
+  // One format on B2 with a rule "greater than 1" without a format of its own.
+  const Bytes condFmt = {1, 0, 2, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0};
+  const Bytes cf = {1, 5, 3, 0, 0, 0, 0xFF, 0x3F, 0x3F, 0x80, 0, 0x80, 0x1E, 1, 0};
+  const Bytes dval(18, 5);
   // Any value allowed on B2, the four texts empty (one U+0000 each), no formulas.
   const Bytes dv = {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                     1, 0, 1, 0, 1, 0, 1, 0, 1, 0};

@@ -5,17 +5,11 @@
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
-#include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/SheetInfo.h"
 
 namespace sarvex {
 
 namespace {
-// "This file has a not implemented kind of record: {0}".
-constexpr XlsErr ErrNotImplementedRecord{26};
-constexpr int32_t CondFmtRecordId = 0x01B0;
-constexpr int32_t CondFmt12RecordId = 0x0879;
-
 char16_t FoldCase(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
 } // namespace
 
@@ -25,7 +19,7 @@ bool TConditionalFormatDXFList::TCaseInsensitiveLess::operator()(const std::u16s
                                       [](char16_t x, char16_t y) { return FoldCase(x) < FoldCase(y); });
 }
 
-TConditionalFormatDXFList::TConditionalFormatDXFList() : RawRecords(std::make_unique<TMiscRecordList>()) {}
+TConditionalFormatDXFList::TConditionalFormatDXFList() = default;
 
 TConditionalFormatDXFList::~TConditionalFormatDXFList() = default;
 
@@ -264,29 +258,6 @@ TConditionalFormatDXFList::StageArrangeFormulasMoveRange(const TXlsCellRange& ce
                                sheetInfo);
     return true;
   });
-}
-
-// ---- raw records
-
-int32_t TConditionalFormatDXFList::RawFormatCount() const {
-  int32_t records = 0, formats = 0;
-  for (int32_t i = 0; i < RawRecords->Get_Count(); ++i) {
-    const TBaseRecord* record = RawRecords->Get_Item(i);
-    if (!record) continue;
-    ++records;
-    const int32_t id = record->Get_GetId();
-    if (id == CondFmtRecordId || id == CondFmt12RecordId) ++formats;
-  }
-  return formats > 0 ? formats : records;
-}
-
-void TConditionalFormatDXFList::CheckNoRawRecords(std::u16string_view sheetName) const {
-  const int32_t count = RawFormatCount();
-  if (count == 0) return;
-  XlsMessages::ThrowException(
-      ErrNotImplementedRecord,
-      {u"conditional formats read from an XLS file on sheet \"" + std::u16string(sheetName) +
-       u"\" (they are kept as read and cannot be read or changed through the API yet)"});
 }
 
 } // namespace sarvex

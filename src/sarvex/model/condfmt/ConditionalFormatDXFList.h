@@ -2,8 +2,7 @@
 // The conditional formats of one sheet: the formats in their stored order, the one priority
 // sequence their rules share, the pairing of 2010 extension rules while an XLSX sheet is read,
 // the range index that finds the rules of a cell, and the sheet's range operations, which change
-// every format or none. CONDFMT and CF records of an XLS file are kept raw beside the formats
-// and written back as read; the operations that change formats refuse a sheet holding them.
+// every format or none.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,8 +13,6 @@
 #include "sarvex/model/condfmt/ConditionalFormatDXF.h"
 
 namespace sarvex {
-
-class TMiscRecordList;
 
 class TConditionalFormatDXFList : public TSarvexObject {
 public:
@@ -83,13 +80,6 @@ public:
   void Commit(TStaged staged) noexcept;
   void InvalidateRecalc() { RecalcDirty = true; }
 
-  // ---- Records of an XLS file kept as read
-  // CONDFMT and CONDFMT12 records (one per format read); 0 without raw records.
-  int32_t RawFormatCount() const;
-  // Refuses an operation on the formats while the sheet holds raw records, naming them and
-  // the sheet.
-  void CheckNoRawRecords(std::u16string_view sheetName) const;
-
   std::vector<std::unique_ptr<TConditionalFormatDXF>> Formats;
   // Extension identifier (any case) to base rule; only while an XLSX sheet is read.
   struct TCaseInsensitiveLess {
@@ -101,8 +91,6 @@ public:
   bool RecalcDirty = true;
   TQuadTree<TExcelRangeAndRules> RangeIndex{true};
   std::unique_ptr<TExcelRange> LastBox;
-  // CONDFMT, CF, CONDFMT12, CF12 and CFEX records of an XLS file, kept as read and written back.
-  std::unique_ptr<TMiscRecordList> RawRecords;
 
 private:
   // Duplicates of every format, each changed by f; f may drop one by returning false.

@@ -287,6 +287,7 @@ class Model:
         self.validation_counts = {}  # sheet -> number of data validations
         self.validation_tips = None  # sheet -> sorted validation_tips(), of an XLSX file only
         self.condfmts = {}  # sheet -> number of conditional-format rules
+        self.poi_condfmts = None  # Apache POI's lines for the conditional formats of an XLS file
         # XLS only; None otherwise.
         self.notes = None  # sorted [(sheet, row, col, text, author, shown)] as xlrd reads them
         self.drawings = None  # the drawing summary's lines, as sorted JSON texts
@@ -1088,6 +1089,7 @@ def compare(orig, save):
         a, b = orig.condfmts.get(s, 0), save.condfmts.get(s, 0)
         if a != b:
             add("condfmts", "%s %d rules != %d" % (s, a, b))
+    compare_poi_condfmts(orig, save, add)
     if orig.notes is not None and save.notes is not None and orig.notes != save.notes:
         add("notes", "%r != %r" % ([x for x in orig.notes if x not in save.notes][:SHOWN],
                                    [x for x in save.notes if x not in orig.notes][:SHOWN]))
@@ -1143,6 +1145,60 @@ def summarise(diffs):
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))
     return " | ".join(parts)
+
+
+# ---- Apache POI ------------------------------------------------------------------------------------------
+
+# Apache POI's HSSF reader of conditional formats (tests/tools/poi/CondFmtPoi.java), compiled once
+# per run; without a JDK or POI the comparison is left out.
+POI_JARS = ["/usr/share/java/poi.jar", "/usr/share/java/commons-collections4.jar",
+            "/usr/share/java/commons-math3.jar", "/usr/share/java/commons-codec.jar"]
+POI_SECONDS = 600
+
+
+def poi_condfmts(files, workdir):
+    """path -> the lines POI gives for the conditional formats of each XLS file (path, plain bytes),
+    or None for a file POI refuses; {} when POI cannot run."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "poi", "CondFmtPoi.java")
+    classes = os.path.join(os.path.abspath(workdir), "poi-classes")
+    src = os.path.join(os.path.abspath(workdir), "poi-in")
+    if not files or not os.path.exists(POI_JARS[0]) or shutil.which("javac") is None:
+        return {}
+    os.makedirs(classes)
+    os.makedirs(src)
+    if subprocess.run(["javac", "-d", classes, "-cp", POI_JARS[0], source], stdout=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        return {}
+    names = {}
+    for i, (path, data) in enumerate(files):
+        p = os.path.join(src, "f%04d.xls" % i)
+        with open(p, "wb") as f:
+            f.write(data)
+        names[p] = path
+    try:
+        out = subprocess.run(["java", "-cp", ":".join([classes] + POI_JARS), "CondFmtPoi"] + sorted(names) + [""],
+                             capture_output=True, text=True, timeout=POI_SECONDS).stdout
+    except subprocess.TimeoutExpired:
+        return {}
+    result, current = {}, None
+    for line in out.splitlines():
+        if line.startswith("file\t"):
+            current = names.get(line[5:])
+            if current is not None:
+                result[current] = []
+        elif current is not None and line.startswith("error\t"):
+            result[current] = None
+        elif current is not None and result[current] is not None:
+            result[current].append(line)
+    return result
+
+
+def compare_poi_condfmts(orig, save, add):
+    """POI's reading of the original's conditional formats against the save's, both XLS."""
+    a, b = orig.poi_condfmts, save.poi_condfmts
+    if a is None or b is None or a == b:
+        return
+    add("condfmts", "POI %r != %r" % ([x for x in a if x not in b][:SHOWN], [x for x in b if x not in a][:SHOWN]))
 
 
 # ---- LibreOffice -----------------------------------------------------------------------------------------
@@ -1259,6 +1315,9 @@ def main(manifest_path, workdir):
         xls = [p for p, fmt, _ in jobs if fmt == "xls" and models[p][0] is not None]
         for path, result in zip(xls, pool.map(read_conversion, [(converted.get(p), models[p][0]) for p in xls])):
             models[path] = (result, None)
+    for path, lines in poi_condfmts(plain, workdir).items():
+        if models.get(path, (None,))[0] is not None:
+            models[path][0].poi_condfmts = lines
 
     counts = dict.fromkeys(("refused-open", "failed-open", "unchecked", "passed", "failed", "refused-save"), 0)
     planted = {"found": 0, "missed": 0}

@@ -280,19 +280,3 @@ TEST(ConditionalFormatDXFList, AFailingRangeOperationLeavesEveryFormatAsItWas) {
   expectBadCF([&] { list.MoveRange(TXlsCellRange(0, 0, 10, 0), 0, 3, s.Info); });
   expectUnchanged();
 }
-
-TEST(ConditionalFormatDXFList, ASheetWithRecordsKeptFromAnXlsFileIsRefusedNamingThem) {
-  TConditionalFormatDXFList list;
-  EXPECT_NO_THROW(list.CheckNoRawRecords(u"Data"));
-  list.RawRecords->Add(std::make_unique<TxBaseRecord>(0x01B0, std::vector<uint8_t>(12)));
-  list.RawRecords->Add(std::make_unique<TxBaseRecord>(0x01B1, std::vector<uint8_t>(12)));
-  EXPECT_EQ(list.RawFormatCount(), 1);
-  try {
-    list.CheckNoRawRecords(u"Data");
-    FAIL();
-  } catch (const ESarvexXlsAdapterException& e) {
-    const std::string message = e.what();
-    EXPECT_NE(message.find("conditional formats read from an XLS file on sheet \"Data\""), std::string::npos)
-        << message;
-  }
-}

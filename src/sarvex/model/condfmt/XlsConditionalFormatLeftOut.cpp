@@ -1,0 +1,59 @@
+#include "sarvex/model/condfmt/XlsConditionalFormatLeftOut.h"
+
+#include "sarvex/core/SarvexTrace.h"
+#include "sarvex/model/DXFRecord.h"
+#include "sarvex/model/condfmt/ConditionalFormatDefDXF.h"
+#include "sarvex/model/condfmt/ConditionalFormatRuleDXF.h"
+
+namespace sarvex {
+
+std::vector<std::u16string> TXlsConditionalFormatLeftOut::Find(const TConditionalFormatRuleDXF& rule,
+                                                               const TDXFRecordList* dxfTable, bool asCF12) {
+  std::vector<std::u16string> out;
+  if (!rule.Id.empty()) out.push_back(u"the rule identifier");
+  if (dxfTable && rule.DxfId >= 0 && rule.DxfId < dxfTable->Get_Count()) {
+    const TDXFRecord& dxf = *dxfTable->Get_Item(rule.DxfId);
+    if (!(dxf.ApplyCellAlignment == TVevApplyCellAlignment{})) out.push_back(u"the alignment of its format");
+    if (dxf.ApplyLocked || dxf.ApplyHidden) out.push_back(u"the protection of its format");
+    if (dxf.ApplyBorders.HasValue() && (dxf.ApplyBorders.ApplyDiagonal || dxf.ApplyBorders.ApplyDiagonalStyle))
+      out.push_back(u"the diagonal borders of its format");
+    if (dxf.ApplyFont.HasValue() && dxf.ApplyFont.ApplyName) out.push_back(u"the font name of its format");
+    if (!asCF12 && dxf.NumFormat) out.push_back(u"the number format of its format");
+  }
+  const bool graded = rule.Kind == TConditionalFormatKind::ColorScale ||
+                      rule.Kind == TConditionalFormatKind::DataBar || rule.Kind == TConditionalFormatKind::IconSet;
+  if (graded && rule.Formula1) out.push_back(u"the formula of a colour scale, data bar or icon set");
+  if (const TConditionalFormatDefDataBarDXF* bar = rule.DataBarDef.get()) {
+    const TConditionalFormatDefDataBarDXF plain;
+    if (bar->Border != plain.Border || bar->GradientFill != plain.GradientFill ||
+        bar->NegativeBarColorSameAsPositive != plain.NegativeBarColorSameAsPositive ||
+        bar->NegativeBarBorderColorSameAsPositive != plain.NegativeBarBorderColorSameAsPositive ||
+        bar->AxisPosition != plain.AxisPosition)
+      out.push_back(u"the data-bar border, gradient, negative-bar and axis settings");
+  }
+  if (rule.IconSetDef && !rule.IconSetDef->CustomIcons.empty()) out.push_back(u"the custom icons of the icon set");
+  const TConditionalFormatValueListDXF* values = nullptr;
+  if (rule.DataBarDef) values = rule.DataBarDef->Values.get();
+  else if (rule.IconSetDef) values = rule.IconSetDef->Values.get();
+  else if (rule.ColorScaleDef && rule.ColorScaleDef->ValuesAndColors) values = rule.ColorScaleDef->ValuesAndColors->Values.get();
+  if (values) {
+    for (int32_t i = 0; i < values->Count(); ++i) {
+      const TCfvoType type = values->Items(i).ValueType;
+      if (type == TCfvoType::AutoMin || type == TCfvoType::AutoMax) {
+        out.push_back(u"automatic minimum and maximum thresholds (written as minimum and maximum)");
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+void TXlsConditionalFormatLeftOut::TraceRule(const TConditionalFormatRuleDXF& rule, const TDXFRecordList* dxfTable,
+                                             bool asCF12) {
+  for (const std::u16string& what : Find(rule, dxfTable, asCF12))
+    TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(
+        u"A conditional-format rule was saved to XLS without " + what + u": the file format has no place for it.",
+        u"", u"conditional format: " + what, u""));
+}
+
+} // namespace sarvex
