@@ -910,8 +910,6 @@ private:
   bool OpenXls(TStream& stream, bool tryOnly, bool newFile);
   bool OpenXlsx(TStream& stream, bool tryOnly);
   void RefuseHashedPasswords() const;
-  // Refuses an XLS save while a sheet holds conditional formats the XLS writer cannot write yet.
-  void RefuseConditionalFormatsNotInXls() const;
   // Filter criteria and protected-range settings of an XLSX source that a BIFF8 stream cannot hold.
   void RefuseFiltersAndRangesNotInXls() const;
   void RefuseUnwrittenProperties();
