@@ -19,6 +19,8 @@
 
 namespace sarvex {
 
+class TNoteRecord;
+
 class IXlsxWriterFactory;
 class IXlsxReaderFactory;
 class IDrawingFactory;
@@ -880,6 +882,27 @@ public:
                                        std::unique_ptr<TConditionalFormatDrawingInfo>& drawingInfo) override;
   // Cell values may have changed: every sheet's formats gather their statistics again.
   void ConditionalFormatsNeedRecalc();
+
+  // ---- Comments of the active sheet (XlsFileComments.cpp)
+  int32_t CommentRowCount() override;
+  int32_t CommentCountRow(int32_t row) override;
+  TRichString GetCommentRow(int32_t row, int32_t commentIndex) override;
+  int32_t GetCommentRowCol(int32_t row, int32_t commentIndex) override;
+  TRichString GetComment(int32_t row, int32_t col) override;
+  void SetCommentRow(int32_t row, int32_t commentIndex, const TRichString& text, const TCommentProperties* properties,
+                     bool removeIfEmpty) override;
+  using TExcelFile::SetComment;
+  void SetComment(int32_t row, int32_t col, const TRichString& text, std::u16string_view author,
+                  const TCommentProperties* properties, bool removeIfEmpty) override;
+  // keepText: an existing comment keeps its text and only takes the properties.
+  void SetComment(int32_t row, int32_t col, const TRichString& text, std::u16string_view author,
+                  const TCommentProperties* properties, bool removeIfEmpty, bool keepText);
+  std::unique_ptr<TCommentProperties> GetCommentPropertiesRow(int32_t row, int32_t commentIndex) override;
+  std::unique_ptr<TCommentProperties> GetCommentProperties(int32_t row, int32_t col) override;
+  void SetCommentPropertiesRow(int32_t row, int32_t commentIndex, const TCommentProperties& properties) override;
+  void SetCommentProperties(int32_t row, int32_t col, const TCommentProperties& properties) override;
+  // The note at a 1-based position of a 1-based row of the active sheet, and its 1-based column.
+  TNoteRecord& NoteAtPosition(int32_t row, int32_t commentIndex, int32_t& col);
 
 protected:
   // Every operation that a later part of the library completes raises the internal error here.

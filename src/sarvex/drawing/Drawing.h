@@ -20,7 +20,8 @@ namespace sarvex {
 class TDrawingGroup;
 class TEscherBaseClientAnchorRecord;
 class TEscherClientDataRecord;
-class TMiscRecordList;
+class TEscherClientTextBoxRecord;
+class TNoteList;
 
 class TDrawing : public ISheetDrawing {
 public:
@@ -41,7 +42,7 @@ public:
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData) override;
   // Gives the objects ids 1, 2, ... in drawing order when one of them is past 65,535, and the
   // NOTE records of notes (may be null) the new ids of their comments. True when renumbered.
-  bool RenumberObjectsIfNeeded(TMiscRecordList* notes);
+  bool RenumberObjectsIfNeeded(TNoteList* notes);
   int64_t TotalSize() const override { return TotalSize(nullptr); }
   int64_t TotalSize(TExcelFile* context) const;
   bool IsEmpty() const override { return !DgContainer; }
@@ -51,17 +52,17 @@ public:
   std::u16string NotFollowingRanges() const override;
   void CheckInsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
                                int32_t colCount, int32_t copyMode, TVevInsertMode insertMode,
-                               const TMiscRecordList* notes) const override;
+                               const TNoteList* notes) const override;
   void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
                           int32_t colCount, TVevInsertMode insertMode, TSheetInfo& sheetInfo,
-                          TMiscRecordList* notes) override;
+                          TNoteList* notes) override;
   void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo,
-                   TMiscRecordList* notes) override;
+                   TNoteList* notes) override;
   void CheckMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
-                      const TMiscRecordList* notes) const override;
+                      const TNoteList* notes) const override;
   void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
-                 TMiscRecordList* notes) override;
-  void ClearRange(const TXlsCellRange& range, TMiscRecordList* notes) override;
+                 TNoteList* notes) override;
+  void ClearRange(const TXlsCellRange& range, TNoteList* notes) override;
   void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                           TSheetInfo& sheetInfo) override;
   void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) override;
@@ -69,8 +70,22 @@ public:
   // The client-data record of the object with the id, or null.
   TEscherClientDataRecord* FindObjId(int32_t objId) const;
   // Takes the top-level object of the anchor out of the drawing, with its comment's NOTE record.
-  void RemoveObject(TEscherBaseClientAnchorRecord* anchor, TMiscRecordList* notes);
+  void RemoveObject(TEscherBaseClientAnchorRecord* anchor, TNoteList* notes);
   TEscherDwgGroupCache* Get_DwgGroupCache() const;
+
+  // ---- Comments: the shapes of the sheet's notes (DrawingComments.cpp)
+  void BindNotes(TNoteList& notes, TSheetInfo* sheetInfo) override;
+  TRichString GetNoteText(const TNoteRecord& note, TExcelFile& workbook) const override;
+  bool NoteHasTextBox(const TNoteRecord& note) const override { return GetClientTextBox(note) != nullptr; }
+  void SetNoteText(TNoteRecord& note, const TRichString& text, TExcelFile& workbook) override;
+  std::unique_ptr<TCommentProperties> GetCommentProperties(const TNoteRecord& note, TExcelFile& workbook) const override;
+  void AddNewComment(TNoteList& notes, int32_t row, int32_t col, const TRichString& text, std::u16string_view author,
+                     const TCommentProperties* properties, TExcelFile& workbook) override;
+  bool RemoveNote(TNoteList& notes, int32_t row, int32_t col) override;
+  // The client-data record of the note's shape while that shape is in this drawing, or null.
+  TEscherClientDataRecord* NoteShape(const TNoteRecord& note) const;
+  // The text box of the note's shape, or null.
+  TEscherClientTextBoxRecord* GetClientTextBox(const TNoteRecord& note) const;
 
   // Top-level objects; 0 without any.
   int32_t Get_ObjectCount() const { return static_cast<int32_t>(FObjects.size()); }
@@ -91,12 +106,12 @@ private:
   int32_t ContinueId() const;
   // Removes the objects of the comments with the ids, and the anchors' objects that go.
   template <class F>
-  void RemoveObjects(const std::vector<int32_t>& commentIds, TMiscRecordList* notes, F&& goes);
+  void RemoveObjects(const std::vector<int32_t>& commentIds, TNoteList* notes, F&& goes);
   // Anchors of objects other than comments follow rows and columns inserted or deleted.
   void ArrangeAnchors(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
   // Comment boxes keep their distance from their cells: each moves as its note moved since
   // before (object id to row and column).
-  void FollowNotes(const std::map<int32_t, std::pair<int32_t, int32_t>>& before, const TMiscRecordList* notes);
+  void FollowNotes(const std::map<int32_t, std::pair<int32_t, int32_t>>& before, const TNoteList* notes);
   std::vector<std::unique_ptr<TEscherOPTRecord>> FObjects;
 };
 
