@@ -12,6 +12,7 @@
 
 namespace sarvex {
 
+class ISheetObjects;
 class TBaseRecordLoader;
 class TDeletedRanges;
 class TMiscRecordList;
@@ -120,6 +121,10 @@ public:
                                   TSheetInfo& sheetInfo) = 0;
   virtual void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) = 0;
   virtual void UpdateDeletedRanges(TDeletedRanges& deletedRanges) = 0;
+
+  // The objects of the drawing as the workbook API reaches them (SheetObjects.h); null for a
+  // drawing that offers none.
+  virtual ISheetObjects* Objects() { return nullptr; }
 };
 
 class IDrawingFactory {
