@@ -14,6 +14,7 @@
 #include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/EscherRecord.h"
 #include "sarvex/model/DrawingLayer.h"
+#include "sarvex/model/SheetObjects.h"
 
 namespace sarvex {
 
@@ -22,8 +23,11 @@ class TEscherBaseClientAnchorRecord;
 class TEscherClientDataRecord;
 class TEscherClientTextBoxRecord;
 class TNoteList;
+class TShapeProperties;
+class TTXO;
+class RUrObj;
 
-class TDrawing : public ISheetDrawing {
+class TDrawing : public ISheetDrawing, public ISheetObjects {
 public:
   // An empty drawing bound to no group (XLSX objects only).
   TDrawing();
@@ -94,6 +98,72 @@ public:
   // Appends a top-level object.
   void AddObject(std::unique_ptr<TEscherOPTRecord> object) { FObjects.push_back(std::move(object)); }
 
+  // ---- Objects for the workbook API (DrawingLookup.cpp, DrawingOrder.cpp, DrawingImages.cpp).
+  // Object i is the top-level container of the i-th anchor; image i the i-th picture's option
+  // table. Lookups of a drawing without a patriarch raise "Error loading Escher record".
+  ISheetObjects* Objects() override { return this; }
+  int32_t ObjectCount() const override;
+  int32_t ImageCount() const override;
+  std::u16string ObjectName(int32_t objectIndex) const override;
+  int64_t ObjectShapeId(int32_t objectIndex) const override;
+  int32_t ObjectIndexToImageIndex(int32_t objectIndex) const override;
+  int32_t ImageIndexToObjectIndex(int32_t imageIndex) const override;
+  std::u16string FindObjectPath(std::u16string_view name) override;
+  int32_t FindObjectByShapeId(int64_t shapeId, std::u16string& path) override;
+  std::vector<int32_t> GetObjectsInRange(const TXlsCellRange& range) const override;
+  std::unique_ptr<TClientAnchor> GetObjectAnchor(int32_t objectIndex, std::u16string_view path) override;
+  void SetObjectAnchor(int32_t objectIndex, std::u16string_view path, const TClientAnchor& anchor) override;
+  std::unique_ptr<TObjectProperties> GetObjectProperties(int32_t objectIndex, std::u16string_view path,
+                                                         TExcelFile& workbook, bool withOptions) override;
+  std::unique_ptr<TObjectProperties> GetObjectPropertiesByShapeId(int64_t shapeId, TExcelFile& workbook,
+                                                                  bool withOptions) override;
+  void SetObjectName(int32_t objectIndex, std::u16string_view path, std::u16string_view name) override;
+  void SetObjectProperty(int32_t objectIndex, std::u16string_view path, int32_t optionId, int32_t value) override;
+  void SetObjectProperty(int32_t objectIndex, std::u16string_view path, int32_t optionId, bool value) override;
+  void SetObjectProperty(int32_t objectIndex, std::u16string_view path, int32_t optionId,
+                         std::u16string_view value) override;
+  const TParsedTokenList* GetObjectFormula(int32_t objectIndex, std::u16string_view path,
+                                           TObjectFormulaKind kind) override;
+  void SetObjectFormula(int32_t objectIndex, std::u16string_view path, TObjectFormulaKind kind,
+                        std::unique_ptr<TParsedTokenList> tokens) override;
+  int32_t GetObjectType(int32_t objectIndex, std::u16string_view path) override;
+  TCheckboxState GetStoredCheckboxState(int32_t objectIndex, std::u16string_view path) override;
+  void SetStoredCheckboxState(int32_t objectIndex, std::u16string_view path, TCheckboxState state) override;
+  void DeleteObject(int32_t objectIndex, std::u16string_view path) override;
+  void SendToBack(int32_t objectIndex) override;
+  void BringToFront(int32_t objectIndex) override;
+  void SendBack(int32_t objectIndex) override;
+  void SendForward(int32_t objectIndex) override;
+  std::u16string ImageName(int32_t imageIndex) const override;
+  TXlsImgType GetImage(int32_t index, std::u16string_view path, bool byObject, TStream& output) override;
+  void SetImage(int32_t index, std::u16string_view path, bool byObject, std::span<const uint8_t> data,
+                TXlsImgType type) override;
+  void ClearImage(int32_t imageIndex) override;
+  void DeleteImage(int32_t imageIndex) override;
+  std::unique_ptr<TImageProperties> GetImageProperties(int32_t imageIndex, TExcelFile& workbook) override;
+  void SetImageProperties(int32_t imageIndex, const TImageProperties& properties) override;
+  void AddImage(std::span<const uint8_t> data, TXlsImgType type, const TImageProperties& properties,
+                int32_t orientation, TExcelFile& workbook) override;
+
+  // The records behind an object: its top-level container (null for an anchor outside one), the
+  // shape a path names inside it (a group stands for its own shape), that shape's option table,
+  // OBJ and text record (each null when missing), and the client data of the object.
+  TEscherContainerRecord* ObjectContainer(int32_t objectIndex) const;
+  TEscherContainerRecord* FindShape(int32_t objectIndex, std::u16string_view path) const;
+  TEscherOPTRecord* FindOpt(int32_t objectIndex, std::u16string_view path) const;
+  RUrObj* FindObj(int32_t objectIndex, std::u16string_view path) const;
+  TTXO* GetObjectTextRecord(int32_t objectIndex, std::u16string_view path) const;
+  TEscherClientDataRecord* GetDwg(int32_t objectIndex) const;
+  // The option table of image imageIndex.
+  TEscherOPTRecord* GetBlip(int32_t imageIndex) const;
+  // "\" and the record's position at each level below the patriarch.
+  std::u16string CalcObjPathAbsolute(const TEscherRecord* record) const;
+  // The description of a shape or group container and, nested, of its members.
+  std::shared_ptr<TShapeProperties> FindProps(TEscherContainerRecord& container,
+                                              const std::u16string& absolutePath) const;
+  // Exchanges two objects' places in the drawing order; indexes outside the objects do nothing.
+  void SwapObjects(int32_t index1, int32_t index2);
+
   std::unique_ptr<TEscherContainerRecord> DgContainer;
   std::unique_ptr<TEscherDwgCache> DwgCache;
   TDrawingGroup* DrawingGroup = nullptr;
@@ -104,6 +174,10 @@ public:
 
 private:
   int32_t ContinueId() const;
+  void CheckPatriarch() const;
+  void RemoveTopLevel(TEscherRecord* root);
+  TEscherOPTRecord* PictureOpt(int32_t index, std::u16string_view path, bool byObject) const;
+  std::unique_ptr<TObjectProperties> DescribeObject(TEscherContainerRecord& container) const;
   // Removes the objects of the comments with the ids, and the anchors' objects that go.
   template <class F>
   void RemoveObjects(const std::vector<int32_t>& commentIds, TNoteList* notes, F&& goes);

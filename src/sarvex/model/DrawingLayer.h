@@ -14,6 +14,7 @@
 
 namespace sarvex {
 
+class ISheetObjects;
 class TBaseRecordLoader;
 class TDeletedRanges;
 class TNoteList;
@@ -160,6 +161,10 @@ public:
   virtual bool RemoveNote(TNoteList& /*notes*/, int32_t /*row*/, int32_t /*col*/) {
     ThrowUnsupportedMember(u"comments");
   }
+
+  // The objects of the drawing as the workbook API reaches them (SheetObjects.h); null for a
+  // drawing that offers none.
+  virtual ISheetObjects* Objects() { return nullptr; }
 };
 
 class IDrawingFactory {
