@@ -172,7 +172,7 @@ void TSheet::LoadFromStream(TBaseRecordLoader& recordLoader, std::unique_ptr<TBO
     const TVirtualReader* reader = recordLoader.VirtualReader;
     while (!EOF_ && !(reader && reader->Get_StopReading())) recordLoader.LoadRecord(&rcx, false);
     recordLoader.EndReadingConditionalFormats();
-    if (Drawing) Drawing->BindNotes(*Notes, nullptr);
+    if (Drawing && Notes) Drawing->BindNotes(*Notes, nullptr);
   } catch (...) {
     recordLoader.PopCurrentSheet();
     throw;

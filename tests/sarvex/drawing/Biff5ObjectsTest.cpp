@@ -125,8 +125,8 @@ TEST(Biff5ImDataTest, PictureDataJoinTheContinuationsAndIgnoreTheDeclaredLength)
   Bytes body = Header(9, 1, 70000);
   body.insert(body.end(), {1, 2, 3});
   const Bytes bitmap = ImData(body, {{4, 5}, {6}})->GetDataStream(true);
-  const Bytes expected = {'B', 'M', 0x84, 0x11, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6};
-  EXPECT_EQ(bitmap, expected); // 70,000 + 14 = 0x11184
+  const Bytes expected = {'B', 'M', 0x7E, 0x11, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(bitmap, expected); // 70,000 + 14 = 0x1117E
   Bytes huge = Header(9, 1, 0x40000000);
   huge.push_back(7);
   EXPECT_EQ(ImData(huge)->GetDataStream(true).size(), 15u);
@@ -142,7 +142,7 @@ TEST(Biff5ImDataTest, PictureDataJoinTheContinuationsAndIgnoreTheDeclaredLength)
 
   // Data ending at the start of the picture, or an empty continuation.
   EXPECT_THROW(ImData(Header(9, 1, 0))->GetDataStream(true), ERangeError);
-  EXPECT_THROW(ImData(wmf, {{}})->GetDataStream(false), ERangeError);
+  EXPECT_THROW(ImData(wmf, std::vector<Bytes>{Bytes{}})->GetDataStream(false), ERangeError);
 }
 
 TEST(Biff5ImDataTest, BitmapsBecomePngOrStayBitmapsWhenTheCodecCannotReadThem) {
