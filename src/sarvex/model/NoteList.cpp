@@ -27,18 +27,21 @@ std::unique_ptr<TNoteRecord> TNoteRecord::CreateFromData(std::span<const uint8_t
     } catch (const ERangeError&) {
       XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     }
+    if (static_cast<size_t>(pos) < body.size()) note->Tail.assign(body.begin() + pos, body.end());
   }
   return note;
 }
 
 std::unique_ptr<TBaseRecord> TNoteRecord::MemberwiseClone() const {
   auto copy = std::make_unique<TNoteRecord>(Flags, ObjId, Author);
+  copy->Tail = Tail;
   copy->Dwg = Dwg;
   return copy;
 }
 
 std::unique_ptr<TBaseRecord> TNoteRecord::DoCopyTo(TSheetInfo*) const {
   auto copy = std::make_unique<TNoteRecord>(Flags, Dwg ? 0 : ObjId, Author);
+  copy->Tail = Tail;
   copy->Dwg = Dwg;
   return copy;
 }
@@ -49,7 +52,7 @@ std::u16string TNoteRecord::GetAuthor() const {
 }
 
 int32_t TNoteRecord::TotalSizeNoHeaders() const {
-  return 4 + 4 + Biff8TextSize(GetAuthor(), 2) + 1;
+  return 4 + 4 + Biff8TextSize(GetAuthor(), 2) + static_cast<int32_t>(Tail.size());
 }
 
 void TNoteRecord::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) const {
@@ -57,7 +60,7 @@ void TNoteRecord::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) con
   dataStream.Write16(static_cast<uint16_t>(ObjId));
   std::vector<uint8_t> author;
   AppendBiff8Text(author, GetAuthor(), 2);
-  author.push_back(0);
+  author.insert(author.end(), Tail.begin(), Tail.end());
   dataStream.Write(author, static_cast<int32_t>(author.size()));
 }
 

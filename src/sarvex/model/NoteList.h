@@ -34,7 +34,7 @@ public:
   std::unique_ptr<TBaseRecord> DoCopyTo(TSheetInfo* sheetInfo) const override;
   std::unique_ptr<TBaseRecord> MemberwiseClone() const override;
   int32_t Get_GetId() const override { return RecordId; }
-  // Flags, object id, the author as a string with a 2-byte count, one zero byte.
+  // Flags, object id, the author as a string with a 2-byte count, the tail (one zero byte).
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
   int32_t TotalSizeNoHeaders() const override;
   bool Get_AllowCopyOnOnlyFormula() const override { return true; }
@@ -47,6 +47,8 @@ public:
   int32_t Flags = 0;
   int32_t ObjId = 0;
   std::u16string Author;
+  // What follows the author: one zero byte, or the bytes a file had there, written back as read.
+  std::vector<uint8_t> Tail{0};
   // The client-data record of the comment's shape, owned by the drawing; null when unbound.
   TEscherClientDataRecord* Dwg = nullptr;
 };

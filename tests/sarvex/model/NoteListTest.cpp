@@ -64,6 +64,9 @@ TEST(NoteRecordTest, ReadsItsBodyAndRefusesOneThatEndsEarly) {
   EXPECT_EQ(note->ObjId, 9);
   EXPECT_EQ(note->Author, u"Bob");
   EXPECT_EQ(note->Dwg, nullptr);
+  // Bytes after the author are written back as read.
+  const Bytes padded = {5, 0, 2, 0, 2, 0, 9, 0, 1, 0, 0, 'B', 0x98};
+  EXPECT_EQ(Written(TNoteRecord::CreateFromData(padded), 5, 2), (Bytes{0x1C, 0, 13, 0, 5, 0, 2, 0, 2, 0, 9, 0, 1, 0, 0, 'B', 0x98}));
   // Too short for the object id; an author count past the body.
   EXPECT_THROW(TNoteRecord::CreateFromData(Bytes{5, 0, 2, 0, 2, 0}), ESarvexException);
   EXPECT_THROW(TNoteRecord::CreateFromData(Bytes{5, 0, 2, 0, 2, 0, 9, 0, 200, 0, 0, 'B'}), ESarvexException);
