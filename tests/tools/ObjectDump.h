@@ -4,7 +4,7 @@
 //    "check-box"|"combo-box"|…|"shape","anchor":"B2:D5"|null,"offsets":[dx1,dy1,dx2,dy2]|null,
 //    "placement":"move-size"|"move"|"fixed"|null,"name":s|null,"blip":k|null}
 // (offsets as read: Dx capped at 1024, Dy at 255; blip: the 0-based blip-store entry), then per
-// NOTE record, joined with the TXO of its comment by object id,
+// note of the sheet, row by row in column order, with the TXO of the comment it is bound to,
 //   {"kind":"note","sheet":i,"cell":"B3","author":s,"text":s,"visible":bool,"obj":id,
 //    "runs":[[offset,font],…]}
 // (the runs without the closing one).
@@ -21,6 +21,7 @@
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
@@ -98,30 +99,16 @@ inline void ShapeLines(int32_t sheet, const sarvex::TEscherRecord& rec, std::str
       ShapeLines(sheet, *container->ContainedRecords->Get_Item(i), out);
 }
 
-// The text object of the comment whose OBJ has the id.
-inline const sarvex::TTXO* CommentText(const sarvex::TDrawing* drawing, int32_t objId) {
-  using namespace sarvex;
-  if (!drawing || !drawing->DwgCache->Obj) return nullptr;
-  for (const TEscherClientDataRecord* rec : drawing->DwgCache->Obj->Items()) {
-    const auto* obj = dynamic_cast<const RUrObj*>(rec->ClientData.get());
-    if (!obj || obj->GetId() != objId || !rec->Get_Parent()) continue;
-    if (const auto* box = rec->Get_Parent()->FindRec<TEscherClientTextBoxRecord>()) return box->Txo();
-  }
-  return nullptr;
+// The text object of the note's comment, as the drawing binds it.
+inline const sarvex::TTXO* CommentText(const sarvex::TDrawing* drawing, const sarvex::TNoteRecord& note) {
+  const sarvex::TEscherClientTextBoxRecord* box = drawing ? drawing->GetClientTextBox(note) : nullptr;
+  return box ? box->Txo() : nullptr;
 }
 
-inline std::string NoteLine(int32_t sheet, const sarvex::TxBaseRecord& note, const sarvex::TDrawing* drawing) {
+inline std::string NoteLine(int32_t sheet, const sarvex::TNoteList::TNoteAt& at, const sarvex::TDrawing* drawing) {
   using namespace sarvex;
-  const std::vector<uint8_t>& d = note.Data;
-  std::u16string author;
-  if (d.size() >= 11) {
-    const size_t count = d[8] | (d[9] << 8);
-    const bool wide = d[10] & 1;
-    for (size_t i = 0, at = 11; i < count && at + (wide ? 2 : 1) <= d.size(); ++i, at += wide ? 2 : 1)
-      author.push_back(wide ? static_cast<char16_t>(d[at] | (d[at + 1] << 8)) : d[at]);
-  }
-  const int32_t objId = note.GetWord(6);
-  const TTXO* txo = CommentText(drawing, objId);
+  const TNoteRecord& note = *at.Note;
+  const TTXO* txo = CommentText(drawing, note);
   std::string runs = "[";
   if (txo) {
     const int32_t n = static_cast<int32_t>(txo->Text.size());
@@ -130,11 +117,10 @@ inline std::string NoteLine(int32_t sheet, const sarvex::TxBaseRecord& note, con
         runs += (runs.size() > 1 ? "," : "") + std::string("[") + std::to_string(run.FirstChar) + "," +
                 std::to_string(run.Font()) + "]";
   }
-  return "{\"kind\":\"note\",\"sheet\":" + std::to_string(sheet) + ",\"cell\":\"" +
-         CellText(note.GetWord(0), note.GetWord(2)) + "\",\"author\":" + JsonString(author) +
-         ",\"text\":" + JsonString(txo ? txo->Text : std::u16string()) + ",\"visible\":" +
-         ((note.GetWord(4) & 0x2) ? "true" : "false") + ",\"obj\":" + std::to_string(objId) + ",\"runs\":" + runs +
-         "]}\n";
+  return "{\"kind\":\"note\",\"sheet\":" + std::to_string(sheet) + ",\"cell\":\"" + CellText(at.Row, at.Col) +
+         "\",\"author\":" + JsonString(note.Author) + ",\"text\":" + JsonString(txo ? txo->Text : std::u16string()) +
+         ",\"visible\":" + ((note.Flags & 0x2) ? "true" : "false") + ",\"obj\":" + std::to_string(note.ObjId) +
+         ",\"runs\":" + runs + "]}\n";
 }
 
 inline void DumpObjects(const sarvex::TWorkbook& workbook, std::string& out) {
@@ -147,9 +133,8 @@ inline void DumpObjects(const sarvex::TWorkbook& workbook, std::string& out) {
   for (int32_t i = 0; i < workbook.Get_SheetCount(); ++i) {
     const TSheet* sheet = workbook.Sheets->Get_Item(i);
     const auto* drawing = dynamic_cast<const TDrawing*>(sheet->Drawing.get());
-    for (int32_t k = 0; sheet->Notes && k < sheet->Notes->Get_Count(); ++k)
-      if (const auto* note = dynamic_cast<const TxBaseRecord*>(sheet->Notes->Get_Item(k)); note && note->Id == 0x001C)
-        out += NoteLine(i, *note, drawing);
+    if (!sheet->Notes) continue;
+    for (const TNoteList::TNoteAt& note : sheet->Notes->All()) out += NoteLine(i, note, drawing);
   }
 }
 

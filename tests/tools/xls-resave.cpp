@@ -1,7 +1,9 @@
-// xls-resave [--password P] [--insert-rows S R N | --delete-rows S R N]... IN OUT: opens the
-// workbook IN (with the open password P when it is encrypted), inserts N empty whole rows before
-// row R of sheet S, or deletes N whole rows from row R on (rows and sheets counted from 1, as the
-// workbook API does; edits in the order given), and saves it as OUT in the format OUT's extension
+// xls-resave [--password P] [--insert-rows S R N | --delete-rows S R N | --add-comment S CELL AUTHOR TEXT]...
+// IN OUT: opens the workbook IN (with the open password P when it is encrypted), inserts N empty
+// whole rows before row R of sheet S, deletes N whole rows from row R on, or sets the comment of
+// CELL (an A1 reference) of sheet S to TEXT by AUTHOR with the standard box (rows and sheets
+// counted from 1, as the workbook API does; edits in the order given), and saves it as OUT in the
+// format OUT's extension
 // names: ".xls" or ".xlsx" (in any case); any other extension is refused before IN is read. The save's clock is fixed
 // (2000-01-01 00:00 UTC), so the same input always gives the same bytes.
 // The save goes through the library's own file save: the whole file is written beside OUT and
@@ -14,6 +16,7 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/CellAddress.h"
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/drawing/Drawing.h"
@@ -39,7 +42,8 @@ std::string OneLine(std::string text) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: xls-resave [--password P] [--insert-rows S R N | --delete-rows S R N]... IN OUT\n");
+  std::fprintf(stderr, "usage: xls-resave [--password P] [--insert-rows S R N | --delete-rows S R N | "
+                       "--add-comment S CELL AUTHOR TEXT]... IN OUT\n");
   return 2;
 }
 
@@ -48,10 +52,13 @@ int Fail(const std::string& path, const std::string& reason) {
   return 1;
 }
 
-// One row edit of the command line.
+// One edit of the command line: rows inserted or deleted, or a comment set (Comment).
 struct TRowEdit {
   bool Insert = true;
   int32_t Sheet = 0, Row = 0, Count = 0;
+  bool Comment = false;
+  int32_t Col = 0;
+  std::u16string Author, Text;
 };
 
 // A positive whole number of at most nine digits, or 0.
@@ -68,6 +75,10 @@ int32_t Positive(std::string_view text) {
 // Editing a sheet other than the active one makes it the active sheet of the save.
 void Apply(TXlsFile& xls, const TRowEdit& edit) {
   if (xls.Get_ActiveSheet() != edit.Sheet) xls.Set_ActiveSheet(edit.Sheet);
+  if (edit.Comment) {
+    xls.SetComment(edit.Row, edit.Col, edit.Text, edit.Author, nullptr);
+    return;
+  }
   const int64_t last = static_cast<int64_t>(edit.Row) + edit.Count - 1;
   if (last > TVevConsts::Get_MaxRowCount()) throw std::runtime_error("rows past the end of the sheet");
   const TXlsCellRange rows(edit.Row, 1, static_cast<int32_t>(last), 1);
@@ -103,10 +114,26 @@ int main(int argc, char** argv) {
     arg += 2;
   }
   std::vector<TRowEdit> edits;
-  while (arg < argc && (std::string_view(argv[arg]) == "--insert-rows" || std::string_view(argv[arg]) == "--delete-rows")) {
+  for (;;) {
+    const std::string_view option = arg < argc ? std::string_view(argv[arg]) : std::string_view();
+    if (option == "--add-comment") {
+      if (arg + 4 >= argc) return Usage();
+      TCellAddress cell;
+      try {
+        cell = TCellAddress(morvaine::runtime::Utf8ToUtf16(argv[arg + 2]));
+      } catch (const std::exception&) {
+        return Usage();
+      }
+      TRowEdit edit{true, Positive(argv[arg + 1]), cell.Row(), 0, true, cell.Col(),
+                    morvaine::runtime::Utf8ToUtf16(argv[arg + 3]), morvaine::runtime::Utf8ToUtf16(argv[arg + 4])};
+      if (edit.Sheet == 0 || edit.Row <= 0 || edit.Col <= 0) return Usage();
+      edits.push_back(edit);
+      arg += 5;
+      continue;
+    }
+    if (option != "--insert-rows" && option != "--delete-rows") break;
     if (arg + 3 >= argc) return Usage();
-    TRowEdit edit{std::string_view(argv[arg]) == "--insert-rows", Positive(argv[arg + 1]), Positive(argv[arg + 2]),
-                  Positive(argv[arg + 3])};
+    TRowEdit edit{option == "--insert-rows", Positive(argv[arg + 1]), Positive(argv[arg + 2]), Positive(argv[arg + 3])};
     if (edit.Sheet == 0 || edit.Row == 0 || edit.Count == 0) return Usage();
     edits.push_back(edit);
     arg += 4;

@@ -19,9 +19,13 @@
 
 namespace sarvex {
 
+class TNoteRecord;
+
 class IXlsxWriterFactory;
 class IXlsxReaderFactory;
 class IDrawingFactory;
+class ISheetObjects;
+enum class TObjectFormulaKind : int32_t;
 class TFileProps;
 class TOle2Properties;
 class TSarvexFormatSettings;
@@ -873,6 +877,65 @@ public:
   void AutoPageBreaks(int32_t percentOfUsedSheet, double pageScale) override;
   void AutoPageBreaks(int32_t percentOfUsedSheet, const TXlsMargins& margins) override;
 
+  // ---- Pictures, objects and form controls of the active sheet (XlsFileImages.cpp, XlsFileObjects.cpp;
+  // those whose results are drawing values in drawing/XlsFileDrawingValues.cpp)
+  int32_t Get_ImageCount() override;
+  int32_t Get_ObjectCount() override;
+  std::u16string GetImageName(int32_t imageIndex) override;
+  using TExcelFile::GetImage;
+  // A picture linked to cells gives its stored picture: no render engine draws the cells.
+  void GetImage(int32_t imageIndex, std::u16string_view objectPath, TXlsImgType& imageType, TStream& output,
+                bool byObjectIndex) override;
+  std::unique_ptr<TImageProperties> GetImageProperties(int32_t imageIndex) override;
+  void SetImageProperties(int32_t imageIndex, const TImageProperties& properties) override;
+  void SetImage(int32_t imageIndex, std::u16string_view objectPath, std::span<const uint8_t> data) override;
+  void AddImage(std::span<const uint8_t> data, const TImageProperties& properties) override;
+  void DeleteImage(int32_t imageIndex) override;
+  void ClearImage(int32_t imageIndex) override;
+  int32_t ImageIndexToObjectIndex(int32_t imageIndex) override;
+  int32_t ObjectIndexToImageIndex(int32_t objectIndex) override;
+  std::u16string GetObjectName(int32_t objectIndex) override;
+  int64_t GetObjectShapeId(int32_t objectIndex) override;
+  std::u16string FindObjectPath(std::u16string_view objectName) override;
+  int32_t FindObjectByShapeId(int64_t shapeId, std::u16string& objectPath) override;
+  std::unique_ptr<TClientAnchor> GetObjectAnchor(int32_t objectIndex, std::u16string_view objectPath) override;
+  void SetObjectAnchor(int32_t objectIndex, std::u16string_view objectPath, const TClientAnchor& anchor) override;
+  using TExcelFile::GetObjectProperties;
+  std::unique_ptr<TObjectProperties> GetObjectProperties(int32_t objectIndex, std::u16string_view objectPath,
+                                                         bool getShapeOptions) override;
+  std::unique_ptr<TObjectProperties> GetObjectPropertiesByShapeId(int64_t shapeId, bool getShapeOptions) override;
+  void SetObjectName(int32_t objectIndex, std::u16string_view objectPath, std::u16string_view name) override;
+  using TExcelFile::SetObjectProperty;
+  void SetObjectProperty(int32_t objectIndex, std::u16string_view objectPath, int32_t optionIndex,
+                         int32_t value) override;
+  void SetObjectProperty(int32_t objectIndex, std::u16string_view objectPath, int32_t optionIndex, bool value) override;
+  // value x 65,536 truncated toward zero (1.5 is 98,304; -1.5 is -98,304).
+  void SetObjectProperty(int32_t objectIndex, std::u16string_view objectPath, int32_t optionIndex,
+                         double value) override;
+  void SetObjectProperty(int32_t objectIndex, std::u16string_view objectPath, int32_t optionIndex,
+                         std::u16string_view value) override;
+  // A double as the 16.16 fixed point of drawing options.
+  static int32_t To1616(double value);
+  using TExcelFile::DeleteObject;
+  void DeleteObject(int32_t objectIndex, std::u16string_view objectPath) override;
+  void GetObjectsInRange(const TXlsCellRange& range, std::vector<int32_t>& objectIndexes) override;
+  void SendToBack(int32_t objectIndex) override;
+  void BringToFront(int32_t objectIndex) override;
+  void SendForward(int32_t objectIndex) override;
+  void SendBack(int32_t objectIndex) override;
+  TCellAddress GetObjectLinkedCell(int32_t objectIndex, std::u16string_view objectPath) override;
+  std::u16string GetObjectMacro(int32_t objectIndex, std::u16string_view objectPath) override;
+  // 1-based, on the sheet the range names (the active sheet when it names none).
+  TXls3DRange GetObjectInputRange(int32_t objectIndex, std::u16string_view objectPath) override;
+  TCheckboxState GetCheckboxState(int32_t objectIndex, std::u16string_view objectPath) override;
+  void SetCheckboxState(int32_t objectIndex, std::u16string_view objectPath, TCheckboxState value) override;
+  void RenderObject(int32_t objectIndex, std::u16string_view objectPath, double dpi, TStream& output) override;
+  void RenderCells(const TXlsCellRange& range, double dpi, bool drawHeadings, TStream& output) override;
+  void CellRangeDimensions(const TXlsCellRange& range, bool includeHeadings, double& width, double& height) override;
+  void RenderObjectAsSVG(int32_t objectIndex, std::u16string_view objectPath, TStream& output) override;
+  void RenderObjectAsSVG(int32_t objectIndex, std::u16string_view objectPath, TStream& output,
+                         const TEncoding* encoding) override;
+
   // ---- A cell's format under the conditional formats of the active sheet (XlsFileCondFmtEval.cpp)
   // Today's local date and time for time-period rules; the system clock when empty.
   TCondFmtClock LocalNow;
@@ -880,6 +943,27 @@ public:
                                        std::unique_ptr<TConditionalFormatDrawingInfo>& drawingInfo) override;
   // Cell values may have changed: every sheet's formats gather their statistics again.
   void ConditionalFormatsNeedRecalc();
+
+  // ---- Comments of the active sheet (XlsFileComments.cpp)
+  int32_t CommentRowCount() override;
+  int32_t CommentCountRow(int32_t row) override;
+  TRichString GetCommentRow(int32_t row, int32_t commentIndex) override;
+  int32_t GetCommentRowCol(int32_t row, int32_t commentIndex) override;
+  TRichString GetComment(int32_t row, int32_t col) override;
+  void SetCommentRow(int32_t row, int32_t commentIndex, const TRichString& text, const TCommentProperties* properties,
+                     bool removeIfEmpty) override;
+  using TExcelFile::SetComment;
+  void SetComment(int32_t row, int32_t col, const TRichString& text, std::u16string_view author,
+                  const TCommentProperties* properties, bool removeIfEmpty) override;
+  // keepText: an existing comment keeps its text and only takes the properties.
+  void SetComment(int32_t row, int32_t col, const TRichString& text, std::u16string_view author,
+                  const TCommentProperties* properties, bool removeIfEmpty, bool keepText);
+  std::unique_ptr<TCommentProperties> GetCommentPropertiesRow(int32_t row, int32_t commentIndex) override;
+  std::unique_ptr<TCommentProperties> GetCommentProperties(int32_t row, int32_t col) override;
+  void SetCommentPropertiesRow(int32_t row, int32_t commentIndex, const TCommentProperties& properties) override;
+  void SetCommentProperties(int32_t row, int32_t col, const TCommentProperties& properties) override;
+  // The note at a 1-based position of a 1-based row of the active sheet, and its 1-based column.
+  TNoteRecord& NoteAtPosition(int32_t row, int32_t commentIndex, int32_t& col);
 
 protected:
   // Every operation that a later part of the library completes raises the internal error here.
@@ -894,6 +978,15 @@ private:
   TWorkbookGlobals& Globals() const;
   // The sheet (1-based) after the open-file check.
   TSheet& Sheet(int32_t sheet) const;
+  // The objects of the active sheet's drawing (null without a drawing), and the same after the
+  // index check of an object or a picture.
+  ISheetObjects* ActiveObjects() const;
+  ISheetObjects& CheckedObjects(int32_t objectIndex, std::u16string_view objectPath) const;
+  ISheetObjects& CheckedImages(int32_t imageIndex) const;
+  std::u16string ObjectFormulaText(int32_t objectIndex, std::u16string_view objectPath, TObjectFormulaKind kind);
+  // The value of the control's linked cell; false when it links no cell of this workbook.
+  bool LinkedCellValue(int32_t objectIndex, std::u16string_view objectPath, TCellValue& value);
+  [[noreturn]] static void RaiseNoRenderEngine();
   static void CheckRowAndCol(int32_t row, int32_t col);
   // Refuses changing row or column sizes of the sheet (1-based) while it holds members that do
   // not keep their size yet (XlsFileRowsCols.cpp).

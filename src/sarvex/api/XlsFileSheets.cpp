@@ -95,11 +95,12 @@ void DropAddedSheets(TWorkbook& workbook, int32_t index, int32_t countBefore) {
     workbook.DeleteSheets(index, added);
 }
 
-[[noreturn]] void RaiseNoRenderEngine() {
+} // namespace
+
+void TXlsFile::RaiseNoRenderEngine() {
   throw ESarvexException(u"Sarvex render engine has not been initialized for the current platform. "
                          u"Add the Sarvex render unit to the program to render sheets or break pages automatically.");
 }
-} // namespace
 
 // ---- finding sheets and the active sheet
 

@@ -7,7 +7,7 @@
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/BaseRecordLoader.h"
-#include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/Sheet.h"
 
@@ -151,7 +151,7 @@ int64_t TDrawing::TotalSize(TExcelFile* context) const {
                                 ContinueId());
 }
 
-bool TDrawing::RenumberObjectsIfNeeded(TMiscRecordList* notes) {
+bool TDrawing::RenumberObjectsIfNeeded(TNoteList* notes) {
   if (!DwgCache->Obj) return false;
   std::vector<TBaseClientData*> objects;
   bool needed = DwgCache->MaxObjId > 0xFFFF;
@@ -177,11 +177,9 @@ bool TDrawing::RenumberObjectsIfNeeded(TMiscRecordList* notes) {
     const auto found = newIds.find(radio->GetWord(4));
     if (found != newIds.end()) radio->SetWord(4, found->second);
   }
-  for (int32_t i = 0; notes && i < notes->Get_Count(); ++i) {
-    auto* note = dynamic_cast<TxBaseRecord*>(notes->Get_Item(i));
-    if (!note || note->Id != 0x001C || note->Data.size() < 8) continue;
-    const auto found = newIds.find(note->GetWord(6));
-    if (found != newIds.end()) note->SetWord(6, found->second);
+  for (const TNoteList::TNoteAt& note : notes ? notes->All() : std::vector<TNoteList::TNoteAt>{}) {
+    const auto found = newIds.find(note.Note->ObjId);
+    if (found != newIds.end()) note.Note->ObjId = found->second;
   }
   return true;
 }

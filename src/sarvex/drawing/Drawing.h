@@ -14,15 +14,20 @@
 #include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/EscherRecord.h"
 #include "sarvex/model/DrawingLayer.h"
+#include "sarvex/model/SheetObjects.h"
 
 namespace sarvex {
 
 class TDrawingGroup;
 class TEscherBaseClientAnchorRecord;
 class TEscherClientDataRecord;
-class TMiscRecordList;
+class TEscherClientTextBoxRecord;
+class TNoteList;
+class TShapeProperties;
+class TTXO;
+class RUrObj;
 
-class TDrawing : public ISheetDrawing {
+class TDrawing : public ISheetDrawing, public ISheetObjects {
 public:
   // An empty drawing bound to no group (XLSX objects only).
   TDrawing();
@@ -41,7 +46,7 @@ public:
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData) override;
   // Gives the objects ids 1, 2, ... in drawing order when one of them is past 65,535, and the
   // NOTE records of notes (may be null) the new ids of their comments. True when renumbered.
-  bool RenumberObjectsIfNeeded(TMiscRecordList* notes);
+  bool RenumberObjectsIfNeeded(TNoteList* notes);
   int64_t TotalSize() const override { return TotalSize(nullptr); }
   int64_t TotalSize(TExcelFile* context) const;
   bool IsEmpty() const override { return !DgContainer; }
@@ -51,17 +56,17 @@ public:
   std::u16string NotFollowingRanges() const override;
   void CheckInsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
                                int32_t colCount, int32_t copyMode, TVevInsertMode insertMode,
-                               const TMiscRecordList* notes) const override;
+                               const TNoteList* notes) const override;
   void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
                           int32_t colCount, TVevInsertMode insertMode, TSheetInfo& sheetInfo,
-                          TMiscRecordList* notes) override;
+                          TNoteList* notes) override;
   void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo,
-                   TMiscRecordList* notes) override;
+                   TNoteList* notes) override;
   void CheckMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
-                      const TMiscRecordList* notes) const override;
+                      const TNoteList* notes) const override;
   void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
-                 TMiscRecordList* notes) override;
-  void ClearRange(const TXlsCellRange& range, TMiscRecordList* notes) override;
+                 TNoteList* notes) override;
+  void ClearRange(const TXlsCellRange& range, TNoteList* notes) override;
   void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                           TSheetInfo& sheetInfo) override;
   void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) override;
@@ -69,8 +74,22 @@ public:
   // The client-data record of the object with the id, or null.
   TEscherClientDataRecord* FindObjId(int32_t objId) const;
   // Takes the top-level object of the anchor out of the drawing, with its comment's NOTE record.
-  void RemoveObject(TEscherBaseClientAnchorRecord* anchor, TMiscRecordList* notes);
+  void RemoveObject(TEscherBaseClientAnchorRecord* anchor, TNoteList* notes);
   TEscherDwgGroupCache* Get_DwgGroupCache() const;
+
+  // ---- Comments: the shapes of the sheet's notes (DrawingComments.cpp)
+  void BindNotes(TNoteList& notes, TSheetInfo* sheetInfo) override;
+  TRichString GetNoteText(const TNoteRecord& note, TExcelFile& workbook) const override;
+  bool NoteHasTextBox(const TNoteRecord& note) const override { return GetClientTextBox(note) != nullptr; }
+  void SetNoteText(TNoteRecord& note, const TRichString& text, TExcelFile& workbook) override;
+  std::unique_ptr<TCommentProperties> GetCommentProperties(const TNoteRecord& note, TExcelFile& workbook) const override;
+  void AddNewComment(TNoteList& notes, int32_t row, int32_t col, const TRichString& text, std::u16string_view author,
+                     const TCommentProperties* properties, TExcelFile& workbook) override;
+  bool RemoveNote(TNoteList& notes, int32_t row, int32_t col) override;
+  // The client-data record of the note's shape while that shape is in this drawing, or null.
+  TEscherClientDataRecord* NoteShape(const TNoteRecord& note) const;
+  // The text box of the note's shape, or null.
+  TEscherClientTextBoxRecord* GetClientTextBox(const TNoteRecord& note) const;
 
   // Top-level objects; 0 without any.
   int32_t Get_ObjectCount() const { return static_cast<int32_t>(FObjects.size()); }
@@ -78,6 +97,72 @@ public:
   const TEscherOPTRecord* GetOPT(int32_t index) const;
   // Appends a top-level object.
   void AddObject(std::unique_ptr<TEscherOPTRecord> object) { FObjects.push_back(std::move(object)); }
+
+  // ---- Objects for the workbook API (DrawingLookup.cpp, DrawingOrder.cpp, DrawingImages.cpp).
+  // Object i is the top-level container of the i-th anchor; image i the i-th picture's option
+  // table. Lookups of a drawing without a patriarch raise "Error loading Escher record".
+  ISheetObjects* Objects() override { return this; }
+  int32_t ObjectCount() const override;
+  int32_t ImageCount() const override;
+  std::u16string ObjectName(int32_t objectIndex) const override;
+  int64_t ObjectShapeId(int32_t objectIndex) const override;
+  int32_t ObjectIndexToImageIndex(int32_t objectIndex) const override;
+  int32_t ImageIndexToObjectIndex(int32_t imageIndex) const override;
+  std::u16string FindObjectPath(std::u16string_view name) override;
+  int32_t FindObjectByShapeId(int64_t shapeId, std::u16string& path) override;
+  std::vector<int32_t> GetObjectsInRange(const TXlsCellRange& range) const override;
+  std::unique_ptr<TClientAnchor> GetObjectAnchor(int32_t objectIndex, std::u16string_view path) override;
+  void SetObjectAnchor(int32_t objectIndex, std::u16string_view path, const TClientAnchor& anchor) override;
+  std::unique_ptr<TObjectProperties> GetObjectProperties(int32_t objectIndex, std::u16string_view path,
+                                                         TExcelFile& workbook, bool withOptions) override;
+  std::unique_ptr<TObjectProperties> GetObjectPropertiesByShapeId(int64_t shapeId, TExcelFile& workbook,
+                                                                  bool withOptions) override;
+  void SetObjectName(int32_t objectIndex, std::u16string_view path, std::u16string_view name) override;
+  void SetObjectProperty(int32_t objectIndex, std::u16string_view path, int32_t optionId, int32_t value) override;
+  void SetObjectProperty(int32_t objectIndex, std::u16string_view path, int32_t optionId, bool value) override;
+  void SetObjectProperty(int32_t objectIndex, std::u16string_view path, int32_t optionId,
+                         std::u16string_view value) override;
+  const TParsedTokenList* GetObjectFormula(int32_t objectIndex, std::u16string_view path,
+                                           TObjectFormulaKind kind) override;
+  void SetObjectFormula(int32_t objectIndex, std::u16string_view path, TObjectFormulaKind kind,
+                        std::unique_ptr<TParsedTokenList> tokens) override;
+  int32_t GetObjectType(int32_t objectIndex, std::u16string_view path) override;
+  TCheckboxState GetStoredCheckboxState(int32_t objectIndex, std::u16string_view path) override;
+  void SetStoredCheckboxState(int32_t objectIndex, std::u16string_view path, TCheckboxState state) override;
+  void DeleteObject(int32_t objectIndex, std::u16string_view path) override;
+  void SendToBack(int32_t objectIndex) override;
+  void BringToFront(int32_t objectIndex) override;
+  void SendBack(int32_t objectIndex) override;
+  void SendForward(int32_t objectIndex) override;
+  std::u16string ImageName(int32_t imageIndex) const override;
+  TXlsImgType GetImage(int32_t index, std::u16string_view path, bool byObject, TStream& output) override;
+  void SetImage(int32_t index, std::u16string_view path, bool byObject, std::span<const uint8_t> data,
+                TXlsImgType type) override;
+  void ClearImage(int32_t imageIndex) override;
+  void DeleteImage(int32_t imageIndex) override;
+  std::unique_ptr<TImageProperties> GetImageProperties(int32_t imageIndex, TExcelFile& workbook) override;
+  void SetImageProperties(int32_t imageIndex, const TImageProperties& properties) override;
+  void AddImage(std::span<const uint8_t> data, TXlsImgType type, const TImageProperties& properties,
+                int32_t orientation, TExcelFile& workbook) override;
+
+  // The records behind an object: its top-level container (null for an anchor outside one), the
+  // shape a path names inside it (a group stands for its own shape), that shape's option table,
+  // OBJ and text record (each null when missing), and the client data of the object.
+  TEscherContainerRecord* ObjectContainer(int32_t objectIndex) const;
+  TEscherContainerRecord* FindShape(int32_t objectIndex, std::u16string_view path) const;
+  TEscherOPTRecord* FindOpt(int32_t objectIndex, std::u16string_view path) const;
+  RUrObj* FindObj(int32_t objectIndex, std::u16string_view path) const;
+  TTXO* GetObjectTextRecord(int32_t objectIndex, std::u16string_view path) const;
+  TEscherClientDataRecord* GetDwg(int32_t objectIndex) const;
+  // The option table of image imageIndex.
+  TEscherOPTRecord* GetBlip(int32_t imageIndex) const;
+  // "\" and the record's position at each level below the patriarch.
+  std::u16string CalcObjPathAbsolute(const TEscherRecord* record) const;
+  // The description of a shape or group container and, nested, of its members.
+  std::shared_ptr<TShapeProperties> FindProps(TEscherContainerRecord& container,
+                                              const std::u16string& absolutePath) const;
+  // Exchanges two objects' places in the drawing order; indexes outside the objects do nothing.
+  void SwapObjects(int32_t index1, int32_t index2);
 
   std::unique_ptr<TEscherContainerRecord> DgContainer;
   std::unique_ptr<TEscherDwgCache> DwgCache;
@@ -92,14 +177,18 @@ public:
 
 private:
   int32_t ContinueId() const;
+  void CheckPatriarch() const;
+  void RemoveTopLevel(TEscherRecord* root);
+  TEscherOPTRecord* PictureOpt(int32_t index, std::u16string_view path, bool byObject) const;
+  std::unique_ptr<TObjectProperties> DescribeObject(TEscherContainerRecord& container) const;
   // Removes the objects of the comments with the ids, and the anchors' objects that go.
   template <class F>
-  void RemoveObjects(const std::vector<int32_t>& commentIds, TMiscRecordList* notes, F&& goes);
+  void RemoveObjects(const std::vector<int32_t>& commentIds, TNoteList* notes, F&& goes);
   // Anchors of objects other than comments follow rows and columns inserted or deleted.
   void ArrangeAnchors(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
   // Comment boxes keep their distance from their cells: each moves as its note moved since
   // before (object id to row and column).
-  void FollowNotes(const std::map<int32_t, std::pair<int32_t, int32_t>>& before, const TMiscRecordList* notes);
+  void FollowNotes(const std::map<int32_t, std::pair<int32_t, int32_t>>& before, const TNoteList* notes);
   std::vector<std::unique_ptr<TEscherOPTRecord>> FObjects;
 };
 

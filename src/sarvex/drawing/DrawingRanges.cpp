@@ -3,6 +3,7 @@
 // follow the cells they name, on this sheet and on others.
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,7 @@
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/EscherSolver.h"
 #include "sarvex/drawing/UrObj.h"
-#include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/model/RangeShift.h"
 #include "sarvex/model/RowColSize.h"
 #include "sarvex/model/SheetInfo.h"
@@ -23,38 +24,43 @@ namespace sarvex {
 
 namespace {
 
-constexpr int32_t NoteRecordId = 0x001C;
 constexpr XlsErr ErrInvalidRows{43};
 constexpr XlsErr ErrInvalidCols{44};
 constexpr XlsErr ErrTooManyRows{49};
 constexpr XlsErr ErrTooManyColumns{50};
 
-// The NOTE record at index, or null for another record or one too short to name a cell.
-TxBaseRecord* NoteAt(const TMiscRecordList& notes, int32_t index) {
-  auto* note = dynamic_cast<TxBaseRecord*>(notes.Get_Item(index));
-  return note && note->Id == NoteRecordId && note->Data.size() >= 8 ? note : nullptr;
-}
-
-TXlsCellRange NoteCell(const TxBaseRecord& note) {
-  const int32_t row = note.GetWord(0), col = note.GetWord(2);
-  return TXlsCellRange(row, col, row, col);
-}
+TXlsCellRange NoteCell(const TNoteList::TNoteAt& note) { return TXlsCellRange(note.Row, note.Col, note.Row, note.Col); }
 
 bool Inside(const TXlsCellRange& cell, const TXlsCellRange& range) {
   return cell.Top >= range.Top && cell.Top <= range.Bottom && cell.Left >= range.Left && cell.Left <= range.Right;
 }
 
+std::vector<TNoteList::TNoteAt> AllNotes(const TNoteList* notes) {
+  return notes ? notes->All() : std::vector<TNoteList::TNoteAt>{};
+}
+
 // Takes out the notes whose cells lie in range and returns their object ids.
-std::vector<int32_t> TakeNotesIn(TMiscRecordList* notes, const TXlsCellRange& range,
-                                 const TXlsCellRange* except = nullptr) {
+std::vector<int32_t> TakeNotesIn(TNoteList* notes, const TXlsCellRange& range, const TXlsCellRange* except = nullptr) {
   std::vector<int32_t> ids;
-  for (int32_t i = notes ? notes->Get_Count() - 1 : -1; i >= 0; --i) {
-    const TxBaseRecord* note = NoteAt(*notes, i);
-    if (!note || !Inside(NoteCell(*note), range) || (except && Inside(NoteCell(*note), *except))) continue;
-    ids.push_back(note->GetWord(6));
-    notes->Delete(i);
+  for (const TNoteList::TNoteAt& note : AllNotes(notes)) {
+    if (!Inside(NoteCell(note), range) || (except && Inside(NoteCell(note), *except))) continue;
+    ids.push_back(note.Note->ObjId);
+    notes->Take(note.Row, note.Col);
   }
   return ids;
+}
+
+// Moves the notes for which newCell gives a new cell there: all of them leave their cells first,
+// so that moves never meet each other.
+template <class F>
+void RelocateNotes(TNoteList* notes, F&& newCell) {
+  std::vector<std::pair<std::unique_ptr<TNoteRecord>, std::pair<int32_t, int32_t>>> moving;
+  for (const TNoteList::TNoteAt& note : AllNotes(notes)) {
+    int32_t row = note.Row, col = note.Col;
+    if (!newCell(row, col) || (row == note.Row && col == note.Col)) continue;
+    moving.emplace_back(notes->Take(note.Row, note.Col), std::pair{row, col});
+  }
+  for (auto& [note, cell] : moving) notes->AddRecord(std::move(note), cell.first, cell.second);
 }
 
 // A NOTE record holds a 16-bit row and an 8-bit column: a note cannot go past them.
@@ -65,22 +71,24 @@ void CheckNoteCell(int32_t row, int32_t col) {
 
 // Shifts the cells of the notes for rows or columns inserted (counts > 0) or deleted (< 0) at
 // block; a note pushed off the sheet is refused before any note changes.
-void ShiftNotes(TMiscRecordList* notes, const TXlsCellRange& block, int64_t rowCount, int64_t colCount, bool apply) {
-  for (int32_t i = 0; notes && i < notes->Get_Count(); ++i) {
-    TxBaseRecord* note = NoteAt(*notes, i);
-    if (!note) continue;
-    TXlsCellRange cell = NoteCell(*note);
+void ShiftNotes(TNoteList* notes, const TXlsCellRange& block, int64_t rowCount, int64_t colCount, bool apply) {
+  for (const TNoteList::TNoteAt& note : AllNotes(notes)) {
+    TXlsCellRange cell = NoteCell(note);
     if (!ShiftRange(cell, block, rowCount, colCount)) {
       if (rowCount > 0) XlsMessages::ThrowException(ErrInvalidRows, {TVevConsts::Get_MaxRowCount()});
       if (colCount > 0) XlsMessages::ThrowException(ErrInvalidCols, {TVevConsts::Get_MaxColCount()});
       continue; // deleted notes were taken out before
     }
     CheckNoteCell(cell.Top, cell.Left);
-    if (apply) {
-      note->SetWord(0, cell.Top);
-      note->SetWord(2, cell.Left);
-    }
   }
+  if (!apply) return;
+  RelocateNotes(notes, [&](int32_t& row, int32_t& col) {
+    TXlsCellRange cell(row, col, row, col);
+    if (!ShiftRange(cell, block, rowCount, colCount)) return false;
+    row = cell.Top;
+    col = cell.Left;
+    return true;
+  });
 }
 
 int32_t ObjIdOf(const TEscherBaseClientAnchorRecord& anchor) {
@@ -90,10 +98,9 @@ int32_t ObjIdOf(const TEscherBaseClientAnchorRecord& anchor) {
 
 using TNoteCells = std::map<int32_t, std::pair<int32_t, int32_t>>;
 
-TNoteCells NoteCells(const TMiscRecordList* notes) {
+TNoteCells NoteCells(const TNoteList* notes) {
   TNoteCells cells;
-  for (int32_t i = 0; notes && i < notes->Get_Count(); ++i)
-    if (const TxBaseRecord* note = NoteAt(*notes, i)) cells[note->GetWord(6)] = {note->GetWord(0), note->GetWord(2)};
+  for (const TNoteList::TNoteAt& note : AllNotes(notes)) cells[note.Note->ObjId] = {note.Row, note.Col};
   return cells;
 }
 
@@ -118,20 +125,20 @@ TEscherClientDataRecord* TDrawing::FindObjId(int32_t objId) const {
   return DwgCache->Obj ? DwgCache->Obj->GetObj(objId) : nullptr;
 }
 
-void TDrawing::RemoveObject(TEscherBaseClientAnchorRecord* anchor, TMiscRecordList* notes) {
+void TDrawing::RemoveObject(TEscherBaseClientAnchorRecord* anchor, TNoteList* notes) {
   TEscherSpgrContainerRecord* patriarch = DwgCache->Patriarch;
   TEscherRecord* root = anchor->FindRoot();
   if (!patriarch || !root || root->Get_Parent() != patriarch) XlsMessages::ThrowException(XlsErr{20});
   if (anchor->IsThisComment()) {
     const int32_t id = ObjIdOf(*anchor);
-    for (int32_t i = notes ? notes->Get_Count() - 1 : -1; i >= 0; --i)
-      if (const TxBaseRecord* note = NoteAt(*notes, i); note && note->GetWord(6) == id) notes->Delete(i);
+    for (const TNoteList::TNoteAt& note : AllNotes(notes))
+      if (note.Note->ObjId == id) notes->Take(note.Row, note.Col);
   }
   patriarch->ContainedRecords->Remove(root);
 }
 
 template <class F>
-void TDrawing::RemoveObjects(const std::vector<int32_t>& commentIds, TMiscRecordList* notes, F&& goes) {
+void TDrawing::RemoveObjects(const std::vector<int32_t>& commentIds, TNoteList* notes, F&& goes) {
   if (!DgContainer || !DwgCache->Anchor) return;
   // From the last object to the first: each removal takes its anchor out of the list.
   for (int32_t i = DwgCache->Anchor->Count() - 1; i >= 0; --i) {
@@ -161,7 +168,7 @@ void TDrawing::ArrangeAnchors(const TXlsCellRange& range, int32_t rowCount, int3
     if (auto* image = dynamic_cast<TEscherImageAnchorRecord*>(anchor)) image->RestoreAfterInsert(range, rowCount, sizes);
 }
 
-void TDrawing::FollowNotes(const TNoteCells& before, const TMiscRecordList* notes) {
+void TDrawing::FollowNotes(const TNoteCells& before, const TNoteList* notes) {
   if (!DgContainer || !DwgCache->Anchor) return;
   const TNoteCells after = NoteCells(notes);
   for (TEscherBaseClientAnchorRecord* anchor : DwgCache->Anchor->Items()) {
@@ -175,17 +182,16 @@ void TDrawing::FollowNotes(const TNoteCells& before, const TMiscRecordList* note
 
 void TDrawing::CheckInsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
                                        int32_t rowCount, int32_t colCount, int32_t copyMode,
-                                       TVevInsertMode insertMode, const TMiscRecordList* notes) const {
+                                       TVevInsertMode insertMode, const TNoteList* notes) const {
   const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
-  ShiftNotes(const_cast<TMiscRecordList*>(notes), opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
+  ShiftNotes(const_cast<TNoteList*>(notes), opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
              static_cast<int64_t>(opened.ColCount()) * colCount, false);
   if (copyMode == 2 || copyMode == 3 || (rowCount <= 0 && colCount <= 0)) return;
   // Copies of objects and notes with the cells are not made yet: refused when the source holds
   // any (looked for before the cells move).
   const TXlsCellRange& source = sourceRange;
   bool found = false;
-  for (int32_t i = 0; notes && i < notes->Get_Count() && !found; ++i)
-    if (const TxBaseRecord* note = NoteAt(*notes, i)) found = Inside(NoteCell(*note), source);
+  for (const TNoteList::TNoteAt& note : AllNotes(notes)) found = found || Inside(NoteCell(note), source);
   if (DgContainer && DwgCache->Anchor)
     for (const TEscherBaseClientAnchorRecord* anchor : DwgCache->Anchor->Items()) {
       bool inside = false;
@@ -196,7 +202,7 @@ void TDrawing::CheckInsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t
 
 void TDrawing::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
                                   int32_t rowCount, int32_t colCount, TVevInsertMode insertMode,
-                                  TSheetInfo& sheetInfo, TMiscRecordList* notes) {
+                                  TSheetInfo& sheetInfo, TNoteList* notes) {
   const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
   if (rowCount == 0 && colCount == 0) return;
   const TNoteCells before = NoteCells(notes);
@@ -208,7 +214,7 @@ void TDrawing::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
 }
 
 void TDrawing::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo,
-                           TMiscRecordList* notes) {
+                           TNoteList* notes) {
   const std::vector<int32_t> gone = TakeNotesIn(notes, range);
   RemoveObjects(gone, notes, [&](const TEscherBaseClientAnchorRecord& anchor) {
     return anchor.AllowDelete(range.Top, range.Bottom, range.Left, range.Right);
@@ -222,14 +228,13 @@ void TDrawing::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t
 }
 
 void TDrawing::CheckMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
-                              const TMiscRecordList* notes) const {
-  for (int32_t i = 0; notes && i < notes->Get_Count(); ++i)
-    if (const TxBaseRecord* note = NoteAt(*notes, i); note && Inside(NoteCell(*note), range))
-      CheckNoteCell(note->GetWord(0) + newRow - range.Top, note->GetWord(2) + newCol - range.Left);
+                              const TNoteList* notes) const {
+  for (const TNoteList::TNoteAt& note : AllNotes(notes))
+    if (Inside(NoteCell(note), range)) CheckNoteCell(note.Row + newRow - range.Top, note.Col + newCol - range.Left);
 }
 
 void TDrawing::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
-                         TMiscRecordList* notes) {
+                         TNoteList* notes) {
   const int32_t rowOffset = newRow - range.Top, colOffset = newCol - range.Left;
   const TXlsCellRange dest = range.Offset(newRow, newCol);
   // Notes under the destination that do not move themselves are overwritten, with their comments.
@@ -246,16 +251,17 @@ void TDrawing::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t new
   });
   for (TEscherImageAnchorRecord* anchor : moved) anchor->ArrangeMoveRange(rowOffset, colOffset);
   const TNoteCells before = NoteCells(notes);
-  for (int32_t i = 0; notes && i < notes->Get_Count(); ++i)
-    if (TxBaseRecord* note = NoteAt(*notes, i); note && Inside(NoteCell(*note), range)) {
-      note->SetWord(0, note->GetWord(0) + rowOffset);
-      note->SetWord(2, note->GetWord(2) + colOffset);
-    }
+  RelocateNotes(notes, [&](int32_t& row, int32_t& col) {
+    if (!Inside(TXlsCellRange(row, col, row, col), range)) return false;
+    row += rowOffset;
+    col += colOffset;
+    return true;
+  });
   FollowNotes(before, notes);
   ArrangeMoveRange(range, newRow, newCol, sheetInfo);
 }
 
-void TDrawing::ClearRange(const TXlsCellRange& range, TMiscRecordList* notes) {
+void TDrawing::ClearRange(const TXlsCellRange& range, TNoteList* notes) {
   const std::vector<int32_t> gone = TakeNotesIn(notes, range);
   RemoveObjects(gone, notes, [&](const TEscherBaseClientAnchorRecord& anchor) {
     return anchor.AllowDelete(range.Top, range.Bottom, range.Left, range.Right);

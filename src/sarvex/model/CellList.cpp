@@ -10,6 +10,7 @@
 #include "sarvex/model/FormulaRecord.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/model/RangeList.h"
 #include "sarvex/model/SST.h"
 #include "sarvex/model/SaveData.h"
@@ -23,16 +24,11 @@ namespace {
 constexpr XlsErr ErrInvalidRow{37};
 constexpr XlsErr ErrInvalidColumn{38};
 
-// Calls each(row, col) for every NOTE record of a list of records kept as read; records too
-// short to hold a cell are passed over.
+// Calls each(row, col) for every note of the sheet.
 template <class F>
-void ForEachNote(const TMiscRecordList* notes, F&& each) {
+void ForEachNote(const TNoteList* notes, F&& each) {
   if (!notes) return;
-  for (int32_t i = 0; i < notes->Get_Count(); ++i) {
-    const auto* note = dynamic_cast<const TxBaseRecord*>(notes->Get_Item(i));
-    if (!note || note->Id != 0x001C || note->Data.size() < 4) continue;
-    each(static_cast<int32_t>(note->GetWord(0)), static_cast<int32_t>(note->GetWord(2)));
-  }
+  for (const TNoteList::TNoteAt& note : notes->All()) each(note.Row, note.Col);
 }
 } // namespace
 
@@ -538,7 +534,7 @@ int64_t TCellList::TotalSizeAll() const { return SaveOrCalc(nullptr, nullptr, nu
 
 int64_t TCellList::TotalRangeSize(const TXlsCellRange& range) const { return SaveOrCalc(nullptr, nullptr, &range); }
 
-void TCellList::DeleteEmptyRowRecords(int32_t defRowHeight, int32_t defRowFlags, const TMiscRecordList* notes) {
+void TCellList::DeleteEmptyRowRecords(int32_t defRowHeight, int32_t defRowFlags, const TNoteList* notes) {
   const bool hiddenByDefault = (defRowFlags & 2) != 0;
   std::vector<int32_t> noteRows;
   ForEachNote(notes, [&](int32_t row, int32_t) { noteRows.push_back(row); });

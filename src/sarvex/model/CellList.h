@@ -30,6 +30,7 @@ class TCalcState;
 class TExcelFile;
 class TSheet;
 class TMiscRecordList;
+class TNoteList;
 class TVirtualReader;
 
 class TArrayRecord;
@@ -169,7 +170,7 @@ public:
   // Before saving: rows with cells get a ROW record; rows without cells lose a ROW record that
   // says nothing beyond the defaults and whose row holds no note (notes may be null), and
   // trailing such rows disappear.
-  void DeleteEmptyRowRecords(int32_t defRowHeight, int32_t defRowFlags, const TMiscRecordList* notes = nullptr);
+  void DeleteEmptyRowRecords(int32_t defRowHeight, int32_t defRowFlags, const TNoteList* notes = nullptr);
   void FixRows(int32_t firstRow);
 
   // ---- Range operations: insert, copy, delete, move and clear cells (0-based ranges) --------

@@ -8,18 +8,28 @@
 #include <string>
 #include <string_view>
 
+#include "sarvex/core/RichString.h"
+
 #include "sarvex/model/BaseRecord.h"
 
 namespace sarvex {
 
+class ISheetObjects;
 class TBaseRecordLoader;
 class TDeletedRanges;
-class TMiscRecordList;
+class TNoteList;
+class TNoteRecord;
+class TExcelFile;
+class TCommentProperties;
 class TSheetInfo;
 class TWorkbookGlobals;
 struct TSaveData;
 struct TXlsCellRange;
 enum class TVevInsertMode : int32_t;
+
+// Refuses what cannot be done yet with a member of the model, naming it ("drawing objects",
+// "charts").
+[[noreturn]] void ThrowUnsupportedMember(std::u16string_view member);
 
 // BIFF8 record ids of drawing data and of the records that travel with it.
 namespace TDrawingRecordId {
@@ -103,18 +113,18 @@ public:
   virtual std::u16string NotFollowingRanges() const = 0;
   virtual void CheckInsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
                                        int32_t rowCount, int32_t colCount, int32_t copyMode,
-                                       TVevInsertMode insertMode, const TMiscRecordList* notes) const = 0;
+                                       TVevInsertMode insertMode, const TNoteList* notes) const = 0;
   virtual void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
                                   int32_t colCount, TVevInsertMode insertMode, TSheetInfo& sheetInfo,
-                                  TMiscRecordList* notes) = 0;
+                                  TNoteList* notes) = 0;
   virtual void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo,
-                           TMiscRecordList* notes) = 0;
+                           TNoteList* notes) = 0;
   virtual void CheckMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
-                              const TMiscRecordList* notes) const = 0;
+                              const TNoteList* notes) const = 0;
   virtual void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo,
-                         TMiscRecordList* notes) = 0;
+                         TNoteList* notes) = 0;
   // Objects wholly inside the cells, and the notes of the cells with their comments, go.
-  virtual void ClearRange(const TXlsCellRange& range, TMiscRecordList* notes) = 0;
+  virtual void ClearRange(const TXlsCellRange& range, TNoteList* notes) = 0;
   // Another sheet changed: only object formulas follow.
   virtual void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                                   TSheetInfo& sheetInfo) = 0;
@@ -123,6 +133,41 @@ public:
   // Notes where the objects that do not resize or do not move stand, before rows or columns of
   // the sheet change; the edit after it puts them back there.
   virtual void SaveObjectCoords(TSheetInfo& /*sheetInfo*/) {}
+
+  // ---- Comments: the shapes of the sheet's notes (the drawing layer's DrawingComments.cpp).
+  // Binds each note to its comment's shape: by object id after a load (sheetInfo null), or to
+  // the copy of its source's shape made under sheetInfo after a copy. A shape named by two
+  // notes binds only the first; a note without shape keeps its id and has no text.
+  virtual void BindNotes(TNoteList& /*notes*/, TSheetInfo* /*sheetInfo*/) {}
+  // The text of the note's comment, its fonts from the workbook; empty without shape or text box.
+  virtual TRichString GetNoteText(const TNoteRecord& /*note*/, TExcelFile& /*workbook*/) const { return {}; }
+  // Whether the note's comment has a text box to hold its text.
+  virtual bool NoteHasTextBox(const TNoteRecord& /*note*/) const { return false; }
+  // Replaces the text of the note's comment (nothing without shape or text box).
+  virtual void SetNoteText(TNoteRecord& /*note*/, const TRichString& /*text*/, TExcelFile& /*workbook*/) {
+    ThrowUnsupportedMember(u"comments");
+  }
+  // The box of the note's comment.
+  virtual std::unique_ptr<TCommentProperties> GetCommentProperties(const TNoteRecord& /*note*/,
+                                                                   TExcelFile& /*workbook*/) const {
+    ThrowUnsupportedMember(u"comments");
+  }
+  // A new note at the 0-based cell with its comment shape made from properties (null: the
+  // standard box of the cell); a note already on the cell goes, with its shape, once the new one
+  // is made.
+  virtual void AddNewComment(TNoteList& /*notes*/, int32_t /*row*/, int32_t /*col*/, const TRichString& /*text*/,
+                             std::u16string_view /*author*/, const TCommentProperties* /*properties*/,
+                             TExcelFile& /*workbook*/) {
+    ThrowUnsupportedMember(u"comments");
+  }
+  // Takes the note of the 0-based cell out with its comment shape; false when there is none.
+  virtual bool RemoveNote(TNoteList& /*notes*/, int32_t /*row*/, int32_t /*col*/) {
+    ThrowUnsupportedMember(u"comments");
+  }
+
+  // The objects of the drawing as the workbook API reaches them (SheetObjects.h); null for a
+  // drawing that offers none.
+  virtual ISheetObjects* Objects() { return nullptr; }
 };
 
 class IDrawingFactory {
@@ -135,8 +180,5 @@ public:
                                                        int32_t prefixLength) const = 0;
 };
 
-// Refuses what cannot be done yet with a member of the model, naming it ("drawing objects",
-// "charts").
-[[noreturn]] void ThrowUnsupportedMember(std::u16string_view member);
 
 } // namespace sarvex

@@ -15,6 +15,7 @@
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/NameRecord.h"
 #include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/References.h"
 #include "sarvex/model/Sheet.h"
@@ -122,7 +123,7 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   // Drawing objects and the notes of their comments follow range edits; notes without a drawing
   // have no comments to follow them.
   if (sheet.Drawing) Add(uses, sheet.Drawing->NotFollowingRanges(), s, sheet.Drawing->NotFollowingRanges().empty() ? 0 : 1);
-  Add(uses, u"notes", s, sheet.Drawing ? 0 : CountItems(sheet.Notes.get()));
+  Add(uses, u"notes", s, sheet.Drawing ? 0 : (sheet.Notes ? sheet.Notes->NoteCount() : 0));
   if (sheet.Window && sheet.Window->Pane) Add(uses, u"frozen or split panes", s, 1);
   if (sheet.CustomViews) Add(uses, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
   Add(uses, u"scenarios", s, ScenarioCount(sheet));
@@ -146,7 +147,7 @@ std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32
   AddNotRead(uses, sheet, s);
   Add(uses, u"cell metadata", s, sheet.CellMetadata ? sheet.CellMetadata->Count() : 0);
   Add(uses, u"drawing objects", s, sheet.Drawing && !sheet.Drawing->IsEmpty() ? 1 : 0);
-  Add(uses, u"notes", s, CountItems(sheet.Notes.get()));
+  Add(uses, u"notes", s, (sheet.Notes ? sheet.Notes->NoteCount() : 0));
   if (!tablesCarried) Add(uses, u"tables", s, sheet.TableCount());
   if (settingsCopied) {
     Add(uses, u"header and footer pictures", s, sheet.HeaderImage && !sheet.HeaderImage->IsEmpty() ? 1 : 0);

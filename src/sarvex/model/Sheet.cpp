@@ -13,6 +13,7 @@
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/NameRecord.h"
 #include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/model/OtherRecords.h"
 #include "sarvex/model/PageSetup.h"
 #include "sarvex/model/ProtectionModel.h"
@@ -95,7 +96,7 @@ TSheet::TSheet(TWorkbookGlobals* globals, bool skipSettings, bool skipAll, const
   (void)isMacroSheet;
   Columns = std::make_unique<TColInfoList>(globals, false);
   Cells = std::make_unique<TCellList>(globals, Columns.get(), SheetGlobals.get());
-  Notes = std::make_unique<TMiscRecordList>();
+  Notes = std::make_unique<TNoteList>();
   PivotViews = std::make_unique<TPivotViewList>();
   CustomViews = std::make_unique<TCustomViewList>();
   RRSortRecords = std::make_unique<TMiscRecordList>();
@@ -141,7 +142,7 @@ int64_t TSheet::SheetSize(const TXlsCellRange* cellRange, TSheetType type) const
   if (!cellRange) {
     if (Drawing) size += Drawing->TotalSize();
     if (HeaderImage) size += HeaderImage->TotalSize();
-    size += ListSize(Notes);
+    if (Notes) size += Notes->TotalSizeAll();
   }
   if (worksheet) size += PivotViews->TotalSize();
   if (!dialog) size += Connections->TotalSize();
@@ -172,6 +173,7 @@ void TSheet::LoadFromStream(TBaseRecordLoader& recordLoader, std::unique_ptr<TBO
     const TVirtualReader* reader = recordLoader.VirtualReader;
     while (!EOF_ && !(reader && reader->Get_StopReading())) recordLoader.LoadRecord(&rcx, false);
     recordLoader.EndReadingConditionalFormats();
+    if (Drawing && Notes) Drawing->BindNotes(*Notes, nullptr);
   } catch (...) {
     recordLoader.PopCurrentSheet();
     throw;
@@ -219,7 +221,7 @@ void TSheet::SaveGenericSheet(IDataStream& dataStream, TSaveData& saveData, cons
   if (!cellRange) {
     if (Drawing) Drawing->SaveToStream(dataStream, saveData);
     if (HeaderImage) HeaderImage->SaveToStream(dataStream, saveData);
-    SaveList(Notes, dataStream, saveData);
+    if (Notes) Notes->SaveToStream(dataStream, saveData, nullptr);
   }
   if (worksheet) PivotViews->SaveToStream(dataStream, saveData);
   if (!dialog) Connections->SaveToStream(dataStream, saveData);
@@ -326,7 +328,7 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
     dest.Dimensions = TBaseRecord::Clone(Dimensions.get(), sheetInfo);
     dest.Cells = std::make_unique<TCellList>(destGlobals, dest.Columns.get(), dest.SheetGlobals.get());
     dest.Cells->CopyFrom(*Cells, sheetInfo);
-    dest.Notes = CopyMiscList(Notes.get(), sheetInfo);
+    dest.Notes = Notes ? Notes->Clone(sheetInfo) : std::make_unique<TNoteList>();
     dest.PivotViews = PivotViews->Clone(sheetInfo);
     dest.CustomViews = CustomViews->Clone(sheetInfo);
     dest.RRSortRecords = CopyMiscList(RRSortRecords.get(), sheetInfo);
@@ -356,7 +358,7 @@ std::unique_ptr<TSheet> TSheet::ClearValues() {
 
 void TSheet::DestroyNet() {
   if (Cells) Cells->Clear();
-  if (Notes) Notes = std::make_unique<TMiscRecordList>();
+  if (Notes) Notes->Clear();
   ClearXlsxTables();
 }
 

@@ -39,6 +39,7 @@ class TWindow;
 class TCustomViewList;
 class TQueryTableList;
 class TMiscRecordList;
+class TNoteList;
 class THLinkList;
 class TDataValidationList;
 class TMergedCells;
@@ -272,7 +273,7 @@ public:
   std::unique_ptr<ISheetDrawing> Drawing;
   std::unique_ptr<ISheetDrawing> HeaderImage;
   // NOTE records kept as read until notes are modelled.
-  std::unique_ptr<TMiscRecordList> Notes;
+  std::unique_ptr<TNoteList> Notes;
   std::unique_ptr<TPivotViewList> PivotViews;
   std::unique_ptr<TDConn> Connections;
   std::unique_ptr<TWindow> Window;

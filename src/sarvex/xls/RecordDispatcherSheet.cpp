@@ -23,6 +23,7 @@
 #include "sarvex/model/condfmt/CondFmtRecord.h"
 #include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/model/MultipleValueRecord.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/model/OtherRecords.h"
 #include "sarvex/model/PageSetup.h"
 #include "sarvex/model/ProtectionModel.h"
@@ -78,6 +79,19 @@ void LoadHyperlink(TSheet& sheet, TLoaderInfo& info, int32_t id, const Body& bod
   }
   info.LastHyperlink = link.get();
   sheet.Hyperlinks->Add(std::move(link));
+}
+
+// A NOTE goes to the sheet's notes; one past the last column of the format has no cell and is
+// left out with a trace entry (its comment shape stays in the drawing).
+void LoadNote(TSheet& sheet, const std::vector<uint8_t>& body) {
+  auto note = TNoteRecord::CreateFromData(body);
+  const int32_t row = body[0] | (body[1] << 8), col = body[2] | (body[3] << 8);
+  if (col > 0xFF) {
+    TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+        SarvexError::RecoveryInvalidRange, u"A note on a column past the last one of the sheet was left out."));
+    return;
+  }
+  sheet.Notes->AddRecord(std::move(note), row, col);
 }
 
 // Pivot-table view records of a sheet.
@@ -261,7 +275,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     }
   case TRecordAction::KeptRaw:
     if (id == 0x001C) {
-      sheet->Notes->Add(raw());
+      LoadNote(*sheet, body);
     } else if (id == 0x00E5) {
       // The record is read into an entry of its own and freed.
       TCellMergingRecord record(id, std::move(body), chain);

@@ -8,6 +8,7 @@
 
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/model/NoteList.h"
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/model/DrawingLayer.h"
@@ -171,7 +172,7 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     // A sheet's hyperlink has no target frame in XLSX.
     G::Add(leftOut, u"hyperlink target frames", s, HyperlinkFrames(sheet));
     G::Add(refused, u"conditional formats", s, sheet.ConditionalFormats->Get_Count());
-    G::Add(refused, u"notes", s, G::CountItems(sheet.Notes.get()));
+    G::Add(refused, u"notes", s, sheet.Notes ? sheet.Notes->NoteCount() : 0);
     if (sheet.SortAndFilter) {
       // Criteria the package form has no place for (boolean or error values, the newer records).
       G::Add(refused, u"auto-filter criteria", s, sheet.SortAndFilter->AutoFilter->RecordCriteriaNotInXlsx());

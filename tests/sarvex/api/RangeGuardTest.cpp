@@ -18,6 +18,7 @@
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
@@ -72,7 +73,7 @@ const std::vector<THolder>& Holders() {
       {"notes",
        [](TXlsFile& x) {
          Filled(x);
-         AddRecord(*ActiveSheet(x).Notes, 0x001C, 12);
+         ActiveSheet(x).Notes->AddRecord(std::make_unique<TNoteRecord>(0, 1, u"a"), 0, 0);
          return true;
        }},
       {"frozen or split panes",
@@ -155,7 +156,7 @@ TEST(RangeGuardTest, InsertingRowsOnTheHyperlinkSampleIsRefusedForItsUnreadRecor
 TEST(RangeGuardTest, SheetsWithoutSuchMembersAndClearsStayEditable) {
   TXlsFile xls;
   Filled(xls);
-  AddRecord(*ActiveSheet(xls).Notes, 0x001C, 12);
+  ActiveSheet(xls).Notes->AddRecord(std::make_unique<TNoteRecord>(0, 1, u"a"), 0, 0);
   xls.DeleteRange(TXlsCellRange(1, 1, 1, 1), TVevInsertMode::RepeatDown);
   int32_t xf = -1;
   EXPECT_EQ(xls.GetCellValue(1, 1, xf).Kind, TCellContentKind::Empty);

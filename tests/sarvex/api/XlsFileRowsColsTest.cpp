@@ -54,13 +54,13 @@ public:
   bool IsEmpty() const override { return false; }
   std::u16string NotFollowingRanges() const override { return {}; }
   void CheckInsertAndCopyRange(const TXlsCellRange&, int32_t, int32_t, int32_t, int32_t, int32_t, TVevInsertMode,
-                               const TMiscRecordList*) const override {}
+                               const TNoteList*) const override {}
   void InsertAndCopyRange(const TXlsCellRange&, int32_t, int32_t, int32_t, int32_t, TVevInsertMode, TSheetInfo&,
-                          TMiscRecordList*) override {}
-  void DeleteRange(const TXlsCellRange&, int32_t, int32_t, TSheetInfo&, TMiscRecordList*) override {}
-  void CheckMoveRange(const TXlsCellRange&, int32_t, int32_t, const TMiscRecordList*) const override {}
-  void MoveRange(const TXlsCellRange&, int32_t, int32_t, TSheetInfo&, TMiscRecordList*) override {}
-  void ClearRange(const TXlsCellRange&, TMiscRecordList*) override {}
+                          TNoteList*) override {}
+  void DeleteRange(const TXlsCellRange&, int32_t, int32_t, TSheetInfo&, TNoteList*) override {}
+  void CheckMoveRange(const TXlsCellRange&, int32_t, int32_t, const TNoteList*) const override {}
+  void MoveRange(const TXlsCellRange&, int32_t, int32_t, TSheetInfo&, TNoteList*) override {}
+  void ClearRange(const TXlsCellRange&, TNoteList*) override {}
   void ArrangeInsertRange(const TXlsCellRange&, int32_t, int32_t, TSheetInfo&) override {}
   void ArrangeMoveRange(const TXlsCellRange&, int32_t, int32_t, TSheetInfo&) override {}
   void UpdateDeletedRanges(TDeletedRanges&) override {}

@@ -25,6 +25,7 @@
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/formula/FormulaConvertInternalToText.h"
 #include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/model/RowColSize.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
@@ -212,10 +213,7 @@ TEST(DrawingRangesTest, NotesAndCommentBoxesFollowTheirCellsAndGoWithThem) {
   // Object id to the cell of its note, and the comment objects left.
   const auto notes = [&] {
     std::map<int32_t, std::pair<int32_t, int32_t>> out;
-    for (int32_t i = 0; i < sheet.Notes->Get_Count(); ++i) {
-      const auto& note = dynamic_cast<const TxBaseRecord&>(*sheet.Notes->Get_Item(i));
-      out[note.GetWord(6)] = {note.GetWord(0), note.GetWord(2)};
-    }
+    for (const TNoteList::TNoteAt& note : sheet.Notes->All()) out[note.Note->ObjId] = {note.Row, note.Col};
     return out;
   };
   const auto comments = [&] {

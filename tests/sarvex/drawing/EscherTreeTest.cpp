@@ -10,6 +10,7 @@
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/EscherSolver.h"
 #include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/model/SaveData.h"
 
 using namespace sarvex;
@@ -459,16 +460,16 @@ TEST(EscherObjectIdTest, IdsPastSixteenBitsAreRenumberedWithTheirNotes) {
   objects[2]->ClientData->ArrangeId(maxId);
   drawing.DwgCache->MaxObjId = maxId;
 
-  TMiscRecordList notes;
-  for (uint8_t id : {0x40, 0x02}) // 40000 = 0x9C40, and 2
-    notes.Add(std::make_unique<TxBaseRecord>(0x001C, std::vector<uint8_t>{0, 0, 0, 0, 0, 0, id, uint8_t(id == 0x40 ? 0x9C : 0), 1, 0, 0, 'a', 0}));
+  TNoteList notes;
+  notes.AddRecord(std::make_unique<TNoteRecord>(0, 40000, u"a"), 0, 0);
+  notes.AddRecord(std::make_unique<TNoteRecord>(0, 2, u"a"), 0, 1);
   EXPECT_TRUE(drawing.RenumberObjectsIfNeeded(&notes));
   EXPECT_EQ(objects[0]->ClientData->GetId(), 1);
   EXPECT_EQ(objects[1]->ClientData->GetId(), 2);
   EXPECT_EQ(objects[2]->ClientData->GetId(), 3);
   EXPECT_EQ(drawing.DwgCache->MaxObjId, 3);
-  EXPECT_EQ(static_cast<TxBaseRecord*>(notes.Get_Item(0))->GetWord(6), 1);
-  EXPECT_EQ(static_cast<TxBaseRecord*>(notes.Get_Item(1))->GetWord(6), 2);
+  EXPECT_EQ(notes.Find(0, 0)->ObjId, 1);
+  EXPECT_EQ(notes.Find(0, 1)->ObjId, 2);
 }
 
 TEST(EscherSolverTest, RulesFindTheirShapesAndAnAlignRuleLoadsButStopsChanges) {

@@ -9,6 +9,7 @@
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/model/RangeList.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/WorkSheet.h"
@@ -30,12 +31,8 @@ void Put16(std::vector<uint8_t>& b, int32_t v) {
   b.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-// A NOTE record as read: row, column, options, object id and an empty author.
-std::unique_ptr<TBaseRecord> Note(int32_t row, int32_t col) {
-  std::vector<uint8_t> b;
-  for (int32_t v : {row, col, 0, 1, 0}) Put16(b, v);
-  b.push_back(0);
-  return std::make_unique<TxBaseRecord>(0x001C, std::move(b));
+void AddNote(TSheet& sheet, int32_t row, int32_t col) {
+  sheet.Notes->AddRecord(std::make_unique<TNoteRecord>(0, 1, u""), row, col);
 }
 
 // A MERGEDCELLS record with a declared count and the areas (top, bottom, left, right) given.
@@ -93,8 +90,8 @@ TEST(SheetExtent, NotesAndMergedAreasWidenTheUsedRange) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    t.Sheet.Notes = std::make_unique<TMiscRecordList>();
-    for (const auto& [row, col] : c.notes) t.Sheet.Notes->Add(Note(row, col));
+    t.Sheet.Notes = std::make_unique<TNoteList>();
+    for (const auto& [row, col] : c.notes) AddNote(t.Sheet, row, col);
     t.Sheet.MergedCells->Clear();
     if (!c.merged.empty()) t.Sheet.MergedCells->Add(Merged(static_cast<int32_t>(c.merged.size()), c.merged));
 
@@ -132,10 +129,7 @@ TEST(SheetExtent, EmptyRowsKeepTheirRowRecordWhileTheyHoldANote) {
   TCellList& cells = *t.Sheet.Cells;
   for (int32_t row : {2, 4, 6}) cells.AddRow(row);
   cells.SetValue(0, 0, TCellValue(1.0), -1);
-  t.Sheet.Notes->Add(Note(4, 1));
-  // A record of another kind in the notes list, and a note too short to name its cell, keep nothing.
-  t.Sheet.Notes->Add(std::make_unique<TxBaseRecord>(0x005D, std::vector<uint8_t>{2, 0, 0, 0}));
-  t.Sheet.Notes->Add(std::make_unique<TxBaseRecord>(0x001C, std::vector<uint8_t>{6, 0}));
+  AddNote(t.Sheet, 4, 1);
 
   t.Sheet.DeleteEmptyRowRecords();
   EXPECT_TRUE(cells.HasRow(0));

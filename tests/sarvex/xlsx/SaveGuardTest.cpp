@@ -20,6 +20,7 @@
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
@@ -87,7 +88,7 @@ TEST(SaveGuardTest, MembersNotWrittenYetRefuseTheSaveBeforeItsFirstByte) {
       {{"notes",
         [](TXlsFile& x) {
           NewBook(x);
-          AddRecord(*FirstSheet(x).Notes, 0x001C, 12);
+          FirstSheet(x).Notes->AddRecord(std::make_unique<TNoteRecord>(0, 1, u"a"), 0, 0);
           return true;
         }},
        "notes on sheet \"Sheet1\""},
