@@ -39,8 +39,10 @@
 // ones by id; and {"kind":"customxml","index":i,"id":"{GUID}","schemas":[...]} per custom XML item
 // (i from 0; the id upper-case as the item's properties give it, "" when they give none).
 // Then the OfficeArt trees and pictures of the drawing layer, as EscherDump.h describes, and the
-// drawing objects and notes, as ObjectDump.h describes.
+// drawing objects and notes, as ObjectDump.h describes, then the objects as the workbook object
+// gives them, as ApiObjectDump.h describes.
 // Exits with 1 and a one-line message naming the file and the reason when it cannot read the file.
+#include "ApiObjectDump.h"
 #include "BackgroundDump.h"
 #include "CellValueJson.h"
 #include "ColorText.h"
@@ -462,8 +464,8 @@ int main(int argc, char** argv) {
       owner.Protection().OnPassword = [&password](TSarvexObject*, TOnPasswordEventArgs& e) { e.Password = password; };
     std::unique_ptr<TWorkbook> xlsWorkbook;
     const TWorkbook* workbook = nullptr;
-    // An XLS file is read record by record above; its formats are shown through a workbook
-    // object that opens it as callers do.
+    // An XLS file is read record by record above; its formats and objects are shown through a
+    // workbook object that opens it as callers do.
     TXlsFile xlsFile;
     TXlsFile* cfFile = cfCells ? &owner : nullptr;
     std::string out;
@@ -471,13 +473,11 @@ int main(int argc, char** argv) {
       xlsWorkbook = LoadWorkbook(bytes, owner);
       workbook = xlsWorkbook.get();
       DumpWorkbook(*workbook, "xls", false, out);
-      if (cfCells) {
-        xlsFile.Drawings = owner.Drawings;
-        xlsFile.Protection().OnPassword = owner.Protection().OnPassword;
-        morvaine::runtime::TReadOnlyMemoryStream input(bytes);
-        xlsFile.Open(input);
-        cfFile = &xlsFile;
-      }
+      xlsFile.Drawings = owner.Drawings;
+      xlsFile.Protection().OnPassword = owner.Protection().OnPassword;
+      morvaine::runtime::TReadOnlyMemoryStream input(bytes);
+      xlsFile.Open(input);
+      if (cfCells) cfFile = &xlsFile;
     } else {
       morvaine::runtime::TReadOnlyMemoryStream input(bytes);
       owner.Open(input);
@@ -490,6 +490,7 @@ int main(int argc, char** argv) {
     DumpPropertiesAndCustomXml(owner.FileProps(), *workbook, out);
     morvaine::test::DumpDrawings(*workbook, out);
     morvaine::test::DumpObjects(*workbook, out);
+    morvaine::test::DumpApiObjects(IsXls(bytes) ? xlsFile : owner, out);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
   } catch (const morvaine::runtime::EFileError& e) {

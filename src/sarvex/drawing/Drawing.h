@@ -146,6 +146,8 @@ public:
   // The description of a shape or group container and, nested, of its members.
   std::shared_ptr<TShapeProperties> FindProps(TEscherContainerRecord& container,
                                               const std::u16string& absolutePath) const;
+  // The shape or group container below container (itself included) whose shape has the id.
+  static TEscherContainerRecord* FindShapeById(TEscherContainerRecord& container, int64_t shapeId);
   // Exchanges two objects' places in the drawing order; indexes outside the objects do nothing.
   void SwapObjects(int32_t index1, int32_t index2);
 
