@@ -159,6 +159,9 @@ public:
   // A one-pixel white bitmap that stands in for a cleared picture.
   std::vector<uint8_t> BlankPicture;
 
+  // Absolute places of objects that do not resize or move, kept through row and column edits.
+  void SaveObjectCoords(TSheetInfo& sheetInfo) override;
+
 private:
   int32_t ContinueId() const;
   void CheckPatriarch() const;

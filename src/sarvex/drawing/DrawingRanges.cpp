@@ -16,6 +16,8 @@
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/RangeShift.h"
+#include "sarvex/model/RowColSize.h"
+#include "sarvex/model/SheetInfo.h"
 
 namespace sarvex {
 
@@ -140,10 +142,23 @@ void TDrawing::RemoveObjects(const std::vector<int32_t>& commentIds, TMiscRecord
   }
 }
 
+void TDrawing::SaveObjectCoords(TSheetInfo& sheetInfo) {
+  if (!DgContainer || !DwgCache->Anchor || !DwgCache->Patriarch || !sheetInfo.DestSheet) return;
+  const RowColSize sizes(100, 1, 1, sheetInfo.DestSheet);
+  for (TEscherBaseClientAnchorRecord* anchor : DwgCache->Anchor->Items())
+    if (auto* image = dynamic_cast<TEscherImageAnchorRecord*>(anchor); image && !anchor->IsThisComment())
+      image->SaveObjectCoords(sizes);
+}
+
 void TDrawing::ArrangeAnchors(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
   if (!DgContainer || !DwgCache->Anchor) return;
   for (TEscherBaseClientAnchorRecord* anchor : DwgCache->Anchor->Items())
     if (!anchor->IsThisComment()) anchor->ArrangeInsertRange(range, rowCount, colCount, &sheetInfo, false);
+  // With the sizes as the edit left them, objects that do not resize or move get their place back.
+  if (!sheetInfo.DestSheet) return;
+  const RowColSize sizes(100, 1, 1, sheetInfo.DestSheet);
+  for (TEscherBaseClientAnchorRecord* anchor : DwgCache->Anchor->Items())
+    if (auto* image = dynamic_cast<TEscherImageAnchorRecord*>(anchor)) image->RestoreAfterInsert(range, rowCount, sizes);
 }
 
 void TDrawing::FollowNotes(const TNoteCells& before, const TMiscRecordList* notes) {

@@ -1,6 +1,7 @@
 #include "sarvex/drawing/EscherAnchor.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsCellRange.h"
@@ -31,6 +32,44 @@ void FitChartCorner(int32_t& cell, int32_t& offset) {
     cell = std::clamp(cell, 0, 4000);
     offset = 0;
   }
+}
+
+int64_t ColWidth(const IRowColSize& sizes, int32_t col) { return sizes.GetColWidth(col + 1, true); }
+int64_t RowHeight(const IRowColSize& sizes, int32_t row) { return sizes.GetRowHeight(row + 1, true); }
+
+// The distance in absolute units from the start of cell `start` to offset `part` inside cell
+// `cell` (negative left of or above the start), for columns (scale 1024) or rows (scale 255).
+template <class Size>
+int64_t CalcAbs(Size size, int32_t scale, int32_t start, int32_t cell, int32_t part) {
+  int64_t sum = 0;
+  for (int32_t i = start; i < cell; ++i) sum += size(i) * scale;
+  for (int32_t i = cell; i < start; ++i) sum -= size(i) * scale;
+  return sum + size(cell) * part;
+}
+
+// The cell holding an absolute offset from the start of cell `start`, the offset inside it and
+// its start edge. An offset on an edge belongs to the cell after it.
+template <class Size>
+void CalcCellAndPart(Size size, int32_t scale, int32_t maxCell, int32_t start, bool stayInStart, int64_t offset,
+                     int32_t& cell, int32_t& part, int64_t& edge) {
+  cell = start;
+  edge = 0;
+  if (!stayInStart) {
+    if (offset >= 0) {
+      while (cell < maxCell && edge + size(cell) * scale <= offset) edge += size(cell++) * scale;
+    } else {
+      while (cell > 0 && edge > offset) edge -= size(--cell) * scale;
+    }
+  }
+  if (cell < 0) {
+    cell = 0;
+    part = 0;
+    return;
+  }
+  const int64_t width = size(cell);
+  part = width == 0 ? 0
+                    : static_cast<int32_t>(std::clamp<int64_t>(
+                          std::llround(static_cast<double>(offset - edge) / static_cast<double>(width)), 0, scale));
 }
 
 template <class T>
@@ -309,6 +348,70 @@ int32_t TEscherHeaderAnchorRecord::CompareRec(const TEscherRecord* other) const 
   if (const int32_t c = TEscherRecord::CompareRec(other)) return c;
   if (const int32_t c = Compare(HFValue1, o->HFValue1)) return c;
   return Compare(HFValue2, o->HFValue2);
+}
+
+void TEscherImageAnchorRecord::SaveObjectCoords(const IRowColSize& sizes) {
+  if (OnChartSheet) return;
+  const auto col = [&](int32_t c) { return ColWidth(sizes, c); };
+  const auto row = [&](int32_t r) { return RowHeight(sizes, r); };
+  const TVevAnchorType type = AnchorType();
+  if (type == TVevAnchorType::MoveAndResize) return;
+  // A move-only object is measured from its first cell, a fixed one from the sheet's corner.
+  const int32_t fromCol = type == TVevAnchorType::MoveNoResize ? Col1 : 0;
+  const int32_t fromRow = type == TVevAnchorType::MoveNoResize ? Row1 : 0;
+  SavedCoords = TAbsoluteAnchorRect{static_cast<int32_t>(type), CalcAbs(col, 1024, fromCol, Col1, Dx1),
+                                    CalcAbs(col, 1024, fromCol, Col2, Dx2), CalcAbs(row, 255, fromRow, Row1, Dy1),
+                                    CalcAbs(row, 255, fromRow, Row2, Dy2)};
+}
+
+void TEscherImageAnchorRecord::RestoreObjectCoords(const IRowColSize& sizes) {
+  if (OnChartSheet || !SavedCoords) return;
+  const auto col = [&](int32_t c) { return ColWidth(sizes, c); };
+  const auto row = [&](int32_t r) { return RowHeight(sizes, r); };
+  const int32_t maxCol = TVevConsts::Get_Max_Columns(), maxRow = TVevConsts::Get_Max_Rows();
+  const TAbsoluteAnchorRect saved = *SavedCoords;
+  int64_t edge = 0;
+  int32_t cell = 0;
+  switch (AnchorType()) {
+  case TVevAnchorType::MoveNoResize: {
+    if (col(Col1) > 0) CalcCellAndPart(col, 1024, maxCol, Col1, true, saved.X1, cell, Dx1, edge);
+    if (row(Row1) > 0) CalcCellAndPart(row, 255, maxRow, Row1, true, saved.Y1, cell, Dy1, edge);
+    CalcCellAndPart(col, 1024, maxCol, Col1, false, saved.X2 - saved.X1 + CalcAbs(col, 1024, Col1, Col1, Dx1), Col2,
+                    Dx2, edge);
+    CalcCellAndPart(row, 255, maxRow, Row1, false, saved.Y2 - saved.Y1 + CalcAbs(row, 255, Row1, Row1, Dy1), Row2,
+                    Dy2, edge);
+    SaveObjectCoords(sizes);
+    break;
+  }
+  case TVevAnchorType::NoMoveNoResize: {
+    CalcCellAndPart(col, 1024, maxCol, 0, false, saved.X1, Col1, Dx1, edge);
+    CalcCellAndPart(col, 1024, maxCol, Col1, false, saved.X2 - edge, Col2, Dx2, edge);
+    CalcCellAndPart(row, 255, maxRow, 0, false, saved.Y1, Row1, Dy1, edge);
+    CalcCellAndPart(row, 255, maxRow, Row1, false, saved.Y2 - edge, Row2, Dy2, edge);
+    break;
+  }
+  default: break;
+  }
+}
+
+void TEscherImageAnchorRecord::RestoreAfterInsert(const TXlsCellRange& range, int32_t rowCount,
+                                                  const IRowColSize& sizes) {
+  if (OnChartSheet || IsThisComment() || Row2 < range.Top || Col2 < range.Left) return;
+  const TVevAnchorType type = AnchorType();
+  if (type == TVevAnchorType::MoveNoResize) {
+    const int32_t maxCol = TVevConsts::Get_Max_Columns(), maxRow = TVevConsts::Get_Max_Rows();
+    const bool whole =
+        (range.Left <= 0 && range.Right >= maxCol) || (range.Top <= 0 && range.Bottom >= maxRow);
+    const bool inside = Row1 >= range.Top && Row2 <= range.Bottom && Col1 >= range.Left && Col2 <= range.Right;
+    const bool below = Row1 > range.Bottom && Row2 < maxRow;
+    const bool right = Col1 > range.Right && Col2 < maxCol;
+    const bool rows = rowCount != 0;
+    // Whole rows or columns carry their sizes along with the objects past them.
+    if ((whole && (inside || right || below)) || (!whole && rows && right) || (!rows && below)) return;
+  } else if (type != TVevAnchorType::NoMoveNoResize) {
+    return;
+  }
+  RestoreObjectCoords(sizes);
 }
 
 } // namespace sarvex

@@ -3,11 +3,24 @@
 // with offsets and the placement flags on a sheet, or the two values of a header or footer
 // picture's place. Read once its bytes are complete, written from its fields.
 #include <cstdint>
+#include <optional>
 
 #include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/EscherRecord.h"
 
 namespace sarvex {
+
+// An object's place in absolute units: a whole column counts its width (1/256 of a character,
+// hidden as 0) times 1024 and a part of one its width times Dx; a whole row its height
+// (twentieths of a point, hidden as 0) times 255 and a part of one its height times Dy.
+struct TAbsoluteAnchorRect {
+  int32_t AnchorType = 0;
+  int64_t X1 = 0;
+  int64_t X2 = 0;
+  int64_t Y1 = 0;
+  int64_t Y2 = 0;
+  bool operator==(const TAbsoluteAnchorRect&) const = default;
+};
 
 class TEscherBaseClientAnchorRecord : public TEscherDataRecord {
 public:
@@ -77,6 +90,15 @@ public:
   TClientAnchor GetAnchor() const;
   void SetAnchor(const TClientAnchor& anchor);
 
+  // Objects that do not resize keep their size, and those that do not move their place, while
+  // rows and columns change under them: the place is saved before a change (sizes as they are)
+  // and restored after it (sizes as they have become). Nothing on a chart sheet.
+  void SaveObjectCoords(const IRowColSize& sizes);
+  void RestoreObjectCoords(const IRowColSize& sizes);
+  // The restore after rows or columns were inserted (counts > 0) or deleted (< 0) at range,
+  // skipped where the change cannot have altered the sizes under the object.
+  void RestoreAfterInsert(const TXlsCellRange& range, int32_t rowCount, const IRowColSize& sizes);
+
   int32_t Flags = 0;
   int32_t Row2 = 0;
   int32_t Col2 = 0;
@@ -86,6 +108,7 @@ public:
   int32_t Dy2 = 0;
   bool OnChartSheet = false;
   TCellAnchorType CellAnchorType = TCellAnchorType::TwoCell;
+  std::optional<TAbsoluteAnchorRect> SavedCoords;
 
 private:
   TEscherImageAnchorRecord(const TEscherImageAnchorRecord&) = default;

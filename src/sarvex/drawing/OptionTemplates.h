@@ -2,10 +2,15 @@
 // The option tables new objects start from, one per kind of object, and the drawing group's
 // defaults: which options each states and with which values.
 #include <memory>
+#include <span>
+#include <string>
 
 #include "sarvex/drawing/EscherOPTRecord.h"
+#include "sarvex/styles/ImageUtils.h"
 
 namespace sarvex {
+
+class TBaseImageProperties;
 
 struct TOptionTemplates {
   using TMaker = std::unique_ptr<TEscherOPTRecord> (*)(TEscherDwgGroupCache*, TEscherDwgCache*,
@@ -36,6 +41,24 @@ struct TOptionTemplates {
                                                                     TEscherContainerRecord* p);
   static std::unique_ptr<TEscherOPTRecord> CreateFromDataChart(TEscherDwgGroupCache* g, TEscherDwgCache* d,
                                                                TEscherContainerRecord* p);
+
+  // Objects that show a picture: the picture joins the workbook's blip store (an equal one is
+  // shared) and the image settings are applied. Without a blip store they fail.
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataImg(std::span<const uint8_t> data, TXlsImgType imageType,
+                                                             const TBaseImageProperties& props,
+                                                             const std::u16string& shapeName, TEscherDwgGroupCache* g,
+                                                             TEscherDwgCache* d, TEscherContainerRecord* p);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataActiveX(std::span<const uint8_t> data, TXlsImgType imageType,
+                                                                 const TBaseImageProperties& props,
+                                                                 const std::u16string& shapeName,
+                                                                 TEscherDwgGroupCache* g, TEscherDwgCache* d,
+                                                                 TEscherContainerRecord* p);
+  static std::unique_ptr<TEscherOPTRecord> CreateFromDataOleObject(std::span<const uint8_t> data,
+                                                                   TXlsImgType imageType,
+                                                                   const TBaseImageProperties& props,
+                                                                   const std::u16string& shapeName, bool showAsIcon,
+                                                                   TEscherDwgGroupCache* g, TEscherDwgCache* d,
+                                                                   TEscherContainerRecord* p);
 };
 
 } // namespace sarvex

@@ -142,6 +142,8 @@ std::vector<TTXORun> TTXO::RunsToWrite() const {
 std::vector<std::vector<uint8_t>> TTXO::TextRecords() const {
   std::vector<std::vector<uint8_t>> records;
   if (Text.empty()) return records;
+  // The length and the run positions are words: a longer text cannot be stored whole.
+  if (Text.size() > 0xFFFF) XlsMessages::ThrowException(XlsErr{15});
   const bool wide = std::any_of(Text.begin(), Text.end(), [](char16_t c) { return c > 0xFF; });
   const size_t width = wide ? 2 : 1;
   const size_t perRecord = (MaxRecordData - 1) / width;

@@ -1,6 +1,7 @@
 #include "sarvex/drawing/UrObj.h"
 
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/ImageProperties.h"
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/DrawingLayer.h"
 
@@ -124,30 +125,74 @@ RUrObj* RUrObj::OfShape(const TEscherRecord* container) {
   return nullptr;
 }
 
-std::unique_ptr<RUrObj> RUrObj::CreateEmpty(int32_t& maxId, std::span<const uint8_t> objTemplate) {
+std::unique_ptr<RUrObj> RUrObj::CreateEmpty(int32_t& maxId, std::span<const uint8_t> objTemplate,
+                                            const TBaseImageProperties* props, bool fillAndLine) {
   auto result = std::make_unique<RUrObj>();
-  result->FObj = std::make_unique<TObjRecord>(objTemplate, nullptr, nullptr);
+  std::vector<uint8_t> bytes(objTemplate.begin(), objTemplate.end());
+  if (props && bytes.size() >= 10) {
+    int32_t flags = bytes[8] | (bytes[9] << 8);
+    const auto put = [&flags](int32_t mask, bool on) { flags = on ? (flags | mask) : (flags & ~mask); };
+    put(0x0001, props->Lock);
+    put(0x0004, props->DefaultSize);
+    put(0x0008, props->Published);
+    put(0x0010, props->Print);
+    put(0x0080, props->Disabled);
+    if (fillAndLine) {
+      put(0x2000, props->AutoFill);
+      put(0x4000, props->AutoLine);
+    }
+    bytes[8] = static_cast<uint8_t>(flags);
+    bytes[9] = static_cast<uint8_t>(flags >> 8);
+  }
+  result->FObj = std::make_unique<TObjRecord>(bytes, nullptr, nullptr);
+  if (props) result->FObj->SetPioGrBit(0x0001, props->AutoPic);
   result->FObjType = result->FObj->Get_ObjType();
   result->ArrangeId(maxId);
   return result;
 }
 
-std::unique_ptr<RUrObj> RUrObj::CreateEmptyImg(int32_t& maxId) { return CreateEmpty(maxId, ImgTemplate); }
-std::unique_ptr<RUrObj> RUrObj::CreateEmptyShape(int32_t& maxId) { return CreateEmpty(maxId, ShapeTemplate); }
-std::unique_ptr<RUrObj> RUrObj::CreateEmptyGroup(int32_t& maxId) { return CreateEmpty(maxId, GroupTemplate); }
-std::unique_ptr<RUrObj> RUrObj::CreateEmptyNote(int32_t& maxId) { return CreateEmpty(maxId, NoteTemplate); }
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyImg(int32_t& maxId, const TBaseImageProperties* props) {
+  return CreateEmpty(maxId, ImgTemplate, props);
+}
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyShape(int32_t& maxId, const TBaseImageProperties* props, bool fillAndLine) {
+  return CreateEmpty(maxId, ShapeTemplate, props, fillAndLine);
+}
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyGroup(int32_t& maxId, const TBaseImageProperties* props, bool fillAndLine) {
+  return CreateEmpty(maxId, GroupTemplate, props, fillAndLine);
+}
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyNote(int32_t& maxId, const TBaseImageProperties* props, bool fillAndLine) {
+  return CreateEmpty(maxId, NoteTemplate, props, fillAndLine);
+}
 std::unique_ptr<RUrObj> RUrObj::CreateEmptyAutoFilter(int32_t& maxId) {
   return CreateEmpty(maxId, AutoFilterTemplate);
 }
-std::unique_ptr<RUrObj> RUrObj::CreateEmptyCheckbox(int32_t& maxId) { return CreateEmpty(maxId, CheckboxTemplate); }
-std::unique_ptr<RUrObj> RUrObj::CreateEmptyRadioButton(int32_t& maxId) { return CreateEmpty(maxId, RadioTemplate); }
-std::unique_ptr<RUrObj> RUrObj::CreateEmptyGroupBox(int32_t& maxId) { return CreateEmpty(maxId, GroupBoxTemplate); }
-std::unique_ptr<RUrObj> RUrObj::CreateEmptyButton(int32_t& maxId) { return CreateEmpty(maxId, ButtonTemplate); }
-std::unique_ptr<RUrObj> RUrObj::CreateEmptyComboBox(int32_t& maxId) { return CreateEmpty(maxId, ComboTemplate); }
-std::unique_ptr<RUrObj> RUrObj::CreateEmptyListBox(int32_t& maxId) { return CreateEmpty(maxId, ListTemplate); }
-std::unique_ptr<RUrObj> RUrObj::CreateEmptyLabel(int32_t& maxId) { return CreateEmpty(maxId, LabelTemplate); }
-std::unique_ptr<RUrObj> RUrObj::CreateEmptySpinner(int32_t& maxId) { return CreateEmpty(maxId, SpinnerTemplate); }
-std::unique_ptr<RUrObj> RUrObj::CreateEmptyScrollBar(int32_t& maxId) { return CreateEmpty(maxId, ScrollTemplate); }
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyCheckbox(int32_t& maxId, const TBaseImageProperties* props) {
+  return CreateEmpty(maxId, CheckboxTemplate, props);
+}
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyRadioButton(int32_t& maxId, const TBaseImageProperties* props) {
+  return CreateEmpty(maxId, RadioTemplate, props);
+}
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyGroupBox(int32_t& maxId, const TBaseImageProperties* props) {
+  return CreateEmpty(maxId, GroupBoxTemplate, props);
+}
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyButton(int32_t& maxId, const TBaseImageProperties* props) {
+  return CreateEmpty(maxId, ButtonTemplate, props);
+}
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyComboBox(int32_t& maxId, const TBaseImageProperties* props) {
+  return CreateEmpty(maxId, ComboTemplate, props);
+}
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyListBox(int32_t& maxId, const TBaseImageProperties* props) {
+  return CreateEmpty(maxId, ListTemplate, props);
+}
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyLabel(int32_t& maxId, const TBaseImageProperties* props) {
+  return CreateEmpty(maxId, LabelTemplate, props);
+}
+std::unique_ptr<RUrObj> RUrObj::CreateEmptySpinner(int32_t& maxId, const TBaseImageProperties* props) {
+  return CreateEmpty(maxId, SpinnerTemplate, props);
+}
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyScrollBar(int32_t& maxId, const TBaseImageProperties* props) {
+  return CreateEmpty(maxId, ScrollTemplate, props);
+}
 
 bool RUrObj::Get_IsFormControl() const {
   switch (Get_ObjType()) {

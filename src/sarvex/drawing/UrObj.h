@@ -5,11 +5,21 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/ObjRecord.h"
 
 namespace sarvex {
+
+class TBaseImageProperties;
+class TCellAddress;
+class TCellAddressRange;
+class TComboBoxProperties;
+class TExcelFile;
+class IFormulaGlobals;
+struct TSpinProperties;
 
 // OBJ object types the drawing layer distinguishes.
 namespace TObjType {
@@ -63,22 +73,27 @@ public:
   TClientType ObjRecord() const override { return TClientType::Obj; }
   bool IsXlsxChart() const override { return XlsxChart; }
 
-  // ---- templates: a new object with the next id of the drawing
-  static std::unique_ptr<RUrObj> CreateEmpty(int32_t& maxId, std::span<const uint8_t> objTemplate);
-  static std::unique_ptr<RUrObj> CreateEmptyImg(int32_t& maxId);
-  static std::unique_ptr<RUrObj> CreateEmptyShape(int32_t& maxId);
-  static std::unique_ptr<RUrObj> CreateEmptyGroup(int32_t& maxId);
-  static std::unique_ptr<RUrObj> CreateEmptyNote(int32_t& maxId);
+  // ---- templates: a new object with the next id of the drawing. With properties, the common
+  // flags follow them (the automatic fill and line only where fillAndLine says so).
+  static std::unique_ptr<RUrObj> CreateEmpty(int32_t& maxId, std::span<const uint8_t> objTemplate,
+                                             const TBaseImageProperties* props = nullptr, bool fillAndLine = false);
+  static std::unique_ptr<RUrObj> CreateEmptyImg(int32_t& maxId, const TBaseImageProperties* props = nullptr);
+  static std::unique_ptr<RUrObj> CreateEmptyShape(int32_t& maxId, const TBaseImageProperties* props = nullptr,
+                                                  bool fillAndLine = false);
+  static std::unique_ptr<RUrObj> CreateEmptyGroup(int32_t& maxId, const TBaseImageProperties* props = nullptr,
+                                                  bool fillAndLine = false);
+  static std::unique_ptr<RUrObj> CreateEmptyNote(int32_t& maxId, const TBaseImageProperties* props = nullptr,
+                                                 bool fillAndLine = false);
   static std::unique_ptr<RUrObj> CreateEmptyAutoFilter(int32_t& maxId);
-  static std::unique_ptr<RUrObj> CreateEmptyCheckbox(int32_t& maxId);
-  static std::unique_ptr<RUrObj> CreateEmptyRadioButton(int32_t& maxId);
-  static std::unique_ptr<RUrObj> CreateEmptyGroupBox(int32_t& maxId);
-  static std::unique_ptr<RUrObj> CreateEmptyButton(int32_t& maxId);
-  static std::unique_ptr<RUrObj> CreateEmptyComboBox(int32_t& maxId);
-  static std::unique_ptr<RUrObj> CreateEmptyListBox(int32_t& maxId);
-  static std::unique_ptr<RUrObj> CreateEmptyLabel(int32_t& maxId);
-  static std::unique_ptr<RUrObj> CreateEmptySpinner(int32_t& maxId);
-  static std::unique_ptr<RUrObj> CreateEmptyScrollBar(int32_t& maxId);
+  static std::unique_ptr<RUrObj> CreateEmptyCheckbox(int32_t& maxId, const TBaseImageProperties* props = nullptr);
+  static std::unique_ptr<RUrObj> CreateEmptyRadioButton(int32_t& maxId, const TBaseImageProperties* props = nullptr);
+  static std::unique_ptr<RUrObj> CreateEmptyGroupBox(int32_t& maxId, const TBaseImageProperties* props = nullptr);
+  static std::unique_ptr<RUrObj> CreateEmptyButton(int32_t& maxId, const TBaseImageProperties* props = nullptr);
+  static std::unique_ptr<RUrObj> CreateEmptyComboBox(int32_t& maxId, const TBaseImageProperties* props = nullptr);
+  static std::unique_ptr<RUrObj> CreateEmptyListBox(int32_t& maxId, const TBaseImageProperties* props = nullptr);
+  static std::unique_ptr<RUrObj> CreateEmptyLabel(int32_t& maxId, const TBaseImageProperties* props = nullptr);
+  static std::unique_ptr<RUrObj> CreateEmptySpinner(int32_t& maxId, const TBaseImageProperties* props = nullptr);
+  static std::unique_ptr<RUrObj> CreateEmptyScrollBar(int32_t& maxId, const TBaseImageProperties* props = nullptr);
 
   // The OBJ data of a shape container (its text box aside); null for none.
   static RUrObj* OfShape(const TEscherRecord* container);
@@ -107,6 +122,70 @@ public:
   bool Get_IsLocked() const { return FObj ? (Get_ObjFlags() & 0x0001) != 0 : Locked; }
   bool Get_IsPrintable() const { return FObj ? (Get_ObjFlags() & 0x0010) != 0 : Printable; }
   bool Get_IsFormControl() const;
+  bool Get_IsActiveXOrFormControl() const { return ActiveXWithData || Get_IsFormControl(); }
+
+  // ---- common flags and picture options; false without an OBJ record (but the automatic picture)
+  bool Get_IsDefaultSize() const { return (Get_ObjFlags() & 0x0004) != 0; }
+  bool Get_IsPublished() const { return (Get_ObjFlags() & 0x0008) != 0; }
+  bool Get_IsDisabled() const { return (Get_ObjFlags() & 0x0080) != 0; }
+  bool Get_IsAutoFill() const { return (Get_ObjFlags() & 0x2000) != 0; }
+  bool Get_IsAutoLine() const { return (Get_ObjFlags() & 0x4000) != 0; }
+  bool Get_IsAutoPic() const { return !FObj || FObj->Get_IsAutoPic(); }
+  bool Get_HasPictFormula() const { return FObj && FObj->HasPictFormula(); }
+  bool Get_IsOleIcon() const { return FObj && FObj->GetPioGrBit(0x0008); }
+  bool Get_IsOleDDE() const { return FObj && FObj->GetPioGrBit(0x0002); }
+  bool Get_IsOleAutoLoad() const { return FObj && FObj->GetPioGrBit(0x0200); }
+  bool Get_IsActiveX() const { return FObj && FObj->Get_IsActiveX(); }
+  bool Get_IsCamera() const { return FObj && FObj->Get_IsCamera(); }
+
+  // ---- control state; setters do nothing where the object lacks the subrecord
+  bool GetObject3D() const { return !FObj || FObj->Get_Obj3D(); }
+  void SetObject3D(bool value) {
+    if (FObj) FObj->Set_Obj3D(value);
+  }
+  bool GetRbFirstInGroup() const;
+  void SetRbFirstInGroup(bool value);
+  int32_t GetRbNextId() const;
+  void SetRbNextId(int32_t value);
+  bool HasSpinProps() const { return FObj && FObj->recx(TObjFt::Sbs); }
+  // Null properties without scroll data.
+  TSpinProperties GetSpinProps() const;
+  // Minimum and maximum are kept but for spinners and scroll bars.
+  void SetSpinProps(const TSpinProperties& props);
+  // With fix, the value is first brought within its limits (and a list box's page to height).
+  int32_t GetObjectSpinValue(bool fix, int32_t height) const;
+  void SetObjectSpinValue(int32_t value);
+  int32_t GetObjectSelection() const;
+  void SetObjectSelection(int32_t value);
+  std::vector<bool> GetObjectMultiSelection() const;
+  void SetObjectMultiSelection(std::vector<bool> value);
+  // 0 single, 1 multi, 2 extended.
+  int32_t Get_SelectionType() const;
+  void Set_SelectionType(int32_t value);
+  // Null without list data; the selections are read on their own.
+  std::unique_ptr<TComboBoxProperties> GetComboProps() const;
+  void SetComboProps(const TComboBoxProperties* props);
+
+  // ---- cell link, input range and macro
+  // The 1-based linked cell; empty without one.
+  TCellAddress GetObjectLink(TExcelFile& xls) const;
+  TCellAddressRange GetObjectInputRange(TExcelFile& xls) const;
+  TCellAddressRange GetObjectInputRange(TExcelFile& xls, int32_t ft) const;
+  // The macro as formula text; empty without one.
+  std::u16string GetObjectMacro(const IFormulaGlobals* globals) const;
+  // Sets the tokens of a formula subrecord; null tokens remove it. For the picture formula,
+  // isRange chooses its range over its cell link.
+  void SetObjFormula(int32_t ft, std::unique_ptr<TParsedTokenList> tokens, bool isRange = false);
+  // Tokens win over the address; with neither the link goes. The range goes into an embedded
+  // control's picture formula, else into the list data.
+  void SetObjFormulaLink(TExcelFile& xls, const TCellAddress& address, std::unique_ptr<TParsedTokenList> tokens);
+  void SetObjFormulaRange(TExcelFile& xls, const TCellAddressRange& range, std::unique_ptr<TParsedTokenList> tokens);
+  void SetObjFormulaMacro(std::unique_ptr<TParsedTokenList> tokens) { SetObjFormula(TObjFt::Macro, std::move(tokens)); }
+  // One reference token for a 1-based address or range, 3-D when it names a sheet.
+  static std::unique_ptr<TParsedTokenList> GetTokensFromAddress(TExcelFile& xls, const TCellAddress& address);
+  static std::unique_ptr<TParsedTokenList> GetTokensFromRange(TExcelFile& xls, const TCellAddressRange& range);
+  // Removes a formula subrecord, handing its tokens to receiver when one is given.
+  void RemoveObjectFmlas(int32_t ft, RUrObj* receiver);
 
   // The object keeps the XML of a chart read from an XLSX package.
   bool XlsxChart = false;

@@ -121,6 +121,9 @@ public:
                                   TSheetInfo& sheetInfo) = 0;
   virtual void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) = 0;
   virtual void UpdateDeletedRanges(TDeletedRanges& deletedRanges) = 0;
+  // Notes where the objects that do not resize or do not move stand, before rows or columns of
+  // the sheet change; the edit after it puts them back there.
+  virtual void SaveObjectCoords(TSheetInfo& /*sheetInfo*/) {}
 
   // The objects of the drawing as the workbook API reaches them (SheetObjects.h); null for a
   // drawing that offers none.

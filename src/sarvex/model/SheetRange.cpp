@@ -140,6 +140,7 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
       SheetGlobals && colCount > 0 && CoversWholeColumns(sourceRange) ? sourceRange.ColCount() * colCount : 0;
   if (breakRows > 0) SheetGlobals->HPageBreaks.InsertRows(destRow, breakRows);
   if (breakCols > 0) SheetGlobals->VPageBreaks.InsertCols(destCol, breakCols);
+  if (Drawing) Drawing->SaveObjectCoords(sheetInfo);
   try {
     // Tables go before the cells, so their copies are placed by the header cells still in place.
     if (Tables)
@@ -167,6 +168,7 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
 
 void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
   auto formats = ConditionalFormats->StageDeleteRange(range, rowCount, colCount, sheetInfo);
+  if (Drawing) Drawing->SaveObjectCoords(sheetInfo);
   if (Cells) Cells->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (Tables) Tables->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (MergedCells) MergedCells->DeleteRange(range, rowCount, colCount, sheetInfo);

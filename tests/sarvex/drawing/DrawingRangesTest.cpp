@@ -14,6 +14,7 @@
 #include "MissingRequirement.h"
 #include "TestPaths.h"
 #include "TestTempDir.h"
+#include "FakeSizes.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsCellRange.h"
@@ -24,6 +25,7 @@
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/formula/FormulaConvertInternalToText.h"
 #include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/RowColSize.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
@@ -112,6 +114,75 @@ TEST(DrawingRangesTest, AnchorsFollowInsertedAndDeletedCellsByTheirPlacement) {
   EXPECT_FALSE(Anchor(T::NoMoveNoResize, box)->AllowCopy(false, 0, 100, 0, 100, inside));
   EXPECT_TRUE(inside);
   EXPECT_TRUE(Anchor(T::NoMoveNoResize, box)->AllowCopy(true, 0, 100, 0, 100, inside));
+}
+
+TEST(DrawingRangesTest, ObjectsThatDoNotResizeOrMoveKeepTheirSizeOrPlaceOnTheSheet) {
+  using T = TVevAnchorType;
+  const TCorners box{10, 40, 2, 100, 14, 50, 4, 200};
+  const int32_t maxRow = TVevConsts::Get_Max_Rows(), maxCol = TVevConsts::Get_Max_Columns();
+  struct TCase {
+    const char* Name;
+    T Type;
+    TXlsCellRange Range;
+    int32_t RowCount, ColCount;
+    // After the edit, 1-based rows or columns of another size than the default.
+    std::map<int32_t, int32_t> Rows, Cols;
+    TCorners Expected;
+  };
+  const TCase cases[] = {
+      // A taller row inside it: the object ends a row earlier, as high as before.
+      {"a taller row inserted inside a moving object", T::MoveNoResize, TXlsCellRange(12, 0, 12, maxCol), 1, 0,
+       {{13, 600}}, {}, {10, 40, 2, 100, 13, 50, 4, 200}},
+      {"a wider column inserted inside a moving object", T::MoveNoResize, TXlsCellRange(0, 3, maxRow, 3), 0, 1, {},
+       {{4, 4096}}, {10, 40, 2, 100, 14, 50, 3, 612}},
+      // Three rows of double height above a fixed object: it goes up to where it stood.
+      {"taller rows inserted above a fixed object", T::NoMoveNoResize, TXlsCellRange(2, 0, 4, maxCol), 1, 0,
+       {{3, 600}, {4, 600}, {5, 600}}, {}, {7, 40, 2, 100, 11, 50, 4, 200}},
+      // Whole rows above carry their sizes: the moving object moves and nothing else.
+      {"rows above a moving object", T::MoveNoResize, TXlsCellRange(2, 0, 4, maxCol), 1, 0,
+       {{3, 600}, {4, 600}, {5, 600}}, {}, {13, 40, 2, 100, 17, 50, 4, 200}},
+      {"an object that resizes is left as its cells make it", T::MoveAndResize, TXlsCellRange(12, 0, 12, maxCol), 1, 0,
+       {{13, 600}}, {}, {10, 40, 2, 100, 15, 50, 4, 200}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto anchor = Anchor(c.Type, box);
+    test::TFakeSizes sizes;
+    anchor->SaveObjectCoords(sizes);
+    for (const auto& [row, height] : c.Rows) sizes.RowHeights[row] = height;
+    for (const auto& [col, width] : c.Cols) sizes.ColWidths[col] = width;
+    anchor->ArrangeInsertRange(c.Range, c.RowCount, c.ColCount, nullptr, false);
+    anchor->RestoreAfterInsert(c.Range, c.RowCount, sizes);
+    EXPECT_EQ(CornersOf(*anchor), c.Expected);
+  }
+}
+
+TEST(DrawingRangesTest, AMovingPictureKeepsItsHeightWhenRowsAreInsertedOrDeletedInsideIt) {
+  const fs::path file = Corpus("poi-SimpleWithImages");
+  if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
+  std::unique_ptr<TXlsFile> xls = Open(file);
+  // The second picture spans rows 1 to 18; a tall row 17 is pushed further down by the insertion.
+  auto* picture = dynamic_cast<TEscherImageAnchorRecord*>(DrawingOf(*xls, 0).DwgCache->Anchor->Item(1));
+  ASSERT_NE(picture, nullptr);
+  picture->Flags = (picture->Flags & ~3) | 2;
+  TSheet& sheet = *xls->GetWorkbook().Sheets->Get_Item(0);
+  sheet.SetRowHeight(17, 2000);
+  const RowColSize sizes(100, 1, 1, &sheet);
+  const auto height = [&] {
+    picture->SaveObjectCoords(sizes);
+    return picture->SavedCoords->Y2 - picture->SavedCoords->Y1;
+  };
+  const int64_t before = height();
+  const int32_t row1 = picture->Row1, row2 = picture->Row2;
+  // Within a rounding of the last offset.
+  const int64_t slack = 2000;
+  xls->InsertAndCopyRange(TXlsCellRange(6, 1, 7, 1), 6, 1, 1, TVevInsertMode::InsertWholeRows, 2);
+  EXPECT_EQ(picture->Row1, row1);
+  EXPECT_NE(picture->Row2, row2);
+  EXPECT_NEAR(static_cast<double>(height()), static_cast<double>(before), slack);
+  xls->DeleteRange(TXlsCellRange(6, 1, 7, 1), TVevInsertMode::InsertWholeRows);
+  EXPECT_EQ(picture->Row2, row2);
+  EXPECT_NEAR(static_cast<double>(height()), static_cast<double>(before), slack);
 }
 
 TEST(DrawingRangesTest, PicturesMoveWithTheirCellsAndGoWithCellsDeletedOrOverwritten) {

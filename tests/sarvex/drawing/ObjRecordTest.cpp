@@ -252,6 +252,10 @@ TEST(TxoTest, LongTextsAndManyRunsSpanFurtherContinueRecords) {
   EXPECT_EQ(back->Text, txo.Text);
   EXPECT_EQ(back->Runs.size(), 1101u);
   EXPECT_EQ(back->RemainingData, nullptr);
+
+  // Past the 16-bit length the text cannot be stored: refused before a byte is written.
+  txo.Text.assign(0x10000, u'x');
+  EXPECT_THROW(txo.TotalSize(nullptr), ESarvexException);
 }
 
 TEST(TxoTest, ReadsTextRunsAndWhatCarriesTheDrawingOn) {
