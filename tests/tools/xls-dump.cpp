@@ -473,11 +473,17 @@ int main(int argc, char** argv) {
       xlsWorkbook = LoadWorkbook(bytes, owner);
       workbook = xlsWorkbook.get();
       DumpWorkbook(*workbook, "xls", false, out);
-      xlsFile.Drawings = owner.Drawings;
-      xlsFile.Protection().OnPassword = owner.Protection().OnPassword;
-      morvaine::runtime::TReadOnlyMemoryStream input(bytes);
-      xlsFile.Open(input);
-      if (cfCells) cfFile = &xlsFile;
+      // Opened only when it has something to show: conditional formats asked for, or objects.
+      bool drawings = false;
+      for (int32_t i = 0; i < workbook->Get_SheetCount(); ++i)
+        drawings = drawings || workbook->Sheets->Get_Item(i)->HasDrawing();
+      if (cfCells || drawings) {
+        xlsFile.Drawings = owner.Drawings;
+        xlsFile.Protection().OnPassword = owner.Protection().OnPassword;
+        morvaine::runtime::TReadOnlyMemoryStream input(bytes);
+        xlsFile.Open(input);
+        if (cfCells) cfFile = &xlsFile;
+      }
     } else {
       morvaine::runtime::TReadOnlyMemoryStream input(bytes);
       owner.Open(input);
@@ -490,7 +496,8 @@ int main(int argc, char** argv) {
     DumpPropertiesAndCustomXml(owner.FileProps(), *workbook, out);
     morvaine::test::DumpDrawings(*workbook, out);
     morvaine::test::DumpObjects(*workbook, out);
-    morvaine::test::DumpApiObjects(IsXls(bytes) ? xlsFile : owner, out);
+    if (!IsXls(bytes) || xlsFile.Get_SheetCount() > 0)
+      morvaine::test::DumpApiObjects(IsXls(bytes) ? xlsFile : owner, out);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
   } catch (const morvaine::runtime::EFileError& e) {

@@ -1,7 +1,9 @@
-// xls-resave [--password P] [--insert-rows S R N | --delete-rows S R N]... IN OUT: opens the
-// workbook IN (with the open password P when it is encrypted), inserts N empty whole rows before
-// row R of sheet S, or deletes N whole rows from row R on (rows and sheets counted from 1, as the
-// workbook API does; edits in the order given), and saves it as OUT in the format OUT's extension
+// xls-resave [--password P] [--insert-rows S R N | --delete-rows S R N | --add-image S RANGE FILE]... IN
+// OUT: opens the workbook IN (with the open password P when it is encrypted), inserts N empty
+// whole rows before row R of sheet S, deletes N whole rows from row R on, or adds the picture in
+// FILE over RANGE (such as B2:D6) of sheet S, moving and sizing with its cells (rows and sheets
+// counted from 1, as the workbook API does; edits in the order given), and saves it as OUT in the
+// format OUT's extension
 // names: ".xls" or ".xlsx" (in any case); any other extension is refused before IN is read. The save's clock is fixed
 // (2000-01-01 00:00 UTC), so the same input always gives the same bytes.
 // The save goes through the library's own file save: the whole file is written beside OUT and
@@ -14,9 +16,12 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/CellAddress.h"
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/VevConsts.h"
+#include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/ImageProperties.h"
 
 #include <cstdio>
 #include <exception>
@@ -39,7 +44,8 @@ std::string OneLine(std::string text) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: xls-resave [--password P] [--insert-rows S R N | --delete-rows S R N]... IN OUT\n");
+  std::fprintf(stderr, "usage: xls-resave [--password P] [--insert-rows S R N | --delete-rows S R N | "
+                       "--add-image S RANGE FILE]... IN OUT\n");
   return 2;
 }
 
@@ -48,10 +54,13 @@ int Fail(const std::string& path, const std::string& reason) {
   return 1;
 }
 
-// One row edit of the command line.
+// One edit of the command line: rows inserted or deleted, or a picture added (Image).
 struct TRowEdit {
   bool Insert = true;
   int32_t Sheet = 0, Row = 0, Count = 0;
+  bool Image = false;
+  TXlsCellRange Cells;
+  std::string File;
 };
 
 // A positive whole number of at most nine digits, or 0.
@@ -68,6 +77,15 @@ int32_t Positive(std::string_view text) {
 // Editing a sheet other than the active one makes it the active sheet of the save.
 void Apply(TXlsFile& xls, const TRowEdit& edit) {
   if (xls.Get_ActiveSheet() != edit.Sheet) xls.Set_ActiveSheet(edit.Sheet);
+  if (edit.Image) {
+    const std::string bytes = morvaine::runtime::ReadFileBytes(edit.File);
+    const std::vector<uint8_t> picture(bytes.begin(), bytes.end());
+    // From the top-left corner of the first cell to the bottom-right corner of the last.
+    const TClientAnchor anchor(TVevAnchorType::MoveAndResize, edit.Cells.Top, 0, edit.Cells.Left, 0,
+                               edit.Cells.Bottom + 1, 0, edit.Cells.Right + 1, 0);
+    xls.AddImage(picture, TImageProperties(anchor, morvaine::runtime::Utf8ToUtf16(edit.File)));
+    return;
+  }
   const int64_t last = static_cast<int64_t>(edit.Row) + edit.Count - 1;
   if (last > TVevConsts::Get_MaxRowCount()) throw std::runtime_error("rows past the end of the sheet");
   const TXlsCellRange rows(edit.Row, 1, static_cast<int32_t>(last), 1);
@@ -103,7 +121,24 @@ int main(int argc, char** argv) {
     arg += 2;
   }
   std::vector<TRowEdit> edits;
-  while (arg < argc && (std::string_view(argv[arg]) == "--insert-rows" || std::string_view(argv[arg]) == "--delete-rows")) {
+  for (;;) {
+    const std::string_view option = arg < argc ? std::string_view(argv[arg]) : std::string_view();
+    if (option == "--add-image") {
+      if (arg + 3 >= argc) return Usage();
+      const std::u16string range = morvaine::runtime::Utf8ToUtf16(argv[arg + 2]);
+      const size_t colon = range.find(u':');
+      TCellAddress first, last;
+      if (colon == std::u16string::npos || !first.TrySetCellRef(range.substr(0, colon)) ||
+          !last.TrySetCellRef(range.substr(colon + 1)) || last.Row() < first.Row() || last.Col() < first.Col())
+        return Usage();
+      TRowEdit edit{true, Positive(argv[arg + 1]), 0, 0, true,
+                    TXlsCellRange(first.Row(), first.Col(), last.Row(), last.Col()), argv[arg + 3]};
+      if (edit.Sheet == 0) return Usage();
+      edits.push_back(edit);
+      arg += 4;
+      continue;
+    }
+    if (option != "--insert-rows" && option != "--delete-rows") break;
     if (arg + 3 >= argc) return Usage();
     TRowEdit edit{std::string_view(argv[arg]) == "--insert-rows", Positive(argv[arg + 1]), Positive(argv[arg + 2]),
                   Positive(argv[arg + 3])};

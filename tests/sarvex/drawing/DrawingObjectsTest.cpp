@@ -38,6 +38,7 @@ std::unique_ptr<TXlsFile> Open(const fs::path& path) {
 
 std::unique_ptr<TXlsFile> Reopen(TXlsFile& xls, const morvaine::test::TTempDir& temp) {
   const int32_t active = xls.Get_ActiveSheet();
+  xls.AllowOverwrite = true;
   xls.Save(temp.U16("saved.xls"));
   auto result = Open(temp.Path / "saved.xls");
   result->Set_ActiveSheet(active);
@@ -228,4 +229,69 @@ TEST(DrawingObjectsTest, DoublesAreStoredAsSixteenDotSixteen) {
                {40000, INT32_MAX}, {-40000, INT32_MIN}, {std::nan(""), INT32_MIN}};
   for (const auto& c : Cases) EXPECT_EQ(TXlsFile::To1616(c.Value), c.Stored) << c.Value;
   EXPECT_EQ(static_cast<uint32_t>(TXlsFile::To1616(-1.5)), 0xFFFE8000u);
+}
+
+TEST(DrawingObjectsTest, AddedPicturesAreSavedWithTheirBytesAndPlace) {
+  REQUIRE_SAMPLE("poi-SimpleWithImages");
+  morvaine::test::TTempDir temp;
+  // A PNG and a JPEG taken out of a sample.
+  auto source = Open(Corpus("poi-SimpleWithImages"));
+  ASSERT_GT(SheetWithObjects(*source), 0);
+  std::vector<std::vector<uint8_t>> pictures;
+  for (const TXlsImgType wanted : {TXlsImgType::Png, TXlsImgType::Jpeg})
+    for (int32_t i = 1; i <= source->Get_ImageCount(); ++i) {
+      morvaine::runtime::TMemoryStream stream;
+      TXlsImgType type = TXlsImgType::Unknown;
+      source->GetImage(i, u"", type, stream, false);
+      if (type != wanted) continue;
+      pictures.emplace_back(stream.Memory().begin(), stream.Memory().end());
+      break;
+    }
+  ASSERT_EQ(pictures.size(), 2u);
+  for (const bool onSample : {false, true}) {
+    SCOPED_TRACE(onSample);
+    std::unique_ptr<TXlsFile> xls;
+    if (onSample) {
+      xls = Open(Corpus("poi-SimpleWithImages"));
+      SheetWithObjects(*xls);
+    } else {
+      xls = std::make_unique<TXlsFile>();
+      xls->Drawings = &BuiltInDrawings();
+      xls->NewFile(1);
+    }
+    const int32_t before = xls->Get_ObjectCount();
+    const TClientAnchor first(TVevAnchorType::MoveAndResize, 2, 0, 2, 0, 7, 0, 4, 0);
+    const TClientAnchor second(TVevAnchorType::MoveAndResize, 10, 0, 6, 0, 14, 0, 9, 0);
+    xls->AddImage(pictures[0], TImageProperties(first, u"a.png", u"Added PNG"));
+    xls->AddImage(pictures[1], TImageProperties(second, u"b.jpg", u"Added JPEG"));
+    ASSERT_EQ(xls->Get_ObjectCount(), before + 2);
+    // Brought to the back, the JPEG comes first.
+    xls->SendToBack(before + 2);
+    auto saved = Reopen(*xls, temp);
+    ASSERT_EQ(saved->Get_ObjectCount(), before + 2);
+    EXPECT_EQ(saved->GetObjectName(1), u"Added JPEG");
+    EXPECT_EQ(saved->GetObjectName(before + 2), u"Added PNG");
+    for (const auto& [path, bytes, anchor] :
+         {std::tuple(u"@Added PNG", pictures[0], first), std::tuple(u"@Added JPEG", pictures[1], second)}) {
+      morvaine::runtime::TMemoryStream stream;
+      TXlsImgType type = TXlsImgType::Unknown;
+      saved->GetImage(0, path, type, stream, true);
+      EXPECT_EQ(std::vector<uint8_t>(stream.Memory().begin(), stream.Memory().end()), bytes);
+      const auto back = saved->GetObjectAnchor(0, path);
+      EXPECT_EQ(back->Row1, anchor.Row1);
+      EXPECT_EQ(back->Col2, anchor.Col2);
+      EXPECT_EQ(saved->GetObjectProperties(0, path, false)->ObjectType, 8);
+    }
+  }
+  // A file that is no picture is refused before anything changes.
+  auto xls = Open(Corpus("poi-SimpleWithImages"));
+  SheetWithObjects(*xls);
+  const int32_t count = xls->Get_ObjectCount();
+  const std::vector<uint8_t> text{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'};
+  EXPECT_NE(Message([&] {
+              xls->AddImage(text, TImageProperties(TClientAnchor(TVevAnchorType::MoveAndResize, 1, 0, 1, 0, 2, 0, 2, 0),
+                                                   u""));
+            }).find("pictures of this type"),
+            std::string::npos);
+  EXPECT_EQ(xls->Get_ObjectCount(), count);
 }
