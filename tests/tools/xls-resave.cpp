@@ -82,7 +82,7 @@ void Apply(TXlsFile& xls, const TRowEdit& edit) {
     const std::vector<uint8_t> picture(bytes.begin(), bytes.end());
     // From the top-left corner of the first cell to the bottom-right corner of the last.
     const TClientAnchor anchor(TVevAnchorType::MoveAndResize, edit.Cells.Top, 0, edit.Cells.Left, 0,
-                               edit.Cells.Bottom + 1, 0, edit.Cells.Right + 1, 0);
+                               edit.Cells.Bottom, 255, edit.Cells.Right, 1024);
     xls.AddImage(picture, TImageProperties(anchor, morvaine::runtime::Utf8ToUtf16(edit.File)));
     return;
   }
