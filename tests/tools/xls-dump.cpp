@@ -40,8 +40,10 @@
 // ones by id; and {"kind":"customxml","index":i,"id":"{GUID}","schemas":[...]} per custom XML item
 // (i from 0; the id upper-case as the item's properties give it, "" when they give none).
 // Then the OfficeArt trees and pictures of the drawing layer, as EscherDump.h describes, and the
-// drawing objects and notes, as ObjectDump.h describes.
+// drawing objects and notes, as ObjectDump.h describes, then the objects as the workbook object
+// gives them, as ApiObjectDump.h describes.
 // Exits with 1 and a one-line message naming the file and the reason when it cannot read the file.
+#include "ApiObjectDump.h"
 #include "BackgroundDump.h"
 #include "CellValueJson.h"
 #include "ColorText.h"
@@ -463,8 +465,8 @@ int main(int argc, char** argv) {
       owner.Protection().OnPassword = [&password](TSarvexObject*, TOnPasswordEventArgs& e) { e.Password = password; };
     std::unique_ptr<TWorkbook> xlsWorkbook;
     const TWorkbook* workbook = nullptr;
-    // An XLS file is read record by record above; its formats are shown through a workbook
-    // object that opens it as callers do.
+    // An XLS file is read record by record above; its formats and objects are shown through a
+    // workbook object that opens it as callers do.
     TXlsFile xlsFile;
     TXlsFile* cfFile = cfCells ? &owner : nullptr;
     std::string out;
@@ -476,12 +478,16 @@ int main(int argc, char** argv) {
           sheet->ConditionalFormats->FixPriorities();
       workbook = xlsWorkbook.get();
       DumpWorkbook(*workbook, "xls", false, out);
-      if (cfCells) {
+      // Opened only when it has something to show: conditional formats asked for, or objects.
+      bool drawings = false;
+      for (int32_t i = 0; i < workbook->Get_SheetCount(); ++i)
+        drawings = drawings || workbook->Sheets->Get_Item(i)->HasDrawing();
+      if (cfCells || drawings) {
         xlsFile.Drawings = owner.Drawings;
         xlsFile.Protection().OnPassword = owner.Protection().OnPassword;
         morvaine::runtime::TReadOnlyMemoryStream input(bytes);
         xlsFile.Open(input);
-        cfFile = &xlsFile;
+        if (cfCells) cfFile = &xlsFile;
       }
     } else {
       morvaine::runtime::TReadOnlyMemoryStream input(bytes);
@@ -495,6 +501,8 @@ int main(int argc, char** argv) {
     DumpPropertiesAndCustomXml(owner.FileProps(), *workbook, out);
     morvaine::test::DumpDrawings(*workbook, out);
     morvaine::test::DumpObjects(*workbook, out);
+    if (!IsXls(bytes) || xlsFile.Get_SheetCount() > 0)
+      morvaine::test::DumpApiObjects(IsXls(bytes) ? xlsFile : owner, out);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
   } catch (const morvaine::runtime::EFileError& e) {

@@ -1,10 +1,10 @@
-// xls-resave [--password P] [--insert-rows S R N | --delete-rows S R N | --add-comment S CELL AUTHOR TEXT]...
-// IN OUT: opens the workbook IN (with the open password P when it is encrypted), inserts N empty
-// whole rows before row R of sheet S, deletes N whole rows from row R on, or sets the comment of
-// CELL (an A1 reference) of sheet S to TEXT by AUTHOR with the standard box (rows and sheets
-// counted from 1, as the workbook API does; edits in the order given), and saves it as OUT in the
-// format OUT's extension
-// names: ".xls" or ".xlsx" (in any case); any other extension is refused before IN is read. The save's clock is fixed
+// xls-resave [--password P] [--insert-rows S R N | --delete-rows S R N | --add-comment S CELL AUTHOR TEXT |
+//             --add-image S RANGE FILE]... IN OUT: opens the workbook IN (with the open password P when it
+// is encrypted), inserts N empty whole rows before row R of sheet S, deletes N whole rows from row R
+// on, sets the comment of CELL (an A1 reference) of sheet S to TEXT by AUTHOR with the standard box,
+// or adds the picture in FILE over RANGE (such as B2:D6) of sheet S, moving and sizing with its
+// cells (rows and sheets counted from 1, as the workbook API does; edits in the order given), and
+// saves it as OUT in the format OUT's extension names: ".xls" or ".xlsx" (in any case); any other extension is refused before IN is read. The save's clock is fixed
 // (2000-01-01 00:00 UTC), so the same input always gives the same bytes.
 // The save goes through the library's own file save: the whole file is written beside OUT and
 // renamed over it, so a failed save leaves a previous OUT as it was.
@@ -19,7 +19,9 @@
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/VevConsts.h"
+#include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/ImageProperties.h"
 
 #include <cstdio>
 #include <exception>
@@ -43,7 +45,7 @@ std::string OneLine(std::string text) {
 
 int Usage() {
   std::fprintf(stderr, "usage: xls-resave [--password P] [--insert-rows S R N | --delete-rows S R N | "
-                       "--add-comment S CELL AUTHOR TEXT]... IN OUT\n");
+                       "--add-comment S CELL AUTHOR TEXT | --add-image S RANGE FILE]... IN OUT\n");
   return 2;
 }
 
@@ -52,13 +54,17 @@ int Fail(const std::string& path, const std::string& reason) {
   return 1;
 }
 
-// One edit of the command line: rows inserted or deleted, or a comment set (Comment).
+// One edit of the command line: rows inserted or deleted, a comment set (Comment) or a picture
+// added (Image).
 struct TRowEdit {
   bool Insert = true;
   int32_t Sheet = 0, Row = 0, Count = 0;
   bool Comment = false;
   int32_t Col = 0;
   std::u16string Author, Text;
+  bool Image = false;
+  TXlsCellRange Cells;
+  std::string File;
 };
 
 // A positive whole number of at most nine digits, or 0.
@@ -77,6 +83,15 @@ void Apply(TXlsFile& xls, const TRowEdit& edit) {
   if (xls.Get_ActiveSheet() != edit.Sheet) xls.Set_ActiveSheet(edit.Sheet);
   if (edit.Comment) {
     xls.SetComment(edit.Row, edit.Col, edit.Text, edit.Author, nullptr);
+    return;
+  }
+  if (edit.Image) {
+    const std::string bytes = morvaine::runtime::ReadFileBytes(edit.File);
+    const std::vector<uint8_t> picture(bytes.begin(), bytes.end());
+    // From the top-left corner of the first cell to the bottom-right corner of the last.
+    const TClientAnchor anchor(TVevAnchorType::MoveAndResize, edit.Cells.Top, 0, edit.Cells.Left, 0,
+                               edit.Cells.Bottom, 255, edit.Cells.Right, 1024);
+    xls.AddImage(picture, TImageProperties(anchor, morvaine::runtime::Utf8ToUtf16(edit.File)));
     return;
   }
   const int64_t last = static_cast<int64_t>(edit.Row) + edit.Count - 1;
@@ -129,6 +144,24 @@ int main(int argc, char** argv) {
       if (edit.Sheet == 0 || edit.Row <= 0 || edit.Col <= 0) return Usage();
       edits.push_back(edit);
       arg += 5;
+      continue;
+    }
+    if (option == "--add-image") {
+      if (arg + 3 >= argc) return Usage();
+      const std::u16string range = morvaine::runtime::Utf8ToUtf16(argv[arg + 2]);
+      const size_t colon = range.find(u':');
+      TCellAddress first, last;
+      if (colon == std::u16string::npos || !first.TrySetCellRef(range.substr(0, colon)) ||
+          !last.TrySetCellRef(range.substr(colon + 1)) || last.Row() < first.Row() || last.Col() < first.Col())
+        return Usage();
+      TRowEdit edit;
+      edit.Sheet = Positive(argv[arg + 1]);
+      edit.Image = true;
+      edit.Cells = TXlsCellRange(first.Row(), first.Col(), last.Row(), last.Col());
+      edit.File = argv[arg + 3];
+      if (edit.Sheet == 0) return Usage();
+      edits.push_back(edit);
+      arg += 4;
       continue;
     }
     if (option != "--insert-rows" && option != "--delete-rows") break;

@@ -22,6 +22,7 @@ class TDrawingGroup;
 class TEscherBaseClientAnchorRecord;
 class TEscherClientDataRecord;
 class TEscherClientTextBoxRecord;
+class TEscherSpContainerRecord;
 class TNoteList;
 class TShapeProperties;
 class TTXO;
@@ -161,6 +162,15 @@ public:
   // The description of a shape or group container and, nested, of its members.
   std::shared_ptr<TShapeProperties> FindProps(TEscherContainerRecord& container,
                                               const std::u16string& absolutePath) const;
+  // The shape or group container below container (itself included) whose shape has the id.
+  static TEscherContainerRecord* FindShapeById(TEscherContainerRecord& container, int64_t shapeId);
+  // The tree a drawing needs before its first object: drawing container, Dg record, patriarch.
+  void CreateBasicDrawingInfo();
+  // Completes container with a new shape record, the option table, the anchor (0-based) and the
+  // OBJ client data (may be null), and adds it at the front of the drawing order.
+  TEscherSpContainerRecord* AddNewObject(std::unique_ptr<TEscherSpContainerRecord> container, int32_t shapeType,
+                                         std::unique_ptr<TEscherOPTRecord> opt, const TClientAnchor& anchor,
+                                         std::unique_ptr<RUrObj> obj);
   // Exchanges two objects' places in the drawing order; indexes outside the objects do nothing.
   void SwapObjects(int32_t index1, int32_t index2);
 

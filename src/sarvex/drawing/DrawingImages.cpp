@@ -62,8 +62,4 @@ void TDrawing::SetImage(int32_t, std::u16string_view, bool, std::span<const uint
 
 void TDrawing::ClearImage(int32_t) { ThrowUnsupportedMember(u"replacing pictures"); }
 
-void TDrawing::AddImage(std::span<const uint8_t>, TXlsImgType, const TImageProperties&, int32_t, TExcelFile&) {
-  ThrowUnsupportedMember(u"adding pictures");
-}
-
 } // namespace sarvex

@@ -147,20 +147,25 @@ std::u16string TDrawing::CalcObjPathAbsolute(const TEscherRecord* record) const 
   return path;
 }
 
+TEscherContainerRecord* TDrawing::FindShapeById(TEscherContainerRecord& container, int64_t shapeId) {
+  const auto* sp = container.FindRec<TEscherSpRecord>();
+  if (sp && sp->Get_ShapeId() == shapeId) return &container;
+  for (int32_t i = 0; i < container.ContainedRecords->Get_Count(); ++i)
+    if (auto* child = dynamic_cast<TEscherContainerRecord*>(container.ContainedRecords->Get_Item(i)))
+      if (TEscherContainerRecord* found = FindShapeById(*child, shapeId)) return found;
+  return nullptr;
+}
+
 int32_t TDrawing::FindObjectByShapeId(int64_t shapeId, std::u16string& path) {
   path.clear();
-  TEscherOPTRecord* opt = DwgCache->OptByName ? DwgCache->OptByName->FindObjByShapeId(shapeId) : nullptr;
-  if (!opt || !DwgCache->Anchor) return -1;
-  const TEscherRecord* root = opt->FindRoot();
-  for (int32_t i = 0; i < DwgCache->Anchor->Count(); ++i) {
-    if (DwgCache->Anchor->Item(i)->FindRoot() != root) continue;
-    // Inside a group: the path below the top-level object, from its group container.
-    TEscherContainerRecord* shape = opt->Get_Parent();
-    if (shape != OwnShape(dynamic_cast<TEscherContainerRecord*>(const_cast<TEscherRecord*>(root)))) {
-      std::u16string absolute = CalcObjPathAbsolute(shape);
-      int32_t top = 0;
-      TEscherNavigator::ReadAbsolutePath(top, absolute);
-      path = absolute;
+  for (int32_t i = 0; i < ObjectCount(); ++i) {
+    TEscherContainerRecord* root = ObjectContainer(i);
+    TEscherContainerRecord* shape = root ? FindShapeById(*root, shapeId) : nullptr;
+    if (!shape) continue;
+    // Inside a group: the absolute path of the member (a group's own shape stands for it).
+    if (shape != OwnShape(root)) {
+      if (shape->Get_Parent() && OwnShape(shape->Get_Parent()) == shape) shape = shape->Get_Parent();
+      path = CalcObjPathAbsolute(shape);
     }
     return i;
   }
@@ -283,11 +288,11 @@ std::unique_ptr<TObjectProperties> TDrawing::GetObjectProperties(int32_t objectI
 }
 
 std::unique_ptr<TObjectProperties> TDrawing::GetObjectPropertiesByShapeId(int64_t shapeId, TExcelFile&, bool) {
-  TEscherOPTRecord* opt = DwgCache->OptByName ? DwgCache->OptByName->FindObjByShapeId(shapeId) : nullptr;
-  if (!opt) return nullptr;
-  auto* root = dynamic_cast<TEscherContainerRecord*>(opt->FindRoot());
-  if (!root) return nullptr;
-  return DescribeObject(*root);
+  std::u16string path;
+  const int32_t index = FindObjectByShapeId(shapeId, path);
+  if (index < 0) return nullptr;
+  TEscherContainerRecord* root = ObjectContainer(index);
+  return root ? DescribeObject(*root) : nullptr;
 }
 
 // ---- form controls
