@@ -170,8 +170,8 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     }
     // A sheet's hyperlink has no target frame in XLSX.
     G::Add(leftOut, u"hyperlink target frames", s, HyperlinkFrames(sheet));
-    G::Add(refused, u"conditional formats", s,
-           sheet.ConditionalFormats->RawFormatCount() + sheet.ConditionalFormats->Get_Count());
+    // Formats kept as XLS records have no XLSX form until they are read into the model.
+    G::Add(refused, u"conditional formats", s, sheet.ConditionalFormats->RawFormatCount());
     G::Add(refused, u"notes", s, G::CountItems(sheet.Notes.get()));
     if (sheet.SortAndFilter) {
       // Criteria the package form has no place for (boolean or error values, the newer records).
