@@ -208,7 +208,7 @@ void TCondFmtWriter::WriteRule(TConditionalFormatRuleDXF& rule) {
     if (!FX14) {
       // Rules in the 2006 form hold a literal.
       const std::u16string literal = emptyText ? std::u16string() : rule.Formula1TextOrString(&FGlobals, FRow, FCol, true);
-      W.WriteAtt(u"text", std::u16string_view(literal));
+      W.WriteAtt(u"text", std::u16string_view(literal), false);
     }
     WriteFormula(TextFormula(rule.Kind, text, c));
     if (FX14) WriteFormula(text);

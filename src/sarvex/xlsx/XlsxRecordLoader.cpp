@@ -91,7 +91,9 @@ void TXlsxRecordLoader::ReadDxfs(TDXFRecordList& list) {
 
 void TXlsxRecordLoader::ReadDxf(TDXFRecord& dxf) {
   TOpenXmlReader& r = FDataStream;
-  TDefaultNamespaceScope scope(r, r.RecordNamespace());
+  // An x14 conditional-format rule holds its dxf in the x14 namespace, the children in the main one.
+  const std::u16string ns = r.RecordNamespace();
+  TDefaultNamespaceScope scope(r, ns == OpenXmlNs::SpreadsheetML2009 ? FNamespaces->MainNamespace : ns);
   std::u16string raw;
   if (!EnterChildren(r, raw)) return;
   while (!r.AtEndElement(raw)) {

@@ -283,8 +283,6 @@ TEST(XlsxSheetReaderTest, DefaultColumnWidthFromTheDigitWidth) {
 TEST(XlsxSheetReaderTest, UnreadElementsRefuseEverySaveNamingThem) {
   TXlsFile xls;
   Load(xls, Sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
-                  "<conditionalFormatting sqref=\"A1\"><cfRule type=\"expression\" priority=\"1\"><formula>1</formula>"
-                  "</cfRule></conditionalFormatting>"
                   "<drawing r:id=\"rId9\"/>"));
   EXPECT_EQ(Describe(xls, 1, 1), "n:1");
   for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
@@ -294,7 +292,6 @@ TEST(XlsxSheetReaderTest, UnreadElementsRefuseEverySaveNamingThem) {
       ADD_FAILURE() << "saved";
     } catch (const ESarvexException& e) {
       const std::string text = e.what();
-      EXPECT_NE(text.find("conditional formats"), std::string::npos) << text;
       EXPECT_NE(text.find("drawing objects"), std::string::npos) << text;
     }
     EXPECT_EQ(out.Size(), 0);
