@@ -178,7 +178,10 @@ TEST(XlsxCondFmtTest, BothFormsReadIntoOneListAndWriteBack) {
         R"("thresholds":["percent 0","percent 33","formula C1"],"iconSet":"3TrafficLights1")",
         R"("ranges":"G2:G9","priority":4,"stopIfTrue":false,"type":"iconSet")",
         R"("thresholds":["percent 0","num G3","num $A$9"],"iconSet":"3Stars")",
-        R"("type":"containsText","operator":null,"formula1":"$A$1")", R"("bold":true)", R"("text":"$A$1")"})
+        R"("type":"containsText","operator":null,"formula1":"$A$1")", R"("bold":true)", R"("text":"$A$1","form":"x14")",
+        // The section each rule is saved in.
+        R"("minLength":0,"maxLength":100,"form":"both")", R"("italic":null,"form":"2006")",
+        R"("iconSet":"3Stars","reverse":false,"showValue":true,"form":"x14")"})
     EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
   const TConditionalFormatDXF& stars = *list.Get_Item(2);
   ASSERT_EQ(stars.Rules.size(), 2u);
