@@ -327,6 +327,15 @@ TEST(XlsxCondFmtTest, OddRulesAreReadSkippedOrRefused) {
   EXPECT_EQ(bar.MaxLength, 90);
   EXPECT_TRUE(bar.GradientFill);
   EXPECT_TRUE(bar.NegativeBarBorderColorSameAsPositive);
+
+  // A rule of a kind without formulas keeps the format it holds inline in the extension.
+  TXlsFile x14;
+  const std::string dump =
+      Dump(Load(x14, Ext(R"(<x14:conditionalFormatting><x14:cfRule type="uniqueValues" priority="3" id="{4}">)"
+                         R"(<x14:dxf><font><i/></font></x14:dxf></x14:cfRule><xm:sqref>B1</xm:sqref>)"
+                         R"(</x14:conditionalFormatting>)")));
+  EXPECT_NE(dump.find(R"("type":"uniqueValues")"), std::string::npos) << dump;
+  EXPECT_NE(dump.find(R"("italic":true)"), std::string::npos) << dump;
 }
 
 // Many rules load in one pass: the extension's data bars find their twins by id, not by a walk
