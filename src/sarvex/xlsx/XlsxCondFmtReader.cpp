@@ -33,15 +33,7 @@ int32_t ValueOf(const std::array<std::u16string_view, N>& words, std::u16string_
   return otherwise;
 }
 
-bool Enter(TOpenXmlReader& r, std::u16string& raw) {
-  raw = r.RecordRawName();
-  if (r.IsSimpleTag()) {
-    r.NextTag();
-    return false;
-  }
-  r.NextTag();
-  return true;
-}
+bool Enter(TOpenXmlReader& r, std::u16string& raw) { return TXlsxRecordLoader::EnterChildren(r, raw); }
 
 // The text of the xm:f child of the current element; the cursor ends after the element.
 std::u16string ReadFChild(TOpenXmlReader& r) {

@@ -22,52 +22,23 @@
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/model/condfmt/ConditionalFormatDefDXF.h"
-#include "sarvex/xlsx/PackageWriter.h"
-#include "sarvex/xlsx/XlsxRecordLoader.h"
 #include "sarvex/xlsx/ZippyReader.h"
+#include "SheetPartPackage.h"
 #include "tools/CondFmtDump.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
+using sarvex::test::ErrorCodeOf;
 
 namespace {
 
-const std::string MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const std::string X14Ns = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
 const std::string XmNs = "http://schemas.microsoft.com/office/excel/2006/main";
 
-void Part(TPackageWriter& p, std::u16string_view name, std::u16string_view type, const std::string& bytes) {
-  auto part = p.CreatePart(name, type);
-  part->GetStream().Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-}
-
-// The sheet of a new one-sheet workbook replaced by the sheet part read from the XML.
+// The sheet of a new one-sheet workbook replaced by a sheet part holding the body.
 TWorkbook& Load(TXlsFile& xls, const std::string& body) {
-  xls.NewFile(1, TExcelFileFormat::v2016);
-  xls.XlsxReader = &BuiltInXlsxReader();
-  xls.XlsxWriter = &BuiltInXlsxWriter();
-  TWorkbook& model = sarvex::test::ModelOf(xls);
-  const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
-  TMemoryStream s;
-  {
-    TPackageWriter p(s);
-    Part(p, u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
-         "<workbook xmlns=\"" + MainNs + "\"><sheets/></workbook>");
-    p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
-    Part(p, u"/xl/worksheets/sheet1.xml",
-         u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
-         "<worksheet xmlns=\"" + MainNs + "\" xmlns:x14=\"" + X14Ns + "\" xmlns:xm=\"" + XmNs + "\"><sheetData/>" +
-             body + "</worksheet>");
-    p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
-    p.Close();
-  }
-  s.SetPosition(0);
-  bool strict = false;
-  TOpenXmlReader reader(s, true, nullptr, u"t.xlsx", 0, false, true, strict);
-  TXlsxRecordLoader loader(reader, &xls, model.Globals->SST.get());
-  model.Sheets->DeleteSheets(0, 1);
-  loader.ReadSheet(u"rId1", *model.Sheets, *model.Globals);
-  return model;
+  return sarvex::test::Load(xls, "<worksheet xmlns=\"" + sarvex::test::MainNs + "\" xmlns:x14=\"" + X14Ns +
+                                     "\" xmlns:xm=\"" + XmNs + "\"><sheetData/>" + body + "</worksheet>");
 }
 
 std::string Ext(const std::string& formats) {
@@ -109,19 +80,6 @@ std::vector<std::string> AllMatches(const std::string& text, const std::string& 
   for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
     out.push_back((*it)[1].str());
   return out;
-}
-
-int32_t ErrorCodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ESarvexXlsAdapterException& e) {
-    return 1000 + static_cast<int32_t>(e.ErrorCode());
-  } catch (const ESarvexCoreException& e) {
-    return static_cast<int32_t>(e.Code());
-  } catch (const ESarvexException&) {
-    return -2;
-  }
-  return -1;
 }
 
 // A 2006 data bar and its x14 twin (the id in other capitals), a cell-is rule with one formula
