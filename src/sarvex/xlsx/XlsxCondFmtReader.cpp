@@ -35,17 +35,6 @@ int32_t ValueOf(const std::array<std::u16string_view, N>& words, std::u16string_
 
 bool Enter(TOpenXmlReader& r, std::u16string& raw) { return TXlsxRecordLoader::EnterChildren(r, raw); }
 
-// The text of the xm:f child of the current element; the cursor ends after the element.
-std::u16string ReadFChild(TOpenXmlReader& r) {
-  std::u16string raw, text;
-  if (!Enter(r, raw)) return text;
-  while (!r.AtEndElement(raw)) {
-    if (r.RecordLocalName() == u"f") text = r.ReadValueAsString();
-    else r.FinishTagAndIgnoreChildren();
-  }
-  return text;
-}
-
 // Reads one conditionalFormatting element of either form.
 class TFormatReader {
 public:
@@ -295,7 +284,7 @@ void TFormatReader::FillCfvo(TConditionalFormatValueListDXF& values, TConditiona
       const bool gte = R.GetAttributeAsBool(u"gte", true);
       std::u16string text;
       if (FX14) {
-        text = ReadFChild(R);
+        text = TXlsxRecordLoader::ChildFormulaText(R);
       } else {
         text = R.GetAttribute(u"val");
         R.FinishTagAndIgnoreChildren();

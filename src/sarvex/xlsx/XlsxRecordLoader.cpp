@@ -50,6 +50,16 @@ bool TXlsxRecordLoader::EnterChildren(TOpenXmlReader& reader, std::u16string& ra
   return !empty;
 }
 
+std::u16string TXlsxRecordLoader::ChildFormulaText(TOpenXmlReader& reader) {
+  std::u16string raw, text;
+  if (!EnterChildren(reader, raw)) return text;
+  while (!reader.AtEndElement(raw)) {
+    if (reader.RecordLocalName() == u"f") text = reader.ReadValueAsString();
+    else reader.FinishTagAndIgnoreChildren();
+  }
+  return text;
+}
+
 std::u16string TXlsxRecordLoader::CurrentXml(TOpenXmlReader& reader) {
   std::u16string xml;
   reader.GetXml(xml);
