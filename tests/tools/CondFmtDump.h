@@ -11,7 +11,8 @@
 // then the value text when there is one), "colors" (a colour scale's colours; a data bar's fill)
 // and, as they apply, "iconSet", "reverse", "showValue", "minLength", "maxLength"; top N rules
 // "rank", "bottom", "percent"; text rules "text"; time-period rules "timePeriod"; above-average
-// rules "below", "equalAverage", "stdDev".
+// rules "below", "equalAverage", "stdDev". Last, "form": the section an XLSX save writes the rule
+// in: "2006", "x14" (the extension alone) or "both" (a data bar and its x14 twin).
 #include <cstdint>
 #include <string>
 
@@ -149,6 +150,11 @@ inline std::string KindFields(const sarvex::TConditionalFormatRuleDXF& rule, con
   return s;
 }
 
+inline std::string XlsxForm(const sarvex::TConditionalFormatRuleDXF& rule) {
+  const bool base = rule.NeedsToBeSaved(false), extension = rule.NeedsToBeSaved(true);
+  return base && extension ? "\"both\"" : extension ? "\"x14\"" : "\"2006\"";
+}
+
 } // namespace cfdump
 
 inline void DumpConditionalFormats(const sarvex::TWorkbook& workbook, std::string& out) {
@@ -174,7 +180,8 @@ inline void DumpConditionalFormats(const sarvex::TWorkbook& workbook, std::strin
                ",\"type\":" + Word(KindWords, static_cast<int32_t>(rule->Kind)) +
                ",\"operator\":" + (cellIs ? Word(OperatorWords, static_cast<int32_t>(rule->ConditionType)) : "null") +
                ",\"formula1\":" + formula(rule->Formula1.get()) + ",\"formula2\":" + formula(rule->Formula2.get()) +
-               FormatParts(*rule, globals) + KindFields(*rule, globals, row, col) + "}\n";
+               FormatParts(*rule, globals) + KindFields(*rule, globals, row, col) +
+               ",\"form\":" + XlsxForm(*rule) + "}\n";
       }
     }
   }

@@ -6,6 +6,7 @@
 #include "sarvex/model/Sheet.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/XlsxDataValidation.h"
+#include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex::XlsxDataValidation {
 
@@ -49,13 +50,7 @@ bool Enter(TOpenXmlReader& r, std::u16string& raw) {
 // The text of an element such as formula1 or x14:formula1 (whose text is in an xm:f child).
 std::u16string ReadFormulaText(TOpenXmlReader& r, bool x14) {
   if (!x14) return r.ReadValueAsString();
-  std::u16string raw, text;
-  if (!Enter(r, raw)) return text;
-  while (!r.AtEndElement(raw)) {
-    if (r.RecordLocalName() == u"f") text = r.ReadValueAsString();
-    else r.FinishTagAndIgnoreChildren();
-  }
-  return text;
+  return TXlsxRecordLoader::ChildFormulaText(r);
 }
 
 void ReadOne(TOpenXmlReader& r, TDataValidationList& list, TExcelFile* workbook, int32_t sheetNumber, bool x14) {

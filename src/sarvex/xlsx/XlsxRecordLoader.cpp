@@ -50,6 +50,16 @@ bool TXlsxRecordLoader::EnterChildren(TOpenXmlReader& reader, std::u16string& ra
   return !empty;
 }
 
+std::u16string TXlsxRecordLoader::ChildFormulaText(TOpenXmlReader& reader) {
+  std::u16string raw, text;
+  if (!EnterChildren(reader, raw)) return text;
+  while (!reader.AtEndElement(raw)) {
+    if (reader.RecordLocalName() == u"f") text = reader.ReadValueAsString();
+    else reader.FinishTagAndIgnoreChildren();
+  }
+  return text;
+}
+
 std::u16string TXlsxRecordLoader::CurrentXml(TOpenXmlReader& reader) {
   std::u16string xml;
   reader.GetXml(xml);
@@ -91,7 +101,9 @@ void TXlsxRecordLoader::ReadDxfs(TDXFRecordList& list) {
 
 void TXlsxRecordLoader::ReadDxf(TDXFRecord& dxf) {
   TOpenXmlReader& r = FDataStream;
-  TDefaultNamespaceScope scope(r, r.RecordNamespace());
+  // An x14 conditional-format rule holds its dxf in the x14 namespace, the children in the main one.
+  const std::u16string ns = r.RecordNamespace();
+  TDefaultNamespaceScope scope(r, ns == OpenXmlNs::SpreadsheetML2009 ? FNamespaces->MainNamespace : ns);
   std::u16string raw;
   if (!EnterChildren(r, raw)) return;
   while (!r.AtEndElement(raw)) {

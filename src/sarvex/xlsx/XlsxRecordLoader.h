@@ -153,6 +153,9 @@ public:
   static bool EnterChildren(TOpenXmlReader& reader, std::u16string& raw);
   // The outer XML of the current element; the cursor ends after it.
   static std::u16string CurrentXml(TOpenXmlReader& reader);
+  // The text of the current element's child "f" (an x14 formula in the xm namespace); empty
+  // without one. The cursor ends after the element.
+  static std::u16string ChildFormulaText(TOpenXmlReader& reader);
 
   // Reads the theme; without one the workbook keeps its default theme. Not owned.
   IXlsxThemeReader* ThemeReader = nullptr;

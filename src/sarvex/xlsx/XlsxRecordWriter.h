@@ -155,7 +155,9 @@ public:
   void WriteCellStyles();
   void WriteStyle(const TStyleRecord& style);
   void WriteDxfs();
-  void WriteDXF(const TDXFRecord& dxf);
+  // elementPrefix names the dxf element itself (x14 rules hold theirs inline); its children stay
+  // in the main namespace.
+  void WriteDXF(const TDXFRecord& dxf, std::u16string_view elementPrefix = u"");
   void WriteTableStyles();
   void WriteTableStyle(const TXlsxTableStyleRecord& style);
   static std::u16string_view GetStyleElementType(int32_t type);
@@ -217,6 +219,9 @@ public:
 
   // ---- sheet objects that later parts of the library fill; nothing for an empty model
   void WriteConditionalFormatting(TSheet& sheet, bool x14);
+  // The x14 extension of the sheet's extension list; nothing when no rule needs it.
+  void WriteConditionalFormats2010(TSheet& sheet);
+  static bool HasX14ConditionalFormats(const TSheet& sheet);
   void WriteDataValidations(TSheet& sheet, bool x14);
   static bool HasX14DataValidations(const TSheet& sheet);
   void WriteOleObjects(TSheet& sheet, int32_t& relCounter);

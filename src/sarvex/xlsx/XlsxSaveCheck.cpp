@@ -171,7 +171,6 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     }
     // A sheet's hyperlink has no target frame in XLSX.
     G::Add(leftOut, u"hyperlink target frames", s, HyperlinkFrames(sheet));
-    G::Add(refused, u"conditional formats", s, sheet.ConditionalFormats->Get_Count());
     G::Add(refused, u"notes", s, sheet.Notes ? sheet.Notes->NoteCount() : 0);
     if (sheet.SortAndFilter) {
       // Criteria the package form has no place for (boolean or error values, the newer records).

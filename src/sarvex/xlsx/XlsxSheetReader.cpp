@@ -33,9 +33,11 @@
 #include "sarvex/model/Window2Record.h"
 #include "sarvex/model/WorkSheet.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/xlsx/XlsxBackground.h"
 #include "sarvex/xlsx/XlsxCellReader.h"
 #include "sarvex/xlsx/XlsxColorReaderWriter.h"
+#include "sarvex/xlsx/XlsxCondFmt.h"
 #include "sarvex/xlsx/XlsxDataValidation.h"
 #include "sarvex/xlsx/XlsxPageSetupReader.h"
 #include "sarvex/xlsx/XlsxHyperlinkReader.h"
@@ -175,7 +177,7 @@ void TSheetPartReader::ReadRoot() {
     else if (name == u"protectedRanges") FLoader.ReadProtectedRanges(FSheet);
     else if (name == u"autoFilter") FLoader.ReadAutoFilter(FSheet, FSheetNumber - 1);
     else if (name == u"mergeCells") ReadMergeCells();
-    else if (name == u"conditionalFormatting") NoteAndDrop(u"conditional formats");
+    else if (name == u"conditionalFormatting") XlsxCondFmt::Read(R, FLoader, FSheet);
     else if (name == u"dataValidations") XlsxDataValidation::Read(R, FSheet, FLoader.Workbook(), FSheetNumber, false);
     else if (name == u"hyperlinks") ReadXlsxHyperlinks(R, FSheet);
     else if (name == u"printOptions") ReadPrintOptions();
@@ -553,11 +555,14 @@ void TSheetPartReader::ReadExt() {
     std::u16string_view Feature;
   };
   static constexpr TKnownExt Known[] = {
-      {u"{78C0D931-6437-407d-A8EE-F0AAD7539E65}", u"conditional formats"},
       {u"{A8765BA9-456A-4dab-B4F3-ACF838C121DE}", u"slicers"},
       {u"{3A4CF648-6AED-40f4-86FF-DC5316D8AED3}", u"slicers"},
       {u"{7E03D99C-DC04-49d9-9315-930204A7B6E9}", u"timelines"},
   };
+  if (EqualsNoCase(uri, XlsxCondFmt::ExtUri)) {
+    XlsxCondFmt::ReadExtension(R, FLoader, FSheet);
+    return;
+  }
   if (EqualsNoCase(uri, XlsxDataValidation::ExtUri)) {
     std::u16string raw;
     if (!Enter(raw)) return;
@@ -634,6 +639,8 @@ void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetLi
     TSheet& sheet = *made;
     const int32_t number = sheets.Add(std::move(made)) + 1;
     TSheetPartReader(*this, sheet, number).ReadRoot();
+    // The pairing of x14 data bars with their 2006 rules ends with the part.
+    if (sheet.ConditionalFormats) sheet.ConditionalFormats->ClearIds();
     if (VirtualReader && VirtualReader->Get_StopReading()) return;
     NoteRelatedParts(r, sheet);
   }

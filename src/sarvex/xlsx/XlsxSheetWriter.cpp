@@ -518,8 +518,9 @@ void TXlsxRecordWriter::WriteHeaderFooter(TSheet& sheet) {
 }
 
 void TXlsxRecordWriter::WriteSheet_ExtLst(TSheet& sheet) {
-  if (!sheet.SheetExtensions && !HasX14DataValidations(sheet)) return;
+  if (!sheet.SheetExtensions && !HasX14DataValidations(sheet) && !HasX14ConditionalFormats(sheet)) return;
   FDataStream.WriteStartElement(u"extLst");
+  WriteConditionalFormats2010(sheet);
   WriteDataValidations(sheet, true);
   FDataStream.WriteFutureStorage(sheet.SheetExtensions.get());
   FDataStream.WriteEndElement();

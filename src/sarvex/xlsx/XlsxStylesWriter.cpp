@@ -233,9 +233,9 @@ void TXlsxRecordWriter::WriteDxfs() {
   FDataStream.WriteEndElement();
 }
 
-void TXlsxRecordWriter::WriteDXF(const TDXFRecord& dxf) {
+void TXlsxRecordWriter::WriteDXF(const TDXFRecord& dxf, std::u16string_view elementPrefix) {
   TDefaultPrefixScope prefix(FDataStream, u"");
-  FDataStream.WriteStartElement(u"dxf", false);
+  FDataStream.WriteStartElement(u"dxf", elementPrefix, false);
   if (dxf.ApplyFont.HasValue() && !dxf.ApplyFont.Get_IsEmpty()) {
     FDataStream.WriteStartElement(u"font");
     TXlsxFontReaderWriter::WriteFont(FDataStream, dxf.Font, true, dxf.ApplyFont);

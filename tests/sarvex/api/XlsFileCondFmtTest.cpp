@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -189,24 +190,28 @@ TEST(XlsFileCondFmt, FormatsFollowInsertedDeletedCopiedAndMovedCells) {
   }());
 }
 
+namespace {
+
+// Every kind over one range each, and all together over two ranges.
+void AddEveryKind(TXlsFile& xls, const std::vector<IConditionalFormatRulePtr>& rules) {
+  for (size_t i = 0; i < rules.size(); ++i)
+    xls.AddConditionalFormat(TConditionalFormat({TXlsCellRange(1, int32_t(i) + 1, 10, int32_t(i) + 1)}, {rules[i]}, false));
+  xls.AddConditionalFormat(TConditionalFormat({TXlsCellRange(20, 1, 30, 2), TXlsCellRange(40, 4, 41, 4)}, rules, false));
+}
+
+} // namespace
+
 // Every kind returns from an XLS save: over one range each (kinds without a BIFF8 condition as
-// formulas of their templates), and all together over two ranges (as CF12 records). XLSX saves
-// still refuse conditional formats.
-TEST(XlsFileCondFmt, EveryKindReturnsFromAnXlsSaveAndXlsxSavesRefuse) {
+// formulas of their templates), and all together over two ranges (as CF12 records).
+TEST(XlsFileCondFmt, EveryKindReturnsFromAnXlsSave) {
   TXlsFile xls;
   xls.NewFile(1);
-  xls.XlsxWriter = &BuiltInXlsxWriter();
   // A text rule whose text is a cell reference does not come back as the same rule yet: its
   // literal form stands in for it.
   std::vector<IConditionalFormatRulePtr> rules = AllKinds();
   rules[9] = Filled(TConditionalNotContainsTextRule_Create(10, false, u"xyz"), 0x444444);
-  for (size_t i = 0; i < rules.size(); ++i)
-    xls.AddConditionalFormat(TConditionalFormat({TXlsCellRange(1, int32_t(i) + 1, 10, int32_t(i) + 1)}, {rules[i]}, false));
-  xls.AddConditionalFormat(TConditionalFormat({TXlsCellRange(20, 1, 30, 2), TXlsCellRange(40, 4, 41, 4)}, rules, false));
+  AddEveryKind(xls, rules);
   morvaine::runtime::TMemoryStream out;
-  const std::string message = Message([&] { xls.Save(out, TFileFormats::Xlsx); });
-  EXPECT_NE(message.find("conditional formats on sheet \"Sheet1\""), std::string::npos) << message;
-  EXPECT_EQ(out.Size(), 0);
   xls.Save(out, TFileFormats::Xls);
   TXlsFile back;
   out.SetPosition(0);
@@ -221,6 +226,39 @@ TEST(XlsFileCondFmt, EveryKindReturnsFromAnXlsSaveAndXlsxSavesRefuse) {
   for (int32_t f = 1; f <= xls.Get_ConditionalFormatCount(); ++f) {
     SCOPED_TRACE("format " + std::to_string(f));
     ExpectSameFormat(byPriority(*back.GetConditionalFormat(f)), byPriority(*xls.GetConditionalFormat(f)));
+  }
+}
+
+TEST(XlsFileCondFmt, EveryKindReturnsFromAnXlsxSave) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  const std::vector<IConditionalFormatRulePtr> rules = AllKinds();
+  AddEveryKind(xls, rules);
+  morvaine::runtime::TMemoryStream out;
+  xls.Save(out, TFileFormats::Xlsx);
+  TXlsFile back;
+  back.XlsxReader = &BuiltInXlsxReader();
+  out.SetPosition(0);
+  back.Open(out);
+  // Rules by priority (the save made them distinct), each with its format's ranges: rules that
+  // only the x14 extension holds come back as a format of their own over the same ranges.
+  const auto byPriority = [](TXlsFile& file) {
+    std::map<int32_t, TConditionalFormat> rules;
+    for (int32_t f = 1; f <= file.Get_ConditionalFormatCount(); ++f) {
+      const TConditionalFormat format = *file.GetConditionalFormat(f);
+      for (const IConditionalFormatRulePtr& rule : format.Rules)
+        rules.emplace(rule->Get_Priority(), TConditionalFormat(format.Ranges, {rule}, format.Pivot));
+    }
+    return rules;
+  };
+  const std::map<int32_t, TConditionalFormat> want = byPriority(xls), got = byPriority(back);
+  ASSERT_EQ(want.size(), rules.size() * 2);
+  ASSERT_EQ(got.size(), want.size());
+  for (const auto& [priority, format] : want) {
+    SCOPED_TRACE("priority " + std::to_string(priority));
+    ASSERT_EQ(got.count(priority), 1u);
+    ExpectSameFormat(got.at(priority), format);
   }
 }
 
@@ -242,18 +280,19 @@ TEST(XlsFileCondFmt, DumpPrintsOneLinePerRuleInXlsxWords) {
   EXPECT_EQ(lines[0],
             "{\"kind\":\"cfrule\",\"sheet\":0,\"format\":0,\"ranges\":\"A1:A20 D2:D4\",\"priority\":1,"
             "\"stopIfTrue\":false,\"type\":\"cellIs\",\"operator\":\"greaterThan\",\"formula1\":\"10\","
-            "\"formula2\":null,\"fillFg\":null,\"fillBg\":null,\"fontColor\":null,\"bold\":null,\"italic\":null}");
+            "\"formula2\":null,\"fillFg\":null,\"fillBg\":null,\"fontColor\":null,\"bold\":null,\"italic\":null,"
+            "\"form\":\"2006\"}");
   EXPECT_EQ(lines[1],
             "{\"kind\":\"cfrule\",\"sheet\":0,\"format\":1,\"ranges\":\"B3:B5\",\"priority\":3,\"stopIfTrue\":false,"
             "\"type\":\"colorScale\",\"operator\":null,\"formula1\":null,\"formula2\":null,\"fillFg\":null,"
             "\"fillBg\":null,\"fontColor\":null,\"bold\":null,\"italic\":null,"
             "\"thresholds\":[\"min\",\"percentile 50\",\"max\"],"
-            "\"colors\":[\"rgb:FFF8696B\",\"rgb:FFFFEB84\",\"rgb:FF63BE7B\"]}");
+            "\"colors\":[\"rgb:FFF8696B\",\"rgb:FFFFEB84\",\"rgb:FF63BE7B\"],\"form\":\"2006\"}");
   EXPECT_EQ(lines[2],
             "{\"kind\":\"cfrule\",\"sheet\":0,\"format\":1,\"ranges\":\"B3:B5\",\"priority\":6,\"stopIfTrue\":false,"
             "\"type\":\"top10\",\"operator\":null,\"formula1\":null,\"formula2\":null,\"fillFg\":\"rgb:FF0000FF\","
             "\"fillBg\":\"indexed:10\",\"fontColor\":null,\"bold\":true,\"italic\":false,"
-            "\"rank\":10,\"bottom\":true,\"percent\":true}");
+            "\"rank\":10,\"bottom\":true,\"percent\":true,\"form\":\"2006\"}");
   EXPECT_NE(lines[3].find("\"type\":\"containsText\""), std::string::npos);
   EXPECT_NE(lines[3].find("\"text\":\"abc\""), std::string::npos);
 }

@@ -35,61 +35,25 @@
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xlsx/PackageWriter.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
+#include "SheetPartPackage.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
+using sarvex::test::ErrorCodeOf;
+using sarvex::test::Load;
+using sarvex::test::MainNs;
+using sarvex::test::Package;
+using sarvex::test::RelNs;
 
 namespace {
 
-const std::string MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-const std::string RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 std::string Utf8(const std::u16string& s) { return morvaine::runtime::Utf16ToUtf8(s); }
-
-void Part(TPackageWriter& p, std::u16string_view name, std::u16string_view type, const std::string& bytes) {
-  auto part = p.CreatePart(name, type);
-  part->GetStream().Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-}
-
-// A package whose workbook relationship rId1 leads to a sheet part holding the XML; extra adds
-// more to it (the sheet's own relationships).
-TMemoryStream Package(const std::string& sheetXml, const std::function<void(TPackageWriter&)>& extra = {}) {
-  const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
-  TMemoryStream s;
-  TPackageWriter p(s);
-  Part(p, u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
-       "<workbook xmlns=\"" + MainNs + "\"><sheets/></workbook>");
-  p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
-  Part(p, u"/xl/worksheets/sheet1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
-       sheetXml);
-  p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
-  if (extra) extra(p);
-  p.Close();
-  s.SetPosition(0);
-  return s;
-}
 
 std::string Sheet(const std::string& body) {
   return "<worksheet xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs + "\">" + body + "</worksheet>";
 }
 std::string Data(const std::string& rows) { return Sheet("<sheetData>" + rows + "</sheetData>"); }
-
-// A new one-sheet workbook whose sheet is replaced by the sheet part read from the XML.
-// Returns the model: once it holds features that were not read, ModelOf (which saves) cannot.
-TWorkbook& Load(TXlsFile& xls, const std::string& sheetXml, bool dates1904 = false,
-               const std::function<void(TPackageWriter&)>& extra = {}) {
-  xls.NewFile(1, TExcelFileFormat::v2016);
-  xls.XlsxWriter = &BuiltInXlsxWriter();
-  TWorkbook& model = sarvex::test::ModelOf(xls);
-  model.Globals->Dates1904 = dates1904;
-  TMemoryStream s = Package(sheetXml, extra);
-  bool strict = false;
-  TOpenXmlReader reader(s, true, nullptr, u"t.xlsx", 0, false, true, strict);
-  TXlsxRecordLoader loader(reader, &xls, model.Globals->SST.get());
-  model.Sheets->DeleteSheets(0, 1);
-  loader.ReadSheet(u"rId1", *model.Sheets, *model.Globals);
-  return model;
-}
 
 TSheet& FirstSheet(TWorkbook& model) { return *model.Sheets->Get_Item(0); }
 
@@ -125,21 +89,6 @@ std::string Describe(TXlsFile& xls, int32_t row, int32_t col) {
   }
   default: return "?";
   }
-}
-
-int32_t ErrorCodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ESarvexXlsAdapterException& e) {
-    return 1000 + static_cast<int32_t>(e.ErrorCode());
-  } catch (const ESarvexCoreException& e) {
-    return static_cast<int32_t>(e.Code());
-  } catch (const ESarvexException&) {
-    return -2;
-  } catch (const std::exception&) {
-    return -3;
-  }
-  return -1;
 }
 
 } // namespace
@@ -283,8 +232,6 @@ TEST(XlsxSheetReaderTest, DefaultColumnWidthFromTheDigitWidth) {
 TEST(XlsxSheetReaderTest, UnreadElementsRefuseEverySaveNamingThem) {
   TXlsFile xls;
   Load(xls, Sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
-                  "<conditionalFormatting sqref=\"A1\"><cfRule type=\"expression\" priority=\"1\"><formula>1</formula>"
-                  "</cfRule></conditionalFormatting>"
                   "<drawing r:id=\"rId9\"/>"));
   EXPECT_EQ(Describe(xls, 1, 1), "n:1");
   for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
@@ -294,7 +241,6 @@ TEST(XlsxSheetReaderTest, UnreadElementsRefuseEverySaveNamingThem) {
       ADD_FAILURE() << "saved";
     } catch (const ESarvexException& e) {
       const std::string text = e.what();
-      EXPECT_NE(text.find("conditional formats"), std::string::npos) << text;
       EXPECT_NE(text.find("drawing objects"), std::string::npos) << text;
     }
     EXPECT_EQ(out.Size(), 0);

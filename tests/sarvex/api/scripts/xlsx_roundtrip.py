@@ -2,7 +2,8 @@
 italic and fill of styled cells, the document properties (openpyxl's wb.properties, and the custom
 properties from the package), the workbook and sheet protection (wb.security, ws.protection), and,
 byte for byte with Python's zipfile, the custom XML items and the parts a reader keeps without
-understanding them. Strict Open XML packages, of which python3-openpyxl reads no sheet, are read
+understanding them; and the conditional-format rules of both sections in detail (xlsx_condfmts.py
+says what may differ there). Strict Open XML packages, of which python3-openpyxl reads no sheet, are read
 through LibreOffice's conversion to a transitional package.
 
 roundtrip_compare.py calls read_extras for every XLSX file it reads, compare_extras for every
@@ -28,8 +29,11 @@ import tempfile
 import zipfile
 from xml.etree import ElementTree
 
+import xlsx_condfmts
+
 # The comparisons this module adds, in the order the summary names them.
-KINDS = ("styles", "properties", "custom properties", "protection", "custom XML", "kept parts", "cell metadata")
+KINDS = ("styles", "properties", "custom properties", "protection", "custom XML", "kept parts", "cell metadata",
+         "conditional formats")
 
 # Core properties the writer writes afresh on every save.
 _STAMPED = {"created", "modified", "lastModifiedBy", "lastPrinted", "revision"}
@@ -313,6 +317,8 @@ def read_extras(wb, data, model, converted=False):
         model.custom_xml = _custom_xml(z, names)
         model.kept_parts = _kept_parts(z, names)
         model.cell_metadata = _cell_metadata(z, names)
+    # The rules of both sections, in detail (xlsx_condfmts.py); not of LibreOffice's conversion.
+    model.conditional_formats = None if converted else (xlsx_condfmts.rules_2006(wb), xlsx_condfmts.rules_x14(data))
 
 
 def align_conversion(orig, save):
@@ -351,6 +357,12 @@ def compare_extras(orig, save, add, shown=3):
             gone = [v for v in x if v not in y]
             new = [v for v in y if v not in x]
             add(kind, "%s != %s" % (_short(gone[:shown]), _short(new[:shown])))
+
+
+    a, b = getattr(orig, "conditional_formats", None), getattr(save, "conditional_formats", None)
+    if a is not None and b is not None:
+        for line in xlsx_condfmts.differences(a, b, shown):
+            add("conditional formats", line)
 
 
 def _cell(row, col):

@@ -1,0 +1,230 @@
+"""Conditional formats of an XLSX file, read by independent readers for comparison: the 2006 form
+through python3-openpyxl's ws.conditional_formatting (which drops the x14 extension), the x14
+extension through ElementTree.
+
+What legitimately differs between an original and a save, and how it is compared:
+- differential formats are compared by content, not by their index in the styles part;
+- x14 rule ids are made anew on every save: a rule's id is left out, and a data bar counts as
+  "linked" when its id names a 2006 data bar of the same sheet (its twin) and "alone" otherwise;
+- the namespace prefixes and attribute order of the extension do not matter (ElementTree);
+- openpyxl gives an attribute a file leaves at its default as None: None, the default and the
+  default's spelling are the same;
+- colour tints are compared to 12 significant digits (the writer writes 15), and the system
+  colour indexed="64" of a differential format as the automatic colour it stands for;
+- an x14 data bar's showValue is compared in the 2006 form, which owns it.
+
+With shift=(row, count), the original's ranges and references at or below the 1-based row move
+down by count, as inserting count rows before that row moves them.
+
+  xlsx_condfmts.py ORIGINAL SAVE [ROW COUNT]   prints the differences, one per line; exit 1 when any
+"""
+import io
+import re
+import sys
+import warnings
+import zipfile
+from xml.etree import ElementTree
+
+X14 = "{http://schemas.microsoft.com/office/spreadsheetml/2009/9/main}"
+XM = "{http://schemas.microsoft.com/office/excel/2006/main}"
+MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+REL = "{http://schemas.openxmlformats.org/package/2006/relationships}"
+OFFICE_REL = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}"
+CF_EXT = "{78C0D931-6437-407d-A8EE-F0AAD7539E65}"
+DATABAR_EXT = "{B025F937-C7B1-47D3-B67F-A62EFF666E3E}"
+LAST_ROW = 1048576
+
+_REF = re.compile(r'("[^"]*")|(\$?[A-Z]{1,3})(\$?)([0-9]+)(?![0-9A-Za-z_(])')
+
+
+def shift_text(text, shift):
+    """References at or below the row move down (text inside string constants stays)."""
+    if not shift or text is None:
+        return text
+    row, count = shift
+
+    def move(m):
+        if m.group(1):
+            return m.group(1)
+        r = int(m.group(4))
+        if r >= row:
+            r = min(r + count, LAST_ROW)
+        return "%s%s%d" % (m.group(2), m.group(3), r)
+    return _REF.sub(move, text)
+
+
+def shift_sqref(sqref, shift):
+    parts = []
+    for part in str(sqref).split():
+        if shift and ":" in part:
+            a, b = part.split(":")
+            # A range reaching the last row stays there: its cells past the grid are gone.
+            end = re.match(r"\$?[A-Z]+\$?([0-9]+)", b)
+            if end and int(end.group(1)) == LAST_ROW:
+                part = shift_text(a, shift) + ":" + b
+            else:
+                part = shift_text(a, shift) + ":" + shift_text(b, shift)
+        else:
+            part = shift_text(part, shift)
+        parts.append(part)
+    return " ".join(sorted(parts))
+
+
+_TINT = re.compile(r'tint="([-0-9.Ee+]+)"')
+
+
+def _round(value):
+    return "%.12g" % float(value)
+
+
+def _canonical(element):
+    if element is None:
+        return None
+    text = ElementTree.tostring(element, encoding="unicode")
+    text = _TINT.sub(lambda m: 'tint="%s"' % _round(m.group(1)), text)
+    return text.replace('indexed="64"', 'auto="1"')
+
+
+def _serial(obj):
+    """An openpyxl object as sorted (name, value) pairs, nested; None for no object."""
+    if obj is None:
+        return None
+    try:
+        return _canonical(obj.to_tree())
+    except Exception:  # noqa: BLE001 - an object openpyxl cannot write back is compared by repr
+        return repr(obj)
+
+
+_RULE_DEFAULTS = {"stopIfTrue": False, "percent": False, "bottom": False, "aboveAverage": True,
+                  "equalAverage": False, "stdDev": 0, "rank": None}
+
+
+def _attr(rule, name):
+    value = getattr(rule, name, None)
+    default = _RULE_DEFAULTS.get(name)
+    if value is None:
+        return default
+    if isinstance(default, bool):
+        return bool(value)
+    return value
+
+
+def _cfvos(items, shift):
+    return tuple((v.type, shift_text(None if v.val is None else str(v.val), shift), v.gte in (None, True))
+                 for v in items or ())
+
+
+def _colors(items):
+    return tuple(_serial(c) for c in items or ())
+
+
+def rules_2006(wb, shift=None):
+    """sheet -> sorted rule tuples, as openpyxl reads the 2006 form."""
+    out = {}
+    for ws in wb.worksheets:
+        rules = []
+        for cf in ws.conditional_formatting:
+            sqref = shift_sqref(cf.sqref, shift)
+            for r in cf.rules:
+                icon = r.iconSet
+                bar = r.dataBar
+                scale = r.colorScale
+                rules.append((
+                    sqref, r.type, r.operator, tuple(shift_text(f, shift) for f in r.formula or ()), r.priority,
+                    _attr(r, "stopIfTrue"), _serial(r.dxf), r.text, r.timePeriod, _attr(r, "rank"),
+                    _attr(r, "percent"), _attr(r, "bottom"), _attr(r, "aboveAverage"), _attr(r, "equalAverage"),
+                    _attr(r, "stdDev"),
+                    None if scale is None else (_cfvos(scale.cfvo, shift), _colors(scale.color)),
+                    None if icon is None else (icon.iconSet or "3TrafficLights1", icon.showValue in (None, True),
+                                               bool(icon.reverse), _cfvos(icon.cfvo, shift)),
+                    None if bar is None else (bar.minLength, bar.maxLength, bar.showValue in (None, True),
+                                              _cfvos(bar.cfvo, shift), _serial(bar.color))))
+        out[ws.title] = sorted(rules, key=repr)
+    return out
+
+
+def _sheet_parts(z):
+    """(sheet name, part name) of each worksheet, in workbook order."""
+    names = {n.lower(): n for n in z.namelist()}
+    book = ElementTree.fromstring(z.read(names["xl/workbook.xml"]))
+    rels = ElementTree.fromstring(z.read(names["xl/_rels/workbook.xml.rels"]))
+    targets = {r.get("Id"): r.get("Target", "") for r in rels.iter(REL + "Relationship")}
+    out = []
+    for sheet in book.iter(MAIN + "sheet"):
+        target = targets.get(sheet.get(OFFICE_REL + "id"), "")
+        part = target.lstrip("/") if target.startswith("/") else "xl/" + target
+        if part.lower() in names:
+            out.append((sheet.get("name"), names[part.lower()]))
+    return out
+
+
+def _element_tuple(element, shift):
+    """An element without rule ids: tag, attributes, text (shifted) and children, recursively."""
+    attrs = tuple(sorted((k, _round(v) if k == "tint" else v) for k, v in element.attrib.items()
+                         if k != "id" and not (k == "showValue" and element.tag == X14 + "dataBar")))
+    text = (element.text or "").strip()
+    if element.tag in (XM + "f",):
+        text = shift_text(text, shift)
+    elif element.tag == XM + "sqref":
+        text = shift_sqref(text, shift)
+    return (element.tag, attrs, text, tuple(_element_tuple(c, shift) for c in element))
+
+
+def rules_x14(data, shift=None):
+    """sheet -> sorted x14 rule tuples (sqref, linked-or-alone, rule without id), from the package."""
+    out = {}
+    with zipfile.ZipFile(io.BytesIO(data)) as z:
+        for title, part in _sheet_parts(z):
+            root = ElementTree.fromstring(z.read(part))
+            twins = {(i.text or "").strip().upper() for ext in root.iter(MAIN + "ext") if ext.get("uri") == DATABAR_EXT
+                     for i in ext.iter(X14 + "id")}
+            rules = []
+            for ext in root.iter(MAIN + "ext"):
+                if ext.get("uri") != CF_EXT:
+                    continue
+                for cf in ext.iter(X14 + "conditionalFormatting"):
+                    sq = cf.find(XM + "sqref")
+                    sqref = shift_sqref(sq.text if sq is not None else "", shift)
+                    for rule in cf.findall(X14 + "cfRule"):
+                        link = None
+                        if rule.get("type") == "dataBar":
+                            link = "linked" if (rule.get("id") or "").upper() in twins else "alone"
+                        rules.append((sqref, link, _element_tuple(rule, shift)))
+            out[title] = sorted(rules, key=repr)
+    return out
+
+
+def read(data, shift=None):
+    import openpyxl
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        wb = openpyxl.load_workbook(io.BytesIO(data))
+    return rules_2006(wb, shift), rules_x14(data, shift)
+
+
+def differences(orig, save, shown=3):
+    """Lines naming what differs between two read() results."""
+    out = []
+    for form, a, b in (("2006", orig[0], save[0]), ("x14", orig[1], save[1])):
+        for sheet in sorted(set(a) | set(b)):
+            x, y = a.get(sheet, []), b.get(sheet, [])
+            if x == y:
+                continue
+            gone = [r for r in x if r not in y]
+            new = [r for r in y if r not in x]
+            out.append("%s %s: %d rules != %d; only in the original %r; only in the save %r"
+                       % (form, sheet, len(x), len(y), gone[:shown], new[:shown]))
+    return out
+
+
+if __name__ == "__main__":
+    shift = (int(sys.argv[3]), int(sys.argv[4])) if len(sys.argv) > 4 else None
+    with open(sys.argv[1], "rb") as f:
+        original = read(f.read(), shift)
+    with open(sys.argv[2], "rb") as f:
+        saved = read(f.read())
+    lines = differences(original, saved)
+    for line in lines:
+        print(line)
+    print("rules 2006 %d, x14 %d" % (sum(map(len, original[0].values())), sum(map(len, original[1].values()))))
+    sys.exit(1 if lines else 0)
