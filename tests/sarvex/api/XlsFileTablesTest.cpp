@@ -3,6 +3,7 @@
 // deleted and copied cells and sheets; the tables follow too. XLS saves leave tables out, naming them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XlsxTable.h"
+#include "sarvex/model/condfmt/DrawingConditionalFormat.h"
 
 using namespace sarvex;
 using sarvex::test::FormulaAt;
@@ -378,7 +380,7 @@ TEST(XlsFileTables, CellsShowTheStyleOfTheirTable) {
   const auto shown = [&](int32_t row, int32_t col) {
     int32_t xf = 0;
     xls.GetCellValue(1, row, col, xf);
-    return xls.ConditionallyModifyFormat(xls.GetFormat(xf), row, col, true, drawing);
+    return xls.ConditionallyModifyFormat(xls.GetFormat(std::max(xf, 0)), row, col, true, drawing);
   };
   const TVevFormat header = shown(1, 1), first = shown(2, 1), second = shown(3, 1), third = shown(4, 1);
   ASSERT_FALSE(header.IsNull());

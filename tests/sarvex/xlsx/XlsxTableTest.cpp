@@ -39,7 +39,7 @@ struct TTablePart {
 };
 
 // A workbook of `sheets` sheets; sheet 1 holds a header row Region, Amount, Note in A1:C1, two
-// data rows and the tableParts element naming rId1.. for the parts given (relIds as given).
+// data rows, a totals row (A4 "Total", B4 the sum of Sales[Amount]) and the tableParts element naming rId1.. for the parts given (relIds as given).
 std::vector<uint8_t> Package(const std::vector<TTablePart>& tables, const std::vector<std::string>& relIds,
                              int32_t sheets = 1) {
   const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
@@ -65,7 +65,9 @@ std::vector<uint8_t> Package(const std::vector<TTablePart>& tables, const std::v
            "<worksheet xmlns=\"" + Main + "\" xmlns:r=\"" + Rels +
                "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Region</t></is></c>"
                "<c r=\"B1\" t=\"inlineStr\"><is><t>Amount</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>Note</t></is></c></row>"
-               "<row r=\"2\"><c r=\"B2\"><v>10</v></c></row><row r=\"3\"><c r=\"B3\"><v>20</v></c></row></sheetData>" +
+               "<row r=\"2\"><c r=\"B2\"><v>10</v></c></row><row r=\"3\"><c r=\"B3\"><v>20</v></c></row>"
+               "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>Total</t></is></c>"
+               "<c r=\"B4\"><f>SUBTOTAL(109,Sales[Amount])</f><v>30</v></c></row></sheetData>" +
                (i == 1 && !parts.empty() ? "<tableParts count=\"" + std::to_string(relIds.size()) + "\">" + parts + "</tableParts>"
                                          : std::string()) +
                "</worksheet>");
@@ -144,7 +146,9 @@ TEST(XlsxTable, AbsentAttributesTakeTheirDefaults) {
 TEST(XlsxTable, DisplayNamesAreMadeUniqueAcrossTheWorkbook) {
   const auto part = [](int n, const std::string& name) {
     return TTablePart{u"/xl/tables/table" + morvaine::runtime::Utf8ToUtf16(std::to_string(n)) + u".xml",
-                      Table("id=\"" + std::to_string(n) + "\" ref=\"A1:C3\" name=\"x\" displayName=\"" + name + "\"")};
+                      Table("id=\"" + std::to_string(n) + "\" ref=\"A1:C3\" name=\"x\" displayName=\"" + name + "\"",
+                            "<tableColumns count=\"3\"><tableColumn id=\"1\" name=\"Region\"/><tableColumn id=\"2\" "
+                            "name=\"Amount\"/><tableColumn id=\"3\" name=\"Note\"/></tableColumns>")};
   };
   TXlsFile xls;
   Open(xls, Package({part(1, "Sales"), part(2, "SALES"), part(3, "Table1"), part(4, "Table1A"), part(5, "Table2"),
@@ -175,7 +179,8 @@ TEST(XlsxTable, TablesWithoutAUsableRangeAreLeftOutAndTraced) {
 }
 
 // A save writes every table back: attributes, style, columns with totals functions, labels and
-// formulas, and the filter criteria and sort state that were read with it.
+// formulas, and the filter criteria and sort state that were read with it. The totals follow
+// the totals row: a text is a label, SUBTOTAL(109,[Amount]) in the column Amount a sum.
 TEST(XlsxTable, TablesAndTheirFilterCriteriaSurviveASave) {
   const std::string columns =
       "<tableColumns count=\"3\"><tableColumn id=\"1\" name=\"Region\" totalsRowLabel=\"Total\"/>"
