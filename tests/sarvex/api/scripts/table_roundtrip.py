@@ -28,7 +28,7 @@ def read_xlsx(wb, model):
     """Fills model.tables: sheet -> sorted [(name, table summary)]."""
     model.tables = {}
     for ws in wb.worksheets:
-        found = sorted((name, _table(t)) for name, t in ws.tables.items())
+        found = sorted((t.name, _table(t)) for t in ws.tables.values())
         if found:
             model.tables[ws.title] = found
 
