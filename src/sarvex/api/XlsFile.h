@@ -528,6 +528,19 @@ public:
   void GetTableName(int32_t sheet, int32_t row, int32_t col, std::u16string& name) override;
   using TExcelFile::GetTable;
   using TExcelFile::GetTableName;
+  // ---- Tables of the workbook (XlsFileTables.cpp): 1-based sheets, indexes and cells; adding,
+  // replacing and deleting go through the sheet's table list and the workbook's registry.
+  int32_t Get_TableCountInWorkbook() override;
+  int32_t Get_TableCountInSheet() override;
+  std::shared_ptr<TTableDefinition> GetTable(int32_t sheet, int32_t tableIndex) override;
+  std::u16string GetTableName(int32_t sheet, int32_t tableIndex) override;
+  std::shared_ptr<TTableDefinition> GetTableAtCell(int32_t sheet, int32_t row, int32_t col) override;
+  // Adds the table to the active sheet under a name unique in the workbook.
+  void AddTable(const TTableDefinition& table) override;
+  // An unknown name raises "Table "{0}" doesn't exist."" and changes nothing.
+  void SetTable(std::u16string_view tableName, const TTableDefinition& table) override;
+  void DeleteTable(std::u16string_view tableName) override;
+  void DeleteAllTablesInSheet() override;
   // Rounds formula results to the precision their cells show.
   bool Get_OptionsPrecisionAsDisplayed() override;
   void Set_OptionsPrecisionAsDisplayed(bool value) override;

@@ -1,12 +1,15 @@
 // The format a cell of the active sheet shows under its conditional formats, and the statistics
 // of those formats going stale when cell values may have changed.
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/api/XlsxReaderFactory.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/Window.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
+#include "sarvex/model/TableStyle.h"
+#include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XlsxTable.h"
 #include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/model/condfmt/ConditionalFormatEvaluation.h"
@@ -31,14 +34,26 @@ TVevFormat TXlsFile::ConditionallyModifyFormat(const TVevFormat& format, int32_t
   CheckFileOpen();
   CheckRowAndCol(row, col);
   TSheet& sheet = Sheet(FActiveSheet);
-  // Table styles are not applied yet: a cell inside a table is refused rather than shown without
-  // its table's format.
-  if (applyTableStyles && sheet.Tables) {
-    for (int32_t i = 0; i < sheet.Tables->Count(); ++i)
-      if (sheet.Tables->Item(i).GetRange().HasRow(row - 1) && sheet.Tables->Item(i).GetRange().HasCol(col - 1))
-        XlsMessages::ThrowException(XlsErr::ErrNotImplementedRecord, {u"table styles"});
+  // The covering table's style first, when asked; the conditional formats then apply over it.
+  TVevFormat styled = TVevFormat::Null();
+  if (applyTableStyles && sheet.Tables && sheet.Tables->Count() > 0) {
+    // Table styles by name: the workbook's own first, then those the applications provide.
+    const TWorkbookGlobals& g = Globals();
+    const TTableStyleLookup lookup = [this, &g](std::u16string_view name, const TXlsxTableStyleRecord*& style,
+                                                const TDXFRecordList*& dxfs) {
+      if (g.XlsxTableStyles && g.DXFList) {
+        if (const TXlsxTableStyleRecord* custom = g.XlsxTableStyles->TryGetValue(name)) {
+          style = custom;
+          dxfs = g.DXFList.get();
+          return true;
+        }
+      }
+      return XlsxReader && XlsxReader->TryGetBuiltinTableStyle(name, style, dxfs);
+    };
+    styled = sheet.Tables->ModifyFormat(row - 1, col - 1, format, lookup, GetFormat(0).Font.Color);
   }
-  if (!sheet.ConditionalFormats) return TVevFormat::Null();
+  const TVevFormat& base = styled.IsNull() ? format : styled;
+  if (!sheet.ConditionalFormats) return styled;
   TConditionalFormatDXFList& list = *sheet.ConditionalFormats;
   TCondFmtEvalContext context;
   context.Xls = this;
@@ -48,7 +63,9 @@ TVevFormat TXlsFile::ConditionallyModifyFormat(const TVevFormat& format, int32_t
   context.Dates1904 = Get_OptionsDates1904();
   context.SheetRightToLeft = SheetRightToLeft(sheet);
   context.Clock = LocalNow;
-  return TConditionalFormatEvaluation::ConditionallyModifyFormat(list, context, format, row - 1, col - 1, drawingInfo);
+  TVevFormat result =
+      TConditionalFormatEvaluation::ConditionallyModifyFormat(list, context, base, row - 1, col - 1, drawingInfo);
+  return result.IsNull() ? styled : result;
 }
 
 void TXlsFile::ConditionalFormatsNeedRecalc() {

@@ -2,6 +2,8 @@
 // The XLSX package reader as the workbook object sees it. The reader lives in the package layer
 // above this one, so a workbook object is handed one (XlsxReader of TXlsFile); without one, no
 // package is recognised and an XLSX file is reported as of an unknown format.
+#include <string_view>
+
 #include "runtime/Stream.h"
 
 namespace sarvex {
@@ -13,6 +15,8 @@ class TWorkbook;
 
 class TSST;
 class TVirtualReader;
+class TDXFRecordList;
+class TXlsxTableStyleRecord;
 
 // What a load reads into besides the workbook, and what the package said about itself.
 struct TXlsxLoadInfo {
@@ -34,6 +38,12 @@ public:
   // raises.
   virtual bool LoadXlsx(TXlsFile& file, TWorkbook& workbook, TStream& stream, bool tryOnly,
                         TXlsxLoadInfo& info) const = 0;
+  // A table style the applications provide by name (ignoring case): its record and the formats
+  // its elements point to. False when the name is not one; without the package layer none is.
+  virtual bool TryGetBuiltinTableStyle(std::u16string_view name, const TXlsxTableStyleRecord*& style,
+                                       const TDXFRecordList*& dxfs) const {
+    return false;
+  }
 };
 
 } // namespace sarvex

@@ -9,6 +9,7 @@
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xls/FileProps.h"
+#include "sarvex/xlsx/BuiltinTableStyles.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
@@ -63,6 +64,11 @@ bool TXlsxReaderFactory::LoadXlsx(TXlsFile& file, TWorkbook& workbook, TStream& 
 const IXlsxReaderFactory& BuiltInXlsxReader() {
   static const TXlsxReaderFactory reader;
   return reader;
+}
+
+bool TXlsxReaderFactory::TryGetBuiltinTableStyle(std::u16string_view name, const TXlsxTableStyleRecord*& style,
+                                                 const TDXFRecordList*& dxfs) const {
+  return BuiltinTableStyles::TryGetValue(name, style, dxfs);
 }
 
 } // namespace sarvex

@@ -10,6 +10,8 @@ class TXlsxReaderFactory : public IXlsxReaderFactory {
 public:
   bool LoadXlsx(TXlsFile& file, TWorkbook& workbook, TStream& stream, bool tryOnly,
                 TXlsxLoadInfo& info) const override;
+  bool TryGetBuiltinTableStyle(std::u16string_view name, const TXlsxTableStyleRecord*& style,
+                               const TDXFRecordList*& dxfs) const override;
 };
 
 // The one reader a workbook object can be handed (TXlsFile::XlsxReader).

@@ -73,6 +73,18 @@ TTotalsRowFunction SubtotalToFunction(int64_t code) {
 
 } // namespace
 
+std::u16string_view KeptElementName(std::u16string_view xml) {
+  const size_t start = xml.find(u'<');
+  if (start == std::u16string_view::npos) return {};
+  size_t end = start + 1;
+  while (end < xml.size() && xml[end] != u' ' && xml[end] != u'/' && xml[end] != u'>' && xml[end] != u'\t' &&
+         xml[end] != u'\n' && xml[end] != u'\r')
+    ++end;
+  std::u16string_view name = xml.substr(start + 1, end - start - 1);
+  const size_t colon = name.find(u':');
+  return colon == std::u16string_view::npos ? name : name.substr(colon + 1);
+}
+
 // ---- formulas, XML properties, style
 
 TTableTotalFormula::TTableTotalFormula(std::unique_ptr<TParsedTokenList> tokens, bool isArray)

@@ -10,13 +10,17 @@
 #include <string_view>
 #include <vector>
 
+#include "sarvex/core/ExcelColor.h"
 #include "sarvex/core/SarvexObject.h"
+#include "sarvex/core/VevFormat.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/formula/TableDefinition.h"
 
 namespace sarvex {
 
 class TCellList;
+class TDXFRecordList;
+class TXlsxTableStyleRecord;
 class TDeletedRanges;
 class TFutureStorage;
 class TParsedTokenList;
@@ -25,6 +29,13 @@ class TSheetInfo;
 class TXlsxAutoFilter;
 struct TXlsxSortState;
 class TXlsxTableCache;
+
+// The local name of the first element of a kept XML text ("sortState" for "<x:sortState ...>").
+std::u16string_view KeptElementName(std::u16string_view xml);
+
+// Finds a table style by name: its record and the differential formats its elements point to.
+using TTableStyleLookup =
+    std::function<bool(std::u16string_view, const TXlsxTableStyleRecord*&, const TDXFRecordList*&)>;
 
 enum class TTableType : int32_t { Worksheet = 0, Xml = 1, QueryTable = 2 };
 
@@ -168,6 +179,10 @@ public:
   void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
   // True when the deleted range holds the whole table; else the table shrinks.
   bool DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
+  // The cell's format under the table's style (0-based cell inside the table); null when the
+  // style is unknown or changes nothing. A font colour of the style replaces only the normal one.
+  TVevFormat ModifyFormat(int32_t row, int32_t col, const TVevFormat& format, const TTableStyleLookup& lookup,
+                          const TExcelColor& normalFontColor) const;
   // Runs on each column formula with the cell it belongs to (0-based row and column).
   void ForEachFormula(const std::function<void(TParsedTokenList&, int32_t, int32_t)>& action);
 
@@ -230,6 +245,11 @@ public:
   // the cell (0-based). Empty when there is none.
   std::u16string FindCopiedTo(std::u16string_view copiedFrom) const;
   std::u16string FindCopiedTo(std::u16string_view copiedFrom, int32_t row, int32_t col) const;
+
+  // The format of the cell under the style of the first table that holds it; null when none
+  // applies.
+  TVevFormat ModifyFormat(int32_t row, int32_t col, const TVevFormat& format, const TTableStyleLookup& lookup,
+                          const TExcelColor& normalFontColor) const;
 
   void RemoveTable(int32_t index);
   // The first table whose name equals the text exactly; message 16 when there is none.

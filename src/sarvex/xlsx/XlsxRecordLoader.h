@@ -12,6 +12,7 @@
 #include "sarvex/model/BaseXlsxRecordLoader.h"
 #include "sarvex/model/SST.h"
 #include "sarvex/model/WorkbookSettingsRecords.h"
+#include "sarvex/model/XlsxTable.h"
 #include "sarvex/styles/VevCellAlignment.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
@@ -114,6 +115,12 @@ public:
   // sheetIndex is 0-based.
   void ReadAutoFilter(TSheet& sheet, int32_t sheetIndex);
 
+  // ---- tables (XlsxTableReader.cpp): the sheet's tableParts element, one table part each;
+  // sheetIndex is 0-based. The cursor stands on the element and ends after it.
+  void ReadTableParts(TSheet& sheet, int32_t sheetIndex);
+  static TTableType GetTableType(std::u16string_view text);
+  static TTotalsRowFunction GetTotalsRowFunction(std::u16string_view text);
+
   // The cursor stands on a dxf element and ends after it.
   void ReadDxf(TDXFRecord& dxf);
   // Attributes of the alignment element the cursor stands on; the cursor does not move.
@@ -204,6 +211,16 @@ private:
   void ReadExternalSheetDataSet(TSupBookRecord& book, bool dates1904);
   std::unique_ptr<TSupBookRecord> ReadOleLink();
   std::unique_ptr<TSupBookRecord> ReadDdeLink();
+
+  // Tables: the root elements of a selected table part, and the pieces of one table.
+  void ReadOneTable(TSheet& sheet, int32_t sheetIndex, const std::u16string& partName);
+  std::unique_ptr<TXlsxTable> ReadTable(TSheet& sheet, int32_t sheetIndex);
+  void ReadTableAutoFilter(TXlsxTable& table);
+  void ReadTableColumns(TXlsxTable& table, int32_t sheetIndex, int32_t firstRow, int32_t firstCol);
+  std::unique_ptr<TXlsxTableColumn> ReadTableColumn(int32_t sheetIndex, int32_t firstRow, int32_t firstCol);
+  std::unique_ptr<TTableTotalFormula> ReadTableFormula(int32_t sheetIndex, int32_t firstRow, int32_t firstCol);
+  std::unique_ptr<TTableColumnXmlProp> ReadTableColumnXmlProp();
+  void ReadTableStyleInfo(TXlsxTable& table);
 
   TOpenXmlReader& FDataStream;
   TExcelFile* FWorkbook;

@@ -31,6 +31,8 @@ class TXFRecordList;
 class TDXFRecord;
 class TStyleRecord;
 class TXlsxTableStyleRecord;
+class TXlsxTable;
+class TXlsxTableColumn;
 class TFormatRecord;
 class TPageSetup;
 class TSetupRecord;
@@ -227,6 +229,10 @@ public:
   void WriteOleObjects(TSheet& sheet, int32_t& relCounter);
   void WriteControls(TSheet& sheet, int32_t& relCounter);
   void WriteTableParts(TSheet& sheet, int32_t& relCounter);
+  // The table parts of the sheet, related from it with the ids WriteTableParts gave them.
+  void WriteTablePartDefs(TSheet& sheet, int32_t& relCounter);
+  void WriteTablePartDef(TSheet& sheet, const TXlsxTable& table);
+  void WriteTableColumn(TSheet& sheet, const TXlsxTableColumn& column, int32_t firstRow, int32_t firstCol);
   void WriteCommentPart(TSheet& sheet, int32_t n, const TNoteAuthorList& authors, int32_t& relCounter);
   // A table name taken for a new table: the name itself when free, else the name with the
   // next free number (a name already ending in a number counts on from it).

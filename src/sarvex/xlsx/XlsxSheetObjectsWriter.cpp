@@ -1,6 +1,6 @@
-// What a sheet carries besides cells (OLE objects, controls, tables) and the workbook's media,
-// charts and web extensions. Nothing is written here yet: the model keeps none of them but
-// tables, and a save of a workbook with tables is refused before it starts, naming them.
+// What a sheet carries besides cells (OLE objects, controls) and the workbook's media, charts and
+// web extensions. Nothing is written here yet: the model keeps none of them. Tables are written
+// by XlsxTableWriter.cpp.
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 
 #include "sarvex/model/XlsxTable.h"
@@ -9,7 +9,6 @@ namespace sarvex {
 
 void TXlsxRecordWriter::WriteOleObjects(TSheet&, int32_t&) {}
 void TXlsxRecordWriter::WriteControls(TSheet&, int32_t&) {}
-void TXlsxRecordWriter::WriteTableParts(TSheet&, int32_t&) {}
 void TXlsxRecordWriter::WriteMedia() {}
 void TXlsxRecordWriter::WriteCharts() {}
 void TXlsxRecordWriter::WriteWebExtensions() {}

@@ -192,7 +192,7 @@ void TSheetPartReader::ReadRoot() {
     else if (name == u"picture") ReadBackgroundPicture(R, FSheet);
     else if (name == u"oleObjects") NoteChildren(u"OLE objects", u"oleObject");
     else if (name == u"controls") NoteChildren(u"form controls", u"control");
-    else if (name == u"tableParts") NoteChildren(u"tables", u"tablePart");
+    else if (name == u"tableParts") FLoader.ReadTableParts(FSheet, FSheetNumber - 1);
     else if (name == u"extLst") ReadSheetExtLst();
     else if (name == u"dimension" || name == u"sheetCalcPr" || name == u"scenarios" || name == u"sortState" ||
              name == u"dataConsolidate" || name == u"customSheetViews" || name == u"phoneticPr" ||

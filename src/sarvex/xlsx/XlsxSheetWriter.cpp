@@ -141,14 +141,15 @@ void TXlsxRecordWriter::WriteActualSheet(TSheet& sheet, int32_t n, int32_t& relC
 }
 
 // The parts a sheet refers to, numbered in the order the sheet XML numbered them. The hyperlinks'
-// relationships were made with the XML; drawings, controls and tables are refused before the save
+// relationships were made with the XML; drawings and controls are refused before the save
 // starts, so printer settings come next; comments come with notes; the background picture follows
-// them.
+// them, and the tables come last.
 void TXlsxRecordWriter::WriteRelatedParts(TSheet& sheet, int32_t n, const TNoteAuthorList& authors) {
   int32_t relCounter = HyperlinkRelationshipCount(sheet);
   WritePrinterSettings(sheet, n, relCounter);
   if (authors.Get_Count() > 0) WriteCommentPart(sheet, n, authors, relCounter);
   WriteBackgroundPart(sheet, relCounter);
+  WriteTablePartDefs(sheet, relCounter);
 }
 
 bool TXlsxRecordWriter::HasPrinterSettings(const TSheet& sheet) {

@@ -1,8 +1,9 @@
 // Tables (list objects) in a workbook: structured references typed in cells resolve through the
 // workbook's table registry, are saved to XLS as the areas they denote, and follow inserted,
-// deleted and copied cells and sheets; the tables follow too. Saves name tables they cannot write.
+// deleted and copied cells and sheets; the tables follow too. XLS saves leave tables out, naming them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "runtime/Unicode.h"
 #include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
@@ -26,6 +28,7 @@
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XlsxTable.h"
+#include "sarvex/model/condfmt/DrawingConditionalFormat.h"
 
 using namespace sarvex;
 using sarvex::test::FormulaAt;
@@ -204,8 +207,9 @@ TEST(XlsFileTables, RowsCopiedWithATableCopyItAndTheirFormulasNameTheCopy) {
   EXPECT_EQ(FormulaAt(*Reopened(xls), 1, 11, 2), "=SUM(Sheet1!$B$8:$B$10)");
 }
 
-// An XLSX save cannot write tables yet and refuses, naming them; copies that would leave a table
-// behind (cells from its sheet into another sheet or workbook) are refused the same way.
+// An XLSX save writes the tables; an XLS save leaves each out with one trace entry. Copies that
+// would leave a table behind (cells from its sheet into another sheet or workbook) are refused,
+// naming the tables.
 TEST(XlsFileTables, SavesAndCopiesThatCannotCarryTablesAreRefused) {
   TXlsFile xls;
   BuildSales(xls);
@@ -219,7 +223,14 @@ TEST(XlsFileTables, SavesAndCopiesThatCannotCarryTablesAreRefused) {
   };
   xls.XlsxWriter = &BuiltInXlsxWriter();
   morvaine::runtime::TMemoryStream out;
-  EXPECT_NE(message([&] { xls.Save(out, TFileFormats::Xlsx); }).find("tables on sheet \"Sheet1\""), std::string::npos);
+  EXPECT_EQ(message([&] { xls.Save(out, TFileFormats::Xlsx); }), "");
+  {
+    TLeftOut left;
+    TSarvexTrace::TListenerScope scope(left);
+    morvaine::runtime::TMemoryStream xlsOut;
+    EXPECT_EQ(message([&] { xls.Save(xlsOut, TFileFormats::Xls); }), "");
+    EXPECT_EQ(left.Members, std::vector<std::u16string>{u"tables"});
+  }
   TXlsFile other;
   other.NewFile(1, TExcelFileFormat::v2010);
   EXPECT_NE(message([&] { other.InsertAndCopySheets(std::vector<int32_t>{1}, 1, &xls); }).find("tables"),
@@ -312,3 +323,86 @@ TEST(XlsFileTables, ColumnsComeFromHeaderCellsAndTotalsFromTheTotalsRow) {
   EXPECT_EQ(sales.Columns.Count(), 3);
   EXPECT_TRUE(sales.GetRange().Equals(TXlsCellRange(0, 0, 4, 2)));
 }
+
+// The workbook API lists, finds, replaces and removes tables by sheet, index, cell and name;
+// unknown names raise the table message and change nothing.
+TEST(XlsFileTables, TablesAreListedReplacedAndRemovedThroughTheApi) {
+  TXlsFile xls;
+  BuildSales(xls);
+  xls.SetCellFromString(1, 3, u"Note");
+  EXPECT_EQ(xls.Get_TableCountInWorkbook(), 1);
+  EXPECT_EQ(xls.Get_TableCountInSheet(), 1);
+  EXPECT_EQ(xls.GetTableName(1, 1), u"Sales");
+  EXPECT_EQ(xls.GetTable(1, 1)->Get_Range(), TXlsCellRange(1, 1, 4, 2));
+  EXPECT_EQ(xls.GetTableAtCell(1, 3, 2)->Get_Name(), u"Sales");
+  EXPECT_EQ(xls.GetTableAtCell(1, 5, 2), nullptr);
+  EXPECT_THROW(xls.GetTable(1, 2), ESarvexException);
+
+  std::shared_ptr<TTableDefinition> wider = xls.GetTable(u"Sales");
+  wider->Set_Range(TXlsCellRange(1, 1, 4, 3));
+  xls.SetTable(u"sales", *wider);
+  EXPECT_EQ(ColumnNames(SheetOf(xls, 1).Tables->Item(0)), (std::vector<std::u16string>{u"Item", u"Amount", u"Note"}));
+  try {
+    xls.SetTable(u"Nope", *wider);
+    ADD_FAILURE();
+  } catch (const ESarvexException& e) {
+    EXPECT_EQ(e.Message(), u"Table \"Nope\" doesn't exist.\"");
+  }
+  EXPECT_THROW(xls.DeleteTable(u"Nope"), ESarvexException);
+
+  xls.DeleteTable(u"SALES");
+  EXPECT_FALSE(xls.HasTable(u"Sales"));
+  EXPECT_EQ(xls.Get_TableCountInWorkbook(), 0);
+  xls.AddTable(*wider);
+  xls.Set_ActiveSheet(2);
+  xls.SetCellFromString(1, 1, u"Head");
+  TTableDefinition other;
+  other.Set_Name(u"Other");
+  other.Set_Range(TXlsCellRange(1, 1, 2, 1));
+  other.Set_HasHeaderRow(true);
+  xls.AddTable(other);
+  EXPECT_EQ(xls.Get_TableCountInWorkbook(), 2);
+  xls.DeleteAllTablesInSheet();
+  EXPECT_FALSE(xls.HasTable(u"Other"));
+  EXPECT_TRUE(xls.HasTable(u"Sales"));
+}
+
+// Asked for, a cell inside a table shows the table's style first: row stripes alternate over
+// the data rows, the header row is bold; a fill or font colour of the cell's own stays, and a
+// style nobody defines leaves the cell as it is.
+TEST(XlsFileTables, CellsShowTheStyleOfTheirTable) {
+  TXlsFile xls;
+  xls.XlsxReader = &BuiltInXlsxReader();
+  BuildSales(xls);
+  TXlsxTable& sales = SheetOf(xls, 1).Tables->Item(0);
+  sales.StyleInfo = TTableStyleInfo::FromTableStyle(TTableStyle::Create(u"TableStyleMedium9", false, false, false, true));
+  std::unique_ptr<TConditionalFormatDrawingInfo> drawing;
+  const auto shown = [&](int32_t row, int32_t col) {
+    int32_t xf = 0;
+    xls.GetCellValue(1, row, col, xf);
+    return xls.ConditionallyModifyFormat(xls.GetFormat(std::max(xf, 0)), row, col, true, drawing);
+  };
+  const TVevFormat header = shown(1, 1), first = shown(2, 1), second = shown(3, 1), third = shown(4, 1);
+  ASSERT_FALSE(header.IsNull());
+  EXPECT_NE((header.Font.Style & TVevFontStyles::Bold), TVevFontStyles::None);
+  ASSERT_FALSE(first.IsNull());
+  EXPECT_EQ(first.FillPattern.Pattern, TVevPatternStyle::Solid);
+  EXPECT_FALSE(first.FillPattern.FgColor == (second.IsNull() ? xls.GetFormat(0) : second).FillPattern.FgColor);
+  EXPECT_TRUE(first.FillPattern.FgColor == (third.IsNull() ? xls.GetFormat(0) : third).FillPattern.FgColor);
+  EXPECT_TRUE(shown(6, 1).IsNull()); // outside the table
+
+  TVevFormat own = xls.GetFormat(0);
+  own.FillPattern.Pattern = TVevPatternStyle::Solid;
+  own.FillPattern.FgColor = TExcelColor::FromArgb(0, 0xFF, 0);
+  own.Font.Color = TExcelColor::FromArgb(0xFF, 0, 0);
+  const int32_t ownXf = xls.AddFormat(own);
+  xls.SetCellFormat(2, 2, ownXf);
+  xls.SetCellFormat(1, 2, ownXf);
+  const TVevFormat kept = shown(2, 2), redHeader = shown(1, 2);
+  EXPECT_TRUE((kept.IsNull() ? own : kept).FillPattern.FgColor == own.FillPattern.FgColor);
+  EXPECT_TRUE((redHeader.IsNull() ? own : redHeader).Font.Color == own.Font.Color);
+
+  sales.StyleInfo->Name = u"NoSuchStyle";
+  EXPECT_TRUE(shown(2, 1).IsNull());
+}
+

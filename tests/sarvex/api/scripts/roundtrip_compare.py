@@ -2,7 +2,8 @@
 """The comparison of the round-trip check: each workbook the library opened, and each of its
 saves, read by independent readers, must hold the same sheets, cells, formulas, formats, merged
 areas, hyperlinks, defined names, data validations, conditional formats, auto-filters and protected
-ranges (filter_roundtrip.py), and each sheet's zoom, grid lines and manual page breaks.
+ranges (filter_roundtrip.py), tables of XLSX files (table_roundtrip.py), and each sheet's zoom, grid
+lines and manual page breaks.
 
   roundtrip_compare.py MANIFEST WORKDIR
 
@@ -112,6 +113,7 @@ import xlrd.book
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "drawing"))
 import escher_summary  # noqa: E402
 import filter_roundtrip  # noqa: E402
+import table_roundtrip  # noqa: E402
 import xlsx_roundtrip  # noqa: E402
 import xlrd.formatting
 import xlrd.sheet
@@ -643,6 +645,7 @@ def read_xlsx(data, model, converted=False):
     read_formula_parts(formulas, model, False)
     xlsx_roundtrip.read_extras(values, data, model, converted)
     filter_roundtrip.read_xlsx(values, data, model)
+    table_roundtrip.read_xlsx(formulas, model)
 
 
 def openpyxl_outline(ws):
@@ -1101,6 +1104,7 @@ def compare(orig, save):
     compare_sheet_settings(orig, save, add)
     xlsx_roundtrip.compare_extras(orig, save, add, SHOWN)
     filter_roundtrip.compare(orig, save, add, SHOWN)
+    table_roundtrip.compare(orig, save, add, SHOWN)
     return diffs
 
 
