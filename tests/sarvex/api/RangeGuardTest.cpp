@@ -170,7 +170,7 @@ TEST(RangeGuardTest, SheetsWithoutSuchMembersAndClearsStayEditable) {
 TEST(RangeGuardTest, SheetCopiesThatWouldLeaveMembersBehindAreRefused) {
   TXlsFile source;
   Filled(source);
-  AddRecord(*ActiveSheet(source).Notes, 0x001C, 12);
+  ActiveSheet(source).Notes->AddRecord(std::make_unique<TNoteRecord>(0, 1, u"a"), 0, 0);
   TXlsFile dest;
   dest.NewFile(1);
   const std::string message = Refusal([&] { dest.InsertAndCopySheets(1, 2, 1, &source); });
