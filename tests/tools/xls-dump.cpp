@@ -38,6 +38,7 @@
 // lastModifiedBy, revision, version, extended ones Application, Manager, Company, Template, custom
 // ones by id; and {"kind":"customxml","index":i,"id":"{GUID}","schemas":[...]} per custom XML item
 // (i from 0; the id upper-case as the item's properties give it, "" when they give none).
+// Last, for an encrypted input, the encryption line of EncryptionDump.h.
 // Then the OfficeArt trees and pictures of the drawing layer, as EscherDump.h describes, and the
 // drawing objects and notes, as ObjectDump.h describes.
 // Exits with 1 and a one-line message naming the file and the reason when it cannot read the file.
@@ -46,6 +47,7 @@
 #include "ColorText.h"
 #include "CondFmtCellDump.h"
 #include "CondFmtDump.h"
+#include "EncryptionDump.h"
 #include "EscherDump.h"
 #include "FilterDump.h"
 #include "JsonLine.h"
@@ -490,6 +492,7 @@ int main(int argc, char** argv) {
     DumpPropertiesAndCustomXml(owner.FileProps(), *workbook, out);
     morvaine::test::DumpDrawings(*workbook, out);
     morvaine::test::DumpObjects(*workbook, out);
+    morvaine::test::DumpEncryption(bytes, out);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
   } catch (const morvaine::runtime::EFileError& e) {
