@@ -1,7 +1,9 @@
 // libFuzzer harness of password-protected packages: recognises the container, deciphers it with
-// the password "fuzz" and reads the whole plain package, then opens the input as the part reader
-// does and walks the workbook part. Inputs asking for more than 100000 hash rounds are passed
-// over: the reader accepts up to ten million, which is slow by design, not a fault.
+// the password "fuzz", checks the package's HMAC and reads the whole plain package, then opens
+// the input as the part reader does and walks the workbook part. Seeds made by
+// tests/sarvex/xls/scripts/encrypted_seeds.py include tampered packages the HMAC check refuses.
+// Inputs asking for more than 100000 hash rounds are passed over: the reader accepts up to ten
+// million, which is slow by design, not a fault.
 #include "runtime/Stream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/xls/EncryptedDocReader.h"

@@ -41,7 +41,8 @@
 // (i from 0; the id upper-case as the item's properties give it, "" when they give none).
 // Then the OfficeArt trees and pictures of the drawing layer, as EscherDump.h describes, and the
 // drawing objects and notes, as ObjectDump.h describes, then the objects as the workbook object
-// gives them, as ApiObjectDump.h describes.
+// gives them, as ApiObjectDump.h describes. Last, for an encrypted input, the encryption line of
+// EncryptionDump.h.
 // Exits with 1 and a one-line message naming the file and the reason when it cannot read the file.
 #include "ApiObjectDump.h"
 #include "BackgroundDump.h"
@@ -49,6 +50,7 @@
 #include "ColorText.h"
 #include "CondFmtCellDump.h"
 #include "CondFmtDump.h"
+#include "EncryptionDump.h"
 #include "EscherDump.h"
 #include "FilterDump.h"
 #include "JsonLine.h"
@@ -505,6 +507,7 @@ int main(int argc, char** argv) {
     morvaine::test::DumpObjects(*workbook, out);
     if (!IsXls(bytes) || xlsFile.Get_SheetCount() > 0)
       morvaine::test::DumpApiObjects(IsXls(bytes) ? xlsFile : owner, out);
+    morvaine::test::DumpEncryption(bytes, out);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
   } catch (const morvaine::runtime::EFileError& e) {

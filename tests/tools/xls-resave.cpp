@@ -4,8 +4,10 @@
 // on, sets the comment of CELL (an A1 reference) of sheet S to TEXT by AUTHOR with the standard box,
 // or adds the picture in FILE over RANGE (such as B2:D6) of sheet S, moving and sizing with its
 // cells (rows and sheets counted from 1, as the workbook API does; edits in the order given), and
-// saves it as OUT in the format OUT's extension names: ".xls" or ".xlsx" (in any case); any other extension is refused before IN is read. The save's clock is fixed
-// (2000-01-01 00:00 UTC), so the same input always gives the same bytes.
+// saves it as OUT in the format OUT's extension names: ".xls" or ".xlsx" (in any case); any other
+// extension is refused before IN is read. The save's clock is fixed (2000-01-01 00:00 UTC), so the
+// same input always gives the same bytes. An encrypted IN is saved encrypted with the same password
+// (agile encryption in XLSX), with fresh salts each time.
 // The save goes through the library's own file save: the whole file is written beside OUT and
 // renamed over it, so a failed save leaves a previous OUT as it was.
 // Exits with 1 and a one-line message naming the file and the reason when it fails (the system's

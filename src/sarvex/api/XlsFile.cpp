@@ -49,6 +49,7 @@
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/SheetTemplateLoader.h"
 #include "sarvex/xls/Ole2Properties.h"
+#include "sarvex/xls/XlsxCryptoStreamWriter.h"
 
 namespace sarvex {
 
@@ -639,9 +640,15 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
     const bool macros = fileFormat == TFileFormats::Xlsm;
     if (macros && Get_StrictOpenXml()) TVevMessages::ThrowException(VevErr::StrictXlsxWithMacros);
     if (!XlsxWriter) break;
-    // The encrypted package is not written yet: a package with an open password is refused
-    // rather than written in the clear.
-    if (!Protection().OpenPassword().empty()) XlsMessages::ThrowException(XlsErr::ErrEncryptionNotSupported);
+    // With an open password the package goes through an encrypting stream, which writes the
+    // target only once the package is complete.
+    if (!Protection().OpenPassword().empty()) {
+      TXlsxCryptoStreamWriter encrypted(stream, Protection().OpenPassword());
+      encrypted.SetPosition(0);
+      XlsxWriter->SaveAsXlsx(*this, *FWorkbook, *FFileProps, encrypted, macros, FIsXltTemplate);
+      encrypted.FinishEncryption();
+      return;
+    }
     XlsxWriter->SaveAsXlsx(*this, *FWorkbook, *FFileProps, stream, macros, FIsXltTemplate);
     return;
   }

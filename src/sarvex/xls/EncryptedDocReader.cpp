@@ -57,6 +57,48 @@ private:
   int64_t FPosition;
 };
 
+// The selected stream of a compound file, read from its position to its end.
+class TSelectedStream : public TStream {
+public:
+  explicit TSelectedStream(TOle2File& file) : FFile(file) {}
+  int32_t Read(void* buffer, int32_t count) override {
+    const int64_t left = FFile.Length() - FFile.Position();
+    const auto n = static_cast<int32_t>(std::clamp<int64_t>(left, 0, std::max(count, 0)));
+    if (n > 0) FFile.Read(static_cast<uint8_t*>(buffer), n);
+    return n;
+  }
+  int32_t Write(const void*, int32_t) override { XlsMessages::ThrowException(XlsErr::ErrInternal); }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    if (offset != 0 || origin != TSeekOrigin::Current) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    return FFile.Position();
+  }
+  int64_t Size() const override { return FFile.Length(); }
+
+private:
+  TOle2File& FFile;
+};
+
+// Deciphers one of the two integrity values with the data key; a value shorter than the hash
+// is damaged.
+std::vector<uint8_t> DecipherIntegrityValue(TEncryptionKey& dataKey, TAesEngine& engine,
+                                            const std::vector<uint8_t>& blockKey, std::span<const uint8_t> enciphered) {
+  const auto hashSize = static_cast<int32_t>(dataKey.HashSizeBytes());
+  if (static_cast<int64_t>(enciphered.size()) < hashSize) FileInvalid();
+  static_cast<TAgileEncryptionKey&>(dataKey).CalcDataIV(blockKey);
+  std::vector<uint8_t> plain = TEncryptionVerifier::DecryptBytes(
+      dataKey.Factory(), engine.CreateDecryptor(dataKey.Key, dataKey.IV), enciphered, hashSize);
+  if (static_cast<int32_t>(plain.size()) != hashSize) FileInvalid();
+  return plain;
+}
+
+// Compares without stopping at the first difference.
+bool SameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+  if (a.size() != b.size()) return false;
+  uint8_t diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<uint8_t>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
 } // namespace
 
 // ---- the plain package stream ----
@@ -247,6 +289,11 @@ std::unique_ptr<TXlsxCryptoStreamReader> EncryptedDocReader::ReadAgileEncryption
   reader.ReadStartElement(u"encryption");
   ReadAgileCipherParams(reader, factory, dataParameters, *dataKey);
   reader.ReadStartElement(u"keyData");
+  // Without its HMAC a package could be changed unnoticed: refuse it.
+  if (reader.LocalName() != u"dataIntegrity" || reader.IsEndElement()) FileInvalid();
+  const std::vector<uint8_t> encryptedHmacKey = EncryptionFactory(factory).DecodeBase64(reader.GetAttribute(u"encryptedHmacKey"));
+  const std::vector<uint8_t> encryptedHmacValue =
+      EncryptionFactory(factory).DecodeBase64(reader.GetAttribute(u"encryptedHmacValue"));
   reader.ReadStartElement(u"dataIntegrity");
   reader.ReadStartElement(u"keyEncryptors");
   reader.ReadStartElement(u"keyEncryptor");
@@ -262,8 +309,23 @@ std::unique_ptr<TXlsxCryptoStreamReader> EncryptedDocReader::ReadAgileEncryption
   CheckPassword(encryption, verifier, keyParameters, dataKey->KeySize, passwordKey);
   dataKey->Key = passwordKey.Key;
   dataKey->Password = passwordKey.Password;
+  CheckIntegrity(*compoundFile, dataParameters, *dataKey, encryptedHmacKey, encryptedHmacValue);
   dataKey->CalcDataIV(0);
   return DecryptStream(compoundFile, dataParameters, dataKey, factory);
+}
+
+void EncryptedDocReader::CheckIntegrity(TOle2File& compoundFile, const TEncryptionParameters& dataParameters,
+                                        TEncryptionKey& dataKey, std::span<const uint8_t> encryptedHmacKey,
+                                        std::span<const uint8_t> encryptedHmacValue) {
+  std::unique_ptr<TAesEngine> engine = TEncryptionUtils::CreateEngine(dataKey.Factory(), dataParameters);
+  std::vector<uint8_t> hmacKey = DecipherIntegrityValue(dataKey, *engine, TAgileEncryptionVerifier::HmacKeyBlockKey(), encryptedHmacKey);
+  const std::vector<uint8_t> expected = DecipherIntegrityValue(dataKey, *engine, TAgileEncryptionVerifier::HmacValueBlockKey(), encryptedHmacValue);
+  auto hmac = EncryptionFactory(dataKey.Factory()).CreateHmac(static_cast<int32_t>(dataKey.HashSizeBytes() * 8), hmacKey);
+  std::fill(hmacKey.begin(), hmacKey.end(), uint8_t(0));
+  // The HMAC covers the whole stream as stored, size header included, read in pieces.
+  compoundFile.SelectStream(EncryptedPackageName);
+  TSelectedStream package(compoundFile);
+  if (!SameBytes(hmac->ComputeHash(package), expected)) FileInvalid();
 }
 
 void EncryptedDocReader::CheckPassword(TEncryptionData& encryption, TEncryptionVerifier& verifier,

@@ -76,6 +76,11 @@ public:
   // XlsErr 54.
   static void ReadAgileCipherParams(TXmlReader& reader, TEncryptionFactory* factory, TEncryptionParameters& parameters,
                                     TEncryptionKey& key);
+  // Deciphers the package's HMAC key and value with the data key and compares the value with
+  // the HMAC of the whole "EncryptedPackage" stream; a mismatch raises XlsErr 4.
+  static void CheckIntegrity(TOle2File& compoundFile, const TEncryptionParameters& dataParameters,
+                             TEncryptionKey& dataKey, std::span<const uint8_t> encryptedHmacKey,
+                             std::span<const uint8_t> encryptedHmacValue);
   // Default password, then the password or the event's; a wrong one raises XlsErr 52.
   static void CheckPassword(TEncryptionData& encryption, TEncryptionVerifier& verifier,
                             const TEncryptionParameters& parameters, int32_t dataKeySize, TEncryptionKey& key);

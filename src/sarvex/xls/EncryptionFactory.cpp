@@ -1,11 +1,14 @@
 #include "sarvex/xls/EncryptionFactory.h"
 
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "sarvex/core/MimeWriter.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
 
@@ -15,6 +18,9 @@ namespace {
 
 [[noreturn]] void Unsupported() { XlsMessages::ThrowException(XlsErr::ErrEncryptionNotSupported); }
 [[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
+
+const EVP_MD* Digest(int32_t bits) { return bits == 512 ? EVP_sha512() : bits == 256 ? EVP_sha256() : EVP_sha1(); }
+
 
 struct TCipherContextDeleter {
   void operator()(EVP_CIPHER_CTX* ctx) const noexcept { EVP_CIPHER_CTX_free(ctx); }
@@ -126,7 +132,7 @@ public:
   explicit TOpenSslHash(int32_t bits) : FBits(bits) {}
   int32_t HashSize() const override { return FBits; }
   std::vector<uint8_t> ComputeHash(std::span<const uint8_t> data) override {
-    const EVP_MD* md = FBits == 512 ? EVP_sha512() : FBits == 256 ? EVP_sha256() : EVP_sha1();
+    const EVP_MD* md = Digest(FBits);
     std::vector<uint8_t> digest(static_cast<size_t>(EVP_MAX_MD_SIZE));
     unsigned int len = 0;
     if (EVP_Digest(data.data(), data.size(), digest.data(), &len, md, nullptr) != 1)
@@ -137,6 +143,64 @@ public:
 
 private:
   int32_t FBits;
+};
+
+struct TMacContextDeleter {
+  void operator()(EVP_MAC_CTX* ctx) const noexcept { EVP_MAC_CTX_free(ctx); }
+};
+struct TMacDeleter {
+  void operator()(EVP_MAC* mac) const noexcept { EVP_MAC_free(mac); }
+};
+
+class TOpenSslHmac : public THmac {
+public:
+  TOpenSslHmac(int32_t bits, std::span<const uint8_t> key) : FBits(bits), FKey(key.begin(), key.end()) {}
+  ~TOpenSslHmac() override { std::fill(FKey.begin(), FKey.end(), uint8_t(0)); }
+
+  std::vector<uint8_t> ComputeHash(TStream& stream) override {
+    auto ctx = Start();
+    uint8_t piece[8192];
+    for (;;) {
+      const int32_t n = stream.Read(piece, sizeof piece);
+      if (n <= 0) break;
+      if (EVP_MAC_update(ctx.get(), piece, static_cast<size_t>(n)) != 1) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    }
+    return Finish(*ctx);
+  }
+
+  std::vector<uint8_t> ComputeHash(std::span<const uint8_t> data) override {
+    auto ctx = Start();
+    if (EVP_MAC_update(ctx.get(), data.data(), data.size()) != 1) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    return Finish(*ctx);
+  }
+
+private:
+  std::unique_ptr<EVP_MAC_CTX, TMacContextDeleter> Start() {
+    std::unique_ptr<EVP_MAC, TMacDeleter> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
+    if (!mac) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    std::unique_ptr<EVP_MAC_CTX, TMacContextDeleter> ctx(EVP_MAC_CTX_new(mac.get()));
+    if (!ctx) throw std::bad_alloc();
+    char digest[16];
+    std::strncpy(digest, EVP_MD_get0_name(Digest(FBits)), sizeof digest - 1);
+    digest[sizeof digest - 1] = 0;
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digest, 0), OSSL_PARAM_construct_end()};
+    // An empty key is a valid HMAC key; OpenSSL wants a non-null pointer for it.
+    static const uint8_t none = 0;
+    if (EVP_MAC_init(ctx.get(), FKey.empty() ? &none : FKey.data(), FKey.size(), params) != 1)
+      XlsMessages::ThrowException(XlsErr::ErrInternal);
+    return ctx;
+  }
+
+  static std::vector<uint8_t> Finish(EVP_MAC_CTX& ctx) {
+    std::vector<uint8_t> out(static_cast<size_t>(EVP_MAX_MD_SIZE));
+    size_t len = 0;
+    if (EVP_MAC_final(&ctx, out.data(), &len, out.size()) != 1) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    out.resize(len);
+    return out;
+  }
+
+  int32_t FBits;
+  std::vector<uint8_t> FKey;
 };
 
 // Reads the source through a transform: pieces of 8192 bytes, the last short block padded.
@@ -271,6 +335,10 @@ public:
     if (hashSizeBits != 160 && hashSizeBits != 256 && hashSizeBits != 512) Unsupported();
     return std::make_unique<TOpenSslHash>(hashSizeBits);
   }
+  std::unique_ptr<THmac> CreateHmac(int32_t hashSizeBits, std::span<const uint8_t> key) override {
+    if (hashSizeBits != 160 && hashSizeBits != 256 && hashSizeBits != 512) Unsupported();
+    return std::make_unique<TOpenSslHmac>(hashSizeBits, key);
+  }
   std::vector<uint8_t> GetRandomBytes(int32_t count) override {
     std::vector<uint8_t> bytes(static_cast<size_t>(std::max(count, 0)));
     if (!bytes.empty() && RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
@@ -300,6 +368,11 @@ public:
     }
     if (padding > 2) FileInvalid();
     return out;
+  }
+  std::u16string EncodeBase64(std::span<const uint8_t> data) override {
+    std::u16string text = ToBase64String(data);
+    std::erase_if(text, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+    return text;
   }
 };
 

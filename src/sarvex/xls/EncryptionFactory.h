@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +57,15 @@ public:
   virtual std::vector<uint8_t> ComputeHash(std::span<const uint8_t> data) = 0;
 };
 
+// A keyed hash (HMAC) over a whole stream.
+class THmac : public TSarvexObject {
+public:
+  // Reads the stream from its position to its end, in pieces, and gives the keyed hash.
+  virtual std::vector<uint8_t> ComputeHash(TStream& stream) = 0;
+  // The keyed hash of bytes in memory.
+  virtual std::vector<uint8_t> ComputeHash(std::span<const uint8_t> data) = 0;
+};
+
 class TEncryptionFactory : public TSarvexObject {
 public:
   // Direction 0 reads the stream through the transform, 1 writes through it into the stream.
@@ -66,9 +76,13 @@ public:
   virtual std::unique_ptr<TAesEngine> CreateAesEngine() = 0;
   // 160, 256 or 512 bits: SHA-1, SHA-256 or SHA-512.
   virtual std::unique_ptr<THashAlgorithm> CreateHashAlgorithm(int32_t hashSizeBits) = 0;
+  // An HMAC with SHA-1, SHA-256 or SHA-512 (160, 256 or 512 bits) and the given key.
+  virtual std::unique_ptr<THmac> CreateHmac(int32_t hashSizeBits, std::span<const uint8_t> key) = 0;
   virtual std::vector<uint8_t> GetRandomBytes(int32_t count) = 0;
   // Standard Base64; white space is passed over, anything else outside the alphabet is an error.
   virtual std::vector<uint8_t> DecodeBase64(std::u16string_view text) = 0;
+  // Standard Base64 with padding, on one line.
+  virtual std::u16string EncodeBase64(std::span<const uint8_t> data) = 0;
 };
 
 // The given factory; none raises a plain exception with NoEncryptionFactoryMessage.

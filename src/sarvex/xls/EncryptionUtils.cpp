@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/xls/Ole2File.h"
 
 namespace sarvex {
 
@@ -43,6 +44,11 @@ void TEncryptionUtils::CopyStream(TStream& source, TStream& destination, int64_t
     destination.Write(piece, n);
     written += n;
   }
+}
+
+void TEncryptionUtils::CopyStream(TStream& source, TOle2File& destination) {
+  uint8_t piece[8192];
+  for (int32_t n; (n = source.Read(piece, sizeof piece)) > 0;) destination.WriteRaw(std::span<const uint8_t>(piece, static_cast<size_t>(n)), n);
 }
 
 std::vector<uint8_t> TEncryptionUtils::GetRandom(TEncryptionFactory* factory, int32_t count) {

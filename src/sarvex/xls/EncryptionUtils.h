@@ -11,6 +11,8 @@
 
 namespace sarvex {
 
+class TOle2File;
+
 class TEncryptionUtils {
 public:
   // Key size, padding mode and chaining mode set in that order.
@@ -22,6 +24,8 @@ public:
   // Copies in pieces of 8192 bytes until the source ends; a positive maximum stops the
   // destination at that many bytes.
   static void CopyStream(TStream& source, TStream& destination, int64_t maximum);
+  // The same, without a maximum, into the selected stream of a compound file being written.
+  static void CopyStream(TStream& source, TOle2File& destination);
   static std::vector<uint8_t> GetRandom(TEncryptionFactory* factory, int32_t count);
 };
 

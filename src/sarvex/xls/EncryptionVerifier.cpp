@@ -95,6 +95,15 @@ const std::vector<uint8_t>& TAgileEncryptionVerifier::KeyValueBlockKey() {
   return k;
 }
 
+const std::vector<uint8_t>& TAgileEncryptionVerifier::HmacKeyBlockKey() {
+  static const std::vector<uint8_t> k{0x5f, 0xb2, 0xad, 0x01, 0x0c, 0xb9, 0xe1, 0xf6};
+  return k;
+}
+const std::vector<uint8_t>& TAgileEncryptionVerifier::HmacValueBlockKey() {
+  static const std::vector<uint8_t> k{0xa0, 0x67, 0x7f, 0x02, 0xb2, 0x2c, 0x84, 0x33};
+  return k;
+}
+
 bool TAgileEncryptionVerifier::VerifyPass(std::u16string_view password, const TEncryptionParameters& parameters,
                                           int32_t dataKeySize, TEncryptionKey& key) {
   TEncryptionVerifier::VerifyPass(password, parameters, dataKeySize, key);

@@ -53,6 +53,9 @@ public:
   static const std::vector<uint8_t>& VerifierHashInputBlockKey();
   static const std::vector<uint8_t>& VerifierHashValueBlockKey();
   static const std::vector<uint8_t>& KeyValueBlockKey();
+  // Block keys of the IVs that encipher the package's HMAC key and HMAC value.
+  static const std::vector<uint8_t>& HmacKeyBlockKey();
+  static const std::vector<uint8_t>& HmacValueBlockKey();
 };
 
 } // namespace sarvex

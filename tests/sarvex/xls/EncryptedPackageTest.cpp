@@ -309,7 +309,7 @@ TEST(EncryptedPackageTest, RefusesDamagedOrUnsupportedDescriptions) {
       {"ECB chaining", Replace(agile.Info, "ChainingModeCBC", "ChainingModeECB"), 54, &agile},
       {"endless spin count", Replace(agile.Info, "spinCount=\"1000\"", "spinCount=\"2000000000\""), 54, &agile},
       {"spin count not a number", Replace(agile.Info, "spinCount=\"1000\"", "spinCount=\"many\""), -1, &agile},
-      {"elements out of order", Replace(agile.Info, "<dataIntegrity", "<dataIntegrityX"), -1, &agile},
+      {"elements out of order", Replace(agile.Info, "<keyData", "<keyDataX"), -1, &agile},
       {"bad Base64", Replace(agile.Info, "encryptedKeyValue=\"", "encryptedKeyValue=\"*"), 4, &agile},
   };
   for (const TCase& c : cases) {
@@ -341,6 +341,52 @@ TEST(EncryptedPackageTest, RefusesDamagedOrUnsupportedDescriptions) {
   data->CipherFactory = nullptr;
   EXPECT_EQ(ErrorText([&] { Decrypt(agile.Container(), *data); }),
             "No encryption factory is assigned. Without it, Sarvex can't read encrypted files.");
+}
+
+// The package's HMAC guards every byte of the stored stream: bytes appended past the package
+// (which leave the plain package intact), a changed segment, and a damaged or missing HMAC are
+// all refused as an invalid file.
+TEST(EncryptedPackageTest, RefusesPackagesFailingTheirIntegrityCheck) {
+  if (!HavePython()) MORVAINE_SKIP_MISSING() << "python3-cryptography or python3-msoffcrypto-tool is missing";
+  for (const char* form : {AgileArgs, "agile SHA1 128 CFB 100"}) {
+    const TStreams& agile = Encrypted("Secret 1", form);
+    ASSERT_FALSE(agile.Info.empty()) << form;
+    const std::string info(agile.Info.begin(), agile.Info.end());
+    const size_t start = info.find("<dataIntegrity");
+    const size_t end = info.find("/>", start) + 2;
+    const size_t value = info.find("encryptedHmacValue=\"", start) + 20;
+    const size_t key = info.find("encryptedHmacKey=\"", start) + 18;
+    const auto edited = [&](size_t at, size_t count, const std::string& with) {
+      std::string s = info;
+      s.replace(at, count, with);
+      return Bytes(s.begin(), s.end());
+    };
+    const auto flipped = [&](Bytes package, size_t at) {
+      package[at] ^= 1;
+      return package;
+    };
+    Bytes appended = agile.Package;
+    appended.insert(appended.end(), 16, 0);
+    struct TCase {
+      const char* Name;
+      Bytes Info;
+      Bytes Package;
+    };
+    const TCase cases[] = {
+        {"16 bytes appended", agile.Info, appended},
+        {"a changed segment byte", agile.Info, flipped(agile.Package, 5000)},
+        {"a changed size header byte", agile.Info, flipped(agile.Package, 6)},
+        {"no dataIntegrity", edited(start, end - start, ""), agile.Package},
+        {"another HMAC value", edited(value, 4, "AAAA"), agile.Package},
+        {"HMAC key cut short", edited(key, info.find('"', key) - key, "AAAA"), agile.Package},
+        {"empty HMAC value", edited(value, info.find('"', value) - value, ""), agile.Package},
+    };
+    for (const TCase& c : cases) {
+      TStreams damaged{c.Info, c.Package};
+      auto data = WithPassword(u"Secret 1");
+      EXPECT_EQ(XlsCode([&] { Decrypt(damaged.Container(), *data); }), 4) << form << ": " << c.Name;
+    }
+  }
 }
 
 TEST(EncryptedPackageTest, RecognisesOnlyContainersWithBothStreams) {

@@ -274,14 +274,18 @@ TEST(XlsxRecordWriter, CollidingTableNameTakesTheNextFreeOne) {
   EXPECT_EQ(TXlsxRecordWriter::UniqueTableName(u"Q9", isUsed), u"Q10");
 }
 
-TEST(XlsxRecordWriter, WithoutWriterOrWithOpenPasswordXlsxIsRefused) {
+TEST(XlsxRecordWriter, WithoutWriterXlsxIsRefusedAndWithOpenPasswordEncrypted) {
   TXlsFile xls;
   xls.NewFile(1);
   TMemoryStream out;
   EXPECT_THROW(xls.Save(out, TFileFormats::Xlsx), ESarvexException);
   xls.XlsxWriter = &BuiltInXlsxWriter();
   xls.Protection().Set_OpenPassword(u"secret");
-  EXPECT_THROW(xls.Save(out, TFileFormats::Xlsx), ESarvexException);
+  xls.Save(out, TFileFormats::Xlsx);
+  // A compound file holding the encrypted package, not a zip in the clear.
+  ASSERT_GE(out.Size(), 8);
+  EXPECT_EQ(out.Memory()[0], 0xD0);
+  EXPECT_EQ(out.Memory()[1], 0xCF);
 }
 
 namespace {

@@ -567,9 +567,16 @@ TEST(XlsxEncrypted, OpensWithThePasswordAndKeepsIt) {
     xls->Open(path.u16string());
     EXPECT_GE(xls->Get_SheetCount(), 1);
     EXPECT_EQ(xls->Protection().OpenPassword(), u"password");
+    // An XLSX save keeps the password: the package is encrypted again.
     TMemoryStream asXlsx;
-    EXPECT_EQ(ErrorOf([&] { xls->Save(asXlsx, TFileFormats::Xlsx); }), Message(XlsErr::ErrEncryptionNotSupported));
-    EXPECT_EQ(asXlsx.Size(), 0);
+    xls->Save(asXlsx, TFileFormats::Xlsx);
+    asXlsx.SetPosition(0);
+    auto reopened = NewFile();
+    EXPECT_EQ(ErrorOf([&] { reopened->Open(asXlsx); }), Message(XlsErr::ErrInvalidPassword));
+    asXlsx.SetPosition(0);
+    reopened->Protection().Set_OpenPassword(u"password");
+    reopened->Open(asXlsx);
+    EXPECT_EQ(reopened->Get_SheetCount(), xls->Get_SheetCount());
     // The XLS writer refuses document properties it cannot write yet; without them the save
     // encrypts with the password the package was opened with.
     TMemoryStream refused;

@@ -11,6 +11,7 @@ the files are written.
 """
 import base64
 import hashlib
+import hmac
 import io
 import os
 import struct
@@ -68,6 +69,13 @@ def agile(package, password, hash_name, key_bits, chaining, spin):
 
     b64 = lambda b: base64.b64encode(b).decode()
     size = hash_fn().digest_size
+    # Integrity: an HMAC of the whole enciphered stream, its key and value enciphered with the
+    # data key under IVs from the data salt and two fixed block keys.
+    hmac_key = os.urandom(size)
+    hmac_value = hmac.new(hmac_key, bytes(out), hash_fn).digest()
+    integrity_iv = lambda b: pad(hash_fn(data_salt + bytes(b)).digest(), 16, 0x36)
+    enc_hmac_key = aes(secret, integrity_iv([0x5F, 0xB2, 0xAD, 0x01, 0x0C, 0xB9, 0xE1, 0xF6]), chaining, hmac_key)
+    enc_hmac_value = aes(secret, integrity_iv([0xA0, 0x67, 0x7F, 0x02, 0xB2, 0x2C, 0x84, 0x33]), chaining, hmac_value)
     common = ('saltSize="16" blockSize="16" keyBits="%d" hashSize="%d" cipherAlgorithm="AES" '
               'cipherChaining="ChainingMode%s" hashAlgorithm="%s"' % (key_bits, size, chaining, hash_name))
     xml = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
@@ -79,7 +87,7 @@ def agile(package, password, hash_name, key_bits, chaining, spin):
            '<p:encryptedKey spinCount="%d" %s saltValue="%s" encryptedVerifierHashInput="%s" '
            'encryptedVerifierHashValue="%s" encryptedKeyValue="%s"/>'
            '</keyEncryptor></keyEncryptors></encryption>'
-           % (common, b64(data_salt), b64(os.urandom(64)), b64(os.urandom(64)), spin, common, b64(key_salt),
+           % (common, b64(data_salt), b64(enc_hmac_key), b64(enc_hmac_value), spin, common, b64(key_salt),
               b64(enc_input), b64(enc_value), b64(enc_key)))
     info = struct.pack("<HHI", 4, 4, 0x40) + xml.encode()
 
