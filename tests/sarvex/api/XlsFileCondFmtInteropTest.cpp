@@ -18,6 +18,7 @@
 #include "WorkbookFixtures.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/condfmt/ConditionalFormat.h"
@@ -236,9 +237,8 @@ TEST(XlsFileCondFmtInterop, ALibreOfficeExportLoadsAndSavesIntoAFilePoiReads) {
             << std::count(poiSaved.Out.begin(), poiSaved.Out.end(), '\n') << " in our save\n";
 }
 
-// Formats read from an XLS file follow inserted rows and are carried by copied sheets; XLSX
-// saves still refuse them.
-TEST(XlsFileCondFmtInterop, FormatsReadFromXlsFollowRangeEditsAndXlsxSavesRefuseThem) {
+// Formats read from an XLS file follow inserted rows, are carried by copied sheets and go to XLSX.
+TEST(XlsFileCondFmtInterop, FormatsReadFromXlsFollowRangeEditsAndGoToXlsx) {
   TXlsFile xls;
   if (!test::OpenSample(xls, "poi-WithConditionalFormatting.xls")) MORVAINE_SKIP_MISSING() << "corpus sample missing";
   for (int32_t s = 1; s <= xls.Get_SheetCount(); ++s)
@@ -258,13 +258,16 @@ TEST(XlsFileCondFmtInterop, FormatsReadFromXlsFollowRangeEditsAndXlsxSavesRefuse
 
   xls.XlsxWriter = &BuiltInXlsxWriter();
   morvaine::runtime::TMemoryStream out;
-  try {
-    xls.Save(out, TFileFormats::Xlsx);
-    FAIL() << "saved";
-  } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("conditional formats on sheet \"CF\""), std::string::npos) << e.what();
-  }
-  EXPECT_EQ(out.Size(), 0);
+  xls.Save(out, TFileFormats::Xlsx);
+  TXlsFile back;
+  back.XlsxReader = &BuiltInXlsxReader();
+  out.SetPosition(0);
+  back.Open(out);
+  for (int32_t s = 1; s <= back.Get_SheetCount(); ++s)
+    if (back.GetSheetName(s) == u"CF") back.Set_ActiveSheet(s);
+  ASSERT_EQ(back.GetSheetName(back.Get_ActiveSheet()), u"CF");
+  EXPECT_EQ(back.Get_ConditionalFormatCount(), xls.Get_ConditionalFormatCount());
+  EXPECT_EQ(back.GetConditionalFormat(1)->Ranges.at(0).Top, moved.Top);
 }
 
 // Damaged conditional-format records: a rule before any header and a range count past its record

@@ -81,8 +81,6 @@ TEST(SaveGuardTest, MembersNotWrittenYetRefuseTheSaveBeforeItsFirstByte) {
   const TCase cases[] = {
       {{"chart sheet", [](TXlsFile& x) { return OpenSample(x, "phpss-chartsheet.xls"); }},
        "sheets of a kind Sarvex does not read"},
-      {{"conditional formats", [](TXlsFile& x) { return OpenSample(x, "poi-WithConditionalFormatting.xls"); }},
-       "conditional formats on sheet \"CF\""},
       {{"macros of an XLS file as XLSM", [](TXlsFile& x) { return OpenSample(x, "poi-SimpleMacro.xls"); }}, "macros",
        TFileFormats::Xlsm},
       {{"notes",
