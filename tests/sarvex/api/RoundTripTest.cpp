@@ -360,7 +360,8 @@ void BuildSheetEdits(TXlsFile& xls, bool planted, TBuildLog& log) {
 struct TGenerated {
   const char* Name;
   void (*Build)(TXlsFile&, bool planted, TBuildLog& log);
-  // How the comparison names the planted differences.
+  // How the comparison names the planted differences; one starting "xls:" is looked for in the
+  // XLS save only (Apache POI reads only XLS files).
   std::vector<const char*> Planted;
 };
 
@@ -373,7 +374,7 @@ const TGenerated Generated[] = {
     {"filter-and-ranges", BuildFilterAndRanges, {"auto-filters 1: Sheet1 ('A1:D1', ", "'CC1A')] != [('Entry', "}},
     {"validations", BuildValidations, {"'whole', 'between', '1', '10')] != ["}},
     {"sheet-edits", BuildSheetEdits, {"(75, False) != (80, False)", "([10], [3]) != ([11], [3])", "sheets 1: "}},
-    {"conditional-formats", BuildConditionalFormats, {"condfmts 1: POI "}},
+    {"conditional-formats", BuildConditionalFormats, {"xls:condfmts 1: POI "}},
 };
 
 // ---- The check ---------------------------------------------------------------------------------
@@ -633,8 +634,13 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
       const std::string part = SaveDetails(r.Details, format);
       // A save refused (XLSX and conditional formats) holds nothing to find.
       if (r.Details.find(format + " save refused") != std::string::npos) continue;
-      for (const char* planted : selfCheck[i].Planted)
+      for (std::string planted : selfCheck[i].Planted) {
+        if (planted.starts_with("xls:")) {
+          if (format != "xls") continue;
+          planted.erase(0, 4);
+        }
         EXPECT_NE(part.find(planted), std::string::npos) << format << ": " << planted << " in " << r.Details;
+      }
     }
   }
   EXPECT_NE(summary.find("planted-missed=0"), std::string::npos) << summary;
