@@ -12,22 +12,16 @@
 #include "sarvex/drawing/EscherSolver.h"
 #include "sarvex/drawing/OptionTemplates.h"
 
+#include "EscherTestKit.h"
+
 using namespace sarvex;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Entry(int word, uint32_t value) {
-  return {uint8_t(word), uint8_t(word >> 8), uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
-          uint8_t(value >> 24)};
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+Bytes Entry(int word, uint32_t value) { return test::OptEntry(word, value); }
+Bytes Cat(std::initializer_list<Bytes> parts) { return test::CatBytes(parts); }
 
 // A table read from its bytes, as a loaded record is.
 std::unique_ptr<TEscherOPTRecord> Load(int count, const Bytes& data) {

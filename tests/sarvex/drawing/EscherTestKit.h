@@ -2,6 +2,7 @@
 // Helpers for tests of the OfficeArt trees: building trees of a chosen size, a record loader fed
 // from a list of BIFF records, and the BIFF records a writer produced.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -13,6 +14,19 @@
 #include "sarvex/model/RecordingStream.h"
 
 namespace sarvex::test {
+
+// One option-table entry: the option word and its 32-bit value.
+inline std::vector<uint8_t> OptEntry(int word, uint32_t value) {
+  return {uint8_t(word), uint8_t(word >> 8), uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+          uint8_t(value >> 24)};
+}
+
+// The parts one after another.
+inline std::vector<uint8_t> CatBytes(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const std::vector<uint8_t>& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
 
 struct TBiffRecord {
   int32_t Id = 0;

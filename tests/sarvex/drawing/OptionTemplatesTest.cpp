@@ -12,22 +12,16 @@
 #include "sarvex/drawing/OptionTemplates.h"
 #include "sarvex/styles/ImageCodec.h"
 
+#include "EscherTestKit.h"
+
 using namespace sarvex;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Entry(int word, uint32_t value) {
-  return {uint8_t(word), uint8_t(word >> 8), uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
-          uint8_t(value >> 24)};
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+Bytes Entry(int word, uint32_t value) { return test::OptEntry(word, value); }
+Bytes Cat(std::initializer_list<Bytes> parts) { return test::CatBytes(parts); }
 
 Bytes Png(int64_t side, uint8_t shade) {
   TDecodedImage image{side, side, std::vector<uint8_t>(static_cast<size_t>(side * side * 4), shade)};

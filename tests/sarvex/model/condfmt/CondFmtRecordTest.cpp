@@ -20,6 +20,8 @@
 #include "sarvex/model/condfmt/ConditionalFormatDXF.h"
 #include "sarvex/model/condfmt/ConditionalFormatRuleDXF.h"
 
+#include "RecordTestBytes.h"
+
 using namespace sarvex;
 using morvaine::runtime::Utf16ToUtf8;
 
@@ -28,23 +30,7 @@ namespace {
 using K = TConditionalFormatKind;
 using TRule = TConditionalFormatRuleDXF;
 
-struct TBytes {
-  std::vector<uint8_t> D;
-  TBytes& U8(uint32_t v) {
-    D.push_back(static_cast<uint8_t>(v));
-    return *this;
-  }
-  TBytes& U16(uint32_t v) { return U8(v).U8(v >> 8); }
-  TBytes& U32(uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
-  TBytes& Zeros(size_t n) {
-    D.insert(D.end(), n, 0);
-    return *this;
-  }
-  TBytes& Add(const std::vector<uint8_t>& more) {
-    D.insert(D.end(), more.begin(), more.end());
-    return *this;
-  }
-};
+using test::TBytes;
 
 // A font block as the writer makes it: bold and italic, 12 pt, palette colour 10, single underline;
 // strike-out and super/subscript left out.

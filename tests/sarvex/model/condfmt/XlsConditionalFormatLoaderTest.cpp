@@ -17,23 +17,13 @@
 #include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/model/condfmt/ConditionalFormatRuleDXF.h"
 
+#include "RecordTestBytes.h"
+
 using namespace sarvex;
 
 namespace {
 
-struct TBytes {
-  std::vector<uint8_t> D;
-  TBytes& U8(uint32_t v) {
-    D.push_back(static_cast<uint8_t>(v));
-    return *this;
-  }
-  TBytes& U16(uint32_t v) { return U8(v).U8(v >> 8); }
-  TBytes& U32(uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
-  TBytes& Zeros(size_t n) {
-    D.insert(D.end(), n, 0);
-    return *this;
-  }
-};
+using test::TBytes;
 
 // CONDFMT over rows 0-7 of column 0.
 TCondFmtRecord CondFmt(int32_t nID, int32_t ccf = 1) {
