@@ -69,10 +69,7 @@ int32_t TDrawing::ContinueId() const {
   return Get_HeaderImage() ? TDrawingRecordId::HeaderImage : TDrawingRecordId::Continue;
 }
 
-void TDrawing::LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globals, std::unique_ptr<TxBaseRecord> first,
-                              bool onChartSheet) {
-  if (!DrawingGroup) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  if (DgContainer) Invalid();
+void TDrawing::ResetDwgCache() {
   DwgCache->MaxObjId = 0;
   DwgCache->Dg = nullptr;
   DwgCache->Patriarch = nullptr;
@@ -82,6 +79,13 @@ void TDrawing::LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globa
   DwgCache->Anchor = std::make_unique<TEscherAnchorCache>();
   DwgCache->Blip = std::make_unique<TEscherOPTCache>();
   DwgCache->OptByName = std::make_unique<TEscherOptByNameCache>();
+}
+
+void TDrawing::LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globals, std::unique_ptr<TxBaseRecord> first,
+                              bool onChartSheet) {
+  if (!DrawingGroup) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  if (DgContainer) Invalid();
+  ResetDwgCache();
 
   TEscherLoadContext context{&loader, Get_DwgGroupCache(), DwgCache.get(), Get_HeaderImage(), onChartSheet, RecordId, 0};
   const int32_t prefix = static_cast<int32_t>(RecordPrefix.size());

@@ -186,6 +186,8 @@ public:
   void SaveObjectCoords(TSheetInfo& sheetInfo) override;
 
 private:
+  // Empty caches for a tree about to be loaded or built.
+  void ResetDwgCache();
   int32_t ContinueId() const;
   void CheckPatriarch() const;
   void RemoveTopLevel(TEscherRecord* root);

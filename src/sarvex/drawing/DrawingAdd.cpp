@@ -35,15 +35,7 @@ void TDrawing::CreateBasicDrawingInfo() {
   TEscherDwgGroupCache* group = Get_DwgGroupCache();
   if (!group || !group->Dgg) XlsMessages::ThrowException(XlsErr::ErrInternal);
   DgContainer.reset();
-  DwgCache->MaxObjId = 0;
-  DwgCache->Dg = nullptr;
-  DwgCache->Patriarch = nullptr;
-  DwgCache->Solver = nullptr;
-  DwgCache->Shape = std::make_unique<TEscherShapeCache>();
-  DwgCache->Obj = std::make_unique<TEscherObjCache>();
-  DwgCache->Anchor = std::make_unique<TEscherAnchorCache>();
-  DwgCache->Blip = std::make_unique<TEscherOPTCache>();
-  DwgCache->OptByName = std::make_unique<TEscherOptByNameCache>();
+  ResetDwgCache();
 
   TEscherDwgCache* cache = DwgCache.get();
   DgContainer = std::make_unique<TEscherContainerRecord>(TEscherRecordHeader(0x000F, 0xF002, 0), group, cache, nullptr);
