@@ -213,7 +213,9 @@ TEST(EscherOptionFillTest, ReadsGradientsWithFocusAndSwappedColors) {
 TEST(EscherOptionFillTest, PatternsPicturesAndMissingPictures) {
   TEscherOPTRecord opt(nullptr, nullptr, nullptr);
   opt.SetUIntProperty(0x180, 1);
-  const auto pattern = dynamic_cast<const TPatternFill*>(opt.GetFillColor(nullptr, true)->Get_FillStyle().get());
+  const IShapeFillPtr patternFill = opt.GetFillColor(nullptr, true);
+  const auto patternStyle = patternFill->Get_FillStyle();
+  const auto pattern = dynamic_cast<const TPatternFill*>(patternStyle.get());
   ASSERT_NE(pattern, nullptr);
   EXPECT_EQ(pattern->Get_FgColor(), Rgb(255, 255, 255));
   opt.SetUIntProperty(0x180, 2);

@@ -48,7 +48,9 @@ void TRecordWriter::Put(uint64_t value, int32_t count) {
   if (Data) {
     const size_t end = static_cast<size_t>(Pos) + static_cast<size_t>(count);
     if (Data->size() < end) Data->resize(end, 0);
-    for (int32_t i = 0; i < count; ++i) (*Data)[static_cast<size_t>(Pos + i)] = static_cast<uint8_t>(value >> (8 * i));
+    // Past the value's eight bytes (long runs of zeros) the bytes are 0.
+    for (int32_t i = 0; i < count; ++i)
+      (*Data)[static_cast<size_t>(Pos + i)] = i < 8 ? static_cast<uint8_t>(value >> (8 * i)) : 0;
   }
   Pos += count;
 }
