@@ -59,17 +59,11 @@ TTotalsRowFunction TXlsxRecordLoader::GetTotalsRowFunction(std::u16string_view t
 
 void TXlsxRecordLoader::ReadTableParts(TSheet& sheet, int32_t sheetIndex) {
   TOpenXmlReader& r = FDataStream;
-  std::u16string raw;
-  if (!EnterChildren(r, raw)) return;
-  while (!r.AtEndElement(raw)) {
-    if (r.RecordName() != u"tablePart") {
-      r.FinishTagAndIgnoreChildren();
-      continue;
-    }
+  ForEachChild(u"tablePart", [&] {
     const std::u16string id = r.GetRelationship(u"id");
     r.FinishTagAndIgnoreChildren();
     // An id that names no relationship of the sheet adds nothing.
-    if (id.empty() || !r.CurrentPart() || !r.CurrentPart()->FindRelationship(id)) continue;
+    if (id.empty() || !r.CurrentPart() || !r.CurrentPart()->FindRelationship(id)) return;
     const std::u16string ns = Namespaces().MainNamespace;
     r.SelectFromCurrentPartAndPush(id, ns);
     struct TPop {
@@ -77,10 +71,10 @@ void TXlsxRecordLoader::ReadTableParts(TSheet& sheet, int32_t sheetIndex) {
       ~TPop() { R.PopPart(); }
     } pop{r};
     // A relationship to a part the package lacks selects nothing: no table.
-    if (!r.CurrentPart()) continue;
+    if (!r.CurrentPart()) return;
     const std::u16string partName(r.CurrentPart()->PartName());
     ReadOneTable(sheet, sheetIndex, partName);
-  }
+  });
 }
 
 void TXlsxRecordLoader::ReadOneTable(TSheet& sheet, int32_t sheetIndex, const std::u16string& partName) {
@@ -166,16 +160,7 @@ void TXlsxRecordLoader::ReadTableAutoFilter(TXlsxTable& table) {
 }
 
 void TXlsxRecordLoader::ReadTableColumns(TXlsxTable& table, int32_t sheetIndex, int32_t firstRow, int32_t firstCol) {
-  TOpenXmlReader& r = FDataStream;
-  std::u16string raw;
-  if (!EnterChildren(r, raw)) return;
-  while (!r.AtEndElement(raw)) {
-    if (r.RecordName() != u"tableColumn") {
-      r.FinishTagAndIgnoreChildren();
-      continue;
-    }
-    table.Columns.Add(ReadTableColumn(sheetIndex, firstRow, firstCol));
-  }
+  ForEachChild(u"tableColumn", [&] { table.Columns.Add(ReadTableColumn(sheetIndex, firstRow, firstCol)); });
 }
 
 std::unique_ptr<TXlsxTableColumn> TXlsxRecordLoader::ReadTableColumn(int32_t sheetIndex, int32_t firstRow,
