@@ -33,6 +33,20 @@ std::u16string_view TableTypeText(TTableType type) {
   }
 }
 
+// The differential formats and the cell styles of the header, data and totals rows: a table's
+// and a column's attributes of the same names.
+template <class T> void WriteRowDxfIds(TOpenXmlWriter& w, const T& area) {
+  w.WriteAtt(u"headerRowDxfId", area.HeaderRowDxfId, -1);
+  w.WriteAtt(u"dataDxfId", area.DataDxfId, -1);
+  w.WriteAtt(u"totalsRowDxfId", area.TotalsRowDxfId, -1);
+}
+
+template <class T> void WriteRowCellStyles(TOpenXmlWriter& w, const T& area) {
+  w.WriteAtt(u"headerRowCellStyle", std::u16string_view(area.HeaderRowCellStyle));
+  w.WriteAtt(u"dataCellStyle", std::u16string_view(area.DataCellStyle));
+  w.WriteAtt(u"totalsRowCellStyle", std::u16string_view(area.TotalsRowCellStyle));
+}
+
 } // namespace
 
 void TXlsxRecordWriter::WriteTableParts(TSheet& sheet, int32_t& relCounter) {
@@ -81,15 +95,11 @@ void TXlsxRecordWriter::WriteTablePartDef(TSheet& sheet, const TXlsxTable& table
   FDataStream.WriteAtt(u"totalsRowCount", table.TotalsRowCount, 0);
   FDataStream.WriteAtt(u"totalsRowShown", table.TotalsRowShown, true);
   FDataStream.WriteAtt(u"published", table.Published, false);
-  FDataStream.WriteAtt(u"headerRowDxfId", table.HeaderRowDxfId, -1);
-  FDataStream.WriteAtt(u"dataDxfId", table.DataDxfId, -1);
-  FDataStream.WriteAtt(u"totalsRowDxfId", table.TotalsRowDxfId, -1);
+  WriteRowDxfIds(FDataStream, table);
   FDataStream.WriteAtt(u"headerRowBorderDxfId", table.HeaderRowBorderDxfId, -1);
   FDataStream.WriteAtt(u"tableBorderDxfId", table.TableBorderDxfId, -1);
   FDataStream.WriteAtt(u"totalsRowBorderDxfId", table.TotalsRowBorderDxfId, -1);
-  FDataStream.WriteAtt(u"headerRowCellStyle", std::u16string_view(table.HeaderRowCellStyle));
-  FDataStream.WriteAtt(u"dataCellStyle", std::u16string_view(table.DataCellStyle));
-  FDataStream.WriteAtt(u"totalsRowCellStyle", std::u16string_view(table.TotalsRowCellStyle));
+  WriteRowCellStyles(FDataStream, table);
   FDataStream.WriteAtt(u"connectionId", table.ConnectionId, -1);
 
   if (table.AutoFilter && !table.AutoFilter->Range.IsNull()) {
@@ -137,12 +147,8 @@ void TXlsxRecordWriter::WriteTableColumn(TSheet& sheet, const TXlsxTableColumn& 
   FDataStream.WriteAtt(u"totalsRowFunction", TotalsRowFunctionText(column.TotalsRowFunction));
   FDataStream.WriteAtt(u"totalsRowLabel", std::u16string_view(column.TotalsRowLabel));
   FDataStream.WriteAtt(u"queryTableFieldId", column.QueryTableFieldId, -1);
-  FDataStream.WriteAtt(u"headerRowDxfId", column.HeaderRowDxfId, -1);
-  FDataStream.WriteAtt(u"dataDxfId", column.DataDxfId, -1);
-  FDataStream.WriteAtt(u"totalsRowDxfId", column.TotalsRowDxfId, -1);
-  FDataStream.WriteAtt(u"headerRowCellStyle", std::u16string_view(column.HeaderRowCellStyle));
-  FDataStream.WriteAtt(u"dataCellStyle", std::u16string_view(column.DataCellStyle));
-  FDataStream.WriteAtt(u"totalsRowCellStyle", std::u16string_view(column.TotalsRowCellStyle));
+  WriteRowDxfIds(FDataStream, column);
+  WriteRowCellStyles(FDataStream, column);
   const auto formula = [&](std::u16string_view element, const TTableTotalFormula* f) {
     if (!f || f->IsEmpty()) return;
     const std::u16string text = TFormulaConvertInternalToText::AsString(
