@@ -214,6 +214,8 @@ private:
 
   // Tables: the root elements of a selected table part, and the pieces of one table.
   void ReadOneTable(TSheet& sheet, int32_t sheetIndex, const std::u16string& partName);
+  // A trace entry about the table of a part: "The table in part ... of file ... " and what.
+  void TraceTable(const std::u16string& partName, std::u16string_view what) const;
   std::unique_ptr<TXlsxTable> ReadTable(TSheet& sheet, int32_t sheetIndex);
   void ReadTableAutoFilter(TXlsxTable& table);
   void ReadTableColumns(TXlsxTable& table, int32_t sheetIndex, int32_t firstRow, int32_t firstCol);

@@ -2,6 +2,7 @@
 // in the workbook under a display name unique ignoring case. Unknown children are kept as read;
 // a table's filter criteria and sort state are kept with its auto-filter. A table without a
 // usable range is left out with a trace entry naming its part.
+#include <algorithm>
 #include <memory>
 
 #include "sarvex/core/ExcelFile.h"
@@ -86,17 +87,30 @@ void TXlsxRecordLoader::ReadOneTable(TSheet& sheet, int32_t sheetIndex, const st
       continue;
     }
     std::unique_ptr<TXlsxTable> table = ReadTable(sheet, sheetIndex);
-    if (OnGrid(table->GetRange())) {
-      sheet.EnsureTables().AddAndRegister(std::move(table));
+    const TXlsCellRange range = table->GetRange();
+    if (!OnGrid(range)) {
+      TraceTable(partName, u"has no range on the sheet; it is left out.");
       continue;
     }
-    if (TSarvexTrace::Get_HasListeners()) {
-      const std::u16string fileName = FWorkbook ? FWorkbook->Get_ActiveFileName() : std::u16string();
-      TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
-          SarvexError::RecoveryInvalidRange, u"The table in part \"" + partName + u"\" of file \"" + fileName +
-                                                 u"\" has no range on the sheet; it is left out."));
+    // Header and totals rows lie inside the range: larger or negative counts would put the
+    // table's row arithmetic past the grid.
+    const int32_t rows = range.RowCount();
+    if (table->HeaderRowCount < 0 || table->HeaderRowCount > rows || table->TotalsRowCount < 0 ||
+        table->TotalsRowCount > rows) {
+      table->HeaderRowCount = std::clamp(table->HeaderRowCount, 0, rows);
+      table->TotalsRowCount = std::clamp(table->TotalsRowCount, 0, rows);
+      TraceTable(partName, u"counts more header or totals rows than its range holds; the counts are cut to the range.");
     }
+    sheet.EnsureTables().AddAndRegister(std::move(table));
   }
+}
+
+void TXlsxRecordLoader::TraceTable(const std::u16string& partName, std::u16string_view what) const {
+  if (!TSarvexTrace::Get_HasListeners()) return;
+  const std::u16string fileName = FWorkbook ? FWorkbook->Get_ActiveFileName() : std::u16string();
+  TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+      SarvexError::RecoveryInvalidRange,
+      u"The table in part \"" + partName + u"\" of file \"" + fileName + u"\" " + std::u16string(what)));
 }
 
 std::unique_ptr<TXlsxTable> TXlsxRecordLoader::ReadTable(TSheet& sheet, int32_t sheetIndex) {

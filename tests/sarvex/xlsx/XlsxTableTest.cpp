@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/Stream.h"
@@ -176,6 +177,34 @@ TEST(XlsxTable, TablesWithoutAUsableRangeAreLeftOutAndTraced) {
   for (const std::u16string& m : trace.Messages)
     if (m.find(u"/xl/tables/table") != std::u16string::npos) ++traced;
   EXPECT_EQ(traced, 3);
+}
+
+// Header and totals row counts beyond the table's range, or negative, are cut to the range with a
+// trace entry naming the part; the table itself is kept and saves with the counts it holds.
+TEST(XlsxTable, RowCountsOutsideTheRangeAreCutToIt) {
+  TTrace trace;
+  TSarvexTrace::TListenerScope scope(trace);
+  TXlsFile xls;
+  Open(xls, Package({{u"/xl/tables/table1.xml", Table("ref=\"A1:C4\" displayName=\"Huge\" headerRowCount=\"2147483647\"")},
+                     {u"/xl/tables/table2.xml",
+                      Table("ref=\"E1:F2\" displayName=\"Negative\" headerRowCount=\"-1\" totalsRowCount=\"-7\"")},
+                     {u"/xl/tables/table3.xml", Table("ref=\"H1:I9\" displayName=\"Fine\" headerRowCount=\"2\" totalsRowCount=\"1\"")}},
+                    {"rId1", "rId2", "rId3"}));
+  ASSERT_EQ(TablesOf(xls).Count(), 3);
+  const auto counts = [](const TXlsxTable& t) { return std::pair(t.HeaderRowCount, t.TotalsRowCount); };
+  EXPECT_EQ(counts(TablesOf(xls).Item(0)), std::pair(4, 0));
+  EXPECT_EQ(counts(TablesOf(xls).Item(1)), std::pair(0, 0));
+  EXPECT_EQ(counts(TablesOf(xls).Item(2)), std::pair(2, 1));
+  std::vector<std::u16string> traced;
+  for (const std::u16string& m : trace.Messages)
+    for (const std::u16string part : {u"/xl/tables/table1.xml", u"/xl/tables/table2.xml", u"/xl/tables/table3.xml"})
+      if (m.find(part) != std::u16string::npos) traced.push_back(part);
+  EXPECT_EQ(traced, (std::vector<std::u16string>{u"/xl/tables/table1.xml", u"/xl/tables/table2.xml"}));
+  trace.Messages.clear();
+  TXlsFile back;
+  Open(back, Saved(xls));
+  EXPECT_EQ(counts(TablesOf(back).Item(0)), std::pair(4, 0));
+  EXPECT_TRUE(trace.Messages.empty());
 }
 
 // A save writes every table back: attributes, style, columns with totals functions, labels and
