@@ -42,6 +42,20 @@ void KeepChild(TOpenXmlReader& r, std::unique_ptr<TFutureStorage>& storage) {
   TFutureStorage::Add(storage, std::make_unique<TFutureStorageRecord>(TXlsxRecordLoader::CurrentXml(r)));
 }
 
+// The differential formats and the cell styles of the header, data and totals rows: a table's
+// and a column's attributes of the same names.
+template <class T> void ReadRowDxfIds(TOpenXmlReader& r, T& area) {
+  area.HeaderRowDxfId = r.GetAttributeAsInt(u"headerRowDxfId", -1);
+  area.DataDxfId = r.GetAttributeAsInt(u"dataDxfId", -1);
+  area.TotalsRowDxfId = r.GetAttributeAsInt(u"totalsRowDxfId", -1);
+}
+
+template <class T> void ReadRowCellStyles(TOpenXmlReader& r, T& area) {
+  area.HeaderRowCellStyle = r.GetAttribute(u"headerRowCellStyle");
+  area.DataCellStyle = r.GetAttribute(u"dataCellStyle");
+  area.TotalsRowCellStyle = r.GetAttribute(u"totalsRowCellStyle");
+}
+
 } // namespace
 
 TTableType TXlsxRecordLoader::GetTableType(std::u16string_view text) {
@@ -129,15 +143,11 @@ std::unique_ptr<TXlsxTable> TXlsxRecordLoader::ReadTable(TSheet& sheet, int32_t 
   table->TotalsRowCount = r.GetAttributeAsInt(u"totalsRowCount", 0);
   table->TotalsRowShown = r.GetAttributeAsBool(u"totalsRowShown", true);
   table->Published = r.GetAttributeAsBool(u"published", false);
-  table->HeaderRowDxfId = r.GetAttributeAsInt(u"headerRowDxfId", -1);
-  table->DataDxfId = r.GetAttributeAsInt(u"dataDxfId", -1);
-  table->TotalsRowDxfId = r.GetAttributeAsInt(u"totalsRowDxfId", -1);
+  ReadRowDxfIds(r, *table);
   table->HeaderRowBorderDxfId = r.GetAttributeAsInt(u"headerRowBorderDxfId", -1);
   table->TableBorderDxfId = r.GetAttributeAsInt(u"tableBorderDxfId", -1);
   table->TotalsRowBorderDxfId = r.GetAttributeAsInt(u"totalsRowBorderDxfId", -1);
-  table->HeaderRowCellStyle = r.GetAttribute(u"headerRowCellStyle");
-  table->DataCellStyle = r.GetAttribute(u"dataCellStyle");
-  table->TotalsRowCellStyle = r.GetAttribute(u"totalsRowCellStyle");
+  ReadRowCellStyles(r, *table);
   table->ConnectionId = r.GetAttributeAsInt(u"connectionId", -1);
   // Query tables feeding a table are not modelled: the sheet notes them, so that a save or an
   // edit that would lose them is refused naming them.
@@ -187,12 +197,8 @@ std::unique_ptr<TXlsxTableColumn> TXlsxRecordLoader::ReadTableColumn(int32_t she
   column->TotalsRowFunction = GetTotalsRowFunction(r.GetAttribute(u"totalsRowFunction"));
   column->TotalsRowLabel = r.GetAttribute(u"totalsRowLabel");
   column->QueryTableFieldId = r.GetAttributeAsInt(u"queryTableFieldId", -1);
-  column->HeaderRowDxfId = r.GetAttributeAsInt(u"headerRowDxfId", -1);
-  column->DataDxfId = r.GetAttributeAsInt(u"dataDxfId", -1);
-  column->TotalsRowDxfId = r.GetAttributeAsInt(u"totalsRowDxfId", -1);
-  column->HeaderRowCellStyle = r.GetAttribute(u"headerRowCellStyle");
-  column->DataCellStyle = r.GetAttribute(u"dataCellStyle");
-  column->TotalsRowCellStyle = r.GetAttribute(u"totalsRowCellStyle");
+  ReadRowDxfIds(r, *column);
+  ReadRowCellStyles(r, *column);
   std::u16string raw;
   if (!EnterChildren(r, raw)) return column;
   while (!r.AtEndElement(raw)) {
