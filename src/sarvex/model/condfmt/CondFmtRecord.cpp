@@ -393,7 +393,6 @@ void TCFRecord::ToBiff8(TFunctionCache* cache, const TDXFRecordList* dxfList, TC
     TCondFmtTemplates::TStandardFormula formula = TCondFmtTemplates::GetStandardFormula(rule, cache, first);
     f1 = Encode(formula.Tokens, names);
   }
-  if (f1.Bytes.size() > 0xFFFF || f2.Bytes.size() > 0xFFFF) XlsMessages::ThrowException(XlsErr::ErrBadFormula);
 
   const TDXFRecord* dxf = RuleDxf(dxfList, rule);
   const bool font = WantsFontBlock(dxf), border = WantsBorderBlock(dxf), fill = WantsPatternBlock(dxf);
