@@ -584,8 +584,8 @@ void RecordDispatcher::LoadConditionalFormatRecord(TSheet& sheet, int32_t id, st
   TWorkbookGlobals& globals = *FGlobals;
   std::unique_ptr<TXlsConditionalFormatLoader>& loader = FInfo.CondFmtLoader;
   const bool isRule = id == TCFRecord::RecordId || id == TCF12Record::RecordId;
-  // A rule before any header or CFEX of the sheet belongs to nothing.
-  if (isRule && !loader) XlsMessages::ThrowException(XlsErr{33});
+  // A rule before any header of the sheet belongs to nothing, also after a CFEX.
+  if (isRule && (!loader || loader->HeaderCount() == 0)) XlsMessages::ThrowException(XlsErr{33});
   if (!loader) loader = std::make_unique<TXlsConditionalFormatLoader>(*sheet.ConditionalFormats, globals);
   // A field past the end of its record makes the record invalid.
   try {

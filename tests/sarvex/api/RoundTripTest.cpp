@@ -295,8 +295,8 @@ void BuildConditionalFormats(TXlsFile& xls, bool planted, TBuildLog& log) {
       for (int32_t col = 1; col <= 20; ++col) xls.SetCellValue(1, row, col, TCellValue(row * 3.0 - col), -1);
   });
   std::vector<IConditionalFormatRulePtr> rules = test::AllKinds();
-  // A text rule whose text is a cell reference does not come back from a CF12 record as the same
-  // rule yet: its literal form stands in for it.
+  // With a text rule whose text is a cell reference, LibreOffice's conversion of the XLS and
+  // openpyxl's reading of the XLSX count different numbers of rules: its literal form stands in.
   rules[9] = test::Filled(TConditionalNotContainsTextRule_Create(10, false, u"xyz"), 0x444444);
   // The planted difference: the cell-is rule compares with 2 instead of 1.
   if (planted)

@@ -267,6 +267,17 @@ TEST(SheetLoad, RecordsTheModelCannotHoldRefuseTheFile) {
   }
 }
 
+// A CFEX may come before its header, but a rule after it still has no header to join.
+TEST(SheetLoad, ARuleAfterACFExButBeforeAnyHeaderRefusesTheFile) {
+  for (const uint16_t rule : {uint16_t{0x01B1}, uint16_t{0x087A}}) {
+    SCOPED_TRACE(rule);
+    TSheetRead read(Cfb(OneSheet(0x0010, [&](TRecordWriter& w) {
+      w.Rec(0x087B, Bytes(43, 0)).Rec(rule, Bytes(40, 0));
+    })));
+    EXPECT_EQ(XlsErrorOf([&] { read.Run(); }), XlsErr{33});
+  }
+}
+
 // A FORMULA body at (row, col) with the result bytes and BIFF8 tokens.
 Bytes FormulaBody(uint16_t row, uint16_t col, const Bytes& result, const Bytes& tokens, uint16_t options = 0) {
   Bytes b = {static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(col), 0, 15, 0};
