@@ -130,7 +130,7 @@ public:
   int32_t GetObjectType(int32_t objectIndex, std::u16string_view path) override;
   TCheckboxState GetStoredCheckboxState(int32_t objectIndex, std::u16string_view path) override;
   void SetStoredCheckboxState(int32_t objectIndex, std::u16string_view path, TCheckboxState state) override;
-  void DeleteObject(int32_t objectIndex, std::u16string_view path) override;
+  void DeleteObject(int32_t objectIndex, std::u16string_view path, TNoteList* notes) override;
   void SendToBack(int32_t objectIndex) override;
   void BringToFront(int32_t objectIndex) override;
   void SendBack(int32_t objectIndex) override;
@@ -191,6 +191,8 @@ private:
   int32_t ContinueId() const;
   void CheckPatriarch() const;
   void RemoveTopLevel(TEscherRecord* root);
+  // Takes the NOTE records of a comment's shape container out of notes (may be null).
+  static void TakeNotesOf(const TEscherRecord* shape, TNoteList* notes);
   TEscherOPTRecord* PictureOpt(int32_t index, std::u16string_view path, bool byObject) const;
   std::unique_ptr<TObjectProperties> DescribeObject(TEscherContainerRecord& container) const;
   // Removes the objects of the comments with the ids, and the anchors' objects that go.

@@ -82,7 +82,8 @@ void LoadHyperlink(TSheet& sheet, TLoaderInfo& info, int32_t id, const Body& bod
 }
 
 // A NOTE goes to the sheet's notes; one past the last column of the format has no cell and is
-// left out with a trace entry (its comment shape stays in the drawing).
+// left out with a trace entry (its comment shape stays in the drawing). A second note on a cell
+// replaces the first, as other readers do, with a trace entry.
 void LoadNote(TSheet& sheet, const std::vector<uint8_t>& body) {
   auto note = TNoteRecord::CreateFromData(body);
   const int32_t row = body[0] | (body[1] << 8), col = body[2] | (body[3] << 8);
@@ -91,6 +92,9 @@ void LoadNote(TSheet& sheet, const std::vector<uint8_t>& body) {
         SarvexError::RecoveryInvalidRange, u"A note on a column past the last one of the sheet was left out."));
     return;
   }
+  if (sheet.Notes->Find(row, col))
+    TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+        SarvexError::RecoveryInvalidRange, u"A second note on one cell replaced the first."));
   sheet.Notes->AddRecord(std::move(note), row, col);
 }
 
