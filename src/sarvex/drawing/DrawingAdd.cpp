@@ -92,9 +92,6 @@ void TDrawing::AddImage(std::span<const uint8_t> data, TXlsImgType type, const T
   if (!CanStore(type)) ThrowUnsupportedMember(u"pictures of this type");
   if (properties.Anchor.IsNull()) XlsMessages::ThrowException(XlsErr::ErrInternal);
   const TClientAnchor anchor = properties.Anchor.Dec();
-  // A JPEG that asks to be turned or mirrored would show turned otherwise: refused until shapes
-  // can be rotated.
-  if (orientation > 1) ThrowUnsupportedMember(u"rotated JPEG pictures");
 
   DrawingGroup->EnsureDwgGroup();
   if (!DgContainer || !DwgCache->Anchor) CreateBasicDrawingInfo();
@@ -105,8 +102,11 @@ void TDrawing::AddImage(std::span<const uint8_t> data, TXlsImgType type, const T
   std::unique_ptr<TEscherOPTRecord> opt = TOptionTemplates::CreateFromDataImg(
       bytes, type, properties, properties.ShapeName, group, DwgCache.get(), container.get());
   if (!properties.AltText.empty()) opt->SetStringProperty(0x381, properties.AltText);
-  AddNewObject(std::move(container), PictureFrame, std::move(opt), anchor,
-               RUrObj::CreateEmptyImg(DwgCache->MaxObjId, &properties));
+  TEscherOPTRecord* table = opt.get();
+  TEscherSpContainerRecord* shape = AddNewObject(std::move(container), PictureFrame, std::move(opt), anchor,
+                                                 RUrObj::CreateEmptyImg(DwgCache->MaxObjId, &properties));
+  // A JPEG stored turned or mirrored shows upright.
+  if (type == TXlsImgType::Jpeg) ApplyJpegOrientation(*shape, *table, orientation);
 }
 
 } // namespace sarvex
