@@ -91,18 +91,33 @@ TDrawing& DrawingOf(TXlsFile& xls) {
   return dynamic_cast<TDrawing&>(*xls.GetWorkbook().Sheets->Get_Item(xls.Get_ActiveSheet() - 1)->Drawing);
 }
 
-// "kind col1 row1 col2 row2 name" (0-based cells) of the pictures and shapes of the active sheet
-// as the workbook object gives them; names only where the object has one.
-std::vector<std::string> OurLines(TXlsFile& xls, int32_t sheet) {
-  std::vector<std::string> lines;
+// "sheet kind col1 row1 col2 row2 name" (0-based cells) of the pictures and shapes of the active
+// sheet as the workbook object gives them, names only where the object has one. An object that
+// ends at the edge of a cell may be read as ending at the far edge of the cell before, so each
+// line comes with the forms it may take.
+std::vector<std::vector<std::string>> OurLines(TXlsFile& xls, int32_t sheet) {
+  std::vector<std::vector<std::string>> lines;
   for (int32_t i = 1; i <= xls.Get_ObjectCount(); ++i) {
     const auto props = xls.GetObjectProperties(i, u"", false);
-    const char* kind = props->ObjectType == 8 ? "pic" : props->ObjectType == 30 || (props->ObjectType >= 1 && props->ObjectType <= 3) ? "sp" : nullptr;
+    // Rectangles, ovals, polygons and office-art shapes are shapes in DrawingML; controls shown
+    // as pictures are no pictures there.
+    const int32_t type = props->ObjectType;
+    const TShapeProperties& shape = *props->ShapeProperties;
+    const bool control = shape.IsActiveX || shape.IsOleObject;
+    const char* kind = type == 8 && !control                                     ? "pic"
+                       : type == 2 || type == 3 || type == 9 || type == 30 ? "sp"
+                                                                                 : nullptr;
     if (!kind) continue;
     const TClientAnchor& a = props->Anchor;
-    std::ostringstream line;
-    line << sheet << ' ' << kind << ' ' << a.Col1 - 1 << ' ' << a.Row1 - 1 << ' ' << a.Col2 - 1 << ' ' << a.Row2 - 1;
-    lines.push_back(line.str() + " " + morvaine::runtime::Utf16ToUtf8(props->ShapeName));
+    std::vector<std::string> forms;
+    for (const int32_t col2 : {a.Col2, a.Get_Dx2() == 0 ? a.Col2 - 1 : a.Col2})
+      for (const int32_t row2 : {a.Row2, a.Get_Dy2() == 0 ? a.Row2 - 1 : a.Row2}) {
+        std::ostringstream line;
+        line << sheet << ' ' << kind << ' ' << a.Col1 - 1 << ' ' << a.Row1 - 1 << ' ' << col2 - 1 << ' ' << row2 - 1
+             << ' ' << morvaine::runtime::Utf16ToUtf8(props->ShapeName);
+        forms.push_back(line.str());
+      }
+    lines.push_back(forms);
   }
   return lines;
 }
@@ -115,9 +130,10 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 // LibreOffice names objects that have no name of their own; only the cells count for those.
-bool SameLine(const std::string& ours, const std::string& theirs) {
-  if (ours == theirs) return true;
-  return ours.back() == ' ' && theirs.rfind(ours, 0) == 0;
+bool SameLine(const std::vector<std::string>& ours, const std::string& theirs) {
+  for (const std::string& form : ours)
+    if (form == theirs || (form.back() == ' ' && theirs.rfind(form, 0) == 0)) return true;
+  return false;
 }
 
 TEST(ShapesEndToEndTest, AddedShapesAreSavedAndReadBackWithTheirOptions) {
@@ -204,49 +220,79 @@ TEST(ShapesEndToEndTest, BadShapeDescriptionsAreRefusedBeforeAnythingChanges) {
   EXPECT_EQ(opt->GetFinalShapeGeom()->AvList().Get_Item(0)->Name(), u"adj");
 }
 
+// The samples with drawings and no charts; the first also gets the shapes added.
+const char* const DrawingSamples[] = {Sample, "edr-Test_OpenOffice", "phpss-DataValidation", "poi-DrawingAndComments",
+                                      "poi-DrawingContinue", "poi-WithCheckBoxes", "sheetjs-AutoFilter",
+                                      "sheetjs-comments_stress_test"};
+
+// "sheet type" of every object with an OBJ record, group members after their group, per sheet in
+// drawing order, as the workbook object gives them.
+std::string ObjectTypes(TXlsFile& xls) {
+  std::string out;
+  for (int32_t s = 1; s <= xls.Get_SheetCount(); ++s) {
+    xls.Set_ActiveSheet(s);
+    std::function<void(const TShapeProperties&)> walk = [&](const TShapeProperties& shape) {
+      if (shape.ObjectType >= 0) out += std::to_string(s - 1) + " " + std::to_string(shape.ObjectType) + "\n";
+      for (int32_t i = 1; i <= shape.Get_ChildrenCount(); ++i) walk(*shape.Children(i));
+    };
+    for (int32_t i = 1; i <= xls.Get_ObjectCount(); ++i) walk(*xls.GetObjectProperties(i, u"", false)->ShapeProperties);
+  }
+  return out;
+}
+
 TEST(ShapesEndToEndTest, IndependentReadersSeeTheSameObjectsAsTheWorkbook) {
   if (!fs::exists(Corpus(Sample))) MORVAINE_SKIP_MISSING() << "no sample files";
   if (Shell("/usr/bin/python3 -c 'import olefile'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-olefile missing";
   if (Shell("command -v soffice").Status != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
   morvaine::test::TTempDir temp;
   const std::string script = "/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/drawing/shape_lines.py ";
-  auto xls = Open(Corpus(Sample));
-  for (const TShapeCase& c : Shapes) xls->AddAutoShape(*Describe(c));
-  const fs::path saved = temp.Path / "saved" / (std::string(Sample) + ".xls");
-  fs::create_directories(saved.parent_path());
-  xls->Save(saved.u16string());
-  auto back = Open(saved);
-
-  // The OBJ types olefile walks, per sheet in order, are the workbook's object types.
-  std::string ours;
-  for (int32_t s = 1; s <= back->Get_SheetCount(); ++s) {
-    back->Set_ActiveSheet(s);
-    std::function<void(const TShapeProperties&)> walk = [&](const TShapeProperties& shape) {
-      if (shape.ObjectType >= 0) ours += std::to_string(s - 1) + " " + std::to_string(shape.ObjectType) + "\n";
-      for (int32_t i = 1; i <= shape.Get_ChildrenCount(); ++i) walk(*shape.Children(i));
-    };
-    for (int32_t i = 1; i <= back->Get_ObjectCount(); ++i) walk(*back->GetObjectProperties(i, u"", false)->ShapeProperties);
+  std::string originals, saves;
+  for (const char* name : DrawingSamples) {
+    auto xls = Open(Corpus(name));
+    if (std::string(name) == Sample)
+      for (const TShapeCase& c : Shapes) xls->AddAutoShape(*Describe(c));
+    const fs::path saved = temp.Path / "saved" / (std::string(name) + ".xls");
+    fs::create_directories(saved.parent_path());
+    xls->Save(saved.u16string());
+    originals += " " + Quote(Corpus(name));
+    saves += " " + Quote(saved);
   }
-  EXPECT_EQ(Shell(script + "cmo " + Quote(saved)).Out, ours);
-  EXPECT_NE(ours.find("0 8\n"), std::string::npos);
-
-  // LibreOffice converting original and save to XLSX: the pictures and shapes with their names
-  // and cells, those of the original kept and ours added.
+  // One process per side converts every file; originals and saves share names.
   const std::string profile = "-env:UserInstallation=file://" + (temp.Path / "profile").string();
-  for (const auto& [source, folder] : {std::pair(Corpus(Sample), "orig"), std::pair(saved, "save")})
+  for (const auto& [files, folder] : {std::pair(originals, "orig"), std::pair(saves, "save")})
     Shell("timeout 300 soffice " + profile + " --headless --convert-to xlsx --outdir " + Quote(temp.Path / folder) +
-          " " + Quote(source));
-  const fs::path origXlsx = temp.Path / "orig" / (std::string(Sample) + ".xlsx");
-  const fs::path saveXlsx = temp.Path / "save" / (std::string(Sample) + ".xlsx");
-  ASSERT_TRUE(fs::exists(origXlsx) && fs::exists(saveXlsx));
-  const std::vector<std::string> original = SplitLines(Shell(script + "xlsx " + Quote(origXlsx)).Out);
-  const std::vector<std::string> theirs = SplitLines(Shell(script + "xlsx " + Quote(saveXlsx)).Out);
-  back->Set_ActiveSheet(1);
-  const std::vector<std::string> expected = OurLines(*back, 0);
-  ASSERT_EQ(theirs.size(), expected.size()) << Shell(script + "xlsx " + Quote(saveXlsx)).Out;
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(SameLine(expected[i], theirs[i])) << expected[i] << " | " << theirs[i];
-  ASSERT_EQ(theirs.size(), original.size() + 3);
-  EXPECT_TRUE(std::equal(original.begin(), original.end(), theirs.begin()));
+          files);
+
+  for (const char* name : DrawingSamples) {
+    SCOPED_TRACE(name);
+    const fs::path saved = temp.Path / "saved" / (std::string(name) + ".xls");
+    auto back = Open(saved);
+    // The OBJ types olefile walks, per sheet in order, are the workbook's object types.
+    const std::string types = ObjectTypes(*back);
+    EXPECT_EQ(Shell(script + "cmo " + Quote(saved)).Out, types);
+    EXPECT_EQ(Shell(script + "cmo " + Quote(Corpus(name))).Out, ObjectTypes(*Open(Corpus(name))));
+
+    // LibreOffice converting original and save to XLSX: the pictures and shapes with their
+    // names and cells are the workbook's; those of the original are kept.
+    const fs::path origXlsx = temp.Path / "orig" / (std::string(name) + ".xlsx");
+    const fs::path saveXlsx = temp.Path / "save" / (std::string(name) + ".xlsx");
+    ASSERT_TRUE(fs::exists(origXlsx) && fs::exists(saveXlsx));
+    const std::vector<std::string> original = SplitLines(Shell(script + "xlsx " + Quote(origXlsx)).Out);
+    const std::vector<std::string> theirs = SplitLines(Shell(script + "xlsx " + Quote(saveXlsx)).Out);
+    std::vector<std::vector<std::string>> expected;
+    for (int32_t s = 1; s <= back->Get_SheetCount(); ++s) {
+      back->Set_ActiveSheet(s);
+      const std::vector<std::vector<std::string>> lines = OurLines(*back, s - 1);
+      expected.insert(expected.end(), lines.begin(), lines.end());
+    }
+    ASSERT_EQ(theirs.size(), expected.size()) << Shell(script + "xlsx " + Quote(saveXlsx)).Out;
+    for (size_t i = 0; i < expected.size(); ++i)
+      EXPECT_TRUE(SameLine(expected[i], theirs[i])) << expected[i][0] << " | " << theirs[i];
+    const size_t added = std::string(name) == Sample ? 3 : 0;
+    ASSERT_EQ(theirs.size(), original.size() + added);
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), theirs.begin()));
+    if (added) EXPECT_NE(types.find("0 30\n"), std::string::npos);
+  }
 }
 
 } // namespace
