@@ -233,6 +233,9 @@ public:
   Nullable<TDrawingSize> ChildExtent;
   std::u16string MacroXml;
   bool IsWordArt = false;
+  // The VML shape behind a DrawingML object: its name (U+0000 "s" and the id) or its id (-1 none).
+  std::u16string LegacyShapeName;
+  int32_t LegacyShapeId = -1;
   // An embedded OLE object: shown as an icon, linked, loaded automatically; its class, then its
   // two other OLE texts.
   bool OleIcon = false;
