@@ -68,15 +68,8 @@ void TDrawing::AssignHeaderOrFooterDrawing(int32_t kind, int32_t section, std::s
     type = TXlsImgType::Bmp;
   }
   // Checked before anything changes.
-  switch (type) {
-  case TXlsImgType::Emf:
-  case TXlsImgType::Wmf:
-  case TXlsImgType::Jpeg:
-  case TXlsImgType::Png:
-  case TXlsImgType::Bmp:
-  case TXlsImgType::Pict: break;
-  default: ThrowUnsupportedMember(u"pictures of this type");
-  }
+  if (type == TXlsImgType::Unknown || type == TXlsImgType::Tiff || type == TXlsImgType::Gif)
+    ThrowUnsupportedMember(u"pictures of this type");
   DrawingGroup->EnsureDwgGroup();
   if (!DgContainer || !DwgCache->Anchor) CreateBasicDrawingInfo();
   CheckPatriarch();
