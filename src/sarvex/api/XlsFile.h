@@ -890,6 +890,18 @@ public:
   void AutoPageBreaks(int32_t percentOfUsedSheet, double pageScale) override;
   void AutoPageBreaks(int32_t percentOfUsedSheet, const TXlsMargins& margins) override;
 
+  // ---- Header and footer pictures of the active sheet and stored pictures (drawing/XlsFileHeaderImages.cpp)
+  void GetHeaderOrFooterImage(THeaderAndFooterKind kind, THeaderAndFooterPos section, TXlsImgType& imageType,
+                              TStream& output) override;
+  std::unique_ptr<THeaderOrFooterImageProperties> GetHeaderOrFooterImageProperties(THeaderAndFooterKind kind,
+                                                                                   THeaderAndFooterPos section) override;
+  void SetHeaderOrFooterImage(THeaderAndFooterKind kind, THeaderAndFooterPos section, std::span<const uint8_t> data,
+                              const THeaderOrFooterImageProperties* properties) override;
+  // The header and footer pictures of a sheet (1-based) of source go to the active sheet; the
+  // sheet copies call it.
+  void CopyHeaderImages(TExcelFile& source, int32_t sourceSheet);
+  void SaveGraphicToStream(std::span<const uint8_t> blip, TXlsImgType imageType, TStream& output) override;
+
   // ---- Pictures, objects and form controls of the active sheet (XlsFileImages.cpp, XlsFileObjects.cpp;
   // those whose results are drawing values in drawing/XlsFileDrawingValues.cpp)
   int32_t Get_ImageCount() override;
@@ -948,6 +960,10 @@ public:
   void RenderObjectAsSVG(int32_t objectIndex, std::u16string_view objectPath, TStream& output) override;
   void RenderObjectAsSVG(int32_t objectIndex, std::u16string_view objectPath, TStream& output,
                          const TEncoding* encoding) override;
+
+  // ---- Auto shapes of the active sheet (XlsFileShapes.cpp)
+  // Adds the shape over its 1-based anchor.
+  void AddAutoShape(const TShapeProperties& properties) override;
 
   // ---- A cell's format under the conditional formats of the active sheet (XlsFileCondFmtEval.cpp)
   // Today's local date and time for time-period rules; the system clock when empty.

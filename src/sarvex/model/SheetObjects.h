@@ -24,9 +24,12 @@ class TImageProperties;
 class TNoteList;
 class TObjectProperties;
 class TParsedTokenList;
+class TShapeProperties;
 struct TXlsCellRange;
 enum class TXlsImgType : int32_t;
 enum class TCheckboxState : int32_t;
+
+[[noreturn]] void ThrowUnsupportedMember(std::u16string_view member);
 
 enum class TObjectFormulaKind : int32_t { LinkedCell, InputRange, Macro };
 
@@ -102,6 +105,11 @@ public:
   // Adds a picture over the properties' anchor; orientation is the JPEG's EXIF value (1 upright).
   virtual void AddImage(std::span<const uint8_t> data, TXlsImgType type, const TImageProperties& properties,
                         int32_t orientation, TExcelFile& workbook) = 0;
+
+  // ---- Shapes
+  // Adds the shape the properties describe over their anchor; "shapes" refused where the
+  // drawing cannot take them.
+  virtual void AddAutoShape(const TShapeProperties&, TExcelFile&) { ThrowUnsupportedMember(u"shapes"); }
 };
 
 } // namespace sarvex
