@@ -26,6 +26,7 @@ class TExcelFile;
 class TImageProperties;
 class TObjectProperties;
 class TParsedTokenList;
+class TShapeProperties;
 struct TXlsCellRange;
 enum class TXlsImgType : int32_t;
 enum class TCheckboxState : int32_t;
@@ -122,6 +123,11 @@ public:
                                  const TDrawingColor& /*value*/, TExcelFile& /*workbook*/) {
     ThrowUnsupportedMember(u"colour options");
   }
+
+  // ---- Shapes
+  // Adds the shape the properties describe over their anchor; "shapes" refused where the
+  // drawing cannot take them.
+  virtual void AddAutoShape(const TShapeProperties&, TExcelFile&) { ThrowUnsupportedMember(u"shapes"); }
 };
 
 } // namespace sarvex
