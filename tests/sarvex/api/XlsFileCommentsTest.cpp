@@ -120,7 +120,7 @@ TEST(XlsFileCommentsTest, TextsChangeAndCommentsGoInTheSave) {
   EXPECT_EQ(OurNotes(*Open(saved)), Xlrd(script, saved));
 }
 
-TEST(XlsFileCommentsTest, PositionsOutsideTheRowAndNewBoxesAreRefusedBeforeAnythingChanges) {
+TEST(XlsFileCommentsTest, PositionsOutsideTheRowAndCellsOutsideTheSheetAreRefusedBeforeAnythingChanges) {
   const fs::path file = Corpus("poi-DrawingAndComments");
   if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
   auto xls = Open(file);
@@ -129,9 +129,11 @@ TEST(XlsFileCommentsTest, PositionsOutsideTheRowAndNewBoxesAreRefusedBeforeAnyth
   EXPECT_THROW(xls->GetCommentRowCol(4, 0), ESarvexException);
   EXPECT_THROW(xls->GetCommentRow(5, 1), ESarvexException); // a row without comments
   EXPECT_THROW(xls->GetComment(0, 1), ESarvexException);
-  // A comment with a new shape needs the drawing's adder.
-  EXPECT_THROW(xls->SetComment(1, 1, u"New", u"Ann", nullptr), ESarvexException);
+  // A comment on a cell outside the sheet.
+  const int32_t objects = xls->Get_ObjectCount();
+  EXPECT_THROW(xls->SetComment(1, 16385, u"New", u"Ann", nullptr), ESarvexException);
   EXPECT_EQ(xls->CommentCountRow(1), 0);
+  EXPECT_EQ(xls->Get_ObjectCount(), objects);
   EXPECT_EQ(xls->GetComment(4, 2).Value(), u"evgeniy:\ndbgdfbtgbfdgb");
 }
 
