@@ -270,7 +270,9 @@ void TSST::Load(TSSTRecord& sstRecord) {
   const int64_t capacity = std::min(sstRecord.Get_Count(), available / 3);
   // Repeated strings share one entry, so the index is sized for at most a million up front and
   // grows past that only with strings that are really distinct.
-  ReserveIndex(FOrder.size() + static_cast<size_t>(std::min<int64_t>(capacity, 1 << 20)));
+  const auto expected = static_cast<size_t>(std::min<int64_t>(capacity, 1 << 20));
+  ReserveIndex(FOrder.size() + expected);
+  FOrder.reserve(FOrder.size() + expected);
   IndexData.reserve(IndexData.size() + static_cast<size_t>(capacity));
 
   TxBaseRecord* piece = &sstRecord;
