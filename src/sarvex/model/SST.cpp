@@ -299,10 +299,8 @@ void TSST::LoadXml(TExcelFile* workbook, std::u16string text, std::span<const TR
   if (IndexData.capacity() == 0) IndexData.reserve(4);
   uint8_t optionFlags = TExcelString::IsWide(text) ? 0x01 : 0;
   std::vector<uint8_t> raw;
-  if (!runs.empty()) {
-    raw = TRTFRun::ToRawByteArray(*workbook, runs);
-    optionFlags |= 0x08;
-  }
+  if (!runs.empty()) raw = TRTFRun::ToRawByteArray(*workbook, runs);
+  if (!raw.empty()) optionFlags |= 0x08;
   IndexData.push_back(Intern(text, optionFlags, raw, {}));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -332,4 +333,38 @@ TEST(SSTTest, NewStringsTakeDroppedPlacesAndKeptEntriesStay) {
     EXPECT_EQ(added[i]->RefCount, 1);
     EXPECT_EQ(sst.AddString(added[i]->Text(), {}), added[i]);
   }
+}
+
+// Dropping most strings hands their characters back: the strings kept move to fresh text blocks
+// and still read, are found and save as before; a copy of an entry holds its own characters and
+// outlives the table.
+TEST(SSTTest, KeptStringsSurviveTheTextBlocksBeingRebuilt) {
+  std::unique_ptr<TBaseRecord> copy;
+  {
+    TSST sst;
+    std::vector<TSSTEntry*> entries;
+    for (int i = 0; i < 3000; ++i)
+      entries.push_back(sst.AddString(u"text " + std::u16string(static_cast<size_t>(i % 40 + 1), u'a' + i % 26) +
+                                          std::u16string(1, static_cast<char16_t>(u'A' + i / 26 % 26)) +
+                                          std::u16string(1, static_cast<char16_t>(u'A' + i / 676)),
+                                      {}));
+    std::vector<std::u16string> kept;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (i % 10 == 0) kept.emplace_back(entries[i]->Text());
+      else entries[i]->ReleaseRecVirt();
+    }
+    copy = entries[0]->MemberwiseClone();
+    sst.FixRefs();
+    ASSERT_EQ(sst.Get_Count(), 300);
+    for (size_t k = 0; k < kept.size(); ++k) {
+      EXPECT_EQ(entries[k * 10]->Text(), kept[k]);
+      EXPECT_EQ(sst.AddString(kept[k], {}), entries[k * 10]);
+    }
+    TSST loaded;
+    loaded.Load(*Reread(Save(sst)));
+    EXPECT_EQ(Texts(loaded), kept);
+  }
+  const auto* entry = dynamic_cast<const TSSTEntry*>(copy.get());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->Text(), u"text aAA");
 }
