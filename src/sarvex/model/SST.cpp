@@ -220,6 +220,8 @@ TSSTEntry* TSST::Intern(std::u16string_view text, uint8_t optionFlags, std::span
 }
 
 uint8_t TSST::ReadString(TxBaseRecord*& piece, int32_t& pos) {
+  TxBaseRecord* const startPiece = piece;
+  const int32_t startPos = pos;
   uint8_t head[2] = {0, 0};
   BitOps::ReadMem(piece, pos, head, 0, 2, nullptr);
   const int32_t count = head[0] | (head[1] << 8);
@@ -230,33 +232,19 @@ uint8_t TSST::ReadString(TxBaseRecord*& piece, int32_t& pos) {
   if (count == 0 && !piece->Continue && piece->Data.size() == 8) return 0;
   uint8_t optionFlags = 0;
   BitOps::ReadMem(piece, pos, &optionFlags, 0, 1, nullptr);
-  int32_t richSize = 0;
-  int64_t farSize = 0;
-  if (optionFlags & 0x08) {
-    uint8_t runs[2];
-    BitOps::ReadMem(piece, pos, runs, 0, 2, nullptr);
-    richSize = 4 * (runs[0] | (runs[1] << 8));
+  if (optionFlags & 0x0C) {
+    // Runs and phonetic blocks, which few strings have, go through the general string reader.
+    piece = startPiece;
+    pos = startPos;
+    TExcelString value = TExcelString::Create(2, piece, pos, true);
+    FScratch = std::move(value.Text);
+    FScratchRuns = std::move(value.RichText);
+    FScratchFar = std::move(value.FarInfo);
+    return value.OptionFlags;
   }
-  if (optionFlags & 0x04) {
-    uint8_t size[4];
-    BitOps::ReadMem(piece, pos, size, 0, 4, nullptr);
-    farSize = size[0] | (size[1] << 8) | (size[2] << 16) | (static_cast<int64_t>(size[3]) << 24);
-    if (farSize > 0x7FFFFFFF) throw ERangeError(u"Range check error");
-  }
+  // A plain string is decoded straight into the reused buffer.
   uint8_t pieceOptions = optionFlags;
   TExcelString::ReadStr(piece, pos, FScratch, pieceOptions, optionFlags, count);
-  // The blocks are read only once their bytes are known to be there.
-  auto readBlock = [&](std::vector<uint8_t>& block, int64_t size) {
-    if (size == 0) return;
-    int64_t available = static_cast<int64_t>(piece->Data.size()) - pos;
-    for (const TxBaseRecord* p = piece->Continue.get(); p && available < size; p = p->Continue.get())
-      available += static_cast<int64_t>(p->Data.size());
-    if (available < size) XlsMessages::ThrowException(XlsErr::ErrReadingRecord);
-    block.resize(static_cast<size_t>(size));
-    BitOps::ReadMem(piece, pos, block.data(), 0, static_cast<int32_t>(size), nullptr);
-  };
-  readBlock(FScratchRuns, richSize);
-  readBlock(FScratchFar, farSize);
   return optionFlags;
 }
 
