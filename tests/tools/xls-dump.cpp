@@ -96,6 +96,7 @@
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -332,6 +333,11 @@ std::string CellStyleFields(const TWorkbookGlobals& globals, int32_t xf) {
          ",\"italic\":" + (italic ? "true" : "false") + ",\"fill\":\"" + fill + "\"";
 }
 
+void AppendInt(std::string& out, int32_t value) {
+  char buf[16];
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+}
+
 void FlushFull(std::string& out) {
   if (out.size() < (1u << 16)) return;
   std::fwrite(out.data(), 1, out.size(), stdout);
@@ -375,8 +381,16 @@ void Dump(const TWorkbook& workbook, TXlsFile* cfCells, std::string& out) {
         TCellValue value;
         int32_t xf = -1;
         cells.GetValue(row, cell.Get_Col(), index, value, xf);
-        out += prefix + std::to_string(row) + ",\"col\":" + std::to_string(cell.Get_Col()) + "," +
-               TypeAndValue(value) + ",\"format\":" + formatOf(xf) + "}\n";
+        // Appended piece by piece: a line of temporaries per cell would cost more than the cell.
+        out += prefix;
+        AppendInt(out, row);
+        out += ",\"col\":";
+        AppendInt(out, cell.Get_Col());
+        out += ',';
+        out += TypeAndValue(value);
+        out += ",\"format\":";
+        out += formatOf(xf);
+        out += "}\n";
         if (value.IsFormula()) out += FormulaLine(cells, i, row, cell.Get_Col(), value);
         FlushFull(out);
       }
@@ -461,8 +475,11 @@ int main(int argc, char** argv) {
   const std::string path = argv[arg];
   try {
     // Refuses folders, pipes and devices with the system's reason.
-    const std::string read = morvaine::runtime::ReadFileBytes(path);
-    const std::vector<uint8_t> bytes(read.begin(), read.end());
+    // The text copy goes before the workbook loads, so the file is held once while it does.
+    const std::vector<uint8_t> bytes = [&path] {
+      const std::string read = morvaine::runtime::ReadFileBytes(path);
+      return std::vector<uint8_t>(read.begin(), read.end());
+    }();
     TXlsFile owner;
     owner.XlsxReader = &BuiltInXlsxReader();
     owner.Drawings = &BuiltInDrawings();

@@ -12,6 +12,79 @@ namespace sarvex {
 
 // ---- entry
 
+TSSTEntry::TSSTEntry(const TExcelString& value) {
+  const auto bytes = [](const std::vector<uint8_t>& block, int32_t size) {
+    return std::span<const uint8_t>(block.data(), std::min<size_t>(block.size(), size > 0 ? size_t(size) : 0));
+  };
+  FExtra = std::make_unique<TExtra>();
+  FExtra->OwnText = value.Text;
+  Set(FExtra->OwnText, value.OptionFlags, bytes(value.RichText, value.RichTextSize), bytes(value.FarInfo, value.FarInfoSize),
+      value.GetHashCode());
+}
+
+TSSTEntry::TSSTEntry(const TSSTEntry& other) : TCellRecord(other), RefCount(other.RefCount), PosInTable(other.PosInTable) {
+  FExtra = std::make_unique<TExtra>();
+  FExtra->OwnText = std::u16string(other.Text());
+  Set(FExtra->OwnText, other.FOptionFlags, other.RichText(), other.FarInfo(), other.FHash);
+}
+
+TSSTEntry::~TSSTEntry() = default;
+
+void TSSTEntry::Set(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+                    std::span<const uint8_t> farInfo, int32_t hash) {
+  FText = text.data();
+  FLength = static_cast<uint32_t>(text.size());
+  FOptionFlags = optionFlags;
+  FHash = hash;
+  if (!richText.empty() || !farInfo.empty()) {
+    if (!FExtra) FExtra = std::make_unique<TExtra>();
+    FExtra->RichText.assign(richText.begin(), richText.end());
+    FExtra->FarInfo.assign(farInfo.begin(), farInfo.end());
+  } else if (FExtra) {
+    FExtra->RichText.clear();
+    FExtra->FarInfo.clear();
+  }
+}
+
+void TSSTEntry::Clear() {
+  FText = u"";
+  FLength = 0;
+  FOptionFlags = 0;
+  FHash = 0;
+  FExtra.reset();
+  RefCount = 0;
+  PosInTable = 0;
+}
+
+std::span<const uint8_t> TSSTEntry::RichText() const {
+  return FExtra ? std::span<const uint8_t>(FExtra->RichText) : std::span<const uint8_t>();
+}
+
+std::span<const uint8_t> TSSTEntry::FarInfo() const {
+  return FExtra ? std::span<const uint8_t>(FExtra->FarInfo) : std::span<const uint8_t>();
+}
+
+bool TSSTEntry::SameAs(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+                       std::span<const uint8_t> farInfo) const {
+  const std::span<const uint8_t> runs = RichText(), far = FarInfo();
+  return FOptionFlags == optionFlags && Text() == text && std::equal(runs.begin(), runs.end(), richText.begin(), richText.end()) &&
+         std::equal(far.begin(), far.end(), farInfo.begin(), farInfo.end());
+}
+
+TExcelString TSSTEntry::ToExcelString() const {
+  TExcelString s;
+  s.LengthSize = 2;
+  s.OptionFlags = FOptionFlags;
+  s.Text = std::u16string(Text());
+  const std::span<const uint8_t> runs = RichText(), far = FarInfo();
+  s.RichText.assign(runs.begin(), runs.end());
+  s.RichTextSize = static_cast<int32_t>(runs.size());
+  s.FarInfo.assign(far.begin(), far.end());
+  s.FarInfoSize = static_cast<int32_t>(far.size());
+  s.Hash = FHash;
+  return s;
+}
+
 std::unique_ptr<TBaseRecord> TSSTEntry::DoCopyTo(TSheetInfo*) const {
   ++RefCount;
   return std::unique_ptr<TBaseRecord>(const_cast<TSSTEntry*>(this));
@@ -27,31 +100,33 @@ void TSSTEntry::SaveToXlsx(IXlsxCellOutput& output, int32_t, bool, const ICellLi
 int32_t TSSTEntry::CompareTo(const TBaseRecord* other) const {
   const auto* o = dynamic_cast<const TSSTEntry*>(other);
   if (!o) return -1;
-  if (Value.OptionFlags != o->Value.OptionFlags) return Value.OptionFlags < o->Value.OptionFlags ? -1 : 1;
+  if (FOptionFlags != o->FOptionFlags) return FOptionFlags < o->FOptionFlags ? -1 : 1;
   // char16_t compares as unsigned 16-bit code units.
-  if (const int c = Value.Text.compare(o->Value.Text); c != 0) return c < 0 ? -1 : 1;
-  const int32_t runs = BitOps::CompareMemOrdinal(Value.RichText.data(), static_cast<int32_t>(Value.RichText.size()),
-                                                 o->Value.RichText.data(), static_cast<int32_t>(o->Value.RichText.size()));
-  if (runs != 0) return runs;
-  return BitOps::CompareMemOrdinal(Value.FarInfo.data(), static_cast<int32_t>(Value.FarInfo.size()),
-                                   o->Value.FarInfo.data(), static_cast<int32_t>(o->Value.FarInfo.size()));
+  if (const int c = Text().compare(o->Text()); c != 0) return c < 0 ? -1 : 1;
+  const std::span<const uint8_t> runs = RichText(), otherRuns = o->RichText();
+  const int32_t byRuns = BitOps::CompareMemOrdinal(runs.data(), static_cast<int32_t>(runs.size()), otherRuns.data(),
+                                                   static_cast<int32_t>(otherRuns.size()));
+  if (byRuns != 0) return byRuns;
+  const std::span<const uint8_t> far = FarInfo(), otherFar = o->FarInfo();
+  return BitOps::CompareMemOrdinal(far.data(), static_cast<int32_t>(far.size()), otherFar.data(),
+                                   static_cast<int32_t>(otherFar.size()));
 }
 
 TCellValue TSSTEntry::GetValue(TExcelFile* workbook) const {
-  if (workbook && Value.Get_HasRichText() && !Value.RichText.empty())
-    return TCellValue(TRichString::Create(Value.Text, Value.RichText, *workbook));
-  return TCellValue(Value.Text);
+  if (workbook && Get_HasRichText() && !RichText().empty())
+    return TCellValue(TRichString::Create(std::u16string(Text()), RichText(), *workbook));
+  return TCellValue(std::u16string(Text()));
 }
 
 double TSSTEntry::GetNumericValue(int32_t& kind, int32_t& err) const {
   kind = 3;
   err = 255;
-  return Value.Text.empty() ? 0 : 1;
+  return FLength == 0 ? 0 : 1;
 }
 
 bool TSSTEntry::Equals(const TSarvexObject* other) const {
   const auto* o = dynamic_cast<const TSSTEntry*>(other);
-  return o && Value.Equals(o->Value);
+  return o && SameAs(o->Text(), o->FOptionFlags, o->RichText(), o->FarInfo());
 }
 
 // ---- table
@@ -84,32 +159,93 @@ void TSST::Index(TSSTEntry* entry) {
   slot.Hash = hash;
 }
 
-TSSTEntry* TSST::NewEntry(TExcelString value) {
+std::u16string_view TSST::StoreText(std::u16string_view text) {
+  if (text.empty()) return u"";
+  if (text.size() > FTextRoom) {
+    FTextBlockSize = FTextBlockSize == 0 ? 256 : std::min<size_t>(FTextBlockSize * 2, 1 << 16);
+    const size_t size = std::max(FTextBlockSize, text.size());
+    FTextBlocks.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
+    FTextNext = FTextBlocks.back().get();
+    FTextRoom = size;
+  }
+  char16_t* stored = FTextNext;
+  std::copy(text.begin(), text.end(), stored);
+  FTextNext += text.size();
+  FTextRoom -= text.size();
+  FTextChars += text.size();
+  return {stored, text.size()};
+}
+
+void TSST::CompactText() {
+  std::vector<std::unique_ptr<char16_t[]>> old = std::move(FTextBlocks);
+  FTextBlocks.clear();
+  FTextNext = nullptr;
+  FTextRoom = FTextBlockSize = FTextChars = FDeadChars = 0;
+  for (TSSTEntry* e : FOrder) {
+    // Entries made outside the table keep their own characters.
+    if (e->FExtra && !e->FExtra->OwnText.empty()) continue;
+    e->FText = StoreText(e->Text()).data();
+  }
+}
+
+TSSTEntry* TSST::NewEntry(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+                          std::span<const uint8_t> farInfo, int32_t hash) {
   TSSTEntry* entry = nullptr;
   if (!FFree.empty()) {
     entry = FFree.back();
     FFree.pop_back();
-    *entry = TSSTEntry(std::move(value));
   } else {
-    if (FBlocks.empty() || FBlocks.back().size() == FBlocks.back().capacity()) {
-      const size_t size = FBlocks.empty() ? 16 : std::min<size_t>(FBlocks.back().capacity() * 2, 4096);
-      FBlocks.emplace_back().reserve(size);
+    if (FBlocks.empty() || FBlocks.back().Used == FBlocks.back().Size) {
+      const size_t size = FBlocks.empty() ? 16 : std::min<size_t>(FBlocks.back().Size * 2, 4096);
+      FBlocks.push_back({std::unique_ptr<TSSTEntry[]>(new TSSTEntry[size]), size, 0});
     }
-    entry = &FBlocks.back().emplace_back(std::move(value));
+    entry = &FBlocks.back().Entries[FBlocks.back().Used++];
   }
+  entry->Set(StoreText(text), optionFlags, richText, farInfo, hash);
   FOrder.push_back(entry);
   return entry;
 }
 
-TSSTEntry* TSST::Intern(TExcelString value) {
+TSSTEntry* TSST::Intern(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+                        std::span<const uint8_t> farInfo) {
   ReserveIndex(FOrder.size() + 1);
-  const auto hash = static_cast<uint32_t>(value.GetHashCode());
-  TSlot& slot = FindSlot(hash, [&](const TSSTEntry& e) { return e.Value.Equals(value); });
+  const int32_t hash = SarvexHash(text);
+  TSlot& slot = FindSlot(static_cast<uint32_t>(hash),
+                         [&](const TSSTEntry& e) { return e.SameAs(text, optionFlags, richText, farInfo); });
   if (!slot.Entry) {
-    slot.Entry = NewEntry(std::move(value));
-    slot.Hash = hash;
+    slot.Entry = NewEntry(text, optionFlags, richText, farInfo, hash);
+    slot.Hash = static_cast<uint32_t>(hash);
   }
   return slot.Entry;
+}
+
+uint8_t TSST::ReadString(TxBaseRecord*& piece, int32_t& pos) {
+  TxBaseRecord* const startPiece = piece;
+  const int32_t startPos = pos;
+  uint8_t head[2] = {0, 0};
+  BitOps::ReadMem(piece, pos, head, 0, 2, nullptr);
+  const int32_t count = head[0] | (head[1] << 8);
+  FScratch.clear();
+  FScratchRuns.clear();
+  FScratchFar.clear();
+  // An empty string may end a piece without its option byte.
+  if (count == 0 && !piece->Continue && piece->Data.size() == 8) return 0;
+  uint8_t optionFlags = 0;
+  BitOps::ReadMem(piece, pos, &optionFlags, 0, 1, nullptr);
+  if (optionFlags & 0x0C) {
+    // Runs and phonetic blocks, which few strings have, go through the general string reader.
+    piece = startPiece;
+    pos = startPos;
+    TExcelString value = TExcelString::Create(2, piece, pos, true);
+    FScratch = std::move(value.Text);
+    FScratchRuns = std::move(value.RichText);
+    FScratchFar = std::move(value.FarInfo);
+    return value.OptionFlags;
+  }
+  // A plain string is decoded straight into the reused buffer.
+  uint8_t pieceOptions = optionFlags;
+  TExcelString::ReadStr(piece, pos, FScratch, pieceOptions, optionFlags, count);
+  return optionFlags;
 }
 
 void TSST::Load(TSSTRecord& sstRecord) {
@@ -122,7 +258,9 @@ void TSST::Load(TSSTRecord& sstRecord) {
   const int64_t capacity = std::min(sstRecord.Get_Count(), available / 3);
   // Repeated strings share one entry, so the index is sized for at most a million up front and
   // grows past that only with strings that are really distinct.
-  ReserveIndex(FOrder.size() + static_cast<size_t>(std::min<int64_t>(capacity, 1 << 20)));
+  const auto expected = static_cast<size_t>(std::min<int64_t>(capacity, 1 << 20));
+  ReserveIndex(FOrder.size() + expected);
+  FOrder.reserve(FOrder.size() + expected);
   IndexData.reserve(IndexData.size() + static_cast<size_t>(capacity));
 
   TxBaseRecord* piece = &sstRecord;
@@ -134,17 +272,24 @@ void TSST::Load(TSSTRecord& sstRecord) {
       for (const TxBaseRecord* p = piece->Continue.get(); p; p = p->Continue.get()) more |= !p->Data.empty();
       if (!more) break;
     }
-    IndexData.push_back(Intern(TExcelString::Create(2, piece, pos, true)));
+    const uint8_t optionFlags = ReadString(piece, pos);
+    IndexData.push_back(Intern(FScratch, optionFlags, FScratchRuns, FScratchFar));
   }
+  // The buffers of one string are not kept past the load.
+  FScratch = std::u16string();
+  FScratchRuns = std::vector<uint8_t>();
+  FScratchFar = std::vector<uint8_t>();
 }
 
 void TSST::LoadXml(TExcelFile* workbook, std::u16string text, std::span<const TRTFRun> runs) {
   // Fonts of runs live in the workbook; without one they would be lost silently.
   if (!runs.empty() && !workbook) XlsMessages::ThrowException(XlsErr::ErrInternal);
   if (IndexData.capacity() == 0) IndexData.reserve(4);
-  TExcelString value = runs.empty() ? TExcelString::Create(2, std::move(text), std::span<const uint8_t>(), false)
-                                    : TExcelString::Create(*workbook, 2, std::move(text), runs, false);
-  IndexData.push_back(Intern(std::move(value)));
+  uint8_t optionFlags = TExcelString::IsWide(text) ? 0x01 : 0;
+  std::vector<uint8_t> raw;
+  if (!runs.empty()) raw = TRTFRun::ToRawByteArray(*workbook, runs);
+  if (!raw.empty()) optionFlags |= 0x08;
+  IndexData.push_back(Intern(text, optionFlags, raw, {}));
 }
 
 TSSTEntry* TSST::AttachToSST(int32_t index) {
@@ -155,22 +300,11 @@ TSSTEntry* TSST::AttachToSST(int32_t index) {
 }
 
 TSSTEntry* TSST::AddString(std::u16string_view text, std::span<const uint8_t> runs) {
-  ReserveIndex(FOrder.size() + 1);
-  // The fields TExcelString::Create would give the string, compared without building it.
+  // The flags TExcelString::Create would give the string.
   const uint8_t flags = static_cast<uint8_t>((TExcelString::IsWide(text) ? 0x01 : 0) | (runs.empty() ? 0 : 0x08));
-  const auto hash = static_cast<uint32_t>(SarvexHash(text));
-  TSlot& slot = FindSlot(hash, [&](const TSSTEntry& e) {
-    const TExcelString& v = e.Value;
-    return v.OptionFlags == flags && v.FarInfoSize == 0 && v.FarInfo.empty() && v.Text == text &&
-           v.RichTextSize == static_cast<int32_t>(runs.size()) &&
-           std::equal(v.RichText.begin(), v.RichText.end(), runs.begin(), runs.end());
-  });
-  if (!slot.Entry) {
-    slot.Entry = NewEntry(TExcelString::Create(2, std::u16string(text), runs, false));
-    slot.Hash = hash;
-  }
-  ++slot.Entry->RefCount;
-  return slot.Entry;
+  TSSTEntry* entry = Intern(text, flags, runs, {});
+  ++entry->RefCount;
+  return entry;
 }
 
 TSSTEntry* TSST::AddString(const TRichString& text, TExcelFile& workbook) {
@@ -189,11 +323,14 @@ void TSST::FixRefs() {
   const size_t before = FOrder.size();
   std::erase_if(FOrder, [&](TSSTEntry* e) {
     if (e->RefCount >= 1) return false;
-    e->Value = TExcelString();  // the text goes now; the place waits for the next new string
+    if (!e->FExtra || e->FExtra->OwnText.empty()) FDeadChars += e->Text().size();
+    e->Clear();  // the place waits for the next new string
     FFree.push_back(e);
     return true;
   });
   if (FOrder.size() == before) return;
+  // Characters of dropped strings are given back once they are most of the text blocks.
+  if (FDeadChars > 4096 && FDeadChars * 2 > FTextChars) CompactText();
   FSlots.clear();
   ReserveIndex(FOrder.size());
 }
@@ -217,6 +354,11 @@ namespace {
 
 // The record buffer of the SST writer: 4 header bytes and at most 8,223 body bytes. Without a
 // stream it only counts, which is how the size is computed by the same code that writes.
+struct TStringPosition {
+  int64_t StreamPos = 0;
+  uint16_t RecordOffset = 0;
+};
+
 class TSSTWriter {
 public:
   static constexpr int32_t BufferSize = 8227;
@@ -253,36 +395,41 @@ public:
     Put16(v >> 16);
   }
 
-  void WriteEntry(TSSTEntry& entry) {
+  // Writes one string; where is its stream position and its offset in the record that holds it
+  // (for the EXTSST index), when asked.
+  void WriteEntry(const TSSTEntry& s, TStringPosition* where) {
     if (Free() < 32) Flush();
-    entry.AbsStreamPos = StreamPos() + FPos;
-    entry.RecordOffset = static_cast<uint16_t>(entry.AbsStreamPos - FRecordStart);
-    const TExcelString& s = entry.Value;
-    if (s.Text.size() > 32767) XlsMessages::ThrowException(XlsErr{60}, {s.Text, 32767});
-    Put16(static_cast<uint32_t>(s.Text.size()));
+    if (where) {
+      where->StreamPos = StreamPos() + FPos;
+      where->RecordOffset = static_cast<uint16_t>(where->StreamPos - FRecordStart);
+    }
+    const std::u16string_view text = s.Text();
+    if (text.size() > 32767) XlsMessages::ThrowException(XlsErr{60}, {std::u16string(text), 32767});
+    const std::span<const uint8_t> runs = s.RichText(), far = s.FarInfo();
+    Put16(static_cast<uint32_t>(text.size()));
     int32_t optionPos = FPos;
-    Put8(s.OptionFlags);
-    if (s.Get_HasRichText()) Put16(static_cast<uint32_t>(s.RichTextSize / 4));
-    if (s.Get_HasFarInfo()) Put32(static_cast<uint32_t>(s.FarInfoSize));
+    Put8(s.OptionFlags());
+    if (s.Get_HasRichText()) Put16(static_cast<uint32_t>(runs.size() / 4));
+    if (s.Get_HasFarInfo()) Put32(static_cast<uint32_t>(far.size()));
 
     const bool wide = s.Get_CharSize() == 2;
     size_t done = 0;
-    const size_t length = s.Text.size();
+    const size_t length = text.size();
     while (done < length) {
       const int64_t left = static_cast<int64_t>(length - done);
       int64_t n8 = std::min<int64_t>(left, Free());
       const int64_t n16 = std::min<int64_t>(left, Free() / 2);
       if (wide) {
         int64_t narrow = 0;
-        while (narrow < n8 && s.Text[done + static_cast<size_t>(narrow)] <= 0xFF) ++narrow;
+        while (narrow < n8 && text[done + static_cast<size_t>(narrow)] <= 0xFF) ++narrow;
         n8 = narrow;
       }
       if (n8 >= n16) {
-        for (int64_t i = 0; i < n8; ++i) Put8(static_cast<uint8_t>(s.Text[done + static_cast<size_t>(i)]));
+        for (int64_t i = 0; i < n8; ++i) Put8(static_cast<uint8_t>(text[done + static_cast<size_t>(i)]));
         FBuffer[static_cast<size_t>(optionPos)] &= static_cast<uint8_t>(~0x01);
         done += static_cast<size_t>(n8);
       } else {
-        for (int64_t i = 0; i < n16; ++i) Put16(s.Text[done + static_cast<size_t>(i)]);
+        for (int64_t i = 0; i < n16; ++i) Put16(text[done + static_cast<size_t>(i)]);
         FBuffer[static_cast<size_t>(optionPos)] |= 0x01;
         done += static_cast<size_t>(n16);
       }
@@ -292,8 +439,8 @@ public:
         Put8(0);
       }
     }
-    WriteBlock(s.RichText, s.Get_HasRichText() ? s.RichTextSize : 0);
-    WriteBlock(s.FarInfo, s.Get_HasFarInfo() ? s.FarInfoSize : 0);
+    WriteBlock(s.Get_HasRichText() ? runs : std::span<const uint8_t>());
+    WriteBlock(s.Get_HasFarInfo() ? far : std::span<const uint8_t>());
   }
 
   int64_t Finish() {
@@ -302,12 +449,12 @@ public:
   }
 
 private:
-  void WriteBlock(const std::vector<uint8_t>& block, int32_t size) {
+  void WriteBlock(std::span<const uint8_t> block) {
+    const auto size = static_cast<int32_t>(block.size());
     int32_t done = 0;
     while (done < size) {
       const int32_t chunk = std::min(size - done, (Free() / 4) * 4);
-      for (int32_t i = 0; i < chunk; ++i)
-        Put8(static_cast<size_t>(done + i) < block.size() ? block[static_cast<size_t>(done + i)] : 0);
+      for (int32_t i = 0; i < chunk; ++i) Put8(block[static_cast<size_t>(done + i)]);
       done += chunk;
       if (done < size) Flush();
     }
@@ -328,17 +475,18 @@ int64_t TSST::Write(IDataStream* dataStream, bool sstFlag) {
   const std::vector<TSSTEntry*> order = PrepareToSave(sstFlag, totalRefs);
   writer.Put32(totalRefs);
   writer.Put32(static_cast<uint32_t>(order.size()));
-  for (TSSTEntry* e : order) writer.WriteEntry(*e);
+  // The EXTSST index points at the first string of each bucket.
+  const auto perBucket = static_cast<size_t>(StringsPerBucket(Get_Count()));
+  std::vector<TStringPosition> firsts(dataStream ? static_cast<size_t>(BucketCount(Get_Count())) : 0);
+  for (size_t i = 0; i < order.size(); ++i)
+    writer.WriteEntry(*order[i], i % perBucket == 0 && i / perBucket < firsts.size() ? &firsts[i / perBucket] : nullptr);
   const int64_t total = writer.Finish();
   if (dataStream) {
-    const int32_t perBucket = StringsPerBucket(Get_Count());
-    const int32_t buckets = BucketCount(Get_Count());
-    dataStream->WriteHeader(0x00FF, static_cast<uint16_t>(8 * buckets + 2));
+    dataStream->WriteHeader(0x00FF, static_cast<uint16_t>(8 * firsts.size() + 2));
     dataStream->Write16(static_cast<uint16_t>(perBucket));
-    for (int32_t k = 0; k < buckets; ++k) {
-      const TSSTEntry* e = order[static_cast<size_t>(k) * static_cast<size_t>(perBucket)];
-      dataStream->Write32(static_cast<uint32_t>(e->AbsStreamPos));
-      dataStream->Write32(static_cast<uint32_t>(e->RecordOffset));
+    for (const TStringPosition& first : firsts) {
+      dataStream->Write32(static_cast<uint32_t>(first.StreamPos));
+      dataStream->Write32(static_cast<uint32_t>(first.RecordOffset));
     }
   }
   return total;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sarvex/core/RichString.h"
@@ -25,10 +26,16 @@ public:
   int64_t Get_Count() const { return Data.size() >= 8 ? GetCardinal(4) : 0; }
 };
 
-// One string of the table; it is also the value record of every LABELSST cell showing it.
+// One string of the table; it is also the value record of every LABELSST cell showing it. The
+// characters of an entry in a table live in the table's text blocks, so a plain text costs no
+// allocation of its own; formatting runs and the phonetic block, which few strings have, sit in a
+// separate part. An entry made outside a table (or copied) holds its characters in that part.
 class TSSTEntry : public TCellRecord {
 public:
-  explicit TSSTEntry(TExcelString value) : Value(std::move(value)) {}
+  explicit TSSTEntry(const TExcelString& value);
+  TSSTEntry(const TSSTEntry& other);
+  TSSTEntry& operator=(const TSSTEntry&) = delete;
+  ~TSSTEntry() override;
 
   // Copying a text cell shares the string: one more reference, the entry itself.
   std::unique_ptr<TBaseRecord> DoCopyTo(TSheetInfo* sheetInfo) const override;
@@ -41,20 +48,53 @@ public:
   int32_t TotalSizeNoHeaders() const override { return 10; }
   int32_t CompareTo(const TBaseRecord* other) const override;
   int32_t GetPxlId() const override { return 4; }
-  void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override { PxlCellText(pxlStream, Value.Text); }
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override {
+    PxlCellText(pxlStream, std::u16string(Text()));
+  }
   TCellValue GetValue(TExcelFile* workbook) const override;
   double GetNumericValue(int32_t& kind, int32_t& err) const override;
   // t="s" with the index PrepareToSave gave the entry.
   void SaveToXlsx(IXlsxCellOutput& output, int32_t row, bool dates1904, const ICellList* cells) const override;
 
   bool Equals(const TSarvexObject* other) const override;
-  int32_t GetHashCode() const override { return Value.GetHashCode(); }
+  int32_t GetHashCode() const override { return FHash; }
 
-  TExcelString Value;
+  std::u16string_view Text() const { return {FText, FLength}; }
+  // The stored option byte: bit 0 two-byte characters, bit 2 phonetic block, bit 3 runs.
+  uint8_t OptionFlags() const { return FOptionFlags; }
+  int32_t Get_CharSize() const { return (FOptionFlags & 0x01) ? 2 : 1; }
+  bool Get_HasRichText() const { return (FOptionFlags & 0x08) != 0; }
+  bool Get_HasFarInfo() const { return (FOptionFlags & 0x04) != 0; }
+  // The stored 4-byte runs (first character, font index) and the phonetic block.
+  std::span<const uint8_t> RichText() const;
+  std::span<const uint8_t> FarInfo() const;
+  // The string with its flags, runs and phonetic block as one value.
+  TExcelString ToExcelString() const;
+
   mutable int32_t RefCount = 0;
-  int64_t AbsStreamPos = 0;
-  uint16_t RecordOffset = 0;
   int32_t PosInTable = 0;
+
+private:
+  friend class TSST;
+  struct TExtra {
+    std::vector<uint8_t> RichText, FarInfo;
+    std::u16string OwnText;  // the characters of an entry outside a table
+  };
+
+  TSSTEntry() = default;
+  // Takes text (which stays where it is) with its flags, runs and phonetic block.
+  void Set(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+           std::span<const uint8_t> farInfo, int32_t hash);
+  void Clear();
+  // Same flags, characters, runs and phonetic block.
+  bool SameAs(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+              std::span<const uint8_t> farInfo) const;
+
+  const char16_t* FText = u"";
+  uint32_t FLength = 0;
+  uint8_t FOptionFlags = 0;
+  int32_t FHash = 0;
+  std::unique_ptr<TExtra> FExtra;
 };
 
 class TSST : public TSarvexObject {
@@ -119,10 +159,21 @@ private:
     uint32_t Hash = 0;
   };
 
-  // The entry equal to value, or a new entry holding it.
-  TSSTEntry* Intern(TExcelString value);
-  // A new entry in the entry blocks (or in the place of one FixRefs dropped), added to FOrder.
-  TSSTEntry* NewEntry(TExcelString value);
+  // The entry with these flags, characters, runs and phonetic block, or a new one holding them.
+  TSSTEntry* Intern(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+                    std::span<const uint8_t> farInfo);
+  // A new entry in the entry blocks (or in the place of one FixRefs dropped), added to FOrder,
+  // its characters copied into the text blocks.
+  TSSTEntry* NewEntry(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+                      std::span<const uint8_t> farInfo, int32_t hash);
+  // A lasting copy of text in the text blocks.
+  std::u16string_view StoreText(std::u16string_view text);
+  // Copies the texts of the entries in use into fresh blocks once most characters belong to
+  // dropped strings.
+  void CompactText();
+  // Reads the string at pos of the SST record and its continuations into FScratch and the run and
+  // phonetic buffers, returning its option flags.
+  uint8_t ReadString(TxBaseRecord*& piece, int32_t& pos);
   // The index place holding an entry with the hash that equal accepts, else the empty place
   // where such an entry goes.
   template <class TEqual> TSlot& FindSlot(uint32_t hash, TEqual equal);
@@ -138,9 +189,23 @@ private:
   // The entries themselves, in blocks that never move (cells point at the entries): a table of
   // many strings costs one allocation per block, not one per string. Blocks grow from 16 to 4,096
   // entries, so a small table stays small.
-  std::vector<std::vector<TSSTEntry>> FBlocks;
+  struct TEntryBlock {
+    std::unique_ptr<TSSTEntry[]> Entries;
+    size_t Size = 0, Used = 0;
+  };
+  std::vector<TEntryBlock> FBlocks;
   // Entries FixRefs dropped, emptied; new strings take these places first.
   std::vector<TSSTEntry*> FFree;
+  // The characters of the entries, appended to blocks that grow from 256 to 64K characters; a
+  // longer text gets a block of its own.
+  std::vector<std::unique_ptr<char16_t[]>> FTextBlocks;
+  char16_t* FTextNext = nullptr;
+  size_t FTextRoom = 0, FTextBlockSize = 0;
+  // Characters in the text blocks, and those of them that belong to dropped strings.
+  size_t FTextChars = 0, FDeadChars = 0;
+  // Buffers of the string being loaded, reused from one string to the next.
+  std::u16string FScratch;
+  std::vector<uint8_t> FScratchRuns, FScratchFar;
 };
 
 } // namespace sarvex

@@ -357,10 +357,11 @@ void TXlsxRecordWriter::WriteSST() {
   FDataStream.WriteAtt(u"count", totalRefs);
   FDataStream.WriteAtt(u"uniqueCount", static_cast<int32_t>(entries.size()));
   for (const TSSTEntry* entry : entries) {
-    if (entry->Value.Text.size() > MaxSharedStringLength)
-      XlsMessages::ThrowException(XlsErr{60}, {entry->Value.Text, MaxSharedStringLength});
+    if (entry->Text().size() > MaxSharedStringLength)
+      XlsMessages::ThrowException(XlsErr{60}, {std::u16string(entry->Text()), MaxSharedStringLength});
     FDataStream.WriteStartElement(u"si", false);
-    TXlsxRichStringWriter::WriteRichOrPlainText(FDataStream, FXls, entry->Value);
+    TXlsxRichStringWriter::WriteRichOrPlainText(FDataStream, FXls, entry->Text(), entry->Get_HasRichText(),
+                                                entry->RichText());
     FDataStream.WriteEndElement();
   }
   WriteSST_ExtLst();

@@ -13,6 +13,19 @@ void TXlsxRichStringWriter::WriteRichOrPlainText(TOpenXmlWriter& writer, TExcelF
   else WriteT(writer, text.Text);
 }
 
+void TXlsxRichStringWriter::WriteRichOrPlainText(TOpenXmlWriter& writer, TExcelFile& xls, std::u16string_view text,
+                                                 bool hasRuns, std::span<const uint8_t> runs) {
+  if (!hasRuns) return WriteT(writer, text);
+  std::vector<TRTFRun> fonts;
+  fonts.reserve(runs.size() / 4);
+  for (size_t at = 0; at + 4 <= runs.size(); at += 4) {
+    const auto firstChar = static_cast<int32_t>(runs[at] | (runs[at + 1] << 8));
+    const auto fontIndex = static_cast<int32_t>(runs[at + 2] | (runs[at + 3] << 8));
+    fonts.push_back(TRTFRun::Create(firstChar, xls.GetFont(fontIndex)));
+  }
+  WriteRichText(writer, xls, fonts, text);
+}
+
 void TXlsxRichStringWriter::WriteRichOrPlainText(TOpenXmlWriter& writer, TExcelFile& xls, const TRichString& text) {
   WriteRichText(writer, xls, text.GetRuns(), text.Value());
 }
@@ -20,14 +33,7 @@ void TXlsxRichStringWriter::WriteRichOrPlainText(TOpenXmlWriter& writer, TExcelF
 void TXlsxRichStringWriter::WriteRichText(TOpenXmlWriter& writer, TExcelFile& xls, const TExcelString& text) {
   // Only whole 4-byte entries that are really stored count.
   const size_t bytes = std::min<size_t>(text.RichText.size(), text.RichTextSize > 0 ? size_t(text.RichTextSize) : 0);
-  std::vector<TRTFRun> runs;
-  runs.reserve(bytes / 4);
-  for (size_t at = 0; at + 4 <= bytes; at += 4) {
-    const auto firstChar = static_cast<int32_t>(text.RichText[at] | (text.RichText[at + 1] << 8));
-    const auto fontIndex = static_cast<int32_t>(text.RichText[at + 2] | (text.RichText[at + 3] << 8));
-    runs.push_back(TRTFRun::Create(firstChar, xls.GetFont(fontIndex)));
-  }
-  WriteRichText(writer, xls, runs, text.Text);
+  WriteRichOrPlainText(writer, xls, text.Text, true, std::span<const uint8_t>(text.RichText.data(), bytes));
 }
 
 void TXlsxRichStringWriter::WriteRichText(TOpenXmlWriter& writer, TExcelFile&, std::span<const TRTFRun> runs,

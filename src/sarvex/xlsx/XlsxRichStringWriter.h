@@ -17,7 +17,10 @@ public:
   // With formatting runs as rich text, else as one "t"; BIFF8 run fonts are font indexes of xls.
   static void WriteRichOrPlainText(TOpenXmlWriter& writer, TExcelFile& xls, const TExcelString& text);
   static void WriteRichOrPlainText(TOpenXmlWriter& writer, TExcelFile& xls, const TRichString& text);
-  // The BIFF8 runs (first character and font index, 2 bytes each) turned into fonts.
+  // The BIFF8 runs (first character and font index, 2 bytes each; only whole entries count)
+  // turned into fonts; hasRuns tells the runs are in force.
+  static void WriteRichOrPlainText(TOpenXmlWriter& writer, TExcelFile& xls, std::u16string_view text, bool hasRuns,
+                                   std::span<const uint8_t> runs);
   static void WriteRichText(TOpenXmlWriter& writer, TExcelFile& xls, const TExcelString& text);
   // Runs sorted by first character; the text before the first run goes out without "rPr", and a
   // run whose stretch is empty writes nothing.

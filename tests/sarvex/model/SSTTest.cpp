@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,9 +58,11 @@ std::unique_ptr<TSSTRecord> Reread(const std::vector<uint8_t>& bytes) {
   return sst;
 }
 
+std::vector<uint8_t> Bytes(std::span<const uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
+
 std::vector<std::u16string> Texts(TSST& loaded) {
   std::vector<std::u16string> r;
-  for (const TSSTEntry* e : loaded.IndexData) r.push_back(e->Value.Text);
+  for (const TSSTEntry* e : loaded.IndexData) r.push_back(std::u16string(e->Text()));
   return r;
 }
 
@@ -145,8 +148,8 @@ TEST(SSTTest, RichAndPhoneticStringsRoundTrip) {
   TSST loaded;
   loaded.Load(*Reread(bytes));
   ASSERT_EQ(loaded.IndexData.size(), static_cast<size_t>(sst.Get_Count()));
-  EXPECT_EQ(loaded.IndexData[0]->Value.Text, u"bold");
-  EXPECT_EQ(loaded.IndexData[0]->Value.RichText, runs);
+  EXPECT_EQ(loaded.IndexData[0]->Text(), u"bold");
+  EXPECT_EQ(Bytes(loaded.IndexData[0]->RichText()), runs);
 
   // A phonetic block written by hand and read back.
   std::vector<uint8_t> body = {1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0x04, 6, 0, 0, 0, 'h', 'i', 1, 2, 3, 4, 5, 6};
@@ -154,7 +157,7 @@ TEST(SSTTest, RichAndPhoneticStringsRoundTrip) {
   TSST phonetic;
   phonetic.Load(record);
   TSSTEntry* entry = phonetic.AttachToSST(0);
-  EXPECT_EQ(entry->Value.FarInfo, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(Bytes(entry->FarInfo()), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
   const std::vector<uint8_t> again = Save(phonetic);
   EXPECT_EQ(std::vector<uint8_t>(again.begin() + 4, again.begin() + 4 + static_cast<ptrdiff_t>(body.size())), body);
 }
@@ -212,8 +215,8 @@ TEST(SSTTest, RichTextThroughTheWorkbookFonts) {
 
   // Copied from another workbook: rich text keeps its runs, anything else becomes its text.
   EXPECT_EQ(sst.CreateEntryFromOtherString(wb, TCellValue(rich)), entry);
-  EXPECT_EQ(sst.CreateEntryFromOtherString(wb, TCellValue(u"big deal"))->Value.Get_HasRichText(), false);
-  EXPECT_EQ(sst.CreateEntryFromOtherString(wb, TCellValue(2.5))->Value.Text, u"2.5");
+  EXPECT_EQ(sst.CreateEntryFromOtherString(wb, TCellValue(u"big deal"))->Get_HasRichText(), false);
+  EXPECT_EQ(sst.CreateEntryFromOtherString(wb, TCellValue(2.5))->Text(), u"2.5");
   int32_t kind = 0, err = 0;
   EXPECT_EQ(entry->GetNumericValue(kind, err), 1.0);
   EXPECT_EQ(kind, 3);
@@ -273,7 +276,7 @@ TEST(SSTTest, LongPhoneticBlockContinuesInWholeWords) {
   TSST loaded;
   loaded.Load(*Reread(bytes));
   ASSERT_EQ(loaded.IndexData.size(), 1u);
-  EXPECT_EQ(loaded.IndexData[0]->Value.FarInfo, std::vector<uint8_t>(body.begin() + 16, body.end()));
+  EXPECT_EQ(Bytes(loaded.IndexData[0]->FarInfo()), std::vector<uint8_t>(body.begin() + 16, body.end()));
 }
 
 // Many distinct strings through several growths of the index: each is found again as the same
@@ -286,22 +289,22 @@ TEST(SSTTest, TheIndexFindsEveryStringThroughGrowthAndDrops) {
                                                                      std::u16string(i / 26 + 1, u'x'), {}));
   EXPECT_EQ(sst.Get_Count(), 5000);
   for (int i = 0; i < 5000; i += 7)
-    EXPECT_EQ(sst.AddString(entries[static_cast<size_t>(i)]->Value.Text, {}), entries[static_cast<size_t>(i)]);
+    EXPECT_EQ(sst.AddString(entries[static_cast<size_t>(i)]->Text(), {}), entries[static_cast<size_t>(i)]);
   const uint8_t run[4] = {1, 0, 5, 0};
   TSSTEntry* rich = sst.AddString(u"Payee ax", run);
   EXPECT_NE(rich, entries[0]);
   EXPECT_EQ(sst.AddString(u"Payee ax", run), rich);
   TSSTEntry* wide = sst.AddString(u"\u0100", {});
-  EXPECT_EQ(wide->Value.Get_CharSize(), 2);
+  EXPECT_EQ(wide->Get_CharSize(), 2);
   EXPECT_EQ(sst.AddString(u"\u0100", {}), wide);
   EXPECT_EQ(sst.Get_Count(), 5002);
 
   for (size_t i = 0; i < entries.size(); i += 2)
     while (entries[i]->RefCount > 0) entries[i]->ReleaseRecVirt();
-  const std::u16string droppedText = entries[0]->Value.Text;
+  const std::u16string droppedText(entries[0]->Text());
   sst.FixRefs();
   EXPECT_EQ(sst.Get_Count(), 2500 + 2);
-  for (size_t i = 1; i < entries.size(); i += 2) EXPECT_EQ(sst.AddString(entries[i]->Value.Text, {}), entries[i]);
+  for (size_t i = 1; i < entries.size(); i += 2) EXPECT_EQ(sst.AddString(entries[i]->Text(), {}), entries[i]);
   EXPECT_EQ(sst.AddString(droppedText, {})->RefCount, 1);
   EXPECT_EQ(sst.Get_Count(), 2503);
 }
@@ -322,12 +325,46 @@ TEST(SSTTest, NewStringsTakeDroppedPlacesAndKeptEntriesStay) {
   // Kept strings first, unchanged and in their order, then the new ones in theirs.
   for (size_t i = 0; i < 20; ++i) {
     EXPECT_EQ(order[i], entries[2 * i]);
-    EXPECT_EQ(order[i]->Value.Text, u"s" + std::u16string(2 * i + 1, u'x'));
+    EXPECT_EQ(order[i]->Text(), u"s" + std::u16string(2 * i + 1, u'x'));
   }
   for (size_t i = 0; i < 30; ++i) {
     EXPECT_EQ(order[20 + i], added[i]);
-    EXPECT_EQ(added[i]->Value.Text, u"n" + std::u16string(i + 1, u'y'));
+    EXPECT_EQ(added[i]->Text(), u"n" + std::u16string(i + 1, u'y'));
     EXPECT_EQ(added[i]->RefCount, 1);
-    EXPECT_EQ(sst.AddString(added[i]->Value.Text, {}), added[i]);
+    EXPECT_EQ(sst.AddString(added[i]->Text(), {}), added[i]);
   }
+}
+
+// Dropping most strings hands their characters back: the strings kept move to fresh text blocks
+// and still read, are found and save as before; a copy of an entry holds its own characters and
+// outlives the table.
+TEST(SSTTest, KeptStringsSurviveTheTextBlocksBeingRebuilt) {
+  std::unique_ptr<TBaseRecord> copy;
+  {
+    TSST sst;
+    std::vector<TSSTEntry*> entries;
+    for (int i = 0; i < 3000; ++i)
+      entries.push_back(sst.AddString(u"text " + std::u16string(static_cast<size_t>(i % 40 + 1), u'a' + i % 26) +
+                                          std::u16string(1, static_cast<char16_t>(u'A' + i / 26 % 26)) +
+                                          std::u16string(1, static_cast<char16_t>(u'A' + i / 676)),
+                                      {}));
+    std::vector<std::u16string> kept;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (i % 10 == 0) kept.emplace_back(entries[i]->Text());
+      else entries[i]->ReleaseRecVirt();
+    }
+    copy = entries[0]->MemberwiseClone();
+    sst.FixRefs();
+    ASSERT_EQ(sst.Get_Count(), 300);
+    for (size_t k = 0; k < kept.size(); ++k) {
+      EXPECT_EQ(entries[k * 10]->Text(), kept[k]);
+      EXPECT_EQ(sst.AddString(kept[k], {}), entries[k * 10]);
+    }
+    TSST loaded;
+    loaded.Load(*Reread(Save(sst)));
+    EXPECT_EQ(Texts(loaded), kept);
+  }
+  const auto* entry = dynamic_cast<const TSSTEntry*>(copy.get());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->Text(), u"text aAA");
 }

@@ -40,7 +40,7 @@ TEST(SSTXml, StringsOfThePartBecomeTheFileIndex) {
   ASSERT_EQ(value.Text.Get_RTFRunCount(), 1);
   EXPECT_EQ(value.Text.RTFRun(0).FirstChar, 4);
   EXPECT_EQ(value.Text.RTFRun(0).Font, bold);
-  EXPECT_EQ(sst.AttachToSST(4)->Value.Text, u"");
+  EXPECT_EQ(sst.AttachToSST(4)->Text(), u"");
 
   // A cell naming a string past the part is refused; a string set later shares the loaded entry.
   EXPECT_THROW(sst.AttachToSST(5), ESarvexException);
