@@ -244,7 +244,8 @@ TEST(DrawingRoundTripTest, CopiedSheetsAndRangesCarryTheirObjectsAndNotesIntoThe
   for (const char* name : {"poi-DrawingAndComments", "poi-DrawingContinue", "poi-SimpleWithImages",
                            "poi-WithCheckBoxes", "sheetjs-comments_stress_test"}) {
     SCOPED_TRACE(name);
-    const fs::path original = Corpus(name), copied = temp.Path / "copied.xls", deleted = temp.Path / "deleted.xls";
+    const fs::path original = Corpus(name), copied = temp.Path / (std::string(name) + "-copied.xls");
+    const fs::path deleted = temp.Path / (std::string(name) + "-deleted.xls");
     const std::string expected = linesOf(original, 0);
     EXPECT_NE(expected.find("drawing "), std::string::npos);
     // A copy of the first sheet at the end; the first sheet's rows then change height and its
@@ -303,8 +304,9 @@ TEST(DrawingRoundTripTest, LibreOfficeShowsTheCopiedPicturesWhereTheOriginalsAre
   ASSERT_EQ(others.size(), 2u);
   EXPECT_EQ(others[1], original[0]);
   // The first two pictures lie in A1:J19; their copies stand two rows lower.
-  const auto count = [](const std::string& line) {
-    return std::distance(std::sregex_iterator(line.begin(), line.end(), std::regex("\\[\\(")), std::sregex_iterator());
+  const std::regex picture("\\[\\(");
+  const auto count = [&](const std::string& line) {
+    return std::distance(std::sregex_iterator(line.begin(), line.end(), picture), std::sregex_iterator());
   };
   EXPECT_EQ(count(others[0]), 2);
   EXPECT_NE(others[0], original[0]);
