@@ -241,8 +241,8 @@ TEST(DrawingRoundTripTest, CopiedSheetsAndRangesCarryTheirObjectsAndNotesIntoThe
     std::ofstream(all) << Python(objectLines + "file " + Quote(file));
     return Python(Quote(sheetLines) + " " + Quote(all) + " " + std::to_string(sheet));
   };
-  for (const char* name : {"poi-DrawingAndComments", "poi-DrawingContinue", "poi-SimpleWithImages",
-                           "poi-WithCheckBoxes", "sheetjs-comments_stress_test"}) {
+  for (const char* name : {"edr-Test_OpenOffice", "poi-DrawingAndComments", "poi-DrawingContinue",
+                           "poi-SimpleWithImages", "sheetjs-comments_stress_test"}) {
     SCOPED_TRACE(name);
     const fs::path original = Corpus(name), copied = temp.Path / (std::string(name) + "-copied.xls");
     const fs::path deleted = temp.Path / (std::string(name) + "-deleted.xls");
@@ -264,6 +264,17 @@ TEST(DrawingRoundTripTest, CopiedSheetsAndRangesCarryTheirObjectsAndNotesIntoThe
     again->Save(deleted.u16string());
     EXPECT_EQ(linesOf(deleted, sheets - 1), expected);
   }
+  // An object embedded from another program keeps its data outside the sheet: a copy of its
+  // sheet is refused and nothing changes.
+  std::unique_ptr<TXlsFile> embedded = Open(Corpus("poi-WithCheckBoxes"));
+  const int32_t sheets = embedded->Get_SheetCount();
+  try {
+    embedded->InsertAndCopySheets(1, 2, 1);
+    ADD_FAILURE() << "copied";
+  } catch (const ESarvexException& e) {
+    EXPECT_EQ(e.Message(), u"Can't copy OLE objects embedded on a sheet");
+  }
+  EXPECT_EQ(embedded->Get_SheetCount(), sheets);
 }
 
 TEST(DrawingRoundTripTest, LibreOfficeShowsTheCopiedPicturesWhereTheOriginalsAre) {
