@@ -26,6 +26,9 @@ namespace sarvex {
 
 namespace {
 
+// "Can't copy OLE objects embedded on a sheet".
+constexpr XlsErr ErrEmbeddedCopy{27};
+
 bool Inside(int32_t row, int32_t col, const TXlsCellRange& range) {
   return row >= range.Top && row <= range.Bottom && col >= range.Left && col <= range.Right;
 }
@@ -73,14 +76,23 @@ void BindCopy(TNoteRecord& copy, TEscherClientDataRecord* rec) {
   copy.ObjId = rec ? rec->Get_ObjId() : 0;
 }
 
+// An object embedded from another program keeps its data outside the sheet: no copy carries it.
+bool IsEmbedded(const TEscherClientDataRecord& rec) {
+  const auto* obj = dynamic_cast<const RUrObj*>(rec.ClientData.get());
+  return obj && obj->Obj() && obj->Obj()->HasPictFormula();
+}
+
+bool HoldsEmbedded(const TEscherDwgCache& cache) {
+  if (cache.Obj)
+    for (const TEscherClientDataRecord* rec : cache.Obj->Items())
+      if (IsEmbedded(*rec)) return true;
+  return false;
+}
+
 } // namespace
 
 std::u16string TDrawing::NotCopied() const {
-  if (DgContainer && DwgCache->Obj)
-    for (const TEscherClientDataRecord* rec : DwgCache->Obj->Items())
-      if (const auto* obj = dynamic_cast<const RUrObj*>(rec->ClientData.get()); obj && obj->Obj() &&
-                                                                                 obj->Obj()->HasPictFormula())
-        return u"embedded OLE objects";
+  if (DgContainer && HoldsEmbedded(*DwgCache)) return u"embedded OLE objects";
   return NotFollowingRanges();
 }
 
@@ -90,6 +102,8 @@ void TDrawing::CopyFrom(ISheetDrawing& sourceDrawing, TSheetInfo& sheetInfo, TNo
     if (!sourceDrawing.IsEmpty()) ThrowUnsupportedMember(u"drawing objects");
     return;
   }
+  // Refused before anything changes: a copy half made would leave its traces in the group.
+  if (source->DgContainer && HoldsEmbedded(*source->DwgCache)) XlsMessages::ThrowException(ErrEmbeddedCopy);
   Clear();
   if (RecordPrefix.size() == source->RecordPrefix.size()) RecordPrefix = source->RecordPrefix;
   if (!source->DgContainer) return;
@@ -145,7 +159,10 @@ void TDrawing::CopyObjectsFrom(bool copyFixed, bool copyObjects, int32_t rowOfs,
               : copyObjects && (whole ? !(image && image->OnChartSheet)
                                       : anchor->AllowCopy(copyFixed, range.Top, range.Bottom, range.Left, range.Right,
                                                           inside));
-      if (copy) roots.push_back(root);
+      if (!copy) continue;
+      if (const RUrObj* obj = RUrObj::OfShape(root); obj && obj->Obj() && obj->Obj()->HasPictFormula())
+        XlsMessages::ThrowException(ErrEmbeddedCopy);
+      roots.push_back(root);
     }
     if (!roots.empty())
       if (auto* solver = dynamic_cast<TEscherSolverContainerRecord*>(source->DwgCache->Solver))

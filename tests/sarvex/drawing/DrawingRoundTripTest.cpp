@@ -241,8 +241,9 @@ TEST(DrawingRoundTripTest, CopiedSheetsAndRangesCarryTheirObjectsAndNotesIntoThe
     std::ofstream(all) << Python(objectLines + "file " + Quote(file));
     return Python(Quote(sheetLines) + " " + Quote(all) + " " + std::to_string(sheet));
   };
+  // The samples with objects on their first sheet whose other members follow row edits too.
   for (const char* name : {"edr-Test_OpenOffice", "poi-DrawingAndComments", "poi-DrawingContinue",
-                           "poi-SimpleWithImages", "sheetjs-comments_stress_test"}) {
+                           "poi-SimpleWithImages"}) {
     SCOPED_TRACE(name);
     const fs::path original = Corpus(name), copied = temp.Path / (std::string(name) + "-copied.xls");
     const fs::path deleted = temp.Path / (std::string(name) + "-deleted.xls");
