@@ -1027,9 +1027,10 @@ private:
   bool LinkedCellValue(int32_t objectIndex, std::u16string_view objectPath, TCellValue& value);
   [[noreturn]] static void RaiseNoRenderEngine();
   static void CheckRowAndCol(int32_t row, int32_t col);
-  // Refuses changing row or column sizes of the sheet (1-based) while it holds members that do
-  // not keep their size yet (XlsFileRowsCols.cpp).
-  void RefuseSizeChanges(int32_t sheet) const;
+  // Runs change, which alters row heights or column widths of the sheets firstSheet to lastSheet
+  // (1-based): their objects that do not resize keep their size, those that do not move their
+  // place (XlsFileRowsCols.cpp).
+  void KeepObjectSizes(int32_t firstSheet, int32_t lastSheet, const std::function<void()>& change);
   TXFGlobals XFGlobals() const;
   const TSarvexFormatSettings& Culture() const;
   // The property set of the document summary or the summary information of OtherStreams, parsed

@@ -19,9 +19,11 @@
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MemberGuard.h"
 #include "sarvex/model/MergedCells.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/model/RangeList.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
@@ -49,6 +51,16 @@ bool AllRows(const TXlsCellRange& r) { return r.Top <= 0 && r.Bottom >= TVevCons
 bool AllCols(const TXlsCellRange& r) { return r.Left <= 0 && r.Right >= TVevConsts::Get_Max_Columns(); }
 
 constexpr std::u16string_view NotCopiedReason = u"a copy of the cells does not carry them yet";
+
+// A workbook without a drawing layer cannot take the objects and notes of the source sheet.
+void RefuseObjectsWithoutDrawings(const TWorkbook& from, int32_t fromSheet, const TWorkbookGlobals& to) {
+  if (to.DrawingFactory) return;
+  const TSheet& sheet = *from.Sheets->Get_Item(fromSheet);
+  std::vector<TMemberUse> uses;
+  TMemberGuard::Add(uses, u"drawing objects", fromSheet, sheet.Drawing && !sheet.Drawing->IsEmpty() ? 1 : 0);
+  TMemberGuard::Add(uses, u"notes", fromSheet, sheet.Notes ? sheet.Notes->NoteCount() : 0);
+  TMemberGuard::RefuseAny(from, uses, u"the workbook copied into has no drawing layer");
+}
 
 // Where a range of a vertical move lands after room of its size is made at (row, col); one or
 // two pieces, the second with the column offset it keeps from the first.
@@ -109,6 +121,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
     from.CheckFileOpen();
     TMemberGuard::RefuseAny(*from.FWorkbook, TMemberGuard::NotCopied(*from.FWorkbook, fromSheet - 1, false, sameSheet),
                             NotCopiedReason);
+    RefuseObjectsWithoutDrawings(*from.FWorkbook, fromSheet - 1, Globals());
   }
   const int32_t row0 = destRow - 1, col0 = destCol - 1, sheet0 = FActiveSheet - 1;
   const int64_t maxRow = TVevConsts::Get_Max_Rows(), maxCol = TVevConsts::Get_Max_Columns();
@@ -262,6 +275,17 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
   // Hyperlinks lying in the range, shifted; the source's are gathered before any is added.
   if (dst.Hyperlinks)
     dst.Hyperlinks->CopyObjectsFrom(src.Hyperlinks.get(), r, destRow - r.Top, destCol - r.Left, nullptr);
+  // The notes of the range with their comments, and unless the mode leaves them out the objects
+  // lying in it (between worksheets), shifted as the cells are.
+  if ((src.Drawing && !src.Drawing->IsEmpty()) || (src.Notes && src.Notes->NoteCount() > 0)) {
+    const bool objects = copyMode != 3 && src.Get_SheetType() == TSheetType::Worksheet &&
+                         dst.Get_SheetType() == TSheetType::Worksheet;
+    TSheetInfo sheetInfo(FActiveSheet - 1, sourceSheet - 1, FActiveSheet - 1, &srcGlobals, &dstGlobals, &src, &dst,
+                         false);
+    if (!dst.Notes) dst.Notes = std::make_unique<TNoteList>();
+    dst.EnsureDrawing(false).CopyObjectsFrom(copyMode == 4, objects, destRow - r.Top, destCol - r.Left,
+                                             src.Drawing.get(), r, sheetInfo, src.Notes.get(), dst.Notes.get());
+  }
 }
 
 // ---- deleting

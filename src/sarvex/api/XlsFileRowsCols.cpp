@@ -12,7 +12,7 @@
 #include "sarvex/model/AutofitCalc.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
-#include "sarvex/model/MemberGuard.h"
+#include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
@@ -101,8 +101,7 @@ int32_t TXlsFile::GetRowHeight(int32_t sheet, int32_t row, bool hiddenIsZero) {
 void TXlsFile::SetRowHeight(int32_t row, int32_t height) {
   TSheet& s = Sheet(FActiveSheet);
   CheckRowAndCol(row, 1);
-  RefuseSizeChanges(FActiveSheet);
-  s.SetRowHeight(row - 1, height);
+  KeepObjectSizes(FActiveSheet, FActiveSheet, [&] { s.SetRowHeight(row - 1, height); });
 }
 
 int32_t TXlsFile::GetColWidth(int32_t sheet, int32_t col, bool hiddenIsZero) {
@@ -115,24 +114,21 @@ void TXlsFile::SetColWidth(int32_t col1, int32_t col2, int32_t width) {
   TSheet& s = Sheet(FActiveSheet);
   CheckRowAndCol(1, col1);
   CheckRowAndCol(1, col2);
-  RefuseSizeChanges(FActiveSheet);
-  s.SetColWidth(col1 - 1, col2 - 1, width);
+  KeepObjectSizes(FActiveSheet, FActiveSheet, [&] { s.SetColWidth(col1 - 1, col2 - 1, width); });
 }
 
 int32_t TXlsFile::Get_DefaultRowHeight() { return Sheet(FActiveSheet).Get_DefRowHeight(); }
 
 void TXlsFile::Set_DefaultRowHeight(int32_t value) {
   TSheet& s = Sheet(FActiveSheet);
-  RefuseSizeChanges(FActiveSheet);
-  s.Set_DefRowHeight(value);
+  KeepObjectSizes(FActiveSheet, FActiveSheet, [&] { s.Set_DefRowHeight(value); });
 }
 
 int32_t TXlsFile::Get_DefaultColWidth() { return Sheet(FActiveSheet).Columns->Get_DefColWidth(); }
 
 void TXlsFile::Set_DefaultColWidth(int32_t value) {
   TSheet& s = Sheet(FActiveSheet);
-  RefuseSizeChanges(FActiveSheet);
-  s.Columns->Set_DefColWidth(value);
+  KeepObjectSizes(FActiveSheet, FActiveSheet, [&] { s.Columns->Set_DefColWidth(value); });
 }
 
 std::vector<TColumnBlock> TXlsFile::GetColumnBlocks(int32_t sheet, int32_t col1, int32_t col2) {
@@ -169,11 +165,14 @@ TXlsCellRange TXlsFile::CellMergedList(int32_t index) {
 
 // ---- formats, options, hidden state and automatic sizes
 
-void TXlsFile::RefuseSizeChanges(int32_t sheet) const {
-  const TSheet& s = Sheet(sheet);
-  std::vector<TMemberUse> uses;
-  TMemberGuard::Add(uses, u"drawing objects", sheet - 1, s.Drawing && !s.Drawing->IsEmpty() ? 1 : 0);
-  TMemberGuard::RefuseAny(*FWorkbook, uses, u"objects do not keep their size yet when rows or columns change size");
+void TXlsFile::KeepObjectSizes(int32_t firstSheet, int32_t lastSheet, const std::function<void()>& change) {
+  std::vector<TSheetInfo> drawn;
+  for (int32_t i = firstSheet; i <= lastSheet; ++i)
+    if (TSheet& s = Sheet(i); s.Drawing && !s.Drawing->IsEmpty())
+      drawn.emplace_back(i - 1, i - 1, i - 1, &Globals(), &Globals(), &s, &s, false);
+  for (TSheetInfo& info : drawn) info.DestSheet->Drawing->SaveObjectCoords(info);
+  change();
+  for (TSheetInfo& info : drawn) info.DestSheet->Drawing->RestoreObjectCoords(info);
 }
 
 bool TXlsFile::IsEmptyRow(int32_t row) {
@@ -278,9 +277,8 @@ int32_t TXlsFile::GetRowOptions(int32_t row) {
 void TXlsFile::SetRowOptions(int32_t row, int32_t options) {
   TSheet& s = Sheet(FActiveSheet);
   CheckRowAndCol(row, 1);
-  // The hidden bit changes what objects over the row show.
-  if (((s.GetRowOptions(row - 1) ^ options) & 0x20) != 0) RefuseSizeChanges(FActiveSheet);
-  s.SetRowOptions(row - 1, options);
+  // The hidden bit changes the height objects over the row stand on.
+  KeepObjectSizes(FActiveSheet, FActiveSheet, [&] { s.SetRowOptions(row - 1, options); });
 }
 
 int32_t TXlsFile::GetColOptions(int32_t col) {
@@ -292,8 +290,7 @@ int32_t TXlsFile::GetColOptions(int32_t col) {
 void TXlsFile::SetColOptions(int32_t col, int32_t options) {
   TSheet& s = Sheet(FActiveSheet);
   CheckRowAndCol(1, col);
-  if (((s.GetColOptions(col - 1) ^ options) & 0x01) != 0) RefuseSizeChanges(FActiveSheet);
-  s.SetColOptions(col - 1, options);
+  KeepObjectSizes(FActiveSheet, FActiveSheet, [&] { s.SetColOptions(col - 1, options); });
 }
 
 int32_t TXlsFile::DefaultRowHeightVisual(bool hiddenIsZero) {
@@ -304,19 +301,19 @@ void TXlsFile::SetRowHidden(int32_t row, bool hide) {
   TSheet& s = Sheet(FActiveSheet);
   CheckRowAndCol(row, 1);
   if (s.GetRowHidden(row - 1) == hide) return;
-  RefuseSizeChanges(FActiveSheet);
-  s.SetRowHidden(row - 1, hide);
+  KeepObjectSizes(FActiveSheet, FActiveSheet, [&] { s.SetRowHidden(row - 1, hide); });
 }
 
 void TXlsFile::SetColHidden(int32_t col1, int32_t col2, bool hide) {
   TSheet& s = Sheet(FActiveSheet);
   CheckRowAndCol(1, col1);
   CheckRowAndCol(1, col2);
-  RefuseSizeChanges(FActiveSheet);
-  if (col1 == col2)
-    s.SetColHidden(col1 - 1, hide);
-  else
-    s.SetColHidden(col1 - 1, col2 - 1, hide);
+  KeepObjectSizes(FActiveSheet, FActiveSheet, [&] {
+    if (col1 == col2)
+      s.SetColHidden(col1 - 1, hide);
+    else
+      s.SetColHidden(col1 - 1, col2 - 1, hide);
+  });
 }
 
 bool TXlsFile::GetAutoRowHeight(int32_t row) {
@@ -375,9 +372,10 @@ void TXlsFile::AutofitRow(int32_t row1, int32_t row2, bool autofitNotAutofitting
   TSheet& s = Sheet(FActiveSheet);
   CheckRowAndCol(row1, 1);
   CheckRowAndCol(row2, 1);
-  RefuseSizeChanges(FActiveSheet);
-  s.Cells->RecalcRowHeights(*this, s, FActiveSheet, 0, -1, row1 - 1, row2 - 1, autofitNotAutofittingRows,
-                            keepHeightAutomatic, false, options);
+  KeepObjectSizes(FActiveSheet, FActiveSheet, [&] {
+    s.Cells->RecalcRowHeights(*this, s, FActiveSheet, 0, -1, row1 - 1, row2 - 1, autofitNotAutofittingRows,
+                              keepHeightAutomatic, false, options);
+  });
 }
 
 void TXlsFile::AutofitCol(int32_t col1, int32_t col2, bool ignoreStrings, double adjustment) {
@@ -388,8 +386,9 @@ void TXlsFile::AutofitCol(int32_t col1, int32_t col2, bool ignoreStrings, const 
   TSheet& s = Sheet(FActiveSheet);
   CheckRowAndCol(1, col1);
   CheckRowAndCol(1, col2);
-  RefuseSizeChanges(FActiveSheet);
-  s.Cells->RecalcColWidths(*this, s, FActiveSheet, 0, -1, col1 - 1, col2 - 1, ignoreStrings, false, options);
+  KeepObjectSizes(FActiveSheet, FActiveSheet, [&] {
+    s.Cells->RecalcColWidths(*this, s, FActiveSheet, 0, -1, col1 - 1, col2 - 1, ignoreStrings, false, options);
+  });
 }
 
 void TXlsFile::AutofitRowsOnWorkbook(bool autofitNotAutofittingRows, bool keepSizesAutomatic, double adjustment) {
@@ -399,8 +398,8 @@ void TXlsFile::AutofitRowsOnWorkbook(bool autofitNotAutofittingRows, bool keepSi
 void TXlsFile::AutofitRowsOnWorkbook(bool autofitNotAutofittingRows, bool keepSizesAutomatic,
                                      const TAutofitOptions& options) {
   CheckFileOpen();
-  for (int32_t i = 1; i <= FWorkbook->Get_SheetCount(); ++i) RefuseSizeChanges(i);
-  FWorkbook->RecalcRowHeights(*this, autofitNotAutofittingRows, keepSizesAutomatic, options);
+  KeepObjectSizes(1, FWorkbook->Get_SheetCount(),
+                  [&] { FWorkbook->RecalcRowHeights(*this, autofitNotAutofittingRows, keepSizesAutomatic, options); });
 }
 
 void TXlsFile::MarkRowForAutofit(int32_t row, bool autofit, double adjustment) {
@@ -444,11 +443,12 @@ void TXlsFile::AutofitMarkedRowsAndCols(bool keepAutomatic, bool ignoreStrings, 
 void TXlsFile::AutofitMarkedRowsAndCols(bool keepAutomatic, bool ignoreStrings, const TAutofitOptions& rowOptions,
                                         const TAutofitOptions& colOptions) {
   TSheet& s = Sheet(FActiveSheet);
-  RefuseSizeChanges(FActiveSheet);
-  s.Cells->RecalcRowHeights(*this, s, FActiveSheet, 0, -1, 0, s.Cells->Get_Count(), true, keepAutomatic, true,
-                            rowOptions);
-  s.Cells->RecalcColWidths(*this, s, FActiveSheet, 0, -1, 0, s.Cells->Get_ColCount(), ignoreStrings, true,
-                           colOptions);
+  KeepObjectSizes(FActiveSheet, FActiveSheet, [&] {
+    s.Cells->RecalcRowHeights(*this, s, FActiveSheet, 0, -1, 0, s.Cells->Get_Count(), true, keepAutomatic, true,
+                              rowOptions);
+    s.Cells->RecalcColWidths(*this, s, FActiveSheet, 0, -1, 0, s.Cells->Get_ColCount(), ignoreStrings, true,
+                             colOptions);
+  });
 }
 
 } // namespace sarvex

@@ -267,9 +267,14 @@ void TXlsFile::InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, int32
   CheckRange(insertBefore, 1, count + 1, TVevParam::SheetDest);
   CheckRange(sheetCount, 1, MaxSheetCount - count, TVevParam::SheetCount);
   if (source && copyFrom > 0) CheckSheetCopies(*source, copyFrom);
-  if (!sourceWorkbook && copyFrom > 0)
-    TMemberGuard::RefuseAny(*FWorkbook, TMemberGuard::NotFollowingSheetEdits(*FWorkbook, copyFrom - 1),
-                            u"a copy of the sheet does not carry them yet");
+  if (!sourceWorkbook && copyFrom > 0) {
+    // The drawing and the notes are copied with the sheet; header and footer pictures not yet.
+    const TSheet& from = Sheet(copyFrom);
+    std::vector<TMemberUse> uses;
+    TMemberGuard::Add(uses, u"header and footer pictures", copyFrom - 1,
+                      from.HeaderImage && !from.HeaderImage->IsEmpty() ? 1 : 0);
+    TMemberGuard::RefuseAny(*FWorkbook, uses, u"a copy of the sheet does not carry them yet");
+  }
   Set_NeedsRecalc(true);
   if (sourceWorkbook && copyFrom > 0) {
     // Each copy starts as an empty sheet that takes the source's settings and then its content,
@@ -356,9 +361,6 @@ void TXlsFile::DeleteSheet(int32_t sheetCount) {
   for (int32_t i = 0; i < total && !visibleLeft; ++i)
     visibleLeft = (i < first || i >= first + count) && Globals().GetSheetVisible(i) == TXlsSheetVisible::Visible;
   if (!visibleLeft) XlsMessages::ThrowException(ErrNoVisibleSheets);
-  for (int32_t i = first; i < first + count; ++i)
-    TMemberGuard::RefuseAny(*FWorkbook, TMemberGuard::NotFollowingSheetEdits(*FWorkbook, i),
-                            u"deleting a sheet cannot remove them yet");
   Set_NeedsRecalc(true);
   FWorkbook->DeleteSheets(first, count);
   FActiveSheet = std::min(FActiveSheet, Get_SheetCount());

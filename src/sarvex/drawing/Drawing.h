@@ -65,7 +65,7 @@ public:
                                int32_t colCount, int32_t copyMode, TVevInsertMode insertMode,
                                const TNoteList* notes) const override;
   void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
-                          int32_t colCount, TVevInsertMode insertMode, TSheetInfo& sheetInfo,
+                          int32_t colCount, int32_t copyMode, TVevInsertMode insertMode, TSheetInfo& sheetInfo,
                           TNoteList* notes) override;
   void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo,
                    TNoteList* notes) override;
@@ -308,9 +308,10 @@ public:
   // Absolute places of objects that do not resize or move, kept through row and column edits.
   void SaveObjectCoords(TSheetInfo& sheetInfo) override;
 
-  // ---- Pictures of page headers and footers, and camera links (HeaderImages.cpp). A header or footer picture is a shape of the header drawing named after
-  // its section ("LH", "CH", "RH", "LF", "CF", "RF") and kind of page (0 all, 1 "FIRST",
-  // 2 "EVEN"); names compare without regard to case.
+  // ---- Pictures of page headers and footers, and camera links (HeaderImages.cpp). A header
+  // or footer picture is a shape of the header drawing named after its section ("LH", "CH",
+  // "RH", "LF", "CF", "RF") and kind of page (0 all, 1 "FIRST", 2 "EVEN"); names compare
+  // without regard to case.
   static std::u16string GetSString(int32_t section);
   static std::u16string GetSectionString(int32_t kind, int32_t section);
   // The picture's option table, searched from the last picture; null for none.
@@ -328,6 +329,22 @@ public:
   void DeleteHeaderOrFooterImage(int32_t kind, int32_t section);
   // The cells a camera picture shows (1-based); the null range otherwise.
   TCellAddressRange GetImageLink(int32_t index, std::u16string_view path, bool byObject, TExcelFile& workbook) const;
+
+  // ---- Copies, sheets deleted and sizes kept (DrawingCopy.cpp). Copies get shape ids and
+  // object ids of this drawing and share the source's pictures through the blip store.
+  void CopyFrom(ISheetDrawing& source, TSheetInfo& sheetInfo, TNoteList* notes) override;
+  void CopyObjectsFrom(bool copyFixed, bool copyObjects, int32_t rowOfs, int32_t colOfs, ISheetDrawing* source,
+                       const TXlsCellRange& range, TSheetInfo& sheetInfo, const TNoteList* sourceNotes,
+                       TNoteList* notes) override;
+  std::u16string NotCopied() const override;
+  void ReleaseObjects() override { Clear(); }
+  void RestoreObjectCoords(TSheetInfo& sheetInfo) override;
+  // Cells inserted as copies of sourceRange (rowCount or colCount blocks at the destination,
+  // the room already made): each block gets copies of the range's objects and notes.
+  void CopyInsertedBlocks(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
+                          int32_t colCount, int32_t copyMode, TSheetInfo& sheetInfo, TNoteList* notes);
+  // A NOTE record holds a 16-bit row and an 8-bit column: a note cannot go past them.
+  static void CheckNoteCell(int64_t row, int64_t col);
 
 private:
   // Empty caches for a tree about to be loaded or built.

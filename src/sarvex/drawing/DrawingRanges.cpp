@@ -14,6 +14,7 @@
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/EscherSolver.h"
+#include "sarvex/drawing/ObjRecord.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/NoteList.h"
 #include "sarvex/model/RangeShift.h"
@@ -63,12 +64,6 @@ void RelocateNotes(TNoteList* notes, F&& newCell) {
   for (auto& [note, cell] : moving) notes->AddRecord(std::move(note), cell.first, cell.second);
 }
 
-// A NOTE record holds a 16-bit row and an 8-bit column: a note cannot go past them.
-void CheckNoteCell(int32_t row, int32_t col) {
-  if (row > 0xFFFF) XlsMessages::ThrowException(ErrTooManyRows, {row + 1, 0x10000});
-  if (col > 0xFF) XlsMessages::ThrowException(ErrTooManyColumns, {col + 1, 0x100});
-}
-
 // Shifts the cells of the notes for rows or columns inserted (counts > 0) or deleted (< 0) at
 // block; a note pushed off the sheet is refused before any note changes.
 void ShiftNotes(TNoteList* notes, const TXlsCellRange& block, int64_t rowCount, int64_t colCount, bool apply) {
@@ -79,7 +74,7 @@ void ShiftNotes(TNoteList* notes, const TXlsCellRange& block, int64_t rowCount, 
       if (colCount > 0) XlsMessages::ThrowException(ErrInvalidCols, {TVevConsts::Get_MaxColCount()});
       continue; // deleted notes were taken out before
     }
-    CheckNoteCell(cell.Top, cell.Left);
+    TDrawing::CheckNoteCell(cell.Top, cell.Left);
   }
   if (!apply) return;
   RelocateNotes(notes, [&](int32_t& row, int32_t& col) {
@@ -107,6 +102,11 @@ TNoteCells NoteCells(const TNoteList* notes) {
 bool Contains(const std::vector<int32_t>& ids, int32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
 } // namespace
+
+void TDrawing::CheckNoteCell(int64_t row, int64_t col) {
+  if (row > 0xFFFF) XlsMessages::ThrowException(ErrTooManyRows, {row + 1, 0x10000});
+  if (col > 0xFF) XlsMessages::ThrowException(ErrTooManyColumns, {col + 1, 0x100});
+}
 
 std::u16string TDrawing::NotFollowingRanges() const {
   if (!DgContainer) return {};
@@ -190,22 +190,27 @@ void TDrawing::CheckInsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t
   const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
   ShiftNotes(const_cast<TNoteList*>(notes), opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
              static_cast<int64_t>(opened.ColCount()) * colCount, false);
-  if (copyMode == 2 || copyMode == 3 || (rowCount <= 0 && colCount <= 0)) return;
-  // Copies of objects and notes with the cells are not made yet: refused when the source holds
-  // any (looked for before the cells move).
-  const TXlsCellRange& source = sourceRange;
-  bool found = false;
-  for (const TNoteList::TNoteAt& note : AllNotes(notes)) found = found || Inside(NoteCell(note), source);
-  if (DgContainer && DwgCache->Anchor)
-    for (const TEscherBaseClientAnchorRecord* anchor : DwgCache->Anchor->Items()) {
-      bool inside = false;
-      found = found || anchor->AllowCopy(copyMode == 4, source.Top, source.Bottom, source.Left, source.Right, inside);
-    }
-  if (found) ThrowUnsupportedMember(u"drawing objects (a copy of the cells does not carry them yet)");
+  if (copyMode == 2 || (rowCount <= 0 && colCount <= 0)) return;
+  // The copies of the source's notes in the last block must fit a NOTE record.
+  const int64_t lastRow = destRow + static_cast<int64_t>(sourceRange.RowCount()) * std::max(rowCount - 1, 0);
+  const int64_t lastCol = destCol + static_cast<int64_t>(sourceRange.ColCount()) * std::max(colCount - 1, 0);
+  for (const TNoteList::TNoteAt& note : AllNotes(notes))
+    if (Inside(NoteCell(note), sourceRange))
+      CheckNoteCell(lastRow + note.Row - sourceRange.Top, lastCol + note.Col - sourceRange.Left);
+  // An object embedded from another program keeps its data outside the sheet: no copy of it.
+  if (copyMode == 3 || !DgContainer || !DwgCache->Anchor) return;
+  for (const TEscherBaseClientAnchorRecord* anchor : DwgCache->Anchor->Items()) {
+    bool inside = false;
+    const RUrObj* obj = RUrObj::OfShape(anchor->Get_Parent());
+    if (obj && obj->Obj() && obj->Obj()->HasPictFormula() &&
+        anchor->AllowCopy(copyMode == 4, sourceRange.Top, sourceRange.Bottom, sourceRange.Left, sourceRange.Right,
+                          inside))
+      XlsMessages::ThrowException(XlsErr{27});
+  }
 }
 
 void TDrawing::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
-                                  int32_t rowCount, int32_t colCount, TVevInsertMode insertMode,
+                                  int32_t rowCount, int32_t colCount, int32_t copyMode, TVevInsertMode insertMode,
                                   TSheetInfo& sheetInfo, TNoteList* notes) {
   const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
   if (rowCount == 0 && colCount == 0) return;
@@ -215,6 +220,7 @@ void TDrawing::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
   FollowNotes(before, notes);
   ArrangeAnchors(opened, rowCount, colCount, sheetInfo);
   ArrangeInsertRange(opened, rowCount, colCount, sheetInfo);
+  CopyInsertedBlocks(sourceRange, destRow, destCol, rowCount, colCount, copyMode, sheetInfo, notes);
 }
 
 void TDrawing::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo,

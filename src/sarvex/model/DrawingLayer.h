@@ -114,8 +114,9 @@ public:
   virtual void CheckInsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
                                        int32_t rowCount, int32_t colCount, int32_t copyMode,
                                        TVevInsertMode insertMode, const TNoteList* notes) const = 0;
+  // Copy modes 2 and 3 copy no objects, 2 no notes; 4 copies fixed objects too.
   virtual void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
-                                  int32_t colCount, TVevInsertMode insertMode, TSheetInfo& sheetInfo,
+                                  int32_t colCount, int32_t copyMode, TVevInsertMode insertMode, TSheetInfo& sheetInfo,
                                   TNoteList* notes) = 0;
   virtual void DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo,
                            TNoteList* notes) = 0;
@@ -168,6 +169,31 @@ public:
   // The objects of the drawing as the workbook API reaches them (SheetObjects.h); null for a
   // drawing that offers none.
   virtual ISheetObjects* Objects() { return nullptr; }
+
+  // ---- Copies, sheets deleted and sizes kept (the drawing layer's DrawingCopy.cpp).
+  // This drawing, still empty, takes a copy of source, the same kind of drawing of the sheet
+  // being copied; notes (may be null), the copies of the source's notes, bind to the copies of
+  // their comments.
+  virtual void CopyFrom(ISheetDrawing& source, TSheetInfo& /*sheetInfo*/, TNoteList* /*notes*/) {
+    if (!source.IsEmpty()) ThrowUnsupportedMember(u"drawing objects");
+  }
+  // Copies into this drawing, moved by the offsets, the objects of source (may be null, or this
+  // drawing) that lie in range (0-based cells of the source's sheet): those that move with their
+  // cells, with copyFixed also the fixed ones, none without copyObjects; and the notes of
+  // sourceNotes (may be null) whose cells lie in range into notes, with their comments.
+  virtual void CopyObjectsFrom(bool /*copyFixed*/, bool /*copyObjects*/, int32_t /*rowOfs*/, int32_t /*colOfs*/,
+                               ISheetDrawing* /*source*/, const TXlsCellRange& /*range*/, TSheetInfo& /*sheetInfo*/,
+                               const TNoteList* /*sourceNotes*/, TNoteList* /*notes*/) {
+    ThrowUnsupportedMember(u"drawing objects");
+  }
+  // A member of the drawing that no copy can carry yet, or what no range edit follows
+  // (NotFollowingRanges); empty when every object copies.
+  virtual std::u16string NotCopied() const { return NotFollowingRanges(); }
+  // The sheet goes: every object is freed, and the pictures lose the references they held.
+  virtual void ReleaseObjects() {}
+  // After rows or columns changed size: objects that do not resize or move get back the size or
+  // place SaveObjectCoords found.
+  virtual void RestoreObjectCoords(TSheetInfo& /*sheetInfo*/) {}
 };
 
 class IDrawingFactory {

@@ -146,8 +146,9 @@ std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32
   const int32_t s = sheetIndex;
   AddNotRead(uses, sheet, s);
   Add(uses, u"cell metadata", s, sheet.CellMetadata ? sheet.CellMetadata->Count() : 0);
-  Add(uses, u"drawing objects", s, sheet.Drawing && !sheet.Drawing->IsEmpty() ? 1 : 0);
-  Add(uses, u"notes", s, (sheet.Notes ? sheet.Notes->NoteCount() : 0));
+  // Objects and notes are copied, but for objects that no copy can carry yet.
+  const std::u16string notCopied = sheet.Drawing ? sheet.Drawing->NotCopied() : std::u16string();
+  Add(uses, notCopied, s, notCopied.empty() ? 0 : 1);
   if (!tablesCarried) Add(uses, u"tables", s, sheet.TableCount());
   if (settingsCopied) {
     Add(uses, u"header and footer pictures", s, sheet.HeaderImage && !sheet.HeaderImage->IsEmpty() ? 1 : 0);

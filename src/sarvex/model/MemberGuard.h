@@ -47,7 +47,7 @@ public:
   // Members of the sheet whose positions do not follow cells that are inserted, deleted or moved.
   static std::vector<TMemberUse> NotFollowingRanges(const TWorkbook& workbook, int32_t sheetIndex);
   // Members of the sheet that a copy of its cells leaves behind. A copy carries cells, merged
-  // areas and hyperlinks, and with settingsCopied the sheet's settings and the members kept with
+  // areas, hyperlinks, drawing objects and notes, and with settingsCopied the sheet's settings and the members kept with
   // them; tables only when tablesCarried (cells copied within their own sheet).
   static std::vector<TMemberUse> NotCopied(const TWorkbook& workbook, int32_t sheetIndex, bool settingsCopied,
                                            bool tablesCarried = false);

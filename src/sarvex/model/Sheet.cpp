@@ -294,8 +294,8 @@ void TSheet::CheckDrawingFollows() const {
 }
 
 void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) const {
-  // Drawings are not copied yet; a copy without them would lose them silently.
-  CheckDrawingFollows();
+  // Header and footer pictures are not copied yet; a copy without them would lose them silently.
+  if (HeaderImage && !HeaderImage->IsEmpty()) ThrowUnsupportedMember(u"header and footer pictures");
   TWorkbookGlobals* destGlobals = dest.Globals;
   dest.BOF = CloneAs(BOF, sheetInfo);
   dest.EOF_ = CloneAs(EOF_, sheetInfo);
@@ -329,6 +329,10 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
     dest.Cells = std::make_unique<TCellList>(destGlobals, dest.Columns.get(), dest.SheetGlobals.get());
     dest.Cells->CopyFrom(*Cells, sheetInfo);
     dest.Notes = Notes ? Notes->Clone(sheetInfo) : std::make_unique<TNoteList>();
+    if (Drawing && !Drawing->IsEmpty()) {
+      if (!sheetInfo) XlsMessages::ThrowException(XlsErr::ErrInternal);
+      dest.EnsureDrawing(false).CopyFrom(*Drawing, *sheetInfo, dest.Notes.get());
+    }
     dest.PivotViews = PivotViews->Clone(sheetInfo);
     dest.CustomViews = CustomViews->Clone(sheetInfo);
     dest.RRSortRecords = CopyMiscList(RRSortRecords.get(), sheetInfo);

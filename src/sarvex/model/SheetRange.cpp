@@ -159,7 +159,9 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
     DataValidations->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
   if (Hyperlinks)
     Hyperlinks->InsertAndCopyRange(sourceRange, insertMode, destRow, destCol, rowCount, colCount, copyMode, sheetInfo);
-  if (Drawing) Drawing->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, insertMode, sheetInfo, Notes.get());
+  if (Drawing)
+    Drawing->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo,
+                                Notes.get());
   ConditionalFormats->Commit(std::move(formats));
   const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
   FollowInsertOrDelete(sheetInfo.InsSheet, opened, static_cast<int64_t>(opened.RowCount()) * rowCount,

@@ -522,11 +522,14 @@ void TWorkbook::DeleteSheets(int32_t sheetIndex, int32_t sheetCount) {
   if (sheetIndex < 0 || sheetIndex >= Get_SheetCount() || sheetCount > Get_SheetCount() - sheetIndex)
     XlsMessages::ThrowException(ErrInvalidSheetNo, {sheetIndex, 0, Get_SheetCount() - 1});
   if (Globals->Get_SheetCount() != Get_SheetCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  for (int32_t i = sheetIndex; i < sheetIndex + sheetCount; ++i) Sheets->Get_Item(i)->CheckDrawingFollows();
   if (Globals->Get_HasMacro()) Globals->DeleteSheets(sheetIndex, sheetCount); // refuses, changing nothing
   Globals->Names->DeleteSheets(sheetIndex, sheetCount, *this);
   Globals->References->InsertSheets(sheetIndex, -sheetCount);
   Globals->DeleteSheets(sheetIndex, sheetCount);
+  // The sheets' objects go first, so that the pictures they share lose their references.
+  for (int32_t i = sheetIndex; i < sheetIndex + sheetCount; ++i)
+    for (ISheetDrawing* drawing : {Sheets->Get_Item(i)->Drawing.get(), Sheets->Get_Item(i)->HeaderImage.get()})
+      if (drawing) drawing->ReleaseObjects();
   Sheets->DeleteSheets(sheetIndex, sheetCount);
 }
 

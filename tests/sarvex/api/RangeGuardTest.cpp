@@ -108,7 +108,7 @@ TEST(RangeGuardTest, EditsAMemberCannotFollowAreRefusedNamingItAndChangeNothing)
       {"move a block", "do not follow", [](TXlsFile& x) {
          x.MoveRange(TXlsCellRange(1, 1, 2, 2), 10, 5, TVevInsertMode::RepeatDown, false);
        }},
-      {"copy rows down", "does not carry", [](TXlsFile& x) {
+      {"copy rows down", "has no drawing layer", [](TXlsFile& x) {
          x.InsertAndCopyRange(TXlsCellRange(1, 1, 2, 3), 20, 1, 2, TVevInsertMode::RepeatDown, 0);
        }},
   };
@@ -117,11 +117,11 @@ TEST(RangeGuardTest, EditsAMemberCannotFollowAreRefusedNamingItAndChangeNothing)
       SCOPED_TRACE(std::string(holder.Member) + ", " + edit.Name);
       TXlsFile xls;
       if (!holder.Build(xls)) MORVAINE_SKIP_MISSING() << "no sample files";
-      // Copies carry cells, merged areas and hyperlinks only; the other members block only the
-      // edits that shift cells.
+      // Copies carry notes into a workbook with the drawing layer only (this one has none); the
+      // other members block only the edits that shift cells.
       const std::string member = holder.Member;
       const bool copyRefused = member == "notes";
-      if (std::string(edit.Reason) == "does not carry" && !copyRefused) continue;
+      if (std::string(edit.Reason) == "has no drawing layer" && !copyRefused) continue;
       const std::string before = Image(xls);
       const std::string message = Refusal([&] { edit.Run(xls); });
       EXPECT_NE(message.find(holder.Member), std::string::npos) << message;
@@ -165,8 +165,8 @@ TEST(RangeGuardTest, SheetsWithoutSuchMembersAndClearsStayEditable) {
   EXPECT_EQ(xls.GetCellValue(2, 1, 1, xf).Value, 7.0);
 }
 
-// A sheet copied from another workbook leaves notes behind, so such a copy is refused before a
-// sheet is added.
+// A sheet copied from another workbook into one without the drawing layer would leave its notes
+// behind, so such a copy is refused and no sheet stays added.
 TEST(RangeGuardTest, SheetCopiesThatWouldLeaveMembersBehindAreRefused) {
   TXlsFile source;
   Filled(source);
@@ -175,7 +175,7 @@ TEST(RangeGuardTest, SheetCopiesThatWouldLeaveMembersBehindAreRefused) {
   dest.NewFile(1);
   const std::string message = Refusal([&] { dest.InsertAndCopySheets(1, 2, 1, &source); });
   EXPECT_NE(message.find("notes on sheet \"Sheet1\""), std::string::npos) << message;
-  EXPECT_NE(message.find("does not carry"), std::string::npos) << message;
+  EXPECT_NE(message.find("has no drawing layer"), std::string::npos) << message;
   EXPECT_EQ(dest.Get_SheetCount(), 1);
   const int32_t sheets[] = {1};
   EXPECT_FALSE(Refusal([&] { dest.InsertAndCopySheets(sheets, 1, &source); }).empty());

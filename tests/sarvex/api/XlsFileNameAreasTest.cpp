@@ -54,13 +54,15 @@ TEST(XlsFileNameAreas, NamesGiveTheOneAreaTheirFormulaDenotes) {
   }
 }
 
-// A sheet copy that fails after the names moved for the new sheet (here: a sheet with drawing
-// objects, which copies cannot carry yet) leaves the names, their scopes, the sheet references
+// A sheet copy that fails after the names moved for the new sheet (here: a sheet with an
+// embedded OLE object, which copies cannot carry) leaves the names, their scopes, the sheet references
 // and the whole workbook as they were.
 TEST(XlsFileNameAreas, AFailedSheetCopyLeavesTheNamesAsTheyWere) {
   TXlsFile xls;
   xls.Drawings = &BuiltInDrawings();
-  if (!sarvex::test::OpenSample(xls, "phpss-DataValidation.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+  // Its first sheet holds an embedded OLE object, which no copy carries.
+  if (!sarvex::test::OpenSample(xls, "poi-WithCheckBoxes.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+  const int32_t sheets = xls.Get_SheetCount();
   const std::u16string sheet = xls.GetSheetName(1);
   xls.SetNamedRange(TXlsNamedRange::Create(u"Mine", 1, 1, u"='" + sheet + u"'!$A$1"));
   xls.SetNamedRange(TXlsNamedRange::Create(u"Ours", 1, 0, u"='" + sheet + u"'!$B$1"));
@@ -78,7 +80,7 @@ TEST(XlsFileNameAreas, AFailedSheetCopyLeavesTheNamesAsTheyWere) {
   EXPECT_THROW(model.InsertSheets(0, 0, 1), ESarvexException);
   EXPECT_EQ(model.Globals->Names->Get_Count(), names);
   EXPECT_EQ(xls.GetNamedRange(u"Mine", 1)->Name, u"Mine");
-  EXPECT_EQ(xls.Get_SheetCount(), 1);
+  EXPECT_EQ(xls.Get_SheetCount(), sheets);
   // Compared whole, not printed: the image is binary.
   EXPECT_TRUE(image() == before) << "the saved workbook changed";
 }

@@ -45,9 +45,13 @@ int32_t FormatWith(TXlsFile& xls, const std::function<void(TVevFormat&)>& change
 void Bold(TVevFormat& f) { f.Font.Style = f.Font.Style | TVevFontStyles::Bold; }
 void Wrap(TVevFormat& f) { f.WrapText = true; }
 
-// A drawing that holds something: the sheet's objects, which do not keep their size yet.
+// A drawing that holds something and counts the times it is asked to note and to restore the
+// places of its objects.
 class TNonEmptyDrawing : public ISheetDrawing {
 public:
+  int32_t Saved = 0, Restored = 0;
+  void SaveObjectCoords(TSheetInfo&) override { ++Saved; }
+  void RestoreObjectCoords(TSheetInfo&) override { ++Restored; }
   void LoadFromStream(TBaseRecordLoader&, TWorkbookGlobals*, std::unique_ptr<TxBaseRecord>, bool) override {}
   int64_t TotalSize() const override { return 0; }
   void SaveToStream(IDataStream&, TSaveData&) override {}
@@ -55,8 +59,8 @@ public:
   std::u16string NotFollowingRanges() const override { return {}; }
   void CheckInsertAndCopyRange(const TXlsCellRange&, int32_t, int32_t, int32_t, int32_t, int32_t, TVevInsertMode,
                                const TNoteList*) const override {}
-  void InsertAndCopyRange(const TXlsCellRange&, int32_t, int32_t, int32_t, int32_t, TVevInsertMode, TSheetInfo&,
-                          TNoteList*) override {}
+  void InsertAndCopyRange(const TXlsCellRange&, int32_t, int32_t, int32_t, int32_t, int32_t, TVevInsertMode,
+                          TSheetInfo&, TNoteList*) override {}
   void DeleteRange(const TXlsCellRange&, int32_t, int32_t, TSheetInfo&, TNoteList*) override {}
   void CheckMoveRange(const TXlsCellRange&, int32_t, int32_t, const TNoteList*) const override {}
   void MoveRange(const TXlsCellRange&, int32_t, int32_t, TSheetInfo&, TNoteList*) override {}
@@ -434,28 +438,35 @@ TEST(XlsFileRowsColsTest, ColumnRecordsCopyWithinAndBetweenWorkbooks) {
   EXPECT_TRUE(dest.IsNotFormattedCol(13));
 }
 
-TEST(XlsFileRowsColsTest, SizeChangesAreRefusedOnASheetWhoseObjectsWouldNotKeepTheirSize) {
+TEST(XlsFileRowsColsTest, SizeChangesLetTheObjectsOfTheSheetKeepTheirSize) {
   TXlsFile xls;
   xls.NewFile(2);
   xls.SetCellValue(1, 1, TCellValue(u"text"), -1);
-  sarvex::test::ModelOf(xls).Sheets->Get_Item(0)->Drawing = std::make_unique<TNonEmptyDrawing>();
-  const std::u16string refused = ErrorOf([&] { xls.SetRowHeight(1, 500); });
-  EXPECT_NE(refused.find(u"drawing objects on sheet \"Sheet1\""), std::u16string::npos) << morvaine::runtime::Utf16ToUtf8(refused);
+  auto owned = std::make_unique<TNonEmptyDrawing>();
+  TNonEmptyDrawing& drawing = *owned;
+  sarvex::test::ModelOf(xls).Sheets->Get_Item(0)->Drawing = std::move(owned);
+  // Each edit has the drawing note its objects' places before it and restore them after it.
   const std::function<void()> edits[] = {
-      [&] { xls.SetColWidth(1, 3000); },       [&] { xls.SetRowHidden(1, true); },
-      [&] { xls.SetColHidden(1, true); },      [&] { xls.AutofitRow(1, 1, true, false, 1.0); },
-      [&] { xls.AutofitCol(1, 1, false, 1.0); }, [&] { xls.AutofitRowsOnWorkbook(true, false, 1.0); },
-      [&] { xls.SetRowOptions(1, 0x20); },     [&] { xls.Set_DefaultRowHeight(400); },
+      [&] { xls.SetRowHeight(1, 500); },       [&] { xls.SetColWidth(1, 3000); },
+      [&] { xls.SetRowHidden(1, true); },      [&] { xls.SetColHidden(1, true); },
+      [&] { xls.AutofitRow(1, 1, true, false, 1.0); }, [&] { xls.AutofitCol(1, 1, false, 1.0); },
+      [&] { xls.AutofitRowsOnWorkbook(true, false, 1.0); }, [&] { xls.SetRowOptions(1, 0x20); },
+      [&] { xls.Set_DefaultRowHeight(400); },  [&] { xls.AutofitMarkedRowsAndCols(true, false, 1.0); },
   };
-  for (const auto& edit : edits) EXPECT_EQ(ErrorOf(edit), refused);
-  EXPECT_EQ(xls.GetRowHeight(1), 255);
-  EXPECT_FALSE(xls.GetRowHidden(1));
-  EXPECT_FALSE(xls.GetColHidden(1));
-  // Formats change no size, and other sheets are free.
+  int32_t n = 0;
+  for (const auto& edit : edits) {
+    edit();
+    ++n;
+    EXPECT_EQ(drawing.Saved, n);
+    EXPECT_EQ(drawing.Restored, n);
+  }
+  EXPECT_EQ(xls.GetRowHeight(1), 500);
+  EXPECT_TRUE(xls.GetColHidden(1));
+  // Formats change no size, and other sheets leave the drawing alone.
   xls.SetRowFormat(1, 0);
   xls.Set_ActiveSheet(2);
   xls.SetRowHeight(1, 500);
-  EXPECT_EQ(xls.GetRowHeight(1), 500);
+  EXPECT_EQ(drawing.Saved, n);
 }
 
 // Every sample workbook that opens is fitted on every sheet without crashing; a sheet is either

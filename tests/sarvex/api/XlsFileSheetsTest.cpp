@@ -419,8 +419,8 @@ TEST(XlsFileSheets, AFailedCopyLeavesNoSheetBehind) {
   }
 }
 
-// Clearing, deleting or copying a sheet whose drawing objects cannot follow yet is refused
-// before anything changes, naming the member and the sheet.
+// Clearing a sheet whose drawing objects cannot follow yet, or copying it into a workbook without
+// the drawing layer, is refused before anything changes, naming the member and the sheet.
 TEST(XlsFileSheets, SheetEditsThatDrawingsCannotFollowAreRefusedNamingThem) {
   const std::filesystem::path file = std::filesystem::path(morvaine::test::CorpusDir()) / "xls" / "poi-SimpleWithImages.xls";
   if (!std::filesystem::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
@@ -433,8 +433,8 @@ TEST(XlsFileSheets, SheetEditsThatDrawingsCannotFollowAreRefusedNamingThem) {
   other.NewFile(1);
   const int32_t first[] = {1};
   for (const auto& action : std::vector<std::function<void()>>{
-           [&] { xls.ClearSheet(); }, [&] { xls.DeleteSheet(1); }, [&] { xls.InsertAndCopySheets(1, 2, 1); },
-           [&] { other.InsertAndCopySheets(1, 1, 1, &xls); }, [&] { other.InsertAndCopySheets(first, 1, &xls); }})
+           [&] { xls.ClearSheet(); }, [&] { other.InsertAndCopySheets(1, 1, 1, &xls); },
+           [&] { other.InsertAndCopySheets(first, 1, &xls); }})
   {
     std::string message;
     try {

@@ -227,6 +227,138 @@ TEST(DrawingRoundTripTest, RowsInsertedAndDeletedMoveObjectsAndNotesInTheXlsSave
   }
 }
 
+// The drawing and note lines of object_lines.py (file argv[1]) of sheet argv[2], given as sheet 0.
+const char* const SheetLinesScript =
+    "import json, sys\n"
+    "n = int(sys.argv[2])\n"
+    "for line in open(sys.argv[1]):\n"
+    "    kind, _, body = line.rstrip('\\n').partition(' ')\n"
+    "    o = json.loads(body)\n"
+    "    if kind == 'drawing' and o['sheet'] == n:\n"
+    "        o['sheet'] = 0\n"
+    "    elif kind == 'note' and o[0] == n:\n"
+    "        o[0] = 0\n"
+    "    else:\n"
+    "        continue\n"
+    "    print(kind, json.dumps(o, sort_keys=True))\n";
+
+// Per sheet of an XLSX file, its pictures' names and from/to cells as the sheet's drawing part
+// holds them.
+const char* const XlsxPicturesScript =
+    "import re, sys, zipfile\n"
+    "z = zipfile.ZipFile(sys.argv[1])\n"
+    "wb = z.read('xl/workbook.xml').decode()\n"
+    "rels = z.read('xl/_rels/workbook.xml.rels').decode()\n"
+    "targets = dict(re.findall(r'<Relationship[^>]*Id=\"([^\"]+)\"[^>]*Target=\"([^\"]+)\"', rels))\n"
+    "targets.update({a: b for b, a in re.findall(r'<Relationship[^>]*Target=\"([^\"]+)\"[^>]*Id=\"([^\"]+)\"', rels)})\n"
+    "for i, rid in enumerate(re.findall(r'<sheet [^>]*r:id=\"([^\"]+)\"', wb)):\n"
+    "    sheet = 'xl/' + targets[rid].lstrip('/').replace('xl/', '')\n"
+    "    relpath = sheet.replace('worksheets/', 'worksheets/_rels/') + '.rels'\n"
+    "    pics = []\n"
+    "    if relpath in z.namelist():\n"
+    "        for target in re.findall(r'Target=\"([^\"]*drawings/[^\"]+)\"', z.read(relpath).decode()):\n"
+    "            xml = z.read('xl/drawings/' + target.split('/')[-1]).decode()\n"
+    "            for anchor in re.findall(r'<xdr:twoCellAnchor.*?</xdr:twoCellAnchor>', xml, re.S):\n"
+    "                if '<xdr:pic>' not in anchor:\n"
+    "                    continue\n"
+    "                cells = re.findall(r'<xdr:col>(\\d+)</xdr:col>.*?<xdr:row>(\\d+)</xdr:row>', anchor, re.S)\n"
+    "                pics.append(cells[:2])\n"
+    "    print(i, sorted(pics))\n";
+
+TEST(DrawingRoundTripTest, CopiedSheetsAndRangesCarryTheirObjectsAndNotesIntoTheXlsSave) {
+  if (!fs::exists(Corpus(Files[0]))) MORVAINE_SKIP_MISSING() << "no sample files";
+  if (!HavePython("olefile") || !HavePython("xlrd")) MORVAINE_SKIP_MISSING() << "python3-olefile or -xlrd missing";
+  morvaine::test::TTempDir temp;
+  const fs::path sheetLines = temp.Write("sheet.py", SheetLinesScript);
+  const std::string objectLines = morvaine::test::SourceDir() + "/tests/sarvex/drawing/object_lines.py ";
+  const auto linesOf = [&](const fs::path& file, int32_t sheet) {
+    const fs::path all = temp.Path / "lines.txt";
+    std::ofstream(all) << Python(objectLines + "file " + Quote(file));
+    return Python(Quote(sheetLines) + " " + Quote(all) + " " + std::to_string(sheet));
+  };
+  // The samples with objects on their first sheet whose other members follow row edits too.
+  for (const char* name : {"edr-Test_OpenOffice", "poi-DrawingAndComments", "poi-DrawingContinue",
+                           "poi-SimpleWithImages"}) {
+    SCOPED_TRACE(name);
+    const fs::path original = Corpus(name), copied = temp.Path / (std::string(name) + "-copied.xls");
+    const fs::path deleted = temp.Path / (std::string(name) + "-deleted.xls");
+    const std::string expected = linesOf(original, 0);
+    EXPECT_NE(expected.find("drawing "), std::string::npos);
+    // A copy of the first sheet at the end; the first sheet's rows then change height and its
+    // first twenty rows are copied below themselves.
+    std::unique_ptr<TXlsFile> xls = Open(original);
+    const int32_t sheets = xls->Get_SheetCount();
+    xls->InsertAndCopySheets(1, sheets + 1, 1);
+    xls->SetRowHeight(2, 700);
+    xls->InsertAndCopyRange(TXlsCellRange(1, 1, 20, 1), 21, 1, 1, TVevInsertMode::InsertWholeRows, 0);
+    xls->Save(copied.u16string());
+    EXPECT_EQ(linesOf(copied, sheets), expected);
+    // The original sheet deleted: the copy is what the original was.
+    std::unique_ptr<TXlsFile> again = Open(copied);
+    again->Set_ActiveSheet(1);
+    again->DeleteSheet(1);
+    again->Save(deleted.u16string());
+    EXPECT_EQ(linesOf(deleted, sheets - 1), expected);
+  }
+  // An object embedded from another program keeps its data outside the sheet: a copy of its
+  // sheet is refused and nothing changes.
+  std::unique_ptr<TXlsFile> embedded = Open(Corpus("poi-WithCheckBoxes"));
+  const int32_t sheets = embedded->Get_SheetCount();
+  try {
+    embedded->InsertAndCopySheets(1, 2, 1);
+    ADD_FAILURE() << "copied";
+  } catch (const ESarvexException& e) {
+    EXPECT_EQ(e.Message(), u"Can't copy OLE objects embedded on a sheet");
+  }
+  EXPECT_EQ(embedded->Get_SheetCount(), sheets);
+}
+
+TEST(DrawingRoundTripTest, LibreOfficeShowsTheCopiedPicturesWhereTheOriginalsAre) {
+  const fs::path file = Corpus("poi-SimpleWithImages");
+  if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
+  if (Shell("command -v soffice").Status != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
+  morvaine::test::TTempDir temp;
+  const fs::path pictures = temp.Write("pictures.py", XlsxPicturesScript);
+  std::unique_ptr<TXlsFile> xls = Open(file);
+  xls->InsertAndCopySheets(1, 2, 1);
+  // Into a new workbook too, with the pictures of the range A1:J19 moved two rows down.
+  TXlsFile other;
+  other.Drawings = &BuiltInDrawings();
+  other.NewFile(1);
+  other.InsertAndCopySheets(std::vector<int32_t>{1}, 2, xls.get());
+  other.InsertAndCopyRange(TXlsCellRange(1, 1, 19, 10), 3, 1, 1, TVevInsertMode::InsertShiftDown, 4, xls.get(), 1,
+                           false);
+  const fs::path copied = temp.Path / "copied.xls", otherFile = temp.Path / "other.xls";
+  xls->Save(copied.u16string());
+  other.Save(otherFile.u16string());
+  const std::string profile = "-env:UserInstallation=file://" + (temp.Path / "profile").string();
+  Shell("timeout 300 soffice " + profile + " --headless --convert-to xlsx --outdir " + Quote(temp.Path / "out") + " " +
+        Quote(file) + " " + Quote(copied) + " " + Quote(otherFile));
+  const auto sheetsOf = [&](const std::string& stem) {
+    std::vector<std::string> out;
+    std::istringstream in(Python(Quote(pictures) + " " + Quote(temp.Path / "out" / (stem + ".xlsx"))));
+    for (std::string line; std::getline(in, line);) out.push_back(line.substr(line.find(' ') + 1));
+    return out;
+  };
+  const std::vector<std::string> original = sheetsOf("poi-SimpleWithImages");
+  ASSERT_FALSE(original.empty());
+  EXPECT_NE(original[0], "[]");
+  const std::vector<std::string> copies = sheetsOf("copied");
+  ASSERT_GE(copies.size(), 2u);
+  EXPECT_EQ(copies[0], original[0]);
+  EXPECT_EQ(copies[1], original[0]);
+  const std::vector<std::string> others = sheetsOf("other");
+  ASSERT_EQ(others.size(), 2u);
+  EXPECT_EQ(others[1], original[0]);
+  // The first two pictures lie in A1:J19; their copies stand two rows lower.
+  const std::regex picture("\\[\\(");
+  const auto count = [&](const std::string& line) {
+    return std::distance(std::sregex_iterator(line.begin(), line.end(), picture), std::sregex_iterator());
+  };
+  EXPECT_EQ(count(others[0]), 2);
+  EXPECT_NE(others[0], original[0]);
+}
+
 TEST(DrawingRoundTripTest, WhatDrawingsCannotFollowYetIsRefusedNamingThem) {
   const fs::path file = Corpus("poi-SimpleWithImages");
   if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
@@ -245,11 +377,6 @@ TEST(DrawingRoundTripTest, WhatDrawingsCannotFollowYetIsRefusedNamingThem) {
   std::unique_ptr<TXlsFile> xls = Open(file);
   morvaine::runtime::TMemoryStream out;
   EXPECT_EQ(messageOf([&] { xls->Save(out, TFileFormats::Xlsx); }), onSheet);
-  const TCellValue before = xls->GetCellValue(1, 1);
-  EXPECT_EQ(messageOf([&] { xls->InsertAndCopyRange(TXlsCellRange(1, 1, 1, 1), 2, 1, 1, TVevInsertMode::InsertShiftDown); }),
-            onSheet);
-  EXPECT_EQ(messageOf([&] { xls->InsertAndCopySheets(1, 2, 1); }), onSheet);
-  EXPECT_EQ(xls->GetCellValue(1, 1), before);
   // Without the drawing layer the file is refused, naming drawing objects.
   TXlsFile plain;
   EXPECT_EQ(messageOf([&] { plain.Open(file.u16string()); }), refused);
