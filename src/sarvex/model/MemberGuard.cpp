@@ -165,6 +165,7 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingSheetEdits(const TWorkbook& wo
   std::vector<TMemberUse> uses;
   const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
   Add(uses, u"drawing objects", sheetIndex, sheet.HasDrawing() ? 1 : 0);
+  if (sheet.XlsxParts) sheet.XlsxParts->AddNotCopied(uses, sheetIndex);
   return uses;
 }
 

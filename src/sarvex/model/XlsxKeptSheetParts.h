@@ -114,7 +114,8 @@ public:
   int32_t SlicerCount() const { return static_cast<int32_t>(Slicers.size() + TableSlicers.size()); }
   bool IsEmpty() const;
   // The members a guard names (TMemberGuard): those the XLS writer does not write, those whose
-  // anchors do not follow range edits, and those a sheet copy leaves behind.
+  // anchors do not follow range edits, and those a sheet copy, clear or delete cannot carry
+  // (slicers and timelines name caches of the workbook).
   void AddNotInXls(std::vector<TMemberUse>& uses, int32_t sheet) const;
   void AddNotFollowingRanges(std::vector<TMemberUse>& uses, int32_t sheet) const;
   void AddNotCopied(std::vector<TMemberUse>& uses, int32_t sheet) const;

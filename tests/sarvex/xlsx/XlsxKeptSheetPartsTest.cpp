@@ -449,4 +449,21 @@ TEST(XlsxKeptSheetParts, XlsSavesAndEditsThatCannotCarryThemAreRefused) {
   const std::string insert = sarvex::test::ErrorOf(
       [&] { xls.InsertAndCopyRange(TXlsCellRange(1, 1, 1, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows); });
   EXPECT_NE(insert.find("OLE objects"), std::string::npos) << insert;
+  const std::string copy = sarvex::test::ErrorOf([&] { xls.InsertAndCopySheets(1, 2, 1, nullptr); });
+  EXPECT_NE(copy.find("slicers on sheet"), std::string::npos) << copy;
+  EXPECT_EQ(xls.Get_SheetCount(), 1);
+}
+
+// A sheet without slicers, timelines or objects copies with its query tables, each copy its own.
+TEST(XlsxKeptSheetParts, ASheetCopyCarriesItsQueryTables) {
+  TXlsFile xls;
+  Open(xls, Package("", "", {QueryPart(u"/xl/queryTables/queryTable1.xml", QueryA)},
+                    {{u"/xl/worksheets/sheet1.xml", u"../queryTables/queryTable1.xml", Ns().QueryTableRelType, u"rId2"}}));
+  xls.InsertAndCopySheets(1, 2, 1, nullptr);
+  TWorkbook& model = sarvex::test::ModelOf(xls);
+  const TSheet& copy = *model.Sheets->Get_Item(1);
+  ASSERT_TRUE(copy.XlsxParts);
+  ASSERT_EQ(copy.XlsxParts->QueryTables.Get_Count(), 1);
+  EXPECT_NE(&copy.XlsxParts->QueryTables.Get_Item(0), &model.Sheets->Get_Item(0)->XlsxParts->QueryTables.Get_Item(0));
+  EXPECT_EQ(Same(copy.XlsxParts->QueryTables.Get_Item(0).Xml), QueryA);
 }
