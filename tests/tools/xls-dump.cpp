@@ -39,6 +39,7 @@
 // lastModifiedBy, revision, version, extended ones Application, Manager, Company, Template, custom
 // ones by id; and {"kind":"customxml","index":i,"id":"{GUID}","schemas":[...]} per custom XML item
 // (i from 0; the id upper-case as the item's properties give it, "" when they give none).
+// Then the parts kept as read, as KeptPartDump.h describes.
 // Then the OfficeArt trees and pictures of the drawing layer, as EscherDump.h describes, and the
 // drawing objects and notes, as ObjectDump.h describes, then the objects as the workbook object
 // gives them, as ApiObjectDump.h describes, then the pictures of page headers and footers, as
@@ -56,6 +57,7 @@
 #include "FilterDump.h"
 #include "JsonLine.h"
 #include "HeaderImageDump.h"
+#include "KeptPartDump.h"
 #include "HyperlinkDump.h"
 #include "MergedDump.h"
 #include "ObjectDump.h"
@@ -522,6 +524,7 @@ int main(int argc, char** argv) {
     Dump(*workbook, cfFile, out);
     DumpProtection(*workbook, out);
     DumpPropertiesAndCustomXml(owner.FileProps(), *workbook, out);
+    morvaine::test::DumpKeptParts(*workbook, out);
     morvaine::test::DumpDrawings(*workbook, out);
     morvaine::test::DumpObjects(*workbook, out);
     if (!IsXls(bytes) || xlsFile.Get_SheetCount() > 0) {

@@ -1048,6 +1048,8 @@ private:
   void RefuseUnwrittenProperties();
   // Refuses an XLS save while a background picture cannot become a bitmap (XlsFileBackground.cpp).
   void RefuseUnwritableBackgrounds() const;
+  // Parts of an XLSX source kept as read (XlsFileKeptParts.cpp): an XLS save is refused naming them.
+  void RefuseKeptPartsInXls() const;
   // Reads delimited text into a new one-sheet workbook.
   void OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, int32_t firstCol,
                 std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,

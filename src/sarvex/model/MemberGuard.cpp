@@ -25,6 +25,7 @@
 #include "sarvex/model/Window.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/XlsxKeptSheetParts.h"
 
 namespace sarvex {
 
@@ -136,6 +137,7 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   Add(uses, u"web publishing items", s, CountItems(sheet.WebPublish.get()));
   Add(uses, u"unrecognised records", s, CountItems(sheet.UnknownRecords.get()));
   Add(uses, u"pivot caches", -1, CountItems(workbook.Globals->PivotCacheRecords.get(), {0x00D5}));
+  if (sheet.XlsxParts) sheet.XlsxParts->AddNotFollowingRanges(uses, s);
   return uses;
 }
 
@@ -155,6 +157,7 @@ std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32
     if (sheet.PivotViews) Add(uses, u"pivot tables", s, CountItems(&sheet.PivotViews->PivotRecords, {0x00B0}));
     if (sheet.CustomViews) Add(uses, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
     Add(uses, u"revision log entries", s, CountItems(sheet.RRSortRecords.get()));
+    if (sheet.XlsxParts) sheet.XlsxParts->AddNotCopied(uses, s);
   }
   return uses;
 }
@@ -163,6 +166,7 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingSheetEdits(const TWorkbook& wo
   std::vector<TMemberUse> uses;
   const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
   Add(uses, u"drawing objects", sheetIndex, sheet.HasDrawing() ? 1 : 0);
+  if (sheet.XlsxParts) sheet.XlsxParts->AddNotCopied(uses, sheetIndex);
   return uses;
 }
 

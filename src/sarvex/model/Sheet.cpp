@@ -1,5 +1,6 @@
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/XlsxTable.h"
+#include "sarvex/model/XlsxKeptSheetParts.h"
 
 #include <algorithm>
 
@@ -322,6 +323,7 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
     // Tables go before the cells, whose formulas name the copies of the tables.
     dest.ClearXlsxTables();
     if (Tables && Tables->Count() > 0) Tables->CopyTo(dest.EnsureTables(), &dest, 0, 0, sheetInfo);
+    dest.XlsxParts = TXlsxKeptSheetParts::Clone(XlsxParts.get());
     dest.Columns = std::make_unique<TColInfoList>(destGlobals, Columns->IsWorksheet);
     dest.Columns->FixedWidth = Columns->FixedWidth;
     dest.Columns->CopyFrom(*Columns);

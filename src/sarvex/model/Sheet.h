@@ -53,6 +53,7 @@ class TEncryptionData;
 class TXlsxTableList;
 class TDeletedRanges;
 class TConditionalFormatDXFList;
+class TXlsxKeptSheetParts;
 template <class T>
 class TRangeList;
 
@@ -299,6 +300,8 @@ public:
   std::unique_ptr<TFutureStorage> SheetExtensions;
   // The metadata indexes of cells read from an XLSX sheet part; null when none has any.
   std::unique_ptr<TCellMetadataRefs> CellMetadata;
+  // Query tables, slicers, timelines, OLE objects and ActiveX controls of an XLSX sheet part.
+  std::unique_ptr<TXlsxKeptSheetParts> XlsxParts;
 
   // A feature of an XLSX sheet part that is not read yet, with the number of items met: the
   // cells load, and every save and every edit that would need it is refused naming it.

@@ -1,4 +1,5 @@
 #include "sarvex/model/XlsxTable.h"
+#include "sarvex/model/XlsxKeptSheetParts.h"
 
 #include <algorithm>
 #include <iterator>
@@ -361,6 +362,7 @@ std::unique_ptr<TXlsxTable> TXlsxTable::CloneTable(int32_t rowOffset, int32_t co
   if (StyleInfo) copy->StyleInfo = std::make_unique<TTableStyleInfo>(*StyleInfo);
   if (AutoFilter) copy->AutoFilter = AutoFilter->Clone(rowOffset, colOffset);
   if (SortState) copy->SortState = std::make_unique<TXlsxSortState>(*SortState);
+  if (QueryTable) copy->QueryTable = QueryTable->Clone();
   copy->Sheet = Sheet;
   copy->FRange = FRange.Offset(FRange.Top + rowOffset, FRange.Left + colOffset);
   copy->Columns.CopyFrom(Columns);

@@ -29,6 +29,7 @@ class TSheetInfo;
 class TXlsxAutoFilter;
 struct TXlsxSortState;
 class TXlsxTableCache;
+class TXlsxQueryTable;
 
 // The local name of the first element of a kept XML text ("sortState" for "<x:sortState ...>").
 std::u16string_view KeptElementName(std::u16string_view xml);
@@ -213,6 +214,8 @@ public:
   std::unique_ptr<TTableStyleInfo> StyleInfo;
   std::unique_ptr<TXlsxAutoFilter> AutoFilter;
   std::unique_ptr<TXlsxSortState> SortState;
+  // The query table that fills the table (an XLSX query-table part kept as read); null for none.
+  std::unique_ptr<TXlsxQueryTable> QueryTable;
   // The sheet that holds the table; not owned.
   TSheet* Sheet = nullptr;
 

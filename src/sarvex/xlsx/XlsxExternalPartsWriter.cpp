@@ -204,19 +204,6 @@ void TXlsxRecordWriter::WriteOleOrDDELink(const TSupBookRecord& book) {
   FDataStream.WriteEndElement();
 }
 
-// The connections part of an XLSX source, written back as it was read.
-void TXlsxRecordWriter::WriteConnections() {
-  const std::u16string& xml = Get_Globals().XlsxConnections;
-  if (xml.empty()) return;
-  TStream& part = FDataStream.CreateBinPart(u"/xl/connections.xml",
-                                           u"application/vnd.openxmlformats-officedocument.spreadsheetml.connections+xml");
-  FDataStream.CreateRelationshipFromUri(OpenXmlUri::Workbook, FDataStream.Namespaces().ConnectionsRelType,
-                                        SheetCount() + static_cast<int32_t>(ExternalLinkBooks().size()) + 6);
-  const std::string bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" +
-                            morvaine::runtime::Utf16ToUtf8(xml);
-  part.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-}
-
 void TXlsxRecordWriter::WriteMacros(bool macros) {
   if (!macros || !FXls.HasMacroXlsm()) return;
   const std::vector<uint8_t> data = FXls.GetMacroData();

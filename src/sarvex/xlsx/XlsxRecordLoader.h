@@ -4,7 +4,9 @@
 // links, names, styles, shared strings, sheets); chart print settings come with the chart reader
 // and raise the internal error until then.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@ class TCustomDataStorageList;
 class TXFRecord;
 struct TPendingStructRef;
 struct TXlsxPasswordHash;
+class TXlsxQueryTable;
+class TControlDefinition;
 
 // A workbook window's extension XML, kept with the window and written back with it.
 class TXlsxWindowXml : public TWindowFutureStorage {
@@ -119,6 +123,20 @@ public:
   // sheetIndex is 0-based. The cursor stands on the element and ends after it.
   void ReadTableParts(TSheet& sheet, int32_t sheetIndex);
   static TTableType GetTableType(std::u16string_view text);
+
+  // ---- query tables, slicers, timelines, OLE objects and ActiveX controls
+  // (XlsxKeptSheetPartsReader.cpp), kept on the sheet as read.
+  // The query-table parts the current sheet part relates to.
+  void ReadQueryTables(TSheet& sheet);
+  // The query table the current table part relates to; null without one.
+  std::unique_ptr<TXlsxQueryTable> ReadQueryTableForTable();
+  // The cursor stands on the ext element of a slicer list (is2013: the table-slicer list) or of
+  // the timeline references, and ends after it.
+  void ReadSlicers(TSheet& sheet, bool is2013);
+  void ReadTimelines(TSheet& sheet);
+  // The cursor stands on oleObjects or controls and ends after it.
+  void ReadOleObjects(TSheet& sheet);
+  void ReadControls(TSheet& sheet);
   static TTotalsRowFunction GetTotalsRowFunction(std::u16string_view text);
 
   // The cursor stands on a dxf element and ends after it.
@@ -184,6 +202,25 @@ private:
   void ReadWorkbookExtLst(TWorkbookGlobals& globals);
   void ReadSlicerCaches(std::vector<std::u16string>& target);
   void ReadTimelineCacheRefs(TWorkbookGlobals& globals);
+  // The outer XML of the root of the part the current part's relationship leads to; empty when
+  // that part was read already (listed in read), is the current part or is none.
+  std::u16string ReadKeptRootXml(std::u16string_view relId, std::u16string_view ns, std::set<std::u16string>& read);
+  void ReadKeptRefList(std::u16string_view ns, std::u16string_view listName, std::u16string_view refName,
+                       std::vector<std::u16string>& target);
+  // The parts and pictures the entries of one list relate to, by part name: each is read once.
+  struct TKeptTargets {
+    struct TPart {
+      std::shared_ptr<const std::vector<uint8_t>> Data;
+      std::u16string ContentType;
+    };
+    std::map<std::u16string, TPart> Parts;
+    std::map<std::u16string, TPart> Pictures;
+  };
+  std::unique_ptr<TSarvexObject> ReadSharedParts(std::u16string_view relId, TKeptTargets& targets);
+  void ReadControlList(TSheet& sheet, std::u16string_view childName, bool isControl);
+  // False when the entry is left to the form-control reader (it is then consumed).
+  bool ReadControlOrOle(TSheet& sheet, TControlDefinition& definition, TKeptTargets& targets);
+  void ReadControlPr(TControlDefinition& definition, TKeptTargets& targets);
   // Each child of the current element named childName goes to read, which must consume it; the
   // others are passed over. The cursor ends after the element.
   template <class F> void ForEachChild(std::u16string_view childName, F&& read) {

@@ -100,7 +100,6 @@ void TXlsxRecordWriter::WriteActualWorkbook() {
   WriteDefinedNames();
   WriteCalcPr();
   WritePivotCaches();
-  FDataStream.WriteFutureStorage(Get_Globals().WorkbookExtensions.get());
   WriteWorkbook_ExtLst();
 }
 
@@ -340,7 +339,6 @@ void TXlsxRecordWriter::WriteCalcId() {
 // Pivot caches come with their model; the workbook has none yet.
 void TXlsxRecordWriter::WritePivotCaches() {}
 
-void TXlsxRecordWriter::WriteWorkbook_ExtLst() {}
 
 // ---- shared strings ----
 
@@ -374,8 +372,6 @@ void TXlsxRecordWriter::WriteSST_ExtLst() { FDataStream.WriteFutureStorage(Get_G
 // ---- workbook-level parts of later objects: the model holds none of them yet ----
 
 void TXlsxRecordWriter::WritePivotCacheParts() {}
-void TXlsxRecordWriter::WriteSlicerCacheParts(bool) {}
-void TXlsxRecordWriter::WriteTimelineCacheParts() {}
 
 
 } // namespace sarvex

@@ -5,9 +5,11 @@
 // parts written after it. Each XML element has its own writer function, called in document order.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/VevFormat.h"
@@ -45,6 +47,16 @@ public:
   virtual ~IXlsxDrawingParts() = default;
   // "/xl/theme/theme1.xml" with the workbook relationship number S + 3.
   virtual void WriteTheme() = 0;
+};
+
+class TControlDefinition;
+
+// An OLE object or control written into the sheet part: the sheet's relationship counter after
+// it, and the relationship number of its picture (-1 for none).
+struct TControlSaveInfo {
+  int32_t RelCounter = 0;
+  const TControlDefinition* Definition = nullptr;
+  int32_t PictureRelNumber = -1;
 };
 
 // Counters that number the sheet-level parts across the whole save.
@@ -217,7 +229,7 @@ public:
   void WriteBackgroundPart(TSheet& sheet, int32_t& relCounter);
   static bool HasBackgroundPicture(const TSheet& sheet);
   void WriteWebPublishItems();
-  void WriteSheet_ExtLst(TSheet& sheet);
+  void WriteSheet_ExtLst(TSheet& sheet, int32_t& relCounter);
 
   // ---- sheet objects that later parts of the library fill; nothing for an empty model
   void WriteConditionalFormatting(TSheet& sheet, bool x14);
@@ -228,12 +240,43 @@ public:
   static bool HasX14DataValidations(const TSheet& sheet);
   void WriteOleObjects(TSheet& sheet, int32_t& relCounter);
   void WriteControls(TSheet& sheet, int32_t& relCounter);
+  // One OLE object or ActiveX control (XlsxControlsWriter.cpp), noted for WriteControlParts.
+  void WriteControl(const TControlDefinition& definition, int32_t& relCounter);
+  void StartWriteControlDef(const TControlDefinition& definition, int32_t& relCounter);
+  void WriteControlPr(const TControlDefinition& definition, int32_t& relCounter, TControlSaveInfo& info);
+  // The parts of the objects the sheet part named, with the ids it gave them.
+  void WriteControlParts(int32_t& relCounter);
   void WriteTableParts(TSheet& sheet, int32_t& relCounter);
   // The table parts of the sheet, related from it with the ids WriteTableParts gave them.
   void WriteTablePartDefs(TSheet& sheet, int32_t& relCounter);
   void WriteTablePartDef(TSheet& sheet, const TXlsxTable& table);
   void WriteTableColumn(TSheet& sheet, const TXlsxTableColumn& column, int32_t firstRow, int32_t firstCol);
   void WriteCommentPart(TSheet& sheet, int32_t n, const TNoteAuthorList& authors, int32_t& relCounter);
+  // ---- query tables, slicers and timelines kept as read (XlsxKeptSheetPartsWriter.cpp)
+  void WriteQueryTableParts(TSheet& sheet, int32_t& relCounter);
+  // The query table filling the table, related from the table part (written just before).
+  void WriteQueryTablePartsForTable(std::u16string_view tablePartName, const TXlsxTable& table);
+  static bool HasSlicersOrTimelines(const TSheet& sheet);
+  // The slicer list (is2013: the table-slicer list) and the timeline references of the sheet's
+  // extension list, and their parts among the sheet's related parts.
+  void WriteSlicers(TSheet& sheet, int32_t& relCounter, bool is2013);
+  void WriteTimelines(TSheet& sheet, int32_t& relCounter);
+  void WriteSlicerAndTimelineParts(TSheet& sheet, int32_t& relCounter);
+  // The workbook's slicer-cache and timeline-cache references of its extension list.
+  void WriteSlicerCache(bool is2013);
+  void WriteTimelineCache();
+  void WriteOneCacheRef(std::u16string_view element, int32_t number);
+  // Relationship numbers of the workbook part: the connections part, and the number before the
+  // first slicer cache of a kind and before the first timeline cache.
+  int32_t ConnectionsRelNumber() const;
+  int32_t CalcSlicerLastRel(bool is2013) const;
+  int32_t CalcTimelineLastRel() const;
+  // The pivot caches the workbook part numbers before the connections part.
+  int32_t PlannedPivotCacheCount() const;
+  // A part holding the XML declaration and the kept text, related from the source part.
+  void WriteKeptXmlPart(std::u16string_view partName, std::u16string_view contentType, std::u16string_view xml,
+                        std::u16string_view sourceUri, std::u16string_view relType, int32_t relNumber);
+
   // A table name taken for a new table: the name itself when free, else the name with the
   // next free number (a name already ending in a number counts on from it).
   static std::u16string UniqueTableName(std::u16string_view name,
@@ -265,6 +308,10 @@ private:
   TPartNameCount FPartNames;
   // The part of the sheet being written; its related parts refer from it.
   std::u16string FSheetUri;
+  // The OLE objects and controls of the sheet being written, and the pictures of such objects
+  // written so far in the save, by their bytes.
+  std::vector<TControlSaveInfo> FControls;
+  std::map<const void*, std::u16string> FControlPictures;
 };
 
 } // namespace sarvex

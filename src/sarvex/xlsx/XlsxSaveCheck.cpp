@@ -132,8 +132,6 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
   G::Add(refused, u"drawing objects", -1, !sheetDrawings && g.DrawingGroup && !g.DrawingGroup->IsEmpty() ? 1 : 0);
   G::Add(refused, u"header and footer pictures", -1,
          !sheetHeaderImages && g.HeaderImageGroup && !g.HeaderImageGroup->IsEmpty() ? 1 : 0);
-  G::Add(refused, u"slicers", -1, static_cast<int32_t>(g.SlicerCaches.size() + g.SlicerCacheExtensions.size()));
-  G::Add(refused, u"timelines", -1, static_cast<int32_t>(g.TimelineCaches.size()));
   // The project of an XLS file lives in its other streams, which this writer does not convert.
   const bool xlsProject = g.Get_HasMacro() && !xls.HasMacroXlsm();
   if (xlsProject) G::Add(macros ? refused : leftOut, u"macros", -1, 1);

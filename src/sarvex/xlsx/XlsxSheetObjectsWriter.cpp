@@ -1,14 +1,12 @@
-// What a sheet carries besides cells (OLE objects, controls) and the workbook's media, charts and
-// web extensions. Nothing is written here yet: the model keeps none of them. Tables are written
-// by XlsxTableWriter.cpp.
+// The workbook's media, charts and web extensions. Nothing is written here yet: the model keeps
+// none of them. Tables are written by XlsxTableWriter.cpp, OLE objects and controls by
+// XlsxControlsWriter.cpp.
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 
 #include "sarvex/model/XlsxTable.h"
 
 namespace sarvex {
 
-void TXlsxRecordWriter::WriteOleObjects(TSheet&, int32_t&) {}
-void TXlsxRecordWriter::WriteControls(TSheet&, int32_t&) {}
 void TXlsxRecordWriter::WriteMedia() {}
 void TXlsxRecordWriter::WriteCharts() {}
 void TXlsxRecordWriter::WriteWebExtensions() {}

@@ -94,8 +94,6 @@ private:
     FSheet.NoteUnreadFeature(feature);
     Drop();
   }
-  // Notes one item per child element named childName.
-  void NoteChildren(std::u16string_view feature, std::u16string_view childName);
   TSheetGlobals& Globals() {
     if (!FSheet.SheetGlobals) FSheet.SheetGlobals = std::make_unique<TSheetGlobals>();
     return *FSheet.SheetGlobals;
@@ -140,15 +138,6 @@ private:
   int32_t FSheetNumber;
 };
 
-void TSheetPartReader::NoteChildren(std::u16string_view feature, std::u16string_view childName) {
-  std::u16string raw;
-  if (!Enter(raw)) return;
-  while (!R.AtEndElement(raw)) {
-    if (R.RecordName() == childName) FSheet.NoteUnreadFeature(feature);
-    Drop();
-  }
-}
-
 void TSheetPartReader::ReadRoot() {
   FSheet.InitXlsx();
   R.PushAlternateContent(TExcelFileFormat::v2016);
@@ -190,8 +179,8 @@ void TSheetPartReader::ReadRoot() {
     else if (name == u"legacyDrawing") NoteAndDrop(u"notes and legacy drawings");
     else if (name == u"legacyDrawingHF") NoteAndDrop(u"header and footer pictures");
     else if (name == u"picture") ReadBackgroundPicture(R, FSheet);
-    else if (name == u"oleObjects") NoteChildren(u"OLE objects", u"oleObject");
-    else if (name == u"controls") NoteChildren(u"form controls", u"control");
+    else if (name == u"oleObjects") FLoader.ReadOleObjects(FSheet);
+    else if (name == u"controls") FLoader.ReadControls(FSheet);
     else if (name == u"tableParts") FLoader.ReadTableParts(FSheet, FSheetNumber - 1);
     else if (name == u"extLst") ReadSheetExtLst();
     else if (name == u"dimension" || name == u"sheetCalcPr" || name == u"scenarios" || name == u"sortState" ||
@@ -556,7 +545,7 @@ void TSheetPartReader::ReadExt() {
   };
   static constexpr TKnownExt Known[] = {
       {u"{A8765BA9-456A-4dab-B4F3-ACF838C121DE}", u"slicers"},
-      {u"{3A4CF648-6AED-40f4-86FF-DC5316D8AED3}", u"slicers"},
+      {u"{3A4CF648-6AED-40f4-86FF-DC5316D8AED3}", u"table slicers"},
       {u"{7E03D99C-DC04-49d9-9315-930204A7B6E9}", u"timelines"},
   };
   if (EqualsNoCase(uri, XlsxCondFmt::ExtUri)) {
@@ -574,7 +563,8 @@ void TSheetPartReader::ReadExt() {
   }
   for (const TKnownExt& k : Known)
     if (EqualsNoCase(uri, k.Uri)) {
-      NoteAndDrop(k.Feature);
+      if (k.Feature == u"timelines") FLoader.ReadTimelines(FSheet);
+      else FLoader.ReadSlicers(FSheet, k.Feature == u"table slicers");
       return;
     }
   FSheet.AddUnknownExtLst(Keep());
@@ -587,7 +577,6 @@ void NoteRelatedParts(TOpenXmlReader& r, TSheet& sheet) {
     const std::u16string* RelType;
     std::u16string_view Feature;
   } related[] = {{&ns.PivotTableRelType, u"pivot tables"},
-                 {&ns.QueryTableRelType, u"query tables"},
                  {&ns.CommentsRelType, u"notes and legacy drawings"}};
   for (const auto& rel : related)
     for (size_t i = r.GetUrisForCurrentPartRelationship(*rel.RelType).size(); i > 0; --i)
@@ -643,6 +632,7 @@ void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetLi
     if (sheet.ConditionalFormats) sheet.ConditionalFormats->ClearIds();
     if (VirtualReader && VirtualReader->Get_StopReading()) return;
     NoteRelatedParts(r, sheet);
+    ReadQueryTables(sheet);
   }
   if (!read) FileInvalid();
 }

@@ -135,7 +135,7 @@ void TXlsxRecordWriter::WriteActualSheet(TSheet& sheet, int32_t n, int32_t& relC
     WriteWebPublishItems();
     WriteTableParts(sheet, relCounter);
   }
-  WriteSheet_ExtLst(sheet);
+  WriteSheet_ExtLst(sheet, relCounter);
   // Elements of the sheet part the reader kept without knowing them come last.
   FDataStream.WriteFutureStorage(sheet.FutureStorage.get());
 }
@@ -149,7 +149,10 @@ void TXlsxRecordWriter::WriteRelatedParts(TSheet& sheet, int32_t n, const TNoteA
   WritePrinterSettings(sheet, n, relCounter);
   if (authors.Get_Count() > 0) WriteCommentPart(sheet, n, authors, relCounter);
   WriteBackgroundPart(sheet, relCounter);
+  WriteControlParts(relCounter);
   WriteTablePartDefs(sheet, relCounter);
+  WriteSlicerAndTimelineParts(sheet, relCounter);
+  WriteQueryTableParts(sheet, relCounter);
 }
 
 bool TXlsxRecordWriter::HasPrinterSettings(const TSheet& sheet) {
@@ -518,12 +521,17 @@ void TXlsxRecordWriter::WriteHeaderFooter(TSheet& sheet) {
   FDataStream.WriteEndElement();
 }
 
-void TXlsxRecordWriter::WriteSheet_ExtLst(TSheet& sheet) {
-  if (!sheet.SheetExtensions && !HasX14DataValidations(sheet) && !HasX14ConditionalFormats(sheet)) return;
+void TXlsxRecordWriter::WriteSheet_ExtLst(TSheet& sheet, int32_t& relCounter) {
+  if (!sheet.SheetExtensions && !HasX14DataValidations(sheet) && !HasX14ConditionalFormats(sheet) &&
+      !HasSlicersOrTimelines(sheet))
+    return;
   FDataStream.WriteStartElement(u"extLst");
   WriteConditionalFormats2010(sheet);
   WriteDataValidations(sheet, true);
+  WriteSlicers(sheet, relCounter, false);
+  WriteSlicers(sheet, relCounter, true);
   FDataStream.WriteFutureStorage(sheet.SheetExtensions.get());
+  WriteTimelines(sheet, relCounter);
   FDataStream.WriteEndElement();
 }
 

@@ -15,6 +15,7 @@
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XlsxTable.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
+#include "sarvex/model/XlsxKeptSheetParts.h"
 
 namespace sarvex {
 
@@ -149,10 +150,7 @@ std::unique_ptr<TXlsxTable> TXlsxRecordLoader::ReadTable(TSheet& sheet, int32_t 
   table->TotalsRowBorderDxfId = r.GetAttributeAsInt(u"totalsRowBorderDxfId", -1);
   ReadRowCellStyles(r, *table);
   table->ConnectionId = r.GetAttributeAsInt(u"connectionId", -1);
-  // Query tables feeding a table are not modelled: the sheet notes them, so that a save or an
-  // edit that would lose them is refused naming them.
-  if (!r.GetUrisForCurrentPartRelationship(Namespaces().QueryTableRelType).empty())
-    sheet.NoteUnreadFeature(u"query tables feeding tables");
+  table->QueryTable = ReadQueryTableForTable();
   std::u16string raw;
   if (!EnterChildren(r, raw)) return table;
   const TXlsCellRange range = table->GetRange();

@@ -66,8 +66,8 @@ void TXlsxRecordWriter::WriteTablePartDefs(TSheet& sheet, int32_t& relCounter) {
   for (int32_t i = 0; i < sheet.TableCount(); ++i) {
     TXlsxTable& table = sheet.Tables->Item(i);
     ++relCounter;
-    const int32_t number = ++FPartNames.Tables;
-    FDataStream.CreatePart(TOpenXmlWriter::GetFileUri(u"/xl/tables/table", number), TableContentType);
+    const std::u16string partName = TOpenXmlWriter::GetFileUri(u"/xl/tables/table", ++FPartNames.Tables);
+    FDataStream.CreatePart(partName, TableContentType);
     FDataStream.CreateRelationshipFromUri(FSheetUri, FDataStream.Namespaces().TableRelType, relCounter);
     // Column names follow the header cells; a header row that cannot name the columns (a number,
     // an empty or a repeated cell) leaves the names the table holds.
@@ -78,6 +78,7 @@ void TXlsxRecordWriter::WriteTablePartDefs(TSheet& sheet, int32_t& relCounter) {
       }
     }
     WriteTablePartDef(sheet, table);
+    WriteQueryTablePartsForTable(partName, table);
   }
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CondFmtKinds.h"
+#include "KeptPartsPackage.h"
 #include "MissingRequirement.h"
 #include "ShellRun.h"
 #include "TestPaths.h"
@@ -560,6 +561,18 @@ std::vector<TEntry> GenerateOriginals(const fs::path& dir, std::vector<TEntry>& 
   return entries;
 }
 
+// The package of parts a workbook keeps as read, written as an original: no sample file has them.
+TEntry KeptPartsOriginal(const fs::path& dir) {
+  TEntry entry;
+  entry.Name = "generated/kept-parts.xlsx";
+  entry.Format = "xlsx";
+  entry.Path = dir / "kept-parts.xlsx";
+  const std::vector<uint8_t> bytes = sarvex::test::KeptPartsPackage();
+  std::ofstream(entry.Path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+  return entry;
+}
+
 std::vector<fs::path> CorpusFiles() {
   std::vector<fs::path> files;
   for (std::string_view folder : CorpusFolders) {
@@ -618,6 +631,7 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   fs::create_directories(temp.Path / "work");
   std::vector<TEntry> selfCheck;
   std::vector<TEntry> entries = GenerateOriginals(temp.Path / "generated", selfCheck);
+  entries.push_back(KeptPartsOriginal(temp.Path / "generated"));
   for (const fs::path& file : corpus) {
     TEntry entry;
     entry.Name = file.parent_path().filename().string() + "/" + file.filename().string();

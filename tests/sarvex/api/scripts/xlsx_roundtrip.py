@@ -2,7 +2,8 @@
 italic and fill of styled cells, the document properties (openpyxl's wb.properties, and the custom
 properties from the package), the workbook and sheet protection (wb.security, ws.protection), and,
 byte for byte with Python's zipfile, the custom XML items and the parts a reader keeps without
-understanding them; and the conditional-format rules of both sections in detail (xlsx_condfmts.py
+understanding them, and the connections, slicer and timeline caches, query tables, slicers,
+timelines, embedded objects and ActiveX parts of each sheet (XML in canonical form); and the conditional-format rules of both sections in detail (xlsx_condfmts.py
 says what may differ there). Strict Open XML packages, of which python3-openpyxl reads no sheet, are read
 through LibreOffice's conversion to a transitional package.
 
@@ -33,7 +34,7 @@ import xlsx_condfmts
 
 # The comparisons this module adds, in the order the summary names them.
 KINDS = ("styles", "properties", "custom properties", "protection", "custom XML", "kept parts", "cell metadata",
-         "conditional formats")
+         "conditional formats", "kept sheet parts")
 
 # Core properties the writer writes afresh on every save.
 _STAMPED = {"created", "modified", "lastModifiedBy", "lastPrinted", "revision"}
@@ -304,6 +305,65 @@ def _cell_metadata(z, names):
     return sorted(out)
 
 
+# Parts the model keeps as read and writes back under new names, by the last segment of the type of
+# the relationship that reaches them: XML ones are compared in canonical form, the others by bytes.
+_KEPT_WORKBOOK_XML = {"connections", "slicerCache", "timelineCache"}
+_KEPT_SHEET_XML = {"queryTable", "slicer", "timeline"}
+_KEPT_SHEET_BYTES = {"oleObject", "package", "control"}
+
+
+def _canonical_part(data):
+    try:
+        return ElementTree.canonicalize(data.decode("utf-8-sig"), strip_text=False)
+    except Exception:
+        return data.decode("latin-1")
+
+
+def _kept_sheet_parts(z, names):
+    """(sheet position or -1, kind, content) of the connections, slicer and timeline caches of the
+    workbook, and of each sheet's query tables (its own and its tables'), slicers, timelines,
+    embedded objects and ActiveX control parts."""
+    workbook = _workbook_part(z, names)
+    if not workbook or workbook.lower() not in names:
+        return []
+    out = []
+
+    def add(position, kind, part, xml):
+        if part.lower() in names:
+            data = z.read(names[part.lower()])
+            out.append((position, kind, _canonical_part(data) if xml else data.hex()))
+
+    targets = {}
+    folder, _, base = workbook.rpartition("/")
+    rels_name = ((folder + "/") if folder else "") + "_rels/" + base + ".rels"
+    if rels_name.lower() in names:
+        for r in ElementTree.fromstring(z.read(names[rels_name.lower()])).iter(_REL_NS + "Relationship"):
+            kind = r.get("Type", "").rsplit("/", 1)[-1]
+            target = _resolve(workbook, r.get("Target", ""))
+            targets[r.get("Id")] = target
+            if kind in _KEPT_WORKBOOK_XML and r.get("TargetMode") != "External":
+                add(-1, kind, target, True)
+    root = ElementTree.fromstring(z.read(names[workbook.lower()]))
+    sheets = [e for e in root.iter() if e.tag.rpartition("}")[2] == "sheet"]
+    for position, sheet in enumerate(sheets):
+        rid = next((v for k, v in sheet.attrib.items() if k.endswith("}id")), None)
+        part = targets.get(rid)
+        if not part or part.lower() not in names:
+            continue
+        for kind, target, external in _rels(z, names, part):
+            kind = kind.rsplit("/", 1)[-1]
+            if external:
+                continue
+            target = _resolve(part, target)
+            if kind in _KEPT_SHEET_XML or kind in _KEPT_SHEET_BYTES:
+                add(position, kind, target, kind in _KEPT_SHEET_XML)
+            elif kind == "table":
+                for tkind, ttarget, texternal in _rels(z, names, target):
+                    if tkind.rsplit("/", 1)[-1] == "queryTable" and not texternal:
+                        add(position, "queryTable", _resolve(target, ttarget), True)
+    return sorted(out)
+
+
 def read_extras(wb, data, model, converted=False):
     """Fills the model's extra members from an openpyxl workbook (read with data_only) and the
     package's bytes."""
@@ -317,6 +377,7 @@ def read_extras(wb, data, model, converted=False):
         model.custom_xml = _custom_xml(z, names)
         model.kept_parts = _kept_parts(z, names)
         model.cell_metadata = _cell_metadata(z, names)
+        model.kept_sheet_parts = _kept_sheet_parts(z, names)
     # The rules of both sections, in detail (xlsx_condfmts.py); not of LibreOffice's conversion.
     model.conditional_formats = None if converted else (xlsx_condfmts.rules_2006(wb), xlsx_condfmts.rules_x14(data))
 
@@ -345,7 +406,7 @@ def compare_extras(orig, save, add, shown=3):
                 add("styles", "%s!%s %r != %r" % (k[0], _cell(k[1], k[2]), x, y))
     for kind, attr in (("properties", "properties"), ("custom properties", "custom_properties"),
                        ("protection", "protection"), ("custom XML", "custom_xml"), ("kept parts", "kept_parts"),
-                       ("cell metadata", "cell_metadata")):
+                       ("cell metadata", "cell_metadata"), ("kept sheet parts", "kept_sheet_parts")):
         x, y = getattr(orig, attr, None), getattr(save, attr, None)
         if x is None or y is None or x == y:
             continue

@@ -1,0 +1,35 @@
+// Parts an XLSX source keeps as read (connections, slicer and timeline caches, query tables,
+// slicers, timelines, OLE objects and ActiveX controls): the XLS writer writes none of them, so an
+// XLS save is refused before anything is written, naming each.
+#include "sarvex/api/XlsFile.h"
+
+#include <vector>
+
+#include "sarvex/model/MemberGuard.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/XlsxKeptSheetParts.h"
+#include "sarvex/model/XlsxTable.h"
+
+namespace sarvex {
+
+void TXlsFile::RefuseKeptPartsInXls() const {
+  std::vector<TMemberUse> uses;
+  const TWorkbookGlobals& g = *FWorkbook->Globals;
+  TMemberGuard::Add(uses, u"data connections", -1, g.XlsxConnections.empty() ? 0 : 1);
+  TMemberGuard::Add(uses, u"slicer caches", -1, static_cast<int32_t>(g.SlicerCaches.size() + g.SlicerCacheExtensions.size()));
+  TMemberGuard::Add(uses, u"timeline caches", -1, static_cast<int32_t>(g.TimelineCaches.size()));
+  for (int32_t i = 0; i < FWorkbook->Get_SheetCount(); ++i) {
+    const TSheet& sheet = *FWorkbook->Sheets->Get_Item(i);
+    if (sheet.XlsxParts) sheet.XlsxParts->AddNotInXls(uses, i);
+    int32_t fed = 0;
+    for (int32_t k = 0; k < sheet.TableCount(); ++k)
+      if (sheet.Tables->Item(k).QueryTable) ++fed;
+    TMemberGuard::Add(uses, u"query tables feeding tables", i, fed);
+  }
+  TMemberGuard::RefuseAny(*FWorkbook, uses, u"not written to XLS yet");
+}
+
+} // namespace sarvex

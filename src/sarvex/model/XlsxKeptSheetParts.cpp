@@ -1,0 +1,61 @@
+#include "sarvex/model/XlsxKeptSheetParts.h"
+
+#include "sarvex/model/MemberGuard.h"
+
+namespace sarvex {
+
+std::unique_ptr<TXlsxQueryTableList> TXlsxQueryTableList::Clone() const {
+  auto copy = std::make_unique<TXlsxQueryTableList>();
+  for (const auto& item : FItems) copy->Add(item->Clone());
+  return copy;
+}
+
+std::unique_ptr<TTimelineList> TTimelineList::Clone() const {
+  auto copy = std::make_unique<TTimelineList>();
+  for (const auto& item : FItems) copy->Add(TTimeline::Create(item->Xml));
+  return copy;
+}
+
+TXlsxKeptSheetParts::TXlsxKeptSheetParts() = default;
+TXlsxKeptSheetParts::~TXlsxKeptSheetParts() = default;
+
+std::unique_ptr<TXlsxKeptSheetParts> TXlsxKeptSheetParts::Clone(const TXlsxKeptSheetParts* parts) {
+  if (!parts) return nullptr;
+  auto copy = std::make_unique<TXlsxKeptSheetParts>();
+  copy->QueryTables = std::move(*parts->QueryTables.Clone());
+  copy->Slicers = parts->Slicers;
+  copy->TableSlicers = parts->TableSlicers;
+  copy->Timelines = std::move(*parts->Timelines.Clone());
+  return copy;
+}
+
+int32_t TXlsxKeptSheetParts::OleObjectCount() const {
+  int32_t n = 0;
+  for (const auto& entry : Controls)
+    if (!entry.second->IsControl) ++n;
+  return n;
+}
+
+bool TXlsxKeptSheetParts::IsEmpty() const {
+  return QueryTables.Get_Count() == 0 && SlicerCount() == 0 && Timelines.Get_Count() == 0 && Controls.empty();
+}
+
+void TXlsxKeptSheetParts::AddNotInXls(std::vector<TMemberUse>& uses, int32_t sheet) const {
+  TMemberGuard::Add(uses, u"query tables", sheet, QueryTables.Get_Count());
+  TMemberGuard::Add(uses, u"slicers", sheet, SlicerCount());
+  TMemberGuard::Add(uses, u"timelines", sheet, Timelines.Get_Count());
+  AddNotFollowingRanges(uses, sheet);
+}
+
+void TXlsxKeptSheetParts::AddNotFollowingRanges(std::vector<TMemberUse>& uses, int32_t sheet) const {
+  TMemberGuard::Add(uses, u"OLE objects", sheet, OleObjectCount());
+  TMemberGuard::Add(uses, u"ActiveX controls", sheet, ActiveXControlCount());
+}
+
+void TXlsxKeptSheetParts::AddNotCopied(std::vector<TMemberUse>& uses, int32_t sheet) const {
+  TMemberGuard::Add(uses, u"slicers", sheet, SlicerCount());
+  TMemberGuard::Add(uses, u"timelines", sheet, Timelines.Get_Count());
+  AddNotFollowingRanges(uses, sheet);
+}
+
+} // namespace sarvex

@@ -1,0 +1,133 @@
+#pragma once
+// What an XLSX sheet carries that the model does not interpret but writes back as read: query
+// tables and timelines (each the XML text of its part), the slicer lists, and the OLE objects and
+// ActiveX controls with the parts they relate to, kept under their shape ids.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sarvex/core/SarvexObject.h"
+
+namespace sarvex {
+
+struct TMemberUse;
+
+// A query table: the outer XML of its part's root element.
+class TXlsxQueryTable : public TSarvexObject {
+public:
+  explicit TXlsxQueryTable(std::u16string xml) : Xml(std::move(xml)) {}
+  static std::unique_ptr<TXlsxQueryTable> Create(std::u16string xml) {
+    return std::make_unique<TXlsxQueryTable>(std::move(xml));
+  }
+  std::unique_ptr<TXlsxQueryTable> Clone() const { return Create(Xml); }
+  std::u16string Xml;
+};
+
+class TXlsxQueryTableList : public TSarvexObject {
+public:
+  void Add(std::unique_ptr<TXlsxQueryTable> table) { FItems.push_back(std::move(table)); }
+  int32_t Get_Count() const { return static_cast<int32_t>(FItems.size()); }
+  const TXlsxQueryTable& Get_Item(int32_t index) const { return *FItems.at(static_cast<size_t>(index)); }
+  std::unique_ptr<TXlsxQueryTableList> Clone() const;
+
+private:
+  std::vector<std::unique_ptr<TXlsxQueryTable>> FItems;
+};
+
+// A timeline: the outer XML of its part's root element.
+class TTimeline : public TSarvexObject {
+public:
+  explicit TTimeline(std::u16string xml) : Xml(std::move(xml)) {}
+  static std::unique_ptr<TTimeline> Create(std::u16string xml) { return std::make_unique<TTimeline>(std::move(xml)); }
+  std::u16string Xml;
+};
+
+class TTimelineList : public TSarvexObject {
+public:
+  void Add(std::unique_ptr<TTimeline> timeline) { FItems.push_back(std::move(timeline)); }
+  int32_t Get_Count() const { return static_cast<int32_t>(FItems.size()); }
+  const TTimeline& Get_Item(int32_t index) const { return *FItems.at(static_cast<size_t>(index)); }
+  std::unique_ptr<TTimelineList> Clone() const;
+
+private:
+  std::vector<std::unique_ptr<TTimeline>> FItems;
+};
+
+// The properties of an OLE object's or a control's objectPr / controlPr element.
+struct TControlProperties {
+  bool Locked = true;
+  bool DefaultSize = true;
+  bool Print = true;
+  bool Disabled = false;
+  bool RecalcAlways = false;
+  bool UiObject = false;
+  bool AutoFill = true;
+  bool AutoLine = true;
+  bool AutoPict = true;
+  bool Dde = false;
+  std::u16string Macro;
+  std::u16string AltText;
+  std::u16string LinkedCell;
+  std::u16string ListFillRange;
+  std::u16string Cf = u"pict";
+  // The picture the element relates to (data, content type and target as read); empty for none.
+  std::shared_ptr<const std::vector<uint8_t>> PictureData;
+  std::u16string PictureContentType;
+  std::u16string PictureTarget;
+  // The anchor element as read, kept for writing back; empty without one.
+  std::u16string AnchorXml;
+};
+
+// One oleObject or ActiveX control element of a sheet.
+class TControlDefinition : public TSarvexObject {
+public:
+  explicit TControlDefinition(bool isControl) : IsControl(isControl) {}
+  bool IsControl;
+  int64_t ShapeId = -1;
+  std::u16string Name;
+  // OLE objects only.
+  std::u16string ProgId;
+  std::u16string Link;
+  std::u16string OleUpdate;
+  bool AutoLoad = false;
+  bool DisplayAsIcon = false;
+  // The related part with every part it relates to, kept whole by the XLSX layer (its own type);
+  // null when the element names none.
+  std::unique_ptr<TSarvexObject> KeptParts;
+  std::unique_ptr<TControlProperties> Properties;
+};
+
+// The kept parts of one sheet; made on first use.
+class TXlsxKeptSheetParts : public TSarvexObject {
+public:
+  TXlsxKeptSheetParts();
+  ~TXlsxKeptSheetParts() override;
+
+  // A copy for another sheet: query tables, slicers and timelines (OLE objects and controls are
+  // not copied; a copy that would need them is refused before).
+  static std::unique_ptr<TXlsxKeptSheetParts> Clone(const TXlsxKeptSheetParts* parts);
+  int32_t OleObjectCount() const;
+  int32_t ActiveXControlCount() const { return static_cast<int32_t>(Controls.size()) - OleObjectCount(); }
+  int32_t SlicerCount() const { return static_cast<int32_t>(Slicers.size() + TableSlicers.size()); }
+  bool IsEmpty() const;
+  // The members a guard names (TMemberGuard): those the XLS writer does not write, those whose
+  // anchors do not follow range edits, and those a sheet copy, clear or delete cannot carry
+  // (slicers and timelines name caches of the workbook).
+  void AddNotInXls(std::vector<TMemberUse>& uses, int32_t sheet) const;
+  void AddNotFollowingRanges(std::vector<TMemberUse>& uses, int32_t sheet) const;
+  void AddNotCopied(std::vector<TMemberUse>& uses, int32_t sheet) const;
+
+  TXlsxQueryTableList QueryTables;
+  // Slicer parts of the 2010 slicer list and of the 2013 table-slicer list, as read.
+  std::vector<std::u16string> Slicers;
+  std::vector<std::u16string> TableSlicers;
+  TTimelineList Timelines;
+  // OLE objects and ActiveX controls by shape id; a later entry with the same id replaces the
+  // earlier one.
+  std::map<int64_t, std::unique_ptr<TControlDefinition>> Controls;
+};
+
+} // namespace sarvex
