@@ -981,6 +981,10 @@ public:
   void RenderObjectAsSVG(int32_t objectIndex, std::u16string_view objectPath, TStream& output,
                          const TEncoding* encoding) override;
 
+  // ---- Auto shapes of the active sheet (XlsFileShapes.cpp)
+  // Adds the shape over its 1-based anchor.
+  void AddAutoShape(const TShapeProperties& properties) override;
+
   // ---- A cell's format under the conditional formats of the active sheet (XlsFileCondFmtEval.cpp)
   // Today's local date and time for time-period rules; the system clock when empty.
   TCondFmtClock LocalNow;

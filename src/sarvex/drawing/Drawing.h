@@ -18,16 +18,19 @@
 
 namespace sarvex {
 
-class TBaseImageProperties;
 class TDrawingGroup;
 class TEscherBaseClientAnchorRecord;
 class TEscherClientDataRecord;
 class TEscherClientTextBoxRecord;
 class TEscherSpContainerRecord;
+class TEscherSpgrContainerRecord;
+class TExcelFile;
+class ILegacyContext;
 class TNoteList;
 class TShapeProperties;
 class TTXO;
 class RUrObj;
+enum class TSystemColor : int32_t;
 
 class TDrawing : public ISheetDrawing, public ISheetObjects {
 public:
@@ -175,6 +178,93 @@ public:
   // Exchanges two objects' places in the drawing order; indexes outside the objects do nothing.
   void SwapObjects(int32_t index1, int32_t index2);
 
+  // ---- Shape options from object descriptions; every adder calls them (DrawingShapes.cpp)
+  // The flips and the option bag of the shape properties (null does nothing): numbers as 32-bit
+  // options, pictures into the blip store; other values are not copied.
+  static void SetShapeProps(const TShapeProperties* shapeProperties, TEscherOPTRecord& opt,
+                            TEscherSpContainerRecord& container);
+  // Sets or clears the horizontal and vertical flip bits of the container's shape record.
+  static void Mirror(bool flipH, bool flipV, TEscherSpContainerRecord& container);
+  // Name, alternative text, title and, for object properties, auto-size, aspect lock, text flow,
+  // fill and line (with a workbook; the line only when withLine), effects, links, text body,
+  // visibility, geometry and font. The table keeps copies of its own. Null properties do nothing.
+  static void SetExtendedProps(TExcelFile* workbook, const TImageProperties* properties, bool withLine,
+                               TSystemColor fillDefault, TSystemColor lineDefault, TEscherOPTRecord& opt);
+  // Rotation in degrees and flips that show a JPEG of the orientation upright.
+  static int32_t GetJpegAngle(TJpegOrientation orientation);
+  static bool GetJpegFlipH(TJpegOrientation orientation);
+  static bool GetJpegFlipV(TJpegOrientation orientation);
+
+  // ---- New objects from descriptions (DrawingShapes.cpp, DrawingXlsx.cpp, DrawingAdd.cpp).
+  // Parent groups are group containers (null for the patriarch); a shape inside a group is placed
+  // by a child anchor from the description's position and size, any other by its cell anchor.
+  // Anchors of descriptions are 0-based. A macro text that is no formula raises the parser's
+  // error before anything changes.
+  // The dispatcher of the XLSX drawing reader: groups with their members, legacy objects merged
+  // with their VML description and control definition, charts (refused), pictures, shapes. The
+  // new shape's object id; 0 for a group, a legacy object, a picture or nothing added.
+  int32_t AddObject(TExcelFile& workbook, int32_t formulaSheet, ILegacyContext* legacy, bool xlsx,
+                    TEscherContainerRecord* parentGroup, const TObjectProperties& properties);
+  TEscherSpgrContainerRecord* AddGroup(TExcelFile& workbook, int32_t formulaSheet, bool xlsx,
+                                       TEscherContainerRecord* parentGroup, const TObjectProperties& properties);
+  // A form control, ActiveX control, OLE object or camera picture from a merged description.
+  void AddLegacyObject(TExcelFile& workbook, TEscherContainerRecord* parentGroup,
+                       const std::shared_ptr<const TSarvexObject>& related, const TObjectProperties& properties,
+                       int32_t formulaSheet);
+  // Merges a DrawingML description into the VML description of the same shape.
+  static void MixShapeWithLegacy(const TObjectProperties& drawingML, TObjectProperties& vml);
+  // The id in a legacy shape name (U+0000, "s", digits); -1 for any other name.
+  static int32_t GetLegacyId(std::u16string_view legacyShapeName);
+  static TClientAnchor DecAnchor(const TClientAnchor& anchor);
+  // The tokens of a formula text (without "="); null for an empty text.
+  static std::unique_ptr<TParsedTokenList> GetFmlaTokens(TExcelFile& workbook, int32_t formulaSheet,
+                                                         std::u16string_view text);
+  // The cell link, input range and macro of a description onto a control's OBJ.
+  static void SetObjLink(TExcelFile& workbook, int32_t formulaSheet, RUrObj& obj, const TObjectProperties& properties);
+  static void SetObjectRange(TExcelFile& workbook, int32_t formulaSheet, RUrObj& obj,
+                             const TObjectProperties& properties);
+  static void SetMacro(TExcelFile& workbook, int32_t formulaSheet, RUrObj& obj, const TObjectProperties& properties);
+  // The linked cell of the text of a container's text box; nothing without a text box.
+  static void SetShapeLink(TEscherContainerRecord& container, std::unique_ptr<TParsedTokenList> tokens);
+  // True when an object needs a copy in the legacy drawing of an XLSX file.
+  bool HasLegacy() const;
+  // An auto shape; null (nothing added) without shape properties.
+  TEscherClientDataRecord* AddShape(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
+                                    TEscherContainerRecord* parentGroup, bool xlsx);
+  // Charts cannot be added yet: refused naming them (null without shape properties).
+  TEscherClientDataRecord* AddChart(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
+                                    TEscherContainerRecord* parentGroup, bool xlsx);
+  // The picture of a DrawingML description (its picture fill); nothing without one.
+  void AddImage(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
+                TEscherContainerRecord* parentGroup, bool xlsx);
+  // Adds a shape the workbook API describes (anchor 1-based).
+  void AddAutoShape(const TShapeProperties& shape, TExcelFile& workbook) override;
+  static std::unique_ptr<TParsedTokenList> GetMacroTokens(TExcelFile& workbook, int32_t formulaSheet,
+                                                          const TImageProperties* properties, bool xlsx);
+  static void AssignMacro(TExcelFile& workbook, int32_t formulaSheet, const TImageProperties* properties, RUrObj& obj,
+                          bool xlsx);
+  // The type the bytes show, else the one their content type names.
+  static TXlsImgType GetImageType(std::span<const uint8_t> data, std::u16string_view contentType);
+  // A relative source rectangle as 16.16 crop values; none gives no crop.
+  static TCropArea GetCropArea(const Nullable<TDrawingRelativeRect>& rect);
+  // A new container inside the group (not added yet); the drawing gets its basic tree first.
+  std::unique_ptr<TEscherSpContainerRecord> CreateSPContainer(TEscherContainerRecord* parentGroup);
+  std::unique_ptr<TEscherSpgrContainerRecord> CreateSPGrContainer(TEscherContainerRecord* parentGroup);
+  // Completes container with its shape record, the option table, the anchor and the OBJ (may be
+  // null) and appends it to containerParent (the patriarch when null). The client-data record.
+  TEscherClientDataRecord* AddNewObject(TEscherContainerRecord* parentGroup, TEscherContainerRecord* containerParent,
+                                        std::unique_ptr<TEscherSpContainerRecord> container, int32_t shapeType,
+                                        const TClientAnchor& anchor, std::unique_ptr<TEscherOPTRecord> opt,
+                                        std::unique_ptr<RUrObj> obj, TDrawingPoint position, TDrawingSize size,
+                                        bool isGroup);
+  // A picture over a 0-based anchor (or a child position inside a group), turned upright for its
+  // JPEG orientation (1 upright, as Exif gives it).
+  void AddPicture(std::span<const uint8_t> data, TXlsImgType type, const TImageProperties& properties,
+                  int32_t orientation, TExcelFile& workbook, TEscherContainerRecord* parentGroup,
+                  int32_t formulaSheet, bool xlsx);
+  // Makes sure the drawing can take a new object: its group's records and its basic tree.
+  void PrepareNewObject();
+
   std::unique_ptr<TEscherContainerRecord> DgContainer;
   std::unique_ptr<TEscherDwgCache> DwgCache;
   TDrawingGroup* DrawingGroup = nullptr;
@@ -190,24 +280,24 @@ public:
   // (DrawingControls.cpp). Anchors are 0-based; the adders give the 0-based object index and the
   // client-data record of the new object. Properties may be null (buttons need them).
   int32_t AddCheckbox(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
-                      std::u16string_view name, const TBaseImageProperties* properties, TExcelFile& workbook,
+                      std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook,
                       TCheckboxState state);
   int32_t AddRadioButton(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
-                         std::u16string_view name, const TBaseImageProperties* properties, TExcelFile& workbook,
+                         std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook,
                          TCheckboxState state);
   int32_t AddGroupBox(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
-                      std::u16string_view name, const TBaseImageProperties* properties, TExcelFile& workbook);
+                      std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook);
   int32_t AddLabel(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
-                   std::u16string_view name, const TBaseImageProperties* properties, TExcelFile& workbook);
+                   std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook);
   int32_t AddComboBox(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData, std::u16string_view name,
-                      const TBaseImageProperties* properties, TExcelFile& workbook);
+                      const TImageProperties* properties, TExcelFile& workbook);
   // selectionType: 0 single, 1 multi, 2 extended.
   int32_t AddListBox(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData, std::u16string_view name,
-                     const TBaseImageProperties* properties, TExcelFile& workbook, int32_t selectionType);
+                     const TImageProperties* properties, TExcelFile& workbook, int32_t selectionType);
   int32_t AddSpinner(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData, std::u16string_view name,
-                     const TBaseImageProperties* properties, TExcelFile& workbook);
+                     const TImageProperties* properties, TExcelFile& workbook);
   int32_t AddScrollBar(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData, std::u16string_view name,
-                       const TBaseImageProperties* properties, TExcelFile& workbook);
+                       const TImageProperties* properties, TExcelFile& workbook);
   int32_t AddButton(const TClientAnchor& anchor, TExcelFile& workbook, TEscherClientDataRecord*& clientData,
                     const TObjectProperties& properties);
   // The common part of the control adders: the object with its caption, 3-D look, list and
@@ -215,7 +305,7 @@ public:
   int32_t AddFormsObject(const TClientAnchor& anchor, const TRichString& caption,
                          TEscherClientDataRecord*& clientData, std::u16string_view name, int32_t vAlign,
                          std::unique_ptr<RUrObj> obj, std::unique_ptr<TEscherOPTRecord> opt,
-                         std::unique_ptr<TEscherSpContainerRecord> container, const TBaseImageProperties* properties,
+                         std::unique_ptr<TEscherSpContainerRecord> container, const TImageProperties* properties,
                          TExcelFile& workbook, bool captionSet);
   int32_t AddFormControl(TFormControlKind kind, const TClientAnchor& anchor, const TRichString& text,
                          std::u16string_view name, int32_t option, TExcelFile& workbook) override;

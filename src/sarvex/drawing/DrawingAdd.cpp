@@ -1,11 +1,17 @@
 // New objects in a sheet drawing: the basic tree a drawing needs before its first object, and
-// pictures added over a cell anchor.
+// pictures added over a cell anchor (turned upright when their JPEG orientation asks).
+#include <cmath>
+#include <utility>
+
+#include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/ImageProperties.h"
+#include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/drawing/OptionTemplates.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/styles/ImageUtils.h"
@@ -60,27 +66,32 @@ void TDrawing::CreateBasicDrawingInfo() {
 TEscherSpContainerRecord* TDrawing::AddNewObject(std::unique_ptr<TEscherSpContainerRecord> container,
                                                  int32_t shapeType, std::unique_ptr<TEscherOPTRecord> opt,
                                                  const TClientAnchor& anchor, std::unique_ptr<RUrObj> obj) {
-  TEscherDwgGroupCache* group = Get_DwgGroupCache();
-  TEscherDwgCache* cache = DwgCache.get();
   TEscherSpContainerRecord* shape = container.get();
-  shape->ContainedRecords->Add(std::make_unique<TEscherSpRecord>((shapeType << 4) | 2, DwgCache->Dg->IncMaxShapeId(),
-                                                                 group, cache, shape, false, false, false,
-                                                                 shapeType != 0, true));
-  TEscherOPTRecord* table = opt.get();
-  shape->ContainedRecords->Add(std::move(opt));
-  shape->ContainedRecords->Add(TEscherImageAnchorRecord::CreateFromData(anchor, group, cache, shape, false));
-  if (obj) {
-    auto client = std::make_unique<TEscherClientDataRecord>(TEscherRecordHeader(0x0000, 0xF011, 0), group, cache, shape);
-    client->AssignClientData(std::move(obj), false);
-    shape->ContainedRecords->Add(std::move(client));
-  }
-  if (DwgCache->OptByName) DwgCache->OptByName->AddShapeId(table);
-  DwgCache->Patriarch->ContainedRecords->Add(std::move(container));
+  AddNewObject(nullptr, nullptr, std::move(container), shapeType, anchor, std::move(opt), std::move(obj), {}, {},
+               false);
   return shape;
 }
 
 void TDrawing::AddImage(std::span<const uint8_t> data, TXlsImgType type, const TImageProperties& properties,
-                        int32_t orientation, TExcelFile&) {
+                        int32_t orientation, TExcelFile& workbook) {
+  if (properties.Anchor.IsNull()) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  AddPicture(data, type, *properties.Dec(), orientation, workbook, nullptr, workbook.Get_ActiveSheet(), false);
+}
+
+void TDrawing::AddImage(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
+                        TEscherContainerRecord* parentGroup, bool xlsx) {
+  const TBlip* blip = properties.BlipFill ? properties.BlipFill->Get_Blip().get() : nullptr;
+  if (!blip || blip->Get_PictureData().empty()) return;
+  std::unique_ptr<TObjectProperties> picture = properties.Clone();
+  picture->FileName = blip->Get_ImageFileName();
+  picture->Set_CropArea(GetCropArea(properties.BlipFill->Get_SourceRect()));
+  const TXlsImgType type = GetImageType(blip->Get_PictureData(), blip->Get_ContentType());
+  AddPicture(blip->Get_PictureData(), type, *picture, 0, workbook, parentGroup, formulaSheet, xlsx);
+}
+
+void TDrawing::AddPicture(std::span<const uint8_t> data, TXlsImgType type, const TImageProperties& properties,
+                          int32_t orientation, TExcelFile& workbook, TEscherContainerRecord* parentGroup,
+                          int32_t formulaSheet, bool xlsx) {
   if (!DrawingGroup) XlsMessages::ThrowException(XlsErr::ErrInternal);
   if (Get_HeaderImage()) ThrowUnsupportedMember(u"header and footer pictures");
   std::span<const uint8_t> bytes = data;
@@ -88,25 +99,73 @@ void TDrawing::AddImage(std::span<const uint8_t> data, TXlsImgType type, const T
     bytes = BlankPicture;
     type = TXlsImgType::Bmp;
   }
-  // Checked before anything changes: a picture the file cannot hold, or one without a place.
+  // Checked before anything changes: a picture the file cannot hold, one without a place, what
+  // the picture's object cannot keep yet, a macro that is no formula.
   if (!CanStore(type)) ThrowUnsupportedMember(u"pictures of this type");
-  if (properties.Anchor.IsNull()) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  const TClientAnchor anchor = properties.Anchor.Dec();
-  // A JPEG that asks to be turned or mirrored would show turned otherwise: refused until shapes
-  // can be rotated.
-  if (orientation > 1) ThrowUnsupportedMember(u"rotated JPEG pictures");
+  const bool inGroup = parentGroup && parentGroup != DwgCache->Patriarch;
+  if (!inGroup && properties.Anchor.IsNull()) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  const auto* object = dynamic_cast<const TObjectProperties*>(&properties);
+  if (object && object->Extension) ThrowUnsupportedMember(u"web extensions and slicer shapes");
+  if (object && object->Camera) ThrowUnsupportedMember(u"camera pictures");
+  std::unique_ptr<TParsedTokenList> macro = GetMacroTokens(workbook, formulaSheet, &properties, xlsx);
 
-  DrawingGroup->EnsureDwgGroup();
-  if (!DgContainer || !DwgCache->Anchor) CreateBasicDrawingInfo();
-  CheckPatriarch();
+  std::unique_ptr<TEscherSpContainerRecord> container = CreateSPContainer(parentGroup);
   TEscherDwgGroupCache* group = Get_DwgGroupCache();
-  auto container = std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader(0x000F, 0xF004, 0), group,
-                                                              DwgCache.get(), DwgCache->Patriarch);
   std::unique_ptr<TEscherOPTRecord> opt = TOptionTemplates::CreateFromDataImg(
       bytes, type, properties, properties.ShapeName, group, DwgCache.get(), container.get());
-  if (!properties.AltText.empty()) opt->SetStringProperty(0x381, properties.AltText);
-  AddNewObject(std::move(container), PictureFrame, std::move(opt), anchor,
-               RUrObj::CreateEmptyImg(DwgCache->MaxObjId, &properties));
+  std::unique_ptr<RUrObj> obj = RUrObj::CreateEmptyImg(DwgCache->MaxObjId, &properties);
+  if (macro) obj->SetObjFormulaMacro(std::move(macro));
+  TEscherOPTRecord& table = *opt;
+  TEscherSpContainerRecord& shape = *container;
+  AddNewObject(parentGroup, parentGroup, std::move(container), PictureFrame, properties.Anchor, std::move(opt),
+               std::move(obj), object ? object->FallbackOffset : TDrawingPoint{},
+               object ? object->FallbackExtent : TDrawingSize{}, false);
+  SetShapeProps(properties.ShapeProperties.get(), table, shape);
+  SetExtendedProps(&workbook, &properties, object && object->Get_ShapeBorder(), TSystemColor::infoBk,
+                   TSystemColor::None, table);
+  // A JPEG whose camera was turned shows upright: the picture is rotated and mirrored back.
+  const TJpegOrientation jpeg = TImageUtils::JpegOrientationFromInt(orientation);
+  if (jpeg != TJpegOrientation::Normal) {
+    table.SetIntProperty(0x0004, GetJpegAngle(jpeg) * 65536);
+    Mirror(GetJpegFlipH(jpeg), GetJpegFlipV(jpeg), shape);
+  }
+}
+
+TXlsImgType TDrawing::GetImageType(std::span<const uint8_t> data, std::u16string_view name) {
+  const TXlsImgType detected = TImageUtils::GetImageType(data);
+  if (detected != TXlsImgType::Unknown) return detected;
+  static constexpr std::pair<std::u16string_view, TXlsImgType> ContentTypes[] = {
+      {u"image/x-emf", TXlsImgType::Emf},   {u"image/x-wmf", TXlsImgType::Wmf}, {u"image/jpeg", TXlsImgType::Jpeg},
+      {u"image/png", TXlsImgType::Png},     {u"image/bmp", TXlsImgType::Bmp},   {u"image/pict", TXlsImgType::Pict},
+      {u"image/tiff", TXlsImgType::Tiff},   {u"image/gif", TXlsImgType::Gif}};
+  for (const auto& [contentType, type] : ContentTypes)
+    if (contentType == name) return type;
+  return TXlsImgType::Unknown;
+}
+
+TCropArea TDrawing::GetCropArea(const Nullable<TDrawingRelativeRect>& rect) {
+  if (!rect.GetHasValue()) return TCropArea::Create();
+  const TDrawingRelativeRect& r = rect.GetValue();
+  const auto fixed = [](double edge) { return static_cast<int32_t>(std::lround(edge * 65536)); };
+  return TCropArea::Create(fixed(r.Top), fixed(r.Bottom), fixed(r.Left), fixed(r.Right));
+}
+
+int32_t TDrawing::GetJpegAngle(TJpegOrientation orientation) {
+  switch (orientation) {
+  case TJpegOrientation::Rotate180: return 180;
+  case TJpegOrientation::Transpose:
+  case TJpegOrientation::Rotate270: return 270;
+  case TJpegOrientation::Rotate90:
+  case TJpegOrientation::Transverse: return 90;
+  default: return 0;
+  }
+}
+
+bool TDrawing::GetJpegFlipH(TJpegOrientation orientation) { return orientation == TJpegOrientation::FlipHorizontal; }
+
+bool TDrawing::GetJpegFlipV(TJpegOrientation orientation) {
+  return orientation == TJpegOrientation::FlipVertical || orientation == TJpegOrientation::Transpose ||
+         orientation == TJpegOrientation::Transverse;
 }
 
 } // namespace sarvex

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "sarvex/core/CellAddress.h"
+#include "sarvex/core/DrawingColor.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/core/XlsMessages.h"
@@ -13,6 +14,7 @@
 #include "sarvex/drawing/DrawingRadio.h"
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/EscherShapes.h"
+#include "sarvex/drawing/ImageProperties.h"
 #include "sarvex/drawing/ObjRecord.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/OptionTemplates.h"
@@ -108,12 +110,15 @@ int32_t TDrawing::AddFormsObject(const TClientAnchor& anchor, const TRichString&
                                  TEscherClientDataRecord*& clientData, std::u16string_view name, int32_t vAlign,
                                  std::unique_ptr<RUrObj> obj, std::unique_ptr<TEscherOPTRecord> opt,
                                  std::unique_ptr<TEscherSpContainerRecord> container,
-                                 const TBaseImageProperties* properties, TExcelFile& workbook, bool captionSet) {
+                                 const TImageProperties* properties, TExcelFile& workbook, bool captionSet) {
   const auto* objectProps = dynamic_cast<const TObjectProperties*>(properties);
   RUrObj* data = obj.get();
   TEscherOPTRecord* table = opt.get();
-  TEscherSpContainerRecord* shape = AddNewObject(std::move(container), HostControl, std::move(opt), anchor, std::move(obj));
-  clientData = ObjRecordOf(shape);
+  TEscherSpContainerRecord* shape = container.get();
+  clientData = AddNewObject(nullptr, nullptr, std::move(container), HostControl, anchor, std::move(opt),
+                            std::move(obj), objectProps ? objectProps->GetChOffs() : TDrawingPoint{},
+                            objectProps ? objectProps->GetChExt() : TDrawingSize{}, false);
+  if (properties) SetShapeProps(properties->ShapeProperties.get(), *table, *shape);
   data->SetObject3D(objectProps ? objectProps->Is3D : GetDefault3D(data->Get_ObjType()));
   const TObjectTextProperties fallback(true, 1, vAlign, 0);
   const TObjectTextProperties& textProps = objectProps ? objectProps->Get_TextProperties() : fallback;
@@ -123,6 +128,7 @@ int32_t TDrawing::AddFormsObject(const TClientAnchor& anchor, const TRichString&
     data->SetSpinProps(objectProps->SpinProperties);
   }
   if (!name.empty()) table->Set_ShapeName(std::u16string(name));
+  SetExtendedProps(&workbook, properties, true, TSystemColor::window, TSystemColor::None, *table);
   return DwgCache->Anchor->Count() - 1;
 }
 
@@ -156,17 +162,11 @@ constexpr TControlMakers ScrollMakers{&TOptionTemplates::CreateFromDataSpinScrol
 template <class TStep>
 static int32_t AddControl(TDrawing& drawing, const TControlMakers& makers, const TClientAnchor& anchor,
                           const TRichString& caption, TEscherClientDataRecord*& clientData, std::u16string_view name,
-                          const TBaseImageProperties* properties, TExcelFile& workbook, TStep&& step) {
-  if (!drawing.DrawingGroup) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  if (drawing.Get_HeaderImage()) ThrowUnsupportedMember(u"header and footer pictures");
+                          const TImageProperties* properties, TExcelFile& workbook, TStep&& step) {
   if (anchor.IsNull()) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  drawing.DrawingGroup->EnsureDwgGroup();
-  if (!drawing.DgContainer || !drawing.DwgCache->Anchor) drawing.CreateBasicDrawingInfo();
-  if (!drawing.DwgCache->Patriarch) XlsMessages::ThrowException(ErrEscherLoad);
+  std::unique_ptr<TEscherSpContainerRecord> container = drawing.CreateSPContainer(nullptr);
   TEscherDwgGroupCache* group = drawing.Get_DwgGroupCache();
   TEscherDwgCache* cache = drawing.DwgCache.get();
-  auto container =
-      std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader(0x000F, 0xF004, 0), group, cache, cache->Patriarch);
   std::unique_ptr<TEscherOPTRecord> opt = makers.Options(group, cache, container.get());
   std::unique_ptr<RUrObj> obj = makers.Obj(cache->MaxObjId, properties);
   step(*obj);
@@ -181,7 +181,7 @@ void NoStep(RUrObj&) {}
 
 int32_t TDrawing::AddCheckbox(const TClientAnchor& anchor, const TRichString& text,
                               TEscherClientDataRecord*& clientData, std::u16string_view name,
-                              const TBaseImageProperties* properties, TExcelFile& workbook, TCheckboxState state) {
+                              const TImageProperties* properties, TExcelFile& workbook, TCheckboxState state) {
   return AddControl(*this, CheckboxMakers, anchor, text, clientData, name, properties, workbook, [state](RUrObj& obj) {
     if (state != TCheckboxState::Unchecked) obj.SetCheckbox(state);
   });
@@ -189,7 +189,7 @@ int32_t TDrawing::AddCheckbox(const TClientAnchor& anchor, const TRichString& te
 
 int32_t TDrawing::AddRadioButton(const TClientAnchor& anchor, const TRichString& text,
                                  TEscherClientDataRecord*& clientData, std::u16string_view name,
-                                 const TBaseImageProperties* properties, TExcelFile& workbook, TCheckboxState state) {
+                                 const TImageProperties* properties, TExcelFile& workbook, TCheckboxState state) {
   return AddControl(*this, RadioMakers, anchor, text, clientData, name, properties, workbook, [state](RUrObj& obj) {
     if (state != TCheckboxState::Unchecked) obj.SetCheckbox(state);
   });
@@ -197,56 +197,54 @@ int32_t TDrawing::AddRadioButton(const TClientAnchor& anchor, const TRichString&
 
 int32_t TDrawing::AddGroupBox(const TClientAnchor& anchor, const TRichString& text,
                               TEscherClientDataRecord*& clientData, std::u16string_view name,
-                              const TBaseImageProperties* properties, TExcelFile& workbook) {
+                              const TImageProperties* properties, TExcelFile& workbook) {
   return AddControl(*this, GroupBoxMakers, anchor, text, clientData, name, properties, workbook, NoStep);
 }
 
 int32_t TDrawing::AddLabel(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
-                           std::u16string_view name, const TBaseImageProperties* properties, TExcelFile& workbook) {
+                           std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook) {
   return AddControl(*this, LabelMakers, anchor, text, clientData, name, properties, workbook, NoStep);
 }
 
 int32_t TDrawing::AddComboBox(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData,
-                              std::u16string_view name, const TBaseImageProperties* properties, TExcelFile& workbook) {
+                              std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook) {
   return AddControl(*this, ComboMakers, anchor, {}, clientData, name, properties, workbook, NoStep);
 }
 
 int32_t TDrawing::AddListBox(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData,
-                             std::u16string_view name, const TBaseImageProperties* properties, TExcelFile& workbook,
+                             std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook,
                              int32_t selectionType) {
   return AddControl(*this, ListMakers, anchor, {}, clientData, name, properties, workbook,
                     [selectionType](RUrObj& obj) { obj.Set_SelectionType(selectionType); });
 }
 
 int32_t TDrawing::AddSpinner(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData,
-                             std::u16string_view name, const TBaseImageProperties* properties, TExcelFile& workbook) {
+                             std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook) {
   return AddControl(*this, SpinnerMakers, anchor, {}, clientData, name, properties, workbook, NoStep);
 }
 
 int32_t TDrawing::AddScrollBar(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData,
-                               std::u16string_view name, const TBaseImageProperties* properties,
+                               std::u16string_view name, const TImageProperties* properties,
                                TExcelFile& workbook) {
   return AddControl(*this, ScrollMakers, anchor, {}, clientData, name, properties, workbook, NoStep);
 }
 
 int32_t TDrawing::AddButton(const TClientAnchor& anchor, TExcelFile& workbook, TEscherClientDataRecord*& clientData,
                             const TObjectProperties& properties) {
-  if (!DrawingGroup) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  if (Get_HeaderImage()) ThrowUnsupportedMember(u"header and footer pictures");
   if (anchor.IsNull()) XlsMessages::ThrowException(XlsErr::ErrInternal);
   const TRichString caption = properties.GetRichText(&workbook);
-  DrawingGroup->EnsureDwgGroup();
-  if (!DgContainer || !DwgCache->Anchor) CreateBasicDrawingInfo();
-  CheckPatriarch();
-  TEscherDwgGroupCache* group = Get_DwgGroupCache();
-  auto container = std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader(0x000F, 0xF004, 0), group,
-                                                              DwgCache.get(), DwgCache->Patriarch);
-  std::unique_ptr<TEscherOPTRecord> opt = TOptionTemplates::CreateFromDataButton(group, DwgCache.get(), container.get());
+  std::unique_ptr<TEscherSpContainerRecord> container = CreateSPContainer(nullptr);
+  std::unique_ptr<TEscherOPTRecord> opt =
+      TOptionTemplates::CreateFromDataButton(Get_DwgGroupCache(), DwgCache.get(), container.get());
   std::unique_ptr<RUrObj> obj = RUrObj::CreateEmptyButton(DwgCache->MaxObjId, &properties);
-  const int32_t objType = obj->Get_ObjType();
-  TEscherSpContainerRecord* shape = AddNewObject(std::move(container), HostControl, std::move(opt), anchor, std::move(obj));
-  clientData = ObjRecordOf(shape);
-  if (caption.Get_Length() > 0) WriteCaption(*shape, caption, properties.Get_TextProperties(), objType, workbook);
+  TEscherOPTRecord& table = *opt;
+  TEscherSpContainerRecord& shape = *container;
+  clientData = AddNewObject(nullptr, nullptr, std::move(container), HostControl, anchor, std::move(opt),
+                            std::move(obj), properties.GetChOffs(), properties.GetChExt(), false);
+  SetShapeProps(properties.ShapeProperties.get(), table, shape);
+  if (caption.Get_Length() > 0)
+    WriteCaption(shape, caption, properties.Get_TextProperties(), TObjType::Button, workbook);
+  SetExtendedProps(&workbook, &properties, true, TSystemColor::window, TSystemColor::None, table);
   return DwgCache->Anchor->Count() - 1;
 }
 
@@ -266,15 +264,16 @@ int32_t TDrawing::AddFormControl(TFormControlKind kind, const TClientAnchor& anc
   case TFormControlKind::Spinner: return AddSpinner(at, client, name, nullptr, workbook);
   case TFormControlKind::ScrollBar: return AddScrollBar(at, client, name, nullptr, workbook);
   case TFormControlKind::Button: {
-    TObjectProperties properties(at, std::u16string(name));
-    const int32_t index = AddButton(at, workbook, client, properties);
-    if (text.Get_Length() > 0 && client)
-      WriteCaption(*static_cast<TEscherSpContainerRecord*>(client->Get_Parent()), text,
-                   properties.Get_TextProperties(), TObjType::Button, workbook);
-    if (!name.empty())
-      if (auto* opt = client ? client->Get_Parent()->FindRec<TEscherOPTRecord>() : nullptr)
-        opt->Set_ShapeName(std::u16string(name));
-    return index;
+    // The button keeps the face and line of its template; its caption keeps its fonts.
+    std::unique_ptr<TEscherSpContainerRecord> container = CreateSPContainer(nullptr);
+    std::unique_ptr<TEscherOPTRecord> opt =
+        TOptionTemplates::CreateFromDataButton(Get_DwgGroupCache(), DwgCache.get(), container.get());
+    if (!name.empty()) opt->Set_ShapeName(std::u16string(name));
+    TEscherSpContainerRecord& shape = *container;
+    AddNewObject(nullptr, nullptr, std::move(container), HostControl, at, std::move(opt),
+                 RUrObj::CreateEmptyButton(DwgCache->MaxObjId), {}, {}, false);
+    WriteCaption(shape, text, TObjectTextProperties(), TObjType::Button, workbook);
+    return DwgCache->Anchor->Count() - 1;
   }
   }
   XlsMessages::ThrowException(XlsErr::ErrInternal);
@@ -287,15 +286,10 @@ void TDrawing::AddAutoFilter(int32_t row, const std::vector<std::pair<int32_t, i
 }
 
 void TDrawing::AddAutoFilter(int32_t row, int32_t col1, int32_t col2) {
-  if (!DrawingGroup) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  DrawingGroup->EnsureDwgGroup();
-  if (!DgContainer || !DwgCache->Anchor) CreateBasicDrawingInfo();
-  CheckPatriarch();
-  TEscherDwgGroupCache* group = Get_DwgGroupCache();
-  auto container = std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader(0x000F, 0xF004, 0), group,
-                                                              DwgCache.get(), DwgCache->Patriarch);
+  std::unique_ptr<TEscherSpContainerRecord> container = CreateSPContainer(nullptr);
   const TClientAnchor anchor(TVevAnchorType(1), row, 0, col1, 0, row + 1, 0, col2 + 1, 0);
-  std::unique_ptr<TEscherOPTRecord> opt = TOptionTemplates::CreateFromDataAutoFilter(group, DwgCache.get(), container.get());
+  std::unique_ptr<TEscherOPTRecord> opt =
+      TOptionTemplates::CreateFromDataAutoFilter(Get_DwgGroupCache(), DwgCache.get(), container.get());
   AddNewObject(std::move(container), HostControl, std::move(opt), anchor,
                RUrObj::CreateEmptyAutoFilter(DwgCache->MaxObjId));
 }

@@ -232,6 +232,9 @@ public:
   Nullable<TDrawingSize> ChildExtent;
   std::u16string MacroXml;
   bool IsWordArt = false;
+  // The VML shape behind a DrawingML object: its name (U+0000 "s" and the id) or its id (-1 none).
+  std::u16string LegacyShapeName;
+  int32_t LegacyShapeId = -1;
 
 protected:
   TObjectProperties(const TObjectProperties&) = default;

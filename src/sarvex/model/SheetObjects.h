@@ -26,12 +26,15 @@ class TExcelFile;
 class TImageProperties;
 class TObjectProperties;
 class TParsedTokenList;
+class TShapeProperties;
 class TRichString;
 struct TSpinProperties;
 struct TXlsCellRange;
 struct TXls3DRange;
 enum class TXlsImgType : int32_t;
 enum class TCheckboxState : int32_t;
+
+[[noreturn]] void ThrowUnsupportedMember(std::u16string_view member);
 
 enum class TObjectFormulaKind : int32_t { LinkedCell, InputRange, Macro };
 
@@ -110,6 +113,10 @@ public:
   virtual void AddImage(std::span<const uint8_t> data, TXlsImgType type, const TImageProperties& properties,
                         int32_t orientation, TExcelFile& workbook) = 0;
 
+  // ---- Shapes
+  // Adds the shape the properties describe over their anchor; "shapes" refused where the
+  // drawing cannot take them.
+  virtual void AddAutoShape(const TShapeProperties&, TExcelFile&) { ThrowUnsupportedMember(u"shapes"); }
   // ---- Form controls added, and the states stored with them (the API reads and writes the cells)
   // A new control over the 1-based anchor, with its caption (check boxes, radio buttons, group
   // boxes, labels and buttons) and name; option is a check box's initial state or a list box's

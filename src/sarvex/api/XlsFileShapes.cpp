@@ -1,0 +1,16 @@
+// Auto shapes of the active sheet: the sheet drawing builds them from their description.
+#include "sarvex/api/XlsFile.h"
+
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetObjects.h"
+
+namespace sarvex {
+
+void TXlsFile::AddAutoShape(const TShapeProperties& properties) {
+  TSheet& sheet = Sheet(FActiveSheet);
+  ISheetObjects* objects = sheet.EnsureDrawing(false).Objects();
+  if (!objects) ThrowUnsupportedMember(u"drawing objects");
+  objects->AddAutoShape(properties, *this);
+}
+
+} // namespace sarvex

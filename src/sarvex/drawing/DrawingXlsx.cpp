@@ -1,0 +1,215 @@
+// Objects that arrive as descriptions (from the XLSX drawing reader): the dispatcher, groups,
+// legacy objects merged from their VML description and control definition, cell links, input
+// ranges and macros given as formula text, and the test whether the XLSX writer needs a legacy
+// drawing.
+#include "sarvex/core/CellAddress.h"
+#include "sarvex/core/ExcelFile.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/DrawingGroup.h"
+#include "sarvex/drawing/DrawingLegacy.h"
+#include "sarvex/drawing/EscherAnchor.h"
+#include "sarvex/drawing/EscherNavigator.h"
+#include "sarvex/drawing/EscherShapes.h"
+#include "sarvex/drawing/ObjRecord.h"
+#include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawing/OptionTemplates.h"
+#include "sarvex/drawing/ShapeProperties.h"
+#include "sarvex/drawing/Txo.h"
+#include "sarvex/drawing/UrObj.h"
+#include "sarvex/formula/FormulaConvertTextToInternal.h"
+
+namespace sarvex {
+
+int32_t TDrawing::AddObject(TExcelFile& workbook, int32_t formulaSheet, ILegacyContext* legacy, bool xlsx,
+                            TEscherContainerRecord* parentGroup, const TObjectProperties& properties) {
+  const TShapeProperties* shape = properties.ShapeProperties.get();
+  if (shape && shape->ObjectType == 0) {
+    if (properties.NestedObjects.empty()) return 0;
+    TEscherSpgrContainerRecord* group = AddGroup(workbook, formulaSheet, xlsx, parentGroup, properties);
+    for (const IObjectPropertiesPtr& child : properties.NestedObjects)
+      if (child) AddObject(workbook, formulaSheet, legacy, xlsx, group, *child);
+    return 0;
+  }
+
+  if (legacy) {
+    const int32_t id =
+        !properties.LegacyShapeName.empty() ? GetLegacyId(properties.LegacyShapeName) : properties.LegacyShapeId;
+    const IControlDefinition* control = id >= 0 ? legacy->ControlDefinition(id) : nullptr;
+    if (!properties.LegacyShapeName.empty() || control) {
+      IObjectPropertiesPtr vml = id >= 0 ? legacy->TakeVmlProperties(id) : nullptr;
+      std::unique_ptr<TObjectProperties> merged;
+      if (vml) {
+        merged = vml->Clone();
+        MixShapeWithLegacy(properties, *merged);
+      } else {
+        merged = properties.Clone();
+      }
+      std::shared_ptr<const TSarvexObject> related;
+      if (control) {
+        control->MixProps(*merged);
+        if (merged->ShapeProperties && merged->ShapeProperties->ObjectType == 8) {
+          merged->ShapeProperties = merged->ShapeProperties->Clone();
+          merged->ShapeProperties->IsActiveX = control->IsActiveX();
+          merged->ShapeProperties->IsOleObject = !control->IsActiveX();
+        }
+        related = control->RelatedData();
+      }
+      if (vml || control) AddLegacyObject(workbook, parentGroup, related, *merged, formulaSheet);
+      return 0;
+    }
+  }
+
+  if (properties.Extension && properties.Extension->Kind == TExtensionType::ChartSpace) {
+    AddChart(workbook, formulaSheet, properties, parentGroup, xlsx);
+    return 0;
+  }
+  if (properties.BlipFill && properties.BlipFill->Get_Blip()) {
+    AddImage(workbook, formulaSheet, properties, parentGroup, xlsx);
+    return 0;
+  }
+  TEscherClientDataRecord* added = AddShape(workbook, formulaSheet, properties, parentGroup, xlsx);
+  return added ? added->Get_ObjId() : 0;
+}
+
+TEscherSpgrContainerRecord* TDrawing::AddGroup(TExcelFile& workbook, int32_t formulaSheet, bool xlsx,
+                                               TEscherContainerRecord* parentGroup,
+                                               const TObjectProperties& properties) {
+  const TShapeProperties* shape = properties.ShapeProperties.get();
+  // A macro that is no formula fails before anything changes.
+  std::unique_ptr<TParsedTokenList> macro = GetMacroTokens(workbook, formulaSheet, &properties, xlsx);
+  std::unique_ptr<TEscherSpgrContainerRecord> groupContainer = CreateSPGrContainer(parentGroup);
+  std::unique_ptr<RUrObj> obj = RUrObj::CreateEmptyGroup(DwgCache->MaxObjId, &properties, true);
+  if (macro) obj->SetObjFormulaMacro(std::move(macro));
+  TEscherSpgrContainerRecord* result = groupContainer.get();
+  std::unique_ptr<TEscherSpContainerRecord> own = CreateSPContainer(result);
+  TEscherDwgGroupCache* cache = Get_DwgGroupCache();
+  const TDrawingPoint offset = properties.GetChOffs();
+  const TDrawingSize extent = properties.GetChExt();
+  own->ContainedRecords->Add(
+      std::make_unique<TEscherSpgrRecord>(cache, DwgCache.get(), own.get(), offset.X, offset.Y, extent.Height,
+                                          extent.Width));
+  std::unique_ptr<TEscherOPTRecord> opt = TOptionTemplates::CreateFromDataGroup(cache, DwgCache.get(), own.get());
+  TEscherOPTRecord& table = *opt;
+  TEscherSpContainerRecord& ownShape = *own;
+  AddNewObject(parentGroup, result, std::move(own), shape ? static_cast<int32_t>(shape->ShapeType) : 0,
+               properties.Anchor, std::move(opt), std::move(obj), properties.FallbackOffset,
+               properties.FallbackExtent, true);
+  SetShapeProps(shape, table, ownShape);
+  table.Set_ShapeName(properties.ShapeName);
+  TEscherContainerRecord* parent = parentGroup ? parentGroup : DwgCache->Patriarch;
+  parent->ContainedRecords->Add(std::move(groupContainer));
+  return result;
+}
+
+void TDrawing::AddLegacyObject(TExcelFile&, TEscherContainerRecord*, const std::shared_ptr<const TSarvexObject>&,
+                               const TObjectProperties& properties, int32_t) {
+  const int32_t type = properties.ShapeProperties ? properties.ShapeProperties->ObjectType : -1;
+  switch (type) {
+  case 7: case 11: case 12: case 14: case 16: case 17: case 18: case 19: case 20:
+    ThrowUnsupportedMember(u"form controls read from XLSX");
+  case 8:
+    if (!properties.BlipFill || !properties.BlipFill->Get_Blip()) return;
+    if (properties.ShapeProperties->IsActiveX) ThrowUnsupportedMember(u"ActiveX controls read from XLSX");
+    if (properties.ShapeProperties->IsOleObject) ThrowUnsupportedMember(u"OLE objects read from XLSX");
+    if (properties.Camera && !properties.LinkedCellFormula.empty())
+      ThrowUnsupportedMember(u"camera pictures read from XLSX");
+    return;
+  default: return;
+  }
+}
+
+void TDrawing::MixShapeWithLegacy(const TObjectProperties& drawingML, TObjectProperties& vml) {
+  if (!drawingML.ShapeName.empty()) vml.ShapeName = drawingML.ShapeName;
+  if (drawingML.Anchor.IsNull()) {
+    vml.Anchor = TClientAnchor::Null();
+    vml.ChildExtent = drawingML.ChildExtent;
+    vml.ChildOffset = drawingML.ChildOffset;
+    vml.FallbackOffset = drawingML.FallbackOffset;
+    vml.FallbackExtent = drawingML.FallbackExtent;
+  } else {
+    vml.Anchor = drawingML.Anchor.Inc();
+  }
+  vml.Camera = drawingML.Camera;
+}
+
+int32_t TDrawing::GetLegacyId(std::u16string_view legacyShapeName) {
+  if (legacyShapeName.size() < 3 || legacyShapeName[0] != u'\0' || legacyShapeName[1] != u's') return -1;
+  int64_t id = 0;
+  for (const char16_t c : legacyShapeName.substr(2)) {
+    if (c < u'0' || c > u'9') return -1;
+    id = id * 10 + (c - u'0');
+    if (id > INT32_MAX) return -1;
+  }
+  return static_cast<int32_t>(id);
+}
+
+TClientAnchor TDrawing::DecAnchor(const TClientAnchor& anchor) { return anchor.IsNull() ? anchor : anchor.Dec(); }
+
+std::unique_ptr<TParsedTokenList> TDrawing::GetFmlaTokens(TExcelFile& workbook, int32_t formulaSheet,
+                                                          std::u16string_view text) {
+  if (text.empty()) return nullptr;
+  TFormulaConvertTextToInternal parser(&workbook, formulaSheet, false, u"=" + std::u16string(text), true);
+  parser.Parse();
+  return parser.GetTokens();
+}
+
+void TDrawing::SetObjLink(TExcelFile& workbook, int32_t formulaSheet, RUrObj& obj,
+                          const TObjectProperties& properties) {
+  std::unique_ptr<TParsedTokenList> tokens = GetFmlaTokens(workbook, formulaSheet, properties.LinkedCellFormula);
+  if (tokens) obj.SetObjFormulaLink(workbook, TCellAddress(), std::move(tokens));
+}
+
+void TDrawing::SetObjectRange(TExcelFile& workbook, int32_t formulaSheet, RUrObj& obj,
+                              const TObjectProperties& properties) {
+  const TComboBoxProperties* combo = properties.Get_ComboBoxProperties();
+  if (!combo) return;
+  std::unique_ptr<TParsedTokenList> tokens = GetFmlaTokens(workbook, formulaSheet, combo->FormulaRange);
+  if (tokens) obj.SetObjFormulaRange(workbook, TCellAddressRange::Null(), std::move(tokens));
+}
+
+void TDrawing::SetMacro(TExcelFile& workbook, int32_t formulaSheet, RUrObj& obj, const TObjectProperties& properties) {
+  std::unique_ptr<TParsedTokenList> tokens = GetFmlaTokens(workbook, formulaSheet, properties.Macro);
+  if (tokens) obj.SetObjFormulaMacro(std::move(tokens));
+}
+
+void TDrawing::SetShapeLink(TEscherContainerRecord& container, std::unique_ptr<TParsedTokenList> tokens) {
+  if (!tokens) return;
+  for (int32_t i = 0; i < container.ContainedRecords->Get_Count(); ++i) {
+    auto* box = dynamic_cast<TEscherClientTextBoxRecord*>(container.ContainedRecords->Get_Item(i));
+    if (!box) continue;
+    if (TTXO* txo = box->Txo()) txo->LinkedFormula = std::make_unique<TObjFormula>(std::move(tokens));
+    return;
+  }
+}
+
+namespace {
+
+// True when the OBJ of a container, or of any shape of a group inside it, is kept in a legacy
+// drawing by the XLSX writer.
+bool NeedsLegacy(const TEscherRecord* record) {
+  const auto* container = dynamic_cast<const TEscherContainerRecord*>(record);
+  if (!container) return false;
+  if (dynamic_cast<const TEscherSpgrContainerRecord*>(container)) {
+    for (int32_t i = 0; i < container->ContainedRecords->Get_Count(); ++i)
+      if (NeedsLegacy(container->ContainedRecords->Get_Item(i))) return true;
+    return false;
+  }
+  const RUrObj* obj = RUrObj::OfShape(container);
+  if (!obj) return false;
+  switch (obj->Get_ObjType()) {
+  case 7: case 11: case 12: case 14: case 16: case 17: case 18: case 19: return true;
+  case 20: return !obj->Get_IsSpecialDropdown();
+  case 8: return obj->Get_IsActiveXWithData() || obj->Get_IsCamera() || obj->Get_IsOleObject();
+  default: return false;
+  }
+}
+
+} // namespace
+
+bool TDrawing::HasLegacy() const {
+  for (int32_t i = 0; i < ObjectCount(); ++i)
+    if (NeedsLegacy(ObjectContainer(i))) return true;
+  return false;
+}
+
+} // namespace sarvex
