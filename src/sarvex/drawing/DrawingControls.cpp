@@ -350,7 +350,8 @@ bool TDrawing::SetRadioButton(int32_t objectIndex, std::u16string_view path, boo
   TEscherContainerRecord* shape = FindShape(objectIndex, path);
   RUrObj* obj = RUrObj::OfShape(shape);
   if (!obj || obj->Get_ObjType() != TObjType::OptionButton) return false;
-  if (!obj->SetCheckbox(checked ? TCheckboxState::Checked : TCheckboxState::Unchecked)) return false;
+  if (!obj->Obj() || !obj->Obj()->recx(TObjFt::CblsData)) return false;
+  obj->SetCheckbox(checked ? TCheckboxState::Checked : TCheckboxState::Unchecked);
   if (!checked || !DwgCache->RadioButtons) return true;
   // Checking a button unchecks the others of its group.
   const auto* buttons = DwgCache->RadioButtons->Find(shape);

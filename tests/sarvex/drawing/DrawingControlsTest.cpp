@@ -468,11 +468,19 @@ TEST(DrawingControlsTest, LibreOfficeShowsEachControlWithItsLabelCellStateAndRan
   const fs::path script = temp.Write("forms.py", FormScript);
   const std::string forms =
       morvaine::test::Shell("/usr/bin/python3 '" + script.string() + "' '" + (out / "controls.ods").string() + "'").Out;
+  // LibreOffice shows a drop-down list box for a combo box, and the group's cell on its first button.
   for (const char* expected :
-       {"checkbox label=Check me linked-cell=Sheet1.A1 current-state=checked", "radio label=Option 2",
-        "frame label=Choices", "fixed-text label=A label", "button label=Press",
-        "combobox linked-cell=Sheet1.A3 source-cell-range=Sheet1.E1:Sheet1.E3",
-        "listbox linked-cell=Sheet1.A4 source-cell-range=Sheet1.E1:Sheet1.E3", "value-range linked-cell=Sheet1.A5",
-        "value-range linked-cell=Sheet1.A6"})
+       {"checkbox label=Check me linked-cell=Sheet1.A1 current-state=checked name=Check 1",
+        "radio label=Option 1 linked-cell=Sheet1.A2", "radio label=Option 2 ", "radio label=Option 3 ",
+        "frame label=Choices name=Group 1", "fixed-text label=A label name=Label 1", "button label=Press name=Button 1",
+        "listbox linked-cell=Sheet1.A3 source-cell-range=Sheet1.E1:Sheet1.E3 name=Combo 1",
+        "listbox linked-cell=Sheet1.A4 source-cell-range=Sheet1.E1:Sheet1.E3 name=List 1",
+        "value-range linked-cell=Sheet1.A5 name=Spin 1", "value-range linked-cell=Sheet1.A6 name=Scroll 1"})
     EXPECT_NE(forms.find(expected), std::string::npos) << expected << "\n" << forms;
+  // One button of the group is selected.
+  size_t selected = 0;
+  for (size_t at = forms.find("current-selected=true"); at != std::string::npos;
+       at = forms.find("current-selected=true", at + 1))
+    ++selected;
+  EXPECT_EQ(selected, 1u) << forms;
 }
