@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LibreOffice.h"
+#include "DrawingWorkbooks.h"
 #include "MissingRequirement.h"
 #include "TestPaths.h"
 #include "TestTempDir.h"
@@ -34,29 +35,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Corpus(const std::string& name) { return fs::path(morvaine::test::CorpusDir()) / "xls" / (name + ".xls"); }
-
-std::unique_ptr<TXlsFile> Open(const fs::path& path) {
-  auto xls = std::make_unique<TXlsFile>();
-  xls->Drawings = &BuiltInDrawings();
-  xls->Open(path.u16string());
-  return xls;
-}
+using sarvex::test::Corpus;
+using sarvex::test::Open;
+using sarvex::test::Reopen;
 
 std::unique_ptr<TXlsFile> NewBook() {
   auto xls = std::make_unique<TXlsFile>();
   xls->Drawings = &BuiltInDrawings();
   xls->NewFile(2);
   return xls;
-}
-
-std::unique_ptr<TXlsFile> Reopen(TXlsFile& xls, const morvaine::test::TTempDir& temp) {
-  const int32_t active = xls.Get_ActiveSheet();
-  xls.AllowOverwrite = true;
-  xls.Save(temp.U16("controls.xls"));
-  auto result = Open(temp.Path / "controls.xls");
-  result->Set_ActiveSheet(active);
-  return result;
 }
 
 // 1-based: rows row..row+1, columns col..col+2.
