@@ -142,7 +142,10 @@ std::u16string TXlsFile::ObjectFormulaText(int32_t objectIndex, std::u16string_v
   const TParsedTokenList* tokens =
       CheckedObjects(objectIndex, objectPath).GetObjectFormula(objectIndex - 1, objectPath, kind);
   if (!tokens || tokens->Count() == 0) return {};
-  return TFormulaConvertInternalToText::AsString(tokens, 0, 0, Sheet(FActiveSheet).Cells.get(), nullptr);
+  // The text without the leading "=" of a cell formula.
+  std::u16string text = TFormulaConvertInternalToText::AsString(tokens, 0, 0, Sheet(FActiveSheet).Cells.get(), nullptr);
+  if (!text.empty() && text.front() == u'=') text.erase(0, 1);
+  return text;
 }
 
 TCellAddress TXlsFile::GetObjectLinkedCell(int32_t objectIndex, std::u16string_view objectPath) {

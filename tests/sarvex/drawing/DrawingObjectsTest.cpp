@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawingWorkbooks.h"
 #include "MissingRequirement.h"
 #include "TestPaths.h"
 #include "TestTempDir.h"
@@ -27,23 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Corpus(const std::string& name) { return fs::path(morvaine::test::CorpusDir()) / "xls" / (name + ".xls"); }
-
-std::unique_ptr<TXlsFile> Open(const fs::path& path) {
-  auto xls = std::make_unique<TXlsFile>();
-  xls->Drawings = &BuiltInDrawings();
-  xls->Open(path.u16string());
-  return xls;
-}
-
-std::unique_ptr<TXlsFile> Reopen(TXlsFile& xls, const morvaine::test::TTempDir& temp) {
-  const int32_t active = xls.Get_ActiveSheet();
-  xls.AllowOverwrite = true;
-  xls.Save(temp.U16("saved.xls"));
-  auto result = Open(temp.Path / "saved.xls");
-  result->Set_ActiveSheet(active);
-  return result;
-}
+using sarvex::test::Corpus;
+using sarvex::test::Open;
+using sarvex::test::Reopen;
 
 // The first sheet (1-based) holding objects, 0 for none.
 int32_t SheetWithObjects(TXlsFile& xls) {
