@@ -27,6 +27,7 @@
 #include "sarvex/model/Window.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/formula/XlsNamedRange.h"
+#include "sarvex/model/XlsxPivot.h"
 #include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/model/condfmt/XlsConditionalFormatWriter.h"
 
@@ -330,6 +331,7 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
     dest.Cells->CopyFrom(*Cells, sheetInfo);
     dest.Notes = Notes ? Notes->Clone(sheetInfo) : std::make_unique<TNoteList>();
     dest.PivotViews = PivotViews->Clone(sheetInfo);
+    XlsxPivots::CopyTables(*this, dest, sheetInfo);
     dest.CustomViews = CustomViews->Clone(sheetInfo);
     dest.RRSortRecords = CopyMiscList(RRSortRecords.get(), sheetInfo);
     dest.MergedCells = std::make_unique<TRangeList<TMergedCells>>();

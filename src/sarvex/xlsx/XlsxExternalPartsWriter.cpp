@@ -211,7 +211,7 @@ void TXlsxRecordWriter::WriteConnections() {
   TStream& part = FDataStream.CreateBinPart(u"/xl/connections.xml",
                                            u"application/vnd.openxmlformats-officedocument.spreadsheetml.connections+xml");
   FDataStream.CreateRelationshipFromUri(OpenXmlUri::Workbook, FDataStream.Namespaces().ConnectionsRelType,
-                                        SheetCount() + static_cast<int32_t>(ExternalLinkBooks().size()) + 6);
+                                        ConnectionsRelNumber());
   const std::string bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" +
                             morvaine::runtime::Utf16ToUtf8(xml);
   part.Write(bytes.data(), static_cast<int32_t>(bytes.size()));

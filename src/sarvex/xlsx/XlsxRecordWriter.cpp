@@ -337,9 +337,6 @@ void TXlsxRecordWriter::WriteCalcId() {
   }
 }
 
-// Pivot caches come with their model; the workbook has none yet.
-void TXlsxRecordWriter::WritePivotCaches() {}
-
 void TXlsxRecordWriter::WriteWorkbook_ExtLst() {}
 
 // ---- shared strings ----
@@ -372,7 +369,6 @@ void TXlsxRecordWriter::WriteSST_ExtLst() { FDataStream.WriteFutureStorage(Get_G
 
 // ---- workbook-level parts of later objects: the model holds none of them yet ----
 
-void TXlsxRecordWriter::WritePivotCacheParts() {}
 void TXlsxRecordWriter::WriteSlicerCacheParts(bool) {}
 void TXlsxRecordWriter::WriteTimelineCacheParts() {}
 

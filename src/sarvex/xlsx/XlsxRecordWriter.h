@@ -114,6 +114,16 @@ public:
   int32_t CustomXmlRelNumber() const;
   int32_t CustomDataRelNumber() const;
   void WritePivotCacheParts();
+  // ---- pivot tables and caches (XlsxPivotWriter.cpp)
+  // The workbook relationship number of the cache at that position of the workbook's cache list;
+  // the connections part takes the number after the last cache's.
+  int32_t PivotCacheRelNumber(int32_t index) const;
+  int32_t ConnectionsRelNumber() const;
+  // The sheet's pivot-table parts, each related to its cache's part.
+  void WritePivotTableParts(TSheet& sheet, int32_t& relCounter);
+  // The timeline pivot-caches "ext" element of the workbook's extension list, for the writer of
+  // that list to call in its place; nothing without timeline caches.
+  void WriteTimelineCachePivotCaches();
   void WriteMedia();
   void WriteCharts();
   void WriteExternalLinks();

@@ -586,8 +586,7 @@ void NoteRelatedParts(TOpenXmlReader& r, TSheet& sheet) {
   const struct {
     const std::u16string* RelType;
     std::u16string_view Feature;
-  } related[] = {{&ns.PivotTableRelType, u"pivot tables"},
-                 {&ns.QueryTableRelType, u"query tables"},
+  } related[] = {{&ns.QueryTableRelType, u"query tables"},
                  {&ns.CommentsRelType, u"notes and legacy drawings"}};
   for (const auto& rel : related)
     for (size_t i = r.GetUrisForCurrentPartRelationship(*rel.RelType).size(); i > 0; --i)
@@ -643,6 +642,7 @@ void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetLi
     if (sheet.ConditionalFormats) sheet.ConditionalFormats->ClearIds();
     if (VirtualReader && VirtualReader->Get_StopReading()) return;
     NoteRelatedParts(r, sheet);
+    ReadPivotTables(globals, sheet);
   }
   if (!read) FileInvalid();
 }

@@ -150,6 +150,7 @@ void TXlsxRecordWriter::WriteRelatedParts(TSheet& sheet, int32_t n, const TNoteA
   if (authors.Get_Count() > 0) WriteCommentPart(sheet, n, authors, relCounter);
   WriteBackgroundPart(sheet, relCounter);
   WriteTablePartDefs(sheet, relCounter);
+  WritePivotTableParts(sheet, relCounter);
 }
 
 bool TXlsxRecordWriter::HasPrinterSettings(const TSheet& sheet) {
