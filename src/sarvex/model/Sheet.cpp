@@ -317,6 +317,7 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
   dest.Features11 = CopyMiscList(Features11.get(), sheetInfo);
   dest.UnknownRecords = CopyMiscList(UnknownRecords.get(), sheetInfo);
   if (FutureStorage) dest.FutureStorage = TFutureStorage::Clone(FutureStorage.get());
+  XlsxPivots::CopyTables(*this, dest, sheetInfo);
   if (SheetExtensions) dest.SheetExtensions = TFutureStorage::Clone(SheetExtensions.get());
 
   if (copyAll) {
@@ -331,7 +332,6 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
     dest.Cells->CopyFrom(*Cells, sheetInfo);
     dest.Notes = Notes ? Notes->Clone(sheetInfo) : std::make_unique<TNoteList>();
     dest.PivotViews = PivotViews->Clone(sheetInfo);
-    XlsxPivots::CopyTables(*this, dest, sheetInfo);
     dest.CustomViews = CustomViews->Clone(sheetInfo);
     dest.RRSortRecords = CopyMiscList(RRSortRecords.get(), sheetInfo);
     dest.MergedCells = std::make_unique<TRangeList<TMergedCells>>();

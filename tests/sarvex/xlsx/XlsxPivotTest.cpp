@@ -66,7 +66,7 @@ struct TCache {
 // Sheets "Data" and "Report"; the caches listed in pivotCaches (or, with timeline, in the timeline
 // pivot-caches extension) each with a records part; the pivot tables on "Report".
 std::vector<uint8_t> Package(const std::vector<TCache>& caches, const std::vector<std::string>& tables,
-                             bool timeline = false) {
+                             bool timeline = false, const std::string& names = {}) {
   TMemoryStream s;
   {
     TPackageWriter p(s);
@@ -86,7 +86,7 @@ std::vector<uint8_t> Package(const std::vector<TCache>& caches, const std::vecto
     part(u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
          "<workbook xmlns=\"" + Main + "\" xmlns:r=\"" + Rels +
              "\"><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Report\" sheetId=\"2\" "
-             "r:id=\"rId2\"/></sheets>" + lists + "</workbook>");
+             "r:id=\"rId2\"/></sheets>" + names + lists + "</workbook>");
     p.CreateRelationship(u"", u"xl/workbook.xml", 0, Ns().OfficeDocumentRelType, u"rId1");
     for (int i = 1; i <= 2; ++i) {
       const std::u16string sheet = u"/xl/worksheets/sheet" + n(static_cast<size_t>(i)) + u".xml";
@@ -179,7 +179,7 @@ TEST(XlsxPivot, SaveWritesInvalidCachesThatRefreshAndTablesRelatedToThem) {
   EXPECT_FALSE(Has(cache, "refreshOnLoad=\"0\"")) << cache;
   EXPECT_TRUE(Has(cache, "mc:Ignorable=\"xr\"") && Has(cache, "xr:uid=\"{1}\"")) << cache;
   EXPECT_TRUE(Has(cache, "<cacheSource type=\"worksheet\"><worksheetSource ref=\"A1:C4\" sheet=\"Data\" />")) << cache;
-  EXPECT_TRUE(Has(cache, "<cacheFields count=\"1\">")) << cache;
+  EXPECT_TRUE(Has(cache, "count=\"1\"><cacheField name=\"Amount\"")) << cache;
   EXPECT_FALSE(out.PartExists(u"/xl/pivotCache/pivotCacheRecords1.xml"));
   EXPECT_TRUE(out.GetRelationshipsByType(u"/xl/pivotCache/pivotCacheDefinition1.xml",
                                          RecordsRelType).empty());
@@ -238,9 +238,11 @@ TEST(XlsxPivot, CacheSourcesOfEveryKindAreWrittenBack) {
     const std::string cache = PartText(out, u"/xl/pivotCache/pivotCacheDefinition1.xml");
     const std::string expected = c.Expected;
     // Kept XML may differ in the spacing before "/>"; compare without it.
+    // and in the main namespace declared again on a kept element.
     std::string flat = cache, want = expected;
     for (std::string* s : {&flat, &want})
       for (size_t at; (at = s->find(" />")) != std::string::npos;) s->replace(at, 3, "/>");
+    for (size_t at; (at = flat.find(" xmlns=\"" + Main + "\"")) != std::string::npos;) flat.erase(at, Main.size() + 9);
     EXPECT_TRUE(Has(flat, want)) << c.Source << "\n" << cache;
   }
 }
@@ -390,4 +392,14 @@ TEST(XlsxPivot, SheetCopiesCarryTheirTablesAndXlsSavesRefuseThem) {
     EXPECT_NE(std::string(e.what()).find("pivot tables on sheet \"Report\""), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("pivot caches"), std::string::npos) << e.what();
   }
+}
+
+// A cache whose source is a defined name keeps that name in use.
+TEST(XlsxPivot, NamedSourcesKeepTheirNamesInUse) {
+  TXlsFile xls;
+  Open(xls, Package({{0, CacheXml("<cacheSource type=\"worksheet\"><worksheetSource name=\"src\"/></cacheSource>")}},
+                    {TableXml("T", 0)}, false,
+                    "<definedNames><definedName name=\"Other\">Data!$A$1</definedName>"
+                    "<definedName name=\"Src\">Data!$A$1:$C$4</definedName></definedNames>"));
+  EXPECT_EQ(xls.GetUsedNamedRanges(), (std::vector<bool>{false, true}));
 }
