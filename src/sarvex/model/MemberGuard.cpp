@@ -25,7 +25,6 @@
 #include "sarvex/model/Window.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
-#include "sarvex/model/XlsxPivot.h"
 
 namespace sarvex {
 
@@ -181,7 +180,6 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
   Add(uses, u"package parts Sarvex does not read", -1,
       static_cast<int32_t>(g.UnknownParts.size() + g.UnknownWorkbookParts.size()));
   if (g.WorkbookExtensions) Add(uses, u"workbook extensions", -1, g.WorkbookExtensions->Count());
-  if (g.XlsxPivotCaches) Add(uses, u"pivot caches", -1, g.XlsxPivotCaches->Count());
   if (g.Workbook && g.Workbook->HasMacroXlsm()) Add(uses, u"XLSM macros", -1, 1);
   for (int32_t i = 0; i < workbook.Sheets->Get_Count(); ++i) {
     const TSheet& sheet = *workbook.Sheets->Get_Item(i);
@@ -190,7 +188,6 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
       Add(uses, u"data validations referring to other sheets", i, sheet.DataValidations->CountOtherSheetRefs());
     // Tables (list objects) exist in XLSX files only; their cells and formulas are written.
     Add(uses, u"tables", i, sheet.TableCount());
-    if (sheet.XlsxPivotTables) Add(uses, u"pivot tables", i, sheet.XlsxPivotTables->Count());
     if (sheet.FutureStorage) Add(uses, u"unrecognised sheet XML", i, sheet.FutureStorage->Count());
     if (sheet.CellMetadata) Add(uses, u"cell metadata", i, sheet.CellMetadata->Count());
   }

@@ -324,6 +324,17 @@ std::vector<std::u16string> TXlsxPivotTableList::MarkUsedCacheIds() {
 
 namespace XlsxPivots {
 
+std::vector<TMemberUse> Members(const TWorkbook& workbook) {
+  std::vector<TMemberUse> uses;
+  for (int32_t s = 0; s < workbook.Sheets->Get_Count(); ++s) {
+    const TSheet& sheet = *workbook.Sheets->Get_Item(s);
+    if (sheet.XlsxPivotTables) TMemberGuard::Add(uses, u"pivot tables", s, sheet.XlsxPivotTables->Count());
+  }
+  if (workbook.Globals->XlsxPivotCaches)
+    TMemberGuard::Add(uses, u"pivot caches", -1, workbook.Globals->XlsxPivotCaches->Count());
+  return uses;
+}
+
 void CleanUp(TWorkbook& workbook) {
   for (int32_t s = 0; s < workbook.Sheets->Get_Count(); ++s) {
     TSheet& sheet = *workbook.Sheets->Get_Item(s);

@@ -12,6 +12,7 @@
 
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/model/FutureStorage.h"
+#include "sarvex/model/MemberGuard.h"
 
 namespace sarvex {
 
@@ -256,6 +257,9 @@ namespace XlsxPivots {
 // After an XLSX load: tables naming no cache go, then caches nothing uses. Each table dropped is
 // reported on the trace.
 void CleanUp(TWorkbook& workbook);
+
+// The pivot tables and caches, named for a save to a format that cannot hold them.
+std::vector<TMemberUse> Members(const TWorkbook& workbook);
 
 // The pivot tables of a sheet copy. A copy into another workbook takes a copy of each cache its
 // tables use, under a cache id free there.
