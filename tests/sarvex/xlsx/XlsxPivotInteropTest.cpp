@@ -106,3 +106,16 @@ TEST(XlsxPivotInterop, RowsInsertedAboveAPivotTableMoveItsLocation) {
   EXPECT_EQ(Summary(saved), "'Tabelle2' 'PivotTable1' 0 A5:D9 ('Tabelle1', 'A2:C5', None) True\n"
                             "'Tabelle3' 'PivotTable1' 2 A3:B6 (None, None, 'Tabelle1') True\n");
 }
+
+// xls-dump names each pivot table with its cache id, location and source.
+TEST(XlsxPivotInterop, XlsDumpListsThePivotTables) {
+  const fs::path original = fs::path(morvaine::test::CorpusDir()) / "xlsx" / "poi-ExcelPivotTableSample.xlsx";
+  if (!fs::exists(original)) MORVAINE_SKIP_MISSING() << original << " is not in the corpus";
+  const TRun dump = Shell(Quote(fs::path(morvaine::test::ToolsDir()) / "xls-dump") + " " + Quote(original) +
+                          " | grep '\"kind\":\"pivot\"'");
+  EXPECT_EQ(dump.Out,
+            "{\"kind\":\"pivot\",\"sheet\":1,\"name\":\"PivotTable1\",\"cacheId\":0,\"location\":\"A3:D7\","
+            "\"source\":\"Tabelle1!A1:C4\"}\n"
+            "{\"kind\":\"pivot\",\"sheet\":2,\"name\":\"PivotTable1\",\"cacheId\":2,\"location\":\"A3:B6\","
+            "\"source\":\"Tabelle1\"}\n");
+}
