@@ -25,7 +25,8 @@
 // FilterDump.h describes, then {"kind":"background",...} per sheet with a background picture, as
 // BackgroundDump.h describes, then {"kind":"cfrule",...} per conditional-format rule, as
 // CondFmtDump.h describes (an XLS file's rules with the priorities the workbook numbers), then
-// with --cf-cells the cfcell lines of CondFmtCellDump.h, then the table lines of TableDump.h; then
+// with --cf-cells the cfcell lines of CondFmtCellDump.h, then the table lines of TableDump.h, then
+// the pivot lines of PivotDump.h; then
 // {"kind":"name","scope":s,"name":...,"formula":...} per defined name in list
 // order (scope: the 0-based sheet or -1; name and formula as an XLSX file writes them, built-in
 // names as "_xlnm." names, "" for no formula), then {"kind":"link","index":n,"book":...,
@@ -61,6 +62,7 @@
 #include "HyperlinkDump.h"
 #include "MergedDump.h"
 #include "ObjectDump.h"
+#include "PivotDump.h"
 #include "TableDump.h"
 #include "ValidationDump.h"
 #include "runtime/Stream.h"
@@ -406,6 +408,7 @@ void Dump(const TWorkbook& workbook, TXlsFile* cfCells, std::string& out) {
   morvaine::test::DumpConditionalFormats(workbook, out);
   if (cfCells) morvaine::test::DumpCondFmtCells(*cfCells, out);
   morvaine::test::DumpTables(workbook, out);
+  morvaine::test::DumpPivots(workbook, out);
   DumpNamesAndLinks(workbook, out);
 }
 

@@ -42,6 +42,7 @@
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xls/EncryptionData.h"
 #include "sarvex/model/WorkbookSettingsRecords.h"
+#include "sarvex/model/XlsxPivot.h"
 #include "sarvex/xls/FileProps.h"
 #include "sarvex/xls/MemOle2.h"
 #include "sarvex/xls/RecordDispatcher.h"
@@ -610,6 +611,7 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
   case TFileFormats::Automatic: XlsMessages::ThrowException(XlsErr::ErrInternal);
   case TFileFormats::Xls: {
     RefuseHashedPasswords();
+    TMemberGuard::RefuseAny(*FWorkbook, XlsxPivots::Members(*FWorkbook), u"the XLS writer cannot write XLSX pivots");
     RefuseFiltersAndRangesNotInXls();
     RefuseUnwrittenProperties();
     RefuseMergedCellsOutsideXls();

@@ -31,6 +31,8 @@ enum class SarvexError : int32_t {
   // A conditional-format rule that cannot be applied as stored (a formula that needs the
   // calculation engine, a differential format the workbook lacks); it is kept and does not apply.
   RecoveryConditionalFormat = 0x607,
+  // A pivot table naming no pivot cache of the workbook (it is left out), or a cache id given twice.
+  RecoveryPivot = 0x608,
 };
 
 class TSarvexErrorInfo : public TSarvexObject {

@@ -28,6 +28,7 @@
 #include "sarvex/model/Window.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/formula/XlsNamedRange.h"
+#include "sarvex/model/XlsxPivot.h"
 #include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/model/condfmt/XlsConditionalFormatWriter.h"
 
@@ -317,6 +318,7 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
   dest.Features11 = CopyMiscList(Features11.get(), sheetInfo);
   dest.UnknownRecords = CopyMiscList(UnknownRecords.get(), sheetInfo);
   if (FutureStorage) dest.FutureStorage = TFutureStorage::Clone(FutureStorage.get());
+  XlsxPivots::CopyTables(*this, dest, sheetInfo);
   if (SheetExtensions) dest.SheetExtensions = TFutureStorage::Clone(SheetExtensions.get());
 
   if (copyAll) {

@@ -38,6 +38,7 @@ class TDConn;
 class TWindow;
 class TCustomViewList;
 class TQueryTableList;
+class TXlsxPivotTableList;
 class TMiscRecordList;
 class TNoteList;
 class THLinkList;
@@ -298,6 +299,8 @@ public:
   std::unique_ptr<TMiscRecordList> UnknownRecords;
   // Tables (list objects); null while the sheet has none.
   std::unique_ptr<TXlsxTableList> Tables;
+  // Pivot tables read from an XLSX sheet part; null while the sheet has none.
+  std::unique_ptr<TXlsxPivotTableList> XlsxPivotTables;
   // Unrecognised extension XML of an XLSX sheet part; created on first use.
   std::unique_ptr<TFutureStorage> SheetExtensions;
   // The metadata indexes of cells read from an XLSX sheet part; null when none has any.

@@ -26,6 +26,7 @@
 #include "sarvex/model/VevUnsupportedSheet.h"
 #include "sarvex/model/VirtualReader.h"
 #include "sarvex/model/WorkSheet.h"
+#include "sarvex/model/XlsxPivot.h"
 #include "sarvex/styles/PatternList.h"
 
 namespace sarvex {
@@ -154,6 +155,7 @@ void TWorkbook::LoadBinWorkbook(TBaseRecordLoader& recordLoader) {
 void TWorkbook::LoadFromXlsx(TBaseXlsxRecordLoader& loader, bool& hasMacros) {
   GlobalsLoaded = false;
   LoadXlsxWorkbook(loader, hasMacros);
+  XlsxPivots::CleanUp(*this);
   // Fills read from the package keep their positions; the two every workbook needs come after.
   Globals->Patterns->EnsureRequiredFills();
   Globals->SST->ClearIndexData();
@@ -383,6 +385,7 @@ void TWorkbook::FindUnreferencedRanges(int32_t firstSheet, int32_t count, TDelet
     sheet.UpdateDeletedRanges(deletedRanges);
   }
   TNameRecordList& names = *Globals->Names;
+  if (Globals->XlsxPivotCaches) Globals->XlsxPivotCaches->UpdateDeletedRanges(deletedRanges, names);
   for (int32_t i = 0; i < names.Get_Count(); ++i) {
     TNameRecord& name = *names.Get_Item(i);
     if (!SheetRemoved(name.Get_ScopeSheet(), firstSheet, count)) name.UpdateDeletedRanges(deletedRanges);
@@ -557,8 +560,10 @@ void TWorkbook::InsertAndCopyRange(int32_t sheetIndex, const TXlsCellRange& sour
   CheckMembersFollow(sheetIndex);
   TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), Sheets->Get_Item(sheetIndex),
                   Sheets->Get_Item(sheetIndex), false);
+  XlsxPivots::TRangeEdit pivots(*this, sheetIndex, sourceRange.OffsetForIns(destRow, destCol, insertMode), rowCount, colCount);
   Sheets->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, info);
   Globals->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, info);
+  pivots.Commit();
   if (rowCount != 0 || colCount != 0)
     Globals->Names->ArrangeInsertRange(sourceRange.OffsetForIns(destRow, destCol, insertMode), rowCount, colCount,
                                        info);
@@ -586,8 +591,10 @@ void TWorkbook::DeleteRange(int32_t sheetIndex, const TXlsCellRange& range, TVev
   CheckMembersFollow(sheetIndex);
   const bool up = mode == TVevInsertMode::InsertWholeRows || mode == TVevInsertMode::InsertShiftDown;
   TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), &sheet, &sheet, false);
+  XlsxPivots::TRangeEdit pivots(*this, sheetIndex, range, up ? -1 : 0, up ? 0 : -1);
   Sheets->DeleteRange(range, up ? 1 : 0, up ? 0 : 1, info);
   Globals->DeleteRange(range, up ? 1 : 0, up ? 0 : 1, info);
+  pivots.Commit();
 }
 
 void TWorkbook::MoveRange(int32_t sheetIndex, const TXlsCellRange& range, int32_t newRow, int32_t newCol,
@@ -600,8 +607,10 @@ void TWorkbook::MoveRange(int32_t sheetIndex, const TXlsCellRange& range, int32_
   CheckMembersFollow(sheetIndex);
   TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), Sheets->Get_Item(sheetIndex),
                   Sheets->Get_Item(sheetIndex), false);
+  XlsxPivots::TRangeEdit pivots(*this, sheetIndex, range, newRow, newCol, true);
   Sheets->MoveRange(range, newRow, newCol, info, updateOthers);
   Globals->MoveRange(range, newRow, newCol, info);
+  pivots.Commit();
 }
 
 } // namespace sarvex

@@ -23,6 +23,7 @@
 #include "sarvex/model/WorkbookSettingsRecords.h"
 #include "sarvex/model/XFExtRecord.h"
 #include "sarvex/model/XFRecordList.h"
+#include "sarvex/model/XlsxPivot.h"
 #include "sarvex/styles/BorderList.h"
 #include "sarvex/styles/PatternList.h"
 

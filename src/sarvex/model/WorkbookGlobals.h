@@ -37,6 +37,7 @@ class TStyleRecordList;
 class TDXFRecordList;
 class TXlsxTableStyleRecordList;
 class TXlsxTableCache;
+class TXlsxPivotCacheList;
 class TBorderList;
 class TPatternList;
 class TMiscRecordList;
@@ -255,6 +256,8 @@ public:
   std::vector<std::u16string> TimelineCaches;
   // The connections part of an XLSX source, its root element as written.
   std::u16string XlsxConnections;
+  // Pivot caches read from an XLSX package; null while the workbook has none.
+  std::unique_ptr<TXlsxPivotCacheList> XlsxPivotCaches;
   std::unique_ptr<TFutureStorage> StylesExtensions;
   std::unique_ptr<TCalcOptions> CalcOptions;
   std::unique_ptr<TCodePageRecord> CodePage;

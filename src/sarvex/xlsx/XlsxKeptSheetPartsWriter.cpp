@@ -136,12 +136,6 @@ void TXlsxRecordWriter::WriteSlicerAndTimelineParts(TSheet& sheet, int32_t& relC
 
 // ---- the workbook's slicer and timeline caches
 
-int32_t TXlsxRecordWriter::PlannedPivotCacheCount() const { return 0; }
-
-int32_t TXlsxRecordWriter::ConnectionsRelNumber() const {
-  return CustomDataRelNumber() + Get_Globals().CustomData->Get_Count() + PlannedPivotCacheCount() + 1;
-}
-
 int32_t TXlsxRecordWriter::CalcSlicerLastRel(bool is2013) const {
   const int32_t last = ConnectionsRelNumber() + 1;
   return is2013 ? last + static_cast<int32_t>(Get_Globals().SlicerCaches.size()) : last;
@@ -179,6 +173,7 @@ void TXlsxRecordWriter::WriteWorkbook_ExtLst() {
       continue;
     FDataStream.WriteRaw(xml.substr(open.size(), xml.size() - open.size() - close.size()));
   }
+  WriteTimelineCachePivotCaches();
   WriteTimelineCache();
   FDataStream.WriteEndElement();
 }

@@ -34,6 +34,10 @@ struct TPendingStructRef;
 struct TXlsxPasswordHash;
 class TXlsxQueryTable;
 class TControlDefinition;
+class TXlsxPivotCache;
+class TXlsxPivotCacheList;
+class TXlsxPivotTable;
+struct TConsolidation;
 
 // A workbook window's extension XML, kept with the window and written back with it.
 class TXlsxWindowXml : public TWindowFutureStorage {
@@ -260,6 +264,21 @@ private:
   std::unique_ptr<TTableTotalFormula> ReadTableFormula(int32_t sheetIndex, int32_t firstRow, int32_t firstCol);
   std::unique_ptr<TTableColumnXmlProp> ReadTableColumnXmlProp();
   void ReadTableStyleInfo(TXlsxTable& table);
+
+public:
+  // ---- pivot caches and pivot tables (XlsxPivotReader.cpp)
+  // Each "pivotCache" child of the current element, with its definition part; timeline: the
+  // caches listed for timelines. The cursor ends after the element.
+  void ReadPivotCaches(TWorkbookGlobals& globals, bool timeline);
+  // The pivot-table parts related from the current sheet part.
+  void ReadPivotTables(TWorkbookGlobals& globals, TSheet& sheet);
+
+private:
+  void LoadPivotCache(TWorkbookGlobals& globals, bool timeline);
+  void ReadPivotCacheDefinition(TXlsxPivotCache& cache);
+  void ReadCacheSource(TXlsxPivotCache& cache);
+  TConsolidation ReadConsolidation();
+  void ReadPivotTable(TXlsxPivotTable& table, const TXlsxPivotCacheList* caches);
 
   TOpenXmlReader& FDataStream;
   TExcelFile* FWorkbook;

@@ -336,9 +336,6 @@ void TXlsxRecordWriter::WriteCalcId() {
   }
 }
 
-// Pivot caches come with their model; the workbook has none yet.
-void TXlsxRecordWriter::WritePivotCaches() {}
-
 
 // ---- shared strings ----
 
@@ -371,7 +368,6 @@ void TXlsxRecordWriter::WriteSST_ExtLst() { FDataStream.WriteFutureStorage(Get_G
 
 // ---- workbook-level parts of later objects: the model holds none of them yet ----
 
-void TXlsxRecordWriter::WritePivotCacheParts() {}
 
 
 } // namespace sarvex

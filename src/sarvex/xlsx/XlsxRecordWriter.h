@@ -126,6 +126,16 @@ public:
   int32_t CustomXmlRelNumber() const;
   int32_t CustomDataRelNumber() const;
   void WritePivotCacheParts();
+  // ---- pivot tables and caches (XlsxPivotWriter.cpp)
+  // The workbook relationship number of the cache at that position of the workbook's cache list;
+  // the connections part takes the number after the last cache's.
+  int32_t PivotCacheRelNumber(int32_t index) const;
+  int32_t ConnectionsRelNumber() const;
+  // The sheet's pivot-table parts, each related to its cache's part.
+  void WritePivotTableParts(TSheet& sheet, int32_t& relCounter);
+  // The timeline pivot-caches "ext" element of the workbook's extension list, for the writer of
+  // that list to call in its place; nothing without timeline caches.
+  void WriteTimelineCachePivotCaches();
   void WriteMedia();
   void WriteCharts();
   void WriteExternalLinks();
@@ -266,13 +276,10 @@ public:
   void WriteSlicerCache(bool is2013);
   void WriteTimelineCache();
   void WriteOneCacheRef(std::u16string_view element, int32_t number);
-  // Relationship numbers of the workbook part: the connections part, and the number before the
-  // first slicer cache of a kind and before the first timeline cache.
-  int32_t ConnectionsRelNumber() const;
+  // Relationship numbers of the workbook part: the number before the first slicer cache of a kind
+  // and before the first timeline cache (they follow the connections part).
   int32_t CalcSlicerLastRel(bool is2013) const;
   int32_t CalcTimelineLastRel() const;
-  // The pivot caches the workbook part numbers before the connections part.
-  int32_t PlannedPivotCacheCount() const;
   // A part holding the XML declaration and the kept text, related from the source part.
   void WriteKeptXmlPart(std::u16string_view partName, std::u16string_view contentType, std::u16string_view xml,
                         std::u16string_view sourceUri, std::u16string_view relType, int32_t relNumber);

@@ -576,8 +576,7 @@ void NoteRelatedParts(TOpenXmlReader& r, TSheet& sheet) {
   const struct {
     const std::u16string* RelType;
     std::u16string_view Feature;
-  } related[] = {{&ns.PivotTableRelType, u"pivot tables"},
-                 {&ns.CommentsRelType, u"notes and legacy drawings"}};
+  } related[] = {{&ns.CommentsRelType, u"notes and legacy drawings"}};
   for (const auto& rel : related)
     for (size_t i = r.GetUrisForCurrentPartRelationship(*rel.RelType).size(); i > 0; --i)
       sheet.NoteUnreadFeature(rel.Feature);
@@ -633,6 +632,7 @@ void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetLi
     if (VirtualReader && VirtualReader->Get_StopReading()) return;
     NoteRelatedParts(r, sheet);
     ReadQueryTables(sheet);
+    ReadPivotTables(globals, sheet);
   }
   if (!read) FileInvalid();
 }

@@ -153,6 +153,7 @@ void TXlsxRecordWriter::WriteRelatedParts(TSheet& sheet, int32_t n, const TNoteA
   WriteTablePartDefs(sheet, relCounter);
   WriteSlicerAndTimelineParts(sheet, relCounter);
   WriteQueryTableParts(sheet, relCounter);
+  WritePivotTableParts(sheet, relCounter);
 }
 
 bool TXlsxRecordWriter::HasPrinterSettings(const TSheet& sheet) {

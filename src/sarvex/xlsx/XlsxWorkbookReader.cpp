@@ -39,6 +39,7 @@ namespace {
 constexpr std::u16string_view SlicerCaches2010Uri = u"{BBE1A952-AA13-448e-AADC-164F8A28A991}";
 constexpr std::u16string_view SlicerCaches2013Uri = u"{46BE6895-7355-4a93-B00E-2C351335B9C9}";
 constexpr std::u16string_view TimelineCacheRefsUri = u"{D0CA8CA8-9F24-4464-BF8E-62219DCF47F9}";
+constexpr std::u16string_view TimelinePivotCachesUri = u"{A2CB5862-8E78-49c6-8D9D-AF26E26ADB89}";
 
 int32_t ToInt(std::u16string_view text) {
   // The whole text must be a number; an empty or partly numeric sheetId makes the file invalid.
@@ -99,15 +100,8 @@ void TXlsxRecordLoader::ReadActualWorkbook(TWorkbookGlobals& globals, std::vecto
     else if (name == u"definedNames") ReadDefinedNames(globals, nameFormulas);
     else if (name == u"calcPr") ReadCalcPr(globals);
     else if (name == u"extLst") ReadWorkbookExtLst(globals);
-    else if (name == u"pivotCaches") {
-      // Pivot caches come with the pivot model; until then the workbook cannot be saved whole.
-      int32_t count = 0;
-      ForEachChild(u"pivotCache", [&] {
-        ++count;
-        r.FinishTagAndIgnoreChildren();
-      });
-      TMemberGuard::Add(UnreadMembers, u"pivot caches", -1, count);
-    } else r.FinishTagAndIgnoreChildren();
+    else if (name == u"pivotCaches") ReadPivotCaches(globals, false);
+    else r.FinishTagAndIgnoreChildren();
   }
 }
 
@@ -344,8 +338,15 @@ void TXlsxRecordLoader::ReadWorkbookExtLst(TWorkbookGlobals& globals) {
         if (r.RecordName() == u"timelineCacheRefs") ReadTimelineCacheRefs(globals);
         else r.FinishTagAndIgnoreChildren();
       }
+    } else if (uri == TimelinePivotCachesUri) {
+      std::u16string extRaw;
+      if (!EnterChildren(r, extRaw)) continue;
+      while (!r.AtEndElement(extRaw)) {
+        if (r.RecordName() == std::u16string(OpenXmlNs::SpreadsheetML2010) + u":timelineCachePivotCaches")
+          ReadPivotCaches(globals, true);
+        else r.FinishTagAndIgnoreChildren();
+      }
     } else {
-      // Timeline pivot caches come with the pivot model; until then they are kept too.
       kept += CurrentXml(r);
     }
   }

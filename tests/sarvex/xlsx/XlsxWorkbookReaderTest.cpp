@@ -14,6 +14,7 @@
 #include "runtime/Stream.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
@@ -621,14 +622,21 @@ TEST(XlsxPackage, EntriesTogetherInflateNoMoreThanOneGibibyte) {
   EXPECT_EQ(ErrorOf([&] { drain(u"b.xml"); }), Message(XlsErr::ErrExcelInvalid));
 }
 
-TEST(XlsxWorkbookPart, PivotCachesNotYetReadRefuseEverySave) {
+// A listed pivot cache whose definition part is not there has nothing to write: it is left out
+// with a trace entry, and both saves go on.
+TEST(XlsxWorkbookPart, PivotCachesWithoutTheirPartAreLeftOut) {
+  struct TTrace : ISarvexTraceListener {
+    std::vector<std::u16string> Messages;
+    void OnError(const TSarvexErrorInfo& e) override { Messages.push_back(e.Message()); }
+  } trace;
+  TSarvexTrace::TListenerScope scope(trace);
   TPackage package;
   package.WorkbookChildren = Sheets(1) + "<pivotCaches><pivotCache cacheId=\"3\" r:id=\"rId9\"/></pivotCaches>";
   auto xls = Open(package);
+  ASSERT_EQ(trace.Messages.size(), 1u);
+  EXPECT_NE(trace.Messages[0].find(u"pivot cache 3"), std::u16string::npos);
   for (const TFileFormats format : {TFileFormats::Xlsx, TFileFormats::Xls}) {
     TMemoryStream out;
-    const std::string error = ErrorOf([&] { xls->Save(out, format); });
-    EXPECT_NE(error.find("pivot caches"), std::string::npos) << error;
-    EXPECT_EQ(out.Size(), 0);
+    EXPECT_EQ(ErrorOf([&] { xls->Save(out, format); }), "(no error)");
   }
 }

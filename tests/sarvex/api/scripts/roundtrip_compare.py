@@ -114,6 +114,7 @@ import xlrd.book
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "drawing"))
 import escher_summary  # noqa: E402
 import filter_roundtrip  # noqa: E402
+import pivot_roundtrip  # noqa: E402
 import table_roundtrip  # noqa: E402
 import xlsx_roundtrip  # noqa: E402
 import xlrd.formatting
@@ -650,6 +651,7 @@ def read_xlsx(data, model, converted=False):
     xlsx_roundtrip.read_extras(values, data, model, converted)
     filter_roundtrip.read_xlsx(values, data, model)
     table_roundtrip.read_xlsx(formulas, model)
+    pivot_roundtrip.read_xlsx(formulas, model)
 
 
 def openpyxl_outline(ws):
@@ -1145,6 +1147,7 @@ def compare(orig, save):
     xlsx_roundtrip.compare_extras(orig, save, add, SHOWN)
     filter_roundtrip.compare(orig, save, add, SHOWN)
     table_roundtrip.compare(orig, save, add, SHOWN)
+    pivot_roundtrip.compare(orig, save, add, SHOWN)
     return diffs
 
 
@@ -1184,7 +1187,7 @@ def summarise(diffs):
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
                  "external links", "validations", "condfmts", "notes", "drawings",
                  "drawing objects", "pictures", "outline", "background", "sheet views", "page breaks",
-                 "name scopes") + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS:
+                 "name scopes") + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS + pivot_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))
