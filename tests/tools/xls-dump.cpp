@@ -41,7 +41,8 @@
 // (i from 0; the id upper-case as the item's properties give it, "" when they give none).
 // Then the OfficeArt trees and pictures of the drawing layer, as EscherDump.h describes, and the
 // drawing objects and notes, as ObjectDump.h describes, then the objects as the workbook object
-// gives them, as ApiObjectDump.h describes. Last, for an encrypted input, the encryption line of
+// gives them, as ApiObjectDump.h describes, then the pictures of page headers and footers, as
+// HeaderImageDump.h describes. Last, for an encrypted input, the encryption line of
 // EncryptionDump.h.
 // Exits with 1 and a one-line message naming the file and the reason when it cannot read the file.
 #include "ApiObjectDump.h"
@@ -54,6 +55,7 @@
 #include "EscherDump.h"
 #include "FilterDump.h"
 #include "JsonLine.h"
+#include "HeaderImageDump.h"
 #include "HyperlinkDump.h"
 #include "MergedDump.h"
 #include "ObjectDump.h"
@@ -505,8 +507,10 @@ int main(int argc, char** argv) {
     DumpPropertiesAndCustomXml(owner.FileProps(), *workbook, out);
     morvaine::test::DumpDrawings(*workbook, out);
     morvaine::test::DumpObjects(*workbook, out);
-    if (!IsXls(bytes) || xlsFile.Get_SheetCount() > 0)
+    if (!IsXls(bytes) || xlsFile.Get_SheetCount() > 0) {
       morvaine::test::DumpApiObjects(IsXls(bytes) ? xlsFile : owner, out);
+      morvaine::test::DumpHeaderImages(IsXls(bytes) ? xlsFile : owner, out);
+    }
     morvaine::test::DumpEncryption(bytes, out);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;

@@ -890,6 +890,18 @@ public:
   void AutoPageBreaks(int32_t percentOfUsedSheet, double pageScale) override;
   void AutoPageBreaks(int32_t percentOfUsedSheet, const TXlsMargins& margins) override;
 
+  // ---- Header and footer pictures of the active sheet and stored pictures (drawing/XlsFileHeaderImages.cpp)
+  void GetHeaderOrFooterImage(THeaderAndFooterKind kind, THeaderAndFooterPos section, TXlsImgType& imageType,
+                              TStream& output) override;
+  std::unique_ptr<THeaderOrFooterImageProperties> GetHeaderOrFooterImageProperties(THeaderAndFooterKind kind,
+                                                                                   THeaderAndFooterPos section) override;
+  void SetHeaderOrFooterImage(THeaderAndFooterKind kind, THeaderAndFooterPos section, std::span<const uint8_t> data,
+                              const THeaderOrFooterImageProperties* properties) override;
+  // The header and footer pictures of a sheet (1-based) of source go to the active sheet; the
+  // sheet copies call it.
+  void CopyHeaderImages(TExcelFile& source, int32_t sourceSheet);
+  void SaveGraphicToStream(std::span<const uint8_t> blip, TXlsImgType imageType, TStream& output) override;
+
   // ---- Pictures, objects and form controls of the active sheet (XlsFileImages.cpp, XlsFileObjects.cpp;
   // those whose results are drawing values in drawing/XlsFileDrawingValues.cpp)
   int32_t Get_ImageCount() override;

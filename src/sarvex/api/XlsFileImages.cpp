@@ -50,7 +50,10 @@ void TXlsFile::AddImage(std::span<const uint8_t> data, const TImageProperties& p
   const TXlsImgType type = TImageUtils::GetImageType(bytes);
   ISheetObjects* objects = sheet.EnsureDrawing(false).Objects();
   if (!objects) ThrowUnsupportedMember(u"drawing objects");
-  objects->AddImage(data, type, properties, 1, *this);
+  // A JPEG passes its EXIF orientation (1 upright).
+  const int32_t orientation =
+      type == TXlsImgType::Jpeg ? static_cast<int32_t>(TImageUtils::GetJPEGOrientation(bytes)) + 1 : 1;
+  objects->AddImage(data, type, properties, orientation, *this);
 }
 
 void TXlsFile::DeleteImage(int32_t imageIndex) { CheckedImages(imageIndex).DeleteImage(imageIndex - 1); }

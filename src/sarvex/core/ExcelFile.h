@@ -28,6 +28,7 @@
 #include "sarvex/core/DataValidationInfo.h"
 #include "sarvex/core/DocumentProperties.h"
 #include "sarvex/core/DrawingColor.h"
+#include "sarvex/core/HeaderFooterPictures.h"
 #include "sarvex/core/EncodingHelper.h"
 #include "sarvex/core/ExcelColor.h"
 #include "sarvex/core/HeaderAndFooter.h"
@@ -650,8 +651,9 @@ public:
   // The entry of a range of this workbook's sheets, and of sheets of another workbook.
   virtual int32_t GetExternSheet(int32_t sheet1, int32_t sheet2) SARVEX_ABSTRACT(GetExternSheet)
   virtual int32_t GetExternSheet(std::u16string_view fileName, std::u16string_view sheet1Name, std::u16string_view sheet2Name) SARVEX_ABSTRACT(GetExternSheet)
-  // Writes the stored picture of the picture store's entry and gives its type.
-  virtual TXlsImgType SaveGraphicToStream(int32_t blipIndex, TStream& output) SARVEX_ABSTRACT(SaveGraphicToStream)
+  // Writes the picture an OfficeArt blip record (header included) holds, as a file of the type.
+  virtual void SaveGraphicToStream(std::span<const uint8_t> blip, TXlsImgType imageType,
+                                   TStream& output) SARVEX_ABSTRACT(SaveGraphicToStream)
   virtual std::vector<uint8_t> GetMacroData() SARVEX_ABSTRACT(GetMacroData)
   virtual bool HasMacroXlsm() SARVEX_ABSTRACT(HasMacroXlsm)
   virtual void SetMacrodata(std::span<const uint8_t> data) SARVEX_ABSTRACT(SetMacrodata)

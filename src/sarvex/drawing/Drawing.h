@@ -19,6 +19,7 @@
 namespace sarvex {
 
 class TDrawingGroup;
+class THeaderOrFooterImageProperties;
 class TEscherBaseClientAnchorRecord;
 class TEscherClientDataRecord;
 class TEscherClientTextBoxRecord;
@@ -190,10 +191,6 @@ public:
   // visibility, geometry and font. The table keeps copies of its own. Null properties do nothing.
   static void SetExtendedProps(TExcelFile* workbook, const TImageProperties* properties, bool withLine,
                                TSystemColor fillDefault, TSystemColor lineDefault, TEscherOPTRecord& opt);
-  // Rotation in degrees and flips that show a JPEG of the orientation upright.
-  static int32_t GetJpegAngle(TJpegOrientation orientation);
-  static bool GetJpegFlipH(TJpegOrientation orientation);
-  static bool GetJpegFlipV(TJpegOrientation orientation);
 
   // ---- New objects from descriptions (DrawingShapes.cpp, DrawingXlsx.cpp, DrawingAdd.cpp).
   // Parent groups are group containers (null for the patriarch); a shape inside a group is placed
@@ -275,6 +272,34 @@ public:
 
   // Absolute places of objects that do not resize or move, kept through row and column edits.
   void SaveObjectCoords(TSheetInfo& sheetInfo) override;
+
+  // ---- Pictures of page headers and footers, camera links and JPEG orientation
+  // (HeaderImages.cpp). A header or footer picture is a shape of the header drawing named after
+  // its section ("LH", "CH", "RH", "LF", "CF", "RF") and kind of page (0 all, 1 "FIRST",
+  // 2 "EVEN"); names compare without regard to case.
+  static std::u16string GetSString(int32_t section);
+  static std::u16string GetSectionString(int32_t kind, int32_t section);
+  // The picture's option table, searched from the last picture; null for none.
+  TEscherOPTRecord* FindHeaderOrFooterOpt(int32_t kind, int32_t section) const;
+  // A new picture for the section, or the section's picture replaced (empty data: the blank
+  // picture) and resized.
+  void AssignHeaderOrFooterDrawing(int32_t kind, int32_t section, std::span<const uint8_t> data, TXlsImgType type,
+                                   const THeaderOrFooterImageProperties& properties);
+  // Appends the section's picture to stream and gives its type; Unknown without one.
+  TXlsImgType GetDrawingFromStream(int32_t kind, int32_t section, std::vector<uint8_t>& stream) const;
+  // Null without a picture in the section.
+  std::unique_ptr<THeaderOrFooterImageProperties> GetHeaderOrFooterImageProperties(int32_t kind,
+                                                                                   int32_t section) const;
+  static std::unique_ptr<THeaderOrFooterImageProperties> HeaderOrFooterProps(const TEscherOPTRecord& opt);
+  void DeleteHeaderOrFooterImage(int32_t kind, int32_t section);
+  // The cells a camera picture shows (1-based); the null range otherwise.
+  TCellAddressRange GetImageLink(int32_t index, std::u16string_view path, bool byObject, TExcelFile& workbook) const;
+  // How a JPEG's orientation (its EXIF value less 1) turns and mirrors the picture.
+  static int32_t GetJpegAngle(TJpegOrientation orientation);
+  static bool GetJpegFlipH(TJpegOrientation orientation);
+  static bool GetJpegFlipV(TJpegOrientation orientation);
+  // Turns and mirrors a new picture's shape as its JPEG orientation (EXIF value) asks.
+  static void ApplyJpegOrientation(TEscherContainerRecord& shape, TEscherOPTRecord& opt, int32_t exifOrientation);
 
 private:
   // Empty caches for a tree about to be loaded or built.

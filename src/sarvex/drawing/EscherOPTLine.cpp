@@ -262,6 +262,37 @@ bool TEscherOPTRecord::Get_IsOleObject() const {
   return obj && obj->Get_IsOleObject();
 }
 
+bool TEscherOPTRecord::GetRelatedParts() const {
+  const RUrObj* obj = GetObj();
+  return RelatedParts || (obj && obj->GetRelatedParts());
+}
+
+bool TEscherOPTRecord::Get_IsOleIcon() const {
+  const RUrObj* obj = GetObj();
+  return obj && obj->Get_IsOleIcon();
+}
+
+bool TEscherOPTRecord::Get_IsOleDDE() const {
+  const RUrObj* obj = GetObj();
+  return obj && obj->Get_IsOleDDE();
+}
+
+bool TEscherOPTRecord::Get_IsOleAutoload() const {
+  const RUrObj* obj = GetObj();
+  return obj && obj->Get_IsOleAutoLoad();
+}
+
+bool TEscherOPTRecord::Get_IsActiveXOrFormControl() const {
+  const RUrObj* obj = GetObj();
+  return obj && obj->Get_IsActiveXOrFormControl();
+}
+
+TCellAddressRange TEscherOPTRecord::GetImageLink(TExcelFile& workbook) const {
+  const RUrObj* obj = GetObj();
+  if (!obj || !obj->Get_IsCamera()) return TCellAddressRange::Null();
+  return obj->GetObjectInputRange(workbook, TObjFt::PictFmla);
+}
+
 // ---- geometry
 
 void TEscherOPTRecord::SetShapeGeom(TExcelFile*, const IShapeGeomPtr& geom) { ShapeGeom = geom; }

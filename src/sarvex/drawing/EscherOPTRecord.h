@@ -98,7 +98,8 @@ public:
   // The OBJ of the shape's client data; for a shape from XLSX, the one it was made with.
   const RUrObj* GetObj() const;
   bool HasBlip() const { return Blip || !BlipIds.empty(); }
-  bool GetRelatedParts() const { return RelatedParts; }
+  // Whether the shape's OBJ (or, for a shape from XLSX, the shape) carries package parts.
+  bool GetRelatedParts() const;
 
   // Read or set an entry with only the blip-id flag: the shape shows a picture.
   std::optional<bool> IsPicture;
@@ -276,6 +277,13 @@ public:
   bool Get_IsActiveXWithData() const;
   bool Get_IsFormControl() const;
   bool Get_IsOleObject() const;
+  // The picture options of the OBJ; false without one.
+  bool Get_IsOleIcon() const;
+  bool Get_IsOleDDE() const;
+  bool Get_IsOleAutoload() const;
+  bool Get_IsActiveXOrFormControl() const;
+  // The cells a camera picture shows (1-based); the null range for anything else.
+  TCellAddressRange GetImageLink(TExcelFile& workbook) const;
   // -1 without a shape record.
   int64_t ShapeId = -1;
 

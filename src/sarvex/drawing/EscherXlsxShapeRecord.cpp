@@ -51,6 +51,38 @@ std::u16string TEscherXlsxShapeRecord::HLinkHint() const {
   return {};
 }
 
+void TEscherXlsxShapeRecord::CalcExtraShapeOptions(TExcelFile* xls) {
+  RotateText = false;
+  HLinkHintText = HLinkHint();
+  Geom = nullptr;
+  TitleText.clear();
+  AltTextValue.clear();
+  // A kept definition is read back with the XLSX drawing reader; until that reader is part of
+  // the library, nothing but the hint is taken from the record.
+  (void)xls;
+  Computed = true;
+}
+
+std::u16string TEscherXlsxShapeRecord::Title(TExcelFile* xls) {
+  if (!Computed) CalcExtraShapeOptions(xls);
+  return TitleText;
+}
+
+std::u16string TEscherXlsxShapeRecord::AltText(TExcelFile* xls) {
+  if (!Computed) CalcExtraShapeOptions(xls);
+  return AltTextValue;
+}
+
+IShapeGeomPtr TEscherXlsxShapeRecord::ShapeGeom(TExcelFile* xls) {
+  if (!Computed) CalcExtraShapeOptions(xls);
+  return Geom;
+}
+
+bool TEscherXlsxShapeRecord::RotateTextWithShape(TExcelFile* xls) {
+  if (!Computed) CalcExtraShapeOptions(xls);
+  return RotateText;
+}
+
 std::vector<uint8_t> TEscherXlsxShapeRecord::ShapeDefinition() const {
   for (const TEntry& e : Entries())
     if ((e.Word & 0x3FFF) == XlsxShapeDefinition && (e.Word & 0x8000))
@@ -109,6 +141,7 @@ void TEscherXlsxShapeRecord::SetProp(int32_t id, std::span<const uint8_t> value,
   Data = std::move(data);
   TotalDataSize = LoadedDataSize = static_cast<int32_t>(Data.size());
   Pre = static_cast<int32_t>((count << 4) | (Pre & 0xF));
+  Computed = false;
 }
 
 } // namespace sarvex

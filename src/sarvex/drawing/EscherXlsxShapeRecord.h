@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sarvex/drawing/EscherRecord.h"
+#include "sarvex/drawing/ShapeGeom.h"
 
 namespace sarvex {
 
@@ -25,8 +26,19 @@ public:
                                                                    TEscherContainerRecord* parent);
   std::unique_ptr<TEscherRecord> MemberwiseClone() const override;
 
+  // No geometry is encoded into a definition: nothing is set, and no record is made.
+  void SetShapeGeom(const IShapeGeomPtr& geom) {}
+  static std::unique_ptr<TEscherXlsxShapeRecord> FromShapeGeom(const IShapeGeomPtr& geom) { return nullptr; }
+
   // The tool tip; empty without one. An entry past the data raises "Error loading Escher record".
   std::u16string HLinkHint() const;
+  // What the kept DrawingML definition says, computed on first use and again after a change.
+  // Without a definition (or a workbook to read it in) the text does not turn with the shape and
+  // title, alternative text and geometry are empty.
+  std::u16string Title(TExcelFile* xls);
+  std::u16string AltText(TExcelFile* xls);
+  IShapeGeomPtr ShapeGeom(TExcelFile* xls);
+  bool RotateTextWithShape(TExcelFile* xls);
   // The DrawingML definition as stored; empty without one.
   std::vector<uint8_t> ShapeDefinition() const;
   // An empty hint removes it.
@@ -43,6 +55,14 @@ private:
     int64_t ComplexOffset;
   };
   std::vector<TEntry> Entries() const;
+  void CalcExtraShapeOptions(TExcelFile* xls);
+
+  bool Computed = false;
+  bool RotateText = false;
+  std::u16string HLinkHintText;
+  IShapeGeomPtr Geom;
+  std::u16string TitleText;
+  std::u16string AltTextValue;
 };
 
 } // namespace sarvex

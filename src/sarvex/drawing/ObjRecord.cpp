@@ -8,6 +8,8 @@
 #include "sarvex/formula/NameToken.h"
 #include "sarvex/formula/BaseRefToken.h"
 #include "sarvex/formula/FunctionCache.h"
+#include "sarvex/formula/TableToken.h"
+#include "sarvex/xls/StrOps.h"
 #include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/TokenManipulator.h"
@@ -291,7 +293,60 @@ std::unique_ptr<TObjSubrecord> TPicFmlaObjSubrecord::Clone(TSheetInfo* sheetInfo
   if (AddressFormula) copy->AddressFormula = AddressFormula->Clone(sheetInfo);
   if (RangeFormula) copy->RangeFormula = RangeFormula->Clone(sheetInfo);
   copy->Tail = Tail;
+  if (RelatedParts) copy->RelatedParts = RelatedParts->Clone();
   return copy;
+}
+
+std::unique_ptr<TPicFmlaObjSubrecord> TPicFmlaObjSubrecord::CreateBlank(const std::u16string& className,
+                                                                       std::unique_ptr<TPartsAndRelationships> relatedParts,
+                                                                       std::unique_ptr<TParsedTokenList> addressFormula,
+                                                                       std::unique_ptr<TParsedTokenList> rangeFormula) {
+  std::vector<uint8_t> embedded;
+  if (!className.empty()) {
+    // The class as a BIFF8 string with a 1-byte count: count, option byte, characters.
+    const bool wide = StrOps::IsWide(className);
+    const size_t n = 2 + className.size() * (wide ? 2 : 1);
+    if (className.size() > 255 || n > 255) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    embedded = {0x03, static_cast<uint8_t>(n), 0x00, static_cast<uint8_t>(className.size()),
+                static_cast<uint8_t>(wide ? 1 : 0)};
+    const size_t at = embedded.size();
+    embedded.resize(at + n - 2);
+    if (wide) {
+      for (size_t i = 0; i < className.size(); ++i) {
+        embedded[at + 2 * i] = static_cast<uint8_t>(className[i]);
+        embedded[at + 2 * i + 1] = static_cast<uint8_t>(className[i] >> 8);
+      }
+    } else {
+      StrOps::CompressUnicode(className, embedded, static_cast<int32_t>(at));
+    }
+    if (embedded.size() % 2) embedded.push_back(0);
+  }
+  auto table = std::make_unique<TObjFormula>(
+      std::make_unique<TParsedTokenList>(TParsedTokenList::TTokenArray{new TTableObjToken(0, 0)}), std::move(embedded));
+  const int32_t tableSize = table->BlockSize();
+  // Table position, table data size and key size, all 0.
+  auto result = std::make_unique<TPicFmlaObjSubrecord>(std::move(table), std::vector<uint8_t>(2),
+                                                       std::vector<uint8_t>(12, 0));
+  PutWord(result->Before, 0, tableSize + 12);
+  result->AddressFormula = std::make_unique<TObjFormula>(std::move(addressFormula));
+  result->RangeFormula = std::make_unique<TObjFormula>(std::move(rangeFormula));
+  result->RelatedParts = std::move(relatedParts);
+  return result;
+}
+
+std::unique_ptr<TPicFmlaObjSubrecord> TPicFmlaObjSubrecord::CreateCamera(std::unique_ptr<TParsedTokenList> formula) {
+  auto source = std::make_unique<TObjFormula>(std::move(formula));
+  std::vector<uint8_t> before(2);
+  PutWord(before, 0, source->BlockSize());
+  return std::make_unique<TPicFmlaObjSubrecord>(std::move(source), std::move(before), std::vector<uint8_t>{});
+}
+
+void TPicFmlaObjSubrecord::SetAddressFormula(std::unique_ptr<TParsedTokenList> tokens) {
+  if (AddressFormula) AddressFormula->Tokens = tokens ? std::move(tokens) : EmptyTokens();
+}
+
+void TPicFmlaObjSubrecord::SetRangeFormula(std::unique_ptr<TParsedTokenList> tokens) {
+  if (RangeFormula) RangeFormula->Tokens = tokens ? std::move(tokens) : EmptyTokens();
 }
 
 bool TPicFmlaObjSubrecord::Get_IsCamera() const {
@@ -557,6 +612,31 @@ void TObjRecord::SetObjectFormula(int32_t ft, std::unique_ptr<TParsedTokenList> 
     Add(std::make_unique<TLbsDataSubrecord>(std::move(formula), CalcBefore(ft), CalcAfter(ft)));
   else
     Add(std::make_unique<TFmlaObjSubrecord>(ft, std::move(formula), CalcBefore(ft), CalcAfter(ft)));
+}
+
+void TObjRecord::SetPictFormula(std::unique_ptr<TParsedTokenList> tokens, bool isRange) {
+  TPicFmlaObjSubrecord* pict = recpf();
+  if (!pict) return;
+  if (isRange)
+    pict->SetRangeFormula(std::move(tokens));
+  else
+    pict->SetAddressFormula(std::move(tokens));
+}
+
+void TObjRecord::AddPicFmla(const std::u16string& className, std::unique_ptr<TPartsAndRelationships> relatedParts,
+                            std::unique_ptr<TParsedTokenList> addressFormula,
+                            std::unique_ptr<TParsedTokenList> rangeFormula) {
+  Add(TPicFmlaObjSubrecord::CreateBlank(className, std::move(relatedParts), std::move(addressFormula),
+                                        std::move(rangeFormula)));
+}
+
+void TObjRecord::AddPicFmlaCamera(std::unique_ptr<TParsedTokenList> formula) {
+  Add(TPicFmlaObjSubrecord::CreateCamera(std::move(formula)));
+}
+
+const TPartsAndRelationships* TObjRecord::GetRelatedParts() const {
+  const TPicFmlaObjSubrecord* pict = recpf();
+  return pict ? pict->RelatedParts.get() : nullptr;
 }
 
 void TObjRecord::RemoveFmla(int32_t ft) {

@@ -12,6 +12,7 @@
 #include "sarvex/core/SarvexObject.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/model/BaseRecord.h"
+#include "sarvex/xlsx/OpenXmlManager.h"
 
 namespace sarvex {
 
@@ -155,8 +156,27 @@ public:
   void CalcBefOffs(int32_t offset) override;
   bool Get_IsCamera() const;
 
+  // A new embedded control: a table reference whose extra bytes name the control's class (none
+  // for an empty name), empty table position, data size and key. Its cell link and list range
+  // are always written (empty when not given) so that the record reads back. A class name whose
+  // BIFF8 form passes 255 bytes raises the internal error.
+  static std::unique_ptr<TPicFmlaObjSubrecord> CreateBlank(const std::u16string& className,
+                                                           std::unique_ptr<TPartsAndRelationships> relatedParts,
+                                                           std::unique_ptr<TParsedTokenList> addressFormula,
+                                                           std::unique_ptr<TParsedTokenList> rangeFormula);
+  // A camera picture showing the cells of the formula.
+  static std::unique_ptr<TPicFmlaObjSubrecord> CreateCamera(std::unique_ptr<TParsedTokenList> formula);
+  // The cell link and list range; null when absent.
+  TParsedTokenList* AddressTokens() const { return AddressFormula ? AddressFormula->Tokens.get() : nullptr; }
+  TParsedTokenList* RangeTokens() const { return RangeFormula ? RangeFormula->Tokens.get() : nullptr; }
+  // Replace the tokens of the optional formula; nothing when it is absent. Null tokens empty it.
+  void SetAddressFormula(std::unique_ptr<TParsedTokenList> tokens);
+  void SetRangeFormula(std::unique_ptr<TParsedTokenList> tokens);
+
   std::unique_ptr<TObjFormula> AddressFormula;
   std::unique_ptr<TObjFormula> RangeFormula;
+  // The package parts of an ActiveX control, kept for the XLSX side; null for none.
+  std::unique_ptr<TPartsAndRelationships> RelatedParts;
   // Bytes inside the subrecord's size after what it reads; kept and written back.
   std::vector<uint8_t> Tail;
 
@@ -209,6 +229,12 @@ public:
   bool Get_IsOleObject() const;
   bool Get_IsCamera() const;
   bool HasPictFormula() const { return rec(TObjFt::PictFmla) != nullptr; }
+  bool Get_IsOleDDE() const { return GetPioGrBit(0x0002); }
+  void Set_IsOleDDE(bool value) { SetPioGrBit(0x0002, value); }
+  bool Get_IsOleAutoLoad() const { return GetPioGrBit(0x0200); }
+  void Set_IsOleAutoLoad(bool value) { SetPioGrBit(0x0200, value); }
+  bool Get_IsOleIcon() const { return GetPioGrBit(0x0008); }
+  void Set_IsOleIcon(bool value) { SetPioGrBit(0x0008, value); }
   TCheckboxState GetCheckbox() const;
   bool SetCheckbox(TCheckboxState state);
   bool Get_Obj3D() const;
@@ -221,6 +247,16 @@ public:
   void RemoveFmla(int32_t ft);
   static std::vector<uint8_t> CalcBefore(int32_t ft);
   static std::vector<uint8_t> CalcAfter(int32_t ft);
+  // The picture formula's cell link (isRange false) or list range: set, or emptied (null
+  // tokens); nothing without a picture formula or that optional formula.
+  void SetPictFormula(std::unique_ptr<TParsedTokenList> tokens, bool isRange);
+  void RemovePictFmla(bool isRange) { SetPictFormula(nullptr, isRange); }
+  // Add the picture formula of a new embedded control or camera.
+  void AddPicFmla(const std::u16string& className, std::unique_ptr<TPartsAndRelationships> relatedParts,
+                  std::unique_ptr<TParsedTokenList> addressFormula, std::unique_ptr<TParsedTokenList> rangeFormula);
+  void AddPicFmlaCamera(std::unique_ptr<TParsedTokenList> formula);
+  // Null without a picture formula or parts.
+  const TPartsAndRelationships* GetRelatedParts() const;
 
   bool ObjsHaveExternRefs() const;
   void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo);

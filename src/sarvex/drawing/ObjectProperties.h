@@ -3,6 +3,7 @@
 // boxes, groups) as the object API and the XLSX readers describe them, with their small values:
 // text-box alignment, DrawingML body properties, list and spinner data, cell ranges and the
 // XLSX-only extension an object may carry.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -235,6 +236,12 @@ public:
   // The VML shape behind a DrawingML object: its name (U+0000 "s" and the id) or its id (-1 none).
   std::u16string LegacyShapeName;
   int32_t LegacyShapeId = -1;
+  // An embedded OLE object: shown as an icon, linked, loaded automatically; its class, then its
+  // two other OLE texts.
+  bool OleIcon = false;
+  bool OleDde = false;
+  bool OleAutoLoad = false;
+  std::array<std::u16string, 3> OleTexts;
 
 protected:
   TObjectProperties(const TObjectProperties&) = default;

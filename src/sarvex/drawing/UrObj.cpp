@@ -2,6 +2,7 @@
 
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/ImageProperties.h"
+#include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/DrawingLayer.h"
 
@@ -44,6 +45,11 @@ constexpr uint8_t ListTemplate[] = {SARVEX_CMO(18, 0x0011), SARVEX_SBS(0, 1),
 constexpr uint8_t LabelTemplate[] = {SARVEX_CMO(14, 0x0011), SARVEX_END};
 constexpr uint8_t SpinnerTemplate[] = {SARVEX_CMO(16, 0x0011), SARVEX_SBS(100, 1), SARVEX_END};
 constexpr uint8_t ScrollTemplate[] = {SARVEX_CMO(17, 0x0011), SARVEX_SBS(100, 1), SARVEX_END};
+constexpr uint8_t ActiveXTemplate[] = {SARVEX_CMO(8, 0x2015), 0x07, 0, 2, 0, 0x02, 0x00, 0x08, 0, 2, 0, 0x31, 0x00,
+                                       SARVEX_END};
+// An OLE object starts as a picture.
+constexpr const uint8_t (&OleTemplate)[38] = ImgTemplate;
+constexpr uint8_t CameraTemplate[] = {SARVEX_CMO(8, 0x6011), 0x07, 0, 2, 0, 0xFF, 0xFF, 0x08, 0, 2, 0, 0, 0, SARVEX_END};
 
 #undef SARVEX_CMO
 #undef SARVEX_END
@@ -194,6 +200,48 @@ std::unique_ptr<RUrObj> RUrObj::CreateEmptyScrollBar(int32_t& maxId, const TBase
   return CreateEmpty(maxId, ScrollTemplate, props);
 }
 
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyActiveX(int32_t& maxId, const TBaseImageProperties* props,
+                                                  const std::u16string& className,
+                                                  std::unique_ptr<TPartsAndRelationships> relatedParts,
+                                                  std::unique_ptr<TParsedTokenList> linkFormula,
+                                                  std::unique_ptr<TParsedTokenList> rangeFormula) {
+  // The picture formula is built before the object takes an id, so a class name too long for
+  // it leaves the drawing's ids as they were.
+  auto formula = TPicFmlaObjSubrecord::CreateBlank(className, std::move(relatedParts), std::move(linkFormula),
+                                                   std::move(rangeFormula));
+  std::unique_ptr<RUrObj> result = CreateEmpty(maxId, ActiveXTemplate, props);
+  result->FObj->Add(std::move(formula));
+  return result;
+}
+
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyOleObject(int32_t& maxId, const TObjectProperties& props,
+                                                    std::unique_ptr<TPartsAndRelationships> relatedParts,
+                                                    std::unique_ptr<TParsedTokenList> linkFormula,
+                                                    std::unique_ptr<TParsedTokenList> rangeFormula) {
+  auto formula = TPicFmlaObjSubrecord::CreateBlank(props.OleTexts[0], std::move(relatedParts), std::move(linkFormula),
+                                                   std::move(rangeFormula));
+  std::unique_ptr<RUrObj> result = CreateEmpty(maxId, OleTemplate, &props);
+  result->FObj->Set_IsOleIcon(props.OleIcon);
+  result->FObj->Set_IsOleDDE(props.OleDde);
+  result->FObj->Set_IsOleAutoLoad(props.OleAutoLoad);
+  result->FObj->Add(std::move(formula));
+  result->FOleTexts = props.OleTexts;
+  return result;
+}
+
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyCamera(int32_t& maxId, const TBaseImageProperties* props,
+                                                 std::unique_ptr<TParsedTokenList> sourceFormula) {
+  auto formula = TPicFmlaObjSubrecord::CreateCamera(std::move(sourceFormula));
+  std::unique_ptr<RUrObj> result = CreateEmpty(maxId, CameraTemplate, props);
+  result->FObj->Add(std::move(formula));
+  return result;
+}
+
+bool RUrObj::Get_IsOleObject() const {
+  if (OleObject) return true;
+  return FObj && FObj->Get_IsOleObject() && (FObj->GetRelatedParts() || FObj->Get_IsOleDDE());
+}
+
 bool RUrObj::Get_IsFormControl() const {
   switch (Get_ObjType()) {
   case TObjType::Button:
@@ -211,7 +259,7 @@ bool RUrObj::Get_IsFormControl() const {
 
 bool RUrObj::Get_IsActiveXOrFormControlOrCameraOrOle() const {
   if (!FObj) return ActiveXOrFormControlOrCameraOrOle;
-  return ActiveXWithData || Get_IsFormControl() || FObj->Get_IsCamera() || OleObject;
+  return Get_IsActiveXWithData() || Get_IsFormControl() || FObj->Get_IsCamera() || Get_IsOleObject();
 }
 
 int32_t RUrObj::GetFmlaLinkId() const {

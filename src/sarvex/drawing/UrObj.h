@@ -2,6 +2,7 @@
 // The OBJ client data of a drawing object: the OBJ record with its subrecords, the IMDATA record
 // that may follow a picture, the object type and the flags that decide whether and how the XLSX
 // drawing writer writes the object, and the templates new objects are made from.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -18,6 +19,7 @@ class TCellAddress;
 class TCellAddressRange;
 class TComboBoxProperties;
 class TExcelFile;
+class TObjectProperties;
 class IFormulaGlobals;
 struct TSpinProperties;
 
@@ -94,6 +96,22 @@ public:
   static std::unique_ptr<RUrObj> CreateEmptyLabel(int32_t& maxId, const TBaseImageProperties* props = nullptr);
   static std::unique_ptr<RUrObj> CreateEmptySpinner(int32_t& maxId, const TBaseImageProperties* props = nullptr);
   static std::unique_ptr<RUrObj> CreateEmptyScrollBar(int32_t& maxId, const TBaseImageProperties* props = nullptr);
+  // An ActiveX control with its class, package parts, cell link and list range (each may be
+  // empty or null).
+  static std::unique_ptr<RUrObj> CreateEmptyActiveX(int32_t& maxId, const TBaseImageProperties* props,
+                                                    const std::u16string& className,
+                                                    std::unique_ptr<TPartsAndRelationships> relatedParts,
+                                                    std::unique_ptr<TParsedTokenList> linkFormula,
+                                                    std::unique_ptr<TParsedTokenList> rangeFormula);
+  // An embedded OLE object: icon, link and automatic-load flags and the OLE texts from the
+  // properties, the first text being the class.
+  static std::unique_ptr<RUrObj> CreateEmptyOleObject(int32_t& maxId, const TObjectProperties& props,
+                                                      std::unique_ptr<TPartsAndRelationships> relatedParts,
+                                                      std::unique_ptr<TParsedTokenList> linkFormula,
+                                                      std::unique_ptr<TParsedTokenList> rangeFormula);
+  // A picture showing the cells of the source formula.
+  static std::unique_ptr<RUrObj> CreateEmptyCamera(int32_t& maxId, const TBaseImageProperties* props,
+                                                   std::unique_ptr<TParsedTokenList> sourceFormula);
 
   // The OBJ data of a shape container (its text box aside); null for none.
   static RUrObj* OfShape(const TEscherRecord* container);
@@ -116,13 +134,20 @@ public:
   // An auto-filter or data-validation arrow.
   bool Get_IsSpecialDropdown() const { return FObj ? FObj->IsSpecialDropdown() : SpecialDropdown; }
   bool Get_IsActiveXOrFormControlOrCameraOrOle() const;
-  bool Get_IsActiveXWithData() const { return ActiveXWithData; }
-  bool Get_IsOleObject() const { return OleObject; }
+  bool Get_IsActiveXOrFormControlOrOle() const { return Get_IsActiveXOrFormControl() || Get_IsOleObject(); }
+  // An ActiveX control that carries its package parts.
+  bool Get_IsActiveXWithData() const { return ActiveXWithData || (Get_IsActiveX() && GetRelatedParts()); }
+  // An embedded object with its data or a link to it.
+  bool Get_IsOleObject() const;
+  // The package parts of the picture formula; null without.
+  const TPartsAndRelationships* GetRelatedParts() const { return FObj ? FObj->GetRelatedParts() : nullptr; }
+  // Class, then the other two OLE texts of a new OLE object (not copied with it).
+  const std::array<std::u16string, 3>& OleTexts() const { return FOleTexts; }
   bool Get_IsWebExtension() const { return WebExtension; }
   bool Get_IsLocked() const { return FObj ? (Get_ObjFlags() & 0x0001) != 0 : Locked; }
   bool Get_IsPrintable() const { return FObj ? (Get_ObjFlags() & 0x0010) != 0 : Printable; }
   bool Get_IsFormControl() const;
-  bool Get_IsActiveXOrFormControl() const { return ActiveXWithData || Get_IsFormControl(); }
+  bool Get_IsActiveXOrFormControl() const { return Get_IsActiveXWithData() || Get_IsFormControl(); }
 
   // ---- common flags and picture options; false without an OBJ record (but the automatic picture)
   bool Get_IsDefaultSize() const { return (Get_ObjFlags() & 0x0004) != 0; }
@@ -186,6 +211,15 @@ public:
   static std::unique_ptr<TParsedTokenList> GetTokensFromRange(TExcelFile& xls, const TCellAddressRange& range);
   // Removes a formula subrecord, handing its tokens to receiver when one is given.
   void RemoveObjectFmlas(int32_t ft, RUrObj* receiver);
+  // Formulas as the XLSX writers write them (no "="); empty when missing or without tokens.
+  std::u16string GetObjFmlaXlsx(const IFormulaGlobals* globals, int32_t ft) const;
+  // The picture formula's list range (range) or cell link.
+  std::u16string GetObjPicFmlaXlsx(const IFormulaGlobals* globals, bool range) const;
+  // An embedded object's link is its control's cell link (none for OLE objects); a camera's is
+  // the cells it shows.
+  std::u16string GetFmlaLinkXlsx(const IFormulaGlobals* globals) const;
+  std::u16string GetFmlaRangeXlsx(const IFormulaGlobals* globals) const;
+  std::u16string GetFmlaMacroXlsx(const IFormulaGlobals* globals) const { return GetObjFmlaXlsx(globals, TObjFt::Macro); }
 
   // The object keeps the XML of a chart read from an XLSX package.
   bool XlsxChart = false;
@@ -201,6 +235,7 @@ private:
   int32_t FObjType;
   std::unique_ptr<TObjRecord> FObj;
   std::unique_ptr<TxBaseRecord> FImData;
+  std::array<std::u16string, 3> FOleTexts;
 };
 
 } // namespace sarvex

@@ -9,6 +9,8 @@
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/formula/BaseRefToken.h"
 #include "sarvex/formula/FormulaConvertInternalToText.h"
+#include "sarvex/formula/NameToken.h"
+#include "sarvex/formula/XlsNamedRange.h"
 
 namespace sarvex {
 
@@ -53,6 +55,14 @@ TCellAddressRange RangeOf(TExcelFile& xls, const TParsedTokenList* tokens) {
       return TCellAddressRange::Null();
     const TCellAddress cell = corner(ref->Row, ref->Col, ref->RowAbs, ref->ColAbs);
     return TCellAddressRange(cell, cell);
+  }
+  if (const auto* name = dynamic_cast<const TNameToken*>(last)) {
+    // A defined name: its rectangle, on its sheet.
+    const std::unique_ptr<TXlsNamedRange> named = xls.GetNamedRange(name->NameIndex);
+    if (!named || named->IsNull() || named->Top <= 0 || named->Left <= 0) return TCellAddressRange::Null();
+    if (named->SheetIndex >= 1 && named->SheetIndex <= xls.Get_SheetCount()) sheet = xls.GetSheetName(named->SheetIndex);
+    return TCellAddressRange(TCellAddress(sheet, named->Top, named->Left, true, true),
+                             TCellAddress(sheet, named->Bottom, named->Right, true, true));
   }
   return TCellAddressRange::Null();
 }
@@ -179,8 +189,10 @@ TCellAddressRange RUrObj::GetObjectInputRange(TExcelFile& xls) const { return Ge
 TCellAddressRange RUrObj::GetObjectInputRange(TExcelFile& xls, int32_t ft) const {
   if (!FObj) return TCellAddressRange::Null();
   if (ft == TObjFt::PictFmla) {
+    // A camera shows the cells of its main formula; a control fills its list from its range.
     const TPicFmlaObjSubrecord* pict = FObj->recpf();
-    return pict && pict->RangeFormula ? RangeOf(xls, pict->RangeFormula->Tokens.get()) : TCellAddressRange::Null();
+    if (!pict) return TCellAddressRange::Null();
+    return RangeOf(xls, pict->Get_IsCamera() ? pict->Get_Tokens() : pict->RangeTokens());
   }
   const TFmlaObjSubrecord* sub = FObj->recf(ft);
   return sub ? RangeOf(xls, sub->Get_Tokens()) : TCellAddressRange::Null();
@@ -190,6 +202,36 @@ std::u16string RUrObj::GetObjectMacro(const IFormulaGlobals* globals) const {
   const TParsedTokenList* tokens = GetMacroTokens();
   if (!tokens || tokens->Count() == 0) return {};
   return TFormulaConvertInternalToText::AsString(tokens, 0, 0, nullptr, globals, 0, false, nullptr);
+}
+
+namespace {
+
+std::u16string XlsxText(const TParsedTokenList* tokens, const IFormulaGlobals* globals) {
+  if (!tokens || tokens->Count() == 0) return {};
+  return TFormulaConvertInternalToText::AsString(tokens, 0, 0, nullptr, globals, 0, true, false, false, true, nullptr);
+}
+
+} // namespace
+
+std::u16string RUrObj::GetObjFmlaXlsx(const IFormulaGlobals* globals, int32_t ft) const {
+  const TFmlaObjSubrecord* sub = FObj ? FObj->recf(ft) : nullptr;
+  return sub ? XlsxText(sub->Get_Tokens(), globals) : std::u16string();
+}
+
+std::u16string RUrObj::GetObjPicFmlaXlsx(const IFormulaGlobals* globals, bool range) const {
+  const TPicFmlaObjSubrecord* pict = FObj ? FObj->recpf() : nullptr;
+  if (!pict) return {};
+  return XlsxText(range ? pict->RangeTokens() : pict->AddressTokens(), globals);
+}
+
+std::u16string RUrObj::GetFmlaLinkXlsx(const IFormulaGlobals* globals) const {
+  if (Get_HasPictFormula() && !Get_IsCamera()) return Get_IsActiveX() ? GetObjPicFmlaXlsx(globals, false) : u"";
+  return GetObjFmlaXlsx(globals, GetFmlaLinkId());
+}
+
+std::u16string RUrObj::GetFmlaRangeXlsx(const IFormulaGlobals* globals) const {
+  if (Get_IsActiveX()) return GetObjPicFmlaXlsx(globals, true);
+  return GetObjFmlaXlsx(globals, TObjFt::LbsData);
 }
 
 void RUrObj::SetObjFormula(int32_t ft, std::unique_ptr<TParsedTokenList> tokens, bool isRange) {

@@ -264,7 +264,7 @@ TEST(ExcelFileTest, OperationsOfEveryFamilyRaiseNamingThemselvesUntilImplemented
       {u"GetExternSheet", [&] { xls.GetExternSheet(u"Sheet1", false, false, false); }},
       {u"GetExternSheet", [&] { xls.GetExternSheet(1, 2); }},
       {u"AddSheetRef", [&] { xls.AddSheetRef(1); }},
-      {u"SaveGraphicToStream", [&] { xls.SaveGraphicToStream(0, stream); }},
+      {u"SaveGraphicToStream", [&] { xls.SaveGraphicToStream({}, TXlsImgType{}, stream); }},
       {u"GetListOfValues", [&] { double sum = 0; xls.GetListOfValues({}, nullptr, nullptr, sum); }},
       {u"RemoveConditionalFormat", [&] { xls.RemoveConditionalFormat(1); }},
       {u"ClearConditionalFormatsInSheet", [&] { xls.ClearConditionalFormatsInSheet(); }},

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,25 @@ const char* const NotesScript =
     "for i, s in enumerate(b.sheets()):\n"
     "    for (r, c), n in sorted(s.cell_note_map.items()):\n"
     "        print(i, r, c, repr(n.text), repr(n.author), n.show)\n";
+
+// Pictures as "sheet from to" lines: the raster pictures openpyxl reads from an XLSX file (two-cell
+// anchors), or the top-level pictures of xls-dump's object lines.
+const char* const PicturesScript =
+    "import json, sys, warnings\n"
+    "warnings.simplefilter('ignore')\n"
+    "import openpyxl\n"
+    "from openpyxl.utils import get_column_letter as col\n"
+    "if sys.argv[1] == 'xlsx':\n"
+    "    for i, ws in enumerate(openpyxl.load_workbook(sys.argv[2]).worksheets):\n"
+    "        for im in ws._images:\n"
+    "            a = im.anchor\n"
+    "            if type(a).__name__ == 'TwoCellAnchor':\n"
+    "                print(i, '%s%d:%s%d' % (col(a._from.col + 1), a._from.row + 1, col(a.to.col + 1), a.to.row + 1))\n"
+    "else:\n"
+    "    for line in open(sys.argv[2]):\n"
+    "        o = json.loads(line)\n"
+    "        if o['kind'] == 'object' and o['type'] == 'picture' and o['path'] == '' and o['anchor']:\n"
+    "            print(o['sheet'], o['anchor'])\n";
 
 } // namespace
 
@@ -108,7 +128,7 @@ TEST(DrawingRoundTripTest, LibreOfficeShowsTheSamePicturesAndNotesInOriginalAndS
   const std::string profile = "-env:UserInstallation=file://" + (temp.Path / "profile").string();
   // One process per format converts every file; originals and saves share names, so each goes to
   // its own folder.
-  for (const std::string format : {"ods", "pdf"}) {
+  for (const std::string format : {"ods", "pdf", "xlsx"}) {
     std::string originals, saves;
     for (const char* name : Files) {
       originals += " " + Quote(Corpus(name));
@@ -145,6 +165,22 @@ TEST(DrawingRoundTripTest, LibreOfficeShowsTheSamePicturesAndNotesInOriginalAndS
       EXPECT_EQ(counts["save-pdf"], 2);
     }
   }
+  // The raster pictures python3-openpyxl finds in LibreOffice's XLSX conversion of each save
+  // stand where xls-dump's object lines put the save's pictures (openpyxl drops metafiles).
+  if (!HavePython("openpyxl") || !HavePython("PIL")) MORVAINE_SKIP_MISSING() << "python3-openpyxl or -pil missing";
+  const fs::path pictures = temp.Write("pictures.py", PicturesScript);
+  int found = 0;
+  for (const char* name : Files) {
+    SCOPED_TRACE(name);
+    const fs::path saved = temp.Path / "saved" / (std::string(name) + ".xls");
+    const fs::path dump = temp.Path / "dump.jsonl";
+    ASSERT_EQ(Shell(Quote(fs::path(morvaine::test::ToolsDir()) / "xls-dump") + " " + Quote(saved) + " > " + Quote(dump)).Status, 0);
+    const std::string ours = Python(Quote(pictures) + " dump " + Quote(dump));
+    std::istringstream converted(Python(Quote(pictures) + " xlsx " + Quote(temp.Path / "save-xlsx" / (std::string(name) + ".xlsx"))));
+    for (std::string line; std::getline(converted, line); ++found)
+      EXPECT_NE(ours.find(line + "\n"), std::string::npos) << line << " not in\n" << ours;
+  }
+  EXPECT_GE(found, 2);
 }
 
 // Shifts the drawing and note lines of object_lines.py on sheet 0 by argv[2] rows: what moves

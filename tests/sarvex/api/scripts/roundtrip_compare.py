@@ -39,7 +39,8 @@ background pictures (BGPIC) and its drawing records
 store, each sheet's OBJ, TXO and NOTE records, and each drawing object's type and anchor),
 compared between two XLS files; LibreOffice converts every XLS file
 to XLSX (one process for all of them) and python3-openpyxl reads its formulas, defined names,
-linked workbooks (their sheet names and cached values), data validations and conditional formats.
+linked workbooks (their sheet names and cached values), data validations, conditional formats and,
+with python3-pil, its raster pictures (anchor kind and from and to cells).
 python3-openpyxl reads an XLSX file's everything, with data_only for the cached values, but its
 background pictures, which are read from the sheet XML and the image part it names.
 Encrypted files are decrypted first with python3-msoffcrypto-tool.
@@ -294,6 +295,9 @@ class Model:
         self.notes = None  # sorted [(sheet, row, col, text, author, shown)] as xlrd reads them
         self.drawings = None  # the drawing summary's lines, as sorted JSON texts
         self.drawing_objects = None  # each drawing object's sheet, type, anchor and placement, in order
+        # sheet -> sorted [(anchor kind, from cell, to cell)] of the raster pictures in LibreOffice's
+        # conversion of an XLS file, read by openpyxl; None when not read.
+        self.pictures = None
         # sheet -> (width, height) of the background picture, or ("present",) when its size cannot be read
         self.backgrounds = None
         self.outline = None  # sheet -> sorted [("row"|"col", 0-based index, level)] of levels above 0
@@ -959,7 +963,9 @@ def read_conversion(job):
         return model
     try:
         with open(lo_xlsx, "rb") as f:
-            read_formula_parts(load_openpyxl(f.read(), False), model, True)
+            converted = load_openpyxl(f.read(), False)
+        read_formula_parts(converted, model, True)
+        model.pictures = openpyxl_pictures(converted)
     except Exception as e:
         model.formulas = model.names = model.validations = model.external_links = None
         model.conversion_error = "LibreOffice's conversion cannot be read: %s: %s" % (type(e).__name__, e)
@@ -968,6 +974,39 @@ def read_conversion(job):
     # boolean constants as formulas too. A formula LibreOffice did not keep is compared as unknown.
     model.formulas = {k: model.formulas.get(k, ("unknown",)) for k in model.formula_cells}
     return model
+
+
+def openpyxl_pictures(wb):
+    """Each sheet's raster pictures as openpyxl reads them (it needs python3-pil for that): sheet ->
+    sorted [(anchor kind, from cell, to cell or None)]; None without python3-pil."""
+    try:
+        import PIL  # noqa: F401
+    except ImportError:
+        return None
+    pictures = {}
+    for ws in wb.worksheets:
+        items = []
+        for image in ws._images:
+            anchor = image.anchor
+            if isinstance(anchor, str):
+                items.append(("cell", anchor, None))
+                continue
+            start = getattr(anchor, "_from", None)
+            end = getattr(anchor, "to", None)
+            items.append((type(anchor).__name__, range_text(start.row, start.col, start.row, start.col) if start else None,
+                          range_text(end.row, end.col, end.row, end.col) if end else None))
+        pictures[ws.title] = sorted(items)
+    return pictures
+
+
+def compare_pictures(orig, save, add):
+    """The pictures LibreOffice finds in two XLS files, by anchor kind and cells."""
+    if orig.pictures is None or save.pictures is None:
+        return
+    for s in sorted(set(orig.pictures) | set(save.pictures)):
+        a, b = orig.pictures.get(s, []), save.pictures.get(s, [])
+        if a != b:
+            add("pictures", "%s %r != %r" % (s, [x for x in a if x not in b][:SHOWN], [x for x in b if x not in a][:SHOWN]))
 
 
 # ---- Comparison -----------------------------------------------------------------------------------------
@@ -1100,6 +1139,7 @@ def compare(orig, save):
         add("drawings", "%r != %r" % ([x for x in orig.drawings if x not in save.drawings][:SHOWN],
                                       [x for x in save.drawings if x not in orig.drawings][:SHOWN]))
     compare_drawing_objects(orig, save, add)
+    compare_pictures(orig, save, add)
     compare_outline_and_backgrounds(orig, save, add)
     compare_sheet_settings(orig, save, add)
     xlsx_roundtrip.compare_extras(orig, save, add, SHOWN)
@@ -1143,7 +1183,7 @@ def summarise(diffs):
     parts = []
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
                  "external links", "validations", "condfmts", "notes", "drawings",
-                 "drawing objects", "outline", "background", "sheet views", "page breaks",
+                 "drawing objects", "pictures", "outline", "background", "sheet views", "page breaks",
                  "name scopes") + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:

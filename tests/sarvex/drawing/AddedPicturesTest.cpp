@@ -1,0 +1,233 @@
+// Pictures given to a workbook: those of page headers and footers (stored by section, read back,
+// replaced, deleted, copied, saved), JPEG pictures that their Exif data turns, and stored blips
+// written out as files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../core/ErrorOf.h"
+#include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "TestPaths.h"
+#include "TestTempDir.h"
+#include "runtime/Stream.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/ImageProperties.h"
+#include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawing/ShapeProperties.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/styles/ImageUtils.h"
+
+using namespace sarvex;
+using morvaine::test::Shell;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Kind = THeaderAndFooterKind;
+using Pos = THeaderAndFooterPos;
+
+// A 1 x 1 PNG.
+const Bytes Png = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+                   0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+                   0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0A, 0x49, 0x44, 0x41, 0x54, 0x78,
+                   0x9C, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01, 0x0D, 0x0A, 0x2D, 0xB4, 0x00,
+                   0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+// A JPEG whose Exif block gives the orientation (1 upright).
+Bytes Jpeg(int orientation) {
+  return {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0,    0,    'I', 'I', 0x2A, 0x00, 0x08,
+          0x00, 0x00, 0x00, 0x01, 0x00, 0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, uint8_t(orientation),
+          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xD9};
+}
+
+std::unique_ptr<TXlsFile> NewBook(int sheets = 1) {
+  auto xls = std::make_unique<TXlsFile>();
+  xls->Drawings = &BuiltInDrawings();
+  xls->NewFile(sheets);
+  return xls;
+}
+
+std::unique_ptr<TXlsFile> Open(const fs::path& path) {
+  auto xls = std::make_unique<TXlsFile>();
+  xls->Drawings = &BuiltInDrawings();
+  xls->Open(path.u16string());
+  return xls;
+}
+
+std::unique_ptr<THeaderOrFooterImageProperties> Sized(int64_t width, int64_t height) {
+  auto props = std::make_unique<THeaderOrFooterImageProperties>();
+  props->Anchor = THeaderOrFooterAnchor::Create(width, height);
+  return props;
+}
+
+// The picture of a section, and its type.
+Bytes Picture(TXlsFile& xls, Kind kind, Pos pos, TXlsImgType& type) {
+  morvaine::runtime::TMemoryStream stream;
+  xls.GetHeaderOrFooterImage(kind, pos, type, stream);
+  return Bytes(stream.Memory().begin(), stream.Memory().end());
+}
+
+} // namespace
+
+TEST(AddedPicturesTest, SectionNamesCarryTheKindOfPage) {
+  struct Case {
+    int Kind, Section;
+    std::u16string Name;
+  };
+  const Case cases[] = {{0, 0, u"LH"}, {0, 5, u"RF"}, {1, 4, u"CFFIRST"}, {2, 0, u"LHEVEN"},
+                        {0, 6, u""},   {2, -1, u""},  {7, 1, u"CH"}};
+  for (const Case& c : cases) EXPECT_EQ(TDrawing::GetSectionString(c.Kind, c.Section), c.Name) << c.Kind << c.Section;
+}
+
+TEST(AddedPicturesTest, HeaderAndFooterPicturesAreKeptBySectionThroughASave) {
+  morvaine::test::TTempDir temp;
+  auto xls = NewBook(2);
+  xls->Set_ActiveSheet(2);
+  // Deleting where there is nothing changes nothing.
+  xls->SetHeaderOrFooterImage(Kind::Default, Pos::HeaderCenter, {}, nullptr);
+  EXPECT_EQ(xls->GetHeaderOrFooterImageProperties(Kind::Default, Pos::HeaderCenter), nullptr);
+
+  const auto big = Sized(120, 40), small = Sized(16, 16);
+  xls->SetHeaderOrFooterImage(Kind::Default, Pos::HeaderCenter, Png, big.get());
+  xls->SetHeaderOrFooterImage(Kind::EvenPages, Pos::FooterLeft, Jpeg(1), small.get());
+  xls->SetHeaderOrFooterImage(Kind::FirstPage, Pos::FooterRight, Png, small.get());
+  // A second picture for a section replaces the first, with its size.
+  xls->SetHeaderOrFooterImage(Kind::FirstPage, Pos::FooterRight, Jpeg(1), big.get());
+  // The header pictures are not objects of the sheet.
+  EXPECT_EQ(xls->Get_ObjectCount(), 0);
+  xls->AllowOverwrite = true;
+  xls->Save(temp.U16("header.xls"));
+
+  auto back = Open(temp.Path / "header.xls");
+  back->Set_ActiveSheet(2);
+  struct Case {
+    Kind K;
+    Pos P;
+    const Bytes* Bytes_;
+    TXlsImgType Type;
+    int64_t Width, Height;
+  };
+  const Bytes jpeg = Jpeg(1);
+  const Case cases[] = {{Kind::Default, Pos::HeaderCenter, &Png, TXlsImgType::Png, 120, 40},
+                        {Kind::EvenPages, Pos::FooterLeft, &jpeg, TXlsImgType::Jpeg, 16, 16},
+                        {Kind::FirstPage, Pos::FooterRight, &jpeg, TXlsImgType::Jpeg, 120, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.P));
+    TXlsImgType type = TXlsImgType::Unknown;
+    EXPECT_EQ(Picture(*back, c.K, c.P, type), *c.Bytes_);
+    EXPECT_EQ(type, c.Type);
+    const auto props = back->GetHeaderOrFooterImageProperties(c.K, c.P);
+    ASSERT_NE(props, nullptr);
+    EXPECT_EQ(props->Anchor.Width, c.Width);
+    EXPECT_EQ(props->Anchor.Height, c.Height);
+  }
+  // Other sections, and the first sheet, have none.
+  EXPECT_EQ(back->GetHeaderOrFooterImageProperties(Kind::Default, Pos::FooterLeft), nullptr);
+  back->Set_ActiveSheet(1);
+  TXlsImgType none = TXlsImgType::Png;
+  EXPECT_TRUE(Picture(*back, Kind::Default, Pos::HeaderCenter, none).empty());
+  EXPECT_EQ(none, TXlsImgType::Unknown);
+
+  // xls-dump prints one line per picture.
+  const std::string dump = Shell("'" + morvaine::test::ToolsDir() + "/xls-dump' '" + (temp.Path / "header.xls").string() + "'").Out;
+  EXPECT_NE(dump.find("{\"kind\":\"header-image\",\"sheet\":1,\"section\":\"CH\",\"page\":\"all\",\"type\":\"png\","
+                      "\"width\":120,\"height\":40}"),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("\"section\":\"LF\",\"page\":\"even\",\"type\":\"jpeg\""), std::string::npos);
+  EXPECT_NE(dump.find("\"section\":\"RF\",\"page\":\"first\",\"type\":\"jpeg\""), std::string::npos);
+
+  // python3-olefile finds the sheet's header drawing and the PNG in the header pictures' store.
+  if (Shell("/usr/bin/python3 -c 'import olefile'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-olefile missing";
+  const std::string summary = Shell("/usr/bin/python3 '" + morvaine::test::SourceDir() +
+                                    "/tests/sarvex/drawing/escher_summary.py' '" + (temp.Path / "header.xls").string() + "'")
+                                  .Out;
+  EXPECT_NE(summary.find("\"tree\": \"header\", \"sheet\": 1"), std::string::npos) << summary;
+  // The PNG lost the section it was replaced in: one reference left.
+  EXPECT_NE(summary.find("\"type\": \"png\", \"refs\": 1, \"bytes\": 67"), std::string::npos) << summary;
+}
+
+TEST(AddedPicturesTest, DeletingAndCopyingHeaderPictures) {
+  auto xls = NewBook();
+  const auto props = Sized(30, 20);
+  xls->SetHeaderOrFooterImage(Kind::Default, Pos::HeaderLeft, Png, props.get());
+  xls->SetHeaderOrFooterImage(Kind::EvenPages, Pos::HeaderLeft, Jpeg(1), props.get());
+
+  auto other = NewBook(2);
+  other->Set_ActiveSheet(2);
+  other->CopyHeaderImages(*xls, 1);
+  EXPECT_EQ(xls->Get_ActiveSheet(), 1);
+  TXlsImgType type = TXlsImgType::Unknown;
+  EXPECT_EQ(Picture(*other, Kind::Default, Pos::HeaderLeft, type), Png);
+  EXPECT_EQ(Picture(*other, Kind::EvenPages, Pos::HeaderLeft, type), Jpeg(1));
+  EXPECT_EQ(other->GetHeaderOrFooterImageProperties(Kind::EvenPages, Pos::HeaderLeft)->Anchor.Width, 30);
+
+  // Nil bytes delete only that kind and section.
+  xls->SetHeaderOrFooterImage(Kind::Default, Pos::HeaderLeft, {}, nullptr);
+  EXPECT_EQ(xls->GetHeaderOrFooterImageProperties(Kind::Default, Pos::HeaderLeft), nullptr);
+  EXPECT_NE(xls->GetHeaderOrFooterImageProperties(Kind::EvenPages, Pos::HeaderLeft), nullptr);
+
+  // Empty data given to the drawing keeps the shape with the blank bitmap.
+  auto* drawing = dynamic_cast<TDrawing*>(xls->GetWorkbook().Sheets->Get_Item(0)->HeaderImage.get());
+  ASSERT_NE(drawing, nullptr);
+  drawing->AssignHeaderOrFooterDrawing(2, 0, {}, TXlsImgType::Unknown, *props);
+  EXPECT_TRUE(Picture(*xls, Kind::EvenPages, Pos::HeaderLeft, type).size() > 0);
+  EXPECT_EQ(type, TXlsImgType::Bmp);
+}
+
+TEST(AddedPicturesTest, AJpegIsTurnedAndMirroredAsItsExifOrientationSays) {
+  struct Case {
+    int Exif;
+    int32_t Angle;
+    bool FlipH, FlipV;
+  };
+  // Exif 6 turns a quarter clockwise; 7 (transverse) also mirrors vertically.
+  const Case cases[] = {{1, 0, false, false}, {2, 0, true, false},  {3, 180, false, false}, {4, 0, false, true},
+                        {5, 270, false, true}, {6, 90, false, false}, {7, 90, false, true},   {8, 270, false, false}};
+  morvaine::test::TTempDir temp;
+  auto xls = NewBook();
+  for (const Case& c : cases)
+    xls->AddImage(Jpeg(c.Exif), TImageProperties(TClientAnchor(TVevAnchorType::MoveAndResize, c.Exif, 0, 1, 0,
+                                                               c.Exif + 1, 0, 2, 0),
+                                                 u"", u"Exif" + std::u16string(1, char16_t(u'0' + c.Exif))));
+  xls->AllowOverwrite = true;
+  xls->Save(temp.U16("turned.xls"));
+  auto back = Open(temp.Path / "turned.xls");
+  ASSERT_EQ(back->Get_ObjectCount(), 8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Exif);
+    const std::u16string path = u"@Exif" + std::u16string(1, char16_t(u'0' + c.Exif));
+    const auto props = back->GetObjectProperties(0, path, true);
+    const TShapeProperties& shape = *props->ShapeProperties;
+    EXPECT_EQ(shape.ShapeOptions->AsInt32(TShapeOption::Rotation, 0), c.Angle << 16);
+    EXPECT_EQ(shape.FlipH, c.FlipH);
+    EXPECT_EQ(shape.FlipV, c.FlipV);
+    // The stored picture is the one given.
+    morvaine::runtime::TMemoryStream stream;
+    TXlsImgType type = TXlsImgType::Unknown;
+    back->GetImage(0, path, type, stream, true);
+    EXPECT_EQ(Bytes(stream.Memory().begin(), stream.Memory().end()), Jpeg(c.Exif));
+  }
+}
+
+TEST(AddedPicturesTest, AStoredBlipIsWrittenOutAsAFile) {
+  auto xls = NewBook();
+  // A PNG blip record: header (instance 0x6E0), a 16-byte UID, the tag byte, the picture.
+  Bytes blip = {0x00, 0x6E, 0x1E, 0xF0, uint8_t(17 + Png.size()), 0, 0, 0};
+  blip.insert(blip.end(), 16, 0xAB);
+  blip.push_back(0xFF);
+  blip.insert(blip.end(), Png.begin(), Png.end());
+  morvaine::runtime::TMemoryStream out;
+  xls->SaveGraphicToStream(blip, TXlsImgType::Png, out);
+  EXPECT_EQ(Bytes(out.Memory().begin(), out.Memory().end()), Png);
+  // A record too short for its picture writes nothing.
+  morvaine::runtime::TMemoryStream none;
+  xls->SaveGraphicToStream(Bytes(blip.begin(), blip.begin() + 20), TXlsImgType::Png, none);
+  EXPECT_EQ(none.Size(), 0);
+}
