@@ -993,6 +993,16 @@ public:
   void SetCommentProperties(int32_t row, int32_t col, const TCommentProperties& properties) override;
   // The note at a 1-based position of a 1-based row of the active sheet, and its 1-based column.
   TNoteRecord& NoteAtPosition(int32_t row, int32_t commentIndex, int32_t& col);
+  // Fits the height of the cell's comment box to its text at the box's width (drawing/XlsFileCommentValues.cpp).
+  void AutofitComment(int32_t row, int32_t col) override;
+
+  // ---- Texts and colour options of objects (XlsFileObjectText.cpp)
+  // A plain text keeps the font the old text started with.
+  void SetObjectText(int32_t objectIndex, std::u16string_view objectPath, const std::u16string& text) override;
+  void SetObjectText(int32_t objectIndex, std::u16string_view objectPath, const TRichString& text) override;
+  void SetObjectText(int32_t objectIndex, std::u16string_view objectPath, const TDrawingRichString& text) override;
+  void SetObjectProperty(int32_t objectIndex, std::u16string_view objectPath, int32_t optionIndex,
+                         const TDrawingColor& value) override;
 
 protected:
   // Every operation that a later part of the library completes raises the internal error here.

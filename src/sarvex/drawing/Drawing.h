@@ -28,6 +28,7 @@ class TEscherSpgrContainerRecord;
 class TExcelFile;
 class ILegacyContext;
 class TNoteList;
+class TObjectTextProperties;
 class TShapeProperties;
 class TTXO;
 class RUrObj;
@@ -178,6 +179,36 @@ public:
                                          std::unique_ptr<RUrObj> obj);
   // Exchanges two objects' places in the drawing order; indexes outside the objects do nothing.
   void SwapObjects(int32_t index1, int32_t index2);
+
+  // ---- Texts of objects (DrawingText.cpp): the TXO of a shape's text box, which XLS keeps, and the
+  // DrawingML text of its option table, which XLSX keeps, written together. Text kinds: 0 the
+  // characters of drawingText, 1 richText, 2 drawingText converted to a rich text.
+  void SetObjectText(TExcelFile& workbook, TEscherOPTRecord* opt, int32_t objectIndex, std::u16string_view path,
+                     const TDrawingRichString& drawingText, const TRichString& richText, int32_t textKind);
+  // The TXO side: an empty text takes the text box and the text options away; a shape without a
+  // text box gets one. Control captions get their default font. props may be null (kept as is).
+  static void SetObjectText(TEscherContainerRecord& container, const TRichString& text,
+                            const TObjectTextProperties* props, TExcelFile& workbook);
+  // A DrawingML text given as such: the TXO gets it as a rich text, the option table keeps it.
+  static void SetObjectTextExt(TEscherOPTRecord& opt, const TObjectTextProperties* props,
+                               const TDrawingRichString& text, TExcelFile& workbook);
+  static TDrawingAlignment GetAlign(const TObjectTextProperties* props);
+  static TDrawingRichString GetFinalText(TExcelFile& workbook, const TDrawingRichString& drawingText,
+                                         const TRichString& richText, int32_t runCount, TDrawingAlignment alignment);
+  // Captions of check boxes, option buttons and group boxes start in Tahoma 8 unless their first
+  // run says otherwise.
+  static TRichString CheckObjectFont(const TEscherClientDataRecord* clientData, const TRichString& text);
+  static void SetObjectTextProps(TEscherClientTextBoxRecord& box, const TObjectTextProperties* props);
+  // The TXO's text and runs, its fonts registered in the workbook.
+  static void SetTxoText(TTXO& txo, const TRichString& text, TExcelFile& workbook);
+  static TRichString GetTxoText(const TTXO& txo, TExcelFile& workbook);
+  void SetObjectText(int32_t objectIndex, std::u16string_view path, const TRichString& text,
+                     TExcelFile& workbook) override;
+  void SetObjectText(int32_t objectIndex, std::u16string_view path, const TDrawingRichString& text,
+                     TExcelFile& workbook) override;
+  // A colour option as the fill and line options store colours.
+  void SetObjectProperty(int32_t objectIndex, std::u16string_view path, int32_t optionId, const TDrawingColor& value,
+                         TExcelFile& workbook) override;
 
   // ---- Shape options from object descriptions; every adder calls them (DrawingShapes.cpp)
   // The flips and the option bag of the shape properties (null does nothing): numbers as 32-bit

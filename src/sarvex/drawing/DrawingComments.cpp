@@ -5,10 +5,14 @@
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/SarvexTrace.h"
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawing/OptionTemplates.h"
 #include "sarvex/drawing/ShapeOptions.h"
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
@@ -19,8 +23,22 @@ namespace sarvex {
 
 namespace {
 
+// "The index "{0}" of the property "{1}" is not in the range {2}-{3}"
+constexpr XlsErr ErrPropertyIndex{31};
+constexpr XlsErr ErrInvalidRow{37};
+// Shape type of a text box, which a comment is.
+constexpr int32_t TextBoxShape = 202;
+// NOTE flag: the comment is shown, not only when pointed at.
+constexpr int32_t NoteShown = 0x0002;
+
 // The shape container of a client-data record, or null.
 TEscherContainerRecord* ShapeOf(const TEscherClientDataRecord* rec) { return rec ? rec->Get_Parent() : nullptr; }
+
+// What the box of a new comment says beyond its anchor: its name and whether it shows.
+void ApplyCommentBox(TEscherOPTRecord& opt, const TCommentProperties& properties) {
+  if (!properties.ShapeName.empty()) opt.Set_ShapeName(properties.ShapeName);
+  opt.Set_Visible(!properties.Hidden);
+}
 
 void TraceUnboundNote(int32_t objId, std::u16string_view why) {
   std::u16string id;
@@ -69,29 +87,21 @@ void TDrawing::BindNotes(TNoteList& notes, TSheetInfo* sheetInfo) {
 TRichString TDrawing::GetNoteText(const TNoteRecord& note, TExcelFile& workbook) const {
   const TEscherClientTextBoxRecord* box = GetClientTextBox(note);
   const TTXO* txo = box ? box->Txo() : nullptr;
-  if (!txo) return {};
-  std::vector<TRTFRun> runs;
-  for (const TTXORun& run : txo->Runs)
-    if (run.FirstChar < static_cast<int32_t>(txo->Text.size()))
-      runs.push_back(TRTFRun::Create(run.FirstChar, workbook.GetFont(run.Font())));
-  return TRichString(txo->Text, runs);
+  return txo ? GetTxoText(*txo, workbook) : TRichString();
 }
 
 void TDrawing::SetNoteText(TNoteRecord& note, const TRichString& text, TExcelFile& workbook) {
   TEscherClientTextBoxRecord* box = GetClientTextBox(note);
   if (!box) return;
-  std::vector<TTXORun> runs;
-  for (const TRTFRun& run : text.GetRuns())
-    if (run.FirstChar >= 0 && run.FirstChar < text.Get_Length())
-      runs.push_back(TTXORun{run.FirstChar, workbook.AddFont(run.Font), 0});
-  box->SetValue(text.Value());
-  box->Txo()->Runs = std::move(runs);
+  if (!box->Txo()) box->AssignClientData(std::make_unique<TTXO>(), false);
+  SetTxoText(*box->Txo(), text, workbook);
 }
 
 std::unique_ptr<TCommentProperties> TDrawing::GetCommentProperties(const TNoteRecord& note, TExcelFile&) const {
   TEscherContainerRecord* shape = ShapeOf(NoteShape(note));
   auto* anchor = shape ? shape->FindRec<TEscherImageAnchorRecord>() : nullptr;
-  auto result = std::make_unique<TCommentProperties>(anchor ? anchor->GetAnchor() : TClientAnchor(), u"");
+  // The workbook API counts rows and columns from 1.
+  auto result = std::make_unique<TCommentProperties>(anchor ? anchor->GetAnchor().Inc() : TClientAnchor(), u"");
   if (const auto* opt = shape ? shape->FindRec<TEscherOPTRecord>() : nullptr) {
     result->ShapeName = opt->Get_ShapeName();
     result->Hidden = opt->GetBool(static_cast<int32_t>(TShapeOption::fPrint), static_cast<uint16_t>(0x0002), false);
@@ -111,10 +121,60 @@ bool TDrawing::RemoveNote(TNoteList& notes, int32_t row, int32_t col) {
   return true;
 }
 
-void TDrawing::AddNewComment(TNoteList&, int32_t, int32_t, const TRichString&, std::u16string_view,
-                             const TCommentProperties*, TExcelFile&) {
-  // New shapes come with the drawing's object adder.
-  ThrowUnsupportedMember(u"new comments");
+void TDrawing::AddNewComment(TNoteList& notes, int32_t row, int32_t col, const TRichString& text,
+                             std::u16string_view author, const TCommentProperties* properties, TExcelFile& workbook) {
+  // Everything is checked before the drawing changes.
+  const int32_t lastCol = TVevConsts::Get_Max_Columns();
+  if (col < 0 || col > lastCol) XlsMessages::ThrowException(ErrPropertyIndex, {col, u"Column", 0, lastCol});
+  if (row < 0 || row > TVevConsts::Get_Max_Rows()) XlsMessages::ThrowException(ErrInvalidRow, {row + 1});
+  if (!DrawingGroup || Get_HeaderImage()) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  // Without a box (or one without a place) the comment takes the standard box of its cell,
+  // hidden until pointed at as comments are by default.
+  std::unique_ptr<TCommentProperties> own;
+  if (!properties || properties->Anchor.IsNull()) {
+    own = TCommentProperties::CreateStandard(row + 1, col + 1, workbook);
+    if (properties) {
+      TClientAnchor standard = own->Anchor;
+      own = properties->Clone();
+      own->Anchor = standard;
+    } else {
+      own->Hidden = true;
+    }
+    properties = own.get();
+  }
+  const TClientAnchor anchor = properties->Anchor.Dec();
+
+  DrawingGroup->EnsureDwgGroup();
+  if (!DgContainer || !DwgCache->Anchor) CreateBasicDrawingInfo();
+  CheckPatriarch();
+  TEscherDwgGroupCache* group = Get_DwgGroupCache();
+  auto container = std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader(0x000F, 0xF004, 0), group,
+                                                              DwgCache.get(), DwgCache->Patriarch);
+  std::unique_ptr<TEscherOPTRecord> optRecord = TOptionTemplates::CreateFromDataNote(group, DwgCache.get(), container.get());
+  TEscherOPTRecord* opt = optRecord.get();
+  TEscherSpContainerRecord* shape =
+      AddNewObject(std::move(container), TextBoxShape, std::move(optRecord), anchor,
+                   RUrObj::CreateEmptyNote(DwgCache->MaxObjId, properties, false));
+  auto* client = shape->FindRec<TEscherClientDataRecord>();
+  if (!client) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  ApplyCommentBox(*opt, *properties);
+
+  // The text box holds the text; its alignment follows the box's text properties.
+  auto box = std::make_unique<TEscherClientTextBoxRecord>(TEscherRecordHeader(0x0000, 0xF00D, 0), group,
+                                                          DwgCache.get(), shape);
+  box->AssignClientData(std::make_unique<TTXO>(), false);
+  SetObjectTextProps(*box, &properties->Get_TextProperties());
+  shape->ContainedRecords->Add(std::move(box));
+
+  // The new shape is in place: a note the cell had goes with its shape, then the new one binds.
+  RemoveNote(notes, row, col);
+  // The NOTE record shows its comment as the shape does.
+  auto note = std::make_unique<TNoteRecord>(opt->Get_Visible() ? NoteShown : 0, client->Get_ObjId(),
+                                            std::u16string(author));
+  note->Dwg = client;
+  TNoteRecord& added = *note;
+  notes.AddRecord(std::move(note), row, col);
+  SetNoteText(added, text, workbook);
 }
 
 } // namespace sarvex

@@ -19,6 +19,9 @@ namespace sarvex {
 
 using morvaine::runtime::TStream;
 class TClientAnchor;
+class TDrawingColor;
+class TDrawingRichString;
+class TRichString;
 class TExcelFile;
 class TImageProperties;
 class TObjectProperties;
@@ -28,6 +31,7 @@ struct TXlsCellRange;
 enum class TXlsImgType : int32_t;
 enum class TCheckboxState : int32_t;
 
+// Refuses an edit a member cannot follow yet, naming it (DrawingLayer.h).
 [[noreturn]] void ThrowUnsupportedMember(std::u16string_view member);
 
 enum class TObjectFormulaKind : int32_t { LinkedCell, InputRange, Macro };
@@ -103,6 +107,22 @@ public:
   // Adds a picture over the properties' anchor; orientation is the JPEG's EXIF value (1 upright).
   virtual void AddImage(std::span<const uint8_t> data, TXlsImgType type, const TImageProperties& properties,
                         int32_t orientation, TExcelFile& workbook) = 0;
+
+  // ---- Texts and colour options (the drawing layer's DrawingText.cpp). The rich text goes into
+  // the text box as given, keeping the font the old text started with when it has no runs of
+  // its own; the drawing text is kept as DrawingML and given to the text box as a rich text.
+  virtual void SetObjectText(int32_t /*objectIndex*/, std::u16string_view /*path*/, const TRichString& /*text*/,
+                             TExcelFile& /*workbook*/) {
+    ThrowUnsupportedMember(u"object texts");
+  }
+  virtual void SetObjectText(int32_t /*objectIndex*/, std::u16string_view /*path*/,
+                             const TDrawingRichString& /*text*/, TExcelFile& /*workbook*/) {
+    ThrowUnsupportedMember(u"object texts");
+  }
+  virtual void SetObjectProperty(int32_t /*objectIndex*/, std::u16string_view /*path*/, int32_t /*optionId*/,
+                                 const TDrawingColor& /*value*/, TExcelFile& /*workbook*/) {
+    ThrowUnsupportedMember(u"colour options");
+  }
 
   // ---- Shapes
   // Adds the shape the properties describe over their anchor; "shapes" refused where the
