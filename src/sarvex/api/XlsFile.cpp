@@ -438,6 +438,7 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
   if (active < 0 || active >= FWorkbook->Get_SheetCount()) active = 0;
   FActiveSheet = FWorkbook->Get_SheetCount() > 0 ? active + 1 : 0;
   FFileFormatWhenOpened = TFileFormats::Xls;
+  FixRadioButtonsAfterLoad();
   return true;
 }
 

@@ -26,6 +26,7 @@ class IXlsxReaderFactory;
 class IDrawingFactory;
 class ISheetObjects;
 enum class TObjectFormulaKind : int32_t;
+enum class TFormControlKind : int32_t;
 class TFileProps;
 class TOle2Properties;
 class TSarvexFormatSettings;
@@ -954,6 +955,37 @@ public:
   TXls3DRange GetObjectInputRange(int32_t objectIndex, std::u16string_view objectPath) override;
   TCheckboxState GetCheckboxState(int32_t objectIndex, std::u16string_view objectPath) override;
   void SetCheckboxState(int32_t objectIndex, std::u16string_view objectPath, TCheckboxState value) override;
+  // ---- Form controls added, their states and links (XlsFileControls.cpp)
+  void SetObjectLinkedCell(int32_t objectIndex, std::u16string_view objectPath, const TCellAddress& linkedCell) override;
+  void SetObjectInputRange(int32_t objectIndex, std::u16string_view objectPath, const TXls3DRange& inputRange) override;
+  void SetObjectMacro(int32_t objectIndex, std::u16string_view objectPath, std::u16string_view macro) override;
+  int32_t AddCheckbox(const TClientAnchor* anchor, const TRichString& text, TCheckboxState value,
+                      const TCellAddress* linkedCell, std::u16string_view name) override;
+  bool GetRadioButtonState(int32_t objectIndex, std::u16string_view objectPath) override;
+  void SetRadioButtonState(int32_t objectIndex, std::u16string_view objectPath, bool selected) override;
+  int32_t AddRadioButton(const TClientAnchor* anchor, const TRichString& text, std::u16string_view name) override;
+  int32_t AddGroupBox(const TClientAnchor* anchor, const TRichString& text, std::u16string_view name) override;
+  int32_t GetObjectSelection(int32_t objectIndex, std::u16string_view objectPath) override;
+  void SetObjectSelection(int32_t objectIndex, std::u16string_view objectPath, int32_t selectedItem) override;
+  std::unique_ptr<TSpinProperties> GetObjectSpinProperties(int32_t objectIndex, std::u16string_view objectPath) override;
+  void SetObjectSpinProperties(int32_t objectIndex, std::u16string_view objectPath,
+                               const TSpinProperties& spinProperties) override;
+  int32_t GetObjectSpinValue(int32_t objectIndex, std::u16string_view objectPath) override;
+  void SetObjectSpinValue(int32_t objectIndex, std::u16string_view objectPath, int32_t value) override;
+  int32_t AddComboBox(const TClientAnchor* anchor, std::u16string_view name, const TCellAddress* linkedCell,
+                      const TXls3DRange* inputRange, int32_t selectedItem) override;
+  int32_t AddListBox(const TClientAnchor* anchor, std::u16string_view name, const TCellAddress* linkedCell,
+                     const TXls3DRange* inputRange, int32_t selectedItem) override;
+  int32_t AddButton(const TClientAnchor* anchor, const TRichString& text, std::u16string_view name,
+                    std::u16string_view macro) override;
+  int32_t AddLabel(const TClientAnchor* anchor, const TRichString& text, std::u16string_view name) override;
+  int32_t AddSpinner(const TClientAnchor* anchor, const TSpinProperties* spinProperties, const TCellAddress* linkedCell,
+                     std::u16string_view name) override;
+  int32_t AddScrollBar(const TClientAnchor* anchor, const TSpinProperties* spinProperties,
+                       const TCellAddress* linkedCell, std::u16string_view name) override;
+  // A linked cell's value as a number: numbers, dates in the workbook's date system, TRUE and
+  // FALSE as 1 and 0, texts that read as numbers. False for anything else.
+  static bool LinkedCellNumber(const TCellValue& value, bool dates1904, double& number);
   void RenderObject(int32_t objectIndex, std::u16string_view objectPath, double dpi, TStream& output) override;
   void RenderCells(const TXlsCellRange& range, double dpi, bool drawHeadings, TStream& output) override;
   void CellRangeDimensions(const TXlsCellRange& range, bool includeHeadings, double& width, double& height) override;
@@ -1025,6 +1057,22 @@ private:
   std::u16string ObjectFormulaText(int32_t objectIndex, std::u16string_view objectPath, TObjectFormulaKind kind);
   // The value of the control's linked cell; false when it links no cell of this workbook.
   bool LinkedCellValue(int32_t objectIndex, std::u16string_view objectPath, TCellValue& value);
+  // Writes the value to the control's linked cell, when it has one in this workbook.
+  void WriteLinkedCell(int32_t objectIndex, std::u16string_view objectPath, const TCellValue& value);
+  // A list, combo, spinner or scroll-bar value read from the linked cell, else the stored one.
+  int32_t LinkedOrStored(int32_t objectIndex, std::u16string_view objectPath, int32_t stored);
+  // Adds a control to the active sheet (anchor 1-based, checked) and gives its 1-based index.
+  int32_t AddControl(TFormControlKind kind, const TClientAnchor* anchor, const TRichString& text,
+                     std::u16string_view name, int32_t option);
+  int32_t AddListControl(TFormControlKind kind, const TClientAnchor* anchor, std::u16string_view name,
+                         const TCellAddress* linkedCell, const TXls3DRange* inputRange, int32_t selectedItem);
+  int32_t AddSpinControl(TFormControlKind kind, const TClientAnchor* anchor, const TSpinProperties* spinProperties,
+                         const TCellAddress* linkedCell, std::u16string_view name);
+  // Refuses a linked cell or range naming a sheet the workbook lacks, before anything changes.
+  void CheckSheetOf(const TCellAddress* cell, const TXls3DRange* range);
+  std::unique_ptr<TParsedTokenList> ParseMacro(std::u16string_view macro);
+  // After a load, each sheet's radio groups check the button their linked cells name.
+  void FixRadioButtonsAfterLoad();
   [[noreturn]] static void RaiseNoRenderEngine();
   static void CheckRowAndCol(int32_t row, int32_t col);
   // Refuses changing row or column sizes of the sheet (1-based) while it holds members that do

@@ -1,4 +1,5 @@
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/DrawingRadio.h"
 
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/DrawingGroup.h"
@@ -79,6 +80,7 @@ void TDrawing::ResetDwgCache() {
   DwgCache->Anchor = std::make_unique<TEscherAnchorCache>();
   DwgCache->Blip = std::make_unique<TEscherOPTCache>();
   DwgCache->OptByName = std::make_unique<TEscherOptByNameCache>();
+  DwgCache->RadioButtons = std::make_unique<TRadioButtonCache>();
 }
 
 void TDrawing::LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globals, std::unique_ptr<TxBaseRecord> first,

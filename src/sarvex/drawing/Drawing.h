@@ -332,6 +332,71 @@ public:
   // Turns and mirrors a new picture's shape as its JPEG orientation (EXIF value) asks.
   static void ApplyJpegOrientation(TEscherContainerRecord& shape, TEscherOPTRecord& opt, int32_t exifOrientation);
 
+  // ---- Form controls, their states and links, auto-filter buttons, radio groups
+  // (DrawingControls.cpp). Anchors are 0-based; the adders give the 0-based object index and the
+  // client-data record of the new object. Properties may be null (buttons need them).
+  int32_t AddCheckbox(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
+                      std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook,
+                      TCheckboxState state);
+  int32_t AddRadioButton(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
+                         std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook,
+                         TCheckboxState state);
+  int32_t AddGroupBox(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
+                      std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook);
+  int32_t AddLabel(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
+                   std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook);
+  int32_t AddComboBox(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData, std::u16string_view name,
+                      const TImageProperties* properties, TExcelFile& workbook);
+  // selectionType: 0 single, 1 multi, 2 extended.
+  int32_t AddListBox(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData, std::u16string_view name,
+                     const TImageProperties* properties, TExcelFile& workbook, int32_t selectionType);
+  int32_t AddSpinner(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData, std::u16string_view name,
+                     const TImageProperties* properties, TExcelFile& workbook);
+  int32_t AddScrollBar(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData, std::u16string_view name,
+                       const TImageProperties* properties, TExcelFile& workbook);
+  int32_t AddButton(const TClientAnchor& anchor, TExcelFile& workbook, TEscherClientDataRecord*& clientData,
+                    const TObjectProperties& properties);
+  // The common part of the control adders: the object with its caption, 3-D look, list and
+  // scroll data and name.
+  int32_t AddFormsObject(const TClientAnchor& anchor, const TRichString& caption,
+                         TEscherClientDataRecord*& clientData, std::u16string_view name, int32_t vAlign,
+                         std::unique_ptr<RUrObj> obj, std::unique_ptr<TEscherOPTRecord> opt,
+                         std::unique_ptr<TEscherSpContainerRecord> container, const TImageProperties* properties,
+                         TExcelFile& workbook, bool captionSet);
+  int32_t AddFormControl(TFormControlKind kind, const TClientAnchor& anchor, const TRichString& text,
+                         std::u16string_view name, int32_t option, TExcelFile& workbook) override;
+  void AddAutoFilter(int32_t row, const std::vector<std::pair<int32_t, int32_t>>& columns) override;
+  void AddAutoFilter(int32_t row, int32_t col1, int32_t col2);
+  void RemoveAutoFilter() override;
+  bool HoldsOnlyAutoFilterButtons() const override;
+  void FixRadioButtons(TExcelFile& workbook, int32_t sheetIndex) override;
+  // 2 (mixed) for anything but a check box.
+  TCheckboxState GetCheckbox(int32_t objectIndex, std::u16string_view path) const;
+  void SetCheckbox(int32_t objectIndex, std::u16string_view path, TCheckboxState state);
+  bool GetRadioButton(int32_t objectIndex, std::u16string_view path) const;
+  // False (and position 0) when the object is no radio button.
+  bool SetRadioButton(int32_t objectIndex, std::u16string_view path, bool checked, int32_t& position);
+  int32_t GetRbPosition(int32_t objectIndex, std::u16string_view path);
+  bool GetStoredRadioButton(int32_t objectIndex, std::u16string_view path) override {
+    return GetRadioButton(objectIndex, path);
+  }
+  int32_t GetRadioButtonPosition(int32_t objectIndex, std::u16string_view path) override {
+    return GetRbPosition(objectIndex, path);
+  }
+  bool SetStoredRadioButton(int32_t objectIndex, std::u16string_view path, bool checked, int32_t& position) override {
+    return SetRadioButton(objectIndex, path, checked, position);
+  }
+  int32_t GetStoredSelection(int32_t objectIndex, std::u16string_view path) override;
+  void SetStoredSelection(int32_t objectIndex, std::u16string_view path, int32_t value) override;
+  int32_t GetStoredSpinValue(int32_t objectIndex, std::u16string_view path) override;
+  void SetStoredSpinValue(int32_t objectIndex, std::u16string_view path, int32_t value) override;
+  std::unique_ptr<TSpinProperties> GetSpinProperties(int32_t objectIndex, std::u16string_view path) override;
+  void SetSpinProperties(int32_t objectIndex, std::u16string_view path, const TSpinProperties& properties) override;
+  void SetObjectLink(int32_t objectIndex, std::u16string_view path, const TCellAddress& cell,
+                     TExcelFile& workbook) override;
+  void SetObjectInputRange(int32_t objectIndex, std::u16string_view path, const TXls3DRange& range,
+                           TExcelFile& workbook) override;
+
 private:
   // Empty caches for a tree about to be loaded or built.
   void ResetDwgCache();

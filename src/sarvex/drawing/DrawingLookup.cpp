@@ -47,15 +47,6 @@ TTXO* TextOf(const TEscherContainerRecord* container) {
   return nullptr;
 }
 
-int32_t FormulaFt(const RUrObj& obj, TObjectFormulaKind kind) {
-  switch (kind) {
-  case TObjectFormulaKind::LinkedCell: return obj.GetFmlaLinkId();
-  case TObjectFormulaKind::InputRange: return TObjFt::LbsData;
-  case TObjectFormulaKind::Macro: return TObjFt::Macro;
-  }
-  return TObjFt::Macro;
-}
-
 } // namespace
 
 // ---- records of an object
@@ -296,29 +287,6 @@ std::unique_ptr<TObjectProperties> TDrawing::GetObjectPropertiesByShapeId(int64_
 }
 
 // ---- form controls
-
-const TParsedTokenList* TDrawing::GetObjectFormula(int32_t objectIndex, std::u16string_view path,
-                                                   TObjectFormulaKind kind) {
-  const RUrObj* obj = FindObj(objectIndex, path);
-  if (!obj) return nullptr;
-  switch (kind) {
-  case TObjectFormulaKind::LinkedCell: return obj->GetLinkTokens();
-  case TObjectFormulaKind::InputRange: return obj->GetInputRangeTokens();
-  case TObjectFormulaKind::Macro: return obj->GetMacroTokens();
-  }
-  return nullptr;
-}
-
-void TDrawing::SetObjectFormula(int32_t objectIndex, std::u16string_view path, TObjectFormulaKind kind,
-                                std::unique_ptr<TParsedTokenList> tokens) {
-  RUrObj* obj = FindObj(objectIndex, path);
-  if (!obj || !obj->Obj()) return;
-  const int32_t ft = FormulaFt(*obj, kind);
-  if (!tokens || tokens->Count() == 0)
-    obj->Obj()->RemoveFmla(ft);
-  else
-    obj->Obj()->SetObjectFormula(ft, std::move(tokens));
-}
 
 int32_t TDrawing::GetObjectType(int32_t objectIndex, std::u16string_view path) {
   const RUrObj* obj = FindObj(objectIndex, path);

@@ -27,6 +27,7 @@ class TEscherBStoreRecord;
 class TEscherSpRecord;
 class TEscherSpgrContainerRecord;
 class TEscherClientDataRecord;
+class TRadioButtonCache;
 class TBaseClientData;
 class TBreakList;
 class TExcelFile;
@@ -257,7 +258,8 @@ private:
 
 class TEscherDwgCache : public TCoreEscherDwgCache {
 public:
-  TEscherDwgCache() = default;
+  TEscherDwgCache();
+  ~TEscherDwgCache() override;
   TEscherSpgrContainerRecord* GetPatriarch() const override { return Patriarch; }
 
   // The owner is being freed: records skip their bookkeeping.
@@ -271,6 +273,8 @@ public:
   std::unique_ptr<TEscherAnchorCache> Anchor;
   std::unique_ptr<TEscherOPTCache> Blip;
   std::unique_ptr<TEscherOptByNameCache> OptByName;
+  // The radio-button groups (DrawingRadio.cpp).
+  std::unique_ptr<TRadioButtonCache> RadioButtons;
 };
 
 class TCoreEscherDwgGroupCache : public TSarvexObject {};

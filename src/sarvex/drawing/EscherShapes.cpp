@@ -7,6 +7,7 @@
 
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/drawing/DrawingGroup.h"
+#include "sarvex/drawing/DrawingRadio.h"
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/DrawingLayer.h"
 #include "sarvex/model/SaveData.h"
@@ -285,6 +286,7 @@ TEscherClientDataRecord::TEscherClientDataRecord(const TEscherClientDataRecord& 
 
 TEscherClientDataRecord::~TEscherClientDataRecord() {
   if (DwgCache && !DwgCache->Destroying && DwgCache->Obj) DwgCache->Obj->Remove(this);
+  if (DwgCache && !DwgCache->Destroying && DwgCache->RadioButtons) DwgCache->RadioButtons->Remove(this);
 }
 
 void TEscherClientDataRecord::Init() {
@@ -348,9 +350,12 @@ bool TEscherClientDataRecord::WaitingClientData(TClientType& clientType) const {
   return Loaded() && !ClientData;
 }
 
-void TEscherClientDataRecord::AssignClientData(std::unique_ptr<TBaseClientData> data, bool) {
+void TEscherClientDataRecord::AssignClientData(std::unique_ptr<TBaseClientData> data, bool isCopy) {
+  if (DwgCache && DwgCache->RadioButtons && ClientData) DwgCache->RadioButtons->Remove(this);
   ClientData = std::move(data);
   if (ClientData && DwgCache) DwgCache->MaxObjId = std::max(DwgCache->MaxObjId, ClientData->GetId());
+  // Radio buttons and group boxes join the drawing's radio groups.
+  if (ClientData && DwgCache && DwgCache->RadioButtons) DwgCache->RadioButtons->Add(this, isCopy);
 }
 
 void TEscherClientDataRecord::SplitRecords(TExcelFile* context, int32_t& nextPos, int64_t& realSize, int32_t& nextDwg,

@@ -28,4 +28,9 @@ std::unique_ptr<TObjectProperties> TXlsFile::GetObjectPropertiesByShapeId(int64_
   return objects->GetObjectPropertiesByShapeId(shapeId, *this, getShapeOptions);
 }
 
+std::unique_ptr<TSpinProperties> TXlsFile::GetObjectSpinProperties(int32_t objectIndex,
+                                                                    std::u16string_view objectPath) {
+  return CheckedObjects(objectIndex, objectPath).GetSpinProperties(objectIndex - 1, objectPath);
+}
+
 } // namespace sarvex

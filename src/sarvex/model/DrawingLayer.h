@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "sarvex/core/RichString.h"
 
@@ -168,6 +170,19 @@ public:
   // The objects of the drawing as the workbook API reaches them (SheetObjects.h); null for a
   // drawing that offers none.
   virtual ISheetObjects* Objects() { return nullptr; }
+
+  // ---- Auto-filter buttons and radio groups (the drawing layer's DrawingControls.cpp)
+  // One drop-down button per column pair (first and last 0-based column) on the 0-based row.
+  virtual void AddAutoFilter(int32_t /*row*/, const std::vector<std::pair<int32_t, int32_t>>& /*columns*/) {
+    ThrowUnsupportedMember(u"auto-filter buttons");
+  }
+  // Removes every auto-filter drop-down button.
+  virtual void RemoveAutoFilter() {}
+  // True when every object of the drawing is an auto-filter button: an XLSX package shows the
+  // buttons of its filters without them.
+  virtual bool HoldsOnlyAutoFilterButtons() const { return false; }
+  // After a load: each radio group checks the button its linked cell names (0-based sheet).
+  virtual void FixRadioButtons(TExcelFile& /*workbook*/, int32_t /*sheetIndex*/) {}
 };
 
 class IDrawingFactory {

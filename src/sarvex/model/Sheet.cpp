@@ -830,6 +830,7 @@ bool TSheet::HasAutoFilter() const { return SortAndFilter && SortAndFilter->Auto
 void TSheet::RemoveAutoFilter() {
   SortAndFilter->AutoFilter = std::make_unique<TAutoFilter>();
   SortAndFilter->FilterMode = false;
+  if (Drawing) Drawing->RemoveAutoFilter();
 }
 
 namespace {
@@ -873,6 +874,7 @@ void TSheet::SetAutoFilter(int32_t sheetIndex, int32_t row, int32_t col1, int32_
     SortAndFilter->FilterMode = false;
   }
   SetAutoFilterRange(sheetIndex, range);
+  if (HasAutoFilter() && Globals && Globals->DrawingFactory) ReplaceAutoFilterButtons(range);
 }
 
 void TSheet::SetAutoFilterRange(int32_t sheetIndex, const TXlsCellRange& range) {

@@ -197,6 +197,8 @@ public:
   // A new auto-filter with its header on row from col1 to col2 (criteria of another filter go);
   // no filter columns remove it.
   void SetAutoFilter(int32_t sheetIndex, int32_t row, int32_t col1, int32_t col2);
+  // The drop-down buttons of the drawing become one per column (or merged cells) of the range.
+  void ReplaceAutoFilterButtons(const TXlsCellRange& range);
   // The auto-filter over the whole range as a file gives it, keeping the criteria already read.
   void SetAutoFilterRange(int32_t sheetIndex, const TXlsCellRange& range);
   // After a copy of the sheet: the filter of the source (its range, null for none) or none.

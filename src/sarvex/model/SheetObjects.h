@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sarvex/model/DrawingLayer.h"
+
 namespace morvaine::runtime {
 class TStream;
 }
@@ -18,6 +20,7 @@ class TStream;
 namespace sarvex {
 
 using morvaine::runtime::TStream;
+class TCellAddress;
 class TClientAnchor;
 class TDrawingColor;
 class TDrawingRichString;
@@ -27,7 +30,10 @@ class TImageProperties;
 class TObjectProperties;
 class TParsedTokenList;
 class TShapeProperties;
+class TRichString;
+struct TSpinProperties;
 struct TXlsCellRange;
+struct TXls3DRange;
 enum class TXlsImgType : int32_t;
 enum class TCheckboxState : int32_t;
 
@@ -35,6 +41,9 @@ enum class TCheckboxState : int32_t;
 [[noreturn]] void ThrowUnsupportedMember(std::u16string_view member);
 
 enum class TObjectFormulaKind : int32_t { LinkedCell, InputRange, Macro };
+
+// The form controls the API adds.
+enum class TFormControlKind : int32_t { CheckBox, RadioButton, GroupBox, Label, ComboBox, ListBox, Spinner, ScrollBar, Button };
 
 class ISheetObjects {
 public:
@@ -128,6 +137,41 @@ public:
   // Adds the shape the properties describe over their anchor; "shapes" refused where the
   // drawing cannot take them.
   virtual void AddAutoShape(const TShapeProperties&, TExcelFile&) { ThrowUnsupportedMember(u"shapes"); }
+  // ---- Form controls added, and the states stored with them (the API reads and writes the cells)
+  // A new control over the 1-based anchor, with its caption (check boxes, radio buttons, group
+  // boxes, labels and buttons) and name; option is a check box's initial state or a list box's
+  // selection type. Gives the 0-based index of the new object.
+  virtual int32_t AddFormControl(TFormControlKind /*kind*/, const TClientAnchor& /*anchor*/,
+                                 const TRichString& /*text*/, std::u16string_view /*name*/, int32_t /*option*/,
+                                 TExcelFile& /*workbook*/) {
+    ThrowUnsupportedMember(u"form controls");
+  }
+  // Whether a radio button is checked (false for any other object).
+  virtual bool GetStoredRadioButton(int32_t /*objectIndex*/, std::u16string_view /*path*/) { return false; }
+  // The 1-based place of a radio button in its group; 0 when it is in none.
+  virtual int32_t GetRadioButtonPosition(int32_t /*objectIndex*/, std::u16string_view /*path*/) { return 0; }
+  // Checks (leaving the other buttons of its group unchecked) or unchecks a radio button. False
+  // when the object is none; position is the button's place when checked, else 0.
+  virtual bool SetStoredRadioButton(int32_t /*objectIndex*/, std::u16string_view /*path*/, bool /*checked*/,
+                                    int32_t& position) {
+    position = 0;
+    return false;
+  }
+  // The selected item of a list or combo box, and the value of a spinner or scroll bar.
+  virtual int32_t GetStoredSelection(int32_t /*objectIndex*/, std::u16string_view /*path*/) { return 0; }
+  virtual void SetStoredSelection(int32_t /*objectIndex*/, std::u16string_view /*path*/, int32_t /*value*/) {}
+  virtual int32_t GetStoredSpinValue(int32_t /*objectIndex*/, std::u16string_view /*path*/) { return 0; }
+  virtual void SetStoredSpinValue(int32_t /*objectIndex*/, std::u16string_view /*path*/, int32_t /*value*/) {}
+  // Null for an object without scroll data; the setter changes spinners, scroll bars and lists.
+  virtual std::unique_ptr<TSpinProperties> GetSpinProperties(int32_t objectIndex, std::u16string_view path) = 0;
+  virtual void SetSpinProperties(int32_t /*objectIndex*/, std::u16string_view /*path*/,
+                                 const TSpinProperties& /*properties*/) {}
+  // The 1-based cell a control links to (a null cell removes the link), and the 1-based range
+  // that fills a list or combo box; a sheet other than the workbook's active one is named.
+  virtual void SetObjectLink(int32_t /*objectIndex*/, std::u16string_view /*path*/, const TCellAddress& /*cell*/,
+                             TExcelFile& /*workbook*/) {}
+  virtual void SetObjectInputRange(int32_t /*objectIndex*/, std::u16string_view /*path*/,
+                                   const TXls3DRange& /*range*/, TExcelFile& /*workbook*/) {}
 };
 
 } // namespace sarvex

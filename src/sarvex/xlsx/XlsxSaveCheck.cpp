@@ -180,7 +180,8 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
              sheet.HasAutoFilter() && sheet.GetAutoFilterRange(s).IsNull() ? 1 : 0);
     }
     if (sheet.Protection) G::Add(refused, u"protected-range security descriptors", s, BinaryDescriptors(sheet));
-    G::Add(refused, u"drawing objects", s, sheet.Drawing && !sheet.Drawing->IsEmpty() ? 1 : 0);
+    G::Add(refused, u"drawing objects", s,
+           sheet.Drawing && !sheet.Drawing->IsEmpty() && !sheet.Drawing->HoldsOnlyAutoFilterButtons() ? 1 : 0);
     G::Add(refused, u"header and footer pictures", s, sheet.HeaderImage && !sheet.HeaderImage->IsEmpty() ? 1 : 0);
     // Tables kept as BIFF8 records have no table part yet; the model's tables are written.
     G::Add(refused, u"tables", s, G::CountItems(sheet.Features11.get(), {0x0872, 0x0878}));
