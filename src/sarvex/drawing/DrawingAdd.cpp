@@ -91,7 +91,7 @@ void TDrawing::AddImage(TExcelFile& workbook, int32_t formulaSheet, const TObjec
 
 void TDrawing::AddPicture(std::span<const uint8_t> data, TXlsImgType type, const TImageProperties& properties,
                           int32_t orientation, TExcelFile& workbook, TEscherContainerRecord* parentGroup,
-                          int32_t formulaSheet, bool xlsx) {
+                          int32_t formulaSheet, bool xlsx, std::unique_ptr<TParsedTokenList> cameraSource) {
   if (!DrawingGroup) XlsMessages::ThrowException(XlsErr::ErrInternal);
   if (Get_HeaderImage()) ThrowUnsupportedMember(u"header and footer pictures");
   std::span<const uint8_t> bytes = data;
@@ -102,18 +102,18 @@ void TDrawing::AddPicture(std::span<const uint8_t> data, TXlsImgType type, const
   // Checked before anything changes: a picture the file cannot hold, one without a place, what
   // the picture's object cannot keep yet, a macro that is no formula.
   if (!CanStore(type)) ThrowUnsupportedMember(u"pictures of this type");
-  const bool inGroup = parentGroup && parentGroup != DwgCache->Patriarch;
-  if (!inGroup && properties.Anchor.IsNull()) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  CheckPlaced(parentGroup, properties.Anchor);
   const auto* object = dynamic_cast<const TObjectProperties*>(&properties);
   if (object && object->Extension) ThrowUnsupportedMember(u"web extensions and slicer shapes");
-  if (object && object->Camera) ThrowUnsupportedMember(u"camera pictures");
   std::unique_ptr<TParsedTokenList> macro = GetMacroTokens(workbook, formulaSheet, &properties, xlsx);
 
   std::unique_ptr<TEscherSpContainerRecord> container = CreateSPContainer(parentGroup);
   TEscherDwgGroupCache* group = Get_DwgGroupCache();
   std::unique_ptr<TEscherOPTRecord> opt = TOptionTemplates::CreateFromDataImg(
       bytes, type, properties, properties.ShapeName, group, DwgCache.get(), container.get());
-  std::unique_ptr<RUrObj> obj = RUrObj::CreateEmptyImg(DwgCache->MaxObjId, &properties);
+  std::unique_ptr<RUrObj> obj = object && object->Camera && cameraSource
+                                    ? RUrObj::CreateEmptyCamera(DwgCache->MaxObjId, &properties, std::move(cameraSource))
+                                    : RUrObj::CreateEmptyImg(DwgCache->MaxObjId, &properties);
   if (macro) obj->SetObjFormulaMacro(std::move(macro));
   TEscherOPTRecord& table = *opt;
   TEscherSpContainerRecord& shape = *container;
