@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<TXlsConditionalFormatLoader> loader;
     ForEachPiece(data, size, [&](uint8_t kind, std::vector<uint8_t> body) {
       const int32_t which = kind % 5;
-      // Rules before any header or CFEX are refused by the record dispatcher.
-      if ((which == 2 || which == 3) && !loader) return;
+      // Rules before any header are refused by the record dispatcher.
+      if ((which == 2 || which == 3) && (!loader || loader->HeaderCount() == 0)) return;
       if (!loader) loader = std::make_unique<TXlsConditionalFormatLoader>(list, globals);
       switch (which) {
       case 0:

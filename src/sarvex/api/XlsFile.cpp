@@ -644,7 +644,7 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
     // With an open password the package goes through an encrypting stream, which writes the
     // target only once the package is complete.
     if (!Protection().OpenPassword().empty()) {
-      TXlsxCryptoStreamWriter encrypted(stream, Protection().OpenPassword());
+      TXlsxCryptoStreamWriter encrypted(stream, Protection().OpenPassword(), Protection().EncryptionAlgorithm());
       encrypted.SetPosition(0);
       XlsxWriter->SaveAsXlsx(*this, *FWorkbook, *FFileProps, encrypted, macros, FIsXltTemplate);
       encrypted.FinishEncryption();

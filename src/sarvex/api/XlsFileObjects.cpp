@@ -116,7 +116,7 @@ void TXlsFile::SetObjectProperty(int32_t objectIndex, std::u16string_view object
 }
 
 void TXlsFile::DeleteObject(int32_t objectIndex, std::u16string_view objectPath) {
-  CheckedObjects(objectIndex, objectPath).DeleteObject(objectIndex - 1, objectPath);
+  CheckedObjects(objectIndex, objectPath).DeleteObject(objectIndex - 1, objectPath, Sheet(FActiveSheet).Notes.get());
 }
 
 void TXlsFile::GetObjectsInRange(const TXlsCellRange& range, std::vector<int32_t>& objectIndexes) {

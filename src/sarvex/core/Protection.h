@@ -114,6 +114,11 @@ using TOnPasswordEvent = std::function<void(TSarvexObject* sender, TOnPasswordEv
 inline constexpr int32_t EncryptionTypeXor = 0;      // XOR obfuscation
 inline constexpr int32_t EncryptionTypeStandard = 1; // RC4
 
+// The AES key size of an XLSX save with a password.
+inline constexpr int32_t EncryptionAlgorithmAes128 = 0;
+inline constexpr int32_t EncryptionAlgorithmAes192 = 1;
+inline constexpr int32_t EncryptionAlgorithmAes256 = 2;
+
 // The protection settings of one file. The owner is not owned.
 class TProtection : public TSarvexObject {
 public:
@@ -129,6 +134,10 @@ public:
   // the two types makes an encrypted XLS save fail.
   int32_t EncryptionType() const { return FEncryptionType; }
   void Set_EncryptionType(int32_t value) { FEncryptionType = value; }
+  // The key size of an XLSX save with a password: 128-bit keys for new settings. A value other
+  // than the three makes an encrypted XLSX save fail.
+  int32_t EncryptionAlgorithm() const { return FEncryptionAlgorithm; }
+  void Set_EncryptionAlgorithm(int32_t value) { FEncryptionAlgorithm = value; }
 
   // The owning file's answers.
   bool RecommendReadOnly() const;
@@ -144,6 +153,7 @@ public:
 
 private:
   int32_t FEncryptionType = EncryptionTypeStandard;
+  int32_t FEncryptionAlgorithm = EncryptionAlgorithmAes128;
   std::u16string FOpenPassword;
   TExcelFile* FXls; // not owned
 };

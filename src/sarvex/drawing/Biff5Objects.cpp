@@ -137,24 +137,21 @@ void AddBiff5Picture(ISheetObjects& objects, const TImDataRecord& record, std::u
     return;
   }
   TXlsImgType type = TXlsImgType::Unknown;
-  std::vector<uint8_t> data;
-  std::unique_ptr<TImageProperties> props;
+  // A picture the record or the picture adder cannot read is left out like a record cut short.
   try {
-    data = record.ImgData(type);
-    props = record.GetImgProps();
+    const std::vector<uint8_t> data = record.ImgData(type);
+    if (!data.empty()) {
+      std::unique_ptr<TImageProperties> props = record.GetImgProps();
+      // The workbook API adds pictures over 1-based anchors.
+      props->Anchor = props->Anchor.Inc();
+      objects.AddImage(data, type, *props, 1, *obj->ExcelFile());
+      return;
+    }
   } catch (const ESarvexException&) {
-    data.clear();
   } catch (const ERangeError&) {
-    data.clear();
   }
-  if (data.empty() || !props) {
-    TraceLeftOut(sheetName, obj, type == TXlsImgType::Unknown ? u"its format is not a metafile or a bitmap"
-                                                               : u"its picture data cannot be read");
-    return;
-  }
-  // The workbook API adds pictures over 1-based anchors.
-  props->Anchor = props->Anchor.Inc();
-  objects.AddImage(data, type, *props, 1, *obj->ExcelFile());
+  TraceLeftOut(sheetName, obj, type == TXlsImgType::Unknown ? u"its format is not a metafile or a bitmap"
+                                                             : u"its picture data cannot be read");
 }
 
 } // namespace sarvex

@@ -137,7 +137,7 @@ public:
   int32_t GetObjectType(int32_t objectIndex, std::u16string_view path) override;
   TCheckboxState GetStoredCheckboxState(int32_t objectIndex, std::u16string_view path) override;
   void SetStoredCheckboxState(int32_t objectIndex, std::u16string_view path, TCheckboxState state) override;
-  void DeleteObject(int32_t objectIndex, std::u16string_view path) override;
+  void DeleteObject(int32_t objectIndex, std::u16string_view path, TNoteList* notes) override;
   void SendToBack(int32_t objectIndex) override;
   void BringToFront(int32_t objectIndex) override;
   void SendBack(int32_t objectIndex) override;
@@ -223,6 +223,10 @@ public:
   // visibility, geometry and font. The table keeps copies of its own. Null properties do nothing.
   static void SetExtendedProps(TExcelFile* workbook, const TImageProperties* properties, bool withLine,
                                TSystemColor fillDefault, TSystemColor lineDefault, TEscherOPTRecord& opt);
+  // Rotation in degrees and flips that show a JPEG of the orientation upright.
+  static int32_t GetJpegAngle(TJpegOrientation orientation);
+  static bool GetJpegFlipH(TJpegOrientation orientation);
+  static bool GetJpegFlipV(TJpegOrientation orientation);
 
   // ---- New objects from descriptions (DrawingShapes.cpp, DrawingXlsx.cpp, DrawingAdd.cpp).
   // Parent groups are group containers (null for the patriarch); a shape inside a group is placed
@@ -317,8 +321,7 @@ public:
   // Absolute places of objects that do not resize or move, kept through row and column edits.
   void SaveObjectCoords(TSheetInfo& sheetInfo) override;
 
-  // ---- Pictures of page headers and footers, camera links and JPEG orientation
-  // (HeaderImages.cpp). A header or footer picture is a shape of the header drawing named after
+  // ---- Pictures of page headers and footers, and camera links (HeaderImages.cpp). A header or footer picture is a shape of the header drawing named after
   // its section ("LH", "CH", "RH", "LF", "CF", "RF") and kind of page (0 all, 1 "FIRST",
   // 2 "EVEN"); names compare without regard to case.
   static std::u16string GetSString(int32_t section);
@@ -338,12 +341,6 @@ public:
   void DeleteHeaderOrFooterImage(int32_t kind, int32_t section);
   // The cells a camera picture shows (1-based); the null range otherwise.
   TCellAddressRange GetImageLink(int32_t index, std::u16string_view path, bool byObject, TExcelFile& workbook) const;
-  // How a JPEG's orientation (its EXIF value less 1) turns and mirrors the picture.
-  static int32_t GetJpegAngle(TJpegOrientation orientation);
-  static bool GetJpegFlipH(TJpegOrientation orientation);
-  static bool GetJpegFlipV(TJpegOrientation orientation);
-  // Turns and mirrors a new picture's shape as its JPEG orientation (EXIF value) asks.
-  static void ApplyJpegOrientation(TEscherContainerRecord& shape, TEscherOPTRecord& opt, int32_t exifOrientation);
 
   // ---- Form controls, their states and links, auto-filter buttons, radio groups
   // (DrawingControls.cpp). Anchors are 0-based; the adders give the 0-based object index and the
@@ -416,6 +413,8 @@ private:
   int32_t ContinueId() const;
   void CheckPatriarch() const;
   void RemoveTopLevel(TEscherRecord* root);
+  // Takes the NOTE records of a comment's shape container out of notes (may be null).
+  static void TakeNotesOf(const TEscherRecord* shape, TNoteList* notes);
   TEscherOPTRecord* PictureOpt(int32_t index, std::u16string_view path, bool byObject) const;
   std::unique_ptr<TObjectProperties> DescribeObject(TEscherContainerRecord& container) const;
   // Removes the objects of the comments with the ids, and the anchors' objects that go.

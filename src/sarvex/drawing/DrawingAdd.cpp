@@ -124,7 +124,11 @@ void TDrawing::AddPicture(std::span<const uint8_t> data, TXlsImgType type, const
   SetExtendedProps(&workbook, &properties, object && object->Get_ShapeBorder(), TSystemColor::infoBk,
                    TSystemColor::None, table);
   // A JPEG whose camera was turned shows upright: the picture is rotated and mirrored back.
-  ApplyJpegOrientation(shape, table, orientation);
+  const TJpegOrientation jpeg = TImageUtils::JpegOrientationFromInt(orientation);
+  if (jpeg != TJpegOrientation::Normal) {
+    table.SetIntProperty(0x0004, GetJpegAngle(jpeg) * 65536);
+    Mirror(GetJpegFlipH(jpeg), GetJpegFlipV(jpeg), shape);
+  }
 }
 
 TXlsImgType TDrawing::GetImageType(std::span<const uint8_t> data, std::u16string_view name) {
@@ -144,6 +148,24 @@ TCropArea TDrawing::GetCropArea(const Nullable<TDrawingRelativeRect>& rect) {
   const TDrawingRelativeRect& r = rect.GetValue();
   const auto fixed = [](double edge) { return static_cast<int32_t>(std::lround(edge * 65536)); };
   return TCropArea::Create(fixed(r.Top), fixed(r.Bottom), fixed(r.Left), fixed(r.Right));
+}
+
+int32_t TDrawing::GetJpegAngle(TJpegOrientation orientation) {
+  switch (orientation) {
+  case TJpegOrientation::Rotate180: return 180;
+  case TJpegOrientation::Transpose:
+  case TJpegOrientation::Rotate270: return 270;
+  case TJpegOrientation::Rotate90:
+  case TJpegOrientation::Transverse: return 90;
+  default: return 0;
+  }
+}
+
+bool TDrawing::GetJpegFlipH(TJpegOrientation orientation) { return orientation == TJpegOrientation::FlipHorizontal; }
+
+bool TDrawing::GetJpegFlipV(TJpegOrientation orientation) {
+  return orientation == TJpegOrientation::FlipVertical || orientation == TJpegOrientation::Transpose ||
+         orientation == TJpegOrientation::Transverse;
 }
 
 } // namespace sarvex

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "sarvex/core/DrawingColor.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevConsts.h"
@@ -33,12 +34,6 @@ constexpr int32_t NoteShown = 0x0002;
 
 // The shape container of a client-data record, or null.
 TEscherContainerRecord* ShapeOf(const TEscherClientDataRecord* rec) { return rec ? rec->Get_Parent() : nullptr; }
-
-// What the box of a new comment says beyond its anchor: its name and whether it shows.
-void ApplyCommentBox(TEscherOPTRecord& opt, const TCommentProperties& properties) {
-  if (!properties.ShapeName.empty()) opt.Set_ShapeName(properties.ShapeName);
-  opt.Set_Visible(!properties.Hidden);
-}
 
 void TraceUnboundNote(int32_t objId, std::u16string_view why) {
   std::u16string id;
@@ -157,7 +152,9 @@ void TDrawing::AddNewComment(TNoteList& notes, int32_t row, int32_t col, const T
                    RUrObj::CreateEmptyNote(DwgCache->MaxObjId, properties, false));
   auto* client = shape->FindRec<TEscherClientDataRecord>();
   if (!client) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  ApplyCommentBox(*opt, *properties);
+  // The box's name, visibility, fill (tool-tip colour by default) and line.
+  SetShapeProps(properties->ShapeProperties.get(), *opt, *shape);
+  SetExtendedProps(&workbook, properties, true, TSystemColor::infoBk, TSystemColor::None, *opt);
 
   // The text box holds the text; its alignment follows the box's text properties.
   auto box = std::make_unique<TEscherClientTextBoxRecord>(TEscherRecordHeader(0x0000, 0xF00D, 0), group,

@@ -15,15 +15,19 @@ void TDrawing::RemoveTopLevel(TEscherRecord* root) {
   DwgCache->Patriarch->ContainedRecords->Remove(root);
 }
 
-void TDrawing::DeleteObject(int32_t objectIndex, std::u16string_view path) {
+void TDrawing::DeleteObject(int32_t objectIndex, std::u16string_view path, TNoteList* notes) {
   CheckPatriarch();
   if (path.empty()) {
-    RemoveTopLevel(ObjectContainer(objectIndex));
+    TEscherContainerRecord* root = ObjectContainer(objectIndex);
+    if (!root || root->Get_Parent() != DwgCache->Patriarch) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    TakeNotesOf(root, notes);
+    RemoveTopLevel(root);
     return;
   }
   TEscherContainerRecord* shape = TEscherNavigator::Navigate(*DwgCache, objectIndex, path);
   TEscherContainerRecord* parent = shape ? shape->Get_Parent() : nullptr;
   if (!parent) XlsMessages::ThrowException(XlsErr{56}, {std::u16string(path)});
+  TakeNotesOf(shape, notes);
   parent->ContainedRecords->Remove(shape);
 }
 

@@ -129,12 +129,16 @@ void TDrawing::RemoveObject(TEscherBaseClientAnchorRecord* anchor, TNoteList* no
   TEscherSpgrContainerRecord* patriarch = DwgCache->Patriarch;
   TEscherRecord* root = anchor->FindRoot();
   if (!patriarch || !root || root->Get_Parent() != patriarch) XlsMessages::ThrowException(XlsErr{20});
-  if (anchor->IsThisComment()) {
-    const int32_t id = ObjIdOf(*anchor);
-    for (const TNoteList::TNoteAt& note : AllNotes(notes))
-      if (note.Note->ObjId == id) notes->Take(note.Row, note.Col);
-  }
+  TakeNotesOf(anchor->Get_Parent(), notes);
   patriarch->ContainedRecords->Remove(root);
+}
+
+void TDrawing::TakeNotesOf(const TEscherRecord* shape, TNoteList* notes) {
+  const RUrObj* obj = RUrObj::OfShape(shape);
+  if (!obj || obj->Get_ObjType() != TObjType::Comment) return;
+  const int32_t id = obj->GetId() & 0xFFFF;
+  for (const TNoteList::TNoteAt& note : AllNotes(notes))
+    if (note.Note->ObjId == id) notes->Take(note.Row, note.Col);
 }
 
 template <class F>

@@ -1,6 +1,5 @@
 // Pictures of page headers and footers: shapes of the sheet's header drawing, found by the name
-// of their section. Also the cells a camera picture shows and how a JPEG's orientation turns a
-// new picture.
+// of their section. Also the cells a camera picture shows.
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/DrawingGroup.h"
@@ -69,15 +68,8 @@ void TDrawing::AssignHeaderOrFooterDrawing(int32_t kind, int32_t section, std::s
     type = TXlsImgType::Bmp;
   }
   // Checked before anything changes.
-  switch (type) {
-  case TXlsImgType::Emf:
-  case TXlsImgType::Wmf:
-  case TXlsImgType::Jpeg:
-  case TXlsImgType::Png:
-  case TXlsImgType::Bmp:
-  case TXlsImgType::Pict: break;
-  default: ThrowUnsupportedMember(u"pictures of this type");
-  }
+  if (type == TXlsImgType::Unknown || type == TXlsImgType::Tiff || type == TXlsImgType::Gif)
+    ThrowUnsupportedMember(u"pictures of this type");
   DrawingGroup->EnsureDwgGroup();
   if (!DgContainer || !DwgCache->Anchor) CreateBasicDrawingInfo();
   CheckPatriarch();
@@ -99,8 +91,11 @@ void TDrawing::AssignHeaderOrFooterDrawing(int32_t kind, int32_t section, std::s
   anchor->TotalDataSize = anchor->LoadedDataSize = TEscherHeaderAnchorRecord::DataLength;
   shape->ContainedRecords->Add(std::move(anchor));
   table->SetAnchor(properties.Anchor);
-  if (type == TXlsImgType::Jpeg)
-    ApplyJpegOrientation(*shape, *table, static_cast<int32_t>(TImageUtils::GetJPEGOrientation(bytes)) + 1);
+  // A JPEG shows upright as its Exif orientation asks.
+  if (const TJpegOrientation jpeg = TImageUtils::GetJPEGOrientation(bytes); jpeg != TJpegOrientation::Normal) {
+    table->SetIntProperty(OptRotation, GetJpegAngle(jpeg) * 65536);
+    Mirror(GetJpegFlipH(jpeg), GetJpegFlipV(jpeg), *shape);
+  }
   if (DwgCache->OptByName) DwgCache->OptByName->AddShapeId(table);
   DwgCache->Patriarch->ContainedRecords->Add(std::move(container));
 }
@@ -153,36 +148,6 @@ TCellAddressRange TDrawing::GetImageLink(int32_t index, std::u16string_view path
   CheckPatriarch();
   const TEscherOPTRecord* opt = PictureOpt(index, path, byObject);
   return opt ? opt->GetImageLink(workbook) : TCellAddressRange::Null();
-}
-
-int32_t TDrawing::GetJpegAngle(TJpegOrientation orientation) {
-  switch (orientation) {
-  case TJpegOrientation::Rotate180: return 180;
-  case TJpegOrientation::Transpose: return 270;
-  case TJpegOrientation::Rotate90: return 90;
-  case TJpegOrientation::Transverse: return 90;
-  case TJpegOrientation::Rotate270: return 270;
-  default: return 0;
-  }
-}
-
-bool TDrawing::GetJpegFlipH(TJpegOrientation orientation) { return orientation == TJpegOrientation::FlipHorizontal; }
-
-bool TDrawing::GetJpegFlipV(TJpegOrientation orientation) {
-  return orientation == TJpegOrientation::FlipVertical || orientation == TJpegOrientation::Transpose ||
-         orientation == TJpegOrientation::Transverse;
-}
-
-void TDrawing::ApplyJpegOrientation(TEscherContainerRecord& shape, TEscherOPTRecord& opt, int32_t exifOrientation) {
-  const TJpegOrientation orientation = TImageUtils::JpegOrientationFromInt(exifOrientation);
-  if (orientation == TJpegOrientation::Normal) return;
-  if (const int32_t angle = GetJpegAngle(orientation)) opt.SetIntProperty(OptRotation, angle << 16, 0);
-  if (auto* sp = shape.FindRec<TEscherSpRecord>()) {
-    int64_t flags = sp->Get_Flags() & ~(TSpFlags::FlipH | TSpFlags::FlipV);
-    if (GetJpegFlipH(orientation)) flags |= TSpFlags::FlipH;
-    if (GetJpegFlipV(orientation)) flags |= TSpFlags::FlipV;
-    sp->Set_Flags(flags);
-  }
 }
 
 } // namespace sarvex

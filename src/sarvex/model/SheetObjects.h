@@ -27,6 +27,7 @@ class TDrawingRichString;
 class TRichString;
 class TExcelFile;
 class TImageProperties;
+class TNoteList;
 class TObjectProperties;
 class TParsedTokenList;
 class TShapeProperties;
@@ -95,7 +96,8 @@ public:
   virtual void SetStoredCheckboxState(int32_t objectIndex, std::u16string_view path, TCheckboxState state) = 0;
 
   // ---- Drawing order (indexes outside the objects change nothing)
-  virtual void DeleteObject(int32_t objectIndex, std::u16string_view path) = 0;
+  // A comment goes with its NOTE record in notes (may be null).
+  virtual void DeleteObject(int32_t objectIndex, std::u16string_view path, TNoteList* notes) = 0;
   virtual void SendToBack(int32_t objectIndex) = 0;
   virtual void BringToFront(int32_t objectIndex) = 0;
   virtual void SendBack(int32_t objectIndex) = 0;

@@ -82,7 +82,8 @@ void LoadHyperlink(TSheet& sheet, TLoaderInfo& info, int32_t id, const Body& bod
 }
 
 // A NOTE goes to the sheet's notes; one past the last column of the format has no cell and is
-// left out with a trace entry (its comment shape stays in the drawing).
+// left out with a trace entry (its comment shape stays in the drawing). A second note on a cell
+// replaces the first, as other readers do, with a trace entry.
 void LoadNote(TSheet& sheet, const std::vector<uint8_t>& body) {
   auto note = TNoteRecord::CreateFromData(body);
   const int32_t row = body[0] | (body[1] << 8), col = body[2] | (body[3] << 8);
@@ -91,6 +92,9 @@ void LoadNote(TSheet& sheet, const std::vector<uint8_t>& body) {
         SarvexError::RecoveryInvalidRange, u"A note on a column past the last one of the sheet was left out."));
     return;
   }
+  if (sheet.Notes->Find(row, col))
+    TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+        SarvexError::RecoveryInvalidRange, u"A second note on one cell replaced the first."));
   sheet.Notes->AddRecord(std::move(note), row, col);
 }
 
@@ -584,8 +588,8 @@ void RecordDispatcher::LoadConditionalFormatRecord(TSheet& sheet, int32_t id, st
   TWorkbookGlobals& globals = *FGlobals;
   std::unique_ptr<TXlsConditionalFormatLoader>& loader = FInfo.CondFmtLoader;
   const bool isRule = id == TCFRecord::RecordId || id == TCF12Record::RecordId;
-  // A rule before any header or CFEX of the sheet belongs to nothing.
-  if (isRule && !loader) XlsMessages::ThrowException(XlsErr{33});
+  // A rule before any header of the sheet belongs to nothing, also after a CFEX.
+  if (isRule && (!loader || loader->HeaderCount() == 0)) XlsMessages::ThrowException(XlsErr{33});
   if (!loader) loader = std::make_unique<TXlsConditionalFormatLoader>(*sheet.ConditionalFormats, globals);
   // A field past the end of its record makes the record invalid.
   try {

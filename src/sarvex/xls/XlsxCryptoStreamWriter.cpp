@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/core/XmlWriter.h"
 #include "sarvex/model/PasswordHash.h"
@@ -28,11 +29,6 @@ constexpr std::u16string_view PasswordNamespace = u"http://schemas.microsoft.com
 constexpr int32_t SegmentSize = 4096;
 constexpr int32_t HashSize = 20;
 
-std::u16string Number(int64_t value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
-
 void PutBytes(TStream& stream, std::span<const uint8_t> bytes) {
   if (!bytes.empty()) stream.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
@@ -45,10 +41,10 @@ std::vector<uint8_t> Encipher(TEncryptionFactory* factory, TAesEngine& engine, s
 
 void WriteAgileCipherParams(TXmlWriter& xml, TEncryptionFactory* factory, const TAgileEncryptionKey& key,
                             const TEncryptionParameters& parameters) {
-  xml.WriteAttributeString(u"saltSize", Number(static_cast<int64_t>(key.Salt.size())));
-  xml.WriteAttributeString(u"blockSize", Number(key.BlockSize));
-  xml.WriteAttributeString(u"keyBits", Number(TEncryptionUtils::CalcKeySizeInBits(parameters)));
-  xml.WriteAttributeString(u"hashSize", Number(HashSize));
+  xml.WriteAttributeString(u"saltSize", Convert::ToString(static_cast<int32_t>(key.Salt.size())));
+  xml.WriteAttributeString(u"blockSize", Convert::ToString(key.BlockSize));
+  xml.WriteAttributeString(u"keyBits", Convert::ToString(TEncryptionUtils::CalcKeySizeInBits(parameters)));
+  xml.WriteAttributeString(u"hashSize", Convert::ToString(HashSize));
   xml.WriteAttributeString(u"cipherAlgorithm", u"AES");
   xml.WriteAttributeString(u"cipherChaining", u"ChainingModeCBC");
   xml.WriteAttributeString(u"hashAlgorithm", u"SHA1");
@@ -151,7 +147,7 @@ std::vector<uint8_t> TXlsxCryptoStreamWriter::GetInfoStreamXml(TAesEngine& engin
     xml.WriteStartElement(u"keyEncryptor");
     xml.WriteAttributeString(u"uri", PasswordNamespace);
     xml.WriteStartElement(u"p", u"encryptedKey", PasswordNamespace);
-    xml.WriteAttributeString(u"spinCount", Number(passwordKey.SpinCount));
+    xml.WriteAttributeString(u"spinCount", Convert::ToString(passwordKey.SpinCount));
     WriteAgileCipherParams(xml, FFactory, passwordKey, parameters);
 
     const std::vector<uint8_t> verifierInput = factory.GetRandomBytes(static_cast<int32_t>(passwordKey.Salt.size()));

@@ -32,6 +32,7 @@
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/styles/ImageCodec.h"
 #include "sarvex/api/WorkbookFixtures.h"
@@ -295,8 +296,8 @@ void BuildConditionalFormats(TXlsFile& xls, bool planted, TBuildLog& log) {
       for (int32_t col = 1; col <= 20; ++col) xls.SetCellValue(1, row, col, TCellValue(row * 3.0 - col), -1);
   });
   std::vector<IConditionalFormatRulePtr> rules = test::AllKinds();
-  // A text rule whose text is a cell reference does not come back from a CF12 record as the same
-  // rule yet: its literal form stands in for it.
+  // With a text rule whose text is a cell reference, LibreOffice's conversion of the XLS and
+  // openpyxl's reading of the XLSX count different numbers of rules: its literal form stands in.
   rules[9] = test::Filled(TConditionalNotContainsTextRule_Create(10, false, u"xyz"), 0x444444);
   // The planted difference: the cell-is rule compares with 2 instead of 1.
   if (planted)
@@ -357,6 +358,28 @@ void BuildSheetEdits(TXlsFile& xls, bool planted, TBuildLog& log) {
   });
 }
 
+// A sample with notes edited through the workbook object: new comments (one on the corner cell),
+// one replaced with a new box and author, one removed. Without the sample a new workbook stands
+// in. With `planted` one new comment's text differs.
+void BuildComments(TXlsFile& xls, bool planted, TBuildLog& log) {
+  try {
+    xls.Open((fs::path(morvaine::test::CorpusDir()) / "xls" / "poi-DrawingAndComments.xls").u16string());
+  } catch (const std::exception&) {
+    xls.NewFile(1);
+  }
+  log.Step("new comments", [&] {
+    xls.SetComment(1, 1, u"Corner", u"Ann", nullptr);
+    xls.SetComment(12, 6, planted ? u"Planted text" : u"Added text", u"Bea", nullptr);
+  });
+  log.Step("a comment with a new box", [&] {
+    std::unique_ptr<TCommentProperties> box = xls.GetCommentProperties(4, 2);
+    if (!box) box = TCommentProperties::CreateStandard(4, 2, xls);
+    box->Hidden = false;
+    xls.SetComment(4, 2, u"Replaced", u"Cid", box.get());
+  });
+  log.Step("a comment removed", [&] { xls.SetComment(6, 3, u"", u"", nullptr); });
+}
+
 struct TGenerated {
   const char* Name;
   void (*Build)(TXlsFile&, bool planted, TBuildLog& log);
@@ -375,6 +398,7 @@ const TGenerated Generated[] = {
     {"validations", BuildValidations, {"'whole', 'between', '1', '10')] != ["}},
     {"sheet-edits", BuildSheetEdits, {"(75, False) != (80, False)", "([10], [3]) != ([11], [3])", "sheets 1: "}},
     {"conditional-formats", BuildConditionalFormats, {"xls:condfmts 1: POI "}},
+    {"comments", BuildComments, {"'Added text'"}},
 };
 
 // ---- The check ---------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // save xlrd reads back, and positions outside a row's comments refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawing/UrObj.h"
 
 using namespace sarvex;
 using morvaine::test::Shell;
@@ -118,7 +120,7 @@ TEST(XlsFileCommentsTest, TextsChangeAndCommentsGoInTheSave) {
   EXPECT_EQ(OurNotes(*Open(saved)), Xlrd(script, saved));
 }
 
-TEST(XlsFileCommentsTest, PositionsOutsideTheRowAndNewBoxesAreRefusedBeforeAnythingChanges) {
+TEST(XlsFileCommentsTest, PositionsOutsideTheRowAndCellsOutsideTheSheetAreRefusedBeforeAnythingChanges) {
   const fs::path file = Corpus("poi-DrawingAndComments");
   if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
   auto xls = Open(file);
@@ -127,8 +129,46 @@ TEST(XlsFileCommentsTest, PositionsOutsideTheRowAndNewBoxesAreRefusedBeforeAnyth
   EXPECT_THROW(xls->GetCommentRowCol(4, 0), ESarvexException);
   EXPECT_THROW(xls->GetCommentRow(5, 1), ESarvexException); // a row without comments
   EXPECT_THROW(xls->GetComment(0, 1), ESarvexException);
-  // A comment with a new shape needs the drawing's adder.
-  EXPECT_THROW(xls->SetComment(1, 1, u"New", u"Ann", nullptr), ESarvexException);
+  // A comment on a cell outside the sheet.
+  const int32_t objects = xls->Get_ObjectCount();
+  EXPECT_THROW(xls->SetComment(1, 16385, u"New", u"Ann", nullptr), ESarvexException);
   EXPECT_EQ(xls->CommentCountRow(1), 0);
+  EXPECT_EQ(xls->Get_ObjectCount(), objects);
   EXPECT_EQ(xls->GetComment(4, 2).Value(), u"evgeniy:\ndbgdfbtgbfdgb");
+}
+
+TEST(XlsFileCommentsTest, DeletingACommentObjectTakesItsNoteAlong) {
+  const fs::path file = Corpus("poi-DrawingAndComments");
+  if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
+  if (!HaveXlrd()) MORVAINE_SKIP_MISSING() << "python3-xlrd missing";
+  morvaine::test::TTempDir temp;
+  const fs::path script = temp.Write("notes.py", XlrdNotes);
+  // By index and by shape-id path: the deleted shape's note goes, the others stay, and the save
+  // holds no note without its shape.
+  for (const bool byPath : {false, true}) {
+    SCOPED_TRACE(byPath);
+    auto xls = Open(file);
+    const std::string before = OurNotes(*xls);
+    xls->Set_ActiveSheet(1);
+    const int32_t objects = xls->Get_ObjectCount();
+    int32_t comment = 0;
+    for (int32_t i = 1; i <= objects && !comment; ++i)
+      if (xls->GetObjectProperties(i, u"", false)->ObjectType == TObjType::Comment) comment = i;
+    ASSERT_GT(comment, 0);
+    if (byPath) {
+      std::u16string path = u"|";
+      for (char c : std::to_string(xls->GetObjectShapeId(comment))) path.push_back(static_cast<char16_t>(c));
+      xls->DeleteObject(0, path);
+    } else {
+      xls->DeleteObject(comment);
+    }
+    EXPECT_EQ(xls->Get_ObjectCount(), objects - 1);
+    const std::string after = OurNotes(*xls);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), std::count(before.begin(), before.end(), '\n') - 1);
+    const fs::path saved = temp.Path / "saved.xls";
+    xls->AllowOverwrite = true;
+    xls->Save(saved.u16string());
+    EXPECT_EQ(Xlrd(script, saved), after);
+    EXPECT_EQ(OurNotes(*Open(saved)), after);
+  }
 }

@@ -206,11 +206,8 @@ void AddEveryKind(TXlsFile& xls, const std::vector<IConditionalFormatRulePtr>& r
 TEST(XlsFileCondFmt, EveryKindReturnsFromAnXlsSave) {
   TXlsFile xls;
   xls.NewFile(1);
-  // A text rule whose text is a cell reference does not come back as the same rule yet: its
-  // literal form stands in for it.
-  std::vector<IConditionalFormatRulePtr> rules = AllKinds();
-  rules[9] = Filled(TConditionalNotContainsTextRule_Create(10, false, u"xyz"), 0x444444);
-  AddEveryKind(xls, rules);
+  // AllKinds holds a "does not contain" rule whose text is a cell reference.
+  AddEveryKind(xls, AllKinds());
   morvaine::runtime::TMemoryStream out;
   xls.Save(out, TFileFormats::Xls);
   TXlsFile back;

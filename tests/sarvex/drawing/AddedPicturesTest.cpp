@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -148,9 +149,14 @@ TEST(AddedPicturesTest, HeaderAndFooterPicturesAreKeptBySectionThroughASave) {
   const std::string summary = Shell("/usr/bin/python3 '" + morvaine::test::SourceDir() +
                                     "/tests/sarvex/drawing/escher_summary.py' '" + (temp.Path / "header.xls").string() + "'")
                                   .Out;
-  EXPECT_NE(summary.find("\"tree\": \"header\", \"sheet\": 1"), std::string::npos) << summary;
-  // The PNG lost the section it was replaced in: one reference left.
-  EXPECT_NE(summary.find("\"type\": \"png\", \"refs\": 1, \"bytes\": 67"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\"sheet\": 1, \"tree\": \"header\""), std::string::npos) << summary;
+  // The PNG, extracted whole, lost the section it was replaced in: one reference left; the JPEG
+  // has two.
+  EXPECT_TRUE(std::regex_search(summary, std::regex("\"bytes\": 67, \"index\": [0-9], \"kind\": \"blip\", \"refs\": 1, "
+                                                    "\"sha256\": \"ebf4f635a17d10d6eb46ba680b70142419aa3220f228001a036d311a22ee9d2a\", "
+                                                    "\"tree\": \"header-group\", \"type\": \"png\"")))
+      << summary;
+  EXPECT_TRUE(std::regex_search(summary, std::regex("\"refs\": 2, [^}]*\"type\": \"jpeg\""))) << summary;
 }
 
 TEST(AddedPicturesTest, DeletingAndCopyingHeaderPictures) {
@@ -200,12 +206,14 @@ TEST(AddedPicturesTest, AJpegIsTurnedAndMirroredAsItsExifOrientationSays) {
   xls->Save(temp.U16("turned.xls"));
   auto back = Open(temp.Path / "turned.xls");
   ASSERT_EQ(back->Get_ObjectCount(), 8);
+  auto* drawing = dynamic_cast<TDrawing*>(back->GetWorkbook().Sheets->Get_Item(0)->Drawing.get());
+  ASSERT_NE(drawing, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Exif);
     const std::u16string path = u"@Exif" + std::u16string(1, char16_t(u'0' + c.Exif));
-    const auto props = back->GetObjectProperties(0, path, true);
+    const auto props = back->GetObjectProperties(0, path, false);
     const TShapeProperties& shape = *props->ShapeProperties;
-    EXPECT_EQ(shape.ShapeOptions->AsInt32(TShapeOption::Rotation, 0), c.Angle << 16);
+    EXPECT_EQ(drawing->FindOpt(0, path)->GetInt(0x004, 0), c.Angle << 16);
     EXPECT_EQ(shape.FlipH, c.FlipH);
     EXPECT_EQ(shape.FlipV, c.FlipV);
     // The stored picture is the one given.

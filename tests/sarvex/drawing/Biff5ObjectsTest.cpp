@@ -6,9 +6,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/Biff5Objects.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ImageProperties.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/SheetObjects.h"
+#include "sarvex/model/Workbook.h"
 
 using namespace sarvex;
 using Bytes = std::vector<uint8_t>;
@@ -173,4 +180,42 @@ TEST(Biff5ImDataTest, PictureTakesTheObjectAnchorAndALockedAspectRatio) {
   EXPECT_EQ(props->Anchor.Col2, 4);
   EXPECT_TRUE(props->DefaultsToLockedAspectRatio);
   EXPECT_EQ(record->PictureObj()->ObjType(), 8);
+}
+
+TEST(Biff5ImDataTest, TheSheetStepAddsAUsablePictureAndTracesTheRest) {
+  TXlsFile xls;
+  xls.Drawings = &BuiltInDrawings();
+  xls.NewFile(1);
+  ISheetObjects& objects = *xls.GetWorkbook().Sheets->Get_Item(0)->EnsureDrawing(false).Objects();
+  struct TCollect : ISarvexTraceListener {
+    std::vector<std::u16string> Messages;
+    void OnError(const TSarvexErrorInfo& e) override { Messages.push_back(e.Message()); }
+  } listener;
+  TSarvexTrace::TListenerScope scope(listener);
+  const auto obj = [&xls] {
+    std::unique_ptr<TContinueRecord> none;
+    return std::make_unique<RUrObj95>(ObjBody(8, 6), &xls, none);
+  };
+  Bytes bitmap = Header(9, 1, static_cast<uint32_t>(Dib().size()));
+  const Bytes dib = Dib();
+  bitmap.insert(bitmap.end(), dib.begin(), dib.end());
+  AddBiff5Picture(objects, *ImData(bitmap, {}, obj()), u"Old");
+  EXPECT_EQ(objects.ImageCount(), 1);
+  EXPECT_TRUE(listener.Messages.empty());
+
+  // Another format, no picture object before it, or a metafile the adder cannot read: nothing
+  // added, the sheet (and anchor) named.
+  Bytes other = Header(7, 1, 4);
+  other.insert(other.end(), {1, 2, 3, 4});
+  AddBiff5Picture(objects, *ImData(other, {}, obj()), u"Old");
+  AddBiff5Picture(objects, *ImData(bitmap), u"Old");
+  Bytes wmf = Header(2, 1, 12);
+  wmf.insert(wmf.end(), {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0x01, 0x00, 0x09, 0x00});
+  AddBiff5Picture(objects, *ImData(wmf, {}, obj()), u"Old");
+  EXPECT_EQ(objects.ImageCount(), 1);
+  ASSERT_EQ(listener.Messages.size(), 3u);
+  EXPECT_NE(listener.Messages[0].find(u"\"Old\" at row 3, column 2"), std::u16string::npos);
+  EXPECT_NE(listener.Messages[1].find(u"\"Old\""), std::u16string::npos);
+  EXPECT_NE(listener.Messages[2].find(u"at row 3, column 2 was left out: its picture data cannot be read"),
+            std::u16string::npos);
 }

@@ -21,9 +21,11 @@
 #include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawing/ShapeFill.h"
 #include "sarvex/drawing/ShapeOptions.h"
 #include "sarvex/drawing/WorkbookRowColSize.h"
 #include "sarvex/styles/DrawingRichString.h"
+#include "sarvex/styles/Fills.h"
 
 using namespace sarvex;
 using morvaine::test::Shell;
@@ -178,6 +180,7 @@ TEST(CommentsTest, BoxesOfNewCommentsAndCommentsThatOnlyChangeTheirBox) {
   // Only the box changes: the text stays, and no shape is left behind.
   xls->SetComment(3, 3, u"Kept", u"Ann", nullptr);
   TCommentProperties moved(TClientAnchor(TVevAnchorType::MoveAndResize, 5, 10, 6, 20, 9, 30, 8, 40), u"Moved box");
+  moved.Set_ShapeFill(TShapeFill_Create(true, TSolidFill_Create(TDrawingColor::FromRgb(0x65, 0x43, 0x21))));
   xls->SetCommentProperties(3, 3, moved);
   EXPECT_EQ(xls->GetComment(3, 3).Value(), u"Kept");
   EXPECT_EQ(xls->GetCommentProperties(3, 3)->Anchor, moved.Anchor);
@@ -187,6 +190,11 @@ TEST(CommentsTest, BoxesOfNewCommentsAndCommentsThatOnlyChangeTheirBox) {
   xls->SetCommentProperties(7, 2, moved);
   EXPECT_EQ(xls->GetComment(7, 2).Value(), u"");
   EXPECT_EQ(xls->Get_ObjectCount(), 2);
+  // The box's fill reaches the saved option table.
+  morvaine::test::TTempDir temp;
+  xls->Save(temp.U16("boxes.xls"));
+  EXPECT_NE(morvaine::test::ReadAll(temp.Path / "boxes.xls").find(std::string("\x81\x01\x65\x43\x21\x00", 6)),
+            std::string::npos);
   xls->SetComment(3, 3, u"", u"", nullptr);
   xls->SetComment(7, 2, u"", u"", nullptr);
   EXPECT_EQ(xls->Get_ObjectCount(), 0);

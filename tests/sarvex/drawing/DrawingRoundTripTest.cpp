@@ -254,3 +254,48 @@ TEST(DrawingRoundTripTest, WhatDrawingsCannotFollowYetIsRefusedNamingThem) {
   TXlsFile plain;
   EXPECT_EQ(messageOf([&] { plain.Open(file.u16string()); }), refused);
 }
+
+TEST(DrawingRoundTripTest, ResaveAddsAPictureOverItsRangeAndSetsACommentText) {
+  const fs::path pictures = Corpus("poi-SimpleWithImages"), plain = Corpus("xlwt-mini"),
+                 comments = Corpus("poi-DrawingAndComments");
+  if (!fs::exists(pictures) || !fs::exists(plain) || !fs::exists(comments)) MORVAINE_SKIP_MISSING() << "no sample files";
+  morvaine::test::TTempDir temp;
+  const std::string tools = morvaine::test::ToolsDir();
+  // A PNG taken out of a sample.
+  std::unique_ptr<TXlsFile> source = Open(pictures);
+  for (int32_t s = 1; s <= source->Get_SheetCount() && source->Get_ImageCount() == 0; ++s) source->Set_ActiveSheet(s);
+  std::vector<uint8_t> png;
+  for (int32_t i = 1; i <= source->Get_ImageCount() && png.empty(); ++i) {
+    morvaine::runtime::TMemoryStream stream;
+    TXlsImgType type = TXlsImgType::Unknown;
+    source->GetImage(i, u"", type, stream, false);
+    if (type == TXlsImgType::Png) png.assign(stream.Memory().begin(), stream.Memory().end());
+  }
+  ASSERT_FALSE(png.empty());
+  const fs::path picture = temp.Path / "picture.png";
+  std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                  static_cast<std::streamsize>(png.size()));
+  // The lines of xls-dump for the file after xls-resave applied the edit, that hold all the parts.
+  const auto linesAfter = [&](const std::string& edit, const fs::path& in, const std::vector<std::string>& parts) {
+    const fs::path out = temp.Path / "edited.xls";
+    EXPECT_EQ(Shell(Quote(fs::path(tools) / "xls-resave") + " " + edit + " " + Quote(in) + " " + Quote(out)).Status, 0);
+    const std::string dump = Shell(Quote(fs::path(tools) / "xls-dump") + " " + Quote(out)).Out;
+    int count = 0;
+    for (size_t at = 0, end = 0; at < dump.size(); at = end + 1) {
+      end = dump.find('\n', at);
+      if (end == std::string::npos) end = dump.size();
+      const std::string line = dump.substr(at, end - at);
+      bool all = true;
+      for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
+      count += all;
+    }
+    return count;
+  };
+  EXPECT_EQ(linesAfter("--add-image 1 B2:D6 " + Quote(picture), plain,
+                       {"\"kind\":\"object\",\"sheet\":0,\"index\":1,\"path\":\"\",\"type\":\"picture\"",
+                        "\"anchor\":\"B2:D6\",\"image\":1,"}),
+            1);
+  EXPECT_EQ(linesAfter("--add-comment 1 B4 Ann Checked", comments,
+                       {"\"kind\":\"note\",\"sheet\":0,\"cell\":\"B4\"", "\"text\":\"Checked\""}),
+            1);
+}

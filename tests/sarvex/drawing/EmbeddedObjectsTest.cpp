@@ -159,7 +159,7 @@ TEST(EmbeddedObjectsTest, ACameraShowsTheCellsOfItsFormula) {
   EXPECT_EQ(shown.Get_TopLeft(), TCellAddress(2, 1, true, true));
   EXPECT_EQ(shown.Get_BottomRight(), TCellAddress(4, 3, true, true));
 
-  EXPECT_EQ(camera->GetFmlaLinkXlsx(nullptr), u"$B$2:$D$4");
+  EXPECT_EQ(camera->GetFmlaLinkXlsx(nullptr), u"$A$2:$C$4");
 
   // cb counts only the main block: no key, no further formulas.
   const Bytes body = Body(*camera->Obj());

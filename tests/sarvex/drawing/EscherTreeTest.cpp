@@ -472,6 +472,25 @@ TEST(EscherObjectIdTest, IdsPastSixteenBitsAreRenumberedWithTheirNotes) {
   EXPECT_EQ(notes.Find(0, 1)->ObjId, 2);
 }
 
+TEST(EscherObjectIdTest, EachShapeBindsTheFirstNoteNamingItOnly) {
+  const std::vector<uint8_t> tree = ShapeTree({4, 4});
+  const size_t first = 8 + 16 + 8 + (tree.size() - 8 - 16 - 8) / 2;
+  const auto loaded = RoundTrip(WithObjs(tree, {first, tree.size()}));
+  TDrawing& drawing = *loaded->Drawing;
+  const auto& objects = drawing.DwgCache->Obj->Items();
+  ASSERT_EQ(objects.size(), 2u);
+  TNoteList notes;
+  notes.AddRecord(std::make_unique<TNoteRecord>(0, 2, u"a"), 0, 0);
+  notes.AddRecord(std::make_unique<TNoteRecord>(0, 2, u"b"), 0, 1); // the same shape again
+  notes.AddRecord(std::make_unique<TNoteRecord>(0, 7, u"c"), 1, 0); // no shape has id 7
+  drawing.BindNotes(notes, nullptr);
+  EXPECT_EQ(notes.Find(0, 0)->Dwg, objects[1]);
+  EXPECT_EQ(drawing.NoteShape(*notes.Find(0, 0)), objects[1]);
+  EXPECT_EQ(notes.Find(0, 1)->Dwg, nullptr);
+  EXPECT_EQ(notes.Find(1, 0)->Dwg, nullptr);
+  EXPECT_EQ(drawing.NoteShape(*notes.Find(0, 1)), nullptr);
+}
+
 TEST(EscherSolverTest, RulesFindTheirShapesAndAnAlignRuleLoadsButStopsChanges) {
   std::vector<uint8_t> patriarch;
   for (uint8_t id : {1, 2, 3}) {

@@ -24,6 +24,7 @@
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/CustomView.h"
 #include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/model/PageSetup.h"
 #include "sarvex/model/SST.h"
 #include "sarvex/model/SaveData.h"
@@ -267,6 +268,17 @@ TEST(SheetLoad, RecordsTheModelCannotHoldRefuseTheFile) {
   }
 }
 
+// A CFEX may come before its header, but a rule after it still has no header to join.
+TEST(SheetLoad, ARuleAfterACFExButBeforeAnyHeaderRefusesTheFile) {
+  for (const uint16_t rule : {uint16_t{0x01B1}, uint16_t{0x087A}}) {
+    SCOPED_TRACE(rule);
+    TSheetRead read(Cfb(OneSheet(0x0010, [&](TRecordWriter& w) {
+      w.Rec(0x087B, Bytes(43, 0)).Rec(rule, Bytes(40, 0));
+    })));
+    EXPECT_EQ(XlsErrorOf([&] { read.Run(); }), XlsErr{33});
+  }
+}
+
 // A FORMULA body at (row, col) with the result bytes and BIFF8 tokens.
 Bytes FormulaBody(uint16_t row, uint16_t col, const Bytes& result, const Bytes& tokens, uint16_t options = 0) {
   Bytes b = {static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(col), 0, 15, 0};
@@ -410,6 +422,35 @@ TEST(SheetLoad, RecordsKeptAsReadGoToTheirOwnSlots) {
   for (uint16_t id : Ids(part.Bytes)) EXPECT_TRUE(id != 0x001C && id != 0x00E5 && id != 0x01B8 && id != 0x01BE);
 }
 
+namespace {
+
+// Counts the trace entries of ranges left out while it lives.
+struct TRangeTraces : ISarvexTraceListener {
+  int Count = 0;
+  void OnError(const TSarvexErrorInfo& e) override { Count += e.ErrorKind() == SarvexError::RecoveryInvalidRange; }
+};
+
+} // namespace
+
+// A note past the last column is left out and a second note on a cell replaces the first, each
+// with a trace entry.
+TEST(SheetLoad, NotesWithoutACellOfTheirOwnLeaveATrace) {
+  const auto note = [](uint8_t col, uint8_t colHigh, uint8_t id) {
+    return Bytes{1, 0, col, colHigh, 0, 0, id, 0, 1, 0, 0, 'a', 0};
+  };
+  TRangeTraces listener;
+  TSarvexTrace::TListenerScope scope(listener);
+  TSheetRead read(Cfb(OneSheet(0x0010, [&](TRecordWriter& w) {
+    w.Rec(0x001C, note(2, 0, 1)).Rec(0x001C, note(0, 1, 2)).Rec(0x001C, note(2, 0, 3));
+  })));
+  read.Run();
+  const TNoteList& notes = *read.Sheets.Get_Item(0)->Notes;
+  EXPECT_EQ(notes.NoteCount(), 1);
+  ASSERT_NE(notes.Find(1, 2), nullptr);
+  EXPECT_EQ(notes.Find(1, 2)->ObjId, 3);
+  EXPECT_EQ(listener.Count, 2);
+}
+
 // HLINK records become the sheet's hyperlinks with the tip that follows each; a link whose
 // rectangle is reversed is left out with a trace entry (its tip with it), and a body whose counts
 // run past it refuses the file.
@@ -422,10 +463,7 @@ TEST(SheetLoad, HyperlinksAreReadWithTheirTips) {
   };
   const Bytes markA1 = {3, 0, 0, 0, 'A', 0, '1', 0, 0, 0};
   const Bytes tip = {0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 't', 0, 0, 0};
-  struct TCollect : ISarvexTraceListener {
-    int Count = 0;
-    void OnError(const TSarvexErrorInfo& e) override { Count += e.ErrorKind() == SarvexError::RecoveryInvalidRange; }
-  } listener;
+  TRangeTraces listener;
   TSarvexTrace::TListenerScope scope(listener);
   TSheetRead read(Cfb(OneSheet(0x0010, [&](TRecordWriter& w) {
     w.Rec(0x01B8, link(5, 6, 10, 11, markA1)).Rec(0x0800, tip);

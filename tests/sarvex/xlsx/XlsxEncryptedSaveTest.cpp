@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/XlsxCryptoStreamWriter.h"
+#include "tools/EncryptionDump.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
@@ -68,18 +70,6 @@ std::string Attribute(const std::string& xml, const std::string& element, const 
   return xml.substr(start, xml.find('"', start) - start);
 }
 
-// A plain save enciphered by the stream with the given key size, as a save with an open password
-// does it.
-Bytes Encrypted(TXlsFile& xls, std::u16string password, int32_t algorithm) {
-  const Bytes plain = Saved(xls);
-  TMemoryStream target;
-  TXlsxCryptoStreamWriter s(target, std::move(password), algorithm);
-  s.SetPosition(0);
-  s.Write(plain.data(), static_cast<int32_t>(plain.size()));
-  s.FinishEncryption();
-  return Bytes(target.Memory().begin(), target.Memory().end());
-}
-
 std::string Message(XlsErr error) { return morvaine::runtime::Utf16ToUtf8(XlsMessages::GetString(error)); }
 
 } // namespace
@@ -93,14 +83,10 @@ TEST(XlsxEncryptedSave, WritesTheAgileContainerAndOpensAgain) {
   for (const TCase& c : {TCase{0, "128", 24}, TCase{1, "192", 44}, TCase{2, "256", 44}}) {
     SCOPED_TRACE(c.KeyBits);
     auto xls = NewBook();
-    Bytes saved;
-    if (c.Algorithm == 0) {
-      // The default: a save with an open password.
-      xls->Protection().Set_OpenPassword(u"Kontoauszug 7");
-      saved = Saved(*xls);
-    } else {
-      saved = Encrypted(*xls, u"Kontoauszug 7", c.Algorithm);
-    }
+    xls->Protection().Set_OpenPassword(u"Kontoauszug 7");
+    // 128-bit keys are what new protection settings hold.
+    if (c.Algorithm != 0) xls->Protection().Set_EncryptionAlgorithm(c.Algorithm);
+    const Bytes saved = Saved(*xls);
 
     const Bytes info = Stream(saved, u"EncryptionInfo");
     ASSERT_EQ(info.size(), 4106u);
@@ -170,6 +156,49 @@ TEST(XlsxEncryptedSave, RefusesBeforeWritingAnything) {
   TMemoryStream out;
   EXPECT_EQ(ErrorOf([&] { xls->Save(out, TFileFormats::Xlsx); }), Message(XlsErr::ErrPasswordTooLong));
   EXPECT_EQ(out.Size(), 0);
+  xls->Protection().Set_OpenPassword(u"secret");
+  xls->Protection().Set_EncryptionAlgorithm(3);
+  EXPECT_EQ(ErrorOf([&] { xls->Save(out, TFileFormats::Xlsx); }), Message(XlsErr::ErrEncryptionNotSupported));
+  EXPECT_EQ(out.Size(), 0);
+}
+
+// xls-dump's encryption line names the method and key size of every kind of encrypted input, and
+// says nothing of a file in the clear.
+TEST(XlsxEncryptedSave, DumpLineNamesMethodAndKeyBits) {
+  const auto line = [](const char* type, int bits) {
+    return std::string("{\"kind\":\"encryption\",\"type\":\"") + type + "\",\"keyBits\":" + std::to_string(bits) + "}\n";
+  };
+  const auto dump = [](const Bytes& file) {
+    std::string out;
+    morvaine::test::DumpEncryption(file, out);
+    return out;
+  };
+  auto xls = NewBook();
+  EXPECT_EQ(dump(Saved(*xls)), "");
+  xls->Protection().Set_OpenPassword(u"Kontoauszug 7");
+  xls->Protection().Set_EncryptionAlgorithm(EncryptionAlgorithmAes192);
+  EXPECT_EQ(dump(Saved(*xls)), line("agile", 192));
+  TMemoryStream xlsOut;
+  xls->Save(xlsOut, TFileFormats::Xls);
+  EXPECT_EQ(dump(Bytes(xlsOut.Memory().begin(), xlsOut.Memory().end())), line("rc4", 40));
+
+  const std::filesystem::path corpus = morvaine::test::CorpusDir();
+  if (!std::filesystem::exists(corpus / "xlsx")) MORVAINE_SKIP_MISSING() << "no sample workbooks";
+  const struct {
+    const char* File;
+    std::string Line;
+  } cases[] = {
+      {"xlsx/edr-agile_AES256_SHA512_CBC_pwd_password.xlsx", line("agile", 256)},
+      {"xlsx/edr-standard_AES128_SHA1_ECB_pwd_password.xlsx", line("standard", 128)},
+      {"xls/msoffcrypto-rc4cryptoapi_password.xls", line("rc4cryptoapi", 128)},
+      {"xls/sheetjs-password_2002_40_xor.xls", line("xor", 16)},
+  };
+  for (const auto& c : cases) {
+    std::ifstream in(corpus / c.File, std::ios::binary);
+    const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(file.empty()) << c.File;
+    EXPECT_EQ(dump(file), c.Line) << c.File;
+  }
 }
 
 TEST(XlsxEncryptedSave, StreamHidesTheSizeHeader) {

@@ -27,9 +27,6 @@ constexpr int32_t ParamsSize = 16;
 // The XFExtNoFRT header: three reserved words and cexts.
 constexpr int32_t ExtHeaderSize = 8;
 
-// Writes a 16-bit value at pos.
-void Put16(std::vector<uint8_t>& data, int32_t pos, uint32_t value) { TRecordWriter{&data, pos}.U16(value); }
-
 void TraceBadProperty(int32_t position) {
   if (!TSarvexTrace::Get_HasListeners()) return;
   TSarvexTrace::Write(std::make_unique<TRecoveryInvalidRecordProperty>(

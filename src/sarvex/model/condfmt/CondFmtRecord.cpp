@@ -26,19 +26,11 @@ using condfmt::Byte;
 using condfmt::Dword;
 using condfmt::JoinedData;
 using condfmt::Need;
+using condfmt::Put16;
+using condfmt::Put32;
 using condfmt::Word;
 
 [[noreturn]] void Invalid() { condfmt::InvalidRecord(); }
-
-void Put16(std::vector<uint8_t>& data, int32_t pos, uint32_t value) {
-  data[static_cast<size_t>(pos)] = static_cast<uint8_t>(value);
-  data[static_cast<size_t>(pos) + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(std::vector<uint8_t>& data, int32_t pos, uint32_t value) {
-  Put16(data, pos, value & 0xFFFF);
-  Put16(data, pos + 2, value >> 16);
-}
 
 // DXFN flag bits.
 constexpr uint32_t AlchNinch = 1u << 0, AlcvNinch = 1u << 1, WrapNinch = 1u << 2, TrotNinch = 1u << 3,
@@ -401,7 +393,6 @@ void TCFRecord::ToBiff8(TFunctionCache* cache, const TDXFRecordList* dxfList, TC
     TCondFmtTemplates::TStandardFormula formula = TCondFmtTemplates::GetStandardFormula(rule, cache, first);
     f1 = Encode(formula.Tokens, names);
   }
-  if (f1.Bytes.size() > 0xFFFF || f2.Bytes.size() > 0xFFFF) XlsMessages::ThrowException(XlsErr::ErrBadFormula);
 
   const TDXFRecord* dxf = RuleDxf(dxfList, rule);
   const bool font = WantsFontBlock(dxf), border = WantsBorderBlock(dxf), fill = WantsPatternBlock(dxf);

@@ -41,6 +41,10 @@ struct TRecordWriter {
   void Bytes(std::span<const uint8_t> bytes);
 };
 
+// Little-endian values written at a fixed position of data, which grows when it is too short.
+inline void Put16(std::vector<uint8_t>& data, int32_t pos, uint32_t value) { TRecordWriter{&data, pos}.U16(value); }
+inline void Put32(std::vector<uint8_t>& data, int32_t pos, uint32_t value) { TRecordWriter{&data, pos}.U32(value); }
+
 // The formula of cce bytes at pos (none for 0), which moves past it and past the extra data of
 // its tokens. With references, 3-D references to this workbook's sheets become plain ones.
 std::unique_ptr<TParsedTokenList> ReadFormula(std::span<const uint8_t> data, int32_t& pos, int32_t cce,

@@ -389,9 +389,12 @@ int32_t TCondFmtTemplates::CalcTemplate(const TConditionalFormatRuleDXF& rule) {
   case K::NotContainsText:
   case K::BeginsWith:
   case K::EndsWith: {
-    // Only a literal text can be recognised again on reading.
-    const bool literal = rule.Formula1 && rule.Formula1->Count() == 1 && IsString(rule.Formula1->GetToken(0));
-    result = literal ? T::ContainsText : T::Formula;
+    // Only a text of one token can be recognised again on reading: a literal, or a cell reference
+    // where the text appears once.
+    const bool once = rule.Kind == K::ContainsText || rule.Kind == K::NotContainsText;
+    const TBaseParsedToken* text =
+        rule.Formula1 && rule.Formula1->Count() == 1 ? rule.Formula1->GetToken(0) : nullptr;
+    result = text && (IsString(text) || (once && IsCellRef(text))) ? T::ContainsText : T::Formula;
     break;
   }
   case K::ContainsBlanks: result = T::ContainsBlanks; break;
@@ -521,7 +524,8 @@ bool TCondFmtTemplates::CalcTextTemplate(std::span<const uint8_t> data, TConditi
   case 1: {
     const bool contains = data[static_cast<size_t>(paramsPos)] == 0;
     if (f.Count() != (contains ? 5 : 4)) return false;
-    if (!IsString(at(0)) || !IsCellRef(at(1)) || !IsFunction(at(2), u"SEARCH") || !IsFunction(at(3), u"ISERROR"))
+    if (!(IsString(at(0)) || IsCellRef(at(0))) || !IsCellRef(at(1)) || !IsFunction(at(2), u"SEARCH") ||
+        !IsFunction(at(3), u"ISERROR"))
       return false;
     if (contains && !IsFunction(at(4), u"NOT")) return false;
     kind = contains ? K::ContainsText : K::NotContainsText;

@@ -33,7 +33,7 @@ public:
 
   // A CONDFMT or CONDFMT12 header: a new format over its ranges joins the sheet's list.
   void StartNewCondFmt(TCondFmtRecord& record);
-  // A CF rule for the latest header; ignored before any header.
+  // A CF rule for the latest header; ignored before any header (the dispatcher refuses that).
   void AddCF(const TCFRecord& record, TFormatRecordList& numberFormats);
   // A CF12 rule for the header a second-form CFEX just named, else the latest header; dropped
   // when there is neither.

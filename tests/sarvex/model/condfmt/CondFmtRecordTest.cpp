@@ -31,6 +31,7 @@ using K = TConditionalFormatKind;
 using TRule = TConditionalFormatRuleDXF;
 
 using test::TBytes;
+using test::XlsErrorOf;
 
 // A font block as the writer makes it: bold and italic, 12 pt, palette colour 10, single underline;
 // strike-out and super/subscript left out.
@@ -59,15 +60,6 @@ std::vector<uint8_t> CellIsRecord() {
 
 std::string Text(const TParsedTokenList* tokens, int32_t row = 0, int32_t col = 0) {
   return Utf16ToUtf8(TRule::GenericFormulaText(tokens, nullptr, row, col, false));
-}
-
-int32_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ESarvexXlsAdapterException& e) {
-    return static_cast<int32_t>(e.ErrorCode());
-  }
-  return -1;
 }
 
 std::vector<uint8_t> Written(TRule& rule, const TDXFRecordList* dxfs, TFunctionCache& cache,
@@ -113,10 +105,10 @@ TEST(CondFmtRecord, HeadersGiveIdAndRanges) {
   // A range count past the record, or a header cut short, is an invalid record.
   std::vector<uint8_t> cut(body.D.begin(), body.D.end() - 1);
   TCondFmtRecord shortRanges(TCondFmtRecord::CondFmtId, cut, 0);
-  EXPECT_EQ(ErrorOf([&] { shortRanges.GetRanges(); }), 33);
+  EXPECT_EQ(XlsErrorOf([&] { shortRanges.GetRanges(); }), 33);
   TCondFmtRecord tiny(TCondFmtRecord::CondFmtId, {0x01, 0x00, 0x02}, 0);
-  EXPECT_EQ(ErrorOf([&] { tiny.NID(); }), 33);
-  EXPECT_EQ(ErrorOf([&] { tiny.GetRanges(); }), 33);
+  EXPECT_EQ(XlsErrorOf([&] { tiny.NID(); }), 33);
+  EXPECT_EQ(XlsErrorOf([&] { tiny.GetRanges(); }), 33);
 }
 
 TEST(CondFmtRecord, CellIsRuleReadsAndWritesBackEqual) {
@@ -389,7 +381,7 @@ TEST(CondFmtRecord, RecordsEndingTooEarlyAreInvalid) {
   };
   for (const TCase& c : cases) {
     TCFRecord record(TCFRecord::RecordId, c.Body);
-    EXPECT_EQ(ErrorOf([&] { TCFRecord::GetConditionalRule(record, dxfs, nullptr, nullptr, &cache); }), 33) << c.Name;
+    EXPECT_EQ(XlsErrorOf([&] { TCFRecord::GetConditionalRule(record, dxfs, nullptr, nullptr, &cache); }), 33) << c.Name;
   }
   // A failed record adds no format.
   EXPECT_EQ(dxfs.Get_Count(), 0);

@@ -155,6 +155,7 @@ TEST(CondFmtTemplates, TemplatesRoundTripTheirParameters) {
       {"unique", Rule(K::UniqueValues), 7, {}},
       {"contains", TextRule(K::ContainsText, u"x", true), 8, {0}},
       {"not contains", TextRule(K::NotContainsText, u"x", true), 8, {1}},
+      {"not contains a reference", TextRule(K::NotContainsText, u"=$B$1", false), 8, {1}},
       {"begins", TextRule(K::BeginsWith, u"x", true), 8, {2}},
       {"ends", TextRule(K::EndsWith, u"x", true), 8, {3}},
       {"blanks", Rule(K::ContainsBlanks), 9, {}},
@@ -193,8 +194,8 @@ TEST(CondFmtTemplates, TemplatesRoundTripTheirParameters) {
     EXPECT_EQ(read->IsBelowAverage, c.Rule->IsBelowAverage) << c.Name;
     EXPECT_EQ(read->IncludeAverage, c.Rule->IncludeAverage) << c.Name;
     EXPECT_EQ(read->StdDev, c.Rule->StdDev) << c.Name;
-    // Text rules come back with their literal alone.
-    if (id == 8) EXPECT_EQ(Text(read->Formula1.get()), "=\"x\"") << c.Name;
+    // Text rules come back with their text alone: the literal, or the reference.
+    if (id == 8) EXPECT_EQ(Text(read->Formula1.get()), Text(c.Rule->Formula1.get())) << c.Name;
   }
 }
 
@@ -231,8 +232,10 @@ TEST(CondFmtTemplates, TextRecognitionNeedsTheStandardShape) {
   TFunctionCache cache;
   const TExcelRange range(0, 0, 0, 0);
   std::vector<uint8_t> params(T::ParamsSize, 0);
-  // A text given as a reference is written with the formula template; nothing to recognise.
-  auto byReference = TextRule(K::ContainsText, u"=$B$1", false);
+  // A text given as a reference is recognised where it appears once (contains, does not contain);
+  // begins and ends with repeat it and keep the formula template.
+  EXPECT_EQ(T::CalcTemplate(*TextRule(K::NotContainsText, u"=$B$1", false)), 8);
+  auto byReference = TextRule(K::BeginsWith, u"=$B$1", false);
   EXPECT_EQ(T::CalcTemplate(*byReference), 1);
 
   // Formulas of the standard shapes, read back as formula rules.
@@ -245,7 +248,7 @@ TEST(CondFmtTemplates, TextRecognitionNeedsTheStandardShape) {
   TCase cases[] = {
       {"begins with", 2, TextRule(K::BeginsWith, u"ab", true), true},
       {"ends with, asked as begins", 2, TextRule(K::EndsWith, u"ab", true), false},
-      {"reference for the text", 0, std::move(byReference), false},
+      {"reference for the text", 2, std::move(byReference), false},
       {"one token more", 1, TextRule(K::ContainsText, u"ab", true), false},
       {"unknown operator", 4, TextRule(K::NotContainsText, u"ab", true), false},
   };
