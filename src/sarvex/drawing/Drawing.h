@@ -275,9 +275,11 @@ public:
   // Charts cannot be added yet: refused naming them (null without shape properties).
   TEscherClientDataRecord* AddChart(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
                                     TEscherContainerRecord* parentGroup, bool xlsx);
-  // The picture of a DrawingML description (its picture fill); nothing without one.
+  // The picture of a DrawingML description (its picture fill); nothing without one. With a
+  // source, a camera description shows the source's cells.
   void AddImage(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
-                TEscherContainerRecord* parentGroup, bool xlsx);
+                TEscherContainerRecord* parentGroup, bool xlsx,
+                std::unique_ptr<TParsedTokenList> cameraSource = nullptr);
   // Adds a shape the workbook API describes (anchor 1-based).
   void AddAutoShape(const TShapeProperties& shape, TExcelFile& workbook) override;
   static std::unique_ptr<TParsedTokenList> GetMacroTokens(TExcelFile& workbook, int32_t formulaSheet,

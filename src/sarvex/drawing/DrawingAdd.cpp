@@ -79,14 +79,15 @@ void TDrawing::AddImage(std::span<const uint8_t> data, TXlsImgType type, const T
 }
 
 void TDrawing::AddImage(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
-                        TEscherContainerRecord* parentGroup, bool xlsx) {
+                        TEscherContainerRecord* parentGroup, bool xlsx, std::unique_ptr<TParsedTokenList> cameraSource) {
   const TBlip* blip = properties.BlipFill ? properties.BlipFill->Get_Blip().get() : nullptr;
   if (!blip || blip->Get_PictureData().empty()) return;
   std::unique_ptr<TObjectProperties> picture = properties.Clone();
   picture->FileName = blip->Get_ImageFileName();
   picture->Set_CropArea(GetCropArea(properties.BlipFill->Get_SourceRect()));
   const TXlsImgType type = GetImageType(blip->Get_PictureData(), blip->Get_ContentType());
-  AddPicture(blip->Get_PictureData(), type, *picture, 0, workbook, parentGroup, formulaSheet, xlsx);
+  AddPicture(blip->Get_PictureData(), type, *picture, 0, workbook, parentGroup, formulaSheet, xlsx,
+             std::move(cameraSource));
 }
 
 void TDrawing::AddPicture(std::span<const uint8_t> data, TXlsImgType type, const TImageProperties& properties,

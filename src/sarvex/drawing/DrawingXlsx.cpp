@@ -187,13 +187,7 @@ void TDrawing::AddEmbeddedObject(const TClientAnchor& anchor, TExcelFile& workbo
 
 void TDrawing::AddCameraImage(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
                               std::unique_ptr<TParsedTokenList> source) {
-  const TBlip* blip = properties.BlipFill ? properties.BlipFill->Get_Blip().get() : nullptr;
-  if (!blip || blip->Get_PictureData().empty()) return;
-  std::unique_ptr<TObjectProperties> picture = properties.Clone();
-  picture->FileName = blip->Get_ImageFileName();
-  picture->Set_CropArea(GetCropArea(properties.BlipFill->Get_SourceRect()));
-  AddPicture(blip->Get_PictureData(), GetImageType(blip->Get_PictureData(), blip->Get_ContentType()), *picture, 0,
-             workbook, nullptr, formulaSheet, true, std::move(source));
+  AddImage(workbook, formulaSheet, properties, nullptr, true, std::move(source));
 }
 
 void TDrawing::MixShapeWithLegacy(const TObjectProperties& drawingML, TObjectProperties& vml) {
