@@ -27,6 +27,7 @@ class TEscherSpContainerRecord;
 class TEscherSpgrContainerRecord;
 class TExcelFile;
 class ILegacyContext;
+class TPartsAndRelationships;
 class TNoteList;
 class TObjectTextProperties;
 class TShapeProperties;
@@ -240,9 +241,17 @@ public:
   TEscherSpgrContainerRecord* AddGroup(TExcelFile& workbook, int32_t formulaSheet, bool xlsx,
                                        TEscherContainerRecord* parentGroup, const TObjectProperties& properties);
   // A form control, ActiveX control, OLE object or camera picture from a merged description.
+  // Controls go on the sheet itself: inside a group they are refused.
   void AddLegacyObject(TExcelFile& workbook, TEscherContainerRecord* parentGroup,
-                       const std::shared_ptr<const TSarvexObject>& related, const TObjectProperties& properties,
+                       std::unique_ptr<TPartsAndRelationships> related, const TObjectProperties& properties,
                        int32_t formulaSheet);
+  // An ActiveX control or OLE object (its picture, package parts, link and input range), or a
+  // camera picture showing the cells of its link; the anchor is 0-based.
+  void AddEmbeddedObject(const TClientAnchor& anchor, TExcelFile& workbook,
+                         std::unique_ptr<TPartsAndRelationships> related, const TObjectProperties& properties,
+                         int32_t formulaSheet);
+  void AddCameraImage(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
+                      std::unique_ptr<TParsedTokenList> source);
   // Merges a DrawingML description into the VML description of the same shape.
   static void MixShapeWithLegacy(const TObjectProperties& drawingML, TObjectProperties& vml);
   // The id in a legacy shape name (U+0000, "s", digits); -1 for any other name.
@@ -266,9 +275,11 @@ public:
   // Charts cannot be added yet: refused naming them (null without shape properties).
   TEscherClientDataRecord* AddChart(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
                                     TEscherContainerRecord* parentGroup, bool xlsx);
-  // The picture of a DrawingML description (its picture fill); nothing without one.
+  // The picture of a DrawingML description (its picture fill); nothing without one. With a
+  // source, a camera description shows the source's cells.
   void AddImage(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
-                TEscherContainerRecord* parentGroup, bool xlsx);
+                TEscherContainerRecord* parentGroup, bool xlsx,
+                std::unique_ptr<TParsedTokenList> cameraSource = nullptr);
   // Adds a shape the workbook API describes (anchor 1-based).
   void AddAutoShape(const TShapeProperties& shape, TExcelFile& workbook) override;
   static std::unique_ptr<TParsedTokenList> GetMacroTokens(TExcelFile& workbook, int32_t formulaSheet,
@@ -291,11 +302,15 @@ public:
                                         bool isGroup);
   // A picture over a 0-based anchor (or a child position inside a group), turned upright for its
   // JPEG orientation (1 upright, as Exif gives it).
+  // A camera picture (object properties with the camera flag and source tokens) shows the
+  // source's cells.
   void AddPicture(std::span<const uint8_t> data, TXlsImgType type, const TImageProperties& properties,
                   int32_t orientation, TExcelFile& workbook, TEscherContainerRecord* parentGroup,
-                  int32_t formulaSheet, bool xlsx);
+                  int32_t formulaSheet, bool xlsx, std::unique_ptr<TParsedTokenList> cameraSource = nullptr);
   // Makes sure the drawing can take a new object: its group's records and its basic tree.
   void PrepareNewObject();
+  // "The parameter "anchor" cannot be null." for an object outside a group without a cell anchor.
+  void CheckPlaced(const TEscherContainerRecord* parentGroup, const TClientAnchor& anchor) const;
 
   std::unique_ptr<TEscherContainerRecord> DgContainer;
   std::unique_ptr<TEscherDwgCache> DwgCache;

@@ -79,19 +79,20 @@ void TDrawing::AddImage(std::span<const uint8_t> data, TXlsImgType type, const T
 }
 
 void TDrawing::AddImage(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
-                        TEscherContainerRecord* parentGroup, bool xlsx) {
+                        TEscherContainerRecord* parentGroup, bool xlsx, std::unique_ptr<TParsedTokenList> cameraSource) {
   const TBlip* blip = properties.BlipFill ? properties.BlipFill->Get_Blip().get() : nullptr;
   if (!blip || blip->Get_PictureData().empty()) return;
   std::unique_ptr<TObjectProperties> picture = properties.Clone();
   picture->FileName = blip->Get_ImageFileName();
   picture->Set_CropArea(GetCropArea(properties.BlipFill->Get_SourceRect()));
   const TXlsImgType type = GetImageType(blip->Get_PictureData(), blip->Get_ContentType());
-  AddPicture(blip->Get_PictureData(), type, *picture, 0, workbook, parentGroup, formulaSheet, xlsx);
+  AddPicture(blip->Get_PictureData(), type, *picture, 0, workbook, parentGroup, formulaSheet, xlsx,
+             std::move(cameraSource));
 }
 
 void TDrawing::AddPicture(std::span<const uint8_t> data, TXlsImgType type, const TImageProperties& properties,
                           int32_t orientation, TExcelFile& workbook, TEscherContainerRecord* parentGroup,
-                          int32_t formulaSheet, bool xlsx) {
+                          int32_t formulaSheet, bool xlsx, std::unique_ptr<TParsedTokenList> cameraSource) {
   if (!DrawingGroup) XlsMessages::ThrowException(XlsErr::ErrInternal);
   if (Get_HeaderImage()) ThrowUnsupportedMember(u"header and footer pictures");
   std::span<const uint8_t> bytes = data;
@@ -102,18 +103,18 @@ void TDrawing::AddPicture(std::span<const uint8_t> data, TXlsImgType type, const
   // Checked before anything changes: a picture the file cannot hold, one without a place, what
   // the picture's object cannot keep yet, a macro that is no formula.
   if (!CanStore(type)) ThrowUnsupportedMember(u"pictures of this type");
-  const bool inGroup = parentGroup && parentGroup != DwgCache->Patriarch;
-  if (!inGroup && properties.Anchor.IsNull()) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  CheckPlaced(parentGroup, properties.Anchor);
   const auto* object = dynamic_cast<const TObjectProperties*>(&properties);
   if (object && object->Extension) ThrowUnsupportedMember(u"web extensions and slicer shapes");
-  if (object && object->Camera) ThrowUnsupportedMember(u"camera pictures");
   std::unique_ptr<TParsedTokenList> macro = GetMacroTokens(workbook, formulaSheet, &properties, xlsx);
 
   std::unique_ptr<TEscherSpContainerRecord> container = CreateSPContainer(parentGroup);
   TEscherDwgGroupCache* group = Get_DwgGroupCache();
   std::unique_ptr<TEscherOPTRecord> opt = TOptionTemplates::CreateFromDataImg(
       bytes, type, properties, properties.ShapeName, group, DwgCache.get(), container.get());
-  std::unique_ptr<RUrObj> obj = RUrObj::CreateEmptyImg(DwgCache->MaxObjId, &properties);
+  std::unique_ptr<RUrObj> obj = object && object->Camera && cameraSource
+                                    ? RUrObj::CreateEmptyCamera(DwgCache->MaxObjId, &properties, std::move(cameraSource))
+                                    : RUrObj::CreateEmptyImg(DwgCache->MaxObjId, &properties);
   if (macro) obj->SetObjFormulaMacro(std::move(macro));
   TEscherOPTRecord& table = *opt;
   TEscherSpContainerRecord& shape = *container;

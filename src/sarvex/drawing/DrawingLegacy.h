@@ -10,6 +10,8 @@
 
 namespace sarvex {
 
+class TPartsAndRelationships;
+
 // One control or OLE object of the sheet's control list.
 class IControlDefinition {
 public:
@@ -17,8 +19,8 @@ public:
   virtual bool IsActiveX() const = 0;
   // Merges the control's own settings into a description.
   virtual void MixProps(TObjectProperties& properties) const = 0;
-  // The package data the control keeps for the XLSX writer; may be null.
-  virtual std::shared_ptr<const TSarvexObject> RelatedData() const = 0;
+  // A copy of the package parts the control keeps for the XLSX writer; may be null.
+  virtual std::unique_ptr<TPartsAndRelationships> RelatedParts() const = 0;
 };
 
 class ILegacyContext {

@@ -134,6 +134,11 @@ std::unique_ptr<TEscherSpgrContainerRecord> TDrawing::CreateSPGrContainer(TEsche
                                                       parentGroup ? parentGroup : DwgCache->Patriarch);
 }
 
+void TDrawing::CheckPlaced(const TEscherContainerRecord* parentGroup, const TClientAnchor& anchor) const {
+  const bool inGroup = parentGroup && DwgCache && parentGroup != DwgCache->Patriarch;
+  if (!inGroup && anchor.IsNull()) TVevMessages::ThrowException(VevErr::ParameterNull, {u"anchor"});
+}
+
 void TDrawing::PrepareNewObject() {
   if (!DrawingGroup) XlsMessages::ThrowException(XlsErr::ErrInternal);
   if (Get_HeaderImage()) ThrowUnsupportedMember(u"shapes in headers and footers");
@@ -195,10 +200,10 @@ void TDrawing::AssignMacro(TExcelFile& workbook, int32_t formulaSheet, const TIm
 
 namespace {
 
-// What a new shape cannot keep yet is refused before anything changes.
+// What a new shape cannot keep yet is refused before anything changes: the XLSX data of web
+// extensions and slicers.
 void CheckShapeDescription(const TObjectProperties& properties) {
   if (properties.Extension) ThrowUnsupportedMember(u"web extensions and slicer shapes");
-  if (!properties.Text.IsNull()) ThrowUnsupportedMember(u"text in new shapes");
 }
 
 } // namespace
@@ -209,6 +214,7 @@ TEscherClientDataRecord* TDrawing::AddShape(TExcelFile& workbook, int32_t formul
   const TShapeProperties* shape = properties.ShapeProperties.get();
   if (!shape) return nullptr;
   CheckShapeDescription(properties);
+  CheckPlaced(parentGroup, properties.Anchor);
   // A macro that is no formula fails before anything changes.
   std::unique_ptr<TParsedTokenList> macro = GetMacroTokens(workbook, formulaSheet, &properties, xlsx);
   std::unique_ptr<TEscherSpContainerRecord> container = CreateSPContainer(parentGroup);
@@ -223,6 +229,7 @@ TEscherClientDataRecord* TDrawing::AddShape(TExcelFile& workbook, int32_t formul
                    properties.Anchor, std::move(opt), std::move(obj), properties.FallbackOffset,
                    properties.FallbackExtent, false);
   SetShapeProps(shape, table, added);
+  if (!properties.Text.IsNull()) SetObjectTextExt(table, &properties.Get_TextProperties(), properties.Text, workbook);
   SetExtendedProps(&workbook, &properties, properties.Get_ShapeBorder() != nullptr, TSystemColor::infoBk,
                    TSystemColor::None, table);
   return result;

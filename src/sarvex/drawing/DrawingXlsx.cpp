@@ -17,6 +17,8 @@
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/formula/FormulaConvertTextToInternal.h"
+#include "sarvex/styles/Fills.h"
+#include "sarvex/xlsx/OpenXmlManager.h"
 
 namespace sarvex {
 
@@ -44,7 +46,7 @@ int32_t TDrawing::AddObject(TExcelFile& workbook, int32_t formulaSheet, ILegacyC
       } else {
         merged = properties.Clone();
       }
-      std::shared_ptr<const TSarvexObject> related;
+      std::unique_ptr<TPartsAndRelationships> related;
       if (control) {
         control->MixProps(*merged);
         if (merged->ShapeProperties && merged->ShapeProperties->ObjectType == 8) {
@@ -52,9 +54,9 @@ int32_t TDrawing::AddObject(TExcelFile& workbook, int32_t formulaSheet, ILegacyC
           merged->ShapeProperties->IsActiveX = control->IsActiveX();
           merged->ShapeProperties->IsOleObject = !control->IsActiveX();
         }
-        related = control->RelatedData();
+        related = control->RelatedParts();
       }
-      if (vml || control) AddLegacyObject(workbook, parentGroup, related, *merged, formulaSheet);
+      if (vml || control) AddLegacyObject(workbook, parentGroup, std::move(related), *merged, formulaSheet);
       return 0;
     }
   }
@@ -75,6 +77,7 @@ TEscherSpgrContainerRecord* TDrawing::AddGroup(TExcelFile& workbook, int32_t for
                                                TEscherContainerRecord* parentGroup,
                                                const TObjectProperties& properties) {
   const TShapeProperties* shape = properties.ShapeProperties.get();
+  CheckPlaced(parentGroup, properties.Anchor);
   // A macro that is no formula fails before anything changes.
   std::unique_ptr<TParsedTokenList> macro = GetMacroTokens(workbook, formulaSheet, &properties, xlsx);
   std::unique_ptr<TEscherSpgrContainerRecord> groupContainer = CreateSPGrContainer(parentGroup);
@@ -101,21 +104,90 @@ TEscherSpgrContainerRecord* TDrawing::AddGroup(TExcelFile& workbook, int32_t for
   return result;
 }
 
-void TDrawing::AddLegacyObject(TExcelFile&, TEscherContainerRecord*, const std::shared_ptr<const TSarvexObject>&,
-                               const TObjectProperties& properties, int32_t) {
+void TDrawing::AddLegacyObject(TExcelFile& workbook, TEscherContainerRecord* parentGroup,
+                               std::unique_ptr<TPartsAndRelationships> related, const TObjectProperties& properties,
+                               int32_t formulaSheet) {
   const int32_t type = properties.ShapeProperties ? properties.ShapeProperties->ObjectType : -1;
+  const bool known = type == 7 || type == 8 || type == 11 || type == 12 || type == 14 || (type >= 16 && type <= 20);
+  if (!known) return;
+  // Form controls, ActiveX controls, OLE objects and camera pictures go on the sheet itself.
+  if (parentGroup && parentGroup != DwgCache->Patriarch) ThrowUnsupportedMember(u"form controls inside groups");
+  const TClientAnchor anchor = DecAnchor(properties.Anchor);
+  CheckPlaced(nullptr, anchor);
+  const TRichString caption = properties.GetRichText(&workbook);
+  const TCheckboxState state = properties.Checked ? TCheckboxState::Checked : TCheckboxState::Unchecked;
+  TEscherClientDataRecord* client = nullptr;
   switch (type) {
-  case 7: case 11: case 12: case 14: case 16: case 17: case 18: case 19: case 20:
-    ThrowUnsupportedMember(u"form controls read from XLSX");
-  case 8:
-    if (!properties.BlipFill || !properties.BlipFill->Get_Blip()) return;
-    if (properties.ShapeProperties->IsActiveX) ThrowUnsupportedMember(u"ActiveX controls read from XLSX");
-    if (properties.ShapeProperties->IsOleObject) ThrowUnsupportedMember(u"OLE objects read from XLSX");
-    if (properties.Camera && !properties.LinkedCellFormula.empty())
-      ThrowUnsupportedMember(u"camera pictures read from XLSX");
-    return;
-  default: return;
+  case 7: AddButton(anchor, workbook, client, properties); break;
+  case 11: AddCheckbox(anchor, caption, client, u"", &properties, workbook, state); break;
+  case 12: AddRadioButton(anchor, caption, client, u"", &properties, workbook, state); break;
+  case 14: AddLabel(anchor, caption, client, u"", &properties, workbook); break;
+  case 16: AddSpinner(anchor, client, u"", &properties, workbook); break;
+  case 17: AddScrollBar(anchor, client, u"", &properties, workbook); break;
+  case 18: {
+    const TComboBoxProperties* combo = properties.Get_ComboBoxProperties();
+    AddListBox(anchor, client, u"", &properties, workbook, combo ? combo->SelectionType : 0);
+    break;
   }
+  case 19: AddGroupBox(anchor, caption, client, u"", &properties, workbook); break;
+  case 20: AddComboBox(anchor, client, u"", &properties, workbook); break;
+  case 8: AddEmbeddedObject(anchor, workbook, std::move(related), properties, formulaSheet); return;
+  }
+  RUrObj* obj = client ? dynamic_cast<RUrObj*>(client->ClientData.get()) : nullptr;
+  if (!obj) return;
+  if (type == 11 || type == 12 || type == 16 || type == 17 || type == 18 || type == 20)
+    SetObjLink(workbook, formulaSheet, *obj, properties);
+  if (type == 18 || type == 20) SetObjectRange(workbook, formulaSheet, *obj, properties);
+  if (type == 14 && client->Parent)
+    SetShapeLink(*client->Parent, GetFmlaTokens(workbook, formulaSheet, properties.LinkedCellFormula));
+  SetMacro(workbook, formulaSheet, *obj, properties);
+}
+
+void TDrawing::AddEmbeddedObject(const TClientAnchor& anchor, TExcelFile& workbook,
+                                 std::unique_ptr<TPartsAndRelationships> related, const TObjectProperties& properties,
+                                 int32_t formulaSheet) {
+  const TBlip* blip = properties.BlipFill ? properties.BlipFill->Get_Blip().get() : nullptr;
+  if (!blip) return;
+  const TShapeProperties* shape = properties.ShapeProperties.get();
+  const bool activeX = shape && shape->IsActiveX;
+  const bool ole = shape && shape->IsOleObject;
+  if (!activeX && !ole) {
+    if (!properties.Camera || properties.LinkedCellFormula.empty()) return;
+    // A camera picture shows the cells of its source formula.
+    std::unique_ptr<TObjectProperties> camera = properties.Clone();
+    camera->Anchor = anchor;
+    AddCameraImage(workbook, formulaSheet, *camera, GetFmlaTokens(workbook, formulaSheet, properties.LinkedCellFormula));
+    return;
+  }
+  const TComboBoxProperties* combo = properties.Get_ComboBoxProperties();
+  std::unique_ptr<TParsedTokenList> link = GetFmlaTokens(workbook, formulaSheet, properties.LinkedCellFormula);
+  std::unique_ptr<TParsedTokenList> range =
+      GetFmlaTokens(workbook, formulaSheet, combo ? std::u16string_view(combo->FormulaRange) : std::u16string_view());
+  std::unique_ptr<TEscherSpContainerRecord> container = CreateSPContainer(nullptr);
+  const std::vector<uint8_t>& bytes = blip->Get_PictureData();
+  const TXlsImgType imageType = bytes.empty() ? TXlsImgType::Unknown : GetImageType(bytes, blip->Get_ContentType());
+  std::unique_ptr<TObjectProperties> picture = properties.Clone();
+  picture->FileName = blip->Get_ImageFileName();
+  picture->Set_CropArea(GetCropArea(properties.BlipFill->Get_SourceRect()));
+  TEscherDwgGroupCache* cache = Get_DwgGroupCache();
+  std::unique_ptr<TEscherOPTRecord> opt =
+      activeX ? TOptionTemplates::CreateFromDataActiveX(bytes, imageType, *picture, picture->ShapeName, cache,
+                                                        DwgCache.get(), container.get())
+              : TOptionTemplates::CreateFromDataOleObject(bytes, imageType, *picture, picture->ShapeName,
+                                                          picture->OleIcon, cache, DwgCache.get(), container.get());
+  std::unique_ptr<RUrObj> obj =
+      activeX ? RUrObj::CreateEmptyActiveX(DwgCache->MaxObjId, picture.get(), u"", std::move(related), std::move(link),
+                                           std::move(range))
+              : RUrObj::CreateEmptyOleObject(DwgCache->MaxObjId, *picture, std::move(related), std::move(link),
+                                             std::move(range));
+  TEscherClientDataRecord* client = nullptr;
+  AddFormsObject(anchor, TRichString(), client, u"", 1, std::move(obj), std::move(opt), std::move(container),
+                 picture.get(), workbook, false);
+}
+
+void TDrawing::AddCameraImage(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
+                              std::unique_ptr<TParsedTokenList> source) {
+  AddImage(workbook, formulaSheet, properties, nullptr, true, std::move(source));
 }
 
 void TDrawing::MixShapeWithLegacy(const TObjectProperties& drawingML, TObjectProperties& vml) {

@@ -220,7 +220,7 @@ class TFakeControl : public IControlDefinition {
 public:
   bool IsActiveX() const override { return false; }
   void MixProps(TObjectProperties& properties) const override { properties.ShapeName = u"From control"; }
-  std::shared_ptr<const TSarvexObject> RelatedData() const override { return nullptr; }
+  std::unique_ptr<TPartsAndRelationships> RelatedParts() const override { return nullptr; }
 };
 
 class TFakeLegacy : public ILegacyContext {
@@ -363,6 +363,44 @@ TEST(DrawingShapesTest, LegacyIdsAndMergedDescriptions) {
   described.LegacyShapeId = 8;
   EXPECT_GT(f.Drawing->AddObject(f.Xls, 1, &legacy, true, nullptr, described), 0);
   EXPECT_EQ(f.Drawing->ObjectCount(), 1);
+}
+
+TEST(DrawingShapesTest, LegacyControlsAreAddedWithTheirLinks) {
+  TSheetFixture f;
+  TFakeLegacy legacy;
+  // The VML description of a check box (1-based anchor) behind a DrawingML shape without one.
+  legacy.Vml = std::make_shared<TObjectProperties>(TClientAnchor(TVevAnchorType::MoveAndResize, 2, 0, 2, 0, 3, 0, 4, 0),
+                                                   u"Check 1");
+  legacy.Vml->ShapeProperties = TShapeProperties_Create();
+  legacy.Vml->ShapeProperties->ObjectType = 11;
+  legacy.Vml->Text = TDrawingRichString(TRichString(u"Agree"));
+  legacy.Vml->Checked = true;
+  TObjectProperties described(TClientAnchor(TVevAnchorType::MoveAndResize, 1, 0, 1, 0, 2, 0, 3, 0), u"");
+  described.LegacyShapeName = std::u16string(1, u'\0') + u"s1025";
+  for (const std::u16string link : {u"A1", u""}) {
+    legacy.Vml->LinkedCellFormula = link;
+    f.Drawing->AddObject(f.Xls, 1, &legacy, true, nullptr, described);
+    const int32_t index = f.Drawing->ObjectCount() - 1;
+    EXPECT_EQ(f.Drawing->GetObjectType(index, u""), 11);
+    EXPECT_EQ(f.Drawing->ObjectName(index), u"Check 1");
+    EXPECT_EQ(f.Drawing->GetStoredCheckboxState(index, u""), TCheckboxState::Checked);
+    if (link.empty())
+      EXPECT_EQ(f.Drawing->GetObjectFormula(index, u"", TObjectFormulaKind::LinkedCell), nullptr);
+    else
+      EXPECT_EQ(f.Drawing->FindObj(index, u"")->GetObjectLink(f.Xls), TCellAddress(1, 1));
+  }
+  EXPECT_EQ(f.Drawing->ObjectCount(), 2);
+  EXPECT_EQ(f.Xls.GetObjectAnchor(1, u"")->Row1, 2);
+
+  // A control inside a group is refused before anything changes.
+  const std::unique_ptr<TEscherSpgrContainerRecord> group = f.Drawing->CreateSPGrContainer(nullptr);
+  try {
+    f.Drawing->AddLegacyObject(f.Xls, group.get(), nullptr, *legacy.Vml, 1);
+    ADD_FAILURE() << "a control was added inside a group";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("form controls inside groups"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(f.Drawing->ObjectCount(), 2);
 }
 
 TEST(DrawingShapesTest, LinksRangesAndMacrosComeFromFormulaTexts) {

@@ -21,6 +21,7 @@
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeProperties.h"
+#include "sarvex/drawing/Txo.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
@@ -199,9 +200,6 @@ TEST(ShapesEndToEndTest, BadShapeDescriptionsAreRefusedBeforeAnythingChanges) {
   shape->ShapeGeometry.clear();
   shape->Anchor = TClientAnchor::Null();
   EXPECT_NE(Message([&] { xls.AddAutoShape(*shape); }).find("Anchor"), std::string::npos);
-  shape = Describe(Shapes[0]);
-  shape->Text = TDrawingRichString(TRichString(u"words"));
-  EXPECT_NE(Message([&] { xls.AddAutoShape(*shape); }).find("text in new shapes"), std::string::npos);
   EXPECT_EQ(xls.Get_ObjectCount(), 0);
 
   // A preset given as geometry XML becomes the shape's geometry, with its adjust values.
@@ -218,6 +216,15 @@ TEST(ShapesEndToEndTest, BadShapeDescriptionsAreRefusedBeforeAnythingChanges) {
   EXPECT_EQ(opt->GetFinalShapeGeom()->Get_Name(), u"roundRect");
   ASSERT_EQ(opt->GetFinalShapeGeom()->AvList().Get_Count(), 1);
   EXPECT_EQ(opt->GetFinalShapeGeom()->AvList().Get_Item(0)->Name(), u"adj");
+
+  // A shape's text goes into its text box, and the option table keeps it as given.
+  shape = Describe(Shapes[1]);
+  shape->Text = TDrawingRichString(TRichString(u"words"));
+  xls.AddAutoShape(*shape);
+  const TTXO* txo = DrawingOf(xls).GetObjectTextRecord(1, u"");
+  ASSERT_NE(txo, nullptr);
+  EXPECT_EQ(txo->Text, u"words");
+  EXPECT_NE(DrawingOf(xls).FindOpt(1, u"")->GetRawTextExt(), nullptr);
 }
 
 // The samples with drawings and no charts; the first also gets the shapes added.
