@@ -21,6 +21,7 @@
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/VevUnsupportedSheet.h"
+#include "sarvex/model/XlsxKeptSheetParts.h"
 #include "sarvex/model/Window.h"
 #include "sarvex/model/Window2Record.h"
 #include "sarvex/model/Workbook.h"
@@ -268,11 +269,13 @@ void TXlsFile::InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, int32
   CheckRange(sheetCount, 1, MaxSheetCount - count, TVevParam::SheetCount);
   if (source && copyFrom > 0) CheckSheetCopies(*source, copyFrom);
   if (!sourceWorkbook && copyFrom > 0) {
-    // The drawing and the notes are copied with the sheet; header and footer pictures not yet.
+    // The drawing and the notes are copied with the sheet; header and footer pictures, slicers,
+    // timelines and kept objects not yet.
     const TSheet& from = Sheet(copyFrom);
     std::vector<TMemberUse> uses;
     TMemberGuard::Add(uses, u"header and footer pictures", copyFrom - 1,
                       from.HeaderImage && !from.HeaderImage->IsEmpty() ? 1 : 0);
+    if (from.XlsxParts) from.XlsxParts->AddNotCopied(uses, copyFrom - 1);
     TMemberGuard::RefuseAny(*FWorkbook, uses, u"a copy of the sheet does not carry them yet");
   }
   Set_NeedsRecalc(true);
