@@ -34,6 +34,10 @@ public:
   // legacy, when given, holds the sheet's VML shapes and controls. Objects the drawing cannot hold
   // yet (charts, slicers, web extensions) are noted on the sheet, so that saves refuse them.
   void ReadDrawing(std::u16string_view relationshipId, TSheet& sheet, int32_t formulaSheet, ILegacyContext* legacy);
+  // The shape XML of the small package that a BIFF8 shape keeps (the package the reader reads):
+  // the object of its anchors into props, without placing it. False, props untouched, when the
+  // package has neither shape nor picture XML.
+  bool ReadDownRevDrawing(TObjectProperties& props);
   // A new empty description: no anchor, new shape properties with an empty option table.
   static std::shared_ptr<TObjectProperties> NewObjectProperties();
   // Groups nest at most this deep; deeper ones make the file invalid.

@@ -31,6 +31,8 @@ namespace {
 constexpr std::u16string_view CompatExtUri = u"{63B3BB69-23CF-44E3-9099-C40C66FF867C}";
 constexpr std::u16string_view CameraExtUri = u"{84589F7E-364E-4C9E-8A38-B11213B215E9}";
 
+constexpr std::u16string_view ShapeXmlRelType = u"http://schemas.microsoft.com/office/2006/relationships/shapeXml";
+constexpr std::u16string_view PictureXmlRelType = u"http://schemas.microsoft.com/office/2006/relationships/pictureXml";
 constexpr std::u16string_view ChartNs = u"http://schemas.openxmlformats.org/drawingml/2006/chart";
 constexpr std::u16string_view StrictChartNs = u"http://purl.oclc.org/ooxml/drawingml/chart";
 constexpr std::u16string_view Slicer2010Ns = u"http://schemas.microsoft.com/office/drawing/2010/slicer";
@@ -153,6 +155,30 @@ void TXlsxDrawingLoader::ReadDrawing(std::u16string_view relationshipId, TSheet&
     if (FDataStream.RecordName() == u"wsDr") ReadWsDr();
     else FDataStream.FinishTag();
   }
+}
+
+bool TXlsxDrawingLoader::ReadDownRevDrawing(TObjectProperties& props) {
+  std::u16string uri = FDataStream.GetUriForRelationship(ShapeXmlRelType);
+  if (uri.empty()) uri = FDataStream.GetUriForRelationship(PictureXmlRelType);
+  if (uri.empty()) return false;
+  FDataStream.SelectMasterPartFromUri(uri, FDataStream.Namespaces().SpreadsheetDrawingNamespace);
+  if (!FDataStream.NextTag()) return true;
+  while (!FDataStream.Eof()) {
+    if (FDataStream.RecordName() != u"anchor") {
+      FDataStream.FinishTag();
+      continue;
+    }
+    std::u16string raw;
+    if (!EnterChildren(raw)) continue;
+    while (!FDataStream.AtEndElement(raw)) {
+      const std::u16string name = FDataStream.RecordName();
+      if (name == u"twoCellAnchor") ReadObjProps(props, TCellAnchorType::TwoCell, false);
+      else if (name == u"oneCellAnchor") ReadObjProps(props, TCellAnchorType::OneCell, false);
+      else if (name == u"absoluteAnchor") ReadObjProps(props, TCellAnchorType::Absolute, false);
+      else FDataStream.FinishTag();
+    }
+  }
+  return true;
 }
 
 void TXlsxDrawingLoader::ReadWsDr() {

@@ -81,4 +81,12 @@ bool TXlsxReaderFactory::TryGetBuiltinTableStyle(std::u16string_view name, const
   return BuiltinTableStyles::TryGetValue(name, style, dxfs);
 }
 
+bool TXlsxReaderFactory::ReadShapeXml(std::span<const uint8_t> package, TObjectProperties& props) const {
+  morvaine::runtime::TReadOnlyMemoryStream stream(package);
+  bool strict = false;
+  TOpenXmlReader reader(stream, true, nullptr, u"", 0, true, false, strict);
+  if (reader.NotAPackage()) return false;
+  return TXlsxDrawingLoader(reader).ReadDownRevDrawing(props);
+}
+
 } // namespace sarvex

@@ -2,12 +2,16 @@
 // properties, style references and text bodies; hostile parts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "MissingRequirement.h"
+#include "TestPaths.h"
 #include "TestTempDir.h"
+#include "runtime/Unicode.h"
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxDrawingLoader.h"
@@ -19,6 +23,7 @@
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/EscherRecord.h"
+#include "sarvex/drawing/EscherXlsxShapeRecord.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
@@ -393,4 +398,45 @@ TEST(DrawingReaderTest, TextBodies) {
     EXPECT_EQ(p->BodyPr->AutoFit, 1);
     EXPECT_EQ(read("<a:bodyPr><a:normAutofit/></a:bodyPr>")->BodyPr->AutoFit, 0);
   }
+}
+
+namespace {
+
+void FindShapeRecords(const TEscherRecord& record, std::vector<TEscherXlsxShapeRecord*>& found) {
+  if (auto* shape = dynamic_cast<const TEscherXlsxShapeRecord*>(&record))
+    found.push_back(const_cast<TEscherXlsxShapeRecord*>(shape));
+  if (const auto* container = dynamic_cast<const TEscherContainerRecord*>(&record))
+    for (int32_t i = 0; i < container->ContainedRecords->Get_Count(); ++i)
+      FindShapeRecords(*container->ContainedRecords->Get_Item(i), found);
+}
+
+} // namespace
+
+TEST(DrawingReaderTest, KeptShapeDefinitionsOfXlsShapesAreRead) {
+  const std::string path = morvaine::test::CorpusDir() + "/xls/poi-DrawingAndComments.xls";
+  if (!std::filesystem::exists(path)) MORVAINE_SKIP_MISSING() << "no sample files";
+  TXlsFile xls;
+  xls.XlsxReader = &BuiltInXlsxReader();
+  xls.Drawings = &BuiltInDrawings();
+  xls.Open(morvaine::runtime::Utf8ToUtf16(path));
+  const auto* drawing = dynamic_cast<const TDrawing*>(xls.GetWorkbook().Sheets->Get_Item(0)->Drawing.get());
+  ASSERT_TRUE(drawing && drawing->DgContainer);
+  std::vector<TEscherXlsxShapeRecord*> shapes;
+  FindShapeRecords(*drawing->DgContainer, shapes);
+  ASSERT_FALSE(shapes.empty());
+  const IShapeGeomPtr geom = shapes.front()->ShapeGeom(&xls);
+  ASSERT_TRUE(geom);
+  EXPECT_EQ(geom->Get_Name(), u"ellipse");
+
+  // A package without shape or picture XML leaves the description alone.
+  TMemoryStream empty;
+  {
+    TPackageWriter p(empty);
+    Part(p, u"/drs/other.xml", u"application/xml", "<x/>");
+    p.Close();
+  }
+  TObjectProperties props(TClientAnchor::Null(), u"Kept");
+  props.ShapeProperties = TShapeProperties_Create();
+  EXPECT_FALSE(BuiltInXlsxReader().ReadShapeXml(empty.Memory(), props));
+  EXPECT_EQ(props.ShapeName, u"Kept");
 }
