@@ -117,6 +117,16 @@ std::u16string_view RefusedMember(const TObjectProperties& props) {
   return {};
 }
 
+// The object, or a member of the group, whose data lives in the sheet's VML shapes: a control,
+// an OLE object or a camera picture.
+const TObjectProperties* LegacyShape(const TObjectProperties& props) {
+  if (!props.LegacyShapeName.empty()) return &props;
+  for (const IObjectPropertiesPtr& child : props.NestedObjects)
+    if (child)
+      if (const TObjectProperties* found = LegacyShape(*child)) return found;
+  return nullptr;
+}
+
 void TraceLeftOut(std::u16string message) {
   if (TSarvexTrace::Get_HasListeners())
     TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(SarvexError::RecoveryDrawingObject, std::move(message)));
@@ -287,9 +297,12 @@ void TXlsxDrawingLoader::ReadMarker(int32_t& row, int32_t& col, TDrawingCoordina
 
 void TXlsxDrawingLoader::AddToDrawing(TObjectProperties& props) {
   TSheet& sheet = *FSheet;
-  // A control or OLE object keeps its data in the sheet's VML shapes: without them there is
-  // nothing to add it from.
-  if (!props.LegacyShapeName.empty() && !FLegacy) return;
+  // A control, OLE object or camera picture keeps its data in the sheet's VML shapes: without
+  // them it cannot be added, and every save refuses it.
+  if (const TObjectProperties* legacy = FLegacy ? nullptr : LegacyShape(props)) {
+    sheet.NoteUnreadFeature(legacy->Camera ? u"camera pictures" : u"form controls");
+    return;
+  }
   if (const std::u16string_view member = RefusedMember(props); !member.empty()) {
     sheet.NoteUnreadFeature(member);
     return;

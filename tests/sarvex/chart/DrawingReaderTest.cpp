@@ -284,9 +284,10 @@ TEST(DrawingReaderTest, ChartsAndControlsWaitForTheirReaders) {
   morvaine::test::TTempDir temp;
   try {
     f.Xls.Save(temp.U16("charts.xls"));
-    ADD_FAILURE() << "the chart was lost";
+    ADD_FAILURE() << "the chart and the control were lost";
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("charts"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("form controls"), std::string::npos) << e.what();
   }
 }
 
