@@ -127,6 +127,14 @@ private:
   TDrawingParagraphProperties ReadPPr();
   TDrawingTextRun ReadR(std::u16string text);
   TDrawingTextProperties ReadRPr();
+  // Each child of the current element goes to read, which reads it whole and returns true, or
+  // returns false to have it passed over. The reader ends after the element.
+  template <class F> void ReadChildren(F&& read) {
+    std::u16string raw;
+    if (!EnterChildren(raw)) return;
+    while (!FDataStream.AtEndElement(raw))
+      if (!read()) FDataStream.FinishTag();
+  }
   // Whether the current element is the DrawingML-main one of that local name, in either the
   // transitional or the strict namespace.
   bool IsDrawingML(std::u16string_view localName);

@@ -396,13 +396,12 @@ void TXlsxDrawingLoader::ReadGrpSp(TObjectProperties& props) {
   while (!FDataStream.AtEndElement(raw)) {
     const std::u16string name = FDataStream.RecordName();
     if (name == u"grpSpPr") {
-      std::u16string prRaw;
-      if (!EnterChildren(prRaw)) continue;
       const TDefaultNamespaceScope scope(FDataStream, FDataStream.Namespaces().DrawingMLNamespace);
-      while (!FDataStream.AtEndElement(prRaw)) {
-        if (FDataStream.RecordName() == u"xfrm") ReadXfrm(props);
-        else FDataStream.FinishTag();
-      }
+      ReadChildren([&] {
+        if (FDataStream.RecordName() != u"xfrm") return false;
+        ReadXfrm(props);
+        return true;
+      });
     } else if (name == u"nvGrpSpPr") {
       ReadNvPr(props);
     } else {
@@ -425,12 +424,11 @@ void TXlsxDrawingLoader::ReadGraphicFrame(TObjectProperties& props) {
     } else if (name == u"xfrm") {
       ReadXfrm(props);
     } else if (IsDrawingML(u"graphic")) {
-      std::u16string graphicRaw;
-      if (!EnterChildren(graphicRaw)) continue;
-      while (!FDataStream.AtEndElement(graphicRaw)) {
-        if (IsDrawingML(u"graphicData")) ReadGraphicData(props);
-        else FDataStream.FinishTag();
-      }
+      ReadChildren([&] {
+        if (!IsDrawingML(u"graphicData")) return false;
+        ReadGraphicData(props);
+        return true;
+      });
     } else {
       FDataStream.FinishTag();
     }
@@ -460,12 +458,11 @@ void TXlsxDrawingLoader::ReadNvPr(TObjectProperties& props) {
     } else if (name == u"cNvPicPr") {
       ReadCNvPicPr(props);
     } else if (name == u"cNvGraphicFramePr") {
-      std::u16string frameRaw;
-      if (!EnterChildren(frameRaw)) continue;
-      while (!FDataStream.AtEndElement(frameRaw)) {
-        if (IsDrawingML(u"graphicFrameLocks")) ReadLocks(props);
-        else FDataStream.FinishTag();
-      }
+      ReadChildren([&] {
+        if (!IsDrawingML(u"graphicFrameLocks")) return false;
+        ReadLocks(props);
+        return true;
+      });
     } else {
       FDataStream.FinishTag();
     }
@@ -490,12 +487,11 @@ void TXlsxDrawingLoader::ReadCNvPr(TObjectProperties& props) {
     } else if (name == u"hlinkHover") {
       props.HLinkHover = ReadHlink();
     } else if (name == u"extLst") {
-      std::u16string listRaw;
-      if (!EnterChildren(listRaw)) continue;
-      while (!FDataStream.AtEndElement(listRaw)) {
-        if (FDataStream.RecordName() == u"ext") ReadCNvPrExt(props);
-        else FDataStream.FinishTag();
-      }
+      ReadChildren([&] {
+        if (FDataStream.RecordName() != u"ext") return false;
+        ReadCNvPrExt(props);
+        return true;
+      });
     } else {
       FDataStream.FinishTag();
     }

@@ -77,12 +77,11 @@ void TXlsxDrawingLoader::ReadSpPr(TObjectProperties& props) {
     } else if (name == u"effectLst" || name == u"effectDag") {
       props.EffectProperties = TEffectProperties::Create(GetXml());
     } else if (name == u"extLst") {
-      std::u16string listRaw;
-      if (!EnterChildren(listRaw)) continue;
-      while (!FDataStream.AtEndElement(listRaw)) {
-        if (FDataStream.RecordName() == u"ext") ReadSpPrExt(props);
-        else FDataStream.FinishTag();
-      }
+      ReadChildren([&] {
+        if (FDataStream.RecordName() != u"ext") return false;
+        ReadSpPrExt(props);
+        return true;
+      });
     } else {
       FDataStream.FinishTag();
     }
