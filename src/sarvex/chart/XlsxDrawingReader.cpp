@@ -349,43 +349,40 @@ void TXlsxDrawingLoader::ReadSp(TObjectProperties& props) {
   text.LockText = FDataStream.GetAttributeAsBool(u"fLocksText", true);
   props.Set_TextProperties(text);
   props.LinkedCellFormula = FDataStream.GetAttribute(u"textlink");
-  std::u16string raw;
-  if (!EnterChildren(raw)) return;
-  while (!FDataStream.AtEndElement(raw)) {
+  ReadChildren([&] {
     const std::u16string name = FDataStream.RecordName();
     if (name == u"nvSpPr") ReadNvPr(props);
     else if (name == u"spPr") ReadSpPr(props);
     else if (name == u"style") ReadStyle(props);
     else if (name == u"txBody") ReadTxBody(props);
-    else FDataStream.FinishTag();
-  }
+    else return false;
+    return true;
+  });
 }
 
 void TXlsxDrawingLoader::ReadPic(TObjectProperties& props) {
   props.Macro = FDataStream.GetAttribute(u"macro");
   props.Published = FDataStream.GetAttributeAsBool(u"fPublished", false);
-  std::u16string raw;
-  if (!EnterChildren(raw)) return;
-  while (!FDataStream.AtEndElement(raw)) {
+  ReadChildren([&] {
     const std::u16string name = FDataStream.RecordName();
     if (name == u"nvPicPr") ReadNvPr(props);
     else if (name == u"blipFill") props.BlipFill = ReadBlipFill();
     else if (name == u"spPr") ReadSpPr(props);
     else if (name == u"style") ReadStyle(props);
-    else FDataStream.FinishTag();
-  }
+    else return false;
+    return true;
+  });
 }
 
 void TXlsxDrawingLoader::ReadCxnSp(TObjectProperties& props) {
-  std::u16string raw;
-  if (!EnterChildren(raw)) return;
-  while (!FDataStream.AtEndElement(raw)) {
+  ReadChildren([&] {
     const std::u16string name = FDataStream.RecordName();
     if (name == u"nvCxnSpPr") ReadNvPr(props);
     else if (name == u"spPr") ReadSpPr(props);
     else if (name == u"style") ReadStyle(props);
-    else FDataStream.FinishTag();
-  }
+    else return false;
+    return true;
+  });
 }
 
 void TXlsxDrawingLoader::ReadGrpSp(TObjectProperties& props) {
@@ -415,9 +412,7 @@ void TXlsxDrawingLoader::ReadGrpSp(TObjectProperties& props) {
 void TXlsxDrawingLoader::ReadGraphicFrame(TObjectProperties& props) {
   props.Macro = FDataStream.GetAttribute(u"macro");
   props.Published = FDataStream.GetAttributeAsBool(u"fPublished", false);
-  std::u16string raw;
-  if (!EnterChildren(raw)) return;
-  while (!FDataStream.AtEndElement(raw)) {
+  ReadChildren([&] {
     const std::u16string name = FDataStream.RecordName();
     if (name == u"nvGraphicFramePr") {
       ReadNvPr(props);
@@ -430,9 +425,10 @@ void TXlsxDrawingLoader::ReadGraphicFrame(TObjectProperties& props) {
         return true;
       });
     } else {
-      FDataStream.FinishTag();
+      return false;
     }
-  }
+    return true;
+  });
 }
 
 void TXlsxDrawingLoader::ReadGraphicData(TObjectProperties& props) {
@@ -449,9 +445,7 @@ void TXlsxDrawingLoader::ReadGraphicData(TObjectProperties& props) {
 // ---- non-visual properties
 
 void TXlsxDrawingLoader::ReadNvPr(TObjectProperties& props) {
-  std::u16string raw;
-  if (!EnterChildren(raw)) return;
-  while (!FDataStream.AtEndElement(raw)) {
+  ReadChildren([&] {
     const std::u16string name = FDataStream.RecordName();
     if (name == u"cNvPr") {
       ReadCNvPr(props);
@@ -464,9 +458,10 @@ void TXlsxDrawingLoader::ReadNvPr(TObjectProperties& props) {
         return true;
       });
     } else {
-      FDataStream.FinishTag();
+      return false;
     }
-  }
+    return true;
+  });
 }
 
 void TXlsxDrawingLoader::ReadCNvPr(TObjectProperties& props) {
