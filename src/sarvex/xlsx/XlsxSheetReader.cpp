@@ -137,6 +137,7 @@ private:
   TOpenXmlReader& R;
   TSheet& FSheet;
   int32_t FSheetNumber;
+  bool FDrawingRead = false;
 };
 
 void TSheetPartReader::ReadRoot() {
@@ -203,6 +204,9 @@ void TSheetPartReader::ReadDrawing() {
     NoteAndDrop(u"drawing objects");
     return;
   }
+  // A sheet has one drawing part; a part named again is not read again.
+  if (FDrawingRead) FileInvalid();
+  FDrawingRead = true;
   FLoader.DrawingReader->ReadDrawing(FLoader, id, FSheet, FSheetNumber);
   Drop();
 }

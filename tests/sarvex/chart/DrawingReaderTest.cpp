@@ -56,8 +56,10 @@ std::string Png(uint8_t shade) {
 }
 
 // A one-sheet package whose sheet's drawing part holds the anchors; the drawing relates rIdImg
-// and rIdImg2 to one picture and rIdOther to another.
-TMemoryStream Package(const std::string& anchors) {
+// and rIdImg2 to one picture and rIdOther to another. The sheet names its drawing drawings times.
+TMemoryStream Package(const std::string& anchors, int drawings = 1) {
+  std::string drawingElements;
+  for (int i = 0; i < drawings; ++i) drawingElements += "<drawing r:id=\"rId1\"/>";
   const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
   TMemoryStream s;
   TPackageWriter p(s);
@@ -67,7 +69,7 @@ TMemoryStream Package(const std::string& anchors) {
   p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
   Part(p, u"/xl/worksheets/sheet1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" + RelNs +
-           "\"><sheetData/><drawing r:id=\"rId1\"/></worksheet>");
+           "\"><sheetData/>" + drawingElements + "</worksheet>");
   p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
   Part(p, u"/xl/drawings/drawing1.xml", u"application/vnd.openxmlformats-officedocument.drawing+xml",
        "<xdr:wsDr xmlns:xdr=\"" + XdrNs + "\" xmlns:a=\"" + DmlNs + "\" xmlns:r=\"" + RelNs +
@@ -84,11 +86,11 @@ TMemoryStream Package(const std::string& anchors) {
 }
 
 struct TOpened {
-  explicit TOpened(const std::string& anchors, bool tolerant = false) {
+  explicit TOpened(const std::string& anchors, bool tolerant = false, int drawings = 1) {
     Xls.XlsxReader = &BuiltInXlsxReader();
     Xls.Drawings = &BuiltInDrawings();
     Xls.IgnoreErrorActions = tolerant;
-    TMemoryStream s = Package(anchors);
+    TMemoryStream s = Package(anchors, drawings);
     Xls.Open(s);
   }
   std::unique_ptr<TObjectProperties> Object(int32_t index) { return Xls.GetObjectProperties(index, u"", true); }
@@ -257,6 +259,8 @@ TEST(DrawingReaderTest, HostileAnchorsFailCleanly) {
     SCOPED_TRACE(anchor);
     EXPECT_EQ(ErrorOf([&] { TOpened bad(anchor); }), static_cast<int32_t>(XlsErr::ErrExcelInvalid));
   }
+  // A sheet naming its drawing part twice.
+  EXPECT_EQ(ErrorOf([&] { TOpened bad(TwoCell(Shape(2, "A")), false, 2); }), static_cast<int32_t>(XlsErr::ErrExcelInvalid));
 }
 
 TEST(DrawingReaderTest, ChartsAndControlsWaitForTheirReaders) {
