@@ -2,8 +2,10 @@
 // The object lines of xls-dump: per shape container of each sheet drawing, in drawing order,
 //   {"kind":"drawing","sheet":i,"shape":spid|null,"obj":id|null,"type":"picture"|"comment"|
 //    "check-box"|"combo-box"|…|"shape","anchor":"B2:D5"|null,"offsets":[dx1,dy1,dx2,dy2]|null,
-//    "placement":"move-size"|"move"|"fixed"|null,"name":s|null,"blip":k|null}
-// (offsets as read: Dx capped at 1024, Dy at 255; blip: the 0-based blip-store entry), then per
+//    "placement":"move-size"|"move"|"fixed"|null,"anchor-kind":"two-cell"|"one-cell"|"absolute"|null,
+//    "name":s|null,"blip":k|null}
+// (offsets as read: Dx capped at 1024, Dy at 255; anchor-kind: the anchor element an XLSX drawing
+// part gives the object; blip: the 0-based blip-store entry), then per
 // note of the sheet, row by row in column order, with the TXO of the comment it is bound to,
 //   {"kind":"note","sheet":i,"cell":"B3","author":s,"text":s,"visible":bool,"obj":id,
 //    "runs":[[offset,font],…]}
@@ -75,12 +77,14 @@ inline std::string ShapeLine(int32_t sheet, const sarvex::TEscherSpContainerReco
                      (obj ? ObjTypeName(obj->Get_ObjType()) : "shape") + "\",\"anchor\":";
   if (anchor) {
     static const char* const Placements[] = {"move-size", "move-size", "move", "fixed"};
+    static const char* const AnchorKinds[] = {"absolute", "one-cell", "two-cell"};
     line += "\"" + CellText(anchor->Row1, anchor->Col1) + ":" + CellText(anchor->Row2, anchor->Col2) +
             "\",\"offsets\":[" + std::to_string(anchor->Dx1) + "," + std::to_string(anchor->Dy1) + "," +
             std::to_string(anchor->Dx2) + "," + std::to_string(anchor->Dy2) + "],\"placement\":\"" +
-            Placements[anchor->Flags & 3] + "\"";
+            Placements[anchor->Flags & 3] + "\",\"anchor-kind\":\"" + AnchorKinds[static_cast<int32_t>(anchor->CellAnchorType) % 3] +
+            "\"";
   } else {
-    line += "null,\"offsets\":null,\"placement\":null";
+    line += "null,\"offsets\":null,\"placement\":null,\"anchor-kind\":null";
   }
   const std::u16string name = opt ? opt->GetString(0x380) : std::u16string();
   line += ",\"name\":" + (name.empty() ? std::string("null") : JsonString(name)) + ",\"blip\":";

@@ -2,6 +2,8 @@
 // The XLSX package reader as the workbook object sees it. The reader lives in the package layer
 // above this one, so a workbook object is handed one (XlsxReader of TXlsFile); without one, no
 // package is recognised and an XLSX file is reported as of an unknown format.
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "runtime/Stream.h"
@@ -17,6 +19,7 @@ class TSST;
 class TVirtualReader;
 class TDXFRecordList;
 class TXlsxTableStyleRecord;
+class TObjectProperties;
 
 // What a load reads into besides the workbook, and what the package said about itself.
 struct TXlsxLoadInfo {
@@ -44,6 +47,9 @@ public:
                                        const TDXFRecordList*& dxfs) const {
     return false;
   }
+  // Fills props from the shape XML of the small package a BIFF8 shape keeps (its first anchor's
+  // object, not placed). False, props untouched, when the package holds no shape or picture XML.
+  virtual bool ReadShapeXml(std::span<const uint8_t> package, TObjectProperties& props) const { return false; }
 };
 
 } // namespace sarvex

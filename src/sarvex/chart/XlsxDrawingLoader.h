@@ -2,20 +2,54 @@
 // Reads the DrawingML of an XLSX package: colours, fills and lines wherever a part carries them,
 // and the theme part into the workbook's THEME record.
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "sarvex/core/DrawingColor.h"
 #include "sarvex/model/ThemeRecord.h"
+#include "sarvex/styles/DrawingTextParagraph.h"
 #include "sarvex/styles/Fills.h"
 #include "sarvex/styles/LineStyle.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 
 namespace sarvex {
 
+class ILegacyContext;
+class TBlipFill;
+class TExcelFile;
+class TObjectProperties;
+class TSheet;
+enum class TCellAnchorType : int32_t;
+
 class TXlsxDrawingLoader {
 public:
   explicit TXlsxDrawingLoader(TOpenXmlReader& reader) : FDataStream(reader) {}
+  // Drawing parts add their objects for this workbook (not owned).
+  TXlsxDrawingLoader(TOpenXmlReader& reader, TExcelFile* xls) : FDataStream(reader), FXls(xls) {}
+
+  // ---- Drawing parts (XlsxDrawingReader.cpp)
+  // The drawing part that the current sheet part's relationship names, each of its anchors added
+  // to the sheet's drawing. formulaSheet (1-based) is the context of link and macro formulas;
+  // legacy, when given, holds the sheet's VML shapes and controls. Objects the drawing cannot hold
+  // yet (charts, slicers, web extensions) are noted on the sheet, so that saves refuse them.
+  void ReadDrawing(std::u16string_view relationshipId, TSheet& sheet, int32_t formulaSheet, ILegacyContext* legacy);
+  // The shape XML of the small package that a BIFF8 shape keeps (the package the reader reads):
+  // the object of its anchors into props, without placing it. False, props untouched, when the
+  // package has neither shape nor picture XML.
+  bool ReadDownRevDrawing(TObjectProperties& props);
+  // A new empty description: no anchor, new shape properties with an empty option table.
+  static std::shared_ptr<TObjectProperties> NewObjectProperties();
+  // Groups nest at most this deep; deeper ones make the file invalid.
+  static constexpr int32_t MaxGroupDepth = 64;
+
+  // The reader stands on the element and ends after it.
+  void ReadSpPr(TObjectProperties& props);
+  void ReadXfrm(TObjectProperties& props);
+  void ReadStyle(TObjectProperties& props);
+  // The picture fill of a "blipFill"; null when it holds none.
+  std::shared_ptr<const TBlipFill> ReadBlipFill();
+  void ReadTxBody(TObjectProperties& props);
 
   // Colours: the reader stands on the start tag and ends after the element.
   TDrawingColor GetDrawingColor();
@@ -65,7 +99,53 @@ private:
   bool EnterChildren(std::u16string& rawName);
   std::u16string GetXml();
 
+  // Drawing part readers (XlsxDrawingReader*.cpp).
+  void ReadWsDr();
+  void ReadCellAnchor(TCellAnchorType kind);
+  bool ReadObjProps(TObjectProperties& props, TCellAnchorType kind, bool place);
+  void ReadMarker(int32_t& row, int32_t& col, TDrawingCoordinate& rowOff, TDrawingCoordinate& colOff);
+  void AddToDrawing(TObjectProperties& props);
+  bool ReadEG_ObjectChoices(TObjectProperties& props);
+  void ReadSp(TObjectProperties& props);
+  void ReadPic(TObjectProperties& props);
+  void ReadCxnSp(TObjectProperties& props);
+  void ReadGrpSp(TObjectProperties& props);
+  void ReadGraphicFrame(TObjectProperties& props);
+  void ReadGraphicData(TObjectProperties& props);
+  // The non-visual properties element: its "cNvPr" child is read, the others are dropped;
+  // "cNvPicPr" and "cNvGraphicFramePr" give the picture and frame locks.
+  void ReadNvPr(TObjectProperties& props);
+  void ReadCNvPr(TObjectProperties& props);
+  void ReadCNvPrExt(TObjectProperties& props);
+  void ReadCNvPicPr(TObjectProperties& props);
+  void ReadLocks(TObjectProperties& props);
+  TDrawingHyperlink ReadHlink();
+  void ReadPrstGeom(TObjectProperties& props);
+  void ReadSpPrExt(TObjectProperties& props);
+  void ReadBodyPr(TObjectProperties& props);
+  TDrawingTextParagraph ReadP();
+  TDrawingParagraphProperties ReadPPr();
+  TDrawingTextRun ReadR(std::u16string text);
+  TDrawingTextProperties ReadRPr();
+  // Each child of the current element goes to read, which reads it whole and returns true, or
+  // returns false to have it passed over. The reader ends after the element.
+  template <class F> void ReadChildren(F&& read) {
+    std::u16string raw;
+    if (!EnterChildren(raw)) return;
+    while (!FDataStream.AtEndElement(raw))
+      if (!read()) FDataStream.FinishTag();
+  }
+  // Whether the current element is the DrawingML-main one of that local name, in either the
+  // transitional or the strict namespace.
+  bool IsDrawingML(std::u16string_view localName);
+
   TOpenXmlReader& FDataStream;
+  TExcelFile* FXls = nullptr;
+  // The sheet whose drawing part is read, its formula context and legacy shapes.
+  TSheet* FSheet = nullptr;
+  int32_t FFormulaSheet = 1;
+  ILegacyContext* FLegacy = nullptr;
+  int32_t FGroupDepth = 0;
 };
 
 } // namespace sarvex

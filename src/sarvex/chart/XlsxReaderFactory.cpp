@@ -20,6 +20,14 @@ class TThemeReader : public IXlsxThemeReader {
 public:
   void ReadTheme(TOpenXmlReader& reader, TThemeRecord& theme) override { TXlsxDrawingLoader(reader).ReadTheme(theme); }
 };
+
+class TDrawingReader : public IXlsxDrawingReader {
+public:
+  void ReadDrawing(TXlsxRecordLoader& loader, const std::u16string& relId, TSheet& sheet,
+                   int32_t sheetNumber) override {
+    TXlsxDrawingLoader(loader.DataStream(), loader.Workbook()).ReadDrawing(relId, sheet, sheetNumber, nullptr);
+  }
+};
 } // namespace
 
 bool TXlsxReaderFactory::LoadXlsx(TXlsFile& file, TWorkbook& workbook, TStream& stream, bool tryOnly,
@@ -36,6 +44,8 @@ bool TXlsxReaderFactory::LoadXlsx(TXlsFile& file, TWorkbook& workbook, TStream& 
     TThemeReader theme;
     TXlsxRecordLoader loader(reader, &file, info.SharedStrings ? info.SharedStrings : workbook.Globals->SST.get());
     loader.ThemeReader = &theme;
+    TDrawingReader drawings;
+    loader.DrawingReader = &drawings;
     loader.VirtualReader = info.VirtualReader;
     // The file's properties are replaced only by those of a package read completely.
     TFileProps props;
@@ -69,6 +79,14 @@ const IXlsxReaderFactory& BuiltInXlsxReader() {
 bool TXlsxReaderFactory::TryGetBuiltinTableStyle(std::u16string_view name, const TXlsxTableStyleRecord*& style,
                                                  const TDXFRecordList*& dxfs) const {
   return BuiltinTableStyles::TryGetValue(name, style, dxfs);
+}
+
+bool TXlsxReaderFactory::ReadShapeXml(std::span<const uint8_t> package, TObjectProperties& props) const {
+  morvaine::runtime::TReadOnlyMemoryStream stream(package);
+  bool strict = false;
+  TOpenXmlReader reader(stream, true, nullptr, u"", 0, true, false, strict);
+  if (reader.NotAPackage()) return false;
+  return TXlsxDrawingLoader(reader).ReadDownRevDrawing(props);
 }
 
 } // namespace sarvex

@@ -12,6 +12,7 @@ public:
                 TXlsxLoadInfo& info) const override;
   bool TryGetBuiltinTableStyle(std::u16string_view name, const TXlsxTableStyleRecord*& style,
                                const TDXFRecordList*& dxfs) const override;
+  bool ReadShapeXml(std::span<const uint8_t> package, TObjectProperties& props) const override;
 };
 
 // The one reader a workbook object can be handed (TXlsFile::XlsxReader).

@@ -33,6 +33,8 @@ enum class SarvexError : int32_t {
   RecoveryConditionalFormat = 0x607,
   // A pivot table naming no pivot cache of the workbook (it is left out), or a cache id given twice.
   RecoveryPivot = 0x608,
+  // A drawing object that has no place on its sheet (no size, or a marker missing); it is left out.
+  RecoveryDrawingObject = 0x60A,
 };
 
 class TSarvexErrorInfo : public TSarvexObject {

@@ -1,7 +1,12 @@
 #include "sarvex/drawing/EscherXlsxShapeRecord.h"
 
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/api/XlsxReaderFactory.h"
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
+#include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawing/ShapeProperties.h"
 
 namespace sarvex {
 
@@ -57,10 +62,23 @@ void TEscherXlsxShapeRecord::CalcExtraShapeOptions(TExcelFile* xls) {
   Geom = nullptr;
   TitleText.clear();
   AltTextValue.clear();
-  // A kept definition is read back with the XLSX drawing reader; until that reader is part of
-  // the library, nothing but the hint is taken from the record.
-  (void)xls;
   Computed = true;
+  // The kept definition is read back with the workbook object's XLSX reader.
+  const auto* file = dynamic_cast<const TXlsFile*>(xls);
+  if (!file || !file->XlsxReader) return;
+  const std::vector<uint8_t> definition = ShapeDefinition();
+  if (definition.empty()) return;
+  TObjectProperties props(TClientAnchor::Null(), u"");
+  props.ShapeProperties = TShapeProperties_Create();
+  try {
+    if (!file->XlsxReader->ReadShapeXml(definition, props)) return;
+  } catch (const ESarvexException&) {
+    // A broken definition says nothing about the shape.
+    return;
+  }
+  TitleText = props.Title;
+  AltTextValue = props.AltText;
+  Geom = props.ShapeProperties->ShapeGeom;
 }
 
 std::u16string TEscherXlsxShapeRecord::Title(TExcelFile* xls) {

@@ -70,6 +70,19 @@ public:
   virtual void ReadTheme(TOpenXmlReader& reader, TThemeRecord& theme) = 0;
 };
 
+class TXlsxRecordLoader;
+
+// Reads the DrawingML and VML parts of a sheet into the sheet's drawing; the readers live above
+// this layer.
+class IXlsxDrawingReader {
+public:
+  virtual ~IXlsxDrawingReader() = default;
+  // The drawing part that the current sheet part's relationship relId names. sheetNumber is the
+  // sheet's 1-based position, the context of the formulas objects carry.
+  virtual void ReadDrawing(TXlsxRecordLoader& loader, const std::u16string& relId, TSheet& sheet,
+                           int32_t sheetNumber) = 0;
+};
+
 class TXlsxRecordLoader : public TBaseXlsxRecordLoader {
 public:
   // Neither the reader, the workbook file nor the shared strings are owned; the last two may be
@@ -188,6 +201,9 @@ public:
 
   // Reads the theme; without one the workbook keeps its default theme. Not owned.
   IXlsxThemeReader* ThemeReader = nullptr;
+  // Reads the sheets' drawings; without one (or without a drawing factory) they are noted as not
+  // read. Not owned.
+  IXlsxDrawingReader* DrawingReader = nullptr;
   // The calculation properties ask for a full recalculation when the file opens.
   bool FullCalcOnLoad = false;
 

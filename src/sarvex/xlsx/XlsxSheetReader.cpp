@@ -129,6 +129,7 @@ private:
   void ReadBreaks(TPageBreakList& list);
   void ReadSheetExtLst();
   void ReadExt();
+  void ReadDrawing();
 
   static int32_t GetPanePosition(std::u16string_view name);
 
@@ -136,6 +137,7 @@ private:
   TOpenXmlReader& R;
   TSheet& FSheet;
   int32_t FSheetNumber;
+  bool FDrawingRead = false;
 };
 
 void TSheetPartReader::ReadRoot() {
@@ -175,7 +177,7 @@ void TSheetPartReader::ReadRoot() {
     else if (name == u"headerFooter") ReadHeaderFooter();
     else if (name == u"rowBreaks") ReadBreaks(Globals().HPageBreaks);
     else if (name == u"colBreaks") ReadBreaks(Globals().VPageBreaks);
-    else if (name == u"drawing") NoteAndDrop(u"drawing objects");
+    else if (name == u"drawing") ReadDrawing();
     else if (name == u"legacyDrawing") NoteAndDrop(u"notes and legacy drawings");
     else if (name == u"legacyDrawingHF") NoteAndDrop(u"header and footer pictures");
     else if (name == u"picture") ReadBackgroundPicture(R, FSheet);
@@ -191,6 +193,22 @@ void TSheetPartReader::ReadRoot() {
     else
       FSheet.AddFutureStorage(Keep());
   }
+}
+
+// ---- drawing
+
+void TSheetPartReader::ReadDrawing() {
+  const bool canRead = FLoader.DrawingReader && FSheet.Globals && FSheet.Globals->DrawingFactory;
+  const std::u16string id = R.GetRelationship(u"id");
+  if (!canRead || id.empty()) {
+    NoteAndDrop(u"drawing objects");
+    return;
+  }
+  // A sheet has one drawing part; a part named again is not read again.
+  if (FDrawingRead) FileInvalid();
+  FDrawingRead = true;
+  FLoader.DrawingReader->ReadDrawing(FLoader, id, FSheet, FSheetNumber);
+  Drop();
 }
 
 // ---- sheetPr

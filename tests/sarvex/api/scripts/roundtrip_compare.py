@@ -41,8 +41,11 @@ compared between two XLS files; LibreOffice converts every XLS file
 to XLSX (one process for all of them) and python3-openpyxl reads its formulas, defined names,
 linked workbooks (their sheet names and cached values), data validations, conditional formats and,
 with python3-pil, its raster pictures (anchor kind and from and to cells).
-python3-openpyxl reads an XLSX file's everything, with data_only for the cached values, but its
-background pictures, which are read from the sheet XML and the image part it names.
+LibreOffice also converts each workbook with drawing objects, the original and its saves, to ODS,
+whose pictures and custom shapes frames_roundtrip.py compares.
+python3-openpyxl reads an XLSX file's everything, with data_only for the cached values and, with
+python3-pil, its raster pictures, but its background pictures, which are read from the sheet XML
+and the image part it names.
 Encrypted files are decrypted first with python3-msoffcrypto-tool.
 
 What legitimately differs between the formats or the readers, and how it is compared:
@@ -86,6 +89,9 @@ What legitimately differs between the formats or the readers, and how it is comp
   XLSX file's are read from its sheet parts and relationships (openpyxl copies a link to each cell
   of its range), a network path without the "file:///" its relationship carries; xlrd's path of a
   file moniker whose optional part has a key other than 3 is the single-byte one;
+- pictures are compared by anchor kind and from and to cells between two files read alike; between
+  an XLSX file and LibreOffice's conversion of an XLS file by their from cells only, since XLS
+  keeps no anchor kind and LibreOffice gives every picture a second corner;
 - xlrd lists worksheets only, and openpyxl reads a macro sheet as a worksheet: every sheet's
   kind, name and visibility are taken from the records xlrd reads, and from the package's
   relationships beside openpyxl.
@@ -114,6 +120,7 @@ import xlrd.book
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "drawing"))
 import escher_summary  # noqa: E402
 import filter_roundtrip  # noqa: E402
+import frames_roundtrip  # noqa: E402
 import pivot_roundtrip  # noqa: E402
 import table_roundtrip  # noqa: E402
 import xlsx_roundtrip  # noqa: E402
@@ -296,9 +303,13 @@ class Model:
         self.notes = None  # sorted [(sheet, row, col, text, author, shown)] as xlrd reads them
         self.drawings = None  # the drawing summary's lines, as sorted JSON texts
         self.drawing_objects = None  # each drawing object's sheet, type, anchor and placement, in order
-        # sheet -> sorted [(anchor kind, from cell, to cell)] of the raster pictures in LibreOffice's
-        # conversion of an XLS file, read by openpyxl; None when not read.
+        # sheet -> sorted [(anchor kind, from cell, to cell)] of the raster pictures of an XLSX file, or
+        # of LibreOffice's conversion of an XLS file (pictures_by_libreoffice), read by openpyxl; None
+        # when not read.
         self.pictures = None
+        self.pictures_by_libreoffice = False
+        # Of workbooks with drawing objects: frames_roundtrip.read of LibreOffice's ODS conversion.
+        self.frames = None
         # sheet -> (width, height) of the background picture, or ("present",) when its size cannot be read
         self.backgrounds = None
         self.outline = None  # sheet -> sorted [("row"|"col", 0-based index, level)] of levels above 0
@@ -647,6 +658,8 @@ def read_xlsx(data, model, converted=False):
     model.breaks = {ws.title: (sorted(b.id for b in ws.row_breaks.brk), sorted(b.id for b in ws.col_breaks.brk))
                     for ws in values.worksheets}
     model.backgrounds = xlsx_backgrounds(data)
+    model.pictures = openpyxl_pictures(values)
+    model.pictures_by_libreoffice = converted
     read_formula_parts(formulas, model, False)
     xlsx_roundtrip.read_extras(values, data, model, converted)
     filter_roundtrip.read_xlsx(values, data, model)
@@ -968,6 +981,7 @@ def read_conversion(job):
             converted = load_openpyxl(f.read(), False)
         read_formula_parts(converted, model, True)
         model.pictures = openpyxl_pictures(converted)
+        model.pictures_by_libreoffice = True
     except Exception as e:
         model.formulas = model.names = model.validations = model.external_links = None
         model.conversion_error = "LibreOffice's conversion cannot be read: %s: %s" % (type(e).__name__, e)
@@ -1002,11 +1016,15 @@ def openpyxl_pictures(wb):
 
 
 def compare_pictures(orig, save, add):
-    """The pictures LibreOffice finds in two XLS files, by anchor kind and cells."""
+    """The raster pictures of two files by anchor kind and cells; by their from cells only when one
+    side is LibreOffice's conversion of an XLS file and the other is not."""
     if orig.pictures is None or save.pictures is None:
         return
+    cross = orig.pictures_by_libreoffice != save.pictures_by_libreoffice
     for s in sorted(set(orig.pictures) | set(save.pictures)):
         a, b = orig.pictures.get(s, []), save.pictures.get(s, [])
+        if cross:
+            a, b = sorted(x[1] for x in a), sorted(x[1] for x in b)
         if a != b:
             add("pictures", "%s %r != %r" % (s, [x for x in a if x not in b][:SHOWN], [x for x in b if x not in a][:SHOWN]))
 
@@ -1142,6 +1160,7 @@ def compare(orig, save):
                                       [x for x in save.drawings if x not in orig.drawings][:SHOWN]))
     compare_drawing_objects(orig, save, add)
     compare_pictures(orig, save, add)
+    frames_roundtrip.compare(orig.frames, save.frames, add, SHOWN)
     compare_outline_and_backgrounds(orig, save, add)
     compare_sheet_settings(orig, save, add)
     xlsx_roundtrip.compare_extras(orig, save, add, SHOWN)
@@ -1187,7 +1206,7 @@ def summarise(diffs):
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
                  "external links", "validations", "condfmts", "notes", "drawings",
                  "drawing objects", "pictures", "outline", "background", "sheet views", "page breaks",
-                 "name scopes") + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS + pivot_roundtrip.KINDS:
+                 "name scopes") + frames_roundtrip.KINDS + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS + pivot_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))
@@ -1362,6 +1381,28 @@ def main(manifest_path, workdir):
         xls = [p for p, fmt, _ in jobs if fmt == "xls" and models[p][0] is not None]
         for path, result in zip(xls, pool.map(read_conversion, [(converted.get(p), models[p][0]) for p in xls])):
             models[path] = (result, None)
+    # LibreOffice converts the workbooks with drawing objects, original and saves, to ODS.
+    frame_files = []
+    for e in entries:
+        orig = models.get(e["path"], (None,))[0] if e.get("open") is None else None
+        if orig is None:
+            continue
+        try:
+            data = plain_bytes(e["path"], e.get("password", ""), Model())
+        except Unreadable:
+            continue
+        if not frames_roundtrip.wanted(data, e["format"], orig.drawing_objects):
+            continue
+        frame_files.append((e["path"], e["format"], data))
+        for fmt, save in sorted(e["saves"].items()):
+            if "path" in save and models.get(save["path"], (None,))[0] is not None:
+                try:
+                    frame_files.append((save["path"], fmt, plain_bytes(save["path"], e.get("password", ""), Model())))
+                except Unreadable:
+                    pass
+    process, pending = frames_roundtrip.start(frame_files, workdir, LIBREOFFICE_SECONDS)
+    for path, ods in frames_roundtrip.finish(process, pending, LIBREOFFICE_SECONDS).items():
+        models[path][0].frames = frames_roundtrip.read(ods)
     for path, lines in poi_condfmts(plain, workdir).items():
         if models.get(path, (None,))[0] is not None:
             models[path][0].poi_condfmts = lines

@@ -1,0 +1,106 @@
+"""What the round-trip check compares of the drawing objects of workbooks that hold any: LibreOffice
+converts the original and each save to ODS (one process for all of them), and each sheet's
+pictures ("draw:frame" holding a "draw:image"), other frames and custom shapes ("draw:custom-shape")
+are compared by kind, name and, for custom shapes, their text (whitespace runs made one blank).
+
+roundtrip_compare.py calls wanted for each original, start and finish once for the files of the
+workbooks wanted, read for each conversion and compare for every save.
+
+What legitimately differs: nothing beyond the whitespace of shape texts; a workbook whose
+conversion is missing on either side is not compared here.
+"""
+import io
+import os
+import re
+import subprocess
+import zipfile
+from xml.etree import ElementTree
+
+KINDS = ("drawing frames",)
+
+NS = {
+    "table": "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
+    "draw": "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0",
+}
+TABLE = "{%s}table" % NS["table"]
+NAME = "{%s}name" % NS["table"]
+FRAME = "{%s}frame" % NS["draw"]
+CUSTOM = "{%s}custom-shape" % NS["draw"]
+IMAGE = "{%s}image" % NS["draw"]
+DRAW_NAME = "{%s}name" % NS["draw"]
+
+
+def wanted(data, fmt, drawing_objects):
+    """Whether a workbook holds drawing objects worth converting: an XLSX file with a drawing part,
+    an XLS file whose drawing objects the OfficeArt reader found."""
+    if fmt == "xls":
+        return bool(drawing_objects)
+    try:
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            return any(re.search(r"/drawings/drawing[^/]*\.xml$", n) for n in z.namelist())
+    except zipfile.BadZipFile:
+        return False
+
+
+def start(files, workdir, seconds):
+    """Starts LibreOffice converting each (path, format, bytes) to ODS: (the process or None,
+    path -> where its conversion will be)."""
+    src = os.path.join(os.path.abspath(workdir), "frames-in")
+    dst = os.path.join(os.path.abspath(workdir), "frames-out")
+    os.makedirs(src)
+    os.makedirs(dst)
+    inputs, out = [], {}
+    for i, (path, fmt, data) in enumerate(files):
+        p = os.path.join(src, "f%04d.%s" % (i, fmt))
+        with open(p, "wb") as f:
+            f.write(data)
+        inputs.append(p)
+        out[path] = os.path.join(dst, "f%04d.ods" % i)
+    if not inputs:
+        return None, out
+    profile = "file://" + os.path.join(os.path.abspath(workdir), "frames-profile")
+    cmd = ["soffice", "-env:UserInstallation=" + profile, "--headless", "--norestore", "--convert-to", "ods",
+           "--outdir", dst] + inputs
+    return subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), out
+
+
+def finish(process, out, seconds):
+    """Waits for LibreOffice: path -> its conversion, or None where there is none."""
+    if process is not None:
+        try:
+            process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    return {path: p if os.path.exists(p) else None for path, p in out.items()}
+
+
+def read(ods_path):
+    """sheet -> sorted [(kind, name, text)] of the conversion's drawing objects; None without one."""
+    if ods_path is None:
+        return None
+    try:
+        with zipfile.ZipFile(ods_path) as z:
+            root = ElementTree.fromstring(z.read("content.xml"))
+    except (zipfile.BadZipFile, KeyError, ElementTree.ParseError, OSError):
+        return None
+    frames = {}
+    for table in root.iter(TABLE):
+        items = []
+        for e in table.iter():
+            if e.tag == FRAME:
+                kind = "picture" if e.find(IMAGE) is not None else "frame"
+                items.append((kind, e.get(DRAW_NAME, ""), ""))
+            elif e.tag == CUSTOM:
+                items.append(("custom-shape", e.get(DRAW_NAME, ""), " ".join("".join(e.itertext()).split())))
+        frames[table.get(NAME)] = sorted(items)
+    return frames
+
+
+def compare(orig, save, add, shown):
+    if orig is None or save is None:
+        return
+    for s in sorted(set(orig) | set(save), key=str):
+        a, b = orig.get(s, []), save.get(s, [])
+        if a != b:
+            add("drawing frames", "%s %r != %r" % (s, [x for x in a if x not in b][:shown], [x for x in b if x not in a][:shown]))
