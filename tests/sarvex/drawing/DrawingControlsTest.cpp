@@ -28,6 +28,7 @@
 #include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/formula/XlsNamedRange.h"
+#include "sarvex/model/RowColSize.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
@@ -557,8 +558,21 @@ TEST(DrawingControlsTest, ControlsInsideAGroupKeepTheirGroupsLinksAndStates) {
       EXPECT_EQ(member->ShapeName, names[k]) << k;
       EXPECT_EQ(member->Text.Get_Value(), names[k]) << k;
     }
-    // The box groups "Yes" and "No"; "Other", below it, is a group of its own.
+    // Members are placed by fractions of the group, made into cells by the sheet's sizes.
+    const TShapeProperties& other = *props->ShapeProperties->Children(5);
+    EXPECT_DOUBLE_EQ(other.Anchor.ChildAnchor.X1, 0.1);
+    EXPECT_DOUBLE_EQ(other.Anchor.ChildAnchor.Y1, 0.6);
     TDrawing& drawing = DrawingOf(book);
+    const RowColSize sizes(100, 1, 1, book.GetWorkbook().Sheets->Get_Item(0));
+    const TClientAnchor box = TDrawing::GetObjectAnchorAbsolute(drawing.FindOpt(0, u"@Box"), sizes);
+    EXPECT_EQ(box.Row1, 1);
+    EXPECT_EQ(box.Col1, 1);
+    EXPECT_NEAR(box.Row2 + box.Get_Dy2() / 255.0, 11, 0.1);
+    EXPECT_NEAR(box.Col2 + box.Get_Dx2() / 1024.0, 7, 0.1);
+    const TClientAnchor below = TDrawing::GetObjectAnchorAbsolute(drawing.FindOpt(0, u"@Other"), sizes);
+    EXPECT_NEAR(below.Row1 + below.Get_Dy1() / 255.0, 13, 0.1);
+    EXPECT_FALSE(TClientAnchor::Contains(box, below));
+    // The box groups "Yes" and "No"; "Other", below it, is a group of its own.
     EXPECT_EQ(drawing.GetRbPosition(0, u"\\1\\2"), 1);
     EXPECT_EQ(drawing.GetRbPosition(0, u"\\1\\3"), 2);
     EXPECT_EQ(drawing.GetRbPosition(0, u"@Other"), 1);
