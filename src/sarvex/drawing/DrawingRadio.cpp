@@ -15,6 +15,7 @@
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/UrObj.h"
+#include "sarvex/drawing/WorkbookRowColSize.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/model/RowColSize.h"
 #include "sarvex/model/SheetList.h"
@@ -34,7 +35,7 @@ int32_t TypeOf(const TEscherClientDataRecord* record) {
 }
 
 // Rows and columns of the default sizes, for a drawing whose sheet is not at hand.
-class TDefaultSizes : public IRowColSize {
+class TDefaultSizes : public TUnscaledRowColSize {
 public:
   int32_t DefaultRowHeightVisual(bool) const override { return 255; }
   bool IsEmptyRow(int32_t) const override { return true; }
@@ -44,15 +45,7 @@ public:
   void SetCachedFont0(const TCachedFontWidth& value) override { FCache = value; }
   int32_t Get_DefaultColWidth() const override { return 2340; }
   void Set_DefaultColWidth(int32_t) override {}
-  bool Get_ShowFormulaText() const override { return false; }
-  void Set_ShowFormulaText(bool) override {}
   TVevFont GetDefaultFont() const override { return TVevFont(); }
-  double Get_WidthCorrection() const override { return 1; }
-  void Set_WidthCorrection(double) override {}
-  double Get_HeightCorrection() const override { return 1; }
-  void Set_HeightCorrection(double) override {}
-  int32_t Get_ScreenScaling() const override { return 100; }
-  void Set_ScreenScaling(int32_t) override {}
 
 private:
   TCachedFontWidth FCache;

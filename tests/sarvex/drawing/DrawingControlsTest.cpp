@@ -441,6 +441,21 @@ const char* const FormScript =
     "    attrs = {k.split('}')[1]: v for k, v in e.attrib.items()}\n"
     "    print(e.tag.split('}')[1], ' '.join(k + '=' + attrs[k] for k in keys if k in attrs))\n";
 
+// The form controls LibreOffice shows of an XLS file converted to ODS; empty (and a failure)
+// when the conversion gives nothing.
+std::string OdsForms(const fs::path& xls, morvaine::test::TTempDir& temp) {
+  const fs::path out = temp.Path / "ods", profile = temp.Path / "profile";
+  fs::create_directories(out);
+  const auto run = morvaine::test::ConvertWithLibreOffice({xls}, "ods", out, profile);
+  const fs::path ods = out / xls.filename().replace_extension(".ods");
+  if (!fs::exists(ods)) {
+    ADD_FAILURE() << run.Out;
+    return "";
+  }
+  const fs::path script = temp.Write("forms.py", FormScript);
+  return morvaine::test::Shell("/usr/bin/python3 '" + script.string() + "' '" + ods.string() + "'").Out;
+}
+
 } // namespace
 
 TEST(DrawingControlsTest, LibreOfficeShowsEachControlWithItsLabelCellStateAndRange) {
@@ -451,13 +466,7 @@ TEST(DrawingControlsTest, LibreOfficeShowsEachControlWithItsLabelCellStateAndRan
   auto xls = NewBook();
   AddEveryKind(*xls);
   xls->Save(temp.U16("controls.xls"));
-  const fs::path out = temp.Path / "ods", profile = temp.Path / "profile";
-  fs::create_directories(out);
-  const auto run = morvaine::test::ConvertWithLibreOffice({temp.Path / "controls.xls"}, "ods", out, profile);
-  ASSERT_TRUE(fs::exists(out / "controls.ods")) << run.Out;
-  const fs::path script = temp.Write("forms.py", FormScript);
-  const std::string forms =
-      morvaine::test::Shell("/usr/bin/python3 '" + script.string() + "' '" + (out / "controls.ods").string() + "'").Out;
+  const std::string forms = OdsForms(temp.Path / "controls.xls", temp);
   // LibreOffice shows a drop-down list box for a combo box, and the group's cell on its first button.
   for (const char* expected :
        {"checkbox label=Check me linked-cell=Sheet1.A1 current-state=checked name=Check 1",
@@ -623,13 +632,7 @@ TEST(DrawingControlsTest, IndependentReadersSeeTheControlsOfAGroup) {
             "shape group group-box option-button option-button option-button check-box\n");
 
   if (!morvaine::test::HaveLibreOffice()) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
-  const fs::path out = temp.Path / "ods", profile = temp.Path / "profile";
-  fs::create_directories(out);
-  const auto run = morvaine::test::ConvertWithLibreOffice({temp.Path / "grouped.xls"}, "ods", out, profile);
-  ASSERT_TRUE(fs::exists(out / "grouped.ods")) << run.Out;
-  const fs::path script = temp.Write("forms.py", FormScript);
-  const std::string forms =
-      morvaine::test::Shell("/usr/bin/python3 '" + script.string() + "' '" + (out / "grouped.ods").string() + "'").Out;
+  const std::string forms = OdsForms(temp.Path / "grouped.xls", temp);
   for (const char* expected : {"frame label=Box", "radio label=Yes linked-cell=Sheet1.A2", "radio label=No ",
                                "radio label=Other ", "checkbox label=Agree linked-cell=Sheet1.A1 current-state=checked"})
     EXPECT_NE(forms.find(expected), std::string::npos) << expected << "\n" << forms;
