@@ -630,6 +630,15 @@ TEST(DrawingControlsTest, IndependentReadersSeeTheControlsOfAGroup) {
   xls->Save(temp.U16("grouped.xls"));
   EXPECT_EQ(ObjTypes(temp.Path / "grouped.xls", temp),
             "shape group group-box option-button option-button option-button check-box\n");
+  // xls-dump gives each member by its path with its cell and state.
+  const std::string dump = morvaine::test::Shell("'" + morvaine::test::ToolsDir() + "/xls-dump' '" +
+                                                 (temp.Path / "grouped.xls").string() + "'")
+                               .Out;
+  for (const char* expected :
+       {"\"path\":\"\\\\1\\\\3\",\"type\":\"option-button\",\"name\":\"No\"",
+        "\"link\":\"Sheet1!A2\",\"range\":null,\"state\":1,",
+        "\"path\":\"\\\\1\\\\5\",\"type\":\"check-box\",\"name\":\"Agree\""})
+    EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
 
   if (!morvaine::test::HaveLibreOffice()) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
   const std::string forms = OdsForms(temp.Path / "grouped.xls", temp);
