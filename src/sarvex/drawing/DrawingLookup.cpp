@@ -400,7 +400,7 @@ std::unique_ptr<TObjectProperties> TDrawing::GetObjectProperties(int32_t objectI
 
 std::unique_ptr<TObjectProperties> TDrawing::GetObjectPropertiesByShapeId(int64_t shapeId, TExcelFile& workbook,
                                                                           bool withOptions) {
-  CheckPatriarch();
+  // A drawing without objects holds no shape of any id.
   std::u16string path;
   const int32_t index = FindObjectByShapeId(shapeId, path);
   if (index < 0) return nullptr;
