@@ -5,7 +5,8 @@
 //    "image":k|null,"text":s|null,"link":"Sheet1!A1"|null,"range":"Sheet1!D1:D3"|null,
 //    "state":n|null,"value":n|null,"macro":s|null}
 // (T as in the drawing lines; image: the picture index of a top-level picture; state: a check
-// box's state, 0 unchecked, 1 checked, 2 mixed; value: not given yet, always null).
+// box's state, 0 unchecked, 1 checked, 2 mixed, or an option button's, 0 or 1; value: the value
+// of a spinner or scroll bar, the selected item of a list or combo box).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,9 +58,18 @@ inline void ApiObjectLine(sarvex::TXlsFile& xls, int32_t sheet, int32_t index, c
             CellText(range.Bottom - 1, range.Right - 1) + "\"";
   else
     line += "null";
-  line += ",\"state\":";
-  line += shape.ObjectType == 11 ? std::to_string(static_cast<int32_t>(xls.GetCheckboxState(index, path))) : "null";
-  line += ",\"value\":null,\"macro\":" + OrNull(xls.GetObjectMacro(index, path)) + "}\n";
+  std::string state = "null", value = "null";
+  switch (shape.ObjectType) {
+  case 11: state = std::to_string(static_cast<int32_t>(xls.GetCheckboxState(index, path))); break;
+  case 12: state = xls.GetRadioButtonState(index, path) ? "1" : "0"; break;
+  case 16:
+  case 17: value = std::to_string(xls.GetObjectSpinValue(index, path)); break;
+  case 18:
+  case 20: value = std::to_string(xls.GetObjectSelection(index, path)); break;
+  default: break;
+  }
+  line += ",\"state\":" + state + ",\"value\":" + value;
+  line += ",\"macro\":" + OrNull(xls.GetObjectMacro(index, path)) + "}\n";
   out += line;
 }
 

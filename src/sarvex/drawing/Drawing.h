@@ -166,9 +166,13 @@ public:
   TEscherOPTRecord* GetBlip(int32_t imageIndex) const;
   // "\" and the record's position at each level below the patriarch.
   std::u16string CalcObjPathAbsolute(const TEscherRecord* record) const;
-  // The description of a shape or group container and, nested, of its members.
-  std::shared_ptr<TShapeProperties> FindProps(TEscherContainerRecord& container,
-                                              const std::u16string& absolutePath) const;
+  // The description of a shape or group container and, nested, of its members; withOptions adds
+  // each shape's option bag and geometry.
+  std::shared_ptr<TShapeProperties> FindProps(TEscherContainerRecord& container, const std::u16string& absolutePath,
+                                              TExcelFile* workbook, bool withOptions) const;
+  // The 0-based cell anchor of the option table's shape, also inside groups (each group level
+  // places its member by the fractions of its child anchor); null without a table or anchor.
+  static TClientAnchor GetObjectAnchorAbsolute(const TEscherOPTRecord* opt, const IRowColSize& sizes);
   // The shape or group container below container (itself included) whose shape has the id.
   static TEscherContainerRecord* FindShapeById(TEscherContainerRecord& container, int64_t shapeId);
   // The tree a drawing needs before its first object: drawing container, Dg record, patriarch.
@@ -241,7 +245,6 @@ public:
   TEscherSpgrContainerRecord* AddGroup(TExcelFile& workbook, int32_t formulaSheet, bool xlsx,
                                        TEscherContainerRecord* parentGroup, const TObjectProperties& properties);
   // A form control, ActiveX control, OLE object or camera picture from a merged description.
-  // Controls go on the sheet itself: inside a group they are refused.
   void AddLegacyObject(TExcelFile& workbook, TEscherContainerRecord* parentGroup,
                        std::unique_ptr<TPartsAndRelationships> related, const TObjectProperties& properties,
                        int32_t formulaSheet);
@@ -249,7 +252,7 @@ public:
   // camera picture showing the cells of its link; the anchor is 0-based.
   void AddEmbeddedObject(const TClientAnchor& anchor, TExcelFile& workbook,
                          std::unique_ptr<TPartsAndRelationships> related, const TObjectProperties& properties,
-                         int32_t formulaSheet);
+                         int32_t formulaSheet, TEscherContainerRecord* parentGroup = nullptr);
   void AddCameraImage(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
                       std::unique_ptr<TParsedTokenList> source);
   // Merges a DrawingML description into the VML description of the same shape.
@@ -363,35 +366,43 @@ public:
 
   // ---- Form controls, their states and links, auto-filter buttons, radio groups
   // (DrawingControls.cpp). Anchors are 0-based; the adders give the 0-based object index and the
-  // client-data record of the new object. Properties may be null (buttons need them).
+  // client-data record of the new object. Properties may be null (buttons need them). Inside a
+  // group (parentGroup not null) a control is placed by the child position and size of its
+  // object properties and the index is that of the last top-level object.
   int32_t AddCheckbox(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
                       std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook,
-                      TCheckboxState state);
+                      TCheckboxState state, TEscherContainerRecord* parentGroup = nullptr);
   int32_t AddRadioButton(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
                          std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook,
-                         TCheckboxState state);
+                         TCheckboxState state, TEscherContainerRecord* parentGroup = nullptr);
   int32_t AddGroupBox(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
-                      std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook);
+                      std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook,
+                      TEscherContainerRecord* parentGroup = nullptr);
   int32_t AddLabel(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
-                   std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook);
+                   std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook,
+                   TEscherContainerRecord* parentGroup = nullptr);
   int32_t AddComboBox(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData, std::u16string_view name,
-                      const TImageProperties* properties, TExcelFile& workbook);
+                      const TImageProperties* properties, TExcelFile& workbook,
+                      TEscherContainerRecord* parentGroup = nullptr);
   // selectionType: 0 single, 1 multi, 2 extended.
   int32_t AddListBox(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData, std::u16string_view name,
-                     const TImageProperties* properties, TExcelFile& workbook, int32_t selectionType);
+                     const TImageProperties* properties, TExcelFile& workbook, int32_t selectionType,
+                     TEscherContainerRecord* parentGroup = nullptr);
   int32_t AddSpinner(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData, std::u16string_view name,
-                     const TImageProperties* properties, TExcelFile& workbook);
+                     const TImageProperties* properties, TExcelFile& workbook,
+                     TEscherContainerRecord* parentGroup = nullptr);
   int32_t AddScrollBar(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData, std::u16string_view name,
-                       const TImageProperties* properties, TExcelFile& workbook);
+                       const TImageProperties* properties, TExcelFile& workbook,
+                       TEscherContainerRecord* parentGroup = nullptr);
   int32_t AddButton(const TClientAnchor& anchor, TExcelFile& workbook, TEscherClientDataRecord*& clientData,
-                    const TObjectProperties& properties);
+                    const TObjectProperties& properties, TEscherContainerRecord* parentGroup = nullptr);
   // The common part of the control adders: the object with its caption, 3-D look, list and
   // scroll data and name.
   int32_t AddFormsObject(const TClientAnchor& anchor, const TRichString& caption,
                          TEscherClientDataRecord*& clientData, std::u16string_view name, int32_t vAlign,
                          std::unique_ptr<RUrObj> obj, std::unique_ptr<TEscherOPTRecord> opt,
                          std::unique_ptr<TEscherSpContainerRecord> container, const TImageProperties* properties,
-                         TExcelFile& workbook, bool captionSet);
+                         TExcelFile& workbook, bool captionSet, TEscherContainerRecord* parentGroup = nullptr);
   int32_t AddFormControl(TFormControlKind kind, const TClientAnchor& anchor, const TRichString& text,
                          std::u16string_view name, int32_t option, TExcelFile& workbook) override;
   void AddAutoFilter(int32_t row, const std::vector<std::pair<int32_t, int32_t>>& columns) override;
@@ -435,7 +446,8 @@ private:
   // Takes the NOTE records of a comment's shape container out of notes (may be null).
   static void TakeNotesOf(const TEscherRecord* shape, TNoteList* notes);
   TEscherOPTRecord* PictureOpt(int32_t index, std::u16string_view path, bool byObject) const;
-  std::unique_ptr<TObjectProperties> DescribeObject(TEscherContainerRecord& container) const;
+  std::unique_ptr<TObjectProperties> DescribeObject(TEscherContainerRecord& container, TExcelFile& workbook,
+                                                    bool withOptions) const;
   // Removes the objects of the comments with the ids, and the anchors' objects that go.
   template <class F>
   void RemoveObjects(const std::vector<int32_t>& commentIds, TNoteList* notes, F&& goes);

@@ -110,12 +110,13 @@ int32_t TDrawing::AddFormsObject(const TClientAnchor& anchor, const TRichString&
                                  TEscherClientDataRecord*& clientData, std::u16string_view name, int32_t vAlign,
                                  std::unique_ptr<RUrObj> obj, std::unique_ptr<TEscherOPTRecord> opt,
                                  std::unique_ptr<TEscherSpContainerRecord> container,
-                                 const TImageProperties* properties, TExcelFile& workbook, bool captionSet) {
+                                 const TImageProperties* properties, TExcelFile& workbook, bool captionSet,
+                                 TEscherContainerRecord* parentGroup) {
   const auto* objectProps = dynamic_cast<const TObjectProperties*>(properties);
   RUrObj* data = obj.get();
   TEscherOPTRecord* table = opt.get();
   TEscherSpContainerRecord* shape = container.get();
-  clientData = AddNewObject(nullptr, nullptr, std::move(container), HostControl, anchor, std::move(opt),
+  clientData = AddNewObject(parentGroup, parentGroup, std::move(container), HostControl, anchor, std::move(opt),
                             std::move(obj), objectProps ? objectProps->GetChOffs() : TDrawingPoint{},
                             objectProps ? objectProps->GetChExt() : TDrawingSize{}, false);
   if (properties) SetShapeProps(properties->ShapeProperties.get(), *table, *shape);
@@ -162,9 +163,10 @@ constexpr TControlMakers ScrollMakers{&TOptionTemplates::CreateFromDataSpinScrol
 template <class TStep>
 static int32_t AddControl(TDrawing& drawing, const TControlMakers& makers, const TClientAnchor& anchor,
                           const TRichString& caption, TEscherClientDataRecord*& clientData, std::u16string_view name,
-                          const TImageProperties* properties, TExcelFile& workbook, TStep&& step) {
-  if (anchor.IsNull()) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  std::unique_ptr<TEscherSpContainerRecord> container = drawing.CreateSPContainer(nullptr);
+                          const TImageProperties* properties, TExcelFile& workbook,
+                          TEscherContainerRecord* parentGroup, TStep&& step) {
+  drawing.CheckPlaced(parentGroup, anchor);
+  std::unique_ptr<TEscherSpContainerRecord> container = drawing.CreateSPContainer(parentGroup);
   TEscherDwgGroupCache* group = drawing.Get_DwgGroupCache();
   TEscherDwgCache* cache = drawing.DwgCache.get();
   std::unique_ptr<TEscherOPTRecord> opt = makers.Options(group, cache, container.get());
@@ -172,7 +174,7 @@ static int32_t AddControl(TDrawing& drawing, const TControlMakers& makers, const
   step(*obj);
   return drawing.AddFormsObject(anchor, makers.Caption ? caption : TRichString(), clientData, name, makers.VAlign,
                                 std::move(obj), std::move(opt), std::move(container), properties, workbook,
-                                makers.Caption);
+                                makers.Caption, parentGroup);
 }
 
 namespace {
@@ -181,65 +183,73 @@ void NoStep(RUrObj&) {}
 
 int32_t TDrawing::AddCheckbox(const TClientAnchor& anchor, const TRichString& text,
                               TEscherClientDataRecord*& clientData, std::u16string_view name,
-                              const TImageProperties* properties, TExcelFile& workbook, TCheckboxState state) {
-  return AddControl(*this, CheckboxMakers, anchor, text, clientData, name, properties, workbook, [state](RUrObj& obj) {
+                              const TImageProperties* properties, TExcelFile& workbook, TCheckboxState state,
+                              TEscherContainerRecord* parentGroup) {
+  return AddControl(*this, CheckboxMakers, anchor, text, clientData, name, properties, workbook, parentGroup,
+                    [state](RUrObj& obj) {
     if (state != TCheckboxState::Unchecked) obj.SetCheckbox(state);
   });
 }
 
 int32_t TDrawing::AddRadioButton(const TClientAnchor& anchor, const TRichString& text,
                                  TEscherClientDataRecord*& clientData, std::u16string_view name,
-                                 const TImageProperties* properties, TExcelFile& workbook, TCheckboxState state) {
-  return AddControl(*this, RadioMakers, anchor, text, clientData, name, properties, workbook, [state](RUrObj& obj) {
+                                 const TImageProperties* properties, TExcelFile& workbook, TCheckboxState state,
+                                 TEscherContainerRecord* parentGroup) {
+  return AddControl(*this, RadioMakers, anchor, text, clientData, name, properties, workbook, parentGroup,
+                    [state](RUrObj& obj) {
     if (state != TCheckboxState::Unchecked) obj.SetCheckbox(state);
   });
 }
 
 int32_t TDrawing::AddGroupBox(const TClientAnchor& anchor, const TRichString& text,
                               TEscherClientDataRecord*& clientData, std::u16string_view name,
-                              const TImageProperties* properties, TExcelFile& workbook) {
-  return AddControl(*this, GroupBoxMakers, anchor, text, clientData, name, properties, workbook, NoStep);
+                              const TImageProperties* properties, TExcelFile& workbook,
+                              TEscherContainerRecord* parentGroup) {
+  return AddControl(*this, GroupBoxMakers, anchor, text, clientData, name, properties, workbook, parentGroup, NoStep);
 }
 
 int32_t TDrawing::AddLabel(const TClientAnchor& anchor, const TRichString& text, TEscherClientDataRecord*& clientData,
-                           std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook) {
-  return AddControl(*this, LabelMakers, anchor, text, clientData, name, properties, workbook, NoStep);
+                           std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook,
+                           TEscherContainerRecord* parentGroup) {
+  return AddControl(*this, LabelMakers, anchor, text, clientData, name, properties, workbook, parentGroup, NoStep);
 }
 
 int32_t TDrawing::AddComboBox(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData,
-                              std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook) {
-  return AddControl(*this, ComboMakers, anchor, {}, clientData, name, properties, workbook, NoStep);
+                              std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook,
+                              TEscherContainerRecord* parentGroup) {
+  return AddControl(*this, ComboMakers, anchor, {}, clientData, name, properties, workbook, parentGroup, NoStep);
 }
 
 int32_t TDrawing::AddListBox(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData,
                              std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook,
-                             int32_t selectionType) {
-  return AddControl(*this, ListMakers, anchor, {}, clientData, name, properties, workbook,
+                             int32_t selectionType, TEscherContainerRecord* parentGroup) {
+  return AddControl(*this, ListMakers, anchor, {}, clientData, name, properties, workbook, parentGroup,
                     [selectionType](RUrObj& obj) { obj.Set_SelectionType(selectionType); });
 }
 
 int32_t TDrawing::AddSpinner(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData,
-                             std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook) {
-  return AddControl(*this, SpinnerMakers, anchor, {}, clientData, name, properties, workbook, NoStep);
+                             std::u16string_view name, const TImageProperties* properties, TExcelFile& workbook,
+                             TEscherContainerRecord* parentGroup) {
+  return AddControl(*this, SpinnerMakers, anchor, {}, clientData, name, properties, workbook, parentGroup, NoStep);
 }
 
 int32_t TDrawing::AddScrollBar(const TClientAnchor& anchor, TEscherClientDataRecord*& clientData,
                                std::u16string_view name, const TImageProperties* properties,
-                               TExcelFile& workbook) {
-  return AddControl(*this, ScrollMakers, anchor, {}, clientData, name, properties, workbook, NoStep);
+                               TExcelFile& workbook, TEscherContainerRecord* parentGroup) {
+  return AddControl(*this, ScrollMakers, anchor, {}, clientData, name, properties, workbook, parentGroup, NoStep);
 }
 
 int32_t TDrawing::AddButton(const TClientAnchor& anchor, TExcelFile& workbook, TEscherClientDataRecord*& clientData,
-                            const TObjectProperties& properties) {
-  if (anchor.IsNull()) XlsMessages::ThrowException(XlsErr::ErrInternal);
+                            const TObjectProperties& properties, TEscherContainerRecord* parentGroup) {
+  CheckPlaced(parentGroup, anchor);
   const TRichString caption = properties.GetRichText(&workbook);
-  std::unique_ptr<TEscherSpContainerRecord> container = CreateSPContainer(nullptr);
+  std::unique_ptr<TEscherSpContainerRecord> container = CreateSPContainer(parentGroup);
   std::unique_ptr<TEscherOPTRecord> opt =
       TOptionTemplates::CreateFromDataButton(Get_DwgGroupCache(), DwgCache.get(), container.get());
   std::unique_ptr<RUrObj> obj = RUrObj::CreateEmptyButton(DwgCache->MaxObjId, &properties);
   TEscherOPTRecord& table = *opt;
   TEscherSpContainerRecord& shape = *container;
-  clientData = AddNewObject(nullptr, nullptr, std::move(container), HostControl, anchor, std::move(opt),
+  clientData = AddNewObject(parentGroup, parentGroup, std::move(container), HostControl, anchor, std::move(opt),
                             std::move(obj), properties.GetChOffs(), properties.GetChExt(), false);
   SetShapeProps(properties.ShapeProperties.get(), table, shape);
   if (caption.Get_Length() > 0)

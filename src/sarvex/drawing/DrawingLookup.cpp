@@ -6,11 +6,13 @@
 #include "runtime/Stream.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/EscherNavigator.h"
 #include "sarvex/drawing/EscherShapes.h"
+#include "sarvex/drawing/EscherXlsxShapeRecord.h"
 #include "sarvex/drawing/ObjRecord.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeProperties.h"
@@ -216,16 +218,50 @@ void TDrawing::SetObjectProperty(int32_t objectIndex, std::u16string_view path, 
 
 // ---- properties
 
-std::shared_ptr<TShapeProperties> TDrawing::FindProps(TEscherContainerRecord& container,
-                                                     const std::u16string& absolutePath) const {
+namespace {
+
+// The TXO alignment code as the cell-format alignment DrawingML text is built with.
+TDrawingAlignment TxoAlignment(const TTXO& txo) {
+  const int32_t h = txo.GetHAlignCode();
+  return TDrawingRichString::DrawingHAlignFromAlign(h == 2   ? THVevAlignment::Center
+                                                    : h == 3 ? THVevAlignment::Right
+                                                    : h == 4 ? THVevAlignment::Justify
+                                                    : h == 7 ? THVevAlignment::Distributed
+                                                             : THVevAlignment::Left);
+}
+
+// The description of container; bounds carries a group's coordinates from its own shape to its
+// members.
+std::shared_ptr<TShapeProperties> Describe(TEscherContainerRecord& container, const std::u16string& absolutePath,
+                                           TExcelFile* workbook, bool withOptions, std::vector<int64_t>& bounds) {
   auto result = std::make_shared<TShapeProperties>();
   result->ObjectPathAbsolute = absolutePath;
+  std::u16string hint;
+  const TEscherOPTRecord* table = nullptr;
+  std::vector<int64_t> memberBounds = bounds;
   for (int32_t i = 0; i < container.ContainedRecords->Get_Count(); ++i) {
     TEscherRecord* child = container.ContainedRecords->Get_Item(i);
     if (const auto* opt = dynamic_cast<const TEscherOPTRecord*>(child)) {
-      if (const TEscherImageAnchorRecord* anchor = container.FindRec<TEscherImageAnchorRecord>())
-        result->Anchor = anchor->GetAnchor();
+      table = opt;
+      TClientAnchor anchor;
+      opt->GetAnchor(memberBounds, anchor);
+      result->Anchor = anchor;
       result->ShapeName = opt->Get_ShapeName();
+      result->Visible = opt->Get_Visible();
+      if (withOptions) {
+        result->ShapeGeom = opt->ShapeGeom ? opt->ShapeGeom : opt->GetFinalShapeGeom();
+        result->ShapeOptions = opt->ShapeOptions();
+      }
+      result->ShapeThemeFont = opt->GetRawShapeFont();
+      const std::shared_ptr<const TDrawingRichString>& text = opt->GetRawTextExt();
+      result->Text = text ? *text : TDrawingRichString::Null();
+      const std::shared_ptr<TBodyPr>& body = opt->GetRawBodyPr();
+      result->RotateTextWithShape = !(body && body->Upright);
+    } else if (auto* xlsx = dynamic_cast<TEscherXlsxShapeRecord*>(child)) {
+      result->RotateTextWithShape = xlsx->RotateTextWithShape(workbook);
+      hint = xlsx->HLinkHint();
+      if (withOptions)
+        if (IShapeGeomPtr geom = xlsx->ShapeGeom(workbook)) result->ShapeGeom = std::move(geom);
     } else if (const auto* sp = dynamic_cast<const TEscherSpRecord*>(child)) {
       result->ShapeId = sp->Get_ShapeId();
       result->ShapeType = static_cast<TShapeType>(sp->Get_ShapeType());
@@ -233,34 +269,118 @@ std::shared_ptr<TShapeProperties> TDrawing::FindProps(TEscherContainerRecord& co
       result->FlipV = (sp->Get_Flags() & TSpFlags::FlipV) != 0;
     } else if (const auto* client = dynamic_cast<const TEscherClientDataRecord*>(child)) {
       if (const auto* txo = dynamic_cast<const TTXO*>(client->ClientData.get())) {
-        if (result->Text.IsNull() || txo->Get_IsLinkedText()) result->Text = TDrawingRichString(txo->Text);
+        if (result->Text.IsNull() || txo->Get_IsLinkedText()) {
+          const TRichString rich = workbook ? TDrawing::GetTxoText(*txo, *workbook) : TRichString(txo->Text);
+          result->Text = TDrawingRichString::FromRichString(rich, workbook, TxoAlignment(*txo));
+        }
+        result->TextFlags = txo->Options;
         result->TextRotation = txo->Get_TextRotation();
       } else if (const auto* obj = dynamic_cast<const RUrObj*>(client->ClientData.get())) {
         result->ObjectType = obj->Get_ObjType();
+        // The OBJ of XLSX-only data (a web extension) stands for nothing shown.
+        if (obj->Get_IsWebExtension()) result->Visible = false;
         result->Print = obj->Get_IsPrintable();
         result->IsActiveX = obj->Obj() && obj->Obj()->Get_IsActiveX();
         result->IsOleObject = obj->Get_IsOleObject();
         result->IsInternal = obj->Get_IsSpecialDropdown() || obj->Get_ObjType() == 25;
       }
     } else if (auto* nested = dynamic_cast<TEscherContainerRecord*>(child)) {
-      result->AddChild(FindProps(*nested, absolutePath + u"\\" + morvaine::runtime::IntToStr(i)));
+      // A group's own shape gives the coordinates its members are placed in.
+      result->AddChild(Describe(*nested, absolutePath + u"\\" + morvaine::runtime::IntToStr(i), workbook,
+                                withOptions, memberBounds));
+    }
+  }
+  if (dynamic_cast<const TEscherSpContainerRecord*>(&container)) bounds = memberBounds;
+  // The tool tip of the shape's link lives beside its option table.
+  if (withOptions && !hint.empty() && table && result->ShapeOptions) {
+    TDrawingHyperlink link =
+        result->ShapeOptions->AsHyperLink(TShapeOption::pihlShape, TDrawingHyperlink::Null());
+    if (!link.IsNull()) {
+      link.Tooltip = hint;
+      result->ShapeOptions->SetValue(TShapeOption::pihlShape, link);
     }
   }
   return result;
 }
 
-std::unique_ptr<TObjectProperties> TDrawing::DescribeObject(TEscherContainerRecord& container) const {
-  std::shared_ptr<TShapeProperties> shape = FindProps(container, CalcObjPathAbsolute(&container));
+// Anchors of a description and of its members counted from 1, as the workbook API counts.
+void IncAnchors(TShapeProperties& shape) {
+  if (!shape.Anchor.IsNull()) shape.Anchor = shape.Anchor.Inc();
+  for (int32_t k = 1; k <= shape.Get_ChildrenCount(); ++k)
+    if (shape.Children(k)) IncAnchors(*shape.Children(k));
+}
+
+} // namespace
+
+std::shared_ptr<TShapeProperties> TDrawing::FindProps(TEscherContainerRecord& container,
+                                                     const std::u16string& absolutePath, TExcelFile* workbook,
+                                                     bool withOptions) const {
+  // The coordinates of the group around the container, when it is a member of one.
+  std::vector<int64_t> bounds;
+  if (auto* group = dynamic_cast<TEscherSpgrContainerRecord*>(container.Get_Parent());
+      group && group != DwgCache->Patriarch)
+    if (const auto* own = group->FindRec<TEscherSpContainerRecord>(); own && own != &container)
+      if (const auto* spgr = own->FindRec<TEscherSpgrRecord>()) bounds = spgr->Get_Bounds64();
+  return Describe(container, absolutePath, workbook, withOptions, bounds);
+}
+
+TClientAnchor TDrawing::GetObjectAnchorAbsolute(const TEscherOPTRecord* opt, const IRowColSize& sizes) {
+  const TEscherRecord* shape = opt ? opt->Get_Parent() : nullptr;
+  if (!shape) return TClientAnchor::Null();
+  // The table, then outwards the table of the own shape of each group around the shape.
+  std::vector<const TEscherOPTRecord*> levels{opt};
+  const TEscherRecord* level = shape;
+  if (const auto* group = dynamic_cast<const TEscherSpgrContainerRecord*>(level->Get_Parent());
+      group && group->FindRec<TEscherSpContainerRecord>() == level)
+    level = group;
+  for (const auto* group = dynamic_cast<const TEscherSpgrContainerRecord*>(level->Get_Parent());
+       group && dynamic_cast<const TEscherSpgrContainerRecord*>(group->Get_Parent());
+       group = dynamic_cast<const TEscherSpgrContainerRecord*>(group->Get_Parent())) {
+    const auto* own = group->FindRec<TEscherSpContainerRecord>();
+    if (const auto* ownOpt = own ? own->FindRec<TEscherOPTRecord>() : nullptr) levels.push_back(ownOpt);
+  }
+  std::vector<int64_t> bounds;
+  TClientAnchor base;
+  levels.back()->GetAnchor(bounds, base);
+  const auto* outer = dynamic_cast<const TEscherContainerRecord*>(levels.back()->Get_Parent());
+  if (!outer || !outer->FindRec<TEscherImageAnchorRecord>()) return TClientAnchor::Null();
+  if (levels.size() == 1) return base;
+
+  const TClientAnchor cells = base.Inc();
+  double height = 0, width = 0, x = 0, y = 0;
+  cells.CalcImageCoords(sizes, height, width);
+  for (size_t k = levels.size() - 1; k-- > 0;) {
+    TClientAnchor member;
+    levels[k]->GetAnchor(bounds, member);
+    const TChildAnchor& c = member.ChildAnchor;
+    if (c.IsNull()) continue;
+    x += width * c.X1;
+    y += height * c.Y1;
+    width = (c.X2 - c.X1) * width;
+    height = (c.Y2 - c.Y1) * height;
+  }
+  const TClientAnchor placed(cells.AnchorType, cells.Row1, static_cast<int32_t>(cells.Dy1Pix(sizes) + y), cells.Col1,
+                             static_cast<int32_t>(cells.Dx1Pix(sizes) + x), static_cast<int32_t>(height),
+                             static_cast<int32_t>(width), &sizes);
+  return placed.Dec();
+}
+
+std::unique_ptr<TObjectProperties> TDrawing::DescribeObject(TEscherContainerRecord& container, TExcelFile& workbook,
+                                                            bool withOptions) const {
+  std::shared_ptr<TShapeProperties> shape =
+      FindProps(container, CalcObjPathAbsolute(&container), &workbook, withOptions);
+  IncAnchors(*shape);
   // A group is described by its own shape, the first container inside it.
   const TShapeProperties* own = shape.get();
   if (dynamic_cast<const TEscherSpgrContainerRecord*>(&container) && shape->Get_ChildrenCount() > 0)
     own = shape->Children(1).get();
   auto result = std::make_unique<TObjectProperties>();
-  result->Anchor = own->Anchor.IsNull() ? own->Anchor : own->Anchor.Inc();
+  result->Anchor = own->Anchor;
   result->ShapeName = own->ShapeName;
   result->ObjectType = own->ObjectType;
   result->Text = own->Text;
   result->Print = own->Print;
+  result->Hidden = !own->Visible;
   if (const RUrObj* obj = RUrObj::OfShape(OwnShape(&container))) {
     result->ObjectId = obj->GetId();
     result->Lock = obj->Get_IsLocked();
@@ -270,20 +390,22 @@ std::unique_ptr<TObjectProperties> TDrawing::DescribeObject(TEscherContainerReco
 }
 
 std::unique_ptr<TObjectProperties> TDrawing::GetObjectProperties(int32_t objectIndex, std::u16string_view path,
-                                                                 TExcelFile&, bool) {
+                                                                 TExcelFile& workbook, bool withOptions) {
   CheckPatriarch();
   TEscherContainerRecord* shape = path.empty() ? ObjectContainer(objectIndex)
                                                : TEscherNavigator::Navigate(*DwgCache, objectIndex, path);
   if (!shape) XlsMessages::ThrowException(XlsErr{56}, {std::u16string(path)});
-  return DescribeObject(*shape);
+  return DescribeObject(*shape, workbook, withOptions);
 }
 
-std::unique_ptr<TObjectProperties> TDrawing::GetObjectPropertiesByShapeId(int64_t shapeId, TExcelFile&, bool) {
+std::unique_ptr<TObjectProperties> TDrawing::GetObjectPropertiesByShapeId(int64_t shapeId, TExcelFile& workbook,
+                                                                          bool withOptions) {
+  // A drawing without objects holds no shape of any id.
   std::u16string path;
   const int32_t index = FindObjectByShapeId(shapeId, path);
   if (index < 0) return nullptr;
   TEscherContainerRecord* root = ObjectContainer(index);
-  return root ? DescribeObject(*root) : nullptr;
+  return root ? DescribeObject(*root, workbook, withOptions) : nullptr;
 }
 
 // ---- form controls

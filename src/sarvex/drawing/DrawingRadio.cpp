@@ -11,10 +11,15 @@
 #include "sarvex/core/CellValue.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/drawing/ClientAnchor.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/UrObj.h"
+#include "sarvex/drawing/WorkbookRowColSize.h"
 #include "sarvex/formula/ParsedTokenList.h"
+#include "sarvex/model/RowColSize.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/Workbook.h"
 
 namespace sarvex {
 
@@ -29,19 +34,27 @@ int32_t TypeOf(const TEscherClientDataRecord* record) {
   return obj ? obj->Get_ObjType() : -1;
 }
 
-// The cell anchor of the record's shape; a shape inside a group stands where its group stands.
-TClientAnchor AnchorOf(TEscherClientDataRecord* record) {
-  const TEscherRecord* level = record ? record->Get_Parent() : nullptr;
-  for (; level; level = level->Get_Parent()) {
-    const auto* container = dynamic_cast<const TEscherContainerRecord*>(level);
-    if (const auto* anchor = container ? container->FindRec<TEscherImageAnchorRecord>() : nullptr)
-      return anchor->GetAnchor();
-    // A group's anchor is on its own shape, the first container inside it.
-    if (const auto* group = dynamic_cast<const TEscherSpgrContainerRecord*>(level->Get_Parent()))
-      if (const auto* own = group->FindRec<TEscherSpContainerRecord>())
-        if (const auto* anchor = own->FindRec<TEscherImageAnchorRecord>()) return anchor->GetAnchor();
-  }
-  return TClientAnchor::Null();
+// Rows and columns of the default sizes, for a drawing whose sheet is not at hand.
+class TDefaultSizes : public TUnscaledRowColSize {
+public:
+  int32_t DefaultRowHeightVisual(bool) const override { return 255; }
+  bool IsEmptyRow(int32_t) const override { return true; }
+  int32_t GetRowHeight(int32_t, bool) const override { return 255; }
+  int32_t GetColWidth(int32_t, bool) const override { return Get_DefaultColWidth(); }
+  TCachedFontWidth GetCachedFont0() const override { return FCache; }
+  void SetCachedFont0(const TCachedFontWidth& value) override { FCache = value; }
+  int32_t Get_DefaultColWidth() const override { return 2340; }
+  void Set_DefaultColWidth(int32_t) override {}
+  TVevFont GetDefaultFont() const override { return TVevFont(); }
+
+private:
+  TCachedFontWidth FCache;
+};
+
+// Where the record's shape lies on the sheet, also inside groups.
+TClientAnchor AnchorOf(TEscherClientDataRecord* record, const IRowColSize& sizes) {
+  const auto* shape = record ? dynamic_cast<const TEscherContainerRecord*>(record->Get_Parent()) : nullptr;
+  return TDrawing::GetObjectAnchorAbsolute(shape ? shape->FindRec<TEscherOPTRecord>() : nullptr, sizes);
 }
 
 template <class T>
@@ -102,14 +115,16 @@ void TRadioButtonCache::Remove(TEscherClientDataRecord* record) {
   }
 }
 
-void TRadioButtonCache::BuildTree() {
+void TRadioButtonCache::BuildTree(const IRowColSize* sizes) {
   if (NewEntries.empty() && CopiedEntries.empty()) return;
-  ProcessNewEntries();
-  ProcessCopiedEntries(NewEntries);
-  ProcessCopiedEntries(CopiedEntries);
+  const TDefaultSizes defaults;
+  const IRowColSize& used = sizes ? *sizes : defaults;
+  ProcessNewEntries(used);
+  ProcessCopiedEntries(NewEntries, used);
+  ProcessCopiedEntries(CopiedEntries, used);
 }
 
-void TRadioButtonCache::ProcessNewEntries() {
+void TRadioButtonCache::ProcessNewEntries(const IRowColSize& sizes) {
   std::map<int32_t, TEscherClientDataRecord*> waiting;
   // The chain of a button read as first of its group starts at the next id it was read with.
   std::unordered_map<const TEscherClientDataRecord*, int32_t> readNext;
@@ -119,7 +134,7 @@ void TRadioButtonCache::ProcessNewEntries() {
     if (!obj) continue;
     if (obj->GetRbFirstInGroup()) {
       const int32_t next = obj->GetRbNextId();
-      if (AddToTree(button, false)) {
+      if (AddToTree(button, false, sizes)) {
         // A button read from a file keeps its record as read.
         obj->SetRbNextId(next);
         readNext[button] = next;
@@ -146,17 +161,18 @@ void TRadioButtonCache::ProcessNewEntries() {
   }
 }
 
-void TRadioButtonCache::ProcessCopiedEntries(std::vector<TEscherClientDataRecord*>& entries) {
+void TRadioButtonCache::ProcessCopiedEntries(std::vector<TEscherClientDataRecord*>& entries,
+                                             const IRowColSize& sizes) {
   std::vector<TEscherClientDataRecord*> pending;
   pending.swap(entries);
-  for (TEscherClientDataRecord* button : pending) AddToTree(button, true);
+  for (TEscherClientDataRecord* button : pending) AddToTree(button, true, sizes);
 }
 
-bool TRadioButtonCache::AddToTree(TEscherClientDataRecord* record, bool copied) {
-  const TClientAnchor anchor = AnchorOf(record);
+bool TRadioButtonCache::AddToTree(TEscherClientDataRecord* record, bool copied, const IRowColSize& sizes) {
+  const TClientAnchor anchor = AnchorOf(record, sizes);
   for (size_t k = 1; k < Groups.size() && !anchor.IsNull(); ++k) {
     if (!copied && !Groups[k].Buttons->empty()) continue;
-    const TClientAnchor box = AnchorOf(Groups[k].GroupBox);
+    const TClientAnchor box = AnchorOf(Groups[k].GroupBox, sizes);
     if (box.IsNull() || !TClientAnchor::Contains(box, anchor)) continue;
     AddRadioButton(record, Groups[k]);
     return true;
@@ -184,8 +200,9 @@ void TRadioButtonCache::AddRadioButton(TEscherClientDataRecord* record, TRadioGr
   GroupIndex[record] = static_cast<size_t>(&group - Groups.data());
 }
 
-const std::vector<TEscherClientDataRecord*>* TRadioButtonCache::Find(const TEscherContainerRecord* container) {
-  BuildTree();
+const std::vector<TEscherClientDataRecord*>* TRadioButtonCache::Find(const TEscherContainerRecord* container,
+                                                                     const IRowColSize* sizes) {
+  BuildTree(sizes);
   if (!container) return nullptr;
   for (int32_t i = 0; i < container->ContainedRecords->Get_Count(); ++i) {
     auto* client = dynamic_cast<TEscherClientDataRecord*>(container->ContainedRecords->Get_Item(i));
@@ -197,7 +214,12 @@ const std::vector<TEscherClientDataRecord*>* TRadioButtonCache::Find(const TEsch
 }
 
 void TRadioButtonCache::FixLinks(TExcelFile& xls, int32_t sheetIndex) {
-  BuildTree();
+  // The rows and columns of the drawing's own sheet place buttons and boxes inside groups.
+  std::unique_ptr<RowColSize> sizes;
+  if (auto* file = dynamic_cast<TXlsFile*>(&xls); file && sheetIndex >= 0 &&
+                                                  sheetIndex < file->GetWorkbook().Get_SheetCount())
+    sizes = std::make_unique<RowColSize>(100, 1, 1, file->GetWorkbook().Sheets->Get_Item(sheetIndex));
+  BuildTree(sizes.get());
   for (const TRadioGroupCache& group : Groups) {
     if (group.Buttons->empty()) continue;
     const RUrObj* first = ObjOf(group.Buttons->front());
@@ -231,8 +253,8 @@ void TRadioButtonCache::CheckGroup(const TRadioGroupCache& group, int32_t positi
 }
 
 void TRadioButtonCache::ChangeFmla(TEscherClientDataRecord* record, bool skipRebuild,
-                                   std::unique_ptr<TParsedTokenList> tokens) {
-  if (!skipRebuild) BuildTree();
+                                   std::unique_ptr<TParsedTokenList> tokens, const IRowColSize* sizes) {
+  if (!skipRebuild) BuildTree(sizes);
   const TRadioGroupCache* group = GroupOf(record);
   TEscherClientDataRecord* target = group && !group->Buttons->empty() ? group->Buttons->front() : record;
   if (RUrObj* obj = ObjOf(target)) obj->SetObjFormula(obj->GetFmlaLinkId(), std::move(tokens));

@@ -13,6 +13,7 @@ namespace sarvex {
 class TCellAddress;
 class TEscherClientDataRecord;
 class TEscherContainerRecord;
+class IRowColSize;
 class TExcelFile;
 class TParsedTokenList;
 
@@ -37,20 +38,23 @@ public:
   void Add(TEscherClientDataRecord* record, bool copied);
   // A record about to be freed. The buttons of a removed group box wait to be placed again.
   void Remove(TEscherClientDataRecord* record);
-  // Places every waiting button in a group.
-  void BuildTree();
+  // Places every waiting button in a group; sizes (the sheet's rows and columns, may be null for
+  // the default ones) place shapes inside groups.
+  void BuildTree(const IRowColSize* sizes);
   // The buttons of the group of the container's radio button, in group order; null when the
   // button is in no group.
-  const std::vector<TEscherClientDataRecord*>* Find(const TEscherContainerRecord* container);
+  const std::vector<TEscherClientDataRecord*>* Find(const TEscherContainerRecord* container,
+                                                    const IRowColSize* sizes = nullptr);
   // Checks in every group the button its linked cell names (sheetIndex: 0-based, the drawing's).
   void FixLinks(TExcelFile& xls, int32_t sheetIndex);
   // Sets the cell link of the button's group (on its first button); null tokens remove it.
-  void ChangeFmla(TEscherClientDataRecord* record, bool skipRebuild, std::unique_ptr<TParsedTokenList> tokens);
+  void ChangeFmla(TEscherClientDataRecord* record, bool skipRebuild, std::unique_ptr<TParsedTokenList> tokens,
+                  const IRowColSize* sizes = nullptr);
 
 private:
-  void ProcessNewEntries();
-  void ProcessCopiedEntries(std::vector<TEscherClientDataRecord*>& entries);
-  bool AddToTree(TEscherClientDataRecord* record, bool copied);
+  void ProcessNewEntries(const IRowColSize& sizes);
+  void ProcessCopiedEntries(std::vector<TEscherClientDataRecord*>& entries, const IRowColSize& sizes);
+  bool AddToTree(TEscherClientDataRecord* record, bool copied, const IRowColSize& sizes);
   void AddRadioButton(TEscherClientDataRecord* record, TRadioGroupCache& group);
   void CheckRadioButtons(TExcelFile& xls, int32_t sheetIndex, const TRadioGroupCache& group,
                          const TCellAddress& linkedCell);

@@ -110,28 +110,28 @@ void TDrawing::AddLegacyObject(TExcelFile& workbook, TEscherContainerRecord* par
   const int32_t type = properties.ShapeProperties ? properties.ShapeProperties->ObjectType : -1;
   const bool known = type == 7 || type == 8 || type == 11 || type == 12 || type == 14 || (type >= 16 && type <= 20);
   if (!known) return;
-  // Form controls, ActiveX controls, OLE objects and camera pictures go on the sheet itself.
-  if (parentGroup && parentGroup != DwgCache->Patriarch) ThrowUnsupportedMember(u"form controls inside groups");
+  // Inside a group the object is placed by its child position, on the sheet by its cells.
+  if (parentGroup == DwgCache->Patriarch) parentGroup = nullptr;
   const TClientAnchor anchor = DecAnchor(properties.Anchor);
-  CheckPlaced(nullptr, anchor);
+  CheckPlaced(parentGroup, anchor);
   const TRichString caption = properties.GetRichText(&workbook);
   const TCheckboxState state = properties.Checked ? TCheckboxState::Checked : TCheckboxState::Unchecked;
   TEscherClientDataRecord* client = nullptr;
   switch (type) {
-  case 7: AddButton(anchor, workbook, client, properties); break;
-  case 11: AddCheckbox(anchor, caption, client, u"", &properties, workbook, state); break;
-  case 12: AddRadioButton(anchor, caption, client, u"", &properties, workbook, state); break;
-  case 14: AddLabel(anchor, caption, client, u"", &properties, workbook); break;
-  case 16: AddSpinner(anchor, client, u"", &properties, workbook); break;
-  case 17: AddScrollBar(anchor, client, u"", &properties, workbook); break;
+  case 7: AddButton(anchor, workbook, client, properties, parentGroup); break;
+  case 11: AddCheckbox(anchor, caption, client, u"", &properties, workbook, state, parentGroup); break;
+  case 12: AddRadioButton(anchor, caption, client, u"", &properties, workbook, state, parentGroup); break;
+  case 14: AddLabel(anchor, caption, client, u"", &properties, workbook, parentGroup); break;
+  case 16: AddSpinner(anchor, client, u"", &properties, workbook, parentGroup); break;
+  case 17: AddScrollBar(anchor, client, u"", &properties, workbook, parentGroup); break;
   case 18: {
     const TComboBoxProperties* combo = properties.Get_ComboBoxProperties();
-    AddListBox(anchor, client, u"", &properties, workbook, combo ? combo->SelectionType : 0);
+    AddListBox(anchor, client, u"", &properties, workbook, combo ? combo->SelectionType : 0, parentGroup);
     break;
   }
-  case 19: AddGroupBox(anchor, caption, client, u"", &properties, workbook); break;
-  case 20: AddComboBox(anchor, client, u"", &properties, workbook); break;
-  case 8: AddEmbeddedObject(anchor, workbook, std::move(related), properties, formulaSheet); return;
+  case 19: AddGroupBox(anchor, caption, client, u"", &properties, workbook, parentGroup); break;
+  case 20: AddComboBox(anchor, client, u"", &properties, workbook, parentGroup); break;
+  case 8: AddEmbeddedObject(anchor, workbook, std::move(related), properties, formulaSheet, parentGroup); return;
   }
   RUrObj* obj = client ? dynamic_cast<RUrObj*>(client->ClientData.get()) : nullptr;
   if (!obj) return;
@@ -145,7 +145,7 @@ void TDrawing::AddLegacyObject(TExcelFile& workbook, TEscherContainerRecord* par
 
 void TDrawing::AddEmbeddedObject(const TClientAnchor& anchor, TExcelFile& workbook,
                                  std::unique_ptr<TPartsAndRelationships> related, const TObjectProperties& properties,
-                                 int32_t formulaSheet) {
+                                 int32_t formulaSheet, TEscherContainerRecord* parentGroup) {
   const TBlip* blip = properties.BlipFill ? properties.BlipFill->Get_Blip().get() : nullptr;
   if (!blip) return;
   const TShapeProperties* shape = properties.ShapeProperties.get();
@@ -156,14 +156,15 @@ void TDrawing::AddEmbeddedObject(const TClientAnchor& anchor, TExcelFile& workbo
     // A camera picture shows the cells of its source formula.
     std::unique_ptr<TObjectProperties> camera = properties.Clone();
     camera->Anchor = anchor;
-    AddCameraImage(workbook, formulaSheet, *camera, GetFmlaTokens(workbook, formulaSheet, properties.LinkedCellFormula));
+    AddImage(workbook, formulaSheet, *camera, parentGroup, true,
+             GetFmlaTokens(workbook, formulaSheet, properties.LinkedCellFormula));
     return;
   }
   const TComboBoxProperties* combo = properties.Get_ComboBoxProperties();
   std::unique_ptr<TParsedTokenList> link = GetFmlaTokens(workbook, formulaSheet, properties.LinkedCellFormula);
   std::unique_ptr<TParsedTokenList> range =
       GetFmlaTokens(workbook, formulaSheet, combo ? std::u16string_view(combo->FormulaRange) : std::u16string_view());
-  std::unique_ptr<TEscherSpContainerRecord> container = CreateSPContainer(nullptr);
+  std::unique_ptr<TEscherSpContainerRecord> container = CreateSPContainer(parentGroup);
   const std::vector<uint8_t>& bytes = blip->Get_PictureData();
   const TXlsImgType imageType = bytes.empty() ? TXlsImgType::Unknown : GetImageType(bytes, blip->Get_ContentType());
   std::unique_ptr<TObjectProperties> picture = properties.Clone();
@@ -182,7 +183,7 @@ void TDrawing::AddEmbeddedObject(const TClientAnchor& anchor, TExcelFile& workbo
                                              std::move(range));
   TEscherClientDataRecord* client = nullptr;
   AddFormsObject(anchor, TRichString(), client, u"", 1, std::move(obj), std::move(opt), std::move(container),
-                 picture.get(), workbook, false);
+                 picture.get(), workbook, false, parentGroup);
 }
 
 void TDrawing::AddCameraImage(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,

@@ -7,7 +7,20 @@
 
 namespace sarvex {
 
-class TWorkbookRowColSize : public IRowColSize {
+// Sizes without screen scaling or corrections (100% and 1), formulas counting as hidden.
+class TUnscaledRowColSize : public IRowColSize {
+public:
+  bool Get_ShowFormulaText() const override { return false; }
+  void Set_ShowFormulaText(bool) override {}
+  double Get_WidthCorrection() const override { return 1; }
+  void Set_WidthCorrection(double) override {}
+  double Get_HeightCorrection() const override { return 1; }
+  void Set_HeightCorrection(double) override {}
+  int32_t Get_ScreenScaling() const override { return 100; }
+  void Set_ScreenScaling(int32_t) override {}
+};
+
+class TWorkbookRowColSize : public TUnscaledRowColSize {
 public:
   // The workbook is not owned.
   explicit TWorkbookRowColSize(TExcelFile& workbook) : FWorkbook(workbook) {}
@@ -23,15 +36,7 @@ public:
   void SetCachedFont0(const TCachedFontWidth& value) override { FCache = value; }
   int32_t Get_DefaultColWidth() const override { return FWorkbook.Get_DefaultColWidth(); }
   void Set_DefaultColWidth(int32_t value) override { FWorkbook.Set_DefaultColWidth(value); }
-  bool Get_ShowFormulaText() const override { return false; }
-  void Set_ShowFormulaText(bool) override {}
   TVevFont GetDefaultFont() const override { return FWorkbook.GetDefaultFont(); }
-  double Get_WidthCorrection() const override { return 1; }
-  void Set_WidthCorrection(double) override {}
-  double Get_HeightCorrection() const override { return 1; }
-  void Set_HeightCorrection(double) override {}
-  int32_t Get_ScreenScaling() const override { return 100; }
-  void Set_ScreenScaling(int32_t) override {}
 
 private:
   TExcelFile& FWorkbook;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,11 +22,13 @@
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/DrawingLegacy.h"
 #include "sarvex/drawing/ObjRecord.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/formula/XlsNamedRange.h"
+#include "sarvex/model/RowColSize.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
@@ -438,6 +441,21 @@ const char* const FormScript =
     "    attrs = {k.split('}')[1]: v for k, v in e.attrib.items()}\n"
     "    print(e.tag.split('}')[1], ' '.join(k + '=' + attrs[k] for k in keys if k in attrs))\n";
 
+// The form controls LibreOffice shows of an XLS file converted to ODS; empty (and a failure)
+// when the conversion gives nothing.
+std::string OdsForms(const fs::path& xls, morvaine::test::TTempDir& temp) {
+  const fs::path out = temp.Path / "ods", profile = temp.Path / "profile";
+  fs::create_directories(out);
+  const auto run = morvaine::test::ConvertWithLibreOffice({xls}, "ods", out, profile);
+  const fs::path ods = out / xls.filename().replace_extension(".ods");
+  if (!fs::exists(ods)) {
+    ADD_FAILURE() << run.Out;
+    return "";
+  }
+  const fs::path script = temp.Write("forms.py", FormScript);
+  return morvaine::test::Shell("/usr/bin/python3 '" + script.string() + "' '" + ods.string() + "'").Out;
+}
+
 } // namespace
 
 TEST(DrawingControlsTest, LibreOfficeShowsEachControlWithItsLabelCellStateAndRange) {
@@ -448,13 +466,7 @@ TEST(DrawingControlsTest, LibreOfficeShowsEachControlWithItsLabelCellStateAndRan
   auto xls = NewBook();
   AddEveryKind(*xls);
   xls->Save(temp.U16("controls.xls"));
-  const fs::path out = temp.Path / "ods", profile = temp.Path / "profile";
-  fs::create_directories(out);
-  const auto run = morvaine::test::ConvertWithLibreOffice({temp.Path / "controls.xls"}, "ods", out, profile);
-  ASSERT_TRUE(fs::exists(out / "controls.ods")) << run.Out;
-  const fs::path script = temp.Write("forms.py", FormScript);
-  const std::string forms =
-      morvaine::test::Shell("/usr/bin/python3 '" + script.string() + "' '" + (out / "controls.ods").string() + "'").Out;
+  const std::string forms = OdsForms(temp.Path / "controls.xls", temp);
   // LibreOffice shows a drop-down list box for a combo box, and the group's cell on its first button.
   for (const char* expected :
        {"checkbox label=Check me linked-cell=Sheet1.A1 current-state=checked name=Check 1",
@@ -464,10 +476,173 @@ TEST(DrawingControlsTest, LibreOfficeShowsEachControlWithItsLabelCellStateAndRan
         "listbox linked-cell=Sheet1.A4 source-cell-range=Sheet1.E1:Sheet1.E3 name=List 1",
         "value-range linked-cell=Sheet1.A5 name=Spin 1", "value-range linked-cell=Sheet1.A6 name=Scroll 1"})
     EXPECT_NE(forms.find(expected), std::string::npos) << expected << "\n" << forms;
-  // One button of the group is selected.
+  // One button of the group is selected. LibreOffice takes a button's state from the ftCbls bytes,
+  // which the file format leaves unused, and does not rebuild groups from the chain of next ids:
+  // it binds only the first button, which holds the group's cell, and shows it selected for any
+  // positive value. Which button it shows is therefore not compared.
   size_t selected = 0;
   for (size_t at = forms.find("current-selected=true"); at != std::string::npos;
        at = forms.find("current-selected=true", at + 1))
     ++selected;
   EXPECT_EQ(selected, 1u) << forms;
+}
+
+namespace {
+
+// The VML descriptions of a sheet's legacy shapes by legacy id, as the XLSX reader hands them.
+class TVmlShapes : public ILegacyContext {
+public:
+  const IControlDefinition* ControlDefinition(int32_t) const override { return nullptr; }
+  IObjectPropertiesPtr TakeVmlProperties(int32_t id) override {
+    const auto found = Shapes.find(id);
+    return found == Shapes.end() ? nullptr : found->second;
+  }
+  std::map<int32_t, IObjectPropertiesPtr> Shapes;
+};
+
+// One group over B2:H22 (1-based) holding, in its own coordinates (1000 by 1000): a group box over
+// the upper half with the option buttons "Yes" (linked to A2) and "No" inside it, the option
+// button "Other" below the box, and the check box "Agree" linked to A1. A2 holds 2 and A1 TRUE.
+void AddGroupedControls(TXlsFile& xls) {
+  xls.SetCellValue(1, 1, TCellValue(true));
+  xls.SetCellValue(2, 1, TCellValue(2.0));
+  auto group = std::make_shared<TObjectProperties>(
+      TClientAnchor(TVevAnchorType::MoveAndResize, 1, 0, 1, 0, 21, 0, 7, 0), u"Controls");
+  group->ShapeProperties = TShapeProperties_Create();
+  group->ShapeProperties->ObjectType = 0;
+  group->ChildOffset = TDrawingPoint::Create(0, 0);
+  group->ChildExtent = TDrawingSize{1000, 1000};
+  const struct {
+    int32_t Type;
+    const char16_t* Name;
+    int64_t Y, Height;
+    const char16_t* Link;
+  } Members[] = {{19, u"Box", 0, 500, u""},
+                 {12, u"Yes", 100, 150, u"A2"},
+                 {12, u"No", 300, 150, u""},
+                 {12, u"Other", 600, 150, u""},
+                 {11, u"Agree", 800, 150, u"A1"}};
+  TVmlShapes vml;
+  int32_t id = 1025;
+  for (const auto& m : Members) {
+    auto shape = std::make_shared<TObjectProperties>(TClientAnchor::Null(), m.Name);
+    const std::string digits = std::to_string(id);
+    shape->LegacyShapeName = std::u16string(1, u'\0') + u"s" + std::u16string(digits.begin(), digits.end());
+    shape->FallbackOffset = TDrawingPoint::Create(m.Type == 19 ? 0 : 100, m.Y);
+    shape->FallbackExtent = TDrawingSize{m.Type == 19 ? 1000 : 800, m.Height};
+    auto control = std::make_shared<TObjectProperties>(TClientAnchor::Null(), m.Name);
+    control->ShapeProperties = TShapeProperties_Create();
+    control->ShapeProperties->ObjectType = m.Type;
+    control->Text = TDrawingRichString(TRichString(m.Name));
+    control->LinkedCellFormula = m.Link;
+    vml.Shapes[id++] = control;
+    group->NestedObjects.push_back(shape);
+  }
+  xls.GetWorkbook().Sheets->Get_Item(xls.Get_ActiveSheet() - 1)->EnsureDrawing(false);
+  DrawingOf(xls).AddObject(xls, xls.Get_ActiveSheet(), &vml, true, nullptr, *group);
+}
+
+} // namespace
+
+TEST(DrawingControlsTest, ControlsInsideAGroupKeepTheirGroupsLinksAndStates) {
+  morvaine::test::TTempDir temp;
+  auto xls = NewBook();
+  AddGroupedControls(*xls);
+  ASSERT_EQ(xls->Get_ObjectCount(), 1);
+  for (const bool saved : {false, true}) {
+    SCOPED_TRACE(saved);
+    std::unique_ptr<TXlsFile> reopened = saved ? Reopen(*xls, temp) : nullptr;
+    TXlsFile& book = saved ? *reopened : *xls;
+    ASSERT_EQ(book.Get_ObjectCount(), 1);
+    // The group's own shape, then its members, each reached by its path.
+    const auto props = book.GetObjectProperties(1, u"", false);
+    ASSERT_EQ(props->ShapeProperties->Get_ChildrenCount(), 6);
+    const int32_t types[] = {19, 12, 12, 12, 11};
+    const char16_t* const names[] = {u"Box", u"Yes", u"No", u"Other", u"Agree"};
+    for (int32_t k = 0; k < 5; ++k) {
+      const std::u16string path = u"\\1\\" + std::u16string(1, char16_t(u'1' + k));
+      EXPECT_EQ(props->ShapeProperties->Children(k + 2)->ObjectPathAbsolute, path);
+      const auto member = book.GetObjectProperties(1, path, false);
+      EXPECT_EQ(member->ObjectType, types[k]) << k;
+      EXPECT_EQ(member->ShapeName, names[k]) << k;
+      EXPECT_EQ(member->Text.Get_Value(), names[k]) << k;
+    }
+    // Members are placed by fractions of the group, made into cells by the sheet's sizes.
+    const TShapeProperties& other = *props->ShapeProperties->Children(5);
+    EXPECT_DOUBLE_EQ(other.Anchor.ChildAnchor.X1, 0.1);
+    EXPECT_DOUBLE_EQ(other.Anchor.ChildAnchor.Y1, 0.6);
+    TDrawing& drawing = DrawingOf(book);
+    const RowColSize sizes(100, 1, 1, book.GetWorkbook().Sheets->Get_Item(0));
+    const TClientAnchor box = TDrawing::GetObjectAnchorAbsolute(drawing.FindOpt(0, u"@Box"), sizes);
+    EXPECT_EQ(box.Row1, 1);
+    EXPECT_EQ(box.Col1, 1);
+    EXPECT_NEAR(box.Row2 + box.Get_Dy2() / 255.0, 11, 0.1);
+    EXPECT_NEAR(box.Col2 + box.Get_Dx2() / 1024.0, 7, 0.1);
+    const TClientAnchor below = TDrawing::GetObjectAnchorAbsolute(drawing.FindOpt(0, u"@Other"), sizes);
+    EXPECT_NEAR(below.Row1 + below.Get_Dy1() / 255.0, 13, 0.1);
+    EXPECT_FALSE(TClientAnchor::Contains(box, below));
+    // The box groups "Yes" and "No"; "Other", below it, is a group of its own.
+    EXPECT_EQ(drawing.GetRbPosition(0, u"\\1\\2"), 1);
+    EXPECT_EQ(drawing.GetRbPosition(0, u"\\1\\3"), 2);
+    EXPECT_EQ(drawing.GetRbPosition(0, u"@Other"), 1);
+    const TCellAddress group = book.GetObjectLinkedCell(1, u"\\1\\3");
+    EXPECT_EQ(group.Row(), 2);
+    EXPECT_EQ(group.Col(), 1);
+    EXPECT_TRUE(book.GetObjectLinkedCell(1, u"@Other").IsNull());
+    EXPECT_FALSE(book.GetRadioButtonState(1, u"\\1\\2"));
+    EXPECT_TRUE(book.GetRadioButtonState(1, u"\\1\\3"));
+    EXPECT_EQ(book.GetCheckboxState(1, u"\\1\\5"), TCheckboxState::Checked);
+    EXPECT_EQ(book.GetObjectLinkedCell(1, u"@Agree").Row(), 1);
+  }
+  // States written through paths reach the linked cells.
+  xls->SetRadioButtonState(1, u"\\1\\2", true);
+  EXPECT_EQ(Cell(*xls, 2, 1).AsNumber(), 1);
+  EXPECT_FALSE(DrawingOf(*xls).GetRadioButton(0, u"\\1\\3"));
+  xls->SetCheckboxState(1, u"@Agree", TCheckboxState::Unchecked);
+  EXPECT_FALSE(Cell(*xls, 1, 1).AsBoolean());
+  auto again = Reopen(*xls, temp);
+  EXPECT_TRUE(again->GetRadioButtonState(1, u"@Yes"));
+  EXPECT_FALSE(again->GetRadioButtonState(1, u"@No"));
+  EXPECT_EQ(again->GetCheckboxState(1, u"@Agree"), TCheckboxState::Unchecked);
+}
+
+namespace {
+
+// The OBJ types of the first sheet in drawing order ("shape" for the patriarch, which has none),
+// as python3-olefile walks the file.
+std::string ObjTypes(const fs::path& xls, morvaine::test::TTempDir& temp) {
+  const fs::path script = temp.Write(
+      "obj_types.py", "import sys\nsys.path.insert(0, sys.argv[1])\nimport escher_summary\n"
+                  "print(' '.join(o['type'] for o in escher_summary.objects(sys.argv[2]) if o['sheet'] == 0))\n");
+  return morvaine::test::Shell("/usr/bin/python3 '" + script.string() + "' '" + morvaine::test::SourceDir() +
+                               "/tests/sarvex/drawing' '" + xls.string() + "'", morvaine::test::TStderr::Merge)
+      .Out;
+}
+
+} // namespace
+
+TEST(DrawingControlsTest, IndependentReadersSeeTheControlsOfAGroup) {
+  if (morvaine::test::Shell("/usr/bin/python3 -c 'import olefile'").Status != 0)
+    MORVAINE_SKIP_MISSING() << "python3-olefile is missing";
+  morvaine::test::TTempDir temp;
+  auto xls = NewBook();
+  AddGroupedControls(*xls);
+  xls->Save(temp.U16("grouped.xls"));
+  EXPECT_EQ(ObjTypes(temp.Path / "grouped.xls", temp),
+            "shape group group-box option-button option-button option-button check-box\n");
+  // xls-dump gives each member by its path with its cell and state.
+  const std::string dump = morvaine::test::Shell("'" + morvaine::test::ToolsDir() + "/xls-dump' '" +
+                                                 (temp.Path / "grouped.xls").string() + "'")
+                               .Out;
+  for (const char* expected :
+       {"\"path\":\"\\\\1\\\\3\",\"type\":\"option-button\",\"name\":\"No\"",
+        "\"link\":\"Sheet1!A2\",\"range\":null,\"state\":1,",
+        "\"path\":\"\\\\1\\\\5\",\"type\":\"check-box\",\"name\":\"Agree\""})
+    EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
+
+  if (!morvaine::test::HaveLibreOffice()) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
+  const std::string forms = OdsForms(temp.Path / "grouped.xls", temp);
+  for (const char* expected : {"frame label=Box", "radio label=Yes linked-cell=Sheet1.A2", "radio label=No ",
+                               "radio label=Other ", "checkbox label=Agree linked-cell=Sheet1.A1 current-state=checked"})
+    EXPECT_NE(forms.find(expected), std::string::npos) << expected << "\n" << forms;
 }

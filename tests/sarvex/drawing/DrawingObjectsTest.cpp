@@ -282,3 +282,59 @@ TEST(DrawingObjectsTest, AddedPicturesAreSavedWithTheirBytesAndPlace) {
             std::string::npos);
   EXPECT_EQ(xls->Get_ObjectCount(), count);
 }
+
+
+TEST(DrawingObjectsTest, DescriptionsCarryOptionsOnlyWhenAskedAndTheTextAsDrawingText) {
+  const struct {
+    const char* File;
+    int32_t Index;
+    int32_t ObjectType;
+    TShapeType ShapeType;
+    bool Visible, Internal, ActiveX;
+    std::vector<TShapeOption> Options; // some of the options the bag holds
+    const char16_t* TextStart;
+  } Cases[] = {
+      {"poi-DrawingAndComments", 1, 25, TShapeType(202), false, true, false, {}, u"evgeniy:"},
+      {"poi-DrawingAndComments", 4, 3, TShapeType(3), true, false, false,
+       {TShapeOption::fillColor, TShapeOption::lineColor, TShapeOption::wzName}, u""},
+      {"poi-DrawingAndComments", 5, 9, TShapeType(0), true, false, false,
+       {TShapeOption::Rotation, TShapeOption::wzName, TShapeOption(325), TShapeOption(326)}, u""},
+      {"poi-SimpleWithImages", 2, 8, TShapeType(75), true, false, false, {TShapeOption::pib}, u""},
+      {"poi-WithCheckBoxes", 1, 8, TShapeType(201), true, false, true, {TShapeOption::pib, TShapeOption::wzName},
+       u""},
+  };
+  for (const auto& c : Cases) {
+    if (!fs::exists(Corpus(c.File))) continue;
+    SCOPED_TRACE(std::string(c.File) + " " + std::to_string(c.Index));
+    auto xls = Open(Corpus(c.File));
+    ASSERT_GT(SheetWithObjects(*xls), 0);
+    for (const bool withOptions : {false, true}) {
+      const auto props = xls->GetObjectProperties(c.Index, u"", withOptions);
+      const TShapeProperties& shape = *props->ShapeProperties;
+      EXPECT_EQ(shape.ObjectType, c.ObjectType);
+      EXPECT_EQ(shape.ShapeType, c.ShapeType);
+      EXPECT_EQ(shape.Visible, c.Visible);
+      EXPECT_EQ(props->Hidden, !c.Visible);
+      EXPECT_EQ(shape.IsInternal, c.Internal);
+      EXPECT_EQ(shape.IsActiveX, c.ActiveX);
+      EXPECT_EQ(shape.Text.Get_Value().substr(0, std::u16string_view(c.TextStart).size()), c.TextStart);
+      EXPECT_EQ(shape.ObjectPathAbsolute, u"\\" + std::u16string(1, char16_t(u'0' + c.Index)));
+      // The option bag only when asked for.
+      EXPECT_EQ(shape.ShapeOptions->Get_Count() > 0, withOptions);
+      const std::vector<TShapeOption> keys = shape.ShapeOptions->Get_Keys();
+      for (const TShapeOption option : c.Options)
+        EXPECT_EQ(std::find(keys.begin(), keys.end(), option) != keys.end(), withOptions)
+            << static_cast<int32_t>(option);
+    }
+  }
+
+  // A DrawingML text set on a shape comes back as set, with what the TXO cannot keep.
+  REQUIRE_SAMPLE("poi-DrawingAndComments");
+  auto xls = Open(Corpus("poi-DrawingAndComments"));
+  ASSERT_GT(SheetWithObjects(*xls), 0);
+  const TDrawingRichString text = TDrawingRichString::Create(u"Centred", TDrawingAlignment::Center);
+  xls->SetObjectText(4, u"", text);
+  const auto props = xls->GetObjectProperties(4, u"", true);
+  EXPECT_TRUE(props->Text == text);
+  EXPECT_TRUE(props->ShapeProperties->Text == text);
+}

@@ -392,15 +392,6 @@ TEST(DrawingShapesTest, LegacyControlsAreAddedWithTheirLinks) {
   EXPECT_EQ(f.Drawing->ObjectCount(), 2);
   EXPECT_EQ(f.Xls.GetObjectAnchor(1, u"")->Row1, 2);
 
-  // A control inside a group is refused before anything changes.
-  const std::unique_ptr<TEscherSpgrContainerRecord> group = f.Drawing->CreateSPGrContainer(nullptr);
-  try {
-    f.Drawing->AddLegacyObject(f.Xls, group.get(), nullptr, *legacy.Vml, 1);
-    ADD_FAILURE() << "a control was added inside a group";
-  } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("form controls inside groups"), std::string::npos) << e.what();
-  }
-  EXPECT_EQ(f.Drawing->ObjectCount(), 2);
 }
 
 TEST(DrawingShapesTest, LinksRangesAndMacrosComeFromFormulaTexts) {

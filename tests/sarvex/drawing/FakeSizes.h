@@ -4,11 +4,11 @@
 // unless set otherwise.
 #include <map>
 
-#include "sarvex/core/IRowColSize.h"
+#include "sarvex/drawing/WorkbookRowColSize.h"
 
 namespace sarvex::test {
 
-class TFakeSizes : public IRowColSize {
+class TFakeSizes : public TUnscaledRowColSize {
 public:
   std::map<int32_t, int32_t> RowHeights; // 1-based row -> twentieths of a point
   std::map<int32_t, int32_t> ColWidths;  // 1-based column -> 1/256 of a character
@@ -33,12 +33,6 @@ public:
   bool Get_ShowFormulaText() const override { return ShowFormulas; }
   void Set_ShowFormulaText(bool value) override { ShowFormulas = value; }
   TVevFont GetDefaultFont() const override { return {}; }
-  double Get_WidthCorrection() const override { return 1; }
-  void Set_WidthCorrection(double) override {}
-  double Get_HeightCorrection() const override { return 1; }
-  void Set_HeightCorrection(double) override {}
-  int32_t Get_ScreenScaling() const override { return 100; }
-  void Set_ScreenScaling(int32_t) override {}
 };
 
 } // namespace sarvex::test
