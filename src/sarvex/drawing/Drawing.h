@@ -25,10 +25,12 @@ class TEscherClientDataRecord;
 class TEscherClientTextBoxRecord;
 class TEscherSpContainerRecord;
 class TEscherSpgrContainerRecord;
+class TEscherSolverContainerRecord;
 class TExcelFile;
 class ILegacyContext;
 class TPartsAndRelationships;
 class TNoteList;
+class TSheet;
 class TObjectTextProperties;
 class TShapeProperties;
 class TTXO;
@@ -79,6 +81,7 @@ public:
                           TSheetInfo& sheetInfo) override;
   void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) override;
   void UpdateDeletedRanges(TDeletedRanges& deletedRanges) override;
+  void ArrangeCopySheet(TSheetInfo& sheetInfo) override;
   // The client-data record of the object with the id, or null.
   TEscherClientDataRecord* FindObjId(int32_t objId) const;
   // Takes the top-level object of the anchor out of the drawing, with its comment's NOTE record.
@@ -360,6 +363,9 @@ public:
                           int32_t colCount, int32_t copyMode, TSheetInfo& sheetInfo, TNoteList* notes);
   // A NOTE record holds a 16-bit row and an 8-bit column: a note cannot go past them.
   static void CheckNoteCell(int64_t row, int64_t col);
+  // The drawing's solver container, made after the patriarch when it has none; the drawing
+  // needs its tree.
+  TEscherSolverContainerRecord& EnsureSolver();
 
   // ---- Form controls, their states and links, auto-filter buttons, radio groups
   // (DrawingControls.cpp). Anchors are 0-based; the adders give the 0-based object index and the
@@ -444,6 +450,9 @@ private:
   // Comment boxes keep their distance from their cells: each moves as its note moved since
   // before (object id to row and column).
   void FollowNotes(const std::map<int32_t, std::pair<int32_t, int32_t>>& before, const TNoteList* notes);
+  // Calls f(anchor, row, col) for the box of each note of the sheet bound to a comment here.
+  template <class F>
+  void EachCommentBox(const TSheet& sheet, F&& f) const;
   std::vector<std::unique_ptr<TEscherOPTRecord>> FObjects;
 };
 
