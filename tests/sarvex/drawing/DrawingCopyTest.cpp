@@ -201,20 +201,28 @@ TEST(DrawingCopyTest, ObjectFormulasOnACopiedSheetNameTheCopy) {
   // Copies before and after the source, which moves up a place with the first.
   xls.InsertAndCopySheets(1, 1, 1);
   xls.InsertAndCopySheets(2, 4, 1);
+  // And into another workbook.
+  TXlsFile target;
+  target.Drawings = &BuiltInDrawings();
+  target.NewFile(1);
+  target.InsertAndCopySheets(std::vector<int32_t>{2}, 2, &xls);
   std::unique_ptr<TXlsFile> back = Reopen(xls, temp, "copies.xls");
-  for (TXlsFile* book : {&xls, back.get()})
-    for (int32_t sheet : {1, 2, 4}) {
-      SCOPED_TRACE(sheet);
-      book->Set_ActiveSheet(sheet);
-      // The sheet the cell formula names: the sheet itself.
-      std::u16string name = book->GetCellValue(5, 1).AsFormula().Text;
-      name = name.substr(1, name.find(u'!') - 1);
-      if (name.front() == u'\'') name = name.substr(1, name.size() - 2);
-      EXPECT_EQ(name, book->GetSheetName(sheet));
-      EXPECT_EQ(book->GetObjectLinkedCell(1, u"").Sheet, name);
-      EXPECT_EQ(book->GetObjectLinkedCell(2, u"").Sheet, u"Sheet2");
-      EXPECT_EQ(book->GetObjectInputRange(2, u"").Sheet1, sheet);
-    }
+  const struct {
+    TXlsFile* Book;
+    int32_t Sheet;
+  } cases[] = {{&xls, 1}, {&xls, 2}, {&xls, 4}, {back.get(), 1}, {back.get(), 2}, {back.get(), 4}, {&target, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sheet);
+    c.Book->Set_ActiveSheet(c.Sheet);
+    // The sheet the cell formula names: the sheet itself.
+    std::u16string name = c.Book->GetCellValue(5, 1).AsFormula().Text;
+    name = name.substr(1, name.find(u'!') - 1);
+    if (name.front() == u'\'') name = name.substr(1, name.size() - 2);
+    EXPECT_EQ(name, c.Book->GetSheetName(c.Sheet));
+    EXPECT_EQ(c.Book->GetObjectLinkedCell(1, u"").Sheet, name);
+    EXPECT_EQ(c.Book->GetObjectInputRange(2, u"").Sheet1, c.Sheet);
+    if (c.Book != &target) EXPECT_EQ(c.Book->GetObjectLinkedCell(2, u"").Sheet, u"Sheet2");
+  }
 }
 
 TEST(DrawingCopyTest, ThreeCopiedBlocksCarryThePictureAsTheCopyModeAndPlacementSay) {
