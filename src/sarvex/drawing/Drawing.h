@@ -323,8 +323,10 @@ public:
   // A one-pixel white bitmap that stands in for a cleared picture.
   std::vector<uint8_t> BlankPicture;
 
-  // Absolute places of objects that do not resize or move, kept through row and column edits.
+  // Absolute places of objects that do not resize or move, and of comment boxes from their
+  // cells, kept through row and column edits (DrawingRanges.cpp).
   void SaveObjectCoords(TSheetInfo& sheetInfo) override;
+  void RestoreObjectCoords(TSheetInfo& sheetInfo) override;
 
   // ---- Pictures of page headers and footers, and camera links (HeaderImages.cpp). A header
   // or footer picture is a shape of the header drawing named after its section ("LH", "CH",
@@ -348,15 +350,14 @@ public:
   // The cells a camera picture shows (1-based); the null range otherwise.
   TCellAddressRange GetImageLink(int32_t index, std::u16string_view path, bool byObject, TExcelFile& workbook) const;
 
-  // ---- Copies, sheets deleted and sizes kept (DrawingCopy.cpp). Copies get shape ids and
-  // object ids of this drawing and share the source's pictures through the blip store.
+  // ---- Copies and sheets deleted (DrawingCopy.cpp). Copies get shape ids and object ids of
+  // this drawing and share the source's pictures through the blip store.
   void CopyFrom(ISheetDrawing& source, TSheetInfo& sheetInfo, TNoteList* notes) override;
   void CopyObjectsFrom(bool copyFixed, bool copyObjects, int32_t rowOfs, int32_t colOfs, ISheetDrawing* source,
                        const TXlsCellRange& range, TSheetInfo& sheetInfo, const TNoteList* sourceNotes,
                        TNoteList* notes) override;
   std::u16string NotCopied() const override;
   void ReleaseObjects() override { Clear(); }
-  void RestoreObjectCoords(TSheetInfo& sheetInfo) override;
   // Cells inserted as copies of sourceRange (rowCount or colCount blocks at the destination,
   // the room already made): each block gets copies of the range's objects and notes.
   void CopyInsertedBlocks(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,

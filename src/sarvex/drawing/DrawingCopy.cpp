@@ -1,7 +1,7 @@
 // A sheet drawing copied: whole with its sheet, or the objects of a range into another place of
 // this or another sheet or workbook; comments go with the notes of their cells and the copied
-// notes bind to the copies of their shapes. Also the sheet drawing freed with its sheet and the
-// objects keeping their size while rows and columns change size.
+// notes bind to the copies of their shapes, and connector rules follow the copies of their
+// shapes. Also the sheet drawing freed with its sheet.
 #include <memory>
 #include <set>
 #include <utility>

@@ -1,6 +1,7 @@
 // A sheet drawing following range edits of its sheet: objects move or go with their anchors,
 // comments with the cells of their NOTE records, and the formulas of objects and text boxes
-// follow the cells they name, on this sheet and on others.
+// follow the cells they name, on this sheet and on others, and the sheet when it is copied.
+// Also objects and comment boxes keeping their size while rows and columns change size.
 #include <algorithm>
 #include <map>
 #include <memory>
