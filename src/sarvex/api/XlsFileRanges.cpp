@@ -392,6 +392,7 @@ void TXlsFile::CopySheetFrom(TXlsFile* source, int32_t copyFrom, int32_t insertB
     FActiveSheet = insertBefore;
     FWorkbook->CopySheetMisc(*source->FWorkbook, copyFrom - 1, insertBefore - 1);
     FWorkbook->CopySheetNames(*source->FWorkbook, copyFrom - 1, insertBefore - 1);
+    CopyHeaderImages(*source, copyFrom);
     InsertAndCopyRange(TXlsCellRange::FullRange(), 1, 1, 1, TVevInsertMode::RepeatDown, 4, source, copyFrom, false);
   } catch (...) {
     FActiveSheet = active;

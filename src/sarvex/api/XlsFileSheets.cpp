@@ -269,12 +269,10 @@ void TXlsFile::InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, int32
   CheckRange(sheetCount, 1, MaxSheetCount - count, TVevParam::SheetCount);
   if (source && copyFrom > 0) CheckSheetCopies(*source, copyFrom);
   if (!sourceWorkbook && copyFrom > 0) {
-    // The drawing and the notes are copied with the sheet; header and footer pictures, slicers,
-    // timelines and kept objects not yet.
+    // The drawings and the notes are copied with the sheet; slicers, timelines and kept objects
+    // not yet.
     const TSheet& from = Sheet(copyFrom);
     std::vector<TMemberUse> uses;
-    TMemberGuard::Add(uses, u"header and footer pictures", copyFrom - 1,
-                      from.HeaderImage && !from.HeaderImage->IsEmpty() ? 1 : 0);
     if (from.XlsxParts) from.XlsxParts->AddNotCopied(uses, copyFrom - 1);
     TMemberGuard::RefuseAny(*FWorkbook, uses, u"a copy of the sheet does not carry them yet");
   }

@@ -25,10 +25,12 @@ class TEscherClientDataRecord;
 class TEscherClientTextBoxRecord;
 class TEscherSpContainerRecord;
 class TEscherSpgrContainerRecord;
+class TEscherSolverContainerRecord;
 class TExcelFile;
 class ILegacyContext;
 class TPartsAndRelationships;
 class TNoteList;
+class TSheet;
 class TObjectTextProperties;
 class TShapeProperties;
 class TTXO;
@@ -79,6 +81,7 @@ public:
                           TSheetInfo& sheetInfo) override;
   void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) override;
   void UpdateDeletedRanges(TDeletedRanges& deletedRanges) override;
+  void ArrangeCopySheet(TSheetInfo& sheetInfo) override;
   // The client-data record of the object with the id, or null.
   TEscherClientDataRecord* FindObjId(int32_t objId) const;
   // Takes the top-level object of the anchor out of the drawing, with its comment's NOTE record.
@@ -323,8 +326,10 @@ public:
   // A one-pixel white bitmap that stands in for a cleared picture.
   std::vector<uint8_t> BlankPicture;
 
-  // Absolute places of objects that do not resize or move, kept through row and column edits.
+  // Absolute places of objects that do not resize or move, and of comment boxes from their
+  // cells, kept through row and column edits (DrawingRanges.cpp).
   void SaveObjectCoords(TSheetInfo& sheetInfo) override;
+  void RestoreObjectCoords(TSheetInfo& sheetInfo) override;
 
   // ---- Pictures of page headers and footers, and camera links (HeaderImages.cpp). A header
   // or footer picture is a shape of the header drawing named after its section ("LH", "CH",
@@ -348,21 +353,23 @@ public:
   // The cells a camera picture shows (1-based); the null range otherwise.
   TCellAddressRange GetImageLink(int32_t index, std::u16string_view path, bool byObject, TExcelFile& workbook) const;
 
-  // ---- Copies, sheets deleted and sizes kept (DrawingCopy.cpp). Copies get shape ids and
-  // object ids of this drawing and share the source's pictures through the blip store.
+  // ---- Copies and sheets deleted (DrawingCopy.cpp). Copies get shape ids and object ids of
+  // this drawing and share the source's pictures through the blip store.
   void CopyFrom(ISheetDrawing& source, TSheetInfo& sheetInfo, TNoteList* notes) override;
   void CopyObjectsFrom(bool copyFixed, bool copyObjects, int32_t rowOfs, int32_t colOfs, ISheetDrawing* source,
                        const TXlsCellRange& range, TSheetInfo& sheetInfo, const TNoteList* sourceNotes,
                        TNoteList* notes) override;
   std::u16string NotCopied() const override;
   void ReleaseObjects() override { Clear(); }
-  void RestoreObjectCoords(TSheetInfo& sheetInfo) override;
   // Cells inserted as copies of sourceRange (rowCount or colCount blocks at the destination,
   // the room already made): each block gets copies of the range's objects and notes.
   void CopyInsertedBlocks(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
                           int32_t colCount, int32_t copyMode, TSheetInfo& sheetInfo, TNoteList* notes);
   // A NOTE record holds a 16-bit row and an 8-bit column: a note cannot go past them.
   static void CheckNoteCell(int64_t row, int64_t col);
+  // The drawing's solver container, made after the patriarch when it has none; the drawing
+  // needs its tree.
+  TEscherSolverContainerRecord& EnsureSolver();
 
   // ---- Form controls, their states and links, auto-filter buttons, radio groups
   // (DrawingControls.cpp). Anchors are 0-based; the adders give the 0-based object index and the
@@ -456,6 +463,9 @@ private:
   // Comment boxes keep their distance from their cells: each moves as its note moved since
   // before (object id to row and column).
   void FollowNotes(const std::map<int32_t, std::pair<int32_t, int32_t>>& before, const TNoteList* notes);
+  // Calls f(anchor, row, col) for the box of each note of the sheet bound to a comment here.
+  template <class F>
+  void EachCommentBox(const TSheet& sheet, F&& f) const;
   std::vector<std::unique_ptr<TEscherOPTRecord>> FObjects;
 };
 

@@ -43,6 +43,22 @@ void TraceUnboundNote(int32_t objId, std::u16string_view why) {
       u"The note for object id " + id + u" " + std::u16string(why) + u": its comment text is empty."));
 }
 
+// The comment shapes of the notes a load left out go with them, but for those a kept note holds.
+void DropLeftOutComments(TDrawing& drawing, TNoteList& notes, const std::set<const TEscherClientDataRecord*>& bound) {
+  const std::vector<int32_t> ids = std::move(notes.LeftOutObjIds);
+  notes.LeftOutObjIds.clear();
+  if (!drawing.DgContainer || !drawing.DwgCache->Patriarch) return;
+  for (const int32_t id : ids) {
+    // A comment shape that a kept note holds stays that note's.
+    TEscherClientDataRecord* rec = drawing.FindObjId(id);
+    const RUrObj* obj = rec ? RUrObj::OfShape(rec->Get_Parent()) : nullptr;
+    if (!obj || obj->Get_ObjType() != TObjType::Comment || bound.count(rec)) continue;
+    auto* anchor = rec->Get_Parent()->FindRec<TEscherBaseClientAnchorRecord>();
+    const TEscherRecord* root = anchor ? anchor->FindRoot() : nullptr;
+    if (root && root->Get_Parent() == drawing.DwgCache->Patriarch) drawing.RemoveObject(anchor, nullptr);
+  }
+}
+
 } // namespace
 
 TEscherClientDataRecord* TDrawing::NoteShape(const TNoteRecord& note) const {
@@ -77,6 +93,7 @@ void TDrawing::BindNotes(TNoteList& notes, TSheetInfo* sheetInfo) {
     note.Dwg = rec;
     if (rec) note.ObjId = rec->Get_ObjId();
   }
+  if (!sheetInfo) DropLeftOutComments(*this, notes, bound);
 }
 
 TRichString TDrawing::GetNoteText(const TNoteRecord& note, TExcelFile& workbook) const {

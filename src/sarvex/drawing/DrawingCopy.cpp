@@ -1,7 +1,7 @@
 // A sheet drawing copied: whole with its sheet, or the objects of a range into another place of
 // this or another sheet or workbook; comments go with the notes of their cells and the copied
-// notes bind to the copies of their shapes. Also the sheet drawing freed with its sheet and the
-// objects keeping their size while rows and columns change size.
+// notes bind to the copies of their shapes, and connector rules follow the copies of their
+// shapes. Also the sheet drawing freed with its sheet.
 #include <memory>
 #include <set>
 #include <utility>
@@ -38,26 +38,34 @@ bool WholeSheet(const TXlsCellRange& range) {
          range.Right >= TVevConsts::Get_Max_Columns();
 }
 
-TEscherSpRecord* CopiedShape(TEscherSpRecord* shape, const TCopiedGen& gen) {
-  return shape ? dynamic_cast<TEscherSpRecord*>(shape->CopiedTo(gen)) : nullptr;
-}
-
 // The rules of a copied solver still name the source's shapes: they take the copies' ids, and a
 // rule whose shape was not copied names none.
 void RenameRuleShapes(TEscherSolverContainerRecord& solver, const TCopiedGen& gen) {
-  for (int32_t i = 0; i < solver.ContainedRecords->Get_Count(); ++i) {
-    TEscherRecord* rule = solver.ContainedRecords->Get_Item(i);
-    if (auto* connector = dynamic_cast<TEscherConnectorRuleRecord*>(rule)) {
-      for (int32_t k = 0; k < 3; ++k) {
-        TEscherSpRecord* copy = CopiedShape(connector->Shapes[static_cast<size_t>(k)], gen);
-        connector->Shapes[static_cast<size_t>(k)] = copy;
-        connector->SetSpIds(k, copy ? copy->Get_ShapeId() : 0);
-      }
-    } else if (auto* shapeRule = dynamic_cast<TEscherShapeRuleRecord*>(rule)) {
-      TEscherSpRecord* copy = CopiedShape(shapeRule->Shape, gen);
-      shapeRule->Shape = copy;
-      if (shapeRule->Data.size() >= 8) BitOps::SetCardinal(shapeRule->Data, 4, copy ? copy->Get_ShapeId() : 0);
-    }
+  for (int32_t i = 0; i < solver.ContainedRecords->Get_Count(); ++i)
+    if (auto* rule = dynamic_cast<TRuleRecord*>(solver.ContainedRecords->Get_Item(i))) rule->FollowCopies(gen);
+}
+
+// Objects copied from source into target in the generation take the rules of their connectors,
+// arcs and callouts along: each copied rule names the copies of its shapes (none where a shape
+// stayed behind) and gets a new rule id of the target. The rules are chosen before any is added,
+// since the source may be the target.
+void CopyRules(const TEscherSolverContainerRecord& source, TDrawing& target, TSheetInfo& sheetInfo) {
+  const TCopiedGen gen = sheetInfo.CopiedGen();
+  std::vector<const TRuleRecord*> rules;
+  for (int32_t i = 0; i < source.ContainedRecords->Get_Count(); ++i)
+    if (const auto* rule = dynamic_cast<const TRuleRecord*>(source.ContainedRecords->Get_Item(i));
+        rule && rule->OwnShapeCopied(gen))
+      rules.push_back(rule);
+  if (rules.empty()) return;
+  TEscherSolverContainerRecord& solver = target.EnsureSolver();
+  for (const TRuleRecord* rule : rules) {
+    std::unique_ptr<TEscherRecord> copy =
+        TEscherRecord::Clone(rule, 0, 0, target.DwgCache.get(), target.Get_DwgGroupCache(), &sheetInfo);
+    auto& copied = static_cast<TRuleRecord&>(*copy);
+    copied.FollowCopies(gen);
+    copied.Set_RuleId(solver.IncMaxRuleId());
+    copy->Set_Parent(&solver);
+    solver.ContainedRecords->Add(std::move(copy));
   }
 }
 
@@ -184,6 +192,9 @@ void TDrawing::CopyObjectsFrom(bool copyFixed, bool copyObjects, int32_t rowOfs,
     copy->Set_Parent(DwgCache->Patriarch);
     DwgCache->Patriarch->ContainedRecords->Add(std::move(copy));
   }
+  if (!roots.empty())
+    if (const auto* solver = dynamic_cast<const TEscherSolverContainerRecord*>(source->DwgCache->Solver))
+      CopyRules(*solver, *this, sheetInfo);
   // The copies of the notes are made before any is placed, since a placed copy replaces the
   // note of its cell, which may be one of those copied.
   std::set<const TEscherClientDataRecord*> bound;
@@ -201,6 +212,17 @@ void TDrawing::CopyObjectsFrom(bool copyFixed, bool copyObjects, int32_t rowOfs,
     }
     notes->AddRecord(std::move(copies[i]), row, col);
   }
+}
+
+TEscherSolverContainerRecord& TDrawing::EnsureSolver() {
+  if (auto* solver = dynamic_cast<TEscherSolverContainerRecord*>(DwgCache->Solver)) return *solver;
+  if (!DgContainer) XlsMessages::ThrowException(XlsErr{20});
+  // It registers itself as the drawing's solver.
+  auto solver = std::make_unique<TEscherSolverContainerRecord>(TEscherRecordHeader(0x000F, 0xF005, 0),
+                                                               Get_DwgGroupCache(), DwgCache.get(), DgContainer.get());
+  TEscherSolverContainerRecord& result = *solver;
+  DgContainer->ContainedRecords->Add(std::move(solver));
+  return result;
 }
 
 void TDrawing::CopyInsertedBlocks(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
@@ -225,14 +247,6 @@ void TDrawing::CopyInsertedBlocks(const TXlsCellRange& sourceRange, int32_t dest
   for (int32_t k = 0; k < colCount; ++k)
     CopyObjectsFrom(copyFixed, copyObjects, destRow - sourceRange.Top, destCol + k * cols - searched.Left, this,
                     searched, sheetInfo, notes, notes);
-}
-
-void TDrawing::RestoreObjectCoords(TSheetInfo& sheetInfo) {
-  if (!DgContainer || !DwgCache->Anchor || !sheetInfo.DestSheet) return;
-  const RowColSize sizes(100, 1, 1, sheetInfo.DestSheet);
-  for (TEscherBaseClientAnchorRecord* anchor : DwgCache->Anchor->Items())
-    if (auto* image = dynamic_cast<TEscherImageAnchorRecord*>(anchor); image && !anchor->IsThisComment())
-      image->RestoreObjectCoords(sizes);
 }
 
 } // namespace sarvex

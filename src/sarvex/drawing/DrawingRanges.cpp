@@ -1,6 +1,7 @@
 // A sheet drawing following range edits of its sheet: objects move or go with their anchors,
 // comments with the cells of their NOTE records, and the formulas of objects and text boxes
-// follow the cells they name, on this sheet and on others.
+// follow the cells they name, on this sheet and on others, and the sheet when it is copied.
+// Also objects and comment boxes keeping their size while rows and columns change size.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "sarvex/model/NoteList.h"
 #include "sarvex/model/RangeShift.h"
 #include "sarvex/model/RowColSize.h"
+#include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetInfo.h"
 
 namespace sarvex {
@@ -153,12 +155,37 @@ void TDrawing::RemoveObjects(const std::vector<int32_t>& commentIds, TNoteList* 
   }
 }
 
+template <class F>
+void TDrawing::EachCommentBox(const TSheet& sheet, F&& f) const {
+  if (!sheet.Notes) return;
+  for (const TNoteList::TNoteAt& note : sheet.Notes->All()) {
+    const TEscherClientDataRecord* rec = NoteShape(*note.Note);
+    auto* anchor = rec && rec->Get_Parent() ? rec->Get_Parent()->FindRec<TEscherImageAnchorRecord>() : nullptr;
+    if (anchor) f(*anchor, note.Row, note.Col);
+  }
+}
+
 void TDrawing::SaveObjectCoords(TSheetInfo& sheetInfo) {
   if (!DgContainer || !DwgCache->Anchor || !DwgCache->Patriarch || !sheetInfo.DestSheet) return;
   const RowColSize sizes(100, 1, 1, sheetInfo.DestSheet);
   for (TEscherBaseClientAnchorRecord* anchor : DwgCache->Anchor->Items())
     if (auto* image = dynamic_cast<TEscherImageAnchorRecord*>(anchor); image && !anchor->IsThisComment())
       image->SaveObjectCoords(sizes);
+  EachCommentBox(*sheetInfo.DestSheet, [&](TEscherImageAnchorRecord& anchor, int32_t row, int32_t col) {
+    anchor.SavedCoords = anchor.SaveCommentCoords(sizes, row, col);
+  });
+}
+
+void TDrawing::RestoreObjectCoords(TSheetInfo& sheetInfo) {
+  if (!DgContainer || !DwgCache->Anchor || !sheetInfo.DestSheet) return;
+  const RowColSize sizes(100, 1, 1, sheetInfo.DestSheet);
+  for (TEscherBaseClientAnchorRecord* anchor : DwgCache->Anchor->Items())
+    if (auto* image = dynamic_cast<TEscherImageAnchorRecord*>(anchor); image && !anchor->IsThisComment())
+      image->RestoreObjectCoords(sizes);
+  // Comment boxes keep their size and their distance from their cells.
+  EachCommentBox(*sheetInfo.DestSheet, [&](TEscherImageAnchorRecord& anchor, int32_t row, int32_t col) {
+    if (anchor.SavedCoords) anchor.RestoreCommentCoords(*anchor.SavedCoords, sizes, row, col);
+  });
 }
 
 void TDrawing::ArrangeAnchors(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo) {
@@ -289,6 +316,12 @@ void TDrawing::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int3
   if (!DwgCache->Obj) return;
   for (TEscherClientDataRecord* rec : DwgCache->Obj->Items())
     if (rec->ClientData) rec->ClientData->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
+}
+
+void TDrawing::ArrangeCopySheet(TSheetInfo& sheetInfo) {
+  if (!DwgCache->Obj) return;
+  for (TEscherClientDataRecord* rec : DwgCache->Obj->Items())
+    if (rec->ClientData) rec->ClientData->ArrangeCopySheet(sheetInfo);
 }
 
 void TDrawing::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {

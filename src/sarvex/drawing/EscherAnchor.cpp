@@ -394,6 +394,37 @@ void TEscherImageAnchorRecord::RestoreObjectCoords(const IRowColSize& sizes) {
   }
 }
 
+namespace {
+
+// Comment boxes are measured from the cell right of their cell; the last column has none.
+int32_t CommentStartCol(int32_t col) { return std::min(col + 1, TVevConsts::Get_Max_Columns()); }
+
+} // namespace
+
+TAbsoluteAnchorRect TEscherImageAnchorRecord::SaveCommentCoords(const IRowColSize& sizes, int32_t row,
+                                                                 int32_t col) const {
+  const auto colWidth = [&](int32_t c) { return ColWidth(sizes, c); };
+  const auto rowHeight = [&](int32_t r) { return RowHeight(sizes, r); };
+  const int32_t startCol = CommentStartCol(col);
+  return TAbsoluteAnchorRect{static_cast<int32_t>(AnchorType()), CalcAbs(colWidth, 1024, startCol, Col1, Dx1),
+                             CalcAbs(colWidth, 1024, startCol, Col2, Dx2), CalcAbs(rowHeight, 255, row, Row1, Dy1),
+                             CalcAbs(rowHeight, 255, row, Row2, Dy2)};
+}
+
+void TEscherImageAnchorRecord::RestoreCommentCoords(const TAbsoluteAnchorRect& rect, const IRowColSize& sizes,
+                                                    int32_t row, int32_t col) {
+  if (OnChartSheet) return;
+  const auto colWidth = [&](int32_t c) { return ColWidth(sizes, c); };
+  const auto rowHeight = [&](int32_t r) { return RowHeight(sizes, r); };
+  const int32_t maxCol = TVevConsts::Get_Max_Columns(), maxRow = TVevConsts::Get_Max_Rows();
+  const int32_t startCol = CommentStartCol(col);
+  int64_t edge = 0;
+  CalcCellAndPart(colWidth, 1024, maxCol, startCol, false, rect.X1, Col1, Dx1, edge);
+  CalcCellAndPart(colWidth, 1024, maxCol, startCol, false, rect.X2, Col2, Dx2, edge);
+  CalcCellAndPart(rowHeight, 255, maxRow, row, false, rect.Y1, Row1, Dy1, edge);
+  CalcCellAndPart(rowHeight, 255, maxRow, row, false, rect.Y2, Row2, Dy2, edge);
+}
+
 void TEscherImageAnchorRecord::RestoreAfterInsert(const TXlsCellRange& range, int32_t rowCount,
                                                   const IRowColSize& sizes) {
   if (OnChartSheet || IsThisComment() || Row2 < range.Top || Col2 < range.Left) return;

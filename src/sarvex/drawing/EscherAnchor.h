@@ -95,6 +95,10 @@ public:
   // and restored after it (sizes as they have become). Nothing on a chart sheet.
   void SaveObjectCoords(const IRowColSize& sizes);
   void RestoreObjectCoords(const IRowColSize& sizes);
+  // A comment box keeps its size and its distance from its cell (0-based): its place is measured
+  // from the top-left corner of the cell right of it, and put back from there.
+  TAbsoluteAnchorRect SaveCommentCoords(const IRowColSize& sizes, int32_t row, int32_t col) const;
+  void RestoreCommentCoords(const TAbsoluteAnchorRect& rect, const IRowColSize& sizes, int32_t row, int32_t col);
   // The restore after rows or columns were inserted (counts > 0) or deleted (< 0) at range,
   // skipped where the change cannot have altered the sizes under the object.
   void RestoreAfterInsert(const TXlsCellRange& range, int32_t rowCount, const IRowColSize& sizes);

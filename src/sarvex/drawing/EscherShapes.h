@@ -168,6 +168,8 @@ public:
                                   TSheetInfo& sheetInfo) {}
   virtual void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {}
   virtual void UpdateDeletedRanges(TDeletedRanges& deletedRanges) {}
+  // The sheet was copied: references to the source sheet name the copy.
+  virtual void ArrangeCopySheet(TSheetInfo& sheetInfo) {}
   virtual bool HasExternRefs() const { return false; }
   virtual TClientType ObjRecord() const { return TClientType::None; }
   virtual bool IsXlsxChart() const { return false; }

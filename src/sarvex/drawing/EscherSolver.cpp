@@ -13,6 +13,11 @@ constexpr XlsErr ErrNotImplementedRecord{26};
 
 [[noreturn]] void RefuseAlignRule() { XlsMessages::ThrowException(ErrNotImplementedRecord, {u"Align Rule"}); }
 
+// The copy the shape got in the generation, or null.
+TEscherSpRecord* CopyOf(const TEscherSpRecord* shape, const TCopiedGen& gen) {
+  return shape ? dynamic_cast<TEscherSpRecord*>(shape->CopiedTo(gen)) : nullptr;
+}
+
 } // namespace
 
 // ---- solver container
@@ -36,6 +41,16 @@ TEscherSolverContainerRecord::~TEscherSolverContainerRecord() {
 
 std::unique_ptr<TEscherRecord> TEscherSolverContainerRecord::MemberwiseClone() const {
   return std::unique_ptr<TEscherRecord>(new TEscherSolverContainerRecord(*this));
+}
+
+std::unique_ptr<TEscherRecord> TEscherSolverContainerRecord::DoCopyTo(int32_t rowOfs, int32_t colOfs,
+                                                                      TEscherDwgCache* dwgCache,
+                                                                      TEscherDwgGroupCache* dwgGroupCache,
+                                                                      TSheetInfo* sheetInfo) const {
+  std::unique_ptr<TEscherRecord> result =
+      TEscherContainerRecord::DoCopyTo(rowOfs, colOfs, dwgCache, dwgGroupCache, sheetInfo);
+  static_cast<TEscherSolverContainerRecord&>(*result).Register();
+  return result;
 }
 
 void TEscherSolverContainerRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData,
@@ -104,6 +119,16 @@ void TEscherConnectorRuleRecord::FixPointers() {
   for (int32_t i = 0; i < 3; ++i) Shapes[static_cast<size_t>(i)] = FindShape(SpIds(i));
 }
 
+bool TEscherConnectorRuleRecord::OwnShapeCopied(const TCopiedGen& gen) const { return CopyOf(Shapes[2], gen); }
+
+void TEscherConnectorRuleRecord::FollowCopies(const TCopiedGen& gen) {
+  for (int32_t i = 0; i < 3; ++i) {
+    TEscherSpRecord* copy = CopyOf(Shapes[static_cast<size_t>(i)], gen);
+    Shapes[static_cast<size_t>(i)] = copy;
+    SetSpIds(i, copy ? copy->Get_ShapeId() : 0);
+  }
+}
+
 std::unique_ptr<TEscherRecord> TEscherShapeRuleRecord::MemberwiseClone() const {
   return std::unique_ptr<TEscherRecord>(new TEscherShapeRuleRecord(*this));
 }
@@ -119,6 +144,13 @@ bool TEscherShapeRuleRecord::DeleteRef(const TEscherSpRecord* shape) {
 void TEscherShapeRuleRecord::FixPointers() {
   if (TEscherSolverContainerRecord* solver = Solver()) solver->CheckMax(Get_RuleId());
   Shape = FindShape(Get_SpId());
+}
+
+bool TEscherShapeRuleRecord::OwnShapeCopied(const TCopiedGen& gen) const { return CopyOf(Shape, gen); }
+
+void TEscherShapeRuleRecord::FollowCopies(const TCopiedGen& gen) {
+  Shape = CopyOf(Shape, gen);
+  SetField(1, Shape ? Shape->Get_ShapeId() : 0);
 }
 
 std::unique_ptr<TEscherRecord> TEscherAlignRuleRecord::MemberwiseClone() const {

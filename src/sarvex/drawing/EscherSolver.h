@@ -15,6 +15,9 @@ public:
                                TEscherDwgCache* dwgCache, TEscherContainerRecord* parent);
   ~TEscherSolverContainerRecord() override;
   std::unique_ptr<TEscherRecord> MemberwiseClone() const override;
+  // The copy is the solver of the drawing it is copied into.
+  std::unique_ptr<TEscherRecord> DoCopyTo(int32_t rowOfs, int32_t colOfs, TEscherDwgCache* dwgCache,
+                                          TEscherDwgGroupCache* dwgGroupCache, TSheetInfo* sheetInfo) const override;
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, TBreakList* breakList) const override;
 
   int64_t IncMaxRuleId() { return MaxRuleId += 2; }
@@ -40,6 +43,12 @@ public:
   // True when the rule must go with the shape.
   virtual bool DeleteRef(const TEscherSpRecord* shape) = 0;
   virtual void FixPointers() = 0;
+  // Whether the rule's own shape (the connector, arc or callout) was copied in the generation.
+  virtual bool OwnShapeCopied(const TCopiedGen& gen) const = 0;
+  // A copy of the rule names the copies its shapes got in the generation, or none (id 0).
+  virtual void FollowCopies(const TCopiedGen& gen) = 0;
+  int64_t Get_RuleId() const { return Field(0); }
+  void Set_RuleId(int64_t value) { SetField(0, value); }
 
 protected:
   TRuleRecord(const TRuleRecord&) = default;
@@ -57,7 +66,8 @@ public:
   std::unique_ptr<TEscherRecord> MemberwiseClone() const override;
   bool DeleteRef(const TEscherSpRecord* shape) override;
   void FixPointers() override;
-  int64_t Get_RuleId() const { return Field(0); }
+  bool OwnShapeCopied(const TCopiedGen& gen) const override;
+  void FollowCopies(const TCopiedGen& gen) override;
   int64_t SpIds(int32_t index) const { return Field(1 + index); }
   void SetSpIds(int32_t index, int64_t value) { SetField(1 + index, value); }
 
@@ -74,7 +84,8 @@ public:
   std::unique_ptr<TEscherRecord> MemberwiseClone() const override;
   bool DeleteRef(const TEscherSpRecord* shape) override;
   void FixPointers() override;
-  int64_t Get_RuleId() const { return Field(0); }
+  bool OwnShapeCopied(const TCopiedGen& gen) const override;
+  void FollowCopies(const TCopiedGen& gen) override;
   int64_t Get_SpId() const { return Field(1); }
 
   TEscherSpRecord* Shape = nullptr;
@@ -92,6 +103,8 @@ public:
                                           TEscherDwgGroupCache* dwgGroupCache, TSheetInfo* sheetInfo) const override;
   bool DeleteRef(const TEscherSpRecord*) override { return false; }
   void FixPointers() override {}
+  bool OwnShapeCopied(const TCopiedGen&) const override { return false; }
+  void FollowCopies(const TCopiedGen&) override {}
 
 private:
   TEscherAlignRuleRecord(const TEscherAlignRuleRecord&) = default;

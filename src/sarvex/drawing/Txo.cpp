@@ -57,6 +57,10 @@ void TTXO::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
   WithLink([&](TFmlaObjSubrecord& link) { link.UpdateDeletedRanges(deletedRanges); });
 }
 
+void TTXO::ArrangeCopySheet(TSheetInfo& sheetInfo) {
+  WithLink([&](TFmlaObjSubrecord& link) { link.ArrangeCopySheet(sheetInfo); });
+}
+
 int32_t TTXO::Get_TextRotation() const {
   switch (Rotation) {
   case 1: return 3;

@@ -40,6 +40,7 @@ public:
                           TSheetInfo& sheetInfo) override;
   void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) override;
   void UpdateDeletedRanges(TDeletedRanges& deletedRanges) override;
+  void ArrangeCopySheet(TSheetInfo& sheetInfo) override;
   TClientType ObjRecord() const override { return TClientType::Txo; }
   // The state of a new text object: left, top, locked, no text.
   void Clear();

@@ -122,6 +122,10 @@ void RUrObj::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
   if (FObj) FObj->UpdateDeletedRanges(deletedRanges);
 }
 
+void RUrObj::ArrangeCopySheet(TSheetInfo& sheetInfo) {
+  if (FObj) FObj->ArrangeCopySheet(sheetInfo);
+}
+
 RUrObj* RUrObj::OfShape(const TEscherRecord* container) {
   const auto* shape = dynamic_cast<const TEscherContainerRecord*>(container);
   for (int32_t i = 0; shape && i < shape->ContainedRecords->Get_Count(); ++i) {

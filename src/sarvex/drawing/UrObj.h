@@ -71,6 +71,7 @@ public:
                           TSheetInfo& sheetInfo) override;
   void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) override;
   void UpdateDeletedRanges(TDeletedRanges& deletedRanges) override;
+  void ArrangeCopySheet(TSheetInfo& sheetInfo) override;
   bool HasExternRefs() const override { return FObj && FObj->ObjsHaveExternRefs(); }
   TClientType ObjRecord() const override { return TClientType::Obj; }
   bool IsXlsxChart() const override { return XlsxChart; }

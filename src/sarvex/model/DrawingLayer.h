@@ -133,6 +133,9 @@ public:
                                   TSheetInfo& sheetInfo) = 0;
   virtual void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) = 0;
   virtual void UpdateDeletedRanges(TDeletedRanges& deletedRanges) = 0;
+  // The sheet is a new copy (sheetInfo names source and copy): object formulas naming the
+  // source sheet name the copy, as its cell formulas do.
+  virtual void ArrangeCopySheet(TSheetInfo& /*sheetInfo*/) {}
   // Notes where the objects that do not resize or do not move stand, before rows or columns of
   // the sheet change; the edit after it puts them back there.
   virtual void SaveObjectCoords(TSheetInfo& /*sheetInfo*/) {}

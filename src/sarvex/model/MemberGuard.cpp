@@ -153,7 +153,6 @@ std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32
   Add(uses, notCopied, s, notCopied.empty() ? 0 : 1);
   if (!tablesCarried) Add(uses, u"tables", s, sheet.TableCount());
   if (settingsCopied) {
-    Add(uses, u"header and footer pictures", s, sheet.HeaderImage && !sheet.HeaderImage->IsEmpty() ? 1 : 0);
     if (sheet.PivotViews) Add(uses, u"pivot tables", s, CountItems(&sheet.PivotViews->PivotRecords, {0x00B0}));
     if (sheet.CustomViews) Add(uses, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
     Add(uses, u"revision log entries", s, CountItems(sheet.RRSortRecords.get()));

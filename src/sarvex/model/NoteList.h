@@ -95,6 +95,9 @@ public:
   std::unique_ptr<TNoteList> Clone(TSheetInfo* sheetInfo) const;
   void Clear() override;
 
+  // Object ids of NOTE records a load left out (no cell holds them): their comment shapes go
+  // with them once the drawing is read.
+  std::vector<int32_t> LeftOutObjIds;
   // XML of an XLSX comments part kept for writing back.
   std::unique_ptr<TFutureStorage> FutureStorage;
 };

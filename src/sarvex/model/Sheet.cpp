@@ -296,8 +296,6 @@ void TSheet::CheckDrawingFollows() const {
 }
 
 void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) const {
-  // Header and footer pictures are not copied yet; a copy without them would lose them silently.
-  if (HeaderImage && !HeaderImage->IsEmpty()) ThrowUnsupportedMember(u"header and footer pictures");
   TWorkbookGlobals* destGlobals = dest.Globals;
   dest.BOF = CloneAs(BOF, sheetInfo);
   dest.EOF_ = CloneAs(EOF_, sheetInfo);
@@ -336,6 +334,12 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
     if (Drawing && !Drawing->IsEmpty()) {
       if (!sheetInfo) XlsMessages::ThrowException(XlsErr::ErrInternal);
       dest.EnsureDrawing(false).CopyFrom(*Drawing, *sheetInfo, dest.Notes.get());
+    }
+    // Header and footer pictures share the pictures of the workbook's store. A copy of the
+    // settings alone leaves them to the workbook, which adds them through its own store.
+    if (HeaderImage && !HeaderImage->IsEmpty()) {
+      if (!sheetInfo) XlsMessages::ThrowException(XlsErr::ErrInternal);
+      dest.EnsureDrawing(true).CopyFrom(*HeaderImage, *sheetInfo, nullptr);
     }
     dest.PivotViews = PivotViews->Clone(sheetInfo);
     dest.CustomViews = CustomViews->Clone(sheetInfo);

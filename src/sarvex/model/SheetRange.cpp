@@ -228,6 +228,7 @@ void TSheet::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_
 void TSheet::ArrangeCopySheet(TSheetInfo& sheetInfo) {
   if (Cells) Cells->ArrangeInsertSheet(sheetInfo);
   if (Tables) Tables->ArrangeInsertSheet(sheetInfo);
+  if (Drawing) Drawing->ArrangeCopySheet(sheetInfo);
 }
 
 void TSheet::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {

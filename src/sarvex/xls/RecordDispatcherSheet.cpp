@@ -81,15 +81,24 @@ void LoadHyperlink(TSheet& sheet, TLoaderInfo& info, int32_t id, const Body& bod
   sheet.Hyperlinks->Add(std::move(link));
 }
 
+std::u16string Number(int32_t value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
 // A NOTE goes to the sheet's notes; one past the last column of the format has no cell and is
-// left out with a trace entry (its comment shape stays in the drawing). A second note on a cell
-// replaces the first, as other readers do, with a trace entry.
+// left out with a trace entry naming it, and its comment shape goes too once the drawing is read
+// (a shape without its NOTE would be written alone). A second note on a cell replaces the first,
+// as other readers do, with a trace entry.
 void LoadNote(TSheet& sheet, const std::vector<uint8_t>& body) {
   auto note = TNoteRecord::CreateFromData(body);
   const int32_t row = body[0] | (body[1] << 8), col = body[2] | (body[3] << 8);
   if (col > 0xFF) {
     TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
-        SarvexError::RecoveryInvalidRange, u"A note on a column past the last one of the sheet was left out."));
+        SarvexError::RecoveryInvalidRange,
+        u"The note at row " + Number(row + 1) + u", column " + Number(col + 1) + u" (object id " +
+            Number(note->ObjId) + u") lies past the last column of the sheet: it was left out with its comment."));
+    sheet.Notes->LeftOutObjIds.push_back(note->ObjId);
     return;
   }
   if (sheet.Notes->Find(row, col))

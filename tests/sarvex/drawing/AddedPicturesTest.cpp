@@ -1,8 +1,9 @@
 // Pictures given to a workbook: those of page headers and footers (stored by section, read back,
-// replaced, deleted, copied, saved), JPEG pictures that their Exif data turns, and stored blips
-// written out as files.
+// replaced, deleted, copied alone and with their sheets, saved), JPEG pictures that their Exif
+// data turns, and stored blips written out as files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -185,6 +186,65 @@ TEST(AddedPicturesTest, DeletingAndCopyingHeaderPictures) {
   drawing->AssignHeaderOrFooterDrawing(2, 0, {}, TXlsImgType::Unknown, *props);
   EXPECT_TRUE(Picture(*xls, Kind::EvenPages, Pos::HeaderLeft, type).size() > 0);
   EXPECT_EQ(type, TXlsImgType::Bmp);
+}
+
+TEST(AddedPicturesTest, CopiedSheetsCarryTheirHeaderAndFooterPictures) {
+  morvaine::test::TTempDir temp;
+  auto xls = NewBook();
+  const auto wide = Sized(120, 40), small = Sized(16, 16);
+  xls->SetHeaderOrFooterImage(Kind::Default, Pos::HeaderCenter, Png, wide.get());
+  xls->SetHeaderOrFooterImage(Kind::EvenPages, Pos::FooterLeft, Jpeg(1), small.get());
+  // Within the workbook the copy shares the stored pictures; another workbook takes its own.
+  xls->InsertAndCopySheets(1, 2, 1);
+  auto other = NewBook();
+  other->InsertAndCopySheets(std::vector<int32_t>{2}, 2, xls.get());
+  other->InsertAndCopySheets(1, 1, 1, xls.get());
+  struct Case {
+    TXlsFile* Book;
+    const char* File;
+    std::vector<int32_t> Sheets; // 1-based, those with the pictures
+    int32_t Refs;                // references of each stored picture
+  };
+  const Case cases[] = {{xls.get(), "same.xls", {1, 2}, 2}, {other.get(), "other.xls", {1, 3}, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    c.Book->AllowOverwrite = true;
+    c.Book->Save(temp.U16(c.File));
+    auto back = Open(temp.Path / c.File);
+    for (int32_t sheet = 1; sheet <= back->Get_SheetCount(); ++sheet) {
+      SCOPED_TRACE(sheet);
+      const bool has = std::find(c.Sheets.begin(), c.Sheets.end(), sheet) != c.Sheets.end();
+      back->Set_ActiveSheet(sheet);
+      TXlsImgType type = TXlsImgType::Unknown;
+      EXPECT_EQ(Picture(*back, Kind::Default, Pos::HeaderCenter, type), has ? Png : Bytes());
+      EXPECT_EQ(Picture(*back, Kind::EvenPages, Pos::FooterLeft, type), has ? Jpeg(1) : Bytes());
+      if (!has) continue;
+      EXPECT_EQ(back->GetHeaderOrFooterImageProperties(Kind::Default, Pos::HeaderCenter)->Anchor.Width, 120);
+      EXPECT_EQ(back->GetHeaderOrFooterImageProperties(Kind::EvenPages, Pos::FooterLeft)->Anchor.Height, 16);
+    }
+    // xls-dump lists the pictures of each sheet that has them (sheets counted from 0).
+    const std::string dump =
+        Shell("'" + morvaine::test::ToolsDir() + "/xls-dump' '" + (temp.Path / c.File).string() + "'").Out;
+    for (int32_t sheet : c.Sheets) {
+      const std::string at = "{\"kind\":\"header-image\",\"sheet\":" + std::to_string(sheet - 1);
+      EXPECT_NE(dump.find(at + ",\"section\":\"CH\",\"page\":\"all\",\"type\":\"png\",\"width\":120,\"height\":40}"),
+                std::string::npos)
+          << dump;
+      EXPECT_NE(dump.find(at + ",\"section\":\"LF\",\"page\":\"even\",\"type\":\"jpeg\""), std::string::npos);
+    }
+    // python3-olefile finds each picture once in the header pictures' store, counted by both sheets.
+    if (Shell("/usr/bin/python3 -c 'import olefile'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-olefile missing";
+    const std::string summary = Shell("/usr/bin/python3 '" + morvaine::test::SourceDir() +
+                                      "/tests/sarvex/drawing/escher_summary.py' '" + (temp.Path / c.File).string() + "'")
+                                    .Out;
+    for (const char* type : {"png", "jpeg"}) {
+      const std::regex blip("\"kind\": \"blip\", \"refs\": ([0-9]+), [^}]*\"tree\": \"header-group\", \"type\": \"" +
+                            std::string(type) + "\"");
+      std::smatch found;
+      ASSERT_TRUE(std::regex_search(summary, found, blip)) << summary;
+      EXPECT_EQ(std::stoi(found[1].str()), c.Refs) << type;
+    }
+  }
 }
 
 TEST(AddedPicturesTest, AJpegIsTurnedAndMirroredAsItsExifOrientationSays) {

@@ -1,9 +1,11 @@
 // Comments made, changed and taken away through the workbook object, on a sample file and on a
 // new workbook: saved as XLS they read back in python3-xlrd (author, text, shown) and LibreOffice
 // as they read in ours. Object texts go into the text box and the DrawingML text together; NOTE
-// records that name no shape, a shape another note holds or a column past the sheet bind nothing.
+// records that name no shape, a shape another note holds or a column past the sheet bind nothing
+// (a note past the sheet goes with its comment).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -291,15 +293,23 @@ TEST(CommentsTest, NotesNamingNoShapeAnotherNotesShapeOrAColumnPastTheSheetBindN
     read = Open(patched);
   }
   EXPECT_EQ(trace.Messages.size(), 3u);
+  const std::u16string leftOut = u"The note at row 1, column 301 (object id 4) lies past the last column";
+  EXPECT_EQ(std::count_if(trace.Messages.begin(), trace.Messages.end(),
+                          [&](const std::u16string& m) { return m.starts_with(leftOut); }),
+            1);
   EXPECT_EQ(read->GetComment(1, 1).Value(), u"A");
   EXPECT_EQ(read->GetComment(1, 2).Value(), u"");
   EXPECT_EQ(read->GetComment(1, 3).Value(), u"");
   EXPECT_EQ(read->CommentCountRow(1), 3);
-  // Taking B1's note away leaves the shape A1 holds alone.
+  // The note past the sheet went with its comment: a save writes no shape without its NOTE.
   const int32_t objects = read->Get_ObjectCount();
+  EXPECT_EQ(objects, 3);
+  // Taking B1's note away leaves the shape A1 holds alone.
   read->SetComment(1, 2, u"", u"", nullptr);
   EXPECT_EQ(read->Get_ObjectCount(), objects);
   EXPECT_EQ(read->GetComment(1, 1).Value(), u"A");
   read->Save(temp.U16("resaved.xls"));
-  EXPECT_EQ(Open(temp.Path / "resaved.xls")->GetComment(1, 1).Value(), u"A");
+  std::unique_ptr<TXlsFile> back = Open(temp.Path / "resaved.xls");
+  EXPECT_EQ(back->GetComment(1, 1).Value(), u"A");
+  EXPECT_EQ(back->Get_ObjectCount(), objects);
 }

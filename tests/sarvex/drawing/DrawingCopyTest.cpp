@@ -1,8 +1,10 @@
 // Drawings copied with their sheet, with ranges of cells inside a sheet and between sheets and
-// workbooks, freed with a deleted sheet, and objects keeping their size while rows change height.
+// workbooks (connector rules and object formulas following the copies), freed with a deleted
+// sheet, and objects and comment boxes keeping their size while rows change height.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +21,8 @@
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/EscherShapes.h"
+#include "sarvex/drawing/EscherSolver.h"
+#include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/model/NoteList.h"
 #include "sarvex/model/RowColSize.h"
 #include "sarvex/model/Sheet.h"
@@ -103,7 +107,123 @@ void ExpectNotesOwnTheirComments(TXlsFile& xls, int32_t sheet) {
   }
 }
 
+// Two boxes in B2:C3 and F2:G3 (objects 0 and 1) joined by a connector in D2:E3 (object 2) on
+// the active sheet, with the rule that ties them.
+void AddConnectedBoxes(TXlsFile& xls) {
+  for (int32_t col : {2, 6, 4}) {
+    auto shape = TShapeProperties_Create();
+    shape->ShapeType = col == 4 ? static_cast<TShapeType>(32) : TShapeType::Rectangle;
+    shape->Anchor = TClientAnchor(TVevAnchorType::MoveAndResize, 2, 0, col, 0, 3, 0, col + 1, 0);
+    xls.AddAutoShape(*shape);
+  }
+  TDrawing& drawing = DrawingOf(xls, xls.Get_ActiveSheet() - 1);
+  TEscherSolverContainerRecord& solver = drawing.EnsureSolver();
+  auto rule = std::make_unique<TEscherConnectorRuleRecord>(TEscherRecordHeader(0, 0xF012, 24),
+                                                           drawing.Get_DwgGroupCache(), drawing.DwgCache.get(),
+                                                           &solver, true);
+  rule->Set_RuleId(solver.IncMaxRuleId());
+  for (int32_t k = 0; k < 3; ++k) rule->SetSpIds(k, drawing.ObjectShapeId(k));
+  solver.ContainedRecords->Add(std::move(rule));
+  solver.FixPointers();
+}
+
+// The connector rules of the sheet as "rule id:A,B,C", each shape by its object index ("-" for
+// none, "!" where the rule's shape and its stored id disagree).
+std::vector<std::string> Rules(TXlsFile& xls, int32_t sheet) {
+  TDrawing& drawing = DrawingOf(xls, sheet);
+  std::map<int64_t, int32_t> objects;
+  for (int32_t k = 0; k < drawing.ObjectCount(); ++k) objects[drawing.ObjectShapeId(k)] = k;
+  std::vector<std::string> out;
+  const auto* solver = dynamic_cast<const TEscherSolverContainerRecord*>(drawing.DwgCache->Solver);
+  for (int32_t i = 0; solver && i < solver->ContainedRecords->Get_Count(); ++i) {
+    const auto& rule = dynamic_cast<const TEscherConnectorRuleRecord&>(*solver->ContainedRecords->Get_Item(i));
+    std::string line = std::to_string(rule.Get_RuleId()) + ":";
+    for (int32_t k = 0; k < 3; ++k) {
+      const int64_t id = rule.SpIds(k);
+      const TEscherSpRecord* shape = rule.Shapes[static_cast<size_t>(k)];
+      if (k > 0) line += ",";
+      if (id == 0 && !shape)
+        line += "-";
+      else if (shape && shape->Get_ShapeId() == id && objects.count(id))
+        line += std::to_string(objects[id]);
+      else
+        line += "!";
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
 } // namespace
+
+TEST(DrawingCopyTest, ConnectorRulesFollowTheCopiesOfTheirShapes) {
+  morvaine::test::TTempDir temp;
+  TXlsFile xls;
+  xls.Drawings = &BuiltInDrawings();
+  xls.NewFile(2);
+  AddConnectedBoxes(xls);
+  ASSERT_EQ(Rules(xls, 0), std::vector<std::string>{"2:0,1,2"});
+  // Rows 2 and 3 copied whole: the copied connector joins the copied boxes, under the next id.
+  xls.InsertAndCopyRange(TXlsCellRange(2, 1, 3, 1), 10, 1, 1, TVevInsertMode::InsertWholeRows, 0);
+  // The connector's cells alone: its copy's rule joins nothing.
+  xls.InsertAndCopyRange(TXlsCellRange(2, 4, 3, 5), 20, 4, 1, TVevInsertMode::InsertShiftDown, 0);
+  // A box's cells alone copy no rule.
+  xls.InsertAndCopyRange(TXlsCellRange(2, 2, 3, 3), 30, 2, 1, TVevInsertMode::InsertShiftDown, 0);
+  const std::vector<std::string> sheet1 = {"2:0,1,2", "4:3,4,5", "6:-,-,6"};
+  EXPECT_EQ(Rules(xls, 0), sheet1);
+  // Into another sheet, which gets a solver of its own; and the whole sheet copied.
+  xls.Set_ActiveSheet(2);
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 3, 7), 5, 1, 1, TVevInsertMode::InsertShiftDown, 0, &xls, 1, false);
+  EXPECT_EQ(Rules(xls, 1), std::vector<std::string>{"2:0,1,2"});
+  xls.InsertAndCopySheets(1, 3, 1);
+  EXPECT_EQ(Rules(xls, 2), sheet1);
+
+  // Saved, the rules find their shapes again by id.
+  std::unique_ptr<TXlsFile> back = Reopen(xls, temp, "connectors.xls");
+  EXPECT_EQ(Rules(*back, 0), sheet1);
+  EXPECT_EQ(Rules(*back, 1), std::vector<std::string>{"2:0,1,2"});
+  EXPECT_EQ(Rules(*back, 2), sheet1);
+}
+
+TEST(DrawingCopyTest, ObjectFormulasOnACopiedSheetNameTheCopy) {
+  morvaine::test::TTempDir temp;
+  TXlsFile xls;
+  xls.Drawings = &BuiltInDrawings();
+  xls.NewFile(2);
+  // A check box linked to a cell of its own sheet, a list box reading its own sheet and linked to
+  // another one, and a cell formula to compare with.
+  const TClientAnchor box(TVevAnchorType::MoveAndResize, 2, 0, 2, 0, 3, 0, 3, 0);
+  const TCellAddress own(u"Sheet1", 1, 1, true, true), other(u"Sheet2", 1, 1, true, true);
+  xls.AddCheckbox(&box, TRichString(u"on"), TCheckboxState::Checked, &own, u"Check");
+  const TXls3DRange list = TXls3DRange::Create(1, 1, 1, 4, 3, 4);
+  xls.AddListBox(&box, u"List", &other, &list, 0);
+  xls.SetCellFromString(5, 1, u"=Sheet1!A1");
+  // Copies before and after the source, which moves up a place with the first.
+  xls.InsertAndCopySheets(1, 1, 1);
+  xls.InsertAndCopySheets(2, 4, 1);
+  // And into another workbook.
+  TXlsFile target;
+  target.Drawings = &BuiltInDrawings();
+  target.NewFile(1);
+  target.InsertAndCopySheets(std::vector<int32_t>{2}, 2, &xls);
+  std::unique_ptr<TXlsFile> back = Reopen(xls, temp, "copies.xls");
+  const struct {
+    TXlsFile* Book;
+    int32_t Sheet;
+  } cases[] = {{&xls, 1}, {&xls, 2}, {&xls, 4}, {back.get(), 1}, {back.get(), 2}, {back.get(), 4}, {&target, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sheet);
+    c.Book->Set_ActiveSheet(c.Sheet);
+    // The sheet the cell formula names: the sheet itself.
+    std::u16string name = c.Book->GetCellValue(5, 1).AsFormula().Text;
+    name = name.substr(1, name.find(u'!') - 1);
+    if (name.front() == u'\'') name = name.substr(1, name.size() - 2);
+    EXPECT_EQ(name, c.Book->GetSheetName(c.Sheet));
+    EXPECT_EQ(c.Book->GetObjectLinkedCell(1, u"").Sheet, name);
+    EXPECT_EQ(c.Book->GetObjectInputRange(2, u"").Sheet1, c.Sheet);
+    if (c.Book != &target) EXPECT_EQ(c.Book->GetObjectLinkedCell(2, u"").Sheet, u"Sheet2");
+  }
+}
 
 TEST(DrawingCopyTest, ThreeCopiedBlocksCarryThePictureAsTheCopyModeAndPlacementSay) {
   const fs::path file = Corpus("poi-SimpleWithImages");
@@ -344,4 +464,34 @@ TEST(DrawingCopyTest, ObjectsKeepTheirSizeOrPlaceWhenRowsAndColumnsChangeSize) {
   EXPECT_NE(Anchors(*xls, 0)[2], "20,1:31,3");
   // An object that sizes with its cells keeps them.
   EXPECT_EQ(Anchors(*xls, 0)[3], sizingCells);
+}
+
+TEST(DrawingCopyTest, CommentBoxesKeepTheirSizeAndTheirDistanceFromTheirCells) {
+  TXlsFile xls;
+  xls.Drawings = &BuiltInDrawings();
+  xls.NewFile(1);
+  xls.SetComment(5, 3, u"note", u"Ann", nullptr);
+  const RowColSize sizes(100, 1, 1, &SheetOf(xls, 0));
+  // The box in pixels: left and top from the corner of D5 (right of the comment's cell), width
+  // and height.
+  const auto place = [&] {
+    double top = 0, left = 0, height = 0, width = 0, cellTop = 0, cellLeft = 0, h = 0, w = 0;
+    const TClientAnchor box = xls.GetCommentProperties(5, 3)->Anchor;
+    box.CalcImageCoords(sizes, top, left, height, width);
+    TClientAnchor(TVevAnchorType::MoveAndResize, 5, 0, 4, 0, 5, 0, 4, 0).CalcImageCoords(sizes, cellTop, cellLeft, h, w);
+    return std::vector<double>{left - cellLeft, top - cellTop, width, height};
+  };
+  const std::vector<double> before = place();
+  const TClientAnchor cells = xls.GetCommentProperties(5, 3)->Anchor;
+  ASSERT_GT(cells.Row2, cells.Row1 + 1);
+  ASSERT_GT(cells.Col2, cells.Col1);
+  // Rows and columns inside the box, the cell's own row and a column left of it change size.
+  xls.SetRowHeight(cells.Row1 + 1, 1500);
+  xls.SetColWidth(cells.Col1 + 1, cells.Col1 + 1, 6000);
+  xls.SetRowHidden(cells.Row1 + 2, true);
+  xls.SetRowHeight(5, 900);
+  xls.SetColWidth(1, 1, 5000);
+  const std::vector<double> after = place();
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(after[i], before[i], 1.5) << i;
+  EXPECT_NE(xls.GetCommentProperties(5, 3)->Anchor, cells);
 }
