@@ -5,12 +5,16 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxDrawingLoader.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/DrawingLegacy.h"
+#include "sarvex/model/Sheet.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xls/FileProps.h"
 #include "sarvex/xlsx/BuiltinTableStyles.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
+#include "sarvex/xlsx/XlsxLegacyInfo.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex {
@@ -19,6 +23,24 @@ namespace {
 class TThemeReader : public IXlsxThemeReader {
 public:
   void ReadTheme(TOpenXmlReader& reader, TThemeRecord& theme) override { TXlsxDrawingLoader(reader).ReadTheme(theme); }
+};
+
+// The objects of each sheet: its legacy shapes and drawing objects, merged with its form controls.
+class TDrawingReader : public IXlsxDrawingReader {
+public:
+  void ReadSheetObjects(TXlsxRecordLoader& loader, TSheet& sheet, int32_t sheetNumber, TLegacyInfo& legacy) override {
+    if (legacy.Controls.empty() && legacy.LegacyDrawingIds.empty() && legacy.DrawingIds.empty()) return;
+    TLegacyContext context(legacy);
+    // The legacy drawings fill context.Loader() and the DrawingML drawings are placed through
+    // context here, once their readers are wired.
+    TExcelFile* workbook = loader.Workbook();
+    if (workbook && context.Loader().HasRemaining())
+      if (auto* drawing = dynamic_cast<TDrawing*>(&sheet.EnsureDrawing(false)))
+        context.AddRemainingLegacyObjects(*drawing, *workbook, sheetNumber);
+    // A form control without a shape has no caption or look to show: the sheet names it.
+    const int32_t untaken = context.UntakenControlCount();
+    for (int32_t i = 0; i < untaken; ++i) sheet.NoteUnreadFeature(u"form controls");
+  }
 };
 } // namespace
 
@@ -34,8 +56,10 @@ bool TXlsxReaderFactory::LoadXlsx(TXlsFile& file, TWorkbook& workbook, TStream& 
       return false;
     }
     TThemeReader theme;
+    TDrawingReader drawings;
     TXlsxRecordLoader loader(reader, &file, info.SharedStrings ? info.SharedStrings : workbook.Globals->SST.get());
     loader.ThemeReader = &theme;
+    loader.DrawingReader = &drawings;
     loader.VirtualReader = info.VirtualReader;
     // The file's properties are replaced only by those of a package read completely.
     TFileProps props;

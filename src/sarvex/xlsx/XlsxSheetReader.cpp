@@ -41,6 +41,7 @@
 #include "sarvex/xlsx/XlsxDataValidation.h"
 #include "sarvex/xlsx/XlsxPageSetupReader.h"
 #include "sarvex/xlsx/XlsxHyperlinkReader.h"
+#include "sarvex/xlsx/XlsxLegacyInfo.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex {
@@ -626,6 +627,12 @@ void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetLi
     }
     TSheet& sheet = *made;
     const int32_t number = sheets.Add(std::move(made)) + 1;
+    TLegacyInfo legacy;
+    struct TLegacyScope {
+      TLegacyInfo*& Slot;
+      ~TLegacyScope() { Slot = nullptr; }
+    } legacyScope{FLegacyInfo};
+    FLegacyInfo = &legacy;
     TSheetPartReader(*this, sheet, number).ReadRoot();
     // The pairing of x14 data bars with their 2006 rules ends with the part.
     if (sheet.ConditionalFormats) sheet.ConditionalFormats->ClearIds();
@@ -633,6 +640,9 @@ void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetLi
     NoteRelatedParts(r, sheet);
     ReadQueryTables(sheet);
     ReadPivotTables(globals, sheet);
+    if (DrawingReader) DrawingReader->ReadSheetObjects(*this, sheet, number, legacy);
+    else
+      for (size_t i = 0; i < legacy.Controls.size(); ++i) sheet.NoteUnreadFeature(u"form controls");
   }
   if (!read) FileInvalid();
 }
