@@ -187,7 +187,11 @@ void TXlsxRecordLoader::ReadControlOrOle(TControlDefinition& definition, TKeptTa
   const std::u16string id = r.GetRelationship(u"id");
   if (!id.empty()) {
     const std::u16string relType = r.GetRelationshipType(id);
-    if (definition.IsControl && relType == FormControlPropertiesRelType) ReadCtrlProp(definition, id);
+    if (definition.IsControl && relType == FormControlPropertiesRelType) {
+      // A form control whose part is missing keeps what its shapes say.
+      definition.FormControlProperties = std::make_unique<TFormControlProperties>();
+      ReadCtrlProp(definition, id);
+    }
     else if (!relType.empty()) definition.KeptParts = ReadSharedParts(id, targets);
   }
   std::u16string raw;
@@ -249,7 +253,6 @@ std::vector<int32_t> TXlsxRecordLoader::GetMultiSel(std::u16string_view text) {
 
 void TXlsxRecordLoader::ReadCtrlProp(TControlDefinition& definition, std::u16string_view relId) {
   TOpenXmlReader& r = FDataStream;
-  // A control whose part is missing keeps its other settings; so does one naming its own sheet.
   if (TargetOf(r, relId).empty()) return;
   r.SelectFromCurrentPartAndPush(relId, OpenXmlNs::SpreadsheetML2009);
   TPartScope scope{r};
