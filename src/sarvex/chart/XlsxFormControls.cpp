@@ -31,8 +31,8 @@ bool IsFormControl(int32_t type) {
 
 int64_t Emu(double pixels) { return TDrawingCoordinate::FromPixels(pixels).Emu; }
 
-TXlsxFormControl Describe(const TEscherOPTRecord& opt, const RUrObj& obj, const IRowColSize& sizes,
-                          const TWorkbookGlobals& globals) {
+TXlsxFormControl Describe(const TEscherOPTRecord& opt, const RUrObj& obj, const TClientAnchor& a,
+                          const IRowColSize& sizes, const TWorkbookGlobals& globals) {
   TXlsxFormControl c;
   const int32_t type = obj.Get_ObjType();
   c.ShapeId = opt.GetShapeId();
@@ -47,9 +47,7 @@ TXlsxFormControl Describe(const TEscherOPTRecord& opt, const RUrObj& obj, const 
   c.AutoPict = obj.Get_IsAutoPic();
   c.Macro = obj.GetFmlaMacroXlsx(&globals);
   c.AltText = opt.Get_AltText();
-  const TClientAnchor anchor = opt.GetAnchor();
-  if (!anchor.IsNull()) {
-    const TClientAnchor a = anchor.Inc();
+  if (!a.IsNull()) {
     c.HasAnchor = true;
     c.Placement = static_cast<int32_t>(a.AnchorType);
     c.FromCol = a.Col1 - 1;
@@ -126,15 +124,17 @@ int32_t StoreSize(const IDrawingGroup* group) {
 
 std::vector<TXlsxFormControl> XlsxFormControls::Get(TSheet& sheet, const TWorkbookGlobals& globals) {
   std::vector<TXlsxFormControl> result;
-  const auto* drawing = dynamic_cast<const TDrawing*>(sheet.Drawing.get());
-  if (!drawing) return result;
+  auto* drawing = dynamic_cast<TDrawing*>(sheet.Drawing.get());
+  if (!drawing || drawing->IsEmpty()) return result;
   const RowColSize sizes(100, 1.0, 1.0, &sheet);
-  for (int32_t i = 0; i < drawing->Get_ObjectCount(); ++i) {
-    const TEscherOPTRecord* opt = drawing->GetOPT(i);
-    const RUrObj* obj = opt ? opt->GetObj() : nullptr;
-    if (!obj || !IsFormControl(obj->Get_ObjType()) || obj->Get_IsSpecialDropdown() || opt->GetShapeId() <= 0)
+  // Controls stand on the sheet itself, never inside groups.
+  for (int32_t i = 0; i < drawing->ObjectCount(); ++i) {
+    const TEscherContainerRecord* shape = drawing->ObjectContainer(i);
+    const RUrObj* obj = RUrObj::OfShape(shape);
+    const TEscherOPTRecord* opt = shape ? shape->FindRec<TEscherOPTRecord>() : nullptr;
+    if (!obj || !opt || !IsFormControl(obj->Get_ObjType()) || obj->Get_IsSpecialDropdown() || opt->GetShapeId() <= 0)
       continue;
-    result.push_back(Describe(*opt, *obj, sizes, globals));
+    result.push_back(Describe(*opt, *obj, *drawing->GetObjectAnchor(i, u""), sizes, globals));
   }
   return result;
 }

@@ -14,6 +14,7 @@
 #include "sarvex/drawing/ObjRecord.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeProperties.h"
+#include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
@@ -193,20 +194,23 @@ TEST(XlsxLegacyInfoTest, RemainingLegacyShapesBecomeControlsWithTheirParts) {
   TXlsFile& xls = f.Xls;
   ASSERT_EQ(xls.Get_ObjectCount(), 3);
   EXPECT_EQ(xls.GetObjectName(1), u"Check Box 8");
-  EXPECT_EQ(xls.GetCheckboxState(1, u""), TCheckboxState::Checked);
+  // The stored states (the API reads the linked cells, which are empty here).
+  const auto obj = [&](int32_t index) -> const RUrObj& { return *RUrObj::OfShape(f.Drawing->ObjectContainer(index)); };
+  EXPECT_EQ(f.Drawing->GetStoredCheckboxState(0, u""), TCheckboxState::Checked);
+  EXPECT_FALSE(obj(0).GetObject3D());
   EXPECT_EQ(xls.GetObjectLinkedCell(1, u"").Row(), 6);
   EXPECT_EQ(xls.GetObjectLinkedCell(1, u"").Col(), 2);
   EXPECT_EQ(xls.GetObjectName(2), u"Drop Down 2");
   const TXls3DRange items = xls.GetObjectInputRange(2, u"");
   EXPECT_EQ(items.Top, 5);
   EXPECT_EQ(items.Bottom, 8);
-  EXPECT_EQ(xls.GetObjectSelection(2, u""), 3);
+  EXPECT_EQ(obj(1).GetObjectSelection(), 3);
   const auto limits = xls.GetObjectSpinProperties(3, u"");
   ASSERT_TRUE(limits);
   EXPECT_EQ(limits->Max, 3000);
   EXPECT_EQ(limits->Incr, 5);
   EXPECT_EQ(limits->Page, 10);
-  EXPECT_EQ(xls.GetObjectSpinValue(3, u""), 35);
+  EXPECT_EQ(obj(2).GetObjectSpinValue(false, 0), 35);
   EXPECT_EQ(xls.GetObjectLinkedCell(3, u"").Row(), 11);
 }
 
