@@ -18,16 +18,7 @@ namespace sarvex {
 
 // ---- the legacy-shape loader
 
-int32_t TObjPropLoader::ShapeNumber(std::u16string_view legacyShapeId) {
-  if (legacyShapeId.size() < 3 || legacyShapeId[0] != u'\0' || legacyShapeId[1] != u's') return -1;
-  int64_t n = 0;
-  for (const char16_t c : legacyShapeId.substr(2)) {
-    if (c < u'0' || c > u'9') return -1;
-    n = n * 10 + (c - u'0');
-    if (n > INT32_MAX) return -1;
-  }
-  return static_cast<int32_t>(n);
-}
+int32_t TObjPropLoader::ShapeNumber(std::u16string_view legacyShapeId) { return TDrawing::GetLegacyId(legacyShapeId); }
 
 void TObjPropLoader::Add(IObjectPropertiesPtr props) {
   if (!props) return;
