@@ -19,6 +19,8 @@
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/DrawingLegacy.h"
+#include "sarvex/drawing/ImageProperties.h"
 #include "sarvex/drawing/ObjRecord.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/model/Sheet.h"
@@ -26,6 +28,7 @@
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XlsxKeptSheetParts.h"
+#include "sarvex/styles/ImageCodec.h"
 #include "sarvex/xls/FileProps.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/OpenXmlWriter.h"
@@ -336,4 +339,73 @@ TEST(XlsxFormControls, ApiControlsAreWrittenAndReadBack) {
 TEST(XlsxFormControls, UnknownObjectTypesAreRefusedWhenWritten) {
   EXPECT_EQ(TXlsxRecordWriter::GetFormControlObjectType(18), u"List");
   EXPECT_ANY_THROW(TXlsxRecordWriter::GetFormControlObjectType(13));
+}
+
+// Web-extension parts that relate to each other in a circle are each read once, and the tree of
+// a web extension ends where a part comes back.
+TEST(XlsxFormControls, WebExtensionPartsInACircleAreReadOnce) {
+  const std::u16string webExtType = u"http://schemas.microsoft.com/office/2011/relationships/webextension";
+  TMemoryStream s;
+  {
+    TPackageWriter p(s);
+    const auto part = [&](std::u16string_view name, const std::string& bytes) {
+      auto w = p.CreatePart(name, u"application/vnd.ms-office.webextension+xml");
+      w->GetStream().Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    };
+    part(u"/xl/workbook.xml", "<workbook xmlns=\"" + Main + "\"/>");
+    part(u"/xl/webextensions/webextension1.xml", "<we:webextension xmlns:we=\"urn:we\" id=\"1\"/>");
+    part(u"/xl/webextensions/webextension2.xml", "<we:webextension xmlns:we=\"urn:we\" id=\"2\"/>");
+    p.CreateRelationship(u"", u"xl/workbook.xml", 0, Ns().OfficeDocumentRelType, u"rId1");
+    p.CreateRelationship(u"/xl/workbook.xml", u"webextensions/webextension1.xml", 0, webExtType, u"rId1");
+    p.CreateRelationship(u"/xl/webextensions/webextension1.xml", u"webextension2.xml", 0, webExtType, u"rId1");
+    p.CreateRelationship(u"/xl/webextensions/webextension2.xml", u"webextension1.xml", 0, webExtType, u"rId1");
+    p.Close();
+  }
+  s.SetPosition(0);
+  bool strict = false, macros = false, isTemplate = false;
+  TOpenXmlReader reader(s, true, nullptr, u"w.xlsx", 0, false, true, strict);
+  reader.SelectWorkbook(macros, isTemplate);
+  const std::shared_ptr<TPartsAndRelationships> parts(reader.ReadAllParts(u"rId1"));
+  ASSERT_TRUE(parts->Data);
+  ASSERT_EQ(parts->Children->size(), 1u);
+  const TPartsAndRelationships& second = *(*parts->Children)[0];
+  ASSERT_TRUE(second.Children);
+  ASSERT_EQ(second.Children->size(), 1u);
+  // Back at the first part: its bytes, shared, and no further tree.
+  const TPartsAndRelationships& again = *(*second.Children)[0];
+  EXPECT_EQ(again.Data, parts->Data);
+  EXPECT_TRUE(!again.Children || again.Children->empty());
+  // An extension's copy owns a copy of the whole tree.
+  const TXlsxWebExtension extension(parts);
+  const auto copy = extension.Clone();
+  EXPECT_EQ(static_cast<const TXlsxWebExtension&>(*copy).Parts->Children->size(), 1u);
+}
+
+// The media parts: each picture of the blip store that an object uses, by its store position (a
+// picture no object uses any more has left the store).
+TEST(XlsxFormControls, MediaPartsForThePicturesObjectsUse) {
+  TXlsFile xls;
+  xls.Drawings = &BuiltInDrawings();
+  xls.NewFile(1, TExcelFileFormat::v2016);
+  const auto png = [](uint8_t shade) {
+    return BuiltInImageCodec().EncodePng(TDecodedImage{2, 2, std::vector<uint8_t>(16, shade)});
+  };
+  const TImageProperties first(At(1, 1), u""), second(At(5, 1), u"");
+  xls.AddImage(png(0x10), first);
+  xls.AddImage(png(0x80), second);
+  xls.DeleteImage(1);
+  TWorkbook& model = sarvex::test::ModelOf(xls);
+  TMemoryStream out;
+  {
+    TOpenXmlWriter writer(&out, false, Ns());
+    XlsxFormControls::WriteMedia(writer, *model.Globals);
+    writer.Close();
+  }
+  TReadOnlyMemoryStream in(out.Memory());
+  TPackageReader package(in);
+  ASSERT_TRUE(package.PartExists(u"/xl/media/image1.png"));
+  EXPECT_FALSE(package.PartExists(u"/xl/media/image2.png"));
+  EXPECT_EQ(package.GetPart(u"/xl/media/image1.png")->ContentType(), u"image/png");
+  const std::vector<uint8_t> kept = png(0x80);
+  EXPECT_EQ(PartText(package, u"/xl/media/image1.png"), std::string(kept.begin(), kept.end()));
 }
