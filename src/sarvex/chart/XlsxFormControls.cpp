@@ -5,6 +5,7 @@
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/EscherBlip.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
+#include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
@@ -127,14 +128,27 @@ std::vector<TXlsxFormControl> XlsxFormControls::Get(TSheet& sheet, const TWorkbo
   auto* drawing = dynamic_cast<TDrawing*>(sheet.Drawing.get());
   if (!drawing || drawing->IsEmpty()) return result;
   const RowColSize sizes(100, 1.0, 1.0, &sheet);
-  // Controls stand on the sheet itself, never inside groups.
   for (int32_t i = 0; i < drawing->ObjectCount(); ++i) {
-    const TEscherContainerRecord* shape = drawing->ObjectContainer(i);
-    const RUrObj* obj = RUrObj::OfShape(shape);
-    const TEscherOPTRecord* opt = shape ? shape->FindRec<TEscherOPTRecord>() : nullptr;
-    if (!obj || !opt || !IsFormControl(obj->Get_ObjType()) || obj->Get_IsSpecialDropdown() || opt->GetShapeId() <= 0)
-      continue;
-    result.push_back(Describe(*opt, *obj, *drawing->GetObjectAnchor(i, u""), sizes, globals));
+    const TEscherContainerRecord* root = drawing->ObjectContainer(i);
+    const TClientAnchor anchor = *drawing->GetObjectAnchor(i, u"");
+    // Members of a group are listed too, without a cell anchor of their own; the group's own
+    // shape comes first in its container.
+    std::vector<const TEscherContainerRecord*> pending{root};
+    while (!pending.empty()) {
+      const TEscherContainerRecord* shape = pending.back();
+      pending.pop_back();
+      if (!shape) continue;
+      if (dynamic_cast<const TEscherSpgrContainerRecord*>(shape)) {
+        for (int32_t k = shape->ContainedRecords->Get_Count() - 1; k >= 1; --k)
+          pending.push_back(dynamic_cast<const TEscherContainerRecord*>(shape->ContainedRecords->Get_Item(k)));
+        continue;
+      }
+      const RUrObj* obj = RUrObj::OfShape(shape);
+      const TEscherOPTRecord* opt = shape->FindRec<TEscherOPTRecord>();
+      if (!obj || !opt || !IsFormControl(obj->Get_ObjType()) || obj->Get_IsSpecialDropdown() || opt->GetShapeId() <= 0)
+        continue;
+      result.push_back(Describe(*opt, *obj, shape == root ? anchor : TClientAnchor::Null(), sizes, globals));
+    }
   }
   return result;
 }
