@@ -72,8 +72,8 @@ private:
   std::map<int32_t, size_t> FById;
 };
 
-// The merge rules of the pieces a form control or OLE object of an XLSX sheet arrives in: its
-// sheet element, its properties element and its control-properties part.
+// How a form control or OLE object of an XLSX sheet is put together from the places that describe
+// it: its sheet element, its properties element and its control-properties part.
 namespace XlsxControlMix {
 void MixProps(const TControlDefinition& definition, TObjectProperties& props);
 void Mix(const TControlProperties& properties, TObjectProperties& props);

@@ -1,5 +1,5 @@
-// The pieces an XLSX sheet describes its form controls, OLE objects and legacy shapes in, joined:
-// the legacy-shape loader, the merge of a control's sheet element, properties element and
+// What an XLSX sheet says in several places about its form controls, OLE objects and legacy shapes,
+// joined: the legacy-shape loader, the merge of a control's sheet element, properties element and
 // control-properties part into an object description, and the legacy context a sheet's drawing
 // objects are placed with.
 #include <algorithm>

@@ -233,12 +233,12 @@ std::vector<int32_t> TXlsxRecordLoader::GetMultiSel(std::u16string_view text) {
   while (start <= text.size()) {
     size_t end = text.find(u',', start);
     if (end == std::u16string_view::npos) end = text.size();
-    std::u16string_view piece = text.substr(start, end - start);
-    while (!piece.empty() && (piece.front() == u' ' || piece.front() == u'\t')) piece.remove_prefix(1);
-    while (!piece.empty() && (piece.back() == u' ' || piece.back() == u'\t')) piece.remove_suffix(1);
+    std::u16string_view item = text.substr(start, end - start);
+    while (!item.empty() && (item.front() == u' ' || item.front() == u'\t')) item.remove_prefix(1);
+    while (!item.empty() && (item.back() == u' ' || item.back() == u'\t')) item.remove_suffix(1);
     int64_t value = 0;
-    bool ok = !piece.empty() && piece.size() <= 10;
-    for (const char16_t c : piece) {
+    bool ok = !item.empty() && item.size() <= 10;
+    for (const char16_t c : item) {
       if (c < u'0' || c > u'9') {
         ok = false;
         break;

@@ -253,7 +253,7 @@ public:
   static int32_t GetChecked(std::u16string_view text);
   // "multi" 1, "extend" 2, anything else 0.
   static int32_t GetSelTypeOXML(std::u16string_view text);
-  // The item numbers of a comma-separated list, as read: pieces that are no integers or are
+  // The item numbers of a comma-separated list, as read: items that are no integers or are
   // negative are passed over.
   static std::vector<int32_t> GetMultiSel(std::u16string_view text);
 

@@ -1,4 +1,4 @@
-// The pieces a form control of an XLSX sheet arrives in (its sheet element, its properties
+// The places a form control of an XLSX sheet is described in (its sheet element, its properties
 // element, its control-properties part and its legacy shape), joined into one control of the
 // sheet drawing; the loader of legacy shapes; web extensions' parts under copies.
 #include <gtest/gtest.h>
