@@ -34,9 +34,12 @@ public:
     // The legacy drawings fill context.Loader() and the DrawingML drawings are placed through
     // context here, once their readers are wired.
     TExcelFile* workbook = loader.Workbook();
-    if (workbook && context.Loader().HasRemaining())
-      if (auto* drawing = dynamic_cast<TDrawing*>(&sheet.EnsureDrawing(false)))
+    if (workbook && context.Loader().HasRemaining()) {
+      // A workbook object without drawings notes the shapes rather than failing the open.
+      if (!sheet.Globals || !sheet.Globals->DrawingFactory) sheet.NoteUnreadFeature(u"drawing objects");
+      else if (auto* drawing = dynamic_cast<TDrawing*>(&sheet.EnsureDrawing(false)))
         context.AddRemainingLegacyObjects(*drawing, *workbook, sheetNumber);
+    }
     // A form control without a shape has no caption or look to show: the sheet names it.
     const int32_t untaken = context.UntakenControlCount();
     for (int32_t i = 0; i < untaken; ++i) sheet.NoteUnreadFeature(u"form controls");
