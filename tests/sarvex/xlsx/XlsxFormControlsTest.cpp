@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ExceptionText.h"
+#include "SheetPartPackage.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/WorkbookFixtures.h"
@@ -45,8 +46,10 @@ using morvaine::runtime::Utf16ToUtf8;
 
 namespace {
 
-const std::string Main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-const std::string Rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+using sarvex::test::MainNs;
+using sarvex::test::Part;
+using sarvex::test::PartText;
+using sarvex::test::RelNs;
 const std::string X14 = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/main";
 const std::string Mc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
 const std::u16string CtrlPropType = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/ctrlProp";
@@ -88,18 +91,17 @@ std::vector<uint8_t> ControlsPackage(const std::vector<TCtrl>& controls) {
   {
     TPackageWriter p(s);
     const auto part = [&](std::u16string_view name, std::u16string_view type, const std::string& bytes) {
-      auto w = p.CreatePart(name, type);
-      w->GetStream().Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+      Part(p, name, type, bytes);
     };
     part(u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
-         "<workbook xmlns=\"" + Main + "\" xmlns:r=\"" + Rels +
+         "<workbook xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs +
              "\"><sheets><sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
     p.CreateRelationship(u"", u"xl/workbook.xml", 0, Ns().OfficeDocumentRelType, u"rId1");
     std::string list;
     for (const TCtrl& c : controls)
       list += "<mc:AlternateContent><mc:Choice Requires=\"x14\">" + c.Control + "</mc:Choice></mc:AlternateContent>";
     part(u"/xl/worksheets/sheet1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
-         "<worksheet xmlns=\"" + Main + "\" xmlns:r=\"" + Rels + "\" xmlns:mc=\"" + Mc + "\" xmlns:x14=\"" + X14 +
+         "<worksheet xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs + "\" xmlns:mc=\"" + Mc + "\" xmlns:x14=\"" + X14 +
              "\"><sheetData/><mc:AlternateContent><mc:Choice Requires=\"x14\"><controls>" + list +
              "</controls></mc:Choice></mc:AlternateContent></worksheet>");
     p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, Ns().WorksheetRelType, u"rId1");
@@ -114,15 +116,6 @@ std::vector<uint8_t> ControlsPackage(const std::vector<TCtrl>& controls) {
     p.Close();
   }
   return {s.Memory().begin(), s.Memory().end()};
-}
-
-std::string PartText(TPackageReader& package, std::u16string_view name) {
-  if (!package.PartExists(name)) return "(missing " + Utf16ToUtf8(name) + ")";
-  auto part = package.GetPart(name);
-  std::string out;
-  char buf[4096];
-  for (int32_t n; (n = part->GetStream().Read(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  return out;
 }
 
 // The parts of the save a test needs of the drawing layer: the form controls.
@@ -349,10 +342,9 @@ TEST(XlsxFormControls, WebExtensionPartsInACircleAreReadOnce) {
   {
     TPackageWriter p(s);
     const auto part = [&](std::u16string_view name, const std::string& bytes) {
-      auto w = p.CreatePart(name, u"application/vnd.ms-office.webextension+xml");
-      w->GetStream().Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+      Part(p, name, u"application/vnd.ms-office.webextension+xml", bytes);
     };
-    part(u"/xl/workbook.xml", "<workbook xmlns=\"" + Main + "\"/>");
+    part(u"/xl/workbook.xml", "<workbook xmlns=\"" + MainNs + "\"/>");
     part(u"/xl/webextensions/webextension1.xml", "<we:webextension xmlns:we=\"urn:we\" id=\"1\"/>");
     part(u"/xl/webextensions/webextension2.xml", "<we:webextension xmlns:we=\"urn:we\" id=\"2\"/>");
     p.CreateRelationship(u"", u"xl/workbook.xml", 0, Ns().OfficeDocumentRelType, u"rId1");
