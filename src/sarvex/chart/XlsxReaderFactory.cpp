@@ -5,12 +5,16 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxDrawingLoader.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/DrawingLegacy.h"
+#include "sarvex/model/Sheet.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xls/EncryptionData.h"
 #include "sarvex/xls/FileProps.h"
 #include "sarvex/xlsx/BuiltinTableStyles.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
+#include "sarvex/xlsx/XlsxLegacyInfo.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex {
@@ -21,11 +25,26 @@ public:
   void ReadTheme(TOpenXmlReader& reader, TThemeRecord& theme) override { TXlsxDrawingLoader(reader).ReadTheme(theme); }
 };
 
+// The objects of each sheet: its legacy shapes and drawing objects, merged with its form controls.
 class TDrawingReader : public IXlsxDrawingReader {
 public:
-  void ReadDrawing(TXlsxRecordLoader& loader, const std::u16string& relId, TSheet& sheet,
-                   int32_t sheetNumber) override {
-    TXlsxDrawingLoader(loader.DataStream(), loader.Workbook()).ReadDrawing(relId, sheet, sheetNumber, nullptr);
+  void ReadSheetObjects(TXlsxRecordLoader& loader, TSheet& sheet, int32_t sheetNumber, TLegacyInfo& legacy) override {
+    if (legacy.Controls.empty() && legacy.LegacyDrawingIds.empty() && legacy.DrawingIds.empty()) return;
+    TLegacyContext context(legacy);
+    // The legacy drawings fill context.Loader() first; the DrawingML drawings then take the
+    // legacy shape and control of each object's shape id through context.
+    TExcelFile* workbook = loader.Workbook();
+    for (const std::u16string& id : legacy.DrawingIds)
+      TXlsxDrawingLoader(loader.DataStream(), workbook).ReadDrawing(id, sheet, sheetNumber, &context);
+    if (workbook && context.Loader().HasRemaining()) {
+      // A workbook object without drawings notes the shapes rather than failing the open.
+      if (!sheet.Globals || !sheet.Globals->DrawingFactory) sheet.NoteUnreadFeature(u"drawing objects");
+      else if (auto* drawing = dynamic_cast<TDrawing*>(&sheet.EnsureDrawing(false)))
+        context.AddRemainingLegacyObjects(*drawing, *workbook, sheetNumber);
+    }
+    // A form control without a shape has no caption or look to show: the sheet names it.
+    const int32_t untaken = context.UntakenControlCount();
+    for (int32_t i = 0; i < untaken; ++i) sheet.NoteUnreadFeature(u"form controls");
   }
 };
 } // namespace
@@ -42,9 +61,9 @@ bool TXlsxReaderFactory::LoadXlsx(TXlsFile& file, TWorkbook& workbook, TStream& 
       return false;
     }
     TThemeReader theme;
+    TDrawingReader drawings;
     TXlsxRecordLoader loader(reader, &file, info.SharedStrings ? info.SharedStrings : workbook.Globals->SST.get());
     loader.ThemeReader = &theme;
-    TDrawingReader drawings;
     loader.DrawingReader = &drawings;
     loader.VirtualReader = info.VirtualReader;
     // The file's properties are replaced only by those of a package read completely.

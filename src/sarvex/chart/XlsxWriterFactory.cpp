@@ -2,6 +2,7 @@
 
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxDrawingWriter.h"
+#include "sarvex/chart/XlsxFormControls.h"
 #include "sarvex/model/ThemeRecord.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -15,7 +16,8 @@ namespace {
 // default theme.
 class TThemeParts : public IXlsxDrawingParts {
 public:
-  TThemeParts(TOpenXmlWriter& writer, const TThemeRecord* theme, int32_t sheetCount) {
+  TThemeParts(TOpenXmlWriter& writer, const TWorkbookGlobals& globals, const TThemeRecord* theme, int32_t sheetCount)
+      : FDataStream(writer), FGlobals(globals) {
     if (!theme) {
       FDefault = std::make_unique<TThemeRecord>();
       theme = FDefault.get();
@@ -23,8 +25,14 @@ public:
     FWriter = std::make_unique<TXlsxDrawingWriter>(writer, *theme, sheetCount);
   }
   void WriteTheme() override { FWriter->WriteTheme(false); }
+  std::vector<TXlsxFormControl> FormControls(TSheet& sheet) override { return XlsxFormControls::Get(sheet, FGlobals); }
+  void WriteMedia() override { XlsxFormControls::WriteMedia(FDataStream, FGlobals); }
+  // The drawing writer queues no web extension yet: the drawings that hold them are refused.
+  void WriteWebExtensions() override {}
 
 private:
+  TOpenXmlWriter& FDataStream;
+  const TWorkbookGlobals& FGlobals;
   std::unique_ptr<TThemeRecord> FDefault;
   std::unique_ptr<TXlsxDrawingWriter> FWriter;
 };
@@ -45,7 +53,8 @@ void TXlsxWriterFactory::SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFilePr
   {
     TXlsxRecordWriter records(
         writer, file, workbook, properties,
-        std::make_unique<TThemeParts>(writer, workbook.Globals->Theme.get(), workbook.Globals->Get_SheetCount()));
+        std::make_unique<TThemeParts>(writer, *workbook.Globals, workbook.Globals->Theme.get(),
+                                      workbook.Globals->Get_SheetCount()));
     records.UtcNow = file.UtcNow;
     records.Save(macros, isTemplate);
   }

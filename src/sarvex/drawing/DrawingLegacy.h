@@ -1,9 +1,16 @@
 #pragma once
 // What the XLSX reader knows about a sheet's legacy (VML) shapes while it places the objects of a
 // DrawingML drawing: their VML descriptions and the sheet's control definitions, both by legacy
-// shape id. The sheet drawing merges them into the DrawingML description of the same shape.
+// shape id. The sheet drawing merges them into the DrawingML description of the same shape. Also
+// the small values the legacy readers gather: comment texts by shape id, comment shapes by cell,
+// the flags of a VML shape type, and the parts of a web extension.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "sarvex/core/SarvexObject.h"
 #include "sarvex/drawing/ObjectProperties.h"
@@ -11,6 +18,12 @@
 namespace sarvex {
 
 class TPartsAndRelationships;
+class TControlDefinition;
+class TLegacyInfo;
+class TDrawing;
+class TExcelFile;
+struct TControlProperties;
+struct TFormControlProperties;
 
 // One control or OLE object of the sheet's control list.
 class IControlDefinition {
@@ -31,6 +44,102 @@ public:
   // The VML description of the id, or null; a description handed out here counts as loaded and
   // is not placed again with the shapes no DrawingML anchor named.
   virtual IObjectPropertiesPtr TakeVmlProperties(int32_t legacyId) = 0;
+};
+
+// The descriptions of a sheet's legacy shapes other than comments, in document order. A shape whose
+// VML id is U+0000, "s" and a number is also found by that number (a later one replacing an
+// earlier one). Each counts as remaining until a drawing object takes it.
+class TObjPropLoader : public TSarvexObject {
+public:
+  void Add(IObjectPropertiesPtr props);
+  bool HasRemaining() const { return FRemaining > 0; }
+  int32_t Get_Count() const { return static_cast<int32_t>(FList.size()); }
+  const IObjectPropertiesPtr& GetFromList(int32_t index) const { return FList.at(static_cast<size_t>(index)).Props; }
+  bool AlreadyLoaded(int32_t index) const { return FList.at(static_cast<size_t>(index)).Loaded; }
+  // The number must have been added (std::out_of_range otherwise); marking twice counts once.
+  void MarkAlreadyLoaded(int32_t number);
+  bool TryGetValue(int32_t number, IObjectPropertiesPtr& props) const;
+  // The shape number of a VML id (U+0000, "s" and digits); -1 for any other id.
+  static int32_t ShapeNumber(std::u16string_view legacyShapeId);
+
+private:
+  struct TEntry {
+    IObjectPropertiesPtr Props;
+    bool Loaded = false;
+  };
+  int32_t FRemaining = 0;
+  std::vector<TEntry> FList;
+  std::map<int32_t, size_t> FById;
+};
+
+// How a form control or OLE object of an XLSX sheet is put together from the places that describe
+// it: its sheet element, its properties element and its control-properties part.
+namespace XlsxControlMix {
+void MixProps(const TControlDefinition& definition, TObjectProperties& props);
+void Mix(const TControlProperties& properties, TObjectProperties& props);
+void Mix(const TFormControlProperties& properties, TObjectProperties& props);
+} // namespace XlsxControlMix
+
+// The legacy context of one sheet over its legacy info: its form controls and the legacy shapes
+// of its loader. It remembers which controls a shape took.
+class TLegacyContext : public ILegacyContext {
+public:
+  explicit TLegacyContext(TLegacyInfo& info);
+  ~TLegacyContext() override;
+  const IControlDefinition* ControlDefinition(int32_t legacyId) const override;
+  IObjectPropertiesPtr TakeVmlProperties(int32_t legacyId) override;
+  // The loader of the legacy shapes, made on first use.
+  TObjPropLoader& Loader();
+  // Adds the legacy shapes no drawing object took, each merged with its control, to the drawing;
+  // formulaSheet is the 1-based sheet.
+  void AddRemainingLegacyObjects(TDrawing& drawing, TExcelFile& workbook, int32_t formulaSheet);
+  // The form controls no shape took so far.
+  int32_t UntakenControlCount() const;
+
+private:
+  class TControl;
+  TLegacyInfo& FInfo;
+  std::map<int32_t, std::unique_ptr<TControl>> FControls;
+  mutable std::set<int32_t> FTaken;
+};
+
+// A comment of a comments part that names its shape (strict packages): cell (1-based), text and
+// author.
+class TXlsxCommentInfo : public TSarvexObject {
+public:
+  TXlsxCommentInfo(const TCellAddress& cell, TRichString text, std::u16string author)
+      : Cell(cell), Text(std::move(text)), Author(std::move(author)) {}
+  TCellAddress Cell;
+  TRichString Text;
+  std::u16string Author;
+};
+
+// The comment shapes of a sheet by their 1-based cell (row, column), and the comments that name a
+// shape by shape id.
+class TCommentLocator : public TSarvexObject {
+public:
+  std::map<std::pair<int32_t, int32_t>, IObjectPropertiesPtr> ShapesByCell;
+  std::map<int32_t, std::unique_ptr<TXlsxCommentInfo>> CommentsByShapeId;
+};
+
+// The flags of a VML shape type that its shapes start from.
+struct TLegacyShapeType {
+  bool Filled = false;
+  bool Stroked = false;
+  bool AspectRatioLocked = false;
+  static TLegacyShapeType Create() { return {}; }
+  static TLegacyShapeType CreateDefault() { return {true, true, false}; }
+};
+
+// A web extension of a drawing object with the package parts read for it. A memberwise copy shares
+// the parts; a clone has its own.
+class TXlsxWebExtension : public TXlsxObjectExtension {
+public:
+  explicit TXlsxWebExtension(std::shared_ptr<TPartsAndRelationships> parts);
+  ~TXlsxWebExtension() override;
+  std::unique_ptr<TXlsxObjectExtension> MemberwiseClone() const override;
+  std::unique_ptr<TXlsxObjectExtension> Clone() const override;
+  std::shared_ptr<TPartsAndRelationships> Parts;
 };
 
 } // namespace sarvex

@@ -138,6 +138,10 @@ void TDrawing::AddLegacyObject(TExcelFile& workbook, TEscherContainerRecord* par
   if (type == 11 || type == 12 || type == 16 || type == 17 || type == 18 || type == 20)
     SetObjLink(workbook, formulaSheet, *obj, properties);
   if (type == 18 || type == 20) SetObjectRange(workbook, formulaSheet, *obj, properties);
+  // The current value and the selected item the XLSX readers give.
+  if (properties.SpinProperties.HasValue()) obj->SetObjectSpinValue(properties.SpinProperties.Val);
+  if (const TComboBoxProperties* combo = properties.Get_ComboBoxProperties(); combo && combo->Sel > 0)
+    obj->SetObjectSelection(combo->Sel);
   if (type == 14 && client->Parent)
     SetShapeLink(*client->Parent, GetFmlaTokens(workbook, formulaSheet, properties.LinkedCellFormula));
   SetMacro(workbook, formulaSheet, *obj, properties);

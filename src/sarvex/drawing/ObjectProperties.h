@@ -102,12 +102,16 @@ public:
   int32_t SelectionType = 0;
   int32_t DropLines = 0;
   std::vector<bool> Selections;
+  // The selected item of a single-selection list (1-based, 0 for none), as the XLSX readers give it.
+  int32_t Sel = 0;
 };
 
-// A spinner or scroll bar. The empty value has Dx 16 and is not null.
+// A spinner or scroll bar. The empty value has Dx 16 and is not null. Val, the current value the
+// XLSX readers give, does not count for nullness.
 struct TSpinProperties {
   int32_t Min = 0, Max = 0, Incr = 0, Page = 0, Dx = 16;
   bool Horizontal = false;
+  int32_t Val = 0;
 
   static TSpinProperties Create() { return {}; }
   static TSpinProperties Create(int32_t min, int32_t max, int32_t incr, int32_t page, int32_t dx,

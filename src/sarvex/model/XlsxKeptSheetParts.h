@@ -81,7 +81,34 @@ struct TControlProperties {
   std::u16string AnchorXml;
 };
 
-// One oleObject or ActiveX control element of a sheet.
+// What a form control's control-properties part says (the formControlPr element). Numbers left
+// at -1 were not given.
+struct TFormControlProperties {
+  // The object type of an OBJ record (7 button ... 20 drop-down), -1 for an unknown kind.
+  int32_t ObjectType = -1;
+  int32_t DropLines = -1;
+  // 0 unchecked, 1 checked, 2 mixed, -1 not given.
+  int32_t Checked = -1;
+  int32_t Dx = -1;
+  bool Horiz = false;
+  int32_t Inc = 1;
+  bool LockText = false;
+  int32_t Max = 0;
+  int32_t Min = 0;
+  // The selected items of a multi-selection list, 0-based, as listed.
+  std::vector<int32_t> MultiSel;
+  bool NoThreeD = false;
+  int32_t Page = -1;
+  int32_t Sel = -1;
+  int32_t Val = -1;
+  // The linked cell (or, for labels and edit boxes, the text link) and the input range as text.
+  std::u16string FmlaLink;
+  std::u16string FmlaRange;
+  // 0 single, 1 multi, 2 extend.
+  int32_t SelType = 0;
+};
+
+// One oleObject or control element of a sheet.
 class TControlDefinition : public TSarvexObject {
 public:
   explicit TControlDefinition(bool isControl) : IsControl(isControl) {}
@@ -98,6 +125,8 @@ public:
   // null when the element names none.
   std::unique_ptr<TSarvexObject> KeptParts;
   std::unique_ptr<TControlProperties> Properties;
+  // Form controls only: their control-properties part.
+  std::unique_ptr<TFormControlProperties> FormControlProperties;
 };
 
 // The kept parts of one sheet; made on first use.

@@ -1,13 +1,15 @@
 // Parts of a sheet that the model keeps as read: query tables (of the sheet and of its tables),
 // slicers and timelines as the XML text of their parts, and OLE objects and ActiveX controls with
-// the parts they relate to kept whole. Each target part is read once per sheet and list, and a
-// relationship of a part to itself is passed over, so a package relating parts in a circle reads
-// to its end.
+// the parts they relate to kept whole. Form controls are read with their control-properties parts
+// and wait in the sheet's legacy info for the shapes that show them. Each target part is read once
+// per sheet and list, and a relationship of a part to itself is passed over, so a package relating
+// parts in a circle reads to its end.
 #include <set>
 
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/XlsxKeptSheetParts.h"
 #include "sarvex/xlsx/XlsxKeptParts.h"
+#include "sarvex/xlsx/XlsxLegacyInfo.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex {
@@ -154,15 +156,24 @@ void TXlsxRecordLoader::ReadControlList(TSheet& sheet, std::u16string_view child
       continue;
     }
     auto definition = std::make_unique<TControlDefinition>(isControl);
-    if (!ReadControlOrOle(sheet, *definition, targets)) continue;
-    if (definition->ShapeId >= 0) {
+    ReadControlOrOle(*definition, targets);
+    if (definition->ShapeId < 0) continue;
+    if (definition->FormControlProperties) {
+      // Form controls join their shapes once the sheet part is read; shape ids of legacy shapes
+      // are 32-bit.
+      if (definition->ShapeId > INT32_MAX || !FLegacyInfo) {
+        sheet.NoteUnreadFeature(u"form controls");
+        continue;
+      }
+      FLegacyInfo->Controls[static_cast<int32_t>(definition->ShapeId)] = std::move(definition);
+    } else {
       const int64_t id = definition->ShapeId;
       KeptParts(sheet).Controls[id] = std::move(definition);
     }
   }
 }
 
-bool TXlsxRecordLoader::ReadControlOrOle(TSheet& sheet, TControlDefinition& definition, TKeptTargets& targets) {
+void TXlsxRecordLoader::ReadControlOrOle(TControlDefinition& definition, TKeptTargets& targets) {
   TOpenXmlReader& r = FDataStream;
   definition.ShapeId = r.GetAttributeAsLong(u"shapeId", -1);
   if (!definition.IsControl) {
@@ -177,21 +188,108 @@ bool TXlsxRecordLoader::ReadControlOrOle(TSheet& sheet, TControlDefinition& defi
   if (!id.empty()) {
     const std::u16string relType = r.GetRelationshipType(id);
     if (definition.IsControl && relType == FormControlPropertiesRelType) {
-      // Form controls are not read from XLSX yet: the sheet names them on every save.
-      sheet.NoteUnreadFeature(u"form controls");
-      r.FinishTagAndIgnoreChildren();
-      return false;
+      // A form control whose part is missing keeps what its shapes say.
+      definition.FormControlProperties = std::make_unique<TFormControlProperties>();
+      ReadCtrlProp(definition, id);
     }
-    if (!relType.empty()) definition.KeptParts = ReadSharedParts(id, targets);
+    else if (!relType.empty()) definition.KeptParts = ReadSharedParts(id, targets);
   }
   std::u16string raw;
-  if (!EnterChildren(r, raw)) return true;
+  if (!EnterChildren(r, raw)) return;
   while (!r.AtEndElement(raw)) {
     const std::u16string name = r.RecordName();
     if (name == u"controlPr" || name == u"objectPr") ReadControlPr(definition, targets);
     else r.FinishTagAndIgnoreChildren();
   }
-  return true;
+}
+
+// ---- form controls
+
+int32_t TXlsxRecordLoader::GetFormControlPrObjectType(std::u16string_view text) {
+  static constexpr std::pair<std::u16string_view, int32_t> types[] = {
+      {u"Button", 7}, {u"CheckBox", 11}, {u"Radio", 12}, {u"Label", 14}, {u"Spin", 16},
+      {u"Scroll", 17}, {u"List", 18},    {u"GBox", 19},  {u"Drop", 20}};
+  for (const auto& [name, type] : types)
+    if (name == text) return type;
+  return -1;
+}
+
+int32_t TXlsxRecordLoader::GetChecked(std::u16string_view text) {
+  if (text == u"Unchecked") return 0;
+  if (text == u"Checked") return 1;
+  if (text == u"Mixed") return 2;
+  return -1;
+}
+
+int32_t TXlsxRecordLoader::GetSelTypeOXML(std::u16string_view text) {
+  if (text == u"multi") return 1;
+  if (text == u"extend") return 2;
+  return 0;
+}
+
+std::vector<int32_t> TXlsxRecordLoader::GetMultiSel(std::u16string_view text) {
+  std::vector<int32_t> result;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(u',', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    std::u16string_view item = text.substr(start, end - start);
+    while (!item.empty() && (item.front() == u' ' || item.front() == u'\t')) item.remove_prefix(1);
+    while (!item.empty() && (item.back() == u' ' || item.back() == u'\t')) item.remove_suffix(1);
+    int64_t value = 0;
+    bool ok = !item.empty() && item.size() <= 10;
+    for (const char16_t c : item) {
+      if (c < u'0' || c > u'9') {
+        ok = false;
+        break;
+      }
+      value = value * 10 + (c - u'0');
+    }
+    if (ok && value <= INT32_MAX) result.push_back(static_cast<int32_t>(value));
+    start = end + 1;
+  }
+  return result;
+}
+
+void TXlsxRecordLoader::ReadCtrlProp(TControlDefinition& definition, std::u16string_view relId) {
+  TOpenXmlReader& r = FDataStream;
+  if (TargetOf(r, relId).empty()) return;
+  r.SelectFromCurrentPartAndPush(relId, OpenXmlNs::SpreadsheetML2009);
+  TPartScope scope{r};
+  while (r.NextTag()) {
+    if (r.RecordName() == u"formControlPr") ReadformControlPr(definition);
+    else r.FinishTagAndIgnoreChildren();
+  }
+}
+
+void TXlsxRecordLoader::ReadformControlPr(TControlDefinition& definition) {
+  TOpenXmlReader& r = FDataStream;
+  auto p = std::make_unique<TFormControlProperties>();
+  const auto number = [&r](std::u16string_view name, int32_t fallback) {
+    const int64_t value = r.GetAttributeAsLong(name, fallback);
+    return value < INT32_MIN || value > INT32_MAX ? fallback : static_cast<int32_t>(value);
+  };
+  p->ObjectType = GetFormControlPrObjectType(r.GetAttribute(u"objectType"));
+  p->Checked = GetChecked(r.GetAttribute(u"checked"));
+  p->DropLines = number(u"dropLines", -1);
+  p->Dx = number(u"dx", -1);
+  p->FmlaLink = r.GetAttribute(u"fmlaLink");
+  if (p->FmlaLink.empty()) p->FmlaLink = r.GetAttribute(u"fmlaTxbx");
+  p->FmlaRange = r.GetAttribute(u"fmlaRange");
+  p->Horiz = r.GetAttributeAsBool(u"horiz", false);
+  p->Inc = number(u"inc", 1);
+  p->LockText = r.GetAttributeAsBool(u"lockText", false);
+  p->Max = number(u"max", 0);
+  p->Min = number(u"min", 0);
+  p->MultiSel = GetMultiSel(r.GetAttribute(u"multiSel"));
+  p->NoThreeD = r.GetAttributeAsBool(u"noThreeD", false);
+  p->Page = number(u"page", -1);
+  p->Sel = number(u"sel", -1);
+  p->SelType = GetSelTypeOXML(r.GetAttribute(u"seltype"));
+  p->Val = number(u"val", -1);
+  // The list items among the children are no part of the model.
+  r.FinishTagAndIgnoreChildren();
+  definition.FormControlProperties = std::move(p);
 }
 
 void TXlsxRecordLoader::ReadControlPr(TControlDefinition& definition, TKeptTargets& targets) {

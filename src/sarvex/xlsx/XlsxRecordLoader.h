@@ -70,17 +70,19 @@ public:
   virtual void ReadTheme(TOpenXmlReader& reader, TThemeRecord& theme) = 0;
 };
 
+class TLegacyInfo;
 class TXlsxRecordLoader;
 
-// Reads the DrawingML and VML parts of a sheet into the sheet's drawing; the readers live above
-// this layer.
+// Places the objects of a sheet once its part is read; the drawing layer above this one
+// implements it.
 class IXlsxDrawingReader {
 public:
   virtual ~IXlsxDrawingReader() = default;
-  // The drawing part that the current sheet part's relationship relId names. sheetNumber is the
-  // sheet's 1-based position, the context of the formulas objects carry.
-  virtual void ReadDrawing(TXlsxRecordLoader& loader, const std::u16string& relId, TSheet& sheet,
-                           int32_t sheetNumber) = 0;
+  // Reads the legacy and DrawingML drawings the sheet part named (legacy) and adds their objects
+  // to the sheet, each merged with the form control of its shape id; a form control no shape
+  // names is noted on the sheet. sheetNumber is 1-based; the current part is the sheet part.
+  virtual void ReadSheetObjects(TXlsxRecordLoader& loader, TSheet& sheet, int32_t sheetNumber,
+                                TLegacyInfo& legacy) = 0;
 };
 
 class TXlsxRecordLoader : public TBaseXlsxRecordLoader {
@@ -201,9 +203,11 @@ public:
 
   // Reads the theme; without one the workbook keeps its default theme. Not owned.
   IXlsxThemeReader* ThemeReader = nullptr;
-  // Reads the sheets' drawings; without one (or without a drawing factory) they are noted as not
+  // Places the objects of each sheet; without one, form controls are noted on their sheet as not
   // read. Not owned.
   IXlsxDrawingReader* DrawingReader = nullptr;
+  // What the sheet part being read gathers for its objects; null between sheets.
+  TLegacyInfo* LegacyInfo() const { return FLegacyInfo; }
   // The calculation properties ask for a full recalculation when the file opens.
   bool FullCalcOnLoad = false;
 
@@ -238,9 +242,22 @@ private:
   };
   std::unique_ptr<TSarvexObject> ReadSharedParts(std::u16string_view relId, TKeptTargets& targets);
   void ReadControlList(TSheet& sheet, std::u16string_view childName, bool isControl);
-  // False when the entry is left to the form-control reader (it is then consumed).
-  bool ReadControlOrOle(TSheet& sheet, TControlDefinition& definition, TKeptTargets& targets);
+  void ReadControlOrOle(TControlDefinition& definition, TKeptTargets& targets);
   void ReadControlPr(TControlDefinition& definition, TKeptTargets& targets);
+  // The control-properties part of a form control, by the relationship id of the current part.
+  void ReadCtrlProp(TControlDefinition& definition, std::u16string_view relId);
+  void ReadformControlPr(TControlDefinition& definition);
+
+public:
+  static int32_t GetFormControlPrObjectType(std::u16string_view text);
+  static int32_t GetChecked(std::u16string_view text);
+  // "multi" 1, "extend" 2, anything else 0.
+  static int32_t GetSelTypeOXML(std::u16string_view text);
+  // The item numbers of a comma-separated list, as read: items that are no integers or are
+  // negative are passed over.
+  static std::vector<int32_t> GetMultiSel(std::u16string_view text);
+
+private:
   // Each child of the current element named childName goes to read, which must consume it; the
   // others are passed over. The cursor ends after the element.
   template <class F> void ForEachChild(std::u16string_view childName, F&& read) {
@@ -301,6 +318,7 @@ private:
   TSST* FSST;
   const TOpenXmlNamespaces* FNamespaces;
   std::unique_ptr<std::vector<TPendingStructRef>> FPendingStructRefs;
+  TLegacyInfo* FLegacyInfo = nullptr;
 };
 
 // Makes loaders with no workbook file and no shared strings. It holds no state: the owner of a

@@ -41,12 +41,58 @@ class TSetupRecord;
 class TPageBreakList;
 class TNoteAuthorList;
 
+// A form control of a sheet drawing as the sheet part and its control-properties part write it.
+struct TXlsxFormControl {
+  int64_t ShapeId = 0;
+  std::u16string Name;
+  // The object type of its OBJ record (7 button ... 20 drop-down).
+  int32_t ObjectType = 0;
+  bool Locked = true;
+  bool DefaultSize = true;
+  bool Print = true;
+  bool Disabled = false;
+  bool AutoFill = true;
+  bool AutoLine = true;
+  bool AutoPict = true;
+  std::u16string Macro;
+  std::u16string AltText;
+  // The cell anchor: placement (0 move and size, 2 move, 3 neither), 0-based corners and their
+  // offsets in EMU.
+  bool HasAnchor = false;
+  int32_t Placement = 0;
+  int32_t FromCol = 0, FromRow = 0, ToCol = 0, ToRow = 0;
+  int64_t FromColOff = 0, FromRowOff = 0, ToColOff = 0, ToRowOff = 0;
+  // 0 unchecked, 1 checked, 2 mixed.
+  int32_t Checked = 0;
+  bool FirstButton = false;
+  bool HasList = false;
+  int32_t DropLines = 0;
+  int32_t Sel = 0;
+  int32_t SelType = 0;
+  // The selected items of a multi-selection list, 1-based.
+  std::vector<int32_t> MultiSel;
+  bool HasSpin = false;
+  int32_t Min = 0, Max = 0, Inc = 1, Page = 0, Dx = 0, Val = 0;
+  bool Horiz = false;
+  std::u16string FmlaLink;
+  std::u16string FmlaRange;
+  std::u16string FmlaTxbx;
+  bool LockText = false;
+  bool NoThreeD = false;
+};
+
 // The parts of the save that the drawing layer above this one writes.
 class IXlsxDrawingParts {
 public:
   virtual ~IXlsxDrawingParts() = default;
   // "/xl/theme/theme1.xml" with the workbook relationship number S + 3.
   virtual void WriteTheme() = 0;
+  // The form controls of the sheet's drawing, in drawing order.
+  virtual std::vector<TXlsxFormControl> FormControls(TSheet& sheet) = 0;
+  // The pictures of the workbook's two blip stores that objects use, one media part each.
+  virtual void WriteMedia() = 0;
+  // The web-extension parts queued while the drawings were written.
+  virtual void WriteWebExtensions() = 0;
 };
 
 class TControlDefinition;
@@ -57,6 +103,8 @@ struct TControlSaveInfo {
   int32_t RelCounter = 0;
   const TControlDefinition* Definition = nullptr;
   int32_t PictureRelNumber = -1;
+  // A form control of the drawing: its position in FFormControls (-1 for a kept entry).
+  int32_t FormControl = -1;
 };
 
 // Counters that number the sheet-level parts across the whole save.
@@ -256,6 +304,13 @@ public:
   void WriteControlPr(const TControlDefinition& definition, int32_t& relCounter, TControlSaveInfo& info);
   // The parts of the objects the sheet part named, with the ids it gave them.
   void WriteControlParts(int32_t& relCounter);
+  // Form controls of the drawing (XlsxControlsWriter.cpp): the control element with its
+  // properties and anchor, and its control-properties part.
+  void WriteControl(const TXlsxFormControl& control, int32_t index, int32_t& relCounter);
+  void WriteControlPr(const TXlsxFormControl& control);
+  void WriteObjectAnchor(const TXlsxFormControl& control);
+  void WriteFormControlPr(const TXlsxFormControl& control);
+  static std::u16string_view GetFormControlObjectType(int32_t objectType);
   void WriteTableParts(TSheet& sheet, int32_t& relCounter);
   // The table parts of the sheet, related from it with the ids WriteTableParts gave them.
   void WriteTablePartDefs(TSheet& sheet, int32_t& relCounter);
@@ -318,6 +373,7 @@ private:
   // The OLE objects and controls of the sheet being written, and the pictures of such objects
   // written so far in the save, by their bytes.
   std::vector<TControlSaveInfo> FControls;
+  std::vector<TXlsxFormControl> FFormControls;
   std::map<const void*, std::u16string> FControlPictures;
 };
 

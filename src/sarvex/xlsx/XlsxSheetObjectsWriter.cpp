@@ -1,15 +1,19 @@
-// The workbook's media, charts and web extensions. Nothing is written here yet: the model keeps
-// none of them. Tables are written by XlsxTableWriter.cpp, OLE objects and controls by
-// XlsxControlsWriter.cpp.
+// The workbook's media, charts and web extensions, which the drawing layer writes. Charts are not
+// written yet: a workbook holding one is refused before. Tables are written by XlsxTableWriter.cpp,
+// OLE objects and controls by XlsxControlsWriter.cpp.
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 
 #include "sarvex/model/XlsxTable.h"
 
 namespace sarvex {
 
-void TXlsxRecordWriter::WriteMedia() {}
+void TXlsxRecordWriter::WriteMedia() {
+  if (FDrawing) FDrawing->WriteMedia();
+}
 void TXlsxRecordWriter::WriteCharts() {}
-void TXlsxRecordWriter::WriteWebExtensions() {}
+void TXlsxRecordWriter::WriteWebExtensions() {
+  if (FDrawing) FDrawing->WriteWebExtensions();
+}
 
 std::u16string TXlsxRecordWriter::UniqueTableName(std::u16string_view name,
                                                   const std::function<bool(std::u16string_view)>& isUsed) {

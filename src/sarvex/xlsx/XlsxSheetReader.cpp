@@ -41,6 +41,7 @@
 #include "sarvex/xlsx/XlsxDataValidation.h"
 #include "sarvex/xlsx/XlsxPageSetupReader.h"
 #include "sarvex/xlsx/XlsxHyperlinkReader.h"
+#include "sarvex/xlsx/XlsxLegacyInfo.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
 namespace sarvex {
@@ -207,7 +208,13 @@ void TSheetPartReader::ReadDrawing() {
   // A sheet has one drawing part; a part named again is not read again.
   if (FDrawingRead) FileInvalid();
   FDrawingRead = true;
-  FLoader.DrawingReader->ReadDrawing(FLoader, id, FSheet, FSheetNumber);
+  // Read once the part is done, after the legacy drawings whose shapes its objects may take.
+  TLegacyInfo* legacy = FLoader.LegacyInfo();
+  if (!legacy) {
+    NoteAndDrop(u"drawing objects");
+    return;
+  }
+  legacy->DrawingIds.push_back(id);
   Drop();
 }
 
@@ -644,6 +651,12 @@ void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetLi
     }
     TSheet& sheet = *made;
     const int32_t number = sheets.Add(std::move(made)) + 1;
+    TLegacyInfo legacy;
+    struct TLegacyScope {
+      TLegacyInfo*& Slot;
+      ~TLegacyScope() { Slot = nullptr; }
+    } legacyScope{FLegacyInfo};
+    FLegacyInfo = &legacy;
     TSheetPartReader(*this, sheet, number).ReadRoot();
     // The pairing of x14 data bars with their 2006 rules ends with the part.
     if (sheet.ConditionalFormats) sheet.ConditionalFormats->ClearIds();
@@ -651,6 +664,9 @@ void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetLi
     NoteRelatedParts(r, sheet);
     ReadQueryTables(sheet);
     ReadPivotTables(globals, sheet);
+    if (DrawingReader) DrawingReader->ReadSheetObjects(*this, sheet, number, legacy);
+    else
+      for (size_t i = 0; i < legacy.Controls.size(); ++i) sheet.NoteUnreadFeature(u"form controls");
   }
   if (!read) FileInvalid();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/Stream.h"
+#include "runtime/Unicode.h"
 #include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
@@ -12,6 +13,7 @@
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xlsx/PackageReader.h"
 #include "sarvex/xlsx/PackageWriter.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 
@@ -60,6 +62,16 @@ inline TWorkbook& Load(TXlsFile& xls, const std::string& sheetXml, bool dates190
   model.Sheets->DeleteSheets(0, 1);
   loader.ReadSheet(u"rId1", *model.Sheets, *model.Globals);
   return model;
+}
+
+// The bytes of a part of a package, or a note that it is missing.
+inline std::string PartText(TPackageReader& package, std::u16string_view name) {
+  if (!package.PartExists(name)) return "(missing " + morvaine::runtime::Utf16ToUtf8(name) + ")";
+  auto part = package.GetPart(name);
+  std::string out;
+  char buf[4096];
+  for (int32_t n; (n = part->GetStream().Read(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  return out;
 }
 
 // The code of the error the action raises: 1000 + the code of an XLS adapter error, the core

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ExceptionText.h"
+#include "SheetPartPackage.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/WorkbookFixtures.h"
@@ -30,6 +31,7 @@ using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
 using morvaine::runtime::Utf16ToUtf8;
+using sarvex::test::PartText;
 
 namespace {
 
@@ -93,15 +95,6 @@ std::vector<uint8_t> Saved(TXlsFile& xls, TFileFormats format = TFileFormats::Xl
   TMemoryStream out;
   xls.Save(out, format);
   return {out.Memory().begin(), out.Memory().end()};
-}
-
-std::string PartText(TPackageReader& package, std::u16string_view name) {
-  if (!package.PartExists(name)) return "(missing " + Utf16ToUtf8(name) + ")";
-  auto part = package.GetPart(name);
-  std::string out;
-  char buf[4096];
-  for (int32_t n; (n = part->GetStream().Read(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  return out;
 }
 
 // An empty element as the reader gives it back ("<a />" for "<a/>").

@@ -121,6 +121,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import escher_summary  # noqa: E402
 import filter_roundtrip  # noqa: E402
 import frames_roundtrip  # noqa: E402
+import form_controls_ods  # noqa: E402
 import pivot_roundtrip  # noqa: E402
 import table_roundtrip  # noqa: E402
 import xlsx_roundtrip  # noqa: E402
@@ -303,6 +304,9 @@ class Model:
         self.notes = None  # sorted [(sheet, row, col, text, author, shown)] as xlrd reads them
         self.drawings = None  # the drawing summary's lines, as sorted JSON texts
         self.drawing_objects = None  # each drawing object's sheet, type, anchor and placement, in order
+        # The form controls in LibreOffice's ODS conversion (sheet, kind, label, linked cell, state,
+        # source range), for originals with form controls and their XLSX saves; None when not read.
+        self.form_controls = None
         # sheet -> sorted [(anchor kind, from cell, to cell)] of the raster pictures of an XLSX file, or
         # of LibreOffice's conversion of an XLS file (pictures_by_libreoffice), read by openpyxl; None
         # when not read.
@@ -607,6 +611,65 @@ def compare_drawing_objects(orig, save, add):
         return
     add("drawing objects", "%r != %r" % ([x for x in orig.drawing_objects if x not in save.drawing_objects][:SHOWN],
                                          [x for x in save.drawing_objects if x not in orig.drawing_objects][:SHOWN]))
+
+
+FORM_CONTROL_TYPES = {"button", "check-box", "option-button", "label", "spinner", "scroll-bar", "list-box",
+                      "group-box", "combo-box"}
+FORM_CONTROL_VML = re.compile(rb'ObjectType="(Button|Checkbox|Radio|Label|Spin|Scroll|List|GBox|Drop)"')
+
+
+def has_form_controls(path, fmt, model):
+    """Whether a file holds form controls: OBJ types of its drawing objects (XLS), or the client
+    data of its legacy drawings (XLSX)."""
+    if fmt == "xls":
+        return any(json.loads(o).get("type") in FORM_CONTROL_TYPES for o in model.drawing_objects or [])
+    try:
+        with zipfile.ZipFile(path) as z:
+            return any(FORM_CONTROL_VML.search(z.read(n)) for n in z.namelist() if n.endswith(".vml"))
+    except Exception:
+        return False
+
+
+def read_form_controls(entries, models, workdir):
+    """LibreOffice converts the originals with form controls and their XLSX saves to ODS, in one
+    process; each model gets the controls of its conversion."""
+    files = []
+    for e in entries:
+        orig = models.get(e["path"], (None,))[0]
+        save = e.get("saves", {}).get("xlsx", {})
+        if orig is None or "path" not in save or models.get(save["path"], (None,))[0] is None:
+            continue
+        if has_form_controls(e["path"], e["format"], orig):
+            files += [(e["path"], e["format"]), (save["path"], "xlsx")]
+    if not files:
+        return
+    src = os.path.join(os.path.abspath(workdir), "ods-in")
+    dst = os.path.join(os.path.abspath(workdir), "ods-out")
+    os.makedirs(src, exist_ok=True)
+    os.makedirs(dst, exist_ok=True)
+    inputs, out = [], {}
+    for i, (path, fmt) in enumerate(files):
+        p = os.path.join(src, "f%04d.%s" % (i, "xls" if fmt == "xls" else "xlsx"))
+        shutil.copyfile(path, p)
+        inputs.append(p)
+        out[path] = os.path.join(dst, "f%04d.ods" % i)
+    profile = "file://" + os.path.join(os.path.abspath(workdir), "ods-profile")
+    process = subprocess.Popen(["soffice", "-env:UserInstallation=" + profile, "--headless", "--norestore",
+                                "--convert-to", "ods", "--outdir", dst] + inputs,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for path, p in finish_conversion(process, out).items():
+        if p is not None:
+            try:
+                models[path][0].form_controls = form_controls_ods.controls(p)
+            except Exception:
+                pass
+
+
+def compare_form_controls(orig, save, add):
+    if orig.form_controls is None or save.form_controls is None or orig.form_controls == save.form_controls:
+        return
+    add("form controls", "%r != %r" % ([x for x in orig.form_controls if x not in save.form_controls][:SHOWN],
+                                       [x for x in save.form_controls if x not in orig.form_controls][:SHOWN]))
 
 
 def range_text(r1, c1, r2, c2):
@@ -1159,6 +1222,7 @@ def compare(orig, save):
         add("drawings", "%r != %r" % ([x for x in orig.drawings if x not in save.drawings][:SHOWN],
                                       [x for x in save.drawings if x not in orig.drawings][:SHOWN]))
     compare_drawing_objects(orig, save, add)
+    compare_form_controls(orig, save, add)
     compare_pictures(orig, save, add)
     frames_roundtrip.compare(orig.frames, save.frames, add, SHOWN)
     compare_outline_and_backgrounds(orig, save, add)
@@ -1205,7 +1269,7 @@ def summarise(diffs):
     parts = []
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
                  "external links", "validations", "condfmts", "notes", "drawings",
-                 "drawing objects", "pictures", "outline", "background", "sheet views", "page breaks",
+                 "drawing objects", "form controls", "pictures", "outline", "background", "sheet views", "page breaks",
                  "name scopes") + frames_roundtrip.KINDS + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS + pivot_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:
@@ -1403,6 +1467,7 @@ def main(manifest_path, workdir):
     process, pending = frames_roundtrip.start(frame_files, workdir, LIBREOFFICE_SECONDS)
     for path, ods in frames_roundtrip.finish(process, pending, LIBREOFFICE_SECONDS).items():
         models[path][0].frames = frames_roundtrip.read(ods)
+    read_form_controls(entries, models, workdir)
     for path, lines in poi_condfmts(plain, workdir).items():
         if models.get(path, (None,))[0] is not None:
             models[path][0].poi_condfmts = lines
