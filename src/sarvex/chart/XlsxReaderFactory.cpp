@@ -4,6 +4,7 @@
 
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxDrawingLoader.h"
+#include "sarvex/chart/XlsxVmlReader.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -19,6 +20,29 @@ namespace {
 class TThemeReader : public IXlsxThemeReader {
 public:
   void ReadTheme(TOpenXmlReader& reader, TThemeRecord& theme) override { TXlsxDrawingLoader(reader).ReadTheme(theme); }
+};
+
+// The parts of a sheet that need the drawing layer, for one load.
+class TDrawingReader : public IXlsxDrawingReader {
+public:
+  TDrawingReader(TOpenXmlReader& reader, TExcelFile& workbook) : FVml(reader, &workbook) {}
+  void ReadLegacyDrawing(TXlsxRecordLoader&, TSheet& sheet, const std::vector<std::u16string>& ids) override {
+    FVml.Clear();
+    FVml.ReadLegacyDrawing(sheet, ids);
+  }
+  void ReadLegacyDrawingHF(TXlsxRecordLoader&, TSheet& sheet, const std::vector<std::u16string>& ids) override {
+    FVml.ReadLegacyDrawingHF(sheet, ids);
+  }
+  void AddRemainingLegacyObjects(TXlsxRecordLoader&, TSheet& sheet, int32_t sheetIndex) override {
+    FVml.AddRemainingLegacyObjects(sheet, sheetIndex);
+  }
+  void ReadComments(TXlsxRecordLoader&, TSheet& sheet) override {
+    FVml.ReadComments(sheet);
+    FVml.Clear();
+  }
+
+private:
+  TXlsxVmlReader FVml;
 };
 } // namespace
 
@@ -36,6 +60,8 @@ bool TXlsxReaderFactory::LoadXlsx(TXlsFile& file, TWorkbook& workbook, TStream& 
     TThemeReader theme;
     TXlsxRecordLoader loader(reader, &file, info.SharedStrings ? info.SharedStrings : workbook.Globals->SST.get());
     loader.ThemeReader = &theme;
+    TDrawingReader drawings(reader, file);
+    loader.DrawingReader = &drawings;
     loader.VirtualReader = info.VirtualReader;
     // The file's properties are replaced only by those of a package read completely.
     TFileProps props;

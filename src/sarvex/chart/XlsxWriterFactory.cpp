@@ -2,6 +2,7 @@
 
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxDrawingWriter.h"
+#include "sarvex/chart/XlsxVmlWriter.h"
 #include "sarvex/model/ThemeRecord.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -15,7 +16,9 @@ namespace {
 // default theme.
 class TThemeParts : public IXlsxDrawingParts {
 public:
-  TThemeParts(TOpenXmlWriter& writer, const TThemeRecord* theme, int32_t sheetCount) {
+  TThemeParts(TOpenXmlWriter& writer, const TThemeRecord* theme, int32_t sheetCount, TExcelFile& xls,
+              TWorkbookGlobals& globals)
+      : FVml(writer, xls, globals) {
     if (!theme) {
       FDefault = std::make_unique<TThemeRecord>();
       theme = FDefault.get();
@@ -23,10 +26,17 @@ public:
     FWriter = std::make_unique<TXlsxDrawingWriter>(writer, *theme, sheetCount);
   }
   void WriteTheme() override { FWriter->WriteTheme(false); }
+  bool HasLegacyObjects(TSheet& sheet) override { return TXlsxVmlWriter::HasLegacyObjects(sheet); }
+  bool HasHeaderImages(TSheet& sheet) override { return TXlsxVmlWriter::HasHeaderImages(sheet); }
+  void WriteLegacyDrawingPart(bool headerFooter, TSheet& sheet, std::u16string_view sheetUri, int32_t relNumber,
+                              int32_t vmlNumber) override {
+    FVml.WriteLegacyDrawingPart(headerFooter, sheet, sheetUri, relNumber, vmlNumber);
+  }
 
 private:
   std::unique_ptr<TThemeRecord> FDefault;
   std::unique_ptr<TXlsxDrawingWriter> FWriter;
+  TXlsxVmlWriter FVml;
 };
 } // namespace
 
@@ -45,7 +55,8 @@ void TXlsxWriterFactory::SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFilePr
   {
     TXlsxRecordWriter records(
         writer, file, workbook, properties,
-        std::make_unique<TThemeParts>(writer, workbook.Globals->Theme.get(), workbook.Globals->Get_SheetCount()));
+        std::make_unique<TThemeParts>(writer, workbook.Globals->Theme.get(), workbook.Globals->Get_SheetCount(), file,
+                                      *workbook.Globals));
     records.UtcNow = file.UtcNow;
     records.Save(macros, isTemplate);
   }

@@ -70,6 +70,26 @@ public:
   virtual void ReadTheme(TOpenXmlReader& reader, TThemeRecord& theme) = 0;
 };
 
+class TXlsxRecordLoader;
+
+// Reads the parts hanging off a sheet part that need the drawing layer above this one. The
+// loader's current part is the sheet part; each call ends there.
+class IXlsxDrawingReader {
+public:
+  virtual ~IXlsxDrawingReader() = default;
+  // The legacy (VML) drawings the sheet names, by relationship id in document order: note boxes
+  // are kept for ReadComments, other shapes for the drawing parts and AddRemainingLegacyObjects.
+  virtual void ReadLegacyDrawing(TXlsxRecordLoader& loader, TSheet& sheet, const std::vector<std::u16string>& ids) = 0;
+  // The header and footer pictures of the VML drawings the sheet names.
+  virtual void ReadLegacyDrawingHF(TXlsxRecordLoader& loader, TSheet& sheet,
+                                   const std::vector<std::u16string>& ids) = 0;
+  // Legacy shapes no drawing part placed go on the sheet (0-based sheet index).
+  virtual void AddRemainingLegacyObjects(TXlsxRecordLoader& loader, TSheet& sheet, int32_t sheetIndex) = 0;
+  // The comments parts of the sheet, each comment with its note box (the standard box of its
+  // cell without one); ends what ReadLegacyDrawing kept for the sheet.
+  virtual void ReadComments(TXlsxRecordLoader& loader, TSheet& sheet) = 0;
+};
+
 class TXlsxRecordLoader : public TBaseXlsxRecordLoader {
 public:
   // Neither the reader, the workbook file nor the shared strings are owned; the last two may be
@@ -188,6 +208,8 @@ public:
 
   // Reads the theme; without one the workbook keeps its default theme. Not owned.
   IXlsxThemeReader* ThemeReader = nullptr;
+  // Reads legacy drawings and comments; without one they are noted as not read. Not owned.
+  IXlsxDrawingReader* DrawingReader = nullptr;
   // The calculation properties ask for a full recalculation when the file opens.
   bool FullCalcOnLoad = false;
 

@@ -47,6 +47,16 @@ public:
   virtual ~IXlsxDrawingParts() = default;
   // "/xl/theme/theme1.xml" with the workbook relationship number S + 3.
   virtual void WriteTheme() = 0;
+  // ---- legacy (VML) drawings
+  // The sheet's drawing holds form controls that live in a VML part.
+  virtual bool HasLegacyObjects(TSheet& sheet) = 0;
+  // The sheet has header or footer pictures.
+  virtual bool HasHeaderImages(TSheet& sheet) = 0;
+  // "/xl/drawings/vmlDrawing" vmlNumber ".vml", related from the sheet part with relNumber: the
+  // boxes of the sheet's notes and its form controls, or (headerFooter) its header and footer
+  // pictures.
+  virtual void WriteLegacyDrawingPart(bool headerFooter, TSheet& sheet, std::u16string_view sheetUri,
+                                      int32_t relNumber, int32_t vmlNumber) = 0;
 };
 
 class TControlDefinition;
@@ -67,6 +77,7 @@ struct TPartNameCount {
   int32_t Timelines = 0;
   int32_t Slicers = 0;
   int32_t Tables = 0;
+  int32_t LegacyDrawings = 0;
   static TPartNameCount Create() { return {}; }
 };
 
@@ -234,6 +245,10 @@ public:
   void WriteDrawingHF();
   void WriteLegacyDrawing(TSheet& sheet, int32_t& relCounter, const TNoteAuthorList& authors);
   void WriteLegacyDrawingHF(TSheet& sheet, int32_t& relCounter);
+  // The VML parts the two elements above named, each numbered across the save.
+  void WriteLegacyDrawingParts(TSheet& sheet, int32_t& relCounter, const TNoteAuthorList& authors);
+  bool NeedsLegacyDrawing(TSheet& sheet, const TNoteAuthorList& authors) const;
+  bool NeedsLegacyDrawingHF(TSheet& sheet) const;
   // The sheet's background picture: the element, and its image part among the related parts.
   void WritePicture(TSheet& sheet, int32_t& relCounter);
   void WriteBackgroundPart(TSheet& sheet, int32_t& relCounter);
@@ -262,6 +277,9 @@ public:
   void WriteTablePartDef(TSheet& sheet, const TXlsxTable& table);
   void WriteTableColumn(TSheet& sheet, const TXlsxTableColumn& column, int32_t firstRow, int32_t firstCol);
   void WriteCommentPart(TSheet& sheet, int32_t n, const TNoteAuthorList& authors, int32_t& relCounter);
+  void WriteActualComments(TSheet& sheet, const TNoteAuthorList& authors);
+  void WriteAuthors(const TNoteAuthorList& authors);
+  void WriteCommentList(TSheet& sheet, const TNoteAuthorList& authors);
   // ---- query tables, slicers and timelines kept as read (XlsxKeptSheetPartsWriter.cpp)
   void WriteQueryTableParts(TSheet& sheet, int32_t& relCounter);
   // The query table filling the table, related from the table part (written just before).

@@ -72,6 +72,9 @@ public:
   // The cursor stands on the root element; it ends after it.
   void ReadRoot();
 
+  // Relationship ids of the legacy drawings the part names, in document order.
+  std::vector<std::u16string> LegacyIds, LegacyHFIds;
+
 private:
   // Steps into an element's children; false for an empty element (the cursor is then past it).
   bool Enter(std::u16string& raw) {
@@ -92,6 +95,13 @@ private:
   // The element and its children are not read yet: each is noted once per item.
   void NoteAndDrop(std::u16string_view feature) {
     FSheet.NoteUnreadFeature(feature);
+    Drop();
+  }
+  // A part read after the sheet part, by relationship id; noted as not read without a reader.
+  void KeepId(std::vector<std::u16string>& ids, std::u16string_view feature) {
+    if (!FLoader.DrawingReader) return NoteAndDrop(feature);
+    std::u16string id = R.GetRelationship(u"id");
+    if (!id.empty()) ids.push_back(std::move(id));
     Drop();
   }
   TSheetGlobals& Globals() {
@@ -176,8 +186,8 @@ void TSheetPartReader::ReadRoot() {
     else if (name == u"rowBreaks") ReadBreaks(Globals().HPageBreaks);
     else if (name == u"colBreaks") ReadBreaks(Globals().VPageBreaks);
     else if (name == u"drawing") NoteAndDrop(u"drawing objects");
-    else if (name == u"legacyDrawing") NoteAndDrop(u"notes and legacy drawings");
-    else if (name == u"legacyDrawingHF") NoteAndDrop(u"header and footer pictures");
+    else if (name == u"legacyDrawing") KeepId(LegacyIds, u"notes and legacy drawings");
+    else if (name == u"legacyDrawingHF") KeepId(LegacyHFIds, u"header and footer pictures");
     else if (name == u"picture") ReadBackgroundPicture(R, FSheet);
     else if (name == u"oleObjects") FLoader.ReadOleObjects(FSheet);
     else if (name == u"controls") FLoader.ReadControls(FSheet);
@@ -626,11 +636,19 @@ void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetLi
     }
     TSheet& sheet = *made;
     const int32_t number = sheets.Add(std::move(made)) + 1;
-    TSheetPartReader(*this, sheet, number).ReadRoot();
+    TSheetPartReader part(*this, sheet, number);
+    part.ReadRoot();
     // The pairing of x14 data bars with their 2006 rules ends with the part.
     if (sheet.ConditionalFormats) sheet.ConditionalFormats->ClearIds();
     if (VirtualReader && VirtualReader->Get_StopReading()) return;
-    NoteRelatedParts(r, sheet);
+    if (DrawingReader) {
+      DrawingReader->ReadLegacyDrawingHF(*this, sheet, part.LegacyHFIds);
+      DrawingReader->ReadLegacyDrawing(*this, sheet, part.LegacyIds);
+      DrawingReader->AddRemainingLegacyObjects(*this, sheet, number - 1);
+      DrawingReader->ReadComments(*this, sheet);
+    } else {
+      NoteRelatedParts(r, sheet);
+    }
     ReadQueryTables(sheet);
     ReadPivotTables(globals, sheet);
   }

@@ -1,0 +1,310 @@
+// Comments and legacy VML drawings of XLSX packages: the comments part and the VML parts written
+// from the notes, controls and header pictures of the model, and read back into it; the values
+// of the VML text format and hostile input.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/Stream.h"
+#include "runtime/Unicode.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
+#include "sarvex/chart/XlsxVmlReader.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/HeaderFooterPictures.h"
+#include "sarvex/core/SarvexTrace.h"
+#include "sarvex/xlsx/OpenXmlReader.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/styles/ImageCodec.h"
+#include "sarvex/xlsx/OpenXmlManager.h"
+#include "sarvex/xlsx/PackageReader.h"
+#include "sarvex/xlsx/PackageWriter.h"
+
+using namespace sarvex;
+using morvaine::runtime::TMemoryStream;
+using morvaine::runtime::TReadOnlyMemoryStream;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+const std::string MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const std::string RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const std::string VmlHead = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+                            "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">";
+
+void Prepare(TXlsFile& xls) {
+  xls.XlsxReader = &BuiltInXlsxReader();
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.Drawings = &BuiltInDrawings();
+}
+
+void OpenBytes(TXlsFile& xls, const Bytes& bytes) {
+  TReadOnlyMemoryStream in(bytes);
+  xls.Open(in);
+}
+
+Bytes Saved(TXlsFile& xls, TFileFormats format) {
+  TMemoryStream out;
+  xls.Save(out, format);
+  return {out.Memory().begin(), out.Memory().end()};
+}
+
+// The text of a part of a package; empty when it has none.
+std::string PartText(const Bytes& package, std::u16string_view name) {
+  TReadOnlyMemoryStream in(package);
+  TPackageReader reader(in);
+  if (!reader.PartExists(name)) return {};
+  auto part = reader.GetPart(name);
+  TStream& s = part->GetStream();
+  std::string text(static_cast<size_t>(s.Size()), '\0');
+  s.Read(text.data(), static_cast<int32_t>(text.size()));
+  return text;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+void Part(TPackageWriter& p, std::u16string_view name, std::u16string_view type, const std::string& bytes) {
+  auto part = p.CreatePart(name, type);
+  part->GetStream().Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+// A one-sheet package; the sheet names the VML part (when given) as rId2 and relates the comments
+// part (when given).
+Bytes Package(const std::string& comments, const std::string& vml) {
+  const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
+  TMemoryStream s;
+  {
+    TPackageWriter p(s);
+    Part(p, u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+         "<workbook xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs +
+             "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
+    Part(p, u"/xl/worksheets/sheet1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
+         "<worksheet xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs + "\"><sheetData/>" +
+             (vml.empty() ? "" : "<legacyDrawing r:id=\"rId2\"/>") + "</worksheet>");
+    p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
+    if (!vml.empty()) {
+      Part(p, u"/xl/drawings/vmlDrawing1.vml", u"application/vnd.openxmlformats-officedocument.vmlDrawing",
+           VmlHead + vml + "</xml>");
+      p.CreateRelationship(u"/xl/worksheets/sheet1.xml", u"../drawings/vmlDrawing1.vml", 0,
+                           u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing", u"rId2");
+    }
+    if (!comments.empty()) {
+      Part(p, u"/xl/comments1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml",
+           "<comments xmlns=\"" + MainNs + "\">" + comments + "</comments>");
+      p.CreateRelationship(u"/xl/worksheets/sheet1.xml", u"../comments1.xml", 0, ns.CommentsRelType, u"rId3");
+    }
+    p.Close();
+  }
+  return {s.Memory().begin(), s.Memory().end()};
+}
+
+std::string NoteShape(int32_t row, int32_t col, const std::string& anchor, const std::string& style = "") {
+  return "<v:shape id=\"_x0000_s1025\" type=\"#_x0000_t202\" style=\"position:absolute;" + style +
+         "\" fillcolor=\"#ffffe1\"><x:ClientData ObjectType=\"Note\"><x:Anchor>" + anchor +
+         "</x:Anchor><x:Row>" + std::to_string(row) + "</x:Row><x:Column>" + std::to_string(col) +
+         "</x:Column></x:ClientData></v:shape>";
+}
+
+std::string Utf8(const std::u16string& s) { return morvaine::runtime::Utf16ToUtf8(s); }
+
+struct TTraceLog : ISarvexTraceListener {
+  std::vector<std::u16string> Messages;
+  void OnError(const TSarvexErrorInfo& e) override { Messages.push_back(e.Message()); }
+};
+
+} // namespace
+
+TEST(XlsxVmlTest, CommentsPartAndNoteBoxesAreWrittenAndReadBack) {
+  TXlsFile xls;
+  Prepare(xls);
+  xls.NewFile(1);
+  xls.SetComment(2, 2, u"first & <one>", u"Ann", nullptr);
+  xls.SetComment(5, 1, u"second", u"Ann", nullptr);
+  auto shown = xls.GetCommentProperties(5, 1);
+  shown->Hidden = false;
+  xls.SetCommentProperties(5, 1, *shown);
+  const Bytes saved = Saved(xls, TFileFormats::Xlsx);
+
+  const std::string comments = PartText(saved, u"/xl/comments1.xml");
+  EXPECT_EQ(Count(comments, "<author>"), 1u) << comments;
+  EXPECT_NE(comments.find("<author>Ann</author>"), std::string::npos) << comments;
+  const size_t b2 = comments.find("ref=\"B2\" authorId=\"0\""), a5 = comments.find("ref=\"A5\" authorId=\"0\"");
+  EXPECT_NE(b2, std::string::npos) << comments;
+  EXPECT_NE(a5, std::string::npos) << comments;
+  EXPECT_LT(b2, a5);
+  const std::string vml = PartText(saved, u"/xl/drawings/vmlDrawing1.vml");
+  EXPECT_EQ(Count(vml, "<v:shape "), 2u) << vml;
+  EXPECT_EQ(Count(vml, "o:spt=\"202\""), 3u) << vml; // the shape type and both boxes
+  EXPECT_NE(vml.find("<x:Row>1</x:Row><x:Column>1</x:Column>"), std::string::npos) << vml;
+  EXPECT_NE(vml.find("<x:Row>4</x:Row><x:Column>0</x:Column>"), std::string::npos) << vml;
+  EXPECT_EQ(Count(vml, "visibility:hidden"), 1u) << vml;
+  EXPECT_NE(PartText(saved, u"/xl/worksheets/sheet1.xml").find("<legacyDrawing r:id="), std::string::npos);
+
+  TXlsFile back;
+  Prepare(back);
+  OpenBytes(back, saved);
+  EXPECT_EQ(back.GetComment(2, 2).Value(), u"first & <one>");
+  EXPECT_EQ(back.GetComment(5, 1).Value(), u"second");
+  for (const auto& [row, col] : {std::pair{2, 2}, std::pair{5, 1}}) {
+    auto before = xls.GetCommentProperties(row, col), after = back.GetCommentProperties(row, col);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->Hidden, before->Hidden) << row;
+    // Cells and kind exactly; offsets to the pixel, the unit of the VML anchor.
+    const TClientAnchor &x = after->Anchor, &y = before->Anchor;
+    EXPECT_EQ(x.AnchorType, y.AnchorType);
+    EXPECT_EQ(std::vector({x.Row1, x.Col1, x.Row2, x.Col2}), std::vector({y.Row1, y.Col1, y.Row2, y.Col2}));
+    EXPECT_NEAR(x.Get_Dx1(), y.Get_Dx1(), 16);
+    EXPECT_NEAR(x.Get_Dx2(), y.Get_Dx2(), 16);
+    EXPECT_NEAR(x.Get_Dy1(), y.Get_Dy1(), 13);
+    EXPECT_NEAR(x.Get_Dy2(), y.Get_Dy2(), 13);
+  }
+  // Through XLS and back, the notes stay.
+  TXlsFile viaXls;
+  Prepare(viaXls);
+  OpenBytes(viaXls, Saved(back, TFileFormats::Xls));
+  EXPECT_EQ(viaXls.GetComment(2, 2).Value(), u"first & <one>");
+  OpenBytes(back, Saved(viaXls, TFileFormats::Xlsx));
+  EXPECT_EQ(back.GetComment(5, 1).Value(), u"second");
+}
+
+TEST(XlsxVmlTest, PartsAreNumberedBySheetAndBySave) {
+  TXlsFile xls;
+  Prepare(xls);
+  xls.NewFile(3);
+  for (const int32_t sheet : {1, 3}) {
+    xls.Set_ActiveSheet(sheet);
+    xls.SetComment(1, 1, u"note", u"Bo", nullptr);
+  }
+  const Bytes saved = Saved(xls, TFileFormats::Xlsx);
+  EXPECT_FALSE(PartText(saved, u"/xl/comments1.xml").empty());
+  EXPECT_TRUE(PartText(saved, u"/xl/comments2.xml").empty());
+  EXPECT_FALSE(PartText(saved, u"/xl/comments3.xml").empty());
+  EXPECT_FALSE(PartText(saved, u"/xl/drawings/vmlDrawing1.vml").empty());
+  EXPECT_FALSE(PartText(saved, u"/xl/drawings/vmlDrawing2.vml").empty());
+  EXPECT_TRUE(PartText(saved, u"/xl/drawings/vmlDrawing3.vml").empty());
+}
+
+TEST(XlsxVmlTest, HeaderPictureSizeIsWrittenInPointsAndReadBack) {
+  TDecodedImage image{96, 48, std::vector<uint8_t>(96 * 48 * 4, 0x80)};
+  const Bytes png = BuiltInImageCodec().EncodePng(image);
+  TXlsFile xls;
+  Prepare(xls);
+  xls.NewFile(1);
+  THeaderOrFooterImageProperties props;
+  props.Anchor = THeaderOrFooterAnchor::Create(96, 48);
+  xls.SetHeaderOrFooterImage(THeaderAndFooterKind::Default, THeaderAndFooterPos::HeaderCenter, png, &props);
+  const Bytes saved = Saved(xls, TFileFormats::Xlsx);
+  const std::string vml = PartText(saved, u"/xl/drawings/vmlDrawing1.vml");
+  EXPECT_NE(vml.find("id=\"CH\""), std::string::npos) << vml;
+  EXPECT_NE(vml.find("width:72pt;height:36pt"), std::string::npos) << vml;
+  EXPECT_NE(PartText(saved, u"/xl/worksheets/sheet1.xml").find("<legacyDrawingHF r:id="), std::string::npos);
+
+  TXlsFile back;
+  Prepare(back);
+  OpenBytes(back, saved);
+  TMemoryStream picture;
+  TXlsImgType type = TXlsImgType::Unknown;
+  back.GetHeaderOrFooterImage(THeaderAndFooterKind::Default, THeaderAndFooterPos::HeaderCenter, type, picture);
+  EXPECT_EQ(type, TXlsImgType::Png);
+  EXPECT_EQ(Bytes(picture.Memory().begin(), picture.Memory().end()), png);
+  auto read = back.GetHeaderOrFooterImageProperties(THeaderAndFooterKind::Default, THeaderAndFooterPos::HeaderCenter);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Anchor.Width, 96);
+  EXPECT_EQ(read->Anchor.Height, 48);
+}
+
+TEST(XlsxVmlTest, CommentsMeetTheirBoxesByCell) {
+  const std::string authors = "<authors><author>Ann</author></authors>";
+  // The box of row 2, column 1 belongs to the comment of B3; C1 has no box and gets the standard
+  // one of its cell, its text kept.
+  TXlsFile xls;
+  Prepare(xls);
+  OpenBytes(xls, Package(authors + "<commentList><comment ref=\"B3\" authorId=\"0\"><text><t>boxed</t></text></comment>"
+                                   "<comment ref=\"C1\" authorId=\"0\"><text><t>no box</t></text></comment></commentList>",
+                         NoteShape(2, 1, "3, 15, 1, 10, 5, 15, 5, 4", "visibility:hidden")));
+  EXPECT_EQ(xls.GetComment(3, 2).Value(), u"boxed");
+  EXPECT_EQ(xls.GetComment(1, 3).Value(), u"no box");
+  auto boxed = xls.GetCommentProperties(3, 2);
+  ASSERT_TRUE(boxed);
+  EXPECT_TRUE(boxed->Hidden);
+  EXPECT_EQ(boxed->Anchor.Col1, 4);
+  EXPECT_EQ(boxed->Anchor.Row1, 2);
+  EXPECT_EQ(boxed->Anchor.Row2, 6);
+  auto standard = xls.GetCommentProperties(1, 3);
+  ASSERT_TRUE(standard);
+  EXPECT_FALSE(standard->Anchor.IsNull());
+}
+
+TEST(XlsxVmlTest, HostileValuesAreTracedNotFatal) {
+  TTraceLog log;
+  TSarvexTrace::TListenerScope scope(log);
+  const std::string comments =
+      "<authors><author>Ann</author></authors><commentList>"
+      "<comment ref=\"A1\" authorId=\"7\"><text><t>stranger</t></text></comment>"
+      "<comment ref=\"not a cell\" authorId=\"0\"><text><t>lost</t></text></comment></commentList>";
+  // Boxes whose anchors are seven numbers or not numbers are left out; their comments get the
+  // standard box.
+  TXlsFile xls;
+  Prepare(xls);
+  OpenBytes(xls, Package(comments, NoteShape(0, 0, "1, 15, 0, 10, 3, 15, 4") + NoteShape(0, 0, "a, b, c, d, e, f, g, h")));
+  EXPECT_EQ(xls.GetComment(1, 1).Value(), u"stranger");
+  EXPECT_GE(log.Messages.size(), 4u);
+  // A list selecting item 2,000,000,000 selects nothing beyond the list's five items.
+  std::vector<bool> selection = TXlsxVmlReader::GetMultiSel(u"1,2000000000,3", 5);
+  EXPECT_EQ(selection, (std::vector<bool>{true, false, true}));
+}
+
+TEST(XlsxVmlTest, ValuesOfTheVmlText) {
+  using R = TXlsxVmlReader;
+  EXPECT_TRUE(R::GetLegacyBoolean(u"t"));
+  EXPECT_TRUE(R::GetLegacyBoolean(u"True"));
+  EXPECT_FALSE(R::GetLegacyBoolean(u"f"));
+  EXPECT_FALSE(R::GetLegacyBoolean(u"yes"));
+  EXPECT_TRUE(R::GetLegacyBoolean(u"", true));
+
+  int32_t a[8];
+  EXPECT_TRUE(R::ParseAnchor(u"1, 15, 0, 10, , 15, 4, 4", a));
+  EXPECT_EQ(a[4], 0);
+  EXPECT_EQ(a[7], 4);
+  EXPECT_FALSE(R::ParseAnchor(u"1, 15, 0, 10, 3, 15, 4", a));
+  EXPECT_FALSE(R::ParseAnchor(u"1, 15, 0, 10, 3, 15, 4, 4, 4", a));
+  EXPECT_FALSE(R::ParseAnchor(u"1, x, 0, 10, 3, 15, 4, 4", a));
+
+  EXPECT_EQ(R::GetMultiSel(u"1,3", 100), (std::vector<bool>{true, false, true}));
+  EXPECT_TRUE(R::GetMultiSel(u"", 100).empty());
+  EXPECT_TRUE(R::GetMultiSel(u"0,-2,x", 100).empty());
+
+  const struct {
+    std::u16string_view Text;
+    int64_t Pixels;
+  } measures[] = {{u"72pt", 96}, {u"1in", 96}, {u"2.54cm", 96}, {u"30px", 30}, {u"1pc", 16}, {u"12", 0}, {u"xpt", 0}};
+  for (const auto& m : measures) EXPECT_EQ(R::GetLegacyMeasure(m.Text), m.Pixels) << Utf8(std::u16string(m.Text));
+
+  EXPECT_EQ(R::ReadLegacyPercentFF(u"98304f", 0), 98304);
+  EXPECT_EQ(R::ReadLegacyPercentFF(u"1.5", 0), 98304);
+  EXPECT_EQ(R::ReadLegacyPercentFF(u"", 65536), 65536);
+  EXPECT_EQ(R::ReadLegacyPercentFF(u"xf", 7), 7);
+  EXPECT_EQ(R::ReadLegacyPercentFF(u"1e30", 0), INT32_MAX);
+
+  TXlsFile xls;
+  xls.NewFile(1);
+  TMemoryStream none;
+  TOpenXmlReader reader(none);
+  R vml(reader, &xls);
+  TDrawingColor c;
+  ASSERT_TRUE(vml.ReadLegacyColor(u"infoBackground [80]", c));
+  EXPECT_EQ(c.ColorType(), TDrawingColorType::System);
+  EXPECT_EQ(c.System(), TSystemColor::infoBk);
+  ASSERT_TRUE(vml.ReadLegacyColor(u"#ffffe1 [80]", c));
+  EXPECT_EQ(c.RGB() & 0xFFFFFF, 0xFFFFE1u);
+  EXPECT_FALSE(vml.ReadLegacyColor(u"[80]", c));
+  EXPECT_FALSE(vml.ReadLegacyColor(u"", c));
+}
