@@ -60,8 +60,9 @@ bool TXlsxReaderFactory::LoadXlsx(TXlsFile& file, TWorkbook& workbook, TStream& 
     TThemeReader theme;
     TXlsxRecordLoader loader(reader, &file, info.SharedStrings ? info.SharedStrings : workbook.Globals->SST.get());
     loader.ThemeReader = &theme;
+    // Without a drawing layer notes and legacy drawings are noted as not read.
     TDrawingReader drawings(reader, file);
-    loader.DrawingReader = &drawings;
+    if (file.Drawings) loader.DrawingReader = &drawings;
     loader.VirtualReader = info.VirtualReader;
     // The file's properties are replaced only by those of a package read completely.
     TFileProps props;

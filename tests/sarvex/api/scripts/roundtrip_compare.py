@@ -112,6 +112,7 @@ import xlrd
 import xlrd.book
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "drawing"))
+import comments_roundtrip  # noqa: E402
 import escher_summary  # noqa: E402
 import filter_roundtrip  # noqa: E402
 import pivot_roundtrip  # noqa: E402
@@ -518,6 +519,7 @@ def read_xls(data, model):
         model.drawings = None  # a stream olefile cannot walk: compared by the other readers only
     model.drawing_objects = xls_drawing_objects(data)
     filter_roundtrip.read_xls(data, book, model)
+    comments_roundtrip.read_xls(book, model)
 
 
 def xls_outline(sheet):
@@ -652,6 +654,7 @@ def read_xlsx(data, model, converted=False):
     filter_roundtrip.read_xlsx(values, data, model)
     table_roundtrip.read_xlsx(formulas, model)
     pivot_roundtrip.read_xlsx(formulas, model)
+    comments_roundtrip.read_xlsx(values, model)
 
 
 def openpyxl_outline(ws):
@@ -1145,6 +1148,7 @@ def compare(orig, save):
     compare_outline_and_backgrounds(orig, save, add)
     compare_sheet_settings(orig, save, add)
     xlsx_roundtrip.compare_extras(orig, save, add, SHOWN)
+    comments_roundtrip.compare(orig, save, add)
     filter_roundtrip.compare(orig, save, add, SHOWN)
     table_roundtrip.compare(orig, save, add, SHOWN)
     pivot_roundtrip.compare(orig, save, add, SHOWN)
@@ -1187,7 +1191,7 @@ def summarise(diffs):
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
                  "external links", "validations", "condfmts", "notes", "drawings",
                  "drawing objects", "pictures", "outline", "background", "sheet views", "page breaks",
-                 "name scopes") + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS + pivot_roundtrip.KINDS:
+                 "name scopes") + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS + pivot_roundtrip.KINDS + comments_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))
