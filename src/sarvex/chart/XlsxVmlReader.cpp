@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/Unicode.h"
 #include "sarvex/core/DrawingColor.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/HtmlColors.h"
@@ -116,6 +117,36 @@ int32_t RangeCellCount(std::u16string_view formula) {
   const TXlsCellRange& r = ranges.front();
   const int64_t cells = int64_t(r.Bottom - r.Top + 1) * (r.Right - r.Left + 1);
   return cells > 0 && cells <= TVevConsts::Get_Max_Rows() + 1 ? static_cast<int32_t>(cells) : -1;
+}
+
+// The markup of a text box without the line breaks and indentation that lay it out: outside tags
+// a run of white space holding a line end is layout or one space, never a text break (those are
+// "br" elements).
+std::u16string WithoutLayout(std::u16string_view html) {
+  std::u16string out;
+  out.reserve(html.size());
+  bool inTag = false;
+  for (size_t i = 0; i < html.size();) {
+    const char16_t c = html[i];
+    if (!inTag && (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')) {
+      size_t end = i;
+      bool lineEnd = false;
+      while (end < html.size() && (html[end] == u' ' || html[end] == u'\t' || html[end] == u'\r' || html[end] == u'\n')) {
+        lineEnd = lineEnd || html[end] == u'\r' || html[end] == u'\n';
+        ++end;
+      }
+      // Inside text such a run is one space; next to a tag it only lays the markup out.
+      if (!lineEnd) out.append(html.substr(i, end - i));
+      else if (!out.empty() && out.back() != u'>' && end < html.size() && html[end] != u'<') out.push_back(u' ');
+      i = end;
+      continue;
+    }
+    if (c == u'<') inTag = true;
+    else if (c == u'>') inTag = false;
+    out.push_back(c);
+    ++i;
+  }
+  return out;
 }
 
 // Steps into an element's children; false for an empty element (the cursor is then past it).
@@ -394,7 +425,7 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
     }
   if (objectType < 0) return;
   if (hasText && FWorkbook) {
-    TRichString text = TRichString::FromHtml(html, FWorkbook->Get_GetDefaultFormat(), FWorkbook);
+    TRichString text = TRichString::FromHtml(WithoutLayout(html), FWorkbook->Get_GetDefaultFormat(), FWorkbook);
     props->Text = TDrawingRichString::FromRichString(text, FWorkbook, TDrawing::GetAlign(&props->Get_TextProperties()));
   }
   if (!hasAnchor) return;
@@ -477,7 +508,11 @@ bool TXlsxVmlReader::ReadClientData(TObjectProperties& props, std::u16string& an
       else if (name == u"AutoFill") props.AutoFill = b;
       else if (name == u"AutoLine") props.AutoLine = b;
       else if (name == u"AutoPict") props.AutoPic = b;
-      else if (name == u"FmlaMacro") props.Macro = value;
+      else if (name == u"FmlaMacro") {
+        // "[0]!" names this workbook.
+        const std::u16string_view macro = Trim(value);
+        props.Macro = std::u16string(macro.starts_with(u"[0]!") ? macro.substr(4) : macro);
+      }
       else if (name == u"FmlaLink" || name == u"FmlaPict" || name == u"FmlaTxbx") props.LinkedCellFormula = value;
       else if (name == u"Camera") props.Camera = b;
       else if (name == u"NoThreeD" || name == u"NoThreeD2") props.Is3D = !b;
@@ -716,7 +751,12 @@ void TXlsxVmlReader::AddRemainingLegacyObjects(TSheet& sheet, int32_t sheetIndex
     k.Taken = true;
     auto* drawing = dynamic_cast<TDrawing*>(&sheet.EnsureDrawing(false));
     if (!drawing) ThrowUnsupportedMember(u"form controls");
-    drawing->AddLegacyObject(*FWorkbook, nullptr, nullptr, *k.Props, sheetIndex);
+    // A control whose formulas do not read is left out; the rest of the sheet loads.
+    try {
+      drawing->AddLegacyObject(*FWorkbook, nullptr, nullptr, *k.Props, sheetIndex);
+    } catch (const ESarvexException& e) {
+      Trace(u"A form control of the legacy drawing was left out: " + morvaine::runtime::Utf8ToUtf16(e.what()));
+    }
   }
   FShapes.clear();
 }

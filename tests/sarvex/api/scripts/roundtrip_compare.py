@@ -637,6 +637,8 @@ def read_xlsx(data, model, converted=False):
         for (r, c), cell in ws._cells.items():
             if isinstance(cell, openpyxl.cell.cell.MergedCell):
                 continue
+            if cell.value is None and cell.comment is not None and not cell.has_style:
+                continue  # made by openpyxl to hold a comment (comments_roundtrip.py compares it)
             value = openpyxl_value(cell, values.epoch)
             if value == ("blank", None) and (s, r, c) in uncached:
                 value = ("uncached", None)  # a formula without a calculated result
