@@ -103,6 +103,20 @@ const TDrawingColor* SolidColor(const IFillStylePtr& fill) {
   return solid ? &solid->Get_Color() : nullptr;
 }
 
+// Text between the tags of a text box's markup: the characters XML reserves as entities, and
+// none of the control characters XML cannot hold.
+std::u16string HtmlText(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (const char16_t c : text) {
+    if (c == u'&') out += u"&amp;";
+    else if (c == u'<') out += u"&lt;";
+    else if (c == u'>') out += u"&gt;";
+    else if (c >= 0x20 || c == u'\t') out.push_back(c);
+  }
+  return out;
+}
+
 } // namespace
 
 bool TXlsxVmlWriter::HasLegacyObjects(const TSheet& sheet) {
@@ -353,7 +367,7 @@ void TXlsxVmlWriter::WriteTextboxDiv(const TRichString& text, int32_t hAlign) {
       const size_t br = piece.find(u'\n');
       std::u16string_view line = piece.substr(0, br);
       if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
-      if (!line.empty()) FDataStream.WriteString(line);
+      if (!line.empty()) FDataStream.WriteRaw(HtmlText(line));
       if (br == std::u16string_view::npos) break;
       FDataStream.WriteStartElement(u"br", u"", false, u"");
       FDataStream.WriteEndElement();

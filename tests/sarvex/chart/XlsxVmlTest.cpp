@@ -12,12 +12,19 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxVmlReader.h"
+#include "sarvex/chart/XlsxVmlWriter.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/HeaderFooterPictures.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawing/Txo.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xlsx/OpenXmlWriter.h"
 #include "sarvex/styles/ImageCodec.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/PackageReader.h"
@@ -75,9 +82,9 @@ void Part(TPackageWriter& p, std::u16string_view name, std::u16string_view type,
   part->GetStream().Write(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
-// A one-sheet package; the sheet names the VML part (when given) as rId2 and relates the comments
-// part (when given).
-Bytes Package(const std::string& comments, const std::string& vml) {
+// A one-sheet package; the sheet names the VML part (when given, the shapes or, whole, the part)
+// as rId2 and relates the comments part (when given).
+Bytes Package(const std::string& comments, const std::string& vml, bool wholePart = false) {
   const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
   TMemoryStream s;
   {
@@ -92,7 +99,7 @@ Bytes Package(const std::string& comments, const std::string& vml) {
     p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
     if (!vml.empty()) {
       Part(p, u"/xl/drawings/vmlDrawing1.vml", u"application/vnd.openxmlformats-officedocument.vmlDrawing",
-           VmlHead + vml + "</xml>");
+           wholePart ? vml : VmlHead + vml + "</xml>");
       p.CreateRelationship(u"/xl/worksheets/sheet1.xml", u"../drawings/vmlDrawing1.vml", 0,
                            u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing", u"rId2");
     }
@@ -173,6 +180,39 @@ TEST(XlsxVmlTest, CommentsPartAndNoteBoxesAreWrittenAndReadBack) {
   EXPECT_EQ(viaXls.GetComment(2, 2).Value(), u"first & <one>");
   OpenBytes(back, Saved(viaXls, TFileFormats::Xlsx));
   EXPECT_EQ(back.GetComment(5, 1).Value(), u"second");
+}
+
+// A caption with markup characters and a line break is written as escaped text inside "font"
+// elements with "br" for the break, and reads back unchanged.
+TEST(XlsxVmlTest, ControlCaptionsAreEscapedAndReadBackUnchanged) {
+  const std::u16string caption = u"Fish & <chips>\nto go";
+  TXlsFile xls;
+  Prepare(xls);
+  xls.NewFile(1);
+  const TClientAnchor anchor(TVevAnchorType::MoveAndResize, 2, 0, 2, 0, 4, 0, 4, 0);
+  xls.AddCheckbox(&anchor, caption, TCheckboxState::Checked, nullptr, u"");
+  TMemoryStream package;
+  {
+    TOpenXmlWriter writer(&package, true, TOpenXmlNamespaces::GetNamespaces(false));
+    TXlsxVmlWriter vml(writer, xls, *xls.GetWorkbook().Globals);
+    vml.WriteLegacyDrawingPart(false, *xls.GetWorkbook().Sheets->Get_Item(0), u"/xl/worksheets/sheet1.xml", 2, 1);
+    writer.Close();
+  }
+  std::string part = PartText(Bytes(package.Memory().begin(), package.Memory().end()), u"/xl/drawings/vmlDrawing1.vml");
+  EXPECT_NE(part.find(">Fish &amp; &lt;chips&gt;<br />to go</font>"), std::string::npos) << part;
+  EXPECT_NE(part.find("<x:Checked>1</x:Checked>"), std::string::npos) << part;
+  part.erase(0, part.find("<xml"));
+
+  TXlsFile back;
+  Prepare(back);
+  OpenBytes(back, Package("", part, true));
+  const auto* drawing = dynamic_cast<const TDrawing*>(back.GetWorkbook().Sheets->Get_Item(0)->Drawing.get());
+  ASSERT_TRUE(drawing);
+  ASSERT_EQ(drawing->ObjectCount(), 1);
+  const TTXO* txo = drawing->GetObjectTextRecord(0, u"");
+  ASSERT_TRUE(txo);
+  EXPECT_EQ(txo->Text, caption);
+  EXPECT_EQ(back.GetCheckboxState(1, u""), TCheckboxState::Checked);
 }
 
 TEST(XlsxVmlTest, PartsAreNumberedBySheetAndBySave) {
