@@ -8,6 +8,7 @@
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/xlsx/ZippyWriter.h"
 
 #include <algorithm>
@@ -51,6 +52,7 @@ void OpenAndSave(std::span<const uint8_t> bytes) {
   TXlsFile xls;
   xls.XlsxReader = &BuiltInXlsxReader();
   xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.Drawings = &BuiltInDrawings();
   xls.Protection().Set_OpenPassword(u"password");
   morvaine::runtime::TReadOnlyMemoryStream input(bytes);
   try {
