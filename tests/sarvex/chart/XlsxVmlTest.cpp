@@ -3,10 +3,16 @@
 // of the VML text format and hostile input.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "LibreOffice.h"
+#include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "TestTempDir.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
@@ -347,4 +353,52 @@ TEST(XlsxVmlTest, ValuesOfTheVmlText) {
   EXPECT_EQ(c.RGB() & 0xFFFFFF, 0xFFFFE1u);
   EXPECT_FALSE(vml.ReadLegacyColor(u"[80]", c));
   EXPECT_FALSE(vml.ReadLegacyColor(u"", c));
+}
+
+// Independent readers see the comments of our packages: openpyxl its authors and texts,
+// LibreOffice one annotation each, and xlrd the same notes after the package is saved as XLS.
+TEST(XlsxVmlTest, IndependentReadersSeeTheComments) {
+  if (morvaine::test::Shell("/usr/bin/python3 -c 'import openpyxl, xlrd'").Status != 0)
+    MORVAINE_SKIP_MISSING() << "python3-openpyxl or python3-xlrd is not installed";
+  TXlsFile xls;
+  Prepare(xls);
+  xls.NewFile(3);
+  xls.SetComment(2, 2, u"Fish & chips\nto go", u"Ann", nullptr);
+  xls.Set_ActiveSheet(3);
+  xls.SetComment(7, 4, u"<third>", u"Bo", nullptr);
+  morvaine::test::TTempDir dir;
+  const std::filesystem::path xlsx = dir.Path / "comments.xlsx", viaXls = dir.Path / "comments.xls";
+  xls.Save(xlsx.u16string(), TFileFormats::Xlsx, u',');
+  TXlsFile back;
+  Prepare(back);
+  back.Open(xlsx.u16string());
+  back.Save(viaXls.u16string(), TFileFormats::Xls, u',');
+
+  const std::string expected = "Sheet1 B2 'Ann' 'Fish & chips\\nto go'\nSheet3 D7 'Bo' '<third>'\n";
+  std::ofstream(dir.Path / "read_comments.py")
+      << "import openpyxl, sys\n"
+         "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+         "    for row in ws.iter_rows():\n"
+         "        for c in row:\n"
+         "            if c.comment: print(ws.title, c.coordinate, repr(c.comment.author), repr(c.comment.text))\n";
+  std::ofstream(dir.Path / "read_notes.py")
+      << "import xlrd, sys\n"
+         "for s in xlrd.open_workbook(sys.argv[1], formatting_info=True).sheets():\n"
+         "    for (r, c), n in sorted(s.cell_note_map.items()):\n"
+         "        print(s.name, xlrd.cellname(r, c), repr(n.author), repr(n.text))\n";
+  const auto run = [&](const std::string& script, const std::filesystem::path& file) {
+    return morvaine::test::Shell("/usr/bin/python3 " + (dir.Path / script).string() + " " + file.string(),
+                                 morvaine::test::TStderr::Merge).Out;
+  };
+  EXPECT_EQ(run("read_comments.py", xlsx), expected);
+  EXPECT_EQ(run("read_notes.py", viaXls), expected);
+
+  if (!morvaine::test::HaveLibreOffice() || morvaine::test::Shell("command -v unzip").Status != 0)
+    MORVAINE_SKIP_MISSING() << "LibreOffice or unzip is not installed";
+  const std::filesystem::path out = dir.Path / "ods";
+  morvaine::test::ConvertWithLibreOffice({xlsx}, "ods", out, dir.Path / "profile");
+  const std::string content = morvaine::test::Shell("unzip -p " + (out / "comments.ods").string() + " content.xml").Out;
+  EXPECT_EQ(Count(content, "<office:annotation"), 2u) << content.substr(0, 300);
+  EXPECT_NE(content.find("Fish &amp; chips"), std::string::npos);
+  EXPECT_NE(content.find("&lt;third&gt;"), std::string::npos);
 }
