@@ -77,7 +77,7 @@ void TXlsxRecordWriter::WriteCommentList(TSheet& sheet, const TNoteAuthorList& a
       std::u16string ref;
       TXlsxCellWriter::AppendCellRef(ref, at.Row, at.Col);
       FDataStream.WriteAtt(u"ref", ref);
-      FDataStream.WriteAtt(u"authorId", authors.GetId(at.Note->GetAuthor()));
+      FDataStream.WriteAtt(u"authorId", authors.GetId(at.Note->Author));
       FDataStream.WriteStartElement(u"text", false);
       const TRichString text = sheet.Drawing ? sheet.Drawing->GetNoteText(*at.Note, FXls) : TRichString();
       FDataStream.WriteRichText(FXls, text);

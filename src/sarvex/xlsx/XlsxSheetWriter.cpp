@@ -68,9 +68,10 @@ void TXlsxRecordWriter::WriteSheet(TSheet& sheet, int32_t n) {
   FSheetUri = rel.PartUri;
   FDataStream.CreatePart(rel.PartUri, rel.ContentType);
   FDataStream.CreateRelationshipFromUri(OpenXmlUri::Workbook, rel.RelType, n);
-  std::unique_ptr<TNoteAuthorList> noteAuthors = sheet.Notes ? sheet.Notes->GetAuthors() : nullptr;
-  const TNoteAuthorList none;
-  const TNoteAuthorList& authors = noteAuthors ? *noteAuthors : none;
+  // Authors as the notes hold them: the package keeps them whole, empty ones too.
+  TNoteAuthorList authors;
+  if (sheet.Notes)
+    for (const TNoteList::TNoteAt& at : sheet.Notes->All()) authors.AddAuthor(at.Note->Author);
   int32_t relCounter = 0;
   if (type == 3) {
     FDataStream.WriteStartDocument(rel.RootElement, u"xm", ExcelMain2006);

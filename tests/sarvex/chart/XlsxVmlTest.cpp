@@ -26,6 +26,7 @@
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/Txo.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
@@ -141,24 +142,28 @@ TEST(XlsxVmlTest, CommentsPartAndNoteBoxesAreWrittenAndReadBack) {
   xls.NewFile(1);
   xls.SetComment(2, 2, u"first & <one>", u"Ann", nullptr);
   xls.SetComment(5, 1, u"second", u"Ann", nullptr);
+  // The package keeps authors whole (an XLS note keeps 54 characters) and empty.
+  const std::u16string longAuthor(60, u'x');
+  xls.SetComment(9, 3, u"long", longAuthor, nullptr);
+  xls.SetComment(9, 4, u"nobody's", u"", nullptr);
   auto shown = xls.GetCommentProperties(5, 1);
   shown->Hidden = false;
   xls.SetCommentProperties(5, 1, *shown);
   const Bytes saved = Saved(xls, TFileFormats::Xlsx);
 
   const std::string comments = PartText(saved, u"/xl/comments1.xml");
-  EXPECT_EQ(Count(comments, "<author>"), 1u) << comments;
+  EXPECT_EQ(Count(comments, "<author>") + Count(comments, "<author />"), 3u) << comments;
   EXPECT_NE(comments.find("<author>Ann</author>"), std::string::npos) << comments;
   const size_t b2 = comments.find("ref=\"B2\" authorId=\"0\""), a5 = comments.find("ref=\"A5\" authorId=\"0\"");
   EXPECT_NE(b2, std::string::npos) << comments;
   EXPECT_NE(a5, std::string::npos) << comments;
   EXPECT_LT(b2, a5);
   const std::string vml = PartText(saved, u"/xl/drawings/vmlDrawing1.vml");
-  EXPECT_EQ(Count(vml, "<v:shape "), 2u) << vml;
-  EXPECT_EQ(Count(vml, "o:spt=\"202\""), 3u) << vml; // the shape type and both boxes
+  EXPECT_EQ(Count(vml, "<v:shape "), 4u) << vml;
+  EXPECT_EQ(Count(vml, "o:spt=\"202\""), 5u) << vml; // the shape type and the boxes
   EXPECT_NE(vml.find("<x:Row>1</x:Row><x:Column>1</x:Column>"), std::string::npos) << vml;
   EXPECT_NE(vml.find("<x:Row>4</x:Row><x:Column>0</x:Column>"), std::string::npos) << vml;
-  EXPECT_EQ(Count(vml, "visibility:hidden"), 1u) << vml;
+  EXPECT_EQ(Count(vml, "visibility:hidden"), 3u) << vml;
   EXPECT_NE(PartText(saved, u"/xl/worksheets/sheet1.xml").find("<legacyDrawing r:id="), std::string::npos);
 
   TXlsFile back;
@@ -166,6 +171,9 @@ TEST(XlsxVmlTest, CommentsPartAndNoteBoxesAreWrittenAndReadBack) {
   OpenBytes(back, saved);
   EXPECT_EQ(back.GetComment(2, 2).Value(), u"first & <one>");
   EXPECT_EQ(back.GetComment(5, 1).Value(), u"second");
+  const TNoteList& notes = *back.GetWorkbook().Sheets->Get_Item(0)->Notes;
+  EXPECT_EQ(notes.Find(8, 2)->Author, longAuthor);
+  EXPECT_EQ(notes.Find(8, 3)->Author, u"");
   for (const auto& [row, col] : {std::pair{2, 2}, std::pair{5, 1}}) {
     auto before = xls.GetCommentProperties(row, col), after = back.GetCommentProperties(row, col);
     ASSERT_TRUE(after);
