@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/AsciiText.h"
 #include "runtime/Unicode.h"
 #include "sarvex/core/DrawingColor.h"
 #include "sarvex/core/ExcelFile.h"
@@ -38,13 +39,7 @@ struct TPartScope {
   ~TPartScope() { R.PopPart(); }
 };
 
-std::u16string_view Trim(std::u16string_view s) {
-  while (!s.empty() && (s.front() == u' ' || s.front() == u'\t' || s.front() == u'\r' || s.front() == u'\n'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == u' ' || s.back() == u'\t' || s.back() == u'\r' || s.back() == u'\n'))
-    s.remove_suffix(1);
-  return s;
-}
+std::u16string_view Trim(std::u16string_view s) { return morvaine::runtime::TrimView(s); }
 
 std::string Ascii(std::u16string_view s) {
   std::string out;

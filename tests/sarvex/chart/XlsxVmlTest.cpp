@@ -14,6 +14,7 @@
 #include "ShellRun.h"
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
+#include "../xlsx/SheetPartPackage.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
@@ -44,8 +45,9 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-const std::string MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-const std::string RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+using sarvex::test::MainNs;
+using sarvex::test::Part;
+using sarvex::test::RelNs;
 const std::string VmlHead = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
                             "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">";
 
@@ -82,11 +84,6 @@ size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
-}
-
-void Part(TPackageWriter& p, std::u16string_view name, std::u16string_view type, const std::string& bytes) {
-  auto part = p.CreatePart(name, type);
-  part->GetStream().Write(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
 // A one-sheet package; the sheet names the VML part (when given, the shapes or, whole, the part)
