@@ -127,6 +127,13 @@ bool TXlsxVmlWriter::HasLegacyObjects(const TSheet& sheet) {
   return false;
 }
 
+int64_t TXlsxVmlWriter::NoteShapeId(const TSheet& sheet, const TNoteRecord& note) {
+  const TDrawing* drawing = SheetDrawing(sheet);
+  const TEscherClientDataRecord* client = drawing ? drawing->NoteShape(note) : nullptr;
+  const auto* sp = client && client->Get_Parent() ? client->Get_Parent()->FindRec<TEscherSpRecord>() : nullptr;
+  return sp ? sp->Get_ShapeId() : -1;
+}
+
 bool TXlsxVmlWriter::HasHeaderImages(const TSheet& sheet) {
   const auto* drawing = dynamic_cast<const TDrawing*>(sheet.HeaderImage.get());
   return drawing && !drawing->IsEmpty() && drawing->ImageCount() > 0;

@@ -10,6 +10,7 @@ namespace sarvex {
 class TDrawing;
 class TEscherContainerRecord;
 class TExcelFile;
+class TNoteRecord;
 class TOpenXmlWriter;
 class TRichString;
 class TSheet;
@@ -24,6 +25,8 @@ public:
   // Form controls of the sheet drawing that live in the VML part.
   static bool HasLegacyObjects(const TSheet& sheet);
   static bool HasHeaderImages(const TSheet& sheet);
+  // The shape id of the note's comment box; -1 without one.
+  static int64_t NoteShapeId(const TSheet& sheet, const TNoteRecord& note);
   // "/xl/drawings/vmlDrawing" vmlNumber ".vml", related from sheetUri with relNumber.
   void WriteLegacyDrawingPart(bool headerFooter, TSheet& sheet, std::u16string_view sheetUri, int32_t relNumber,
                               int32_t vmlNumber);

@@ -32,6 +32,9 @@ public:
                               int32_t vmlNumber) override {
     FVml.WriteLegacyDrawingPart(headerFooter, sheet, sheetUri, relNumber, vmlNumber);
   }
+  int64_t NoteShapeId(TSheet& sheet, const TNoteRecord& note) override {
+    return TXlsxVmlWriter::NoteShapeId(sheet, note);
+  }
 
 private:
   std::unique_ptr<TThemeRecord> FDefault;

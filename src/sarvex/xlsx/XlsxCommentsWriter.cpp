@@ -78,6 +78,11 @@ void TXlsxRecordWriter::WriteCommentList(TSheet& sheet, const TNoteAuthorList& a
       TXlsxCellWriter::AppendCellRef(ref, at.Row, at.Col);
       FDataStream.WriteAtt(u"ref", ref);
       FDataStream.WriteAtt(u"authorId", authors.GetId(at.Note->Author));
+      // A strict package draws the box in the drawing part, which names it by this id.
+      if (FXls.Get_StrictOpenXml() && FDrawing) {
+        const int64_t shapeId = FDrawing->NoteShapeId(sheet, *at.Note);
+        if (shapeId >= 0) FDataStream.WriteAtt(u"shapeId", shapeId);
+      }
       FDataStream.WriteStartElement(u"text", false);
       const TRichString text = sheet.Drawing ? sheet.Drawing->GetNoteText(*at.Note, FXls) : TRichString();
       FDataStream.WriteRichText(FXls, text);

@@ -40,6 +40,7 @@ class TPageSetup;
 class TSetupRecord;
 class TPageBreakList;
 class TNoteAuthorList;
+class TNoteRecord;
 
 // The parts of the save that the drawing layer above this one writes.
 class IXlsxDrawingParts {
@@ -57,6 +58,8 @@ public:
   // pictures.
   virtual void WriteLegacyDrawingPart(bool headerFooter, TSheet& sheet, std::u16string_view sheetUri,
                                       int32_t relNumber, int32_t vmlNumber) = 0;
+  // The shape id of the note's comment box in the sheet drawing; -1 without one.
+  virtual int64_t NoteShapeId(TSheet& sheet, const TNoteRecord& note) = 0;
 };
 
 class TControlDefinition;

@@ -243,6 +243,23 @@ TEST(XlsxVmlTest, PartsAreNumberedBySheetAndBySave) {
   EXPECT_TRUE(PartText(saved, u"/xl/drawings/vmlDrawing3.vml").empty());
 }
 
+// A strict package has no VML part: the comment names its box by shape id for the drawing part.
+TEST(XlsxVmlTest, StrictPackagesNameTheBoxByShapeId) {
+  TXlsFile xls;
+  Prepare(xls);
+  xls.NewFile(1);
+  xls.Set_StrictOpenXml(true);
+  xls.SetComment(1, 1, u"strict", u"Ann", nullptr);
+  const Bytes saved = Saved(xls, TFileFormats::Xlsx);
+  EXPECT_NE(PartText(saved, u"/xl/comments1.xml").find("shapeId=\"1025\""), std::string::npos);
+  EXPECT_TRUE(PartText(saved, u"/xl/drawings/vmlDrawing1.vml").empty());
+  EXPECT_EQ(PartText(saved, u"/xl/worksheets/sheet1.xml").find("legacyDrawing"), std::string::npos);
+  TXlsFile back;
+  Prepare(back);
+  OpenBytes(back, saved);
+  EXPECT_EQ(back.GetComment(1, 1).Value(), u"strict");
+}
+
 TEST(XlsxVmlTest, HeaderPictureSizeIsWrittenInPointsAndReadBack) {
   TDecodedImage image{96, 48, std::vector<uint8_t>(96 * 48 * 4, 0x80)};
   const Bytes png = BuiltInImageCodec().EncodePng(image);
