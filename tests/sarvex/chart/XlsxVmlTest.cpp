@@ -269,8 +269,32 @@ TEST(XlsxVmlTest, HeaderPictureSizeIsWrittenInPointsAndReadBack) {
   THeaderOrFooterImageProperties props;
   props.Anchor = THeaderOrFooterAnchor::Create(96, 48);
   xls.SetHeaderOrFooterImage(THeaderAndFooterKind::Default, THeaderAndFooterPos::HeaderCenter, png, &props);
+  // With a hyperlink and a comment beside it, each element names its own part.
+  THyperLink link;
+  link.Text = u"https://example.com/";
+  xls.AddHyperLink(TXlsCellRange(1, 1, 1, 1), link);
+  xls.SetComment(3, 3, u"beside", u"Ann", nullptr);
   const Bytes saved = Saved(xls, TFileFormats::Xlsx);
-  const std::string vml = PartText(saved, u"/xl/drawings/vmlDrawing1.vml");
+  {
+    TReadOnlyMemoryStream in(saved);
+    TPackageReader package(in);
+    const std::string sheetXml = PartText(saved, u"/xl/worksheets/sheet1.xml");
+    const auto target = [&](const std::string& element) {
+      const size_t at = sheetXml.find("<" + element + " r:id=\"");
+      if (at == std::string::npos) return std::string("(none)");
+      const size_t from = at + element.size() + 8;
+      const std::string id = sheetXml.substr(from, sheetXml.find('"', from) - from);
+      for (const TRelationship& rel : package.GetRelationshipsByType(
+               u"/xl/worksheets/sheet1.xml", u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing"))
+        if (Utf8(rel.Id) == id) return Utf8(rel.Target);
+      return std::string("(no relationship)");
+    };
+    EXPECT_EQ(target("legacyDrawing"), "../drawings/vmlDrawing1.vml");
+    EXPECT_EQ(target("legacyDrawingHF"), "../drawings/vmlDrawing2.vml");
+    EXPECT_EQ(package.GetRelationshipsByType(u"/xl/worksheets/sheet1.xml",
+                                             TOpenXmlNamespaces::GetNamespaces(false).CommentsRelType).size(), 1u);
+  }
+  const std::string vml = PartText(saved, u"/xl/drawings/vmlDrawing2.vml");
   EXPECT_NE(vml.find("id=\"CH\""), std::string::npos) << vml;
   EXPECT_NE(vml.find("width:72pt;height:36pt"), std::string::npos) << vml;
   EXPECT_NE(PartText(saved, u"/xl/worksheets/sheet1.xml").find("<legacyDrawingHF r:id="), std::string::npos);
