@@ -1368,6 +1368,7 @@ def main(manifest_path, workdir):
         xls = [p for p, fmt, _ in jobs if fmt == "xls" and models[p][0] is not None]
         for path, result in zip(xls, pool.map(read_conversion, [(converted.get(p), models[p][0]) for p in xls])):
             models[path] = (result, None)
+    comments_roundtrip.read_annotations(jobs, models, workdir)
     for path, lines in poi_condfmts(plain, workdir).items():
         if models.get(path, (None,))[0] is not None:
             models[path][0].poi_condfmts = lines
