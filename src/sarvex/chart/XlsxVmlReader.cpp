@@ -406,8 +406,6 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
         std::u16string contentType;
         std::vector<uint8_t> bytes = ReadImageData(*props, contentType);
         if (!bytes.empty()) {
-          const TXlsImgType imageType = TDrawing::GetImageType(bytes, contentType);
-          (void)imageType;
           props->BlipFill = TBlipFill_Create(0, true,
                                              TBlip_Create(TBlipCompression::NoCompression, std::move(bytes), props->FileName,
                                                           contentType),
@@ -533,7 +531,7 @@ bool TXlsxVmlReader::ReadClientData(TObjectProperties& props, std::u16string& an
       else if (name == u"Inc") spinProps().Incr = IntOr(value, 0);
       else if (name == u"Page") spinProps().Page = IntOr(value, 0);
       else if (name == u"Dx") spinProps().Dx = IntOr(value, 0);
-      else if (name == u"Val") spinProps();
+      else if (name == u"Val") spinProps(); // the value itself lives in the linked cell
       else if (name == u"Horiz") spinProps().Horizontal = true;
       else if (name == u"FmlaRange") props.EnsureComboBoxProperties().FormulaRange = value;
       else if (name == u"DropLines") props.EnsureComboBoxProperties().DropLines = IntOr(value, 0);
@@ -551,7 +549,7 @@ bool TXlsxVmlReader::ReadClientData(TObjectProperties& props, std::u16string& an
         }
       }
     }
-  // Rows and columns of a comment count from 0 in the file.
+  // The anchor's kind waits here for its cells, which the caller reads from the anchor text.
   if (!anchorText.empty()) {
     TClientAnchor a = TClientAnchor();
     a.AnchorType = anchorType;

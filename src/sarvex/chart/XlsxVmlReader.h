@@ -42,6 +42,7 @@ public:
   // Forgets what was kept for the sheet.
   void Clear();
 
+  // The sheet's control definitions are the control reader's; none are known here.
   const IControlDefinition* ControlDefinition(int32_t) const override { return nullptr; }
   IObjectPropertiesPtr TakeVmlProperties(int32_t legacyId) override;
 
