@@ -27,6 +27,7 @@
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/Txo.h"
+#include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/NoteList.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
@@ -350,8 +351,19 @@ TEST(XlsxVmlTest, HostileValuesAreTracedNotFatal) {
   EXPECT_EQ(xls.GetComment(1, 1).Value(), u"stranger");
   EXPECT_GE(log.Messages.size(), 4u);
   // A list selecting item 2,000,000,000 selects nothing beyond the list's five items.
-  std::vector<bool> selection = TXlsxVmlReader::GetMultiSel(u"1,2000000000,3", 5);
-  EXPECT_EQ(selection, (std::vector<bool>{true, false, true}));
+  TXlsFile list;
+  Prepare(list);
+  OpenBytes(list, Package("", "<v:shape id=\"_x0000_s1030\"><x:ClientData ObjectType=\"List\"><x:Anchor>1, 0, 1, 0, "
+                              "3, 0, 6, 0</x:Anchor><x:FmlaRange>$A$1:$A$5</x:FmlaRange><x:SelType>Multi</x:SelType>"
+                              "<x:MultiSel>1,2000000000,3</x:MultiSel></x:ClientData></v:shape>"));
+  const auto* drawing = dynamic_cast<const TDrawing*>(list.GetWorkbook().Sheets->Get_Item(0)->Drawing.get());
+  ASSERT_TRUE(drawing);
+  const RUrObj* obj = drawing->FindObj(0, u"");
+  ASSERT_TRUE(obj);
+  const std::vector<bool> selected = obj->GetObjectMultiSelection();
+  EXPECT_LE(selected.size(), 5u);
+  EXPECT_EQ(std::vector<bool>(selected.begin(), selected.begin() + std::min<size_t>(3, selected.size())),
+            (std::vector<bool>{true, false, true}));
 }
 
 TEST(XlsxVmlTest, ValuesOfTheVmlText) {
