@@ -4,6 +4,7 @@
 
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxDrawingLoader.h"
+#include "sarvex/chart/XlsxVmlReader.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/DrawingLegacy.h"
@@ -25,14 +26,19 @@ public:
   void ReadTheme(TOpenXmlReader& reader, TThemeRecord& theme) override { TXlsxDrawingLoader(reader).ReadTheme(theme); }
 };
 
-// The objects of each sheet: its legacy shapes and drawing objects, merged with its form controls.
+// The objects of each sheet, for one load: its legacy (VML) shapes, header and footer pictures and
+// drawing objects, merged with its form controls, and its comments.
 class TDrawingReader : public IXlsxDrawingReader {
 public:
+  TDrawingReader(TOpenXmlReader& reader, TExcelFile& workbook) : FVml(reader, &workbook) {}
+
   void ReadSheetObjects(TXlsxRecordLoader& loader, TSheet& sheet, int32_t sheetNumber, TLegacyInfo& legacy) override {
-    if (legacy.Controls.empty() && legacy.LegacyDrawingIds.empty() && legacy.DrawingIds.empty()) return;
+    FVml.Clear();
     TLegacyContext context(legacy);
     // The legacy drawings fill context.Loader() first; the DrawingML drawings then take the
     // legacy shape and control of each object's shape id through context.
+    FVml.ReadLegacyDrawingHF(sheet, legacy.LegacyDrawingHFIds);
+    FVml.ReadLegacyDrawing(sheet, legacy.LegacyDrawingIds, context.Loader());
     TExcelFile* workbook = loader.Workbook();
     for (const std::u16string& id : legacy.DrawingIds)
       TXlsxDrawingLoader(loader.DataStream(), workbook).ReadDrawing(id, sheet, sheetNumber, &context);
@@ -45,7 +51,12 @@ public:
     // A form control without a shape has no caption or look to show: the sheet names it.
     const int32_t untaken = context.UntakenControlCount();
     for (int32_t i = 0; i < untaken; ++i) sheet.NoteUnreadFeature(u"form controls");
+    FVml.ReadComments(sheet);
+    FVml.Clear();
   }
+
+private:
+  TXlsxVmlReader FVml;
 };
 } // namespace
 
@@ -61,10 +72,11 @@ bool TXlsxReaderFactory::LoadXlsx(TXlsFile& file, TWorkbook& workbook, TStream& 
       return false;
     }
     TThemeReader theme;
-    TDrawingReader drawings;
     TXlsxRecordLoader loader(reader, &file, info.SharedStrings ? info.SharedStrings : workbook.Globals->SST.get());
     loader.ThemeReader = &theme;
-    loader.DrawingReader = &drawings;
+    // Without a drawing layer notes and legacy drawings are noted as not read.
+    TDrawingReader drawings(reader, file);
+    if (file.Drawings) loader.DrawingReader = &drawings;
     loader.VirtualReader = info.VirtualReader;
     // The file's properties are replaced only by those of a package read completely.
     TFileProps props;

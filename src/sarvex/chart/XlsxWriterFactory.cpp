@@ -3,6 +3,7 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxDrawingWriter.h"
 #include "sarvex/chart/XlsxFormControls.h"
+#include "sarvex/chart/XlsxVmlWriter.h"
 #include "sarvex/model/ThemeRecord.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -16,8 +17,9 @@ namespace {
 // default theme.
 class TThemeParts : public IXlsxDrawingParts {
 public:
-  TThemeParts(TOpenXmlWriter& writer, const TWorkbookGlobals& globals, const TThemeRecord* theme, int32_t sheetCount)
-      : FDataStream(writer), FGlobals(globals) {
+  TThemeParts(TOpenXmlWriter& writer, const TThemeRecord* theme, int32_t sheetCount, TExcelFile& xls,
+              TWorkbookGlobals& globals)
+      : FDataStream(writer), FGlobals(globals), FVml(writer, xls, globals) {
     if (!theme) {
       FDefault = std::make_unique<TThemeRecord>();
       theme = FDefault.get();
@@ -29,12 +31,22 @@ public:
   void WriteMedia() override { XlsxFormControls::WriteMedia(FDataStream, FGlobals); }
   // The drawing writer queues no web extension yet: the drawings that hold them are refused.
   void WriteWebExtensions() override {}
+  bool HasLegacyObjects(TSheet& sheet) override { return TXlsxVmlWriter::HasLegacyObjects(sheet); }
+  bool HasHeaderImages(TSheet& sheet) override { return TXlsxVmlWriter::HasHeaderImages(sheet); }
+  void WriteLegacyDrawingPart(bool headerFooter, TSheet& sheet, std::u16string_view sheetUri, int32_t relNumber,
+                              int32_t vmlNumber) override {
+    FVml.WriteLegacyDrawingPart(headerFooter, sheet, sheetUri, relNumber, vmlNumber);
+  }
+  int64_t NoteShapeId(TSheet& sheet, const TNoteRecord& note) override {
+    return TXlsxVmlWriter::NoteShapeId(sheet, note);
+  }
 
 private:
   TOpenXmlWriter& FDataStream;
   const TWorkbookGlobals& FGlobals;
   std::unique_ptr<TThemeRecord> FDefault;
   std::unique_ptr<TXlsxDrawingWriter> FWriter;
+  TXlsxVmlWriter FVml;
 };
 } // namespace
 
@@ -53,8 +65,8 @@ void TXlsxWriterFactory::SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFilePr
   {
     TXlsxRecordWriter records(
         writer, file, workbook, properties,
-        std::make_unique<TThemeParts>(writer, *workbook.Globals, workbook.Globals->Theme.get(),
-                                      workbook.Globals->Get_SheetCount()));
+        std::make_unique<TThemeParts>(writer, workbook.Globals->Theme.get(), workbook.Globals->Get_SheetCount(), file,
+                                      *workbook.Globals));
     records.UtcNow = file.UtcNow;
     records.Save(macros, isTemplate);
   }

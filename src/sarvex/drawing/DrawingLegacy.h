@@ -103,34 +103,6 @@ private:
   mutable std::set<int32_t> FTaken;
 };
 
-// A comment of a comments part that names its shape (strict packages): cell (1-based), text and
-// author.
-class TXlsxCommentInfo : public TSarvexObject {
-public:
-  TXlsxCommentInfo(const TCellAddress& cell, TRichString text, std::u16string author)
-      : Cell(cell), Text(std::move(text)), Author(std::move(author)) {}
-  TCellAddress Cell;
-  TRichString Text;
-  std::u16string Author;
-};
-
-// The comment shapes of a sheet by their 1-based cell (row, column), and the comments that name a
-// shape by shape id.
-class TCommentLocator : public TSarvexObject {
-public:
-  std::map<std::pair<int32_t, int32_t>, IObjectPropertiesPtr> ShapesByCell;
-  std::map<int32_t, std::unique_ptr<TXlsxCommentInfo>> CommentsByShapeId;
-};
-
-// The flags of a VML shape type that its shapes start from.
-struct TLegacyShapeType {
-  bool Filled = false;
-  bool Stroked = false;
-  bool AspectRatioLocked = false;
-  static TLegacyShapeType Create() { return {}; }
-  static TLegacyShapeType CreateDefault() { return {true, true, false}; }
-};
-
 // A web extension of a drawing object with the package parts read for it. A memberwise copy shares
 // the parts; a clone has its own.
 class TXlsxWebExtension : public TXlsxObjectExtension {

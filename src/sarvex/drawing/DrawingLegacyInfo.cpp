@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "runtime/Unicode.h"
 #include "sarvex/core/CellAddress.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/DrawingLegacy.h"
 #include "sarvex/drawing/ObjectProperties.h"
@@ -190,13 +193,21 @@ void TLegacyContext::AddRemainingLegacyObjects(TDrawing& drawing, TExcelFile& wo
     const TObjectProperties& vml = *loader.GetFromList(i);
     const int32_t number = TObjPropLoader::ShapeNumber(vml.LegacyShapeName);
     const int32_t id = number >= 0 ? number : vml.LegacyShapeId;
-    // A shape without a drawing object still takes its control's properties part.
-    if (const IControlDefinition* control = id >= 0 ? ControlDefinition(id) : nullptr) {
-      std::unique_ptr<TObjectProperties> merged = vml.Clone();
-      control->MixProps(*merged);
-      drawing.AddLegacyObject(workbook, nullptr, nullptr, *merged, formulaSheet);
-    } else {
-      drawing.AddLegacyObject(workbook, nullptr, nullptr, vml, formulaSheet);
+    // A shape without a drawing object still takes its control's properties part. A control
+    // whose formulas do not read is left out with a trace entry; the rest of the sheet loads.
+    try {
+      if (const IControlDefinition* control = id >= 0 ? ControlDefinition(id) : nullptr) {
+        std::unique_ptr<TObjectProperties> merged = vml.Clone();
+        control->MixProps(*merged);
+        drawing.AddLegacyObject(workbook, nullptr, nullptr, *merged, formulaSheet);
+      } else {
+        drawing.AddLegacyObject(workbook, nullptr, nullptr, vml, formulaSheet);
+      }
+    } catch (const ESarvexException& e) {
+      if (TSarvexTrace::Get_HasListeners())
+        TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+            SarvexError::RecoveryInvalidRecordProperty,
+            u"A form control of the legacy drawing was left out: " + morvaine::runtime::Utf8ToUtf16(e.what())));
     }
   }
 }

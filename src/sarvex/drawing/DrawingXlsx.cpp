@@ -5,6 +5,8 @@
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/drawing/Drawing.h"
+
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/DrawingLegacy.h"
 #include "sarvex/drawing/EscherAnchor.h"
@@ -57,6 +59,11 @@ int32_t TDrawing::AddObject(TExcelFile& workbook, int32_t formulaSheet, ILegacyC
         related = control->RelatedParts();
       }
       if (vml || control) AddLegacyObject(workbook, parentGroup, std::move(related), *merged, formulaSheet);
+      else if (TSarvexTrace::Get_HasListeners())
+        // Its data lives in the legacy shape the file lacks: nothing is left to show.
+        TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+            SarvexError::RecoveryDrawingObject,
+            u"The control \"" + properties.ShapeName + u"\" has no legacy shape and is left out."));
       return 0;
     }
   }

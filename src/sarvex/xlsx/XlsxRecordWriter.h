@@ -40,6 +40,7 @@ class TPageSetup;
 class TSetupRecord;
 class TPageBreakList;
 class TNoteAuthorList;
+class TNoteRecord;
 
 // A form control of a sheet drawing as the sheet part and its control-properties part write it.
 struct TXlsxFormControl {
@@ -93,6 +94,18 @@ public:
   virtual void WriteMedia() = 0;
   // The web-extension parts queued while the drawings were written.
   virtual void WriteWebExtensions() = 0;
+  // ---- legacy (VML) drawings
+  // The sheet's drawing holds form controls that live in a VML part.
+  virtual bool HasLegacyObjects(TSheet& sheet) = 0;
+  // The sheet has header or footer pictures.
+  virtual bool HasHeaderImages(TSheet& sheet) = 0;
+  // "/xl/drawings/vmlDrawing" vmlNumber ".vml", related from the sheet part with relNumber: the
+  // boxes of the sheet's notes and its form controls, or (headerFooter) its header and footer
+  // pictures.
+  virtual void WriteLegacyDrawingPart(bool headerFooter, TSheet& sheet, std::u16string_view sheetUri,
+                                      int32_t relNumber, int32_t vmlNumber) = 0;
+  // The shape id of the note's comment box in the sheet drawing; -1 without one.
+  virtual int64_t NoteShapeId(TSheet& sheet, const TNoteRecord& note) = 0;
 };
 
 class TControlDefinition;
@@ -115,6 +128,7 @@ struct TPartNameCount {
   int32_t Timelines = 0;
   int32_t Slicers = 0;
   int32_t Tables = 0;
+  int32_t LegacyDrawings = 0;
   static TPartNameCount Create() { return {}; }
 };
 
@@ -282,6 +296,10 @@ public:
   void WriteDrawingHF();
   void WriteLegacyDrawing(TSheet& sheet, int32_t& relCounter, const TNoteAuthorList& authors);
   void WriteLegacyDrawingHF(TSheet& sheet, int32_t& relCounter);
+  // The VML parts the two elements above named, each numbered across the save.
+  void WriteLegacyDrawingParts(TSheet& sheet, int32_t& relCounter, const TNoteAuthorList& authors);
+  bool NeedsLegacyDrawing(TSheet& sheet, const TNoteAuthorList& authors) const;
+  bool NeedsLegacyDrawingHF(TSheet& sheet) const;
   // The sheet's background picture: the element, and its image part among the related parts.
   void WritePicture(TSheet& sheet, int32_t& relCounter);
   void WriteBackgroundPart(TSheet& sheet, int32_t& relCounter);
@@ -317,6 +335,9 @@ public:
   void WriteTablePartDef(TSheet& sheet, const TXlsxTable& table);
   void WriteTableColumn(TSheet& sheet, const TXlsxTableColumn& column, int32_t firstRow, int32_t firstCol);
   void WriteCommentPart(TSheet& sheet, int32_t n, const TNoteAuthorList& authors, int32_t& relCounter);
+  void WriteActualComments(TSheet& sheet, const TNoteAuthorList& authors);
+  void WriteAuthors(const TNoteAuthorList& authors);
+  void WriteCommentList(TSheet& sheet, const TNoteAuthorList& authors);
   // ---- query tables, slicers and timelines kept as read (XlsxKeptSheetPartsWriter.cpp)
   void WriteQueryTableParts(TSheet& sheet, int32_t& relCounter);
   // The query table filling the table, related from the table part (written just before).

@@ -25,6 +25,7 @@
 #include "sarvex/model/SheetBackground.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetList.h"
+#include "sarvex/model/SheetObjects.h"
 #include "sarvex/model/SortAndFilter.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -130,7 +131,8 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     sheetHeaderImages = sheetHeaderImages || (sheet.HeaderImage && !sheet.HeaderImage->IsEmpty());
   }
   G::Add(refused, u"drawing objects", -1, !sheetDrawings && g.DrawingGroup && !g.DrawingGroup->IsEmpty() ? 1 : 0);
-  G::Add(refused, u"header and footer pictures", -1,
+  // Pictures of a header group no sheet shows have no place in the package.
+  G::Add(leftOut, u"header and footer pictures", -1,
          !sheetHeaderImages && g.HeaderImageGroup && !g.HeaderImageGroup->IsEmpty() ? 1 : 0);
   // The project of an XLS file lives in its other streams, which this writer does not convert.
   const bool xlsProject = g.Get_HasMacro() && !xls.HasMacroXlsm();
@@ -169,7 +171,6 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     }
     // A sheet's hyperlink has no target frame in XLSX.
     G::Add(leftOut, u"hyperlink target frames", s, HyperlinkFrames(sheet));
-    G::Add(refused, u"notes", s, sheet.Notes ? sheet.Notes->NoteCount() : 0);
     if (sheet.SortAndFilter) {
       // Criteria the package form has no place for (boolean or error values, the newer records).
       G::Add(refused, u"auto-filter criteria", s, sheet.SortAndFilter->AutoFilter->RecordCriteriaNotInXlsx());
@@ -178,9 +179,15 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
              sheet.HasAutoFilter() && sheet.GetAutoFilterRange(s).IsNull() ? 1 : 0);
     }
     if (sheet.Protection) G::Add(refused, u"protected-range security descriptors", s, BinaryDescriptors(sheet));
+    // Comment boxes go with the notes into the legacy drawing.
+    const int32_t noteCount = sheet.Notes ? sheet.Notes->NoteCount() : 0;
+    const bool onlyNotes = sheet.Drawing && sheet.Drawing->Objects() && sheet.Drawing->Objects()->ObjectCount() <= noteCount;
     G::Add(refused, u"drawing objects", s,
-           sheet.Drawing && !sheet.Drawing->IsEmpty() && !sheet.Drawing->HoldsOnlyAutoFilterButtons() ? 1 : 0);
-    G::Add(refused, u"header and footer pictures", s, sheet.HeaderImage && !sheet.HeaderImage->IsEmpty() ? 1 : 0);
+           sheet.Drawing && !sheet.Drawing->IsEmpty() && !sheet.Drawing->HoldsOnlyAutoFilterButtons() && !onlyNotes ? 1
+                                                                                                                   : 0);
+    // A strict package has no VML part for them.
+    G::Add(refused, u"header and footer pictures in strict files", s,
+           xls.Get_StrictOpenXml() && sheet.HeaderImage && !sheet.HeaderImage->IsEmpty() ? 1 : 0);
     // Tables kept as BIFF8 records have no table part yet; the model's tables are written.
     G::Add(refused, u"tables", s, G::CountItems(sheet.Features11.get(), {0x0872, 0x0878}));
 

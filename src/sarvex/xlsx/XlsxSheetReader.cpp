@@ -95,6 +95,16 @@ private:
     FSheet.NoteUnreadFeature(feature);
     Drop();
   }
+  // A legacy drawing, read after the sheet part by relationship id; noted as not read without a
+  // reader.
+  void KeepLegacyId(bool headerFooter) {
+    TLegacyInfo* legacy = FLoader.LegacyInfo();
+    if (!FLoader.DrawingReader || !legacy)
+      return NoteAndDrop(headerFooter ? u"header and footer pictures" : u"notes and legacy drawings");
+    std::u16string id = R.GetRelationship(u"id");
+    if (!id.empty()) (headerFooter ? legacy->LegacyDrawingHFIds : legacy->LegacyDrawingIds).push_back(std::move(id));
+    Drop();
+  }
   TSheetGlobals& Globals() {
     if (!FSheet.SheetGlobals) FSheet.SheetGlobals = std::make_unique<TSheetGlobals>();
     return *FSheet.SheetGlobals;
@@ -179,8 +189,8 @@ void TSheetPartReader::ReadRoot() {
     else if (name == u"rowBreaks") ReadBreaks(Globals().HPageBreaks);
     else if (name == u"colBreaks") ReadBreaks(Globals().VPageBreaks);
     else if (name == u"drawing") ReadDrawing();
-    else if (name == u"legacyDrawing") NoteAndDrop(u"notes and legacy drawings");
-    else if (name == u"legacyDrawingHF") NoteAndDrop(u"header and footer pictures");
+    else if (name == u"legacyDrawing") KeepLegacyId(false);
+    else if (name == u"legacyDrawingHF") KeepLegacyId(true);
     else if (name == u"picture") ReadBackgroundPicture(R, FSheet);
     else if (name == u"oleObjects") FLoader.ReadOleObjects(FSheet);
     else if (name == u"controls") FLoader.ReadControls(FSheet);
@@ -661,12 +671,14 @@ void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetLi
     // The pairing of x14 data bars with their 2006 rules ends with the part.
     if (sheet.ConditionalFormats) sheet.ConditionalFormats->ClearIds();
     if (VirtualReader && VirtualReader->Get_StopReading()) return;
-    NoteRelatedParts(r, sheet);
+    if (DrawingReader) {
+      DrawingReader->ReadSheetObjects(*this, sheet, number, legacy);
+    } else {
+      NoteRelatedParts(r, sheet);
+      for (size_t i = 0; i < legacy.Controls.size(); ++i) sheet.NoteUnreadFeature(u"form controls");
+    }
     ReadQueryTables(sheet);
     ReadPivotTables(globals, sheet);
-    if (DrawingReader) DrawingReader->ReadSheetObjects(*this, sheet, number, legacy);
-    else
-      for (size_t i = 0; i < legacy.Controls.size(); ++i) sheet.NoteUnreadFeature(u"form controls");
   }
   if (!read) FileInvalid();
 }

@@ -27,6 +27,7 @@
 #include "sarvex/model/Window2Record.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/xlsx/NoteAuthorList.h"
 #include "sarvex/xlsx/XlsxCellWriter.h"
 #include "sarvex/xlsx/XlsxColorReaderWriter.h"
@@ -67,7 +68,10 @@ void TXlsxRecordWriter::WriteSheet(TSheet& sheet, int32_t n) {
   FSheetUri = rel.PartUri;
   FDataStream.CreatePart(rel.PartUri, rel.ContentType);
   FDataStream.CreateRelationshipFromUri(OpenXmlUri::Workbook, rel.RelType, n);
-  TNoteAuthorList authors; // notes are not modelled yet: no sheet has comment authors
+  // Authors as the notes hold them: the package keeps them whole, empty ones too.
+  TNoteAuthorList authors;
+  if (sheet.Notes)
+    for (const TNoteList::TNoteAt& at : sheet.Notes->All()) authors.AddAuthor(at.Note->Author);
   int32_t relCounter = 0;
   if (type == 3) {
     FDataStream.WriteStartDocument(rel.RootElement, u"xm", ExcelMain2006);
@@ -141,19 +145,20 @@ void TXlsxRecordWriter::WriteActualSheet(TSheet& sheet, int32_t n, int32_t& relC
 }
 
 // The parts a sheet refers to, numbered in the order the sheet XML numbered them. The hyperlinks'
-// relationships were made with the XML; drawings and controls are refused before the save
-// starts, so printer settings come next; comments come with notes; the background picture follows
-// them, and the tables come last.
+// relationships were made with the XML; printer settings, the drawings and the background
+// picture follow, the tables after them, and the comments part, which the XML does not name,
+// comes last.
 void TXlsxRecordWriter::WriteRelatedParts(TSheet& sheet, int32_t n, const TNoteAuthorList& authors) {
   int32_t relCounter = HyperlinkRelationshipCount(sheet);
   WritePrinterSettings(sheet, n, relCounter);
-  if (authors.Get_Count() > 0) WriteCommentPart(sheet, n, authors, relCounter);
+  if (!FXls.Get_StrictOpenXml()) WriteLegacyDrawingParts(sheet, relCounter, authors);
   WriteBackgroundPart(sheet, relCounter);
   WriteControlParts(relCounter);
   WriteTablePartDefs(sheet, relCounter);
   WriteSlicerAndTimelineParts(sheet, relCounter);
   WriteQueryTableParts(sheet, relCounter);
   WritePivotTableParts(sheet, relCounter);
+  if (authors.Get_Count() > 0) WriteCommentPart(sheet, n, authors, relCounter);
 }
 
 bool TXlsxRecordWriter::HasPrinterSettings(const TSheet& sheet) {
@@ -417,7 +422,6 @@ void TXlsxRecordWriter::WriteColBreaks(TSheet& sheet) {
   if (sheet.SheetGlobals) WriteBreaks(u"colBreaks", sheet.SheetGlobals->VPageBreaks);
 }
 void TXlsxRecordWriter::WriteDrawing(TSheet&, int32_t&) {}
-void TXlsxRecordWriter::WriteLegacyDrawingHF(TSheet&, int32_t&) {}
 
 void TXlsxRecordWriter::WriteMergeCells(TSheet& sheet) {
   const std::vector<TXlsCellRange> areas = sheet.MergedAreas();

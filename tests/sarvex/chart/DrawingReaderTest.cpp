@@ -1,5 +1,6 @@
 // Drawing parts of XLSX sheets read into the sheet drawing: anchors, object elements, shape
 // properties, style references and text bodies; hostile parts.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -282,16 +283,19 @@ TEST(DrawingReaderTest, ChartsAndControlsWaitForTheirReaders) {
   const std::string unknown =
       "<mc:AlternateContent><mc:Choice xmlns:x=\"urn:unknown\" Requires=\"x\">" + TwoCell(Shape(4, "Choice")) +
       "</mc:Choice><mc:Fallback>" + TwoCell(Shape(5, "Used")) + "</mc:Fallback></mc:AlternateContent>";
+  TTraceCount trace;
+  const TSarvexTrace::TListenerScope scope(trace);
   TOpened f(TwoCell(chart) + control + unknown);
   ASSERT_EQ(f.Xls.Get_ObjectCount(), 1);
+  // The control's data is in a legacy shape the package lacks: left out with a trace entry.
+  EXPECT_EQ(std::count(trace.Kinds.begin(), trace.Kinds.end(), SarvexError::RecoveryDrawingObject), 1);
   EXPECT_EQ(f.Object(1)->ShapeName, u"Used");
   morvaine::test::TTempDir temp;
   try {
     f.Xls.Save(temp.U16("charts.xls"));
-    ADD_FAILURE() << "the chart and the control were lost";
+    ADD_FAILURE() << "the chart was lost";
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("charts"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("form controls"), std::string::npos) << e.what();
   }
 }
 

@@ -83,9 +83,6 @@ TEST(XlsxLegacyInfoTest, LoaderFindsShapesByTheirVmlNumberAndCountsWhatRemains) 
   EXPECT_FALSE(loader.AlreadyLoaded(1));
   EXPECT_TRUE(loader.HasRemaining());
   EXPECT_THROW(loader.MarkAlreadyLoaded(1026), std::out_of_range);
-
-  EXPECT_TRUE(TLegacyShapeType::CreateDefault().Filled && TLegacyShapeType::CreateDefault().Stroked);
-  EXPECT_FALSE(TLegacyShapeType::CreateDefault().AspectRatioLocked || TLegacyShapeType::Create().Filled);
 }
 
 // What the control-properties part and the properties element give the description of a shape.

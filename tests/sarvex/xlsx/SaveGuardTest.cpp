@@ -18,6 +18,9 @@
 #include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/HeaderFooterPictures.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/styles/ImageCodec.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/NoteList.h"
@@ -83,13 +86,16 @@ TEST(SaveGuardTest, MembersNotWrittenYetRefuseTheSaveBeforeItsFirstByte) {
        "sheets of a kind Sarvex does not read"},
       {{"macros of an XLS file as XLSM", [](TXlsFile& x) { return OpenSample(x, "poi-SimpleMacro.xls"); }}, "macros",
        TFileFormats::Xlsm},
-      {{"notes",
+      {{"header picture in a strict file",
         [](TXlsFile& x) {
+          x.Drawings = &BuiltInDrawings();
           NewBook(x);
-          FirstSheet(x).Notes->AddRecord(std::make_unique<TNoteRecord>(0, 1, u"a"), 0, 0);
+          x.Set_StrictOpenXml(true);
+          const std::vector<uint8_t> png = BuiltInImageCodec().EncodePng({2, 2, std::vector<uint8_t>(16, 0xFF)});
+          x.SetHeaderOrFooterImage(THeaderAndFooterKind::Default, THeaderAndFooterPos::HeaderLeft, png, nullptr);
           return true;
         }},
-       "notes on sheet \"Sheet1\""},
+       "header and footer pictures in strict files on sheet \"Sheet1\""},
       {{"auto-filter criteria with a boolean value",
         [](TXlsFile& x) {
           NewBook(x);

@@ -126,6 +126,10 @@ public:
   std::vector<TXlsxFormControl> FormControls(TSheet& sheet) override { return XlsxFormControls::Get(sheet, FGlobals); }
   void WriteMedia() override {}
   void WriteWebExtensions() override {}
+  bool HasLegacyObjects(TSheet&) override { return false; }
+  bool HasHeaderImages(TSheet&) override { return false; }
+  void WriteLegacyDrawingPart(bool, TSheet&, std::u16string_view, int32_t, int32_t) override {}
+  int64_t NoteShapeId(TSheet&, const TNoteRecord&) override { return -1; }
 
 private:
   const TWorkbookGlobals& FGlobals;

@@ -118,6 +118,7 @@ import xlrd
 import xlrd.book
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "drawing"))
+import comments_roundtrip  # noqa: E402
 import escher_summary  # noqa: E402
 import filter_roundtrip  # noqa: E402
 import frames_roundtrip  # noqa: E402
@@ -533,6 +534,7 @@ def read_xls(data, model):
         model.drawings = None  # a stream olefile cannot walk: compared by the other readers only
     model.drawing_objects = xls_drawing_objects(data)
     filter_roundtrip.read_xls(data, book, model)
+    comments_roundtrip.read_xls(book, model)
 
 
 def xls_outline(sheet):
@@ -709,6 +711,8 @@ def read_xlsx(data, model, converted=False):
         for (r, c), cell in ws._cells.items():
             if isinstance(cell, openpyxl.cell.cell.MergedCell):
                 continue
+            if cell.value is None and cell.comment is not None and not cell.has_style:
+                continue  # made by openpyxl to hold a comment (comments_roundtrip.py compares it)
             value = openpyxl_value(cell, values.epoch)
             if value == ("blank", None) and (s, r, c) in uncached:
                 value = ("uncached", None)  # a formula without a calculated result
@@ -728,6 +732,7 @@ def read_xlsx(data, model, converted=False):
     filter_roundtrip.read_xlsx(values, data, model)
     table_roundtrip.read_xlsx(formulas, model)
     pivot_roundtrip.read_xlsx(formulas, model)
+    comments_roundtrip.read_xlsx(values, model)
 
 
 def openpyxl_outline(ws):
@@ -1228,6 +1233,7 @@ def compare(orig, save):
     compare_outline_and_backgrounds(orig, save, add)
     compare_sheet_settings(orig, save, add)
     xlsx_roundtrip.compare_extras(orig, save, add, SHOWN)
+    comments_roundtrip.compare(orig, save, add)
     filter_roundtrip.compare(orig, save, add, SHOWN)
     table_roundtrip.compare(orig, save, add, SHOWN)
     pivot_roundtrip.compare(orig, save, add, SHOWN)
@@ -1270,7 +1276,7 @@ def summarise(diffs):
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
                  "external links", "validations", "condfmts", "notes", "drawings",
                  "drawing objects", "form controls", "pictures", "outline", "background", "sheet views", "page breaks",
-                 "name scopes") + frames_roundtrip.KINDS + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS + pivot_roundtrip.KINDS:
+                 "name scopes") + frames_roundtrip.KINDS + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS + pivot_roundtrip.KINDS + comments_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))
@@ -1468,6 +1474,7 @@ def main(manifest_path, workdir):
     for path, ods in frames_roundtrip.finish(process, pending, LIBREOFFICE_SECONDS).items():
         models[path][0].frames = frames_roundtrip.read(ods)
     read_form_controls(entries, models, workdir)
+    comments_roundtrip.read_annotations(jobs, models, workdir)
     for path, lines in poi_condfmts(plain, workdir).items():
         if models.get(path, (None,))[0] is not None:
             models[path][0].poi_condfmts = lines

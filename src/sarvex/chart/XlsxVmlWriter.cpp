@@ -1,0 +1,500 @@
+#include "sarvex/chart/XlsxVmlWriter.h"
+
+#include <cmath>
+#include <vector>
+
+#include "sarvex/core/DrawingColor.h"
+#include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/HtmlColors.h"
+#include "sarvex/core/RichString.h"
+#include "sarvex/core/SarvexConvert.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/EscherAnchor.h"
+#include "sarvex/drawing/EscherShapes.h"
+#include "sarvex/drawing/ImageProperties.h"
+#include "sarvex/drawing/ObjRecord.h"
+#include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawing/Txo.h"
+#include "sarvex/drawing/UrObj.h"
+#include "sarvex/model/NoteList.h"
+#include "sarvex/model/RowColSize.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/styles/Fills.h"
+#include "sarvex/xlsx/OpenXmlWriter.h"
+#include "sarvex/xlsx/XlsxBackground.h"
+
+namespace sarvex {
+
+namespace {
+
+constexpr std::u16string_view VmlNs = u"urn:schemas-microsoft-com:vml";
+constexpr std::u16string_view OfficeNs = u"urn:schemas-microsoft-com:office:office";
+constexpr std::u16string_view ExcelNs = u"urn:schemas-microsoft-com:office:excel";
+constexpr std::u16string_view VmlContentType = u"application/vnd.openxmlformats-officedocument.vmlDrawing";
+constexpr std::u16string_view VmlRelType =
+    u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing";
+constexpr int32_t NoteType = 25;
+// Numbers as the file format writes them, whatever the settings.
+constexpr int32_t InvariantCulture = 0;
+
+std::u16string Num(int64_t v) { return Convert::ToString(v); }
+
+// A shape id as VML names it: U+0000, "s" and the number (written as _x0000_s...).
+std::u16string NameId(int64_t id) { return std::u16string(1, u'\0') + u"s" + Num(id); }
+
+TDrawing* SheetDrawing(const TSheet& sheet) {
+  auto* drawing = dynamic_cast<TDrawing*>(sheet.Drawing.get());
+  return drawing && !drawing->IsEmpty() ? drawing : nullptr;
+}
+
+std::u16string_view ObjectTypeName(int32_t type) {
+  switch (type) {
+  case 7: return u"Button";
+  case 8: return u"Pict";
+  case 11: return u"Checkbox";
+  case 12: return u"Radio";
+  case 14: return u"Label";
+  case 16: return u"Spin";
+  case 17: return u"Scroll";
+  case 18: return u"List";
+  case 19: return u"GBox";
+  case 20: return u"Drop";
+  case NoteType: return u"Note";
+  default: return {};
+  }
+}
+
+// Form controls that live in the VML part; ActiveX and OLE objects belong to the kept parts.
+bool IsLegacyControl(const RUrObj* obj) {
+  if (!obj) return false;
+  switch (obj->Get_ObjType()) {
+  case 7: case 11: case 12: case 14: case 16: case 17: case 18: case 19: return true;
+  case 20: return !obj->Get_IsSpecialDropdown();
+  default: return false;
+  }
+}
+
+bool AnyLegacyControl(const TEscherRecord* record) {
+  const auto* container = dynamic_cast<const TEscherContainerRecord*>(record);
+  if (!container) return false;
+  if (dynamic_cast<const TEscherSpgrContainerRecord*>(container)) {
+    for (int32_t i = 0; i < container->ContainedRecords->Get_Count(); ++i)
+      if (AnyLegacyControl(container->ContainedRecords->Get_Item(i))) return true;
+    return false;
+  }
+  return IsLegacyControl(RUrObj::OfShape(container));
+}
+
+// "#rrggbb", or a system colour by its VML name and BIFF8 index ("infoBackground [80]").
+std::u16string ColorString(const TDrawingColor& color, TExcelFile& xls) {
+  if (color.ColorType() == TDrawingColorType::System) {
+    const std::u16string name = TDrawingColor::GetSystemColorName(color.System());
+    if (!name.empty()) {
+      const int32_t index = TDrawingColor::SysColorToBiff8(color.System());
+      return index > 0 ? name + u" [" + Num(index) + u"]" : name;
+    }
+  }
+  return THtmlColors::GetColor(color.ToColor(&xls));
+}
+
+const TDrawingColor* SolidColor(const IFillStylePtr& fill) {
+  const auto* solid = dynamic_cast<const TSolidFill*>(fill.get());
+  return solid ? &solid->Get_Color() : nullptr;
+}
+
+// Text between the tags of a text box's markup: the characters XML reserves as entities, and
+// none of the control characters XML cannot hold.
+std::u16string HtmlText(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (const char16_t c : text) {
+    if (c == u'&') out += u"&amp;";
+    else if (c == u'<') out += u"&lt;";
+    else if (c == u'>') out += u"&gt;";
+    else if (c >= 0x20 || c == u'\t') out.push_back(c);
+  }
+  return out;
+}
+
+} // namespace
+
+bool TXlsxVmlWriter::HasLegacyObjects(const TSheet& sheet) {
+  const TDrawing* drawing = SheetDrawing(sheet);
+  if (!drawing) return false;
+  for (int32_t i = 0; i < drawing->ObjectCount(); ++i)
+    if (AnyLegacyControl(drawing->ObjectContainer(i))) return true;
+  return false;
+}
+
+int64_t TXlsxVmlWriter::NoteShapeId(const TSheet& sheet, const TNoteRecord& note) {
+  const TDrawing* drawing = SheetDrawing(sheet);
+  const TEscherClientDataRecord* client = drawing ? drawing->NoteShape(note) : nullptr;
+  const auto* sp = client && client->Get_Parent() ? client->Get_Parent()->FindRec<TEscherSpRecord>() : nullptr;
+  return sp ? sp->Get_ShapeId() : -1;
+}
+
+bool TXlsxVmlWriter::HasHeaderImages(const TSheet& sheet) {
+  const auto* drawing = dynamic_cast<const TDrawing*>(sheet.HeaderImage.get());
+  return drawing && !drawing->IsEmpty() && drawing->ImageCount() > 0;
+}
+
+void TXlsxVmlWriter::WriteLegacyDrawingPart(bool headerFooter, TSheet& sheet, std::u16string_view sheetUri,
+                                            int32_t relNumber, int32_t vmlNumber) {
+  const std::u16string partName = u"/xl/drawings/vmlDrawing" + Num(vmlNumber) + u".vml";
+  FDataStream.CreatePart(partName, VmlContentType);
+  FDataStream.CreateRelationshipFromUri(sheetUri, VmlRelType, relNumber);
+  FDataStream.WriteStartDocument(u"xml", u"", u"");
+  FDataStream.WriteAtt(u"xmlns", u"v", u"", VmlNs);
+  FDataStream.WriteAtt(u"xmlns", u"o", u"", OfficeNs);
+  FDataStream.WriteAtt(u"xmlns", u"x", u"", ExcelNs);
+  {
+    TDefaultPrefixScope prefix(FDataStream, u"v");
+    if (headerFooter) WriteLegacyDrawingHFObjects(sheet, partName);
+    else WriteLegacyDrawingObjects(sheet);
+  }
+  FDataStream.WriteEndDocument();
+}
+
+// ---- notes and controls
+
+void TXlsxVmlWriter::WriteLegacyDrawingObjects(TSheet& sheet) {
+  TDrawing* drawing = SheetDrawing(sheet);
+  if (!drawing) return;
+  // The shape type every box below refers to.
+  FDataStream.WriteStartElement(u"shapetype", u"v", false, VmlNs);
+  FDataStream.WriteAtt(u"id", std::u16string(1, u'\0') + u"t202");
+  FDataStream.WriteAtt(u"coordsize", u"21600,21600");
+  FDataStream.WriteAtt(u"o", u"spt", OfficeNs, u"202");
+  FDataStream.WriteAtt(u"path", u"m,l,21600r21600,l21600,xe");
+  FDataStream.WriteStartElement(u"stroke", false);
+  FDataStream.WriteAtt(u"joinstyle", u"miter");
+  FDataStream.WriteEndElement();
+  FDataStream.WriteStartElement(u"path", false);
+  FDataStream.WriteAtt(u"gradientshapeok", u"t");
+  FDataStream.WriteAtt(u"o", u"connecttype", OfficeNs, u"rect");
+  FDataStream.WriteEndElement();
+  FDataStream.WriteEndElement();
+
+  if (sheet.Notes)
+    for (const TNoteList::TNoteAt& at : sheet.Notes->All()) {
+      TEscherClientDataRecord* client = drawing->NoteShape(*at.Note);
+      if (client && client->Get_Parent()) WriteLegacyObject(sheet, *client->Get_Parent(), at.Row, at.Col);
+    }
+  for (int32_t i = 0; i < drawing->ObjectCount(); ++i)
+    if (TEscherContainerRecord* container = drawing->ObjectContainer(i)) WriteLegacyGroup(sheet, *drawing, *container);
+}
+
+void TXlsxVmlWriter::WriteLegacyGroup(TSheet& sheet, TDrawing& drawing, TEscherContainerRecord& container) {
+  if (dynamic_cast<TEscherSpgrContainerRecord*>(&container)) {
+    // The group's own shape comes first; its members follow.
+    for (int32_t i = 1; i < container.ContainedRecords->Get_Count(); ++i)
+      if (auto* child = dynamic_cast<TEscherContainerRecord*>(container.ContainedRecords->Get_Item(i)))
+        WriteLegacyGroup(sheet, drawing, *child);
+    return;
+  }
+  if (IsLegacyControl(RUrObj::OfShape(&container))) WriteLegacyObject(sheet, container, -1, -1);
+}
+
+void TXlsxVmlWriter::WriteLegacyObject(TSheet& sheet, TEscherContainerRecord& shape, int32_t row, int32_t col) {
+  const bool isNote = row >= 0;
+  const RUrObj* obj = RUrObj::OfShape(&shape);
+  const int32_t type = isNote ? NoteType : obj ? obj->Get_ObjType() : -1;
+  const auto* sp = shape.FindRec<TEscherSpRecord>();
+  const TEscherOPTRecord* opt = shape.FindRec<TEscherOPTRecord>();
+  const auto* anchorRecord = shape.FindRec<TEscherImageAnchorRecord>();
+  const auto* box = shape.FindRec<TEscherClientTextBoxRecord>();
+  const TTXO* txo = box ? box->Txo() : nullptr;
+
+  FDataStream.WriteStartElement(u"shape", false);
+  const std::u16string name = opt ? opt->Get_ShapeName() : std::u16string();
+  const int64_t shapeId = sp ? sp->Get_ShapeId() : 0;
+  if (!name.empty()) FDataStream.WriteAtt(u"id", name);
+  else if (shapeId > 0) FDataStream.WriteAtt(u"id", NameId(shapeId));
+  if (!name.empty() && shapeId > 0) FDataStream.WriteAtt(u"o", u"spid", OfficeNs, NameId(shapeId));
+  FDataStream.WriteAtt(u"type", u"#" + std::u16string(1, u'\0') + u"t202");
+  if (opt) {
+    const std::u16string alt = opt->GetString(0x0381);
+    if (!alt.empty()) FDataStream.WriteAtt(u"alt", alt);
+  }
+  const IShapeFillPtr fill = opt ? opt->GetFillColor(&FXls, true) : nullptr;
+  if (fill && !fill->Get_HasFill()) FDataStream.WriteAtt(u"filled", u"f");
+  else if (const TDrawingColor* color = fill ? SolidColor(fill->Get_FillStyle()) : nullptr)
+    FDataStream.WriteAtt(u"fillcolor", ColorString(*color, FXls), true);
+  const IShapeLinePtr line = opt ? opt->GetLine(&FXls) : nullptr;
+  if (line && !line->Get_HasLine()) FDataStream.WriteAtt(u"stroked", u"f");
+  else if (line && line->Get_LineStyle())
+    if (const TDrawingColor* color = SolidColor(line->Get_LineStyle()->Get_Fill()))
+      FDataStream.WriteAtt(u"strokecolor", ColorString(*color, FXls), true);
+  const bool visible = opt ? opt->Get_Visible() : true;
+  FDataStream.WriteAtt(u"style", visible ? u"position:absolute" : u"position:absolute;visibility:hidden");
+  FDataStream.WriteAtt(u"coordsize", u"21600,21600");
+  FDataStream.WriteAtt(u"path", u"m,l,21600r21600,l21600,xe");
+  FDataStream.WriteAtt(u"o", u"spt", OfficeNs, isNote ? u"202" : u"201");
+  FDataStream.WriteAtt(u"o", u"insetmode", OfficeNs, u"auto");
+
+  FDataStream.WriteStartElement(u"stroke", false);
+  FDataStream.WriteAtt(u"joinstyle", u"miter");
+  FDataStream.WriteEndElement();
+  if (isNote) {
+    FDataStream.WriteStartElement(u"shadow", false);
+    FDataStream.WriteAtt(u"on", u"t");
+    FDataStream.WriteAtt(u"color", u"black");
+    FDataStream.WriteAtt(u"obscured", u"t");
+    FDataStream.WriteEndElement();
+  }
+  FDataStream.WriteStartElement(u"path", false);
+  if (isNote) {
+    FDataStream.WriteAtt(u"gradientshapeok", u"t");
+    FDataStream.WriteAtt(u"o", u"connecttype", OfficeNs, u"none");
+  } else {
+    FDataStream.WriteAtt(u"o", u"extrusionok", OfficeNs, u"f");
+    FDataStream.WriteAtt(u"o", u"connecttype", OfficeNs, u"rect");
+  }
+  FDataStream.WriteEndElement();
+
+  // The text box: a note's text lives in the comments part, a control's caption here.
+  FDataStream.WriteStartElement(u"textbox", false);
+  std::u16string style = u"mso-direction-alt:auto";
+  if (opt && opt->GetBool(0x00BF, uint16_t{0x2}, false)) style += u";mso-fit-shape-to-text:t";
+  const int32_t rotation = txo ? txo->Get_TextRotation() : 0;
+  if (rotation == 1) style += u";layout-flow:vertical;mso-layout-flow-alt:bottom-to-top";
+  else if (rotation == 2) style += u";layout-flow:vertical";
+  else if (rotation == 3) style += u";layout-flow:vertical;mso-layout-flow-alt:top-to-bottom";
+  FDataStream.WriteAtt(u"style", style);
+  if (txo) {
+    if (isNote) {
+      FDataStream.WriteStartElement(u"div", u"", false, u"");
+      FDataStream.WriteAtt(u"style", u"text-align:left");
+      FDataStream.WriteEndElement();
+    } else {
+      WriteTextboxDiv(TDrawing::GetTxoText(*txo, FXls), txo->GetHAlignCode());
+    }
+  }
+  FDataStream.WriteEndElement();
+
+  const std::u16string_view typeName = ObjectTypeName(type);
+  if (!typeName.empty()) {
+    TDefaultPrefixScope x(FDataStream, u"x");
+    FDataStream.WriteStartElement(u"ClientData", u"x", false, ExcelNs);
+    FDataStream.WriteAtt(u"ObjectType", typeName);
+    if (anchorRecord) {
+      const TClientAnchor anchor = anchorRecord->GetAnchor();
+      if (anchor.AnchorType == TVevAnchorType::NoMoveNoResize) FDataStream.WriteElement(u"MoveWithCells", u"");
+      if (anchor.AnchorType != TVevAnchorType::MoveAndResize) FDataStream.WriteElement(u"SizeWithCells", u"");
+      RowColSize sizes(FXls.Get_ScreenScaling(), FXls.Get_HeightCorrection(), FXls.Get_WidthCorrection(), &sheet);
+      const TClientAnchor one = anchor.Inc();
+      const double factor = isNote ? 1.0 : FXls.Get_ScreenScaling() / 100.0;
+      const auto px = [factor](int32_t v) { return Num(std::lround(v * factor)); };
+      FDataStream.WriteElement(u"Anchor", Num(anchor.Col1) + u", " + px(one.Dx1Pix(sizes)) + u", " + Num(anchor.Row1) +
+                                              u", " + px(one.Dy1Pix(sizes)) + u", " + Num(anchor.Col2) + u", " +
+                                              px(one.Dx2Pix(sizes)) + u", " + Num(anchor.Row2) + u", " +
+                                              px(one.Dy2Pix(sizes)));
+    }
+    if (obj) {
+      if (!obj->Get_IsLocked()) FDataStream.WriteElement(u"Locked", u"False");
+      if (obj->Get_IsDefaultSize()) FDataStream.WriteElement(u"DefaultSize", u"");
+      if (!obj->Get_IsPrintable()) FDataStream.WriteElement(u"PrintObject", u"False");
+      if (obj->Get_IsDisabled()) FDataStream.WriteElement(u"Disabled", u"");
+      if (!obj->Get_IsAutoFill()) FDataStream.WriteElement(u"AutoFill", u"False");
+      if (!obj->Get_IsAutoLine()) FDataStream.WriteElement(u"AutoLine", u"False");
+      if (type == 11 || type == 12)
+        FDataStream.WriteElement(u"Checked", static_cast<int32_t>(obj->GetCheckbox()));
+      if (!isNote) {
+        const std::u16string link = obj->GetFmlaLinkXlsx(&FGlobals);
+        if (!link.empty()) FDataStream.WriteElement(u"FmlaLink", link);
+      }
+      if (obj->HasSpinProps()) {
+        const TSpinProperties spin = obj->GetSpinProps();
+        FDataStream.WriteElement(u"Val", obj->GetObjectSpinValue(false, 0));
+        FDataStream.WriteElement(u"Min", spin.Min);
+        FDataStream.WriteElement(u"Max", spin.Max);
+        FDataStream.WriteElement(u"Inc", spin.Incr);
+        FDataStream.WriteElement(u"Page", spin.Page);
+        if (spin.Horizontal) FDataStream.WriteElement(u"Horiz", u"");
+        FDataStream.WriteElement(u"Dx", spin.Dx);
+      }
+      if (type == 18 || type == 20) {
+        const std::u16string range = obj->GetFmlaRangeXlsx(&FGlobals);
+        if (!range.empty()) FDataStream.WriteElement(u"FmlaRange", range);
+        FDataStream.WriteElement(u"Sel", obj->GetObjectSelection());
+        const std::unique_ptr<TComboBoxProperties> combo = obj->GetComboProps();
+        if (combo && combo->DropLines > 0) FDataStream.WriteElement(u"DropLines", combo->DropLines);
+        const int32_t selType = obj->Get_SelectionType();
+        if (selType != 0) FDataStream.WriteElement(u"SelType", selType == 1 ? u"Multi" : selType == 2 ? u"Extend" : u"Single");
+        std::u16string multi;
+        const std::vector<bool> selected = obj->GetObjectMultiSelection();
+        for (size_t i = 0; i < selected.size(); ++i)
+          if (selected[i]) multi += (multi.empty() ? u"" : u",") + Num(static_cast<int64_t>(i) + 1);
+        if (!multi.empty()) FDataStream.WriteElement(u"MultiSel", multi);
+      }
+      const std::u16string macro = obj->GetFmlaMacroXlsx(&FGlobals);
+      if (!macro.empty()) FDataStream.WriteElement(u"FmlaMacro", macro);
+      if (!isNote && !obj->GetObject3D())
+        FDataStream.WriteElement(type == 18 || type == 20 ? u"NoThreeD2" : u"NoThreeD", u"");
+      if (type == 12 && obj->GetRbFirstInGroup()) FDataStream.WriteElement(u"FirstButton", u"");
+    }
+    if (txo) {
+      static constexpr std::u16string_view hAlign[] = {u"", u"", u"Center", u"Right", u"", u"Justify", u"", u"Distributed"};
+      static constexpr std::u16string_view vAlign[] = {u"", u"Center", u"Bottom", u"Justify", u"Distributed", u"", u"", u""};
+      const std::u16string_view h = hAlign[txo->GetHAlignCode() & 7], v = vAlign[txo->GetVAlignCode() & 7];
+      if (!h.empty()) FDataStream.WriteElement(u"TextHAlign", h);
+      if (!v.empty()) FDataStream.WriteElement(u"TextVAlign", v);
+      if (!txo->Get_LockText()) FDataStream.WriteElement(u"LockText", u"False");
+    }
+    if (isNote) {
+      FDataStream.WriteElement(u"Row", row);
+      FDataStream.WriteElement(u"Column", col);
+    }
+    FDataStream.WriteEndElement();
+  }
+  FDataStream.WriteEndElement();
+}
+
+// A caption as escaped text in "font" elements, its line breaks as "br": raw markup would break
+// the part on "&", "<" or a new line.
+void TXlsxVmlWriter::WriteTextboxDiv(const TRichString& text, int32_t hAlign) {
+  FDataStream.WriteStartElement(u"div", u"", false, u"");
+  FDataStream.WriteAtt(u"style", hAlign == 2 ? u"text-align:center" : hAlign == 3 ? u"text-align:right"
+                                                                                    : u"text-align:left");
+  const std::u16string& value = text.Value();
+  const std::span<const TRTFRun> runs = text.GetRuns();
+  size_t start = 0;
+  size_t run = 0;
+  TVevFont font = FXls.GetDefaultFont();
+  while (start < value.size()) {
+    while (run < runs.size() && static_cast<size_t>(runs[run].FirstChar) <= start) font = runs[run++].Font;
+    const size_t end = run < runs.size() ? std::min(value.size(), static_cast<size_t>(runs[run].FirstChar)) : value.size();
+    FDataStream.WriteStartElement(u"font", u"", false, u"");
+    FDataStream.WriteAtt(u"face", font.Name);
+    FDataStream.WriteAtt(u"size", font.Size20);
+    FDataStream.WriteAtt(u"color", u"auto");
+    std::u16string_view piece = std::u16string_view(value).substr(start, end - start);
+    while (!piece.empty()) {
+      const size_t br = piece.find(u'\n');
+      std::u16string_view line = piece.substr(0, br);
+      if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+      if (!line.empty()) FDataStream.WriteRaw(HtmlText(line));
+      if (br == std::u16string_view::npos) break;
+      FDataStream.WriteStartElement(u"br", u"", false, u"");
+      FDataStream.WriteEndElement();
+      piece = piece.substr(br + 1);
+    }
+    FDataStream.WriteEndElement();
+    start = end;
+  }
+  FDataStream.WriteEndElement();
+}
+
+// ---- header and footer pictures
+
+void TXlsxVmlWriter::WriteLegacyDrawingHFPreamble() {
+  FDataStream.WriteStartElement(u"shapelayout", u"o", false, OfficeNs);
+  FDataStream.WriteAtt(u"v", u"ext", VmlNs, u"edit");
+  FDataStream.WriteStartElement(u"idmap", u"o", false, OfficeNs);
+  FDataStream.WriteAtt(u"v", u"ext", VmlNs, u"edit");
+  FDataStream.WriteAtt(u"data", u"1");
+  FDataStream.WriteEndElement();
+  FDataStream.WriteEndElement();
+
+  FDataStream.WriteStartElement(u"shapetype", false);
+  FDataStream.WriteAtt(u"id", std::u16string(1, u'\0') + u"t75");
+  FDataStream.WriteAtt(u"coordsize", u"21600,21600");
+  FDataStream.WriteAtt(u"o", u"spt", OfficeNs, u"75");
+  FDataStream.WriteAtt(u"o", u"preferrelative", OfficeNs, u"t");
+  FDataStream.WriteAtt(u"path", u"m@4@5l@4@11@9@11@9@5xe");
+  FDataStream.WriteAtt(u"filled", u"f");
+  FDataStream.WriteAtt(u"stroked", u"f");
+  FDataStream.WriteStartElement(u"stroke", false);
+  FDataStream.WriteAtt(u"joinstyle", u"miter");
+  FDataStream.WriteEndElement();
+  static constexpr std::u16string_view eqns[] = {
+      u"if lineDrawn pixelLineWidth 0", u"sum @0 1 0",          u"sum 0 0 @1",
+      u"prod @2 1 2",                   u"prod @3 21600 pixelWidth", u"prod @3 21600 pixelHeight",
+      u"sum @0 0 1",                    u"prod @6 1 2",         u"prod @7 21600 pixelWidth",
+      u"sum @8 21600 0",                u"prod @7 21600 pixelHeight", u"sum @10 21600 0"};
+  FDataStream.WriteStartElement(u"formulas", false);
+  for (const std::u16string_view eqn : eqns) {
+    FDataStream.WriteStartElement(u"f", false);
+    FDataStream.WriteAtt(u"eqn", eqn);
+    FDataStream.WriteEndElement();
+  }
+  FDataStream.WriteEndElement();
+  FDataStream.WriteStartElement(u"path", false);
+  FDataStream.WriteAtt(u"o", u"extrusionok", OfficeNs, u"f");
+  FDataStream.WriteAtt(u"gradientshapeok", u"t");
+  FDataStream.WriteAtt(u"o", u"connecttype", OfficeNs, u"rect");
+  FDataStream.WriteEndElement();
+  FDataStream.WriteStartElement(u"lock", u"o", false, OfficeNs);
+  FDataStream.WriteAtt(u"v", u"ext", VmlNs, u"edit");
+  FDataStream.WriteAtt(u"aspectratio", u"t");
+  FDataStream.WriteEndElement();
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxVmlWriter::WriteLegacyDrawingHFObjects(TSheet& sheet, std::u16string_view partName) {
+  const auto* drawing = dynamic_cast<const TDrawing*>(sheet.HeaderImage.get());
+  WriteLegacyDrawingHFPreamble();
+  if (!drawing) return;
+  int32_t z = 0, relNumber = 0;
+  for (int32_t kind = 0; kind < 3; ++kind)
+    for (int32_t section = 0; section < 6; ++section) {
+      std::vector<uint8_t> bytes;
+      const TXlsImgType imageType = drawing->GetDrawingFromStream(kind, section, bytes);
+      const std::u16string_view contentType = BackgroundContentType(imageType);
+      if (bytes.empty() || contentType.empty()) continue;
+      const std::unique_ptr<THeaderOrFooterImageProperties> props =
+          drawing->GetHeaderOrFooterImageProperties(kind, section);
+      const TEscherOPTRecord* opt = drawing->FindHeaderOrFooterOpt(kind, section);
+      // The picture's own part, related from this VML part.
+      const std::u16string image = FDataStream.CreateUniqueUri(u"/xl/media/headerimage" + Num(++relNumber) +
+                                                               std::u16string(BackgroundExtension(imageType)));
+      FDataStream.PushWritePart(image, contentType, std::move(bytes));
+      const std::u16string relId = FDataStream.GetRId(relNumber);
+      FDataStream.CreateRelationshipToUri(partName, TOpenXmlWriter::MakeRelativeUri(partName, image), 0,
+                                          FDataStream.Namespaces().ImageRelType, relId);
+
+      FDataStream.WriteStartElement(u"shape", false);
+      FDataStream.WriteAtt(u"id", TDrawing::GetSectionString(kind, section));
+      const auto* sp = opt && opt->Get_Parent() ? opt->Get_Parent()->FindRec<TEscherSpRecord>() : nullptr;
+      if (sp) FDataStream.WriteAtt(u"o", u"spid", OfficeNs, NameId(sp->Get_ShapeId()));
+      FDataStream.WriteAtt(u"type", u"#" + std::u16string(1, u'\0') + u"t75");
+      // Pixels at 96 per inch, in points.
+      const double width = props ? props->Anchor.Width * 72.0 / 96.0 : 0;
+      const double height = props ? props->Anchor.Height * 72.0 / 96.0 : 0;
+      FDataStream.WriteAtt(u"style", u"position:absolute;margin-left:0;margin-top:0;width:" +
+                                         Convert::ToString(InvariantCulture, width) + u"pt;height:" +
+                                         Convert::ToString(InvariantCulture, height) + u"pt;z-index:" + Num(++z));
+      if (props && !props->PreferRelativeSize) FDataStream.WriteAtt(u"o", u"preferrelative", OfficeNs, u"f");
+      FDataStream.WriteStartElement(u"imagedata", false);
+      FDataStream.WriteAtt(u"o", u"relid", OfficeNs, relId);
+      if (props) {
+        FDataStream.WriteAtt(u"o", u"title", OfficeNs, props->FileName);
+        const auto ff = [this](std::u16string_view name, int32_t value, int32_t defaultValue) {
+          if (value != defaultValue) FDataStream.WriteAtt(name, Num(value) + u"f");
+        };
+        const TCropArea& crop = props->Get_CropArea();
+        ff(u"croptop", crop.CropFromTop, 0);
+        ff(u"cropbottom", crop.CropFromBottom, 0);
+        ff(u"cropleft", crop.CropFromLeft, 0);
+        ff(u"cropright", crop.CropFromRight, 0);
+        ff(u"blacklevel", props->Brightness, 0);
+        ff(u"gain", props->Contrast, 65536);
+        ff(u"gamma", props->Gamma, 0);
+        if (props->TransparentColor >= 0)
+          FDataStream.WriteAtt(u"chromakey",
+                               THtmlColors::GetColor(TUIColor::FromArgb(0xFF000000u | static_cast<uint32_t>(props->TransparentColor))));
+        if (props->Grayscale) FDataStream.WriteAtt(u"grayscale", u"t");
+        if (props->BiLevel) FDataStream.WriteAtt(u"bilevel", u"t");
+      }
+      FDataStream.WriteEndElement();
+      FDataStream.WriteStartElement(u"lock", u"o", false, OfficeNs);
+      FDataStream.WriteAtt(u"v", u"ext", VmlNs, u"edit");
+      FDataStream.WriteAtt(u"rotation", u"t");
+      if (props && !props->LockAspectRatio) FDataStream.WriteAtt(u"aspectratio", u"f");
+      FDataStream.WriteEndElement();
+      FDataStream.WriteEndElement();
+    }
+}
+
+} // namespace sarvex

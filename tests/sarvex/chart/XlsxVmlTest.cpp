@@ -1,0 +1,462 @@
+// Comments and legacy VML drawings of XLSX packages: the comments part and the VML parts written
+// from the notes, controls and header pictures of the model, and read back into it; the values
+// of the VML text format and hostile input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LibreOffice.h"
+#include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "TestTempDir.h"
+#include "runtime/Stream.h"
+#include "../xlsx/SheetPartPackage.h"
+#include "runtime/Unicode.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
+#include "sarvex/chart/XlsxVmlReader.h"
+#include "sarvex/chart/XlsxVmlWriter.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/HeaderFooterPictures.h"
+#include "sarvex/core/SarvexTrace.h"
+#include "sarvex/xlsx/OpenXmlReader.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawing/Txo.h"
+#include "sarvex/drawing/UrObj.h"
+#include "sarvex/model/NoteList.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xlsx/OpenXmlWriter.h"
+#include "sarvex/styles/ImageCodec.h"
+#include "sarvex/xlsx/OpenXmlManager.h"
+#include "sarvex/xlsx/PackageReader.h"
+#include "sarvex/xlsx/PackageWriter.h"
+
+using namespace sarvex;
+using morvaine::runtime::TMemoryStream;
+using morvaine::runtime::TReadOnlyMemoryStream;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+using sarvex::test::MainNs;
+using sarvex::test::Part;
+using sarvex::test::RelNs;
+const std::string VmlHead = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+                            "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">";
+
+void Prepare(TXlsFile& xls) {
+  xls.XlsxReader = &BuiltInXlsxReader();
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.Drawings = &BuiltInDrawings();
+}
+
+void OpenBytes(TXlsFile& xls, const Bytes& bytes) {
+  TReadOnlyMemoryStream in(bytes);
+  xls.Open(in);
+}
+
+Bytes Saved(TXlsFile& xls, TFileFormats format) {
+  TMemoryStream out;
+  xls.Save(out, format);
+  return {out.Memory().begin(), out.Memory().end()};
+}
+
+// The text of a part of a package; empty when it has none.
+std::string PartText(const Bytes& package, std::u16string_view name) {
+  TReadOnlyMemoryStream in(package);
+  TPackageReader reader(in);
+  if (!reader.PartExists(name)) return {};
+  auto part = reader.GetPart(name);
+  TStream& s = part->GetStream();
+  std::string text(static_cast<size_t>(s.Size()), '\0');
+  s.Read(text.data(), static_cast<int32_t>(text.size()));
+  return text;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A one-sheet package; the sheet names the VML part (when given, the shapes or, whole, the part)
+// as rId2 and relates the comments part (when given).
+Bytes Package(const std::string& comments, const std::string& vml, bool wholePart = false) {
+  const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
+  TMemoryStream s;
+  {
+    TPackageWriter p(s);
+    Part(p, u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+         "<workbook xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs +
+             "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
+    Part(p, u"/xl/worksheets/sheet1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
+         "<worksheet xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs + "\"><sheetData/>" +
+             (vml.empty() ? "" : "<legacyDrawing r:id=\"rId2\"/>") + "</worksheet>");
+    p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
+    if (!vml.empty()) {
+      Part(p, u"/xl/drawings/vmlDrawing1.vml", u"application/vnd.openxmlformats-officedocument.vmlDrawing",
+           wholePart ? vml : VmlHead + vml + "</xml>");
+      p.CreateRelationship(u"/xl/worksheets/sheet1.xml", u"../drawings/vmlDrawing1.vml", 0,
+                           u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing", u"rId2");
+    }
+    if (!comments.empty()) {
+      Part(p, u"/xl/comments1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml",
+           "<comments xmlns=\"" + MainNs + "\">" + comments + "</comments>");
+      p.CreateRelationship(u"/xl/worksheets/sheet1.xml", u"../comments1.xml", 0, ns.CommentsRelType, u"rId3");
+    }
+    p.Close();
+  }
+  return {s.Memory().begin(), s.Memory().end()};
+}
+
+std::string NoteShape(int32_t row, int32_t col, const std::string& anchor, const std::string& style = "") {
+  return "<v:shape id=\"_x0000_s1025\" type=\"#_x0000_t202\" style=\"position:absolute;" + style +
+         "\" fillcolor=\"#ffffe1\"><x:ClientData ObjectType=\"Note\"><x:Anchor>" + anchor +
+         "</x:Anchor><x:Row>" + std::to_string(row) + "</x:Row><x:Column>" + std::to_string(col) +
+         "</x:Column></x:ClientData></v:shape>";
+}
+
+std::string Utf8(const std::u16string& s) { return morvaine::runtime::Utf16ToUtf8(s); }
+
+struct TTraceLog : ISarvexTraceListener {
+  std::vector<std::u16string> Messages;
+  void OnError(const TSarvexErrorInfo& e) override { Messages.push_back(e.Message()); }
+};
+
+} // namespace
+
+TEST(XlsxVmlTest, CommentsPartAndNoteBoxesAreWrittenAndReadBack) {
+  TXlsFile xls;
+  Prepare(xls);
+  xls.NewFile(1);
+  xls.SetComment(2, 2, u"first & <one>", u"Ann", nullptr);
+  xls.SetComment(5, 1, u"second", u"Ann", nullptr);
+  // The package keeps authors whole (an XLS note keeps 54 characters) and empty.
+  const std::u16string longAuthor(60, u'x');
+  xls.SetComment(9, 3, u"long", longAuthor, nullptr);
+  xls.SetComment(9, 4, u"nobody's", u"", nullptr);
+  auto shown = xls.GetCommentProperties(5, 1);
+  shown->Hidden = false;
+  xls.SetCommentProperties(5, 1, *shown);
+  const Bytes saved = Saved(xls, TFileFormats::Xlsx);
+
+  const std::string comments = PartText(saved, u"/xl/comments1.xml");
+  EXPECT_EQ(Count(comments, "<author>") + Count(comments, "<author />"), 3u) << comments;
+  EXPECT_NE(comments.find("<author>Ann</author>"), std::string::npos) << comments;
+  const size_t b2 = comments.find("ref=\"B2\" authorId=\"0\""), a5 = comments.find("ref=\"A5\" authorId=\"0\"");
+  EXPECT_NE(b2, std::string::npos) << comments;
+  EXPECT_NE(a5, std::string::npos) << comments;
+  EXPECT_LT(b2, a5);
+  const std::string vml = PartText(saved, u"/xl/drawings/vmlDrawing1.vml");
+  EXPECT_EQ(Count(vml, "<v:shape "), 4u) << vml;
+  EXPECT_EQ(Count(vml, "o:spt=\"202\""), 5u) << vml; // the shape type and the boxes
+  EXPECT_NE(vml.find("<x:Row>1</x:Row><x:Column>1</x:Column>"), std::string::npos) << vml;
+  EXPECT_NE(vml.find("<x:Row>4</x:Row><x:Column>0</x:Column>"), std::string::npos) << vml;
+  EXPECT_EQ(Count(vml, "visibility:hidden"), 3u) << vml;
+  EXPECT_NE(PartText(saved, u"/xl/worksheets/sheet1.xml").find("<legacyDrawing r:id="), std::string::npos);
+
+  TXlsFile back;
+  Prepare(back);
+  OpenBytes(back, saved);
+  EXPECT_EQ(back.GetComment(2, 2).Value(), u"first & <one>");
+  EXPECT_EQ(back.GetComment(5, 1).Value(), u"second");
+  const TNoteList& notes = *back.GetWorkbook().Sheets->Get_Item(0)->Notes;
+  EXPECT_EQ(notes.Find(8, 2)->Author, longAuthor);
+  EXPECT_EQ(notes.Find(8, 3)->Author, u"");
+  for (const auto& [row, col] : {std::pair{2, 2}, std::pair{5, 1}}) {
+    auto before = xls.GetCommentProperties(row, col), after = back.GetCommentProperties(row, col);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->Hidden, before->Hidden) << row;
+    // Cells and kind exactly; offsets to the pixel, the unit of the VML anchor.
+    const TClientAnchor &x = after->Anchor, &y = before->Anchor;
+    EXPECT_EQ(x.AnchorType, y.AnchorType);
+    EXPECT_EQ(std::vector({x.Row1, x.Col1, x.Row2, x.Col2}), std::vector({y.Row1, y.Col1, y.Row2, y.Col2}));
+    EXPECT_NEAR(x.Get_Dx1(), y.Get_Dx1(), 16);
+    EXPECT_NEAR(x.Get_Dx2(), y.Get_Dx2(), 16);
+    EXPECT_NEAR(x.Get_Dy1(), y.Get_Dy1(), 13);
+    EXPECT_NEAR(x.Get_Dy2(), y.Get_Dy2(), 13);
+  }
+  // Through XLS and back, the notes stay.
+  TXlsFile viaXls;
+  Prepare(viaXls);
+  OpenBytes(viaXls, Saved(back, TFileFormats::Xls));
+  EXPECT_EQ(viaXls.GetComment(2, 2).Value(), u"first & <one>");
+  OpenBytes(back, Saved(viaXls, TFileFormats::Xlsx));
+  EXPECT_EQ(back.GetComment(5, 1).Value(), u"second");
+}
+
+// A caption with markup characters and a line break is written as escaped text inside "font"
+// elements with "br" for the break, and reads back unchanged.
+TEST(XlsxVmlTest, ControlCaptionsAreEscapedAndReadBackUnchanged) {
+  const std::u16string caption = u"Fish & <chips>\nto go";
+  TXlsFile xls;
+  Prepare(xls);
+  xls.NewFile(1);
+  const TClientAnchor anchor(TVevAnchorType::MoveAndResize, 2, 0, 2, 0, 4, 0, 4, 0);
+  xls.AddCheckbox(&anchor, caption, TCheckboxState::Checked, nullptr, u"");
+  TMemoryStream package;
+  {
+    TOpenXmlWriter writer(&package, true, TOpenXmlNamespaces::GetNamespaces(false));
+    TXlsxVmlWriter vml(writer, xls, *xls.GetWorkbook().Globals);
+    vml.WriteLegacyDrawingPart(false, *xls.GetWorkbook().Sheets->Get_Item(0), u"/xl/worksheets/sheet1.xml", 2, 1);
+    writer.Close();
+  }
+  std::string part = PartText(Bytes(package.Memory().begin(), package.Memory().end()), u"/xl/drawings/vmlDrawing1.vml");
+  EXPECT_NE(part.find(">Fish &amp; &lt;chips&gt;<br />to go</font>"), std::string::npos) << part;
+  EXPECT_NE(part.find("<x:Checked>1</x:Checked>"), std::string::npos) << part;
+  part.erase(0, part.find("<xml"));
+
+  TXlsFile back;
+  Prepare(back);
+  OpenBytes(back, Package("", part, true));
+  const auto* drawing = dynamic_cast<const TDrawing*>(back.GetWorkbook().Sheets->Get_Item(0)->Drawing.get());
+  ASSERT_TRUE(drawing);
+  ASSERT_EQ(drawing->ObjectCount(), 1);
+  const TTXO* txo = drawing->GetObjectTextRecord(0, u"");
+  ASSERT_TRUE(txo);
+  EXPECT_EQ(txo->Text, caption);
+  EXPECT_EQ(back.GetCheckboxState(1, u""), TCheckboxState::Checked);
+}
+
+TEST(XlsxVmlTest, PartsAreNumberedBySheetAndBySave) {
+  TXlsFile xls;
+  Prepare(xls);
+  xls.NewFile(3);
+  for (const int32_t sheet : {1, 3}) {
+    xls.Set_ActiveSheet(sheet);
+    xls.SetComment(1, 1, u"note", u"Bo", nullptr);
+  }
+  const Bytes saved = Saved(xls, TFileFormats::Xlsx);
+  EXPECT_FALSE(PartText(saved, u"/xl/comments1.xml").empty());
+  EXPECT_TRUE(PartText(saved, u"/xl/comments2.xml").empty());
+  EXPECT_FALSE(PartText(saved, u"/xl/comments3.xml").empty());
+  EXPECT_FALSE(PartText(saved, u"/xl/drawings/vmlDrawing1.vml").empty());
+  EXPECT_FALSE(PartText(saved, u"/xl/drawings/vmlDrawing2.vml").empty());
+  EXPECT_TRUE(PartText(saved, u"/xl/drawings/vmlDrawing3.vml").empty());
+}
+
+// A strict package has no VML part: the comment names its box by shape id for the drawing part.
+TEST(XlsxVmlTest, StrictPackagesNameTheBoxByShapeId) {
+  TXlsFile xls;
+  Prepare(xls);
+  xls.NewFile(1);
+  xls.Set_StrictOpenXml(true);
+  xls.SetComment(1, 1, u"strict", u"Ann", nullptr);
+  const Bytes saved = Saved(xls, TFileFormats::Xlsx);
+  EXPECT_NE(PartText(saved, u"/xl/comments1.xml").find("shapeId=\"1025\""), std::string::npos);
+  EXPECT_TRUE(PartText(saved, u"/xl/drawings/vmlDrawing1.vml").empty());
+  EXPECT_EQ(PartText(saved, u"/xl/worksheets/sheet1.xml").find("legacyDrawing"), std::string::npos);
+  TXlsFile back;
+  Prepare(back);
+  OpenBytes(back, saved);
+  EXPECT_EQ(back.GetComment(1, 1).Value(), u"strict");
+}
+
+TEST(XlsxVmlTest, HeaderPictureSizeIsWrittenInPointsAndReadBack) {
+  TDecodedImage image{96, 48, std::vector<uint8_t>(96 * 48 * 4, 0x80)};
+  const Bytes png = BuiltInImageCodec().EncodePng(image);
+  TXlsFile xls;
+  Prepare(xls);
+  xls.NewFile(1);
+  THeaderOrFooterImageProperties props;
+  props.Anchor = THeaderOrFooterAnchor::Create(96, 48);
+  xls.SetHeaderOrFooterImage(THeaderAndFooterKind::Default, THeaderAndFooterPos::HeaderCenter, png, &props);
+  // With a hyperlink and a comment beside it, each element names its own part.
+  THyperLink link;
+  link.Text = u"https://example.com/";
+  xls.AddHyperLink(TXlsCellRange(1, 1, 1, 1), link);
+  xls.SetComment(3, 3, u"beside", u"Ann", nullptr);
+  const Bytes saved = Saved(xls, TFileFormats::Xlsx);
+  {
+    TReadOnlyMemoryStream in(saved);
+    TPackageReader package(in);
+    const std::string sheetXml = PartText(saved, u"/xl/worksheets/sheet1.xml");
+    const auto target = [&](const std::string& element) {
+      const size_t at = sheetXml.find("<" + element + " r:id=\"");
+      if (at == std::string::npos) return std::string("(none)");
+      const size_t from = at + element.size() + 8;
+      const std::string id = sheetXml.substr(from, sheetXml.find('"', from) - from);
+      for (const TRelationship& rel : package.GetRelationshipsByType(
+               u"/xl/worksheets/sheet1.xml", u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing"))
+        if (Utf8(rel.Id) == id) return Utf8(rel.Target);
+      return std::string("(no relationship)");
+    };
+    EXPECT_EQ(target("legacyDrawing"), "../drawings/vmlDrawing1.vml");
+    EXPECT_EQ(target("legacyDrawingHF"), "../drawings/vmlDrawing2.vml");
+    EXPECT_EQ(package.GetRelationshipsByType(u"/xl/worksheets/sheet1.xml",
+                                             TOpenXmlNamespaces::GetNamespaces(false).CommentsRelType).size(), 1u);
+  }
+  const std::string vml = PartText(saved, u"/xl/drawings/vmlDrawing2.vml");
+  EXPECT_NE(vml.find("id=\"CH\""), std::string::npos) << vml;
+  EXPECT_NE(vml.find("width:72pt;height:36pt"), std::string::npos) << vml;
+  EXPECT_NE(PartText(saved, u"/xl/worksheets/sheet1.xml").find("<legacyDrawingHF r:id="), std::string::npos);
+
+  TXlsFile back;
+  Prepare(back);
+  OpenBytes(back, saved);
+  TMemoryStream picture;
+  TXlsImgType type = TXlsImgType::Unknown;
+  back.GetHeaderOrFooterImage(THeaderAndFooterKind::Default, THeaderAndFooterPos::HeaderCenter, type, picture);
+  EXPECT_EQ(type, TXlsImgType::Png);
+  EXPECT_EQ(Bytes(picture.Memory().begin(), picture.Memory().end()), png);
+  auto read = back.GetHeaderOrFooterImageProperties(THeaderAndFooterKind::Default, THeaderAndFooterPos::HeaderCenter);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Anchor.Width, 96);
+  EXPECT_EQ(read->Anchor.Height, 48);
+}
+
+TEST(XlsxVmlTest, CommentsMeetTheirBoxesByCell) {
+  const std::string authors = "<authors><author>Ann</author></authors>";
+  // The box of row 2, column 1 belongs to the comment of B3; C1 has no box and gets the standard
+  // one of its cell, its text kept.
+  TXlsFile xls;
+  Prepare(xls);
+  OpenBytes(xls, Package(authors + "<commentList><comment ref=\"B3\" authorId=\"0\"><text><t>boxed</t></text></comment>"
+                                   "<comment ref=\"C1\" authorId=\"0\"><text><t>no box</t></text></comment></commentList>",
+                         NoteShape(2, 1, "3, 15, 1, 10, 5, 15, 5, 4", "visibility:hidden")));
+  EXPECT_EQ(xls.GetComment(3, 2).Value(), u"boxed");
+  EXPECT_EQ(xls.GetComment(1, 3).Value(), u"no box");
+  auto boxed = xls.GetCommentProperties(3, 2);
+  ASSERT_TRUE(boxed);
+  EXPECT_TRUE(boxed->Hidden);
+  EXPECT_EQ(boxed->Anchor.Col1, 4);
+  EXPECT_EQ(boxed->Anchor.Row1, 2);
+  EXPECT_EQ(boxed->Anchor.Row2, 6);
+  auto standard = xls.GetCommentProperties(1, 3);
+  ASSERT_TRUE(standard);
+  EXPECT_FALSE(standard->Anchor.IsNull());
+}
+
+TEST(XlsxVmlTest, HostileValuesAreTracedNotFatal) {
+  TTraceLog log;
+  TSarvexTrace::TListenerScope scope(log);
+  const std::string comments =
+      "<authors><author>Ann</author></authors><commentList>"
+      "<comment ref=\"A1\" authorId=\"7\"><text><t>stranger</t></text></comment>"
+      "<comment ref=\"not a cell\" authorId=\"0\"><text><t>lost</t></text></comment></commentList>";
+  // Boxes whose anchors are seven numbers or not numbers are left out; their comments get the
+  // standard box.
+  TXlsFile xls;
+  Prepare(xls);
+  OpenBytes(xls, Package(comments, NoteShape(0, 0, "1, 15, 0, 10, 3, 15, 4") + NoteShape(0, 0, "a, b, c, d, e, f, g, h")));
+  EXPECT_EQ(xls.GetComment(1, 1).Value(), u"stranger");
+  EXPECT_GE(log.Messages.size(), 4u);
+  // A list selecting item 2,000,000,000 selects nothing beyond the list's five items.
+  TXlsFile list;
+  Prepare(list);
+  OpenBytes(list, Package("", "<v:shape id=\"_x0000_s1030\"><x:ClientData ObjectType=\"List\"><x:Anchor>1, 0, 1, 0, "
+                              "3, 0, 6, 0</x:Anchor><x:FmlaRange>$A$1:$A$5</x:FmlaRange><x:SelType>Multi</x:SelType>"
+                              "<x:MultiSel>1,2000000000,3</x:MultiSel></x:ClientData></v:shape>"));
+  const auto* drawing = dynamic_cast<const TDrawing*>(list.GetWorkbook().Sheets->Get_Item(0)->Drawing.get());
+  ASSERT_TRUE(drawing);
+  const RUrObj* obj = drawing->FindObj(0, u"");
+  ASSERT_TRUE(obj);
+  const std::vector<bool> selected = obj->GetObjectMultiSelection();
+  EXPECT_LE(selected.size(), 5u);
+  EXPECT_EQ(std::vector<bool>(selected.begin(), selected.begin() + std::min<size_t>(3, selected.size())),
+            (std::vector<bool>{true, false, true}));
+}
+
+TEST(XlsxVmlTest, ValuesOfTheVmlText) {
+  using R = TXlsxVmlReader;
+  EXPECT_TRUE(R::GetLegacyBoolean(u"t"));
+  EXPECT_TRUE(R::GetLegacyBoolean(u"True"));
+  EXPECT_FALSE(R::GetLegacyBoolean(u"f"));
+  EXPECT_FALSE(R::GetLegacyBoolean(u"yes"));
+  EXPECT_TRUE(R::GetLegacyBoolean(u"", true));
+
+  int32_t a[8];
+  EXPECT_TRUE(R::ParseAnchor(u"1, 15, 0, 10, , 15, 4, 4", a));
+  EXPECT_EQ(a[4], 0);
+  EXPECT_EQ(a[7], 4);
+  EXPECT_FALSE(R::ParseAnchor(u"1, 15, 0, 10, 3, 15, 4", a));
+  EXPECT_FALSE(R::ParseAnchor(u"1, 15, 0, 10, 3, 15, 4, 4, 4", a));
+  EXPECT_FALSE(R::ParseAnchor(u"1, x, 0, 10, 3, 15, 4, 4", a));
+
+  EXPECT_EQ(R::GetMultiSel(u"1,3", 100), (std::vector<bool>{true, false, true}));
+  EXPECT_TRUE(R::GetMultiSel(u"", 100).empty());
+  EXPECT_TRUE(R::GetMultiSel(u"0,-2,x", 100).empty());
+
+  const struct {
+    std::u16string_view Text;
+    int64_t Pixels;
+  } measures[] = {{u"72pt", 96}, {u"1in", 96}, {u"2.54cm", 96}, {u"30px", 30}, {u"1pc", 16}, {u"12", 0}, {u"xpt", 0}};
+  for (const auto& m : measures) EXPECT_EQ(R::GetLegacyMeasure(m.Text), m.Pixels) << Utf8(std::u16string(m.Text));
+
+  EXPECT_EQ(R::ReadLegacyPercentFF(u"98304f", 0), 98304);
+  EXPECT_EQ(R::ReadLegacyPercentFF(u"1.5", 0), 98304);
+  EXPECT_EQ(R::ReadLegacyPercentFF(u"", 65536), 65536);
+  EXPECT_EQ(R::ReadLegacyPercentFF(u"xf", 7), 7);
+  EXPECT_EQ(R::ReadLegacyPercentFF(u"1e30", 0), INT32_MAX);
+
+  TXlsFile xls;
+  xls.NewFile(1);
+  TMemoryStream none;
+  TOpenXmlReader reader(none);
+  R vml(reader, &xls);
+  TDrawingColor c;
+  ASSERT_TRUE(vml.ReadLegacyColor(u"infoBackground [80]", c));
+  EXPECT_EQ(c.ColorType(), TDrawingColorType::System);
+  EXPECT_EQ(c.System(), TSystemColor::infoBk);
+  ASSERT_TRUE(vml.ReadLegacyColor(u"#ffffe1 [80]", c));
+  EXPECT_EQ(c.RGB() & 0xFFFFFF, 0xFFFFE1u);
+  EXPECT_FALSE(vml.ReadLegacyColor(u"[80]", c));
+  EXPECT_FALSE(vml.ReadLegacyColor(u"", c));
+}
+
+// Independent readers see the comments of our packages: openpyxl its authors and texts,
+// LibreOffice one annotation each, and xlrd the same notes after the package is saved as XLS.
+TEST(XlsxVmlTest, IndependentReadersSeeTheComments) {
+  if (morvaine::test::Shell("/usr/bin/python3 -c 'import openpyxl, xlrd'").Status != 0)
+    MORVAINE_SKIP_MISSING() << "python3-openpyxl or python3-xlrd is not installed";
+  TXlsFile xls;
+  Prepare(xls);
+  xls.NewFile(3);
+  xls.SetComment(2, 2, u"Fish & chips\nto go", u"Ann", nullptr);
+  xls.Set_ActiveSheet(3);
+  xls.SetComment(7, 4, u"<third>", u"Bo", nullptr);
+  morvaine::test::TTempDir dir;
+  const std::filesystem::path xlsx = dir.Path / "comments.xlsx", viaXls = dir.Path / "comments.xls";
+  xls.Save(xlsx.u16string(), TFileFormats::Xlsx, u',');
+  TXlsFile back;
+  Prepare(back);
+  back.Open(xlsx.u16string());
+  back.Save(viaXls.u16string(), TFileFormats::Xls, u',');
+
+  const std::string expected = "Sheet1 B2 'Ann' 'Fish & chips\\nto go'\nSheet3 D7 'Bo' '<third>'\n";
+  std::ofstream(dir.Path / "read_comments.py")
+      << "import openpyxl, sys\n"
+         "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+         "    for row in ws.iter_rows():\n"
+         "        for c in row:\n"
+         "            if c.comment: print(ws.title, c.coordinate, repr(c.comment.author), repr(c.comment.text))\n";
+  std::ofstream(dir.Path / "read_notes.py")
+      << "import xlrd, sys\n"
+         "for s in xlrd.open_workbook(sys.argv[1], formatting_info=True).sheets():\n"
+         "    for (r, c), n in sorted(s.cell_note_map.items()):\n"
+         "        print(s.name, xlrd.cellname(r, c), repr(n.author), repr(n.text))\n";
+  const auto run = [&](const std::string& script, const std::filesystem::path& file) {
+    return morvaine::test::Shell("/usr/bin/python3 " + (dir.Path / script).string() + " " + file.string(),
+                                 morvaine::test::TStderr::Merge).Out;
+  };
+  EXPECT_EQ(run("read_comments.py", xlsx), expected);
+  EXPECT_EQ(run("read_notes.py", viaXls), expected);
+
+  if (!morvaine::test::HaveLibreOffice() || morvaine::test::Shell("command -v unzip").Status != 0)
+    MORVAINE_SKIP_MISSING() << "LibreOffice or unzip is not installed";
+  const std::filesystem::path out = dir.Path / "ods";
+  morvaine::test::ConvertWithLibreOffice({xlsx}, "ods", out, dir.Path / "profile");
+  const std::string content = morvaine::test::Shell("unzip -p " + (out / "comments.ods").string() + " content.xml").Out;
+  EXPECT_EQ(Count(content, "<office:annotation"), 2u) << content.substr(0, 300);
+  EXPECT_NE(content.find("Fish &amp; chips"), std::string::npos);
+  EXPECT_NE(content.find("&lt;third&gt;"), std::string::npos);
+}
