@@ -47,6 +47,14 @@ public:
   virtual ~IXlsxDrawingParts() = default;
   // "/xl/theme/theme1.xml" with the workbook relationship number S + 3.
   virtual void WriteTheme() = 0;
+  // Whether the sheet gets a drawing part: one of its objects is written into it.
+  virtual bool SheetNeedsDrawing(const TSheet& sheet) = 0;
+  // "/xl/drawings/drawing<drawingNumber>.xml" with the sheet's objects, related from the sheet
+  // part with relationshipNumber.
+  virtual void WriteSheetDrawing(TSheet& sheet, int32_t relationshipNumber, int32_t drawingNumber,
+                                 std::u16string_view sheetPartUri) = 0;
+  // One media part per referenced picture of the workbook's picture stores.
+  virtual void WriteMedia() = 0;
 };
 
 class TControlDefinition;

@@ -8,6 +8,7 @@
 
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/api/XlsxWriterFactory.h"
 #include "sarvex/model/NoteList.h"
 
 #include "sarvex/core/ExcelFile.h"
@@ -121,8 +122,7 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
   const TWorkbookGlobals& g = *workbook.Globals;
 
   // ---- the workbook
-  // The drawing parts are not written from the drawing trees yet. A group is named by itself only
-  // when no sheet's drawing names it.
+  // A picture store no sheet's drawing refers to has no place in the package.
   bool sheetDrawings = false, sheetHeaderImages = false;
   for (int32_t s = 0; s < workbook.Sheets->Get_Count(); ++s) {
     const TSheet& sheet = *workbook.Sheets->Get_Item(s);
@@ -157,6 +157,10 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
          g.FileEncryption && g.FileEncryption->WriteProt() && !g.FileEncryption->FileSharing() ? 1 : 0);
 
   // ---- each sheet
+  // The drawing writer names the kinds of objects it cannot write yet.
+  const auto* file = dynamic_cast<const TXlsFile*>(&xls);
+  const IXlsxWriterFactory* drawingWriter = file ? file->XlsxWriter : nullptr;
+  if (drawingWriter) drawingWriter->AddDrawingsNotWritten(workbook, xls.Get_StrictOpenXml(), refused);
   const TSheetList& sheets = *workbook.Sheets;
   for (int32_t s = 0; s < sheets.Get_Count(); ++s) {
     const TSheet& sheet = *sheets.Get_Item(s);
@@ -178,8 +182,10 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
              sheet.HasAutoFilter() && sheet.GetAutoFilterRange(s).IsNull() ? 1 : 0);
     }
     if (sheet.Protection) G::Add(refused, u"protected-range security descriptors", s, BinaryDescriptors(sheet));
-    G::Add(refused, u"drawing objects", s,
-           sheet.Drawing && !sheet.Drawing->IsEmpty() && !sheet.Drawing->HoldsOnlyAutoFilterButtons() ? 1 : 0);
+    // Without the drawing writer's library no drawing object can be written.
+    if (!drawingWriter)
+      G::Add(refused, u"drawing objects", s,
+             sheet.Drawing && !sheet.Drawing->IsEmpty() && !sheet.Drawing->HoldsOnlyAutoFilterButtons() ? 1 : 0);
     G::Add(refused, u"header and footer pictures", s, sheet.HeaderImage && !sheet.HeaderImage->IsEmpty() ? 1 : 0);
     // Tables kept as BIFF8 records have no table part yet; the model's tables are written.
     G::Add(refused, u"tables", s, G::CountItems(sheet.Features11.get(), {0x0872, 0x0878}));

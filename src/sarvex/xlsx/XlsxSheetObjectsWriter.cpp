@@ -7,7 +7,9 @@
 
 namespace sarvex {
 
-void TXlsxRecordWriter::WriteMedia() {}
+void TXlsxRecordWriter::WriteMedia() {
+  if (FDrawing) FDrawing->WriteMedia();
+}
 void TXlsxRecordWriter::WriteCharts() {}
 void TXlsxRecordWriter::WriteWebExtensions() {}
 

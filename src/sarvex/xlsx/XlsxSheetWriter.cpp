@@ -141,12 +141,12 @@ void TXlsxRecordWriter::WriteActualSheet(TSheet& sheet, int32_t n, int32_t& relC
 }
 
 // The parts a sheet refers to, numbered in the order the sheet XML numbered them. The hyperlinks'
-// relationships were made with the XML; drawings and controls are refused before the save
-// starts, so printer settings come next; comments come with notes; the background picture follows
-// them, and the tables come last.
+// relationships were made with the XML; printer settings and the drawing part come next;
+// comments come with notes; the background picture follows them, and the tables come last.
 void TXlsxRecordWriter::WriteRelatedParts(TSheet& sheet, int32_t n, const TNoteAuthorList& authors) {
   int32_t relCounter = HyperlinkRelationshipCount(sheet);
   WritePrinterSettings(sheet, n, relCounter);
+  if (FDrawing && FDrawing->SheetNeedsDrawing(sheet)) FDrawing->WriteSheetDrawing(sheet, ++relCounter, n, FSheetUri);
   if (authors.Get_Count() > 0) WriteCommentPart(sheet, n, authors, relCounter);
   WriteBackgroundPart(sheet, relCounter);
   WriteControlParts(relCounter);
@@ -354,9 +354,6 @@ void TXlsxRecordWriter::WriteSmartTags() {}
 void TXlsxRecordWriter::WriteDrawingHF() {}
 void TXlsxRecordWriter::WriteWebPublishItems() {}
 
-// Drawings are kept as BIFF8 records until their model comes; a sheet written here has none in
-// XLSX form yet.
-
 void TXlsxRecordWriter::WriteSheetProtection(TSheet& sheet) {
   if (!sheet.Protection) return;
   const TSheetProtectionOptions options = sheet.GetSheetProtectionOptions();
@@ -416,7 +413,12 @@ void TXlsxRecordWriter::WriteRowBreaks(TSheet& sheet) {
 void TXlsxRecordWriter::WriteColBreaks(TSheet& sheet) {
   if (sheet.SheetGlobals) WriteBreaks(u"colBreaks", sheet.SheetGlobals->VPageBreaks);
 }
-void TXlsxRecordWriter::WriteDrawing(TSheet&, int32_t&) {}
+void TXlsxRecordWriter::WriteDrawing(TSheet& sheet, int32_t& relCounter) {
+  if (!FDrawing || !FDrawing->SheetNeedsDrawing(sheet)) return;
+  FDataStream.WriteStartElement(u"drawing", false);
+  FDataStream.WriteRelationship(u"id", ++relCounter);
+  FDataStream.WriteEndElement();
+}
 void TXlsxRecordWriter::WriteLegacyDrawingHF(TSheet&, int32_t&) {}
 
 void TXlsxRecordWriter::WriteMergeCells(TSheet& sheet) {

@@ -231,9 +231,9 @@ TEST(DrawingPartTest, PartRelatedFromItsSheetAndReadElsewhere) {
   EXPECT_NE(zip.find("xl/drawings/drawing1.xml"), std::string::npos);
   EXPECT_NE(zip.find("xl/worksheets/_rels/sheet1.xml.rels"), std::string::npos);
 
-  // An object whose element the part cannot hold yet stops the save instead of writing a broken
-  // anchor.
-  drawing.AddObject(Object(TObjType::Rectangle));
+  // A chart frame, whose XML the drawing model does not keep yet, stops the save instead of
+  // writing a broken anchor.
+  drawing.AddObject(Object(TObjType::Chart, [](RUrObj& u, TEscherOPTRecord&) { u.XlsxChart = true; }));
   EXPECT_EQ(XlsErrorOf([&] { Package(drawing); }), XlsErr::ErrInternal);
 
   // Independent readers open the package.
