@@ -360,10 +360,11 @@ TEST(DrawingRoundTripTest, LibreOfficeShowsTheCopiedPicturesWhereTheOriginalsAre
 }
 
 TEST(DrawingRoundTripTest, WhatDrawingsCannotFollowYetIsRefusedNamingThem) {
-  const fs::path file = Corpus("poi-SimpleWithImages");
-  if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
+  const fs::path file = Corpus("poi-SimpleWithImages"), controls = Corpus("poi-WithCheckBoxes");
+  if (!fs::exists(file) || !fs::exists(controls)) MORVAINE_SKIP_MISSING() << "no sample files";
   const std::u16string refused = u"This file has a not implemented kind of record: drawing objects";
-  const std::u16string onSheet = refused + u" on sheet \"Sheet1\" (";
+  const std::u16string onSheet =
+      u"This file has a not implemented kind of record: ActiveX controls on sheet \"Sheet1\" (";
   // The message of what action raises, up to the reason given after the member.
   const auto messageOf = [](const std::function<void()>& action) -> std::u16string {
     try {
@@ -374,7 +375,7 @@ TEST(DrawingRoundTripTest, WhatDrawingsCannotFollowYetIsRefusedNamingThem) {
     }
     return u"(no error)";
   };
-  std::unique_ptr<TXlsFile> xls = Open(file);
+  std::unique_ptr<TXlsFile> xls = Open(controls);
   morvaine::runtime::TMemoryStream out;
   EXPECT_EQ(messageOf([&] { xls->Save(out, TFileFormats::Xlsx); }), onSheet);
   // Without the drawing layer the file is refused, naming drawing objects.
