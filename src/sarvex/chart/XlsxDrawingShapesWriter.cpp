@@ -33,6 +33,12 @@ std::u16string LinkedCellText(const TTXO* txo, const IFormulaGlobals* globals) {
 }
 } // namespace
 
+IShapeGeomPtr TXlsxDrawingWriter::ShapeGeometry(const TEscherOPTRecord& opt) const {
+  if (!opt.Is2007() && opt.Has(0x145))
+    if (IShapeGeomPtr freeform = GetFreeformGeom(opt)) return freeform;
+  return opt.GetGeom(FSizes);
+}
+
 int64_t TXlsxDrawingWriter::ShapeIdOf(const TEscherOPTRecord& opt) {
   const int64_t id = opt.GetShapeId();
   return id >= 0 ? id : opt.ShapeId;
@@ -115,7 +121,7 @@ void TXlsxDrawingWriter::WriteSpPr(const TEscherOPTRecord& opt) {
   if (bw >= 2 && bw <= 10) FDataStream.WriteAtt(u"bwMode", bwModes[bw - 2]);
   TDefaultPrefixScope prefix(FDataStream, u"a");
   WriteXfrm(opt, {});
-  WriteGeom(opt.GetGeom(FSizes));
+  WriteGeom(ShapeGeometry(opt));
   const bool shapeDefaults = opt.Get_ShapeType() != PictureFrame;
   if (const IShapeFillPtr fill = opt.GetFillColor(Xls, shapeDefaults)) {
     if (!fill->Get_HasFill()) WriteFill(fill->Get_FillStyle() ? fill->Get_FillStyle() : TNoFill_Create(), false);

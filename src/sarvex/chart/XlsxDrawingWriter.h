@@ -120,6 +120,12 @@ public:
 
   // ---- geometry
   void WriteGeom(const IShapeGeomPtr& geom);
+  // The custom geometry of a shape drawn by its own vertices and segments; null when the options
+  // hold none or hold what it cannot follow.
+  static IShapeGeomPtr GetFreeformGeom(const TEscherOPTRecord& opt);
+  // The geometry the shape properties write: the kept DrawingML one, the freeform one, or the
+  // preset of the shape type.
+  IShapeGeomPtr ShapeGeometry(const TEscherOPTRecord& opt) const;
 
   // Pictures and media parts.
   void WriteBlip(const TBlip& blip);

@@ -113,9 +113,9 @@ std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecor
   if (obj->Get_IsOleObject()) return u"OLE objects";
   if (obj->Get_IsWebExtension()) return u"web extensions";
   if (!TXlsxDrawingWriter::DrawingMustBeSaved(sheetType, obj, &opt, strict)) return u"drawing objects";
-  // A shape drawn by its own vertices has no DrawingML geometry in the model yet.
+  // A shape drawn by vertices and segments the writer cannot follow.
   if (obj->Get_ObjType() != TObjType::Picture && obj->Get_ObjType() != TObjType::Group && !opt.Is2007() &&
-      opt.Has(0x145))
+      opt.Has(0x145) && !TXlsxDrawingWriter::GetFreeformGeom(opt))
     return u"freeform shapes";
   return {};
 }

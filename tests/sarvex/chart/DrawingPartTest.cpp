@@ -456,3 +456,23 @@ TEST(DrawingShapeTest, Geometry) {
             "fill=\"norm\" stroke=\"0\"><a:moveTo><a:pt x=\"0\" y=\"0\" /></a:moveTo><a:lnTo><a:pt x=\"10\" y=\"20\" />"
             "</a:lnTo><a:close /></a:path></a:pathLst></a:custGeom>");
 }
+
+TEST(DrawingShapeTest, FreeformGeometryFromVerticesAndSegments) {
+  TShape shape(0);
+  // Three points of two 16-bit values (element size 0xFFF0) in a 100 x 50 space.
+  shape.Opt->SetByteArrayProperty(0x145, {3, 0, 3, 0, 0xF0, 0xFF, 0, 0, 0, 0, 100, 0, 0, 0, 100, 0, 50, 0});
+  // Move, two lines, close, end.
+  shape.Opt->SetByteArrayProperty(0x146, {5, 0, 5, 0, 2, 0, 0x00, 0x40, 0x02, 0x00, 0x01, 0x60, 0x00, 0x80, 0x00, 0xAA});
+  shape.Opt->SetIntProperty(0x142, 100);
+  shape.Opt->SetIntProperty(0x143, 50);
+  EXPECT_EQ(Written([&](TXlsxDrawingWriter& d) { d.WriteGeom(TXlsxDrawingWriter::GetFreeformGeom(*shape.Opt)); }),
+            "<a:custGeom><a:avLst /><a:gdLst /><a:ahLst /><a:cxnLst /><a:pathLst><a:path w=\"100\" h=\"50\" "
+            "fill=\"none\"><a:moveTo><a:pt x=\"0\" y=\"0\" /></a:moveTo><a:lnTo><a:pt x=\"100\" y=\"0\" /></a:lnTo>"
+            "<a:lnTo><a:pt x=\"100\" y=\"50\" /></a:lnTo><a:close /></a:path></a:pathLst></a:custGeom>");
+  // Segments asking for more vertices than there are, or an array shorter than its header says,
+  // give no geometry (the save refuses such a shape).
+  shape.Opt->SetByteArrayProperty(0x146, {1, 0, 1, 0, 2, 0, 0x04, 0x00});
+  EXPECT_EQ(TXlsxDrawingWriter::GetFreeformGeom(*shape.Opt), nullptr);
+  shape.Opt->SetByteArrayProperty(0x145, {9, 0, 9, 0, 0xF0, 0xFF, 0, 0});
+  EXPECT_EQ(TXlsxDrawingWriter::GetFreeformGeom(*shape.Opt), nullptr);
+}
