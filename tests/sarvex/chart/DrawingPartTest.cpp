@@ -20,6 +20,7 @@
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/Txo.h"
+#include "sarvex/styles/ImageCodec.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 
 using namespace sarvex;
@@ -475,4 +476,19 @@ TEST(DrawingShapeTest, FreeformGeometryFromVerticesAndSegments) {
   EXPECT_EQ(TXlsxDrawingWriter::GetFreeformGeom(*shape.Opt), nullptr);
   shape.Opt->SetByteArrayProperty(0x145, {9, 0, 9, 0, 0xF0, 0xFF, 0, 0});
   EXPECT_EQ(TXlsxDrawingWriter::GetFreeformGeom(*shape.Opt), nullptr);
+}
+
+TEST(DrawingShapeTest, PictureFillOfAShapeTakesItsStoreNumber) {
+  TShape shape(1);
+  shape.Opt->AddBlip(0x186, BuiltInImageCodec().EncodePng(TDecodedImage{2, 2, std::vector<uint8_t>(16, 0x40)}));
+  shape.Opt->SetIntProperty(0x180, 2); // a texture
+  const auto [part, rels] = PartAndRelationships([&](TXlsxDrawingWriter& d) { d.WriteSpPr(*shape.Opt); });
+  EXPECT_NE(part.find("<a:blipFill rotWithShape=\"1\"><a:blip "
+                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:embed=\"rId1\" />"),
+            std::string::npos)
+      << part;
+  EXPECT_NE(rels.find("Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+                      "Target=\"../media/image1.png\""),
+            std::string::npos)
+      << rels;
 }
