@@ -482,6 +482,9 @@ TEST(DrawingShapeTest, PictureFillOfAShapeTakesItsStoreNumber) {
   TShape shape(1);
   shape.Opt->AddBlip(0x186, BuiltInImageCodec().EncodePng(TDecodedImage{2, 2, std::vector<uint8_t>(16, 0x40)}));
   shape.Opt->SetIntProperty(0x180, 2); // a texture
+  // Numbers taken from the counter start above both picture stores.
+  EXPECT_EQ(TXlsxDrawingWriter::FullDrawingCount(&shape.Group, &shape.Group), 2);
+  EXPECT_EQ(TXlsxDrawingWriter::FullDrawingCount(nullptr, nullptr), 0);
   const auto [part, rels] = PartAndRelationships([&](TXlsxDrawingWriter& d) { d.WriteSpPr(*shape.Opt); });
   EXPECT_NE(part.find("<a:blipFill rotWithShape=\"1\"><a:blip "
                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:embed=\"rId1\" />"),
