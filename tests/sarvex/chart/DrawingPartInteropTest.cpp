@@ -175,8 +175,11 @@ TEST(DrawingPartInteropTest, AddedPicturesAndShapesSaveAsXlsx) {
   shape->ShapeOptions->SetLong(TShapeOption::fillColor, 0xFF0000, -1);
   shape->ShapeOptions->SetLong(TShapeOption::Rotation, int64_t{-90} << 16, 0);
   xls->AddAutoShape(*shape);
+  xls->SetObjectText(0, xls->FindObjectPath(u"Blue box"), std::u16string(u"Fish & <chips>\nto go"));
   const fs::path out = temp.Path / "added.xlsx";
   CheckSaved(*xls, out, temp.Path);
+  // The shape's text, one paragraph per line, as LibreOffice reads it.
+  if (fs::exists(temp.Path / "added.ods")) EXPECT_EQ(Script("texts", temp.Path / "added.ods"), "Blue box: Fish & <chips>/to go\n");
 
   // The placement and the turn as the part holds them.
   const std::string sheet2 =

@@ -6,6 +6,8 @@
   drawing_interop.py ods ODS       the ODS LibreOffice converted it to: "sheet image col row" for each
                                    draw:frame holding a picture and "sheet shape name" for each custom
                                    shape, per sheet in document order
+  drawing_interop.py texts ODS      "name: text" for each custom shape with text, its paragraphs
+                                   joined by "/"
   drawing_interop.py package XLSX  every part well formed and every relationship target present:
                                    one line per problem
 Sheets count from 0."""
@@ -46,12 +48,23 @@ def ods(path):
                 print("%d shape %s" % (index, element.get(DRAW + "name", "")))
 
 
+def texts(path):
+    text_ns = "{urn:oasis:names:tc:opendocument:xmlns:text:1.0}"
+    content = ET.fromstring(zipfile.ZipFile(path).read("content.xml"))
+    for shape in content.iter(DRAW + "custom-shape"):
+        paragraphs = ["".join(p.itertext()) for p in shape.iter(text_ns + "p")]
+        if paragraphs:
+            print("%s: %s" % (shape.get(DRAW + "name", ""), "/".join(paragraphs)))
+
+
 if __name__ == "__main__":
     mode, path = sys.argv[1], sys.argv[2]
     if mode == "images":
         images(path)
     elif mode == "ods":
         ods(path)
+    elif mode == "texts":
+        texts(path)
     else:
         with open(path, "rb") as f:
             for problem in package_check.problems(f.read()):
