@@ -22,6 +22,19 @@ const TEscherSpContainerRecord* ShapeContainer(const TEscherOPTRecord& opt) {
   return dynamic_cast<const TEscherSpContainerRecord*>(opt.Get_Parent());
 }
 
+// A picture fill made from the options names its picture by its 0-based place in the store; the
+// media parts number the store's pictures from 1.
+IFillStylePtr StoreNumbered(const IFillStylePtr& fill) {
+  const auto* picture = dynamic_cast<const TBlipFill*>(fill.get());
+  const IBlipPtr blip = picture ? picture->Get_Blip() : nullptr;
+  if (!blip || blip->Get_BStorePos() < 0) return fill;
+  return TBlipFill_Create(picture->Get_Dpi(), picture->Get_RotateWithShape(),
+                          TBlip_Create(blip->Get_CompressionState(), blip->Get_PictureData(), blip->Get_ImageFileName(),
+                                       blip->Get_ContentType(), blip->Get_Transforms(), blip->Get_BStorePos() + 1,
+                                       blip->Get_Link()),
+                          picture->Get_SourceRect(), picture->Get_FillMode() ? picture->Get_FillMode()->Copy() : nullptr);
+}
+
 // The id as the legacy shape name reads it: U+0000, "s" and the id, the first character written
 // as the XML writer escapes a control character.
 std::u16string EscapedLegacyName(int64_t shapeId) { return u"_x0000_s" + Convert::ToString(shapeId); }
@@ -125,7 +138,7 @@ void TXlsxDrawingWriter::WriteSpPr(const TEscherOPTRecord& opt) {
   const bool shapeDefaults = opt.Get_ShapeType() != PictureFrame;
   if (const IShapeFillPtr fill = opt.GetFillColor(Xls, shapeDefaults)) {
     if (!fill->Get_HasFill()) WriteFill(fill->Get_FillStyle() ? fill->Get_FillStyle() : TNoFill_Create(), false);
-    else if (fill->Get_FillStyle()) WriteFill(fill->Get_FillStyle(), true);
+    else if (fill->Get_FillStyle()) WriteFill(StoreNumbered(fill->Get_FillStyle()), true);
   }
   if (const IShapeLinePtr line = opt.GetLine(Xls, false, shapeDefaults, false, 0)) {
     if (!line->Get_HasLine()) {

@@ -223,9 +223,7 @@ IShapeFillPtr TEscherOPTRecord::GetPatternBrush(TExcelFile* workbook, bool fille
 IShapeFillPtr TEscherOPTRecord::GetTextureBrush(TExcelFile* workbook, bool filledDefault) const {
   const int32_t position = BlipIds.size() == 1 ? BStorePos() : -1;
   if (position < 0) return TShapeFill_Create(false, TNoFill_Create());
-  // The picture's number in the store counts from 1, as the package's media parts do.
-  const IBlipPtr blip =
-      TBlip_Create(TBlipCompression::NoCompression, {}, u"", ContentTypeOf(ImageType()), {}, position + 1);
+  const IBlipPtr blip = TBlip_Create(TBlipCompression::NoCompression, {}, u"", ContentTypeOf(ImageType()), {}, position);
   return TShapeFill_Create(HasFill(filledDefault),
                            TBlipFill_Create(0, true, blip, Nullable<TDrawingRelativeRect>(),
                                             TBlipFillStretch::Create(TDrawingRelativeRect::Create())));
