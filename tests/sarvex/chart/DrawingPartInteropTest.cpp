@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../drawing/DrawingSamples.h"
 #include "MissingRequirement.h"
 #include "ShellRun.h"
 #include "TestPaths.h"
@@ -30,11 +31,6 @@ using morvaine::test::Shell;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The drawing samples the round trip knows.
-const char* const Files[] = {"edr-Test_OpenOffice",     "phpss-DataValidation", "poi-DrawingAndComments",
-                             "poi-DrawingContinue",     "poi-SimpleWithImages", "poi-WithCheckBoxes",
-                             "sheetjs-AutoFilter",      "sheetjs-comments_stress_test"};
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
@@ -140,7 +136,7 @@ void CheckSaved(TXlsFile& xls, const fs::path& out, const fs::path& work) {
 TEST(DrawingPartInteropTest, SampleDrawingsSaveAsXlsx) {
   morvaine::test::TTempDir temp;
   int32_t saved = 0;
-  for (const char* name : Files) {
+  for (const char* name : test::DrawingSamples) {
     const fs::path file = fs::path(morvaine::test::CorpusDir()) / "xls" / (std::string(name) + ".xls");
     if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
     SCOPED_TRACE(name);

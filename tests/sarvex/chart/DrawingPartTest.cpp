@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../core/ErrorOf.h"
+#include "../drawing/DrawingSamples.h"
 #include "../drawing/FakeSizes.h"
 #include "MissingRequirement.h"
 #include "ShellRun.h"
@@ -278,25 +279,6 @@ TEST(DrawingPartTest, PartRelatedFromItsSheetAndReadElsewhere) {
 
 namespace {
 
-// One shape of a type with its shape record (id 1025) and option table, in a group of its own.
-struct TShape {
-  explicit TShape(int32_t shapeType, int64_t flags = 0) {
-    Group.EnsureDwgGroup();
-    TEscherDwgGroupCache* cache = Group.DwgGroupCache.get();
-    Container = std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader(0x000F, 0xF004, 0), cache, nullptr,
-                                                           nullptr);
-    Container->ContainedRecords->Add(std::make_unique<TEscherSpRecord>(
-        (shapeType << 4) | 2, 1025, cache, nullptr, Container.get(), false, false, false, true, true));
-    Container->Sp->Set_Flags(Container->Sp->Get_Flags() | flags);
-    auto opt = std::make_unique<TEscherOPTRecord>(cache, nullptr, Container.get());
-    Opt = opt.get();
-    Container->ContainedRecords->Add(std::move(opt));
-  }
-  TDrawingGroup Group{0x00EB, 0};
-  std::unique_ptr<TEscherSpContainerRecord> Container;
-  TEscherOPTRecord* Opt = nullptr;
-};
-
 // The XML of a drawing part written by body, and its relationships, as Python's zipfile reads them
 // from the package.
 std::pair<std::string, std::string> PartAndRelationships(const std::function<void(TXlsxDrawingWriter&)>& body,
@@ -341,7 +323,7 @@ TEST(DrawingShapeTest, TransformRotationAgainstFlips) {
       {0, TSpFlags::FlipH, " flipH=\"1\""},
   };
   for (const auto& c : cases) {
-    TShape shape(1, c.Flags);
+    TShapeFixture shape(1, c.Flags);
     shape.Opt->SetInt1616Property(4, 0, c.Rotation);
     EXPECT_EQ(Written([&](TXlsxDrawingWriter& d) { d.WriteXfrm(*shape.Opt, {}); }),
               std::string("<xdr:xfrm") + c.Attributes +
@@ -349,14 +331,14 @@ TEST(DrawingShapeTest, TransformRotationAgainstFlips) {
         << c.Rotation << " " << c.Flags;
   }
   // A group's transform gives its own bounds as the children's coordinate space.
-  TShape group(0);
+  TShapeFixture group(0);
   EXPECT_EQ(Written([&](TXlsxDrawingWriter& d) { d.WriteXfrm(*group.Opt, {10, 20, 110, 70}); }),
             "<xdr:xfrm><a:off x=\"10\" y=\"20\" /><a:ext cx=\"100\" cy=\"50\" /><a:chOff x=\"10\" y=\"20\" />"
             "<a:chExt cx=\"100\" cy=\"50\" /></xdr:xfrm>");
 }
 
 TEST(DrawingShapeTest, NonVisualPropertiesAndHyperlinks) {
-  TShape shape(1);
+  TShapeFixture shape(1);
   RUrObj rectangle(TObjType::Rectangle);
   // No stored name: the type name and the shape id.
   EXPECT_EQ(Written([&](TXlsxDrawingWriter& d) { d.WriteCNvPr(*shape.Opt, rectangle); }),
@@ -397,7 +379,7 @@ TEST(DrawingShapeTest, NonVisualPropertiesAndHyperlinks) {
 }
 
 TEST(DrawingShapeTest, TextBodies) {
-  TShape shape(202);
+  TShapeFixture shape(202);
   // No kept text and no text object: no text body at all.
   EXPECT_EQ(Written([&](TXlsxDrawingWriter& d) { d.WriteTxBody(nullptr, *shape.Opt, false, false); }), "");
 
@@ -459,7 +441,7 @@ TEST(DrawingShapeTest, Geometry) {
 }
 
 TEST(DrawingShapeTest, FreeformGeometryFromVerticesAndSegments) {
-  TShape shape(0);
+  TShapeFixture shape(0);
   // Three points of two 16-bit values (element size 0xFFF0) in a 100 x 50 space.
   shape.Opt->SetByteArrayProperty(0x145, {3, 0, 3, 0, 0xF0, 0xFF, 0, 0, 0, 0, 100, 0, 0, 0, 100, 0, 50, 0});
   // Move, two lines, close, end.
@@ -479,7 +461,7 @@ TEST(DrawingShapeTest, FreeformGeometryFromVerticesAndSegments) {
 }
 
 TEST(DrawingShapeTest, PictureFillOfAShapeTakesItsStoreNumber) {
-  TShape shape(1);
+  TShapeFixture shape(1);
   shape.Opt->AddBlip(0x186, BuiltInImageCodec().EncodePng(TDecodedImage{2, 2, std::vector<uint8_t>(16, 0x40)}));
   shape.Opt->SetIntProperty(0x180, 2); // a texture
   // Numbers taken from the counter start above both picture stores.

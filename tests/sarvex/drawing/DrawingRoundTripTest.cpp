@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawingSamples.h"
 #include "MissingRequirement.h"
 #include "ShellRun.h"
 #include "TestPaths.h"
@@ -28,9 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const Files[] = {"edr-Test_OpenOffice",     "phpss-DataValidation", "poi-DrawingAndComments",
-                             "poi-DrawingContinue",     "poi-SimpleWithImages", "poi-WithCheckBoxes",
-                             "sheetjs-AutoFilter",      "sheetjs-comments_stress_test"};
+const auto& Files = test::DrawingSamples;
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
