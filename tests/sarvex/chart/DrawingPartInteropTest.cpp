@@ -129,6 +129,33 @@ void CheckSaved(TXlsFile& xls, const fs::path& out, const fs::path& work) {
     if (line.find(" shape ") != std::string::npos) shapes.push_back(line);
   std::sort(shapes.begin(), shapes.end());
   EXPECT_EQ(shapes, ours.Shapes);
+
+  // LibreOffice's own XLSX of ours anchors each picture and shape at the same first cell, under
+  // the same name (the far corner may move to the edge of the cell before).
+  const fs::path again = work / "again";
+  fs::create_directories(again);
+  ASSERT_EQ(Shell("cd " + Quote(work) + " && timeout 300 soffice -env:UserInstallation=file://" + profile.string() +
+                  " --headless --convert-to xlsx --outdir " + Quote(again) + " " + Quote(out))
+                .Status,
+            0);
+  const auto firstCells = [](const fs::path& file) {
+    std::vector<std::string> lines;
+    for (const std::string& line :
+         Lines(Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/drawing/shape_lines.py xlsx " +
+                     Quote(file))
+                   .Out)) {
+      std::istringstream fields(line);
+      std::string sheet, kind, col1, row1, col2, row2, name;
+      fields >> sheet >> kind >> col1 >> row1 >> col2 >> row2;
+      std::getline(fields, name);
+      lines.push_back(sheet + " " + kind + " " + col1 + " " + row1 + name);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  const std::vector<std::string> written = firstCells(out);
+  EXPECT_EQ(written.size(), ours.AllPictures + ours.Shapes.size());
+  EXPECT_EQ(firstCells(again / out.filename()), written);
 }
 
 } // namespace
