@@ -1,12 +1,15 @@
 #pragma once
 // Writes the DrawingML of an XLSX save: colours, fills and lines wherever a part carries them,
-// the theme part and the theme-manager part of the THEME record's package, and the drawing part
-// of each sheet that has objects to write (the part, its relationship and the objects' anchors).
+// the theme part and the theme-manager part of the THEME record's package, the media parts of the
+// picture stores, and the drawing part of each sheet that has objects to write (the part, its
+// relationship, the objects' anchors and the shapes, pictures and groups in them with their text
+// and geometry).
 #include <cstdint>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sarvex/core/DrawingColor.h"
 #include "sarvex/core/IRowColSize.h"
