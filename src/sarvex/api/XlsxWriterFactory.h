@@ -2,6 +2,8 @@
 // The XLSX package writer as the workbook object sees it. The writer lives in the package layer
 // above this one, so a workbook object is handed one (XlsxWriter of TXlsFile); without one, a
 // save as XLSX reports that the format is not supported.
+#include <vector>
+
 #include "runtime/Stream.h"
 
 namespace sarvex {
@@ -11,6 +13,7 @@ using morvaine::runtime::TStream;
 class TXlsFile;
 class TWorkbook;
 class TFileProps;
+struct TMemberUse;
 
 class IXlsxWriterFactory {
 public:
@@ -20,6 +23,9 @@ public:
   // failure: the exception passes to the caller.
   virtual void SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFileProps& properties, TStream& target, bool macros,
                           bool isTemplate) const = 0;
+  // Adds to refused each kind of drawing object, per sheet, that this writer cannot write yet.
+  virtual void AddDrawingsNotWritten(const TWorkbook& /*workbook*/, bool /*strict*/,
+                                     std::vector<TMemberUse>& /*refused*/) const {}
 };
 
 } // namespace sarvex

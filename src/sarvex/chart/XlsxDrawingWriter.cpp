@@ -8,6 +8,9 @@
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/EscherAnchor.h"
+#include "sarvex/drawing/EscherBlip.h"
+#include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/styles/DrawingCoordinate.h"
 
 namespace sarvex {
@@ -336,27 +339,44 @@ bool TXlsxDrawingWriter::DrawingMustBeSaved(TSheetType sheetType, const RUrObj* 
 
 bool TXlsxDrawingWriter::SheetNeedsDrawing(TSheetType sheetType, const TDrawing* drawing, bool isStrict) {
   if (!drawing) return false;
-  for (int32_t i = 0; i < drawing->Get_ObjectCount(); ++i) {
-    const TEscherOPTRecord* opt = drawing->GetOPT(i);
-    if (opt && DrawingMustBeSaved(sheetType, opt->GetObj(), opt, isStrict)) return true;
-  }
+  for (const TEscherOPTRecord* opt : TopLevelObjects(*drawing))
+    if (DrawingMustBeSaved(sheetType, opt->GetObj(), opt, isStrict)) return true;
   return false;
+}
+
+std::vector<const TEscherOPTRecord*> TXlsxDrawingWriter::TopLevelObjects(const TDrawing& drawing) {
+  std::vector<const TEscherOPTRecord*> result;
+  if (!drawing.IsEmpty())
+    for (int32_t i = 0; i < drawing.ObjectCount(); ++i)
+      if (const TEscherOPTRecord* opt = drawing.FindOpt(i, u"")) result.push_back(opt);
+  for (int32_t i = 0; i < drawing.Get_ObjectCount(); ++i)
+    if (const TEscherOPTRecord* opt = drawing.GetOPT(i)) result.push_back(opt);
+  return result;
+}
+
+TClientAnchor TXlsxDrawingWriter::ObjectAnchor(const TEscherOPTRecord& opt) {
+  if (const auto* container = dynamic_cast<const TEscherContainerRecord*>(opt.Get_Parent()))
+    if (const auto* record = container->FindRec<TEscherImageAnchorRecord>()) return record->GetAnchor();
+  return opt.GetAnchor();
 }
 
 void TXlsxDrawingWriter::WriteDrawing(int32_t relationshipNumber, TSheetType sheetType, const TDrawing& drawing,
                                       const IRowColSize& sizes, int32_t drawingNumber,
-                                      std::u16string_view sheetPartUri) {
+                                      std::u16string_view sheetPartUri, const IFormulaGlobals* globals) {
   const std::u16string partName = u"/xl/drawings/drawing" + Convert::ToString(drawingNumber) + u".xml";
   FDataStream.CreatePart(partName, DrawingContentType);
   FDataStream.CreateRelationshipFromUri(sheetPartUri, FDataStream.Namespaces().DrawingRelType, relationshipNumber);
+  FSheetType = sheetType;
+  FSizes = &sizes;
+  FGlobals = globals;
   TDefaultPrefixScope prefix(FDataStream, u"xdr");
   FDataStream.WriteStartDocument(u"wsDr", u"xdr", FDataStream.Namespaces().SpreadsheetDrawingNamespace);
   FDataStream.WriteAtt(u"xmlns", u"a", u"", FDataStream.Namespaces().DrawingMLNamespace);
-  for (int32_t i = 0; i < drawing.Get_ObjectCount(); ++i) {
-    const TEscherOPTRecord* opt = drawing.GetOPT(i);
-    if (opt) WriteOneActualDrawing(opt->GetAnchor().Inc(), sheetType, *opt, sizes);
-  }
+  for (const TEscherOPTRecord* opt : TopLevelObjects(drawing))
+    WriteOneActualDrawing(ObjectAnchor(*opt).Inc(), sheetType, *opt, sizes);
   FDataStream.WriteEndDocument();
+  FSizes = nullptr;
+  FGlobals = nullptr;
 }
 
 void TXlsxDrawingWriter::WriteOneActualDrawing(const TClientAnchor& anchor, TSheetType sheetType,
@@ -451,11 +471,39 @@ TXlsxDrawingWriter::TObjectChoice TXlsxDrawingWriter::ObjectChoice(TSheetType sh
 }
 
 void TXlsxDrawingWriter::WriteEG_ObjectChoices(TSheetType sheetType, const TEscherOPTRecord& opt) {
-  // The elements of shapes, pictures, groups and graphic frames come with the shape writer; no
-  // object reaches here before the sheets hold their drawing objects, and an anchor without its
-  // object would be a broken part, so the save stops instead.
-  if (ObjectChoice(sheetType, opt, FDataStream.Namespaces().Strict) != TObjectChoice::None)
+  const TObjectChoice choice = ObjectChoice(sheetType, opt, FDataStream.Namespaces().Strict);
+  const RUrObj* obj = opt.GetObj();
+  switch (choice) {
+  case TObjectChoice::None: return;
+  case TObjectChoice::GroupShape: WriteGroup(opt, *obj); return;
+  case TObjectChoice::Picture: WritePic(opt, *obj); return;
+  case TObjectChoice::ControlShape:
+  case TObjectChoice::CommentShape: WriteShape(opt, *obj, true); return;
+  case TObjectChoice::OfficeDrawing: WriteOfficeDrawing(opt, *obj); return;
+  case TObjectChoice::WebExtension:
+  case TObjectChoice::GraphicFrame:
+    // Charts and web extensions keep no XML in the drawing model yet; the save refuses them
+    // before it starts, so reaching here is a fault of this writer.
     XlsMessages::ThrowException(XlsErr::ErrInternal);
+  }
+}
+
+void TXlsxDrawingWriter::WriteOfficeDrawing(const TEscherOPTRecord& opt, const RUrObj& obj) {
+  // A shape whose text keeps XML this model does not know goes in a 2010 choice that writes it
+  // back, with a fallback without it.
+  const auto& text = opt.GetRawTextExt();
+  if (text && text->HasUnknownXml()) {
+    FDataStream.WriteStartAlternateContent();
+    FDataStream.WriteChoice(2, true);
+    WriteShape(opt, obj, true);
+    FDataStream.WriteEndElement();
+    FDataStream.WriteChoice(0, true);
+    WriteShape(opt, obj, false);
+    FDataStream.WriteEndElement();
+    FDataStream.WriteEndElement();
+    return;
+  }
+  WriteShape(opt, obj, false);
 }
 
 // ---- pictures
@@ -498,7 +546,7 @@ void TXlsxDrawingWriter::WriteBlip(const TBlip& blip) {
   if (!blip.Get_PictureData().empty() || blip.Get_BStorePos() >= 0)
     WriteBlipData(blip.Get_ContentType(), blip.Get_BStorePos(), blip.Get_PictureData(), true, -1);
   if (!blip.Get_Link().empty()) {
-    const std::u16string id = FDataStream.GetRId(++FMediaNumber);
+    const std::u16string id = FDataStream.GetRId(++RelationshipCounter);
     FDataStream.WriteAtt(u"r", u"link", FDataStream.Namespaces().RelationshipsNamespace, id);
     FDataStream.CreateRelationshipToUri(blip.Get_Link(), 1, FDataStream.Namespaces().ImageRelType, id);
   }
@@ -509,7 +557,7 @@ void TXlsxDrawingWriter::WriteBlip(const TBlip& blip) {
 int32_t TXlsxDrawingWriter::WriteBlipData(std::u16string_view contentType, int32_t mediaNumber,
                                           std::span<const uint8_t> data, bool writeEmbed, int32_t relationshipNumber) {
   const bool isNew = mediaNumber < 0;
-  if (isNew) mediaNumber = ++FMediaNumber;
+  if (isNew) mediaNumber = ++RelationshipCounter;
   if (relationshipNumber < 0) relationshipNumber = mediaNumber;
   const std::u16string fileName = GetMediaFileName(contentType, mediaNumber);
   const std::u16string id = FDataStream.GetRId(relationshipNumber);
@@ -521,6 +569,28 @@ int32_t TXlsxDrawingWriter::WriteBlipData(std::u16string_view contentType, int32
                                         FDataStream.Namespaces().ImageRelType, id);
   if (isNew) FDataStream.PushWritePart(partName, contentType, std::vector<uint8_t>(data.begin(), data.end()));
   return mediaNumber;
+}
+
+int32_t TXlsxDrawingWriter::FullDrawingCount(const TDrawingGroup* sheets, const TDrawingGroup* headers) {
+  int32_t count = 0;
+  for (const TDrawingGroup* group : {sheets, headers})
+    if (const TEscherBStoreRecord* store = group ? group->Get_BStore() : nullptr)
+      count += store->ContainedRecords->Get_Count();
+  return count;
+}
+
+void TXlsxDrawingWriter::WriteMediaGroup(const TDrawingGroup* group, int32_t offset) {
+  const TEscherBStoreRecord* store = group ? group->Get_BStore() : nullptr;
+  for (int32_t i = 0; store && i < store->ContainedRecords->Get_Count(); ++i) {
+    const auto* entry = dynamic_cast<const TEscherBSERecord*>(store->ContainedRecords->Get_Item(i));
+    if (!entry || entry->Get_References() <= 0) continue;
+    std::vector<uint8_t> data;
+    TXlsImgType type = TXlsImgType::Unknown;
+    entry->SaveGraphicToStream(data, type);
+    const std::u16string_view contentType = GetContentType(static_cast<int32_t>(type));
+    const std::u16string name = GetMediaUri(u"/xl/drawings/", GetMediaFileName(contentType, offset + i + 1), u"../");
+    FDataStream.WritePart(name, contentType, data);
+  }
 }
 
 // ---- lines

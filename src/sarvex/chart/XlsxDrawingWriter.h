@@ -1,12 +1,15 @@
 #pragma once
 // Writes the DrawingML of an XLSX save: colours, fills and lines wherever a part carries them,
-// the theme part and the theme-manager part of the THEME record's package, and the drawing part
-// of each sheet that has objects to write (the part, its relationship and the objects' anchors).
+// the theme part and the theme-manager part of the THEME record's package, the media parts of the
+// picture stores, and the drawing part of each sheet that has objects to write (the part, its
+// relationship, the objects' anchors and the shapes, pictures and groups in them with their text
+// and geometry).
 #include <cstdint>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sarvex/core/DrawingColor.h"
 #include "sarvex/core/IRowColSize.h"
@@ -19,6 +22,10 @@
 #include "sarvex/xlsx/OpenXmlWriter.h"
 
 namespace sarvex {
+
+class IFormulaGlobals;
+class TDrawingGroup;
+class TTXO;
 
 class TXlsxDrawingWriter {
 public:
@@ -48,9 +55,16 @@ public:
   static bool SheetNeedsDrawing(TSheetType sheetType, const TDrawing* drawing, bool isStrict);
   // Writes "/xl/drawings/drawing<drawingNumber>.xml" for a sheet that needs one, related from the
   // sheet part sheetPartUri with relationshipNumber (the number of the sheet's "drawing" element);
-  // sizes gives the sheet's row heights and column widths for the anchors. Call InitImages first.
+  // sizes gives the sheet's row heights and column widths for the anchors, globals the context of
+  // the objects' formulas (may be null). Call InitImages first.
   void WriteDrawing(int32_t relationshipNumber, TSheetType sheetType, const TDrawing& drawing,
-                    const IRowColSize& sizes, int32_t drawingNumber, std::u16string_view sheetPartUri);
+                    const IRowColSize& sizes, int32_t drawingNumber, std::u16string_view sheetPartUri,
+                    const IFormulaGlobals* globals = nullptr);
+  // The option tables of the drawing's top-level objects in drawing order: the shapes of its tree,
+  // then the objects described without one.
+  static std::vector<const TEscherOPTRecord*> TopLevelObjects(const TDrawing& drawing);
+  // The cell anchor of an object (0-based): its anchor record's, else the one it was made with.
+  static TClientAnchor ObjectAnchor(const TEscherOPTRecord& opt);
 
   // What stands inside an object's anchor.
   enum class TObjectChoice { None, GroupShape, Picture, ControlShape, OfficeDrawing, GraphicFrame, CommentShape,
@@ -66,9 +80,55 @@ public:
   bool WriteAnchorStart(const TClientAnchor& anchor, const IRowColSize& sizes);
   // "clientData", with "fLocksWithSheet" and "fPrintsWithSheet" only when they are false.
   void WriteClientData(const RUrObj* obj);
-  // Numbers of the relationships of charts, hyperlinks and web extensions; it starts at the
-  // number of stored pictures and only grows during one save.
+  // Numbers of the relationships of charts, hyperlinks and web extensions and of media parts
+  // outside the picture stores; it starts at the number of stored pictures (FullDrawingCount) and
+  // only grows during one save.
   int32_t RelationshipCounter = 0;
+  // The pictures of both picture stores of a workbook: the sheets' first, then the headers'.
+  static int32_t FullDrawingCount(const TDrawingGroup* sheets, const TDrawingGroup* headers);
+  // Writes one media part per referenced picture of a store, numbered from offset + 1.
+  void WriteMediaGroup(const TDrawingGroup* group, int32_t offset);
+  // The workbook for fonts, theme fills and lines of shapes; may be null (no text conversions).
+  TExcelFile* Xls = nullptr;
+
+  // ---- the element inside an anchor
+  void WriteShape(const TEscherOPTRecord& opt, const RUrObj& obj, bool controlOrComment);
+  void WritePic(const TEscherOPTRecord& opt, const RUrObj& obj);
+  void WriteGroup(const TEscherOPTRecord& opt, const RUrObj& obj);
+  void WriteCNvPr(const TEscherOPTRecord& opt, const RUrObj& obj);
+  // Nothing for a link without a target; the relationship takes the next counter number.
+  void WriteDrawingHLink(std::u16string_view elementName, const TDrawingHyperlink& link);
+  void WriteSpPr(const TEscherOPTRecord& opt);
+  // childBounds: a group's own bounds (left, top, right, bottom), empty for a shape.
+  void WriteXfrm(const TEscherOPTRecord& opt, const std::vector<int64_t>& childBounds);
+  void WriteStyle(const TEscherOPTRecord& opt);
+  // The generated name of an object without one: its type name, a blank and its shape id.
+  static std::u16string DefaultObjectName(const TEscherOPTRecord& opt, const RUrObj& obj);
+  static int64_t ShapeIdOf(const TEscherOPTRecord& opt);
+
+  // ---- text bodies
+  void WriteTxBody(const TTXO* txo, const TEscherOPTRecord& opt, bool useLinkedField, bool controlOrComment);
+  void WriteBodyPr(const TEscherOPTRecord& opt, int32_t vAlign);
+  void WritePs(const TDrawingRichString& text, bool controlOrComment);
+  void WriteLinkedText(const TDrawingRichString& text);
+  void WritePpr(const TDrawingParagraphProperties& properties);
+  void WriteR(const TDrawingTextRun& run);
+  void WriteRpr(std::u16string_view elementName, const TDrawingTextProperties& properties);
+  // The text with its first paragraph aligned as the text object says.
+  static TDrawingRichString GetTextWithHAlign(const TDrawingRichString& text, TDrawingAlignment hAlign);
+  // Alignments of a text object: horizontal as a paragraph alignment, vertical 0 top, 1 centre,
+  // 2 bottom, 3 justified, 4 distributed.
+  static TDrawingAlignment TxoHAlign(const TTXO& txo);
+  static int32_t TxoVAlign(const TTXO& txo);
+
+  // ---- geometry
+  void WriteGeom(const IShapeGeomPtr& geom);
+  // The custom geometry of a shape drawn by its own vertices and segments; null when the options
+  // hold none or hold what it cannot follow.
+  static IShapeGeomPtr GetFreeformGeom(const TEscherOPTRecord& opt);
+  // The geometry the shape properties write: the kept DrawingML one, the freeform one, or the
+  // preset of the shape type.
+  IShapeGeomPtr ShapeGeometry(const TEscherOPTRecord& opt) const;
 
   // Pictures and media parts.
   void WriteBlip(const TBlip& blip);
@@ -130,11 +190,20 @@ private:
   void WriteEffectStyleLst(const TEffectStyleList& list);
   void WriteKept(const TThemeKeptXml& kept);
   void WriteEG_ObjectChoices(TSheetType sheetType, const TEscherOPTRecord& opt);
+  void WriteOfficeDrawing(const TEscherOPTRecord& opt, const RUrObj& obj);
+  void WriteNonVisualPicture(const TEscherOPTRecord& opt, const RUrObj& obj);
+  void WriteGuides(std::u16string_view elementName, const TShapeGuideList& list);
+  void WritePt(std::u16string_view elementName, const TShapePoint& point);
+  void WriteTextRunProps(const TDrawingTextProperties& properties);
+
+  // The sheet whose drawing part is being written.
+  TSheetType FSheetType = TSheetType::Worksheet;
+  const IRowColSize* FSizes = nullptr;
+  const IFormulaGlobals* FGlobals = nullptr;
 
   TOpenXmlWriter& FDataStream;
   const TThemeRecord& FThemeRecord;
   int32_t FSheetCount;
-  int32_t FMediaNumber = 0; // the last number given to a media part in this package
   std::set<int32_t> FRelatedMedia;
 };
 

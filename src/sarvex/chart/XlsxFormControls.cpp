@@ -98,29 +98,6 @@ TXlsxFormControl Describe(const TEscherOPTRecord& opt, const RUrObj& obj, const 
   return c;
 }
 
-void WriteStore(TOpenXmlWriter& writer, const IDrawingGroup* group, int32_t offset) {
-  const auto* drawingGroup = dynamic_cast<const TDrawingGroup*>(group);
-  const TEscherBStoreRecord* store = drawingGroup ? drawingGroup->Get_BStore() : nullptr;
-  for (int32_t i = 0; store && i < store->Get_Count(); ++i) {
-    const auto* entry = dynamic_cast<const TEscherBSERecord*>(store->ContainedRecords->Get_Item(i));
-    if (!entry || entry->Get_References() <= 0) continue;
-    std::vector<uint8_t> bytes;
-    TXlsImgType type = TXlsImgType::Unknown;
-    entry->SaveGraphicToStream(bytes, type);
-    if (bytes.empty() || type == TXlsImgType::Unknown) continue;
-    const std::u16string_view contentType = TXlsxDrawingWriter::GetContentType(static_cast<int32_t>(type));
-    const std::u16string name =
-        u"/xl/media/" + TXlsxDrawingWriter::GetMediaFileName(contentType, i + 1 + offset);
-    writer.WritePart(name, contentType, bytes);
-  }
-}
-
-int32_t StoreSize(const IDrawingGroup* group) {
-  const auto* drawingGroup = dynamic_cast<const TDrawingGroup*>(group);
-  const TEscherBStoreRecord* store = drawingGroup ? drawingGroup->Get_BStore() : nullptr;
-  return store ? store->Get_Count() : 0;
-}
-
 } // namespace
 
 std::vector<TXlsxFormControl> XlsxFormControls::Get(TSheet& sheet, const TWorkbookGlobals& globals) {
@@ -151,11 +128,6 @@ std::vector<TXlsxFormControl> XlsxFormControls::Get(TSheet& sheet, const TWorkbo
     }
   }
   return result;
-}
-
-void XlsxFormControls::WriteMedia(TOpenXmlWriter& writer, const TWorkbookGlobals& globals) {
-  WriteStore(writer, globals.DrawingGroup.get(), 0);
-  WriteStore(writer, globals.HeaderImageGroup.get(), StoreSize(globals.DrawingGroup.get()));
 }
 
 } // namespace sarvex

@@ -13,9 +13,6 @@ class TWorkbookGlobals;
 namespace XlsxFormControls {
 // The form controls among the top-level objects of the sheet's drawing, in drawing order.
 std::vector<TXlsxFormControl> Get(TSheet& sheet, const TWorkbookGlobals& globals);
-// One media part per blip-store entry that objects use: the sheet pictures first, numbered from
-// 1 by their store position, then the header and footer pictures after them.
-void WriteMedia(TOpenXmlWriter& writer, const TWorkbookGlobals& globals);
 } // namespace XlsxFormControls
 
 } // namespace sarvex

@@ -4,6 +4,14 @@
 #include "sarvex/chart/XlsxDrawingWriter.h"
 #include "sarvex/chart/XlsxFormControls.h"
 #include "sarvex/chart/XlsxVmlWriter.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/DrawingGroup.h"
+#include "sarvex/model/CellList.h"
+#include "sarvex/model/MemberGuard.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/RowColSize.h"
+#include "sarvex/model/Sheet.h"
 #include "sarvex/model/ThemeRecord.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -13,22 +21,30 @@
 namespace sarvex {
 
 namespace {
-// The theme part through the drawing writer; a workbook without a THEME record gets the
-// default theme.
+// A picture store of the workbook: the sheets' or the header and footer pictures'.
+const TDrawingGroup* Group(const TWorkbook& workbook, bool headerImages) {
+  const TWorkbookGlobals* globals = workbook.Globals.get();
+  if (!globals) return nullptr;
+  return dynamic_cast<const TDrawingGroup*>(headerImages ? globals->HeaderImageGroup.get() : globals->DrawingGroup.get());
+}
+
+// The theme, drawing and media parts through the drawing writer; a workbook without a THEME
+// record gets the default theme.
 class TThemeParts : public IXlsxDrawingParts {
 public:
-  TThemeParts(TOpenXmlWriter& writer, const TThemeRecord* theme, int32_t sheetCount, TExcelFile& xls,
-              TWorkbookGlobals& globals)
-      : FDataStream(writer), FGlobals(globals), FVml(writer, xls, globals) {
+  TThemeParts(TOpenXmlWriter& writer, TExcelFile& xls, const TWorkbook& workbook, const TThemeRecord* theme,
+              int32_t sheetCount)
+      : FGlobals(*workbook.Globals), FWorkbook(workbook), FVml(writer, xls, *workbook.Globals) {
     if (!theme) {
       FDefault = std::make_unique<TThemeRecord>();
       theme = FDefault.get();
     }
     FWriter = std::make_unique<TXlsxDrawingWriter>(writer, *theme, sheetCount);
+    FWriter->Xls = &xls;
+    FWriter->RelationshipCounter = TXlsxDrawingWriter::FullDrawingCount(Group(workbook, false), Group(workbook, true));
   }
   void WriteTheme() override { FWriter->WriteTheme(false); }
   std::vector<TXlsxFormControl> FormControls(TSheet& sheet) override { return XlsxFormControls::Get(sheet, FGlobals); }
-  void WriteMedia() override { XlsxFormControls::WriteMedia(FDataStream, FGlobals); }
   // The drawing writer queues no web extension yet: the drawings that hold them are refused.
   void WriteWebExtensions() override {}
   bool HasLegacyObjects(TSheet& sheet) override { return TXlsxVmlWriter::HasLegacyObjects(sheet); }
@@ -41,9 +57,31 @@ public:
     return TXlsxVmlWriter::NoteShapeId(sheet, note);
   }
 
+  bool SheetNeedsDrawing(const TSheet& sheet) override {
+    return TXlsxDrawingWriter::SheetNeedsDrawing(sheet.Get_SheetType(), dynamic_cast<const TDrawing*>(sheet.Drawing.get()),
+                                                 FWriter->Xls->Get_StrictOpenXml());
+  }
+
+  void WriteSheetDrawing(TSheet& sheet, int32_t relationshipNumber, int32_t drawingNumber,
+                         std::u16string_view sheetPartUri) override {
+    const auto* drawing = dynamic_cast<const TDrawing*>(sheet.Drawing.get());
+    if (!drawing) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    TExcelFile& xls = *FWriter->Xls;
+    const RowColSize sizes(xls.Get_ScreenScaling(), xls.Get_HeightCorrection(), xls.Get_WidthCorrection(), &sheet);
+    FWriter->InitImages();
+    FWriter->WriteDrawing(relationshipNumber, sheet.Get_SheetType(), *drawing, sizes, drawingNumber, sheetPartUri,
+                          sheet.Cells ? sheet.Cells->Get_FormulaGlobals() : nullptr);
+  }
+
+  void WriteMedia() override {
+    const TDrawingGroup* sheets = Group(FWorkbook, false);
+    FWriter->WriteMediaGroup(sheets, 0);
+    FWriter->WriteMediaGroup(Group(FWorkbook, true), TXlsxDrawingWriter::FullDrawingCount(sheets, nullptr));
+  }
+
 private:
-  TOpenXmlWriter& FDataStream;
   const TWorkbookGlobals& FGlobals;
+  const TWorkbook& FWorkbook;
   std::unique_ptr<TThemeRecord> FDefault;
   std::unique_ptr<TXlsxDrawingWriter> FWriter;
   TXlsxVmlWriter FVml;
@@ -65,12 +103,70 @@ void TXlsxWriterFactory::SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFilePr
   {
     TXlsxRecordWriter records(
         writer, file, workbook, properties,
-        std::make_unique<TThemeParts>(writer, workbook.Globals->Theme.get(), workbook.Globals->Get_SheetCount(), file,
-                                      *workbook.Globals));
+        std::make_unique<TThemeParts>(writer, file, workbook, workbook.Globals->Theme.get(), workbook.Globals->Get_SheetCount()));
     records.UtcNow = file.UtcNow;
     records.Save(macros, isTemplate);
   }
   writer.Close();
+}
+
+namespace {
+// The member an object of a sheet drawing is refused as; empty when it is written or belongs to
+// another part.
+std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecord& opt, bool strict) {
+  const RUrObj* obj = opt.GetObj();
+  if (!obj) return {};
+  switch (obj->Get_ObjType()) {
+  case TObjType::Comment: return {};
+  case TObjType::Chart: return u"charts";
+  // Form controls live in the legacy drawing and the sheet's control list, which worksheets of
+  // transitional packages have.
+  case TObjType::Button: case TObjType::CheckBox: case TObjType::OptionButton: case TObjType::Label:
+  case TObjType::Spinner: case TObjType::ScrollBar: case TObjType::ListBox: case TObjType::GroupBox:
+    return strict || sheetType != TSheetType::Worksheet ? u"form controls" : std::u16string_view();
+  case TObjType::ComboBox:
+    return obj->Get_IsSpecialDropdown() || (!strict && sheetType == TSheetType::Worksheet) ? std::u16string_view()
+                                                                                          : u"form controls";
+  default: break;
+  }
+  if (obj->Get_IsActiveX()) return u"ActiveX controls";
+  if (obj->Get_IsOleObject()) return u"OLE objects";
+  if (obj->Get_IsWebExtension()) return u"web extensions";
+  if (!TXlsxDrawingWriter::DrawingMustBeSaved(sheetType, obj, &opt, strict)) return u"drawing objects";
+  // A shape drawn by vertices and segments the writer cannot follow.
+  if (obj->Get_ObjType() != TObjType::Picture && obj->Get_ObjType() != TObjType::Group && !opt.Is2007() &&
+      opt.Has(0x145) && !TXlsxDrawingWriter::GetFreeformGeom(opt))
+    return u"freeform shapes";
+  return {};
+}
+
+void AddNotWritten(TSheetType sheetType, const TEscherOPTRecord& opt, bool strict, int32_t sheet,
+                   std::vector<TMemberUse>& refused) {
+  if (const std::u16string_view member = NotWrittenMember(sheetType, opt, strict); !member.empty())
+    TMemberGuard::Add(refused, member, sheet, 1);
+  const auto* own = dynamic_cast<const TEscherSpContainerRecord*>(opt.Get_Parent());
+  const auto* group = own ? dynamic_cast<const TEscherSpgrContainerRecord*>(own->Get_Parent()) : nullptr;
+  if (!group || opt.GetObj() == nullptr || opt.GetObj()->Get_ObjType() != TObjType::Group) return;
+  for (int32_t i = 1; i < group->ContainedRecords->Get_Count(); ++i) {
+    const TEscherRecord* child = group->ContainedRecords->Get_Item(i);
+    const auto* container = dynamic_cast<const TEscherContainerRecord*>(child);
+    if (const auto* nested = dynamic_cast<const TEscherSpgrContainerRecord*>(child))
+      container = nested->FindRec<TEscherSpContainerRecord>();
+    if (const TEscherOPTRecord* childOpt = container ? container->FindRec<TEscherOPTRecord>() : nullptr)
+      AddNotWritten(sheetType, *childOpt, strict, sheet, refused);
+  }
+}
+} // namespace
+
+void TXlsxWriterFactory::AddDrawingsNotWritten(const TWorkbook& workbook, bool strict,
+                                               std::vector<TMemberUse>& refused) const {
+  for (int32_t s = 0; s < workbook.Sheets->Get_Count(); ++s) {
+    const TSheet& sheet = *workbook.Sheets->Get_Item(s);
+    const auto* drawing = dynamic_cast<const TDrawing*>(sheet.Drawing.get());
+    if (!drawing || sheet.Get_SheetType() == TSheetType::Other) continue;
+    for (const TEscherOPTRecord* opt : TXlsxDrawingWriter::TopLevelObjects(*drawing))
+      AddNotWritten(sheet.Get_SheetType(), *opt, strict, s, refused);
+  }
 }
 
 const IXlsxWriterFactory& BuiltInXlsxWriter() {

@@ -10,6 +10,9 @@ class TXlsxWriterFactory : public IXlsxWriterFactory {
 public:
   void SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFileProps& properties, TStream& target, bool macros,
                   bool isTemplate) const override;
+  // Charts, form controls, OLE objects, ActiveX controls and web extensions, and any other object
+  // the drawing part does not take (comments are the notes' part).
+  void AddDrawingsNotWritten(const TWorkbook& workbook, bool strict, std::vector<TMemberUse>& refused) const override;
 };
 
 // The one writer a workbook object can be handed (TXlsFile::XlsxWriter).

@@ -90,7 +90,7 @@ public:
   virtual void WriteTheme() = 0;
   // The form controls of the sheet's drawing, in drawing order.
   virtual std::vector<TXlsxFormControl> FormControls(TSheet& sheet) = 0;
-  // The pictures of the workbook's two blip stores that objects use, one media part each.
+  // One media part per referenced picture of the workbook's picture stores.
   virtual void WriteMedia() = 0;
   // The web-extension parts queued while the drawings were written.
   virtual void WriteWebExtensions() = 0;
@@ -106,6 +106,12 @@ public:
                                       int32_t relNumber, int32_t vmlNumber) = 0;
   // The shape id of the note's comment box in the sheet drawing; -1 without one.
   virtual int64_t NoteShapeId(TSheet& sheet, const TNoteRecord& note) = 0;
+  // Whether the sheet gets a drawing part: one of its objects is written into it.
+  virtual bool SheetNeedsDrawing(const TSheet& sheet) = 0;
+  // "/xl/drawings/drawing<drawingNumber>.xml" with the sheet's objects, related from the sheet
+  // part with relationshipNumber.
+  virtual void WriteSheetDrawing(TSheet& sheet, int32_t relationshipNumber, int32_t drawingNumber,
+                                 std::u16string_view sheetPartUri) = 0;
 };
 
 class TControlDefinition;

@@ -8,6 +8,7 @@
 
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/api/XlsxWriterFactory.h"
 #include "sarvex/model/NoteList.h"
 
 #include "sarvex/core/ExcelFile.h"
@@ -122,8 +123,7 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
   const TWorkbookGlobals& g = *workbook.Globals;
 
   // ---- the workbook
-  // The drawing parts are not written from the drawing trees yet. A group is named by itself only
-  // when no sheet's drawing names it.
+  // A picture store no sheet's drawing refers to has no place in the package.
   bool sheetDrawings = false, sheetHeaderImages = false;
   for (int32_t s = 0; s < workbook.Sheets->Get_Count(); ++s) {
     const TSheet& sheet = *workbook.Sheets->Get_Item(s);
@@ -159,6 +159,10 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
          g.FileEncryption && g.FileEncryption->WriteProt() && !g.FileEncryption->FileSharing() ? 1 : 0);
 
   // ---- each sheet
+  // The drawing writer names the kinds of objects it cannot write yet.
+  const auto* file = dynamic_cast<const TXlsFile*>(&xls);
+  const IXlsxWriterFactory* drawingWriter = file ? file->XlsxWriter : nullptr;
+  if (drawingWriter) drawingWriter->AddDrawingsNotWritten(workbook, xls.Get_StrictOpenXml(), refused);
   const TSheetList& sheets = *workbook.Sheets;
   for (int32_t s = 0; s < sheets.Get_Count(); ++s) {
     const TSheet& sheet = *sheets.Get_Item(s);
@@ -179,12 +183,14 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
              sheet.HasAutoFilter() && sheet.GetAutoFilterRange(s).IsNull() ? 1 : 0);
     }
     if (sheet.Protection) G::Add(refused, u"protected-range security descriptors", s, BinaryDescriptors(sheet));
-    // Comment boxes go with the notes into the legacy drawing.
+    // Comment boxes go with the notes into the legacy drawing. Without the drawing writer's
+    // library no other drawing object can be written.
     const int32_t noteCount = sheet.Notes ? sheet.Notes->NoteCount() : 0;
     const bool onlyNotes = sheet.Drawing && sheet.Drawing->Objects() && sheet.Drawing->Objects()->ObjectCount() <= noteCount;
-    G::Add(refused, u"drawing objects", s,
-           sheet.Drawing && !sheet.Drawing->IsEmpty() && !sheet.Drawing->HoldsOnlyAutoFilterButtons() && !onlyNotes ? 1
-                                                                                                                   : 0);
+    if (!drawingWriter)
+      G::Add(refused, u"drawing objects", s,
+             sheet.Drawing && !sheet.Drawing->IsEmpty() && !sheet.Drawing->HoldsOnlyAutoFilterButtons() && !onlyNotes ? 1
+                                                                                                                     : 0);
     // A strict package has no VML part for them.
     G::Add(refused, u"header and footer pictures in strict files", s,
            xls.Get_StrictOpenXml() && sheet.HeaderImage && !sheet.HeaderImage->IsEmpty() ? 1 : 0);

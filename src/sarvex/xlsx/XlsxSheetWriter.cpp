@@ -145,12 +145,13 @@ void TXlsxRecordWriter::WriteActualSheet(TSheet& sheet, int32_t n, int32_t& relC
 }
 
 // The parts a sheet refers to, numbered in the order the sheet XML numbered them. The hyperlinks'
-// relationships were made with the XML; printer settings, the drawings and the background
+// relationships were made with the XML; printer settings, the drawing part, the legacy drawings and the background
 // picture follow, the tables after them, and the comments part, which the XML does not name,
 // comes last.
 void TXlsxRecordWriter::WriteRelatedParts(TSheet& sheet, int32_t n, const TNoteAuthorList& authors) {
   int32_t relCounter = HyperlinkRelationshipCount(sheet);
   WritePrinterSettings(sheet, n, relCounter);
+  if (FDrawing && FDrawing->SheetNeedsDrawing(sheet)) FDrawing->WriteSheetDrawing(sheet, ++relCounter, n, FSheetUri);
   if (!FXls.Get_StrictOpenXml()) WriteLegacyDrawingParts(sheet, relCounter, authors);
   WriteBackgroundPart(sheet, relCounter);
   WriteControlParts(relCounter);
@@ -359,9 +360,6 @@ void TXlsxRecordWriter::WriteSmartTags() {}
 void TXlsxRecordWriter::WriteDrawingHF() {}
 void TXlsxRecordWriter::WriteWebPublishItems() {}
 
-// Drawings are kept as BIFF8 records until their model comes; a sheet written here has none in
-// XLSX form yet.
-
 void TXlsxRecordWriter::WriteSheetProtection(TSheet& sheet) {
   if (!sheet.Protection) return;
   const TSheetProtectionOptions options = sheet.GetSheetProtectionOptions();
@@ -421,7 +419,12 @@ void TXlsxRecordWriter::WriteRowBreaks(TSheet& sheet) {
 void TXlsxRecordWriter::WriteColBreaks(TSheet& sheet) {
   if (sheet.SheetGlobals) WriteBreaks(u"colBreaks", sheet.SheetGlobals->VPageBreaks);
 }
-void TXlsxRecordWriter::WriteDrawing(TSheet&, int32_t&) {}
+void TXlsxRecordWriter::WriteDrawing(TSheet& sheet, int32_t& relCounter) {
+  if (!FDrawing || !FDrawing->SheetNeedsDrawing(sheet)) return;
+  FDataStream.WriteStartElement(u"drawing", false);
+  FDataStream.WriteRelationship(u"id", ++relCounter);
+  FDataStream.WriteEndElement();
+}
 
 void TXlsxRecordWriter::WriteMergeCells(TSheet& sheet) {
   const std::vector<TXlsCellRange> areas = sheet.MergedAreas();

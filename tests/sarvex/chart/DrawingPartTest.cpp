@@ -11,10 +11,17 @@
 #include <string>
 
 #include "../core/ErrorOf.h"
+#include "../drawing/DrawingSamples.h"
 #include "../drawing/FakeSizes.h"
 #include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "TestTempDir.h"
 #include "runtime/Stream.h"
 #include "sarvex/chart/XlsxDrawingWriter.h"
+#include "sarvex/drawing/DrawingGroup.h"
+#include "sarvex/drawing/EscherShapes.h"
+#include "sarvex/drawing/Txo.h"
+#include "sarvex/styles/ImageCodec.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 
 using namespace sarvex;
@@ -32,11 +39,11 @@ std::unique_ptr<TEscherOPTRecord> Object(int32_t type, const std::function<void(
   return opt;
 }
 
-std::string Written(const std::function<void(TXlsxDrawingWriter&)>& body) {
+std::string Written(const std::function<void(TXlsxDrawingWriter&)>& body, bool strict = false) {
   TMemoryStream s;
   TThemeRecord record;
   {
-    TOpenXmlWriter w(nullptr, true, TOpenXmlNamespaces::GetNamespaces(false));
+    TOpenXmlWriter w(nullptr, true, TOpenXmlNamespaces::GetNamespaces(strict));
     w.CreatePart(s, false);
     TDefaultPrefixScope prefix(w, u"xdr");
     TXlsxDrawingWriter d(w, record, 1);
@@ -231,9 +238,9 @@ TEST(DrawingPartTest, PartRelatedFromItsSheetAndReadElsewhere) {
   EXPECT_NE(zip.find("xl/drawings/drawing1.xml"), std::string::npos);
   EXPECT_NE(zip.find("xl/worksheets/_rels/sheet1.xml.rels"), std::string::npos);
 
-  // An object whose element the part cannot hold yet stops the save instead of writing a broken
-  // anchor.
-  drawing.AddObject(Object(TObjType::Rectangle));
+  // A chart frame, whose XML the drawing model does not keep yet, stops the save instead of
+  // writing a broken anchor.
+  drawing.AddObject(Object(TObjType::Chart, [](RUrObj& u, TEscherOPTRecord&) { u.XlsxChart = true; }));
   EXPECT_EQ(XlsErrorOf([&] { Package(drawing); }), XlsErr::ErrInternal);
 
   // Independent readers open the package.
@@ -268,4 +275,205 @@ TEST(DrawingPartTest, PartRelatedFromItsSheetAndReadElsewhere) {
     MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
   }
   fs::remove_all(dir);
+}
+
+namespace {
+
+// The XML of a drawing part written by body, and its relationships, as Python's zipfile reads them
+// from the package.
+std::pair<std::string, std::string> PartAndRelationships(const std::function<void(TXlsxDrawingWriter&)>& body,
+                                                         bool strict = false) {
+  TMemoryStream s;
+  TThemeRecord record;
+  {
+    TOpenXmlWriter w(&s, true, TOpenXmlNamespaces::GetNamespaces(strict));
+    w.CreatePart(u"/xl/drawings/drawing1.xml", u"application/vnd.openxmlformats-officedocument.drawing+xml");
+    TDefaultPrefixScope prefix(w, u"xdr");
+    TXlsxDrawingWriter d(w, record, 1);
+    body(d);
+    w.Close();
+  }
+  morvaine::test::TTempDir temp;
+  const std::filesystem::path file = temp.Path / "p.zip";
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(s.Memory().data()), static_cast<std::streamsize>(s.Memory().size()));
+  const auto read = [&](const char* name) {
+    return morvaine::test::Shell("/usr/bin/python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                                 "sys.stdout.write(z.read(sys.argv[2]).decode(\"utf-8-sig\") "
+                                 "if sys.argv[2] in z.namelist() else \"\")' '" +
+                                 file.string() + "' " + name)
+        .Out;
+  };
+  return {read("xl/drawings/drawing1.xml"), read("xl/drawings/_rels/drawing1.xml.rels")};
+}
+
+} // namespace
+
+TEST(DrawingShapeTest, TransformRotationAgainstFlips) {
+  // One flip mirrors the turn, so the part holds it negated; two flips cancel that out.
+  const struct {
+    double Rotation;
+    int64_t Flags;
+    const char* Attributes;
+  } cases[] = {
+      {-90, TSpFlags::FlipH, " rot=\"5400000\" flipH=\"1\""},
+      {-90, TSpFlags::FlipV, " rot=\"5400000\" flipV=\"1\""},
+      {30, TSpFlags::FlipH | TSpFlags::FlipV, " rot=\"1800000\" flipH=\"1\" flipV=\"1\""},
+      {30, 0, " rot=\"1800000\""},
+      {0, TSpFlags::FlipH, " flipH=\"1\""},
+  };
+  for (const auto& c : cases) {
+    TShapeFixture shape(1, c.Flags);
+    shape.Opt->SetInt1616Property(4, 0, c.Rotation);
+    EXPECT_EQ(Written([&](TXlsxDrawingWriter& d) { d.WriteXfrm(*shape.Opt, {}); }),
+              std::string("<xdr:xfrm") + c.Attributes +
+                  "><a:off x=\"0\" y=\"0\" /><a:ext cx=\"0\" cy=\"0\" /></xdr:xfrm>")
+        << c.Rotation << " " << c.Flags;
+  }
+  // A group's transform gives its own bounds as the children's coordinate space.
+  TShapeFixture group(0);
+  EXPECT_EQ(Written([&](TXlsxDrawingWriter& d) { d.WriteXfrm(*group.Opt, {10, 20, 110, 70}); }),
+            "<xdr:xfrm><a:off x=\"10\" y=\"20\" /><a:ext cx=\"100\" cy=\"50\" /><a:chOff x=\"10\" y=\"20\" />"
+            "<a:chExt cx=\"100\" cy=\"50\" /></xdr:xfrm>");
+}
+
+TEST(DrawingShapeTest, NonVisualPropertiesAndHyperlinks) {
+  TShapeFixture shape(1);
+  RUrObj rectangle(TObjType::Rectangle);
+  // No stored name: the type name and the shape id.
+  EXPECT_EQ(Written([&](TXlsxDrawingWriter& d) { d.WriteCNvPr(*shape.Opt, rectangle); }),
+            "<xdr:cNvPr id=\"1025\" name=\"Rectangle 1025\" />");
+
+  // A form control with a link: hidden in a transitional package, its compatibility extension in
+  // the one extension list after the hyperlink; a strict package has neither. The links take
+  // relationship numbers above the three pictures of the picture stores.
+  RUrObj button(TObjType::Button);
+  shape.Opt->Set_ShapeName(u"Go");
+  shape.Opt->SetHlinkClick(TDrawingHyperlink::Create(u"https://example.com/a?b&c", u"", u"tip", u"", false, true, false));
+  const auto [part, rels] = PartAndRelationships([&](TXlsxDrawingWriter& d) {
+    d.RelationshipCounter = 3;
+    d.WriteCNvPr(*shape.Opt, button);
+    d.WriteDrawingHLink(u"hlinkHover", TDrawingHyperlink::Create(u"#Sheet1!A1", u"", u"", u"", false, true, false));
+  });
+  EXPECT_NE(part.find("<xdr:cNvPr id=\"1025\" name=\"Go\" hidden=\"1\"><a:hlinkClick "
+                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:id=\"rId4\" "
+                      "tooltip=\"tip\" /><a:extLst><a:ext uri=\"{63B3BB69-23CF-44E3-9099-C40C66FF867C}\"><a14:compatExt "
+                      "xmlns:a14=\"http://schemas.microsoft.com/office/drawing/2010/main\" spid=\"_x0000_s1025\" />"
+                      "</a:ext></a:extLst></xdr:cNvPr><a:hlinkHover "
+                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:id=\"rId5\" />"),
+            std::string::npos)
+      << part;
+  EXPECT_NE(rels.find("Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                      "hyperlink\" Target=\"https://example.com/a?b&amp;c\" TargetMode=\"External\""),
+            std::string::npos)
+      << rels;
+  EXPECT_NE(rels.find("Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                      "hyperlink\" Target=\"#Sheet1!A1\" />"),
+            std::string::npos)
+      << rels;
+  const std::string strict = PartAndRelationships([&](TXlsxDrawingWriter& d) { d.WriteCNvPr(*shape.Opt, button); },
+                                                  true)
+                                 .first;
+  EXPECT_EQ(strict.find("hidden"), std::string::npos);
+  EXPECT_EQ(strict.find("compatExt"), std::string::npos);
+}
+
+TEST(DrawingShapeTest, TextBodies) {
+  TShapeFixture shape(202);
+  // No kept text and no text object: no text body at all.
+  EXPECT_EQ(Written([&](TXlsxDrawingWriter& d) { d.WriteTxBody(nullptr, *shape.Opt, false, false); }), "");
+
+  // A text object centred, with the default margins; its first paragraph takes the alignment.
+  TTXO txo;
+  txo.Text = u"A & <b>\nline two";
+  txo.SetHAlignCode(2);
+  txo.SetVAlignCode(3);
+  shape.Opt->SetBoolProperty(191, 0x00080008, false, true);
+  EXPECT_EQ(Written([&](TXlsxDrawingWriter& d) { d.WriteTxBody(&txo, *shape.Opt, false, false); }),
+            "<xdr:txBody><a:bodyPr anchor=\"b\" anchorCtr=\"0\" lIns=\"18288\" tIns=\"22860\" rIns=\"0\" bIns=\"0\" "
+            "wrap=\"square\" /><a:p><a:pPr algn=\"ctr\" /><a:r><a:t>A &amp; &lt;b&gt;\nline two</a:t></a:r></a:p>"
+            "</xdr:txBody>");
+
+  // Kept DrawingML text: paragraphs, runs, line breaks and run properties that differ from empty.
+  TDrawingTextProperties bold;
+  bold.Attributes.Size = 1100;
+  bold.Attributes.Bold = true;
+  bold.Attributes.Baseline = 0.3;
+  TDrawingParagraphProperties flush;
+  flush.MarL = 0;
+  shape.Opt->SetTextExt(std::make_shared<TDrawingRichString>(std::vector<TDrawingTextParagraph>{
+      TDrawingTextParagraph::Create({TDrawingTextRun::Create(u"x", bold), TDrawingTextRun::Create(u"\n", {}),
+                                     TDrawingTextRun::Create(u"y", {})},
+                                    flush, {})}));
+  shape.Opt->SetIntProperty(0x87, 1);
+  shape.Opt->SetBoolProperty(191, ~uint32_t{0x00080008}, true, false);
+  EXPECT_EQ(Written([&](TXlsxDrawingWriter& d) { d.WriteTxBody(nullptr, *shape.Opt, false, false); }),
+            "<xdr:txBody><a:bodyPr anchor=\"ctr\" anchorCtr=\"0\" wrap=\"square\" /><a:p><a:pPr marL=\"0\" />"
+            "<a:r><a:rPr sz=\"1100\" b=\"1\" baseline=\"30000\" /><a:t>x</a:t></a:r><a:br /><a:r><a:t>y</a:t></a:r>"
+            "</a:p></xdr:txBody>");
+}
+
+TEST(DrawingShapeTest, Geometry) {
+  // No geometry: a rectangle preset; a preset keeps its adjust values as guides.
+  EXPECT_EQ(Written([&](TXlsxDrawingWriter& d) { d.WriteGeom(nullptr); }),
+            "<a:prstGeom prst=\"rect\"><a:avLst /></a:prstGeom>");
+  IShapeGeomPtr preset = TShapeGeom_Create(u"roundRect");
+  preset->AvList().Add(std::make_shared<TShapeGuide>(u"adj", std::make_unique<TShapeVal>(18750)));
+  EXPECT_EQ(Written([&](TXlsxDrawingWriter& d) { d.WriteGeom(preset); }),
+            "<a:prstGeom prst=\"roundRect\"><a:avLst><a:gd name=\"adj\" fmla=\"val 18750\" /></a:avLst></a:prstGeom>");
+
+  // A custom geometry writes its empty lists; a path's default fill is written, stroke only when off.
+  IShapeGeomPtr custom = TShapeGeom_Create(u"");
+  auto path = std::make_unique<TShapePath>();
+  path->Width = 10;
+  path->Height = 20;
+  path->Stroke = false;
+  path->ExtrusionOk = true;
+  const auto literal = [](double v) { return std::make_shared<TShapeGuide>(u"", std::make_unique<TShapeVal>(v)); };
+  path->Actions.push_back(std::make_unique<TShapeActionMoveTo>(TShapePoint{literal(0), literal(0)}));
+  path->Actions.push_back(std::make_unique<TShapeActionLineTo>(TShapePoint{literal(10), literal(20)}));
+  path->Actions.push_back(std::make_unique<TShapeActionClose>());
+  custom->PathList().Add(std::move(path));
+  EXPECT_EQ(Written([&](TXlsxDrawingWriter& d) { d.WriteGeom(custom); }),
+            "<a:custGeom><a:avLst /><a:gdLst /><a:ahLst /><a:cxnLst /><a:pathLst><a:path w=\"10\" h=\"20\" "
+            "fill=\"norm\" stroke=\"0\"><a:moveTo><a:pt x=\"0\" y=\"0\" /></a:moveTo><a:lnTo><a:pt x=\"10\" y=\"20\" />"
+            "</a:lnTo><a:close /></a:path></a:pathLst></a:custGeom>");
+}
+
+TEST(DrawingShapeTest, FreeformGeometryFromVerticesAndSegments) {
+  TShapeFixture shape(0);
+  // Three points of two 16-bit values (element size 0xFFF0) in a 100 x 50 space.
+  shape.Opt->SetByteArrayProperty(0x145, {3, 0, 3, 0, 0xF0, 0xFF, 0, 0, 0, 0, 100, 0, 0, 0, 100, 0, 50, 0});
+  // Move, two lines, close, end.
+  shape.Opt->SetByteArrayProperty(0x146, {5, 0, 5, 0, 2, 0, 0x00, 0x40, 0x02, 0x00, 0x01, 0x60, 0x00, 0x80, 0x00, 0xAA});
+  shape.Opt->SetIntProperty(0x142, 100);
+  shape.Opt->SetIntProperty(0x143, 50);
+  EXPECT_EQ(Written([&](TXlsxDrawingWriter& d) { d.WriteGeom(TXlsxDrawingWriter::GetFreeformGeom(*shape.Opt)); }),
+            "<a:custGeom><a:avLst /><a:gdLst /><a:ahLst /><a:cxnLst /><a:pathLst><a:path w=\"100\" h=\"50\" "
+            "fill=\"none\"><a:moveTo><a:pt x=\"0\" y=\"0\" /></a:moveTo><a:lnTo><a:pt x=\"100\" y=\"0\" /></a:lnTo>"
+            "<a:lnTo><a:pt x=\"100\" y=\"50\" /></a:lnTo><a:close /></a:path></a:pathLst></a:custGeom>");
+  // Segments asking for more vertices than there are, or an array shorter than its header says,
+  // give no geometry (the save refuses such a shape).
+  shape.Opt->SetByteArrayProperty(0x146, {1, 0, 1, 0, 2, 0, 0x04, 0x00});
+  EXPECT_EQ(TXlsxDrawingWriter::GetFreeformGeom(*shape.Opt), nullptr);
+  shape.Opt->SetByteArrayProperty(0x145, {9, 0, 9, 0, 0xF0, 0xFF, 0, 0});
+  EXPECT_EQ(TXlsxDrawingWriter::GetFreeformGeom(*shape.Opt), nullptr);
+}
+
+TEST(DrawingShapeTest, PictureFillOfAShapeTakesItsStoreNumber) {
+  TShapeFixture shape(1);
+  shape.Opt->AddBlip(0x186, BuiltInImageCodec().EncodePng(TDecodedImage{2, 2, std::vector<uint8_t>(16, 0x40)}));
+  shape.Opt->SetIntProperty(0x180, 2); // a texture
+  // Numbers taken from the counter start above both picture stores.
+  EXPECT_EQ(TXlsxDrawingWriter::FullDrawingCount(&shape.Group, &shape.Group), 2);
+  EXPECT_EQ(TXlsxDrawingWriter::FullDrawingCount(nullptr, nullptr), 0);
+  const auto [part, rels] = PartAndRelationships([&](TXlsxDrawingWriter& d) { d.WriteSpPr(*shape.Opt); });
+  EXPECT_NE(part.find("<a:blipFill rotWithShape=\"1\"><a:blip "
+                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:embed=\"rId1\" />"),
+            std::string::npos)
+      << part;
+  EXPECT_NE(rels.find("Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+                      "Target=\"../media/image1.png\""),
+            std::string::npos)
+      << rels;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawingSamples.h"
 #include "MissingRequirement.h"
 #include "ShellRun.h"
 #include "TestPaths.h"
@@ -28,9 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const Files[] = {"edr-Test_OpenOffice",     "phpss-DataValidation", "poi-DrawingAndComments",
-                             "poi-DrawingContinue",     "poi-SimpleWithImages", "poi-WithCheckBoxes",
-                             "sheetjs-AutoFilter",      "sheetjs-comments_stress_test"};
+const auto& Files = test::DrawingSamples;
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 
@@ -360,10 +359,11 @@ TEST(DrawingRoundTripTest, LibreOfficeShowsTheCopiedPicturesWhereTheOriginalsAre
 }
 
 TEST(DrawingRoundTripTest, WhatDrawingsCannotFollowYetIsRefusedNamingThem) {
-  const fs::path file = Corpus("poi-SimpleWithImages");
-  if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
+  const fs::path file = Corpus("poi-SimpleWithImages"), controls = Corpus("poi-WithCheckBoxes");
+  if (!fs::exists(file) || !fs::exists(controls)) MORVAINE_SKIP_MISSING() << "no sample files";
   const std::u16string refused = u"This file has a not implemented kind of record: drawing objects";
-  const std::u16string onSheet = refused + u" on sheet \"Sheet1\" (";
+  const std::u16string onSheet =
+      u"This file has a not implemented kind of record: ActiveX controls on sheet \"Sheet1\" (";
   // The message of what action raises, up to the reason given after the member.
   const auto messageOf = [](const std::function<void()>& action) -> std::u16string {
     try {
@@ -374,7 +374,7 @@ TEST(DrawingRoundTripTest, WhatDrawingsCannotFollowYetIsRefusedNamingThem) {
     }
     return u"(no error)";
   };
-  std::unique_ptr<TXlsFile> xls = Open(file);
+  std::unique_ptr<TXlsFile> xls = Open(controls);
   morvaine::runtime::TMemoryStream out;
   EXPECT_EQ(messageOf([&] { xls->Save(out, TFileFormats::Xlsx); }), onSheet);
   // Without the drawing layer the file is refused, naming drawing objects.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sarvex/api/XlsFile.h"
+#include "DrawingSamples.h"
 #include "TestTempDir.h"
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/drawing/Drawing.h"
@@ -33,26 +34,7 @@ std::vector<uint8_t> Png(uint8_t shade) {
   return BuiltInImageCodec().EncodePng(image);
 }
 
-// A shape container of one shape type with its shape record and an empty option table, in a
-// drawing group of its own.
-struct TShapeFixture {
-  explicit TShapeFixture(int32_t shapeType) {
-    Group.EnsureDwgGroup();
-    TEscherDwgGroupCache* cache = Group.DwgGroupCache.get();
-    Container = std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader(0x000F, 0xF004, 0), cache, nullptr,
-                                                           nullptr);
-    Container->ContainedRecords->Add(std::make_unique<TEscherSpRecord>(
-        (shapeType << 4) | 2, 1025, cache, nullptr, Container.get(), false, false, false, true, true));
-    auto opt = std::make_unique<TEscherOPTRecord>(cache, nullptr, Container.get());
-    Opt = opt.get();
-    Container->ContainedRecords->Add(std::move(opt));
-  }
-  int64_t Flags() const { return Container->Sp->Get_Flags(); }
-
-  TDrawingGroup Group{0x00EB, 0};
-  std::unique_ptr<TEscherSpContainerRecord> Container;
-  TEscherOPTRecord* Opt = nullptr;
-};
+using test::TShapeFixture;
 
 TEST(DrawingShapesTest, ShapePropsCopyFlipsNumbersAndPictures) {
   TShapeFixture f(1);

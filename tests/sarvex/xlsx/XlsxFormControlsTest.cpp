@@ -14,18 +14,21 @@
 #include "runtime/Unicode.h"
 #include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxDrawingWriter.h"
 #include "sarvex/chart/XlsxFormControls.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/DrawingLegacy.h"
 #include "sarvex/drawing/ImageProperties.h"
 #include "sarvex/drawing/ObjRecord.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
+#include "sarvex/model/ThemeRecord.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XlsxKeptSheetParts.h"
@@ -394,7 +397,9 @@ TEST(XlsxFormControls, MediaPartsForThePicturesObjectsUse) {
   TMemoryStream out;
   {
     TOpenXmlWriter writer(&out, false, Ns());
-    XlsxFormControls::WriteMedia(writer, *model.Globals);
+    const TThemeRecord theme;
+    TXlsxDrawingWriter drawings(writer, theme, 1);
+    drawings.WriteMediaGroup(dynamic_cast<const TDrawingGroup*>(model.Globals->DrawingGroup.get()), 0);
     writer.Close();
   }
   TReadOnlyMemoryStream in(out.Memory());

@@ -123,6 +123,7 @@ import escher_summary  # noqa: E402
 import filter_roundtrip  # noqa: E402
 import frames_roundtrip  # noqa: E402
 import form_controls_ods  # noqa: E402
+import package_check  # noqa: E402
 import pivot_roundtrip  # noqa: E402
 import table_roundtrip  # noqa: E402
 import xlsx_roundtrip  # noqa: E402
@@ -1276,7 +1277,7 @@ def summarise(diffs):
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
                  "external links", "validations", "condfmts", "notes", "drawings",
                  "drawing objects", "form controls", "pictures", "outline", "background", "sheet views", "page breaks",
-                 "name scopes") + frames_roundtrip.KINDS + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS + pivot_roundtrip.KINDS + comments_roundtrip.KINDS:
+                 "name scopes", "package") + frames_roundtrip.KINDS + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS + pivot_roundtrip.KINDS + comments_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))
@@ -1410,6 +1411,11 @@ def check(e, models, reasons):
             failures.append("%s: the save cannot be read: %s" % (tag, x or copy.conversion_error))
             continue
         diffs = compare(orig, copy)
+        if fmt == "xlsx":
+            # Every part of an XLSX save is well formed and every relationship reaches its part.
+            found = package_check.problems(plain_bytes(save["path"], e.get("password", ""), Model()))
+            if found:
+                diffs["package"] = found
         if diffs:
             failures.append("%s: %s" % (tag, summarise(diffs)))
         else:
