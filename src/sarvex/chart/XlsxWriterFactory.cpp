@@ -73,11 +73,8 @@ public:
                           sheet.Cells ? sheet.Cells->Get_FormulaGlobals() : nullptr);
   }
 
-  void WriteMedia() override {
-    const TDrawingGroup* sheets = Group(FWorkbook, false);
-    FWriter->WriteMediaGroup(sheets, 0);
-    FWriter->WriteMediaGroup(Group(FWorkbook, true), TXlsxDrawingWriter::FullDrawingCount(sheets, nullptr));
-  }
+  // The header and footer pictures are written with their legacy drawings.
+  void WriteMedia() override { FWriter->WriteMediaGroup(Group(FWorkbook, false), 0); }
 
 private:
   const TWorkbookGlobals& FGlobals;

@@ -133,6 +133,8 @@ public:
   bool HasHeaderImages(TSheet&) override { return false; }
   void WriteLegacyDrawingPart(bool, TSheet&, std::u16string_view, int32_t, int32_t) override {}
   int64_t NoteShapeId(TSheet&, const TNoteRecord&) override { return -1; }
+  bool SheetNeedsDrawing(const TSheet&) override { return false; }
+  void WriteSheetDrawing(TSheet&, int32_t, int32_t, std::u16string_view) override {}
 
 private:
   const TWorkbookGlobals& FGlobals;
