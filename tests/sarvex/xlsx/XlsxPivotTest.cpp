@@ -65,8 +65,9 @@ struct TCache {
 
 // Sheets "Data" and "Report"; the caches listed in pivotCaches (or, with timeline, in the timeline
 // pivot-caches extension) each with a records part; the pivot tables on "Report".
+// With onePart every cache of the list, and every table relationship, names the first part.
 std::vector<uint8_t> Package(const std::vector<TCache>& caches, const std::vector<std::string>& tables,
-                             bool timeline = false, const std::string& names = {}) {
+                             bool timeline = false, const std::string& names = {}, bool onePart = false) {
   TMemoryStream s;
   {
     TPackageWriter p(s);
@@ -101,15 +102,16 @@ std::vector<uint8_t> Package(const std::vector<TCache>& caches, const std::vecto
       part(def, u"application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheDefinition+xml", caches[i].Xml);
       part(records, u"application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheRecords+xml",
            "<pivotCacheRecords xmlns=\"" + Main + "\" count=\"0\"/>");
-      p.CreateRelationship(u"/xl/workbook.xml", def.substr(4), 0, Ns().PivotCacheDefinitionRelType, u"rId" + n(10 + i));
+      const std::u16string target = onePart ? u"pivotCache/pivotCacheDefinition1.xml" : def.substr(4);
+      p.CreateRelationship(u"/xl/workbook.xml", target, 0, Ns().PivotCacheDefinitionRelType, u"rId" + n(10 + i));
       p.CreateRelationship(def, u"pivotCacheRecords" + n(i + 1) + u".xml", 0,
                            RecordsRelType, u"rId1");
     }
     for (size_t i = 0; i < tables.size(); ++i) {
       const std::u16string name = u"/xl/pivotTables/pivotTable" + n(i + 1) + u".xml";
       part(name, u"application/vnd.openxmlformats-officedocument.spreadsheetml.pivotTable+xml", tables[i]);
-      p.CreateRelationship(u"/xl/worksheets/sheet2.xml", u"../pivotTables/pivotTable" + n(i + 1) + u".xml", 0,
-                           Ns().PivotTableRelType, u"rId" + n(i + 1));
+      const std::u16string table = u"../pivotTables/pivotTable" + n(onePart ? 1 : i + 1) + u".xml";
+      p.CreateRelationship(u"/xl/worksheets/sheet2.xml", table, 0, Ns().PivotTableRelType, u"rId" + n(i + 1));
     }
     p.Close();
   }
@@ -277,6 +279,31 @@ TEST(XlsxPivot, CleanUpDropsTablesWithoutCacheAndUnusedCaches) {
   ASSERT_NE(CachesOf(timeline), nullptr);
   EXPECT_TRUE(CachesOf(timeline)->Item(0).ListedInTimelinePivotCaches);
   EXPECT_FALSE(CachesOf(timeline)->Item(0).ListedInPivotCaches);
+}
+
+// A definition part named by several caches of a list, or a table part related several times from
+// its sheet, is read once: a package cannot make the model hold a part's content many times over.
+// The caches after the first are left out with a trace entry, and the tables naming them with it.
+TEST(XlsxPivot, APartNamedManyTimesIsReadOnce) {
+  TTrace trace;
+  TSarvexTrace::TListenerScope scope(trace);
+  std::vector<TCache> caches;
+  std::vector<std::string> tables;
+  for (int id = 0; id < 4; ++id) {
+    caches.push_back({id, CacheXml(WorksheetSource())});
+    tables.push_back(TableXml("T" + std::to_string(id), id));
+  }
+  TXlsFile xls;
+  Open(xls, Package(caches, tables, false, {}, true));
+  ASSERT_NE(CachesOf(xls), nullptr);
+  EXPECT_EQ(CachesOf(xls)->Count(), 1);
+  EXPECT_EQ(CachesOf(xls)->Item(0).CacheId, 0);
+  ASSERT_NE(TablesOf(xls), nullptr);
+  ASSERT_EQ(TablesOf(xls)->Count(), 1);
+  EXPECT_EQ(TablesOf(xls)->Item(0).Name(), u"T0");
+  bool traced = false;
+  for (const auto& m : trace.Messages) traced = traced || m.find(u"pivot cache 3") != std::u16string::npos;
+  EXPECT_TRUE(traced);
 }
 
 // A location off the sheet, or no range at all, makes the file invalid.
