@@ -433,6 +433,36 @@ TEST(XlsxKeptSheetParts, ObjectsSharingAPartHoldItOnce) {
   EXPECT_FALSE(saved.PartExists(u"/xl/embeddings/oleObject2.bin"));
 }
 
+// Parts related in a chain far deeper than any real package are refused as an invalid file rather
+// than walked one call deeper per part; a chain of a few parts is kept whole.
+TEST(XlsxKeptSheetParts, ARelationshipChainTooDeepMakesTheFileInvalid) {
+  const std::u16string OleType = u"application/vnd.openxmlformats-officedocument.oleObject";
+  const auto chain = [&](int length) {
+    std::vector<TPart> parts;
+    std::vector<TRel> rels{{u"/xl/worksheets/sheet1.xml", u"../embeddings/p1.bin", Ns().OleObjectRelType, u"rId2"}};
+    for (int i = 1; i <= length; ++i) {
+      const std::u16string n = U(std::to_string(i));
+      parts.push_back({u"/xl/embeddings/p" + n + u".bin", OleType, "x"});
+      if (i < length)
+        rels.push_back({u"/xl/embeddings/p" + n + u".bin", u"p" + U(std::to_string(i + 1)) + u".bin",
+                        Ns().OleObjectRelType, u"rId1"});
+    }
+    return Package("", "<oleObjects><oleObject progId=\"Package\" shapeId=\"2000\" r:id=\"rId2\"/></oleObjects>",
+                   parts, rels);
+  };
+  TXlsFile shallow;
+  Open(shallow, chain(5));
+  const auto* tree =
+      static_cast<const TPartsAndRelationships*>(SheetOf(shallow).XlsxParts->Controls.at(2000)->KeptParts.get());
+  int depth = 0;
+  for (; tree; ++depth) tree = tree->Children->empty() ? nullptr : tree->Children->front().get();
+  EXPECT_EQ(depth, 5);
+
+  TXlsFile deep;
+  const std::string error = sarvex::test::ErrorOf([&] { Open(deep, chain(200)); });
+  EXPECT_NE(error.find("invalid"), std::string::npos) << error;
+}
+
 // An XLS file has no place for any of them: the save fails first, naming each; edits that the
 // objects cannot follow, and a sheet copy that would leave slicers behind, are refused.
 TEST(XlsxKeptSheetParts, XlsSavesAndEditsThatCannotCarryThemAreRefused) {
