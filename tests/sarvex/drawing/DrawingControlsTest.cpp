@@ -36,15 +36,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using sarvex::test::Corpus;
+using sarvex::test::Message;
 using sarvex::test::Open;
 using sarvex::test::Reopen;
-
-std::unique_ptr<TXlsFile> NewBook() {
-  auto xls = std::make_unique<TXlsFile>();
-  xls->Drawings = &BuiltInDrawings();
-  xls->NewFile(2);
-  return xls;
-}
 
 // 1-based: rows row..row+1, columns col..col+2.
 TClientAnchor At(int32_t row, int32_t col, int32_t rows = 1) {
@@ -59,15 +53,6 @@ RUrObj& ObjOf(TXlsFile& xls, int32_t index) {
   RUrObj* obj = DrawingOf(xls).FindObj(index - 1, u"");
   if (!obj) throw std::runtime_error("no OBJ data");
   return *obj;
-}
-
-std::string Message(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
 }
 
 TCellValue Cell(TXlsFile& xls, int32_t row, int32_t col) {
@@ -122,7 +107,7 @@ TEST(DrawingControlsTest, EveryKindIsSavedAndReadBackWithItsStateLinkAndRange) {
   for (const bool onSample : {false, true}) {
     if (onSample && !haveSample) continue;
     SCOPED_TRACE(onSample);
-    std::unique_ptr<TXlsFile> xls = onSample ? Open(Corpus("poi-WithCheckBoxes")) : NewBook();
+    std::unique_ptr<TXlsFile> xls = onSample ? Open(Corpus("poi-WithCheckBoxes")) : sarvex::test::NewBook(2);
     const int32_t before = xls->Get_ObjectCount();
     std::vector<TAdded> added = AddEveryKind(*xls);
     for (size_t k = 0; k < added.size(); ++k) EXPECT_EQ(added[k].Index, before + static_cast<int32_t>(k) + 1);
@@ -168,7 +153,7 @@ TEST(DrawingControlsTest, EveryKindIsSavedAndReadBackWithItsStateLinkAndRange) {
 }
 
 TEST(DrawingControlsTest, CheckBoxesReadTheirLinkedCell) {
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook(2);
   const TClientAnchor anchor = At(2, 2);
   const TCellAddress a1(u"A1");
   const int32_t box = xls->AddCheckbox(&anchor, TRichString(u"c"), TCheckboxState::Checked, &a1, u"");
@@ -200,7 +185,7 @@ TEST(DrawingControlsTest, CheckBoxesReadTheirLinkedCell) {
 }
 
 TEST(DrawingControlsTest, RadioButtonsOfAGroupShareOneCellAndOneCheck) {
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook(2);
   std::vector<int32_t> buttons;
   for (int32_t k = 0; k < 3; ++k) {
     const TClientAnchor anchor = At(2 + k, 2);
@@ -256,7 +241,7 @@ TEST(DrawingControlsTest, RadioButtonsOfAGroupShareOneCellAndOneCheck) {
 }
 
 TEST(DrawingControlsTest, GroupBoxesMakeGroupsAndTheirButtonsReturnWhenOneGoes) {
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook(2);
   const TClientAnchor box(TVevAnchorType::MoveAndResize, 2, 0, 2, 0, 8, 0, 6, 0);
   const int32_t group = xls->AddGroupBox(&box, TRichString(u"g"), u"");
   const TClientAnchor inside = At(3, 3), outside = At(12, 3), alsoOutside = At(14, 3);
@@ -283,7 +268,7 @@ TEST(DrawingControlsTest, GroupBoxesMakeGroupsAndTheirButtonsReturnWhenOneGoes) 
 
 TEST(DrawingControlsTest, GroupsComeBackFromTheChainOfASavedFile) {
   morvaine::test::TTempDir temp;
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook(2);
   std::vector<int32_t> buttons;
   for (int32_t k = 0; k < 3; ++k) {
     const TClientAnchor anchor = At(2 + 2 * k, 2);
@@ -304,7 +289,7 @@ TEST(DrawingControlsTest, GroupsComeBackFromTheChainOfASavedFile) {
   }
 
   // A chain that loops past its first button ends; the buttons it misses are placed by place.
-  auto looping = NewBook();
+  auto looping = sarvex::test::NewBook(2);
   for (int32_t k = 0; k < 3; ++k) {
     const TClientAnchor anchor = At(2 + 2 * k, 2);
     looping->AddRadioButton(&anchor, TRichString(u"r"), std::u16string(1, char16_t(u'A' + k)));
@@ -320,7 +305,7 @@ TEST(DrawingControlsTest, GroupsComeBackFromTheChainOfASavedFile) {
 }
 
 TEST(DrawingControlsTest, LinksRangesAndLimitsGoOnlyToControlsThatTakeThem) {
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook(2);
   const TClientAnchor a = At(2, 2), b = At(4, 2), c = At(6, 2, 3), d = At(10, 2), e = At(12, 2);
   const int32_t label = xls->AddLabel(&a, TRichString(u"l"), u"");
   const int32_t check = xls->AddCheckbox(&b, TRichString(u"c"), TCheckboxState::Unchecked, nullptr, u"");
@@ -374,7 +359,7 @@ TEST(DrawingControlsTest, LinksRangesAndLimitsGoOnlyToControlsThatTakeThem) {
 }
 
 TEST(DrawingControlsTest, MacrosAreFormulasAndBadArgumentsChangeNothing) {
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook(2);
   xls->SetNamedRange(TXlsNamedRange::Create(u"Run", 0, 0, u"=Sheet1!$A$1"));
   const TClientAnchor a = At(2, 2);
   const int32_t button = xls->AddButton(&a, TRichString(u"Go"), u"Go", u"Run");
@@ -394,7 +379,7 @@ TEST(DrawingControlsTest, MacrosAreFormulasAndBadArgumentsChangeNothing) {
 }
 
 TEST(DrawingControlsTest, AutoFiltersBringTheirDropDownButtons) {
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook(2);
   const TClientAnchor a = At(10, 2);
   xls->AddLabel(&a, TRichString(u"stays"), u"Label");
   TDrawing& drawing = DrawingOf(*xls);
@@ -445,7 +430,7 @@ TEST(DrawingControlsTest, LibreOfficeShowsEachControlWithItsLabelCellStateAndRan
   if (morvaine::test::Shell("/usr/bin/python3 -c 'import zipfile'").Status != 0)
     MORVAINE_SKIP_MISSING() << "python3 is missing";
   morvaine::test::TTempDir temp;
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook(2);
   AddEveryKind(*xls);
   xls->Save(temp.U16("controls.xls"));
   const fs::path out = temp.Path / "ods", profile = temp.Path / "profile";

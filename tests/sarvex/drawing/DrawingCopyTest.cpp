@@ -12,6 +12,7 @@
 #include "MissingRequirement.h"
 #include "TestPaths.h"
 #include "TestTempDir.h"
+#include "DrawingWorkbooks.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/drawing/Drawing.h"
@@ -31,14 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Corpus(const std::string& name) { return fs::path(morvaine::test::CorpusDir()) / "xls" / (name + ".xls"); }
-
-std::unique_ptr<TXlsFile> Open(const fs::path& path) {
-  auto xls = std::make_unique<TXlsFile>();
-  xls->Drawings = &BuiltInDrawings();
-  xls->Open(path.u16string());
-  return xls;
-}
+using sarvex::test::Corpus;
+using sarvex::test::Open;
 
 std::unique_ptr<TXlsFile> Reopen(TXlsFile& xls, const morvaine::test::TTempDir& temp, const std::string& name) {
   const fs::path saved = temp.Path / name;

@@ -1,7 +1,9 @@
 #pragma once
-// Sample workbooks for the drawing tests: opened with the drawing layer, and saved and opened
-// again.
+// Workbooks for the drawing tests: new ones and samples opened with the drawing layer, saved and
+// opened again; and the message of what an action raises.
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +16,13 @@ namespace sarvex::test {
 
 inline std::filesystem::path Corpus(const std::string& name) {
   return std::filesystem::path(morvaine::test::CorpusDir()) / "xls" / (name + ".xls");
+}
+
+inline std::unique_ptr<TXlsFile> NewBook(int32_t sheets = 1) {
+  auto xls = std::make_unique<TXlsFile>();
+  xls->Drawings = &BuiltInDrawings();
+  xls->NewFile(sheets);
+  return xls;
 }
 
 inline std::unique_ptr<TXlsFile> Open(const std::filesystem::path& path) {
@@ -31,6 +40,16 @@ inline std::unique_ptr<TXlsFile> Reopen(TXlsFile& xls, const morvaine::test::TTe
   auto result = Open(temp.Path / "saved.xls");
   result->Set_ActiveSheet(active);
   return result;
+}
+
+// The what() of the exception the action throws, empty when it throws none.
+inline std::string Message(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
 }
 
 } // namespace sarvex::test

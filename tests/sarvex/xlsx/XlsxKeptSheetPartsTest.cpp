@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ExceptionText.h"
+#include "XlsxBytes.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/WorkbookFixtures.h"
@@ -32,6 +33,10 @@ using morvaine::runtime::TReadOnlyMemoryStream;
 using morvaine::runtime::Utf16ToUtf8;
 
 namespace {
+
+using sarvex::test::Open;
+using sarvex::test::PartText;
+using sarvex::test::Saved;
 
 const std::string Main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const std::string Rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -80,28 +85,6 @@ std::vector<uint8_t> Package(const std::string& workbookExt, const std::string& 
     p.Close();
   }
   return {s.Memory().begin(), s.Memory().end()};
-}
-
-void Open(TXlsFile& xls, const std::vector<uint8_t>& bytes) {
-  xls.XlsxReader = &BuiltInXlsxReader();
-  xls.XlsxWriter = &BuiltInXlsxWriter();
-  TReadOnlyMemoryStream in(bytes);
-  xls.Open(in);
-}
-
-std::vector<uint8_t> Saved(TXlsFile& xls, TFileFormats format = TFileFormats::Xlsx) {
-  TMemoryStream out;
-  xls.Save(out, format);
-  return {out.Memory().begin(), out.Memory().end()};
-}
-
-std::string PartText(TPackageReader& package, std::u16string_view name) {
-  if (!package.PartExists(name)) return "(missing " + Utf16ToUtf8(name) + ")";
-  auto part = package.GetPart(name);
-  std::string out;
-  char buf[4096];
-  for (int32_t n; (n = part->GetStream().Read(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  return out;
 }
 
 // An empty element as the reader gives it back ("<a />" for "<a/>").

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "XlsxBytes.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/WorkbookFixtures.h"
@@ -27,6 +28,10 @@ using morvaine::runtime::TMemoryStream;
 using morvaine::runtime::TReadOnlyMemoryStream;
 
 namespace {
+
+using sarvex::test::Open;
+using sarvex::test::PartText;
+using sarvex::test::Saved;
 
 const std::string Main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const std::string Rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -116,27 +121,6 @@ std::vector<uint8_t> Package(const std::vector<TCache>& caches, const std::vecto
     p.Close();
   }
   return {s.Memory().begin(), s.Memory().end()};
-}
-
-void Open(TXlsFile& xls, const std::vector<uint8_t>& bytes) {
-  xls.XlsxReader = &BuiltInXlsxReader();
-  xls.XlsxWriter = &BuiltInXlsxWriter();
-  TReadOnlyMemoryStream in(bytes);
-  xls.Open(in);
-}
-
-std::vector<uint8_t> Saved(TXlsFile& xls) {
-  TMemoryStream out;
-  xls.Save(out, TFileFormats::Xlsx);
-  return {out.Memory().begin(), out.Memory().end()};
-}
-
-std::string PartText(TPackageReader& package, std::u16string_view name) {
-  auto part = package.GetPart(name);
-  std::string out;
-  char buf[4096];
-  for (int32_t n; (n = part->GetStream().Read(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  return out;
 }
 
 TXlsxPivotTableList* TablesOf(TXlsFile& xls, int32_t sheet = 2) {
