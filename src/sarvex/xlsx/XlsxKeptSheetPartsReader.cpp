@@ -135,7 +135,9 @@ std::unique_ptr<TSarvexObject> TXlsxRecordLoader::ReadSharedParts(std::u16string
     return node;
   }
   std::unique_ptr<TPartsAndRelationships> parts = r.ReadAllParts(relId);
-  if (!uri.empty() && parts->Data) targets.Parts.emplace(uri, TKeptTargets::TPart{parts->Data, parts->ContentType});
+  // A part the package lacks (its absence tolerated) leaves nothing to relate to.
+  if (!parts->Data) return nullptr;
+  if (!uri.empty()) targets.Parts.emplace(uri, TKeptTargets::TPart{parts->Data, parts->ContentType});
   return parts;
 }
 
@@ -223,9 +225,12 @@ void TXlsxRecordLoader::ReadControlPr(TControlDefinition& definition, TKeptTarge
       shared.Data = std::make_shared<const std::vector<uint8_t>>(
           r.GetRelationshipData(u"id", 0, 0, target, shared.ContentType));
     }
-    p->PictureData = shared.Data;
-    p->PictureContentType = shared.ContentType;
-    p->PictureTarget = pictureUri;
+    // A picture the package lacks is no picture.
+    if (!shared.Data->empty()) {
+      p->PictureData = shared.Data;
+      p->PictureContentType = shared.ContentType;
+      p->PictureTarget = pictureUri;
+    }
   }
   std::u16string raw;
   if (EnterChildren(r, raw)) {

@@ -416,6 +416,32 @@ TEST(XlsxKeptSheetParts, ObjectsSharingAPartHoldItOnce) {
   EXPECT_FALSE(saved.PartExists(u"/xl/embeddings/oleObject2.bin"));
 }
 
+// Opened with missing parts tolerated, an object whose part or picture is missing saves with no
+// relationship id left dangling and no empty part: every id the sheet names is one of its
+// relationships.
+TEST(XlsxKeptSheetParts, ObjectsWhosePartsAreMissingSaveWithoutDanglingIds) {
+  const std::string objects =
+      "<oleObjects><oleObject progId=\"Package\" shapeId=\"2000\" r:id=\"rId2\"><objectPr r:id=\"rId3\">"
+      "<anchor/></objectPr></oleObject></oleObjects>";
+  TXlsFile xls;
+  xls.ErrorActions &= static_cast<TExcelFileErrorActions>(~ErrorAction::ErrorOnMissingPart);
+  Open(xls, Package("", objects, {},
+                    {{u"/xl/worksheets/sheet1.xml", u"../embeddings/gone.bin", Ns().OleObjectRelType, u"rId2"},
+                     {u"/xl/worksheets/sheet1.xml", u"../media/gone.emf", Ns().ImageRelType, u"rId3"}}));
+  const std::vector<uint8_t> bytes = Saved(xls);
+  TReadOnlyMemoryStream in(bytes);
+  TPackageReader saved(in);
+  const std::string sheetXml = PartText(saved, u"/xl/worksheets/sheet1.xml");
+  std::vector<std::string> ids;
+  for (const auto& rel : saved.GetRelations(u"/xl/worksheets/sheet1.xml").Items()) ids.push_back(Utf16ToUtf8(rel.Id));
+  for (size_t at = 0; (at = sheetXml.find("r:id=\"", at)) != std::string::npos;) {
+    at += 6;
+    const std::string id = sheetXml.substr(at, sheetXml.find('"', at) - at);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id << " in " << sheetXml;
+  }
+  EXPECT_FALSE(saved.PartExists(u"/xl/media/gone.emf"));
+}
+
 // Parts related in a chain far deeper than any real package are refused as an invalid file rather
 // than walked one call deeper per part; a chain of a few parts is kept whole.
 TEST(XlsxKeptSheetParts, ARelationshipChainTooDeepMakesTheFileInvalid) {
