@@ -37,6 +37,7 @@ const std::string Main = "http://schemas.openxmlformats.org/spreadsheetml/2006/m
 const std::string Rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 const std::string Mc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
 const std::string Xr = "http://schemas.microsoft.com/office/spreadsheetml/2014/revision";
+const std::string Xr2 = "http://schemas.microsoft.com/office/spreadsheetml/2015/revision2";
 
 const std::u16string RecordsRelType =
     u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/pivotCacheRecords";
@@ -45,8 +46,9 @@ const TOpenXmlNamespaces& Ns() { return TOpenXmlNamespaces::GetNamespaces(false)
 
 std::string CacheXml(const std::string& source, const std::string& attributes = {}) {
   return "<pivotCacheDefinition xmlns=\"" + Main + "\" xmlns:r=\"" + Rels + "\" xmlns:mc=\"" + Mc +
-         "\" mc:Ignorable=\"xr\" xmlns:xr=\"" + Xr + "\" r:id=\"rId1\" refreshedBy=\"me\" refreshOnLoad=\"0\" " +
-         "recordCount=\"3\" xr:uid=\"{1}\"" + attributes + ">" + source +
+         "\" mc:Ignorable=\"xr xr2\" xmlns:xr=\"" + Xr + "\" xmlns:xr2=\"" + Xr2 +
+         "\" r:id=\"rId1\" refreshedBy=\"me\" refreshOnLoad=\"0\" recordCount=\"3\" xr:uid=\"{1}\"" + attributes + ">" +
+         source +
          "<cacheFields count=\"1\"><cacheField name=\"Amount\" numFmtId=\"0\"><sharedItems/></cacheField>"
          "</cacheFields></pivotCacheDefinition>";
 }
@@ -163,6 +165,7 @@ TEST(XlsxPivot, SaveWritesInvalidCachesThatRefreshAndTablesRelatedToThem) {
   EXPECT_TRUE(Has(cache, "refreshOnLoad=\"1\" upgradeOnRefresh=\"1\"")) << cache;
   EXPECT_FALSE(Has(cache, "r:id")) << cache;
   EXPECT_FALSE(Has(cache, "refreshOnLoad=\"0\"")) << cache;
+  // The ignorable list keeps only the prefixes the written attributes declare.
   EXPECT_TRUE(Has(cache, "mc:Ignorable=\"xr\"") && Has(cache, "xr:uid=\"{1}\"")) << cache;
   EXPECT_TRUE(Has(cache, "<cacheSource type=\"worksheet\"><worksheetSource ref=\"A1:C4\" sheet=\"Data\" />")) << cache;
   EXPECT_TRUE(Has(cache, "count=\"1\"><cacheField name=\"Amount\"")) << cache;
