@@ -40,7 +40,8 @@ store, each sheet's OBJ, TXO and NOTE records, and each drawing object's type an
 compared between two XLS files; LibreOffice converts every XLS file
 to XLSX (one process for all of them) and python3-openpyxl reads its formulas, defined names,
 linked workbooks (their sheet names and cached values), data validations, conditional formats and,
-with python3-pil, its raster pictures (anchor kind and from and to cells).
+with python3-pil, its raster pictures (anchor kind and from and to cells), and its DrawingML parts
+the shapes (name and from and to cells).
 python3-openpyxl reads an XLSX file's everything, with data_only for the cached values, but its
 background pictures, which are read from the sheet XML and the image part it names.
 Encrypted files are decrypted first with python3-msoffcrypto-tool.
@@ -115,6 +116,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import escher_summary  # noqa: E402
 import filter_roundtrip  # noqa: E402
 import pivot_roundtrip  # noqa: E402
+import shape_lines  # noqa: E402
 import table_roundtrip  # noqa: E402
 import xlsx_roundtrip  # noqa: E402
 import xlrd.formatting
@@ -299,6 +301,9 @@ class Model:
         # sheet -> sorted [(anchor kind, from cell, to cell)] of the raster pictures in LibreOffice's
         # conversion of an XLS file, read by openpyxl; None when not read.
         self.pictures = None
+        # sorted "sheet sp col1 row1 col2 row2 name" of the shapes in LibreOffice's conversion of an
+        # XLS file, from its DrawingML parts; None when not read.
+        self.shapes = None
         # sheet -> (width, height) of the background picture, or ("present",) when its size cannot be read
         self.backgrounds = None
         self.outline = None  # sheet -> sorted [("row"|"col", 0-based index, level)] of levels above 0
@@ -968,6 +973,7 @@ def read_conversion(job):
             converted = load_openpyxl(f.read(), False)
         read_formula_parts(converted, model, True)
         model.pictures = openpyxl_pictures(converted)
+        model.shapes = converted_shapes(lo_xlsx)
     except Exception as e:
         model.formulas = model.names = model.validations = model.external_links = None
         model.conversion_error = "LibreOffice's conversion cannot be read: %s: %s" % (type(e).__name__, e)
@@ -999,6 +1005,23 @@ def openpyxl_pictures(wb):
                           range_text(end.row, end.col, end.row, end.col) if end else None))
         pictures[ws.title] = sorted(items)
     return pictures
+
+
+def converted_shapes(path):
+    """The shapes (xdr:sp) of LibreOffice's conversion with their names and cells; None when its
+    drawing parts cannot be walked."""
+    try:
+        return sorted(line for line in shape_lines.xlsx_lines(path) if line.split(" ", 2)[1] == "sp")
+    except Exception:
+        return None
+
+
+def compare_shapes(orig, save, add):
+    """The shapes LibreOffice finds in two XLS files, by name and cells."""
+    if orig.shapes is None or save.shapes is None or orig.shapes == save.shapes:
+        return
+    add("shapes", "%r != %r" % ([x for x in orig.shapes if x not in save.shapes][:SHOWN],
+                                [x for x in save.shapes if x not in orig.shapes][:SHOWN]))
 
 
 def compare_pictures(orig, save, add):
@@ -1142,6 +1165,7 @@ def compare(orig, save):
                                       [x for x in save.drawings if x not in orig.drawings][:SHOWN]))
     compare_drawing_objects(orig, save, add)
     compare_pictures(orig, save, add)
+    compare_shapes(orig, save, add)
     compare_outline_and_backgrounds(orig, save, add)
     compare_sheet_settings(orig, save, add)
     xlsx_roundtrip.compare_extras(orig, save, add, SHOWN)
@@ -1186,8 +1210,9 @@ def summarise(diffs):
     parts = []
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
                  "external links", "validations", "condfmts", "notes", "drawings",
-                 "drawing objects", "pictures", "outline", "background", "sheet views", "page breaks",
-                 "name scopes") + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS + pivot_roundtrip.KINDS:
+                 "drawing objects", "pictures", "shapes", "outline", "background", "sheet views", "page breaks",
+                 "name scopes") + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS + table_roundtrip.KINDS + \
+            pivot_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))
