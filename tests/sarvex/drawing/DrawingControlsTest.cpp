@@ -13,6 +13,7 @@
 #include "LibreOffice.h"
 #include "DrawingWorkbooks.h"
 #include "MissingRequirement.h"
+#include "ShellRun.h"
 #include "TestPaths.h"
 #include "TestTempDir.h"
 #include "sarvex/api/XlsFile.h"
@@ -266,6 +267,50 @@ TEST(DrawingControlsTest, GroupBoxesMakeGroupsAndTheirButtonsReturnWhenOneGoes) 
   EXPECT_EQ(drawing.GetRbPosition(0, u"@In"), 3);
 }
 
+namespace {
+
+// "id next first" of each option button's OBJ record in an XLS file, read with python3-olefile:
+// the object id, the id of the next button of its group and the first-button flag.
+const char* const RadioChainScript =
+    "import struct, sys, olefile\n"
+    "s = olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+    "p = 0\n"
+    "while p + 4 <= len(s):\n"
+    "    rid, size = struct.unpack_from('<HH', s, p)\n"
+    "    body, p = s[p + 4:p + 4 + size], p + 4 + size\n"
+    "    if rid != 0x5D or len(body) < 8 or struct.unpack_from('<H', body, 4)[0] != 12:\n"
+    "        continue\n"
+    "    q, rbo = 0, None\n"
+    "    while q + 4 <= len(body):\n"
+    "        ft, cb = struct.unpack_from('<HH', body, q)\n"
+    "        if ft == 0x11 and cb >= 4:\n"
+    "            rbo = struct.unpack_from('<HH', body, q + 4)\n"
+    "        if ft == 0:\n"
+    "            break\n"
+    "        q += 4 + cb\n"
+    "    print(struct.unpack_from('<H', body, 6)[0], *(rbo or ('-', '-')))\n";
+
+} // namespace
+
+// Buttons added and saved at once are written as one group: the first flagged, each naming the
+// next and the last the first, as a file read again or another program expects.
+TEST(DrawingControlsTest, ButtonsSavedRightAfterBeingAddedAreWrittenAsOneGroup) {
+  morvaine::test::TTempDir temp;
+  auto xls = sarvex::test::NewBook(1);
+  const TClientAnchor box(TVevAnchorType::MoveAndResize, 2, 0, 2, 0, 10, 0, 6, 0);
+  xls->AddGroupBox(&box, TRichString(u"Choices"), u"Group 1");
+  for (int32_t k = 0; k < 3; ++k) {
+    const TClientAnchor option = At(3 + 2 * k, 3);
+    xls->AddRadioButton(&option, TRichString(u"r"), std::u16string(1, char16_t(u'A' + k)));
+  }
+  xls->Save(temp.U16("radio.xls"));
+  const fs::path script = temp.Write("chain.py", RadioChainScript);
+  const auto run = morvaine::test::Shell("/usr/bin/python3 '" + script.string() + "' '" +
+                                         (temp.Path / "radio.xls").string() + "'");
+  ASSERT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(run.Out, "2 3 1\n3 4 0\n4 2 0\n");
+}
+
 TEST(DrawingControlsTest, GroupsComeBackFromTheChainOfASavedFile) {
   morvaine::test::TTempDir temp;
   auto xls = sarvex::test::NewBook(2);
@@ -294,6 +339,8 @@ TEST(DrawingControlsTest, GroupsComeBackFromTheChainOfASavedFile) {
     const TClientAnchor anchor = At(2 + 2 * k, 2);
     looping->AddRadioButton(&anchor, TRichString(u"r"), std::u16string(1, char16_t(u'A' + k)));
   }
+  // The group is made first, then its last button pointed back at the second.
+  EXPECT_EQ(DrawingOf(*looping).GetRbPosition(0, u"@A"), 1);
   RUrObj& b = ObjOf(*looping, 2);
   ObjOf(*looping, 3).SetRbNextId(b.GetId());
   auto reread = Reopen(*looping, temp);
