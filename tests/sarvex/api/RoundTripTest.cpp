@@ -403,6 +403,23 @@ void BuildShapes(TXlsFile& xls, bool planted, TBuildLog& log) {
   });
 }
 
+// A check box linked to A1 and a group of two option buttons added through the workbook object.
+// With `planted` the check box reads "Planted".
+void BuildControls(TXlsFile& xls, bool planted, TBuildLog& log) {
+  xls.NewFile(1);
+  log.Step("controls", [&] {
+    const TCellAddress a1(u"A1");
+    const TClientAnchor check(TVevAnchorType::MoveAndResize, 2, 0, 2, 0, 3, 0, 4, 0);
+    xls.AddCheckbox(&check, TRichString(planted ? u"Planted" : u"Check me"), TCheckboxState::Checked, &a1, u"Check 1");
+    const TClientAnchor box(TVevAnchorType::MoveAndResize, 5, 0, 2, 0, 10, 0, 6, 0);
+    xls.AddGroupBox(&box, TRichString(u"Choices"), u"Group 1");
+    for (int32_t k = 0; k < 2; ++k) {
+      const TClientAnchor option(TVevAnchorType::MoveAndResize, 6 + 2 * k, 0, 3, 0, 7 + 2 * k, 0, 5, 0);
+      xls.AddRadioButton(&option, TRichString(k == 0 ? u"One" : u"Two"), k == 0 ? u"Option 1" : u"Option 2");
+    }
+  });
+}
+
 struct TGenerated {
   const char* Name;
   void (*Build)(TXlsFile&, bool planted, TBuildLog& log);
@@ -423,6 +440,7 @@ const TGenerated Generated[] = {
     {"conditional-formats", BuildConditionalFormats, {"xls:condfmts 1: POI "}},
     {"comments", BuildComments, {"'Added text'"}},
     {"shapes", BuildShapes, {"xls:shapes 1: ['0 sp 1 2 "}},
+    {"controls", BuildControls, {"xls:forms 1: ['checkbox label=Check me "}},
 };
 
 // ---- The check ---------------------------------------------------------------------------------

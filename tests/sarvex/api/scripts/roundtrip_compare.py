@@ -41,7 +41,9 @@ compared between two XLS files; LibreOffice converts every XLS file
 to XLSX (one process for all of them) and python3-openpyxl reads its formulas, defined names,
 linked workbooks (their sheet names and cached values), data validations, conditional formats and,
 with python3-pil, its raster pictures (anchor kind and from and to cells), and its DrawingML parts
-the shapes (name and from and to cells).
+the shapes (name and from and to cells); an XLS file with drawing objects or notes is also converted
+to ODS, whose form controls (label, linked cell, state, source range, name) and annotation count
+are compared.
 python3-openpyxl reads an XLSX file's everything, with data_only for the cached values, but its
 background pictures, which are read from the sheet XML and the image part it names.
 Encrypted files are decrypted first with python3-msoffcrypto-tool.
@@ -304,6 +306,11 @@ class Model:
         # sorted "sheet sp col1 row1 col2 row2 name" of the shapes in LibreOffice's conversion of an
         # XLS file, from its DrawingML parts; None when not read.
         self.shapes = None
+        # The form controls of LibreOffice's conversion of an XLS file to ODS, in document order
+        # (element and the attributes carrying label, linked cell, state and source range), and its
+        # count of annotations; None when not converted (a file without controls or notes).
+        self.forms = None
+        self.annotations = None
         # sheet -> (width, height) of the background picture, or ("present",) when its size cannot be read
         self.backgrounds = None
         self.outline = None  # sheet -> sorted [("row"|"col", 0-based index, level)] of levels above 0
@@ -1024,6 +1031,50 @@ def compare_shapes(orig, save, add):
                                 [x for x in save.shapes if x not in orig.shapes][:SHOWN]))
 
 
+ODF_FORM = "{urn:oasis:names:tc:opendocument:xmlns:form:1.0}"
+ODF_ANNOTATION = "{urn:oasis:names:tc:opendocument:xmlns:office:1.0}annotation"
+FORM_KEYS = ("label", "linked-cell", "current-state", "current-selected", "source-cell-range", "name")
+
+
+def has_objects(model):
+    """Whether an XLS file has drawing objects (ActiveX controls among its pictures) or notes."""
+    return bool(model.drawing_objects) or bool(model.notes)
+
+
+def read_ods_forms(job):
+    """The form controls and annotation count of LibreOffice's ODS conversion, job = (path of the
+    conversion or None, the model)."""
+    ods, model = job
+    if ods is None:
+        return model
+    try:
+        root = ElementTree.fromstring(zipfile.ZipFile(ods).read("content.xml"))
+    except Exception:
+        return model
+    forms, annotations = [], 0
+    for e in root.iter():
+        if e.tag == ODF_ANNOTATION:
+            annotations += 1
+        if not e.tag.startswith(ODF_FORM) or e.tag[len(ODF_FORM):] in ("form", "forms", "properties", "property",
+                                                                        "list-value"):
+            continue
+        attrs = {k.rpartition("}")[2]: v for k, v in e.attrib.items()}
+        forms.append(" ".join([e.tag[len(ODF_FORM):]] + ["%s=%s" % (k, attrs[k]) for k in FORM_KEYS if k in attrs]))
+    model.forms, model.annotations = forms, annotations
+    return model
+
+
+def compare_forms(orig, save, add):
+    """The form controls and annotations LibreOffice finds in two XLS files converted to ODS."""
+    if orig.forms is None or save.forms is None:
+        return
+    if orig.forms != save.forms:
+        add("forms", "%r != %r" % ([x for x in orig.forms if x not in save.forms][:SHOWN],
+                                   [x for x in save.forms if x not in orig.forms][:SHOWN]))
+    if orig.annotations != save.annotations:
+        add("forms", "annotations %d != %d" % (orig.annotations, save.annotations))
+
+
 def compare_pictures(orig, save, add):
     """The pictures LibreOffice finds in two XLS files, by anchor kind and cells."""
     if orig.pictures is None or save.pictures is None:
@@ -1166,6 +1217,7 @@ def compare(orig, save):
     compare_drawing_objects(orig, save, add)
     compare_pictures(orig, save, add)
     compare_shapes(orig, save, add)
+    compare_forms(orig, save, add)
     compare_outline_and_backgrounds(orig, save, add)
     compare_sheet_settings(orig, save, add)
     xlsx_roundtrip.compare_extras(orig, save, add, SHOWN)
@@ -1210,7 +1262,7 @@ def summarise(diffs):
     parts = []
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
                  "external links", "validations", "condfmts", "notes", "drawings",
-                 "drawing objects", "pictures", "shapes", "outline", "background", "sheet views", "page breaks",
+                 "drawing objects", "pictures", "shapes", "forms", "outline", "background", "sheet views", "page breaks",
                  "name scopes") + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS + table_roundtrip.KINDS + \
             pivot_roundtrip.KINDS:
         items = diffs.get(kind)
@@ -1276,12 +1328,12 @@ def compare_poi_condfmts(orig, save, add):
 # ---- LibreOffice -----------------------------------------------------------------------------------------
 
 
-def start_conversion(files, workdir):
-    """Starts LibreOffice converting each XLS file (path, bytes) to XLSX, all in one process:
-    (the process or None, path -> where its conversion will be)."""
+def start_conversion(files, workdir, target="xlsx"):
+    """Starts LibreOffice converting each XLS file (path, bytes) to the target format, all in one
+    process with a profile of its own: (the process or None, path -> where its conversion will be)."""
     workdir = os.path.abspath(workdir)
-    src = os.path.join(workdir, "lo-in")
-    dst = os.path.join(workdir, "lo-out")
+    src = os.path.join(workdir, "lo-in-" + target)
+    dst = os.path.join(workdir, "lo-out-" + target)
     os.makedirs(src)
     os.makedirs(dst)
     inputs, out = [], {}
@@ -1290,11 +1342,11 @@ def start_conversion(files, workdir):
         with open(p, "wb") as f:
             f.write(data)
         inputs.append(p)
-        out[path] = os.path.join(dst, "f%04d.xlsx" % i)
+        out[path] = os.path.join(dst, "f%04d.%s" % (i, target))
     if not inputs:
         return None, out
-    profile = "file://" + os.path.join(workdir, "lo-profile")
-    cmd = ["soffice", "-env:UserInstallation=" + profile, "--headless", "--norestore", "--convert-to", "xlsx",
+    profile = "file://" + os.path.join(workdir, "lo-profile-" + target)
+    cmd = ["soffice", "-env:UserInstallation=" + profile, "--headless", "--norestore", "--convert-to", target,
            "--outdir", dst] + inputs
     return subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), out
 
@@ -1383,9 +1435,15 @@ def main(manifest_path, workdir):
     process, pending = start_conversion(plain, workdir)
     with multiprocessing.Pool(min(4, os.cpu_count() or 1)) as pool:
         models = dict(zip((j[0] for j in jobs), pool.map(read_file, jobs)))
+        # The XLS files with objects or notes go to ODS as well, in a second process.
+        with_forms = [(p, d) for p, d in plain if models[p][0] is not None and has_objects(models[p][0])]
+        ods_process, ods_pending = start_conversion(with_forms, workdir, "ods")
         converted = finish_conversion(process, pending)
         xls = [p for p, fmt, _ in jobs if fmt == "xls" and models[p][0] is not None]
         for path, result in zip(xls, pool.map(read_conversion, [(converted.get(p), models[p][0]) for p in xls])):
+            models[path] = (result, None)
+        ods = finish_conversion(ods_process, ods_pending)
+        for path, result in zip(ods, pool.map(read_ods_forms, [(ods[p], models[p][0]) for p in ods])):
             models[path] = (result, None)
     for path, lines in poi_condfmts(plain, workdir).items():
         if models.get(path, (None,))[0] is not None:
