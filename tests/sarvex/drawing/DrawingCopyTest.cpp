@@ -32,6 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using sarvex::test::Anchors;
+
 using sarvex::test::Corpus;
 using sarvex::test::Open;
 
@@ -47,16 +49,6 @@ TDrawingGroup& GroupOf(TXlsFile& xls) { return dynamic_cast<TDrawingGroup&>(*xls
 
 TEscherImageAnchorRecord& AnchorOf(TXlsFile& xls, int32_t sheet, int32_t object) {
   return dynamic_cast<TEscherImageAnchorRecord&>(*DrawingOf(xls, sheet).DwgCache->Anchor->Item(object));
-}
-
-// The anchors of the drawing's objects in drawing order, as "row1,col1:row2,col2" (0-based).
-std::vector<std::string> Anchors(TXlsFile& xls, int32_t sheet) {
-  std::vector<std::string> out;
-  for (const TEscherBaseClientAnchorRecord* a : DrawingOf(xls, sheet).DwgCache->Anchor->Items())
-    if (const auto* image = dynamic_cast<const TEscherImageAnchorRecord*>(a))
-      out.push_back(std::to_string(image->Row1) + "," + std::to_string(image->Col1) + ":" +
-                    std::to_string(image->Row2) + "," + std::to_string(image->Col2));
-  return out;
 }
 
 // The references the workbook's blip store counts, entry by entry.
