@@ -3,8 +3,12 @@
 // the parts they relate to kept whole. Each target part is read once per sheet and list, and a
 // relationship of a part to itself is passed over, so a package relating parts in a circle reads
 // to its end.
+#include <memory>
 #include <set>
+#include <string>
 
+#include "sarvex/core/SarvexConvert.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/XlsxKeptSheetParts.h"
 #include "sarvex/xlsx/XlsxKeptParts.h"
@@ -40,6 +44,17 @@ std::u16string TargetOf(TOpenXmlReader& r, std::u16string_view relId) {
   if (!rel || rel->TargetMode == 1) return {};
   std::u16string uri = TOpenXmlManager::ResolvePartUri(part->PartName(), rel->Target);
   return uri == part->PartName() ? std::u16string() : uri;
+}
+
+void TraceLeftOut(std::u16string_view kind, std::u16string_view name, int64_t shapeId) {
+  if (!TSarvexTrace::Get_HasListeners()) return;
+  const std::u16string named = name.empty() ? std::u16string() : u" \"" + std::u16string(name) + u"\"";
+  TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+      SarvexError::RecoveryInvalidRecordProperty,
+      u"An " + std::u16string(kind) + named +
+          (shapeId < 0 ? std::u16string(u" has no shape id")
+                       : u" gives the shape id " + std::u16string(Convert::ToString(shapeId)) + u" of a later object") +
+          u"; it is left out."));
 }
 
 } // namespace
@@ -157,10 +172,13 @@ void TXlsxRecordLoader::ReadControlList(TSheet& sheet, std::u16string_view child
     }
     auto definition = std::make_unique<TControlDefinition>(isControl);
     if (!ReadControlOrOle(sheet, *definition, targets)) continue;
-    if (definition->ShapeId >= 0) {
-      const int64_t id = definition->ShapeId;
-      KeptParts(sheet).Controls[id] = std::move(definition);
-    }
+    // Objects are kept by shape id: one without an id, or before another with its id, is left out.
+    const int64_t id = definition->ShapeId;
+    const auto& controls = KeptParts(sheet).Controls;
+    if (id < 0 || controls.count(id))
+      TraceLeftOut(isControl ? u"ActiveX control" : u"OLE object", id < 0 ? definition->Name : controls.at(id)->Name,
+                   id);
+    if (id >= 0) KeptParts(sheet).Controls[id] = std::move(definition);
   }
 }
 

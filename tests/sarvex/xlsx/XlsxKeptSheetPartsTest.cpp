@@ -17,6 +17,7 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
@@ -414,6 +415,26 @@ TEST(XlsxKeptSheetParts, ObjectsSharingAPartHoldItOnce) {
   TPackageReader saved(in);
   EXPECT_EQ(RelsOf(saved, u"/xl/worksheets/sheet1.xml").size(), 50u);
   EXPECT_FALSE(saved.PartExists(u"/xl/embeddings/oleObject2.bin"));
+}
+
+// An object whose shape id another object of the sheet already gave, or that gives none, cannot be
+// kept beside it: the one left out is named on the trace, not dropped unseen.
+TEST(XlsxKeptSheetParts, ObjectsLeftOutForTheirShapeIdAreTraced) {
+  struct TTrace : ISarvexTraceListener {
+    std::vector<std::u16string> Messages;
+    void OnError(const TSarvexErrorInfo& e) override { Messages.push_back(e.Message()); }
+  } trace;
+  TSarvexTrace::TListenerScope scope(trace);
+  TXlsFile xls;
+  Open(xls, Package("",
+                    "<oleObjects><oleObject progId=\"First\" shapeId=\"2000\"/><oleObject progId=\"Second\" "
+                    "shapeId=\"2000\"/><oleObject progId=\"None\"/></oleObjects>",
+                    {}, {}));
+  ASSERT_EQ(SheetOf(xls).XlsxParts->Controls.size(), 1u);
+  EXPECT_EQ(SheetOf(xls).XlsxParts->Controls.at(2000)->ProgId, u"Second");
+  int traced = 0;
+  for (const std::u16string& m : trace.Messages) traced += m.find(u"OLE object") != std::u16string::npos;
+  EXPECT_EQ(traced, 2);
 }
 
 // Opened with missing parts tolerated, an object whose part or picture is missing saves with no
