@@ -153,6 +153,9 @@ void TDrawing::LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globa
 
 int64_t TDrawing::TotalSize(TExcelFile* context) const {
   if (!DgContainer) return 0;
+  // The groups are made before the size is taken: a button joining a group gives up its own cell
+  // link, which changes its size.
+  if (DwgCache->RadioButtons) DwgCache->RadioButtons->BuildTree(nullptr);
   return TEscherTree::TotalSize(*DgContainer, context, RecordId, static_cast<int32_t>(RecordPrefix.size()),
                                 ContinueId());
 }
@@ -192,6 +195,8 @@ bool TDrawing::RenumberObjectsIfNeeded(TNoteList* notes) {
 
 void TDrawing::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
   if (!DgContainer) return;
+  // Buttons added since the groups were last made join theirs, so the file links each group.
+  if (DwgCache->RadioButtons) DwgCache->RadioButtons->BuildTree(nullptr);
   RenumberObjectsIfNeeded(saveData.CurrentSheet ? saveData.CurrentSheet->Notes.get() : nullptr);
   TEscherTree::SaveToStream(*DgContainer, dataStream, saveData, RecordId, RecordPrefix, ContinueId());
 }

@@ -732,12 +732,13 @@ std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::ReadAllParts(std::u16str
 std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::ReadOnePart(const TPackagePartReader& part,
                                                                     const TRelationship& rel, bool ignoreMissing) {
   TReadParts read;
-  return ReadOnePart(part, rel, ignoreMissing, read);
+  return ReadOnePart(part, rel, ignoreMissing, read, 0);
 }
 
 std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::ReadOnePart(const TPackagePartReader& part,
                                                                     const TRelationship& rel, bool ignoreMissing,
-                                                                    TReadParts& read) {
+                                                                    TReadParts& read, int32_t depth) {
+  if (depth >= MaxRelatedPartDepth) FileInvalid();
   auto node = std::make_unique<TPartsAndRelationships>();
   node->Relationship = rel;
   node->ContentType = part.ContentType();
@@ -759,7 +760,7 @@ std::unique_ptr<TPartsAndRelationships> TOpenXmlReader::ReadOnePart(const TPacka
     const std::u16string uri = ResolvePartUri(part.PartName(), child.Target);
     if (FPackage->PartExists(uri)) {
       auto childPart = FPackage->GetPart(uri);
-      node->Children->push_back(ReadOnePart(*childPart, child, ignoreMissing, read));
+      node->Children->push_back(ReadOnePart(*childPart, child, ignoreMissing, read, depth + 1));
     } else if (!ignoreMissing) {
       DealWithUnexistingPart(uri);
     }
@@ -783,7 +784,7 @@ std::vector<std::unique_ptr<TPartsAndRelationships>> TOpenXmlReader::CollectPart
       continue;
     }
     auto part = FPackage->GetPart(uri);
-    result.push_back(ReadOnePart(*part, rel, true, read));
+    result.push_back(ReadOnePart(*part, rel, true, read, 0));
   }
   return result;
 }

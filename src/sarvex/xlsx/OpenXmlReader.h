@@ -28,6 +28,8 @@ namespace sarvex {
 inline constexpr uint8_t ErrorActionMissingPart = 16;
 // Deepest nesting of markup-compatibility Choice and Fallback elements that is read.
 inline constexpr int32_t MaxAlternateContentDepth = 100;
+// Deepest chain of related parts kept whole; a deeper one makes the file invalid.
+inline constexpr int32_t MaxRelatedPartDepth = 100;
 
 struct TXlState {
   std::unique_ptr<TXmlReader> Cursor;
@@ -166,7 +168,7 @@ private:
   // Data of the parts read so far by one walk of the relationship tree, by part name.
   using TReadParts = std::unordered_map<std::u16string, std::shared_ptr<const std::vector<uint8_t>>>;
   std::unique_ptr<TPartsAndRelationships> ReadOnePart(const TPackagePartReader& part, const TRelationship& rel,
-                                                      bool ignoreMissing, TReadParts& read);
+                                                      bool ignoreMissing, TReadParts& read, int32_t depth);
   // The relationship of the source part with that id; a missing one is a missing part (error 86
   // unless tolerated, then null).
   const TRelationship* FindRelationship(std::u16string_view sourceUri, std::u16string_view relId);

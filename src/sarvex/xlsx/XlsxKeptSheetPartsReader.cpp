@@ -4,8 +4,12 @@
 // and wait in the sheet's legacy info for the shapes that show them. Each target part is read once
 // per sheet and list, and a relationship of a part to itself is passed over, so a package relating
 // parts in a circle reads to its end.
+#include <memory>
 #include <set>
+#include <string>
 
+#include "sarvex/core/SarvexConvert.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/XlsxKeptSheetParts.h"
 #include "sarvex/xlsx/XlsxKeptParts.h"
@@ -42,6 +46,17 @@ std::u16string TargetOf(TOpenXmlReader& r, std::u16string_view relId) {
   if (!rel || rel->TargetMode == 1) return {};
   std::u16string uri = TOpenXmlManager::ResolvePartUri(part->PartName(), rel->Target);
   return uri == part->PartName() ? std::u16string() : uri;
+}
+
+void TraceLeftOut(std::u16string_view kind, std::u16string_view name, int64_t shapeId) {
+  if (!TSarvexTrace::Get_HasListeners()) return;
+  const std::u16string named = name.empty() ? std::u16string() : u" \"" + std::u16string(name) + u"\"";
+  TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+      SarvexError::RecoveryInvalidRecordProperty,
+      (kind.starts_with(u"A") || kind.starts_with(u"O") ? u"An " : u"A ") + std::u16string(kind) + named +
+          (shapeId < 0 ? std::u16string(u" has no shape id")
+                       : u" gives the shape id " + std::u16string(Convert::ToString(shapeId)) + u" of a later object") +
+          u"; it is left out."));
 }
 
 } // namespace
@@ -137,7 +152,9 @@ std::unique_ptr<TSarvexObject> TXlsxRecordLoader::ReadSharedParts(std::u16string
     return node;
   }
   std::unique_ptr<TPartsAndRelationships> parts = r.ReadAllParts(relId);
-  if (!uri.empty() && parts->Data) targets.Parts.emplace(uri, TKeptTargets::TPart{parts->Data, parts->ContentType});
+  // A part the package lacks (its absence tolerated) leaves nothing to relate to.
+  if (!parts->Data) return nullptr;
+  if (!uri.empty()) targets.Parts.emplace(uri, TKeptTargets::TPart{parts->Data, parts->ContentType});
   return parts;
 }
 
@@ -157,19 +174,27 @@ void TXlsxRecordLoader::ReadControlList(TSheet& sheet, std::u16string_view child
     }
     auto definition = std::make_unique<TControlDefinition>(isControl);
     ReadControlOrOle(*definition, targets);
-    if (definition->ShapeId < 0) continue;
+    const int64_t id = definition->ShapeId;
     if (definition->FormControlProperties) {
       // Form controls join their shapes once the sheet part is read; shape ids of legacy shapes
       // are 32-bit.
-      if (definition->ShapeId > INT32_MAX || !FLegacyInfo) {
+      if (id < 0) {
+        TraceLeftOut(u"form control", definition->Name, id);
+        continue;
+      }
+      if (id > INT32_MAX || !FLegacyInfo) {
         sheet.NoteUnreadFeature(u"form controls");
         continue;
       }
-      FLegacyInfo->Controls[static_cast<int32_t>(definition->ShapeId)] = std::move(definition);
-    } else {
-      const int64_t id = definition->ShapeId;
-      KeptParts(sheet).Controls[id] = std::move(definition);
+      FLegacyInfo->Controls[static_cast<int32_t>(id)] = std::move(definition);
+      continue;
     }
+    // Objects are kept by shape id: one without an id, or before another with its id, is left out.
+    const auto& controls = KeptParts(sheet).Controls;
+    if (id < 0 || controls.count(id))
+      TraceLeftOut(isControl ? u"ActiveX control" : u"OLE object", id < 0 ? definition->Name : controls.at(id)->Name,
+                   id);
+    if (id >= 0) KeptParts(sheet).Controls[id] = std::move(definition);
   }
 }
 
@@ -321,9 +346,12 @@ void TXlsxRecordLoader::ReadControlPr(TControlDefinition& definition, TKeptTarge
       shared.Data = std::make_shared<const std::vector<uint8_t>>(
           r.GetRelationshipData(u"id", 0, 0, target, shared.ContentType));
     }
-    p->PictureData = shared.Data;
-    p->PictureContentType = shared.ContentType;
-    p->PictureTarget = pictureUri;
+    // A picture the package lacks is no picture.
+    if (!shared.Data->empty()) {
+      p->PictureData = shared.Data;
+      p->PictureContentType = shared.ContentType;
+      p->PictureTarget = pictureUri;
+    }
   }
   std::u16string raw;
   if (EnterChildren(r, raw)) {

@@ -1,6 +1,7 @@
 // Pivot caches (listed in the workbook part) and pivot tables (related from their sheets) of an
 // XLSX package, read into the kept model of XlsxPivot.h.
 #include <memory>
+#include <set>
 #include <string>
 
 #include "sarvex/core/SarvexConvert.h"
@@ -80,7 +81,16 @@ void TXlsxRecordLoader::LoadPivotCache(TWorkbookGlobals& globals, bool timeline)
   cache->CacheId = r.GetAttributeAsLong(u"cacheId", -1);
   const std::u16string id = r.GetRelationship(u"id");
   r.FinishTagAndIgnoreChildren();
-  if (!id.empty() && r.CurrentPart() && r.CurrentPart()->FindRelationship(id)) {
+  const TRelationship* rel = !id.empty() && r.CurrentPart() ? r.CurrentPart()->FindRelationship(id) : nullptr;
+  // A definition part named again by the same list is not read again.
+  const std::u16string part =
+      rel && rel->TargetMode != 1 ? TOpenXmlManager::ResolvePartUri(r.CurrentPart()->PartName(), rel->Target) : u"";
+  if (!part.empty() && !FPivotCacheParts[timeline ? 1 : 0].insert(part).second) {
+    Trace(u"The pivot cache " + std::u16string(Convert::ToString(cache->CacheId)) +
+          u" names the definition part of an earlier cache; it is left out.");
+    return;
+  }
+  if (rel) {
     r.SelectFromCurrentPartAndPush(id, Namespaces().MainNamespace);
     TPopPart pop{r};
     if (r.CurrentPart() && r.NextTag())
@@ -174,7 +184,10 @@ TConsolidation TXlsxRecordLoader::ReadConsolidation() {
 
 void TXlsxRecordLoader::ReadPivotTables(TWorkbookGlobals& globals, TSheet& sheet) {
   TOpenXmlReader& r = FDataStream;
+  std::set<std::u16string> read;
   for (const std::u16string& uri : r.GetUrisForCurrentPartRelationship(Namespaces().PivotTableRelType)) {
+    // A table part related again adds nothing.
+    if (!read.insert(uri).second) continue;
     r.PushPart();
     TPopPart pop{r};
     r.SelectMasterPartFromUri(uri, Namespaces().MainNamespace);

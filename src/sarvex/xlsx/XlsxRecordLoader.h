@@ -319,6 +319,9 @@ private:
   const TOpenXmlNamespaces* FNamespaces;
   std::unique_ptr<std::vector<TPendingStructRef>> FPendingStructRefs;
   TLegacyInfo* FLegacyInfo = nullptr;
+  // The cache definition parts read, for the pivot-cache list and for the timelines' list: a part
+  // named again is not read again.
+  std::set<std::u16string> FPivotCacheParts[2];
 };
 
 // Makes loaders with no workbook file and no shared strings. It holds no state: the owner of a

@@ -33,7 +33,9 @@
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/styles/ImageCodec.h"
 #include "sarvex/api/WorkbookFixtures.h"
@@ -381,6 +383,43 @@ void BuildComments(TXlsFile& xls, bool planted, TBuildLog& log) {
   log.Step("a comment removed", [&] { xls.SetComment(6, 3, u"", u"", nullptr); });
 }
 
+// Auto shapes added through the workbook object: a named rectangle and an oval. With `planted`
+// the rectangle starts a row lower.
+void BuildShapes(TXlsFile& xls, bool planted, TBuildLog& log) {
+  xls.NewFile(1);
+  log.Step("shapes", [&] {
+    const struct {
+      const char16_t* Name;
+      TShapeType Type;
+      int32_t Row;
+    } shapes[] = {{u"Box", TShapeType::Rectangle, planted ? 4 : 3}, {u"Oval", TShapeType::Ellipse, 9}};
+    for (const auto& s : shapes) {
+      const IShapePropertiesPtr shape = TShapeProperties_Create();
+      shape->ShapeName = s.Name;
+      shape->ShapeType = s.Type;
+      shape->Anchor = TClientAnchor(TVevAnchorType::MoveAndResize, s.Row, 0, 2, 0, s.Row + 3, 0, 4, 0);
+      xls.AddAutoShape(*shape);
+    }
+  });
+}
+
+// A check box linked to A1 and a group of two option buttons added through the workbook object.
+// With `planted` the check box reads "Planted".
+void BuildControls(TXlsFile& xls, bool planted, TBuildLog& log) {
+  xls.NewFile(1);
+  log.Step("controls", [&] {
+    const TCellAddress a1(u"A1");
+    const TClientAnchor check(TVevAnchorType::MoveAndResize, 2, 0, 2, 0, 3, 0, 4, 0);
+    xls.AddCheckbox(&check, TRichString(planted ? u"Planted" : u"Check me"), TCheckboxState::Checked, &a1, u"Check 1");
+    const TClientAnchor box(TVevAnchorType::MoveAndResize, 5, 0, 2, 0, 10, 0, 6, 0);
+    xls.AddGroupBox(&box, TRichString(u"Choices"), u"Group 1");
+    for (int32_t k = 0; k < 2; ++k) {
+      const TClientAnchor option(TVevAnchorType::MoveAndResize, 6 + 2 * k, 0, 3, 0, 7 + 2 * k, 0, 5, 0);
+      xls.AddRadioButton(&option, TRichString(k == 0 ? u"One" : u"Two"), k == 0 ? u"Option 1" : u"Option 2");
+    }
+  });
+}
+
 struct TGenerated {
   const char* Name;
   void (*Build)(TXlsFile&, bool planted, TBuildLog& log);
@@ -400,6 +439,8 @@ const TGenerated Generated[] = {
     {"sheet-edits", BuildSheetEdits, {"(75, False) != (80, False)", "([10], [3]) != ([11], [3])", "sheets 1: "}},
     {"conditional-formats", BuildConditionalFormats, {"xls:condfmts 1: POI "}},
     {"comments", BuildComments, {"'Added text'"}},
+    {"shapes", BuildShapes, {"xls:shapes 1: ['0 sp 1 2 "}},
+    {"controls", BuildControls, {"xls:forms 1: ['checkbox label=Check me "}},
 };
 
 // ---- The check ---------------------------------------------------------------------------------

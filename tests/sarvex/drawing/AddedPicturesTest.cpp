@@ -15,6 +15,7 @@
 #include "TestPaths.h"
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
+#include "DrawingWorkbooks.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ImageProperties.h"
@@ -29,6 +30,9 @@ using morvaine::test::Shell;
 namespace fs = std::filesystem;
 
 namespace {
+
+using sarvex::test::NewBook;
+using sarvex::test::Open;
 
 using Bytes = std::vector<uint8_t>;
 using Kind = THeaderAndFooterKind;
@@ -46,20 +50,6 @@ Bytes Jpeg(int orientation) {
   return {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0,    0,    'I', 'I', 0x2A, 0x00, 0x08,
           0x00, 0x00, 0x00, 0x01, 0x00, 0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, uint8_t(orientation),
           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xD9};
-}
-
-std::unique_ptr<TXlsFile> NewBook(int sheets = 1) {
-  auto xls = std::make_unique<TXlsFile>();
-  xls->Drawings = &BuiltInDrawings();
-  xls->NewFile(sheets);
-  return xls;
-}
-
-std::unique_ptr<TXlsFile> Open(const fs::path& path) {
-  auto xls = std::make_unique<TXlsFile>();
-  xls->Drawings = &BuiltInDrawings();
-  xls->Open(path.u16string());
-  return xls;
 }
 
 std::unique_ptr<THeaderOrFooterImageProperties> Sized(int64_t width, int64_t height) {

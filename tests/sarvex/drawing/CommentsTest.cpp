@@ -16,6 +16,7 @@
 #include "ShellRun.h"
 #include "TestPaths.h"
 #include "TestTempDir.h"
+#include "DrawingWorkbooks.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/DrawingColor.h"
 #include "sarvex/core/SarvexException.h"
@@ -35,23 +36,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Corpus(const std::string& name) { return fs::path(morvaine::test::CorpusDir()) / "xls" / (name + ".xls"); }
+using sarvex::test::Corpus;
+using sarvex::test::NewBook;
+using sarvex::test::Open;
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-
-std::unique_ptr<TXlsFile> NewWorkbook() {
-  auto xls = std::make_unique<TXlsFile>();
-  xls->Drawings = &BuiltInDrawings();
-  xls->NewFile(1);
-  return xls;
-}
-
-std::unique_ptr<TXlsFile> Open(const fs::path& path) {
-  auto xls = std::make_unique<TXlsFile>();
-  xls->Drawings = &BuiltInDrawings();
-  xls->Open(path.u16string());
-  return xls;
-}
 
 // Every note of the first sheet as xlrd reads it: row, column (0-based), text, author, shown.
 const char* const XlrdNotes = "import sys, xlrd\n"
@@ -131,7 +120,7 @@ TEST(CommentsTest, AddedChangedAndRemovedCommentsReadTheSameInXlrdAndLibreOffice
   xls->Save(saved.u16string());
 
   // A new workbook, and a comment added by the resave tool on a cell without one.
-  auto fresh = NewWorkbook();
+  auto fresh = NewBook();
   fresh->SetComment(2, 3, u"First of its sheet", u"", nullptr);
   const fs::path created = temp.Path / "created.xls", tool = temp.Path / "tool.xls";
   fresh->Save(created.u16string());
@@ -170,7 +159,7 @@ TEST(CommentsTest, AddedChangedAndRemovedCommentsReadTheSameInXlrdAndLibreOffice
 }
 
 TEST(CommentsTest, BoxesOfNewCommentsAndCommentsThatOnlyChangeTheirBox) {
-  auto xls = NewWorkbook();
+  auto xls = NewBook();
   // An empty text kept: a comment with the standard box, one row up and one column right.
   xls->SetComment(3, 3, TRichString(), u"", nullptr, false);
   ASSERT_EQ(xls->CommentCountRow(3), 1);
@@ -204,7 +193,7 @@ TEST(CommentsTest, BoxesOfNewCommentsAndCommentsThatOnlyChangeTheirBox) {
 }
 
 TEST(CommentsTest, FittingACommentBoxGivesLongerTextsTallerBoxesOfTheSameWidth) {
-  auto xls = NewWorkbook();
+  auto xls = NewBook();
   xls->SetComment(2, 2, u"Short", u"", nullptr);
   std::u16string longText;
   for (int i = 0; i < 30; ++i) longText += u"several words of text ";
@@ -230,7 +219,7 @@ TEST(CommentsTest, FittingACommentBoxGivesLongerTextsTallerBoxesOfTheSameWidth) 
 }
 
 TEST(CommentsTest, ObjectTextsGoIntoTheTextBoxAndKeepTheirFont) {
-  auto xls = NewWorkbook();
+  auto xls = NewBook();
   xls->SetComment(2, 2, u"Note", u"Ann", nullptr); // Tahoma 9 from the first character
   ASSERT_EQ(xls->Get_ObjectCount(), 1);
 
@@ -267,7 +256,7 @@ TEST(CommentsTest, ObjectTextsGoIntoTheTextBoxAndKeepTheirFont) {
 
 TEST(CommentsTest, NotesNamingNoShapeAnotherNotesShapeOrAColumnPastTheSheetBindNothing) {
   morvaine::test::TTempDir temp;
-  auto xls = NewWorkbook();
+  auto xls = NewBook();
   for (int32_t col = 1; col <= 4; ++col) xls->SetComment(1, col, std::u16string(1, u'A' + col - 1), u"Ann", nullptr);
   xls->Save(temp.U16("four.xls"));
   std::string bytes = morvaine::test::ReadAll(temp.Path / "four.xls");

@@ -14,6 +14,7 @@
 #include "LibreOffice.h"
 #include "DrawingWorkbooks.h"
 #include "MissingRequirement.h"
+#include "ShellRun.h"
 #include "TestPaths.h"
 #include "TestTempDir.h"
 #include "sarvex/api/XlsFile.h"
@@ -39,15 +40,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using sarvex::test::Corpus;
+using sarvex::test::Message;
 using sarvex::test::Open;
 using sarvex::test::Reopen;
-
-std::unique_ptr<TXlsFile> NewBook() {
-  auto xls = std::make_unique<TXlsFile>();
-  xls->Drawings = &BuiltInDrawings();
-  xls->NewFile(2);
-  return xls;
-}
 
 // 1-based: rows row..row+1, columns col..col+2.
 TClientAnchor At(int32_t row, int32_t col, int32_t rows = 1) {
@@ -62,15 +57,6 @@ RUrObj& ObjOf(TXlsFile& xls, int32_t index) {
   RUrObj* obj = DrawingOf(xls).FindObj(index - 1, u"");
   if (!obj) throw std::runtime_error("no OBJ data");
   return *obj;
-}
-
-std::string Message(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
 }
 
 TCellValue Cell(TXlsFile& xls, int32_t row, int32_t col) {
@@ -125,7 +111,7 @@ TEST(DrawingControlsTest, EveryKindIsSavedAndReadBackWithItsStateLinkAndRange) {
   for (const bool onSample : {false, true}) {
     if (onSample && !haveSample) continue;
     SCOPED_TRACE(onSample);
-    std::unique_ptr<TXlsFile> xls = onSample ? Open(Corpus("poi-WithCheckBoxes")) : NewBook();
+    std::unique_ptr<TXlsFile> xls = onSample ? Open(Corpus("poi-WithCheckBoxes")) : sarvex::test::NewBook(2);
     const int32_t before = xls->Get_ObjectCount();
     std::vector<TAdded> added = AddEveryKind(*xls);
     for (size_t k = 0; k < added.size(); ++k) EXPECT_EQ(added[k].Index, before + static_cast<int32_t>(k) + 1);
@@ -171,7 +157,7 @@ TEST(DrawingControlsTest, EveryKindIsSavedAndReadBackWithItsStateLinkAndRange) {
 }
 
 TEST(DrawingControlsTest, CheckBoxesReadTheirLinkedCell) {
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook(2);
   const TClientAnchor anchor = At(2, 2);
   const TCellAddress a1(u"A1");
   const int32_t box = xls->AddCheckbox(&anchor, TRichString(u"c"), TCheckboxState::Checked, &a1, u"");
@@ -203,7 +189,7 @@ TEST(DrawingControlsTest, CheckBoxesReadTheirLinkedCell) {
 }
 
 TEST(DrawingControlsTest, RadioButtonsOfAGroupShareOneCellAndOneCheck) {
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook(2);
   std::vector<int32_t> buttons;
   for (int32_t k = 0; k < 3; ++k) {
     const TClientAnchor anchor = At(2 + k, 2);
@@ -259,7 +245,7 @@ TEST(DrawingControlsTest, RadioButtonsOfAGroupShareOneCellAndOneCheck) {
 }
 
 TEST(DrawingControlsTest, GroupBoxesMakeGroupsAndTheirButtonsReturnWhenOneGoes) {
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook(2);
   const TClientAnchor box(TVevAnchorType::MoveAndResize, 2, 0, 2, 0, 8, 0, 6, 0);
   const int32_t group = xls->AddGroupBox(&box, TRichString(u"g"), u"");
   const TClientAnchor inside = At(3, 3), outside = At(12, 3), alsoOutside = At(14, 3);
@@ -284,9 +270,53 @@ TEST(DrawingControlsTest, GroupBoxesMakeGroupsAndTheirButtonsReturnWhenOneGoes) 
   EXPECT_EQ(drawing.GetRbPosition(0, u"@In"), 3);
 }
 
+namespace {
+
+// "id next first" of each option button's OBJ record in an XLS file, read with python3-olefile:
+// the object id, the id of the next button of its group and the first-button flag.
+const char* const RadioChainScript =
+    "import struct, sys, olefile\n"
+    "s = olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+    "p = 0\n"
+    "while p + 4 <= len(s):\n"
+    "    rid, size = struct.unpack_from('<HH', s, p)\n"
+    "    body, p = s[p + 4:p + 4 + size], p + 4 + size\n"
+    "    if rid != 0x5D or len(body) < 8 or struct.unpack_from('<H', body, 4)[0] != 12:\n"
+    "        continue\n"
+    "    q, rbo = 0, None\n"
+    "    while q + 4 <= len(body):\n"
+    "        ft, cb = struct.unpack_from('<HH', body, q)\n"
+    "        if ft == 0x11 and cb >= 4:\n"
+    "            rbo = struct.unpack_from('<HH', body, q + 4)\n"
+    "        if ft == 0:\n"
+    "            break\n"
+    "        q += 4 + cb\n"
+    "    print(struct.unpack_from('<H', body, 6)[0], *(rbo or ('-', '-')))\n";
+
+} // namespace
+
+// Buttons added and saved at once are written as one group: the first flagged, each naming the
+// next and the last the first, as a file read again or another program expects.
+TEST(DrawingControlsTest, ButtonsSavedRightAfterBeingAddedAreWrittenAsOneGroup) {
+  morvaine::test::TTempDir temp;
+  auto xls = sarvex::test::NewBook(1);
+  const TClientAnchor box(TVevAnchorType::MoveAndResize, 2, 0, 2, 0, 10, 0, 6, 0);
+  xls->AddGroupBox(&box, TRichString(u"Choices"), u"Group 1");
+  for (int32_t k = 0; k < 3; ++k) {
+    const TClientAnchor option = At(3 + 2 * k, 3);
+    xls->AddRadioButton(&option, TRichString(u"r"), std::u16string(1, char16_t(u'A' + k)));
+  }
+  xls->Save(temp.U16("radio.xls"));
+  const fs::path script = temp.Write("chain.py", RadioChainScript);
+  const auto run = morvaine::test::Shell("/usr/bin/python3 '" + script.string() + "' '" +
+                                         (temp.Path / "radio.xls").string() + "'");
+  ASSERT_EQ(run.Status, 0) << run.Out;
+  EXPECT_EQ(run.Out, "2 3 1\n3 4 0\n4 2 0\n");
+}
+
 TEST(DrawingControlsTest, GroupsComeBackFromTheChainOfASavedFile) {
   morvaine::test::TTempDir temp;
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook(2);
   std::vector<int32_t> buttons;
   for (int32_t k = 0; k < 3; ++k) {
     const TClientAnchor anchor = At(2 + 2 * k, 2);
@@ -307,11 +337,13 @@ TEST(DrawingControlsTest, GroupsComeBackFromTheChainOfASavedFile) {
   }
 
   // A chain that loops past its first button ends; the buttons it misses are placed by place.
-  auto looping = NewBook();
+  auto looping = sarvex::test::NewBook(2);
   for (int32_t k = 0; k < 3; ++k) {
     const TClientAnchor anchor = At(2 + 2 * k, 2);
     looping->AddRadioButton(&anchor, TRichString(u"r"), std::u16string(1, char16_t(u'A' + k)));
   }
+  // The group is made first, then its last button pointed back at the second.
+  EXPECT_EQ(DrawingOf(*looping).GetRbPosition(0, u"@A"), 1);
   RUrObj& b = ObjOf(*looping, 2);
   ObjOf(*looping, 3).SetRbNextId(b.GetId());
   auto reread = Reopen(*looping, temp);
@@ -323,7 +355,7 @@ TEST(DrawingControlsTest, GroupsComeBackFromTheChainOfASavedFile) {
 }
 
 TEST(DrawingControlsTest, LinksRangesAndLimitsGoOnlyToControlsThatTakeThem) {
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook(2);
   const TClientAnchor a = At(2, 2), b = At(4, 2), c = At(6, 2, 3), d = At(10, 2), e = At(12, 2);
   const int32_t label = xls->AddLabel(&a, TRichString(u"l"), u"");
   const int32_t check = xls->AddCheckbox(&b, TRichString(u"c"), TCheckboxState::Unchecked, nullptr, u"");
@@ -377,7 +409,7 @@ TEST(DrawingControlsTest, LinksRangesAndLimitsGoOnlyToControlsThatTakeThem) {
 }
 
 TEST(DrawingControlsTest, MacrosAreFormulasAndBadArgumentsChangeNothing) {
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook(2);
   xls->SetNamedRange(TXlsNamedRange::Create(u"Run", 0, 0, u"=Sheet1!$A$1"));
   const TClientAnchor a = At(2, 2);
   const int32_t button = xls->AddButton(&a, TRichString(u"Go"), u"Go", u"Run");
@@ -397,7 +429,7 @@ TEST(DrawingControlsTest, MacrosAreFormulasAndBadArgumentsChangeNothing) {
 }
 
 TEST(DrawingControlsTest, AutoFiltersBringTheirDropDownButtons) {
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook(2);
   const TClientAnchor a = At(10, 2);
   xls->AddLabel(&a, TRichString(u"stays"), u"Label");
   TDrawing& drawing = DrawingOf(*xls);
@@ -463,7 +495,7 @@ TEST(DrawingControlsTest, LibreOfficeShowsEachControlWithItsLabelCellStateAndRan
   if (morvaine::test::Shell("/usr/bin/python3 -c 'import zipfile'").Status != 0)
     MORVAINE_SKIP_MISSING() << "python3 is missing";
   morvaine::test::TTempDir temp;
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook(2);
   AddEveryKind(*xls);
   xls->Save(temp.U16("controls.xls"));
   const std::string forms = OdsForms(temp.Path / "controls.xls", temp);
@@ -546,7 +578,7 @@ void AddGroupedControls(TXlsFile& xls) {
 
 TEST(DrawingControlsTest, ControlsInsideAGroupKeepTheirGroupsLinksAndStates) {
   morvaine::test::TTempDir temp;
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook();
   AddGroupedControls(*xls);
   ASSERT_EQ(xls->Get_ObjectCount(), 1);
   for (const bool saved : {false, true}) {
@@ -625,7 +657,7 @@ TEST(DrawingControlsTest, IndependentReadersSeeTheControlsOfAGroup) {
   if (morvaine::test::Shell("/usr/bin/python3 -c 'import olefile'").Status != 0)
     MORVAINE_SKIP_MISSING() << "python3-olefile is missing";
   morvaine::test::TTempDir temp;
-  auto xls = NewBook();
+  auto xls = sarvex::test::NewBook();
   AddGroupedControls(*xls);
   xls->Save(temp.U16("grouped.xls"));
   EXPECT_EQ(ObjTypes(temp.Path / "grouped.xls", temp),

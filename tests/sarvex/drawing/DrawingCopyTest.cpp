@@ -14,6 +14,7 @@
 #include "MissingRequirement.h"
 #include "TestPaths.h"
 #include "TestTempDir.h"
+#include "DrawingWorkbooks.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/drawing/Drawing.h"
@@ -35,14 +36,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Corpus(const std::string& name) { return fs::path(morvaine::test::CorpusDir()) / "xls" / (name + ".xls"); }
+using sarvex::test::Anchors;
 
-std::unique_ptr<TXlsFile> Open(const fs::path& path) {
-  auto xls = std::make_unique<TXlsFile>();
-  xls->Drawings = &BuiltInDrawings();
-  xls->Open(path.u16string());
-  return xls;
-}
+using sarvex::test::Corpus;
+using sarvex::test::Open;
 
 std::unique_ptr<TXlsFile> Reopen(TXlsFile& xls, const morvaine::test::TTempDir& temp, const std::string& name) {
   const fs::path saved = temp.Path / name;
@@ -56,16 +53,6 @@ TDrawingGroup& GroupOf(TXlsFile& xls) { return dynamic_cast<TDrawingGroup&>(*xls
 
 TEscherImageAnchorRecord& AnchorOf(TXlsFile& xls, int32_t sheet, int32_t object) {
   return dynamic_cast<TEscherImageAnchorRecord&>(*DrawingOf(xls, sheet).DwgCache->Anchor->Item(object));
-}
-
-// The anchors of the drawing's objects in drawing order, as "row1,col1:row2,col2" (0-based).
-std::vector<std::string> Anchors(TXlsFile& xls, int32_t sheet) {
-  std::vector<std::string> out;
-  for (const TEscherBaseClientAnchorRecord* a : DrawingOf(xls, sheet).DwgCache->Anchor->Items())
-    if (const auto* image = dynamic_cast<const TEscherImageAnchorRecord*>(a))
-      out.push_back(std::to_string(image->Row1) + "," + std::to_string(image->Col1) + ":" +
-                    std::to_string(image->Row2) + "," + std::to_string(image->Col2));
-  return out;
 }
 
 // The references the workbook's blip store counts, entry by entry.

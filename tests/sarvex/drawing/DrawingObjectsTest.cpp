@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using sarvex::test::Corpus;
+using sarvex::test::Message;
 using sarvex::test::Open;
 using sarvex::test::Reopen;
 
@@ -51,15 +52,6 @@ std::vector<int64_t> ShapeIds(TXlsFile& xls) {
   std::vector<int64_t> ids;
   for (int32_t i = 1; i <= xls.Get_ObjectCount(); ++i) ids.push_back(xls.GetObjectShapeId(i));
   return ids;
-}
-
-std::string Message(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
 }
 
 #define REQUIRE_SAMPLE(name)                                                                                      \

@@ -14,6 +14,7 @@
 #include "MissingRequirement.h"
 #include "TestPaths.h"
 #include "TestTempDir.h"
+#include "DrawingWorkbooks.h"
 #include "FakeSizes.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/VevConsts.h"
@@ -36,6 +37,8 @@ using namespace sarvex;
 namespace fs = std::filesystem;
 
 namespace {
+
+using sarvex::test::Anchors;
 
 struct TCorners {
   int32_t Row1, Dy1, Col1, Dx1, Row2, Dy2, Col2, Dx2;
@@ -62,16 +65,6 @@ std::unique_ptr<TXlsFile> Open(const fs::path& path) {
 
 TDrawing& DrawingOf(TXlsFile& xls, int32_t sheet) {
   return dynamic_cast<TDrawing&>(*xls.GetWorkbook().Sheets->Get_Item(sheet)->Drawing);
-}
-
-// The anchors of the drawing's objects in drawing order, as "row1,col1:row2,col2" (0-based).
-std::vector<std::string> Anchors(TXlsFile& xls, int32_t sheet) {
-  std::vector<std::string> out;
-  for (const TEscherBaseClientAnchorRecord* a : DrawingOf(xls, sheet).DwgCache->Anchor->Items())
-    if (const auto* image = dynamic_cast<const TEscherImageAnchorRecord*>(a))
-      out.push_back(std::to_string(image->Row1) + "," + std::to_string(image->Col1) + ":" +
-                    std::to_string(image->Row2) + "," + std::to_string(image->Col2));
-  return out;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "TestPaths.h"
 #include "TestTempDir.h"
 #include "runtime/Unicode.h"
+#include "DrawingWorkbooks.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
@@ -32,26 +33,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using sarvex::test::Corpus;
+using sarvex::test::Message;
+using sarvex::test::Open;
+
 const char* const Sample = "poi-SimpleWithImages";
 
-fs::path Corpus(const std::string& name) { return fs::path(morvaine::test::CorpusDir()) / "xls" / (name + ".xls"); }
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-
-std::unique_ptr<TXlsFile> Open(const fs::path& path) {
-  auto xls = std::make_unique<TXlsFile>();
-  xls->Drawings = &BuiltInDrawings();
-  xls->Open(path.u16string());
-  return xls;
-}
-
-std::string Message(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 struct TShapeCase {
   std::u16string Name;

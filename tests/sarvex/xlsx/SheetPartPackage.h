@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "XlsxBytes.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/WorkbookFixtures.h"
@@ -64,15 +65,6 @@ inline TWorkbook& Load(TXlsFile& xls, const std::string& sheetXml, bool dates190
   return model;
 }
 
-// The bytes of a part of a package, or a note that it is missing.
-inline std::string PartText(TPackageReader& package, std::u16string_view name) {
-  if (!package.PartExists(name)) return "(missing " + morvaine::runtime::Utf16ToUtf8(name) + ")";
-  auto part = package.GetPart(name);
-  std::string out;
-  char buf[4096];
-  for (int32_t n; (n = part->GetStream().Read(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  return out;
-}
 
 // The code of the error the action raises: 1000 + the code of an XLS adapter error, the core
 // code, -2 for another library error, -3 for any other exception; -1 when it raises none.

@@ -11,12 +11,14 @@
 
 #include "ExceptionText.h"
 #include "SheetPartPackage.h"
+#include "XlsxBytes.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
@@ -34,6 +36,10 @@ using morvaine::runtime::Utf16ToUtf8;
 using sarvex::test::PartText;
 
 namespace {
+
+using sarvex::test::Open;
+using sarvex::test::PartText;
+using sarvex::test::Saved;
 
 const std::string Main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const std::string Rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -82,19 +88,6 @@ std::vector<uint8_t> Package(const std::string& workbookExt, const std::string& 
     p.Close();
   }
   return {s.Memory().begin(), s.Memory().end()};
-}
-
-void Open(TXlsFile& xls, const std::vector<uint8_t>& bytes) {
-  xls.XlsxReader = &BuiltInXlsxReader();
-  xls.XlsxWriter = &BuiltInXlsxWriter();
-  TReadOnlyMemoryStream in(bytes);
-  xls.Open(in);
-}
-
-std::vector<uint8_t> Saved(TXlsFile& xls, TFileFormats format = TFileFormats::Xlsx) {
-  TMemoryStream out;
-  xls.Save(out, format);
-  return {out.Memory().begin(), out.Memory().end()};
 }
 
 // An empty element as the reader gives it back ("<a />" for "<a/>").
@@ -424,6 +417,82 @@ TEST(XlsxKeptSheetParts, ObjectsSharingAPartHoldItOnce) {
   TPackageReader saved(in);
   EXPECT_EQ(RelsOf(saved, u"/xl/worksheets/sheet1.xml").size(), 50u);
   EXPECT_FALSE(saved.PartExists(u"/xl/embeddings/oleObject2.bin"));
+}
+
+// An object whose shape id another object of the sheet already gave, or that gives none, cannot be
+// kept beside it: the one left out is named on the trace, not dropped unseen.
+TEST(XlsxKeptSheetParts, ObjectsLeftOutForTheirShapeIdAreTraced) {
+  struct TTrace : ISarvexTraceListener {
+    std::vector<std::u16string> Messages;
+    void OnError(const TSarvexErrorInfo& e) override { Messages.push_back(e.Message()); }
+  } trace;
+  TSarvexTrace::TListenerScope scope(trace);
+  TXlsFile xls;
+  Open(xls, Package("",
+                    "<oleObjects><oleObject progId=\"First\" shapeId=\"2000\"/><oleObject progId=\"Second\" "
+                    "shapeId=\"2000\"/><oleObject progId=\"None\"/></oleObjects>",
+                    {}, {}));
+  ASSERT_EQ(SheetOf(xls).XlsxParts->Controls.size(), 1u);
+  EXPECT_EQ(SheetOf(xls).XlsxParts->Controls.at(2000)->ProgId, u"Second");
+  int traced = 0;
+  for (const std::u16string& m : trace.Messages) traced += m.find(u"OLE object") != std::u16string::npos;
+  EXPECT_EQ(traced, 2);
+}
+
+// Opened with missing parts tolerated, an object whose part or picture is missing saves with no
+// relationship id left dangling and no empty part: every id the sheet names is one of its
+// relationships.
+TEST(XlsxKeptSheetParts, ObjectsWhosePartsAreMissingSaveWithoutDanglingIds) {
+  const std::string objects =
+      "<oleObjects><oleObject progId=\"Package\" shapeId=\"2000\" r:id=\"rId2\"><objectPr r:id=\"rId3\">"
+      "<anchor/></objectPr></oleObject></oleObjects>";
+  TXlsFile xls;
+  xls.ErrorActions &= static_cast<TExcelFileErrorActions>(~ErrorAction::ErrorOnMissingPart);
+  Open(xls, Package("", objects, {},
+                    {{u"/xl/worksheets/sheet1.xml", u"../embeddings/gone.bin", Ns().OleObjectRelType, u"rId2"},
+                     {u"/xl/worksheets/sheet1.xml", u"../media/gone.emf", Ns().ImageRelType, u"rId3"}}));
+  const std::vector<uint8_t> bytes = Saved(xls);
+  TReadOnlyMemoryStream in(bytes);
+  TPackageReader saved(in);
+  const std::string sheetXml = PartText(saved, u"/xl/worksheets/sheet1.xml");
+  std::vector<std::string> ids;
+  for (const auto& rel : saved.GetRelations(u"/xl/worksheets/sheet1.xml").Items()) ids.push_back(Utf16ToUtf8(rel.Id));
+  for (size_t at = 0; (at = sheetXml.find("r:id=\"", at)) != std::string::npos;) {
+    at += 6;
+    const std::string id = sheetXml.substr(at, sheetXml.find('"', at) - at);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id << " in " << sheetXml;
+  }
+  EXPECT_FALSE(saved.PartExists(u"/xl/media/gone.emf"));
+}
+
+// Parts related in a chain far deeper than any real package are refused as an invalid file rather
+// than walked one call deeper per part; a chain of a few parts is kept whole.
+TEST(XlsxKeptSheetParts, ARelationshipChainTooDeepMakesTheFileInvalid) {
+  const std::u16string OleType = u"application/vnd.openxmlformats-officedocument.oleObject";
+  const auto chain = [&](int length) {
+    std::vector<TPart> parts;
+    std::vector<TRel> rels{{u"/xl/worksheets/sheet1.xml", u"../embeddings/p1.bin", Ns().OleObjectRelType, u"rId2"}};
+    for (int i = 1; i <= length; ++i) {
+      const std::u16string n = U(std::to_string(i));
+      parts.push_back({u"/xl/embeddings/p" + n + u".bin", OleType, "x"});
+      if (i < length)
+        rels.push_back({u"/xl/embeddings/p" + n + u".bin", u"p" + U(std::to_string(i + 1)) + u".bin",
+                        Ns().OleObjectRelType, u"rId1"});
+    }
+    return Package("", "<oleObjects><oleObject progId=\"Package\" shapeId=\"2000\" r:id=\"rId2\"/></oleObjects>",
+                   parts, rels);
+  };
+  TXlsFile shallow;
+  Open(shallow, chain(5));
+  const auto* tree =
+      static_cast<const TPartsAndRelationships*>(SheetOf(shallow).XlsxParts->Controls.at(2000)->KeptParts.get());
+  int depth = 0;
+  for (; tree; ++depth) tree = tree->Children->empty() ? nullptr : tree->Children->front().get();
+  EXPECT_EQ(depth, 5);
+
+  TXlsFile deep;
+  const std::string error = sarvex::test::ErrorOf([&] { Open(deep, chain(200)); });
+  EXPECT_NE(error.find("invalid"), std::string::npos) << error;
 }
 
 // An XLS file has no place for any of them: the save fails first, naming each; edits that the

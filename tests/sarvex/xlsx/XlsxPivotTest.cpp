@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "XlsxBytes.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/WorkbookFixtures.h"
@@ -28,10 +29,15 @@ using morvaine::runtime::TReadOnlyMemoryStream;
 
 namespace {
 
+using sarvex::test::Open;
+using sarvex::test::PartText;
+using sarvex::test::Saved;
+
 const std::string Main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const std::string Rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 const std::string Mc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
 const std::string Xr = "http://schemas.microsoft.com/office/spreadsheetml/2014/revision";
+const std::string Xr2 = "http://schemas.microsoft.com/office/spreadsheetml/2015/revision2";
 
 const std::u16string RecordsRelType =
     u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/pivotCacheRecords";
@@ -40,8 +46,9 @@ const TOpenXmlNamespaces& Ns() { return TOpenXmlNamespaces::GetNamespaces(false)
 
 std::string CacheXml(const std::string& source, const std::string& attributes = {}) {
   return "<pivotCacheDefinition xmlns=\"" + Main + "\" xmlns:r=\"" + Rels + "\" xmlns:mc=\"" + Mc +
-         "\" mc:Ignorable=\"xr\" xmlns:xr=\"" + Xr + "\" r:id=\"rId1\" refreshedBy=\"me\" refreshOnLoad=\"0\" " +
-         "recordCount=\"3\" xr:uid=\"{1}\"" + attributes + ">" + source +
+         "\" mc:Ignorable=\"xr xr2\" xmlns:xr=\"" + Xr + "\" xmlns:xr2=\"" + Xr2 +
+         "\" r:id=\"rId1\" refreshedBy=\"me\" refreshOnLoad=\"0\" recordCount=\"3\" xr:uid=\"{1}\"" + attributes + ">" +
+         source +
          "<cacheFields count=\"1\"><cacheField name=\"Amount\" numFmtId=\"0\"><sharedItems/></cacheField>"
          "</cacheFields></pivotCacheDefinition>";
 }
@@ -65,8 +72,9 @@ struct TCache {
 
 // Sheets "Data" and "Report"; the caches listed in pivotCaches (or, with timeline, in the timeline
 // pivot-caches extension) each with a records part; the pivot tables on "Report".
+// With onePart every cache of the list, and every table relationship, names the first part.
 std::vector<uint8_t> Package(const std::vector<TCache>& caches, const std::vector<std::string>& tables,
-                             bool timeline = false, const std::string& names = {}) {
+                             bool timeline = false, const std::string& names = {}, bool onePart = false) {
   TMemoryStream s;
   {
     TPackageWriter p(s);
@@ -101,40 +109,20 @@ std::vector<uint8_t> Package(const std::vector<TCache>& caches, const std::vecto
       part(def, u"application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheDefinition+xml", caches[i].Xml);
       part(records, u"application/vnd.openxmlformats-officedocument.spreadsheetml.pivotCacheRecords+xml",
            "<pivotCacheRecords xmlns=\"" + Main + "\" count=\"0\"/>");
-      p.CreateRelationship(u"/xl/workbook.xml", def.substr(4), 0, Ns().PivotCacheDefinitionRelType, u"rId" + n(10 + i));
+      const std::u16string target = onePart ? u"pivotCache/pivotCacheDefinition1.xml" : def.substr(4);
+      p.CreateRelationship(u"/xl/workbook.xml", target, 0, Ns().PivotCacheDefinitionRelType, u"rId" + n(10 + i));
       p.CreateRelationship(def, u"pivotCacheRecords" + n(i + 1) + u".xml", 0,
                            RecordsRelType, u"rId1");
     }
     for (size_t i = 0; i < tables.size(); ++i) {
       const std::u16string name = u"/xl/pivotTables/pivotTable" + n(i + 1) + u".xml";
       part(name, u"application/vnd.openxmlformats-officedocument.spreadsheetml.pivotTable+xml", tables[i]);
-      p.CreateRelationship(u"/xl/worksheets/sheet2.xml", u"../pivotTables/pivotTable" + n(i + 1) + u".xml", 0,
-                           Ns().PivotTableRelType, u"rId" + n(i + 1));
+      const std::u16string table = u"../pivotTables/pivotTable" + n(onePart ? 1 : i + 1) + u".xml";
+      p.CreateRelationship(u"/xl/worksheets/sheet2.xml", table, 0, Ns().PivotTableRelType, u"rId" + n(i + 1));
     }
     p.Close();
   }
   return {s.Memory().begin(), s.Memory().end()};
-}
-
-void Open(TXlsFile& xls, const std::vector<uint8_t>& bytes) {
-  xls.XlsxReader = &BuiltInXlsxReader();
-  xls.XlsxWriter = &BuiltInXlsxWriter();
-  TReadOnlyMemoryStream in(bytes);
-  xls.Open(in);
-}
-
-std::vector<uint8_t> Saved(TXlsFile& xls) {
-  TMemoryStream out;
-  xls.Save(out, TFileFormats::Xlsx);
-  return {out.Memory().begin(), out.Memory().end()};
-}
-
-std::string PartText(TPackageReader& package, std::u16string_view name) {
-  auto part = package.GetPart(name);
-  std::string out;
-  char buf[4096];
-  for (int32_t n; (n = part->GetStream().Read(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  return out;
 }
 
 TXlsxPivotTableList* TablesOf(TXlsFile& xls, int32_t sheet = 2) {
@@ -177,6 +165,7 @@ TEST(XlsxPivot, SaveWritesInvalidCachesThatRefreshAndTablesRelatedToThem) {
   EXPECT_TRUE(Has(cache, "refreshOnLoad=\"1\" upgradeOnRefresh=\"1\"")) << cache;
   EXPECT_FALSE(Has(cache, "r:id")) << cache;
   EXPECT_FALSE(Has(cache, "refreshOnLoad=\"0\"")) << cache;
+  // The ignorable list keeps only the prefixes the written attributes declare.
   EXPECT_TRUE(Has(cache, "mc:Ignorable=\"xr\"") && Has(cache, "xr:uid=\"{1}\"")) << cache;
   EXPECT_TRUE(Has(cache, "<cacheSource type=\"worksheet\"><worksheetSource ref=\"A1:C4\" sheet=\"Data\" />")) << cache;
   EXPECT_TRUE(Has(cache, "count=\"1\"><cacheField name=\"Amount\"")) << cache;
@@ -277,6 +266,31 @@ TEST(XlsxPivot, CleanUpDropsTablesWithoutCacheAndUnusedCaches) {
   ASSERT_NE(CachesOf(timeline), nullptr);
   EXPECT_TRUE(CachesOf(timeline)->Item(0).ListedInTimelinePivotCaches);
   EXPECT_FALSE(CachesOf(timeline)->Item(0).ListedInPivotCaches);
+}
+
+// A definition part named by several caches of a list, or a table part related several times from
+// its sheet, is read once: a package cannot make the model hold a part's content many times over.
+// The caches after the first are left out with a trace entry, and the tables naming them with it.
+TEST(XlsxPivot, APartNamedManyTimesIsReadOnce) {
+  TTrace trace;
+  TSarvexTrace::TListenerScope scope(trace);
+  std::vector<TCache> caches;
+  std::vector<std::string> tables;
+  for (int id = 0; id < 4; ++id) {
+    caches.push_back({id, CacheXml(WorksheetSource())});
+    tables.push_back(TableXml("T" + std::to_string(id), id));
+  }
+  TXlsFile xls;
+  Open(xls, Package(caches, tables, false, {}, true));
+  ASSERT_NE(CachesOf(xls), nullptr);
+  EXPECT_EQ(CachesOf(xls)->Count(), 1);
+  EXPECT_EQ(CachesOf(xls)->Item(0).CacheId, 0);
+  ASSERT_NE(TablesOf(xls), nullptr);
+  ASSERT_EQ(TablesOf(xls)->Count(), 1);
+  EXPECT_EQ(TablesOf(xls)->Item(0).Name(), u"T0");
+  bool traced = false;
+  for (const auto& m : trace.Messages) traced = traced || m.find(u"pivot cache 3") != std::u16string::npos;
+  EXPECT_TRUE(traced);
 }
 
 // A location off the sheet, or no range at all, makes the file invalid.

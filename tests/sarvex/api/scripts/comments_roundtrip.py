@@ -102,8 +102,8 @@ def read_annotations(jobs, models, workdir):
               if not password and models.get(path, (None,))[0] is not None and models[path][0].comments]
     if not chosen:
         return
-    src = os.path.join(os.path.abspath(workdir), "ods-in")
-    dst = os.path.join(os.path.abspath(workdir), "ods-out")
+    src = os.path.join(os.path.abspath(workdir), "annotations-in")
+    dst = os.path.join(os.path.abspath(workdir), "annotations-out")
     os.makedirs(src)
     os.makedirs(dst)
     inputs = {}
@@ -111,7 +111,7 @@ def read_annotations(jobs, models, workdir):
         link = os.path.join(src, "c%04d.%s" % (i, "xls" if fmt == "xls" else "xlsx"))
         os.symlink(os.path.abspath(path), link)
         inputs[path] = os.path.join(dst, "c%04d.ods" % i)
-    cmd = ["soffice", "-env:UserInstallation=file://" + os.path.join(os.path.abspath(workdir), "ods-profile"),
+    cmd = ["soffice", "-env:UserInstallation=file://" + os.path.join(os.path.abspath(workdir), "annotations-profile"),
            "--headless", "--norestore", "--convert-to", "ods", "--outdir", dst] + sorted(
                os.path.join(src, f) for f in os.listdir(src))
     try:

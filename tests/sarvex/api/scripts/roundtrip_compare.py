@@ -40,7 +40,10 @@ store, each sheet's OBJ, TXO and NOTE records, and each drawing object's type an
 compared between two XLS files; LibreOffice converts every XLS file
 to XLSX (one process for all of them) and python3-openpyxl reads its formulas, defined names,
 linked workbooks (their sheet names and cached values), data validations, conditional formats and,
-with python3-pil, its raster pictures (anchor kind and from and to cells).
+with python3-pil, its raster pictures (anchor kind and from and to cells), and its DrawingML parts
+the shapes (name and from and to cells); an XLS file with drawing objects or notes is also converted
+to ODS, whose form controls (label, linked cell, state, source range, name) and annotation count
+are compared.
 LibreOffice also converts each workbook with drawing objects, the original and its saves, to ODS,
 whose pictures and custom shapes frames_roundtrip.py compares.
 python3-openpyxl reads an XLSX file's everything, with data_only for the cached values and, with
@@ -125,6 +128,7 @@ import frames_roundtrip  # noqa: E402
 import form_controls_ods  # noqa: E402
 import package_check  # noqa: E402
 import pivot_roundtrip  # noqa: E402
+import shape_lines  # noqa: E402
 import table_roundtrip  # noqa: E402
 import xlsx_roundtrip  # noqa: E402
 import xlrd.formatting
@@ -316,6 +320,14 @@ class Model:
         self.pictures_by_libreoffice = False
         # Of workbooks with drawing objects: frames_roundtrip.read of LibreOffice's ODS conversion.
         self.frames = None
+        # sorted "sheet sp col1 row1 col2 row2 name" of the shapes in LibreOffice's conversion of an
+        # XLS file, from its DrawingML parts; None when not read.
+        self.shapes = None
+        # The form controls of LibreOffice's conversion of an XLS file to ODS, in document order
+        # (element and the attributes carrying label, linked cell, state and source range), and its
+        # count of annotations; None when not converted (a file without controls or notes).
+        self.forms = None
+        self.annotations = None
         # sheet -> (width, height) of the background picture, or ("present",) when its size cannot be read
         self.backgrounds = None
         self.outline = None  # sheet -> sorted [("row"|"col", 0-based index, level)] of levels above 0
@@ -646,8 +658,8 @@ def read_form_controls(entries, models, workdir):
             files += [(e["path"], e["format"]), (save["path"], "xlsx")]
     if not files:
         return
-    src = os.path.join(os.path.abspath(workdir), "ods-in")
-    dst = os.path.join(os.path.abspath(workdir), "ods-out")
+    src = os.path.join(os.path.abspath(workdir), "forms-in")
+    dst = os.path.join(os.path.abspath(workdir), "forms-out")
     os.makedirs(src, exist_ok=True)
     os.makedirs(dst, exist_ok=True)
     inputs, out = [], {}
@@ -656,7 +668,7 @@ def read_form_controls(entries, models, workdir):
         shutil.copyfile(path, p)
         inputs.append(p)
         out[path] = os.path.join(dst, "f%04d.ods" % i)
-    profile = "file://" + os.path.join(os.path.abspath(workdir), "ods-profile")
+    profile = "file://" + os.path.join(os.path.abspath(workdir), "forms-profile")
     process = subprocess.Popen(["soffice", "-env:UserInstallation=" + profile, "--headless", "--norestore",
                                 "--convert-to", "ods", "--outdir", dst] + inputs,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -1051,6 +1063,7 @@ def read_conversion(job):
         read_formula_parts(converted, model, True)
         model.pictures = openpyxl_pictures(converted)
         model.pictures_by_libreoffice = True
+        model.shapes = converted_shapes(lo_xlsx)
     except Exception as e:
         model.formulas = model.names = model.validations = model.external_links = None
         model.conversion_error = "LibreOffice's conversion cannot be read: %s: %s" % (type(e).__name__, e)
@@ -1082,6 +1095,67 @@ def openpyxl_pictures(wb):
                           range_text(end.row, end.col, end.row, end.col) if end else None))
         pictures[ws.title] = sorted(items)
     return pictures
+
+
+def converted_shapes(path):
+    """The shapes (xdr:sp) of LibreOffice's conversion with their names and cells; None when its
+    drawing parts cannot be walked."""
+    try:
+        return sorted(line for line in shape_lines.xlsx_lines(path) if line.split(" ", 2)[1] == "sp")
+    except Exception:
+        return None
+
+
+def compare_shapes(orig, save, add):
+    """The shapes LibreOffice finds in two XLS files, by name and cells."""
+    if orig.shapes is None or save.shapes is None or orig.shapes == save.shapes:
+        return
+    add("shapes", "%r != %r" % ([x for x in orig.shapes if x not in save.shapes][:SHOWN],
+                                [x for x in save.shapes if x not in orig.shapes][:SHOWN]))
+
+
+ODF_FORM = "{urn:oasis:names:tc:opendocument:xmlns:form:1.0}"
+ODF_ANNOTATION = "{urn:oasis:names:tc:opendocument:xmlns:office:1.0}annotation"
+FORM_KEYS = ("label", "linked-cell", "current-state", "current-selected", "source-cell-range", "name")
+
+
+def has_objects(model):
+    """Whether an XLS file has drawing objects (ActiveX controls among its pictures) or notes."""
+    return bool(model.drawing_objects) or bool(model.notes)
+
+
+def read_ods_forms(job):
+    """The form controls and annotation count of LibreOffice's ODS conversion, job = (path of the
+    conversion or None, the model)."""
+    ods, model = job
+    if ods is None:
+        return model
+    try:
+        root = ElementTree.fromstring(zipfile.ZipFile(ods).read("content.xml"))
+    except Exception:
+        return model
+    forms, annotations = [], 0
+    for e in root.iter():
+        if e.tag == ODF_ANNOTATION:
+            annotations += 1
+        if not e.tag.startswith(ODF_FORM) or e.tag[len(ODF_FORM):] in ("form", "forms", "properties", "property",
+                                                                        "list-value"):
+            continue
+        attrs = {k.rpartition("}")[2]: v for k, v in e.attrib.items()}
+        forms.append(" ".join([e.tag[len(ODF_FORM):]] + ["%s=%s" % (k, attrs[k]) for k in FORM_KEYS if k in attrs]))
+    model.forms, model.annotations = forms, annotations
+    return model
+
+
+def compare_forms(orig, save, add):
+    """The form controls and annotations LibreOffice finds in two XLS files converted to ODS."""
+    if orig.forms is None or save.forms is None:
+        return
+    if orig.forms != save.forms:
+        add("forms", "%r != %r" % ([x for x in orig.forms if x not in save.forms][:SHOWN],
+                                   [x for x in save.forms if x not in orig.forms][:SHOWN]))
+    if orig.annotations != save.annotations:
+        add("forms", "annotations %d != %d" % (orig.annotations, save.annotations))
 
 
 def compare_pictures(orig, save, add):
@@ -1231,6 +1305,8 @@ def compare(orig, save):
     compare_form_controls(orig, save, add)
     compare_pictures(orig, save, add)
     frames_roundtrip.compare(orig.frames, save.frames, add, SHOWN)
+    compare_shapes(orig, save, add)
+    compare_forms(orig, save, add)
     compare_outline_and_backgrounds(orig, save, add)
     compare_sheet_settings(orig, save, add)
     xlsx_roundtrip.compare_extras(orig, save, add, SHOWN)
@@ -1276,8 +1352,9 @@ def summarise(diffs):
     parts = []
     for kind in ("encryption", "date system", "sheets", "cells", "formulas", "formats", "merged", "hyperlinks", "names",
                  "external links", "validations", "condfmts", "notes", "drawings",
-                 "drawing objects", "form controls", "pictures", "outline", "background", "sheet views", "page breaks",
-                 "name scopes", "package") + frames_roundtrip.KINDS + xlsx_roundtrip.KINDS + filter_roundtrip.KINDS + pivot_roundtrip.KINDS + comments_roundtrip.KINDS:
+                 "drawing objects", "form controls", "pictures", "shapes", "forms", "outline", "background",
+                 "sheet views", "page breaks", "name scopes", "package") + frames_roundtrip.KINDS + xlsx_roundtrip.KINDS + \
+            filter_roundtrip.KINDS + table_roundtrip.KINDS + pivot_roundtrip.KINDS + comments_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))
@@ -1341,12 +1418,12 @@ def compare_poi_condfmts(orig, save, add):
 # ---- LibreOffice -----------------------------------------------------------------------------------------
 
 
-def start_conversion(files, workdir):
-    """Starts LibreOffice converting each XLS file (path, bytes) to XLSX, all in one process:
-    (the process or None, path -> where its conversion will be)."""
+def start_conversion(files, workdir, target="xlsx"):
+    """Starts LibreOffice converting each XLS file (path, bytes) to the target format, all in one
+    process with a profile of its own: (the process or None, path -> where its conversion will be)."""
     workdir = os.path.abspath(workdir)
-    src = os.path.join(workdir, "lo-in")
-    dst = os.path.join(workdir, "lo-out")
+    src = os.path.join(workdir, "lo-in-" + target)
+    dst = os.path.join(workdir, "lo-out-" + target)
     os.makedirs(src)
     os.makedirs(dst)
     inputs, out = [], {}
@@ -1355,11 +1432,11 @@ def start_conversion(files, workdir):
         with open(p, "wb") as f:
             f.write(data)
         inputs.append(p)
-        out[path] = os.path.join(dst, "f%04d.xlsx" % i)
+        out[path] = os.path.join(dst, "f%04d.%s" % (i, target))
     if not inputs:
         return None, out
-    profile = "file://" + os.path.join(workdir, "lo-profile")
-    cmd = ["soffice", "-env:UserInstallation=" + profile, "--headless", "--norestore", "--convert-to", "xlsx",
+    profile = "file://" + os.path.join(workdir, "lo-profile-" + target)
+    cmd = ["soffice", "-env:UserInstallation=" + profile, "--headless", "--norestore", "--convert-to", target,
            "--outdir", dst] + inputs
     return subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), out
 
@@ -1453,9 +1530,15 @@ def main(manifest_path, workdir):
     process, pending = start_conversion(plain, workdir)
     with multiprocessing.Pool(min(4, os.cpu_count() or 1)) as pool:
         models = dict(zip((j[0] for j in jobs), pool.map(read_file, jobs)))
+        # The XLS files with objects or notes go to ODS as well, in a second process.
+        with_forms = [(p, d) for p, d in plain if models[p][0] is not None and has_objects(models[p][0])]
+        ods_process, ods_pending = start_conversion(with_forms, workdir, "ods")
         converted = finish_conversion(process, pending)
         xls = [p for p, fmt, _ in jobs if fmt == "xls" and models[p][0] is not None]
         for path, result in zip(xls, pool.map(read_conversion, [(converted.get(p), models[p][0]) for p in xls])):
+            models[path] = (result, None)
+        ods = finish_conversion(ods_process, ods_pending)
+        for path, result in zip(ods, pool.map(read_ods_forms, [(ods[p], models[p][0]) for p in ods])):
             models[path] = (result, None)
     # LibreOffice converts the workbooks with drawing objects, original and saves, to ODS.
     frame_files = []

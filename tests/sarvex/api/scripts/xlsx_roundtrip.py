@@ -280,25 +280,36 @@ def _custom_xml(z, names):
     return sorted(items)
 
 
+def _workbook_rels(z, names, workbook):
+    """The relationships of the workbook part: [(type, resolved target, id, external)]."""
+    folder, _, base = workbook.rpartition("/")
+    rels_name = ((folder + "/") if folder else "") + "_rels/" + base + ".rels"
+    if rels_name.lower() not in names:
+        return []
+    found = ElementTree.fromstring(z.read(names[rels_name.lower()])).iter(_REL_NS + "Relationship")
+    return [(r.get("Type", ""), _resolve(workbook, r.get("Target", "")), r.get("Id"), r.get("TargetMode") == "External")
+            for r in found]
+
+
+def _sheet_parts(z, names, workbook, rels):
+    """(position, part name) of each sheet the workbook part lists whose part the package holds."""
+    targets = {rid: target for _, target, rid, _ in rels}
+    root = ElementTree.fromstring(z.read(names[workbook.lower()]))
+    sheets = [e for e in root.iter() if e.tag.rpartition("}")[2] == "sheet"]
+    for position, sheet in enumerate(sheets):
+        rid = next((v for k, v in sheet.attrib.items() if k.endswith("}id")), None)
+        part = targets.get(rid)
+        if part and part.lower() in names:
+            yield position, part
+
+
 def _cell_metadata(z, names):
     """(sheet position, cell, cm, vm) of every cell that names cell or value metadata."""
     workbook = _workbook_part(z, names)
     if not workbook or workbook.lower() not in names:
         return []
-    folder, _, base = workbook.rpartition("/")
-    rels_name = ((folder + "/") if folder else "") + "_rels/" + base + ".rels"
-    targets = {}
-    if rels_name.lower() in names:
-        for r in ElementTree.fromstring(z.read(names[rels_name.lower()])).iter(_REL_NS + "Relationship"):
-            targets[r.get("Id")] = _resolve(workbook, r.get("Target", ""))
-    root = ElementTree.fromstring(z.read(names[workbook.lower()]))
     out = []
-    sheets = [e for e in root.iter() if e.tag.rpartition("}")[2] == "sheet"]
-    for position, sheet in enumerate(sheets):
-        rid = next((v for k, v in sheet.attrib.items() if k.endswith("}id")), None)
-        part = targets.get(rid)
-        if not part or part.lower() not in names:
-            continue
+    for position, part in _sheet_parts(z, names, workbook, _workbook_rels(z, names, workbook)):
         for c in ElementTree.fromstring(z.read(names[part.lower()])).iter():
             if c.tag.rpartition("}")[2] == "c" and (c.get("cm") or c.get("vm")):
                 out.append((position, c.get("r", ""), c.get("cm") or "", c.get("vm") or ""))
@@ -333,23 +344,12 @@ def _kept_sheet_parts(z, names):
             data = z.read(names[part.lower()])
             out.append((position, kind, _canonical_part(data) if xml else data.hex()))
 
-    targets = {}
-    folder, _, base = workbook.rpartition("/")
-    rels_name = ((folder + "/") if folder else "") + "_rels/" + base + ".rels"
-    if rels_name.lower() in names:
-        for r in ElementTree.fromstring(z.read(names[rels_name.lower()])).iter(_REL_NS + "Relationship"):
-            kind = r.get("Type", "").rsplit("/", 1)[-1]
-            target = _resolve(workbook, r.get("Target", ""))
-            targets[r.get("Id")] = target
-            if kind in _KEPT_WORKBOOK_XML and r.get("TargetMode") != "External":
-                add(-1, kind, target, True)
-    root = ElementTree.fromstring(z.read(names[workbook.lower()]))
-    sheets = [e for e in root.iter() if e.tag.rpartition("}")[2] == "sheet"]
-    for position, sheet in enumerate(sheets):
-        rid = next((v for k, v in sheet.attrib.items() if k.endswith("}id")), None)
-        part = targets.get(rid)
-        if not part or part.lower() not in names:
-            continue
+    rels = _workbook_rels(z, names, workbook)
+    for kind, target, _, external in rels:
+        kind = kind.rsplit("/", 1)[-1]
+        if kind in _KEPT_WORKBOOK_XML and not external:
+            add(-1, kind, target, True)
+    for position, part in _sheet_parts(z, names, workbook, rels):
         for kind, target, external in _rels(z, names, part):
             kind = kind.rsplit("/", 1)[-1]
             if external:
