@@ -46,7 +46,8 @@ public:
       // A workbook object without drawings notes the shapes rather than failing the open.
       if (!sheet.Globals || !sheet.Globals->DrawingFactory) sheet.NoteUnreadFeature(u"drawing objects");
       else if (auto* drawing = dynamic_cast<TDrawing*>(&sheet.EnsureDrawing(false)))
-        context.AddRemainingLegacyObjects(*drawing, *workbook, sheetNumber);
+        for (int32_t i = context.AddRemainingLegacyObjects(*drawing, *workbook, sheetNumber); i > 0; --i)
+          sheet.NoteUnreadFeature(u"OLE objects");
     }
     // A form control without a shape has no caption or look to show: the sheet names it.
     const int32_t untaken = context.UntakenControlCount();

@@ -161,20 +161,22 @@ void TXlsxVmlWriter::WriteLegacyDrawingPart(bool headerFooter, TSheet& sheet, st
 void TXlsxVmlWriter::WriteLegacyDrawingObjects(TSheet& sheet) {
   TDrawing* drawing = SheetDrawing(sheet);
   if (!drawing) return;
-  // The shape type every box below refers to.
-  FDataStream.WriteStartElement(u"shapetype", u"v", false, VmlNs);
-  FDataStream.WriteAtt(u"id", std::u16string(1, u'\0') + u"t202");
-  FDataStream.WriteAtt(u"coordsize", u"21600,21600");
-  FDataStream.WriteAtt(u"o", u"spt", OfficeNs, u"202");
-  FDataStream.WriteAtt(u"path", u"m,l,21600r21600,l21600,xe");
-  FDataStream.WriteStartElement(u"stroke", false);
-  FDataStream.WriteAtt(u"joinstyle", u"miter");
-  FDataStream.WriteEndElement();
-  FDataStream.WriteStartElement(u"path", false);
-  FDataStream.WriteAtt(u"gradientshapeok", u"t");
-  FDataStream.WriteAtt(u"o", u"connecttype", OfficeNs, u"rect");
-  FDataStream.WriteEndElement();
-  FDataStream.WriteEndElement();
+  // The shape types the boxes below refer to: the text box of notes and the control box.
+  for (const std::u16string_view spt : {u"202", u"201"}) {
+    FDataStream.WriteStartElement(u"shapetype", u"v", false, VmlNs);
+    FDataStream.WriteAtt(u"id", std::u16string(1, u'\0') + u"t" + std::u16string(spt));
+    FDataStream.WriteAtt(u"coordsize", u"21600,21600");
+    FDataStream.WriteAtt(u"o", u"spt", OfficeNs, spt);
+    FDataStream.WriteAtt(u"path", u"m,l,21600r21600,l21600,xe");
+    FDataStream.WriteStartElement(u"stroke", false);
+    FDataStream.WriteAtt(u"joinstyle", u"miter");
+    FDataStream.WriteEndElement();
+    FDataStream.WriteStartElement(u"path", false);
+    FDataStream.WriteAtt(u"gradientshapeok", u"t");
+    FDataStream.WriteAtt(u"o", u"connecttype", OfficeNs, u"rect");
+    FDataStream.WriteEndElement();
+    FDataStream.WriteEndElement();
+  }
 
   if (sheet.Notes)
     for (const TNoteList::TNoteAt& at : sheet.Notes->All()) {
@@ -212,7 +214,7 @@ void TXlsxVmlWriter::WriteLegacyObject(TSheet& sheet, TEscherContainerRecord& sh
   if (!name.empty()) FDataStream.WriteAtt(u"id", name);
   else if (shapeId > 0) FDataStream.WriteAtt(u"id", NameId(shapeId));
   if (!name.empty() && shapeId > 0) FDataStream.WriteAtt(u"o", u"spid", OfficeNs, NameId(shapeId));
-  FDataStream.WriteAtt(u"type", u"#" + std::u16string(1, u'\0') + u"t202");
+  FDataStream.WriteAtt(u"type", u"#" + std::u16string(1, u'\0') + (isNote ? u"t202" : u"t201"));
   if (opt) {
     const std::u16string alt = opt->GetString(0x0381);
     if (!alt.empty()) FDataStream.WriteAtt(u"alt", alt);
@@ -228,8 +230,12 @@ void TXlsxVmlWriter::WriteLegacyObject(TSheet& sheet, TEscherContainerRecord& sh
       FDataStream.WriteAtt(u"strokecolor", ColorString(*color, FXls), true);
   const bool visible = opt ? opt->Get_Visible() : true;
   FDataStream.WriteAtt(u"style", visible ? u"position:absolute" : u"position:absolute;visibility:hidden");
-  FDataStream.WriteAtt(u"coordsize", u"21600,21600");
-  FDataStream.WriteAtt(u"path", u"m,l,21600r21600,l21600,xe");
+  // A control takes its outline from its shape type: readers take a box with a path of its own
+  // for a drawn shape rather than a control.
+  if (isNote) {
+    FDataStream.WriteAtt(u"coordsize", u"21600,21600");
+    FDataStream.WriteAtt(u"path", u"m,l,21600r21600,l21600,xe");
+  }
   FDataStream.WriteAtt(u"o", u"spt", OfficeNs, isNote ? u"202" : u"201");
   FDataStream.WriteAtt(u"o", u"insetmode", OfficeNs, u"auto");
 

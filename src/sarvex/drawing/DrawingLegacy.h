@@ -91,8 +91,11 @@ public:
   // The loader of the legacy shapes, made on first use.
   TObjPropLoader& Loader();
   // Adds the legacy shapes no drawing object took, each merged with its control, to the drawing;
-  // formulaSheet is the 1-based sheet.
-  void AddRemainingLegacyObjects(TDrawing& drawing, TExcelFile& workbook, int32_t formulaSheet);
+  // formulaSheet is the 1-based sheet. Returns how many pictures of OLE objects and ActiveX
+  // controls it left out (the drawing cannot hold them yet).
+  int32_t AddRemainingLegacyObjects(TDrawing& drawing, TExcelFile& workbook, int32_t formulaSheet);
+  // The legacy picture of an OLE object or ActiveX control: a picture shape no form control takes.
+  static bool IsKeptObjectPicture(const TObjectProperties& vml, const IControlDefinition* control);
   // The form controls no shape took so far.
   int32_t UntakenControlCount() const;
 

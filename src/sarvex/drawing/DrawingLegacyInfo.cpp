@@ -186,13 +186,24 @@ IObjectPropertiesPtr TLegacyContext::TakeVmlProperties(int32_t legacyId) {
   return props;
 }
 
-void TLegacyContext::AddRemainingLegacyObjects(TDrawing& drawing, TExcelFile& workbook, int32_t formulaSheet) {
+bool TLegacyContext::IsKeptObjectPicture(const TObjectProperties& vml, const IControlDefinition* control) {
+  return !control && !vml.Camera && vml.ShapeProperties && vml.ShapeProperties->ObjectType == 8;
+}
+
+int32_t TLegacyContext::AddRemainingLegacyObjects(TDrawing& drawing, TExcelFile& workbook, int32_t formulaSheet) {
   TObjPropLoader& loader = Loader();
+  int32_t leftOut = 0;
   for (int32_t i = 0; loader.HasRemaining() && i < loader.Get_Count(); ++i) {
     if (loader.AlreadyLoaded(i) || !loader.GetFromList(i)) continue;
     const TObjectProperties& vml = *loader.GetFromList(i);
     const int32_t number = TObjPropLoader::ShapeNumber(vml.LegacyShapeName);
     const int32_t id = number >= 0 ? number : vml.LegacyShapeId;
+    // The picture of an OLE object or ActiveX control, whose data the sheet keeps apart: the
+    // drawing cannot show it yet.
+    if (IsKeptObjectPicture(vml, id >= 0 ? ControlDefinition(id) : nullptr)) {
+      ++leftOut;
+      continue;
+    }
     // A shape without a drawing object still takes its control's properties part. A control
     // whose formulas do not read is left out with a trace entry; the rest of the sheet loads.
     try {
@@ -210,6 +221,7 @@ void TLegacyContext::AddRemainingLegacyObjects(TDrawing& drawing, TExcelFile& wo
             u"A form control of the legacy drawing was left out: " + morvaine::runtime::Utf8ToUtf16(e.what())));
     }
   }
+  return leftOut;
 }
 
 int32_t TLegacyContext::UntakenControlCount() const {

@@ -41,6 +41,7 @@ int32_t TDrawing::AddObject(TExcelFile& workbook, int32_t formulaSheet, ILegacyC
     const IControlDefinition* control = id >= 0 ? legacy->ControlDefinition(id) : nullptr;
     if (!properties.LegacyShapeName.empty() || control) {
       IObjectPropertiesPtr vml = id >= 0 ? legacy->TakeVmlProperties(id) : nullptr;
+      if (vml && TLegacyContext::IsKeptObjectPicture(*vml, control)) ThrowUnsupportedMember(u"OLE objects");
       std::unique_ptr<TObjectProperties> merged;
       if (vml) {
         merged = vml->Clone();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sarvex/xlsx/XlsxBytes.h"
 #include "LibreOffice.h"
 #include "MissingRequirement.h"
 #include "ShellRun.h"
@@ -58,16 +59,10 @@ void Prepare(TXlsFile& xls) {
   xls.Drawings = &BuiltInDrawings();
 }
 
-void OpenBytes(TXlsFile& xls, const Bytes& bytes) {
-  TReadOnlyMemoryStream in(bytes);
-  xls.Open(in);
-}
+using sarvex::test::Saved;
 
-Bytes Saved(TXlsFile& xls, TFileFormats format) {
-  TMemoryStream out;
-  xls.Save(out, format);
-  return {out.Memory().begin(), out.Memory().end()};
-}
+// Opens through the built-in package reader and writer, as Prepare sets them.
+void OpenBytes(TXlsFile& xls, const Bytes& bytes) { sarvex::test::Open(xls, bytes); }
 
 // The text of a part of a package; empty when it has none.
 std::string PartText(const Bytes& package, std::u16string_view name) {

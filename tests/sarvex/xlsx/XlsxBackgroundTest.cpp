@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "XlsxBytes.h"
 #include "ShellRun.h"
 #include "../core/ErrorOf.h"
 #include "MissingRequirement.h"
@@ -74,16 +75,10 @@ void Prepare(TXlsFile& xls) {
   xls.XlsxWriter = &BuiltInXlsxWriter();
 }
 
-void OpenBytes(TXlsFile& xls, const Bytes& bytes) {
-  TReadOnlyMemoryStream in(bytes);
-  xls.Open(in);
-}
+using sarvex::test::Saved;
 
-Bytes Saved(TXlsFile& xls, TFileFormats format) {
-  TMemoryStream out;
-  xls.Save(out, format);
-  return {out.Memory().begin(), out.Memory().end()};
-}
+// Opens through the built-in package reader and writer, as Prepare sets them.
+void OpenBytes(TXlsFile& xls, const Bytes& bytes) { sarvex::test::Open(xls, bytes); }
 
 } // namespace
 

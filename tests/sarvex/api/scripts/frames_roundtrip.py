@@ -97,10 +97,23 @@ def read(ods_path):
     return frames
 
 
+_GENERATED = re.compile(r"^(\D+) \d+$")
+
+
+def _name(name):
+    """An object without a name of its own is named after its kind and a number, which each writer
+    numbers its own way (LibreOffice counts an XLS file's unnamed objects, an XLSX writer gives the
+    shape id): such names compare by kind."""
+    m = _GENERATED.match(name)
+    return m.group(1) + " #" if m else name
+
+
 def compare(orig, save, add, shown):
     if orig is None or save is None:
         return
     for s in sorted(set(orig) | set(save), key=str):
         a, b = orig.get(s, []), save.get(s, [])
+        a = sorted((x[0], _name(x[1])) + tuple(x[2:]) for x in a)
+        b = sorted((x[0], _name(x[1])) + tuple(x[2:]) for x in b)
         if a != b:
             add("drawing frames", "%s %r != %r" % (s, [x for x in a if x not in b][:shown], [x for x in b if x not in a][:shown]))

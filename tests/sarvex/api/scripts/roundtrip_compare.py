@@ -327,6 +327,8 @@ class Model:
         # (element and the attributes carrying label, linked cell, state and source range), and its
         # count of annotations; None when not converted (a file without controls or notes).
         self.forms = None
+        self.annotation_count = None
+        # The annotation texts of LibreOffice's ODS conversion (comments_roundtrip); None when not read.
         self.annotations = None
         # sheet -> (width, height) of the background picture, or ("present",) when its size cannot be read
         self.backgrounds = None
@@ -1143,7 +1145,7 @@ def read_ods_forms(job):
             continue
         attrs = {k.rpartition("}")[2]: v for k, v in e.attrib.items()}
         forms.append(" ".join([e.tag[len(ODF_FORM):]] + ["%s=%s" % (k, attrs[k]) for k in FORM_KEYS if k in attrs]))
-    model.forms, model.annotations = forms, annotations
+    model.forms, model.annotation_count = forms, annotations
     return model
 
 
@@ -1154,8 +1156,8 @@ def compare_forms(orig, save, add):
     if orig.forms != save.forms:
         add("forms", "%r != %r" % ([x for x in orig.forms if x not in save.forms][:SHOWN],
                                    [x for x in save.forms if x not in orig.forms][:SHOWN]))
-    if orig.annotations != save.annotations:
-        add("forms", "annotations %d != %d" % (orig.annotations, save.annotations))
+    if orig.annotation_count != save.annotation_count:
+        add("forms", "annotations %d != %d" % (orig.annotation_count, save.annotation_count))
 
 
 def compare_pictures(orig, save, add):
