@@ -7,6 +7,7 @@
 
 #include "sarvex/api/XlsFile.h"
 #include "DrawingSamples.h"
+#include "DrawingWorkbooks.h"
 #include "TestTempDir.h"
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/drawing/Drawing.h"
@@ -333,13 +334,20 @@ TEST(DrawingShapesTest, LegacyIdsAndMergedDescriptions) {
   legacy.Vml = std::make_shared<TObjectProperties>(TClientAnchor(TVevAnchorType::MoveAndResize, 1, 0, 1, 0, 2, 0, 2, 0),
                                                    u"");
   legacy.Vml->ShapeProperties = TShapeProperties_Create();
-  legacy.Vml->ShapeProperties->ObjectType = 8;
+  legacy.Vml->ShapeProperties->ObjectType = 6;
   TObjectProperties described(TClientAnchor(TVevAnchorType::MoveAndResize, 0, 0, 0, 0, 1, 0, 1, 0), u"");
   described.ShapeProperties = TShapeProperties_Create();
   described.ShapeProperties->ShapeType = TShapeType::Rectangle;
   described.LegacyShapeName = std::u16string(1, u'\0') + u"s1025";
   EXPECT_EQ(f.Drawing->AddObject(f.Xls, 1, &legacy, true, nullptr, described), 0);
   EXPECT_EQ(legacy.Taken, std::vector<int32_t>{1025});
+  EXPECT_EQ(f.Drawing->ObjectCount(), 0);
+  // The picture of an OLE object, whose data the sheet keeps apart, cannot be placed yet: refused
+  // by name rather than left out.
+  legacy.Vml->ShapeProperties->ObjectType = 8;
+  const std::string refused =
+      sarvex::test::Message([&] { f.Drawing->AddObject(f.Xls, 1, &legacy, true, nullptr, described); });
+  EXPECT_NE(refused.find("OLE objects"), std::string::npos) << refused;
   EXPECT_EQ(f.Drawing->ObjectCount(), 0);
   described.LegacyShapeName.clear();
   described.LegacyShapeId = 8;
