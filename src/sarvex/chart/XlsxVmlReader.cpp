@@ -420,7 +420,9 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
     }
   if (objectType < 0) return;
   if (hasText && FWorkbook) {
-    TRichString text = TRichString::FromHtml(WithoutLayout(html), FWorkbook->Get_GetDefaultFormat(), FWorkbook);
+    // Font sizes of a legacy text box are in twentieths of a point.
+    TRichString text;
+    text.SetFromHtml(WithoutLayout(html), FWorkbook->Get_GetDefaultFormat(), FWorkbook, true);
     props->Text = TDrawingRichString::FromRichString(text, FWorkbook, TDrawing::GetAlign(&props->Get_TextProperties()));
   }
   if (!hasAnchor) return;

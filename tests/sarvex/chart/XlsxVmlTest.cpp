@@ -220,6 +220,23 @@ TEST(XlsxVmlTest, ControlCaptionsAreEscapedAndReadBackUnchanged) {
   ASSERT_TRUE(txo);
   EXPECT_EQ(txo->Text, caption);
   EXPECT_EQ(back.GetCheckboxState(1, u""), TCheckboxState::Checked);
+
+  // The caption's font size (twentieths of a point) comes back as written.
+  TMemoryStream again;
+  {
+    TOpenXmlWriter writer(&again, true, TOpenXmlNamespaces::GetNamespaces(false));
+    TXlsxVmlWriter vml(writer, back, *back.GetWorkbook().Globals);
+    vml.WriteLegacyDrawingPart(false, *back.GetWorkbook().Sheets->Get_Item(0), u"/xl/worksheets/sheet1.xml", 2, 1);
+    writer.Close();
+  }
+  const std::string rewritten =
+      PartText(Bytes(again.Memory().begin(), again.Memory().end()), u"/xl/drawings/vmlDrawing1.vml");
+  const auto size = [](const std::string& xml) {
+    const size_t at = xml.find(" size=\"");
+    return at == std::string::npos ? std::string() : xml.substr(at, xml.find('"', at + 7) - at);
+  };
+  EXPECT_FALSE(size(part).empty()) << part;
+  EXPECT_EQ(size(rewritten), size(part)) << rewritten;
 }
 
 TEST(XlsxVmlTest, PartsAreNumberedBySheetAndBySave) {
