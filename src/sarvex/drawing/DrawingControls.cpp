@@ -179,6 +179,12 @@ static int32_t AddControl(TDrawing& drawing, const TControlMakers& makers, const
 
 namespace {
 void NoStep(RUrObj&) {}
+// Check boxes and option buttons start unchecked; another state is set once the OBJ exists.
+auto StateStep(TCheckboxState state) {
+  return [state](RUrObj& obj) {
+    if (state != TCheckboxState::Unchecked) obj.SetCheckbox(state);
+  };
+}
 } // namespace
 
 int32_t TDrawing::AddCheckbox(const TClientAnchor& anchor, const TRichString& text,
@@ -186,9 +192,7 @@ int32_t TDrawing::AddCheckbox(const TClientAnchor& anchor, const TRichString& te
                               const TImageProperties* properties, TExcelFile& workbook, TCheckboxState state,
                               TEscherContainerRecord* parentGroup) {
   return AddControl(*this, CheckboxMakers, anchor, text, clientData, name, properties, workbook, parentGroup,
-                    [state](RUrObj& obj) {
-    if (state != TCheckboxState::Unchecked) obj.SetCheckbox(state);
-  });
+                    StateStep(state));
 }
 
 int32_t TDrawing::AddRadioButton(const TClientAnchor& anchor, const TRichString& text,
@@ -196,9 +200,7 @@ int32_t TDrawing::AddRadioButton(const TClientAnchor& anchor, const TRichString&
                                  const TImageProperties* properties, TExcelFile& workbook, TCheckboxState state,
                                  TEscherContainerRecord* parentGroup) {
   return AddControl(*this, RadioMakers, anchor, text, clientData, name, properties, workbook, parentGroup,
-                    [state](RUrObj& obj) {
-    if (state != TCheckboxState::Unchecked) obj.SetCheckbox(state);
-  });
+                    StateStep(state));
 }
 
 int32_t TDrawing::AddGroupBox(const TClientAnchor& anchor, const TRichString& text,
