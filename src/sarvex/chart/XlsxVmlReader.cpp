@@ -382,6 +382,9 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
         if (ReadClientData(*props, anchorText, row, col)) {
           objectType = props->ObjectType;
           hasAnchor = !anchorText.empty();
+        } else {
+          // A kind of legacy object the drawing has no form for: every save names it.
+          sheet.NoteUnreadFeature(u"legacy drawing objects");
         }
       } else if (ns == VmlNs && name == u"textbox") {
         int32_t rotation = 0;

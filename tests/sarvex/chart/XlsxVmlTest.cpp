@@ -239,6 +239,27 @@ TEST(XlsxVmlTest, ControlCaptionsAreEscapedAndReadBackUnchanged) {
   EXPECT_EQ(size(rewritten), size(part)) << rewritten;
 }
 
+// A legacy object of a kind the drawing has no form for is not dropped: every save names it.
+TEST(XlsxVmlTest, LegacyObjectsOfUnknownKindsRefuseTheSave) {
+  const std::string part =
+      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><v:shape id=\"_x0000_s1025\" "
+      "style=\"position:absolute\"><x:ClientData ObjectType=\"Edit\"><x:Anchor>1, 0, 1, 0, 3, 0, 3, 0</x:Anchor>"
+      "</x:ClientData></v:shape></xml>";
+  TXlsFile back;
+  Prepare(back);
+  OpenBytes(back, Package("", part, true));
+  for (const TFileFormats format : {TFileFormats::Xlsx, TFileFormats::Xls}) {
+    std::string error;
+    try {
+      Saved(back, format);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_NE(error.find("legacy drawing objects"), std::string::npos) << error;
+  }
+}
+
 TEST(XlsxVmlTest, PartsAreNumberedBySheetAndBySave) {
   TXlsFile xls;
   Prepare(xls);
