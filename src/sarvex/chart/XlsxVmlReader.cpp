@@ -509,11 +509,7 @@ bool TXlsxVmlReader::ReadClientData(TObjectProperties& props, std::u16string& an
       else if (name == u"AutoFill") props.AutoFill = b;
       else if (name == u"AutoLine") props.AutoLine = b;
       else if (name == u"AutoPict") props.AutoPic = b;
-      else if (name == u"FmlaMacro") {
-        // "[0]!" names this workbook.
-        const std::u16string_view macro = Trim(value);
-        props.Macro = std::u16string(macro.starts_with(u"[0]!") ? macro.substr(4) : macro);
-      }
+      else if (name == u"FmlaMacro") props.Macro = std::u16string(Trim(value));
       else if (name == u"FmlaLink" || name == u"FmlaPict" || name == u"FmlaTxbx") props.LinkedCellFormula = value;
       else if (name == u"Camera") props.Camera = b;
       else if (name == u"NoThreeD" || name == u"NoThreeD2") props.Is3D = !b;

@@ -184,6 +184,9 @@ std::unique_ptr<TParsedTokenList> TDrawing::GetMacroTokens(TExcelFile& workbook,
                                                            const TImageProperties* properties, bool xlsx) {
   if (!properties || properties->Macro.empty()) return nullptr;
   std::u16string text = properties->Macro;
+  // A package names this workbook's own macros with the prefix "[0]!".
+  if (xlsx && text.starts_with(u"[0]!")) text.erase(0, 4);
+  if (text.empty()) return nullptr;
   if (xlsx || text.front() != u'=') text.insert(text.begin(), u'=');
   TFormulaConvertTextToInternal parser(&workbook, formulaSheet, false, std::move(text), true);
   if (xlsx) parser.SetReadingXlsx(nullptr);

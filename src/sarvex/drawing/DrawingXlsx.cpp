@@ -253,7 +253,7 @@ void TDrawing::SetObjectRange(TExcelFile& workbook, int32_t formulaSheet, RUrObj
 }
 
 void TDrawing::SetMacro(TExcelFile& workbook, int32_t formulaSheet, RUrObj& obj, const TObjectProperties& properties) {
-  std::unique_ptr<TParsedTokenList> tokens = GetFmlaTokens(workbook, formulaSheet, properties.Macro);
+  std::unique_ptr<TParsedTokenList> tokens = GetMacroTokens(workbook, formulaSheet, &properties, true);
   if (tokens) obj.SetObjFormulaMacro(std::move(tokens));
 }
 

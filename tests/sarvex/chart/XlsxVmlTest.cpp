@@ -260,6 +260,20 @@ TEST(XlsxVmlTest, LegacyObjectsOfUnknownKindsRefuseTheSave) {
   }
 }
 
+// A package names the workbook's own macros with "[0]!": the control opens with its macro.
+TEST(XlsxVmlTest, MacrosOfThisWorkbookOpen) {
+  const std::string part =
+      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><v:shape id=\"_x0000_s1025\" "
+      "style=\"position:absolute\"><x:ClientData ObjectType=\"Button\"><x:Anchor>1, 0, 1, 0, 3, 0, 3, 0</x:Anchor>"
+      "<x:FmlaMacro>[0]!Go</x:FmlaMacro></x:ClientData></v:shape></xml>";
+  TXlsFile back;
+  Prepare(back);
+  OpenBytes(back, Package("", part, true));
+  ASSERT_EQ(back.Get_ObjectCount(), 1);
+  EXPECT_EQ(back.GetObjectMacro(1, u""), u"Go");
+}
+
 TEST(XlsxVmlTest, PartsAreNumberedBySheetAndBySave) {
   TXlsFile xls;
   Prepare(xls);
