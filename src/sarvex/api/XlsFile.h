@@ -23,6 +23,7 @@ class TNoteRecord;
 
 class IXlsxWriterFactory;
 class IXlsxReaderFactory;
+class IChartFactory;
 class IDrawingFactory;
 class ISheetObjects;
 enum class TObjectFormulaKind : int32_t;
@@ -69,6 +70,9 @@ public:
   // Reads and writes the drawing records of XLS files; not owned. Without one, files with
   // drawings are refused, naming drawing objects.
   const IDrawingFactory* Drawings = nullptr;
+  // Reads and writes the charts of XLS files; not owned. Without one, files with charts are
+  // refused, naming charts.
+  const IChartFactory* Charts = nullptr;
 
   TFileProps& FileProps() const { return *FFileProps; }
 

@@ -19,6 +19,7 @@
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/model/BaseSection.h"
 #include "sarvex/model/CellMetadataRefs.h"
+#include "sarvex/model/ChartLayer.h"
 #include "sarvex/model/DrawingLayer.h"
 
 namespace sarvex {
@@ -276,6 +277,8 @@ public:
   // and footer pictures (HEADERIMAGE); null while empty.
   std::unique_ptr<ISheetDrawing> Drawing;
   std::unique_ptr<ISheetDrawing> HeaderImage;
+  // The chart of a chart sheet or of a chart object's sheet; null while the sheet holds none.
+  std::unique_ptr<TCoreChartDef> Chart;
   // NOTE records kept as read until notes are modelled.
   std::unique_ptr<TNoteList> Notes;
   std::unique_ptr<TPivotViewList> PivotViews;

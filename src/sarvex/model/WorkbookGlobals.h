@@ -19,6 +19,7 @@
 #include "sarvex/model/BaseSection.h"
 #include "sarvex/model/BoundSheetRecord.h"
 #include "sarvex/model/CustomDataStorage.h"
+#include "sarvex/model/ChartLayer.h"
 #include "sarvex/model/DrawingLayer.h"
 #include "sarvex/model/SST.h"
 
@@ -234,6 +235,8 @@ public:
   // Makes the workbook's drawing groups and the sheets' drawings; not owned. Null: a file with
   // drawing records is refused.
   const IDrawingFactory* DrawingFactory = nullptr;
+  // Makes the sheets' chart definitions; not owned. Null: a file with charts is refused.
+  const IChartFactory* ChartFactory = nullptr;
   // The drawing group (MSODRAWINGGROUP) and the group of header and footer pictures
   // (HEADERIMAGE); null while empty.
   std::unique_ptr<IDrawingGroup> DrawingGroup;

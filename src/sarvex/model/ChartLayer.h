@@ -1,0 +1,53 @@
+#pragma once
+// Charts as the model sees them. The BIFF8 chart record trees and the XLSX chart parts live in the
+// chart layer above this one: every sheet may own a chart definition through this interface, made
+// by the factory a workbook object is handed (TXlsFile::Charts). Without one, a file with charts
+// is refused naming them.
+#include <cstdint>
+#include <memory>
+
+#include "sarvex/core/SarvexObject.h"
+
+namespace sarvex {
+
+class IDataStream;
+class TBaseRecord;
+class TBaseRecordLoader;
+class TDeletedRanges;
+class TSheetInfo;
+class TWorkbookGlobals;
+struct TSaveData;
+struct TXlsCellRange;
+
+// One chart: the records of a BIFF8 chart substream as a tree, and the XLSX chart part it was read
+// with, if any. Implemented by TChartDef in the chart layer.
+class TCoreChartDef : public TSarvexObject {
+public:
+  ~TCoreChartDef() override = default;
+  // Reads the rest of the chart block after its CHART record (taken over).
+  virtual void LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TBaseRecord> chartRecord) = 0;
+  virtual void SaveToStream(IDataStream& dataStream, TSaveData& saveData) = 0;
+  // The bytes SaveToStream writes.
+  virtual int64_t TotalSize() const = 0;
+  // No records and no XLSX chart part.
+  virtual bool IsEmpty() const = 0;
+  virtual std::unique_ptr<TCoreChartDef> Clone(TSheetInfo& sheetInfo) const = 0;
+  // Formulas of the chart follow cell and sheet edits of the workbook.
+  virtual void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) = 0;
+  virtual void ArrangeCopySheet(TSheetInfo& sheetInfo) = 0;
+  virtual void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                  TSheetInfo& sheetInfo) = 0;
+  virtual void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                                TSheetInfo& sheetInfo) = 0;
+  virtual void UpdateDeletedRanges(TDeletedRanges& deletedRanges) = 0;
+  virtual bool HasExternRefs() const = 0;
+};
+
+class IChartFactory {
+public:
+  virtual ~IChartFactory() = default;
+  // An empty chart definition of the workbook.
+  virtual std::unique_ptr<TCoreChartDef> CreateChartDef(TWorkbookGlobals* globals) const = 0;
+};
+
+} // namespace sarvex
