@@ -14,6 +14,8 @@ class IDataStream;
 class TBaseRecord;
 class TBaseRecordLoader;
 class TDeletedRanges;
+class TSheet;
+struct TGuid;
 class TSheetInfo;
 class TWorkbookGlobals;
 struct TSaveData;
@@ -48,6 +50,9 @@ public:
   virtual ~IChartFactory() = default;
   // An empty chart definition of the workbook.
   virtual std::unique_ptr<TCoreChartDef> CreateChartDef(TWorkbookGlobals* globals) const = 0;
+  // A chart sheet (TVevChart), or with embedded the sheet a chart object carries its chart in.
+  virtual std::unique_ptr<TSheet> CreateChartSheet(TWorkbookGlobals* globals, bool embedded, bool skipSettings,
+                                                   bool skipAll, const TGuid& sheetGuid) const = 0;
 };
 
 } // namespace sarvex
