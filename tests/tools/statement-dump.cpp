@@ -16,43 +16,108 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "JsonLine.h"
 
 using namespace morvaine;
 
-using morvaine::test::JsonNumber;
 using morvaine::test::JsonString;
 
 namespace {
 
-std::string JsonDate(runtime::TDateTime d) {
-  if (d == 0) return "\"\"";
+using morvaine::test::AppendJsonNumber;
+using morvaine::test::AppendJsonString;
+
+// One output line, built in a buffer kept for the whole run and written whole.
+std::string Line;
+
+void Put(std::string_view text) { Line.append(text); }
+
+void PutDate(runtime::TDateTime d) {
+  if (d == 0) return Put("\"\"");
   const runtime::TDateParts p = runtime::DecodeDate(d);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "\"%04d-%02d-%02d\"", p.Year, p.Month, p.Day);
-  return buf;
+  if (p.Year < 0 || p.Year > 9999 || p.Month < 0 || p.Month > 99 || p.Day < 0 || p.Day > 99) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "\"%04d-%02d-%02d\"", p.Year, p.Month, p.Day);
+    return Put(buf);
+  }
+  char buf[12] = {'"'};
+  const auto digits = [&buf](int at, int value, int count) {
+    for (int i = count - 1; i >= 0; --i, value /= 10) buf[at + i] = static_cast<char>('0' + value % 10);
+  };
+  digits(1, p.Year, 4);
+  buf[5] = '-';
+  digits(6, p.Month, 2);
+  buf[8] = '-';
+  digits(9, p.Day, 2);
+  buf[11] = '"';
+  Put(std::string_view(buf, sizeof buf));
+}
+
+void PutInt(int value) {
+  char buf[16];
+  Put(std::string_view(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf)));
+}
+
+void EndLine() {
+  Line += '\n';
+  std::fwrite(Line.data(), 1, Line.size(), stdout);
+  Line.clear();
 }
 
 void PrintAccount(const std::string& file, const TParsedAccount& a) {
-  std::printf("{\"kind\":\"account\",\"file\":%s,\"accountId\":%s,\"bankId\":%s,\"type\":%d,\"rawType\":%s,"
-              "\"currency\":%s,\"balance\":%s}\n",
-              file.c_str(), JsonString(a.GetAccountID()).c_str(), JsonString(a.BankID).c_str(),
-              static_cast<int>(a.AccountType), JsonString(a.AccountRawType).c_str(), JsonString(a.Currency).c_str(),
-              JsonString(a.RawBalance).c_str());
+  Put("{\"kind\":\"account\",\"file\":");
+  Put(file);
+  Put(",\"accountId\":");
+  AppendJsonString(Line, a.GetAccountID());
+  Put(",\"bankId\":");
+  AppendJsonString(Line, a.BankID);
+  Put(",\"type\":");
+  PutInt(static_cast<int>(a.AccountType));
+  Put(",\"rawType\":");
+  AppendJsonString(Line, a.AccountRawType);
+  Put(",\"currency\":");
+  AppendJsonString(Line, a.Currency);
+  Put(",\"balance\":");
+  AppendJsonString(Line, a.RawBalance);
+  Put("}");
+  EndLine();
 }
 
 void PrintTransaction(const std::string& file, const TParsedTransaction& t) {
-  std::printf("{\"kind\":\"transaction\",\"file\":%s,\"accountId\":%s,\"row\":%d,\"date\":%s,\"amount\":%s,"
-              "\"reference\":%s,\"payee\":%s,\"memo\":%s,\"checkNum\":%s,\"transType\":%s,"
-              "\"investmentAction\":%s,\"securityId\":%s,\"quantity\":%s,\"price\":%s%s}\n",
-              file.c_str(), JsonString(t.AccountID()).c_str(), t.Row(), JsonDate(t.Date()).c_str(),
-              JsonNumber(t.SplitPart() ? t.SplitAmount() : t.Amount()).c_str(), JsonString(t.Reference()).c_str(), JsonString(t.Payee()).c_str(),
-              JsonString(t.Memo()).c_str(), JsonString(t.CheckNum()).c_str(), JsonString(t.TransType()).c_str(),
-              JsonString(t.InvestmentAction()).c_str(), JsonString(t.SecurityID()).c_str(),
-              JsonNumber(t.Quantity()).c_str(), JsonNumber(t.Price()).c_str(),
-              t.SplitPart() ? ",\"splitPart\":true" : "");
+  Put("{\"kind\":\"transaction\",\"file\":");
+  Put(file);
+  Put(",\"accountId\":");
+  AppendJsonString(Line, t.AccountID());
+  Put(",\"row\":");
+  PutInt(t.Row());
+  Put(",\"date\":");
+  PutDate(t.Date());
+  Put(",\"amount\":");
+  AppendJsonNumber(Line, t.SplitPart() ? t.SplitAmount() : t.Amount());
+  Put(",\"reference\":");
+  AppendJsonString(Line, t.Reference());
+  Put(",\"payee\":");
+  AppendJsonString(Line, t.Payee());
+  Put(",\"memo\":");
+  AppendJsonString(Line, t.Memo());
+  Put(",\"checkNum\":");
+  AppendJsonString(Line, t.CheckNum());
+  Put(",\"transType\":");
+  AppendJsonString(Line, t.TransType());
+  Put(",\"investmentAction\":");
+  AppendJsonString(Line, t.InvestmentAction());
+  Put(",\"securityId\":");
+  AppendJsonString(Line, t.SecurityID());
+  Put(",\"quantity\":");
+  AppendJsonNumber(Line, t.Quantity());
+  Put(",\"price\":");
+  AppendJsonNumber(Line, t.Price());
+  if (t.SplitPart()) Put(",\"splitPart\":true");
+  Put("}");
+  EndLine();
 }
 
 } // namespace
