@@ -127,6 +127,19 @@ void TXmlStreamWriter::Write(std::u16string_view text) {
   FChars.append(text);
 }
 
+void TXmlStreamWriter::WriteUtf8(std::string_view text) {
+  if (text.empty()) return;
+  if (FEncoding->CodePage() != 65001) return Write(morvaine::runtime::Utf8ToUtf16(text));
+  // Pending UTF-16 text goes first, so that the bytes keep the order of the calls.
+  ConvertChars();
+  if (FBytes.size() + text.size() > FByteCapacity) FlushBytes();
+  if (text.size() >= FByteCapacity) {
+    StreamWriteAll(FStream, text.data(), static_cast<int32_t>(text.size()));
+    return;
+  }
+  FBytes.insert(FBytes.end(), text.begin(), text.end());
+}
+
 void TXmlStreamWriter::Write(char16_t c) { Write(std::u16string_view(&c, 1)); }
 void TXmlStreamWriter::Write(bool value) { Write(value ? u"-1" : u"0"); }
 
@@ -196,7 +209,7 @@ void TXmlStreamWriter::Flush() {
 // ---- XML writer ----
 
 TXmlWriter::TXmlWriter(TStream& stream, bool writeBOM, const TEncoding* encoding)
-    : FWriter(std::make_unique<TXmlStreamWriter>(stream, encoding, 4096, writeBOM)),
+    : FWriter(std::make_unique<TXmlStreamWriter>(stream, encoding, 65536, writeBOM)),
       FNamespaces(std::make_unique<TNamespaceStack>()) {}
 
 TXmlWriter::~TXmlWriter() = default;
@@ -386,6 +399,14 @@ void TXmlWriter::WriteRaw(std::u16string_view text) {
     FStartTagOpen = false;
   }
   FWriter->Write(text);
+}
+
+void TXmlWriter::WriteRawUtf8(std::string_view text) {
+  if (FStartTagOpen) {
+    FWriter->Write(u'>');
+    FStartTagOpen = false;
+  }
+  FWriter->WriteUtf8(text);
 }
 
 } // namespace sarvex

@@ -69,6 +69,9 @@ public:
   TXmlStreamWriter& operator=(const TXmlStreamWriter&) = delete;
 
   void Write(std::u16string_view text);
+  // Text that is already UTF-8 (markup composed by a writer): copied as it is when the encoding
+  // is UTF-8, else converted like any other text.
+  void WriteUtf8(std::string_view text);
   void Write(const char16_t* text) { Write(std::u16string_view(text)); }
   void Write(const std::u16string& text) { Write(std::u16string_view(text)); }
   void Write(char16_t c);
@@ -127,6 +130,8 @@ public:
                           std::u16string_view value);
   void WriteEndElement();
   void WriteRaw(std::u16string_view text);
+  // Raw markup already in UTF-8.
+  void WriteRawUtf8(std::string_view text);
   void Flush() { FWriter->Flush(); }
   const TEncoding& Encoding() const { return FWriter->Encoding(); }
 

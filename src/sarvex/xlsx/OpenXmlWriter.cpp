@@ -330,6 +330,11 @@ void TOpenXmlWriter::WriteRaw(std::u16string_view text) {
   Xml().WriteRaw(text);
 }
 
+void TOpenXmlWriter::WriteRawUtf8(std::string_view text) {
+  WritePendingTags();
+  Xml().WriteRawUtf8(text);
+}
+
 void TOpenXmlWriter::WriteRichText(TExcelFile& xls, const TRichString& text) {
   TXlsxRichStringWriter::WriteRichOrPlainText(*this, xls, text);
 }

@@ -87,6 +87,8 @@ public:
                     std::u16string_view prefix, std::u16string_view ns);
   void WriteString(std::u16string_view text, bool allowPreserve = true);
   void WriteRaw(std::u16string_view text);
+  // Raw markup already in UTF-8.
+  void WriteRawUtf8(std::string_view text);
   // Text with or without formatting runs, as the rich-text writer writes it; xls resolves fonts.
   void WriteRichText(TExcelFile& xls, const TRichString& text);
   void WriteRichText(TExcelFile& xls, const TExcelString& text);

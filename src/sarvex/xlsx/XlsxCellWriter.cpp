@@ -20,15 +20,36 @@ void TXlsxCellOutput::WriteInlineString(const TExcelString& text) {
 }
 
 namespace {
-void AppendAscii(std::u16string& text, const char* first, const char* last) { text.append(first, last); }
+template <class TText>
+void AppendAscii(TText& text, const char* first, const char* last) {
+  text.append(first, last);
+}
 
-void AppendInt(std::u16string& text, int64_t value) {
+template <class TText>
+void AppendInt(TText& text, int64_t value) {
   char buf[24];
   AppendAscii(text, buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+}
+
+template <class TText>
+void AppendCellRefTo(TText& text, int32_t row, int32_t col) {
+  using TChar = typename TText::value_type;
+  TChar letters[4];
+  int32_t n = 0;
+  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<TChar>('A' + (c - 1) % 26);
+  while (n > 0) text += letters[--n];
+  AppendInt(text, static_cast<int64_t>(row) + 1);
 }
 } // namespace
 
 bool TXlsxCellOutput::AppendNumber(std::u16string& text, double value) {
+  std::string ascii;
+  if (!AppendNumber(ascii, value)) return false;
+  AppendAscii(text, ascii.data(), ascii.data() + ascii.size());
+  return true;
+}
+
+bool TXlsxCellOutput::AppendNumber(std::string& text, double value) {
   if (value > -2147483648.0 && value < 2147483647.0 && value == std::trunc(value)) {
     AppendInt(text, static_cast<int32_t>(value));
     return true;
@@ -54,14 +75,14 @@ bool TXlsxCellOutput::AppendNumber(std::u16string& text, double value) {
 
 bool TXlsxCellOutput::WritePlainCell(int32_t row, const TCell& cell) {
   if (!FWriter.DefaultNamespacePrefix.empty()) return false;
-  std::u16string& text = FCellText;
-  text.assign(u"<c r=\"");
-  TXlsxCellWriter::AppendCellRef(text, row, cell.Get_Col());
-  text += u'"';
+  std::string& text = FCellText;
+  text.assign("<c r=\"");
+  AppendCellRefTo(text, row, cell.Get_Col());
+  text += '"';
   if (cell.Get_XF() != 0) {
-    text += u" s=\"";
+    text += " s=\"";
     AppendInt(text, cell.Get_XF());
-    text += u'"';
+    text += '"';
   }
   double number = 0;
   if (cell.IsRK()) {
@@ -69,36 +90,29 @@ bool TXlsxCellOutput::WritePlainCell(int32_t row, const TCell& cell) {
   } else if (const TBaseRowColRecord* rec = cell.Get_Rec(); !rec) {
     return false;
   } else if (rec->CellType() == 2) {
-    text += u" />";
-    FWriter.WriteRaw(text);
+    text += " />";
+    FWriter.WriteRawUtf8(text);
     return true;
   } else if (rec->CellType() == 4) {
-    text += u" t=\"s\"><v>";
+    text += " t=\"s\"><v>";
     AppendInt(text, static_cast<const TSSTEntry*>(rec)->PosInTable);
-    text += u"</v></c>";
-    FWriter.WriteRaw(text);
+    text += "</v></c>";
+    FWriter.WriteRawUtf8(text);
     return true;
   } else if (rec->Get_GetId() == 0x0203) {
     number = static_cast<const TNumberRecord*>(rec)->Value;
   } else {
     return false;
   }
-  text += u"><v>";
+  text += "><v>";
   if (!AppendNumber(text, number)) return false;
-  text += u"</v></c>";
-  FWriter.WriteRaw(text);
+  text += "</v></c>";
+  FWriter.WriteRawUtf8(text);
   return true;
 }
 
 void TXlsxCellWriter::AppendCellRef(std::u16string& text, int32_t row, int32_t col) {
-  char16_t letters[4];
-  int32_t n = 0;
-  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char16_t>(u'A' + (c - 1) % 26);
-  while (n > 0) text += letters[--n];
-  char16_t digits[12];
-  n = 0;
-  for (uint32_t r = static_cast<uint32_t>(row) + 1; r > 0; r /= 10) digits[n++] = static_cast<char16_t>(u'0' + r % 10);
-  while (n > 0) text += digits[--n];
+  AppendCellRefTo(text, row, col);
 }
 
 void TXlsxCellWriter::AppendRangeRef(std::u16string& text, const TXlsCellRange& range) {

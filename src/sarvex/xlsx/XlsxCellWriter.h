@@ -37,11 +37,14 @@ public:
   // integers, the others in round-trip form. False for numbers whose text only the general
   // formatting gives (more than 15 significant digits, or outside 0.001 to 1e14).
   static bool AppendNumber(std::u16string& text, double value);
+  static bool AppendNumber(std::string& text, double value);
 
 private:
   TOpenXmlWriter& FWriter;
   TExcelFile& FXls;
-  std::u16string FCellText;
+  // The element being composed: plain cells are ASCII markup, written without passing through
+  // UTF-16.
+  std::string FCellText;
 };
 
 class TXlsxCellWriter {
