@@ -21,20 +21,38 @@ inline std::string ErrorText(int code) {
   }
 }
 
-// "type":..., "value":... of a cell; a formula cell shows the type and value of its cached result.
-inline std::string TypeAndValue(const sarvex::TCellValue& value) {
+// Appends "type":..., "value":... of a cell; a formula cell shows the type and value of its
+// cached result.
+inline void AppendTypeAndValue(std::string& out, const sarvex::TCellValue& value) {
   using sarvex::TCellContentKind;
   switch (value.Kind) {
   case TCellContentKind::Number:
-  case TCellContentKind::DateTime: return "\"type\":\"number\",\"value\":" + JsonNumber(value.Value);
-  case TCellContentKind::StringValue: return "\"type\":\"text\",\"value\":" + JsonString(value.Text.Value());
+  case TCellContentKind::DateTime:
+    out += "\"type\":\"number\",\"value\":";
+    AppendJsonNumber(out, value.Value);
+    break;
+  case TCellContentKind::StringValue:
+    out += "\"type\":\"text\",\"value\":";
+    AppendJsonString(out, value.Text.Value());
+    break;
   case TCellContentKind::Boolean:
-    return std::string("\"type\":\"boolean\",\"value\":") + (value.Value != 0 ? "true" : "false");
+    out += "\"type\":\"boolean\",\"value\":";
+    out += value.Value != 0 ? "true" : "false";
+    break;
   case TCellContentKind::Error:
-    return "\"type\":\"error\",\"value\":\"" + ErrorText(static_cast<int>(value.Value)) + "\"";
-  case TCellContentKind::Formula: return TypeAndValue(sarvex::TCellValue::FromFormulaValue(value.FormulaResult));
-  default: return "\"type\":\"blank\",\"value\":null";
+    out += "\"type\":\"error\",\"value\":\"" + ErrorText(static_cast<int>(value.Value)) + "\"";
+    break;
+  case TCellContentKind::Formula:
+    AppendTypeAndValue(out, sarvex::TCellValue::FromFormulaValue(value.FormulaResult));
+    break;
+  default: out += "\"type\":\"blank\",\"value\":null"; break;
   }
+}
+
+inline std::string TypeAndValue(const sarvex::TCellValue& value) {
+  std::string out;
+  AppendTypeAndValue(out, value);
+  return out;
 }
 
 } // namespace morvaine::test

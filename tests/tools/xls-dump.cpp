@@ -258,7 +258,7 @@ const char* Visibility(TXlsSheetVisible visible) {
   }
 }
 
-using morvaine::test::TypeAndValue;
+using morvaine::test::AppendTypeAndValue;
 
 std::string CellName(int32_t row, int32_t col) {
   return morvaine::runtime::Utf16ToUtf8(TCellAddress::EncodeColumn(col + 1)) + std::to_string(row + 1);
@@ -391,7 +391,7 @@ void Dump(const TWorkbook& workbook, TXlsFile* cfCells, std::string& out) {
         out += ",\"col\":";
         AppendInt(out, cell.Get_Col());
         out += ',';
-        out += TypeAndValue(value);
+        AppendTypeAndValue(out, value);
         out += ",\"format\":";
         out += formatOf(xf);
         out += "}\n";

@@ -187,21 +187,31 @@ void TCellList::SetFormat(int32_t row, int32_t col, int32_t xf) {
 }
 
 void TCellList::GetValue(int32_t row, int32_t col, int32_t index, TCellValue& value, int32_t& xf) const {
-  value = TCellValue::Empty();
   xf = -1;
-  if (row < 0 || row > TVevConsts::Get_Max_Rows()) XlsMessages::ThrowException(ErrInvalidRow, {row});
-  if (index < 0) {
-    if (col < 0 || col > TVevConsts::Get_Max_Columns()) XlsMessages::ThrowException(ErrInvalidColumn, {col});
-    if (row >= FCount) return;
-    const auto* list = Cells(row);
-    if (!list || !list->Find(col, index)) return;
-    const TCell cell = list->Get_Item(index);
-    xf = cell.Get_XF();
-    value = CellValueOf(cell);
-    return;
+  // Without a cell the value is empty, also when the position is refused; a cell's value is
+  // assigned once.
+  const TCellAndRowRecordList* list = nullptr;
+  if (row < 0 || row > TVevConsts::Get_Max_Rows()) {
+    value = TCellValue::Empty();
+    XlsMessages::ThrowException(ErrInvalidRow, {row});
   }
-  const auto* list = Cells(row);
-  if (!list || index >= list->Count()) XlsMessages::ThrowException(ErrInvalidColumn, {col});
+  if (index < 0) {
+    if (col < 0 || col > TVevConsts::Get_Max_Columns()) {
+      value = TCellValue::Empty();
+      XlsMessages::ThrowException(ErrInvalidColumn, {col});
+    }
+    if (row < FCount) list = Cells(row);
+    if (!list || !list->Find(col, index)) {
+      value = TCellValue::Empty();
+      return;
+    }
+  } else {
+    list = Cells(row);
+    if (!list || index >= list->Count()) {
+      value = TCellValue::Empty();
+      XlsMessages::ThrowException(ErrInvalidColumn, {col});
+    }
+  }
   const TCell cell = list->Get_Item(index);
   xf = cell.Get_XF();
   value = CellValueOf(cell);

@@ -74,6 +74,8 @@ void TCellList::SetValue(int32_t row, int32_t col, const TCellValue& value, int3
 }
 
 TCellValue TCellList::CellValueOf(const TCell& cell) const {
+  // Most numbers are inline RK values: no record to ask.
+  if (cell.IsRK()) return TCellValue(TRKRecord::GetValue(cell.Get_RK()));
   if (const TFormulaRecord* formula = cell.Get_AsFormula()) {
     const TExcelFile* workbook = Workbook();
     const bool r1c1 = workbook && workbook->FormulaReferenceStyle == TReferenceStyle::R1C1;

@@ -275,6 +275,10 @@ void TSST::Load(TSSTRecord& sstRecord) {
     const uint8_t optionFlags = ReadString(piece, pos);
     IndexData.push_back(Intern(FScratch, optionFlags, FScratchRuns, FScratchFar));
   }
+  // Nor is the index: cells find their strings by file position (IndexData), and the first string
+  // added after loading builds the index again, so a workbook that is only read never holds it
+  // beside its cells.
+  FSlots = std::vector<TSlot>();
   // The buffers of one string are not kept past the load.
   FScratch = std::u16string();
   FScratchRuns = std::vector<uint8_t>();
