@@ -196,6 +196,29 @@ TEST(SSTTest, LoadingMergesDuplicatesAndNeverTrustsCounts) {
   EXPECT_THROW(tooLong.SaveToStream(s, save), ESarvexException);
 }
 
+// A loaded table keeps no index while only read; strings added afterwards still find the loaded
+// ones, and a new string is added once.
+TEST(SSTTest, StringsAddedAfterLoadingFindTheLoadedOnes) {
+  std::vector<uint8_t> body{3, 0, 0, 0, 3, 0, 0, 0};
+  for (const char* text : {"ab", "cd", "ab"}) {
+    body.insert(body.end(), {2, 0, 0});
+    body.insert(body.end(), text, text + 2);
+  }
+  TSSTRecord record(body);
+  TSST sst;
+  sst.Load(record);
+  ASSERT_EQ(sst.Get_Count(), 2);
+  TSSTEntry* const loadedAb = sst.IndexData[0];
+  TSSTEntry* const loadedCd = sst.IndexData[1];
+  EXPECT_EQ(sst.AddString(u"cd", {}), loadedCd);
+  EXPECT_EQ(sst.AddString(u"ab", {}), loadedAb);
+  TSSTEntry* const added = sst.AddString(u"ef", {});
+  EXPECT_EQ(sst.AddString(u"ef", {}), added);
+  EXPECT_EQ(sst.Get_Count(), 3);
+  EXPECT_EQ(loadedAb->RefCount, 1);
+  EXPECT_EQ(added->RefCount, 2);
+}
+
 TEST(SSTTest, RichTextThroughTheWorkbookFonts) {
   test::TFakeWorkbook wb;
   const TVevFont plain = wb.DefaultFont;
