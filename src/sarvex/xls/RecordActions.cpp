@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -265,15 +266,21 @@ constexpr bool IsSorted() {
     if (Table[i - 1].Id >= Table[i].Id) return false;
   return true;
 }
-static_assert(IsSorted(), "the record action table is looked up by binary search");
+static_assert(IsSorted(), "each id of the record action table is listed once, in order");
 
 } // namespace
 
 TRecordAction RecordActionOf(int32_t id) {
   if (id < 0 || id > 0xFFFF) return TRecordAction::Unknown;
-  auto it = std::lower_bound(Table.begin(), Table.end(), id,
-                             [](const TIdAction& entry, int32_t key) { return entry.Id < key; });
-  return it != Table.end() && it->Id == id ? it->Action : TRecordAction::Unknown;
+  // Every record of a file asks: the table is spread once over all 65,536 ids (64 KB), so that
+  // the question costs one look instead of a search.
+  static const std::unique_ptr<const std::array<TRecordAction, 0x10000>> byId = [] {
+    auto actions = std::make_unique<std::array<TRecordAction, 0x10000>>();
+    actions->fill(TRecordAction::Unknown);
+    for (const TIdAction& entry : Table) (*actions)[static_cast<uint16_t>(entry.Id)] = entry.Action;
+    return actions;
+  }();
+  return (*byId)[static_cast<size_t>(id)];
 }
 
 uint8_t ObjFeature(std::span<const uint8_t> body) {
