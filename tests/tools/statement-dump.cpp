@@ -61,6 +61,16 @@ void PutInt(int value) {
   Put(std::string_view(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf)));
 }
 
+void PutText(std::string_view key, std::u16string_view value) {
+  Put(key);
+  AppendJsonString(Line, value);
+}
+
+void PutNumber(std::string_view key, double value) {
+  Put(key);
+  AppendJsonNumber(Line, value);
+}
+
 void EndLine() {
   Line += '\n';
   std::fwrite(Line.data(), 1, Line.size(), stdout);
@@ -70,18 +80,13 @@ void EndLine() {
 void PrintAccount(const std::string& file, const TParsedAccount& a) {
   Put("{\"kind\":\"account\",\"file\":");
   Put(file);
-  Put(",\"accountId\":");
-  AppendJsonString(Line, a.GetAccountID());
-  Put(",\"bankId\":");
-  AppendJsonString(Line, a.BankID);
+  PutText(",\"accountId\":", a.GetAccountID());
+  PutText(",\"bankId\":", a.BankID);
   Put(",\"type\":");
   PutInt(static_cast<int>(a.AccountType));
-  Put(",\"rawType\":");
-  AppendJsonString(Line, a.AccountRawType);
-  Put(",\"currency\":");
-  AppendJsonString(Line, a.Currency);
-  Put(",\"balance\":");
-  AppendJsonString(Line, a.RawBalance);
+  PutText(",\"rawType\":", a.AccountRawType);
+  PutText(",\"currency\":", a.Currency);
+  PutText(",\"balance\":", a.RawBalance);
   Put("}");
   EndLine();
 }
@@ -89,32 +94,21 @@ void PrintAccount(const std::string& file, const TParsedAccount& a) {
 void PrintTransaction(const std::string& file, const TParsedTransaction& t) {
   Put("{\"kind\":\"transaction\",\"file\":");
   Put(file);
-  Put(",\"accountId\":");
-  AppendJsonString(Line, t.AccountID());
+  PutText(",\"accountId\":", t.AccountID());
   Put(",\"row\":");
   PutInt(t.Row());
   Put(",\"date\":");
   PutDate(t.Date());
-  Put(",\"amount\":");
-  AppendJsonNumber(Line, t.SplitPart() ? t.SplitAmount() : t.Amount());
-  Put(",\"reference\":");
-  AppendJsonString(Line, t.Reference());
-  Put(",\"payee\":");
-  AppendJsonString(Line, t.Payee());
-  Put(",\"memo\":");
-  AppendJsonString(Line, t.Memo());
-  Put(",\"checkNum\":");
-  AppendJsonString(Line, t.CheckNum());
-  Put(",\"transType\":");
-  AppendJsonString(Line, t.TransType());
-  Put(",\"investmentAction\":");
-  AppendJsonString(Line, t.InvestmentAction());
-  Put(",\"securityId\":");
-  AppendJsonString(Line, t.SecurityID());
-  Put(",\"quantity\":");
-  AppendJsonNumber(Line, t.Quantity());
-  Put(",\"price\":");
-  AppendJsonNumber(Line, t.Price());
+  PutNumber(",\"amount\":", t.SplitPart() ? t.SplitAmount() : t.Amount());
+  PutText(",\"reference\":", t.Reference());
+  PutText(",\"payee\":", t.Payee());
+  PutText(",\"memo\":", t.Memo());
+  PutText(",\"checkNum\":", t.CheckNum());
+  PutText(",\"transType\":", t.TransType());
+  PutText(",\"investmentAction\":", t.InvestmentAction());
+  PutText(",\"securityId\":", t.SecurityID());
+  PutNumber(",\"quantity\":", t.Quantity());
+  PutNumber(",\"price\":", t.Price());
   if (t.SplitPart()) Put(",\"splitPart\":true");
   Put("}");
   EndLine();
