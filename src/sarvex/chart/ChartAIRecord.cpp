@@ -229,11 +229,7 @@ void TChartAIRecord::SetDefinition(TExcelFile* workbook, std::u16string_view def
                                    int32_t formatIndex, bool linkedFormat) {
   // The formula is parsed before anything changes, so a bad one leaves the record as it was.
   std::unique_ptr<TParsedTokenList> formula;
-  if (!definition.empty() && definition.front() == u'=') {
-    formula = std::move(Tokens);
-    SetFormulaDefinition(workbook, definition);
-    std::swap(formula, Tokens);
-  }
+  if (!definition.empty() && definition.front() == u'=') formula = ParseDefinition(workbook, definition);
   if (Children) {
     for (int32_t i = Children->Get_Count() - 1; i >= 0; --i)
       if (dynamic_cast<const TChartSeriesTextRecord*>(Children->Get_Item(i))) Children->Delete(i);
@@ -254,6 +250,12 @@ void TChartAIRecord::SetDefinition(TExcelFile* workbook, std::u16string_view def
 }
 
 void TChartAIRecord::SetFormulaDefinition(TExcelFile* workbook, std::u16string_view definition) {
+  Tokens = ParseDefinition(workbook, definition);
+  Bounds.reset();
+}
+
+std::unique_ptr<TParsedTokenList> TChartAIRecord::ParseDefinition(TExcelFile* workbook,
+                                                                  std::u16string_view definition) {
   const int32_t sheet = workbook ? workbook->Get_ActiveSheet() : -1;
   TFormulaConvertTextToInternal parser(workbook, sheet, false, std::u16string(definition), true);
   parser.Parse();
@@ -263,8 +265,7 @@ void TChartAIRecord::SetFormulaDefinition(TExcelFile* workbook, std::u16string_v
   if (FixedSize + TTokenManipulator::TotalSizeWithArray(*tokens, TFormulaType::Chart) > MaxBodySize)
     XlsMessages::ThrowException(XlsErr::ErrBadChartFormula,
                                 {tokens->Count() > 0 ? tokens->GetToken(tokens->Count() - 1)->GetId() : 0});
-  Tokens = std::move(tokens);
-  Bounds.reset();
+  return tokens;
 }
 
 std::u16string TChartAIRecord::GetDefinition(const IFormulaCellList* cellList) const {

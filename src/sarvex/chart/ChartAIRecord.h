@@ -134,6 +134,8 @@ public:
   std::unique_ptr<TFormulaBounds> Bounds;
 
 private:
+  // The tokens of a "=..." definition on the workbook's active sheet.
+  static std::unique_ptr<TParsedTokenList> ParseDefinition(TExcelFile* workbook, std::u16string_view definition);
   int32_t FormulaSize() const;
   template <class F> void Adjust(F&& adjust);
 };
