@@ -128,8 +128,10 @@ TEST(ChartDef, FontBasisMarksItsFontNotReusable) {
   for (const auto& [index, marked] : std::vector<std::pair<int, int>>{{5, 4}, {3, 3}, {0, -1}, {7, -1}, {8, -1}}) {
     TWorkbookGlobals globals;
     for (int i = 0; i < 6; ++i) globals.Fonts->Add(std::make_unique<TFontRecord>(TVevFont::Create()));
-    TChartRead read({Chart, Begin, {0x1060, Words({0, 0, 0, 0, index})}, End, Eof}, &globals);
+    const std::vector<TChartRec> block = {Chart, Begin, {0x1060, Words({0, 0, 0, 0, index})}, End};
+    TChartRead read(Concat({block, {Eof}}), &globals);
     read.Load();
+    EXPECT_EQ(SavedBytes(*read.Chart), RecordBytes(block));
     for (int p = 0; p < 6; ++p) EXPECT_EQ(globals.Fonts->Get_Item(p)->Reusable, p != marked) << index << " " << p;
     auto* fbi = read.Chart->ChartRecord->FindRec<TChartFBIRecord>();
     ASSERT_NE(fbi, nullptr);
