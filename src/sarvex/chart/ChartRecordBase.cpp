@@ -268,12 +268,6 @@ void TChartRecordList::OnDelete(TBaseRecord* record) {
 
 // ---- CRTMLFRT ----
 
-std::unique_ptr<TBaseRecord> TCrtMlFrtRecord::MemberwiseClone() const {
-  auto copy = std::make_unique<TCrtMlFrtRecord>(Id, std::vector<uint8_t>{});
-  CopyBaseTo(*copy);
-  return copy;
-}
-
 int32_t TCrtMlFrtRecord::CalcMarkerType(int32_t defaultType) const {
   if (Data.size() != 30 || GetWord(18) != 0x0013 || GetWord(22) != 0x0022) return defaultType;
   const int32_t value = GetWord(24);
