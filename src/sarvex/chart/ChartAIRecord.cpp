@@ -182,6 +182,12 @@ std::vector<TCellValue> TChartCachedData::SeriesValues(int32_t kind, int32_t ser
 
 // ---- construction
 
+const TChartSeriesTextRecord* TChartAIRecord::LiteralText(const TChartBaseRecordList* literalList) const {
+  // A text set through the API is the record's child; one read from a file follows it in its block.
+  const TChartSeriesTextRecord* own = LastSeriesText(Children.get());
+  return own ? own : LastSeriesText(literalList);
+}
+
 TChartAIRecord::TChartAIRecord() : TChartBaseRecord(Id_BRAI, std::vector<uint8_t>{}) {}
 
 TChartAIRecord::~TChartAIRecord() = default;
@@ -268,9 +274,10 @@ std::unique_ptr<TParsedTokenList> TChartAIRecord::ParseDefinition(TExcelFile* wo
   return tokens;
 }
 
-std::u16string TChartAIRecord::GetDefinition(const IFormulaCellList* cellList) const {
+std::u16string TChartAIRecord::GetDefinition(const IFormulaCellList* cellList,
+                                             const TChartBaseRecordList* literalList) const {
   if (ReferenceType == RefLiteral) {
-    const TChartSeriesTextRecord* text = LastSeriesText(Children.get());
+    const TChartSeriesTextRecord* text = LiteralText(literalList);
     return text ? text->Get_Text() : std::u16string();
   }
   if (ReferenceType == RefFormula && Tokens && Tokens->Count() > 0)
@@ -286,7 +293,7 @@ TChartLinkedValues TChartAIRecord::GetValues(int32_t referenceType, TExcelFile* 
                                              const TChartValueSource& source) const {
   if (referenceType == RefLiteral) {
     TChartLinkedValues result;
-    if (const TChartSeriesTextRecord* text = LastSeriesText(literalList)) result.Values.emplace_back(text->Get_Text());
+    if (const TChartSeriesTextRecord* text = LiteralText(literalList)) result.Values.emplace_back(text->Get_Text());
     return result;
   }
   if (referenceType == RefFormula)
