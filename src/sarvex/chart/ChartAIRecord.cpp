@@ -182,6 +182,12 @@ std::vector<TCellValue> TChartCachedData::SeriesValues(int32_t kind, int32_t ser
 
 // ---- construction
 
+const TChartSeriesTextRecord* TChartAIRecord::LiteralText(const TChartBaseRecordList* literalList) const {
+  // A text set through the API is the record's child; one read from a file follows it in its block.
+  const TChartSeriesTextRecord* own = LastSeriesText(Children.get());
+  return own ? own : LastSeriesText(literalList);
+}
+
 TChartAIRecord::TChartAIRecord() : TChartBaseRecord(Id_BRAI, std::vector<uint8_t>{}) {}
 
 TChartAIRecord::~TChartAIRecord() = default;
@@ -229,11 +235,7 @@ void TChartAIRecord::SetDefinition(TExcelFile* workbook, std::u16string_view def
                                    int32_t formatIndex, bool linkedFormat) {
   // The formula is parsed before anything changes, so a bad one leaves the record as it was.
   std::unique_ptr<TParsedTokenList> formula;
-  if (!definition.empty() && definition.front() == u'=') {
-    formula = std::move(Tokens);
-    SetFormulaDefinition(workbook, definition);
-    std::swap(formula, Tokens);
-  }
+  if (!definition.empty() && definition.front() == u'=') formula = ParseDefinition(workbook, definition);
   if (Children) {
     for (int32_t i = Children->Get_Count() - 1; i >= 0; --i)
       if (dynamic_cast<const TChartSeriesTextRecord*>(Children->Get_Item(i))) Children->Delete(i);
@@ -254,6 +256,12 @@ void TChartAIRecord::SetDefinition(TExcelFile* workbook, std::u16string_view def
 }
 
 void TChartAIRecord::SetFormulaDefinition(TExcelFile* workbook, std::u16string_view definition) {
+  Tokens = ParseDefinition(workbook, definition);
+  Bounds.reset();
+}
+
+std::unique_ptr<TParsedTokenList> TChartAIRecord::ParseDefinition(TExcelFile* workbook,
+                                                                  std::u16string_view definition) {
   const int32_t sheet = workbook ? workbook->Get_ActiveSheet() : -1;
   TFormulaConvertTextToInternal parser(workbook, sheet, false, std::u16string(definition), true);
   parser.Parse();
@@ -263,13 +271,13 @@ void TChartAIRecord::SetFormulaDefinition(TExcelFile* workbook, std::u16string_v
   if (FixedSize + TTokenManipulator::TotalSizeWithArray(*tokens, TFormulaType::Chart) > MaxBodySize)
     XlsMessages::ThrowException(XlsErr::ErrBadChartFormula,
                                 {tokens->Count() > 0 ? tokens->GetToken(tokens->Count() - 1)->GetId() : 0});
-  Tokens = std::move(tokens);
-  Bounds.reset();
+  return tokens;
 }
 
-std::u16string TChartAIRecord::GetDefinition(const IFormulaCellList* cellList) const {
+std::u16string TChartAIRecord::GetDefinition(const IFormulaCellList* cellList,
+                                             const TChartBaseRecordList* literalList) const {
   if (ReferenceType == RefLiteral) {
-    const TChartSeriesTextRecord* text = LastSeriesText(Children.get());
+    const TChartSeriesTextRecord* text = LiteralText(literalList);
     return text ? text->Get_Text() : std::u16string();
   }
   if (ReferenceType == RefFormula && Tokens && Tokens->Count() > 0)
@@ -285,7 +293,7 @@ TChartLinkedValues TChartAIRecord::GetValues(int32_t referenceType, TExcelFile* 
                                              const TChartValueSource& source) const {
   if (referenceType == RefLiteral) {
     TChartLinkedValues result;
-    if (const TChartSeriesTextRecord* text = LastSeriesText(literalList)) result.Values.emplace_back(text->Get_Text());
+    if (const TChartSeriesTextRecord* text = LiteralText(literalList)) result.Values.emplace_back(text->Get_Text());
     return result;
   }
   if (referenceType == RefFormula)

@@ -17,6 +17,7 @@ namespace sarvex {
 class IFormulaCellList;
 class INameRecordList;
 class TChartSIIndexRecord;
+class TChartSeriesTextRecord;
 class TDeletedRanges;
 class TExcelFile;
 class TFormulaBounds;
@@ -85,11 +86,13 @@ public:
   void SetDefinition(TExcelFile* workbook, std::u16string_view definition, TChartCache* cache, int32_t formatIndex,
                      bool linkedFormat);
   void SetFormulaDefinition(TExcelFile* workbook, std::u16string_view definition);
-  // The literal text, or the formula with its "=" as seen from the first cell; else empty.
-  std::u16string GetDefinition(const IFormulaCellList* cellList) const;
+  // The literal text, or the formula with its "=" as seen from the first cell; else empty. A
+  // literal read from a file is the SERIESTEXT after the record in its block (literalList).
+  std::u16string GetDefinition(const IFormulaCellList* cellList,
+                               const TChartBaseRecordList* literalList = nullptr) const;
 
   // The values the record stands for, of the given reference type. A literal is the text of the
-  // last SERIESTEXT in literalList. byRows (in and out) tells whether points run along rows of a
+  // record's own SERIESTEXT, else of the last one in literalList. byRows (in and out) tells whether points run along rows of a
   // two-dimensional reference; unless fixedOrientation it reports how they ran. sheet: the 1-based
   // sheet of the chart.
   TChartLinkedValues GetValues(int32_t referenceType, TExcelFile* workbook, int32_t sheet,
@@ -134,6 +137,9 @@ public:
   std::unique_ptr<TFormulaBounds> Bounds;
 
 private:
+  const TChartSeriesTextRecord* LiteralText(const TChartBaseRecordList* literalList) const;
+  // The tokens of a "=..." definition on the workbook's active sheet.
+  static std::unique_ptr<TParsedTokenList> ParseDefinition(TExcelFile* workbook, std::u16string_view definition);
   int32_t FormulaSize() const;
   template <class F> void Adjust(F&& adjust);
 };

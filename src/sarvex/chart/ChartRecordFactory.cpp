@@ -2,7 +2,9 @@
 
 #include <typeinfo>
 
+#include "sarvex/chart/ChartAIRecord.h"
 #include "sarvex/chart/ChartRecords.h"
+#include "sarvex/chart/ChartSeriesRecord.h"
 
 namespace sarvex {
 
@@ -62,6 +64,15 @@ std::unique_ptr<TBaseRecord> CreateChartRecord(int32_t id, std::vector<uint8_t> 
   }
   case AxcExt: return Make<TChartAxcExtRecord>(id, data, continuation);
   case PlotGrowth: return Make<TChartPlotGrowthRecord>(id, data, continuation);
+  case TChartAIRecord::Id_BRAI:
+    // Linked data is decoded and rebuilt when written; a body continued in another record is kept
+    // as read instead, so nothing of it is lost.
+    if (!continuation) return TChartAIRecord::CreateFromBiff8(globals, id, data);
+    break;
+  case TChartSeriesRecord::Id_SERIES:
+  case TChartDataFormatRecord::Id_DATAFORMAT:
+  case TChartSerParentRecord::Id_SERPARENT:
+  case TChartSerAuxErrBarRecord::Id_SERAUXERRBAR: return CreateChartSeriesRecord(id, std::move(data), continuation);
   default: break;
   }
   if (id > 0x1000) return Make<TxChartBaseRecord>(id, data, continuation);
