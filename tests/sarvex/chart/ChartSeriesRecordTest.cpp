@@ -9,6 +9,9 @@
 #include "sarvex/chart/ChartAIRecord.h"
 #include "sarvex/chart/ChartRecords.h"
 #include "sarvex/chart/ChartSeriesRecord.h"
+#include "sarvex/chart/ChartShapeProps.h"
+#include "sarvex/chart/ChartTextRecords.h"
+#include "sarvex/core/ChartValuesAxes.h"
 #include "sarvex/core/ChartValues.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/MemoryDataStream.h"
@@ -260,6 +263,49 @@ TEST(ChartSeriesRecord, ErrorBarSeriesJoinTheirParent) {
   TChartRecordList other;
   auto copy = parent->CopyTo(other.GetCache(), nullptr);
   EXPECT_TRUE(dynamic_cast<TChartSeriesRecord&>(*copy).Related.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ChartSeriesRecord, LegendEntriesAndThePlotArea) {
+  TBook book;
+  TChartRecordList top;
+  auto series = ReadSeries(top.GetCache(), u"Named");
+  series->Children->Insert(series->Children->Get_Count() - 1,
+                           std::make_unique<TChartLegendXnRecord>(0x1043, TBytes{2, 0, 1, 0}));
+  const auto read = series->GetValuesAndDefinition(&book.Xls, book.Cells(), 1, false, false, true, 1.0, nullptr);
+  const TLegendEntryOptions* entry = read->Get_LegendOptions().Find(2);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->Deleted);
+
+  // The plot area is the FRAME right after PLOTAREA; anything else gives none.
+  const auto chart = [&](std::vector<std::unique_ptr<TBaseRecord>> records) {
+    auto record = std::make_unique<TChartChartRecord>(0x1002, TBytes(16, 0));
+    record->CreateChildren(std::make_unique<TChartRecordList>(top.GetCache()));
+    for (auto& r : records) record->Children->Add(std::move(r));
+    return record;
+  };
+  std::vector<std::unique_ptr<TBaseRecord>> framed;
+  framed.push_back(std::make_unique<TBeginRecord>());
+  framed.push_back(std::make_unique<TChartPlotAreaRecord>(0x1035, TBytes{}));
+  framed.push_back(std::make_unique<TChartFrameRecord>(0x1032, TBytes{0, 0, 3, 0}));
+  framed.push_back(std::make_unique<TEndRecord>());
+  auto withFrame = chart(std::move(framed));
+  EXPECT_NE(TChartSeriesRecord::GetPlotArea(&book.Xls, withFrame.get()), nullptr);
+  std::vector<std::unique_ptr<TBaseRecord>> last;
+  last.push_back(std::make_unique<TBeginRecord>());
+  last.push_back(std::make_unique<TChartPlotAreaRecord>(0x1035, TBytes{}));
+  auto plotAreaLast = chart(std::move(last));
+  EXPECT_EQ(TChartSeriesRecord::GetPlotArea(&book.Xls, plotAreaLast.get()), nullptr);
+  std::vector<std::unique_ptr<TBaseRecord>> noFrame;
+  noFrame.push_back(std::make_unique<TBeginRecord>());
+  noFrame.push_back(std::make_unique<TChartPlotAreaRecord>(0x1035, TBytes{}));
+  noFrame.push_back(std::make_unique<TEndRecord>());
+  auto withoutFrame = chart(std::move(noFrame));
+  EXPECT_EQ(TChartSeriesRecord::GetPlotArea(&book.Xls, withoutFrame.get()), nullptr);
+  EXPECT_EQ(TChartSeriesRecord::GetPlotArea(&book.Xls, nullptr), nullptr);
 }
 
 } // namespace
