@@ -21,6 +21,7 @@
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/CellRecord.h"
 #include "sarvex/model/Sheet.h"
+#include "sarvex/formula/FormulaBounds.h"
 #include "sarvex/formula/FunctionCache.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/formula/XlsNamedRange.h"
@@ -268,6 +269,22 @@ TEST(ChartAIRecord, InsertedRowsMoveTheReference) {
   EXPECT_EQ(text(), u"=Data!$A$4:$B$5");
   link->ArrangeMoveRange(TXlsCellRange(3, 0, 4, 1), 9, 2, info);
   EXPECT_EQ(text(), u"=Data!$C$10:$D$11");
+
+  // A token the adjusters cannot follow names itself in the chart-formula error.
+  struct TNoRef : TBaseParsedToken {
+    TNoRef() : TBaseParsedToken(0) {}
+    TBaseParsedToken* MemberwiseClone() const override { return new TNoRef(); }
+    int32_t Get_GetId() const override { return 0x44; }
+  };
+  link->Tokens = std::make_unique<TParsedTokenList>(TParsedTokenList::TTokenArray{new TNoRef()});
+  link->Bounds.reset();
+  try {
+    link->ArrangeInsertRange(TXlsCellRange(0, 0, 0, TVevConsts::Get_Max_Columns()), 1, 0, info);
+    ADD_FAILURE() << "no error";
+  } catch (const ESarvexXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), XlsErr::ErrBadChartFormula);
+    EXPECT_STREQ(e.what(), "Error in Chart formula. Token Id: 0x44");
+  }
 }
 
 TEST(ChartAIRecord, ValuesOfReferencesAreTheStoredValues) {
