@@ -11,6 +11,10 @@
 #include "sarvex/core/ChartValues.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/VevNumberFormat.h"
+#include "sarvex/drawing/ShapeOptions.h"
+#include "sarvex/drawing/ShapeProperties.h"
+#include "sarvex/styles/ImageUtils.h"
+#include "runtime/Stream.h"
 #include "sarvex/styles/Fills.h"
 
 namespace sarvex {
@@ -48,6 +52,33 @@ const std::u16string& DefinitionOf(const TChartSeries& series, int32_t linkType)
 void AddLegendEntry(TExcelFile* workbook, const TBaseRecord& record, double fontScale, TChartSeries& series) {
   if (const auto* entry = dynamic_cast<const TChartLegendXnRecord*>(&record))
     series.Get_LegendOptions().Add(entry->Get_SeriesId(), entry->GetLegendOptions(workbook, fontScale));
+}
+
+// A marker whose series has a fill effect holding a picture shows that picture. Only pictures held
+// in the effect itself are taken: a chart read alone has no picture store to resolve others.
+void ApplyMarkerPicture(TExcelFile* workbook, TChartSeriesOptions& options) {
+  if (!workbook || !options.ExtraOptions || !options.MarkerOptions) return;
+  const TShapeOptionValue blip = options.ExtraOptions->Get_Item(TShapeOption::fillBlip);
+  if (!blip.Get_IsByteArray() && !blip.Get_IsImageByteArray()) return;
+  const IShapePropertiesPtr shape = TShapeProperties_Create();
+  shape->ShapeOptions = options.ExtraOptions->Clone();
+  double width = 0, height = 0;
+  std::unique_ptr<morvaine::runtime::TStream> picture = shape->GetTextureImageStream(*workbook, width, height);
+  if (!picture) return;
+  std::vector<uint8_t> bytes(static_cast<size_t>(picture->Size()));
+  if (!bytes.empty()) picture->Read(bytes.data(), static_cast<int32_t>(bytes.size()));
+  TXlsImgType type = TImageUtils::GetImageType(bytes);
+  static constexpr std::u16string_view contentTypes[] = {u"image/x-emf", u"image/x-wmf", u"image/jpeg", u"image/png",
+                                                         u"image/bmp",   u"image/pict",  u"image/tiff", u"image/gif"};
+  const auto typeIndex = static_cast<size_t>(type);
+  const std::u16string contentType(typeIndex < std::size(contentTypes) ? contentTypes[typeIndex] : u"");
+  TChartSeriesMarkerOptions& marker = *options.MarkerOptions;
+  marker.Fill = TBlipFill_Create(0, true, TBlip_Create(TBlipCompression::NoCompression, std::move(bytes), u"",
+                                                       contentType, {}, -1),
+                                 Nullable<TDrawingRelativeRect>(), TBlipFillStretch::Create(TDrawingRelativeRect::Create()));
+  marker.PictureSize = TUISize::Create(width, height);
+  marker.AutomaticFill = false;
+  if (options.ExtraOptions->AsInt32(TShapeOption::fillType, 0) == 3) marker.MarkerType = TChartMarkerType::Picture;
 }
 
 // GELFRAME and SHAPEPROPSSTREAM records of a data format's block (the record at index).
@@ -317,6 +348,7 @@ std::unique_ptr<TChartSeriesOptions> TChartSeriesRecord::GetSeriesOptions(TExcel
           std::make_shared<TSolidFill>(TDrawingColor(marker->Get_BackColor())),
           static_cast<TChartMarkerType>(marker->Get_MarkerType()), (flags & 1) != 0, (flags & 1) != 0,
           (flags & 0x10) != 0, (flags & 0x20) != 0, marker->Get_MarkerSize(), TUISize{});
+      ApplyMarkerPicture(workbook, *options);
           } else if (const auto* misc = dynamic_cast<const TChartSerFmtRecord*>(child)) {
       const int32_t flags = misc->Get_Flags();
       options->MiscOptions =
