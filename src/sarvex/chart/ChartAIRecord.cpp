@@ -148,12 +148,13 @@ TLinkedGrid ReadGrid(const std::vector<TLinkedArea>& areas, TExcelFile& workbook
   return grid;
 }
 
-std::u16string FormattedText(const TCellValue& value, const std::u16string& format, TExcelFile* workbook) {
+} // namespace
+
+std::u16string TChartAIRecord::FormattedText(const TCellValue& value, const std::u16string& format,
+                                             TExcelFile* workbook) {
   if (value.IsString()) return value.Text.Value();
   return TVevNumberFormat::FormatValue(value, format.empty() ? u"General" : std::u16string_view(format), workbook);
 }
-
-} // namespace
 
 // ---- the cached values of a chart
 
@@ -483,7 +484,8 @@ std::unique_ptr<TChartBaseRecord> TChartAIRecord::CopyTo(TChartCache* cache, TSh
   TWorkbookGlobals* source = sheetInfo ? sheetInfo->SourceGlobals : nullptr;
   TWorkbookGlobals* dest = sheetInfo ? sheetInfo->DestGlobals : nullptr;
   const bool otherWorkbook = sheetInfo && sheetInfo->DiffWorkbook();
-  if (Tokens) copy->Tokens.reset(Tokens->Clone(otherWorkbook, otherWorkbook && dest ? dest->FunctionCache.get() : nullptr));
+  TFunctionCache* functions = otherWorkbook && dest ? dest->FunctionCache.get() : nullptr;
+  if (Tokens) copy->Tokens.reset(Tokens->Clone(otherWorkbook, functions));
   if (source && dest && source != dest && source->Formats && dest->Formats)
     copy->FormatIndex = dest->Formats->AddFormat(source->Formats->Format(FormatIndex));
   copy->Bounds.reset();

@@ -10,7 +10,6 @@
 #include "sarvex/core/ChartValuesAxes.h"
 #include "sarvex/core/ChartValues.h"
 #include "sarvex/core/ExcelFile.h"
-#include "sarvex/core/VevNumberFormat.h"
 #include "sarvex/drawing/ShapeOptions.h"
 #include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/styles/ImageUtils.h"
@@ -24,13 +23,9 @@ namespace {
 // A record of the block by id (kept raw records included), for ids without a class of their own.
 bool HasId(const TBaseRecord* record, int32_t id) { return record && record->Get_GetId() == id; }
 
-std::u16string FormattedText(const TCellValue& value, const std::u16string& format, TExcelFile* workbook) {
-  if (value.IsString()) return value.Text.Value();
-  return TVevNumberFormat::FormatValue(value, format.empty() ? u"General" : std::u16string_view(format), workbook);
-}
-
 std::unique_ptr<TChartLineOptions> LineOptionsOf(const TChartLineFormatRecord& format) {
-  return std::make_unique<TChartLineOptions>(format.Get_LineColor(), static_cast<TChartLineStyle>(format.Get_LineStyle()),
+  return std::make_unique<TChartLineOptions>(format.Get_LineColor(),
+                                             static_cast<TChartLineStyle>(format.Get_LineStyle()),
                                              format.Get_Weight());
 }
 
@@ -75,7 +70,8 @@ void ApplyMarkerPicture(TExcelFile* workbook, TChartSeriesOptions& options) {
   TChartSeriesMarkerOptions& marker = *options.MarkerOptions;
   marker.Fill = TBlipFill_Create(0, true, TBlip_Create(TBlipCompression::NoCompression, std::move(bytes), u"",
                                                        contentType, {}, -1),
-                                 Nullable<TDrawingRelativeRect>(), TBlipFillStretch::Create(TDrawingRelativeRect::Create()));
+                                 Nullable<TDrawingRelativeRect>(),
+                                 TBlipFillStretch::Create(TDrawingRelativeRect::Create()));
   marker.PictureSize = TUISize::Create(width, height);
   marker.AutomaticFill = false;
   if (options.ExtraOptions->AsInt32(TShapeOption::fillType, 0) == 3) marker.MarkerType = TChartMarkerType::Picture;
@@ -273,8 +269,8 @@ std::shared_ptr<TChartSeries> TChartSeriesRecord::GetValuesAndDefinition(TExcelF
             std::u16string text;
             for (size_t k = 0; k < name.Values.size(); ++k) {
               if (k > 0) text += u' ';
-              text += FormattedText(name.Values[k], k < name.Formats.size() ? name.Formats[k] : std::u16string(),
-                                    workbook);
+              const std::u16string format = k < name.Formats.size() ? name.Formats[k] : std::u16string();
+              text += TChartAIRecord::FormattedText(name.Values[k], format, workbook);
             }
             result->Set_TitleValue(TCellValue(std::move(text)));
           }

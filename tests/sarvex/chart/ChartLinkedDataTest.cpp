@@ -298,7 +298,7 @@ TEST(ChartAIRecord, ValuesOfReferencesAreTheStoredValues) {
   };
   const auto asText = [](const TCellValue& v) -> std::u16string {
     if (v.IsString()) return v.Text.Value();
-    if (v.IsNumber()) return std::u16string(u"n") + std::u16string(1, static_cast<char16_t>(u'0' + static_cast<int>(v.Value) % 10));
+    if (v.IsNumber()) return u"n" + std::u16string(1, static_cast<char16_t>(u'0' + static_cast<int>(v.Value) % 10));
     return v.IsEmpty() ? u"" : u"?";
   };
   const TCase cases[] = {
