@@ -25,6 +25,7 @@
 #include "sarvex/formula/FunctionCache.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/formula/XlsNamedRange.h"
+#include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/MemoryDataStream.h"
 #include "sarvex/model/RCX.h"
 #include "sarvex/model/SaveData.h"
@@ -285,6 +286,28 @@ TEST(ChartAIRecord, InsertedRowsMoveTheReference) {
     EXPECT_EQ(e.ErrorCode(), XlsErr::ErrBadChartFormula);
     EXPECT_STREQ(e.what(), "Error in Chart formula. Token Id: 0x44");
   }
+}
+
+TEST(ChartAIRecord, CopiesToAnotherWorkbookTakeItsFormatIndex) {
+  TBook source, dest;
+  dest.Globals()->Formats->AddFormat(u"0.0%"); // a custom format the source has not: indexes differ
+  const int32_t sourceFormat = source.Globals()->Formats->AddFormat(u"#,##0.000");
+  TChartRecordList top;
+  auto link = TChartAIRecord::CreateFromData(&source.Xls, TChartAIRecord::LinkValues, u"=Data!$A$1:$A$3", false,
+                                             sourceFormat, top.GetCache());
+  TSheet* from = source.Xls.GetWorkbook().Sheets->Get_Item(0);
+  TSheet* to = dest.Xls.GetWorkbook().Sheets->Get_Item(0);
+  TSheetInfo info(0, 0, 0, source.Globals(), dest.Globals(), from, to, false);
+  TChartRecordList other;
+  std::unique_ptr<TChartBaseRecord> copied = link->CopyTo(other.GetCache(), &info);
+  auto& copy = dynamic_cast<TChartAIRecord&>(*copied);
+  EXPECT_EQ(dest.Globals()->Formats->Format(copy.FormatIndex), u"#,##0.000");
+  EXPECT_NE(copy.FormatIndex, sourceFormat);
+  EXPECT_EQ(copy.GetDefinition(to->Cells.get()), u"=Data!$A$1:$A$3");
+  EXPECT_EQ(other.GetCache()->AIRecords->Get_Count(), 0); // registered only once added to a list
+  // Within one workbook the index stays.
+  TSheetInfo same(0, 0, 0, source.Globals(), source.Globals(), from, from, false);
+  EXPECT_EQ(dynamic_cast<TChartAIRecord&>(*link->CopyTo(top.GetCache(), &same)).FormatIndex, sourceFormat);
 }
 
 TEST(ChartAIRecord, ValuesOfReferencesAreTheStoredValues) {
