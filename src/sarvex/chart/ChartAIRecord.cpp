@@ -32,13 +32,15 @@ constexpr int32_t MaxBodySize = 8224;
 constexpr int32_t MaxNameDepth = 16;
 // An area larger than this (the most points a series draws) is read only as far as the sheet has cells.
 constexpr int64_t MaxPointsBeforeClip = 32000;
+// The most cells a formula's values are read from; a larger formula is treated as one that cannot be
+// read (its cached values stand for it), so a hostile union of large areas costs no unbounded memory.
+constexpr int64_t MaxLinkedCells = 1 << 20;
 
 // The text of the last SERIESTEXT of a list, if any.
 const TChartSeriesTextRecord* LastSeriesText(const TChartBaseRecordList* list) {
-  if (!list) return nullptr;
-  for (int32_t i = list->Get_Count() - 1; i >= 0; --i)
-    if (const auto* text = dynamic_cast<const TChartSeriesTextRecord*>(list->Get_Item(i))) return text;
-  return nullptr;
+  TChartSeriesTextRecord* text = nullptr;
+  if (list) list->FindRec(text);
+  return text;
 }
 
 // One area a chart formula refers to: 0-based sheets and cells.
@@ -63,6 +65,7 @@ bool ResolveReferences(const TParsedTokenList& tokens, TExcelFile& workbook, int
       return false;
     case 0x24: case 0x25: case 0x3A: case 0x3B: {
       int32_t first = sheet, last = sheet;
+      if (token->Get_ExternSheet() < 0 && (sheet < 0 || sheet >= workbook.Get_SheetCount())) return false;
       if (token->Get_ExternSheet() >= 0) {
         bool otherWorkbook = false;
         std::u16string fileName;
@@ -115,18 +118,35 @@ struct TLinkedGrid {
   std::vector<std::u16string> Formats;
 };
 
+// The cells of an area read on one sheet: past the last used row or column there is nothing
+// stored, so a large area (a whole column) costs what the sheet holds, not the grid.
+TXlsCellRange CellsToRead(const TLinkedArea& area, int32_t sheet, TExcelFile& workbook) {
+  TXlsCellRange cells = area.Cells;
+  const int64_t count = static_cast<int64_t>(cells.Bottom - cells.Top + 1) * (cells.Right - cells.Left + 1);
+  if (count > MaxPointsBeforeClip) {
+    cells.Bottom = std::min(cells.Bottom, std::max(cells.Top, workbook.GetRowCount(sheet + 1) - 1));
+    cells.Right = std::min(cells.Right, std::max(cells.Left, workbook.GetColCount(sheet + 1, false) - 1));
+  }
+  return cells;
+}
+
+// False when the areas hold more cells than are read for a chart.
+bool WithinReadLimit(const std::vector<TLinkedArea>& areas, TExcelFile& workbook) {
+  int64_t total = 0;
+  for (const TLinkedArea& area : areas)
+    for (int32_t s = area.FirstSheet; s <= area.LastSheet; ++s) {
+      const TXlsCellRange cells = CellsToRead(area, s, workbook);
+      total += static_cast<int64_t>(cells.Bottom - cells.Top + 1) * (cells.Right - cells.Left + 1);
+      if (total > MaxLinkedCells) return false;
+    }
+  return true;
+}
+
 TLinkedGrid ReadGrid(const std::vector<TLinkedArea>& areas, TExcelFile& workbook) {
   TLinkedGrid grid;
   for (const TLinkedArea& area : areas) {
     for (int32_t s = area.FirstSheet; s <= area.LastSheet; ++s) {
-      TXlsCellRange cells = area.Cells;
-      const int64_t count = static_cast<int64_t>(cells.Bottom - cells.Top + 1) * (cells.Right - cells.Left + 1);
-      if (count > MaxPointsBeforeClip) {
-        // Past the last used row or column there is nothing stored: a whole-column reference
-        // costs what the sheet holds, not the grid.
-        cells.Bottom = std::min(cells.Bottom, std::max(cells.Top, workbook.GetRowCount(s + 1) - 1));
-        cells.Right = std::min(cells.Right, std::max(cells.Left, workbook.GetColCount(s + 1, false) - 1));
-      }
+      const TXlsCellRange cells = CellsToRead(area, s, workbook);
       for (int32_t r = cells.Top; r <= cells.Bottom; ++r)
         for (int32_t c = cells.Left; c <= cells.Right; ++c) {
           int32_t xf = -1;
@@ -148,12 +168,13 @@ TLinkedGrid ReadGrid(const std::vector<TLinkedArea>& areas, TExcelFile& workbook
   return grid;
 }
 
-std::u16string FormattedText(const TCellValue& value, const std::u16string& format, TExcelFile* workbook) {
+} // namespace
+
+std::u16string TChartAIRecord::FormattedText(const TCellValue& value, const std::u16string& format,
+                                             TExcelFile* workbook) {
   if (value.IsString()) return value.Text.Value();
   return TVevNumberFormat::FormatValue(value, format.empty() ? u"General" : std::u16string_view(format), workbook);
 }
-
-} // namespace
 
 // ---- the cached values of a chart
 
@@ -182,6 +203,12 @@ std::vector<TCellValue> TChartCachedData::SeriesValues(int32_t kind, int32_t ser
 
 // ---- construction
 
+const TChartSeriesTextRecord* TChartAIRecord::LiteralText(const TChartBaseRecordList* literalList) const {
+  // A text set through the API is the record's child; one read from a file follows it in its block.
+  const TChartSeriesTextRecord* own = LastSeriesText(Children.get());
+  return own ? own : LastSeriesText(literalList);
+}
+
 TChartAIRecord::TChartAIRecord() : TChartBaseRecord(Id_BRAI, std::vector<uint8_t>{}) {}
 
 TChartAIRecord::~TChartAIRecord() = default;
@@ -200,7 +227,13 @@ std::unique_ptr<TChartAIRecord> TChartAIRecord::CreateFromBiff8(INameRecordList*
     record->Tokens = std::make_unique<TParsedTokenList>(TParsedTokenList::TTokenArray{});
     return record;
   }
-  if (!functionCache) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  if (!functionCache) {
+    // Read without a workbook: the formula is kept as its bytes and written back as it was.
+    record->Tokens = std::make_unique<TParsedTokenList>(TParsedTokenList::TTokenArray{});
+    record->FRawFormula.assign(body.begin() + FixedSize, body.end());
+    record->FRawLength = length;
+    return record;
+  }
   bool hasSubtotal = false, hasAggregate = false;
   record->Tokens = TTokenManipulator::CreateFromBiff8(names, 0, 0, functionCache, false, body, FixedSize, length,
                                                      hasSubtotal, hasAggregate);
@@ -234,12 +267,16 @@ void TChartAIRecord::SetDefinition(TExcelFile* workbook, std::u16string_view def
     for (int32_t i = Children->Get_Count() - 1; i >= 0; --i)
       if (dynamic_cast<const TChartSeriesTextRecord*>(Children->Get_Item(i))) Children->Delete(i);
   }
+  FRawFormula.clear();
+  FRawLength = 0;
+  // A text or nothing keeps no formula: it would be written and follow edits otherwise.
+  if (!formula) formula = std::make_unique<TParsedTokenList>(TParsedTokenList::TTokenArray{});
+  Tokens = std::move(formula);
+  Bounds.reset();
   if (definition.empty()) {
     ReferenceType = RefDefault;
-  } else if (formula) {
+  } else if (definition.front() == u'=') {
     ReferenceType = RefFormula;
-    Tokens = std::move(formula);
-    Bounds.reset();
   } else {
     ReferenceType = RefLiteral;
     if (!Children) CreateChildren(std::make_unique<TChartRecordList>(cache));
@@ -252,6 +289,10 @@ void TChartAIRecord::SetDefinition(TExcelFile* workbook, std::u16string_view def
 void TChartAIRecord::SetFormulaDefinition(TExcelFile* workbook, std::u16string_view definition) {
   Tokens = ParseDefinition(workbook, definition);
   Bounds.reset();
+}
+
+void TChartAIRecord::CheckDefinition(TExcelFile* workbook, std::u16string_view definition) {
+  if (!definition.empty() && definition.front() == u'=') ParseDefinition(workbook, definition);
 }
 
 std::unique_ptr<TParsedTokenList> TChartAIRecord::ParseDefinition(TExcelFile* workbook,
@@ -268,9 +309,10 @@ std::unique_ptr<TParsedTokenList> TChartAIRecord::ParseDefinition(TExcelFile* wo
   return tokens;
 }
 
-std::u16string TChartAIRecord::GetDefinition(const IFormulaCellList* cellList) const {
+std::u16string TChartAIRecord::GetDefinition(const IFormulaCellList* cellList,
+                                             const TChartBaseRecordList* literalList) const {
   if (ReferenceType == RefLiteral) {
-    const TChartSeriesTextRecord* text = LastSeriesText(Children.get());
+    const TChartSeriesTextRecord* text = LiteralText(literalList);
     return text ? text->Get_Text() : std::u16string();
   }
   if (ReferenceType == RefFormula && Tokens && Tokens->Count() > 0)
@@ -286,7 +328,7 @@ TChartLinkedValues TChartAIRecord::GetValues(int32_t referenceType, TExcelFile* 
                                              const TChartValueSource& source) const {
   if (referenceType == RefLiteral) {
     TChartLinkedValues result;
-    if (const TChartSeriesTextRecord* text = LastSeriesText(literalList)) result.Values.emplace_back(text->Get_Text());
+    if (const TChartSeriesTextRecord* text = LiteralText(literalList)) result.Values.emplace_back(text->Get_Text());
     return result;
   }
   if (referenceType == RefFormula)
@@ -307,7 +349,7 @@ TChartLinkedValues TChartAIRecord::CalcValues(const TParsedTokenList* tokens, TE
   TChartLinkedValues result;
   if (!tokens || tokens->Count() == 0 || !workbook) return result;
   std::vector<TLinkedArea> areas;
-  if (!ResolveReferences(*tokens, *workbook, sheet - 1, 0, areas)) {
+  if (!ResolveReferences(*tokens, *workbook, sheet - 1, 0, areas) || !WithinReadLimit(areas, *workbook)) {
     if (source.Cached) result.Values = source.Cached->SeriesValues(cachedKind, source.SeriesIndex, workbook);
     if (wantFormats) result.Formats.assign(result.Values.size(), std::u16string());
     return result;
@@ -352,6 +394,7 @@ template <class F> void TChartAIRecord::Adjust(F&& adjust) {
   try {
     adjust(*Tokens);
   } catch (const ETokenException& e) {
+    Bounds.reset(); // what was recorded may be partial: the next edit walks the tokens again
     XlsMessages::ThrowException(XlsErr::ErrBadChartFormula, {e.Token()});
   }
 }
@@ -408,17 +451,20 @@ bool TChartAIRecord::HasExternRefs() const {
 // ---- saving and copying
 
 int32_t TChartAIRecord::FormulaSize() const {
+  if (!FRawFormula.empty()) return static_cast<int32_t>(FRawFormula.size());
   if (!Tokens || Tokens->Count() == 0) return 0;
   return TTokenManipulator::TotalSizeWithArray(*Tokens, TFormulaType::Chart);
 }
 
 std::vector<uint8_t> TChartAIRecord::BuildBody(INameRecordList* names) const {
   int32_t rpnLength = 0;
-  std::vector<uint8_t> formula;
-  if (Tokens && Tokens->Count() > 0)
+  std::vector<uint8_t> formula = FRawFormula;
+  if (!FRawFormula.empty()) rpnLength = FRawLength;
+  else if (Tokens && Tokens->Count() > 0)
     formula = TFormulaConvertInternalToBiff8::GetTokenData(names, *Tokens, TFormulaType::Chart, rpnLength);
   if (FixedSize + formula.size() > MaxBodySize)
-    XlsMessages::ThrowException(XlsErr::ErrBadChartFormula, {Tokens->GetToken(Tokens->Count() - 1)->GetId()});
+    XlsMessages::ThrowException(XlsErr::ErrBadChartFormula,
+                                {Tokens && Tokens->Count() > 0 ? Tokens->GetToken(Tokens->Count() - 1)->GetId() : 0});
   std::vector<uint8_t> body(FixedSize + formula.size());
   body[0] = static_cast<uint8_t>(LinkType);
   body[1] = static_cast<uint8_t>(ReferenceType);
@@ -451,6 +497,8 @@ std::unique_ptr<TBaseRecord> TChartAIRecord::MemberwiseClone() const {
   copy->Flags = Flags;
   copy->FormatIndex = FormatIndex;
   if (Tokens) copy->Tokens.reset(Tokens->Clone(false, nullptr));
+  copy->FRawFormula = FRawFormula;
+  copy->FRawLength = FRawLength;
   return copy;
 }
 
@@ -461,7 +509,8 @@ std::unique_ptr<TChartBaseRecord> TChartAIRecord::CopyTo(TChartCache* cache, TSh
   TWorkbookGlobals* source = sheetInfo ? sheetInfo->SourceGlobals : nullptr;
   TWorkbookGlobals* dest = sheetInfo ? sheetInfo->DestGlobals : nullptr;
   const bool otherWorkbook = sheetInfo && sheetInfo->DiffWorkbook();
-  if (Tokens) copy->Tokens.reset(Tokens->Clone(otherWorkbook, otherWorkbook && dest ? dest->FunctionCache.get() : nullptr));
+  TFunctionCache* functions = otherWorkbook && dest ? dest->FunctionCache.get() : nullptr;
+  if (Tokens) copy->Tokens.reset(Tokens->Clone(otherWorkbook, functions));
   if (source && dest && source != dest && source->Formats && dest->Formats)
     copy->FormatIndex = dest->Formats->AddFormat(source->Formats->Format(FormatIndex));
   copy->Bounds.reset();

@@ -10,6 +10,14 @@
 
 namespace sarvex {
 
+class IFormulaCellList;
+class TChartErrorBars;
+class TChartPlotArea;
+class TChartSeries;
+class TChartSeriesOptions;
+class TExcelFile;
+struct TChartCachedData;
+
 // DATAFORMAT: the format of one point of a series, or of all its points.
 class TChartDataFormatRecord : public TChartRecordOf<TChartDataFormatRecord> {
 public:
@@ -50,6 +58,33 @@ public:
   static constexpr int32_t Id_SERIES = 0x1003;
   static constexpr int32_t Id_SERTOCRT = 0x1045;
   using TxChartBaseRecord::TxChartBaseRecord;
+
+  // A new series block (BEGIN, name, values and categories links, the series' DATAFORMAT with
+  // BEGIN and END, SERTOCRT for chart groups 1 to 0xFFFE, END) from the description's definitions,
+  // its data types and counts from the values they give on the chart's 1-based sheet.
+  static std::unique_ptr<TChartSeriesRecord> CreateFromData(TExcelFile* workbook, const TChartSeries& series,
+                                                            int32_t sheet, TChartCache* cache);
+  // The series' name, values and categories links and chart group set from the description; links
+  // the block lacks are added before its END.
+  void SetDefinition(TExcelFile* workbook, const TChartSeries& series, TChartCache* cache);
+  // The series as the chart API sees it: definitions, values (with number formats), point formats,
+  // legend entries and the error bars of its related series. cached: the chart's SIINDEX values,
+  // used for formulas that are not references of this workbook (null: none).
+  std::shared_ptr<TChartSeries> GetValuesAndDefinition(TExcelFile* workbook, const IFormulaCellList* cellList,
+                                                       int32_t sheet, bool getDefinitions, bool getValues,
+                                                       bool getOptions, double fontScale,
+                                                       const TChartCachedData* cached) const;
+  // The formats a DATAFORMAT gives its point or series; null for null.
+  static std::unique_ptr<TChartSeriesOptions> GetSeriesOptions(TExcelFile* workbook,
+                                                               const TChartDataFormatRecord* record);
+  // The plot area of a chart record: the FRAME right after its PLOTAREA child; null when there is
+  // no PLOTAREA, it is the last child or no FRAME follows it.
+  static std::unique_ptr<TChartPlotArea> GetPlotArea(TExcelFile* workbook, const TChartBaseRecord* record);
+  // Adds to series the error bars of the related series, in their order.
+  void LoadRelated(TExcelFile* workbook, const IFormulaCellList* cellList, int32_t sheet, TChartSeries& series,
+                   const TChartCachedData* cached) const;
+  // The bar kind of existing bars (null: none) combined with a SERAUXERRBAR: plus and minus make both.
+  static int32_t CalcBarType(const TChartErrorBars* existing, const TChartSerAuxErrBarRecord& record);
 
   // The 0-based index of the parent series (the last SERPARENT child), -1 without one.
   int32_t ParentSeries() const;

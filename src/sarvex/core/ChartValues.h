@@ -228,7 +228,9 @@ class TSeriesOptionsList : public TOwningOptionsList<TChartSeriesOptions> {
 public:
   // Null does nothing; a value already under the point number is freed and replaced.
   void Add(std::unique_ptr<TChartSeriesOptions> options) {
-    if (options) Put(options->PointNumber, std::move(options));
+    if (!options) return;
+    const int32_t key = options->PointNumber; // read before the pointer is moved into the argument
+    Put(key, std::move(options));
   }
 };
 
