@@ -69,7 +69,8 @@ public:
   ~TChartAIRecord() override;
 
   // Reads the fields and the formula of a BRAI body; a body shorter than its fields, or a formula
-  // length that runs past it, is an invalid file. Errors of the formula reader propagate.
+  // length that runs past it, is an invalid file. Errors of the formula reader propagate. Without
+  // a function cache (no workbook) the formula is kept as bytes.
   static std::unique_ptr<TChartAIRecord> CreateFromBiff8(INameRecordList* names, TFunctionCache* functionCache,
                                                          int32_t id, std::span<const uint8_t> body);
   // The same with the names and function cache of the workbook (null: none).
@@ -141,6 +142,10 @@ private:
   // The tokens of a "=..." definition on the workbook's active sheet.
   static std::unique_ptr<TParsedTokenList> ParseDefinition(TExcelFile* workbook, std::u16string_view definition);
   int32_t FormulaSize() const;
+  // The formula bytes of a record read without a workbook (no function cache): kept and written
+  // back as they are; the tokens are empty then.
+  std::vector<uint8_t> FRawFormula;
+  int32_t FRawLength = 0;
   template <class F> void Adjust(F&& adjust);
 };
 

@@ -5,10 +5,13 @@
 #include "sarvex/chart/ChartAIRecord.h"
 #include "sarvex/chart/ChartRecords.h"
 #include "sarvex/chart/ChartSeriesRecord.h"
+#include "sarvex/chart/ChartShapeProps.h"
+#include "sarvex/chart/ChartTextRecords.h"
 
 namespace sarvex {
 
 namespace {
+
 template <class T>
 std::unique_ptr<TBaseRecord> Make(int32_t id, std::vector<uint8_t>& data, std::unique_ptr<TContinueRecord>& continuation) {
   return std::make_unique<T>(id, std::move(data), continuation);
@@ -73,6 +76,15 @@ std::unique_ptr<TBaseRecord> CreateChartRecord(int32_t id, std::vector<uint8_t> 
   case TChartDataFormatRecord::Id_DATAFORMAT:
   case TChartSerParentRecord::Id_SERPARENT:
   case TChartSerAuxErrBarRecord::Id_SERAUXERRBAR: return CreateChartSeriesRecord(id, std::move(data), continuation);
+  case DataLabExtContents:
+  case Legend:
+  case DefaultText:
+  case Text:
+  case LegendException: return CreateChartTextRecord(id, std::move(data), continuation);
+  case ShapePropsStream:
+  case GelFrame:
+  case Frame:
+  case DropBar: return CreateChartShapePropsRecord(id, std::move(data), continuation);
   default: break;
   }
   if (id > 0x1000) return Make<TxChartBaseRecord>(id, data, continuation);

@@ -5,6 +5,9 @@
 
 #include "sarvex/chart/ChartAIRecord.h"
 #include "sarvex/chart/ChartRecords.h"
+#include "sarvex/chart/ChartShapeProps.h"
+#include "sarvex/chart/ChartTextRecords.h"
+#include "sarvex/core/ChartValuesAxes.h"
 #include "sarvex/core/ChartValues.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/VevNumberFormat.h"
@@ -41,12 +44,45 @@ const std::u16string& DefinitionOf(const TChartSeries& series, int32_t linkType)
   }
 }
 
-// Completed with the text and shape-property records: legend entries, shape-property streams,
-// gel frames and picture markers.
-void AddLegendEntry(TExcelFile*, const TBaseRecord&, double, TChartSeries&) {}
-void ApplyMarkerPicture(TChartSeriesOptions&) {}
-void ApplyShapeProperties(TExcelFile*, const TChartRecordList&, int32_t, TChartSeriesOptions&) {}
-void ApplyLineProperties(const TChartDataFormatRecord&, std::unique_ptr<TChartLineOptions>&) {}
+// LEGENDEXCEPTION: the series' legend entry under its series id.
+void AddLegendEntry(TExcelFile* workbook, const TBaseRecord& record, double fontScale, TChartSeries& series) {
+  if (const auto* entry = dynamic_cast<const TChartLegendXnRecord*>(&record))
+    series.Get_LegendOptions().Add(entry->Get_SeriesId(), entry->GetLegendOptions(workbook, fontScale));
+}
+
+// GELFRAME and SHAPEPROPSSTREAM records of a data format's block (the record at index).
+void ApplyShapeProperties(TExcelFile* workbook, const TChartRecordList& block, int32_t index,
+                          TChartSeriesOptions& options) {
+  const TBaseRecord* record = block.Get_Item(index);
+  if (const auto* gel = dynamic_cast<const TChartGelFrameRecord*>(record)) {
+    if (!options.ExtraOptions) options.ExtraOptions = gel->ShapeProperties(block, index + 1, nullptr);
+    return;
+  }
+  const auto* stream = dynamic_cast<const TChartShapePropsStreamRecord*>(record);
+  if (!stream) return;
+  if (stream->ObjectContext() == 1) {
+    if (options.FillOptions) options.FillOptions->AutomaticColors = stream->HasAutoFillColors();
+    if (options.LineOptions) {
+      options.LineOptions->AutomaticColor = stream->HasAutoLineColors();
+      stream->FillLine(options.LineOptions.get(), workbook);
+    }
+  } else if (stream->ObjectContext() == 2 && options.MarkerOptions) {
+    TChartSeriesMarkerOptions& marker = *options.MarkerOptions;
+    marker.AutomaticBorder = stream->HasAutoLineColors();
+    marker.AutomaticFill = stream->HasAutoFillColors();
+    marker.AutomaticShape = stream->HasAutoMarkerShape();
+    stream->FillMarker(&marker, workbook);
+  }
+  options.HasShapePropsStream = true;
+}
+
+// Every SHAPEPROPSSTREAM of a data format's block over the line options, when there are any.
+void ApplyLineProperties(TExcelFile* workbook, const TChartDataFormatRecord& format,
+                         std::unique_ptr<TChartLineOptions>& line) {
+  if (!line) return;
+  for (const TChartShapePropsStreamRecord* stream : format.FindAllRec<TChartShapePropsStreamRecord>())
+    stream->FillLine(line.get(), workbook);
+}
 
 } // namespace
 
@@ -281,8 +317,7 @@ std::unique_ptr<TChartSeriesOptions> TChartSeriesRecord::GetSeriesOptions(TExcel
           std::make_shared<TSolidFill>(TDrawingColor(marker->Get_BackColor())),
           static_cast<TChartMarkerType>(marker->Get_MarkerType()), (flags & 1) != 0, (flags & 1) != 0,
           (flags & 0x10) != 0, (flags & 0x20) != 0, marker->Get_MarkerSize(), TUISize{});
-      ApplyMarkerPicture(*options);
-    } else if (const auto* misc = dynamic_cast<const TChartSerFmtRecord*>(child)) {
+          } else if (const auto* misc = dynamic_cast<const TChartSerFmtRecord*>(child)) {
       const int32_t flags = misc->Get_Flags();
       options->MiscOptions =
           std::make_unique<TChartSeriesMiscOptions>((flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0);
@@ -295,6 +330,16 @@ std::unique_ptr<TChartSeriesOptions> TChartSeriesRecord::GetSeriesOptions(TExcel
     }
   }
   return options;
+}
+
+std::unique_ptr<TChartPlotArea> TChartSeriesRecord::GetPlotArea(TExcelFile* workbook, const TChartBaseRecord* record) {
+  if (!record || !record->Children) return nullptr;
+  const TChartRecordList& children = *record->Children;
+  const int32_t at = children.FindRecPos<TChartPlotAreaRecord>();
+  if (at < 0 || at + 1 >= children.Get_Count()) return nullptr;
+  const auto* frame = dynamic_cast<const TChartFrameRecord*>(children.Get_Item(at + 1));
+  if (!frame) return nullptr;
+  return std::make_unique<TChartPlotArea>(frame->GetFrameOptions(workbook));
 }
 
 int32_t TChartSeriesRecord::CalcBarType(const TChartErrorBars* existing, const TChartSerAuxErrBarRecord& record) {
@@ -325,7 +370,7 @@ void TChartSeriesRecord::LoadRelated(TExcelFile* workbook, const IFormulaCellLis
                      .Values;
       } else if (const auto* format = dynamic_cast<const TChartDataFormatRecord*>(record)) {
         if (const auto* lineFormat = format->FindRec<TChartLineFormatRecord>()) line = LineOptionsOf(*lineFormat);
-        ApplyLineProperties(*format, line);
+        ApplyLineProperties(workbook, *format, line);
       } else if (const auto* bar = dynamic_cast<const TChartSerAuxErrBarRecord*>(record)) {
         const bool horizontal = bar->Get_Direction() == 1;
         TChartErrorBars* existing = horizontal ? series.Get_HorizontalErrorBars() : series.Get_VerticalErrorBars();

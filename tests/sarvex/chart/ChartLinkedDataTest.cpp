@@ -219,7 +219,8 @@ std::unique_ptr<TChartAIRecord> Linked(TBook& book, int32_t linkType, std::u16st
 TEST(ChartAIRecord, LiteralTextIsWrittenAsSeriesTextAfterTheLink) {
   TBook book;
   TChartRecordList top;
-  auto link = Linked(book, TChartAIRecord::LinkName, u"Sales", top.GetCache());
+  auto link = Linked(book, TChartAIRecord::LinkName, u"=Data!$A$1", top.GetCache());
+  link->SetDefinition(&book.Xls, u"Sales", top.GetCache(), 0, true); // the formula goes
   EXPECT_EQ(link->ReferenceType, TChartAIRecord::RefLiteral);
   EXPECT_EQ(link->GetDefinition(nullptr), u"Sales");
   // Set twice: still one text.
@@ -385,6 +386,8 @@ TEST(ChartAIRecord, CorpusLinksWriteBackByteForByte) {
       EXPECT_EQ(link->BuildBody(nullptr), body) << name;
       EXPECT_EQ(static_cast<size_t>(link->TotalSizeNoHeaders()), body.size()) << name;
       if (link->Tokens && link->Tokens->Count() > 0) ++formulas;
+      // Read without a workbook, the formula is kept as its bytes.
+      EXPECT_EQ(TChartAIRecord::CreateFromBiff8(nullptr, nullptr, 0x1051, body)->BuildBody(nullptr), body) << name;
     }
   }
   EXPECT_GT(formulas, 100);
