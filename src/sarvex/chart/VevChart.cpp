@@ -8,6 +8,7 @@
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/CustomView.h"
 #include "sarvex/model/FileEncryption.h"
+#include "sarvex/model/FontRecord.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/OtherRecords.h"
 #include "sarvex/model/PageSetup.h"
@@ -108,7 +109,6 @@ void TSeriesData::EnsureRequiredRecords() {
 
 TVevChart::TVevChart(TWorkbookGlobals* globals, bool embedded, bool skipSettings, bool skipAll, const TGuid& sheetGuid)
     : TSheet(globals, skipSettings, skipAll, sheetGuid, false),
-      FontBases(std::make_unique<TMiscRecordList>()),
       SeriesData(std::make_unique<TSeriesData>()),
       ChartRecords(std::make_unique<TMiscRecordList>()),
       Embedded(embedded) {}
@@ -183,16 +183,24 @@ void TVevChart::LoadChartSheetRecord(TBaseRecordLoader& loader, int32_t id, std:
   case Id::Fbi:
   case Id::Fbi2: {
     auto fbi = std::make_unique<TChartFBIRecord>(id, std::move(body), chain);
+    // The font a font basis names stays the chart's own: cell edits must not change it.
+    if (fbi->Get_DataSize() >= 10 && Globals && Globals->Fonts) {
+      int32_t position = fbi->Get_FontId();
+      if (position > 4) --position;
+      if (position > 0 && position < Globals->Fonts->Get_Count()) Globals->Fonts->Get_Item(position)->Reusable = false;
+    }
     fbi->Globals = Globals;
-    FontBases->Add(std::move(fbi));
+    FontBases.push_back(std::move(fbi));
     return;
   }
   case Id::SIIndex: {
-    auto record = std::make_unique<TChartSIIndexRecord>(id, std::move(body), chain);
+    // An SIINDEX is one word: continuation pieces after it would be lost.
+    if (chain) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    auto record = std::make_unique<TChartSIIndexRecord>(id, std::span<const uint8_t>(body));
     TChartSIIndexRecord& added = *record;
     SeriesData->Add(std::move(record));
     TRCX rcx;
-    added.ReadCells(loader, &rcx);
+    added.ReadCells(loader, rcx);
     return;
   }
   case Id::Chart:
@@ -222,7 +230,12 @@ void TVevChart::DoExtraCopy(TSheet& dest, TSheetInfo* sheetInfo, bool) const {
   target->SxViewLink = TBaseRecord::Clone(SxViewLink.get(), sheetInfo);
   target->PivotChartBits = TBaseRecord::Clone(PivotChartBits.get(), sheetInfo);
   target->SBaseRef = TBaseRecord::Clone(SBaseRef.get(), sheetInfo);
-  target->FontBases = CopyList(FontBases, sheetInfo);
+  // Each copy of a font basis gets a font of its own in the destination.
+  target->FontBases.clear();
+  for (const auto& fbi : FontBases) {
+    std::unique_ptr<TChartBaseRecord> copy = fbi->CopyTo(nullptr, sheetInfo);
+    target->FontBases.emplace_back(static_cast<TChartFBIRecord*>(copy.release()));
+  }
   target->SeriesData = SeriesData->Clone(sheetInfo);
   // The units go with the copy: without them it would be drawn in other units.
   target->Units = Units;
@@ -246,7 +259,7 @@ int64_t TVevChart::TotalSheetSize(TEncryptionData*, const TXlsCellRange*) const 
   size += RecordSize(FrtInfo.get());
   size += PageSetup->TotalSize();
   size += RecordSize(BackgroundPicture.get());
-  size += ListSize(FontBases);
+  for (const auto& fbi : FontBases) size += fbi->TotalSize();
   size += RecordSize(ClrtClient.get());
   size += Protection->TotalSizeFirst();
   size += RecordSize(Palette.get()) + RecordSize(SxViewLink.get()) + RecordSize(PivotChartBits.get()) +
@@ -274,7 +287,7 @@ void TVevChart::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
   PageSetup->SaveToStream(dataStream, saveData, TViewId{});
   SaveRecord(BackgroundPicture.get(), dataStream, saveData);
   // The font bases stand where applications put them: after the page setup and its background.
-  SaveList(FontBases, dataStream, saveData);
+  for (const auto& fbi : FontBases) fbi->SaveToStream(dataStream, saveData, 0);
   SaveRecord(ClrtClient.get(), dataStream, saveData);
   Protection->SaveFirstPart(dataStream, saveData);
   SaveRecord(Palette.get(), dataStream, saveData);

@@ -12,6 +12,7 @@
 
 namespace sarvex {
 
+class TChartFBIRecord;
 class TChartSIIndexRecord;
 class TMiscRecordList;
 
@@ -80,7 +81,7 @@ public:
   std::unique_ptr<TBaseRecord> PivotChartBits;
   std::unique_ptr<TBaseRecord> SBaseRef;
   // FBI and FBI2 records of the sheet, written after the page setup; a copy re-homes their fonts.
-  std::unique_ptr<TMiscRecordList> FontBases;
+  std::vector<std::unique_ptr<TChartFBIRecord>> FontBases;
   std::unique_ptr<TSeriesData> SeriesData;
   int32_t Units = 0;
   // Further chart-sheet records no other member takes (CRTMLFRT).

@@ -61,6 +61,8 @@ constexpr uint8_t CameraTemplate[] = {SARVEX_CMO(8, 0x6011), 0x07, 0, 2, 0, 0xFF
 
 } // namespace
 
+RUrObj::RUrObj(int32_t objType) : FObjType(objType) {}
+RUrObj::RUrObj() : FObjType(-1) {}
 RUrObj::~RUrObj() = default;
 
 void RUrObj::ArrangeId(int32_t& maxId) {

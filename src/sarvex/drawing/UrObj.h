@@ -52,8 +52,8 @@ inline constexpr int32_t MsoDrawing = 30;
 class RUrObj : public TBaseClientData {
 public:
   // An object without OBJ record, of the given type (objects the XLSX reader describes).
-  explicit RUrObj(int32_t objType) : FObjType(objType) {}
-  RUrObj() : FObjType(-1) {}
+  explicit RUrObj(int32_t objType);
+  RUrObj();
   ~RUrObj() override;
 
   // ---- client data
