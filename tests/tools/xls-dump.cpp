@@ -69,6 +69,7 @@
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartFactory.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/SarvexException.h"
@@ -132,6 +133,7 @@ std::unique_ptr<TWorkbook> LoadWorkbook(const std::vector<uint8_t>& bytes, TXlsF
   auto workbook = std::make_unique<TWorkbook>(nullptr);
   TWorkbookGlobals& globals = *workbook->Globals;
   globals.DrawingFactory = &BuiltInDrawings();
+  globals.ChartFactory = &BuiltInCharts();
   globals.InitBiff8X();
   try {
     TEncryptionData encryption(&owner.Protection(), &owner);
@@ -488,6 +490,7 @@ int main(int argc, char** argv) {
     TXlsFile owner;
     owner.XlsxReader = &BuiltInXlsxReader();
     owner.Drawings = &BuiltInDrawings();
+    owner.Charts = &BuiltInCharts();
     // Asked for only by an encrypted file.
     if (!password.empty())
       owner.Protection().OnPassword = [&password](TSarvexObject*, TOnPasswordEventArgs& e) { e.Password = password; };
