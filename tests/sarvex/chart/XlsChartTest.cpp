@@ -253,3 +253,27 @@ TEST(XlsChart, CorpusChartReadAndItsSeriesEditsSaved) {
   ASSERT_EQ(again[0]->Get_SeriesCount(), 1);
   EXPECT_EQ(again[0]->GetSeries(1, true, false, false)->Get_DataDefinition(), u"=Sheet1!$A$1:$A$25");
 }
+
+TEST(XlsChart, EveryCorpusChartAnswersItsGroupsAndSeries) {
+  const char* const files[] = {"edr-Test_git_issue_467_sst_empty_continue.xls", "gnumeric-chart-tests-excel.xls",
+                               "phpss-chartsheet.xls", "poi-44010-TwoCharts.xls", "poi-SimpleChart.xls",
+                               "sheetjs-BlankSheetTypes.xls", "xlrd-Formate.xls"};
+  size_t charts = 0;
+  for (const char* file : files) {
+    const std::filesystem::path path = std::filesystem::path(morvaine::test::CorpusDir()) / "xls" / file;
+    if (!std::filesystem::exists(path)) MORVAINE_SKIP_MISSING() << path;
+    TXlsFile xls;
+    xls.Drawings = &BuiltInDrawings();
+    xls.Charts = &BuiltInCharts();
+    xls.Open(path.u16string());
+    for (auto& chart : AllCharts(xls)) {
+      ++charts;
+      const auto groups = chart->Get_ChartOptions();
+      ASSERT_FALSE(groups.empty()) << file;
+      for (size_t g = 1; g < groups.size(); ++g) EXPECT_LE(groups[g - 1]->Get_ZOrder(), groups[g]->Get_ZOrder());
+      for (int32_t s = 1; s <= chart->Get_SeriesCount(); ++s)
+        EXPECT_TRUE(chart->GetSeries(s, true, true, true)) << file << " series " << s;
+    }
+  }
+  EXPECT_EQ(charts, 55u);
+}
