@@ -315,7 +315,14 @@ TCell TXlsRecordLoader::LoadCellForChartRecord(TRCX* rcx) {
     if (body.size() < 8) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     record = TBoolErrRecord::CreateFromBiff8(body).release();
     break;
-  case 0x0204: record = new TLabelRecord(std::move(body)); break; // checks its own length
+  case 0x0204: {
+    // Its string (count, option byte, 8- or 16-bit characters) lies inside the body.
+    if (body.size() < 9) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    const size_t chars = static_cast<size_t>(Word(body, 6)) * ((body[8] & 1) ? 2 : 1);
+    if (9 + chars > body.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    record = new TLabelRecord(std::move(body));
+    break;
+  }
   default: XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   }
   return TCell::Create(rcx->Col, rcx->XF, record);
