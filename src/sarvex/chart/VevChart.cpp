@@ -142,11 +142,12 @@ void TVevChart::LoadFromStream(TBaseRecordLoader& recordLoader, std::unique_ptr<
   // never written with the chart.
   if (EOF_ && EOF_->Continue) FEofContinuation = std::move(EOF_->Continue);
   if (const auto* dimensions = dynamic_cast<const TDimensionsRecord*>(Dimensions.get())) {
-    // DIMENSIONS keeps the last row and column as one past the end.
-    const auto last = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v - 1, 0, 65535)); };
+    // DIMENSIONS keeps the last row and column as one past the end; an empty area (last -1)
+    // is written back as read.
+    const auto last = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v - 1, -1, 65535)); };
     SeriesData->Range = TXlsCellRange(static_cast<int32_t>(std::clamp<int64_t>(dimensions->FirstRow(), 0, 65535)),
                                       std::clamp(dimensions->FirstCol(), 0, 255), last(dimensions->LastRow()),
-                                      std::clamp(dimensions->LastCol() - 1, 0, 255));
+                                      last(dimensions->LastCol()));
   }
 }
 
