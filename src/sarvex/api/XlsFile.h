@@ -720,6 +720,9 @@ public:
   TSheetProtectionOptions Get_SheetProtectionOptions() override;
   void Set_SheetProtectionOptions(const TSheetProtectionOptions& value) override;
   int32_t Get_ChartCount() override;
+  // The chart of the active chart sheet, or the one an object of the active sheet holds; null
+  // when the object holds none (chart/XlsFileCharts.cpp).
+  std::shared_ptr<IExcelChart> GetChart(int32_t objectIndex, std::u16string_view objectPath) override;
   int32_t Get_RowCount() override;
   int32_t Get_ColCount() override;
   int32_t Get_ColFormatCount() override;

@@ -11,6 +11,9 @@ struct TUIRectangle {
   static constexpr TUIRectangle FromLTRB(double left, double top, double right, double bottom) {
     return {left, top, right, bottom};
   }
+  static constexpr TUIRectangle Create(double x, double y, double width, double height) {
+    return {x, y, x + width, y + height};
+  }
   double Width() const { return Right - Left; }
   double Height() const { return Bottom - Top; }
   friend bool operator==(const TUIRectangle&, const TUIRectangle&) = default;

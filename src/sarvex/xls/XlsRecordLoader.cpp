@@ -5,6 +5,8 @@
 
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/Cell.h"
+#include "sarvex/model/CellRecord.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/Biff8XFMap.h"
 #include "sarvex/model/EOFRecord.h"
@@ -12,6 +14,7 @@
 #include "sarvex/model/XFCRCRecord.h"
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/VevConsts.h"
 #include "sarvex/xls/FilePassRecord.h"
 #include "sarvex/xls/RecordActions.h"
 #include "sarvex/xls/Ole2File.h"
@@ -291,6 +294,38 @@ std::unique_ptr<TBaseRecord> TXlsRecordLoader::LoadChartRecord(TRCX* rcx) {
   std::unique_ptr<TBaseRecord> record = CreateUnknownRecord(false, id, chain, std::move(body));
   Dispatcher().SetLastId(id);
   return record;
+}
+
+TCell TXlsRecordLoader::LoadCellForChartRecord(TRCX* rcx) {
+  std::vector<uint8_t> body;
+  std::unique_ptr<TContinueRecord> chain;
+  const int32_t id = ProcessHeader(rcx, body, chain);
+  Dispatcher().SetLastId(id);
+  if (!rcx) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  LoadRCX(rcx, body);
+  if (rcx->Col > TVevConsts::Get_Max_Columns()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  TBaseRowColRecord* record = nullptr;
+  switch (id) {
+  case 0x0201: record = TBlankRecord::Shared(); break;
+  case 0x0203:
+    if (body.size() < 14) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    record = TNumberRecord::CreateFromBiff8(body).release();
+    break;
+  case 0x0205:
+    if (body.size() < 8) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    record = TBoolErrRecord::CreateFromBiff8(body).release();
+    break;
+  case 0x0204: {
+    // Its string (count, option byte, 8- or 16-bit characters) lies inside the body.
+    if (body.size() < 9) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    const size_t chars = static_cast<size_t>(Word(body, 6)) * ((body[8] & 1) ? 2 : 1);
+    if (9 + chars > body.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    record = new TLabelRecord(std::move(body));
+    break;
+  }
+  default: XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  }
+  return TCell::Create(rcx->Col, rcx->XF, record);
 }
 
 std::unique_ptr<TBaseRecord> TXlsRecordLoader::LoadDrawingRecord() {

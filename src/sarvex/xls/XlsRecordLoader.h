@@ -34,6 +34,9 @@ public:
   // Chart and drawing records come back raw until their record classes exist.
   std::unique_ptr<TBaseRecord> LoadChartRecord(TRCX* rcx) override;
   std::unique_ptr<TBaseRecord> LoadDrawingRecord() override;
+  // A cached cell of a chart (BLANK, NUMBER, LABEL or BOOLERR, its body checked); rcx receives its
+  // row, column and format. Any other record, or one too short for its kind, is invalid.
+  TCell LoadCellForChartRecord(TRCX* rcx) override;
   std::unique_ptr<TBOFRecord> LoadBOFRecord() override;
   TEncryptionData* Encryption() override { return FEncryption; }
   bool Get_Eof() override;

@@ -1,0 +1,266 @@
+#include "sarvex/chart/ChartDef.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "sarvex/chart/ChartRecordFactory.h"
+#include "sarvex/chart/ChartRecords.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/BaseRecordLoader.h"
+#include "sarvex/model/BOFRecord.h"
+#include "sarvex/model/FontRecord.h"
+#include "sarvex/model/RCX.h"
+#include "sarvex/model/SheetInfo.h"
+#include "sarvex/model/WorkbookGlobals.h"
+
+namespace sarvex {
+
+namespace {
+constexpr int32_t Id_EOF = 0x000A;
+constexpr int32_t Id_Series = 0x1003;
+constexpr int32_t Id_DataFormat = 0x1006;
+constexpr int32_t Id_Legend = 0x1015;
+constexpr int32_t Id_Text = 0x1025;
+constexpr int32_t Id_SerParent = 0x104A;
+constexpr int32_t ObjectLinkDataLabel = 4;
+
+int32_t IdOf(const TBaseRecord* record) { return record ? record->Get_GetId() : -1; }
+
+const TChartBaseRecord* AsChart(const TBaseRecord* record) { return dynamic_cast<const TChartBaseRecord*>(record); }
+
+// The last direct child of a record with the id, or null.
+TxBaseRecord* LastChild(const TBaseRecord* record, int32_t id) {
+  const TChartBaseRecord* chart = AsChart(record);
+  if (!chart || !chart->Children) return nullptr;
+  for (int32_t i = chart->Children->Get_Count() - 1; i >= 0; --i)
+    if (IdOf(chart->Children->Get_Item(i)) == id) return dynamic_cast<TxBaseRecord*>(chart->Children->Get_Item(i));
+  return nullptr;
+}
+
+// The 0-based file index of the parent a series names, or -1.
+int32_t ParentOf(const TBaseRecord* series) {
+  const TxBaseRecord* parent = LastChild(series, Id_SerParent);
+  if (!parent || parent->Get_DataSize() < 2) return -1;
+  return parent->GetWord(0) - 1;
+}
+
+// The series a data label is linked to (its last OBJECTLINK), or -1 for any other text.
+int32_t LabelSeriesOf(const TBaseRecord* text) {
+  const TxBaseRecord* link = LastChild(text, ChartIds::ObjectLink);
+  if (!link || link->Get_DataSize() < 4 || link->GetWord(0) != ObjectLinkDataLabel) return -1;
+  return link->GetWord(2);
+}
+} // namespace
+
+TChartDef::TChartDef(TWorkbookGlobals* globals) : Globals(globals), Records(std::make_unique<TChartRecordList>()) {}
+
+TChartDef::~TChartDef() = default;
+
+void TChartDef::LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TBaseRecord> chartRecord) {
+  std::unique_ptr<TBaseRecord> chart = CreateChartRecord(std::move(chartRecord), Globals);
+  ChartRecord = dynamic_cast<TChartChartRecord*>(chart.get());
+  Records->Add(std::move(chart));
+
+  TRCX rcx;
+  std::vector<TChartRecordList*> stack;
+  TChartRecordList* current = Records.get();
+  int32_t depth = 0;
+  for (;;) {
+    // The block must close before its substream does: an EOF (also the end of the stream) or
+    // the BOF of another substream inside it makes the file invalid.
+    const int32_t next = loader.RecordHeader.Id;
+    if (next == Id_EOF || next == TBOFRecord::Id_BOF) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    std::unique_ptr<TBaseRecord> record = CreateChartRecord(loader.LoadChartRecord(&rcx), Globals);
+    if (!record) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    const int32_t id = record->Get_GetId();
+    if (id == ChartIds::Begin) {
+      const int32_t last = current->Get_Count() - 1;
+      auto* owner = last >= 0 ? dynamic_cast<TxChartBaseRecord*>(current->Get_Item(last)) : nullptr;
+      if (!owner) XlsMessages::ThrowException(XlsErr{66});
+      if (depth >= MaxChartDepth) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      owner->CreateChildren(current->CreateNewInstance(current->GetCache()));
+      owner->Children->Add(std::move(record));
+      stack.push_back(current);
+      current = owner->Children.get();
+      ++depth;
+    } else if (id == ChartIds::End) {
+      --depth;
+      current->Add(std::move(record));
+      if (depth < 0) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      current = stack.back();
+      stack.pop_back();
+      if (depth == 0) break;
+    } else {
+      if (auto* fbi = dynamic_cast<TChartFBIRecord*>(record.get())) {
+        // The font a chart's font basis names stays the chart's own.
+        if (fbi->Get_DataSize() >= 10 && Globals && Globals->Fonts) {
+          int32_t position = fbi->Get_FontId();
+          if (position > 4) --position;
+          if (position > 0 && position < Globals->Fonts->Get_Count()) Globals->Fonts->Get_Item(position)->Reusable = false;
+        }
+        fbi->Globals = Globals;
+      }
+      current->Add(std::move(record));
+    }
+  }
+  Get_Cache()->GroupPseudoSeries();
+}
+
+void TChartDef::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
+  Records->SaveToStream(dataStream, saveData, 0);
+}
+
+int64_t TChartDef::TotalSize() const { return Records->Get_TotalSize(); }
+
+std::unique_ptr<TCoreChartDef> TChartDef::Clone(TSheetInfo& sheetInfo) const {
+  auto copy = std::make_unique<TChartDef>(sheetInfo.DestGlobals ? sheetInfo.DestGlobals : Globals);
+  copy->Records->CopyFrom(*Records, &sheetInfo);
+  copy->FixCachePointers();
+  copy->Get_Cache()->GroupPseudoSeries();
+  return copy;
+}
+
+void TChartDef::FixCachePointers() {
+  ChartRecord = nullptr;
+  for (int32_t i = 0; i < Records->Get_Count() && !ChartRecord; ++i)
+    ChartRecord = dynamic_cast<TChartChartRecord*>(Records->Get_Item(i));
+}
+
+void TChartDef::ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) {
+  Records->ArrangeCopyRange(rowOffset, colOffset, sheetInfo);
+}
+
+void TChartDef::ArrangeCopySheet(TSheetInfo& sheetInfo) { Records->ArrangeCopySheet(sheetInfo); }
+
+void TChartDef::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                   TSheetInfo& sheetInfo) {
+  Records->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
+}
+
+void TChartDef::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
+  Records->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
+}
+
+void TChartDef::UpdateDeletedRanges(TDeletedRanges& deletedRanges) { Records->UpdateDeletedRanges(deletedRanges); }
+
+bool TChartDef::HasExternRefs() const { return Records->HasExternRefs(); }
+
+void TChartDef::AddSeries(std::unique_ptr<TChartBaseRecord> series) {
+  if (!ChartRecord || !series) return;
+  // The series sits one level below the CHART record's block.
+  if (ChartRecord->Depth() + series->Depth() + 1 > MaxChartDepth) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  if (!ChartRecord->Children) ChartRecord->CreateChildren(Records->CreateNewInstance(Get_Cache()));
+  TChartRecordList& children = *ChartRecord->Children;
+  int32_t position = 1;
+  for (int32_t i = children.Get_Count() - 1; i >= 0; --i)
+    if (IdOf(children.Get_Item(i)) == Id_Series) {
+      position = i + 1;
+      break;
+    }
+  children.Insert(std::min(position, children.Get_Count()), std::move(series));
+}
+
+void TChartDef::DeleteSeries(int32_t index) {
+  if (!ChartRecord || !ChartRecord->Children || index < 0) return;
+  TChartRecordList& children = *ChartRecord->Children;
+  // File indexes of the series: the one the API index names, and the trend lines and error bars
+  // that name it as their parent.
+  std::vector<const TBaseRecord*> series;
+  for (int32_t i = 0; i < children.Get_Count(); ++i)
+    if (IdOf(children.Get_Item(i)) == Id_Series) series.push_back(children.Get_Item(i));
+  int32_t target = -1;
+  for (int32_t f = 0, n = 0; f < static_cast<int32_t>(series.size()); ++f)
+    if (ParentOf(series[static_cast<size_t>(f)]) < 0 && n++ == index) {
+      target = f;
+      break;
+    }
+  if (target < 0) return;
+  std::vector<bool> deleted(series.size(), false);
+  deleted[static_cast<size_t>(target)] = true;
+  // A series with a parent is one of its trend lines or error bars.
+  for (size_t f = 0; f < series.size(); ++f)
+    if (ParentOf(series[f]) == target) deleted[f] = true;
+  // The new file index of a surviving series.
+  std::vector<int32_t> newIndex(series.size(), -1);
+  for (size_t f = 0, kept = 0; f < series.size(); ++f)
+    if (!deleted[f]) newIndex[f] = static_cast<int32_t>(kept++);
+  auto remap = [&](int32_t oldIndex) {
+    return oldIndex >= 0 && oldIndex < static_cast<int32_t>(series.size()) ? newIndex[static_cast<size_t>(oldIndex)]
+                                                                           : oldIndex;
+  };
+
+  int32_t fileIndex = 0;
+  for (int32_t i = 0; i < children.Get_Count();) {
+    TBaseRecord* child = children.Get_Item(i);
+    const int32_t id = IdOf(child);
+    if (id == Id_Series) {
+      if (deleted[static_cast<size_t>(fileIndex++)]) {
+        children.Delete(i);
+        continue;
+      }
+      const TChartBaseRecord* chart = AsChart(child);
+      if (chart && chart->Children)
+        for (int32_t c = 0; c < chart->Children->Get_Count(); ++c) {
+          auto* record = dynamic_cast<TxBaseRecord*>(chart->Children->Get_Item(c));
+          if (!record) continue;
+          if (record->Id == Id_DataFormat && record->Get_DataSize() >= 4) {
+            const int32_t moved = remap(record->GetWord(2));
+            if (moved >= 0) record->SetWord(2, moved);
+          } else if (record->Id == Id_SerParent && record->Get_DataSize() >= 2) {
+            const int32_t moved = remap(record->GetWord(0) - 1);
+            if (moved >= 0) record->SetWord(0, moved + 1);
+          }
+        }
+    } else if (id == Id_Text) {
+      const int32_t linked = LabelSeriesOf(child);
+      if (linked >= 0 && linked < static_cast<int32_t>(series.size())) {
+        if (deleted[static_cast<size_t>(linked)]) {
+          children.Delete(i);
+          continue;
+        }
+        static_cast<TxBaseRecord*>(LastChild(child, ChartIds::ObjectLink))->SetWord(2, remap(linked));
+      }
+    }
+    ++i;
+  }
+}
+
+void TChartDef::RemoveChartLegend() {
+  if (!ChartRecord) return;
+  for (TChartAxisParentRecord* axisParent : ChartRecord->FindAllRec<TChartAxisParentRecord>())
+    for (TChartChartFormatRecord* chartFormat : axisParent->FindAllRec<TChartChartFormatRecord>()) {
+      if (!chartFormat->Children) continue;
+      TChartRecordList& list = *chartFormat->Children;
+      int32_t p = -1;
+      for (int32_t i = list.Get_Count() - 1; i >= 0 && p < 0; --i)
+        if (IdOf(list.Get_Item(i)) == Id_Legend) p = i;
+      if (p < 0) continue;
+      std::set<int32_t> open;
+      const bool closing = p + 1 < list.Get_Count() && IdOf(list.Get_Item(p + 1)) == ChartIds::EndBlock;
+      if (closing)
+        if (const TChartBaseRecord* legend = AsChart(list.Get_Item(p))) GetStartWithNoEnd(*legend, open);
+      list.Delete(p);
+      if (!closing) continue;
+      while (p < list.Get_Count()) {
+        auto* endBlock = dynamic_cast<TEndBlockRecord*>(list.Get_Item(p));
+        if (!endBlock || endBlock->Get_DataSize() < 6 || !open.contains(endBlock->Get_ObjectKind())) break;
+        list.Delete(p);
+      }
+    }
+}
+
+void TChartDef::GetStartWithNoEnd(const TChartBaseRecord& record, std::set<int32_t>& kinds) {
+  if (!record.Children) return;
+  for (int32_t i = 0; i < record.Children->Get_Count(); ++i) {
+    const TBaseRecord* child = record.Children->Get_Item(i);
+    if (const auto* start = dynamic_cast<const TStartBlockRecord*>(child)) {
+      if (start->Get_DataSize() >= 6) kinds.insert(start->Get_ObjectKind());
+    } else if (const auto* end = dynamic_cast<const TEndBlockRecord*>(child)) {
+      if (end->Get_DataSize() >= 6) kinds.erase(end->Get_ObjectKind());
+    } else if (const TChartBaseRecord* chart = AsChart(child)) {
+      GetStartWithNoEnd(*chart, kinds);
+    }
+  }
+}
+
+} // namespace sarvex

@@ -1,0 +1,62 @@
+#pragma once
+// One chart of an XLS workbook: the records of its chart block as a tree, read from and written
+// back to the record stream unchanged, and the series and legend edits of the chart API.
+#include <cstdint>
+#include <memory>
+#include <set>
+
+#include "sarvex/chart/ChartRecordBase.h"
+#include "sarvex/model/ChartLayer.h"
+
+namespace sarvex {
+
+class TChartChartRecord;
+
+class TChartDef : public TCoreChartDef {
+public:
+  explicit TChartDef(TWorkbookGlobals* globals);
+  ~TChartDef() override;
+
+  TChartCache* Get_Cache() const { return Records->GetCache(); }
+
+  // Reads the chart block that chartRecord opens, up to the END that closes it. An EOF, a BOF or
+  // the end of the stream inside the block, an END closing more than was opened, or blocks
+  // nested deeper than MaxChartDepth raise ErrExcelInvalid; a BEGIN after a record that cannot
+  // own children raises message 66.
+  void LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TBaseRecord> chartRecord) override;
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData) override;
+  int64_t TotalSize() const override;
+  bool IsEmpty() const override { return Records->Get_Count() == 0; }
+  // A deep copy for the destination workbook of sheetInfo.
+  std::unique_ptr<TCoreChartDef> Clone(TSheetInfo& sheetInfo) const override;
+  // ChartRecord becomes the first top-level CHART record, or null.
+  void FixCachePointers();
+
+  void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) override;
+  void ArrangeCopySheet(TSheetInfo& sheetInfo) override;
+  void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                          TSheetInfo& sheetInfo) override;
+  void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) override;
+  void UpdateDeletedRanges(TDeletedRanges& deletedRanges) override;
+  bool HasExternRefs() const override;
+
+  // Inserts a SERIES record (with its children) after the chart's last series, or first in the
+  // chart's block when it has none. Nothing happens without a CHART record; a series nested
+  // deeper than the chart allows raises the internal error before anything changes.
+  void AddSeries(std::unique_ptr<TChartBaseRecord> series);
+  // Removes series index (0-based, counting series without a parent) with its trend lines, error
+  // bars and data labels; the series after it, and every reference to them, move down.
+  void DeleteSeries(int32_t index);
+  // Deletes every legend of the chart, with the ENDBLOCK records that close blocks opened inside it.
+  void RemoveChartLegend();
+  // Adds to kinds the object kinds of STARTBLOCK records inside record that no ENDBLOCK closes.
+  static void GetStartWithNoEnd(const TChartBaseRecord& record, std::set<int32_t>& kinds);
+
+  // Not owned.
+  TWorkbookGlobals* Globals;
+  // The CHART record inside Records; null when there is none.
+  TChartChartRecord* ChartRecord = nullptr;
+  std::unique_ptr<TChartRecordList> Records;
+};
+
+} // namespace sarvex

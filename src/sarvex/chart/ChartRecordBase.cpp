@@ -1,0 +1,257 @@
+#include "sarvex/chart/ChartRecordBase.h"
+
+#include <algorithm>
+
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/FontRecord.h"
+#include "sarvex/model/WorkbookGlobals.h"
+
+namespace sarvex {
+
+namespace {
+// The linked-data and series records the cache indexes.
+TChartAIRecord* AsAIRecord(TBaseRecord*) { return nullptr; }
+TChartSeriesRecord* AsSeriesRecord(TBaseRecord*) { return nullptr; }
+} // namespace
+
+// ---- TChartBaseRecord ----
+
+TChartBaseRecord::~TChartBaseRecord() = default;
+
+std::unique_ptr<TBaseRecord> TChartBaseRecord::DoCopyTo(TSheetInfo* sheetInfo) const {
+  if (Children) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  return TxBaseRecord::DoCopyTo(sheetInfo);
+}
+
+std::unique_ptr<TBaseRecord> TChartBaseRecord::MemberwiseClone() const {
+  auto copy = std::make_unique<TChartBaseRecord>(Id, std::vector<uint8_t>{});
+  CopyBaseTo(*copy);
+  return copy;
+}
+
+void TChartBaseRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const {
+  TxBaseRecord::SaveToStream(dataStream, saveData, row);
+  if (Children) Children->SaveToStream(dataStream, saveData, row);
+}
+
+int32_t TChartBaseRecord::TotalSize() const {
+  const int64_t total = TxBaseRecord::TotalSize() + (Children ? Children->Get_TotalSize() : 0);
+  return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+}
+
+int32_t TChartBaseRecord::TotalSizeNoHeaders() const {
+  const int64_t total = TxBaseRecord::TotalSizeNoHeaders() + (Children ? Children->Get_TotalSizeNoHeaders() : 0);
+  return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+}
+
+std::unique_ptr<TChartBaseRecord> TChartBaseRecord::CopyTo(TChartCache* cache, TSheetInfo* sheetInfo) const {
+  // The record's own fields and bytes (its continuation pieces included), then its children.
+  std::unique_ptr<TBaseRecord> copy = TxBaseRecord::DoCopyTo(sheetInfo);
+  std::unique_ptr<TChartBaseRecord> result(static_cast<TChartBaseRecord*>(copy.release()));
+  if (Children) {
+    result->Children = Children->CreateNewInstance(cache);
+    result->Children->CopyFrom(*Children, sheetInfo);
+  }
+  return result;
+}
+
+void TChartBaseRecord::CreateChildren(std::unique_ptr<TChartRecordList> list) { Children = std::move(list); }
+
+bool TChartBaseRecord::HasChildren() const { return Children != nullptr; }
+
+int32_t TChartBaseRecord::Depth() const {
+  if (!Children) return 0;
+  int32_t deepest = 0;
+  for (int32_t i = 0; i < Children->Get_Count(); ++i)
+    if (const auto* child = dynamic_cast<const TChartBaseRecord*>(Children->Get_Item(i)))
+      deepest = std::max(deepest, child->Depth());
+  return deepest + 1;
+}
+
+TUIColor TChartBaseRecord::ColorFromLong(int64_t value) {
+  return TUIColor::FromArgb(static_cast<int32_t>(value & 0xFF), static_cast<int32_t>((value >> 8) & 0xFF),
+                            static_cast<int32_t>((value >> 16) & 0xFF));
+}
+
+void TChartBaseRecord::FixCopyFont(int32_t offset, TWorkbookGlobals* sourceGlobals, TWorkbookGlobals* destGlobals,
+                                   std::vector<uint8_t>& destData, const std::vector<uint8_t>& sourceData) {
+  if (!sourceGlobals || !sourceGlobals->Fonts || sourceGlobals->Fonts->Get_Count() == 0) return;
+  if (!destGlobals) destGlobals = sourceGlobals;
+  const int32_t fontIndex = BitOps::GetWord(sourceData, offset);
+  TFontRecord* font = sourceGlobals->Fonts->GetFontRecord(fontIndex);
+  int32_t result;
+  if (sourceGlobals == destGlobals && font->Reusable) result = fontIndex;
+  else if (!font->Reusable && font->CopyIndex > 0) result = font->CopyIndex;
+  else result = destGlobals->Fonts->AddFont(font->VevFont());
+  BitOps::SetWord(destData, offset, result);
+}
+
+void TChartBaseRecord::AdaptRTF(int32_t firstRunOffset, int32_t runSize, TWorkbookGlobals* sourceGlobals,
+                                std::vector<uint8_t>& destData, const std::vector<uint8_t>& sourceData,
+                                TWorkbookGlobals* destGlobals) {
+  if (!sourceGlobals) return;
+  if (destData.size() != sourceData.size() || runSize <= 0) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  for (int64_t pos = static_cast<int64_t>(firstRunOffset) + 2; pos + 2 <= static_cast<int64_t>(destData.size());
+       pos += runSize)
+    FixCopyFont(static_cast<int32_t>(pos), sourceGlobals, destGlobals, destData, sourceData);
+}
+
+// ---- TChartBaseRecordList ----
+
+TChartBaseRecordList::~TChartBaseRecordList() = default;
+
+int32_t TChartBaseRecordList::Add(std::unique_ptr<TBaseRecord> record) {
+  TBaseRecord* added = record.get();
+  FList.push_back(std::move(record));
+  OnAdd(added);
+  return Get_Count() - 1;
+}
+
+void TChartBaseRecordList::Insert(int32_t index, std::unique_ptr<TBaseRecord> record) {
+  if (index < 0 || index > Get_Count()) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  TBaseRecord* added = record.get();
+  FList.insert(FList.begin() + index, std::move(record));
+  OnAdd(added);
+}
+
+std::unique_ptr<TBaseRecord> TChartBaseRecordList::Extract(int32_t index) {
+  if (index < 0 || index >= Get_Count()) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  OnDelete(FList[static_cast<size_t>(index)].get());
+  std::unique_ptr<TBaseRecord> taken = std::move(FList[static_cast<size_t>(index)]);
+  FList.erase(FList.begin() + index);
+  return taken;
+}
+
+void TChartBaseRecordList::Delete(int32_t index) {
+  std::unique_ptr<TBaseRecord> taken = Extract(index);
+  TBaseRecord::ReleaseRec(taken);
+}
+
+void TChartBaseRecordList::Clear() {
+  while (!FList.empty()) Delete(Get_Count() - 1);
+}
+
+void TChartBaseRecordList::FreeAll() {
+  while (!FList.empty()) {
+    std::unique_ptr<TBaseRecord> taken = std::move(FList.back());
+    FList.pop_back();
+    TBaseRecord::ReleaseRec(taken);
+  }
+}
+
+void TChartBaseRecordList::CopyFrom(const TChartBaseRecordList& source, TSheetInfo* sheetInfo) {
+  if (&source == this) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  for (const auto& record : source.FList)
+    if (record) Add(CloneRecord(*record, sheetInfo));
+}
+
+std::unique_ptr<TBaseRecord> TChartBaseRecordList::CloneRecord(const TBaseRecord& record, TSheetInfo* sheetInfo) const {
+  return record.DoCopyTo(sheetInfo);
+}
+
+void TChartBaseRecordList::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const {
+  for (const auto& record : FList)
+    if (record) record->SaveToStream(dataStream, saveData, row);
+}
+
+int64_t TChartBaseRecordList::Get_TotalSize() const {
+  int64_t total = 0;
+  for (const auto& record : FList)
+    if (record) total += record->TotalSize();
+  return total;
+}
+
+int64_t TChartBaseRecordList::Get_TotalSizeNoHeaders() const {
+  int64_t total = 0;
+  for (const auto& record : FList)
+    if (record) total += record->TotalSizeNoHeaders();
+  return total;
+}
+
+// ---- caches ----
+
+void TChartAIRecordCache::Remove(TChartAIRecord* record) {
+  auto found = std::find(FList.begin(), FList.end(), record);
+  if (found != FList.end()) FList.erase(found);
+}
+
+void TChartSeriesRecordCache::Remove(TChartSeriesRecord* record) {
+  auto found = std::find(FList.begin(), FList.end(), record);
+  if (found != FList.end()) FList.erase(found);
+}
+
+void TChartAIRecordCache::ArrangeInsertRange(const TXlsCellRange&, int32_t, int32_t, TSheetInfo&) {}
+void TChartAIRecordCache::ArrangeMoveRange(const TXlsCellRange&, int32_t, int32_t, TSheetInfo&) {}
+void TChartAIRecordCache::ArrangeCopyRange(int32_t, int32_t, TSheetInfo&) {}
+void TChartAIRecordCache::ArrangeCopySheet(TSheetInfo&) {}
+void TChartAIRecordCache::UpdateDeletedRanges(TDeletedRanges&) {}
+bool TChartAIRecordCache::HasExternRefs() const { return false; }
+
+void TChartSeriesRecordCache::GroupPseudoSeries() {}
+
+TChartCache::TChartCache()
+    : AIRecords(std::make_unique<TChartAIRecordCache>()), SeriesRecords(std::make_unique<TChartSeriesRecordCache>()) {}
+
+TChartCache::~TChartCache() = default;
+
+// ---- TChartRecordList ----
+
+TChartRecordList::TChartRecordList()
+    : Cache(nullptr), OwnsCache(true), FOwnedCache(std::make_unique<TChartCache>()) {
+  Cache = FOwnedCache.get();
+}
+
+TChartRecordList::TChartRecordList(TChartCache* cache) : Cache(cache), OwnsCache(false) {
+  if (!Cache) XlsMessages::ThrowException(XlsErr::ErrInternal);
+}
+
+TChartRecordList::~TChartRecordList() {
+  // The records go before the cache that indexes them.
+  FreeAll();
+}
+
+std::unique_ptr<TChartRecordList> TChartRecordList::CreateNewInstance(TChartCache* cache) const {
+  return std::make_unique<TChartRecordList>(cache);
+}
+
+std::unique_ptr<TBaseRecord> TChartRecordList::CloneRecord(const TBaseRecord& record, TSheetInfo* sheetInfo) const {
+  if (const auto* chartRecord = dynamic_cast<const TChartBaseRecord*>(&record))
+    return chartRecord->CopyTo(Cache, sheetInfo);
+  return TChartBaseRecordList::CloneRecord(record, sheetInfo);
+}
+
+void TChartRecordList::OnAdd(TBaseRecord* record) {
+  TChartBaseRecordList::OnAdd(record);
+  if (TChartAIRecord* ai = AsAIRecord(record)) Cache->AIRecords->Add(ai);
+  else if (TChartSeriesRecord* series = AsSeriesRecord(record)) Cache->SeriesRecords->Add(series);
+}
+
+void TChartRecordList::OnDelete(TBaseRecord* record) {
+  TChartBaseRecordList::OnDelete(record);
+  if (TChartAIRecord* ai = AsAIRecord(record)) {
+    Cache->AIRecords->Remove(ai);
+    return;
+  }
+  if (TChartSeriesRecord* series = AsSeriesRecord(record)) Cache->SeriesRecords->Remove(series);
+  if (const auto* chartRecord = dynamic_cast<const TChartBaseRecord*>(record); chartRecord && chartRecord->Children)
+    for (int32_t i = 0; i < chartRecord->Children->Get_Count(); ++i) OnDelete(chartRecord->Children->Get_Item(i));
+}
+
+// ---- CRTMLFRT ----
+
+std::unique_ptr<TBaseRecord> TCrtMlFrtRecord::MemberwiseClone() const {
+  auto copy = std::make_unique<TCrtMlFrtRecord>(Id, std::vector<uint8_t>{});
+  CopyBaseTo(*copy);
+  return copy;
+}
+
+int32_t TCrtMlFrtRecord::CalcMarkerType(int32_t defaultType) const {
+  if (Data.size() != 30 || GetWord(18) != 0x0013 || GetWord(22) != 0x0022) return defaultType;
+  const int32_t value = GetWord(24);
+  // Extension values 0x23..0x2C in the order of the marker types they stand for.
+  static constexpr int32_t Markers[] = {0, 2, 1, 3, 4, 5, 6, 7, 8, 9};
+  if (value < 0x23 || value > 0x2C) return defaultType;
+  return Markers[value - 0x23];
+}
+
+} // namespace sarvex
