@@ -15,7 +15,7 @@
 
 #include "JsonLine.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/core/ChartValues.h"
+#include "sarvex/core/ExcelChart.h"
 
 namespace morvaine::test {
 
@@ -36,7 +36,7 @@ inline std::string ChartTitle(sarvex::IExcelChart& chart) {
   for (const IDataLabelPtr& label : chart.GetDataLabels()) {
     if (!label || label->Get_LinkedTo() != TLinkOption::ChartTitle) continue;
     std::u16string text;
-    for (const TCellValue& value : label->Get_LabelValues()) text += value.ToString();
+    for (const TCellValue& value : label->Get_LabelValues()) text += value.ToStringInvariant().Value();
     if (text.empty()) text = label->Get_LabelDefinition();
     return JsonString(text);
   }
