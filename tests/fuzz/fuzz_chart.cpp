@@ -21,6 +21,7 @@
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "tools/ChartDump.h"
 #include "tools/templates/CompoundFileBuilder.h"
 #include "tools/templates/EmptyWorkbooks.h"
 
@@ -107,6 +108,23 @@ void CheckSizes(TWorkbook& book) {
   Check(expected == static_cast<int64_t>(out.Bytes.size()));
 }
 
+// Everything the workbook object reads of each chart: the chart and series lines, and the axes,
+// legend, labels, fonts and objects.
+void ReadCharts(TXlsFile& xls) {
+  std::string lines;
+  morvaine::test::DumpCharts(xls, lines);
+  for (int32_t sheet = 1; sheet <= xls.Get_SheetCount(); ++sheet) {
+    xls.Set_ActiveSheet(sheet);
+    if (xls.Get_SheetType() != TSheetType::Chart) continue;
+    const std::shared_ptr<IExcelChart> chart = xls.GetChart(1, u"");
+    if (!chart) continue;
+    (void)chart->Get_Background(), (void)chart->Get_DefaultFont(), (void)chart->Get_DefaultAxisFont();
+    (void)chart->GetChartAxis(), (void)chart->GetChartLegend();
+    for (int32_t i = 1; i <= chart->Get_SeriesCount(); ++i) (void)chart->GetSeries(i, true, true, true);
+    for (int32_t i = 1; i <= chart->Get_ObjectCount(); ++i) (void)chart->GetObjectProperties(i, true);
+  }
+}
+
 void Prepare(TXlsFile& xls) {
   xls.Drawings = &BuiltInDrawings();
   xls.Charts = &BuiltInCharts();
@@ -126,6 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0; // refused with a clear error
   }
   CheckSizes(test::ModelOf(xls));
+  try {
+    ReadCharts(xls);
+  } catch (const ESarvexException&) {
+    // A chart the reads refuse with a clear error.
+  }
   morvaine::runtime::TMemoryStream saved;
   try {
     xls.Save(saved, TFileFormats::Xls);
