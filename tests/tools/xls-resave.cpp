@@ -16,6 +16,7 @@
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartFactory.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/CellAddress.h"
@@ -184,6 +185,7 @@ int main(int argc, char** argv) {
   xls.XlsxWriter = &BuiltInXlsxWriter();
   xls.XlsxReader = &BuiltInXlsxReader();
   xls.Drawings = &BuiltInDrawings();
+  xls.Charts = &BuiltInCharts();
   xls.AllowOverwrite = true;
   // Given only when the file asks for one, so a file in the clear is not saved encrypted.
   if (!password.empty())

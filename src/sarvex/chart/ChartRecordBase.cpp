@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sarvex/chart/ChartAIRecord.h"
+#include "sarvex/chart/ChartSeriesRecord.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -10,8 +12,8 @@ namespace sarvex {
 
 namespace {
 // The linked-data and series records the cache indexes.
-TChartAIRecord* AsAIRecord(TBaseRecord*) { return nullptr; }
-TChartSeriesRecord* AsSeriesRecord(TBaseRecord*) { return nullptr; }
+TChartAIRecord* AsAIRecord(TBaseRecord* record) { return dynamic_cast<TChartAIRecord*>(record); }
+TChartSeriesRecord* AsSeriesRecord(TBaseRecord* record) { return dynamic_cast<TChartSeriesRecord*>(record); }
 } // namespace
 
 // ---- TChartBaseRecord ----
@@ -180,14 +182,41 @@ void TChartSeriesRecordCache::Remove(TChartSeriesRecord* record) {
   if (found != FList.end()) FList.erase(found);
 }
 
-void TChartAIRecordCache::ArrangeInsertRange(const TXlsCellRange&, int32_t, int32_t, TSheetInfo&) {}
-void TChartAIRecordCache::ArrangeMoveRange(const TXlsCellRange&, int32_t, int32_t, TSheetInfo&) {}
-void TChartAIRecordCache::ArrangeCopyRange(int32_t, int32_t, TSheetInfo&) {}
-void TChartAIRecordCache::ArrangeCopySheet(TSheetInfo&) {}
-void TChartAIRecordCache::UpdateDeletedRanges(TDeletedRanges&) {}
-bool TChartAIRecordCache::HasExternRefs() const { return false; }
+void TChartAIRecordCache::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                             TSheetInfo& sheetInfo) {
+  for (TChartAIRecord* record : FList) record->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
+}
 
-void TChartSeriesRecordCache::GroupPseudoSeries() {}
+void TChartAIRecordCache::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
+                                           TSheetInfo& sheetInfo) {
+  for (TChartAIRecord* record : FList) record->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
+}
+
+void TChartAIRecordCache::ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) {
+  for (TChartAIRecord* record : FList) record->ArrangeCopyRange(rowOffset, colOffset, sheetInfo);
+}
+
+void TChartAIRecordCache::ArrangeCopySheet(TSheetInfo& sheetInfo) {
+  for (TChartAIRecord* record : FList) record->ArrangeCopySheet(sheetInfo);
+}
+
+void TChartAIRecordCache::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
+  for (TChartAIRecord* record : FList) record->UpdateDeletedRanges(deletedRanges);
+}
+
+bool TChartAIRecordCache::HasExternRefs() const {
+  return std::any_of(FList.begin(), FList.end(), [](const TChartAIRecord* r) { return r->HasExternRefs(); });
+}
+
+void TChartSeriesRecordCache::GroupPseudoSeries() {
+  for (int32_t i = Get_Count() - 1; i >= 0; --i) {
+    TChartSeriesRecord* series = FList[static_cast<size_t>(i)];
+    const int32_t parent = series->ParentSeries();
+    if (parent < 0 || parent >= Get_Count()) continue;
+    FList[static_cast<size_t>(parent)]->AddRelated(series);
+    FList.erase(FList.begin() + i);
+  }
+}
 
 TChartCache::TChartCache()
     : AIRecords(std::make_unique<TChartAIRecordCache>()), SeriesRecords(std::make_unique<TChartSeriesRecordCache>()) {}

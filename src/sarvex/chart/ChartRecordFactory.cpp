@@ -2,11 +2,16 @@
 
 #include <typeinfo>
 
+#include "sarvex/chart/ChartAIRecord.h"
 #include "sarvex/chart/ChartRecords.h"
+#include "sarvex/chart/ChartSeriesRecord.h"
+#include "sarvex/chart/ChartShapeProps.h"
+#include "sarvex/chart/ChartTextRecords.h"
 
 namespace sarvex {
 
 namespace {
+
 template <class T>
 std::unique_ptr<TBaseRecord> Make(int32_t id, std::vector<uint8_t>& data, std::unique_ptr<TContinueRecord>& continuation) {
   return std::make_unique<T>(id, std::move(data), continuation);
@@ -62,6 +67,24 @@ std::unique_ptr<TBaseRecord> CreateChartRecord(int32_t id, std::vector<uint8_t> 
   }
   case AxcExt: return Make<TChartAxcExtRecord>(id, data, continuation);
   case PlotGrowth: return Make<TChartPlotGrowthRecord>(id, data, continuation);
+  case TChartAIRecord::Id_BRAI:
+    // Linked data is decoded and rebuilt when written; a body continued in another record is kept
+    // as read instead, so nothing of it is lost.
+    if (!continuation) return TChartAIRecord::CreateFromBiff8(globals, id, data);
+    break;
+  case TChartSeriesRecord::Id_SERIES:
+  case TChartDataFormatRecord::Id_DATAFORMAT:
+  case TChartSerParentRecord::Id_SERPARENT:
+  case TChartSerAuxErrBarRecord::Id_SERAUXERRBAR: return CreateChartSeriesRecord(id, std::move(data), continuation);
+  case DataLabExtContents:
+  case Legend:
+  case DefaultText:
+  case Text:
+  case LegendException: return CreateChartTextRecord(id, std::move(data), continuation);
+  case ShapePropsStream:
+  case GelFrame:
+  case Frame:
+  case DropBar: return CreateChartShapePropsRecord(id, std::move(data), continuation);
   default: break;
   }
   if (id > 0x1000) return Make<TxChartBaseRecord>(id, data, continuation);

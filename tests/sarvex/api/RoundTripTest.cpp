@@ -28,6 +28,7 @@
 #include "TestTempDir.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartFactory.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/ExcelFile.h"
@@ -493,6 +494,7 @@ void PrepareForSave(TXlsFile& xls) {
   xls.XlsxWriter = &BuiltInXlsxWriter();
   xls.XlsxReader = &BuiltInXlsxReader();
   xls.Drawings = &BuiltInDrawings();
+  xls.Charts = &BuiltInCharts();
 }
 
 // The internal error of an operation the library does not provide yet: a fault, not a refusal.

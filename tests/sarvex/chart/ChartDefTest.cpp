@@ -4,6 +4,7 @@
 
 #include "ChartBlock.h"
 #include "sarvex/chart/ChartRecords.h"
+#include "sarvex/chart/ChartSeriesRecord.h"
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -238,4 +239,41 @@ TEST(ChartDef, CloneCopiesTheTreeForAnotherWorkbook) {
   ASSERT_EQ(written.size(), expected.size());
   expected[expected.size() - 4 - 2] = 1;
   EXPECT_EQ(written, expected);
+}
+
+TEST(ChartDef, CachesIndexSeriesAndLinkedDataWhereverTheyAre) {
+  const TChartRec brai{0x1051, std::vector<uint8_t>(8, 0)};
+  auto series = [&](std::vector<TChartRec> children) { return Concat({{Series(), Begin, brai, brai}, children, {End}}); };
+  const std::vector<TChartRec> block = Concat({
+      {Chart, Begin},
+      series({DataFormat(0xFFFF, 0)}),
+      series({DataFormat(0xFFFF, 1)}),
+      series({DataFormat(0xFFFF, 2), SerParent(1)}),
+      {Text(), Begin, brai, End},
+      {End, Eof},
+  });
+  TChartRead read(block);
+  read.Load();
+  TChartDef& chart = *read.Chart;
+  TChartCache& cache = *chart.Get_Cache();
+  // The trend line hangs under the first series; the API sees two.
+  ASSERT_EQ(cache.SeriesRecords->Get_Count(), 2);
+  TChartSeriesRecord* first = cache.SeriesRecords->Get_Item(0);
+  ASSERT_EQ(first->Related.size(), 1u);
+  EXPECT_EQ(first->Related[0]->ParentSeries(), 0);
+  EXPECT_EQ(cache.AIRecords->Get_Count(), 7);
+  EXPECT_EQ(SavedBytes(chart), RecordBytes(std::vector<TChartRec>(block.begin(), block.end() - 1)));
+
+  // Deleting a series takes its linked data and its trend line out of the caches.
+  chart.DeleteSeries(0);
+  EXPECT_EQ(cache.SeriesRecords->Get_Count(), 1);
+  EXPECT_EQ(cache.AIRecords->Get_Count(), 3);
+
+  // A copy has caches of its own, filled as the records are copied.
+  TSheetInfo info(0, 0, 0, nullptr, nullptr, nullptr, nullptr, false);
+  std::unique_ptr<TCoreChartDef> copy = chart.Clone(info);
+  TChartCache& copied = *static_cast<TChartDef&>(*copy).Get_Cache();
+  EXPECT_EQ(copied.SeriesRecords->Get_Count(), 1);
+  EXPECT_EQ(copied.AIRecords->Get_Count(), 3);
+  EXPECT_NE(copied.SeriesRecords->Get_Item(0), cache.SeriesRecords->Get_Item(0));
 }
