@@ -148,12 +148,13 @@ TLinkedGrid ReadGrid(const std::vector<TLinkedArea>& areas, TExcelFile& workbook
   return grid;
 }
 
-std::u16string FormattedText(const TCellValue& value, const std::u16string& format, TExcelFile* workbook) {
+} // namespace
+
+std::u16string TChartAIRecord::FormattedText(const TCellValue& value, const std::u16string& format,
+                                             TExcelFile* workbook) {
   if (value.IsString()) return value.Text.Value();
   return TVevNumberFormat::FormatValue(value, format.empty() ? u"General" : std::u16string_view(format), workbook);
 }
-
-} // namespace
 
 // ---- the cached values of a chart
 
@@ -206,7 +207,13 @@ std::unique_ptr<TChartAIRecord> TChartAIRecord::CreateFromBiff8(INameRecordList*
     record->Tokens = std::make_unique<TParsedTokenList>(TParsedTokenList::TTokenArray{});
     return record;
   }
-  if (!functionCache) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  if (!functionCache) {
+    // Read without a workbook: the formula is kept as its bytes and written back as it was.
+    record->Tokens = std::make_unique<TParsedTokenList>(TParsedTokenList::TTokenArray{});
+    record->FRawFormula.assign(body.begin() + FixedSize, body.end());
+    record->FRawLength = length;
+    return record;
+  }
   bool hasSubtotal = false, hasAggregate = false;
   record->Tokens = TTokenManipulator::CreateFromBiff8(names, 0, 0, functionCache, false, body, FixedSize, length,
                                                      hasSubtotal, hasAggregate);
@@ -240,12 +247,16 @@ void TChartAIRecord::SetDefinition(TExcelFile* workbook, std::u16string_view def
     for (int32_t i = Children->Get_Count() - 1; i >= 0; --i)
       if (dynamic_cast<const TChartSeriesTextRecord*>(Children->Get_Item(i))) Children->Delete(i);
   }
+  FRawFormula.clear();
+  FRawLength = 0;
+  // A text or nothing keeps no formula: it would be written and follow edits otherwise.
+  if (!formula) formula = std::make_unique<TParsedTokenList>(TParsedTokenList::TTokenArray{});
+  Tokens = std::move(formula);
+  Bounds.reset();
   if (definition.empty()) {
     ReferenceType = RefDefault;
-  } else if (formula) {
+  } else if (definition.front() == u'=') {
     ReferenceType = RefFormula;
-    Tokens = std::move(formula);
-    Bounds.reset();
   } else {
     ReferenceType = RefLiteral;
     if (!Children) CreateChildren(std::make_unique<TChartRecordList>(cache));
@@ -415,17 +426,20 @@ bool TChartAIRecord::HasExternRefs() const {
 // ---- saving and copying
 
 int32_t TChartAIRecord::FormulaSize() const {
+  if (!FRawFormula.empty()) return static_cast<int32_t>(FRawFormula.size());
   if (!Tokens || Tokens->Count() == 0) return 0;
   return TTokenManipulator::TotalSizeWithArray(*Tokens, TFormulaType::Chart);
 }
 
 std::vector<uint8_t> TChartAIRecord::BuildBody(INameRecordList* names) const {
   int32_t rpnLength = 0;
-  std::vector<uint8_t> formula;
-  if (Tokens && Tokens->Count() > 0)
+  std::vector<uint8_t> formula = FRawFormula;
+  if (!FRawFormula.empty()) rpnLength = FRawLength;
+  else if (Tokens && Tokens->Count() > 0)
     formula = TFormulaConvertInternalToBiff8::GetTokenData(names, *Tokens, TFormulaType::Chart, rpnLength);
   if (FixedSize + formula.size() > MaxBodySize)
-    XlsMessages::ThrowException(XlsErr::ErrBadChartFormula, {Tokens->GetToken(Tokens->Count() - 1)->GetId()});
+    XlsMessages::ThrowException(XlsErr::ErrBadChartFormula,
+                                {Tokens && Tokens->Count() > 0 ? Tokens->GetToken(Tokens->Count() - 1)->GetId() : 0});
   std::vector<uint8_t> body(FixedSize + formula.size());
   body[0] = static_cast<uint8_t>(LinkType);
   body[1] = static_cast<uint8_t>(ReferenceType);
@@ -458,6 +472,8 @@ std::unique_ptr<TBaseRecord> TChartAIRecord::MemberwiseClone() const {
   copy->Flags = Flags;
   copy->FormatIndex = FormatIndex;
   if (Tokens) copy->Tokens.reset(Tokens->Clone(false, nullptr));
+  copy->FRawFormula = FRawFormula;
+  copy->FRawLength = FRawLength;
   return copy;
 }
 
@@ -468,7 +484,8 @@ std::unique_ptr<TChartBaseRecord> TChartAIRecord::CopyTo(TChartCache* cache, TSh
   TWorkbookGlobals* source = sheetInfo ? sheetInfo->SourceGlobals : nullptr;
   TWorkbookGlobals* dest = sheetInfo ? sheetInfo->DestGlobals : nullptr;
   const bool otherWorkbook = sheetInfo && sheetInfo->DiffWorkbook();
-  if (Tokens) copy->Tokens.reset(Tokens->Clone(otherWorkbook, otherWorkbook && dest ? dest->FunctionCache.get() : nullptr));
+  TFunctionCache* functions = otherWorkbook && dest ? dest->FunctionCache.get() : nullptr;
+  if (Tokens) copy->Tokens.reset(Tokens->Clone(otherWorkbook, functions));
   if (source && dest && source != dest && source->Formats && dest->Formats)
     copy->FormatIndex = dest->Formats->AddFormat(source->Formats->Format(FormatIndex));
   copy->Bounds.reset();

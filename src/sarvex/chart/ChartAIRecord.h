@@ -69,7 +69,8 @@ public:
   ~TChartAIRecord() override;
 
   // Reads the fields and the formula of a BRAI body; a body shorter than its fields, or a formula
-  // length that runs past it, is an invalid file. Errors of the formula reader propagate.
+  // length that runs past it, is an invalid file. Errors of the formula reader propagate. Without
+  // a function cache (no workbook) the formula is kept as bytes.
   static std::unique_ptr<TChartAIRecord> CreateFromBiff8(INameRecordList* names, TFunctionCache* functionCache,
                                                          int32_t id, std::span<const uint8_t> body);
   // The same with the names and function cache of the workbook (null: none).
@@ -92,9 +93,9 @@ public:
                                const TChartBaseRecordList* literalList = nullptr) const;
 
   // The values the record stands for, of the given reference type. A literal is the text of the
-  // record's own SERIESTEXT, else of the last one in literalList. byRows (in and out) tells whether points run along rows of a
-  // two-dimensional reference; unless fixedOrientation it reports how they ran. sheet: the 1-based
-  // sheet of the chart.
+  // record's own SERIESTEXT, else of the last one in literalList. byRows (in and out) tells
+  // whether points run along rows of a two-dimensional reference; unless fixedOrientation it
+  // reports how they ran. sheet: the 1-based sheet of the chart.
   TChartLinkedValues GetValues(int32_t referenceType, TExcelFile* workbook, int32_t sheet,
                                const TChartBaseRecordList* literalList, bool wantFormats, bool fixedOrientation,
                                bool& byRows, const TChartValueSource& source) const;
@@ -108,6 +109,10 @@ public:
   static TChartLinkedValues CalcValues(const TParsedTokenList* tokens, TExcelFile* workbook, int32_t sheet,
                                        bool wantFormats, bool fixedOrientation, bool& byRows, int32_t cachedKind,
                                        const TChartValueSource& source);
+
+  // A value as a chart shows it: a text as it is, anything else in the number format (General
+  // when empty).
+  static std::u16string FormattedText(const TCellValue& value, const std::u16string& format, TExcelFile* workbook);
 
   // Reference edits; a token the adjusters cannot follow raises "Error in Chart formula".
   void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
@@ -141,6 +146,10 @@ private:
   // The tokens of a "=..." definition on the workbook's active sheet.
   static std::unique_ptr<TParsedTokenList> ParseDefinition(TExcelFile* workbook, std::u16string_view definition);
   int32_t FormulaSize() const;
+  // The formula bytes of a record read without a workbook (no function cache): kept and written
+  // back as they are; the tokens are empty then.
+  std::vector<uint8_t> FRawFormula;
+  int32_t FRawLength = 0;
   template <class F> void Adjust(F&& adjust);
 };
 

@@ -5,9 +5,15 @@
 
 #include "sarvex/chart/ChartAIRecord.h"
 #include "sarvex/chart/ChartRecords.h"
+#include "sarvex/chart/ChartShapeProps.h"
+#include "sarvex/chart/ChartTextRecords.h"
+#include "sarvex/core/ChartValuesAxes.h"
 #include "sarvex/core/ChartValues.h"
 #include "sarvex/core/ExcelFile.h"
-#include "sarvex/core/VevNumberFormat.h"
+#include "sarvex/drawing/ShapeOptions.h"
+#include "sarvex/drawing/ShapeProperties.h"
+#include "sarvex/styles/ImageUtils.h"
+#include "runtime/Stream.h"
 #include "sarvex/styles/Fills.h"
 
 namespace sarvex {
@@ -17,13 +23,9 @@ namespace {
 // A record of the block by id (kept raw records included), for ids without a class of their own.
 bool HasId(const TBaseRecord* record, int32_t id) { return record && record->Get_GetId() == id; }
 
-std::u16string FormattedText(const TCellValue& value, const std::u16string& format, TExcelFile* workbook) {
-  if (value.IsString()) return value.Text.Value();
-  return TVevNumberFormat::FormatValue(value, format.empty() ? u"General" : std::u16string_view(format), workbook);
-}
-
 std::unique_ptr<TChartLineOptions> LineOptionsOf(const TChartLineFormatRecord& format) {
-  return std::make_unique<TChartLineOptions>(format.Get_LineColor(), static_cast<TChartLineStyle>(format.Get_LineStyle()),
+  return std::make_unique<TChartLineOptions>(format.Get_LineColor(),
+                                             static_cast<TChartLineStyle>(format.Get_LineStyle()),
                                              format.Get_Weight());
 }
 
@@ -41,12 +43,73 @@ const std::u16string& DefinitionOf(const TChartSeries& series, int32_t linkType)
   }
 }
 
-// Completed with the text and shape-property records: legend entries, shape-property streams,
-// gel frames and picture markers.
-void AddLegendEntry(TExcelFile*, const TBaseRecord&, double, TChartSeries&) {}
-void ApplyMarkerPicture(TChartSeriesOptions&) {}
-void ApplyShapeProperties(TExcelFile*, const TChartRecordList&, int32_t, TChartSeriesOptions&) {}
-void ApplyLineProperties(const TChartDataFormatRecord&, std::unique_ptr<TChartLineOptions>&) {}
+// LEGENDEXCEPTION: the series' legend entry under its series id.
+void AddLegendEntry(TExcelFile* workbook, const TBaseRecord& record, double fontScale, TChartSeries& series) {
+  if (const auto* entry = dynamic_cast<const TChartLegendXnRecord*>(&record))
+    series.Get_LegendOptions().Add(entry->Get_SeriesId(), entry->GetLegendOptions(workbook, fontScale));
+}
+
+// A marker whose series has a fill effect holding a picture shows that picture. Only pictures held
+// in the effect itself are taken: a chart read alone has no picture store to resolve others.
+void ApplyMarkerPicture(TExcelFile* workbook, TChartSeriesOptions& options) {
+  if (!workbook || !options.ExtraOptions || !options.MarkerOptions) return;
+  const TShapeOptionValue blip = options.ExtraOptions->Get_Item(TShapeOption::fillBlip);
+  if (!blip.Get_IsByteArray() && !blip.Get_IsImageByteArray()) return;
+  const IShapePropertiesPtr shape = TShapeProperties_Create();
+  shape->ShapeOptions = options.ExtraOptions->Clone();
+  double width = 0, height = 0;
+  std::unique_ptr<morvaine::runtime::TStream> picture = shape->GetTextureImageStream(*workbook, width, height);
+  if (!picture) return;
+  std::vector<uint8_t> bytes(static_cast<size_t>(picture->Size()));
+  if (!bytes.empty()) picture->Read(bytes.data(), static_cast<int32_t>(bytes.size()));
+  TXlsImgType type = TImageUtils::GetImageType(bytes);
+  static constexpr std::u16string_view contentTypes[] = {u"image/x-emf", u"image/x-wmf", u"image/jpeg", u"image/png",
+                                                         u"image/bmp",   u"image/pict",  u"image/tiff", u"image/gif"};
+  const auto typeIndex = static_cast<size_t>(type);
+  const std::u16string contentType(typeIndex < std::size(contentTypes) ? contentTypes[typeIndex] : u"");
+  TChartSeriesMarkerOptions& marker = *options.MarkerOptions;
+  marker.Fill = TBlipFill_Create(0, true, TBlip_Create(TBlipCompression::NoCompression, std::move(bytes), u"",
+                                                       contentType, {}, -1),
+                                 Nullable<TDrawingRelativeRect>(),
+                                 TBlipFillStretch::Create(TDrawingRelativeRect::Create()));
+  marker.PictureSize = TUISize::Create(width, height);
+  marker.AutomaticFill = false;
+  if (options.ExtraOptions->AsInt32(TShapeOption::fillType, 0) == 3) marker.MarkerType = TChartMarkerType::Picture;
+}
+
+// GELFRAME and SHAPEPROPSSTREAM records of a data format's block (the record at index).
+void ApplyShapeProperties(TExcelFile* workbook, const TChartRecordList& block, int32_t index,
+                          TChartSeriesOptions& options) {
+  const TBaseRecord* record = block.Get_Item(index);
+  if (const auto* gel = dynamic_cast<const TChartGelFrameRecord*>(record)) {
+    if (!options.ExtraOptions) options.ExtraOptions = gel->ShapeProperties(block, index + 1, nullptr);
+    return;
+  }
+  const auto* stream = dynamic_cast<const TChartShapePropsStreamRecord*>(record);
+  if (!stream) return;
+  if (stream->ObjectContext() == 1) {
+    if (options.FillOptions) options.FillOptions->AutomaticColors = stream->HasAutoFillColors();
+    if (options.LineOptions) {
+      options.LineOptions->AutomaticColor = stream->HasAutoLineColors();
+      stream->FillLine(options.LineOptions.get(), workbook);
+    }
+  } else if (stream->ObjectContext() == 2 && options.MarkerOptions) {
+    TChartSeriesMarkerOptions& marker = *options.MarkerOptions;
+    marker.AutomaticBorder = stream->HasAutoLineColors();
+    marker.AutomaticFill = stream->HasAutoFillColors();
+    marker.AutomaticShape = stream->HasAutoMarkerShape();
+    stream->FillMarker(&marker, workbook);
+  }
+  options.HasShapePropsStream = true;
+}
+
+// Every SHAPEPROPSSTREAM of a data format's block over the line options, when there are any.
+void ApplyLineProperties(TExcelFile* workbook, const TChartDataFormatRecord& format,
+                         std::unique_ptr<TChartLineOptions>& line) {
+  if (!line) return;
+  for (const TChartShapePropsStreamRecord* stream : format.FindAllRec<TChartShapePropsStreamRecord>())
+    stream->FillLine(line.get(), workbook);
+}
 
 } // namespace
 
@@ -206,8 +269,8 @@ std::shared_ptr<TChartSeries> TChartSeriesRecord::GetValuesAndDefinition(TExcelF
             std::u16string text;
             for (size_t k = 0; k < name.Values.size(); ++k) {
               if (k > 0) text += u' ';
-              text += FormattedText(name.Values[k], k < name.Formats.size() ? name.Formats[k] : std::u16string(),
-                                    workbook);
+              const std::u16string format = k < name.Formats.size() ? name.Formats[k] : std::u16string();
+              text += TChartAIRecord::FormattedText(name.Values[k], format, workbook);
             }
             result->Set_TitleValue(TCellValue(std::move(text)));
           }
@@ -281,8 +344,8 @@ std::unique_ptr<TChartSeriesOptions> TChartSeriesRecord::GetSeriesOptions(TExcel
           std::make_shared<TSolidFill>(TDrawingColor(marker->Get_BackColor())),
           static_cast<TChartMarkerType>(marker->Get_MarkerType()), (flags & 1) != 0, (flags & 1) != 0,
           (flags & 0x10) != 0, (flags & 0x20) != 0, marker->Get_MarkerSize(), TUISize{});
-      ApplyMarkerPicture(*options);
-    } else if (const auto* misc = dynamic_cast<const TChartSerFmtRecord*>(child)) {
+      ApplyMarkerPicture(workbook, *options);
+          } else if (const auto* misc = dynamic_cast<const TChartSerFmtRecord*>(child)) {
       const int32_t flags = misc->Get_Flags();
       options->MiscOptions =
           std::make_unique<TChartSeriesMiscOptions>((flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0);
@@ -295,6 +358,16 @@ std::unique_ptr<TChartSeriesOptions> TChartSeriesRecord::GetSeriesOptions(TExcel
     }
   }
   return options;
+}
+
+std::unique_ptr<TChartPlotArea> TChartSeriesRecord::GetPlotArea(TExcelFile* workbook, const TChartBaseRecord* record) {
+  if (!record || !record->Children) return nullptr;
+  const TChartRecordList& children = *record->Children;
+  const int32_t at = children.FindRecPos<TChartPlotAreaRecord>();
+  if (at < 0 || at + 1 >= children.Get_Count()) return nullptr;
+  const auto* frame = dynamic_cast<const TChartFrameRecord*>(children.Get_Item(at + 1));
+  if (!frame) return nullptr;
+  return std::make_unique<TChartPlotArea>(frame->GetFrameOptions(workbook));
 }
 
 int32_t TChartSeriesRecord::CalcBarType(const TChartErrorBars* existing, const TChartSerAuxErrBarRecord& record) {
@@ -325,7 +398,7 @@ void TChartSeriesRecord::LoadRelated(TExcelFile* workbook, const IFormulaCellLis
                      .Values;
       } else if (const auto* format = dynamic_cast<const TChartDataFormatRecord*>(record)) {
         if (const auto* lineFormat = format->FindRec<TChartLineFormatRecord>()) line = LineOptionsOf(*lineFormat);
-        ApplyLineProperties(*format, line);
+        ApplyLineProperties(workbook, *format, line);
       } else if (const auto* bar = dynamic_cast<const TChartSerAuxErrBarRecord*>(record)) {
         const bool horizontal = bar->Get_Direction() == 1;
         TChartErrorBars* existing = horizontal ? series.Get_HorizontalErrorBars() : series.Get_VerticalErrorBars();

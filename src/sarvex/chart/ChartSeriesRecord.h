@@ -77,6 +77,9 @@ public:
   // The formats a DATAFORMAT gives its point or series; null for null.
   static std::unique_ptr<TChartSeriesOptions> GetSeriesOptions(TExcelFile* workbook,
                                                                const TChartDataFormatRecord* record);
+  // The plot area of a chart record: the FRAME right after its PLOTAREA child; null when there is
+  // no PLOTAREA, it is the last child or no FRAME follows it.
+  static std::unique_ptr<TChartPlotArea> GetPlotArea(TExcelFile* workbook, const TChartBaseRecord* record);
   // Adds to series the error bars of the related series, in their order.
   void LoadRelated(TExcelFile* workbook, const IFormulaCellList* cellList, int32_t sheet, TChartSeries& series,
                    const TChartCachedData* cached) const;

@@ -135,7 +135,7 @@ IDataLabelPtr TChartTextRecord::GetDataLabel(TExcelFile* workbook, const ICellLi
       options.Separator = contents->Get_Separator();
     } else if (const auto* ai = dynamic_cast<const TChartAIRecord*>(child)) {
       if (ai->LinkType == TChartAIRecord::LinkName) {
-        if (wantDefinitions) label->Set_LabelDefinition(ai->GetDefinition(cellList));
+        if (wantDefinitions) label->Set_LabelDefinition(ai->GetDefinition(cellList, Children.get()));
         if (wantValues && options.TextMode == TLabelDataValue::CustomText)
           label->Set_LabelValues(ai->GetValues(ai->ReferenceType, workbook, sheet, Children.get(), false, source).Values);
       }

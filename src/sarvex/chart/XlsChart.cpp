@@ -7,11 +7,17 @@
 #include "sarvex/chart/ChartDef.h"
 #include "sarvex/chart/ChartRecords.h"
 #include "sarvex/chart/ChartSeriesRecord.h"
+#include "sarvex/chart/ChartSIIndexRecord.h"
 #include "sarvex/chart/ChartShapeProps.h"
 #include "sarvex/chart/ChartTextRecords.h"
+#include "sarvex/chart/VevChart.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/EscherRecord.h"
+#include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/SheetObjects.h"
@@ -91,8 +97,15 @@ TSheet* TXlsChart::ChartSheet() const {
   const int32_t index = SheetIndex();
   if (index < 1) return nullptr;
   TSheet* host = FWorkbook->GetWorkbook().Sheets->Get_Item(index - 1);
-  // Views are made over chart sheets only: the sheet itself must still be there.
-  return host == FChartSheet ? FChartSheet : nullptr;
+  if (host == FChartSheet) return FChartSheet;
+  // An embedded chart: the sheet's drawing must still hold an object carrying it.
+  auto* drawing = dynamic_cast<TDrawing*>(host->Drawing.get());
+  if (!drawing || !drawing->DwgCache || !drawing->DwgCache->Obj) return nullptr;
+  for (TEscherClientDataRecord* client : drawing->DwgCache->Obj->Items()) {
+    auto* obj = client ? dynamic_cast<RUrObj*>(client->ClientData.get()) : nullptr;
+    if (obj && obj->Chart() == FChartSheet) return FChartSheet;
+  }
+  return nullptr;
 }
 
 TSheet& TXlsChart::ConnectedSheet() const {
@@ -111,10 +124,20 @@ const TChartBaseRecordList* TXlsChart::TopRecords(const TChartDef& chart) {
   return chart.Records.get();
 }
 
-TChartCachedData TXlsChart::CachedData(const TSheet& /*chartSheet*/) const {
-  // The values cached after a chart (SIINDEX) are kept by the chart sheet, which does not hand
-  // them out yet: formulas that are not references of this workbook read no cached values.
-  return TChartCachedData();
+TChartCachedData TXlsChart::CachedData(const TSheet& chartSheet) const {
+  TChartCachedData cached;
+  const auto* vevChart = dynamic_cast<const TVevChart*>(&chartSheet);
+  if (!vevChart || !vevChart->SeriesData) return cached;
+  for (int32_t i = 0; i < vevChart->SeriesData->Count(); ++i) {
+    const TChartSIIndexRecord* record = vevChart->SeriesData->Get_Item(i);
+    switch (record->Kind) {
+    case 1: cached.Values = record; break;
+    case 2: cached.Categories = record; break;
+    case 3: cached.BubbleSizes = record; break;
+    default: break;
+    }
+  }
+  return cached;
 }
 
 void TXlsChart::ReadChart() {
@@ -328,9 +351,12 @@ int32_t TXlsChart::AddSeries(const TChartSeries& series) {
 }
 
 void TXlsChart::DeleteSeries(int32_t index) {
-  ConnectedSheet();
+  TSheet& sheet = ConnectedSheet();
   TExcelFile::CheckRange(index, 1, Get_SeriesCount(), TVevParam::SeriesIndex);
   ChartDefinition()->DeleteSeries(index - 1);
+  // The values cached for the series go with it, so later series keep their own.
+  if (auto* vevChart = dynamic_cast<TVevChart*>(&sheet); vevChart && vevChart->SeriesData)
+    vevChart->SeriesData->DeleteSeries(index);
 }
 
 std::vector<IChartAxisPtr> TXlsChart::GetChartAxis() {

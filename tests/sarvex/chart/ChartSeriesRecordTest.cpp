@@ -9,6 +9,10 @@
 #include "sarvex/chart/ChartAIRecord.h"
 #include "sarvex/chart/ChartRecords.h"
 #include "sarvex/chart/ChartSeriesRecord.h"
+#include "sarvex/chart/ChartShapeProps.h"
+#include "sarvex/chart/ChartTextRecords.h"
+#include "sarvex/core/ChartValuesAxes.h"
+#include "sarvex/styles/Fills.h"
 #include "sarvex/core/ChartValues.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/MemoryDataStream.h"
@@ -260,6 +264,105 @@ TEST(ChartSeriesRecord, ErrorBarSeriesJoinTheirParent) {
   TChartRecordList other;
   auto copy = parent->CopyTo(other.GetCache(), nullptr);
   EXPECT_TRUE(dynamic_cast<TChartSeriesRecord&>(*copy).Related.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ChartSeriesRecord, LegendEntriesAndThePlotArea) {
+  TBook book;
+  TChartRecordList top;
+  auto series = ReadSeries(top.GetCache(), u"Named");
+  series->Children->Insert(series->Children->Get_Count() - 1,
+                           std::make_unique<TChartLegendXnRecord>(0x1043, TBytes{2, 0, 1, 0}));
+  const auto read = series->GetValuesAndDefinition(&book.Xls, book.Cells(), 1, false, false, true, 1.0, nullptr);
+  const TLegendEntryOptions* entry = read->Get_LegendOptions().Find(2);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->Deleted);
+
+  // The plot area is the FRAME right after PLOTAREA; anything else gives none.
+  const auto chart = [&](std::vector<std::unique_ptr<TBaseRecord>> records) {
+    auto record = std::make_unique<TChartChartRecord>(0x1002, TBytes(16, 0));
+    record->CreateChildren(std::make_unique<TChartRecordList>(top.GetCache()));
+    for (auto& r : records) record->Children->Add(std::move(r));
+    return record;
+  };
+  std::vector<std::unique_ptr<TBaseRecord>> framed;
+  framed.push_back(std::make_unique<TBeginRecord>());
+  framed.push_back(std::make_unique<TChartPlotAreaRecord>(0x1035, TBytes{}));
+  framed.push_back(std::make_unique<TChartFrameRecord>(0x1032, TBytes{0, 0, 3, 0}));
+  framed.push_back(std::make_unique<TEndRecord>());
+  auto withFrame = chart(std::move(framed));
+  EXPECT_NE(TChartSeriesRecord::GetPlotArea(&book.Xls, withFrame.get()), nullptr);
+  std::vector<std::unique_ptr<TBaseRecord>> last;
+  last.push_back(std::make_unique<TBeginRecord>());
+  last.push_back(std::make_unique<TChartPlotAreaRecord>(0x1035, TBytes{}));
+  auto plotAreaLast = chart(std::move(last));
+  EXPECT_EQ(TChartSeriesRecord::GetPlotArea(&book.Xls, plotAreaLast.get()), nullptr);
+  std::vector<std::unique_ptr<TBaseRecord>> noFrame;
+  noFrame.push_back(std::make_unique<TBeginRecord>());
+  noFrame.push_back(std::make_unique<TChartPlotAreaRecord>(0x1035, TBytes{}));
+  noFrame.push_back(std::make_unique<TEndRecord>());
+  auto withoutFrame = chart(std::move(noFrame));
+  EXPECT_EQ(TChartSeriesRecord::GetPlotArea(&book.Xls, withoutFrame.get()), nullptr);
+  EXPECT_EQ(TChartSeriesRecord::GetPlotArea(&book.Xls, nullptr), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+void Put16(TBytes& b, int32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(TBytes& b, int64_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A fill effect of picture type whose picture (a PNG blip) is held in the effect itself.
+TBytes PictureFillEffect(const TBytes& png) {
+  TBytes blip;
+  Put16(blip, 0x6E00);
+  Put16(blip, 0xF01E);
+  Put32(blip, 17 + static_cast<int64_t>(png.size()));
+  blip.insert(blip.end(), 17, 0xAB);
+  blip.insert(blip.end(), png.begin(), png.end());
+  TBytes opt;
+  Put16(opt, 0x0003 | (2 << 4));
+  Put16(opt, 0xF00B);
+  Put32(opt, 12 + static_cast<int64_t>(blip.size()));
+  Put16(opt, 0x0180);
+  Put32(opt, 3);
+  Put16(opt, 0x0186 | 0x8000);
+  Put32(opt, static_cast<int64_t>(blip.size()));
+  opt.insert(opt.end(), blip.begin(), blip.end());
+  return opt;
+}
+
+TEST(ChartSeriesRecord, AMarkerShowsThePictureOfItsFillEffect) {
+  TBook book;
+  TChartRecordList top;
+  TBytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  png.resize(40, 0);
+  std::vector<std::unique_ptr<TBaseRecord>> records;
+  records.push_back(std::make_unique<TChartGelFrameRecord>(0x1066, PictureFillEffect(png)));
+  TBytes marker(20, 0);
+  marker[8] = 1;
+  marker[10] = 1;
+  records.push_back(std::make_unique<TChartMarkerFormatRecord>(0x1009, marker));
+  auto format = Format(top.GetCache(), std::move(records));
+  const auto options = TChartSeriesRecord::GetSeriesOptions(&book.Xls, format.get());
+  ASSERT_TRUE(options->ExtraOptions);
+  ASSERT_TRUE(options->MarkerOptions);
+  EXPECT_EQ(options->MarkerOptions->MarkerType, TChartMarkerType::Picture);
+  EXPECT_FALSE(options->MarkerOptions->AutomaticFill);
+  const auto* fill = dynamic_cast<const TBlipFill*>(options->MarkerOptions->Fill.get());
+  ASSERT_NE(fill, nullptr);
+  ASSERT_NE(fill->Get_Blip(), nullptr);
+  EXPECT_EQ(fill->Get_Blip()->Get_PictureData(), png);
 }
 
 } // namespace
