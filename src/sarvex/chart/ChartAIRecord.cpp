@@ -271,6 +271,10 @@ void TChartAIRecord::SetFormulaDefinition(TExcelFile* workbook, std::u16string_v
   Bounds.reset();
 }
 
+void TChartAIRecord::CheckDefinition(TExcelFile* workbook, std::u16string_view definition) {
+  if (!definition.empty() && definition.front() == u'=') ParseDefinition(workbook, definition);
+}
+
 std::unique_ptr<TParsedTokenList> TChartAIRecord::ParseDefinition(TExcelFile* workbook,
                                                                   std::u16string_view definition) {
   const int32_t sheet = workbook ? workbook->Get_ActiveSheet() : -1;

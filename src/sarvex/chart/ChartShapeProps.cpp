@@ -87,13 +87,19 @@ void TChartShapePropsStreamRecord::Parse() const {
   const size_t count =
       std::min<size_t>(BitOps::GetWord(Data, XmlCountOffset), Data.size() - StreamHeaderSize);
   if (count == 0) return;
-  morvaine::runtime::TReadOnlyMemoryStream xml(std::span<const uint8_t>(Data.data() + StreamHeaderSize, count));
-  const std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateFromSimpleStream(xml);
-  if (!reader->NextTag() || reader->Eof() || reader->AtEndElement()) return;
-  const TDefaultNamespaceScope scope(*reader, reader->Namespaces().DrawingMLNamespace);
-  std::shared_ptr<TObjectProperties> props = TXlsxDrawingLoader::NewObjectProperties();
-  TXlsxDrawingLoader(*reader).ReadSpPr(*props);
-  FObjProps = std::move(props);
+  // XML that does not read raises from every query, not only the first.
+  try {
+    morvaine::runtime::TReadOnlyMemoryStream xml(std::span<const uint8_t>(Data.data() + StreamHeaderSize, count));
+    const std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateFromSimpleStream(xml);
+    if (!reader->NextTag() || reader->Eof() || reader->AtEndElement()) return;
+    const TDefaultNamespaceScope scope(*reader, reader->Namespaces().DrawingMLNamespace);
+    std::shared_ptr<TObjectProperties> props = TXlsxDrawingLoader::NewObjectProperties();
+    TXlsxDrawingLoader(*reader).ReadSpPr(*props);
+    FObjProps = std::move(props);
+  } catch (...) {
+    FParsed = false;
+    throw;
+  }
 }
 
 int32_t TChartShapePropsStreamRecord::ObjectContext() const {

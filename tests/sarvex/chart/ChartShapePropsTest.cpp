@@ -149,6 +149,10 @@ TEST(ChartShapePropsStream, CorpusStreamsResolveThemeColours) {
 TEST(ChartShapePropsStream, MalformedXmlRaisesOnFirstQuery) {
   auto record = Stream(StreamBody(0, "<a:spPr " + Dml + "><a:ln w=\"1\"></a:spPr>"));
   EXPECT_ANY_THROW(record->ObjProps());
+  // Asked again, it fails again rather than reporting a stream without properties.
+  EXPECT_ANY_THROW(record->ObjectContext());
+  TChartLineOptions line;
+  EXPECT_ANY_THROW(record->FillLine(&line, nullptr));
 }
 
 // A marker takes the stream's border and fill; a picture marker keeps its picture when the
