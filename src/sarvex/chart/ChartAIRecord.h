@@ -87,15 +87,17 @@ public:
   void SetDefinition(TExcelFile* workbook, std::u16string_view definition, TChartCache* cache, int32_t formatIndex,
                      bool linkedFormat);
   void SetFormulaDefinition(TExcelFile* workbook, std::u16string_view definition);
+  // Raises what SetDefinition would raise for the definition; changes nothing.
+  static void CheckDefinition(TExcelFile* workbook, std::u16string_view definition);
   // The literal text, or the formula with its "=" as seen from the first cell; else empty. A
   // literal read from a file is the SERIESTEXT after the record in its block (literalList).
   std::u16string GetDefinition(const IFormulaCellList* cellList,
                                const TChartBaseRecordList* literalList = nullptr) const;
 
   // The values the record stands for, of the given reference type. A literal is the text of the
-  // record's own SERIESTEXT, else of the last one in literalList. byRows (in and out) tells whether points run along rows of a
-  // two-dimensional reference; unless fixedOrientation it reports how they ran. sheet: the 1-based
-  // sheet of the chart.
+  // record's own SERIESTEXT, else of the last one in literalList. byRows (in and out) tells
+  // whether points run along rows of a two-dimensional reference; unless fixedOrientation it
+  // reports how they ran. sheet: the 1-based sheet of the chart.
   TChartLinkedValues GetValues(int32_t referenceType, TExcelFile* workbook, int32_t sheet,
                                const TChartBaseRecordList* literalList, bool wantFormats, bool fixedOrientation,
                                bool& byRows, const TChartValueSource& source) const;
@@ -109,6 +111,10 @@ public:
   static TChartLinkedValues CalcValues(const TParsedTokenList* tokens, TExcelFile* workbook, int32_t sheet,
                                        bool wantFormats, bool fixedOrientation, bool& byRows, int32_t cachedKind,
                                        const TChartValueSource& source);
+
+  // A value as a chart shows it: a text as it is, anything else in the number format (General
+  // when empty).
+  static std::u16string FormattedText(const TCellValue& value, const std::u16string& format, TExcelFile* workbook);
 
   // Reference edits; a token the adjusters cannot follow raises "Error in Chart formula".
   void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);

@@ -4,11 +4,15 @@
 #include <vector>
 
 #include "sarvex/chart/ChartRecordFactory.h"
+#include "sarvex/chart/ChartAIRecord.h"
 #include "sarvex/chart/ChartRecords.h"
+#include "sarvex/chart/ChartShapeProps.h"
+#include "sarvex/chart/ChartTextRecords.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/FontRecord.h"
+#include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/RCX.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -58,6 +62,7 @@ TChartDef::~TChartDef() = default;
 
 void TChartDef::LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TBaseRecord> chartRecord) {
   std::unique_ptr<TBaseRecord> chart = CreateChartRecord(std::move(chartRecord), Globals);
+  if (!chart) XlsMessages::ThrowException(XlsErr::ErrInternal);
   ChartRecord = dynamic_cast<TChartChartRecord*>(chart.get());
   Records->Add(std::move(chart));
 
@@ -247,6 +252,151 @@ void TChartDef::RemoveChartLegend() {
         list.Delete(p);
       }
     }
+}
+
+namespace {
+// What one AXIS block says, before it becomes a category or a value axis.
+struct TAxisParts {
+  TVevChartFont Font = TVevChartFont::Null();
+  std::u16string NumberFormat;
+  std::unique_ptr<TAxisLineOptions> Lines = std::make_unique<TAxisLineOptions>();
+  std::unique_ptr<TAxisTickOptions> Ticks = std::make_unique<TAxisTickOptions>(
+      TTickType::Outside, TTickType::None, TAxisLabelPosition::NextToAxis, TBackgroundMode::Transparent,
+      TUIColor::FromArgb(0, 0, 0), 0);
+  std::unique_ptr<TAxisRangeOptions> Range = std::make_unique<TAxisRangeOptions>(1, 1, false, false, false);
+  int32_t CrossCategory = 1;
+  const TChartAxcExtRecord* AxcExt = nullptr;
+  const TChartValueRangeRecord* ValueRange = nullptr;
+};
+
+void ReadAxisChildren(const TChartAxisRecord& axis, TExcelFile* workbook, TWorkbookGlobals* globals, double fontScale,
+                      TAxisParts& parts) {
+  if (!axis.Children) return;
+  const TChartRecordList& children = *axis.Children;
+  for (int32_t i = 0; i < children.Get_Count(); ++i) {
+    const TBaseRecord* child = children.Get_Item(i);
+    if (const auto* fontx = dynamic_cast<const TChartFontXRecord*>(child)) {
+      parts.Font = fontx->GetFont(workbook, fontScale);
+    } else if (const auto* ifmt = dynamic_cast<const TChartIFmtRecord*>(child)) {
+      if (globals && globals->Formats) parts.NumberFormat = globals->Formats->Format(ifmt->Get_FormatIndex());
+    } else if (const auto* tick = dynamic_cast<const TChartTickRecord*>(child)) {
+      const int64_t color = tick->GetCardinal(4);
+      parts.Ticks = std::make_unique<TAxisTickOptions>(
+          static_cast<TTickType>(tick->Get_MajorType()), static_cast<TTickType>(tick->Get_MinorType()),
+          static_cast<TAxisLabelPosition>(tick->Get_LabelPosition()),
+          static_cast<TBackgroundMode>(tick->Get_BackgroundMode()),
+          TUIColor::FromArgb(static_cast<int32_t>(color & 0xFF), static_cast<int32_t>((color >> 8) & 0xFF),
+                             static_cast<int32_t>((color >> 16) & 0xFF)),
+          tick->Get_Rotation());
+    } else if (const auto* catSer = dynamic_cast<const TChartCatSerRangeRecord*>(child)) {
+      parts.CrossCategory = catSer->Get_CatCross();
+      const int32_t flags = catSer->Get_Flags();
+      parts.Range = std::make_unique<TAxisRangeOptions>(catSer->Get_LabelFrequency(), catSer->Get_TickFrequency(),
+                                                        (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0);
+    } else if (const auto* axcExt = dynamic_cast<const TChartAxcExtRecord*>(child)) {
+      parts.AxcExt = axcExt;
+    } else if (const auto* valueRange = dynamic_cast<const TChartValueRangeRecord*>(child)) {
+      parts.ValueRange = valueRange;
+    } else if (const auto* axisLine = dynamic_cast<const TChartAxisLineFormatRecord*>(child)) {
+      const auto* line = i + 1 < children.Get_Count()
+                             ? dynamic_cast<const TChartLineFormatRecord*>(children.Get_Item(i + 1))
+                             : nullptr;
+      if (!line) continue;
+      switch (axisLine->Get_AxisType()) {
+      case 0:
+        parts.Lines->AxisLine = line->GetLineFormat();
+        // Bit 2 of the line's flags draws the axis.
+        if ((line->Get_Flags() & 4) == 0) parts.Lines->AxisHidden = true;
+        break;
+      case 1: parts.Lines->MajorGridLines = line->GetLineFormat(); break;
+      case 2: parts.Lines->MinorGridLines = line->GetLineFormat(); break;
+      case 3: parts.Lines->WallsAndFloor = line->GetLineFormat(); break;
+      default: break;
+      }
+    }
+  }
+}
+
+std::unique_ptr<TValueAxis> ValueAxisOf(const TChartValueRangeRecord& range, TAxisParts& parts) {
+  return std::make_unique<TValueAxis>(range.Get_Min(), range.Get_Max(), range.Get_Major(), range.Get_Minor(),
+                                      range.Get_CrossValue(), static_cast<TValueAxisOptions>(range.Get_AxisOptions() & 0xFF),
+                                      parts.Font, parts.NumberFormat, std::move(parts.Lines), std::move(parts.Ticks),
+                                      std::move(parts.Range), nullptr);
+}
+} // namespace
+
+std::vector<IChartAxisPtr> TChartDef::GetChartAxis(TExcelFile* workbook, int32_t sheet, const ICellList* cellList,
+                                                   double fontScale, const TChartValueSource& source) const {
+  std::vector<IChartAxisPtr> result;
+  if (!ChartRecord) return result;
+  for (const TChartAxisParentRecord* axisParent : ChartRecord->FindAllRec<TChartAxisParentRecord>()) {
+    std::unique_ptr<TCategoryAxis> categoryAxis;
+    std::unique_ptr<TValueAxis> valueAxis;
+    IDataLabelPtr categoryTitle;
+    IDataLabelPtr valueTitle;
+    const int32_t count = axisParent->Children ? axisParent->Children->Get_Count() : 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const TBaseRecord* child = axisParent->Children->Get_Item(i);
+      if (const auto* text = dynamic_cast<const TChartTextRecord*>(child)) {
+        if (sheet < 1) continue;
+        IDataLabelPtr label = text->GetDataLabel(workbook, cellList, sheet, true, true, fontScale, source);
+        if (!label) continue;
+        if (label->Get_LinkedTo() == TLinkOption::CategoryAxisTitle) categoryTitle = label;
+        else if (label->Get_LinkedTo() == TLinkOption::ValueAxisTitle) valueTitle = label;
+        continue;
+      }
+      const auto* axis = dynamic_cast<const TChartAxisRecord*>(child);
+      if (!axis) continue;
+      TAxisParts parts;
+      ReadAxisChildren(*axis, workbook, Globals, fontScale, parts);
+      switch (axis->Get_AxisType()) {
+      case 0:
+        if (const TChartAxcExtRecord* ext = parts.AxcExt)
+          categoryAxis = std::make_unique<TCategoryAxis>(
+              ext->Get_Min(), ext->Get_Max(), ext->Get_MajorValue(), ext->Get_MajorUnits(), ext->Get_MinorValue(),
+              ext->Get_MinorUnits(), ext->Get_BaseUnits(), parts.CrossCategory,
+              static_cast<TCategoryAxisOptions>(ext->Get_AxisOptions() & 0xFF), parts.Font, parts.NumberFormat,
+              std::move(parts.Lines), std::move(parts.Ticks), std::move(parts.Range), nullptr);
+        // A value axis in the category place (the X axis of a scatter chart) has no place in an
+        // axis group, which holds a category axis there.
+        break;
+      case 1:
+        if (parts.ValueRange) valueAxis = ValueAxisOf(*parts.ValueRange, parts);
+        break;
+      default: break;
+      }
+    }
+    // The titles go to the axes once the whole group is read, wherever the TEXT records stand.
+    if (categoryAxis) categoryAxis->Caption = categoryTitle;
+    if (valueAxis) valueAxis->Caption = valueTitle;
+    const TChartAxisParentRecord::TRect rect = axisParent->Get_Rect();
+    result.push_back(TChartAxis_Create(axisParent->Get_Index(),
+                                       TUIRectangle::FromLTRB(rect.X, rect.Y, rect.X + rect.Width, rect.Y + rect.Height),
+                                       std::move(categoryAxis), std::move(valueAxis)));
+  }
+  return result;
+}
+
+IChartLegendPtr TChartDef::GetChartLegend(TExcelFile* workbook, double fontScale) const {
+  if (!ChartRecord) return nullptr;
+  for (const TChartAxisParentRecord* axisParent : ChartRecord->FindAllRec<TChartAxisParentRecord>())
+    for (const TChartChartFormatRecord* chartFormat : axisParent->FindAllRec<TChartChartFormatRecord>()) {
+      const TChartLegendRecord* legend = chartFormat->FindRec<TChartLegendRecord>();
+      if (!legend) continue;
+      IChartFrameOptionsPtr frame;
+      std::unique_ptr<TChartTextOptions> textOptions;
+      for (int32_t i = 0; legend->Children && i < legend->Children->Get_Count(); ++i) {
+        const TBaseRecord* child = legend->Children->Get_Item(i);
+        if (const auto* text = dynamic_cast<const TChartTextRecord*>(child)) textOptions = text->GetTextOptions(workbook, fontScale);
+        else if (const auto* frameRecord = dynamic_cast<const TChartFrameRecord*>(child))
+          frame = frameRecord->GetFrameOptions(workbook);
+      }
+      return TChartLegend_Create(legend->Get_xPos(), legend->Get_yPos(), legend->Get_xSize(), legend->Get_ySize(),
+                                 legend->Get_xSizeInPoints(), legend->Get_ySizeInPoints(),
+                                 static_cast<TChartLegendPos>(legend->Get_LegendType()), legend->Get_CanOverlap(),
+                                 frame, std::move(textOptions));
+    }
+  return nullptr;
 }
 
 void TChartDef::GetStartWithNoEnd(const TChartBaseRecord& record, std::set<int32_t>& kinds) {

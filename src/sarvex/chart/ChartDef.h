@@ -4,13 +4,18 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "sarvex/chart/ChartRecordBase.h"
+#include "sarvex/core/ChartValuesAxes.h"
 #include "sarvex/model/ChartLayer.h"
 
 namespace sarvex {
 
+class ICellList;
 class TChartChartRecord;
+class TExcelFile;
+struct TChartValueSource;
 
 class TChartDef : public TCoreChartDef {
 public:
@@ -49,6 +54,13 @@ public:
   void DeleteSeries(int32_t index);
   // Deletes every legend of the chart, with the ENDBLOCK records that close blocks opened inside it.
   void RemoveChartLegend();
+  // One axis group per AXISPARENT of the chart, with its category and value axes and their
+  // titles. sheet is the chart's 1-based sheet (axis titles are read only when it is 1 or more);
+  // cellList and source are where linked titles read their formulas and values.
+  std::vector<IChartAxisPtr> GetChartAxis(TExcelFile* workbook, int32_t sheet, const ICellList* cellList,
+                                          double fontScale, const TChartValueSource& source) const;
+  // The first legend of the chart (by axis group, then chart group), or null.
+  IChartLegendPtr GetChartLegend(TExcelFile* workbook, double fontScale) const;
   // Adds to kinds the object kinds of STARTBLOCK records inside record that no ENDBLOCK closes.
   static void GetStartWithNoEnd(const TChartBaseRecord& record, std::set<int32_t>& kinds);
 

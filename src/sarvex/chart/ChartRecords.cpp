@@ -42,6 +42,21 @@ double TChartLineFormatRecord::Get_Weight() const {
   }
 }
 
+std::unique_ptr<TChartLineOptions> TChartLineFormatRecord::GetLineFormat() const {
+  return std::make_unique<TChartLineOptions>(Get_LineColor(), static_cast<TChartLineStyle>(Get_LineStyle()),
+                                             Get_Weight());
+}
+
+// ---- FONTX ----
+
+TVevChartFont TChartFontXRecord::GetFont(TExcelFile* workbook, double) const {
+  if (!workbook) return TVevChartFont::Create();
+  int32_t index = Get_FontIndex();
+  // BIFF8 font indexes skip 4, so the index equal to the count still names a font.
+  if (index > workbook->Get_FontCount()) index = 0;
+  return {1.0, workbook->GetFont(index)};
+}
+
 // ---- SERIESTEXT ----
 
 std::unique_ptr<TChartSeriesTextRecord> TChartSeriesTextRecord::CreateFromData(const std::u16string& text) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sarvex/chart/ChartRecordBase.h"
+#include "sarvex/core/ChartValues.h"
 #include "sarvex/core/RichString.h"
 
 namespace sarvex {
@@ -72,6 +73,8 @@ public:
   double Get_Weight() const;
   int32_t Get_Flags() const { return GetWord(8); }
   int32_t Get_ColorIndex() const { return GetWord(10); }
+  // The colour, style and width of the line.
+  std::unique_ptr<TChartLineOptions> GetLineFormat() const;
 
 private:
   void Normalize();
@@ -242,6 +245,9 @@ class TChartFontXRecord : public TChartRecordOf<TChartFontXRecord> {
 public:
   using TChartRecordOf::TChartRecordOf;
   int32_t Get_FontIndex() const { return GetWord(0); }
+  // The workbook font at the index (font 0 for an index past the fonts) at scale 1; fontScale is
+  // not used.
+  TVevChartFont GetFont(TExcelFile* workbook, double fontScale) const;
   std::unique_ptr<TChartBaseRecord> CopyTo(TChartCache* cache, TSheetInfo* sheetInfo) const override;
 };
 

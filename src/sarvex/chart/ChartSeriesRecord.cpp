@@ -10,7 +10,10 @@
 #include "sarvex/core/ChartValuesAxes.h"
 #include "sarvex/core/ChartValues.h"
 #include "sarvex/core/ExcelFile.h"
-#include "sarvex/core/VevNumberFormat.h"
+#include "sarvex/drawing/ShapeOptions.h"
+#include "sarvex/drawing/ShapeProperties.h"
+#include "sarvex/styles/ImageUtils.h"
+#include "runtime/Stream.h"
 #include "sarvex/styles/Fills.h"
 
 namespace sarvex {
@@ -20,13 +23,9 @@ namespace {
 // A record of the block by id (kept raw records included), for ids without a class of their own.
 bool HasId(const TBaseRecord* record, int32_t id) { return record && record->Get_GetId() == id; }
 
-std::u16string FormattedText(const TCellValue& value, const std::u16string& format, TExcelFile* workbook) {
-  if (value.IsString()) return value.Text.Value();
-  return TVevNumberFormat::FormatValue(value, format.empty() ? u"General" : std::u16string_view(format), workbook);
-}
-
 std::unique_ptr<TChartLineOptions> LineOptionsOf(const TChartLineFormatRecord& format) {
-  return std::make_unique<TChartLineOptions>(format.Get_LineColor(), static_cast<TChartLineStyle>(format.Get_LineStyle()),
+  return std::make_unique<TChartLineOptions>(format.Get_LineColor(),
+                                             static_cast<TChartLineStyle>(format.Get_LineStyle()),
                                              format.Get_Weight());
 }
 
@@ -48,6 +47,34 @@ const std::u16string& DefinitionOf(const TChartSeries& series, int32_t linkType)
 void AddLegendEntry(TExcelFile* workbook, const TBaseRecord& record, double fontScale, TChartSeries& series) {
   if (const auto* entry = dynamic_cast<const TChartLegendXnRecord*>(&record))
     series.Get_LegendOptions().Add(entry->Get_SeriesId(), entry->GetLegendOptions(workbook, fontScale));
+}
+
+// A marker whose series has a fill effect holding a picture shows that picture. Only pictures held
+// in the effect itself are taken: a chart read alone has no picture store to resolve others.
+void ApplyMarkerPicture(TExcelFile* workbook, TChartSeriesOptions& options) {
+  if (!workbook || !options.ExtraOptions || !options.MarkerOptions) return;
+  const TShapeOptionValue blip = options.ExtraOptions->Get_Item(TShapeOption::fillBlip);
+  if (!blip.Get_IsByteArray() && !blip.Get_IsImageByteArray()) return;
+  const IShapePropertiesPtr shape = TShapeProperties_Create();
+  shape->ShapeOptions = options.ExtraOptions->Clone();
+  double width = 0, height = 0;
+  std::unique_ptr<morvaine::runtime::TStream> picture = shape->GetTextureImageStream(*workbook, width, height);
+  if (!picture) return;
+  std::vector<uint8_t> bytes(static_cast<size_t>(picture->Size()));
+  if (!bytes.empty()) picture->Read(bytes.data(), static_cast<int32_t>(bytes.size()));
+  TXlsImgType type = TImageUtils::GetImageType(bytes);
+  static constexpr std::u16string_view contentTypes[] = {u"image/x-emf", u"image/x-wmf", u"image/jpeg", u"image/png",
+                                                         u"image/bmp",   u"image/pict",  u"image/tiff", u"image/gif"};
+  const auto typeIndex = static_cast<size_t>(type);
+  const std::u16string contentType(typeIndex < std::size(contentTypes) ? contentTypes[typeIndex] : u"");
+  TChartSeriesMarkerOptions& marker = *options.MarkerOptions;
+  marker.Fill = TBlipFill_Create(0, true, TBlip_Create(TBlipCompression::NoCompression, std::move(bytes), u"",
+                                                       contentType, {}, -1),
+                                 Nullable<TDrawingRelativeRect>(),
+                                 TBlipFillStretch::Create(TDrawingRelativeRect::Create()));
+  marker.PictureSize = TUISize::Create(width, height);
+  marker.AutomaticFill = false;
+  if (options.ExtraOptions->AsInt32(TShapeOption::fillType, 0) == 3) marker.MarkerType = TChartMarkerType::Picture;
 }
 
 // GELFRAME and SHAPEPROPSSTREAM records of a data format's block (the record at index).
@@ -147,16 +174,23 @@ std::unique_ptr<TChartBaseRecord> TChartSeriesRecord::CopyTo(TChartCache* cache,
 std::unique_ptr<TChartSeriesRecord> TChartSeriesRecord::CreateFromData(TExcelFile* workbook,
                                                                        const TChartSeries& series, int32_t sheet,
                                                                        TChartCache* cache) {
+  // Everything that can fail (parsing the definitions, reading their values) is done before a
+  // record joins the chart's cache, which would keep a freed record otherwise.
+  std::unique_ptr<TChartAIRecord> links[3];
+  for (int32_t linkType = TChartAIRecord::LinkName; linkType <= TChartAIRecord::LinkCategories; ++linkType) {
+    const std::u16string& definition = DefinitionOf(series, linkType);
+    links[linkType] = TChartAIRecord::CreateFromData(workbook, linkType, definition, true, 0, cache);
+  }
+  const TChartValueSource none;
+  const TChartLinkedValues categories =
+      links[2]->GetValues(links[2]->ReferenceType, workbook, sheet, nullptr, false, none);
+  const TChartLinkedValues values = links[1]->GetValues(links[1]->ReferenceType, workbook, sheet, nullptr, false, none);
+
   auto record = std::make_unique<TChartSeriesRecord>(Id_SERIES, std::vector<uint8_t>(12, 0));
   record->CreateChildren(std::make_unique<TChartRecordList>(cache));
   TChartRecordList& block = *record->Children;
   block.Add(std::make_unique<TBeginRecord>());
-  TChartAIRecord* links[3] = {};
-  for (int32_t linkType = TChartAIRecord::LinkName; linkType <= TChartAIRecord::LinkCategories; ++linkType) {
-    auto link = TChartAIRecord::CreateFromData(workbook, linkType, DefinitionOf(series, linkType), true, 0, cache);
-    links[linkType] = link.get();
-    block.Add(std::move(link));
-  }
+  for (auto& link : links) block.Add(std::move(link));
   std::vector<uint8_t> format(8, 0);
   BitOps::SetWord(format, 0, 0xFFFF);
   BitOps::SetWord(format, 2, series.Get_SeriesIndex());
@@ -172,10 +206,6 @@ std::unique_ptr<TChartSeriesRecord> TChartSeriesRecord::CreateFromData(TExcelFil
   }
   block.Add(std::make_unique<TEndRecord>());
 
-  const TChartValueSource none;
-  const TChartLinkedValues categories =
-      links[2]->GetValues(links[2]->ReferenceType, workbook, sheet, &block, false, none);
-  const TChartLinkedValues values = links[1]->GetValues(links[1]->ReferenceType, workbook, sheet, &block, false, none);
   const bool numeric = !categories.Values.empty() &&
                        std::all_of(categories.Values.begin(), categories.Values.end(),
                                    [](const TCellValue& v) { return v.IsNumber(); });
@@ -191,6 +221,9 @@ std::unique_ptr<TChartSeriesRecord> TChartSeriesRecord::CreateFromData(TExcelFil
 }
 
 void TChartSeriesRecord::SetDefinition(TExcelFile* workbook, const TChartSeries& series, TChartCache* cache) {
+  // A bad formula is refused before any link changes.
+  for (int32_t linkType = TChartAIRecord::LinkName; linkType <= TChartAIRecord::LinkCategories; ++linkType)
+    TChartAIRecord::CheckDefinition(workbook, DefinitionOf(series, linkType));
   if (!Children) CreateChildren(std::make_unique<TChartRecordList>(cache));
   TChartRecordList& block = *Children;
   bool done[3] = {};
@@ -242,8 +275,8 @@ std::shared_ptr<TChartSeries> TChartSeriesRecord::GetValuesAndDefinition(TExcelF
             std::u16string text;
             for (size_t k = 0; k < name.Values.size(); ++k) {
               if (k > 0) text += u' ';
-              text += FormattedText(name.Values[k], k < name.Formats.size() ? name.Formats[k] : std::u16string(),
-                                    workbook);
+              const std::u16string format = k < name.Formats.size() ? name.Formats[k] : std::u16string();
+              text += TChartAIRecord::FormattedText(name.Values[k], format, workbook);
             }
             result->Set_TitleValue(TCellValue(std::move(text)));
           }
@@ -317,6 +350,7 @@ std::unique_ptr<TChartSeriesOptions> TChartSeriesRecord::GetSeriesOptions(TExcel
           std::make_shared<TSolidFill>(TDrawingColor(marker->Get_BackColor())),
           static_cast<TChartMarkerType>(marker->Get_MarkerType()), (flags & 1) != 0, (flags & 1) != 0,
           (flags & 0x10) != 0, (flags & 0x20) != 0, marker->Get_MarkerSize(), TUISize{});
+      ApplyMarkerPicture(workbook, *options);
           } else if (const auto* misc = dynamic_cast<const TChartSerFmtRecord*>(child)) {
       const int32_t flags = misc->Get_Flags();
       options->MiscOptions =

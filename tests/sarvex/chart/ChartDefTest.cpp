@@ -4,6 +4,10 @@
 
 #include "ChartBlock.h"
 #include "sarvex/chart/ChartRecords.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/model/FormatRecord.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/chart/ChartAIRecord.h"
 #include "sarvex/chart/ChartSeriesRecord.h"
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/SheetInfo.h"
@@ -124,8 +128,10 @@ TEST(ChartDef, FontBasisMarksItsFontNotReusable) {
   for (const auto& [index, marked] : std::vector<std::pair<int, int>>{{5, 4}, {3, 3}, {0, -1}, {7, -1}, {8, -1}}) {
     TWorkbookGlobals globals;
     for (int i = 0; i < 6; ++i) globals.Fonts->Add(std::make_unique<TFontRecord>(TVevFont::Create()));
-    TChartRead read({Chart, Begin, {0x1060, Words({0, 0, 0, 0, index})}, End, Eof}, &globals);
+    const std::vector<TChartRec> block = {Chart, Begin, {0x1060, Words({0, 0, 0, 0, index})}, End};
+    TChartRead read(Concat({block, {Eof}}), &globals);
     read.Load();
+    EXPECT_EQ(SavedBytes(*read.Chart), RecordBytes(block));
     for (int p = 0; p < 6; ++p) EXPECT_EQ(globals.Fonts->Get_Item(p)->Reusable, p != marked) << index << " " << p;
     auto* fbi = read.Chart->ChartRecord->FindRec<TChartFBIRecord>();
     ASSERT_NE(fbi, nullptr);
@@ -276,4 +282,79 @@ TEST(ChartDef, CachesIndexSeriesAndLinkedDataWhereverTheyAre) {
   EXPECT_EQ(copied.SeriesRecords->Get_Count(), 1);
   EXPECT_EQ(copied.AIRecords->Get_Count(), 3);
   EXPECT_NE(copied.SeriesRecords->Get_Item(0), cache.SeriesRecords->Get_Item(0));
+}
+
+TEST(ChartDef, AxesAndLegendReadTheirRecords) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  TWorkbookGlobals* globals = xls.GetWorkbook().Globals.get();
+  auto lineFormat = [](int color, int flags) { return TChartRec{0x1007, Words({color, 0, 0, 1, flags, 8})}; };
+  std::vector<uint8_t> tick(30, 0);
+  tick[0] = 3, tick[1] = 1, tick[2] = 1, tick[3] = 2, tick[4] = 0x11, tick[5] = 0x22, tick[6] = 0x33, tick[28] = 45;
+  std::vector<uint8_t> valueRange(42, 0);
+  valueRange[7] = 0x40;  // minimum 2.0
+  valueRange[40] = 0x1E;
+  std::vector<uint8_t> legend(20, 0);
+  legend[0] = 100, legend[8] = 44, legend[16] = 3;
+  const std::vector<TChartRec> block = Concat({
+      {Chart, Begin, {0x1041, Words({0, 10, 0, 20, 0, 30, 0, 40, 0})}, Begin},
+      {{0x101D, Words({0, 0, 0, 0, 0, 0, 0, 0, 0})}, Begin, {0x1020, Words({2, 3, 4, 5})},
+       {0x1062, Words({1, 2, 3, 0, 4, 0, 0, 0, 0xEF})}, {0x101E, tick}, {0x1021, Words({0})}, lineFormat(0xFF, 0),
+       {0x1021, Words({1})}, lineFormat(0xFF00, 4), End},
+      {{0x101D, Words({1, 0, 0, 0, 0, 0, 0, 0, 0})}, Begin, {0x101F, valueRange}, {0x104E, Words({10})},
+       {0x1026, Words({0})}, End},
+      {ChartFormat(), Begin, {0x1017, Words({0, 0, 0})}, End},
+      // The title of the category axis comes last in the group.
+      {Text(), Begin, ObjectLink(3, 0), End},
+      {End},
+      {{0x1041, Words({1, 0, 0, 0, 0, 0, 0, 0, 0})}, Begin, ChartFormat(), Begin, {0x1017, Words({0, 0, 0})},
+       {0x1015, legend}, Begin, Pos(0), Text(), {0x1032, Words({0, 0})}, Begin, lineFormat(0, 0),
+       {0x100A, std::vector<uint8_t>(16, 0)}, End, End, End, End},
+      {End, Eof},
+  });
+  TChartRead read(block, globals);
+  read.Load();
+  const std::vector<IChartAxisPtr> axes = read.Chart->GetChartAxis(&xls, 1, nullptr, 1.0, TChartValueSource{});
+  ASSERT_EQ(axes.size(), 2u);
+  const TChartAxis& primary = *axes[0];
+  EXPECT_EQ(primary.Get_Index(), 0);
+  EXPECT_EQ(primary.Get_AxisLocation().Right, 40);
+  const TCategoryAxis& category = primary.Get_CategoryAxis();
+  EXPECT_EQ(category.Max, 2);
+  EXPECT_EQ(category.CrossCategory, 2);
+  EXPECT_EQ(category.RangeOptions->LabelFrequency, 3);
+  EXPECT_TRUE(category.RangeOptions->ValueAxisBetweenCategories);
+  EXPECT_TRUE(category.RangeOptions->ReverseCategories);
+  EXPECT_EQ(category.TickOptions->MajorTickType, TTickType::Cross);
+  EXPECT_EQ(category.TickOptions->LabelColor, TUIColor::FromArgb(0x11, 0x22, 0x33));
+  EXPECT_EQ(category.TickOptions->Rotation, 45);
+  ASSERT_TRUE(category.LineOptions->AxisLine);
+  EXPECT_TRUE(category.LineOptions->AxisHidden);
+  ASSERT_TRUE(category.LineOptions->MajorGridLines);
+  EXPECT_EQ(category.LineOptions->MajorGridLines->Color, TUIColor::FromArgb(0, 0xFF, 0));
+  ASSERT_TRUE(category.Caption);
+  EXPECT_EQ(category.Caption->Get_LinkedTo(), TLinkOption::CategoryAxisTitle);
+  const TValueAxis& value = primary.Get_ValueAxis();
+  EXPECT_EQ(value.Min, 2.0);
+  EXPECT_EQ(value.AxisOptions, static_cast<TValueAxisOptions>(0x1E));
+  EXPECT_EQ(value.NumberFormat, globals->Formats->Format(10));
+  EXPECT_EQ(value.Font.Scale, 1.0);
+  // A value axis without defaults of its own keeps the tick defaults.
+  EXPECT_EQ(value.TickOptions->MajorTickType, TTickType::Outside);
+  EXPECT_FALSE(value.Caption);
+  EXPECT_EQ(axes[1]->Get_Index(), 1);
+
+  const IChartLegendPtr legendValue = read.Chart->GetChartLegend(&xls, 1.0);
+  ASSERT_TRUE(legendValue);
+  EXPECT_EQ(legendValue->Get_X(), 100);
+  EXPECT_EQ(legendValue->WidthInPoints(4000), 44);
+  EXPECT_EQ(legendValue->Get_Placement(), TChartLegendPos::Right);
+  EXPECT_NE(legendValue->Get_TextOptions(), nullptr);
+  EXPECT_TRUE(legendValue->Get_Frame());
+
+  // The legend goes; a chart without one gives none.
+  read.Chart->RemoveChartLegend();
+  EXPECT_FALSE(read.Chart->GetChartLegend(&xls, 1.0));
+  TChartDef empty(globals);
+  EXPECT_TRUE(empty.GetChartAxis(&xls, 1, nullptr, 1.0, TChartValueSource{}).empty());
 }

@@ -21,9 +21,11 @@
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/CellRecord.h"
 #include "sarvex/model/Sheet.h"
+#include "sarvex/formula/FormulaBounds.h"
 #include "sarvex/formula/FunctionCache.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/formula/XlsNamedRange.h"
+#include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/MemoryDataStream.h"
 #include "sarvex/model/RCX.h"
 #include "sarvex/model/SaveData.h"
@@ -268,6 +270,44 @@ TEST(ChartAIRecord, InsertedRowsMoveTheReference) {
   EXPECT_EQ(text(), u"=Data!$A$4:$B$5");
   link->ArrangeMoveRange(TXlsCellRange(3, 0, 4, 1), 9, 2, info);
   EXPECT_EQ(text(), u"=Data!$C$10:$D$11");
+
+  // A token the adjusters cannot follow names itself in the chart-formula error.
+  struct TNoRef : TBaseParsedToken {
+    TNoRef() : TBaseParsedToken(0) {}
+    TBaseParsedToken* MemberwiseClone() const override { return new TNoRef(); }
+    int32_t Get_GetId() const override { return 0x44; }
+  };
+  link->Tokens = std::make_unique<TParsedTokenList>(TParsedTokenList::TTokenArray{new TNoRef()});
+  link->Bounds.reset();
+  try {
+    link->ArrangeInsertRange(TXlsCellRange(0, 0, 0, TVevConsts::Get_Max_Columns()), 1, 0, info);
+    ADD_FAILURE() << "no error";
+  } catch (const ESarvexXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), XlsErr::ErrBadChartFormula);
+    EXPECT_STREQ(e.what(), "Error in Chart formula. Token Id: 0x44");
+  }
+}
+
+TEST(ChartAIRecord, CopiesToAnotherWorkbookTakeItsFormatIndex) {
+  TBook source, dest;
+  dest.Globals()->Formats->AddFormat(u"0.0%"); // a custom format the source has not: indexes differ
+  const int32_t sourceFormat = source.Globals()->Formats->AddFormat(u"#,##0.000");
+  TChartRecordList top;
+  auto link = TChartAIRecord::CreateFromData(&source.Xls, TChartAIRecord::LinkValues, u"=Data!$A$1:$A$3", false,
+                                             sourceFormat, top.GetCache());
+  TSheet* from = source.Xls.GetWorkbook().Sheets->Get_Item(0);
+  TSheet* to = dest.Xls.GetWorkbook().Sheets->Get_Item(0);
+  TSheetInfo info(0, 0, 0, source.Globals(), dest.Globals(), from, to, false);
+  TChartRecordList other;
+  std::unique_ptr<TChartBaseRecord> copied = link->CopyTo(other.GetCache(), &info);
+  auto& copy = dynamic_cast<TChartAIRecord&>(*copied);
+  EXPECT_EQ(dest.Globals()->Formats->Format(copy.FormatIndex), u"#,##0.000");
+  EXPECT_NE(copy.FormatIndex, sourceFormat);
+  EXPECT_EQ(copy.GetDefinition(to->Cells.get()), u"=Data!$A$1:$A$3");
+  EXPECT_EQ(other.GetCache()->AIRecords->Get_Count(), 0); // registered only once added to a list
+  // Within one workbook the index stays.
+  TSheetInfo same(0, 0, 0, source.Globals(), source.Globals(), from, from, false);
+  EXPECT_EQ(dynamic_cast<TChartAIRecord&>(*link->CopyTo(top.GetCache(), &same)).FormatIndex, sourceFormat);
 }
 
 TEST(ChartAIRecord, ValuesOfReferencesAreTheStoredValues) {
@@ -281,7 +321,7 @@ TEST(ChartAIRecord, ValuesOfReferencesAreTheStoredValues) {
   };
   const auto asText = [](const TCellValue& v) -> std::u16string {
     if (v.IsString()) return v.Text.Value();
-    if (v.IsNumber()) return std::u16string(u"n") + std::u16string(1, static_cast<char16_t>(u'0' + static_cast<int>(v.Value) % 10));
+    if (v.IsNumber()) return u"n" + std::u16string(1, static_cast<char16_t>(u'0' + static_cast<int>(v.Value) % 10));
     return v.IsEmpty() ? u"" : u"?";
   };
   const TCase cases[] = {
@@ -313,7 +353,10 @@ TEST(ChartAIRecord, OtherFormulasGiveTheCachedValues) {
   cache.Cells->SetCell(2, TCell::Create(1, 0, new TNumberRecord(3.0)));
   TChartCachedData data;
   data.Values = &cache;
-  for (const std::u16string formula : {u"=SUM(Data!$A$1:$E$1)", u"=Data!$A$1:$E$1+1", u"=#REF!"}) {
+  // More cells than a chart reads: the formula stands for its cached values too.
+  book.Xls.SetCellValue(1, 40000, 100, TCellValue(1.0), -1);
+  for (const std::u16string formula : {u"=SUM(Data!$A$1:$E$1)", u"=Data!$A$1:$E$1+1", u"=#REF!",
+                                       u"='[Other.xls]Data'!$A$1:$A$3", u"=Data!$A$1:$CV$40000"}) {
     auto link = Linked(book, TChartAIRecord::LinkValues, formula);
     bool byRows = true;
     const TChartLinkedValues values =

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "ChartBlock.h"
+#include "sarvex/chart/ChartAIRecord.h"
 #include "sarvex/chart/ChartRecordFactory.h"
+#include "sarvex/chart/ChartSeriesRecord.h"
+#include "sarvex/chart/ChartShapeProps.h"
+#include "sarvex/chart/ChartTextRecords.h"
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/SheetInfo.h"
@@ -223,4 +227,47 @@ TEST(ChartRecords, BrokenInvariantsRaiseTheInternalError) {
   // A run count larger than the body refuses the record's runs.
   auto runs = MakeAs<TChartALRunsRecord>(0x1050, Words({3, 0, 1}));
   EXPECT_EQ(XlsErrorOf([&] { runs->Get_RunCount(); }), XlsErr::ErrExcelInvalid);
+}
+
+TEST(ChartRecords, FactoryMakesEachRecordItsClass) {
+  const std::pair<int32_t, const std::type_info*> classes[] = {
+      {0x1002, &typeid(TChartChartRecord)},        {0x1033, &typeid(TBeginRecord)},
+      {0x1034, &typeid(TEndRecord)},               {0x0852, &typeid(TStartBlockRecord)},
+      {0x0853, &typeid(TEndBlockRecord)},          {0x089D, &typeid(TCrtLayout12Record)},
+      {0x089E, &typeid(TCrtMlFrtRecord)},          {0x08A7, &typeid(TCrtLayout12ARecord)},
+      {0x1003, &typeid(TChartSeriesRecord)},       {0x1006, &typeid(TChartDataFormatRecord)},
+      {0x1007, &typeid(TChartLineFormatRecord)},   {0x1009, &typeid(TChartMarkerFormatRecord)},
+      {0x100A, &typeid(TChartAreaFormatRecord)},   {0x100B, &typeid(TChartPieFormatRecord)},
+      {0x100C, &typeid(TChartAttachedLabelRecord)}, {0x100D, &typeid(TChartSeriesTextRecord)},
+      {0x1014, &typeid(TChartChartFormatRecord)},  {0x1015, &typeid(TChartLegendRecord)},
+      {0x1017, &typeid(TChartBarRecord)},          {0x1018, &typeid(TChartLineRecord)},
+      {0x1019, &typeid(TChartPieRecord)},          {0x101A, &typeid(TChartAreaRecord)},
+      {0x101B, &typeid(TChartScatterRecord)},      {0x101C, &typeid(TChartChartLineRecord)},
+      {0x101D, &typeid(TChartAxisRecord)},         {0x101E, &typeid(TChartTickRecord)},
+      {0x101F, &typeid(TChartValueRangeRecord)},   {0x1020, &typeid(TChartCatSerRangeRecord)},
+      {0x1021, &typeid(TChartAxisLineFormatRecord)}, {0x1024, &typeid(TChartDefaultTextRecord)},
+      {0x1025, &typeid(TChartTextRecord)},         {0x1026, &typeid(TChartFontXRecord)},
+      {0x1027, &typeid(TChartObjectLinkRecord)},   {0x1032, &typeid(TChartFrameRecord)},
+      {0x1035, &typeid(TChartPlotAreaRecord)},     {0x103D, &typeid(TChartDropBarRecord)},
+      {0x103E, &typeid(TChartRadarRecord)},        {0x103F, &typeid(TChartSurfaceRecord)},
+      {0x1041, &typeid(TChartAxisParentRecord)},   {0x1043, &typeid(TChartLegendXnRecord)},
+      {0x1044, &typeid(TChartShtPropsRecord)},     {0x104A, &typeid(TChartSerParentRecord)},
+      {0x104E, &typeid(TChartIFmtRecord)},         {0x104F, &typeid(TChartPosRecord)},
+      {0x1050, &typeid(TChartALRunsRecord)},       {0x1051, &typeid(TChartAIRecord)},
+      {0x105B, &typeid(TChartSerAuxErrBarRecord)}, {0x105D, &typeid(TChartSerFmtRecord)},
+      {0x1060, &typeid(TChartFBIRecord)},          {0x1062, &typeid(TChartAxcExtRecord)},
+      {0x1064, &typeid(TChartPlotGrowthRecord)},   {0x1066, &typeid(TChartGelFrameRecord)},
+      {0x086B, &typeid(TChartDataLabExtContentsRecord)}, {0x08A4, &typeid(TChartShapePropsStreamRecord)},
+  };
+  for (const auto& [id, type] : classes) {
+    std::unique_ptr<TBaseRecord> record = Make(id, std::vector<uint8_t>(48, 0));
+    ASSERT_TRUE(record) << std::hex << id;
+    EXPECT_EQ(typeid(*record), *type) << std::hex << id;
+    EXPECT_EQ(record->Get_GetId(), id);
+  }
+  // A BRAI continued in another record is kept as read.
+  std::unique_ptr<TContinueRecord> piece = std::make_unique<TContinueRecord>(0x003C, std::vector<uint8_t>{1});
+  auto continued = CreateChartRecord(0x1051, std::vector<uint8_t>(8, 0), piece, nullptr);
+  EXPECT_EQ(typeid(*continued), typeid(TxChartBaseRecord));
+  EXPECT_EQ(continued->TotalSize(), 4 + 8 + 4 + 1);
 }
