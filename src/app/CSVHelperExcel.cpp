@@ -8,6 +8,7 @@
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartFactory.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/drawing/Drawing.h"
@@ -69,6 +70,7 @@ std::unique_ptr<sarvex::TExcelFile> NewLibraryWorkbook() {
   book->XlsxWriter = &sarvex::BuiltInXlsxWriter();
   book->XlsxReader = &sarvex::BuiltInXlsxReader();
   book->Drawings = &sarvex::BuiltInDrawings();
+  book->Charts = &sarvex::BuiltInCharts();
   return book;
 }
 

@@ -22,6 +22,7 @@
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartFactory.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/drawing/Drawing.h"
@@ -60,6 +61,7 @@ void Prepare(TXlsFile& xls) {
   xls.XlsxWriter = &BuiltInXlsxWriter();
   xls.XlsxReader = &BuiltInXlsxReader();
   xls.Drawings = &BuiltInDrawings();
+  xls.Charts = &BuiltInCharts();
   xls.AllowOverwrite = true;
 }
 

@@ -389,6 +389,7 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
   workbook->SheetTemplates = &XlsSheetTemplates;
   TWorkbookGlobals& globals = *workbook->Globals;
   globals.DrawingFactory = Drawings;
+  globals.ChartFactory = Charts;
   globals.InitBiff8X();
   // Records being read ask this object for palette and theme answers, so the new workbook stands
   // in while it loads; a failed load puts the previous one back.
@@ -449,6 +450,7 @@ bool TXlsFile::OpenXlsx(TStream& stream, bool tryOnly) {
   auto workbook = std::make_shared<TWorkbook>(this);
   workbook->SheetTemplates = &XlsSheetTemplates;
   workbook->Globals->DrawingFactory = Drawings;
+  workbook->Globals->ChartFactory = Charts;
   std::vector<uint8_t> macros;
   MacroData.swap(macros);
   std::swap(FWorkbook, workbook);

@@ -1,14 +1,35 @@
 // The chart operations of the workbook object: their results are charts of the chart layer, so
 // they are defined here.
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/core/ExcelChart.h"
+#include "sarvex/chart/ChartDef.h"
+#include "sarvex/chart/XlsChart.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/UrObj.h"
+#include "sarvex/model/CellList.h"
+#include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetObjects.h"
 
 namespace sarvex {
 
-std::shared_ptr<IExcelChart> TXlsFile::GetChart(int32_t /*objectIndex*/, std::u16string_view /*objectPath*/) {
+std::shared_ptr<IExcelChart> TXlsFile::GetChart(int32_t objectIndex, std::u16string_view objectPath) {
   CheckFileOpen();
-  ThrowUnsupportedMember(u"charts");
+  TSheet& active = Sheet(FActiveSheet);
+  const TGuid sheetId = active.SheetGuid;
+  // Series and labels read against the worksheet's cells; other sheets get an empty list.
+  const ICellList* cells = active.Get_SheetType() == TSheetType::Worksheet ? active.Cells.get() : nullptr;
+  if (objectPath.empty() && active.Get_SheetType() == TSheetType::Chart) {
+    // A chart sheet whose chart was not read (kept as an unknown sheet) has nothing to show.
+    if (!dynamic_cast<TChartDef*>(active.Chart.get())) ThrowUnsupportedMember(u"charts");
+    return std::make_shared<TXlsChart>(*this, &active, sheetId, cells);
+  }
+
+  ISheetObjects* objects = ActiveObjects();
+  CheckRangeObjPath(objectPath, objectIndex, 1, objects ? objects->ObjectCount() : 0, TVevParam::ObjectIndex);
+  auto* drawing = dynamic_cast<TDrawing*>(active.Drawing.get());
+  RUrObj* obj = drawing ? drawing->FindObj(objectIndex - 1, objectPath) : nullptr;
+  TSheet* chartSheet = obj ? obj->Chart() : nullptr;
+  if (!chartSheet) return nullptr; // the object holds no chart
+  return std::make_shared<TXlsChart>(*this, chartSheet, sheetId, cells);
 }
 
 } // namespace sarvex

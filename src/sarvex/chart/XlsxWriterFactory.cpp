@@ -115,7 +115,9 @@ std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecor
   if (!obj) return {};
   switch (obj->Get_ObjType()) {
   case TObjType::Comment: return {};
-  case TObjType::Chart: return u"charts";
+  // A chart read from an XLS file is left out of the package (the save check names it); one
+  // read from XLSX keeps XML this writer does not write yet.
+  case TObjType::Chart: return obj->IsXlsxChart() ? u"charts" : std::u16string_view();
   // Form controls live in the legacy drawing and the sheet's control list, which worksheets of
   // transitional packages have.
   case TObjType::Button: case TObjType::CheckBox: case TObjType::OptionButton: case TObjType::Label:

@@ -202,6 +202,8 @@ class TOwningOptionsList {
 public:
   using TItems = std::map<int32_t, std::unique_ptr<TValue>>;
 
+  virtual ~TOwningOptionsList() = default;
+
   int32_t Get_Count() const { return static_cast<int32_t>(FItems.size()); }
   bool ContainsKey(int32_t key) const { return FItems.contains(key); }
   // The value under the key, still owned by the list; null when none.
@@ -229,7 +231,7 @@ public:
   // Null does nothing; a value already under the point number is freed and replaced.
   void Add(std::unique_ptr<TChartSeriesOptions> options) {
     if (!options) return;
-    const int32_t key = options->PointNumber; // read before the pointer is moved into the argument
+    const int32_t key = options->PointNumber; // read before the object moves into the list
     Put(key, std::move(options));
   }
 };

@@ -4,7 +4,11 @@
 #include "sarvex/drawing/ImageProperties.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/model/BaseRecordLoader.h"
+#include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/DrawingLayer.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetInfo.h"
+#include "sarvex/model/WorkbookGlobals.h"
 
 namespace sarvex {
 
@@ -57,6 +61,8 @@ constexpr uint8_t CameraTemplate[] = {SARVEX_CMO(8, 0x6011), 0x07, 0, 2, 0, 0xFF
 
 } // namespace
 
+RUrObj::RUrObj(int32_t objType) : FObjType(objType) {}
+RUrObj::RUrObj() : FObjType(-1) {}
 RUrObj::~RUrObj() = default;
 
 void RUrObj::ArrangeId(int32_t& maxId) {
@@ -71,6 +77,18 @@ std::unique_ptr<TBaseClientData> RUrObj::DoCopyTo(TSheetInfo* sheetInfo) const {
   auto copy = std::make_unique<RUrObj>(FObjType);
   if (FObj) copy->FObj.reset(static_cast<TObjRecord*>(FObj->DoCopyTo(sheetInfo).release()));
   if (FImData) copy->FImData.reset(static_cast<TxBaseRecord*>(FImData->DoCopyTo(sheetInfo).release()));
+  if (FChart) {
+    // The chart's records are copies of a generation of their own.
+    if (!sheetInfo) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    const TCopiedGen saved = sheetInfo->PushCopiedGen();
+    try {
+      copy->FChart = TSheet::Clone(FChart.get(), sheetInfo);
+    } catch (...) {
+      sheetInfo->PopCopiedGen(saved);
+      throw;
+    }
+    sheetInfo->PopCopiedGen(saved);
+  }
   copy->XlsxChart = XlsxChart;
   copy->SpecialDropdown = SpecialDropdown;
   copy->ActiveXOrFormControlOrCameraOrOle = ActiveXOrFormControlOrCameraOrOle;
@@ -88,42 +106,77 @@ void RUrObj::LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globals
   // The CONTINUE records after the OBJ record carry the drawing on.
   RemainingData = std::move(record->Continue);
   FObj = std::make_unique<TObjRecord>(record->Data, globals, nullptr);
-  // Embedded charts are read with the chart model; until then such a sheet is refused.
-  if (FObj->Get_ObjType() == TObjType::Chart) ThrowUnsupportedMember(u"charts");
+  FChart.reset();
+  if (FObj->Get_ObjType() == TObjType::Chart) LoadChart(loader, globals);
   if (FObj->Get_ObjType() == TObjType::Picture && !RemainingData && loader.RecordHeader.Id == ImDataId)
     FImData = loader.LoadxBaseRecord();
+}
+
+void RUrObj::LoadChart(TBaseRecordLoader& loader, TWorkbookGlobals* globals) {
+  constexpr int32_t MaxChartDepth = 4;
+  const IChartFactory* factory = globals ? globals->ChartFactory : nullptr;
+  if (!factory) ThrowUnsupportedMember(u"charts");
+  // The chart substream follows its object at once.
+  if (loader.RecordHeader.Id != TBOFRecord::Id_BOF || loader.ChartDepth >= MaxChartDepth)
+    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  std::unique_ptr<TBOFRecord> bof = loader.LoadBOFRecord();
+  if (!bof || bof->Get_BOFType() != TBOFRecord::Chart) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  std::unique_ptr<TSheet> chart = factory->CreateChartSheet(globals, true, false, false, NewGuid());
+  ++loader.ChartDepth;
+  try {
+    chart->LoadFromStream(loader, std::move(bof));
+  } catch (...) {
+    --loader.ChartDepth;
+    throw;
+  }
+  --loader.ChartDepth;
+  // The drawing goes on in the CONTINUE records after the chart's EOF when the OBJ had none.
+  if (auto* chartSheet = dynamic_cast<IChartSheet*>(chart.get()); chartSheet && !RemainingData)
+    RemainingData = chartSheet->TakeEofContinuation();
+  FChart = std::move(chart);
+}
+
+bool RUrObj::HasExternRefs() const {
+  return (FObj && FObj->ObjsHaveExternRefs()) || (FChart && FChart->Chart && FChart->Chart->HasExternRefs());
 }
 
 void RUrObj::SaveToStream(IDataStream& dataStream, TSaveData& saveData) const {
   if (!FObj) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   FObj->SaveToStream(dataStream, saveData, 0);
   if (FImData) FImData->SaveToStream(dataStream, saveData, 0);
+  if (FChart) FChart->SaveToStream(dataStream, saveData);
 }
 
 int64_t RUrObj::TotalSize(TExcelFile*) const {
   if (!FObj) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  return static_cast<int64_t>(FObj->TotalSize()) + (FImData ? FImData->TotalSize() : 0);
+  return static_cast<int64_t>(FObj->TotalSize()) + (FImData ? FImData->TotalSize() : 0) +
+         (FChart ? FChart->TotalSize(nullptr, false) : 0);
 }
 
 void RUrObj::ArrangeCopyRange(int32_t rowOfs, int32_t colOfs, TSheetInfo* sheetInfo) {
   if (FObj && sheetInfo) FObj->ArrangeCopyRange(rowOfs, colOfs, *sheetInfo);
+  if (FChart && FChart->Chart && sheetInfo) FChart->Chart->ArrangeCopyRange(rowOfs, colOfs, *sheetInfo);
 }
 
 void RUrObj::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                                 TSheetInfo& sheetInfo) {
   if (FObj) FObj->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
+  if (FChart && FChart->Chart) FChart->Chart->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
 }
 
 void RUrObj::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
   if (FObj) FObj->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
+  if (FChart && FChart->Chart) FChart->Chart->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
 }
 
 void RUrObj::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
   if (FObj) FObj->UpdateDeletedRanges(deletedRanges);
+  if (FChart && FChart->Chart) FChart->Chart->UpdateDeletedRanges(deletedRanges);
 }
 
 void RUrObj::ArrangeCopySheet(TSheetInfo& sheetInfo) {
   if (FObj) FObj->ArrangeCopySheet(sheetInfo);
+  if (FChart && FChart->Chart) FChart->Chart->ArrangeCopySheet(sheetInfo);
 }
 
 RUrObj* RUrObj::OfShape(const TEscherRecord* container) {

@@ -20,6 +20,7 @@ class TCellAddressRange;
 class TComboBoxProperties;
 class TExcelFile;
 class TObjectProperties;
+class TSheet;
 class IFormulaGlobals;
 struct TSpinProperties;
 
@@ -51,8 +52,8 @@ inline constexpr int32_t MsoDrawing = 30;
 class RUrObj : public TBaseClientData {
 public:
   // An object without OBJ record, of the given type (objects the XLSX reader describes).
-  explicit RUrObj(int32_t objType) : FObjType(objType) {}
-  RUrObj() : FObjType(-1) {}
+  explicit RUrObj(int32_t objType);
+  RUrObj();
   ~RUrObj() override;
 
   // ---- client data
@@ -72,7 +73,7 @@ public:
   void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) override;
   void UpdateDeletedRanges(TDeletedRanges& deletedRanges) override;
   void ArrangeCopySheet(TSheetInfo& sheetInfo) override;
-  bool HasExternRefs() const override { return FObj && FObj->ObjsHaveExternRefs(); }
+  bool HasExternRefs() const override;
   TClientType ObjRecord() const override { return TClientType::Obj; }
   bool IsXlsxChart() const override { return XlsxChart; }
 
@@ -123,6 +124,9 @@ public:
   int32_t Get_ObjFlags() const { return FObj ? FObj->Get_ObjFlags() : 0; }
   TObjRecord* Obj() const { return FObj.get(); }
   const TxBaseRecord* ImData() const { return FImData.get(); }
+  // The chart of a chart object, read from the chart substream after its OBJ record; null for
+  // other objects.
+  TSheet* Chart() const { return FChart.get(); }
   TCheckboxState GetCheckbox() const { return FObj ? FObj->GetCheckbox() : TCheckboxState::Indeterminate; }
   bool SetCheckbox(TCheckboxState state) { return FObj && FObj->SetCheckbox(state); }
   // Which subrecord holds the cell link.
@@ -233,9 +237,13 @@ public:
   bool Printable = true;
 
 private:
+  // The chart substream after a chart's OBJ record, read into FChart.
+  void LoadChart(TBaseRecordLoader& loader, TWorkbookGlobals* globals);
+
   int32_t FObjType;
   std::unique_ptr<TObjRecord> FObj;
   std::unique_ptr<TxBaseRecord> FImData;
+  std::unique_ptr<TSheet> FChart;
   std::array<std::u16string, 3> FOleTexts;
 };
 

@@ -83,6 +83,9 @@ public:
   TSST* SST = nullptr;
   int32_t LoadMode = 0;
   TVirtualReader* VirtualReader = nullptr;
+  // Charts being read inside chart objects: a chart in the drawing of a chart in the drawing of
+  // ... is refused past a few levels.
+  int32_t ChartDepth = 0;
 };
 
 } // namespace sarvex

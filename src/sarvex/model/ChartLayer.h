@@ -5,12 +5,14 @@
 // is refused naming them.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "sarvex/core/SarvexObject.h"
 
 namespace sarvex {
 
 class IDataStream;
+class TContinueRecord;
 class TBaseRecord;
 class TBaseRecordLoader;
 class TDeletedRanges;
@@ -53,6 +55,23 @@ public:
   // A chart sheet (TVevChart), or with embedded the sheet a chart object carries its chart in.
   virtual std::unique_ptr<TSheet> CreateChartSheet(TWorkbookGlobals* globals, bool embedded, bool skipSettings,
                                                    bool skipAll, const TGuid& sheetGuid) const = 0;
+};
+
+// What the record loader and the drawing layer ask of a chart sheet (TVevChart in the chart
+// layer), which they know only as a TSheet.
+class IChartSheet {
+public:
+  virtual ~IChartSheet() = default;
+  // Whether the record with this id belongs to the chart sheet's own slots rather than to the
+  // common sheet.
+  virtual bool TakesRecord(int32_t id) const = 0;
+  // Places such a record (taken over); SIINDEX reads the cached cells after it from loader, CHART
+  // the whole chart block.
+  virtual void LoadChartSheetRecord(TBaseRecordLoader& loader, int32_t id, std::vector<uint8_t> body,
+                                    std::unique_ptr<TContinueRecord>& chain) = 0;
+  // The CONTINUE records the reader attached to the chart's EOF, taken out: they carry on the
+  // drawing of the sheet the chart is embedded in. Null when there were none.
+  virtual std::unique_ptr<TContinueRecord> TakeEofContinuation() = 0;
 };
 
 } // namespace sarvex

@@ -8,10 +8,15 @@
 #include "sarvex/formula/BaseParsedToken.h"
 #include "sarvex/formula/BaseRefToken.h"
 #include "sarvex/formula/ParsedTokenList.h"
+#include "sarvex/model/CellList.h"
 #include "sarvex/model/CustomView.h"
 #include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/DrawingLayer.h"
 #include "sarvex/model/FutureStorage.h"
+#include "sarvex/model/HLinkList.h"
+#include "sarvex/model/MergedCells.h"
+#include "sarvex/model/RangeList.h"
+#include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/NameRecord.h"
 #include "sarvex/model/NameRecordList.h"
@@ -194,6 +199,19 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
     Add(uses, u"tables", i, sheet.TableCount());
     if (sheet.FutureStorage) Add(uses, u"unrecognised sheet XML", i, sheet.FutureStorage->Count());
     if (sheet.CellMetadata) Add(uses, u"cell metadata", i, sheet.CellMetadata->Count());
+    // A chart sheet is written as its chart's records: what else a file put in it has no place.
+    if (sheet.Get_SheetType() == TSheetType::Chart) {
+      int32_t cells = 0;
+      if (sheet.Cells)
+        for (const auto& row : sheet.Cells->Rows()) cells += row.second ? row.second->Count() : 0;
+      Add(uses, u"cells of a chart sheet", i, cells);
+      Add(uses, u"notes of a chart sheet", i, sheet.Notes ? sheet.Notes->NoteCount() : 0);
+      Add(uses, u"merged cells of a chart sheet", i, sheet.MergedCells ? sheet.MergedCells->Get_Count() : 0);
+      Add(uses, u"hyperlinks of a chart sheet", i, sheet.Hyperlinks ? sheet.Hyperlinks->Get_Count() : 0);
+      Add(uses, u"data validations of a chart sheet", i, sheet.DataValidations ? sheet.DataValidations->Get_Count() : 0);
+      Add(uses, u"conditional formats of a chart sheet", i,
+          sheet.ConditionalFormats ? sheet.ConditionalFormats->Get_Count() : 0);
+    }
   }
   return uses;
 }

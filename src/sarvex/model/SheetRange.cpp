@@ -164,6 +164,7 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
                                 Notes.get());
   ConditionalFormats->Commit(std::move(formats));
   const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
+  if (Chart && (rowCount != 0 || colCount != 0)) Chart->ArrangeInsertRange(opened, rowCount, colCount, sheetInfo);
   FollowInsertOrDelete(sheetInfo.InsSheet, opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
                        static_cast<int64_t>(opened.ColCount()) * colCount);
 }
@@ -177,6 +178,7 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
   if (DataValidations) DataValidations->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (Hyperlinks) Hyperlinks->DeleteRange(range, rowCount, colCount, sheetInfo);
   if (Drawing) Drawing->DeleteRange(range, rowCount, colCount, sheetInfo, Notes.get());
+  if (Chart) Chart->ArrangeInsertRange(range, -rowCount, -colCount, sheetInfo);
   ConditionalFormats->Commit(std::move(formats));
   FollowInsertOrDelete(sheetInfo.InsSheet, range, -static_cast<int64_t>(range.RowCount()) * rowCount,
                        -static_cast<int64_t>(range.ColCount()) * colCount);
@@ -195,6 +197,7 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
   if (DataValidations) DataValidations->MoveRange(range, newRow, newCol, sheetInfo);
   if (Hyperlinks) Hyperlinks->MoveRange(range, newRow, newCol, sheetInfo);
   if (Drawing) Drawing->MoveRange(range, newRow, newCol, sheetInfo, Notes.get());
+  if (Chart) Chart->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
   ConditionalFormats->Commit(std::move(formats));
   // The auto-filter's range is a name, which the workbook moves; its criteria are relative to it.
   if (Protection)
@@ -216,12 +219,14 @@ void TSheet::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, in
   if (Cells) Cells->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
   if (Tables) Tables->ArrangeFormulasInsertRange(range, rowCount, colCount, sheetInfo);
   if (Drawing) Drawing->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
+  if (Chart) Chart->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
   ConditionalFormats->Commit(ConditionalFormats->StageArrangeFormulasInsertRange(range, rowCount, colCount, sheetInfo));
 }
 
 void TSheet::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
   if (Cells) Cells->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
   if (Drawing) Drawing->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
+  if (Chart) Chart->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
   ConditionalFormats->Commit(ConditionalFormats->StageArrangeFormulasMoveRange(range, newRow, newCol, sheetInfo));
 }
 
@@ -229,6 +234,7 @@ void TSheet::ArrangeCopySheet(TSheetInfo& sheetInfo) {
   if (Cells) Cells->ArrangeInsertSheet(sheetInfo);
   if (Tables) Tables->ArrangeInsertSheet(sheetInfo);
   if (Drawing) Drawing->ArrangeCopySheet(sheetInfo);
+  if (Chart) Chart->ArrangeCopySheet(sheetInfo);
 }
 
 void TSheet::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
@@ -236,6 +242,7 @@ void TSheet::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
   if (DataValidations) DataValidations->UpdateDeletedRanges(deletedRanges);
   if (Tables) Tables->UpdateDeletedRanges(deletedRanges);
   if (Drawing) Drawing->UpdateDeletedRanges(deletedRanges);
+  if (Chart) Chart->UpdateDeletedRanges(deletedRanges);
   ConditionalFormats->UpdateDeletedRanges(deletedRanges);
 }
 

@@ -136,7 +136,10 @@ void TWorkbook::LoadBinWorkbook(TBaseRecordLoader& recordLoader) {
       TWorkbookGlobals* g = Globals.get();
       if (type == TBOFRecord::Worksheet) sheet = std::make_unique<TWorkSheet>(g, false, false, NewGuid());
       else if (type == TBOFRecord::MacroSheet) sheet = std::make_unique<TMacroSheet>(g, false, false, NewGuid());
-      else sheet = std::make_unique<TVevUnsupportedSheet>(g, false, false, NewGuid()); // charts included, for now
+      else if (type == TBOFRecord::Chart && g->ChartFactory)
+        sheet = g->ChartFactory->CreateChartSheet(g, false, false, false, NewGuid());
+      // Without a chart layer a chart sheet is kept as read, like any other substream.
+      else sheet = std::make_unique<TVevUnsupportedSheet>(g, false, false, NewGuid());
       TSheet* added = sheet.get();
       Sheets->Add(std::move(sheet));
       added->LoadFromStream(recordLoader, std::move(bof));

@@ -151,6 +151,11 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   const int32_t row = rcx ? rcx->Row : 0;
   const int32_t col = rcx ? rcx->Col : 0;
   const int32_t xf = rcx ? rcx->XF : 0;
+  // A chart sheet keeps its own records (and the chart block) in slots the common sheet lacks.
+  if (auto* chart = dynamic_cast<IChartSheet*>(sheet); chart && chart->TakesRecord(id)) {
+    chart->LoadChartSheetRecord(FLoader, id, std::move(body), chain);
+    return;
+  }
   auto raw = [&]() { return std::make_unique<TxBaseRecord>(id, std::move(body), chain); };
   auto generic = [&]() { sheet->UnknownRecords->Add(raw()); };
   auto pageSetup = [&]() -> TPageSetup& { return view ? *view->PageSetup : *sheet->PageSetup; };
@@ -540,7 +545,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
         .LoadFromStream(FLoader, &globals, std::move(first), sheet->Get_SheetType() == TSheetType::Chart);
     return;
   }
-  case 0x1002: Invalid(); // a chart description outside a chart sheet
+  case 0x1002: Invalid(); // a chart block outside a chart sheet
   default:
     break;
   }

@@ -53,6 +53,8 @@ constexpr int32_t TableStyleId = 0x088F;
 // Records of the function-group list that name a group (the group count belongs to the format).
 constexpr int32_t FnGroupNameId = 0x009A;
 constexpr int32_t FnGroup12Id = 0x0898;
+// The object type of a chart object.
+constexpr int32_t ChartObjectType = 5;
 
 int32_t CountIds(const TMiscRecordList* list, std::initializer_list<int32_t> ids) {
   int32_t n = 0;
@@ -173,6 +175,13 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
       G::Add(refused, u"sheets of a kind Sarvex does not read", s, 1);
       continue;
     }
+    // Charts have no XLSX form in this writer: each is left out, named; a chart sheet stays a
+    // sheet without its chart.
+    if (sheet.Chart && !sheet.Chart->IsEmpty()) G::Add(leftOut, u"chart", s, 1);
+    if (ISheetObjects* objects = sheet.Drawing ? sheet.Drawing->Objects() : nullptr)
+      for (int32_t i = 0; i < objects->ObjectCount(); ++i)
+        if (objects->GetObjectType(i, u"") == ChartObjectType)
+          G::Add(leftOut, u"chart \"" + objects->ObjectName(i) + u"\"", s, 1);
     // A sheet's hyperlink has no target frame in XLSX.
     G::Add(leftOut, u"hyperlink target frames", s, HyperlinkFrames(sheet));
     if (sheet.SortAndFilter) {

@@ -114,7 +114,7 @@ void TXlsxRecordWriter::WriteActualSheet(TSheet& sheet, int32_t n, int32_t& relC
     WriteDataValidations(sheet, false);
     WriteHyperlinks(sheet, relCounter);
   }
-  WritePrintOptions(sheet);
+  if (type != 1) WritePrintOptions(sheet);
   WritePageMargins(sheet);
   WritePageSetup(sheet, type == 1, relCounter);
   WriteHeaderFooter(sheet);
@@ -181,7 +181,9 @@ void TXlsxRecordWriter::WritePrinterSettings(TSheet& sheet, int32_t n, int32_t& 
 
 void TXlsxRecordWriter::WriteSheetPr(TSheet& sheet, int32_t type) {
   FDataStream.WriteStartElement(u"sheetPr");
-  const TSheetGlobals* globals = sheet.SheetGlobals.get();
+  // A chart sheet's properties are only these three.
+  const bool chart = type == 1;
+  const TSheetGlobals* globals = chart ? nullptr : sheet.SheetGlobals.get();
   if (globals && globals->Sync) {
     std::u16string ref;
     TXlsxCellWriter::AppendCellRef(ref, globals->Sync->Row, globals->Sync->Col);
@@ -196,10 +198,10 @@ void TXlsxRecordWriter::WriteSheetPr(TSheet& sheet, int32_t type) {
   const TSheetExtRecord* ext = sheet.SheetExt.get();
   if (ext) {
     FDataStream.WriteAtt(u"published", !ext->NotPublished, true);
-    FDataStream.WriteAtt(u"enableFormatConditionsCalculation", ext->Calculated, true);
+    if (!chart) FDataStream.WriteAtt(u"enableFormatConditionsCalculation", ext->Calculated, true);
   }
   if (type != 2) FDataStream.WriteAtt(u"codeName", std::u16string_view(sheet.Get_CodeName()));
-  if (sheet.SortAndFilter) FDataStream.WriteAtt(u"filterMode", sheet.SortAndFilter->FilterMode, false);
+  if (sheet.SortAndFilter && !chart) FDataStream.WriteAtt(u"filterMode", sheet.SortAndFilter->FilterMode, false);
   if (ext && !ext->GetTabColor().IsAutomatic()) {
     FDataStream.WriteStartElement(u"tabColor");
     TXlsxColorReaderWriter::WriteColor(FDataStream, ext->GetTabColor());
@@ -241,6 +243,16 @@ void TXlsxRecordWriter::WriteSheetViews(TSheet& sheet, int32_t type) {
   const int32_t options = w2.Get_Options();
   FDataStream.WriteStartElement(u"sheetViews");
   FDataStream.WriteStartElement(u"sheetView");
+  if (type == 1) {
+    // A chart sheet's view has no cells, panes or selections.
+    FDataStream.WriteAtt(u"tabSelected", w2.Get_Selected(), false);
+    if (window->Scl) FDataStream.WriteAtt(u"zoomScale", window->Scl->Get_Zoom(), 100);
+    FDataStream.WriteAtt(u"workbookViewId", u"0");
+    FDataStream.WriteAtt(u"zoomToFit", window->ZoomToFit, false);
+    FDataStream.WriteEndElement();
+    FDataStream.WriteEndElement();
+    return;
+  }
   const TWorkbookProtection* protection = Get_Globals().WorkbookProtection.get();
   FDataStream.WriteAtt(u"windowProtection",
                        protection && protection->WindowProtect && protection->WindowProtect->Get_Protected(), false);
@@ -256,12 +268,11 @@ void TXlsxRecordWriter::WriteSheetViews(TSheet& sheet, int32_t type) {
   if (window->Plv) FDataStream.WriteAtt(u"showWhiteSpace", window->Plv->Get_ShowWhitespace(), true);
   if ((options & 0x800) != 0) FDataStream.WriteAtt(u"view", u"pageBreakPreview");
   else if (window->Plv && window->Plv->Get_PageLayoutPreview()) FDataStream.WriteAtt(u"view", u"pageLayout");
-  if (type != 1) FDataStream.WriteAtt(u"topLeftCell", std::u16string_view(CellRef(w2.FirstRow, w2.FirstCol)));
+  FDataStream.WriteAtt(u"topLeftCell", std::u16string_view(CellRef(w2.FirstRow, w2.FirstCol)));
   if (window->Scl) FDataStream.WriteAtt(u"zoomScale", window->Scl->Get_Zoom(), 100);
   FDataStream.WriteAtt(u"zoomScaleNormal", w2.Get_SheetZoomNormalView(), 0);
   if (window->Plv) FDataStream.WriteAtt(u"zoomScalePageLayoutView", window->Plv->Get_ZoomPageLayout(), 0);
   FDataStream.WriteAtt(u"zoomScaleSheetLayoutView", w2.Get_SheetZoomPageBreakPreview(), 0);
-  if (type == 1) FDataStream.WriteAtt(u"zoomToFit", window->ZoomToFit, false);
   FDataStream.WriteAtt(u"workbookViewId", u"0");
 
   static constexpr std::u16string_view PaneNames[] = {u"bottomRight", u"topRight", u"bottomLeft", u"topLeft"};
@@ -368,6 +379,14 @@ void TXlsxRecordWriter::WriteSheetProtection(TSheet& sheet) {
   // Four digits always, as for the workbook's password.
   if (sheet.Protection->Password && sheet.Protection->Password->Get_HasValue())
     FDataStream.WriteAttHex(u"password", 4, sheet.Protection->Password->GetHash());
+  if (sheet.Get_SheetType() == TSheetType::Chart) {
+    // A chart sheet protects its content and its objects only.
+    FDataStream.WriteAtt(u"content", true);
+    FDataStream.WriteAtt(u"objects", options.Objects, false);
+    WritePasswordHash(u"", sheet.Protection->Hash);
+    FDataStream.WriteEndElement();
+    return;
+  }
   FDataStream.WriteAtt(u"sheet", true);
   FDataStream.WriteAtt(u"objects", options.Objects, false);
   FDataStream.WriteAtt(u"scenarios", options.Scenarios, false);

@@ -4,8 +4,10 @@
 // independent readers and names what differs. It prints one line per workbook: name, status
 // (passed, failed, refused, unchecked) and details. A file the library refuses, or a save that
 // it refuses naming what it cannot write yet, is listed as refused with the library's message,
-// never as passed; the recoverable-problem reports of each step are counted. The test fails on
-// any difference, on a save that fails otherwise, and when the comparison misses a planted one.
+// never as passed; the recoverable-problem reports of each step are counted. The charts of each
+// XLS workbook, as the workbook object reads them (xls-dump's chart and series lines), go to the
+// comparison with the rest. The test fails on any difference, on a save that fails otherwise, and
+// when the comparison misses a planted one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "TestTempDir.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartFactory.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/ExcelFile.h"
@@ -43,6 +46,7 @@
 #include "sarvex/model/SheetSettingsRecords.h"
 #include "sarvex/model/SortAndFilter.h"
 #include "sarvex/model/Workbook.h"
+#include "tools/ChartDump.h"
 #include "tools/JsonLine.h"
 
 using namespace sarvex;
@@ -469,6 +473,8 @@ struct TEntry {
   std::vector<std::string> BuildFailures; // steps of writing it from scratch that failed
   std::string Expected;                   // "failed" for the self-check
   std::vector<const char*> Planted;       // the self-check's planted differences
+  std::string Charts;                     // the chart and series lines of an XLS original
+  std::string ChartsFailed;               // why they could not be read
 };
 
 std::string OneLine(std::string text) {
@@ -488,6 +494,7 @@ void PrepareForSave(TXlsFile& xls) {
   xls.XlsxWriter = &BuiltInXlsxWriter();
   xls.XlsxReader = &BuiltInXlsxReader();
   xls.Drawings = &BuiltInDrawings();
+  xls.Charts = &BuiltInCharts();
 }
 
 // The internal error of an operation the library does not provide yet: a fault, not a refusal.
@@ -534,6 +541,13 @@ void OpenAndSave(TEntry& entry, const fs::path& dir, int index) {
   }
   entry.OpenTrace = trace.Count;
   if (!entry.OpenRefused.empty() || !entry.OpenFailed.empty()) return;
+  if (entry.Format == "xls") {
+    try {
+      morvaine::test::DumpCharts(xls, entry.Charts);
+    } catch (const std::exception& e) {
+      entry.ChartsFailed = OneLine(e.what());
+    }
+  }
   for (const std::string format : {"xls", "xlsx"})
     entry.Saves[format] = SaveAs(xls, dir / (std::to_string(index) + "." + format), format);
 }
@@ -555,9 +569,14 @@ std::string ManifestLine(const TEntry& e) {
   }
   std::string build;
   for (const std::string& f : e.BuildFailures) build += (build.empty() ? "" : ",") + str(OneLine(f));
+  // The chart lines are JSON objects already: one array of them.
+  std::string charts;
+  std::istringstream lines(e.Charts);
+  for (std::string line; std::getline(lines, line);) charts += (charts.empty() ? "" : ",") + line;
   return "{\"name\":" + str(e.Name) + ",\"path\":" + str(e.Path.string()) + ",\"format\":\"" + e.Format +
          "\",\"password\":" + JsonString(e.Password) + ",\"open\":" + open + ",\"saves\":{" + saves +
-         "},\"trace\":{" + trace + "},\"build\":[" + build + "],\"expect\":" +
+         "},\"trace\":{" + trace + "},\"build\":[" + build + "],\"charts\":[" + charts +
+         "]" + (e.ChartsFailed.empty() ? "" : ",\"charts_failed\":" + str(e.ChartsFailed)) + ",\"expect\":" +
          str(e.Expected.empty() ? "passed" : e.Expected) + "}\n";
 }
 
@@ -691,7 +710,8 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
     for (const TEntry& e : selfCheck) manifest << ManifestLine(e);
   }
   const std::string script = morvaine::test::SourceDir() + "/tests/sarvex/api/scripts/roundtrip_compare.py";
-  const TRun run = Shell("{ /usr/bin/python3 '" + script + "' '" + (temp.Path / "manifest.jsonl").string() + "' '" +
+  // The comparison's edit check runs xls-resave from the tools folder.
+  const TRun run = Shell("{ MORVAINE_TOOLS_DIR='" + morvaine::test::ToolsDir() + "' /usr/bin/python3 '" + script + "' '" + (temp.Path / "manifest.jsonl").string() + "' '" +
                          (temp.Path / "work").string() + "' 2> '" + (temp.Path / "stderr.txt").string() + "'; }");
   ASSERT_EQ(run.Status, 0) << morvaine::test::ReadAll(temp.Path / "stderr.txt");
   std::cout << run.Out << std::flush;

@@ -1,6 +1,6 @@
-// Why the workbook object refuses a corpus XLS file: one holding charts is refused naming them as
-// not supported yet, as is one with drawings when no drawing layer reads them; only a corrupt file
-// is called invalid.
+// Why the workbook object refuses a corpus XLS file: one holding drawings is refused naming them
+// when no drawing layer reads them, one holding charts in drawings when no chart layer reads them;
+// only a corrupt file is called invalid.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "TestPaths.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartFactory.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/drawing/Drawing.h"
 
@@ -24,10 +25,11 @@ const std::string NotImplemented = "This file has a not implemented kind of reco
 const std::string FileInvalid = "Error reading Excel records. File invalid";
 
 // The message that opening the file raises; empty when it opens.
-std::string OpenError(const fs::path& path, bool drawings = true) {
+std::string OpenError(const fs::path& path, bool drawings = true, bool charts = true) {
   try {
     TXlsFile xls;
     if (drawings) xls.Drawings = &BuiltInDrawings();
+    if (charts) xls.Charts = &BuiltInCharts();
     xls.Open(path.u16string());
   } catch (const ESarvexException& e) {
     return morvaine::runtime::Utf16ToUtf8(e.Message());
@@ -37,14 +39,9 @@ std::string OpenError(const fs::path& path, bool drawings = true) {
   return {};
 }
 
-TEST(XlsFileRefusal, CorpusFilesWithChartsNameThem) {
+TEST(XlsFileRefusal, OnlyCorruptCorpusFilesAreRefused) {
   // The features each file is refused for, and the files whose compound file is broken.
-  const std::map<std::string, std::string> unsupported{
-      {"edr-Test_git_issue_467_sst_empty_continue.xls", "charts"},
-      {"gnumeric-chart-tests-excel.xls", "charts"},
-      {"poi-SimpleChart.xls", "charts"},
-      {"xlrd-Formate.xls", "charts"},
-  };
+  const std::map<std::string, std::string> unsupported{};
   const std::map<std::string, bool> corrupt{{"libxls-xls2csv_ole_ole2_fread_327.xls", true}, {"phpss-oleloop.xls", true}};
 
   const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xls";
@@ -67,6 +64,15 @@ TEST(XlsFileRefusal, CorpusFilesWithChartsNameThem) {
   }
   for (const auto& [reason, count] : byReason) std::printf("%3d  %s\n", count, reason.c_str());
   EXPECT_EQ(listedSeen, static_cast<int>(unsupported.size() + corrupt.size()));
+}
+
+TEST(XlsFileRefusal, ChartsInDrawingsWithoutTheChartLayerAreNamed) {
+  const fs::path dir = fs::path(morvaine::test::CorpusDir()) / "xls";
+  for (const char* name : {"edr-Test_git_issue_467_sst_empty_continue.xls", "gnumeric-chart-tests-excel.xls",
+                           "poi-SimpleChart.xls", "xlrd-Formate.xls"}) {
+    EXPECT_EQ(OpenError(dir / name, true, false), NotImplemented + "charts") << name;
+    EXPECT_EQ(OpenError(dir / name), "") << name;
+  }
 }
 
 TEST(XlsFileRefusal, DrawingsWithoutTheDrawingLayerAreNamed) {

@@ -12,10 +12,10 @@
 
 #include "TestPaths.h"
 #include "runtime/Stream.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/model/Workbook.h"
 #include "sarvex/chart/ChartRecordBase.h"
 #include "sarvex/chart/ChartRecordFactory.h"
-#include "sarvex/chart/ChartShapeProps.h"
-#include "sarvex/chart/ChartTextRecords.h"
 #include "sarvex/xls/Ole2File.h"
 
 namespace sarvex::test {
@@ -57,13 +57,20 @@ inline std::vector<std::vector<TRawChartRecord>> SampleCharts(const std::string&
   return charts;
 }
 
-// One record of a chart block as its class: texts, legends, frames and shape properties by their
-// own factories, the rest by the catalogue.
+// The globals of an empty workbook: linked data of sample charts reads its formulas against them.
+inline TWorkbookGlobals* SampleGlobals() {
+  static TXlsFile* book = [] {
+    auto* xls = new TXlsFile();
+    xls->NewFile(1);
+    return xls;
+  }();
+  return book->GetWorkbook().Globals.get();
+}
+
+// One record of a chart block as its class, as the chart loader makes it.
 inline std::unique_ptr<TBaseRecord> ChartRecordOf(int32_t id, std::vector<uint8_t> body) {
   std::unique_ptr<TContinueRecord> none;
-  if (auto r = CreateChartTextRecord(id, body, none)) return r;
-  if (auto r = CreateChartShapePropsRecord(id, body, none)) return r;
-  return CreateChartRecord(id, std::move(body), none, nullptr);
+  return CreateChartRecord(id, std::move(body), none, SampleGlobals());
 }
 
 // The records nested as the chart loader nests them: BEGIN opens the children of the record

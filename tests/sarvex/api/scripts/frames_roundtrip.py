@@ -7,7 +7,8 @@ roundtrip_compare.py calls wanted for each original, start and finish once for t
 workbooks wanted, read for each conversion and compare for every save.
 
 What legitimately differs: nothing beyond the whitespace of shape texts; a workbook whose
-conversion is missing on either side is not compared here.
+conversion is missing on either side is not compared here. Charts (a frame holding a "draw:object")
+are compared by chart_roundtrip.py, and an XLSX save leaves them out: they are not compared here.
 """
 import io
 import os
@@ -27,6 +28,7 @@ NAME = "{%s}name" % NS["table"]
 FRAME = "{%s}frame" % NS["draw"]
 CUSTOM = "{%s}custom-shape" % NS["draw"]
 IMAGE = "{%s}image" % NS["draw"]
+OBJECT = "{%s}object" % NS["draw"]
 DRAW_NAME = "{%s}name" % NS["draw"]
 
 
@@ -89,6 +91,8 @@ def read(ods_path):
         items = []
         for e in table.iter():
             if e.tag == FRAME:
+                if e.find(OBJECT) is not None:
+                    continue
                 kind = "picture" if e.find(IMAGE) is not None else "frame"
                 items.append((kind, e.get(DRAW_NAME, ""), ""))
             elif e.tag == CUSTOM:

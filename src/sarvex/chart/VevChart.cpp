@@ -1,0 +1,318 @@
+#include "sarvex/chart/VevChart.h"
+
+#include <algorithm>
+
+#include "sarvex/chart/ChartRecords.h"
+#include "sarvex/chart/ChartSIIndexRecord.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/BaseRecordLoader.h"
+#include "sarvex/model/CustomView.h"
+#include "sarvex/model/FileEncryption.h"
+#include "sarvex/model/FontRecord.h"
+#include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/OtherRecords.h"
+#include "sarvex/model/PageSetup.h"
+#include "sarvex/model/PaletteRecord.h"
+#include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/RCX.h"
+#include "sarvex/model/SaveData.h"
+#include "sarvex/model/SheetSettingsRecords.h"
+#include "sarvex/model/Window.h"
+#include "sarvex/model/WorkbookGlobals.h"
+
+namespace sarvex {
+
+namespace {
+
+namespace Id {
+constexpr int32_t WriteProt = 0x0086;
+constexpr int32_t Palette = 0x0092;
+constexpr int32_t FrtInfo = 0x0850;
+constexpr int32_t SxViewLink = 0x0858;
+constexpr int32_t PivotChartBits = 0x0859;
+constexpr int32_t CrtMlFrt = 0x089E;
+constexpr int32_t Units = 0x1001;
+constexpr int32_t Chart = 0x1002;
+constexpr int32_t SBaseRef = 0x1048;
+constexpr int32_t ClrtClient = 0x105C;
+constexpr int32_t Fbi = 0x1060;
+constexpr int32_t SIIndex = 0x1065;
+constexpr int32_t Fbi2 = 0x1068;
+} // namespace Id
+
+int64_t RecordSize(const TBaseRecord* record) { return record ? record->TotalSize() : 0; }
+void SaveRecord(const TBaseRecord* record, IDataStream& dataStream, TSaveData& saveData) {
+  if (record) record->SaveToStream(dataStream, saveData, 0);
+}
+int64_t ListSize(const std::unique_ptr<TMiscRecordList>& list) { return list ? list->Get_TotalSize() : 0; }
+void SaveList(const std::unique_ptr<TMiscRecordList>& list, IDataStream& dataStream, TSaveData& saveData) {
+  if (list) list->SaveToStream(dataStream, saveData);
+}
+
+// A record read into a slot of its own: one already there goes.
+void Slot(std::unique_ptr<TBaseRecord>& slot, std::unique_ptr<TBaseRecord> record) { slot = std::move(record); }
+
+std::unique_ptr<TMiscRecordList> CopyList(const std::unique_ptr<TMiscRecordList>& list, TSheetInfo* sheetInfo) {
+  auto copy = std::make_unique<TMiscRecordList>();
+  if (list) copy->CopyFrom(*list, sheetInfo);
+  return copy;
+}
+
+constexpr int32_t UnitsSize = 6;
+
+} // namespace
+
+// ---- TSeriesData
+
+TSeriesData::TSeriesData() = default;
+TSeriesData::~TSeriesData() = default;
+
+void TSeriesData::Add(std::unique_ptr<TChartSIIndexRecord> record) { FList.push_back(std::move(record)); }
+
+void TSeriesData::DeleteSeries(int32_t n) {
+  for (const auto& record : FList) record->DeleteSeries(n - 1);
+}
+
+std::unique_ptr<TSeriesData> TSeriesData::Clone(TSheetInfo* sheetInfo) const {
+  auto copy = std::make_unique<TSeriesData>();
+  copy->Range = Range.IsNull() ? TXlsCellRange(0, 0, 0, 0) : Range;
+  copy->FList.reserve(FList.size());
+  for (const auto& record : FList) {
+    std::unique_ptr<TBaseRecord> clone = TBaseRecord::Clone(record.get(), sheetInfo);
+    copy->FList.emplace_back(static_cast<TChartSIIndexRecord*>(clone.release()));
+  }
+  return copy;
+}
+
+void TSeriesData::SaveToStream(IDataStream& dataStream, TSaveData& saveData) const {
+  const TXlsCellRange range = Range.IsNull() ? TXlsCellRange(0, 0, 0, 0) : Range;
+  TDimensionsRecord::WriteDimensions(dataStream, range.Top, range.Bottom, range.Left, range.Right);
+  for (const auto& record : FList) record->SaveToStream(dataStream, saveData, 0);
+}
+
+int64_t TSeriesData::TotalSize() const {
+  int64_t size = TDimensionsRecord::DimensionsSize;
+  for (const auto& record : FList) size += record->TotalSize();
+  return size;
+}
+
+void TSeriesData::EnsureRequiredRecords() {
+  if (Range.IsNull()) Range = TXlsCellRange(0, 0, 0, 0);
+  if (FList.size() >= 3) return;
+  for (int32_t kind = 1; kind <= 3; ++kind) {
+    const bool present = std::any_of(FList.begin(), FList.end(), [kind](const auto& r) { return r->Kind == kind; });
+    if (!present) FList.push_back(std::make_unique<TChartSIIndexRecord>(kind));
+  }
+}
+
+// ---- TVevChart
+
+TVevChart::TVevChart(TWorkbookGlobals* globals, bool embedded, bool skipSettings, bool skipAll, const TGuid& sheetGuid)
+    : TSheet(globals, skipSettings, skipAll, sheetGuid, false),
+      SeriesData(std::make_unique<TSeriesData>()),
+      ChartRecords(std::make_unique<TMiscRecordList>()),
+      Embedded(embedded) {}
+
+TVevChart::TVevChart(TWorkbookGlobals* globals, bool embedded, std::unique_ptr<TCoreChartDef> chart,
+                     const TGuid& sheetGuid)
+    : TVevChart(globals, embedded, false, false, sheetGuid) {
+  Chart = std::move(chart);
+  EnsureRequiredRecordsChart();
+}
+
+TVevChart::~TVevChart() = default;
+
+std::unique_ptr<TSheet> TVevChart::CreateSheet(TWorkbookGlobals* globals, bool skipSettings, bool skipAll,
+                                               const TGuid& sheetGuid) const {
+  return std::make_unique<TVevChart>(globals, Embedded, skipSettings, skipAll, sheetGuid);
+}
+
+TCoreChartDef& TVevChart::EnsureChart() {
+  if (!Chart) {
+    const IChartFactory* factory = Globals ? Globals->ChartFactory : nullptr;
+    if (!factory) ThrowUnsupportedMember(u"charts");
+    Chart = factory->CreateChartDef(Globals);
+  }
+  return *Chart;
+}
+
+void TVevChart::LoadFromStream(TBaseRecordLoader& recordLoader, std::unique_ptr<TBOFRecord> first) {
+  TSheet::LoadFromStream(recordLoader, std::move(first));
+  // The CONTINUE records after the EOF carry on the drawing this chart is embedded in; they are
+  // never written with the chart.
+  if (EOF_ && EOF_->Continue) FEofContinuation = std::move(EOF_->Continue);
+  if (const auto* dimensions = dynamic_cast<const TDimensionsRecord*>(Dimensions.get())) {
+    // DIMENSIONS keeps the last row and column as one past the end; an empty area (last -1)
+    // is written back as read.
+    const auto last = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v - 1, -1, 65535)); };
+    SeriesData->Range = TXlsCellRange(static_cast<int32_t>(std::clamp<int64_t>(dimensions->FirstRow(), 0, 65535)),
+                                      std::clamp(dimensions->FirstCol(), 0, 255), last(dimensions->LastRow()),
+                                      last(dimensions->LastCol()));
+  }
+}
+
+bool TVevChart::TakesRecord(int32_t id) const {
+  switch (id) {
+  case Id::WriteProt: case Id::Palette: case Id::FrtInfo: case Id::SxViewLink: case Id::PivotChartBits:
+  case Id::CrtMlFrt: case Id::Units: case Id::Chart: case Id::SBaseRef: case Id::ClrtClient: case Id::Fbi:
+  case Id::SIIndex: case Id::Fbi2:
+    return true;
+  default:
+    return false;
+  }
+}
+
+void TVevChart::LoadChartSheetRecord(TBaseRecordLoader& loader, int32_t id, std::vector<uint8_t> body,
+                                     std::unique_ptr<TContinueRecord>& chain) {
+  auto raw = [&]() { return std::make_unique<TxBaseRecord>(id, std::move(body), chain); };
+  switch (id) {
+  case Id::WriteProt:
+    // The workbook's write reservation, which every chart sheet repeats: kept once, in the globals.
+    if (Globals && Globals->FileEncryption && !Globals->FileEncryption->WriteProt())
+      Globals->FileEncryption->SetWriteProt(std::make_unique<TWriteProtRecord>(id, std::move(body), chain));
+    return;
+  case Id::Palette: Slot(Palette, std::make_unique<TPaletteRecord>(id, std::move(body))); return;
+  case Id::FrtInfo: Slot(FrtInfo, std::make_unique<TFrtInfoRecord>(id, std::move(body), chain)); return;
+  case Id::SxViewLink: Slot(SxViewLink, std::make_unique<TSxViewLinkRecord>(id, std::move(body), chain)); return;
+  case Id::PivotChartBits:
+    Slot(PivotChartBits, std::make_unique<TPivotChartBitsRecord>(id, std::move(body), chain));
+    return;
+  case Id::SBaseRef: Slot(SBaseRef, std::make_unique<TChartSBaseRefRecord>(id, std::move(body), chain)); return;
+  case Id::ClrtClient: Slot(ClrtClient, std::make_unique<TClrtClientRecord>(id, std::move(body), chain)); return;
+  case Id::Units: Units = body.size() >= 2 ? (body[0] | (body[1] << 8)) : 0; return;
+  case Id::CrtMlFrt: ChartRecords->Add(raw()); return;
+  case Id::Fbi:
+  case Id::Fbi2: {
+    auto fbi = std::make_unique<TChartFBIRecord>(id, std::move(body), chain);
+    // The font a font basis names stays the chart's own: cell edits must not change it.
+    if (fbi->Get_DataSize() >= 10 && Globals && Globals->Fonts) {
+      int32_t position = fbi->Get_FontId();
+      if (position > 4) --position;
+      if (position > 0 && position < Globals->Fonts->Get_Count()) Globals->Fonts->Get_Item(position)->Reusable = false;
+    }
+    fbi->Globals = Globals;
+    FontBases.push_back(std::move(fbi));
+    return;
+  }
+  case Id::SIIndex: {
+    // An SIINDEX is one word: continuation pieces after it would be lost.
+    if (chain) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    auto record = std::make_unique<TChartSIIndexRecord>(id, std::span<const uint8_t>(body));
+    TChartSIIndexRecord& added = *record;
+    SeriesData->Add(std::move(record));
+    TRCX rcx;
+    added.ReadCells(loader, rcx);
+    return;
+  }
+  case Id::Chart:
+    // A second chart block replaces nothing: the sheet has one chart.
+    if (Chart && !Chart->IsEmpty()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    EnsureChart().LoadFromStream(loader, std::make_unique<TChartChartRecord>(id, std::move(body), chain));
+    return;
+  default:
+    XlsMessages::ThrowException(XlsErr::ErrInternal);
+  }
+}
+
+std::unique_ptr<TContinueRecord> TVevChart::TakeEofContinuation() { return std::move(FEofContinuation); }
+
+void TVevChart::EnsureRequiredRecordsChart() {
+  EnsureRequiredRecordsSheet();
+  if (PageSetup && PageSetup->PrintSize == -1) PageSetup->PrintSize = 3;
+  SeriesData->EnsureRequiredRecords();
+}
+
+void TVevChart::DoExtraCopy(TSheet& dest, TSheetInfo* sheetInfo, bool) const {
+  auto* target = dynamic_cast<TVevChart*>(&dest);
+  if (!target) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  target->FrtInfo = TBaseRecord::Clone(FrtInfo.get(), sheetInfo);
+  target->ClrtClient = TBaseRecord::Clone(ClrtClient.get(), sheetInfo);
+  target->Palette = TBaseRecord::Clone(Palette.get(), sheetInfo);
+  target->SxViewLink = TBaseRecord::Clone(SxViewLink.get(), sheetInfo);
+  target->PivotChartBits = TBaseRecord::Clone(PivotChartBits.get(), sheetInfo);
+  target->SBaseRef = TBaseRecord::Clone(SBaseRef.get(), sheetInfo);
+  // Each copy of a font basis gets a font of its own in the destination.
+  target->FontBases.clear();
+  for (const auto& fbi : FontBases) {
+    std::unique_ptr<TChartBaseRecord> copy = fbi->CopyTo(nullptr, sheetInfo);
+    target->FontBases.emplace_back(static_cast<TChartFBIRecord*>(copy.release()));
+  }
+  target->SeriesData = SeriesData->Clone(sheetInfo);
+  // The units go with the copy: without them it would be drawn in other units.
+  target->Units = Units;
+  target->ChartRecords = CopyList(ChartRecords, sheetInfo);
+  target->Embedded = Embedded;
+  if (Chart) {
+    if (!sheetInfo) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    target->Chart = Chart->Clone(*sheetInfo);
+  }
+}
+
+// ---- writing
+
+int64_t TVevChart::TotalSheetSize(TEncryptionData*, const TXlsCellRange*) const {
+  int64_t size = 0;
+  const TFileEncryption* encryption = Globals ? Globals->FileEncryption.get() : nullptr;
+  if (encryption) size += RecordSize(encryption->WriteProt());
+  size += RecordSize(SheetExt.get());
+  size += ListSize(WebPublish);
+  if (HeaderImage) size += HeaderImage->TotalSize();
+  size += RecordSize(FrtInfo.get());
+  size += PageSetup->TotalSize();
+  size += RecordSize(BackgroundPicture.get());
+  for (const auto& fbi : FontBases) size += fbi->TotalSize();
+  size += RecordSize(ClrtClient.get());
+  size += Protection->TotalSizeFirst();
+  size += RecordSize(Palette.get()) + RecordSize(SxViewLink.get()) + RecordSize(PivotChartBits.get()) +
+          RecordSize(SBaseRef.get());
+  if (Drawing) size += Drawing->TotalSize();
+  size += UnitsSize;
+  if (Chart) size += Chart->TotalSize();
+  size += SeriesData->TotalSize();
+  if (!Embedded) size += Window->TotalSize(false) + CustomViews->TotalSize(nullptr);
+  size += RecordSize(CodeName.get());
+  size += ListSize(ChartRecords);
+  size += ListSize(Features) + ListSize(Features11) + ListSize(UnknownRecords);
+  return size;
+}
+
+void TVevChart::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
+  if (!BOF || !EOF_) XlsMessages::ThrowException(XlsErr::ErrSectionNotLoaded);
+  BOF->SaveToStream(dataStream, saveData, 0);
+  const TFileEncryption* encryption = Globals ? Globals->FileEncryption.get() : nullptr;
+  if (encryption) SaveRecord(encryption->WriteProt(), dataStream, saveData);
+  SaveRecord(SheetExt.get(), dataStream, saveData);
+  SaveList(WebPublish, dataStream, saveData);
+  if (HeaderImage) HeaderImage->SaveToStream(dataStream, saveData);
+  SaveRecord(FrtInfo.get(), dataStream, saveData);
+  PageSetup->SaveToStream(dataStream, saveData, TViewId{});
+  SaveRecord(BackgroundPicture.get(), dataStream, saveData);
+  // The font bases stand where applications put them: after the page setup and its background.
+  for (const auto& fbi : FontBases) fbi->SaveToStream(dataStream, saveData, 0);
+  SaveRecord(ClrtClient.get(), dataStream, saveData);
+  Protection->SaveFirstPart(dataStream, saveData);
+  SaveRecord(Palette.get(), dataStream, saveData);
+  SaveRecord(SxViewLink.get(), dataStream, saveData);
+  SaveRecord(PivotChartBits.get(), dataStream, saveData);
+  SaveRecord(SBaseRef.get(), dataStream, saveData);
+  if (Drawing) Drawing->SaveToStream(dataStream, saveData);
+  TUnitsRecord::SaveRecord(dataStream, Units);
+  if (Chart) Chart->SaveToStream(dataStream, saveData);
+  SeriesData->SaveToStream(dataStream, saveData);
+  if (!Embedded) {
+    Window->SaveToStream(dataStream, saveData, false);
+    CustomViews->SaveToStream(dataStream, saveData, nullptr);
+  }
+  SaveRecord(CodeName.get(), dataStream, saveData);
+  SaveList(ChartRecords, dataStream, saveData);
+  SaveList(Features, dataStream, saveData);
+  SaveList(Features11, dataStream, saveData);
+  SaveList(UnknownRecords, dataStream, saveData);
+  EOF_->SaveToStream(dataStream, saveData, 0);
+}
+
+void TVevChart::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t, const TXlsCellRange*) {
+  SaveToStream(dataStream, saveData);
+}
+
+} // namespace sarvex
