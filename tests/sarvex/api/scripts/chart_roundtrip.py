@@ -25,7 +25,9 @@ What legitimately differs, and how it is compared:
   ("$A$1:$A$1") written as the cell, so that every reader's spelling is one;
 - LibreOffice reorders the series of area charts and gives types of its own: series are compared
   with the library's lines as sorted lists, and plot types by kind (area, bar, line, pie, scatter:
-  bubble and stock charts are scatter and line charts, radar and surface charts "unknown");
+  bubble and stock charts are scatter and line charts, radar and surface charts "unknown"); it
+  converts a pie of pie or bar of pie (a BOPPOP group, "unknown" to the library and to POI) to a
+  plain pie;
 - LibreOffice writes a cell reference for a series name the file keeps as text, and gives a chart
   without a title that of its only series: names are compared with the library's lines only where
   both sides give a reference, titles only where the library gives one;
@@ -208,6 +210,7 @@ def from_dump(lines, sheets):
 # ---- Chart blocks in the workbook stream ------------------------------------------------------------------
 
 BOF, EOF, CHART, BEGIN, END, LINEFORMAT, CHARTFORMAT = 0x0809, 0x000A, 0x1002, 0x1033, 0x1034, 0x1007, 0x1014
+BOPPOP = 0x1061
 
 
 def workbook_stream(data):
@@ -337,11 +340,13 @@ def compare_with_library(orig, lines, add, shown=SHOWN):
     if len(ours) != len(lo):
         add("charts", "library %d charts != openpyxl %d" % (len(ours), len(lo)))
         return
+    blocks = getattr(orig, "chart_blocks", None) or []
     for k, (x, y) in enumerate(zip(ours, lo)):
         problems = []
         if x[0] != y[0]:
             problems.append("sheet %r != %r" % (x[0], y[0]))
-        if x[1] != y[1]:
+        pie_of_pie = len(blocks) == len(ours) and any(r == BOPPOP for r, _ in blocks[k])
+        if x[1] != y[1] and not (pie_of_pie and (x[1], y[1]) == ("unknown", "pie")):
             problems.append("type %s != %s" % (x[1], y[1]))
         if x[2] != y[2]:
             problems.append("series %d != %d" % (x[2], y[2]))
