@@ -40,28 +40,6 @@ bool Bit(int32_t flags, int32_t bit) { return (flags & (1 << bit)) != 0; }
 
 constexpr XlsErr ErrObjectPathNotFound{56};
 
-// The line a LINEFORMAT describes.
-std::unique_ptr<TChartLineOptions> LineOptionsOf(const TChartLineFormatRecord& record) {
-  return std::make_unique<TChartLineOptions>(record.Get_LineColor(),
-                                             static_cast<TChartLineStyle>(record.Get_LineStyle()), record.Get_Weight());
-}
-
-// The workbook font a FONTX names, at scale 1. BIFF8 font numbers skip 4, so the number equal to
-// the font count is the last font; a number past it gives font 0.
-TVevChartFont ChartFontOf(const TChartFontXRecord& record, TExcelFile& workbook) {
-  int32_t index = record.Get_FontIndex();
-  if (index > workbook.Get_FontCount()) index = 0;
-  return {1.0, workbook.GetFont(index)};
-}
-
-// The plot area of an axis group: the FRAME right after its PLOTAREA; null without one.
-std::unique_ptr<TChartPlotArea> PlotAreaOf(const TChartAxisParentRecord& axisParent, TExcelFile& workbook) {
-  const int32_t position = axisParent.FindRecPos<TChartPlotAreaRecord>();
-  if (position < 0 || position + 1 >= axisParent.Children->Get_Count()) return nullptr;
-  auto* frame = dynamic_cast<TChartFrameRecord*>(axisParent.Children->Get_Item(position + 1));
-  return frame ? std::make_unique<TChartPlotArea>(frame->GetFrameOptions(&workbook)) : nullptr;
-}
-
 // What the children of one CHARTFORMAT give its options besides the chart-type record.
 struct TGroupParts {
   TChartDataFormatRecord* LastDataFormat = nullptr;
@@ -158,7 +136,7 @@ void TXlsChart::ReadChart() {
       auto* text = i + 1 < count ? dynamic_cast<TChartTextRecord*>(records->Get_Item(i + 1)) : nullptr;
       auto* fontX = text ? text->FindRec<TChartFontXRecord>() : nullptr;
       if (!fontX) continue;
-      const TVevChartFont font = ChartFontOf(*fontX, *FWorkbook);
+      const TVevChartFont font = fontX->GetFont(FWorkbook, FontScale());
       switch (defaultText->Get_AppliesTo()) {
       case 0: FDefaultLabelFont = font; break;
       case 1: FDefaultFont = font; break;
@@ -218,9 +196,9 @@ std::vector<IChartOptionsPtr> TXlsChart::Get_ChartOptions() {
         } else if (auto* chartLine = dynamic_cast<TChartChartLineRecord*>(child)) {
           auto* lineFormat = dynamic_cast<TChartLineFormatRecord*>(next);
           if (!lineFormat) continue;
-          if (chartLine->Get_HasDropLines()) parts.DropLines = LineOptionsOf(*lineFormat);
-          if (chartLine->Get_HasHiLoLines()) parts.HiLoLines = LineOptionsOf(*lineFormat);
-          if (chartLine->Get_HasSeriesLines()) parts.SeriesLines = LineOptionsOf(*lineFormat);
+          if (chartLine->Get_HasDropLines()) parts.DropLines = lineFormat->GetLineFormat();
+          if (chartLine->Get_HasHiLoLines()) parts.HiLoLines = lineFormat->GetLineFormat();
+          if (chartLine->Get_HasSeriesLines()) parts.SeriesLines = lineFormat->GetLineFormat();
         } else if (auto* defaultText = dynamic_cast<TChartDefaultTextRecord*>(child)) {
           auto* text = dynamic_cast<TChartTextRecord*>(next);
           if (!text || defaultText->Get_AppliesTo() == 2 || sheetIndex < 1) continue;
@@ -238,7 +216,7 @@ std::vector<IChartOptionsPtr> TXlsChart::Get_ChartOptions() {
       const bool changeColors = format->Get_ChangeColorsOnEachSeries();
       const int32_t zOrder = format->Get_ZOrder();
       auto seriesOptions = TChartSeriesRecord::GetSeriesOptions(FWorkbook, parts.LastDataFormat);
-      auto plotArea = PlotAreaOf(*axisParent, *FWorkbook);
+      auto plotArea = TChartSeriesRecord::GetPlotArea(FWorkbook, axisParent);
 
       if (auto* area = dynamic_cast<TChartAreaRecord*>(type)) {
         const int32_t flags = area->Get_Flags();
@@ -260,7 +238,7 @@ std::vector<IChartOptionsPtr> TXlsChart::Get_ChartOptions() {
         const int32_t flags = pie->Get_Flags();
         std::unique_ptr<TChartLineOptions> leaderLines;
         if (Bit(flags, 1)) {
-          if (auto* lineFormat = format->FindRec<TChartLineFormatRecord>()) leaderLines = LineOptionsOf(*lineFormat);
+          if (auto* lineFormat = format->FindRec<TChartLineFormatRecord>()) leaderLines = lineFormat->GetLineFormat();
           if (leaderLines)
             for (auto* stream : format->FindAllRec<TChartShapePropsStreamRecord>())
               stream->FillLine(leaderLines.get(), FWorkbook);
@@ -360,13 +338,15 @@ void TXlsChart::DeleteSeries(int32_t index) {
 }
 
 std::vector<IChartAxisPtr> TXlsChart::GetChartAxis() {
-  // The chart definition does not read its axes yet.
-  ThrowUnsupportedMember(u"chart axes");
+  TChartDef* chart = ChartDefinition();
+  if (!chart) return {};
+  const TChartCachedData cached = CachedData(*FChartSheet);
+  return chart->GetChartAxis(FWorkbook, SheetIndex(), FCells, FontScale(), TChartValueSource{&cached, -1});
 }
 
 IChartLegendPtr TXlsChart::GetChartLegend() {
-  // The chart definition does not read its legend yet.
-  ThrowUnsupportedMember(u"chart legends");
+  TChartDef* chart = ChartDefinition();
+  return chart ? chart->GetChartLegend(FWorkbook, FontScale()) : nullptr;
 }
 
 void TXlsChart::RemoveChartLegend() {

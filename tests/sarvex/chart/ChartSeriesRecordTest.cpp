@@ -132,6 +132,18 @@ TEST(ChartSeriesRecord, ReadsBackDefinitionsValuesAndNames) {
   EXPECT_EQ(again->Get_DataValues().size(), 2u);
   EXPECT_EQ(again->Get_CategoriesDefinition(), u"");
   EXPECT_EQ(again->Get_ChartOptionsIndex(), 0);
+
+  // A bad formula is refused before anything changes: no link, and nothing new in the chart's cache.
+  const int32_t links = top.GetCache()->AIRecords->Get_Count();
+  EXPECT_THROW(series->SetDefinition(&book.Xls, *Description(u"Other", u"=Data!$B$1:", u""), top.GetCache()),
+               ESarvexException);
+  EXPECT_EQ(series->GetValuesAndDefinition(&book.Xls, book.Cells(), 1, true, false, false, 1.0, nullptr)
+                ->Get_TitleDefinition(),
+            u"Total");
+  EXPECT_THROW(TChartSeriesRecord::CreateFromData(&book.Xls, *Description(u"=Data!$A$1", u"=Data!$B$1:", u""), 1,
+                                                  top.GetCache()),
+               ESarvexException);
+  EXPECT_EQ(top.GetCache()->AIRecords->Get_Count(), links);
 }
 
 // A series block as a file holds it: the name's text follows its link.

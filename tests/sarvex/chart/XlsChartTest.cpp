@@ -238,8 +238,13 @@ TEST(XlsChart, CorpusChartReadAndItsSeriesEditsSaved) {
   xls.Set_ActiveSheet(1);
   for (int32_t r = 1; r <= 25; ++r) EXPECT_EQ(series->Get_DataValues()[r - 1], xls.GetCellValue(r, 2)) << r;
   EXPECT_FALSE(chart->GetSeries(1, false, true, false)->Get_DataDefinition().size());
+  ASSERT_EQ(chart->GetChartAxis().size(), 1u);
+  EXPECT_EQ(chart->GetChartAxis()[0]->Get_Index(), 0);
+  ASSERT_TRUE(chart->GetChartLegend());
+  chart->RemoveChartLegend();
+  EXPECT_FALSE(chart->GetChartLegend());
 
-  // Adding and deleting series change the stored chart: a save and a reopen show them.
+  // Series added and deleted and the legend removed change the stored chart: a reopened save shows them.
   auto added = TChartSeries_Create(u"", u"=Sheet1!$A$1:$A$25", u"", TCellValue(), {}, {}, {}, {}, 0, 1, 1);
   EXPECT_EQ(chart->AddSeries(*added), 2);
   chart->DeleteSeries(1);
@@ -252,6 +257,7 @@ TEST(XlsChart, CorpusChartReadAndItsSeriesEditsSaved) {
   ASSERT_EQ(again.size(), 1u);
   ASSERT_EQ(again[0]->Get_SeriesCount(), 1);
   EXPECT_EQ(again[0]->GetSeries(1, true, false, false)->Get_DataDefinition(), u"=Sheet1!$A$1:$A$25");
+  EXPECT_FALSE(again[0]->GetChartLegend());
 }
 
 TEST(XlsChart, EveryCorpusChartAnswersItsGroupsAndSeries) {
@@ -271,6 +277,8 @@ TEST(XlsChart, EveryCorpusChartAnswersItsGroupsAndSeries) {
       const auto groups = chart->Get_ChartOptions();
       ASSERT_FALSE(groups.empty()) << file;
       for (size_t g = 1; g < groups.size(); ++g) EXPECT_LE(groups[g - 1]->Get_ZOrder(), groups[g]->Get_ZOrder());
+      chart->GetChartAxis();
+      chart->GetChartLegend();
       for (int32_t s = 1; s <= chart->Get_SeriesCount(); ++s)
         EXPECT_TRUE(chart->GetSeries(s, true, true, true)) << file << " series " << s;
     }
