@@ -48,13 +48,11 @@ import subprocess
 import sys
 import tempfile
 
+import poi_reader
+
 KINDS = ("charts",)
 SHOWN = 3
 
-POI_JARS = ["/usr/share/java/poi.jar", "/usr/share/java/commons-collections4.jar",
-            "/usr/share/java/commons-math3.jar", "/usr/share/java/commons-codec.jar"]
-POI_SECONDS = 300
-POI_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "poi", "ChartPoi.java")
 
 # openpyxl's chart classes by the kind the library's chart lines and POI give.
 _KINDS = {"AreaChart": "area", "AreaChart3D": "area", "BarChart": "bar", "BarChart3D": "bar",
@@ -136,37 +134,7 @@ def read_openpyxl(wb):
 def run_poi(files, workdir):
     """path -> POI's lines for the charts of each XLS file (path, plain bytes), or None for a file
     POI refuses; {} when POI cannot run (no JDK or no POI)."""
-    if not files or not os.path.exists(POI_JARS[0]) or shutil.which("javac") is None:
-        return {}
-    classes = os.path.join(os.path.abspath(workdir), "chart-poi-classes")
-    src = os.path.join(os.path.abspath(workdir), "chart-poi-in")
-    os.makedirs(classes, exist_ok=True)
-    os.makedirs(src, exist_ok=True)
-    if subprocess.run(["javac", "-d", classes, "-cp", POI_JARS[0], POI_SOURCE], stdout=subprocess.DEVNULL,
-                      stderr=subprocess.DEVNULL).returncode != 0:
-        return {}
-    names = {}
-    for i, (path, data) in enumerate(files):
-        p = os.path.join(src, "c%04d.xls" % i)
-        with open(p, "wb") as f:
-            f.write(data)
-        names[p] = path
-    try:
-        out = subprocess.run(["java", "-cp", ":".join([classes] + POI_JARS), "ChartPoi"] + sorted(names),
-                             capture_output=True, text=True, timeout=POI_SECONDS).stdout
-    except subprocess.TimeoutExpired:
-        return {}
-    result, current = {}, None
-    for line in out.splitlines():
-        if line.startswith("file\t"):
-            current = names.get(line[5:])
-            if current is not None:
-                result[current] = []
-        elif current is not None and line.startswith("error\t"):
-            result[current] = None
-        elif current is not None and result[current] is not None:
-            result[current].append(line)
-    return result
+    return poi_reader.run("ChartPoi", files, workdir)
 
 
 def from_poi(lines, sheets):
