@@ -38,10 +38,9 @@ constexpr int64_t MaxLinkedCells = 1 << 20;
 
 // The text of the last SERIESTEXT of a list, if any.
 const TChartSeriesTextRecord* LastSeriesText(const TChartBaseRecordList* list) {
-  if (!list) return nullptr;
-  for (int32_t i = list->Get_Count() - 1; i >= 0; --i)
-    if (const auto* text = dynamic_cast<const TChartSeriesTextRecord*>(list->Get_Item(i))) return text;
-  return nullptr;
+  TChartSeriesTextRecord* text = nullptr;
+  if (list) list->FindRec(text);
+  return text;
 }
 
 // One area a chart formula refers to: 0-based sheets and cells.
@@ -395,6 +394,7 @@ template <class F> void TChartAIRecord::Adjust(F&& adjust) {
   try {
     adjust(*Tokens);
   } catch (const ETokenException& e) {
+    Bounds.reset(); // what was recorded may be partial: the next edit walks the tokens again
     XlsMessages::ThrowException(XlsErr::ErrBadChartFormula, {e.Token()});
   }
 }
