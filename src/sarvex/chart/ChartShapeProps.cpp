@@ -170,19 +170,24 @@ std::shared_ptr<TShapeOptionList> TChartGelFrameRecord::ShapeProperties(const TC
   TEscherOPTRecord table(header, drawingContext, nullptr, nullptr);
   TEscherLoadContext context;
   context.DwgGroupCache = drawingContext;
-  TxBaseRecord* piece = const_cast<TChartGelFrameRecord*>(this);
+  // The loader only reads the records it is handed.
+  TxBaseRecord* current = const_cast<TChartGelFrameRecord*>(this);
   int32_t pos = 8;
-  // A table of no bytes is complete at once.
-  if (!table.Loaded()) TEscherLoader::LoadDataRecord(table, piece, pos, context);
+  // A record that brings no bytes of the table adds nothing and is passed.
+  const auto feed = [&] {
+    if (!table.Loaded() && TEscherLoader::ChainSize(current, pos) > 0)
+      TEscherLoader::LoadDataRecord(table, current, pos, context);
+  };
+  feed();
   int32_t index = nextIndex;
   while (!table.Loaded()) {
     if (index < 0 || index >= list.Get_Count()) EscherLoadError();
     auto* next = dynamic_cast<TChartGelFrameRecord*>(list.Get_Item(index));
     if (!next) EscherLoadError();
     ++index;
-    piece = next;
+    current = next;
     pos = 0;
-    TEscherLoader::LoadDataRecord(table, piece, pos, context);
+    feed();
   }
   table.AfterCreate();
   return table.ShapeOptions();

@@ -353,8 +353,10 @@ TEST(ChartAIRecord, OtherFormulasGiveTheCachedValues) {
   cache.Cells->SetCell(2, TCell::Create(1, 0, new TNumberRecord(3.0)));
   TChartCachedData data;
   data.Values = &cache;
-  for (const std::u16string formula :
-       {u"=SUM(Data!$A$1:$E$1)", u"=Data!$A$1:$E$1+1", u"=#REF!", u"='[Other.xls]Data'!$A$1:$A$3"}) {
+  // More cells than a chart reads: the formula stands for its cached values too.
+  book.Xls.SetCellValue(1, 40000, 100, TCellValue(1.0), -1);
+  for (const std::u16string formula : {u"=SUM(Data!$A$1:$E$1)", u"=Data!$A$1:$E$1+1", u"=#REF!",
+                                       u"='[Other.xls]Data'!$A$1:$A$3", u"=Data!$A$1:$CV$40000"}) {
     auto link = Linked(book, TChartAIRecord::LinkValues, formula);
     bool byRows = true;
     const TChartLinkedValues values =
