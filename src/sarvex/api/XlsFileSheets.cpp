@@ -52,7 +52,9 @@ TWindow2Record& WritableWindow2(TSheet& sheet) {
 // The page-break lists of a sheet that has them; sheets without cells keep none.
 TSheetGlobals& BreaksOf(TSheet& sheet) {
   RefuseKeptAsRead(sheet);
-  if (!sheet.SheetGlobals) XlsMessages::ThrowException(XlsErr::ErrNotImplementedRecord, {u"chart sheets"});
+  // A chart sheet keeps no page breaks: its record order has no place for them.
+  if (!sheet.SheetGlobals || sheet.Get_SheetType() == TSheetType::Chart)
+    XlsMessages::ThrowException(XlsErr::ErrNotImplementedRecord, {u"chart sheets"});
   return *sheet.SheetGlobals;
 }
 

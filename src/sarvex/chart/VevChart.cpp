@@ -171,7 +171,11 @@ void TVevChart::LoadChartSheetRecord(TBaseRecordLoader& loader, int32_t id, std:
     if (Globals && Globals->FileEncryption && !Globals->FileEncryption->WriteProt())
       Globals->FileEncryption->SetWriteProt(std::make_unique<TWriteProtRecord>(id, std::move(body), chain));
     return;
-  case Id::Palette: Slot(Palette, std::make_unique<TPaletteRecord>(id, std::move(body))); return;
+  case Id::Palette:
+    // A palette continued in further records is kept as read; the colours of one are read.
+    if (chain) Slot(Palette, raw());
+    else Slot(Palette, std::make_unique<TPaletteRecord>(id, std::move(body)));
+    return;
   case Id::FrtInfo: Slot(FrtInfo, std::make_unique<TFrtInfoRecord>(id, std::move(body), chain)); return;
   case Id::SxViewLink: Slot(SxViewLink, std::make_unique<TSxViewLinkRecord>(id, std::move(body), chain)); return;
   case Id::PivotChartBits:

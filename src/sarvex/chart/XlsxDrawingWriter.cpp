@@ -363,20 +363,32 @@ TClientAnchor TXlsxDrawingWriter::ObjectAnchor(const TEscherOPTRecord& opt) {
 void TXlsxDrawingWriter::WriteDrawing(int32_t relationshipNumber, TSheetType sheetType, const TDrawing& drawing,
                                       const IRowColSize& sizes, int32_t drawingNumber,
                                       std::u16string_view sheetPartUri, const IFormulaGlobals* globals) {
-  const std::u16string partName = u"/xl/drawings/drawing" + Convert::ToString(drawingNumber) + u".xml";
-  FDataStream.CreatePart(partName, DrawingContentType);
-  FDataStream.CreateRelationshipFromUri(sheetPartUri, FDataStream.Namespaces().DrawingRelType, relationshipNumber);
   FSheetType = sheetType;
   FSizes = &sizes;
   FGlobals = globals;
   TDefaultPrefixScope prefix(FDataStream, u"xdr");
-  FDataStream.WriteStartDocument(u"wsDr", u"xdr", FDataStream.Namespaces().SpreadsheetDrawingNamespace);
-  FDataStream.WriteAtt(u"xmlns", u"a", u"", FDataStream.Namespaces().DrawingMLNamespace);
+  StartDrawingPart(relationshipNumber, drawingNumber, sheetPartUri);
   for (const TEscherOPTRecord* opt : TopLevelObjects(drawing))
     WriteOneActualDrawing(ObjectAnchor(*opt).Inc(), sheetType, *opt, sizes);
   FDataStream.WriteEndDocument();
   FSizes = nullptr;
   FGlobals = nullptr;
+}
+
+void TXlsxDrawingWriter::WriteEmptyDrawing(int32_t relationshipNumber, int32_t drawingNumber,
+                                           std::u16string_view sheetPartUri) {
+  TDefaultPrefixScope prefix(FDataStream, u"xdr");
+  StartDrawingPart(relationshipNumber, drawingNumber, sheetPartUri);
+  FDataStream.WriteEndDocument();
+}
+
+void TXlsxDrawingWriter::StartDrawingPart(int32_t relationshipNumber, int32_t drawingNumber,
+                                          std::u16string_view sheetPartUri) {
+  const std::u16string partName = u"/xl/drawings/drawing" + Convert::ToString(drawingNumber) + u".xml";
+  FDataStream.CreatePart(partName, DrawingContentType);
+  FDataStream.CreateRelationshipFromUri(sheetPartUri, FDataStream.Namespaces().DrawingRelType, relationshipNumber);
+  FDataStream.WriteStartDocument(u"wsDr", u"xdr", FDataStream.Namespaces().SpreadsheetDrawingNamespace);
+  FDataStream.WriteAtt(u"xmlns", u"a", u"", FDataStream.Namespaces().DrawingMLNamespace);
 }
 
 void TXlsxDrawingWriter::WriteOneActualDrawing(const TClientAnchor& anchor, TSheetType sheetType,

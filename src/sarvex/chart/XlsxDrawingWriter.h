@@ -60,6 +60,9 @@ public:
   void WriteDrawing(int32_t relationshipNumber, TSheetType sheetType, const TDrawing& drawing,
                     const IRowColSize& sizes, int32_t drawingNumber, std::u16string_view sheetPartUri,
                     const IFormulaGlobals* globals = nullptr);
+  // The same part without objects: a chart sheet's part names a drawing even when its chart is
+  // left out and it has no objects.
+  void WriteEmptyDrawing(int32_t relationshipNumber, int32_t drawingNumber, std::u16string_view sheetPartUri);
   // The option tables of the drawing's top-level objects in drawing order: the shapes of its tree,
   // then the objects described without one.
   static std::vector<const TEscherOPTRecord*> TopLevelObjects(const TDrawing& drawing);
@@ -179,6 +182,8 @@ public:
   void WriteAttAngle(std::u16string_view name, double value);
 
 private:
+  // The drawing part and its relationship from the sheet part, up to the open root element.
+  void StartDrawingPart(int32_t relationshipNumber, int32_t drawingNumber, std::u16string_view sheetPartUri);
   void WriteActualTheme();
   void WriteClrScheme(const TThemeColorScheme& scheme);
   void WriteFontScheme(const TThemeFontScheme& scheme);

@@ -58,6 +58,8 @@ public:
   }
 
   bool SheetNeedsDrawing(const TSheet& sheet) override {
+    // A chart sheet's part always names a drawing, with or without objects.
+    if (sheet.Get_SheetType() == TSheetType::Chart) return true;
     return TXlsxDrawingWriter::SheetNeedsDrawing(sheet.Get_SheetType(), dynamic_cast<const TDrawing*>(sheet.Drawing.get()),
                                                  FWriter->Xls->Get_StrictOpenXml());
   }
@@ -65,6 +67,10 @@ public:
   void WriteSheetDrawing(TSheet& sheet, int32_t relationshipNumber, int32_t drawingNumber,
                          std::u16string_view sheetPartUri) override {
     const auto* drawing = dynamic_cast<const TDrawing*>(sheet.Drawing.get());
+    if (!drawing && sheet.Get_SheetType() == TSheetType::Chart) {
+      FWriter->WriteEmptyDrawing(relationshipNumber, drawingNumber, sheetPartUri);
+      return;
+    }
     if (!drawing) XlsMessages::ThrowException(XlsErr::ErrInternal);
     TExcelFile& xls = *FWriter->Xls;
     const RowColSize sizes(xls.Get_ScreenScaling(), xls.Get_HeightCorrection(), xls.Get_WidthCorrection(), &sheet);

@@ -424,6 +424,22 @@ void BuildControls(TXlsFile& xls, bool planted, TBuildLog& log) {
   });
 }
 
+// A sample workbook with a chart held by a drawing object. With `planted` the series' values
+// lose their last cell.
+void BuildChart(TXlsFile& xls, bool planted, TBuildLog& log) {
+  log.Step("chart sample", [&] {
+    xls.Open((fs::path(morvaine::test::CorpusDir()) / "xls" / "poi-SimpleChart.xls").u16string());
+  });
+  if (!planted) return;
+  log.Step("series", [&] {
+    xls.Set_ActiveSheet(1);
+    const std::shared_ptr<IExcelChart> chart = xls.GetChart(1, u"");
+    IChartSeriesPtr series = chart->GetSeries(1, true, false, false);
+    series->Set_DataDefinition(u"=Sheet1!$B$1:$B$24");
+    chart->SetSeries(1, *series);
+  });
+}
+
 struct TGenerated {
   const char* Name;
   void (*Build)(TXlsFile&, bool planted, TBuildLog& log);
@@ -445,6 +461,10 @@ const TGenerated Generated[] = {
     {"comments", BuildComments, {"'Added text'"}},
     {"shapes", BuildShapes, {"xls:shapes 1: ['0 sp 1 2 "}},
     {"controls", BuildControls, {"xls:forms 1: ['checkbox label=Check me "}},
+    {"chart", BuildChart,
+     {"xls:openpyxl [('Sheet1', 'bar', 1, None, [('', 'Sheet1!$B$1:$B$25', ",
+      "xls:POI [('Sheet1', 'bar', 1, None, [('', 'Sheet1!$B$1:$B$25', 'Sheet1!$A$1:$A$25', '25')])]",
+      "xls:chart block 0: record "}},
 };
 
 // ---- The check ---------------------------------------------------------------------------------
@@ -474,6 +494,7 @@ struct TEntry {
   std::string Expected;                   // "failed" for the self-check
   std::vector<const char*> Planted;       // the self-check's planted differences
   std::string Charts;                     // the chart and series lines of an XLS original
+  bool ChartsRead = false;                // whether Charts was filled (the original opened)
   std::string ChartsFailed;               // why they could not be read
 };
 
@@ -542,6 +563,7 @@ void OpenAndSave(TEntry& entry, const fs::path& dir, int index) {
   entry.OpenTrace = trace.Count;
   if (!entry.OpenRefused.empty() || !entry.OpenFailed.empty()) return;
   if (entry.Format == "xls") {
+    entry.ChartsRead = true;
     try {
       morvaine::test::DumpCharts(xls, entry.Charts);
     } catch (const std::exception& e) {
@@ -575,9 +597,10 @@ std::string ManifestLine(const TEntry& e) {
   for (std::string line; std::getline(lines, line);) charts += (charts.empty() ? "" : ",") + line;
   return "{\"name\":" + str(e.Name) + ",\"path\":" + str(e.Path.string()) + ",\"format\":\"" + e.Format +
          "\",\"password\":" + JsonString(e.Password) + ",\"open\":" + open + ",\"saves\":{" + saves +
-         "},\"trace\":{" + trace + "},\"build\":[" + build + "],\"charts\":[" + charts +
-         "]" + (e.ChartsFailed.empty() ? "" : ",\"charts_failed\":" + str(e.ChartsFailed)) + ",\"expect\":" +
-         str(e.Expected.empty() ? "passed" : e.Expected) + "}\n";
+         "},\"trace\":{" + trace + "},\"build\":[" + build + "]" +
+         (e.ChartsRead ? ",\"charts\":[" + charts + "]" : "") +
+         (e.ChartsFailed.empty() ? "" : ",\"charts_failed\":" + str(e.ChartsFailed)) +
+         ",\"expect\":" + str(e.Expected.empty() ? "passed" : e.Expected) + "}\n";
 }
 
 // The workbooks written from scratch, saved in both formats as originals; a planted variant of

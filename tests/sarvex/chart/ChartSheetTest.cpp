@@ -289,6 +289,35 @@ TEST(ChartSheet, SeriesFormulasFollowRowsInsertedOnTheirDataSheet) {
   }
 }
 
+// The EXTERNSHEET index of the first area a linked-data record of the chart names.
+int FirstSeriesSheetRef(const TSubstream& chart) {
+  for (const TRecord& r : chart)
+    if (r.Id == BraiId && r.Body.size() >= 8 + 11 && r.Body[1] == 2 &&
+        (r.Body[8] == 0x3B || r.Body[8] == 0x5B || r.Body[8] == 0x7B))
+      return r.Body[9] | (r.Body[10] << 8);
+  return -1;
+}
+
+TEST(ChartSheet, ACopiedSheetCarriesItsChartsOverItsOwnCells) {
+  if (!fs::exists(Sample("poi-SimpleChart.xls"))) GTEST_SKIP() << "corpus missing";
+  TXlsFile xls;
+  Prepare(xls);
+  xls.Open(Sample("poi-SimpleChart.xls").u16string());
+  xls.InsertAndCopySheets(1, xls.Get_SheetCount() + 1, 1);
+  const std::vector<uint8_t> saved = Saved(xls, TFileFormats::Xls);
+  const std::vector<TSubstream> charts = ChartSubstreams(saved);
+  ASSERT_EQ(charts.size(), 2u);
+  // The copy's series name the copied sheet, not the source.
+  EXPECT_GE(FirstSeriesSheetRef(charts[0]), 0);
+  EXPECT_GE(FirstSeriesSheetRef(charts[1]), 0);
+  EXPECT_NE(FirstSeriesSheetRef(charts[1]), FirstSeriesSheetRef(charts[0]));
+  TXlsFile reopened;
+  Prepare(reopened);
+  TReadOnlyMemoryStream input(saved);
+  reopened.Open(input);
+  EXPECT_EQ(ChartsOf(reopened), std::make_pair(0, 2));
+}
+
 // Collects the trace reports of members an XLSX save leaves out.
 struct TLeftOut : ISarvexTraceListener {
   std::vector<std::pair<std::string, std::string>> Members; // member, sheet

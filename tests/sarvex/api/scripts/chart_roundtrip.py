@@ -25,7 +25,9 @@ What legitimately differs, and how it is compared:
   ("$A$1:$A$1") written as the cell, so that every reader's spelling is one;
 - LibreOffice reorders the series of area charts and gives types of its own: series are compared
   with the library's lines as sorted lists, and plot types by kind (area, bar, line, pie, scatter:
-  bubble and stock charts are scatter and line charts, radar and surface charts "unknown");
+  bubble and stock charts are scatter and line charts, radar and surface charts "unknown"); it
+  converts a pie of pie or bar of pie (a BOPPOP group, "unknown" to the library and to POI) to a
+  plain pie;
 - LibreOffice writes a cell reference for a series name the file keeps as text, and gives a chart
   without a title that of its only series: names are compared with the library's lines only where
   both sides give a reference, titles only where the library gives one;
@@ -46,13 +48,11 @@ import subprocess
 import sys
 import tempfile
 
+import poi_reader
+
 KINDS = ("charts",)
 SHOWN = 3
 
-POI_JARS = ["/usr/share/java/poi.jar", "/usr/share/java/commons-collections4.jar",
-            "/usr/share/java/commons-math3.jar", "/usr/share/java/commons-codec.jar"]
-POI_SECONDS = 300
-POI_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "poi", "ChartPoi.java")
 
 # openpyxl's chart classes by the kind the library's chart lines and POI give.
 _KINDS = {"AreaChart": "area", "AreaChart3D": "area", "BarChart": "bar", "BarChart3D": "bar",
@@ -134,37 +134,7 @@ def read_openpyxl(wb):
 def run_poi(files, workdir):
     """path -> POI's lines for the charts of each XLS file (path, plain bytes), or None for a file
     POI refuses; {} when POI cannot run (no JDK or no POI)."""
-    if not files or not os.path.exists(POI_JARS[0]) or shutil.which("javac") is None:
-        return {}
-    classes = os.path.join(os.path.abspath(workdir), "chart-poi-classes")
-    src = os.path.join(os.path.abspath(workdir), "chart-poi-in")
-    os.makedirs(classes, exist_ok=True)
-    os.makedirs(src, exist_ok=True)
-    if subprocess.run(["javac", "-d", classes, "-cp", POI_JARS[0], POI_SOURCE], stdout=subprocess.DEVNULL,
-                      stderr=subprocess.DEVNULL).returncode != 0:
-        return {}
-    names = {}
-    for i, (path, data) in enumerate(files):
-        p = os.path.join(src, "c%04d.xls" % i)
-        with open(p, "wb") as f:
-            f.write(data)
-        names[p] = path
-    try:
-        out = subprocess.run(["java", "-cp", ":".join([classes] + POI_JARS), "ChartPoi"] + sorted(names),
-                             capture_output=True, text=True, timeout=POI_SECONDS).stdout
-    except subprocess.TimeoutExpired:
-        return {}
-    result, current = {}, None
-    for line in out.splitlines():
-        if line.startswith("file\t"):
-            current = names.get(line[5:])
-            if current is not None:
-                result[current] = []
-        elif current is not None and line.startswith("error\t"):
-            result[current] = None
-        elif current is not None and result[current] is not None:
-            result[current].append(line)
-    return result
+    return poi_reader.run("ChartPoi", files, workdir)
 
 
 def from_poi(lines, sheets):
@@ -208,6 +178,7 @@ def from_dump(lines, sheets):
 # ---- Chart blocks in the workbook stream ------------------------------------------------------------------
 
 BOF, EOF, CHART, BEGIN, END, LINEFORMAT, CHARTFORMAT = 0x0809, 0x000A, 0x1002, 0x1033, 0x1034, 0x1007, 0x1014
+BOPPOP = 0x1061
 
 
 def workbook_stream(data):
@@ -337,11 +308,13 @@ def compare_with_library(orig, lines, add, shown=SHOWN):
     if len(ours) != len(lo):
         add("charts", "library %d charts != openpyxl %d" % (len(ours), len(lo)))
         return
+    blocks = getattr(orig, "chart_blocks", None) or []
     for k, (x, y) in enumerate(zip(ours, lo)):
         problems = []
         if x[0] != y[0]:
             problems.append("sheet %r != %r" % (x[0], y[0]))
-        if x[1] != y[1]:
+        pie_of_pie = len(blocks) == len(ours) and any(r == BOPPOP for r, _ in blocks[k])
+        if x[1] != y[1] and not (pie_of_pie and (x[1], y[1]) == ("unknown", "pie")):
             problems.append("type %s != %s" % (x[1], y[1]))
         if x[2] != y[2]:
             problems.append("series %d != %d" % (x[2], y[2]))

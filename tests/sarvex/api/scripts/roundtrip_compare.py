@@ -129,6 +129,7 @@ import frames_roundtrip  # noqa: E402
 import form_controls_ods  # noqa: E402
 import package_check  # noqa: E402
 import pivot_roundtrip  # noqa: E402
+import poi_reader  # noqa: E402
 import shape_lines  # noqa: E402
 import table_roundtrip  # noqa: E402
 import xlsx_roundtrip  # noqa: E402
@@ -1375,48 +1376,13 @@ def summarise(diffs):
 
 # ---- Apache POI ------------------------------------------------------------------------------------------
 
-# Apache POI's HSSF reader of conditional formats (tests/tools/poi/CondFmtPoi.java), compiled once
-# per run; without a JDK or POI the comparison is left out.
-POI_JARS = ["/usr/share/java/poi.jar", "/usr/share/java/commons-collections4.jar",
-            "/usr/share/java/commons-math3.jar", "/usr/share/java/commons-codec.jar"]
-POI_SECONDS = 600
-
-
+# Apache POI's HSSF reader of conditional formats (tests/tools/poi/CondFmtPoi.java); without a JDK
+# or POI the comparison is left out.
 def poi_condfmts(files, workdir):
     """path -> the lines POI gives for the conditional formats of each XLS file (path, plain bytes),
     or None for a file POI refuses; {} when POI cannot run."""
-    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "poi", "CondFmtPoi.java")
-    classes = os.path.join(os.path.abspath(workdir), "poi-classes")
-    src = os.path.join(os.path.abspath(workdir), "poi-in")
-    if not files or not os.path.exists(POI_JARS[0]) or shutil.which("javac") is None:
-        return {}
-    os.makedirs(classes)
-    os.makedirs(src)
-    if subprocess.run(["javac", "-d", classes, "-cp", POI_JARS[0], source], stdout=subprocess.DEVNULL,
-                      stderr=subprocess.DEVNULL).returncode != 0:
-        return {}
-    names = {}
-    for i, (path, data) in enumerate(files):
-        p = os.path.join(src, "f%04d.xls" % i)
-        with open(p, "wb") as f:
-            f.write(data)
-        names[p] = path
-    try:
-        out = subprocess.run(["java", "-cp", ":".join([classes] + POI_JARS), "CondFmtPoi"] + sorted(names) + [""],
-                             capture_output=True, text=True, timeout=POI_SECONDS).stdout
-    except subprocess.TimeoutExpired:
-        return {}
-    result, current = {}, None
-    for line in out.splitlines():
-        if line.startswith("file\t"):
-            current = names.get(line[5:])
-            if current is not None:
-                result[current] = []
-        elif current is not None and line.startswith("error\t"):
-            result[current] = None
-        elif current is not None and result[current] is not None:
-            result[current].append(line)
-    return result
+    # With one file CondFmtPoi prints no file line: an empty name makes two.
+    return poi_reader.run("CondFmtPoi", files, workdir, [""])
 
 
 def compare_poi_condfmts(orig, save, add):
