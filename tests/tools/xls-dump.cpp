@@ -43,13 +43,15 @@
 // Then the parts kept as read, as KeptPartDump.h describes.
 // Then the OfficeArt trees and pictures of the drawing layer, as EscherDump.h describes, and the
 // drawing objects and notes, as ObjectDump.h describes, then the objects as the workbook object
-// gives them, as ApiObjectDump.h describes, then the pictures of page headers and footers, as
+// gives them, as ApiObjectDump.h describes, then the charts and their series as the workbook
+// object gives them, as ChartDump.h describes, then the pictures of page headers and footers, as
 // HeaderImageDump.h describes. Last, for an encrypted input, the encryption line of
 // EncryptionDump.h.
 // Exits with 1 and a one-line message naming the file and the reason when it cannot read the file.
 #include "ApiObjectDump.h"
 #include "BackgroundDump.h"
 #include "CellValueJson.h"
+#include "ChartDump.h"
 #include "ColorText.h"
 #include "CondFmtCellDump.h"
 #include "CondFmtDump.h"
@@ -509,12 +511,14 @@ int main(int argc, char** argv) {
           sheet->ConditionalFormats->FixPriorities();
       workbook = xlsWorkbook.get();
       DumpWorkbook(*workbook, "xls", false, out);
-      // Opened only when it has something to show: conditional formats asked for, or objects.
+      // Opened only when it has something to show: conditional formats asked for, objects or
+      // charts.
       bool drawings = false;
       for (int32_t i = 0; i < workbook->Get_SheetCount(); ++i)
-        drawings = drawings || workbook->Sheets->Get_Item(i)->HasDrawing();
+        drawings = drawings || workbook->Sheets->Get_Item(i)->HasDrawing() || workbook->Sheets->Get_Item(i)->Chart;
       if (cfCells || drawings) {
         xlsFile.Drawings = owner.Drawings;
+        xlsFile.Charts = owner.Charts;
         xlsFile.Protection().OnPassword = owner.Protection().OnPassword;
         morvaine::runtime::TReadOnlyMemoryStream input(bytes);
         xlsFile.Open(input);
@@ -535,6 +539,7 @@ int main(int argc, char** argv) {
     morvaine::test::DumpObjects(*workbook, out);
     if (!IsXls(bytes) || xlsFile.Get_SheetCount() > 0) {
       morvaine::test::DumpApiObjects(IsXls(bytes) ? xlsFile : owner, out);
+      morvaine::test::DumpCharts(IsXls(bytes) ? xlsFile : owner, out);
       morvaine::test::DumpHeaderImages(IsXls(bytes) ? xlsFile : owner, out);
     }
     morvaine::test::DumpEncryption(bytes, out);

@@ -25,6 +25,7 @@
 #include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ImageProperties.h"
+#include "sarvex/model/BoundSheetRecord.h"
 
 #include <cstdio>
 #include <exception>
@@ -81,9 +82,8 @@ int32_t Positive(std::string_view text) {
   return value;
 }
 
-// Editing a sheet other than the active one makes it the active sheet of the save.
-void Apply(TXlsFile& xls, const TRowEdit& edit) {
-  if (xls.Get_ActiveSheet() != edit.Sheet) xls.Set_ActiveSheet(edit.Sheet);
+// The edit on the active sheet.
+void ApplyToActive(TXlsFile& xls, const TRowEdit& edit) {
   if (edit.Comment) {
     xls.SetComment(edit.Row, edit.Col, edit.Text, edit.Author, nullptr);
     return;
@@ -104,6 +104,15 @@ void Apply(TXlsFile& xls, const TRowEdit& edit) {
     xls.InsertAndCopyRange(rows, edit.Row, 1, 1, TVevInsertMode::InsertWholeRows, 2);
   else
     xls.DeleteRange(rows, TVevInsertMode::InsertWholeRows);
+}
+
+// Editing a sheet other than the active one makes it the active sheet of the save, unless it is
+// hidden (a hidden sheet cannot be the active one of a saved file).
+void Apply(TXlsFile& xls, const TRowEdit& edit) {
+  const int32_t before = xls.Get_ActiveSheet();
+  if (before != edit.Sheet) xls.Set_ActiveSheet(edit.Sheet);
+  ApplyToActive(xls, edit);
+  if (xls.Get_SheetVisible() != TXlsSheetVisible::Visible) xls.Set_ActiveSheet(before);
 }
 
 // Runs one step; a failure is reported against path. The system's reason of a file error is

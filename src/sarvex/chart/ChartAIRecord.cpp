@@ -32,13 +32,15 @@ constexpr int32_t MaxBodySize = 8224;
 constexpr int32_t MaxNameDepth = 16;
 // An area larger than this (the most points a series draws) is read only as far as the sheet has cells.
 constexpr int64_t MaxPointsBeforeClip = 32000;
+// The most cells a formula's values are read from; a larger formula is treated as one that cannot be
+// read (its cached values stand for it), so a hostile union of large areas costs no unbounded memory.
+constexpr int64_t MaxLinkedCells = 1 << 20;
 
 // The text of the last SERIESTEXT of a list, if any.
 const TChartSeriesTextRecord* LastSeriesText(const TChartBaseRecordList* list) {
-  if (!list) return nullptr;
-  for (int32_t i = list->Get_Count() - 1; i >= 0; --i)
-    if (const auto* text = dynamic_cast<const TChartSeriesTextRecord*>(list->Get_Item(i))) return text;
-  return nullptr;
+  TChartSeriesTextRecord* text = nullptr;
+  if (list) list->FindRec(text);
+  return text;
 }
 
 // One area a chart formula refers to: 0-based sheets and cells.
@@ -63,6 +65,7 @@ bool ResolveReferences(const TParsedTokenList& tokens, TExcelFile& workbook, int
       return false;
     case 0x24: case 0x25: case 0x3A: case 0x3B: {
       int32_t first = sheet, last = sheet;
+      if (token->Get_ExternSheet() < 0 && (sheet < 0 || sheet >= workbook.Get_SheetCount())) return false;
       if (token->Get_ExternSheet() >= 0) {
         bool otherWorkbook = false;
         std::u16string fileName;
@@ -115,18 +118,35 @@ struct TLinkedGrid {
   std::vector<std::u16string> Formats;
 };
 
+// The cells of an area read on one sheet: past the last used row or column there is nothing
+// stored, so a large area (a whole column) costs what the sheet holds, not the grid.
+TXlsCellRange CellsToRead(const TLinkedArea& area, int32_t sheet, TExcelFile& workbook) {
+  TXlsCellRange cells = area.Cells;
+  const int64_t count = static_cast<int64_t>(cells.Bottom - cells.Top + 1) * (cells.Right - cells.Left + 1);
+  if (count > MaxPointsBeforeClip) {
+    cells.Bottom = std::min(cells.Bottom, std::max(cells.Top, workbook.GetRowCount(sheet + 1) - 1));
+    cells.Right = std::min(cells.Right, std::max(cells.Left, workbook.GetColCount(sheet + 1, false) - 1));
+  }
+  return cells;
+}
+
+// False when the areas hold more cells than are read for a chart.
+bool WithinReadLimit(const std::vector<TLinkedArea>& areas, TExcelFile& workbook) {
+  int64_t total = 0;
+  for (const TLinkedArea& area : areas)
+    for (int32_t s = area.FirstSheet; s <= area.LastSheet; ++s) {
+      const TXlsCellRange cells = CellsToRead(area, s, workbook);
+      total += static_cast<int64_t>(cells.Bottom - cells.Top + 1) * (cells.Right - cells.Left + 1);
+      if (total > MaxLinkedCells) return false;
+    }
+  return true;
+}
+
 TLinkedGrid ReadGrid(const std::vector<TLinkedArea>& areas, TExcelFile& workbook) {
   TLinkedGrid grid;
   for (const TLinkedArea& area : areas) {
     for (int32_t s = area.FirstSheet; s <= area.LastSheet; ++s) {
-      TXlsCellRange cells = area.Cells;
-      const int64_t count = static_cast<int64_t>(cells.Bottom - cells.Top + 1) * (cells.Right - cells.Left + 1);
-      if (count > MaxPointsBeforeClip) {
-        // Past the last used row or column there is nothing stored: a whole-column reference
-        // costs what the sheet holds, not the grid.
-        cells.Bottom = std::min(cells.Bottom, std::max(cells.Top, workbook.GetRowCount(s + 1) - 1));
-        cells.Right = std::min(cells.Right, std::max(cells.Left, workbook.GetColCount(s + 1, false) - 1));
-      }
+      const TXlsCellRange cells = CellsToRead(area, s, workbook);
       for (int32_t r = cells.Top; r <= cells.Bottom; ++r)
         for (int32_t c = cells.Left; c <= cells.Right; ++c) {
           int32_t xf = -1;
@@ -271,6 +291,10 @@ void TChartAIRecord::SetFormulaDefinition(TExcelFile* workbook, std::u16string_v
   Bounds.reset();
 }
 
+void TChartAIRecord::CheckDefinition(TExcelFile* workbook, std::u16string_view definition) {
+  if (!definition.empty() && definition.front() == u'=') ParseDefinition(workbook, definition);
+}
+
 std::unique_ptr<TParsedTokenList> TChartAIRecord::ParseDefinition(TExcelFile* workbook,
                                                                   std::u16string_view definition) {
   const int32_t sheet = workbook ? workbook->Get_ActiveSheet() : -1;
@@ -325,7 +349,7 @@ TChartLinkedValues TChartAIRecord::CalcValues(const TParsedTokenList* tokens, TE
   TChartLinkedValues result;
   if (!tokens || tokens->Count() == 0 || !workbook) return result;
   std::vector<TLinkedArea> areas;
-  if (!ResolveReferences(*tokens, *workbook, sheet - 1, 0, areas)) {
+  if (!ResolveReferences(*tokens, *workbook, sheet - 1, 0, areas) || !WithinReadLimit(areas, *workbook)) {
     if (source.Cached) result.Values = source.Cached->SeriesValues(cachedKind, source.SeriesIndex, workbook);
     if (wantFormats) result.Formats.assign(result.Values.size(), std::u16string());
     return result;
@@ -370,6 +394,7 @@ template <class F> void TChartAIRecord::Adjust(F&& adjust) {
   try {
     adjust(*Tokens);
   } catch (const ETokenException& e) {
+    Bounds.reset(); // what was recorded may be partial: the next edit walks the tokens again
     XlsMessages::ThrowException(XlsErr::ErrBadChartFormula, {e.Token()});
   }
 }

@@ -87,6 +87,8 @@ public:
   void SetDefinition(TExcelFile* workbook, std::u16string_view definition, TChartCache* cache, int32_t formatIndex,
                      bool linkedFormat);
   void SetFormulaDefinition(TExcelFile* workbook, std::u16string_view definition);
+  // Raises what SetDefinition would raise for the definition; changes nothing.
+  static void CheckDefinition(TExcelFile* workbook, std::u16string_view definition);
   // The literal text, or the formula with its "=" as seen from the first cell; else empty. A
   // literal read from a file is the SERIESTEXT after the record in its block (literalList).
   std::u16string GetDefinition(const IFormulaCellList* cellList,

@@ -62,6 +62,7 @@ TChartDef::~TChartDef() = default;
 
 void TChartDef::LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TBaseRecord> chartRecord) {
   std::unique_ptr<TBaseRecord> chart = CreateChartRecord(std::move(chartRecord), Globals);
+  if (!chart) XlsMessages::ThrowException(XlsErr::ErrInternal);
   ChartRecord = dynamic_cast<TChartChartRecord*>(chart.get());
   Records->Add(std::move(chart));
 

@@ -1,9 +1,11 @@
 #include "sarvex/chart/ChartRecordBase.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "sarvex/chart/ChartAIRecord.h"
 #include "sarvex/chart/ChartSeriesRecord.h"
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -36,14 +38,20 @@ void TChartBaseRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData
   if (Children) Children->SaveToStream(dataStream, saveData, row);
 }
 
+namespace {
+// A subtree too large for a record size cannot be written: refuse rather than report a wrong size.
+int32_t CheckedSize(int64_t total) {
+  if (total > std::numeric_limits<int32_t>::max()) throw EIntOverflow(u"Arithmetic overflow");
+  return static_cast<int32_t>(total);
+}
+} // namespace
+
 int32_t TChartBaseRecord::TotalSize() const {
-  const int64_t total = TxBaseRecord::TotalSize() + (Children ? Children->Get_TotalSize() : 0);
-  return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+  return CheckedSize(int64_t{TxBaseRecord::TotalSize()} + (Children ? Children->Get_TotalSize() : 0));
 }
 
 int32_t TChartBaseRecord::TotalSizeNoHeaders() const {
-  const int64_t total = TxBaseRecord::TotalSizeNoHeaders() + (Children ? Children->Get_TotalSizeNoHeaders() : 0);
-  return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+  return CheckedSize(int64_t{TxBaseRecord::TotalSizeNoHeaders()} + (Children ? Children->Get_TotalSizeNoHeaders() : 0));
 }
 
 std::unique_ptr<TChartBaseRecord> TChartBaseRecord::CopyTo(TChartCache* cache, TSheetInfo* sheetInfo) const {
@@ -267,12 +275,6 @@ void TChartRecordList::OnDelete(TBaseRecord* record) {
 }
 
 // ---- CRTMLFRT ----
-
-std::unique_ptr<TBaseRecord> TCrtMlFrtRecord::MemberwiseClone() const {
-  auto copy = std::make_unique<TCrtMlFrtRecord>(Id, std::vector<uint8_t>{});
-  CopyBaseTo(*copy);
-  return copy;
-}
 
 int32_t TCrtMlFrtRecord::CalcMarkerType(int32_t defaultType) const {
   if (Data.size() != 30 || GetWord(18) != 0x0013 || GetWord(22) != 0x0022) return defaultType;

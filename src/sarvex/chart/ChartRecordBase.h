@@ -8,6 +8,7 @@
 
 #include "sarvex/core/UIColor.h"
 #include "sarvex/model/BaseRecord.h"
+#include "sarvex/model/RawRecord.h"
 
 namespace sarvex {
 
@@ -88,16 +89,11 @@ public:
   using TChartBaseRecord::TChartBaseRecord;
 };
 
-// MemberwiseClone for chart record classes without fields of their own.
+// Chart record classes without fields of their own: clones of the right class.
 template <class Derived, class Base = TxChartBaseRecord>
-class TChartRecordOf : public Base {
+class TChartRecordOf : public TRawRecordOf<Derived, Base> {
 public:
-  using Base::Base;
-  std::unique_ptr<TBaseRecord> MemberwiseClone() const override {
-    auto copy = std::make_unique<Derived>(this->Id, std::vector<uint8_t>{});
-    this->CopyBaseTo(*copy);
-    return copy;
-  }
+  using TRawRecordOf<Derived, Base>::TRawRecordOf;
 };
 
 class TBeginRecord : public TChartRecordOf<TBeginRecord> {
@@ -304,10 +300,9 @@ public:
 };
 
 // Not a chart record: it never owns children.
-class TCrtMlFrtRecord : public TxBaseRecord {
+class TCrtMlFrtRecord : public TRawRecordOf<TCrtMlFrtRecord> {
 public:
-  using TxBaseRecord::TxBaseRecord;
-  std::unique_ptr<TBaseRecord> MemberwiseClone() const override;
+  using TRawRecordOf::TRawRecordOf;
   int32_t Get_ChainSize() const { return GetWord(12); }
   int32_t Get_ChainType() const { return GetWord(18); }
   // The marker type an extension chain gives a series, or defaultType.

@@ -174,16 +174,23 @@ std::unique_ptr<TChartBaseRecord> TChartSeriesRecord::CopyTo(TChartCache* cache,
 std::unique_ptr<TChartSeriesRecord> TChartSeriesRecord::CreateFromData(TExcelFile* workbook,
                                                                        const TChartSeries& series, int32_t sheet,
                                                                        TChartCache* cache) {
+  // Everything that can fail (parsing the definitions, reading their values) is done before a
+  // record joins the chart's cache, which would keep a freed record otherwise.
+  std::unique_ptr<TChartAIRecord> links[3];
+  for (int32_t linkType = TChartAIRecord::LinkName; linkType <= TChartAIRecord::LinkCategories; ++linkType) {
+    const std::u16string& definition = DefinitionOf(series, linkType);
+    links[linkType] = TChartAIRecord::CreateFromData(workbook, linkType, definition, true, 0, cache);
+  }
+  const TChartValueSource none;
+  const TChartLinkedValues categories =
+      links[2]->GetValues(links[2]->ReferenceType, workbook, sheet, nullptr, false, none);
+  const TChartLinkedValues values = links[1]->GetValues(links[1]->ReferenceType, workbook, sheet, nullptr, false, none);
+
   auto record = std::make_unique<TChartSeriesRecord>(Id_SERIES, std::vector<uint8_t>(12, 0));
   record->CreateChildren(std::make_unique<TChartRecordList>(cache));
   TChartRecordList& block = *record->Children;
   block.Add(std::make_unique<TBeginRecord>());
-  TChartAIRecord* links[3] = {};
-  for (int32_t linkType = TChartAIRecord::LinkName; linkType <= TChartAIRecord::LinkCategories; ++linkType) {
-    auto link = TChartAIRecord::CreateFromData(workbook, linkType, DefinitionOf(series, linkType), true, 0, cache);
-    links[linkType] = link.get();
-    block.Add(std::move(link));
-  }
+  for (auto& link : links) block.Add(std::move(link));
   std::vector<uint8_t> format(8, 0);
   BitOps::SetWord(format, 0, 0xFFFF);
   BitOps::SetWord(format, 2, series.Get_SeriesIndex());
@@ -199,10 +206,6 @@ std::unique_ptr<TChartSeriesRecord> TChartSeriesRecord::CreateFromData(TExcelFil
   }
   block.Add(std::make_unique<TEndRecord>());
 
-  const TChartValueSource none;
-  const TChartLinkedValues categories =
-      links[2]->GetValues(links[2]->ReferenceType, workbook, sheet, &block, false, none);
-  const TChartLinkedValues values = links[1]->GetValues(links[1]->ReferenceType, workbook, sheet, &block, false, none);
   const bool numeric = !categories.Values.empty() &&
                        std::all_of(categories.Values.begin(), categories.Values.end(),
                                    [](const TCellValue& v) { return v.IsNumber(); });
@@ -218,6 +221,9 @@ std::unique_ptr<TChartSeriesRecord> TChartSeriesRecord::CreateFromData(TExcelFil
 }
 
 void TChartSeriesRecord::SetDefinition(TExcelFile* workbook, const TChartSeries& series, TChartCache* cache) {
+  // A bad formula is refused before any link changes.
+  for (int32_t linkType = TChartAIRecord::LinkName; linkType <= TChartAIRecord::LinkCategories; ++linkType)
+    TChartAIRecord::CheckDefinition(workbook, DefinitionOf(series, linkType));
   if (!Children) CreateChildren(std::make_unique<TChartRecordList>(cache));
   TChartRecordList& block = *Children;
   bool done[3] = {};

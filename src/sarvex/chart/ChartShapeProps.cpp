@@ -87,13 +87,19 @@ void TChartShapePropsStreamRecord::Parse() const {
   const size_t count =
       std::min<size_t>(BitOps::GetWord(Data, XmlCountOffset), Data.size() - StreamHeaderSize);
   if (count == 0) return;
-  morvaine::runtime::TReadOnlyMemoryStream xml(std::span<const uint8_t>(Data.data() + StreamHeaderSize, count));
-  const std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateFromSimpleStream(xml);
-  if (!reader->NextTag() || reader->Eof() || reader->AtEndElement()) return;
-  const TDefaultNamespaceScope scope(*reader, reader->Namespaces().DrawingMLNamespace);
-  std::shared_ptr<TObjectProperties> props = TXlsxDrawingLoader::NewObjectProperties();
-  TXlsxDrawingLoader(*reader).ReadSpPr(*props);
-  FObjProps = std::move(props);
+  // XML that does not read raises from every query, not only the first.
+  try {
+    morvaine::runtime::TReadOnlyMemoryStream xml(std::span<const uint8_t>(Data.data() + StreamHeaderSize, count));
+    const std::unique_ptr<TOpenXmlReader> reader = TOpenXmlReader::CreateFromSimpleStream(xml);
+    if (!reader->NextTag() || reader->Eof() || reader->AtEndElement()) return;
+    const TDefaultNamespaceScope scope(*reader, reader->Namespaces().DrawingMLNamespace);
+    std::shared_ptr<TObjectProperties> props = TXlsxDrawingLoader::NewObjectProperties();
+    TXlsxDrawingLoader(*reader).ReadSpPr(*props);
+    FObjProps = std::move(props);
+  } catch (...) {
+    FParsed = false;
+    throw;
+  }
 }
 
 int32_t TChartShapePropsStreamRecord::ObjectContext() const {
@@ -164,19 +170,24 @@ std::shared_ptr<TShapeOptionList> TChartGelFrameRecord::ShapeProperties(const TC
   TEscherOPTRecord table(header, drawingContext, nullptr, nullptr);
   TEscherLoadContext context;
   context.DwgGroupCache = drawingContext;
-  TxBaseRecord* piece = const_cast<TChartGelFrameRecord*>(this);
+  // The loader only reads the records it is handed.
+  TxBaseRecord* current = const_cast<TChartGelFrameRecord*>(this);
   int32_t pos = 8;
-  // A table of no bytes is complete at once.
-  if (!table.Loaded()) TEscherLoader::LoadDataRecord(table, piece, pos, context);
+  // A record that brings no bytes of the table adds nothing and is passed.
+  const auto feed = [&] {
+    if (!table.Loaded() && TEscherLoader::ChainSize(current, pos) > 0)
+      TEscherLoader::LoadDataRecord(table, current, pos, context);
+  };
+  feed();
   int32_t index = nextIndex;
   while (!table.Loaded()) {
     if (index < 0 || index >= list.Get_Count()) EscherLoadError();
     auto* next = dynamic_cast<TChartGelFrameRecord*>(list.Get_Item(index));
     if (!next) EscherLoadError();
     ++index;
-    piece = next;
+    current = next;
     pos = 0;
-    TEscherLoader::LoadDataRecord(table, piece, pos, context);
+    feed();
   }
   table.AfterCreate();
   return table.ShapeOptions();

@@ -7,11 +7,17 @@
 #include "sarvex/chart/ChartDef.h"
 #include "sarvex/chart/ChartRecords.h"
 #include "sarvex/chart/ChartSeriesRecord.h"
+#include "sarvex/chart/ChartSIIndexRecord.h"
 #include "sarvex/chart/ChartShapeProps.h"
 #include "sarvex/chart/ChartTextRecords.h"
+#include "sarvex/chart/VevChart.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/EscherRecord.h"
+#include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/SheetObjects.h"
@@ -33,28 +39,6 @@ TStackedMode StackedFrom(int32_t flags, int32_t stackedBit, int32_t percentBit) 
 bool Bit(int32_t flags, int32_t bit) { return (flags & (1 << bit)) != 0; }
 
 constexpr XlsErr ErrObjectPathNotFound{56};
-
-// The line a LINEFORMAT describes.
-std::unique_ptr<TChartLineOptions> LineOptionsOf(const TChartLineFormatRecord& record) {
-  return std::make_unique<TChartLineOptions>(record.Get_LineColor(),
-                                             static_cast<TChartLineStyle>(record.Get_LineStyle()), record.Get_Weight());
-}
-
-// The workbook font a FONTX names, at scale 1. BIFF8 font numbers skip 4, so the number equal to
-// the font count is the last font; a number past it gives font 0.
-TVevChartFont ChartFontOf(const TChartFontXRecord& record, TExcelFile& workbook) {
-  int32_t index = record.Get_FontIndex();
-  if (index > workbook.Get_FontCount()) index = 0;
-  return {1.0, workbook.GetFont(index)};
-}
-
-// The plot area of an axis group: the FRAME right after its PLOTAREA; null without one.
-std::unique_ptr<TChartPlotArea> PlotAreaOf(const TChartAxisParentRecord& axisParent, TExcelFile& workbook) {
-  const int32_t position = axisParent.FindRecPos<TChartPlotAreaRecord>();
-  if (position < 0 || position + 1 >= axisParent.Children->Get_Count()) return nullptr;
-  auto* frame = dynamic_cast<TChartFrameRecord*>(axisParent.Children->Get_Item(position + 1));
-  return frame ? std::make_unique<TChartPlotArea>(frame->GetFrameOptions(&workbook)) : nullptr;
-}
 
 // What the children of one CHARTFORMAT give its options besides the chart-type record.
 struct TGroupParts {
@@ -91,8 +75,15 @@ TSheet* TXlsChart::ChartSheet() const {
   const int32_t index = SheetIndex();
   if (index < 1) return nullptr;
   TSheet* host = FWorkbook->GetWorkbook().Sheets->Get_Item(index - 1);
-  // Views are made over chart sheets only: the sheet itself must still be there.
-  return host == FChartSheet ? FChartSheet : nullptr;
+  if (host == FChartSheet) return FChartSheet;
+  // An embedded chart: the sheet's drawing must still hold an object carrying it.
+  auto* drawing = dynamic_cast<TDrawing*>(host->Drawing.get());
+  if (!drawing || !drawing->DwgCache || !drawing->DwgCache->Obj) return nullptr;
+  for (TEscherClientDataRecord* client : drawing->DwgCache->Obj->Items()) {
+    auto* obj = client ? dynamic_cast<RUrObj*>(client->ClientData.get()) : nullptr;
+    if (obj && obj->Chart() == FChartSheet) return FChartSheet;
+  }
+  return nullptr;
 }
 
 TSheet& TXlsChart::ConnectedSheet() const {
@@ -111,10 +102,20 @@ const TChartBaseRecordList* TXlsChart::TopRecords(const TChartDef& chart) {
   return chart.Records.get();
 }
 
-TChartCachedData TXlsChart::CachedData(const TSheet& /*chartSheet*/) const {
-  // The values cached after a chart (SIINDEX) are kept by the chart sheet, which does not hand
-  // them out yet: formulas that are not references of this workbook read no cached values.
-  return TChartCachedData();
+TChartCachedData TXlsChart::CachedData(const TSheet& chartSheet) const {
+  TChartCachedData cached;
+  const auto* vevChart = dynamic_cast<const TVevChart*>(&chartSheet);
+  if (!vevChart || !vevChart->SeriesData) return cached;
+  for (int32_t i = 0; i < vevChart->SeriesData->Count(); ++i) {
+    const TChartSIIndexRecord* record = vevChart->SeriesData->Get_Item(i);
+    switch (record->Kind) {
+    case 1: cached.Values = record; break;
+    case 2: cached.Categories = record; break;
+    case 3: cached.BubbleSizes = record; break;
+    default: break;
+    }
+  }
+  return cached;
 }
 
 void TXlsChart::ReadChart() {
@@ -135,7 +136,7 @@ void TXlsChart::ReadChart() {
       auto* text = i + 1 < count ? dynamic_cast<TChartTextRecord*>(records->Get_Item(i + 1)) : nullptr;
       auto* fontX = text ? text->FindRec<TChartFontXRecord>() : nullptr;
       if (!fontX) continue;
-      const TVevChartFont font = ChartFontOf(*fontX, *FWorkbook);
+      const TVevChartFont font = fontX->GetFont(FWorkbook, FontScale());
       switch (defaultText->Get_AppliesTo()) {
       case 0: FDefaultLabelFont = font; break;
       case 1: FDefaultFont = font; break;
@@ -195,9 +196,9 @@ std::vector<IChartOptionsPtr> TXlsChart::Get_ChartOptions() {
         } else if (auto* chartLine = dynamic_cast<TChartChartLineRecord*>(child)) {
           auto* lineFormat = dynamic_cast<TChartLineFormatRecord*>(next);
           if (!lineFormat) continue;
-          if (chartLine->Get_HasDropLines()) parts.DropLines = LineOptionsOf(*lineFormat);
-          if (chartLine->Get_HasHiLoLines()) parts.HiLoLines = LineOptionsOf(*lineFormat);
-          if (chartLine->Get_HasSeriesLines()) parts.SeriesLines = LineOptionsOf(*lineFormat);
+          if (chartLine->Get_HasDropLines()) parts.DropLines = lineFormat->GetLineFormat();
+          if (chartLine->Get_HasHiLoLines()) parts.HiLoLines = lineFormat->GetLineFormat();
+          if (chartLine->Get_HasSeriesLines()) parts.SeriesLines = lineFormat->GetLineFormat();
         } else if (auto* defaultText = dynamic_cast<TChartDefaultTextRecord*>(child)) {
           auto* text = dynamic_cast<TChartTextRecord*>(next);
           if (!text || defaultText->Get_AppliesTo() == 2 || sheetIndex < 1) continue;
@@ -215,7 +216,7 @@ std::vector<IChartOptionsPtr> TXlsChart::Get_ChartOptions() {
       const bool changeColors = format->Get_ChangeColorsOnEachSeries();
       const int32_t zOrder = format->Get_ZOrder();
       auto seriesOptions = TChartSeriesRecord::GetSeriesOptions(FWorkbook, parts.LastDataFormat);
-      auto plotArea = PlotAreaOf(*axisParent, *FWorkbook);
+      auto plotArea = TChartSeriesRecord::GetPlotArea(FWorkbook, axisParent);
 
       if (auto* area = dynamic_cast<TChartAreaRecord*>(type)) {
         const int32_t flags = area->Get_Flags();
@@ -237,7 +238,7 @@ std::vector<IChartOptionsPtr> TXlsChart::Get_ChartOptions() {
         const int32_t flags = pie->Get_Flags();
         std::unique_ptr<TChartLineOptions> leaderLines;
         if (Bit(flags, 1)) {
-          if (auto* lineFormat = format->FindRec<TChartLineFormatRecord>()) leaderLines = LineOptionsOf(*lineFormat);
+          if (auto* lineFormat = format->FindRec<TChartLineFormatRecord>()) leaderLines = lineFormat->GetLineFormat();
           if (leaderLines)
             for (auto* stream : format->FindAllRec<TChartShapePropsStreamRecord>())
               stream->FillLine(leaderLines.get(), FWorkbook);
@@ -328,19 +329,24 @@ int32_t TXlsChart::AddSeries(const TChartSeries& series) {
 }
 
 void TXlsChart::DeleteSeries(int32_t index) {
-  ConnectedSheet();
+  TSheet& sheet = ConnectedSheet();
   TExcelFile::CheckRange(index, 1, Get_SeriesCount(), TVevParam::SeriesIndex);
   ChartDefinition()->DeleteSeries(index - 1);
+  // The values cached for the series go with it, so later series keep their own.
+  if (auto* vevChart = dynamic_cast<TVevChart*>(&sheet); vevChart && vevChart->SeriesData)
+    vevChart->SeriesData->DeleteSeries(index);
 }
 
 std::vector<IChartAxisPtr> TXlsChart::GetChartAxis() {
-  // The chart definition does not read its axes yet.
-  ThrowUnsupportedMember(u"chart axes");
+  TChartDef* chart = ChartDefinition();
+  if (!chart) return {};
+  const TChartCachedData cached = CachedData(*FChartSheet);
+  return chart->GetChartAxis(FWorkbook, SheetIndex(), FCells, FontScale(), TChartValueSource{&cached, -1});
 }
 
 IChartLegendPtr TXlsChart::GetChartLegend() {
-  // The chart definition does not read its legend yet.
-  ThrowUnsupportedMember(u"chart legends");
+  TChartDef* chart = ChartDefinition();
+  return chart ? chart->GetChartLegend(FWorkbook, FontScale()) : nullptr;
 }
 
 void TXlsChart::RemoveChartLegend() {

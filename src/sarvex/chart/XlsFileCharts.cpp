@@ -3,6 +3,8 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/ChartDef.h"
 #include "sarvex/chart/XlsChart.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetObjects.h"
@@ -23,8 +25,11 @@ std::shared_ptr<IExcelChart> TXlsFile::GetChart(int32_t objectIndex, std::u16str
 
   ISheetObjects* objects = ActiveObjects();
   CheckRangeObjPath(objectPath, objectIndex, 1, objects ? objects->ObjectCount() : 0, TVevParam::ObjectIndex);
-  // The charts of drawing objects are not reached from here yet.
-  ThrowUnsupportedMember(u"charts in drawing objects");
+  auto* drawing = dynamic_cast<TDrawing*>(active.Drawing.get());
+  RUrObj* obj = drawing ? drawing->FindObj(objectIndex - 1, objectPath) : nullptr;
+  TSheet* chartSheet = obj ? obj->Chart() : nullptr;
+  if (!chartSheet) return nullptr; // the object holds no chart
+  return std::make_shared<TXlsChart>(*this, chartSheet, sheetId, cells);
 }
 
 } // namespace sarvex

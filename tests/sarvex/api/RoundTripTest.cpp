@@ -4,8 +4,10 @@
 // independent readers and names what differs. It prints one line per workbook: name, status
 // (passed, failed, refused, unchecked) and details. A file the library refuses, or a save that
 // it refuses naming what it cannot write yet, is listed as refused with the library's message,
-// never as passed; the recoverable-problem reports of each step are counted. The test fails on
-// any difference, on a save that fails otherwise, and when the comparison misses a planted one.
+// never as passed; the recoverable-problem reports of each step are counted. The charts of each
+// XLS workbook, as the workbook object reads them (xls-dump's chart and series lines), go to the
+// comparison with the rest. The test fails on any difference, on a save that fails otherwise, and
+// when the comparison misses a planted one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +46,7 @@
 #include "sarvex/model/SheetSettingsRecords.h"
 #include "sarvex/model/SortAndFilter.h"
 #include "sarvex/model/Workbook.h"
+#include "tools/ChartDump.h"
 #include "tools/JsonLine.h"
 
 using namespace sarvex;
@@ -421,6 +424,22 @@ void BuildControls(TXlsFile& xls, bool planted, TBuildLog& log) {
   });
 }
 
+// A sample workbook with a chart held by a drawing object. With `planted` the series' values
+// lose their last cell.
+void BuildChart(TXlsFile& xls, bool planted, TBuildLog& log) {
+  log.Step("chart sample", [&] {
+    xls.Open((fs::path(morvaine::test::CorpusDir()) / "xls" / "poi-SimpleChart.xls").u16string());
+  });
+  if (!planted) return;
+  log.Step("series", [&] {
+    xls.Set_ActiveSheet(1);
+    const std::shared_ptr<IExcelChart> chart = xls.GetChart(1, u"");
+    IChartSeriesPtr series = chart->GetSeries(1, true, false, false);
+    series->Set_DataDefinition(u"=Sheet1!$B$1:$B$24");
+    chart->SetSeries(1, *series);
+  });
+}
+
 struct TGenerated {
   const char* Name;
   void (*Build)(TXlsFile&, bool planted, TBuildLog& log);
@@ -442,6 +461,10 @@ const TGenerated Generated[] = {
     {"comments", BuildComments, {"'Added text'"}},
     {"shapes", BuildShapes, {"xls:shapes 1: ['0 sp 1 2 "}},
     {"controls", BuildControls, {"xls:forms 1: ['checkbox label=Check me "}},
+    {"chart", BuildChart,
+     {"xls:openpyxl [('Sheet1', 'bar', 1, None, [('', 'Sheet1!$B$1:$B$25', ",
+      "xls:POI [('Sheet1', 'bar', 1, None, [('', 'Sheet1!$B$1:$B$25', 'Sheet1!$A$1:$A$25', '25')])]",
+      "xls:chart block 0: record "}},
 };
 
 // ---- The check ---------------------------------------------------------------------------------
@@ -470,6 +493,9 @@ struct TEntry {
   std::vector<std::string> BuildFailures; // steps of writing it from scratch that failed
   std::string Expected;                   // "failed" for the self-check
   std::vector<const char*> Planted;       // the self-check's planted differences
+  std::string Charts;                     // the chart and series lines of an XLS original
+  bool ChartsRead = false;                // whether Charts was filled (the original opened)
+  std::string ChartsFailed;               // why they could not be read
 };
 
 std::string OneLine(std::string text) {
@@ -536,6 +562,14 @@ void OpenAndSave(TEntry& entry, const fs::path& dir, int index) {
   }
   entry.OpenTrace = trace.Count;
   if (!entry.OpenRefused.empty() || !entry.OpenFailed.empty()) return;
+  if (entry.Format == "xls") {
+    entry.ChartsRead = true;
+    try {
+      morvaine::test::DumpCharts(xls, entry.Charts);
+    } catch (const std::exception& e) {
+      entry.ChartsFailed = OneLine(e.what());
+    }
+  }
   for (const std::string format : {"xls", "xlsx"})
     entry.Saves[format] = SaveAs(xls, dir / (std::to_string(index) + "." + format), format);
 }
@@ -557,10 +591,16 @@ std::string ManifestLine(const TEntry& e) {
   }
   std::string build;
   for (const std::string& f : e.BuildFailures) build += (build.empty() ? "" : ",") + str(OneLine(f));
+  // The chart lines are JSON objects already: one array of them.
+  std::string charts;
+  std::istringstream lines(e.Charts);
+  for (std::string line; std::getline(lines, line);) charts += (charts.empty() ? "" : ",") + line;
   return "{\"name\":" + str(e.Name) + ",\"path\":" + str(e.Path.string()) + ",\"format\":\"" + e.Format +
          "\",\"password\":" + JsonString(e.Password) + ",\"open\":" + open + ",\"saves\":{" + saves +
-         "},\"trace\":{" + trace + "},\"build\":[" + build + "],\"expect\":" +
-         str(e.Expected.empty() ? "passed" : e.Expected) + "}\n";
+         "},\"trace\":{" + trace + "},\"build\":[" + build + "]" +
+         (e.ChartsRead ? ",\"charts\":[" + charts + "]" : "") +
+         (e.ChartsFailed.empty() ? "" : ",\"charts_failed\":" + str(e.ChartsFailed)) +
+         ",\"expect\":" + str(e.Expected.empty() ? "passed" : e.Expected) + "}\n";
 }
 
 // The workbooks written from scratch, saved in both formats as originals; a planted variant of
@@ -693,7 +733,8 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
     for (const TEntry& e : selfCheck) manifest << ManifestLine(e);
   }
   const std::string script = morvaine::test::SourceDir() + "/tests/sarvex/api/scripts/roundtrip_compare.py";
-  const TRun run = Shell("{ /usr/bin/python3 '" + script + "' '" + (temp.Path / "manifest.jsonl").string() + "' '" +
+  // The comparison's edit check runs xls-resave from the tools folder.
+  const TRun run = Shell("{ MORVAINE_TOOLS_DIR='" + morvaine::test::ToolsDir() + "' /usr/bin/python3 '" + script + "' '" + (temp.Path / "manifest.jsonl").string() + "' '" +
                          (temp.Path / "work").string() + "' 2> '" + (temp.Path / "stderr.txt").string() + "'; }");
   ASSERT_EQ(run.Status, 0) << morvaine::test::ReadAll(temp.Path / "stderr.txt");
   std::cout << run.Out << std::flush;

@@ -1,11 +1,11 @@
 #pragma once
 // Chart blocks for tests: records built from ids and bodies, read through the XLS loader into a
-// chart definition, and the bytes a chart definition writes.
+// chart definition, and the bytes a chart definition writes (XlsErrorOf comes with them).
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
+#include "../core/ErrorOf.h"
 #include "../model/RecordingStream.h"
 #include "../xls/CfbBuilder.h"
 #include "runtime/Stream.h"
@@ -70,15 +70,6 @@ inline std::vector<uint8_t> SavedBytes(TChartDef& chart) {
   TSaveData save(0, nullptr, nullptr, chart.Globals, 0);
   chart.SaveToStream(out, save);
   return out.Bytes;
-}
-
-inline XlsErr XlsErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ESarvexXlsAdapterException& e) {
-    return e.ErrorCode();
-  }
-  return XlsErr{-1};
 }
 
 } // namespace sarvex::test

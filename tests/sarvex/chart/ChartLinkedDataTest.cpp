@@ -25,6 +25,7 @@
 #include "sarvex/formula/FunctionCache.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/formula/XlsNamedRange.h"
+#include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/MemoryDataStream.h"
 #include "sarvex/model/RCX.h"
 #include "sarvex/model/SaveData.h"
@@ -287,6 +288,28 @@ TEST(ChartAIRecord, InsertedRowsMoveTheReference) {
   }
 }
 
+TEST(ChartAIRecord, CopiesToAnotherWorkbookTakeItsFormatIndex) {
+  TBook source, dest;
+  dest.Globals()->Formats->AddFormat(u"0.0%"); // a custom format the source has not: indexes differ
+  const int32_t sourceFormat = source.Globals()->Formats->AddFormat(u"#,##0.000");
+  TChartRecordList top;
+  auto link = TChartAIRecord::CreateFromData(&source.Xls, TChartAIRecord::LinkValues, u"=Data!$A$1:$A$3", false,
+                                             sourceFormat, top.GetCache());
+  TSheet* from = source.Xls.GetWorkbook().Sheets->Get_Item(0);
+  TSheet* to = dest.Xls.GetWorkbook().Sheets->Get_Item(0);
+  TSheetInfo info(0, 0, 0, source.Globals(), dest.Globals(), from, to, false);
+  TChartRecordList other;
+  std::unique_ptr<TChartBaseRecord> copied = link->CopyTo(other.GetCache(), &info);
+  auto& copy = dynamic_cast<TChartAIRecord&>(*copied);
+  EXPECT_EQ(dest.Globals()->Formats->Format(copy.FormatIndex), u"#,##0.000");
+  EXPECT_NE(copy.FormatIndex, sourceFormat);
+  EXPECT_EQ(copy.GetDefinition(to->Cells.get()), u"=Data!$A$1:$A$3");
+  EXPECT_EQ(other.GetCache()->AIRecords->Get_Count(), 0); // registered only once added to a list
+  // Within one workbook the index stays.
+  TSheetInfo same(0, 0, 0, source.Globals(), source.Globals(), from, from, false);
+  EXPECT_EQ(dynamic_cast<TChartAIRecord&>(*link->CopyTo(top.GetCache(), &same)).FormatIndex, sourceFormat);
+}
+
 TEST(ChartAIRecord, ValuesOfReferencesAreTheStoredValues) {
   TBook book;
   struct TCase {
@@ -330,7 +353,10 @@ TEST(ChartAIRecord, OtherFormulasGiveTheCachedValues) {
   cache.Cells->SetCell(2, TCell::Create(1, 0, new TNumberRecord(3.0)));
   TChartCachedData data;
   data.Values = &cache;
-  for (const std::u16string formula : {u"=SUM(Data!$A$1:$E$1)", u"=Data!$A$1:$E$1+1", u"=#REF!"}) {
+  // More cells than a chart reads: the formula stands for its cached values too.
+  book.Xls.SetCellValue(1, 40000, 100, TCellValue(1.0), -1);
+  for (const std::u16string formula : {u"=SUM(Data!$A$1:$E$1)", u"=Data!$A$1:$E$1+1", u"=#REF!",
+                                       u"='[Other.xls]Data'!$A$1:$A$3", u"=Data!$A$1:$CV$40000"}) {
     auto link = Linked(book, TChartAIRecord::LinkValues, formula);
     bool byRows = true;
     const TChartLinkedValues values =

@@ -12,6 +12,7 @@
 #include "sarvex/chart/ChartShapeProps.h"
 #include "sarvex/chart/ChartTextRecords.h"
 #include "sarvex/core/ChartValuesAxes.h"
+#include "sarvex/styles/Fills.h"
 #include "sarvex/core/ChartValues.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/MemoryDataStream.h"
@@ -131,6 +132,18 @@ TEST(ChartSeriesRecord, ReadsBackDefinitionsValuesAndNames) {
   EXPECT_EQ(again->Get_DataValues().size(), 2u);
   EXPECT_EQ(again->Get_CategoriesDefinition(), u"");
   EXPECT_EQ(again->Get_ChartOptionsIndex(), 0);
+
+  // A bad formula is refused before anything changes: no link, and nothing new in the chart's cache.
+  const int32_t links = top.GetCache()->AIRecords->Get_Count();
+  EXPECT_THROW(series->SetDefinition(&book.Xls, *Description(u"Other", u"=Data!$B$1:", u""), top.GetCache()),
+               ESarvexException);
+  EXPECT_EQ(series->GetValuesAndDefinition(&book.Xls, book.Cells(), 1, true, false, false, 1.0, nullptr)
+                ->Get_TitleDefinition(),
+            u"Total");
+  EXPECT_THROW(TChartSeriesRecord::CreateFromData(&book.Xls, *Description(u"=Data!$A$1", u"=Data!$B$1:", u""), 1,
+                                                  top.GetCache()),
+               ESarvexException);
+  EXPECT_EQ(top.GetCache()->AIRecords->Get_Count(), links);
 }
 
 // A series block as a file holds it: the name's text follows its link.
@@ -306,6 +319,62 @@ TEST(ChartSeriesRecord, LegendEntriesAndThePlotArea) {
   auto withoutFrame = chart(std::move(noFrame));
   EXPECT_EQ(TChartSeriesRecord::GetPlotArea(&book.Xls, withoutFrame.get()), nullptr);
   EXPECT_EQ(TChartSeriesRecord::GetPlotArea(&book.Xls, nullptr), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+void Put16(TBytes& b, int32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(TBytes& b, int64_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A fill effect of picture type whose picture (a PNG blip) is held in the effect itself.
+TBytes PictureFillEffect(const TBytes& png) {
+  TBytes blip;
+  Put16(blip, 0x6E00);
+  Put16(blip, 0xF01E);
+  Put32(blip, 17 + static_cast<int64_t>(png.size()));
+  blip.insert(blip.end(), 17, 0xAB);
+  blip.insert(blip.end(), png.begin(), png.end());
+  TBytes opt;
+  Put16(opt, 0x0003 | (2 << 4));
+  Put16(opt, 0xF00B);
+  Put32(opt, 12 + static_cast<int64_t>(blip.size()));
+  Put16(opt, 0x0180);
+  Put32(opt, 3);
+  Put16(opt, 0x0186 | 0x8000);
+  Put32(opt, static_cast<int64_t>(blip.size()));
+  opt.insert(opt.end(), blip.begin(), blip.end());
+  return opt;
+}
+
+TEST(ChartSeriesRecord, AMarkerShowsThePictureOfItsFillEffect) {
+  TBook book;
+  TChartRecordList top;
+  TBytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  png.resize(40, 0);
+  std::vector<std::unique_ptr<TBaseRecord>> records;
+  records.push_back(std::make_unique<TChartGelFrameRecord>(0x1066, PictureFillEffect(png)));
+  TBytes marker(20, 0);
+  marker[8] = 1;
+  marker[10] = 1;
+  records.push_back(std::make_unique<TChartMarkerFormatRecord>(0x1009, marker));
+  auto format = Format(top.GetCache(), std::move(records));
+  const auto options = TChartSeriesRecord::GetSeriesOptions(&book.Xls, format.get());
+  ASSERT_TRUE(options->ExtraOptions);
+  ASSERT_TRUE(options->MarkerOptions);
+  EXPECT_EQ(options->MarkerOptions->MarkerType, TChartMarkerType::Picture);
+  EXPECT_FALSE(options->MarkerOptions->AutomaticFill);
+  const auto* fill = dynamic_cast<const TBlipFill*>(options->MarkerOptions->Fill.get());
+  ASSERT_NE(fill, nullptr);
+  ASSERT_NE(fill->Get_Blip(), nullptr);
+  EXPECT_EQ(fill->Get_Blip()->Get_PictureData(), png);
 }
 
 } // namespace

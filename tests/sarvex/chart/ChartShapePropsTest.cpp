@@ -149,6 +149,10 @@ TEST(ChartShapePropsStream, CorpusStreamsResolveThemeColours) {
 TEST(ChartShapePropsStream, MalformedXmlRaisesOnFirstQuery) {
   auto record = Stream(StreamBody(0, "<a:spPr " + Dml + "><a:ln w=\"1\"></a:spPr>"));
   EXPECT_ANY_THROW(record->ObjProps());
+  // Asked again, it fails again rather than reporting a stream without properties.
+  EXPECT_ANY_THROW(record->ObjectContext());
+  TChartLineOptions line;
+  EXPECT_ANY_THROW(record->FillLine(&line, nullptr));
 }
 
 // A marker takes the stream's border and fill; a picture marker keeps its picture when the
@@ -245,8 +249,12 @@ TEST(ChartGelFrame, OptionTablesOverContinuations) {
   auto split = GelList(Split(whole, {60, 120}));
   const auto got = static_cast<TChartGelFrameRecord&>(*split->Get_Item(0)).ShapeProperties(*split, 1, nullptr);
   ExpectSameOptions(*expected, *got);
+  // Cut right after the header, with an empty record in the chain: the same table.
+  auto headerFirst = GelList(Split(whole, {8, 8, 120}));
+  ExpectSameOptions(*expected, *static_cast<TChartGelFrameRecord&>(*headerFirst->Get_Item(0))
+                                    .ShapeProperties(*headerFirst, 1, nullptr));
 
-  // The table of this record runs 188 bytes: cut at 60 and 120, its third piece is needed.
+  // The table of this record runs 188 bytes: cut at 60 and 120, its third record is needed.
   auto missing = GelList(Split(whole, {60, 120}));
   missing->Delete(2);
   EXPECT_EQ(XlsErr{20}, XlsErrorOf([&] {

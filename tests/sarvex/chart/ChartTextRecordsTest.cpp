@@ -2,6 +2,7 @@
 // corpus charts and from small record fixtures; hostile bodies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -460,4 +461,49 @@ TEST(ChartTextRecord, HostileRunCountIsRefused) {
               First<TChartTextRecord>(*tree).GetDataLabel(&book.Xls, book.Cells(), 1, true, true, 1.0,
                                                           TChartValueSource{});
             }));
+}
+
+// Every text, legend, label and shape-properties record of the corpus charts, cut short at every
+// length: each query reads what is there or raises, never reads past the body.
+TEST(ChartTextRecord, TruncatedCorpusBodiesRaiseOrRead) {
+  TLabelBook book;
+  const std::vector<int32_t> ids = {ChartIds::Text,       ChartIds::Legend,           ChartIds::LegendException,
+                                    ChartIds::DefaultText, ChartIds::DataLabExtContents, ChartIds::ShapePropsStream,
+                                    ChartIds::GelFrame};
+  int32_t bodies = 0;
+  for (const char* sample : {"gnumeric-chart-tests-excel.xls", "phpss-chartsheet.xls", "sheetjs-BlankSheetTypes.xls"}) {
+    for (const auto& chart : SampleCharts(sample)) {
+      for (const TRawChartRecord& r : chart) {
+        if (std::find(ids.begin(), ids.end(), r.Id) == ids.end()) continue;
+        ++bodies;
+        for (size_t size = 0; size < r.Body.size(); size += r.Body.size() > 64 ? 7 : 1) {
+          const std::vector<uint8_t> cut(r.Body.begin(), r.Body.begin() + static_cast<std::ptrdiff_t>(size));
+          auto tree = ChartTree(Block(r.Id, cut, {{ChartIds::Pos, PosBody(2, 2, 0, 0, 0, 0)},
+                                                  {ChartIds::ALRuns, RunsBody({0})}}));
+          TBaseRecord* record = tree->Get_Item(0);
+          const auto query = [&](auto&& f) {
+            try {
+              f();
+            } catch (const std::exception&) {
+            }
+          };
+          if (auto* t = dynamic_cast<TChartTextRecord*>(record))
+            query([&] { t->GetDataLabel(&book.Xls, book.Cells(), 1, true, true, 1.0, TChartValueSource{}); });
+          if (auto* l = dynamic_cast<TChartLegendRecord*>(record))
+            query([&] { (void)(l->Get_xPos() + l->Get_ySize() + l->Get_LegendType() + l->Get_CanOverlap()); });
+          if (auto* x = dynamic_cast<TChartLegendXnRecord*>(record)) query([&] { x->GetLegendOptions(&book.Xls, 1.0); });
+          if (auto* d = dynamic_cast<TChartDefaultTextRecord*>(record)) query([&] { d->Get_AppliesTo(); });
+          if (auto* c = dynamic_cast<TChartDataLabExtContentsRecord*>(record))
+            query([&] { (void)(c->Get_ShowBubbles() + c->Get_Separator().size()); });
+          if (auto* s = dynamic_cast<TChartShapePropsStreamRecord*>(record)) {
+            TChartLineOptions line;
+            query([&] { s->FillLine(&line, &book.Xls); });
+          }
+          if (auto* g = dynamic_cast<TChartGelFrameRecord*>(record))
+            query([&] { g->ShapeProperties(*tree, 1, nullptr); });
+        }
+      }
+    }
+  }
+  EXPECT_GT(bodies, 300);
 }

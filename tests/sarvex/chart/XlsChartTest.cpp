@@ -2,12 +2,17 @@
 // when it is made, series edits in the stored chart, and index checks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ChartBlock.h"
+#include "MissingRequirement.h"
+#include "TestPaths.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartFactory.h"
 #include "sarvex/chart/XlsChart.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/Sheet.h"
@@ -16,6 +21,7 @@
 
 using namespace sarvex;
 using namespace sarvex::test;
+using morvaine::runtime::TMemoryStream;
 
 namespace {
 
@@ -182,4 +188,100 @@ TEST(XlsChart, AViewWhoseSheetIsGoneIsNoLongerConnected) {
   EXPECT_EQ(MessageOf([&] { chart->GetSeries(1, true, true, true); }), u"There is no open file.");
   EXPECT_EQ(chart->Get_SeriesCount(), 0);
   EXPECT_EQ(chart->Get_ChartOptions().size(), 1u);
+}
+
+namespace {
+
+// Every chart of the workbook through GetChart: chart sheets, then the objects of each sheet.
+std::vector<std::shared_ptr<IExcelChart>> AllCharts(TXlsFile& xls) {
+  std::vector<std::shared_ptr<IExcelChart>> charts;
+  for (int32_t sheet = 1; sheet <= xls.Get_SheetCount(); ++sheet) {
+    xls.Set_ActiveSheet(sheet);
+    if (xls.GetWorkbook().Sheets->Get_Item(sheet - 1)->Get_SheetType() == TSheetType::Chart)
+      charts.push_back(xls.GetChart(1, u""));
+    else
+      for (int32_t object = 1; object <= xls.Get_ObjectCount(); ++object)
+        if (auto chart = xls.GetChart(object, u"")) charts.push_back(chart);
+  }
+  return charts;
+}
+
+} // namespace
+
+// A workbook object that reads drawings and charts.
+void OpenWithCharts(TXlsFile& xls, TStream& input) {
+  xls.Drawings = &BuiltInDrawings();
+  xls.Charts = &BuiltInCharts();
+  xls.Open(input);
+}
+
+TEST(XlsChart, CorpusChartReadAndItsSeriesEditsSaved) {
+  const std::filesystem::path path = std::filesystem::path(morvaine::test::CorpusDir()) / "xls" / "poi-SimpleChart.xls";
+  if (!std::filesystem::exists(path)) MORVAINE_SKIP_MISSING() << path;
+  TXlsFile xls;
+  xls.Drawings = &BuiltInDrawings();
+  xls.Charts = &BuiltInCharts();
+  xls.Open(path.u16string());
+  auto charts = AllCharts(xls);
+  ASSERT_EQ(charts.size(), 1u);
+  auto chart = charts[0];
+  const auto groups = chart->Get_ChartOptions();
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0]->Get_ChartType(), TChartType::Bar);
+  ASSERT_EQ(chart->Get_SeriesCount(), 1);
+
+  // The series' formulas, and values that are those of the cells they name.
+  auto series = chart->GetSeries(1, true, true, false);
+  EXPECT_EQ(series->Get_DataDefinition(), u"=Sheet1!$B$1:$B$25");
+  EXPECT_EQ(series->Get_CategoriesDefinition(), u"=Sheet1!$A$1:$A$25");
+  ASSERT_EQ(series->Get_DataValues().size(), 25u);
+  xls.Set_ActiveSheet(1);
+  for (int32_t r = 1; r <= 25; ++r) EXPECT_EQ(series->Get_DataValues()[r - 1], xls.GetCellValue(r, 2)) << r;
+  EXPECT_FALSE(chart->GetSeries(1, false, true, false)->Get_DataDefinition().size());
+  ASSERT_EQ(chart->GetChartAxis().size(), 1u);
+  EXPECT_EQ(chart->GetChartAxis()[0]->Get_Index(), 0);
+  ASSERT_TRUE(chart->GetChartLegend());
+  chart->RemoveChartLegend();
+  EXPECT_FALSE(chart->GetChartLegend());
+
+  // Series added and deleted and the legend removed change the stored chart: a reopened save shows them.
+  auto added = TChartSeries_Create(u"", u"=Sheet1!$A$1:$A$25", u"", TCellValue(), {}, {}, {}, {}, 0, 1, 1);
+  EXPECT_EQ(chart->AddSeries(*added), 2);
+  chart->DeleteSeries(1);
+  TMemoryStream saved;
+  xls.Save(saved, TFileFormats::Xls);
+  saved.SetPosition(0);
+  TXlsFile reopened;
+  OpenWithCharts(reopened, saved);
+  auto again = AllCharts(reopened);
+  ASSERT_EQ(again.size(), 1u);
+  ASSERT_EQ(again[0]->Get_SeriesCount(), 1);
+  EXPECT_EQ(again[0]->GetSeries(1, true, false, false)->Get_DataDefinition(), u"=Sheet1!$A$1:$A$25");
+  EXPECT_FALSE(again[0]->GetChartLegend());
+}
+
+TEST(XlsChart, EveryCorpusChartAnswersItsGroupsAndSeries) {
+  const char* const files[] = {"edr-Test_git_issue_467_sst_empty_continue.xls", "gnumeric-chart-tests-excel.xls",
+                               "phpss-chartsheet.xls", "poi-44010-TwoCharts.xls", "poi-SimpleChart.xls",
+                               "sheetjs-BlankSheetTypes.xls", "xlrd-Formate.xls"};
+  size_t charts = 0;
+  for (const char* file : files) {
+    const std::filesystem::path path = std::filesystem::path(morvaine::test::CorpusDir()) / "xls" / file;
+    if (!std::filesystem::exists(path)) MORVAINE_SKIP_MISSING() << path;
+    TXlsFile xls;
+    xls.Drawings = &BuiltInDrawings();
+    xls.Charts = &BuiltInCharts();
+    xls.Open(path.u16string());
+    for (auto& chart : AllCharts(xls)) {
+      ++charts;
+      const auto groups = chart->Get_ChartOptions();
+      ASSERT_FALSE(groups.empty()) << file;
+      for (size_t g = 1; g < groups.size(); ++g) EXPECT_LE(groups[g - 1]->Get_ZOrder(), groups[g]->Get_ZOrder());
+      chart->GetChartAxis();
+      chart->GetChartLegend();
+      for (int32_t s = 1; s <= chart->Get_SeriesCount(); ++s)
+        EXPECT_TRUE(chart->GetSeries(s, true, true, true)) << file << " series " << s;
+    }
+  }
+  EXPECT_EQ(charts, 55u);
 }

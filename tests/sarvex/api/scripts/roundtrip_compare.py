@@ -121,6 +121,7 @@ import xlrd
 import xlrd.book
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "drawing"))
+import chart_roundtrip  # noqa: E402
 import comments_roundtrip  # noqa: E402
 import escher_summary  # noqa: E402
 import filter_roundtrip  # noqa: E402
@@ -128,6 +129,7 @@ import frames_roundtrip  # noqa: E402
 import form_controls_ods  # noqa: E402
 import package_check  # noqa: E402
 import pivot_roundtrip  # noqa: E402
+import poi_reader  # noqa: E402
 import shape_lines  # noqa: E402
 import table_roundtrip  # noqa: E402
 import xlsx_roundtrip  # noqa: E402
@@ -306,6 +308,11 @@ class Model:
         self.validation_tips = None  # sheet -> sorted validation_tips(), of an XLSX file only
         self.condfmts = {}  # sheet -> number of conditional-format rules
         self.poi_condfmts = None  # Apache POI's lines for the conditional formats of an XLS file
+        # Charts of an XLS file (chart_roundtrip): openpyxl's reading of LibreOffice's conversion, POI's
+        # reading of the records, and the chart blocks of the workbook stream; None when not read.
+        self.charts_lo = None
+        self.charts_poi = None
+        self.chart_blocks = None
         # XLS only; None otherwise.
         self.notes = None  # sorted [(sheet, row, col, text, author, shown)] as xlrd reads them
         self.drawings = None  # the drawing summary's lines, as sorted JSON texts
@@ -548,6 +555,7 @@ def read_xls(data, model):
     except Exception:
         model.drawings = None  # a stream olefile cannot walk: compared by the other readers only
     model.drawing_objects = xls_drawing_objects(data)
+    chart_roundtrip.read_xls(data, model)
     filter_roundtrip.read_xls(data, book, model)
     comments_roundtrip.read_xls(book, model)
 
@@ -1066,6 +1074,7 @@ def read_conversion(job):
         model.pictures = openpyxl_pictures(converted)
         model.pictures_by_libreoffice = True
         model.shapes = converted_shapes(lo_xlsx)
+        chart_roundtrip.read_conversion(converted, model)
     except Exception as e:
         model.formulas = model.names = model.validations = model.external_links = None
         model.conversion_error = "LibreOffice's conversion cannot be read: %s: %s" % (type(e).__name__, e)
@@ -1316,6 +1325,7 @@ def compare(orig, save):
     filter_roundtrip.compare(orig, save, add, SHOWN)
     table_roundtrip.compare(orig, save, add, SHOWN)
     pivot_roundtrip.compare(orig, save, add, SHOWN)
+    chart_roundtrip.compare(orig, save, add, SHOWN)
     return diffs
 
 
@@ -1356,7 +1366,8 @@ def summarise(diffs):
                  "external links", "validations", "condfmts", "notes", "drawings",
                  "drawing objects", "form controls", "pictures", "shapes", "forms", "outline", "background",
                  "sheet views", "page breaks", "name scopes", "package") + frames_roundtrip.KINDS + xlsx_roundtrip.KINDS + \
-            filter_roundtrip.KINDS + table_roundtrip.KINDS + pivot_roundtrip.KINDS + comments_roundtrip.KINDS:
+            filter_roundtrip.KINDS + table_roundtrip.KINDS + pivot_roundtrip.KINDS + comments_roundtrip.KINDS + \
+            chart_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))
@@ -1365,48 +1376,13 @@ def summarise(diffs):
 
 # ---- Apache POI ------------------------------------------------------------------------------------------
 
-# Apache POI's HSSF reader of conditional formats (tests/tools/poi/CondFmtPoi.java), compiled once
-# per run; without a JDK or POI the comparison is left out.
-POI_JARS = ["/usr/share/java/poi.jar", "/usr/share/java/commons-collections4.jar",
-            "/usr/share/java/commons-math3.jar", "/usr/share/java/commons-codec.jar"]
-POI_SECONDS = 600
-
-
+# Apache POI's HSSF reader of conditional formats (tests/tools/poi/CondFmtPoi.java); without a JDK
+# or POI the comparison is left out.
 def poi_condfmts(files, workdir):
     """path -> the lines POI gives for the conditional formats of each XLS file (path, plain bytes),
     or None for a file POI refuses; {} when POI cannot run."""
-    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "poi", "CondFmtPoi.java")
-    classes = os.path.join(os.path.abspath(workdir), "poi-classes")
-    src = os.path.join(os.path.abspath(workdir), "poi-in")
-    if not files or not os.path.exists(POI_JARS[0]) or shutil.which("javac") is None:
-        return {}
-    os.makedirs(classes)
-    os.makedirs(src)
-    if subprocess.run(["javac", "-d", classes, "-cp", POI_JARS[0], source], stdout=subprocess.DEVNULL,
-                      stderr=subprocess.DEVNULL).returncode != 0:
-        return {}
-    names = {}
-    for i, (path, data) in enumerate(files):
-        p = os.path.join(src, "f%04d.xls" % i)
-        with open(p, "wb") as f:
-            f.write(data)
-        names[p] = path
-    try:
-        out = subprocess.run(["java", "-cp", ":".join([classes] + POI_JARS), "CondFmtPoi"] + sorted(names) + [""],
-                             capture_output=True, text=True, timeout=POI_SECONDS).stdout
-    except subprocess.TimeoutExpired:
-        return {}
-    result, current = {}, None
-    for line in out.splitlines():
-        if line.startswith("file\t"):
-            current = names.get(line[5:])
-            if current is not None:
-                result[current] = []
-        elif current is not None and line.startswith("error\t"):
-            result[current] = None
-        elif current is not None and result[current] is not None:
-            result[current].append(line)
-    return result
+    # With one file CondFmtPoi prints no file line: an empty name makes two.
+    return poi_reader.run("CondFmtPoi", files, workdir, [""])
 
 
 def compare_poi_condfmts(orig, save, add):
@@ -1457,13 +1433,16 @@ def finish_conversion(process, out):
 # ---- Main -----------------------------------------------------------------------------------------------
 
 
-def check(e, models, reasons):
+def check(e, models, reasons, charts=None):
     """The status of one workbook (passed, failed, refused-open, failed-open, unchecked or
-    refused-save) and its details."""
+    refused-save) and its details; charts counts the original's charts compared in each save and
+    left out of it."""
+    charts = {} if charts is None else charts
     trace = e.get("trace", {})
     opened = e.get("open")
     if opened is not None and "refused" in opened:
         reasons["open: " + opened["refused"]] = reasons.get("open: " + opened["refused"], 0) + 1
+        charts["left-out"] = charts.get("left-out", 0) + 2 * e.get("chart_count", 0)
         return "refused-open", "open: %s" % opened["refused"]
     failures = ["written from scratch, these steps failed: %s" % "; ".join(e["build"])] if e.get("build") else []
     if opened is not None:
@@ -1474,10 +1453,18 @@ def check(e, models, reasons):
             return "failed", " || ".join(failures + ["the original cannot be read: %s" % x])
         return "unchecked", "no independent reader reads the original: %s" % x
     refusals, same = [], []
+    failures += check_original_charts(e, orig)
+    count, chart_notes = chart_roundtrip.chart_count(orig), []
     for fmt in ("xls", "xlsx"):
         save = e["saves"].get(fmt, {})
         # The save's recoverable-problem reports: members it left out, one report each.
         tag = "%s (trace %d)" % (fmt, trace.get(fmt, 0)) if trace.get(fmt) else fmt
+        # Charts are compared in an XLS save the readers read; an XLSX save leaves them out.
+        compared = fmt == "xls" and "path" in save and models.get(save["path"], (None,))[0] is not None
+        key = "compared" if compared else "left-out"
+        charts[key] = charts.get(key, 0) + count
+        if count:
+            chart_notes.append("%s %s" % (key, fmt))
         if "refused" in save:
             refusals.append("%s save refused: %s" % (fmt, save["refused"]))
             reasons[fmt + " save: " + save["refused"]] = reasons.get(fmt + " save: " + save["refused"], 0) + 1
@@ -1500,11 +1487,86 @@ def check(e, models, reasons):
         else:
             same.append(tag)
     details = failures + refusals + (["same: " + ", ".join(same)] if same else [])
+    if count:
+        details.append("charts %d: %s" % (count, ", ".join(chart_notes)))
     if orig.conversion_error:
         details.append("formulas, names and data validations not compared: %s" % orig.conversion_error)
     if trace.get("open"):
         details.append("open trace %d" % trace["open"])
     return "failed" if failures else "refused-save" if refusals else "passed", " || ".join(details)
+
+
+def check_original_charts(e, orig):
+    """The failures of the chart checks of an original: the library's chart lines against
+    openpyxl's reading, and the edit check."""
+    diffs = {}
+
+    def add(kind, text):
+        diffs.setdefault(kind, []).append(text)
+
+    if e.get("charts_failed"):
+        add("charts", "the library cannot read its charts: %s" % e["charts_failed"])
+    chart_roundtrip.compare_with_library(orig, e.get("charts"), add)
+    edit = e.get("chart_edit")
+    if edit is not None:
+        if "failed" in edit:
+            add("charts", "edit --insert-rows %d %d %d failed: %s" % (tuple(edit["args"]) + (edit["failed"],)))
+        else:
+            chart_roundtrip.compare_edit(orig, edit.get("poi"), tuple(edit["args"]), add)
+    return ["original: %s" % summarise(diffs)] if diffs else []
+
+
+def edit_charts(entries, models, workdir):
+    """The edit check's saves: xls-resave --insert-rows on each XLS original with charts whose
+    series openpyxl reads (the tool from MORVAINE_TOOLS_DIR); e["chart_edit"] gets the arguments
+    and the edited file or the tool's message. Nothing without the tool."""
+    tool = os.path.join(os.environ.get("MORVAINE_TOOLS_DIR", ""), "xls-resave")
+    if not os.path.exists(tool):
+        return
+    out = os.path.join(os.path.abspath(workdir), "chart-edits")
+    os.makedirs(out, exist_ok=True)
+    for i, e in enumerate(entries):
+        orig = models.get(e["path"], (None,))[0] if e.get("open") is None and e["format"] == "xls" else None
+        if orig is None or e.get("expect") == "failed" or not chart_roundtrip.chart_count(orig):
+            continue
+        args = chart_roundtrip.edit_arguments(orig)
+        if args is None:
+            continue
+        path = os.path.join(out, "e%04d.xls" % i)
+        cmd = [tool] + (["--password", e["password"]] if e.get("password") else []) + \
+            ["--insert-rows"] + [str(a) for a in args] + [e["path"], path]
+        run = subprocess.run(cmd, capture_output=True, text=True)
+        e["chart_edit"] = {"args": list(args), "path": path} if run.returncode == 0 else \
+            {"args": list(args), "failed": run.stderr.strip() or "exit %d" % run.returncode}
+
+
+def read_poi_charts(entries, models, workdir):
+    """POI reads the charts of each XLS original with charts, its XLS save and its edited save,
+    in one run."""
+    files, owners = [], {}
+    for e in entries:
+        orig = models.get(e["path"], (None,))[0] if e.get("open") is None and e["format"] == "xls" else None
+        if orig is None or not chart_roundtrip.chart_count(orig):
+            continue
+        paths = [e["path"]] + [s["path"] for f, s in e["saves"].items() if f == "xls" and "path" in s]
+        edit = e.get("chart_edit") or {}
+        if "path" in edit:
+            paths.append(edit["path"])
+        for p in paths:
+            try:
+                files.append((p, plain_bytes(p, e.get("password", ""), Model())))
+                owners[p] = orig
+            except Unreadable:
+                pass
+    lines = chart_roundtrip.run_poi(files, workdir)
+    for path, found in lines.items():
+        charts = chart_roundtrip.from_poi(found, owners[path].sheets) if found is not None else None
+        model = models.get(path, (None,))[0]
+        if model is not None:
+            model.charts_poi = charts
+        for e in entries:
+            if (e.get("chart_edit") or {}).get("path") == path:
+                e["chart_edit"]["poi"] = charts
 
 
 def main(manifest_path, workdir):
@@ -1566,16 +1628,26 @@ def main(manifest_path, workdir):
         models[path][0].frames = frames_roundtrip.read(ods)
     read_form_controls(entries, models, workdir)
     comments_roundtrip.read_annotations(jobs, models, workdir)
+    edit_charts(entries, models, workdir)
+    read_poi_charts(entries, models, workdir)
     for path, lines in poi_condfmts(plain, workdir).items():
         if models.get(path, (None,))[0] is not None:
             models[path][0].poi_condfmts = lines
 
     counts = dict.fromkeys(("refused-open", "failed-open", "unchecked", "passed", "failed", "refused-save"), 0)
     planted = {"found": 0, "missed": 0}
-    reasons = {}
+    reasons, charts = {}, {"compared": 0, "left-out": 0}
     for e in entries:
+        if e.get("open") is not None and e["format"] == "xls":
+            # The charts of an original the library refused are left out of both saves.
+            try:
+                blocks = chart_roundtrip.chart_blocks(plain_bytes(e["path"], e.get("password", ""), Model()))
+                e["chart_count"] = len(blocks or [])
+            except Unreadable:
+                pass
         try:
-            status, details = check(e, models, reasons if e.get("expect") != "failed" else {})
+            status, details = check(e, models, reasons if e.get("expect") != "failed" else {},
+                                    charts if e.get("expect") != "failed" else {})
         except Exception:
             status, details = "failed", "the comparison failed: " + traceback.format_exc().replace("\n", " ")
         if e.get("expect") == "failed":
@@ -1590,6 +1662,7 @@ def main(manifest_path, workdir):
     summary = {"files": sum(counts.values()), "opened": compared + counts["unchecked"], "compared": compared}
     summary.update(counts)
     summary.update(("planted-" + k, v) for k, v in planted.items())
+    summary.update(("charts-" + k, v) for k, v in charts.items())
     print("SUMMARY\t" + " ".join("%s=%d" % (k, v) for k, v in summary.items()))
     print("REFUSALS\t" + " | ".join("%d x %s" % (n, r) for r, n in sorted(reasons.items(), key=lambda x: (-x[1], x[0]))))
     return 0

@@ -1,0 +1,429 @@
+#!/usr/bin/python3
+"""What the round-trip check compares of the charts of XLS files, read by three independent
+readers and the library's own chart lines:
+
+- python3-openpyxl reads LibreOffice's XLSX conversion of each XLS file (the conversion the check
+  already makes; LibreOffice makes chart sheets worksheets): per sheet, per chart in ws._charts
+  order, the plot type of its first chart group, its series count and title, and per series its
+  name (the tx formula or text), values (val or yVal) and categories (cat or xVal) formulas;
+- Apache POI's HSSFChart.getSheetCharts (tests/tools/poi/ChartPoi.java over Debian's
+  libapache-poi-java, compiled once per run) reads type, series formulas and titles from the chart
+  records themselves;
+- python3-olefile walks the workbook stream: each chart block (the CHART record to its matching
+  END) as records, which an XLS save of an unchanged workbook writes back byte for byte apart from
+  two normalisations made on load: a LINEFORMAT's automatic-colour bit and colour index 77 agree,
+  and a CHARTFORMAT's reserved bytes are cleared.
+
+The original and its XLS save must agree in each reader; the library's chart and series lines of
+the original (xls-dump's, handed in by the manifest) must agree with openpyxl's reading of it. An
+XLSX save leaves each chart out (there is no XLSX form of a chart yet): those charts are counted
+as left out. An edit check: xls-resave --insert-rows S R N on the original moves every series
+formula into sheet S as inserting N rows before row R moves cell references; POI reads it.
+
+What legitimately differs, and how it is compared:
+- formulas without their "=", without quotes around sheet names, and with a one-cell area
+  ("$A$1:$A$1") written as the cell, so that every reader's spelling is one;
+- LibreOffice reorders the series of area charts and gives types of its own: series are compared
+  with the library's lines as sorted lists, and plot types by kind (area, bar, line, pie, scatter:
+  bubble and stock charts are scatter and line charts, radar and surface charts "unknown"); it
+  converts a pie of pie or bar of pie (a BOPPOP group, "unknown" to the library and to POI) to a
+  plain pie;
+- LibreOffice writes a cell reference for a series name the file keeps as text, and gives a chart
+  without a title that of its only series: names are compared with the library's lines only where
+  both sides give a reference, titles only where the library gives one;
+- titles are compared with their whitespace runs made one blank.
+
+  chart_roundtrip.py FILE.xls...
+
+converts each file with LibreOffice and prints what openpyxl reads of its charts and what POI
+reads, one line per chart and per series, for looking at by hand.
+"""
+import io
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+import poi_reader
+
+KINDS = ("charts",)
+SHOWN = 3
+
+
+# openpyxl's chart classes by the kind the library's chart lines and POI give.
+_KINDS = {"AreaChart": "area", "AreaChart3D": "area", "BarChart": "bar", "BarChart3D": "bar",
+          "LineChart": "line", "LineChart3D": "line", "StockChart": "line", "PieChart": "pie",
+          "PieChart3D": "pie", "DoughnutChart": "pie", "ProjectedPieChart": "pie", "ScatterChart": "scatter",
+          "BubbleChart": "scatter"}
+
+# ---- Formula and text spelling ----------------------------------------------------------------------
+
+_ONE_CELL_AREA = re.compile(r"(\$?[A-Z]{1,3}\$?[0-9]+):\1(?![0-9$A-Z])")
+_QUOTED_SHEET = re.compile(r"'((?:[^']|'')*)'!")
+
+
+def formula(text):
+    """A series or title formula in one spelling; "" for none."""
+    if not text:
+        return ""
+    text = text[1:] if text.startswith("=") else text
+    text = _QUOTED_SHEET.sub(lambda m: m.group(1).replace("''", "'") + "!", text)
+    return _ONE_CELL_AREA.sub(r"\1", text)
+
+
+def title_text(text):
+    return " ".join(text.split()) if text else None
+
+
+def is_reference(text):
+    return "!" in text or re.fullmatch(r"\$?[A-Z]{1,3}\$?[0-9]+(:\$?[A-Z]{1,3}\$?[0-9]+)?", text) is not None
+
+
+# ---- openpyxl over LibreOffice's conversion -------------------------------------------------------------
+
+
+def _ref(data, *names):
+    if data is None:
+        return ""
+    for n in names:
+        r = getattr(data, n, None)
+        if r is not None and getattr(r, "f", None):
+            return formula(r.f)
+    return ""
+
+
+def _title(title):
+    if title is None or title.tx is None:
+        return None
+    if title.tx.rich is not None:
+        return title_text("\n".join("".join(r.t or "" for r in (p.r or [])) for p in title.tx.rich.p))
+    if title.tx.strRef is not None:
+        return "=" + formula(title.tx.strRef.f)
+    return None
+
+
+def read_openpyxl(wb):
+    """The charts of a workbook openpyxl read (LibreOffice's conversion of an XLS file): a list of
+    (sheet, type, series count, title, [(name, values, categories)]) in sheet and drawing order."""
+    charts = []
+    for ws in wb._sheets:
+        for chart in getattr(ws, "_charts", []):
+            groups = getattr(chart, "_charts", None) or [chart]
+            series = []
+            for group in groups:
+                for s in group.series:
+                    name = ""
+                    if s.tx is not None:
+                        name = formula(s.tx.strRef.f) if s.tx.strRef is not None else (s.tx.v or "")
+                    values = _ref(s.val, "numRef") or _ref(getattr(s, "yVal", None), "numRef")
+                    cats = _ref(s.cat, "numRef", "strRef", "multiLvlStrRef") or \
+                        _ref(getattr(s, "xVal", None), "numRef", "strRef")
+                    series.append((name, values, cats))
+            charts.append((ws.title, _KINDS.get(type(groups[0]).__name__, "unknown"), len(series),
+                           _title(chart.title), series))
+    return charts
+
+
+# ---- Apache POI --------------------------------------------------------------------------------------------
+
+
+def run_poi(files, workdir):
+    """path -> POI's lines for the charts of each XLS file (path, plain bytes), or None for a file
+    POI refuses; {} when POI cannot run (no JDK or no POI)."""
+    return poi_reader.run("ChartPoi", files, workdir)
+
+
+def from_poi(lines, sheets):
+    """POI's lines as (sheet, type, series count, title, [(name, values, categories, points)])."""
+    charts = []
+    for line in lines:
+        f = line.split("\t")
+        if f[0] == "chart" and len(f) >= 6:
+            charts.append([_sheet_name(sheets, f[1]), f[3], int(f[4]), title_text(f[5]), []])
+        elif f[0] == "series" and len(f) >= 8 and charts:
+            charts[-1][4].append((formula(f[4]) if is_reference(formula(f[4])) else f[4], formula(f[5]),
+                                  formula(f[6]), f[7]))
+    return [tuple(c) for c in charts]
+
+
+def _sheet_name(sheets, index):
+    i = int(index)
+    return sheets[i][1] if sheets and 0 <= i < len(sheets) else "#%d" % i
+
+
+# ---- The library's chart lines ------------------------------------------------------------------------
+
+
+def from_dump(lines, sheets):
+    """The chart and series lines of xls-dump as (sheet, type, series count, title, [(name, values,
+    categories)])."""
+    charts, by_key = [], {}
+    for line in lines:
+        o = json.loads(line) if isinstance(line, str) else line
+        if o.get("kind") == "chart":
+            c = [_sheet_name(sheets, o["sheet"]), o["type"], o["series"], title_text(o["title"]), []]
+            by_key[(o["sheet"], o["chart"])] = c
+            charts.append(c)
+        elif o.get("kind") == "series" and (o["sheet"], o["chart"]) in by_key:
+            name = o["name"]
+            by_key[(o["sheet"], o["chart"])][4].append(
+                (formula(name) if name.startswith("=") else name, formula(o["values"]), formula(o["categories"])))
+    return [tuple(c) for c in charts]
+
+
+# ---- Chart blocks in the workbook stream ------------------------------------------------------------------
+
+BOF, EOF, CHART, BEGIN, END, LINEFORMAT, CHARTFORMAT = 0x0809, 0x000A, 0x1002, 0x1033, 0x1034, 0x1007, 0x1014
+BOPPOP = 0x1061
+
+
+def workbook_stream(data):
+    import olefile
+    ole = olefile.OleFileIO(io.BytesIO(data))
+    return ole.openstream("Workbook" if ole.exists("Workbook") else "Book").read()
+
+
+def normalised(rid, body):
+    """A record as the library keeps it after loading: the two normalisations."""
+    if rid == LINEFORMAT and len(body) >= 12:
+        b = bytearray(body)
+        if b[8] & 0x08:
+            b[10:12] = struct.pack("<H", 77)
+        elif struct.unpack_from("<H", b, 10)[0] == 77:
+            b[8] |= 0x08
+        return bytes(b)
+    if rid == CHARTFORMAT and len(body) >= 18:
+        b = bytearray(body)
+        b[0:16] = bytes(16)
+        b[16] &= 1
+        b[17] = 0
+        return bytes(b)
+    return body
+
+
+def chart_blocks(data):
+    """Each chart substream's chart block (its CHART record to the END that closes it) in stream
+    order, as a list of (record id, body) normalised; a substream without one gives []. None when
+    olefile cannot walk the file."""
+    try:
+        stream = workbook_stream(data)
+    except Exception:
+        return None
+    blocks = []
+    # One entry per open substream: whether it is a chart's, its block so far and its depth.
+    stack = []
+    p = 0
+    while p + 4 <= len(stream):
+        rid, size = struct.unpack_from("<HH", stream, p)
+        body = stream[p + 4:p + 4 + size]
+        p += 4 + size
+        if rid == BOF:
+            kind = struct.unpack_from("<H", body, 2)[0] if len(body) >= 4 else 0
+            stack.append({"chart": kind == 0x0020, "block": None, "depth": 0, "done": False})
+            if kind == 0x0020:
+                blocks.append([])
+                stack[-1]["index"] = len(blocks) - 1
+            continue
+        if rid == EOF:
+            if stack:
+                stack.pop()
+            continue
+        if not stack or not stack[-1]["chart"] or stack[-1]["done"]:
+            continue
+        top = stack[-1]
+        if top["block"] is None:
+            if rid != CHART:
+                continue
+            top["block"] = blocks[top["index"]]
+        top["block"].append((rid, normalised(rid, body)))
+        if rid == BEGIN:
+            top["depth"] += 1
+        elif rid == END:
+            top["depth"] -= 1
+            if top["depth"] <= 0:
+                top["done"] = True
+    return blocks
+
+
+def first_block_difference(a, b):
+    """Where two chart blocks first differ: a text, or None when they are the same."""
+    for i, (x, y) in enumerate(zip(a, b)):
+        if x != y:
+            at = next((k for k in range(min(len(x[1]), len(y[1]))) if x[1][k] != y[1][k]), min(len(x[1]), len(y[1])))
+            return "record %d 0x%04X/0x%04X (%d/%d bytes) differs at byte %d" % (i, x[0], y[0], len(x[1]), len(y[1]), at)
+    if len(a) != len(b):
+        return "%d records != %d" % (len(a), len(b))
+    return None
+
+
+# ---- Reading and comparing ---------------------------------------------------------------------------------
+
+
+def read_xls(data, model):
+    """The chart blocks of an XLS file (model.chart_blocks)."""
+    model.chart_blocks = chart_blocks(data)
+
+
+def read_conversion(wb, model):
+    """What openpyxl reads of the charts of LibreOffice's conversion (model.charts_lo)."""
+    model.charts_lo = read_openpyxl(wb)
+
+
+def chart_count(model):
+    blocks = getattr(model, "chart_blocks", None)
+    return len(blocks) if blocks else 0
+
+
+def compare(orig, save, add, shown=SHOWN):
+    """An XLS save against its original: each reader's charts, and the chart blocks byte for byte."""
+    for reader, key in (("openpyxl", "charts_lo"), ("POI", "charts_poi")):
+        a, b = getattr(orig, key, None), getattr(save, key, None)
+        if a is None or b is None or a == b:
+            continue
+        add("charts", "%s %r != %r" % (reader, [x for x in a if x not in b][:shown], [x for x in b if x not in a][:shown]))
+    a, b = getattr(orig, "chart_blocks", None), getattr(save, "chart_blocks", None)
+    if a is None or b is None:
+        return
+    if len(a) != len(b):
+        add("charts", "chart blocks %d != %d" % (len(a), len(b)))
+        return
+    for i, (x, y) in enumerate(zip(a, b)):
+        where = first_block_difference(x, y)
+        if where:
+            add("charts", "chart block %d: %s" % (i, where))
+
+
+def compare_with_library(orig, lines, add, shown=SHOWN):
+    """The library's chart and series lines of the original against openpyxl's reading of
+    LibreOffice's conversion: sheet, type, series count, the sorted series formulas, the names
+    where both give references, the title where the library gives one."""
+    lo = getattr(orig, "charts_lo", None)
+    if lo is None or lines is None:
+        return
+    ours = from_dump(lines, orig.sheets)
+    if len(ours) != len(lo):
+        add("charts", "library %d charts != openpyxl %d" % (len(ours), len(lo)))
+        return
+    blocks = getattr(orig, "chart_blocks", None) or []
+    for k, (x, y) in enumerate(zip(ours, lo)):
+        problems = []
+        if x[0] != y[0]:
+            problems.append("sheet %r != %r" % (x[0], y[0]))
+        pie_of_pie = len(blocks) == len(ours) and any(r == BOPPOP for r, _ in blocks[k])
+        if x[1] != y[1] and not (pie_of_pie and (x[1], y[1]) == ("unknown", "pie")):
+            problems.append("type %s != %s" % (x[1], y[1]))
+        if x[2] != y[2]:
+            problems.append("series %d != %d" % (x[2], y[2]))
+        if x[3] is not None and x[3] != y[3]:
+            problems.append("title %r != %r" % (x[3], y[3]))
+        if sorted(s[1:] for s in x[4]) != sorted(s[1:] for s in y[4]):
+            problems.append("formulas %r != %r" % (sorted(s[1:] for s in x[4])[:shown], sorted(s[1:] for s in y[4])[:shown]))
+        names = lambda side: sorted(s for s in side if is_reference(s))  # noqa: E731
+        both = set(names(n for n, _, _ in x[4])) ^ set(names(n for n, _, _ in y[4]))
+        if both and all(is_reference(n) or not n for n, _, _ in x[4]) and all(is_reference(n) or not n for n, _, _ in y[4]):
+            problems.append("names %r" % sorted(both)[:shown])
+        if problems:
+            add("charts", "chart %d of %s: library and openpyxl differ: %s" % (k, x[0], "; ".join(problems)))
+
+
+# ---- The edit check ---------------------------------------------------------------------------------------
+
+_REFERENCE = re.compile(r"((?:'(?:[^']|'')*'|[^'!:,()=\s]+)!)?(\$?)([A-Z]{1,3})(\$?)([0-9]+)(?::(\$?)([A-Z]{1,3})(\$?)([0-9]+))?")
+
+
+def inserted_rows(text, sheet, row, count):
+    """A formula with count rows inserted before the 1-based row of the named sheet: references
+    into that sheet at or below the row move down, areas across it grow."""
+    def move(m):
+        name = m.group(1)
+        if not name or formula(name + "A1")[:-3] != sheet:
+            return m.group(0)
+        top = int(m.group(5))
+        bottom = int(m.group(9)) if m.group(9) else None
+        if bottom is None:
+            return "%s%s%s%s%d" % (name, m.group(2), m.group(3), m.group(4), top + count if top >= row else top)
+        new_top = top + count if top >= row else top
+        new_bottom = bottom + count if bottom >= row else bottom
+        return "%s%s%s%s%d:%s%s%s%d" % (name, m.group(2), m.group(3), m.group(4), new_top, m.group(6), m.group(7),
+                                         m.group(8), new_bottom)
+    return _REFERENCE.sub(move, text) if text else text
+
+
+def edit_arguments(orig):
+    """The rows an edit check inserts in a workbook with charts: 3 rows before row 2 of the sheet
+    the first series' values lie in, as (sheet index from 1, row, count); None without series."""
+    for _, _, _, _, series in getattr(orig, "charts_lo", None) or []:
+        for s in series:
+            m = _REFERENCE.match(s[1])
+            if m and m.group(1):
+                name = formula(m.group(1) + "A1")[:-3]
+                for i, (_, sheet_name, _) in enumerate(orig.sheets):
+                    if sheet_name == name:
+                        return (i + 1, 2, 3)
+    return None
+
+
+def compare_edit(orig, edited, args, add, shown=SHOWN):
+    """POI's series formulas of the edited save against the original's moved by the edit; at least
+    one must have moved."""
+    if orig.charts_poi is None or edited is None:
+        add("charts", "edit: POI cannot read the edited save")
+        return 0
+    sheet = orig.sheets[args[0] - 1][1]
+    expected = [(c[0], c[1], c[2], c[3], [tuple(inserted_rows(v, sheet, args[1], args[2]) if k in (1, 2) else v
+                                                for k, v in enumerate(s)) for s in c[4]]) for c in orig.charts_poi]
+    moved = sum(1 for a, b in zip(orig.charts_poi, expected) for s, t in zip(a[4], b[4]) if s != t)
+    if expected != edited:
+        add("charts", "edit --insert-rows %d %d %d: %r != %r" % (args + ([x for x in expected if x not in edited][:shown],
+                                                                    [x for x in edited if x not in expected][:shown])))
+    elif not moved:
+        add("charts", "edit --insert-rows %d %d %d moved no series formula" % args)
+    return moved
+
+
+# ---- By hand -------------------------------------------------------------------------------------------
+
+
+def main(paths):
+    import warnings
+    import openpyxl
+    warnings.simplefilter("ignore")
+    work = tempfile.mkdtemp(prefix="chart-roundtrip-")
+    try:
+        out = os.path.join(work, "out")
+        subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.join(work, "profile"), "--headless",
+                        "--norestore", "--convert-to", "xlsx", "--outdir", out] + paths,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+        files = []
+        for path in paths:
+            with open(path, "rb") as f:
+                files.append((path, f.read()))
+        poi = run_poi(files, work)
+        for path, data in files:
+            print("file\t%s" % path)
+            converted = os.path.join(out, os.path.splitext(os.path.basename(path))[0] + ".xlsx")
+            if os.path.exists(converted):
+                for c in read_openpyxl(openpyxl.load_workbook(converted)):
+                    print("openpyxl\t%s\t%s\t%d\t%s" % c[:4])
+                    for s in c[4]:
+                        print("openpyxl-series\t%s\t%s\t%s" % s)
+            else:
+                print("openpyxl\tLibreOffice cannot convert it")
+            for line in poi.get(path) or ["POI\tcannot read it"]:
+                print("poi-" + line if not line.startswith("POI") else line)
+            blocks = chart_blocks(data)
+            print("blocks\t%s" % (len(blocks) if blocks is not None else "olefile cannot walk it"))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    sys.exit(main(sys.argv[1:]))
