@@ -107,7 +107,8 @@ TEST(XlsTools, DumpAgreesWithXlrdAndRefusesWhatTheModelCannotHold) {
   morvaine::test::TTempDir temp;
   int unsupported = 0;
   const std::vector<TDumped> loaded = DumpCorpus(temp.Path, unsupported);
-  EXPECT_GE(unsupported, 4); // the workbooks with charts
+  // The workbooks with drawings and charts load; none is refused as not supported.
+  EXPECT_EQ(unsupported, 0);
   int compared = 0;
   for (const TDumped& d : loaded) {
     SCOPED_TRACE(d.File.filename().string());
