@@ -9,6 +9,8 @@ workbooks wanted, read for each conversion and compare for every save.
 What legitimately differs: nothing beyond the whitespace of shape texts; a workbook whose
 conversion is missing on either side is not compared here. Charts (a frame holding a "draw:object")
 are compared by chart_roundtrip.py, and an XLSX save leaves them out: they are not compared here.
+LibreOffice drops a shape of no size from an XLS file but keeps it from an XLSX file, not
+displayed (drawooo:display="none"): shapes it does not display are not compared.
 """
 import io
 import os
@@ -30,6 +32,7 @@ CUSTOM = "{%s}custom-shape" % NS["draw"]
 IMAGE = "{%s}image" % NS["draw"]
 OBJECT = "{%s}object" % NS["draw"]
 DRAW_NAME = "{%s}name" % NS["draw"]
+DISPLAY = "{http://openoffice.org/2010/draw}display"
 
 
 def wanted(data, fmt, drawing_objects):
@@ -90,6 +93,8 @@ def read(ods_path):
     for table in root.iter(TABLE):
         items = []
         for e in table.iter():
+            if e.get(DISPLAY) == "none":
+                continue
             if e.tag == FRAME:
                 if e.find(OBJECT) is not None:
                     continue
