@@ -69,7 +69,7 @@ std::vector<TDumped> DumpCorpus(const fs::path& dir, int& unsupportedRefusals) {
     EXPECT_EQ(kind, "refused") << "a workbook without drawings is refused: " << message;
     EXPECT_EQ(message.find("xls-dump: " + file.string() + ": "), 0u) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    // Drawings, charts and notes are refused as not supported yet, naming which.
+    // A kind of record not supported yet is refused naming it.
     if (message.find(unsupported) != std::string::npos) ++unsupportedRefusals;
   }
   return loaded;
@@ -107,7 +107,7 @@ TEST(XlsTools, DumpAgreesWithXlrdAndRefusesWhatTheModelCannotHold) {
   morvaine::test::TTempDir temp;
   int unsupported = 0;
   const std::vector<TDumped> loaded = DumpCorpus(temp.Path, unsupported);
-  EXPECT_GE(unsupported, 4); // the workbooks with charts
+  EXPECT_EQ(unsupported, 0); // the workbooks with charts, the last refused, load
   int compared = 0;
   for (const TDumped& d : loaded) {
     SCOPED_TRACE(d.File.filename().string());
