@@ -207,8 +207,7 @@ IChartFrameOptionsPtr TChartFrameRecord::GetFrameOptions(const TChartBaseRecordL
   for (int32_t i = 0; i < children->Get_Count(); ++i) {
     TBaseRecord* child = children->Get_Item(i);
     if (const auto* line = dynamic_cast<const TChartLineFormatRecord*>(child)) {
-      frame->Set_LineOptions(std::make_unique<TChartLineOptions>(
-          line->Get_LineColor(), static_cast<TChartLineStyle>(line->Get_LineStyle()), line->Get_Weight()));
+      frame->Set_LineOptions(line->GetLineFormat());
     } else if (const auto* stream = dynamic_cast<const TChartShapePropsStreamRecord*>(child)) {
       stream->FillLine(frame->Get_LineOptions(), workbook);
     } else if (const auto* area = dynamic_cast<const TChartAreaFormatRecord*>(child)) {

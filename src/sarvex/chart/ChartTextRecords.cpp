@@ -24,15 +24,6 @@ uint8_t ByteAt(const std::vector<uint8_t>& data, size_t pos) {
   return data[pos];
 }
 
-// The workbook font a FONTX names (font 0 for an index past the table), read at scale 1.
-TVevChartFont FontOf(const TChartFontXRecord& record, TExcelFile* workbook) {
-  if (!workbook) return TVevChartFont::Create();
-  int32_t index = record.Get_FontIndex();
-  // BIFF8 font indexes skip 4, so the index equal to the count is still a font.
-  if (index > workbook->Get_FontCount()) index = 0;
-  return {1.0, workbook->GetFont(index)};
-}
-
 // Label flags of TEXT.
 constexpr uint16_t FlagAutoColor = 1 << 0;
 constexpr uint16_t FlagShowKey = 1 << 1;
@@ -78,12 +69,12 @@ std::unique_ptr<TChartTextOptions> TChartTextRecord::GetTextBaseOptions() const 
   return result;
 }
 
-std::unique_ptr<TChartTextOptions> TChartTextRecord::GetTextOptions(TExcelFile* workbook, double) const {
+std::unique_ptr<TChartTextOptions> TChartTextRecord::GetTextOptions(TExcelFile* workbook, double fontScale) const {
   std::unique_ptr<TChartTextOptions> result = GetTextBaseOptions();
   if (!Children) return result;
   for (int32_t i = 0; i < Children->Get_Count(); ++i)
     if (const auto* font = dynamic_cast<const TChartFontXRecord*>(Children->Get_Item(i)))
-      result->Font = FontOf(*font, workbook);
+      result->Font = font->GetFont(workbook, fontScale);
   return result;
 }
 
@@ -119,7 +110,7 @@ IDataLabelPtr TChartTextRecord::GetDataLabel(TExcelFile* workbook, const ICellLi
   for (int32_t i = 0; i < count; ++i) {
     TBaseRecord* child = Children->Get_Item(i);
     if (const auto* font = dynamic_cast<const TChartFontXRecord*>(child)) {
-      label->Get_TextOptions()->Font = FontOf(*font, workbook);
+      label->Get_TextOptions()->Font = font->GetFont(workbook, fontScale);
     } else if (const auto* frame = dynamic_cast<const TChartFrameRecord*>(child)) {
       label->Set_Frame(frame->GetFrameOptions(workbook));
     } else if (const auto* link = dynamic_cast<const TChartObjectLinkRecord*>(child)) {
@@ -145,7 +136,6 @@ IDataLabelPtr TChartTextRecord::GetDataLabel(TExcelFile* workbook, const ICellLi
       if (workbook) runs = alruns->Runs(*workbook);
     }
   }
-  (void)fontScale;
   if (!runs.empty() && options.TextMode == TLabelDataValue::CustomText && !label->Get_LabelValues().empty()) {
     std::vector<TCellValue> values = label->Get_LabelValues();
     for (TCellValue& value : values) {

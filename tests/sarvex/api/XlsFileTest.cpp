@@ -119,8 +119,7 @@ TEST(XlsFileTest, StreamChecksAndNoOpenFile) {
   EXPECT_EQ(ErrorOf([&] { xls.NewFile(0); }), u"Invalid value for parameter \"SheetCount\": 0 is not on the range 1 - 65531");
   EXPECT_EQ(ErrorOf([&] { xls.NewFile(65532); }),
             u"Invalid value for parameter \"SheetCount\": 65532 is not on the range 1 - 65531");
-  // Operations that later parts complete raise the internal error, whatever their family.
-  EXPECT_EQ(ErrorOf([&] { xls.GetChart(1, u""); }), u"Sarvex: Internal Error");
+  EXPECT_EQ(ErrorOf([&] { xls.GetChart(1, u""); }), u"There is no open file.");
   EXPECT_EQ(ErrorOf([&] { xls.Recalc(); }), u"There is no open file.");
   EXPECT_EQ(ErrorOf([&] { xls.GetSheetName(1); }), u"There is no open file.");
   EXPECT_EQ(ErrorOf([&] { xls.GetFont(0); }), u"There is no open file.");

@@ -16,8 +16,6 @@
 #include "sarvex/model/Workbook.h"
 #include "sarvex/chart/ChartRecordBase.h"
 #include "sarvex/chart/ChartRecordFactory.h"
-#include "sarvex/chart/ChartShapeProps.h"
-#include "sarvex/chart/ChartTextRecords.h"
 #include "sarvex/xls/Ole2File.h"
 
 namespace sarvex::test {
@@ -69,12 +67,9 @@ inline TWorkbookGlobals* SampleGlobals() {
   return book->GetWorkbook().Globals.get();
 }
 
-// One record of a chart block as its class: texts, legends, frames and shape properties by their
-// own factories, the rest by the catalogue.
+// One record of a chart block as its class, as the chart loader makes it.
 inline std::unique_ptr<TBaseRecord> ChartRecordOf(int32_t id, std::vector<uint8_t> body) {
   std::unique_ptr<TContinueRecord> none;
-  if (auto r = CreateChartTextRecord(id, body, none)) return r;
-  if (auto r = CreateChartShapePropsRecord(id, body, none)) return r;
   return CreateChartRecord(id, std::move(body), none, SampleGlobals());
 }
 

@@ -9,8 +9,8 @@ workbooks wanted, read for each conversion and compare for every save.
 What legitimately differs: nothing beyond the whitespace of shape texts; a workbook whose
 conversion is missing on either side is not compared here. Charts (a frame holding a "draw:object")
 are compared by chart_roundtrip.py, and an XLSX save leaves them out: they are not compared here.
-LibreOffice drops a shape of no size from an XLS file but keeps it from an XLSX file, not
-displayed (drawooo:display="none"): shapes it does not display are not compared.
+Objects without extent (under a thousandth of an inch both ways) are dropped by LibreOffice's XLS
+import and kept by its XLSX import: they are not compared either.
 """
 import io
 import os
@@ -32,7 +32,19 @@ CUSTOM = "{%s}custom-shape" % NS["draw"]
 IMAGE = "{%s}image" % NS["draw"]
 OBJECT = "{%s}object" % NS["draw"]
 DRAW_NAME = "{%s}name" % NS["draw"]
-DISPLAY = "{http://openoffice.org/2010/draw}display"
+SVG = "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+WIDTH, HEIGHT = "{%s}width" % SVG, "{%s}height" % SVG
+
+
+def _no_extent(e):
+    """Whether an object's width and height are both under a thousandth of an inch (or absent)."""
+    def inches(text):
+        m = re.match(r"^([-0-9.]+)(in|cm|mm|pt)?$", text or "")
+        if not m:
+            return None
+        return float(m.group(1)) / {"in": 1, "cm": 2.54, "mm": 25.4, "pt": 72, None: 1}[m.group(2)]
+    w, h = inches(e.get(WIDTH)), inches(e.get(HEIGHT))
+    return w is not None and h is not None and abs(w) < 0.001 and abs(h) < 0.001
 
 
 def wanted(data, fmt, drawing_objects):
@@ -93,7 +105,7 @@ def read(ods_path):
     for table in root.iter(TABLE):
         items = []
         for e in table.iter():
-            if e.get(DISPLAY) == "none":
+            if e.tag in (FRAME, CUSTOM) and _no_extent(e):
                 continue
             if e.tag == FRAME:
                 if e.find(OBJECT) is not None:
