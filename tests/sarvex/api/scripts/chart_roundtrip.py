@@ -323,9 +323,9 @@ def compare_with_library(orig, lines, add, shown=SHOWN):
         if sorted(s[1:] for s in x[4]) != sorted(s[1:] for s in y[4]):
             problems.append("formulas %r != %r" % (sorted(s[1:] for s in x[4])[:shown], sorted(s[1:] for s in y[4])[:shown]))
         # Names only where neither side gives a text of its own.
-        ours, theirs = sorted(s[0] for s in x[4]), sorted(s[0] for s in y[4])
-        if all(not n or is_reference(n) for n in ours + theirs) and ours != theirs:
-            problems.append("names %r != %r" % (ours[:shown], theirs[:shown]))
+        names, lo_names = sorted(s[0] for s in x[4]), sorted(s[0] for s in y[4])
+        if all(not n or is_reference(n) for n in names + lo_names) and names != lo_names:
+            problems.append("names %r != %r" % (names[:shown], lo_names[:shown]))
         if problems:
             add("charts", "chart %d of %s: library and openpyxl differ: %s" % (k, x[0], "; ".join(problems)))
 
