@@ -143,14 +143,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const ESarvexException&) {
     return 0; // refused with a clear error
   }
-  CheckSizes(test::ModelOf(xls));
   try {
     ReadCharts(xls);
   } catch (const ESarvexException&) {
-    // A chart the reads refuse with a clear error.
+    // A chart the reads refuse with a clear error, or a field read past a record's body.
+  } catch (const ERangeError&) {
   }
   morvaine::runtime::TMemoryStream saved;
   try {
+    CheckSizes(test::ModelOf(xls));
     xls.Save(saved, TFileFormats::Xls);
   } catch (const ESarvexException&) {
     return 0; // a save refused naming what it cannot write

@@ -69,7 +69,7 @@ std::vector<TDumped> DumpCorpus(const fs::path& dir, int& unsupportedRefusals) {
     EXPECT_EQ(kind, "refused") << "a workbook without drawings is refused: " << message;
     EXPECT_EQ(message.find("xls-dump: " + file.string() + ": "), 0u) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    // Drawings, charts and notes are refused as not supported yet, naming which.
+    // A kind of record not supported yet is refused naming it.
     if (message.find(unsupported) != std::string::npos) ++unsupportedRefusals;
   }
   return loaded;

@@ -322,10 +322,10 @@ def compare_with_library(orig, lines, add, shown=SHOWN):
             problems.append("title %r != %r" % (x[3], y[3]))
         if sorted(s[1:] for s in x[4]) != sorted(s[1:] for s in y[4]):
             problems.append("formulas %r != %r" % (sorted(s[1:] for s in x[4])[:shown], sorted(s[1:] for s in y[4])[:shown]))
-        names = lambda side: sorted(s for s in side if is_reference(s))  # noqa: E731
-        both = set(names(n for n, _, _ in x[4])) ^ set(names(n for n, _, _ in y[4]))
-        if both and all(is_reference(n) or not n for n, _, _ in x[4]) and all(is_reference(n) or not n for n, _, _ in y[4]):
-            problems.append("names %r" % sorted(both)[:shown])
+        # Names only where neither side gives a text of its own.
+        names, lo_names = sorted(s[0] for s in x[4]), sorted(s[0] for s in y[4])
+        if all(not n or is_reference(n) for n in names + lo_names) and names != lo_names:
+            problems.append("names %r != %r" % (names[:shown], lo_names[:shown]))
         if problems:
             add("charts", "chart %d of %s: library and openpyxl differ: %s" % (k, x[0], "; ".join(problems)))
 

@@ -1453,8 +1453,9 @@ def check(e, models, reasons, charts=None):
             return "failed", " || ".join(failures + ["the original cannot be read: %s" % x])
         return "unchecked", "no independent reader reads the original: %s" % x
     refusals, same = [], []
-    failures += check_original_charts(e, orig)
-    count, chart_notes = chart_roundtrip.chart_count(orig), []
+    chart_failures, chart_notes = check_original_charts(e, orig)
+    failures += chart_failures
+    count = chart_roundtrip.chart_count(orig)
     for fmt in ("xls", "xlsx"):
         save = e["saves"].get(fmt, {})
         # The save's recoverable-problem reports: members it left out, one report each.
@@ -1497,9 +1498,9 @@ def check(e, models, reasons, charts=None):
 
 
 def check_original_charts(e, orig):
-    """The failures of the chart checks of an original: the library's chart lines against
-    openpyxl's reading, and the edit check."""
-    diffs = {}
+    """The failures of the chart checks of an original (the library's chart lines against
+    openpyxl's reading, and the edit check) and the note of the edit check."""
+    diffs, notes = {}, []
 
     def add(kind, text):
         diffs.setdefault(kind, []).append(text)
@@ -1512,8 +1513,9 @@ def check_original_charts(e, orig):
         if "failed" in edit:
             add("charts", "edit --insert-rows %d %d %d failed: %s" % (tuple(edit["args"]) + (edit["failed"],)))
         else:
-            chart_roundtrip.compare_edit(orig, edit.get("poi"), tuple(edit["args"]), add)
-    return ["original: %s" % summarise(diffs)] if diffs else []
+            moved = chart_roundtrip.compare_edit(orig, edit.get("poi"), tuple(edit["args"]), add)
+            notes.append("edit --insert-rows %d %d %d moved %d series" % (tuple(edit["args"]) + (moved,)))
+    return (["original: %s" % summarise(diffs)] if diffs else []), notes
 
 
 def edit_charts(entries, models, workdir):
