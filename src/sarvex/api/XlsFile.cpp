@@ -47,6 +47,7 @@
 #include "sarvex/xls/MemOle2.h"
 #include "sarvex/xls/RecordDispatcher.h"
 #include "sarvex/xls/XlsRecordLoader.h"
+#include "sarvex/xls/Xls95RecordLoader.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/SheetTemplateLoader.h"
 #include "sarvex/xls/Ole2Properties.h"
@@ -314,12 +315,12 @@ void TXlsFile::Open(TStream& stream, TFileFormats fileFormat, char16_t delimiter
   case TFileFormats::Automatic:
     CheckInvalidStream(stream);
     // Pocket Excel is read by a later part of the library.
-    if (!OpenXls(stream, true, false) && !OpenXlsx(stream, true))
+    if (!OpenXls(stream, true, false, encoding) && !OpenXlsx(stream, true))
       XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
     break;
   case TFileFormats::Xls:
     CheckInvalidStream(stream);
-    OpenXls(stream, false, false);
+    OpenXls(stream, false, false, encoding);
     break;
   case TFileFormats::Text: OpenText(stream, delimiter, firstRow, firstCol, columnFormats, dateFormats, encoding, detectBOM); break;
   case TFileFormats::Xlsx:
@@ -349,7 +350,7 @@ void TXlsFile::OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, i
 // Inserted empty sheets are read from the built-in empty workbooks; the reader keeps no state.
 static const TXlsSheetTemplateLoader XlsSheetTemplates;
 
-bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
+bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile, const TEncoding* encoding) {
   const int64_t start = stream.Position();
   // The compound file counts its offsets from its own first byte: a file in memory from its
   // start is read in place, anything else from a copy of the bytes from the position on.
@@ -376,13 +377,15 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
     throw std::runtime_error(morvaine::runtime::Utf16ToUtf8(XlsMessages::GetString(XlsErr::ErrFileFormatNotSupported)));
   }
   // BIFF8 sits in "Workbook", or in the older "Book" stream when that starts with a BIFF8
-  // workbook-globals BOF; older dialects come with their readers.
+  // workbook-globals BOF; any other "Book" stream is BIFF5/7.
   const bool workbookStream = file.SelectStream(u"Workbook", true);
-  if (!workbookStream && !(file.SelectStream(u"Book", true) && file.StartsWithBiff8Globals())) {
+  const bool bookStream = !workbookStream && file.SelectStream(u"Book", true);
+  if (!workbookStream && !bookStream) {
     stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
     if (tryOnly) return false;
     XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
   }
+  const bool biff5 = bookStream && !file.StartsWithBiff8Globals();
 
   // The model is replaced only by a workbook that was read completely.
   auto workbook = std::make_shared<TWorkbook>(this);
@@ -399,19 +402,29 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
   std::unique_ptr<TSST> virtualSST = virtualRead ? std::make_unique<TSST>() : nullptr;
   std::unique_ptr<TVirtualReader> virtualReader =
       virtualRead ? std::make_unique<TVirtualReader>(this, FWorkbook.get()) : nullptr;
+  std::vector<TBiff5NoteRecord> notes;
   try {
     TEncryptionData encryption(&Protection(), this);
-    TXlsRecordLoader loader(file, globals.XFMap.get(), virtualRead ? virtualSST.get() : globals.SST.get(),
-                            &encryption, &globals);
-    loader.VirtualReader = virtualReader.get();
+    TSST* sst = virtualRead ? virtualSST.get() : globals.SST.get();
+    std::unique_ptr<TXlsRecordLoader> loader;
+    TXls95RecordLoader* oldLoader = nullptr;
+    if (biff5) {
+      auto made = std::make_unique<TXls95RecordLoader>(file, &globals, sst, &encryption, encoding);
+      oldLoader = made.get();
+      loader = std::move(made);
+    } else {
+      loader = std::make_unique<TXlsRecordLoader>(file, globals.XFMap.get(), sst, &encryption, &globals);
+    }
+    loader->VirtualReader = virtualReader.get();
     FLoading = true;
     struct TLoadingEnd {
       bool& Flag;
       ~TLoadingEnd() { Flag = false; }
     } loadingEnd{FLoading};
-    FWorkbook->LoadFromStream(loader, &Protection());
-    loader.FinishLoading();
-    loader.AfterLoaded();
+    FWorkbook->LoadFromStream(*loader, &Protection());
+    loader->FinishLoading();
+    loader->AfterLoaded();
+    if (oldLoader) notes = oldLoader->TakeNotes();
   } catch (...) {
     globals.DestroyBiff8X();
     std::swap(FWorkbook, workbook);
@@ -440,7 +453,30 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
   FActiveSheet = FWorkbook->Get_SheetCount() > 0 ? active + 1 : 0;
   FFileFormatWhenOpened = TFileFormats::Xls;
   FixRadioButtonsAfterLoad();
+  AddOldFormatNotes(notes);
   return true;
+}
+
+void TXlsFile::AddOldFormatNotes(const std::vector<TBiff5NoteRecord>& notes) {
+  if (notes.empty()) return;
+  // Each note becomes a comment of its sheet, in a box fitted to its text; the sheet the file
+  // opens at stays active.
+  const int32_t active = FActiveSheet;
+  try {
+    for (const TBiff5NoteRecord& note : notes) {
+      int32_t sheet = -1;
+      for (int32_t i = 0; i < FWorkbook->Get_SheetCount(); ++i)
+        if (FWorkbook->Sheets->Get_Item(i) == note.Sheet) sheet = i;
+      if (sheet < 0) continue;
+      Set_ActiveSheet(sheet + 1);
+      SetComment(note.Row + 1, note.Col + 1, TRichString(note.Text), u"", nullptr, false);
+      AutofitComment(note.Row + 1, note.Col + 1);
+    }
+  } catch (...) {
+    Set_ActiveSheet(active);
+    throw;
+  }
+  Set_ActiveSheet(active);
 }
 
 bool TXlsFile::OpenXlsx(TStream& stream, bool tryOnly) {

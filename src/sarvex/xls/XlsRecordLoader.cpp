@@ -148,6 +148,11 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
   std::vector<uint8_t> body;
   std::unique_ptr<TContinueRecord> chain;
   const int32_t id = ProcessHeader(rcx, body, chain);
+  PlaceRecord(rcx, inGlobals, id, std::move(body), chain);
+}
+
+void TXlsRecordLoader::PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::vector<uint8_t> body,
+                                   std::unique_ptr<TContinueRecord>& chain) {
   if (HasCellPosition(id)) LoadRCX(rcx, body);
   const TRecordAction action = RecordActionOf(id);
   if (action == TRecordAction::Unsupported) RefuseUnsupported(id, body);

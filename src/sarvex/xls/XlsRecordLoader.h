@@ -64,6 +64,12 @@ public:
                                                     std::unique_ptr<TContinueRecord>& chain,
                                                     std::vector<uint8_t> body) const;
 
+protected:
+  // Places a record whose body has the BIFF8 layout: in the globals (inGlobals) or in the current
+  // sheet; a cell record gets its column and format from the body first.
+  void PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::vector<uint8_t> body,
+                   std::unique_ptr<TContinueRecord>& chain);
+
 private:
   // The body of the record in the header buffer, its size checked before anything is read.
   std::vector<uint8_t> ReadBody();
