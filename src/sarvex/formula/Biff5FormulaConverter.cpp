@@ -258,7 +258,7 @@ void TBiff5FormulaConverter::ConvertOperand(std::span<const uint8_t> data, int32
     const int32_t first = Word(s, 10), last = Word(s, 12);
     // Negative: this workbook. Another workbook's EXTERNSHEET entries are not read, so such a
     // reference, like one into a deleted sheet, becomes its error form.
-    if (book < 0 && first <= last && last < NoSheet && (FSheets->SheetCount < 0 || last < FSheets->SheetCount)) {
+    if (book < 0 && first <= last && last < NoSheet && (FSheets->SheetCount <= 0 || last < FSheets->SheetCount)) {
       PutWord(FTokens, static_cast<uint32_t>(FSheets->AddExternSheet(first, last)));
     } else {
       if (base == 0x3A || base == 0x3B) setId(area ? 0x3D : 0x3C);

@@ -73,8 +73,8 @@ public:
   // formulas already hold ("Index Should be equal to i" otherwise).
   void AddReferences(int32_t sheetCount, IExternSheetReferences& references, bool checkIndexes) const;
 
-  // The sheets the file lists so far, when known (-1: unknown): references past them are references
-  // to deleted sheets.
+  // The sheets the file has listed so far (0 or less: none yet): references past them are
+  // references to deleted sheets.
   int32_t SheetCount = -1;
 
 private:
