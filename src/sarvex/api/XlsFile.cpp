@@ -48,6 +48,9 @@
 #include "sarvex/xls/RecordDispatcher.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 #include "sarvex/xls/Xls95RecordLoader.h"
+#include "sarvex/xls/Xls2_4RecordLoader.h"
+#include "sarvex/model/BoundSheetRecord.h"
+#include "sarvex/model/BoundSheetList.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/SheetTemplateLoader.h"
 #include "sarvex/xls/Ole2Properties.h"
@@ -302,6 +305,11 @@ void TXlsFile::Open(const std::u16string& fileName, TFileFormats fileFormat, cha
   FActiveFileName.clear();
   const std::string bytes = morvaine::runtime::ReadFileBytes(morvaine::runtime::Utf16ToUtf8(fileName));
   TReadOnlyMemoryStream input(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  struct TNameScope {
+    std::u16string& Name;
+    ~TNameScope() { Name.clear(); }
+  } nameScope{FOpeningFileName};
+  FOpeningFileName = fileName;
   Open(input, fileFormat, delimiter, firstRow, firstCol, columnFormats, dateFormats, encoding, detectBOM);
   FActiveFileName = fileName;
 }
@@ -368,24 +376,39 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile, const TEncod
     copiedStream = std::make_unique<TReadOnlyMemoryStream>(copied);
     source = copiedStream.get();
   }
-  TOle2File file(*source, tryOnly);
+  TOle2File file(*source, true);
+  // Not a compound file: a bare BIFF2-4 worksheet, or no XLS file at all.
+  std::vector<uint8_t> bare;
+  int32_t bareVersion = 0;
   if (file.NotXls97()) {
-    if (tryOnly) {
-      stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
-      return false;
+    if (copied.empty()) {
+      source->Seek(0, morvaine::runtime::TSeekOrigin::Beginning);
+      bare.resize(static_cast<size_t>(source->Size()));
+      for (size_t done = 0; done < bare.size();) {
+        const int32_t n = source->Read(bare.data() + done, static_cast<int32_t>(std::min<size_t>(bare.size() - done, 1 << 30)));
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
     }
-    throw std::runtime_error(morvaine::runtime::Utf16ToUtf8(XlsMessages::GetString(XlsErr::ErrFileFormatNotSupported)));
+    bareVersion = TXls2_4RecordLoader::CheckHeader(copied.empty() ? bare : copied);
+    if (bareVersion == 0) {
+      stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
+      if (tryOnly) return false;
+      throw std::runtime_error(morvaine::runtime::Utf16ToUtf8(XlsMessages::GetString(XlsErr::ErrFileFormatNotSupported)));
+    }
   }
   // BIFF8 sits in "Workbook", or in the older "Book" stream when that starts with a BIFF8
   // workbook-globals BOF; any other "Book" stream is BIFF5/7.
-  const bool workbookStream = file.SelectStream(u"Workbook", true);
-  const bool bookStream = !workbookStream && file.SelectStream(u"Book", true);
-  if (!workbookStream && !bookStream) {
+  const bool workbookStream = bareVersion == 0 && file.SelectStream(u"Workbook", true);
+  const bool bookStream = bareVersion == 0 && !workbookStream && file.SelectStream(u"Book", true);
+  if (bareVersion == 0 && !workbookStream && !bookStream) {
     stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
     if (tryOnly) return false;
     XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
   }
   const bool biff5 = bookStream && !file.StartsWithBiff8Globals();
+  std::unique_ptr<TBytesRecordStream> bareStream =
+      bareVersion ? std::make_unique<TBytesRecordStream>(copied.empty() ? bare : copied) : nullptr;
 
   // The model is replaced only by a workbook that was read completely.
   auto workbook = std::make_shared<TWorkbook>(this);
@@ -408,7 +431,16 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile, const TEncod
     TSST* sst = virtualRead ? virtualSST.get() : globals.SST.get();
     std::unique_ptr<TXlsRecordLoader> loader;
     TXls95RecordLoader* oldLoader = nullptr;
-    if (biff5) {
+    if (bareStream) {
+      // The one sheet is named after the file.
+      std::u16string name = morvaine::runtime::ExtractFileName(FOpeningFileName);
+      name = name.substr(0, name.size() - morvaine::runtime::ExtractFileExt(name).size());
+      globals.BoundSheets->AddFromFile(std::make_unique<TBoundSheetRecord>(
+          0, TSheetNameList::MakeValidSheetName(name.empty() ? u"Sheet" : name), 0));
+      auto made = std::make_unique<TXls2_4RecordLoader>(*bareStream, bareVersion, &globals, sst, &encryption, encoding);
+      oldLoader = made.get();
+      loader = std::move(made);
+    } else if (biff5) {
       auto made = std::make_unique<TXls95RecordLoader>(file, &globals, sst, &encryption, encoding);
       oldLoader = made.get();
       loader = std::move(made);

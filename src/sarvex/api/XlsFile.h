@@ -1081,6 +1081,8 @@ private:
   void FixRadioButtonsAfterLoad();
   // The notes of an old-format file become comments of their sheets.
   void AddOldFormatNotes(const std::vector<TBiff5NoteRecord>& notes);
+  // The file being opened by name: a BIFF2-4 sheet is named after it.
+  std::u16string FOpeningFileName;
   [[noreturn]] static void RaiseNoRenderEngine();
   static void CheckRowAndCol(int32_t row, int32_t col);
   // Runs change, which alters row heights or column widths of the sheets firstSheet to lastSheet

@@ -157,6 +157,11 @@ TXls95RecordLoader::TXls95RecordLoader(TOle2File& dataStream, TWorkbookGlobals* 
     : TXlsRecordLoader(dataStream, globals ? globals->XFMap.get() : nullptr, sst, encryption, globals),
       FEncoding(encoding), FGlobals(globals) {}
 
+TXls95RecordLoader::TXls95RecordLoader(TRecordStream& dataStream, TWorkbookGlobals* globals, TSST* sst,
+                                       TEncryptionData* encryption, const TEncoding* encoding)
+    : TXlsRecordLoader(dataStream, globals ? globals->XFMap.get() : nullptr, sst, encryption, globals),
+      FEncoding(encoding), FGlobals(globals) {}
+
 std::unique_ptr<TBOFRecord> TXls95RecordLoader::LoadBOFRecord() {
   Body body;
   std::unique_ptr<TContinueRecord> chain;
@@ -207,7 +212,8 @@ void TXls95RecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
     Dispatcher().SetLastId(id);
     return;
   }
-  PlaceRecord(rcx, inGlobals, id, std::move(body), chain);
+  if (!inGlobals && ToWorkbook(id)) PlaceRecord(nullptr, true, id, std::move(body), chain);
+  else PlaceRecord(rcx, inGlobals, id, std::move(body), chain);
 }
 
 void TXls95RecordLoader::SkipSubstream() {
@@ -238,15 +244,25 @@ const TEncoding& TXls95RecordLoader::CellEncoding(const Body& body) {
 
 Body TXls95RecordLoader::ConvertFormula(const Body& body, int32_t lengthPos, const TEncoding& encoding, bool nameFlag) {
   const int32_t size = Word(body, static_cast<size_t>(lengthPos));
-  const int32_t start = lengthPos + 2;
-  if (start + size > static_cast<int32_t>(body.size())) Invalid();
+  Body out = Prefix(body, static_cast<size_t>(lengthPos));
+  out.push_back(0);
+  out.push_back(0);
+  const int32_t converted = AppendFormula(out, body, lengthPos + 2, size, encoding, nameFlag);
+  out[static_cast<size_t>(lengthPos)] = static_cast<uint8_t>(converted);
+  out[static_cast<size_t>(lengthPos) + 1] = static_cast<uint8_t>(converted >> 8);
+  return out;
+}
+
+int32_t TXls95RecordLoader::AppendFormula(Body& out, const Body& source, int32_t start, int32_t size,
+                                          const TEncoding& encoding, bool nameFlag) {
+  if (start < 0 || size < 0 || start + size > static_cast<int32_t>(source.size())) Invalid();
   if (FGlobals) FSheetReferences.SheetCount = FGlobals->BoundSheets->Count();
   TBiff5FormulaConverter converter;
-  converter.LoadBiff5(body, start, nameFlag, 5, encoding, true, nullptr, FSheetReferences, start + size);
-  Body out = Prefix(body, static_cast<size_t>(lengthPos));
-  PutWord(out, static_cast<uint32_t>(converter.Get_Size() - converter.Get_ExtraSize()));
+  converter.LoadBiff5(source, start, nameFlag, FVersion, encoding, true, FFileSheets, FSheetReferences, start + size);
+  const int32_t tokens = converter.Get_Size() - converter.Get_ExtraSize();
+  if (tokens > 0xFFFF) Invalid();
   converter.AppendTo(out);
-  return out;
+  return tokens;
 }
 
 Body TXls95RecordLoader::ConvertName(const Body& body) {
@@ -266,11 +282,7 @@ Body TXls95RecordLoader::ConvertName(const Body& body) {
     // Without texts everything after the name is the formula, its array values included.
     const size_t end = hasTexts ? pos + static_cast<size_t>(size) : body.size();
     Body source(body.begin() + static_cast<std::ptrdiff_t>(pos), body.begin() + static_cast<std::ptrdiff_t>(end));
-    if (FGlobals) FSheetReferences.SheetCount = FGlobals->BoundSheets->Count();
-    TBiff5FormulaConverter converter;
-    converter.LoadBiff5(source, 0, true, 5, encoding, true, nullptr, FSheetReferences, size);
-    formulaSize = converter.Get_Size() - converter.Get_ExtraSize();
-    converter.AppendTo(formula);
+    formulaSize = AppendFormula(formula, source, 0, size, encoding, true);
     pos = end;
   }
   std::u16string texts[4];

@@ -72,6 +72,8 @@ class TXls95RecordLoader : public TXlsRecordLoader {
 public:
   TXls95RecordLoader(TOle2File& dataStream, TWorkbookGlobals* globals, TSST* sst, TEncryptionData* encryption,
                      const TEncoding* encoding);
+  TXls95RecordLoader(TRecordStream& dataStream, TWorkbookGlobals* globals, TSST* sst, TEncryptionData* encryption,
+                     const TEncoding* encoding);
 
   int32_t Get_GridSize() const override { return 0; }
   void LoadRecord(TRCX* rcx, bool inGlobals) override;
@@ -87,11 +89,18 @@ public:
   // The notes read, in file order, for the workbook object to turn into comments.
   std::vector<TBiff5NoteRecord> TakeNotes() { return std::move(FNotes); }
 
-private:
+protected:
   // The body converted to BIFF8; false when the record is not kept.
-  bool Convert(int32_t& id, std::vector<uint8_t>& body, bool inGlobals);
+  virtual bool Convert(int32_t& id, std::vector<uint8_t>& body, bool inGlobals);
+  // Whether a record read in a sheet goes to the workbook globals.
+  virtual bool ToWorkbook(int32_t id) const { return false; }
+  // The formula whose length word is at lengthPos, its tokens after it, as BIFF8: the bytes before
+  // the length, the converted length, tokens and array values.
   std::vector<uint8_t> ConvertFormula(const std::vector<uint8_t>& body, int32_t lengthPos, const TEncoding& encoding,
                                       bool nameFlag);
+  // Converted tokens (from start, size bytes, then array values) appended to out.
+  int32_t AppendFormula(std::vector<uint8_t>& out, const std::vector<uint8_t>& source, int32_t start, int32_t size,
+                        const TEncoding& encoding, bool nameFlag);
   std::vector<uint8_t> ConvertName(const std::vector<uint8_t>& body);
   // The encoding of a cell's text: its font's charset decides, else the workbook's.
   const TEncoding& CellEncoding(const std::vector<uint8_t>& body);
@@ -103,6 +112,9 @@ private:
   TExternSheetList FSheetReferences;
   std::vector<TBiff5NoteRecord> FNotes;
   TWorkbookGlobals* FGlobals;
+  // The dialect of the formulas, and the file's own EXTERNSHEET list (BIFF2-4 only).
+  int32_t FVersion = 5;
+  TExternSheetInFileList* FFileSheets = nullptr;
 };
 
 } // namespace sarvex

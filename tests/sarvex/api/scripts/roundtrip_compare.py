@@ -164,15 +164,36 @@ _handle_boundsheet = xlrd.book.Book.handle_boundsheet
 
 def _handle_boundsheet_keeping_all(self, data):
     _handle_boundsheet(self, data)
+    _, visibility, kind = struct.unpack("<iBB", data[0:6])
     if self.biff_version >= 80:
-        _, visibility, kind = struct.unpack("<iBB", data[0:6])
         name = xlrd.book.unpack_unicode(data, 6, lenlen=1)
-        if not hasattr(self, "rt_sheets"):
-            self.rt_sheets = []
-        self.rt_sheets.append((kind, name, visibility))
+    else:
+        name = xlrd.book.unpack_string(data, 6, self.encoding, lenlen=1)
+    if not hasattr(self, "rt_sheets"):
+        self.rt_sheets = []
+    self.rt_sheets.append((kind, name, visibility))
 
 
 xlrd.book.Book.handle_boundsheet = _handle_boundsheet_keeping_all
+
+# A BIFF2-4 file holds one worksheet and no sheet name: xlrd calls it "Sheet 1", the library names
+# it after the file (without folder and extension), as LibreOffice does. The name of the file read
+# is set before each read.
+_fake_globals_get_sheet = xlrd.book.Book.fake_globals_get_sheet
+_old_format_sheet_name = ["Sheet 1"]
+
+
+def _fake_globals_naming_the_sheet(self):
+    _fake_globals_get_sheet(self)
+    name = _old_format_sheet_name[0]
+    self._sheet_names = [name]
+    for sheet in self._sheet_list:
+        if sheet is not None:
+            sheet.name = name
+    self.rt_sheets = [(0, name, 0)]
+
+
+xlrd.book.Book.fake_globals_get_sheet = _fake_globals_naming_the_sheet
 
 # xlrd gives a formula cell's cached value only, and reads no conditional formats or data
 # validations: which cells hold a formula (a FORMULA record), and how many conditional-format
@@ -593,6 +614,9 @@ def xls_backgrounds(data):
     except Exception:
         return None
     sheets, out, p = [], {}, 0
+    # Sheet backgrounds came with BIFF8; older sheet names have no option byte.
+    if len(stream) < 6 or struct.unpack("<H", stream[4:6])[0] < 0x0600:
+        return out
     while p + 4 <= len(stream):
         rid, size = struct.unpack("<HH", stream[p:p + 4])
         body = stream[p + 4:p + 4 + size]
@@ -1035,6 +1059,7 @@ def read_file(job):
     (None, why) when a reader cannot read it. The parts LibreOffice gives of an XLS file come later."""
     path, fmt, password = job
     model = Model()
+    _old_format_sheet_name[0] = os.path.splitext(os.path.basename(path))[0][:31] or "Sheet"
     try:
         data = plain_bytes(path, password, model)
         if fmt == "xls":
