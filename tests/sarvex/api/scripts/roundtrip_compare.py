@@ -202,6 +202,8 @@ xlrd.book.Book.fake_globals_get_sheet = _fake_globals_naming_the_sheet
 _sheet_read = xlrd.sheet.Sheet.read
 _get_record_parts = xlrd.book.Book.get_record_parts
 FORMULA, CF, CF12, DV = 0x0006, 0x01B1, 0x087A, 0x01BE
+# The formula records of BIFF3 and BIFF4.
+OLD_FORMULAS = (0x0206, 0x0406)
 
 
 def _sheet_read_noting_formulas(self, bk):
@@ -219,7 +221,7 @@ def _get_record_parts_noting_formulas(self):
     code, length, data = _get_record_parts(self)
     sheet = getattr(self, "rt_sheet", None)
     if sheet is not None:
-        if code == FORMULA and length >= 4:
+        if (code == FORMULA or code in OLD_FORMULAS) and length >= 4:
             sheet.rt_formula_cells.add(struct.unpack("<HH", data[:4]))
         elif code in (CF, CF12):
             sheet.rt_condfmts += 1
@@ -512,6 +514,10 @@ def read_xls(data, model):
     except Exception as e:
         raise Unreadable("xlrd: %s" % e)
     stored = getattr(book, "rt_stored_formats", set())
+    # A BIFF2-4 file lists its whole format table, built-in formats included, and xlrd fills in
+    # the standard ones before reading it: every format it holds is the file's.
+    if book.biff_version < 50:
+        stored = set(book.format_map)
     model.date1904 = book.datemode == 1
     for kind, name, visibility in getattr(book, "rt_sheets", []):
         model.sheets.append((SHEET_KINDS.get(kind, kind), name, VISIBILITY.get(visibility, visibility)))
@@ -1445,6 +1451,11 @@ def compare_poi_condfmts(orig, save, add):
 # ---- LibreOffice -----------------------------------------------------------------------------------------
 
 
+def is_bare_record_stream(data):
+    """Whether the bytes are a BIFF2-4 worksheet: a record stream that starts with a BOF."""
+    return len(data) >= 4 and data[0] == 0x09 and data[1] in (0x00, 0x02, 0x04, 0x08)
+
+
 def start_conversion(files, workdir, target="xlsx"):
     """Starts LibreOffice converting each XLS file (path, bytes) to the target format, all in one
     process with a profile of its own: (the process or None, path -> where its conversion will be)."""
@@ -1453,13 +1464,19 @@ def start_conversion(files, workdir, target="xlsx"):
     dst = os.path.join(workdir, "lo-out-" + target)
     os.makedirs(src)
     os.makedirs(dst)
-    inputs, out = [], {}
+    inputs, out, used = [], {}, set()
     for i, (path, data) in enumerate(files):
-        p = os.path.join(src, "f%04d.xls" % i)
+        # A BIFF2-4 sheet takes the name of its file: such a file keeps its own.
+        name = "f%04d" % i
+        base = os.path.splitext(os.path.basename(path))[0]
+        if is_bare_record_stream(data) and base not in used:
+            name = base
+        used.add(name)
+        p = os.path.join(src, name + ".xls")
         with open(p, "wb") as f:
             f.write(data)
         inputs.append(p)
-        out[path] = os.path.join(dst, "f%04d.%s" % (i, target))
+        out[path] = os.path.join(dst, "%s.%s" % (name, target))
     if not inputs:
         return None, out
     profile = "file://" + os.path.join(workdir, "lo-profile-" + target)
