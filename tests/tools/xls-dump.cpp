@@ -538,13 +538,16 @@ int main(int argc, char** argv) {
         if (cfCells) cfFile = &xlsFile;
       }
     } else {
+      // A BIFF2-4 sheet is named after its file: such a file is opened by its name.
+      const int32_t biff = BiffVersion(bytes);
       morvaine::runtime::TReadOnlyMemoryStream input(bytes);
-      owner.Open(input);
+      if (biff > 0 && biff < 5) owner.Open(morvaine::runtime::Utf8ToUtf16(path));
+      else owner.Open(input);
       workbook = &owner.GetWorkbook();
       // Older XLS dialects are read by the workbook object alone.
       const TFileFormats format = owner.Get_FileFormatWhenOpened();
       DumpWorkbook(*workbook, format == TFileFormats::Xls ? "xls" : format == TFileFormats::Xlsm ? "xlsm" : "xlsx",
-                   owner.Get_StrictOpenXml(), format == TFileFormats::Xls ? BiffVersion(bytes) : 0, out);
+                   owner.Get_StrictOpenXml(), format == TFileFormats::Xls ? biff : 0, out);
     }
     Dump(*workbook, cfFile, out);
     DumpProtection(*workbook, out);

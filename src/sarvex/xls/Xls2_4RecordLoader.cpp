@@ -10,58 +10,17 @@
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XFRecord.h"
 #include "sarvex/model/XFRecordList.h"
+#include "sarvex/xls/OldRecordBodies.h"
 #include "sarvex/xls/RecordDispatcher.h"
 
 namespace sarvex {
 
 namespace {
 
-using Body = std::vector<uint8_t>;
-
-[[noreturn]] void Invalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
-
-void Need(const Body& body, size_t size) {
-  if (body.size() < size) Invalid();
-}
-
-uint16_t Word(const Body& body, size_t pos) {
-  Need(body, pos + 2);
-  return static_cast<uint16_t>(body[pos] | (body[pos + 1] << 8));
-}
-
-void PutWord(Body& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void SetWord(Body& out, size_t pos, uint32_t value) {
-  out[pos] = static_cast<uint8_t>(value);
-  out[pos + 1] = static_cast<uint8_t>(value >> 8);
-}
+using namespace oldrecords;
 
 void SetDWord(Body& out, size_t pos, uint32_t value) {
   for (int i = 0; i < 4; ++i) out[pos + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void PutChars(Body& out, std::u16string_view text) {
-  const bool wide = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
-  out.push_back(wide ? 1 : 0);
-  for (char16_t c : text) {
-    out.push_back(static_cast<uint8_t>(c));
-    if (wide) out.push_back(static_cast<uint8_t>(c >> 8));
-  }
-}
-
-std::u16string OldText(const Body& body, size_t pos, size_t length, const TEncoding& encoding) {
-  Need(body, pos + length);
-  return encoding.GetString(std::span<const uint8_t>(body).subspan(pos, length));
-}
-
-Body Biff8String(Body out, std::u16string text) {
-  if (text.size() > 0xFFFF) text.resize(0xFFFF);
-  PutWord(out, static_cast<uint32_t>(text.size()));
-  PutChars(out, text);
-  return out;
 }
 
 // The system colours of the old palettes: 24 the window text, 25 the window background.

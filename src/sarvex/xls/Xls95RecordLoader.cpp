@@ -17,54 +17,14 @@
 #include "sarvex/model/XFCRCRecord.h"
 #include "sarvex/model/XFRecord.h"
 #include "sarvex/model/XFRecordList.h"
+#include "sarvex/xls/OldRecordBodies.h"
 #include "sarvex/xls/RecordDispatcher.h"
 
 namespace sarvex {
 
 namespace {
 
-using Body = std::vector<uint8_t>;
-
-[[noreturn]] void Invalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
-
-void Need(const Body& body, size_t size) {
-  if (body.size() < size) Invalid();
-}
-
-uint16_t Word(const Body& body, size_t pos) {
-  Need(body, pos + 2);
-  return static_cast<uint16_t>(body[pos] | (body[pos + 1] << 8));
-}
-
-void PutWord(Body& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-// length bytes at pos decoded; a length past the body makes the record invalid.
-std::u16string OldText(const Body& body, size_t pos, size_t length, const TEncoding& encoding) {
-  Need(body, pos + length);
-  return encoding.GetString(std::span<const uint8_t>(body).subspan(pos, length));
-}
-
-// The option byte and the characters of a BIFF8 string, compressed when no character needs two bytes.
-void PutChars(Body& out, std::u16string_view text) {
-  const bool wide = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
-  out.push_back(wide ? 1 : 0);
-  for (char16_t c : text) {
-    out.push_back(static_cast<uint8_t>(c));
-    if (wide) out.push_back(static_cast<uint8_t>(c >> 8));
-  }
-}
-
-// A BIFF8 string with a 2-byte count after prefix.
-Body Biff8String(const Body& prefix, std::u16string text) {
-  if (text.size() > 0xFFFF) text.resize(0xFFFF);
-  Body out = prefix;
-  PutWord(out, static_cast<uint32_t>(text.size()));
-  PutChars(out, text);
-  return out;
-}
+using namespace oldrecords;
 
 // The same with a 1-byte count.
 void PutShortString(Body& out, std::u16string text) {

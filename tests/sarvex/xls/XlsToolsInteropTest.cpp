@@ -325,7 +325,7 @@ TEST(XlsTools, ToolsOpenEncryptedWorkbooksWithThePasswordGiven) {
     EXPECT_EQ(with.Status, 0) << with.Out;
     if (tool == "xls-dump")
       EXPECT_EQ(with.Out.rfind("{\"kind\":\"workbook\",\"format\":\"xls\",\"activeSheet\":0,\"date1904\":false,"
-                               "\"calcMode\":\"auto\",\"strict\":false}\n"
+                               "\"calcMode\":\"auto\",\"strict\":false,\"biff\":8}\n"
                                "{\"kind\":\"sheet\",\"index\":0,\"name\":\"Sheet1\"",
                                0),
                 0u)
@@ -389,4 +389,20 @@ TEST(XlsTools, EditAppliesSheetOperationsAndDumpShowsThem) {
                 .Status,
             2);
   EXPECT_FALSE(fs::exists(refused));
+}
+
+// The workbook line names the record dialect that was read.
+TEST(XlsTools, DumpNamesTheDialectOfOlderFiles) {
+  const struct {
+    const char* File;
+    int Biff;
+  } cases[] = {{"edr-as3xls_BIFF2.xls", 2}, {"edr-as3xls_BIFF3.xls", 3}, {"edr-as3xls_BIFF4.xls", 4},
+               {"edr-as3xls_BIFF5.xls", 5}, {SampleXls.c_str(), 8}};
+  for (const auto& c : cases) {
+    if (!fs::exists(Sample(c.File))) MORVAINE_SKIP_MISSING() << "no sample workbooks";
+    const TRun run = Shell(Tools + "/xls-dump " + Quoted(Sample(c.File)), TStderr::Merge);
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    const std::string first = run.Out.substr(0, run.Out.find('\n'));
+    EXPECT_NE(first.find(",\"biff\":" + std::to_string(c.Biff) + "}"), std::string::npos) << c.File << ": " << first;
+  }
 }

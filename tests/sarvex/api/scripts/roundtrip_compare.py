@@ -1069,6 +1069,8 @@ def read_file(job):
     try:
         data = plain_bytes(path, password, model)
         if fmt == "xls":
+            if is_bare_record_stream(data):
+                model.old_sheet_name = _old_format_sheet_name[0]
             read_xls(data, model)
         else:
             if not zipfile.is_zipfile(io.BytesIO(data)):
@@ -1093,6 +1095,9 @@ def read_conversion(job):
     try:
         with open(lo_xlsx, "rb") as f:
             converted = load_openpyxl(f.read(), False)
+        # LibreOffice names the one sheet of a BIFF3 or BIFF4 file "Sheet1".
+        if getattr(model, "old_sheet_name", None) and len(converted.worksheets) == 1:
+            converted.worksheets[0].title = model.old_sheet_name
         read_formula_parts(converted, model, True)
         model.pictures = openpyxl_pictures(converted)
         model.pictures_by_libreoffice = True
