@@ -105,10 +105,12 @@ void TWorkbook::LoadBinWorkbook(TBaseRecordLoader& recordLoader) {
     std::unique_ptr<TBOFRecord> bof = recordLoader.LoadBOFRecord();
     if (id != IdBOF || !bof || Globals->Get_SheetCount() != 1) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     GlobalsLoaded = true;
+    if (reader) reader->StartReading();
     auto sheet = std::make_unique<TWorkSheet>(Globals.get(), false, false, NewGuid());
     TSheet* added = sheet.get();
     Sheets->Add(std::move(sheet));
     added->LoadFromStream(recordLoader, std::move(bof));
+    if (reader && !reader->Get_StopReading()) reader->Flush(Sheets->Get_Count());
     return;
   }
   while (!recordLoader.Get_Eof() && recordLoader.RecordHeader.Id != 0) {
