@@ -2,6 +2,7 @@
 """Reads every value of an XLS file with python3-xlrd and prints the line sarvex-cells read prints
 ("cells=N texts=N chars=N sum=S"). With --blanks the file is read with its formatting, so blank
 cells count as stored cells as they do in sarvex-cells.  xlrd_cells.py FILE [--blanks]"""
+import os
 import sys
 
 import xlrd
@@ -10,7 +11,9 @@ from cell_grid import Totals
 
 
 def read(path, blanks=False):
-    book = xlrd.open_workbook(path, formatting_info=blanks)
+    # xlrd's warnings (an older file without a code page) would mix with the line printed.
+    with open(os.devnull, "w") as quiet:
+        book = xlrd.open_workbook(path, formatting_info=blanks, logfile=quiet)
     totals = Totals()
     for sheet in book.sheets():
         for r in range(sheet.nrows):

@@ -1,7 +1,7 @@
 // xls-dump [--password P] [--cf-cells] FILE: what the library reads from an XLS or XLSX workbook
 // (decrypted with the open password P when it is encrypted), one JSON object per line: first
 //   {"kind":"workbook","format":"xlsx"|"xlsm"|"xls","activeSheet":i,"date1904":b,
-//    "calcMode":"auto"|"manual"|"autoNoTable","strict":b}, then
+//    "calcMode":"auto"|"manual"|"autoNoTable","strict":b[,"biff":2|3|4|5|8]} (biff for XLS), then
 //   {"kind":"sheet","index":i,"name":...,"visible":"visible"|"hidden"|"veryhidden","zoom":N,
 //    "gridlines":b,"rtl":b,"selected":b} per sheet (zoom in percent, 100 when the sheet stores
 // none), then {"kind":"break","sheet":i,"row":r} per manual horizontal break and
@@ -157,19 +157,39 @@ std::unique_ptr<TWorkbook> LoadWorkbook(const std::vector<uint8_t>& bytes, TXlsF
 bool IsXls(const std::vector<uint8_t>& bytes) {
   morvaine::runtime::TReadOnlyMemoryStream input(bytes);
   TOle2File file(input, true);
-  return !file.NotXls97() && (file.SelectStream(u"Workbook", true) || file.SelectStream(u"Book", true));
+  return !file.NotXls97() &&
+         (file.SelectStream(u"Workbook", true) || (file.SelectStream(u"Book", true) && file.StartsWithBiff8Globals()));
+}
+
+// The record dialect of an XLS file by its content: 8 for BIFF8, 5 for any other "Book" stream, 2
+// to 4 for a bare record stream by its first BOF; 0 for anything else.
+int32_t BiffVersion(const std::vector<uint8_t>& bytes) {
+  morvaine::runtime::TReadOnlyMemoryStream input(bytes);
+  TOle2File file(input, true);
+  if (!file.NotXls97()) {
+    if (IsXls(bytes)) return 8;
+    return file.SelectStream(u"Book", true) ? 5 : 0;
+  }
+  if (bytes.size() < 8 || bytes[0] != 0x09) return 0;
+  switch (bytes[1]) {
+  case 0x00: return 2;
+  case 0x02: return 3;
+  case 0x04: return 4;
+  case 0x08: return bytes[7] == 0x05 ? 5 : bytes[7] == 0x06 ? 8 : 4;
+  default: return 0;
+  }
 }
 
 const char* CalcMode(int32_t mode) { return mode == 0 ? "manual" : mode == 1 ? "auto" : "autoNoTable"; }
 
 // The first line: the format the file was read as, the active sheet, the date system and the
 // calculation mode.
-void DumpWorkbook(const TWorkbook& workbook, std::string_view format, bool strict, std::string& out) {
+void DumpWorkbook(const TWorkbook& workbook, std::string_view format, bool strict, int32_t biff, std::string& out) {
   const TWorkbookGlobals& g = *workbook.Globals;
   out += "{\"kind\":\"workbook\",\"format\":\"" + std::string(format) + "\",\"activeSheet\":" +
          std::to_string(g.Get_ActiveSheet()) + ",\"date1904\":" + (g.Dates1904 ? "true" : "false") +
          ",\"calcMode\":\"" + CalcMode(g.CalcOptions->CalcMode) + "\",\"strict\":" + (strict ? "true" : "false") +
-         "}\n";
+         (biff > 0 ? ",\"biff\":" + std::to_string(biff) : std::string()) + "}\n";
 }
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
@@ -510,7 +530,7 @@ int main(int argc, char** argv) {
         if (TSheet* sheet = xlsWorkbook->Sheets->Get_Item(s); sheet && sheet->ConditionalFormats)
           sheet->ConditionalFormats->FixPriorities();
       workbook = xlsWorkbook.get();
-      DumpWorkbook(*workbook, "xls", false, out);
+      DumpWorkbook(*workbook, "xls", false, 8, out);
       // Opened only when it has something to show: conditional formats asked for, objects or
       // charts.
       bool drawings = false;
@@ -525,11 +545,16 @@ int main(int argc, char** argv) {
         if (cfCells) cfFile = &xlsFile;
       }
     } else {
+      // A BIFF2-4 sheet is named after its file: such a file is opened by its name.
+      const int32_t biff = BiffVersion(bytes);
       morvaine::runtime::TReadOnlyMemoryStream input(bytes);
-      owner.Open(input);
+      if (biff > 0 && biff < 5) owner.Open(morvaine::runtime::Utf8ToUtf16(path));
+      else owner.Open(input);
       workbook = &owner.GetWorkbook();
-      DumpWorkbook(*workbook, owner.Get_FileFormatWhenOpened() == TFileFormats::Xlsm ? "xlsm" : "xlsx",
-                   owner.Get_StrictOpenXml(), out);
+      // Older XLS dialects are read by the workbook object alone.
+      const TFileFormats format = owner.Get_FileFormatWhenOpened();
+      DumpWorkbook(*workbook, format == TFileFormats::Xls ? "xls" : format == TFileFormats::Xlsm ? "xlsm" : "xlsx",
+                   owner.Get_StrictOpenXml(), format == TFileFormats::Xls ? biff : 0, out);
     }
     Dump(*workbook, cfFile, out);
     DumpProtection(*workbook, out);

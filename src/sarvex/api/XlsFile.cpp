@@ -47,6 +47,10 @@
 #include "sarvex/xls/MemOle2.h"
 #include "sarvex/xls/RecordDispatcher.h"
 #include "sarvex/xls/XlsRecordLoader.h"
+#include "sarvex/xls/Xls95RecordLoader.h"
+#include "sarvex/xls/Xls2_4RecordLoader.h"
+#include "sarvex/model/BoundSheetRecord.h"
+#include "sarvex/model/BoundSheetList.h"
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/SheetTemplateLoader.h"
 #include "sarvex/xls/Ole2Properties.h"
@@ -301,6 +305,11 @@ void TXlsFile::Open(const std::u16string& fileName, TFileFormats fileFormat, cha
   FActiveFileName.clear();
   const std::string bytes = morvaine::runtime::ReadFileBytes(morvaine::runtime::Utf16ToUtf8(fileName));
   TReadOnlyMemoryStream input(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  struct TNameScope {
+    std::u16string& Name;
+    ~TNameScope() { Name.clear(); }
+  } nameScope{FOpeningFileName};
+  FOpeningFileName = fileName;
   Open(input, fileFormat, delimiter, firstRow, firstCol, columnFormats, dateFormats, encoding, detectBOM);
   FActiveFileName = fileName;
 }
@@ -314,12 +323,12 @@ void TXlsFile::Open(TStream& stream, TFileFormats fileFormat, char16_t delimiter
   case TFileFormats::Automatic:
     CheckInvalidStream(stream);
     // Pocket Excel is read by a later part of the library.
-    if (!OpenXls(stream, true, false) && !OpenXlsx(stream, true))
+    if (!OpenXls(stream, true, false, encoding) && !OpenXlsx(stream, true))
       XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
     break;
   case TFileFormats::Xls:
     CheckInvalidStream(stream);
-    OpenXls(stream, false, false);
+    OpenXls(stream, false, false, encoding);
     break;
   case TFileFormats::Text: OpenText(stream, delimiter, firstRow, firstCol, columnFormats, dateFormats, encoding, detectBOM); break;
   case TFileFormats::Xlsx:
@@ -349,7 +358,7 @@ void TXlsFile::OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, i
 // Inserted empty sheets are read from the built-in empty workbooks; the reader keeps no state.
 static const TXlsSheetTemplateLoader XlsSheetTemplates;
 
-bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
+bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile, const TEncoding* encoding) {
   const int64_t start = stream.Position();
   // The compound file counts its offsets from its own first byte: a file in memory from its
   // start is read in place, anything else from a copy of the bytes from the position on.
@@ -367,22 +376,39 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
     copiedStream = std::make_unique<TReadOnlyMemoryStream>(copied);
     source = copiedStream.get();
   }
-  TOle2File file(*source, tryOnly);
+  TOle2File file(*source, true);
+  // Not a compound file: a bare BIFF2-4 worksheet, or no XLS file at all.
+  std::vector<uint8_t> bare;
+  int32_t bareVersion = 0;
   if (file.NotXls97()) {
-    if (tryOnly) {
-      stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
-      return false;
+    if (copied.empty()) {
+      source->Seek(0, morvaine::runtime::TSeekOrigin::Beginning);
+      bare.resize(static_cast<size_t>(source->Size()));
+      for (size_t done = 0; done < bare.size();) {
+        const int32_t n = source->Read(bare.data() + done, static_cast<int32_t>(std::min<size_t>(bare.size() - done, 1 << 30)));
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
     }
-    throw std::runtime_error(morvaine::runtime::Utf16ToUtf8(XlsMessages::GetString(XlsErr::ErrFileFormatNotSupported)));
+    bareVersion = TXls2_4RecordLoader::CheckHeader(copied.empty() ? bare : copied);
+    if (bareVersion == 0) {
+      stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
+      if (tryOnly) return false;
+      throw std::runtime_error(morvaine::runtime::Utf16ToUtf8(XlsMessages::GetString(XlsErr::ErrFileFormatNotSupported)));
+    }
   }
   // BIFF8 sits in "Workbook", or in the older "Book" stream when that starts with a BIFF8
-  // workbook-globals BOF; older dialects come with their readers.
-  const bool workbookStream = file.SelectStream(u"Workbook", true);
-  if (!workbookStream && !(file.SelectStream(u"Book", true) && file.StartsWithBiff8Globals())) {
+  // workbook-globals BOF; any other "Book" stream is BIFF5/7.
+  const bool workbookStream = bareVersion == 0 && file.SelectStream(u"Workbook", true);
+  const bool bookStream = bareVersion == 0 && !workbookStream && file.SelectStream(u"Book", true);
+  if (bareVersion == 0 && !workbookStream && !bookStream) {
     stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
     if (tryOnly) return false;
     XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
   }
+  const bool biff5 = bookStream && !file.StartsWithBiff8Globals();
+  std::unique_ptr<TBytesRecordStream> bareStream =
+      bareVersion ? std::make_unique<TBytesRecordStream>(copied.empty() ? bare : copied) : nullptr;
 
   // The model is replaced only by a workbook that was read completely.
   auto workbook = std::make_shared<TWorkbook>(this);
@@ -400,19 +426,38 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
   std::unique_ptr<TSST> virtualSST = virtualRead ? std::make_unique<TSST>() : nullptr;
   std::unique_ptr<TVirtualReader> virtualReader =
       virtualRead ? std::make_unique<TVirtualReader>(this, FWorkbook.get()) : nullptr;
+  std::vector<TBiff5NoteRecord> notes;
   try {
     TEncryptionData encryption(&Protection(), this);
-    TXlsRecordLoader loader(file, globals.XFMap.get(), virtualRead ? virtualSST.get() : globals.SST.get(),
-                            &encryption, &globals);
-    loader.VirtualReader = virtualReader.get();
+    TSST* sst = virtualRead ? virtualSST.get() : globals.SST.get();
+    std::unique_ptr<TXlsRecordLoader> loader;
+    TXls95RecordLoader* oldLoader = nullptr;
+    if (bareStream) {
+      // The one sheet is named after the file.
+      std::u16string name = morvaine::runtime::ExtractFileName(FOpeningFileName);
+      name = name.substr(0, name.size() - morvaine::runtime::ExtractFileExt(name).size());
+      globals.BoundSheets->AddFromFile(std::make_unique<TBoundSheetRecord>(
+          0, TSheetNameList::MakeValidSheetName(name.empty() ? u"Sheet" : name), 0));
+      auto made = std::make_unique<TXls2_4RecordLoader>(*bareStream, bareVersion, &globals, sst, &encryption, encoding);
+      oldLoader = made.get();
+      loader = std::move(made);
+    } else if (biff5) {
+      auto made = std::make_unique<TXls95RecordLoader>(file, &globals, sst, &encryption, encoding);
+      oldLoader = made.get();
+      loader = std::move(made);
+    } else {
+      loader = std::make_unique<TXlsRecordLoader>(file, globals.XFMap.get(), sst, &encryption, &globals);
+    }
+    loader->VirtualReader = virtualReader.get();
     FLoading = true;
     struct TLoadingEnd {
       bool& Flag;
       ~TLoadingEnd() { Flag = false; }
     } loadingEnd{FLoading};
-    FWorkbook->LoadFromStream(loader, &Protection());
-    loader.FinishLoading();
-    loader.AfterLoaded();
+    FWorkbook->LoadFromStream(*loader, &Protection());
+    loader->FinishLoading();
+    loader->AfterLoaded();
+    if (oldLoader) notes = oldLoader->TakeNotes();
   } catch (...) {
     globals.DestroyBiff8X();
     std::swap(FWorkbook, workbook);
@@ -441,7 +486,30 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile) {
   FActiveSheet = FWorkbook->Get_SheetCount() > 0 ? active + 1 : 0;
   FFileFormatWhenOpened = TFileFormats::Xls;
   FixRadioButtonsAfterLoad();
+  AddOldFormatNotes(notes);
   return true;
+}
+
+void TXlsFile::AddOldFormatNotes(const std::vector<TBiff5NoteRecord>& notes) {
+  if (notes.empty()) return;
+  // Each note becomes a comment of its sheet, in a box fitted to its text; the sheet the file
+  // opens at stays active.
+  const int32_t active = FActiveSheet;
+  try {
+    for (const TBiff5NoteRecord& note : notes) {
+      int32_t sheet = -1;
+      for (int32_t i = 0; i < FWorkbook->Get_SheetCount(); ++i)
+        if (FWorkbook->Sheets->Get_Item(i) == note.Sheet) sheet = i;
+      if (sheet < 0) continue;
+      Set_ActiveSheet(sheet + 1);
+      SetComment(note.Row + 1, note.Col + 1, TRichString(note.Text), u"", nullptr, false);
+      AutofitComment(note.Row + 1, note.Col + 1);
+    }
+  } catch (...) {
+    Set_ActiveSheet(active);
+    throw;
+  }
+  Set_ActiveSheet(active);
 }
 
 bool TXlsFile::OpenXlsx(TStream& stream, bool tryOnly) {

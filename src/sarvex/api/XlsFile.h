@@ -19,6 +19,8 @@
 
 namespace sarvex {
 
+struct TBiff5NoteRecord;
+
 class TNoteRecord;
 
 class IXlsxWriterFactory;
@@ -1080,6 +1082,10 @@ private:
   std::unique_ptr<TParsedTokenList> ParseMacro(std::u16string_view macro);
   // After a load, each sheet's radio groups check the button their linked cells name.
   void FixRadioButtonsAfterLoad();
+  // The notes of an old-format file become comments of their sheets.
+  void AddOldFormatNotes(const std::vector<TBiff5NoteRecord>& notes);
+  // The file being opened by name: a BIFF2-4 sheet is named after it.
+  std::u16string FOpeningFileName;
   [[noreturn]] static void RaiseNoRenderEngine();
   static void CheckRowAndCol(int32_t row, int32_t col);
   // Runs change, which alters row heights or column widths of the sheets firstSheet to lastSheet
@@ -1095,7 +1101,8 @@ private:
   void EnsureCoreProps();
   void EnsureExtendedProps();
   // Reads an XLS file; false when tryOnly and the stream is no compound file with a workbook.
-  bool OpenXls(TStream& stream, bool tryOnly, bool newFile);
+  // encoding: the code page of the 8-bit texts of BIFF2-5 files (null: the file's own).
+  bool OpenXls(TStream& stream, bool tryOnly, bool newFile, const TEncoding* encoding = nullptr);
   bool OpenXlsx(TStream& stream, bool tryOnly);
   void RefuseHashedPasswords() const;
   // Filter criteria and protected-range settings of an XLSX source that a BIFF8 stream cannot hold.

@@ -98,6 +98,21 @@ void TWorkbook::LoadBinWorkbook(TBaseRecordLoader& recordLoader) {
   // In virtual mode every section after the globals starts with a choice of the sheet to read.
   bool switchPending = false;
   recordLoader.ReadHeader();
+  if (!recordLoader.HasMultipleSheets()) {
+    // A BIFF2-4 worksheet: the stream of its one sheet holds the workbook's records too, and its
+    // bound sheet is added before loading.
+    const int32_t id = recordLoader.RecordHeader.Id;
+    std::unique_ptr<TBOFRecord> bof = recordLoader.LoadBOFRecord();
+    if (id != IdBOF || !bof || Globals->Get_SheetCount() != 1) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    GlobalsLoaded = true;
+    if (reader) reader->StartReading();
+    auto sheet = std::make_unique<TWorkSheet>(Globals.get(), false, false, NewGuid());
+    TSheet* added = sheet.get();
+    Sheets->Add(std::move(sheet));
+    added->LoadFromStream(recordLoader, std::move(bof));
+    if (reader && !reader->Get_StopReading()) reader->Flush(Sheets->Get_Count());
+    return;
+  }
   while (!recordLoader.Get_Eof() && recordLoader.RecordHeader.Id != 0) {
     const int32_t id = recordLoader.RecordHeader.Id;
     std::unique_ptr<TBOFRecord> bof = recordLoader.LoadBOFRecord();

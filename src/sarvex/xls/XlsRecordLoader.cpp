@@ -44,11 +44,49 @@ bool IsWorkbookValue(int32_t id) {
 
 } // namespace
 
+namespace {
+
+// A stream of a compound file as the loader reads it.
+class TOle2RecordStream : public TRecordStream {
+public:
+  explicit TOle2RecordStream(TOle2File& file) : FFile(file) {}
+  void Read(uint8_t* destination, int64_t count) override { FFile.Read(destination, count); }
+  int64_t Position() override { return FFile.Position(); }
+  int64_t Length() const override { return FFile.Length(); }
+  void SeekForward(int64_t target) override { FFile.SeekForward(target); }
+
+private:
+  TOle2File& FFile;
+};
+
+} // namespace
+
+void TBytesRecordStream::Read(uint8_t* destination, int64_t count) {
+  if (count < 0 || FPosition + count > Length()) XlsMessages::ThrowException(XlsErr::ErrEofReached, {FPosition + count - Length()});
+  std::copy_n(FBytes.begin() + FPosition, count, destination);
+  FPosition += count;
+}
+
+void TBytesRecordStream::SeekForward(int64_t target) {
+  if (target < FPosition || target > Length()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  FPosition = target;
+}
+
 TXlsRecordLoader::TXlsRecordLoader(TOle2File& dataStream, IBiff8XFMap* xfMap, TSST* sst,
                                    TEncryptionData* encryption, TWorkbookGlobals* globals)
-    : TBinRecordLoader(globals), FDataStream(dataStream), FXFMap(xfMap), FEncryption(encryption ? encryption : &FOwnEncryption) {
+    : TBinRecordLoader(globals), FOwnStream(std::make_unique<TOle2RecordStream>(dataStream)),
+      FDataStream(*FOwnStream), FXFMap(xfMap), FEncryption(encryption ? encryption : &FOwnEncryption) {
   SST = sst;
 }
+
+TXlsRecordLoader::TXlsRecordLoader(TRecordStream& dataStream, IBiff8XFMap* xfMap, TSST* sst,
+                                   TEncryptionData* encryption, TWorkbookGlobals* globals)
+    : TBinRecordLoader(globals), FDataStream(dataStream), FXFMap(xfMap),
+      FEncryption(encryption ? encryption : &FOwnEncryption) {
+  SST = sst;
+}
+
+TXlsRecordLoader::~TXlsRecordLoader() = default;
 
 bool TXlsRecordLoader::IsContinueId(int32_t id) {
   for (uint16_t c : ContinueIds)
@@ -151,6 +189,11 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
   std::vector<uint8_t> body;
   std::unique_ptr<TContinueRecord> chain;
   const int32_t id = ProcessHeader(rcx, body, chain);
+  PlaceRecord(rcx, inGlobals, id, std::move(body), chain);
+}
+
+void TXlsRecordLoader::PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::vector<uint8_t> body,
+                                   std::unique_ptr<TContinueRecord>& chain) {
   if (HasCellPosition(id)) LoadRCX(rcx, body);
   const TRecordAction action = RecordActionOf(id);
   if (action == TRecordAction::Unsupported) RefuseUnsupported(id, body);

@@ -4,6 +4,7 @@
 // behind it under their own ids; the end of the stream reads as an EOF record.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "sarvex/model/RCX.h"
@@ -15,6 +16,33 @@ namespace sarvex {
 class TOle2File;
 class IBiff8XFMap;
 
+// The bytes a record loader reads: a stream of a compound file, or a bare record stream.
+class TRecordStream {
+public:
+  virtual ~TRecordStream() = default;
+  // A read past the end raises XlsErr 13.
+  virtual void Read(uint8_t* destination, int64_t count) = 0;
+  virtual int64_t Position() = 0;
+  virtual int64_t Length() const = 0;
+  virtual void SeekForward(int64_t target) = 0;
+  // True when count bytes or fewer are left.
+  bool NextEof(int64_t count) { return Position() + count >= Length(); }
+};
+
+// Bytes in memory, read from the first on.
+class TBytesRecordStream : public TRecordStream {
+public:
+  explicit TBytesRecordStream(std::span<const uint8_t> bytes) : FBytes(bytes) {}
+  void Read(uint8_t* destination, int64_t count) override;
+  int64_t Position() override { return FPosition; }
+  int64_t Length() const override { return static_cast<int64_t>(FBytes.size()); }
+  void SeekForward(int64_t target) override;
+
+private:
+  std::span<const uint8_t> FBytes;
+  int64_t FPosition = 0;
+};
+
 class TXlsRecordLoader : public TBinRecordLoader {
 public:
   static constexpr int32_t MaxRecordSize = 8233;
@@ -24,6 +52,10 @@ public:
   // dispatcher. A null encryption uses an empty one of the loader's own.
   TXlsRecordLoader(TOle2File& dataStream, IBiff8XFMap* xfMap, TSST* sst, TEncryptionData* encryption,
                    TWorkbookGlobals* globals = nullptr);
+  // Over a record stream of another kind, which stays the caller's.
+  TXlsRecordLoader(TRecordStream& dataStream, IBiff8XFMap* xfMap, TSST* sst, TEncryptionData* encryption,
+                   TWorkbookGlobals* globals);
+  ~TXlsRecordLoader() override;
 
   static bool IsContinueId(int32_t id);
 
@@ -67,6 +99,12 @@ public:
                                                     std::unique_ptr<TContinueRecord>& chain,
                                                     std::vector<uint8_t> body) const;
 
+protected:
+  // Places a record whose body has the BIFF8 layout: in the globals (inGlobals) or in the current
+  // sheet; a cell record gets its column and format from the body first.
+  void PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::vector<uint8_t> body,
+                   std::unique_ptr<TContinueRecord>& chain);
+
 private:
   // The body of the record in the header buffer, its size checked before anything is read.
   std::vector<uint8_t> ReadBody();
@@ -81,7 +119,8 @@ private:
   // it holds and refuses the file naming them.
   [[noreturn]] void RefuseUnsupported(int32_t id, const std::vector<uint8_t>& body);
 
-  TOle2File& FDataStream;
+  std::unique_ptr<TRecordStream> FOwnStream;
+  TRecordStream& FDataStream;
   IBiff8XFMap* FXFMap;
   TEncryptionData FOwnEncryption;
   std::unique_ptr<TWorkbookLoader> FWorkbookLoader;

@@ -305,7 +305,7 @@ TEST(Workbook, EmptyWorkbooksSaveBackRecordForRecord) {
 }
 
 // A compound file whose workbook sits in the older "Book" stream opens when that stream holds
-// BIFF8; a "Book" stream of an older dialect is refused as an unsupported format.
+// BIFF8; a "Book" stream of an older dialect goes to the reader of that dialect.
 TEST(Workbook, BookStreamIsReadWhenItHoldsBiff8) {
   const std::vector<uint8_t> biff8 = templates::WorkbookStream(TExcelFileFormat::v2003);
   {
@@ -322,5 +322,6 @@ TEST(Workbook, BookStreamIsReadWhenItHoldsBiff8) {
   test::TCfbLayout cfb = test::BuildCfb({{u"Book", 2, biff5}});
   morvaine::runtime::TMemoryStream input(cfb.Bytes);
   TXlsFile xls;
-  EXPECT_THROW(xls.Open(input, TFileFormats::Xls, u',', 1, 1, {}), std::exception);
+  xls.Open(input, TFileFormats::Xls, u',', 1, 1, {});
+  EXPECT_EQ(xls.Get_SheetCount(), 1);
 }

@@ -81,7 +81,10 @@ std::string WithoutVolatileRows(const std::string& csv) {
   std::string out;
   std::istringstream in(csv);
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("RAND,", 0) != 0 && line.rfind("RANDBETWEEN,", 0) != 0 && line.rfind("NOW,", 0) != 0) out += line + "\n";
+    // CELL("filename") gives the path of the file read.
+    if (line.rfind("RAND,", 0) != 0 && line.rfind("RANDBETWEEN,", 0) != 0 && line.rfind("NOW,", 0) != 0 &&
+        line.rfind("'file://", 0) != 0)
+      out += line + "\n";
   return out;
 }
 
@@ -159,6 +162,39 @@ TEST(XlsTools, ToolsNameTheFileAndTheReasonWhenTheyCannotRead) {
 
 // Every workbook that loads is saved again; xlrd reads the same sheets, cells and formats from the
 // copy, LibreOffice the same CSV text of every sheet, and a second save gives the same bytes.
+// A dump without the dialect field of its workbook line. The one sheet of a BIFF2-4 file has no
+// selected flag; a save marks the active sheet selected.
+static std::string WithoutDialect(std::string dump) {
+  const size_t at = dump.find(",\"biff\":");
+  if (at == std::string::npos || at > dump.find('\n')) return dump;
+  const bool oneSheetFile = dump.compare(at, 9, ",\"biff\":5") < 0;
+  dump.erase(at, dump.find('}', at) - at);
+  const size_t selected = dump.find("\"selected\":false");
+  if (oneSheetFile && selected != std::string::npos) dump.replace(selected, 16, "\"selected\":true");
+  return dump;
+}
+
+// The CSV of a copy's sheet, by name; for a workbook of one sheet its only CSV, as LibreOffice may
+// name the sheet of an older file otherwise than the file does (a BIFF3 or BIFF4 sheet "Sheet1",
+// a BIFF5 name in another code page).
+static fs::path CopyCsv(const fs::path& dir, const fs::path& original, const std::vector<std::string>& stems) {
+  const fs::path same = dir / original.filename();
+  if (fs::exists(same)) return same;
+  const std::string name = original.filename().string();
+  std::string stem;
+  for (const std::string& s : stems)
+    if (name.rfind(s + "-", 0) == 0 && s.size() > stem.size()) stem = s;
+  auto sheetsOf = [&](const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename().string().rfind(stem + "-", 0) == 0) found.push_back(e.path());
+    return found;
+  };
+  const std::vector<fs::path> copies = sheetsOf(dir);
+  if (stem.empty() || copies.size() != 1 || sheetsOf(original.parent_path()).size() != 1) return same;
+  return copies.front();
+}
+
 TEST(XlsTools, ResavedWorkbooksReadTheSameInXlrdAndLibreOffice) {
   if (!HaveXlrd()) MORVAINE_SKIP_MISSING() << "python3-xlrd is not installed";
   if (Shell("command -v soffice").Status != 0) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
@@ -181,11 +217,14 @@ TEST(XlsTools, ResavedWorkbooksReadTheSameInXlrdAndLibreOffice) {
     EXPECT_EQ(morvaine::test::ReadAll(temp.Path / "twice.xls"), morvaine::test::ReadAll(copy)) << "unstable output";
     const TRun dumpAgain = Shell(Tools + "/xls-dump " + Quoted(copy) + " > " + Quoted(temp.Path / "copy.jsonl"));
     EXPECT_EQ(dumpAgain.Status, 0);
-    EXPECT_EQ(morvaine::test::ReadAll(temp.Path / "copy.jsonl"), morvaine::test::ReadAll(d.Dump));
+    // An older dialect is saved as BIFF8: the workbook lines differ by the dialect alone.
+    EXPECT_EQ(WithoutDialect(morvaine::test::ReadAll(temp.Path / "copy.jsonl")), WithoutDialect(morvaine::test::ReadAll(d.Dump)));
     if (KindOf(d.File) != "chart" &&
         Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + Quoted(d.File) + " > /dev/null").Status == 0) {
+      const fs::path expected = temp.Path / "expected.jsonl";
+      std::ofstream(expected, std::ios::binary) << WithoutDialect(morvaine::test::ReadAll(d.Dump));
       const TRun xlrd = Shell("/usr/bin/python3 " + Scripts + "/xlrd_dump.py " + Quoted(copy) + " --compare " +
-                              Quoted(d.Dump), TStderr::Merge);
+                              Quoted(expected), TStderr::Merge);
       EXPECT_EQ(xlrd.Status, 0) << xlrd.Out;
     }
     originals += " " + Quoted(d.File);
@@ -196,13 +235,19 @@ TEST(XlsTools, ResavedWorkbooksReadTheSameInXlrdAndLibreOffice) {
   const std::string filter = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
   Shell("soffice " + profile + " --headless --convert-to " + filter + " --outdir " + Quoted(temp.Path / "orig") + originals);
   Shell("soffice " + profile + " --headless --convert-to " + filter + " --outdir " + Quoted(temp.Path / "csv") + copies);
+  std::vector<std::string> stems;
+  for (const TDumped& d : loaded) stems.push_back(d.File.stem().string());
   int sheets = 0;
   for (const auto& entry : fs::directory_iterator(temp.Path / "orig")) {
     if (entry.path().extension() != ".csv") continue;
     SCOPED_TRACE(entry.path().filename().string());
-    const fs::path other = temp.Path / "csv" / entry.path().filename();
+    const fs::path other = CopyCsv(temp.Path / "csv", entry.path(), stems);
     ASSERT_TRUE(fs::exists(other));
-    if (entry.path().filename() == "phpss-chartsheet-Data.csv")
+    // LibreOffice reads two older originals wrongly, where xlrd agrees with the library: the BIFF2
+    // file's dates without its 1904 date system, the Mac BIFF5 file's texts in another code page.
+    const std::string csvName = entry.path().filename().string();
+    const bool misreadOriginal = csvName.rfind("edr-as3xls_BIFF2-", 0) == 0 || csvName.rfind("phpss-maccentraleurope", 0) == 0;
+    if (entry.path().filename() == "phpss-chartsheet-Data.csv" || misreadOriginal)
       EXPECT_EQ(LabelsAndShape(morvaine::test::ReadAll(other)), LabelsAndShape(morvaine::test::ReadAll(entry.path())));
     else
       EXPECT_EQ(WithoutVolatileRows(morvaine::test::ReadAll(other)), WithoutVolatileRows(morvaine::test::ReadAll(entry.path())));
@@ -326,7 +371,7 @@ TEST(XlsTools, ToolsOpenEncryptedWorkbooksWithThePasswordGiven) {
     EXPECT_EQ(with.Status, 0) << with.Out;
     if (tool == "xls-dump")
       EXPECT_EQ(with.Out.rfind("{\"kind\":\"workbook\",\"format\":\"xls\",\"activeSheet\":0,\"date1904\":false,"
-                               "\"calcMode\":\"auto\",\"strict\":false}\n"
+                               "\"calcMode\":\"auto\",\"strict\":false,\"biff\":8}\n"
                                "{\"kind\":\"sheet\",\"index\":0,\"name\":\"Sheet1\"",
                                0),
                 0u)
@@ -390,4 +435,20 @@ TEST(XlsTools, EditAppliesSheetOperationsAndDumpShowsThem) {
                 .Status,
             2);
   EXPECT_FALSE(fs::exists(refused));
+}
+
+// The workbook line names the record dialect that was read.
+TEST(XlsTools, DumpNamesTheDialectOfOlderFiles) {
+  const struct {
+    const char* File;
+    int Biff;
+  } cases[] = {{"edr-as3xls_BIFF2.xls", 2}, {"edr-as3xls_BIFF3.xls", 3}, {"edr-as3xls_BIFF4.xls", 4},
+               {"edr-as3xls_BIFF5.xls", 5}, {SampleXls.c_str(), 8}};
+  for (const auto& c : cases) {
+    if (!fs::exists(Sample(c.File))) MORVAINE_SKIP_MISSING() << "no sample workbooks";
+    const TRun run = Shell(Tools + "/xls-dump " + Quoted(Sample(c.File)), TStderr::Merge);
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    const std::string first = run.Out.substr(0, run.Out.find('\n'));
+    EXPECT_NE(first.find(",\"biff\":" + std::to_string(c.Biff) + "}"), std::string::npos) << c.File << ": " << first;
+  }
 }

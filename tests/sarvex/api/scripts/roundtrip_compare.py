@@ -166,15 +166,36 @@ _handle_boundsheet = xlrd.book.Book.handle_boundsheet
 
 def _handle_boundsheet_keeping_all(self, data):
     _handle_boundsheet(self, data)
+    _, visibility, kind = struct.unpack("<iBB", data[0:6])
     if self.biff_version >= 80:
-        _, visibility, kind = struct.unpack("<iBB", data[0:6])
         name = xlrd.book.unpack_unicode(data, 6, lenlen=1)
-        if not hasattr(self, "rt_sheets"):
-            self.rt_sheets = []
-        self.rt_sheets.append((kind, name, visibility))
+    else:
+        name = xlrd.book.unpack_string(data, 6, self.encoding, lenlen=1)
+    if not hasattr(self, "rt_sheets"):
+        self.rt_sheets = []
+    self.rt_sheets.append((kind, name, visibility))
 
 
 xlrd.book.Book.handle_boundsheet = _handle_boundsheet_keeping_all
+
+# A BIFF2-4 file holds one worksheet and no sheet name: xlrd calls it "Sheet 1", the library names
+# it after the file (without folder and extension), as LibreOffice does. The name of the file read
+# is set before each read.
+_fake_globals_get_sheet = xlrd.book.Book.fake_globals_get_sheet
+_old_format_sheet_name = ["Sheet 1"]
+
+
+def _fake_globals_naming_the_sheet(self):
+    _fake_globals_get_sheet(self)
+    name = _old_format_sheet_name[0]
+    self._sheet_names = [name]
+    for sheet in self._sheet_list:
+        if sheet is not None:
+            sheet.name = name
+    self.rt_sheets = [(0, name, 0)]
+
+
+xlrd.book.Book.fake_globals_get_sheet = _fake_globals_naming_the_sheet
 
 # xlrd gives a formula cell's cached value only, and reads no conditional formats or data
 # validations: which cells hold a formula (a FORMULA record), and how many conditional-format
@@ -183,6 +204,8 @@ xlrd.book.Book.handle_boundsheet = _handle_boundsheet_keeping_all
 _sheet_read = xlrd.sheet.Sheet.read
 _get_record_parts = xlrd.book.Book.get_record_parts
 FORMULA, CF, CF12, DV = 0x0006, 0x01B1, 0x087A, 0x01BE
+# The formula records of BIFF3 and BIFF4.
+OLD_FORMULAS = (0x0206, 0x0406)
 
 
 def _sheet_read_noting_formulas(self, bk):
@@ -200,7 +223,7 @@ def _get_record_parts_noting_formulas(self):
     code, length, data = _get_record_parts(self)
     sheet = getattr(self, "rt_sheet", None)
     if sheet is not None:
-        if code == FORMULA and length >= 4:
+        if (code == FORMULA or code in OLD_FORMULAS) and length >= 4:
             sheet.rt_formula_cells.add(struct.unpack("<HH", data[:4]))
         elif code in (CF, CF12):
             sheet.rt_condfmts += 1
@@ -498,6 +521,10 @@ def read_xls(data, model):
     except Exception as e:
         raise Unreadable("xlrd: %s" % e)
     stored = getattr(book, "rt_stored_formats", set())
+    # A BIFF2-4 file lists its whole format table, built-in formats included, and xlrd fills in
+    # the standard ones before reading it: every format it holds is the file's.
+    if book.biff_version < 50:
+        stored = set(book.format_map)
     model.date1904 = book.datemode == 1
     for kind, name, visibility in getattr(book, "rt_sheets", []):
         model.sheets.append((SHEET_KINDS.get(kind, kind), name, VISIBILITY.get(visibility, visibility)))
@@ -601,6 +628,9 @@ def xls_backgrounds(data):
     except Exception:
         return None
     sheets, out, p = [], {}, 0
+    # Sheet backgrounds came with BIFF8; older sheet names have no option byte.
+    if len(stream) < 6 or struct.unpack("<H", stream[4:6])[0] < 0x0600:
+        return out
     while p + 4 <= len(stream):
         rid, size = struct.unpack("<HH", stream[p:p + 4])
         body = stream[p + 4:p + 4 + size]
@@ -1043,9 +1073,12 @@ def read_file(job):
     (None, why) when a reader cannot read it. The parts LibreOffice gives of an XLS file come later."""
     path, fmt, password = job
     model = Model()
+    _old_format_sheet_name[0] = os.path.splitext(os.path.basename(path))[0][:31] or "Sheet"
     try:
         data = plain_bytes(path, password, model)
         if fmt == "xls":
+            if is_bare_record_stream(data):
+                model.old_sheet_name = _old_format_sheet_name[0]
             read_xls(data, model)
         else:
             if not zipfile.is_zipfile(io.BytesIO(data)):
@@ -1070,6 +1103,9 @@ def read_conversion(job):
     try:
         with open(lo_xlsx, "rb") as f:
             converted = load_openpyxl(f.read(), False)
+        # LibreOffice names the one sheet of a BIFF3 or BIFF4 file "Sheet1".
+        if getattr(model, "old_sheet_name", None) and len(converted.worksheets) == 1:
+            converted.worksheets[0].title = model.old_sheet_name
         read_formula_parts(converted, model, True)
         model.pictures = openpyxl_pictures(converted)
         model.pictures_by_libreoffice = True
@@ -1396,6 +1432,11 @@ def compare_poi_condfmts(orig, save, add):
 # ---- LibreOffice -----------------------------------------------------------------------------------------
 
 
+def is_bare_record_stream(data):
+    """Whether the bytes are a BIFF2-4 worksheet: a record stream that starts with a BOF."""
+    return len(data) >= 4 and data[0] == 0x09 and data[1] in (0x00, 0x02, 0x04, 0x08)
+
+
 def start_conversion(files, workdir, target="xlsx"):
     """Starts LibreOffice converting each XLS file (path, bytes) to the target format, all in one
     process with a profile of its own: (the process or None, path -> where its conversion will be)."""
@@ -1404,13 +1445,19 @@ def start_conversion(files, workdir, target="xlsx"):
     dst = os.path.join(workdir, "lo-out-" + target)
     os.makedirs(src)
     os.makedirs(dst)
-    inputs, out = [], {}
+    inputs, out, used = [], {}, set()
     for i, (path, data) in enumerate(files):
-        p = os.path.join(src, "f%04d.xls" % i)
+        # A BIFF2-4 sheet takes the name of its file: such a file keeps its own.
+        name = "f%04d" % i
+        base = os.path.splitext(os.path.basename(path))[0]
+        if is_bare_record_stream(data) and base not in used:
+            name = base
+        used.add(name)
+        p = os.path.join(src, name + ".xls")
         with open(p, "wb") as f:
             f.write(data)
         inputs.append(p)
-        out[path] = os.path.join(dst, "f%04d.%s" % (i, target))
+        out[path] = os.path.join(dst, "%s.%s" % (name, target))
     if not inputs:
         return None, out
     profile = "file://" + os.path.join(workdir, "lo-profile-" + target)

@@ -10,6 +10,7 @@ page break, then one {"kind":"cell",...} line per stored cell in row-major order
 Exit status 2 when xlrd cannot read the file.
 """
 import json
+import os
 import sys
 
 import xlrd
@@ -42,7 +43,9 @@ def records(path):
     out = []
     sheets = book.sheets()
     for i, sheet in enumerate(sheets):
-        out.append({"kind": "sheet", "index": i, "name": sheet.name, "visible": VISIBILITY.get(sheet.visibility),
+        # The one sheet of a BIFF2-4 file has no name of its own: the library names it after the file.
+        name = sheet.name if book.biff_version >= 50 else os.path.splitext(os.path.basename(path))[0][:31]
+        out.append({"kind": "sheet", "index": i, "name": name, "visible": VISIBILITY.get(sheet.visibility),
                     "zoom": sheet.scl_mag_factor or 100, "gridlines": bool(sheet.show_grid_lines),
                     "rtl": bool(sheet.columns_from_right_to_left), "selected": bool(sheet.sheet_selected)})
     for i, sheet in enumerate(sheets):

@@ -1,0 +1,211 @@
+// BIFF5 workbooks ("Book" streams) built record by record, opened through the workbook object.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CfbBuilder.h"
+#include "runtime/Stream.h"
+#include "runtime/Unicode.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/core/RichString.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/formula/XlsNamedRange.h"
+
+using namespace sarvex;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Add(Bytes& stream, uint16_t id, const Bytes& body) {
+  stream.push_back(static_cast<uint8_t>(id));
+  stream.push_back(static_cast<uint8_t>(id >> 8));
+  stream.push_back(static_cast<uint8_t>(body.size()));
+  stream.push_back(static_cast<uint8_t>(body.size() >> 8));
+  stream.insert(stream.end(), body.begin(), body.end());
+}
+
+Bytes Text8(const std::string& text) {
+  Bytes out{static_cast<uint8_t>(text.size())};
+  out.insert(out.end(), text.begin(), text.end());
+  return out;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes Cell(uint16_t row, uint16_t col, uint16_t xf) {
+  return {static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(col), 0,
+          static_cast<uint8_t>(xf), static_cast<uint8_t>(xf >> 8)};
+}
+
+Bytes Number(uint16_t row, uint16_t col, double value) {
+  Bytes body = Cell(row, col, 15);
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);
+  body.insert(body.end(), p, p + 8);
+  return body;
+}
+
+Bytes Label(uint16_t row, uint16_t col, uint16_t xf, const std::string& text) {
+  return Concat({Cell(row, col, xf), {static_cast<uint8_t>(text.size()), 0}, Bytes(text.begin(), text.end())});
+}
+
+// A formula cell with a cached number and its tokens.
+Bytes Formula(uint16_t row, uint16_t col, double value, const Bytes& tokens) {
+  Bytes body = Number(row, col, value);
+  const Bytes rest = {0, 0, 0, 0, 0, 0, static_cast<uint8_t>(tokens.size()), 0};
+  body.insert(body.end(), rest.begin(), rest.end());
+  body.insert(body.end(), tokens.begin(), tokens.end());
+  return body;
+}
+
+const Bytes Bof5Globals = {0x00, 0x05, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00};
+const Bytes Bof5Sheet = {0x00, 0x05, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+Bytes Font(uint8_t charSet) {
+  return Concat({{0xC8, 0x00, 0x00, 0x00, 0xFF, 0x7F, 0x90, 0x01, 0x00, 0x00, 0x00, 0x00, charSet, 0x00}, Text8("Arial")});
+}
+
+// The globals of a one-sheet workbook (fonts 0 to 3 in the code page of the workbook, font 5 in
+// charset 204; cell XF 15 in font 0, cell XF 16 in font 5), the records of the caller, then the
+// sheet with the caller's records.
+Bytes Book(const Bytes& globals, const Bytes& sheet) {
+  Bytes g;
+  Add(g, 0x0809, Bof5Globals);
+  g.insert(g.end(), globals.begin(), globals.end());
+  for (int i = 0; i < 4; ++i) Add(g, 0x0031, Font(0));
+  Add(g, 0x0031, Font(204));
+  for (int i = 0; i < 15; ++i) Add(g, 0x00E0, {0, 0, 0, 0, 0xF5, 0xFF, 0x20, 0, 0xC0, 0x20, 0, 0, 0, 0, 0, 0});
+  Add(g, 0x00E0, {0, 0, 0, 0, 0x01, 0x00, 0x20, 0, 0xC0, 0x20, 0, 0, 0, 0, 0, 0});
+  Add(g, 0x00E0, {5, 0, 0, 0, 0x01, 0x00, 0x20, 0, 0xC0, 0x20, 0, 0, 0, 0, 0, 0});
+  const size_t boundSheetSize = 4 + 6 + 1 + 6, eofSize = 4;
+  const uint32_t sheetAt = static_cast<uint32_t>(g.size() + boundSheetSize + eofSize);
+  Add(g, 0x0085, Concat({{static_cast<uint8_t>(sheetAt), static_cast<uint8_t>(sheetAt >> 8), 0, 0, 0, 0}, Text8("Sheet1")}));
+  Add(g, 0x000A, {});
+  Add(g, 0x0809, Bof5Sheet);
+  g.insert(g.end(), sheet.begin(), sheet.end());
+  Add(g, 0x000A, {});
+  return sarvex::test::BuildCfb({{u"Book", 2, g, 0}}).Bytes;
+}
+
+void Open(TXlsFile& xls, const Bytes& file) {
+  xls.Drawings = &BuiltInDrawings();
+  morvaine::runtime::TReadOnlyMemoryStream input(file);
+  xls.Open(input);
+}
+
+std::string OpenError(const Bytes& file) {
+  TXlsFile xls;
+  try {
+    Open(xls, file);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "opened";
+}
+
+std::u16string Text(TXlsFile& xls, int32_t row, int32_t col) { return xls.GetCellValue(row, col).ToString(); }
+
+} // namespace
+
+TEST(Xls95RecordLoader, TextsDecodeInTheCodePageOfTheWorkbookOrOfTheCellsFont) {
+  const struct {
+    int32_t CodePage; // 0: no CODEPAGE record
+    char16_t Expected;
+  } cases[] = {
+      {0, u'\u0160'},      // Windows-1252 by default
+      {32769, u'\u0160'},  // Windows ANSI as the BIFF value
+      {32768, u'\u00E4'},  // Mac Roman as the BIFF value
+      {1251, u'\u0409'},
+      {10029, u'\u00E4'},  // Mac Central European
+  };
+  for (const auto& c : cases) {
+    Bytes globals, sheet;
+    if (c.CodePage) Add(globals, 0x0042, {static_cast<uint8_t>(c.CodePage), static_cast<uint8_t>(c.CodePage >> 8)});
+    Add(sheet, 0x0204, Label(0, 0, 15, "\x8A"));
+    Add(sheet, 0x0204, Label(1, 0, 16, "\x8A")); // charset 204: Windows-1251 whatever the workbook says
+    TXlsFile xls;
+    Open(xls, Book(globals, sheet));
+    EXPECT_EQ(Text(xls, 1, 1), std::u16string(1, c.Expected)) << c.CodePage;
+    EXPECT_EQ(Text(xls, 2, 1), u"\u0409") << c.CodePage;
+  }
+}
+
+TEST(Xls95RecordLoader, FormulasNamesAndNotesReadAsTheirBiff8Forms) {
+  Bytes globals, sheet;
+  // Total = Sheet1!$A$1:$A$3, a 3-D area into this workbook, with a description after the formula.
+  const Bytes area = {0x3B, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0};
+  Add(globals, 0x0018, Concat({{0, 0, 0, 5, static_cast<uint8_t>(area.size()), 0, 0, 0, 0, 0, 0, 4, 0, 0},
+                              Bytes{'T', 'o', 't', 'a', 'l'}, area, Bytes{'S', 'u', 'm', 's'}}));
+  for (uint16_t r = 0; r < 5; ++r) Add(sheet, 0x0203, Number(r, 2, r + 1.0)); // C1:C5
+  Add(sheet, 0x0203, Number(1, 3, 10));                                         // D2
+  // D3:D5 share =D2+C3: row offsets -1 and 0, column offsets 0 and -1.
+  const Bytes exp = {0x01, 0x02, 0x00, 0x03, 0x00};
+  Add(sheet, 0x0006, Formula(2, 3, 13, exp));
+  Add(sheet, 0x04BC, {2, 0, 4, 0, 3, 3, 0, 3, 9, 0, 0x4C, 0xFF, 0xFF, 0x00, 0x4C, 0x00, 0xC0, 0xFF, 0x03});
+  Add(sheet, 0x0006, Formula(3, 3, 17, exp));
+  Add(sheet, 0x0006, Formula(4, 3, 22, exp));
+  Add(sheet, 0x0006, Formula(5, 3, 6, {0x17, 0x02, 'a', 'b', 0x41, 0x20, 0x00})); // LEN("ab")
+  Add(sheet, 0x001C, Concat({{1, 0, 1, 0, 5, 0}, Bytes{'H', 'e', 'l', 'l', 'o'}}));
+  TXlsFile xls;
+  Open(xls, Book(globals, sheet));
+  EXPECT_EQ(xls.GetCellValue(3, 4).AsFormula().Text, u"=D2+C3");
+  EXPECT_EQ(xls.GetCellValue(5, 4).AsFormula().Text, u"=D4+C5");
+  EXPECT_EQ(xls.GetCellValue(6, 4).AsFormula().Text, u"=LEN(\"ab\")");
+  ASSERT_EQ(xls.Get_NamedRangeCount(), 1);
+  const auto name = xls.GetNamedRange(1);
+  EXPECT_EQ(name->Name, u"Total");
+  EXPECT_EQ(name->RangeFormula, u"=Sheet1!$A$1:$A$3");
+  EXPECT_EQ(name->Comment, u"");
+  EXPECT_EQ(xls.GetComment(2, 2).ToString(), u"Hello");
+}
+
+TEST(Xls95RecordLoader, PageBreaksAreCountedFromTheRecordSize) {
+  Bytes sheet;
+  // A stored count of 5 with two breaks.
+  Add(sheet, 0x001B, {5, 0, 3, 0, 9, 0});
+  TXlsFile xls;
+  Open(xls, Book({}, sheet));
+  EXPECT_EQ(xls.Get_HPageBreakCount(), 2);
+  EXPECT_TRUE(xls.HasHPageBreak(3));
+  EXPECT_TRUE(xls.HasHPageBreak(9));
+}
+
+TEST(Xls95RecordLoader, DamagedRecordsRefuseTheFileWithTheirMessage) {
+  const std::string invalid = "Error reading Excel records. File invalid";
+  const struct {
+    const char* Name;
+    uint16_t Id;
+    Bytes Body;
+    std::string Message;
+  } cases[] = {
+      {"label longer than its record", 0x0204, Concat({Cell(0, 0, 15), {9, 0, 'a'}}), invalid},
+      {"truncated label", 0x0204, {0, 0, 0}, invalid},
+      {"CONTINUE alone", 0x003C, {1, 2, 3}, invalid},
+      {"encrypted", 0x002F, {0, 0, 0, 0}, "This encryption method is not currently supported by Sarvex."},
+      {"runs past the record", 0x00D6, Concat({Cell(0, 0, 15), {1, 0, 'a', 4, 0, 0}}), invalid},
+      {"formula longer than its record", 0x0006, Formula(0, 0, 0, {0x1E, 1, 0}), invalid},
+      {"unknown token", 0x0006, Formula(0, 0, 0, {0x18, 0}), "Error reading formula, Token Id: 0x18 is not supported"},
+      {"shared formula cut", 0x04BC, {0, 0, 0, 0, 0, 0, 0, 1, 9, 0, 0x1E}, invalid},
+  };
+  for (const auto& c : cases) {
+    Bytes sheet;
+    if (c.Id == 0x0006 && c.Name[0] == 'f') {
+      Bytes body = c.Body;
+      body[20] = 40; // a token length past the end
+      Add(sheet, c.Id, body);
+    } else {
+      Add(sheet, c.Id, c.Body);
+    }
+    EXPECT_EQ(OpenError(Book({}, sheet)), c.Message) << c.Name;
+  }
+  // A NAME whose name runs past the record.
+  Bytes globals;
+  Add(globals, 0x0018, {0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'a'});
+  EXPECT_EQ(OpenError(Book(globals, {})), invalid);
+}
