@@ -30,7 +30,11 @@ TSearchOrReplace::TSearchOrReplace(TXlsFile& workbook, const TSarvexFormatSettin
 }
 
 bool TSearchOrReplace::ShowsDate(int32_t xf) const {
-  return TVevNumberFormat::HasDateOrTime(FWorkbook.GetFormat(xf).Format, FCulture);
+  TUIColor color = TUIColor::Empty();
+  bool hasDate = false, hasTime = false;
+  TVevNumberFormat::FormatValue(TCellValue(0.0), FWorkbook.GetFormat(xf).Format, color, nullptr, hasDate, hasTime,
+                                FCulture);
+  return hasDate || hasTime;
 }
 
 bool TSearchOrReplace::Go(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
@@ -161,8 +165,10 @@ void TSearchAndReplace::Search(TXlsFile& workbook, const TXlsCellRange& range, c
         if (c > right) break;
         if (c >= from) cols.push_back(c);
       }
-      for (const int32_t c : cols)
-        if (matcher.Go(r, c, workbook.GetCellValue(r, c, xf), xf)) return;
+      for (const int32_t c : cols) {
+        const TCellValue value = workbook.GetCellValue(r, c, xf);
+        if (matcher.Go(r, c, value, xf)) return;
+      }
     }
   } else {
     // Columns past the last one holding a cell in the rows seen in the first two columns hold
@@ -176,7 +182,8 @@ void TSearchAndReplace::Search(TXlsFile& workbook, const TXlsCellRange& range, c
           const int32_t count = workbook.ColCountInRow(r);
           if (count > 0) lastUsedCol = std::max(lastUsedCol, workbook.ColFromIndex(r, count));
         }
-        if (matcher.Go(r, c, workbook.GetCellValue(r, c, xf), xf)) return;
+        const TCellValue value = workbook.GetCellValue(r, c, xf);
+        if (matcher.Go(r, c, value, xf)) return;
       }
     }
   }
