@@ -7,10 +7,13 @@
 #include "sarvex/core/ExcelTypes.h"
 #include "sarvex/core/StringFunctions.h"
 #include "sarvex/core/VevNumberFormat.h"
+#include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
 namespace {
+constexpr size_t MaxCellText = 32767;
+
 int32_t EqualsKind(bool caseInsensitive) {
   return caseInsensitive ? TStringComparison::InvariantCultureIgnoreCase : TStringComparison::InvariantCulture;
 }
@@ -112,6 +115,9 @@ bool TReplace::OnFound(int32_t row, int32_t col, const TCellValue& value, const 
       result = FWorkbook.ConvertString(text, xf, {});
     }
   }
+  // A text too long for a cell is refused while planning, before any cell has changed.
+  if (result.IsString() && result.Text.Value().size() > MaxCellText)
+    XlsMessages::ThrowException(XlsErr{60}, {result.Text.Value(), static_cast<int32_t>(MaxCellText)});
   FPlanned.push_back({row, col, xf, std::move(result)});
   return false;
 }

@@ -134,6 +134,13 @@ TEST(XlsFileSearchTest, ReplaceKindsAndCounts) {
   EXPECT_EQ(xls.Replace(S(u"x"), S(u""), TXlsCellRange(6, 1, 6, 1), false, false, false), 1);
   EXPECT_EQ(xls.GetCellValue(6, 1, xf).Kind, TCellContentKind::Number);
   EXPECT_EQ(xls.GetCellValue(6, 1, xf).Value, 12.0);
+
+  // A replacement too long for a cell is refused before any cell changes, the earlier match too.
+  xls.SetCellValue(7, 1, S(u"z"), -1);
+  xls.SetCellValue(8, 1, S(u"zz"), -1);
+  EXPECT_THROW(xls.Replace(S(u"z"), TCellValue(std::u16string(20000, u'y')), TXlsCellRange::Null(), false, false, false),
+               ESarvexException);
+  EXPECT_EQ(xls.GetCellValue(7, 1, xf).Text.Value(), u"z");
 }
 
 TEST(XlsFileSearchTest, ReplaceCallbackSeesEachReplacement) {

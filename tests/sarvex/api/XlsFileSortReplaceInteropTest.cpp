@@ -96,6 +96,13 @@ std::string RunCheck(const morvaine::test::TTempDir& dir, const std::string& arg
   return run.Out;
 }
 
+// Saves as sorted.xls and sorted.xlsx in the directory.
+void SaveBoth(TXlsFile& xls, const morvaine::test::TTempDir& dir) {
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.Save(dir.U16("sorted.xls"));
+  xls.Save(dir.U16("sorted.xlsx"));
+}
+
 } // namespace
 
 TEST(XlsFileSortReplaceInteropTest, NewWorkbookAfterSortAndReplace) {
@@ -120,9 +127,7 @@ TEST(XlsFileSortReplaceInteropTest, NewWorkbookAfterSortAndReplace) {
   EXPECT_EQ(xls.Replace(TCellValue(std::u16string(u"old")), TCellValue(std::u16string(u"new")), TXlsCellRange::Null(),
                         false, false, false),
             2);
-  xls.XlsxWriter = &BuiltInXlsxWriter();
-  xls.Save(dir.U16("sorted.xls"));
-  xls.Save(dir.U16("sorted.xlsx"));
+  SaveBoth(xls, dir);
   const std::string expected = "row ('rent new', 700.0, 1400.0)\n"
                                "row ('new car', 700.0, 1400.0)\n"
                                "row ('food', 80.0, 160.0)\n"
@@ -151,9 +156,7 @@ TEST(XlsFileSortReplaceInteropTest, CorpusSheetAfterSortAndReplace) {
   EXPECT_GT(xls.Replace(TCellValue(std::u16string(u"b")), TCellValue(std::u16string(u"bee")), TXlsCellRange::Null(),
                         false, false, true),
             0);
-  xls.XlsxWriter = &BuiltInXlsxWriter();
-  xls.Save(dir.U16("sorted.xls"));
-  xls.Save(dir.U16("sorted.xlsx"));
+  SaveBoth(xls, dir);
   for (const char* kind : {"xls", "xlsx"}) {
     const std::string out = RunCheck(dir, std::string(kind) + " " + (dir.Path / (std::string("sorted.") + kind)).string() +
                                          " " + sample.string() + " b bee");
