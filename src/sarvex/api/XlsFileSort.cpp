@@ -31,6 +31,39 @@ int32_t TornMergedAreas(const TSheet& sheet, const TXlsCellRange& range, bool by
   }
   return count;
 }
+// Array and table formulas that a line-by-line move would tear apart: an area reaching into the
+// range counts unless it is one line lying wholly inside it. Every cell of such an area but its
+// top-left one is accounted for by that cell, so a cell left over belongs to an area that is not.
+int32_t TornArrayFormulas(TXlsFile& xls, const TXlsCellRange& range, bool byRows) {
+  int32_t torn = 0;
+  int64_t followers = 0, accounted = 0;
+  int32_t xf = 0;
+  for (int32_t row = range.Top; row <= range.Bottom; ++row) {
+    const int32_t count = xls.ColCountInRow(row);
+    for (int32_t i = 1; i <= count; ++i) {
+      const int32_t col = xls.ColFromIndex(row, i);
+      if (col > range.Right) break;
+      if (col < range.Left) continue;
+      const TCellValue v = xls.GetCellValue(row, col, xf);
+      if (!v.IsFormula()) continue;
+      const TFormulaSpan& span = v.FormulaSpan;
+      if (!span.Get_IsTopLeft()) {
+        ++followers;
+        continue;
+      }
+      if (span.Get_IsOneCell()) continue;
+      const int64_t bottom = static_cast<int64_t>(row) + span.Get_RowSpan() - 1;
+      const int64_t right = static_cast<int64_t>(col) + span.Get_ColSpan() - 1;
+      const bool oneLine = byRows ? span.Get_RowSpan() == 1 && right <= range.Right
+                                  : span.Get_ColSpan() == 1 && bottom <= range.Bottom;
+      if (oneLine)
+        accounted += static_cast<int64_t>(span.Get_RowSpan()) * span.Get_ColSpan() - 1;
+      else
+        ++torn;
+    }
+  }
+  return torn + (followers > accounted ? 1 : 0);
+}
 } // namespace
 
 void TXlsFile::Sort(const TXlsCellRange& range, bool byRows, std::span<const int32_t> keys,
@@ -90,10 +123,11 @@ void TXlsFile::Sort(const TXlsCellRange& range, bool byRows, std::span<const int
   if (start == list.Items.size()) return; // already in order: nothing changes
 
   // Refused before anything changes: members that do not follow moved cells, and merged areas
-  // that moving single lines would tear.
+  // and array formulas that moving single lines would tear.
   FWorkbook->CheckMembersFollow(FActiveSheet - 1);
   std::vector<TMemberUse> torn;
   TMemberGuard::Add(torn, u"merged cells", FActiveSheet - 1, TornMergedAreas(Sheet(FActiveSheet), r, byRows));
+  TMemberGuard::Add(torn, u"array formulas", FActiveSheet - 1, TornArrayFormulas(*this, r, byRows));
   TMemberGuard::RefuseAny(*FWorkbook, torn, u"a sort moves single rows or columns and cannot keep an area across them");
 
   const int32_t spare = last + 1;

@@ -203,3 +203,30 @@ TEST(XlsFileSortTest, RefusesBeforeAnyChange) {
   EXPECT_THROW(xls.Sort(TXlsCellRange(0, 1, 3, 1), true, {}, {}, nullptr, TSortFormulaMode::AdjustOtherSheets),
                ESarvexException);
 }
+
+TEST(XlsFileSortTest, ArrayFormulasMoveWithinOneRowAndAreRefusedAcrossRows) {
+  auto array = [](const char16_t* text, int rows, int cols) {
+    return TCellValue(TFormula::Create(text, {}, TFormulaSpan::Create(rows, cols, true)));
+  };
+  TXlsFile xls;
+  xls.NewFile(1);
+  SetRow(xls, 1, {3});
+  SetRow(xls, 2, {1});
+  SetRow(xls, 3, {2});
+  xls.SetCellValue(1, 2, array(u"{=A1*2}", 1, 2), -1); // B1:C1, one row
+  const int32_t key[] = {1};
+  xls.Sort(TXlsCellRange(1, 1, 3, 3), true, key, {}, nullptr, TSortFormulaMode::AdjustOtherSheets);
+  EXPECT_EQ(Rows(xls, 1, 3, 1, 3), "1 . .|2 . .|3 {=A3*2} {=A3*2}|");
+
+  // Over two rows (B1:B2) it cannot follow single rows.
+  xls.SetCellValue(1, 2, array(u"{=A1:A2*2}", 2, 1), -1);
+  const std::string before = Rows(xls, 1, 3, 1, 3);
+  const TSortOrder desc = TSortOrder::Descending;
+  try {
+    xls.Sort(TXlsCellRange(1, 1, 3, 3), true, key, std::span(&desc, 1), nullptr, TSortFormulaMode::AdjustOtherSheets);
+    FAIL() << "a sort tearing an array formula was not refused";
+  } catch (const ESarvexException& e) {
+    EXPECT_NE(std::string(e.what()).find("array formulas"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Rows(xls, 1, 3, 1, 3), before);
+}
