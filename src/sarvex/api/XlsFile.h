@@ -13,6 +13,7 @@
 
 #include "sarvex/core/CustomFormulaList.h"
 #include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/ReplaceAction.h"
 #include "sarvex/core/UnsupportedFormula.h"
 #include "sarvex/core/VevFont.h"
 #include "sarvex/model/condfmt/CondFmtClock.h"
@@ -429,6 +430,22 @@ public:
   // Copies the listed sheets (1-based) of another workbook before insertBefore, each named as its
   // source.
   void InsertAndCopySheets(std::span<const int32_t> copyFrom, int32_t insertBefore, TExcelFile* sourceWorkbook) override;
+
+  // ---- Search, replace (XlsFileSearch.cpp) and sort (XlsFileSort.cpp) of the active sheet -------
+  // A null range is the used area. Find returns the first match after start (the top-left cell
+  // when start is empty), or the empty address.
+  TCellAddress Find(const TCellValue& searchItem, const TXlsCellRange& range, const TCellAddress& start, bool byRows,
+                    bool caseInsensitive, bool searchInFormulas, bool wholeCellContents) override;
+  int32_t Replace(const TCellValue& searchItem, const TCellValue& newValue, const TXlsCellRange& range,
+                  bool caseInsensitive, bool searchInFormulas, bool wholeCellContents) override {
+    return Replace(searchItem, newValue, range, caseInsensitive, searchInFormulas, wholeCellContents, nullptr);
+  }
+  // The number of cells changed; the callback, when set, sees each replacement before it is written.
+  int32_t Replace(const TCellValue& searchItem, const TCellValue& newValue, const TXlsCellRange& range,
+                  bool caseInsensitive, bool searchInFormulas, bool wholeCellContents, const TReplaceCallback& action);
+  void Sort(const TXlsCellRange& range, bool byRows, std::span<const int32_t> keys,
+            std::span<const TSortOrder> sortOrder, const TCellComparer* comparer,
+            TSortFormulaMode formulaMode) override;
 
   // ---- Palette and theme ---------------------------------------------------------------------------
   using TExcelFile::NearestColorIndex;
@@ -1088,6 +1105,7 @@ private:
   std::u16string FOpeningFileName;
   [[noreturn]] static void RaiseNoRenderEngine();
   static void CheckRowAndCol(int32_t row, int32_t col);
+  static void CheckSearchRange(const TXlsCellRange& range);
   // Runs change, which alters row heights or column widths of the sheets firstSheet to lastSheet
   // (1-based): their objects that do not resize keep their size, those that do not move their
   // place (XlsFileRowsCols.cpp).

@@ -1,6 +1,7 @@
 #pragma once
 // One planned replacement of a search-and-replace run.
 #include <cstdint>
+#include <functional>
 
 #include "sarvex/core/CellValue.h"
 #include "sarvex/core/SarvexObject.h"
@@ -20,5 +21,11 @@ public:
   TCellValue Value;
   bool Done = false;
 };
+
+// Sees one replacement of a search-and-replace run before it is written: the cell's row and
+// column, the replacement's number (1 for the first), the new value and the cell format, both of
+// which it may change. Returns true when it wrote the cell itself.
+using TReplaceCallback =
+    std::function<bool(int32_t row, int32_t col, int32_t count, TCellValue& value, int32_t& xf)>;
 
 } // namespace sarvex
