@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordStreamBytes.h"
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
@@ -15,27 +16,10 @@ using namespace sarvex;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Add(Bytes& stream, uint16_t id, const Bytes& body) {
-  stream.push_back(static_cast<uint8_t>(id));
-  stream.push_back(static_cast<uint8_t>(id >> 8));
-  stream.push_back(static_cast<uint8_t>(body.size()));
-  stream.push_back(static_cast<uint8_t>(body.size() >> 8));
-  stream.insert(stream.end(), body.begin(), body.end());
-}
-
-Bytes Text8(const std::string& text) {
-  Bytes out{static_cast<uint8_t>(text.size())};
-  out.insert(out.end(), text.begin(), text.end());
-  return out;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using test::Add;
+using test::Bytes;
+using test::Concat;
+using test::Text8;
 
 // A BIFF2 cell position with its three attribute bytes; the first holds the XF index.
 Bytes Cell2(uint8_t row, uint8_t col, uint8_t xf) { return {row, 0, col, 0, xf, 0, 0}; }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CfbBuilder.h"
+#include "RecordStreamBytes.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
@@ -17,27 +18,10 @@ using namespace sarvex;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Add(Bytes& stream, uint16_t id, const Bytes& body) {
-  stream.push_back(static_cast<uint8_t>(id));
-  stream.push_back(static_cast<uint8_t>(id >> 8));
-  stream.push_back(static_cast<uint8_t>(body.size()));
-  stream.push_back(static_cast<uint8_t>(body.size() >> 8));
-  stream.insert(stream.end(), body.begin(), body.end());
-}
-
-Bytes Text8(const std::string& text) {
-  Bytes out{static_cast<uint8_t>(text.size())};
-  out.insert(out.end(), text.begin(), text.end());
-  return out;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using test::Add;
+using test::Bytes;
+using test::Concat;
+using test::Text8;
 
 Bytes Cell(uint16_t row, uint16_t col, uint16_t xf) {
   return {static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(col), 0,
