@@ -206,21 +206,26 @@ std::unique_ptr<TChartSeriesRecord> TChartSeriesRecord::CreateFromData(TExcelFil
   }
   block.Add(std::make_unique<TEndRecord>());
 
+  record->SetDataTypes(categories, values);
+  return record;
+}
+
+void TChartSeriesRecord::SetDataTypes(const TChartLinkedValues& categories, const TChartLinkedValues& values) {
   const bool numeric = !categories.Values.empty() &&
                        std::all_of(categories.Values.begin(), categories.Values.end(),
                                    [](const TCellValue& v) { return v.IsNumber(); });
   const auto count = [](const TChartLinkedValues& linked) {
     return static_cast<int32_t>(std::min<size_t>(linked.Values.size(), 0xFFFF));
   };
-  record->Set_XDataType(numeric ? 1 : 3);
-  record->Set_YDataType(1);
-  record->Set_XDataCount(count(categories));
-  record->Set_YDataCount(count(values));
-  record->Set_BubbleSize(1);
-  return record;
+  Set_XDataType(numeric ? 1 : 3);
+  Set_YDataType(1);
+  Set_XDataCount(count(categories));
+  Set_YDataCount(count(values));
+  Set_BubbleSize(1);
 }
 
-void TChartSeriesRecord::SetDefinition(TExcelFile* workbook, const TChartSeries& series, TChartCache* cache) {
+void TChartSeriesRecord::SetDefinition(TExcelFile* workbook, const TChartSeries& series, int32_t sheet,
+                                       TChartCache* cache) {
   // A bad formula is refused before any link changes.
   for (int32_t linkType = TChartAIRecord::LinkName; linkType <= TChartAIRecord::LinkCategories; ++linkType)
     TChartAIRecord::CheckDefinition(workbook, DefinitionOf(series, linkType));
@@ -248,6 +253,14 @@ void TChartSeriesRecord::SetDefinition(TExcelFile* workbook, const TChartSeries&
     const bool endsBlock = count > 0 && dynamic_cast<TEndRecord*>(block.Get_Item(count - 1));
     block.Insert(endsBlock ? count - 1 : count, std::move(link));
   }
+  // The counts readers size the series by follow the new ranges, as in a new series.
+  const TChartValueSource none;
+  TChartLinkedValues linked[3];
+  for (int32_t i = 0; i < block.Get_Count(); ++i)
+    if (const auto* link = dynamic_cast<const TChartAIRecord*>(block.Get_Item(i));
+        link && (link->LinkType == TChartAIRecord::LinkValues || link->LinkType == TChartAIRecord::LinkCategories))
+      linked[link->LinkType] = link->GetValues(link->ReferenceType, workbook, sheet, nullptr, false, none);
+  SetDataTypes(linked[TChartAIRecord::LinkCategories], linked[TChartAIRecord::LinkValues]);
 }
 
 // ---- reading back

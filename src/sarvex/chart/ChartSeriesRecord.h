@@ -17,6 +17,7 @@ class TChartSeries;
 class TChartSeriesOptions;
 class TExcelFile;
 struct TChartCachedData;
+struct TChartLinkedValues;
 
 // DATAFORMAT: the format of one point of a series, or of all its points.
 class TChartDataFormatRecord : public TChartRecordOf<TChartDataFormatRecord> {
@@ -65,8 +66,8 @@ public:
   static std::unique_ptr<TChartSeriesRecord> CreateFromData(TExcelFile* workbook, const TChartSeries& series,
                                                             int32_t sheet, TChartCache* cache);
   // The series' name, values and categories links and chart group set from the description; links
-  // the block lacks are added before its END.
-  void SetDefinition(TExcelFile* workbook, const TChartSeries& series, TChartCache* cache);
+  // the block lacks are added before its END; data types and counts as in a new series.
+  void SetDefinition(TExcelFile* workbook, const TChartSeries& series, int32_t sheet, TChartCache* cache);
   // The series as the chart API sees it: definitions, values (with number formats), point formats,
   // legend entries and the error bars of its related series. cached: the chart's SIINDEX values,
   // used for formulas that are not references of this workbook (null: none).
@@ -105,6 +106,11 @@ public:
 
   // Trend lines and error bars of this series, in file order.
   std::vector<TChartSeriesRecord*> Related;
+
+private:
+  // X data type numeric when every category is a number, else text; the counts of both; bubble
+  // data type 1.
+  void SetDataTypes(const TChartLinkedValues& categories, const TChartLinkedValues& values);
 };
 
 // The loader's record of a series-block id (SERIES, DATAFORMAT, SERPARENT, SERAUXERRBAR); null

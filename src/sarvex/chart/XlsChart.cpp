@@ -315,7 +315,7 @@ void TXlsChart::SetSeries(int32_t index, const TChartSeries& series) {
   ConnectedSheet();
   TExcelFile::CheckRange(index, 1, Get_SeriesCount(), TVevParam::SeriesIndex);
   TChartCache* cache = ChartDefinition()->Get_Cache();
-  cache->SeriesRecords->Get_Item(index - 1)->SetDefinition(FWorkbook, series, cache);
+  cache->SeriesRecords->Get_Item(index - 1)->SetDefinition(FWorkbook, series, SheetIndex(), cache);
 }
 
 int32_t TXlsChart::AddSeries(const TChartSeries& series) {

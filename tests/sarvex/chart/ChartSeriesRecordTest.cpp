@@ -125,17 +125,20 @@ TEST(ChartSeriesRecord, ReadsBackDefinitionsValuesAndNames) {
   EXPECT_EQ(read->Get_Options().Get_Count(), 1);
 
   // Redefined: the literal name replaces the formula, links keep their places.
-  series->SetDefinition(&book.Xls, *Description(u"Total", u"=Data!$B$1:$B$2", u""), top.GetCache());
+  series->SetDefinition(&book.Xls, *Description(u"Total", u"=Data!$B$1:$B$2", u""), 1, top.GetCache());
   const auto again = series->GetValuesAndDefinition(&book.Xls, book.Cells(), 1, true, true, false, 1.0, nullptr);
   EXPECT_EQ(again->Get_TitleDefinition(), u"Total");
   EXPECT_EQ(again->Get_TitleValue().Text.Value(), u"Total");
   EXPECT_EQ(again->Get_DataValues().size(), 2u);
   EXPECT_EQ(again->Get_CategoriesDefinition(), u"");
   EXPECT_EQ(again->Get_ChartOptionsIndex(), 0);
+  // Readers size the series by its counts: two values now, no categories.
+  EXPECT_EQ(series->GetWord(4), 0);
+  EXPECT_EQ(series->GetWord(6), 2);
 
   // A bad formula is refused before anything changes: no link, and nothing new in the chart's cache.
   const int32_t links = top.GetCache()->AIRecords->Get_Count();
-  EXPECT_THROW(series->SetDefinition(&book.Xls, *Description(u"Other", u"=Data!$B$1:", u""), top.GetCache()),
+  EXPECT_THROW(series->SetDefinition(&book.Xls, *Description(u"Other", u"=Data!$B$1:", u""), 1, top.GetCache()),
                ESarvexException);
   EXPECT_EQ(series->GetValuesAndDefinition(&book.Xls, book.Cells(), 1, true, false, false, 1.0, nullptr)
                 ->Get_TitleDefinition(),
@@ -166,7 +169,7 @@ TEST(ChartSeriesRecord, ANameReadFromAFileIsItsFollowingText) {
   EXPECT_EQ(read->Get_TitleDefinition(), u"Read");
   EXPECT_EQ(read->Get_TitleValue().Text.Value(), u"Read");
   // A new name replaces the text that followed the link: one text is written, not two.
-  series->SetDefinition(&book.Xls, *Description(u"New", u"", u""), top.GetCache());
+  series->SetDefinition(&book.Xls, *Description(u"New", u"", u""), 1, top.GetCache());
   const std::vector<int32_t> ids = SavedIds(*series);
   EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x100D), 1);
   EXPECT_EQ(series->GetValuesAndDefinition(&book.Xls, book.Cells(), 1, true, false, false, 1.0, nullptr)
