@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/core/UIColor.h"
 #include "sarvex/model/BaseRecord.h"
 #include "sarvex/model/RawRecord.h"
@@ -48,6 +49,12 @@ public:
   // A copy for the chart whose cache is given, children included, registered in that cache as
   // they are added.
   virtual std::unique_ptr<TChartBaseRecord> CopyTo(TChartCache* cache, TSheetInfo* sheetInfo) const;
+
+  // The byte at pos of the body; past its end the library's range error, as the word getters.
+  uint8_t GetByte(int32_t pos) const {
+    if (pos < 0 || static_cast<size_t>(pos) >= Data.size()) throw ERangeError(u"Range check error");
+    return Data[static_cast<size_t>(pos)];
+  }
 
   // Makes list the record's children.
   void CreateChildren(std::unique_ptr<TChartRecordList> list);
@@ -296,7 +303,7 @@ class TCrtLayout12ARecord : public TChartRecordOf<TCrtLayout12ARecord> {
 public:
   using TChartRecordOf::TChartRecordOf;
   bool CheckCRC() const { return true; }
-  bool CanOverlap() const { return (Data.at(16) & 1) != 0; }
+  bool CanOverlap() const { return (GetByte(16) & 1) != 0; }
 };
 
 // Not a chart record: it never owns children.

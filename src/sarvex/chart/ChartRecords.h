@@ -97,7 +97,7 @@ public:
   TUIColor Get_BackColor() const { return ColorFromLong(GetCardinal(4)); }
   int32_t Get_Pattern() const { return GetWord(8); }
   int32_t Get_Flags() const { return GetWord(10); }
-  bool Get_FrameRoundedCorners() const { return (Data.at(10) & 2) != 0; }
+  bool Get_FrameRoundedCorners() const { return (GetByte(10) & 2) != 0; }
 };
 
 class TChartPieFormatRecord : public TChartRecordOf<TChartPieFormatRecord> {
@@ -202,10 +202,10 @@ public:
 class TChartTickRecord : public TChartRecordOf<TChartTickRecord> {
 public:
   using TChartRecordOf::TChartRecordOf;
-  int32_t Get_MajorType() const { return Data.at(0); }
-  int32_t Get_MinorType() const { return Data.at(1); }
-  int32_t Get_LabelPosition() const { return Data.at(2); }
-  int32_t Get_BackgroundMode() const { return Data.at(3); }
+  int32_t Get_MajorType() const { return GetByte(0); }
+  int32_t Get_MinorType() const { return GetByte(1); }
+  int32_t Get_LabelPosition() const { return GetByte(2); }
+  int32_t Get_BackgroundMode() const { return GetByte(3); }
   TUIColor Get_LabelColor() const { return ColorFromLong(GetCardinal(4)); }
   int32_t Get_Rotation() const { return GetWord(28); }
 };
@@ -279,9 +279,9 @@ public:
 class TChartShtPropsRecord : public TChartRecordOf<TChartShtPropsRecord> {
 public:
   using TChartRecordOf::TChartRecordOf;
-  bool Get_ShowDataInEmptyRowsAndCols() const { return (Data.at(0) & 0x02) == 0; }
-  bool Get_AutoScalePlotArea() const { return (Data.at(0) & 0x10) == 0; }
-  int32_t Get_PlotEmptyCells() const { return Data.at(2); }
+  bool Get_ShowDataInEmptyRowsAndCols() const { return (GetByte(0) & 0x02) == 0; }
+  bool Get_AutoScalePlotArea() const { return (GetByte(0) & 0x10) == 0; }
+  int32_t Get_PlotEmptyCells() const { return GetByte(2); }
 };
 
 // IFMT: a number-format index, re-homed when copied to another workbook.

@@ -119,21 +119,21 @@ int32_t TChartDataFormatRecord::Get_PointNumber() const {
 }
 
 int32_t TChartSerAuxErrBarRecord::Get_Direction() const {
-  const int32_t kind = Data.at(0);
+  const int32_t kind = GetByte(0);
   return kind == 1 || kind == 2 ? 1 : 0;
 }
 
 int32_t TChartSerAuxErrBarRecord::Get_BarType() const {
-  switch (Data.at(0)) {
+  switch (GetByte(0)) {
   case 1: case 3: return 2;
   case 2: case 4: return 3;
   default: return 0;
   }
 }
 
-int32_t TChartSerAuxErrBarRecord::Get_ErrorType() const { return Data.at(1); }
+int32_t TChartSerAuxErrBarRecord::Get_ErrorType() const { return GetByte(1); }
 
-bool TChartSerAuxErrBarRecord::Get_IsTShaped() const { return Data.at(2) != 0; }
+bool TChartSerAuxErrBarRecord::Get_IsTShaped() const { return GetByte(2) != 0; }
 
 double TChartSerAuxErrBarRecord::Get_NumValue() const {
   if (Data.size() < 12) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);

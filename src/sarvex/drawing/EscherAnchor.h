@@ -76,6 +76,7 @@ public:
   void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo* sheetInfo,
                           bool force) override;
   // Moved cells carry the object by the offsets, unless it stays where it is on the sheet.
+  using TEscherRecord::ArrangeMoveRange;
   void ArrangeMoveRange(int32_t rowOffset, int32_t colOffset);
   // Moves the object whole by the offsets whatever its placement (a comment following its cell),
   // kept on the sheet.

@@ -16,7 +16,6 @@ namespace sarvex {
 namespace {
 
 constexpr int32_t LineColor = 0x1C0;
-constexpr int32_t LineOpacity = 0x1C1;
 constexpr int32_t LineWidth = 0x1CB;
 constexpr int32_t LineCompound = 0x1CD;
 constexpr int32_t LineDashing = 0x1CE;
