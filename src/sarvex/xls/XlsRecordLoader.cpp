@@ -363,7 +363,7 @@ TCell TXlsRecordLoader::LoadCellForChartRecord(TRCX* rcx) {
     if (body.size() < 9) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     const size_t chars = static_cast<size_t>(Word(body, 6)) * ((body[8] & 1) ? 2 : 1);
     if (9 + chars > body.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-    record = new TLabelRecord(std::move(body));
+    record = std::make_unique<TLabelRecord>(std::move(body)).release(); // the cell holds it
     break;
   }
   default: XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);

@@ -59,8 +59,8 @@ inline std::vector<std::vector<TRawChartRecord>> SampleCharts(const std::string&
 
 // The globals of an empty workbook: linked data of sample charts reads its formulas against them.
 inline TWorkbookGlobals* SampleGlobals() {
-  static TXlsFile* book = [] {
-    auto* xls = new TXlsFile();
+  static const std::unique_ptr<TXlsFile> book = [] {
+    auto xls = std::make_unique<TXlsFile>();
     xls->NewFile(1);
     return xls;
   }();

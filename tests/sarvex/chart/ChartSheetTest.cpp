@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "MissingRequirement.h"
 #include "TestPaths.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
@@ -152,7 +153,7 @@ constexpr TCorpusChart CorpusCharts[] = {
 TEST(ChartSheet, CorpusChartsComeBackFromAnXlsSave) {
   for (const TCorpusChart& c : CorpusCharts) {
     SCOPED_TRACE(c.File);
-    if (!fs::exists(Sample(c.File))) GTEST_SKIP() << "corpus missing";
+    if (!fs::exists(Sample(c.File))) MORVAINE_SKIP_MISSING() << "corpus missing";
     const std::vector<uint8_t> original = FileBytes(Sample(c.File));
     TXlsFile xls;
     Prepare(xls);
@@ -196,7 +197,7 @@ TEST(ChartSheet, CorpusChartsComeBackFromAnXlsSave) {
 
 TEST(ChartSheet, FontBasesStandAfterThePageSetupOfTheirSheet) {
   // Both corpus chart sheets of this file hold font bases at sheet level, where writers put them.
-  if (!fs::exists(Sample("poi-44010-TwoCharts.xls"))) GTEST_SKIP() << "corpus missing";
+  if (!fs::exists(Sample("poi-44010-TwoCharts.xls"))) MORVAINE_SKIP_MISSING() << "corpus missing";
   TXlsFile xls;
   Prepare(xls);
   xls.Open(Sample("poi-44010-TwoCharts.xls").u16string());
@@ -214,7 +215,7 @@ TEST(ChartSheet, FontBasesStandAfterThePageSetupOfTheirSheet) {
 }
 
 TEST(ChartSheet, ACopiedChartSheetGetsFontsOfItsOwn) {
-  if (!fs::exists(Sample("poi-44010-TwoCharts.xls"))) GTEST_SKIP() << "corpus missing";
+  if (!fs::exists(Sample("poi-44010-TwoCharts.xls"))) MORVAINE_SKIP_MISSING() << "corpus missing";
   TXlsFile xls;
   Prepare(xls);
   xls.Open(Sample("poi-44010-TwoCharts.xls").u16string());
@@ -271,7 +272,7 @@ TEST(ChartSheet, SeriesFormulasFollowRowsInsertedOnTheirDataSheet) {
   };
   for (const TCase& c : {TCase{"poi-44010-TwoCharts.xls", 1}, TCase{"poi-SimpleChart.xls", 1}}) {
     SCOPED_TRACE(c.File);
-    if (!fs::exists(Sample(c.File))) GTEST_SKIP() << "corpus missing";
+    if (!fs::exists(Sample(c.File))) MORVAINE_SKIP_MISSING() << "corpus missing";
     TXlsFile xls;
     Prepare(xls);
     xls.Open(Sample(c.File).u16string());
@@ -299,7 +300,7 @@ int FirstSeriesSheetRef(const TSubstream& chart) {
 }
 
 TEST(ChartSheet, ACopiedSheetCarriesItsChartsOverItsOwnCells) {
-  if (!fs::exists(Sample("poi-SimpleChart.xls"))) GTEST_SKIP() << "corpus missing";
+  if (!fs::exists(Sample("poi-SimpleChart.xls"))) MORVAINE_SKIP_MISSING() << "corpus missing";
   TXlsFile xls;
   Prepare(xls);
   xls.Open(Sample("poi-SimpleChart.xls").u16string());
@@ -336,7 +337,7 @@ struct TLeftOut : ISarvexTraceListener {
 TEST(ChartSheet, AnXlsxSaveLeavesEachChartOutNamingItsSheet) {
   for (const TCorpusChart& c : CorpusCharts) {
     SCOPED_TRACE(c.File);
-    if (!fs::exists(Sample(c.File))) GTEST_SKIP() << "corpus missing";
+    if (!fs::exists(Sample(c.File))) MORVAINE_SKIP_MISSING() << "corpus missing";
     TXlsFile xls;
     Prepare(xls);
     xls.Open(Sample(c.File).u16string());
@@ -364,7 +365,7 @@ TEST(ChartSheet, AnXlsxSaveLeavesEachChartOutNamingItsSheet) {
 
 TEST(ChartSheet, ChartObjectWithoutItsSubstreamIsInvalid) {
   // The chart BOF after the chart's OBJ record becomes another record.
-  if (!fs::exists(Sample("poi-SimpleChart.xls"))) GTEST_SKIP() << "corpus missing";
+  if (!fs::exists(Sample("poi-SimpleChart.xls"))) MORVAINE_SKIP_MISSING() << "corpus missing";
   std::vector<uint8_t> bytes = FileBytes(Sample("poi-SimpleChart.xls"));
   const uint8_t chartBof[] = {0x09, 0x08, 0x10, 0x00, 0x00, 0x06, 0x20, 0x00};
   const auto at = std::search(bytes.begin(), bytes.end(), std::begin(chartBof), std::end(chartBof));
