@@ -37,13 +37,12 @@ int main(int argc, char** argv) {
   if (argc != 2) return Usage();
   const std::string arg = argv[1];
   std::error_code ec;
-  const std::filesystem::path temp =
-      std::filesystem::temp_directory_path(ec) / ("api-walk-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(temp, ec);
-  if (ec) {
-    std::fprintf(stderr, "api-walk: cannot create %s\n", temp.c_str());
+  std::string pattern = (std::filesystem::temp_directory_path(ec) / "api-walk-XXXXXX").string();
+  if (ec || !::mkdtemp(pattern.data())) {
+    std::fprintf(stderr, "api-walk: cannot create a temporary folder\n");
     return 1;
   }
+  const std::filesystem::path temp = pattern;
   int status = 0;
   try {
     TWalk walk(arg == "--new" ? std::string() : arg, temp);
