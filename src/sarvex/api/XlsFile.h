@@ -162,6 +162,18 @@ public:
   void Save(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter,
             const TEncoding* encoding) override;
   void Save(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding) override;
+  // Text read into the active sheet from firstRow, firstCol on (delimited or fixed-width), and a
+  // range of it written as text, without opening or saving a file.
+  void Import(TTextReader& reader, int32_t firstRow, int32_t firstCol, char16_t delimiter, char16_t textQualifier,
+              std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats) override;
+  void Import(TTextReader& reader, int32_t firstRow, int32_t firstCol, std::span<const int32_t> columnWidths,
+              std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats) override;
+  void Export(TTextWriter& writer, const TXlsCellRange& range, char16_t delimiter, bool exportHiddenRowsOrColumns) override;
+  void Export(TTextWriter& writer, const TXlsCellRange& range, int32_t charactersForFirstColumn,
+              std::span<const int32_t> columnWidths, bool exportHiddenRowsOrColumns, bool useCellFormats) override;
+  // A loader over the package reader, from the XLSX reader this object was given; without one
+  // the unsupported-format message.
+  std::unique_ptr<TBaseXlsxRecordLoader> CreateXlsxRecordLoader(TOpenXmlReader& reader) override;
 
   // The format a save to fileName uses: format itself unless Automatic, else by the extension
   // (lower-cased), else DefaultFileFormat.
@@ -232,6 +244,10 @@ public:
   void SetCellValue(int32_t row, int32_t col, double value, int32_t xf) override;
   void SetCellValue(int32_t row, int32_t col, bool value, int32_t xf) override;
   void SetCellValue(int32_t row, int32_t col, const TRichString& value, int32_t xf) override;
+  void SetCellValue(int32_t row, int32_t col, const TFormula& value, int32_t xf) override;
+  void SetCellValue(int32_t row, int32_t col, TVevFormulaErrorValue value, int32_t xf) override;
+  // recalc false stores the value without marking the workbook for recalculation.
+  void SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf, bool recalc) override;
   void SetCellFromString(int32_t row, int32_t col, const TRichString& text, int32_t xf,
                          std::span<const std::u16string> dateFormats) override;
   using TExcelFile::GetStringFromCell;
@@ -660,6 +676,23 @@ public:
   void AddProtectedRange(const TProtectedRange& range) override;
   void DeleteProtectedRange(int32_t index) override;
   void ClearProtectedRanges() override;
+  // Passwords of the workbook and the active sheet (XlsFileWindow.cpp). An empty modify password
+  // removes the write reservation.
+  void SetModifyPassword(std::u16string_view password, bool recommendReadOnly, std::u16string_view reservingUser) override;
+  void SetWorkbookProtection(std::u16string_view password, const TWorkbookProtectionOptions& options) override;
+  void SetSharedWorkbookProtection(std::u16string_view password, const TSharedWorkbookProtectionOptions& options) override;
+  void SetSheetProtection(std::u16string_view password, const TSheetProtectionOptions& options) override;
+  // The active sheet's window (XlsFileWindow.cpp), 1-based. The selection is the active pane's;
+  // scrolling moves the top-left pane; frozen panes are given by the first cell not frozen (A1 or
+  // the empty address: none); split positions are in the model's units, x as Col and y as Row.
+  void SelectCells(std::span<const TXlsCellRange> ranges) override;
+  std::vector<TXlsCellRange> GetSelectedCells() override;
+  void ScrollWindow(int32_t row, int32_t col) override;
+  TCellAddress GetWindowScroll() override;
+  void FreezePanes(const TCellAddress& topLeftCell) override;
+  TCellAddress GetFrozenPanes() override;
+  void SplitWindow(int32_t xOffset, int32_t yOffset) override;
+  TCellAddress GetSplitWindow() override;
   void SetAutoFilter(int32_t row, int32_t col1, int32_t col2) override;
   void RemoveAutoFilter() override;
   bool HasAutoFilter() override;

@@ -223,11 +223,24 @@ void TXlsFile::SetCellValue(int32_t row, int32_t col, const TCellValue& value, i
 }
 
 void TXlsFile::SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
+  SetCellValue(sheet, row, col, value, xf, true);
+}
+
+void TXlsFile::SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf,
+                            bool recalc) {
   CheckFileOpen();
   CheckSheet(sheet);
   CheckRowAndCol(row, col);
-  Set_NeedsRecalc(true);
+  if (recalc) Set_NeedsRecalc(true);
   Sheet(sheet).Cells->SetValueWithArrays(row - 1, col - 1, value, xf);
+}
+
+void TXlsFile::SetCellValue(int32_t row, int32_t col, const TFormula& value, int32_t xf) {
+  SetCellValue(row, col, TCellValue(value), xf);
+}
+
+void TXlsFile::SetCellValue(int32_t row, int32_t col, TVevFormulaErrorValue value, int32_t xf) {
+  SetCellValue(row, col, TCellValue(value), xf);
 }
 
 void TXlsFile::SetCellValue(int32_t row, int32_t col, double value, int32_t xf) {

@@ -3,10 +3,12 @@
 // above this one, so a workbook object is handed one (XlsxReader of TXlsFile); without one, no
 // package is recognised and an XLSX file is reported as of an unknown format.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
 #include "runtime/Stream.h"
+#include "sarvex/model/BaseXlsxRecordLoader.h"
 
 namespace sarvex {
 
@@ -20,6 +22,7 @@ class TVirtualReader;
 class TDXFRecordList;
 class TXlsxTableStyleRecord;
 class TObjectProperties;
+class TOpenXmlReader;
 
 // What a load reads into besides the workbook, and what the package said about itself.
 struct TXlsxLoadInfo {
@@ -50,6 +53,9 @@ public:
   // Fills props from the shape XML of the small package a BIFF8 shape keeps (its first anchor's
   // object, not placed). False, props untouched, when the package holds no shape or picture XML.
   virtual bool ReadShapeXml(std::span<const uint8_t> package, TObjectProperties& props) const { return false; }
+  // A record loader over the package reader (which must outlive it); null without the package
+  // layer.
+  virtual std::unique_ptr<TBaseXlsxRecordLoader> CreateRecordLoader(TOpenXmlReader& reader) const { return nullptr; }
 };
 
 } // namespace sarvex

@@ -121,4 +121,8 @@ bool TXlsxReaderFactory::ReadShapeXml(std::span<const uint8_t> package, TObjectP
   return TXlsxDrawingLoader(reader).ReadDownRevDrawing(props);
 }
 
+std::unique_ptr<TBaseXlsxRecordLoader> TXlsxReaderFactory::CreateRecordLoader(TOpenXmlReader& reader) const {
+  return TXlsxRecordLoaderFactory().CreateClass(reader);
+}
+
 } // namespace sarvex

@@ -13,6 +13,7 @@ public:
   bool TryGetBuiltinTableStyle(std::u16string_view name, const TXlsxTableStyleRecord*& style,
                                const TDXFRecordList*& dxfs) const override;
   bool ReadShapeXml(std::span<const uint8_t> package, TObjectProperties& props) const override;
+  std::unique_ptr<TBaseXlsxRecordLoader> CreateRecordLoader(TOpenXmlReader& reader) const override;
 };
 
 // The one reader a workbook object can be handed (TXlsFile::XlsxReader).

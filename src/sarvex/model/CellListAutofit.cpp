@@ -67,10 +67,11 @@ void Grow(int32_t first, int32_t last, int64_t missing, int32_t mode, F&& refit)
     refit(line, line < last ? missing / count : missing - missing / count * (count - 1));
 }
 
-// Refused before anything is sized.
+// Refused, as a parameter out of its range, before anything is sized.
 void CheckMergedMode(const TAutofitOptions& options) {
   if (options.MergedMode < TAutofitMerged::None || options.MergedMode > TAutofitMerged::Balanced)
-    TVevMessages::ThrowException(VevErr{0});
+    TVevMessages::ThrowException(VevErr::ParameterNotInRange, {std::u16string(u"AutofitMerged"), options.MergedMode,
+                                                               TAutofitMerged::None, TAutofitMerged::Balanced});
 }
 
 bool ShowsString(const TCellValue& value) {
