@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
       line += morvaine::test::JsonString(message);
       line += "}\n";
       std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fflush(stdout); // the last line shows how far a walk came
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "api-walk: %s: %s\n", arg.c_str(), e.what());

@@ -329,7 +329,9 @@ void TXlsFile::Subtotal(const TXlsCellRange& range, int32_t groupColumn, int32_t
     writeCaption(row, caption, captionFormat);
     SetRowOutlineLevel(groupStart, row - 1, 2);
     groupStart = row + 1;
-    remembered = current;
+    // The cell that started the new group now lies below the total row. Read again: a moved
+    // formula's text follows the move, so the copy read before would never match it.
+    remembered = value(row + 1, groupColumn);
     ++row;
     if (current.IsEmpty()) break;
   }

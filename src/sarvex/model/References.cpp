@@ -414,7 +414,10 @@ int32_t TReferences::EnsureExternName(int32_t xs, std::u16string_view name) {
   const TExternRef& entry = GetExternRef(xs);
   int32_t first = entry.FirstSheet + 1;
   const int32_t last = entry.LastSheet + 1;
-  if (first != last || IsAddin(entry.SupBook)) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  // A name belongs to one sheet or to the book: an entry spanning sheets, or the add-in book, is
+  // not a place for one.
+  if (first != last || IsAddin(entry.SupBook))
+    TVevMessages::ThrowException(VevErr::ParameterInvalid, {std::u16string(u"externSheet"), xs});
   if (first == TExternRefList::BookItself + 1) first = 0;
   TExternNameRecordList& names = EntryBook(entry).ExternNames();
   for (int32_t i = 0; i < names.Get_Count(); ++i) {

@@ -13,6 +13,7 @@
 #include "../core/ErrorOf.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
+#include "sarvex/core/Formula.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
@@ -293,4 +294,23 @@ TEST(XlsFileOutlineTest, SubtotalsInsertATotalAfterEachGroupAndAGrandTotal) {
   empty.NewFile(1);
   empty.Subtotal(TXlsCellRange::Null(), 1, 9, columns, nullptr, u"Total", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(empty.GetRowCount(1), 0);
+
+  // Groups of relative formulas: each total row moves the next formula down and changes its text,
+  // which must not make it a new group again (the walk never ended).
+  TXlsFile formulas;
+  Prepare(formulas);
+  formulas.NewFile(1);
+  formulas.SetCellValue(1, 1, TCellValue(u"head"), -1);
+  for (int32_t row = 2; row <= 4; ++row)
+    formulas.SetCellValue(row, 1, TCellValue(TFormula::Create(u"=B" + std::u16string(1, char16_t(u'0' + row)))), -1);
+  formulas.Subtotal(TXlsCellRange(1, 1, 2, 2), 1, 9, columns, nullptr, u"", nullptr, nullptr, nullptr, nullptr,
+                    nullptr, nullptr);
+  const auto formulaText = [&formulas](int32_t row) {
+    int32_t xf = -1;
+    const TCellValue v = formulas.GetCellValue(row, 1, xf);
+    return morvaine::runtime::Utf16ToUtf8(v.IsFormula() ? v.AsFormula().Text : v.ToStringInvariant().Value());
+  };
+  std::vector<std::string> firstColumn;
+  for (int32_t row = 1; row <= 7; ++row) firstColumn.push_back(formulaText(row));
+  EXPECT_EQ(firstColumn, (std::vector<std::string>{"head", "head Total", "=B3", " Total", "=B5", "=B6", ""}));
 }

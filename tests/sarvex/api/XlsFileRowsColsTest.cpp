@@ -375,13 +375,24 @@ TEST(XlsFileRowsColsTest, MergedAreasGrowOnlyAsTheModeSays) {
   EXPECT_GT(widths(TAutofitMerged::OnLastCell).second, standard);
   EXPECT_EQ(widths(TAutofitMerged::OnFirstCell).first, widths(TAutofitMerged::OnLastCell).second);
 
+  // A mode outside 0-11 is a parameter out of its range, refused before any size changes.
   TXlsFile xls;
   xls.NewFile(1);
   xls.SetCellValue(1, 1, TCellValue(u"x"), -1);
-  TAutofitOptions bad;
-  bad.MergedMode = 12;
-  EXPECT_EQ(ErrorOf([&] { xls.AutofitRow(1, 1, true, false, bad); }), u"Sarvex: Internal Error.");
+  const int32_t height = xls.GetRowHeight(1);
+  const int32_t width = xls.GetColWidth(1);
+  for (const int32_t mode : {12, -1}) {
+    TAutofitOptions bad;
+    bad.MergedMode = mode;
+    const std::u16string message = u"Invalid value for parameter \"AutofitMerged\": " +
+                                   std::u16string(mode == 12 ? u"12" : u"-1") + u" is not on the range 0 - 11";
+    EXPECT_EQ(ErrorOf([&] { xls.AutofitRow(1, 1, true, false, bad); }), message);
+    EXPECT_EQ(ErrorOf([&] { xls.AutofitCol(1, 1, false, bad); }), message);
+    EXPECT_EQ(ErrorOf([&] { xls.AutofitRowsOnWorkbook(true, false, bad); }), message);
+  }
   EXPECT_TRUE(xls.GetAutoRowHeight(1));
+  EXPECT_EQ(xls.GetRowHeight(1), height);
+  EXPECT_EQ(xls.GetColWidth(1), width);
 }
 
 TEST(XlsFileRowsColsTest, MarkedRowsAndColumnsAloneAreFittedWithTheirOwnAdjustments) {
