@@ -21,6 +21,8 @@ namespace {
 
 // The largest split position a window record holds.
 constexpr int32_t MaxSplitPosition = 0xFFFF;
+// The longest user name a write reservation takes: its record must fit a BIFF8 record.
+constexpr int32_t MaxReservingUserLength = 255;
 
 // Raises the password-length error before anything changes; the hash is computed again where the
 // password is stored.
@@ -49,6 +51,10 @@ void TXlsFile::SetModifyPassword(std::u16string_view password, bool recommendRea
                                  std::u16string_view reservingUser) {
   CheckFileOpen();
   CheckPassword(password);
+  if (reservingUser.size() > static_cast<size_t>(MaxReservingUserLength))
+    TVevMessages::ThrowException(VevErr::ParameterNotInRange, {std::u16string(u"reservingUser.Length"),
+                                                               static_cast<int32_t>(reservingUser.size()), 0,
+                                                               MaxReservingUserLength});
   TFileEncryption& records = *Globals().FileEncryption;
   if (password.empty()) {
     records.SetWriteProt(nullptr);

@@ -440,6 +440,43 @@ void BuildChart(TXlsFile& xls, bool planted, TBuildLog& log) {
   });
 }
 
+// The window of two sheets and the protection of a sheet and of the workbook, set through the
+// workbook object: frozen panes with a selection in the frozen window and a scroll, a split window,
+// a sheet password with some of its options, workbook structure protection. With `planted` the
+// first sheet freezes one column more.
+void BuildWindowAndProtection(TXlsFile& xls, bool planted, TBuildLog& log) {
+  xls.NewFile(2);
+  log.Step("values", [&] {
+    for (int32_t row = 1; row <= 20; ++row) xls.SetCellValue(1, row, 1, TCellValue(row * 1.0), -1);
+  });
+  log.Step("frozen panes", [&] {
+    xls.FreezePanes(TCellAddress(3, planted ? 3 : 2));
+    const TXlsCellRange selected[] = {TXlsCellRange(5, 4, 6, 5), TXlsCellRange(9, 2, 9, 2)};
+    xls.SelectCells(selected);
+    xls.ScrollWindow(12, 4);
+  });
+  log.Step("sheet protection", [&] {
+    TSheetProtectionOptions options;
+    options.Contents = true;
+    options.Objects = true;
+    options.SelectLockedCells = true;
+    options.SelectUnlockedCells = true;
+    options.InsertRows = true;
+    xls.SetSheetProtection(u"walk", options);
+  });
+  log.Step("workbook protection", [&] {
+    TWorkbookProtectionOptions options;
+    options.Structure = true;
+    // Without a password: an XLS save of a workbook password is encrypted with the default one.
+    xls.SetWorkbookProtection(u"", options);
+  });
+  log.Step("split window", [&] {
+    xls.Set_ActiveSheet(2);
+    xls.SplitWindow(2400, 900);
+    xls.Set_ActiveSheet(1);
+  });
+}
+
 struct TGenerated {
   const char* Name;
   void (*Build)(TXlsFile&, bool planted, TBuildLog& log);
@@ -456,6 +493,7 @@ const TGenerated Generated[] = {
      {"Sheet1 [('row', 2, 2), ('row', 3, 2)] != [('row', 2, 3), ('row', 3, 3)]", "Sheet1 (3, 2) != (4, 2)"}},
     {"filter-and-ranges", BuildFilterAndRanges, {"auto-filters 1: Sheet1 ('A1:D1', ", "'CC1A')] != [('Entry', "}},
     {"validations", BuildValidations, {"'whole', 'between', '1', '10')] != ["}},
+    {"window-and-protection", BuildWindowAndProtection, {"panes 1: Sheet1 ('frozen', 2, 1) != ('frozen', 2, 2)"}},
     {"sheet-edits", BuildSheetEdits, {"(75, False) != (80, False)", "([10], [3]) != ([11], [3])", "sheets 1: "}},
     {"conditional-formats", BuildConditionalFormats, {"xls:condfmts 1: POI "}},
     {"comments", BuildComments, {"'Added text'"}},

@@ -125,6 +125,8 @@ TEST(XlsFileWindowTest, ATooLongPasswordIsRefusedBeforeAnythingChanges) {
       {"workbook", [&] { xls.SetWorkbookProtection(tooLong, bookOptions); }},
       {"shared", [&] { xls.SetSharedWorkbookProtection(tooLong, {}); }},
       {"modify", [&] { xls.SetModifyPassword(tooLong, true, u""); }},
+      {"modify, user name longer than a record holds",
+       [&] { xls.SetModifyPassword(u"ok", true, std::u16string(256, u'u')); }},
   };
   for (const auto& [name, call] : calls) EXPECT_NE(Message(call), "") << name;
   EXPECT_FALSE(xls.Get_HasSheetPassword());

@@ -132,6 +132,7 @@ import pivot_roundtrip  # noqa: E402
 import poi_reader  # noqa: E402
 import shape_lines  # noqa: E402
 import table_roundtrip  # noqa: E402
+import window_roundtrip  # noqa: E402
 import xlsx_roundtrip  # noqa: E402
 import xlrd.formatting
 import xlrd.sheet
@@ -585,6 +586,7 @@ def read_xls(data, model):
     chart_roundtrip.read_xls(data, model)
     filter_roundtrip.read_xls(data, book, model)
     comments_roundtrip.read_xls(book, model)
+    window_roundtrip.read_xls(book, model)
 
 
 def xls_outline(sheet):
@@ -786,6 +788,8 @@ def read_xlsx(data, model, converted=False):
     table_roundtrip.read_xlsx(formulas, model)
     pivot_roundtrip.read_xlsx(formulas, model)
     comments_roundtrip.read_xlsx(values, model)
+    if not converted:
+        window_roundtrip.read_xlsx(values, model)
 
 
 def openpyxl_outline(ws):
@@ -1362,6 +1366,7 @@ def compare(orig, save):
     table_roundtrip.compare(orig, save, add, SHOWN)
     pivot_roundtrip.compare(orig, save, add, SHOWN)
     chart_roundtrip.compare(orig, save, add, SHOWN)
+    window_roundtrip.compare(orig, save, add, SHOWN)
     return diffs
 
 
@@ -1403,7 +1408,7 @@ def summarise(diffs):
                  "drawing objects", "form controls", "pictures", "shapes", "forms", "outline", "background",
                  "sheet views", "page breaks", "name scopes", "package") + frames_roundtrip.KINDS + xlsx_roundtrip.KINDS + \
             filter_roundtrip.KINDS + table_roundtrip.KINDS + pivot_roundtrip.KINDS + comments_roundtrip.KINDS + \
-            chart_roundtrip.KINDS:
+            chart_roundtrip.KINDS + window_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))
