@@ -10,6 +10,7 @@
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
+using sarvex::test::ErrorOf;
 using sarvex::test::XlsErrorOf;
 
 namespace {
@@ -164,13 +165,18 @@ TEST(References, AddinAndExternalNamesAreEnsuredOnce) {
   EXPECT_EQ(name, u"RATE");
   EXPECT_EQ(refs.FindExternName(1, rate), 0);
   // Names of one sheet carry its 1-based position; entries of several sheets or of the add-in
-  // book take no names.
+  // book take no names: the entry is an invalid argument.
   const int32_t sheet = refs.AddSheetFromExternalFile(u"C:\\b.xls", u"S", u"S");
   EXPECT_EQ(refs.EnsureExternName(sheet, u"rate"), 1);
   EXPECT_EQ(refs.GetSupBookRecord(1).ExternNames().Get_Item(1)->Get_SheetIndexInOtherFile(), 1);
   const int32_t two = refs.AddSheetFromExternalFile(u"C:\\b.xls", u"S", u"T");
-  EXPECT_EQ(XlsErrorOf([&] { refs.EnsureExternName(two, u"x"); }), XlsErr::ErrInternal);
-  EXPECT_EQ(XlsErrorOf([&] { refs.EnsureExternName(xs, u"x"); }), XlsErr::ErrInternal);
+  const auto invalid = [](int32_t entry) {
+    const std::string digits = std::to_string(entry);
+    return u"Invalid value for parameter \"externSheet\": " + std::u16string(digits.begin(), digits.end()) +
+           u" is not a valid value.";
+  };
+  EXPECT_EQ(ErrorOf([&] { refs.EnsureExternName(two, u"x"); }), invalid(two));
+  EXPECT_EQ(ErrorOf([&] { refs.EnsureExternName(xs, u"x"); }), invalid(xs));
 }
 
 TEST(References, LocalEntriesFollowInsertedAndDeletedSheets) {
