@@ -389,64 +389,100 @@ TChartLinkedValues TChartAIRecord::CalcValues(const TParsedTokenList* tokens, TE
 
 // ---- reference edits
 
-template <class F> void TChartAIRecord::Adjust(F&& adjust) {
-  if (!Tokens || Tokens->Count() == 0) return;
+namespace {
+template <class F>
+void AdjustTokens(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds, F&& adjust) {
+  if (!tokens || tokens->Count() == 0) return;
   try {
-    adjust(*Tokens);
+    adjust(*tokens);
   } catch (const ETokenException& e) {
-    Bounds.reset(); // what was recorded may be partial: the next edit walks the tokens again
+    bounds.reset(); // what was recorded may be partial: the next edit walks the tokens again
+    XlsMessages::ThrowException(XlsErr::ErrBadChartFormula, {e.Token()});
+  }
+}
+
+// Fresh bounds for an edit to fill.
+TFormulaBounds* ClearedBounds(std::unique_ptr<TFormulaBounds>& bounds) {
+  if (!bounds) bounds = std::make_unique<TFormulaBounds>();
+  bounds->Clear();
+  return bounds.get();
+}
+} // namespace
+
+void TChartFormulaEdits::InsertRange(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds,
+                                     const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                     TSheetInfo& sheetInfo) {
+  if (!tokens || tokens->Count() == 0) return;
+  if (bounds && bounds->OutBounds(range, sheetInfo, rowCount, colCount)) return;
+  TFormulaBounds* filled = ClearedBounds(bounds);
+  AdjustTokens(tokens, bounds, [&](TParsedTokenList& list) {
+    TTokenManipulator::ArrangeInsertAndCopyRange(list, range, -1, -1, rowCount, colCount, 0, 0, sheetInfo, true,
+                                                 filled);
+  });
+}
+
+void TChartFormulaEdits::MoveRange(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds,
+                                   const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
+  if (!tokens || tokens->Count() == 0) return;
+  TFormulaBounds* filled = ClearedBounds(bounds);
+  AdjustTokens(tokens, bounds, [&](TParsedTokenList& list) {
+    TTokenManipulator::ArrangeMoveRange(list, range, -1, -1, newRow, newCol, sheetInfo, filled);
+  });
+}
+
+void TChartFormulaEdits::CopyRange(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds,
+                                   int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) {
+  if (!tokens || tokens->Count() == 0) return;
+  TFormulaBounds* filled = ClearedBounds(bounds);
+  AdjustTokens(tokens, bounds, [&](TParsedTokenList& list) {
+    TTokenManipulator::ArrangeInsertAndCopyRange(list, TXlsCellRange(-1, -1, -1, -1), -1, -1, 0, 0, rowOffset,
+                                                 colOffset, sheetInfo, true, filled);
+  });
+}
+
+void TChartFormulaEdits::CopySheet(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds,
+                                   TSheetInfo& sheetInfo) {
+  AdjustTokens(tokens, bounds, [&](TParsedTokenList& list) { TTokenManipulator::ArrangeInsertSheets(list, sheetInfo); });
+}
+
+void TChartFormulaEdits::UpdateDeletedRanges(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds,
+                                             TDeletedRanges& deletedRanges) {
+  AdjustTokens(tokens, bounds,
+               [&](TParsedTokenList& list) { TTokenManipulator::UpdateDeletedRanges(list, deletedRanges); });
+}
+
+bool TChartFormulaEdits::HasExternRefs(const TParsedTokenList* tokens) {
+  if (!tokens || tokens->Count() == 0) return false;
+  try {
+    return TTokenManipulator::HasExternRefs(*tokens, false);
+  } catch (const ETokenException& e) {
     XlsMessages::ThrowException(XlsErr::ErrBadChartFormula, {e.Token()});
   }
 }
 
 void TChartAIRecord::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                                         TSheetInfo& sheetInfo) {
-  if (!Tokens || Tokens->Count() == 0) return;
-  if (Bounds && Bounds->OutBounds(range, sheetInfo, rowCount, colCount)) return;
-  if (!Bounds) Bounds = std::make_unique<TFormulaBounds>();
-  Bounds->Clear();
-  Adjust([&](TParsedTokenList& tokens) {
-    TTokenManipulator::ArrangeInsertAndCopyRange(tokens, range, -1, -1, rowCount, colCount, 0, 0, sheetInfo, true,
-                                                 Bounds.get());
-  });
+  TChartFormulaEdits::InsertRange(Tokens.get(), Bounds, range, rowCount, colCount, sheetInfo);
 }
 
 void TChartAIRecord::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
                                       TSheetInfo& sheetInfo) {
-  if (!Tokens || Tokens->Count() == 0) return;
-  if (!Bounds) Bounds = std::make_unique<TFormulaBounds>();
-  Bounds->Clear();
-  Adjust([&](TParsedTokenList& tokens) {
-    TTokenManipulator::ArrangeMoveRange(tokens, range, -1, -1, newRow, newCol, sheetInfo, Bounds.get());
-  });
+  TChartFormulaEdits::MoveRange(Tokens.get(), Bounds, range, newRow, newCol, sheetInfo);
 }
 
 void TChartAIRecord::ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) {
-  if (!Tokens || Tokens->Count() == 0) return;
-  if (!Bounds) Bounds = std::make_unique<TFormulaBounds>();
-  Bounds->Clear();
-  Adjust([&](TParsedTokenList& tokens) {
-    TTokenManipulator::ArrangeInsertAndCopyRange(tokens, TXlsCellRange(-1, -1, -1, -1), -1, -1, 0, 0, rowOffset,
-                                                 colOffset, sheetInfo, true, Bounds.get());
-  });
+  TChartFormulaEdits::CopyRange(Tokens.get(), Bounds, rowOffset, colOffset, sheetInfo);
 }
 
 void TChartAIRecord::ArrangeCopySheet(TSheetInfo& sheetInfo) {
-  Adjust([&](TParsedTokenList& tokens) { TTokenManipulator::ArrangeInsertSheets(tokens, sheetInfo); });
+  TChartFormulaEdits::CopySheet(Tokens.get(), Bounds, sheetInfo);
 }
 
 void TChartAIRecord::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
-  Adjust([&](TParsedTokenList& tokens) { TTokenManipulator::UpdateDeletedRanges(tokens, deletedRanges); });
+  TChartFormulaEdits::UpdateDeletedRanges(Tokens.get(), Bounds, deletedRanges);
 }
 
-bool TChartAIRecord::HasExternRefs() const {
-  if (!Tokens || Tokens->Count() == 0) return false;
-  try {
-    return TTokenManipulator::HasExternRefs(*Tokens, false);
-  } catch (const ETokenException& e) {
-    XlsMessages::ThrowException(XlsErr::ErrBadChartFormula, {e.Token()});
-  }
-}
+bool TChartAIRecord::HasExternRefs() const { return TChartFormulaEdits::HasExternRefs(Tokens.get()); }
 
 // ---- saving and copying
 

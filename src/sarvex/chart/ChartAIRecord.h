@@ -57,6 +57,24 @@ struct TChartLinkedValues {
   bool Empty = false;
 };
 
+// Reference edits of a chart formula's tokens, shared by linked data and the formulas of XLSX
+// charts. Bounds (null until the first edit) spare a formula an insert that cannot reach it. A
+// token the adjusters cannot follow raises "Error in Chart formula" with its id; null or empty
+// tokens are left alone.
+struct TChartFormulaEdits {
+  static void InsertRange(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds,
+                          const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
+  static void MoveRange(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds, const TXlsCellRange& range,
+                        int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
+  static void CopyRange(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds, int32_t rowOffset,
+                        int32_t colOffset, TSheetInfo& sheetInfo);
+  static void CopySheet(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds, TSheetInfo& sheetInfo);
+  static void UpdateDeletedRanges(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds,
+                                  TDeletedRanges& deletedRanges);
+  // A 3-D reference or an external name.
+  static bool HasExternRefs(const TParsedTokenList* tokens);
+};
+
 class TChartAIRecord : public TChartBaseRecord {
 public:
   static constexpr int32_t Id_BRAI = 0x1051;
@@ -152,7 +170,6 @@ private:
   // back as they are; the tokens are empty then.
   std::vector<uint8_t> FRawFormula;
   int32_t FRawLength = 0;
-  template <class F> void Adjust(F&& adjust);
 };
 
 } // namespace sarvex
