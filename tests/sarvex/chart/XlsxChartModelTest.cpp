@@ -1,0 +1,293 @@
+// The XLSX chart part model: the "chart" element kept as records, its formulas following sheet
+// edits, its data caches computed again from the cells, and copies of a chart space.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/Stream.h"
+#include "runtime/Unicode.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartDef.h"
+#include "sarvex/chart/ChartUserShapes.h"
+#include "sarvex/chart/XlsxChartRecords.h"
+#include "sarvex/chart/XlsxChartSpace.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/formula/ParsedTokenList.h"
+#include "sarvex/model/PageSetup.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetInfo.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xlsx/OpenXmlReader.h"
+#include "sarvex/xlsx/OpenXmlWriter.h"
+
+using namespace sarvex;
+using morvaine::runtime::TMemoryStream;
+
+namespace {
+
+const std::string ChartNs = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+const std::string MainNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
+
+// Sheet1: B2 10 and B4 30.5 as "0.00", B3 empty; A2 a date-like text, A3 #N/A, A4 5; D2:D4 empty.
+struct TBook {
+  TBook() {
+    Xls.NewFile(1);
+    TVevFormat f = Xls.GetFormat(Xls.Get_DefaultFormatId());
+    f.Format = u"0.00";
+    const int32_t twoDecimals = Xls.AddFormat(f);
+    Xls.SetCellValue(2, 2, TCellValue(10.0), twoDecimals);
+    Xls.SetCellValue(4, 2, TCellValue(30.5), twoDecimals);
+    Xls.SetCellValue(2, 1, TCellValue(std::u16string(u"1/1/2007")), -1);
+    Xls.SetCellValue(3, 1, TCellValue(TVevFormulaErrorValue::ErrNA), -1);
+    Xls.SetCellValue(4, 1, TCellValue(5.0), -1);
+  }
+  TWorkbookGlobals* Globals() { return Xls.GetWorkbook().Globals.get(); }
+  TSheet* Sheet() { return Xls.GetWorkbook().Sheets->Get_Item(0); }
+  TXlsFile Xls;
+};
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// The "chart" element around the fragment, with the chart namespace under prefix "c" or as the
+// default namespace (as python3-openpyxl writes it).
+std::string ChartXml(const std::string& inner, bool prefixed = true) {
+  if (!prefixed) return "<chart xmlns=\"" + ChartNs + "\" xmlns:a=\"" + MainNs + "\">" + inner + "</chart>";
+  return "<c:chart xmlns:c=\"" + ChartNs + "\" xmlns:a=\"" + MainNs + "\">" + inner + "</c:chart>";
+}
+
+std::unique_ptr<TXlsxChart> ReadChart(TBook& book, const std::string& xml) {
+  TMemoryStream stream(Bytes(xml));
+  TOpenXmlReader reader(stream);
+  reader.NextTag();
+  auto chart = std::make_unique<TXlsxChart>();
+  chart->LoadFromStream(reader, &book.Xls, 1, nullptr);
+  EXPECT_TRUE(reader.Eof());
+  return chart;
+}
+
+// The chart as a chart part writes it: what the writer puts inside the root element.
+std::string Written(TBook& book, const TXlsxChart& chart) {
+  TMemoryStream s;
+  {
+    TOpenXmlWriter w(nullptr, true, TOpenXmlNamespaces::GetNamespaces(false));
+    w.CreatePart(s, false);
+    w.WriteStartDocument(u"chartSpace", u"c", w.Namespaces().ChartNamespace);
+    w.WriteAtt(u"xmlns", u"a", u"", w.Namespaces().DrawingMLNamespace);
+    chart.SaveToStream(w, book.Globals(), nullptr, 1);
+    w.WriteEndDocument();
+  }
+  const std::string xml(reinterpret_cast<const char*>(s.Memory().data()), s.Memory().size());
+  const size_t start = xml.find("<c:chart>");
+  const size_t end = xml.rfind("</c:chartSpace>");
+  return start == std::string::npos || end == std::string::npos ? xml : xml.substr(start, end - start);
+}
+
+std::string Formula(TBook& book, const TXlsxChart& chart, size_t index) {
+  return morvaine::runtime::Utf16ToUtf8(chart.Formulas.at(index)->FormulaText(book.Globals()));
+}
+
+std::string NumRef(const std::string& formula, const std::string& cache = "") {
+  return "<c:plotArea><c:barChart><c:ser><c:val><c:numRef><c:f>" + formula + "</c:f>" + cache +
+         "</c:numRef></c:val></c:ser></c:barChart></c:plotArea>";
+}
+
+const std::string StaleCache = "<c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"2\"/>"
+                               "<c:pt idx=\"0\"><c:v>99</c:v></c:pt><c:pt idx=\"1\"><c:v>98</c:v></c:pt>"
+                               "</c:numCache>";
+
+std::string CacheOf(const std::string& written) {
+  const size_t start = written.find("</c:f>");
+  const size_t end = written.find("</c:numRef>");
+  if (start == std::string::npos || end == std::string::npos) return written;
+  return written.substr(start + 6, end - start - 6);
+}
+
+} // namespace
+
+TEST(XlsxChartModel, DataCacheIsComputedFromTheCellsOrKeptWhenItCannotBe) {
+  TBook book;
+  struct TCase {
+    const char* What;
+    std::string Formula;
+    std::string Cache;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"stale cache: first format, every cell counted, a point per non-empty cell", "Sheet1!$B$2:$B$4", StaleCache,
+       "<c:numCache><c:formatCode>0.00</c:formatCode><c:ptCount val=\"3\" />"
+       "<c:pt idx=\"0\"><c:v>10</c:v></c:pt><c:pt idx=\"2\"><c:v>30.5</c:v></c:pt></c:numCache>"},
+      {"three empty cells: the count and no point", "Sheet1!$D$2:$D$4", "",
+       "<c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"3\" /></c:numCache>"},
+      {"text and errors have no point in a number cache", "Sheet1!$A$2:$A$4", "",
+       "<c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"3\" />"
+       "<c:pt idx=\"2\"><c:v>5</c:v></c:pt></c:numCache>"},
+      {"a whole column: the used rows only", "Sheet1!$B:$B", "",
+       "<c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"4\" />"
+       "<c:pt idx=\"1\"><c:v>10</c:v></c:pt><c:pt idx=\"3\"><c:v>30.5</c:v></c:pt></c:numCache>"},
+      // No calculation engine: a formula that is no plain reference keeps the cache it came with.
+      {"not a plain reference: the cache as read", "Sheet1!$B$2:$B$4*2", StaleCache,
+       "<c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"2\" />"
+       "<c:pt idx=\"0\"><c:v>99</c:v></c:pt><c:pt idx=\"1\"><c:v>98</c:v></c:pt></c:numCache>"},
+      {"no values and no cache read: no cache element", "Sheet1!$B$2:$B$4*2", "", ""},
+  };
+  for (const TCase& c : cases) {
+    const auto chart = ReadChart(book, ChartXml(NumRef(c.Formula, c.Cache)));
+    ASSERT_EQ(chart->Formulas.size(), 1u) << c.What;
+    EXPECT_EQ(CacheOf(Written(book, *chart)), c.Expected) << c.What;
+  }
+
+  // A string cache takes every non-empty value as its text.
+  const auto strings = ReadChart(book, ChartXml("<c:tx><c:strRef><c:f>Sheet1!$A$2:$A$4</c:f></c:strRef></c:tx>"));
+  EXPECT_EQ(Written(book, *strings),
+            "<c:chart><c:tx><c:strRef><c:f>Sheet1!$A$2:$A$4</c:f><c:strCache><c:ptCount val=\"3\" />"
+            "<c:pt idx=\"0\"><c:v>1/1/2007</c:v></c:pt><c:pt idx=\"1\"><c:v>#N/A</c:v></c:pt>"
+            "<c:pt idx=\"2\"><c:v>5</c:v></c:pt></c:strCache></c:strRef></c:tx></c:chart>");
+}
+
+TEST(XlsxChartModel, UnknownElementsAreWrittenBackWithPrefixNamespaceAttributesAndText) {
+  TBook book;
+  const std::string inner =
+      "<c:autoTitleDeleted val=\"1\"/>"
+      "<x:note xmlns:x=\"urn:example:note\" x:kind=\"a&amp;b\" plain=\"&lt;p&gt;\">text &amp; more</x:note>"
+      "<c:extLst><c:ext uri=\"{56B9EC1D-385E-4148-901F-78D8002777C0}\" "
+      "xmlns:c16r3=\"http://schemas.microsoft.com/office/drawing/2017/03/chart\">"
+      "<c16r3:dataDisplayOptions16><c16r3:dispNaAsBlank val=\"1\"/></c16r3:dataDisplayOptions16>"
+      "</c:ext></c:extLst>";
+  const std::string expected =
+      "<c:chart><c:autoTitleDeleted val=\"1\" />"
+      "<x:note xmlns:x=\"urn:example:note\" x:kind=\"a&amp;b\" plain=\"&lt;p&gt;\">text &amp; more</x:note>"
+      "<c:extLst><c:ext uri=\"{56B9EC1D-385E-4148-901F-78D8002777C0}\">"
+      "<c16r3:dataDisplayOptions16 xmlns:c16r3=\"http://schemas.microsoft.com/office/drawing/2017/03/chart\">"
+      "<c16r3:dispNaAsBlank val=\"1\" /></c16r3:dataDisplayOptions16></c:ext></c:extLst></c:chart>";
+  EXPECT_EQ(Written(book, *ReadChart(book, ChartXml(inner))), expected);
+
+  // A part whose chart namespace is the default one is written with the "c" prefix.
+  std::string unprefixed = inner;
+  for (const std::string from : {"<c:", "</c:"})
+    for (size_t at = unprefixed.find(from); at != std::string::npos; at = unprefixed.find(from, at))
+      unprefixed.erase(at + from.size() - 2, 2);
+  EXPECT_EQ(Written(book, *ReadChart(book, ChartXml(unprefixed, false))), expected);
+}
+
+TEST(XlsxChartModel, FormulasFollowRowEditsAndMultiLevelCachesAreKept) {
+  TBook book;
+  const std::string multiLevelCache =
+      "<c:multiLvlStrCache><c:ptCount val=\"1\"/><c:lvl><c:pt idx=\"0\"><c:v>North</c:v></c:pt></c:lvl>"
+      "</c:multiLvlStrCache>";
+  const std::string xml = ChartXml(
+      NumRef("Sheet1!$B$2:$B$4", StaleCache) + "<c:cat><c:multiLvlStrRef><c:f>Sheet1!$A$2:$B$4</c:f>" +
+      multiLevelCache + "</c:multiLvlStrRef></c:cat>");
+  auto space = std::make_unique<TXlsxChartSpace>();
+  space->Chart = ReadChart(book, xml);
+  const TXlsxChart& chart = *space->Chart;
+  ASSERT_EQ(chart.Formulas.size(), 2u);
+  // Reached through the sheet's chart, as every chart of the sheet is.
+  book.Sheet()->Chart = std::make_unique<TChartDef>(book.Globals(), std::move(space));
+
+  book.Xls.InsertAndCopyRange(TXlsCellRange(2, 1, 3, 1), 2, 1, 1, TVevInsertMode::InsertWholeRows);
+  EXPECT_EQ(Formula(book, chart, 0), "Sheet1!$B$4:$B$6");
+  EXPECT_EQ(Formula(book, chart, 1), "Sheet1!$A$4:$B$6");
+  const std::string written = Written(book, chart);
+  EXPECT_NE(written.find("<c:f>Sheet1!$A$4:$B$6</c:f><c:multiLvlStrCache><c:ptCount val=\"1\" /><c:lvl>"
+                         "<c:pt idx=\"0\"><c:v>North</c:v></c:pt></c:lvl></c:multiLvlStrCache>"),
+            std::string::npos)
+      << written;
+  // The moved cells: B4 and B6 hold the values now.
+  EXPECT_NE(written.find("<c:ptCount val=\"3\" /><c:pt idx=\"0\"><c:v>10</c:v></c:pt>"
+                         "<c:pt idx=\"2\"><c:v>30.5</c:v></c:pt>"),
+            std::string::npos)
+      << written;
+
+  book.Xls.DeleteRange(TXlsCellRange(4, 1, 6, 2), TVevInsertMode::InsertWholeRows);
+  EXPECT_EQ(Formula(book, chart, 0), "Sheet1!#REF!");
+  EXPECT_EQ(Formula(book, chart, 1), "Sheet1!#REF!");
+}
+
+TEST(XlsxChartModel, BadFormulasAndTokensGiveTheirErrors) {
+  TBook book;
+  // A formula that does not parse ends the load with the parser's message.
+  try {
+    ReadChart(book, ChartXml(NumRef("Sheet1!$B$2:")));
+    ADD_FAILURE() << "no error";
+  } catch (const ESarvexException& e) {
+    EXPECT_NE(std::string(e.what()), "");
+  }
+
+  // A token the adjusters cannot follow names itself.
+  struct TNoRef : TBaseParsedToken {
+    TNoRef() : TBaseParsedToken(0) {}
+    TBaseParsedToken* MemberwiseClone() const override { return new TNoRef(); }
+    int32_t Get_GetId() const override { return 0x44; }
+  };
+  const auto chart = ReadChart(book, ChartXml(NumRef("Sheet1!$B$2:$B$4")));
+  chart->Formulas[0]->Tokens = std::make_unique<TParsedTokenList>(TParsedTokenList::TTokenArray{new TNoRef()});
+  TSheetInfo info(0, 1, 1, book.Globals(), book.Globals(), book.Sheet(), book.Sheet(), false);
+  try {
+    chart->ArrangeInsertRange(TXlsCellRange(0, 0, 0, TVevConsts::Get_Max_Columns()), 1, 0, info);
+    ADD_FAILURE() << "no error";
+  } catch (const ESarvexXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), XlsErr::ErrBadChartFormula);
+    EXPECT_STREQ(e.what(), "Error in Chart formula. Token Id: 0x44");
+  }
+}
+
+TEST(XlsxChartModel, CopiesOwnTheirPartsAndFormulas) {
+  TBook book;
+  auto space = std::make_unique<TXlsxChartSpace>();
+  space->Style = 26;
+  space->Lang = u"en-US";
+  space->SpPr = u"<c:spPr/>";
+  space->ClrMapOvr = std::make_unique<TColorMapOvr>();
+  space->ClrMapOvr->Bg1 = TThemeColor::dk1;
+  TFutureStorage::Add(space->ClrMapOvr->ExtLst, std::make_unique<TFutureStorageRecord>(u"<a:extLst/>"));
+  space->PivotSource = std::make_unique<TPivotSource>();
+  space->PivotSource->Name = u"[Book.xlsx]Sheet1!PivotTable1";
+  space->Protection = std::make_unique<TChartProtection>();
+  space->Protection->Data = true;
+  space->PrintSettings = std::make_unique<TPageSetup>();
+  space->PrintSettings->LeftMargin = 0.7;
+  space->UserShapes = std::make_unique<TChartShapePropsList>();
+  space->UserShapes->Add(std::make_unique<TChartShapeProps>(nullptr, nullptr));
+  space->UserShapes->Item(0)->ToX = 0.5;
+  space->Chart = ReadChart(book, ChartXml(NumRef("Sheet1!$B$2:$B$4")));
+
+  TSheetInfo info(0, 1, 1, book.Globals(), book.Globals(), book.Sheet(), book.Sheet(), false);
+  const std::unique_ptr<TXlsxChartSpace> copy = space->Clone(info);
+  const std::unique_ptr<TXlsxObjectExtension> same = space->TXlsxObjectExtension::Clone();
+  const auto* sameSpace = dynamic_cast<const TXlsxChartSpace*>(same.get());
+  ASSERT_NE(sameSpace, nullptr);
+  for (const TXlsxChartSpace* c : {static_cast<const TXlsxChartSpace*>(copy.get()), sameSpace}) {
+    EXPECT_EQ(c->Kind, TExtensionType::ChartSpace);
+    EXPECT_EQ(c->Style, 26);
+    EXPECT_EQ(c->Lang, u"en-US");
+    EXPECT_EQ(c->SpPr, u"<c:spPr/>");
+    ASSERT_TRUE(c->ClrMapOvr && c->ClrMapOvr->ExtLst && c->PivotSource && c->Protection && c->PrintSettings &&
+                c->UserShapes && c->Chart);
+    EXPECT_EQ(c->ClrMapOvr->Bg1, TThemeColor::dk1);
+    // Each copy holds its own kept XML.
+    EXPECT_NE(c->ClrMapOvr->ExtLst.get(), space->ClrMapOvr->ExtLst.get());
+    EXPECT_NE(&c->ClrMapOvr->ExtLst->Item(0), &space->ClrMapOvr->ExtLst->Item(0));
+    EXPECT_EQ(c->ClrMapOvr->ExtLst->Item(0).Xml(), u"<a:extLst/>");
+    EXPECT_EQ(c->PivotSource->Name, u"[Book.xlsx]Sheet1!PivotTable1");
+    EXPECT_TRUE(c->Protection->Data);
+    EXPECT_EQ(c->PrintSettings->LeftMargin, 0.7);
+    EXPECT_EQ(c->UserShapes->Item(0)->ToX, 0.5);
+    EXPECT_NE(c->UserShapes->Item(0)->Shape.get(), space->UserShapes->Item(0)->Shape.get());
+    ASSERT_EQ(c->Chart->Formulas.size(), 1u);
+    EXPECT_NE(c->Chart->Formulas[0], space->Chart->Formulas[0]);
+  }
+
+  // The copy's formulas are its own: an edit of the copy leaves the source alone, and the copy
+  // outlives the source.
+  copy->ArrangeInsertRange(TXlsCellRange(0, 0, 0, TVevConsts::Get_Max_Columns()), 2, 0, info);
+  EXPECT_EQ(Formula(book, *copy->Chart, 0), "Sheet1!$B$4:$B$6");
+  EXPECT_EQ(Formula(book, *space->Chart, 0), "Sheet1!$B$2:$B$4");
+  space.reset();
+  EXPECT_NE(Written(book, *copy->Chart).find("<c:f>Sheet1!$B$4:$B$6</c:f>"), std::string::npos);
+}
