@@ -282,33 +282,31 @@ bool TXlsxChartStrNumRefRecord::DataPoint(const TCellValue& value, std::u16strin
 }
 
 void TXlsxChartStrNumRefRecord::SaveExtra(TOpenXmlWriter& writer, TXChartSaveData& saveData) const {
-  TChartLinkedValues values;
+  TChartStoredValues values;
   if (Formula) {
     Formula->SaveToStream(writer, saveData);
-    if (TExcelFile* workbook = saveData.Workbook()) {
-      bool byRows = true;
-      values = TChartAIRecord::CalcValues(Formula->Tokens.get(), workbook, saveData.SheetIndex, IsNumeric, false,
-                                          byRows, 0, TChartValueSource{});
-    }
+    values = TChartAIRecord::CalcStoredValues(Formula->Tokens.get(), saveData.Workbook(), saveData.SheetIndex);
   }
-  if (values.Values.empty()) {
+  if (!values.FromCells) {
     // Not computed from this workbook's cells: the cache as read stands for the values.
-    if (!values.Empty && KeptCache) KeptCache->SaveToStream(writer, saveData);
+    if (KeptCache) KeptCache->SaveToStream(writer, saveData);
     return;
   }
+  if (values.Count == 0) return;
+  const std::u16string& chartNs = writer.Namespaces().ChartNamespace;
   WriteChartElement(writer, CacheName());
-  if (IsNumeric && !values.Formats.empty())
-    writer.WriteElement(u"formatCode", values.Formats.front().empty() ? u"General" : values.Formats.front(), false,
-                        u"c", writer.Namespaces().ChartNamespace);
+  if (IsNumeric)
+    writer.WriteElement(u"formatCode", values.FirstFormat.empty() ? u"General" : values.FirstFormat, false, u"c",
+                        chartNs);
   WriteChartElement(writer, u"ptCount");
-  writer.WriteAtt(u"val", static_cast<int32_t>(values.Values.size()));
+  writer.WriteAtt(u"val", values.Count);
   writer.WriteEndElement();
   std::u16string text;
-  for (size_t i = 0; i < values.Values.size(); ++i) {
-    if (!DataPoint(values.Values[i], text)) continue;
+  for (const auto& [index, value] : values.Points) {
+    if (!DataPoint(value, text)) continue;
     WriteChartElement(writer, u"pt");
-    writer.WriteAtt(u"idx", static_cast<int32_t>(i));
-    writer.WriteElement(u"v", text, false, u"c", writer.Namespaces().ChartNamespace);
+    writer.WriteAtt(u"idx", index);
+    writer.WriteElement(u"v", text, false, u"c", chartNs);
     writer.WriteEndElement();
   }
   writer.WriteEndElement();

@@ -9,6 +9,7 @@
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartAIRecord.h"
 #include "sarvex/chart/ChartDef.h"
 #include "sarvex/chart/ChartUserShapes.h"
 #include "sarvex/chart/XlsxChartRecords.h"
@@ -16,6 +17,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/formula/FormulaConvertTextToInternal.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/model/PageSetup.h"
 #include "sarvex/model/Sheet.h"
@@ -148,6 +150,43 @@ TEST(XlsxChartModel, DataCacheIsComputedFromTheCellsOrKeptWhenItCannotBe) {
             "<c:chart><c:tx><c:strRef><c:f>Sheet1!$A$2:$A$4</c:f><c:strCache><c:ptCount val=\"3\" />"
             "<c:pt idx=\"0\"><c:v>1/1/2007</c:v></c:pt><c:pt idx=\"1\"><c:v>#N/A</c:v></c:pt>"
             "<c:pt idx=\"2\"><c:v>5</c:v></c:pt></c:strCache></c:strRef></c:tx></c:chart>");
+}
+
+TEST(XlsxChartModel, CachesListTheStoredCellsOnly) {
+  // The sparse values agree with the dense ones the chart API reads, point for point.
+  TBook book;
+  for (const char16_t* formula : {u"=Sheet1!$B$2:$B$4", u"=Sheet1!$A$2:$B$4", u"=Sheet1!$A$2:$A$4,Sheet1!$B$4",
+                                  u"=Sheet1!$B:$B", u"=Sheet1!$D$2:$D$4", u"=Sheet1!$A$3:$C$3"}) {
+    TFormulaConvertTextToInternal parser(&book.Xls, 1, false, formula, true);
+    parser.Parse();
+    const std::unique_ptr<TParsedTokenList> tokens = parser.GetTokens();
+    bool byRows = true;
+    const TChartLinkedValues dense =
+        TChartAIRecord::CalcValues(tokens.get(), &book.Xls, 1, true, false, byRows, 0, TChartValueSource{});
+    const TChartStoredValues sparse = TChartAIRecord::CalcStoredValues(tokens.get(), &book.Xls, 1);
+    const std::string what = morvaine::runtime::Utf16ToUtf8(formula);
+    ASSERT_TRUE(sparse.FromCells) << what;
+    ASSERT_EQ(static_cast<size_t>(sparse.Count), dense.Values.size()) << what;
+    EXPECT_EQ(sparse.FirstFormat, dense.Formats.at(0)) << what;
+    size_t next = 0;
+    for (size_t i = 0; i < dense.Values.size(); ++i) {
+      if (dense.Values[i].IsEmpty()) continue;
+      ASSERT_LT(next, sparse.Points.size()) << what;
+      EXPECT_EQ(sparse.Points[next].first, static_cast<int32_t>(i)) << what;
+      EXPECT_EQ(sparse.Points[next].second, dense.Values[i]) << what;
+      ++next;
+    }
+    EXPECT_EQ(next, sparse.Points.size()) << what;
+  }
+
+  // A whole column whose last row is used: every row counted, a point per stored cell.
+  TBook far;
+  far.Xls.SetCellValue(TVevConsts::Get_Max_Rows() + 1, 2, TCellValue(7.0), -1);
+  const auto chart = ReadChart(far, ChartXml(NumRef("Sheet1!$B:$B")));
+  EXPECT_EQ(CacheOf(Written(far, *chart)),
+            "<c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"1048576\" />"
+            "<c:pt idx=\"1\"><c:v>10</c:v></c:pt><c:pt idx=\"3\"><c:v>30.5</c:v></c:pt>"
+            "<c:pt idx=\"1048575\"><c:v>7</c:v></c:pt></c:numCache>");
 }
 
 TEST(XlsxChartModel, UnknownElementsAreWrittenBackWithPrefixNamespaceAttributesAndText) {
