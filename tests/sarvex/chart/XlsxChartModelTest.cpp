@@ -14,6 +14,7 @@
 #include "sarvex/chart/ChartUserShapes.h"
 #include "sarvex/chart/XlsxChartRecords.h"
 #include "sarvex/chart/XlsxChartSpace.h"
+#include "sarvex/chart/XlsxDrawingWriter.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
@@ -23,6 +24,7 @@
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/SheetList.h"
+#include "sarvex/model/ThemeRecord.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
@@ -329,4 +331,48 @@ TEST(XlsxChartModel, CopiesOwnTheirPartsAndFormulas) {
   EXPECT_EQ(Formula(book, *space->Chart, 0), "Sheet1!$B$2:$B$4");
   space.reset();
   EXPECT_NE(Written(book, *copy->Chart).find("<c:f>Sheet1!$B$4:$B$6</c:f>"), std::string::npos);
+}
+
+TEST(XlsxChartModel, PicturesTravelThroughTheDrawingReaderAndWriter) {
+  TBook book;
+  const std::vector<uint8_t> picture = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3};
+  TXlsxChart chart;
+  chart.Root = std::make_unique<TXlsxChartRecord>();
+  chart.Root->LocalName = u"chart";
+  chart.Root->Namespace = u"http://schemas.openxmlformats.org/drawingml/2006/chart";
+  auto blip = std::make_unique<TXlsxChartBlipRecord>();
+  blip->Blip = TBlip_Create(TBlipCompression::Print, picture, u"image1.png", u"image/png");
+  chart.Root->Children.push_back(std::move(blip));
+  chart.Root->Children.push_back(std::make_unique<TXlsxChartBlipRecord>()); // no picture: nothing
+
+  const std::u16string partName = u"/xl/charts/chart1.xml";
+  TMemoryStream package;
+  {
+    TOpenXmlWriter w(&package, true, TOpenXmlNamespaces::GetNamespaces(false));
+    TThemeRecord theme;
+    TXlsxDrawingWriter drawing(w, theme, 1);
+    w.CreatePart(partName, u"application/vnd.openxmlformats-officedocument.drawingml.chart+xml");
+    w.WriteStartDocument(u"chartSpace", u"c", w.Namespaces().ChartNamespace);
+    w.WriteAtt(u"xmlns", u"a", u"", w.Namespaces().DrawingMLNamespace);
+    w.WriteAtt(u"xmlns", u"r", u"", w.Namespaces().RelationshipsNamespace);
+    chart.SaveToStream(w, book.Globals(), &drawing, 1);
+    w.WriteEndDocument();
+    w.Close();
+  }
+  // Without a drawing writer a picture cannot be written: the save fails instead of losing it.
+  EXPECT_THROW(Written(book, chart), ESarvexException);
+
+  TMemoryStream input(std::vector<uint8_t>(package.Memory().begin(), package.Memory().end()));
+  bool strict = false;
+  TOpenXmlReader reader(input, true, nullptr, u"c.xlsx", 0, false, false, strict);
+  reader.SelectMasterPartFromUri(partName, reader.Namespaces().ChartNamespace);
+  ASSERT_TRUE(reader.NextTag()); // chartSpace
+  ASSERT_TRUE(reader.NextTag()); // chart
+  TXlsxChart again;
+  again.LoadFromStream(reader, &book.Xls, 1, nullptr);
+  ASSERT_EQ(again.Root->Children.size(), 1u);
+  const auto* read = dynamic_cast<const TXlsxChartBlipRecord*>(again.Root->Children[0].get());
+  ASSERT_TRUE(read && read->Blip);
+  EXPECT_EQ(read->Blip->Get_PictureData(), picture);
+  EXPECT_EQ(read->Blip->Get_CompressionState(), TBlipCompression::Print);
 }
