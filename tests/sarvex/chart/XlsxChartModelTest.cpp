@@ -2,10 +2,15 @@
 // edits, its data caches computed again from the cells, and copies of a chart space.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "MissingRequirement.h"
+#include "TestPaths.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
@@ -15,6 +20,7 @@
 #include "sarvex/chart/XlsxChartRecords.h"
 #include "sarvex/chart/XlsxChartSpace.h"
 #include "sarvex/chart/XlsxDrawingWriter.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
@@ -375,4 +381,47 @@ TEST(XlsxChartModel, PicturesTravelThroughTheDrawingReaderAndWriter) {
   ASSERT_TRUE(read && read->Blip);
   EXPECT_EQ(read->Blip->Get_PictureData(), picture);
   EXPECT_EQ(read->Blip->Get_CompressionState(), TBlipCompression::Print);
+}
+
+TEST(XlsxChartModel, CorpusChartsAreWrittenBackAsRead) {
+  // The sample charts' caches match their cells, so a chart read and written again is the same
+  // element, caches included.
+  namespace fs = std::filesystem;
+  const struct {
+    const char* File;
+    int Charts;
+  } samples[] = {{"poi-WithThreeCharts.xlsx", 3}, {"poi-chart_sheet.xlsx", 1}};
+  for (const auto& sample : samples) {
+    const fs::path file = fs::path(morvaine::test::CorpusDir()) / "xlsx" / sample.File;
+    if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << file << " missing";
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TBook book;
+    book.Xls.XlsxReader = &BuiltInXlsxReader();
+    {
+      TMemoryStream input(bytes);
+      book.Xls.Open(input);
+    }
+    for (int n = 1; n <= sample.Charts; ++n) {
+      const std::string what = std::string(sample.File) + " chart" + std::to_string(n);
+      TMemoryStream input(bytes);
+      bool strict = false;
+      TOpenXmlReader reader(input, true, nullptr, u"c.xlsx", 0, false, false, strict);
+      const std::u16string part = u"/xl/charts/chart" + morvaine::runtime::Utf8ToUtf16(std::to_string(n)) + u".xml";
+      reader.SelectMasterPartFromUri(part, reader.Namespaces().ChartNamespace);
+      ASSERT_TRUE(reader.NextTag()) << what; // chartSpace
+      ASSERT_TRUE(reader.NextTag()) << what;
+      while (reader.RecordLocalName() != u"chart") reader.FinishTag();
+      std::u16string xml;
+      reader.GetXml(xml);
+      const std::string original = morvaine::runtime::Utf16ToUtf8(xml);
+      const auto chart = ReadChart(book, original);
+      EXPECT_FALSE(chart->Formulas.empty()) << what;
+      std::string written = Written(book, *chart);
+      for (size_t at = written.find(" />"); at != std::string::npos; at = written.find(" />", at)) written.erase(at, 1);
+      // The declarations the kept start tag carries are the part root's in a written part.
+      const auto content = [](const std::string& element) { return element.substr(element.find('>') + 1); };
+      EXPECT_EQ(content(written), content(original)) << what;
+    }
+  }
 }
