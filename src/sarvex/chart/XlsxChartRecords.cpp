@@ -4,6 +4,7 @@
 #include "sarvex/chart/XlsxDrawingLoader.h"
 #include "sarvex/chart/XlsxDrawingWriter.h"
 #include "sarvex/core/SarvexConvert.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/FormulaBounds.h"
@@ -34,14 +35,21 @@ bool IsDrawingMLNamespace(const std::u16string& ns) {
   return ns == Transitional().DrawingMLNamespace || ns == Strict().DrawingMLNamespace;
 }
 
+bool IsRelationshipsNamespace(const std::u16string& ns) {
+  return ns == Transitional().RelationshipsNamespace || ns == Strict().RelationshipsNamespace;
+}
+
 // A namespace of the standard as the package being written names it: a chart read from a strict
 // package goes into a transitional one (and the other way) with its elements in the right set.
 const std::u16string& WrittenNamespace(const TOpenXmlWriter& writer, const std::u16string& ns) {
   if (IsChartNamespace(ns)) return writer.Namespaces().ChartNamespace;
   if (IsDrawingMLNamespace(ns)) return writer.Namespaces().DrawingMLNamespace;
-  if (ns == Transitional().RelationshipsNamespace || ns == Strict().RelationshipsNamespace)
-    return writer.Namespaces().RelationshipsNamespace;
+  if (IsRelationshipsNamespace(ns)) return writer.Namespaces().RelationshipsNamespace;
   return ns;
+}
+
+bool IsHyperlinkRelType(const std::u16string& type) {
+  return type == Transitional().HyperlinkRelType || type == Strict().HyperlinkRelType;
 }
 
 bool IsBlank(const std::u16string& text) {
@@ -114,6 +122,7 @@ void TXlsxChartRecord::LoadFromStream(TOpenXmlReader& reader, TXChartLoadData& l
   Namespace = reader.RecordNamespace();
   Prefix = reader.RecordPrefix();
   Attributes = reader.GetAttributes();
+  ReadLinks(reader);
   if (reader.IsSimpleTag()) {
     reader.NextTag();
     return;
@@ -131,11 +140,44 @@ void TXlsxChartRecord::LoadFromStream(TOpenXmlReader& reader, TXChartLoadData& l
   } while (!reader.AtEndElement(raw));
 }
 
+void TXlsxChartRecord::ReadLinks(TOpenXmlReader& reader) {
+  for (size_t i = 0; i < Attributes.size();) {
+    if (!IsRelationshipsNamespace(Attributes[i].Namespace)) {
+      ++i;
+      continue;
+    }
+    const std::u16string& id = Attributes[i].Value;
+    if (reader.CurrentPart() && IsHyperlinkRelType(reader.GetRelationshipType(id))) {
+      Links.push_back(TLink{i, reader.GetExternalLink(id)});
+      ++i;
+      continue;
+    }
+    if (TSarvexTrace::Get_HasListeners())
+      TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+          SarvexError::XlsxMissingPart, u"The relationship \"" + id + u"\" of the chart element \"" + LocalName +
+                                            u"\" names a part that is not kept; it is left out."));
+    Attributes.erase(Attributes.begin() + static_cast<ptrdiff_t>(i));
+  }
+}
+
 void TXlsxChartRecord::SaveToStream(TOpenXmlWriter& writer, TXChartSaveData& saveData) const {
   writer.WriteStartElement(LocalName, Prefix, false, WrittenNamespace(writer, Namespace));
-  for (const TXlsxAttribute& attribute : Attributes)
-    writer.WriteAttRaw(attribute.Prefix, WrittenNamespace(writer, attribute.Namespace), attribute.LocalName,
-                       attribute.Value);
+  size_t link = 0;
+  for (size_t i = 0; i < Attributes.size(); ++i) {
+    const TXlsxAttribute& attribute = Attributes[i];
+    const std::u16string& ns = WrittenNamespace(writer, attribute.Namespace);
+    if (link < Links.size() && Links[link].Attribute == i) {
+      // Relationships are numbered by the drawing writer's counter, shared by the whole save.
+      if (!saveData.DrawingWriter) XlsMessages::ThrowException(XlsErr::ErrInternal);
+      const std::u16string& target = Links[link++].Target;
+      const std::u16string id = writer.GetRId(++saveData.DrawingWriter->RelationshipCounter);
+      writer.CreateRelationshipToUri(target, !target.empty() && target[0] == u'#' ? 0 : 1,
+                                     writer.Namespaces().HyperlinkRelType, id);
+      writer.WriteAtt(attribute.Prefix, attribute.LocalName, ns, id);
+      continue;
+    }
+    writer.WriteAttRaw(attribute.Prefix, ns, attribute.LocalName, attribute.Value);
+  }
   if (!Value.empty()) writer.WriteString(Value, false);
   SaveExtra(writer, saveData);
   for (const auto& child : Children) child->SaveToStream(writer, saveData);
@@ -150,6 +192,7 @@ void TXlsxChartRecord::CopyTo(TXlsxChartRecord& copy, TXChartLoadData& loadData,
   copy.Namespace = Namespace;
   copy.Prefix = Prefix;
   copy.Attributes = Attributes;
+  copy.Links = Links;
   copy.Children.reserve(Children.size());
   for (const auto& child : Children) copy.Children.push_back(child->Clone(loadData, sheetInfo));
 }

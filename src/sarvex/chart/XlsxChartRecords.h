@@ -83,8 +83,18 @@ public:
   // In document order; namespace declarations are not among them.
   std::vector<TXlsxAttribute> Attributes;
   std::vector<std::unique_ptr<TXlsxChartRecord>> Children;
+  // The hyperlink targets of attributes holding a relationship id, by attribute position: the
+  // part written gets a relationship of its own for each. A relationship of another kind (its
+  // part is not kept) is left out of Attributes on reading, with a trace entry.
+  struct TLink {
+    size_t Attribute = 0;
+    std::u16string Target;
+  };
+  std::vector<TLink> Links;
 
 protected:
+  // Resolves the relationship ids among Attributes (see Links).
+  void ReadLinks(TOpenXmlReader& reader);
   // The element's name, text and attributes, and copies of its children, into copy.
   void CopyTo(TXlsxChartRecord& copy, TXChartLoadData& loadData, TSheetInfo* sheetInfo) const;
 };

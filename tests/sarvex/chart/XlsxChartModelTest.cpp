@@ -339,7 +339,7 @@ TEST(XlsxChartModel, CopiesOwnTheirPartsAndFormulas) {
   EXPECT_NE(Written(book, *copy->Chart).find("<c:f>Sheet1!$B$4:$B$6</c:f>"), std::string::npos);
 }
 
-TEST(XlsxChartModel, PicturesTravelThroughTheDrawingReaderAndWriter) {
+TEST(XlsxChartModel, PicturesAndHyperlinksGetRelationshipsOfTheWrittenPart) {
   TBook book;
   const std::vector<uint8_t> picture = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3};
   TXlsxChart chart;
@@ -350,6 +350,21 @@ TEST(XlsxChartModel, PicturesTravelThroughTheDrawingReaderAndWriter) {
   blip->Blip = TBlip_Create(TBlipCompression::Print, picture, u"image1.png", u"image/png");
   chart.Root->Children.push_back(std::move(blip));
   chart.Root->Children.push_back(std::make_unique<TXlsxChartBlipRecord>()); // no picture: nothing
+  const std::u16string rels = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const auto element = [&](const char16_t* name, const char16_t* id) {
+    auto record = std::make_unique<TXlsxChartRecord>();
+    record->LocalName = name;
+    record->Namespace = u"http://schemas.openxmlformats.org/drawingml/2006/main";
+    record->Prefix = u"a";
+    record->Attributes.push_back(TXlsxAttribute::Create(rels, u"id", id, u"r"));
+    record->Attributes.push_back(TXlsxAttribute::Create(u"", u"tooltip", u"Go"));
+    return record;
+  };
+  // A hyperlink gets a relationship of the written part; a relationship to a part that is not
+  // kept cannot come back.
+  chart.Root->Children.push_back(element(u"hlinkClick", u"rIdOld"));
+  chart.Root->Children.back()->Links.push_back(TXlsxChartRecord::TLink{0, u"https://example.com/a"});
+  chart.Root->Children.push_back(element(u"other", u"rIdPart"));
 
   const std::u16string partName = u"/xl/charts/chart1.xml";
   TMemoryStream package;
@@ -362,6 +377,7 @@ TEST(XlsxChartModel, PicturesTravelThroughTheDrawingReaderAndWriter) {
     w.WriteAtt(u"xmlns", u"a", u"", w.Namespaces().DrawingMLNamespace);
     w.WriteAtt(u"xmlns", u"r", u"", w.Namespaces().RelationshipsNamespace);
     chart.SaveToStream(w, book.Globals(), &drawing, 1);
+    w.CreateRelationshipToUri(u"../embeddings/x.bin", 0, w.Namespaces().OleObjectRelType, u"rIdPart");
     w.WriteEndDocument();
     w.Close();
   }
@@ -376,11 +392,19 @@ TEST(XlsxChartModel, PicturesTravelThroughTheDrawingReaderAndWriter) {
   ASSERT_TRUE(reader.NextTag()); // chart
   TXlsxChart again;
   again.LoadFromStream(reader, &book.Xls, 1, nullptr);
-  ASSERT_EQ(again.Root->Children.size(), 1u);
+  ASSERT_EQ(again.Root->Children.size(), 3u);
   const auto* read = dynamic_cast<const TXlsxChartBlipRecord*>(again.Root->Children[0].get());
   ASSERT_TRUE(read && read->Blip);
   EXPECT_EQ(read->Blip->Get_PictureData(), picture);
   EXPECT_EQ(read->Blip->Get_CompressionState(), TBlipCompression::Print);
+  const TXlsxChartRecord& link = *again.Root->Children[1];
+  ASSERT_EQ(link.Links.size(), 1u);
+  EXPECT_EQ(link.Links[0].Target, u"https://example.com/a");
+  ASSERT_EQ(link.Attributes.size(), 2u);
+  EXPECT_NE(link.Attributes[0].Value, u"rIdOld");
+  const TXlsxChartRecord& other = *again.Root->Children[2];
+  ASSERT_EQ(other.Attributes.size(), 1u);
+  EXPECT_EQ(other.Attributes[0].LocalName, u"tooltip");
 }
 
 TEST(XlsxChartModel, CorpusChartsAreWrittenBackAsRead) {
