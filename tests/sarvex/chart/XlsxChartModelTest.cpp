@@ -24,6 +24,8 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/EscherOPTRecord.h"
+#include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/formula/FormulaConvertTextToInternal.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/model/PageSetup.h"
@@ -448,4 +450,38 @@ TEST(XlsxChartModel, CorpusChartsAreWrittenBackAsRead) {
       EXPECT_EQ(content(written), content(original)) << what;
     }
   }
+}
+
+TEST(XlsxChartModel, UserShapeOptionsAreThoseOfItsFirstShape) {
+  // Shape containers with an option table each, in a group or not.
+  const auto shape = [](TEscherContainerRecord* parent, TEscherOPTRecord*& opt) {
+    auto container = std::make_unique<TEscherSpContainerRecord>(TEscherRecordHeader(0x0F, 0xF004, 0), nullptr,
+                                                                nullptr, parent);
+    auto table = std::make_unique<TEscherOPTRecord>(nullptr, nullptr, container.get());
+    opt = table.get();
+    container->ContainedRecords->Add(std::move(table));
+    return container;
+  };
+  TChartShapeProps single(nullptr, nullptr);
+  TEscherOPTRecord* first = nullptr;
+  TEscherOPTRecord* second = nullptr;
+  EXPECT_EQ(single.OptRec(), nullptr); // no shape yet
+  single.Shape->ContainedRecords->Add(shape(single.Shape.get(), first));
+  single.Shape->ContainedRecords->Add(shape(single.Shape.get(), second));
+  EXPECT_EQ(single.OptRec(), first);
+
+  TChartShapeProps grouped(nullptr, nullptr);
+  auto group = std::make_unique<TEscherSpgrContainerRecord>(TEscherRecordHeader(0x0F, 0xF003, 0), nullptr, nullptr,
+                                                            grouped.Shape.get());
+  TEscherOPTRecord* inGroup = nullptr;
+  group->ContainedRecords->Add(shape(group.get(), inGroup));
+  grouped.Shape->ContainedRecords->Add(std::move(group));
+  EXPECT_EQ(grouped.OptRec(), inGroup);
+
+  // A copy has its own container, whose option table is its own.
+  const std::unique_ptr<TChartShapeProps> copy = grouped.Clone(nullptr, nullptr, nullptr);
+  ASSERT_NE(copy->OptRec(), nullptr);
+  EXPECT_NE(copy->OptRec(), inGroup);
+  grouped.Shape.reset();
+  EXPECT_EQ(grouped.OptRec(), nullptr);
 }
