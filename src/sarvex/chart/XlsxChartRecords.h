@@ -180,6 +180,8 @@ public:
 
   // Reads the "chart" element the reader stands on; sheetIndex is the 1-based sheet of its
   // formulas, structRefs (may be null) collects structured references met before their tables.
+  // The collected entries point into this chart's tokens: the chart itself, not a copy, must
+  // live until the loader completes them.
   void LoadFromStream(TOpenXmlReader& reader, TExcelFile* workbook, int32_t sheetIndex,
                       std::vector<TPendingStructRef>* structRefs);
   // Writes Root (nothing without one); sheetIndex is the 1-based sheet the values are computed

@@ -261,11 +261,19 @@ TEST(XlsxChartModel, FormulasFollowRowEditsAndMultiLevelCachesAreKept) {
 TEST(XlsxChartModel, BadFormulasAndTokensGiveTheirErrors) {
   TBook book;
   // A formula that does not parse ends the load with the parser's message.
+  std::string parserMessage;
+  try {
+    TFormulaConvertTextToInternal parser(&book.Xls, 1, false, u"=Sheet1!$B$2:", true);
+    parser.Parse();
+  } catch (const ESarvexException& e) {
+    parserMessage = e.what();
+  }
+  ASSERT_NE(parserMessage, "");
   try {
     ReadChart(book, ChartXml(NumRef("Sheet1!$B$2:")));
     ADD_FAILURE() << "no error";
   } catch (const ESarvexException& e) {
-    EXPECT_NE(std::string(e.what()), "");
+    EXPECT_EQ(std::string(e.what()), parserMessage);
   }
 
   // A token the adjusters cannot follow names itself.
