@@ -203,14 +203,16 @@ TEST(XlsxChartModel, UnknownElementsAreWrittenBackWithPrefixNamespaceAttributesA
   TBook book;
   const std::string inner =
       "<c:autoTitleDeleted val=\"1\"/>"
-      "<x:note xmlns:x=\"urn:example:note\" x:kind=\"a&amp;b\" plain=\"&lt;p&gt;\">text &amp; more</x:note>"
+      "<x:note xmlns:x=\"urn:example:note\" x:kind=\"a&amp;b\" plain=\"&lt;p&gt;\" xml:space=\"preserve\"> "
+      "text &amp; more</x:note>"
       "<c:extLst><c:ext uri=\"{56B9EC1D-385E-4148-901F-78D8002777C0}\" "
       "xmlns:c16r3=\"http://schemas.microsoft.com/office/drawing/2017/03/chart\">"
       "<c16r3:dataDisplayOptions16><c16r3:dispNaAsBlank val=\"1\"/></c16r3:dataDisplayOptions16>"
       "</c:ext></c:extLst>";
   const std::string expected =
       "<c:chart><c:autoTitleDeleted val=\"1\" />"
-      "<x:note xmlns:x=\"urn:example:note\" x:kind=\"a&amp;b\" plain=\"&lt;p&gt;\">text &amp; more</x:note>"
+      "<x:note xmlns:x=\"urn:example:note\" x:kind=\"a&amp;b\" plain=\"&lt;p&gt;\" xml:space=\"preserve\"> "
+      "text &amp; more</x:note>"
       "<c:extLst><c:ext uri=\"{56B9EC1D-385E-4148-901F-78D8002777C0}\">"
       "<c16r3:dataDisplayOptions16 xmlns:c16r3=\"http://schemas.microsoft.com/office/drawing/2017/03/chart\">"
       "<c16r3:dispNaAsBlank val=\"1\" /></c16r3:dataDisplayOptions16></c:ext></c:extLst></c:chart>";
@@ -222,6 +224,21 @@ TEST(XlsxChartModel, UnknownElementsAreWrittenBackWithPrefixNamespaceAttributesA
     for (size_t at = unprefixed.find(from); at != std::string::npos; at = unprefixed.find(from, at))
       unprefixed.erase(at + from.size() - 2, 2);
   EXPECT_EQ(Written(book, *ReadChart(book, ChartXml(unprefixed, false))), expected);
+
+  // A chart of a strict package goes into a transitional one with its elements in the
+  // transitional namespaces, its formulas understood.
+  std::string strict = ChartXml(inner + "<c:tx><c:strRef><c:f>Sheet1!$A$4</c:f></c:strRef></c:tx>");
+  for (const std::string& ns : {ChartNs, MainNs}) {
+    const std::string purl = ns == ChartNs ? "http://purl.oclc.org/ooxml/drawingml/chart"
+                                           : "http://purl.oclc.org/ooxml/drawingml/main";
+    strict.replace(strict.find(ns), ns.size(), purl);
+  }
+  const auto fromStrict = ReadChart(book, strict);
+  EXPECT_EQ(fromStrict->Formulas.size(), 1u);
+  EXPECT_EQ(Written(book, *fromStrict),
+            expected.substr(0, expected.size() - 10) +
+                "<c:tx><c:strRef><c:f>Sheet1!$A$4</c:f><c:strCache><c:ptCount val=\"1\" />"
+                "<c:pt idx=\"0\"><c:v>5</c:v></c:pt></c:strCache></c:strRef></c:tx></c:chart>");
 }
 
 TEST(XlsxChartModel, FormulasFollowRowEditsAndMultiLevelCachesAreKept) {
