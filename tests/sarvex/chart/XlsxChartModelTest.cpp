@@ -510,3 +510,29 @@ TEST(XlsxChartModel, UserShapeOptionsAreThoseOfItsFirstShape) {
   grouped.Shape.reset();
   EXPECT_EQ(grouped.OptRec(), nullptr);
 }
+
+TEST(XlsxChartModel, ChartDefinitionOwnsAndCopiesItsXlsxChart) {
+  TBook book;
+  auto space = std::make_unique<TXlsxChartSpace>();
+  TXlsxChartSpace* own = space.get();
+  TChartDef empty(book.Globals(), std::move(space));
+  EXPECT_TRUE(empty.IsXlsxChart());
+  EXPECT_FALSE(empty.IsEmpty()); // no BIFF8 records, but a chart part
+  EXPECT_EQ(empty.GetXlsxChart(), own);
+  EXPECT_FALSE(empty.HasExternRefs()); // a chart part without "chart" element has no formulas
+  EXPECT_FALSE(TChartDef(book.Globals()).IsXlsxChart());
+
+  auto withChart = std::make_unique<TXlsxChartSpace>();
+  withChart->Chart = ReadChart(book, ChartXml(NumRef("Sheet1!$B$2:$B$4")));
+  TChartDef def(book.Globals(), std::move(withChart));
+  TSheetInfo info(0, 1, 1, book.Globals(), book.Globals(), book.Sheet(), book.Sheet(), false);
+  const std::unique_ptr<TCoreChartDef> copy = def.Clone(info);
+  const auto* copied = dynamic_cast<const TChartDef*>(copy.get());
+  ASSERT_TRUE(copied && copied->IsXlsxChart());
+  EXPECT_NE(copied->GetXlsxChart(), def.GetXlsxChart());
+  EXPECT_EQ(Formula(book, *copied->GetXlsxChart()->Chart, 0), "Sheet1!$B$2:$B$4");
+  // The edits of the definition reach its chart part.
+  def.ArrangeMoveRange(TXlsCellRange(1, 1, 3, 1), 9, 3, info);
+  EXPECT_EQ(Formula(book, *def.GetXlsxChart()->Chart, 0), "Sheet1!$D$10:$D$12");
+  EXPECT_EQ(Formula(book, *copied->GetXlsxChart()->Chart, 0), "Sheet1!$B$2:$B$4");
+}
