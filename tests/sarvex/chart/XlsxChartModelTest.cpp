@@ -293,6 +293,13 @@ TEST(XlsxChartModel, BadFormulasAndTokensGiveTheirErrors) {
     EXPECT_EQ(std::string(e.what()), parserMessage);
   }
 
+  // Elements nested deeper than the XML reader allows end the load; so does a part that ends
+  // inside the chart.
+  std::string deep;
+  for (int i = 0; i < 1500; ++i) deep += "<x:e xmlns:x=\"urn:x\">";
+  EXPECT_THROW(ReadChart(book, ChartXml(deep)), ESarvexException);
+  EXPECT_THROW(ReadChart(book, ChartXml(NumRef("Sheet1!$B$2")).substr(0, 200)), ESarvexException);
+
   // A token the adjusters cannot follow names itself.
   struct TNoRef : TBaseParsedToken {
     TNoRef() : TBaseParsedToken(0) {}
