@@ -58,8 +58,8 @@ bool IsBlank(const std::u16string& text) {
   return true;
 }
 
-// Reads the element the reader stands on into a record of the base class only: kept as read,
-// whatever it holds.
+// Reads the element the reader stands on into records that interpret nothing inside it (a cache
+// as read, an extension of a reference): kept as read, whatever it holds.
 std::unique_ptr<TXlsxChartRecord> LoadKept(TOpenXmlReader& reader, TXChartLoadData& loadData);
 
 class TXlsxChartKeptRecord : public TXlsxChartRecord {

@@ -121,7 +121,9 @@ public:
   void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo);
   void ArrangeCopySheet(TSheetInfo& sheetInfo);
   void UpdateDeletedRanges(TDeletedRanges& deletedRanges);
+  // A 3-D reference or an external name, as for the linked data of BIFF8 charts.
   bool HasExternRefs() const;
+  // Inserted or deleted rows and columns, or with copy offsets cells copied.
   void ArrangeTokensInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                                 int32_t copyRowOffset, int32_t copyColOffset, TSheetInfo& sheetInfo);
   void ArrangeTokensMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
@@ -137,7 +139,7 @@ public:
   explicit TXlsxChartStrNumRefRecord(bool isNumeric);
   ~TXlsxChartStrNumRefRecord() override;
 
-  // "f" becomes Formula, the cache is kept aside, anything else is a generic child.
+  // "f" becomes Formula, the cache is kept aside, anything else is a child kept as read.
   std::unique_ptr<TXlsxChartRecord> LoadRecord(TOpenXmlReader& reader, TXChartLoadData& loadData) override;
   // The formula, then the cache: computed from this workbook's cells when the formula is made of
   // references to them, else the cache as it was read.
