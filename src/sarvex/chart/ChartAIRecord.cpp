@@ -168,6 +168,24 @@ TLinkedGrid ReadGrid(const std::vector<TLinkedArea>& areas, TExcelFile& workbook
   return grid;
 }
 
+// Each non-empty cell the sheet stores in the cells, row by row (the value of a formula cell is
+// its result): rows without cells cost one lookup.
+template <class F> void ForStoredCells(TExcelFile& workbook, int32_t sheet, const TXlsCellRange& cells, F&& take) {
+  for (int32_t r = cells.Top; r <= cells.Bottom; ++r) {
+    const int32_t count = workbook.ColCountInRow(sheet + 1, r + 1);
+    if (count == 0) continue;
+    for (int32_t i = workbook.ColToIndex(sheet + 1, r + 1, cells.Left + 1); i >= 1 && i <= count; ++i) {
+      const int32_t c = workbook.ColFromIndex(sheet + 1, r + 1, i) - 1;
+      if (c < cells.Left) continue;
+      if (c > cells.Right) break;
+      int32_t xf = -1;
+      TCellValue value = workbook.GetCellValue(sheet + 1, r + 1, c + 1, xf);
+      if (value.IsFormula()) value = TCellValue::FromFormulaValue(value.FormulaResult);
+      if (!value.IsEmpty()) take(r, c, std::move(value));
+    }
+  }
+}
+
 } // namespace
 
 std::u16string TChartAIRecord::FormattedText(const TCellValue& value, const std::u16string& format,
@@ -387,66 +405,162 @@ TChartLinkedValues TChartAIRecord::CalcValues(const TParsedTokenList* tokens, TE
   return result;
 }
 
+TChartStoredValues TChartAIRecord::CalcStoredValues(const TParsedTokenList* tokens, TExcelFile* workbook,
+                                                    int32_t sheet) {
+  TChartStoredValues result;
+  if (!tokens || tokens->Count() == 0 || !workbook) return result;
+  std::vector<TLinkedArea> areas;
+  if (!ResolveReferences(*tokens, *workbook, sheet - 1, 0, areas) || !WithinReadLimit(areas, *workbook) ||
+      areas.empty())
+    return result;
+  result.FromCells = true;
+  const TLinkedArea& first = areas.front();
+  result.FirstFormat =
+      workbook->GetCellVisibleFormatDef(first.FirstSheet + 1, first.Cells.Top + 1, first.Cells.Left + 1).Format;
+  if (areas.size() == 1 && first.FirstSheet == first.LastSheet) {
+    const TXlsCellRange cells = CellsToRead(first, first.FirstSheet, *workbook);
+    if (cells.RowCount() > 1 && cells.ColCount() > 1) {
+      // One point per row, its columns joined as levels, the last level first.
+      result.Count = cells.RowCount();
+      int32_t row = -1;
+      std::vector<TCellValue> levels;
+      const auto flush = [&] {
+        if (row < 0) return;
+        std::u16string text;
+        for (int32_t l = 0; l < cells.ColCount(); ++l) {
+          const std::u16string format =
+              levels[static_cast<size_t>(l)].IsEmpty()
+                  ? std::u16string()
+                  : workbook->GetCellVisibleFormatDef(first.FirstSheet + 1, row + 1, cells.Left + l + 1).Format;
+          const std::u16string part = FormattedText(levels[static_cast<size_t>(l)], format, workbook);
+          text = l == 0 ? part : part + u"\n\n" + text;
+        }
+        result.Points.emplace_back(row - cells.Top, TCellValue(std::move(text)));
+      };
+      ForStoredCells(*workbook, first.FirstSheet, cells, [&](int32_t r, int32_t c, TCellValue value) {
+        if (r != row) {
+          flush();
+          row = r;
+          levels.assign(static_cast<size_t>(cells.ColCount()), TCellValue());
+        }
+        levels[static_cast<size_t>(c - cells.Left)] = std::move(value);
+      });
+      flush();
+      return result;
+    }
+  }
+  // Every cell one point: area by area, sheet by sheet, row by row.
+  int64_t offset = 0;
+  for (const TLinkedArea& area : areas)
+    for (int32_t s = area.FirstSheet; s <= area.LastSheet; ++s) {
+      const TXlsCellRange cells = CellsToRead(area, s, *workbook);
+      ForStoredCells(*workbook, s, cells, [&](int32_t r, int32_t c, TCellValue value) {
+        const int64_t index =
+            offset + static_cast<int64_t>(r - cells.Top) * cells.ColCount() + (c - cells.Left);
+        result.Points.emplace_back(static_cast<int32_t>(index), std::move(value));
+      });
+      offset += static_cast<int64_t>(cells.RowCount()) * cells.ColCount();
+    }
+  result.Count = static_cast<int32_t>(offset); // at most MaxLinkedCells
+  return result;
+}
+
 // ---- reference edits
 
-template <class F> void TChartAIRecord::Adjust(F&& adjust) {
-  if (!Tokens || Tokens->Count() == 0) return;
+namespace {
+template <class F>
+void AdjustTokens(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds, F&& adjust) {
+  if (!tokens || tokens->Count() == 0) return;
   try {
-    adjust(*Tokens);
+    adjust(*tokens);
   } catch (const ETokenException& e) {
-    Bounds.reset(); // what was recorded may be partial: the next edit walks the tokens again
+    bounds.reset(); // what was recorded may be partial: the next edit walks the tokens again
+    XlsMessages::ThrowException(XlsErr::ErrBadChartFormula, {e.Token()});
+  }
+}
+
+// Fresh bounds for an edit to fill.
+TFormulaBounds* ClearedBounds(std::unique_ptr<TFormulaBounds>& bounds) {
+  if (!bounds) bounds = std::make_unique<TFormulaBounds>();
+  bounds->Clear();
+  return bounds.get();
+}
+} // namespace
+
+void TChartFormulaEdits::InsertRange(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds,
+                                     const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
+                                     TSheetInfo& sheetInfo) {
+  if (!tokens || tokens->Count() == 0) return;
+  if (bounds && bounds->OutBounds(range, sheetInfo, rowCount, colCount)) return;
+  TFormulaBounds* filled = ClearedBounds(bounds);
+  AdjustTokens(tokens, bounds, [&](TParsedTokenList& list) {
+    TTokenManipulator::ArrangeInsertAndCopyRange(list, range, -1, -1, rowCount, colCount, 0, 0, sheetInfo, true,
+                                                 filled);
+  });
+}
+
+void TChartFormulaEdits::MoveRange(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds,
+                                   const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
+  if (!tokens || tokens->Count() == 0) return;
+  TFormulaBounds* filled = ClearedBounds(bounds);
+  AdjustTokens(tokens, bounds, [&](TParsedTokenList& list) {
+    TTokenManipulator::ArrangeMoveRange(list, range, -1, -1, newRow, newCol, sheetInfo, filled);
+  });
+}
+
+void TChartFormulaEdits::CopyRange(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds,
+                                   int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) {
+  if (!tokens || tokens->Count() == 0) return;
+  TFormulaBounds* filled = ClearedBounds(bounds);
+  AdjustTokens(tokens, bounds, [&](TParsedTokenList& list) {
+    TTokenManipulator::ArrangeInsertAndCopyRange(list, TXlsCellRange(-1, -1, -1, -1), -1, -1, 0, 0, rowOffset,
+                                                 colOffset, sheetInfo, true, filled);
+  });
+}
+
+void TChartFormulaEdits::CopySheet(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds,
+                                   TSheetInfo& sheetInfo) {
+  AdjustTokens(tokens, bounds, [&](TParsedTokenList& list) { TTokenManipulator::ArrangeInsertSheets(list, sheetInfo); });
+}
+
+void TChartFormulaEdits::UpdateDeletedRanges(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds,
+                                             TDeletedRanges& deletedRanges) {
+  AdjustTokens(tokens, bounds,
+               [&](TParsedTokenList& list) { TTokenManipulator::UpdateDeletedRanges(list, deletedRanges); });
+}
+
+bool TChartFormulaEdits::HasExternRefs(const TParsedTokenList* tokens) {
+  if (!tokens || tokens->Count() == 0) return false;
+  try {
+    return TTokenManipulator::HasExternRefs(*tokens, false);
+  } catch (const ETokenException& e) {
     XlsMessages::ThrowException(XlsErr::ErrBadChartFormula, {e.Token()});
   }
 }
 
 void TChartAIRecord::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                                         TSheetInfo& sheetInfo) {
-  if (!Tokens || Tokens->Count() == 0) return;
-  if (Bounds && Bounds->OutBounds(range, sheetInfo, rowCount, colCount)) return;
-  if (!Bounds) Bounds = std::make_unique<TFormulaBounds>();
-  Bounds->Clear();
-  Adjust([&](TParsedTokenList& tokens) {
-    TTokenManipulator::ArrangeInsertAndCopyRange(tokens, range, -1, -1, rowCount, colCount, 0, 0, sheetInfo, true,
-                                                 Bounds.get());
-  });
+  TChartFormulaEdits::InsertRange(Tokens.get(), Bounds, range, rowCount, colCount, sheetInfo);
 }
 
 void TChartAIRecord::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol,
                                       TSheetInfo& sheetInfo) {
-  if (!Tokens || Tokens->Count() == 0) return;
-  if (!Bounds) Bounds = std::make_unique<TFormulaBounds>();
-  Bounds->Clear();
-  Adjust([&](TParsedTokenList& tokens) {
-    TTokenManipulator::ArrangeMoveRange(tokens, range, -1, -1, newRow, newCol, sheetInfo, Bounds.get());
-  });
+  TChartFormulaEdits::MoveRange(Tokens.get(), Bounds, range, newRow, newCol, sheetInfo);
 }
 
 void TChartAIRecord::ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) {
-  if (!Tokens || Tokens->Count() == 0) return;
-  if (!Bounds) Bounds = std::make_unique<TFormulaBounds>();
-  Bounds->Clear();
-  Adjust([&](TParsedTokenList& tokens) {
-    TTokenManipulator::ArrangeInsertAndCopyRange(tokens, TXlsCellRange(-1, -1, -1, -1), -1, -1, 0, 0, rowOffset,
-                                                 colOffset, sheetInfo, true, Bounds.get());
-  });
+  TChartFormulaEdits::CopyRange(Tokens.get(), Bounds, rowOffset, colOffset, sheetInfo);
 }
 
 void TChartAIRecord::ArrangeCopySheet(TSheetInfo& sheetInfo) {
-  Adjust([&](TParsedTokenList& tokens) { TTokenManipulator::ArrangeInsertSheets(tokens, sheetInfo); });
+  TChartFormulaEdits::CopySheet(Tokens.get(), Bounds, sheetInfo);
 }
 
 void TChartAIRecord::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
-  Adjust([&](TParsedTokenList& tokens) { TTokenManipulator::UpdateDeletedRanges(tokens, deletedRanges); });
+  TChartFormulaEdits::UpdateDeletedRanges(Tokens.get(), Bounds, deletedRanges);
 }
 
-bool TChartAIRecord::HasExternRefs() const {
-  if (!Tokens || Tokens->Count() == 0) return false;
-  try {
-    return TTokenManipulator::HasExternRefs(*Tokens, false);
-  } catch (const ETokenException& e) {
-    XlsMessages::ThrowException(XlsErr::ErrBadChartFormula, {e.Token()});
-  }
-}
+bool TChartAIRecord::HasExternRefs() const { return TChartFormulaEdits::HasExternRefs(Tokens.get()); }
 
 // ---- saving and copying
 

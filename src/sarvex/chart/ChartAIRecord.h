@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sarvex/chart/ChartRecordBase.h"
@@ -55,6 +56,38 @@ struct TChartLinkedValues {
   std::vector<std::u16string> Formats;
   // The reference denotes no cells.
   bool Empty = false;
+};
+
+// A formula's values as the stored cells give them, without an entry per empty cell: what a data
+// cache is written from, in time and memory that follow the cells the sheet holds (a reference
+// to a whole column costs its used rows).
+struct TChartStoredValues {
+  // The formula is made only of references to this workbook's cells; nothing else is set when not.
+  bool FromCells = false;
+  // The points, empty ones included.
+  int32_t Count = 0;
+  // The number format of the first point's cell.
+  std::u16string FirstFormat;
+  // The non-empty points by 0-based index, in order.
+  std::vector<std::pair<int32_t, TCellValue>> Points;
+};
+
+// Reference edits of a chart formula's tokens, shared by linked data and the formulas of XLSX
+// charts. Bounds (null until the first edit) spare a formula an insert that cannot reach it. A
+// token the adjusters cannot follow raises "Error in Chart formula" with its id; null or empty
+// tokens are left alone.
+struct TChartFormulaEdits {
+  static void InsertRange(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds,
+                          const TXlsCellRange& range, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo);
+  static void MoveRange(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds, const TXlsCellRange& range,
+                        int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);
+  static void CopyRange(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds, int32_t rowOffset,
+                        int32_t colOffset, TSheetInfo& sheetInfo);
+  static void CopySheet(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds, TSheetInfo& sheetInfo);
+  static void UpdateDeletedRanges(TParsedTokenList* tokens, std::unique_ptr<TFormulaBounds>& bounds,
+                                  TDeletedRanges& deletedRanges);
+  // A 3-D reference or an external name.
+  static bool HasExternRefs(const TParsedTokenList* tokens);
 };
 
 class TChartAIRecord : public TChartBaseRecord {
@@ -112,6 +145,10 @@ public:
                                        bool wantFormats, bool fixedOrientation, bool& byRows, int32_t cachedKind,
                                        const TChartValueSource& source);
 
+  // The same values as CalcValues reads from cells (points along rows of a two-dimensional
+  // reference, its columns joined as levels), with only the non-empty points listed.
+  static TChartStoredValues CalcStoredValues(const TParsedTokenList* tokens, TExcelFile* workbook, int32_t sheet);
+
   // A value as a chart shows it: a text as it is, anything else in the number format (General
   // when empty).
   static std::u16string FormattedText(const TCellValue& value, const std::u16string& format, TExcelFile* workbook);
@@ -152,7 +189,6 @@ private:
   // back as they are; the tokens are empty then.
   std::vector<uint8_t> FRawFormula;
   int32_t FRawLength = 0;
-  template <class F> void Adjust(F&& adjust);
 };
 
 } // namespace sarvex

@@ -8,6 +8,7 @@
 #include "sarvex/chart/ChartRecords.h"
 #include "sarvex/chart/ChartShapeProps.h"
 #include "sarvex/chart/ChartTextRecords.h"
+#include "sarvex/chart/XlsxChartSpace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/BOFRecord.h"
@@ -57,6 +58,9 @@ int32_t LabelSeriesOf(const TBaseRecord* text) {
 } // namespace
 
 TChartDef::TChartDef(TWorkbookGlobals* globals) : Globals(globals), Records(std::make_unique<TChartRecordList>()) {}
+
+TChartDef::TChartDef(TWorkbookGlobals* globals, std::unique_ptr<TXlsxChartSpace> xlsxChart)
+    : Globals(globals), Records(std::make_unique<TChartRecordList>()), XlsxChart(std::move(xlsxChart)) {}
 
 TChartDef::~TChartDef() = default;
 
@@ -122,6 +126,7 @@ std::unique_ptr<TCoreChartDef> TChartDef::Clone(TSheetInfo& sheetInfo) const {
   copy->Records->CopyFrom(*Records, &sheetInfo);
   copy->FixCachePointers();
   copy->Get_Cache()->GroupPseudoSeries();
+  if (XlsxChart) copy->XlsxChart = XlsxChart->Clone(sheetInfo);
   return copy;
 }
 
@@ -133,22 +138,32 @@ void TChartDef::FixCachePointers() {
 
 void TChartDef::ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) {
   Records->ArrangeCopyRange(rowOffset, colOffset, sheetInfo);
+  if (XlsxChart) XlsxChart->ArrangeCopyRange(rowOffset, colOffset, sheetInfo);
 }
 
-void TChartDef::ArrangeCopySheet(TSheetInfo& sheetInfo) { Records->ArrangeCopySheet(sheetInfo); }
+void TChartDef::ArrangeCopySheet(TSheetInfo& sheetInfo) {
+  Records->ArrangeCopySheet(sheetInfo);
+  if (XlsxChart) XlsxChart->ArrangeCopySheet(sheetInfo);
+}
 
 void TChartDef::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                                    TSheetInfo& sheetInfo) {
   Records->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
+  if (XlsxChart) XlsxChart->ArrangeInsertRange(range, rowCount, colCount, sheetInfo);
 }
 
 void TChartDef::ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
   Records->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
+  if (XlsxChart) XlsxChart->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
 }
 
-void TChartDef::UpdateDeletedRanges(TDeletedRanges& deletedRanges) { Records->UpdateDeletedRanges(deletedRanges); }
+void TChartDef::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
+  Records->UpdateDeletedRanges(deletedRanges);
+  // Names an XLSX chart's formulas use are in use, and follow when names go.
+  if (XlsxChart) XlsxChart->UpdateDeletedRanges(deletedRanges);
+}
 
-bool TChartDef::HasExternRefs() const { return Records->HasExternRefs(); }
+bool TChartDef::HasExternRefs() const { return XlsxChart ? XlsxChart->HasExternRefs() : Records->HasExternRefs(); }
 
 void TChartDef::AddSeries(std::unique_ptr<TChartBaseRecord> series) {
   if (!ChartRecord || !series) return;

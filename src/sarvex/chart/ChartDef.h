@@ -1,6 +1,7 @@
 #pragma once
-// One chart of an XLS workbook: the records of its chart block as a tree, read from and written
-// back to the record stream unchanged, and the series and legend edits of the chart API.
+// One chart of a workbook: the records of its BIFF8 chart block as a tree, read from and written
+// back to the record stream unchanged, the series and legend edits of the chart API, and, for a
+// chart read from an XLSX package, the chart part it was read with.
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -16,11 +17,18 @@ class ICellList;
 class TChartChartRecord;
 class TExcelFile;
 struct TChartValueSource;
+class TXlsxChartSpace;
 
 class TChartDef : public TCoreChartDef {
 public:
   explicit TChartDef(TWorkbookGlobals* globals);
+  // A chart of an XLSX package: takes the chart space over.
+  TChartDef(TWorkbookGlobals* globals, std::unique_ptr<TXlsxChartSpace> xlsxChart);
   ~TChartDef() override;
+
+  bool IsXlsxChart() const { return XlsxChart != nullptr; }
+  // The chart part itself (not a copy), or null.
+  TXlsxChartSpace* GetXlsxChart() const { return XlsxChart.get(); }
 
   TChartCache* Get_Cache() const { return Records->GetCache(); }
 
@@ -31,8 +39,8 @@ public:
   void LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<TBaseRecord> chartRecord) override;
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData) override;
   int64_t TotalSize() const override;
-  bool IsEmpty() const override { return Records->Get_Count() == 0; }
-  // A deep copy for the destination workbook of sheetInfo.
+  bool IsEmpty() const override { return Records->Get_Count() == 0 && !XlsxChart; }
+  // A deep copy for the destination workbook of sheetInfo, with its XLSX chart part.
   std::unique_ptr<TCoreChartDef> Clone(TSheetInfo& sheetInfo) const override;
   // ChartRecord becomes the first top-level CHART record, or null.
   void FixCachePointers();
@@ -42,7 +50,9 @@ public:
   void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount,
                           TSheetInfo& sheetInfo) override;
   void ArrangeMoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) override;
+  // The arrange operations and UpdateDeletedRanges reach the records, then the XLSX chart part.
   void UpdateDeletedRanges(TDeletedRanges& deletedRanges) override;
+  // With an XLSX chart part, the answer of its formulas only.
   bool HasExternRefs() const override;
 
   // Inserts a SERIES record (with its children) after the chart's last series, or first in the
@@ -69,6 +79,8 @@ public:
   // The CHART record inside Records; null when there is none.
   TChartChartRecord* ChartRecord = nullptr;
   std::unique_ptr<TChartRecordList> Records;
+  // The XLSX chart part; null for a chart that exists only as BIFF8 records.
+  std::unique_ptr<TXlsxChartSpace> XlsxChart;
 };
 
 } // namespace sarvex
