@@ -221,12 +221,14 @@ std::u16string TPageHeaderFooterRecord::AsHtml(
       // A malformed colour code is taken as the automatic colour; its six characters are passed.
       const size_t after = std::min(size, pos + 7);
       int32_t colorPos = static_cast<int32_t>(pos);
+      bool read = false;
       try {
         THtmlColors::ReadHeaderColor(text, colorPos, state.FontColor);
+        read = true;
       } catch (const EConvertError&) {
-        state.FontColor = TExcelColor::Automatic();
-        colorPos = static_cast<int32_t>(after);
       } catch (const ESarvexException&) {
+      }
+      if (!read) {
         state.FontColor = TExcelColor::Automatic();
         colorPos = static_cast<int32_t>(after);
       }

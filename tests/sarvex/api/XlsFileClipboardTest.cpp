@@ -96,12 +96,16 @@ TEST(XlsFileClipboard, NothingHappensWithoutAStreamAndBadArgumentsRaise) {
   EXPECT_NE(Message([&] { xls.PasteFromTextClipboardFormat(1, 0, TVevInsertMode::InsertShiftDown, u"x"); })
                 .find("column"),
             std::string::npos);
+  // A pasted stream that holds no workbook raises the opening error and changes nothing.
   TMemoryStream noWorkbook(std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
-  EXPECT_NE(Message([&] { xls.PasteFromXlsClipboardFormat(5, 1, noWorkbook, TVevInsertMode::InsertShiftDown, false); }),
-            "no error");
+  EXPECT_NE(Message([&] { xls.PasteFromXlsClipboardFormat(5, 1, noWorkbook, TVevInsertMode::InsertShiftDown, false); })
+                .find("not on any on the formats supported"),
+            std::string::npos);
   TMemoryStream empty;
-  EXPECT_NE(Message([&] { xls.PasteFromXlsClipboardFormat(5, 1, empty, TVevInsertMode::InsertShiftDown, false); }),
-            "no error");
+  const std::string emptyMessage =
+      Message([&] { xls.PasteFromXlsClipboardFormat(5, 1, empty, TVevInsertMode::InsertShiftDown, false); });
+  EXPECT_NE(emptyMessage, "no error");
+  EXPECT_EQ(emptyMessage.find("Internal Error"), std::string::npos) << emptyMessage;
   EXPECT_EQ(Cell(xls, 5, 1), "");
   EXPECT_EQ(Cell(xls, 2, 2), "12.5");
 }

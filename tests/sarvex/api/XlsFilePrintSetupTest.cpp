@@ -14,6 +14,10 @@
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/api/WorkbookFixtures.h"
+#include "sarvex/model/PageSetup.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/Workbook.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
@@ -95,6 +99,21 @@ TEST(XlsFilePrintSetup, HeadersFootersMarginsAndDriverSettingsSurviveBothFormats
     xls.Set_ActiveSheet(1);
     EXPECT_EQ(xls.GetPageHeaderAndFooter().DefaultHeader(), u"");
   }
+}
+
+// A sheet read with some page margins only keeps them in an XLSX save, the others as defaults.
+TEST(XlsFilePrintSetup, SomeMarginsSetSurviveAnXlsxSave) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  const TXlsMargins defaults = xls.GetPrintMargins();
+  sarvex::test::ModelOf(xls).Sheets->Get_Item(0)->PageSetup->TopMargin = 1.5;
+  Reopen(xls, TFileFormats::Xlsx);
+  const TXlsMargins read = xls.GetPrintMargins();
+  EXPECT_EQ(read.Top, 1.5);
+  // XLSX keeps 15 significant digits.
+  EXPECT_NEAR(read.Left, defaults.Left, 1e-12);
+  EXPECT_NEAR(read.Bottom, defaults.Bottom, 1e-12);
+  EXPECT_EQ(read.Header, defaults.Header);
 }
 
 TEST(XlsFilePrintSetup, MarginsDefaultAndRefuseNonNumbers) {
