@@ -50,7 +50,8 @@ def _header_footer_ext(body):
     flags, he, fe, hf, ff = struct.unpack_from("<HHHHH", body, 28)
     pos, texts = 38, []
     for count in (he, fe, hf, ff):
-        text, pos = _chars(body, pos, count)
+        # Each present text is a whole string: its own count, then option byte and characters.
+        text, pos = _chars(body, pos + 2, count) if count else ("", pos)
         texts.append(text)
     return (bool(flags & 1), bool(flags & 2)) + tuple(texts)
 
