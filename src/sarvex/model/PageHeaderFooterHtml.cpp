@@ -232,7 +232,8 @@ std::u16string TPageHeaderFooterRecord::AsHtml(
         state.FontColor = TExcelColor::Automatic();
         colorPos = static_cast<int32_t>(after);
       }
-      pos = static_cast<size_t>(std::clamp<int64_t>(colorPos, static_cast<int64_t>(pos + 1), static_cast<int64_t>(size)));
+      pos = static_cast<size_t>(
+          std::clamp<int64_t>(colorPos, static_cast<int64_t>(pos + 1), static_cast<int64_t>(size)));
       continue;
     }
     case u'A':

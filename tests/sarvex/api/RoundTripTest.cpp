@@ -390,7 +390,7 @@ void BuildComments(TXlsFile& xls, bool planted, TBuildLog& log) {
 }
 
 // Page headers and footers of every kind, margins, names, and cells pasted as text and as a
-// copied range. With `planted` the odd header and one pasted value differ.
+// copied range. With `planted` the odd header, the top margin and one pasted value differ.
 void BuildPrintSetupAndPaste(TXlsFile& xls, bool planted, TBuildLog& log) {
   xls.NewFile(2);
   xls.Set_ActiveSheet(1);
@@ -413,7 +413,8 @@ void BuildPrintSetupAndPaste(TXlsFile& xls, bool planted, TBuildLog& log) {
     texts.DiffFirstPage = true;
     xls.SetPageHeaderAndFooter(texts);
   });
-  log.Step("margins", [&] { xls.SetPrintMargins(TXlsMargins::Create(0.5, 1.25, 0.75, 1.5, 0.3, 0.35)); });
+  log.Step("margins",
+           [&] { xls.SetPrintMargins(TXlsMargins::Create(0.5, planted ? 1.3 : 1.25, 0.75, 1.5, 0.3, 0.35)); });
   log.Step("names", [&] {
     xls.SetNamedRange(TXlsNamedRange::Create(u"Amounts", 0, 0, u"=Sheet1!$B$2:$B$3"));
     xls.SetNamedRange(TXlsNamedRange::Create(u"Payees", 2, 0, u"=Sheet1!$A$2:$A$3"));
@@ -507,7 +508,8 @@ const TGenerated Generated[] = {
     {"conditional-formats", BuildConditionalFormats, {"xls:condfmts 1: POI "}},
     {"comments", BuildComments, {"'Added text'"}},
     {"print-setup-and-paste", BuildPrintSetupAndPaste,
-     {"headers and footers 1: Sheet1 ('&L&\"Arial,Bold\"Statement&RPage &P of &N', ", "Sheet2!B2 n -3.0 != n -4.0"}},
+     {"headers and footers 1: Sheet1 ('&L&\"Arial,Bold\"Statement&RPage &P of &N', ",
+      "print margins 1: Sheet1 (0.5, 0.75, 1.25, 1.5, 0.3, 0.35) != (0.5, 0.75, 1.3, ", "Sheet2!B2 n -3.0 != n -4.0"}},
     {"shapes", BuildShapes, {"xls:shapes 1: ['0 sp 1 2 "}},
     {"controls", BuildControls, {"xls:forms 1: ['checkbox label=Check me "}},
     {"chart", BuildChart,

@@ -1407,8 +1407,8 @@ def summarise(diffs):
                  "external links", "validations", "condfmts", "notes", "drawings",
                  "drawing objects", "form controls", "pictures", "shapes", "forms", "outline", "background",
                  "sheet views", "page breaks", "name scopes", "package") + frames_roundtrip.KINDS + xlsx_roundtrip.KINDS + \
-            filter_roundtrip.KINDS + print_setup_roundtrip.KINDS + table_roundtrip.KINDS + pivot_roundtrip.KINDS + comments_roundtrip.KINDS + \
-            chart_roundtrip.KINDS:
+            filter_roundtrip.KINDS + print_setup_roundtrip.KINDS + table_roundtrip.KINDS + pivot_roundtrip.KINDS + \
+            comments_roundtrip.KINDS + chart_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))
