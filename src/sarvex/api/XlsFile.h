@@ -13,6 +13,7 @@
 
 #include "sarvex/core/CustomFormulaList.h"
 #include "sarvex/core/ExcelFile.h"
+#include "sarvex/core/HtmlFontEventArgs.h"
 #include "sarvex/core/ReplaceAction.h"
 #include "sarvex/core/UnsupportedFormula.h"
 #include "sarvex/core/VevFont.h"
@@ -1217,6 +1218,41 @@ private:
   TUnsupportedFormulaList* FUnsupportedFormulas = nullptr;
   TVevFont FCachedFont0;
   std::unique_ptr<TCustomFormulaList> FUserFunctions;
+
+public:
+  // ---- Clipboard of the active sheet (XlsFileClipboard.cpp; 1-based rows and columns)
+  // Nothing when dataStream is null. Text: the range as tab-separated UTF-16 text without a
+  // byte-order mark; native: an XLS file of the globals and the range of the active sheet; a
+  // rendering raises the render-engine message.
+  void CopyToClipboardFormat(const TXlsCellRange& range, SarvexClipboardFormat format, TStream* dataStream) override;
+  // Tab-separated text read into a new workbook, its cells inserted at (row, col).
+  void PasteFromTextClipboardFormat(int32_t row, int32_t col, TVevInsertMode insertMode,
+                                    std::u16string_view data) override;
+  // The used range of the first sheet of the workbook in the stream inserted at (row, col); with
+  // valuesOnly its formulas arrive as their values.
+  void PasteFromXlsClipboardFormat(int32_t row, int32_t col, TStream& dataStream, TVevInsertMode insertMode,
+                                   bool valuesOnly) override;
+
+  // ---- Page header and footer, margins and printer settings of the active sheet (XlsFilePrintSetup.cpp)
+  THeaderAndFooter GetPageHeaderAndFooter() override;
+  void SetPageHeaderAndFooter(const THeaderAndFooter& value) override;
+  // A text without a leading section code is all centre section.
+  void FillPageHeaderOrFooter(std::u16string_view text, std::u16string& left, std::u16string& center,
+                              std::u16string& right) override;
+  // The text as HTML 5 for a UTF-8 page, without picture.
+  std::u16string GetPageHeaderOrFooterAsHtml(std::u16string_view text, int32_t pageNumber, int32_t pageCount) override;
+  // Empty for an empty text; the date and time codes show LocalNow in the workbook's culture.
+  std::u16string GetPageHeaderOrFooterAsHtml(std::u16string_view text, std::u16string_view imageTag,
+                                             int32_t currentPage, int32_t pageCount, THtmlVersion version,
+                                             const TEncoding* encoding, const THtmlFontEvent& fontEvent);
+  TXlsMargins GetPrintMargins() override;
+  void SetPrintMargins(const TXlsMargins& value) override;
+  TPrinterDriverSettings GetPrinterDriverSettings() override;
+  void SetPrinterDriverSettings(const TPrinterDriverSettings& value) override;
+
+private:
+  // Fits the auto-filter of the pasted workbook's first sheet to the range pasted from it.
+  static void CheckAutofilters(TXlsFile& pasted, const TXlsCellRange& range);
 };
 
 } // namespace sarvex

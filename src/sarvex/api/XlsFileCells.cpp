@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sarvex/core/HtmlColors.h"
+#include "sarvex/core/HtmlEntities.h"
 #include "sarvex/core/MiscUtils.h"
 #include "sarvex/core/NumberFormat.h"
 #include "sarvex/core/SarvexException.h"
@@ -101,40 +102,6 @@ std::u16string CurrencyFormat(const TFormatSettings& fs, bool hasDecimals) {
   default: r += P + c + n + Q; break;
   }
   return r;
-}
-
-bool UnicodeCodePage(int32_t codePage) {
-  return codePage == 65001 || codePage == 1200 || codePage == 1201 || codePage == 12000 || codePage == 12001;
-}
-
-// Characters the page's encoding lacks become numeric character references, so that the HTML
-// still shows them; markup is ASCII and passes unchanged.
-std::u16string FitToEncoding(std::u16string html, const TEncoding* encoding) {
-  if (!encoding || UnicodeCodePage(encoding->CodePage())) return html;
-  std::u16string out;
-  out.reserve(html.size());
-  for (size_t i = 0; i < html.size(); ++i) {
-    const char16_t c = html[i];
-    if (c < 0x80) {
-      out.push_back(c);
-      continue;
-    }
-    size_t units = 1;
-    uint32_t codePoint = c;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < html.size() && html[i + 1] >= 0xDC00 && html[i + 1] <= 0xDFFF) {
-      units = 2;
-      codePoint = 0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10) + (html[i + 1] - 0xDC00u);
-    }
-    const std::u16string_view ch(html.data() + i, units);
-    if (encoding->GetString(encoding->GetBytes(ch)) == ch) out.append(ch);
-    else {
-      out += u"&#";
-      for (const char d : std::to_string(codePoint)) out.push_back(static_cast<char16_t>(d));
-      out += u";";
-    }
-    i += units - 1;
-  }
-  return out;
 }
 
 } // namespace
@@ -284,12 +251,12 @@ std::u16string TXlsFile::GetHtmlFromCell(int32_t row, int32_t col, THtmlVersion 
   if (xf < 0 || xf >= Get_FormatCount()) xf = 0;
   if (value.IsFormula()) {
     if (Get_ShowFormulaText())
-      return FitToEncoding(html::Escape(value.Text.Value(), version, TEnterStyle::Br), encoding);
+      return THtmlEntities::FitToEncoding(html::Escape(value.Text.Value(), version, TEnterStyle::Br), encoding);
     value = TCellValue::FromFormulaValue(value.FormulaResult);
   }
   if (value.Kind == TCellContentKind::StringValue)
-    return FitToEncoding(value.Text.ToHtml(this, GetCellVisibleFormatDef(row, col), version, style, TEnterStyle::Br),
-                         encoding);
+    return THtmlEntities::FitToEncoding(
+        value.Text.ToHtml(this, GetCellVisibleFormatDef(row, col), version, style, TEnterStyle::Br), encoding);
   TUIColor color = TUIColor::Empty();
   const TRichString shown = TVevNumberFormat::FormatValue(value, GetFormatString(xf), color, this, Culture());
   if (shown.Value().empty()) return {};
@@ -300,7 +267,7 @@ std::u16string TXlsFile::GetHtmlFromCell(int32_t row, int32_t col, THtmlVersion 
     out = style == THtmlStyle::Css ? u"<span style='color:" + rgb + u";'>" + out + u"</span>"
                                    : u"<font color=\"" + rgb + u"\">" + out + u"</font>";
   }
-  return FitToEncoding(std::move(out), encoding);
+  return THtmlEntities::FitToEncoding(std::move(out), encoding);
 }
 
 TCellValue TXlsFile::GetCellValueAndRecalc(int32_t sheet, int32_t row, int32_t col, TCalcState* calcState) {

@@ -3,6 +3,7 @@
 // writers of HEADER, FOOTER, HCENTER, VCENTER, the four margins, PRINTSIZE and HEADERFOOTER.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -14,6 +15,13 @@
 #include "sarvex/model/WorkbookSettingsRecords.h"
 
 namespace sarvex {
+
+class TEncoding;
+class TExcelFile;
+class THtmlFontEventArgs;
+class TSarvexFormatSettings;
+class TSarvexObject;
+enum class THtmlVersion : int32_t;
 
 // SETUP (0x00A1): paper, scaling, orientation and print resolution.
 class TSetupRecord : public TRawRecordOf<TSetupRecord> {
@@ -85,6 +93,16 @@ public:
   // Bytes written, header included; a text over 255 characters raises XlsErr 62.
   static int32_t StandardSize(std::u16string_view text);
   static void SaveRecord(IDataStream& dataStream, int32_t id, std::u16string_view text);
+  // The text with its "&" codes as HTML with inline styles (PageHeaderFooterHtml.cpp). The
+  // workbook gives the sheet and file names and resolves colours; now (a date-time serial) and
+  // settings give the date and time codes. imageTag stands for the picture code, encoding
+  // (UTF-8 when null) decides which characters become numeric references, and fontEvent may
+  // change each font family.
+  static std::u16string AsHtml(TExcelFile* workbook, std::u16string_view text, std::u16string_view imageTag,
+                               int32_t currentPage, int32_t pageCount, THtmlVersion version,
+                               const TEncoding* encoding,
+                               const std::function<void(TSarvexObject*, THtmlFontEventArgs&)>& fontEvent,
+                               double now, const TSarvexFormatSettings& settings);
 };
 
 struct THCenterRecord {

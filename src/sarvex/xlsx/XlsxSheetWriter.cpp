@@ -474,18 +474,19 @@ void TXlsxRecordWriter::WritePrintOptions(TSheet& sheet) {
 void TXlsxRecordWriter::WritePageMargins(TSheet& sheet) {
   const TPageSetup* setup = sheet.PageSetup.get();
   if (!setup || !setup->Setup) return;
-  const double header = setup->Setup->Get_HeaderMargin();
-  const double footer = setup->Setup->Get_FooterMargin();
-  if (setup->LeftMargin < 0 || setup->RightMargin < 0 || setup->TopMargin < 0 || setup->BottomMargin < 0 ||
-      header < 0 || footer < 0)
-    return;
+  // The element holds all six margins: a sheet that sets only some of the four page margins
+  // gives the others as the defaults the sheet reports, rather than losing the ones it set.
+  if (setup->LeftMargin < 0 && setup->RightMargin < 0 && setup->TopMargin < 0 && setup->BottomMargin < 0) return;
+  TXlsMargins margins;
+  sheet.Get_Margins(margins);
+  if (margins.Header < 0 || margins.Footer < 0) return;
   FDataStream.WriteStartElement(u"pageMargins", false);
-  FDataStream.WriteAtt(u"left", setup->LeftMargin);
-  FDataStream.WriteAtt(u"right", setup->RightMargin);
-  FDataStream.WriteAtt(u"top", setup->TopMargin);
-  FDataStream.WriteAtt(u"bottom", setup->BottomMargin);
-  FDataStream.WriteAtt(u"header", header);
-  FDataStream.WriteAtt(u"footer", footer);
+  FDataStream.WriteAtt(u"left", margins.Left);
+  FDataStream.WriteAtt(u"right", margins.Right);
+  FDataStream.WriteAtt(u"top", margins.Top);
+  FDataStream.WriteAtt(u"bottom", margins.Bottom);
+  FDataStream.WriteAtt(u"header", margins.Header);
+  FDataStream.WriteAtt(u"footer", margins.Footer);
   FDataStream.WriteEndElement();
 }
 

@@ -26,6 +26,7 @@
 #include "ShellRun.h"
 #include "TestPaths.h"
 #include "TestTempDir.h"
+#include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/ChartFactory.h"
@@ -33,6 +34,7 @@
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/Protection.h"
+#include "sarvex/core/SarvexClipboardFormat.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
@@ -387,6 +389,52 @@ void BuildComments(TXlsFile& xls, bool planted, TBuildLog& log) {
   log.Step("a comment removed", [&] { xls.SetComment(6, 3, u"", u"", nullptr); });
 }
 
+// Page headers and footers of every kind, margins, names, and cells pasted as text and as a
+// copied range. With `planted` the odd header, the top margin and one pasted value differ.
+void BuildPrintSetupAndPaste(TXlsFile& xls, bool planted, TBuildLog& log) {
+  xls.NewFile(2);
+  xls.Set_ActiveSheet(1);
+  log.Step("cells", [&] {
+    xls.SetCellValue(1, 1, TCellValue(std::u16string(u"Payee")));
+    xls.SetCellValue(1, 2, TCellValue(std::u16string(u"Amount")));
+    xls.SetCellValue(2, 1, TCellValue(std::u16string(u"Rent")));
+    xls.SetCellValue(2, 2, TCellValue(-700.0));
+    xls.SetCellValue(3, 1, TCellValue(std::u16string(u"Food & drink")));
+    xls.SetCellValue(3, 2, TCellValue(-54.25));
+  });
+  log.Step("headers and footers", [&] {
+    THeaderAndFooter texts;
+    texts.Set_DefaultHeader(planted ? u"&LPlanted" : u"&L&\"Arial,Bold\"Statement&RPage &P of &N");
+    texts.Set_DefaultFooter(u"&C&F &&Co");
+    texts.Set_EvenHeader(u"&LEven pages");
+    texts.Set_EvenFooter(u"&R&D");
+    texts.Set_FirstHeader(u"&CFirst page");
+    texts.DiffEvenPages = true;
+    texts.DiffFirstPage = true;
+    xls.SetPageHeaderAndFooter(texts);
+  });
+  log.Step("margins",
+           [&] { xls.SetPrintMargins(TXlsMargins::Create(0.5, planted ? 1.3 : 1.25, 0.75, 1.5, 0.3, 0.35)); });
+  log.Step("names", [&] {
+    xls.SetNamedRange(TXlsNamedRange::Create(u"Amounts", 0, 0, u"=Sheet1!$B$2:$B$3"));
+    xls.SetNamedRange(TXlsNamedRange::Create(u"Payees", 2, 0, u"=Sheet1!$A$2:$A$3"));
+  });
+  log.Step("pasted text", [&] {
+    xls.Set_ActiveSheet(2);
+    xls.Set_PageFooter(u"Plain footer");
+    xls.PasteFromTextClipboardFormat(1, 1, TVevInsertMode::InsertShiftDown,
+                                     planted ? u"Tax\t-12\nFee\t-4" : u"Tax\t-12\nFee\t-3");
+  });
+  log.Step("pasted range", [&] {
+    xls.Set_ActiveSheet(1);
+    morvaine::runtime::TMemoryStream clip;
+    xls.CopyToClipboardFormat(TXlsCellRange(1, 1, 3, 2), SarvexClipboardFormat::Native, &clip);
+    xls.Set_ActiveSheet(2);
+    clip.SetPosition(0);
+    xls.PasteFromXlsClipboardFormat(4, 3, clip, TVevInsertMode::InsertShiftDown, false);
+  });
+}
+
 // Auto shapes added through the workbook object: a named rectangle and an oval. With `planted`
 // the rectangle starts a row lower.
 void BuildShapes(TXlsFile& xls, bool planted, TBuildLog& log) {
@@ -497,6 +545,9 @@ const TGenerated Generated[] = {
     {"sheet-edits", BuildSheetEdits, {"(75, False) != (80, False)", "([10], [3]) != ([11], [3])", "sheets 1: "}},
     {"conditional-formats", BuildConditionalFormats, {"xls:condfmts 1: POI "}},
     {"comments", BuildComments, {"'Added text'"}},
+    {"print-setup-and-paste", BuildPrintSetupAndPaste,
+     {"headers and footers 1: Sheet1 ('&L&\"Arial,Bold\"Statement&RPage &P of &N', ",
+      "print margins 1: Sheet1 (0.5, 0.75, 1.25, 1.5, 0.3, 0.35) != (0.5, 0.75, 1.3, ", "Sheet2!B2 n -3.0 != n -4.0"}},
     {"shapes", BuildShapes, {"xls:shapes 1: ['0 sp 1 2 "}},
     {"controls", BuildControls, {"xls:forms 1: ['checkbox label=Check me "}},
     {"chart", BuildChart,

@@ -58,8 +58,9 @@ def _conditions(conds, joined_and):
 # ---- XLS -------------------------------------------------------------------------------------------
 
 
-def _records(data):
-    """(sheet position, id, body) of every record of each sheet substream, in order."""
+def _records(data, own_only=False):
+    """(sheet position, id, body) of every record of each sheet substream, in order; with own_only
+    not those of the charts embedded in a sheet."""
     try:
         ole = olefile.OleFileIO(io.BytesIO(data))
         name = "Workbook" if ole.exists("Workbook") else "Book"
@@ -79,7 +80,7 @@ def _records(data):
             depth += 1
         elif rid == 0x000A:
             depth = max(depth - 1, 0)
-        elif sheet >= 0:
+        elif sheet >= 0 and (depth == 1 or not own_only):
             out.append((sheet, rid, body))
     return out
 

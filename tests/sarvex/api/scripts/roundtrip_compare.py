@@ -2,8 +2,8 @@
 """The comparison of the round-trip check: each workbook the library opened, and each of its
 saves, read by independent readers, must hold the same sheets, cells, formulas, formats, merged
 areas, hyperlinks, defined names, data validations, conditional formats, auto-filters and protected
-ranges (filter_roundtrip.py), tables of XLSX files (table_roundtrip.py), and each sheet's zoom, grid
-lines and manual page breaks.
+ranges (filter_roundtrip.py), tables of XLSX files (table_roundtrip.py), page headers, footers and
+margins (print_setup_roundtrip.py), and each sheet's zoom, grid lines and manual page breaks.
 
   roundtrip_compare.py MANIFEST WORKDIR
 
@@ -129,6 +129,7 @@ import frames_roundtrip  # noqa: E402
 import form_controls_ods  # noqa: E402
 import package_check  # noqa: E402
 import pivot_roundtrip  # noqa: E402
+import print_setup_roundtrip  # noqa: E402
 import poi_reader  # noqa: E402
 import shape_lines  # noqa: E402
 import table_roundtrip  # noqa: E402
@@ -585,6 +586,7 @@ def read_xls(data, model):
     model.drawing_objects = xls_drawing_objects(data)
     chart_roundtrip.read_xls(data, model)
     filter_roundtrip.read_xls(data, book, model)
+    print_setup_roundtrip.read_xls(data, book, model)
     comments_roundtrip.read_xls(book, model)
     window_roundtrip.read_xls(book, model)
 
@@ -785,6 +787,8 @@ def read_xlsx(data, model, converted=False):
     read_formula_parts(formulas, model, False)
     xlsx_roundtrip.read_extras(values, data, model, converted)
     filter_roundtrip.read_xlsx(values, data, model)
+    if not converted:
+        print_setup_roundtrip.read_xlsx(data, model)
     table_roundtrip.read_xlsx(formulas, model)
     pivot_roundtrip.read_xlsx(formulas, model)
     comments_roundtrip.read_xlsx(values, model)
@@ -1363,6 +1367,7 @@ def compare(orig, save):
     xlsx_roundtrip.compare_extras(orig, save, add, SHOWN)
     comments_roundtrip.compare(orig, save, add)
     filter_roundtrip.compare(orig, save, add, SHOWN)
+    print_setup_roundtrip.compare(orig, save, add)
     table_roundtrip.compare(orig, save, add, SHOWN)
     pivot_roundtrip.compare(orig, save, add, SHOWN)
     chart_roundtrip.compare(orig, save, add, SHOWN)
@@ -1407,8 +1412,8 @@ def summarise(diffs):
                  "external links", "validations", "condfmts", "notes", "drawings",
                  "drawing objects", "form controls", "pictures", "shapes", "forms", "outline", "background",
                  "sheet views", "page breaks", "name scopes", "package") + frames_roundtrip.KINDS + xlsx_roundtrip.KINDS + \
-            filter_roundtrip.KINDS + table_roundtrip.KINDS + pivot_roundtrip.KINDS + comments_roundtrip.KINDS + \
-            chart_roundtrip.KINDS + window_roundtrip.KINDS:
+            filter_roundtrip.KINDS + print_setup_roundtrip.KINDS + table_roundtrip.KINDS + pivot_roundtrip.KINDS + \
+            comments_roundtrip.KINDS + chart_roundtrip.KINDS + window_roundtrip.KINDS:
         items = diffs.get(kind)
         if items:
             parts.append("%s %d: %s%s" % (kind, len(items), "; ".join(items[:SHOWN]), "; ..." if len(items) > SHOWN else ""))
