@@ -46,7 +46,7 @@ public:
       // A workbook object without drawings notes the shapes rather than failing the open.
       if (!sheet.Globals || !sheet.Globals->DrawingFactory) sheet.NoteUnreadFeature(u"drawing objects");
       else if (auto* drawing = dynamic_cast<TDrawing*>(&sheet.EnsureDrawing(false)))
-        for (int32_t i = context.AddRemainingLegacyObjects(*drawing, *workbook, sheetNumber); i > 0; --i)
+        for (int32_t i = context.AddRemainingLegacyObjects(*drawing, *workbook, sheetNumber, &sheet); i > 0; --i)
           sheet.NoteUnreadFeature(u"OLE objects");
     }
     // A form control without a shape has no caption or look to show: the sheet names it.

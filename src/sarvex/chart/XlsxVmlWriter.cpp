@@ -1,6 +1,8 @@
 #include "sarvex/chart/XlsxVmlWriter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "sarvex/core/DrawingColor.h"
@@ -17,6 +19,7 @@
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/NoteList.h"
+#include "sarvex/model/XlsxKeptSheetParts.h"
 #include "sarvex/model/RowColSize.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -120,6 +123,7 @@ std::u16string HtmlText(std::u16string_view text) {
 } // namespace
 
 bool TXlsxVmlWriter::HasLegacyObjects(const TSheet& sheet) {
+  if (HasKeptObjectPictures(sheet)) return true;
   const TDrawing* drawing = SheetDrawing(sheet);
   if (!drawing) return false;
   for (int32_t i = 0; i < drawing->ObjectCount(); ++i)
@@ -151,7 +155,10 @@ void TXlsxVmlWriter::WriteLegacyDrawingPart(bool headerFooter, TSheet& sheet, st
   {
     TDefaultPrefixScope prefix(FDataStream, u"v");
     if (headerFooter) WriteLegacyDrawingHFObjects(sheet, partName);
-    else WriteLegacyDrawingObjects(sheet);
+    else {
+      WriteLegacyDrawingObjects(sheet);
+      WriteKeptObjectPictures(sheet, partName);
+    }
   }
   FDataStream.WriteEndDocument();
 }
@@ -402,8 +409,11 @@ void TXlsxVmlWriter::WriteLegacyDrawingHFPreamble() {
   FDataStream.WriteAtt(u"data", u"1");
   FDataStream.WriteEndElement();
   FDataStream.WriteEndElement();
+  WritePictureShapeType();
+}
 
-  FDataStream.WriteStartElement(u"shapetype", false);
+void TXlsxVmlWriter::WritePictureShapeType() {
+  FDataStream.WriteStartElement(u"shapetype", u"v", false, VmlNs);
   FDataStream.WriteAtt(u"id", std::u16string(1, u'\0') + u"t75");
   FDataStream.WriteAtt(u"coordsize", u"21600,21600");
   FDataStream.WriteAtt(u"o", u"spt", OfficeNs, u"75");
@@ -501,6 +511,107 @@ void TXlsxVmlWriter::WriteLegacyDrawingHFObjects(TSheet& sheet, std::u16string_v
       FDataStream.WriteEndElement();
       FDataStream.WriteEndElement();
     }
+}
+
+// ---- pictures of kept OLE objects and ActiveX controls
+
+namespace {
+std::u16string_view PictureExtension(std::u16string_view contentType) {
+  static constexpr std::pair<std::u16string_view, std::u16string_view> extensions[] = {
+      {u"image/x-emf", u".emf"}, {u"image/x-wmf", u".wmf"}, {u"image/png", u".png"},   {u"image/jpeg", u".jpeg"},
+      {u"image/gif", u".gif"},   {u"image/bmp", u".bmp"},   {u"image/tiff", u".tiff"}};
+  for (const auto& [type, extension] : extensions)
+    if (type == contentType) return extension;
+  return u".bin";
+}
+
+// "/xl/media/image7.emf" for "/xl/media/image6.emf".
+std::u16string NextName(std::u16string_view name) {
+  const size_t dot = std::min(name.rfind(u'.'), name.size());
+  size_t start = dot;
+  while (start > 0 && name[start - 1] >= u'0' && name[start - 1] <= u'9' && dot - start < 9) --start;
+  int64_t n = 0;
+  for (size_t i = start; i < dot; ++i) n = n * 10 + (name[i] - u'0');
+  return std::u16string(name.substr(0, start)) + Num(n + 1) + std::u16string(name.substr(dot));
+}
+} // namespace
+
+namespace {
+void CollectShapeIds(const TEscherRecord* record, std::set<int64_t>& ids) {
+  const auto* container = dynamic_cast<const TEscherContainerRecord*>(record);
+  if (!container) {
+    if (const auto* sp = dynamic_cast<const TEscherSpRecord*>(record)) ids.insert(sp->Get_ShapeId());
+    return;
+  }
+  for (int32_t i = 0; i < container->ContainedRecords->Get_Count(); ++i)
+    CollectShapeIds(container->ContainedRecords->Get_Item(i), ids);
+}
+} // namespace
+
+std::map<int64_t, int64_t> TXlsxVmlWriter::KeptShapeIds(const TSheet& sheet) {
+  std::map<int64_t, int64_t> result;
+  if (!sheet.XlsxParts || sheet.XlsxParts->Controls.empty()) return result;
+  std::set<int64_t> taken;
+  if (const TDrawing* drawing = SheetDrawing(sheet)) {
+    for (int32_t i = 0; i < drawing->ObjectCount(); ++i) CollectShapeIds(drawing->ObjectContainer(i), taken);
+    if (sheet.Notes)
+      for (const TNoteList::TNoteAt& at : sheet.Notes->All()) {
+        const int64_t id = NoteShapeId(sheet, *at.Note);
+        if (id >= 0) taken.insert(id);
+      }
+  }
+  int64_t next = taken.empty() ? 0 : *taken.rbegin();
+  for (const auto& entry : sheet.XlsxParts->Controls) next = std::max(next, entry.first);
+  for (const auto& entry : sheet.XlsxParts->Controls) {
+    const int64_t id = taken.contains(entry.first) ? ++next : entry.first;
+    taken.insert(id);
+    result.emplace(entry.first, id);
+  }
+  return result;
+}
+
+bool TXlsxVmlWriter::HasKeptObjectPictures(const TSheet& sheet) {
+  return sheet.XlsxParts && sheet.XlsxParts->HasLegacyPictures();
+}
+
+void TXlsxVmlWriter::WriteKeptObjectPictures(TSheet& sheet, std::u16string_view partName) {
+  if (!HasKeptObjectPictures(sheet)) return;
+  WritePictureShapeType();
+  int32_t relNumber = 0;
+  std::set<std::u16string> picked;
+  const std::map<int64_t, int64_t> ids = KeptShapeIds(sheet);
+  for (const auto& [shapeId, definition] : sheet.XlsxParts->Controls) {
+    const TKeptLegacyPicture* picture = definition->LegacyPicture.get();
+    if (!picture) continue;
+    FDataStream.WriteStartElement(u"shape", false);
+    FDataStream.WriteAtt(u"id", NameId(ids.at(shapeId)));
+    FDataStream.WriteAtt(u"type", u"#" + std::u16string(1, u'\0') + u"t75");
+    FDataStream.WriteAtt(u"style", picture->Hidden ? u"position:absolute;visibility:hidden" : u"position:absolute");
+    if (picture->Data && !picture->Data->empty()) {
+      // Pushed parts take their names only when written: names picked here are kept apart too.
+      std::u16string image = u"/xl/media/image1" + std::u16string(PictureExtension(picture->ContentType));
+      while (!picked.insert(image = FDataStream.CreateUniqueUri(image)).second) image = NextName(image);
+      FDataStream.PushWritePart(image, picture->ContentType, *picture->Data);
+      const std::u16string relId = FDataStream.GetRId(++relNumber);
+      FDataStream.CreateRelationshipToUri(partName, TOpenXmlWriter::MakeRelativeUri(partName, image), 0,
+                                          FDataStream.Namespaces().ImageRelType, relId);
+      FDataStream.WriteStartElement(u"imagedata", false);
+      FDataStream.WriteAtt(u"o", u"relid", OfficeNs, relId);
+      FDataStream.WriteAtt(u"o", u"title", OfficeNs, picture->Title);
+      FDataStream.WriteEndElement();
+    }
+    {
+      TDefaultPrefixScope x(FDataStream, u"x");
+      FDataStream.WriteStartElement(u"ClientData", u"x", false, ExcelNs);
+      FDataStream.WriteAtt(u"ObjectType", u"Pict");
+      if (picture->MoveWithCells) FDataStream.WriteElement(u"MoveWithCells", u"");
+      if (picture->SizeWithCells) FDataStream.WriteElement(u"SizeWithCells", u"");
+      FDataStream.WriteElement(u"Anchor", picture->Anchor);
+      FDataStream.WriteElement(u"CF", u"Pict");
+      FDataStream.WriteEndElement();
+    }
+    FDataStream.WriteEndElement();
+  }
 }
 
 } // namespace sarvex

@@ -2,6 +2,7 @@
 // Writes the legacy VML drawings of an XLSX sheet: one part with the boxes of the sheet's notes and
 // its form controls, one with the pictures of its page headers and footers.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ public:
   static bool HasHeaderImages(const TSheet& sheet);
   // The shape id of the note's comment box; -1 without one.
   static int64_t NoteShapeId(const TSheet& sheet, const TNoteRecord& note);
+  // The shape id each kept OLE object or ActiveX control of the sheet is written with, by the id it
+  // was read with: one a shape of the sheet drawing took gets a free id.
+  static std::map<int64_t, int64_t> KeptShapeIds(const TSheet& sheet);
   // "/xl/drawings/vmlDrawing" vmlNumber ".vml", related from sheetUri with relNumber.
   void WriteLegacyDrawingPart(bool headerFooter, TSheet& sheet, std::u16string_view sheetUri, int32_t relNumber,
                               int32_t vmlNumber);
@@ -39,6 +43,11 @@ private:
   void WriteLegacyObject(TSheet& sheet, TEscherContainerRecord& shape, int32_t row, int32_t col);
   void WriteTextboxDiv(const TRichString& text, int32_t hAlign);
   void WriteLegacyDrawingHFPreamble();
+  // The picture frame shape type (75) the picture shapes refer to.
+  void WritePictureShapeType();
+  // Pictures of the sheet's kept OLE objects and ActiveX controls, each related from partName.
+  static bool HasKeptObjectPictures(const TSheet& sheet);
+  void WriteKeptObjectPictures(TSheet& sheet, std::u16string_view partName);
 
   TOpenXmlWriter& FDataStream;
   TExcelFile& FXls;

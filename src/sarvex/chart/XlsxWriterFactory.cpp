@@ -56,6 +56,7 @@ public:
   int64_t NoteShapeId(TSheet& sheet, const TNoteRecord& note) override {
     return TXlsxVmlWriter::NoteShapeId(sheet, note);
   }
+  std::map<int64_t, int64_t> KeptShapeIds(TSheet& sheet) override { return TXlsxVmlWriter::KeptShapeIds(sheet); }
 
   bool SheetNeedsDrawing(const TSheet& sheet) override {
     // A chart sheet's part always names a drawing, with or without objects.

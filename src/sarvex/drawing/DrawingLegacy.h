@@ -22,6 +22,7 @@ class TControlDefinition;
 class TLegacyInfo;
 class TDrawing;
 class TExcelFile;
+class TSheet;
 struct TControlProperties;
 struct TFormControlProperties;
 
@@ -91,9 +92,14 @@ public:
   // The loader of the legacy shapes, made on first use.
   TObjPropLoader& Loader();
   // Adds the legacy shapes no drawing object took, each merged with its control, to the drawing;
-  // formulaSheet is the 1-based sheet. Returns how many pictures of OLE objects and ActiveX
-  // controls it left out (the drawing cannot hold them yet).
-  int32_t AddRemainingLegacyObjects(TDrawing& drawing, TExcelFile& workbook, int32_t formulaSheet);
+  // formulaSheet is the 1-based sheet. The picture of an OLE object or ActiveX control the sheet
+  // keeps goes to that entry (KeepObjectPicture). Returns how many such pictures it left out: those
+  // of entries the sheet does not keep.
+  int32_t AddRemainingLegacyObjects(TDrawing& drawing, TExcelFile& workbook, int32_t formulaSheet,
+                                    TSheet* sheet = nullptr);
+  // Gives the picture shape to the sheet's kept OLE object or ActiveX control with the shape id;
+  // false when the sheet keeps no such entry or it has a picture already.
+  static bool KeepObjectPicture(TSheet& sheet, int32_t shapeId, const TObjectProperties& vml, TExcelFile& workbook);
   // The legacy picture of an OLE object or ActiveX control: a picture shape no form control takes.
   static bool IsKeptObjectPicture(const TObjectProperties& vml, const IControlDefinition* control);
   // The form controls no shape took so far.

@@ -3,16 +3,20 @@
 // control-properties part into an object description, and the legacy context a sheet's drawing
 // objects are placed with.
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "runtime/Unicode.h"
 #include "sarvex/core/CellAddress.h"
+#include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/DrawingLegacy.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeProperties.h"
+#include "sarvex/model/RowColSize.h"
+#include "sarvex/model/Sheet.h"
 #include "sarvex/model/XlsxKeptSheetParts.h"
 #include "sarvex/xlsx/OpenXmlManager.h"
 #include "sarvex/xlsx/XlsxLegacyInfo.h"
@@ -190,7 +194,36 @@ bool TLegacyContext::IsKeptObjectPicture(const TObjectProperties& vml, const ICo
   return !control && !vml.Camera && vml.ShapeProperties && vml.ShapeProperties->ObjectType == 8;
 }
 
-int32_t TLegacyContext::AddRemainingLegacyObjects(TDrawing& drawing, TExcelFile& workbook, int32_t formulaSheet) {
+bool TLegacyContext::KeepObjectPicture(TSheet& sheet, int32_t shapeId, const TObjectProperties& vml,
+                                       TExcelFile& workbook) {
+  if (!sheet.XlsxParts || shapeId < 0) return false;
+  const auto entry = sheet.XlsxParts->Controls.find(shapeId);
+  if (entry == sheet.XlsxParts->Controls.end() || entry->second->LegacyPicture || vml.Anchor.IsNull()) return false;
+  auto picture = std::make_unique<TKeptLegacyPicture>();
+  // The anchor as the shape said it: 0-based cells, offsets in pixels at the file's scaling.
+  const TClientAnchor& a = vml.Anchor;
+  const int32_t scaling = workbook.Get_ScreenScaling();
+  RowColSize sizes(scaling, workbook.Get_HeightCorrection(), workbook.Get_WidthCorrection(), &sheet);
+  const double factor = scaling > 0 ? scaling / 100.0 : 1.0;
+  const auto px = [factor](int32_t v) { return Convert::ToString(static_cast<int64_t>(std::lround(v * factor))); };
+  const auto n = [](int32_t v) { return Convert::ToString(static_cast<int64_t>(v) - 1); };
+  picture->Anchor = n(a.Col1) + u", " + px(a.Dx1Pix(sizes)) + u", " + n(a.Row1) + u", " + px(a.Dy1Pix(sizes)) +
+                    u", " + n(a.Col2) + u", " + px(a.Dx2Pix(sizes)) + u", " + n(a.Row2) + u", " +
+                    px(a.Dy2Pix(sizes));
+  picture->MoveWithCells = a.AnchorType == TVevAnchorType::NoMoveNoResize;
+  picture->SizeWithCells = a.AnchorType != TVevAnchorType::MoveAndResize;
+  picture->Hidden = vml.Hidden;
+  picture->Title = vml.FileName;
+  if (const TBlip* blip = vml.BlipFill ? vml.BlipFill->Get_Blip().get() : nullptr) {
+    picture->Data = std::make_shared<const std::vector<uint8_t>>(blip->Get_PictureData());
+    picture->ContentType = blip->Get_ContentType();
+  }
+  entry->second->LegacyPicture = std::move(picture);
+  return true;
+}
+
+int32_t TLegacyContext::AddRemainingLegacyObjects(TDrawing& drawing, TExcelFile& workbook, int32_t formulaSheet,
+                                                  TSheet* sheet) {
   TObjPropLoader& loader = Loader();
   int32_t leftOut = 0;
   for (int32_t i = 0; loader.HasRemaining() && i < loader.Get_Count(); ++i) {
@@ -198,10 +231,10 @@ int32_t TLegacyContext::AddRemainingLegacyObjects(TDrawing& drawing, TExcelFile&
     const TObjectProperties& vml = *loader.GetFromList(i);
     const int32_t number = TObjPropLoader::ShapeNumber(vml.LegacyShapeName);
     const int32_t id = number >= 0 ? number : vml.LegacyShapeId;
-    // The picture of an OLE object or ActiveX control, whose data the sheet keeps apart: the
-    // drawing cannot show it yet.
+    // The picture of an OLE object or ActiveX control, whose data the sheet keeps apart: it goes
+    // with the entry.
     if (IsKeptObjectPicture(vml, id >= 0 ? ControlDefinition(id) : nullptr)) {
-      ++leftOut;
+      if (!sheet || !KeepObjectPicture(*sheet, id, vml, workbook)) ++leftOut;
       continue;
     }
     // A shape without a drawing object still takes its control's properties part. A control

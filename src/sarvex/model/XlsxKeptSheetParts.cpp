@@ -36,6 +36,12 @@ int32_t TXlsxKeptSheetParts::OleObjectCount() const {
   return n;
 }
 
+bool TXlsxKeptSheetParts::HasLegacyPictures() const {
+  for (const auto& entry : Controls)
+    if (entry.second->LegacyPicture) return true;
+  return false;
+}
+
 bool TXlsxKeptSheetParts::IsEmpty() const {
   return QueryTables.Get_Count() == 0 && SlicerCount() == 0 && Timelines.Get_Count() == 0 && Controls.empty();
 }

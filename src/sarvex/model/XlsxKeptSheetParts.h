@@ -108,6 +108,21 @@ struct TFormControlProperties {
   int32_t SelType = 0;
 };
 
+// The picture an OLE object or ActiveX control shows through the sheet's legacy drawing, taken from
+// its VML picture shape and written back as such a shape.
+struct TKeptLegacyPicture {
+  // The eight numbers of the shape's anchor: column, x offset, row, y offset of each corner, with
+  // offsets in pixels at the file's screen scaling.
+  std::u16string Anchor;
+  bool MoveWithCells = false;
+  bool SizeWithCells = false;
+  bool Hidden = false;
+  std::u16string Title;
+  // The picture's bytes and content type; empty when the shape names no picture the package has.
+  std::shared_ptr<const std::vector<uint8_t>> Data;
+  std::u16string ContentType;
+};
+
 // One oleObject or control element of a sheet.
 class TControlDefinition : public TSarvexObject {
 public:
@@ -127,6 +142,8 @@ public:
   std::unique_ptr<TControlProperties> Properties;
   // Form controls only: their control-properties part.
   std::unique_ptr<TFormControlProperties> FormControlProperties;
+  // The legacy picture shape of the entry; null when the legacy drawing has none for it.
+  std::unique_ptr<TKeptLegacyPicture> LegacyPicture;
 };
 
 // The kept parts of one sheet; made on first use.
@@ -140,6 +157,8 @@ public:
   static std::unique_ptr<TXlsxKeptSheetParts> Clone(const TXlsxKeptSheetParts* parts);
   int32_t OleObjectCount() const;
   int32_t ActiveXControlCount() const { return static_cast<int32_t>(Controls.size()) - OleObjectCount(); }
+  // Whether an entry shows a picture through the legacy drawing.
+  bool HasLegacyPictures() const;
   int32_t SlicerCount() const { return static_cast<int32_t>(Slicers.size() + TableSlicers.size()); }
   bool IsEmpty() const;
   // The members a guard names (TMemberGuard): those the XLS writer does not write, those whose

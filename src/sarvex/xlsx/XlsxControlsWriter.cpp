@@ -26,6 +26,7 @@ const TPartsAndRelationships* Tree(const TControlDefinition& definition) {
 
 void TXlsxRecordWriter::WriteOleObjects(TSheet& sheet, int32_t& relCounter) {
   FControls.clear();
+  FKeptShapeIds = FDrawing && sheet.XlsxParts ? FDrawing->KeptShapeIds(sheet) : std::map<int64_t, int64_t>();
   if (!sheet.XlsxParts || sheet.XlsxParts->OleObjectCount() == 0) return;
   FDataStream.WriteStartAlternateContent();
   FDataStream.WriteChoice(u"x14", OpenXmlNs::SpreadsheetML2009);
@@ -201,7 +202,8 @@ void TXlsxRecordWriter::StartWriteControlDef(const TControlDefinition& definitio
     FDataStream.WriteAtt(u"oleUpdate", std::u16string_view(definition.OleUpdate));
     FDataStream.WriteAtt(u"autoLoad", definition.AutoLoad, false);
   }
-  FDataStream.WriteAtt(u"shapeId", definition.ShapeId);
+  const auto id = FKeptShapeIds.find(definition.ShapeId);
+  FDataStream.WriteAtt(u"shapeId", id != FKeptShapeIds.end() ? id->second : definition.ShapeId);
   if (definition.KeptParts) FDataStream.WriteRelationship(u"id", ++relCounter);
 }
 

@@ -106,6 +106,12 @@ public:
                                       int32_t relNumber, int32_t vmlNumber) = 0;
   // The shape id of the note's comment box in the sheet drawing; -1 without one.
   virtual int64_t NoteShapeId(TSheet& sheet, const TNoteRecord& note) = 0;
+  // The shape ids the sheet's kept OLE objects and ActiveX controls are written with, by the id
+  // each was read with: an id a shape of the sheet drawing took is replaced by a free one.
+  virtual std::map<int64_t, int64_t> KeptShapeIds(TSheet& sheet) {
+    (void)sheet;
+    return {};
+  }
   // Whether the sheet gets a drawing part: one of its objects is written into it.
   virtual bool SheetNeedsDrawing(const TSheet& sheet) = 0;
   // "/xl/drawings/drawing<drawingNumber>.xml" with the sheet's objects, related from the sheet
@@ -402,6 +408,8 @@ private:
   std::vector<TControlSaveInfo> FControls;
   std::vector<TXlsxFormControl> FFormControls;
   std::map<const void*, std::u16string> FControlPictures;
+  // The ids the sheet's kept OLE objects and ActiveX controls are written with (KeptShapeIds).
+  std::map<int64_t, int64_t> FKeptShapeIds;
 };
 
 } // namespace sarvex
