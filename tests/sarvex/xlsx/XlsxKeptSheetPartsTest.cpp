@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ExceptionText.h"
+#include "MissingRequirement.h"
 #include "SheetPartPackage.h"
 #include "XlsxBytes.h"
 #include "runtime/Stream.h"
@@ -19,6 +24,7 @@
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexTrace.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
@@ -528,4 +534,179 @@ TEST(XlsxKeptSheetParts, ASheetCopyCarriesItsQueryTables) {
   ASSERT_EQ(copy.XlsxParts->QueryTables.Get_Count(), 1);
   EXPECT_NE(&copy.XlsxParts->QueryTables.Get_Item(0), &model.Sheets->Get_Item(0)->XlsxParts->QueryTables.Get_Item(0));
   EXPECT_EQ(Same(copy.XlsxParts->QueryTables.Get_Item(0).Xml), QueryA);
+}
+
+namespace {
+
+const std::u16string VmlType = u"application/vnd.openxmlformats-officedocument.vmlDrawing";
+
+// A legacy picture shape as Excel writes one for an OLE object: no objectPr, the picture and the
+// anchor only in the VML part.
+std::string PictShape(int id, int rel, const std::string& anchor, bool sizeWithCells) {
+  return "<v:shape id=\"_x0000_s" + std::to_string(id) +
+         "\" type=\"#_x0000_t75\" style=\"position:absolute;margin-left:1pt;width:50pt;height:40pt\">"
+         "<v:imagedata o:relid=\"rId" + std::to_string(rel) + "\" o:title=\"\"/><x:ClientData ObjectType=\"Pict\">" +
+         (sizeWithCells ? "<x:SizeWithCells/>" : "") + "<x:Anchor>" + anchor + "</x:Anchor><x:CF>Pict</x:CF>"
+         "</x:ClientData></v:shape>";
+}
+
+// Two embedded objects shown by legacy pictures, and a note on A1 whose box the drawing numbers
+// itself (taking the first shape id of the sheet, which the first object also gives).
+std::vector<uint8_t> LegacyPicturePackage() {
+  const std::string vml =
+      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><v:shapetype id=\"_x0000_t75\" o:spt=\"75\" "
+      "coordsize=\"21600,21600\"/>" +
+      PictShape(1025, 1, "3, 0, 4, 0, 5, 10, 8, 5", false) + PictShape(1030, 2, "0, 0, 10, 0, 2, 0, 12, 0", true) +
+      "<v:shape id=\"_x0000_s1026\" type=\"#_x0000_t202\" style=\"position:absolute;visibility:hidden\">"
+      "<x:ClientData ObjectType=\"Note\"><x:Anchor>1, 15, 0, 2, 3, 15, 3, 13</x:Anchor><x:Row>0</x:Row>"
+      "<x:Column>0</x:Column></x:ClientData></v:shape></xml>";
+  const std::string comments = "<comments xmlns=\"" + Main + "\"><authors><author>a</author></authors><commentList>"
+                               "<comment ref=\"A1\" authorId=\"0\"><text><t>note</t></text></comment></commentList>"
+                               "</comments>";
+  return Package(
+      "",
+      "<legacyDrawing r:id=\"rId6\"/><oleObjects><oleObject progId=\"Word.Document.8\" dvAspect=\"DVASPECT_ICON\" "
+      "shapeId=\"1025\" r:id=\"rId2\"/><oleObject progId=\"Package\" shapeId=\"1030\" r:id=\"rId3\"/></oleObjects>",
+      {{u"/xl/embeddings/doc1.doc", u"application/msword", "DOC\x01"},
+       {u"/xl/embeddings/oleObject1.bin", u"application/vnd.openxmlformats-officedocument.oleObject", "PKG\x02"},
+       {u"/xl/drawings/vmlDrawing1.vml", VmlType, vml},
+       {u"/xl/media/image1.emf", u"image/x-emf", "EMF-one"},
+       {u"/xl/media/image2.png", u"image/png", "PNG-two"},
+       {u"/xl/comments1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml", comments}},
+      {{u"/xl/worksheets/sheet1.xml", u"../embeddings/doc1.doc", Ns().OleObjectRelType, u"rId2"},
+       {u"/xl/worksheets/sheet1.xml", u"../embeddings/oleObject1.bin", Ns().OleObjectRelType, u"rId3"},
+       {u"/xl/worksheets/sheet1.xml", u"../drawings/vmlDrawing1.vml", OfficeRel + u"vmlDrawing", u"rId6"},
+       {u"/xl/worksheets/sheet1.xml", u"../comments1.xml", Ns().CommentsRelType, u"rId7"},
+       {u"/xl/drawings/vmlDrawing1.vml", u"../media/image1.emf", Ns().ImageRelType, u"rId1"},
+       {u"/xl/drawings/vmlDrawing1.vml", u"../media/image2.png", Ns().ImageRelType, u"rId2"}});
+}
+
+// "id anchor target" of every picture shape of a saved VML part, the target read through the
+// part's relationships.
+std::vector<std::string> PictureShapes(TPackageReader& package, std::u16string_view vmlPart) {
+  std::vector<std::string> out;
+  const std::string vml = PartText(package, vmlPart);
+  const auto& rels = package.GetRelations(vmlPart);
+  for (size_t at = 0; (at = vml.find("type=\"#_x0000_t75\"", at)) != std::string::npos; ++at) {
+    const size_t start = vml.rfind("<v:shape ", at);
+    const size_t end = vml.find("</v:shape>", at);
+    const std::string shape = vml.substr(start, end - start);
+    const auto value = [&shape](const std::string& before, const std::string& after) {
+      const size_t from = shape.find(before) + before.size();
+      return shape.substr(from, shape.find(after, from) - from);
+    };
+    std::string target;
+    for (const auto& rel : rels.Items())
+      if (Utf16ToUtf8(rel.Id) == value("o:relid=\"", "\"")) target = Utf16ToUtf8(rel.Target);
+    out.push_back(value("id=\"", "\"") + " " + value("<x:Anchor>", "<") + " " + target);
+  }
+  return out;
+}
+
+// The shape id of each OLE object by its program id; "mixed" where its choice and its fallback
+// differ.
+std::map<std::string, std::string> ObjectShapeIds(const std::string& sheetXml) {
+  std::map<std::string, std::string> out;
+  for (size_t at = 0; (at = sheetXml.find("<oleObject ", at)) != std::string::npos; ++at) {
+    const auto value = [&](const std::string& name) {
+      const size_t from = sheetXml.find(name + "=\"", at) + name.size() + 2;
+      return sheetXml.substr(from, sheetXml.find('"', from) - from);
+    };
+    const auto [entry, added] = out.emplace(value("progId"), value("shapeId"));
+    if (!added && entry->second != value("shapeId")) entry->second = "mixed";
+  }
+  return out;
+}
+
+} // namespace
+
+// Objects Excel shows through legacy picture shapes save with those shapes: each object's picture
+// bytes and anchor come back in the VML part under the object's shape id, and an id the note's box
+// took is replaced by a free one in the sheet and in the VML part alike. Saved twice, nothing moves.
+TEST(XlsxKeptSheetParts, ObjectsShownByLegacyPicturesSaveWithThem) {
+  TXlsFile xls;
+  xls.Drawings = &BuiltInDrawings();
+  Open(xls, LegacyPicturePackage());
+  const auto& controls = SheetOf(xls).XlsxParts->Controls;
+  ASSERT_TRUE(controls.at(1025)->LegacyPicture && controls.at(1030)->LegacyPicture);
+  EXPECT_EQ(controls.at(1025)->LegacyPicture->Anchor, u"3, 0, 4, 0, 5, 10, 8, 5");
+  EXPECT_TRUE(controls.at(1030)->LegacyPicture->SizeWithCells);
+
+  std::vector<uint8_t> bytes = Saved(xls);
+  for (int round = 0; round < 2; ++round) {
+    TReadOnlyMemoryStream in(bytes);
+    TPackageReader saved(in);
+    const std::string sheetXml = PartText(saved, u"/xl/worksheets/sheet1.xml");
+    std::map<std::string, std::string> byProgId = ObjectShapeIds(sheetXml);
+    ASSERT_EQ(byProgId.size(), 2u) << sheetXml;
+    const std::string doc = byProgId["Word.Document.8"], package = byProgId["Package"];
+    const std::string vml = PartText(saved, u"/xl/drawings/vmlDrawing1.vml");
+    EXPECT_EQ(package, "1030");
+    if (round == 0) EXPECT_NE(doc, "1025") << "the note took 1025: " << vml;
+    // By shape id: "anchor target".
+    std::map<std::string, std::string> pictures;
+    for (const std::string& p : PictureShapes(saved, u"/xl/drawings/vmlDrawing1.vml"))
+      pictures[p.substr(8, p.find(' ') - 8)] = p.substr(p.find(' ') + 1);
+    ASSERT_EQ(pictures.size(), 2u) << vml;
+    ASSERT_TRUE(pictures.count(doc) && pictures.count(package)) << vml;
+    EXPECT_EQ(pictures[doc].substr(0, 24), "3, 0, 4, 0, 5, 10, 8, 5 ");
+    size_t uses = 0;
+    for (size_t at = 0; (at = vml.find("id=\"_x0000_s" + doc + "\"", at)) != std::string::npos; ++at) ++uses;
+    EXPECT_EQ(uses, 1u) << vml;
+    const auto target = [](const std::string& p) { return u"/xl/media/" + U(p.substr(p.rfind('/') + 1)); };
+    EXPECT_EQ(PartText(saved, target(pictures[doc])), "EMF-one");
+    EXPECT_EQ(PartText(saved, target(pictures[package])), "PNG-two");
+    EXPECT_EQ(PartText(saved, u"/xl/embeddings/doc1.doc"), "DOC\x01");
+    TXlsFile back;
+    back.Drawings = &BuiltInDrawings();
+    Open(back, bytes);
+    ASSERT_EQ(SheetOf(back).XlsxParts->Controls.size(), 2u);
+    bytes = Saved(back);
+  }
+}
+
+// The corpus workbook with four embedded objects (two Word documents, a chart, a presentation)
+// saves as XLSX: every embedded part and picture byte for byte, each object's shape id on a
+// picture shape of the VML part and on no other shape of the sheet.
+TEST(XlsxKeptSheetParts, CorpusEmbeddedObjectsSaveByteForByte) {
+  const std::filesystem::path path =
+      std::filesystem::path(morvaine::test::CorpusDir()) / "xlsx" / "poi-ExcelWithAttachments.xlsm";
+  if (!std::filesystem::exists(path)) MORVAINE_SKIP_MISSING() << "the sample corpus is missing: " << path;
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<uint8_t> original{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  TXlsFile xls;
+  xls.Drawings = &BuiltInDrawings();
+  Open(xls, original);
+  ASSERT_EQ(SheetOf(xls).XlsxParts->OleObjectCount(), 4);
+  const std::vector<uint8_t> bytes = Saved(xls);
+  TReadOnlyMemoryStream inOriginal(original), inSaved(bytes);
+  TPackageReader before(inOriginal), saved(inSaved);
+  for (const char16_t* part :
+       {u"/xl/embeddings/oleObject1.bin", u"/xl/embeddings/_________Microsoft_Office_Word_97_-_20031.doc",
+        u"/xl/embeddings/_________Microsoft_Office_Word_97_-_20032.doc",
+        u"/xl/embeddings/____________Microsoft_Office_PowerPoint1.pptx"})
+    EXPECT_EQ(PartText(saved, part), PartText(before, part)) << Utf16ToUtf8(part);
+  const std::string sheetXml = PartText(saved, u"/xl/worksheets/sheet1.xml");
+  std::vector<std::string> ids;
+  for (size_t at = 0; (at = sheetXml.find("<oleObject ", at)) != std::string::npos; ++at) {
+    const size_t from = sheetXml.find("shapeId=\"", at) + 9;
+    ids.push_back(sheetXml.substr(from, sheetXml.find('"', from) - from));
+  }
+  ASSERT_EQ(ids.size(), 8u);  // each in its choice and its fallback
+  const std::string vml = PartText(saved, u"/xl/drawings/vmlDrawing1.vml");
+  const std::vector<std::string> pictures = PictureShapes(saved, u"/xl/drawings/vmlDrawing1.vml");
+  ASSERT_EQ(pictures.size(), 4u) << vml;
+  std::vector<std::string> originalPictures = PictureShapes(before, u"/xl/drawings/vmlDrawing1.vml");
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const std::string& p = pictures[i];
+    const std::string& o = originalPictures.at(i);
+    EXPECT_EQ(PartText(saved, u"/xl/media/" + U(p.substr(p.rfind('/') + 1))),
+              PartText(before, u"/xl/media/" + U(o.substr(o.rfind('/') + 1))));
+    const std::string id = p.substr(8, p.find(' ') - 8);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << p;
+    size_t uses = 0;
+    for (size_t at = 0; (at = vml.find("id=\"_x0000_s" + id + "\"", at)) != std::string::npos; ++at) ++uses;
+    EXPECT_EQ(uses, 1u) << id << " in " << vml;
+  }
 }
