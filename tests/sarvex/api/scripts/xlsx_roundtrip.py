@@ -24,6 +24,7 @@ What legitimately differs, and how it is compared:
 """
 import io
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -330,10 +331,38 @@ def _canonical_part(data):
         return data.decode("latin-1")
 
 
+_SHAPE_ID = re.compile(r"<(?:\w+:)?(?:oleObject|control)\b[^>]*?\bshapeId=\"(\d+)\"")
+_VML_SHAPE = re.compile(r"<v:shape\b([^>]*)>(.*?)</v:shape>", re.S)
+
+
+def _object_pictures(z, names, part, vml):
+    """The bytes (hex) of the picture each OLE object or ActiveX control of the sheet part shows
+    through the legacy drawing: the image of the VML shape its shape id names."""
+    ids = set(_SHAPE_ID.findall(z.read(names[part.lower()]).decode("utf-8-sig", "replace")))
+    if not ids or vml.lower() not in names:
+        return []
+    text = z.read(names[vml.lower()]).decode("utf-8-sig", "replace")
+    rels = {}
+    folder, _, base = vml.rpartition("/")
+    rels_name = (folder + "/" if folder else "") + "_rels/" + base + ".rels"
+    if rels_name.lower() in names:
+        for r in ElementTree.fromstring(z.read(names[rels_name.lower()])).iter(_REL_NS + "Relationship"):
+            rels[r.get("Id", "")] = r.get("Target", "")
+    out = []
+    for attrs, body in _VML_SHAPE.findall(text):
+        ident = re.search(r"\b(?:o:spid|id)=[\"']_x0000_s(\d+)[\"']", attrs)
+        relid = re.search(r"<v:imagedata\b[^>]*\bo:relid=[\"']([^\"']+)[\"']", body)
+        if ident and relid and ident.group(1) in ids and relid.group(1) in rels:
+            target = _resolve(vml, rels[relid.group(1)])
+            if target.lower() in names:
+                out.append(z.read(names[target.lower()]).hex())
+    return out
+
+
 def _kept_sheet_parts(z, names):
     """(sheet position or -1, kind, content) of the connections, slicer and timeline caches of the
     workbook, and of each sheet's query tables (its own and its tables'), slicers, timelines,
-    embedded objects and ActiveX control parts."""
+    embedded objects and ActiveX control parts, and the pictures those objects show."""
     workbook = _workbook_part(z, names)
     if not workbook or workbook.lower() not in names:
         return []
@@ -357,6 +386,8 @@ def _kept_sheet_parts(z, names):
             target = _resolve(part, target)
             if kind in _KEPT_SHEET_XML or kind in _KEPT_SHEET_BYTES:
                 add(position, kind, target, kind in _KEPT_SHEET_XML)
+            elif kind == "vmlDrawing":
+                out.extend((position, "objectPicture", data) for data in _object_pictures(z, names, part, target))
             elif kind == "table":
                 for tkind, ttarget, texternal in _rels(z, names, target):
                     if tkind.rsplit("/", 1)[-1] == "queryTable" and not texternal:
