@@ -45,6 +45,12 @@ public:
   // The VML description of the id, or null; a description handed out here counts as loaded and
   // is not placed again with the shapes no DrawingML anchor named.
   virtual IObjectPropertiesPtr TakeVmlProperties(int32_t legacyId) = 0;
+  // Gives the legacy picture of an OLE object or ActiveX control the sheet keeps to that entry;
+  // false when no entry of the sheet takes it.
+  virtual bool KeepObjectPicture(int32_t legacyId, const TObjectProperties& vml, TExcelFile& workbook) {
+    (void)legacyId, (void)vml, (void)workbook;
+    return false;
+  }
 };
 
 // The descriptions of a sheet's legacy shapes other than comments, in document order. A shape whose
@@ -89,6 +95,11 @@ public:
   ~TLegacyContext() override;
   const IControlDefinition* ControlDefinition(int32_t legacyId) const override;
   IObjectPropertiesPtr TakeVmlProperties(int32_t legacyId) override;
+  // With the sheet set (SetSheet), the kept entry of the sheet with the id takes the picture.
+  bool KeepObjectPicture(int32_t legacyId, const TObjectProperties& vml, TExcelFile& workbook) override {
+    return FSheet && KeepObjectPicture(*FSheet, legacyId, vml, workbook);
+  }
+  void SetSheet(TSheet* sheet) { FSheet = sheet; }
   // The loader of the legacy shapes, made on first use.
   TObjPropLoader& Loader();
   // Adds the legacy shapes no drawing object took, each merged with its control, to the drawing;
@@ -108,6 +119,7 @@ public:
 private:
   class TControl;
   TLegacyInfo& FInfo;
+  TSheet* FSheet = nullptr;
   std::map<int32_t, std::unique_ptr<TControl>> FControls;
   mutable std::set<int32_t> FTaken;
 };

@@ -41,7 +41,12 @@ int32_t TDrawing::AddObject(TExcelFile& workbook, int32_t formulaSheet, ILegacyC
     const IControlDefinition* control = id >= 0 ? legacy->ControlDefinition(id) : nullptr;
     if (!properties.LegacyShapeName.empty() || control) {
       IObjectPropertiesPtr vml = id >= 0 ? legacy->TakeVmlProperties(id) : nullptr;
-      if (vml && TLegacyContext::IsKeptObjectPicture(*vml, control)) ThrowUnsupportedMember(u"OLE objects");
+      // The picture of an OLE object or ActiveX control goes with the sheet's kept entry; the
+      // DrawingML shape only mirrors it.
+      if (vml && TLegacyContext::IsKeptObjectPicture(*vml, control)) {
+        if (!legacy->KeepObjectPicture(id, *vml, workbook)) ThrowUnsupportedMember(u"OLE objects");
+        return 0;
+      }
       std::unique_ptr<TObjectProperties> merged;
       if (vml) {
         merged = vml->Clone();

@@ -372,6 +372,7 @@ std::u16string TWorkbookGlobals::GetSheetName(int32_t index) const {
 
 void TWorkbookGlobals::SetSheetName(int32_t index, std::u16string_view name) {
   const std::u16string valid = TSheetNameList::MakeValidSheetName(name);
+  if (XlsxPivotCaches) XlsxPivotCaches->RenameSourceSheet(BoundSheets->BoundSheets.GetSheetName(index), valid);
   BoundSheets->SheetNames.Rename(BoundSheets->BoundSheets.GetSheetName(index), valid);
   BoundSheets->BoundSheets.SetSheetName(index, valid);
 }

@@ -158,6 +158,13 @@ bool TCacheSourceRecord::IsEmptiedBy(const TXlsCellRange& block, int32_t rowCoun
   return emptied;
 }
 
+void TCacheSourceRecord::RenameSheet(std::u16string_view oldName, std::u16string_view newName) {
+  const std::u16string old = morvaine::runtime::AnsiUpperCase(std::u16string(oldName));
+  ForEachSource([&](TWorksheetSource& source) {
+    if (!source.Sheet.empty() && morvaine::runtime::AnsiUpperCase(source.Sheet) == old) source.Sheet = newName;
+  });
+}
+
 void TCacheSourceRecord::UpdateDeletedRanges(TDeletedRanges& deletedRanges, TNameRecordList& names) const {
   if (deletedRanges.Update) return;
   ForEachSource([&](const TWorksheetSource& source) {
@@ -293,6 +300,12 @@ void TXlsxPivotCacheList::RemoveUnusedCaches() {
 void TXlsxPivotCacheList::UpdateDeletedRanges(TDeletedRanges& deletedRanges, TNameRecordList& names) const {
   for (const auto& cache : FItems)
     for (const auto& record : cache->Records) record->UpdateDeletedRanges(deletedRanges, names);
+}
+
+void TXlsxPivotCacheList::RenameSourceSheet(std::u16string_view oldName, std::u16string_view newName) {
+  for (const auto& cache : FItems)
+    for (const auto& record : cache->Records)
+      if (auto* source = dynamic_cast<TCacheSourceRecord*>(record.get())) source->RenameSheet(oldName, newName);
 }
 
 int32_t TXlsxPivotCacheList::IndexOf(const TXlsxPivotCache* cache) const {

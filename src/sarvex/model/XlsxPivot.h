@@ -116,6 +116,8 @@ public:
   bool IsEmptiedBy(const TXlsCellRange& block, int32_t rowCount, int32_t colCount,
                    const TPivotRangeChange& change) const override;
   void UpdateDeletedRanges(TDeletedRanges& deletedRanges, TNameRecordList& names) const override;
+  // Sources naming the sheet oldName (in any letter case) name newName.
+  void RenameSheet(std::u16string_view oldName, std::u16string_view newName);
 
   std::u16string Type;
   int64_t ConnectionId = -1;
@@ -238,6 +240,8 @@ public:
   void UpdateDeletedRanges(TDeletedRanges& deletedRanges, TNameRecordList& names) const;
   // Position in the list, or -1.
   int32_t IndexOf(const TXlsxPivotCache* cache) const;
+  // A sheet renamed: the sources on it follow the new name.
+  void RenameSourceSheet(std::u16string_view oldName, std::u16string_view newName);
 
 private:
   std::map<int64_t, TXlsxPivotCache*> FFromDisk;

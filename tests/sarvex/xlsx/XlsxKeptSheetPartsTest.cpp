@@ -552,7 +552,9 @@ std::string PictShape(int id, int rel, const std::string& anchor, bool sizeWithC
 
 // Two embedded objects shown by legacy pictures, and a note on A1 whose box the drawing numbers
 // itself (taking the first shape id of the sheet, which the first object also gives).
-std::vector<uint8_t> LegacyPicturePackage() {
+// With mirror, a DrawingML drawing holds the hidden shape Excel 2010 writes beside the legacy
+// picture of the second object.
+std::vector<uint8_t> LegacyPicturePackage(bool mirror = false) {
   const std::string vml =
       "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
       "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><v:shapetype id=\"_x0000_t75\" o:spt=\"75\" "
@@ -564,22 +566,41 @@ std::vector<uint8_t> LegacyPicturePackage() {
   const std::string comments = "<comments xmlns=\"" + Main + "\"><authors><author>a</author></authors><commentList>"
                                "<comment ref=\"A1\" authorId=\"0\"><text><t>note</t></text></comment></commentList>"
                                "</comments>";
-  return Package(
-      "",
-      "<legacyDrawing r:id=\"rId6\"/><oleObjects><oleObject progId=\"Word.Document.8\" dvAspect=\"DVASPECT_ICON\" "
-      "shapeId=\"1025\" r:id=\"rId2\"/><oleObject progId=\"Package\" shapeId=\"1030\" r:id=\"rId3\"/></oleObjects>",
-      {{u"/xl/embeddings/doc1.doc", u"application/msword", "DOC\x01"},
-       {u"/xl/embeddings/oleObject1.bin", u"application/vnd.openxmlformats-officedocument.oleObject", "PKG\x02"},
-       {u"/xl/drawings/vmlDrawing1.vml", VmlType, vml},
-       {u"/xl/media/image1.emf", u"image/x-emf", "EMF-one"},
-       {u"/xl/media/image2.png", u"image/png", "PNG-two"},
-       {u"/xl/comments1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml", comments}},
-      {{u"/xl/worksheets/sheet1.xml", u"../embeddings/doc1.doc", Ns().OleObjectRelType, u"rId2"},
-       {u"/xl/worksheets/sheet1.xml", u"../embeddings/oleObject1.bin", Ns().OleObjectRelType, u"rId3"},
-       {u"/xl/worksheets/sheet1.xml", u"../drawings/vmlDrawing1.vml", OfficeRel + u"vmlDrawing", u"rId6"},
-       {u"/xl/worksheets/sheet1.xml", u"../comments1.xml", Ns().CommentsRelType, u"rId7"},
-       {u"/xl/drawings/vmlDrawing1.vml", u"../media/image1.emf", Ns().ImageRelType, u"rId1"},
-       {u"/xl/drawings/vmlDrawing1.vml", u"../media/image2.png", Ns().ImageRelType, u"rId2"}});
+  const std::string drawing =
+      "<xdr:wsDr xmlns:xdr=\"" + Xdr + "\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+      "xmlns:mc=\"" + Mc + "\"><mc:AlternateContent><mc:Choice xmlns:a14=\"http://schemas.microsoft.com/office/"
+      "drawing/2010/main\" Requires=\"a14\"><xdr:twoCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>0"
+      "</xdr:colOff><xdr:row>10</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>2</xdr:col>"
+      "<xdr:colOff>0</xdr:colOff><xdr:row>12</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:sp macro=\"\" "
+      "textlink=\"\"><xdr:nvSpPr><xdr:cNvPr id=\"1030\" name=\"Object 6\" hidden=\"1\"><a:extLst><a:ext "
+      "uri=\"{63B3BB69-23CF-44E3-9099-C40C66FF867C}\"><a14:compatExt spid=\"_x0000_s1030\"/></a:ext></a:extLst>"
+      "</xdr:cNvPr><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>"
+      "</xdr:spPr></xdr:sp><xdr:clientData/></xdr:twoCellAnchor></mc:Choice><mc:Fallback/></mc:AlternateContent>"
+      "</xdr:wsDr>";
+  std::vector<TPart> parts = {
+      {u"/xl/embeddings/doc1.doc", u"application/msword", "DOC\x01"},
+      {u"/xl/embeddings/oleObject1.bin", u"application/vnd.openxmlformats-officedocument.oleObject", "PKG\x02"},
+      {u"/xl/drawings/vmlDrawing1.vml", VmlType, vml},
+      {u"/xl/media/image1.emf", u"image/x-emf", "EMF-one"},
+      {u"/xl/media/image2.png", u"image/png", "PNG-two"},
+      {u"/xl/comments1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml", comments}};
+  std::vector<TRel> rels = {
+      {u"/xl/worksheets/sheet1.xml", u"../embeddings/doc1.doc", Ns().OleObjectRelType, u"rId2"},
+      {u"/xl/worksheets/sheet1.xml", u"../embeddings/oleObject1.bin", Ns().OleObjectRelType, u"rId3"},
+      {u"/xl/worksheets/sheet1.xml", u"../drawings/vmlDrawing1.vml", OfficeRel + u"vmlDrawing", u"rId6"},
+      {u"/xl/worksheets/sheet1.xml", u"../comments1.xml", Ns().CommentsRelType, u"rId7"},
+      {u"/xl/drawings/vmlDrawing1.vml", u"../media/image1.emf", Ns().ImageRelType, u"rId1"},
+      {u"/xl/drawings/vmlDrawing1.vml", u"../media/image2.png", Ns().ImageRelType, u"rId2"}};
+  if (mirror) {
+    parts.push_back({u"/xl/drawings/drawing1.xml", u"application/vnd.openxmlformats-officedocument.drawing+xml", drawing});
+    rels.push_back({u"/xl/worksheets/sheet1.xml", u"../drawings/drawing1.xml", OfficeRel + u"drawing", u"rId8"});
+  }
+  return Package("",
+                 std::string(mirror ? "<drawing r:id=\"rId8\"/>" : "") +
+                     "<legacyDrawing r:id=\"rId6\"/><oleObjects><oleObject progId=\"Word.Document.8\" "
+                     "dvAspect=\"DVASPECT_ICON\" shapeId=\"1025\" r:id=\"rId2\"/><oleObject progId=\"Package\" "
+                     "shapeId=\"1030\" r:id=\"rId3\"/></oleObjects>",
+                 parts, rels);
 }
 
 // "id anchor target" of every picture shape of a saved VML part, the target read through the
@@ -628,6 +649,18 @@ TEST(XlsxKeptSheetParts, ObjectsShownByLegacyPicturesSaveWithThem) {
   TXlsFile xls;
   xls.Drawings = &BuiltInDrawings();
   Open(xls, LegacyPicturePackage());
+  // The hidden DrawingML twin of a picture leaves the picture to its object.
+  TXlsFile mirrored;
+  mirrored.Drawings = &BuiltInDrawings();
+  Open(mirrored, LegacyPicturePackage(true));
+  ASSERT_TRUE(SheetOf(mirrored).XlsxParts->Controls.at(1030)->LegacyPicture);
+  EXPECT_EQ(SheetOf(mirrored).XlsxParts->Controls.at(1030)->LegacyPicture->Anchor, u"0, 0, 10, 0, 2, 0, 12, 0");
+  {
+    const std::vector<uint8_t> bytes = Saved(mirrored);
+    TReadOnlyMemoryStream in(bytes);
+    TPackageReader saved(in);
+    EXPECT_EQ(PictureShapes(saved, u"/xl/drawings/vmlDrawing1.vml").size(), 2u);
+  }
   const auto& controls = SheetOf(xls).XlsxParts->Controls;
   ASSERT_TRUE(controls.at(1025)->LegacyPicture && controls.at(1030)->LegacyPicture);
   EXPECT_EQ(controls.at(1025)->LegacyPicture->Anchor, u"3, 0, 4, 0, 5, 10, 8, 5");

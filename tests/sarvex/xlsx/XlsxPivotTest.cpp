@@ -417,3 +417,23 @@ TEST(XlsxPivot, NamedSourcesKeepTheirNamesInUse) {
                     "<definedName name=\"Src\">Data!$A$1:$C$4</definedName></definedNames>"));
   EXPECT_EQ(xls.GetUsedNamedRanges(), (std::vector<bool>{false, true}));
 }
+
+// A renamed source sheet keeps its caches on it: the saved source names the new sheet name, and
+// the source still follows edits there. Caches on other sheets keep their sheet text.
+TEST(XlsxPivot, SourcesFollowTheirSheetWhenItIsRenamed) {
+  TXlsFile xls;
+  Open(xls, Package({{0, CacheXml(WorksheetSource("A1:C4", "dATA"))}, {1, CacheXml(WorksheetSource("A1:B2", "Report"))}},
+                    {TableXml("T", 0, "B3:D7"), TableXml("U", 1, "F3:G7")}));
+  xls.Set_ActiveSheet(1);
+  xls.Set_SheetName(u"Amounts 2026");
+  EXPECT_EQ(CachesOf(xls)->Item(0).CacheSource()->WorksheetSource->Sheet, u"Amounts 2026");
+  EXPECT_EQ(CachesOf(xls)->Item(1).CacheSource()->WorksheetSource->Sheet, u"Report");
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 1, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows);
+  EXPECT_EQ(SourceOf(xls), TXlsCellRange(1, 0, 4, 2));
+
+  const std::vector<uint8_t> bytes = Saved(xls);
+  TReadOnlyMemoryStream in(bytes);
+  TPackageReader saved(in);
+  const std::string cache = PartText(saved, u"/xl/pivotCache/pivotCacheDefinition1.xml");
+  EXPECT_TRUE(Has(cache, "<worksheetSource ref=\"A2:C5\" sheet=\"Amounts 2026\" />")) << cache;
+}
