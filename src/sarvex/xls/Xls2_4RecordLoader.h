@@ -36,6 +36,8 @@ private:
   // The XF index of a BIFF2 cell from its attribute bytes, written as the BIFF8 XF word.
   std::vector<uint8_t> Biff2Cell(const std::vector<uint8_t>& body, size_t keepFrom);
   void AddXF(int32_t id, const std::vector<uint8_t>& body);
+  // The formats of whole columns: each column with a format above the standard one gets it.
+  void LoadColumnDefaults(const std::vector<uint8_t>& body);
   void FlushFont();
 
   TExternSheetInFileList FOwnFileSheets;
