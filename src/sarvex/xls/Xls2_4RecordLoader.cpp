@@ -441,13 +441,17 @@ void TXls2_4RecordLoader::LoadColumnDefaults(const Body& body) {
     if (xf == 0) continue; // the column keeps the standard format
     if (FBiff2XFs) xf += 2;
     if (FGlobals->XFMap) xf = FGlobals->XFMap->GetCellXF2007(xf);
-    sheet->SetColFormat(col, xf, false);
+    FColumnDefaults.push_back({sheet, col, xf});
   }
 }
 
 void TXls2_4RecordLoader::FinishLoading() {
   FlushFont();
   if (!FGlobals) return;
+  // The column formats go on once the column widths are read: a COLWIDTH after them would
+  // otherwise put the standard format back.
+  for (const TColumnDefault& d : FColumnDefaults) d.Sheet->SetColFormat(d.Col, d.XF, false);
+  FColumnDefaults.clear();
   // The globals were read inside the sheet: what their own load does at its end is done now.
   FGlobals->Names->ParseFormulas(FGlobals->FunctionCache.get());
   // Cell formats of files without a style format take a plain one as their parent.

@@ -161,9 +161,10 @@ TEST(Xls2_4RecordLoader, DamagedStreamsRefuseWithTheirMessages) {
 
 TEST(Xls2_4RecordLoader, ColumnDefaultsAndWhatIfTablesAreRead) {
   Bytes r;
-  Add(r, 0x0024, {1, 2, 0x00, 0x10}); // COLWIDTH of columns B:C
-  // COLUMNDEFAULT of B:D: B in file XF 1 ("0.00"), C in XF 0 (stays standard), D in XF 1.
+  // COLUMNDEFAULT of B:D: B in file XF 1 ("0.00"), C in XF 0 (stays standard), D in XF 1; the
+  // COLWIDTH of B:C after it keeps the formats.
   Add(r, 0x0020, {1, 0, 4, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0});
+  Add(r, 0x0024, {1, 2, 0x00, 0x10});
   // B2:B3 hold a what-if table whose row input cell is A1 (TABLEOP), E2:E3 one of two inputs,
   // A1 and C1 (TABLEOP2); each cell's formula names the first cell of its table.
   const auto tableCell = [&](uint8_t row, uint8_t col, uint8_t firstRow, uint8_t firstCol) {
