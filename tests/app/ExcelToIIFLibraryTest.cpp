@@ -2,9 +2,11 @@
 // holding zero amounts.
 #include "app/ExcelToIIF.h"
 #include "RecordingPlatform.h"
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "sarvex/api/XlsFile.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace morvaine::test {
@@ -26,6 +28,22 @@ TEST(ExcelToIIFLibrary, ZeroAmountsAreWrittenAsZeros) {
   TExcelToIIF::Convert(platform, dir.U16("zero.xls"));
   EXPECT_EQ(platform.TextsOf("MesBox"), std::vector<std::u16string>{dir.U16("zero.IIF") + u" is created."});
   EXPECT_EQ(ReadAll(dir.Path / "zero.IIF"), "!TRNS\tTRNSID\tAMOUNT\nTRNS\t0\t0\n");
+}
+
+// An Excel 95 workbook (BIFF5, written by another program) of IIF rows becomes the same IIF text.
+TEST(ExcelToIIFLibrary, Biff5WorkbookOfIIFRowsIsConverted) {
+  TTempDir dir;
+  std::filesystem::copy_file(TestDataDir() + "/old-formats/sheetjs-iif-biff5.xls", dir.Path / "rows.xls");
+  TRecordingPlatform platform;
+  TExcelToIIF::Convert(platform, dir.U16("rows.xls"));
+  EXPECT_EQ(platform.TextsOf("MesBox"), std::vector<std::u16string>{dir.U16("rows.IIF") + u" is created."});
+  EXPECT_EQ(ReadAll(dir.Path / "rows.IIF"),
+            "!TRNS\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\tMEMO\n"
+            "!SPL\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\tMEMO\n"
+            "!ENDTRNS\t\t\t\t\t\n"
+            "TRNS\tCHECK\t03/15/2024\tChecking\t-125.5\tRent March\n"
+            "SPL\tCHECK\t03/15/2024\tRent\t125.5\tRent March\n"
+            "ENDTRNS\t\t\t\t\t\n");
 }
 
 } // namespace

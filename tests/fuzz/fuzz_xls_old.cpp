@@ -5,6 +5,7 @@
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/xls/Xls2_4RecordLoader.h"
 #include "tools/templates/CompoundFileBuilder.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 void OpenAndSave(std::span<const uint8_t> bytes) {
   TXlsFile xls;
+  xls.Drawings = &BuiltInDrawings(); // pictures of old sheets join the sheet drawing
   morvaine::runtime::TReadOnlyMemoryStream input(bytes);
   try {
     xls.Open(input, TFileFormats::Xls, u'\t', 1, 1, {});

@@ -4,7 +4,9 @@
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ImageProperties.h"
+#include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetObjects.h"
 
 namespace sarvex {
@@ -152,6 +154,33 @@ void AddBiff5Picture(ISheetObjects& objects, const TImDataRecord& record, std::u
   }
   TraceLeftOut(sheetName, obj, type == TXlsImgType::Unknown ? u"its format is not a metafile or a bitmap"
                                                              : u"its picture data cannot be read");
+}
+
+// ---- The hook of the old-format loaders
+
+std::unique_ptr<TxBaseRecord> TDrawingFactory::CreateOldObject(std::vector<uint8_t> data, TExcelFile* workbook,
+                                                               std::unique_ptr<TContinueRecord>& continuation) const {
+  auto obj = std::make_unique<RUrObj95>(std::move(data), workbook, continuation);
+  if (obj->ObjType() != 8) return nullptr;
+  return obj;
+}
+
+void TDrawingFactory::LoadOldPicture(TSheet& sheet, std::u16string_view sheetName,
+                                     std::unique_ptr<TxBaseRecord> pictureObject, std::vector<uint8_t> data,
+                                     std::unique_ptr<TContinueRecord>& continuation) const {
+  std::unique_ptr<RUrObj95> obj;
+  if (auto* made = dynamic_cast<RUrObj95*>(pictureObject.get())) {
+    pictureObject.release();
+    obj.reset(made);
+  }
+  const TImDataRecord record(std::move(data), std::move(obj), continuation);
+  if (!record.PictureObj()) {
+    TraceLeftOut(sheetName, nullptr, u"no picture object comes before it");
+    return;
+  }
+  ISheetObjects* objects = sheet.EnsureDrawing(false).Objects();
+  if (!objects) ThrowUnsupportedMember(u"drawing objects");
+  AddBiff5Picture(*objects, record, sheetName);
 }
 
 } // namespace sarvex

@@ -475,6 +475,11 @@ public:
   std::unique_ptr<IDrawingGroup> CreateDrawingGroup(int32_t recordId, int32_t prefixLength) const override;
   std::unique_ptr<ISheetDrawing> CreateDrawing(IDrawingGroup& group, int32_t recordId,
                                                int32_t prefixLength) const override;
+  // In Biff5Objects.cpp.
+  std::unique_ptr<TxBaseRecord> CreateOldObject(std::vector<uint8_t> data, TExcelFile* workbook,
+                                                std::unique_ptr<TContinueRecord>& continuation) const override;
+  void LoadOldPicture(TSheet& sheet, std::u16string_view sheetName, std::unique_ptr<TxBaseRecord> pictureObject,
+                      std::vector<uint8_t> data, std::unique_ptr<TContinueRecord>& continuation) const override;
 };
 
 // The one factory a workbook object can be handed; it holds no state.

@@ -23,6 +23,7 @@ class TNoteList;
 class TNoteRecord;
 class TExcelFile;
 class TCommentProperties;
+class TSheet;
 class TSheetInfo;
 class TWorkbookGlobals;
 struct TSaveData;
@@ -222,6 +223,17 @@ public:
   // A sheet drawing bound to group: 0x00EC, or 0x0866 with a 14-byte prefix.
   virtual std::unique_ptr<ISheetDrawing> CreateDrawing(IDrawingGroup& group, int32_t recordId,
                                                        int32_t prefixLength) const = 0;
+
+  // Pictures of BIFF5 and older sheets, which have no drawing records: an OBJ record in the old
+  // layout (its data and continuations taken over) kept as the pending picture object when it is
+  // a picture, null for any other object; a body cut before its object type raises ERangeError.
+  virtual std::unique_ptr<TxBaseRecord> CreateOldObject(std::vector<uint8_t> data, TExcelFile* workbook,
+                                                        std::unique_ptr<TContinueRecord>& continuation) const = 0;
+  // The IMDATA record after it: its picture joins the sheet's drawing over the object's anchor.
+  // Without an object (null), or with a picture that cannot be read, nothing is added and a trace
+  // entry names the sheet.
+  virtual void LoadOldPicture(TSheet& sheet, std::u16string_view sheetName, std::unique_ptr<TxBaseRecord> pictureObject,
+                              std::vector<uint8_t> data, std::unique_ptr<TContinueRecord>& continuation) const = 0;
 };
 
 

@@ -7,6 +7,7 @@
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/References.h"
+#include "sarvex/model/Sheet.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XFRecord.h"
 #include "sarvex/model/XFRecordList.h"
@@ -116,11 +117,6 @@ bool IsWorkbookId(int32_t id) {
   }
 }
 
-void LeftOut(const std::u16string& what) {
-  if (TSarvexTrace::Get_HasListeners())
-    TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(SarvexError::RecoveryInvalidRecordProperty, what));
-}
-
 } // namespace
 
 int32_t TXls2_4RecordLoader::CheckHeader(std::span<const uint8_t> bytes) {
@@ -157,6 +153,7 @@ std::unique_ptr<TBOFRecord> TXls2_4RecordLoader::LoadBOFRecord() {
   const int32_t id = ProcessHeader(nullptr, body, chain);
   Dispatcher().SetLastId(id);
   if (id != TBOFRecord::Id_BOF) return nullptr;
+  FSheetIndex = 0;
   return TBOFRecord::CreateSheetFromBiff2_4();
 }
 
@@ -207,6 +204,7 @@ bool TXls2_4RecordLoader::Convert(int32_t& id, Body& body, bool inGlobals) {
     FlushFont();
     return false;
   }
+  if (id == 0x0032) return false; // a second font record between a font and its colour
   FlushFont();
   const TEncoding& encoding = FEncoding.Get();
   switch (id) {
@@ -404,13 +402,22 @@ bool TXls2_4RecordLoader::Convert(int32_t& id, Body& body, bool inGlobals) {
     id = 0x0225;
     return true;
   }
-  case 0x0020: // COLUMNDEFAULT
-    LeftOut(u"The default formats of columns of a BIFF2 sheet were left out: they are not read yet.");
+  case 0x0020: // COLUMNDEFAULT: first column, the column after the last, 3 attribute bytes each
+    LoadColumnDefaults(body);
     return false;
   case 0x0036:
-  case 0x0037:
-    LeftOut(u"A what-if table of a BIFF2 sheet was left out: it is not read yet.");
-    return false;
+  case 0x0037: { // TABLEOP, TABLEOP2: the BIFF8 TABLE of one or two input cells
+    const bool twoInputs = id == 0x0037;
+    Need(body, twoInputs ? 16 : 12);
+    Body out(body.begin(), body.begin() + 7);
+    out.resize(16, 0);
+    if (twoInputs) out[6] |= 0x08;
+    else if (body[7] != 0) out[6] |= 0x04; // the input cell is a row input
+    std::copy(body.begin() + 8, body.begin() + (twoInputs ? 16 : 12), out.begin() + 8);
+    body = std::move(out);
+    id = 0x0236;
+    return true;
+  }
   case 0x0009: case 0x0209: case 0x0409:
     id = TBOFRecord::Id_BOF;
     break;
@@ -421,9 +428,30 @@ bool TXls2_4RecordLoader::Convert(int32_t& id, Body& body, bool inGlobals) {
   return TXls95RecordLoader::Convert(id, body, inGlobals);
 }
 
+void TXls2_4RecordLoader::LoadColumnDefaults(const Body& body) {
+  Need(body, 4);
+  const int32_t first = Word(body, 0), end = Word(body, 2);
+  TSheet* sheet = Dispatcher().CurrentSheet();
+  if (!sheet || !FGlobals) Invalid();
+  // A BIFF2 sheet has 256 columns; the formats of the range must be in the record.
+  if (end > 256 || first > end) Invalid();
+  Need(body, 4 + 3 * static_cast<size_t>(end - first));
+  for (int32_t col = first; col < end; ++col) {
+    int32_t xf = body[4 + 3 * static_cast<size_t>(col - first)] & 0x3F;
+    if (xf == 0) continue; // the column keeps the standard format
+    if (FBiff2XFs) xf += 2;
+    if (FGlobals->XFMap) xf = FGlobals->XFMap->GetCellXF2007(xf);
+    FColumnDefaults.push_back({sheet, col, xf});
+  }
+}
+
 void TXls2_4RecordLoader::FinishLoading() {
   FlushFont();
   if (!FGlobals) return;
+  // The column formats go on once the column widths are read: a COLWIDTH after them would
+  // otherwise put the standard format back.
+  for (const TColumnDefault& d : FColumnDefaults) d.Sheet->SetColFormat(d.Col, d.XF, false);
+  FColumnDefaults.clear();
   // The globals were read inside the sheet: what their own load does at its end is done now.
   FGlobals->Names->ParseFormulas(FGlobals->FunctionCache.get());
   // Cell formats of files without a style format take a plain one as their parent.

@@ -36,6 +36,9 @@ private:
   // The XF index of a BIFF2 cell from its attribute bytes, written as the BIFF8 XF word.
   std::vector<uint8_t> Biff2Cell(const std::vector<uint8_t>& body, size_t keepFrom);
   void AddXF(int32_t id, const std::vector<uint8_t>& body);
+  // The formats of whole columns: each column with a format above the standard one gets it once
+  // loading ends.
+  void LoadColumnDefaults(const std::vector<uint8_t>& body);
   void FlushFont();
 
   TExternSheetInFileList FOwnFileSheets;
@@ -47,6 +50,13 @@ private:
   int32_t FFormatCount = 0;
   // A BIFF2 font waits for a FONTCOLOR that may follow it.
   std::vector<uint8_t> FPendingFont;
+  // The formats of whole columns, given to the sheet when loading ends.
+  struct TColumnDefault {
+    TSheet* Sheet;
+    int32_t Col;
+    int32_t XF;
+  };
+  std::vector<TColumnDefault> FColumnDefaults;
 };
 
 } // namespace sarvex

@@ -9,6 +9,7 @@
 #include "sarvex/formula/Biff5FormulaConverter.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/DrawingLayer.h"
 #include "sarvex/model/EOFRecord.h"
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/MiscRecordList.h"
@@ -129,6 +130,7 @@ std::unique_ptr<TBOFRecord> TXls95RecordLoader::LoadBOFRecord() {
   Dispatcher().SetLastId(id);
   if (id != TBOFRecord::Id_BOF) return nullptr;
   std::unique_ptr<TBOFRecord> bof = TBOFRecord::CreateFromBiff5(body);
+  if (bof->Get_BOFType() != TBOFRecord::Globals) ++FSheetIndex;
   if (bof->Get_BOFType() == TBOFRecord::Chart) Dropped(u"A chart sheet of the file was left empty: its chart was not read.");
   return bof;
 }
@@ -162,9 +164,12 @@ void TXls95RecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
   Body body;
   std::unique_ptr<TContinueRecord> chain;
   int32_t id = ProcessHeader(rcx, body, chain);
+  // A picture object is kept only for the record right after it.
+  std::unique_ptr<TxBaseRecord> pending = std::move(FPendingPicture);
   bool keep = false;
   try {
-    keep = Convert(id, body, inGlobals);
+    if (id == 0x005D || id == 0x007F) LoadPictureRecord(id, std::move(body), chain, std::move(pending));
+    else keep = Convert(id, body, inGlobals);
   } catch (const ERangeError&) {
     Invalid();
   }
@@ -174,6 +179,30 @@ void TXls95RecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
   }
   if (!inGlobals && ToWorkbook(id)) PlaceRecord(nullptr, true, id, std::move(body), chain);
   else PlaceRecord(rcx, inGlobals, id, std::move(body), chain);
+}
+
+std::u16string TXls95RecordLoader::CurrentSheetName() const {
+  if (!FGlobals || FSheetIndex < 0 || FSheetIndex >= FGlobals->BoundSheets->Count()) return {};
+  return FGlobals->BoundSheets->BoundSheets.GetSheetName(FSheetIndex);
+}
+
+void TXls95RecordLoader::LoadPictureRecord(int32_t id, Body body, std::unique_ptr<TContinueRecord>& chain,
+                                           std::unique_ptr<TxBaseRecord> pending) {
+  TSheet* sheet = Dispatcher().CurrentSheet();
+  if (!sheet) return; // objects belong to sheets
+  const IDrawingFactory* factory = FGlobals ? FGlobals->DrawingFactory : nullptr;
+  if (id == 0x005D) {
+    if (factory) FPendingPicture = factory->CreateOldObject(std::move(body), FGlobals->Workbook, chain);
+    // Without a drawing layer a picture cannot be kept: the IMDATA after it refuses the file.
+    else if (Word(body, 4) == 8) FPendingPicture = std::make_unique<TxBaseRecord>(id, std::move(body), chain);
+    return;
+  }
+  if (factory) {
+    factory->LoadOldPicture(*sheet, CurrentSheetName(), std::move(pending), std::move(body), chain);
+    return;
+  }
+  if (pending) ThrowUnsupportedMember(u"drawing objects");
+  Dropped(u"A picture on sheet \"" + CurrentSheetName() + u"\" was left out: no picture object comes before it.");
 }
 
 void TXls95RecordLoader::SkipSubstream() {
@@ -414,10 +443,6 @@ bool TXls95RecordLoader::Convert(int32_t& id, Body& body, bool inGlobals) {
   case 0x001C:
     AddNote(body);
     return false;
-  case 0x005D:
-  case 0x007F:
-    if (id == 0x007F) Dropped(u"A picture of an old-format sheet was left out: it is not read yet.");
-    return false;
   case 0x003C: Invalid();
   case 0x002F: XlsMessages::ThrowException(XlsErr::ErrEncryptionNotSupported);
   case TBOFRecord::Id_BOF:
@@ -442,6 +467,8 @@ bool TXls95RecordLoader::Convert(int32_t& id, Body& body, bool inGlobals) {
 
 void TXls95RecordLoader::FinishLoading() {
   if (!FGlobals) return;
+  // A workbook lists at least one sheet; a stream that ends before any is no workbook.
+  if (FGlobals->Get_SheetCount() == 0) Invalid();
   TReferencesTarget target(*FGlobals->References);
   FSheetReferences.AddReferences(FGlobals->Get_SheetCount(), target, true);
 }

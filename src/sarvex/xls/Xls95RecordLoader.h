@@ -106,6 +106,11 @@ protected:
   const TEncoding& CellEncoding(const std::vector<uint8_t>& body);
   void SkipSubstream();
   void AddNote(const std::vector<uint8_t>& body);
+  // OBJ and IMDATA: a picture object waits for the IMDATA right after it, whose picture the
+  // drawing layer adds to the sheet. pending is the object read just before (may be null).
+  void LoadPictureRecord(int32_t id, std::vector<uint8_t> body, std::unique_ptr<TContinueRecord>& chain,
+                         std::unique_ptr<TxBaseRecord> pending);
+  std::u16string CurrentSheetName() const;
 
   TWorkbookEncoding FEncoding;
   TFontCodepageCache FFontCodepages;
@@ -115,6 +120,10 @@ protected:
   // The dialect of the formulas, and the file's own EXTERNSHEET list (BIFF2-4 only).
   int32_t FVersion = 5;
   TExternSheetInFileList* FFileSheets = nullptr;
+  // The picture object read last, for the IMDATA that may follow it.
+  std::unique_ptr<TxBaseRecord> FPendingPicture;
+  // The 0-based index of the sheet being read; -1 in the globals.
+  int32_t FSheetIndex = -1;
 };
 
 } // namespace sarvex

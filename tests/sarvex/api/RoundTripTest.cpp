@@ -757,6 +757,17 @@ std::vector<fs::path> CorpusFiles() {
   return files;
 }
 
+// Workbooks of the older XLS formats written by another program, committed with their script.
+std::vector<fs::path> OldFormatFixtures() {
+  std::vector<fs::path> files;
+  const fs::path dir = fs::path(morvaine::test::TestDataDir()) / "old-formats";
+  if (fs::is_directory(dir))
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.is_regular_file() && entry.path().extension() == ".xls") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 struct TResult {
   std::string Name, Status, Details;
 };
@@ -810,6 +821,13 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
     entry.Path = file;
     entry.Format = FormatOf(file);
     entry.Password = PasswordOf(file);
+    entries.push_back(std::move(entry));
+  }
+  for (const fs::path& file : OldFormatFixtures()) {
+    TEntry entry;
+    entry.Name = "data/old-formats/" + file.filename().string();
+    entry.Path = file;
+    entry.Format = FormatOf(file);
     entries.push_back(std::move(entry));
   }
   int index = 0;

@@ -25,6 +25,13 @@ inline Bytes Text8(const std::string& text) {
   return out;
 }
 
+// One record: id, body length, body.
+inline Bytes Record(uint16_t id, const Bytes& body) {
+  Bytes out;
+  Add(out, id, body);
+  return out;
+}
+
 inline Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());

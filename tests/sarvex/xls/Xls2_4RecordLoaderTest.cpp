@@ -158,3 +158,41 @@ TEST(Xls2_4RecordLoader, DamagedStreamsRefuseWithTheirMessages) {
   bofAlone.resize(8 + 4, 0);
   EXPECT_EQ(OpenError(bofAlone), "opened");
 }
+
+TEST(Xls2_4RecordLoader, ColumnDefaultsAndWhatIfTablesAreRead) {
+  Bytes r;
+  // COLUMNDEFAULT of B:D: B in file XF 1 ("0.00"), C in XF 0 (stays standard), D in XF 1; the
+  // COLWIDTH of B:C after it keeps the formats.
+  Add(r, 0x0020, {1, 0, 4, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0});
+  Add(r, 0x0024, {1, 2, 0x00, 0x10});
+  // B2:B3 hold a what-if table whose row input cell is A1 (TABLEOP), E2:E3 one of two inputs,
+  // A1 and C1 (TABLEOP2); each cell's formula names the first cell of its table.
+  const auto tableCell = [&](uint8_t row, uint8_t col, uint8_t firstRow, uint8_t firstCol) {
+    Add(r, 0x0006, Concat({Cell2(row, col, 0), Double(0), {0, 4}, {0x02, firstRow, 0, firstCol}}));
+  };
+  tableCell(1, 1, 1, 1);
+  Add(r, 0x0036, {1, 0, 2, 0, 1, 1, 0, 1, 0, 0, 0, 0});
+  tableCell(2, 1, 1, 1);
+  tableCell(1, 4, 1, 4);
+  Add(r, 0x0037, {1, 0, 2, 0, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0});
+  tableCell(2, 4, 1, 4);
+  TXlsFile xls;
+  Open(xls, Biff2Sheet(r));
+  EXPECT_EQ(xls.GetFormat(xls.GetColFormat(2)).Format, u"0.00");
+  EXPECT_EQ(xls.GetFormat(xls.GetColFormat(3)).Format, u"General");
+  EXPECT_EQ(xls.GetFormat(xls.GetColFormat(4)).Format, u"0.00");
+  EXPECT_NEAR(xls.GetColWidth(2), 0x1000, 1); // the width is kept
+  const struct {
+    int32_t Row, Col;
+    TXlsCellRange Range;
+    const char16_t* RowInput;
+    const char16_t* ColInput;
+  } tables[] = {{2, 2, TXlsCellRange(2, 2, 3, 2), u"A1", u""}, {2, 5, TXlsCellRange(2, 5, 3, 5), u"A1", u"C1"}};
+  for (const auto& t : tables) {
+    TCellAddress rowInput, colInput;
+    const TXlsCellRange range = xls.GetWhatIfTable(1, t.Row, t.Col, rowInput, colInput);
+    EXPECT_TRUE(range.Equals(t.Range)) << t.Col;
+    EXPECT_EQ(rowInput.IsNull() ? u"" : rowInput.CellRef(), t.RowInput) << t.Col;
+    EXPECT_EQ(colInput.IsNull() ? u"" : colInput.CellRef(), t.ColInput) << t.Col;
+  }
+}

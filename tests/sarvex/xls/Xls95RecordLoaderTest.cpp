@@ -11,6 +11,8 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/RichString.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/SarvexTrace.h"
+#include "sarvex/drawing/ImageProperties.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/formula/XlsNamedRange.h"
 
@@ -58,7 +60,7 @@ Bytes Font(uint8_t charSet) {
 // The globals of a one-sheet workbook (fonts 0 to 3 in the code page of the workbook, font 5 in
 // charset 204; cell XF 15 in font 0, cell XF 16 in font 5), the records of the caller, then the
 // sheet with the caller's records.
-Bytes Book(const Bytes& globals, const Bytes& sheet) {
+Bytes BookRecords(const Bytes& globals, const Bytes& sheet) {
   Bytes g;
   Add(g, 0x0809, Bof5Globals);
   g.insert(g.end(), globals.begin(), globals.end());
@@ -74,8 +76,12 @@ Bytes Book(const Bytes& globals, const Bytes& sheet) {
   Add(g, 0x0809, Bof5Sheet);
   g.insert(g.end(), sheet.begin(), sheet.end());
   Add(g, 0x000A, {});
-  return sarvex::test::BuildCfb({{u"Book", 2, g, 0}}).Bytes;
+  return g;
 }
+
+Bytes BookOf(const Bytes& stream) { return sarvex::test::BuildCfb({{u"Book", 2, stream, 0}}).Bytes; }
+
+Bytes Book(const Bytes& globals, const Bytes& sheet) { return BookOf(BookRecords(globals, sheet)); }
 
 void Open(TXlsFile& xls, const Bytes& file) {
   xls.Drawings = &BuiltInDrawings();
@@ -94,6 +100,45 @@ std::string OpenError(const Bytes& file) {
 }
 
 std::u16string Text(TXlsFile& xls, int32_t row, int32_t col) { return xls.GetCellValue(row, col).ToString(); }
+
+void Put16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(Bytes& b, uint32_t v) {
+  Put16(b, v);
+  Put16(b, v >> 16);
+}
+
+// An OBJ of the old layout: object type, then moving and sizing with its cells over C3:E7
+// (0-based column 2, row 2 to column 4, row 6).
+Bytes Obj(uint16_t type) {
+  Bytes b(4, 0);
+  Put16(b, type);
+  Put16(b, 0);
+  Put16(b, 0x06);
+  for (uint16_t v : {2, 0, 2, 0, 4, 0, 6, 0}) Put16(b, v);
+  return b;
+}
+
+// An IMDATA of a bitmap of 1 x 1 pixel (24 bits) whose header claims the given length.
+Bytes Bitmap(uint32_t claimed, uint16_t format = 9, uint16_t environment = 1) {
+  Bytes b;
+  Put16(b, format);
+  Put16(b, environment);
+  Put32(b, claimed);
+  for (uint32_t v : {40u, 1u, 1u}) Put32(b, v);
+  Put16(b, 1);
+  Put16(b, 24);
+  for (uint32_t v : {0u, 4u, 0u, 0u, 0u, 0u}) Put32(b, v);
+  b.insert(b.end(), {0x10, 0x20, 0x30, 0});
+  return b;
+}
+
+struct TTraceCount : ISarvexTraceListener {
+  int Count = 0;
+  void OnError(const TSarvexErrorInfo&) override { ++Count; }
+};
 
 } // namespace
 
@@ -192,4 +237,87 @@ TEST(Xls95RecordLoader, DamagedRecordsRefuseTheFileWithTheirMessage) {
   Bytes globals;
   Add(globals, 0x0018, {0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'a'});
   EXPECT_EQ(OpenError(Book(globals, {})), invalid);
+}
+
+TEST(Xls95RecordLoader, APictureObjectWithItsImageDataJoinsTheSheetDrawing) {
+  Bytes sheet;
+  Add(sheet, 0x005D, Obj(8));
+  Add(sheet, 0x007F, Bitmap(52));
+  TXlsFile xls;
+  Open(xls, Book({}, sheet));
+  ASSERT_EQ(xls.Get_ImageCount(), 1);
+  const auto anchor = xls.GetImageProperties(1)->Anchor;
+  EXPECT_EQ(anchor.Row1, 3);
+  EXPECT_EQ(anchor.Col1, 3);
+  EXPECT_EQ(anchor.Row2, 7);
+  EXPECT_EQ(anchor.Col2, 5);
+  // It is a picture of the drawing as any other: it is saved and read back.
+  morvaine::runtime::TMemoryStream saved;
+  xls.Save(saved, TFileFormats::Xls, u'\t', nullptr);
+  TXlsFile again;
+  Open(again, Bytes(saved.Memory().begin(), saved.Memory().end()));
+  EXPECT_EQ(again.Get_ImageCount(), 1);
+}
+
+TEST(Xls95RecordLoader, PicturesWithoutTheirObjectOrReadableDataAreLeftOutWithATrace) {
+  Bytes number;
+  Add(number, 0x0203, Number(0, 0, 1));
+  const struct {
+    const char* Name;
+    Bytes Records;
+    int32_t Images;
+    int Traces;
+  } cases[] = {
+      // Only the picture data present are read, whatever the header claims.
+      {"1 GB claimed", Concat({test::Record(0x005D, Obj(8)), test::Record(0x007F, Bitmap(0x40000000))}), 1, 0},
+      {"object of another type", Concat({test::Record(0x005D, Obj(5)), test::Record(0x007F, Bitmap(52))}), 0, 1},
+      {"a record in between", Concat({test::Record(0x005D, Obj(8)), number, test::Record(0x007F, Bitmap(52))}), 0, 1},
+      {"no object", test::Record(0x007F, Bitmap(52)), 0, 1},
+      {"not a bitmap or metafile", Concat({test::Record(0x005D, Obj(8)), test::Record(0x007F, Bitmap(52, 14))}), 0, 1},
+  };
+  for (const auto& c : cases) {
+    TTraceCount traces;
+    TSarvexTrace::TListenerScope scope(traces);
+    TXlsFile xls;
+    Open(xls, Book({}, c.Records));
+    EXPECT_EQ(xls.Get_ImageCount(), c.Images) << c.Name;
+    EXPECT_EQ(traces.Count, c.Traces) << c.Name;
+  }
+  // Without a drawing layer the picture cannot be kept: the file is refused, naming what.
+  TXlsFile bare;
+  const Bytes file = Book({}, Concat({test::Record(0x005D, Obj(8)), test::Record(0x007F, Bitmap(52))}));
+  morvaine::runtime::TReadOnlyMemoryStream input(file);
+  try {
+    bare.Open(input);
+    ADD_FAILURE() << "opened";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("drawing objects"), std::string::npos) << e.what();
+  }
+}
+
+TEST(Xls95RecordLoader, CutStreamsAndCountsPastTheRecordEndAreRefused) {
+  Bytes cutBody = BookRecords({}, test::Record(0x0203, Number(0, 0, 1)));
+  cutBody.resize(cutBody.size() - 4 - 5); // no EOF, and the number's last 5 bytes
+  Bytes cutHeader = BookRecords({}, {});
+  cutHeader.resize(cutHeader.size() - 2);
+  // An array formula whose token tArray has no constants after the tokens.
+  const Bytes arrayCut = Concat({test::Record(0x0006, Formula(0, 0, 0, {0x01, 0, 0, 0, 0})),
+                                 test::Record(0x0221, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0x60, 0, 0, 0, 0, 0, 0, 0})});
+  // A name whose array constants claim 256 x 256 values and hold none.
+  const Bytes nameCut = test::Record(
+      0x0018, {0, 0, 0, 1, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'a', 0x60, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0x00});
+  const std::string invalid = "Error reading Excel records. File invalid";
+  const std::string badArray = "Error reading formula, Token Id: 0x20 is not supported";
+  const struct {
+    const char* Name;
+    Bytes File;
+    std::string Message;
+  } cases[] = {
+      {"a stream of one BOF", BookOf(test::Record(0x0809, Bof5Globals)), invalid},
+      {"a record cut by the stream's end", BookOf(cutBody), "End of stream reached with 5 bytes left to read"},
+      {"a header cut by the stream's end", BookOf(cutHeader), "opened"},
+      {"array constants past the record", Book({}, arrayCut), badArray},
+      {"name constants past the record", Book(nameCut, {}), badArray},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpenError(c.File), c.Message) << c.Name;
 }
