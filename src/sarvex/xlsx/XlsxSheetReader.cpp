@@ -649,8 +649,9 @@ void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetLi
     } else if (r.RecordLocalName() == u"macrosheet" || r.RecordNamespace() == ExcelMain2006) {
       made = std::make_unique<TMacroSheet>(&globals, false, false, NewGuid());
     } else if (name == u"chartsheet" && globals.ChartFactory) {
-      // Its chart is the chart object of its drawing.
+      // Its chart is the chart object of its drawing; its own chart definition stays empty.
       made = globals.ChartFactory->CreateChartSheet(&globals, false, false, false, NewGuid());
+      made->Chart = globals.ChartFactory->CreateChartDef(&globals);
       made->EnsureRequiredRecords();
     } else {
       // Chart sheets of a workbook without charts among them: kept as written, and every save

@@ -24,6 +24,7 @@
 #include "sarvex/chart/XlsxDrawingWriter.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/ExcelChart.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
@@ -423,6 +424,11 @@ TEST(XlsxChartReader, ChartSheetsHoldTheirChartAndSettings) {
   ASSERT_TRUE(sheet.PageSetup);
   EXPECT_DOUBLE_EQ(sheet.PageSetup->LeftMargin, 0.7);
   EXPECT_EQ(f.Xls.GetSheetName(2), u"Chart1");
+  // The sheet's own chart definition is empty: the chart API finds the sheet's chart.
+  ASSERT_TRUE(sheet.Chart);
+  EXPECT_TRUE(sheet.Chart->IsEmpty());
+  f.Xls.Set_ActiveSheet(2);
+  EXPECT_NE(f.Xls.GetChart(1, u""), nullptr);
 }
 
 TEST(XlsxChartReader, UserShapesAreReadIntoTheChart) {
