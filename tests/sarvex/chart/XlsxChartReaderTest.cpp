@@ -313,6 +313,15 @@ TEST(XlsxChartReader, ChartSpaceSettingsAndTheirDefaults) {
          EXPECT_EQ(c.Style, 26);
          EXPECT_EQ(c.Lang, u"de-DE");
        }},
+      // As Excel writes the style: a newer one in a choice, the one of this schema as fallback.
+      {"alternate content",
+       "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"><mc:Choice "
+       "Requires=\"c14\" xmlns:c14=\"http://schemas.microsoft.com/office/drawing/2007/8/2/chart\"><c14:style "
+       "val=\"102\"/></mc:Choice><mc:Fallback><c:style val=\"26\"/></mc:Fallback></mc:AlternateContent>" + LineChart,
+       [](const TXlsxChartSpace& c) {
+         EXPECT_EQ(c.Style, 26);
+         EXPECT_TRUE(c.Chart);
+       }},
       {"protection", "<c:protection><c:chartObject/><c:data val=\"0\"/><c:formatting/><c:selection/>"
                      "<c:userInterface/></c:protection>" + LineChart,
        [](const TXlsxChartSpace& c) {
