@@ -3,18 +3,32 @@
 // workbooks with charts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "LibreOffice.h"
+#include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "TestPaths.h"
+#include "TestTempDir.h"
+
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartDef.h"
+#include "sarvex/chart/ChartFactory.h"
 #include "sarvex/chart/ChartUserShapes.h"
 #include "sarvex/chart/XlsxChartRecords.h"
 #include "sarvex/chart/XlsxChartSpace.h"
 #include "sarvex/chart/XlsxChartWriter.h"
 #include "sarvex/chart/XlsxDrawingWriter.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/EscherOPTRecord.h"
+#include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/PageSetup.h"
 #include "sarvex/model/PageSetupRecords.h"
 #include "sarvex/model/Sheet.h"
@@ -208,4 +222,119 @@ TEST(XlsxChartWriter, PrintSettingsAndUserShapes) {
   EXPECT_NE(rels.find("Id=\"" + id + "\""), std::string::npos) << rels;
   EXPECT_NE(rels.find("Target=\"../drawings/chartdrawing3.xml\""), std::string::npos) << rels;
   EXPECT_NE(rels.find("relationships/chartUserShapes\""), std::string::npos) << rels;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using morvaine::test::Shell;
+
+// The chart object of the first sheet of a workbook read from XLS, given a chart part to keep as
+// a chart read from XLSX keeps it.
+RUrObj* GiveChartPart(TXlsFile& xls, const std::string& chartXml) {
+  TSheet* sheet = xls.GetWorkbook().Sheets->Get_Item(0);
+  const auto* drawing = dynamic_cast<const TDrawing*>(sheet->Drawing.get());
+  if (!drawing) return nullptr;
+  for (const TEscherOPTRecord* opt : TXlsxDrawingWriter::TopLevelObjects(*drawing)) {
+    auto* obj = const_cast<RUrObj*>(opt->GetObj());
+    if (!obj || obj->Get_ObjType() != TObjType::Chart || !obj->Chart()) continue;
+    auto* def = dynamic_cast<TChartDef*>(obj->Chart()->Chart.get());
+    if (!def) return nullptr;
+    def->XlsxChart = std::make_unique<TXlsxChartSpace>();
+    def->XlsxChart->Style = 26;
+    const std::string xml = "<c:chart xmlns:c=\"" + ChartNs + "\">" + chartXml + "</c:chart>";
+    TMemoryStream stream(Bytes(xml.begin(), xml.end()));
+    TOpenXmlReader reader(stream);
+    reader.NextTag();
+    def->XlsxChart->Chart = std::make_unique<TXlsxChart>();
+    def->XlsxChart->Chart->LoadFromStream(reader, &xls, 1, nullptr);
+    obj->XlsxChart = true;
+    return obj;
+  }
+  return nullptr;
+}
+
+std::string BarChart(const std::string& categories) {
+  return "<c:plotArea><c:layout/><c:barChart><c:barDir val=\"col\"/><c:grouping val=\"clustered\"/>"
+         "<c:ser><c:idx val=\"0\"/><c:order val=\"0\"/><c:tx><c:v>Values</c:v></c:tx>"
+         "<c:cat><c:numRef><c:f>" + categories + "</c:f></c:numRef></c:cat>"
+         "<c:val><c:numRef><c:f>Sheet1!$B$1:$B$25</c:f><c:numCache><c:formatCode>General</c:formatCode>"
+         "<c:ptCount val=\"1\"/><c:pt idx=\"0\"><c:v>-1</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser>"
+         "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart>"
+         "<c:catAx><c:axId val=\"1\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:delete val=\"0\"/>"
+         "<c:axPos val=\"b\"/><c:crossAx val=\"2\"/></c:catAx>"
+         "<c:valAx><c:axId val=\"2\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:delete val=\"0\"/>"
+         "<c:axPos val=\"l\"/><c:crossAx val=\"1\"/></c:valAx></c:plotArea>";
+}
+
+std::string ChartLines(const fs::path& file) {
+  return Shell("/usr/bin/python3 " + morvaine::test::SourceDir() + "/tests/sarvex/chart/scripts/chart_lines.py '" +
+                   file.string() + "'",
+               morvaine::test::TStderr::Merge)
+      .Out;
+}
+
+} // namespace
+
+TEST(XlsxChartWriter, ChartObjectsAreSavedWithTheirChartParts) {
+  const fs::path source = fs::path(morvaine::test::CorpusDir()) / "xls" / "poi-SimpleChart.xls";
+  if (!fs::exists(source)) MORVAINE_SKIP_MISSING() << source;
+  morvaine::test::TTempDir dir;
+  TXlsFile xls;
+  xls.Drawings = &BuiltInDrawings();
+  xls.Charts = &BuiltInCharts();
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.Open(source.u16string());
+  // Text among the categories of a number reference: no point of its cache, or readers refuse
+  // the file.
+  xls.SetCellValue(3, 1, TCellValue(std::u16string(u"1/1/2007")), -1);
+  ASSERT_NE(GiveChartPart(xls, BarChart("Sheet1!$A$1:$A$25")), nullptr);
+  // Two rows inserted above the data move the chart's references.
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 2, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows);
+  const fs::path saved = dir.Path / "chart.xlsx";
+  xls.Save(saved.u16string());
+
+  const std::string bytes = morvaine::test::ReadAll(saved);
+  const Bytes package(bytes.begin(), bytes.end());
+  const std::string drawing = PartText(package, u"/xl/drawings/drawing1.xml");
+  EXPECT_NE(drawing.find("<xdr:graphicFrame"), std::string::npos) << drawing;
+  EXPECT_NE(drawing.find("<a:graphicData uri=\"" + ChartNs + "\"><c:chart xmlns:c=\"" + ChartNs + "\""),
+            std::string::npos)
+      << drawing;
+  EXPECT_NE(drawing.find("r:id=\""), std::string::npos) << drawing;
+  EXPECT_NE(PartText(package, u"/xl/drawings/_rels/drawing1.xml.rels").find("Target=\"../charts/chart1.xml\""),
+            std::string::npos);
+  EXPECT_NE(PartText(package, u"/[Content_Types].xml")
+                .find("PartName=\"/xl/charts/chart1.xml\" ContentType=\"application/vnd.openxmlformats-"
+                      "officedocument.drawingml.chart+xml\""),
+            std::string::npos);
+  const std::string chart = PartText(package, u"/xl/charts/chart1.xml");
+  EXPECT_NE(chart.find("<c:style val=\"26\" />"), std::string::npos) << chart;
+  EXPECT_NE(chart.find("<c:printSettings"), std::string::npos) << chart;
+  // The category cache holds numbers only: the text in A5 has no point.
+  const size_t cat = chart.find("<c:f>Sheet1!$A$3:$A$27</c:f><c:numCache>");
+  ASSERT_NE(cat, std::string::npos) << chart;
+  const std::string cache = chart.substr(cat, chart.find("</c:numCache>", cat) - cat);
+  EXPECT_NE(cache.find("<c:ptCount val=\"25\" />"), std::string::npos) << cache;
+  EXPECT_EQ(cache.find("<c:pt idx=\"2\">"), std::string::npos) << cache;
+
+  if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) {
+    MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
+    return;
+  }
+  const std::string expected = "Sheet1 chart barChart 1\nSheet1 series Values Sheet1!$B$3:$B$27 Sheet1!$A$3:$A$27\n";
+  EXPECT_EQ(ChartLines(saved), expected);
+
+  if (!morvaine::test::HaveLibreOffice()) {
+    MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
+    return;
+  }
+  const fs::path out = dir.Path / "lo";
+  fs::create_directories(out);
+  const auto run = morvaine::test::ConvertWithLibreOffice({saved}, "xlsx", out, dir.Path / "profile");
+  ASSERT_EQ(run.Status, 0) << run.Out;
+  // LibreOffice opens the chart and writes it again with the same data (its series name quoted).
+  std::string again = ChartLines(out / "chart.xlsx");
+  std::erase(again, '"');
+  EXPECT_EQ(again, expected);
 }
