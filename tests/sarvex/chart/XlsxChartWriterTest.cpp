@@ -28,6 +28,9 @@
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
+#include "sarvex/drawing/EscherShapes.h"
+#include "sarvex/drawing/ShapeProperties.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/PageSetup.h"
 #include "sarvex/model/PageSetupRecords.h"
@@ -249,6 +252,26 @@ RUrObj* GiveChartPart(TXlsFile& xls, const std::string& chartXml) {
     def->XlsxChart->Chart = std::make_unique<TXlsxChart>();
     def->XlsxChart->Chart->LoadFromStream(reader, &xls, 1, nullptr);
     obj->XlsxChart = true;
+    // A rectangle drawn over the chart: added to the sheet, moved into the chart's user shapes.
+    const IShapePropertiesPtr shape = TShapeProperties_Create();
+    shape->ShapeName = u"Note";
+    shape->ShapeType = TShapeType::Rectangle;
+    shape->Anchor = TClientAnchor(TVevAnchorType::MoveAndResize, 30, 0, 2, 0, 33, 0, 4, 0);
+    xls.AddAutoShape(*shape);
+    auto* sheetDrawing = dynamic_cast<TDrawing*>(sheet->Drawing.get());
+    const std::vector<const TEscherOPTRecord*> objects = TXlsxDrawingWriter::TopLevelObjects(*sheetDrawing);
+    const auto* added = dynamic_cast<const TEscherContainerRecord*>(objects.back()->Get_Parent());
+    if (!added) return nullptr;
+    auto item = std::make_unique<TChartShapeProps>(sheetDrawing->Get_DwgGroupCache(), sheetDrawing->DwgCache.get());
+    item->Shape->ContainedRecords->Add(TEscherRecord::Clone(added, 0, 0, sheetDrawing->DwgCache.get(),
+                                                            sheetDrawing->Get_DwgGroupCache(), nullptr));
+    item->FromX = 0.125;
+    item->FromY = 0.25;
+    item->ToX = 0.5;
+    item->ToY = 0.375;
+    sheet->Drawing->Objects()->DeleteObject(static_cast<int32_t>(objects.size()) - 1, u"", sheet->Notes.get());
+    def->XlsxChart->UserShapes = std::make_unique<TChartShapePropsList>();
+    def->XlsxChart->UserShapes->Add(std::move(item));
     return obj;
   }
   return nullptr;
@@ -311,6 +334,23 @@ TEST(XlsxChartWriter, ChartObjectsAreSavedWithTheirChartParts) {
   const std::string chart = PartText(package, u"/xl/charts/chart1.xml");
   EXPECT_NE(chart.find("<c:style val=\"26\" />"), std::string::npos) << chart;
   EXPECT_NE(chart.find("<c:printSettings"), std::string::npos) << chart;
+  // The user shapes' part is numbered as the chart is, with the next relationship number.
+  const std::string chartRels = PartText(package, u"/xl/charts/_rels/chart1.xml.rels");
+  const std::string targetText = "Target=\"../drawings/chartdrawing";
+  const size_t target = chartRels.find(targetText);
+  ASSERT_NE(target, std::string::npos) << chartRels;
+  const size_t first = target + targetText.size();
+  const std::string number = chartRels.substr(first, chartRels.find('.', first) - first);
+  const std::string shapes = PartText(package, u"/xl/drawings/chartdrawing" +
+                                                   morvaine::runtime::Utf8ToUtf16(number) + u".xml");
+  EXPECT_NE(shapes.find("<c:userShapes xmlns:c=\"" + ChartNs + "\""), std::string::npos) << shapes;
+  EXPECT_NE(shapes.find("<cdr:relSizeAnchor xmlns:cdr=\"http://schemas.openxmlformats.org/drawingml/2006/"
+                        "chartDrawing\"><cdr:from><cdr:x>0.125</cdr:x><cdr:y>0.25</cdr:y></cdr:from>"
+                        "<cdr:to><cdr:x>0.5</cdr:x><cdr:y>0.375</cdr:y></cdr:to><cdr:sp"),
+            std::string::npos)
+      << shapes;
+  EXPECT_NE(shapes.find("name=\"Note\""), std::string::npos) << shapes;
+  EXPECT_EQ(shapes.find("clientData"), std::string::npos) << shapes;
   // The category cache holds numbers only: the text in A5 has no point.
   const size_t cat = chart.find("<c:f>Sheet1!$A$3:$A$27</c:f><c:numCache>");
   ASSERT_NE(cat, std::string::npos) << chart;
