@@ -69,7 +69,9 @@ void TXlsxDrawingWriter::WriteChartDef(const TXlsxChartSpace& chart) {
 }
 
 void TXlsxDrawingWriter::WritePendingCharts(TXlsxRecordWriter* records) {
-  for (const TXlsxChartAndUri& pending : PendingCharts) {
+  // By position: a chart written here may queue more (a chart drawn among user shapes).
+  for (size_t i = 0; i < PendingCharts.size(); ++i) {
+    const TXlsxChartAndUri pending = PendingCharts[i];
     InitImages();
     FDataStream.CreatePart(pending.Uri, ChartContentType);
     const int32_t chartId = ++RelationshipCounter;

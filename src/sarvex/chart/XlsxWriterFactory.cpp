@@ -77,7 +77,7 @@ public:
     FWriter->InitImages();
     FWriter->CurrentSheet = TSheetAndId::Create(&sheet, drawingNumber);
     FWriter->WriteDrawing(relationshipNumber, sheet.Get_SheetType(), *drawing, sizes, drawingNumber, sheetPartUri,
-                          sheet.Cells ? sheet.Cells->Get_FormulaGlobals() : nullptr);
+                          sheet.Cells ? sheet.Cells->Get_FormulaGlobals() : &FGlobals);
   }
 
   void WriteCharts(TXlsxRecordWriter& records) override { FWriter->WritePendingCharts(&records); }
