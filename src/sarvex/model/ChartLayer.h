@@ -20,6 +20,7 @@ class TSheet;
 struct TGuid;
 class TSheetInfo;
 class TWorkbookGlobals;
+class TXlsxObjectExtension;
 struct TSaveData;
 struct TXlsCellRange;
 
@@ -55,6 +56,10 @@ public:
   // A chart sheet (TVevChart), or with embedded the sheet a chart object carries its chart in.
   virtual std::unique_ptr<TSheet> CreateChartSheet(TWorkbookGlobals* globals, bool embedded, bool skipSettings,
                                                    bool skipAll, const TGuid& sheetGuid) const = 0;
+  // The chart sheet a chart object of an XLSX drawing carries its chart in: its chart definition
+  // takes chartSpace (a chart part the chart layer read) over.
+  virtual std::unique_ptr<TSheet> CreateXlsxChart(TWorkbookGlobals* globals,
+                                                  std::unique_ptr<TXlsxObjectExtension> chartSpace) const = 0;
 };
 
 // What the record loader and the drawing layer ask of a chart sheet (TVevChart in the chart
