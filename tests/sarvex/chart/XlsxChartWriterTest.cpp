@@ -25,6 +25,7 @@
 #include "sarvex/chart/XlsxChartSpace.h"
 #include "sarvex/chart/XlsxChartWriter.h"
 #include "sarvex/chart/XlsxDrawingWriter.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
@@ -377,4 +378,101 @@ TEST(XlsxChartWriter, ChartObjectsAreSavedWithTheirChartParts) {
   std::string again = ChartLines(out / "chart.xlsx");
   std::erase(again, '"');
   EXPECT_EQ(again, expected);
+}
+
+TEST(XlsxChartWriter, CorpusChartsSurviveAnXlsxSave) {
+  // Charts in worksheet drawings and a chart sheet: independent readers find the same charts, with
+  // the same series formulas, in the original and in our save; LibreOffice opens the save.
+  struct TSample {
+    const char* File;
+    const char* Lines;
+  };
+  const TSample samples[] = {
+      {"poi-WithThreeCharts.xlsx",
+       "Sheet2 chart lineChart 2\nSheet2 series 1st Column Sheet1!$A$1:$A$6 -\n"
+       "Sheet2 series 2nd Column Sheet1!$B$1:$B$6 -\nSheet2 chart pieChart 1\n"
+       "Sheet2 series - Sheet1!$B$1:$B$6 -\nSheet3 chart areaChart 2\n"
+       "Sheet3 series Squares Sheet1!$E$1:$E$6 -\nSheet3 series Base Numbers Sheet1!$D$1:$D$6 -\n"},
+      {"poi-chart_sheet.xlsx",
+       "Chart1 chart barChart 2\nChart1 series Sheet1!$A$1 Sheet1!$B$1:$E$1 -\n"
+       "Chart1 series Sheet1!$A$2 Sheet1!$B$2:$E$2 -\n"},
+  };
+  if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) {
+    MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
+    return;
+  }
+  morvaine::test::TTempDir dir;
+  std::vector<fs::path> saves, originals;
+  for (const TSample& sample : samples) {
+    const fs::path source = fs::path(morvaine::test::CorpusDir()) / "xlsx" / sample.File;
+    if (!fs::exists(source)) {
+      MORVAINE_SKIP_MISSING() << source;
+      return;
+    }
+    ASSERT_EQ(ChartLines(source), sample.Lines) << sample.File;
+    TXlsFile xls;
+    xls.XlsxReader = &BuiltInXlsxReader();
+    xls.XlsxWriter = &BuiltInXlsxWriter();
+    xls.Drawings = &BuiltInDrawings();
+    xls.Charts = &BuiltInCharts();
+    xls.Open(source.u16string());
+    const fs::path saved = dir.Path / (std::string("saved-") + sample.File);
+    xls.Save(saved.u16string());
+    EXPECT_EQ(ChartLines(saved), sample.Lines) << sample.File;
+    EXPECT_EQ(Shell("/usr/bin/python3 " + morvaine::test::SourceDir() +
+                    "/tests/sarvex/chart/scripts/numcache_points.py '" + saved.string() + "'")
+                  .Out,
+              "")
+        << sample.File;
+    const std::string bytes = morvaine::test::ReadAll(saved);
+    const Bytes package(bytes.begin(), bytes.end());
+    const std::string chart = PartText(package, u"/xl/charts/chart1.xml");
+    EXPECT_NE(chart.find("<c:date1904 val=\"0\" />"), std::string::npos) << chart;
+    EXPECT_NE(chart.find("<c:roundedCorners val="), std::string::npos) << chart;
+    EXPECT_NE(chart.find("<c:printSettings"), std::string::npos) << chart;
+    saves.push_back(saved);
+    originals.push_back(source);
+  }
+  // The chart sheet is a chart sheet of the save.
+  const std::string sheetSaved = morvaine::test::ReadAll(saves[1]);
+  EXPECT_NE(PartText(Bytes(sheetSaved.begin(), sheetSaved.end()), u"/xl/chartsheets/sheet1.xml").find("<drawing r:id="),
+            std::string::npos);
+
+  // Two rows inserted above the data: the formulas follow, the caches are those of the moved cells.
+  {
+    TXlsFile xls;
+    xls.XlsxReader = &BuiltInXlsxReader();
+    xls.XlsxWriter = &BuiltInXlsxWriter();
+    xls.Drawings = &BuiltInDrawings();
+    xls.Charts = &BuiltInCharts();
+    xls.Open(originals[0].u16string());
+    xls.Set_ActiveSheet(1);
+    xls.InsertAndCopyRange(TXlsCellRange(1, 1, 2, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows);
+    const fs::path inserted = dir.Path / "inserted.xlsx";
+    xls.Save(inserted.u16string());
+    std::string expected = samples[0].Lines;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"$1:", "$3:"}, {"$6 ", "$8 "}})
+      for (size_t at = expected.find(from); at != std::string::npos; at = expected.find(from, at + 1))
+        expected.replace(at, from.size(), to);
+    EXPECT_EQ(ChartLines(inserted), expected);
+  }
+
+  if (!morvaine::test::HaveLibreOffice()) {
+    MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
+    return;
+  }
+  // LibreOffice's conversions of the original and of our save hold the same charts.
+  const fs::path fromOriginal = dir.Path / "lo-original";
+  const fs::path fromSave = dir.Path / "lo-saved";
+  fs::create_directories(fromOriginal);
+  fs::create_directories(fromSave);
+  const auto first = morvaine::test::ConvertWithLibreOffice(originals, "xlsx", fromOriginal, dir.Path / "profile");
+  ASSERT_EQ(first.Status, 0) << first.Out;
+  const auto second = morvaine::test::ConvertWithLibreOffice(saves, "xlsx", fromSave, dir.Path / "profile");
+  ASSERT_EQ(second.Status, 0) << second.Out;
+  for (size_t i = 0; i < saves.size(); ++i) {
+    const std::string fromOurs = ChartLines(fromSave / saves[i].filename());
+    EXPECT_NE(fromOurs.find(" chart "), std::string::npos) << fromOurs;
+    EXPECT_EQ(fromOurs, ChartLines(fromOriginal / originals[i].filename())) << saves[i];
+  }
 }
