@@ -136,7 +136,6 @@ TEST(XlsxChartWriter, ChildrenComeInTheirOrderWithTheirDefaults) {
        "<c:date1904 val=\"0\" /><c:roundedCorners val=\"0\" />" + printSettings},
       {"every setting, set in another order than written",
        [](TXlsxChartSpace& s) {
-         s.ExtLst = nullptr;
          s.Style = 26;
          s.RoundedCorners = true;
          s.Lang = u"en-US";
