@@ -297,6 +297,8 @@ bool TXlsxDrawingLoader::ReadObjProps(TObjectProperties& props, TCellAnchorType 
   if (anchor.HasValue()) {
     anchor = anchor.Dec();
     anchor.CellAnchorType = kind;
+    // The chart of a chart sheet is not placed by the sheet's cells.
+    anchor.OnChartSheet = FSheet->Get_SheetType() == TSheetType::Chart;
   }
   props.Anchor = anchor;
   return taken;

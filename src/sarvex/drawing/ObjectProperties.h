@@ -226,8 +226,8 @@ public:
   IShapeEffectsPtr ShapeEffects;
   TClonedPtr<TBodyPr> BodyPr;
   std::u16string LstStyleXml;
-  // A chart space or web extension; each copy owns its own.
-  // A chart part is taken over by the chart object the drawing makes of the description.
+  // A chart space or web extension; each copy owns its own. The chart object the drawing makes
+  // of a description takes its chart space over (hence mutable).
   mutable TClonedPtr<TXlsxObjectExtension> Extension;
   std::u16string ControlXml;
   TSpinProperties SpinProperties = TSpinProperties::Null();

@@ -84,7 +84,7 @@ public:
   static std::unique_ptr<RUrObj> CreateEmptyImg(int32_t& maxId, const TBaseImageProperties* props = nullptr);
   static std::unique_ptr<RUrObj> CreateEmptyShape(int32_t& maxId, const TBaseImageProperties* props = nullptr,
                                                   bool fillAndLine = false);
-  // A chart object of an XLSX drawing holding chart, the chart sheet over its chart part.
+  // A chart object of an XLSX drawing; chart is the chart sheet over its chart part.
   static std::unique_ptr<RUrObj> CreateEmptyChart(int32_t& maxId, std::unique_ptr<TSheet> chart,
                                                   const TBaseImageProperties* props = nullptr,
                                                   bool fillAndLine = false);

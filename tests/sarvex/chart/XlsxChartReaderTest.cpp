@@ -518,3 +518,27 @@ TEST(XlsxChartReader, BadChartPartsFailCleanly) {
     EXPECT_NE(message.find(test.InMessage), std::string::npos) << message;
   }
 }
+
+TEST(XlsxChartReader, ChartsFollowRowEditsOfTheirCells) {
+  for (const bool chartSheet : {false, true}) {
+    SCOPED_TRACE(chartSheet ? "chart sheet" : "chart object");
+    TPackageParts parts;
+    parts.ChartSheet = chartSheet;
+    if (chartSheet)
+      parts.Anchors = "<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/><xdr:ext cx=\"8697232\" cy=\"6281964\"/>" +
+                      Frame.substr(Frame.find("<xdr:graphicFrame"),
+                                   Frame.find("<xdr:clientData/>") - Frame.find("<xdr:graphicFrame")) +
+                      "<xdr:clientData/></xdr:absoluteAnchor>";
+    TOpened f(parts);
+    const int32_t holder = chartSheet ? 1 : 0;
+    const TXlsxChart& chart = *OnlyChart(f.Xls, holder).Chart;
+    f.Xls.Set_ActiveSheet(holder + 1);
+    EXPECT_EQ(f.Xls.GetObjectProperties(1, u"", false)->Anchor.OnChartSheet, chartSheet);
+    f.Xls.Set_ActiveSheet(1);
+    f.Xls.InsertAndCopyRange(TXlsCellRange(2, 1, 3, 1), 2, 1, 1, TVevInsertMode::InsertWholeRows);
+    EXPECT_EQ(Formula(f.Xls, chart, 0), "Sheet1!$A$1");
+    EXPECT_EQ(Formula(f.Xls, chart, 1), "Sheet1!$B$4:$B$6");
+    f.Xls.DeleteRange(TXlsCellRange(4, 1, 6, 2), TVevInsertMode::InsertWholeRows);
+    EXPECT_EQ(Formula(f.Xls, chart, 1), "Sheet1!#REF!");
+  }
+}
