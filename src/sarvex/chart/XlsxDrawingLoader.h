@@ -16,6 +16,9 @@
 namespace sarvex {
 
 class ILegacyContext;
+class TClientAnchor;
+class TLegacyContext;
+class TLegacyInfo;
 class TBlipFill;
 class TExcelFile;
 class TObjectProperties;
@@ -38,6 +41,11 @@ public:
   // the object of its anchors into props, without placing it. False, props untouched, when the
   // package has neither shape nor picture XML.
   bool ReadDownRevDrawing(TObjectProperties& props);
+  // The cell anchor of a form control's kept "anchor" element, 1-based on the sheet's cells;
+  // null when a marker is missing.
+  static TClientAnchor ReadObjectAnchor(std::u16string_view anchorXml, TSheet& sheet, TExcelFile& xls);
+  // Gives each form control of the sheet whose properties keep an anchor that anchor.
+  static void SetControlAnchors(TLegacyContext& context, const TLegacyInfo& legacy, TSheet& sheet, TExcelFile& xls);
   // A new empty description: no anchor, new shape properties with an empty option table.
   static std::shared_ptr<TObjectProperties> NewObjectProperties();
   // Groups nest at most this deep; deeper ones make the file invalid.
@@ -112,6 +120,12 @@ private:
   void ReadGrpSp(TObjectProperties& props);
   void ReadGraphicFrame(TObjectProperties& props);
   void ReadGraphicData(TObjectProperties& props);
+  // The graphic data of a slicer, timeline or web extension (uri names which) as the object's
+  // extension: the kept XML of slicers and timelines, the package parts a web extension relates
+  // to. False, with nothing read, for any other uri; true after the element otherwise.
+  bool ReadGraphicExtension(TObjectProperties& props, std::u16string_view uri);
+  // The relationship id of the "webextensionref" child; empty without one. Ends after the element.
+  std::u16string ReadWebExtensionRef();
   // The non-visual properties element: its "cNvPr" child is read, the others are dropped;
   // "cNvPicPr" and "cNvGraphicFramePr" give the picture and frame locks.
   void ReadNvPr(TObjectProperties& props);

@@ -35,7 +35,6 @@ constexpr std::u16string_view ShapeXmlRelType = u"http://schemas.microsoft.com/o
 constexpr std::u16string_view PictureXmlRelType = u"http://schemas.microsoft.com/office/2006/relationships/pictureXml";
 constexpr std::u16string_view ChartNs = u"http://schemas.openxmlformats.org/drawingml/2006/chart";
 constexpr std::u16string_view StrictChartNs = u"http://purl.oclc.org/ooxml/drawingml/chart";
-constexpr std::u16string_view Slicer2010Ns = u"http://schemas.microsoft.com/office/drawing/2010/slicer";
 
 // Leaves the part on every way out.
 class TPartScope {
@@ -108,9 +107,7 @@ std::u16string LegacyShapeName(std::u16string spid) {
 // What keeps a described object (or a member of a described group) out of the sheet's drawing
 // for now; empty when nothing does.
 std::u16string_view RefusedMember(const TObjectProperties& props) {
-  if (props.Extension)
-    return props.Extension->Kind == TExtensionType::ChartSpace ? std::u16string_view(u"charts")
-                                                               : std::u16string_view(u"web extensions and slicer shapes");
+  if (props.Extension && props.Extension->Kind == TExtensionType::ChartSpace) return u"charts";
   for (const IObjectPropertiesPtr& child : props.NestedObjects)
     if (child)
       if (const std::u16string_view member = RefusedMember(*child); !member.empty()) return member;
@@ -433,10 +430,9 @@ void TXlsxDrawingLoader::ReadGraphicFrame(TObjectProperties& props) {
 
 void TXlsxDrawingLoader::ReadGraphicData(TObjectProperties& props) {
   const std::u16string uri = FDataStream.GetAttribute(u"uri");
+  if (ReadGraphicExtension(props, uri)) return;
   if (uri == ChartNs || uri == StrictChartNs)
     props.Extension = std::make_unique<TXlsxObjectExtension>(TExtensionType::ChartSpace);
-  else if (uri == Slicer2010Ns || uri == OpenXmlNs::TimeSlicer2012 || uri == OpenXmlNs::WebExtension2010)
-    props.Extension = std::make_unique<TXlsxObjectExtension>(TExtensionType::WebExtension);
   else
     props.Extension = nullptr;
   FDataStream.FinishTag();

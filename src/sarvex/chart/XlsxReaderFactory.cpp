@@ -35,6 +35,7 @@ public:
   void ReadSheetObjects(TXlsxRecordLoader& loader, TSheet& sheet, int32_t sheetNumber, TLegacyInfo& legacy) override {
     FVml.Clear();
     TLegacyContext context(legacy);
+    if (TExcelFile* workbook = loader.Workbook()) TXlsxDrawingLoader::SetControlAnchors(context, legacy, sheet, *workbook);
     // The legacy drawings fill context.Loader() first; the DrawingML drawings then take the
     // legacy shape and control of each object's shape id through context.
     FVml.ReadLegacyDrawingHF(sheet, legacy.LegacyDrawingHFIds);
