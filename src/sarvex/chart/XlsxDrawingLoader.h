@@ -124,6 +124,9 @@ private:
   // extension: the kept XML of slicers and timelines, the package parts a web extension relates
   // to. False, with nothing read, for any other uri; true after the element otherwise.
   bool ReadGraphicExtension(TObjectProperties& props, std::u16string_view uri);
+  // A "blipFill" that alternate content passes over while a web extension is read becomes the
+  // web extension's picture: the one shown where the extension is not understood. True when read.
+  bool ReadWebExtensionFallback(TObjectProperties& props, std::u16string_view localName);
   // The relationship id of the "webextensionref" child; empty without one. Ends after the element.
   std::u16string ReadWebExtensionRef();
   // The non-visual properties element: its "cNvPr" child is read, the others are dropped;

@@ -225,6 +225,8 @@ bool TXlsxDrawingLoader::ReadObjProps(TObjectProperties& props, TCellAnchorType 
     return false;
   }
   FDataStream.PushAlternateContent(TExcelFileFormat::v2013);
+  const TSkippedElementScope fallback(
+      FDataStream, [this, &props](std::u16string_view local) { return ReadWebExtensionFallback(props, local); });
   FDataStream.NextTag();
   while (!FDataStream.AtEndElementAndPopAlternateContent(raw)) {
     const std::u16string name = FDataStream.RecordName();

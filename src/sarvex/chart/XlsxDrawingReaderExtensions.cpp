@@ -50,6 +50,12 @@ bool TXlsxDrawingLoader::ReadGraphicExtension(TObjectProperties& props, std::u16
   return true;
 }
 
+bool TXlsxDrawingLoader::ReadWebExtensionFallback(TObjectProperties& props, std::u16string_view localName) {
+  if (localName != u"blipFill" || !props.Get_IsWebAddin()) return false;
+  props.BlipFill = ReadBlipFill();
+  return true;
+}
+
 std::u16string TXlsxDrawingLoader::ReadWebExtensionRef() {
   std::u16string id;
   ReadChildren([&] {

@@ -67,6 +67,13 @@ std::string Choice(const std::string& prefix, const std::string& ns, int row, co
          Anchor(row, frame) + "</mc:Choice><mc:Fallback>" + Anchor(row, fallback) + "</mc:Fallback></mc:AlternateContent>";
 }
 
+// The same inside one anchor, as this library writes it.
+std::string ChoiceInside(const std::string& prefix, const std::string& ns, int row, const std::string& frame,
+                         const std::string& fallback) {
+  return Anchor(row, "<mc:AlternateContent><mc:Choice xmlns:" + prefix + "=\"" + ns + "\" Requires=\"" + prefix + "\">" +
+                         frame + "</mc:Choice><mc:Fallback>" + fallback + "</mc:Fallback></mc:AlternateContent>");
+}
+
 std::string Png() {
   TDecodedImage image{2, 2, std::vector<uint8_t>(16, 0x40)};
   const std::vector<uint8_t> png = BuiltInImageCodec().EncodePng(image);
@@ -74,7 +81,7 @@ std::string Png() {
 }
 
 // A sheet whose drawing holds a slicer, a table slicer, a timeline and a web extension whose
-// part relates to a second one that relates back.
+// part relates to a second one that relates back; its fallback picture is image1.png.
 Bytes Package() {
   const std::string fallbackShape = "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"9\" name=\"Fallback\"/><xdr:cNvSpPr/>"
                                     "</xdr:nvSpPr><xdr:spPr><a:prstGeom prst=\"rect\"/></xdr:spPr></xdr:sp>";
@@ -90,7 +97,7 @@ Bytes Package() {
       Choice("tsle", TimeSlicerNs, 11,
              Frame(4, "Date", TimeSlicerNs, "<tsle:timeslicer xmlns:tsle=\"" + TimeSlicerNs + "\" name=\"Date\"/>"),
              fallbackShape) +
-      Choice("we", WebExtNs, 16,
+      ChoiceInside("we", WebExtNs, 16,
              Frame(5, "Add-in", WebExtNs, "<we:webextensionref xmlns:we=\"" + WebExtNs + "\" r:id=\"rIdWe\"/>"),
              fallbackPicture);
   const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
@@ -191,6 +198,9 @@ TEST(DrawingExtensionsTest, FramesAreKeptAndWrittenBackWithTheirFallbacks) {
   const std::vector<TRelationship> back = package.GetRelationshipsByType(second, WebExtRel);
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(TOpenXmlManager::ResolvePartUri(second, back[0].Target), first);
+
+  // The picture shown in the web extension's place is the fallback's.
+  EXPECT_EQ(sarvex::test::PartText(package, u"/xl/media/image1.png"), Png());
 
   // Read back, the objects keep their kinds, and a second save writes the same drawing.
   TXlsFile again;
