@@ -127,6 +127,11 @@ private:
   // A "blipFill" that alternate content passes over while a web extension is read becomes the
   // web extension's picture: the one shown where the extension is not understood. True when read.
   bool ReadWebExtensionFallback(TObjectProperties& props, std::u16string_view localName);
+  // A web extension read without a picture, in a choice of alternate content around its anchor,
+  // waits for the picture of the fallback that follows: true when it is held.
+  bool HoldWebExtension(const std::shared_ptr<TObjectProperties>& props);
+  // Adds the web extension held, if any.
+  void AddHeldWebExtension();
   // The relationship id of the "webextensionref" child; empty without one. Ends after the element.
   std::u16string ReadWebExtensionRef();
   // The non-visual properties element: its "cNvPr" child is read, the others are dropped;
@@ -163,6 +168,7 @@ private:
   int32_t FFormulaSheet = 1;
   ILegacyContext* FLegacy = nullptr;
   int32_t FGroupDepth = 0;
+  std::shared_ptr<TObjectProperties> FHeldWebExtension;
 };
 
 } // namespace sarvex

@@ -155,6 +155,7 @@ void TXlsxDrawingLoader::ReadDrawing(std::u16string_view relationshipId, TSheet&
   FFormulaSheet = formulaSheet;
   FLegacy = legacy;
   FGroupDepth = 0;
+  FHeldWebExtension = nullptr;
   FDataStream.SelectFromCurrentPartAndPush(relationshipId, FDataStream.Namespaces().SpreadsheetDrawingNamespace);
   TPartScope part(FDataStream);
   if (!FDataStream.NextTag()) return;
@@ -195,6 +196,9 @@ void TXlsxDrawingLoader::ReadWsDr() {
     return;
   }
   FDataStream.PushAlternateContent(TExcelFileFormat::v2013);
+  const TSkippedElementScope fallback(FDataStream, [this](std::u16string_view local) {
+    return FHeldWebExtension && ReadWebExtensionFallback(*FHeldWebExtension, local);
+  });
   FDataStream.NextTag();
   while (!FDataStream.AtEndElementAndPopAlternateContent(raw)) {
     const std::u16string name = FDataStream.RecordName();
@@ -203,12 +207,15 @@ void TXlsxDrawingLoader::ReadWsDr() {
     else if (name == u"absoluteAnchor") ReadCellAnchor(TCellAnchorType::Absolute);
     else FDataStream.FinishTag();
   }
+  AddHeldWebExtension();
 }
 
 void TXlsxDrawingLoader::ReadCellAnchor(TCellAnchorType kind) {
   const std::shared_ptr<TObjectProperties> props = NewObjectProperties();
   // An anchor without an object element holds nothing to add.
-  if (ReadObjProps(*props, kind, true)) AddToDrawing(*props);
+  if (!ReadObjProps(*props, kind, true)) return;
+  AddHeldWebExtension();
+  if (!HoldWebExtension(props)) AddToDrawing(*props);
 }
 
 bool TXlsxDrawingLoader::ReadObjProps(TObjectProperties& props, TCellAnchorType kind, bool place) {

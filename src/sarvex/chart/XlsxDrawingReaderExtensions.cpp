@@ -56,6 +56,19 @@ bool TXlsxDrawingLoader::ReadWebExtensionFallback(TObjectProperties& props, std:
   return true;
 }
 
+bool TXlsxDrawingLoader::HoldWebExtension(const std::shared_ptr<TObjectProperties>& props) {
+  if (!props->Get_IsWebAddin() || props->BlipFill || FDataStream.AlternateContentNamespace().empty()) return false;
+  FHeldWebExtension = props;
+  return true;
+}
+
+void TXlsxDrawingLoader::AddHeldWebExtension() {
+  if (!FHeldWebExtension) return;
+  const std::shared_ptr<TObjectProperties> held = std::move(FHeldWebExtension);
+  FHeldWebExtension = nullptr;
+  AddToDrawing(*held);
+}
+
 std::u16string TXlsxDrawingLoader::ReadWebExtensionRef() {
   std::u16string id;
   ReadChildren([&] {

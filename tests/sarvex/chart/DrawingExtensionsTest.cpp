@@ -3,6 +3,7 @@
 // relationships; refused by XLS saves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,9 @@ std::string Png() {
   return std::string(png.begin(), png.end());
 }
 
-// A sheet whose drawing holds a slicer, a table slicer, a timeline and a web extension whose
-// part relates to a second one that relates back; its fallback picture is image1.png.
+// A sheet whose drawing holds a slicer, a table slicer, a timeline and two web extensions (with
+// the alternate content inside and around their anchors) whose part relates to a second one that
+// relates back; their fallback picture is image1.png.
 Bytes Package() {
   const std::string fallbackShape = "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"9\" name=\"Fallback\"/><xdr:cNvSpPr/>"
                                     "</xdr:nvSpPr><xdr:spPr><a:prstGeom prst=\"rect\"/></xdr:spPr></xdr:sp>";
@@ -99,6 +101,9 @@ Bytes Package() {
              fallbackShape) +
       ChoiceInside("we", WebExtNs, 16,
              Frame(5, "Add-in", WebExtNs, "<we:webextensionref xmlns:we=\"" + WebExtNs + "\" r:id=\"rIdWe\"/>"),
+             fallbackPicture) +
+      Choice("we", WebExtNs, 21,
+             Frame(6, "Add-in 2", WebExtNs, "<we:webextensionref xmlns:we=\"" + WebExtNs + "\" r:id=\"rIdWe\"/>"),
              fallbackPicture);
   const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
   TMemoryStream s;
@@ -160,7 +165,7 @@ TEST(DrawingExtensionsTest, FramesAreKeptAndWrittenBackWithTheirFallbacks) {
   TXlsFile xls;
   Open(xls, Package());
   const std::vector<TExtensionType> read{TExtensionType::Slicer, TExtensionType::Slicer2012, TExtensionType::Timeline,
-                                         TExtensionType::WebExtension};
+                                         TExtensionType::WebExtension, TExtensionType::WebExtension};
   ASSERT_EQ(Kinds(xls), read);
   const std::unique_ptr<TObjectProperties> slicer = xls.GetObjectProperties(1, u"", true);
   EXPECT_EQ(slicer->ShapeName, u"Region");
@@ -173,8 +178,8 @@ TEST(DrawingExtensionsTest, FramesAreKeptAndWrittenBackWithTheirFallbacks) {
   EXPECT_EQ(Count(drawing, "Requires=\"a14\""), 1u) << drawing;
   EXPECT_EQ(Count(drawing, "Requires=\"sle15\""), 1u) << drawing;
   EXPECT_EQ(Count(drawing, "Requires=\"tsle\""), 1u) << drawing;
-  EXPECT_EQ(Count(drawing, "Requires=\"we\""), 1u) << drawing;
-  EXPECT_EQ(Count(drawing, "<mc:Fallback>"), 4u) << drawing;
+  EXPECT_EQ(Count(drawing, "Requires=\"we\""), 2u) << drawing;
+  EXPECT_EQ(Count(drawing, "<mc:Fallback>"), 5u) << drawing;
   EXPECT_NE(drawing.find("<sle:slicer xmlns:sle=\"" + SlicerNs + "\" name=\"Region\""), std::string::npos) << drawing;
   EXPECT_NE(drawing.find("name=\"Date\""), std::string::npos) << drawing;
   EXPECT_NE(drawing.find("This shape represents a slicer."), std::string::npos) << drawing;
@@ -186,9 +191,11 @@ TEST(DrawingExtensionsTest, FramesAreKeptAndWrittenBackWithTheirFallbacks) {
   const size_t idAt = drawing.find("r:id=\"", at) + 6;
   const std::string id = drawing.substr(idAt, drawing.find('"', idAt) - idAt);
   const std::vector<TRelationship> rels = package.GetRelationshipsByType(u"/xl/drawings/drawing1.xml", WebExtRel);
-  ASSERT_EQ(rels.size(), 1u);
-  EXPECT_EQ(morvaine::runtime::Utf16ToUtf8(rels[0].Id), id);
-  const std::u16string first = TOpenXmlManager::ResolvePartUri(u"/xl/drawings/drawing1.xml", rels[0].Target);
+  ASSERT_EQ(rels.size(), 2u);
+  const auto rel = std::find_if(rels.begin(), rels.end(),
+                                [&](const TRelationship& r) { return morvaine::runtime::Utf16ToUtf8(r.Id) == id; });
+  ASSERT_NE(rel, rels.end()) << id;
+  const std::u16string first = TOpenXmlManager::ResolvePartUri(u"/xl/drawings/drawing1.xml", rel->Target);
   EXPECT_NE(sarvex::test::PartText(package, first).find("{A1}"), std::string::npos);
   const std::vector<TRelationship> next = package.GetRelationshipsByType(first, WebExtRel);
   ASSERT_EQ(next.size(), 1u);
@@ -199,8 +206,10 @@ TEST(DrawingExtensionsTest, FramesAreKeptAndWrittenBackWithTheirFallbacks) {
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(TOpenXmlManager::ResolvePartUri(second, back[0].Target), first);
 
-  // The picture shown in the web extension's place is the fallback's.
+  // The picture shown in each web extension's place is the fallback's, whichever side of the
+  // anchor the alternate content stood: no blank picture stands in.
   EXPECT_EQ(sarvex::test::PartText(package, u"/xl/media/image1.png"), Png());
+  EXPECT_FALSE(package.PartExists(u"/xl/media/image2.bmp"));
 
   // Read back, the objects keep their kinds, and a second save writes the same drawing.
   TXlsFile again;
