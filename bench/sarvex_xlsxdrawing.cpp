@@ -1,6 +1,6 @@
-// Reading and writing an XLSX workbook of 5,000 comments, each with its VML box, through the
-// workbook object, and python3-openpyxl's load_workbook and save of the same package in the same
-// run beside it. Pictures join the workbook once the drawing parts are written.
+// Reading and writing an XLSX workbook of 5,000 comments, each with its VML box, and 500
+// pictures, through the workbook object, and python3-openpyxl's load_workbook and save of the same
+// package in the same run beside it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,13 +15,17 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/ImageProperties.h"
+#include "sarvex/styles/ImageCodec.h"
 
 using namespace sarvex;
 
 namespace {
 
 constexpr int32_t Comments = 5000;
+constexpr int32_t Pictures = 500;
 
 void Prepare(TXlsFile& xls) {
   xls.XlsxReader = &BuiltInXlsxReader();
@@ -29,7 +33,20 @@ void Prepare(TXlsFile& xls) {
   xls.Drawings = &BuiltInDrawings();
 }
 
-// The workbook's bytes, made once: a comment on every fourth cell of a 100-column grid.
+// A 16 x 16 PNG of its own for each picture.
+std::vector<uint8_t> Png(int32_t i) {
+  std::vector<uint8_t> rgba(16 * 16 * 4);
+  for (size_t k = 0; k < rgba.size(); k += 4) {
+    rgba[k] = static_cast<uint8_t>(i);
+    rgba[k + 1] = static_cast<uint8_t>(i >> 8);
+    rgba[k + 2] = static_cast<uint8_t>(k);
+    rgba[k + 3] = 255;
+  }
+  return BuiltInImageCodec().EncodePng(TDecodedImage{16, 16, std::move(rgba)});
+}
+
+// The workbook's bytes, made once: a comment on every fourth cell of a 100-column grid, and a
+// picture over two cells beside every tenth comment.
 const std::vector<uint8_t>& BenchBytes() {
   static const std::vector<uint8_t> bytes = [] {
     TXlsFile xls;
@@ -38,6 +55,12 @@ const std::vector<uint8_t>& BenchBytes() {
     for (int32_t i = 0; i < Comments; ++i)
       xls.SetComment(i / 25 + 1, (i % 25) * 4 + 1, u"Comment number " + std::u16string(1, u'A' + i % 26),
                      i % 2 ? u"Ann" : u"Bo", nullptr);
+    for (int32_t i = 0; i < Pictures; ++i) {
+      const int32_t row = i / 25 * 10 + 1, col = (i % 25) * 4 + 2;
+      xls.AddImage(Png(i), TImageProperties(TClientAnchor(TVevAnchorType::MoveAndResize, row, 0, col, 0, row + 1, 0,
+                                                          col + 1, 0),
+                                            u""));
+    }
     morvaine::runtime::TMemoryStream out;
     xls.Save(out, TFileFormats::Xlsx);
     const auto memory = out.Memory();
@@ -71,9 +94,10 @@ void OpenpyxlLoadAndSave(benchmark::State& state) {
   for (auto _ : state) {
     const std::string command = "/usr/bin/python3 " + morvaine::bench::SourceDir() +
                                 "/bench/scripts/openpyxl_load_save.py '" + path + "' '" + out + "' 3";
-    double comments = 0;
+    double comments = 0, pictures = 0;
     FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe || std::fscanf(pipe, "%lf %lf %lf", &OpenpyxlLoadSeconds, &OpenpyxlSaveSeconds, &comments) != 3) {
+    if (!pipe || std::fscanf(pipe, "%lf %lf %lf %lf", &OpenpyxlLoadSeconds, &OpenpyxlSaveSeconds, &comments,
+                             &pictures) != 4) {
       if (pipe) ::pclose(pipe);
       OpenpyxlLoadSeconds = OpenpyxlSaveSeconds = 0;
       return state.SkipWithError("python3-openpyxl did not load the file");
@@ -83,6 +107,8 @@ void OpenpyxlLoadAndSave(benchmark::State& state) {
     state.counters["load_seconds"] = OpenpyxlLoadSeconds;
     state.counters["save_seconds"] = OpenpyxlSaveSeconds;
     state.counters["comments"] = comments;
+    // Without python3-pil openpyxl leaves pictures out: 0 here.
+    state.counters["pictures"] = pictures;
   }
 }
 
@@ -95,6 +121,7 @@ void SarvexXlsxDrawingRead(benchmark::State& state) {
     Prepare(xls);
     xls.Open(stream, TFileFormats::Automatic, u',', 1, 1, {});
     benchmark::DoNotOptimize(xls.CommentCountRow(1));
+    benchmark::DoNotOptimize(xls.Get_ImageCount());
   });
   state.counters["seconds"] = best;
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);

@@ -1164,6 +1164,9 @@ private:
   void RefuseUnwritableBackgrounds() const;
   // Parts of an XLSX source kept as read (XlsFileKeptParts.cpp): an XLS save is refused naming them.
   void RefuseKeptPartsInXls() const;
+  // Slicer, timeline and web-extension frames of XLSX drawings (XlsFileDrawingExtensions.cpp in
+  // the drawing library): an XLS save is refused naming them.
+  void RefuseDrawingExtensionsInXls() const;
   // Reads delimited text into a new one-sheet workbook.
   void OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, int32_t firstCol,
                 std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,

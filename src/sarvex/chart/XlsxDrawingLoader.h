@@ -16,6 +16,9 @@
 namespace sarvex {
 
 class ILegacyContext;
+class TClientAnchor;
+class TLegacyContext;
+class TLegacyInfo;
 class TBlipFill;
 class TChartShapeProps;
 class TChartShapePropsList;
@@ -54,6 +57,11 @@ public:
   // A chart's user shapes may hold charts again, at most this deep; deeper ones (a part naming
   // itself among them) make the file invalid.
   static constexpr int32_t MaxChartDepth = 4;
+  // The cell anchor of a form control's kept "anchor" element, 1-based on the sheet's cells;
+  // null when a marker is missing.
+  static TClientAnchor ReadObjectAnchor(std::u16string_view anchorXml, TSheet& sheet, TExcelFile& xls);
+  // Gives each form control of the sheet whose properties keep an anchor that anchor.
+  static void SetControlAnchors(TLegacyContext& context, const TLegacyInfo& legacy, TSheet& sheet, TExcelFile& xls);
   // A new empty description: no anchor, new shape properties with an empty option table.
   static std::shared_ptr<TObjectProperties> NewObjectProperties();
   // Groups nest at most this deep; deeper ones make the file invalid.
@@ -139,6 +147,20 @@ private:
   // references their formulas wait with are forgotten before the charts go.
   void ForgetDroppedCharts(const TObjectProperties& props);
   void ForgetChart(const TXlsxObjectExtension* chart);
+  // The graphic data of a slicer, timeline or web extension (uri names which) as the object's
+  // extension: the kept XML of slicers and timelines, the package parts a web extension relates
+  // to. False, with nothing read, for any other uri; true after the element otherwise.
+  bool ReadGraphicExtension(TObjectProperties& props, std::u16string_view uri);
+  // A "blipFill" that alternate content passes over while a web extension is read becomes the
+  // web extension's picture: the one shown where the extension is not understood. True when read.
+  bool ReadWebExtensionFallback(TObjectProperties& props, std::u16string_view localName);
+  // A web extension read without a picture, in a choice of alternate content around its anchor,
+  // waits for the picture of the fallback that follows: true when it is held.
+  bool HoldWebExtension(const std::shared_ptr<TObjectProperties>& props);
+  // Adds the web extension held, if any.
+  void AddHeldWebExtension();
+  // The relationship id of the "webextensionref" child; empty without one. Ends after the element.
+  std::u16string ReadWebExtensionRef();
   // The non-visual properties element: its "cNvPr" child is read, the others are dropped;
   // "cNvPicPr" and "cNvGraphicFramePr" give the picture and frame locks.
   void ReadNvPr(TObjectProperties& props);
@@ -177,6 +199,7 @@ private:
   int32_t FChartDepth = 0;
   // The structured references each chart read by this loader waits with, by chart.
   std::vector<std::pair<const TXlsxObjectExtension*, std::vector<TStructRefToken*>>> FChartStructRefs;
+  std::shared_ptr<TObjectProperties> FHeldWebExtension;
 };
 
 } // namespace sarvex

@@ -40,7 +40,6 @@ constexpr std::u16string_view ShapeXmlRelType = u"http://schemas.microsoft.com/o
 constexpr std::u16string_view PictureXmlRelType = u"http://schemas.microsoft.com/office/2006/relationships/pictureXml";
 constexpr std::u16string_view ChartNs = u"http://schemas.openxmlformats.org/drawingml/2006/chart";
 constexpr std::u16string_view StrictChartNs = u"http://purl.oclc.org/ooxml/drawingml/chart";
-constexpr std::u16string_view Slicer2010Ns = u"http://schemas.microsoft.com/office/drawing/2010/slicer";
 
 // Leaves the part on every way out.
 class TPartScope {
@@ -126,17 +125,6 @@ std::u16string LegacyShapeName(std::u16string spid) {
   return spid;
 }
 
-// What keeps a described object (or a member of a described group) out of the sheet's drawing
-// for now; empty when nothing does.
-std::u16string_view RefusedMember(const TObjectProperties& props) {
-  if (props.Extension && props.Extension->Kind != TExtensionType::ChartSpace)
-    return u"web extensions and slicer shapes";
-  for (const IObjectPropertiesPtr& child : props.NestedObjects)
-    if (child)
-      if (const std::u16string_view member = RefusedMember(*child); !member.empty()) return member;
-  return {};
-}
-
 // The object, or a member of the group, whose data lives in the sheet's VML shapes: a control,
 // an OLE object or a camera picture.
 const TObjectProperties* LegacyShape(const TObjectProperties& props) {
@@ -178,6 +166,7 @@ void TXlsxDrawingLoader::ReadDrawing(std::u16string_view relationshipId, TSheet&
   FFormulaSheet = formulaSheet;
   FLegacy = legacy;
   FGroupDepth = 0;
+  FHeldWebExtension = nullptr;
   FDataStream.SelectFromCurrentPartAndPush(relationshipId, FDataStream.Namespaces().SpreadsheetDrawingNamespace);
   TPartScope part(FDataStream);
   if (!FDataStream.NextTag()) return;
@@ -218,6 +207,9 @@ void TXlsxDrawingLoader::ReadWsDr() {
     return;
   }
   FDataStream.PushAlternateContent(TExcelFileFormat::v2013);
+  const TSkippedElementScope fallback(FDataStream, [this](std::u16string_view local) {
+    return FHeldWebExtension && ReadWebExtensionFallback(*FHeldWebExtension, local);
+  });
   FDataStream.NextTag();
   while (!FDataStream.AtEndElementAndPopAlternateContent(raw)) {
     const std::u16string name = FDataStream.RecordName();
@@ -226,12 +218,16 @@ void TXlsxDrawingLoader::ReadWsDr() {
     else if (name == u"absoluteAnchor") ReadCellAnchor(TCellAnchorType::Absolute);
     else FDataStream.FinishTag();
   }
+  AddHeldWebExtension();
 }
 
 void TXlsxDrawingLoader::ReadCellAnchor(TCellAnchorType kind) {
   const std::shared_ptr<TObjectProperties> props = NewObjectProperties();
   // An anchor without an object element holds nothing to add.
-  if (ReadObjProps(*props, kind, true)) AddToDrawing(*props);
+  if (ReadObjProps(*props, kind, true)) {
+    AddHeldWebExtension();
+    if (!HoldWebExtension(props)) AddToDrawing(*props);
+  }
   ForgetDroppedCharts(*props);
 }
 
@@ -249,6 +245,8 @@ bool TXlsxDrawingLoader::ReadObjProps(TObjectProperties& props, TCellAnchorType 
     return false;
   }
   FDataStream.PushAlternateContent(TExcelFileFormat::v2013);
+  const TSkippedElementScope fallback(
+      FDataStream, [this, &props](std::u16string_view local) { return ReadWebExtensionFallback(props, local); });
   FDataStream.NextTag();
   while (!FDataStream.AtEndElementAndPopAlternateContent(raw)) {
     const std::u16string name = FDataStream.RecordName();
@@ -324,10 +322,6 @@ void TXlsxDrawingLoader::AddToDrawing(TObjectProperties& props) {
   // them it cannot be added, and every save refuses it.
   if (const TObjectProperties* legacy = FLegacy ? nullptr : LegacyShape(props)) {
     sheet.NoteUnreadFeature(legacy->Camera ? u"camera pictures" : u"form controls");
-    return;
-  }
-  if (const std::u16string_view member = RefusedMember(props); !member.empty()) {
-    sheet.NoteUnreadFeature(member);
     return;
   }
   if (props.Anchor.IsNull()) {
@@ -457,14 +451,12 @@ void TXlsxDrawingLoader::ReadGraphicFrame(TObjectProperties& props) {
 void TXlsxDrawingLoader::ReadGraphicData(TObjectProperties& props) {
   const std::u16string uri = FDataStream.GetAttribute(u"uri");
   ForgetDroppedCharts(props);
+  if (ReadGraphicExtension(props, uri)) return;
   if (uri == ChartNs || uri == StrictChartNs) {
     props.Extension = ReadChart();
     return;
   }
-  if (uri == Slicer2010Ns || uri == OpenXmlNs::TimeSlicer2012 || uri == OpenXmlNs::WebExtension2010)
-    props.Extension = std::make_unique<TXlsxObjectExtension>(TExtensionType::WebExtension);
-  else
-    props.Extension = nullptr;
+  props.Extension = nullptr;
   FDataStream.FinishTag();
 }
 

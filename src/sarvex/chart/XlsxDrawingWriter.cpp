@@ -493,14 +493,16 @@ void TXlsxDrawingWriter::WriteEG_ObjectChoices(TSheetType sheetType, const TEsch
   case TObjectChoice::CommentShape: WriteShape(opt, *obj, true); return;
   case TObjectChoice::OfficeDrawing: WriteOfficeDrawing(opt, *obj); return;
   case TObjectChoice::GraphicFrame: WriteChartFrame(opt, *obj); return;
-  case TObjectChoice::WebExtension:
-    // Web extensions keep no XML in the drawing model yet; the save refuses them before it
-    // starts, so reaching here is a fault of this writer.
-    XlsMessages::ThrowException(XlsErr::ErrInternal);
+  case TObjectChoice::WebExtension: WriteWebExtension(opt, *obj); return;
   }
 }
 
 void TXlsxDrawingWriter::WriteOfficeDrawing(const TEscherOPTRecord& opt, const RUrObj& obj) {
+  if (obj.Get_IsWebExtension()) {
+    WriteWebExtension(opt, obj);
+    return;
+  }
+  if (WriteExtensionDrawing(opt, obj)) return;
   // A shape whose text keeps XML this model does not know goes in a 2010 choice that writes it
   // back, with a fallback without it.
   const auto& text = opt.GetRawTextExt();

@@ -5,6 +5,7 @@
 // relationship, the objects' anchors and the shapes, pictures and groups in them with their text
 // and geometry).
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -28,6 +29,8 @@ class IFormulaGlobals;
 class TChartShapeProps;
 class TChartShapePropsList;
 class TDrawingGroup;
+class TPartsAndRelationships;
+class TXlsxWebExtension;
 class TTXO;
 class TXlsxChartSpace;
 class TXlsxRecordWriter;
@@ -107,6 +110,27 @@ public:
   void WriteMediaGroup(const TDrawingGroup* group, int32_t offset);
   // The workbook for fonts, theme fills and lines of shapes; may be null (no text conversions).
   TExcelFile* Xls = nullptr;
+
+  // ---- slicers, timelines and web extensions (XlsxDrawingExtensionsWriter.cpp)
+  // An office drawing that keeps slicer or timeline XML: alternate content whose choice holds
+  // the graphic frame and whose fallback holds the shape. False, nothing written, for any other.
+  bool WriteExtensionDrawing(const TEscherOPTRecord& opt, const RUrObj& obj);
+  // A web extension: alternate content whose choice holds the graphic frame and whose fallback
+  // holds the picture.
+  void WriteWebExtension(const TEscherOPTRecord& opt, const RUrObj& obj);
+  // The graphic frame of a slicer, timeline or web extension.
+  void WriteExtensionFrame(const TEscherOPTRecord& opt, const RUrObj& obj);
+  // The "webextensionref" of a web extension; its parts are queued for WritePendingWebExtensions.
+  void WriteWebExtensionRef(const TXlsxWebExtension& extension);
+  // The parts of the web extensions referred to while the drawings were written, each with its
+  // relationship from the drawing part that refers to it.
+  void WritePendingWebExtensions();
+  struct TXlsxWebExtAndUri {
+    std::u16string RId;
+    std::u16string Uri;
+    std::shared_ptr<const TPartsAndRelationships> Parts;
+  };
+  std::vector<TXlsxWebExtAndUri> PendingWebExtensions;
 
   // ---- the element inside an anchor
   void WriteShape(const TEscherOPTRecord& opt, const RUrObj& obj, bool controlOrComment);

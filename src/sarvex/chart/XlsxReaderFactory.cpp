@@ -36,6 +36,7 @@ public:
     FVml.Clear();
     TLegacyContext context(legacy);
     context.SetSheet(&sheet);
+    if (TExcelFile* workbook = loader.Workbook()) TXlsxDrawingLoader::SetControlAnchors(context, legacy, sheet, *workbook);
     // The legacy drawings fill context.Loader() first; the DrawingML drawings then take the
     // legacy shape and control of each object's shape id through context.
     FVml.ReadLegacyDrawingHF(sheet, legacy.LegacyDrawingHFIds);

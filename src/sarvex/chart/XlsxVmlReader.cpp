@@ -528,8 +528,7 @@ bool TXlsxVmlReader::ReadClientData(TObjectProperties& props, std::u16string& an
         const int32_t v = IntOr(value, -1);
         (name == u"Row" ? row : col) = v;
       } else if (name == u"Checked") {
-        const int32_t v = IntOr(value, 0);
-        if (v == 1 || v == 2) props.Checked = true;
+        props.Checked = CheckboxState(IntOr(value, 0));
       } else if (name == u"Min") spinProps().Min = IntOr(value, 0);
       else if (name == u"Max") spinProps().Max = IntOr(value, 0);
       else if (name == u"Inc") spinProps().Incr = IntOr(value, 0);

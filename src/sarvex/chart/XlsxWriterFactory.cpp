@@ -45,8 +45,7 @@ public:
   }
   void WriteTheme() override { FWriter->WriteTheme(false); }
   std::vector<TXlsxFormControl> FormControls(TSheet& sheet) override { return XlsxFormControls::Get(sheet, FGlobals); }
-  // The drawing writer queues no web extension yet: the drawings that hold them are refused.
-  void WriteWebExtensions() override {}
+  void WriteWebExtensions() override { FWriter->WritePendingWebExtensions(); }
   bool HasLegacyObjects(TSheet& sheet) override { return TXlsxVmlWriter::HasLegacyObjects(sheet); }
   bool HasHeaderImages(TSheet& sheet) override { return TXlsxVmlWriter::HasHeaderImages(sheet); }
   void WriteLegacyDrawingPart(bool headerFooter, TSheet& sheet, std::u16string_view sheetUri, int32_t relNumber,
@@ -141,7 +140,6 @@ std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecor
   }
   if (obj->Get_IsActiveX()) return u"ActiveX controls";
   if (obj->Get_IsOleObject()) return u"OLE objects";
-  if (obj->Get_IsWebExtension()) return u"web extensions";
   if (!TXlsxDrawingWriter::DrawingMustBeSaved(sheetType, obj, &opt, strict)) return u"drawing objects";
   // A shape drawn by vertices and segments the writer cannot follow.
   if (obj->Get_ObjType() != TObjType::Picture && obj->Get_ObjType() != TObjType::Group && !opt.Is2007() &&

@@ -275,6 +275,14 @@ public:
   static void SetShapeLink(TEscherContainerRecord& container, std::unique_ptr<TParsedTokenList> tokens);
   // True when an object needs a copy in the legacy drawing of an XLSX file.
   bool HasLegacy() const;
+  // Objects of the drawing (groups' members too) keeping XLSX-only data of that kind.
+  int32_t ExtensionCount(TExtensionType kind) const;
+  // The description of an object that carries XLSX-only data, as its shape shows it where the
+  // data is not understood: slicers and timelines get their standard text on a white box with a
+  // line. Null when the description shows as it is.
+  static std::unique_ptr<TObjectProperties> WithExtensionLook(const TObjectProperties& properties);
+  // The description's XLSX-only data goes with the new object's OBJ data.
+  static void ProcessWebExtension(const TObjectProperties& properties, RUrObj& obj);
   // An auto shape; null (nothing added) without shape properties.
   TEscherClientDataRecord* AddShape(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
                                     TEscherContainerRecord* parentGroup, bool xlsx);

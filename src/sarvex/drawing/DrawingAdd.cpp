@@ -81,7 +81,12 @@ void TDrawing::AddImage(std::span<const uint8_t> data, TXlsImgType type, const T
 void TDrawing::AddImage(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
                         TEscherContainerRecord* parentGroup, bool xlsx, std::unique_ptr<TParsedTokenList> cameraSource) {
   const TBlip* blip = properties.BlipFill ? properties.BlipFill->Get_Blip().get() : nullptr;
-  if (!blip || blip->Get_PictureData().empty()) return;
+  if (!blip || blip->Get_PictureData().empty()) {
+    // A web extension whose file gave no picture to show in its place shows a blank one.
+    if (properties.Get_IsWebAddin())
+      AddPicture({}, TXlsImgType::Bmp, properties, 0, workbook, parentGroup, formulaSheet, xlsx, nullptr);
+    return;
+  }
   std::unique_ptr<TObjectProperties> picture = properties.Clone();
   picture->FileName = blip->Get_ImageFileName();
   picture->Set_CropArea(GetCropArea(properties.BlipFill->Get_SourceRect()));
@@ -105,7 +110,6 @@ void TDrawing::AddPicture(std::span<const uint8_t> data, TXlsImgType type, const
   if (!CanStore(type)) ThrowUnsupportedMember(u"pictures of this type");
   CheckPlaced(parentGroup, properties.Anchor);
   const auto* object = dynamic_cast<const TObjectProperties*>(&properties);
-  if (object && object->Extension) ThrowUnsupportedMember(u"web extensions and slicer shapes");
   std::unique_ptr<TParsedTokenList> macro = GetMacroTokens(workbook, formulaSheet, &properties, xlsx);
 
   std::unique_ptr<TEscherSpContainerRecord> container = CreateSPContainer(parentGroup);
@@ -116,6 +120,7 @@ void TDrawing::AddPicture(std::span<const uint8_t> data, TXlsImgType type, const
                                     ? RUrObj::CreateEmptyCamera(DwgCache->MaxObjId, &properties, std::move(cameraSource))
                                     : RUrObj::CreateEmptyImg(DwgCache->MaxObjId, &properties);
   if (macro) obj->SetObjFormulaMacro(std::move(macro));
+  if (object) ProcessWebExtension(*object, *obj);
   TEscherOPTRecord& table = *opt;
   TEscherSpContainerRecord& shape = *container;
   AddNewObject(parentGroup, parentGroup, std::move(container), PictureFrame, properties.Anchor, std::move(opt),

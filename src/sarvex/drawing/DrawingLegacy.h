@@ -115,6 +115,9 @@ public:
   static bool IsKeptObjectPicture(const TObjectProperties& vml, const IControlDefinition* control);
   // The form controls no shape took so far.
   int32_t UntakenControlCount() const;
+  // The cell anchor (1-based) a control's own properties give; it replaces the anchor of its
+  // legacy shape.
+  void SetControlAnchor(int32_t legacyId, const TClientAnchor& anchor);
 
 private:
   class TControl;

@@ -13,6 +13,7 @@
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/DrawingLegacy.h"
+#include "sarvex/drawing/ObjRecord.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/model/RowColSize.h"
@@ -106,7 +107,7 @@ void XlsxControlMix::Mix(const TFormControlProperties& p, TObjectProperties& pro
   TComboBoxProperties& combo = props.EnsureComboBoxProperties();
   TSpinProperties& spin = props.SpinProperties;
   if (p.DropLines >= 0) combo.DropLines = p.DropLines;
-  if (p.Checked >= 0) props.Checked = p.Checked == 1;
+  if (p.Checked >= 0) props.Checked = CheckboxState(p.Checked);
   if (!p.FmlaLink.empty()) props.LinkedCellFormula = p.FmlaLink;
   if (!p.FmlaRange.empty()) combo.FormulaRange = p.FmlaRange;
   if (p.Dx >= 0) spin.Dx = p.Dx;
@@ -157,12 +158,21 @@ public:
   explicit TControl(const TControlDefinition& definition) : FDefinition(definition) {}
   // Only form controls wait for their shapes; ActiveX controls are kept with their parts.
   bool IsActiveX() const override { return false; }
-  void MixProps(TObjectProperties& properties) const override { XlsxControlMix::MixProps(FDefinition, properties); }
+  void MixProps(TObjectProperties& properties) const override {
+    XlsxControlMix::MixProps(FDefinition, properties);
+    // The control's own anchor wins over its shape's.
+    if (Anchor.HasValue() && properties.Anchor.HasValue()) properties.Anchor = Anchor;
+  }
   std::unique_ptr<TPartsAndRelationships> RelatedParts() const override { return nullptr; }
+  TClientAnchor Anchor = TClientAnchor::Null();
 
 private:
   const TControlDefinition& FDefinition;
 };
+
+void TLegacyContext::SetControlAnchor(int32_t legacyId, const TClientAnchor& anchor) {
+  if (const auto found = FControls.find(legacyId); found != FControls.end()) found->second->Anchor = anchor;
+}
 
 TLegacyContext::TLegacyContext(TLegacyInfo& info) : FInfo(info) {
   for (const auto& [id, definition] : info.Controls)

@@ -206,28 +206,20 @@ void TDrawing::AssignMacro(TExcelFile& workbook, int32_t formulaSheet, const TIm
     obj.SetObjFormulaMacro(std::move(tokens));
 }
 
-namespace {
-
-// What a new shape cannot keep yet is refused before anything changes: the XLSX data of web
-// extensions and slicers.
-void CheckShapeDescription(const TObjectProperties& properties) {
-  if (properties.Extension) ThrowUnsupportedMember(u"web extensions and slicer shapes");
-}
-
-} // namespace
-
 TEscherClientDataRecord* TDrawing::AddShape(TExcelFile& workbook, int32_t formulaSheet,
-                                            const TObjectProperties& properties,
+                                            const TObjectProperties& description,
                                             TEscherContainerRecord* parentGroup, bool xlsx) {
+  const std::unique_ptr<TObjectProperties> look = WithExtensionLook(description);
+  const TObjectProperties& properties = look ? *look : description;
   const TShapeProperties* shape = properties.ShapeProperties.get();
   if (!shape) return nullptr;
-  CheckShapeDescription(properties);
   CheckPlaced(parentGroup, properties.Anchor);
   // A macro that is no formula fails before anything changes.
   std::unique_ptr<TParsedTokenList> macro = GetMacroTokens(workbook, formulaSheet, &properties, xlsx);
   std::unique_ptr<TEscherSpContainerRecord> container = CreateSPContainer(parentGroup);
   std::unique_ptr<RUrObj> obj = RUrObj::CreateEmptyShape(DwgCache->MaxObjId, &properties, true);
   if (macro) obj->SetObjFormulaMacro(std::move(macro));
+  ProcessWebExtension(properties, *obj);
   std::unique_ptr<TEscherOPTRecord> opt =
       TOptionTemplates::CreateFromDataShape(Get_DwgGroupCache(), DwgCache.get(), container.get());
   TEscherOPTRecord& table = *opt;

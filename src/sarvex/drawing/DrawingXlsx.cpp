@@ -78,7 +78,7 @@ int32_t TDrawing::AddObject(TExcelFile& workbook, int32_t formulaSheet, ILegacyC
     AddChart(workbook, formulaSheet, properties, parentGroup, xlsx);
     return 0;
   }
-  if (properties.BlipFill && properties.BlipFill->Get_Blip()) {
+  if ((properties.BlipFill && properties.BlipFill->Get_Blip()) || properties.Get_IsWebAddin()) {
     AddImage(workbook, formulaSheet, properties, parentGroup, xlsx);
     return 0;
   }
@@ -128,7 +128,7 @@ void TDrawing::AddLegacyObject(TExcelFile& workbook, TEscherContainerRecord* par
   const TClientAnchor anchor = DecAnchor(properties.Anchor);
   CheckPlaced(parentGroup, anchor);
   const TRichString caption = properties.GetRichText(&workbook);
-  const TCheckboxState state = properties.Checked ? TCheckboxState::Checked : TCheckboxState::Unchecked;
+  const TCheckboxState state = properties.Checked;
   TEscherClientDataRecord* client = nullptr;
   switch (type) {
   case 7: AddButton(anchor, workbook, client, properties, parentGroup); break;

@@ -44,6 +44,10 @@ inline constexpr int32_t Cmo = 0x0015;
 } // namespace TObjFt
 
 enum class TCheckboxState : int32_t { Unchecked = 0, Checked = 1, Indeterminate = 2 };
+// The state a file gives as 0, 1 or 2; any other number is taken as unchecked.
+constexpr TCheckboxState CheckboxState(int32_t value) {
+  return value == 1 ? TCheckboxState::Checked : value == 2 ? TCheckboxState::Indeterminate : TCheckboxState::Unchecked;
+}
 
 class TObjSubrecord : public TSarvexObject {
 public:

@@ -144,17 +144,21 @@ private:
   TCellAddress FBottomRight;
 };
 
-enum class TExtensionType : int32_t { None = 0, ChartSpace = 1, WebExtension = 2 };
+// Slicer2012: a slicer read inside a choice of the 2012 slicer namespace.
+enum class TExtensionType : int32_t { None = 0, ChartSpace = 1, Slicer = 2, Slicer2012 = 3, Timeline = 4, WebExtension = 5 };
 
-// XLSX-only data that came with an object (a chart space, a web extension).
+// XLSX-only data that came with an object (a chart space, a slicer, a timeline, a web extension);
+// slicers and timelines keep the inner XML of their graphic data, written back unchanged.
 class TXlsxObjectExtension : public TSarvexObject {
 public:
   explicit TXlsxObjectExtension(TExtensionType kind) : Kind(kind) {}
+  TXlsxObjectExtension(TExtensionType kind, std::u16string xml) : Kind(kind), Xml(std::move(xml)) {}
   virtual std::unique_ptr<TXlsxObjectExtension> MemberwiseClone() const {
     return std::make_unique<TXlsxObjectExtension>(*this);
   }
   virtual std::unique_ptr<TXlsxObjectExtension> Clone() const { return MemberwiseClone(); }
   TExtensionType Kind;
+  std::u16string Xml;
 };
 
 struct TDrawingPoint {
@@ -212,7 +216,8 @@ public:
   int32_t ObjectType = 0;
   std::u16string LinkedCellFormula;
   bool TextLocked = false;
-  bool Checked = false;
+  // A check box's or option button's state: unchecked, checked or mixed.
+  TCheckboxState Checked{};
   int32_t ObjectId = -1;
   bool Camera = false;
   std::u16string InputRangeFormula;

@@ -96,6 +96,7 @@ std::unique_ptr<TBaseClientData> RUrObj::DoCopyTo(TSheetInfo* sheetInfo) const {
   copy->ActiveXWithData = ActiveXWithData;
   copy->OleObject = OleObject;
   copy->WebExtension = WebExtension;
+  copy->Extension = Extension;
   copy->Locked = Locked;
   copy->Printable = Printable;
   return copy;
@@ -302,6 +303,14 @@ std::unique_ptr<RUrObj> RUrObj::CreateEmptyCamera(int32_t& maxId, const TBaseIma
   std::unique_ptr<RUrObj> result = CreateEmpty(maxId, CameraTemplate, props);
   result->FObj->Add(std::move(formula));
   return result;
+}
+
+bool RUrObj::Get_IsWebExtension() const {
+  return WebExtension || (Extension && Extension->Kind == TExtensionType::WebExtension);
+}
+
+bool RUrObj::IsExtension() const {
+  return Extension && !Extension->Xml.empty() && Extension->Kind != TExtensionType::None;
 }
 
 bool RUrObj::Get_IsOleObject() const {

@@ -21,6 +21,7 @@ class TComboBoxProperties;
 class TExcelFile;
 class TObjectProperties;
 class TSheet;
+class TXlsxObjectExtension;
 class IFormulaGlobals;
 struct TSpinProperties;
 
@@ -154,9 +155,14 @@ public:
   const TPartsAndRelationships* GetRelatedParts() const { return FObj ? FObj->GetRelatedParts() : nullptr; }
   // Class, then the other two OLE texts of a new OLE object (not copied with it).
   const std::array<std::u16string, 3>& OleTexts() const { return FOleTexts; }
-  bool Get_IsWebExtension() const { return WebExtension; }
+  bool Get_IsWebExtension() const;
+  // The XLSX-only data the object came with: a slicer's or timeline's kept XML, a web extension.
+  const TXlsxObjectExtension* Get_Extension() const { return Extension.get(); }
+  // Set, with kept XML, and of a kind other than none.
+  bool IsExtension() const;
   bool Get_IsLocked() const { return FObj ? (Get_ObjFlags() & 0x0001) != 0 : Locked; }
-  bool Get_IsPrintable() const { return FObj ? (Get_ObjFlags() & 0x0010) != 0 : Printable; }
+  // Slicers, timelines and other objects keeping extension XML do not print.
+  bool Get_IsPrintable() const { return (FObj ? (Get_ObjFlags() & 0x0010) != 0 : Printable) && !IsExtension(); }
   bool Get_IsFormControl() const;
   bool Get_IsActiveXOrFormControl() const { return Get_IsActiveXWithData() || Get_IsFormControl(); }
 
@@ -239,6 +245,8 @@ public:
   bool ActiveXWithData = false;
   bool OleObject = false;
   bool WebExtension = false;
+  // Shared by copies: nothing changes it once read.
+  std::shared_ptr<const TXlsxObjectExtension> Extension;
   bool Locked = true;
   bool Printable = true;
 

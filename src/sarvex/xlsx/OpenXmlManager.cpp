@@ -1,5 +1,7 @@
 #include "sarvex/xlsx/OpenXmlManager.h"
 
+#include <map>
+
 namespace sarvex {
 
 namespace {
@@ -95,14 +97,28 @@ std::u16string TOpenXmlManager::ResolvePartUri(std::u16string_view sourceUri, st
   return result;
 }
 
-std::unique_ptr<TPartsAndRelationships> TPartsAndRelationships::Clone() const {
-  auto copy = std::make_unique<TPartsAndRelationships>(Children != nullptr);
-  if (Data) copy->Data = std::make_shared<const std::vector<uint8_t>>(*Data);
-  copy->ContentType = ContentType;
-  copy->Relationship = Relationship;
-  if (Children)
-    for (const auto& child : *Children) copy->Children->push_back(child ? child->Clone() : nullptr);
+namespace {
+// A copy of the tree in which a part reached twice (shared, or in a cycle) is again one part:
+// copies maps each part's bytes to the copy made of them.
+using TCopiedData = std::map<const std::vector<uint8_t>*, std::shared_ptr<const std::vector<uint8_t>>>;
+std::unique_ptr<TPartsAndRelationships> CloneSharing(const TPartsAndRelationships& part, TCopiedData& copies) {
+  auto copy = std::make_unique<TPartsAndRelationships>(part.Children != nullptr);
+  if (part.Data) {
+    std::shared_ptr<const std::vector<uint8_t>>& data = copies[part.Data.get()];
+    if (!data) data = std::make_shared<const std::vector<uint8_t>>(*part.Data);
+    copy->Data = data;
+  }
+  copy->ContentType = part.ContentType;
+  copy->Relationship = part.Relationship;
+  if (part.Children)
+    for (const auto& child : *part.Children) copy->Children->push_back(child ? CloneSharing(*child, copies) : nullptr);
   return copy;
+}
+} // namespace
+
+std::unique_ptr<TPartsAndRelationships> TPartsAndRelationships::Clone() const {
+  TCopiedData copies;
+  return CloneSharing(*this, copies);
 }
 
 std::unique_ptr<TPartsAndRelationships> TPartsAndRelationships::Own() {

@@ -363,11 +363,15 @@ bool TOpenXmlReader::CheckEndOfAlternateContent(bool result) {
   if (!FAlternateContentNamespaces.empty()) FAlternateContentNamespaces.pop_back();
   // Pass over the block's remaining Choices and Fallback, counting depth.
   int64_t depth = 0;
+  bool onTag = false;
   for (;;) {
-    if (!FCursor->Read()) FileInvalid();
+    if (!onTag && !FCursor->Read()) FileInvalid();
+    onTag = false;
     if (FCursor->IsEndElement()) {
       if (depth == 0) break; // the block's own end tag
       --depth;
+    } else if (PassSkippedElement()) {
+      onTag = true;
     } else if (!FCursor->IsEmptyElement()) {
       ++depth;
     }
@@ -532,6 +536,23 @@ void TOpenXmlReader::PopAlternateContent() {
   if (FFormatStack.empty()) return;
   FAlternateContentLevel = FFormatStack.back();
   FFormatStack.pop_back();
+}
+
+bool TOpenXmlReader::PassSkippedElement() {
+  if (!SkippedElementHandler) return false;
+  std::function<bool(std::u16string_view)> handler = std::move(SkippedElementHandler);
+  SkippedElementHandler = nullptr;
+  bool taken;
+  try {
+    taken = handler(FCursor->LocalName());
+  } catch (...) {
+    SkippedElementHandler = std::move(handler);
+    throw;
+  }
+  SkippedElementHandler = std::move(handler);
+  // The element was read up to the next tag, which must still lie inside the block.
+  if (taken && FAtEnd) FileInvalid();
+  return taken;
 }
 
 std::u16string TOpenXmlReader::AlternateContentNamespace() const {

@@ -3,6 +3,7 @@
 // and walks the selected part's XML tag by tag, resolving markup-compatibility blocks on the way
 // so that callers see the chosen content in place of each block.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -113,6 +114,10 @@ public:
   void PushAlternateContent(TExcelFileFormat level);
   void PopAlternateContent();
   std::u16string AlternateContentNamespace() const;
+  // While the rest of an alternate-content block is passed over, called with the local name of
+  // each element that starts; true when it read that element whole (the reader then stands on
+  // the tag after it). Not called again while it runs.
+  std::function<bool(std::u16string_view localName)> SkippedElementHandler;
 
   // Attributes of the current start tag; absent and empty are the same.
   std::u16string GetAttribute(std::u16string_view name);
@@ -178,6 +183,8 @@ private:
   bool ReadAlternateContent();
   bool CheckEndOfAlternateContent(bool result);
   bool IsChoiceSupported(std::u16string_view requiredPrefixes);
+  // Offers the element the cursor stands on to SkippedElementHandler; true when it was read.
+  bool PassSkippedElement();
   void CheckEndElement(std::u16string_view rawName);
   // Past the current element's subtree, onto the next tag, without looking inside.
   bool SkipElement();
@@ -203,6 +210,22 @@ private:
   std::vector<std::u16string> FAlternateContentNamespaces;
   bool FNotAPackage = false;
   std::u16string FDefaultNamespace;
+};
+
+// Installs a handler of passed-over elements for as long as it lives; the one before comes back.
+class TSkippedElementScope {
+public:
+  TSkippedElementScope(TOpenXmlReader& reader, std::function<bool(std::u16string_view)> handler)
+      : FReader(reader), FSaved(std::move(reader.SkippedElementHandler)) {
+    reader.SkippedElementHandler = std::move(handler);
+  }
+  ~TSkippedElementScope() { FReader.SkippedElementHandler = std::move(FSaved); }
+  TSkippedElementScope(const TSkippedElementScope&) = delete;
+  TSkippedElementScope& operator=(const TSkippedElementScope&) = delete;
+
+private:
+  TOpenXmlReader& FReader;
+  std::function<bool(std::u16string_view)> FSaved;
 };
 
 } // namespace sarvex

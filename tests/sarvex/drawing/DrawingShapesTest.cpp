@@ -364,7 +364,7 @@ TEST(DrawingShapesTest, LegacyControlsAreAddedWithTheirLinks) {
   legacy.Vml->ShapeProperties = TShapeProperties_Create();
   legacy.Vml->ShapeProperties->ObjectType = 11;
   legacy.Vml->Text = TDrawingRichString(TRichString(u"Agree"));
-  legacy.Vml->Checked = true;
+  legacy.Vml->Checked = TCheckboxState::Checked;
   TObjectProperties described(TClientAnchor(TVevAnchorType::MoveAndResize, 1, 0, 1, 0, 2, 0, 3, 0), u"");
   described.LegacyShapeName = std::u16string(1, u'\0') + u"s1025";
   for (const std::u16string link : {u"A1", u""}) {

@@ -92,22 +92,25 @@ TEST(XlsxLegacyInfoTest, ControlPartsMergeIntoTheShapeDescription) {
     int32_t ShapeType;  // the shape's object type before the merge
     TFormControlProperties Form;
     int32_t Type;
-    bool Checked;
+    TCheckboxState Checked;
     std::u16string Link;
   };
   TFormControlProperties check;
   check.ObjectType = 11;
   check.Checked = 1;
   check.FmlaLink = u"$B$6";
+  TFormControlProperties mixed = check;
+  mixed.Checked = 2;
   TFormControlProperties label;
   label.ObjectType = 14;
   label.FmlaLink = u"$C$1";  // read from fmlaTxbx
   TFormControlProperties unknown;
   const TCase cases[] = {
-      {"checked box", -1, check, 11, true, u"$B$6"},
-      {"label with a text link", -1, label, 14, false, u"$C$1"},
-      {"type already set is kept", 12, check, 12, true, u"$B$6"},
-      {"unknown kind becomes a picture", -1, unknown, 8, false, u""},
+      {"checked box", -1, check, 11, TCheckboxState::Checked, u"$B$6"},
+      {"mixed box", -1, mixed, 11, TCheckboxState::Indeterminate, u"$B$6"},
+      {"label with a text link", -1, label, 14, TCheckboxState::Unchecked, u"$C$1"},
+      {"type already set is kept", 12, check, 12, TCheckboxState::Checked, u"$B$6"},
+      {"unknown kind becomes a picture", -1, unknown, 8, TCheckboxState::Unchecked, u""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
