@@ -20,7 +20,9 @@ class TSheet;
 struct TGuid;
 class TSheetInfo;
 class TWorkbookGlobals;
+struct TMemberUse;
 struct TSaveData;
+class TWorkbook;
 struct TXlsCellRange;
 
 // One chart: the records of a BIFF8 chart substream as a tree, and the XLSX chart part it was read
@@ -55,6 +57,9 @@ public:
   // A chart sheet (TVevChart), or with embedded the sheet a chart object carries its chart in.
   virtual std::unique_ptr<TSheet> CreateChartSheet(TWorkbookGlobals* globals, bool embedded, bool skipSettings,
                                                    bool skipAll, const TGuid& sheetGuid) const = 0;
+  // Adds to uses each chart of the workbook that an XLS file has no place for (a chart kept as an
+  // XLSX chart part), named with its sheet; none by default.
+  virtual void AddChartsNotInXls(const TWorkbook& /*workbook*/, std::vector<TMemberUse>& /*uses*/) const {}
 };
 
 // What the record loader and the drawing layer ask of a chart sheet (TVevChart in the chart
