@@ -2,6 +2,7 @@
 // The XLSX package writer as the workbook object sees it. The writer lives in the package layer
 // above this one, so a workbook object is handed one (XlsxWriter of TXlsFile); without one, a
 // save as XLSX reports that the format is not supported.
+#include <cstdint>
 #include <vector>
 
 #include "runtime/Stream.h"
@@ -12,6 +13,7 @@ using morvaine::runtime::TStream;
 
 class TXlsFile;
 class TWorkbook;
+class TSheet;
 class TFileProps;
 struct TMemberUse;
 
@@ -26,6 +28,9 @@ public:
   // Adds to refused each kind of drawing object, per sheet, that this writer cannot write yet.
   virtual void AddDrawingsNotWritten(const TWorkbook& /*workbook*/, bool /*strict*/,
                                      std::vector<TMemberUse>& /*refused*/) const {}
+  // Whether the top-level object (0-based) of the sheet's drawing is a chart this writer writes;
+  // other charts are left out of the package.
+  virtual bool WritesChart(const TSheet& /*sheet*/, int32_t /*objectIndex*/) const { return false; }
 };
 
 } // namespace sarvex

@@ -492,10 +492,10 @@ void TXlsxDrawingWriter::WriteEG_ObjectChoices(TSheetType sheetType, const TEsch
   case TObjectChoice::ControlShape:
   case TObjectChoice::CommentShape: WriteShape(opt, *obj, true); return;
   case TObjectChoice::OfficeDrawing: WriteOfficeDrawing(opt, *obj); return;
+  case TObjectChoice::GraphicFrame: WriteChartFrame(opt, *obj); return;
   case TObjectChoice::WebExtension:
-  case TObjectChoice::GraphicFrame:
-    // Charts and web extensions keep no XML in the drawing model yet; the save refuses them
-    // before it starts, so reaching here is a fault of this writer.
+    // Web extensions keep no XML in the drawing model yet; the save refuses them before it
+    // starts, so reaching here is a fault of this writer.
     XlsMessages::ThrowException(XlsErr::ErrInternal);
   }
 }

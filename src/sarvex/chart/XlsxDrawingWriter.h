@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sarvex/chart/XlsxChartWriter.h"
 #include "sarvex/core/DrawingColor.h"
 #include "sarvex/core/IRowColSize.h"
 #include "sarvex/drawing/Drawing.h"
@@ -24,8 +25,21 @@
 namespace sarvex {
 
 class IFormulaGlobals;
+class TChartShapeProps;
+class TChartShapePropsList;
 class TDrawingGroup;
 class TTXO;
+class TXlsxChartSpace;
+class TXlsxRecordWriter;
+
+// A chart part to write after the sheets: its part name, the chart (not owned), the sheet whose
+// drawing refers to it and the context of its formulas.
+struct TXlsxChartAndUri {
+  std::u16string Uri;
+  const TXlsxChartSpace* Chart = nullptr;
+  TSheetAndId SheetAndId;
+  const IFormulaGlobals* FormulaContext = nullptr;
+};
 
 class TXlsxDrawingWriter {
 public:
@@ -172,6 +186,25 @@ public:
   void WriteStretch(const TBlipFillStretch& stretch);
   void WriteLn(const ILineStylePtr& line);
   void WriteArrow(std::u16string_view elementName, const Nullable<TLineArrow>& arrow);
+
+  // ---- charts
+  // The kept XLSX chart of a chart object; null for an object without one.
+  static const TXlsxChartSpace* XlsxChartOf(const RUrObj& obj);
+  // The graphic frame of a chart object, with its reference to the chart part queued for it.
+  void WriteChartFrame(const TEscherOPTRecord& opt, const RUrObj& obj);
+  // "c:chart" naming "/xl/charts/chart<n>.xml" (n: the charts queued so far plus one); queues the
+  // chart, and relates its part from the current one with the next counter number.
+  void WriteChartDef(const TXlsxChartSpace& chart);
+  // Writes every queued chart part, each numbered with the next counter number, with its
+  // user-shapes part; records writes their print settings (may be null).
+  void WritePendingCharts(TXlsxRecordWriter* records);
+  // "/xl/drawings/chartdrawing<chartId>.xml": the shapes drawn over a chart.
+  void WriteChartDrawing(const TSheetAndId& sheetAndId, int32_t chartId, const TChartShapePropsList& shapes);
+  void WriteActualChartDrawing(const TSheetAndId& sheetAndId, const TChartShapeProps& item);
+  // The sheet whose drawing part is written next (and its number): the charts in it are queued
+  // with it. Set by the caller of WriteDrawing.
+  TSheetAndId CurrentSheet;
+  std::vector<TXlsxChartAndUri> PendingCharts;
 
   // Theme: forThemeManager relates the part from the theme manager instead of the workbook.
   void WriteTheme(bool forThemeManager);

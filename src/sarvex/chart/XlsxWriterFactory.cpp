@@ -75,9 +75,12 @@ public:
     TExcelFile& xls = *FWriter->Xls;
     const RowColSize sizes(xls.Get_ScreenScaling(), xls.Get_HeightCorrection(), xls.Get_WidthCorrection(), &sheet);
     FWriter->InitImages();
+    FWriter->CurrentSheet = TSheetAndId::Create(&sheet, drawingNumber);
     FWriter->WriteDrawing(relationshipNumber, sheet.Get_SheetType(), *drawing, sizes, drawingNumber, sheetPartUri,
-                          sheet.Cells ? sheet.Cells->Get_FormulaGlobals() : nullptr);
+                          sheet.Cells ? sheet.Cells->Get_FormulaGlobals() : &FGlobals);
   }
+
+  void WriteCharts(TXlsxRecordWriter& records) override { FWriter->WritePendingCharts(&records); }
 
   // The header and footer pictures are written with their legacy drawings.
   void WriteMedia() override { FWriter->WriteMediaGroup(Group(FWorkbook, false), 0); }
@@ -121,9 +124,10 @@ std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecor
   if (!obj) return {};
   switch (obj->Get_ObjType()) {
   case TObjType::Comment: return {};
-  // A chart read from an XLS file is left out of the package (the save check names it); one
-  // read from XLSX keeps XML this writer does not write yet.
-  case TObjType::Chart: return obj->IsXlsxChart() ? u"charts" : std::u16string_view();
+  // A chart read from an XLS file has no chart part: it is left out of the package (the save
+  // check names it). One read from XLSX is written with the chart part it keeps.
+  case TObjType::Chart:
+    return obj->IsXlsxChart() && !TXlsxDrawingWriter::XlsxChartOf(*obj) ? u"charts" : std::u16string_view();
   // Form controls live in the legacy drawing and the sheet's control list, which worksheets of
   // transitional packages have.
   case TObjType::Button: case TObjType::CheckBox: case TObjType::OptionButton: case TObjType::Label:
@@ -172,6 +176,14 @@ void TXlsxWriterFactory::AddDrawingsNotWritten(const TWorkbook& workbook, bool s
     for (const TEscherOPTRecord* opt : TXlsxDrawingWriter::TopLevelObjects(*drawing))
       AddNotWritten(sheet.Get_SheetType(), *opt, strict, s, refused);
   }
+}
+
+bool TXlsxWriterFactory::WritesChart(const TSheet& sheet, int32_t objectIndex) const {
+  const auto* drawing = dynamic_cast<const TDrawing*>(sheet.Drawing.get());
+  if (!drawing || drawing->IsEmpty() || objectIndex < 0 || objectIndex >= drawing->ObjectCount()) return false;
+  const TEscherOPTRecord* opt = drawing->FindOpt(objectIndex, u"");
+  const RUrObj* obj = opt ? opt->GetObj() : nullptr;
+  return obj && obj->Get_ObjType() == TObjType::Chart && obj->IsXlsxChart() && TXlsxDrawingWriter::XlsxChartOf(*obj);
 }
 
 const IXlsxWriterFactory& BuiltInXlsxWriter() {

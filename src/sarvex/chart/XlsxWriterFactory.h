@@ -10,9 +10,11 @@ class TXlsxWriterFactory : public IXlsxWriterFactory {
 public:
   void SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFileProps& properties, TStream& target, bool macros,
                   bool isTemplate) const override;
-  // Charts, form controls, OLE objects, ActiveX controls and web extensions, and any other object
+  // Form controls, OLE objects, ActiveX controls and web extensions, and any other object
   // the drawing part does not take (comments are the notes' part).
   void AddDrawingsNotWritten(const TWorkbook& workbook, bool strict, std::vector<TMemberUse>& refused) const override;
+  // Charts that keep the chart part they were read with.
+  bool WritesChart(const TSheet& sheet, int32_t objectIndex) const override;
 };
 
 // The one writer a workbook object can be handed (TXlsFile::XlsxWriter).

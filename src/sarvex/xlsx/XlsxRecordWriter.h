@@ -82,6 +82,8 @@ struct TXlsxFormControl {
   bool NoThreeD = false;
 };
 
+class TXlsxRecordWriter;
+
 // The parts of the save that the drawing layer above this one writes.
 class IXlsxDrawingParts {
 public:
@@ -94,6 +96,9 @@ public:
   virtual void WriteMedia() = 0;
   // The web-extension parts queued while the drawings were written.
   virtual void WriteWebExtensions() = 0;
+  // The chart parts queued while the drawings were written, with their user-shapes parts; the
+  // record writer writes their print settings.
+  virtual void WriteCharts(TXlsxRecordWriter& records) {}
   // ---- legacy (VML) drawings
   // The sheet's drawing holds form controls that live in a VML part.
   virtual bool HasLegacyObjects(TSheet& sheet) = 0;
@@ -287,6 +292,9 @@ public:
   void WritePageSetup(TSheet& sheet, bool chart, int32_t& relCounter);
   void WritePageSetupOptions(const TSetupRecord& setup, bool chart);
   void WriteHeaderFooter(TSheet& sheet);
+  // The content of a chart part's "printSettings": header and footer, the margins named "l", "r",
+  // "t", "b", then the page setup in its chart form. Nothing for a chart without page settings.
+  void WriteChartPrintSettings(const TPageSetup* pageSetup, bool chart);
   void WriteBreaks(std::u16string_view name, const TPageBreakList& breaks);
   // "/xl/printerSettings/printerSettings" n ".bin": the sheet's printer-driver settings without
   // the two reserved bytes in front; nothing without settings.

@@ -175,12 +175,13 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
       G::Add(refused, u"sheets of a kind Sarvex does not read", s, 1);
       continue;
     }
-    // Charts have no XLSX form in this writer: each is left out, named; a chart sheet stays a
-    // sheet without its chart.
+    // Charts read from XLSX are written with the chart part they keep. Charts known only as XLS
+    // chart records have no XLSX form: each is left out, named; a chart sheet stays a sheet
+    // without its chart.
     if (sheet.Chart && !sheet.Chart->IsEmpty()) G::Add(leftOut, u"chart", s, 1);
     if (ISheetObjects* objects = sheet.Drawing ? sheet.Drawing->Objects() : nullptr)
       for (int32_t i = 0; i < objects->ObjectCount(); ++i)
-        if (objects->GetObjectType(i, u"") == ChartObjectType)
+        if (objects->GetObjectType(i, u"") == ChartObjectType && !(drawingWriter && drawingWriter->WritesChart(sheet, i)))
           G::Add(leftOut, u"chart \"" + objects->ObjectName(i) + u"\"", s, 1);
     // A sheet's hyperlink has no target frame in XLSX.
     G::Add(leftOut, u"hyperlink target frames", s, HyperlinkFrames(sheet));

@@ -10,7 +10,9 @@ namespace sarvex {
 void TXlsxRecordWriter::WriteMedia() {
   if (FDrawing) FDrawing->WriteMedia();
 }
-void TXlsxRecordWriter::WriteCharts() {}
+void TXlsxRecordWriter::WriteCharts() {
+  if (FDrawing) FDrawing->WriteCharts(*this);
+}
 void TXlsxRecordWriter::WriteWebExtensions() {
   if (FDrawing) FDrawing->WriteWebExtensions();
 }

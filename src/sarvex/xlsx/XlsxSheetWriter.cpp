@@ -564,3 +564,48 @@ void TXlsxRecordWriter::WriteSheet_ExtLst(TSheet& sheet, int32_t& relCounter) {
 }
 
 } // namespace sarvex
+
+namespace sarvex {
+
+void TXlsxRecordWriter::WriteChartPrintSettings(const TPageSetup* pageSetup, bool chart) {
+  if (!pageSetup) return;
+  const THeaderAndFooter& hf = pageSetup->HeaderAndFooter;
+  FDataStream.WriteStartElement(u"headerFooter", false);
+  FDataStream.WriteAtt(u"differentOddEven", hf.DiffEvenPages, false);
+  FDataStream.WriteAtt(u"differentFirst", hf.DiffFirstPage, false);
+  const auto text = [&](std::u16string_view name, const std::u16string& value) {
+    if (!value.empty()) FDataStream.WriteElement(name, value);
+  };
+  text(u"oddHeader", hf.DefaultHeader());
+  text(u"oddFooter", hf.DefaultFooter());
+  if (hf.DiffEvenPages) {
+    text(u"evenHeader", hf.EvenHeader());
+    text(u"evenFooter", hf.EvenFooter());
+  }
+  if (hf.DiffFirstPage) {
+    text(u"firstHeader", hf.FirstHeader());
+    text(u"firstFooter", hf.FirstFooter());
+  }
+  FDataStream.WriteEndElement();
+  // The element needs all six margins: those the chart does not set take the defaults of a
+  // chart's page.
+  if (pageSetup->LeftMargin >= 0 || pageSetup->RightMargin >= 0 || pageSetup->TopMargin >= 0 ||
+      pageSetup->BottomMargin >= 0) {
+    const auto orDefault = [](double value, double byDefault) { return value < 0 ? byDefault : value; };
+    const TSetupRecord* setup = pageSetup->Setup.get();
+    FDataStream.WriteStartElement(u"pageMargins", false);
+    FDataStream.WriteAtt(u"l", orDefault(pageSetup->LeftMargin, 0.7));
+    FDataStream.WriteAtt(u"r", orDefault(pageSetup->RightMargin, 0.7));
+    FDataStream.WriteAtt(u"t", orDefault(pageSetup->TopMargin, 0.75));
+    FDataStream.WriteAtt(u"b", orDefault(pageSetup->BottomMargin, 0.75));
+    FDataStream.WriteAtt(u"header", setup ? orDefault(setup->Get_HeaderMargin(), 0.3) : 0.3);
+    FDataStream.WriteAtt(u"footer", setup ? orDefault(setup->Get_FooterMargin(), 0.3) : 0.3);
+    FDataStream.WriteEndElement();
+  }
+  // A chart's page setup relates no printer settings.
+  FDataStream.WriteStartElement(u"pageSetup");
+  if (pageSetup->Setup) WritePageSetupOptions(*pageSetup->Setup, chart);
+  FDataStream.WriteEndElement();
+}
+
+} // namespace sarvex
