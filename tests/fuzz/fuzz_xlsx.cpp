@@ -5,6 +5,7 @@
 // content.
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartFactory.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
@@ -53,6 +54,7 @@ void OpenAndSave(std::span<const uint8_t> bytes) {
   xls.XlsxReader = &BuiltInXlsxReader();
   xls.XlsxWriter = &BuiltInXlsxWriter();
   xls.Drawings = &BuiltInDrawings();
+  xls.Charts = &BuiltInCharts();
   xls.Protection().Set_OpenPassword(u"password");
   morvaine::runtime::TReadOnlyMemoryStream input(bytes);
   try {

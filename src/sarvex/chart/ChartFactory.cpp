@@ -5,6 +5,9 @@
 
 #include "sarvex/chart/ChartDef.h"
 #include "sarvex/chart/VevChart.h"
+#include "sarvex/chart/XlsxChartSpace.h"
+#include "sarvex/core/Guid.h"
+#include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/EscherShapes.h"
@@ -54,6 +57,14 @@ public:
   std::unique_ptr<TSheet> CreateChartSheet(TWorkbookGlobals* globals, bool embedded, bool skipSettings, bool skipAll,
                                            const TGuid& sheetGuid) const override {
     return std::make_unique<TVevChart>(globals, embedded, skipSettings, skipAll, sheetGuid);
+  }
+  std::unique_ptr<TSheet> CreateXlsxChart(TWorkbookGlobals* globals,
+                                          std::unique_ptr<TXlsxObjectExtension> chartSpace) const override {
+    auto* space = dynamic_cast<TXlsxChartSpace*>(chartSpace.get());
+    if (chartSpace && !space) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    chartSpace.release();
+    auto chart = std::make_unique<TChartDef>(globals, std::unique_ptr<TXlsxChartSpace>(space));
+    return std::make_unique<TVevChart>(globals, true, std::move(chart), NewGuid());
   }
 };
 } // namespace

@@ -17,6 +17,11 @@ namespace sarvex {
 
 class ILegacyContext;
 class TBlipFill;
+class TChartShapeProps;
+class TChartShapePropsList;
+class TXlsxObjectExtension;
+class TXlsxRecordLoader;
+class TStructRefToken;
 class TExcelFile;
 class TObjectProperties;
 class TSheet;
@@ -27,6 +32,10 @@ public:
   explicit TXlsxDrawingLoader(TOpenXmlReader& reader) : FDataStream(reader) {}
   // Drawing parts add their objects for this workbook (not owned).
   TXlsxDrawingLoader(TOpenXmlReader& reader, TExcelFile* xls) : FDataStream(reader), FXls(xls) {}
+  // recordLoader reads the print settings of charts and collects the structured references of
+  // their formulas (not owned; may be null).
+  TXlsxDrawingLoader(TOpenXmlReader& reader, TExcelFile* xls, TXlsxRecordLoader* recordLoader)
+      : FDataStream(reader), FXls(xls), FRecordLoader(recordLoader) {}
 
   // ---- Drawing parts (XlsxDrawingReader.cpp)
   // The drawing part that the current sheet part's relationship names, each of its anchors added
@@ -38,6 +47,13 @@ public:
   // the object of its anchors into props, without placing it. False, props untouched, when the
   // package has neither shape nor picture XML.
   bool ReadDownRevDrawing(TObjectProperties& props);
+  // The chart drawing part (user shapes) that the current chart part's relationship names: each
+  // absolute- or relative-size anchor becomes a shape of userShapes, its object added into the
+  // shape's own container with the drawing of the sheet being read.
+  void ReadChartDrawing(std::u16string_view relationshipId, TChartShapePropsList& userShapes);
+  // A chart's user shapes may hold charts again, at most this deep; deeper ones (a part naming
+  // itself among them) make the file invalid.
+  static constexpr int32_t MaxChartDepth = 4;
   // A new empty description: no anchor, new shape properties with an empty option table.
   static std::shared_ptr<TObjectProperties> NewObjectProperties();
   // Groups nest at most this deep; deeper ones make the file invalid.
@@ -112,6 +128,17 @@ private:
   void ReadGrpSp(TObjectProperties& props);
   void ReadGraphicFrame(TObjectProperties& props);
   void ReadGraphicData(TObjectProperties& props);
+  // The chart part each "chart" child of "graphicData" names; the last one read, or null.
+  std::unique_ptr<TXlsxObjectExtension> ReadChart();
+  void ReadUserShapes(TChartShapePropsList& userShapes);
+  // False when the anchor holds no object element.
+  bool ReadChartAnchor(TChartShapeProps& shape, TObjectProperties& props, bool absolute);
+  // A chart's anchor marker: "x" and "y" as fractions or EMUs.
+  void ReadCTMarker(double& x, double& y);
+  // The charts of props (and of its members) that the drawing did not take: the structured
+  // references their formulas wait with are forgotten before the charts go.
+  void ForgetDroppedCharts(const TObjectProperties& props);
+  void ForgetChart(const TXlsxObjectExtension* chart);
   // The non-visual properties element: its "cNvPr" child is read, the others are dropped;
   // "cNvPicPr" and "cNvGraphicFramePr" give the picture and frame locks.
   void ReadNvPr(TObjectProperties& props);
@@ -146,6 +173,10 @@ private:
   int32_t FFormulaSheet = 1;
   ILegacyContext* FLegacy = nullptr;
   int32_t FGroupDepth = 0;
+  TXlsxRecordLoader* FRecordLoader = nullptr;
+  int32_t FChartDepth = 0;
+  // The structured references each chart read by this loader waits with, by chart.
+  std::vector<std::pair<const TXlsxObjectExtension*, std::vector<TStructRefToken*>>> FChartStructRefs;
 };
 
 } // namespace sarvex

@@ -1,10 +1,14 @@
 // Drawing parts of a sheet: the anchors with their markers, positions and extents, the object
 // element of each anchor (shape, picture, connector, group, graphic frame) with its non-visual
 // properties, and the hand-over of each object to the sheet's drawing.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "sarvex/chart/ChartUserShapes.h"
+#include "sarvex/chart/XlsxChartReader.h"
+#include "sarvex/chart/XlsxChartSpace.h"
 #include "sarvex/chart/XlsxDrawingLoader.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/SarvexConvert.h"
@@ -17,6 +21,7 @@
 #include "sarvex/drawing/EscherRecord.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeProperties.h"
+#include "sarvex/formula/StructRefToken.h"
 #include "sarvex/model/RowColSize.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
@@ -63,6 +68,22 @@ private:
   int32_t& FDepth;
 };
 
+// Counts one level of charts inside the user shapes of charts for as long as the chart is read.
+class TChartDepthScope {
+public:
+  explicit TChartDepthScope(int32_t& depth) : FDepth(depth) {
+    if (++FDepth > TXlsxDrawingLoader::MaxChartDepth) FileInvalid();
+  }
+  ~TChartDepthScope() { --FDepth; }
+  TChartDepthScope(const TChartDepthScope&) = delete;
+  TChartDepthScope& operator=(const TChartDepthScope&) = delete;
+
+private:
+  int32_t& FDepth;
+};
+
+bool IsChartNamespace(const std::u16string& ns) { return ns == ChartNs || ns == StrictChartNs; }
+
 // A marker's text as a drawing coordinate: an EMU count, or a length with its unit.
 TDrawingCoordinate CoordinateFromText(std::u16string text) {
   while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\r' || text.back() == u'\n'))
@@ -108,9 +129,8 @@ std::u16string LegacyShapeName(std::u16string spid) {
 // What keeps a described object (or a member of a described group) out of the sheet's drawing
 // for now; empty when nothing does.
 std::u16string_view RefusedMember(const TObjectProperties& props) {
-  if (props.Extension)
-    return props.Extension->Kind == TExtensionType::ChartSpace ? std::u16string_view(u"charts")
-                                                               : std::u16string_view(u"web extensions and slicer shapes");
+  if (props.Extension && props.Extension->Kind != TExtensionType::ChartSpace)
+    return u"web extensions and slicer shapes";
   for (const IObjectPropertiesPtr& child : props.NestedObjects)
     if (child)
       if (const std::u16string_view member = RefusedMember(*child); !member.empty()) return member;
@@ -212,6 +232,7 @@ void TXlsxDrawingLoader::ReadCellAnchor(TCellAnchorType kind) {
   const std::shared_ptr<TObjectProperties> props = NewObjectProperties();
   // An anchor without an object element holds nothing to add.
   if (ReadObjProps(*props, kind, true)) AddToDrawing(*props);
+  ForgetDroppedCharts(*props);
 }
 
 bool TXlsxDrawingLoader::ReadObjProps(TObjectProperties& props, TCellAnchorType kind, bool place) {
@@ -433,13 +454,132 @@ void TXlsxDrawingLoader::ReadGraphicFrame(TObjectProperties& props) {
 
 void TXlsxDrawingLoader::ReadGraphicData(TObjectProperties& props) {
   const std::u16string uri = FDataStream.GetAttribute(u"uri");
-  if (uri == ChartNs || uri == StrictChartNs)
-    props.Extension = std::make_unique<TXlsxObjectExtension>(TExtensionType::ChartSpace);
-  else if (uri == Slicer2010Ns || uri == OpenXmlNs::TimeSlicer2012 || uri == OpenXmlNs::WebExtension2010)
+  ForgetDroppedCharts(props);
+  if (uri == ChartNs || uri == StrictChartNs) {
+    props.Extension = ReadChart();
+    return;
+  }
+  if (uri == Slicer2010Ns || uri == OpenXmlNs::TimeSlicer2012 || uri == OpenXmlNs::WebExtension2010)
     props.Extension = std::make_unique<TXlsxObjectExtension>(TExtensionType::WebExtension);
   else
     props.Extension = nullptr;
   FDataStream.FinishTag();
+}
+
+// ---- charts and their user shapes
+
+std::unique_ptr<TXlsxObjectExtension> TXlsxDrawingLoader::ReadChart() {
+  std::unique_ptr<TXlsxChartSpace> result;
+  ReadChildren([&] {
+    if (FDataStream.RecordLocalName() != u"chart" || !IsChartNamespace(FDataStream.RecordNamespace())) return false;
+    const TChartDepthScope depth(FChartDepth);
+    const std::u16string id = FDataStream.GetRelationship(u"id");
+    auto space = std::make_unique<TXlsxChartSpace>();
+    std::vector<TPendingStructRef>* pending = FRecordLoader ? &FRecordLoader->PendingStructRefs() : nullptr;
+    const size_t before = pending ? pending->size() : 0;
+    try {
+      TXlsxChartReader(FDataStream, FXls, FRecordLoader, this, FSheet, FFormulaSheet).ReadChart(id, *space);
+    } catch (...) {
+      // The references point into the chart that goes now.
+      if (pending) pending->resize(before);
+      throw;
+    }
+    if (pending && pending->size() > before) {
+      std::vector<TStructRefToken*> tokens;
+      for (size_t i = before; i < pending->size(); ++i) tokens.push_back((*pending)[i].Token);
+      FChartStructRefs.emplace_back(space.get(), std::move(tokens));
+    }
+    if (result) ForgetChart(result.get());
+    result = std::move(space);
+    FDataStream.FinishTag();
+    return true;
+  });
+  return result;
+}
+
+void TXlsxDrawingLoader::ForgetChart(const TXlsxObjectExtension* chart) {
+  if (!FRecordLoader) return;
+  for (auto it = FChartStructRefs.begin(); it != FChartStructRefs.end(); ++it) {
+    if (it->first != chart) continue;
+    std::erase_if(FRecordLoader->PendingStructRefs(), [&](const TPendingStructRef& ref) {
+      return std::find(it->second.begin(), it->second.end(), ref.Token) != it->second.end();
+    });
+    FChartStructRefs.erase(it);
+    return;
+  }
+}
+
+void TXlsxDrawingLoader::ForgetDroppedCharts(const TObjectProperties& props) {
+  if (props.Extension && props.Extension->Kind == TExtensionType::ChartSpace) ForgetChart(props.Extension.get());
+  for (const IObjectPropertiesPtr& child : props.NestedObjects)
+    if (child) ForgetDroppedCharts(*child);
+}
+
+void TXlsxDrawingLoader::ReadChartDrawing(std::u16string_view relationshipId, TChartShapePropsList& userShapes) {
+  FDataStream.SelectFromCurrentPartAndPush(relationshipId, FDataStream.Namespaces().SpreadsheetDrawingNamespace);
+  TPartScope part(FDataStream);
+  if (!FDataStream.NextTag()) return;
+  while (!FDataStream.Eof()) {
+    if (FDataStream.RecordLocalName() == u"userShapes" && IsChartNamespace(FDataStream.RecordNamespace()))
+      ReadUserShapes(userShapes);
+    else
+      FDataStream.FinishTag();
+  }
+}
+
+void TXlsxDrawingLoader::ReadUserShapes(TChartShapePropsList& userShapes) {
+  const TDefaultNamespaceScope scope(FDataStream, FDataStream.Namespaces().ChartDrawingNamespace);
+  auto* drawing = FSheet && FXls ? dynamic_cast<TDrawing*>(&FSheet->EnsureDrawing(false)) : nullptr;
+  ReadChildren([&] {
+    const std::u16string name = FDataStream.RecordName();
+    const bool absolute = name == u"absSizeAnchor";
+    if (!absolute && name != u"relSizeAnchor") return false;
+    auto shape = std::make_unique<TChartShapeProps>(drawing ? drawing->Get_DwgGroupCache() : nullptr,
+                                                    drawing ? drawing->DwgCache.get() : nullptr);
+    const std::shared_ptr<TObjectProperties> props = NewObjectProperties();
+    // The shape goes into its own container, placed by the anchor inside the chart.
+    if (ReadChartAnchor(*shape, *props, absolute) && drawing)
+      drawing->AddObject(*FXls, FFormulaSheet, nullptr, true, shape->Shape.get(), *props);
+    ForgetDroppedCharts(*props);
+    userShapes.Add(std::move(shape));
+    return true;
+  });
+}
+
+bool TXlsxDrawingLoader::ReadChartAnchor(TChartShapeProps& shape, TObjectProperties& props, bool absolute) {
+  shape.IsAbsolute = absolute;
+  bool taken = false;
+  ReadChildren([&] {
+    const std::u16string name = FDataStream.RecordName();
+    if (name == u"from") {
+      ReadCTMarker(shape.FromX, shape.FromY);
+    } else if (name == u"to") {
+      ReadCTMarker(shape.ToX, shape.ToY);
+    } else if (name == u"ext") {
+      shape.ExtX = FDataStream.GetAttributeAsDouble(u"cx", 0);
+      shape.ExtY = FDataStream.GetAttributeAsDouble(u"cy", 0);
+      FDataStream.FinishTag();
+    } else if (taken || !ReadEG_ObjectChoices(props)) {
+      return false;
+    } else {
+      taken = true;
+    }
+    return true;
+  });
+  return taken;
+}
+
+void TXlsxDrawingLoader::ReadCTMarker(double& x, double& y) {
+  x = 0;
+  y = 0;
+  ReadChildren([&] {
+    const char16_t first = FDataStream.RecordLocalName().empty() ? u'\0' : FDataStream.RecordLocalName()[0];
+    if (first != u'x' && first != u'y') return false;
+    const double value = FDataStream.ReadValueAsDouble();
+    if (!std::isfinite(value)) FileInvalid();
+    (first == u'x' ? x : y) = value;
+    return true;
+  });
 }
 
 // ---- non-visual properties

@@ -41,7 +41,7 @@ public:
     FVml.ReadLegacyDrawing(sheet, legacy.LegacyDrawingIds, context.Loader());
     TExcelFile* workbook = loader.Workbook();
     for (const std::u16string& id : legacy.DrawingIds)
-      TXlsxDrawingLoader(loader.DataStream(), workbook).ReadDrawing(id, sheet, sheetNumber, &context);
+      TXlsxDrawingLoader(loader.DataStream(), workbook, &loader).ReadDrawing(id, sheet, sheetNumber, &context);
     if (workbook && context.Loader().HasRemaining()) {
       // A workbook object without drawings notes the shapes rather than failing the open.
       if (!sheet.Globals || !sheet.Globals->DrawingFactory) sheet.NoteUnreadFeature(u"drawing objects");

@@ -278,7 +278,8 @@ public:
   // An auto shape; null (nothing added) without shape properties.
   TEscherClientDataRecord* AddShape(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
                                     TEscherContainerRecord* parentGroup, bool xlsx);
-  // Charts cannot be added yet: refused naming them (null without shape properties).
+  // A chart object over the chart part the description holds, which it takes over; null without
+  // shape properties. Without a chart layer refused naming charts.
   TEscherClientDataRecord* AddChart(TExcelFile& workbook, int32_t formulaSheet, const TObjectProperties& properties,
                                     TEscherContainerRecord* parentGroup, bool xlsx);
   // The picture of a DrawingML description (its picture fill); nothing without one. With a

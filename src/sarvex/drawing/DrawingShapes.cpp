@@ -6,6 +6,7 @@
 
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
+#include "sarvex/api/XlsFile.h"
 #include "sarvex/core/DrawingColor.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/VevMessages.h"
@@ -19,6 +20,10 @@
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/drawing/XlsxShapeReader.h"
 #include "sarvex/formula/FormulaConvertTextToInternal.h"
+#include "sarvex/model/ChartLayer.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/drawing/ImageProperties.h"
 #include "sarvex/drawing/ObjectProperties.h"
@@ -238,10 +243,35 @@ TEscherClientDataRecord* TDrawing::AddShape(TExcelFile& workbook, int32_t formul
   return result;
 }
 
-TEscherClientDataRecord* TDrawing::AddChart(TExcelFile&, int32_t, const TObjectProperties& properties,
-                                            TEscherContainerRecord*, bool) {
-  if (!properties.ShapeProperties) return nullptr;
-  ThrowUnsupportedMember(u"charts");
+TEscherClientDataRecord* TDrawing::AddChart(TExcelFile& workbook, int32_t formulaSheet,
+                                            const TObjectProperties& properties, TEscherContainerRecord* parentGroup,
+                                            bool xlsx) {
+  const TShapeProperties* shape = properties.ShapeProperties.get();
+  if (!shape) return nullptr;
+  const auto* file = dynamic_cast<const TXlsFile*>(&workbook);
+  TWorkbookGlobals* globals = file ? file->GetWorkbook().Globals.get() : nullptr;
+  const IChartFactory* factory = globals ? globals->ChartFactory : nullptr;
+  if (!factory) ThrowUnsupportedMember(u"charts");
+  CheckPlaced(parentGroup, properties.Anchor);
+  std::unique_ptr<TParsedTokenList> macro = GetMacroTokens(workbook, formulaSheet, &properties, xlsx);
+  std::unique_ptr<TEscherSpContainerRecord> container = CreateSPContainer(parentGroup);
+  // The chart part moves from the description into the chart: it is read once, and formulas
+  // waiting for the workbook's tables point into it.
+  std::unique_ptr<TSheet> chart = factory->CreateXlsxChart(globals, properties.Extension.release());
+  std::unique_ptr<RUrObj> obj = RUrObj::CreateEmptyChart(DwgCache->MaxObjId, std::move(chart), &properties, true);
+  if (macro) obj->SetObjFormulaMacro(std::move(macro));
+  std::unique_ptr<TEscherOPTRecord> opt =
+      TOptionTemplates::CreateFromDataChart(Get_DwgGroupCache(), DwgCache.get(), container.get());
+  TEscherOPTRecord& table = *opt;
+  TEscherSpContainerRecord& added = *container;
+  TEscherClientDataRecord* result =
+      AddNewObject(parentGroup, parentGroup, std::move(container), static_cast<int32_t>(shape->ShapeType),
+                   properties.Anchor, std::move(opt), std::move(obj), properties.FallbackOffset,
+                   properties.FallbackExtent, false);
+  SetShapeProps(shape, table, added);
+  SetExtendedProps(&workbook, &properties, properties.Get_ShapeBorder() != nullptr, TSystemColor::infoBk,
+                   TSystemColor::None, table);
+  return result;
 }
 
 namespace {

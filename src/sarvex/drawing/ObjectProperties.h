@@ -227,7 +227,8 @@ public:
   TClonedPtr<TBodyPr> BodyPr;
   std::u16string LstStyleXml;
   // A chart space or web extension; each copy owns its own.
-  TClonedPtr<TXlsxObjectExtension> Extension;
+  // A chart part is taken over by the chart object the drawing makes of the description.
+  mutable TClonedPtr<TXlsxObjectExtension> Extension;
   std::u16string ControlXml;
   TSpinProperties SpinProperties = TSpinProperties::Null();
   std::vector<IObjectPropertiesPtr> NestedObjects;

@@ -25,6 +25,7 @@ constexpr int32_t ImDataId = 0x007F;
 
 constexpr uint8_t ImgTemplate[] = {SARVEX_CMO(8, 0x6011), 0x07, 0, 2, 0, 0xFF, 0xFF, 0x08, 0, 2, 0, 1, 0, SARVEX_END};
 constexpr uint8_t ShapeTemplate[] = {SARVEX_CMO(30, 0x6011), SARVEX_END};
+constexpr uint8_t ChartTemplate[] = {SARVEX_CMO(5, 0x4011), SARVEX_END};
 constexpr uint8_t GroupTemplate[] = {SARVEX_CMO(0, 0x6011), 0x06, 0, 2, 0, 0, 0, SARVEX_END};
 constexpr uint8_t NoteTemplate[] = {SARVEX_CMO(25, 0x4011), 0x0D, 0, 22, 0,
                                     0x00, 0x12, 0x23, 0x8C, 0x6C, 0x50, 0x8B, 0x4D,
@@ -220,6 +221,15 @@ std::unique_ptr<RUrObj> RUrObj::CreateEmptyImg(int32_t& maxId, const TBaseImageP
 std::unique_ptr<RUrObj> RUrObj::CreateEmptyShape(int32_t& maxId, const TBaseImageProperties* props, bool fillAndLine) {
   return CreateEmpty(maxId, ShapeTemplate, props, fillAndLine);
 }
+std::unique_ptr<RUrObj> RUrObj::CreateEmptyChart(int32_t& maxId, std::unique_ptr<TSheet> chart,
+                                                const TBaseImageProperties* props, bool fillAndLine) {
+  std::unique_ptr<RUrObj> result = CreateEmpty(maxId, ChartTemplate, props, fillAndLine);
+  result->SetChart(std::move(chart));
+  // The chart part lives in the chart's definition; the XLS writer has no records for it.
+  result->XlsxChart = true;
+  return result;
+}
+void RUrObj::SetChart(std::unique_ptr<TSheet> chart) { FChart = std::move(chart); }
 std::unique_ptr<RUrObj> RUrObj::CreateEmptyGroup(int32_t& maxId, const TBaseImageProperties* props, bool fillAndLine) {
   return CreateEmpty(maxId, GroupTemplate, props, fillAndLine);
 }

@@ -84,6 +84,10 @@ public:
   static std::unique_ptr<RUrObj> CreateEmptyImg(int32_t& maxId, const TBaseImageProperties* props = nullptr);
   static std::unique_ptr<RUrObj> CreateEmptyShape(int32_t& maxId, const TBaseImageProperties* props = nullptr,
                                                   bool fillAndLine = false);
+  // A chart object of an XLSX drawing holding chart, the chart sheet over its chart part.
+  static std::unique_ptr<RUrObj> CreateEmptyChart(int32_t& maxId, std::unique_ptr<TSheet> chart,
+                                                  const TBaseImageProperties* props = nullptr,
+                                                  bool fillAndLine = false);
   static std::unique_ptr<RUrObj> CreateEmptyGroup(int32_t& maxId, const TBaseImageProperties* props = nullptr,
                                                   bool fillAndLine = false);
   static std::unique_ptr<RUrObj> CreateEmptyNote(int32_t& maxId, const TBaseImageProperties* props = nullptr,
@@ -127,6 +131,8 @@ public:
   // The chart of a chart object, read from the chart substream after its OBJ record; null for
   // other objects.
   TSheet* Chart() const { return FChart.get(); }
+  // Frees the current chart sheet and takes chart over.
+  void SetChart(std::unique_ptr<TSheet> chart);
   TCheckboxState GetCheckbox() const { return FObj ? FObj->GetCheckbox() : TCheckboxState::Indeterminate; }
   bool SetCheckbox(TCheckboxState state) { return FObj && FObj->SetCheckbox(state); }
   // Which subrecord holds the cell link.

@@ -21,6 +21,7 @@ struct TGuid;
 class TSheetInfo;
 class TWorkbookGlobals;
 struct TMemberUse;
+class TXlsxObjectExtension;
 struct TSaveData;
 class TWorkbook;
 struct TXlsCellRange;
@@ -57,6 +58,10 @@ public:
   // A chart sheet (TVevChart), or with embedded the sheet a chart object carries its chart in.
   virtual std::unique_ptr<TSheet> CreateChartSheet(TWorkbookGlobals* globals, bool embedded, bool skipSettings,
                                                    bool skipAll, const TGuid& sheetGuid) const = 0;
+  // The chart sheet a chart object of an XLSX drawing carries its chart in: its chart definition
+  // takes chartSpace (a chart part the chart layer read) over.
+  virtual std::unique_ptr<TSheet> CreateXlsxChart(TWorkbookGlobals* globals,
+                                                  std::unique_ptr<TXlsxObjectExtension> chartSpace) const = 0;
   // Adds to uses each chart of the workbook that an XLS file has no place for (a chart kept as an
   // XLSX chart part), named with its sheet; none by default.
   virtual void AddChartsNotInXls(const TWorkbook& /*workbook*/, std::vector<TMemberUse>& /*uses*/) const {}

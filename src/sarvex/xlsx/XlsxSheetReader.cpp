@@ -12,6 +12,7 @@
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
+#include "sarvex/model/ChartLayer.h"
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/ExcelMetrics.h"
 #include "sarvex/model/MacroSheet.h"
@@ -647,8 +648,13 @@ void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetLi
       }
     } else if (r.RecordLocalName() == u"macrosheet" || r.RecordNamespace() == ExcelMain2006) {
       made = std::make_unique<TMacroSheet>(&globals, false, false, NewGuid());
+    } else if (name == u"chartsheet" && globals.ChartFactory) {
+      // Its chart is the chart object of its drawing.
+      made = globals.ChartFactory->CreateChartSheet(&globals, false, false, false, NewGuid());
+      made->EnsureRequiredRecords();
     } else {
-      // Chart sheets among them: kept as written, and every save refuses them until they are read.
+      // Chart sheets of a workbook without charts among them: kept as written, and every save
+      // refuses them.
       auto unsupported = std::make_unique<TVevUnsupportedSheet>(&globals, false, false, NewGuid());
       unsupported->NoteUnreadFeature(name == u"chartsheet" ? u"chart sheets" : u"sheets of a kind Sarvex does not read");
       unsupported->AddFutureStorage([&] {

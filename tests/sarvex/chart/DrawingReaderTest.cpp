@@ -264,7 +264,7 @@ TEST(DrawingReaderTest, HostileAnchorsFailCleanly) {
   EXPECT_EQ(ErrorOf([&] { TOpened bad(TwoCell(Shape(2, "A")), false, 2); }), static_cast<int32_t>(XlsErr::ErrExcelInvalid));
 }
 
-TEST(DrawingReaderTest, ChartsAndControlsWaitForTheirReaders) {
+TEST(DrawingReaderTest, ChartPartsMustExistAndControlsWaitForTheirReaders) {
   const std::string chart =
       "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"2\" name=\"Chart 1\"/><xdr:cNvGraphicFramePr/>"
       "</xdr:nvGraphicFramePr><xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/></xdr:xfrm><a:graphic>"
@@ -283,20 +283,15 @@ TEST(DrawingReaderTest, ChartsAndControlsWaitForTheirReaders) {
   const std::string unknown =
       "<mc:AlternateContent><mc:Choice xmlns:x=\"urn:unknown\" Requires=\"x\">" + TwoCell(Shape(4, "Choice")) +
       "</mc:Choice><mc:Fallback>" + TwoCell(Shape(5, "Used")) + "</mc:Fallback></mc:AlternateContent>";
+  // A chart frame naming a part the package lacks.
+  EXPECT_EQ(ErrorOf([&] { TOpened bad(TwoCell(chart)); }), static_cast<int32_t>(XlsErr::ErrMissingPart));
   TTraceCount trace;
   const TSarvexTrace::TListenerScope scope(trace);
-  TOpened f(TwoCell(chart) + control + unknown);
+  TOpened f(control + unknown);
   ASSERT_EQ(f.Xls.Get_ObjectCount(), 1);
   // The control's data is in a legacy shape the package lacks: left out with a trace entry.
   EXPECT_EQ(std::count(trace.Kinds.begin(), trace.Kinds.end(), SarvexError::RecoveryDrawingObject), 1);
   EXPECT_EQ(f.Object(1)->ShapeName, u"Used");
-  morvaine::test::TTempDir temp;
-  try {
-    f.Xls.Save(temp.U16("charts.xls"));
-    ADD_FAILURE() << "the chart was lost";
-  } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("charts"), std::string::npos) << e.what();
-  }
 }
 
 TEST(DrawingReaderTest, TransformsFlipAndTurn) {
