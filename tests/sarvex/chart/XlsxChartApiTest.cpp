@@ -3,11 +3,18 @@
 // the part, xls-dump's chart lines from the part's XML, and an XLS save leaving such charts out.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "MissingRequirement.h"
+#include "TestPaths.h"
+
 #include "runtime/Stream.h"
+#include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/ChartDef.h"
 #include "sarvex/chart/ChartFactory.h"
@@ -15,14 +22,20 @@
 #include "sarvex/chart/VevChart.h"
 #include "sarvex/chart/XlsxChartRecords.h"
 #include "sarvex/chart/XlsxChartSpace.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/Guid.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/ShapeProperties.h"
+#include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xls/FileProps.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "tools/ChartDump.h"
 
@@ -191,4 +204,188 @@ TEST(XlsxChartApi, DumpLinesComeFromTheChartXml) {
     out.pop_back();
     EXPECT_EQ(Lines(out), c.Lines) << c.What;
   }
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path XlsxSample(const char* name) { return fs::path(morvaine::test::CorpusDir()) / "xlsx" / name; }
+
+void Prepare(TXlsFile& xls) {
+  xls.XlsxReader = &BuiltInXlsxReader();
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.Drawings = &BuiltInDrawings();
+  xls.Charts = &BuiltInCharts();
+}
+
+// Collects the reports of members a save left out.
+class TLeftOut : public ISarvexTraceListener {
+public:
+  std::vector<std::pair<std::u16string, std::u16string>> Items; // (member, sheet)
+  std::vector<std::u16string> Messages;
+  void OnError(const TSarvexErrorInfo& info) override {
+    if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&info)) {
+      Items.emplace_back(left->Member, left->SheetName);
+      Messages.push_back(left->Message());
+    }
+  }
+};
+
+} // namespace
+
+TEST(XlsxChartApi, SeriesGroupAxisAndLegendQueriesOfAnXlsxChartAreRefusedObjectOperationsWork) {
+  const fs::path file = XlsxSample("poi-WithThreeCharts.xlsx");
+  if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << file << " missing";
+  TXlsFile xls;
+  Prepare(xls);
+  xls.Open(file.u16string());
+  xls.Set_ActiveSheet(2);
+  ASSERT_EQ(xls.Get_ObjectCount(), 2);
+  const std::shared_ptr<IExcelChart> chart = xls.GetChart(1, u"");
+  ASSERT_NE(chart, nullptr);
+
+  const TChartSeries series;
+  const struct {
+    const char* What;
+    std::function<void()> Call;
+    const char* Member;
+  } refused[] = {
+      {"SeriesCount", [&] { chart->Get_SeriesCount(); }, "series of XLSX charts"},
+      {"GetSeries", [&] { chart->GetSeries(1, true, true, true); }, "series of XLSX charts"},
+      {"SetSeries", [&] { chart->SetSeries(1, series); }, "series of XLSX charts"},
+      {"AddSeries", [&] { chart->AddSeries(series); }, "series of XLSX charts"},
+      {"DeleteSeries", [&] { chart->DeleteSeries(1); }, "series of XLSX charts"},
+      {"ChartOptions", [&] { chart->Get_ChartOptions(); }, "chart groups of XLSX charts"},
+      {"GetChartAxis", [&] { chart->GetChartAxis(); }, "axes of XLSX charts"},
+      {"GetChartLegend", [&] { chart->GetChartLegend(); }, "legends of XLSX charts"},
+      {"RemoveChartLegend", [&] { chart->RemoveChartLegend(); }, "legends of XLSX charts"},
+  };
+  for (const auto& r : refused) {
+    try {
+      r.Call();
+      ADD_FAILURE() << r.What << " was not refused";
+    } catch (const ESarvexException& e) {
+      EXPECT_EQ(morvaine::runtime::Utf16ToUtf8(e.Message()),
+                "This file has a not implemented kind of record: " + std::string(r.Member))
+          << r.What;
+    }
+  }
+
+  // The objects of the chart and the object holding it go on working.
+  EXPECT_EQ(chart->Get_ObjectCount(), 0);
+  const std::u16string name = xls.GetObjectName(1);
+  xls.SetObjectName(1, u"", u"Renamed chart");
+  EXPECT_EQ(xls.GetObjectName(1), u"Renamed chart");
+  const std::unique_ptr<TClientAnchor> anchor = xls.GetObjectAnchor(1, u"");
+  ASSERT_NE(anchor, nullptr);
+  TClientAnchor moved = *anchor;
+  moved.Row1 += 5;
+  moved.Row2 += 5;
+  xls.SetObjectAnchor(1, u"", moved);
+  EXPECT_EQ(xls.GetObjectAnchor(1, u"")->Row1, anchor->Row1 + 5);
+  xls.DeleteObject(2, u"");
+  EXPECT_EQ(xls.Get_ObjectCount(), 1);
+  (void)name;
+}
+
+TEST(XlsxChartApi, XlsSaveLeavesEachXlsxChartOutWithOneTraceEntryAndKeepsTheChartSheet) {
+  const struct {
+    const char* File;
+    std::vector<std::pair<std::u16string, std::u16string>> LeftOut;
+    int Sheets;
+  } cases[] = {
+      {"poi-WithThreeCharts.xlsx",
+       {{u"XLSX chart \"Chart 1\"", u"Sheet2"}, {u"XLSX chart \"Chart 2\"", u"Sheet2"},
+        {u"XLSX chart \"Chart 1\"", u"Sheet3"}},
+       3},
+      {"poi-chart_sheet.xlsx", {{u"XLSX chart \"Chart 1\"", u"Chart1"}}, 4},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = XlsxSample(c.File);
+    if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << file << " missing";
+    TXlsFile xls;
+    Prepare(xls);
+    xls.Open(file.u16string());
+    // The XLS writer cannot write these files' document properties yet.
+    xls.FileProps().Clear();
+    TMemoryStream saved;
+    TLeftOut trace;
+    {
+      TSarvexTrace::TListenerScope scope(trace);
+      xls.Save(saved, TFileFormats::Xls, u',', nullptr);
+    }
+    std::vector<std::pair<std::u16string, std::u16string>> charts;
+    for (const auto& item : trace.Items)
+      if (item.first.find(u"chart") != std::u16string::npos) charts.push_back(item);
+    EXPECT_EQ(charts, c.LeftOut) << c.File;
+    TXlsFile back;
+    Prepare(back);
+    saved.SetPosition(0);
+    back.Open(saved);
+    ASSERT_EQ(back.Get_SheetCount(), c.Sheets) << c.File;
+    for (int32_t s = 1; s <= c.Sheets; ++s) {
+      xls.Set_ActiveSheet(s);
+      back.Set_ActiveSheet(s);
+      EXPECT_EQ(back.Get_SheetType(), xls.Get_SheetType()) << c.File << " sheet " << s;
+      EXPECT_EQ(back.Get_SheetName(), xls.Get_SheetName()) << c.File << " sheet " << s;
+    }
+  }
+}
+
+TEST(XlsxChartApi, ReadFilesGiveTheirChartPartsAndTakeUserShapesThroughASave) {
+  const fs::path file = XlsxSample("poi-WithThreeCharts.xlsx");
+  const fs::path sheetFile = XlsxSample("poi-chart_sheet.xlsx");
+  if (!fs::exists(file) || !fs::exists(sheetFile)) MORVAINE_SKIP_MISSING() << "chart samples missing";
+  TXlsFile xls;
+  Prepare(xls);
+  xls.Open(file.u16string());
+  // The chart of a drawing object is a chart sheet over the part; the worksheet itself has none.
+  const auto* drawing = dynamic_cast<const TDrawing*>(xls.GetWorkbook().Sheets->Get_Item(1)->Drawing.get());
+  ASSERT_NE(drawing, nullptr);
+  const RUrObj* obj = drawing->FindObj(0, u"");
+  const auto* embedded = obj ? dynamic_cast<const TVevChart*>(obj->Chart()) : nullptr;
+  ASSERT_NE(embedded, nullptr);
+  ASSERT_NE(embedded->GetXlsxChart(), nullptr);
+  EXPECT_EQ(embedded->GetChartSpace(), embedded->GetXlsxChart());
+  EXPECT_EQ(embedded->GetXlsxChart()->Chart->Formulas.size(), 2u); // the values of its two series
+
+  // A chart sheet keeps its chart with the object of its drawing.
+  TXlsFile sheets;
+  Prepare(sheets);
+  sheets.Open(sheetFile.u16string());
+  const auto* chartSheet = dynamic_cast<const TVevChart*>(sheets.GetWorkbook().Sheets->Get_Item(2));
+  ASSERT_NE(chartSheet, nullptr);
+  EXPECT_EQ(chartSheet->GetXlsxChart(), nullptr);
+  ASSERT_NE(chartSheet->GetChartSpace(), nullptr);
+  sheets.Set_ActiveSheet(3);
+  EXPECT_NE(sheets.GetChart(1, u""), nullptr);
+
+  // A shape added to a chart object's chart is a user shape of its part, written and read again.
+  xls.Set_ActiveSheet(2);
+  const IShapePropertiesPtr shape = TShapeProperties_Create();
+  shape->ShapeName = u"Remark";
+  shape->Anchor = TClientAnchor(true, TVevAnchorType::MoveAndResize, 200, 0, 400, 0, 1200, 0, 2400, 0);
+  xls.GetChart(1, u"")->AddAutoShape(*shape);
+  TMemoryStream saved;
+  xls.Save(saved, TFileFormats::Xlsx, u',', nullptr);
+  TXlsFile back;
+  Prepare(back);
+  saved.SetPosition(0);
+  back.Open(saved);
+  const auto* backDrawing = dynamic_cast<const TDrawing*>(back.GetWorkbook().Sheets->Get_Item(1)->Drawing.get());
+  ASSERT_NE(backDrawing, nullptr);
+  const RUrObj* backObj = backDrawing->FindObj(0, u"");
+  const auto* backChart = backObj ? dynamic_cast<const TVevChart*>(backObj->Chart()) : nullptr;
+  ASSERT_TRUE(backChart && backChart->GetXlsxChart());
+  const TChartShapePropsList* shapes = backChart->GetXlsxChart()->UserShapes.get();
+  ASSERT_NE(shapes, nullptr);
+  ASSERT_EQ(shapes->Count(), 1);
+  EXPECT_FALSE(shapes->Item(0)->IsAbsolute);
+  EXPECT_DOUBLE_EQ(shapes->Item(0)->FromX, 0.1);
+  EXPECT_DOUBLE_EQ(shapes->Item(0)->FromY, 0.05);
+  EXPECT_DOUBLE_EQ(shapes->Item(0)->ToX, 0.6);
+  EXPECT_DOUBLE_EQ(shapes->Item(0)->ToY, 0.3);
+  ASSERT_NE(shapes->Item(0)->OptRec(), nullptr);
+  EXPECT_EQ(shapes->Item(0)->OptRec()->Get_ShapeName(), u"Remark");
 }
