@@ -500,8 +500,9 @@ def compare_xlsx_edit(orig, edited, args, add, shown=SHOWN):
         add("charts", "edit: openpyxl cannot read the edited save")
         return 0
     sheet = orig.sheets[args[0] - 1][1]
-    expected = [(c[0], c[1], c[2], c[3], [tuple(inserted_rows(v, sheet, args[1], args[2]) if k in (1, 2) else v
-                                                for k, v in enumerate(s)) for s in c[4]]) for c in orig.charts_xlsx]
+    # Names that are references move too; a literal name is no reference into the sheet.
+    expected = [(c[0], c[1], c[2], c[3], [tuple(inserted_rows(v, sheet, args[1], args[2]) for v in s) for s in c[4]])
+                for c in orig.charts_xlsx]
     moved = sum(1 for a, b in zip(orig.charts_xlsx, expected) for s, t in zip(a[4], b[4]) if s != t)
     if expected != edited:
         add("charts", "edit --insert-rows %d %d %d: %r != %r" % (args + ([x for x in expected if x not in edited][:shown],
