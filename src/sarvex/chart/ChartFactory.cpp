@@ -1,18 +1,56 @@
 #include "sarvex/chart/ChartFactory.h"
 
+#include <string>
+#include <vector>
+
 #include "sarvex/chart/ChartDef.h"
 #include "sarvex/chart/VevChart.h"
 #include "sarvex/chart/XlsxChartSpace.h"
-#include "sarvex/core/XlsMessages.h"
 #include "sarvex/core/Guid.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/EscherOPTRecord.h"
+#include "sarvex/drawing/EscherShapes.h"
+#include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/DrawingLayer.h"
+#include "sarvex/model/MemberGuard.h"
 #include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/Workbook.h"
 
 namespace sarvex {
 
 namespace {
+// The objects of a sheet's drawing, nested ones included, that hold an XLSX chart part: their
+// shape names in drawing order.
+std::vector<std::u16string> XlsxChartObjects(const TSheet& sheet) {
+  std::vector<std::u16string> names;
+  const auto* drawing = dynamic_cast<const TDrawing*>(sheet.Drawing.get());
+  if (!drawing || !drawing->DwgCache || !drawing->DwgCache->Obj) return names;
+  for (const TEscherClientDataRecord* client : drawing->DwgCache->Obj->Items()) {
+    const auto* obj = client ? dynamic_cast<const RUrObj*>(client->ClientData.get()) : nullptr;
+    const auto* chart = obj ? dynamic_cast<const TVevChart*>(obj->Chart()) : nullptr;
+    if (!obj || !(obj->IsXlsxChart() || (chart && chart->GetXlsxChart()))) continue;
+    const TEscherContainerRecord* shape = client->Get_Parent();
+    const auto* opt = shape ? shape->FindRec<TEscherOPTRecord>() : nullptr;
+    names.push_back(opt ? opt->Get_ShapeName() : std::u16string());
+  }
+  return names;
+}
+
 class TBuiltInChartFactory final : public IChartFactory {
 public:
+  void AddChartsNotInXls(const TWorkbook& workbook, std::vector<TMemberUse>& uses) const override {
+    for (int32_t s = 0; s < workbook.Sheets->Get_Count(); ++s) {
+      const TSheet& sheet = *workbook.Sheets->Get_Item(s);
+      // A chart sheet stays a sheet; its chart goes.
+      const auto* chartSheet = dynamic_cast<const TVevChart*>(&sheet);
+      if (chartSheet && chartSheet->GetXlsxChart()) TMemberGuard::Add(uses, u"XLSX chart", s, 1);
+      for (const std::u16string& name : XlsxChartObjects(sheet))
+        TMemberGuard::Add(uses, u"XLSX chart \"" + name + u"\"", s, 1);
+    }
+  }
+
   std::unique_ptr<TCoreChartDef> CreateChartDef(TWorkbookGlobals* globals) const override {
     return std::make_unique<TChartDef>(globals);
   }

@@ -2,9 +2,17 @@
 
 #include <algorithm>
 
+#include "sarvex/chart/ChartDef.h"
 #include "sarvex/chart/ChartRecords.h"
 #include "sarvex/chart/ChartSIIndexRecord.h"
+#include "sarvex/chart/ChartUserShapes.h"
+#include "sarvex/chart/XlsxChartSpace.h"
+#include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/drawing/ClientAnchor.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/ShapeProperties.h"
+#include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/CustomView.h"
 #include "sarvex/model/FileEncryption.h"
@@ -219,6 +227,45 @@ void TVevChart::LoadChartSheetRecord(TBaseRecordLoader& loader, int32_t id, std:
 }
 
 std::unique_ptr<TContinueRecord> TVevChart::TakeEofContinuation() { return std::move(FEofContinuation); }
+
+TXlsxChartSpace* TVevChart::GetXlsxChart() const {
+  const auto* chart = dynamic_cast<const TChartDef*>(Chart.get());
+  return chart ? chart->GetXlsxChart() : nullptr;
+}
+
+TXlsxChartSpace* TVevChart::GetChartSpace() const {
+  if (TXlsxChartSpace* own = GetXlsxChart()) return own;
+  auto* drawing = dynamic_cast<TDrawing*>(Drawing.get());
+  const ISheetObjects* objects = drawing ? drawing->Objects() : nullptr;
+  if (!objects || objects->ObjectCount() < 1) return nullptr;
+  const RUrObj* first = drawing->FindObj(0, u"");
+  const auto* chart = first ? dynamic_cast<const TVevChart*>(first->Chart()) : nullptr;
+  return chart ? chart->GetXlsxChart() : nullptr;
+}
+
+void TVevChart::AddAutoShape(TExcelFile& workbook, int32_t sheetIndex, const TShapeProperties& shape) {
+  TXlsxChartSpace* space = GetXlsxChart();
+  auto* drawing = dynamic_cast<TDrawing*>(&EnsureDrawing(false));
+  if (!space || !drawing) {
+    ISheetObjects* objects = EnsureDrawing(false).Objects();
+    if (!objects) ThrowUnsupportedMember(u"drawing objects");
+    objects->AddAutoShape(shape, workbook);
+    return;
+  }
+  if (shape.Anchor.IsNull()) TVevMessages::ThrowException(VevErr::ParameterNull, {u"shapeProperties.Anchor"});
+  // The entry is bound to the drawing's caches, which a drawing without objects makes first.
+  drawing->PrepareNewObject();
+  auto entry = std::make_unique<TChartShapeProps>(drawing->Get_DwgGroupCache(), drawing->DwgCache.get());
+  drawing->AddAutoShapeInto(shape, workbook, sheetIndex, entry->Shape.get());
+  if (!space->UserShapes) space->UserShapes = std::make_unique<TChartShapePropsList>();
+  entry->IsAbsolute = false;
+  const TClientAnchor& anchor = shape.Anchor;
+  entry->FromX = anchor.Col1 / 4000.0;
+  entry->FromY = anchor.Row1 / 4000.0;
+  entry->ToX = anchor.Col2 / 4000.0;
+  entry->ToY = anchor.Row2 / 4000.0;
+  space->UserShapes->Add(std::move(entry));
+}
 
 void TVevChart::EnsureRequiredRecordsChart() {
   EnsureRequiredRecordsSheet();

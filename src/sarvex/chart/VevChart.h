@@ -14,7 +14,10 @@ namespace sarvex {
 
 class TChartFBIRecord;
 class TChartSIIndexRecord;
+class TExcelFile;
 class TMiscRecordList;
+class TShapeProperties;
+class TXlsxChartSpace;
 
 // The values a chart sheet caches after its chart: one SIINDEX record per kind of data (series
 // values, categories, bubble sizes), each with its cells, and the area of the DIMENSIONS record
@@ -72,6 +75,17 @@ public:
   void LoadChartSheetRecord(TBaseRecordLoader& loader, int32_t id, std::vector<uint8_t> body,
                             std::unique_ptr<TContinueRecord>& chain) override;
   std::unique_ptr<TContinueRecord> TakeEofContinuation() override;
+
+  // The XLSX chart part the chart definition holds (not a copy), or null.
+  TXlsxChartSpace* GetXlsxChart() const;
+  // That part; without one, the XLSX chart part of the chart held by the first object of this
+  // sheet's drawing (a chart sheet read from a package keeps its chart there); null otherwise.
+  TXlsxChartSpace* GetChartSpace() const;
+  // Adds a shape the workbook API describes. Without an XLSX chart part it goes into this sheet's
+  // drawing. With one it becomes a user shape of the chart: a new entry placed relative to the
+  // chart area by the anchor's cells (chart-sheet anchors count in 1/4000 of the chart area),
+  // holding the shape in a container of its own. sheetIndex: the 1-based sheet of its formulas.
+  void AddAutoShape(TExcelFile& workbook, int32_t sheetIndex, const TShapeProperties& shape);
 
   // Optional records, each written back as read.
   std::unique_ptr<TBaseRecord> FrtInfo;

@@ -11,6 +11,7 @@
 #include "sarvex/chart/ChartShapeProps.h"
 #include "sarvex/chart/ChartTextRecords.h"
 #include "sarvex/chart/VevChart.h"
+#include "sarvex/chart/XlsxChartSpace.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
@@ -97,6 +98,11 @@ TChartDef* TXlsChart::ChartDefinition() const {
   return sheet ? dynamic_cast<TChartDef*>(sheet->Chart.get()) : nullptr;
 }
 
+void TXlsChart::RefuseXlsxChart(std::u16string_view what) const {
+  const auto* chart = dynamic_cast<const TVevChart*>(ChartSheet());
+  if (chart && chart->GetChartSpace()) ThrowUnsupportedMember(std::u16string(what) + u" of XLSX charts");
+}
+
 const TChartBaseRecordList* TXlsChart::TopRecords(const TChartDef& chart) {
   if (chart.ChartRecord && chart.ChartRecord->Children) return chart.ChartRecord->Children.get();
   return chart.Records.get();
@@ -166,6 +172,7 @@ void TXlsChart::ReadChart() {
 }
 
 std::vector<IChartOptionsPtr> TXlsChart::Get_ChartOptions() {
+  RefuseXlsxChart(u"chart groups");
   std::vector<IChartOptionsPtr> result;
   const TChartDef* chart = ChartDefinition();
   const TChartBaseRecordList* records = chart ? TopRecords(*chart) : nullptr;
@@ -293,6 +300,7 @@ void TXlsChart::Set_AutoScalePlotArea(bool value) {
 }
 
 int32_t TXlsChart::Get_SeriesCount() {
+  RefuseXlsxChart(u"series");
   const TChartDef* chart = ChartDefinition();
   return chart ? chart->Get_Cache()->SeriesRecords->Get_Count() : 0;
 }
@@ -304,6 +312,7 @@ int32_t TXlsChart::Get_ObjectCount() {
 
 IChartSeriesPtr TXlsChart::GetSeries(int32_t index, bool getDefinitions, bool getValues, bool getOptions) {
   TSheet& sheet = ConnectedSheet();
+  RefuseXlsxChart(u"series");
   TExcelFile::CheckRange(index, 1, Get_SeriesCount(), TVevParam::SeriesIndex);
   const TChartCachedData cached = CachedData(sheet);
   const TChartSeriesRecord* record = ChartDefinition()->Get_Cache()->SeriesRecords->Get_Item(index - 1);
@@ -313,6 +322,7 @@ IChartSeriesPtr TXlsChart::GetSeries(int32_t index, bool getDefinitions, bool ge
 
 void TXlsChart::SetSeries(int32_t index, const TChartSeries& series) {
   ConnectedSheet();
+  RefuseXlsxChart(u"series");
   TExcelFile::CheckRange(index, 1, Get_SeriesCount(), TVevParam::SeriesIndex);
   TChartCache* cache = ChartDefinition()->Get_Cache();
   cache->SeriesRecords->Get_Item(index - 1)->SetDefinition(FWorkbook, series, SheetIndex(), cache);
@@ -320,6 +330,7 @@ void TXlsChart::SetSeries(int32_t index, const TChartSeries& series) {
 
 int32_t TXlsChart::AddSeries(const TChartSeries& series) {
   ConnectedSheet();
+  RefuseXlsxChart(u"series");
   TChartDef* chart = ChartDefinition();
   // A chart without its CHART record has nowhere to put a series.
   if (!chart || !chart->ChartRecord) ThrowUnsupportedMember(u"series of a chart without chart records");
@@ -330,6 +341,7 @@ int32_t TXlsChart::AddSeries(const TChartSeries& series) {
 
 void TXlsChart::DeleteSeries(int32_t index) {
   TSheet& sheet = ConnectedSheet();
+  RefuseXlsxChart(u"series");
   TExcelFile::CheckRange(index, 1, Get_SeriesCount(), TVevParam::SeriesIndex);
   ChartDefinition()->DeleteSeries(index - 1);
   // The values cached for the series go with it, so later series keep their own.
@@ -338,6 +350,7 @@ void TXlsChart::DeleteSeries(int32_t index) {
 }
 
 std::vector<IChartAxisPtr> TXlsChart::GetChartAxis() {
+  RefuseXlsxChart(u"axes");
   TChartDef* chart = ChartDefinition();
   if (!chart) return {};
   const TChartCachedData cached = CachedData(*FChartSheet);
@@ -345,11 +358,13 @@ std::vector<IChartAxisPtr> TXlsChart::GetChartAxis() {
 }
 
 IChartLegendPtr TXlsChart::GetChartLegend() {
+  RefuseXlsxChart(u"legends");
   TChartDef* chart = ChartDefinition();
   return chart ? chart->GetChartLegend(FWorkbook, FontScale()) : nullptr;
 }
 
 void TXlsChart::RemoveChartLegend() {
+  RefuseXlsxChart(u"legends");
   if (TChartDef* chart = ChartDefinition()) chart->RemoveChartLegend();
 }
 
@@ -405,7 +420,12 @@ void TXlsChart::GetImage(int32_t imageIndex, std::u16string_view objectPath, boo
 }
 
 void TXlsChart::AddAutoShape(const TShapeProperties& properties) {
-  ISheetObjects* objects = ConnectedSheet().EnsureDrawing(false).Objects();
+  TSheet& sheet = ConnectedSheet();
+  if (auto* chart = dynamic_cast<TVevChart*>(&sheet)) {
+    chart->AddAutoShape(*FWorkbook, SheetIndex(), properties);
+    return;
+  }
+  ISheetObjects* objects = sheet.EnsureDrawing(false).Objects();
   if (!objects) ThrowUnsupportedMember(u"drawing objects");
   objects->AddAutoShape(properties, *FWorkbook);
 }

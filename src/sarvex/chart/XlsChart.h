@@ -78,6 +78,9 @@ private:
   TChartDef* ChartDefinition() const;
   // The 1-based index of the sheet the view was made on; below 1 when it is gone.
   int32_t SheetIndex() const;
+  // Series, groups, axes and legends of a chart kept as an XLSX chart part are not read from its
+  // XML: their queries are refused naming what, rather than answered as a chart without any.
+  void RefuseXlsxChart(std::u16string_view what) const;
   // The records a chart's settings sit among: the CHART record's block, or the whole list.
   static const TChartBaseRecordList* TopRecords(const TChartDef& chart);
   // The cached values after the chart (SIINDEX records) by kind.

@@ -2,6 +2,7 @@
 // they are defined here.
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/ChartDef.h"
+#include "sarvex/chart/VevChart.h"
 #include "sarvex/chart/XlsChart.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/UrObj.h"
@@ -18,8 +19,11 @@ std::shared_ptr<IExcelChart> TXlsFile::GetChart(int32_t objectIndex, std::u16str
   // Series and labels read against the worksheet's cells; other sheets get an empty list.
   const ICellList* cells = active.Get_SheetType() == TSheetType::Worksheet ? active.Cells.get() : nullptr;
   if (objectPath.empty() && active.Get_SheetType() == TSheetType::Chart) {
-    // A chart sheet whose chart was not read (kept as an unknown sheet) has nothing to show.
-    if (!dynamic_cast<TChartDef*>(active.Chart.get())) ThrowUnsupportedMember(u"charts");
+    // A chart sheet whose chart was not read (kept as an unknown sheet) has nothing to show; one
+    // read from a package may keep its chart part with the object its drawing holds.
+    const auto* chartSheet = dynamic_cast<const TVevChart*>(&active);
+    if (!dynamic_cast<TChartDef*>(active.Chart.get()) && !(chartSheet && chartSheet->GetChartSpace()))
+      ThrowUnsupportedMember(u"charts");
     return std::make_shared<TXlsChart>(*this, &active, sheetId, cells);
   }
 

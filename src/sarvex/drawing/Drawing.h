@@ -297,6 +297,11 @@ public:
                 std::unique_ptr<TParsedTokenList> cameraSource = nullptr);
   // Adds a shape the workbook API describes (anchor 1-based).
   void AddAutoShape(const TShapeProperties& shape, TExcelFile& workbook) override;
+  // The same into a container of this drawing's caches (null: the patriarch), its formulas for
+  // the 1-based formulaSheet. A shape in a container other than the patriarch is placed by the
+  // container's owner, not by cells.
+  TEscherClientDataRecord* AddAutoShapeInto(const TShapeProperties& shape, TExcelFile& workbook, int32_t formulaSheet,
+                                            TEscherContainerRecord* parent);
   static std::unique_ptr<TParsedTokenList> GetMacroTokens(TExcelFile& workbook, int32_t formulaSheet,
                                                           const TImageProperties* properties, bool xlsx);
   static void AssignMacro(TExcelFile& workbook, int32_t formulaSheet, const TImageProperties* properties, RUrObj& obj,

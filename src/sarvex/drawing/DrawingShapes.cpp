@@ -293,6 +293,11 @@ IShapeGeomPtr ReadShapeGeometry(const std::u16string& xml) {
 } // namespace
 
 void TDrawing::AddAutoShape(const TShapeProperties& shape, TExcelFile& workbook) {
+  AddAutoShapeInto(shape, workbook, workbook.Get_ActiveSheet(), nullptr);
+}
+
+TEscherClientDataRecord* TDrawing::AddAutoShapeInto(const TShapeProperties& shape, TExcelFile& workbook,
+                                                    int32_t formulaSheet, TEscherContainerRecord* parent) {
   if (!shape.ShapeOptions) TVevMessages::ThrowException(VevErr::ParameterNull, {u"shapeProperties.ShapeOptions"});
   if (shape.Anchor.IsNull()) TVevMessages::ThrowException(VevErr::ParameterNull, {u"shapeProperties.Anchor"});
   IShapePropertiesPtr copy = shape.Clone();
@@ -306,7 +311,7 @@ void TDrawing::AddAutoShape(const TShapeProperties& shape, TExcelFile& workbook)
   properties.Print = shape.Print;
   // The bag says whether the aspect is locked.
   properties.LockAspectRatio = false;
-  AddShape(workbook, workbook.Get_ActiveSheet(), properties, nullptr, false);
+  return AddShape(workbook, formulaSheet, properties, parent, false);
 }
 
 } // namespace sarvex

@@ -20,8 +20,10 @@ class TSheet;
 struct TGuid;
 class TSheetInfo;
 class TWorkbookGlobals;
+struct TMemberUse;
 class TXlsxObjectExtension;
 struct TSaveData;
+class TWorkbook;
 struct TXlsCellRange;
 
 // One chart: the records of a BIFF8 chart substream as a tree, and the XLSX chart part it was read
@@ -60,6 +62,9 @@ public:
   // takes chartSpace (a chart part the chart layer read) over.
   virtual std::unique_ptr<TSheet> CreateXlsxChart(TWorkbookGlobals* globals,
                                                   std::unique_ptr<TXlsxObjectExtension> chartSpace) const = 0;
+  // Adds to uses each chart of the workbook that an XLS file has no place for (a chart kept as an
+  // XLSX chart part), named with its sheet; none by default.
+  virtual void AddChartsNotInXls(const TWorkbook& /*workbook*/, std::vector<TMemberUse>& /*uses*/) const {}
 };
 
 // What the record loader and the drawing layer ask of a chart sheet (TVevChart in the chart

@@ -9,6 +9,7 @@
 #include "sarvex/formula/BaseRefToken.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/model/CellList.h"
+#include "sarvex/model/ChartLayer.h"
 #include "sarvex/model/CustomView.h"
 #include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/DrawingLayer.h"
@@ -190,6 +191,7 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
       static_cast<int32_t>(g.UnknownParts.size() + g.UnknownWorkbookParts.size()));
   if (g.WorkbookExtensions) Add(uses, u"workbook extensions", -1, g.WorkbookExtensions->Count());
   if (g.Workbook && g.Workbook->HasMacroXlsm()) Add(uses, u"XLSM macros", -1, 1);
+  if (g.ChartFactory) g.ChartFactory->AddChartsNotInXls(workbook, uses);
   for (int32_t i = 0; i < workbook.Sheets->Get_Count(); ++i) {
     const TSheet& sheet = *workbook.Sheets->Get_Item(i);
     if (sheet.SheetExtensions) Add(uses, u"sheet extensions", i, sheet.SheetExtensions->Count());

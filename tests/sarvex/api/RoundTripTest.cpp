@@ -5,8 +5,9 @@
 // (passed, failed, refused, unchecked) and details. A file the library refuses, or a save that
 // it refuses naming what it cannot write yet, is listed as refused with the library's message,
 // never as passed; the recoverable-problem reports of each step are counted. The charts of each
-// XLS workbook, as the workbook object reads them (xls-dump's chart and series lines), go to the
-// comparison with the rest. The test fails on any difference, on a save that fails otherwise, and
+// workbook, as the workbook object reads them (xls-dump's chart and series lines), go to the
+// comparison with the rest; workbooks with charts written by python3-openpyxl and LibreOffice
+// (scripts/chart_fixtures.py) are originals too. The test fails on any difference, on a save that fails otherwise, and
 // when the comparison misses a planted one.
 #include <gtest/gtest.h>
 
@@ -582,7 +583,7 @@ struct TEntry {
   std::vector<std::string> BuildFailures; // steps of writing it from scratch that failed
   std::string Expected;                   // "failed" for the self-check
   std::vector<const char*> Planted;       // the self-check's planted differences
-  std::string Charts;                     // the chart and series lines of an XLS original
+  std::string Charts;                     // the chart and series lines of the original
   bool ChartsRead = false;                // whether Charts was filled (the original opened)
   std::string ChartsFailed;               // why they could not be read
 };
@@ -651,13 +652,11 @@ void OpenAndSave(TEntry& entry, const fs::path& dir, int index) {
   }
   entry.OpenTrace = trace.Count;
   if (!entry.OpenRefused.empty() || !entry.OpenFailed.empty()) return;
-  if (entry.Format == "xls") {
-    entry.ChartsRead = true;
-    try {
-      morvaine::test::DumpCharts(xls, entry.Charts);
-    } catch (const std::exception& e) {
-      entry.ChartsFailed = OneLine(e.what());
-    }
+  entry.ChartsRead = true;
+  try {
+    morvaine::test::DumpCharts(xls, entry.Charts);
+  } catch (const std::exception& e) {
+    entry.ChartsFailed = OneLine(e.what());
   }
   for (const std::string format : {"xls", "xlsx"})
     entry.Saves[format] = SaveAs(xls, dir / (std::to_string(index) + "." + format), format);
@@ -745,6 +744,23 @@ TEntry KeptPartsOriginal(const fs::path& dir) {
   return entry;
 }
 
+// Workbooks with charts that other software wrote (scripts/chart_fixtures.py): python3-openpyxl's,
+// and LibreOffice's conversion of it. Listed as failed to open when they cannot be made.
+std::vector<TEntry> ChartFixtureOriginals(const fs::path& dir) {
+  const std::string script = morvaine::test::SourceDir() + "/tests/sarvex/api/scripts/chart_fixtures.py";
+  const TRun run = Shell("/usr/bin/python3 '" + script + "' '" + dir.string() + "' 2>&1");
+  std::vector<TEntry> entries;
+  for (const char* name : {"openpyxl-charts.xlsx", "libreoffice-charts.xlsx"}) {
+    TEntry entry;
+    entry.Name = std::string("generated/") + name;
+    entry.Format = "xlsx";
+    entry.Path = dir / name;
+    if (run.Status != 0 || !fs::exists(entry.Path)) entry.OpenFailed = "not made: " + OneLine(run.Out);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
 std::vector<fs::path> CorpusFiles() {
   std::vector<fs::path> files;
   for (std::string_view folder : CorpusFolders) {
@@ -815,6 +831,7 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   std::vector<TEntry> selfCheck;
   std::vector<TEntry> entries = GenerateOriginals(temp.Path / "generated", selfCheck);
   entries.push_back(KeptPartsOriginal(temp.Path / "generated"));
+  for (TEntry& entry : ChartFixtureOriginals(temp.Path / "generated")) entries.push_back(std::move(entry));
   for (const fs::path& file : corpus) {
     TEntry entry;
     entry.Name = file.parent_path().filename().string() + "/" + file.filename().string();

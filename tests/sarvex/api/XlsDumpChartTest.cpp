@@ -73,3 +73,32 @@ TEST(XlsDumpChartTest, InsertedRowsMoveSeriesFormulas) {
   EXPECT_EQ(lines[1], R"({"kind":"series","sheet":0,"chart":0,"index":1,"name":"=_Hidden2!$B$1:$B$1","values":"=_Hidden2!$B$5:$B$54","categories":"=_Hidden2!$A$5:$A$54","points":50})");
   EXPECT_EQ(lines[5], R"({"kind":"series","sheet":0,"chart":0,"index":5,"name":"=_Hidden2!$F$1:$F$1","values":"=_Hidden2!$F$5:$F$54","categories":"=_Hidden2!$A$5:$A$54","points":50})");
 }
+
+// Charts of XLSX files give their lines from the chart XML: charts of drawing objects in sheet and
+// drawing order (literal series names as they are, linked ones as formulas) and the chart of a
+// chart sheet; points are the values a save writes in the caches.
+TEST(XlsDumpChartTest, PrintsTheChartsOfXlsxFilesFromTheirChartParts) {
+  const struct {
+    const char* File;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"poi-WithThreeCharts.xlsx",
+       {R"({"kind":"chart","sheet":1,"chart":0,"object":1,"type":"line","series":2,"title":null})",
+        R"({"kind":"series","sheet":1,"chart":0,"index":1,"name":"1st Column","values":"=Sheet1!$A$1:$A$6","categories":"","points":6})",
+        R"({"kind":"series","sheet":1,"chart":0,"index":2,"name":"2nd Column","values":"=Sheet1!$B$1:$B$6","categories":"","points":6})",
+        R"({"kind":"chart","sheet":1,"chart":1,"object":2,"type":"pie","series":1,"title":"Pie Chart Title Thingy"})",
+        R"({"kind":"series","sheet":1,"chart":1,"index":1,"name":"","values":"=Sheet1!$B$1:$B$6","categories":"","points":6})",
+        R"({"kind":"chart","sheet":2,"chart":0,"object":1,"type":"area","series":2,"title":"Sheet 3 Chart with Title"})",
+        R"({"kind":"series","sheet":2,"chart":0,"index":1,"name":"Squares","values":"=Sheet1!$E$1:$E$6","categories":"","points":6})",
+        R"({"kind":"series","sheet":2,"chart":0,"index":2,"name":"Base Numbers","values":"=Sheet1!$D$1:$D$6","categories":"","points":6})"}},
+      {"poi-chart_sheet.xlsx",
+       {R"({"kind":"chart","sheet":2,"chart":0,"object":null,"type":"bar","series":2,"title":null})",
+        R"({"kind":"series","sheet":2,"chart":0,"index":1,"name":"=Sheet1!$A$1","values":"=Sheet1!$B$1:$E$1","categories":"","points":4})",
+        R"({"kind":"series","sheet":2,"chart":0,"index":2,"name":"=Sheet1!$A$2","values":"=Sheet1!$B$2:$E$2","categories":"","points":4})"}},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = fs::path(morvaine::test::CorpusDir()) / "xlsx" / c.File;
+    if (!fs::exists(file)) MORVAINE_SKIP_MISSING() << "no sample " << c.File;
+    EXPECT_EQ(ChartLines(file), c.Lines) << c.File;
+  }
+}

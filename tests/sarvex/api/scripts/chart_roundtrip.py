@@ -16,8 +16,20 @@ readers and the library's own chart lines:
 
 The original and its XLS save must agree in each reader; the library's chart and series lines of
 the original (xls-dump's, handed in by the manifest) must agree with openpyxl's reading of it. An
-XLSX save leaves each chart out (there is no XLSX form of a chart yet): those charts are counted
-as left out. An edit check: xls-resave --insert-rows S R N on the original moves every series
+XLSX save leaves each chart out (there is no XLSX form of a chart kept as records): those charts
+are counted as left out.
+
+The charts of XLSX files, kept as their chart parts, are compared between an XLSX original and its
+XLSX save:
+- python3-openpyxl reads each file's charts (ws._charts of worksheets and chart sheets) as above;
+  the original's must equal the save's and the library's chart lines, series in order, names and
+  titles as they are;
+- LibreOffice converts the original and the save to XLSX (proof that it opens the save) and
+  openpyxl's reading of both conversions must agree;
+- every point of every numCache of the save's chart parts parses as a number.
+An XLS save leaves such charts out (one trace entry each): they are counted as left out. The edit
+check inserts 2 rows before row 2 of the sheet of the first series' values (xls-resave writes an
+XLSX file) and openpyxl's reading of it must hold every formula moved. An edit check: xls-resave --insert-rows S R N on the original moves every series
 formula into sheet S as inserting N rows before row R moves cell references; POI reads it.
 
 What legitimately differs, and how it is compared:
@@ -86,14 +98,27 @@ def is_reference(text):
 # ---- openpyxl over LibreOffice's conversion -------------------------------------------------------------
 
 
-def _ref(data, *names):
+def _ref(data, *names, literals=False):
+    """The formula of the first of the named references; with literals, a literal list's points as
+    "{a,b}" (as the library's chart lines of XLSX charts give them)."""
     if data is None:
         return ""
     for n in names:
         r = getattr(data, n, None)
         if r is not None and getattr(r, "f", None):
             return formula(r.f)
+    for n in ("numLit", "strLit") if literals else ():
+        r = getattr(data, n, None)
+        if r is not None:
+            return "{%s}" % ",".join(_point(p.v) for p in (r.pt or []))
     return ""
+
+
+def _point(v):
+    """A literal point as its XML spells it: a float openpyxl made of an integer without ".0"."""
+    if isinstance(v, float) and v.is_integer():
+        return str(int(v))
+    return str(v)
 
 
 def _title(title):
@@ -106,9 +131,10 @@ def _title(title):
     return None
 
 
-def read_openpyxl(wb):
-    """The charts of a workbook openpyxl read (LibreOffice's conversion of an XLS file): a list of
-    (sheet, type, series count, title, [(name, values, categories)]) in sheet and drawing order."""
+def read_openpyxl(wb, literals=False):
+    """The charts of a workbook openpyxl read (LibreOffice's conversion of an XLS file, or an XLSX
+    file): a list of (sheet, type, series count, title, [(name, values, categories)]) in sheet and
+    drawing order; with literals, literal lists of values and categories as "{a,b}"."""
     charts = []
     for ws in wb._sheets:
         for chart in getattr(ws, "_charts", []):
@@ -119,9 +145,10 @@ def read_openpyxl(wb):
                     name = ""
                     if s.tx is not None:
                         name = formula(s.tx.strRef.f) if s.tx.strRef is not None else (s.tx.v or "")
-                    values = _ref(s.val, "numRef") or _ref(getattr(s, "yVal", None), "numRef")
-                    cats = _ref(s.cat, "numRef", "strRef", "multiLvlStrRef") or \
-                        _ref(getattr(s, "xVal", None), "numRef", "strRef")
+                    values = _ref(s.val, "numRef", literals=literals) or \
+                        _ref(getattr(s, "yVal", None), "numRef", literals=literals)
+                    cats = _ref(s.cat, "numRef", "strRef", "multiLvlStrRef", literals=literals) or \
+                        _ref(getattr(s, "xVal", None), "numRef", "strRef", literals=literals)
                     series.append((name, values, cats))
             charts.append((ws.title, _KINDS.get(type(groups[0]).__name__, "unknown"), len(series),
                            _title(chart.title), series))
@@ -266,6 +293,52 @@ def first_block_difference(a, b):
 def read_xls(data, model):
     """The chart blocks of an XLS file (model.chart_blocks)."""
     model.chart_blocks = chart_blocks(data)
+    model.chart_kind = "xls"
+
+
+def read_xlsx(wb, data, model):
+    """What openpyxl reads of the charts of an XLSX file (model.charts_xlsx) and the numCache
+    points of its chart parts that are no numbers (model.chart_cache_problems)."""
+    model.chart_kind = "xlsx"
+    model.charts_xlsx = read_openpyxl(wb, True)
+    model.chart_cache_problems = numcache_problems(data)
+
+
+_NUMBER = re.compile(r"\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?\s*$")
+
+
+def numcache_problems(data):
+    """Each numCache point of the package's chart parts whose value is no number: (part, index,
+    value), in part order."""
+    import zipfile
+    from xml.etree import ElementTree
+    problems = []
+    try:
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            for name in sorted(n for n in z.namelist() if n.startswith("xl/charts/") and n.endswith(".xml")):
+                root = ElementTree.fromstring(z.read(name))
+                for cache in root.iter():
+                    if not cache.tag.endswith("}numCache"):
+                        continue
+                    for pt in cache:
+                        if not pt.tag.endswith("}pt"):
+                            continue
+                        v = next((c.text or "" for c in pt if c.tag.endswith("}v")), "")
+                        if not _NUMBER.match(v):
+                            problems.append((name, pt.get("idx"), v))
+    except Exception as e:
+        problems.append(("package", None, "%s: %s" % (type(e).__name__, e)))
+    return problems
+
+
+def xlsx_chart_parts(data):
+    """The number of chart parts of an XLSX package; 0 for one that cannot be read."""
+    import zipfile
+    try:
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            return sum(1 for n in z.namelist() if re.fullmatch(r"xl/charts/chart[^/]*\.xml", n))
+    except Exception:
+        return 0
 
 
 def read_conversion(wb, model):
@@ -273,14 +346,30 @@ def read_conversion(wb, model):
     model.charts_lo = read_openpyxl(wb)
 
 
+def chart_kind(model):
+    """The format whose charts a model read: "xls", "xlsx" or None."""
+    return getattr(model, "chart_kind", None)
+
+
 def chart_count(model):
+    if chart_kind(model) == "xlsx":
+        return len(getattr(model, "charts_xlsx", None) or [])
     blocks = getattr(model, "chart_blocks", None)
     return len(blocks) if blocks else 0
 
 
 def compare(orig, save, add, shown=SHOWN):
-    """An XLS save against its original: each reader's charts, and the chart blocks byte for byte."""
-    for reader, key in (("openpyxl", "charts_lo"), ("POI", "charts_poi")):
+    """A save against its original in the same format (charts go only into their own format): each
+    reader's charts; between XLS files the chart blocks byte for byte, of an XLSX save the numbers
+    of its caches."""
+    if chart_kind(orig) != chart_kind(save):
+        return
+    if chart_kind(save) == "xlsx":
+        for name, idx, v in (getattr(save, "chart_cache_problems", None) or [])[:shown]:
+            add("charts", "%s numCache point %s %r is no number" % (name, idx, v))
+        if getattr(orig, "chart_converted", False) and getattr(save, "chart_converted", None) is False:
+            add("charts", "LibreOffice cannot convert the save, or openpyxl cannot read its conversion")
+    for reader, key in (("openpyxl of the file", "charts_xlsx"), ("openpyxl", "charts_lo"), ("POI", "charts_poi")):
         a, b = getattr(orig, key, None), getattr(save, key, None)
         if a is None or b is None or a == b:
             continue
@@ -297,10 +386,27 @@ def compare(orig, save, add, shown=SHOWN):
             add("charts", "chart block %d: %s" % (i, where))
 
 
+def compare_xlsx_with_library(orig, lines, add, shown=SHOWN):
+    """The library's chart and series lines of an XLSX original against openpyxl's reading of it:
+    the same charts, each with its sheet, type, series count and title, and its series in order."""
+    ours = from_dump(lines, orig.sheets)
+    theirs = orig.charts_xlsx
+    if len(ours) != len(theirs):
+        add("charts", "library %d charts != openpyxl %d" % (len(ours), len(theirs)))
+        return
+    for k, (x, y) in enumerate(zip(ours, theirs)):
+        if x != y:
+            add("charts", "chart %d of %s: library %r != openpyxl %r" % (k, x[0], x, y))
+
+
 def compare_with_library(orig, lines, add, shown=SHOWN):
     """The library's chart and series lines of the original against openpyxl's reading of
     LibreOffice's conversion: sheet, type, series count, the sorted series formulas, the names
     where both give references, the title where the library gives one."""
+    if chart_kind(orig) == "xlsx":
+        if lines is not None and getattr(orig, "charts_xlsx", None) is not None:
+            compare_xlsx_with_library(orig, lines, add, shown)
+        return
     lo = getattr(orig, "charts_lo", None)
     if lo is None or lines is None:
         return
@@ -354,16 +460,18 @@ def inserted_rows(text, sheet, row, count):
 
 
 def edit_arguments(orig):
-    """The rows an edit check inserts in a workbook with charts: 3 rows before row 2 of the sheet
-    the first series' values lie in, as (sheet index from 1, row, count); None without series."""
-    for _, _, _, _, series in getattr(orig, "charts_lo", None) or []:
+    """The rows an edit check inserts in a workbook with charts: 3 rows (2 in an XLSX file) before
+    row 2 of the sheet the first series' values lie in, as (sheet index from 1, row, count); None
+    without series."""
+    xlsx = chart_kind(orig) == "xlsx"
+    for _, _, _, _, series in getattr(orig, "charts_xlsx" if xlsx else "charts_lo", None) or []:
         for s in series:
             m = _REFERENCE.match(s[1])
             if m and m.group(1):
                 name = formula(m.group(1) + "A1")[:-3]
                 for i, (_, sheet_name, _) in enumerate(orig.sheets):
                     if sheet_name == name:
-                        return (i + 1, 2, 3)
+                        return (i + 1, 2, 2 if xlsx else 3)
     return None
 
 
@@ -383,6 +491,64 @@ def compare_edit(orig, edited, args, add, shown=SHOWN):
     elif not moved:
         add("charts", "edit --insert-rows %d %d %d moved no series formula" % args)
     return moved
+
+
+def compare_xlsx_edit(orig, edited, args, add, shown=SHOWN):
+    """openpyxl's reading of the edited XLSX save against the original's charts with every series
+    formula moved by the edit; at least one must have moved. The number of moved formulas."""
+    if edited is None:
+        add("charts", "edit: openpyxl cannot read the edited save")
+        return 0
+    sheet = orig.sheets[args[0] - 1][1]
+    # Names that are references move too; a literal name is no reference into the sheet.
+    expected = [(c[0], c[1], c[2], c[3], [tuple(inserted_rows(v, sheet, args[1], args[2]) for v in s) for s in c[4]])
+                for c in orig.charts_xlsx]
+    moved = sum(1 for a, b in zip(orig.charts_xlsx, expected) for s, t in zip(a[4], b[4]) if s != t)
+    if expected != edited:
+        add("charts", "edit --insert-rows %d %d %d: %r != %r" % (args + ([x for x in expected if x not in edited][:shown],
+                                                                    [x for x in edited if x not in expected][:shown])))
+    elif not moved:
+        add("charts", "edit --insert-rows %d %d %d moved no series formula" % args)
+    return moved
+
+
+# ---- LibreOffice's conversion of XLSX files ----------------------------------------------------------
+
+
+def convert_xlsx(files, workdir, seconds):
+    """LibreOffice converts each XLSX file (path, bytes) to XLSX in one process with a profile of
+    its own; openpyxl reads the charts of each conversion. path -> the charts, or None where there
+    is no conversion or openpyxl cannot read it."""
+    import openpyxl
+    import warnings
+    if not files:
+        return {}
+    workdir = os.path.abspath(workdir)
+    src, dst = os.path.join(workdir, "lo-in-charts"), os.path.join(workdir, "lo-out-charts")
+    os.makedirs(src, exist_ok=True)
+    os.makedirs(dst, exist_ok=True)
+    out = {}
+    for i, (path, data) in enumerate(files):
+        with open(os.path.join(src, "c%04d.xlsx" % i), "wb") as f:
+            f.write(data)
+        out[path] = os.path.join(dst, "c%04d.xlsx" % i)
+    cmd = ["soffice", "-env:UserInstallation=file://" + os.path.join(workdir, "lo-profile-charts"), "--headless",
+           "--norestore", "--convert-to", "xlsx", "--outdir", dst] + \
+        [os.path.join(src, "c%04d.xlsx" % i) for i in range(len(files))]
+    try:
+        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=seconds)
+    except subprocess.TimeoutExpired:
+        pass
+    charts = {}
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        for path, converted in out.items():
+            try:
+                charts[path] = read_openpyxl(openpyxl.load_workbook(converted), True) \
+                    if os.path.exists(converted) else None
+            except Exception:
+                charts[path] = None
+    return charts
 
 
 # ---- By hand -------------------------------------------------------------------------------------------

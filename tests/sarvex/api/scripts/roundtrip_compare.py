@@ -794,6 +794,7 @@ def read_xlsx(data, model, converted=False):
     comments_roundtrip.read_xlsx(values, model)
     if not converted:
         window_roundtrip.read_xlsx(values, model)
+    chart_roundtrip.read_xlsx(formulas, data, model)
 
 
 def openpyxl_outline(ws):
@@ -1517,8 +1518,10 @@ def check(e, models, reasons, charts=None):
         save = e["saves"].get(fmt, {})
         # The save's recoverable-problem reports: members it left out, one report each.
         tag = "%s (trace %d)" % (fmt, trace.get(fmt, 0)) if trace.get(fmt) else fmt
-        # Charts are compared in an XLS save the readers read; an XLSX save leaves them out.
-        compared = fmt == "xls" and "path" in save and models.get(save["path"], (None,))[0] is not None
+        # Charts are compared in a save of their own format the readers read; the other format
+        # leaves them out.
+        compared = fmt == chart_roundtrip.chart_kind(orig) and "path" in save and \
+            models.get(save["path"], (None,))[0] is not None
         key = "compared" if compared else "left-out"
         charts[key] = charts.get(key, 0) + count
         if count:
@@ -1569,6 +1572,9 @@ def check_original_charts(e, orig):
     if edit is not None:
         if "failed" in edit:
             add("charts", "edit --insert-rows %d %d %d failed: %s" % (tuple(edit["args"]) + (edit["failed"],)))
+        elif chart_roundtrip.chart_kind(orig) == "xlsx":
+            moved = chart_roundtrip.compare_xlsx_edit(orig, edit.get("openpyxl"), tuple(edit["args"]), add)
+            notes.append("edit --insert-rows %d %d %d moved %d series" % (tuple(edit["args"]) + (moved,)))
         else:
             moved = chart_roundtrip.compare_edit(orig, edit.get("poi"), tuple(edit["args"]), add)
             notes.append("edit --insert-rows %d %d %d moved %d series" % (tuple(edit["args"]) + (moved,)))
@@ -1576,27 +1582,35 @@ def check_original_charts(e, orig):
 
 
 def edit_charts(entries, models, workdir):
-    """The edit check's saves: xls-resave --insert-rows on each XLS original with charts whose
-    series openpyxl reads (the tool from MORVAINE_TOOLS_DIR); e["chart_edit"] gets the arguments
-    and the edited file or the tool's message. Nothing without the tool."""
+    """The edit check's saves: xls-resave --insert-rows on each original with charts whose series
+    openpyxl reads (the tool from MORVAINE_TOOLS_DIR), saved in the original's format;
+    e["chart_edit"] gets the arguments and the edited file or the tool's message, and for an XLSX
+    original openpyxl's reading of the edited file's charts ("openpyxl", None when it cannot read
+    it). Nothing without the tool."""
     tool = os.path.join(os.environ.get("MORVAINE_TOOLS_DIR", ""), "xls-resave")
     if not os.path.exists(tool):
         return
     out = os.path.join(os.path.abspath(workdir), "chart-edits")
     os.makedirs(out, exist_ok=True)
     for i, e in enumerate(entries):
-        orig = models.get(e["path"], (None,))[0] if e.get("open") is None and e["format"] == "xls" else None
+        orig = models.get(e["path"], (None,))[0] if e.get("open") is None else None
         if orig is None or e.get("expect") == "failed" or not chart_roundtrip.chart_count(orig):
             continue
         args = chart_roundtrip.edit_arguments(orig)
         if args is None:
             continue
-        path = os.path.join(out, "e%04d.xls" % i)
+        path = os.path.join(out, "e%04d.%s" % (i, e["format"]))
         cmd = [tool] + (["--password", e["password"]] if e.get("password") else []) + \
             ["--insert-rows"] + [str(a) for a in args] + [e["path"], path]
         run = subprocess.run(cmd, capture_output=True, text=True)
         e["chart_edit"] = {"args": list(args), "path": path} if run.returncode == 0 else \
             {"args": list(args), "failed": run.stderr.strip() or "exit %d" % run.returncode}
+        if e["format"] == "xlsx" and run.returncode == 0:
+            try:
+                with open(path, "rb") as f:
+                    e["chart_edit"]["openpyxl"] = chart_roundtrip.read_openpyxl(load_openpyxl(f.read(), False), True)
+            except Exception:
+                e["chart_edit"]["openpyxl"] = None
 
 
 def read_poi_charts(entries, models, workdir):
@@ -1626,6 +1640,29 @@ def read_poi_charts(entries, models, workdir):
         for e in entries:
             if (e.get("chart_edit") or {}).get("path") == path:
                 e["chart_edit"]["poi"] = charts
+
+
+def convert_xlsx_charts(entries, models, workdir):
+    """LibreOffice converts each XLSX original with charts and its XLSX save; openpyxl's reading of
+    each conversion's charts goes to the model (charts_lo, None when there is no conversion or
+    openpyxl cannot read it), and chart_converted says whether there is one."""
+    files = []
+    for e in entries:
+        orig = models.get(e["path"], (None,))[0] if e.get("open") is None and e["format"] == "xlsx" else None
+        if orig is None or not chart_roundtrip.chart_count(orig):
+            continue
+        paths = [e["path"]] + [s["path"] for f, s in e["saves"].items() if f == "xlsx" and "path" in s]
+        for p in paths:
+            if models.get(p, (None,))[0] is None:
+                continue
+            try:
+                files.append((p, plain_bytes(p, e.get("password", ""), Model())))
+            except Unreadable:
+                pass
+    for path, charts in chart_roundtrip.convert_xlsx(files, workdir, LIBREOFFICE_SECONDS).items():
+        model = models[path][0]
+        model.charts_lo = charts
+        model.chart_converted = charts is not None
 
 
 def main(manifest_path, workdir):
@@ -1689,6 +1726,7 @@ def main(manifest_path, workdir):
     comments_roundtrip.read_annotations(jobs, models, workdir)
     edit_charts(entries, models, workdir)
     read_poi_charts(entries, models, workdir)
+    convert_xlsx_charts(entries, models, workdir)
     for path, lines in poi_condfmts(plain, workdir).items():
         if models.get(path, (None,))[0] is not None:
             models[path][0].poi_condfmts = lines
@@ -1702,6 +1740,11 @@ def main(manifest_path, workdir):
             try:
                 blocks = chart_roundtrip.chart_blocks(plain_bytes(e["path"], e.get("password", ""), Model()))
                 e["chart_count"] = len(blocks or [])
+            except Unreadable:
+                pass
+        elif e.get("open") is not None and "refused" in e["open"]:
+            try:
+                e["chart_count"] = chart_roundtrip.xlsx_chart_parts(plain_bytes(e["path"], e.get("password", ""), Model()))
             except Unreadable:
                 pass
         try:
