@@ -9,6 +9,7 @@
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevFormat.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/xls/PxlRecordLoader.h"
@@ -34,6 +35,11 @@ std::string OpenError(const Bytes& file, TFileFormats format = TFileFormats::Aut
   }
   return "opened";
 }
+
+struct TTraced : ISarvexTraceListener {
+  void OnError(const TSarvexErrorInfo& info) override { Messages.push_back(info.Message()); }
+  std::vector<std::u16string> Messages;
+};
 
 Bytes Saved(TXlsFile& xls, TFileFormats format) {
   morvaine::runtime::TMemoryStream out;
@@ -178,4 +184,35 @@ TEST(PxlRecordLoader, DamagedStreamsRefuseWithTheirMessages) {
       {"chart sheet", chartSheet.Out, "Error reading Excel records. File invalid"},
   };
   for (const auto& c : cases) EXPECT_EQ(OpenError(c.File), c.Message) << c.Name;
+}
+
+// A formula or name the older token form cannot hold: the formula is saved as its value, the name
+// is left out, and the trace names each.
+TEST(PxlRecordLoader, WhatThePocketFormCannotHoldIsSavedAsValuesWithATrace) {
+  TXlsFile xls;
+  xls.NewFile(1, TExcelFileFormat::v2003);
+  xls.SetCellValue(1, 1, 5.0, -1);
+  xls.SetCellValue(1, 2, TCellValue(TFormula::Create(u"=A20000+1", 1.0)), -1);
+  xls.SetCellValue(1, 3, TCellValue(TFormula::Create(u"=A1*2", 10.0)), -1);
+  xls.SetCellValue(1, 4, TCellValue(TFormula::Create(u"=A:A", TSingleFormulaValue(u"text"))), -1);
+  xls.SetNamedRange(TXlsNamedRange::Create(u"Far", 0, 0, u"=Sheet1!$A$20000"));
+  xls.SetNamedRange(TXlsNamedRange::Create(u"Near", 0, 0, u"=Sheet1!$A$1"));
+  TTraced traced;
+  Bytes pxl;
+  {
+    TSarvexTrace::TListenerScope scope(traced);
+    pxl = Saved(xls, TFileFormats::Pxl);
+  }
+  EXPECT_EQ(traced.Messages, (std::vector<std::u16string>{
+                        u"The name \"Far\" has no Pocket Excel form: it was left out.",
+                        u"The formula in row 1, column 2 has no Pocket Excel form: its value was saved instead.",
+                        u"The formula in row 1, column 4 has no Pocket Excel form: its value was saved instead."}));
+  TXlsFile again;
+  Open(again, pxl);
+  EXPECT_EQ(again.GetCellValue(1, 2).ToString(), u"1");
+  EXPECT_FALSE(again.GetCellValue(1, 2).IsFormula());
+  EXPECT_EQ(again.GetCellValue(1, 3).AsFormula().Text, u"=A1*2");
+  EXPECT_EQ(again.GetCellValue(1, 4).ToString(), u"text");
+  ASSERT_EQ(again.Get_NamedRangeCount(), 1);
+  EXPECT_EQ(again.GetNamedRange(1)->Name, u"Near");
 }
