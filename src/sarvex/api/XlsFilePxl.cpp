@@ -43,7 +43,9 @@ bool TXlsFile::OpenPxl(TStream& stream) {
   // come first.
   NewFile(1, TExcelFileFormat::v2003);
   TWorkbookGlobals& target = Globals();
-  auto loaded = std::make_unique<TWorkbook>(this);
+  RowColSize sizes(100, 1.0, 1.0, FWorkbook->Sheets->Get_Item(0));
+  const double colMult = TExcelMetrics::ColMult(sizes);
+  std::shared_ptr<TWorkbook> loaded = std::make_shared<TWorkbook>(this);
   TWorkbookGlobals& globals = *loaded->Globals;
   globals.XFMap = std::make_unique<TPxlXFMap>(*globals.StyleXF, *globals.CellXF, target.CellXF->Get_Count());
   // The tokens of the file's formulas are kept by the cache of the workbook they end up in.
@@ -54,24 +56,28 @@ bool TXlsFile::OpenPxl(TStream& stream) {
       virtualRead ? std::make_unique<TVirtualReader>(this, loaded.get()) : nullptr;
   TExternSheetList sheetReferences;
   TBytesRecordStream records(bytes);
+  // Records being read ask this object about their workbook: the one being read stands in.
+  std::swap(FWorkbook, loaded);
+  const auto restore = [&] {
+    std::swap(FWorkbook, loaded);
+    std::swap(globals.FunctionCache, target.FunctionCache);
+    globals.DestroyBiff8X();
+  };
   try {
-    RowColSize sizes(100, 1.0, 1.0, FWorkbook->Sheets->Get_Item(0));
     TPxlRecordLoader loader(records, &globals, virtualRead ? virtualSST.get() : target.SST.get(), sheetReferences,
-                            FOpeningFileName, TExcelMetrics::ColMult(sizes));
+                            FOpeningFileName, colMult);
     loader.VirtualReader = virtualReader.get();
     FLoading = true;
     struct TLoadingEnd {
       bool& Flag;
       ~TLoadingEnd() { Flag = false; }
     } loadingEnd{FLoading};
-    loaded->LoadFromStream(loader, nullptr);
+    FWorkbook->LoadFromStream(loader, nullptr);
   } catch (...) {
-    std::swap(globals.FunctionCache, target.FunctionCache);
-    globals.DestroyBiff8X();
+    restore();
     throw;
   }
-  std::swap(globals.FunctionCache, target.FunctionCache);
-  globals.DestroyBiff8X();
+  restore();
 
   const int32_t sheetCount = loaded->Get_SheetCount();
   if (sheetCount < 1 || sheetCount != globals.Get_SheetCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);

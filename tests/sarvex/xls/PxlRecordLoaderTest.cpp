@@ -11,6 +11,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevFormat.h"
+#include "sarvex/core/VirtualCellReadEventArgs.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/xls/PxlRecordLoader.h"
 
@@ -215,4 +216,21 @@ TEST(PxlRecordLoader, WhatThePocketFormCannotHoldIsSavedAsValuesWithATrace) {
   EXPECT_EQ(again.GetCellValue(1, 4).ToString(), u"text");
   ASSERT_EQ(again.Get_NamedRangeCount(), 1);
   EXPECT_EQ(again.GetNamedRange(1)->Name, u"Near");
+}
+
+// In virtual mode the cells go to the events; a sheet chosen at the start is reached by reading
+// forward past the sheets before it.
+TEST(PxlRecordLoader, VirtualModeReadsFromTheChosenSheet) {
+  TXlsFile xls;
+  xls.VirtualCellMode = true;
+  std::vector<std::string> cells;
+  xls.VirtualCellStartReading = [](TSarvexObject*, TVirtualCellStartReadingEventArgs& e) { e.SheetToRead = u"Second"; };
+  xls.VirtualCellRead = [&](TSarvexObject*, TVirtualCellReadEventArgs& e) {
+    cells.push_back(std::to_string(e.Cell.Sheet) + "!" + std::to_string(e.Cell.Row) + ":" + std::to_string(e.Cell.Col));
+  };
+  Open(xls, test::PxlWorkbook(1));
+  EXPECT_EQ(cells, (std::vector<std::string>{"2!1:1", "2!1:2"}));
+  ASSERT_EQ(xls.Get_SheetCount(), 2);
+  EXPECT_EQ(xls.GetRowCount(1), 0);
+  EXPECT_EQ(xls.GetSheetName(2), u"Second");
 }
