@@ -1161,6 +1161,9 @@ private:
   bool OpenPxl(TStream& stream);
   // The workbook as Pocket Excel version 2.
   void SavePxl(TStream& stream);
+  // Trace entries for what a Pocket Excel save leaves out: sheets that are no worksheets, and
+  // cells past the format's 16384 rows and 256 columns.
+  void ReportLeftOutOfPxl();
   void RefuseHashedPasswords() const;
   // Filter criteria and protected-range settings of an XLSX source that a BIFF8 stream cannot hold.
   void RefuseFiltersAndRangesNotInXls() const;

@@ -4,6 +4,7 @@
 
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/ExternSheetList.h"
 #include "sarvex/formula/FunctionCache.h"
@@ -95,7 +96,26 @@ bool TXlsFile::OpenPxl(TStream& stream) {
   return true;
 }
 
+void TXlsFile::ReportLeftOutOfPxl() {
+  if (!TSarvexTrace::Get_HasListeners()) return;
+  constexpr int32_t PxlRows = 16384, PxlCols = 256;
+  const auto report = [&](const std::u16string& member, const std::u16string& sheet, const std::u16string& message) {
+    TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(message, FActiveFileName, member, sheet));
+  };
+  for (int32_t sheet = 1; sheet <= Get_SheetCount(); ++sheet) {
+    const std::u16string name = GetSheetName(sheet);
+    if (!FWorkbook->IsWorkSheet(sheet - 1)) {
+      report(u"sheet", name, u"The sheet \"" + name + u"\" is no worksheet: Pocket Excel has no place for it.");
+      continue;
+    }
+    if (GetRowCount(sheet) > PxlRows || GetColCount(sheet, true) > PxlCols)
+      report(u"cells", name, u"The cells of sheet \"" + name +
+                                 u"\" past row 16384 or column 256 have no place in Pocket Excel: they were left out.");
+  }
+}
+
 void TXlsFile::SavePxl(TStream& stream) {
+  ReportLeftOutOfPxl();
   TWorkbookGlobals& globals = Globals();
   const TXFGlobals xfGlobals = globals.XFGlobals();
   TPxlSaveData saveData(&globals, &xfGlobals, globals.Palette.get());

@@ -188,7 +188,7 @@ TEST(PxlRecordLoader, DamagedStreamsRefuseWithTheirMessages) {
 }
 
 // A formula or name the older token form cannot hold: the formula is saved as its value, the name
-// is left out, and the trace names each.
+// is left out, as are cells past the format's grid, and the trace names each.
 TEST(PxlRecordLoader, WhatThePocketFormCannotHoldIsSavedAsValuesWithATrace) {
   TXlsFile xls;
   xls.NewFile(1, TExcelFileFormat::v2003);
@@ -198,6 +198,7 @@ TEST(PxlRecordLoader, WhatThePocketFormCannotHoldIsSavedAsValuesWithATrace) {
   xls.SetCellValue(1, 4, TCellValue(TFormula::Create(u"=A:A", TSingleFormulaValue(u"text"))), -1);
   xls.SetNamedRange(TXlsNamedRange::Create(u"Far", 0, 0, u"=Sheet1!$A$20000"));
   xls.SetNamedRange(TXlsNamedRange::Create(u"Near", 0, 0, u"=Sheet1!$A$1"));
+  xls.SetCellValue(16385, 1, 1.0, -1); // past the rows of the format
   TTraced traced;
   Bytes pxl;
   {
@@ -205,9 +206,12 @@ TEST(PxlRecordLoader, WhatThePocketFormCannotHoldIsSavedAsValuesWithATrace) {
     pxl = Saved(xls, TFileFormats::Pxl);
   }
   EXPECT_EQ(traced.Messages, (std::vector<std::u16string>{
+                        u"The cells of sheet \"Sheet1\" past row 16384 or column 256 have no place in Pocket Excel: "
+                        u"they were left out.",
                         u"The name \"Far\" has no Pocket Excel form: it was left out.",
                         u"The formula in row 1, column 2 has no Pocket Excel form: its value was saved instead.",
-                        u"The formula in row 1, column 4 has no Pocket Excel form: its value was saved instead."}));
+                        u"The formula in row 1, column 4 has no Pocket Excel form: its value was saved instead.",
+                    }));
   TXlsFile again;
   Open(again, pxl);
   EXPECT_EQ(again.GetCellValue(1, 2).ToString(), u"1");
