@@ -6,7 +6,7 @@
 
 namespace morvaine::test {
 
-// Xls for ".xls", Xlsx for ".xlsx" (any case); Automatic for any other or none.
+// Xls for ".xls", Xlsx for ".xlsx", Pxl for ".pxl" (any case); Automatic for any other or none.
 inline sarvex::TFileFormats OutputFormat(const std::string& path) {
   const size_t slash = path.rfind('/'), dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return sarvex::TFileFormats::Automatic;
@@ -15,6 +15,7 @@ inline sarvex::TFileFormats OutputFormat(const std::string& path) {
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
   if (ext == ".xls") return sarvex::TFileFormats::Xls;
   if (ext == ".xlsx") return sarvex::TFileFormats::Xlsx;
+  if (ext == ".pxl") return sarvex::TFileFormats::Pxl;
   return sarvex::TFileFormats::Automatic;
 }
 

@@ -1,6 +1,6 @@
 // xls-dump [--password P] [--cf-cells] FILE: what the library reads from an XLS or XLSX workbook
 // (decrypted with the open password P when it is encrypted), one JSON object per line: first
-//   {"kind":"workbook","format":"xlsx"|"xlsm"|"xls","activeSheet":i,"date1904":b,
+//   {"kind":"workbook","format":"xlsx"|"xlsm"|"xls"|"pxl","activeSheet":i,"date1904":b,
 //    "calcMode":"auto"|"manual"|"autoNoTable","strict":b[,"biff":2|3|4|5|8]} (biff for XLS), then
 //   {"kind":"sheet","index":i,"name":...,"visible":"visible"|"hidden"|"veryhidden","zoom":N,
 //    "gridlines":b,"rtl":b,"selected":b} per sheet (zoom in percent, 100 when the sheet stores
@@ -553,7 +553,11 @@ int main(int argc, char** argv) {
       workbook = &owner.GetWorkbook();
       // Older XLS dialects are read by the workbook object alone.
       const TFileFormats format = owner.Get_FileFormatWhenOpened();
-      DumpWorkbook(*workbook, format == TFileFormats::Xls ? "xls" : format == TFileFormats::Xlsm ? "xlsm" : "xlsx",
+      DumpWorkbook(*workbook,
+                   format == TFileFormats::Xls    ? "xls"
+                   : format == TFileFormats::Pxl  ? "pxl"
+                   : format == TFileFormats::Xlsm ? "xlsm"
+                                                  : "xlsx",
                    owner.Get_StrictOpenXml(), format == TFileFormats::Xls ? biff : 0, out);
     }
     Dump(*workbook, cfFile, out);

@@ -148,7 +148,8 @@ int main(int argc, char** argv) {
     arg += 2;
   }
   const TFileFormats format = morvaine::test::OutputFormat(outPath);
-  if (format == TFileFormats::Automatic) return Usage(outPath + ": the output name must end in .xls or .xlsx");
+  if (format == TFileFormats::Automatic || format == TFileFormats::Pxl)
+    return Usage(outPath + ": the output name must end in .xls or .xlsx");
 
   TXlsFile xls;
   Prepare(xls);

@@ -4,7 +4,8 @@
 // on, sets the comment of CELL (an A1 reference) of sheet S to TEXT by AUTHOR with the standard box,
 // or adds the picture in FILE over RANGE (such as B2:D6) of sheet S, moving and sizing with its
 // cells (rows and sheets counted from 1, as the workbook API does; edits in the order given), and
-// saves it as OUT in the format OUT's extension names: ".xls" or ".xlsx" (in any case); any other
+// saves it as OUT in the format OUT's extension names: ".xls", ".xlsx" or ".pxl" (Pocket Excel
+// version 2; in any case); any other
 // extension is refused before IN is read. The save's clock is fixed (2000-01-01 00:00 UTC), so the
 // same input always gives the same bytes. An encrypted IN is saved encrypted with the same password
 // (agile encryption in XLSX), with fresh salts each time.
@@ -187,7 +188,7 @@ int main(int argc, char** argv) {
   const std::string inPath = argv[arg], outPath = argv[arg + 1];
   const TFileFormats format = morvaine::test::OutputFormat(outPath);
   if (format == TFileFormats::Automatic)
-    return Fail(outPath, "cannot save in this format: the output name must end in .xls or .xlsx");
+    return Fail(outPath, "cannot save in this format: the output name must end in .xls, .xlsx or .pxl");
 
   TXlsFile xls;
   xls.UtcNow = [] { return FixedSaveTime; };

@@ -322,9 +322,12 @@ void TXlsFile::Open(TStream& stream, TFileFormats fileFormat, char16_t delimiter
   switch (fileFormat) {
   case TFileFormats::Automatic:
     CheckInvalidStream(stream);
-    // Pocket Excel is read by a later part of the library.
-    if (!OpenXls(stream, true, false, encoding) && !OpenXlsx(stream, true))
+    if (!OpenXls(stream, true, false, encoding) && !OpenXlsx(stream, true) && !OpenPxl(stream))
       XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
+    break;
+  case TFileFormats::Pxl:
+    CheckInvalidStream(stream);
+    if (!OpenPxl(stream)) XlsMessages::ThrowException(XlsErr{58});
     break;
   case TFileFormats::Xls:
     CheckInvalidStream(stream);
@@ -727,9 +730,10 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
     XlsxWriter->SaveAsXlsx(*this, *FWorkbook, *FFileProps, stream, macros, FIsXltTemplate);
     return;
   }
+  case TFileFormats::Pxl: SavePxl(stream); return;
   default: break;
   }
-  // Pocket Excel, and XLSX without a writer, are written by later parts of the library.
+  // XLSX without a writer is written by a later part of the library.
   XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
 }
 

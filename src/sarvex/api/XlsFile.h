@@ -1156,6 +1156,14 @@ private:
   // encoding: the code page of the 8-bit texts of BIFF2-5 files (null: the file's own).
   bool OpenXls(TStream& stream, bool tryOnly, bool newFile, const TEncoding* encoding = nullptr);
   bool OpenXlsx(TStream& stream, bool tryOnly);
+  // A Pocket Excel workbook: a new file that takes what the file holds (XlsFilePxl.cpp). False,
+  // with the stream where it was, when the stream does not start like one.
+  bool OpenPxl(TStream& stream);
+  // The workbook as Pocket Excel version 2.
+  void SavePxl(TStream& stream);
+  // Trace entries for what a Pocket Excel save leaves out: sheets that are no worksheets, and
+  // cells past the format's 16384 rows and 256 columns.
+  void ReportLeftOutOfPxl();
   void RefuseHashedPasswords() const;
   // Filter criteria and protected-range settings of an XLSX source that a BIFF8 stream cannot hold.
   void RefuseFiltersAndRangesNotInXls() const;

@@ -5,6 +5,8 @@
 // references met on the way are collected in a TExternSheetList, whose indexes the 3-D tokens
 // receive.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -21,8 +23,19 @@ namespace XlsTokens {
 bool Is_tk_Operand(uint8_t id);
 } // namespace XlsTokens
 
+// The token that a conversion to the older form could not write.
+class TFormulaErrorValue : public TSarvexObject {
+public:
+  explicit TFormulaErrorValue(int32_t tokenId) : TokenId(tokenId) {}
+  int32_t TokenId;
+};
+
 class TBiff5FormulaConverter : public TSarvexObject {
 public:
+  // The sheets of this workbook a BIFF8 reference index names; false when it names another
+  // workbook or no entry.
+  using TSheetResolver = std::function<bool(int32_t externSheet, int32_t& firstSheet, int32_t& lastSheet)>;
+
   // Converts the tokens from start up to end (an index into data) of a version 2 to 5 formula.
   // nameFlag: the formula of a defined name, whose 2-D references become 3-D. eightBitStrings:
   // PtgStr holds a length byte and characters in encoding; else a BIFF8 string. fileSheets: the
@@ -33,6 +46,13 @@ public:
   void LoadBiff5(std::span<const uint8_t> data, int32_t start, bool nameFlag, int32_t version,
                  const TEncoding& encoding, bool eightBitStrings, const TExternSheetInFileList* fileSheets,
                  TExternSheetList& sheetReferences, int32_t end);
+
+  // Converts BIFF8 tokens (from start to the end of data) into the BIFF5 form Pocket Excel
+  // stores. Null when every token converted; otherwise the id of the first token the older form
+  // cannot hold (shared-formula and table pointers, array constants, rows past 16383, sheets of
+  // other workbooks or past 255), and the result is not to be used.
+  std::unique_ptr<TFormulaErrorValue> LoadBiff8(std::span<const uint8_t> data, int32_t start,
+                                                const TSheetResolver& sheets);
 
   // The converted tokens and the converted array-constant values after them.
   int32_t Get_Size() const { return static_cast<int32_t>(FTokens.size() + FExtra.size()); }

@@ -171,7 +171,11 @@ void TCell::SaveToPxl(TPxlStream& pxlStream, int32_t row, int32_t xfMode, bool w
   if (!IsRK() && !rec) return;
   const int32_t id = IsRK() ? 3 : rec->GetPxlId();
   // Formula cells have a writer of their own that needs the column and format.
-  if (id == 6) return;
+  if (id == 6) {
+    if (const auto* formula = dynamic_cast<const TFormulaRecord*>(rec))
+      formula->SaveToPxl(pxlStream, row, Get_Col(), Get_XF(), saveData);
+    return;
+  }
   pxlStream.WriteByte(static_cast<uint8_t>(id));
   pxlStream.Write16(static_cast<uint16_t>(row));
   if (writeCol) pxlStream.WriteByte(static_cast<uint8_t>(Get_Col()));

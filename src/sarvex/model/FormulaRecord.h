@@ -69,6 +69,10 @@ public:
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
   // The plain-record form has no Pocket Excel layout: it raises the internal error.
   void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
+  // The cell in Pocket Excel: the formula with its tokens in the older form, or, when they have
+  // no such form, its cached result as a plain value cell (nothing for an empty result), with a
+  // trace entry naming the cell.
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, int32_t col, int32_t xf, TPxlSaveData& saveData) const;
   // The FORMULA record and what it carries, so the store can plan the stream.
   int32_t TotalSize() const override;
   int32_t TotalSizeNoHeaders() const override;

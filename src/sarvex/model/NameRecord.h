@@ -115,6 +115,8 @@ public:
   std::unique_ptr<TBaseRecord> DoCopyTo(TSheetInfo* sheetInfo) const override;
   int32_t Get_GetId() const override { return FId; }
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
+  // A name whose formula has no form in Pocket Excel is left out, with a trace entry.
+  void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
   int32_t TotalSize() const override;
   int32_t TotalSizeNoHeaders() const override;
 

@@ -196,6 +196,14 @@ void TNameRecordList::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) c
   for (const auto& record : FList) record->SaveToPxl(pxlStream, 0, saveData);
 }
 
+void TNameRecordList::MergeFromPxlNames(TNameRecordList& source) {
+  for (int32_t i = source.Get_Count() - 1; i >= 0; --i) source.FCache.OnDelete(source.Get_Item(i), true);
+  std::vector<std::unique_ptr<TNameRecord>> moved = std::move(source.FList);
+  source.FList.clear();
+  source.FCache.PositionsValid = true;
+  for (auto& record : moved) Add(std::move(record));
+}
+
 int64_t TNameRecordList::TotalSize() const {
   int64_t total = 0;
   for (const auto& record : FList) total += record->TotalSize();

@@ -75,6 +75,8 @@ public:
   TNameRecord* Get_Item(int32_t index) const { return FList.at(static_cast<size_t>(index)).get(); }
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const;
   void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const;
+  // Moves every name of a loaded Pocket Excel workbook to the end of this list, in order.
+  void MergeFromPxlNames(TNameRecordList& source);
   int64_t TotalSize() const;
 
   // ---- INameRecordList

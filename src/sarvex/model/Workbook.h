@@ -53,6 +53,8 @@ public:
   void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t sheetIndex,
                          const TXlsCellRange* cellRange);
   void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData);
+  // Takes what a Pocket Excel loader read into other, a workbook with as many sheets as this one.
+  void MergeFromPxlWorkbook(TWorkbook& other);
 
   // Before every save: code names, empty rows, picture positions, sheet visibility.
   void PrepareToSave();

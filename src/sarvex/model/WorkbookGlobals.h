@@ -104,6 +104,9 @@ public:
   void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t sheetIndex,
                          const TXlsCellRange* cellRange) override;
   void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) override;
+  // Takes what a Pocket Excel loader read into other: its cell formats after these (font and
+  // format numbers renumbered), its fonts, the names of the sheets both have and the defined names.
+  void MergeFromPxlGlobals(TWorkbookGlobals& other);
 
   // ---- what formula text reads of the workbook: its sheet references and names
   TExcelFile* Get_FormulaWorkbook() const override { return Workbook; }

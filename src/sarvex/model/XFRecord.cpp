@@ -438,8 +438,8 @@ void TXFRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData& saveData
                                    ? globals->Patterns->Get_Item(PatternIndex)
                                    : TVevFillPattern::Create();
   const bool noFill = static_cast<int32_t>(fill.Pattern) == 0 || fill.Pattern == TVevPatternStyle::None;
+  // 22 bytes after the id, as the reader takes them: the border colours follow the fill word.
   pxlStream.Write16(noFill ? 0x00FF : fill.FgColor.GetPxlColorIndex(workbook));
-  pxlStream.Write16(0x00FF);
   pxlStream.WriteByte(borders.Top.Color.GetPxlColorIndex(workbook));
   pxlStream.WriteByte(borders.Left.Color.GetPxlColorIndex(workbook));
   pxlStream.WriteByte(borders.Bottom.Color.GetPxlColorIndex(workbook));

@@ -128,9 +128,9 @@ TEST(XlsFileSaveTest, ASaveThatCannotCompleteKeepsTheOldFile) {
   xls.AllowOverwrite = false;
   EXPECT_THROW(xls.Save(path.u16string()), std::exception);
   EXPECT_EQ(morvaine::test::ReadAll(path), "old");
-  // A format this workbook cannot write yet fails before the file is touched.
+  // A format this workbook cannot write fails before the file is touched.
   xls.AllowOverwrite = true;
-  EXPECT_THROW(xls.Save(path.u16string(), TFileFormats::Pxl, u'\t'), ESarvexException);
+  EXPECT_THROW(xls.Save(path.u16string(), static_cast<TFileFormats>(99), u'\t'), ESarvexException);
   EXPECT_EQ(morvaine::test::ReadAll(path), "old");
   // A path that is a folder, and a folder that does not exist.
   const fs::path folder = dir.Path / "folder.xls";

@@ -284,6 +284,7 @@ TEST(XlsTools, ResaveWritesTheFormatTheOutputNameGives) {
       {"copy.xls", "\xD0\xCF\x11\xE0"}, {"copy.XLS", "\xD0\xCF\x11\xE0"}, {"copy.xlsx", "PK\x03\x04"},
       {"copy.Xlsx", "PK\x03\x04"},      {"copy.csv", ""},                 {"copy.xlsm", ""},
       {"copy", ""},                     {"copy.xls.txt", ""},
+      {"copy.PXL", "\x09\x0F\x01\x05"}, // Pocket Excel version 2: its workbook BOF
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -292,7 +293,7 @@ TEST(XlsTools, ResaveWritesTheFormatTheOutputNameGives) {
     if (c.Magic.empty()) {
       EXPECT_EQ(run.Status, 1);
       EXPECT_EQ(run.Out, "xls-resave: " + out.string() +
-                             ": cannot save in this format: the output name must end in .xls or .xlsx\n");
+                             ": cannot save in this format: the output name must end in .xls, .xlsx or .pxl\n");
       EXPECT_FALSE(fs::exists(out));
     } else {
       EXPECT_EQ(run.Status, 0) << run.Out;

@@ -1,0 +1,130 @@
+// Pocket Excel workbooks through the workbook object: opened into a new file, saved as version 2.
+#include <algorithm>
+#include <vector>
+
+#include "runtime/Stream.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/core/SarvexTrace.h"
+#include "sarvex/core/XlsMessages.h"
+#include "sarvex/formula/ExternSheetList.h"
+#include "sarvex/formula/FunctionCache.h"
+#include "sarvex/model/ExcelMetrics.h"
+#include "sarvex/model/PaletteRecord.h"
+#include "sarvex/model/PxlSaveData.h"
+#include "sarvex/model/PxlStream.h"
+#include "sarvex/model/RowColSize.h"
+#include "sarvex/model/SST.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/VirtualReader.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/model/XFRecordList.h"
+#include "sarvex/xls/PxlRecordLoader.h"
+#include "sarvex/xls/Xls95RecordLoader.h"
+
+namespace sarvex {
+
+bool TXlsFile::OpenPxl(TStream& stream) {
+  const int64_t start = stream.Position();
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(stream.Size() - start, 0)));
+  for (size_t done = 0; done < bytes.size();) {
+    const int32_t n = stream.Read(bytes.data() + done, static_cast<int32_t>(std::min<size_t>(bytes.size() - done, 1 << 30)));
+    if (n <= 0) {
+      bytes.resize(done);
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (!TPxlRecordLoader::CheckHeader(bytes)) {
+    stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
+    return false;
+  }
+
+  // The file is read into a workbook of its own, then merged into a new file, whose cell formats
+  // come first.
+  NewFile(1, TExcelFileFormat::v2003);
+  TWorkbookGlobals& target = Globals();
+  RowColSize sizes(100, 1.0, 1.0, FWorkbook->Sheets->Get_Item(0));
+  const double colMult = TExcelMetrics::ColMult(sizes);
+  std::shared_ptr<TWorkbook> loaded = std::make_shared<TWorkbook>(this);
+  TWorkbookGlobals& globals = *loaded->Globals;
+  globals.XFMap = std::make_unique<TPxlXFMap>(*globals.StyleXF, *globals.CellXF, target.CellXF->Get_Count());
+  // The tokens of the file's formulas are kept by the cache of the workbook they end up in.
+  std::swap(globals.FunctionCache, target.FunctionCache);
+  const bool virtualRead = VirtualCellMode;
+  std::unique_ptr<TSST> virtualSST = virtualRead ? std::make_unique<TSST>() : nullptr;
+  std::unique_ptr<TVirtualReader> virtualReader =
+      virtualRead ? std::make_unique<TVirtualReader>(this, loaded.get()) : nullptr;
+  TExternSheetList sheetReferences;
+  TBytesRecordStream records(bytes);
+  // Records being read ask this object about their workbook: the one being read stands in.
+  std::swap(FWorkbook, loaded);
+  const auto restore = [&] {
+    std::swap(FWorkbook, loaded);
+    std::swap(globals.FunctionCache, target.FunctionCache);
+    globals.DestroyBiff8X();
+  };
+  try {
+    TPxlRecordLoader loader(records, &globals, virtualRead ? virtualSST.get() : target.SST.get(), sheetReferences,
+                            FOpeningFileName, colMult);
+    loader.VirtualReader = virtualReader.get();
+    FLoading = true;
+    struct TLoadingEnd {
+      bool& Flag;
+      ~TLoadingEnd() { Flag = false; }
+    } loadingEnd{FLoading};
+    FWorkbook->LoadFromStream(loader, nullptr);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+
+  const int32_t sheetCount = loaded->Get_SheetCount();
+  if (sheetCount < 1 || sheetCount != globals.Get_SheetCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (sheetCount > 1) InsertAndCopySheets(0, 2, sheetCount - 1, nullptr);
+  FWorkbook->MergeFromPxlWorkbook(*loaded);
+  // The references the formulas collected, each at the index their tokens hold.
+  TReferencesTarget references(*Globals().References);
+  sheetReferences.AddReferences(Get_SheetCount(), references, true);
+
+  int32_t active = globals.Get_ActiveSheet();
+  if (active < 0 || active >= FWorkbook->Get_SheetCount()) active = 0;
+  FWorkbook->Set_ActiveSheet(active);
+  FActiveSheet = active + 1;
+  FFileFormatWhenOpened = TFileFormats::Pxl;
+  return true;
+}
+
+void TXlsFile::ReportLeftOutOfPxl() {
+  if (!TSarvexTrace::Get_HasListeners()) return;
+  constexpr int32_t PxlRows = 16384, PxlCols = 256;
+  const auto report = [&](const std::u16string& member, const std::u16string& sheet, const std::u16string& message) {
+    TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(message, FActiveFileName, member, sheet));
+  };
+  for (int32_t sheet = 1; sheet <= Get_SheetCount(); ++sheet) {
+    const std::u16string name = GetSheetName(sheet);
+    if (!FWorkbook->IsWorkSheet(sheet - 1)) {
+      report(u"sheet", name, u"The sheet \"" + name + u"\" is no worksheet: Pocket Excel has no place for it.");
+      continue;
+    }
+    if (GetRowCount(sheet) > PxlRows || GetColCount(sheet, true) > PxlCols)
+      report(u"cells", name, u"The cells of sheet \"" + name +
+                                 u"\" past row 16384 or column 256 have no place in Pocket Excel: they were left out.");
+  }
+}
+
+void TXlsFile::SavePxl(TStream& stream) {
+  ReportLeftOutOfPxl();
+  TWorkbookGlobals& globals = Globals();
+  const TXFGlobals xfGlobals = globals.XFGlobals();
+  TPxlSaveData saveData(&globals, &xfGlobals, globals.Palette.get());
+  // Written in memory first: a failing writer leaves the target as it was.
+  morvaine::runtime::TMemoryStream bytes;
+  TPxlStream pxl(bytes);
+  FWorkbook->SaveToPxl(pxl, saveData);
+  const auto data = bytes.Memory();
+  if (!data.empty()) stream.Write(data.data(), static_cast<int32_t>(data.size()));
+}
+
+} // namespace sarvex

@@ -1,0 +1,38 @@
+// A Pocket Excel workbook, read into a workbook of its own, merged into a new file.
+#include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/FontRecord.h"
+#include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/XFRecordList.h"
+
+namespace sarvex {
+
+void TWorkbook::MergeFromPxlWorkbook(TWorkbook& other) {
+  if (other.Sheets->Get_Count() != Sheets->Get_Count() || other.Globals->Get_SheetCount() != Globals->Get_SheetCount())
+    XlsMessages::ThrowException(XlsErr::ErrInternal);
+  Globals->MergeFromPxlGlobals(*other.Globals);
+  Sheets->MergeFromPxlSheets(*other.Sheets);
+}
+
+void TWorkbookGlobals::MergeFromPxlGlobals(TWorkbookGlobals& other) {
+  // The first font of the file replaces this one's first, the others follow this list's: a font
+  // at position p > 0 of the file lands at Get_Count() - 1 + p.
+  const int32_t fontOffset = Fonts->Get_Count() - 1;
+  const TXFGlobals source = other.XFGlobals();
+  TXFGlobals dest = XFGlobals();
+  CellXF->MergeFromPxlXF(*other.CellXF, fontOffset, source, dest);
+  Fonts->MergeFromPxlFont(*other.Fonts);
+  // Sheet names are given in two steps, so that no new name meets an old one still in place.
+  const int32_t count = std::min(Get_SheetCount(), other.Get_SheetCount());
+  for (int32_t i = 0; i < count; ++i) {
+    std::u16string placeholder = u"\x01";
+    placeholder += static_cast<char16_t>(u'0' + i % 10);
+    placeholder += static_cast<char16_t>(0x100 + i);
+    BoundSheets->SheetNames.Rename(BoundSheets->BoundSheets.GetSheetName(i), placeholder);
+    BoundSheets->BoundSheets.SetSheetName(i, placeholder);
+  }
+  for (int32_t i = 0; i < count; ++i) SetSheetName(i, other.GetSheetName(i));
+  Names->MergeFromPxlNames(*other.Names);
+}
+
+} // namespace sarvex
