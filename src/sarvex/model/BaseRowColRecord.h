@@ -7,6 +7,8 @@
 
 namespace sarvex {
 
+class TCellRecord;
+
 class TBaseRowColRecord : public TBaseRecord {
 public:
   // A member-wise copy, which must itself be a row-and-column record.
@@ -19,6 +21,9 @@ public:
   // What a cell entry holds, so the cell store tells its kinds apart without a type search:
   // 1 RK number, 2 blank, 3 formula, 4 shared string, 0 anything else.
   virtual int32_t CellType() const { return 0; }
+  // The record as a cell value record, or null (rows and notes): the cell store asks this for
+  // every value it reads, so it is a virtual call rather than a type search.
+  virtual TCellRecord* AsCellRecord() { return nullptr; }
   // A copy placed rowOffset rows and colOffset columns from its source, under the copy context:
   // formulas adjust their references, also into another workbook.
   virtual void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) {}

@@ -36,7 +36,10 @@ struct TCell {
   bool IsRK() const { return (First & 0x80000000u) != 0; }
   int32_t Get_RK() const { return static_cast<int32_t>(static_cast<uint32_t>(Second)); }
   TBaseRowColRecord* Get_Rec() const { return IsRK() ? nullptr : reinterpret_cast<TBaseRowColRecord*>(Second); }
-  TCellRecord* Get_AsCell() const { return dynamic_cast<TCellRecord*>(Get_Rec()); }
+  TCellRecord* Get_AsCell() const {
+    TBaseRowColRecord* rec = Get_Rec();
+    return rec ? rec->AsCellRecord() : nullptr;
+  }
   TSSTEntry* Get_AsLabel() const;
   // The formula record, or null (also for an inline RK).
   TFormulaRecord* Get_AsFormula() const;

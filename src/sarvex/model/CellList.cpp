@@ -304,9 +304,9 @@ void TCellList::AddRowRecord(int32_t row, std::unique_ptr<TRowRecord> rowRecord)
   // A second ROW record of the same row is dropped; the first one stays.
 }
 
-void TCellList::AddMultipleCells(std::unique_ptr<TMultipleValueRecord> mulRecord, int32_t row) {
-  while (!mulRecord->Eof()) {
-    const TCell cell = mulRecord->ExtractOneRecord();
+void TCellList::AddMultipleCells(TMultipleValueRecord& mulRecord, int32_t row) {
+  while (!mulRecord.Eof()) {
+    const TCell cell = mulRecord.ExtractOneRecord();
     try {
       AddRecord(cell, row, true);
     } catch (...) {

@@ -106,8 +106,9 @@ public:
   void AddRecord(TCell cell, int32_t row) { AddRecord(cell, row, false); }
   void AddRecord(TCell cell, int32_t row, bool checkValue);
   void AddRowRecord(int32_t row, std::unique_ptr<TRowRecord> rowRecord);
-  // Splits a loaded MULRK or MULBLANK record into single cells; the record is freed in every case.
-  void AddMultipleCells(std::unique_ptr<TMultipleValueRecord> mulRecord, int32_t row);
+  // Splits a loaded MULRK or MULBLANK record into single cells; the record stays the caller's.
+  void AddMultipleCells(TMultipleValueRecord& mulRecord, int32_t row);
+  void AddMultipleCells(std::unique_ptr<TMultipleValueRecord> mulRecord, int32_t row) { AddMultipleCells(*mulRecord, row); }
   // Moves every row of the source after this store's rows, leaving the source empty.
   void MergeFromPxlCells(TCellList& source);
 
@@ -246,8 +247,11 @@ public:
   // (it is freed when it fails). Without one this is the plain AddRecord.
   void AddRecord(TCell cell, int32_t row, bool checkValue, TVirtualReader* virtualReader);
   // The same for each cell of a MULRK or MULBLANK record; with a reader it stops at the first
-  // cell after which the reader asks to stop. The record is freed in every case.
-  void AddMultipleCells(std::unique_ptr<TMultipleValueRecord> mulRecord, int32_t row, TVirtualReader* virtualReader);
+  // cell after which the reader asks to stop.
+  void AddMultipleCells(TMultipleValueRecord& mulRecord, int32_t row, TVirtualReader* virtualReader);
+  void AddMultipleCells(std::unique_ptr<TMultipleValueRecord> mulRecord, int32_t row, TVirtualReader* virtualReader) {
+    AddMultipleCells(*mulRecord, row, virtualReader);
+  }
   // Hands a loaded cell to the reader (row 0-based): a value that a waiting array member
   // formula takes as its result becomes that formula; owners of arrays and tables are kept by
   // the reader for their members. Owns the cell in every case.

@@ -19,14 +19,13 @@ void TCellList::AddRecord(TCell cell, int32_t row, bool checkValue, TVirtualRead
   }
 }
 
-void TCellList::AddMultipleCells(std::unique_ptr<TMultipleValueRecord> mulRecord, int32_t row,
-                                 TVirtualReader* virtualReader) {
+void TCellList::AddMultipleCells(TMultipleValueRecord& mulRecord, int32_t row, TVirtualReader* virtualReader) {
   if (!virtualReader) {
-    AddMultipleCells(std::move(mulRecord), row);
+    AddMultipleCells(mulRecord, row);
     return;
   }
-  while (!mulRecord->Eof()) {
-    AddVirtualRecord(mulRecord->ExtractOneRecord(), row, true, *virtualReader);
+  while (!mulRecord.Eof()) {
+    AddVirtualRecord(mulRecord.ExtractOneRecord(), row, true, *virtualReader);
     if (virtualReader->Get_StopReading()) return;
   }
 }

@@ -21,6 +21,7 @@ void PxlCellText(TPxlStream& pxlStream, std::u16string_view text);
 
 class TCellRecord : public TBaseRowColRecord {
 public:
+  TCellRecord* AsCellRecord() override { return this; }
   // Row, column and cell format.
   int32_t TotalSizeNoHeaders() const override { return 6; }
   // The cell's value; workbook resolves the fonts of rich text and may be null.

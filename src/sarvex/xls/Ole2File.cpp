@@ -214,6 +214,7 @@ bool TOle2File::SelectStream(std::u16string_view name, bool avoidExceptions) {
   }
   FSelected = std::move(dir);
   FPosition = 0;
+  FHeldTo = 0; // the held sector belongs to the stream selected before
   CheckSelectedSize();
   return true;
 }
@@ -325,6 +326,17 @@ int64_t TOle2File::Length() const {
 }
 
 void TOle2File::Read(uint8_t* destination, int64_t count) {
+  // Most records lie inside the sector the read before loaded: they are copied from it without
+  // looking at the stream's entry or following the allocation table again (which does not change
+  // while a file is read).
+  if (count > 0 && FSelected && !FWriting && FPosition >= FHeldFrom && FPosition + count <= FHeldTo &&
+      FBuffer->Sector() == FHeldSector) {
+    int64_t got = 0;
+    FBuffer->Read(destination, got, 0, static_cast<int32_t>(FPosition - FHeldFrom), count,
+                  static_cast<int32_t>(FHeldTo - FHeldFrom));
+    FPosition += got;
+    return;
+  }
   if (count <= 0 || !FSelected) return;
   CheckReading(u"");
   const int64_t size = FSelected->CurrentSize();
@@ -335,15 +347,6 @@ void TOle2File::Read(uint8_t* destination, int64_t count) {
   const int32_t miniSize = FHeader->MiniSectorSize();
   const int64_t start = FSelected->SectStart();
   const bool big = size >= FHeader->FulMiniSectorCutoff();
-  // Most records lie inside the sector the read before loaded: they are copied from it without
-  // following the allocation table again (which does not change while a file is read).
-  if (big && start == FHeldStart && FPosition >= FHeldFrom && FPosition + count <= FHeldTo &&
-      FBuffer->Sector() == FHeldSector) {
-    int64_t got = 0;
-    FBuffer->Read(destination, got, 0, static_cast<int32_t>(FPosition - FHeldFrom), count, sectorSize);
-    FPosition += got;
-    return;
-  }
   int64_t offset = 0;
   while (count > 0) {
     int64_t got = 0;
@@ -353,7 +356,8 @@ void TOle2File::Read(uint8_t* destination, int64_t count) {
       FHeldStart = start;
       FHeldSector = sector;
       FHeldFrom = FPosition & ~static_cast<int64_t>(sectorSize - 1);
-      FHeldTo = FHeldFrom + sectorSize;
+      // The last sector of a stream holds bytes past its end, which are never read.
+      FHeldTo = std::min(FHeldFrom + sectorSize, size);
       FBuffer->Read(destination, got, offset, static_cast<int32_t>(FPosition & (sectorSize - 1)), count, sectorSize);
     } else {
       const int64_t mini = FMiniFat->FindSector(start, FPosition >> miniShift);

@@ -21,6 +21,7 @@ class TXFCRCRecord;
 class TCustomView;
 class TRCX;
 class TContinueRecord;
+class IChartSheet;
 class THLinkRecord;
 enum class TRecordAction : uint8_t;
 
@@ -95,9 +96,14 @@ public:
 
   // Sheet substreams. Places one record read in the current sheet: built by its action and
   // stored in the sheet's member for it, or kept as read in the sheet's list of records it does
-  // not model. Without a current sheet the file is refused.
-  void LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t id, std::vector<uint8_t> body,
+  // not model. Without a current sheet the file is refused. body is the loader's record buffer:
+  // a record kept as read takes it over, any other leaves it to be filled with the next record.
+  void LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t id, std::vector<uint8_t>& body,
                        std::unique_ptr<TContinueRecord>& chain);
+  void LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t id, std::vector<uint8_t>&& body,
+                       std::unique_ptr<TContinueRecord>& chain) {
+    LoadSheetRecord(action, rcx, id, body, chain);
+  }
   // The current sheet's records ended: its conditional formats receive their rules.
   void EndConditionalFormats();
 
@@ -105,6 +111,11 @@ private:
   void LoadConditionalFormatRecord(TSheet& sheet, int32_t id, std::vector<uint8_t> body);
 
   TSheet* FCurrentSheet = nullptr;
+  // The current sheet as a chart sheet (null for any other sheet), looked up once per sheet
+  // rather than once per record.
+  IChartSheet* CurrentChart();
+  TSheet* FChartOf = nullptr;
+  IChartSheet* FCurrentChart = nullptr;
   std::vector<TSheet*> FSheetStack;
   std::vector<TLoaderInfo> FInfoStack;
   TWorkbookGlobals* FGlobals;

@@ -138,7 +138,15 @@ bool IsConditionalFormatId(int32_t id) {
 
 } // namespace
 
-void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t id, std::vector<uint8_t> body,
+IChartSheet* RecordDispatcher::CurrentChart() {
+  if (FChartOf != FCurrentSheet) {
+    FChartOf = FCurrentSheet;
+    FCurrentChart = dynamic_cast<IChartSheet*>(FCurrentSheet);
+  }
+  return FCurrentChart;
+}
+
+void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t id, std::vector<uint8_t>& body,
                                        std::unique_ptr<TContinueRecord>& chain) {
   TSheet* sheet = FCurrentSheet;
   if (!sheet || !sheet->Cells || !sheet->SheetGlobals) Invalid();
@@ -152,7 +160,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   const int32_t col = rcx ? rcx->Col : 0;
   const int32_t xf = rcx ? rcx->XF : 0;
   // A chart sheet keeps its own records (and the chart block) in slots the common sheet lacks.
-  if (auto* chart = dynamic_cast<IChartSheet*>(sheet); chart && chart->TakesRecord(id)) {
+  if (IChartSheet* chart = CurrentChart(); chart && chart->TakesRecord(id)) {
     chart->LoadChartSheetRecord(FLoader, id, std::move(body), chain);
     return;
   }
@@ -226,10 +234,21 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
       generic();
       return;
     }
-  case TRecordAction::MulCell:
-    if (id == 0x00BD) cells.AddMultipleCells(std::make_unique<TMulRKRecord>(std::move(body), xfMap), row, FLoader.VirtualReader);
-    else cells.AddMultipleCells(std::make_unique<TMulBlankRecord>(std::move(body), xfMap), row, FLoader.VirtualReader);
+  case TRecordAction::MulCell: {
+    // The record only lends its cells: the buffer goes back to the loader for the next record.
+    auto addAll = [&](TMultipleValueRecord& record) {
+      cells.AddMultipleCells(record, row, FLoader.VirtualReader);
+      body = std::move(record.Data);
+    };
+    if (id == 0x00BD) {
+      TMulRKRecord record(std::move(body), xfMap);
+      addAll(record);
+    } else {
+      TMulBlankRecord record(std::move(body), xfMap);
+      addAll(record);
+    }
     return;
+  }
   case TRecordAction::Value:
     switch (id) {
     case 0x0061: sheet->Set_International(true); return;

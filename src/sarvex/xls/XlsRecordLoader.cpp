@@ -124,12 +124,11 @@ void TXlsRecordLoader::ReadNextHeader() {
   }
 }
 
-std::vector<uint8_t> TXlsRecordLoader::ReadBody() {
+void TXlsRecordLoader::ReadBody(std::vector<uint8_t>& body) {
   // Bounds the allocation before a byte is read; a short stream raises the stream's own error.
   if (RecordHeader.Size > MaxRecordSize) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  std::vector<uint8_t> body(RecordHeader.Size);
+  body.resize(RecordHeader.Size);
   FDataStream.Read(body.data(), static_cast<int64_t>(body.size()));
-  return body;
 }
 
 void TXlsRecordLoader::Decode(int32_t id, std::vector<uint8_t>& body, bool keepStreamPosition) {
@@ -151,7 +150,8 @@ std::unique_ptr<TContinueRecord> TXlsRecordLoader::LoadContinues() {
   TxBaseRecord* last = nullptr;
   while (IsContinueId(RecordHeader.Id)) {
     const int32_t id = RecordHeader.Id;
-    std::vector<uint8_t> body = ReadBody();
+    std::vector<uint8_t> body;
+    ReadBody(body);
     Decode(id, body, false);
     auto piece = std::make_unique<TContinueRecord>(id, std::move(body));
     TxBaseRecord* added = piece.get();
@@ -166,7 +166,7 @@ std::unique_ptr<TContinueRecord> TXlsRecordLoader::LoadContinues() {
 int32_t TXlsRecordLoader::ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body,
                                         std::unique_ptr<TContinueRecord>& chain) {
   const int32_t id = RecordHeader.Id;
-  body = ReadBody();
+  ReadBody(body);
   Decode(id, body, id == Id_BOUNDSHEET);
   if (rcx) {
     rcx->Row = body.size() > 2 ? Word(body, 0) : 0;
@@ -186,13 +186,20 @@ int32_t TXlsRecordLoader::ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body,
 }
 
 void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
-  std::vector<uint8_t> body;
+  struct TPlacing {
+    bool& Flag;
+    const bool Was;
+    ~TPlacing() { Flag = Was; }
+  } placing{FPlacing, FPlacing};
+  std::vector<uint8_t> own;
+  std::vector<uint8_t>& body = placing.Was ? own : FBody;
+  FPlacing = true;
   std::unique_ptr<TContinueRecord> chain;
   const int32_t id = ProcessHeader(rcx, body, chain);
-  PlaceRecord(rcx, inGlobals, id, std::move(body), chain);
+  PlaceRecord(rcx, inGlobals, id, body, chain);
 }
 
-void TXlsRecordLoader::PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::vector<uint8_t> body,
+void TXlsRecordLoader::PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::vector<uint8_t>& body,
                                    std::unique_ptr<TContinueRecord>& chain) {
   if (HasCellPosition(id)) LoadRCX(rcx, body);
   const TRecordAction action = RecordActionOf(id);
@@ -200,7 +207,7 @@ void TXlsRecordLoader::PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::v
   // A body too short or inconsistent for its record class makes the file invalid.
   try {
     if (!inGlobals) {
-      Dispatcher().LoadSheetRecord(action, rcx, id, std::move(body), chain);
+      Dispatcher().LoadSheetRecord(action, rcx, id, body, chain);
     } else switch (action) {
     case TRecordAction::Invalid: XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
     case TRecordAction::Dropped: break;
@@ -240,7 +247,8 @@ void TXlsRecordLoader::RefuseUnsupported(int32_t id, const std::vector<uint8_t>&
   try {
     while (!Get_Eof()) {
       const int32_t next = RecordHeader.Id;
-      std::vector<uint8_t> data = ReadBody();
+      std::vector<uint8_t> data;
+      ReadBody(data);
       Decode(next, data, false);
       ReadNextHeader();
       if (next == TBOFRecord::Id_BOF) {
@@ -391,7 +399,8 @@ std::unique_ptr<TBOFRecord> TXlsRecordLoader::LoadBOFRecord() {
 
 void TXlsRecordLoader::LoadUnsupportedRecord(std::vector<std::unique_ptr<TBaseRecord>>& list, int32_t& level) {
   const int32_t id = RecordHeader.Id;
-  std::vector<uint8_t> body = ReadBody();
+  std::vector<uint8_t> body;
+  ReadBody(body);
   Decode(id, body, false);
   if (id == Id_EOF) {
     std::unique_ptr<TContinueRecord> none;

@@ -102,12 +102,18 @@ public:
 protected:
   // Places a record whose body has the BIFF8 layout: in the globals (inGlobals) or in the current
   // sheet; a cell record gets its column and format from the body first.
-  void PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::vector<uint8_t> body,
+  // body may be the loader's record buffer: a record kept as read takes it over.
+  void PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::vector<uint8_t>& body,
                    std::unique_ptr<TContinueRecord>& chain);
+  void PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::vector<uint8_t>&& body,
+                   std::unique_ptr<TContinueRecord>& chain) {
+    PlaceRecord(rcx, inGlobals, id, body, chain);
+  }
 
 private:
-  // The body of the record in the header buffer, its size checked before anything is read.
-  std::vector<uint8_t> ReadBody();
+  // Reads the body of the record in the header buffer into body (whose room is reused), its
+  // size checked before anything is read.
+  void ReadBody(std::vector<uint8_t>& body);
   void Decode(int32_t id, std::vector<uint8_t>& body, bool keepStreamPosition);
   // Reads the next header, or sets the synthetic EOF header at the end of the stream.
   void ReadNextHeader();
@@ -125,6 +131,11 @@ private:
   TEncryptionData FOwnEncryption;
   std::unique_ptr<TWorkbookLoader> FWorkbookLoader;
   TEncryptionData* FEncryption;
+  // The body of the record being placed, one buffer for the whole stream, so that the cells of a
+  // sheet are read without an allocation per record. A record read while another is placed (the
+  // ARRAY of a formula) uses a buffer of its own.
+  std::vector<uint8_t> FBody;
+  bool FPlacing = false;
 };
 
 } // namespace sarvex

@@ -78,6 +78,33 @@ TEST(Ole2FileTest, ReadsMiniAndRegularStreamsWithBothSectorSizes) {
   }
 }
 
+TEST(Ole2FileTest, SmallReadsServedFromTheHeldSectorStayInTheirStream) {
+  const std::vector<TCfbItem> items = SampleItems();
+  const TCfbLayout cfb = BuildCfb(items);
+  TReadOnlyMemoryStream stream(cfb.Bytes);
+  TOle2File file(stream);
+  // Record-sized pieces cross sector ends and stop at the stream's end inside its last sector.
+  file.SelectStream(u"Workbook");
+  std::vector<uint8_t> read;
+  for (int64_t left = file.Length(); left > 0;) {
+    uint8_t piece[7];
+    const int64_t n = std::min<int64_t>(left, 7);
+    file.Read(piece, n);
+    read.insert(read.end(), piece, piece + n);
+    left -= n;
+  }
+  EXPECT_EQ(read, items[0].Data);
+  uint8_t one = 0;
+  EXPECT_EQ(ErrorOf([&] { file.Read(&one, 1); }), u"End of stream reached with 1 bytes left to read");
+  // Another stream read at the same positions gets its own bytes, not the sector held before.
+  file.SelectStream(u"Workbook");
+  std::vector<uint8_t> head(10);
+  file.Read(head);
+  file.SelectStream(u"Exact");
+  file.Read(head);
+  EXPECT_EQ(head, std::vector<uint8_t>(items[3].Data.begin(), items[3].Data.begin() + 10));
+}
+
 TEST(Ole2FileTest, EndOfStreamAndPositions) {
   const TCfbLayout cfb = BuildCfb(SampleItems());
   TReadOnlyMemoryStream stream(cfb.Bytes);
