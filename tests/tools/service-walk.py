@@ -72,7 +72,8 @@ def body_end(text, open_at):
 
 DECL = re.compile(
     r"\b(class|struct|union|enum\s+class|enum\s+struct|enum|namespace)\s+"
-    r"(?:alignas\s*\([^)]*\)\s*|\[\[[^\]]*\]\]\s*|[A-Z_]+_EXPORT\s+)*(\w+)\s*(final\s*)?(:[^;{]*)?\{")
+    r"(?:alignas\s*\([^)]*\)\s*|\[\[[^\]]*\]\]\s*|[A-Z_]+_EXPORT\s+)*((?:\w+::)*\w+)\s*(final\s*)?(:[^;{]*)?\{")
+OPAQUE_ENUM = re.compile(r"\benum\s+(?:class|struct)\s+(\w+)\s*:\s*[\w:]+\s*;")
 ALIAS = re.compile(r"\busing\s+(\w+)\s*=\s*([^;]+);")
 TYPEDEF = re.compile(r"\btypedef\s+([^;]+?)\b(\w+)\s*;")
 
@@ -89,9 +90,12 @@ class Index:
                 text = strip_comments(f.read())
             for m in DECL.finditer(text):
                 open_at = m.end() - 1
-                self.bodies.setdefault(m.group(2), []).append(text[open_at:body_end(text, open_at) + 1])
+                name = m.group(2).split("::")[-1]
+                self.bodies.setdefault(name, []).append(text[open_at:body_end(text, open_at) + 1])
                 if m.group(4):
-                    self.bases.setdefault(m.group(2), set()).update(re.findall(r"\b([A-Z]\w*)\b", m.group(4)))
+                    self.bases.setdefault(name, set()).update(re.findall(r"\b([A-Z]\w*)\b", m.group(4)))
+            for m in OPAQUE_ENUM.finditer(text):
+                self.bodies.setdefault(m.group(1), []).append("")
             for m in ALIAS.finditer(text):
                 self.aliases.setdefault(m.group(1), m.group(2))
             self.functions.update(re.findall(r"\b(T\w*_\w+)\s*\(", text))
