@@ -4,7 +4,9 @@
 Reads the neighbouring-service sections of the design documents (the sections titled
 "Part 0.N"), takes every backticked type name (T..., I..., E...) and every Type.Member name,
 and looks each up in src/: a type must be declared there (class, struct, union, enum, using,
-typedef or namespace), a member must be declared inside that type (or one of its bases).
+typedef or namespace), a member must be declared inside that type (or one of its bases). Create
+and the implicit conversions are the C++ constructors, present with their type; a name such as
+TNoFill_Create is a free function. The prefix Srx one document uses is read as Vev.
 
 Usage: service-walk.py [--spec DIR] [--src DIR] [--pending FILE] [--all]
 Prints one line per missing service ("type NAME" or "member TYPE.MEMBER"), then a summary line
@@ -135,6 +137,44 @@ def default_documents():
     return os.path.normpath(os.path.join(ROOT, "..", "shared", "spec"))
 
 
+class Uses:
+    """A rough look for uses: a type named outside its own declaration, a member reached through
+    ".", "->" or "::" on a line that does not define it."""
+
+    def __init__(self, folders):
+        self.lines = []
+        for folder in folders:
+            for path in sorted(glob.glob(os.path.join(folder, "**", "*.h"), recursive=True) +
+                               glob.glob(os.path.join(folder, "**", "*.cpp"), recursive=True)):
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    self.lines.extend(l for l in strip_comments(f.read()).split("\n") if l.strip())
+        self.text = "\n".join(self.lines)
+
+    def type_used(self, name):
+        declaration = re.compile(r"\b(class|struct|union|enum|namespace|using)\s+(\w+::)*" + re.escape(name) + r"\b")
+        return any(declaration.search(l) is None for l in self.lines if re.search(r"\b" + re.escape(name) + r"\b", l))
+
+    def member_used(self, owner, member):
+        if member.startswith("&") or member == "Create":
+            return self.type_used(owner)
+        reach = re.compile(r"(\.|->|::)" + re.escape(member) + r"\b")
+        definition = re.compile(r"^\S.*\b" + re.escape(owner) + r"::" + re.escape(member) + r"\s*\(")
+        if any(definition.search(l) is None for l in self.lines if reach.search(l)):
+            return True
+        # A call inside the type itself: the name followed by "(" with no return type before it.
+        call = re.compile(r"(^|[^\w.>:])" + re.escape(member) + r"\s*\(")
+        for l in self.lines:
+            m = call.search(l)
+            if not m:
+                continue
+            before = l[:m.start() + len(m.group(1))].strip()
+            words = re.findall(r"\w+", before)
+            if not before or (words and words[-1] in ("return", "else", "co_return")) or \
+                    not re.fullmatch(r"[\w:<>,\*&\s]*", before):
+                return True
+        return False
+
+
 def read_pending(path):
     pending = {}
     with open(path, encoding="utf-8") as f:
@@ -153,6 +193,8 @@ def main():
     parser.add_argument("--src", default=os.path.join(ROOT, "src"))
     parser.add_argument("--pending")
     parser.add_argument("--all", action="store_true", help="list present services too")
+    parser.add_argument("--callers", action="store_true",
+                        help="list present services that nothing in src/ or tests/ seems to use")
     args = parser.parse_args()
 
     types, members = named_services(args.spec)
@@ -176,6 +218,15 @@ def main():
                 print("present member %s.%s" % (owner, member))
         else:
             missing.append("member %s.%s" % (owner, member))
+
+    if args.callers:
+        uses = Uses([args.src, os.path.join(ROOT, "tests")])
+        for name in sorted(types):
+            if index.has_type(name) and not uses.type_used(name):
+                print("no caller: type " + name)
+        for owner, member in sorted(members):
+            if index.has_member(owner, member) and not uses.member_used(owner, member):
+                print("no caller: member %s.%s" % (owner, member))
 
     pending = read_pending(args.pending) if args.pending else {}
     unlisted = [m for m in missing if m not in pending]
