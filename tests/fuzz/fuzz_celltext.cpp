@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (address.TrySetCellRef(text, style, 5, 3, noCol, noRow) && style == TReferenceStyle::A1) {
     // An A1 reference read back prints a text that reads to the same address.
     TCellAddress again;
-    if (!again.TrySetCellRef(address.CellRef()) || !(again == address)) std::abort();
+    if (!again.TrySetCellRef(address.Get_CellRef()) || !(again == address)) std::abort();
   }
   try {
     TXlsCellRange range(text);

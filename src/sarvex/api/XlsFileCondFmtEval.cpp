@@ -69,11 +69,7 @@ TVevFormat TXlsFile::ConditionallyModifyFormat(const TVevFormat& format, int32_t
 }
 
 void TXlsFile::ConditionalFormatsNeedRecalc() {
-  if (!FWorkbook || !FWorkbook->Sheets) return;
-  for (int32_t i = 0; i < FWorkbook->Sheets->Get_Count(); ++i) {
-    TSheet* sheet = FWorkbook->Sheets->Get_Item(i);
-    if (sheet && sheet->ConditionalFormats) sheet->ConditionalFormats->InvalidateRecalc();
-  }
+  if (FWorkbook && FWorkbook->Sheets) FWorkbook->Sheets->ConditionalFormatsNeedRecalc();
 }
 
 } // namespace sarvex

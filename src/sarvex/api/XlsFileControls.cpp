@@ -107,7 +107,7 @@ void TXlsFile::CheckSheetOf(const TCellAddress* cell, const TXls3DRange* range) 
 
 void TXlsFile::FixRadioButtonsAfterLoad() {
   for (int32_t i = 0; i < FWorkbook->Get_SheetCount(); ++i)
-    if (TSheet& sheet = *FWorkbook->Sheets->Get_Item(i); sheet.Drawing) sheet.Drawing->FixRadioButtons(*this, i);
+    FWorkbook->Sheets->Get_Item(i)->FixRadioButtons(*this, i);
 }
 
 // ---- states

@@ -21,7 +21,7 @@ namespace sarvex {
 namespace {
 
 void FixAutomatic(TExcelColor& color, TAutomaticColor kind) {
-  if (color.IsAutomatic() && color.AutomaticFillType() != kind) color = TExcelColor::FromAutomatic(kind);
+  if (color.Get_IsAutomatic() && color.AutomaticFillType() != kind) color = TExcelColor::FromAutomatic(kind);
 }
 
 // Automatic colours of the kind their place expects: the font's, the borders', and the fill's as

@@ -337,13 +337,13 @@ void TXlsFile::Set_DefaultRowHidden(bool value) {
   sheet.Set_DefRowFlags(value ? flags | DefaultRowHiddenFlag : flags & ~DefaultRowHiddenFlag);
 }
 
-std::u16string TXlsFile::Get_PageHeader() { return Sheet(FActiveSheet).PageSetup->HeaderAndFooter.DefaultHeader(); }
+std::u16string TXlsFile::Get_PageHeader() { return Sheet(FActiveSheet).PageSetup->HeaderAndFooter.Get_DefaultHeader(); }
 
 void TXlsFile::Set_PageHeader(std::u16string_view value) {
   Sheet(FActiveSheet).PageSetup->HeaderAndFooter.SetAllHeaders(std::u16string(value));
 }
 
-std::u16string TXlsFile::Get_PageFooter() { return Sheet(FActiveSheet).PageSetup->HeaderAndFooter.DefaultFooter(); }
+std::u16string TXlsFile::Get_PageFooter() { return Sheet(FActiveSheet).PageSetup->HeaderAndFooter.Get_DefaultFooter(); }
 
 void TXlsFile::Set_PageFooter(std::u16string_view value) {
   Sheet(FActiveSheet).PageSetup->HeaderAndFooter.SetAllFooters(std::u16string(value));

@@ -135,7 +135,7 @@ private:
   int32_t FCount;
 };
 
-std::u16string Ref(int32_t row, int32_t col) { return TCellAddress(row, col).CellRef(); }
+std::u16string Ref(int32_t row, int32_t col) { return TCellAddress(row, col).Get_CellRef(); }
 
 // The sheet's WSBOOL options, made with their defaults when the sheet has none yet.
 TWsBool& SheetOptions(TSheet& sheet) {

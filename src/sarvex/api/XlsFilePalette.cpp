@@ -16,8 +16,8 @@ namespace sarvex {
 
 namespace {
 
-TThemeColorScheme& ColorScheme(TWorkbookGlobals& g) { return *g.Theme->Theme->Get_Elements()->Get_ColorScheme(); }
-TThemeFontScheme& FontScheme(TWorkbookGlobals& g) { return *g.Theme->Theme->Get_Elements()->Get_FontScheme(); }
+TThemeColorScheme& ColorScheme(TWorkbookGlobals& g) { return *g.Get_Theme()->Get_Elements()->Get_ColorScheme(); }
+TThemeFontScheme& FontScheme(TWorkbookGlobals& g) { return *g.Get_Theme()->Get_Elements()->Get_FontScheme(); }
 
 // A copy of the whole theme, its name and version included, so that a theme read and put back
 // stays the standard one.
@@ -154,9 +154,9 @@ void TXlsFile::SetThemeFont(TFontScheme scheme, const TThemeFont& font) {
   g.Theme->InvalidateData();
 }
 
-std::shared_ptr<TTheme> TXlsFile::GetTheme() { return CopyTheme(*Globals().Theme->Theme); }
+std::shared_ptr<TTheme> TXlsFile::GetTheme() { return CopyTheme(*Globals().Get_Theme()); }
 
-std::shared_ptr<TTheme> TXlsFile::GetThemeNoClone() { return Globals().Theme->Theme; }
+std::shared_ptr<TTheme> TXlsFile::GetThemeNoClone() { return Globals().Get_Theme(); }
 
 void TXlsFile::SetTheme(const TTheme& theme) {
   CheckFileOpen();

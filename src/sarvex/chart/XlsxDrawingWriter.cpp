@@ -576,7 +576,7 @@ int32_t TXlsxDrawingWriter::WriteBlipData(std::u16string_view contentType, int32
   const std::u16string fileName = GetMediaFileName(contentType, mediaNumber);
   const std::u16string id = FDataStream.GetRId(relationshipNumber);
   if (writeEmbed) FDataStream.WriteAtt(u"r", u"embed", FDataStream.Namespaces().RelationshipsNamespace, id);
-  const std::u16string current = FDataStream.CurrentUri();
+  const std::u16string current = FDataStream.Get_CurrentUri();
   const std::u16string partName = GetMediaUri(current, fileName, u"../");
   if (FRelatedMedia.insert(mediaNumber).second)
     FDataStream.CreateRelationshipToUri(TOpenXmlWriter::MakeRelativeUri(current, partName), 0,

@@ -109,7 +109,7 @@ void TCellAddress::Set_Col(int32_t value) {
   FCol = value;
 }
 
-std::u16string TCellAddress::CellRef() const {
+std::u16string TCellAddress::Get_CellRef() const {
   std::u16string r = GetSheetRef();
   if (ColAbsolute) r += Tok(TFormulaToken::Absolute);
   r += EncodeColumn(FCol);

@@ -35,7 +35,7 @@ public:
   bool ColAbsolute = false;
   std::u16string Sheet;
 
-  std::u16string CellRef() const;
+  std::u16string Get_CellRef() const;
   // Reads A1 text; raises message 26 with the text when it does not read.
   void Set_CellRef(std::u16string_view value);
   // aBaseRow, aBaseCol: 0-based cell that relative parts are relative to.

@@ -5,6 +5,17 @@
 
 namespace sarvex {
 
+// What a validation allows, how it compares, the icon of its error box and the input method it
+// asks for; TDataValidationInfo holds each as its 32-bit value.
+enum class TDataValidationDataType : int32_t { AnyValue, WholeNumber, Decimal, List, Date, Time, TextLength, Custom };
+enum class TDataValidationConditionType : int32_t {
+  Between, NotBetween, EqualTo, NotEqualTo, GreaterThan, LessThan, GreaterThanOrEqualTo, LessThanOrEqualTo
+};
+enum class TDataValidationIcon : int32_t { Stop, Warning, Information };
+enum class TDataValidationImeMode : int32_t {
+  NoControl, Off, On, Disabled, Hiragana, FullKatakana, HalfKatakana, FullAlpha, HalfAlpha, FullHangul, HalfHangul
+};
+
 struct TDataValidationInfo {
   int32_t ValidationType = 0;
   int32_t Condition = 0;

@@ -9,13 +9,16 @@ namespace sarvex {
 
 class TExcelFile;
 
+// The kind of a custom property's value.
+enum class TDocumentCustomPropertyType : int32_t { Text = 0, Double = 1, Integer = 2, Boolean = 3, FileTime = 4, Other = 5 };
+
 struct TDocumentCustomProperty {
   std::u16string Name;
   std::u16string FormatId;
   int32_t PropertyId = 0;
   std::u16string Value;
   std::u16string LinkText;
-  int32_t ValueKind = 0;
+  int32_t ValueKind = 0; // a TDocumentCustomPropertyType
   std::u16string Extra;
   // A value of kind 5 kept as the XML of its value element (a vector or an array, say), written
   // back as it is.
@@ -32,7 +35,9 @@ struct TDocumentCustomProperty {
             std::move(linkText), valueKind,           std::move(extra), false};
   }
   // All texts empty, identifier 0, value kind 5.
-  static TDocumentCustomProperty Empty() { return {{}, {}, 0, {}, {}, 5, {}, false}; }
+  static TDocumentCustomProperty Empty() {
+    return {{}, {}, 0, {}, {}, static_cast<int32_t>(TDocumentCustomPropertyType::Other), {}, false};
+  }
   bool operator==(const TDocumentCustomProperty&) const = default;
 };
 

@@ -232,7 +232,7 @@ TUIColor TExcelColor::ApplyTint(TUIColor color) const {
 }
 
 TUIColor TExcelColor::ToColor(TExcelFile* workbook, TUIColor automaticColor) const {
-  if (!automaticColor.IsEmpty() && IsAutomatic()) return ApplyTint(automaticColor);
+  if (!automaticColor.IsEmpty() && Get_IsAutomatic()) return ApplyTint(automaticColor);
   TUIColor c;
   switch (FColorType) {
   case TColorType::RGB: c = TUIColor::FromArgb(FRGB | 0xFF000000u); break;
@@ -352,10 +352,10 @@ int32_t TExcelColor::GetHashCode() const {
 }
 
 bool TExcelColor::EqualsAutomaticIsSame(const TExcelColor& a, const TExcelColor& b) {
-  if (a.IsAutomatic() && b.IsAutomatic()) return true;
+  if (a.Get_IsAutomatic() && b.Get_IsAutomatic()) return true;
   return a == b;
 }
 
-int32_t TExcelColor::GetHashCodeAutomaticIsSame() const { return IsAutomatic() ? 6473 : GetHashCode(); }
+int32_t TExcelColor::GetHashCodeAutomaticIsSame() const { return Get_IsAutomatic() ? 6473 : GetHashCode(); }
 
 } // namespace sarvex

@@ -75,7 +75,7 @@ public:
                                int32_t colorType, bool tintIsInt16, int32_t valueOffset, int32_t rgbOffset);
 
   TColorType ColorType() const { return FColorType; }
-  bool IsAutomatic() const { return FColorType == TColorType::Automatic; }
+  bool Get_IsAutomatic() const { return FColorType == TColorType::Automatic; }
   double Tint() const { return FTint; }
   uint32_t RGB() const;
   int32_t Index() const;

@@ -94,6 +94,8 @@ enum class TSheetType : int32_t;
 enum class TXlsSheetVisible : int32_t;
 enum class TRecalcMode : int32_t;
 enum class TRecalcVersion : int32_t;
+// When a saved workbook asks to be recalculated on opening: by whether it needs it, always, never.
+enum class TFullRecalcOnLoadMode : int32_t { Default = 0, Always = 1, Never = 2 };
 enum class ColumnImportType : int32_t;
 enum class TUserDefinedFunctionLocation : int32_t;
 enum class TXlsImgType : int32_t;

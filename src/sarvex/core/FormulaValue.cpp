@@ -137,7 +137,7 @@ std::u16string TSingleFormulaValue::AddressListText(bool isRange) const {
     const TAddress& a = (*FAddresses)[i];
     // An entry without a workbook has no sheet name to show.
     std::u16string sheet = a.Xls ? a.Xls->GetSheetName(a.Sheet) : std::u16string();
-    r += TCellAddress(std::move(sheet), a.Row, a.Col, false, false).CellRef();
+    r += TCellAddress(std::move(sheet), a.Row, a.Col, false, false).Get_CellRef();
   }
   return r;
 }
@@ -155,7 +155,7 @@ std::u16string TSingleFormulaValue::AsCellRangeString() const {
 std::u16string TSingleFormulaValue::AsRange3DString() const {
   const TXls3DRange r = AsRange3D();
   return u"[" + Convert::ToString(r.Sheet1) + u":" + Convert::ToString(r.Sheet2) + u"!" +
-         TCellAddress(r.Top, r.Left).CellRef() + u":" + TCellAddress(r.Bottom, r.Right).CellRef();
+         TCellAddress(r.Top, r.Left).Get_CellRef() + u":" + TCellAddress(r.Bottom, r.Right).Get_CellRef();
 }
 
 std::u16string TSingleFormulaValue::ToString(const TSarvexFormatSettings& settings) const {

@@ -18,12 +18,12 @@ public:
 
   static THeaderAndFooter Create() { return {}; }
 
-  const std::u16string& DefaultHeader() const { return FDefaultHeader; }
-  const std::u16string& DefaultFooter() const { return FDefaultFooter; }
-  const std::u16string& EvenHeader() const { return FEvenHeader; }
-  const std::u16string& EvenFooter() const { return FEvenFooter; }
-  const std::u16string& FirstHeader() const { return FFirstHeader; }
-  const std::u16string& FirstFooter() const { return FFirstFooter; }
+  const std::u16string& Get_DefaultHeader() const { return FDefaultHeader; }
+  const std::u16string& Get_DefaultFooter() const { return FDefaultFooter; }
+  const std::u16string& Get_EvenHeader() const { return FEvenHeader; }
+  const std::u16string& Get_EvenFooter() const { return FEvenFooter; }
+  const std::u16string& Get_FirstHeader() const { return FFirstHeader; }
+  const std::u16string& Get_FirstFooter() const { return FFirstFooter; }
   void Set_DefaultHeader(std::u16string value) { FDefaultHeader = std::move(value); }
   void Set_DefaultFooter(std::u16string value) { FDefaultFooter = std::move(value); }
   void Set_EvenHeader(std::u16string value) { FEvenHeader = std::move(value); }

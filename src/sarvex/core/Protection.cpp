@@ -29,8 +29,8 @@ bool TProtectedRange::Equals(const TProtectedRange& a, const TProtectedRange& b)
          a.SecurityDescriptor == b.SecurityDescriptor && a.FSecurityDescriptorXLS == b.FSecurityDescriptorXLS;
 }
 
-bool TProtection::RecommendReadOnly() const { return FXls->Get_RecommendReadOnly(); }
-bool TProtection::HasWorkbookPassword() const { return FXls->Get_HasWorkbookPassword(); }
-bool TProtection::HasSharedWorkbookPassword() const { return FXls->Get_HasSharedWorkbookPassword(); }
+bool TProtection::Get_RecommendReadOnly() const { return FXls->Get_RecommendReadOnly(); }
+bool TProtection::Get_HasWorkbookPassword() const { return FXls->Get_HasWorkbookPassword(); }
+bool TProtection::Get_HasSharedWorkbookPassword() const { return FXls->Get_HasSharedWorkbookPassword(); }
 
 } // namespace sarvex

@@ -115,9 +115,11 @@ inline constexpr int32_t EncryptionTypeXor = 0;      // XOR obfuscation
 inline constexpr int32_t EncryptionTypeStandard = 1; // RC4
 
 // The AES key size of an XLSX save with a password.
-inline constexpr int32_t EncryptionAlgorithmAes128 = 0;
-inline constexpr int32_t EncryptionAlgorithmAes192 = 1;
-inline constexpr int32_t EncryptionAlgorithmAes256 = 2;
+enum TEncryptionAlgorithm : int32_t {
+  EncryptionAlgorithmAes128 = 0,
+  EncryptionAlgorithmAes192 = 1,
+  EncryptionAlgorithmAes256 = 2,
+};
 
 // The protection settings of one file. The owner is not owned.
 class TProtection : public TSarvexObject {
@@ -140,9 +142,9 @@ public:
   void Set_EncryptionAlgorithm(int32_t value) { FEncryptionAlgorithm = value; }
 
   // The owning file's answers.
-  bool RecommendReadOnly() const;
-  bool HasWorkbookPassword() const;
-  bool HasSharedWorkbookPassword() const;
+  bool Get_RecommendReadOnly() const;
+  bool Get_HasWorkbookPassword() const;
+  bool Get_HasSharedWorkbookPassword() const;
 
   TOnPasswordEvent OnPassword;
   bool AssignedOnPassword() const { return static_cast<bool>(OnPassword); }

@@ -1710,7 +1710,7 @@ bool TVevNumberFormat::HasDateOrTime(std::u16string_view format, const TSarvexFo
   return hasDate;
 }
 
-std::u16string TVevNumberFormat::RegionalDateString(const TSarvexFormatSettings& settings) {
+std::u16string TVevNumberFormat::Get_RegionalDateString(const TSarvexFormatSettings& settings) {
   const std::u16string& p = settings.FormatSettings().ShortDateFormat;
   auto isDmy = [](char16_t c) {
     const char16_t u = UpperAscii(c);
@@ -1747,7 +1747,7 @@ std::u16string TVevNumberFormat::RegionalDateString(const TSarvexFormatSettings&
   return u"mm/dd/yyyy";
 }
 
-std::u16string TVevNumberFormat::RegionalDateTimeString(const TSarvexFormatSettings& settings) {
+std::u16string TVevNumberFormat::Get_RegionalDateTimeString(const TSarvexFormatSettings& settings) {
   const std::u16string& t = settings.FormatSettings().LongTimeFormat;
   const size_t h = std::min(t.find(u'h'), t.find(u'H'));
   bool doubleHour = true;
@@ -1764,7 +1764,7 @@ std::u16string TVevNumberFormat::RegionalDateTimeString(const TSarvexFormatSetti
       else sep = std::u16string{u'\\', c};
     }
   }
-  return RegionalDateString(settings) + u" " + (doubleHour ? u"hh" : u"h") + sep + u"mm";
+  return Get_RegionalDateString(settings) + u" " + (doubleHour ? u"hh" : u"h") + sep + u"mm";
 }
 
 } // namespace sarvex

@@ -40,8 +40,8 @@ public:
                             const TSarvexFormatSettings& settings = TSarvexFormatSettings::Current());
 
   // Number-format codes of the regional short date and short date with time.
-  static std::u16string RegionalDateString(const TSarvexFormatSettings& settings = TSarvexFormatSettings::Current());
-  static std::u16string RegionalDateTimeString(
+  static std::u16string Get_RegionalDateString(const TSarvexFormatSettings& settings = TSarvexFormatSettings::Current());
+  static std::u16string Get_RegionalDateTimeString(
       const TSarvexFormatSettings& settings = TSarvexFormatSettings::Current());
 
   // The General text of a number: 10 significant digits (11 from 1E10, 6 from 1E11).

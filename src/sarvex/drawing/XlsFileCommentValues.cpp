@@ -48,13 +48,17 @@ std::unique_ptr<TCommentProperties> TXlsFile::GetCommentPropertiesRow(int32_t ro
   return GetCommentProperties(row, col);
 }
 
+std::unique_ptr<TCommentProperties> TSheet::GetCommentProperties(int32_t row, int32_t col, TExcelFile& workbook) const {
+  const TNoteRecord* note = Notes ? Notes->Find(row, col) : nullptr;
+  if (!note || !Drawing) return nullptr;
+  return Drawing->GetCommentProperties(*note, workbook);
+}
+
 std::unique_ptr<TCommentProperties> TXlsFile::GetCommentProperties(int32_t row, int32_t col) {
   TSheet& sheet = Sheet(FActiveSheet);
   CheckRowAndCol(row, col);
-  const TNoteRecord* note = sheet.Notes->Find(row - 1, col - 1);
   // A note without a drawing has no box to describe.
-  if (!note || !sheet.Drawing) return nullptr;
-  return sheet.Drawing->GetCommentProperties(*note, *this);
+  return sheet.GetCommentProperties(row - 1, col - 1, *this);
 }
 
 void TXlsFile::AutofitComment(int32_t row, int32_t col) {

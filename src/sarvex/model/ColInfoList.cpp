@@ -9,6 +9,7 @@
 #include "sarvex/model/PxlSaveData.h"
 #include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
+#include "sarvex/model/SheetSettingsRecords.h"
 #include "sarvex/model/SheetInfo.h"
 
 namespace sarvex {
@@ -333,10 +334,10 @@ int32_t TColInfoList::MaxFormattedCol() const {
   return lastXF != 0 ? remembered : -1;
 }
 
-int32_t TColInfoList::CalcGutsColLevel() const {
+void TColInfoList::CalcGuts(TGutsRecord& guts) const {
   int32_t level = 0;
   for (int32_t i = 0; i < Get_Count(); ++i) level = std::max(level, ColumnAtPos(i)->GetColOutlineLevel());
-  return level;
+  guts.Set_ColLevel(level);
 }
 
 void TColInfoList::Clear() {

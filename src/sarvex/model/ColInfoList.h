@@ -12,6 +12,7 @@
 namespace sarvex {
 
 class TWorkbookGlobals;
+class TGutsRecord;
 class TSheetInfo;
 class TExcelFile;
 struct TSaveData;
@@ -76,8 +77,8 @@ public:
   int32_t CalcLastXF() const;
   int32_t MinFormattedCol() const;
   int32_t MaxFormattedCol() const;
-  // The highest outline level of any run, for the GUTS record.
-  int32_t CalcGutsColLevel() const;
+  // Sets the column level of the GUTS record to the highest outline level of any run.
+  void CalcGuts(TGutsRecord& guts) const;
 
   void Clear();
   void CopyFrom(const TColInfoList& source);

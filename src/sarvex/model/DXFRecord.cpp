@@ -141,7 +141,7 @@ struct TWriter {
     Put8((argb >> 16) & 0xFF);
     Put8((argb >> 8) & 0xFF);
     Put8(argb & 0xFF);
-    Put8(c.IsAutomatic() ? 0 : 0xFF);
+    Put8(c.Get_IsAutomatic() ? 0 : 0xFF);
   }
   void Color(int32_t type, const TExcelColor& c, TAutomaticColor kind) {
     Head(type, 12);

@@ -332,7 +332,7 @@ std::unique_ptr<TDataValidation> TDataValidation::CreateFromData(const TDataVali
   dv->PromptText = info.InputBoxText;
   dv->ErrorStyle = info.ErrorIcon;
   dv->ImeMode = info.ImeMode;
-  const bool list = info.ValidationType == 3;
+  const bool list = info.ValidationType == static_cast<int32_t>(TDataValidationDataType::List);
   dv->Formula1 = ParseDvFormula(info.FirstFormula, workbook, sheet, isXlsx, apiFlag, baseRow, baseCol,
                                 GetDvReturnType(info.ValidationType), list, XlsErr{73});
   if (list && info.FirstFormula.size() > 0 && IsStringLiteral(info.FirstFormula)) dv->StringList = true;

@@ -218,11 +218,11 @@ TFormatRecordList::TFormatRecordList(const TSarvexFormatSettings* settings) : FS
 TFormatRecordList::~TFormatRecordList() = default;
 
 std::u16string TFormatRecordList::RegionalDateString(const TSarvexFormatSettings* settings) {
-  return settings ? TVevNumberFormat::RegionalDateString(*settings) : std::u16string(BuiltInFormats[RegionalDateId]);
+  return settings ? TVevNumberFormat::Get_RegionalDateString(*settings) : std::u16string(BuiltInFormats[RegionalDateId]);
 }
 
 std::u16string TFormatRecordList::RegionalDateTimeString(const TSarvexFormatSettings* settings) {
-  return settings ? TVevNumberFormat::RegionalDateTimeString(*settings)
+  return settings ? TVevNumberFormat::Get_RegionalDateTimeString(*settings)
                   : std::u16string(BuiltInFormats[RegionalDateTimeId]);
 }
 

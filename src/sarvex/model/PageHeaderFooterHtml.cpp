@@ -121,7 +121,7 @@ private:
     if (State.Subscript) style += u"vertical-align:sub;";
     if (State.Superscript) style += u"vertical-align:super;";
     if (State.FontSize != 10) style += u"font-size:" + Convert::ToString(static_cast<int64_t>(State.FontSize)) + u"pt;";
-    if (!State.FontColor.IsAutomatic()) {
+    if (!State.FontColor.Get_IsAutomatic()) {
       std::u16string color;
       THtmlColors::WriteHeaderColor(State.FontColor, FWorkbook, color);
       style += u"color:" + color + u";";

@@ -28,8 +28,8 @@ std::unique_ptr<TPageSetup> TPageSetup::Clone(TSheetInfo* sheetInfo) const {
 }
 
 void TPageSetup::SaveToStream(IDataStream& dataStream, TSaveData& saveData, const TViewId& view) const {
-  TPageHeaderFooterRecord::SaveRecord(dataStream, TPageHeaderFooterRecord::HeaderId, HeaderAndFooter.DefaultHeader());
-  TPageHeaderFooterRecord::SaveRecord(dataStream, TPageHeaderFooterRecord::FooterId, HeaderAndFooter.DefaultFooter());
+  TPageHeaderFooterRecord::SaveRecord(dataStream, TPageHeaderFooterRecord::HeaderId, HeaderAndFooter.Get_DefaultHeader());
+  TPageHeaderFooterRecord::SaveRecord(dataStream, TPageHeaderFooterRecord::FooterId, HeaderAndFooter.Get_DefaultFooter());
   THCenterRecord::SaveRecord(dataStream, HCenter);
   TVCenterRecord::SaveRecord(dataStream, VCenter);
   TLeftMarginRecord::SaveRecord(dataStream, LeftMargin);
@@ -43,8 +43,8 @@ void TPageSetup::SaveToStream(IDataStream& dataStream, TSaveData& saveData, cons
 }
 
 int32_t TPageSetup::TotalSize() const {
-  int32_t total = TPageHeaderFooterRecord::StandardSize(HeaderAndFooter.DefaultHeader()) +
-                  TPageHeaderFooterRecord::StandardSize(HeaderAndFooter.DefaultFooter()) + 6 + 6;
+  int32_t total = TPageHeaderFooterRecord::StandardSize(HeaderAndFooter.Get_DefaultHeader()) +
+                  TPageHeaderFooterRecord::StandardSize(HeaderAndFooter.Get_DefaultFooter()) + 6 + 6;
   for (double m : {LeftMargin, RightMargin, TopMargin, BottomMargin}) total += TMarginRecord::StandardSize(m);
   if (Pls) total += Pls->TotalSize();
   if (Setup) total += Setup->TotalSize();

@@ -230,10 +230,10 @@ int32_t THeaderFooterExtRecord::SizeOneString(std::u16string_view text) {
 
 namespace {
 std::array<std::u16string_view, 4> TakingPart(const THeaderAndFooter& t) {
-  return {t.DiffEvenPages ? std::u16string_view(t.EvenHeader()) : std::u16string_view(),
-          t.DiffEvenPages ? std::u16string_view(t.EvenFooter()) : std::u16string_view(),
-          t.DiffFirstPage ? std::u16string_view(t.FirstHeader()) : std::u16string_view(),
-          t.DiffFirstPage ? std::u16string_view(t.FirstFooter()) : std::u16string_view()};
+  return {t.DiffEvenPages ? std::u16string_view(t.Get_EvenHeader()) : std::u16string_view(),
+          t.DiffEvenPages ? std::u16string_view(t.Get_EvenFooter()) : std::u16string_view(),
+          t.DiffFirstPage ? std::u16string_view(t.Get_FirstHeader()) : std::u16string_view(),
+          t.DiffFirstPage ? std::u16string_view(t.Get_FirstFooter()) : std::u16string_view()};
 }
 } // namespace
 

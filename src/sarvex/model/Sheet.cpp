@@ -43,12 +43,6 @@ std::unique_ptr<T> CloneAs(const std::unique_ptr<T>& record, TSheetInfo* sheetIn
   return std::unique_ptr<T>(static_cast<T*>(copy.release()));
 }
 
-std::unique_ptr<TMiscRecordList> CopyMiscList(const TMiscRecordList* list, TSheetInfo* sheetInfo) {
-  auto copy = std::make_unique<TMiscRecordList>();
-  if (list) copy->CopyFrom(*list, sheetInfo);
-  return copy;
-}
-
 int64_t ListSize(const std::unique_ptr<TMiscRecordList>& list) { return list ? list->Get_TotalSize() : 0; }
 int64_t RecordSize(const TBaseRecord* record) { return record ? record->TotalSize() : 0; }
 
@@ -289,6 +283,16 @@ ISheetDrawing& TSheet::EnsureDrawing(bool headerImage) {
 
 bool TSheet::HasDrawing() const {
   return (Drawing && !Drawing->IsEmpty()) || (HeaderImage && !HeaderImage->IsEmpty());
+}
+
+void TSheet::FixRadioButtons(TExcelFile& workbook, int32_t sheetIndex) {
+  if (Drawing) Drawing->FixRadioButtons(workbook, sheetIndex);
+}
+
+std::unique_ptr<TMiscRecordList> TSheet::CopyMiscList(const TMiscRecordList* list, TSheetInfo* sheetInfo) {
+  auto copy = std::make_unique<TMiscRecordList>();
+  if (list) copy->CopyFrom(*list, sheetInfo);
+  return copy;
 }
 
 void TSheet::CheckDrawingFollows() const {
@@ -579,7 +583,7 @@ int32_t TSheet::VisualDefRowHeight(bool useFontHeight) const {
 TExcelColor TSheet::GetSheetTabColor() const { return SheetExt ? SheetExt->GetTabColor() : TExcelColor::Automatic(); }
 
 void TSheet::SetSheetTabColor(const TExcelColor& color) {
-  if (color.IsAutomatic()) SheetExt.reset();
+  if (color.Get_IsAutomatic()) SheetExt.reset();
   else if (SheetExt) SheetExt->SetTabColor(color);
   else SheetExt = std::make_unique<TSheetExtRecord>(color);
 }

@@ -97,6 +97,8 @@ public:
   // takes the default column widths; the sheet is left in sheetInfo.
   std::unique_ptr<TSheet> CopyMiscData(TSheetInfo* sheetInfo) const;
   void DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) const;
+  // A copy of a list of kept raw records for another sheet (an empty list for none).
+  static std::unique_ptr<TMiscRecordList> CopyMiscList(const TMiscRecordList* list, TSheetInfo* sheetInfo);
   // An empty sheet of the same class with the same globals, GUID and code name.
   std::unique_ptr<TSheet> ClearValues();
   // Empties the cells and notes and drops the tables, releasing their names.
@@ -183,6 +185,11 @@ public:
   void AddOrRemovePane(bool hasPane);
   void InitXlsx();
   void ResetSheetSettings();
+  // The box of the comment at the 0-based cell; none when the cell has no comment or the sheet
+  // no drawing. Defined with the drawing objects, which own the box's type.
+  std::unique_ptr<TCommentProperties> GetCommentProperties(int32_t row, int32_t col, TExcelFile& workbook) const;
+  // Radio buttons of a loaded sheet joined into their groups; sheetIndex is 0-based.
+  void FixRadioButtons(TExcelFile& workbook, int32_t sheetIndex);
   // The sheet's own page setup and auto-filter for the empty GUID, else those of the custom view
   // with that GUID, or null.
   TPageSetup* GetCustomViewSetup(const TGuid& guid) const;

@@ -40,7 +40,7 @@ std::unique_ptr<TSheetGlobals> TSheetGlobals::Clone(TSheetInfo* sheetInfo) const
 void TSheetGlobals::PrepareToSave(const TCellList* cellList, const TColInfoList* colInfoList) {
   if (!Guts || !Guts->RecalcGuts) return;
   if (cellList) cellList->CalcRowGuts(*Guts);
-  if (colInfoList) Guts->Set_ColLevel(colInfoList->CalcGutsColLevel());
+  if (colInfoList) colInfoList->CalcGuts(*Guts);
   Guts->RecalcGuts = false;
 }
 

@@ -3,6 +3,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/SheetInfo.h"
+#include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 
 namespace sarvex {
 
@@ -95,6 +96,11 @@ int32_t TSheetList::FindSheetID(const TGuid& sheetGuid) const {
   for (int32_t i = 0; i < Get_Count(); ++i)
     if (SameGuid(FList[static_cast<size_t>(i)]->SheetGuid, sheetGuid)) return i;
   return -1;
+}
+
+void TSheetList::ConditionalFormatsNeedRecalc() {
+  for (const std::unique_ptr<TSheet>& sheet : FList)
+    if (sheet && sheet->ConditionalFormats) sheet->ConditionalFormats->InvalidateRecalc();
 }
 
 } // namespace sarvex

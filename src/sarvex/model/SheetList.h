@@ -37,6 +37,8 @@ public:
   void MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo, bool updateOthers);
   // The position of the first sheet with the id, -1 when none has it.
   int32_t FindSheetID(const TGuid& sheetGuid) const;
+  // Every sheet's conditional formats are evaluated again when next asked for.
+  void ConditionalFormatsNeedRecalc();
 
 private:
   void CheckIndex(int32_t index, int32_t count) const;

@@ -150,11 +150,12 @@ int64_t TSheetSelection::TotalSize(const TWindow* window) const {
 }
 
 void TSheetSelection::SwitchPanes(bool toFrozen) {
-  const size_t from = toFrozen ? 3 : 0;
-  const size_t to = toFrozen ? 0 : 3;
-  Panes[to] = std::move(Panes[from]);
-  Panes[1].reset();
-  Panes[2].reset();
+  const auto at = [](TPanePosition pane) { return static_cast<size_t>(pane); };
+  const TPanePosition from = toFrozen ? TPanePosition::UpperLeft : TPanePosition::LowerRight;
+  const TPanePosition to = toFrozen ? TPanePosition::LowerRight : TPanePosition::UpperLeft;
+  Panes[at(to)] = std::move(Panes[at(from)]);
+  Panes[at(TPanePosition::UpperRight)].reset();
+  Panes[at(TPanePosition::LowerLeft)].reset();
 }
 
 std::unique_ptr<TWindow> TWindow::Clone(TSheetInfo* sheetInfo) const {

@@ -58,6 +58,9 @@ public:
 
 class TWindow;
 
+// The panes of a sheet window, as numbered in the selection records.
+enum class TPanePosition : int32_t { LowerRight = 0, UpperRight = 1, LowerLeft = 2, UpperLeft = 3 };
+
 class TSheetSelection : public TSarvexObject {
 public:
   static std::unique_ptr<TSheetSelection> Clone(const TSheetSelection* source);

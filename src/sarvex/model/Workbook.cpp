@@ -171,11 +171,17 @@ void TWorkbook::LoadBinWorkbook(TBaseRecordLoader& recordLoader) {
 }
 
 void TWorkbook::LoadFromXlsx(TBaseXlsxRecordLoader& loader, bool& hasMacros) {
-  GlobalsLoaded = false;
+  InitLoading();
   LoadXlsxWorkbook(loader, hasMacros);
   XlsxPivots::CleanUp(*this);
   // Fills read from the package keep their positions; the two every workbook needs come after.
   Globals->Patterns->EnsureRequiredFills();
+  EndLoading();
+}
+
+void TWorkbook::InitLoading() { GlobalsLoaded = false; }
+
+void TWorkbook::EndLoading() {
   Globals->SST->ClearIndexData();
   FixRows();
   GlobalsLoaded = true;
@@ -315,7 +321,9 @@ void TWorkbook::FixBoundSheetsOffset(TEncryptionData* encryption, bool sstFlag, 
 }
 
 bool TWorkbook::FormulasNeedCalculation() const {
-  if (Globals->FullRecalcOnLoadMode == 1 || Globals->FullRecalcOnLoadMode == 2) return Globals->FullRecalcOnLoadMode == 1;
+  const auto mode = static_cast<TFullRecalcOnLoadMode>(Globals->FullRecalcOnLoadMode);
+  if (mode == TFullRecalcOnLoadMode::Always || mode == TFullRecalcOnLoadMode::Never)
+    return mode == TFullRecalcOnLoadMode::Always;
   const bool edited = FOwner && FOwner->Get_NeedsRecalc();
   for (int32_t i = 0; i < Sheets->Get_Count(); ++i) {
     const TSheet& sheet = *Sheets->Get_Item(i);

@@ -148,6 +148,10 @@ private:
   // The parts of a package in their fixed order: theme, workbook, properties and kept parts,
   // external links, names, styles, connections, shared strings, sheets, macros.
   void LoadXlsxWorkbook(TBaseXlsxRecordLoader& loader, bool& hasMacros);
+  // Around the reading of a package: the globals count as not loaded until EndLoading has
+  // dropped the shared strings' lookup data and fixed the rows.
+  void InitLoading();
+  void EndLoading();
   void CheckSheetIndex(int32_t index) const;
   void FixCodeNames();
   void FixSheets();

@@ -627,4 +627,6 @@ void TWorkbookGlobals::Set_CheckCompatibility(bool value) {
   Compat12->Set_CompatCheck(false);
 }
 
+std::shared_ptr<TTheme> TWorkbookGlobals::Get_Theme() const { return Theme ? Theme->Theme : nullptr; }
+
 } // namespace sarvex

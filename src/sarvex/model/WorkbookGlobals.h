@@ -63,6 +63,7 @@ class TRecalcIdRecord;
 class TWOptRecord;
 class TBookExtRecord;
 class TThemeRecord;
+class TTheme;
 class TCompressPicturesRecord;
 class TCompat12Record;
 class TGUIDTypeLibRecord;
@@ -117,6 +118,8 @@ public:
 
   // ---- sheet directory
   int32_t Get_SheetCount() const;
+  // The workbook theme, none before a theme record exists.
+  std::shared_ptr<TTheme> Get_Theme() const;
   std::u16string GetSheetName(int32_t index) const;
   void SetSheetName(int32_t index, std::u16string_view name);
   TXlsSheetVisible GetSheetVisible(int32_t index) const;

@@ -529,7 +529,7 @@ void TXFRecord::FillUsedColors(std::vector<bool>& used, const TFontRecordList& f
   const auto mark = [&](const TExcelColor& color) {
     const bool indexed = color.ColorType() == TColorType::Indexed;
     // Automatic colours stand for the system's and take no palette entry.
-    if (colors && !color.IsAutomatic()) colors->AddColor(color.ToColor(workbook).ToArgb(), indexed);
+    if (colors && !color.Get_IsAutomatic()) colors->AddColor(color.ToColor(workbook).ToArgb(), indexed);
     if (!indexed) return;
     const int32_t index = color.Index();
     if (index >= 0 && static_cast<size_t>(index) < used.size()) used[static_cast<size_t>(index)] = true;

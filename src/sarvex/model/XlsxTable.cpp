@@ -39,7 +39,7 @@ constexpr int32_t SubtotalFunction = 344;
 
 std::u16string Key(std::u16string_view name) { return String_ToUpperInvariant(name); }
 
-std::u16string A1(int32_t row, int32_t col) { return TCellAddress(row + 1, col + 1).CellRef(); }
+std::u16string A1(int32_t row, int32_t col) { return TCellAddress(row + 1, col + 1).Get_CellRef(); }
 
 // A name split into the text before its trailing digits and their number (1 without digits).
 // Runs too long for a 64-bit number count as text.

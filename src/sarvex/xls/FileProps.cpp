@@ -132,7 +132,9 @@ void TCustomFileProps::Save(TXmlWriter& writer, std::u16string_view vtNamespace)
       continue;
     }
     const std::u16string_view element =
-        p.ValueKind >= 0 && p.ValueKind < 5 ? ValueElements[p.ValueKind] : std::u16string_view(p.Extra);
+        p.ValueKind >= 0 && p.ValueKind < static_cast<int32_t>(TDocumentCustomPropertyType::Other)
+            ? ValueElements[p.ValueKind]
+            : std::u16string_view(p.Extra);
     writer.WriteStartElement(u"vt", element, vtNamespace);
     writer.WriteString(p.Value, false);
     writer.WriteEndElement();

@@ -266,10 +266,10 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
       }
       if (!target) return;
       THeaderAndFooter& texts = target->HeaderAndFooter;
-      texts.Set_EvenHeader(parsed->Texts.EvenHeader());
-      texts.Set_EvenFooter(parsed->Texts.EvenFooter());
-      texts.Set_FirstHeader(parsed->Texts.FirstHeader());
-      texts.Set_FirstFooter(parsed->Texts.FirstFooter());
+      texts.Set_EvenHeader(parsed->Texts.Get_EvenHeader());
+      texts.Set_EvenFooter(parsed->Texts.Get_EvenFooter());
+      texts.Set_FirstHeader(parsed->Texts.Get_FirstHeader());
+      texts.Set_FirstFooter(parsed->Texts.Get_FirstFooter());
       texts.DiffEvenPages = parsed->Texts.DiffEvenPages;
       texts.DiffFirstPage = parsed->Texts.DiffFirstPage;
       texts.ScaleWithDoc = parsed->Texts.ScaleWithDoc;

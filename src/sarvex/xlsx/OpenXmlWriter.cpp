@@ -176,7 +176,7 @@ std::u16string TOpenXmlWriter::GetFileUri(std::u16string_view prefix, int32_t nu
   return s;
 }
 
-std::u16string TOpenXmlWriter::CurrentUri() const {
+std::u16string TOpenXmlWriter::Get_CurrentUri() const {
   if (!FPart) TVevMessages::ThrowException(VevErr::InternalError);
   return FPart->PartName();
 }
@@ -190,13 +190,13 @@ void TOpenXmlWriter::CreateRelationshipFromUri(std::u16string_view sourceUri, st
 
 void TOpenXmlWriter::CreateRelationshipFromUri(std::u16string_view sourceUri, std::u16string_view relType,
                                                std::u16string_view id) {
-  const std::u16string current = CurrentUri();
+  const std::u16string current = Get_CurrentUri();
   FPackage->CreateRelationship(sourceUri, MakeRelativeUri(sourceUri, current), 0, relType, id);
 }
 
 void TOpenXmlWriter::CreateRelationshipToUri(std::u16string_view target, int32_t targetMode,
                                              std::u16string_view relType, std::u16string_view id) {
-  FPackage->CreateRelationship(CurrentUri(), target, targetMode, relType, id);
+  FPackage->CreateRelationship(Get_CurrentUri(), target, targetMode, relType, id);
 }
 
 void TOpenXmlWriter::CreateRelationshipToUri(std::u16string_view source, std::u16string_view target,
@@ -495,16 +495,16 @@ void TOpenXmlWriter::WriteAttAsAngle(std::u16string_view name, double value, dou
 }
 void TOpenXmlWriter::WriteAttAsAddress(std::u16string_view name, const TCellAddress& address) {
   if (address.IsNull()) return;
-  WriteAtt(name, std::u16string_view(address.CellRef()));
+  WriteAtt(name, std::u16string_view(address.Get_CellRef()));
 }
 
 namespace {
 std::u16string RangeText(const TXlsCellRange& range, bool alreadyOneBased) {
   const int32_t add = alreadyOneBased ? 0 : 1;
-  std::u16string s = TCellAddress(range.Top + add, range.Left + add).CellRef();
+  std::u16string s = TCellAddress(range.Top + add, range.Left + add).Get_CellRef();
   if (range.Top != range.Bottom || range.Left != range.Right) {
     s += u':';
-    s += TCellAddress(range.Bottom + add, range.Right + add).CellRef();
+    s += TCellAddress(range.Bottom + add, range.Right + add).Get_CellRef();
   }
   return s;
 }

@@ -46,7 +46,7 @@ public:
   TSheetRelationship GetSheetRelationship(int32_t sheetType, bool international);
   std::u16string GetSheetFile(std::u16string_view prefix);
   static std::u16string GetFileUri(std::u16string_view prefix, int32_t number);
-  std::u16string CurrentUri() const;
+  std::u16string Get_CurrentUri() const;
   const TEncoding& Encoding() const { return FXml->Encoding(); }
   void Flush() { FXml->Flush(); }
 

@@ -35,7 +35,7 @@ TAutomaticColor DefaultBgAutoColor(TVevPatternStyle p) {
                                                                          : TAutomaticColor::DefaultBackground;
 }
 
-bool IsAutomatic0(const TExcelColor& c) { return c.IsAutomatic() && c.AutomaticFillType() == TAutomaticColor::None; }
+bool IsAutomatic0(const TExcelColor& c) { return c.Get_IsAutomatic() && c.AutomaticFillType() == TAutomaticColor::None; }
 
 void WriteColorElement(TOpenXmlWriter& writer, std::u16string_view name, const TExcelColor& color) {
   writer.WriteStartElement(name, false);

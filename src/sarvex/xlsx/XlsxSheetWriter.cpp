@@ -202,7 +202,7 @@ void TXlsxRecordWriter::WriteSheetPr(TSheet& sheet, int32_t type) {
   }
   if (type != 2) FDataStream.WriteAtt(u"codeName", std::u16string_view(sheet.Get_CodeName()));
   if (sheet.SortAndFilter && !chart) FDataStream.WriteAtt(u"filterMode", sheet.SortAndFilter->FilterMode, false);
-  if (ext && !ext->GetTabColor().IsAutomatic()) {
+  if (ext && !ext->GetTabColor().Get_IsAutomatic()) {
     FDataStream.WriteStartElement(u"tabColor");
     TXlsxColorReaderWriter::WriteColor(FDataStream, ext->GetTabColor());
     FDataStream.WriteEndElement();
@@ -536,15 +536,15 @@ void TXlsxRecordWriter::WriteHeaderFooter(TSheet& sheet) {
   const auto text = [&](std::u16string_view name, const std::u16string& value) {
     if (!value.empty()) FDataStream.WriteElement(name, value);
   };
-  text(u"oddHeader", hf.DefaultHeader());
-  text(u"oddFooter", hf.DefaultFooter());
+  text(u"oddHeader", hf.Get_DefaultHeader());
+  text(u"oddFooter", hf.Get_DefaultFooter());
   if (hf.DiffEvenPages) {
-    text(u"evenHeader", hf.EvenHeader());
-    text(u"evenFooter", hf.EvenFooter());
+    text(u"evenHeader", hf.Get_EvenHeader());
+    text(u"evenFooter", hf.Get_EvenFooter());
   }
   if (hf.DiffFirstPage) {
-    text(u"firstHeader", hf.FirstHeader());
-    text(u"firstFooter", hf.FirstFooter());
+    text(u"firstHeader", hf.Get_FirstHeader());
+    text(u"firstFooter", hf.Get_FirstFooter());
   }
   FDataStream.WriteEndElement();
 }

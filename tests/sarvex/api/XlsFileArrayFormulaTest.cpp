@@ -82,8 +82,8 @@ TEST(XlsFileArrayFormula, WhatIfTables) {
   TCellAddress rowInput, colInput;
   TXlsCellRange range = xls.GetWhatIfTable(1, 27, 3, rowInput, colInput);
   EXPECT_TRUE(range.Equals(TXlsCellRange(27, 3, 29, 5)));
-  EXPECT_EQ(rowInput.CellRef(), u"A1");
-  EXPECT_EQ(colInput.CellRef(), u"B1");
+  EXPECT_EQ(rowInput.Get_CellRef(), u"A1");
+  EXPECT_EQ(colInput.Get_CellRef(), u"B1");
   ASSERT_EQ(xls.GetWhatIfTableList().size(), 1u);
   EXPECT_TRUE(xls.GetWhatIfTableList()[0].Equals(range));
   // Not the first cell: no table.
@@ -106,8 +106,8 @@ TEST(XlsFileArrayFormula, WhatIfTables) {
     xls.SetCellFromString(10, 10, c.Text);
     EXPECT_EQ(FormulaAt(xls, 1, 10, 10), c.Shown);
     xls.GetWhatIfTable(1, 10, 10, rowInput, colInput);
-    EXPECT_EQ(rowInput.IsNull() ? u"" : rowInput.CellRef(), c.Row);
-    EXPECT_EQ(colInput.IsNull() ? u"" : colInput.CellRef(), c.Col);
+    EXPECT_EQ(rowInput.IsNull() ? u"" : rowInput.Get_CellRef(), c.Row);
+    EXPECT_EQ(colInput.IsNull() ? u"" : colInput.Get_CellRef(), c.Col);
   }
 }
 

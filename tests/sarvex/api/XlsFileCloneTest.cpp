@@ -49,7 +49,7 @@ TEST(XlsFileClone, ALightCloneWorksOnTheSameWorkbookFromItsOwnActiveSheet) {
   original->SetCellValue(3, 1, TCellValue(7.0), -1);
   EXPECT_EQ(Shown(clone, 1, 3, 1), u"7");
   clone.Set_RecommendReadOnly(true);
-  EXPECT_TRUE(original->Protection().RecommendReadOnly());
+  EXPECT_TRUE(original->Protection().Get_RecommendReadOnly());
   EXPECT_EQ(&clone.Protection(), &original->Protection());
   EXPECT_EQ(Hash(clone), Hash(*original));
 
@@ -70,7 +70,7 @@ TEST(XlsFileClone, ALightCloneWorksOnTheSameWorkbookFromItsOwnActiveSheet) {
   // Freed before its clone, the original leaves the workbook and the settings to it.
   original.reset();
   EXPECT_EQ(Shown(clone, 1, 1, 1), u"first");
-  EXPECT_TRUE(clone.Protection().RecommendReadOnly());
+  EXPECT_TRUE(clone.Protection().Get_RecommendReadOnly());
   clone.SetCellValue(1, 3, TCellValue(std::u16string(u"alone")), -1);
   TXlsFile again;
   const std::vector<uint8_t> later = SaveXls(clone);

@@ -97,7 +97,7 @@ TEST(XlsFilePrintSetup, HeadersFootersMarginsAndDriverSettingsSurviveBothFormats
     EXPECT_EQ(xls.GetPageHeaderAndFooter(), texts);
     EXPECT_EQ(xls.GetPrintMargins(), margins);
     xls.Set_ActiveSheet(1);
-    EXPECT_EQ(xls.GetPageHeaderAndFooter().DefaultHeader(), u"");
+    EXPECT_EQ(xls.GetPageHeaderAndFooter().Get_DefaultHeader(), u"");
   }
 }
 

@@ -307,3 +307,64 @@ print(len(a), len(b), a == b)
 }
 
 } // namespace
+
+// The named kinds, conditions, icons and input modes of a rule mean in the saved XLSX what their
+// names say, as openpyxl reads them; and the XLS save keeps each value.
+TEST(XlsFileValidationTest, NamedKindsMeanWhatTheFileSays) {
+  if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0)
+    MORVAINE_SKIP_MISSING() << "python3-openpyxl is not installed";
+  struct TCase {
+    TDataValidationDataType Type;
+    TDataValidationConditionType Condition;
+    TDataValidationIcon Icon;
+    TDataValidationImeMode Ime;
+    const char* Words;
+  };
+  const TCase cases[] = {
+      {TDataValidationDataType::WholeNumber, TDataValidationConditionType::NotBetween, TDataValidationIcon::Stop,
+       TDataValidationImeMode::Off, "whole notBetween stop off"},
+      {TDataValidationDataType::Decimal, TDataValidationConditionType::GreaterThanOrEqualTo,
+       TDataValidationIcon::Warning, TDataValidationImeMode::On, "decimal greaterThanOrEqual warning on"},
+      {TDataValidationDataType::Date, TDataValidationConditionType::LessThan, TDataValidationIcon::Information,
+       TDataValidationImeMode::Hiragana, "date lessThan information hiragana"},
+      {TDataValidationDataType::TextLength, TDataValidationConditionType::NotEqualTo, TDataValidationIcon::Stop,
+       TDataValidationImeMode::HalfHangul, "textLength notEqual stop halfHangul"},
+      {TDataValidationDataType::Time, TDataValidationConditionType::LessThanOrEqualTo, TDataValidationIcon::Warning,
+       TDataValidationImeMode::FullKatakana, "time lessThanOrEqual warning fullKatakana"},
+  };
+  morvaine::test::TTempDir dir;
+  TXlsFile xls;
+  PrepareIo(xls);
+  xls.NewFile(1);
+  int32_t row = 1;
+  for (const TCase& c : cases) {
+    TDataValidationInfo info = Rule(static_cast<int32_t>(c.Type), static_cast<int32_t>(c.Condition), u"1", u"2");
+    info.ErrorIcon = static_cast<int32_t>(c.Icon);
+    info.ImeMode = static_cast<int32_t>(c.Ime);
+    xls.AddDataValidation(TXlsCellRange(row, 1, row, 1), info);
+    ++row;
+  }
+  xls.Save(dir.U16("kinds.xlsx"));
+  xls.Save(dir.U16("kinds.xls"));
+  const TRun run = Shell("/usr/bin/python3 -c \"import openpyxl,sys\n"
+                         "for dv in sorted(openpyxl.load_workbook(sys.argv[1]).active.data_validations.dataValidation,"
+                         " key=lambda d: str(d.sqref)):\n"
+                         "  print(dv.type, dv.operator or 'between', dv.errorStyle or 'stop', dv.imeMode)\" '" +
+                             (dir.Path / "kinds.xlsx").string() + "'",
+                         TStderr::Merge);
+  std::string expected;
+  for (const TCase& c : cases) expected += std::string(c.Words) + "\n";
+  EXPECT_EQ(run.Out, expected);
+
+  TXlsFile back;
+  PrepareIo(back);
+  back.Open(dir.U16("kinds.xls"));
+  row = 1;
+  for (const TCase& c : cases) {
+    const TDataValidationInfo info = back.GetDataValidation(row++, 1);
+    EXPECT_EQ(info.ValidationType, static_cast<int32_t>(c.Type)) << c.Words;
+    EXPECT_EQ(info.Condition, static_cast<int32_t>(c.Condition)) << c.Words;
+    EXPECT_EQ(info.ErrorIcon, static_cast<int32_t>(c.Icon)) << c.Words;
+    EXPECT_EQ(info.ImeMode, static_cast<int32_t>(c.Ime)) << c.Words;
+  }
+}

@@ -169,7 +169,7 @@ TEST(XlsFileRecommendReadOnly, ReadFromAndWrittenToTheFileSharingRecord) {
   TXlsFile& xls = b.Xls;
   // The built-in empty workbook has no file-sharing record.
   EXPECT_FALSE(xls.Get_RecommendReadOnly());
-  EXPECT_FALSE(xls.Protection().RecommendReadOnly());
+  EXPECT_FALSE(xls.Protection().Get_RecommendReadOnly());
   EXPECT_TRUE(RecordBodies(SaveXls(xls), 0x005B).empty());
 
   xls.Set_RecommendReadOnly(true);
@@ -180,7 +180,7 @@ TEST(XlsFileRecommendReadOnly, ReadFromAndWrittenToTheFileSharingRecord) {
   TXlsFile back;
   Reopen(back, recommended);
   EXPECT_TRUE(back.Get_RecommendReadOnly());
-  EXPECT_TRUE(back.Protection().RecommendReadOnly());
+  EXPECT_TRUE(back.Protection().Get_RecommendReadOnly());
 
   // Clearing it keeps the record with the flag off.
   back.Set_RecommendReadOnly(false);

@@ -81,19 +81,19 @@ TEST(TCellAddress, SheetPartKeepsItsCase) {
   TCellAddress a;
   ASSERT_TRUE(a.TrySetCellRef(u"Sheet1!a1"));
   EXPECT_EQ(a.Sheet, u"Sheet1");
-  EXPECT_EQ(a.CellRef(), u"Sheet1!A1");
+  EXPECT_EQ(a.Get_CellRef(), u"Sheet1!A1");
   ASSERT_TRUE(a.TrySetCellRef(u"'My Sheet'!B2"));
   EXPECT_EQ(a.Sheet, u"My Sheet");
   EXPECT_EQ(a.Row(), 2);
   EXPECT_EQ(a.Col(), 2);
   ASSERT_TRUE(a.TrySetCellRef(u"'It''s'!c3"));
   EXPECT_EQ(a.Sheet, u"It's");
-  EXPECT_EQ(a.CellRef(), u"'It''s'!C3");
+  EXPECT_EQ(a.Get_CellRef(), u"'It''s'!C3");
 }
 
 TEST(TCellAddress, PrintsA1AndR1C1) {
-  EXPECT_EQ(TCellAddress(u"Data", 3, 2, true, false).CellRef(), u"Data!B$3");
-  EXPECT_EQ(TCellAddress(u"Data", 3, 2, false, true).CellRef(), u"Data!$B3");
+  EXPECT_EQ(TCellAddress(u"Data", 3, 2, true, false).Get_CellRef(), u"Data!B$3");
+  EXPECT_EQ(TCellAddress(u"Data", 3, 2, false, true).Get_CellRef(), u"Data!$B3");
   EXPECT_EQ(TCellAddress(5, 3).CellRefR1C1(1, 4), u"R[3]C[-2]");
   EXPECT_EQ(TCellAddress(5, 3).CellRefR1C1(4, 2), u"RC");
   EXPECT_EQ(TCellAddress(5, 3, true, true).CellRefR1C1(1, 4), u"R5C3");

@@ -34,7 +34,7 @@ TEST(ExcelColorTest, IndexFactoriesAndBiff8Indexes) {
                    {INT32_MAX, TAutomaticColor::None}};
   for (const auto& c : automatic) {
     const TExcelColor color = TExcelColor::FromIndex(c.Index);
-    EXPECT_TRUE(color.IsAutomatic()) << c.Index;
+    EXPECT_TRUE(color.Get_IsAutomatic()) << c.Index;
     EXPECT_EQ(color.AutomaticFillType(), c.Kind) << c.Index;
   }
 
@@ -68,7 +68,7 @@ TEST(ExcelColorTest, TintsAreClampedAndExtendedColoursRead) {
   EXPECT_EQ(TExcelColor::FromBiff8(indexed).Index(), 3);
   EXPECT_EQ(TExcelColor::FromBiff8(indexed).Tint(), 0);
   const uint8_t unknown[] = {9, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_TRUE(TExcelColor::FromBiff8(unknown).IsAutomatic());
+  EXPECT_TRUE(TExcelColor::FromBiff8(unknown).Get_IsAutomatic());
   // A short or hostile record ends in a clear error, never a read past its end.
   const uint8_t shortRecord[] = {2, 0, 0, 0, 1, 2};
   CoreMessage([&] { TExcelColor::FromBiff8(shortRecord); }, VevErr::ReadPastEndOfStream);

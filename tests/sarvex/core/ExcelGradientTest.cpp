@@ -96,7 +96,7 @@ TEST(ExcelGradientTest, CloneCopiesStopsMemberwiseCloneSharesThem) {
   const auto r = TExcelRectangularGradient_Create();
   r->CreateStops(3);
   ASSERT_EQ(r->Stops().size(), 3u);
-  EXPECT_TRUE(r->Stops()[2].Color.IsAutomatic());
+  EXPECT_TRUE(r->Stops()[2].Color.Get_IsAutomatic());
   r->Stops()[2].Set_Position(0.5);
   EXPECT_EQ(r->Stops()[2].Position(), 0.5);
   r->CreateStops(-1);

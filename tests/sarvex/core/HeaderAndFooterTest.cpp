@@ -16,17 +16,17 @@ TEST(HeaderAndFooterTest, SetAllClearsTheFlagsAndKeepsTheOtherTexts) {
   hf.DiffFirstPage = true;
   hf.ScaleWithDoc = true;
   hf.SetAllHeaders(u"&CTitle");
-  EXPECT_EQ(hf.DefaultHeader(), u"&CTitle");
+  EXPECT_EQ(hf.Get_DefaultHeader(), u"&CTitle");
   EXPECT_FALSE(hf.DiffEvenPages);
   EXPECT_FALSE(hf.DiffFirstPage);
   EXPECT_TRUE(hf.ScaleWithDoc);
-  EXPECT_EQ(hf.EvenHeader(), u"even");
+  EXPECT_EQ(hf.Get_EvenHeader(), u"even");
 
   hf.DiffFirstPage = true;
   hf.SetAllFooters(u"&P");
-  EXPECT_EQ(hf.DefaultFooter(), u"&P");
+  EXPECT_EQ(hf.Get_DefaultFooter(), u"&P");
   EXPECT_FALSE(hf.DiffFirstPage);
-  EXPECT_EQ(hf.FirstFooter(), u"first");
+  EXPECT_EQ(hf.Get_FirstFooter(), u"first");
 }
 
 TEST(HeaderAndFooterTest, PrinterSettingsAndXmlPartsKeepCopies) {

@@ -78,9 +78,9 @@ TEST(ProtectionTest, AsksTheOwnerAndCallsThePasswordHandler) {
   test::TFakeWorkbook xls;
   xls.HasWorkbookPasswordValue = true;
   TProtection p(&xls);
-  EXPECT_TRUE(p.HasWorkbookPassword());
-  EXPECT_FALSE(p.RecommendReadOnly());
-  EXPECT_FALSE(p.HasSharedWorkbookPassword());
+  EXPECT_TRUE(p.Get_HasWorkbookPassword());
+  EXPECT_FALSE(p.Get_RecommendReadOnly());
+  EXPECT_FALSE(p.Get_HasSharedWorkbookPassword());
   EXPECT_EQ(p.OpenPassword(), u"");
 
   TOnPasswordEventArgs args(&xls);

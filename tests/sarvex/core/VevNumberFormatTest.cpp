@@ -379,8 +379,8 @@ TEST(VevNumberFormatTest, RegionalDateStrings) {
     f.ShortDateFormat = c.shortDate;
     f.LongTimeFormat = c.longTime;
     const TSarvexFormatSettings s(f, "en_US");
-    EXPECT_EQ(U8(TVevNumberFormat::RegionalDateString(s)), U8(c.date));
-    EXPECT_EQ(U8(TVevNumberFormat::RegionalDateTimeString(s)), U8(c.dateTime));
+    EXPECT_EQ(U8(TVevNumberFormat::Get_RegionalDateString(s)), U8(c.date));
+    EXPECT_EQ(U8(TVevNumberFormat::Get_RegionalDateTimeString(s)), U8(c.dateTime));
   }
 }
 

@@ -28,8 +28,8 @@ TEST(CellListArrays, WhatIfTextsAreRecognised) {
   TStore s;
   TCellAddress r, c;
   EXPECT_TRUE(s.Cells.IsWhatIf(u"{=table(A1, B1)}", r, c));
-  EXPECT_EQ(r.CellRef(), u"A1");
-  EXPECT_EQ(c.CellRef(), u"B1");
+  EXPECT_EQ(r.Get_CellRef(), u"A1");
+  EXPECT_EQ(c.Get_CellRef(), u"B1");
   EXPECT_TRUE(s.Cells.IsWhatIf(u"{=TABLE(,)}", r, c));
   EXPECT_TRUE(r.IsNull() && c.IsNull());
   EXPECT_TRUE(s.Cells.IsWhatIf(u"{=TABLE(x!,B2)}", r, c)); // an invalid part is an empty input

@@ -108,11 +108,11 @@ TEST(CellListCalc, TextsEvaluateOnlyConstantsAndPlainReferences) {
   std::vector<std::pair<TCellAddress, TCellAddress>> ranges;
   s.Cells.CalcRange(&wb, 1, 1, 1, u"=B2:C5", false, ranges);
   ASSERT_EQ(ranges.size(), 1u);
-  EXPECT_EQ(ranges[0].first.CellRef(), u"Sheet1!B2");
-  EXPECT_EQ(ranges[0].second.CellRef(), u"Sheet1!C5");
+  EXPECT_EQ(ranges[0].first.Get_CellRef(), u"Sheet1!B2");
+  EXPECT_EQ(ranges[0].second.Get_CellRef(), u"Sheet1!C5");
   s.Cells.CalcRange(&wb, 2, 1, 1, u"=D4", false, ranges);
   ASSERT_EQ(ranges.size(), 1u);
-  EXPECT_EQ(ranges[0].first.CellRef(), u"Data!D4");
+  EXPECT_EQ(ranges[0].first.Get_CellRef(), u"Data!D4");
   s.Cells.CalcRange(&wb, 1, 1, 1, u"", false, ranges);
   EXPECT_TRUE(ranges.empty());
 

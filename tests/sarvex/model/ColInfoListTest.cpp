@@ -10,6 +10,7 @@
 #include "sarvex/model/ExcelMetrics.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/SheetInfo.h"
+#include "sarvex/model/SheetSettingsRecords.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
@@ -69,7 +70,9 @@ TEST(ColInfoListTest, SettingWidthsJoinsAndSplitsRuns) {
   EXPECT_TRUE(list.ColumnAtCol(3)->IsHidden());
   list.SetColOutlineLevel(0, 0, 9);
   EXPECT_EQ(list.ColumnAtCol(0)->GetColOutlineLevel(), 1);
-  EXPECT_EQ(list.CalcGutsColLevel(), 1);
+  TGutsRecord guts;
+  list.CalcGuts(guts);
+  EXPECT_EQ(guts.Get_ColLevel(), 2); // one outline level: two levels of buttons
   EXPECT_EQ(list.GetXF(5), 7);
   EXPECT_EQ(list.GetXF(100), 0);
   int32_t xf = 42;

@@ -185,7 +185,7 @@ TEST(PageHeaderFooterState, InitGivesTheDefaults) {
   EXPECT_FALSE(state.Bold || state.Italic || state.Underline || state.DoubleUnderline || state.StrikeOut ||
                state.Subscript || state.Superscript);
   EXPECT_EQ(state.FontSize, 10);
-  EXPECT_TRUE(state.FontColor.IsAutomatic());
+  EXPECT_TRUE(state.FontColor.Get_IsAutomatic());
   EXPECT_TRUE(state.FontName.empty());
 }
 

@@ -287,8 +287,8 @@ TEST(PageSetupRecordsTest, HeaderFooterExtensions) {
   EXPECT_EQ(static_cast<int32_t>(record.size()), THeaderFooterExtRecord::StandardSize(texts));
   const auto parsed = THeaderFooterExtRecord::Parse(Body(record));
   ASSERT_TRUE(parsed);
-  EXPECT_EQ(parsed->Texts.EvenHeader(), u"even");
-  EXPECT_TRUE(parsed->Texts.FirstFooter().empty());
+  EXPECT_EQ(parsed->Texts.Get_EvenHeader(), u"even");
+  EXPECT_TRUE(parsed->Texts.Get_FirstFooter().empty());
   EXPECT_TRUE(parsed->Texts.DiffEvenPages && parsed->Texts.AlignMargins && parsed->Texts.ScaleWithDoc);
 
   EXPECT_FALSE(THeaderFooterExtRecord::Parse(Bytes(27, 0)));

@@ -234,7 +234,7 @@ TEST(Sheet, PanesFreezeAndSplit) {
 TEST(Sheet, TabColorCodeNameAndProtectionOptions) {
   TNewSheet t;
   TSheet& s = t.Sheet;
-  EXPECT_TRUE(s.GetSheetTabColor().IsAutomatic());
+  EXPECT_TRUE(s.GetSheetTabColor().Get_IsAutomatic());
   s.SetSheetTabColor(TExcelColor::FromArgb(uint8_t{0xFF}, uint8_t{0x10}, uint8_t{0x20}));
   EXPECT_NE(s.SheetExt, nullptr);
   s.SetSheetTabColor(TExcelColor::Automatic());

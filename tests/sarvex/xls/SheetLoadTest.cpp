@@ -515,12 +515,12 @@ TEST(SheetLoad, SettingsInsideACustomViewGoToTheView) {
   const TSheet& sheet = *read.Sheets.Get_Item(0);
   EXPECT_EQ(sheet.PageSetup->LeftMargin, 0.5);
   EXPECT_EQ(sheet.PageSetup->RightMargin, 0.25);
-  EXPECT_EQ(sheet.PageSetup->HeaderAndFooter.DefaultHeader(), u"");
+  EXPECT_EQ(sheet.PageSetup->HeaderAndFooter.Get_DefaultHeader(), u"");
   EXPECT_EQ(sheet.SheetGlobals->HPageBreaks.RealCount(), 0);
   ASSERT_EQ(sheet.CustomViews->Views.size(), 1u);
   const TCustomView& view = *sheet.CustomViews->Views[0];
   EXPECT_EQ(view.PageSetup->LeftMargin, 2.0);
-  EXPECT_EQ(view.PageSetup->HeaderAndFooter.DefaultHeader(), u"view");
+  EXPECT_EQ(view.PageSetup->HeaderAndFooter.Get_DefaultHeader(), u"view");
   EXPECT_EQ(view.HPageBreaks.RealCount(), 1);
 }
 

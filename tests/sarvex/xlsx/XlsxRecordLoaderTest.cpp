@@ -55,7 +55,7 @@ TEST(XlsxRecordLoaderTest, ChartPrintSettingsReadMarginsSetupAndHeaders) {
   EXPECT_DOUBLE_EQ(p->Setup->Get_FooterMargin(), 0.2);
   EXPECT_EQ(p->Setup->Get_PaperSize(), 9);
   EXPECT_EQ(p->Setup->Get_Copies(), 2);
-  EXPECT_EQ(p->HeaderAndFooter.DefaultHeader(), u"&CTitle");
+  EXPECT_EQ(p->HeaderAndFooter.Get_DefaultHeader(), u"&CTitle");
   EXPECT_TRUE(p->HeaderAndFooter.DiffFirstPage);
   EXPECT_TRUE(reader->Eof());
 }

@@ -215,7 +215,7 @@ TEST(XlsxSheetReaderTest, SheetSettings) {
   EXPECT_EQ((bits >> 10) & 3, 3);             // errors as #N/A
   EXPECT_EQ(sheet.PageSetup->Setup->Get_HPrintRes(), 600); // a resolution no record holds is not kept
   EXPECT_EQ(sheet.PageSetup->Setup->Get_VPrintRes(), 300);
-  EXPECT_EQ(Utf8(sheet.PageSetup->HeaderAndFooter.DefaultHeader()), "&CTitle");
+  EXPECT_EQ(Utf8(sheet.PageSetup->HeaderAndFooter.Get_DefaultHeader()), "&CTitle");
   EXPECT_EQ(sheet.SheetGlobals->HPageBreaks.RealCount(), 1);
   EXPECT_TRUE(sheet.UnreadFeatures.empty());
 }

@@ -62,10 +62,10 @@ TEST(XlsxColorTest, ReadAndWrite) {
   EXPECT_EQ(ColorOf("<color rgb=\"FF1F497D\"/>"), TExcelColor::FromArgb(0xFF1F497D));
   EXPECT_EQ(ColorOf("<color indexed=\"10\"/>"), TExcelColor::FromIndex(3));
   EXPECT_EQ(ColorOf("<color indexed=\"64\"/>"), TExcelColor::FromIndex(57));
-  EXPECT_TRUE(ColorOf("<color auto=\"1\" rgb=\"FF000000\"/>").IsAutomatic());
+  EXPECT_TRUE(ColorOf("<color auto=\"1\" rgb=\"FF000000\"/>").Get_IsAutomatic());
   // A theme index outside 0..11 falls through to the other attributes, then to automatic.
   EXPECT_EQ(ColorOf("<color theme=\"12\" rgb=\"FF00FF00\"/>"), TExcelColor::FromArgb(0xFF00FF00));
-  EXPECT_TRUE(ColorOf("<color theme=\"12\"/>").IsAutomatic());
+  EXPECT_TRUE(ColorOf("<color theme=\"12\"/>").Get_IsAutomatic());
 
   EXPECT_EQ(Written([](TOpenXmlWriter& w) { TXlsxColorReaderWriter::WriteColor(w, TExcelColor::FromArgb(0x80123456)); }),
             "<e rgb=\"FF123456\" />");
@@ -154,7 +154,7 @@ TEST(XlsxFillTest, PatternsReadAndWritten) {
   const TFillRead gray = FillOf("<fill><patternFill patternType=\"gray125\"/></fill>", false);
   EXPECT_EQ(gray.Fill.Pattern, TVevPatternStyle::Gray125);
   EXPECT_TRUE(gray.Flags.Pattern);
-  EXPECT_TRUE(gray.Fill.FgColor.IsAutomatic());
+  EXPECT_TRUE(gray.Fill.FgColor.Get_IsAutomatic());
   EXPECT_EQ(Written([&](TOpenXmlWriter& w) {
               TXlsxFillReaderWriter::SaveToXml(w, gray.Fill, false, TCondFmtApplyFill(true));
             }),
