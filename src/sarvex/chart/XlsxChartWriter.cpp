@@ -142,7 +142,7 @@ void TXlsxChartWriter::WritePrintSettings(const TXlsxChartSpace& chartSpace) {
 void TXlsxChartWriter::WriteUserShapes(const TXlsxChartSpace& chartSpace, int32_t chartNumber) {
   if (!HasUserShapes(chartSpace)) return;
   const std::u16string id = Writer->GetRId(chartNumber);
-  const std::u16string target = TOpenXmlWriter::MakeRelativeUri(Writer->CurrentUri(),
+  const std::u16string target = TOpenXmlWriter::MakeRelativeUri(Writer->Get_CurrentUri(),
                                                                 TXlsxDrawingWriter::ChartDrawingName(chartNumber));
   Writer->CreateRelationshipToUri(target, 0, Namespaces->ChartUserShapesRelType, id);
   StartElement(u"userShapes", false);

@@ -56,7 +56,7 @@ void TXlsxDrawingWriter::WriteChartFrame(const TEscherOPTRecord& opt, const RUrO
 }
 
 void TXlsxDrawingWriter::WriteChartDef(const TXlsxChartSpace& chart) {
-  const std::u16string current = FDataStream.CurrentUri();
+  const std::u16string current = FDataStream.Get_CurrentUri();
   const std::u16string relative =
       u"../charts/chart" + Convert::ToString(static_cast<int32_t>(PendingCharts.size()) + 1) + u".xml";
   PendingCharts.push_back(

@@ -84,7 +84,7 @@ void TXlsxDrawingWriter::WriteWebExtensionRef(const TXlsxWebExtension& extension
   const std::u16string id = FDataStream.GetRId(++RelationshipCounter);
   FDataStream.WriteAtt(u"r", u"id", FDataStream.Namespaces().RelationshipsNamespace, id);
   FDataStream.WriteEndElement();
-  PendingWebExtensions.push_back({id, FDataStream.CurrentUri(), extension.Parts});
+  PendingWebExtensions.push_back({id, FDataStream.Get_CurrentUri(), extension.Parts});
 }
 
 void TXlsxDrawingWriter::WritePendingWebExtensions() {

@@ -576,15 +576,15 @@ void TXlsxRecordWriter::WriteChartPrintSettings(const TPageSetup* pageSetup, boo
   const auto text = [&](std::u16string_view name, const std::u16string& value) {
     if (!value.empty()) FDataStream.WriteElement(name, value);
   };
-  text(u"oddHeader", hf.DefaultHeader());
-  text(u"oddFooter", hf.DefaultFooter());
+  text(u"oddHeader", hf.Get_DefaultHeader());
+  text(u"oddFooter", hf.Get_DefaultFooter());
   if (hf.DiffEvenPages) {
-    text(u"evenHeader", hf.EvenHeader());
-    text(u"evenFooter", hf.EvenFooter());
+    text(u"evenHeader", hf.Get_EvenHeader());
+    text(u"evenFooter", hf.Get_EvenFooter());
   }
   if (hf.DiffFirstPage) {
-    text(u"firstHeader", hf.FirstHeader());
-    text(u"firstFooter", hf.FirstFooter());
+    text(u"firstHeader", hf.Get_FirstHeader());
+    text(u"firstFooter", hf.Get_FirstFooter());
   }
   FDataStream.WriteEndElement();
   // The element needs all six margins: those the chart does not set take the defaults of a

@@ -192,7 +192,7 @@ TEST(Xls2_4RecordLoader, ColumnDefaultsAndWhatIfTablesAreRead) {
     TCellAddress rowInput, colInput;
     const TXlsCellRange range = xls.GetWhatIfTable(1, t.Row, t.Col, rowInput, colInput);
     EXPECT_TRUE(range.Equals(t.Range)) << t.Col;
-    EXPECT_EQ(rowInput.IsNull() ? u"" : rowInput.CellRef(), t.RowInput) << t.Col;
-    EXPECT_EQ(colInput.IsNull() ? u"" : colInput.CellRef(), t.ColInput) << t.Col;
+    EXPECT_EQ(rowInput.IsNull() ? u"" : rowInput.Get_CellRef(), t.RowInput) << t.Col;
+    EXPECT_EQ(colInput.IsNull() ? u"" : colInput.Get_CellRef(), t.ColInput) << t.Col;
   }
 }
