@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/Stream.h"
+#include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
@@ -123,6 +124,11 @@ void TXlsFile::SavePxl(TStream& stream) {
   morvaine::runtime::TMemoryStream bytes;
   TPxlStream pxl(bytes);
   FWorkbook->SaveToPxl(pxl, saveData);
+  if (saveData.CutTexts > 0 && TSarvexTrace::Get_HasListeners())
+    TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(
+        u"Cell texts longer than the 255 characters a Pocket Excel cell holds were cut: " +
+            morvaine::runtime::Utf8ToUtf16(std::to_string(saveData.CutTexts)) + u".",
+        FActiveFileName, u"cell text", u""));
   const auto data = bytes.Memory();
   if (!data.empty()) stream.Write(data.data(), static_cast<int32_t>(data.size()));
 }

@@ -10,6 +10,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/ExcelString.h"
+#include "sarvex/model/PxlSaveData.h"
 #include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/XlsxCellOutput.h"
@@ -282,8 +283,10 @@ void TLabelRecord::SaveToXlsx(IXlsxCellOutput& output, int32_t, bool, const ICel
 
 // ---- Pocket Excel ----
 
-void PxlCellText(TPxlStream& pxlStream, std::u16string_view text) {
-  pxlStream.WriteString16(text.substr(0, std::min<size_t>(text.size(), 255)));
+void PxlCellText(TPxlStream& pxlStream, std::u16string_view text, TPxlSaveData& saveData) {
+  constexpr size_t PxlMaxText = 255;
+  if (text.size() > PxlMaxText) ++saveData.CutTexts;
+  pxlStream.WriteString16(text.substr(0, std::min(text.size(), PxlMaxText)));
 }
 
 void TNumberRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const {
@@ -304,11 +307,13 @@ void TBoolErrRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) co
   pxlStream.WriteByte(ErrorFlag);
 }
 
-void TLabelRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const {
+void TLabelRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData& saveData) const {
   int32_t end = 0;
-  PxlCellText(pxlStream, ReadText(end));
+  PxlCellText(pxlStream, ReadText(end), saveData);
 }
 
-void TxLabelRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const { PxlCellText(pxlStream, Text); }
+void TxLabelRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData& saveData) const {
+  PxlCellText(pxlStream, Text, saveData);
+}
 
 } // namespace sarvex

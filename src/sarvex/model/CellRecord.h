@@ -14,10 +14,11 @@ namespace sarvex {
 
 class TExcelFile;
 class TPxlStream;
+class TPxlSaveData;
 class ICellList;
 class IXlsxCellOutput;
 // A cell text in Pocket Excel form: at most 255 characters with a 16-bit count.
-void PxlCellText(TPxlStream& pxlStream, std::u16string_view text);
+void PxlCellText(TPxlStream& pxlStream, std::u16string_view text, TPxlSaveData& saveData);
 
 class TCellRecord : public TBaseRowColRecord {
 public:

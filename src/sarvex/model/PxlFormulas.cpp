@@ -93,7 +93,7 @@ void TFormulaRecord::SaveToPxl(TPxlStream& pxlStream, int32_t row, int32_t col, 
     pxlStream.WriteByte(static_cast<uint8_t>(OptionFlags & 1));
     pxlStream.Write16(static_cast<uint16_t>(tokens.size()));
     pxlStream.Write(tokens, 0, static_cast<int32_t>(tokens.size()));
-    if (const TStringRecordData* text = Get_StringRecord()) text->SaveToPxl(pxlStream);
+    if (const TStringRecordData* text = Get_StringRecord()) text->SaveToPxl(pxlStream, saveData);
     return;
   }
   ReportLeftOut(saveData, u"formula",
@@ -109,7 +109,7 @@ void TFormulaRecord::SaveToPxl(TPxlStream& pxlStream, int32_t row, int32_t col, 
     cell.SaveToPxl(pxlStream, row, saveData);
   } else if (value.IsString()) {
     WriteCellStart(pxlStream, PxlLabel, row, col, xf, saveData);
-    PxlCellText(pxlStream, value.AsString());
+    PxlCellText(pxlStream, value.AsString(), saveData);
   }
 }
 

@@ -27,6 +27,8 @@ public:
   TWorkbookGlobals* Globals = nullptr;
   const TXFGlobals* XFGlobals = nullptr;
   TPaletteRecord* Palette = nullptr;
+  // Cell texts cut to the 255 characters a Pocket cell holds; the save reports them.
+  int32_t CutTexts = 0;
 };
 
 } // namespace sarvex

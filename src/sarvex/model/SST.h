@@ -49,7 +49,7 @@ public:
   int32_t CompareTo(const TBaseRecord* other) const override;
   int32_t GetPxlId() const override { return 4; }
   void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override {
-    PxlCellText(pxlStream, std::u16string(Text()));
+    PxlCellText(pxlStream, Text(), saveData);
   }
   TCellValue GetValue(TExcelFile* workbook) const override;
   double GetNumericValue(int32_t& kind, int32_t& err) const override;

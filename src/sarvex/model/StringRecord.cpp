@@ -84,10 +84,10 @@ void TStringRecordData::SaveToStream(IDataStream& dataStream) const {
   }
 }
 
-void TStringRecordData::SaveToPxl(TPxlStream& pxlStream) const {
+void TStringRecordData::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const {
   if (FRecords.size() != 1) return;
   pxlStream.WriteByte(7);
-  PxlCellText(pxlStream, FText);
+  PxlCellText(pxlStream, FText, saveData);
 }
 
 int32_t TStringRecordData::Get_Length() const {

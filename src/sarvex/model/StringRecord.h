@@ -12,6 +12,7 @@
 namespace sarvex {
 
 class TPxlStream;
+class TPxlSaveData;
 
 class TStringRecord : public TxBaseRecord {
 public:
@@ -41,7 +42,7 @@ public:
   void SaveToStream(IDataStream& dataStream) const;
   // One record only: the id byte 7 and the text; a text that needed CONTINUE records writes
   // nothing.
-  void SaveToPxl(TPxlStream& pxlStream) const;
+  void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const;
   // All records, headers included.
   int32_t Get_Length() const;
   const std::vector<std::vector<uint8_t>>& Records() const { return FRecords; }

@@ -188,7 +188,7 @@ TEST(PxlRecordLoader, DamagedStreamsRefuseWithTheirMessages) {
 }
 
 // A formula or name the older token form cannot hold: the formula is saved as its value, the name
-// is left out, as are cells past the format's grid, and the trace names each.
+// is left out, as are cells past the format's grid, a long text is cut, and the trace names each.
 TEST(PxlRecordLoader, WhatThePocketFormCannotHoldIsSavedAsValuesWithATrace) {
   TXlsFile xls;
   xls.NewFile(1, TExcelFileFormat::v2003);
@@ -199,6 +199,7 @@ TEST(PxlRecordLoader, WhatThePocketFormCannotHoldIsSavedAsValuesWithATrace) {
   xls.SetNamedRange(TXlsNamedRange::Create(u"Far", 0, 0, u"=Sheet1!$A$20000"));
   xls.SetNamedRange(TXlsNamedRange::Create(u"Near", 0, 0, u"=Sheet1!$A$1"));
   xls.SetCellValue(16385, 1, 1.0, -1); // past the rows of the format
+  xls.SetCellValue(1, 5, TCellValue(std::u16string(300, u'x')), -1);
   TTraced traced;
   Bytes pxl;
   {
@@ -211,6 +212,7 @@ TEST(PxlRecordLoader, WhatThePocketFormCannotHoldIsSavedAsValuesWithATrace) {
                         u"The name \"Far\" has no Pocket Excel form: it was left out.",
                         u"The formula in row 1, column 2 has no Pocket Excel form: its value was saved instead.",
                         u"The formula in row 1, column 4 has no Pocket Excel form: its value was saved instead.",
+                        u"Cell texts longer than the 255 characters a Pocket Excel cell holds were cut: 1.",
                     }));
   TXlsFile again;
   Open(again, pxl);
@@ -218,6 +220,7 @@ TEST(PxlRecordLoader, WhatThePocketFormCannotHoldIsSavedAsValuesWithATrace) {
   EXPECT_FALSE(again.GetCellValue(1, 2).IsFormula());
   EXPECT_EQ(again.GetCellValue(1, 3).AsFormula().Text, u"=A1*2");
   EXPECT_EQ(again.GetCellValue(1, 4).ToString(), u"text");
+  EXPECT_EQ(again.GetCellValue(1, 5).ToString(), std::u16string(255, u'x'));
   ASSERT_EQ(again.Get_NamedRangeCount(), 1);
   EXPECT_EQ(again.GetNamedRange(1)->Name, u"Near");
 }
