@@ -440,6 +440,43 @@ TEST(XlsxChartReader, ChartSheetsHoldTheirChartAndSettings) {
   EXPECT_NE(f.Xls.GetChart(1, u""), nullptr);
 }
 
+TEST(XlsxChartReader, ChartsOnChartSheetsNeedNoExtent) {
+  // The chart of a chart sheet fills the sheet: an anchor with no (or a negative) extent keeps it.
+  // On a worksheet such an object has no place and is left out with a trace entry.
+  const std::string frame =
+      Frame.substr(Frame.find("<xdr:graphicFrame"), Frame.find("<xdr:clientData/>") - Frame.find("<xdr:graphicFrame")) +
+      "<xdr:clientData/>";
+  const struct {
+    const char* Anchor;
+    bool ChartSheet;
+    int32_t Charts;
+  } cases[] = {
+      {"<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/><xdr:ext cx=\"0\" cy=\"0\"/>", true, 1},
+      {"<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/><xdr:ext cx=\"-5\" cy=\"914400\"/>", true, 1},
+      {"<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/>", true, 1},
+      {"<xdr:oneCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</xdr:row>"
+       "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx=\"0\" cy=\"0\"/>",
+       true, 1},
+      {"<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/><xdr:ext cx=\"0\" cy=\"0\"/>", false, 0},
+  };
+  for (const auto& c : cases) {
+    std::string anchor = c.Anchor;
+    const std::string element = anchor.substr(1, anchor.find('>') - 1);
+    TPackageParts parts;
+    parts.ChartSheet = c.ChartSheet;
+    parts.Anchors = anchor + frame + "</" + element + ">";
+    TTraceLog trace;
+    const TSarvexTrace::TListenerScope scope(trace);
+    TOpened f(parts);
+    const int32_t sheet = c.ChartSheet ? 1 : 0;
+    EXPECT_EQ(ChartsOf(*f.Xls.GetWorkbook().Sheets->Get_Item(sheet)).size(), static_cast<size_t>(c.Charts)) << c.Anchor;
+    EXPECT_EQ(std::count_if(trace.Messages.begin(), trace.Messages.end(),
+                            [](const std::string& m) { return m.find("no place") != std::string::npos; }),
+              1 - c.Charts)
+        << c.Anchor;
+  }
+}
+
 TEST(XlsxChartReader, UserShapesAreReadIntoTheChart) {
   TPackageParts parts;
   parts.Chart = ChartSpace(LineChart + "<c:userShapes r:id=\"rIdShapes\"/>");
