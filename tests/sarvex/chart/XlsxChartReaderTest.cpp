@@ -475,6 +475,27 @@ TEST(XlsxChartReader, ChartsOnChartSheetsNeedNoExtent) {
               1 - c.Charts)
         << c.Anchor;
   }
+
+  // A shape beside the chart, with no extent either, stays too and is kept by a save.
+  const std::string none = "<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/><xdr:ext cx=\"0\" cy=\"0\"/>";
+  TPackageParts parts;
+  parts.ChartSheet = true;
+  parts.Anchors = none + frame + "</xdr:absoluteAnchor>" + none +
+                  "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"3\" name=\"Box\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr>"
+                  "<a:prstGeom prst=\"rect\"/></xdr:spPr></xdr:sp><xdr:clientData/></xdr:absoluteAnchor>";
+  TOpened f(parts);
+  f.Xls.Set_ActiveSheet(2);
+  ASSERT_EQ(f.Xls.Get_ObjectCount(), 2);
+  EXPECT_EQ(f.Xls.GetObjectName(2), u"Box");
+  morvaine::test::TTempDir temp;
+  f.Xls.Save(temp.U16("shape.xlsx"));
+  TXlsFile back;
+  Prepare(back);
+  back.Open(temp.U16("shape.xlsx"));
+  back.Set_ActiveSheet(2);
+  ASSERT_EQ(back.Get_ObjectCount(), 2);
+  EXPECT_EQ(back.GetObjectName(2), u"Box");
+  EXPECT_EQ(ChartsOf(*back.GetWorkbook().Sheets->Get_Item(1)).size(), 1u);
 }
 
 TEST(XlsxChartReader, UserShapesAreReadIntoTheChart) {
