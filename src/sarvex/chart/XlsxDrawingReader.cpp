@@ -283,11 +283,17 @@ bool TXlsxDrawingLoader::ReadObjProps(TObjectProperties& props, TCellAnchorType 
     col1 = corner.Col2;
     dx1 = TDrawingCoordinate::FromPixels(corner.Dx2Pix(sizes));
   }
+  const bool onChartSheet = FSheet->Get_SheetType() == TSheetType::Chart;
   TClientAnchor anchor = TClientAnchor::Null();
   if (kind != TCellAnchorType::TwoCell) {
     placement = kind == TCellAnchorType::Absolute ? TVevAnchorType::NoMoveNoResize : TVevAnchorType::MoveNoResize;
     if (cx.Emu > 0 && cy.Emu > 0)
       anchor = TClientAnchor(placement, row1, Pixels(dy1), col1, Pixels(dx1), Pixels(cy), Pixels(cx), &sizes);
+    else if (onChartSheet)
+      // The chart of a chart sheet fills the sheet whatever its extent, and some writers give it
+      // none: it keeps its place and that extent (written back as read) rather than being lost.
+      anchor = TClientAnchor(placement, row1, Pixels(dy1), col1, Pixels(dx1), std::max(0, Pixels(cy)),
+                             std::max(0, Pixels(cx)), &sizes);
   } else if (row1 > 0 && row2 > 0) {
     anchor = TClientAnchor(placement, row1, Pixels(dy1), col1, Pixels(dx1), row2, Pixels(dy2), col2, Pixels(dx2),
                            &sizes, false);
@@ -296,7 +302,7 @@ bool TXlsxDrawingLoader::ReadObjProps(TObjectProperties& props, TCellAnchorType 
     anchor = anchor.Dec();
     anchor.CellAnchorType = kind;
     // The chart of a chart sheet is not placed by the sheet's cells.
-    anchor.OnChartSheet = FSheet->Get_SheetType() == TSheetType::Chart;
+    anchor.OnChartSheet = onChartSheet;
   }
   props.Anchor = anchor;
   return taken;

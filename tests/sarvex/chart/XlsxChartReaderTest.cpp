@@ -440,6 +440,64 @@ TEST(XlsxChartReader, ChartSheetsHoldTheirChartAndSettings) {
   EXPECT_NE(f.Xls.GetChart(1, u""), nullptr);
 }
 
+TEST(XlsxChartReader, ChartsOnChartSheetsNeedNoExtent) {
+  // The chart of a chart sheet fills the sheet: an anchor with no (or a negative) extent keeps it.
+  // On a worksheet such an object has no place and is left out with a trace entry.
+  const std::string frame =
+      Frame.substr(Frame.find("<xdr:graphicFrame"), Frame.find("<xdr:clientData/>") - Frame.find("<xdr:graphicFrame")) +
+      "<xdr:clientData/>";
+  const struct {
+    const char* Anchor;
+    bool ChartSheet;
+    int32_t Charts;
+  } cases[] = {
+      {"<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/><xdr:ext cx=\"0\" cy=\"0\"/>", true, 1},
+      {"<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/><xdr:ext cx=\"-5\" cy=\"914400\"/>", true, 1},
+      {"<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/>", true, 1},
+      {"<xdr:oneCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</xdr:row>"
+       "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx=\"0\" cy=\"0\"/>",
+       true, 1},
+      {"<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/><xdr:ext cx=\"0\" cy=\"0\"/>", false, 0},
+  };
+  for (const auto& c : cases) {
+    std::string anchor = c.Anchor;
+    const std::string element = anchor.substr(1, anchor.find('>') - 1);
+    TPackageParts parts;
+    parts.ChartSheet = c.ChartSheet;
+    parts.Anchors = anchor + frame + "</" + element + ">";
+    TTraceLog trace;
+    const TSarvexTrace::TListenerScope scope(trace);
+    TOpened f(parts);
+    const int32_t sheet = c.ChartSheet ? 1 : 0;
+    EXPECT_EQ(ChartsOf(*f.Xls.GetWorkbook().Sheets->Get_Item(sheet)).size(), static_cast<size_t>(c.Charts)) << c.Anchor;
+    EXPECT_EQ(std::count_if(trace.Messages.begin(), trace.Messages.end(),
+                            [](const std::string& m) { return m.find("no place") != std::string::npos; }),
+              1 - c.Charts)
+        << c.Anchor;
+  }
+
+  // A shape beside the chart, with no extent either, stays too and is kept by a save.
+  const std::string none = "<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/><xdr:ext cx=\"0\" cy=\"0\"/>";
+  TPackageParts parts;
+  parts.ChartSheet = true;
+  parts.Anchors = none + frame + "</xdr:absoluteAnchor>" + none +
+                  "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"3\" name=\"Box\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr>"
+                  "<a:prstGeom prst=\"rect\"/></xdr:spPr></xdr:sp><xdr:clientData/></xdr:absoluteAnchor>";
+  TOpened f(parts);
+  f.Xls.Set_ActiveSheet(2);
+  ASSERT_EQ(f.Xls.Get_ObjectCount(), 2);
+  EXPECT_EQ(f.Xls.GetObjectName(2), u"Box");
+  morvaine::test::TTempDir temp;
+  f.Xls.Save(temp.U16("shape.xlsx"));
+  TXlsFile back;
+  Prepare(back);
+  back.Open(temp.U16("shape.xlsx"));
+  back.Set_ActiveSheet(2);
+  ASSERT_EQ(back.Get_ObjectCount(), 2);
+  EXPECT_EQ(back.GetObjectName(2), u"Box");
+  EXPECT_EQ(ChartsOf(*back.GetWorkbook().Sheets->Get_Item(1)).size(), 1u);
+}
+
 TEST(XlsxChartReader, UserShapesAreReadIntoTheChart) {
   TPackageParts parts;
   parts.Chart = ChartSpace(LineChart + "<c:userShapes r:id=\"rIdShapes\"/>");

@@ -475,3 +475,61 @@ TEST(XlsxChartWriter, CorpusChartsSurviveAnXlsxSave) {
     EXPECT_EQ(fromOurs, ChartLines(fromOriginal / originals[i].filename())) << saves[i];
   }
 }
+
+TEST(XlsxChartWriter, ChartSheetChartWithoutExtentSurvivesAnXlsxSave) {
+  // python3-openpyxl anchors the chart of a chart sheet with no extent; the chart is kept through
+  // open, save and a second open and save, and the anchor is written back as it was read.
+  if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) {
+    MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
+    return;
+  }
+  morvaine::test::TTempDir dir;
+  const fs::path source = dir.Path / "chartsheet.xlsx";
+  const auto made = Shell("/usr/bin/python3 -c \"\n"
+                          "import sys\n"
+                          "from openpyxl import Workbook\n"
+                          "from openpyxl.chart import BarChart, Reference\n"
+                          "wb = Workbook()\n"
+                          "ws = wb.active\n"
+                          "ws.title = 'Data'\n"
+                          "for row in (('Month', 'Sales', 'Costs'), ('Jan', 10, 4), ('Feb', 12.5, 6)):\n"
+                          "    ws.append(row)\n"
+                          "bar = BarChart()\n"
+                          "bar.add_data(Reference(ws, min_col=2, max_col=3, min_row=1, max_row=3), titles_from_data=True)\n"
+                          "bar.set_categories(Reference(ws, min_col=1, min_row=2, max_row=3))\n"
+                          "wb.create_chartsheet('Overview').add_chart(bar)\n"
+                          "wb.save(sys.argv[1])\n\" '" +
+                              source.string() + "'",
+                          morvaine::test::TStderr::Merge);
+  ASSERT_EQ(made.Status, 0) << made.Out;
+  const std::string expected = "Overview chart barChart 2\n"
+                               "Overview series Data!B1 Data!$B$2:$B$3 Data!$A$2:$A$3\n"
+                               "Overview series Data!C1 Data!$C$2:$C$3 Data!$A$2:$A$3\n";
+  // Sheet names in the formulas are quoted by openpyxl only where it wrote them.
+  const auto lines = [](const fs::path& file) {
+    std::string text = ChartLines(file);
+    std::erase(text, '\'');
+    return text;
+  };
+  ASSERT_EQ(lines(source), expected);
+  fs::path from = source;
+  for (const char* name : {"saved.xlsx", "saved-again.xlsx"}) {
+    TXlsFile xls;
+    xls.XlsxReader = &BuiltInXlsxReader();
+    xls.XlsxWriter = &BuiltInXlsxWriter();
+    xls.Drawings = &BuiltInDrawings();
+    xls.Charts = &BuiltInCharts();
+    xls.Open(from.u16string());
+    xls.Set_ActiveSheet(2);
+    EXPECT_NE(xls.GetChart(1, u""), nullptr) << name;
+    const fs::path saved = dir.Path / name;
+    xls.Save(saved.u16string());
+    EXPECT_EQ(lines(saved), expected) << name;
+    const std::string bytes = morvaine::test::ReadAll(saved);
+    const std::string drawing = PartText(Bytes(bytes.begin(), bytes.end()), u"/xl/drawings/drawing2.xml");
+    EXPECT_NE(drawing.find("<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\" /><xdr:ext cx=\"0\" cy=\"0\" />"),
+              std::string::npos)
+        << drawing;
+    from = saved;
+  }
+}

@@ -6,8 +6,9 @@
 writes OUTDIR/openpyxl-charts.xlsx with python3-openpyxl (chart parts in the default namespace,
 without caches) and OUTDIR/libreoffice-charts.xlsx, LibreOffice's conversion of it (prefixed
 chart XML with caches). Both hold on sheet "Data" a bar chart of two series with a title and a
-scatter chart, and on sheet "Summary" a line chart of Data!$B$2:$B$4 and a pie chart with a title.
-Exit status 1 with the reason on stderr when a file cannot be made.
+scatter chart, and on sheet "Summary" a line chart of Data!$B$2:$B$4 and a pie chart with a title;
+the openpyxl file also a chart sheet "Costs" with a pie chart (LibreOffice makes chart sheets
+worksheets). Exit status 1 with the reason on stderr when a file cannot be made.
 """
 import os
 import shutil
@@ -51,6 +52,13 @@ def openpyxl_charts(path):
     pie.add_data(Reference(data, min_col=2, min_row=1, max_row=4), titles_from_data=True)
     pie.set_categories(Reference(data, min_col=1, min_row=2, max_row=4))
     summary.add_chart(pie, "J3")
+
+    sheet = wb.create_chartsheet("Costs")
+    costs = PieChart()
+    costs.title = "Share of costs"
+    costs.add_data(Reference(data, min_col=3, min_row=1, max_row=4), titles_from_data=True)
+    costs.set_categories(Reference(data, min_col=1, min_row=2, max_row=4))
+    sheet.add_chart(costs)
     wb.save(path)
 
 
