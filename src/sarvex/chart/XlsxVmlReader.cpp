@@ -376,7 +376,8 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
   std::u16string raw;
   if (Enter(R, raw))
     while (!R.AtEndElement(raw)) {
-      const std::u16string name = R.RecordLocalName();
+      // The name is only looked at before a branch moves the cursor on.
+      const std::u16string& name = R.RecordLocalName();
       const std::u16string ns = R.RecordNamespace();
       if (ns == ExcelNs && name == u"ClientData") {
         if (ReadClientData(*props, anchorText, row, col)) {
@@ -476,16 +477,20 @@ bool TXlsxVmlReader::ReadClientData(TObjectProperties& props, std::u16string& an
   TVevAnchorType anchorType = TVevAnchorType::MoveAndResize;
   bool spin = false;
   std::u16string raw;
+  // Reused for every child: the name outlives the cursor's move past the value.
+  std::u16string nameText, value;
   if (Enter(R, raw))
     while (!R.AtEndElement(raw)) {
       if (R.RecordNamespace() != ExcelNs) {
         R.FinishTagAndIgnoreChildren();
         continue;
       }
-      const std::u16string name = R.RecordLocalName();
-      std::u16string value;
-      if (R.IsSimpleTag()) R.NextTag();
-      else value = R.ReadValueAsString();
+      nameText.assign(R.RecordLocalName());
+      const std::u16string_view name = nameText;
+      if (R.IsSimpleTag()) {
+        R.NextTag();
+        value.clear();
+      } else value = R.ReadValueAsString();
       const bool b = LegacyBooleanText(value);
       const auto spinProps = [&]() -> TSpinProperties& {
         if (!spin) {
@@ -494,7 +499,6 @@ bool TXlsxVmlReader::ReadClientData(TObjectProperties& props, std::u16string& an
         }
         return props.SpinProperties;
       };
-      TObjectTextProperties t = props.Get_TextProperties();
       if (name == u"Anchor") anchorText = value;
       else if (name == u"MoveWithCells") {
         if (b) anchorType = TVevAnchorType::NoMoveNoResize;
@@ -514,14 +518,17 @@ bool TXlsxVmlReader::ReadClientData(TObjectProperties& props, std::u16string& an
       else if (name == u"Camera") props.Camera = b;
       else if (name == u"NoThreeD" || name == u"NoThreeD2") props.Is3D = !b;
       else if (name == u"TextHAlign") {
+        TObjectTextProperties t = props.Get_TextProperties();
         t.HAlignment = value == u"Center" ? 2 : value == u"Right" ? 3 : value == u"Justify" ? 5
                        : value == u"Distributed" ? 7 : 1;
         props.Set_TextProperties(t);
       } else if (name == u"TextVAlign") {
+        TObjectTextProperties t = props.Get_TextProperties();
         t.VAlignment = value == u"Center" ? 1 : value == u"Bottom" ? 2 : value == u"Justify" ? 3
                        : value == u"Distributed" ? 4 : 0;
         props.Set_TextProperties(t);
       } else if (name == u"LockText") {
+        TObjectTextProperties t = props.Get_TextProperties();
         t.LockText = b;
         props.Set_TextProperties(t);
       } else if (name == u"Row" || name == u"Column") {

@@ -178,6 +178,7 @@ void TDrawing::AddNewComment(TNoteList& notes, int32_t row, int32_t col, const T
                                                           DwgCache.get(), shape);
   box->AssignClientData(std::make_unique<TTXO>(), false);
   SetObjectTextProps(*box, &properties->Get_TextProperties());
+  TTXO& txo = *box->Txo();
   shape->ContainedRecords->Add(std::move(box));
 
   // The new shape is in place: a note the cell had goes with its shape, then the new one binds.
@@ -186,9 +187,9 @@ void TDrawing::AddNewComment(TNoteList& notes, int32_t row, int32_t col, const T
   auto note = std::make_unique<TNoteRecord>(opt->Get_Visible() ? NoteShown : 0, client->Get_ObjId(),
                                             std::u16string(author));
   note->Dwg = client;
-  TNoteRecord& added = *note;
   notes.AddRecord(std::move(note), row, col);
-  SetNoteText(added, text, workbook);
+  // The text goes straight to the box made above rather than finding it again through the note.
+  SetTxoText(txo, text, workbook);
 }
 
 } // namespace sarvex
