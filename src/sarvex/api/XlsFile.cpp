@@ -717,24 +717,29 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
   case TFileFormats::Xlsm: {
     const bool macros = fileFormat == TFileFormats::Xlsm;
     if (macros && Get_StrictOpenXml()) TVevMessages::ThrowException(VevErr::StrictXlsxWithMacros);
-    if (!XlsxWriter) break;
-    // With an open password the package goes through an encrypting stream, which writes the
-    // target only once the package is complete.
-    if (!Protection().OpenPassword().empty()) {
-      TXlsxCryptoStreamWriter encrypted(stream, Protection().OpenPassword(), Protection().EncryptionAlgorithm());
-      encrypted.SetPosition(0);
-      XlsxWriter->SaveAsXlsx(*this, *FWorkbook, *FFileProps, encrypted, macros, FIsXltTemplate);
-      encrypted.FinishEncryption();
-      return;
-    }
-    XlsxWriter->SaveAsXlsx(*this, *FWorkbook, *FFileProps, stream, macros, FIsXltTemplate);
-    return;
+    if (SaveAsXlsx(stream, macros, FIsXltTemplate)) return;
+    break;
   }
   case TFileFormats::Pxl: SavePxl(stream); return;
   default: break;
   }
   // XLSX without a writer is written by a later part of the library.
   XlsMessages::ThrowException(XlsErr::ErrInvalidFileFormat);
+}
+
+bool TXlsFile::SaveAsXlsx(TStream& stream, bool macros, bool isTemplate) {
+  if (!XlsxWriter) return false;
+  // With an open password the package goes through an encrypting stream, which writes the
+  // target only once the package is complete.
+  if (!Protection().OpenPassword().empty()) {
+    TXlsxCryptoStreamWriter encrypted(stream, Protection().OpenPassword(), Protection().EncryptionAlgorithm());
+    encrypted.SetPosition(0);
+    XlsxWriter->SaveAsXlsx(*this, *FWorkbook, *FFileProps, encrypted, macros, isTemplate);
+    encrypted.FinishEncryption();
+    return true;
+  }
+  XlsxWriter->SaveAsXlsx(*this, *FWorkbook, *FFileProps, stream, macros, isTemplate);
+  return true;
 }
 
 void TXlsFile::SaveForHashing(TStream& stream, uint8_t excludedRecords) {

@@ -1161,6 +1161,9 @@ private:
   bool OpenPxl(TStream& stream);
   // The workbook as Pocket Excel version 2.
   void SavePxl(TStream& stream);
+  // The package through the XLSX writer (encrypted when an open password is set); false when no
+  // XLSX writer is linked in.
+  bool SaveAsXlsx(TStream& stream, bool macros, bool isTemplate);
   // Trace entries for what a Pocket Excel save leaves out: sheets that are no worksheets, and
   // cells past the format's 16384 rows and 256 columns.
   void ReportLeftOutOfPxl();

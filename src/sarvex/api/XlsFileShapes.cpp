@@ -7,10 +7,7 @@
 namespace sarvex {
 
 void TXlsFile::AddAutoShape(const TShapeProperties& properties) {
-  TSheet& sheet = Sheet(FActiveSheet);
-  ISheetObjects* objects = sheet.EnsureDrawing(false).Objects();
-  if (!objects) ThrowUnsupportedMember(u"drawing objects");
-  objects->AddAutoShape(properties, *this);
+  Sheet(FActiveSheet).AddAutoShape(properties, *this);
 }
 
 } // namespace sarvex

@@ -247,9 +247,7 @@ void TVevChart::AddAutoShape(TExcelFile& workbook, int32_t sheetIndex, const TSh
   TXlsxChartSpace* space = GetXlsxChart();
   auto* drawing = dynamic_cast<TDrawing*>(&EnsureDrawing(false));
   if (!space || !drawing) {
-    ISheetObjects* objects = EnsureDrawing(false).Objects();
-    if (!objects) ThrowUnsupportedMember(u"drawing objects");
-    objects->AddAutoShape(shape, workbook);
+    TSheet::AddAutoShape(shape, workbook);
     return;
   }
   if (shape.Anchor.IsNull()) TVevMessages::ThrowException(VevErr::ParameterNull, {u"shapeProperties.Anchor"});
@@ -327,7 +325,9 @@ int64_t TVevChart::TotalSheetSize(TEncryptionData*, const TXlsCellRange*) const 
   return size;
 }
 
-void TVevChart::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
+void TVevChart::SaveToStream(IDataStream& dataStream, TSaveData& saveData) { Save(dataStream, saveData); }
+
+void TVevChart::Save(IDataStream& dataStream, TSaveData& saveData) {
   if (!BOF || !EOF_) XlsMessages::ThrowException(XlsErr::ErrSectionNotLoaded);
   BOF->SaveToStream(dataStream, saveData, 0);
   const TFileEncryption* encryption = Globals ? Globals->FileEncryption.get() : nullptr;
@@ -363,7 +363,7 @@ void TVevChart::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
 }
 
 void TVevChart::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t, const TXlsCellRange*) {
-  SaveToStream(dataStream, saveData);
+  Save(dataStream, saveData);
 }
 
 } // namespace sarvex

@@ -61,7 +61,7 @@ public:
                                       const TGuid& sheetGuid) const override;
   TSheetType Get_SheetType() const override { return TSheetType::Chart; }
   void LoadFromStream(TBaseRecordLoader& recordLoader, std::unique_ptr<TBOFRecord> first) override;
-  // The chart-sheet record order, whatever the range.
+  // Both write the chart-sheet record order (Save), whatever the range.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData) override;
   void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t sheetIndex,
                          const TXlsCellRange* cellRange) override;
@@ -105,6 +105,8 @@ public:
 private:
   // A chart definition, made when the sheet has none.
   TCoreChartDef& EnsureChart();
+  // The chart-sheet record order: BOF, the sheet settings and drawing, the chart, EOF.
+  void Save(IDataStream& dataStream, TSaveData& saveData);
   std::unique_ptr<TContinueRecord> FEofContinuation;
 };
 

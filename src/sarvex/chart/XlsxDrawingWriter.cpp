@@ -585,14 +585,6 @@ int32_t TXlsxDrawingWriter::WriteBlipData(std::u16string_view contentType, int32
   return mediaNumber;
 }
 
-int32_t TXlsxDrawingWriter::FullDrawingCount(const TDrawingGroup* sheets, const TDrawingGroup* headers) {
-  int32_t count = 0;
-  for (const TDrawingGroup* group : {sheets, headers})
-    if (const TEscherBStoreRecord* store = group ? group->Get_BStore() : nullptr)
-      count += store->ContainedRecords->Get_Count();
-  return count;
-}
-
 void TXlsxDrawingWriter::WriteMediaGroup(const TDrawingGroup* group, int32_t offset) {
   const TEscherBStoreRecord* store = group ? group->Get_BStore() : nullptr;
   for (int32_t i = 0; store && i < store->ContainedRecords->Get_Count(); ++i) {

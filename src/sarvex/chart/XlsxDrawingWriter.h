@@ -101,11 +101,9 @@ public:
   // "clientData", with "fLocksWithSheet" and "fPrintsWithSheet" only when they are false.
   void WriteClientData(const RUrObj* obj);
   // Numbers of the relationships of charts, hyperlinks and web extensions and of media parts
-  // outside the picture stores; it starts at the number of stored pictures (FullDrawingCount) and
-  // only grows during one save.
+  // outside the picture stores; it starts at the number of stored pictures
+  // (TWorkbook::FullDrawingCount) and only grows during one save.
   int32_t RelationshipCounter = 0;
-  // The pictures of both picture stores of a workbook: the sheets' first, then the headers'.
-  static int32_t FullDrawingCount(const TDrawingGroup* sheets, const TDrawingGroup* headers);
   // Writes one media part per referenced picture of a store, numbered from offset + 1.
   void WriteMediaGroup(const TDrawingGroup* group, int32_t offset);
   // The workbook for fonts, theme fills and lines of shapes; may be null (no text conversions).

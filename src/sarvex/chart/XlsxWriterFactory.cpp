@@ -41,7 +41,7 @@ public:
     }
     FWriter = std::make_unique<TXlsxDrawingWriter>(writer, *theme, sheetCount);
     FWriter->Xls = &xls;
-    FWriter->RelationshipCounter = TXlsxDrawingWriter::FullDrawingCount(Group(workbook, false), Group(workbook, true));
+    FWriter->RelationshipCounter = workbook.FullDrawingCount();
   }
   void WriteTheme() override { FWriter->WriteTheme(false); }
   std::vector<TXlsxFormControl> FormControls(TSheet& sheet) override { return XlsxFormControls::Get(sheet, FGlobals); }

@@ -315,6 +315,11 @@ void TDrawingGroup::EnsureDwgGroup() {
         std::make_unique<TEscherSplitMenuRecord>(DwgGroupCache.get(), DwgCache.get(), DggContainer.get()));
 }
 
+int32_t TDrawingGroup::PictureCount() const {
+  const TEscherBStoreRecord* store = Get_BStore();
+  return store ? store->ContainedRecords->Get_Count() : 0;
+}
+
 void TDrawingGroup::FixBSEPositions() {
   if (TEscherBStoreRecord* store = Get_BStore()) store->FixBSEPositions();
 }

@@ -85,6 +85,7 @@ public:
   void AddDwg() {}
   void FixBSEPositions() override;
   bool IsEmpty() const override { return !DggContainer; }
+  int32_t PictureCount() const override;
   bool Get_HeaderImage() const { return !RecordPrefix.empty(); }
   TEscherBStoreRecord* Get_BStore() const { return DwgGroupCache ? DwgGroupCache->BStore : nullptr; }
 

@@ -26,7 +26,7 @@ std::unique_ptr<TImageProperties> TDrawing::GetImageProperties(int32_t imageInde
   const TEscherOPTRecord* opt = GetBlip(imageIndex);
   auto result = std::make_unique<TImageProperties>();
   if (const TEscherImageAnchorRecord* anchor = AnchorOfOpt(*opt)) result->Anchor = anchor->GetAnchor().Inc();
-  result->ShapeName = opt->Get_ShapeName();
+  result->Set_ShapeName(opt->Get_ShapeName());
   result->AltText = opt->Has(OptAltText) ? opt->GetString(OptAltText) : std::u16string();
   result->FileName = opt->Has(OptFileName) ? opt->GetString(OptFileName) : std::u16string();
   result->Set_CropArea(TCropArea::Create(opt->GetInt(OptCropTop, 0), opt->GetInt(OptCropBottom, 0),

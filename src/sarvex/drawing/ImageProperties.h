@@ -106,6 +106,8 @@ public:
   std::unique_ptr<TImageProperties> Dec() const;
   TImageProperties& IncNoCopy();
   TImageProperties& DecNoCopy();
+  // The shape name of the picture (the name the drawing shows for it).
+  void Set_ShapeName(std::u16string name) { ShapeName = std::move(name); }
 
   TClientAnchor Anchor;
   std::u16string ShapeName;

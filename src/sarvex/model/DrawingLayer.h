@@ -92,6 +92,8 @@ public:
   // Before a save: the blip-store entries learn their positions.
   virtual void FixBSEPositions() = 0;
   virtual bool IsEmpty() const = 0;
+  // Pictures in the group's blip store (0 without one).
+  virtual int32_t PictureCount() const = 0;
 };
 
 // One of a sheet's two drawings: MSODRAWING with its OBJ and TXO records, or the HEADERIMAGE

@@ -389,6 +389,10 @@ void TNameRecord::Set_Name(std::u16string_view value) {
   FName = value;
 }
 
+bool TNameRecord::HasExternRefs(const IReferences* references) const {
+  return FFormula && TTokenManipulator::HasExternLinks(*FFormula, references);
+}
+
 bool TNameRecord::Get_HasFormulaData() const {
   if (FFormula) return FFormula->Count() > 0;
   return FFormulaRpnSize > 0;

@@ -17,6 +17,7 @@ namespace sarvex {
 class TParsedTokenList;
 class TWorkbookGlobals;
 class INameRecordList;
+class IReferences;
 class TFunctionCache;
 class TDeletedRanges;
 struct TXlsCellRange;
@@ -78,6 +79,8 @@ public:
   const std::u16string& Get_HelpTopic() const { return FHelpTopic; }
   const std::u16string& Get_StatusBar() const { return FStatusBar; }
   bool Get_HasFormulaData() const;
+  // Whether the name's formula reaches another workbook through the workbook's references.
+  bool HasExternRefs(const IReferences* references) const;
   // The formula as tokens; null while it is only held as the BIFF8 bytes it was read from.
   const TParsedTokenList* Get_Formula() const { return FFormula.get(); }
   TParsedTokenList* Get_Formula() { return FFormula.get(); }

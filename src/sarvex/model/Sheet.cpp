@@ -23,6 +23,7 @@
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetInfo.h"
+#include "sarvex/model/SheetObjects.h"
 #include "sarvex/model/SortAndFilter.h"
 #include "sarvex/model/VirtualReader.h"
 #include "sarvex/model/Window.h"
@@ -279,6 +280,12 @@ ISheetDrawing& TSheet::EnsureDrawing(bool headerImage) {
     slot = headerImage ? factory->CreateDrawing(group, 0x0866, 14) : factory->CreateDrawing(group, 0x00EC, 0);
   }
   return *slot;
+}
+
+void TSheet::AddAutoShape(const TShapeProperties& shape, TExcelFile& workbook) {
+  ISheetObjects* objects = EnsureDrawing(false).Objects();
+  if (!objects) ThrowUnsupportedMember(u"drawing objects");
+  objects->AddAutoShape(shape, workbook);
 }
 
 bool TSheet::HasDrawing() const {

@@ -56,6 +56,7 @@ class TXlsxTableList;
 class TDeletedRanges;
 class TConditionalFormatDXFList;
 class TXlsxKeptSheetParts;
+class TShapeProperties;
 template <class T>
 class TRangeList;
 
@@ -222,6 +223,8 @@ public:
   // The drawing (or header-image drawing), made through the workbook's drawing factory when the
   // sheet has none; without a factory the file is refused, naming drawing objects.
   ISheetDrawing& EnsureDrawing(bool headerImage);
+  // An auto shape built from its description into the sheet's drawing.
+  void AddAutoShape(const TShapeProperties& shape, TExcelFile& workbook);
   // True when either drawing holds a tree.
   bool HasDrawing() const;
   // Refuses an operation that drawing objects cannot follow yet, before anything changes.

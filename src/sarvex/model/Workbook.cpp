@@ -174,6 +174,7 @@ void TWorkbook::LoadFromXlsx(TBaseXlsxRecordLoader& loader, bool& hasMacros) {
   InitLoading();
   LoadXlsxWorkbook(loader, hasMacros);
   XlsxPivots::CleanUp(*this);
+  FixPivotTables();
   // Fills read from the package keep their positions; the two every workbook needs come after.
   Globals->Patterns->EnsureRequiredFills();
   EndLoading();
@@ -295,6 +296,20 @@ void TWorkbook::FixCodeNames() {
 
 void TWorkbook::FixSheets() {
   for (int32_t i = 0; i < Sheets->Get_Count(); ++i) Sheets->Get_Item(i)->DeleteEmptyRowRecords();
+}
+
+void TWorkbook::FixPivotTables() {
+  TXlsxPivotCacheList* caches = Globals->XlsxPivotCaches.get();
+  if (!caches) return;
+  caches->RemoveUnusedCaches();
+  if (caches->Count() == 0) Globals->XlsxPivotCaches.reset();
+}
+
+int32_t TWorkbook::FullDrawingCount() const {
+  int32_t count = 0;
+  for (const IDrawingGroup* group : {Globals->DrawingGroup.get(), Globals->HeaderImageGroup.get()})
+    if (group) count += group->PictureCount();
+  return count;
 }
 
 void TWorkbook::FixSheetVisible() {

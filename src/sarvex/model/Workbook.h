@@ -58,6 +58,9 @@ public:
 
   // Before every save: code names, empty rows, picture positions, sheet visibility.
   void PrepareToSave();
+  // Pictures in the blip stores of the sheet and header/footer drawing groups: XLSX media
+  // numbers outside the stores start above them.
+  int32_t FullDrawingCount() const;
   // Fits the rows of every worksheet to their cells (CellListAutofit.cpp).
   void RecalcRowHeights(TExcelFile& workbook, bool forced, bool keepAutofit, const TAutofitOptions& options);
   // Stores in each BOUNDSHEET the stream position of its sheet: the globals' size with the
@@ -156,6 +159,8 @@ private:
   void FixCodeNames();
   void FixSheets();
   void FixSheetVisible();
+  // After the pivot tables have marked the caches they use: drops the others.
+  void FixPivotTables();
   // A new worksheet with its required records.
   std::unique_ptr<TSheet> NewWorkSheet();
 

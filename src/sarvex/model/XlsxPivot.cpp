@@ -359,10 +359,6 @@ void CleanUp(TWorkbook& workbook) {
                                             u"\" names no pivot cache of the workbook; it is left out."));
     if (sheet.XlsxPivotTables->Count() == 0) sheet.XlsxPivotTables.reset();
   }
-  if (workbook.Globals->XlsxPivotCaches) {
-    workbook.Globals->XlsxPivotCaches->RemoveUnusedCaches();
-    if (workbook.Globals->XlsxPivotCaches->Count() == 0) workbook.Globals->XlsxPivotCaches.reset();
-  }
 }
 
 void CopyTables(const TSheet& source, TSheet& dest, const TSheetInfo* sheetInfo) {

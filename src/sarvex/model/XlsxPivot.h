@@ -258,7 +258,8 @@ public:
 
 // Workbook-wide pivot operations the workbook model calls.
 namespace XlsxPivots {
-// After an XLSX load: tables naming no cache go, then caches nothing uses. Each table dropped is
+// After an XLSX load: tables naming no cache go and the others mark the caches they use (the
+// workbook then drops the unused ones, TWorkbook::FixPivotTables). Each table dropped is
 // reported on the trace.
 void CleanUp(TWorkbook& workbook);
 

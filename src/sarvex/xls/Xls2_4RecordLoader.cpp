@@ -198,6 +198,15 @@ void TXls2_4RecordLoader::AddXF(int32_t id, const Body& body) {
   ++XFCount;
 }
 
+bool TXls2_4RecordLoader::IsNameBuiltIn(std::u16string_view name, char16_t& code) {
+  for (size_t i = 0; i < std::size(BuiltInNames); ++i)
+    if (name == BuiltInNames[i]) {
+      code = static_cast<char16_t>(i);
+      return true;
+    }
+  return false;
+}
+
 bool TXls2_4RecordLoader::Convert(int32_t& id, Body& body, bool inGlobals) {
   if (id == 0x0045) { // FONTCOLOR: the colour of the BIFF2 font just read
     if (!FPendingFont.empty() && body.size() >= 2) SetWord(FPendingFont, 4, Colour(Word(body, 0)));
@@ -314,12 +323,11 @@ bool TXls2_4RecordLoader::Convert(int32_t& id, Body& body, bool inGlobals) {
       if (body[0] & 0x04) options |= 0x10;
     }
     std::u16string name = OldText(body, nameAt, body[3], encoding);
-    if (biff2)
-      for (size_t code = 0; code < std::size(BuiltInNames); ++code)
-        if (name == BuiltInNames[code]) {
-          name = std::u16string(1, static_cast<char16_t>(code));
-          options |= 0x20;
-        }
+    char16_t code = 0;
+    if (biff2 && IsNameBuiltIn(name, code)) {
+      name = std::u16string(1, code);
+      options |= 0x20;
+    }
     const uint8_t shortcut = (body[2] != 0 && (options & 0x08) && !(options & 0x02)) ? body[2] : 0;
     const size_t formulaAt = nameAt + body[3];
     Body formula;

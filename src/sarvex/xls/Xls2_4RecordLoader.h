@@ -5,6 +5,7 @@
 // cell-format reader knows, and the records of the workbook go to the globals.
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "sarvex/xls/Xls95RecordLoader.h"
@@ -40,6 +41,8 @@ private:
   // loading ends.
   void LoadColumnDefaults(const std::vector<uint8_t>& body);
   void FlushFont();
+  // A BIFF2 name stored as the text of a built-in name: true with its one-character code.
+  static bool IsNameBuiltIn(std::u16string_view name, char16_t& code);
 
   TExternSheetInFileList FOwnFileSheets;
   bool FFirstHeader = true;

@@ -15,7 +15,10 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/NameRecord.h"
 #include "sarvex/model/OtherRecords.h"
+#include "sarvex/model/References.h"
+#include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/Workbook.h"
 
 using namespace sarvex;
@@ -335,5 +338,30 @@ TEST(XlsFileNamesTest, CorpusNamesAndReferencesFollowEdits) {
     const std::unique_ptr<TXlsFile> back = Reopened(xls);
     EXPECT_EQ(back->GetLink(1), u"C:\\Data\\Moved.xls");
     EXPECT_EQ(Names(*back), Names(xls));
+  }
+}
+
+TEST(XlsFileNamesTest, NamesTellWhetherTheyReachAnotherWorkbook) {
+  TXlsFile xls;
+  DataAndCalc(xls);
+  const struct {
+    const char16_t* Name;
+    const char16_t* Formula;
+    bool External;
+  } cases[] = {
+      {u"Local", u"=Data!$A$1", false},
+      {u"LocalArea", u"=Data!$A$1:$B$2", false},
+      {u"Constant", u"=42", false},
+      {u"Outside", u"='[Other.xlsx]Sheet1'!$A$1", true},
+      {u"OutsideArea", u"='[Other.xlsx]Sheet1'!$A$1:$C$3", true},
+  };
+  for (const auto& c : cases) xls.SetNamedRange(TXlsNamedRange::Create(c.Name, 0, 0, c.Formula));
+  const TWorkbookGlobals& globals = *ModelOf(xls).Globals;
+  for (const auto& c : cases) {
+    const TNameRecord* found = nullptr;
+    for (int32_t i = 0; i < globals.Names->Get_Count(); ++i)
+      if (globals.Names->Get_Item(i)->Get_Name() == c.Name) found = globals.Names->Get_Item(i);
+    ASSERT_NE(found, nullptr) << Utf16ToUtf8(c.Name);
+    EXPECT_EQ(found->HasExternRefs(globals.References.get()), c.External) << Utf16ToUtf8(c.Name);
   }
 }

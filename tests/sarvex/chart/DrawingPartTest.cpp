@@ -21,6 +21,7 @@
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/Txo.h"
+#include "sarvex/model/Workbook.h"
 #include "sarvex/styles/ImageCodec.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 
@@ -464,9 +465,10 @@ TEST(DrawingShapeTest, PictureFillOfAShapeTakesItsStoreNumber) {
   TShapeFixture shape(1);
   shape.Opt->AddBlip(0x186, BuiltInImageCodec().EncodePng(TDecodedImage{2, 2, std::vector<uint8_t>(16, 0x40)}));
   shape.Opt->SetIntProperty(0x180, 2); // a texture
-  // Numbers taken from the counter start above both picture stores.
-  EXPECT_EQ(TXlsxDrawingWriter::FullDrawingCount(&shape.Group, &shape.Group), 2);
-  EXPECT_EQ(TXlsxDrawingWriter::FullDrawingCount(nullptr, nullptr), 0);
+  // Numbers taken from the counter start above the picture stores (a workbook without drawing
+  // groups has none).
+  EXPECT_EQ(shape.Group.PictureCount(), 1);
+  EXPECT_EQ(TWorkbook(nullptr).FullDrawingCount(), 0);
   const auto [part, rels] = PartAndRelationships([&](TXlsxDrawingWriter& d) { d.WriteSpPr(*shape.Opt); });
   EXPECT_NE(part.find("<a:blipFill rotWithShape=\"1\"><a:blip "
                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:embed=\"rId1\" />"),
