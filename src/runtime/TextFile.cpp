@@ -242,4 +242,134 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   }
 }
 
+namespace {
+constexpr size_t AtomicBufferSize = 256 * 1024;
+}
+
+TAtomicFileStream::TAtomicFileStream(std::string path)
+    : FPath(std::move(path)), FBuffer(std::make_unique_for_overwrite<uint8_t[]>(AtomicBufferSize)) {}
+
+TAtomicFileStream::~TAtomicFileStream() {
+  if (FFile >= 0) {
+    ::close(FFile);
+    ::unlink(FTemporary.c_str());
+  }
+}
+
+void TAtomicFileStream::Fail(int error) {
+  if (FFile >= 0) {
+    ::close(FFile);
+    ::unlink(FTemporary.c_str());
+    FFile = -1;
+  }
+  throw EFileError(FPath, std::strerror(error));
+}
+
+void TAtomicFileStream::Open() {
+  const size_t slash = FPath.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : FPath.substr(0, slash));
+  // Created exclusively with mode 0666, so the kernel applies the process's umask.
+  for (int attempt = 0; FFile < 0 && attempt < 100; ++attempt) {
+    FTemporary = temporaryName(dir);
+    FFile = ::open(FTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (FFile < 0 && errno != EEXIST) break;
+  }
+  if (FFile < 0) throw EFileError(FPath, std::strerror(errno));
+  // A file that is replaced keeps its permissions.
+  struct stat st {};
+  if (::stat(FPath.c_str(), &st) == 0 && ::fchmod(FFile, st.st_mode & 07777) != 0) Fail(errno);
+}
+
+void TAtomicFileStream::Flush() {
+  if (FBufferUsed == 0) return;
+  if (FFile < 0) Open();
+  size_t off = 0;
+  while (off < FBufferUsed) {
+    const ssize_t w = ::pwrite(FFile, FBuffer.get() + off, FBufferUsed - off, FBufferStart + static_cast<int64_t>(off));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    off += static_cast<size_t>(w);
+  }
+  FBufferUsed = 0;
+}
+
+int32_t TAtomicFileStream::Write(const void* buffer, int32_t count) {
+  if (count <= 0) return 0;
+  const auto n = static_cast<size_t>(count);
+  // The buffer only ever holds one run of bytes ending where the next write starts.
+  if (FBufferUsed > 0 && FBufferStart + static_cast<int64_t>(FBufferUsed) != FPosition) Flush();
+  if (FBufferUsed + n > AtomicBufferSize) Flush();
+  if (FBufferUsed == 0) FBufferStart = FPosition;
+  if (n > AtomicBufferSize) {
+    if (FFile < 0) Open();
+    size_t off = 0;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    while (off < n) {
+      const ssize_t w = ::pwrite(FFile, bytes + off, n - off, FPosition + static_cast<int64_t>(off));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        Fail(errno);
+      }
+      off += static_cast<size_t>(w);
+    }
+  } else {
+    std::memcpy(FBuffer.get() + FBufferUsed, buffer, n);
+    FBufferUsed += n;
+  }
+  FPosition += count;
+  FSize = std::max(FSize, FPosition);
+  return count;
+}
+
+int32_t TAtomicFileStream::Read(void* buffer, int32_t count) {
+  if (count <= 0 || FPosition >= FSize) return 0;
+  Flush();
+  const auto n = static_cast<size_t>(std::min<int64_t>(count, FSize - FPosition));
+  if (FFile < 0) return 0;
+  size_t off = 0;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  while (off < n) {
+    const ssize_t r = ::pread(FFile, bytes + off, n - off, FPosition + static_cast<int64_t>(off));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    if (r == 0) break;
+    off += static_cast<size_t>(r);
+  }
+  FPosition += static_cast<int64_t>(off);
+  return static_cast<int32_t>(off);
+}
+
+int64_t TAtomicFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+  const int64_t base = origin == TSeekOrigin::Beginning ? 0 : origin == TSeekOrigin::Current ? FPosition : FSize;
+  const int64_t target = base + offset;
+  if (target < 0) throw EStreamError("Seek before the start of the stream");
+  FPosition = target;
+  return FPosition;
+}
+
+void TAtomicFileStream::Commit() {
+  // An empty file still replaces the target.
+  if (FFile < 0) Open();
+  Flush();
+  // Bytes skipped over at the end, as a memory stream would hold them.
+  if (::ftruncate(FFile, FSize) != 0) Fail(errno);
+  if (::fsync(FFile) != 0) Fail(errno);
+  const int file = FFile;
+  FFile = -1;
+  if (::close(file) != 0) {
+    const int e = errno;
+    ::unlink(FTemporary.c_str());
+    throw EFileError(FPath, std::strerror(e));
+  }
+  if (::rename(FTemporary.c_str(), FPath.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(FTemporary.c_str());
+    throw EFileError(FPath, std::strerror(e));
+  }
+}
+
 } // namespace morvaine::runtime

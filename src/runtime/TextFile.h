@@ -2,6 +2,7 @@
 // Reading text files into lines: byte-order-mark detection, strict UTF-8, and a single-byte
 // fallback code page for files that are not valid UTF-8.
 #include <compare>
+#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "runtime/Stream.h"
 
 namespace morvaine::runtime {
 
@@ -132,5 +135,38 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
 // Writes bytes to a temporary file beside path and renames it over path only once the write
 // has succeeded, so a failed write never destroys an existing file. Throws EFileError.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// A file written as a stream with the same guarantee: the bytes go to a temporary file beside path
+// (created at the first byte that leaves the buffer), and Commit syncs it once and renames it over
+// path. A stream destroyed without Commit removes its temporary file, so a failed write never
+// destroys an existing file nor leaves a partial one. Seeking back and reading what was written
+// work as in a file. Failures throw EFileError naming path.
+class TAtomicFileStream : public TStream {
+public:
+  explicit TAtomicFileStream(std::string path);
+  ~TAtomicFileStream() override;
+  TAtomicFileStream(const TAtomicFileStream&) = delete;
+  TAtomicFileStream& operator=(const TAtomicFileStream&) = delete;
+
+  int32_t Read(void* buffer, int32_t count) override;
+  int32_t Write(const void* buffer, int32_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() const override { return FSize; }
+
+  void Commit();
+
+private:
+  void Open();
+  void Flush();
+  [[noreturn]] void Fail(int error);
+
+  std::string FPath, FTemporary;
+  int FFile = -1;
+  std::unique_ptr<uint8_t[]> FBuffer;
+  // The buffer holds the bytes [FBufferStart, FBufferStart + FBufferUsed) of the file.
+  int64_t FBufferStart = 0;
+  size_t FBufferUsed = 0;
+  int64_t FPosition = 0, FSize = 0;
+};
 
 } // namespace morvaine::runtime

@@ -593,13 +593,15 @@ void TXlsFile::CheckInvalidStream(TStream& stream) {
 
 void TXlsFile::Save(const std::u16string& fileName, TFileFormats fileFormat, char16_t delimiter,
                     const TEncoding* encoding) {
-  // The whole file is written in memory first: a save that fails leaves no file and keeps an
-  // existing one, and an existing file is replaced only when allowed.
+  // The file is written to a temporary file beside the target and renamed over it only once
+  // complete: a save that fails leaves no file and keeps an existing one, and an existing file is
+  // replaced only when allowed.
   CheckFileOpen();
   const bool wasTemplate = FIsXltTemplate;
   bool isTemplate = false;
   const TFileFormats format = GetFinalFileFormat(fileName, fileFormat, isTemplate);
-  TMemoryStream bytes;
+  const std::string path = morvaine::runtime::Utf16ToUtf8(fileName);
+  morvaine::runtime::TAtomicFileStream bytes(path);
   FIsXltTemplate = isTemplate;
   try {
     DoSave(bytes, format, delimiter, encoding);
@@ -608,11 +610,9 @@ void TXlsFile::Save(const std::u16string& fileName, TFileFormats fileFormat, cha
     throw;
   }
   FIsXltTemplate = wasTemplate;
-  const std::string path = morvaine::runtime::Utf16ToUtf8(fileName);
   if (!AllowOverwrite && morvaine::runtime::FileExists(fileName))
     throw morvaine::runtime::EFileError(path, std::strerror(EEXIST));
-  const auto data = bytes.Memory();
-  morvaine::runtime::WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  bytes.Commit();
   FActiveFileName = fileName;
 }
 

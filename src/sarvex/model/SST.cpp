@@ -139,7 +139,7 @@ template <class TEqual> TSST::TSlot& TSST::FindSlot(uint32_t hash, TEqual equal)
   const size_t mask = FSlots.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     TSlot& slot = FSlots[i];
-    if (!slot.Entry || (slot.Hash == hash && equal(*slot.Entry))) return slot;
+    if (slot.Order == 0 || (slot.Hash == hash && equal(*FOrder[slot.Order - 1]))) return slot;
   }
 }
 
@@ -149,13 +149,13 @@ void TSST::ReserveIndex(size_t count) {
   while (capacity / 4 * 3 < count) capacity *= 2;
   if (capacity <= FSlots.size()) return;
   FSlots.assign(capacity, TSlot());
-  for (TSSTEntry* e : FOrder) Index(e);
+  for (size_t i = 0; i < FOrder.size(); ++i) Index(i);
 }
 
-void TSST::Index(TSSTEntry* entry) {
-  const auto hash = static_cast<uint32_t>(entry->GetHashCode());
+void TSST::Index(size_t order) {
+  const auto hash = static_cast<uint32_t>(FOrder[order]->GetHashCode());
   TSlot& slot = FindSlot(hash, [](const TSSTEntry&) { return false; });
-  slot.Entry = entry;
+  slot.Order = static_cast<uint32_t>(order + 1);
   slot.Hash = hash;
 }
 
@@ -212,11 +212,13 @@ TSSTEntry* TSST::Intern(std::u16string_view text, uint8_t optionFlags, std::span
   const int32_t hash = SarvexHash(text);
   TSlot& slot = FindSlot(static_cast<uint32_t>(hash),
                          [&](const TSSTEntry& e) { return e.SameAs(text, optionFlags, richText, farInfo); });
-  if (!slot.Entry) {
-    slot.Entry = NewEntry(text, optionFlags, richText, farInfo, hash);
+  if (slot.Order == 0) {
+    TSSTEntry* entry = NewEntry(text, optionFlags, richText, farInfo, hash);
+    slot.Order = static_cast<uint32_t>(FOrder.size());
     slot.Hash = static_cast<uint32_t>(hash);
+    return entry;
   }
-  return slot.Entry;
+  return FOrder[slot.Order - 1];
 }
 
 uint8_t TSST::ReadString(TxBaseRecord*& piece, int32_t& pos) {
@@ -344,14 +346,19 @@ std::vector<TSSTEntry*> TSST::PrepareToSave(bool sstFlag, uint32_t& totalRefs) {
   order.assign(FOrder.begin(), FOrder.end());
   if (sstFlag)
     std::stable_sort(order.begin(), order.end(), [](const TSSTEntry* a, const TSSTEntry* b) { return a->CompareTo(b) < 0; });
-  totalRefs = 0;
+  totalRefs = Number(order);
+  return order;
+}
+
+uint32_t TSST::Number(std::span<TSSTEntry* const> order) {
+  uint32_t totalRefs = 0;
   int32_t index = 0;
   for (TSSTEntry* e : order) {
     if (e->RefCount <= 0) XlsMessages::ThrowException(XlsErr::ErrInternal);
     e->PosInTable = index++;
     totalRefs += static_cast<uint32_t>(e->RefCount);
   }
-  return order;
+  return totalRefs;
 }
 
 namespace {
@@ -476,7 +483,15 @@ private:
 int64_t TSST::Write(IDataStream* dataStream, bool sstFlag) {
   TSSTWriter writer(dataStream);
   uint32_t totalRefs = 0;
-  const std::vector<TSSTEntry*> order = PrepareToSave(sstFlag, totalRefs);
+  // Unsorted, the strings are written in the order they were added, without a copy of the list.
+  std::vector<TSSTEntry*> sorted;
+  std::span<TSSTEntry* const> order = FOrder;
+  if (sstFlag) {
+    sorted = PrepareToSave(true, totalRefs);
+    order = sorted;
+  } else {
+    totalRefs = Number(FOrder);
+  }
   writer.Put32(totalRefs);
   writer.Put32(static_cast<uint32_t>(order.size()));
   // The EXTSST index points at the first string of each bucket.

@@ -137,6 +137,8 @@ public:
   void FixRefs();
   // Numbers the entries in writing order (sorted with sstFlag) and sums their references.
   std::vector<TSSTEntry*> PrepareToSave(bool sstFlag, uint32_t& totalRefs);
+  // Numbers the entries in the given order and sums their references.
+  static uint32_t Number(std::span<TSSTEntry* const> order);
 
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData);
   int64_t SSTRecordSize(bool sstFlag);
@@ -152,10 +154,10 @@ public:
   std::unique_ptr<TFutureStorage> FutureStorage;
 
 private:
-  // One place of the open-addressing index: the entry and its hash, so that probing compares
-  // hashes without reaching into the entries.
+  // One place of the open-addressing index: the entry's position in FOrder plus one (0: empty)
+  // and its hash, so that probing compares hashes without reaching into the entries.
   struct TSlot {
-    TSSTEntry* Entry = nullptr;
+    uint32_t Order = 0;
     uint32_t Hash = 0;
   };
 
@@ -179,7 +181,8 @@ private:
   template <class TEqual> TSlot& FindSlot(uint32_t hash, TEqual equal);
   // Makes the index hold count entries without growing again; it is rebuilt from FOrder.
   void ReserveIndex(size_t count);
-  void Index(TSSTEntry* entry);
+  // Indexes the entry at position order of FOrder.
+  void Index(size_t order);
   int64_t Write(IDataStream* dataStream, bool sstFlag);
 
   // Linear probing over a power-of-two table kept at most three quarters full.

@@ -625,6 +625,8 @@ void TOle2File::DoPrepareForWrite(TStream& output, std::u16string_view streamNam
   FBuffer.reset();
   FRoot.reset();
   FWriting = true;
+  FWriteBuffer.assign(64 * 1024, 0);
+  FWriteUsed = 0;
   FSelected->SectStart(FFat->Count());
   FSelected->CurrentSize(0);
 }
@@ -635,8 +637,25 @@ void TOle2File::CheckWritingForData() {
 
 void TOle2File::WriteBytes(const uint8_t* data, int32_t count) {
   if (count <= 0) return;
-  if (FOut->Write(data, count) != count) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
+  const auto n = static_cast<size_t>(count);
+  if (FWriteUsed + n > FWriteBuffer.size()) {
+    FlushWrites();
+    if (n >= FWriteBuffer.size()) {
+      if (FOut->Write(data, count) != count) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
+      FSelected->CurrentSize(FSelected->CurrentSize() + count);
+      return;
+    }
+  }
+  std::memcpy(FWriteBuffer.data() + FWriteUsed, data, n);
+  FWriteUsed += n;
   FSelected->CurrentSize(FSelected->CurrentSize() + count);
+}
+
+void TOle2File::FlushWrites() {
+  if (FWriteUsed == 0) return;
+  const auto count = static_cast<int32_t>(FWriteUsed);
+  FWriteUsed = 0;
+  if (FOut->Write(FWriteBuffer.data(), count) != count) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
 }
 
 void TOle2File::WriteHeader(uint16_t id, uint16_t size) {
@@ -784,6 +803,8 @@ void TOle2File::WriteAllocationTables(TStream& out, int64_t outStart, std::vecto
 void TOle2File::FinishStream() {
   if (!FWriting) return;
   FWriting = false;
+  FlushWrites();
+  FWriteBuffer = std::vector<uint8_t>();
   const int32_t sectorSize = FHeader->FSectorSize();
   const int32_t shift = FHeader->FuSectorShift();
   int64_t size = FSelected->CurrentSize();

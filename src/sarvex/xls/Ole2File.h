@@ -106,6 +106,8 @@ private:
   void CheckReading(std::u16string_view name) const;
   void CheckWritingForData();
   void WriteBytes(const uint8_t* data, int32_t count);
+  // Hands the bytes gathered by WriteBytes to the output.
+  void FlushWrites();
   void CopyChain(int64_t start, int64_t size, bool isMiniStream, const std::vector<uint8_t>& miniKeep);
   void AppendFatLinked(int64_t& previous, bool& first, int64_t& headerField);
 
@@ -130,6 +132,10 @@ private:
   TStream* FOut = nullptr;
   int64_t FOutStart = 0;
   std::unique_ptr<TOle2FAT> FNewFat;
+  // The stream's bytes are gathered here and reach the output in large writes, not one call per
+  // field of a record.
+  std::vector<uint8_t> FWriteBuffer;
+  size_t FWriteUsed = 0;
 };
 
 } // namespace sarvex
