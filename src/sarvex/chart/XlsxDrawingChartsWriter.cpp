@@ -32,23 +32,7 @@ void TXlsxDrawingWriter::WriteChartFrame(const TEscherOPTRecord& opt, const RUrO
   const TXlsxChartSpace* chart = XlsxChartOf(obj);
   // The save check lets only objects that keep their chart part through.
   if (!chart) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  FDataStream.WriteStartElement(u"graphicFrame", false);
-  FDataStream.WriteAtt(u"macro", obj.GetFmlaMacroXlsx(FGlobals), true);
-  FDataStream.WriteAtt(u"fPublished", obj.Get_IsPublished(), false);
-  FDataStream.WriteStartElement(u"nvGraphicFramePr", false);
-  WriteCNvPr(opt, obj);
-  FDataStream.WriteStartElement(u"cNvGraphicFramePr", false);
-  if (opt.Get_LockAspectRatio()) {
-    FDataStream.WriteStartElement(u"graphicFrameLocks", u"a", false);
-    FDataStream.WriteAtt(u"noChangeAspect", true);
-    FDataStream.WriteEndElement();
-  }
-  FDataStream.WriteEndElement();
-  FDataStream.WriteEndElement();
-  WriteXfrm(opt, {});
-  FDataStream.WriteStartElement(u"graphic", u"a", false);
-  FDataStream.WriteStartElement(u"graphicData", u"a", false);
-  FDataStream.WriteAtt(u"uri", FDataStream.Namespaces().ChartNamespace);
+  WriteGraphicFrameStart(opt, obj, FDataStream.Namespaces().ChartNamespace);
   WriteChartDef(*chart);
   FDataStream.WriteEndElement();
   FDataStream.WriteEndElement();

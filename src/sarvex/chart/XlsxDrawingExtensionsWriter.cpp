@@ -53,8 +53,7 @@ void TXlsxDrawingWriter::WriteWebExtension(const TEscherOPTRecord& opt, const RU
   FDataStream.WriteEndElement();
 }
 
-void TXlsxDrawingWriter::WriteExtensionFrame(const TEscherOPTRecord& opt, const RUrObj& obj) {
-  const TXlsxObjectExtension* extension = obj.Get_Extension();
+void TXlsxDrawingWriter::WriteGraphicFrameStart(const TEscherOPTRecord& opt, const RUrObj& obj, std::u16string_view uri) {
   FDataStream.WriteStartElement(u"graphicFrame", false);
   FDataStream.WriteAtt(u"macro", obj.GetFmlaMacroXlsx(FGlobals), true);
   FDataStream.WriteAtt(u"fPublished", obj.Get_IsPublished(), false);
@@ -71,7 +70,12 @@ void TXlsxDrawingWriter::WriteExtensionFrame(const TEscherOPTRecord& opt, const 
   WriteXfrm(opt, {});
   FDataStream.WriteStartElement(u"graphic", u"a", false);
   FDataStream.WriteStartElement(u"graphicData", u"a", false);
-  FDataStream.WriteAtt(u"uri", GraphicDataUri(extension ? extension->Kind : TExtensionType::None));
+  FDataStream.WriteAtt(u"uri", uri);
+}
+
+void TXlsxDrawingWriter::WriteExtensionFrame(const TEscherOPTRecord& opt, const RUrObj& obj) {
+  const TXlsxObjectExtension* extension = obj.Get_Extension();
+  WriteGraphicFrameStart(opt, obj, GraphicDataUri(extension ? extension->Kind : TExtensionType::None));
   if (obj.IsExtension()) FDataStream.WriteRaw(extension->Xml);
   else if (const auto* web = dynamic_cast<const TXlsxWebExtension*>(extension)) WriteWebExtensionRef(*web);
   FDataStream.WriteEndElement();

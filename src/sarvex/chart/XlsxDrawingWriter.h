@@ -118,6 +118,9 @@ public:
   void WriteWebExtension(const TEscherOPTRecord& opt, const RUrObj& obj);
   // The graphic frame of a slicer, timeline or web extension.
   void WriteExtensionFrame(const TEscherOPTRecord& opt, const RUrObj& obj);
+  // A graphic frame up to and with the uri of its graphicData: the caller writes the data and
+  // closes graphicData, graphic and graphicFrame.
+  void WriteGraphicFrameStart(const TEscherOPTRecord& opt, const RUrObj& obj, std::u16string_view uri);
   // The "webextensionref" of a web extension; its parts are queued for WritePendingWebExtensions.
   void WriteWebExtensionRef(const TXlsxWebExtension& extension);
   // The parts of the web extensions referred to while the drawings were written, each with its

@@ -37,6 +37,7 @@ class TXlsxTable;
 class TXlsxTableColumn;
 class TFormatRecord;
 class TPageSetup;
+class THeaderAndFooter;
 class TSetupRecord;
 class TPageBreakList;
 class TNoteAuthorList;
@@ -298,6 +299,8 @@ public:
   void WritePageSetup(TSheet& sheet, bool chart, int32_t& relCounter);
   void WritePageSetupOptions(const TSetupRecord& setup, bool chart);
   void WriteHeaderFooter(TSheet& sheet);
+  // The attributes and texts of an open headerFooter element, which it closes.
+  void WriteHeaderFooterTexts(const THeaderAndFooter& hf);
   // The content of a chart part's "printSettings": header and footer, the margins named "l", "r",
   // "t", "b", then the page setup in its chart form. Nothing for a chart without page settings.
   void WriteChartPrintSettings(const TPageSetup* pageSetup, bool chart);

@@ -529,8 +529,11 @@ void TXlsxRecordWriter::WritePageSetupOptions(const TSetupRecord& setup, bool ch
 
 void TXlsxRecordWriter::WriteHeaderFooter(TSheet& sheet) {
   if (!sheet.PageSetup) return;
-  const THeaderAndFooter& hf = sheet.PageSetup->HeaderAndFooter;
   FDataStream.WriteStartElement(u"headerFooter");
+  WriteHeaderFooterTexts(sheet.PageSetup->HeaderAndFooter);
+}
+
+void TXlsxRecordWriter::WriteHeaderFooterTexts(const THeaderAndFooter& hf) {
   FDataStream.WriteAtt(u"differentOddEven", hf.DiffEvenPages, false);
   FDataStream.WriteAtt(u"differentFirst", hf.DiffFirstPage, false);
   const auto text = [&](std::u16string_view name, const std::u16string& value) {
@@ -569,24 +572,8 @@ namespace sarvex {
 
 void TXlsxRecordWriter::WriteChartPrintSettings(const TPageSetup* pageSetup, bool chart) {
   if (!pageSetup) return;
-  const THeaderAndFooter& hf = pageSetup->HeaderAndFooter;
   FDataStream.WriteStartElement(u"headerFooter", false);
-  FDataStream.WriteAtt(u"differentOddEven", hf.DiffEvenPages, false);
-  FDataStream.WriteAtt(u"differentFirst", hf.DiffFirstPage, false);
-  const auto text = [&](std::u16string_view name, const std::u16string& value) {
-    if (!value.empty()) FDataStream.WriteElement(name, value);
-  };
-  text(u"oddHeader", hf.Get_DefaultHeader());
-  text(u"oddFooter", hf.Get_DefaultFooter());
-  if (hf.DiffEvenPages) {
-    text(u"evenHeader", hf.Get_EvenHeader());
-    text(u"evenFooter", hf.Get_EvenFooter());
-  }
-  if (hf.DiffFirstPage) {
-    text(u"firstHeader", hf.Get_FirstHeader());
-    text(u"firstFooter", hf.Get_FirstFooter());
-  }
-  FDataStream.WriteEndElement();
+  WriteHeaderFooterTexts(pageSetup->HeaderAndFooter);
   // The element needs all six margins: those the chart does not set take the defaults of a
   // chart's page.
   if (pageSetup->LeftMargin >= 0 || pageSetup->RightMargin >= 0 || pageSetup->TopMargin >= 0 ||
