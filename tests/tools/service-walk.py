@@ -1,14 +1,14 @@
 #!/usr/bin/python3
 """Services the subsystems promise each other, checked against the sources.
 
-Reads the neighbouring-service sections of the design documents (the sections titled
-"Part 0.N"), takes every backticked type name (T..., I..., E...) and every Type.Member name,
+Reads the neighbouring-service sections of the design documents (the sections numbered
+0.N), takes every backticked type name (T..., I..., E...) and every Type.Member name,
 and looks each up in src/: a type must be declared there (class, struct, union, enum, using,
 typedef or namespace), a member must be declared inside that type (or one of its bases). Create
 and the implicit conversions are the C++ constructors, present with their type; a name such as
 TNoFill_Create is a free function. The prefix Srx one document uses is read as Vev.
 
-Usage: service-walk.py [--spec DIR] [--src DIR] [--pending FILE] [--all]
+Usage: service-walk.py [--docs DIR] [--src DIR] [--pending FILE] [--all]
 Prints one line per missing service ("type NAME" or "member TYPE.MEMBER"), then a summary line
 "services: T types (P present), M members (Q present), N missing, K pending". With --pending the
 exit status is 1 when a missing service is not listed there, or a listed one is no longer missing.
@@ -22,7 +22,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 
-SECTION = re.compile(r"^# Part 0\.\d+:.*?$(.*?)(?=^# |\Z)", re.M | re.S)
+SECTION = re.compile(r"^# \w+ 0\.\d+:.*?$(.*?)(?=^# |\Z)", re.M | re.S)
 TICK = re.compile(r"`([^`\n]+)`")
 TYPE_NAME = re.compile(r"^(?:T|I|E)[A-Z]\w*$")
 FUNCTION_NAME = re.compile(r"^T\w*_\w+$")  # a free constructor function such as TNoFill_Create
@@ -35,9 +35,9 @@ def canonical(name):
     return name.replace("Srx", "Vev")
 
 
-def named_services(spec_dir):
+def named_services(docs_dir):
     types, members = set(), set()
-    for path in sorted(glob.glob(os.path.join(spec_dir, "piece-0*.md"))):
+    for path in sorted(glob.glob(os.path.join(docs_dir, "*.md"))):
         with open(path, encoding="utf-8") as f:
             text = f.read()
         for section in SECTION.finditer(text):
@@ -189,7 +189,7 @@ def read_pending(path):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--spec", default=default_documents())
+    parser.add_argument("--docs", default=default_documents())
     parser.add_argument("--src", default=os.path.join(ROOT, "src"))
     parser.add_argument("--pending")
     parser.add_argument("--all", action="store_true", help="list present services too")
@@ -197,9 +197,9 @@ def main():
                         help="list present services that nothing in src/ or tests/ seems to use")
     args = parser.parse_args()
 
-    types, members = named_services(args.spec)
+    types, members = named_services(args.docs)
     if not types and not members:
-        print("no services found under " + args.spec, file=sys.stderr)
+        print("no services found under " + args.docs, file=sys.stderr)
         return 2
     index = Index(args.src)
     missing = []

@@ -42,19 +42,19 @@ TEST(ServiceWalkTest, FindsMissingTypesAndMembers) {
   if (!fs::exists("/usr/bin/python3")) MORVAINE_SKIP_MISSING() << "no /usr/bin/python3";
   const fs::path dir = fs::temp_directory_path() / ("service-walk-" + std::to_string(::getpid()));
   fs::remove_all(dir);
-  WriteText(dir / "doc/piece-01.md",
-            "# Part 0.3: Services of one\n"
+  WriteText(dir / "doc/model.md",
+            "# Section 0.3: Services of one\n"
             "- `TBox`, `TBox.Width`, `TBox.Create`, `TBox.&op_Equality`, `TLost`, `TBox.Height`.\n"
             "- `TKind` and `ESomeError`; `TSrxFont.Name` (the same as the Vev one); `TList<T>.Add`, `TBase.Count`.\n"
             "- `TPlain_Create`, `TGone_Create`.\n"
-            "# Part 4.101: Elsewhere\n- `TNotAService`.\n");
+            "# Section 4.101: Elsewhere\n- `TNotAService`.\n");
   WriteText(dir / "src/a/Box.h",
             "struct TBase { int Count() const; };\n"
             "class TBox : public TBase {\n public:\n  int Width() const; // Height in a comment\n"
             "  bool operator==(const TBox&) const = default;\n};\n"
             "enum class TKind { A };\nusing ESomeError = int;\nstruct TVevFont { int Name; };\n"
             "template <typename T> class TList { void Add(T); };\ninline TBox TPlain_Create() { return {}; }\n");
-  const std::string base = "/usr/bin/python3 '" + Script() + "' --spec '" + (dir / "doc").string() + "' --src '" +
+  const std::string base = "/usr/bin/python3 '" + Script() + "' --docs '" + (dir / "doc").string() + "' --src '" +
                            (dir / "src").string() + "'";
   const morvaine::test::TRun plain = morvaine::test::Shell(base);
   EXPECT_EQ(plain.Status, 0);
