@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "OpenBytes.h"
 #include "PxlBytes.h"
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
@@ -23,18 +24,11 @@ using Bytes = std::vector<uint8_t>;
 using test::TPxlBytes;
 
 void Open(TXlsFile& xls, const Bytes& file, TFileFormats format = TFileFormats::Automatic) {
-  morvaine::runtime::TReadOnlyMemoryStream input(file);
-  xls.Open(input, format, u'\t', 1, 1, {});
+  test::OpenBytes(xls, file, format);
 }
 
 std::string OpenError(const Bytes& file, TFileFormats format = TFileFormats::Automatic) {
-  TXlsFile xls;
-  try {
-    Open(xls, file, format);
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "opened";
+  return test::OpenBytesError(file, format);
 }
 
 struct TTraced : ISarvexTraceListener {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "OpenBytes.h"
 #include "RecordStreamBytes.h"
 #include "runtime/Stream.h"
 #include "sarvex/api/XlsFile.h"
@@ -46,18 +47,11 @@ Bytes Biff2Sheet(const Bytes& records) {
 }
 
 void Open(TXlsFile& xls, const Bytes& file, TFileFormats format = TFileFormats::Automatic) {
-  morvaine::runtime::TReadOnlyMemoryStream input(file);
-  xls.Open(input, format, u'\t', 1, 1, {});
+  test::OpenBytes(xls, file, format);
 }
 
 std::string OpenError(const Bytes& file, TFileFormats format = TFileFormats::Automatic) {
-  TXlsFile xls;
-  try {
-    Open(xls, file, format);
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "opened";
+  return test::OpenBytesError(file, format);
 }
 
 } // namespace
