@@ -72,7 +72,7 @@ const TVevFont& TCellTextMeasure::FontAt(const TRichString& text, const TVevFont
 }
 
 double TCellTextMeasure::CharWidth(const TVevFont& font, char16_t c) {
-  if (TPlatformFont* platform = PlatformFont(font)) return platform->TextWidth(std::u16string_view(&c, 1), 96);
+  if (TPlatformFont* platform = PlatformFont(font)) return platform->ScreenTextWidth(std::u16string_view(&c, 1), 96);
   // No font service: every character as wide as a digit of the font's size.
   return FDigitWidth * font.Size20 / FDefaultSize20;
 }
@@ -83,7 +83,7 @@ double TCellTextMeasure::TextWidth(const TRichString& text, const TVevFont& cell
   if (text.Get_RTFRunCount() == 0) {
     if (first >= last) return 0;
     if (TPlatformFont* platform = PlatformFont(cellFont))
-      return platform->TextWidth(std::u16string_view(value).substr(first, last - first), 96);
+      return platform->ScreenTextWidth(std::u16string_view(value).substr(first, last - first), 96);
   }
   double width = 0;
   for (size_t i = first; i < last; ++i) width += CharWidth(FontAt(text, cellFont, i), value[i]);

@@ -61,7 +61,8 @@ public:
 protected:
   // The merged area holding the 0-based cell, or the cell itself.
   TXlsCellRange MergedBounds(int32_t row, int32_t col) const;
-  // The width of text[first, last) in pixels at 96 dpi, each character in the font of its run.
+  // The width of text[first, last) on screen in pixels at 96 dpi (glyphs hinted to whole pixels,
+  // as the text is shown), each character in the font of its run.
   double TextWidth(const TRichString& text, const TVevFont& cellFont, size_t first, size_t last);
   // The widest line (lines end at line breaks) in pixels.
   double WidestLine(const TRichString& text, const TVevFont& cellFont);

@@ -119,6 +119,14 @@ public:
       if (FT_Load_Char(FFace, c, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) width += FFace->glyph->linearHoriAdvance / 65536.0;
     return width;
   }
+  double ScreenTextWidth(std::u16string_view text, double dpi) const override {
+    std::lock_guard<std::mutex> guard(FontLock());
+    if (!SetSize(dpi)) return 0;
+    double width = 0;
+    for (char16_t c : text)
+      if (FT_Load_Char(FFace, c, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0) width += FFace->glyph->advance.x / 64.0;
+    return width;
+  }
   double TextHeight(std::u16string_view, double dpi) const override {
     std::lock_guard<std::mutex> guard(FontLock());
     if (FFace->units_per_EM == 0) return 0;

@@ -18,6 +18,9 @@ public:
   virtual ~TPlatformFont() = default;
   // The advance width of the text in pixels at the resolution, unhinted.
   virtual double TextWidth(std::u16string_view text, double dpi) const = 0;
+  // The width the text takes on screen at the resolution: each glyph's advance hinted to whole
+  // pixels, at small sizes several percent more than the design widths.
+  virtual double ScreenTextWidth(std::u16string_view text, double dpi) const = 0;
   // The height of a line of the text (ascent plus descent) in pixels at the resolution.
   virtual double TextHeight(std::u16string_view text, double dpi) const = 0;
 };
