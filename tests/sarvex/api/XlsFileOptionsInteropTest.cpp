@@ -43,6 +43,8 @@ print("fit %d %s %s" % (int(bool(fit and fit.fitToPage)), second.page_setup.fitT
 print("header %s" % first.oddHeader.center.text)
 print("footer %s" % first.oddFooter.right.text)
 print("centered %d %d" % (int(bool(first.print_options.horizontalCentered)), int(bool(first.print_options.verticalCentered))))
+m = first.page_margins
+print("margins %.3f %.3f %.3f %.3f %.3f %.3f" % (m.left, m.top, m.right, m.bottom, m.header, m.footer))
 )PY";
 
 // withCalcMode: also the calculation mode, which LibreOffice leaves out of the files it writes.
@@ -78,6 +80,7 @@ TEST(XlsFileOptionsInteropTest, OtherReadersSeeTheSettingsOfBothSaves) {
   xls.Set_PageFooter(u"&RConfidential");
   xls.Set_PrintHCentered(true);
   xls.Set_PrintVCentered(true);
+  xls.SetPrintMargins(TXlsMargins::Create(0.5, 1.25, 0.75, 1.5, 0.4, 0.6));
   // A page count to fit in replaces the scale: on a sheet of its own.
   xls.Set_ActiveSheet(2);
   xls.Set_PrintLandscape(false);
@@ -94,7 +97,8 @@ TEST(XlsFileOptionsInteropTest, OtherReadersSeeTheSettingsOfBothSaves) {
                                "fit 1 2 3\n"
                                "header Quarterly\n"
                                "footer Confidential\n"
-                               "centered 1 1\n";
+                               "centered 1 1\n"
+                               "margins 0.500 1.250 0.750 1.500 0.400 0.600\n";
   EXPECT_EQ(Read(dir, dir.Path / "ours.xlsx", true),
             std::string(expected).insert(std::string("date1904 1\niterate 1 250\n").size(), "calcMode manual\n"));
   EXPECT_EQ(Read(dir, dir.Path / "ours.xls"), "date1904 1\n");
