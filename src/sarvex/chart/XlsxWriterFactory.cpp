@@ -103,7 +103,7 @@ void TXlsxWriterFactory::SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFilePr
   if (!properties.Extended) properties.Extended = TExtendedFileProps::FromOle2(ole);
 
   // A workbook the writer cannot save whole is refused before the package starts.
-  TXlsxRecordWriter::RefuseMembersNotWritten(file, workbook, macros);
+  std::vector<TMemberUse> leftOut = TXlsxRecordWriter::RefuseMembersNotWritten(file, workbook, macros);
   TOpenXmlWriter writer(&target, file.Get_XlsxExtraCompatibility(),
                         TOpenXmlNamespaces::GetNamespaces(file.Get_StrictOpenXml()));
   {
@@ -111,6 +111,7 @@ void TXlsxWriterFactory::SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFilePr
         writer, file, workbook, properties,
         std::make_unique<TThemeParts>(writer, file, workbook, workbook.Globals->Theme.get(), workbook.Globals->Get_SheetCount()));
     records.UtcNow = file.UtcNow;
+    records.MembersLeftOut = std::move(leftOut);
     records.Save(macros, isTemplate);
   }
   writer.Close();
