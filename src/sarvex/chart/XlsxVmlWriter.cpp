@@ -202,6 +202,15 @@ private:
     return false;
   }
   void AppendEscaped(std::u16string_view text) {
+    // Printable ASCII with nothing to escape, the usual value, goes in as it is. An underscore
+    // may start a sequence that needs escaping: such text takes the general way.
+    const auto plain = [](char16_t c) {
+      return c >= 0x20 && c < 0x7F && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'_';
+    };
+    if (std::all_of(text.begin(), text.end(), plain)) {
+      for (const char16_t c : text) FText += static_cast<char>(c);
+      return;
+    }
     FEscaped.clear();
     TXmlWriter::AppendEscaped(FEscaped, text);
     AppendUtf8(FEscaped);
