@@ -40,6 +40,9 @@ constexpr std::u16string_view VmlContentType = u"application/vnd.openxmlformats-
 constexpr std::u16string_view VmlRelType =
     u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing";
 constexpr int32_t NoteType = 25;
+// Composed shapes go to the part in pieces of this size, which the part's buffer passes on to
+// the stream without a copy of its own.
+constexpr size_t ShapesPerWrite = 65536;
 // Numbers as the file format writes them, whatever the settings.
 constexpr int32_t InvariantCulture = 0;
 
@@ -181,7 +184,7 @@ public:
     }
     FStartTagOpen = false;
   }
-  void WriteTo(TOpenXmlWriter& part) const { part.WriteRawUtf8(FText); }
+  void AppendTo(std::string& shapes) const { shapes += FText; }
 
 private:
   void CloseStartTag() {
@@ -333,6 +336,7 @@ void TXlsxVmlWriter::WriteLegacyDrawingObjects(TSheet& sheet) {
     }
   for (int32_t i = 0; i < drawing->ObjectCount(); ++i)
     if (TEscherContainerRecord* container = drawing->ObjectContainer(i)) WriteLegacyGroup(sheet, *drawing, *container);
+  WriteShapes();
 }
 
 void TXlsxVmlWriter::WriteLegacyGroup(TSheet& sheet, TDrawing& drawing, TEscherContainerRecord& container) {
@@ -497,7 +501,13 @@ void TXlsxVmlWriter::WriteLegacyObject(TSheet& sheet, TEscherContainerRecord& sh
     m.End();
   }
   m.End();
-  m.WriteTo(FDataStream);
+  m.AppendTo(FShapes);
+  if (FShapes.size() >= ShapesPerWrite) WriteShapes();
+}
+
+void TXlsxVmlWriter::WriteShapes() {
+  FDataStream.WriteRawUtf8(FShapes);
+  FShapes.clear();
 }
 
 // ---- header and footer pictures
