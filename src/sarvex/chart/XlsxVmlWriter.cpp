@@ -125,10 +125,10 @@ std::u16string HtmlText(std::u16string_view text) {
   return out;
 }
 
-// One shape of the part, composed as UTF-8 and handed to the part writer in one piece. A sheet's
-// notes make thousands of boxes, nearly all alike, and element by element through the part
-// writer (its tag stack, namespace lookups and UTF-16 buffer) they were most of the save. Names
-// carry the prefixes the part's root declares (v, o, x); text is escaped, and elements are
+// One shape of the part, composed as UTF-8; the shapes go to the part writer in large pieces. A
+// sheet's notes make thousands of boxes, nearly all alike, and element by element through the
+// part writer (its tag stack, namespace lookups and UTF-16 buffer) they were most of the save.
+// Names carry the prefixes the part's root declares (v, o, x); text is escaped, and elements are
 // closed, as the XML writer does it.
 class TVmlMarkup {
 public:
