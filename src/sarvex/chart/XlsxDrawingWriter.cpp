@@ -339,8 +339,16 @@ bool TXlsxDrawingWriter::DrawingMustBeSaved(TSheetType sheetType, const RUrObj* 
 
 bool TXlsxDrawingWriter::SheetNeedsDrawing(TSheetType sheetType, const TDrawing* drawing, bool isStrict) {
   if (!drawing) return false;
-  for (const TEscherOPTRecord* opt : TopLevelObjects(*drawing))
-    if (DrawingMustBeSaved(sheetType, opt->GetObj(), opt, isStrict)) return true;
+  // Object by object, in the order of TopLevelObjects: the first one written answers, and a sheet
+  // of thousands of notes is not listed whole for it.
+  const auto written = [&](const TEscherOPTRecord* opt) {
+    return opt && DrawingMustBeSaved(sheetType, opt->GetObj(), opt, isStrict);
+  };
+  if (!drawing->IsEmpty())
+    for (int32_t i = 0; i < drawing->ObjectCount(); ++i)
+      if (written(drawing->FindOpt(i, u""))) return true;
+  for (int32_t i = 0; i < drawing->Get_ObjectCount(); ++i)
+    if (written(drawing->GetOPT(i))) return true;
   return false;
 }
 

@@ -5,11 +5,13 @@
 #include <set>
 #include <vector>
 
+#include "runtime/Unicode.h"
 #include "sarvex/core/DrawingColor.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/HtmlColors.h"
 #include "sarvex/core/RichString.h"
 #include "sarvex/core/SarvexConvert.h"
+#include "sarvex/core/XmlWriter.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherAnchor.h"
 #include "sarvex/drawing/EscherShapes.h"
@@ -38,6 +40,9 @@ constexpr std::u16string_view VmlContentType = u"application/vnd.openxmlformats-
 constexpr std::u16string_view VmlRelType =
     u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing";
 constexpr int32_t NoteType = 25;
+// Composed shapes go to the part in pieces of this size, which the part's buffer passes on to
+// the stream without a copy of its own.
+constexpr size_t ShapesPerWrite = 65536;
 // Numbers as the file format writes them, whatever the settings.
 constexpr int32_t InvariantCulture = 0;
 
@@ -120,6 +125,145 @@ std::u16string HtmlText(std::u16string_view text) {
   return out;
 }
 
+// One shape of the part, composed as UTF-8; the shapes go to the part writer in large pieces. A
+// sheet's notes make thousands of boxes, nearly all alike, and element by element through the
+// part writer (its tag stack, namespace lookups and UTF-16 buffer) they were most of the save.
+// Names carry the prefixes the part's root declares (v, o, x); text is escaped, and elements are
+// closed, as the XML writer does it.
+class TVmlMarkup {
+public:
+  TVmlMarkup() { FText.reserve(1024); }
+
+  // A start tag, left open for attributes.
+  void Start(std::string_view name) {
+    CloseStartTag();
+    FText += '<';
+    FText += name;
+    FNames.push_back(name);
+    FStartTagOpen = true;
+  }
+  // Attributes; an empty value writes none, as with the part writer.
+  void Att(std::string_view name, std::u16string_view value) {
+    if (value.empty()) return;
+    StartAtt(name);
+    AppendEscaped(value);
+    FText += '"';
+  }
+  // A value of plain ASCII that needs no escaping.
+  void Att(std::string_view name, std::string_view value) {
+    if (value.empty()) return;
+    StartAtt(name);
+    FText += value;
+    FText += '"';
+  }
+  // An element holding only text; a text with leading, trailing or doubled white space keeps
+  // it with xml:space.
+  void Element(std::string_view name, std::u16string_view text) {
+    Start(name);
+    if (NeedsPreserve(text)) FText += " xml:space=\"preserve\"";
+    if (!text.empty()) {
+      CloseStartTag();
+      AppendEscaped(text);
+    }
+    End();
+  }
+  // Markup given as it is.
+  void Raw(std::u16string_view markup) {
+    CloseStartTag();
+    AppendUtf8(markup);
+  }
+  void End() {
+    const std::string_view name = FNames.back();
+    FNames.pop_back();
+    if (FStartTagOpen) {
+      FText += " />";
+    } else {
+      FText += "</";
+      FText += name;
+      FText += '>';
+    }
+    FStartTagOpen = false;
+  }
+  void AppendTo(std::string& shapes) const { shapes += FText; }
+
+private:
+  void CloseStartTag() {
+    if (FStartTagOpen) FText += '>';
+    FStartTagOpen = false;
+  }
+  void StartAtt(std::string_view name) {
+    FText += ' ';
+    FText += name;
+    FText += "=\"";
+  }
+  static bool NeedsPreserve(std::u16string_view text) {
+    const auto space = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; };
+    if (text.empty()) return false;
+    if (space(text.front()) || space(text.back())) return true;
+    for (size_t i = 1; i < text.size(); ++i)
+      if (space(text[i]) && space(text[i - 1])) return true;
+    return false;
+  }
+  void AppendEscaped(std::u16string_view text) {
+    // Printable ASCII with nothing to escape, the usual value, goes in as it is. An underscore
+    // may start a sequence that needs escaping: such text takes the general way.
+    const auto plain = [](char16_t c) {
+      return c >= 0x20 && c < 0x7F && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'_';
+    };
+    if (std::all_of(text.begin(), text.end(), plain)) {
+      for (const char16_t c : text) FText += static_cast<char>(c);
+      return;
+    }
+    FEscaped.clear();
+    TXmlWriter::AppendEscaped(FEscaped, text);
+    AppendUtf8(FEscaped);
+  }
+  void AppendUtf8(std::u16string_view text) {
+    const size_t at = FText.size();
+    FText.resize(at + morvaine::runtime::MaxUtf8Bytes(text.size()));
+    FText.resize(at + morvaine::runtime::Utf16ToUtf8(text, FText.data() + at));
+  }
+
+  std::string FText;
+  std::u16string FEscaped;
+  std::vector<std::string_view> FNames;
+  bool FStartTagOpen = false;
+};
+
+// A caption as escaped text in "font" elements, its line breaks as "br": raw markup would break
+// the part on "&", "<" or a new line.
+void WriteTextboxDiv(TVmlMarkup& m, const TRichString& text, int32_t hAlign, const TVevFont& defaultFont) {
+  m.Start("div");
+  m.Att("style", hAlign == 2 ? "text-align:center" : hAlign == 3 ? "text-align:right" : "text-align:left");
+  const std::u16string& value = text.Value();
+  const std::span<const TRTFRun> runs = text.GetRuns();
+  size_t start = 0;
+  size_t run = 0;
+  TVevFont font = defaultFont;
+  while (start < value.size()) {
+    while (run < runs.size() && static_cast<size_t>(runs[run].FirstChar) <= start) font = runs[run++].Font;
+    const size_t end = run < runs.size() ? std::min(value.size(), static_cast<size_t>(runs[run].FirstChar)) : value.size();
+    m.Start("font");
+    m.Att("face", font.Name);
+    m.Att("size", Num(font.Size20));
+    m.Att("color", "auto");
+    std::u16string_view piece = std::u16string_view(value).substr(start, end - start);
+    while (!piece.empty()) {
+      const size_t br = piece.find(u'\n');
+      std::u16string_view line = piece.substr(0, br);
+      if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+      if (!line.empty()) m.Raw(HtmlText(line));
+      if (br == std::u16string_view::npos) break;
+      m.Start("br");
+      m.End();
+      piece = piece.substr(br + 1);
+    }
+    m.End();
+    start = end;
+  }
+  m.End();
+}
+
 } // namespace
 
 bool TXlsxVmlWriter::HasLegacyObjects(const TSheet& sheet) {
@@ -192,6 +336,7 @@ void TXlsxVmlWriter::WriteLegacyDrawingObjects(TSheet& sheet) {
     }
   for (int32_t i = 0; i < drawing->ObjectCount(); ++i)
     if (TEscherContainerRecord* container = drawing->ObjectContainer(i)) WriteLegacyGroup(sheet, *drawing, *container);
+  WriteShapes();
 }
 
 void TXlsxVmlWriter::WriteLegacyGroup(TSheet& sheet, TDrawing& drawing, TEscherContainerRecord& container) {
@@ -215,188 +360,154 @@ void TXlsxVmlWriter::WriteLegacyObject(TSheet& sheet, TEscherContainerRecord& sh
   const auto* box = shape.FindRec<TEscherClientTextBoxRecord>();
   const TTXO* txo = box ? box->Txo() : nullptr;
 
-  FDataStream.WriteStartElement(u"shape", false);
+  TVmlMarkup m;
+  m.Start("v:shape");
   const std::u16string name = opt ? opt->Get_ShapeName() : std::u16string();
   const int64_t shapeId = sp ? sp->Get_ShapeId() : 0;
-  if (!name.empty()) FDataStream.WriteAtt(u"id", name);
-  else if (shapeId > 0) FDataStream.WriteAtt(u"id", NameId(shapeId));
-  if (!name.empty() && shapeId > 0) FDataStream.WriteAtt(u"o", u"spid", OfficeNs, NameId(shapeId));
-  FDataStream.WriteAtt(u"type", u"#" + std::u16string(1, u'\0') + (isNote ? u"t202" : u"t201"));
-  if (opt) {
-    const std::u16string alt = opt->GetString(0x0381);
-    if (!alt.empty()) FDataStream.WriteAtt(u"alt", alt);
-  }
+  if (!name.empty()) m.Att("id", name);
+  else if (shapeId > 0) m.Att("id", NameId(shapeId));
+  if (!name.empty() && shapeId > 0) m.Att("o:spid", NameId(shapeId));
+  m.Att("type", isNote ? "#_x0000_t202" : "#_x0000_t201");
+  if (opt) m.Att("alt", opt->GetString(0x0381));
   const IShapeFillPtr fill = opt ? opt->GetFillColor(&FXls, true) : nullptr;
-  if (fill && !fill->Get_HasFill()) FDataStream.WriteAtt(u"filled", u"f");
+  if (fill && !fill->Get_HasFill()) m.Att("filled", "f");
   else if (const TDrawingColor* color = fill ? SolidColor(fill->Get_FillStyle()) : nullptr)
-    FDataStream.WriteAtt(u"fillcolor", ColorString(*color, FXls), true);
+    m.Att("fillcolor", ColorString(*color, FXls));
   const IShapeLinePtr line = opt ? opt->GetLine(&FXls) : nullptr;
-  if (line && !line->Get_HasLine()) FDataStream.WriteAtt(u"stroked", u"f");
+  if (line && !line->Get_HasLine()) m.Att("stroked", "f");
   else if (line && line->Get_LineStyle())
     if (const TDrawingColor* color = SolidColor(line->Get_LineStyle()->Get_Fill()))
-      FDataStream.WriteAtt(u"strokecolor", ColorString(*color, FXls), true);
+      m.Att("strokecolor", ColorString(*color, FXls));
   const bool visible = opt ? opt->Get_Visible() : true;
-  FDataStream.WriteAtt(u"style", visible ? u"position:absolute" : u"position:absolute;visibility:hidden");
+  m.Att("style", visible ? "position:absolute" : "position:absolute;visibility:hidden");
   // A control takes its outline from its shape type: readers take a box with a path of its own
   // for a drawn shape rather than a control.
   if (isNote) {
-    FDataStream.WriteAtt(u"coordsize", u"21600,21600");
-    FDataStream.WriteAtt(u"path", u"m,l,21600r21600,l21600,xe");
+    m.Att("coordsize", "21600,21600");
+    m.Att("path", "m,l,21600r21600,l21600,xe");
   }
-  FDataStream.WriteAtt(u"o", u"spt", OfficeNs, isNote ? u"202" : u"201");
-  FDataStream.WriteAtt(u"o", u"insetmode", OfficeNs, u"auto");
+  m.Att("o:spt", isNote ? "202" : "201");
+  m.Att("o:insetmode", "auto");
 
-  FDataStream.WriteStartElement(u"stroke", false);
-  FDataStream.WriteAtt(u"joinstyle", u"miter");
-  FDataStream.WriteEndElement();
+  m.Start("v:stroke");
+  m.Att("joinstyle", "miter");
+  m.End();
   if (isNote) {
-    FDataStream.WriteStartElement(u"shadow", false);
-    FDataStream.WriteAtt(u"on", u"t");
-    FDataStream.WriteAtt(u"color", u"black");
-    FDataStream.WriteAtt(u"obscured", u"t");
-    FDataStream.WriteEndElement();
+    m.Start("v:shadow");
+    m.Att("on", "t");
+    m.Att("color", "black");
+    m.Att("obscured", "t");
+    m.End();
   }
-  FDataStream.WriteStartElement(u"path", false);
+  m.Start("v:path");
   if (isNote) {
-    FDataStream.WriteAtt(u"gradientshapeok", u"t");
-    FDataStream.WriteAtt(u"o", u"connecttype", OfficeNs, u"none");
+    m.Att("gradientshapeok", "t");
+    m.Att("o:connecttype", "none");
   } else {
-    FDataStream.WriteAtt(u"o", u"extrusionok", OfficeNs, u"f");
-    FDataStream.WriteAtt(u"o", u"connecttype", OfficeNs, u"rect");
+    m.Att("o:extrusionok", "f");
+    m.Att("o:connecttype", "rect");
   }
-  FDataStream.WriteEndElement();
+  m.End();
 
   // The text box: a note's text lives in the comments part, a control's caption here.
-  FDataStream.WriteStartElement(u"textbox", false);
-  std::u16string style = u"mso-direction-alt:auto";
-  if (opt && opt->GetBool(0x00BF, uint16_t{0x2}, false)) style += u";mso-fit-shape-to-text:t";
+  m.Start("v:textbox");
+  std::string style = "mso-direction-alt:auto";
+  if (opt && opt->GetBool(0x00BF, uint16_t{0x2}, false)) style += ";mso-fit-shape-to-text:t";
   const int32_t rotation = txo ? txo->Get_TextRotation() : 0;
-  if (rotation == 1) style += u";layout-flow:vertical;mso-layout-flow-alt:bottom-to-top";
-  else if (rotation == 2) style += u";layout-flow:vertical";
-  else if (rotation == 3) style += u";layout-flow:vertical;mso-layout-flow-alt:top-to-bottom";
-  FDataStream.WriteAtt(u"style", style);
+  if (rotation == 1) style += ";layout-flow:vertical;mso-layout-flow-alt:bottom-to-top";
+  else if (rotation == 2) style += ";layout-flow:vertical";
+  else if (rotation == 3) style += ";layout-flow:vertical;mso-layout-flow-alt:top-to-bottom";
+  m.Att("style", std::string_view(style));
   if (txo) {
     if (isNote) {
-      FDataStream.WriteStartElement(u"div", u"", false, u"");
-      FDataStream.WriteAtt(u"style", u"text-align:left");
-      FDataStream.WriteEndElement();
+      m.Start("div");
+      m.Att("style", "text-align:left");
+      m.End();
     } else {
-      WriteTextboxDiv(TDrawing::GetTxoText(*txo, FXls), txo->GetHAlignCode());
+      WriteTextboxDiv(m, TDrawing::GetTxoText(*txo, FXls), txo->GetHAlignCode(), FXls.GetDefaultFont());
     }
   }
-  FDataStream.WriteEndElement();
+  m.End();
 
   const std::u16string_view typeName = ObjectTypeName(type);
   if (!typeName.empty()) {
-    TDefaultPrefixScope x(FDataStream, u"x");
-    FDataStream.WriteStartElement(u"ClientData", u"x", false, ExcelNs);
-    FDataStream.WriteAtt(u"ObjectType", typeName);
+    m.Start("x:ClientData");
+    m.Att("ObjectType", typeName);
     if (anchorRecord) {
       const TClientAnchor anchor = anchorRecord->GetAnchor();
-      if (anchor.AnchorType == TVevAnchorType::NoMoveNoResize) FDataStream.WriteElement(u"MoveWithCells", u"");
-      if (anchor.AnchorType != TVevAnchorType::MoveAndResize) FDataStream.WriteElement(u"SizeWithCells", u"");
+      if (anchor.AnchorType == TVevAnchorType::NoMoveNoResize) m.Element("x:MoveWithCells", u"");
+      if (anchor.AnchorType != TVevAnchorType::MoveAndResize) m.Element("x:SizeWithCells", u"");
       RowColSize sizes(FXls.Get_ScreenScaling(), FXls.Get_HeightCorrection(), FXls.Get_WidthCorrection(), &sheet);
       const TClientAnchor one = anchor.Inc();
       const double factor = isNote ? 1.0 : FXls.Get_ScreenScaling() / 100.0;
       const auto px = [factor](int32_t v) { return Num(std::lround(v * factor)); };
-      FDataStream.WriteElement(u"Anchor", Num(anchor.Col1) + u", " + px(one.Dx1Pix(sizes)) + u", " + Num(anchor.Row1) +
-                                              u", " + px(one.Dy1Pix(sizes)) + u", " + Num(anchor.Col2) + u", " +
-                                              px(one.Dx2Pix(sizes)) + u", " + Num(anchor.Row2) + u", " +
-                                              px(one.Dy2Pix(sizes)));
+      m.Element("x:Anchor", Num(anchor.Col1) + u", " + px(one.Dx1Pix(sizes)) + u", " + Num(anchor.Row1) + u", " +
+                                px(one.Dy1Pix(sizes)) + u", " + Num(anchor.Col2) + u", " + px(one.Dx2Pix(sizes)) +
+                                u", " + Num(anchor.Row2) + u", " + px(one.Dy2Pix(sizes)));
     }
     if (obj) {
-      if (!obj->Get_IsLocked()) FDataStream.WriteElement(u"Locked", u"False");
-      if (obj->Get_IsDefaultSize()) FDataStream.WriteElement(u"DefaultSize", u"");
-      if (!obj->Get_IsPrintable()) FDataStream.WriteElement(u"PrintObject", u"False");
-      if (obj->Get_IsDisabled()) FDataStream.WriteElement(u"Disabled", u"");
-      if (!obj->Get_IsAutoFill()) FDataStream.WriteElement(u"AutoFill", u"False");
-      if (!obj->Get_IsAutoLine()) FDataStream.WriteElement(u"AutoLine", u"False");
-      if (type == 11 || type == 12)
-        FDataStream.WriteElement(u"Checked", static_cast<int32_t>(obj->GetCheckbox()));
+      if (!obj->Get_IsLocked()) m.Element("x:Locked", u"False");
+      if (obj->Get_IsDefaultSize()) m.Element("x:DefaultSize", u"");
+      if (!obj->Get_IsPrintable()) m.Element("x:PrintObject", u"False");
+      if (obj->Get_IsDisabled()) m.Element("x:Disabled", u"");
+      if (!obj->Get_IsAutoFill()) m.Element("x:AutoFill", u"False");
+      if (!obj->Get_IsAutoLine()) m.Element("x:AutoLine", u"False");
+      if (type == 11 || type == 12) m.Element("x:Checked", Num(static_cast<int32_t>(obj->GetCheckbox())));
       if (!isNote) {
         const std::u16string link = obj->GetFmlaLinkXlsx(&FGlobals);
-        if (!link.empty()) FDataStream.WriteElement(u"FmlaLink", link);
+        if (!link.empty()) m.Element("x:FmlaLink", link);
       }
       if (obj->HasSpinProps()) {
         const TSpinProperties spin = obj->GetSpinProps();
-        FDataStream.WriteElement(u"Val", obj->GetObjectSpinValue(false, 0));
-        FDataStream.WriteElement(u"Min", spin.Min);
-        FDataStream.WriteElement(u"Max", spin.Max);
-        FDataStream.WriteElement(u"Inc", spin.Incr);
-        FDataStream.WriteElement(u"Page", spin.Page);
-        if (spin.Horizontal) FDataStream.WriteElement(u"Horiz", u"");
-        FDataStream.WriteElement(u"Dx", spin.Dx);
+        m.Element("x:Val", Num(obj->GetObjectSpinValue(false, 0)));
+        m.Element("x:Min", Num(spin.Min));
+        m.Element("x:Max", Num(spin.Max));
+        m.Element("x:Inc", Num(spin.Incr));
+        m.Element("x:Page", Num(spin.Page));
+        if (spin.Horizontal) m.Element("x:Horiz", u"");
+        m.Element("x:Dx", Num(spin.Dx));
       }
       if (type == 18 || type == 20) {
         const std::u16string range = obj->GetFmlaRangeXlsx(&FGlobals);
-        if (!range.empty()) FDataStream.WriteElement(u"FmlaRange", range);
-        FDataStream.WriteElement(u"Sel", obj->GetObjectSelection());
+        if (!range.empty()) m.Element("x:FmlaRange", range);
+        m.Element("x:Sel", Num(obj->GetObjectSelection()));
         const std::unique_ptr<TComboBoxProperties> combo = obj->GetComboProps();
-        if (combo && combo->DropLines > 0) FDataStream.WriteElement(u"DropLines", combo->DropLines);
+        if (combo && combo->DropLines > 0) m.Element("x:DropLines", Num(combo->DropLines));
         const int32_t selType = obj->Get_SelectionType();
-        if (selType != 0) FDataStream.WriteElement(u"SelType", selType == 1 ? u"Multi" : selType == 2 ? u"Extend" : u"Single");
+        if (selType != 0) m.Element("x:SelType", selType == 1 ? u"Multi" : selType == 2 ? u"Extend" : u"Single");
         std::u16string multi;
         const std::vector<bool> selected = obj->GetObjectMultiSelection();
         for (size_t i = 0; i < selected.size(); ++i)
           if (selected[i]) multi += (multi.empty() ? u"" : u",") + Num(static_cast<int64_t>(i) + 1);
-        if (!multi.empty()) FDataStream.WriteElement(u"MultiSel", multi);
+        if (!multi.empty()) m.Element("x:MultiSel", multi);
       }
       const std::u16string macro = obj->GetFmlaMacroXlsx(&FGlobals);
-      if (!macro.empty()) FDataStream.WriteElement(u"FmlaMacro", macro);
-      if (!isNote && !obj->GetObject3D())
-        FDataStream.WriteElement(type == 18 || type == 20 ? u"NoThreeD2" : u"NoThreeD", u"");
-      if (type == 12 && obj->GetRbFirstInGroup()) FDataStream.WriteElement(u"FirstButton", u"");
+      if (!macro.empty()) m.Element("x:FmlaMacro", macro);
+      if (!isNote && !obj->GetObject3D()) m.Element(type == 18 || type == 20 ? "x:NoThreeD2" : "x:NoThreeD", u"");
+      if (type == 12 && obj->GetRbFirstInGroup()) m.Element("x:FirstButton", u"");
     }
     if (txo) {
       static constexpr std::u16string_view hAlign[] = {u"", u"", u"Center", u"Right", u"", u"Justify", u"", u"Distributed"};
       static constexpr std::u16string_view vAlign[] = {u"", u"Center", u"Bottom", u"Justify", u"Distributed", u"", u"", u""};
       const std::u16string_view h = hAlign[txo->GetHAlignCode() & 7], v = vAlign[txo->GetVAlignCode() & 7];
-      if (!h.empty()) FDataStream.WriteElement(u"TextHAlign", h);
-      if (!v.empty()) FDataStream.WriteElement(u"TextVAlign", v);
-      if (!txo->Get_LockText()) FDataStream.WriteElement(u"LockText", u"False");
+      if (!h.empty()) m.Element("x:TextHAlign", h);
+      if (!v.empty()) m.Element("x:TextVAlign", v);
+      if (!txo->Get_LockText()) m.Element("x:LockText", u"False");
     }
     if (isNote) {
-      FDataStream.WriteElement(u"Row", row);
-      FDataStream.WriteElement(u"Column", col);
+      m.Element("x:Row", Num(row));
+      m.Element("x:Column", Num(col));
     }
-    FDataStream.WriteEndElement();
+    m.End();
   }
-  FDataStream.WriteEndElement();
+  m.End();
+  m.AppendTo(FShapes);
+  if (FShapes.size() >= ShapesPerWrite) WriteShapes();
 }
 
-// A caption as escaped text in "font" elements, its line breaks as "br": raw markup would break
-// the part on "&", "<" or a new line.
-void TXlsxVmlWriter::WriteTextboxDiv(const TRichString& text, int32_t hAlign) {
-  FDataStream.WriteStartElement(u"div", u"", false, u"");
-  FDataStream.WriteAtt(u"style", hAlign == 2 ? u"text-align:center" : hAlign == 3 ? u"text-align:right"
-                                                                                    : u"text-align:left");
-  const std::u16string& value = text.Value();
-  const std::span<const TRTFRun> runs = text.GetRuns();
-  size_t start = 0;
-  size_t run = 0;
-  TVevFont font = FXls.GetDefaultFont();
-  while (start < value.size()) {
-    while (run < runs.size() && static_cast<size_t>(runs[run].FirstChar) <= start) font = runs[run++].Font;
-    const size_t end = run < runs.size() ? std::min(value.size(), static_cast<size_t>(runs[run].FirstChar)) : value.size();
-    FDataStream.WriteStartElement(u"font", u"", false, u"");
-    FDataStream.WriteAtt(u"face", font.Name);
-    FDataStream.WriteAtt(u"size", font.Size20);
-    FDataStream.WriteAtt(u"color", u"auto");
-    std::u16string_view piece = std::u16string_view(value).substr(start, end - start);
-    while (!piece.empty()) {
-      const size_t br = piece.find(u'\n');
-      std::u16string_view line = piece.substr(0, br);
-      if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
-      if (!line.empty()) FDataStream.WriteRaw(HtmlText(line));
-      if (br == std::u16string_view::npos) break;
-      FDataStream.WriteStartElement(u"br", u"", false, u"");
-      FDataStream.WriteEndElement();
-      piece = piece.substr(br + 1);
-    }
-    FDataStream.WriteEndElement();
-    start = end;
-  }
-  FDataStream.WriteEndElement();
+void TXlsxVmlWriter::WriteShapes() {
+  FDataStream.WriteRawUtf8(FShapes);
+  FShapes.clear();
 }
 
 // ---- header and footer pictures

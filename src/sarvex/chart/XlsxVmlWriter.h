@@ -13,7 +13,6 @@ class TEscherContainerRecord;
 class TExcelFile;
 class TNoteRecord;
 class TOpenXmlWriter;
-class TRichString;
 class TSheet;
 class TWorkbookGlobals;
 
@@ -41,7 +40,8 @@ private:
   void WriteLegacyGroup(TSheet& sheet, TDrawing& drawing, TEscherContainerRecord& container);
   // One shape; row and column are the note's cell (-1 for other objects).
   void WriteLegacyObject(TSheet& sheet, TEscherContainerRecord& shape, int32_t row, int32_t col);
-  void WriteTextboxDiv(const TRichString& text, int32_t hAlign);
+  // Hands the shapes composed so far to the part.
+  void WriteShapes();
   void WriteLegacyDrawingHFPreamble();
   // The picture frame shape type (75) the picture shapes refer to.
   void WritePictureShapeType();
@@ -52,6 +52,8 @@ private:
   TOpenXmlWriter& FDataStream;
   TExcelFile& FXls;
   TWorkbookGlobals& FGlobals;
+  // Markup of shapes composed and not yet written, as UTF-8.
+  std::string FShapes;
 };
 
 } // namespace sarvex

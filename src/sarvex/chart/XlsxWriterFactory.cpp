@@ -103,7 +103,7 @@ void TXlsxWriterFactory::SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFilePr
   if (!properties.Extended) properties.Extended = TExtendedFileProps::FromOle2(ole);
 
   // A workbook the writer cannot save whole is refused before the package starts.
-  TXlsxRecordWriter::RefuseMembersNotWritten(file, workbook, macros);
+  std::vector<TMemberUse> leftOut = TXlsxRecordWriter::RefuseMembersNotWritten(file, workbook, macros);
   TOpenXmlWriter writer(&target, file.Get_XlsxExtraCompatibility(),
                         TOpenXmlNamespaces::GetNamespaces(file.Get_StrictOpenXml()));
   {
@@ -111,6 +111,7 @@ void TXlsxWriterFactory::SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFilePr
         writer, file, workbook, properties,
         std::make_unique<TThemeParts>(writer, file, workbook, workbook.Globals->Theme.get(), workbook.Globals->Get_SheetCount()));
     records.UtcNow = file.UtcNow;
+    records.MembersLeftOut = std::move(leftOut);
     records.Save(macros, isTemplate);
   }
   writer.Close();
@@ -119,9 +120,8 @@ void TXlsxWriterFactory::SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFilePr
 namespace {
 // The member an object of a sheet drawing is refused as; empty when it is written or belongs to
 // another part.
-std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecord& opt, bool strict) {
-  const RUrObj* obj = opt.GetObj();
-  if (!obj) return {};
+std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecord& opt, const RUrObj* obj,
+                                    bool strict) {
   switch (obj->Get_ObjType()) {
   case TObjType::Comment: return {};
   // A chart read from an XLS file has no chart part: it is left out of the package (the save
@@ -148,13 +148,17 @@ std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecor
   return {};
 }
 
+// The object of a shape is looked up once: the lookup goes through the shape's records.
 void AddNotWritten(TSheetType sheetType, const TEscherOPTRecord& opt, bool strict, int32_t sheet,
                    std::vector<TMemberUse>& refused) {
-  if (const std::u16string_view member = NotWrittenMember(sheetType, opt, strict); !member.empty())
+  const RUrObj* obj = opt.GetObj();
+  if (!obj) return;
+  if (const std::u16string_view member = NotWrittenMember(sheetType, opt, obj, strict); !member.empty())
     TMemberGuard::Add(refused, member, sheet, 1);
+  if (obj->Get_ObjType() != TObjType::Group) return;
   const auto* own = dynamic_cast<const TEscherSpContainerRecord*>(opt.Get_Parent());
   const auto* group = own ? dynamic_cast<const TEscherSpgrContainerRecord*>(own->Get_Parent()) : nullptr;
-  if (!group || opt.GetObj() == nullptr || opt.GetObj()->Get_ObjType() != TObjType::Group) return;
+  if (!group) return;
   for (int32_t i = 1; i < group->ContainedRecords->Get_Count(); ++i) {
     const TEscherRecord* child = group->ContainedRecords->Get_Item(i);
     const auto* container = dynamic_cast<const TEscherContainerRecord*>(child);

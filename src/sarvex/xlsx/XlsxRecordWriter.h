@@ -7,12 +7,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/VevFormat.h"
+#include "sarvex/model/MemberGuard.h"
 #include "sarvex/styles/VevCellAlignment.h"
 #include "sarvex/xlsx/OpenXmlWriter.h"
 
@@ -165,8 +167,12 @@ public:
   // Raises, naming every member of the model that this writer cannot write yet; then reports
   // each item for which the package has no place on the trace.
   void CheckMembersWritten(bool macros);
-  // The refusal alone, for callers that must refuse before they create the package.
-  static void RefuseMembersNotWritten(TExcelFile& xls, const TWorkbook& workbook, bool macros);
+  // The refusal alone, for callers that must refuse before they create the package; returns the
+  // items for which the package has no place.
+  static std::vector<TMemberUse> RefuseMembersNotWritten(TExcelFile& xls, const TWorkbook& workbook, bool macros);
+  // Set by a caller that refused already: the check in Save then only reports these, instead of
+  // going through the workbook a second time.
+  std::optional<std::vector<TMemberUse>> MembersLeftOut;
   TWorkbookGlobals& Get_Globals() const;
   // The current time for the document dates, as a date-time serial in UTC.
   std::function<double()> UtcNow;

@@ -233,20 +233,20 @@ constexpr std::u16string_view NotWrittenReason = u"not written to XLSX yet";
 
 } // namespace
 
-void TXlsxRecordWriter::RefuseMembersNotWritten(TExcelFile& xls, const TWorkbook& workbook, bool macros) {
+std::vector<TMemberUse> TXlsxRecordWriter::RefuseMembersNotWritten(TExcelFile& xls, const TWorkbook& workbook,
+                                                                   bool macros) {
   G::RefuseNotRead(workbook);
   std::vector<TMemberUse> refused, leftOut;
   Classify(xls, workbook, macros, refused, leftOut);
   G::RefuseAny(workbook, refused, NotWrittenReason);
   RefuseUnconvertibleBackgrounds(workbook, true, leftOut);
+  return leftOut;
 }
 
 void TXlsxRecordWriter::CheckMembersWritten(bool macros) {
-  G::RefuseNotRead(FWorkbook);
-  std::vector<TMemberUse> refused, leftOut;
-  Classify(FXls, FWorkbook, macros, refused, leftOut);
-  G::RefuseAny(FWorkbook, refused, NotWrittenReason);
-  RefuseUnconvertibleBackgrounds(FWorkbook, true, leftOut);
+  const std::vector<TMemberUse> leftOut =
+      MembersLeftOut ? std::move(*MembersLeftOut) : RefuseMembersNotWritten(FXls, FWorkbook, macros);
+  MembersLeftOut.reset();
   G::ReportLeftOut(FWorkbook, leftOut, u"XLSX");
 }
 

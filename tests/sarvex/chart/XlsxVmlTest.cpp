@@ -361,6 +361,40 @@ TEST(XlsxVmlTest, HeaderPictureSizeIsWrittenInPointsAndReadBack) {
   EXPECT_EQ(read->Anchor.Height, 48);
 }
 
+// The whole legacy drawing of a sheet with a shown and a hidden note and controls of several
+// kinds, byte for byte as the part was written element by element: the boxes are composed as
+// markup in one piece, and this keeps them the same.
+TEST(XlsxVmlTest, NoteBoxesAndControlsKeepTheirBytes) {
+  TXlsFile xls;
+  Prepare(xls);
+  xls.NewFile(1);
+  xls.SetComment(2, 2, u"shown", u"Ann", nullptr);
+  xls.SetComment(7, 1, u"hidden", u"Bo", nullptr);
+  auto shown = xls.GetCommentProperties(2, 2);
+  shown->Hidden = false;
+  xls.SetCommentProperties(2, 2, *shown);
+  const TClientAnchor box(TVevAnchorType::MoveAndResize, 2, 0, 5, 0, 4, 0, 7, 0);
+  const TCellAddress linked(10, 2);
+  // Markup characters, a line break, an underscore sequence and a letter beyond ASCII.
+  xls.AddCheckbox(&box, u"Fish & <chips>\nto go _x0041_ \u00e9", TCheckboxState::Checked, &linked, u"");
+  const TClientAnchor list(TVevAnchorType::NoMoveNoResize, 9, 10, 5, 20, 12, 30, 7, 40);
+  const TXls3DRange items = TXls3DRange::Create(1, 1, 1, 1, 3, 1);
+  xls.AddListBox(&list, u"", &linked, &items, 2);
+  const Bytes saved = Saved(xls, TFileFormats::Xlsx);
+  std::string vml = PartText(saved, u"/xl/drawings/vmlDrawing1.vml");
+  vml.erase(0, vml.find("<v:shape "));
+  const std::string expected =
+      R"(<v:shape id="_x0000_s1027" type="#_x0000_t202" filled="f" style="position:absolute" coordsize="21600,21600" path="m,l,21600r21600,l21600,xe" o:spt="202" o:insetmode="auto"><v:stroke joinstyle="miter" /><v:shadow on="t" color="black" obscured="t" /><v:path gradientshapeok="t" o:connecttype="none" /><v:textbox style="mso-direction-alt:auto"><div style="text-align:left" /></v:textbox>)"
+      R"(<x:ClientData ObjectType="Note"><x:MoveWithCells /><x:SizeWithCells /><x:Anchor>2, 14, 0, 8, 3, 64, 4, 15</x:Anchor><x:AutoFill>False</x:AutoFill><x:TextVAlign>Center</x:TextVAlign><x:Row>1</x:Row><x:Column>1</x:Column></x:ClientData></v:shape>)"
+      R"(<v:shape id="_x0000_s1026" type="#_x0000_t202" fillcolor="infoBackground [80]" style="position:absolute;visibility:hidden" coordsize="21600,21600" path="m,l,21600r21600,l21600,xe" o:spt="202" o:insetmode="auto"><v:stroke joinstyle="miter" /><v:shadow on="t" color="black" obscured="t" /><v:path gradientshapeok="t" o:connecttype="none" /><v:textbox style="mso-direction-alt:auto"><div style="text-align:left" /></v:textbox>)"
+      R"(<x:ClientData ObjectType="Note"><x:MoveWithCells /><x:SizeWithCells /><x:Anchor>1, 14, 5, 8, 2, 64, 9, 15</x:Anchor><x:AutoFill>False</x:AutoFill><x:TextVAlign>Center</x:TextVAlign><x:Row>6</x:Row><x:Column>0</x:Column></x:ClientData></v:shape>)"
+      R"(<v:shape id="_x0000_s1028" type="#_x0000_t201" filled="f" style="position:absolute" o:spt="201" o:insetmode="auto"><v:stroke joinstyle="miter" /><v:path o:extrusionok="f" o:connecttype="rect" /><v:textbox style="mso-direction-alt:auto"><div style="text-align:left"><font face="Tahoma" size="160" color="auto">Fish &amp; &lt;chips&gt;<br />to go _x0041_ )" "\xC3\xA9" R"(</font></div></v:textbox>)"
+      R"(<x:ClientData ObjectType="Checkbox"><x:Anchor>4, 0, 1, 0, 6, 0, 3, 0</x:Anchor><x:AutoFill>False</x:AutoFill><x:AutoLine>False</x:AutoLine><x:Checked>1</x:Checked><x:FmlaLink>B10</x:FmlaLink><x:NoThreeD /><x:TextVAlign>Center</x:TextVAlign></x:ClientData></v:shape>)"
+      R"(<v:shape id="_x0000_s1029" type="#_x0000_t201" fillcolor="white" style="position:absolute" o:spt="201" o:insetmode="auto"><v:stroke joinstyle="miter" /><v:path o:extrusionok="f" o:connecttype="rect" /><v:textbox style="mso-direction-alt:auto" />)"
+      R"(<x:ClientData ObjectType="List"><x:MoveWithCells /><x:SizeWithCells /><x:Anchor>4, 2, 8, 1, 6, 3, 11, 2</x:Anchor><x:AutoFill>False</x:AutoFill><x:AutoLine>False</x:AutoLine><x:FmlaLink>B10</x:FmlaLink><x:Val>0</x:Val><x:Min>0</x:Min><x:Max>0</x:Max><x:Inc>1</x:Inc><x:Page>1</x:Page><x:Dx>16</x:Dx><x:FmlaRange>$A$1:$A$3</x:FmlaRange><x:Sel>2</x:Sel><x:NoThreeD2 /></x:ClientData></v:shape></xml>)";
+  EXPECT_EQ(vml, expected);
+}
+
 TEST(XlsxVmlTest, CommentsMeetTheirBoxesByCell) {
   const std::string authors = "<authors><author>Ann</author></authors>";
   // The box of row 2, column 1 belongs to the comment of B3; C1 has no box and gets the standard
