@@ -89,6 +89,13 @@ public:
   void SetFormat(int32_t row, int32_t col, int32_t xf);
   // index is the cell's position in its row, or -1 to look the column up.
   void GetValue(int32_t row, int32_t col, int32_t index, TCellValue& value, int32_t& xf) const;
+  // The value and format of the cell at a valid index of a stored row, built straight into the
+  // caller's value: walking every cell costs no empty value assigned over per cell.
+  TCellValue StoredValue(const TCellAndRowRecordList& list, int32_t index, int32_t& xf) const {
+    const TCell cell = list.Get_Item(index);
+    xf = cell.Get_XF();
+    return CellValueOf(cell);
+  }
   int32_t GetXFFormat(int32_t row, int32_t col, int32_t index) const;
   // The value of a cell as the calculation reads it (index: 1-based position in the row, or 0 to
   // look the column up); a missing cell is empty. A formula cell would be recalculated first
