@@ -346,6 +346,13 @@ private:
   void FixCellsWithMergedRows(TSheet& sheet, const TMultipleCellAutofitList& autofitList, bool keepAutofit,
                               bool onlyMarked, const TAutofitOptions& options);
   TCellAndRowRecordList& RowList(int32_t row);
+  // The row list a file's cells are added to. When the row changes, a new row makes room for as
+  // many cells as the row before (the row then neither grows step by step nor is copied again
+  // when trimmed) and the row before lets go of its spare room.
+  TCellAndRowRecordList& LoadingRow(int32_t row);
+  // Adds a loaded cell to its row list; with checkValue, a value loaded after a formula of the
+  // same cell only supplies the formula's cached result.
+  void AddLoadedCell(TCellAndRowRecordList& list, TCell cell, bool checkValue);
   // The row list of a cell being set (made with its row record when missing), where the cell sits
   // or would sit, and the format it takes: the given one, else its own, else the default (its
   // row's, else its column's).
