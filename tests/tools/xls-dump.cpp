@@ -103,10 +103,10 @@
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/XlsRecordLoader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <exception>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -361,11 +361,6 @@ std::string CellStyleFields(const TWorkbookGlobals& globals, int32_t xf) {
          ",\"italic\":" + (italic ? "true" : "false") + ",\"fill\":\"" + fill + "\"";
 }
 
-void AppendInt(std::string& out, int32_t value) {
-  char buf[16];
-  out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
-}
-
 void FlushFull(std::string& out) {
   if (out.size() < (1u << 16)) return;
   std::fwrite(out.data(), 1, out.size(), stdout);
@@ -386,15 +381,22 @@ void Dump(const TWorkbook& workbook, TXlsFile* cfCells, std::string& out) {
     DumpBreaks(i, sheet->SheetGlobals->HPageBreaks, "row", out);
     DumpBreaks(i, sheet->SheetGlobals->VPageBreaks, "col", out);
   }
-  std::map<int32_t, std::string> formats;
+  // The format fields of each cell format, made once: a table by format index, as cells mostly
+  // use few formats and look them up once each.
+  const int32_t xfCount = globals.CellXF->Get_Count();
+  std::vector<std::string> formats(static_cast<size_t>(xfCount));
+  std::string unknown;
   auto formatOf = [&](int32_t xf) -> const std::string& {
-    auto found = formats.find(xf);
-    if (found != formats.end()) return found->second;
-    std::string code = "\"\"";
-    if (xf >= 0 && xf < globals.CellXF->Get_Count())
-      code = JsonString(FormatCode(*globals.Formats, globals.CellXF->Get_Item(xf)->FormatIndex));
-    code += CellStyleFields(globals, xf);
-    return formats.emplace(xf, std::move(code)).first->second;
+    if (xf < 0 || xf >= xfCount) {
+      // A format index outside the table is rare and not kept.
+      unknown = "\"\"" + CellStyleFields(globals, xf);
+      return unknown;
+    }
+    std::string& code = formats[static_cast<size_t>(xf)];
+    if (code.empty())
+      code = JsonString(FormatCode(*globals.Formats, globals.CellXF->Get_Item(xf)->FormatIndex)) +
+             CellStyleFields(globals, xf);
+    return code;
   };
   for (int32_t i = 0; i < sheetCount; ++i) {
     const TSheet* sheet = workbook.Sheets->Get_Item(i);
@@ -405,21 +407,23 @@ void Dump(const TWorkbook& workbook, TXlsFile* cfCells, std::string& out) {
       const TCellAndRowRecordList* list = cells.Cells(row);
       if (!list) continue;
       for (int32_t index = 0; index < list->Count(); ++index) {
-        const TCell cell = list->Get_Item(index);
-        TCellValue value;
         int32_t xf = -1;
-        cells.GetValue(row, cell.Get_Col(), index, value, xf);
-        // Appended piece by piece: a line of temporaries per cell would cost more than the cell.
+        const TCellValue value = cells.StoredValue(*list, index, xf);
+        const int32_t col = list->Get_Item(index).Get_Col();
+        // The position goes in as one piece: a line of temporaries per cell would cost more than
+        // the cell.
+        char position[48];
+        char* at = std::to_chars(position, position + 12, row).ptr;
+        at = std::copy_n(",\"col\":", 7, at);
+        at = std::to_chars(at, at + 12, col).ptr;
+        *at++ = ',';
         out += prefix;
-        AppendInt(out, row);
-        out += ",\"col\":";
-        AppendInt(out, cell.Get_Col());
-        out += ',';
+        out.append(position, at);
         AppendTypeAndValue(out, value);
         out += ",\"format\":";
         out += formatOf(xf);
         out += "}\n";
-        if (value.IsFormula()) out += FormulaLine(cells, i, row, cell.Get_Col(), value);
+        if (value.IsFormula()) out += FormulaLine(cells, i, row, col, value);
         FlushFull(out);
       }
     }

@@ -65,17 +65,13 @@ int32_t TXlsFile::ColToIndex(int32_t sheet, int32_t row, int32_t col) {
 }
 
 TCellValue TXlsFile::GetCellValueIndexed(int32_t sheet, int32_t row, int32_t index, int32_t& xf) {
-  CheckFileOpen();
-  CheckSheet(sheet);
-  const TSheet& s = Sheet(sheet);
+  const TSheet& s = Sheet(sheet); // checks that a file is open and the sheet exists
   CheckRowAndCol(row, 1);
   xf = -1;
   // A position that holds no cell is refused as the cell store refuses it.
   const TCellAndRowRecordList* list = RowCells(*s.Cells, row - 1);
   if (!list || index < 1 || index > list->Count()) XlsMessages::ThrowException(ErrInvalidColumn, {index});
-  TCellValue value;
-  s.Cells->GetValue(row - 1, -1, index - 1, value, xf);
-  return value;
+  return s.Cells->StoredValue(*list, index - 1, xf);
 }
 
 bool TXlsFile::GetRowHidden(int32_t sheet, int32_t row) {

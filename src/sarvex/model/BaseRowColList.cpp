@@ -62,7 +62,9 @@ bool TBaseRowColRecordList::Find(int32_t col, int32_t& index) const {
 void TBaseRowColRecordList::Add(TCell cell) {
   // Cells mostly arrive in column order: one after the last needs no search.
   if (FList.empty() || FList.back().Get_Col() < cell.Get_Col()) {
-    Insert(Count(), cell);
+    Grow();
+    FList.push_back(cell);
+    OnAdd(cell, Count() - 1);
     return;
   }
   int32_t index = 0;

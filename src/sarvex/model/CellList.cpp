@@ -278,23 +278,32 @@ void TCellList::ClearCell(int32_t row, int32_t col) {
 
 void TCellList::AddRecord(TCell cell, int32_t row, bool checkValue) {
   CheckRowCol(row, cell.Get_Col());
+  AddLoadedCell(LoadingRow(row), cell, checkValue);
+}
+
+TCellAndRowRecordList& TCellList::LoadingRow(int32_t row) {
   auto& list = RowList(row);
-  // A file's rows are mostly as wide as the row before, so the first cell of a row makes room for
-  // as many: the row then neither grows step by step nor is copied again when it is trimmed.
-  if (row != LastAddedRow && list.Count() == 0 && LastAddedRow >= 0 && LastAddedRow < FCount)
-    if (const auto* last = Cells(LastAddedRow)) list.Reserve(last->Count());
-  // A value loaded after a formula of the same cell only supplies the formula's cached result.
+  if (row == LastAddedRow) return list;
+  if (LastAddedRow >= 0 && LastAddedRow < FCount) {
+    if (auto* last = Cells(LastAddedRow); last && last != &list) {
+      if (list.Count() == 0) list.Reserve(last->Count());
+      last->TrimToSize();
+    }
+  }
+  LastAddedRow = row;
+  return list;
+}
+
+void TCellList::AddLoadedCell(TCellAndRowRecordList& list, TCell cell, bool checkValue) {
+  // Cells mostly come in column order: one after the last has no formula to look for.
+  const int32_t count = list.Count();
+  const bool afterLast = count == 0 || list.Get_Item(count - 1).Get_Col() < cell.Get_Col();
   int32_t index = 0;
-  if (checkValue && cell.Get_HasValue() && list.Find(cell.Get_Col(), index) && SetRecordValue(list, index, cell)) {
-    // taken by the formula
-  } else {
-    list.Add(cell);
+  if (checkValue && !afterLast && cell.Get_HasValue() && list.Find(cell.Get_Col(), index) &&
+      SetRecordValue(list, index, cell)) {
+    return; // taken by the formula
   }
-  if (row != LastAddedRow) {
-    if (LastAddedRow >= 0 && LastAddedRow < FCount)
-      if (auto* last = Cells(LastAddedRow); last && last != &list) last->TrimToSize();
-    LastAddedRow = row;
-  }
+  list.Add(cell);
 }
 
 void TCellList::AddRowRecord(int32_t row, std::unique_ptr<TRowRecord> rowRecord) {
@@ -305,10 +314,14 @@ void TCellList::AddRowRecord(int32_t row, std::unique_ptr<TRowRecord> rowRecord)
 }
 
 void TCellList::AddMultipleCells(TMultipleValueRecord& mulRecord, int32_t row) {
+  // The cells of one record share their row: it is looked up once for all of them.
+  TCellAndRowRecordList* list = nullptr;
   while (!mulRecord.Eof()) {
     const TCell cell = mulRecord.ExtractOneRecord();
     try {
-      AddRecord(cell, row, true);
+      CheckRowCol(row, cell.Get_Col());
+      if (!list) list = &LoadingRow(row);
+      AddLoadedCell(*list, cell, true);
     } catch (...) {
       cell.FreeRec();
       throw;

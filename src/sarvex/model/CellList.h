@@ -89,6 +89,13 @@ public:
   void SetFormat(int32_t row, int32_t col, int32_t xf);
   // index is the cell's position in its row, or -1 to look the column up.
   void GetValue(int32_t row, int32_t col, int32_t index, TCellValue& value, int32_t& xf) const;
+  // The value and format of the cell at a valid index of a stored row, built straight into the
+  // caller's value: walking every cell costs no empty value assigned over per cell.
+  TCellValue StoredValue(const TCellAndRowRecordList& list, int32_t index, int32_t& xf) const {
+    const TCell cell = list.Get_Item(index);
+    xf = cell.Get_XF();
+    return CellValueOf(cell);
+  }
   int32_t GetXFFormat(int32_t row, int32_t col, int32_t index) const;
   // The value of a cell as the calculation reads it (index: 1-based position in the row, or 0 to
   // look the column up); a missing cell is empty. A formula cell would be recalculated first
@@ -339,6 +346,13 @@ private:
   void FixCellsWithMergedRows(TSheet& sheet, const TMultipleCellAutofitList& autofitList, bool keepAutofit,
                               bool onlyMarked, const TAutofitOptions& options);
   TCellAndRowRecordList& RowList(int32_t row);
+  // The row list a file's cells are added to. When the row changes, a new row makes room for as
+  // many cells as the row before (the row then neither grows step by step nor is copied again
+  // when trimmed) and the row before lets go of its spare room.
+  TCellAndRowRecordList& LoadingRow(int32_t row);
+  // Adds a loaded cell to its row list; with checkValue, a value loaded after a formula of the
+  // same cell only supplies the formula's cached result.
+  void AddLoadedCell(TCellAndRowRecordList& list, TCell cell, bool checkValue);
   // The row list of a cell being set (made with its row record when missing), where the cell sits
   // or would sit, and the format it takes: the given one, else its own, else the default (its
   // row's, else its column's).

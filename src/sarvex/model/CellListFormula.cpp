@@ -27,8 +27,9 @@ void TCellRecordList::OnDelete(const TCell& cell, int32_t) {
 }
 
 TCellRecordList::~TCellRecordList() {
-  // Records freed with the row leave the cache first, whichever way the row goes.
-  if (!FormulaCache) return;
+  // Records freed with the row leave the cache first, whichever way the row goes; a sheet
+  // without formulas has nothing to look for.
+  if (!FormulaCache || FormulaCache->IsEmpty()) return;
   for (int32_t i = Count() - 1; i >= 0; --i) OnDelete(FList[static_cast<size_t>(i)], i);
 }
 

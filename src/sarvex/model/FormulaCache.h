@@ -59,6 +59,7 @@ public:
   TFormulaRecord* First() const { return FFirst; }
   TFormulaRecord* Last() const { return FLast; }
   int32_t Count() const;
+  bool IsEmpty() const { return FFirst == nullptr; }
 
   void ArrangeInsertRangeRows(const TXlsCellRange& range, int32_t rowCount, TSheetInfo& sheetInfo);
   void ArrangeInsertRangeCols(const TXlsCellRange& range, int32_t colCount, TSheetInfo& sheetInfo);

@@ -34,9 +34,11 @@ TCell TMulBlankRecord::ExtractOneRecord() {
 
 TCell TMulRKRecord::ExtractOneRecord() {
   const int32_t col = NextCol();
-  const int32_t at = 4 + 6 * Position;
-  const int32_t xf = MapXF(GetWord(at));
-  const auto rk = static_cast<int32_t>(GetCardinal(at + 2));
+  // NextCol has checked that the item's six bytes lie inside the body.
+  const uint8_t* item = Data.data() + 4 + 6 * static_cast<size_t>(Position);
+  const int32_t xf = MapXF(item[0] | (item[1] << 8));
+  const auto rk = static_cast<int32_t>(static_cast<uint32_t>(item[2]) | (static_cast<uint32_t>(item[3]) << 8) |
+                                       (static_cast<uint32_t>(item[4]) << 16) | (static_cast<uint32_t>(item[5]) << 24));
   ++Position;
   return TCell::Create(col, xf, rk);
 }

@@ -1,6 +1,7 @@
 #include "sarvex/model/SST.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "sarvex/core/Hashing.h"
 #include "sarvex/core/RichString.h"
@@ -221,11 +222,26 @@ TSSTEntry* TSST::Intern(std::u16string_view text, uint8_t optionFlags, std::span
   return FOrder[slot.Order - 1];
 }
 
+namespace {
+
+// Reads count bytes at pos of the string pieces: straight from the piece when they lie inside it,
+// as nearly all do, else across pieces.
+void ReadPieceBytes(TxBaseRecord*& piece, int32_t& pos, uint8_t* dest, int32_t count) {
+  if (pos >= 0 && static_cast<size_t>(pos) + static_cast<size_t>(count) <= piece->Data.size()) {
+    std::memcpy(dest, piece->Data.data() + pos, static_cast<size_t>(count));
+    pos += count;
+    return;
+  }
+  BitOps::ReadMem(piece, pos, dest, 0, count, nullptr);
+}
+
+} // namespace
+
 uint8_t TSST::ReadString(TxBaseRecord*& piece, int32_t& pos) {
   TxBaseRecord* const startPiece = piece;
   const int32_t startPos = pos;
   uint8_t head[2] = {0, 0};
-  BitOps::ReadMem(piece, pos, head, 0, 2, nullptr);
+  ReadPieceBytes(piece, pos, head, 2);
   const int32_t count = head[0] | (head[1] << 8);
   FScratch.clear();
   FScratchRuns.clear();
@@ -233,7 +249,7 @@ uint8_t TSST::ReadString(TxBaseRecord*& piece, int32_t& pos) {
   // An empty string may end a piece without its option byte.
   if (count == 0 && !piece->Continue && piece->Data.size() == 8) return 0;
   uint8_t optionFlags = 0;
-  BitOps::ReadMem(piece, pos, &optionFlags, 0, 1, nullptr);
+  ReadPieceBytes(piece, pos, &optionFlags, 1);
   if (optionFlags & 0x0C) {
     // Runs and phonetic blocks, which few strings have, go through the general string reader.
     piece = startPiece;

@@ -331,10 +331,8 @@ void TOle2File::Read(uint8_t* destination, int64_t count) {
   // while a file is read).
   if (count > 0 && FSelected && !FWriting && FPosition >= FHeldFrom && FPosition + count <= FHeldTo &&
       FBuffer->Sector() == FHeldSector) {
-    int64_t got = 0;
-    FBuffer->Read(destination, got, 0, static_cast<int32_t>(FPosition - FHeldFrom), count,
-                  static_cast<int32_t>(FHeldTo - FHeldFrom));
-    FPosition += got;
+    if (destination) std::memcpy(destination, FBuffer->Bytes() + (FPosition - FHeldFrom), static_cast<size_t>(count));
+    FPosition += count;
     return;
   }
   if (count <= 0 || !FSelected) return;

@@ -168,13 +168,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   auto generic = [&]() { sheet->UnknownRecords->Add(raw()); };
   auto pageSetup = [&]() -> TPageSetup& { return view ? *view->PageSetup : *sheet->PageSetup; };
   auto autoFilter = [&]() -> TAutoFilter& { return view ? *view->AutoFilter : *sheet->SortAndFilter->AutoFilter; };
-  auto addCell = [&](TBaseRowColRecord* record) {
-    // A BIFF8 sheet has 256 columns; a cell past them is no cell of this file.
-    if (col > 255) {
-      TCell::Create(col & 0xFF, 0, record).FreeRec();
-      Invalid();
-    }
-    const TCell cell = TCell::Create(col, xf, record);
+  auto addEntry = [&](const TCell cell) {
     if (FLoader.VirtualReader) return cells.AddRecord(cell, row, false, FLoader.VirtualReader);
     try {
       // A value after a formula of the same cell is the formula's cached result.
@@ -183,6 +177,14 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
       cell.FreeRec();
       throw;
     }
+  };
+  auto addCell = [&](TBaseRowColRecord* record) {
+    // A BIFF8 sheet has 256 columns; a cell past them is no cell of this file.
+    if (col > 255) {
+      TCell::Create(col & 0xFF, 0, record).FreeRec();
+      Invalid();
+    }
+    addEntry(TCell::Create(col, xf, record));
   };
 
   switch (action) {
@@ -209,8 +211,9 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
       addCell(TNumberRecord::CreateFromBiff8(body).release());
       return;
     case 0x027E:
-      if (body.size() < 10) Invalid();
-      addCell(TRKRecord::CreateFromBiff8(body).release());
+      // An RK number is held in the cell entry itself: no record is made for it.
+      if (body.size() < 10 || col > 255) Invalid();
+      addEntry(TCell::Create(col, xf, static_cast<int32_t>(BitOps::GetCardinal(body, 6))));
       return;
     case 0x0205:
       if (body.size() < 8) Invalid();

@@ -18,6 +18,8 @@ public:
             int32_t limit);
   // Replaces bytes of the held sector; nothing happens when they would run past its end.
   void Modify(const uint8_t* bytes, int32_t count, int32_t startInSector);
+  // The bytes of the held sector.
+  const uint8_t* Bytes() const { return FData.data(); }
   // The sector held, or -1.
   int64_t Sector() const { return FSector; }
 

@@ -131,6 +131,23 @@ void TXlsRecordLoader::ReadBody(std::vector<uint8_t>& body) {
   FDataStream.Read(body.data(), static_cast<int64_t>(body.size()));
 }
 
+bool TXlsRecordLoader::ReadBodyAndNextHeader(std::vector<uint8_t>& body) {
+  const size_t size = RecordHeader.Size;
+  // An encrypted body is decoded at the stream position right after it, so it is read alone; so
+  // is the last record, and one the stream cuts short (which raises the stream's own error).
+  if (FEncryption->Engine || size > static_cast<size_t>(MaxRecordSize) ||
+      FDataStream.Position() + static_cast<int64_t>(size) + 4 > FDataStream.Length()) {
+    ReadBody(body);
+    return false;
+  }
+  body.resize(size + 4);
+  FDataStream.Read(body.data(), static_cast<int64_t>(size) + 4);
+  RecordHeader.Id = Word(body, size);
+  RecordHeader.Size = Word(body, size + 2);
+  body.resize(size);
+  return true;
+}
+
 void TXlsRecordLoader::Decode(int32_t id, std::vector<uint8_t>& body, bool keepStreamPosition) {
   if (!FEncryption->Engine || body.empty() || id == TBOFRecord::Id_BOF || id == TFilePassRecord::RecordId ||
       id == Id_INTERFACEHDR)
@@ -166,7 +183,7 @@ std::unique_ptr<TContinueRecord> TXlsRecordLoader::LoadContinues() {
 int32_t TXlsRecordLoader::ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body,
                                         std::unique_ptr<TContinueRecord>& chain) {
   const int32_t id = RecordHeader.Id;
-  ReadBody(body);
+  const bool headerRead = ReadBodyAndNextHeader(body);
   Decode(id, body, id == Id_BOUNDSHEET);
   if (rcx) {
     rcx->Row = body.size() > 2 ? Word(body, 0) : 0;
@@ -174,8 +191,8 @@ int32_t TXlsRecordLoader::ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body,
     rcx->XF = 0;
   }
   chain.reset();
-  if (!Get_Eof()) {
-    ReadHeader();
+  if (headerRead || !Get_Eof()) {
+    if (!headerRead) ReadHeader();
     // A continuation right after a BOF stands where a record is expected and is not gathered.
     if (id != TBOFRecord::Id_BOF && IsContinueId(RecordHeader.Id)) chain = LoadContinues();
   } else {

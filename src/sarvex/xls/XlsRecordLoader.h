@@ -114,6 +114,9 @@ private:
   // Reads the body of the record in the header buffer into body (whose room is reused), its
   // size checked before anything is read.
   void ReadBody(std::vector<uint8_t>& body);
+  // The same, with the header of the next record in the same read when the stream holds one (its
+  // bytes would otherwise be a read of their own per record); false when that header is not read.
+  bool ReadBodyAndNextHeader(std::vector<uint8_t>& body);
   void Decode(int32_t id, std::vector<uint8_t>& body, bool keepStreamPosition);
   // Reads the next header, or sets the synthetic EOF header at the end of the stream.
   void ReadNextHeader();

@@ -16,6 +16,7 @@
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/FormulaCache.h"
+#include "sarvex/model/MultipleValueRecord.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/StringRecord.h"
 #include "sarvex/model/TableRecord.h"
@@ -276,6 +277,34 @@ TEST(FormulaCells, LoadedValueBecomesTheCachedResult) {
   s.Cells.GetCell(1, 2, cell);
   EXPECT_EQ(cell.Get_AsFormula(), nullptr);
   EXPECT_EQ(s.Cells.FormulaCache().Count(), 0);
+}
+
+// The cells of a MULRK record over a row that already holds a formula: the one on the formula's
+// cell is its cached result, those before and after it join the row in column order.
+TEST(FormulaCells, MultipleValuesAroundAFormulaKeepIt) {
+  TStore s;
+  s.Cells.AddRecord(TCell::Create(3, 4, Formula(1, 3).release()), 1, true);
+  std::vector<uint8_t> body = {1, 0, 2, 0}; // row 1, columns 2 to 4
+  for (uint32_t value : {10u, 20u, 30u}) {
+    const uint32_t rk = (value << 2) | 2; // an integer RK
+    body.insert(body.end(), {7, 0, uint8_t(rk), uint8_t(rk >> 8), uint8_t(rk >> 16), uint8_t(rk >> 24)});
+  }
+  body.insert(body.end(), {4, 0});
+  s.Cells.AddMultipleCells(std::make_unique<TMulRKRecord>(body, nullptr), 1);
+  ASSERT_EQ(s.Cells.Cells(1)->Count(), 3);
+  for (int32_t index = 0; index < 3; ++index) EXPECT_EQ(s.Cells.Cells(1)->Get_Item(index).Get_Col(), index + 2);
+  TCell cell;
+  s.Cells.GetCell(1, 3, cell);
+  ASSERT_NE(cell.Get_AsFormula(), nullptr);
+  EXPECT_EQ(cell.Get_XF(), 7);
+  EXPECT_EQ(cell.Get_AsFormula()->Get_Result().AsNumber(), 20);
+  EXPECT_EQ(s.Cells.FormulaCache().Count(), 1);
+  for (int32_t col : {2, 4}) {
+    TCellValue v;
+    int32_t xf = -1;
+    s.Cells.GetValue(1, col, -1, v, xf);
+    EXPECT_EQ(v.Value, col * 10 - 10);
+  }
 }
 
 // Array and table members know the span of the definition their first cell holds.

@@ -111,6 +111,27 @@ TEST(XlsRecordLoader, ContinuationRecordsAreChainedUnderTheirOwnIdsInStreamOrder
   EXPECT_TRUE(eof->Data.empty());
 }
 
+TEST(XlsRecordLoader, BytesAfterALastBodyAreTheNextHeaderOnlyWhenAllFourStand) {
+  // The next header comes in the same read as a body when the stream holds it whole; fewer bytes
+  // after the body read as the end of the stream, and the body is the same either way.
+  for (size_t trailing = 0; trailing <= 5; ++trailing) {
+    SCOPED_TRACE(trailing);
+    std::vector<uint8_t> stream = Records({{0x0042, {0xE4, 0x04}}});
+    for (size_t i = 0; i < trailing; ++i) stream.push_back(static_cast<uint8_t>(i == 0 ? 0x5C : i == 2 ? 1 : 0));
+    TLoaded t(stream);
+    std::unique_ptr<TxBaseRecord> codepage = t.Loader->LoadxBaseRecord();
+    EXPECT_EQ(codepage->Data, (std::vector<uint8_t>{0xE4, 0x04}));
+    if (trailing >= 4) {
+      EXPECT_EQ(t.Loader->RecordHeader.Id, 0x005C);
+      EXPECT_EQ(t.Loader->RecordHeader.Size, 1);
+      EXPECT_EQ(t.File.Position(), 10);
+    } else {
+      EXPECT_EQ(t.Loader->RecordHeader.Id, 0x000A);
+      EXPECT_EQ(t.Loader->RecordHeader.Size, 0);
+    }
+  }
+}
+
 TEST(XlsRecordLoader, RecordSizesAreCheckedBeforeTheBodyIsRead) {
   struct TCase {
     std::vector<uint8_t> Stream;
