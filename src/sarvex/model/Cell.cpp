@@ -1,6 +1,7 @@
 #include "sarvex/model/Cell.h"
 
 #include "sarvex/model/Biff8Utils.h"
+#include "sarvex/model/CellRecordBytes.h"
 #include "sarvex/model/FormulaRecord.h"
 #include "sarvex/model/PxlSaveData.h"
 #include "sarvex/model/PxlStream.h"
@@ -153,15 +154,23 @@ void TCell::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t x
     dataStream.WriteHeader(0x027E, 10);
   else
     dataStream.WriteHeader(static_cast<uint16_t>(rec->Get_GetId()), static_cast<uint16_t>(rec->TotalSizeNoHeaders()));
-  dataStream.Write32(static_cast<uint32_t>(row & 0xFFFF) | (static_cast<uint32_t>(Get_Col()) << 16));
+  // The fixed fields go in one write; a string cell's index is one of them.
+  TCellRecordBytes bytes;
+  bytes.PutRowCol(row, Get_Col());
   if (xfMode == 1)
-    dataStream.Write16(static_cast<uint16_t>(saveData.GetBiff8FromCellXF(Get_XF())));
+    bytes.Put16(static_cast<uint32_t>(saveData.GetBiff8FromCellXF(Get_XF())));
   else if (xfMode == -1)
-    dataStream.Write16(0);
-  if (IsRK())
-    dataStream.Write32(Get_RK());
-  else
+    bytes.Put16(0);
+  if (IsRK()) {
+    bytes.Put32(static_cast<uint32_t>(Get_RK()));
+    bytes.WriteTo(dataStream);
+  } else if (rec->CellType() == 4) {
+    bytes.Put32(static_cast<uint32_t>(static_cast<const TSSTEntry*>(rec)->PosInTable));
+    bytes.WriteTo(dataStream);
+  } else {
+    bytes.WriteTo(dataStream);
     rec->SaveToStream(dataStream, saveData, row);
+  }
 }
 
 void TCell::SaveToPxl(TPxlStream& pxlStream, int32_t row, int32_t xfMode, bool writeCol,
