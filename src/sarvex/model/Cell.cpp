@@ -21,10 +21,10 @@ TCell TCell::Create(int32_t col, int32_t xf, TBaseRowColRecord* record) {
   cell.First = FirstWord(col, xf);
   if (record && record->CellType() == 1) {
     cell.First |= 0x80000000u;
-    cell.Second = static_cast<uint32_t>(static_cast<TRKRecord*>(record)->RK);
+    cell.SetSecond(static_cast<uint32_t>(static_cast<TRKRecord*>(record)->RK));
     record->ReleaseRecVirt();
   } else {
-    cell.Second = reinterpret_cast<uintptr_t>(record);
+    cell.SetSecond(reinterpret_cast<uintptr_t>(record));
   }
   return cell;
 }
@@ -32,7 +32,7 @@ TCell TCell::Create(int32_t col, int32_t xf, TBaseRowColRecord* record) {
 TCell TCell::Create(int32_t col, int32_t xf, int32_t rk) {
   TCell cell;
   cell.First = FirstWord(col, xf) | 0x80000000u;
-  cell.Second = static_cast<uint32_t>(rk);
+  cell.SetSecond(static_cast<uint32_t>(rk));
   return cell;
 }
 
@@ -40,12 +40,12 @@ TCell TCell::Clone(TSheetInfo* sheetInfo, int32_t newCol, int32_t newXF) const {
   TCell cell;
   cell.First = FirstWord(newCol, newXF) | (First & 0x80000000u);
   if (IsRK()) {
-    cell.Second = Second;
+    cell.SetSecond(Second());
   } else if (TBaseRowColRecord* rec = Get_Rec(); rec && rec->CellType() == 2) {
-    cell.Second = reinterpret_cast<uintptr_t>(TBlankRecord::Shared());
+    cell.SetSecond(reinterpret_cast<uintptr_t>(TBlankRecord::Shared()));
   } else if (rec) {
     TBaseRecord* copy = TBaseRecord::Clone(rec, sheetInfo).release();
-    cell.Second = reinterpret_cast<uintptr_t>(static_cast<TBaseRowColRecord*>(copy));
+    cell.SetSecond(reinterpret_cast<uintptr_t>(static_cast<TBaseRowColRecord*>(copy)));
   }
   return cell;
 }
@@ -138,11 +138,6 @@ int32_t TCell::TotalSizeLast() const {
   if (IsRK()) return 8;
   if (TCellRecord* rec = Get_AsCell()) return rec->TotalSizeLast();
   return TotalSize();
-}
-
-bool TCell::CanJoinNext(const TCell& next, int32_t lastCol) const {
-  if (next.Get_Col() != Get_Col() + 1 || next.Get_Col() > lastCol) return false;
-  return (IsRK() && next.IsRK()) || (Get_IsBlank() && next.Get_IsBlank());
 }
 
 void TCell::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t xfMode, int32_t row) const {
