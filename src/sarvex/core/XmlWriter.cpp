@@ -137,7 +137,9 @@ void TXmlStreamWriter::WriteUtf8(std::string_view text) {
     StreamWriteAll(FStream, text.data(), static_cast<int32_t>(text.size()));
     return;
   }
-  FBytes.insert(FBytes.end(), text.begin(), text.end());
+  // As bytes, so that the copy is one block move rather than a character-by-character conversion.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  FBytes.insert(FBytes.end(), bytes, bytes + text.size());
 }
 
 void TXmlStreamWriter::Write(char16_t c) { Write(std::u16string_view(&c, 1)); }

@@ -1,6 +1,7 @@
 #include "sarvex/model/Cell.h"
 
 #include "sarvex/model/Biff8Utils.h"
+#include "sarvex/model/CellRecordBytes.h"
 #include "sarvex/model/FormulaRecord.h"
 #include "sarvex/model/PxlSaveData.h"
 #include "sarvex/model/PxlStream.h"
@@ -20,10 +21,10 @@ TCell TCell::Create(int32_t col, int32_t xf, TBaseRowColRecord* record) {
   cell.First = FirstWord(col, xf);
   if (record && record->CellType() == 1) {
     cell.First |= 0x80000000u;
-    cell.Second = static_cast<uint32_t>(static_cast<TRKRecord*>(record)->RK);
+    cell.SetSecond(static_cast<uint32_t>(static_cast<TRKRecord*>(record)->RK));
     record->ReleaseRecVirt();
   } else {
-    cell.Second = reinterpret_cast<uintptr_t>(record);
+    cell.SetSecond(reinterpret_cast<uintptr_t>(record));
   }
   return cell;
 }
@@ -31,7 +32,7 @@ TCell TCell::Create(int32_t col, int32_t xf, TBaseRowColRecord* record) {
 TCell TCell::Create(int32_t col, int32_t xf, int32_t rk) {
   TCell cell;
   cell.First = FirstWord(col, xf) | 0x80000000u;
-  cell.Second = static_cast<uint32_t>(rk);
+  cell.SetSecond(static_cast<uint32_t>(rk));
   return cell;
 }
 
@@ -39,12 +40,12 @@ TCell TCell::Clone(TSheetInfo* sheetInfo, int32_t newCol, int32_t newXF) const {
   TCell cell;
   cell.First = FirstWord(newCol, newXF) | (First & 0x80000000u);
   if (IsRK()) {
-    cell.Second = Second;
+    cell.SetSecond(Second());
   } else if (TBaseRowColRecord* rec = Get_Rec(); rec && rec->CellType() == 2) {
-    cell.Second = reinterpret_cast<uintptr_t>(TBlankRecord::Shared());
+    cell.SetSecond(reinterpret_cast<uintptr_t>(TBlankRecord::Shared()));
   } else if (rec) {
     TBaseRecord* copy = TBaseRecord::Clone(rec, sheetInfo).release();
-    cell.Second = reinterpret_cast<uintptr_t>(static_cast<TBaseRowColRecord*>(copy));
+    cell.SetSecond(reinterpret_cast<uintptr_t>(static_cast<TBaseRowColRecord*>(copy)));
   }
   return cell;
 }
@@ -139,11 +140,6 @@ int32_t TCell::TotalSizeLast() const {
   return TotalSize();
 }
 
-bool TCell::CanJoinNext(const TCell& next, int32_t lastCol) const {
-  if (next.Get_Col() != Get_Col() + 1 || next.Get_Col() > lastCol) return false;
-  return (IsRK() && next.IsRK()) || (Get_IsBlank() && next.Get_IsBlank());
-}
-
 void TCell::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t xfMode, int32_t row) const {
   TBaseRowColRecord* rec = Get_Rec();
   if (!IsRK() && !rec) return;
@@ -153,15 +149,23 @@ void TCell::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t x
     dataStream.WriteHeader(0x027E, 10);
   else
     dataStream.WriteHeader(static_cast<uint16_t>(rec->Get_GetId()), static_cast<uint16_t>(rec->TotalSizeNoHeaders()));
-  dataStream.Write32(static_cast<uint32_t>(row & 0xFFFF) | (static_cast<uint32_t>(Get_Col()) << 16));
+  // The fixed fields go in one write; a string cell's index is one of them.
+  TCellRecordBytes bytes;
+  bytes.PutRowCol(row, Get_Col());
   if (xfMode == 1)
-    dataStream.Write16(static_cast<uint16_t>(saveData.GetBiff8FromCellXF(Get_XF())));
+    bytes.Put16(static_cast<uint32_t>(saveData.GetBiff8FromCellXF(Get_XF())));
   else if (xfMode == -1)
-    dataStream.Write16(0);
-  if (IsRK())
-    dataStream.Write32(Get_RK());
-  else
+    bytes.Put16(0);
+  if (IsRK()) {
+    bytes.Put32(static_cast<uint32_t>(Get_RK()));
+    bytes.WriteTo(dataStream);
+  } else if (rec->CellType() == 4) {
+    bytes.Put32(static_cast<uint32_t>(static_cast<const TSSTEntry*>(rec)->PosInTable));
+    bytes.WriteTo(dataStream);
+  } else {
+    bytes.WriteTo(dataStream);
     rec->SaveToStream(dataStream, saveData, row);
+  }
 }
 
 void TCell::SaveToPxl(TPxlStream& pxlStream, int32_t row, int32_t xfMode, bool writeCol,

@@ -15,8 +15,15 @@ class TParsedTokenList;
 struct TCell {
   // Bits 0-15 cell format, 16-29 column, 31 inline RK.
   uint32_t First = 0;
-  // The record pointer, or the RK value when bit 31 of First is set.
-  uintptr_t Second = 0;
+  // The record pointer, or the RK value when bit 31 of First is set, kept as two 32-bit halves so
+  // that a cell takes 12 bytes of its row list instead of 16 (rows hold most of a sheet's memory).
+  uint32_t SecondLow = 0, SecondHigh = 0;
+
+  uintptr_t Second() const { return static_cast<uintptr_t>(SecondLow) | (static_cast<uintptr_t>(SecondHigh) << 32); }
+  void SetSecond(uintptr_t value) {
+    SecondLow = static_cast<uint32_t>(value);
+    SecondHigh = static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32);
+  }
 
   static TCell Create() { return {}; }
   // An RK record is folded into the entry (and freed); any other record is held.
@@ -34,8 +41,8 @@ struct TCell {
   int32_t Get_Col() const { return static_cast<int32_t>((First >> 16) & 0x3FFF); }
   int32_t Get_XF() const { return static_cast<int32_t>(First & 0xFFFF); }
   bool IsRK() const { return (First & 0x80000000u) != 0; }
-  int32_t Get_RK() const { return static_cast<int32_t>(static_cast<uint32_t>(Second)); }
-  TBaseRowColRecord* Get_Rec() const { return IsRK() ? nullptr : reinterpret_cast<TBaseRowColRecord*>(Second); }
+  int32_t Get_RK() const { return static_cast<int32_t>(SecondLow); }
+  TBaseRowColRecord* Get_Rec() const { return IsRK() ? nullptr : reinterpret_cast<TBaseRowColRecord*>(Second()); }
   TCellRecord* Get_AsCell() const {
     TBaseRowColRecord* rec = Get_Rec();
     return rec ? rec->AsCellRecord() : nullptr;
@@ -47,9 +54,9 @@ struct TCell {
   TParsedTokenList* GetFormulaTokens() const;
   bool Get_IsCell() const { return IsRK() || Get_AsCell() != nullptr; }
   bool Get_IsBlank() const { return Get_Rec() && Get_Rec()->CellType() == 2; }
-  bool Get_IsEmpty() const { return First == 0 && Second == 0; }
-  bool Get_HasValue() const { return IsRK() || Second != 0; }
-  bool Get_NullValue() const { return !IsRK() && Second == 0; }
+  bool Get_IsEmpty() const { return First == 0 && Second() == 0; }
+  bool Get_HasValue() const { return IsRK() || Second() != 0; }
+  bool Get_NullValue() const { return !IsRK() && Second() == 0; }
   bool Get_AllowCopyOnOnlyFormula() const { return !IsRK() && Get_Rec() && Get_Rec()->Get_AllowCopyOnOnlyFormula(); }
 
   // Releases the record through its own release (shared records only drop a reference).
@@ -64,8 +71,13 @@ struct TCell {
   int32_t TotalSizeFirst() const;
   int32_t TotalSizeMid() const;
   int32_t TotalSizeLast() const;
-  // The next entry continues a MULRK or MULBLANK run that stays within lastCol.
-  bool CanJoinNext(const TCell& next, int32_t lastCol) const;
+  // The next entry continues a MULRK or MULBLANK run that stays within lastCol. Asked of every
+  // cell twice per save (size, then bytes), so the RK case is answered here without a call.
+  bool CanJoinNext(const TCell& next, int32_t lastCol) const {
+    if (next.Get_Col() != Get_Col() + 1 || next.Get_Col() > lastCol) return false;
+    if (IsRK() || next.IsRK()) return IsRK() && next.IsRK();
+    return Get_IsBlank() && next.Get_IsBlank();
+  }
 
   // One BIFF8 cell record; xfMode 1 writes the mapped format, -1 writes 0, others no format.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t xfMode, int32_t row) const;
@@ -81,5 +93,7 @@ struct TCell {
   // when xfMode is 1, then the value. Cells beyond row 16383 or column 255 write nothing.
   void SaveToPxl(TPxlStream& pxlStream, int32_t row, int32_t xfMode, bool writeCol, TPxlSaveData& saveData) const;
 };
+
+static_assert(sizeof(uintptr_t) == 8 && sizeof(TCell) == 12, "a cell entry is 12 bytes on 64-bit targets");
 
 } // namespace sarvex

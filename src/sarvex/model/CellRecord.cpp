@@ -9,6 +9,7 @@
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/Biff8Utils.h"
+#include "sarvex/model/CellRecordBytes.h"
 #include "sarvex/model/ExcelString.h"
 #include "sarvex/model/PxlSaveData.h"
 #include "sarvex/model/PxlStream.h"
@@ -144,21 +145,27 @@ double TRKRecord::GetValue(int32_t rk) {
 void TRKRecord::SaveFirstMul(IDataStream& dataStream, TSaveData& saveData, int32_t row, int32_t firstCol, int32_t xf,
                              int32_t recordLength, int32_t rk) {
   dataStream.WriteHeader(0x00BD, static_cast<uint16_t>(recordLength - 4));
-  WriteRowCol(dataStream, row, firstCol);
-  dataStream.Write16(static_cast<uint16_t>(saveData.GetBiff8FromCellXF(xf)));
-  dataStream.Write32(rk);
+  TCellRecordBytes bytes;
+  bytes.PutRowCol(row, firstCol);
+  bytes.Put16(static_cast<uint32_t>(saveData.GetBiff8FromCellXF(xf)));
+  bytes.Put32(static_cast<uint32_t>(rk));
+  bytes.WriteTo(dataStream);
 }
 
 void TRKRecord::SaveMidMul(IDataStream& dataStream, int32_t xf, TSaveData& saveData, int32_t rk) {
-  dataStream.Write16(static_cast<uint16_t>(saveData.GetBiff8FromCellXF(xf)));
-  dataStream.Write32(rk);
+  TCellRecordBytes bytes;
+  bytes.Put16(static_cast<uint32_t>(saveData.GetBiff8FromCellXF(xf)));
+  bytes.Put32(static_cast<uint32_t>(rk));
+  bytes.WriteTo(dataStream);
 }
 
 void TRKRecord::SaveLastMul(IDataStream& dataStream, int32_t lastCol, int32_t xf, TSaveData& saveData, int32_t rk) {
   Biff8Utils::CheckCol(lastCol);
-  dataStream.Write16(static_cast<uint16_t>(saveData.GetBiff8FromCellXF(xf)));
-  dataStream.Write32(rk);
-  dataStream.Write16(static_cast<uint16_t>(lastCol));
+  TCellRecordBytes bytes;
+  bytes.Put16(static_cast<uint32_t>(saveData.GetBiff8FromCellXF(xf)));
+  bytes.Put32(static_cast<uint32_t>(rk));
+  bytes.Put16(static_cast<uint32_t>(lastCol));
+  bytes.WriteTo(dataStream);
 }
 
 void TRKRecord::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) const { dataStream.Write32(RK); }

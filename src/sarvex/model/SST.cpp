@@ -452,11 +452,11 @@ public:
         n8 = narrow;
       }
       if (n8 >= n16) {
-        for (int64_t i = 0; i < n8; ++i) Put8(static_cast<uint8_t>(text[done + static_cast<size_t>(i)]));
+        PutChars(text.substr(done, static_cast<size_t>(n8)), false);
         FBuffer[static_cast<size_t>(optionPos)] &= static_cast<uint8_t>(~0x01);
         done += static_cast<size_t>(n8);
       } else {
-        for (int64_t i = 0; i < n16; ++i) Put16(text[done + static_cast<size_t>(i)]);
+        PutChars(text.substr(done, static_cast<size_t>(n16)), true);
         FBuffer[static_cast<size_t>(optionPos)] |= 0x01;
         done += static_cast<size_t>(n16);
       }
@@ -476,6 +476,22 @@ public:
   }
 
 private:
+  // Characters as one or two bytes each; a pass that only measures (no stream) moves past them
+  // without copying.
+  void PutChars(std::u16string_view chars, bool wide) {
+    uint8_t* out = FBuffer.data() + FPos;
+    FPos += static_cast<int32_t>(chars.size()) * (wide ? 2 : 1);
+    if (!FStream) return;
+    if (wide) {
+      for (const char16_t ch : chars) {
+        *out++ = static_cast<uint8_t>(ch);
+        *out++ = static_cast<uint8_t>(ch >> 8);
+      }
+    } else {
+      for (const char16_t ch : chars) *out++ = static_cast<uint8_t>(ch);
+    }
+  }
+
   void WriteBlock(std::span<const uint8_t> block) {
     const auto size = static_cast<int32_t>(block.size());
     int32_t done = 0;

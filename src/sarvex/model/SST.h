@@ -139,6 +139,8 @@ public:
   std::vector<TSSTEntry*> PrepareToSave(bool sstFlag, uint32_t& totalRefs);
   // Numbers the entries in the given order and sums their references.
   static uint32_t Number(std::span<TSSTEntry* const> order);
+  // The entries in the order they were added: the unsorted writing order, without a copy.
+  std::span<TSSTEntry* const> EntriesInOrder() const { return FOrder; }
 
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData);
   int64_t SSTRecordSize(bool sstFlag);

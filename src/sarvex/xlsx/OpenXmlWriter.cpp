@@ -9,6 +9,7 @@
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/core/XmlReader.h"
+#include "sarvex/xlsx/XlsxCellWriter.h"
 #include "sarvex/xlsx/XlsxRichStringWriter.h"
 
 namespace sarvex {
@@ -437,7 +438,14 @@ void TOpenXmlWriter::WriteAtt(std::u16string_view name, int64_t value, int64_t d
 }
 void TOpenXmlWriter::WriteAtt(std::u16string_view name, double value) {
   WritePendingTags();
-  Xml().WriteAttributeString(name, Convert::ToString(InvariantCulture, value));
+  // Most numbers have a short text equal to the general form, which needs no format settings
+  // (building those loads the locale's collation data); the rest, and negative zero, go through
+  // the general formatter.
+  std::u16string text;
+  if ((value != 0 || !std::signbit(value)) && TXlsxCellOutput::AppendNumber(text, value))
+    Xml().WriteAttributeString(name, text);
+  else
+    Xml().WriteAttributeString(name, Convert::ToString(InvariantCulture, value));
 }
 void TOpenXmlWriter::WriteAtt(std::u16string_view name, std::u16string_view value) {
   if (value.empty()) return;

@@ -346,14 +346,21 @@ void TXlsxRecordWriter::WriteSST() {
                          u"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
   FDataStream.CreateRelationshipFromUri(OpenXmlUri::Workbook, FDataStream.Namespaces().SharedStringsRelType,
                                         SharedStringsRelNumber());
-  uint32_t totalRefs = 0;
-  const std::vector<TSSTEntry*> entries = sst.PrepareToSave(false, totalRefs);
+  // The strings go out in the order they were added, numbered in place.
+  const std::span<TSSTEntry* const> entries = sst.EntriesInOrder();
+  const uint32_t totalRefs = TSST::Number(entries);
   FDataStream.WriteStartDocument(u"sst", false);
   FDataStream.WriteAtt(u"count", totalRefs);
   FDataStream.WriteAtt(u"uniqueCount", static_cast<int32_t>(entries.size()));
+  const bool plainTags = FDataStream.DefaultNamespacePrefix.empty();
+  std::string item;
   for (const TSSTEntry* entry : entries) {
     if (entry->Text().size() > MaxSharedStringLength)
       XlsMessages::ThrowException(XlsErr{60}, {std::u16string(entry->Text()), MaxSharedStringLength});
+    if (plainTags && !entry->Get_HasRichText() && TXlsxRichStringWriter::ComposePlainItem(item, entry->Text())) {
+      FDataStream.WriteRawUtf8(item);
+      continue;
+    }
     FDataStream.WriteStartElement(u"si", false);
     TXlsxRichStringWriter::WriteRichOrPlainText(FDataStream, FXls, entry->Text(), entry->Get_HasRichText(),
                                                 entry->RichText());

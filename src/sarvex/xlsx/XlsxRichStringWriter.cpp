@@ -66,6 +66,26 @@ void TXlsxRichStringWriter::WriteT(TOpenXmlWriter& writer, std::u16string_view t
   writer.WriteElement(u"t", text, true);
 }
 
+bool TXlsxRichStringWriter::ComposePlainItem(std::string& item, std::u16string_view text) {
+  // No '&', '<', '>' or '"' to escape, no '_' that could start an escape sequence, no space at an
+  // end or beside another (which would ask for xml:space), and nothing outside printable ASCII.
+  if (text.empty() || text.front() == u' ' || text.back() == u' ') return false;
+  char16_t previous = 0;
+  for (const char16_t c : text) {
+    if (c < 0x20 || c > 0x7E || c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'_' ||
+        (c == u' ' && previous == u' '))
+      return false;
+    previous = c;
+  }
+  item.assign("<si><t>");
+  const size_t at = item.size();
+  item.resize(at + text.size());
+  std::transform(text.begin(), text.end(), item.begin() + static_cast<ptrdiff_t>(at),
+                 [](char16_t c) { return static_cast<char>(c); });
+  item += "</t></si>";
+  return true;
+}
+
 void TXlsxRichStringWriter::WriteRPr(TOpenXmlWriter& writer, const TVevFont& font) {
   writer.WriteStartElement(u"rPr", false);
   TXlsxFontReaderWriter::WriteFont(writer, font, false, TVevApplyFont::Null());

@@ -2,6 +2,7 @@
 // Text with formatting runs written as SpreadsheetML: plain text as one "t" element, rich text as
 // "r" runs, each with its font in "rPr" and its stretch of text in "t".
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "sarvex/core/ExcelFile.h"
@@ -27,6 +28,10 @@ public:
   static void WriteRichText(TOpenXmlWriter& writer, TExcelFile& xls, std::span<const TRTFRun> runs,
                             std::u16string_view text);
   static void WriteT(TOpenXmlWriter& writer, std::u16string_view text);
+  // The shared-string item "<si><t>text</t></si>" of a plain text, composed in UTF-8 for the
+  // common case the general writer would give the same bytes for: printable ASCII that needs
+  // neither escaping nor xml:space. False (item undefined) leaves the text to the general writer.
+  static bool ComposePlainItem(std::string& item, std::u16string_view text);
   static void WriteRPr(TOpenXmlWriter& writer, const TVevFont& font);
 };
 

@@ -1,6 +1,7 @@
 // Rich and plain text written as SpreadsheetML runs.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -87,4 +88,29 @@ TEST(XlsxRichStringWriterTest, RunsAndPlainText) {
             "<si><r>" + RPr(Bold) + "<t>ab</t></r><r>" + RPr(Big) + "<t>cd</t></r></si>");
   EXPECT_EQ(Written([&](TOpenXmlWriter& w) { w.WriteRichText(xls, TExcelString::Create(2, u"abcd", {}, false)); }),
             "<si><t>abcd</t></si>");
+}
+
+// The shared-string writer composes plain items itself; whatever it composes must be what the
+// general writer writes, and it must leave every text that needs escaping or xml:space alone.
+TEST(XlsxRichStringWriterTest, ComposedPlainItemsAreTheGeneralWritersBytes) {
+  sarvex::test::TFakeWorkbook xls;
+  struct TCase {
+    std::u16string Text;
+    bool Composed;
+  };
+  const TCase cases[] = {
+      {u"Payee 12/3", true},     {u"a b c", true},         {u"x", true},           {u"it's (1) [2] {3} ~!", true},
+      {u"", false},              {u" lead", false},        {u"trail ", false},     {u"two  spaces", false},
+      {u"a&b", false},           {u"a<b>c", false},        {u"say \"hi\"", false}, {u"_x0041_", false},
+      {u"snake_case", false},    {u"tab\there", false},    {u"line\nbreak", false}, {u"caf\u00e9", false},
+      {u"\u20ac 5", false},      {u"\x7f", false},
+  };
+  std::string item;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    const std::string general = Written([&](TOpenXmlWriter& w) { TXlsxRichStringWriter::WriteRichText(w, xls, {}, c.Text); });
+    const bool composed = TXlsxRichStringWriter::ComposePlainItem(item, c.Text);
+    EXPECT_EQ(composed, c.Composed) << "case " << i;
+    if (composed) EXPECT_EQ(item, general) << "case " << i;
+  }
 }
