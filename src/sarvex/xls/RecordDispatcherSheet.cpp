@@ -326,12 +326,14 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
       if (FInfo.LastId != 0x01B8 || !FInfo.HasLastHyperlink) Invalid();
       auto tip = TScreenTipRecord::CreateFromBiff8(id, WithContinuations(std::move(body), chain.get()));
       if (FInfo.LastHyperlink) FInfo.LastHyperlink->Hint = std::move(tip);
-    } else if (id == 0x01B2) {
-      sheet->DataValidations->LoadDVal(body);
-    } else if (id == 0x01BE) {
+    } else if (id == TDataValidationList::DValRecordId) {
+      const TDValRecord record(id, std::move(body));
+      sheet->DataValidations->LoadDVal(record.Data);
+    } else if (id == TDataValidation::RecordId) {
       // A DV body may go on in CONTINUE records: the validation reads them as one.
+      const TDVRecord record(id, WithContinuations(std::move(body), chain.get()));
       auto validation = std::make_unique<TDataValidation>();
-      validation->LoadFromBiff8(&globals, WithContinuations(std::move(body), chain.get()));
+      validation->LoadFromBiff8(&globals, record.Data);
       sheet->DataValidations->Add(std::move(validation));
     } else {
       generic();
@@ -478,8 +480,8 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     if (body.size() < 16) Invalid();
     cells.AddRowRecord(row, TRowRecord::CreateFromBiff8(body, xfMap));
     return;
-  case 0x0090: sheet->SortAndFilter->Sort = std::make_unique<TSortRecord>(id, std::move(body), chain); return;
-  case 0x0874:
+  case TSortRecord::RecordId: sheet->SortAndFilter->Sort = std::make_unique<TSortRecord>(id, std::move(body), chain); return;
+  case TDropDownObjIdsRecord::RecordId:
     sheet->SortAndFilter->DropDownObjIds = std::make_unique<TDropDownObjIdsRecord>(id, std::move(body), chain);
     return;
   case 0x009E: autoFilter().Records.Add(std::make_unique<TAutoFilterRecord>(id, std::move(body), chain)); return;
