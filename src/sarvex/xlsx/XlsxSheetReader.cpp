@@ -511,27 +511,6 @@ void TSheetPartReader::ReadSheetProtection() {
   R.FinishTag();
 }
 
-// ---- merged cells
-
-void TXlsxRecordLoader::ReadMergeCells(TSheet& sheet) {
-  TOpenXmlReader& r = FDataStream;
-  std::u16string raw;
-  if (!EnterChildren(r, raw)) return;
-  while (!r.AtEndElement(raw)) {
-    if (r.RecordName() == u"mergeCell" && !r.GetAttribute(u"ref").empty()) {
-      const TXlsCellRange a = r.GetAttributeAsRange(u"ref", false);
-      if (a.Top < 0 || a.Left < 0 || a.Bottom < a.Top || a.Right < a.Left || a.Right >= XlsxColCount ||
-          a.Bottom >= 1048576)
-        FileInvalid();
-      // One entry per merged area, as read.
-      auto entry = std::make_unique<TMergedCells>();
-      entry->MergeCells(a.Top, a.Left, a.Bottom, a.Right);
-      if (entry->MergedCount() > 0) sheet.MergedCells->Add(std::move(entry));
-    }
-    r.FinishTagAndIgnoreChildren();
-  }
-}
-
 // ---- printing
 
 void TSheetPartReader::ReadPrintOptions() {
@@ -625,6 +604,27 @@ void NoteRelatedParts(TOpenXmlReader& r, TSheet& sheet) {
 }
 
 } // namespace
+
+// ---- merged cells
+
+void TXlsxRecordLoader::ReadMergeCells(TSheet& sheet) {
+  TOpenXmlReader& r = FDataStream;
+  std::u16string raw;
+  if (!EnterChildren(r, raw)) return;
+  while (!r.AtEndElement(raw)) {
+    if (r.RecordName() == u"mergeCell" && !r.GetAttribute(u"ref").empty()) {
+      const TXlsCellRange a = r.GetAttributeAsRange(u"ref", false);
+      if (a.Top < 0 || a.Left < 0 || a.Bottom < a.Top || a.Right < a.Left || a.Right >= XlsxColCount ||
+          a.Bottom >= 1048576)
+        FileInvalid();
+      // One entry per merged area, as read.
+      auto entry = std::make_unique<TMergedCells>();
+      entry->MergeCells(a.Top, a.Left, a.Bottom, a.Right);
+      if (entry->MergedCount() > 0) sheet.MergedCells->Add(std::move(entry));
+    }
+    r.FinishTagAndIgnoreChildren();
+  }
+}
 
 void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetList& sheets,
                                   TWorkbookGlobals& globals) {

@@ -33,6 +33,7 @@ TEST(HtmlTagCreatorTest, RichTextFontNamesCannotInjectStylesOrMarkup) {
   };
   TVevFormat cell;
   cell.Font = TVevFont::Create();
+  cell.Font.Name = u"Calibri";
   for (const TCase& c : cases) {
     TVevFont font = cell.Font;
     font.Name = c.Name;
