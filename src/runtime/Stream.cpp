@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "runtime/Unicode.h"
+
 namespace morvaine::runtime {
 
 namespace {
@@ -90,5 +92,9 @@ int32_t TReadOnlyMemoryStream::Write(const void*, int32_t) { return 0; }
 int64_t TReadOnlyMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
   return FPosition = NewPosition(FPosition, Size(), offset, origin);
 }
+
+TStringStream::TStringStream(std::u16string_view text)
+    : FBytes(Utf16ToUtf8(text)),
+      FView(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(FBytes.data()), FBytes.size())) {}
 
 } // namespace morvaine::runtime

@@ -6,6 +6,8 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace morvaine::runtime {
@@ -83,6 +85,23 @@ public:
 private:
   std::span<const uint8_t> FData;
   int64_t FPosition = 0;
+};
+
+// Reads a text as its UTF-8 bytes, which it owns; it writes nothing.
+class TStringStream : public TStream {
+public:
+  explicit TStringStream(std::u16string_view text);
+  TStringStream(const TStringStream&) = delete;
+  TStringStream& operator=(const TStringStream&) = delete;
+
+  int32_t Read(void* buffer, int32_t count) override { return FView.Read(buffer, count); }
+  int32_t Write(const void* buffer, int32_t count) override { return FView.Write(buffer, count); }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override { return FView.Seek(offset, origin); }
+  int64_t Size() const override { return FView.Size(); }
+
+private:
+  std::string FBytes;
+  TReadOnlyMemoryStream FView;
 };
 
 } // namespace morvaine::runtime

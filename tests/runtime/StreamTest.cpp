@@ -68,3 +68,18 @@ TEST(StreamTest, MemoryStreamReusesItsRoomWithoutShowingOldBytes) {
   EXPECT_EQ(moved.Size(), 0);
   EXPECT_TRUE(moved.Memory().empty());
 }
+
+TEST(StreamTest, StringStreamReadsTheUtf8BytesOfTheTextAndWritesNothing) {
+  TStringStream s(u"a\u00E9\u20AC");
+  EXPECT_EQ(s.Size(), 6);
+  uint8_t bytes[8] = {};
+  EXPECT_EQ(s.Read(bytes, 8), 6);
+  const uint8_t expected[] = {'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC};
+  EXPECT_TRUE(std::equal(expected, expected + 6, bytes));
+  EXPECT_EQ(s.Read(bytes, 8), 0);
+  s.SetPosition(1);
+  EXPECT_EQ(s.Read(bytes, 2), 2);
+  EXPECT_EQ(bytes[0], 0xC3);
+  EXPECT_EQ(s.Write(bytes, 1), 0);
+  EXPECT_EQ(s.Size(), 6);
+}

@@ -7,6 +7,7 @@
 
 #include "sarvex/core/HtmlColors.h"
 #include "sarvex/core/HtmlEntities.h"
+#include "sarvex/core/HtmlTagCreator.h"
 #include "sarvex/core/MiscUtils.h"
 #include "sarvex/core/NumberFormat.h"
 #include "sarvex/core/SarvexException.h"
@@ -263,9 +264,7 @@ std::u16string TXlsFile::GetHtmlFromCell(int32_t row, int32_t col, THtmlVersion 
   std::u16string out = html::Escape(shown.Value(), version, TEnterStyle::Br);
   if (!color.IsEmpty()) {
     // The colour a number format picks, as a font colour around the text.
-    const std::u16string rgb = THtmlColors::GetColor(color);
-    out = style == THtmlStyle::Css ? u"<span style='color:" + rgb + u";'>" + out + u"</span>"
-                                   : u"<font color=\"" + rgb + u"\">" + out + u"</font>";
+    out = THtmlTagCreator::StartFontColor(color, style) + out + THtmlTagCreator::EndFontColor(style);
   }
   return THtmlEntities::FitToEncoding(std::move(out), encoding);
 }

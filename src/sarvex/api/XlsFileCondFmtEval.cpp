@@ -34,27 +34,19 @@ TVevFormat TXlsFile::ConditionallyModifyFormat(const TVevFormat& format, int32_t
   CheckFileOpen();
   CheckRowAndCol(row, col);
   TSheet& sheet = Sheet(FActiveSheet);
-  // The covering table's style first, when asked; the conditional formats then apply over it.
-  TVevFormat styled = TVevFormat::Null();
-  if (applyTableStyles && sheet.Tables && sheet.Tables->Count() > 0) {
-    // Table styles by name: the workbook's own first, then those the applications provide.
-    const TWorkbookGlobals& g = Globals();
-    const TTableStyleLookup lookup = [this, &g](std::u16string_view name, const TXlsxTableStyleRecord*& style,
-                                                const TDXFRecordList*& dxfs) {
-      if (g.XlsxTableStyles && g.DXFList) {
-        if (const TXlsxTableStyleRecord* custom = g.XlsxTableStyles->TryGetValue(name)) {
-          style = custom;
-          dxfs = g.DXFList.get();
-          return true;
-        }
+  // Table styles by name: the workbook's own first, then those the applications provide.
+  const TWorkbookGlobals& g = Globals();
+  const TTableStyleLookup lookup = [this, &g](std::u16string_view name, const TXlsxTableStyleRecord*& style,
+                                              const TDXFRecordList*& dxfs) {
+    if (g.XlsxTableStyles && g.DXFList) {
+      if (const TXlsxTableStyleRecord* custom = g.XlsxTableStyles->TryGetValue(name)) {
+        style = custom;
+        dxfs = g.DXFList.get();
+        return true;
       }
-      return XlsxReader && XlsxReader->TryGetBuiltinTableStyle(name, style, dxfs);
-    };
-    styled = sheet.Tables->ModifyFormat(row - 1, col - 1, format, lookup, GetFormat(0).Font.Color);
-  }
-  const TVevFormat& base = styled.IsNull() ? format : styled;
-  if (!sheet.ConditionalFormats) return styled;
-  TConditionalFormatDXFList& list = *sheet.ConditionalFormats;
+    }
+    return XlsxReader && XlsxReader->TryGetBuiltinTableStyle(name, style, dxfs);
+  };
   TCondFmtEvalContext context;
   context.Xls = this;
   context.Sheet = FActiveSheet;
@@ -63,9 +55,8 @@ TVevFormat TXlsFile::ConditionallyModifyFormat(const TVevFormat& format, int32_t
   context.Dates1904 = Get_OptionsDates1904();
   context.SheetRightToLeft = SheetRightToLeft(sheet);
   context.Clock = LocalNow;
-  TVevFormat result =
-      TConditionalFormatEvaluation::ConditionallyModifyFormat(list, context, base, row - 1, col - 1, drawingInfo);
-  return result.IsNull() ? styled : result;
+  return sheet.ConditionallyModifyFormatXlsx(format, row - 1, col - 1, applyTableStyles, lookup,
+                                             GetFormat(0).Font.Color, context, drawingInfo);
 }
 
 void TXlsFile::ConditionalFormatsNeedRecalc() {

@@ -111,12 +111,14 @@ void TXlsFile::Set_OptionsDates1904(bool value) {
 
 bool TXlsFile::Get_OptionsR1C1() {
   CheckFileOpen();
-  return !Calc(Globals()).RefMode;
+  Calc(Globals());
+  return FWorkbook->Get_R1C1();
 }
 
 void TXlsFile::Set_OptionsR1C1(bool value) {
   CheckFileOpen();
-  Calc(Globals()).RefMode = !value;
+  Calc(Globals());
+  FWorkbook->Set_R1C1(value);
 }
 
 bool TXlsFile::Get_OptionsSaveExternalLinkValues() {

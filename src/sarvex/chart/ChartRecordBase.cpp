@@ -7,6 +7,7 @@
 #include "sarvex/chart/ChartSeriesRecord.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/CellList.h"
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/WorkbookGlobals.h"
 
@@ -83,19 +84,6 @@ TUIColor TChartBaseRecord::ColorFromLong(int64_t value) {
                             static_cast<int32_t>((value >> 16) & 0xFF));
 }
 
-void TChartBaseRecord::FixCopyFont(int32_t offset, TWorkbookGlobals* sourceGlobals, TWorkbookGlobals* destGlobals,
-                                   std::vector<uint8_t>& destData, const std::vector<uint8_t>& sourceData) {
-  if (!sourceGlobals || !sourceGlobals->Fonts || sourceGlobals->Fonts->Get_Count() == 0) return;
-  if (!destGlobals) destGlobals = sourceGlobals;
-  const int32_t fontIndex = BitOps::GetWord(sourceData, offset);
-  TFontRecord* font = sourceGlobals->Fonts->GetFontRecord(fontIndex);
-  int32_t result;
-  if (sourceGlobals == destGlobals && font->Reusable) result = fontIndex;
-  else if (!font->Reusable && font->CopyIndex > 0) result = font->CopyIndex;
-  else result = destGlobals->Fonts->AddFont(font->VevFont());
-  BitOps::SetWord(destData, offset, result);
-}
-
 void TChartBaseRecord::AdaptRTF(int32_t firstRunOffset, int32_t runSize, TWorkbookGlobals* sourceGlobals,
                                 std::vector<uint8_t>& destData, const std::vector<uint8_t>& sourceData,
                                 TWorkbookGlobals* destGlobals) {
@@ -103,7 +91,7 @@ void TChartBaseRecord::AdaptRTF(int32_t firstRunOffset, int32_t runSize, TWorkbo
   if (destData.size() != sourceData.size() || runSize <= 0) XlsMessages::ThrowException(XlsErr::ErrInternal);
   for (int64_t pos = static_cast<int64_t>(firstRunOffset) + 2; pos + 2 <= static_cast<int64_t>(destData.size());
        pos += runSize)
-    FixCopyFont(static_cast<int32_t>(pos), sourceGlobals, destGlobals, destData, sourceData);
+    TCellList::FixCopyFont(static_cast<int32_t>(pos), sourceGlobals, destGlobals, destData, sourceData);
 }
 
 // ---- TChartBaseRecordList ----

@@ -81,11 +81,6 @@ public:
   static void AdaptRTF(int32_t firstRunOffset, int32_t runSize, TWorkbookGlobals* sourceGlobals,
                        std::vector<uint8_t>& destData, const std::vector<uint8_t>& sourceData,
                        TWorkbookGlobals* destGlobals);
-  // The font index at offset of sourceData as the destination workbook knows it, written at the
-  // same offset of destData: within one workbook a reusable font keeps its index, a font copied
-  // before takes its copy, anything else is added to the destination's fonts.
-  static void FixCopyFont(int32_t offset, TWorkbookGlobals* sourceGlobals, TWorkbookGlobals* destGlobals,
-                          std::vector<uint8_t>& destData, const std::vector<uint8_t>& sourceData);
 
   std::unique_ptr<TChartRecordList> Children;
 };

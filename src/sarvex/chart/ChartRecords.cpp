@@ -6,6 +6,7 @@
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/CellList.h"
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/FormatRecord.h"
 #include "sarvex/model/SheetInfo.h"
@@ -127,7 +128,7 @@ TWorkbookGlobals* DestOf(TSheetInfo* sheetInfo) { return sheetInfo ? sheetInfo->
 
 std::unique_ptr<TChartBaseRecord> TChartFontXRecord::CopyTo(TChartCache* cache, TSheetInfo* sheetInfo) const {
   std::unique_ptr<TChartBaseRecord> copy = TChartRecordOf::CopyTo(cache, sheetInfo);
-  FixCopyFont(0, SourceOf(sheetInfo), DestOf(sheetInfo), copy->Data, Data);
+  TCellList::FixCopyFont(0, SourceOf(sheetInfo), DestOf(sheetInfo), copy->Data, Data);
   return copy;
 }
 

@@ -14,6 +14,7 @@
 #include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/BaseRecordLoader.h"
+#include "sarvex/model/CellList.h"
 #include "sarvex/model/CustomView.h"
 #include "sarvex/model/FileEncryption.h"
 #include "sarvex/model/FontRecord.h"
@@ -94,7 +95,7 @@ std::unique_ptr<TSeriesData> TSeriesData::Clone(TSheetInfo* sheetInfo) const {
 
 void TSeriesData::SaveToStream(IDataStream& dataStream, TSaveData& saveData) const {
   const TXlsCellRange range = Range.IsNull() ? TXlsCellRange(0, 0, 0, 0) : Range;
-  TDimensionsRecord::WriteDimensions(dataStream, range.Top, range.Bottom, range.Left, range.Right);
+  TCellList::WriteDimensions(dataStream, range);
   for (const auto& record : FList) record->SaveToStream(dataStream, saveData, 0);
 }
 

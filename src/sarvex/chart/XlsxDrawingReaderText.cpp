@@ -48,9 +48,7 @@ int32_t GetHAlign(TDrawingAlignment align) {
 
 // Whether a "bodyPr" element asks the shape to grow with its text.
 bool GetAutofit(const std::u16string& xml) {
-  const std::string utf8 = morvaine::runtime::Utf16ToUtf8(xml);
-  morvaine::runtime::TReadOnlyMemoryStream stream(
-      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size()));
+  morvaine::runtime::TStringStream stream(xml);
   TXmlReader reader(stream);
   while (reader.Read())
     if (!reader.IsEndElement() && reader.LocalName() == u"spAutoFit") return true;

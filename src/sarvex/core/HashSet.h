@@ -2,10 +2,14 @@
 // A set over the library dictionary, with the default equality of T.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "sarvex/core/uDictionary.h"
 
 namespace sarvex {
+
+// A bit array sized once: one flag per number below its size.
+using TBits = std::vector<bool>;
 
 template <class T>
 class HashSet {

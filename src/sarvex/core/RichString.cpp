@@ -6,6 +6,7 @@
 #include "sarvex/core/DrawingColor.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/HtmlColors.h"
+#include "sarvex/core/HtmlTagCreator.h"
 #include "sarvex/core/MiscUtils.h"
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
@@ -360,7 +361,7 @@ std::u16string FontDifference(TExcelFile* workbook, const TVevFont& holder, cons
   std::u16string closers;
   if (style == THtmlStyle::Css) {
     std::u16string css;
-    if (useName) css += u"font-family:" + Escape(font.Name, version, TEnterStyle::Ignore) + u";";
+    if (useName) css += u"font-family:" + THtmlTagCreator::CssFontFamily(font.Name) + u";";
     if (useSize) css += u"font-size:" + SizeText(font.Size20, sizeScale) + u"pt;";
     if (useColor) css += u"color:" + ColorText(workbook, font.Color) + u";";
     if (bold) css += u"font-weight:bold;";
@@ -372,7 +373,7 @@ std::u16string FontDifference(TExcelFile* workbook, const TVevFont& holder, cons
       css += u";";
     }
     if (!css.empty()) {
-      out += u"<span style='" + css + u"'>";
+      out += u"<span style='" + THtmlTagCreator::AttributeEncode(css) + u"'>";
       closers = u"</span>";
     }
     if (sub) {

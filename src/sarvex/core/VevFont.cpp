@@ -17,7 +17,7 @@ TVevFont TVevFont::Create(std::u16string name, int32_t size20, const TExcelColor
 }
 
 TVevFont TVevFont::Null() {
-  return Create(std::u16string(), -1, TExcelColor::Automatic(), TVevFontStyles::None, TVevUnderline::None, 0, 0,
+  return Create(std::u16string(), -1, TExcelColor::Get_Automatic(), TVevFontStyles::None, TVevUnderline::None, 0, 0,
                 TFontScheme::None);
 }
 

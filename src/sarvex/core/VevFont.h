@@ -22,6 +22,8 @@ enum class TVevFontStyles : uint16_t {
   Extend = 1 << 8,
   All = 0x01FF,
 };
+// One flag of the set, as the conditional-format font names it: the same type.
+using TVevFontStyle = TVevFontStyles;
 
 constexpr TVevFontStyles operator|(TVevFontStyles a, TVevFontStyles b) {
   return static_cast<TVevFontStyles>(static_cast<uint16_t>(a) | static_cast<uint16_t>(b));

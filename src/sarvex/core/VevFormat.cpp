@@ -20,7 +20,7 @@ TVevBorders TVevBorders::Create() {
   TVevBorders b;
   b.FHasValue = true;
   for (TVevOneBorder* side : {&b.Left, &b.Right, &b.Top, &b.Bottom})
-    *side = TVevOneBorder::Create(TVevBorderStyle::None, TExcelColor::Automatic());
+    *side = TVevOneBorder::Create(TVevBorderStyle::None, TExcelColor::Get_Automatic());
   return b;
 }
 

@@ -3,8 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <openssl/evp.h>
 
+#include "sarvex/core/Md5Stream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
@@ -50,11 +50,8 @@ int32_t FrameToEmu(int32_t from, int32_t to) {
 
 std::vector<uint8_t> EscherGraphToBSE::GetBSEHeader(std::span<const uint8_t> data, int32_t size, int32_t uidOffset) {
   std::vector<uint8_t> header(static_cast<size_t>(size), 0);
-  unsigned int length = 0;
-  uint8_t digest[EVP_MAX_MD_SIZE];
-  if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr) != 1 || length != 16)
-    XlsMessages::ThrowException(XlsErr::ErrInternal);
-  std::copy_n(digest, 16, header.begin() + uidOffset);
+  const TMd5Stream::TDigest digest = TMd5Stream::Compute(data);
+  std::copy(digest.begin(), digest.end(), header.begin() + uidOffset);
   return header;
 }
 

@@ -488,11 +488,15 @@ void TCellList::CalcUsedRange(const TSheet* sheet, TXlsCellRange& range) const {
   range = TXlsCellRange(firstRow, firstCol, lastRow, lastCol);
 }
 
+void TCellList::WriteDimensions(IDataStream& dataStream, const TXlsCellRange& range) {
+  TDimensionsRecord::WriteDimensions(dataStream, range.Top, range.Bottom, range.Left, range.Right);
+}
+
 int64_t TCellList::SaveOrCalc(IDataStream* dataStream, TSaveData* saveData, const TXlsCellRange* range) const {
   TXlsCellRange used;
   CalcUsedRange(SavedSheet(saveData), used);
   const TXlsCellRange r = range ? *range : used;
-  if (dataStream) TDimensionsRecord::WriteDimensions(*dataStream, r.Top, r.Bottom, r.Left, r.Right);
+  if (dataStream) WriteDimensions(*dataStream, r);
   int64_t total = DimensionsSize;
   // The group bounds come from the first existing row of each 16-row group.
   int32_t group = -1;

@@ -221,6 +221,15 @@ public:
   // the globals are the same or sourceGlobals is null.
   static void FixCopyFormat(TWorkbookGlobals* sourceGlobals, TWorkbookGlobals* destGlobals, int32_t xf,
                             int32_t& newXF);
+  // The font index at offset of sourceData as the destination workbook knows it, written at the
+  // same offset of destData (copied records that name fonts): within one workbook a reusable font
+  // keeps its index, a font copied before takes its copy, anything else is added to the
+  // destination's fonts. Nothing happens without source globals.
+  static void FixCopyFont(int32_t offset, TWorkbookGlobals* sourceGlobals, TWorkbookGlobals* destGlobals,
+                          std::vector<uint8_t>& destData, const std::vector<uint8_t>& sourceData);
+  // DIMENSIONS for the block of cells that is written (0-based, rows and columns clamped to the
+  // XLS grid).
+  static void WriteDimensions(IDataStream& dataStream, const TXlsCellRange& range);
 
 private:
   // Whether the copy mode carries the cell, and the copy itself (a blank for formats only).

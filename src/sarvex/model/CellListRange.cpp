@@ -8,6 +8,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/FontRecord.h"
 #include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/SST.h"
 #include "sarvex/model/SheetInfo.h"
@@ -383,6 +384,19 @@ void TCellList::ClearFormats(const TXlsCellRange& range) {
 }
 
 // ---- copying single cells
+
+void TCellList::FixCopyFont(int32_t offset, TWorkbookGlobals* sourceGlobals, TWorkbookGlobals* destGlobals,
+                            std::vector<uint8_t>& destData, const std::vector<uint8_t>& sourceData) {
+  if (!sourceGlobals || !sourceGlobals->Fonts || sourceGlobals->Fonts->Get_Count() == 0) return;
+  if (!destGlobals) destGlobals = sourceGlobals;
+  const int32_t fontIndex = BitOps::GetWord(sourceData, offset);
+  TFontRecord* font = sourceGlobals->Fonts->GetFontRecord(fontIndex);
+  int32_t result;
+  if (sourceGlobals == destGlobals && font->Reusable) result = fontIndex;
+  else if (!font->Reusable && font->CopyIndex > 0) result = font->CopyIndex;
+  else result = destGlobals->Fonts->AddFont(font->VevFont());
+  BitOps::SetWord(destData, offset, result);
+}
 
 void TCellList::FixCopyFormat(TWorkbookGlobals* sourceGlobals, TWorkbookGlobals* destGlobals, int32_t xf,
                               int32_t& newXF) {

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "sarvex/core/DataValidationInfo.h"
+#include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/formula/CellFunctionData.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/model/BaseRecord.h"
 #include "sarvex/model/RangeEntry.h"
+#include "sarvex/model/RangeRecord.h"
 
 namespace sarvex {
 
@@ -25,14 +27,21 @@ struct TSaveData;
 
 // One rule of a sheet; its area is the range entry's list: up to 432 rectangles per DV record,
 // single cells kept, rectangles fitted to the BIFF8 grid, touching ones joined.
+// A DV record as loaded, its CONTINUE bytes appended: the validation reads its body.
+class TDVRecord : public TRangeRecord {
+public:
+  using TRangeRecord::TRangeRecord;
+  std::unique_ptr<TBaseRecord> MemberwiseClone() const override { return std::make_unique<TDVRecord>(Id, Data); }
+};
+
 class TDataValidation : public TRangeEntry {
 public:
   static constexpr int32_t RecordId = 0x01BE;
   static constexpr int32_t MaxRangesPerRecord = 432;
-  static constexpr int32_t MaxPromptTitleLen = 32;
-  static constexpr int32_t MaxErrorTitleLen = 32;
-  static constexpr int32_t MaxPromptTextLen = 255;
-  static constexpr int32_t MaxErrorTextLen = 225;
+  static constexpr int32_t MaxPromptTitleLen = TVevConsts::Get_Max_DvInputTitleLen();
+  static constexpr int32_t MaxErrorTitleLen = TVevConsts::Get_Max_DvErrorTitleLen();
+  static constexpr int32_t MaxPromptTextLen = TVevConsts::Get_Max_DvInputTextLen();
+  static constexpr int32_t MaxErrorTextLen = TVevConsts::Get_Max_DvErrorTextLen();
   static constexpr int32_t MaxFormulaTextLen = 255;
 
   TDataValidation();

@@ -187,9 +187,8 @@ void TDataValidationList::SaveToStream(IDataStream& dataStream, TSaveData& saveD
   // A list read from DV records without a DVAL writes the default header.
   std::vector<uint8_t> header = FHeaderData.value_or(std::vector<uint8_t>(HeaderDataSize, 0));
   if (!FHeaderData) std::fill(header.begin() + 10, header.end(), uint8_t{0xFF});
-  dataStream.WriteHeader(DValRecordId, static_cast<uint16_t>(HeaderDataSize + 4));
-  dataStream.Write(header, static_cast<int32_t>(header.size()));
-  dataStream.Write32(static_cast<uint32_t>(records));
+  for (size_t i = 0; i < 4; ++i) header.push_back(static_cast<uint8_t>(static_cast<uint64_t>(records) >> (8 * i)));
+  TDValRecord(DValRecordId, std::move(header)).SaveToStream(dataStream, saveData, 0);
   for (const auto& dv : FItems) dv->SaveToStream(dataStream, saveData, range);
 }
 

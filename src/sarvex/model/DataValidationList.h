@@ -10,6 +10,13 @@
 
 namespace sarvex {
 
+// A DVAL record: the sheet-wide validation settings and the number of DV records after it.
+class TDValRecord : public TxBaseRecord {
+public:
+  using TxBaseRecord::TxBaseRecord;
+  std::unique_ptr<TBaseRecord> MemberwiseClone() const override { return std::make_unique<TDValRecord>(Id, Data); }
+};
+
 class TDataValidationList : public TSarvexObject {
 public:
   static constexpr int32_t DValRecordId = 0x01B2;

@@ -277,7 +277,7 @@ int32_t TFormatRecordList::AddFormat(std::u16string_view format) {
 
 std::u16string TFormatRecordList::Format(int32_t formatId) const {
   if (const TFormatRecord* record = Get_Item(formatId)) return record->Format;
-  return XlsBuiltInFormats(formatId);
+  return GetInternalFormat(formatId);
 }
 
 TFormatRecord* TFormatRecordList::Get_Item(int32_t formatId) const {

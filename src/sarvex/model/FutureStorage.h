@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sarvex/model/BaseRecord.h"
@@ -62,6 +63,26 @@ protected:
 
 private:
   std::u16string FXml;
+};
+
+// An unknown extension of a workbook or sheet extension list: its XML, the element it is written
+// inside (none when the XML is a whole ext element) and the extension's URI.
+class TWorkbookOrSheetExtLstRecord : public TFutureStorageRecord {
+public:
+  TWorkbookOrSheetExtLstRecord(std::u16string_view xml, TParentTag parentTag, std::u16string extUri)
+      : TFutureStorageRecord(xml), FParentTag(std::move(parentTag)), FExtUri(std::move(extUri)) {}
+
+  TParentTag ParentTag() const override { return FParentTag; }
+  std::u16string ExtUri() const override { return FExtUri; }
+  std::unique_ptr<TBaseRecord> MemberwiseClone() const override {
+    return std::unique_ptr<TBaseRecord>(new TWorkbookOrSheetExtLstRecord(*this));
+  }
+
+private:
+  TWorkbookOrSheetExtLstRecord(const TWorkbookOrSheetExtLstRecord&) = default;
+
+  TParentTag FParentTag;
+  std::u16string FExtUri;
 };
 
 // Kept fragments of one owner, in the order they were found.

@@ -4,24 +4,6 @@
 
 namespace sarvex {
 
-void TMiscRecordList::CopyFrom(const TMiscRecordList& other, TSheetInfo* sheetInfo) {
-  if (&other == this) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  FList.reserve(FList.size() + other.FList.size());
-  for (const auto& r : other.FList) FList.push_back(TBaseRecord::Clone(r.get(), sheetInfo));
-}
-
-void TMiscRecordList::SaveToStream(IDataStream& dataStream, TSaveData& saveData) const {
-  for (const auto& r : FList)
-    if (r) r->SaveToStream(dataStream, saveData, 0);
-}
-
-int64_t TMiscRecordList::Get_TotalSize() const {
-  int64_t total = 0;
-  for (const auto& r : FList)
-    if (r) total += r->TotalSize();
-  return total;
-}
-
 void TCalcOptions::SaveToStream(IDataStream& dataStream) const {
   const auto word = [&](uint16_t id, int32_t value) {
     dataStream.WriteHeader(id, 2);

@@ -10,31 +10,49 @@
 
 namespace sarvex {
 
-// An owning, ordered list of records of any kind; empty entries are skipped when writing.
-class TMiscRecordList : public TSarvexObject {
+// An owning, ordered list of records of one class; empty entries are skipped when writing and
+// sizing.
+template <class TRecord>
+class TBaseRecordList : public TSarvexObject {
 public:
-  TMiscRecordList() = default;
-  TMiscRecordList(const TMiscRecordList&) = delete;
-  TMiscRecordList& operator=(const TMiscRecordList&) = delete;
+  TBaseRecordList() = default;
+  TBaseRecordList(const TBaseRecordList&) = delete;
+  TBaseRecordList& operator=(const TBaseRecordList&) = delete;
 
-  void Add(std::unique_ptr<TBaseRecord> record) { FList.push_back(std::move(record)); }
+  void Add(std::unique_ptr<TRecord> record) { FList.push_back(std::move(record)); }
   void Delete(int32_t index) { FList.erase(FList.begin() + index); }
   int32_t Get_Count() const { return static_cast<int32_t>(FList.size()); }
-  TBaseRecord* Get_Item(int32_t index) const { return FList.at(static_cast<size_t>(index)).get(); }
+  TRecord* Get_Item(int32_t index) const { return FList.at(static_cast<size_t>(index)).get(); }
   // Appends a copy of each record of the other list; copying a list onto itself raises the
   // internal error.
-  void CopyFrom(const TMiscRecordList& other, TSheetInfo* sheetInfo);
-  void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const;
+  void CopyFrom(const TBaseRecordList& other, TSheetInfo* sheetInfo) {
+    if (&other == this) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    FList.reserve(FList.size() + other.FList.size());
+    for (const auto& r : other.FList)
+      FList.push_back(std::unique_ptr<TRecord>(static_cast<TRecord*>(TBaseRecord::Clone(r.get(), sheetInfo).release())));
+  }
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData) const {
+    for (const auto& r : FList)
+      if (r) r->SaveToStream(dataStream, saveData, 0);
+  }
   // Each record in its Pocket Excel form (records without one write nothing).
   void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) const {
     for (const auto& record : FList)
       if (record) record->SaveToPxl(pxlStream, 0, saveData);
   }
-  int64_t Get_TotalSize() const;
+  int64_t Get_TotalSize() const {
+    int64_t total = 0;
+    for (const auto& r : FList)
+      if (r) total += r->TotalSize();
+    return total;
+  }
 
 private:
-  std::vector<std::unique_ptr<TBaseRecord>> FList;
+  std::vector<std::unique_ptr<TRecord>> FList;
 };
+
+// An owning, ordered list of records of any kind.
+class TMiscRecordList : public TBaseRecordList<TBaseRecord> {};
 
 struct TXlsCellRange;
 

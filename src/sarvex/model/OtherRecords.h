@@ -41,8 +41,6 @@ SARVEX_RAW_RECORD(TGUIDTypeLibRecord)
 SARVEX_RAW_RECORD(TBigNameRecord)
 SARVEX_RAW_RECORD(TScenManRecord)
 SARVEX_RAW_RECORD(TScenarioRecord)
-SARVEX_RAW_RECORD(TSortRecord)
-SARVEX_RAW_RECORD(TDropDownObjIdsRecord)
 SARVEX_RAW_RECORD(TRRSortRecord)
 SARVEX_RAW_RECORD(TLRngRecord)
 SARVEX_RAW_RECORD(TDConRecord)
@@ -56,6 +54,20 @@ SARVEX_RAW_RECORD(TList12Record)
 SARVEX_RAW_RECORD(TFrtInfoRecord)
 SARVEX_RAW_RECORD(TPhoneticRecord)
 SARVEX_RAW_RECORD(TPivotTableRecord)
+
+// The sort settings of the sheet's last sort, kept as read in the sort-and-filter block.
+class TSortRecord : public TRawRecordOf<TSortRecord> {
+public:
+  static constexpr int32_t RecordId = 0x0090;
+  using TRawRecordOf::TRawRecordOf;
+};
+
+// The ids of the auto-filter drop-down objects, kept as read in the sort-and-filter block.
+class TDropDownObjIdsRecord : public TRawRecordOf<TDropDownObjIdsRecord> {
+public:
+  static constexpr int32_t RecordId = 0x0874;
+  using TRawRecordOf::TRawRecordOf;
+};
 
 #define SARVEX_PIVOT_RECORD(Name)                                                                                     \
   class Name : public TRawRecordOf<Name, TPivotTableRecord> {                                                         \

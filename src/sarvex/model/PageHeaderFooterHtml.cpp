@@ -10,6 +10,7 @@
 #include "sarvex/core/HtmlColors.h"
 #include "sarvex/core/HtmlEntities.h"
 #include "sarvex/core/HtmlFontEventArgs.h"
+#include "sarvex/core/HtmlTagCreator.h"
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/PageHeaderFooterState.h"
@@ -25,53 +26,6 @@ constexpr size_t MaxFontNameLength = 255;
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// A name usable as a bare CSS identifier: letters, digits, '-', '_' and non-ASCII, not starting
-// with a digit or '-'.
-bool BareCssIdentifier(std::u16string_view name) {
-  if (name.empty() || (name[0] >= u'0' && name[0] <= u'9') || name[0] == u'-') return false;
-  return std::all_of(name.begin(), name.end(), [](char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
-           c == u'_' || c >= 0x80;
-  });
-}
-
-// The font name of a file as a CSS font-family value: bare when it is a plain identifier, else a
-// double-quoted CSS string in which quotes, backslashes and control characters are escaped, so
-// that no name can end the value or the declaration.
-std::u16string CssFontFamily(std::u16string_view name) {
-  if (BareCssIdentifier(name)) return std::u16string(name);
-  std::u16string out(1, u'"');
-  for (const char16_t c : name) {
-    if (c == u'"' || c == u'\\' || c < 0x20 || c == 0x7F) {
-      static constexpr char16_t hex[] = u"0123456789ABCDEF";
-      out += u'\\';
-      if (c >= 0x10) out += hex[c >> 4];
-      out += hex[c & 0xF];
-      out += u' ';
-    } else {
-      out += c;
-    }
-  }
-  out += u'"';
-  return out;
-}
-
-// The style as the text of a single-quoted attribute.
-std::u16string AttributeEncode(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (const char16_t c : text) {
-    switch (c) {
-    case u'&': out += u"&amp;"; break;
-    case u'<': out += u"&lt;"; break;
-    case u'>': out += u"&gt;"; break;
-    case u'\'': out += u"&#39;"; break;
-    default: out += c;
-    }
-  }
-  return out;
-}
 
 std::u16string Trimmed(std::u16string_view s) {
   const size_t first = s.find_first_not_of(u' ');
@@ -130,7 +84,7 @@ private:
     if (style == FOpenStyle) return;
     if (!FOpenStyle.empty()) FHtml += u"</span>";
     if (!style.empty())
-      FHtml += u"<span style = '" + THtmlEntities::FitToEncoding(AttributeEncode(style), FEncoding) + u"'>";
+      FHtml += u"<span style = '" + THtmlEntities::FitToEncoding(THtmlTagCreator::AttributeEncode(style), FEncoding) + u"'>";
     FOpenStyle = std::move(style);
   }
 
@@ -208,7 +162,7 @@ std::u16string TPageHeaderFooterRecord::AsHtml(
           comma == std::u16string_view::npos ? std::u16string_view() : inside.substr(comma + 1);
       if (Trimmed(name) != u"-") {
         THtmlFontEventArgs args(workbook, TVevFont::Create(),
-                                CssFontFamily(name.substr(0, std::min(name.size(), MaxFontNameLength))));
+                                THtmlTagCreator::CssFontFamily(name.substr(0, std::min(name.size(), MaxFontNameLength))));
         if (fontEvent) fontEvent(workbook, args);
         state.FontName = std::move(args.FontFamily);
       }

@@ -31,6 +31,8 @@
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/model/XlsxPivot.h"
 #include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
+#include "sarvex/model/condfmt/ConditionalFormatEvaluation.h"
+#include "sarvex/model/condfmt/DrawingConditionalFormat.h"
 #include "sarvex/model/condfmt/XlsConditionalFormatWriter.h"
 
 namespace sarvex {
@@ -944,5 +946,19 @@ void TSheet::MergeFromPxlSheet(TSheet& other) {
 }
 
 void TSheet::FixGuts() { SheetGlobals->PrepareToSave(Cells.get(), Columns.get()); }
+
+TVevFormat TSheet::ConditionallyModifyFormatXlsx(const TVevFormat& format, int32_t row, int32_t col,
+                                                 bool applyTableStyles, const TTableStyleLookup& lookup,
+                                                 const TExcelColor& normalFontColor,
+                                                 const TCondFmtEvalContext& context,
+                                                 std::unique_ptr<TConditionalFormatDrawingInfo>& drawingInfo) {
+  TVevFormat styled = TVevFormat::Null();
+  if (applyTableStyles && Tables && Tables->Count() > 0)
+    styled = Tables->ModifyFormat(row, col, format, lookup, normalFontColor);
+  if (!ConditionalFormats) return styled;
+  const TVevFormat result = TConditionalFormatEvaluation::ConditionallyModifyFormat(
+      *ConditionalFormats, context, styled.IsNull() ? format : styled, row, col, drawingInfo);
+  return result.IsNull() ? styled : result;
+}
 
 } // namespace sarvex

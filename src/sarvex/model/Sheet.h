@@ -16,6 +16,7 @@
 #include "sarvex/core/MergedCellPosition.h"
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/SheetView.h"
+#include "sarvex/core/VevFormat.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/model/BaseSection.h"
 #include "sarvex/model/CellMetadataRefs.h"
@@ -59,6 +60,10 @@ class TXlsxKeptSheetParts;
 class TShapeProperties;
 template <class T>
 class TRangeList;
+struct TCondFmtEvalContext;
+class TConditionalFormatDrawingInfo;
+class TXlsxTableStyleRecord;
+class TDXFRecordList;
 
 class TSheet : public TBaseSection {
 public:
@@ -242,6 +247,14 @@ public:
   void ArrangeCopySheet(TSheetInfo& sheetInfo);
   // Names removed: the formulas of the tables renumber their name references.
   void UpdateDeletedRanges(TDeletedRanges& deletedRanges);
+  // The format a cell shows (row, col 0-based): first under the style of a table that covers it
+  // (when asked and the sheet has tables; lookup finds table styles by name), then under the
+  // conditional formats; null when nothing changes it. drawingInfo gets the data bar and icon.
+  TVevFormat ConditionallyModifyFormatXlsx(
+      const TVevFormat& format, int32_t row, int32_t col, bool applyTableStyles,
+      const std::function<bool(std::u16string_view, const TXlsxTableStyleRecord*&, const TDXFRecordList*&)>& lookup,
+      const TExcelColor& normalFontColor, const TCondFmtEvalContext& context,
+      std::unique_ptr<TConditionalFormatDrawingInfo>& drawingInfo);
   void ClearRange(const TXlsCellRange& range);
   void ClearDataButNoFormats(const TXlsCellRange& range);
   void ClearFormats(const TXlsCellRange& range);

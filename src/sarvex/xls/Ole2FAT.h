@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "sarvex/core/HashSet.h"
 #include "sarvex/xls/Ole2Header.h"
 
 namespace sarvex {
@@ -23,7 +24,7 @@ public:
 
 private:
   void Mark(int64_t value);
-  std::vector<bool> FSeen;
+  TBits FSeen;
   std::unique_ptr<TPoisonedSet> FPoisoned = std::make_unique<TPoisonedSet>();
 };
 

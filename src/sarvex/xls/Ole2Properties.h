@@ -76,6 +76,9 @@ struct TOleProperty {
   std::u16string ToString() const;
 };
 
+// Property id -> its values: one for a scalar, one per element of a vector.
+using TPropertyList = std::map<uint32_t, std::vector<TOleProperty>>;
+
 class TOle2Properties : public TSarvexObject {
 public:
   // The file must have the property-set stream selected and positioned at 0.
@@ -93,7 +96,7 @@ public:
                            bool changeLastSaved);
 
 private:
-  std::map<uint32_t, std::vector<TOleProperty>> FList;
+  TPropertyList FList;
   int32_t FCodePage = 1252;
 };
 

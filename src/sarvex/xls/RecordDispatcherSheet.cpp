@@ -10,6 +10,7 @@
 #include "sarvex/model/Cell.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/ColInfoRecord.h"
 #include "sarvex/model/CustomView.h"
 #include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/EOFRecord.h"
@@ -48,7 +49,7 @@ namespace {
 using Body = std::vector<uint8_t>;
 
 bool BoolOf(const Body& body) { return body.size() >= 2 && (body[0] | (body[1] << 8)) == 1; }
-int32_t WordOf(const Body& body) { return body.size() >= 2 ? (body[0] | (body[1] << 8)) : 0; }
+int32_t WordOf(const Body& body) { return TWordRecord::Value(body); }
 double DoubleOf(const Body& body) {
   if (body.size() < 8) return 0;
   double value = 0;
@@ -57,6 +58,16 @@ double DoubleOf(const Body& body) {
 }
 
 [[noreturn]] void Invalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
+
+// The GUID a view identifier of a record stores (little-endian fields).
+TGuid GuidOfViewId(const TViewId& id) {
+  TGuid guid;
+  for (int i = 0; i < 4; ++i) guid.D1 |= static_cast<uint32_t>(id[i]) << (8 * i);
+  guid.D2 = static_cast<uint16_t>(id[4] | (id[5] << 8));
+  guid.D3 = static_cast<uint16_t>(id[6] | (id[7] << 8));
+  for (int i = 0; i < 8; ++i) guid.D4[i] = id[8 + i];
+  return guid;
+}
 
 // A body with the bytes of its CONTINUE records appended.
 Body WithContinuations(Body body, const TContinueRecord* piece) {
@@ -260,13 +271,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     case 0x089C: {
       const auto parsed = THeaderFooterExtRecord::Parse(body);
       if (!parsed) return;
-      TPageSetup* target = nullptr;
-      if (parsed->View == TViewId{}) {
-        target = sheet->PageSetup.get();
-      } else {
-        TCustomView* named = nullptr;
-        if (sheet->CustomViews->Find(parsed->View, named)) target = named->PageSetup.get();
-      }
+      TPageSetup* target = sheet->GetCustomViewSetup(GuidOfViewId(parsed->View));
       if (!target) return;
       THeaderAndFooter& texts = target->HeaderAndFooter;
       texts.Set_EvenHeader(parsed->Texts.Get_EvenHeader());
@@ -329,12 +334,14 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
       if (FInfo.LastId != 0x01B8 || !FInfo.HasLastHyperlink) Invalid();
       auto tip = TScreenTipRecord::CreateFromBiff8(id, WithContinuations(std::move(body), chain.get()));
       if (FInfo.LastHyperlink) FInfo.LastHyperlink->Hint = std::move(tip);
-    } else if (id == 0x01B2) {
-      sheet->DataValidations->LoadDVal(body);
-    } else if (id == 0x01BE) {
+    } else if (id == TDataValidationList::DValRecordId) {
+      const TDValRecord record(id, std::move(body));
+      sheet->DataValidations->LoadDVal(record.Data);
+    } else if (id == TDataValidation::RecordId) {
       // A DV body may go on in CONTINUE records: the validation reads them as one.
+      const TDVRecord record(id, WithContinuations(std::move(body), chain.get()));
       auto validation = std::make_unique<TDataValidation>();
-      validation->LoadFromBiff8(&globals, WithContinuations(std::move(body), chain.get()));
+      validation->LoadFromBiff8(&globals, record.Data);
       sheet->DataValidations->Add(std::move(validation));
     } else {
       generic();
@@ -481,8 +488,8 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     if (body.size() < 16) Invalid();
     cells.AddRowRecord(row, TRowRecord::CreateFromBiff8(body, xfMap));
     return;
-  case 0x0090: sheet->SortAndFilter->Sort = std::make_unique<TSortRecord>(id, std::move(body), chain); return;
-  case 0x0874:
+  case TSortRecord::RecordId: sheet->SortAndFilter->Sort = std::make_unique<TSortRecord>(id, std::move(body), chain); return;
+  case TDropDownObjIdsRecord::RecordId:
     sheet->SortAndFilter->DropDownObjIds = std::make_unique<TDropDownObjIdsRecord>(id, std::move(body), chain);
     return;
   case 0x009E: autoFilter().Records.Add(std::make_unique<TAutoFilterRecord>(id, std::move(body), chain)); return;

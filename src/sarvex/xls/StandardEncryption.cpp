@@ -1,20 +1,16 @@
 #include "sarvex/xls/StandardEncryption.h"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "sarvex/core/Md5Stream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/PasswordHash.h"
 
 namespace sarvex {
 
 TStandardEncryption::TBlock TStandardEncryption::Md5(std::span<const uint8_t> bytes) {
-  TBlock digest{};
-  unsigned int len = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &len, EVP_md5(), nullptr) != 1 || len != 16)
-    throw ESarvexException(u"MD5 is not available");
-  return digest;
+  return TMd5Stream::Compute(bytes);
 }
 
 TStandardEncryption::TStandardEncryption(const TBlock& salt, const TBlock& encryptedVerifier,

@@ -152,6 +152,8 @@ public:
   // The cursor stands on the ext element of a slicer list (is2013: the table-slicer list) or of
   // the timeline references, and ends after it.
   void ReadSlicers(TSheet& sheet, bool is2013);
+  // The cursor stands on mergeCells and ends after it: one merged-cells entry per area read.
+  void ReadMergeCells(TSheet& sheet);
   void ReadTimelines(TSheet& sheet);
   // The cursor stands on oleObjects or controls and ends after it.
   void ReadOleObjects(TSheet& sheet);

@@ -91,6 +91,12 @@ private:
     R.GetXml(xml);
     return std::make_unique<TFutureStorageRecord>(xml);
   }
+  // An unknown child of the sheet's extension list, with the extension's URI when it is an ext.
+  std::unique_ptr<TFutureStorageRecord> KeepExtension(std::u16string uri) {
+    std::u16string xml;
+    R.GetXml(xml);
+    return std::make_unique<TWorkbookOrSheetExtLstRecord>(xml, TParentTag::Create(), std::move(uri));
+  }
   // The element and its children are not read yet: each is noted once per item.
   void NoteAndDrop(std::u16string_view feature) {
     FSheet.NoteUnreadFeature(feature);
@@ -133,7 +139,6 @@ private:
   void ReadCol();
   void ReadSheetData();
   void ReadSheetProtection();
-  void ReadMergeCells();
   void ReadPrintOptions();
   void ReadPageMargins();
   void ReadPageSetup();
@@ -179,7 +184,7 @@ void TSheetPartReader::ReadRoot() {
     else if (name == u"sheetProtection") ReadSheetProtection();
     else if (name == u"protectedRanges") FLoader.ReadProtectedRanges(FSheet);
     else if (name == u"autoFilter") FLoader.ReadAutoFilter(FSheet, FSheetNumber - 1);
-    else if (name == u"mergeCells") ReadMergeCells();
+    else if (name == u"mergeCells") FLoader.ReadMergeCells(FSheet);
     else if (name == u"conditionalFormatting") XlsxCondFmt::Read(R, FLoader, FSheet);
     else if (name == u"dataValidations") XlsxDataValidation::Read(R, FSheet, FLoader.Workbook(), FSheetNumber, false);
     else if (name == u"hyperlinks") ReadXlsxHyperlinks(R, FSheet);
@@ -506,26 +511,6 @@ void TSheetPartReader::ReadSheetProtection() {
   R.FinishTag();
 }
 
-// ---- merged cells
-
-void TSheetPartReader::ReadMergeCells() {
-  std::u16string raw;
-  if (!Enter(raw)) return;
-  while (!R.AtEndElement(raw)) {
-    if (R.RecordName() == u"mergeCell" && !R.GetAttribute(u"ref").empty()) {
-      const TXlsCellRange a = R.GetAttributeAsRange(u"ref", false);
-      if (a.Top < 0 || a.Left < 0 || a.Bottom < a.Top || a.Right < a.Left || a.Right >= XlsxColCount ||
-          a.Bottom >= 1048576)
-        FileInvalid();
-      // One entry per merged area, as read.
-      auto entry = std::make_unique<TMergedCells>();
-      entry->MergeCells(a.Top, a.Left, a.Bottom, a.Right);
-      if (entry->MergedCount() > 0) FSheet.MergedCells->Add(std::move(entry));
-    }
-    Drop();
-  }
-}
-
 // ---- printing
 
 void TSheetPartReader::ReadPrintOptions() {
@@ -569,7 +554,7 @@ void TSheetPartReader::ReadSheetExtLst() {
     if (R.RecordName() == u"ext")
       ReadExt();
     else
-      FSheet.AddUnknownExtLst(Keep());
+      FSheet.AddUnknownExtLst(KeepExtension({}));
   }
 }
 
@@ -603,7 +588,7 @@ void TSheetPartReader::ReadExt() {
       else FLoader.ReadSlicers(FSheet, k.Feature == u"table slicers");
       return;
     }
-  FSheet.AddUnknownExtLst(Keep());
+  FSheet.AddUnknownExtLst(KeepExtension(uri));
 }
 
 // Relationships of the sheet part to parts whose readers are not built yet.
@@ -619,6 +604,27 @@ void NoteRelatedParts(TOpenXmlReader& r, TSheet& sheet) {
 }
 
 } // namespace
+
+// ---- merged cells
+
+void TXlsxRecordLoader::ReadMergeCells(TSheet& sheet) {
+  TOpenXmlReader& r = FDataStream;
+  std::u16string raw;
+  if (!EnterChildren(r, raw)) return;
+  while (!r.AtEndElement(raw)) {
+    if (r.RecordName() == u"mergeCell" && !r.GetAttribute(u"ref").empty()) {
+      const TXlsCellRange a = r.GetAttributeAsRange(u"ref", false);
+      if (a.Top < 0 || a.Left < 0 || a.Bottom < a.Top || a.Right < a.Left || a.Right >= XlsxColCount ||
+          a.Bottom >= 1048576)
+        FileInvalid();
+      // One entry per merged area, as read.
+      auto entry = std::make_unique<TMergedCells>();
+      entry->MergeCells(a.Top, a.Left, a.Bottom, a.Right);
+      if (entry->MergedCount() > 0) sheet.MergedCells->Add(std::move(entry));
+    }
+    r.FinishTagAndIgnoreChildren();
+  }
+}
 
 void TXlsxRecordLoader::ReadSheet(const std::u16string& relationshipId, TSheetList& sheets,
                                   TWorkbookGlobals& globals) {

@@ -265,3 +265,38 @@ TEST(DataValidationTest, AreasFollowInsertedAndDeletedCells) {
 }
 
 } // namespace
+
+// The record classes of the loader write what they report as their size, and the DVAL that a
+// list writes is one TDValRecord carrying the header and the count of DV records after it.
+TEST(DataValidationTest, DValAndDVRecordsWriteTheirSize) {
+  TDataValidationList list;
+  list.AddRange(TXlsCellRange(0, 0, 4, 0), Rule(1, 0, u"1", u"10"), nullptr, 1, true, false, false, -1, -1);
+  const std::vector<uint8_t> bytes = Saved(list);
+  const auto dvals = Bodies(bytes, TDataValidationList::DValRecordId);
+  const auto dvs = Bodies(bytes, TDataValidation::RecordId);
+  ASSERT_EQ(dvals.size(), 1u);
+  ASSERT_EQ(dvs.size(), 1u);
+  ASSERT_EQ(dvals[0].size(), TDataValidationList::HeaderDataSize + 4);
+  EXPECT_EQ(dvals[0][14], 1); // one DV record follows
+  EXPECT_EQ(static_cast<int64_t>(bytes.size()), list.TotalSize(nullptr));
+
+  const TDValRecord dval(TDataValidationList::DValRecordId, dvals[0]);
+  const TDVRecord dv(TDataValidation::RecordId, dvs[0]);
+  for (const TxBaseRecord* record : {static_cast<const TxBaseRecord*>(&dval), static_cast<const TxBaseRecord*>(&dv)}) {
+    TRecordingStream s;
+    TSaveData save(0, nullptr, nullptr, nullptr, 8);
+    record->SaveToStream(s, save, 0);
+    EXPECT_EQ(static_cast<int32_t>(s.Bytes.size()), record->TotalSize());
+    const auto copy = record->MemberwiseClone();
+    EXPECT_EQ(copy->Get_GetId(), record->Get_GetId());
+    EXPECT_EQ(copy->TotalSize(), record->TotalSize());
+  }
+  // Read back through the record classes, the rule is the same.
+  TWorkbookGlobals globals;
+  TDataValidationList read;
+  read.LoadDVal(dval.Data);
+  auto validation = std::make_unique<TDataValidation>();
+  validation->LoadFromBiff8(&globals, dv.Data);
+  read.Add(std::move(validation));
+  EXPECT_EQ(Saved(read), bytes);
+}

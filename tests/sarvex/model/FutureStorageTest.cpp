@@ -37,3 +37,21 @@ TEST(FutureStorageTest, AddCloneAndIdentity) {
   EXPECT_TRUE(storage->Equals(storage.get()));
   EXPECT_EQ(TFutureStorage::Clone(nullptr), nullptr);
 }
+
+// An unknown extension keeps its URI and parent element through a copy, and its XML is kept as
+// any other fragment.
+TEST(FutureStorageTest, ExtensionRecordKeepsItsUriAndParentThroughACopy) {
+  TParentTag parent = TParentTag::Create();
+  parent.LocalName = u"extLst";
+  parent.Attributes.push_back(TXlsxAttribute::Create(u"", u"a", u"1"));
+  const TWorkbookOrSheetExtLstRecord record(u"<ext uri=\"{X}\"><y/></ext>", parent, u"{X}");
+  const auto copy = record.MemberwiseClone();
+  const auto* ext = dynamic_cast<const TWorkbookOrSheetExtLstRecord*>(copy.get());
+  ASSERT_NE(ext, nullptr);
+  EXPECT_EQ(ext->Xml(), u"<ext uri=\"{X}\"><y/></ext>");
+  EXPECT_EQ(ext->ExtUri(), u"{X}");
+  EXPECT_EQ(ext->ParentTag().LocalName, u"extLst");
+  ASSERT_EQ(ext->ParentTag().Attributes.size(), 1u);
+  EXPECT_EQ(ext->ParentTag().Attributes[0].Value, u"1");
+  EXPECT_TRUE(TWorkbookOrSheetExtLstRecord(u"<x/>", TParentTag::Create(), u"").ParentTag().IsEmpty());
+}

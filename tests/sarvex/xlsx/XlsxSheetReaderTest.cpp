@@ -22,6 +22,7 @@
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/DataValidationList.h"
+#include "sarvex/model/FutureStorage.h"
 #include "sarvex/model/PageSetup.h"
 #include "sarvex/model/PageSetupRecords.h"
 #include "sarvex/model/SheetGlobals.h"
@@ -514,4 +515,17 @@ TEST(XlsxSheetReaderTest, OddDataValidationsAreReadOrRefused) {
   back.Save(xlsOut, TFileFormats::Xls, u'\t', nullptr);
   EXPECT_GT(xlsOut.Size(), 100000 * 8);
   EXPECT_EQ(back.GetDataValidationRanges(1).size(), 100000u);
+}
+
+// An extension no reader takes is kept with its URI; another child of the list without one.
+TEST(XlsxSheetReaderTest, UnknownExtensionsKeepTheirUri) {
+  TXlsFile xls;
+  TSheet& sheet = FirstSheet(Load(xls, Sheet("<extLst><ext uri=\"{00000000-AAAA-4000-8000-000000000001}\">"
+                                             "<zz:x xmlns:zz=\"urn:zz\"/></ext><zz:y xmlns:zz=\"urn:zz\"/></extLst>")));
+  ASSERT_NE(sheet.SheetExtensions, nullptr);
+  ASSERT_EQ(sheet.SheetExtensions->Count(), 2);
+  EXPECT_EQ(sheet.SheetExtensions->Item(0).ExtUri(), u"{00000000-AAAA-4000-8000-000000000001}");
+  EXPECT_NE(Utf8(sheet.SheetExtensions->Item(0).Xml()).find("urn:zz"), std::string::npos);
+  EXPECT_EQ(sheet.SheetExtensions->Item(1).ExtUri(), u"");
+  EXPECT_TRUE(sheet.SheetExtensions->Item(1).ParentTag().IsEmpty());
 }

@@ -78,7 +78,7 @@ struct TCondFmtApplyFont {
 struct TCondFmtFont {
   int32_t Size20 = 0; // twentieths of a point
   TExcelColor Color;
-  TVevFontStyles Style = TVevFontStyles::None;
+  TVevFontStyle Style = TVevFontStyle::None;
   TVevUnderline Underline = TVevUnderline::None;
 };
 
