@@ -6,7 +6,7 @@ Reads the neighbouring-service sections of the design documents (the sections nu
 and looks each up in src/: a type must be declared there (class, struct, union, enum, using,
 typedef or namespace), a member must be declared inside that type (or one of its bases). Create
 and the implicit conversions are the C++ constructors, present with their type; a name such as
-TNoFill_Create is a free function. The prefix Srx one document uses is read as Vev.
+TNoFill_Create, or one ending in RTTI (TShapeTypeRTTI, the name of a value), is a free function. The prefix Srx one document uses is read as Vev.
 
 Usage: service-walk.py [--docs DIR] [--src DIR] [--pending FILE] [--all]
 Prints one line per missing service ("type NAME" or "member TYPE.MEMBER"), then a summary line
@@ -25,7 +25,7 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 SECTION = re.compile(r"^# \w+ 0\.\d+:.*?$(.*?)(?=^# |\Z)", re.M | re.S)
 TICK = re.compile(r"`([^`\n]+)`")
 TYPE_NAME = re.compile(r"^(?:T|I|E)[A-Z]\w*$")
-FUNCTION_NAME = re.compile(r"^T\w*_\w+$")  # a free constructor function such as TNoFill_Create
+FUNCTION_NAME = re.compile(r"^T\w*(?:_\w+|RTTI)$")  # a free function such as TNoFill_Create or TShapeTypeRTTI
 MEMBER_NAME = re.compile(r"^([A-Z]\w*)(?:<[^>]*>)?\.(&?\w+)$")
 OPERATORS = {"&op_Equality": "operator\\s*==", "&op_Inequality": "operator\\s*!="}
 
@@ -100,7 +100,7 @@ class Index:
                 self.bodies.setdefault(m.group(1), []).append("")
             for m in ALIAS.finditer(text):
                 self.aliases.setdefault(m.group(1), m.group(2))
-            self.functions.update(re.findall(r"\b(T\w*_\w+)\s*\(", text))
+            self.functions.update(re.findall(r"\b(T\w*_\w+|T\w*RTTI)\s*\(", text))
             for m in TYPEDEF.finditer(text):
                 self.aliases.setdefault(m.group(2), m.group(1))
 

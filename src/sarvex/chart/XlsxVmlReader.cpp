@@ -325,7 +325,7 @@ void TXlsxVmlReader::ReadShapeType(std::map<int32_t, TLegacyShapeType>& types) {
   if (Enter(R, raw))
     while (!R.AtEndElement(raw)) {
       if (R.RecordLocalName() == u"lock" && R.RecordNamespace() == OfficeNs)
-        type.LockAspectRatio = GetLegacyBoolean(R.GetAttribute(u"aspectratio"), false);
+        type.AspectRatioLocked = GetLegacyBoolean(R.GetAttribute(u"aspectratio"), false);
       R.FinishTagAndIgnoreChildren();
     }
   types[static_cast<int32_t>(spt)] = type;
@@ -341,7 +341,7 @@ TLegacyShapeType TypeOf(std::u16string_view ref, const std::map<int32_t, TLegacy
       if (it != types.end()) return it->second;
     }
   }
-  return {};
+  return TLegacyShapeType::CreateDefault();
 }
 } // namespace
 
@@ -368,7 +368,7 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
   ForEachStyle(R.GetAttribute(u"style"), [&](std::u16string_view name, std::u16string_view value) {
     if (name == u"visibility") props->Hidden = value == u"hidden";
   });
-  props->LockAspectRatio = type.LockAspectRatio;
+  props->LockAspectRatio = type.AspectRatioLocked;
 
   int32_t objectType = -1, row = -1, col = -1;
   std::u16string anchorText, html;
@@ -406,7 +406,7 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
           hasText = true;
         }
       } else if (ns == OfficeNs && name == u"lock") {
-        props->LockAspectRatio = GetLegacyBoolean(R.GetAttribute(u"aspectratio"), type.LockAspectRatio);
+        props->LockAspectRatio = GetLegacyBoolean(R.GetAttribute(u"aspectratio"), type.AspectRatioLocked);
         R.FinishTagAndIgnoreChildren();
       } else if (ns == VmlNs && name == u"imagedata") {
         std::u16string contentType;
@@ -618,7 +618,7 @@ void TXlsxVmlReader::ReadShapeHF(const std::map<int32_t, TLegacyShapeType>& type
   props.Anchor = THeaderOrFooterAnchor::Create(std::clamp<int64_t>(width, 0, INT32_MAX),
                                                std::clamp<int64_t>(height, 0, INT32_MAX));
   props.PreferRelativeSize = GetLegacyBoolean(R.GetAttribute(u"preferrelative", OfficeNs), true);
-  props.LockAspectRatio = type.LockAspectRatio;
+  props.LockAspectRatio = type.AspectRatioLocked;
   std::vector<uint8_t> bytes;
   std::u16string contentType;
   std::u16string raw;
@@ -628,7 +628,7 @@ void TXlsxVmlReader::ReadShapeHF(const std::map<int32_t, TLegacyShapeType>& type
       const std::u16string ns = R.RecordNamespace();
       if (ns == VmlNs && name == u"imagedata") bytes = ReadImageData(props, contentType);
       else if (ns == OfficeNs && name == u"lock")
-        props.LockAspectRatio = GetLegacyBoolean(R.GetAttribute(u"aspectratio"), type.LockAspectRatio);
+        props.LockAspectRatio = GetLegacyBoolean(R.GetAttribute(u"aspectratio"), type.AspectRatioLocked);
       R.FinishTagAndIgnoreChildren();
     }
   if (bytes.empty()) return;

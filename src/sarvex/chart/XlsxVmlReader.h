@@ -19,11 +19,13 @@ class TExcelFile;
 class TOpenXmlReader;
 class TSheet;
 
-// The shape-type flags a VML part defines for the shapes after it.
+// The shape-type flags a VML part defines for the shapes after it (all false when made plain).
 struct TLegacyShapeType {
-  bool Filled = true;
-  bool Stroked = true;
-  bool LockAspectRatio = false;
+  bool Filled = false;
+  bool Stroked = false;
+  bool AspectRatioLocked = false;
+  // What a shape without a known shape type gets: filled and stroked.
+  static constexpr TLegacyShapeType CreateDefault() { return {true, true, false}; }
 };
 
 class TXlsxVmlReader {
