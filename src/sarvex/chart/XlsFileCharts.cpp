@@ -5,7 +5,6 @@
 #include "sarvex/chart/VevChart.h"
 #include "sarvex/chart/XlsChart.h"
 #include "sarvex/drawing/Drawing.h"
-#include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetObjects.h"

@@ -4,8 +4,8 @@
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevConsts.h"
-#include "sarvex/model/DrawingLayer.h"
 #include "sarvex/model/Biff8Text.h"
+#include "sarvex/model/DrawingLayer.h"
 
 namespace sarvex {
 
