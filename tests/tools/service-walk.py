@@ -6,7 +6,8 @@ Reads the neighbouring-service sections of the design documents (the sections nu
 and looks each up in src/: a type must be declared there (class, struct, union, enum, using,
 typedef or namespace), a member must be declared inside that type (or one of its bases). Create
 and the implicit conversions are the C++ constructors, present with their type; a name such as
-TNoFill_Create is a free function. The prefix Srx one document uses is read as Vev.
+TNoFill_Create, or one ending in RTTI (TShapeTypeRTTI, the name of a value), is a free function,
+and a member TType.Name is present as the free function TType_Name. The prefix Srx one document uses is read as Vev.
 
 Usage: service-walk.py [--docs DIR] [--src DIR] [--pending FILE] [--all]
 Prints one line per missing service ("type NAME" or "member TYPE.MEMBER"), then a summary line
@@ -25,7 +26,7 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 SECTION = re.compile(r"^# \w+ 0\.\d+:.*?$(.*?)(?=^# |\Z)", re.M | re.S)
 TICK = re.compile(r"`([^`\n]+)`")
 TYPE_NAME = re.compile(r"^(?:T|I|E)[A-Z]\w*$")
-FUNCTION_NAME = re.compile(r"^T\w*_\w+$")  # a free constructor function such as TNoFill_Create
+FUNCTION_NAME = re.compile(r"^T\w*(?:_\w+|RTTI)$")  # a free function such as TNoFill_Create or TShapeTypeRTTI
 MEMBER_NAME = re.compile(r"^([A-Z]\w*)(?:<[^>]*>)?\.(&?\w+)$")
 OPERATORS = {"&op_Equality": "operator\\s*==", "&op_Inequality": "operator\\s*!="}
 
@@ -100,7 +101,7 @@ class Index:
                 self.bodies.setdefault(m.group(1), []).append("")
             for m in ALIAS.finditer(text):
                 self.aliases.setdefault(m.group(1), m.group(2))
-            self.functions.update(re.findall(r"\b(T\w*_\w+)\s*\(", text))
+            self.functions.update(re.findall(r"\b(T\w*_\w+|T\w*RTTI)\s*\(", text))
             for m in TYPEDEF.finditer(text):
                 self.aliases.setdefault(m.group(2), m.group(1))
 
@@ -118,6 +119,9 @@ class Index:
         if member in ("&op_Implicit", "Create"):
             # Construction: the C++ constructor (or a static Create) of a declared type.
             return self.has_type(owner)
+        if owner + "_" + member in self.functions:
+            # One document names as a member what another names as its free function (TType_Name).
+            return True
         regex = re.compile(pattern if pattern else r"\b" + re.escape(member) + r"\b")
         for body in self.bodies.get(owner, []):
             if regex.search(body):
@@ -157,6 +161,8 @@ class Uses:
     def member_used(self, owner, member):
         if member.startswith("&") or member == "Create":
             return self.type_used(owner)
+        if re.search(r"\b" + re.escape(owner + "_" + member) + r"\b", self.text):
+            return self.type_used(owner + "_" + member)
         reach = re.compile(r"(\.|->|::)" + re.escape(member) + r"\b")
         definition = re.compile(r"^\S.*\b" + re.escape(owner) + r"::" + re.escape(member) + r"\s*\(")
         if any(definition.search(l) is None for l in self.lines if reach.search(l)):

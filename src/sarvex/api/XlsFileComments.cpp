@@ -63,7 +63,7 @@ void TXlsFile::SetComment(int32_t row, int32_t col, const TRichString& text, std
   }
   // A new comment, or one with a new box: the drawing makes the shape and then lets any old one go.
   const std::u16string newAuthor = note && author.empty() ? note->Author : std::u16string(author);
-  sheet.EnsureDrawing(false).AddNewComment(*sheet.Notes, row - 1, col - 1, newText, newAuthor, properties, *this);
+  sheet.Notes->AddNewComment(row - 1, col - 1, newText, newAuthor, sheet.EnsureDrawing(false), properties, *this);
 }
 
 void TXlsFile::SetComment(int32_t row, int32_t col, const TRichString& text, std::u16string_view author,

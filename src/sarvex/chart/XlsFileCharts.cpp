@@ -5,7 +5,6 @@
 #include "sarvex/chart/VevChart.h"
 #include "sarvex/chart/XlsChart.h"
 #include "sarvex/drawing/Drawing.h"
-#include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetObjects.h"
@@ -30,8 +29,7 @@ std::shared_ptr<IExcelChart> TXlsFile::GetChart(int32_t objectIndex, std::u16str
   ISheetObjects* objects = ActiveObjects();
   CheckRangeObjPath(objectPath, objectIndex, 1, objects ? objects->ObjectCount() : 0, TVevParam::ObjectIndex);
   auto* drawing = dynamic_cast<TDrawing*>(active.Drawing.get());
-  RUrObj* obj = drawing ? drawing->FindObj(objectIndex - 1, objectPath) : nullptr;
-  TSheet* chartSheet = obj ? obj->Chart() : nullptr;
+  TSheet* chartSheet = drawing ? drawing->GetChart(objectIndex - 1, objectPath) : nullptr;
   if (!chartSheet) return nullptr; // the object holds no chart
   return std::make_shared<TXlsChart>(*this, chartSheet, sheetId, cells);
 }

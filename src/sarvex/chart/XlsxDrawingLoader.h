@@ -10,6 +10,7 @@
 #include "sarvex/model/ThemeRecord.h"
 #include "sarvex/styles/DrawingTextParagraph.h"
 #include "sarvex/styles/Fills.h"
+#include "sarvex/styles/IShapeFont.h"
 #include "sarvex/styles/LineStyle.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 
@@ -71,6 +72,8 @@ public:
   void ReadSpPr(TObjectProperties& props);
   void ReadXfrm(TObjectProperties& props);
   void ReadStyle(TObjectProperties& props);
+  // The theme font collection and colour of a "fontRef".
+  IShapeFontPtr ReadFontRef();
   // The picture fill of a "blipFill"; null when it holds none.
   std::shared_ptr<const TBlipFill> ReadBlipFill();
   void ReadTxBody(TObjectProperties& props);

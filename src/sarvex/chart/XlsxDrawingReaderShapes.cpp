@@ -173,8 +173,11 @@ void TXlsxDrawingLoader::ReadStyle(TObjectProperties& props) {
       FDataStream.FinishTag();
       continue;
     }
-    const std::u16string idxText = FDataStream.GetAttribute(u"idx");
-    const int32_t idx = name == u"fontRef" ? 0 : FDataStream.GetAttributeAsInt(u"idx", 0);
+    if (name == u"fontRef") {
+      props.ShapeProperties->ShapeThemeFont = ReadFontRef();
+      continue;
+    }
+    const int32_t idx = FDataStream.GetAttributeAsInt(u"idx", 0);
     const TDrawingColor color = GetDrawingColor();
     if (name == u"lnRef") {
       if (const IShapeLinePtr& border = props.Get_ShapeBorder()) {
@@ -191,12 +194,15 @@ void TXlsxDrawingLoader::ReadStyle(TObjectProperties& props) {
       const bool hasFill = i == 0 ? style && !IsNoFill(style) : !IsNoFill(style);
       props.Set_ShapeFill(std::make_shared<TShapeFill>(std::move(style), hasFill, i == 0 ? 0 : GetFormattingType(idx),
                                                        Nullable<TDrawingColor>(color), idx >= 1000));
-    } else if (name == u"effectRef") {
-      props.ShapeEffects = TShapeEffects_Create(idx, color);
     } else {
-      props.ShapeProperties->ShapeThemeFont = TShapeFont_Create(TXlsxFontReaderWriter::GetFontScheme(idxText), color);
+      props.ShapeEffects = TShapeEffects_Create(idx, color);
     }
   }
+}
+
+IShapeFontPtr TXlsxDrawingLoader::ReadFontRef() {
+  const TFontScheme scheme = TXlsxFontReaderWriter::GetFontScheme(FDataStream.GetAttribute(u"idx"));
+  return TShapeFont_Create(scheme, GetDrawingColor());
 }
 
 } // namespace sarvex

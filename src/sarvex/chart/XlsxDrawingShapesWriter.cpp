@@ -213,9 +213,15 @@ void TXlsxDrawingWriter::WriteStyle(const TEscherOPTRecord& opt) {
   reference(u"fillRef", Convert::ToString(fill->GetIdx()), fill->Get_ThemeColor());
   reference(u"effectRef", Convert::ToString(effects->Get_ThemeStyle()),
             Nullable<TDrawingColor>(effects->Get_ThemeColor()));
-  const TFontScheme scheme = font->Get_ThemeScheme();
-  reference(u"fontRef", scheme == TFontScheme::Minor ? u"minor" : scheme == TFontScheme::Major ? u"major" : u"none",
-            Nullable<TDrawingColor>(font->Get_ThemeColor()));
+  WriteFontRef(*font);
+  FDataStream.WriteEndElement();
+}
+
+void TXlsxDrawingWriter::WriteFontRef(const IShapeFont& font) {
+  const TFontScheme scheme = font.Get_ThemeScheme();
+  FDataStream.WriteStartElement(u"fontRef", false);
+  FDataStream.WriteAtt(u"idx", scheme == TFontScheme::Minor ? u"minor" : scheme == TFontScheme::Major ? u"major" : u"none");
+  WriteColorDef(font.Get_ThemeColor());
   FDataStream.WriteEndElement();
 }
 

@@ -19,6 +19,7 @@
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/ThemeRecord.h"
 #include "sarvex/styles/Fills.h"
+#include "sarvex/styles/IShapeFont.h"
 #include "sarvex/styles/LineStyle.h"
 #include "sarvex/styles/Theme.h"
 #include "sarvex/xlsx/OpenXmlWriter.h"
@@ -144,6 +145,8 @@ public:
   // childBounds: a group's own bounds (left, top, right, bottom), empty for a shape.
   void WriteXfrm(const TEscherOPTRecord& opt, const std::vector<int64_t>& childBounds);
   void WriteStyle(const TEscherOPTRecord& opt);
+  // "idx" names the font collection: "minor", "major", or "none" for any other scheme.
+  void WriteFontRef(const IShapeFont& font);
   // The generated name of an object without one: its type name, a blank and its shape id.
   static std::u16string DefaultObjectName(const TEscherOPTRecord& opt, const RUrObj& obj);
   static int64_t ShapeIdOf(const TEscherOPTRecord& opt);

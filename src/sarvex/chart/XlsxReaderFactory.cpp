@@ -28,19 +28,30 @@ public:
 
 // The objects of each sheet, for one load: its legacy (VML) shapes, header and footer pictures and
 // drawing objects, merged with its form controls, and its comments.
+class TShapeXmlReader : public IXlsxShapeXmlReader {
+public:
+  explicit TShapeXmlReader(TOpenXmlReader& reader) : FReader(reader) {}
+  bool ReadDownRevDrawing(TObjectProperties& props) override {
+    return TXlsxDrawingLoader(FReader).ReadDownRevDrawing(props);
+  }
+
+private:
+  TOpenXmlReader& FReader;
+};
+
 class TDrawingReader : public IXlsxDrawingReader {
 public:
   TDrawingReader(TOpenXmlReader& reader, TExcelFile& workbook) : FVml(reader, &workbook) {}
 
   void ReadSheetObjects(TXlsxRecordLoader& loader, TSheet& sheet, int32_t sheetNumber, TLegacyInfo& legacy) override {
-    FVml.Clear();
     TLegacyContext context(legacy);
+    TCommentLocator comments;
     context.SetSheet(&sheet);
     if (TExcelFile* workbook = loader.Workbook()) TXlsxDrawingLoader::SetControlAnchors(context, legacy, sheet, *workbook);
     // The legacy drawings fill context.Loader() first; the DrawingML drawings then take the
     // legacy shape and control of each object's shape id through context.
     FVml.ReadLegacyDrawingHF(sheet, legacy.LegacyDrawingHFIds);
-    FVml.ReadLegacyDrawing(sheet, legacy.LegacyDrawingIds, context.Loader());
+    FVml.ReadLegacyDrawing(sheet, legacy.LegacyDrawingIds, context.Loader(), comments);
     TExcelFile* workbook = loader.Workbook();
     for (const std::u16string& id : legacy.DrawingIds)
       TXlsxDrawingLoader(loader.DataStream(), workbook, &loader).ReadDrawing(id, sheet, sheetNumber, &context);
@@ -54,8 +65,7 @@ public:
     // A form control without a shape has no caption or look to show: the sheet names it.
     const int32_t untaken = context.UntakenControlCount();
     for (int32_t i = 0; i < untaken; ++i) sheet.NoteUnreadFeature(u"form controls");
-    FVml.ReadComments(sheet);
-    FVml.Clear();
+    FVml.ReadComments(sheet, comments);
   }
 
 private:
@@ -120,7 +130,10 @@ bool TXlsxReaderFactory::ReadShapeXml(std::span<const uint8_t> package, TObjectP
   bool strict = false;
   TOpenXmlReader reader(stream, true, nullptr, u"", 0, true, false, strict);
   if (reader.NotAPackage()) return false;
-  return TXlsxDrawingLoader(reader).ReadDownRevDrawing(props);
+  TXlsxRecordLoader loader(reader, nullptr, nullptr);
+  TShapeXmlReader shapes(reader);
+  loader.ShapeXmlReader = &shapes;
+  return loader.ReadShapeXml(props);
 }
 
 std::unique_ptr<TBaseXlsxRecordLoader> TXlsxReaderFactory::CreateRecordLoader(TOpenXmlReader& reader) const {

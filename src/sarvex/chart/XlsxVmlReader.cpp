@@ -280,10 +280,13 @@ void TXlsxVmlReader::Trace(std::u16string_view what) const {
 
 // ---- parts
 
-void TXlsxVmlReader::ReadLegacyDrawing(TSheet& sheet, const std::vector<std::u16string>& ids, TObjPropLoader& shapes) {
+void TXlsxVmlReader::ReadLegacyDrawing(TSheet& sheet, const std::vector<std::u16string>& ids, TObjPropLoader& shapes,
+                                       TCommentLocator& comments) {
   FShapes = &shapes;
+  FComments = &comments;
   for (const std::u16string& id : ids) ReadPart(id, false, sheet);
   FShapes = nullptr;
+  FComments = nullptr;
 }
 
 void TXlsxVmlReader::ReadLegacyDrawingHF(TSheet& sheet, const std::vector<std::u16string>& ids) {
@@ -325,7 +328,7 @@ void TXlsxVmlReader::ReadShapeType(std::map<int32_t, TLegacyShapeType>& types) {
   if (Enter(R, raw))
     while (!R.AtEndElement(raw)) {
       if (R.RecordLocalName() == u"lock" && R.RecordNamespace() == OfficeNs)
-        type.LockAspectRatio = GetLegacyBoolean(R.GetAttribute(u"aspectratio"), false);
+        type.AspectRatioLocked = GetLegacyBoolean(R.GetAttribute(u"aspectratio"), false);
       R.FinishTagAndIgnoreChildren();
     }
   types[static_cast<int32_t>(spt)] = type;
@@ -341,7 +344,7 @@ TLegacyShapeType TypeOf(std::u16string_view ref, const std::map<int32_t, TLegacy
       if (it != types.end()) return it->second;
     }
   }
-  return {};
+  return TLegacyShapeType::CreateDefault();
 }
 } // namespace
 
@@ -368,7 +371,7 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
   ForEachStyle(R.GetAttribute(u"style"), [&](std::u16string_view name, std::u16string_view value) {
     if (name == u"visibility") props->Hidden = value == u"hidden";
   });
-  props->LockAspectRatio = type.LockAspectRatio;
+  props->LockAspectRatio = type.AspectRatioLocked;
 
   int32_t objectType = -1, row = -1, col = -1;
   std::u16string anchorText, html;
@@ -406,7 +409,7 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
           hasText = true;
         }
       } else if (ns == OfficeNs && name == u"lock") {
-        props->LockAspectRatio = GetLegacyBoolean(R.GetAttribute(u"aspectratio"), type.LockAspectRatio);
+        props->LockAspectRatio = GetLegacyBoolean(R.GetAttribute(u"aspectratio"), type.AspectRatioLocked);
         R.FinishTagAndIgnoreChildren();
       } else if (ns == VmlNs && name == u"imagedata") {
         std::u16string contentType;
@@ -450,7 +453,7 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
                                 a[2] + 1, a[3], a[0] + 1, a[1], a[6] + 1, a[7], a[4] + 1, a[5], &sizes, false);
 
   if (objectType == NoteType) {
-    if (row >= 0 && col >= 0) FNotes[{row, col}] = props;
+    if (row >= 0 && col >= 0 && FComments) FComments->Add(row + 1, col + 1, props);
     return;
   }
   auto shape = std::make_shared<TShapeProperties>();
@@ -618,7 +621,7 @@ void TXlsxVmlReader::ReadShapeHF(const std::map<int32_t, TLegacyShapeType>& type
   props.Anchor = THeaderOrFooterAnchor::Create(std::clamp<int64_t>(width, 0, INT32_MAX),
                                                std::clamp<int64_t>(height, 0, INT32_MAX));
   props.PreferRelativeSize = GetLegacyBoolean(R.GetAttribute(u"preferrelative", OfficeNs), true);
-  props.LockAspectRatio = type.LockAspectRatio;
+  props.LockAspectRatio = type.AspectRatioLocked;
   std::vector<uint8_t> bytes;
   std::u16string contentType;
   std::u16string raw;
@@ -628,7 +631,7 @@ void TXlsxVmlReader::ReadShapeHF(const std::map<int32_t, TLegacyShapeType>& type
       const std::u16string ns = R.RecordNamespace();
       if (ns == VmlNs && name == u"imagedata") bytes = ReadImageData(props, contentType);
       else if (ns == OfficeNs && name == u"lock")
-        props.LockAspectRatio = GetLegacyBoolean(R.GetAttribute(u"aspectratio"), type.LockAspectRatio);
+        props.LockAspectRatio = GetLegacyBoolean(R.GetAttribute(u"aspectratio"), type.AspectRatioLocked);
       R.FinishTagAndIgnoreChildren();
     }
   if (bytes.empty()) return;
@@ -659,7 +662,18 @@ std::unique_ptr<TCommentProperties> TXlsxVmlReader::StandardBox(TSheet& sheet, i
   return result;
 }
 
-void TXlsxVmlReader::ReadComments(TSheet& sheet) {
+void TXlsxVmlReader::AddComment(TSheet& sheet, const TXlsxCommentInfo& comment, const TCommentLocator& comments) {
+  if (!sheet.Notes) sheet.Notes = std::make_unique<TNoteList>();
+  if (!FWorkbook) return;
+  const int32_t row = comment.Cell.Row() - 1, col = comment.Cell.Col() - 1;
+  const TCommentProperties* box = comments.Find(comment.Cell.Row(), comment.Cell.Col());
+  // Without a box of its own the comment gets the standard box of its cell.
+  const std::unique_ptr<TCommentProperties> standard = box ? nullptr : StandardBox(sheet, row, col);
+  sheet.Notes->AddNewComment(row, col, comment.Text, comment.Author, sheet.EnsureDrawing(false),
+                             box ? box : standard.get(), *FWorkbook);
+}
+
+void TXlsxVmlReader::ReadComments(TSheet& sheet, const TCommentLocator& comments) {
   const TPackagePartReader* part = R.CurrentPart();
   if (!part) return;
   const std::vector<TRelationship> rels = part->GetRelationshipsByType(R.Namespaces().CommentsRelType);
@@ -714,15 +728,7 @@ void TXlsxVmlReader::ReadComments(TSheet& sheet) {
             std::u16string author;
             if (authorId >= 0 && authorId < static_cast<int32_t>(authors.size())) author = authors[authorId];
             else Trace(u"A comment names an author the comments part does not list; it has none.");
-            const int32_t row = cell.Row() - 1, col = cell.Col() - 1;
-            if (!sheet.Notes) sheet.Notes = std::make_unique<TNoteList>();
-            if (!FWorkbook) continue;
-            const auto box = FNotes.find({row, col});
-            // Without a box of its own the comment gets the standard box of its cell.
-            const std::unique_ptr<TCommentProperties> standard =
-                box == FNotes.end() ? StandardBox(sheet, row, col) : nullptr;
-            const TCommentProperties* props = box != FNotes.end() ? box->second.get() : standard.get();
-            sheet.EnsureDrawing(false).AddNewComment(*sheet.Notes, row, col, text, author, props, *FWorkbook);
+            AddComment(sheet, TXlsxCommentInfo(cell, std::move(text), std::move(author)), comments);
           }
         } else {
           std::u16string xml;
@@ -733,12 +739,6 @@ void TXlsxVmlReader::ReadComments(TSheet& sheet) {
       }
     }
   }
-  FNotes.clear();
-}
-
-void TXlsxVmlReader::Clear() {
-  FNotes.clear();
-  FShapes = nullptr;
 }
 
 } // namespace sarvex

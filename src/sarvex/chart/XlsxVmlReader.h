@@ -19,11 +19,13 @@ class TExcelFile;
 class TOpenXmlReader;
 class TSheet;
 
-// The shape-type flags a VML part defines for the shapes after it.
+// The shape-type flags a VML part defines for the shapes after it (all false when made plain).
 struct TLegacyShapeType {
-  bool Filled = true;
-  bool Stroked = true;
-  bool LockAspectRatio = false;
+  bool Filled = false;
+  bool Stroked = false;
+  bool AspectRatioLocked = false;
+  // What a shape without a known shape type gets: filled and stroked.
+  static constexpr TLegacyShapeType CreateDefault() { return {true, true, false}; }
 };
 
 class TXlsxVmlReader {
@@ -32,15 +34,14 @@ public:
   TXlsxVmlReader(TOpenXmlReader& reader, TExcelFile* workbook) : R(reader), FWorkbook(workbook) {}
 
   // The VML parts of the current (sheet) part by relationship id.
-  // Note boxes wait, by cell, for the comments part; other shapes go to shapes, where the drawing
-  // objects of their shape ids take them.
-  void ReadLegacyDrawing(TSheet& sheet, const std::vector<std::u16string>& ids, TObjPropLoader& shapes);
+  // Note boxes wait, by cell, in comments for the comments part; other shapes go to shapes, where
+  // the drawing objects of their shape ids take them.
+  void ReadLegacyDrawing(TSheet& sheet, const std::vector<std::u16string>& ids, TObjPropLoader& shapes,
+                         TCommentLocator& comments);
   void ReadLegacyDrawingHF(TSheet& sheet, const std::vector<std::u16string>& ids);
-  // The comments parts of the current (sheet) part; a comment without a box gets the standard
-  // box of its cell.
-  void ReadComments(TSheet& sheet);
-  // Forgets what was kept for the sheet.
-  void Clear();
+  // The comments parts of the current (sheet) part; a comment without a box in comments gets the
+  // standard box of its cell.
+  void ReadComments(TSheet& sheet, const TCommentLocator& comments);
 
 
   // Value readers of the format, exposed for their tests.
@@ -69,12 +70,14 @@ private:
   void Trace(std::u16string_view what) const;
   // The standard box of the 0-based cell (anchor 1-based).
   std::unique_ptr<TCommentProperties> StandardBox(TSheet& sheet, int32_t row, int32_t col) const;
+  // The note of a comment, in the box of its cell's comment shape or else the standard box.
+  void AddComment(TSheet& sheet, const TXlsxCommentInfo& comment, const TCommentLocator& comments);
 
   TOpenXmlReader& R;
   TExcelFile* FWorkbook;
-  // Note boxes by 0-based cell (row, column).
-  std::map<std::pair<int32_t, int32_t>, std::shared_ptr<TCommentProperties>> FNotes;
-  // Where the other shapes of the legacy drawing being read go; null between reads.
+  // Where the note boxes and the other shapes of the legacy drawing being read go; null between
+  // reads.
+  TCommentLocator* FComments = nullptr;
   TObjPropLoader* FShapes = nullptr;
 };
 

@@ -94,8 +94,9 @@ public:
   bool NoteHasTextBox(const TNoteRecord& note) const override { return GetClientTextBox(note) != nullptr; }
   void SetNoteText(TNoteRecord& note, const TRichString& text, TExcelFile& workbook) override;
   std::unique_ptr<TCommentProperties> GetCommentProperties(const TNoteRecord& note, TExcelFile& workbook) const override;
-  void AddNewComment(TNoteList& notes, int32_t row, int32_t col, const TRichString& text, std::u16string_view author,
-                     const TCommentProperties* properties, TExcelFile& workbook) override;
+  std::unique_ptr<TNoteRecord> AddNewComment(int32_t row, int32_t col, const TRichString& text,
+                                             std::u16string_view author, const TCommentProperties* properties,
+                                             TExcelFile& workbook) override;
   bool RemoveNote(TNoteList& notes, int32_t row, int32_t col) override;
   // The client-data record of the note's shape while that shape is in this drawing, or null.
   TEscherClientDataRecord* NoteShape(const TNoteRecord& note) const;
@@ -163,6 +164,8 @@ public:
   TEscherContainerRecord* FindShape(int32_t objectIndex, std::u16string_view path) const;
   TEscherOPTRecord* FindOpt(int32_t objectIndex, std::u16string_view path) const;
   RUrObj* FindObj(int32_t objectIndex, std::u16string_view path) const;
+  // The chart sheet the object holds (0-based index and path), or null for any other object.
+  TSheet* GetChart(int32_t objectIndex, std::u16string_view path) const;
   TTXO* GetObjectTextRecord(int32_t objectIndex, std::u16string_view path) const;
   TEscherClientDataRecord* GetDwg(int32_t objectIndex) const;
   // The option table of image imageIndex.

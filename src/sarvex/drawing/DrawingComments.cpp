@@ -96,10 +96,25 @@ void TDrawing::BindNotes(TNoteList& notes, TSheetInfo* sheetInfo) {
   if (!sheetInfo) DropLeftOutComments(*this, notes, bound);
 }
 
-TRichString TDrawing::GetNoteText(const TNoteRecord& note, TExcelFile& workbook) const {
-  const TEscherClientTextBoxRecord* box = GetClientTextBox(note);
+TRichString TNoteRecord::GetText(const TDrawing& drawing, TExcelFile& workbook) const {
+  const TEscherClientTextBoxRecord* box = drawing.GetClientTextBox(*this);
   const TTXO* txo = box ? box->Txo() : nullptr;
-  return txo ? GetTxoText(*txo, workbook) : TRichString();
+  return txo ? TDrawing::GetTxoText(*txo, workbook) : TRichString();
+}
+
+TEscherOPTRecord* TNoteRecord::GetOpt(const TDrawing& drawing) const {
+  TEscherContainerRecord* shape = ShapeOf(drawing.NoteShape(*this));
+  return shape ? shape->FindRec<TEscherOPTRecord>() : nullptr;
+}
+
+TClientAnchor TNoteRecord::GetAnchor(const TDrawing& drawing) const {
+  TEscherContainerRecord* shape = ShapeOf(drawing.NoteShape(*this));
+  const auto* anchor = shape ? shape->FindRec<TEscherImageAnchorRecord>() : nullptr;
+  return anchor ? anchor->GetAnchor() : TClientAnchor::Null();
+}
+
+TRichString TDrawing::GetNoteText(const TNoteRecord& note, TExcelFile& workbook) const {
+  return note.GetText(*this, workbook);
 }
 
 void TDrawing::SetNoteText(TNoteRecord& note, const TRichString& text, TExcelFile& workbook) {
@@ -110,11 +125,10 @@ void TDrawing::SetNoteText(TNoteRecord& note, const TRichString& text, TExcelFil
 }
 
 std::unique_ptr<TCommentProperties> TDrawing::GetCommentProperties(const TNoteRecord& note, TExcelFile&) const {
-  TEscherContainerRecord* shape = ShapeOf(NoteShape(note));
-  auto* anchor = shape ? shape->FindRec<TEscherImageAnchorRecord>() : nullptr;
+  const TClientAnchor anchor = note.GetAnchor(*this);
   // The workbook API counts rows and columns from 1.
-  auto result = std::make_unique<TCommentProperties>(anchor ? anchor->GetAnchor().Inc() : TClientAnchor(), u"");
-  if (const auto* opt = shape ? shape->FindRec<TEscherOPTRecord>() : nullptr) {
+  auto result = std::make_unique<TCommentProperties>(anchor.IsNull() ? TClientAnchor() : anchor.Inc(), u"");
+  if (const TEscherOPTRecord* opt = note.GetOpt(*this)) {
     result->ShapeName = opt->Get_ShapeName();
     result->Hidden = opt->GetBool(static_cast<int32_t>(TShapeOption::fPrint), static_cast<uint16_t>(0x0002), false);
   }
@@ -133,8 +147,9 @@ bool TDrawing::RemoveNote(TNoteList& notes, int32_t row, int32_t col) {
   return true;
 }
 
-void TDrawing::AddNewComment(TNoteList& notes, int32_t row, int32_t col, const TRichString& text,
-                             std::u16string_view author, const TCommentProperties* properties, TExcelFile& workbook) {
+std::unique_ptr<TNoteRecord> TDrawing::AddNewComment(int32_t row, int32_t col, const TRichString& text,
+                                                     std::u16string_view author, const TCommentProperties* properties,
+                                                     TExcelFile& workbook) {
   // Everything is checked before the drawing changes.
   const int32_t lastCol = TVevConsts::Get_Max_Columns();
   if (col < 0 || col > lastCol) XlsMessages::ThrowException(ErrPropertyIndex, {col, u"Column", 0, lastCol});
@@ -144,7 +159,7 @@ void TDrawing::AddNewComment(TNoteList& notes, int32_t row, int32_t col, const T
   // hidden until pointed at as comments are by default.
   std::unique_ptr<TCommentProperties> own;
   if (!properties || properties->Anchor.IsNull()) {
-    own = TCommentProperties::CreateStandard(row + 1, col + 1, workbook);
+    own = TCommentProperties_CreateStandard(row + 1, col + 1, workbook);
     if (properties) {
       TClientAnchor standard = own->Anchor;
       own = properties->Clone();
@@ -181,15 +196,13 @@ void TDrawing::AddNewComment(TNoteList& notes, int32_t row, int32_t col, const T
   TTXO& txo = *box->Txo();
   shape->ContainedRecords->Add(std::move(box));
 
-  // The new shape is in place: a note the cell had goes with its shape, then the new one binds.
-  RemoveNote(notes, row, col);
+  // The text goes straight to the box made above rather than finding it again through the note.
+  SetTxoText(txo, text, workbook);
   // The NOTE record shows its comment as the shape does.
   auto note = std::make_unique<TNoteRecord>(opt->Get_Visible() ? NoteShown : 0, client->Get_ObjId(),
                                             std::u16string(author));
   note->Dwg = client;
-  notes.AddRecord(std::move(note), row, col);
-  // The text goes straight to the box made above rather than finding it again through the note.
-  SetTxoText(txo, text, workbook);
+  return note;
 }
 
 } // namespace sarvex

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "sarvex/core/CellAddress.h"
+#include "sarvex/core/RichString.h"
 #include "sarvex/core/SarvexObject.h"
 #include "sarvex/drawing/ObjectProperties.h"
 
@@ -79,10 +81,35 @@ private:
   std::map<int32_t, size_t> FById;
 };
 
-// How a form control or OLE object of an XLSX sheet is put together from the places that describe
-// it: its sheet element, its properties element and its control-properties part.
+// One comment of an XLSX comments part: its cell (rows and columns 1-based), text and author.
+struct TXlsxCommentInfo {
+  TXlsxCommentInfo(const TCellAddress& cell, TRichString text, std::u16string author)
+      : Cell(cell), Text(std::move(text)), Author(std::move(author)) {}
+  TCellAddress Cell;
+  TRichString Text;
+  std::u16string Author;
+};
+
+// The comment shapes of a sheet's legacy drawings by their 1-based cell, kept while the sheet is
+// read for its comments part to take; a later shape on a cell replaces an earlier one.
+class TCommentLocator : public TSarvexObject {
+public:
+  void Add(int32_t row, int32_t col, std::shared_ptr<TCommentProperties> props) {
+    FByCell[{row, col}] = std::move(props);
+  }
+  // The comment shape of the cell, or null.
+  const TCommentProperties* Find(int32_t row, int32_t col) const {
+    const auto found = FByCell.find({row, col});
+    return found == FByCell.end() ? nullptr : found->second.get();
+  }
+
+private:
+  std::map<std::pair<int32_t, int32_t>, std::shared_ptr<TCommentProperties>> FByCell;
+};
+
+// How a form control of an XLSX sheet is put together from its properties element and its
+// control-properties part (TControlDefinition::MixProps joins them with its sheet element).
 namespace XlsxControlMix {
-void MixProps(const TControlDefinition& definition, TObjectProperties& props);
 void Mix(const TControlProperties& properties, TObjectProperties& props);
 void Mix(const TFormControlProperties& properties, TObjectProperties& props);
 } // namespace XlsxControlMix

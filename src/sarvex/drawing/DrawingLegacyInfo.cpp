@@ -138,16 +138,16 @@ void XlsxControlMix::Mix(const TFormControlProperties& p, TObjectProperties& pro
   if (p.Val >= 0) spin.Val = p.Val;
 }
 
-void XlsxControlMix::MixProps(const TControlDefinition& definition, TObjectProperties& props) {
-  if (!definition.Name.empty()) props.ShapeName = definition.Name;
-  if (definition.Properties) Mix(*definition.Properties, props);
-  if (definition.FormControlProperties) Mix(*definition.FormControlProperties, props);
+void TControlDefinition::MixProps(TObjectProperties& props) const {
+  if (!Name.empty()) props.ShapeName = Name;
+  if (Properties) XlsxControlMix::Mix(*Properties, props);
+  if (FormControlProperties) XlsxControlMix::Mix(*FormControlProperties, props);
   TShapeProperties& shape = ShapeOf(props);
   if (shape.ObjectType == -1) shape.ObjectType = 8;
-  if (!definition.IsControl) {
-    props.OleTexts = {definition.ProgId, definition.Link, definition.OleUpdate};
-    props.OleAutoLoad = definition.AutoLoad;
-    props.OleIcon = definition.DisplayAsIcon;
+  if (!IsControl) {
+    props.OleTexts = {ProgId, Link, OleUpdate};
+    props.OleAutoLoad = AutoLoad;
+    props.OleIcon = DisplayAsIcon;
   }
 }
 
@@ -159,7 +159,7 @@ public:
   // Only form controls wait for their shapes; ActiveX controls are kept with their parts.
   bool IsActiveX() const override { return false; }
   void MixProps(TObjectProperties& properties) const override {
-    XlsxControlMix::MixProps(FDefinition, properties);
+    FDefinition.MixProps(properties);
     // The control's own anchor wins over its shape's.
     if (Anchor.HasValue() && properties.Anchor.HasValue()) properties.Anchor = Anchor;
   }

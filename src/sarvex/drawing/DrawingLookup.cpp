@@ -78,6 +78,11 @@ RUrObj* TDrawing::FindObj(int32_t objectIndex, std::u16string_view path) const {
   return RUrObj::OfShape(FindShape(objectIndex, path));
 }
 
+TSheet* TDrawing::GetChart(int32_t objectIndex, std::u16string_view path) const {
+  const RUrObj* obj = FindObj(objectIndex, path);
+  return obj ? obj->Chart() : nullptr;
+}
+
 TEscherClientDataRecord* TDrawing::GetDwg(int32_t objectIndex) const {
   TEscherContainerRecord* shape = OwnShape(ObjectContainer(objectIndex));
   return shape ? shape->FindRec<TEscherClientDataRecord>() : nullptr;

@@ -117,7 +117,7 @@ std::unique_ptr<THeaderOrFooterImageProperties> TDrawing::GetHeaderOrFooterImage
 }
 
 std::unique_ptr<THeaderOrFooterImageProperties> TDrawing::HeaderOrFooterProps(const TEscherOPTRecord& opt) {
-  auto result = std::make_unique<THeaderOrFooterImageProperties>();
+  auto result = THeaderOrFooterImageProperties_Create();
   result->Anchor = opt.GetHeaderAnchor();
   result->FileName = opt.Get_FileName();
   result->Set_CropArea(opt.Get_CropArea());

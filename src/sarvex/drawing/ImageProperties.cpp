@@ -87,6 +87,10 @@ bool THeaderOrFooterImageProperties::Equals(const TSarvexObject* other) const {
          THeaderOrFooterAnchor::EqualValues(Anchor, static_cast<const THeaderOrFooterImageProperties&>(*other).Anchor);
 }
 
+std::unique_ptr<THeaderOrFooterImageProperties> THeaderOrFooterImageProperties_Create() {
+  return std::make_unique<THeaderOrFooterImageProperties>();
+}
+
 std::unique_ptr<TBaseImageProperties> THeaderOrFooterImageProperties::DoClone() const {
   std::unique_ptr<THeaderOrFooterImageProperties> copy(new THeaderOrFooterImageProperties(*this));
   CloneBaseInto(*copy);

@@ -138,6 +138,9 @@ protected:
   std::unique_ptr<TBaseImageProperties> DoClone() const override;
 };
 
+// New settings of a header or footer picture: no anchor, no crop, locked aspect ratio by default.
+std::unique_ptr<THeaderOrFooterImageProperties> THeaderOrFooterImageProperties_Create();
+
 struct TIdAndShapeId {
   int32_t Id = 0;
   int64_t ShapeId = 0;

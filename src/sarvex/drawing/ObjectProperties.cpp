@@ -93,8 +93,7 @@ std::unique_ptr<TBaseImageProperties> TCommentProperties::DoClone() const {
   return copy;
 }
 
-std::unique_ptr<TCommentProperties> TCommentProperties::CreateStandard(int32_t row, int32_t col,
-                                                                       TExcelFile& workbook) {
+std::unique_ptr<TCommentProperties> TCommentProperties_CreateStandard(int32_t row, int32_t col, TExcelFile& workbook) {
   const TXlsCellRange merged = workbook.CellMergedBounds(row, col);
   const int32_t mergedColumns = merged.Right > merged.Left ? merged.Right - merged.Left : 0;
   TWorkbookRowColSize sizes(workbook);

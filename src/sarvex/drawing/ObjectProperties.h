@@ -276,13 +276,14 @@ public:
   std::unique_ptr<TCommentProperties> Clone() const {
     return std::unique_ptr<TCommentProperties>(static_cast<TCommentProperties*>(DoClone().release()));
   }
-  // The standard box of the cell (1-based): one column right of the cell (of its merged range),
-  // one row up, 130 x 75 pixels, on the system colour of tool tips with a thin line.
-  static std::unique_ptr<TCommentProperties> CreateStandard(int32_t row, int32_t col, TExcelFile& workbook);
 
 protected:
   TCommentProperties(const TCommentProperties&) = default;
   std::unique_ptr<TBaseImageProperties> DoClone() const override;
 };
+
+// The standard box of the cell (1-based): one column right of the cell (of its merged range),
+// one row up, 130 x 75 pixels, on the system colour of tool tips with a thin line.
+std::unique_ptr<TCommentProperties> TCommentProperties_CreateStandard(int32_t row, int32_t col, TExcelFile& workbook);
 
 } // namespace sarvex

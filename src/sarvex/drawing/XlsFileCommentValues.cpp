@@ -75,7 +75,7 @@ void TXlsFile::AutofitComment(int32_t row, int32_t col) {
   double height = 0, width = 0;
   anchor.CalcImageCoords(sizes, height, width);
   TCommentHeightCalc calc(*this, sheet, FActiveSheet);
-  const double needed = calc.CalcCommentHeight(GetComment(row, col), width, shape->FindRec<TEscherOPTRecord>());
+  const double needed = calc.CalcCommentHeight(GetComment(row, col), width, note->GetOpt(*drawing));
   const TClientAnchor fitted(anchor.AnchorType, anchor.Row1, anchor.Dy1Pix(sizes), anchor.Col1, anchor.Dx1Pix(sizes),
                              static_cast<int32_t>(std::ceil(needed)), static_cast<int32_t>(std::lround(width)),
                              &sizes);

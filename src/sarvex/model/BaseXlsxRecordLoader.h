@@ -17,6 +17,7 @@ class TThemeRecord;
 class TPageSetup;
 class TDXFRecordList;
 class TXlsxTableStyleRecordList;
+class TObjectProperties;
 class TPendingStructRefList;
 class TSheet;
 class TSheetList;
@@ -25,6 +26,9 @@ class TWorkbookGlobals;
 
 class TBaseXlsxRecordLoader : public TSarvexObject {
 public:
+  // The shape or picture XML of the first anchor of the small package the reader opened, into
+  // props (the object is not placed). False, props untouched, when it holds none.
+  virtual bool ReadShapeXml(TObjectProperties& props) = 0;
   // The theme part the reader has selected, into the record.
   virtual void ReadTheme(TThemeRecord& theme) = 0;
   // The current "printSettings" element of a chart.

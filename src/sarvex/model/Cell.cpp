@@ -3,6 +3,7 @@
 #include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/CellRecordBytes.h"
 #include "sarvex/model/FormulaRecord.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/model/PxlSaveData.h"
 #include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SST.h"
@@ -67,6 +68,8 @@ TSSTEntry* TCell::Get_AsLabel() const {
   TBaseRowColRecord* rec = Get_Rec();
   return rec && rec->CellType() == 4 ? static_cast<TSSTEntry*>(rec) : nullptr;
 }
+
+TNoteRecord* TCell::Get_AsNote() const { return dynamic_cast<TNoteRecord*>(Get_Rec()); }
 
 TFormulaRecord* TCell::Get_AsFormula() const {
   TBaseRowColRecord* rec = Get_Rec();

@@ -10,6 +10,7 @@ namespace sarvex {
 class TSheetInfo;
 class TSSTEntry;
 class TFormulaRecord;
+class TNoteRecord;
 class TParsedTokenList;
 
 struct TCell {
@@ -48,6 +49,8 @@ struct TCell {
     return rec ? rec->AsCellRecord() : nullptr;
   }
   TSSTEntry* Get_AsLabel() const;
+  // The note record of an entry of a note list, or null (also for an inline RK).
+  TNoteRecord* Get_AsNote() const;
   // The formula record, or null (also for an inline RK).
   TFormulaRecord* Get_AsFormula() const;
   // The tokens of a formula cell, or null.

@@ -161,12 +161,13 @@ public:
                                                                    TExcelFile& /*workbook*/) const {
     ThrowUnsupportedMember(u"comments");
   }
-  // A new note at the 0-based cell with its comment shape made from properties (null: the
-  // standard box of the cell); a note already on the cell goes, with its shape, once the new one
-  // is made.
-  virtual void AddNewComment(TNoteList& /*notes*/, int32_t /*row*/, int32_t /*col*/, const TRichString& /*text*/,
-                             std::u16string_view /*author*/, const TCommentProperties* /*properties*/,
-                             TExcelFile& /*workbook*/) {
+  // The comment shape of a new note at the 0-based cell, made from properties (null: the standard
+  // box of the cell) and holding the text; the note bound to it is returned for the note list to
+  // add (TNoteList::AddNewComment). Everything is checked before the drawing changes.
+  virtual std::unique_ptr<TNoteRecord> AddNewComment(int32_t /*row*/, int32_t /*col*/, const TRichString& /*text*/,
+                                                     std::u16string_view /*author*/,
+                                                     const TCommentProperties* /*properties*/,
+                                                     TExcelFile& /*workbook*/) {
     ThrowUnsupportedMember(u"comments");
   }
   // Takes the note of the 0-based cell out with its comment shape; false when there is none.

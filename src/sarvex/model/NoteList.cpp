@@ -5,6 +5,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/model/Biff8Text.h"
+#include "sarvex/model/DrawingLayer.h"
 
 namespace sarvex {
 
@@ -67,7 +68,7 @@ void TNoteRecord::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) con
 // ---- one row
 
 TNoteRecord& TNoteRecordList::Note(int32_t index) const {
-  return static_cast<TNoteRecord&>(*Get_Item(index).Get_Rec());
+  return *Get_Item(index).Get_AsNote();
 }
 
 void TNoteRecordList::FillAuthors(TNoteAuthorList& authors) const {
@@ -109,12 +110,19 @@ void TNoteList::AddFutureStorage(std::unique_ptr<TFutureStorageRecord> fragment)
   TFutureStorage::Add(FutureStorage, std::move(fragment));
 }
 
+void TNoteList::AddNewComment(int32_t row, int32_t col, const TRichString& text, std::u16string_view author,
+                              ISheetDrawing& drawing, const TCommentProperties* properties, TExcelFile& workbook) {
+  std::unique_ptr<TNoteRecord> note = drawing.AddNewComment(row, col, text, author, properties, workbook);
+  drawing.RemoveNote(*this, row, col);
+  AddRecord(std::move(note), row, col);
+}
+
 TNoteRecord* TNoteList::Find(int32_t row, int32_t col) const {
   if (row < 0 || row >= Get_Count()) return nullptr;
   const TBaseRowColRecordList* list = Get_Item(row);
   int32_t index = 0;
   if (!list || !list->Find(col, index)) return nullptr;
-  return static_cast<TNoteRecord*>(list->Get_Item(index).Get_Rec());
+  return list->Get_Item(index).Get_AsNote();
 }
 
 std::unique_ptr<TNoteRecord> TNoteList::Take(int32_t row, int32_t col) {
@@ -122,7 +130,7 @@ std::unique_ptr<TNoteRecord> TNoteList::Take(int32_t row, int32_t col) {
   TBaseRowColRecordList* list = Get_Item(row);
   int32_t index = 0;
   if (!list || !list->Find(col, index)) return nullptr;
-  std::unique_ptr<TNoteRecord> note(static_cast<TNoteRecord*>(list->Get_Item(index).Get_Rec()));
+  std::unique_ptr<TNoteRecord> note(list->Get_Item(index).Get_AsNote());
   list->DeleteAndNotDestroy(index);
   // Rows left empty go, and the list ends after its last note.
   if (list->Count() == 0) {
@@ -138,7 +146,7 @@ std::vector<TNoteList::TNoteAt> TNoteList::All() const {
   for (const auto& [row, list] : FRows)
     for (int32_t i = 0; i < list->Count(); ++i) {
       const TCell cell = list->Get_Item(i);
-      all.push_back({row, cell.Get_Col(), static_cast<TNoteRecord*>(cell.Get_Rec())});
+      all.push_back({row, cell.Get_Col(), cell.Get_AsNote()});
     }
   return all;
 }

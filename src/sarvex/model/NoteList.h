@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sarvex/model/BaseRowColList.h"
@@ -16,7 +17,14 @@
 
 namespace sarvex {
 
+class ISheetDrawing;
+class TClientAnchor;
+class TCommentProperties;
+class TDrawing;
 class TEscherClientDataRecord;
+class TEscherOPTRecord;
+class TExcelFile;
+class TRichString;
 
 class TNoteRecord : public TBaseRowColRecord {
 public:
@@ -43,6 +51,14 @@ public:
   // The author as written: cut to the format's 54 characters, "a" when empty.
   std::u16string GetAuthor() const;
   void FillAuthors(TNoteAuthorList& authors) const { authors.AddAuthor(GetAuthor()); }
+
+  // The comment's text (fonts from the workbook), the option table of its box and the box's anchor
+  // (0-based; the null anchor without one). The comment's shape lives in the sheet drawing, so
+  // these take that drawing and are defined with it; a note whose shape is no longer in the
+  // drawing has an empty text, no option table and the null anchor.
+  TRichString GetText(const TDrawing& drawing, TExcelFile& workbook) const;
+  TEscherOPTRecord* GetOpt(const TDrawing& drawing) const;
+  TClientAnchor GetAnchor(const TDrawing& drawing) const;
 
   int32_t Flags = 0;
   int32_t ObjId = 0;
@@ -78,6 +94,11 @@ public:
   // Every author, row by row in column order; the caller owns the list.
   std::unique_ptr<TNoteAuthorList> GetAuthors() const;
   void AddFutureStorage(std::unique_ptr<TFutureStorageRecord> fragment);
+  // A new comment at the 0-based cell: the drawing makes its shape from properties (null: the
+  // standard box of the cell) with the text, then a note the cell had goes with its shape and the
+  // new note takes its place.
+  void AddNewComment(int32_t row, int32_t col, const TRichString& text, std::u16string_view author,
+                     ISheetDrawing& drawing, const TCommentProperties* properties, TExcelFile& workbook);
 
   // The note of the cell, or null.
   TNoteRecord* Find(int32_t row, int32_t col) const;

@@ -14,6 +14,7 @@
 namespace sarvex {
 
 struct TMemberUse;
+class TObjectProperties;
 
 // A query table: the outer XML of its part's root element.
 class TXlsxQueryTable : public TSarvexObject {
@@ -127,6 +128,10 @@ struct TKeptLegacyPicture {
 class TControlDefinition : public TSarvexObject {
 public:
   explicit TControlDefinition(bool isControl) : IsControl(isControl) {}
+  // Merges the entry's name, its properties, its control-properties part and (OLE objects) its OLE
+  // settings into the description of its shape. Defined with the drawing layer, which completes
+  // the description's type.
+  void MixProps(TObjectProperties& props) const;
   bool IsControl;
   int64_t ShapeId = -1;
   std::u16string Name;

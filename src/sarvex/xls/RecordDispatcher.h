@@ -23,6 +23,7 @@ class TRCX;
 class TContinueRecord;
 class IChartSheet;
 class THLinkRecord;
+class TNoteRecord;
 enum class TRecordAction : uint8_t;
 
 // The reading state of one sheet substream; zero when created.
@@ -109,6 +110,8 @@ public:
 
 private:
   void LoadConditionalFormatRecord(TSheet& sheet, int32_t id, std::vector<uint8_t> body);
+  // A NOTE read at the 0-based row and column goes to the sheet's notes.
+  void LoadIntoSheet(TSheet& sheet, std::unique_ptr<TNoteRecord> note, int32_t row, int32_t col);
 
   TSheet* FCurrentSheet = nullptr;
   // The current sheet as a chart sheet (null for any other sheet), looked up once per sheet

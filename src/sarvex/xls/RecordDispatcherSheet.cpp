@@ -97,27 +97,6 @@ std::u16string Number(int32_t value) {
   return std::u16string(digits.begin(), digits.end());
 }
 
-// A NOTE goes to the sheet's notes; one past the last column of the format has no cell and is
-// left out with a trace entry naming it, and its comment shape goes too once the drawing is read
-// (a shape without its NOTE would be written alone). A second note on a cell replaces the first,
-// as other readers do, with a trace entry.
-void LoadNote(TSheet& sheet, const std::vector<uint8_t>& body) {
-  auto note = TNoteRecord::CreateFromData(body);
-  const int32_t row = body[0] | (body[1] << 8), col = body[2] | (body[3] << 8);
-  if (col > 0xFF) {
-    TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
-        SarvexError::RecoveryInvalidRange,
-        u"The note at row " + Number(row + 1) + u", column " + Number(col + 1) + u" (object id " +
-            Number(note->ObjId) + u") lies past the last column of the sheet: it was left out with its comment."));
-    sheet.Notes->LeftOutObjIds.push_back(note->ObjId);
-    return;
-  }
-  if (sheet.Notes->Find(row, col))
-    TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
-        SarvexError::RecoveryInvalidRange, u"A second note on one cell replaced the first."));
-  sheet.Notes->AddRecord(std::move(note), row, col);
-}
-
 // Pivot-table view records of a sheet.
 bool IsPivotViewId(int32_t id) {
   switch (id) {
@@ -155,6 +134,25 @@ IChartSheet* RecordDispatcher::CurrentChart() {
     FCurrentChart = dynamic_cast<IChartSheet*>(FCurrentSheet);
   }
   return FCurrentChart;
+}
+
+// A NOTE goes to the sheet's notes; one past the last column of the format has no cell and is
+// left out with a trace entry naming it, and its comment shape goes too once the drawing is read
+// (a shape without its NOTE would be written alone). A second note on a cell replaces the first,
+// as other readers do, with a trace entry.
+void RecordDispatcher::LoadIntoSheet(TSheet& sheet, std::unique_ptr<TNoteRecord> note, int32_t row, int32_t col) {
+  if (col > 0xFF) {
+    TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+        SarvexError::RecoveryInvalidRange,
+        u"The note at row " + Number(row + 1) + u", column " + Number(col + 1) + u" (object id " +
+            Number(note->ObjId) + u") lies past the last column of the sheet: it was left out with its comment."));
+    sheet.Notes->LeftOutObjIds.push_back(note->ObjId);
+    return;
+  }
+  if (sheet.Notes->Find(row, col))
+    TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+        SarvexError::RecoveryInvalidRange, u"A second note on one cell replaced the first."));
+  sheet.Notes->AddRecord(std::move(note), row, col);
 }
 
 void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t id, std::vector<uint8_t>& body,
@@ -320,7 +318,8 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     }
   case TRecordAction::KeptRaw:
     if (id == 0x001C) {
-      LoadNote(*sheet, body);
+      auto note = TNoteRecord::CreateFromData(body);
+      LoadIntoSheet(*sheet, std::move(note), body[0] | (body[1] << 8), body[2] | (body[3] << 8));
     } else if (id == 0x00E5) {
       // The record is read into an entry of its own and freed.
       TCellMergingRecord record(id, std::move(body), chain);

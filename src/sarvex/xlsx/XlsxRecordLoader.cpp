@@ -66,6 +66,10 @@ std::u16string TXlsxRecordLoader::CurrentXml(TOpenXmlReader& reader) {
   return xml;
 }
 
+bool TXlsxRecordLoader::ReadShapeXml(TObjectProperties& props) {
+  return ShapeXmlReader && ShapeXmlReader->ReadDownRevDrawing(props);
+}
+
 void TXlsxRecordLoader::ReadTheme(TThemeRecord& theme) {
   if (ThemeReader) ThemeReader->ReadTheme(FDataStream, theme);
 }

@@ -70,6 +70,14 @@ public:
   virtual void ReadTheme(TOpenXmlReader& reader, TThemeRecord& theme) = 0;
 };
 
+// Reads the shape XML of the opened package into a description; the DrawingML reader lives above
+// this layer.
+class IXlsxShapeXmlReader {
+public:
+  virtual ~IXlsxShapeXmlReader() = default;
+  virtual bool ReadDownRevDrawing(TObjectProperties& props) = 0;
+};
+
 class TLegacyInfo;
 class TXlsxRecordLoader;
 
@@ -92,6 +100,7 @@ public:
   TXlsxRecordLoader(TOpenXmlReader& reader, TExcelFile* workbook, TSST* sharedStrings);
   ~TXlsxRecordLoader() override;
 
+  bool ReadShapeXml(TObjectProperties& props) override;
   void ReadTheme(TThemeRecord& theme) override;
   std::unique_ptr<TPageSetup> ReadChartPrintSettings() override;
   void ReadDxfs(TDXFRecordList& list) override;
@@ -205,6 +214,8 @@ public:
 
   // Reads the theme; without one the workbook keeps its default theme. Not owned.
   IXlsxThemeReader* ThemeReader = nullptr;
+  // Reads shape XML; without one no shape XML is read. Not owned.
+  IXlsxShapeXmlReader* ShapeXmlReader = nullptr;
   // Places the objects of each sheet; without one, form controls are noted on their sheet as not
   // read. Not owned.
   IXlsxDrawingReader* DrawingReader = nullptr;

@@ -383,7 +383,7 @@ void BuildComments(TXlsFile& xls, bool planted, TBuildLog& log) {
   });
   log.Step("a comment with a new box", [&] {
     std::unique_ptr<TCommentProperties> box = xls.GetCommentProperties(4, 2);
-    if (!box) box = TCommentProperties::CreateStandard(4, 2, xls);
+    if (!box) box = TCommentProperties_CreateStandard(4, 2, xls);
     box->Hidden = false;
     xls.SetComment(4, 2, u"Replaced", u"Cid", box.get());
   });

@@ -46,20 +46,21 @@ TEST(ServiceWalkTest, FindsMissingTypesAndMembers) {
             "# Section 0.3: Services of one\n"
             "- `TBox`, `TBox.Width`, `TBox.Create`, `TBox.&op_Equality`, `TLost`, `TBox.Height`.\n"
             "- `TKind` and `ESomeError`; `TSrxFont.Name` (the same as the Vev one); `TList<T>.Add`, `TBase.Count`.\n"
-            "- `TPlain_Create`, `TGone_Create`.\n"
+            "- `TPlain_Create`, `TGone_Create`, `TKindRTTI`, `TBox.Scale`.\n"
             "# Section 4.101: Elsewhere\n- `TNotAService`.\n");
   WriteText(dir / "src/a/Box.h",
             "struct TBase { int Count() const; };\n"
             "class TBox : public TBase {\n public:\n  int Width() const; // Height in a comment\n"
             "  bool operator==(const TBox&) const = default;\n};\n"
             "enum class TKind { A };\nusing ESomeError = int;\nstruct TVevFont { int Name; };\n"
-            "template <typename T> class TList { void Add(T); };\ninline TBox TPlain_Create() { return {}; }\n");
+            "template <typename T> class TList { void Add(T); };\ninline TBox TPlain_Create() { return {}; }\n"
+            "const char* TKindRTTI(TKind kind);\nTBox TBox_Scale(const TBox& box);\n");
   const std::string base = "/usr/bin/python3 '" + Script() + "' --docs '" + (dir / "doc").string() + "' --src '" +
                            (dir / "src").string() + "'";
   const morvaine::test::TRun plain = morvaine::test::Shell(base);
   EXPECT_EQ(plain.Status, 0);
   EXPECT_EQ(plain.Out, "type TGone_Create\ntype TLost\nmember TBox.Height\n"
-                       "services: 9 types (7 present), 7 members (6 present), 3 missing, 0 pending\n");
+                       "services: 10 types (8 present), 8 members (7 present), 3 missing, 0 pending\n");
 
   struct TCase { std::string Pending; int Status; };
   const TCase cases[] = {

@@ -211,3 +211,25 @@ TEST(DrawingPartWriterTest, ContentTypesMarkersAndPartNames) {
             "<to><col>2</col><colOff>9525</colOff><row>9</row><rowOff>5000000000</rowOff></to>");
   EXPECT_EQ(TXlsxDrawingWriter::ChartDrawingName(4), u"/xl/drawings/chartdrawing4.xml");
 }
+
+// A font reference names its collection by keyword; any other keyword reads, and writes, as none.
+TEST(DrawingMLFontRefTest, SchemeKeywordsReadAndWrittenBack) {
+  const struct {
+    std::string Idx;
+    TFontScheme Scheme;
+    std::string Written;
+  } cases[] = {{"major", TFontScheme::Major, "major"},
+               {"minor", TFontScheme::Minor, "minor"},
+               {"none", TFontScheme::None, "none"},
+               {"bogus", TFontScheme::None, "none"}};
+  for (const auto& c : cases) {
+    TFragment f("<fontRef idx=\"" + c.Idx + "\"><schemeClr val=\"tx2\"/></fontRef>");
+    const IShapeFontPtr font = f.Loader.ReadFontRef();
+    EXPECT_TRUE(f.Reader.AtEndElement(u"w")) << c.Idx;
+    ASSERT_TRUE(font) << c.Idx;
+    EXPECT_EQ(font->Get_ThemeScheme(), c.Scheme) << c.Idx;
+    EXPECT_EQ(Written([&](TXlsxDrawingWriter& d) { d.WriteFontRef(*font); }),
+              "<fontRef idx=\"" + c.Written + "\"><schemeClr val=\"dk2\" /></fontRef>")
+        << c.Idx;
+  }
+}

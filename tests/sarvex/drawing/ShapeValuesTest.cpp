@@ -210,7 +210,7 @@ TEST(ShapeValuesTest, PictureAndObjectProperties) {
 TEST(ShapeValuesTest, StandardCommentBoxThroughTheWorkbook) {
   auto xls = NewWorkbook();
   TWorkbookRowColSize sizes(*xls);
-  const std::unique_ptr<TCommentProperties> c5 = TCommentProperties::CreateStandard(5, 3, *xls);
+  const std::unique_ptr<TCommentProperties> c5 = TCommentProperties_CreateStandard(5, 3, *xls);
   EXPECT_EQ(c5->Anchor.Col1, 4);
   EXPECT_EQ(c5->Anchor.Row1, 4);
   EXPECT_EQ(c5->Anchor.Dx1Pix(sizes), 14);
@@ -226,12 +226,12 @@ TEST(ShapeValuesTest, StandardCommentBoxThroughTheWorkbook) {
 
   // A merged C5:D6 puts the box right of the merged range.
   xls->MergeCells(5, 3, 6, 4);
-  const std::unique_ptr<TCommentProperties> merged = TCommentProperties::CreateStandard(5, 3, *xls);
+  const std::unique_ptr<TCommentProperties> merged = TCommentProperties_CreateStandard(5, 3, *xls);
   EXPECT_EQ(merged->Anchor.Col1, 5);
   merged->Anchor.CalcImageCoords(sizes, height, width);
   EXPECT_NEAR(width, 130, 0.5);
   // Row 1 has no row above: the box starts at the top.
-  EXPECT_EQ(TCommentProperties::CreateStandard(1, 1, *xls)->Anchor.Row1, 1);
+  EXPECT_EQ(TCommentProperties_CreateStandard(1, 1, *xls)->Anchor.Row1, 1);
 }
 
 TEST(ShapeValuesTest, AnchorsFromPixelsRoundTripOnCorpusSheets) {

@@ -120,7 +120,7 @@ TEST(XlsxLegacyInfoTest, ControlPartsMergeIntoTheShapeDescription) {
     props.Macro = u"[0]!FromVml";
     const auto definition = FormControl(c.Form, u"Control 1");
     definition->Properties->Print = false;
-    XlsxControlMix::MixProps(*definition, props);
+    definition->MixProps(props);
     EXPECT_EQ(props.ShapeProperties->ObjectType, c.Type);
     EXPECT_EQ(props.Checked, c.Checked);
     EXPECT_EQ(props.LinkedCellFormula, c.Link);
