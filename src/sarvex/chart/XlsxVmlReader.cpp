@@ -378,7 +378,7 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
     while (!R.AtEndElement(raw)) {
       // The name is only looked at before a branch moves the cursor on.
       const std::u16string& name = R.RecordLocalName();
-      const std::u16string ns = R.RecordNamespace();
+      const std::u16string& ns = R.RecordNamespace();
       if (ns == ExcelNs && name == u"ClientData") {
         if (ReadClientData(*props, anchorText, row, col)) {
           objectType = props->ObjectType;

@@ -96,7 +96,8 @@ public:
   const std::u16string& RecordNameNN() const { return FCursor->LocalName(); }
   const std::u16string& RecordRawName() const { return FCursor->FullName(); }
   const std::u16string& RecordPrefix() const { return FCursor->Prefix(); }
-  std::u16string RecordNamespace();
+  // Valid until the cursor moves on.
+  const std::u16string& RecordNamespace();
   char16_t RecordNameChar() const { return FCursor ? FCursor->GetLocalNameChar() : u'\0'; }
   bool AtEndElement() const { return !FCursor || FAtEnd || FCursor->IsEndElement(); }
   bool AtEndElement(std::u16string_view rawName);
