@@ -530,9 +530,13 @@ bool TXmlReader::TryReadElementContentAsString(std::u16string& text) {
 
 std::u16string TXmlReader::ReadElementContentAsString() {
   std::u16string text;
+  ReadElementContentAsString(text);
+  return text;
+}
+
+void TXmlReader::ReadElementContentAsString(std::u16string& text) {
   if (!TryReadElementContentAsString(text)) InvalidXml();
   Read();
-  return text;
 }
 
 int32_t TXmlReader::ReadElementContentAsInt() {

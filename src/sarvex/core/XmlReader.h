@@ -115,6 +115,8 @@ public:
   std::u16string GetAttribute(std::u16string_view localName, std::u16string_view ns);
 
   std::u16string ReadElementContentAsString();
+  // The same into text, whose buffer is reused.
+  void ReadElementContentAsString(std::u16string& text);
   bool TryReadElementContentAsString(std::u16string& text);
   int32_t ReadElementContentAsInt();
   std::u16string ReadOuterXml();

@@ -512,10 +512,15 @@ void TOpenXmlReader::GetInnerXml(std::u16string& xml) {
 }
 
 std::u16string TOpenXmlReader::ReadValueAsString() {
-  if (!FCursor || FAtEnd) FileInvalid();
-  std::u16string text = FCursor->ReadElementContentAsString();
-  ProcessTag(CursorHasTag(*FCursor));
+  std::u16string text;
+  ReadValueAsString(text);
   return text;
+}
+
+void TOpenXmlReader::ReadValueAsString(std::u16string& text) {
+  if (!FCursor || FAtEnd) FileInvalid();
+  FCursor->ReadElementContentAsString(text);
+  ProcessTag(CursorHasTag(*FCursor));
 }
 
 void TOpenXmlReader::ReadValueAsRichString(TRichString& value) { TxSSTRecord::LoadRichStringFromXml(*this, value); }

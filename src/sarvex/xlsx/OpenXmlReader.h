@@ -107,6 +107,8 @@ public:
   void GetXml(std::u16string& xml);
   void GetInnerXml(std::u16string& xml);
   std::u16string ReadValueAsString();
+  // The same into text, whose buffer is reused.
+  void ReadValueAsString(std::u16string& text);
   // The element's content read as a rich string (text and formatting runs).
   void ReadValueAsRichString(TRichString& value);
   void ReadLegacyValue(std::u16string& xml) { GetInnerXml(xml); }
