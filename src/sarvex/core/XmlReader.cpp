@@ -156,26 +156,22 @@ void TXmlStreamReader::AppendUtf8(const uint8_t* bytes, size_t count) {
   // Markup is mostly ASCII: runs of it are copied straight; the rest goes through the decoder a
   // run at a time. An ASCII byte never belongs to a multi-byte sequence, so splitting there
   // decodes the same characters.
+  // UTF-8 never takes fewer bytes than UTF-16 units, so count units are room enough.
+  const size_t old = FChars.size();
+  FChars.resize(old + count);
+  char16_t* out = FChars.data() + old;
   size_t i = 0;
   while (i < count) {
+    while (i < count && bytes[i] < 0x80) *out++ = bytes[i++];
     size_t j = i;
-    while (j < count && bytes[j] < 0x80) ++j;
-    if (j > i) {
-      const size_t old = FChars.size();
-      FChars.resize(old + (j - i));
-      std::copy(bytes + i, bytes + j, FChars.begin() + static_cast<std::ptrdiff_t>(old));
-      i = j;
-    }
     while (j < count && bytes[j] >= 0x80) ++j;
     if (j > i) {
-      FChars += rt::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes + i), j - i));
+      const std::u16string run = rt::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes + i), j - i));
+      out = std::copy(run.begin(), run.end(), out);
       i = j;
     }
   }
-}
-
-void TXmlStreamReader::MoveNext() {
-  if (FPos < FChars.size()) ++FPos;
+  FChars.resize(static_cast<size_t>(out - FChars.data()));
 }
 
 void TXmlStreamReader::Backup(char16_t c) {
@@ -225,7 +221,8 @@ void TXmlReader::ClearAttributes() {
 }
 
 void TXmlReader::SkipWhitespace() {
-  while (IsWs(FSource->PeekChar())) FSource->MoveNext();
+  FSource->SkipWhile([](char16_t c) { return IsWs(c); });
+  if (FSource->Eof()) EndOfXml();
 }
 
 void TXmlReader::ReadName(std::u16string& name) {
@@ -320,8 +317,8 @@ void SplitName(const std::u16string& full, std::u16string& prefix, std::u16strin
     prefix.clear();
     local.assign(full);
   } else {
-    prefix.assign(full, 0, colon);
-    local.assign(full, colon + 1);
+    prefix.assign(full.data(), colon);
+    local.assign(full.data() + colon + 1, full.size() - colon - 1);
   }
 }
 } // namespace

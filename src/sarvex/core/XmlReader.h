@@ -48,7 +48,17 @@ public:
     if (FPos >= FChars.size() && !FillBuffer()) EndOfInput();
     return FChars[FPos];
   }
-  void MoveNext();
+  void MoveNext() {
+    if (FPos < FChars.size()) ++FPos;
+  }
+  // Passes over the characters for which skip holds.
+  template <class F> void SkipWhile(F skip) {
+    for (;;) {
+      const size_t n = FChars.size();
+      while (FPos < n && skip(FChars[FPos])) ++FPos;
+      if (FPos < n || !FillBuffer()) return;
+    }
+  }
   // Appends the characters before the first one for which stop holds, on which the source then
   // stands, or all to the end of the input. A run at a time, not a character at a time.
   template <class F> void AppendUntil(std::u16string& out, F stop) {
@@ -56,7 +66,7 @@ public:
       const size_t start = FPos, n = FChars.size();
       size_t i = start;
       while (i < n && !stop(FChars[i])) ++i;
-      out.append(FChars, start, i - start);
+      out.append(FChars.data() + start, i - start);
       FPos = i;
       if (i < n || !FillBuffer()) return;
     }
