@@ -4,6 +4,7 @@
 #include "sarvex/core/SarvexException.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace sarvex {
@@ -16,6 +17,20 @@ namespace {
 
 bool IsWs(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 bool IsHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+// Widens the ASCII bytes at the start of bytes into out; returns how many there were. Eight
+// at a time while none of the eight has its top bit set: markup is mostly ASCII.
+size_t WidenAscii(const uint8_t* bytes, size_t count, char16_t* out) {
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if (word & 0x8080808080808080ull) break;
+    for (size_t k = 0; k < 8; ++k) out[i + k] = bytes[i + k];
+  }
+  for (; i < count && bytes[i] < 0x80; ++i) out[i] = bytes[i];
+  return i;
+}
+
 int HexValue(char16_t c) {
   if (c <= u'9') return c - u'0';
   if (c >= u'a') return c - u'a' + 10;
@@ -162,7 +177,9 @@ void TXmlStreamReader::AppendUtf8(const uint8_t* bytes, size_t count) {
   char16_t* out = FChars.data() + old;
   size_t i = 0;
   while (i < count) {
-    while (i < count && bytes[i] < 0x80) *out++ = bytes[i++];
+    const size_t ascii = WidenAscii(bytes + i, count - i, out);
+    i += ascii;
+    out += ascii;
     size_t j = i;
     while (j < count && bytes[j] >= 0x80) ++j;
     if (j > i) {
