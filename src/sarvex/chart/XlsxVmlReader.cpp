@@ -100,6 +100,46 @@ int32_t ObjectTypeOf(std::u16string_view name) {
   return -1;
 }
 
+// The children of x:ClientData the model reads.
+enum class TClientField {
+  Anchor, MoveWithCells, SizeWithCells, Locked, DefaultSize, Disabled, PrintObject, AutoFill, AutoLine, AutoPict,
+  FmlaMacro, LinkedFormula, Camera, NoThreeD, TextHAlign, TextVAlign, LockText, Row, Column, Checked, Min, Max, Inc,
+  Page, Dx, Val, Horiz, FmlaRange, DropLines, SelType, MultiSel, Sel, Other
+};
+
+// Sorted by name, for a binary search: a shape has many children and a file many shapes.
+constexpr struct {
+  std::u16string_view Name;
+  TClientField Field;
+} ClientFields[] = {
+    {u"Anchor", TClientField::Anchor},           {u"AutoFill", TClientField::AutoFill},
+    {u"AutoLine", TClientField::AutoLine},       {u"AutoPict", TClientField::AutoPict},
+    {u"Camera", TClientField::Camera},           {u"Checked", TClientField::Checked},
+    {u"Column", TClientField::Column},           {u"DefaultSize", TClientField::DefaultSize},
+    {u"Disabled", TClientField::Disabled},       {u"DropLines", TClientField::DropLines},
+    {u"Dx", TClientField::Dx},                   {u"FmlaLink", TClientField::LinkedFormula},
+    {u"FmlaMacro", TClientField::FmlaMacro},     {u"FmlaPict", TClientField::LinkedFormula},
+    {u"FmlaRange", TClientField::FmlaRange},     {u"FmlaTxbx", TClientField::LinkedFormula},
+    {u"Horiz", TClientField::Horiz},             {u"Inc", TClientField::Inc},
+    {u"LockText", TClientField::LockText},       {u"Locked", TClientField::Locked},
+    {u"Max", TClientField::Max},                 {u"Min", TClientField::Min},
+    {u"MoveWithCells", TClientField::MoveWithCells}, {u"MultiSel", TClientField::MultiSel},
+    {u"NoThreeD", TClientField::NoThreeD},       {u"NoThreeD2", TClientField::NoThreeD},
+    {u"Page", TClientField::Page},               {u"PrintObject", TClientField::PrintObject},
+    {u"Row", TClientField::Row},                 {u"Sel", TClientField::Sel},
+    {u"SelType", TClientField::SelType},         {u"SizeWithCells", TClientField::SizeWithCells},
+    {u"TextHAlign", TClientField::TextHAlign},   {u"TextVAlign", TClientField::TextVAlign},
+    {u"Val", TClientField::Val},
+};
+static_assert(std::is_sorted(std::begin(ClientFields), std::end(ClientFields),
+                             [](const auto& a, const auto& b) { return a.Name < b.Name; }));
+
+TClientField ClientFieldOf(std::u16string_view name) {
+  const auto* it = std::lower_bound(std::begin(ClientFields), std::end(ClientFields), name,
+                                    [](const auto& entry, std::u16string_view n) { return entry.Name < n; });
+  return it != std::end(ClientFields) && it->Name == name ? it->Field : TClientField::Other;
+}
+
 // The cells of a list's input range ("Sheet1!$A$1:$A$5"); -1 when the text is no plain range.
 int32_t RangeCellCount(std::u16string_view formula) {
   const size_t bang = formula.rfind(u'!');
@@ -381,7 +421,7 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
     while (!R.AtEndElement(raw)) {
       // The name is only looked at before a branch moves the cursor on.
       const std::u16string& name = R.RecordLocalName();
-      const std::u16string ns = R.RecordNamespace();
+      const std::u16string& ns = R.RecordNamespace();
       if (ns == ExcelNs && name == u"ClientData") {
         if (ReadClientData(*props, anchorText, row, col)) {
           objectType = props->ObjectType;
@@ -480,20 +520,20 @@ bool TXlsxVmlReader::ReadClientData(TObjectProperties& props, std::u16string& an
   TVevAnchorType anchorType = TVevAnchorType::MoveAndResize;
   bool spin = false;
   std::u16string raw;
-  // Reused for every child: the name outlives the cursor's move past the value.
-  std::u16string nameText, value;
+  // Reused for every child.
+  std::u16string value;
   if (Enter(R, raw))
     while (!R.AtEndElement(raw)) {
       if (R.RecordNamespace() != ExcelNs) {
         R.FinishTagAndIgnoreChildren();
         continue;
       }
-      nameText.assign(R.RecordLocalName());
-      const std::u16string_view name = nameText;
+      // Taken before the cursor moves past the value.
+      const TClientField field = ClientFieldOf(R.RecordLocalName());
       if (R.IsSimpleTag()) {
         R.NextTag();
         value.clear();
-      } else value = R.ReadValueAsString();
+      } else R.ReadValueAsString(value);
       const bool b = LegacyBooleanText(value);
       const auto spinProps = [&]() -> TSpinProperties& {
         if (!spin) {
@@ -502,57 +542,66 @@ bool TXlsxVmlReader::ReadClientData(TObjectProperties& props, std::u16string& an
         }
         return props.SpinProperties;
       };
-      if (name == u"Anchor") anchorText = value;
-      else if (name == u"MoveWithCells") {
+      switch (field) {
+      case TClientField::Anchor: anchorText = value; break;
+      case TClientField::MoveWithCells:
         if (b) anchorType = TVevAnchorType::NoMoveNoResize;
-      } else if (name == u"SizeWithCells") {
+        break;
+      case TClientField::SizeWithCells:
         if (b)
           anchorType = anchorType == TVevAnchorType::MoveAndResize ? TVevAnchorType::MoveNoResize
                                                                    : TVevAnchorType::NoMoveNoResize;
-      } else if (name == u"Locked") props.Lock = b;
-      else if (name == u"DefaultSize") props.DefaultSize = b;
-      else if (name == u"Disabled") props.Disabled = b;
-      else if (name == u"PrintObject") props.Print = b;
-      else if (name == u"AutoFill") props.AutoFill = b;
-      else if (name == u"AutoLine") props.AutoLine = b;
-      else if (name == u"AutoPict") props.AutoPic = b;
-      else if (name == u"FmlaMacro") props.Macro = std::u16string(Trim(value));
-      else if (name == u"FmlaLink" || name == u"FmlaPict" || name == u"FmlaTxbx") props.LinkedCellFormula = value;
-      else if (name == u"Camera") props.Camera = b;
-      else if (name == u"NoThreeD" || name == u"NoThreeD2") props.Is3D = !b;
-      else if (name == u"TextHAlign") {
+        break;
+      case TClientField::Locked: props.Lock = b; break;
+      case TClientField::DefaultSize: props.DefaultSize = b; break;
+      case TClientField::Disabled: props.Disabled = b; break;
+      case TClientField::PrintObject: props.Print = b; break;
+      case TClientField::AutoFill: props.AutoFill = b; break;
+      case TClientField::AutoLine: props.AutoLine = b; break;
+      case TClientField::AutoPict: props.AutoPic = b; break;
+      case TClientField::FmlaMacro: props.Macro = std::u16string(Trim(value)); break;
+      case TClientField::LinkedFormula: props.LinkedCellFormula = value; break;
+      case TClientField::Camera: props.Camera = b; break;
+      case TClientField::NoThreeD: props.Is3D = !b; break;
+      case TClientField::TextHAlign: {
         TObjectTextProperties t = props.Get_TextProperties();
         t.HAlignment = value == u"Center" ? 2 : value == u"Right" ? 3 : value == u"Justify" ? 5
                        : value == u"Distributed" ? 7 : 1;
         props.Set_TextProperties(t);
-      } else if (name == u"TextVAlign") {
+        break;
+      }
+      case TClientField::TextVAlign: {
         TObjectTextProperties t = props.Get_TextProperties();
         t.VAlignment = value == u"Center" ? 1 : value == u"Bottom" ? 2 : value == u"Justify" ? 3
                        : value == u"Distributed" ? 4 : 0;
         props.Set_TextProperties(t);
-      } else if (name == u"LockText") {
+        break;
+      }
+      case TClientField::LockText: {
         TObjectTextProperties t = props.Get_TextProperties();
         t.LockText = b;
         props.Set_TextProperties(t);
-      } else if (name == u"Row" || name == u"Column") {
-        const int32_t v = IntOr(value, -1);
-        (name == u"Row" ? row : col) = v;
-      } else if (name == u"Checked") {
-        props.Checked = CheckboxState(IntOr(value, 0));
-      } else if (name == u"Min") spinProps().Min = IntOr(value, 0);
-      else if (name == u"Max") spinProps().Max = IntOr(value, 0);
-      else if (name == u"Inc") spinProps().Incr = IntOr(value, 0);
-      else if (name == u"Page") spinProps().Page = IntOr(value, 0);
-      else if (name == u"Dx") spinProps().Dx = IntOr(value, 0);
-      else if (name == u"Val") spinProps(); // the value itself lives in the linked cell
-      else if (name == u"Horiz") spinProps().Horizontal = true;
-      else if (name == u"FmlaRange") props.EnsureComboBoxProperties().FormulaRange = value;
-      else if (name == u"DropLines") props.EnsureComboBoxProperties().DropLines = IntOr(value, 0);
-      else if (name == u"SelType")
+        break;
+      }
+      case TClientField::Row: row = IntOr(value, -1); break;
+      case TClientField::Column: col = IntOr(value, -1); break;
+      case TClientField::Checked: props.Checked = CheckboxState(IntOr(value, 0)); break;
+      case TClientField::Min: spinProps().Min = IntOr(value, 0); break;
+      case TClientField::Max: spinProps().Max = IntOr(value, 0); break;
+      case TClientField::Inc: spinProps().Incr = IntOr(value, 0); break;
+      case TClientField::Page: spinProps().Page = IntOr(value, 0); break;
+      case TClientField::Dx: spinProps().Dx = IntOr(value, 0); break;
+      case TClientField::Val: spinProps(); break; // the value itself lives in the linked cell
+      case TClientField::Horiz: spinProps().Horizontal = true; break;
+      case TClientField::FmlaRange: props.EnsureComboBoxProperties().FormulaRange = value; break;
+      case TClientField::DropLines: props.EnsureComboBoxProperties().DropLines = IntOr(value, 0); break;
+      case TClientField::SelType:
         props.EnsureComboBoxProperties().SelectionType = value == u"Multi" ? 1 : value == u"Extend" ? 2 : 0;
-      else if (name == u"MultiSel")
+        break;
+      case TClientField::MultiSel:
         props.EnsureComboBoxProperties().Selections = GetMultiSel(value, TVevConsts::Get_Max_Rows() + 1);
-      else if (name == u"Sel") {
+        break;
+      case TClientField::Sel: {
         // A single selection is the list's one selected entry.
         const int32_t v = IntOr(value, 0);
         TComboBoxProperties& combo = props.EnsureComboBoxProperties();
@@ -560,6 +609,9 @@ bool TXlsxVmlReader::ReadClientData(TObjectProperties& props, std::u16string& an
           combo.Selections.assign(static_cast<size_t>(v), false);
           combo.Selections.back() = true;
         }
+        break;
+      }
+      case TClientField::Other: break;
       }
     }
   // The anchor's kind waits here for its cells, which the caller reads from the anchor text.
@@ -725,7 +777,7 @@ void TXlsxVmlReader::ReadComments(TSheet& sheet, const TCommentLocator& comments
               Trace(u"A comment without a readable cell was left out.");
               continue;
             }
-            std::u16string author;
+            std::u16string_view author;
             if (authorId >= 0 && authorId < static_cast<int32_t>(authors.size())) author = authors[authorId];
             else Trace(u"A comment names an author the comments part does not list; it has none.");
             AddComment(sheet, TXlsxCommentInfo(cell, std::move(text), std::move(author)), comments);

@@ -4,6 +4,7 @@
 #include "sarvex/core/SarvexException.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace sarvex {
@@ -16,6 +17,20 @@ namespace {
 
 bool IsWs(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 bool IsHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+// Widens the ASCII bytes at the start of bytes into out; returns how many there were. Eight
+// at a time while none of the eight has its top bit set: markup is mostly ASCII.
+size_t WidenAscii(const uint8_t* bytes, size_t count, char16_t* out) {
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if (word & 0x8080808080808080ull) break;
+    for (size_t k = 0; k < 8; ++k) out[i + k] = bytes[i + k];
+  }
+  for (; i < count && bytes[i] < 0x80; ++i) out[i] = bytes[i];
+  return i;
+}
+
 int HexValue(char16_t c) {
   if (c <= u'9') return c - u'0';
   if (c >= u'a') return c - u'a' + 10;
@@ -125,7 +140,7 @@ bool TXmlStreamReader::FillBuffer() {
           if (need > back + 1) take = i - 1;
         }
       }
-      decoded = rt::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(FBytes.data()), take));
+      AppendUtf8(FBytes.data(), take);
       break;
     }
     case TMode::Utf16LE:
@@ -150,18 +165,30 @@ bool TXmlStreamReader::FillBuffer() {
   return true;
 }
 
-char16_t TXmlStreamReader::NextChar() {
-  if (FPos >= FChars.size() && !FillBuffer()) EndOfXml();
-  return FChars[FPos++];
-}
+void TXmlStreamReader::EndOfInput() { EndOfXml(); }
 
-char16_t TXmlStreamReader::PeekChar() {
-  if (FPos >= FChars.size() && !FillBuffer()) EndOfXml();
-  return FChars[FPos];
-}
-
-void TXmlStreamReader::MoveNext() {
-  if (FPos < FChars.size()) ++FPos;
+void TXmlStreamReader::AppendUtf8(const uint8_t* bytes, size_t count) {
+  // Markup is mostly ASCII: runs of it are copied straight; the rest goes through the decoder a
+  // run at a time. An ASCII byte never belongs to a multi-byte sequence, so splitting there
+  // decodes the same characters.
+  // UTF-8 never takes fewer bytes than UTF-16 units, so count units are room enough.
+  const size_t old = FChars.size();
+  FChars.resize(old + count);
+  char16_t* out = FChars.data() + old;
+  size_t i = 0;
+  while (i < count) {
+    const size_t ascii = WidenAscii(bytes + i, count - i, out);
+    i += ascii;
+    out += ascii;
+    size_t j = i;
+    while (j < count && bytes[j] >= 0x80) ++j;
+    if (j > i) {
+      const std::u16string run = rt::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes + i), j - i));
+      out = std::copy(run.begin(), run.end(), out);
+      i = j;
+    }
+  }
+  FChars.resize(static_cast<size_t>(out - FChars.data()));
 }
 
 void TXmlStreamReader::Backup(char16_t c) {
@@ -203,24 +230,27 @@ TXmlReader::TXmlReader(TStream& stream)
 TXmlReader::~TXmlReader() = default;
 
 void TXmlReader::ClearAttributes() {
-  FAtts.clear();
-  FOverflow.clear();
-  FOverflowIndex.clear();
+  FAttCount = 0;
+  if (!FOverflow.empty()) {
+    FOverflow.clear();
+    FOverflowIndex.clear();
+  }
 }
 
 void TXmlReader::SkipWhitespace() {
-  while (IsWs(FSource->PeekChar())) FSource->MoveNext();
+  FSource->SkipWhile([](char16_t c) { return IsWs(c); });
+  if (FSource->Eof()) EndOfXml();
 }
 
-std::u16string TXmlReader::ReadName() {
-  std::u16string name;
-  for (;;) {
-    const char16_t c = FSource->PeekChar();
-    if (IsWs(c) || c == u'/' || c == u'=' || c == u'>') break;
-    name += c;
-    FSource->MoveNext();
-  }
-  return name;
+void TXmlReader::ReadName(std::u16string& name) {
+  name.clear();
+  FSource->AppendUntil(name, [](char16_t c) { return IsWs(c) || c == u'/' || c == u'=' || c == u'>'; });
+  if (FSource->Eof()) EndOfXml();
+}
+
+TXmlAtt& TXmlReader::AttributeSlot(size_t i) {
+  if (i >= FAtts.size()) FAtts.resize(i + 1);
+  return FAtts[i];
 }
 
 void TXmlReader::SkipProcessingInstruction() {
@@ -302,10 +332,10 @@ void SplitName(const std::u16string& full, std::u16string& prefix, std::u16strin
   const auto colon = full.rfind(u':');
   if (colon == std::u16string::npos) {
     prefix.clear();
-    local = full;
+    local.assign(full);
   } else {
-    prefix = full.substr(0, colon);
-    local = full.substr(colon + 1);
+    prefix.assign(full.data(), colon);
+    local.assign(full.data() + colon + 1, full.size() - colon - 1);
   }
 }
 } // namespace
@@ -313,7 +343,7 @@ void SplitName(const std::u16string& full, std::u16string& prefix, std::u16strin
 void TXmlReader::ReadEndTag() {
   FIsEndElement = true;
   FNamespaces->DecLevelLater();
-  FFullName = ReadName();
+  ReadName(FFullName);
   SplitName(FFullName, FPrefix, FLocalName);
   SkipWhitespace();
   if (FSource->NextChar() != u'>') InvalidXml();
@@ -322,7 +352,7 @@ void TXmlReader::ReadEndTag() {
 void TXmlReader::ReadStartTag() {
   FNamespaces->IncLevel();
   if (FNamespaces->Level() - 1 > MaxXmlDepth) InvalidXml();
-  FFullName = ReadName();
+  ReadName(FFullName);
   SplitName(FFullName, FPrefix, FLocalName);
   for (;;) {
     SkipWhitespace();
@@ -335,24 +365,27 @@ void TXmlReader::ReadStartTag() {
       break;
     }
     FSource->Backup(c);
-    const std::u16string name = ReadName();
-    if (name.empty()) InvalidXml();
+    ReadName(FAttName);
+    if (FAttName.empty()) InvalidXml();
     SkipWhitespace();
     if (FSource->NextChar() != u'=') InvalidXml();
     SkipWhitespace();
     const char16_t quote = FSource->NextChar();
     if (quote != u'"' && quote != u'\'') InvalidXml();
-    std::u16string raw;
-    for (char16_t v = FSource->NextChar(); v != quote; v = FSource->NextChar()) raw += v;
-    TXmlAtt att;
-    DecodeText(raw, att.Value, false);
-    SplitName(name, att.Prefix, att.LocalName);
+    FRawText.clear();
+    FSource->AppendUntil(FRawText, [quote](char16_t v) { return v == quote; });
+    FSource->NextChar(); // the closing quote (the input's end raises)
+    // The first slots are filled in place; an attribute past them goes through a spare.
+    TXmlAtt& att = FAttCount < SlotCount ? AttributeSlot(FAttCount) : FSpareAtt;
+    att.Value.clear();
+    DecodeText(FRawText, att.Value, false);
+    SplitName(FAttName, att.Prefix, att.LocalName);
     if (att.Prefix == u"xmlns") {
       FNamespaces->Add(att.LocalName, att.Value);
     } else if (att.Prefix.empty() && att.LocalName == u"xmlns") {
       FNamespaces->Add(u"", att.Value);
-    } else if (FAtts.size() < SlotCount) {
-      FAtts.push_back(std::move(att));
+    } else if (&att != &FSpareAtt) {
+      ++FAttCount;
     } else {
       const auto it = FOverflowIndex.find(att.LocalName);
       if (it != FOverflowIndex.end()) {
@@ -421,8 +454,11 @@ void TXmlReader::DecodeText(std::u16string_view raw, std::u16string& out, bool n
       out += u'\n';
       i += (i + 1 < n && raw[i + 1] == u'\n') ? 2 : 1;
     } else {
-      out += c;
-      ++i;
+      // A run of plain characters at once.
+      size_t j = i + 1;
+      while (j < n && raw[j] != u'&' && raw[j] != u'_' && raw[j] != u'\r') ++j;
+      out.append(raw.substr(i, j - i));
+      i = j;
     }
   }
 }
@@ -434,14 +470,13 @@ std::u16string TXmlReader::LookupNamespace(std::u16string_view prefix) {
   return uri;
 }
 
-std::u16string TXmlReader::GetNamespace() {
-  std::u16string uri;
-  if (!FNamespaces->TryGetValue(FPrefix, uri)) throw ESarvexException(u"Namespace not found.");
-  return uri;
+const std::u16string& TXmlReader::NamespaceUri() {
+  if (!FNamespaces->TryGetValue(FPrefix, FNamespaceUri)) throw ESarvexException(u"Namespace not found.");
+  return FNamespaceUri;
 }
 
 std::vector<TXmlAtt> TXmlReader::GetAttributes() const {
-  std::vector<TXmlAtt> all(FAtts);
+  std::vector<TXmlAtt> all(FAtts.begin(), FAtts.begin() + static_cast<std::ptrdiff_t>(FAttCount));
   for (const auto& [key, att] : FOverflow) all.push_back(att);
   return all;
 }
@@ -449,7 +484,8 @@ std::vector<TXmlAtt> TXmlReader::GetAttributes() const {
 std::u16string TXmlReader::GetAttribute(std::u16string_view localName) { return GetAttribute(localName, u""); }
 
 std::u16string TXmlReader::GetAttribute(std::u16string_view localName, std::u16string_view ns) {
-  for (const auto& att : FAtts) {
+  for (size_t i = 0; i < FAttCount; ++i) {
+    const TXmlAtt& att = FAtts[i];
     if (att.LocalName != localName) continue;
     if (ns.empty()) return att.Value;
     std::u16string uri;
@@ -466,17 +502,15 @@ std::u16string TXmlReader::GetAttribute(std::u16string_view localName, std::u16s
 bool TXmlReader::TryReadElementContentAsString(std::u16string& text) {
   text.clear();
   if (FIsEmptyElement) return true;
-  std::u16string raw;
+  std::u16string& raw = FRawText;
+  raw.clear();
   const auto flush = [&] {
     DecodeText(raw, text, true);
     raw.clear();
   };
   for (;;) {
+    FSource->AppendUntil(raw, [](char16_t c) { return c == u'<'; });
     const char16_t c = FSource->NextChar();
-    if (c != u'<') {
-      raw += c;
-      continue;
-    }
     const char16_t d = FSource->PeekChar();
     if (d == u'/') {
       flush();
@@ -510,9 +544,13 @@ bool TXmlReader::TryReadElementContentAsString(std::u16string& text) {
 
 std::u16string TXmlReader::ReadElementContentAsString() {
   std::u16string text;
+  ReadElementContentAsString(text);
+  return text;
+}
+
+void TXmlReader::ReadElementContentAsString(std::u16string& text) {
   if (!TryReadElementContentAsString(text)) InvalidXml();
   Read();
-  return text;
 }
 
 int32_t TXmlReader::ReadElementContentAsInt() {

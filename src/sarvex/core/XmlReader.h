@@ -40,9 +40,37 @@ public:
                                                        bool detectByteOrderMark);
   ~TXmlStreamReader();
 
-  char16_t NextChar();
-  char16_t PeekChar();
-  void MoveNext();
+  char16_t NextChar() {
+    if (FPos >= FChars.size() && !FillBuffer()) EndOfInput();
+    return FChars[FPos++];
+  }
+  char16_t PeekChar() {
+    if (FPos >= FChars.size() && !FillBuffer()) EndOfInput();
+    return FChars[FPos];
+  }
+  void MoveNext() {
+    if (FPos < FChars.size()) ++FPos;
+  }
+  // Passes over the characters for which skip holds.
+  template <class F> void SkipWhile(F skip) {
+    for (;;) {
+      const size_t n = FChars.size();
+      while (FPos < n && skip(FChars[FPos])) ++FPos;
+      if (FPos < n || !FillBuffer()) return;
+    }
+  }
+  // Appends the characters before the first one for which stop holds, on which the source then
+  // stands, or all to the end of the input. A run at a time, not a character at a time.
+  template <class F> void AppendUntil(std::u16string& out, F stop) {
+    for (;;) {
+      const size_t start = FPos, n = FChars.size();
+      size_t i = start;
+      while (i < n && !stop(FChars[i])) ++i;
+      out.append(FChars.data() + start, i - start);
+      FPos = i;
+      if (i < n || !FillBuffer()) return;
+    }
+  }
   void Backup(char16_t c);
   std::u16string NextString(int32_t count);
   bool Eof();
@@ -56,6 +84,9 @@ private:
   void SetEncoding(const TEncoding* encoding, std::unique_ptr<TEncoding> owned);
   bool FillBuffer();
   void ReadBytes();
+  // Decodes UTF-8 onto the end of FChars.
+  void AppendUtf8(const uint8_t* bytes, size_t count);
+  [[noreturn]] static void EndOfInput();
 
   TStream& FStream;
   const TEncoding* FEncoding = nullptr;
@@ -83,15 +114,19 @@ public:
   const std::u16string& Prefix() const { return FPrefix; }
   char16_t GetLocalNameChar() const { return FLocalName.size() == 1 ? FLocalName[0] : u'\0'; }
 
-  std::u16string GetNamespace();
+  std::u16string GetNamespace() { return NamespaceUri(); }
+  // The current element's namespace, valid until the reader moves on.
+  const std::u16string& NamespaceUri();
   std::u16string LookupNamespace(std::u16string_view prefix);
 
-  int32_t AttributeCount() const { return static_cast<int32_t>(FAtts.size() + FOverflow.size()); }
+  int32_t AttributeCount() const { return static_cast<int32_t>(FAttCount + FOverflow.size()); }
   std::vector<TXmlAtt> GetAttributes() const;
   std::u16string GetAttribute(std::u16string_view localName);
   std::u16string GetAttribute(std::u16string_view localName, std::u16string_view ns);
 
   std::u16string ReadElementContentAsString();
+  // The same into text, whose buffer is reused.
+  void ReadElementContentAsString(std::u16string& text);
   bool TryReadElementContentAsString(std::u16string& text);
   int32_t ReadElementContentAsInt();
   std::u16string ReadOuterXml();
@@ -110,7 +145,10 @@ private:
   void ReadTagAfterLt();
   void ReadEndTag();
   void ReadStartTag();
-  std::u16string ReadName();
+  // The name at the cursor, into name (its buffer reused).
+  void ReadName(std::u16string& name);
+  // The attribute slot i, made on first use; slots keep their buffers from tag to tag.
+  TXmlAtt& AttributeSlot(size_t i);
   void SkipWhitespace();
   void SkipComment();
   void SkipCData(std::u16string* into);
@@ -123,7 +161,12 @@ private:
   bool FIsEndElement = false;
   bool FIsEmptyElement = false;
   std::u16string FFullName, FLocalName, FPrefix;
+  // The first FAttCount slots hold the current tag's attributes.
   std::vector<TXmlAtt> FAtts;
+  size_t FAttCount = 0;
+  // Buffers reused from tag to tag, so that reading a tag allocates nothing in the common case.
+  TXmlAtt FSpareAtt;
+  std::u16string FAttName, FRawText, FNamespaceUri;
   std::vector<std::pair<std::u16string, TXmlAtt>> FOverflow; // key: URI ":" local name
   std::unordered_map<std::u16string, size_t> FOverflowIndex;  // by local name while reading a tag
 };

@@ -201,8 +201,12 @@ void TEscherRecordList::Add(std::unique_ptr<TEscherRecord> rec) {
 
 void TEscherRecordList::Insert(int32_t index, std::unique_ptr<TEscherRecord> rec) {
   if (index < 0 || index > Get_Count()) throw EArgumentOutOfRangeException(u"Index out of bounds");
+  // An item put where it sorts (as Find gives the place) keeps a sorted list sorted, so that
+  // adding many pictures one by one does not sort the store again for each.
+  const auto at = static_cast<size_t>(index);
+  FSorted = FSorted && (at == 0 || FList[at - 1]->CompareTo(rec.get()) <= 0) &&
+            (at == FList.size() || rec->CompareTo(FList[at].get()) <= 0);
   FList.insert(FList.begin() + index, std::move(rec));
-  FSorted = false;
 }
 
 void TEscherRecordList::Delete(int32_t index) {

@@ -94,9 +94,10 @@ ILineStylePtr TShapeLine::GetLineStyle(TExcelFile& workbook, TTest test) const {
   if (FLineStyle && test(*FLineStyle)) return FLineStyle;
   const TThemeFormatScheme* scheme = FormatScheme(workbook);
   ILineStylePtr theme;
+  // The theme's style is only read here: shared, not copied for each value asked.
   if (scheme && FThemeStyle >= 0 && scheme->Get_LineStyleList().Get_Count() > FThemeStyle)
     theme = scheme->Get_LineStyleList().Get_Item(FThemeStyle);
-  theme = theme ? theme->Clone() : TLineStyleList::GetDefaultLineStyle(FThemeStyle);
+  if (!theme) theme = TLineStyleList::GetDefaultLineStyle(FThemeStyle);
   return test(*theme) ? theme : nullptr;
 }
 

@@ -425,24 +425,23 @@ bool TOpenXmlReader::NextTagOrValue(std::u16string& text) {
 }
 
 std::u16string TOpenXmlReader::RecordName() {
-  std::u16string ns;
-  try {
-    ns = FCursor->GetNamespace();
-  } catch (const ESarvexException&) {
-    if (!FCursor->Prefix().empty()) throw;
-  }
+  const std::u16string& ns = RecordNamespace();
   if (ns == FDefaultNamespace) return FCursor->LocalName();
-  ns += u':';
-  ns += FCursor->LocalName();
-  return ns;
+  std::u16string name;
+  name.reserve(ns.size() + 1 + FCursor->LocalName().size());
+  name += ns;
+  name += u':';
+  name += FCursor->LocalName();
+  return name;
 }
 
-std::u16string TOpenXmlReader::RecordNamespace() {
+const std::u16string& TOpenXmlReader::RecordNamespace() {
+  static const std::u16string none;
   try {
-    return FCursor->GetNamespace();
+    return FCursor->NamespaceUri();
   } catch (const ESarvexException&) {
     if (!FCursor->Prefix().empty()) throw;
-    return {};
+    return none;
   }
 }
 
@@ -513,10 +512,15 @@ void TOpenXmlReader::GetInnerXml(std::u16string& xml) {
 }
 
 std::u16string TOpenXmlReader::ReadValueAsString() {
-  if (!FCursor || FAtEnd) FileInvalid();
-  std::u16string text = FCursor->ReadElementContentAsString();
-  ProcessTag(CursorHasTag(*FCursor));
+  std::u16string text;
+  ReadValueAsString(text);
   return text;
+}
+
+void TOpenXmlReader::ReadValueAsString(std::u16string& text) {
+  if (!FCursor || FAtEnd) FileInvalid();
+  FCursor->ReadElementContentAsString(text);
+  ProcessTag(CursorHasTag(*FCursor));
 }
 
 void TOpenXmlReader::ReadValueAsRichString(TRichString& value) { TxSSTRecord::LoadRichStringFromXml(*this, value); }

@@ -96,7 +96,8 @@ public:
   const std::u16string& RecordNameNN() const { return FCursor->LocalName(); }
   const std::u16string& RecordRawName() const { return FCursor->FullName(); }
   const std::u16string& RecordPrefix() const { return FCursor->Prefix(); }
-  std::u16string RecordNamespace();
+  // Valid until the cursor moves on.
+  const std::u16string& RecordNamespace();
   char16_t RecordNameChar() const { return FCursor ? FCursor->GetLocalNameChar() : u'\0'; }
   bool AtEndElement() const { return !FCursor || FAtEnd || FCursor->IsEndElement(); }
   bool AtEndElement(std::u16string_view rawName);
@@ -106,6 +107,8 @@ public:
   void GetXml(std::u16string& xml);
   void GetInnerXml(std::u16string& xml);
   std::u16string ReadValueAsString();
+  // The same into text, whose buffer is reused.
+  void ReadValueAsString(std::u16string& text);
   // The element's content read as a rich string (text and formatting runs).
   void ReadValueAsRichString(TRichString& value);
   void ReadLegacyValue(std::u16string& xml) { GetInnerXml(xml); }

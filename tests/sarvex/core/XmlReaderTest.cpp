@@ -234,3 +234,27 @@ TEST(XmlStreamReaderTest, MultiByteSequencesAcrossBlocks) {
   ASSERT_EQ(text.size(), static_cast<size_t>(TXmlStreamReader::ByteBufferSize - 3));
   EXPECT_EQ(text.back(), u'\u20AC');
 }
+
+TEST(XmlReaderTest, EachTagShowsOnlyItsOwnAttributesAndMixedTextDecodesWhole) {
+  // Attribute buffers are kept from tag to tag: a shorter or absent value must not show what
+  // an earlier tag left there. Text mixes ASCII runs with two-, three- and four-byte characters
+  // and a stray continuation byte.
+  TDoc d("<r a=\"a long first value\" b=\"second\" c=\"third\">"
+         "<s a=\"x\"/>"
+         "<t>caf\xC3\xA9 \xE2\x82\xAC" "1 \xF0\x9F\x98\x80!\x80z</t>"
+         "<u n\xC3\xA9=\"\xC3\xA9t\xC3\xA9\"/></r>");
+  ASSERT_TRUE(d.Xml.Read());
+  EXPECT_EQ(d.Xml.AttributeCount(), 3);
+  EXPECT_EQ(d.Xml.GetAttribute(u"a"), u"a long first value");
+  ASSERT_TRUE(d.Xml.Read());
+  EXPECT_EQ(d.Xml.AttributeCount(), 1);
+  EXPECT_EQ(d.Xml.GetAttribute(u"a"), u"x");
+  EXPECT_EQ(d.Xml.GetAttribute(u"b"), u"");
+  ASSERT_EQ(d.Xml.GetAttributes().size(), 1u);
+  ASSERT_TRUE(d.Xml.Read());
+  EXPECT_EQ(d.Xml.AttributeCount(), 0);
+  EXPECT_EQ(d.Xml.GetAttribute(u"a"), u"");
+  EXPECT_EQ(d.Xml.ReadElementContentAsString(), u"caf\u00E9 \u20AC1 \U0001F600!\uFFFDz");
+  EXPECT_EQ(d.Xml.LocalName(), u"u");
+  EXPECT_EQ(d.Xml.GetAttribute(u"n\u00E9"), u"\u00E9t\u00E9");
+}

@@ -168,6 +168,30 @@ TEST(EscherBlipTest, NamedEntriesAndSecondUidsAreHonouredAndAnEntryWithoutBlipGi
   EXPECT_EQ(out.size(), blip.size() - 32); // both UIDs skipped, the tag byte kept
 }
 
+TEST(EscherBlipTest, PicturesAddedOneByOneKeepTheStoreSortedAndEachIsFoundAgain) {
+  TStore store;
+  TEscherRecordList& list = *store.Store().ContainedRecords;
+  // Each new picture goes between earlier ones, at the place the lookup gives.
+  const uint8_t shades[] = {50, 10, 90, 30, 70, 20, 80};
+  std::vector<TEscherBSERecord*> kept;
+  for (const uint8_t shade : shades) kept.push_back(store.Add(Png(2, 3, shade), TXlsImgType::Png));
+  EXPECT_TRUE(list.Get_Sorted());
+  for (size_t i = 0; i < std::size(shades); ++i) EXPECT_EQ(store.Add(Png(2, 3, shades[i]), TXlsImgType::Png), kept[i]);
+  EXPECT_EQ(list.Get_Count(), 7);
+  for (int32_t i = 1; i < list.Get_Count(); ++i) EXPECT_LT(list.Get_Item(i - 1)->CompareTo(list.Get_Item(i)), 0);
+
+  // One put out of its place leaves the list to be sorted again, and lookups still find all.
+  auto extra = EscherGraphToBSE::Convert(Png(2, 3, 60), TXlsImgType::Png, store.Group.DwgGroupCache.get(), nullptr);
+  int32_t index = 0;
+  ASSERT_FALSE(list.Find(extra.get(), index));
+  TEscherRecord* stray = extra.get();
+  list.Insert(index == 0 ? list.Get_Count() : 0, std::move(extra));
+  EXPECT_FALSE(list.Get_Sorted());
+  EXPECT_TRUE(list.Find(stray, index));
+  EXPECT_EQ(list.Get_Item(index), stray);
+  for (size_t i = 0; i < std::size(shades); ++i) EXPECT_EQ(store.Add(Png(2, 3, shades[i]), TXlsImgType::Png), kept[i]);
+}
+
 TEST(EscherBlipTest, OrdersEntriesByLengthThenDigestThenBytes) {
   TEscherDwgGroupCache cache;
   auto a = EscherGraphToBSE::Convert(Png(1, 1, 1), TXlsImgType::Png, &cache, nullptr);
