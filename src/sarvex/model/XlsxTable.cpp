@@ -520,7 +520,7 @@ void TXlsxTableList::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_
     const TXlsCellRange& r = table.GetRange();
     const bool inside = r.Top >= sourceRange.Top && r.Bottom <= sourceRange.Bottom && r.Left >= sourceRange.Left &&
                         r.Right <= sourceRange.Right;
-    if (copyMode != 2 && inside) {
+    if (!IsCopyMode(copyMode, TRangeCopyMode::Nothing) && inside) {
       // Copies land where the copied cells land, after the insertion.
       const int32_t rowBase = destRow - sourceRange.Top, colBase = destCol - sourceRange.Left;
       for (int32_t k = 0; k < rowCount; ++k)
