@@ -268,7 +268,12 @@ TExcelFile* TXlsFile::GetSupportingFile(std::u16string_view fileName) {
   const std::u16string name(fileName);
   if (TExcelFile* file = workspace->Get_Item(name)) return file;
   if (TExcelFile* file = workspace->Get_Item(morvaine::runtime::ExtractFileName(name))) return file;
-  return workspace->GetLinkedFile(name);
+  return GetExternalFileLink(name);
+}
+
+TExcelFile* TXlsFile::GetExternalFileLink(std::u16string_view fileName) {
+  TWorkspace* workspace = Workspace();
+  return workspace ? workspace->GetLinkedFile(std::u16string(fileName)) : nullptr;
 }
 
 void TXlsFile::CleanFlags() {

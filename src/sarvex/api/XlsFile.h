@@ -17,6 +17,8 @@
 #include "sarvex/core/ReplaceAction.h"
 #include "sarvex/core/UnsupportedFormula.h"
 #include "sarvex/core/VevFont.h"
+#include "sarvex/formula/CalcState.h"
+#include "sarvex/formula/LookupCache.h"
 #include "sarvex/model/condfmt/CondFmtClock.h"
 
 namespace sarvex {
@@ -105,6 +107,9 @@ public:
   // The workbook of the workspace under that name, else under its file-name part, else the one
   // the workspace's linked-file handler supplies; null without a workspace.
   TExcelFile* GetSupportingFile(std::u16string_view fileName) override;
+  // The workbook the workspace's load-linked-file handler supplies for the file name (then kept
+  // in the workspace), or null without a workspace or an answer.
+  TExcelFile* GetExternalFileLink(std::u16string_view fileName);
   TVevFont GetFont(int32_t fontIndex) override;
   int32_t AddFont(const TVevFont& font) override;
   TVevFont GetDefaultFont() override;
@@ -840,10 +845,10 @@ public:
   void ConvertFormulasToValues(bool onlyExternal) override;
   // Names of other workbooks in formulas become #REF!; refused while any formula uses one.
   void ConvertExternalNamesToRefErrors() override;
-  void PushCalcState(TCalcState* calcState) override { FCalcStates.push_back(calcState); }
+  void PushCalcState(TCalcState* calcState) override { FCalcStates.push_back({calcState, TCalcStack::Create()}); }
   void PopCalcState() override;
   // The top state, or null when none is pushed.
-  TCalcState* CurrentCalcState() override { return FCalcStates.empty() ? nullptr : FCalcStates.back(); }
+  TCalcState* CurrentCalcState() override { return FCalcStates.empty() ? nullptr : FCalcStates.back().State; }
   bool DoingRecalcVerify() override { return FUnsupportedFormulas != nullptr; }
   void SetUnsupportedFormulaList(TUnsupportedFormulaList* list) override { FUnsupportedFormulas = list; }
   void SetUnsupportedFormulaCellAddress(const TCellAddress& cell) override;
@@ -1228,7 +1233,11 @@ private:
   int32_t FScreenScaling = 100;
   // The calculation states pushed by the engine (not owned), and the list a verifying
   // recalculation fills (not owned; null otherwise).
-  std::vector<TCalcState*> FCalcStates;
+  std::vector<TCalcStateAndStack> FCalcStates;
+  // The calculation engine's caches: the lookup cache lives for one recalculation pass, the
+  // aggregate cache with the file (a clone makes its own).
+  std::unique_ptr<TLookupCache> FLookupCache;
+  std::unique_ptr<TAggregateCache> FAggregateCache = std::make_unique<TAggregateCache>();
   TUnsupportedFormulaList* FUnsupportedFormulas = nullptr;
   TVevFont FCachedFont0;
   std::unique_ptr<TCustomFormulaList> FUserFunctions;

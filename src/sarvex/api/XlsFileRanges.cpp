@@ -108,11 +108,12 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
     if (sourceWorkbook != this || sourceSheet != FActiveSheet) {
       // Another sheet or workbook: the model only makes room, the cells are copied afterwards.
       source = dynamic_cast<TXlsFile*>(sourceWorkbook);
-      modelCopyMode = 2;
-      if (!source) copyMode = 2; // a workbook of another kind has nothing this one can copy
+      modelCopyMode = static_cast<int32_t>(TRangeCopyMode::Nothing);
+      // A workbook of another kind has nothing this one can copy.
+      if (!source) copyMode = static_cast<int32_t>(TRangeCopyMode::Nothing);
     }
   }
-  if (copyMode != 2) {
+  if (!IsCopyMode(copyMode, TRangeCopyMode::Nothing)) {
     // A copy leaves behind what its source sheet holds besides cells, merged areas and
     // hyperlinks.
     TXlsFile& from = source ? *source : *this;
@@ -158,7 +159,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
     const TXlsCellRange space(row0, col0, static_cast<int32_t>(bottom), static_cast<int32_t>(right));
     TSheet& sheet = Sheet(FActiveSheet);
     Set_NeedsRecalc(true);
-    if (copyMode == 5)
+    if (IsCopyMode(copyMode, TRangeCopyMode::FormatsOnly))
       sheet.ClearFormats(space);
     else
       sheet.ClearRange(space);
@@ -171,7 +172,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
   default: return;
   }
   (void)flag;
-  if (!source || copyMode == 2) return;
+  if (!source || IsCopyMode(copyMode, TRangeCopyMode::Nothing)) return;
   for (int32_t k = 0; k < destCount; ++k) {
     if (ByRows(insertMode))
       CopyObjects(r, row0 + k * r.RowCount(), col0, insertMode, copyMode, *source, sourceSheet);
@@ -278,12 +279,13 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
   // The notes of the range with their comments, and unless the mode leaves them out the objects
   // lying in it (between worksheets), shifted as the cells are.
   if ((src.Drawing && !src.Drawing->IsEmpty()) || (src.Notes && src.Notes->NoteCount() > 0)) {
-    const bool objects = copyMode != 3 && src.Get_SheetType() == TSheetType::Worksheet &&
-                         dst.Get_SheetType() == TSheetType::Worksheet;
+    const bool objects = !IsCopyMode(copyMode, TRangeCopyMode::FormulasWithoutObjects) &&
+                         src.Get_SheetType() == TSheetType::Worksheet && dst.Get_SheetType() == TSheetType::Worksheet;
     TSheetInfo sheetInfo(FActiveSheet - 1, sourceSheet - 1, FActiveSheet - 1, &srcGlobals, &dstGlobals, &src, &dst,
                          false);
     if (!dst.Notes) dst.Notes = std::make_unique<TNoteList>();
-    dst.EnsureDrawing(false).CopyObjectsFrom(copyMode == 4, objects, destRow - r.Top, destCol - r.Left,
+    const bool fixedObjects = IsCopyMode(copyMode, TRangeCopyMode::EverythingWithFixedObjects);
+    dst.EnsureDrawing(false).CopyObjectsFrom(fixedObjects, objects, destRow - r.Top, destCol - r.Left,
                                              src.Drawing.get(), r, sheetInfo, src.Notes.get(), dst.Notes.get());
   }
 }

@@ -9,6 +9,7 @@
 #include "sarvex/core/Workspace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/BaseParsedToken.h"
+#include "sarvex/formula/CalcState.h"
 #include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/DXFRecord.h"
@@ -40,13 +41,6 @@ struct TSharedFunctions {
 TSharedFunctions& SharedFunctions() {
   static TSharedFunctions shared;
   return shared;
-}
-
-// The kind an unsupported-formula entry gets when a formula needs the calculation engine.
-constexpr int32_t NeedsCalculationEngine = 0;
-
-[[noreturn]] void RaiseNeedsCalculation() {
-  XlsMessages::ThrowException(XlsErr::ErrNotImplementedRecord, {u"formula calculation"});
 }
 
 // Runs the step with the flag set, and clears the flag afterwards, also when the step fails.
@@ -135,27 +129,18 @@ void TXlsFile::InternalRecalc(bool forced, TUnsupportedFormulaList* unsupported)
   const bool pending = mode == 1 || mode == 3 || (mode == 0 && FNeedsRecalc);
   if (!forced && !pending) return;
   CleanFlags();
-  if (!unsupported) return;
-  // A verifying run names every formula that only an engine could evaluate; the cached results
-  // stay as they are.
-  TUnsupportedFormulaList* previous = FUnsupportedFormulas;
-  FUnsupportedFormulas = unsupported;
+  // Each pass has a fresh lookup cache and a started aggregate cache, both ended also on failure.
+  FLookupCache = std::make_unique<TLookupCache>();
+  FAggregateCache->Start();
   try {
-    for (const TFormulaCell& cell : FormulaCells(*FWorkbook)) {
-      const TParsedTokenList* tokens = cell.Formula->GetData();
-      const TCellAddress address(GetSheetName(cell.Sheet), cell.Formula->Row + 1, cell.Formula->Col + 1, false, false);
-      try {
-        if (tokens) TFormulaRecord::EvaluateFormula(this, *tokens, cell.Sheet, cell.Formula->Row, cell.Formula->Col, false);
-      } catch (const ESarvexException&) {
-        unsupported->Add(std::make_unique<TUnsupportedFormula>(NeedsCalculationEngine, address, u"formula calculation",
-                                                               FActiveFileName));
-      }
-    }
+    FWorkbook->Recalc(*this, unsupported);
   } catch (...) {
-    FUnsupportedFormulas = previous;
+    FAggregateCache->Stop();
+    FLookupCache.reset();
     throw;
   }
-  FUnsupportedFormulas = previous;
+  FAggregateCache->Stop();
+  FLookupCache.reset();
 }
 
 TFormulaValue TXlsFile::RecalcRange(int32_t sheet, const TXlsCellRange& range, bool) {
@@ -166,7 +151,7 @@ TFormulaValue TXlsFile::RecalcRange(int32_t sheet, const TXlsCellRange& range, b
   const int32_t top = std::min(range.Top, range.Bottom), bottom = std::max(range.Top, range.Bottom);
   const int32_t left = std::min(range.Left, range.Right), right = std::max(range.Left, range.Right);
   // As large as a whole column: work for a calculation engine, not for cached values.
-  if (static_cast<int64_t>(bottom - top + 1) * (right - left + 1) > 65536) RaiseNeedsCalculation();
+  if (static_cast<int64_t>(bottom - top + 1) * (right - left + 1) > 65536) RaiseCalculationNotSupported();
   TFormulaValue values(bottom - top + 1, right - left + 1);
   for (int32_t r = top; r <= bottom; ++r)
     for (int32_t c = left; c <= right; ++c) {
@@ -182,12 +167,12 @@ void TXlsFile::ConvertFormulasToValues(bool onlyExternal) {
   Recalc(false);
   // Everything is checked before the first formula goes: the results must be current, and
   // array formulas and what-if tables are replaced as a whole by no one yet.
-  if (FNeedsRecalc) RaiseNeedsCalculation();
+  if (FNeedsRecalc) RaiseCalculationNotSupported();
   std::vector<TFormulaCell> cells;
   for (const TFormulaCell& cell : FormulaCells(*FWorkbook)) {
     const TParsedTokenList* tokens = cell.Formula->GetData();
     if (onlyExternal && (!tokens || !RefersToOtherWorkbook(*this, *tokens, false))) continue;
-    if (cell.Formula->Get_Result().IsEmpty()) RaiseNeedsCalculation();
+    if (cell.Formula->Get_Result().IsEmpty()) RaiseCalculationNotSupported();
     if (cell.Formula->Get_IsArrayFormula() || cell.Formula->Get_IsTableFormula())
       XlsMessages::ThrowException(XlsErr::ErrNotImplementedRecord, {u"array formulas and what-if tables"});
     cells.push_back(cell);

@@ -18,6 +18,21 @@ enum class TVevInsertMode : int32_t {
   InsertShiftRight = 5,
 };
 
+// What a range copy carries into the inserted space. The workbook API and the model pass it on as
+// its 32-bit value; IsCopyMode tells one mode.
+enum class TRangeCopyMode : int32_t {
+  Everything = 0,                 // values, formulas, formats and the objects that move with cells
+  FormulasOnly = 1,               // formula cells (and comments) only
+  Nothing = 2,                    // empty space only
+  FormulasWithoutObjects = 3,     // as FormulasOnly, and no drawing objects
+  EverythingWithFixedObjects = 4, // as Everything, and the objects that neither move nor size with cells
+  FormatsOnly = 5,                // blank cells with the source formats; values already there stay
+};
+
+constexpr bool IsCopyMode(int32_t copyMode, TRangeCopyMode mode) noexcept {
+  return copyMode == static_cast<int32_t>(mode);
+}
+
 struct TXlsCellRange {
   bool HasValue = true;
   int32_t Left = 0;

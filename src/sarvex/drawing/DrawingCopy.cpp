@@ -228,7 +228,7 @@ TEscherSolverContainerRecord& TDrawing::EnsureSolver() {
 void TDrawing::CopyInsertedBlocks(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
                                   int32_t rowCount, int32_t colCount, int32_t copyMode, TSheetInfo& sheetInfo,
                                   TNoteList* notes) {
-  if (copyMode == 2 || (rowCount <= 0 && colCount <= 0)) return;
+  if (IsCopyMode(copyMode, TRangeCopyMode::Nothing) || (rowCount <= 0 && colCount <= 0)) return;
   // A source after the insertion point has moved with the inserted cells.
   TXlsCellRange searched = sourceRange;
   const int32_t rows = sourceRange.RowCount(), cols = sourceRange.ColCount();
@@ -240,7 +240,8 @@ void TDrawing::CopyInsertedBlocks(const TXlsCellRange& sourceRange, int32_t dest
     searched.Left += cols * colCount;
     searched.Right += cols * colCount;
   }
-  const bool copyFixed = copyMode == 4, copyObjects = copyMode != 3;
+  const bool copyFixed = IsCopyMode(copyMode, TRangeCopyMode::EverythingWithFixedObjects);
+  const bool copyObjects = !IsCopyMode(copyMode, TRangeCopyMode::FormulasWithoutObjects);
   for (int32_t k = 0; k < rowCount; ++k)
     CopyObjectsFrom(copyFixed, copyObjects, destRow + k * rows - searched.Top, destCol - sourceRange.Left, this,
                     searched, sheetInfo, notes, notes);

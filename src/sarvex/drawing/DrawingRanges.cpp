@@ -217,7 +217,7 @@ void TDrawing::CheckInsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t
   const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
   ShiftNotes(const_cast<TNoteList*>(notes), opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
              static_cast<int64_t>(opened.ColCount()) * colCount, false);
-  if (copyMode == 2 || (rowCount <= 0 && colCount <= 0)) return;
+  if (IsCopyMode(copyMode, TRangeCopyMode::Nothing) || (rowCount <= 0 && colCount <= 0)) return;
   // The copies of the source's notes in the last block must fit a NOTE record.
   const int64_t lastRow = destRow + static_cast<int64_t>(sourceRange.RowCount()) * std::max(rowCount - 1, 0);
   const int64_t lastCol = destCol + static_cast<int64_t>(sourceRange.ColCount()) * std::max(colCount - 1, 0);
@@ -225,13 +225,13 @@ void TDrawing::CheckInsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t
     if (Inside(NoteCell(note), sourceRange))
       CheckNoteCell(lastRow + note.Row - sourceRange.Top, lastCol + note.Col - sourceRange.Left);
   // An object embedded from another program keeps its data outside the sheet: no copy of it.
-  if (copyMode == 3 || !DgContainer || !DwgCache->Anchor) return;
+  if (IsCopyMode(copyMode, TRangeCopyMode::FormulasWithoutObjects) || !DgContainer || !DwgCache->Anchor) return;
   for (const TEscherBaseClientAnchorRecord* anchor : DwgCache->Anchor->Items()) {
     bool inside = false;
     const RUrObj* obj = RUrObj::OfShape(anchor->Get_Parent());
     if (obj && obj->Obj() && obj->Obj()->HasPictFormula() &&
-        anchor->AllowCopy(copyMode == 4, sourceRange.Top, sourceRange.Bottom, sourceRange.Left, sourceRange.Right,
-                          inside))
+        anchor->AllowCopy(IsCopyMode(copyMode, TRangeCopyMode::EverythingWithFixedObjects), sourceRange.Top,
+                          sourceRange.Bottom, sourceRange.Left, sourceRange.Right, inside))
       XlsMessages::ThrowException(XlsErr{27});
   }
 }

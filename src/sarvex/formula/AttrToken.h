@@ -107,20 +107,45 @@ protected:
   TSimpleMemToken(const TSimpleMemToken&) = default;
 };
 
-#define SARVEX_MEM_TOKEN(Name)                                                                                  \
-  class Name : public TSimpleMemToken {                                                                         \
-  public:                                                                                                       \
-    Name(int32_t id, int32_t nextPosition) noexcept : TSimpleMemToken(id, nextPosition) {}                      \
-    TBaseParsedToken* MemberwiseClone() const override { return new Name(*this); }                              \
-                                                                                                                \
-  protected:                                                                                                    \
-    Name(const Name&) = default;                                                                                \
-  };
-SARVEX_MEM_TOKEN(TMemNoMemToken)
-SARVEX_MEM_TOKEN(TMemFuncToken)
-SARVEX_MEM_TOKEN(TMemAreaNToken)
-SARVEX_MEM_TOKEN(TMemNoMemNToken)
-#undef SARVEX_MEM_TOKEN
+// tMemNoMem: a sub-expression whose value Excel could not keep.
+class TMemNoMemToken : public TSimpleMemToken {
+public:
+  TMemNoMemToken(int32_t id, int32_t nextPosition) noexcept : TSimpleMemToken(id, nextPosition) {}
+  TBaseParsedToken* MemberwiseClone() const override { return new TMemNoMemToken(*this); }
+
+protected:
+  TMemNoMemToken(const TMemNoMemToken&) = default;
+};
+
+// tMemFunc: a sub-expression whose value Excel computes each time.
+class TMemFuncToken : public TSimpleMemToken {
+public:
+  TMemFuncToken(int32_t id, int32_t nextPosition) noexcept : TSimpleMemToken(id, nextPosition) {}
+  TBaseParsedToken* MemberwiseClone() const override { return new TMemFuncToken(*this); }
+
+protected:
+  TMemFuncToken(const TMemFuncToken&) = default;
+};
+
+// tMemAreaN: a tMemArea of a relative (shared or named) formula.
+class TMemAreaNToken : public TSimpleMemToken {
+public:
+  TMemAreaNToken(int32_t id, int32_t nextPosition) noexcept : TSimpleMemToken(id, nextPosition) {}
+  TBaseParsedToken* MemberwiseClone() const override { return new TMemAreaNToken(*this); }
+
+protected:
+  TMemAreaNToken(const TMemAreaNToken&) = default;
+};
+
+// tMemNoMemN: a tMemNoMem of a relative (shared or named) formula.
+class TMemNoMemNToken : public TSimpleMemToken {
+public:
+  TMemNoMemNToken(int32_t id, int32_t nextPosition) noexcept : TSimpleMemToken(id, nextPosition) {}
+  TBaseParsedToken* MemberwiseClone() const override { return new TMemNoMemNToken(*this); }
+
+protected:
+  TMemNoMemNToken(const TMemNoMemNToken&) = default;
+};
 
 // One rectangle of a pre-computed memory area, 0-based.
 struct TRefRange {

@@ -10,6 +10,9 @@
 namespace sarvex {
 
 class TCellFunctionData;
+class TCalcState;
+class TWorkbookInfo;
+struct TCalcStack;
 
 class TBaseFunctionToken : public TBaseParsedToken {
 public:
@@ -42,6 +45,19 @@ public:
 
 protected:
   TUnsupportedFunction(const TUnsupportedFunction&) = default;
+};
+
+// A call of a user-defined function (function index 255): its first operand names the function.
+class TUserDefinedToken : public TBaseFunctionToken {
+public:
+  using TBaseFunctionToken::TBaseFunctionToken;
+  TBaseParsedToken* MemberwiseClone() const override { return new TUserDefinedToken(*this); }
+  // Evaluating the call needs the values of its arguments, which only a calculation engine
+  // gives: raises "formula calculation" as not supported.
+  TFormulaValue Evaluate(const TWorkbookInfo& info, TCalcState& state, TCalcStack stack) const;
+
+protected:
+  TUserDefinedToken(const TUserDefinedToken&) = default;
 };
 
 class TSumToken : public TBaseFunctionToken {

@@ -27,22 +27,31 @@ public:
   TBaseRefOpToken() noexcept : TStaticToken(2) {}
 };
 
-#define SARVEX_REF_OP_TOKEN(Name, Parent, TokenId)                                                              \
-  class Name : public Parent {                                                                                  \
-  public:                                                                                                       \
-    static Name* Instance() {                                                                                   \
-      static Name instance;                                                                                     \
-      return &instance;                                                                                         \
-    }                                                                                                           \
-    int32_t Get_GetId() const override { return TokenId; }                                                      \
-                                                                                                                \
-  private:                                                                                                      \
-    Name() noexcept = default;                                                                                  \
-  };
+// The intersection operator (a space between two references).
+class TISectToken : public TBaseRefOpToken {
+public:
+  static TISectToken* Instance() {
+    static TISectToken instance;
+    return &instance;
+  }
+  int32_t Get_GetId() const override { return 0x0F; }
 
-SARVEX_REF_OP_TOKEN(TISectToken, TBaseRefOpToken, 0x0F)
-SARVEX_REF_OP_TOKEN(TRangeToken, TBaseRefOpToken, 0x11)
-#undef SARVEX_REF_OP_TOKEN
+private:
+  TISectToken() noexcept = default;
+};
+
+// The range operator (":" between two references).
+class TRangeToken : public TBaseRefOpToken {
+public:
+  static TRangeToken* Instance() {
+    static TRangeToken instance;
+    return &instance;
+  }
+  int32_t Get_GetId() const override { return 0x11; }
+
+private:
+  TRangeToken() noexcept = default;
+};
 
 class TUnionToken : public TStaticToken {
 public:

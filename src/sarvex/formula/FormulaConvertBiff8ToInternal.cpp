@@ -134,7 +134,10 @@ TCellCoord DecodeCell(uint16_t rowWord, uint16_t colWord, bool offsets) {
   return c;
 }
 
-class TRpnReader {
+} // namespace
+
+// The reading of one formula's bytes.
+class TFormulaConvertBiff8ToInternal::TRpnReader {
 public:
   TRpnReader(const TFormulaBytes& bytes, INameRecordList* names, TFunctionCache* cache, bool relative,
              bool objectFormula, const IReferences* localReferences, bool& hasSubtotal, bool& hasAggregate)
@@ -170,6 +173,7 @@ public:
   }
 
 private:
+  friend class TFormulaConvertBiff8ToInternal;
   const TFormulaBytes& B;
   INameRecordList* FNames;
   TFunctionCache* FCache;
@@ -235,21 +239,7 @@ private:
       Need(q, 7, id);
       ReadArray(id);
       return 7;
-    case 0x21: {
-      Need(q, 2, id);
-      bool found = false;
-      const TCellFunctionData* data = TXlsFunction::GetData(B.Word(q), found);
-      if (!found || !data) throw TUnreadable{id};
-      if (data->MinArgCount() != data->MaxArgCount())
-        TVevMessages::ThrowException(VevErr::InternalError,
-                                     {std::u16string(u"On a fixed formula the min count of arguments should be the same as the max")});
-      Add(TParsedTokenListBuilder::GetParsedFormula(id, data, static_cast<uint8_t>(data->MinArgCount()), FCache));
-      return 2;
-    }
-    case 0x22:
-      Need(q, 3, id);
-      ReadFuncVar(id, B.Byte(q) & 0x7F, B.Word(q + 1));
-      return 3;
+    case 0x21: case 0x22: return Evaluate(*this, id, q);
     case 0x23:
       Need(q, 4, id);
       Add(new TNameToken(id, B.Word(q)));
@@ -374,15 +364,6 @@ private:
     return 3;
   }
 
-  void ReadFuncVar(uint8_t id, int32_t argCount, int32_t index) {
-    bool found = false;
-    const TCellFunctionData* data = TXlsFunction::GetData(index, found);
-    if (!found || !data) data = &TXlsFunction::GetUnknownFunction(index);
-    if (index == SubtotalFunctionIndex) FHasSubtotal = true;
-    if (index == UserDefinedFunctionIndex) FutureFunction(data, argCount);
-    Add(TParsedTokenListBuilder::GetParsedFormula(id, data, static_cast<uint8_t>(argCount), FCache));
-  }
-
   // A call of a user-defined function whose name token names "_xlfn." and a known function is a
   // call of that function: the name token goes and the entry replaces the user-defined one.
   void FutureFunction(const TCellFunctionData*& data, int32_t& argCount) {
@@ -488,7 +469,29 @@ private:
   }
 };
 
-} // namespace
+int32_t TFormulaConvertBiff8ToInternal::Evaluate(TRpnReader& r, uint8_t id, int32_t q) {
+  if (CalcBaseToken(id) == 0x21) {
+    r.Need(q, 2, id);
+    bool found = false;
+    const TCellFunctionData* data = TXlsFunction::GetData(r.B.Word(q), found);
+    if (!found || !data) throw TUnreadable{id};
+    if (data->MinArgCount() != data->MaxArgCount())
+      TVevMessages::ThrowException(VevErr::InternalError,
+                                   {std::u16string(u"On a fixed formula the min count of arguments should be the same as the max")});
+    r.Add(TParsedTokenListBuilder::GetParsedFormula(id, data, static_cast<uint8_t>(data->MinArgCount()), r.FCache));
+    return 2;
+  }
+  r.Need(q, 3, id);
+  int32_t argCount = r.B.Byte(q) & 0x7F;
+  const int32_t index = r.B.Word(q + 1);
+  bool found = false;
+  const TCellFunctionData* data = TXlsFunction::GetData(index, found);
+  if (!found || !data) data = &TXlsFunction::GetUnknownFunction(index);
+  if (index == SubtotalFunctionIndex) r.FHasSubtotal = true;
+  if (index == UserDefinedFunctionIndex) r.FutureFunction(data, argCount);
+  r.Add(TParsedTokenListBuilder::GetParsedFormula(id, data, static_cast<uint8_t>(argCount), r.FCache));
+  return 3;
+}
 
 std::unique_ptr<TParsedTokenList>
 TFormulaConvertBiff8ToInternal::ParseRPN(INameRecordList* names, int32_t row, int32_t col,

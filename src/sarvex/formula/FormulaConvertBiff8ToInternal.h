@@ -52,6 +52,13 @@ public:
                                              bool relative, TFunctionCache* cache);
 
 private:
+  class TRpnReader;
+  // Reads a function token whose operand starts at Operand: a fixed-argument call (its
+  // function must be known) or a variable-argument call (an unknown index is kept; SUBTOTAL
+  // is marked; a user-defined call naming "_xlfn." and a known function becomes that function).
+  // Returns the operand's size.
+  static int32_t Evaluate(TRpnReader& reader, uint8_t id, int32_t operand);
+
   bool FRelative = false;
   bool FObjectFormula = false;
   TFunctionCache* FCache = nullptr;

@@ -179,7 +179,7 @@ private:
       return;
     }
     if (base == -1) {
-      WriteStructRef(dynamic_cast<TStructRefToken&>(*token));
+      dynamic_cast<TStructRefToken&>(*token).WriteBiff8(FMain, FStructRefs);
       return;
     }
     WriteByte(FMain, token->Get_GetId());
@@ -340,24 +340,6 @@ private:
     WriteWord(FMain, col2);
   }
 
-  // tArea3d of the reference class with absolute corners, or tAreaErr3d: 11 bytes either way.
-  void WriteStructRef(TStructRefToken& token) {
-    int32_t externSheet = 0;
-    TXlsCellRange area;
-    if (FStructRefs && FStructRefs->Resolve(token, externSheet, area)) {
-      WriteByte(FMain, 0x3B);
-      WriteWord(FMain, externSheet);
-      WriteWord(FMain, ContractRow(area.Top));
-      WriteWord(FMain, ContractRow(area.Bottom));
-      WriteWord(FMain, ContractCol(area.Left));
-      WriteWord(FMain, ContractCol(area.Right));
-      return;
-    }
-    WriteByte(FMain, 0x3D);
-    WriteWord(FMain, externSheet);
-    WriteZeros(FMain, 8);
-  }
-
   void AddMemArea(const TMemAreaToken& mem) {
     const auto& ranges = *mem.Ranges;
     if (ranges.size() > 0xFFFF) InternalError();
@@ -491,6 +473,29 @@ std::vector<uint8_t> TFormulaConvertInternalToBiff8::GetTokenData(INameRecordLis
   } catch (const std::bad_cast&) {
     InternalError(); // a token whose id does not match its class
   }
+}
+
+// Beside the writer, whose contraction of rows and columns it shares: tArea3d of the reference
+// class with absolute corners, or tAreaErr3d; 11 bytes either way.
+void TStructRefToken::WriteBiff8(std::vector<uint8_t>& data, IStructRefAreas* structRefs) {
+  const auto writeWord = [&](int32_t value) {
+    data.push_back(static_cast<uint8_t>(value));
+    data.push_back(static_cast<uint8_t>(value >> 8));
+  };
+  int32_t externSheet = 0;
+  TXlsCellRange area;
+  if (structRefs && structRefs->Resolve(*this, externSheet, area)) {
+    data.push_back(0x3B);
+    writeWord(externSheet);
+    writeWord(ContractRow(area.Top));
+    writeWord(ContractRow(area.Bottom));
+    writeWord(ContractCol(area.Left));
+    writeWord(ContractCol(area.Right));
+    return;
+  }
+  data.push_back(0x3D);
+  writeWord(externSheet);
+  data.insert(data.end(), 8, 0);
 }
 
 } // namespace sarvex

@@ -31,6 +31,13 @@ public:
   // The stored form of public tokens for xls. Tokens off the grid, calls with too many
   // arguments and lists that do not form one formula are refused, and nothing is returned.
   static std::unique_ptr<TParsedTokenList> Convert(TExcelFile* xls, const ITokenList& tokens);
+
+private:
+  class TBuilder;
+  // Adds the call: a name the function table does not know is a user-defined function the
+  // workbook knows (its name becomes the first operand); a future function ensures its add-in
+  // name. Unknown names raise "Function not found", 255 or more arguments the argument error.
+  static void AddFunction(TBuilder& builder, const TTokenFunction& token);
 };
 
 } // namespace sarvex

@@ -38,7 +38,10 @@ constexpr VevErr NamedRangeNotFound{51};
   TVevMessages::ThrowException(VevErr::ParameterInvalid, {std::u16string(parameter), value});
 }
 
-class TBuilder {
+} // namespace
+
+// The stored tokens being built, with the expression tree that gives each operand its class.
+class TFormulaConverterTokenToInternal::TBuilder {
 public:
   explicit TBuilder(TExcelFile* xls) : Xls(xls), Cache(static_cast<TFunctionCache*>(xls->Get_FunctionCache())) {
     if (!Cache) TVevMessages::ThrowException(VevErr::NoOpenFile);
@@ -196,48 +199,6 @@ public:
     return new TNameXToken(0x39, externSheet, index + 1);
   }
 
-  void Function(const TTokenFunction& t) {
-    std::u16string name = t.FunctionName();
-    int32_t argCount = t.ArgumentCount();
-    const TCellFunctionData* data = TXlsFunction::GetData(name);
-    std::unique_ptr<TBaseParsedToken> nameOperand;
-    if (!data && !name.empty()) {
-      // A user-defined call: the function's name becomes its first operand.
-      int32_t index = -1;
-      if (TUserDefinedFunctionContainer* udf = Xls->GetUserDefinedFunctionFromDisplayName(name)) {
-        name = udf->Function().Name();
-        if (udf->Location == TUserDefinedFunctionLocation::Internal) {
-          Xls->EnsureAddInInternalName(name, false, index);
-          nameOperand = std::make_unique<TNameToken>(0x23, index + 1);
-        } else {
-          int32_t externSheet = -1;
-          Xls->EnsureAddInExternalName(name, externSheet, index);
-          nameOperand = std::make_unique<TNameXToken>(0x39, externSheet, index + 1);
-        }
-      } else if (INameRecordList* names = Xls->GetNameRecordList();
-                 names && (index = names->GetNamedRangeIndex(name, 0, true)) >= 0 && names->GetNameIsAddin(index)) {
-        // An add-in name the workbook already holds, as a call read from a file names it.
-        nameOperand = std::make_unique<TNameToken>(0x23, index + 1);
-      }
-      if (nameOperand) {
-        data = &TXlsFunction::GetData(UserDefinedFunctionIndex);
-        ++argCount;
-      }
-    }
-    if (!data) TVevMessages::ThrowException(FormulaErr::FunctionNotFound, {name, name});
-    if (data->IsFuture()) {
-      int32_t index = -1;
-      Xls->EnsureAddInInternalName(data->FutureName(), true, index);
-    }
-    if (argCount >= 255) TVevMessages::ThrowException(TooManyArguments, {name});
-    const bool named = nameOperand != nullptr;
-    if (nameOperand) InsertBeforeOperands(nameOperand.release(), argCount - 1);
-    const bool fixed = data->MinArgCount() == data->MaxArgCount() && !data->IsFuture();
-    const int32_t id = TFormulaConvertTextToInternal::GetRealPtg(fixed ? 0x21 : 0x22, data->ReturnType());
-    Add(TParsedTokenListBuilder::GetParsedFormula(static_cast<uint8_t>(id), data, static_cast<uint8_t>(argCount), Cache),
-        argCount, TRole::Function, data, named);
-  }
-
   void Whitespace(const TTokenWhitespace& t) {
     const int32_t kind = static_cast<int32_t>(t.Position) * 2 + (t.Character == TTokenWhitespaceCharacter::LineBreak);
     if (t.WhitespaceCount() > 255 || kind < 0 || kind > 5)
@@ -380,7 +341,47 @@ public:
   int32_t PendingStart = -1;
 };
 
-} // namespace
+void TFormulaConverterTokenToInternal::AddFunction(TBuilder& b, const TTokenFunction& t) {
+  std::u16string name = t.FunctionName();
+  int32_t argCount = t.ArgumentCount();
+  const TCellFunctionData* data = TXlsFunction::GetData(name);
+  std::unique_ptr<TBaseParsedToken> nameOperand;
+  if (!data && !name.empty()) {
+    // A user-defined call: the function's name becomes its first operand.
+    int32_t index = -1;
+    if (TUserDefinedFunctionContainer* udf = b.Xls->GetUserDefinedFunctionFromDisplayName(name)) {
+      name = udf->Function().Name();
+      if (udf->Location == TUserDefinedFunctionLocation::Internal) {
+        b.Xls->EnsureAddInInternalName(name, false, index);
+        nameOperand = std::make_unique<TNameToken>(0x23, index + 1);
+      } else {
+        int32_t externSheet = -1;
+        b.Xls->EnsureAddInExternalName(name, externSheet, index);
+        nameOperand = std::make_unique<TNameXToken>(0x39, externSheet, index + 1);
+      }
+    } else if (INameRecordList* names = b.Xls->GetNameRecordList();
+               names && (index = names->GetNamedRangeIndex(name, 0, true)) >= 0 && names->GetNameIsAddin(index)) {
+      // An add-in name the workbook already holds, as a call read from a file names it.
+      nameOperand = std::make_unique<TNameToken>(0x23, index + 1);
+    }
+    if (nameOperand) {
+      data = &TXlsFunction::GetData(UserDefinedFunctionIndex);
+      ++argCount;
+    }
+  }
+  if (!data) TVevMessages::ThrowException(FormulaErr::FunctionNotFound, {name, name});
+  if (data->IsFuture()) {
+    int32_t index = -1;
+    b.Xls->EnsureAddInInternalName(data->FutureName(), true, index);
+  }
+  if (argCount >= 255) TVevMessages::ThrowException(TooManyArguments, {name});
+  const bool named = nameOperand != nullptr;
+  if (nameOperand) b.InsertBeforeOperands(nameOperand.release(), argCount - 1);
+  const bool fixed = data->MinArgCount() == data->MaxArgCount() && !data->IsFuture();
+  const int32_t id = TFormulaConvertTextToInternal::GetRealPtg(fixed ? 0x21 : 0x22, data->ReturnType());
+  b.Add(TParsedTokenListBuilder::GetParsedFormula(static_cast<uint8_t>(id), data, static_cast<uint8_t>(argCount), b.Cache),
+      argCount, TBuilder::TRole::Function, data, named);
+}
 
 std::unique_ptr<TParsedTokenList> TFormulaConverterTokenToInternal::Convert(TExcelFile* xls, const ITokenList& tokens) {
   TBuilder b(xls);
@@ -394,7 +395,7 @@ std::unique_ptr<TParsedTokenList> TFormulaConverterTokenToInternal::Convert(TExc
       break;
     case TTokenType::CellRange: b.CellRange(static_cast<const TTokenCellRange&>(*token)); break;
     case TTokenType::RelativeCellRange: b.RelativeCellRange(static_cast<const TTokenRelativeCellRange&>(*token)); break;
-    case TTokenType::Function: b.Function(static_cast<const TTokenFunction&>(*token)); break;
+    case TTokenType::Function: AddFunction(b, static_cast<const TTokenFunction&>(*token)); break;
     case TTokenType::Operator: {
       const TOperator op = static_cast<const TTokenOperator&>(*token).Operator;
       TBaseParsedToken* stored = TParsedTokenListBuilder::GetParsedOp(static_cast<uint8_t>(op));

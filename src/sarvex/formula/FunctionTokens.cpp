@@ -5,6 +5,7 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/formula/AttrToken.h"
 #include "sarvex/formula/BaseFunctionToken.h"
+#include "sarvex/formula/CalcState.h"
 #include "sarvex/formula/CellFunctionData.h"
 #include "sarvex/formula/FunctionCache.h"
 #include "sarvex/formula/XlsFunction.h"
@@ -41,6 +42,10 @@ TBaseParsedToken* TBaseFunctionToken::SetId(int32_t newId, TFunctionCache* cache
 bool TBaseFunctionToken::Same(const TBaseParsedToken* other) const {
   const auto* o = dynamic_cast<const TBaseFunctionToken*>(other);
   return o && o->Id == Id && o->ArgCount == ArgCount && o->FuncData == FuncData;
+}
+
+TFormulaValue TUserDefinedToken::Evaluate(const TWorkbookInfo&, TCalcState&, TCalcStack) const {
+  RaiseCalculationNotSupported();
 }
 
 TAttrSumToken::TAttrSumToken()

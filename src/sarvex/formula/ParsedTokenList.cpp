@@ -5,7 +5,9 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/formula/AttrToken.h"
+#include "sarvex/formula/BaseFunctionToken.h"
 #include "sarvex/formula/BaseRefToken.h"
+#include "sarvex/formula/CalcState.h"
 
 namespace sarvex {
 
@@ -111,6 +113,21 @@ void TParsedTokenList::ConvertTokenToErrRef() {
 
 bool TParsedTokenList::IsArrayFormula() const {
   return Count() == 1 && dynamic_cast<const TExp_Token*>(GetToken(0)) != nullptr;
+}
+
+TFormulaValue TParsedTokenList::EvaluateAll(const TWorkbookInfo& info, TCalcState& state, TCalcStack stack) const {
+  // The token that gives the formula its value: the last one that takes part in calculation.
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    const TBaseParsedToken* token = GetToken(i);
+    if (dynamic_cast<const TIgnoreInCalcToken*>(token)) continue;
+    if (const auto* call = dynamic_cast<const TUserDefinedToken*>(token)) return call->Evaluate(info, state, stack);
+    break;
+  }
+  RaiseCalculationNotSupported();
+}
+
+TFormulaValue TParsedTokenList::EvaluateAllRef(const TWorkbookInfo&, TCalcState&, TCalcStack) const {
+  RaiseCalculationNotSupported();
 }
 
 } // namespace sarvex

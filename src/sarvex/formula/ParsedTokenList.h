@@ -11,6 +11,10 @@
 
 namespace sarvex {
 
+class TWorkbookInfo;
+class TCalcState;
+struct TCalcStack;
+
 class TParsedTokenList {
 public:
   using TTokenArray = std::vector<TBaseParsedToken*>;
@@ -60,6 +64,13 @@ public:
   void ArrangeRelativeRefs(int32_t rowDelta, int32_t colDelta, int32_t limits);
   void ConvertTokenToErrRef();
   bool IsArrayFormula() const;
+
+  // The calculation engine's entry points: the formula's value, or (EvaluateAllRef) the
+  // references it gives. There is no calculation engine: a call of a user-defined function is
+  // handed to that call's own evaluation, anything else raises "formula calculation" as not
+  // supported.
+  TFormulaValue EvaluateAll(const TWorkbookInfo& info, TCalcState& state, TCalcStack stack) const;
+  TFormulaValue EvaluateAllRef(const TWorkbookInfo& info, TCalcState& state, TCalcStack stack) const;
 
   // The length in UTF-16 code units of the text the list was parsed from.
   int32_t TextLength = 0;

@@ -96,6 +96,7 @@ TBaseFunctionToken* TParsedTokenListBuilder::GetNewParsedFunction(int32_t id, in
   // The calculation engine's classes take the indexes it evaluates; SUM is the one held here.
   const int32_t index = params.FuncData->Index();
   if (index == SumFunctionIndex) return new TSumToken(argCount, id, params);
+  if (index == UserDefinedFunctionIndex) return new TUserDefinedToken(argCount, id, params);
   (void)LastTabledFunctionIndex;
   return new TUnsupportedFunction(argCount, id, params);
 }

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sarvex/core/FormulaValue.h"
 #include "sarvex/formula/BaseParsedToken.h"
 
 namespace sarvex {
 
+class IStructRefAreas;
 class TExcelFile;
 class TTableDefinition;
 
@@ -74,6 +76,9 @@ public:
   // 0-based row; #N/A without the table, #REF! for a missing row or column, #VALUE! for "#This
   // Row" outside the data rows. Column ids found on the way are stored.
   TFormulaValue EvaluateRef(TExcelFile* xls, int32_t row);
+  // Appends its BIFF8 bytes, id included. BIFF8 has no structured references: the 3-D area it
+  // denotes when structRefs resolves it, else a 3-D area error (on EXTERNSHEET 0 without them).
+  void WriteBiff8(std::vector<uint8_t>& data, IStructRefAreas* structRefs);
 
 protected:
   TStructRefToken(const TStructRefToken&) = default;
@@ -86,6 +91,12 @@ struct TPendingStructRef {
   int32_t StartCol = 0;
   int32_t StartRow = 0;
   int32_t FormulaSheet = -1;
+};
+
+// The structured references of one XLSX load still to be completed, in the order they were met.
+class TPendingStructRefList : public std::vector<TPendingStructRef> {
+public:
+  static std::unique_ptr<TPendingStructRefList> Create() { return std::make_unique<TPendingStructRefList>(); }
 };
 
 } // namespace sarvex

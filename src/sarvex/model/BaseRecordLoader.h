@@ -45,6 +45,8 @@ public:
   // True when the stream holds no further record header.
   virtual bool Get_Eof() { return true; }
   virtual bool HasMultipleSheets() const { return true; }
+  // FORMULA records reach the dispatcher rewritten from an older layout into the BIFF8 one.
+  virtual bool Get_RewritesOlderFormulas() const { return false; }
   // One record of a chart substream, built as its record class and returned to the chart
   // reader (nothing is placed); rcx receives its row.
   virtual std::unique_ptr<TBaseRecord> LoadChartRecord(TRCX* rcx) = 0;

@@ -37,16 +37,17 @@ TXlsCellRange Clipped(const TXlsCellRange& r) {
 // ---- helpers
 
 bool TCellList::CopyModeAdmits(int32_t copyMode, const TCell& cell) {
-  switch (copyMode) {
-  case 2: return false;
-  case 1:
-  case 3: return cell.Get_AllowCopyOnOnlyFormula();
+  switch (static_cast<TRangeCopyMode>(copyMode)) {
+  case TRangeCopyMode::Nothing: return false;
+  case TRangeCopyMode::FormulasOnly:
+  case TRangeCopyMode::FormulasWithoutObjects: return cell.Get_AllowCopyOnOnlyFormula();
   default: return true;
   }
 }
 
 TCell TCellList::CopyOf(const TCell& cell, int32_t copyMode, TSheetInfo* sheetInfo, int32_t newCol) {
-  if (copyMode == 5 && cell.Get_IsCell()) return TCell::CreateBlank(newCol, cell.Get_XF());
+  if (IsCopyMode(copyMode, TRangeCopyMode::FormatsOnly) && cell.Get_IsCell())
+    return TCell::CreateBlank(newCol, cell.Get_XF());
   return cell.Clone(sheetInfo, newCol);
 }
 
@@ -201,7 +202,7 @@ void TCellList::InsertAndCopyRange(const TXlsCellRange& sourceRange, TVevInsertM
     else
       ShiftCellsDown(destRow, shiftLeft, shiftRight, n);
 
-    if (copyMode != 2) {
+    if (!IsCopyMode(copyMode, TRangeCopyMode::Nothing)) {
       const int32_t colOffset = whole ? 0 : destCol - source.Left;
       // Where a source cell stands after the insertion.
       const auto movedRow = [&](int32_t r, int32_t c) {
@@ -237,7 +238,7 @@ void TCellList::InsertAndCopyRange(const TXlsCellRange& sourceRange, TVevInsertM
     CheckColShift(rows.Top, rows.Bottom, destCol, inserted);
     ArrangeInsertRange(opened, 0, colCopies, sheetInfo);
     const auto n = static_cast<int32_t>(inserted);
-    if (copyMode != 2) {
+    if (!IsCopyMode(copyMode, TRangeCopyMode::Nothing)) {
       const int32_t rowOffset = SpansWholeColumns(opened) ? 0 : destRow - source.Top;
       const auto movedCol = [&](int32_t r, int32_t c) { return c >= destCol && rows.HasRow(r) ? c + n : c; };
       // Copies are collected first: the source columns are read as they stand after the shift.
@@ -452,15 +453,17 @@ void TCellList::CopyFmt(int32_t sourceSheetIndex, int32_t destSheetIndex, const 
 void TCellList::CopyCell(int32_t sourceSheetIndex, int32_t destSheetIndex, const TCellList& sourceCells,
                          int32_t sourceRow, int32_t sourceCol, int32_t destRow, int32_t destCol, int32_t copyMode,
                          TSheet* sourceSheet, TSheet* destSheet, std::unordered_map<int32_t, int32_t>* formats) {
-  if (copyMode == 2) return;
-  if (copyMode == 5) {
+  if (IsCopyMode(copyMode, TRangeCopyMode::Nothing)) return;
+  if (IsCopyMode(copyMode, TRangeCopyMode::FormatsOnly)) {
     CopyFmt(sourceSheetIndex, destSheetIndex, sourceCells, sourceRow, sourceCol, destRow, destCol, sourceSheet, destSheet);
     return;
   }
   CheckRowCol(destRow, destCol);
   TCell source;
   sourceCells.GetCell(sourceRow, sourceCol, source);
-  if (copyMode != 0 && copyMode != 4 && !source.Get_IsEmpty() && !source.Get_AllowCopyOnOnlyFormula()) return;
+  const bool everything = IsCopyMode(copyMode, TRangeCopyMode::Everything) ||
+                          IsCopyMode(copyMode, TRangeCopyMode::EverythingWithFixedObjects);
+  if (!everything && !source.Get_IsEmpty() && !source.Get_AllowCopyOnOnlyFormula()) return;
   if (source.Get_IsEmpty()) {
     ClearCell(destRow, destCol);
     return;

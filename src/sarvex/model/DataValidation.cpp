@@ -489,7 +489,7 @@ void TDataValidation::InsertAndCopyArea(TRangeValuesList& list, const TXlsCellRa
                                         int32_t destCol, int32_t rowCount, int32_t colCount, int32_t copyMode,
                                         TVevInsertMode insertMode, TSheetInfo& sheetInfo) const {
   TRangeEntry::InsertAndCopyArea(list, source, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
-  if (copyMode == 2) return;
+  if (IsCopyMode(copyMode, TRangeCopyMode::Nothing)) return;
   int32_t minRow = 0, maxRow = 0, minCol = 0, maxCol = 0;
   list.CopyRangeInclusive(source, destRow, destCol, rowCount, colCount, minRow, maxRow, minCol, maxCol);
 }

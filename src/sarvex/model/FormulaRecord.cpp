@@ -131,6 +131,11 @@ std::unique_ptr<TFormulaRecord> TFormulaRecord::Create(int32_t row, int32_t col,
   return result;
 }
 
+std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromFakeBiff4(TWorkbookGlobals* globals,
+                                                                    std::span<const uint8_t> data) {
+  return CreateFromBiff8(globals, data);
+}
+
 std::unique_ptr<TFormulaRecord> TFormulaRecord::CreateFromBiff8(TWorkbookGlobals* globals,
                                                                 std::span<const uint8_t> data) {
   if (data.size() < 22) Invalid();

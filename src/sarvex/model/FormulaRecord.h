@@ -56,6 +56,10 @@ public:
                                                 int32_t arrayOptions, bool bx);
   // From the body of a FORMULA record; tokens that do not fit the body make the file invalid.
   static std::unique_ptr<TFormulaRecord> CreateFromBiff8(TWorkbookGlobals* globals, std::span<const uint8_t> data);
+  // From an older FORMULA record (0x0406 and its BIFF2-5 forms) that its loader has rewritten
+  // into the BIFF8 layout.
+  static std::unique_ptr<TFormulaRecord> CreateFromFakeBiff4(TWorkbookGlobals* globals,
+                                                             std::span<const uint8_t> data);
   ~TFormulaRecord() override;
 
   // The copy has its own tokens, no result, copies of the ARRAY and TABLE records and is not

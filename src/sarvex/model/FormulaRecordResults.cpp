@@ -4,10 +4,12 @@
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/FormatSections.h"
-#include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/BaseParsedToken.h"
 #include "sarvex/formula/BaseRefToken.h"
+#include "sarvex/formula/CalcState.h"
 #include "sarvex/formula/DataToken.h"
+#include "sarvex/formula/ParsedTokenList.h"
+#include "sarvex/formula/WorkbookInfo.h"
 #include "sarvex/model/FormulaRecord.h"
 
 namespace sarvex {
@@ -115,19 +117,25 @@ TSingleFormulaValue TFormulaRecord::GetItem(const TFormulaValueArray2& array, in
 
 namespace {
 
-[[noreturn]] void RaiseNeedsCalculation() {
-  XlsMessages::ThrowException(XlsErr::ErrNotImplementedRecord, {u"formula calculation"});
+// A formula beyond a constant or one reference: the calculation engine's work.
+TFormulaValue EvaluateByEngine(TExcelFile* workbook, const TParsedTokenList& tokens, int32_t sheet, int32_t row,
+                               int32_t col, bool asReference) {
+  const TWorkbookInfo info = TWorkbookInfo::Create(workbook, sheet, row, col, 1, 1, 0, 0, false);
+  const std::unique_ptr<TCalcState> state = TCalcState::Create();
+  return asReference ? tokens.EvaluateAllRef(info, *state, TCalcStack::Create())
+                     : tokens.EvaluateAll(info, *state, TCalcStack::Create());
 }
 
 // The 1-based sheet a 3-D reference of this workbook points at; it must be one sheet.
 int32_t SheetOf(TExcelFile* workbook, int32_t externSheet) {
-  if (!workbook) RaiseNeedsCalculation();
+  if (!workbook) RaiseCalculationNotSupported();
   int32_t sheet1 = 0, sheet2 = 0;
   bool external = false;
   std::u16string book, name1, name2;
   // The workbook gives the sheets of the entry 0-based.
   workbook->GetSheetsFromExternSheet(externSheet, sheet1, sheet2, external, book, false, name1, name2);
-  if (external || sheet1 != sheet2 || sheet1 < 0 || sheet1 >= workbook->Get_SheetCount()) RaiseNeedsCalculation();
+  if (external || sheet1 != sheet2 || sheet1 < 0 || sheet1 >= workbook->Get_SheetCount())
+    RaiseCalculationNotSupported();
   return sheet1 + 1;
 }
 
@@ -147,10 +155,10 @@ TFormulaValue TFormulaRecord::EvaluateFormula(TExcelFile* workbook, const TParse
     const TBaseParsedToken* token = tokens.GetToken(i);
     const int32_t base = token->GetBaseId();
     if (base == 0x15 || base == 0x19) {
-      if (base == 0x19 && token->ArgCount != 0) RaiseNeedsCalculation();
+      if (base == 0x19 && token->ArgCount != 0) return EvaluateByEngine(workbook, tokens, sheet, row, col, asReference);
       continue;
     }
-    if (only) RaiseNeedsCalculation();
+    if (only) return EvaluateByEngine(workbook, tokens, sheet, row, col, asReference);
     only = token;
   }
   if (!only) return TFormulaValue::Empty();
@@ -160,7 +168,7 @@ TFormulaValue TFormulaRecord::EvaluateFormula(TExcelFile* workbook, const TParse
   }
   const int32_t base = only->GetBaseId();
   if ((!workbook && !asReference) || (base != 0x24 && base != 0x25 && base != 0x2C && base != 0x2D && base != 0x3A && base != 0x3B))
-    RaiseNeedsCalculation();
+    return EvaluateByEngine(workbook, tokens, sheet, row, col, asReference);
   if (const auto* ref = dynamic_cast<const TRefToken*>(only)) {
     const int32_t refSheet = only->GetBaseId() == 0x3A ? SheetOf(workbook, only->Get_ExternSheet()) : sheet;
     const int32_t r = ref->GetRow1(row), c = ref->GetCol1(col);
@@ -168,14 +176,15 @@ TFormulaValue TFormulaRecord::EvaluateFormula(TExcelFile* workbook, const TParse
     return CachedValue(workbook, refSheet, r, c);
   }
   const auto* area = dynamic_cast<const TAreaToken*>(only);
-  if (!area) RaiseNeedsCalculation();
+  if (!area) return EvaluateByEngine(workbook, tokens, sheet, row, col, asReference);
   const int32_t areaSheet = only->GetBaseId() == 0x3B ? SheetOf(workbook, only->Get_ExternSheet()) : sheet;
   const int32_t r1 = area->GetRow1(row), c1 = area->GetCol1(col), r2 = area->GetRow2(row), c2 = area->GetCol2(col);
   if (asReference)
     return TFormulaValue(TAddress::Create(workbook, areaSheet, r1 + 1, c1 + 1), TAddress::Create(workbook, areaSheet, r2 + 1, c2 + 1),
                          true);
   // A value as large as a whole column is work for the calculation engine.
-  if (static_cast<int64_t>(r2 - r1 + 1) * (c2 - c1 + 1) > 65536) RaiseNeedsCalculation();
+  if (static_cast<int64_t>(r2 - r1 + 1) * (c2 - c1 + 1) > 65536)
+    return EvaluateByEngine(workbook, tokens, sheet, row, col, asReference);
   TFormulaValue values(r2 - r1 + 1, c2 - c1 + 1);
   for (int32_t r = r1; r <= r2; ++r)
     for (int32_t c = c1; c <= c2; ++c)

@@ -136,7 +136,7 @@ void THLinkList::InsertAndCopyRange(const TXlsCellRange& sourceRange, TVevInsert
   CheckArrange(block, rowCount, colCount, sheetInfo);
   FDirty = true;
   for (const auto& record : FRecords) record->ArrangeInsertRange(block, rowCount, colCount, sheetInfo);
-  if (copyMode == 2 || (rowCount <= 0 && colCount <= 0)) return;
+  if (IsCopyMode(copyMode, TRangeCopyMode::Nothing) || (rowCount <= 0 && colCount <= 0)) return;
 
   // Where the source stands after the insertion pushed it down or right.
   const int32_t rows = sourceRange.RowCount(), cols = sourceRange.ColCount();

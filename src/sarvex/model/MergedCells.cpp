@@ -136,7 +136,8 @@ void TMergedCells::InsertAndCopyArea(TRangeValuesList& list, const TXlsCellRange
                                      int32_t destCol, int32_t rowCount, int32_t colCount, int32_t copyMode,
                                      TVevInsertMode insertMode, TSheetInfo& sheetInfo) const {
   TRangeEntry::InsertAndCopyArea(list, source, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
-  if (copyMode != 2) list.CopyRangeExclusive(source, destRow, destCol, rowCount, colCount);
+  if (!IsCopyMode(copyMode, TRangeCopyMode::Nothing))
+    list.CopyRangeExclusive(source, destRow, destCol, rowCount, colCount);
 }
 
 } // namespace sarvex

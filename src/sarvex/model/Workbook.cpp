@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <set>
 
+#include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/Guid.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/UnsupportedFormula.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/model/BaseRecordLoader.h"
@@ -588,7 +590,8 @@ void TWorkbook::InsertAndCopyRange(int32_t sheetIndex, const TXlsCellRange& sour
   const auto fits = [copyMode](int32_t first, int32_t last, int32_t dest, int32_t count, int64_t max, bool whole) {
     if (last < first || first < 0 || dest < 0 || dest > max) return false;
     if (static_cast<int64_t>(last - first + 1) * count + dest - 1 > max) return false;
-    if (!whole && copyMode != 2 && count >= 1 && first < dest && dest <= last) return false;
+    if (!whole && !IsCopyMode(copyMode, TRangeCopyMode::Nothing) && count >= 1 && first < dest && dest <= last)
+      return false;
     return true;
   };
   if (!fits(sourceRange.Top, sourceRange.Bottom, destRow, rowCount, maxRow, insertMode == TVevInsertMode::InsertWholeRows))
@@ -652,6 +655,35 @@ void TWorkbook::MoveRange(int32_t sheetIndex, const TXlsCellRange& range, int32_
   Sheets->MoveRange(range, newRow, newCol, info, updateOthers);
   Globals->MoveRange(range, newRow, newCol, info);
   pivots.Commit();
+}
+
+void TWorkbook::Recalc(TExcelFile& workbook, TUnsupportedFormulaList* unsupported) {
+  if (!unsupported) return;
+  // The kind an entry gets when a formula needs the calculation engine.
+  constexpr int32_t NeedsCalculationEngine = 0;
+  workbook.SetUnsupportedFormulaList(unsupported);
+  try {
+    for (int32_t i = 0; i < Get_SheetCount(); ++i) {
+      const TSheet& sheet = *Sheets->Get_Item(i);
+      if (!sheet.Cells) continue;
+      for (TFormulaRecord* f = sheet.Cells->FormulaCache().First(); f; f = f->Next) {
+        const TParsedTokenList* tokens = f->GetData();
+        const TCellAddress address(workbook.GetSheetName(i + 1), f->Row + 1, f->Col + 1, false, false);
+        workbook.SetUnsupportedFormulaCellAddress(address);
+        try {
+          if (tokens) TFormulaRecord::EvaluateFormula(&workbook, *tokens, i + 1, f->Row, f->Col, false);
+        } catch (const ESarvexException&) {
+          unsupported->Add(std::make_unique<TUnsupportedFormula>(NeedsCalculationEngine, address,
+                                                                 u"formula calculation",
+                                                                 workbook.Get_ActiveFileName()));
+        }
+      }
+    }
+  } catch (...) {
+    workbook.SetUnsupportedFormulaList(nullptr);
+    throw;
+  }
+  workbook.SetUnsupportedFormulaList(nullptr);
 }
 
 } // namespace sarvex

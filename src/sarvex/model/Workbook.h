@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sarvex/core/CoreWorkbook.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/model/MemberGuard.h"
 #include "sarvex/model/Sheet.h"
@@ -23,9 +24,10 @@ class TWorkSheet;
 class TProtection;
 class TVirtualReader;
 class TDeletedRanges;
+class TUnsupportedFormulaList;
 struct TAutofitOptions;
 
-class TWorkbook : public TSarvexObject {
+class TWorkbook : public TCoreWorkbook {
 public:
   // New globals for the owner (the workbook API object, not owned) and no sheets.
   explicit TWorkbook(TExcelFile* owner);
@@ -61,6 +63,11 @@ public:
   // Pictures in the blip stores of the sheet and header/footer drawing groups: XLSX media
   // numbers outside the stores start above them.
   int32_t FullDrawingCount() const;
+  // Recalculates every sheet for the workbook API object, which holds the list of unsupported
+  // formulas meanwhile. There is no calculation engine: the results stay as read; a verifying
+  // run (with a list) evaluates what needs no engine (a constant, one reference) and lists every
+  // other formula as needing "formula calculation".
+  void Recalc(TExcelFile& workbook, TUnsupportedFormulaList* unsupported);
   // Fits the rows of every worksheet to their cells (CellListAutofit.cpp).
   void RecalcRowHeights(TExcelFile& workbook, bool forced, bool keepAutofit, const TAutofitOptions& options);
   // Stores in each BOUNDSHEET the stream position of its sheet: the globals' size with the

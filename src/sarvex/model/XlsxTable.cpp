@@ -228,16 +228,21 @@ void TXlsxTableColumnList::SetTotalFunction(const TXlsxTable& table, int32_t pos
     const auto* ref = dynamic_cast<const TStructRefToken*>(formula.GetToken(1));
     const auto* function = dynamic_cast<const TBaseFunctionToken*>(formula.GetToken(2));
     if (code && ref && function && function->FuncData && function->FuncData->Index() == SubtotalFunction &&
-        ref->ExternIndex < 0 && (ref->TableName.empty() || ref->TableName == table.Name) && ref->Args.Items == 0 &&
-        ref->Args.LastColumnName.empty()) {
-      std::u16string_view text = ref->Args.FirstColumnName;
-      if (text.size() >= 2 && text.front() == u'[' && text.back() == u']') text = text.substr(1, text.size() - 2);
+        ref->ExternIndex < 0 && (ref->TableName.empty() || ref->TableName == table.Name) &&
+        IsStructRef(*ref, column.Name)) {
       const int64_t n = static_cast<int64_t>(code->GetData());
-      if (text == column.Name && n >= 100 && n < 200) column.TotalsRowFunction = SubtotalToFunction(n);
+      if (n >= 100 && n < 200) column.TotalsRowFunction = SubtotalToFunction(n);
     }
   }
   if (column.TotalsRowFunction == TTotalsRowFunction::Custom)
     column.TotalsRowFormula = std::make_unique<TTableTotalFormula>(CloneTokens(&formula), isArray);
+}
+
+bool TXlsxTableColumnList::IsStructRef(const TStructRefToken& ref, std::u16string_view columnName) {
+  if (ref.Args.Items != 0 || !ref.Args.LastColumnName.empty()) return false;
+  std::u16string_view text = ref.Args.FirstColumnName;
+  if (text.size() >= 2 && text.front() == u'[' && text.back() == u']') text = text.substr(1, text.size() - 2);
+  return text == columnName;
 }
 
 std::u16string TXlsxTableColumnList::UniqueName(int32_t id) { return u"Column" + Convert::ToString(id); }
@@ -515,7 +520,7 @@ void TXlsxTableList::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_
     const TXlsCellRange& r = table.GetRange();
     const bool inside = r.Top >= sourceRange.Top && r.Bottom <= sourceRange.Bottom && r.Left >= sourceRange.Left &&
                         r.Right <= sourceRange.Right;
-    if (copyMode != 2 && inside) {
+    if (!IsCopyMode(copyMode, TRangeCopyMode::Nothing) && inside) {
       // Copies land where the copied cells land, after the insertion.
       const int32_t rowBase = destRow - sourceRange.Top, colBase = destCol - sourceRange.Left;
       for (int32_t k = 0; k < rowCount; ++k)

@@ -24,6 +24,7 @@ class TXlsxTableStyleRecord;
 class TDeletedRanges;
 class TFutureStorage;
 class TParsedTokenList;
+class TStructRefToken;
 class TSheet;
 class TSheetInfo;
 class TXlsxAutoFilter;
@@ -142,6 +143,9 @@ public:
                      const TCellList* cells);
   // The totals function of the column at position for the formula in its totals cell.
   void SetTotalFunction(const TXlsxTable& table, int32_t position, const TParsedTokenList& formula, bool isArray);
+  // Whether the reference's arguments name exactly that column (case-sensitive; one pair of
+  // brackets around the name is allowed) and no special item.
+  static bool IsStructRef(const TStructRefToken& ref, std::u16string_view columnName);
   // "Column" and the number.
   static std::u16string UniqueName(int32_t id);
   // An id above every column's id and every number that follows "column" at the start of a name.

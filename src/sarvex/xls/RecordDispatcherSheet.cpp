@@ -367,7 +367,9 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   switch (id) {
   case 0x0006: {
     if (FInfo.PendingFormula) Invalid(); // a formula inside another formula's records
-    std::unique_ptr<TFormulaRecord> formula = TFormulaRecord::CreateFromBiff8(&globals, body);
+    std::unique_ptr<TFormulaRecord> formula = FLoader.Get_RewritesOlderFormulas()
+                                                  ? TFormulaRecord::CreateFromFakeBiff4(&globals, body)
+                                                  : TFormulaRecord::CreateFromBiff8(&globals, body);
     FInfo.HasLastFormula = true;
     FInfo.LastFormulaRow = row;
     FInfo.LastFormulaCol = col;

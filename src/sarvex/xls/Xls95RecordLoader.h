@@ -76,6 +76,7 @@ public:
                      const TEncoding* encoding);
 
   int32_t Get_GridSize() const override { return 0; }
+  bool Get_RewritesOlderFormulas() const override { return true; }
   void LoadRecord(TRCX* rcx, bool inGlobals) override;
   // A sheet the model does not read (a chart sheet, a module): only its BOF and EOF are kept.
   void LoadUnsupportedRecord(TMiscRecordList& list, int32_t& level) override;

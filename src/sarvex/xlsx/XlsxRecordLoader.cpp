@@ -39,7 +39,7 @@ void SkipCurrent(TOpenXmlReader& reader) { reader.FinishTagAndIgnoreChildren(); 
 
 TXlsxRecordLoader::TXlsxRecordLoader(TOpenXmlReader& reader, TExcelFile* workbook, TSST* sharedStrings)
     : FDataStream(reader), FWorkbook(workbook), FSST(sharedStrings), FNamespaces(&reader.Namespaces()),
-      FPendingStructRefs(std::make_unique<std::vector<TPendingStructRef>>()) {}
+      FPendingStructRefs(TPendingStructRefList::Create()) {}
 
 TXlsxRecordLoader::~TXlsxRecordLoader() = default;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sarvex/core/ExcelFile.h"
+#include "sarvex/formula/StructRefToken.h"
 #include "sarvex/model/BaseXlsxRecordLoader.h"
 #include "sarvex/model/SST.h"
 #include "sarvex/model/WorkbookSettingsRecords.h"
@@ -30,7 +31,6 @@ class TFileProps;
 class TCustomDataStorage;
 class TCustomDataStorageList;
 class TXFRecord;
-struct TPendingStructRef;
 struct TXlsxPasswordHash;
 class TXlsxQueryTable;
 class TControlDefinition;
@@ -105,9 +105,9 @@ public:
   std::unique_ptr<TPageSetup> ReadChartPrintSettings() override;
   void ReadDxfs(TDXFRecordList& list) override;
   void ReadTableStyles(TXlsxTableStyleRecordList& list, int32_t dxfOffset) override;
-  TPendingStructRefList* GetStructRefs() override { return nullptr; }
+  TPendingStructRefList* GetStructRefs() override { return FPendingStructRefs.get(); }
   // Structured references met before their tables; completed by FixStructRefs.
-  std::vector<TPendingStructRef>& PendingStructRefs() { return *FPendingStructRefs; }
+  TPendingStructRefList& PendingStructRefs() { return *FPendingStructRefs; }
   // Once every table of every sheet is known.
   void FixStructRefs();
 
@@ -330,7 +330,7 @@ private:
   TExcelFile* FWorkbook;
   TSST* FSST;
   const TOpenXmlNamespaces* FNamespaces;
-  std::unique_ptr<std::vector<TPendingStructRef>> FPendingStructRefs;
+  std::unique_ptr<TPendingStructRefList> FPendingStructRefs;
   TLegacyInfo* FLegacyInfo = nullptr;
   // The cache definition parts read, for the pivot-cache list and for the timelines' list: a part
   // named again is not read again.

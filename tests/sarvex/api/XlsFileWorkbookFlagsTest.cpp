@@ -198,6 +198,7 @@ TEST(XlsFileSupportingFile, FoundInTheWorkspaceByNameByFileNameOrThroughItsHandl
   TNewBook main, rates, loaded;
   // Without a workspace no other workbook is known.
   EXPECT_EQ(main.Xls.GetSupportingFile(u"rates.xls"), nullptr);
+  EXPECT_EQ(main.Xls.GetExternalFileLink(u"rates.xls"), nullptr);
 
   TWorkspace workspace;
   workspace.Add(u"main.xls", &main.Xls);

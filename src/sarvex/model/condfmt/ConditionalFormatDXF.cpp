@@ -77,7 +77,7 @@ void TConditionalFormatDXF::InsertAndCopyRange(const TXlsCellRange& sourceRange,
   if (insertMode != 0 && insertMode != 1)
     ArrangeInsertRange(sourceRange.OffsetForIns(destRow, destCol, static_cast<TVevInsertMode>(insertMode)), rowCount,
                        colCount, sheetInfo);
-  if (intersects && copyMode != 2)
+  if (intersects && !IsCopyMode(copyMode, TRangeCopyMode::Nothing))
     Ranges->CopyRangeInclusive(sourceRange, destRow, destCol, rowCount, colCount, AllRange.FirstRow,
                                AllRange.LastRow, AllRange.FirstCol, AllRange.LastCol);
 }

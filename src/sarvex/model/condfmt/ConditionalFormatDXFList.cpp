@@ -181,11 +181,12 @@ TConditionalFormatDXFList::StageInsertAndCopyRange(const TXlsCellRange& sourceRa
                                                    int32_t rowCount, int32_t colCount, int32_t copyMode,
                                                    int32_t insertMode, TSheetInfo& sheetInfo) const {
   return Stage([&](std::unique_ptr<TConditionalFormatDXF>& format, TStaged& staged) {
-    if (format->NeedsToBeCopied() && copyMode != 2 && format->IncludesCellsFromRange(sourceRange) &&
-        CopiedOutsideRange(sourceRange, destRow, destCol, insertMode)) {
+    if (format->NeedsToBeCopied() && !IsCopyMode(copyMode, TRangeCopyMode::Nothing) &&
+        format->IncludesCellsFromRange(sourceRange) && CopiedOutsideRange(sourceRange, destRow, destCol, insertMode)) {
       // Rules that depend on all the values of their ranges: the copied cells form a format of
       // their own, standing in front of the format they came from, which takes the identifiers.
-      format->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, 2, insertMode, sheetInfo);
+      format->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount,
+                                 static_cast<int32_t>(TRangeCopyMode::Nothing), insertMode, sheetInfo);
       std::unique_ptr<TConditionalFormatDXF> copy = format->Duplicate();
       for (auto& rule : format->Rules)
         if (rule) rule->Id.clear();
