@@ -780,7 +780,7 @@ void TXlsxVmlReader::ReadComments(TSheet& sheet, const TCommentLocator& comments
             std::u16string_view author;
             if (authorId >= 0 && authorId < static_cast<int32_t>(authors.size())) author = authors[authorId];
             else Trace(u"A comment names an author the comments part does not list; it has none.");
-            AddComment(sheet, TXlsxCommentInfo(cell, std::move(text), std::move(author)), comments);
+            AddComment(sheet, TXlsxCommentInfo(cell, std::move(text), std::u16string(author)), comments);
           }
         } else {
           std::u16string xml;
