@@ -20,13 +20,7 @@ namespace morvaine::runtime {
 EFileError::EFileError(const std::string& path, const std::string& reason)
     : std::runtime_error(path + ": " + reason), FPath(path), FReason(reason) {}
 
-namespace {
-
-// Reads a whole regular file into buffer, allocated once at the file's size (alloc(n) returns room for
-// n bytes). A file that grows meanwhile is read up to the size it had; one that shrinks, up to its end.
-// Throws EFileError.
-template <class TAlloc>
-size_t readWholeFile(const std::string& path, TAlloc alloc) {
+int OpenReadableFile(const std::string& path, uint64_t& size) {
   // Not blocking: opening a pipe would otherwise wait for a writer before it could be refused.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) throw EFileError(path, std::strerror(errno));
@@ -40,7 +34,24 @@ size_t readWholeFile(const std::string& path, TAlloc alloc) {
   if (!S_ISREG(st.st_mode)) fail("Not a regular file");
   if (static_cast<uint64_t>(st.st_size) > MaxTextFileSize)
     fail("The file is larger than " + std::to_string(MaxTextFileSize >> 30) + " GB, the most that is read");
-  const auto size = static_cast<size_t>(st.st_size);
+  size = static_cast<uint64_t>(st.st_size);
+  return fd;
+}
+
+namespace {
+
+// Reads a whole regular file into buffer, allocated once at the file's size (alloc(n) returns room for
+// n bytes). A file that grows meanwhile is read up to the size it had; one that shrinks, up to its end.
+// Throws EFileError.
+template <class TAlloc>
+size_t readWholeFile(const std::string& path, TAlloc alloc) {
+  uint64_t fileSize = 0;
+  const int fd = OpenReadableFile(path, fileSize);
+  auto fail = [&](const std::string& reason) {
+    ::close(fd);
+    throw EFileError(path, reason);
+  };
+  const auto size = static_cast<size_t>(fileSize);
   char* data = alloc(size);
   size_t used = 0;
   while (used < size) {

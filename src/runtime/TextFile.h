@@ -43,6 +43,10 @@ inline constexpr uint64_t MaxTextFileSize = uint64_t(1) << 30; // 1 GB
 // block or never end) and for a file larger than MaxTextFileSize.
 std::string ReadFileBytes(const std::string& path);
 
+// Opens a file for reading with the checks of ReadFileBytes and gives its descriptor (the caller
+// closes it) and size. Throws EFileError.
+int OpenReadableFile(const std::string& path, uint64_t& size);
+
 // A byte-order mark (UTF-8, UTF-16 LE or BE) decides the encoding; otherwise the bytes are
 // decoded as strict UTF-8, and only when that fails in fallbackCodePage. Bytes behind a UTF-8
 // mark that are not UTF-8 take the fallback read too, so a mislabelled file keeps its characters.

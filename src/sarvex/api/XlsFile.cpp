@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "runtime/FileName.h"
+#include "runtime/FileStream.h"
 #include "runtime/Stream.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
@@ -308,8 +309,9 @@ void TXlsFile::Open(const std::u16string& fileName, TFileFormats fileFormat, cha
                     int32_t firstCol, std::span<const ColumnImportType> columnFormats,
                     std::span<const std::u16string> dateFormats, const TEncoding* encoding, bool detectBOM) {
   FActiveFileName.clear();
-  const std::string bytes = morvaine::runtime::ReadFileBytes(morvaine::runtime::Utf16ToUtf8(fileName));
-  TReadOnlyMemoryStream input(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  // Read from the file as the readers go: a compound file's sectors are loaded when asked for,
+  // so the file is never held whole.
+  morvaine::runtime::TFileReadStream input(morvaine::runtime::Utf16ToUtf8(fileName));
   struct TNameScope {
     std::u16string& Name;
     ~TNameScope() { Name.clear(); }
@@ -368,12 +370,14 @@ static const TXlsSheetTemplateLoader XlsSheetTemplates;
 
 bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile, const TEncoding* encoding) {
   const int64_t start = stream.Position();
-  // The compound file counts its offsets from its own first byte: a file in memory from its
-  // start is read in place, anything else from a copy of the bytes from the position on.
+  // The compound file counts its offsets from its own first byte: a file in memory or on disk
+  // read from its start is read in place, anything else from a copy of the bytes from the
+  // position on.
   std::vector<uint8_t> copied;
   std::unique_ptr<TReadOnlyMemoryStream> copiedStream;
   TStream* source = &stream;
-  if (start != 0 || !(dynamic_cast<TReadOnlyMemoryStream*>(&stream) || dynamic_cast<TMemoryStream*>(&stream))) {
+  if (start != 0 || !(dynamic_cast<TReadOnlyMemoryStream*>(&stream) || dynamic_cast<TMemoryStream*>(&stream) ||
+                      dynamic_cast<morvaine::runtime::TFileReadStream*>(&stream))) {
     copied.resize(static_cast<size_t>(stream.Size() - start));
     stream.Seek(start, morvaine::runtime::TSeekOrigin::Beginning);
     for (size_t done = 0; done < copied.size();) {
