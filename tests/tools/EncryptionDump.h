@@ -38,10 +38,11 @@ inline std::string Line(const char* type, uint32_t keyBits) {
 
 } // namespace encryption_dump
 
-inline void DumpEncryption(const std::vector<uint8_t>& bytes, std::string& out) {
+// input is read from its start.
+inline void DumpEncryption(morvaine::runtime::TStream& input, std::string& out) {
   using namespace encryption_dump;
   try {
-    morvaine::runtime::TReadOnlyMemoryStream input(bytes);
+    input.SetPosition(0);
     sarvex::TOle2File file(input, true);
     if (file.NotXls97()) return;
     // The description is small; a damaged size does not make the tool read more.
@@ -80,6 +81,11 @@ inline void DumpEncryption(const std::vector<uint8_t>& bytes, std::string& out) 
   } catch (const std::exception&) {
     // Not a readable compound file: the rest of the dump says why, if anything.
   }
+}
+
+inline void DumpEncryption(const std::vector<uint8_t>& bytes, std::string& out) {
+  morvaine::runtime::TReadOnlyMemoryStream input(bytes);
+  DumpEncryption(input, out);
 }
 
 } // namespace morvaine::test

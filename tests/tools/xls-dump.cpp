@@ -67,6 +67,7 @@
 #include "PivotDump.h"
 #include "TableDump.h"
 #include "ValidationDump.h"
+#include "runtime/FileStream.h"
 #include "runtime/Stream.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
@@ -121,13 +122,10 @@ namespace {
 
 // Loads the workbook stream the way an XLS file is opened, keeping the model for the dump; an
 // older "Book" stream is read when it holds BIFF8.
-std::unique_ptr<TWorkbook> LoadWorkbook(const std::vector<uint8_t>& bytes, TXlsFile& owner) {
-  morvaine::runtime::TReadOnlyMemoryStream input(bytes);
+std::unique_ptr<TWorkbook> LoadWorkbook(morvaine::runtime::TStream& input, TXlsFile& owner) {
   // Refuses what an open refuses (no compound file, no BIFF8 workbook stream) with its message.
-  {
-    morvaine::runtime::TReadOnlyMemoryStream probe(bytes);
-    TXlsFile::CheckInvalidStream(probe);
-  }
+  input.SetPosition(0);
+  TXlsFile::CheckInvalidStream(input);
   TOle2File file(input);
   if (file.NotXls97() || !(file.SelectStream(u"Workbook", true) || (file.SelectStream(u"Book", true) && file.StartsWithBiff8Globals())))
     XlsMessages::ThrowException(XlsErr::ErrFileFormatNotSupported);
@@ -154,8 +152,8 @@ std::unique_ptr<TWorkbook> LoadWorkbook(const std::vector<uint8_t>& bytes, TXlsF
 
 // Whether the bytes are an XLS workbook: a compound file with a workbook stream. Anything else
 // goes to the workbook object's own detection (XLSX packages, plain or encrypted).
-bool IsXls(const std::vector<uint8_t>& bytes) {
-  morvaine::runtime::TReadOnlyMemoryStream input(bytes);
+bool IsXls(morvaine::runtime::TStream& input) {
+  input.SetPosition(0);
   TOle2File file(input, true);
   return !file.NotXls97() &&
          (file.SelectStream(u"Workbook", true) || (file.SelectStream(u"Book", true) && file.StartsWithBiff8Globals()));
@@ -163,14 +161,16 @@ bool IsXls(const std::vector<uint8_t>& bytes) {
 
 // The record dialect of an XLS file by its content: 8 for BIFF8, 5 for any other "Book" stream, 2
 // to 4 for a bare record stream by its first BOF; 0 for anything else.
-int32_t BiffVersion(const std::vector<uint8_t>& bytes) {
-  morvaine::runtime::TReadOnlyMemoryStream input(bytes);
+int32_t BiffVersion(morvaine::runtime::TStream& input) {
+  input.SetPosition(0);
   TOle2File file(input, true);
   if (!file.NotXls97()) {
-    if (IsXls(bytes)) return 8;
+    if (file.SelectStream(u"Workbook", true) || (file.SelectStream(u"Book", true) && file.StartsWithBiff8Globals())) return 8;
     return file.SelectStream(u"Book", true) ? 5 : 0;
   }
-  if (bytes.size() < 8 || bytes[0] != 0x09) return 0;
+  std::vector<uint8_t> bytes(8);
+  input.SetPosition(0);
+  if (input.Size() < 8 || input.Read(bytes.data(), 8) != 8 || bytes[0] != 0x09) return 0;
   switch (bytes[1]) {
   case 0x00: return 2;
   case 0x02: return 3;
@@ -507,12 +507,10 @@ int main(int argc, char** argv) {
   }
   const std::string path = argv[arg];
   try {
-    // Refuses folders, pipes and devices with the system's reason.
-    // The text copy goes before the workbook loads, so the file is held once while it does.
-    const std::vector<uint8_t> bytes = [&path] {
-      const std::string read = morvaine::runtime::ReadFileBytes(path);
-      return std::vector<uint8_t>(read.begin(), read.end());
-    }();
+    // Refuses folders, pipes and devices with the system's reason. The file is read as the
+    // readers go, never held whole.
+    morvaine::runtime::TFileReadStream input(path);
+    const bool isXls = IsXls(input);
     TXlsFile owner;
     owner.XlsxReader = &BuiltInXlsxReader();
     owner.Drawings = &BuiltInDrawings();
@@ -527,8 +525,8 @@ int main(int argc, char** argv) {
     TXlsFile xlsFile;
     TXlsFile* cfFile = cfCells ? &owner : nullptr;
     std::string out;
-    if (IsXls(bytes)) {
-      xlsWorkbook = LoadWorkbook(bytes, owner);
+    if (isXls) {
+      xlsWorkbook = LoadWorkbook(input, owner);
       // CF records carry no priorities: the rules show the ones the workbook gives them.
       for (int32_t s = 0; s < xlsWorkbook->Sheets->Get_Count(); ++s)
         if (TSheet* sheet = xlsWorkbook->Sheets->Get_Item(s); sheet && sheet->ConditionalFormats)
@@ -544,14 +542,14 @@ int main(int argc, char** argv) {
         xlsFile.Drawings = owner.Drawings;
         xlsFile.Charts = owner.Charts;
         xlsFile.Protection().OnPassword = owner.Protection().OnPassword;
-        morvaine::runtime::TReadOnlyMemoryStream input(bytes);
+        input.SetPosition(0);
         xlsFile.Open(input);
         if (cfCells) cfFile = &xlsFile;
       }
     } else {
       // A BIFF2-4 sheet is named after its file: such a file is opened by its name.
-      const int32_t biff = BiffVersion(bytes);
-      morvaine::runtime::TReadOnlyMemoryStream input(bytes);
+      const int32_t biff = BiffVersion(input);
+      input.SetPosition(0);
       if (biff > 0 && biff < 5) owner.Open(morvaine::runtime::Utf8ToUtf16(path));
       else owner.Open(input);
       workbook = &owner.GetWorkbook();
@@ -570,12 +568,12 @@ int main(int argc, char** argv) {
     morvaine::test::DumpKeptParts(*workbook, out);
     morvaine::test::DumpDrawings(*workbook, out);
     morvaine::test::DumpObjects(*workbook, out);
-    if (!IsXls(bytes) || xlsFile.Get_SheetCount() > 0) {
-      morvaine::test::DumpApiObjects(IsXls(bytes) ? xlsFile : owner, out);
-      morvaine::test::DumpCharts(IsXls(bytes) ? xlsFile : owner, out);
-      morvaine::test::DumpHeaderImages(IsXls(bytes) ? xlsFile : owner, out);
+    if (!isXls || xlsFile.Get_SheetCount() > 0) {
+      morvaine::test::DumpApiObjects(isXls ? xlsFile : owner, out);
+      morvaine::test::DumpCharts(isXls ? xlsFile : owner, out);
+      morvaine::test::DumpHeaderImages(isXls ? xlsFile : owner, out);
     }
-    morvaine::test::DumpEncryption(bytes, out);
+    morvaine::test::DumpEncryption(input, out);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
   } catch (const morvaine::runtime::EFileError& e) {
