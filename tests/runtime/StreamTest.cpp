@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
+#include "TestTempDir.h"
+#include "runtime/FileStream.h"
 #include "runtime/Stream.h"
+#include "runtime/TextFile.h"
 
 using namespace morvaine::runtime;
 
@@ -82,4 +87,45 @@ TEST(StreamTest, StringStreamReadsTheUtf8BytesOfTheTextAndWritesNothing) {
   EXPECT_EQ(bytes[0], 0xC3);
   EXPECT_EQ(s.Write(bytes, 1), 0);
   EXPECT_EQ(s.Size(), 6);
+}
+
+// Reads at any position and of any length give the file's bytes, across block boundaries and
+// past the end, and a file cut after the open reads up to where it now ends.
+TEST(StreamTest, FileReadStreamReadsTheFileInBlocks) {
+  const morvaine::test::TTempDir dir;
+  std::string content(3 * TFileReadStream::BufferSize + 1000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  const std::string path = dir.Write("data.bin", content).string();
+  TFileReadStream s(path);
+  EXPECT_EQ(s.Size(), static_cast<int64_t>(content.size()));
+  constexpr int64_t B = TFileReadStream::BufferSize;
+  struct TCase {
+    int64_t Position;
+    int32_t Count;
+  };
+  for (const TCase& c : {TCase{0, 10}, TCase{B - 5, 10}, TCase{512, 512}, TCase{B + 100, static_cast<int32_t>(B + 300)},
+                         TCase{3, static_cast<int32_t>(3 * B)}, TCase{0, 10}, TCase{3 * B + 990, 50},
+                         TCase{3 * B + 1000, 5}, TCase{10 * B, 5}}) {
+    SCOPED_TRACE(c.Position);
+    s.SetPosition(c.Position);
+    std::vector<uint8_t> got(static_cast<size_t>(c.Count));
+    const int32_t n = s.Read(got.data(), c.Count);
+    const int64_t expected = std::clamp<int64_t>(static_cast<int64_t>(content.size()) - c.Position, 0, c.Count);
+    ASSERT_EQ(n, expected);
+    EXPECT_EQ(std::memcmp(got.data(), content.data() + c.Position, static_cast<size_t>(n)), 0);
+    EXPECT_EQ(s.Position(), c.Position + n);
+  }
+  EXPECT_EQ(s.Write("x", 1), 0);
+  EXPECT_THROW(s.Seek(-1, TSeekOrigin::Beginning), EStreamError);
+  EXPECT_EQ(s.Seek(-10, TSeekOrigin::End), s.Size() - 10);
+
+  std::filesystem::resize_file(path, 100);
+  TFileReadStream cut(path);
+  std::filesystem::resize_file(path, 40);
+  std::vector<uint8_t> got(100);
+  EXPECT_EQ(cut.Read(got.data(), 100), 40);
+  EXPECT_EQ(cut.Read(got.data(), 100), 0);
+
+  EXPECT_THROW(TFileReadStream(dir.Path.string()), EFileError);
+  EXPECT_THROW(TFileReadStream((dir.Path / "missing").string()), EFileError);
 }

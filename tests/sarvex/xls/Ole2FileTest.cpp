@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "CfbBuilder.h"
+#include "TestTempDir.h"
+#include "runtime/FileStream.h"
 #include "sarvex/core/XlsMessages.h"
 
 using namespace sarvex;
@@ -40,14 +42,18 @@ std::vector<uint8_t> ReadAllOf(TOle2File& file, std::u16string_view name) {
 }
 
 // Opens the file and reads every stream it lists.
-void ReadEverything(const std::vector<uint8_t>& bytes) {
-  TReadOnlyMemoryStream stream(bytes);
+void ReadEverything(morvaine::runtime::TStream& stream) {
   TOle2File file(stream);
   for (const std::u16string& path : file.ListStreams()) {
     file.SelectStream(path);
     std::vector<uint8_t> data(static_cast<size_t>(file.Length()));
     file.Read(data);
   }
+}
+
+void ReadEverything(const std::vector<uint8_t>& bytes) {
+  TReadOnlyMemoryStream stream(bytes);
+  ReadEverything(stream);
 }
 
 std::vector<TCfbItem> SampleItems() {
@@ -269,11 +275,19 @@ TEST(Ole2FileTest, DamagedFilesEndInFileInvalid) {
        }, FileInvalid},
       {"odd sector size", [](TCfbLayout& c) { c.Bytes[30] = 10; }, FileInvalid},
   };
+  const morvaine::test::TTempDir dir;
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.Name);
     TCfbLayout bad = good;
     test.Damage(bad);
     EXPECT_EQ(ErrorOf([&] { ReadEverything(bad.Bytes); }), test.Expected);
+    // Read from a file, sector by sector as asked for, the damage is found alike.
+    const auto path = dir.Write("bad.cfb", std::string(bad.Bytes.begin(), bad.Bytes.end()));
+    EXPECT_EQ(ErrorOf([&] {
+                morvaine::runtime::TFileReadStream stream(path.string());
+                ReadEverything(stream);
+              }),
+              test.Expected);
   }
 }
 
