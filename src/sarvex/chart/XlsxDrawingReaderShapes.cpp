@@ -28,7 +28,7 @@ constexpr std::array<std::u16string_view, 11> BwModes = {u"clr",     u"auto",   
                                                          u"invGray", u"grayWhite", u"blackGray",  u"blackWhite",
                                                          u"black",   u"white",     u"hidden"};
 
-bool IsNoFill(const IFillStylePtr& fill) { return dynamic_cast<const TNoFill*>(fill.get()) != nullptr; }
+bool IsNoFill(const IFillStylePtr& fill) { return dynamic_cast<const INoFill*>(fill.get()) != nullptr; }
 
 // The 0-based position in the theme's style list that a reference's "idx" names.
 int32_t GetFormattingType(int32_t idx) {

@@ -304,9 +304,9 @@ void TXlsxDrawingWriter::WriteMarker(std::u16string_view elementName, int32_t co
                                      int64_t rowOffset) {
   FDataStream.WriteStartElement(elementName, false);
   FDataStream.WriteElement(u"col", Convert::ToString(col - 1));
-  FDataStream.WriteElement(u"colOff", Convert::ToString(colOffset));
+  FDataStream.WriteElement(u"colOff", TOpenXmlWriter::ConvertFromDrawingCoord(colOffset));
   FDataStream.WriteElement(u"row", Convert::ToString(row - 1));
-  FDataStream.WriteElement(u"rowOff", Convert::ToString(rowOffset));
+  FDataStream.WriteElement(u"rowOff", TOpenXmlWriter::ConvertFromDrawingCoord(rowOffset));
   FDataStream.WriteEndElement();
 }
 

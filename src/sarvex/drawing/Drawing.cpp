@@ -115,12 +115,16 @@ void TDrawing::LoadFromStream(TBaseRecordLoader& loader, TWorkbookGlobals* globa
                                                                      : TClientType::None;
       if (kind != expected) XlsMessages::ThrowException(XlsErr{30});
       read.release();
+      std::unique_ptr<TxBaseRecord> clientRecord(client);
       std::unique_ptr<TBaseClientData> data;
-      if (kind == TClientType::Obj)
+      if (kind == TClientType::Obj) {
         data = std::make_unique<RUrObj>();
-      else
+      } else {
+        // The text object reads a TXO record with its CONTINUE chain.
+        clientRecord = std::make_unique<TTXORecord>(clientRecord->Id, std::move(clientRecord->Data), clientRecord->Continue);
         data = std::make_unique<TTXO>();
-      data->LoadFromStream(loader, globals, std::unique_ptr<TxBaseRecord>(client));
+      }
+      data->LoadFromStream(loader, globals, std::move(clientRecord));
       std::unique_ptr<TxBaseRecord> remaining = std::move(data->RemainingData);
       DgContainer->AssignClientData(std::move(data), false);
       if (remaining) {

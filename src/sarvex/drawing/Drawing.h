@@ -210,6 +210,8 @@ public:
   // run says otherwise.
   static TRichString CheckObjectFont(const TEscherClientDataRecord* clientData, const TRichString& text);
   static void SetObjectTextProps(TEscherClientTextBoxRecord& box, const TObjectTextProperties* props);
+  // The text box's lock, rotation and alignment as the API describes them; null without a box.
+  static std::unique_ptr<TObjectTextProperties> GetObjectTextProps(const TTXO* txo);
   // The TXO's text and runs, its fonts registered in the workbook.
   static void SetTxoText(TTXO& txo, const TRichString& text, TExcelFile& workbook);
   static TRichString GetTxoText(const TTXO& txo, TExcelFile& workbook);

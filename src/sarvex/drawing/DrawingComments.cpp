@@ -11,10 +11,13 @@
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/EscherAnchor.h"
+#include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/OptionTemplates.h"
+#include "sarvex/drawing/ShapeFill.h"
 #include "sarvex/drawing/ShapeOptions.h"
+#include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/NoteList.h"
@@ -27,6 +30,22 @@ namespace {
 // "The index "{0}" of the property "{1}" is not in the range {2}-{3}"
 constexpr XlsErr ErrPropertyIndex{31};
 constexpr XlsErr ErrInvalidRow{37};
+// Option groups of boolean flags: text (fit shape to text) and protection (lock aspect ratio).
+constexpr int32_t TextBooleans = 0xBF;
+constexpr int32_t ProtectionBooleans = 0x7F;
+constexpr int32_t LineColorOption = 0x1C0;
+
+// The box's line; without a colour of its own in the table the line names none either, so that
+// the box set from it keeps the default colour rather than storing it.
+IShapeLinePtr NoteLine(const TEscherOPTRecord& opt, TExcelFile& workbook) {
+  IShapeLinePtr line = opt.GetLine(&workbook);
+  const ILineStylePtr style = line ? line->Get_LineStyle() : nullptr;
+  if (!style || opt.Has(LineColorOption)) return line;
+  return TShapeLine_Create(line->Get_HasLine(),
+                           TLineStyle_Create(nullptr, style->Get_Width(), style->Get_PenAlign(), style->Get_LineCap(),
+                                             style->Get_CompoundLineType(), style->Get_Dashing(), style->Get_Join(),
+                                             style->Get_HeadArrow(), style->Get_TailArrow()));
+}
 // Shape type of a text box, which a comment is.
 constexpr int32_t TextBoxShape = 202;
 // NOTE flag: the comment is shown, not only when pointed at.
@@ -124,14 +143,42 @@ void TDrawing::SetNoteText(TNoteRecord& note, const TRichString& text, TExcelFil
   SetTxoText(*box->Txo(), text, workbook);
 }
 
-std::unique_ptr<TCommentProperties> TDrawing::GetCommentProperties(const TNoteRecord& note, TExcelFile&) const {
+std::unique_ptr<TCommentProperties> TDrawing::GetCommentProperties(const TNoteRecord& note, TExcelFile& workbook) const {
   const TClientAnchor anchor = note.GetAnchor(*this);
   // The workbook API counts rows and columns from 1.
   auto result = std::make_unique<TCommentProperties>(anchor.IsNull() ? TClientAnchor() : anchor.Inc(), u"");
-  if (const TEscherOPTRecord* opt = note.GetOpt(*this)) {
-    result->ShapeName = opt->Get_ShapeName();
-    result->Hidden = opt->GetBool(static_cast<int32_t>(TShapeOption::fPrint), static_cast<uint16_t>(0x0002), false);
+  TEscherOPTRecord* opt = note.GetOpt(*this);
+  if (!opt) return result;
+  result->ShapeName = opt->Get_ShapeName();
+  result->AutoSize = opt->GetBool(TextBooleans, uint32_t{0x00020002});
+  result->LockAspectRatio = opt->GetBool(ProtectionBooleans, uint32_t{0x00800080});
+  // The box's own fill and line, on the tool-tip colour when the table names none.
+  result->Set_ShapeFill(opt->GetFillColor(&workbook, opt->HasFill(false)));
+  result->Set_ShapeBorder(NoteLine(*opt, workbook));
+  result->Hidden = opt->GetBool(static_cast<int32_t>(TShapeOption::fPrint), static_cast<uint16_t>(0x0002), false);
+  if (const std::unique_ptr<TObjectTextProperties> text = GetObjectTextProps(opt->GetTXO()))
+    result->Set_TextProperties(*text);
+  if (const RUrObj* obj = note.Dwg ? dynamic_cast<const RUrObj*>(note.Dwg->ClientData.get()) : nullptr) {
+    result->Lock = obj->Get_IsLocked();
+    result->Print = obj->Get_IsPrintable();
+    result->Published = obj->Get_IsPublished();
+    result->Disabled = obj->Get_IsDisabled();
+    result->DefaultSize = obj->Get_IsDefaultSize();
+    result->AutoFill = obj->Get_IsAutoFill();
+    result->AutoLine = obj->Get_IsAutoLine();
+    result->AutoPic = obj->Get_IsAutoPic();
   }
+  result->Title = opt->GetTitle(&workbook);
+  result->AltText = opt->Get_AltText();
+  // The option bag, so that the box set again from these properties keeps every option it had.
+  auto shape = std::make_shared<TShapeProperties>();
+  shape->ShapeOptions = opt->ShapeOptions();
+  if (const auto* container = dynamic_cast<const TEscherSpContainerRecord*>(opt->Get_Parent());
+      container && container->Sp) {
+    shape->FlipH = (container->Sp->Get_Flags() & TSpFlags::FlipH) != 0;
+    shape->FlipV = (container->Sp->Get_Flags() & TSpFlags::FlipV) != 0;
+  }
+  result->ShapeProperties = std::move(shape);
   return result;
 }
 

@@ -197,25 +197,27 @@ void TDrawing::SetObjectText(int32_t objectIndex, std::u16string_view path, cons
   TEscherOPTRecord* opt = FindOpt(objectIndex, path);
   if (!opt) return;
   // The text box keeps its alignment and rotation.
-  const TTXO* txo = TxoOf(opt->Get_Parent());
-  std::unique_ptr<TObjectTextProperties> props;
-  if (txo) {
-    props = std::make_unique<TObjectTextProperties>();
-    props->LockText = txo->Get_LockText();
-    props->TextRotation = txo->Get_TextRotation();
-    const int32_t h = txo->GetHAlignCode(), v = txo->GetVAlignCode();
-    props->HAlignment = static_cast<int32_t>(h == 2   ? THVevAlignment::Center
-                                             : h == 3 ? THVevAlignment::Right
-                                             : h == 4 ? THVevAlignment::Justify
-                                             : h == 7 ? THVevAlignment::Distributed
-                                                      : THVevAlignment::Left);
-    props->VAlignment = static_cast<int32_t>(v == 2   ? TVVevAlignment::Center
-                                             : v == 3 ? TVVevAlignment::Bottom
-                                             : v == 4 ? TVVevAlignment::Justify
-                                             : v == 7 ? TVVevAlignment::Distributed
-                                                      : TVVevAlignment::Top);
-  }
+  const std::unique_ptr<TObjectTextProperties> props = GetObjectTextProps(TxoOf(opt->Get_Parent()));
   SetObjectTextExt(*opt, props.get(), text, workbook);
+}
+
+std::unique_ptr<TObjectTextProperties> TDrawing::GetObjectTextProps(const TTXO* txo) {
+  if (!txo) return nullptr;
+  auto props = std::make_unique<TObjectTextProperties>();
+  props->LockText = txo->Get_LockText();
+  props->TextRotation = txo->Get_TextRotation();
+  const int32_t h = txo->GetHAlignCode(), v = txo->GetVAlignCode();
+  props->HAlignment = static_cast<int32_t>(h == 2   ? THVevAlignment::Center
+                                           : h == 3 ? THVevAlignment::Right
+                                           : h == 4 ? THVevAlignment::Justify
+                                           : h == 7 ? THVevAlignment::Distributed
+                                                    : THVevAlignment::Left);
+  props->VAlignment = static_cast<int32_t>(v == 2   ? TVVevAlignment::Center
+                                           : v == 3 ? TVVevAlignment::Bottom
+                                           : v == 4 ? TVVevAlignment::Justify
+                                           : v == 7 ? TVVevAlignment::Distributed
+                                                    : TVVevAlignment::Top);
+  return props;
 }
 
 void TDrawing::SetObjectProperty(int32_t objectIndex, std::u16string_view path, int32_t optionId,

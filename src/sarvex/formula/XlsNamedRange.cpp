@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sarvex/core/CellAddress.h"
+#include "sarvex/core/CoreSwitch.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/formula/BaseRefToken.h"
 #include "sarvex/formula/FormulaConvertTextToInternal.h"
@@ -19,7 +20,8 @@ constexpr std::array<std::u16string_view, 14> XlsxBuiltInNames = {
     u"_xlnm.Recorder",         u"_xlnm.Data_Form",     u"_xlnm.Auto_Activate",   u"_xlnm.Auto_Deactivate",
     u"_xlnm.Sheet_Title",      u"_xlnm._FilterDatabase"};
 
-constexpr std::u16string_view XlsxBuiltInPrefix = u"_xlnm.";
+// The code of each built-in name by its switch index, from CoreSwitch::Case_xlnm__FilterDatabase on.
+constexpr std::array<int32_t, 14> BuiltInCodeOfCase = {13, 10, 2, 11, 1, 0, 5, 9, 4, 3, 6, 7, 8, 12};
 constexpr size_t MaxNameLength = 254;
 constexpr char16_t ArabicQuestionMark = 0x061F;
 
@@ -74,13 +76,9 @@ std::u16string TXlsNamedRange::GetInternalName(int32_t code) {
 }
 
 std::u16string TXlsNamedRange::GetInternal(std::u16string_view text, bool& isInternal) {
-  isInternal = false;
-  if (text.starts_with(XlsxBuiltInPrefix))
-    for (size_t code = 0; code < XlsxBuiltInNames.size(); ++code)
-      if (XlsxBuiltInNames[code] == text) {
-        isInternal = true;
-        return GetInternalName(static_cast<int32_t>(code));
-      }
+  const int32_t index = CoreSwitch::HashGetInternal(text) - CoreSwitch::Case_xlnm__FilterDatabase;
+  isInternal = index >= 0 && index < static_cast<int32_t>(BuiltInCodeOfCase.size());
+  if (isInternal) return GetInternalName(BuiltInCodeOfCase[index]);
   return std::u16string(text);
 }
 

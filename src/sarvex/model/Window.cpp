@@ -171,6 +171,7 @@ std::unique_ptr<TWindow> TWindow::Clone(TSheetInfo* sheetInfo) const {
   cloneAs(Pane, copy->Pane);
   copy->Selection = TSheetSelection::Clone(Selection.get());
   copy->ZoomToFit = ZoomToFit;
+  if (FutureStorage) copy->FutureStorage = TFutureStorage::Clone(FutureStorage.get());
   return copy;
 }
 

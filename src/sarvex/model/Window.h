@@ -8,6 +8,7 @@
 
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/XlsCellRange.h"
+#include "sarvex/model/FutureStorage.h"
 #include "sarvex/model/Window2Record.h"
 
 namespace sarvex {
@@ -105,6 +106,9 @@ public:
   std::unique_ptr<TPaneRecord> Pane;
   std::unique_ptr<TSheetSelection> Selection;
   bool ZoomToFit = false;
+  // Unknown XML of the sheet's views from an XLSX file, written back at the end of the view.
+  std::unique_ptr<TFutureStorage> FutureStorage;
+  void AddFutureStorage(std::unique_ptr<TFutureStorageRecord> xml) { TFutureStorage::Add(FutureStorage, std::move(xml)); }
 };
 
 } // namespace sarvex

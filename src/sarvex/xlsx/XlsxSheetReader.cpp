@@ -290,7 +290,7 @@ void TSheetPartReader::ReadSheetViews() {
     if (R.RecordName() == u"sheetView")
       ReadSheetView();
     else
-      NoteAndDrop(u"sheet view extensions");
+      Window().AddFutureStorage(Keep());
   }
 }
 
@@ -333,7 +333,7 @@ void TSheetPartReader::ReadSheetView() {
     if (name == u"pane") ReadPane();
     else if (name == u"selection") ReadSelection();
     else if (name == u"pivotSelection") Drop();
-    else NoteAndDrop(u"sheet view extensions");
+    else w.AddFutureStorage(Keep());
   }
 }
 

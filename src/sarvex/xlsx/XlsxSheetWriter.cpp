@@ -249,6 +249,7 @@ void TXlsxRecordWriter::WriteSheetViews(TSheet& sheet, int32_t type) {
     if (window->Scl) FDataStream.WriteAtt(u"zoomScale", window->Scl->Get_Zoom(), 100);
     FDataStream.WriteAtt(u"workbookViewId", u"0");
     FDataStream.WriteAtt(u"zoomToFit", window->ZoomToFit, false);
+    FDataStream.WriteFutureStorage(window->FutureStorage.get());
     FDataStream.WriteEndElement();
     FDataStream.WriteEndElement();
     return;
@@ -297,6 +298,7 @@ void TXlsxRecordWriter::WriteSheetViews(TSheet& sheet, int32_t type) {
     FDataStream.WriteAttAsSeriesOfRanges(u"sqref", selection->Ranges, false);
     FDataStream.WriteEndElement();
   }
+  FDataStream.WriteFutureStorage(window->FutureStorage.get());
   FDataStream.WriteEndElement();
   FDataStream.WriteEndElement();
 }

@@ -13,6 +13,7 @@
 #include "LibreOffice.h"
 #include "MissingRequirement.h"
 #include "ShellRun.h"
+#include "TestPaths.h"
 #include "TestTempDir.h"
 #include "runtime/Stream.h"
 #include "../xlsx/SheetPartPackage.h"
@@ -26,6 +27,7 @@
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
@@ -384,7 +386,7 @@ TEST(XlsxVmlTest, NoteBoxesAndControlsKeepTheirBytes) {
   std::string vml = PartText(saved, u"/xl/drawings/vmlDrawing1.vml");
   vml.erase(0, vml.find("<v:shape "));
   const std::string expected =
-      R"(<v:shape id="_x0000_s1027" type="#_x0000_t202" filled="f" style="position:absolute" coordsize="21600,21600" path="m,l,21600r21600,l21600,xe" o:spt="202" o:insetmode="auto"><v:stroke joinstyle="miter" /><v:shadow on="t" color="black" obscured="t" /><v:path gradientshapeok="t" o:connecttype="none" /><v:textbox style="mso-direction-alt:auto"><div style="text-align:left" /></v:textbox>)"
+      R"(<v:shape id="_x0000_s1027" type="#_x0000_t202" fillcolor="infoBackground [80]" style="position:absolute" coordsize="21600,21600" path="m,l,21600r21600,l21600,xe" o:spt="202" o:insetmode="auto"><v:stroke joinstyle="miter" /><v:shadow on="t" color="black" obscured="t" /><v:path gradientshapeok="t" o:connecttype="none" /><v:textbox style="mso-direction-alt:auto"><div style="text-align:left" /></v:textbox>)"
       R"(<x:ClientData ObjectType="Note"><x:MoveWithCells /><x:SizeWithCells /><x:Anchor>2, 14, 0, 8, 3, 64, 4, 15</x:Anchor><x:AutoFill>False</x:AutoFill><x:TextVAlign>Center</x:TextVAlign><x:Row>1</x:Row><x:Column>1</x:Column></x:ClientData></v:shape>)"
       R"(<v:shape id="_x0000_s1026" type="#_x0000_t202" fillcolor="infoBackground [80]" style="position:absolute;visibility:hidden" coordsize="21600,21600" path="m,l,21600r21600,l21600,xe" o:spt="202" o:insetmode="auto"><v:stroke joinstyle="miter" /><v:shadow on="t" color="black" obscured="t" /><v:path gradientshapeok="t" o:connecttype="none" /><v:textbox style="mso-direction-alt:auto"><div style="text-align:left" /></v:textbox>)"
       R"(<x:ClientData ObjectType="Note"><x:MoveWithCells /><x:SizeWithCells /><x:Anchor>1, 14, 5, 8, 2, 64, 9, 15</x:Anchor><x:AutoFill>False</x:AutoFill><x:TextVAlign>Center</x:TextVAlign><x:Row>6</x:Row><x:Column>0</x:Column></x:ClientData></v:shape>)"
@@ -393,6 +395,37 @@ TEST(XlsxVmlTest, NoteBoxesAndControlsKeepTheirBytes) {
       R"(<v:shape id="_x0000_s1029" type="#_x0000_t201" fillcolor="white" style="position:absolute" o:spt="201" o:insetmode="auto"><v:stroke joinstyle="miter" /><v:path o:extrusionok="f" o:connecttype="rect" /><v:textbox style="mso-direction-alt:auto" />)"
       R"(<x:ClientData ObjectType="List"><x:MoveWithCells /><x:SizeWithCells /><x:Anchor>4, 2, 8, 1, 6, 3, 11, 2</x:Anchor><x:AutoFill>False</x:AutoFill><x:AutoLine>False</x:AutoLine><x:FmlaLink>B10</x:FmlaLink><x:Val>0</x:Val><x:Min>0</x:Min><x:Max>0</x:Max><x:Inc>1</x:Inc><x:Page>1</x:Page><x:Dx>16</x:Dx><x:FmlaRange>$A$1:$A$3</x:FmlaRange><x:Sel>2</x:Sel><x:NoThreeD2 /></x:ClientData></v:shape></xml>)";
   EXPECT_EQ(vml, expected);
+}
+
+// The option table of the active sheet's note at row, col (1-based) as it is written.
+Bytes NoteOptions(TXlsFile& xls, int32_t row, int32_t col) {
+  const TSheet& sheet = *xls.GetWorkbook().Sheets->Get_Item(xls.Get_ActiveSheet() - 1);
+  const auto& drawing = dynamic_cast<const TDrawing&>(*sheet.Drawing);
+  const TNoteRecord* note = sheet.Notes ? sheet.Notes->Find(row - 1, col - 1) : nullptr;
+  const TEscherOPTRecord* opt = note ? note->GetOpt(drawing) : nullptr;
+  return opt ? opt->GetBiff8Data() : Bytes{};
+}
+
+TEST(XlsxVmlTest, CommentBoxesReadFromXlsxAreKeptWhenSetToTheirOwnProperties) {
+  const std::filesystem::path sample =
+      std::filesystem::path(morvaine::test::CorpusDir()) / "xlsx" / "poi-right-to-left.xlsx";
+  if (!std::filesystem::exists(sample)) MORVAINE_SKIP_MISSING() << "no sample files";
+  TXlsFile xls;
+  Prepare(xls);
+  xls.Open(sample.u16string());
+  int32_t checked = 0;
+  for (int32_t row = 1; row <= xls.CommentRowCount(); ++row)
+    for (int32_t k = 1; k <= xls.CommentCountRow(row); ++k) {
+      const int32_t col = xls.GetCommentRowCol(row, k);
+      const Bytes before = NoteOptions(xls, row, col);
+      ASSERT_FALSE(before.empty());
+      const auto properties = xls.GetCommentProperties(row, col);
+      xls.SetCommentProperties(row, col, *properties);
+      EXPECT_EQ(NoteOptions(xls, row, col), before) << "row " << row << " col " << col;
+      EXPECT_EQ(xls.GetCommentProperties(row, col)->Anchor, properties->Anchor);
+      ++checked;
+    }
+  EXPECT_GT(checked, 0);
 }
 
 TEST(XlsxVmlTest, CommentsMeetTheirBoxesByCell) {

@@ -23,10 +23,12 @@
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeFill.h"
 #include "sarvex/drawing/ShapeOptions.h"
 #include "sarvex/drawing/WorkbookRowColSize.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/styles/DrawingRichString.h"
 #include "sarvex/styles/Fills.h"
 
@@ -190,6 +192,62 @@ TEST(CommentsTest, BoxesOfNewCommentsAndCommentsThatOnlyChangeTheirBox) {
   xls->SetComment(7, 2, u"", u"", nullptr);
   EXPECT_EQ(xls->Get_ObjectCount(), 0);
   EXPECT_EQ(xls->CommentRowCount(), 0);
+}
+
+// The option table of the active sheet's note at row, col (1-based) as it is written.
+std::vector<uint8_t> NoteOptions(TXlsFile& xls, int32_t row, int32_t col) {
+  const TSheet& sheet = *xls.GetWorkbook().Sheets->Get_Item(xls.Get_ActiveSheet() - 1);
+  const auto& drawing = dynamic_cast<const TDrawing&>(*sheet.Drawing);
+  const TNoteRecord* note = sheet.Notes ? sheet.Notes->Find(row - 1, col - 1) : nullptr;
+  const TEscherOPTRecord* opt = note ? note->GetOpt(drawing) : nullptr;
+  return opt ? opt->GetBiff8Data() : std::vector<uint8_t>{};
+}
+
+// Setting a note's box to the properties read from it changes nothing: same options (fill, line,
+// flags, name), anchor, text and visibility. (The XLSX drawing tests have a copy for notes read
+// from XLSX.)
+void ExpectGetThenSetKeepsEveryNote(TXlsFile& xls, const std::string& label) {
+  int32_t checked = 0;
+  for (int32_t row = 1; row <= xls.CommentRowCount(); ++row)
+    for (int32_t k = 1; k <= xls.CommentCountRow(row); ++k) {
+      const int32_t col = xls.GetCommentRowCol(row, k);
+      const std::vector<uint8_t> before = NoteOptions(xls, row, col);
+      const std::u16string text = xls.GetComment(row, col).Value();
+      const auto properties = xls.GetCommentProperties(row, col);
+      ASSERT_FALSE(before.empty()) << label;
+      xls.SetCommentProperties(row, col, *properties);
+      const std::vector<uint8_t> got = NoteOptions(xls, row, col);
+      EXPECT_EQ(got, before) << label << " row " << row << " col " << col;
+      EXPECT_EQ(xls.GetComment(row, col).Value(), text) << label;
+      const auto after = xls.GetCommentProperties(row, col);
+      EXPECT_EQ(after->Anchor, properties->Anchor) << label;
+      EXPECT_EQ(after->Hidden, properties->Hidden) << label;
+      EXPECT_EQ(after->Get_TextProperties().HAlignment, properties->Get_TextProperties().HAlignment) << label;
+      ++checked;
+    }
+  EXPECT_GT(checked, 0) << label;
+}
+
+TEST(CommentsTest, CommentPropertiesReadAndSetAgainChangeNothing) {
+  // New notes, hidden and shown: the box keeps the tool-tip fill and its line.
+  auto xls = NewBook();
+  xls->SetComment(2, 2, u"shown", u"Ann", nullptr);
+  xls->SetComment(7, 1, u"hidden", u"Bo", nullptr);
+  auto shown = xls->GetCommentProperties(2, 2);
+  shown->Hidden = false;
+  xls->SetCommentProperties(2, 2, *shown);
+  const auto standard = xls->GetCommentProperties(7, 1);
+  ASSERT_TRUE(standard->Get_ShapeFill());
+  EXPECT_TRUE(standard->Get_ShapeFill()->Get_HasFill());
+  EXPECT_TRUE(standard->Get_ShapeBorder());
+  EXPECT_TRUE(standard->Hidden);
+  EXPECT_FALSE(xls->GetCommentProperties(2, 2)->Hidden);
+  ExpectGetThenSetKeepsEveryNote(*xls, "new");
+
+  // Notes read from a file (those read from XLSX: the XLSX drawing tests).
+  const fs::path sample = Corpus("poi-DrawingAndComments");
+  if (!fs::exists(sample)) MORVAINE_SKIP_MISSING() << "no sample files";
+  ExpectGetThenSetKeepsEveryNote(*Open(sample), "xls");
 }
 
 TEST(CommentsTest, FittingACommentBoxGivesLongerTextsTallerBoxesOfTheSameWidth) {

@@ -3,6 +3,10 @@
 // hostile input.
 #include <gtest/gtest.h>
 
+#include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "TestTempDir.h"
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -324,6 +328,70 @@ TEST(XlsxSheetReaderTest, CellMetadataAndUnknownElementsAreWrittenBack) {
     EXPECT_NE(std::string(e.what()).find("cell metadata"), std::string::npos) << e.what();
   }
   EXPECT_EQ(Describe(xls, 1, 2), "e:15");
+}
+
+// Unknown XML of a sheet view is kept on the window and written back at the end of the view, where
+// openpyxl reads the file; an XLS save leaves it out with one report.
+TEST(XlsxSheetReaderTest, UnknownSheetViewXmlIsWrittenBackInItsPlace) {
+  const std::string ext = "<extLst><ext uri=\"{0A1B}\" xmlns:zz=\"urn:zz\"><zz:view a=\"1\"/></ext></extLst>";
+  TXlsFile xls;
+  Load(xls, Sheet("<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
+                  "<selection activeCell=\"B2\" sqref=\"B2\"/>" + ext + "</sheetView></sheetViews>"
+                  "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"));
+  const TWindow& window = *FirstSheet(xls.GetWorkbook()).Window;
+  ASSERT_TRUE(window.FutureStorage);
+  EXPECT_EQ(window.FutureStorage->Count(), 1);
+
+  morvaine::test::TTempDir dir;
+  const std::filesystem::path file = dir.Path / "views.xlsx";
+  xls.Save(file.u16string(), TFileFormats::Xlsx, u'\t', nullptr);
+  TMemoryStream out;
+  xls.Save(out, TFileFormats::Xlsx, u'\t', nullptr);
+  out.SetPosition(0);
+  bool strict = false;
+  TOpenXmlReader reader(out, true, nullptr, u"o.xlsx", 0, false, true, strict);
+  reader.SelectMasterPartFromUri(u"/xl/worksheets/sheet1.xml", reader.Namespaces().MainNamespace);
+  std::u16string xml;
+  reader.NextTag();
+  reader.GetXml(xml);
+  const std::string saved = Utf8(xml);
+  const size_t selection = saved.find("<selection ");
+  const size_t kept = saved.find("urn:zz");
+  const size_t viewEnd = saved.find("</sheetView>");
+  ASSERT_NE(kept, std::string::npos) << saved;
+  EXPECT_LT(selection, kept) << saved;
+  EXPECT_LT(kept, viewEnd) << saved;
+  EXPECT_LT(saved.find("<extLst"), viewEnd) << saved;
+
+  struct TLeftOut : ISarvexTraceListener {
+    std::vector<std::u16string> Members;
+    void OnError(const TSarvexErrorInfo& e) override {
+      if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&e)) Members.push_back(left->Member);
+    }
+  } leftOut;
+  {
+    // The saved file opened as a whole keeps the view's XML again.
+    TXlsFile reopened;
+    reopened.XlsxReader = &BuiltInXlsxReader();
+    reopened.XlsxWriter = &BuiltInXlsxWriter();
+    reopened.Open(file.u16string());
+    const TWindow& again = *FirstSheet(sarvex::test::ModelOf(reopened)).Window;
+    ASSERT_TRUE(again.FutureStorage);
+    EXPECT_EQ(again.FutureStorage->Count(), 1);
+    TSarvexTrace::TListenerScope scope(leftOut);
+    TMemoryStream xlsOut;
+    reopened.Save(xlsOut, TFileFormats::Xls, u'\t', nullptr);
+    EXPECT_GT(xlsOut.Size(), 0);
+  }
+  EXPECT_EQ(leftOut.Members, std::vector<std::u16string>{u"sheet view extensions"});
+
+  if (morvaine::test::Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0)
+    MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
+  const auto read = morvaine::test::Shell(
+      "/usr/bin/python3 -c 'import openpyxl,sys; print(openpyxl.load_workbook(sys.argv[1]).active[\"A1\"].value)' '" +
+      file.string() + "'");
+  EXPECT_EQ(read.Status, 0) << read.Out;
+  EXPECT_EQ(read.Out, "1\n");
 }
 
 TEST(XlsxSheetReaderTest, RootElementDecidesTheKindOfSheet) {
