@@ -328,14 +328,23 @@ void TXmlReader::ReadTagAfterLt() {
 }
 
 namespace {
+// Copies into a string that keeps its room from name to name: no allocation, no overlap checks.
+void CopyText(std::u16string& to, const char16_t* from, size_t count) {
+  to.resize(count);
+  std::char_traits<char16_t>::copy(to.data(), from, count);
+}
+
 void SplitName(const std::u16string& full, std::u16string& prefix, std::u16string& local) {
-  const auto colon = full.rfind(u':');
-  if (colon == std::u16string::npos) {
+  const char16_t* const data = full.data();
+  size_t colon = full.size();
+  while (colon > 0 && data[colon - 1] != u':') --colon;
+  // colon is one past the last ':', or 0 without one.
+  if (colon == 0) {
     prefix.clear();
-    local.assign(full);
+    CopyText(local, data, full.size());
   } else {
-    prefix.assign(full.data(), colon);
-    local.assign(full.data() + colon + 1, full.size() - colon - 1);
+    CopyText(prefix, data, colon - 1);
+    CopyText(local, data + colon, full.size() - colon);
   }
 }
 } // namespace

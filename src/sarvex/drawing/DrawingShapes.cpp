@@ -78,6 +78,7 @@ void TDrawing::Mirror(bool flipH, bool flipV, TEscherSpContainerRecord& containe
 void TDrawing::SetExtendedProps(TExcelFile* workbook, const TImageProperties* properties, bool withLine,
                                 TSystemColor fillDefault, TSystemColor lineDefault, TEscherOPTRecord& opt) {
   if (!properties) return;
+  const TEscherOPTRecord::TBatch batch(opt);
   opt.Set_ShapeName(properties->ShapeName);
   if (!properties->AltText.empty()) opt.SetStringProperty(Description, properties->AltText);
   if (!properties->Title.empty()) opt.SetTitle(properties->Title);

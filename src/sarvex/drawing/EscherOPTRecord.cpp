@@ -82,7 +82,13 @@ TEscherOPTRecord::~TEscherOPTRecord() {
 }
 
 std::unique_ptr<TEscherRecord> TEscherOPTRecord::MemberwiseClone() const {
-  return std::unique_ptr<TEscherRecord>(new TEscherOPTRecord(*this));
+  std::unique_ptr<TEscherOPTRecord> copy(new TEscherOPTRecord(*this));
+  // A copy made while settings are held back has its bytes follow its table at once.
+  if (copy->FBatched) {
+    copy->FBatched = false;
+    copy->Sync();
+  }
+  return copy;
 }
 
 std::unique_ptr<TEscherRecord> TEscherOPTRecord::DoCopyTo(int32_t rowOfs, int32_t colOfs, TEscherDwgCache* dwgCache,
@@ -218,12 +224,20 @@ void TEscherOPTRecord::AfterCreate() {
   Register();
 }
 
+void TEscherOPTRecord::SetNumbers(std::span<const std::pair<uint16_t, uint32_t>> entries) {
+  Options.clear();
+  for (const auto& [id, value] : entries) Options[id & 0x3FFF] = TEscherSubRecordValue(value);
+  Sync();
+  Register();
+}
+
 const TEscherSubRecordValue* TEscherOPTRecord::Get(int32_t id) const {
   const auto found = Options.find(id);
   return found == Options.end() ? nullptr : &found->second;
 }
 
 void TEscherOPTRecord::Sync() {
+  if (FBatched) return;
   // A BSE written at its current place in the store.
   Data = GetBiff8Data();
   TotalDataSize = static_cast<int32_t>(Data.size());

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sarvex/core/DrawingColor.h"
@@ -48,6 +49,9 @@ public:
   std::unique_ptr<TEscherRecord> DoCopyTo(int32_t rowOfs, int32_t colOfs, TEscherDwgCache* dwgCache,
                                           TEscherDwgGroupCache* dwgGroupCache, TSheetInfo* sheetInfo) const override;
   void AfterCreate() override;
+  // Fills a new table with plain numbers (ids without flags, each once), as reading their stored
+  // bytes would.
+  void SetNumbers(std::span<const std::pair<uint16_t, uint32_t>> entries);
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, TBreakList* breakList) const override;
   // The table as stored: fixed entries by ascending id, then the complex data in that order.
   std::vector<uint8_t> GetBiff8Data() const;
@@ -287,6 +291,23 @@ public:
   // -1 without a shape record.
   int64_t ShapeId = -1;
 
+  // Holds back the rebuilding of the stored bytes while a run of settings is made: the bytes
+  // follow the table once, when the guard ends. Only the table may be read meanwhile.
+  class TBatch {
+  public:
+    explicit TBatch(TEscherOPTRecord& opt) : FOpt(opt), FOuter(opt.FBatched) { opt.FBatched = true; }
+    ~TBatch() {
+      FOpt.FBatched = FOuter;
+      if (!FOuter) FOpt.Sync();
+    }
+    TBatch(const TBatch&) = delete;
+    TBatch& operator=(const TBatch&) = delete;
+
+  private:
+    TEscherOPTRecord& FOpt;
+    bool FOuter;
+  };
+
 private:
   TEscherOPTRecord(const TEscherOPTRecord&) = default;
   // Header instance, sizes and bytes follow the table.
@@ -297,6 +318,7 @@ private:
 
   TClientAnchor FAnchor;
   std::shared_ptr<RUrObj> FObj;
+  bool FBatched = false;
 };
 
 // UTF-16LE text with its terminator for most options; ASCII for gtextRTF, UTF-8 for

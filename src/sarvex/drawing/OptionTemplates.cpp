@@ -37,9 +37,15 @@ std::unique_ptr<TEscherOPTRecord> Load(const std::vector<TOption>& options, TEsc
   return result;
 }
 
+// A table of plain numbers is set up directly; one with pictures or complex data is read from
+// its bytes.
 std::unique_ptr<TEscherOPTRecord> Make(std::initializer_list<TOption> options, TEscherDwgGroupCache* g,
                                        TEscherDwgCache* d, TEscherContainerRecord* p) {
-  return Load(std::vector<TOption>(options), g, d, p);
+  for (const auto& [word, value] : options)
+    if (word & 0xC000) return Load(std::vector<TOption>(options), g, d, p);
+  auto result = std::make_unique<TEscherOPTRecord>(TEscherRecordHeader(3, TEscherOPTRecord::RecordType, 0), g, d, p);
+  result->SetNumbers(std::span<const TOption>(options.begin(), options.size()));
+  return result;
 }
 
 // Puts the picture into the workbook's blip store, or finds an equal one there, and returns its

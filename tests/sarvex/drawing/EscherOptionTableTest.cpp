@@ -156,3 +156,29 @@ TEST(EscherOptionTableTest, NewObjectsStartFromTheTablesOfTheirKind) {
   EXPECT_NE(group.DggContainer->FindRec<TEscherOPTRecord>(), nullptr);
   EXPECT_NE(group.DggContainer->FindRec<TEscherSplitMenuRecord>(), nullptr);
 }
+
+TEST(EscherOptionTableTest, HeldBackSettingsReachTheBytesWhenTheRunEnds) {
+  const auto opt = TOptionTemplates::CreateFromDataNote(nullptr, nullptr, nullptr);
+  const Bytes before = opt->Data;
+  {
+    const TEscherOPTRecord::TBatch outer(*opt);
+    opt->SetIntProperty(0x1C0, 7);
+    {
+      const TEscherOPTRecord::TBatch inner(*opt);
+      opt->SetStringProperty(0x380, u"ab");
+    }
+    // The inner run ending leaves the bytes to the outer one; the table is current.
+    EXPECT_EQ(opt->Data, before);
+    EXPECT_EQ(opt->GetInt(0x1C0, 0), 7);
+    // A copy taken meanwhile has its bytes and header from its table.
+    const auto copy = opt->MemberwiseClone();
+    EXPECT_EQ(static_cast<TEscherOPTRecord&>(*copy).Data, opt->GetBiff8Data());
+    EXPECT_EQ(copy->Instance(), 11);
+    static_cast<TEscherOPTRecord&>(*copy).SetIntProperty(0x1C0, 8);
+    EXPECT_EQ(static_cast<TEscherOPTRecord&>(*copy).Data, static_cast<TEscherOPTRecord&>(*copy).GetBiff8Data());
+  }
+  EXPECT_EQ(opt->Data, opt->GetBiff8Data());
+  EXPECT_EQ(opt->Instance(), 11);
+  EXPECT_EQ(opt->TotalDataSize, static_cast<int32_t>(opt->Data.size()));
+  EXPECT_EQ(opt->GetString(0x380), u"ab");
+}
