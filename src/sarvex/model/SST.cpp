@@ -153,6 +153,9 @@ void TSST::ReserveIndex(size_t count) {
   // or FixRefs) is rebuilt from the characters.
   const bool fromSlots = !FSlots.empty();
   std::vector<TSlot> old = std::exchange(FSlots, std::vector<TSlot>(capacity));
+  // An entry list too short grows with the index, to the count the index holds before growing
+  // again, rather than doubling past it on its own.
+  if (FOrder.capacity() < count) FOrder.reserve(capacity / 4 * 3);
   if (fromSlots) {
     for (const TSlot& s : old)
       if (s.Order != 0) Index(s.Order - 1, s.Hash);
@@ -284,8 +287,8 @@ void TSST::Load(TSSTRecord& sstRecord) {
   // Repeated strings share one entry, so the index is sized for at most a million up front and
   // grows past that only with strings that are really distinct.
   const auto expected = static_cast<size_t>(std::min<int64_t>(capacity, 1 << 20));
-  ReserveIndex(FOrder.size() + expected);
   FOrder.reserve(FOrder.size() + expected);
+  ReserveIndex(FOrder.size() + expected);
   IndexData.reserve(IndexData.size() + static_cast<size_t>(capacity));
 
   TxBaseRecord* piece = &sstRecord;
