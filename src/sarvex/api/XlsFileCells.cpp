@@ -200,7 +200,8 @@ void TXlsFile::SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCell
   CheckSheet(sheet);
   CheckRowAndCol(row, col);
   if (recalc) Set_NeedsRecalc(true);
-  Sheet(sheet).Cells->SetValueWithArrays(row - 1, col - 1, value, xf);
+  // The sheet is checked just above; Sheet() would check it again for every cell.
+  FWorkbook->Sheets->Get_Item(sheet - 1)->Cells->SetValueWithArrays(row - 1, col - 1, value, xf);
 }
 
 void TXlsFile::SetCellValue(int32_t row, int32_t col, const TFormula& value, int32_t xf) {

@@ -13,12 +13,11 @@
 namespace sarvex {
 
 TRowRecord::TRowRecord(const TRowRecord& other)
-    : TBaseRowColRecord(other), Options(other.Options), XF(other.XF), ThickTop(other.ThickTop),
-      ThickBottom(other.ThickBottom), Phonetic(other.Phonetic), MarkForAutofit(other.MarkForAutofit),
-      HasMergedCell(other.HasMergedCell), Height(other.Height), Reserved(other.Reserved),
-      FutureStorage(TFutureStorage::Clone(other.FutureStorage.get())), AutofitAdjustment(other.AutofitAdjustment),
-      AutofitAdjustmentFixed(other.AutofitAdjustmentFixed), AutofitMinHeight(other.AutofitMinHeight),
-      AutofitMaxHeight(other.AutofitMaxHeight), KeepTogether(other.KeepTogether) {}
+    : TBaseRowColRecord(other), Options(other.Options), ThickTop(other.ThickTop), ThickBottom(other.ThickBottom),
+      Phonetic(other.Phonetic), MarkForAutofit(other.MarkForAutofit), HasMergedCell(other.HasMergedCell),
+      Height(other.Height), XF(other.XF), Reserved(other.Reserved), AutofitAdjustmentFixed(other.AutofitAdjustmentFixed),
+      AutofitMinHeight(other.AutofitMinHeight), AutofitMaxHeight(other.AutofitMaxHeight), KeepTogether(other.KeepTogether),
+      FutureStorage(TFutureStorage::Clone(other.FutureStorage.get())), AutofitAdjustment(other.AutofitAdjustment) {}
 
 namespace {
 constexpr int32_t MaxHeight = 8192;

@@ -65,22 +65,23 @@ public:
     TFutureStorage::Add(FutureStorage, std::move(content));
   }
 
+  // Ordered so the fields pack without holes: a sheet holds one of these for every row.
   uint8_t Options = 0;
-  int32_t XF = 0;
   bool ThickTop = false;
   bool ThickBottom = false;
   bool Phonetic = false;
   bool MarkForAutofit = false;
   bool HasMergedCell = false;
   uint16_t Height = 0;
+  int32_t XF = 0;
   uint16_t Reserved = 0;
-  // Unrecognised children of the XLSX row element; none when there are none.
-  std::unique_ptr<TFutureStorage> FutureStorage;
-  double AutofitAdjustment = 0;
   int32_t AutofitAdjustmentFixed = 0;
   int32_t AutofitMinHeight = 0;
   int32_t AutofitMaxHeight = 0;
   int32_t KeepTogether = 0;
+  // Unrecognised children of the XLSX row element; none when there are none.
+  std::unique_ptr<TFutureStorage> FutureStorage;
+  double AutofitAdjustment = 0;
 };
 
 class TCellAndRowRecordList : public TCellRecordList {

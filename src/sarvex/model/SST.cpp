@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "sarvex/core/Hashing.h"
 #include "sarvex/core/RichString.h"
@@ -19,24 +20,22 @@ TSSTEntry::TSSTEntry(const TExcelString& value) {
   };
   FExtra = std::make_unique<TExtra>();
   FExtra->OwnText = value.Text;
-  Set(FExtra->OwnText, value.OptionFlags, bytes(value.RichText, value.RichTextSize), bytes(value.FarInfo, value.FarInfoSize),
-      value.GetHashCode());
+  Set(FExtra->OwnText, value.OptionFlags, bytes(value.RichText, value.RichTextSize), bytes(value.FarInfo, value.FarInfoSize));
 }
 
 TSSTEntry::TSSTEntry(const TSSTEntry& other) : TCellRecord(other), RefCount(other.RefCount), PosInTable(other.PosInTable) {
   FExtra = std::make_unique<TExtra>();
   FExtra->OwnText = std::u16string(other.Text());
-  Set(FExtra->OwnText, other.FOptionFlags, other.RichText(), other.FarInfo(), other.FHash);
+  Set(FExtra->OwnText, other.FOptionFlags, other.RichText(), other.FarInfo());
 }
 
 TSSTEntry::~TSSTEntry() = default;
 
 void TSSTEntry::Set(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
-                    std::span<const uint8_t> farInfo, int32_t hash) {
+                    std::span<const uint8_t> farInfo) {
   FText = text.data();
   FLength = static_cast<uint32_t>(text.size());
   FOptionFlags = optionFlags;
-  FHash = hash;
   if (!richText.empty() || !farInfo.empty()) {
     if (!FExtra) FExtra = std::make_unique<TExtra>();
     FExtra->RichText.assign(richText.begin(), richText.end());
@@ -51,7 +50,6 @@ void TSSTEntry::Clear() {
   FText = u"";
   FLength = 0;
   FOptionFlags = 0;
-  FHash = 0;
   FExtra.reset();
   RefCount = 0;
   PosInTable = 0;
@@ -82,7 +80,7 @@ TExcelString TSSTEntry::ToExcelString() const {
   s.RichTextSize = static_cast<int32_t>(runs.size());
   s.FarInfo.assign(far.begin(), far.end());
   s.FarInfoSize = static_cast<int32_t>(far.size());
-  s.Hash = FHash;
+  s.Hash = GetHashCode();
   return s;
 }
 
@@ -125,6 +123,8 @@ double TSSTEntry::GetNumericValue(int32_t& kind, int32_t& err) const {
   return FLength == 0 ? 0 : 1;
 }
 
+int32_t TSSTEntry::GetHashCode() const { return SarvexHash(Text()); }
+
 bool TSSTEntry::Equals(const TSarvexObject* other) const {
   const auto* o = dynamic_cast<const TSSTEntry*>(other);
   return o && SameAs(o->Text(), o->FOptionFlags, o->RichText(), o->FarInfo());
@@ -149,12 +149,22 @@ void TSST::ReserveIndex(size_t count) {
   size_t capacity = 16;
   while (capacity / 4 * 3 < count) capacity *= 2;
   if (capacity <= FSlots.size()) return;
-  FSlots.assign(capacity, TSlot());
-  for (size_t i = 0; i < FOrder.size(); ++i) Index(i);
+  // Growing moves the entries with the hashes the old places hold; an index dropped (after a load
+  // or FixRefs) is rebuilt from the characters.
+  const bool fromSlots = !FSlots.empty();
+  std::vector<TSlot> old = std::exchange(FSlots, std::vector<TSlot>(capacity));
+  // An entry list too short grows with the index, to the count the index holds before growing
+  // again, rather than doubling past it on its own.
+  if (FOrder.capacity() < count) FOrder.reserve(capacity / 4 * 3);
+  if (fromSlots) {
+    for (const TSlot& s : old)
+      if (s.Order != 0) Index(s.Order - 1, s.Hash);
+  } else {
+    for (size_t i = 0; i < FOrder.size(); ++i) Index(i, static_cast<uint32_t>(FOrder[i]->GetHashCode()));
+  }
 }
 
-void TSST::Index(size_t order) {
-  const auto hash = static_cast<uint32_t>(FOrder[order]->GetHashCode());
+void TSST::Index(size_t order, uint32_t hash) {
   TSlot& slot = FindSlot(hash, [](const TSSTEntry&) { return false; });
   slot.Order = static_cast<uint32_t>(order + 1);
   slot.Hash = hash;
@@ -190,7 +200,7 @@ void TSST::CompactText() {
 }
 
 TSSTEntry* TSST::NewEntry(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
-                          std::span<const uint8_t> farInfo, int32_t hash) {
+                          std::span<const uint8_t> farInfo) {
   TSSTEntry* entry = nullptr;
   if (!FFree.empty()) {
     entry = FFree.back();
@@ -202,7 +212,7 @@ TSSTEntry* TSST::NewEntry(std::u16string_view text, uint8_t optionFlags, std::sp
     }
     entry = &FBlocks.back().Entries[FBlocks.back().Used++];
   }
-  entry->Set(StoreText(text), optionFlags, richText, farInfo, hash);
+  entry->Set(StoreText(text), optionFlags, richText, farInfo);
   FOrder.push_back(entry);
   return entry;
 }
@@ -214,7 +224,7 @@ TSSTEntry* TSST::Intern(std::u16string_view text, uint8_t optionFlags, std::span
   TSlot& slot = FindSlot(static_cast<uint32_t>(hash),
                          [&](const TSSTEntry& e) { return e.SameAs(text, optionFlags, richText, farInfo); });
   if (slot.Order == 0) {
-    TSSTEntry* entry = NewEntry(text, optionFlags, richText, farInfo, hash);
+    TSSTEntry* entry = NewEntry(text, optionFlags, richText, farInfo);
     slot.Order = static_cast<uint32_t>(FOrder.size());
     slot.Hash = static_cast<uint32_t>(hash);
     return entry;
@@ -277,8 +287,8 @@ void TSST::Load(TSSTRecord& sstRecord) {
   // Repeated strings share one entry, so the index is sized for at most a million up front and
   // grows past that only with strings that are really distinct.
   const auto expected = static_cast<size_t>(std::min<int64_t>(capacity, 1 << 20));
-  ReserveIndex(FOrder.size() + expected);
   FOrder.reserve(FOrder.size() + expected);
+  ReserveIndex(FOrder.size() + expected);
   IndexData.reserve(IndexData.size() + static_cast<size_t>(capacity));
 
   TxBaseRecord* piece = &sstRecord;

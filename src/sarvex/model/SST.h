@@ -57,7 +57,8 @@ public:
   void SaveToXlsx(IXlsxCellOutput& output, int32_t row, bool dates1904, const ICellList* cells) const override;
 
   bool Equals(const TSarvexObject* other) const override;
-  int32_t GetHashCode() const override { return FHash; }
+  // Worked out from the characters: the table's index keeps the hashes, the entries do not.
+  int32_t GetHashCode() const override;
 
   std::u16string_view Text() const { return {FText, FLength}; }
   // The stored option byte: bit 0 two-byte characters, bit 2 phonetic block, bit 3 runs.
@@ -84,7 +85,7 @@ private:
   TSSTEntry() = default;
   // Takes text (which stays where it is) with its flags, runs and phonetic block.
   void Set(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
-           std::span<const uint8_t> farInfo, int32_t hash);
+           std::span<const uint8_t> farInfo);
   void Clear();
   // Same flags, characters, runs and phonetic block.
   bool SameAs(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
@@ -93,7 +94,6 @@ private:
   const char16_t* FText = u"";
   uint32_t FLength = 0;
   uint8_t FOptionFlags = 0;
-  int32_t FHash = 0;
   std::unique_ptr<TExtra> FExtra;
 };
 
@@ -169,7 +169,7 @@ private:
   // A new entry in the entry blocks (or in the place of one FixRefs dropped), added to FOrder,
   // its characters copied into the text blocks.
   TSSTEntry* NewEntry(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
-                      std::span<const uint8_t> farInfo, int32_t hash);
+                      std::span<const uint8_t> farInfo);
   // A lasting copy of text in the text blocks.
   std::u16string_view StoreText(std::u16string_view text);
   // Copies the texts of the entries in use into fresh blocks once most characters belong to
@@ -183,8 +183,8 @@ private:
   template <class TEqual> TSlot& FindSlot(uint32_t hash, TEqual equal);
   // Makes the index hold count entries without growing again; it is rebuilt from FOrder.
   void ReserveIndex(size_t count);
-  // Indexes the entry at position order of FOrder.
-  void Index(size_t order);
+  // Indexes the entry at position order of FOrder under its hash.
+  void Index(size_t order, uint32_t hash);
   int64_t Write(IDataStream* dataStream, bool sstFlag);
 
   // Linear probing over a power-of-two table kept at most three quarters full.
