@@ -60,6 +60,20 @@ std::string Sheet(const std::string& body) {
 }
 std::string Data(const std::string& rows) { return Sheet("<sheetData>" + rows + "</sheetData>"); }
 
+// The first worksheet part of the workbook saved as XLSX, as UTF-8.
+std::string SavedSheetXml(TXlsFile& xls) {
+  TMemoryStream out;
+  xls.Save(out, TFileFormats::Xlsx, u'\t', nullptr);
+  out.SetPosition(0);
+  bool strict = false;
+  TOpenXmlReader reader(out, true, nullptr, u"o.xlsx", 0, false, true, strict);
+  reader.SelectMasterPartFromUri(u"/xl/worksheets/sheet1.xml", reader.Namespaces().MainNamespace);
+  std::u16string xml;
+  reader.NextTag();
+  reader.GetXml(xml);
+  return Utf8(xml);
+}
+
 TSheet& FirstSheet(TWorkbook& model) { return *model.Sheets->Get_Item(0); }
 
 // A cell as "kind:value", formulas as "=text|result".
@@ -306,16 +320,7 @@ TEST(XlsxSheetReaderTest, CellMetadataAndUnknownElementsAreWrittenBack) {
   Load(xls, Sheet("<sheetData><row r=\"1\"><c r=\"A1\" cm=\"1\"><f t=\"array\" ref=\"A1\">SEQUENCE(1)</f><v>1</v></c>"
                   "<c r=\"B1\" vm=\"2\" t=\"e\"><v>#VALUE!</v></c></row></sheetData>"
                   "<zz:custom xmlns:zz=\"urn:zz\" a=\"1\"/>"));
-  TMemoryStream out;
-  xls.Save(out, TFileFormats::Xlsx, u'\t', nullptr);
-  out.SetPosition(0);
-  bool strict = false;
-  TOpenXmlReader reader(out, true, nullptr, u"o.xlsx", 0, false, true, strict);
-  reader.SelectMasterPartFromUri(u"/xl/worksheets/sheet1.xml", reader.Namespaces().MainNamespace);
-  std::u16string xml;
-  reader.NextTag();
-  reader.GetXml(xml);
-  const std::string saved = Utf8(xml);
+  const std::string saved = SavedSheetXml(xls);
   EXPECT_NE(saved.find("cm=\"1\""), std::string::npos) << saved;
   EXPECT_NE(saved.find("vm=\"2\""), std::string::npos) << saved;
   EXPECT_NE(saved.find("urn:zz"), std::string::npos) << saved;
@@ -345,16 +350,7 @@ TEST(XlsxSheetReaderTest, UnknownSheetViewXmlIsWrittenBackInItsPlace) {
   morvaine::test::TTempDir dir;
   const std::filesystem::path file = dir.Path / "views.xlsx";
   xls.Save(file.u16string(), TFileFormats::Xlsx, u'\t', nullptr);
-  TMemoryStream out;
-  xls.Save(out, TFileFormats::Xlsx, u'\t', nullptr);
-  out.SetPosition(0);
-  bool strict = false;
-  TOpenXmlReader reader(out, true, nullptr, u"o.xlsx", 0, false, true, strict);
-  reader.SelectMasterPartFromUri(u"/xl/worksheets/sheet1.xml", reader.Namespaces().MainNamespace);
-  std::u16string xml;
-  reader.NextTag();
-  reader.GetXml(xml);
-  const std::string saved = Utf8(xml);
+  const std::string saved = SavedSheetXml(xls);
   const size_t selection = saved.find("<selection ");
   const size_t kept = saved.find("urn:zz");
   const size_t viewEnd = saved.find("</sheetView>");
