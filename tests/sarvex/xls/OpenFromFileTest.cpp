@@ -52,6 +52,8 @@ TEST(OpenFromFileTest, ReadsWhatTheBytesHold) {
     xls.Protection().Set_OpenPassword(password);
     const TBytes file = SaveXls(xls);
     TXlsFile fromBytes, fromFile;
+    // Both saves stamp the same time, so they compare byte for byte however long they take.
+    fromBytes.UtcNow = fromFile.UtcNow = [] { return 46000.5; };
     OpenXls(fromBytes, file, password);
     const auto path = dir.Write("book.xls", std::string(file.begin(), file.end()));
     fromFile.Protection().Set_OpenPassword(password);
