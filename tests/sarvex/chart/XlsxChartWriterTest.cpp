@@ -45,6 +45,7 @@
 #include "sarvex/xlsx/OpenXmlWriter.h"
 #include "sarvex/xlsx/PackageReader.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
+#include "sarvex/xlsx/XlsxBytes.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
@@ -68,16 +69,7 @@ struct TBook {
   TXlsFile Xls;
 };
 
-std::string PartText(const Bytes& package, std::u16string_view name) {
-  TReadOnlyMemoryStream in(package);
-  TPackageReader reader(in);
-  if (!reader.PartExists(name)) return {};
-  auto part = reader.GetPart(name);
-  TStream& s = part->GetStream();
-  std::string text(static_cast<size_t>(s.Size()), '\0');
-  s.Read(text.data(), static_cast<int32_t>(text.size()));
-  return text;
-}
+using sarvex::test::PartText;
 
 // The chart element read from its XML, for the sheet of the book.
 std::unique_ptr<TXlsxChart> ReadChart(TBook& book, const std::string& inner) {

@@ -67,16 +67,7 @@ using sarvex::test::Saved;
 void OpenBytes(TXlsFile& xls, const Bytes& bytes) { sarvex::test::Open(xls, bytes); }
 
 // The text of a part of a package; empty when it has none.
-std::string PartText(const Bytes& package, std::u16string_view name) {
-  TReadOnlyMemoryStream in(package);
-  TPackageReader reader(in);
-  if (!reader.PartExists(name)) return {};
-  auto part = reader.GetPart(name);
-  TStream& s = part->GetStream();
-  std::string text(static_cast<size_t>(s.Size()), '\0');
-  s.Read(text.data(), static_cast<int32_t>(text.size()));
-  return text;
-}
+using sarvex::test::PartText;
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;

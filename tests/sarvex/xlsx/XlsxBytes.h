@@ -38,4 +38,11 @@ inline std::string PartText(TPackageReader& package, std::u16string_view name) {
   return out;
 }
 
+// The text of a part of package bytes; empty when the package has no such part.
+inline std::string PartText(const std::vector<uint8_t>& bytes, std::u16string_view name) {
+  morvaine::runtime::TReadOnlyMemoryStream in(bytes);
+  TPackageReader package(in);
+  return package.PartExists(name) ? PartText(package, name) : std::string();
+}
+
 } // namespace sarvex::test

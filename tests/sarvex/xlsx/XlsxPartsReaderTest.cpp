@@ -21,6 +21,7 @@
 #include "sarvex/xlsx/PackageReader.h"
 #include "sarvex/xlsx/PackageWriter.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
+#include "XlsxBytes.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
@@ -286,13 +287,7 @@ public:
   }
 };
 
-std::string PartText(TPackageReader& package, std::u16string_view name) {
-  auto part = package.GetPart(name);
-  std::string out;
-  char buf[4096];
-  for (int32_t n; (n = part->GetStream().Read(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  return out;
-}
+using sarvex::test::PartText;
 
 } // namespace
 
