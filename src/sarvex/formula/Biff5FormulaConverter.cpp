@@ -10,17 +10,11 @@ namespace sarvex {
 
 namespace {
 
+using Biff5Bytes::PutWord;
+using Biff5Bytes::Word;
+
 // A reference into sheets the workbook cannot name reads as #REF! in every format.
 constexpr uint16_t NoSheet = 0xFFFF;
-
-uint16_t Word(std::span<const uint8_t> data, size_t pos) {
-  return static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
-}
-
-void PutWord(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
 
 void PutZeros(std::vector<uint8_t>& out, size_t count) { out.insert(out.end(), count, 0); }
 

@@ -14,6 +14,18 @@
 
 namespace sarvex {
 
+// The little-endian words of token bytes, shared by the two directions of the converter. Callers
+// check that the word lies inside the data.
+namespace Biff5Bytes {
+inline uint16_t Word(std::span<const uint8_t> data, size_t pos) {
+  return static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
+}
+inline void PutWord(std::vector<uint8_t>& out, uint32_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+} // namespace Biff5Bytes
+
 class TEncoding;
 class TExternSheetList;
 class TExternSheetInFileList;

@@ -5,17 +5,11 @@ namespace sarvex {
 
 namespace {
 
+using Biff5Bytes::PutWord;
+using Biff5Bytes::Word;
+
 // The last row an old token can hold.
 constexpr int32_t LastBiff5Row = 16383;
-
-uint16_t Word(std::span<const uint8_t> data, size_t pos) {
-  return static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
-}
-
-void PutWord(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
 
 uint8_t FoldClass(uint8_t id) {
   if (id >= 0x60 && id <= 0x7D) return static_cast<uint8_t>(id - 0x40);
