@@ -7,6 +7,7 @@
 
 #include "sarvex/core/VevApplyFormat.h"
 #include "sarvex/core/VevConsts.h"
+#include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevParam.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/AutofitCalc.h"
@@ -25,8 +26,19 @@ namespace {
 constexpr XlsErr ErrInvalidColumn{38};
 
 // The cells of a 0-based row, or null when the row lies beyond the cell list or holds no list.
-const TCellAndRowRecordList* RowCells(const TCellList& cells, int32_t row) {
-  return row < cells.Get_Count() ? cells.Cells(row) : nullptr;
+// Sheets mostly store every row, each then at its own position among the stored rows.
+inline const TCellAndRowRecordList* RowCells(const TCellList& cells, int32_t row) {
+  if (row >= cells.Get_Count()) return nullptr;
+  const auto& rows = cells.Rows();
+  const auto at = static_cast<size_t>(row);
+  if (row >= 0 && at < rows.size() && rows[at].first == row)
+    return static_cast<const TCellAndRowRecordList*>(rows[at].second.get());
+  return cells.Cells(row);
+}
+
+// The row half of the cell checks, for reads that name a cell by its position in the row.
+void CheckRow(int32_t row) {
+  if (row < 1 || row > TVevConsts::Get_Max_Rows() + 1) TVevMessages::ThrowException(VevErr::InvalidRow, {row});
 }
 
 } // namespace
@@ -64,14 +76,20 @@ int32_t TXlsFile::ColToIndex(int32_t sheet, int32_t row, int32_t col) {
   return index + 1;
 }
 
+// Called once for every cell a walk reads: each lookup on the way is a direct index and the value
+// is built once, in the caller's result.
 TCellValue TXlsFile::GetCellValueIndexed(int32_t sheet, int32_t row, int32_t index, int32_t& xf) {
-  const TSheet& s = Sheet(sheet); // checks that a file is open and the sheet exists
-  CheckRowAndCol(row, 1);
+  // The checks of Sheet(), made here to keep the lookup a direct index.
+  CheckFileOpen();
+  const TSheetList& sheets = *FWorkbook->Sheets;
+  if (sheet < 1 || sheet > sheets.Get_Count()) XlsMessages::ThrowException(XlsErr{34}, {sheet, 1, sheets.Get_Count()});
+  const TCellList& cells = *sheets.Get_Item(sheet - 1)->Cells;
+  CheckRow(row);
   xf = -1;
   // A position that holds no cell is refused as the cell store refuses it.
-  const TCellAndRowRecordList* list = RowCells(*s.Cells, row - 1);
+  const TCellAndRowRecordList* list = RowCells(cells, row - 1);
   if (!list || index < 1 || index > list->Count()) XlsMessages::ThrowException(ErrInvalidColumn, {index});
-  return s.Cells->StoredValue(*list, index - 1, xf);
+  return cells.StoredValue(*list, index - 1, xf);
 }
 
 bool TXlsFile::GetRowHidden(int32_t sheet, int32_t row) {

@@ -24,16 +24,11 @@ TBaseRowColRecordList::~TBaseRowColRecordList() {
   for (auto it = FList.rbegin(); it != FList.rend(); ++it) it->FreeRec();
 }
 
-size_t TBaseRowColRecordList::CheckIndex(int32_t index) const {
-  if (index < 0 || index >= Count()) IndexOutOfBounds();
-  return static_cast<size_t>(index);
-}
+void TBaseRowColRecordList::RaiseIndexOutOfBounds() { IndexOutOfBounds(); }
 
 void TBaseRowColRecordList::Grow() {
   if (FList.size() == FList.capacity()) FList.reserve(static_cast<size_t>(GetNextCapacity(Count())));
 }
-
-TCell TBaseRowColRecordList::Get_Item(int32_t index) const { return FList[CheckIndex(index)]; }
 
 bool TBaseRowColRecordList::Find(int32_t col, int32_t& index) const {
   // Rows are mostly dense, so the first guess is the position equal to the column, and each

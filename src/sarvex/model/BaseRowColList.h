@@ -25,8 +25,9 @@ public:
 
   int32_t Count() const { return static_cast<int32_t>(FList.size()); }
   int32_t Capacity() const { return static_cast<int32_t>(FList.capacity()); }
-  // Raises "Index out of bounds" outside 0..Count-1.
-  TCell Get_Item(int32_t index) const;
+  // Raises "Index out of bounds" outside 0..Count-1. Read for every cell a walk visits, so
+  // answered here without a call.
+  TCell Get_Item(int32_t index) const { return FList[CheckIndex(index)]; }
   void Set_Item(int32_t index, TCell cell) { Replace(index, cell); }
 
   // Whether a cell of the column is there; index is its position or where it belongs.
@@ -71,7 +72,11 @@ public:
   }
 
 protected:
-  size_t CheckIndex(int32_t index) const;
+  size_t CheckIndex(int32_t index) const {
+    if (index < 0 || index >= Count()) RaiseIndexOutOfBounds();
+    return static_cast<size_t>(index);
+  }
+  [[noreturn]] static void RaiseIndexOutOfBounds();
   void Grow();
 
   std::vector<TCell> FList;

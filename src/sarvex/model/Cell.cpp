@@ -81,10 +81,6 @@ TParsedTokenList* TCell::GetFormulaTokens() const {
   return formula ? formula->GetData() : nullptr;
 }
 
-void TCell::FreeRec() const {
-  if (TBaseRowColRecord* rec = Get_Rec()) rec->FreeRec();
-}
-
 void TCell::ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) const {
   if (TBaseRowColRecord* rec = Get_Rec()) rec->ArrangeCopyRange(rowOffset, colOffset, sheetInfo);
 }

@@ -62,8 +62,11 @@ struct TCell {
   bool Get_NullValue() const { return !IsRK() && Second() == 0; }
   bool Get_AllowCopyOnOnlyFormula() const { return !IsRK() && Get_Rec() && Get_Rec()->Get_AllowCopyOnOnlyFormula(); }
 
-  // Releases the record through its own release (shared records only drop a reference).
-  void FreeRec() const;
+  // Releases the record through its own release (shared records only drop a reference). Done for
+  // every cell when a workbook is released, so an inline RK is passed over here without a call.
+  void FreeRec() const {
+    if (TBaseRowColRecord* rec = Get_Rec()) rec->FreeRec();
+  }
   void ArrangeCopyRange(int32_t rowOffset, int32_t colOffset, TSheetInfo& sheetInfo) const;
 
   TCellValue GetValue(TExcelFile* workbook) const;

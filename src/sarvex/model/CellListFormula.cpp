@@ -7,6 +7,7 @@
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/FormulaRecord.h"
+#include "sarvex/model/SST.h"
 
 namespace sarvex {
 
@@ -77,12 +78,19 @@ void TCellList::SetValue(int32_t row, int32_t col, const TCellValue& value, int3
 TCellValue TCellList::CellValueOf(const TCell& cell) const {
   // Most numbers are inline RK values: no record to ask.
   if (cell.IsRK()) return TCellValue(TRKRecord::GetValue(cell.Get_RK()));
-  if (const TFormulaRecord* formula = cell.Get_AsFormula()) {
+  const TBaseRowColRecord* rec = cell.Get_Rec();
+  if (!rec) return TCellValue::Empty();
+  // The record's kind is asked once: a text, the most common record, builds its value straight
+  // from its entry, without the cell's own lookups and a second virtual call.
+  switch (rec->CellType()) {
+  case 3: {
     const TExcelFile* workbook = Workbook();
     const bool r1c1 = workbook && workbook->FormulaReferenceStyle == TReferenceStyle::R1C1;
-    return formula->GetValue(this, r1c1, false);
+    return static_cast<const TFormulaRecord*>(rec)->GetValue(this, r1c1, false);
   }
-  return cell.GetValue(Workbook());
+  case 4: return static_cast<const TSSTEntry*>(rec)->TSSTEntry::GetValue(Workbook());
+  default: return cell.GetValue(Workbook());
+  }
 }
 
 bool TCellList::SetRecordValue(TCellAndRowRecordList& list, int32_t index, const TCell& cell) {

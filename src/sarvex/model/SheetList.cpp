@@ -26,11 +26,6 @@ void TSheetList::Set_Item(int32_t index, std::unique_ptr<TSheet> sheet) {
   FList[static_cast<size_t>(index)] = std::move(sheet);
 }
 
-TSheet* TSheetList::Get_Item(int32_t index) const {
-  CheckIndex(index, Get_Count());
-  return FList[static_cast<size_t>(index)].get();
-}
-
 void TSheetList::DeleteSheets(int32_t index, int32_t count) {
   if (index < 0) return;
   for (int32_t i = 0; i < count && index < Get_Count(); ++i) FList.erase(FList.begin() + index);

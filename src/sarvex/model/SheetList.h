@@ -19,7 +19,11 @@ public:
   // Replaces (and frees) the sheet at the position.
   void Set_Item(int32_t index, std::unique_ptr<TSheet> sheet);
   void SetThis(int32_t index, std::unique_ptr<TSheet> sheet) { Set_Item(index, std::move(sheet)); }
-  TSheet* Get_Item(int32_t index) const;
+  // Asked for on every cell a caller reads by sheet number, so answered here without a call.
+  TSheet* Get_Item(int32_t index) const {
+    if (index < 0 || index >= Get_Count()) CheckIndex(index, Get_Count());
+    return FList[static_cast<size_t>(index)].get();
+  }
   int32_t Get_Count() const { return static_cast<int32_t>(FList.size()); }
   // Frees count sheets from the position on; repetitions past the end do nothing.
   void DeleteSheets(int32_t index, int32_t count);
@@ -41,6 +45,7 @@ public:
   void ConditionalFormatsNeedRecalc();
 
 private:
+  // Raises "Index out of bounds" outside 0..count-1.
   void CheckIndex(int32_t index, int32_t count) const;
   std::vector<std::unique_ptr<TSheet>> FList;
 };
