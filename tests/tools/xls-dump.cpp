@@ -94,6 +94,7 @@
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/References.h"
 #include "sarvex/model/RowRecord.h"
+#include "sarvex/model/SST.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
@@ -117,6 +118,13 @@
 using namespace sarvex;
 using morvaine::test::JsonNumber;
 using morvaine::test::JsonString;
+using morvaine::test::MaxNumberTypeAndValueBytes;
+using morvaine::test::MaxTextTypeAndValueBytes;
+using morvaine::test::MaxTypeAndValueBytes;
+using morvaine::test::TLineOutput;
+using morvaine::test::WriteNumberTypeAndValue;
+using morvaine::test::WriteTextTypeAndValue;
+using morvaine::test::WriteTypeAndValue;
 
 namespace {
 
@@ -282,8 +290,6 @@ const char* Visibility(TXlsSheetVisible visible) {
   }
 }
 
-using morvaine::test::AppendTypeAndValue;
-
 std::string CellName(int32_t row, int32_t col) {
   return morvaine::runtime::Utf16ToUtf8(TCellAddress::EncodeColumn(col + 1)) + std::to_string(row + 1);
 }
@@ -342,8 +348,6 @@ void DumpNamesAndLinks(const TWorkbook& workbook, std::string& out) {
   }
 }
 
-// Hands the lines gathered so far to stdout once they fill a block, so the output is never held
-// whole.
 // ,"formatId":N,"bold":b,"italic":b,"fill":F of a cell format.
 std::string CellStyleFields(const TWorkbookGlobals& globals, int32_t xf) {
   bool bold = false, italic = false;
@@ -361,14 +365,76 @@ std::string CellStyleFields(const TWorkbookGlobals& globals, int32_t xf) {
          ",\"italic\":" + (italic ? "true" : "false") + ",\"fill\":\"" + fill + "\"";
 }
 
-void FlushFull(std::string& out) {
-  if (out.size() < (1u << 16)) return;
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  out.clear();
+// The end of a cell line from its format fields on, made once per cell format: a table by format
+// index, as cells mostly use few formats and look them up once each.
+class TCellLineTails {
+public:
+  explicit TCellLineTails(const TWorkbookGlobals& globals)
+      : FGlobals(globals), FTails(static_cast<size_t>(globals.CellXF->Get_Count())) {}
+
+  const std::string& Of(int32_t xf) {
+    if (xf < 0 || static_cast<size_t>(xf) >= FTails.size()) {
+      // A format index outside the table is rare and not kept.
+      FUnknown = ",\"format\":\"\"" + CellStyleFields(FGlobals, xf) + "}\n";
+      return FUnknown;
+    }
+    std::string& tail = FTails[static_cast<size_t>(xf)];
+    if (tail.empty())
+      tail = ",\"format\":" + JsonString(FormatCode(*FGlobals.Formats, FGlobals.CellXF->Get_Item(xf)->FormatIndex)) +
+             CellStyleFields(FGlobals, xf) + "}\n";
+    return tail;
+  }
+
+private:
+  const TWorkbookGlobals& FGlobals;
+  std::vector<std::string> FTails;
+  std::string FUnknown;
+};
+
+// The cell lines of a sheet, written straight into the output: a cell's line is made in one
+// place with the pieces known per sheet and per format made once, and numbers and shared texts
+// are read from the cell without building a cell value.
+void DumpCells(const TCellList& cells, int32_t sheet, TCellLineTails& tails, TLineOutput& lines) {
+  const std::string prefix = "{\"kind\":\"cell\",\"sheet\":" + std::to_string(sheet) + ",\"row\":";
+  // The position: two numbers of at most 11 characters, the column's key and a comma.
+  constexpr size_t PositionBytes = 2 * 11 + 8;
+  for (int32_t row = 0; row < cells.Get_Count(); ++row) {
+    const TCellAndRowRecordList* list = cells.Cells(row);
+    if (!list) continue;
+    for (int32_t index = 0; index < list->Count(); ++index) {
+      const TCell cell = list->Get_Item(index);
+      const int32_t col = cell.Get_Col();
+      const std::string& tail = tails.Of(cell.Get_XF());
+      // The line up to its value, with room for the rest.
+      const auto start = [&](size_t valueBytes) {
+        char* at = lines.Room(prefix.size() + PositionBytes + valueBytes + tail.size());
+        at = std::copy(prefix.begin(), prefix.end(), at);
+        at = std::to_chars(at, at + 11, row).ptr;
+        at = std::copy_n(",\"col\":", 7, at);
+        at = std::to_chars(at, at + 11, col).ptr;
+        *at++ = ',';
+        return at;
+      };
+      const auto finish = [&](char* at) { lines.Commit(std::copy(tail.begin(), tail.end(), at)); };
+      if (cell.IsRK()) {
+        finish(WriteNumberTypeAndValue(start(MaxNumberTypeAndValueBytes), TRKRecord::GetValue(cell.Get_RK())));
+      } else if (const TSSTEntry* text = cell.Get_AsLabel()) {
+        finish(WriteTextTypeAndValue(start(MaxTextTypeAndValueBytes(text->Text().size())), text->Text()));
+      } else {
+        // Any other record gives its value as the cell store reads it; a formula shows its result.
+        int32_t xf = -1;
+        const TCellValue value = cells.StoredValue(*list, index, xf);
+        const TCellValue shown = value.IsFormula() ? TCellValue::FromFormulaValue(value.FormulaResult) : value;
+        finish(WriteTypeAndValue(start(MaxTypeAndValueBytes(shown)), shown));
+        if (value.IsFormula()) lines.Append(FormulaLine(cells, sheet, row, col, value));
+      }
+    }
+  }
 }
 
-// cfCells: the workbook object over the same file, for the cfcell lines; null for none.
-void Dump(const TWorkbook& workbook, TXlsFile* cfCells, std::string& out) {
+// cfCells: the workbook object over the same file, for the cfcell lines; null for none. The
+// lines go to the output section by section.
+void Dump(const TWorkbook& workbook, TXlsFile* cfCells, std::string& out, TLineOutput& lines) {
   const TWorkbookGlobals& globals = *workbook.Globals;
   const int32_t sheetCount = workbook.Get_SheetCount();
   for (int32_t i = 0; i < sheetCount; ++i) {
@@ -381,52 +447,11 @@ void Dump(const TWorkbook& workbook, TXlsFile* cfCells, std::string& out) {
     DumpBreaks(i, sheet->SheetGlobals->HPageBreaks, "row", out);
     DumpBreaks(i, sheet->SheetGlobals->VPageBreaks, "col", out);
   }
-  // The format fields of each cell format, made once: a table by format index, as cells mostly
-  // use few formats and look them up once each.
-  const int32_t xfCount = globals.CellXF->Get_Count();
-  std::vector<std::string> formats(static_cast<size_t>(xfCount));
-  std::string unknown;
-  auto formatOf = [&](int32_t xf) -> const std::string& {
-    if (xf < 0 || xf >= xfCount) {
-      // A format index outside the table is rare and not kept.
-      unknown = "\"\"" + CellStyleFields(globals, xf);
-      return unknown;
-    }
-    std::string& code = formats[static_cast<size_t>(xf)];
-    if (code.empty())
-      code = JsonString(FormatCode(*globals.Formats, globals.CellXF->Get_Item(xf)->FormatIndex)) +
-             CellStyleFields(globals, xf);
-    return code;
-  };
+  lines.Take(out);
+  TCellLineTails tails(globals);
   for (int32_t i = 0; i < sheetCount; ++i) {
     const TSheet* sheet = workbook.Sheets->Get_Item(i);
-    if (!sheet || !sheet->Cells) continue;
-    const TCellList& cells = *sheet->Cells;
-    const std::string prefix = "{\"kind\":\"cell\",\"sheet\":" + std::to_string(i) + ",\"row\":";
-    for (int32_t row = 0; row < cells.Get_Count(); ++row) {
-      const TCellAndRowRecordList* list = cells.Cells(row);
-      if (!list) continue;
-      for (int32_t index = 0; index < list->Count(); ++index) {
-        int32_t xf = -1;
-        const TCellValue value = cells.StoredValue(*list, index, xf);
-        const int32_t col = list->Get_Item(index).Get_Col();
-        // The position goes in as one piece: a line of temporaries per cell would cost more than
-        // the cell.
-        char position[48];
-        char* at = std::to_chars(position, position + 12, row).ptr;
-        at = std::copy_n(",\"col\":", 7, at);
-        at = std::to_chars(at, at + 12, col).ptr;
-        *at++ = ',';
-        out += prefix;
-        out.append(position, at);
-        AppendTypeAndValue(out, value);
-        out += ",\"format\":";
-        out += formatOf(xf);
-        out += "}\n";
-        if (value.IsFormula()) out += FormulaLine(cells, i, row, col, value);
-        FlushFull(out);
-      }
-    }
+    if (sheet && sheet->Cells) DumpCells(*sheet->Cells, i, tails, lines);
   }
   morvaine::test::DumpMerged(workbook, out);
   morvaine::test::DumpHyperlinks(workbook, out);
@@ -434,10 +459,13 @@ void Dump(const TWorkbook& workbook, TXlsFile* cfCells, std::string& out) {
   morvaine::test::DumpProtectedRangesAndAutoFilters(workbook, out);
   morvaine::test::DumpBackgrounds(workbook, out);
   morvaine::test::DumpConditionalFormats(workbook, out);
+  lines.Take(out);
   if (cfCells) morvaine::test::DumpCondFmtCells(*cfCells, out);
+  lines.Take(out);
   morvaine::test::DumpTables(workbook, out);
   morvaine::test::DumpPivots(workbook, out);
   DumpNamesAndLinks(workbook, out);
+  lines.Take(out);
 }
 
 // The document properties of the file and the custom XML items of the workbook.
@@ -525,6 +553,7 @@ int main(int argc, char** argv) {
     TXlsFile xlsFile;
     TXlsFile* cfFile = cfCells ? &owner : nullptr;
     std::string out;
+    TLineOutput lines(stdout);
     if (isXls) {
       xlsWorkbook = LoadWorkbook(input, owner);
       // CF records carry no priorities: the rules show the ones the workbook gives them.
@@ -562,19 +591,26 @@ int main(int argc, char** argv) {
                                                   : "xlsx",
                    owner.Get_StrictOpenXml(), format == TFileFormats::Xls ? biff : 0, out);
     }
-    Dump(*workbook, cfFile, out);
+    // The lines go out block by block as the sections make them.
+    Dump(*workbook, cfFile, out, lines);
     DumpProtection(*workbook, out);
     DumpPropertiesAndCustomXml(owner.FileProps(), *workbook, out);
     morvaine::test::DumpKeptParts(*workbook, out);
+    lines.Take(out);
     morvaine::test::DumpDrawings(*workbook, out);
+    lines.Take(out);
     morvaine::test::DumpObjects(*workbook, out);
+    lines.Take(out);
     if (!isXls || xlsFile.Get_SheetCount() > 0) {
       morvaine::test::DumpApiObjects(isXls ? xlsFile : owner, out);
+      lines.Take(out);
       morvaine::test::DumpCharts(isXls ? xlsFile : owner, out);
+      lines.Take(out);
       morvaine::test::DumpHeaderImages(isXls ? xlsFile : owner, out);
     }
     morvaine::test::DumpEncryption(input, out);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    lines.Take(out);
+    lines.Flush();
     return 0;
   } catch (const morvaine::runtime::EFileError& e) {
     std::fprintf(stderr, "xls-dump: %s: %s\n", path.c_str(), e.Reason().c_str());
