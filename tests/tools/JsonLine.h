@@ -20,25 +20,23 @@ namespace morvaine::test {
 constexpr size_t MaxJsonStringBytes(size_t units) { return 6 * units + 2; }
 
 // Writes the JSON string of the text in UTF-8 at `at` and returns its end; control characters
-// other than \n, \r and \t as \u00XX. Plain ASCII is copied unit by unit, a run beyond ASCII
-// converted in one go.
+// other than \n, \r and \t as \u00XX. A run of plain ASCII is copied in one loop, a run beyond
+// ASCII converted in one go.
 inline char* WriteJsonString(char* at, std::u16string_view text) {
+  const auto plain = [](char16_t c) { return c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\'; };
   *at++ = '"';
-  const size_t n = text.size();
-  for (size_t i = 0; i < n;) {
-    const char16_t c = text[i];
-    if (c >= 0x80) {
-      size_t end = i + 1;
-      while (end < n && text[end] >= 0x80) ++end;
-      at += morvaine::runtime::Utf16ToUtf8(text.substr(i, end - i), at);
-      i = end;
+  const char16_t* p = text.data();
+  const char16_t* const end = p + text.size();
+  while (p < end) {
+    while (p < end && plain(*p)) *at++ = static_cast<char>(*p++);
+    if (p == end) break;
+    if (*p >= 0x80) {
+      const char16_t* const from = p;
+      while (p < end && *p >= 0x80) ++p;
+      at += morvaine::runtime::Utf16ToUtf8(std::u16string_view(from, static_cast<size_t>(p - from)), at);
       continue;
     }
-    ++i;
-    if (c >= 0x20 && c != u'"' && c != u'\\') {
-      *at++ = static_cast<char>(c);
-      continue;
-    }
+    const char16_t c = *p++;
     *at++ = '\\';
     switch (c) {
     case u'"': *at++ = '"'; break;
@@ -89,7 +87,7 @@ inline char* WriteShortDecimal(char* at, double v) {
   for (int k = 0; k < static_cast<int>(std::size(Pow10)); ++k) {
     const double scaled = a * Pow10[k];
     if (scaled >= 1e15) return nullptr;
-    const auto n = static_cast<uint64_t>(scaled + 0.5);
+    const auto n = static_cast<int64_t>(scaled + 0.5);
     // Both operands are exact and the division rounds correctly: equality means v is the double
     // nearest n / 10^k.
     if (static_cast<double>(n) / Pow10[k] != a) continue;

@@ -396,21 +396,24 @@ private:
 // are read from the cell without building a cell value.
 void DumpCells(const TCellList& cells, int32_t sheet, TCellLineTails& tails, TLineOutput& lines) {
   const std::string prefix = "{\"kind\":\"cell\",\"sheet\":" + std::to_string(sheet) + ",\"row\":";
-  // The position: two numbers of at most 11 characters, the column's key and a comma.
-  constexpr size_t PositionBytes = 2 * 11 + 8;
+  // The line up to the column's number, the same for the whole row: the prefix, the row's number
+  // of at most 11 characters and the column's key.
+  std::string rowPrefix;
+  rowPrefix.reserve(prefix.size() + 11 + 7);
   for (int32_t row = 0; row < cells.Get_Count(); ++row) {
     const TCellAndRowRecordList* list = cells.Cells(row);
     if (!list) continue;
+    char number[12];
+    rowPrefix.assign(prefix).append(number, std::to_chars(number, number + sizeof number, row).ptr).append(",\"col\":");
     for (int32_t index = 0; index < list->Count(); ++index) {
       const TCell cell = list->Get_Item(index);
       const int32_t col = cell.Get_Col();
       const std::string& tail = tails.Of(cell.Get_XF());
-      // The line up to its value, with room for the rest.
+      // The line up to its value, with room for the rest: the column takes at most 11 characters
+      // and a comma.
       const auto start = [&](size_t valueBytes) {
-        char* at = lines.Room(prefix.size() + PositionBytes + valueBytes + tail.size());
-        at = std::copy(prefix.begin(), prefix.end(), at);
-        at = std::to_chars(at, at + 11, row).ptr;
-        at = std::copy_n(",\"col\":", 7, at);
+        char* at = lines.Room(rowPrefix.size() + 12 + valueBytes + tail.size());
+        at = std::copy(rowPrefix.begin(), rowPrefix.end(), at);
         at = std::to_chars(at, at + 11, col).ptr;
         *at++ = ',';
         return at;
