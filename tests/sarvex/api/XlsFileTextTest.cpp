@@ -131,6 +131,13 @@ TEST(XlsFileTextTest, RowsAreWalkedByTheirCellsPositions) {
   EXPECT_GE(xf, 0);
   EXPECT_EQ(XlsErrorOf([&] { xls.GetCellValueIndexed(4, 4, xf); }), XlsErr{38});
   EXPECT_EQ(XlsErrorOf([&] { xls.GetCellValueIndexed(4, 0, xf); }), XlsErr{38});
+  // The indexed read makes the sheet and row checks itself, with the messages of theirs; a row
+  // without cells or beyond the cell list holds no position.
+  EXPECT_EQ(ErrorOf([&] { xls.GetCellValueIndexed(2, 4, 1, xf); }), u"Sheet number \"2\" invalid. Must be between 1 and 1");
+  EXPECT_EQ(ErrorOf([&] { xls.GetCellValueIndexed(1, 0, 1, xf); }), u"Invalid row index: \"0\"");
+  EXPECT_EQ(ErrorOf([&] { xls.GetCellValueIndexed(1, 1048577, 1, xf); }), u"Invalid row index: \"1048577\"");
+  EXPECT_EQ(XlsErrorOf([&] { xls.GetCellValueIndexed(1, 3, 1, xf); }), XlsErr{38});
+  EXPECT_EQ(XlsErrorOf([&] { xls.GetCellValueIndexed(1, 1000, 1, xf); }), XlsErr{38});
   EXPECT_FALSE(xls.GetRowHidden(4));
   EXPECT_FALSE(xls.GetColHidden(5));
   EXPECT_EQ(ErrorOf([&] { xls.ColCountInRow(1048577); }), u"Invalid row index: \"1048577\"");
@@ -138,6 +145,7 @@ TEST(XlsFileTextTest, RowsAreWalkedByTheirCellsPositions) {
   EXPECT_EQ(ErrorOf([&] { xls.GetRowCount(2); }), u"Sheet number \"2\" invalid. Must be between 1 and 1");
   TXlsFile closed;
   EXPECT_EQ(ErrorOf([&] { closed.ColCountInRow(1); }), u"There is no open file.");
+  EXPECT_EQ(ErrorOf([&] { closed.GetCellValueIndexed(1, 1, 1, xf); }), u"There is no open file.");
 }
 
 } // namespace
