@@ -10,7 +10,9 @@
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -27,13 +29,75 @@ using morvaine::test::JsonString;
 
 namespace {
 
-using morvaine::test::AppendJsonNumber;
 using morvaine::test::AppendJsonString;
 
-// One output line, built in a buffer kept for the whole run and written whole.
-std::string Line;
+// The output, written to stdout in large pieces. Lines are built in place: texts that are plain
+// printable ASCII (the usual case) are copied unit by unit, anything else takes the general JSON path.
+class TOutput {
+public:
+  ~TOutput() { Flush(); }
 
-void Put(std::string_view text) { Line.append(text); }
+  void Put(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    FUsed += text.size();
+  }
+
+  void PutText(std::u16string_view value) {
+    char* p = room(value.size() + 2);
+    *p++ = '"';
+    for (const char16_t c : value) {
+      if (c < 0x20 || c >= 0x80 || c == u'"' || c == u'\\') return putGeneralText(value);
+      *p++ = static_cast<char>(c);
+    }
+    *p = '"';
+    FUsed += value.size() + 2;
+  }
+
+  // As AppendJsonNumber writes it: the shortest text that reads back as v, zero always as "0".
+  void PutNumber(double v) {
+    if (v == 0) return Put("0");
+    char* p = room(32); // the longest shortest form of a double has 24 characters
+    FUsed = static_cast<size_t>(std::to_chars(p, p + 32, v).ptr - FBuffer.data());
+  }
+
+  void PutInt(int value) {
+    char* p = room(16);
+    FUsed = static_cast<size_t>(std::to_chars(p, p + 16, value).ptr - FBuffer.data());
+  }
+
+  void EndLine() {
+    Put("\n");
+    if (FUsed >= FlushAt) Flush();
+  }
+
+  void Flush() {
+    if (FUsed) std::fwrite(FBuffer.data(), 1, FUsed, stdout);
+    FUsed = 0;
+  }
+
+private:
+  static constexpr size_t FlushAt = 64 * 1024;
+
+  // Room for n more bytes at the end of the output.
+  char* room(size_t n) {
+    if (FUsed + n > FBuffer.size()) FBuffer.resize(std::max(FBuffer.size() * 2, FUsed + n + FlushAt));
+    return FBuffer.data() + FUsed;
+  }
+
+  void putGeneralText(std::u16string_view value) {
+    FGeneral.clear();
+    AppendJsonString(FGeneral, value);
+    Put(FGeneral);
+  }
+
+  std::string FBuffer; // FUsed bytes of it written so far
+  size_t FUsed = 0;
+  std::string FGeneral;
+};
+
+TOutput Out;
+
+void Put(std::string_view text) { Out.Put(text); }
 
 void PutDate(runtime::TDateTime d) {
   if (d == 0) return Put("\"\"");
@@ -56,26 +120,19 @@ void PutDate(runtime::TDateTime d) {
   Put(std::string_view(buf, sizeof buf));
 }
 
-void PutInt(int value) {
-  char buf[16];
-  Put(std::string_view(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf)));
-}
+void PutInt(int value) { Out.PutInt(value); }
 
 void PutText(std::string_view key, std::u16string_view value) {
   Put(key);
-  AppendJsonString(Line, value);
+  Out.PutText(value);
 }
 
 void PutNumber(std::string_view key, double value) {
   Put(key);
-  AppendJsonNumber(Line, value);
+  Out.PutNumber(value);
 }
 
-void EndLine() {
-  Line += '\n';
-  std::fwrite(Line.data(), 1, Line.size(), stdout);
-  Line.clear();
-}
+void EndLine() { Out.EndLine(); }
 
 void PrintAccount(const std::string& file, const TParsedAccount& a) {
   Put("{\"kind\":\"account\",\"file\":");
@@ -91,10 +148,12 @@ void PrintAccount(const std::string& file, const TParsedAccount& a) {
   EndLine();
 }
 
-void PrintTransaction(const std::string& file, const TParsedTransaction& t) {
+// accountId: the transaction's account id as a JSON string.
+void PrintTransaction(const std::string& file, const std::string& accountId, const TParsedTransaction& t) {
   Put("{\"kind\":\"transaction\",\"file\":");
   Put(file);
-  PutText(",\"accountId\":", t.AccountID());
+  Put(",\"accountId\":");
+  Put(accountId);
   Put(",\"row\":");
   PutInt(t.Row());
   Put(",\"date\":");
@@ -139,21 +198,35 @@ int main(int argc, char** argv) {
           },
           nullptr, nullptr, [] {}, u"", dates);
       std::set<const TParsedAccount*> shown;
+      // The account id of the transaction printed last, as JSON: nothing changes the accounts while
+      // their file is printed.
+      const TParsedAccount* idAccount = nullptr;
+      std::string id = JsonString(u"");
+      const auto accountId = [&](const TParsedTransaction& t) -> const std::string& {
+        if (t.Account() != idAccount) {
+          idAccount = t.Account();
+          id = JsonString(t.AccountID());
+        }
+        return id;
+      };
       for (size_t k = first; k < transactions.size(); ++k) {
         const TParsedTransaction& t = *transactions[k];
         if (const TParsedAccount* a = t.Account(); a && shown.insert(a).second) PrintAccount(file, *a);
-        PrintTransaction(file, t);
+        PrintTransaction(file, accountId(t), t);
         for (const TParsedTransaction* part : t.Split())
-          if (part) PrintTransaction(file, *part);
+          if (part) PrintTransaction(file, accountId(*part), *part);
       }
     } catch (const runtime::EFileError& e) {
+      Out.Flush();
       std::fprintf(stderr, "statement-dump: cannot read %s\n", e.what());
       rc = 1;
     } catch (const std::exception& e) {
+      Out.Flush();
       std::fprintf(stderr, "statement-dump: %s: %s\n", path.c_str(), e.what());
       rc = 1;
     }
   }
+  Out.Flush();
   std::fflush(stdout);
   return rc;
 }
