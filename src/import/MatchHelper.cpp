@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 
 #include "runtime/DelimitedText.h"
 #include "runtime/StrUtils.h"
@@ -51,18 +53,18 @@ bool matchItems(const std::vector<std::u16string>& items, std::u16string_view su
 
 namespace {
 
-// The subject as NormaliseSubject gives it, in one pass, to out (a string or a fixed buffer): ignored
+// The subject as NormaliseSubject gives it, in one pass, to out (a string or a prefix buffer): ignored
 // characters go, "payment s" (ASCII letters in any case, read across ignored characters as the text
 // without them) becomes "PAYMENT_S", the remaining blanks go and ASCII letters are upper-cased. Stops
-// once out holds limit units. Returns false when a unit above ASCII was met: the caller then maps
+// once out wants no more units. Returns false when a unit above ASCII was met: the caller then maps
 // the text through the full case mapping. Upper-casing has no context, so mapping the ASCII letters
 // first gives the same result as mapping the whole text.
 template <class TOut>
-bool normaliseAscii(std::u16string_view s, TOut& out, size_t limit) {
+bool normaliseAscii(std::u16string_view s, TOut& out) {
   static constexpr std::u16string_view payment = u"payment s";
   bool ascii = true;
   const size_t n = s.size();
-  for (size_t i = 0; i < n && out.size() < limit;) {
+  for (size_t i = 0; i < n && out.WantsMore();) {
     const char16_t c = s[i];
     if (isIgnored(c)) {
       ++i;
@@ -93,14 +95,38 @@ bool normaliseAscii(std::u16string_view s, TOut& out, size_t limit) {
   return ascii;
 }
 
-// A small fixed buffer for the start of a subject.
-struct TPrefixBuffer {
+// The whole normalised subject.
+struct TSubjectText {
+  std::u16string& Text;
+  bool WantsMore() const { return true; }
+  void push_back(char16_t c) { Text.push_back(c); }
+};
+
+// The start of a subject, as much as decides whether it equals or starts with one of keywords (at
+// most 32 of them): units are taken while they are the start of a keyword, and one more. Once the
+// units taken are the start of no keyword, neither does the whole subject equal one, and a keyword
+// the subject starts with is shorter than them, so it is a start of them as well.
+struct TSubjectStart {
   static constexpr size_t Capacity = 64;
+  static constexpr size_t MaxKeywords = 32;
+
+  const std::vector<std::u16string>& Keywords;
   char16_t Units[Capacity];
   size_t Count = 0;
-  size_t size() const { return Count; }
+  uint32_t Candidates; // bit i: Units is the start of keyword i so far
+
+  explicit TSubjectStart(const std::vector<std::u16string>& keywords)
+      : Keywords(keywords), Candidates(keywords.size() >= MaxKeywords ? ~0u : (1u << keywords.size()) - 1) {}
+
+  bool WantsMore() const { return Candidates != 0 && Count < Capacity; }
   void push_back(char16_t c) {
-    if (Count < Capacity) Units[Count++] = c;
+    if (Count == Capacity) return;
+    for (uint32_t rest = Candidates; rest != 0; rest &= rest - 1) {
+      const unsigned i = static_cast<unsigned>(std::countr_zero(rest));
+      const std::u16string& k = Keywords[i];
+      if (Count >= k.size() || k[Count] != c) Candidates &= ~(1u << i);
+    }
+    Units[Count++] = c;
   }
   std::u16string_view view() const { return {Units, Count}; }
 };
@@ -110,7 +136,8 @@ struct TPrefixBuffer {
 std::u16string TMatchHelper::NormaliseSubject(const std::u16string& s) {
   std::u16string t;
   t.reserve(s.size());
-  const bool ascii = normaliseAscii(s, t, std::u16string::npos);
+  TSubjectText out{t};
+  const bool ascii = normaliseAscii(s, out);
   return ascii ? t : AnsiUpperCase(t);
 }
 
@@ -133,14 +160,13 @@ bool TMatchHelper::Match(const std::u16string& s, const std::u16string& MatchesA
 namespace {
 
 // Calls f with the normalised subject, or with as much of its start as decides a match that needs
-// equality or a start: one unit more than the longest keyword, normalised into a fixed buffer while
-// the text is plain ASCII.
+// equality or a start (see TSubjectStart), normalised into a fixed buffer while the text is plain
+// ASCII.
 template <class F>
-void withSubjectStart(const std::u16string& s, size_t longest, F f) {
-  const size_t limit = longest + 1;
-  if (limit <= TPrefixBuffer::Capacity) {
-    TPrefixBuffer prefix;
-    if (normaliseAscii(s, prefix, limit)) return f(prefix.view());
+void withSubjectStart(const std::u16string& s, const TMatchKeywords& keywords, F f) {
+  if (keywords.Longest() < TSubjectStart::Capacity && keywords.Items().size() <= TSubjectStart::MaxKeywords) {
+    TSubjectStart prefix(keywords.Items());
+    if (normaliseAscii(s, prefix)) return f(prefix.view());
   }
   f(std::u16string_view(TMatchHelper::NormaliseSubject(s)));
 }
@@ -151,14 +177,14 @@ bool TMatchHelper::Match(const std::u16string& s, const TMatchKeywords& keywords
                          bool HastoStartWith) {
   if (!HasToBeExact && !HastoStartWith) return keywords.MatchesNormalised(NormaliseSubject(s), false, false);
   bool r = false;
-  withSubjectStart(s, keywords.FLongest,
+  withSubjectStart(s, keywords,
                    [&](std::u16string_view subject) { r = keywords.MatchesNormalised(subject, HasToBeExact, HastoStartWith); });
   return r;
 }
 
 void TMatchHelper::MatchExactAndStart(const std::u16string& s, const TMatchKeywords& keywords, bool& exact,
                                       bool& start) {
-  withSubjectStart(s, keywords.FLongest, [&](std::u16string_view subject) {
+  withSubjectStart(s, keywords, [&](std::u16string_view subject) {
     exact = keywords.MatchesNormalised(subject, true, false);
     start = keywords.MatchesNormalised(subject, false, true);
   });

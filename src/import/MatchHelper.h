@@ -47,6 +47,8 @@ public:
   explicit TMatchKeywords(const std::u16string& MatchesAsString);
 
   const std::vector<std::u16string>& Items() const { return FItems; }
+  // Units of the longest keyword.
+  size_t Longest() const { return FLongest; }
   // Match against a subject already normalised by NormaliseSubject, so that one subject can be tried
   // against several lists or modes without normalising it again.
   bool MatchesNormalised(std::u16string_view subject, bool HasToBeExact, bool HastoStartWith) const;
@@ -54,7 +56,7 @@ public:
 private:
   friend class TMatchHelper;
   std::vector<std::u16string> FItems;
-  size_t FLongest = 0; // units of the longest keyword
+  size_t FLongest = 0;
 };
 
 } // namespace morvaine
