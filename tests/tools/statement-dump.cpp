@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <exception>
@@ -57,6 +58,7 @@ public:
   void PutNumber(double v) {
     if (v == 0) return Put("0");
     char* p = room(32); // the longest shortest form of a double has 24 characters
+    if (putCents(v, p)) return;
     FUsed = static_cast<size_t>(std::to_chars(p, p + 32, v).ptr - FBuffer.data());
   }
 
@@ -82,6 +84,28 @@ private:
   char* room(size_t n) {
     if (FUsed + n > FBuffer.size()) FBuffer.resize(std::max(FBuffer.size() * 2, FUsed + n + FlushAt));
     return FBuffer.data() + FUsed;
+  }
+
+  // A whole number of cents, the usual amount, written at p without the general conversion. Its
+  // digits with at most two decimals read back as v, and no text with fewer digits does (any other
+  // such text is a cent away at least), so they are the shortest text; up to 99999 a whole number
+  // is never shorter in exponent form. False, with nothing written, for any other value.
+  bool putCents(double v, char* p) {
+    if (!(std::fabs(v) < 1e12)) return false;
+    const long long cents = std::llround(v * 100);
+    if (static_cast<double>(cents) / 100 != v) return false;
+    const unsigned long long n = static_cast<unsigned long long>(cents < 0 ? -cents : cents);
+    if (n % 100 == 0 && n >= 100000 * 100ULL) return false;
+    char* const start = p;
+    if (cents < 0) *p++ = '-';
+    p = std::to_chars(p, p + 16, n / 100).ptr;
+    if (const unsigned fraction = static_cast<unsigned>(n % 100); fraction != 0) {
+      *p++ = '.';
+      *p++ = static_cast<char>('0' + fraction / 10);
+      if (fraction % 10 != 0) *p++ = static_cast<char>('0' + fraction % 10);
+    }
+    FUsed += static_cast<size_t>(p - start);
+    return true;
   }
 
   void putGeneralText(std::u16string_view value) {
