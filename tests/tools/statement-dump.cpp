@@ -22,6 +22,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "JsonLine.h"
 
 using namespace morvaine;
@@ -38,20 +42,36 @@ class TOutput {
 public:
   ~TOutput() { Flush(); }
 
-  void Put(std::string_view text) {
+  // Inlined, so that the copy of a literal is one of known length.
+  [[gnu::always_inline]] void Put(std::string_view text) {
     std::memcpy(room(text.size()), text.data(), text.size());
     FUsed += text.size();
   }
 
   void PutText(std::u16string_view value) {
-    char* p = room(value.size() + 2);
+    const size_t n = value.size();
+    char* p = room(n + 2);
     *p++ = '"';
-    for (const char16_t c : value) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time: each must be plain, from 0x20 to 0x7F (as signed 16-bit numbers, units from
+    // 0x8000 on are below 0x20) and neither '"' nor '\\'; they are narrowed to their low bytes.
+    for (; i + 8 <= n; i += 8, p += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + i));
+      const __m128i other = _mm_or_si128(
+          _mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)), _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F))),
+          _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\\'))));
+      if (_mm_movemask_epi8(other) != 0) return putGeneralText(value);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; i < n; ++i) {
+      const char16_t c = value[i];
       if (c < 0x20 || c >= 0x80 || c == u'"' || c == u'\\') return putGeneralText(value);
       *p++ = static_cast<char>(c);
     }
     *p = '"';
-    FUsed += value.size() + 2;
+    FUsed += n + 2;
   }
 
   // As AppendJsonNumber writes it: the shortest text that reads back as v, zero always as "0".
@@ -121,7 +141,7 @@ private:
 
 TOutput Out;
 
-void Put(std::string_view text) { Out.Put(text); }
+[[gnu::always_inline]] inline void Put(std::string_view text) { Out.Put(text); }
 
 void PutDate(runtime::TDateTime d) {
   if (d == 0) return Put("\"\"");
@@ -129,7 +149,7 @@ void PutDate(runtime::TDateTime d) {
   if (p.Year < 0 || p.Year > 9999 || p.Month < 0 || p.Month > 99 || p.Day < 0 || p.Day > 99) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "\"%04d-%02d-%02d\"", p.Year, p.Month, p.Day);
-    return Put(buf);
+    return Put(std::string_view(buf));
   }
   char buf[12] = {'"'};
   const auto digits = [&buf](int at, int value, int count) {
@@ -146,13 +166,13 @@ void PutDate(runtime::TDateTime d) {
 
 void PutInt(int value) { Out.PutInt(value); }
 
-void PutText(std::string_view key, std::u16string_view value) {
-  Put(key);
+[[gnu::always_inline]] inline void PutText(std::string_view key, std::u16string_view value) {
+  Out.Put(key);
   Out.PutText(value);
 }
 
-void PutNumber(std::string_view key, double value) {
-  Put(key);
+[[gnu::always_inline]] inline void PutNumber(std::string_view key, double value) {
+  Out.Put(key);
   Out.PutNumber(value);
 }
 
