@@ -188,23 +188,27 @@ constexpr size_t LongestTagName = 16;
 static_assert(std::all_of(std::begin(TagNames), std::end(TagNames),
                           [](const TTagName& e) { return !e.Name.empty() && e.Name.size() <= LongestTagName; }));
 
-// The names sorted by length, and where the names of each length begin: a tag is compared only with
-// the few names of its own length.
-constexpr auto SortedTagNames = [] {
-  std::array<TTagName, std::size(TagNames)> sorted{};
-  std::copy(std::begin(TagNames), std::end(TagNames), sorted.begin());
-  std::sort(sorted.begin(), sorted.end(), [](const TTagName& a, const TTagName& b) {
-    return a.Name.size() != b.Name.size() ? a.Name.size() < b.Name.size() : a.Name < b.Name;
-  });
-  return sorted;
-}();
-constexpr auto TagNamesOfLength = [] {
-  std::array<uint8_t, LongestTagName + 2> first{};
-  for (size_t n = 0; n <= LongestTagName + 1; ++n)
-    first[n] = static_cast<uint8_t>(std::find_if(SortedTagNames.begin(), SortedTagNames.end(),
-                                                 [&](const TTagName& e) { return e.Name.size() >= n; }) -
-                                    SortedTagNames.begin());
-  return first;
+constexpr char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c; }
+
+// The slot of a name (in upper case) in TagSlots: a hash of its length and its first, second and last
+// letters.
+constexpr size_t TagSlotCount = 256;
+constexpr size_t TagSlot(size_t length, char16_t first, char16_t second, char16_t last) {
+  return (length * 131 + first * 31 + second + last * 7) % TagSlotCount;
+}
+
+// The tag names by slot (1 + their index in TagNames, 0 for an empty slot); a name whose slot is taken
+// goes to the next free one, where the lookup goes on to find it.
+constexpr auto TagSlots = [] {
+  static_assert(std::size(TagNames) < TagSlotCount / 2 && std::size(TagNames) < 255);
+  std::array<uint8_t, TagSlotCount> slots{};
+  for (size_t i = 0; i < std::size(TagNames); ++i) {
+    const std::u16string_view name = TagNames[i].Name;
+    size_t slot = TagSlot(name.size(), name[0], name.size() > 1 ? name[1] : 0, name.back());
+    while (slots[slot] != 0) slot = (slot + 1) % TagSlotCount;
+    slots[slot] = static_cast<uint8_t>(i + 1);
+  }
+  return slots;
 }();
 
 // What a tag ("<NAME>" or "</NAME>", letters in either case) stands for; ETag::None for any other.
@@ -213,12 +217,17 @@ ETag LookupTag(std::u16string_view tag) {
   const bool closing = tag[1] == u'/';
   const std::u16string_view name = tag.substr(closing ? 2 : 1, tag.size() - (closing ? 3 : 2));
   if (name.empty() || name.size() > LongestTagName) return ETag::None;
-  char16_t upper[LongestTagName];
-  for (size_t i = 0; i < name.size(); ++i)
-    upper[i] = name[i] >= u'a' && name[i] <= u'z' ? static_cast<char16_t>(name[i] - (u'a' - u'A')) : name[i];
-  for (size_t i = TagNamesOfLength[name.size()]; i < TagNamesOfLength[name.size() + 1]; ++i) {
-    const TTagName& e = SortedTagNames[i];
-    if (e.Name[0] == upper[0] && std::equal(e.Name.begin(), e.Name.end(), upper)) return closing ? e.Close : e.Open;
+  const auto same = [name](std::u16string_view upper) {
+    if (upper.size() != name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+      if (AsciiUpper(name[i]) != upper[i]) return false;
+    return true;
+  };
+  for (size_t slot = TagSlot(name.size(), AsciiUpper(name[0]), name.size() > 1 ? AsciiUpper(name[1]) : 0,
+                             AsciiUpper(name.back()));
+       TagSlots[slot] != 0; slot = (slot + 1) % TagSlotCount) {
+    const TTagName& e = TagNames[TagSlots[slot] - 1];
+    if (same(e.Name)) return closing ? e.Close : e.Open;
   }
   return ETag::None;
 }
