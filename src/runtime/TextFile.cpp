@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -150,6 +151,38 @@ void forEachLine(std::basic_string_view<TChar> text, TAdd add) {
   }
 }
 
+// The bytes of text that are CR or LF in text[i, i + 16), as the bits of a mask.
+#if defined(__SSE2__)
+unsigned breaksOfBlock(std::string_view text, size_t i) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+}
+#endif
+
+// forEachLine over bytes, finding the breaks sixteen bytes at a time: lines of statements are short,
+// and a search per break costs more than the line.
+template <class TAdd>
+void forEachLineOfBytes(std::string_view text, TAdd add) {
+  const size_t n = text.size();
+  size_t start = 0;
+  // A CR or LF at p ends the line from start; a CR LF is one break, so its LF is then behind start.
+  const auto atBreak = [&](size_t p) {
+    if (p < start) return;
+    add(start, p);
+    start = p + (text[p] == '\r' && p + 1 < n && text[p + 1] == '\n' ? 2 : 1);
+  };
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16)
+    for (unsigned mask = breaksOfBlock(text, i); mask != 0; mask &= mask - 1)
+      atBreak(i + static_cast<size_t>(std::countr_zero(mask)));
+#endif
+  for (; i < n; ++i)
+    if (text[i] == '\r' || text[i] == '\n') atBreak(i);
+  if (start < n) add(start, n);
+}
+
 } // namespace
 
 std::vector<std::u16string> SplitLines(std::u16string_view text) {
@@ -207,7 +240,7 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
   if (IsAsciiText(bytes)) {
     r.Encoding = TTextEncoding::Utf8;
     r.Lines.FSpans.reserve(countBreaks(bytes) + 1);
-    forEachLine(bytes, [&](size_t start, size_t end) {
+    forEachLineOfBytes(bytes, [&](size_t start, size_t end) {
       r.Lines.FSpans.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)});
     });
     widenAsciiInPlace(r.Text.data(), room, size);
