@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstdint>
 
 #include "runtime/DelimitedText.h"
 #include "runtime/StrUtils.h"
@@ -27,6 +25,16 @@ constexpr auto kIgnoredAscii = [] {
 inline bool isIgnored(char16_t c) { return c < 128 ? kIgnoredAscii[c] : isIgnoredAbove127(c); }
 
 char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+// Each ASCII unit as a normalised subject takes it: ignored ones dropped, blanks marked (they count in
+// "payment s"), letters in upper case.
+constexpr char16_t kDropped = 0xFFFF, kBlank = 0xFFFE;
+constexpr auto kNormalisedAscii = [] {
+  std::array<char16_t, 128> t{};
+  for (char16_t c = 0; c < 128; ++c)
+    t[c] = kIgnoredAscii[c] ? kDropped : c == u' ' ? kBlank : c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+  return t;
+}();
 
 bool containsTextFull(const std::vector<std::u16string>& list, const std::u16string& item) {
   const std::u16string upper = AnsiUpperCase(item);
@@ -66,6 +74,18 @@ bool normaliseAscii(std::u16string_view s, TOut& out) {
   const size_t n = s.size();
   for (size_t i = 0; i < n && out.WantsMore();) {
     const char16_t c = s[i];
+    if (c < 128) { // what becomes of an ASCII unit is in a table
+      const char16_t u = kNormalisedAscii[c];
+      if (u == kDropped) {
+        ++i;
+        continue;
+      }
+      if (u != u'P') {
+        ++i;
+        if (u != kBlank) out.push_back(u);
+        continue;
+      }
+    }
     if (isIgnored(c)) {
       ++i;
       continue;
@@ -102,31 +122,24 @@ struct TSubjectText {
   void push_back(char16_t c) { Text.push_back(c); }
 };
 
-// The start of a subject, as much as decides whether it equals or starts with one of keywords (at
-// most 32 of them): units are taken while they are the start of a keyword, and one more. Once the
-// units taken are the start of no keyword, neither does the whole subject equal one, and a keyword
-// the subject starts with is shorter than them, so it is a start of them as well.
+// The start of a subject, as much as decides whether it equals or starts with one of keywords: one
+// unit more than the longest keyword that starts with its first unit (only those can match). When no
+// keyword starts with it, that unit alone decides.
 struct TSubjectStart {
   static constexpr size_t Capacity = 64;
-  static constexpr size_t MaxKeywords = 32;
 
-  const std::vector<std::u16string>& Keywords;
+  const TMatchKeywords& Keywords;
+  size_t Limit;
   char16_t Units[Capacity];
   size_t Count = 0;
-  uint32_t Candidates; // bit i: Units is the start of keyword i so far
 
-  explicit TSubjectStart(const std::vector<std::u16string>& keywords)
-      : Keywords(keywords), Candidates(keywords.size() >= MaxKeywords ? ~0u : (1u << keywords.size()) - 1) {}
+  explicit TSubjectStart(const TMatchKeywords& keywords) : Keywords(keywords), Limit(keywords.Longest() + 1) {}
 
-  bool WantsMore() const { return Candidates != 0 && Count < Capacity; }
+  bool WantsMore() const { return Count < Limit; }
   void push_back(char16_t c) {
     if (Count == Capacity) return;
-    for (uint32_t rest = Candidates; rest != 0; rest &= rest - 1) {
-      const unsigned i = static_cast<unsigned>(std::countr_zero(rest));
-      const std::u16string& k = Keywords[i];
-      if (Count >= k.size() || k[Count] != c) Candidates &= ~(1u << i);
-    }
     Units[Count++] = c;
+    if (Count == 1) Limit = std::max<size_t>(Keywords.LongestStartingWith(c) + 1, 1);
   }
   std::u16string_view view() const { return {Units, Count}; }
 };
@@ -164,8 +177,8 @@ namespace {
 // ASCII.
 template <class F>
 void withSubjectStart(const std::u16string& s, const TMatchKeywords& keywords, F f) {
-  if (keywords.Longest() < TSubjectStart::Capacity && keywords.Items().size() <= TSubjectStart::MaxKeywords) {
-    TSubjectStart prefix(keywords.Items());
+  if (keywords.Longest() < TSubjectStart::Capacity) {
+    TSubjectStart prefix(keywords);
     if (normaliseAscii(s, prefix)) return f(prefix.view());
   }
   f(std::u16string_view(TMatchHelper::NormaliseSubject(s)));
@@ -192,7 +205,14 @@ void TMatchHelper::MatchExactAndStart(const std::u16string& s, const TMatchKeywo
 
 TMatchKeywords::TMatchKeywords(const std::u16string& MatchesAsString)
     : FItems(TMatchHelper::KeywordList(MatchesAsString)) {
-  for (const std::u16string& item : FItems) FLongest = std::max(FLongest, item.size());
+  for (const std::u16string& item : FItems) {
+    FLongest = std::max(FLongest, item.size());
+    if (!item.empty() && item[0] < 128) FLongestFrom[item[0]] = std::max(FLongestFrom[item[0]], item.size());
+  }
+}
+
+size_t TMatchKeywords::LongestStartingWith(char16_t unit) const {
+  return unit < 128 ? FLongestFrom[unit] : FLongest;
 }
 
 bool TMatchKeywords::MatchesNormalised(std::u16string_view subject, bool HasToBeExact, bool HastoStartWith) const {

@@ -85,10 +85,10 @@ size_t TOFXTagScanner::findTextOrRead(std::u16string_view text, size_t from) {
 }
 
 // At the end of the text, a value also ends when the next line with text opens a tag (but not a CDATA
-// section or a comment): the joined text would hold a "<" right there. That line becomes the text.
-bool TOFXTagScanner::valueEndsWithLine() {
+// section or a comment): the joined text would hold a "<" right there. That line (trimmed) is then
+// following, to become the text.
+bool TOFXTagScanner::valueEndsWithLine(std::u16string_view& following) {
   size_t next = FLineIndex;
-  std::u16string_view following;
   while (next < FLines.size() && (following = runtime::TrimView(FLines[next])).empty()) ++next;
   if (next == FLines.size() || following.size() < 2 || following[0] != u'<' || following[1] == u'!') return false;
   FLineIndex = next + 1;
@@ -147,10 +147,10 @@ bool TOFXTagScanner::Next() {
     // section is value text as it stands. Positions only until the end: joining lines moves the text.
     size_t next = std::find(FText.begin() + gt + 1, FText.end(), u'<') - FText.begin();
     if (next == FText.size()) {
-      if (valueEndsWithLine()) { // the usual end of a value, read without joining
+      if (std::u16string_view following; valueEndsWithLine(following)) { // the usual end of a value, read without joining
         FRawTag = FText.substr(lt, gt + 1 - lt);
         FRawValue = runtime::TrimView(FText.substr(gt + 1));
-        useLine(runtime::TrimView(FLines[FLineIndex - 1]));
+        useLine(following);
         return true;
       }
       next = findOrRead(u'<', FText.size());
