@@ -101,6 +101,33 @@ int DateField(std::u16string_view s, size_t first, size_t width) {
 } // namespace
 
 runtime::TDateTime TOFXParser::OFXStrToDate(std::u16string_view s) {
+  // The usual text: digits only up to the fractional seconds, the zone or the end. Its fields are read
+  // where they stand, as DateField reads fields of digits.
+  size_t n = 0;
+  int digits[14];
+  for (; n < s.size() && n < 14 && runtime::IsDigit(s[n]); ++n) digits[n] = s[n] - u'0';
+  if (n == s.size() || s[n] == u'[' || s[n] == u'.') {
+    const auto field = [&](size_t first, size_t width) {
+      int v = 0;
+      for (size_t i = first - 1; i < first - 1 + width && i < n; ++i) v = v * 10 + digits[i];
+      return v;
+    };
+    int ms = 0;
+    if (n < s.size() && s[n] == u'.') {
+      // Up to the zone, if any.
+      const std::u16string_view frac = s.substr(n + 1, s.find(u'[', n + 1) - (n + 1));
+      bool digitsOnly = !frac.empty();
+      for (char16_t c : frac) digitsOnly = digitsOnly && runtime::IsDigit(c);
+      if (digitsOnly)
+        for (size_t i = 0, scale = 100; i < 3 && i < frac.size(); ++i, scale /= 10)
+          ms += static_cast<int>(frac[i] - u'0') * static_cast<int>(scale);
+    }
+    runtime::TDateTime date = 0, time = 0;
+    if (!runtime::TryEncodeDate(field(1, 4), field(5, 2), field(7, 2), date) ||
+        !runtime::TryEncodeTime(field(9, 2), field(11, 2), field(13, 2), ms, time))
+      return 0;
+    return date < 0 ? date - time : date + time;
+  }
   const size_t bracket = s.find(u'[');
   if (bracket != std::u16string_view::npos) s = s.substr(0, bracket);
   int ms = 0;

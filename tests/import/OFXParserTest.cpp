@@ -153,6 +153,16 @@ TEST(OFXParserTextTest, OFXStrToDate) {
       {u"", 0},
       {u"garbage", 0},
       {u"[-5:EST]", 0},
+      // Digit runs of every length around the fields, and what may follow them.
+      {u"2024031512345", Date(2024, 3, 15, 12, 34, 5)},
+      {u"202403151234567", Date(2024, 3, 15, 12, 34, 56)}, // a 15th digit: read field by field all the same
+      {u"20240315123456.", Date(2024, 3, 15, 12, 34, 56)},
+      {u"20240315123456.12x", Date(2024, 3, 15, 12, 34, 56)}, // fractions with other characters count nothing
+      {u"20240315123456.07[0:GMT].5", Date(2024, 3, 15, 12, 34, 56, 70)},
+      {u"20240315.250", Date(2024, 3, 15, 0, 0, 0, 250)},
+      {u"20240315[x", Date(2024, 3, 15)},
+      {u"2024031512 ", Date(2024, 3, 15, 12)}, // a field with a blank goes through the general conversion
+      {u"2024-03-15", 0},
   };
   for (const auto& [text, expected] : cases) EXPECT_DOUBLE_EQ(TOFXParser::OFXStrToDate(text), expected) << U8(text);
 }
