@@ -102,9 +102,10 @@ private:
 
   // Room for n more bytes at the end of the output.
   char* room(size_t n) {
-    if (FUsed + n > FBuffer.size()) FBuffer.resize(std::max(FBuffer.size() * 2, FUsed + n + FlushAt));
+    if (FUsed + n > FBuffer.size()) grow(n);
     return FBuffer.data() + FUsed;
   }
+  [[gnu::noinline]] void grow(size_t n) { FBuffer.resize(std::max(FBuffer.size() * 2, FUsed + n + FlushAt)); }
 
   // A whole number of cents, the usual amount, written at p without the general conversion. Its
   // digits with at most two decimals read back as v, and no text with fewer digits does (any other
