@@ -247,8 +247,8 @@ ETag LookupTag(std::u16string_view tag) {
   if (name.empty() || name.size() > LongestTagName) return ETag::None;
   const auto same = [name](std::u16string_view upper) {
     if (upper.size() != name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i)
-      if (AsciiUpper(name[i]) != upper[i]) return false;
+    for (size_t i = 0; i < name.size(); ++i) // tags are mostly written in upper case
+      if (name[i] != upper[i] && AsciiUpper(name[i]) != upper[i]) return false;
     return true;
   };
   for (size_t slot = TagSlot(name.size(), AsciiUpper(name[0]), name.size() > 1 ? AsciiUpper(name[1]) : 0,
