@@ -257,6 +257,26 @@ TEST_F(OFXParserTest, SgmlAndXmlFormsGiveTheSameTransaction) {
   EXPECT_EQ(Accounts.Count(), 2);
 }
 
+// Tag names are known in any letter case; names that only come close to a known one are skipped.
+TEST_F(OFXParserTest, TagNamesInAnyCaseAndNearMisses) {
+  ASSERT_EQ(Parse(R"(<OFX><bankmsgsrsv1><stmttrnrs><StmtRs><CurDef>EUR<BankTranList>
+<stmttrn><trntype>CREDIT<dtposted>20240301<trnamt>7.25<TrnAmtX>99<TRNAM>98<fitid>Z9<nam>no<Name>Shop<MEMOS>no<mEmO>Note
+<UNITS>3<Z>x<intu.bid>77</StmtTrn>
+</banktranlist></stmtrs></stmttrnrs></bankmsgsrsv1></OFX>)"),
+            1);
+  const TParsedTransaction& t = T(0);
+  EXPECT_EQ(t.AmountIn(), 7.25);
+  EXPECT_EQ(t.Date(), Date(2024, 3, 1));
+  EXPECT_EQ(t.TransType(), u"CREDIT");
+  EXPECT_EQ(t.Reference(), u"Z9");
+  EXPECT_EQ(t.Payee(), u"Shop");
+  EXPECT_EQ(t.Memo(), u"Note");
+  EXPECT_EQ(t.Quantity(), 3);
+  ASSERT_NE(t.Account(), nullptr);
+  EXPECT_EQ(t.Account()->Currency, u"EUR");
+  EXPECT_EQ(t.Account()->IntuBID, u"77");
+}
+
 TEST_F(OFXParserTest, TextsOfOneRecordDoNotPassToTheNext) {
   ASSERT_EQ(Parse(R"(<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST>
 <STMTTRN><TRNTYPE>CHECK<DTPOSTED>20240301<DTUSER>20240229<TRNAMT>-5<FITID>F1<CHECKNUM>101<NAME>Shop<MEMO>Note</STMTTRN>
