@@ -260,17 +260,39 @@ ETag LookupTag(std::u16string_view tag) {
   return ETag::None;
 }
 
+// One text of a record: a view of the statement's lines where the scanner gives one (they outlive the
+// reading), otherwise of its own copy, kept for the next record.
+struct TRecordText {
+  std::u16string_view View;
+  std::u16string Copy;
+
+  TRecordText() = default;
+  TRecordText(const TRecordText&) = delete; // the view may be of the copy
+  TRecordText& operator=(const TRecordText&) = delete;
+
+  void Set(std::u16string_view value, bool inLines) {
+    if (inLines) {
+      View = value;
+    } else {
+      Copy.assign(value);
+      View = Copy;
+    }
+  }
+  bool empty() const { return View.empty(); }
+  std::u16string Text() const { return std::u16string(View); }
+};
+
 // The texts of one transaction record as collected from its elements.
 struct TRecordTexts {
-  std::u16string Kind, Type, Posted, User, Settle, Trade, Amount, Id, Name, Memo, CheckNum, SecurityId,
-      SecurityIdType, Units, UnitPrice, Markup, Commission, Fees, OptSellType, OptBuyType;
+  TRecordText Kind, Type, Posted, User, Settle, Trade, Amount, Id, Name, Memo, CheckNum, SecurityId, SecurityIdType,
+      Units, UnitPrice, Markup, Commission, Fees, OptSellType, OptBuyType;
 
-  // Empties every text and keeps its room for the next record.
+  // Empties every text.
   void Clear() {
-    for (std::u16string* s : {&Kind, &Type, &Posted, &User, &Settle, &Trade, &Amount, &Id, &Name, &Memo, &CheckNum,
-                              &SecurityId, &SecurityIdType, &Units, &UnitPrice, &Markup, &Commission, &Fees,
-                              &OptSellType, &OptBuyType})
-      s->clear();
+    for (TRecordText* s : {&Kind, &Type, &Posted, &User, &Settle, &Trade, &Amount, &Id, &Name, &Memo, &CheckNum,
+                           &SecurityId, &SecurityIdType, &Units, &UnitPrice, &Markup, &Commission, &Fees,
+                           &OptSellType, &OptBuyType})
+      s->View = {};
   }
 };
 
@@ -313,7 +335,10 @@ private:
     FAccounts.Release(a);
   }
 
-  double amount(const std::u16string& text) const { return ConvertAmount(text, FSettings); }
+  double amount(const TRecordText& text) {
+    FAmountText.assign(text.View);
+    return ConvertAmount(FAmountText, FSettings);
+  }
 
   void handle(ETag tag, std::u16string_view value) {
     handleSecurities(tag, value);
@@ -455,7 +480,10 @@ private:
     if (tag == ETag::StmtTrn || tag == ETag::InvRecord) {
       if (FRecordOpen) completeRecord();
       FRecordOpen = true;
-      if (tag == ETag::InvRecord) FRecord.Kind.assign(FScanner.Tag(), 1, FScanner.Tag().size() - 2);
+      if (tag == ETag::InvRecord) {
+        const std::u16string& kind = FScanner.Tag();
+        FRecord.Kind.Set(std::u16string_view(kind).substr(1, kind.size() - 2), false);
+      }
       return;
     }
     if (tag == ETag::StmtTrnEnd || tag == ETag::InvRecordEnd) {
@@ -464,26 +492,27 @@ private:
     }
     if (!FRecordOpen) return;
     TRecordTexts& r = FRecord;
+    const bool inLines = FScanner.ValueInLines();
     switch (tag) {
-    case ETag::TrnType: r.Type = value; break;
-    case ETag::DtPosted: r.Posted = value; break;
-    case ETag::DtSettle: r.Settle = value; break;
-    case ETag::DtUser: r.User = value; break;
-    case ETag::DtTrade: r.Trade = value; break;
-    case ETag::TrnAmt: case ETag::Total: r.Amount = value; break;
-    case ETag::FitId: r.Id = value; break;
-    case ETag::Name: r.Name = value; break;
-    case ETag::Memo: r.Memo = value; break;
-    case ETag::CheckNum: r.CheckNum = value; break;
-    case ETag::UniqueId: r.SecurityId = value; break;
-    case ETag::UniqueIdType: r.SecurityIdType = value; break;
-    case ETag::Units: r.Units = value; break;
-    case ETag::UnitPrice: r.UnitPrice = value; break;
-    case ETag::Markup: r.Markup = value; break;
-    case ETag::Commission: r.Commission = value; break;
-    case ETag::OptSellType: r.OptSellType = value; break;
-    case ETag::OptBuyType: r.OptBuyType = value; break;
-    case ETag::Fees: r.Fees = value; break;
+    case ETag::TrnType: r.Type.Set(value, inLines); break;
+    case ETag::DtPosted: r.Posted.Set(value, inLines); break;
+    case ETag::DtSettle: r.Settle.Set(value, inLines); break;
+    case ETag::DtUser: r.User.Set(value, inLines); break;
+    case ETag::DtTrade: r.Trade.Set(value, inLines); break;
+    case ETag::TrnAmt: case ETag::Total: r.Amount.Set(value, inLines); break;
+    case ETag::FitId: r.Id.Set(value, inLines); break;
+    case ETag::Name: r.Name.Set(value, inLines); break;
+    case ETag::Memo: r.Memo.Set(value, inLines); break;
+    case ETag::CheckNum: r.CheckNum.Set(value, inLines); break;
+    case ETag::UniqueId: r.SecurityId.Set(value, inLines); break;
+    case ETag::UniqueIdType: r.SecurityIdType.Set(value, inLines); break;
+    case ETag::Units: r.Units.Set(value, inLines); break;
+    case ETag::UnitPrice: r.UnitPrice.Set(value, inLines); break;
+    case ETag::Markup: r.Markup.Set(value, inLines); break;
+    case ETag::Commission: r.Commission.Set(value, inLines); break;
+    case ETag::OptSellType: r.OptSellType.Set(value, inLines); break;
+    case ETag::OptBuyType: r.OptBuyType.Set(value, inLines); break;
+    case ETag::Fees: r.Fees.Set(value, inLines); break;
     default: break;
     }
   }
@@ -492,30 +521,30 @@ private:
     const TRecordTexts& r = FRecord;
     FRecordOpen = false;
     auto t = std::make_unique<TParsedTransaction>();
-    const std::u16string& dateText = !r.Posted.empty() ? r.Posted
-                                     : !r.User.empty() ? r.User
-                                     : !r.Settle.empty() ? r.Settle
-                                                         : r.Trade;
+    const std::u16string_view dateText = !r.Posted.empty() ? r.Posted.View
+                                         : !r.User.empty()   ? r.User.View
+                                         : !r.Settle.empty() ? r.Settle.View
+                                                             : r.Trade.View;
     if (!dateText.empty()) t->SetDate(TOFXParser::OFXStrToDate(dateText));
-    t->SetInitiatedDate(r.User.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.User));
-    t->SetSettleDate(r.Settle.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Settle));
-    t->SetTradeDate(r.Trade.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Trade));
-    if (!r.OptSellType.empty()) t->SetOptionSellType(r.OptSellType);
-    if (!r.OptBuyType.empty()) t->SetOptionBuyType(r.OptBuyType);
+    t->SetInitiatedDate(r.User.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.User.View));
+    t->SetSettleDate(r.Settle.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Settle.View));
+    t->SetTradeDate(r.Trade.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Trade.View));
+    if (!r.OptSellType.empty()) t->SetOptionSellType(r.OptSellType.Text());
+    if (!r.OptBuyType.empty()) t->SetOptionBuyType(r.OptBuyType.Text());
     if (!r.Amount.empty()) {
       const double a = amount(r.Amount);
       if (a > 0) t->SetAmountIn(a);
       else t->SetAmountOut(0.0 - a); // 0 - a: a zero amount gives 0, not -0
     }
-    if (!r.Memo.empty()) t->SetMemo(ConvertSpecialCharacters(r.Memo));
-    if (!r.Name.empty()) t->SetPayee(ConvertSpecialCharacters(r.Name));
-    if (!r.CheckNum.empty()) t->SetCheckNum(r.CheckNum);
-    if (!r.Id.empty()) t->SetReference(r.Id);
-    if (!r.Kind.empty()) t->SetInvestmentAction(r.Kind);
-    if (!r.Type.empty()) t->SetTransType(r.Type);
+    if (!r.Memo.empty()) t->SetMemo(ConvertSpecialCharacters(r.Memo.View));
+    if (!r.Name.empty()) t->SetPayee(ConvertSpecialCharacters(r.Name.View));
+    if (!r.CheckNum.empty()) t->SetCheckNum(r.CheckNum.Text());
+    if (!r.Id.empty()) t->SetReference(r.Id.Text());
+    if (!r.Kind.empty()) t->SetInvestmentAction(r.Kind.Text());
+    if (!r.Type.empty()) t->SetTransType(r.Type.Text());
     if (!r.SecurityId.empty()) {
-      t->SetSecurityID(r.SecurityId);
-      t->SetSecurityType(r.SecurityIdType);
+      t->SetSecurityID(r.SecurityId.Text());
+      t->SetSecurityType(r.SecurityIdType.Text());
     }
     if (!r.UnitPrice.empty()) t->SetPrice(amount(r.UnitPrice));
     if (!r.Commission.empty()) t->SetCommission(amount(r.Commission));
@@ -581,6 +610,7 @@ private:
   bool FInStatement = false, FInCcAcctTo = false, FInLedgerBal = false;
   bool FRecordOpen = false;
   TRecordTexts FRecord;
+  std::u16string FAmountText; // an amount of FRecord, as ConvertAmount reads it
   bool FInSecList = false, FRegistrationDue = false;
   std::u16string FSecId, FSecIdType, FSecName, FSecTicker;
   int FCounter = 0;

@@ -125,6 +125,7 @@ const std::u16string& TOFXTagScanner::Value() const {
 bool TOFXTagScanner::Next() {
   FTagCopied = FValueCopied = false;
   FRawTag = FRawValue = {};
+  FValueInLines = false;
   if (!FHeaderFound && !findHeader()) return false;
   if (FBuffered && FPos > 4096 && FPos * 2 > FBuffer.size()) { // the pair read last is done with
     FBuffer.erase(0, FPos);
@@ -150,6 +151,7 @@ bool TOFXTagScanner::Next() {
       if (std::u16string_view following; valueEndsWithLine(following)) { // the usual end of a value, read without joining
         FRawTag = FText.substr(lt, gt + 1 - lt);
         FRawValue = runtime::TrimView(FText.substr(gt + 1));
+        FValueInLines = !FBuffered;
         useLine(following);
         return true;
       }
@@ -182,6 +184,7 @@ bool TOFXTagScanner::Next() {
     FPos = valueEnd;
     FRawTag = FText.substr(lt, gt + 1 - lt);
     FRawValue = runtime::TrimView(cdata ? std::u16string_view(FCData) : FText.substr(gt + 1, valueEnd - gt - 1));
+    FValueInLines = !cdata && !FBuffered;
     return true;
   }
 }

@@ -311,6 +311,21 @@ TEST_F(OFXParserTest, RecordsWithoutClosingTagsAndValuesOverTwoLines) {
   EXPECT_EQ(T(0).Account()->AccountRawType, u"Bank");
 }
 
+// Texts of a record read from joined lines or CDATA sections stay as read while later lines are joined.
+TEST_F(OFXParserTest, RecordTextsFromJoinedLinesAndCData) {
+  std::string text = "<OFX><STMTRS>\n<STMTTRN><NAME>AC\nME<MEMO><![CDATA[no\nte]]><FITID>F\n1<TRNAMT>2\n<DTPOSTED>20240105\n";
+  for (int i = 0; i < 200; ++i) text += "<X" + std::to_string(i) + ">" + std::string(50, 'x') + "\ny"; // joined on
+  text += "\n<CHECKNUM>7\n8</STMTTRN></STMTRS></OFX>";
+  ASSERT_EQ(Parse(text), 1);
+  const TParsedTransaction& t = T(0);
+  EXPECT_EQ(t.Payee(), u"ACME");
+  EXPECT_EQ(t.Memo(), u"note"); // lines are joined without a separator
+  EXPECT_EQ(t.Reference(), u"F1");
+  EXPECT_EQ(t.AmountIn(), 2);
+  EXPECT_EQ(t.Date(), Date(2024, 1, 5));
+  EXPECT_EQ(t.CheckNum(), u"78");
+}
+
 TEST_F(OFXParserTest, StatementsMakeTheirOwnAccountsAndEmptyOnesAreReleased) {
   ASSERT_EQ(Parse("<OFX>"
                   "<STMTRS><ACCTID>111<STMTTRN><TRNAMT>1<FITID>a</STMTTRN></STMTRS>"
