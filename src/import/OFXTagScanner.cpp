@@ -133,13 +133,15 @@ bool TOFXTagScanner::Next() {
     FPos = 0;
   }
   for (;;) {
-    const size_t lt = findTagEdgeOrRead(FPos);
+    // Usually the text goes on with the tag and holds its end.
+    const size_t lt = FPos < FText.size() && FText[FPos] == u'<' ? FPos : findTagEdgeOrRead(FPos);
     if (lt == npos) return false;
     if (FText[lt] == u'>') { // a ">" before any "<": dropped with the text before it
       FPos = lt + 1;
       continue;
     }
-    const size_t gt = findOrRead(u'>', lt + 1);
+    size_t gt = std::find(FText.begin() + lt + 1, FText.end(), u'>') - FText.begin();
+    if (gt == FText.size()) gt = findOrRead(u'>', FText.size());
     if (gt == npos) { // a tag without ">" at the end of the text is not handled
       useLine({});
       return false;
