@@ -234,6 +234,12 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
     room = n;
     return reinterpret_cast<char*>(r.Text.data()) + room;
   });
+  if (size == 0) { // no text and no lines; nor a buffer to search
+    r.Encoding = TTextEncoding::Utf8;
+    r.Text.clear();
+    r.Lines.FBase = r.Text.data();
+    return r;
+  }
   const std::string_view bytes(reinterpret_cast<const char*>(r.Text.data()) + room, size);
   // Plain ASCII (no byte-order mark can be) is valid UTF-8 whose units are its bytes: the text is the
   // bytes widened, and the breaks are found in the bytes, half the data, at the same positions.
