@@ -139,7 +139,7 @@ struct TSubjectStart {
   void push_back(char16_t c) {
     if (Count == Capacity) return;
     Units[Count++] = c;
-    if (Count == 1) Limit = std::max<size_t>(Keywords.LongestStartingWith(c) + 1, 1);
+    if (Count == 1) Limit = Keywords.LongestStartingWith(c) + 1;
   }
   std::u16string_view view() const { return {Units, Count}; }
 };
