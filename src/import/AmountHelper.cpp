@@ -91,6 +91,29 @@ bool isPlainNumber(std::u16string_view t) {
   return i > fracStart && i == t.size();
 }
 
+// A plain number of at most 15 digits, the usual amount, read without the general conversion: its
+// digits as an integer and the power of ten of its decimals are both exact doubles, so one division
+// gives the correctly rounded value, the same as the general conversion. False for longer numbers.
+bool readShortPlainNumber(std::u16string_view t, double& value) {
+  static constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = t[0] == u'-';
+  uint64_t digits = 0;
+  int count = 0, decimals = -1;
+  for (size_t i = negative ? 1 : 0; i < t.size(); ++i) {
+    if (t[i] == u'.') {
+      decimals = 0;
+      continue;
+    }
+    if (++count > 15) return false;
+    digits = digits * 10 + static_cast<uint64_t>(t[i] - u'0');
+    if (decimals >= 0) ++decimals;
+  }
+  const double v = static_cast<double>(digits) / powersOfTen[decimals < 0 ? 0 : decimals];
+  value = negative ? -v : v;
+  return true;
+}
+
 bool tryConvert(const std::u16string& text, double& value, char16_t d) {
   // 1-2: bounded, trimmed, upper case.
   if (text.size() > 120) return false;
@@ -98,7 +121,8 @@ bool tryConvert(const std::u16string& text, double& value, char16_t d) {
   // local separator and is read back as such): read it at once.
   if ((d == u'.' || d == u',') && isPlainNumber(text)) {
     double v = 0;
-    if (!runtime::TryStrToFloat(text, v, u'.') || v > 999999999999.99) return false;
+    if (!readShortPlainNumber(text, v) && !runtime::TryStrToFloat(text, v, u'.')) return false;
+    if (v > 999999999999.99) return false;
     value = v;
     return true;
   }

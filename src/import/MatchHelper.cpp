@@ -26,6 +26,16 @@ inline bool isIgnored(char16_t c) { return c < 128 ? kIgnoredAscii[c] : isIgnore
 
 char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
+// Each ASCII unit as a normalised subject takes it: ignored ones dropped, blanks marked (they count in
+// "payment s"), letters in upper case.
+constexpr char16_t kDropped = 0xFFFF, kBlank = 0xFFFE;
+constexpr auto kNormalisedAscii = [] {
+  std::array<char16_t, 128> t{};
+  for (char16_t c = 0; c < 128; ++c)
+    t[c] = kIgnoredAscii[c] ? kDropped : c == u' ' ? kBlank : c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+  return t;
+}();
+
 bool containsTextFull(const std::vector<std::u16string>& list, const std::u16string& item) {
   const std::u16string upper = AnsiUpperCase(item);
   return std::any_of(list.begin(), list.end(),
@@ -51,19 +61,31 @@ bool matchItems(const std::vector<std::u16string>& items, std::u16string_view su
 
 namespace {
 
-// The subject as NormaliseSubject gives it, in one pass, to out (a string or a fixed buffer): ignored
+// The subject as NormaliseSubject gives it, in one pass, to out (a string or a prefix buffer): ignored
 // characters go, "payment s" (ASCII letters in any case, read across ignored characters as the text
 // without them) becomes "PAYMENT_S", the remaining blanks go and ASCII letters are upper-cased. Stops
-// once out holds limit units. Returns false when a unit above ASCII was met: the caller then maps
+// once out wants no more units. Returns false when a unit above ASCII was met: the caller then maps
 // the text through the full case mapping. Upper-casing has no context, so mapping the ASCII letters
 // first gives the same result as mapping the whole text.
 template <class TOut>
-bool normaliseAscii(std::u16string_view s, TOut& out, size_t limit) {
+bool normaliseAscii(std::u16string_view s, TOut& out) {
   static constexpr std::u16string_view payment = u"payment s";
   bool ascii = true;
   const size_t n = s.size();
-  for (size_t i = 0; i < n && out.size() < limit;) {
+  for (size_t i = 0; i < n && out.WantsMore();) {
     const char16_t c = s[i];
+    if (c < 128) { // what becomes of an ASCII unit is in a table
+      const char16_t u = kNormalisedAscii[c];
+      if (u == kDropped) {
+        ++i;
+        continue;
+      }
+      if (u != u'P') {
+        ++i;
+        if (u != kBlank) out.push_back(u);
+        continue;
+      }
+    }
     if (isIgnored(c)) {
       ++i;
       continue;
@@ -93,14 +115,31 @@ bool normaliseAscii(std::u16string_view s, TOut& out, size_t limit) {
   return ascii;
 }
 
-// A small fixed buffer for the start of a subject.
-struct TPrefixBuffer {
+// The whole normalised subject.
+struct TSubjectText {
+  std::u16string& Text;
+  bool WantsMore() const { return true; }
+  void push_back(char16_t c) { Text.push_back(c); }
+};
+
+// The start of a subject, as much as decides whether it equals or starts with one of keywords: one
+// unit more than the longest keyword that starts with its first unit (only those can match). When no
+// keyword starts with it, that unit alone decides.
+struct TSubjectStart {
   static constexpr size_t Capacity = 64;
+
+  const TMatchKeywords& Keywords;
+  size_t Limit;
   char16_t Units[Capacity];
   size_t Count = 0;
-  size_t size() const { return Count; }
+
+  explicit TSubjectStart(const TMatchKeywords& keywords) : Keywords(keywords), Limit(keywords.Longest() + 1) {}
+
+  bool WantsMore() const { return Count < Limit; }
   void push_back(char16_t c) {
-    if (Count < Capacity) Units[Count++] = c;
+    if (Count == Capacity) return;
+    Units[Count++] = c;
+    if (Count == 1) Limit = Keywords.LongestStartingWith(c) + 1;
   }
   std::u16string_view view() const { return {Units, Count}; }
 };
@@ -110,7 +149,8 @@ struct TPrefixBuffer {
 std::u16string TMatchHelper::NormaliseSubject(const std::u16string& s) {
   std::u16string t;
   t.reserve(s.size());
-  const bool ascii = normaliseAscii(s, t, std::u16string::npos);
+  TSubjectText out{t};
+  const bool ascii = normaliseAscii(s, out);
   return ascii ? t : AnsiUpperCase(t);
 }
 
@@ -133,14 +173,13 @@ bool TMatchHelper::Match(const std::u16string& s, const std::u16string& MatchesA
 namespace {
 
 // Calls f with the normalised subject, or with as much of its start as decides a match that needs
-// equality or a start: one unit more than the longest keyword, normalised into a fixed buffer while
-// the text is plain ASCII.
+// equality or a start (see TSubjectStart), normalised into a fixed buffer while the text is plain
+// ASCII.
 template <class F>
-void withSubjectStart(const std::u16string& s, size_t longest, F f) {
-  const size_t limit = longest + 1;
-  if (limit <= TPrefixBuffer::Capacity) {
-    TPrefixBuffer prefix;
-    if (normaliseAscii(s, prefix, limit)) return f(prefix.view());
+void withSubjectStart(const std::u16string& s, const TMatchKeywords& keywords, F f) {
+  if (keywords.Longest() < TSubjectStart::Capacity) {
+    TSubjectStart prefix(keywords);
+    if (normaliseAscii(s, prefix)) return f(prefix.view());
   }
   f(std::u16string_view(TMatchHelper::NormaliseSubject(s)));
 }
@@ -151,14 +190,14 @@ bool TMatchHelper::Match(const std::u16string& s, const TMatchKeywords& keywords
                          bool HastoStartWith) {
   if (!HasToBeExact && !HastoStartWith) return keywords.MatchesNormalised(NormaliseSubject(s), false, false);
   bool r = false;
-  withSubjectStart(s, keywords.FLongest,
+  withSubjectStart(s, keywords,
                    [&](std::u16string_view subject) { r = keywords.MatchesNormalised(subject, HasToBeExact, HastoStartWith); });
   return r;
 }
 
 void TMatchHelper::MatchExactAndStart(const std::u16string& s, const TMatchKeywords& keywords, bool& exact,
                                       bool& start) {
-  withSubjectStart(s, keywords.FLongest, [&](std::u16string_view subject) {
+  withSubjectStart(s, keywords, [&](std::u16string_view subject) {
     exact = keywords.MatchesNormalised(subject, true, false);
     start = keywords.MatchesNormalised(subject, false, true);
   });
@@ -166,7 +205,14 @@ void TMatchHelper::MatchExactAndStart(const std::u16string& s, const TMatchKeywo
 
 TMatchKeywords::TMatchKeywords(const std::u16string& MatchesAsString)
     : FItems(TMatchHelper::KeywordList(MatchesAsString)) {
-  for (const std::u16string& item : FItems) FLongest = std::max(FLongest, item.size());
+  for (const std::u16string& item : FItems) {
+    FLongest = std::max(FLongest, item.size());
+    if (!item.empty() && item[0] < 128) FLongestFrom[item[0]] = std::max(FLongestFrom[item[0]], item.size());
+  }
+}
+
+size_t TMatchKeywords::LongestStartingWith(char16_t unit) const {
+  return unit < 128 ? FLongestFrom[unit] : FLongest;
 }
 
 bool TMatchKeywords::MatchesNormalised(std::u16string_view subject, bool HasToBeExact, bool HastoStartWith) const {

@@ -1,6 +1,7 @@
 #pragma once
 // Keyword matching that ignores letter case, blanks, common punctuation and currency signs. Keywords come
 // as one comma-separated text; an item may be double-quoted (a doubled quote stands for one).
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,11 @@ public:
   explicit TMatchKeywords(const std::u16string& MatchesAsString);
 
   const std::vector<std::u16string>& Items() const { return FItems; }
+  // Units of the longest keyword.
+  size_t Longest() const { return FLongest; }
+  // Units of the longest keyword that starts with the (upper-case) unit, 0 when none does; for a unit
+  // above ASCII, of the longest keyword.
+  size_t LongestStartingWith(char16_t unit) const;
   // Match against a subject already normalised by NormaliseSubject, so that one subject can be tried
   // against several lists or modes without normalising it again.
   bool MatchesNormalised(std::u16string_view subject, bool HasToBeExact, bool HastoStartWith) const;
@@ -54,7 +60,8 @@ public:
 private:
   friend class TMatchHelper;
   std::vector<std::u16string> FItems;
-  size_t FLongest = 0; // units of the longest keyword
+  size_t FLongest = 0;
+  std::array<size_t, 128> FLongestFrom{}; // by first unit, for the ASCII ones
 };
 
 } // namespace morvaine

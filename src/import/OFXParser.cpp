@@ -59,8 +59,9 @@ size_t DecodeReference(std::u16string_view text, size_t at, std::u16string& out)
 
 std::u16string ConvertSpecialCharacters(std::u16string_view text) {
   std::u16string out;
+  // Most texts have no reference: one fast search decides.
+  if (std::find(text.begin(), text.end(), u'&') == text.end()) return std::u16string(text);
   size_t amp = text.find(u'&');
-  if (amp == std::u16string_view::npos) return std::u16string(text);
   out.reserve(text.size());
   size_t from = 0;
   while (amp != std::u16string_view::npos) {
@@ -101,6 +102,33 @@ int DateField(std::u16string_view s, size_t first, size_t width) {
 } // namespace
 
 runtime::TDateTime TOFXParser::OFXStrToDate(std::u16string_view s) {
+  // The usual text: digits only up to the fractional seconds, the zone or the end. Its fields are read
+  // where they stand, as DateField reads fields of digits.
+  size_t n = 0;
+  int digits[14];
+  for (; n < s.size() && n < 14 && runtime::IsDigit(s[n]); ++n) digits[n] = s[n] - u'0';
+  if (n == s.size() || s[n] == u'[' || s[n] == u'.') {
+    const auto field = [&](size_t first, size_t width) {
+      int v = 0;
+      for (size_t i = first - 1; i < first - 1 + width && i < n; ++i) v = v * 10 + digits[i];
+      return v;
+    };
+    int ms = 0;
+    if (n < s.size() && s[n] == u'.') {
+      // Up to the zone, if any.
+      const std::u16string_view frac = s.substr(n + 1, s.find(u'[', n + 1) - (n + 1));
+      bool digitsOnly = !frac.empty();
+      for (char16_t c : frac) digitsOnly = digitsOnly && runtime::IsDigit(c);
+      if (digitsOnly)
+        for (size_t i = 0, scale = 100; i < 3 && i < frac.size(); ++i, scale /= 10)
+          ms += static_cast<int>(frac[i] - u'0') * static_cast<int>(scale);
+    }
+    runtime::TDateTime date = 0, time = 0;
+    if (!runtime::TryEncodeDate(field(1, 4), field(5, 2), field(7, 2), date) ||
+        !runtime::TryEncodeTime(field(9, 2), field(11, 2), field(13, 2), ms, time))
+      return 0;
+    return date < 0 ? date - time : date + time;
+  }
   const size_t bracket = s.find(u'[');
   if (bracket != std::u16string_view::npos) s = s.substr(0, bracket);
   int ms = 0;
@@ -188,23 +216,27 @@ constexpr size_t LongestTagName = 16;
 static_assert(std::all_of(std::begin(TagNames), std::end(TagNames),
                           [](const TTagName& e) { return !e.Name.empty() && e.Name.size() <= LongestTagName; }));
 
-// The names sorted by length, and where the names of each length begin: a tag is compared only with
-// the few names of its own length.
-constexpr auto SortedTagNames = [] {
-  std::array<TTagName, std::size(TagNames)> sorted{};
-  std::copy(std::begin(TagNames), std::end(TagNames), sorted.begin());
-  std::sort(sorted.begin(), sorted.end(), [](const TTagName& a, const TTagName& b) {
-    return a.Name.size() != b.Name.size() ? a.Name.size() < b.Name.size() : a.Name < b.Name;
-  });
-  return sorted;
-}();
-constexpr auto TagNamesOfLength = [] {
-  std::array<uint8_t, LongestTagName + 2> first{};
-  for (size_t n = 0; n <= LongestTagName + 1; ++n)
-    first[n] = static_cast<uint8_t>(std::find_if(SortedTagNames.begin(), SortedTagNames.end(),
-                                                 [&](const TTagName& e) { return e.Name.size() >= n; }) -
-                                    SortedTagNames.begin());
-  return first;
+constexpr char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c; }
+
+// The slot of a name (in upper case) in TagSlots: a hash of its length and its first, second and last
+// letters.
+constexpr size_t TagSlotCount = 256;
+constexpr size_t TagSlot(size_t length, char16_t first, char16_t second, char16_t last) {
+  return (length * 131 + first * 31 + second + last * 7) % TagSlotCount;
+}
+
+// The tag names by slot (1 + their index in TagNames, 0 for an empty slot); a name whose slot is taken
+// goes to the next free one, where the lookup goes on to find it.
+constexpr auto TagSlots = [] {
+  static_assert(std::size(TagNames) < TagSlotCount / 2 && std::size(TagNames) < 255);
+  std::array<uint8_t, TagSlotCount> slots{};
+  for (size_t i = 0; i < std::size(TagNames); ++i) {
+    const std::u16string_view name = TagNames[i].Name;
+    size_t slot = TagSlot(name.size(), name[0], name.size() > 1 ? name[1] : 0, name.back());
+    while (slots[slot] != 0) slot = (slot + 1) % TagSlotCount;
+    slots[slot] = static_cast<uint8_t>(i + 1);
+  }
+  return slots;
 }();
 
 // What a tag ("<NAME>" or "</NAME>", letters in either case) stands for; ETag::None for any other.
@@ -213,27 +245,54 @@ ETag LookupTag(std::u16string_view tag) {
   const bool closing = tag[1] == u'/';
   const std::u16string_view name = tag.substr(closing ? 2 : 1, tag.size() - (closing ? 3 : 2));
   if (name.empty() || name.size() > LongestTagName) return ETag::None;
-  char16_t upper[LongestTagName];
-  for (size_t i = 0; i < name.size(); ++i)
-    upper[i] = name[i] >= u'a' && name[i] <= u'z' ? static_cast<char16_t>(name[i] - (u'a' - u'A')) : name[i];
-  for (size_t i = TagNamesOfLength[name.size()]; i < TagNamesOfLength[name.size() + 1]; ++i) {
-    const TTagName& e = SortedTagNames[i];
-    if (e.Name[0] == upper[0] && std::equal(e.Name.begin(), e.Name.end(), upper)) return closing ? e.Close : e.Open;
+  const auto same = [name](std::u16string_view upper) {
+    if (upper.size() != name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) // tags are mostly written in upper case
+      if (name[i] != upper[i] && AsciiUpper(name[i]) != upper[i]) return false;
+    return true;
+  };
+  for (size_t slot = TagSlot(name.size(), AsciiUpper(name[0]), name.size() > 1 ? AsciiUpper(name[1]) : 0,
+                             AsciiUpper(name.back()));
+       TagSlots[slot] != 0; slot = (slot + 1) % TagSlotCount) {
+    const TTagName& e = TagNames[TagSlots[slot] - 1];
+    if (same(e.Name)) return closing ? e.Close : e.Open;
   }
   return ETag::None;
 }
 
+// One text of a record: a view of the statement's lines where the scanner gives one (they outlive the
+// reading), otherwise of its own copy, kept for the next record.
+struct TRecordText {
+  std::u16string_view View;
+  std::u16string Copy;
+
+  TRecordText() = default;
+  TRecordText(const TRecordText&) = delete; // the view may be of the copy
+  TRecordText& operator=(const TRecordText&) = delete;
+
+  void Set(std::u16string_view value, bool inLines) {
+    if (inLines) {
+      View = value;
+    } else {
+      Copy.assign(value);
+      View = Copy;
+    }
+  }
+  bool empty() const { return View.empty(); }
+  std::u16string Text() const { return std::u16string(View); }
+};
+
 // The texts of one transaction record as collected from its elements.
 struct TRecordTexts {
-  std::u16string Kind, Type, Posted, User, Settle, Trade, Amount, Id, Name, Memo, CheckNum, SecurityId,
-      SecurityIdType, Units, UnitPrice, Markup, Commission, Fees, OptSellType, OptBuyType;
+  TRecordText Kind, Type, Posted, User, Settle, Trade, Amount, Id, Name, Memo, CheckNum, SecurityId, SecurityIdType,
+      Units, UnitPrice, Markup, Commission, Fees, OptSellType, OptBuyType;
 
-  // Empties every text and keeps its room for the next record.
+  // Empties every text.
   void Clear() {
-    for (std::u16string* s : {&Kind, &Type, &Posted, &User, &Settle, &Trade, &Amount, &Id, &Name, &Memo, &CheckNum,
-                              &SecurityId, &SecurityIdType, &Units, &UnitPrice, &Markup, &Commission, &Fees,
-                              &OptSellType, &OptBuyType})
-      s->clear();
+    for (TRecordText* s : {&Kind, &Type, &Posted, &User, &Settle, &Trade, &Amount, &Id, &Name, &Memo, &CheckNum,
+                           &SecurityId, &SecurityIdType, &Units, &UnitPrice, &Markup, &Commission, &Fees,
+                           &OptSellType, &OptBuyType})
+      s->View = {};
   }
 };
 
@@ -276,7 +335,10 @@ private:
     FAccounts.Release(a);
   }
 
-  double amount(const std::u16string& text) const { return ConvertAmount(text, FSettings); }
+  double amount(const TRecordText& text) {
+    FAmountText.assign(text.View);
+    return ConvertAmount(FAmountText, FSettings);
+  }
 
   void handle(ETag tag, std::u16string_view value) {
     handleSecurities(tag, value);
@@ -418,7 +480,10 @@ private:
     if (tag == ETag::StmtTrn || tag == ETag::InvRecord) {
       if (FRecordOpen) completeRecord();
       FRecordOpen = true;
-      if (tag == ETag::InvRecord) FRecord.Kind.assign(FScanner.Tag(), 1, FScanner.Tag().size() - 2);
+      if (tag == ETag::InvRecord) {
+        const std::u16string& kind = FScanner.Tag();
+        FRecord.Kind.Set(std::u16string_view(kind).substr(1, kind.size() - 2), false);
+      }
       return;
     }
     if (tag == ETag::StmtTrnEnd || tag == ETag::InvRecordEnd) {
@@ -427,26 +492,27 @@ private:
     }
     if (!FRecordOpen) return;
     TRecordTexts& r = FRecord;
+    const bool inLines = FScanner.ValueInLines();
     switch (tag) {
-    case ETag::TrnType: r.Type = value; break;
-    case ETag::DtPosted: r.Posted = value; break;
-    case ETag::DtSettle: r.Settle = value; break;
-    case ETag::DtUser: r.User = value; break;
-    case ETag::DtTrade: r.Trade = value; break;
-    case ETag::TrnAmt: case ETag::Total: r.Amount = value; break;
-    case ETag::FitId: r.Id = value; break;
-    case ETag::Name: r.Name = value; break;
-    case ETag::Memo: r.Memo = value; break;
-    case ETag::CheckNum: r.CheckNum = value; break;
-    case ETag::UniqueId: r.SecurityId = value; break;
-    case ETag::UniqueIdType: r.SecurityIdType = value; break;
-    case ETag::Units: r.Units = value; break;
-    case ETag::UnitPrice: r.UnitPrice = value; break;
-    case ETag::Markup: r.Markup = value; break;
-    case ETag::Commission: r.Commission = value; break;
-    case ETag::OptSellType: r.OptSellType = value; break;
-    case ETag::OptBuyType: r.OptBuyType = value; break;
-    case ETag::Fees: r.Fees = value; break;
+    case ETag::TrnType: r.Type.Set(value, inLines); break;
+    case ETag::DtPosted: r.Posted.Set(value, inLines); break;
+    case ETag::DtSettle: r.Settle.Set(value, inLines); break;
+    case ETag::DtUser: r.User.Set(value, inLines); break;
+    case ETag::DtTrade: r.Trade.Set(value, inLines); break;
+    case ETag::TrnAmt: case ETag::Total: r.Amount.Set(value, inLines); break;
+    case ETag::FitId: r.Id.Set(value, inLines); break;
+    case ETag::Name: r.Name.Set(value, inLines); break;
+    case ETag::Memo: r.Memo.Set(value, inLines); break;
+    case ETag::CheckNum: r.CheckNum.Set(value, inLines); break;
+    case ETag::UniqueId: r.SecurityId.Set(value, inLines); break;
+    case ETag::UniqueIdType: r.SecurityIdType.Set(value, inLines); break;
+    case ETag::Units: r.Units.Set(value, inLines); break;
+    case ETag::UnitPrice: r.UnitPrice.Set(value, inLines); break;
+    case ETag::Markup: r.Markup.Set(value, inLines); break;
+    case ETag::Commission: r.Commission.Set(value, inLines); break;
+    case ETag::OptSellType: r.OptSellType.Set(value, inLines); break;
+    case ETag::OptBuyType: r.OptBuyType.Set(value, inLines); break;
+    case ETag::Fees: r.Fees.Set(value, inLines); break;
     default: break;
     }
   }
@@ -455,30 +521,30 @@ private:
     const TRecordTexts& r = FRecord;
     FRecordOpen = false;
     auto t = std::make_unique<TParsedTransaction>();
-    const std::u16string& dateText = !r.Posted.empty() ? r.Posted
-                                     : !r.User.empty() ? r.User
-                                     : !r.Settle.empty() ? r.Settle
-                                                         : r.Trade;
+    const std::u16string_view dateText = !r.Posted.empty() ? r.Posted.View
+                                         : !r.User.empty()   ? r.User.View
+                                         : !r.Settle.empty() ? r.Settle.View
+                                                             : r.Trade.View;
     if (!dateText.empty()) t->SetDate(TOFXParser::OFXStrToDate(dateText));
-    t->SetInitiatedDate(r.User.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.User));
-    t->SetSettleDate(r.Settle.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Settle));
-    t->SetTradeDate(r.Trade.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Trade));
-    if (!r.OptSellType.empty()) t->SetOptionSellType(r.OptSellType);
-    if (!r.OptBuyType.empty()) t->SetOptionBuyType(r.OptBuyType);
+    t->SetInitiatedDate(r.User.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.User.View));
+    t->SetSettleDate(r.Settle.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Settle.View));
+    t->SetTradeDate(r.Trade.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Trade.View));
+    if (!r.OptSellType.empty()) t->SetOptionSellType(r.OptSellType.Text());
+    if (!r.OptBuyType.empty()) t->SetOptionBuyType(r.OptBuyType.Text());
     if (!r.Amount.empty()) {
       const double a = amount(r.Amount);
       if (a > 0) t->SetAmountIn(a);
       else t->SetAmountOut(0.0 - a); // 0 - a: a zero amount gives 0, not -0
     }
-    if (!r.Memo.empty()) t->SetMemo(ConvertSpecialCharacters(r.Memo));
-    if (!r.Name.empty()) t->SetPayee(ConvertSpecialCharacters(r.Name));
-    if (!r.CheckNum.empty()) t->SetCheckNum(r.CheckNum);
-    if (!r.Id.empty()) t->SetReference(r.Id);
-    if (!r.Kind.empty()) t->SetInvestmentAction(r.Kind);
-    if (!r.Type.empty()) t->SetTransType(r.Type);
+    if (!r.Memo.empty()) t->SetMemo(ConvertSpecialCharacters(r.Memo.View));
+    if (!r.Name.empty()) t->SetPayee(ConvertSpecialCharacters(r.Name.View));
+    if (!r.CheckNum.empty()) t->SetCheckNum(r.CheckNum.Text());
+    if (!r.Id.empty()) t->SetReference(r.Id.Text());
+    if (!r.Kind.empty()) t->SetInvestmentAction(r.Kind.Text());
+    if (!r.Type.empty()) t->SetTransType(r.Type.Text());
     if (!r.SecurityId.empty()) {
-      t->SetSecurityID(r.SecurityId);
-      t->SetSecurityType(r.SecurityIdType);
+      t->SetSecurityID(r.SecurityId.Text());
+      t->SetSecurityType(r.SecurityIdType.Text());
     }
     if (!r.UnitPrice.empty()) t->SetPrice(amount(r.UnitPrice));
     if (!r.Commission.empty()) t->SetCommission(amount(r.Commission));
@@ -544,6 +610,7 @@ private:
   bool FInStatement = false, FInCcAcctTo = false, FInLedgerBal = false;
   bool FRecordOpen = false;
   TRecordTexts FRecord;
+  std::u16string FAmountText; // an amount of FRecord, as ConvertAmount reads it
   bool FInSecList = false, FRegistrationDue = false;
   std::u16string FSecId, FSecIdType, FSecName, FSecTicker;
   int FCounter = 0;

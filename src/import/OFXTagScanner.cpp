@@ -85,10 +85,10 @@ size_t TOFXTagScanner::findTextOrRead(std::u16string_view text, size_t from) {
 }
 
 // At the end of the text, a value also ends when the next line with text opens a tag (but not a CDATA
-// section or a comment): the joined text would hold a "<" right there. That line becomes the text.
-bool TOFXTagScanner::valueEndsWithLine() {
+// section or a comment): the joined text would hold a "<" right there. That line (trimmed) is then
+// following, to become the text.
+bool TOFXTagScanner::valueEndsWithLine(std::u16string_view& following) {
   size_t next = FLineIndex;
-  std::u16string_view following;
   while (next < FLines.size() && (following = runtime::TrimView(FLines[next])).empty()) ++next;
   if (next == FLines.size() || following.size() < 2 || following[0] != u'<' || following[1] == u'!') return false;
   FLineIndex = next + 1;
@@ -125,6 +125,7 @@ const std::u16string& TOFXTagScanner::Value() const {
 bool TOFXTagScanner::Next() {
   FTagCopied = FValueCopied = false;
   FRawTag = FRawValue = {};
+  FValueInLines = false;
   if (!FHeaderFound && !findHeader()) return false;
   if (FBuffered && FPos > 4096 && FPos * 2 > FBuffer.size()) { // the pair read last is done with
     FBuffer.erase(0, FPos);
@@ -132,13 +133,15 @@ bool TOFXTagScanner::Next() {
     FPos = 0;
   }
   for (;;) {
-    const size_t lt = findTagEdgeOrRead(FPos);
+    // Usually the text goes on with the tag and holds its end.
+    const size_t lt = FPos < FText.size() && FText[FPos] == u'<' ? FPos : findTagEdgeOrRead(FPos);
     if (lt == npos) return false;
     if (FText[lt] == u'>') { // a ">" before any "<": dropped with the text before it
       FPos = lt + 1;
       continue;
     }
-    const size_t gt = findOrRead(u'>', lt + 1);
+    size_t gt = std::find(FText.begin() + lt + 1, FText.end(), u'>') - FText.begin();
+    if (gt == FText.size()) gt = findOrRead(u'>', FText.size());
     if (gt == npos) { // a tag without ">" at the end of the text is not handled
       useLine({});
       return false;
@@ -147,10 +150,11 @@ bool TOFXTagScanner::Next() {
     // section is value text as it stands. Positions only until the end: joining lines moves the text.
     size_t next = std::find(FText.begin() + gt + 1, FText.end(), u'<') - FText.begin();
     if (next == FText.size()) {
-      if (valueEndsWithLine()) { // the usual end of a value, read without joining
+      if (std::u16string_view following; valueEndsWithLine(following)) { // the usual end of a value, read without joining
         FRawTag = FText.substr(lt, gt + 1 - lt);
         FRawValue = runtime::TrimView(FText.substr(gt + 1));
-        useLine(runtime::TrimView(FLines[FLineIndex - 1]));
+        FValueInLines = !FBuffered;
+        useLine(following);
         return true;
       }
       next = findOrRead(u'<', FText.size());
@@ -182,6 +186,7 @@ bool TOFXTagScanner::Next() {
     FPos = valueEnd;
     FRawTag = FText.substr(lt, gt + 1 - lt);
     FRawValue = runtime::TrimView(cdata ? std::u16string_view(FCData) : FText.substr(gt + 1, valueEnd - gt - 1));
+    FValueInLines = !cdata && !FBuffered;
     return true;
   }
 }

@@ -31,6 +31,8 @@ public:
   // case.
   std::u16string_view RawTag() const { return FRawTag; }
   std::u16string_view RawValue() const { return FRawValue; }
+  // True when RawValue views the text of the lines, valid as long as they are.
+  bool ValueInLines() const { return FValueInLines; }
 
 private:
   bool findHeader();
@@ -39,7 +41,7 @@ private:
   size_t findOrRead(char16_t ch, size_t from);
   size_t findTagEdgeOrRead(size_t from);
   size_t findTextOrRead(std::u16string_view text, size_t from);
-  bool valueEndsWithLine();
+  bool valueEndsWithLine(std::u16string_view& following);
   bool atCData(size_t p);
 
   const runtime::TLines& FLines;
@@ -57,6 +59,7 @@ private:
   std::u16string FCData;
   mutable std::u16string FTag, FValue;
   mutable bool FTagCopied = false, FValueCopied = false;
+  bool FValueInLines = false;
 };
 
 } // namespace morvaine

@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -147,6 +151,38 @@ void forEachLine(std::basic_string_view<TChar> text, TAdd add) {
   }
 }
 
+// The bytes of text that are CR or LF in text[i, i + 16), as the bits of a mask.
+#if defined(__SSE2__)
+unsigned breaksOfBlock(std::string_view text, size_t i) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+}
+#endif
+
+// forEachLine over bytes, finding the breaks sixteen bytes at a time: lines of statements are short,
+// and a search per break costs more than the line.
+template <class TAdd>
+void forEachLineOfBytes(std::string_view text, TAdd add) {
+  const size_t n = text.size();
+  size_t start = 0;
+  // A CR or LF at p ends the line from start; a CR LF is one break, so its LF is then behind start.
+  const auto atBreak = [&](size_t p) {
+    if (p < start) return;
+    add(start, p);
+    start = p + (text[p] == '\r' && p + 1 < n && text[p + 1] == '\n' ? 2 : 1);
+  };
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16)
+    for (unsigned mask = breaksOfBlock(text, i); mask != 0; mask &= mask - 1)
+      atBreak(i + static_cast<size_t>(std::countr_zero(mask)));
+#endif
+  for (; i < n; ++i)
+    if (text[i] == '\r' || text[i] == '\n') atBreak(i);
+  if (start < n) add(start, n);
+}
+
 } // namespace
 
 std::vector<std::u16string> SplitLines(std::u16string_view text) {
@@ -166,29 +202,60 @@ TLineList::TLineList(std::u16string_view text, TTextEncoding encoding) : Encodin
   });
 }
 
+namespace {
+
+// Widens the count ASCII bytes that stand at byte offset room of text (room >= count) to the units
+// text[0, count), in place. Unit i takes the bytes [2i, 2i + 2), never beyond byte room + i, so every
+// byte is read before it is written over; a block of 16 bytes at i is written to [2i, 2i + 32), which
+// ends at byte room + i + 16 at most while i + 16 <= count <= room: before the next block.
+void widenAsciiInPlace(char16_t* text, size_t room, size_t count) {
+  const char* bytes = reinterpret_cast<const char*>(text) + room;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
+  for (; i < count; ++i) text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]));
+}
+
+} // namespace
+
 TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCodePage) {
-  std::unique_ptr<char[]> buffer;
+  // The bytes are read into the second half of the text buffer, sized for a text of one unit a byte:
+  // plain ASCII, the usual statement, is widened where it stands, without a second buffer.
+  TLineList r;
+  size_t room = 0;
   const size_t size = readWholeFile(path, [&](size_t n) {
-    buffer.reset(new char[n]); // not cleared: read over at once
-    return buffer.get();
+    r.Text.resize(n); // not cleared: read over at once
+    room = n;
+    return reinterpret_cast<char*>(r.Text.data()) + room;
   });
-  const std::string_view bytes(buffer.get(), size);
+  if (size == 0) { // no text and no lines; nor a buffer to search
+    r.Encoding = TTextEncoding::Utf8;
+    r.Text.clear();
+    r.Lines.FBase = r.Text.data();
+    return r;
+  }
+  const std::string_view bytes(reinterpret_cast<const char*>(r.Text.data()) + room, size);
   // Plain ASCII (no byte-order mark can be) is valid UTF-8 whose units are its bytes: the text is the
   // bytes widened, and the breaks are found in the bytes, half the data, at the same positions.
   if (IsAsciiText(bytes)) {
-    TLineList r;
     r.Encoding = TTextEncoding::Utf8;
-    r.Text.resize(size);
-    WidenAscii(bytes.data(), size, r.Text.data());
-    r.Lines.FBase = r.Text.data();
     r.Lines.FSpans.reserve(countBreaks(bytes) + 1);
-    forEachLine(bytes, [&](size_t start, size_t end) {
+    forEachLineOfBytes(bytes, [&](size_t start, size_t end) {
       r.Lines.FSpans.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)});
     });
+    widenAsciiInPlace(r.Text.data(), room, size);
+    r.Text.resize(size);
+    r.Lines.FBase = r.Text.data();
     return r;
   }
   TDecodedText decoded = DecodeText(bytes, fallbackCodePage);
-  buffer.reset(); // not needed any more while the lines are found
+  r = TLineList(); // the bytes are not needed any more while the lines are found
   return TLineList(decoded.Text, decoded.Encoding);
 }
 

@@ -3,6 +3,8 @@
 // fallback code page for files that are not valid UTF-8.
 #include <compare>
 #include <memory>
+#include <new>
+#include <utility>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -115,11 +117,31 @@ private:
   std::vector<TSpan> FSpans;
 };
 
+// An allocator whose new elements are left unset: for a buffer that is written over at once.
+template <class T>
+struct TUnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TUnsetAllocator<U>;
+  };
+  TUnsetAllocator() = default;
+  template <class U>
+  TUnsetAllocator(const TUnsetAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... TArgs>
+  void construct(U* p, TArgs&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<TArgs>(args)...);
+  }
+};
+
 // A file's decoded text in one buffer with its lines as offsets into it: far less memory than one
 // string per line. The buffer is a vector, whose move hands the storage over, so the lines stay valid
 // when the list is moved; a copy is not offered.
 struct TLineList {
-  std::vector<char16_t> Text;
+  std::vector<char16_t, TUnsetAllocator<char16_t>> Text;
   TLines Lines;
   TTextEncoding Encoding = TTextEncoding::Utf8;
 

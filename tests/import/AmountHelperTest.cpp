@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <string>
 
 #include "runtime/StrUtils.h"
+#include "runtime/Unicode.h"
 
 using namespace morvaine;
 
@@ -112,4 +116,31 @@ TEST(AmountHelper, PlainNumbersUnderEitherLocalSeparator) {
   double v = 1;
   ASSERT_TRUE(TryConvertAmount(u"-0.00", v));
   EXPECT_TRUE(std::signbit(v));
+}
+
+// Plain numbers of up to 15 digits are read without the general conversion; longer ones with it.
+// Either way the value is the correctly rounded one.
+TEST(AmountHelper, PlainNumbersReadExactly) {
+  const char* const texts[] = {"0.1", "-0.3", "276.27", "123456789012.34", "-99999999999.999", "0.000000000000001",
+                               "1.00000000000001", "0.1234567890123456", "12345678901.234567", "9007199254740993",
+                               "0.30000000000000004", "-1.5e3", "100000000000.005"};
+  for (const char* text : texts) {
+    double v = 0;
+    const bool read = TryConvertAmount(runtime::Utf8ToUtf16(text), v);
+    const double want = std::strtod(text, nullptr);
+    if (std::string_view(text).find('e') != std::string_view::npos || std::fabs(want) > 999999999999.99) {
+      EXPECT_FALSE(read && v == want) << text;
+      continue;
+    }
+    EXPECT_TRUE(read) << text;
+    EXPECT_EQ(v, want) << text;
+  }
+  // Every amount of cents in a range, as statements write them.
+  for (int cents = -100000; cents <= 100000; cents += 7) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%d.%02d", cents < 0 ? "-" : "", std::abs(cents) / 100, std::abs(cents) % 100);
+    double v = 0;
+    ASSERT_TRUE(TryConvertAmount(runtime::Utf8ToUtf16(text), v)) << text;
+    ASSERT_EQ(v, std::strtod(text, nullptr)) << text;
+  }
 }

@@ -42,6 +42,21 @@ TEST(MatchHelper, Match) {
       {u"X POS PURCHASE 0123456789012345678901234567890123456789012345678901234567890123456789\u00E9",
        u"POSPURCHASE", false, true, u"", false},
       {u"\u00DFtra\u00DFe", u"SSTRASSE", true, false, u"", true},
+      // One keyword the start of another: the subject's start is read as far as either may reach.
+      {u"POS PURCH 12", u"POS,POSPURCHASE", false, true, u"", true},
+      {u"POS PURCHASE", u"POS,POSPURCHASE", true, false, u"", true},
+      {u"POS PURCHASEX", u"POSPURCHASE,POS", true, false, u"", false},
+      {u"PO", u"POS,POSPURCHASE", false, true, u"", false},
+      {u"", u"X,,Y", true, false, u"", true}, // an empty subject equals an empty item
+      // Only the keywords that start with the subject's first letter count, however long the others.
+      {u"AB", u"AB,BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB", true, false, u"", true},
+      {u"ABC", u"AB,BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB", true, false, u"", false},
+      {u"A B C", u"ABC,XYZXYZXYZ", false, true, u"", true},
+      {u"Payment sent", u"A,PAYMENT_SENT", true, false, u"", true},
+      // More keywords than the start reader follows: the whole subject is read.
+      {u"K40 START", u"K1,K2,K3,K4,K5,K6,K7,K8,K9,K10,K11,K12,K13,K14,K15,K16,K17,K18,K19,K20,K21,K22,K23,K24,"
+                     u"K25,K26,K27,K28,K29,K30,K31,K32,K33,K34,K35,K36,K37,K38,K39,K40",
+       false, true, u"", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TMatchHelper::Match(c.subject, c.keywords, c.exact, c.start, c.extra), c.want)

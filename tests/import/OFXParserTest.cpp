@@ -153,6 +153,16 @@ TEST(OFXParserTextTest, OFXStrToDate) {
       {u"", 0},
       {u"garbage", 0},
       {u"[-5:EST]", 0},
+      // Digit runs of every length around the fields, and what may follow them.
+      {u"2024031512345", Date(2024, 3, 15, 12, 34, 5)},
+      {u"202403151234567", Date(2024, 3, 15, 12, 34, 56)}, // a 15th digit: read field by field all the same
+      {u"20240315123456.", Date(2024, 3, 15, 12, 34, 56)},
+      {u"20240315123456.12x", Date(2024, 3, 15, 12, 34, 56)}, // fractions with other characters count nothing
+      {u"20240315123456.07[0:GMT].5", Date(2024, 3, 15, 12, 34, 56, 70)},
+      {u"20240315.250", Date(2024, 3, 15, 0, 0, 0, 250)},
+      {u"20240315[x", Date(2024, 3, 15)},
+      {u"2024031512 ", Date(2024, 3, 15, 12)}, // a field with a blank goes through the general conversion
+      {u"2024-03-15", 0},
   };
   for (const auto& [text, expected] : cases) EXPECT_DOUBLE_EQ(TOFXParser::OFXStrToDate(text), expected) << U8(text);
 }
@@ -247,6 +257,26 @@ TEST_F(OFXParserTest, SgmlAndXmlFormsGiveTheSameTransaction) {
   EXPECT_EQ(Accounts.Count(), 2);
 }
 
+// Tag names are known in any letter case; names that only come close to a known one are skipped.
+TEST_F(OFXParserTest, TagNamesInAnyCaseAndNearMisses) {
+  ASSERT_EQ(Parse(R"(<OFX><bankmsgsrsv1><stmttrnrs><StmtRs><CurDef>EUR<BankTranList>
+<stmttrn><trntype>CREDIT<dtposted>20240301<trnamt>7.25<TrnAmtX>99<TRNAM>98<fitid>Z9<nam>no<Name>Shop<MEMOS>no<mEmO>Note
+<UNITS>3<Z>x<intu.bid>77</StmtTrn>
+</banktranlist></stmtrs></stmttrnrs></bankmsgsrsv1></OFX>)"),
+            1);
+  const TParsedTransaction& t = T(0);
+  EXPECT_EQ(t.AmountIn(), 7.25);
+  EXPECT_EQ(t.Date(), Date(2024, 3, 1));
+  EXPECT_EQ(t.TransType(), u"CREDIT");
+  EXPECT_EQ(t.Reference(), u"Z9");
+  EXPECT_EQ(t.Payee(), u"Shop");
+  EXPECT_EQ(t.Memo(), u"Note");
+  EXPECT_EQ(t.Quantity(), 3);
+  ASSERT_NE(t.Account(), nullptr);
+  EXPECT_EQ(t.Account()->Currency, u"EUR");
+  EXPECT_EQ(t.Account()->IntuBID, u"77");
+}
+
 TEST_F(OFXParserTest, TextsOfOneRecordDoNotPassToTheNext) {
   ASSERT_EQ(Parse(R"(<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST>
 <STMTTRN><TRNTYPE>CHECK<DTPOSTED>20240301<DTUSER>20240229<TRNAMT>-5<FITID>F1<CHECKNUM>101<NAME>Shop<MEMO>Note</STMTTRN>
@@ -279,6 +309,21 @@ TEST_F(OFXParserTest, RecordsWithoutClosingTagsAndValuesOverTwoLines) {
   EXPECT_EQ(T(0).Account(), T(1).Account());
   EXPECT_EQ(T(0).Account()->AccountType, AccountTypeBank);
   EXPECT_EQ(T(0).Account()->AccountRawType, u"Bank");
+}
+
+// Texts of a record read from joined lines or CDATA sections stay as read while later lines are joined.
+TEST_F(OFXParserTest, RecordTextsFromJoinedLinesAndCData) {
+  std::string text = "<OFX><STMTRS>\n<STMTTRN><NAME>AC\nME<MEMO><![CDATA[no\nte]]><FITID>F\n1<TRNAMT>2\n<DTPOSTED>20240105\n";
+  for (int i = 0; i < 200; ++i) text += "<X" + std::to_string(i) + ">" + std::string(50, 'x') + "\ny"; // joined on
+  text += "\n<CHECKNUM>7\n8</STMTTRN></STMTRS></OFX>";
+  ASSERT_EQ(Parse(text), 1);
+  const TParsedTransaction& t = T(0);
+  EXPECT_EQ(t.Payee(), u"ACME");
+  EXPECT_EQ(t.Memo(), u"note"); // lines are joined without a separator
+  EXPECT_EQ(t.Reference(), u"F1");
+  EXPECT_EQ(t.AmountIn(), 2);
+  EXPECT_EQ(t.Date(), Date(2024, 1, 5));
+  EXPECT_EQ(t.CheckNum(), u"78");
 }
 
 TEST_F(OFXParserTest, StatementsMakeTheirOwnAccountsAndEmptyOnesAreReleased) {

@@ -90,6 +90,9 @@ std::vector<std::string> LineFileCases() {
   for (int k = 0; k < 40; ++k) mixed += std::string(static_cast<size_t>(k), 'y') + "\r\r\n\n";
   std::vector<std::string> all(std::begin(cases), std::end(cases));
   for (size_t cut = mixed.size() - 40; cut <= mixed.size(); ++cut) all.push_back(mixed.substr(0, cut));
+  // ASCII files of every length over a few blocks: the text is widened where the bytes were read.
+  const std::string ascii = "<OFX>\r\n<NAME>A & B\nline three\rfour, and a little more text to widen";
+  for (size_t n = 1; n <= ascii.size(); ++n) all.push_back(ascii.substr(0, n));
   return all;
 }
 

@@ -10,7 +10,10 @@
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -18,6 +21,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "JsonLine.h"
 
@@ -27,13 +34,115 @@ using morvaine::test::JsonString;
 
 namespace {
 
-using morvaine::test::AppendJsonNumber;
 using morvaine::test::AppendJsonString;
 
-// One output line, built in a buffer kept for the whole run and written whole.
-std::string Line;
+// The output, written to stdout in large pieces. Lines are built in place: texts that are plain
+// printable ASCII (the usual case) are copied unit by unit, anything else takes the general JSON path.
+class TOutput {
+public:
+  ~TOutput() { Flush(); }
 
-void Put(std::string_view text) { Line.append(text); }
+  // Inlined, so that the copy of a literal is one of known length.
+  [[gnu::always_inline]] void Put(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    FUsed += text.size();
+  }
+
+  void PutText(std::u16string_view value) {
+    const size_t n = value.size();
+    char* p = room(n + 2);
+    *p++ = '"';
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time: each must be plain, from 0x20 to 0x7F (as signed 16-bit numbers, units from
+    // 0x8000 on are below 0x20) and neither '"' nor '\\'; they are narrowed to their low bytes.
+    for (; i + 8 <= n; i += 8, p += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + i));
+      const __m128i other = _mm_or_si128(
+          _mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)), _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F))),
+          _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\\'))));
+      if (_mm_movemask_epi8(other) != 0) return putGeneralText(value);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; i < n; ++i) {
+      const char16_t c = value[i];
+      if (c < 0x20 || c >= 0x80 || c == u'"' || c == u'\\') return putGeneralText(value);
+      *p++ = static_cast<char>(c);
+    }
+    *p = '"';
+    FUsed += n + 2;
+  }
+
+  // As AppendJsonNumber writes it: the shortest text that reads back as v, zero always as "0".
+  void PutNumber(double v) {
+    if (v == 0) return Put("0");
+    char* p = room(32); // the longest shortest form of a double has 24 characters
+    if (putCents(v, p)) return;
+    FUsed = static_cast<size_t>(std::to_chars(p, p + 32, v).ptr - FBuffer.data());
+  }
+
+  void PutInt(int value) {
+    char* p = room(16);
+    FUsed = static_cast<size_t>(std::to_chars(p, p + 16, value).ptr - FBuffer.data());
+  }
+
+  void EndLine() {
+    Put("\n");
+    if (FUsed >= FlushAt) Flush();
+  }
+
+  void Flush() {
+    if (FUsed) std::fwrite(FBuffer.data(), 1, FUsed, stdout);
+    FUsed = 0;
+  }
+
+private:
+  static constexpr size_t FlushAt = 64 * 1024;
+
+  // Room for n more bytes at the end of the output.
+  char* room(size_t n) {
+    if (FUsed + n > FBuffer.size()) grow(n);
+    return FBuffer.data() + FUsed;
+  }
+  [[gnu::noinline]] void grow(size_t n) { FBuffer.resize(std::max(FBuffer.size() * 2, FUsed + n + FlushAt)); }
+
+  // A whole number of cents, the usual amount, written at p without the general conversion. Its
+  // digits with at most two decimals read back as v, and no text with fewer digits does (any other
+  // such text is a cent away at least), so they are the shortest text; up to 99999 a whole number
+  // is never shorter in exponent form. False, with nothing written, for any other value.
+  bool putCents(double v, char* p) {
+    if (!(std::fabs(v) < 1e12)) return false;
+    const long long cents = std::llround(v * 100);
+    if (static_cast<double>(cents) / 100 != v) return false;
+    const unsigned long long n = static_cast<unsigned long long>(cents < 0 ? -cents : cents);
+    if (n % 100 == 0 && n >= 100000 * 100ULL) return false;
+    char* const start = p;
+    if (cents < 0) *p++ = '-';
+    p = std::to_chars(p, p + 16, n / 100).ptr;
+    if (const unsigned fraction = static_cast<unsigned>(n % 100); fraction != 0) {
+      *p++ = '.';
+      *p++ = static_cast<char>('0' + fraction / 10);
+      if (fraction % 10 != 0) *p++ = static_cast<char>('0' + fraction % 10);
+    }
+    FUsed += static_cast<size_t>(p - start);
+    return true;
+  }
+
+  void putGeneralText(std::u16string_view value) {
+    FGeneral.clear();
+    AppendJsonString(FGeneral, value);
+    Put(FGeneral);
+  }
+
+  std::string FBuffer; // FUsed bytes of it written so far
+  size_t FUsed = 0;
+  std::string FGeneral;
+};
+
+TOutput Out;
+
+[[gnu::always_inline]] inline void Put(std::string_view text) { Out.Put(text); }
 
 void PutDate(runtime::TDateTime d) {
   if (d == 0) return Put("\"\"");
@@ -41,7 +150,7 @@ void PutDate(runtime::TDateTime d) {
   if (p.Year < 0 || p.Year > 9999 || p.Month < 0 || p.Month > 99 || p.Day < 0 || p.Day > 99) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "\"%04d-%02d-%02d\"", p.Year, p.Month, p.Day);
-    return Put(buf);
+    return Put(std::string_view(buf));
   }
   char buf[12] = {'"'};
   const auto digits = [&buf](int at, int value, int count) {
@@ -56,26 +165,19 @@ void PutDate(runtime::TDateTime d) {
   Put(std::string_view(buf, sizeof buf));
 }
 
-void PutInt(int value) {
-  char buf[16];
-  Put(std::string_view(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf)));
+void PutInt(int value) { Out.PutInt(value); }
+
+[[gnu::always_inline]] inline void PutText(std::string_view key, std::u16string_view value) {
+  Out.Put(key);
+  Out.PutText(value);
 }
 
-void PutText(std::string_view key, std::u16string_view value) {
-  Put(key);
-  AppendJsonString(Line, value);
+[[gnu::always_inline]] inline void PutNumber(std::string_view key, double value) {
+  Out.Put(key);
+  Out.PutNumber(value);
 }
 
-void PutNumber(std::string_view key, double value) {
-  Put(key);
-  AppendJsonNumber(Line, value);
-}
-
-void EndLine() {
-  Line += '\n';
-  std::fwrite(Line.data(), 1, Line.size(), stdout);
-  Line.clear();
-}
+void EndLine() { Out.EndLine(); }
 
 void PrintAccount(const std::string& file, const TParsedAccount& a) {
   Put("{\"kind\":\"account\",\"file\":");
@@ -91,10 +193,12 @@ void PrintAccount(const std::string& file, const TParsedAccount& a) {
   EndLine();
 }
 
-void PrintTransaction(const std::string& file, const TParsedTransaction& t) {
+// accountId: the transaction's account id as a JSON string.
+void PrintTransaction(const std::string& file, const std::string& accountId, const TParsedTransaction& t) {
   Put("{\"kind\":\"transaction\",\"file\":");
   Put(file);
-  PutText(",\"accountId\":", t.AccountID());
+  Put(",\"accountId\":");
+  Put(accountId);
   Put(",\"row\":");
   PutInt(t.Row());
   Put(",\"date\":");
@@ -139,21 +243,35 @@ int main(int argc, char** argv) {
           },
           nullptr, nullptr, [] {}, u"", dates);
       std::set<const TParsedAccount*> shown;
+      // The account id of the transaction printed last, as JSON: nothing changes the accounts while
+      // their file is printed.
+      const TParsedAccount* idAccount = nullptr;
+      std::string id = JsonString(u"");
+      const auto accountId = [&](const TParsedTransaction& t) -> const std::string& {
+        if (t.Account() != idAccount) {
+          idAccount = t.Account();
+          id = JsonString(t.AccountID());
+        }
+        return id;
+      };
       for (size_t k = first; k < transactions.size(); ++k) {
         const TParsedTransaction& t = *transactions[k];
         if (const TParsedAccount* a = t.Account(); a && shown.insert(a).second) PrintAccount(file, *a);
-        PrintTransaction(file, t);
+        PrintTransaction(file, accountId(t), t);
         for (const TParsedTransaction* part : t.Split())
-          if (part) PrintTransaction(file, *part);
+          if (part) PrintTransaction(file, accountId(*part), *part);
       }
     } catch (const runtime::EFileError& e) {
+      Out.Flush();
       std::fprintf(stderr, "statement-dump: cannot read %s\n", e.what());
       rc = 1;
     } catch (const std::exception& e) {
+      Out.Flush();
       std::fprintf(stderr, "statement-dump: %s: %s\n", path.c_str(), e.what());
       rc = 1;
     }
   }
+  Out.Flush();
   std::fflush(stdout);
   return rc;
 }
