@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/model/Cell.h"
@@ -31,34 +33,88 @@ void AppendInt(TText& text, int64_t value) {
   AppendAscii(text, buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
 }
 
-template <class TText>
-void AppendCellRefTo(TText& text, int32_t row, int32_t col) {
-  using TChar = typename TText::value_type;
-  TChar letters[4];
-  int32_t n = 0;
-  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<TChar>('A' + (c - 1) % 26);
-  while (n > 0) text += letters[--n];
-  AppendInt(text, static_cast<int64_t>(row) + 1);
-}
-} // namespace
-
-bool TXlsxCellOutput::AppendNumber(std::u16string& text, double value) {
-  std::string ascii;
-  if (!AppendNumber(ascii, value)) return false;
-  AppendAscii(text, ascii.data(), ascii.data() + ascii.size());
-  return true;
-}
-
-bool TXlsxCellOutput::AppendNumber(std::string& text, double value) {
-  if (value > -2147483648.0 && value < 2147483647.0 && value == std::trunc(value)) {
-    AppendInt(text, static_cast<int32_t>(value));
-    return true;
+// The letters of a 0-based column ("A" to "XFD"); columns past the sheet's get as many letters
+// as they need, a negative one none.
+char* PutColumn(char* out, int32_t col) {
+  if (col < 0) return out;
+  if (col < 26) {
+    *out++ = static_cast<char>('A' + col);
+  } else if (col < 26 + 26 * 26) {
+    col -= 26;
+    *out++ = static_cast<char>('A' + col / 26);
+    *out++ = static_cast<char>('A' + col % 26);
+  } else {
+    char letters[8];
+    int n = 0;
+    for (int64_t c = static_cast<int64_t>(col) + 1; c > 0; c = (c - 1) / 26)
+      letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+    while (n > 0) *out++ = letters[--n];
   }
+  return out;
+}
+
+template <size_t N>
+char* PutText(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + N - 1;
+}
+
+char* PutInt(char* out, int64_t value) { return std::to_chars(out, out + 20, value).ptr; }
+
+constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// A number that a few decimals give exactly, as the shortest text that reads back: for the
+// fewest places k where n / 10^k is the value, n's digits with the point put in. Kept to |n| below
+// 10^15, where a unit in the last place of the value is below 10^-k: any other text with at most k
+// places (so any shorter one) is then at least 10^-k away and reads back as another number. Null
+// when no such k exists.
+char* PutDecimal(char* out, double value) {
+  const double magnitude = std::fabs(value);
+  for (int k = 0; k < static_cast<int>(std::size(PowersOfTen)); ++k) {
+    const double scaled = magnitude * PowersOfTen[k];
+    if (!(scaled < 1e15)) return nullptr;
+    const auto n = static_cast<int64_t>(scaled + 0.5);
+    if (static_cast<double>(n) / PowersOfTen[k] != magnitude) continue;
+    char digits[20];
+    const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    const int count = static_cast<int>(end - digits);
+    if (value < 0) *out++ = '-';
+    if (count <= k) {
+      // 0.0…0ddd
+      *out++ = '0';
+      *out++ = '.';
+      for (int i = count; i < k; ++i) *out++ = '0';
+      std::memcpy(out, digits, static_cast<size_t>(count));
+      return out + count;
+    }
+    std::memcpy(out, digits, static_cast<size_t>(count - k));
+    out += count - k;
+    if (k > 0) {
+      *out++ = '.';
+      std::memcpy(out, end - k, static_cast<size_t>(k));
+      out += k;
+    }
+    return out;
+  }
+  return nullptr;
+}
+
+// Room for the longest number PutNumber writes: 15 digits, sign, point and the zeros of a value
+// just above 0.001.
+constexpr size_t MaxNumberChars = 24;
+
+// A number as WriteElement writes it; null, with nothing written, when only the general
+// formatting gives its text (see AppendNumber).
+char* PutNumber(char* out, double value) {
+  if (value > -2147483648.0 && value < 2147483647.0 && value == std::trunc(value))
+    return PutInt(out, static_cast<int32_t>(value));
   // In this range the general form is positional with 15 significant digits when those read
   // back as the value; a double has one such 15-digit text at most, so when the shortest
   // round-trip text has no more digits, the two are the same.
   const double magnitude = std::fabs(value);
-  if (!(magnitude > 0.001 && magnitude < 1e14)) return false;
+  if (!(magnitude > 0.001 && magnitude < 1e14)) return nullptr;
+  if (char* end = PutDecimal(out, value)) return end;
   char buf[64];
   const char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed).ptr;
   int digits = 0;
@@ -68,51 +124,112 @@ bool TXlsxCellOutput::AppendNumber(std::string& text, double value) {
     leading = leading && *p == '0';
     if (!leading) ++digits;
   }
-  if (digits > 15) return false;
+  if (digits > 15 || end - buf > static_cast<ptrdiff_t>(MaxNumberChars)) return nullptr;
+  std::memcpy(out, buf, static_cast<size_t>(end - buf));
+  return out + (end - buf);
+}
+
+// Longest plain "c" element: reference "XFD1048576", style 65535, and a number or a shared
+// string index.
+constexpr size_t MaxPlainCellChars = 48 + MaxNumberChars;
+// A row's plain cells usually fit one run; a longer one goes out in pieces of this size.
+constexpr size_t RunFlushSize = 16384;
+} // namespace
+
+bool TXlsxCellOutput::AppendNumber(std::u16string& text, double value) {
+  char buf[MaxNumberChars];
+  const char* end = PutNumber(buf, value);
+  if (!end) return false;
   AppendAscii(text, buf, end);
   return true;
 }
 
-bool TXlsxCellOutput::WritePlainCell(int32_t row, const TCell& cell) {
+bool TXlsxCellOutput::AppendNumber(std::string& text, double value) {
+  char buf[MaxNumberChars];
+  const char* end = PutNumber(buf, value);
+  if (!end) return false;
+  AppendAscii(text, buf, end);
+  return true;
+}
+
+bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
   if (!FWriter.DefaultNamespacePrefix.empty()) return false;
-  std::string& text = FCellText;
-  text.assign("<c r=\"");
-  AppendCellRefTo(text, row, cell.Get_Col());
-  text += '"';
-  if (cell.Get_XF() != 0) {
-    text += " s=\"";
-    AppendInt(text, cell.Get_XF());
-    text += '"';
-  }
+  // What follows the reference: the cell's kind decides before anything is composed.
+  enum class TKind { Blank, Shared, Number } kind;
   double number = 0;
+  int64_t stringIndex = 0;
   if (cell.IsRK()) {
+    kind = TKind::Number;
     number = TRKRecord::GetValue(cell.Get_RK());
   } else if (const TBaseRowColRecord* rec = cell.Get_Rec(); !rec) {
     return false;
   } else if (rec->CellType() == 2) {
-    text += " />";
-    FWriter.WriteRawUtf8(text);
-    return true;
+    kind = TKind::Blank;
   } else if (rec->CellType() == 4) {
-    text += " t=\"s\"><v>";
-    AppendInt(text, static_cast<const TSSTEntry*>(rec)->PosInTable);
-    text += "</v></c>";
-    FWriter.WriteRawUtf8(text);
-    return true;
+    kind = TKind::Shared;
+    stringIndex = static_cast<const TSSTEntry*>(rec)->PosInTable;
   } else if (rec->Get_GetId() == 0x0203) {
+    kind = TKind::Number;
     number = static_cast<const TNumberRecord*>(rec)->Value;
   } else {
     return false;
   }
-  text += "><v>";
-  if (!AppendNumber(text, number)) return false;
-  text += "</v></c>";
-  FWriter.WriteRawUtf8(text);
+  if (row != FRunRow) {
+    FRunRow = row;
+    FRowDigitCount = static_cast<size_t>(PutInt(FRowDigits, static_cast<int64_t>(row) + 1) - FRowDigits);
+  }
+  const size_t start = FRun.size();
+  FRun.resize(start + MaxPlainCellChars);
+  char* out = FRun.data() + start;
+  out = PutText(out, "<c r=\"");
+  out = PutColumn(out, cell.Get_Col());
+  std::memcpy(out, FRowDigits, FRowDigitCount);
+  out += FRowDigitCount;
+  *out++ = '"';
+  if (cell.Get_XF() != 0) {
+    out = PutText(out, " s=\"");
+    out = PutInt(out, cell.Get_XF());
+    *out++ = '"';
+  }
+  switch (kind) {
+  case TKind::Blank: out = PutText(out, " />"); break;
+  case TKind::Shared:
+    out = PutText(out, " t=\"s\"><v>");
+    out = PutInt(out, stringIndex);
+    out = PutText(out, "</v></c>");
+    break;
+  case TKind::Number:
+    out = PutText(out, "><v>");
+    out = PutNumber(out, number);
+    if (!out) {
+      FRun.resize(start);
+      return false;
+    }
+    out = PutText(out, "</v></c>");
+    break;
+  }
+  FRun.resize(static_cast<size_t>(out - FRun.data()));
+  if (FRun.size() >= RunFlushSize) FlushPlainCells();
+  return true;
+}
+
+void TXlsxCellOutput::FlushPlainCells() {
+  if (FRun.empty()) return;
+  FWriter.WriteRawUtf8(FRun);
+  FRun.clear();
+}
+
+bool TXlsxCellOutput::WritePlainCell(int32_t row, const TCell& cell) {
+  if (!AddPlainCell(row, cell)) return false;
+  FlushPlainCells();
   return true;
 }
 
 void TXlsxCellWriter::AppendCellRef(std::u16string& text, int32_t row, int32_t col) {
-  AppendCellRefTo(text, row, col);
+  char buf[32];
+  char* end = PutColumn(buf, col);
+  end = PutInt(end, static_cast<int64_t>(row) + 1);
+  AppendAscii(text, buf, end);
 }
 
 void TXlsxCellWriter::AppendRangeRef(std::u16string& text, const TXlsCellRange& range) {
@@ -158,14 +275,27 @@ void TXlsxCellWriter::WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, 
 void TXlsxCellWriter::WriteCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
                                  const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells,
                                  const TCellMetadataRefs* metadata) {
-  for (int32_t i = 0; i < rowCells.Count(); ++i)
-    WriteCell(writer, output, row, rowCells.Get_Item(i), formulaValues, cells, metadata);
+  // Plain cells gather in the output's run; any other cell writes the run out before itself.
+  for (int32_t i = 0; i < rowCells.Count(); ++i) {
+    const TCell& cell = rowCells.Get_Item(i);
+    const TCellMetadataRef* meta = metadata ? metadata->Find(row, cell.Get_Col()) : nullptr;
+    if (!meta && output.AddPlainCell(row, cell)) continue;
+    output.FlushPlainCells();
+    WriteCellElement(writer, output, row, cell, formulaValues, cells, meta);
+  }
+  output.FlushPlainCells();
 }
 
 void TXlsxCellWriter::WriteCell(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row, const TCell& cell,
                                 bool formulaValues, const TCellList& cells, const TCellMetadataRefs* metadata) {
   const TCellMetadataRef* meta = metadata ? metadata->Find(row, cell.Get_Col()) : nullptr;
   if (!meta && output.WritePlainCell(row, cell)) return;
+  WriteCellElement(writer, output, row, cell, formulaValues, cells, meta);
+}
+
+void TXlsxCellWriter::WriteCellElement(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
+                                       const TCell& cell, bool formulaValues, const TCellList& cells,
+                                       const TCellMetadataRef* meta) {
   std::u16string ref;
   AppendCellRef(ref, row, cell.Get_Col());
   writer.WriteStartElement(u"c");

@@ -15,6 +15,7 @@ class TSheet;
 class TCellList;
 class TCellAndRowRecordList;
 class TCellMetadataRefs;
+struct TCellMetadataRef;
 struct TCell;
 
 // The part writer as the cell records see it.
@@ -30,8 +31,13 @@ public:
   void WriteString(std::u16string_view text) override { FWriter.WriteString(text); }
 
   // The whole "c" element of a cell holding a number, a shared string or no value, composed as
-  // one piece of text and written raw: the same bytes as the element-by-element path, without
-  // its per-attribute work. False, with nothing written, for any other cell.
+  // one piece of text: the same bytes as the element-by-element path, without its per-attribute
+  // work. AddPlainCell adds it to the run of composed cells, which goes out in one write at
+  // FlushPlainCells (or when it grows long); write the run out before anything else. False, with
+  // nothing added, for any other cell.
+  bool AddPlainCell(int32_t row, const TCell& cell);
+  void FlushPlainCells();
+  // AddPlainCell and FlushPlainCells.
   bool WritePlainCell(int32_t row, const TCell& cell);
   // A number as WriteElement writes it, appended to text: integral values in the 32-bit range as
   // integers, the others in round-trip form. False for numbers whose text only the general
@@ -42,9 +48,13 @@ public:
 private:
   TOpenXmlWriter& FWriter;
   TExcelFile& FXls;
-  // The element being composed: plain cells are ASCII markup, written without passing through
+  // Plain cells composed and not yet written: ASCII markup that goes out without passing through
   // UTF-16.
-  std::string FCellText;
+  std::string FRun;
+  // The digits of the last row composed, which every cell reference of the row repeats.
+  int32_t FRunRow = -1;
+  char FRowDigits[24] = {};
+  size_t FRowDigitCount = 0;
 };
 
 class TXlsxCellWriter {
@@ -58,6 +68,9 @@ public:
   // metadata: the sheet's cell metadata indexes, or null.
   static void WriteCell(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row, const TCell& cell,
                         bool formulaValues, const TCellList& cells, const TCellMetadataRefs* metadata = nullptr);
+  // The "c" element of any cell, through the general element writer.
+  static void WriteCellElement(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row, const TCell& cell,
+                               bool formulaValues, const TCellList& cells, const TCellMetadataRef* meta);
   // "A1"-style reference of a 0-based cell, appended to text.
   static void AppendCellRef(std::u16string& text, int32_t row, int32_t col);
   // "A1", or "A1:B2" for a range of more than one cell.

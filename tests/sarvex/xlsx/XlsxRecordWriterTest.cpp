@@ -221,7 +221,11 @@ TEST(XlsxRecordWriter, ValuesOfTheHelpers) {
 TEST(XlsxRecordWriter, CellNumbersReadAsTheGeneralNumberText) {
   std::vector<double> values{0.28, -0.28, 45001, -2147483648.0, 2147483647.0, 2147483648.5, 0.0011, 0.001, 0.0009,
                              99999999999999.9, 1e14, 123456789.123456, 1234567890.1234567, 0.1 + 0.2, 1.0 / 3,
-                             -30000000000.0, 5e-324, 1.7976931348623157e308, 12345678901234.5};
+                             -30000000000.0, 5e-324, 1.7976931348623157e308, 12345678901234.5,
+                             // Values a few decimals give, around the limits of the short decimal form.
+                             11.42578125, 0.0015, -0.00105, 0.0010000000000000002, 99999999999999.5,
+                             99999999999999.95, 9999999999999.995, 123456789012.345, 0.000999, 4503599627370495.5,
+                             3000000000.0, -3000000000.25, 0.1, 0.7, 1e13 + 0.125, 0.123456789012345};
   std::mt19937_64 random(33);
   for (int i = 0; i < 20000; ++i) {
     // Amounts with a few decimals, and doubles of any bit pattern in the positional range.
@@ -229,6 +233,10 @@ TEST(XlsxRecordWriter, CellNumbersReadAsTheGeneralNumberText) {
     int exponent = 0;
     const double any = std::frexp(std::bit_cast<double>(random()), &exponent);
     if (std::isfinite(any)) values.push_back(std::ldexp(any, static_cast<int>(random() % 56) - 10));
+    // Decimals of up to 15 digits with the point anywhere.
+    const int places = static_cast<int>(random() % 16);
+    const auto digits = static_cast<int64_t>(random() % 1000000000000000);
+    values.push_back(static_cast<double>(digits >> (random() % 50)) / std::pow(10.0, places));
   }
   constexpr int32_t Invariant = 0; // the culture the part writer formats numbers in
   int shortPath = 0;
@@ -244,7 +252,40 @@ TEST(XlsxRecordWriter, CellNumbersReadAsTheGeneralNumberText) {
                                        : Convert::ToStringRoundtrip(Invariant, v);
     ASSERT_EQ(text, general) << v;
   }
-  EXPECT_GE(shortPath, 20000);
+  EXPECT_GE(shortPath, 30000);
+}
+
+// Plain cells gather before they are written; the cells written element by element in between
+// (booleans, errors, numbers only the general formatting gives) must keep their places, also in a
+// row longer than one gathered run.
+TEST(XlsxRecordWriter, RowOfMixedCellsKeepsItsOrder) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  constexpr int32_t Cols = 900;
+  std::vector<std::string> expected;
+  for (int32_t col = 1; col <= Cols; ++col) {
+    switch (col % 5) {
+    case 0: xls.SetCellValue(3, col, TCellValue(col * 1.25), -1); break;
+    case 1: xls.SetCellValue(3, col, TCellValue(col % 2 == 0), -1); break;
+    case 2: xls.SetCellValue(3, col, TCellValue(u"text " + morvaine::runtime::Utf8ToUtf16(std::to_string(col))), -1); break;
+    case 3: xls.SetCellValue(3, col, TCellValue(0.1 + 0.2 * col), -1); break;
+    default: xls.SetCellValue(3, col, TCellValue(TVevFormulaErrorValue::ErrNA), -1); break;
+    }
+    std::u16string ref;
+    TXlsxCellWriter::AppendCellRef(ref, 2, col - 1);
+    expected.push_back(morvaine::runtime::Utf16ToUtf8(ref));
+  }
+  TPackage p;
+  Save(xls, p);
+  const std::string sheet = p.Part(u"xl/worksheets/sheet1.xml");
+  std::vector<std::string> refs;
+  for (size_t at = sheet.find("<c r=\""); at != std::string::npos; at = sheet.find("<c r=\"", at + 1)) {
+    const size_t first = at + 6;
+    refs.push_back(sheet.substr(first, sheet.find('"', first) - first));
+  }
+  EXPECT_EQ(refs, expected);
+  EXPECT_TRUE(Has(sheet, "<c r=\"A3\" t=\"b\"><v>0</v></c><c r=\"B3\" t=\"s\"><v>0</v></c><c r=\"C3\"><v>0.70000000000000007</v></c>"))
+      << sheet.substr(0, 2000);
 }
 
 // A hash below 0x1000 written without its leading zero names another password.
