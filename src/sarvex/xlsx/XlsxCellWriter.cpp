@@ -76,25 +76,17 @@ char* PutDecimal(char* out, double value) {
     if (!(scaled < 1e15)) return nullptr;
     const auto n = static_cast<int64_t>(scaled + 0.5);
     if (static_cast<double>(n) / PowersOfTen[k] != magnitude) continue;
-    char digits[20];
-    const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    const int count = static_cast<int>(end - digits);
+    // The digits from the last, with the point k places in and zeros before it as needed.
+    char text[24];
+    char* first = std::end(text);
+    int64_t rest = n;
+    for (int placed = 0; rest > 0 || placed <= k; ++placed) {
+      if (placed == k && k > 0) *--first = '.';
+      *--first = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
     if (value < 0) *out++ = '-';
-    if (count <= k) {
-      // 0.0…0ddd
-      *out++ = '0';
-      *out++ = '.';
-      for (int i = count; i < k; ++i) *out++ = '0';
-      std::memcpy(out, digits, static_cast<size_t>(count));
-      return out + count;
-    }
-    std::memcpy(out, digits, static_cast<size_t>(count - k));
-    out += count - k;
-    if (k > 0) {
-      *out++ = '.';
-      std::memcpy(out, end - k, static_cast<size_t>(k));
-      out += k;
-    }
+    while (first < std::end(text)) *out++ = *first++;
     return out;
   }
   return nullptr;
@@ -132,8 +124,6 @@ char* PutNumber(char* out, double value) {
 // Longest plain "c" element: reference "XFD1048576", style 65535, and a number or a shared
 // string index.
 constexpr size_t MaxPlainCellChars = 48 + MaxNumberChars;
-// A row's plain cells usually fit one run; a longer one goes out in pieces of this size.
-constexpr size_t RunFlushSize = 16384;
 } // namespace
 
 bool TXlsxCellOutput::AppendNumber(std::u16string& text, double value) {
@@ -151,6 +141,11 @@ bool TXlsxCellOutput::AppendNumber(std::string& text, double value) {
   AppendAscii(text, buf, end);
   return true;
 }
+
+TXlsxCellOutput::TXlsxCellOutput(TOpenXmlWriter& writer, TExcelFile& xls)
+    : FWriter(writer), FXls(xls), FRun(std::make_unique_for_overwrite<char[]>(RunCapacity)) {}
+
+TXlsxCellOutput::~TXlsxCellOutput() = default;
 
 bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
   if (!FWriter.DefaultNamespacePrefix.empty()) return false;
@@ -178,9 +173,8 @@ bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
     FRunRow = row;
     FRowDigitCount = static_cast<size_t>(PutInt(FRowDigits, static_cast<int64_t>(row) + 1) - FRowDigits);
   }
-  const size_t start = FRun.size();
-  FRun.resize(start + MaxPlainCellChars);
-  char* out = FRun.data() + start;
+  char* const start = FRun.get() + FRunLength;
+  char* out = start;
   out = PutText(out, "<c r=\"");
   out = PutColumn(out, cell.Get_Col());
   std::memcpy(out, FRowDigits, FRowDigitCount);
@@ -201,22 +195,19 @@ bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
   case TKind::Number:
     out = PutText(out, "><v>");
     out = PutNumber(out, number);
-    if (!out) {
-      FRun.resize(start);
-      return false;
-    }
+    if (!out) return false;
     out = PutText(out, "</v></c>");
     break;
   }
-  FRun.resize(static_cast<size_t>(out - FRun.data()));
-  if (FRun.size() >= RunFlushSize) FlushPlainCells();
+  FRunLength += static_cast<size_t>(out - start);
+  if (FRunLength > RunCapacity - MaxPlainCellChars) FlushPlainCells();
   return true;
 }
 
 void TXlsxCellOutput::FlushPlainCells() {
-  if (FRun.empty()) return;
-  FWriter.WriteRawUtf8(FRun);
-  FRun.clear();
+  if (FRunLength == 0) return;
+  FWriter.WriteRawUtf8(std::string_view(FRun.get(), FRunLength));
+  FRunLength = 0;
 }
 
 bool TXlsxCellOutput::WritePlainCell(int32_t row, const TCell& cell) {

@@ -2,6 +2,7 @@
 // The rows and cells of a sheet's "sheetData": one "row" element per row that holds a row
 // record or cells, one "c" element per cell with its reference, format and value.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -21,7 +22,8 @@ struct TCell;
 // The part writer as the cell records see it.
 class TXlsxCellOutput : public IXlsxCellOutput {
 public:
-  TXlsxCellOutput(TOpenXmlWriter& writer, TExcelFile& xls) : FWriter(writer), FXls(xls) {}
+  TXlsxCellOutput(TOpenXmlWriter& writer, TExcelFile& xls);
+  ~TXlsxCellOutput() override;
   void WriteAtt(std::u16string_view name, std::u16string_view value) override { FWriter.WriteAtt(name, value); }
   void WriteElement(std::u16string_view name, double value) override { FWriter.WriteElement(name, value); }
   void WriteElement(std::u16string_view name, std::u16string_view text) override { FWriter.WriteElement(name, text); }
@@ -50,7 +52,10 @@ private:
   TExcelFile& FXls;
   // Plain cells composed and not yet written: ASCII markup that goes out without passing through
   // UTF-16.
-  std::string FRun;
+  // A row's plain cells usually fit one run; a longer row goes out in several.
+  static constexpr size_t RunCapacity = 16384;
+  std::unique_ptr<char[]> FRun;
+  size_t FRunLength = 0;
   // The digits of the last row composed, which every cell reference of the row repeats.
   int32_t FRunRow = -1;
   char FRowDigits[24] = {};

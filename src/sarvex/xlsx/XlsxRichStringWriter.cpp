@@ -1,6 +1,7 @@
 #include "sarvex/xlsx/XlsxRichStringWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "sarvex/core/VevApplyFormat.h"
@@ -76,6 +77,11 @@ bool TXlsxRichStringWriter::AppendPlainItem(std::string& items, std::u16string_v
   // end or beside another (which would ask for xml:space), and nothing outside printable ASCII.
   // Checked while the characters are copied; a text that fails takes its part back out.
   static constexpr std::string_view Open = "<si><t>", Close = "</t></si>";
+  static constexpr auto Plain = [] {
+    std::array<bool, 128> plain{};
+    for (char16_t c = 0x20; c <= 0x7E; ++c) plain[c] = c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'_';
+    return plain;
+  }();
   if (text.empty() || text.front() == u' ' || text.back() == u' ') return false;
   const size_t start = items.size();
   items.resize(start + Open.size() + text.size() + Close.size());
@@ -83,8 +89,7 @@ bool TXlsxRichStringWriter::AppendPlainItem(std::string& items, std::u16string_v
   out = std::copy(Open.begin(), Open.end(), out);
   char16_t previous = 0;
   for (const char16_t c : text) {
-    if (c < 0x20 || c > 0x7E || c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'_' ||
-        (c == u' ' && previous == u' ')) {
+    if (c >= Plain.size() || !Plain[c] || (c == u' ' && previous == u' ')) {
       items.resize(start);
       return false;
     }
