@@ -121,6 +121,46 @@ char* PutNumber(char* out, double value) {
   return out + (end - buf);
 }
 
+template <size_t N>
+char* PutFlag(char* out, bool value, const char (&attribute)[N]) {
+  return value ? PutText(out, attribute) : out;
+}
+
+// Longest start tag of a row element.
+constexpr size_t MaxRowStartChars = 160 + MaxNumberChars;
+
+// The start tag of a row element, without its closing '>', as the element writer writes it;
+// null when its height needs the general number formatting.
+char* PutRowStart(char* out, const TSheet& sheet, const TRowRecord& rec, int32_t row) {
+  out = PutText(out, "<row r=\"");
+  out = PutInt(out, static_cast<int64_t>(row) + 1);
+  *out++ = '"';
+  if (rec.Get_XF() != 0) {
+    out = PutText(out, " s=\"");
+    out = PutInt(out, rec.Get_XF());
+    *out++ = '"';
+  }
+  out = PutFlag(out, rec.IsFormatted(), " customFormat=\"1\"");
+  if (rec.Get_Height() != sheet.Get_DefRowHeight()) {
+    out = PutText(out, " ht=\"");
+    out = PutNumber(out, std::min<int32_t>(rec.Get_Height(), TVevConsts::Get_MaxRowHeight()) / 20.0);
+    if (!out) return nullptr;
+    *out++ = '"';
+  }
+  out = PutFlag(out, !rec.IsAutoHeight(), " customHeight=\"1\"");
+  out = PutFlag(out, rec.IsCollapsed(), " collapsed=\"1\"");
+  out = PutFlag(out, rec.IsHidden(), " hidden=\"1\"");
+  if (rec.GetRowOutlineLevel() > 0) {
+    out = PutText(out, " outlineLevel=\"");
+    out = PutInt(out, rec.GetRowOutlineLevel());
+    *out++ = '"';
+  }
+  out = PutFlag(out, rec.Phonetic, " ph=\"1\"");
+  out = PutFlag(out, rec.ThickTop, " thickTop=\"1\"");
+  out = PutFlag(out, rec.ThickBottom, " thickBot=\"1\"");
+  return out;
+}
+
 // Longest plain "c" element: reference "XFD1048576", style 65535, and a number or a shared
 // string index.
 constexpr size_t MaxPlainCellChars = 48 + MaxNumberChars;
@@ -173,6 +213,7 @@ bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
     FRunRow = row;
     FRowDigitCount = static_cast<size_t>(PutInt(FRowDigits, static_cast<int64_t>(row) + 1) - FRowDigits);
   }
+  if (FRunLength + MaxPlainCellChars > RunCapacity) FlushPlainCells();
   char* const start = FRun.get() + FRunLength;
   char* out = start;
   out = PutText(out, "<c r=\"");
@@ -200,8 +241,25 @@ bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
     break;
   }
   FRunLength += static_cast<size_t>(out - start);
-  if (FRunLength > RunCapacity - MaxPlainCellChars) FlushPlainCells();
   return true;
+}
+
+bool TXlsxCellOutput::AddPlainRow(const TSheet& sheet, const TRowRecord& rec, int32_t row, bool hasCells) {
+  if (!FWriter.DefaultNamespacePrefix.empty() || rec.FutureStorage) return false;
+  if (FRunLength + MaxRowStartChars > RunCapacity) FlushPlainCells();
+  char* const start = FRun.get() + FRunLength;
+  char* out = PutRowStart(start, sheet, rec, row);
+  if (!out) return false;
+  out = hasCells ? PutText(out, ">") : PutText(out, " />");
+  FRunLength += static_cast<size_t>(out - start);
+  return true;
+}
+
+void TXlsxCellOutput::AddPlainRowEnd() {
+  static constexpr size_t EndChars = 6;
+  if (FRunLength + EndChars > RunCapacity) FlushPlainCells();
+  char* out = PutText(FRun.get() + FRunLength, "</row>");
+  FRunLength = static_cast<size_t>(out - FRun.get());
 }
 
 void TXlsxCellOutput::FlushPlainCells() {
@@ -245,6 +303,16 @@ void TXlsxCellWriter::WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, 
   if (!cells.HasRow(row)) return;
   const TCellAndRowRecordList& rowCells = *cells.Cells(row);
   const TRowRecord& rec = *rowCells.RowRecord;
+  const TCellMetadataRefs* metadata = sheet.CellMetadata.get();
+  // A row with nothing kept from the file is composed with its cells: the whole row in one write.
+  if (output.AddPlainRow(sheet, rec, row, rowCells.Count() > 0)) {
+    if (rowCells.Count() > 0) {
+      AddCells(writer, output, row, rowCells, formulaValues, cells, metadata);
+      output.AddPlainRowEnd();
+    }
+    output.FlushPlainCells();
+    return;
+  }
   writer.WriteStartElement(u"row");
   writer.WriteAtt(u"r", row + 1);
   if (rec.Get_XF() != 0) writer.WriteAtt(u"s", rec.Get_XF());
@@ -258,7 +326,7 @@ void TXlsxCellWriter::WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, 
   writer.WriteAtt(u"ph", rec.Phonetic, false);
   writer.WriteAtt(u"thickTop", rec.ThickTop, false);
   writer.WriteAtt(u"thickBot", rec.ThickBottom, false);
-  if (rowCells.Count() > 0) WriteCells(writer, output, row, rowCells, formulaValues, cells, sheet.CellMetadata.get());
+  if (rowCells.Count() > 0) WriteCells(writer, output, row, rowCells, formulaValues, cells, metadata);
   writer.WriteFutureStorage(rec.FutureStorage.get());
   writer.WriteEndElement();
 }
@@ -266,6 +334,13 @@ void TXlsxCellWriter::WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, 
 void TXlsxCellWriter::WriteCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
                                  const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells,
                                  const TCellMetadataRefs* metadata) {
+  AddCells(writer, output, row, rowCells, formulaValues, cells, metadata);
+  output.FlushPlainCells();
+}
+
+void TXlsxCellWriter::AddCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
+                               const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells,
+                               const TCellMetadataRefs* metadata) {
   // Plain cells gather in the output's run; any other cell writes the run out before itself.
   for (int32_t i = 0; i < rowCells.Count(); ++i) {
     const TCell& cell = rowCells.Get_Item(i);
@@ -274,7 +349,6 @@ void TXlsxCellWriter::WriteCells(TOpenXmlWriter& writer, TXlsxCellOutput& output
     output.FlushPlainCells();
     WriteCellElement(writer, output, row, cell, formulaValues, cells, meta);
   }
-  output.FlushPlainCells();
 }
 
 void TXlsxCellWriter::WriteCell(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row, const TCell& cell,

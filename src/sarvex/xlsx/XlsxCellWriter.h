@@ -16,6 +16,7 @@ class TSheet;
 class TCellList;
 class TCellAndRowRecordList;
 class TCellMetadataRefs;
+class TRowRecord;
 struct TCellMetadataRef;
 struct TCell;
 
@@ -38,6 +39,11 @@ public:
   // FlushPlainCells (or when it grows long); write the run out before anything else. False, with
   // nothing added, for any other cell.
   bool AddPlainCell(int32_t row, const TCell& cell);
+  // The start of a row element in the run, closed when the row has no cells; AddPlainRowEnd
+  // closes one with cells. False, with nothing added, for a row the element writer must write
+  // (one holding kept markup, or a height only the general number formatting gives).
+  bool AddPlainRow(const TSheet& sheet, const TRowRecord& rec, int32_t row, bool hasCells);
+  void AddPlainRowEnd();
   void FlushPlainCells();
   // AddPlainCell and FlushPlainCells.
   bool WritePlainCell(int32_t row, const TCell& cell);
@@ -73,6 +79,10 @@ public:
   // metadata: the sheet's cell metadata indexes, or null.
   static void WriteCell(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row, const TCell& cell,
                         bool formulaValues, const TCellList& cells, const TCellMetadataRefs* metadata = nullptr);
+  // The cells as WriteCells writes them, leaving the last plain ones in the output's run.
+  static void AddCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
+                       const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells,
+                       const TCellMetadataRefs* metadata);
   // The "c" element of any cell, through the general element writer.
   static void WriteCellElement(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row, const TCell& cell,
                                bool formulaValues, const TCellList& cells, const TCellMetadataRef* meta);

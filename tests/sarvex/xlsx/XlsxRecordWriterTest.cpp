@@ -23,7 +23,9 @@
 #include "sarvex/model/XlsxCellOutput.h"
 #include "sarvex/styles/HyperLink.h"
 #include "sarvex/model/ProtectionRecords.h"
+#include "sarvex/model/RowRecord.h"
 #include "sarvex/model/Sheet.h"
+#include "sarvex/model/CellList.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/OtherRecords.h"
@@ -31,6 +33,7 @@
 #include "sarvex/model/SortAndFilter.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xlsx/OpenXmlWriter.h"
 #include "sarvex/xlsx/XlsxCellWriter.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 #include "sarvex/xlsx/ZippyReader.h"
@@ -286,6 +289,47 @@ TEST(XlsxRecordWriter, RowOfMixedCellsKeepsItsOrder) {
   EXPECT_EQ(refs, expected);
   EXPECT_TRUE(Has(sheet, "<c r=\"A3\" t=\"b\"><v>0</v></c><c r=\"B3\" t=\"s\"><v>0</v></c><c r=\"C3\"><v>0.70000000000000007</v></c>"))
       << sheet.substr(0, 2000);
+}
+
+// Rows are composed as text when nothing was kept with them; the element writer, which writes
+// them when elements take a prefix, must give the same bytes apart from the prefix.
+TEST(XlsxRecordWriter, ComposedRowsAreTheElementWritersBytes) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  for (int32_t row = 1; row <= 9; ++row) xls.SetCellValue(row, 2, TCellValue(row * 1.5), -1);
+  xls.SetRowHeight(20, 600); // a row without cells
+  xls.SetRowHidden(21, true);
+  TSheet& sheet = *xls.GetWorkbook().Sheets->Get_Item(0);
+  TCellList& cells = *sheet.Cells;
+  // Every option of the row record, alone and together.
+  const int32_t options[] = {0x00, 0x80, 0x40, 0x20, 0x10, 0x03, 0x07, 0xF7};
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(options)); ++i) {
+    TRowRecord& rec = *cells.Cells(i)->RowRecord;
+    rec.SetOptions(options[i]);
+    if (options[i] & 0x80) rec.Set_XF(1);
+    if (i % 2 == 1) rec.Set_Height(315 + i); // heights in twips: 15.75 pt and others
+  }
+  TRowRecord& last = *cells.Cells(8)->RowRecord;
+  last.Phonetic = last.ThickTop = last.ThickBottom = true;
+  for (int32_t row : {0, 1, 2, 3, 4, 5, 6, 7, 8, 19, 20}) {
+    const auto written = [&](std::u16string_view prefix) {
+      TMemoryStream s;
+      {
+        TOpenXmlWriter w(nullptr, true, TOpenXmlNamespaces::GetNamespaces(false));
+        w.CreatePart(s, false);
+        w.DefaultNamespacePrefix = prefix;
+        w.WriteStartElement(u"sheetData", false);
+        TXlsxCellOutput output(w, xls);
+        TXlsxCellWriter::WriteRow(w, output, sheet, cells, row, false);
+        w.WriteEndElement();
+        w.Flush();
+      }
+      return std::string(reinterpret_cast<const char*>(s.Memory().data()), s.Memory().size());
+    };
+    std::string general = written(u"x");
+    for (size_t at; (at = general.find("x:")) != std::string::npos;) general.erase(at, 2);
+    EXPECT_EQ(written(u""), general) << "row " << row;
+  }
 }
 
 // A hash below 0x1000 written without its leading zero names another password.
