@@ -61,6 +61,21 @@ char* PutText(char* out, const char (&text)[N]) {
 
 char* PutInt(char* out, int64_t value) { return std::to_chars(out, out + 20, value).ptr; }
 
+// n / 10^places with the point put in: zeros before it as needed, none dropped after it.
+char* PutScaled(char* out, int64_t n, int places) {
+  char text[24];
+  char* first = std::end(text);
+  uint64_t rest = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  for (int placed = 0; rest > 0 || placed <= places; ++placed) {
+    if (placed == places && places > 0) *--first = '.';
+    *--first = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
+  if (n < 0) *out++ = '-';
+  while (first < std::end(text)) *out++ = *first++;
+  return out;
+}
+
 constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
@@ -76,18 +91,7 @@ char* PutDecimal(char* out, double value) {
     if (!(scaled < 1e15)) return nullptr;
     const auto n = static_cast<int64_t>(scaled + 0.5);
     if (static_cast<double>(n) / PowersOfTen[k] != magnitude) continue;
-    // The digits from the last, with the point k places in and zeros before it as needed.
-    char text[24];
-    char* first = std::end(text);
-    int64_t rest = n;
-    for (int placed = 0; rest > 0 || placed <= k; ++placed) {
-      if (placed == k && k > 0) *--first = '.';
-      *--first = static_cast<char>('0' + rest % 10);
-      rest /= 10;
-    }
-    if (value < 0) *out++ = '-';
-    while (first < std::end(text)) *out++ = *first++;
-    return out;
+    return PutScaled(out, value < 0 ? -n : n, k);
   }
   return nullptr;
 }

@@ -332,6 +332,30 @@ TEST(XlsxRecordWriter, ComposedRowsAreTheElementWritersBytes) {
   }
 }
 
+// Numbers stored compactly (RK, plain or in hundredths) are written by the composed cell path;
+// the text must be the one the general number path gives for the value.
+TEST(XlsxRecordWriter, CompactNumbersReadAsTheGeneralNumberText) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  std::vector<double> values{0, 1, -1, 0.01, -0.01, 0.1, -0.1, 0.28, 0.3, 12.3, 12.30, 45001, -45001, 100,
+                             -100.5, 1234567.89, -5368709.11, 5368709.11, 536870911, -536870912, 0.05, 2.5};
+  for (int32_t cents = -2500; cents <= 2500; cents += 7) values.push_back(cents / 100.0);
+  for (size_t i = 0; i < values.size(); ++i)
+    xls.SetCellValue(static_cast<int32_t>(i / 26) + 1, static_cast<int32_t>(i % 26) + 1, TCellValue(values[i]), -1);
+  TPackage p;
+  Save(xls, p);
+  const std::string sheet = p.Part(u"xl/worksheets/sheet1.xml");
+  size_t at = 0;
+  for (double v : values) {
+    at = sheet.find("<v>", at);
+    ASSERT_NE(at, std::string::npos) << v;
+    at += 3;
+    std::string general;
+    ASSERT_TRUE(TXlsxCellOutput::AppendNumber(general, v)) << v;
+    EXPECT_EQ(sheet.substr(at, sheet.find('<', at) - at), general) << v;
+  }
+}
+
 // A hash below 0x1000 written without its leading zero names another password.
 TEST(XlsxRecordWriter, WorkbookPasswordHashHasFourDigits) {
   TXlsFile xls;
