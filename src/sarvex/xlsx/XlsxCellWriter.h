@@ -56,9 +56,8 @@ public:
 private:
   TOpenXmlWriter& FWriter;
   TExcelFile& FXls;
-  // Plain cells composed and not yet written: ASCII markup that goes out without passing through
-  // UTF-16.
-  // A row's plain cells usually fit one run; a longer row goes out in several.
+  // Plain rows and cells composed and not yet written: ASCII markup that goes out without
+  // passing through UTF-16. A row usually fits one run; a longer row goes out in several.
   static constexpr size_t RunCapacity = 16384;
   std::unique_ptr<char[]> FRun;
   size_t FRunLength = 0;
