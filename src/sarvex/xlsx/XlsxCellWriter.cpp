@@ -86,6 +86,16 @@ constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 // when no such k exists.
 char* PutDecimal(char* out, double value) {
   const double magnitude = std::fabs(value);
+  // Amounts in hundredths first, the common case: any fewer places that give the value show as
+  // trailing zeros of the hundredths.
+  if (const double cents = magnitude * 100; cents < 1e15) {
+    auto n = static_cast<int64_t>(cents + 0.5);
+    if (static_cast<double>(n) / 100 == magnitude) {
+      int places = 2;
+      for (; places > 0 && n % 10 == 0; --places) n /= 10;
+      return PutScaled(out, value < 0 ? -n : n, places);
+    }
+  }
   for (int k = 0; k < static_cast<int>(std::size(PowersOfTen)); ++k) {
     const double scaled = magnitude * PowersOfTen[k];
     if (!(scaled < 1e15)) return nullptr;
@@ -103,7 +113,7 @@ constexpr size_t MaxNumberChars = 24;
 // A number as WriteElement writes it; null, with nothing written, when only the general
 // formatting gives its text (see AppendNumber).
 char* PutNumber(char* out, double value) {
-  if (value > -2147483648.0 && value < 2147483647.0 && value == std::trunc(value))
+  if (value > -2147483648.0 && value < 2147483647.0 && static_cast<int32_t>(value) == value)
     return PutInt(out, static_cast<int32_t>(value));
   // In this range the general form is positional with 15 significant digits when those read
   // back as the value; a double has one such 15-digit text at most, so when the shortest
@@ -222,8 +232,7 @@ bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
   char* out = start;
   out = PutText(out, "<c r=\"");
   out = PutColumn(out, cell.Get_Col());
-  std::memcpy(out, FRowDigits, FRowDigitCount);
-  out += FRowDigitCount;
+  for (size_t i = 0; i < FRowDigitCount; ++i) *out++ = FRowDigits[i];
   *out++ = '"';
   if (cell.Get_XF() != 0) {
     out = PutText(out, " s=\"");
