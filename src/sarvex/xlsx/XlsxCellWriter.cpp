@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/model/Cell.h"
@@ -31,34 +33,94 @@ void AppendInt(TText& text, int64_t value) {
   AppendAscii(text, buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
 }
 
-template <class TText>
-void AppendCellRefTo(TText& text, int32_t row, int32_t col) {
-  using TChar = typename TText::value_type;
-  TChar letters[4];
-  int32_t n = 0;
-  for (int32_t c = col + 1; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<TChar>('A' + (c - 1) % 26);
-  while (n > 0) text += letters[--n];
-  AppendInt(text, static_cast<int64_t>(row) + 1);
-}
-} // namespace
-
-bool TXlsxCellOutput::AppendNumber(std::u16string& text, double value) {
-  std::string ascii;
-  if (!AppendNumber(ascii, value)) return false;
-  AppendAscii(text, ascii.data(), ascii.data() + ascii.size());
-  return true;
-}
-
-bool TXlsxCellOutput::AppendNumber(std::string& text, double value) {
-  if (value > -2147483648.0 && value < 2147483647.0 && value == std::trunc(value)) {
-    AppendInt(text, static_cast<int32_t>(value));
-    return true;
+// The letters of a 0-based column ("A" to "XFD"); columns past the sheet's get as many letters
+// as they need, a negative one none.
+char* PutColumn(char* out, int32_t col) {
+  if (col < 0) return out;
+  if (col < 26) {
+    *out++ = static_cast<char>('A' + col);
+  } else if (col < 26 + 26 * 26) {
+    col -= 26;
+    *out++ = static_cast<char>('A' + col / 26);
+    *out++ = static_cast<char>('A' + col % 26);
+  } else {
+    char letters[8];
+    int n = 0;
+    for (int64_t c = static_cast<int64_t>(col) + 1; c > 0; c = (c - 1) / 26)
+      letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+    while (n > 0) *out++ = letters[--n];
   }
+  return out;
+}
+
+template <size_t N>
+char* PutText(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + N - 1;
+}
+
+char* PutInt(char* out, int64_t value) { return std::to_chars(out, out + 20, value).ptr; }
+
+// n / 10^places with the point put in: zeros before it as needed, none dropped after it.
+char* PutScaled(char* out, int64_t n, int places) {
+  char text[24];
+  char* first = std::end(text);
+  uint64_t rest = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  for (int placed = 0; rest > 0 || placed <= places; ++placed) {
+    if (placed == places && places > 0) *--first = '.';
+    *--first = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
+  if (n < 0) *out++ = '-';
+  while (first < std::end(text)) *out++ = *first++;
+  return out;
+}
+
+constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// A number that a few decimals give exactly, as the shortest text that reads back: for the
+// fewest places k where n / 10^k is the value, n's digits with the point put in. Kept to |n| below
+// 10^15, where a unit in the last place of the value is below 10^-k: any other text with at most k
+// places (so any shorter one) is then at least 10^-k away and reads back as another number. Null
+// when no such k exists.
+char* PutDecimal(char* out, double value) {
+  const double magnitude = std::fabs(value);
+  // Amounts in hundredths first, the common case: any fewer places that give the value show as
+  // trailing zeros of the hundredths.
+  if (const double cents = magnitude * 100; cents < 1e15) {
+    auto n = static_cast<int64_t>(cents + 0.5);
+    if (static_cast<double>(n) / 100 == magnitude) {
+      int places = 2;
+      for (; places > 0 && n % 10 == 0; --places) n /= 10;
+      return PutScaled(out, value < 0 ? -n : n, places);
+    }
+  }
+  for (int k = 0; k < static_cast<int>(std::size(PowersOfTen)); ++k) {
+    const double scaled = magnitude * PowersOfTen[k];
+    if (!(scaled < 1e15)) return nullptr;
+    const auto n = static_cast<int64_t>(scaled + 0.5);
+    if (static_cast<double>(n) / PowersOfTen[k] != magnitude) continue;
+    return PutScaled(out, value < 0 ? -n : n, k);
+  }
+  return nullptr;
+}
+
+// Room for the longest number PutNumber writes: 15 digits, sign, point and the zeros of a value
+// just above 0.001.
+constexpr size_t MaxNumberChars = 24;
+
+// A number as WriteElement writes it; null, with nothing written, when only the general
+// formatting gives its text (see AppendNumber).
+char* PutNumber(char* out, double value) {
+  if (value > -2147483648.0 && value < 2147483647.0 && static_cast<int32_t>(value) == value)
+    return PutInt(out, static_cast<int32_t>(value));
   // In this range the general form is positional with 15 significant digits when those read
   // back as the value; a double has one such 15-digit text at most, so when the shortest
   // round-trip text has no more digits, the two are the same.
   const double magnitude = std::fabs(value);
-  if (!(magnitude > 0.001 && magnitude < 1e14)) return false;
+  if (!(magnitude > 0.001 && magnitude < 1e14)) return nullptr;
+  if (char* end = PutDecimal(out, value)) return end;
   char buf[64];
   const char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed).ptr;
   int digits = 0;
@@ -68,51 +130,168 @@ bool TXlsxCellOutput::AppendNumber(std::string& text, double value) {
     leading = leading && *p == '0';
     if (!leading) ++digits;
   }
-  if (digits > 15) return false;
+  if (digits > 15 || end - buf > static_cast<ptrdiff_t>(MaxNumberChars)) return nullptr;
+  std::memcpy(out, buf, static_cast<size_t>(end - buf));
+  return out + (end - buf);
+}
+
+template <size_t N>
+char* PutFlag(char* out, bool value, const char (&attribute)[N]) {
+  return value ? PutText(out, attribute) : out;
+}
+
+// Longest start tag of a row element.
+constexpr size_t MaxRowStartChars = 160 + MaxNumberChars;
+
+// The start tag of a row element, without its closing '>', as the element writer writes it;
+// null when its height needs the general number formatting.
+char* PutRowStart(char* out, const TSheet& sheet, const TRowRecord& rec, int32_t row) {
+  out = PutText(out, "<row r=\"");
+  out = PutInt(out, static_cast<int64_t>(row) + 1);
+  *out++ = '"';
+  if (rec.Get_XF() != 0) {
+    out = PutText(out, " s=\"");
+    out = PutInt(out, rec.Get_XF());
+    *out++ = '"';
+  }
+  out = PutFlag(out, rec.IsFormatted(), " customFormat=\"1\"");
+  if (rec.Get_Height() != sheet.Get_DefRowHeight()) {
+    out = PutText(out, " ht=\"");
+    out = PutNumber(out, std::min<int32_t>(rec.Get_Height(), TVevConsts::Get_MaxRowHeight()) / 20.0);
+    if (!out) return nullptr;
+    *out++ = '"';
+  }
+  out = PutFlag(out, !rec.IsAutoHeight(), " customHeight=\"1\"");
+  out = PutFlag(out, rec.IsCollapsed(), " collapsed=\"1\"");
+  out = PutFlag(out, rec.IsHidden(), " hidden=\"1\"");
+  if (rec.GetRowOutlineLevel() > 0) {
+    out = PutText(out, " outlineLevel=\"");
+    out = PutInt(out, rec.GetRowOutlineLevel());
+    *out++ = '"';
+  }
+  out = PutFlag(out, rec.Phonetic, " ph=\"1\"");
+  out = PutFlag(out, rec.ThickTop, " thickTop=\"1\"");
+  out = PutFlag(out, rec.ThickBottom, " thickBot=\"1\"");
+  return out;
+}
+
+// Longest plain "c" element: reference "XFD1048576", style 65535, and a number or a shared
+// string index.
+constexpr size_t MaxPlainCellChars = 48 + MaxNumberChars;
+} // namespace
+
+bool TXlsxCellOutput::AppendNumber(std::u16string& text, double value) {
+  char buf[MaxNumberChars];
+  const char* end = PutNumber(buf, value);
+  if (!end) return false;
   AppendAscii(text, buf, end);
   return true;
 }
 
-bool TXlsxCellOutput::WritePlainCell(int32_t row, const TCell& cell) {
+bool TXlsxCellOutput::AppendNumber(std::string& text, double value) {
+  char buf[MaxNumberChars];
+  const char* end = PutNumber(buf, value);
+  if (!end) return false;
+  AppendAscii(text, buf, end);
+  return true;
+}
+
+TXlsxCellOutput::TXlsxCellOutput(TOpenXmlWriter& writer, TExcelFile& xls)
+    : FWriter(writer), FXls(xls), FRun(std::make_unique_for_overwrite<char[]>(RunCapacity)) {}
+
+TXlsxCellOutput::~TXlsxCellOutput() = default;
+
+bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
   if (!FWriter.DefaultNamespacePrefix.empty()) return false;
-  std::string& text = FCellText;
-  text.assign("<c r=\"");
-  AppendCellRefTo(text, row, cell.Get_Col());
-  text += '"';
-  if (cell.Get_XF() != 0) {
-    text += " s=\"";
-    AppendInt(text, cell.Get_XF());
-    text += '"';
-  }
+  // What follows the reference: the cell's kind decides before anything is composed.
+  enum class TKind { Blank, Shared, Number } kind;
   double number = 0;
+  int64_t stringIndex = 0;
   if (cell.IsRK()) {
+    kind = TKind::Number;
     number = TRKRecord::GetValue(cell.Get_RK());
   } else if (const TBaseRowColRecord* rec = cell.Get_Rec(); !rec) {
     return false;
   } else if (rec->CellType() == 2) {
-    text += " />";
-    FWriter.WriteRawUtf8(text);
-    return true;
+    kind = TKind::Blank;
   } else if (rec->CellType() == 4) {
-    text += " t=\"s\"><v>";
-    AppendInt(text, static_cast<const TSSTEntry*>(rec)->PosInTable);
-    text += "</v></c>";
-    FWriter.WriteRawUtf8(text);
-    return true;
+    kind = TKind::Shared;
+    stringIndex = static_cast<const TSSTEntry*>(rec)->PosInTable;
   } else if (rec->Get_GetId() == 0x0203) {
+    kind = TKind::Number;
     number = static_cast<const TNumberRecord*>(rec)->Value;
   } else {
     return false;
   }
-  text += "><v>";
-  if (!AppendNumber(text, number)) return false;
-  text += "</v></c>";
-  FWriter.WriteRawUtf8(text);
+  if (row != FRunRow) {
+    FRunRow = row;
+    FRowDigitCount = static_cast<size_t>(PutInt(FRowDigits, static_cast<int64_t>(row) + 1) - FRowDigits);
+  }
+  if (FRunLength + MaxPlainCellChars > RunCapacity) FlushPlainCells();
+  char* const start = FRun.get() + FRunLength;
+  char* out = start;
+  out = PutText(out, "<c r=\"");
+  out = PutColumn(out, cell.Get_Col());
+  for (size_t i = 0; i < FRowDigitCount; ++i) *out++ = FRowDigits[i];
+  *out++ = '"';
+  if (cell.Get_XF() != 0) {
+    out = PutText(out, " s=\"");
+    out = PutInt(out, cell.Get_XF());
+    *out++ = '"';
+  }
+  switch (kind) {
+  case TKind::Blank: out = PutText(out, " />"); break;
+  case TKind::Shared:
+    out = PutText(out, " t=\"s\"><v>");
+    out = PutInt(out, stringIndex);
+    out = PutText(out, "</v></c>");
+    break;
+  case TKind::Number:
+    out = PutText(out, "><v>");
+    out = PutNumber(out, number);
+    if (!out) return false;
+    out = PutText(out, "</v></c>");
+    break;
+  }
+  FRunLength += static_cast<size_t>(out - start);
+  return true;
+}
+
+bool TXlsxCellOutput::AddPlainRow(const TSheet& sheet, const TRowRecord& rec, int32_t row, bool hasCells) {
+  if (!FWriter.DefaultNamespacePrefix.empty() || rec.FutureStorage) return false;
+  if (FRunLength + MaxRowStartChars > RunCapacity) FlushPlainCells();
+  char* const start = FRun.get() + FRunLength;
+  char* out = PutRowStart(start, sheet, rec, row);
+  if (!out) return false;
+  out = hasCells ? PutText(out, ">") : PutText(out, " />");
+  FRunLength += static_cast<size_t>(out - start);
+  return true;
+}
+
+void TXlsxCellOutput::AddPlainRowEnd() {
+  static constexpr size_t EndChars = 6;
+  if (FRunLength + EndChars > RunCapacity) FlushPlainCells();
+  char* out = PutText(FRun.get() + FRunLength, "</row>");
+  FRunLength = static_cast<size_t>(out - FRun.get());
+}
+
+void TXlsxCellOutput::FlushPlainCells() {
+  if (FRunLength == 0) return;
+  FWriter.WriteRawUtf8(std::string_view(FRun.get(), FRunLength));
+  FRunLength = 0;
+}
+
+bool TXlsxCellOutput::WritePlainCell(int32_t row, const TCell& cell) {
+  if (!AddPlainCell(row, cell)) return false;
+  FlushPlainCells();
   return true;
 }
 
 void TXlsxCellWriter::AppendCellRef(std::u16string& text, int32_t row, int32_t col) {
-  AppendCellRefTo(text, row, col);
+  char buf[32];
+  char* end = PutColumn(buf, col);
+  end = PutInt(end, static_cast<int64_t>(row) + 1);
+  AppendAscii(text, buf, end);
 }
 
 void TXlsxCellWriter::AppendRangeRef(std::u16string& text, const TXlsCellRange& range) {
@@ -137,6 +316,16 @@ void TXlsxCellWriter::WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, 
   if (!cells.HasRow(row)) return;
   const TCellAndRowRecordList& rowCells = *cells.Cells(row);
   const TRowRecord& rec = *rowCells.RowRecord;
+  const TCellMetadataRefs* metadata = sheet.CellMetadata.get();
+  // A row with nothing kept from the file is composed with its cells: the whole row in one write.
+  if (output.AddPlainRow(sheet, rec, row, rowCells.Count() > 0)) {
+    if (rowCells.Count() > 0) {
+      AddCells(writer, output, row, rowCells, formulaValues, cells, metadata);
+      output.AddPlainRowEnd();
+    }
+    output.FlushPlainCells();
+    return;
+  }
   writer.WriteStartElement(u"row");
   writer.WriteAtt(u"r", row + 1);
   if (rec.Get_XF() != 0) writer.WriteAtt(u"s", rec.Get_XF());
@@ -150,7 +339,7 @@ void TXlsxCellWriter::WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, 
   writer.WriteAtt(u"ph", rec.Phonetic, false);
   writer.WriteAtt(u"thickTop", rec.ThickTop, false);
   writer.WriteAtt(u"thickBot", rec.ThickBottom, false);
-  if (rowCells.Count() > 0) WriteCells(writer, output, row, rowCells, formulaValues, cells, sheet.CellMetadata.get());
+  if (rowCells.Count() > 0) WriteCells(writer, output, row, rowCells, formulaValues, cells, metadata);
   writer.WriteFutureStorage(rec.FutureStorage.get());
   writer.WriteEndElement();
 }
@@ -158,14 +347,33 @@ void TXlsxCellWriter::WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, 
 void TXlsxCellWriter::WriteCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
                                  const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells,
                                  const TCellMetadataRefs* metadata) {
-  for (int32_t i = 0; i < rowCells.Count(); ++i)
-    WriteCell(writer, output, row, rowCells.Get_Item(i), formulaValues, cells, metadata);
+  AddCells(writer, output, row, rowCells, formulaValues, cells, metadata);
+  output.FlushPlainCells();
+}
+
+void TXlsxCellWriter::AddCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
+                               const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells,
+                               const TCellMetadataRefs* metadata) {
+  // Plain cells gather in the output's run; any other cell writes the run out before itself.
+  for (int32_t i = 0; i < rowCells.Count(); ++i) {
+    const TCell& cell = rowCells.Get_Item(i);
+    const TCellMetadataRef* meta = metadata ? metadata->Find(row, cell.Get_Col()) : nullptr;
+    if (!meta && output.AddPlainCell(row, cell)) continue;
+    output.FlushPlainCells();
+    WriteCellElement(writer, output, row, cell, formulaValues, cells, meta);
+  }
 }
 
 void TXlsxCellWriter::WriteCell(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row, const TCell& cell,
                                 bool formulaValues, const TCellList& cells, const TCellMetadataRefs* metadata) {
   const TCellMetadataRef* meta = metadata ? metadata->Find(row, cell.Get_Col()) : nullptr;
   if (!meta && output.WritePlainCell(row, cell)) return;
+  WriteCellElement(writer, output, row, cell, formulaValues, cells, meta);
+}
+
+void TXlsxCellWriter::WriteCellElement(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
+                                       const TCell& cell, bool formulaValues, const TCellList& cells,
+                                       const TCellMetadataRef* meta) {
   std::u16string ref;
   AppendCellRef(ref, row, cell.Get_Col());
   writer.WriteStartElement(u"c");

@@ -2,6 +2,7 @@
 // The rows and cells of a sheet's "sheetData": one "row" element per row that holds a row
 // record or cells, one "c" element per cell with its reference, format and value.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -15,12 +16,15 @@ class TSheet;
 class TCellList;
 class TCellAndRowRecordList;
 class TCellMetadataRefs;
+class TRowRecord;
+struct TCellMetadataRef;
 struct TCell;
 
 // The part writer as the cell records see it.
 class TXlsxCellOutput : public IXlsxCellOutput {
 public:
-  TXlsxCellOutput(TOpenXmlWriter& writer, TExcelFile& xls) : FWriter(writer), FXls(xls) {}
+  TXlsxCellOutput(TOpenXmlWriter& writer, TExcelFile& xls);
+  ~TXlsxCellOutput() override;
   void WriteAtt(std::u16string_view name, std::u16string_view value) override { FWriter.WriteAtt(name, value); }
   void WriteElement(std::u16string_view name, double value) override { FWriter.WriteElement(name, value); }
   void WriteElement(std::u16string_view name, std::u16string_view text) override { FWriter.WriteElement(name, text); }
@@ -30,8 +34,18 @@ public:
   void WriteString(std::u16string_view text) override { FWriter.WriteString(text); }
 
   // The whole "c" element of a cell holding a number, a shared string or no value, composed as
-  // one piece of text and written raw: the same bytes as the element-by-element path, without
-  // its per-attribute work. False, with nothing written, for any other cell.
+  // one piece of text: the same bytes as the element-by-element path, without its per-attribute
+  // work. AddPlainCell adds it to the run of composed cells, which goes out in one write at
+  // FlushPlainCells (or when it grows long); write the run out before anything else. False, with
+  // nothing added, for any other cell.
+  bool AddPlainCell(int32_t row, const TCell& cell);
+  // The start of a row element in the run, closed when the row has no cells; AddPlainRowEnd
+  // closes one with cells. False, with nothing added, for a row the element writer must write
+  // (one holding kept markup, or a height only the general number formatting gives).
+  bool AddPlainRow(const TSheet& sheet, const TRowRecord& rec, int32_t row, bool hasCells);
+  void AddPlainRowEnd();
+  void FlushPlainCells();
+  // AddPlainCell and FlushPlainCells.
   bool WritePlainCell(int32_t row, const TCell& cell);
   // A number as WriteElement writes it, appended to text: integral values in the 32-bit range as
   // integers, the others in round-trip form. False for numbers whose text only the general
@@ -42,9 +56,15 @@ public:
 private:
   TOpenXmlWriter& FWriter;
   TExcelFile& FXls;
-  // The element being composed: plain cells are ASCII markup, written without passing through
-  // UTF-16.
-  std::string FCellText;
+  // Plain rows and cells composed and not yet written: ASCII markup that goes out without
+  // passing through UTF-16. A row usually fits one run; a longer row goes out in several.
+  static constexpr size_t RunCapacity = 16384;
+  std::unique_ptr<char[]> FRun;
+  size_t FRunLength = 0;
+  // The digits of the last row composed, which every cell reference of the row repeats.
+  int32_t FRunRow = -1;
+  char FRowDigits[24] = {};
+  size_t FRowDigitCount = 0;
 };
 
 class TXlsxCellWriter {
@@ -58,6 +78,13 @@ public:
   // metadata: the sheet's cell metadata indexes, or null.
   static void WriteCell(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row, const TCell& cell,
                         bool formulaValues, const TCellList& cells, const TCellMetadataRefs* metadata = nullptr);
+  // The cells as WriteCells writes them, leaving the last plain ones in the output's run.
+  static void AddCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
+                       const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells,
+                       const TCellMetadataRefs* metadata);
+  // The "c" element of any cell, through the general element writer.
+  static void WriteCellElement(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row, const TCell& cell,
+                               bool formulaValues, const TCellList& cells, const TCellMetadataRef* meta);
   // "A1"-style reference of a 0-based cell, appended to text.
   static void AppendCellRef(std::u16string& text, int32_t row, int32_t col);
   // "A1", or "A1:B2" for a range of more than one cell.

@@ -353,19 +353,29 @@ void TXlsxRecordWriter::WriteSST() {
   FDataStream.WriteAtt(u"count", totalRefs);
   FDataStream.WriteAtt(u"uniqueCount", static_cast<int32_t>(entries.size()));
   const bool plainTags = FDataStream.DefaultNamespacePrefix.empty();
-  std::string item;
+  // Plain items are composed one after another and written in blocks.
+  constexpr size_t BlockSize = 32768;
+  std::string block;
+  block.reserve(BlockSize + 1024);
+  const auto writeBlock = [&] {
+    if (block.empty()) return;
+    FDataStream.WriteRawUtf8(block);
+    block.clear();
+  };
   for (const TSSTEntry* entry : entries) {
     if (entry->Text().size() > MaxSharedStringLength)
       XlsMessages::ThrowException(XlsErr{60}, {std::u16string(entry->Text()), MaxSharedStringLength});
-    if (plainTags && !entry->Get_HasRichText() && TXlsxRichStringWriter::ComposePlainItem(item, entry->Text())) {
-      FDataStream.WriteRawUtf8(item);
+    if (plainTags && !entry->Get_HasRichText() && TXlsxRichStringWriter::AppendPlainItem(block, entry->Text())) {
+      if (block.size() >= BlockSize) writeBlock();
       continue;
     }
+    writeBlock();
     FDataStream.WriteStartElement(u"si", false);
     TXlsxRichStringWriter::WriteRichOrPlainText(FDataStream, FXls, entry->Text(), entry->Get_HasRichText(),
                                                 entry->RichText());
     FDataStream.WriteEndElement();
   }
+  writeBlock();
   WriteSST_ExtLst();
   FDataStream.WriteEndDocument();
 }

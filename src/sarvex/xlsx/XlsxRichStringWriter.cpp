@@ -1,6 +1,7 @@
 #include "sarvex/xlsx/XlsxRichStringWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "sarvex/core/VevApplyFormat.h"
@@ -67,22 +68,35 @@ void TXlsxRichStringWriter::WriteT(TOpenXmlWriter& writer, std::u16string_view t
 }
 
 bool TXlsxRichStringWriter::ComposePlainItem(std::string& item, std::u16string_view text) {
+  item.clear();
+  return AppendPlainItem(item, text);
+}
+
+bool TXlsxRichStringWriter::AppendPlainItem(std::string& items, std::u16string_view text) {
   // No '&', '<', '>' or '"' to escape, no '_' that could start an escape sequence, no space at an
   // end or beside another (which would ask for xml:space), and nothing outside printable ASCII.
+  // Checked while the characters are copied; a text that fails takes its part back out.
+  static constexpr std::string_view Open = "<si><t>", Close = "</t></si>";
+  static constexpr auto Plain = [] {
+    std::array<bool, 128> plain{};
+    for (char16_t c = 0x20; c <= 0x7E; ++c) plain[c] = c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'_';
+    return plain;
+  }();
   if (text.empty() || text.front() == u' ' || text.back() == u' ') return false;
+  const size_t start = items.size();
+  items.resize(start + Open.size() + text.size() + Close.size());
+  char* out = items.data() + start;
+  out = std::copy(Open.begin(), Open.end(), out);
   char16_t previous = 0;
   for (const char16_t c : text) {
-    if (c < 0x20 || c > 0x7E || c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'_' ||
-        (c == u' ' && previous == u' '))
+    if (c >= Plain.size() || !Plain[c] || (c == u' ' && previous == u' ')) {
+      items.resize(start);
       return false;
+    }
+    *out++ = static_cast<char>(c);
     previous = c;
   }
-  item.assign("<si><t>");
-  const size_t at = item.size();
-  item.resize(at + text.size());
-  std::transform(text.begin(), text.end(), item.begin() + static_cast<ptrdiff_t>(at),
-                 [](char16_t c) { return static_cast<char>(c); });
-  item += "</t></si>";
+  std::copy(Close.begin(), Close.end(), out);
   return true;
 }
 

@@ -30,8 +30,10 @@ public:
   static void WriteT(TOpenXmlWriter& writer, std::u16string_view text);
   // The shared-string item "<si><t>text</t></si>" of a plain text, composed in UTF-8 for the
   // common case the general writer would give the same bytes for: printable ASCII that needs
-  // neither escaping nor xml:space. False (item undefined) leaves the text to the general writer.
+  // neither escaping nor xml:space. False (item emptied) leaves the text to the general writer.
   static bool ComposePlainItem(std::string& item, std::u16string_view text);
+  // The same item added at the end of items; false leaves items as they were.
+  static bool AppendPlainItem(std::string& items, std::u16string_view text);
   static void WriteRPr(TOpenXmlWriter& writer, const TVevFont& font);
 };
 

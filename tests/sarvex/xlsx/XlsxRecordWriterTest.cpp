@@ -23,7 +23,9 @@
 #include "sarvex/model/XlsxCellOutput.h"
 #include "sarvex/styles/HyperLink.h"
 #include "sarvex/model/ProtectionRecords.h"
+#include "sarvex/model/RowRecord.h"
 #include "sarvex/model/Sheet.h"
+#include "sarvex/model/CellList.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/OtherRecords.h"
@@ -31,6 +33,7 @@
 #include "sarvex/model/SortAndFilter.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/xlsx/OpenXmlWriter.h"
 #include "sarvex/xlsx/XlsxCellWriter.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 #include "sarvex/xlsx/ZippyReader.h"
@@ -221,7 +224,11 @@ TEST(XlsxRecordWriter, ValuesOfTheHelpers) {
 TEST(XlsxRecordWriter, CellNumbersReadAsTheGeneralNumberText) {
   std::vector<double> values{0.28, -0.28, 45001, -2147483648.0, 2147483647.0, 2147483648.5, 0.0011, 0.001, 0.0009,
                              99999999999999.9, 1e14, 123456789.123456, 1234567890.1234567, 0.1 + 0.2, 1.0 / 3,
-                             -30000000000.0, 5e-324, 1.7976931348623157e308, 12345678901234.5};
+                             -30000000000.0, 5e-324, 1.7976931348623157e308, 12345678901234.5,
+                             // Values a few decimals give, around the limits of the short decimal form.
+                             11.42578125, 0.0015, -0.00105, 0.0010000000000000002, 99999999999999.5,
+                             99999999999999.95, 9999999999999.995, 123456789012.345, 0.000999, 4503599627370495.5,
+                             3000000000.0, -3000000000.25, 0.1, 0.7, 1e13 + 0.125, 0.123456789012345};
   std::mt19937_64 random(33);
   for (int i = 0; i < 20000; ++i) {
     // Amounts with a few decimals, and doubles of any bit pattern in the positional range.
@@ -229,6 +236,10 @@ TEST(XlsxRecordWriter, CellNumbersReadAsTheGeneralNumberText) {
     int exponent = 0;
     const double any = std::frexp(std::bit_cast<double>(random()), &exponent);
     if (std::isfinite(any)) values.push_back(std::ldexp(any, static_cast<int>(random() % 56) - 10));
+    // Decimals of up to 15 digits with the point anywhere.
+    const int places = static_cast<int>(random() % 16);
+    const auto digits = static_cast<int64_t>(random() % 1000000000000000);
+    values.push_back(static_cast<double>(digits >> (random() % 50)) / std::pow(10.0, places));
   }
   constexpr int32_t Invariant = 0; // the culture the part writer formats numbers in
   int shortPath = 0;
@@ -244,7 +255,105 @@ TEST(XlsxRecordWriter, CellNumbersReadAsTheGeneralNumberText) {
                                        : Convert::ToStringRoundtrip(Invariant, v);
     ASSERT_EQ(text, general) << v;
   }
-  EXPECT_GE(shortPath, 20000);
+  EXPECT_GE(shortPath, 30000);
+}
+
+// Plain cells gather before they are written; the cells written element by element in between
+// (booleans, errors, numbers only the general formatting gives) must keep their places, also in a
+// row longer than one gathered run.
+TEST(XlsxRecordWriter, RowOfMixedCellsKeepsItsOrder) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  constexpr int32_t Cols = 900;
+  std::vector<std::string> expected;
+  for (int32_t col = 1; col <= Cols; ++col) {
+    switch (col % 5) {
+    case 0: xls.SetCellValue(3, col, TCellValue(col * 1.25), -1); break;
+    case 1: xls.SetCellValue(3, col, TCellValue(col % 2 == 0), -1); break;
+    case 2: xls.SetCellValue(3, col, TCellValue(u"text " + morvaine::runtime::Utf8ToUtf16(std::to_string(col))), -1); break;
+    case 3: xls.SetCellValue(3, col, TCellValue(0.1 + 0.2 * col), -1); break;
+    default: xls.SetCellValue(3, col, TCellValue(TVevFormulaErrorValue::ErrNA), -1); break;
+    }
+    std::u16string ref;
+    TXlsxCellWriter::AppendCellRef(ref, 2, col - 1);
+    expected.push_back(morvaine::runtime::Utf16ToUtf8(ref));
+  }
+  TPackage p;
+  Save(xls, p);
+  const std::string sheet = p.Part(u"xl/worksheets/sheet1.xml");
+  std::vector<std::string> refs;
+  for (size_t at = sheet.find("<c r=\""); at != std::string::npos; at = sheet.find("<c r=\"", at + 1)) {
+    const size_t first = at + 6;
+    refs.push_back(sheet.substr(first, sheet.find('"', first) - first));
+  }
+  EXPECT_EQ(refs, expected);
+  EXPECT_TRUE(Has(sheet, "<c r=\"A3\" t=\"b\"><v>0</v></c><c r=\"B3\" t=\"s\"><v>0</v></c><c r=\"C3\"><v>0.70000000000000007</v></c>"))
+      << sheet.substr(0, 2000);
+}
+
+// Rows are composed as text when nothing was kept with them; the element writer, which writes
+// them when elements take a prefix, must give the same bytes apart from the prefix.
+TEST(XlsxRecordWriter, ComposedRowsAreTheElementWritersBytes) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  for (int32_t row = 1; row <= 9; ++row) xls.SetCellValue(row, 2, TCellValue(row * 1.5), -1);
+  xls.SetRowHeight(20, 600); // a row without cells
+  xls.SetRowHidden(21, true);
+  TSheet& sheet = *xls.GetWorkbook().Sheets->Get_Item(0);
+  TCellList& cells = *sheet.Cells;
+  // Every option of the row record, alone and together.
+  const int32_t options[] = {0x00, 0x80, 0x40, 0x20, 0x10, 0x03, 0x07, 0xF7};
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(options)); ++i) {
+    TRowRecord& rec = *cells.Cells(i)->RowRecord;
+    rec.SetOptions(options[i]);
+    if (options[i] & 0x80) rec.Set_XF(1);
+    if (i % 2 == 1) rec.Set_Height(315 + i); // heights in twips: 15.75 pt and others
+  }
+  TRowRecord& last = *cells.Cells(8)->RowRecord;
+  last.Phonetic = last.ThickTop = last.ThickBottom = true;
+  for (int32_t row : {0, 1, 2, 3, 4, 5, 6, 7, 8, 19, 20}) {
+    const auto written = [&](std::u16string_view prefix) {
+      TMemoryStream s;
+      {
+        TOpenXmlWriter w(nullptr, true, TOpenXmlNamespaces::GetNamespaces(false));
+        w.CreatePart(s, false);
+        w.DefaultNamespacePrefix = prefix;
+        w.WriteStartElement(u"sheetData", false);
+        TXlsxCellOutput output(w, xls);
+        TXlsxCellWriter::WriteRow(w, output, sheet, cells, row, false);
+        w.WriteEndElement();
+        w.Flush();
+      }
+      return std::string(reinterpret_cast<const char*>(s.Memory().data()), s.Memory().size());
+    };
+    std::string general = written(u"x");
+    for (size_t at; (at = general.find("x:")) != std::string::npos;) general.erase(at, 2);
+    EXPECT_EQ(written(u""), general) << "row " << row;
+  }
+}
+
+// Numbers stored compactly (RK, plain or in hundredths) are written by the composed cell path;
+// the text must be the one the general number path gives for the value.
+TEST(XlsxRecordWriter, CompactNumbersReadAsTheGeneralNumberText) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  std::vector<double> values{0, 1, -1, 0.01, -0.01, 0.1, -0.1, 0.28, 0.3, 12.3, 12.30, 45001, -45001, 100,
+                             -100.5, 1234567.89, -5368709.11, 5368709.11, 536870911, -536870912, 0.05, 2.5};
+  for (int32_t cents = -2500; cents <= 2500; cents += 7) values.push_back(cents / 100.0);
+  for (size_t i = 0; i < values.size(); ++i)
+    xls.SetCellValue(static_cast<int32_t>(i / 26) + 1, static_cast<int32_t>(i % 26) + 1, TCellValue(values[i]), -1);
+  TPackage p;
+  Save(xls, p);
+  const std::string sheet = p.Part(u"xl/worksheets/sheet1.xml");
+  size_t at = 0;
+  for (double v : values) {
+    at = sheet.find("<v>", at);
+    ASSERT_NE(at, std::string::npos) << v;
+    at += 3;
+    std::string general;
+    ASSERT_TRUE(TXlsxCellOutput::AppendNumber(general, v)) << v;
+    EXPECT_EQ(sheet.substr(at, sheet.find('<', at) - at), general) << v;
+  }
 }
 
 // A hash below 0x1000 written without its leading zero names another password.

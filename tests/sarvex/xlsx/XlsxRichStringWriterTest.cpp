@@ -105,12 +105,16 @@ TEST(XlsxRichStringWriterTest, ComposedPlainItemsAreTheGeneralWritersBytes) {
       {u"snake_case", false},    {u"tab\there", false},    {u"line\nbreak", false}, {u"caf\u00e9", false},
       {u"\u20ac 5", false},      {u"\x7f", false},
   };
-  std::string item;
+  std::string item, items, expectedItems;
   for (size_t i = 0; i < std::size(cases); ++i) {
     const TCase& c = cases[i];
     const std::string general = Written([&](TOpenXmlWriter& w) { TXlsxRichStringWriter::WriteRichText(w, xls, {}, c.Text); });
     const bool composed = TXlsxRichStringWriter::ComposePlainItem(item, c.Text);
     EXPECT_EQ(composed, c.Composed) << "case " << i;
     if (composed) EXPECT_EQ(item, general) << "case " << i;
+    // Added to a block of items, a text left to the general writer takes nothing with it.
+    EXPECT_EQ(TXlsxRichStringWriter::AppendPlainItem(items, c.Text), c.Composed) << "case " << i;
+    if (c.Composed) expectedItems += general;
+    EXPECT_EQ(items, expectedItems) << "case " << i;
   }
 }
