@@ -33,6 +33,17 @@ constexpr std::u16string_view OfficeNs = u"urn:schemas-microsoft-com:office:offi
 constexpr std::u16string_view ExcelNs = u"urn:schemas-microsoft-com:office:excel";
 constexpr int32_t NoteType = 25;
 
+// The namespaces a legacy drawing reads, told apart once per element rather than compared again
+// in each branch.
+enum class TLegacyNs { Other, Vml, Office, Excel };
+
+TLegacyNs LegacyNsOf(std::u16string_view ns) {
+  if (ns == VmlNs) return TLegacyNs::Vml;
+  if (ns == ExcelNs) return TLegacyNs::Excel;
+  if (ns == OfficeNs) return TLegacyNs::Office;
+  return TLegacyNs::Other;
+}
+
 // Pops the part pushed by SelectFromCurrentPartAndPush, also on failure.
 struct TPartScope {
   TOpenXmlReader& R;
@@ -421,8 +432,8 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
     while (!R.AtEndElement(raw)) {
       // The name is only looked at before a branch moves the cursor on.
       const std::u16string& name = R.RecordLocalName();
-      const std::u16string& ns = R.RecordNamespace();
-      if (ns == ExcelNs && name == u"ClientData") {
+      const TLegacyNs ns = LegacyNsOf(R.RecordNamespace());
+      if (ns == TLegacyNs::Excel && name == u"ClientData") {
         if (ReadClientData(*props, anchorText, row, col)) {
           objectType = props->ObjectType;
           hasAnchor = !anchorText.empty();
@@ -430,7 +441,7 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
           // A kind of legacy object the drawing has no form for: every save names it.
           sheet.NoteUnreadFeature(u"legacy drawing objects");
         }
-      } else if (ns == VmlNs && name == u"textbox") {
+      } else if (ns == TLegacyNs::Vml && name == u"textbox") {
         int32_t rotation = 0;
         bool vertical = false;
         ForEachStyle(R.GetAttribute(u"style"), [&](std::u16string_view n, std::u16string_view v) {
@@ -448,10 +459,10 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
           R.ReadLegacyValue(html);
           hasText = true;
         }
-      } else if (ns == OfficeNs && name == u"lock") {
+      } else if (ns == TLegacyNs::Office && name == u"lock") {
         props->LockAspectRatio = GetLegacyBoolean(R.GetAttribute(u"aspectratio"), type.AspectRatioLocked);
         R.FinishTagAndIgnoreChildren();
-      } else if (ns == VmlNs && name == u"imagedata") {
+      } else if (ns == TLegacyNs::Vml && name == u"imagedata") {
         std::u16string contentType;
         std::vector<uint8_t> bytes = ReadImageData(*props, contentType);
         if (!bytes.empty()) {

@@ -328,6 +328,8 @@ void TXmlReader::ReadTagAfterLt() {
 }
 
 namespace {
+constexpr std::u16string_view XmlnsName = u"xmlns";
+
 // Copies into a string that keeps its room from name to name: no allocation, no overlap checks.
 void CopyText(std::u16string& to, const char16_t* from, size_t count) {
   to.resize(count);
@@ -389,9 +391,9 @@ void TXmlReader::ReadStartTag() {
     att.Value.clear();
     DecodeText(FRawText, att.Value, false);
     SplitName(FAttName, att.Prefix, att.LocalName);
-    if (att.Prefix == u"xmlns") {
+    if (att.Prefix == XmlnsName) {
       FNamespaces->Add(att.LocalName, att.Value);
-    } else if (att.Prefix.empty() && att.LocalName == u"xmlns") {
+    } else if (att.Prefix.empty() && att.LocalName == XmlnsName) {
       FNamespaces->Add(u"", att.Value);
     } else if (&att != &FSpareAtt) {
       ++FAttCount;
@@ -497,8 +499,8 @@ std::u16string TXmlReader::GetAttribute(std::u16string_view localName, std::u16s
     const TXmlAtt& att = FAtts[i];
     if (att.LocalName != localName) continue;
     if (ns.empty()) return att.Value;
-    std::u16string uri;
-    if (!att.Prefix.empty() && FNamespaces->TryGetValue(att.Prefix, uri) && uri == ns) return att.Value;
+    if (!att.Prefix.empty() && FNamespaces->TryGetValue(att.Prefix, FAttNamespaceUri) && FAttNamespaceUri == ns)
+      return att.Value;
   }
   if (!FOverflow.empty()) {
     const std::u16string key = std::u16string(ns) + u':' + std::u16string(localName);

@@ -167,6 +167,8 @@ private:
   // Buffers reused from tag to tag, so that reading a tag allocates nothing in the common case.
   TXmlAtt FSpareAtt;
   std::u16string FAttName, FRawText, FNamespaceUri;
+  // The namespace of an attribute asked for by namespace, its room kept from call to call.
+  std::u16string FAttNamespaceUri;
   std::vector<std::pair<std::u16string, TXmlAtt>> FOverflow; // key: URI ":" local name
   std::unordered_map<std::u16string, size_t> FOverflowIndex;  // by local name while reading a tag
 };

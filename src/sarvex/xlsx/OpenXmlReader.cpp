@@ -285,7 +285,9 @@ bool TOpenXmlReader::ProcessTag(bool haveTag) {
     FAtEnd = true;
     return false;
   }
-  if (!FCursor->IsEndElement() && FCursor->LocalName() == u"AlternateContent") {
+  // A view of known length: most names differ from it in length alone.
+  static constexpr std::u16string_view AlternateContent = u"AlternateContent";
+  if (!FCursor->IsEndElement() && FCursor->LocalName() == AlternateContent) {
     if (FAlternateContentDepth > MaxAlternateContentDepth) FileInvalid();
     return ReadAlternateContent();
   }
