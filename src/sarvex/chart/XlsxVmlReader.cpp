@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "runtime/AsciiText.h"
@@ -37,10 +38,15 @@ constexpr int32_t NoteType = 25;
 // in each branch.
 enum class TLegacyNs { Other, Vml, Office, Excel };
 
+// Equal texts, compared a block at a time: namespaces are long and mostly equal.
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
 TLegacyNs LegacyNsOf(std::u16string_view ns) {
-  if (ns == VmlNs) return TLegacyNs::Vml;
-  if (ns == ExcelNs) return TLegacyNs::Excel;
-  if (ns == OfficeNs) return TLegacyNs::Office;
+  if (SameText(ns, VmlNs)) return TLegacyNs::Vml;
+  if (SameText(ns, ExcelNs)) return TLegacyNs::Excel;
+  if (SameText(ns, OfficeNs)) return TLegacyNs::Office;
   return TLegacyNs::Other;
 }
 
@@ -358,7 +364,7 @@ void TXlsxVmlReader::ReadPart(std::u16string_view id, bool headerFooter, TSheet&
     if (!Enter(R, raw)) continue;
     while (!R.AtEndElement(raw)) {
       const std::u16string& name = R.RecordLocalName();
-      const bool vml = R.RecordNamespace() == VmlNs;
+      const bool vml = LegacyNsOf(R.RecordNamespace()) == TLegacyNs::Vml;
       if (vml && name == u"shapetype") ReadShapeType(types);
       else if (vml && name == u"shape") headerFooter ? ReadShapeHF(types, sheet) : ReadShape(types, sheet);
       else R.FinishTagAndIgnoreChildren();
@@ -535,7 +541,7 @@ bool TXlsxVmlReader::ReadClientData(TObjectProperties& props, std::u16string& an
   std::u16string value;
   if (Enter(R, raw))
     while (!R.AtEndElement(raw)) {
-      if (R.RecordNamespace() != ExcelNs) {
+      if (LegacyNsOf(R.RecordNamespace()) != TLegacyNs::Excel) {
         R.FinishTagAndIgnoreChildren();
         continue;
       }
