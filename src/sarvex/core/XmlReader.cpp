@@ -50,12 +50,12 @@ TXmlStreamReader::TXmlStreamReader(TStream& stream) : FStream(stream) {
   const uint8_t b0 = FBytes[0], b1 = FBytes[1];
   if (b0 == 0xFE) {
     SetEncoding(&TEncoding::BigEndianUnicode(), nullptr);
-    FBytes.erase(FBytes.begin(), FBytes.begin() + 2);
+    FBytes.EraseFront(2);
   } else if (b0 == 0xFF) {
     SetEncoding(&TEncoding::Unicode(), nullptr);
-    FBytes.erase(FBytes.begin(), FBytes.begin() + 2);
+    FBytes.EraseFront(2);
   } else if (b0 == 0xEF) {
-    FBytes.erase(FBytes.begin(), FBytes.begin() + std::min<size_t>(3, FBytes.size()));
+    FBytes.EraseFront(std::min<size_t>(3, FBytes.size()));
   } else if (b0 == 0x00) {
     SetEncoding(&TEncoding::BigEndianUnicode(), nullptr);
   } else if (b0 == u'<' && b1 == 0x00) {
@@ -73,13 +73,13 @@ std::unique_ptr<TXmlStreamReader> TXmlStreamReader::CreateNoXML(TStream& stream,
   const int32_t cp = given->CodePage();
   if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE && (detectByteOrderMark || cp == 1200)) {
     r->SetEncoding(&TEncoding::Unicode(), nullptr);
-    r->FBytes.erase(r->FBytes.begin(), r->FBytes.begin() + 2);
+    r->FBytes.EraseFront(2);
   } else if (b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF && (detectByteOrderMark || cp == 1201)) {
     r->SetEncoding(&TEncoding::BigEndianUnicode(), nullptr);
-    r->FBytes.erase(r->FBytes.begin(), r->FBytes.begin() + 2);
+    r->FBytes.EraseFront(2);
   } else if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF && (detectByteOrderMark || cp == 65001)) {
     r->SetEncoding(&TEncoding::UTF8(), nullptr);
-    r->FBytes.erase(r->FBytes.begin(), r->FBytes.begin() + 3);
+    r->FBytes.EraseFront(3);
   }
   return r;
 }
@@ -102,21 +102,21 @@ void TXmlStreamReader::ReadBytes() {
   const size_t old = FBytes.size();
   if (old >= static_cast<size_t>(ByteBufferSize)) return; // full: decode what is there first
   const int32_t want = ByteBufferSize - static_cast<int32_t>(old);
-  FBytes.resize(old + static_cast<size_t>(want));
+  uint8_t* const room = FBytes.Grow(static_cast<size_t>(want));
   int32_t got = 0;
   while (got < want) {
-    const int32_t n = FStream.Read(FBytes.data() + old + got, want - got);
+    const int32_t n = FStream.Read(room + got, want - got);
     if (n <= 0) break;
     got += n;
   }
-  FBytes.resize(old + static_cast<size_t>(got));
+  FBytes.Truncate(old + static_cast<size_t>(got));
   if (got < want) FStreamEnded = true;
 }
 
 bool TXmlStreamReader::FillBuffer() {
   // Keep the last character so that one can always be pushed back.
   if (FPos > 1) {
-    FChars.erase(0, FPos - 1);
+    FChars.EraseFront(FPos - 1);
     FPos = 1;
   }
   while (FPos >= FChars.size()) {
@@ -154,11 +154,11 @@ bool TXmlStreamReader::FillBuffer() {
       if (take > 0 && decoded.empty()) throw ESarvexException(u"The file has invalid characters for the encoding used.");
       break;
     }
-    FBytes.erase(FBytes.begin(), FBytes.begin() + static_cast<std::ptrdiff_t>(take));
-    FChars += decoded;
+    FBytes.EraseFront(take);
+    FChars.Append(decoded.data(), decoded.size());
     if (take == 0 && FStreamEnded) {
       // Bytes that can never form a character.
-      FBytes.clear();
+      FBytes.Clear();
       return FPos < FChars.size();
     }
   }
@@ -172,30 +172,36 @@ void TXmlStreamReader::AppendUtf8(const uint8_t* bytes, size_t count) {
   // run at a time. An ASCII byte never belongs to a multi-byte sequence, so splitting there
   // decodes the same characters.
   // UTF-8 never takes fewer bytes than UTF-16 units, so count units are room enough.
+  // The room is decoded into straight; a decoder that fails leaves none of it behind.
   const size_t old = FChars.size();
-  FChars.resize(old + count);
-  char16_t* out = FChars.data() + old;
-  size_t i = 0;
-  while (i < count) {
-    const size_t ascii = WidenAscii(bytes + i, count - i, out);
-    i += ascii;
-    out += ascii;
-    size_t j = i;
-    while (j < count && bytes[j] >= 0x80) ++j;
-    if (j > i) {
-      const std::u16string run = rt::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes + i), j - i));
-      out = std::copy(run.begin(), run.end(), out);
-      i = j;
+  char16_t* out = FChars.Grow(count);
+  try {
+    size_t i = 0;
+    while (i < count) {
+      const size_t ascii = WidenAscii(bytes + i, count - i, out);
+      i += ascii;
+      out += ascii;
+      size_t j = i;
+      while (j < count && bytes[j] >= 0x80) ++j;
+      if (j > i) {
+        const std::u16string run =
+            rt::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes + i), j - i));
+        out = std::copy(run.begin(), run.end(), out);
+        i = j;
+      }
     }
+  } catch (...) {
+    FChars.Truncate(old);
+    throw;
   }
-  FChars.resize(static_cast<size_t>(out - FChars.data()));
+  FChars.Truncate(static_cast<size_t>(out - FChars.data()));
 }
 
 void TXmlStreamReader::Backup(char16_t c) {
   if (FPos > 0) {
     FChars[--FPos] = c;
   } else {
-    FChars.insert(FChars.begin(), c);
+    FChars.InsertFront(c);
   }
 }
 
@@ -499,7 +505,9 @@ std::u16string TXmlReader::GetAttribute(std::u16string_view localName, std::u16s
     const TXmlAtt& att = FAtts[i];
     if (att.LocalName != localName) continue;
     if (ns.empty()) return att.Value;
-    if (!att.Prefix.empty() && FNamespaces->TryGetValue(att.Prefix, FAttNamespaceUri) && FAttNamespaceUri == ns)
+    if (!att.Prefix.empty() && FNamespaces->TryGetValue(att.Prefix, FAttNamespaceUri) &&
+        FAttNamespaceUri.size() == ns.size() &&
+        std::memcmp(FAttNamespaceUri.data(), ns.data(), ns.size() * sizeof(char16_t)) == 0)
       return att.Value;
   }
   if (!FOverflow.empty()) {

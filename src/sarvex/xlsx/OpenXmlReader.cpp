@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
@@ -16,6 +17,12 @@
 namespace sarvex {
 
 namespace {
+
+// Equal texts, compared a block at a time: namespaces are long, and an element's is mostly the
+// part's own.
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
 
 constexpr int32_t InvariantCulture = 0;
 
@@ -428,7 +435,7 @@ bool TOpenXmlReader::NextTagOrValue(std::u16string& text) {
 
 std::u16string TOpenXmlReader::RecordName() {
   const std::u16string& ns = RecordNamespace();
-  if (ns == FDefaultNamespace) return FCursor->LocalName();
+  if (SameText(ns, FDefaultNamespace)) return FCursor->LocalName();
   std::u16string name;
   name.reserve(ns.size() + 1 + FCursor->LocalName().size());
   name += ns;
