@@ -2,6 +2,7 @@
 // and refusal of hostile input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -222,6 +223,25 @@ TEST(SarvexStreamReaderTest, LinesAndByteOrderMarks) {
   EXPECT_EQ(b.Read(), u'h');
   EXPECT_EQ(b.Read(), u'\u00E9');
   EXPECT_EQ(b.Read(), -1);
+}
+
+TEST(XmlStreamReaderTest, ReadBufferKeepsItsItemsAcrossGrowthAndTakingFromTheFront) {
+  TReadBuffer<char16_t> b;
+  const auto text = [&b] { return std::u16string(b.data(), b.size()); };
+  b.Append(u"abc", 3);
+  // Growing past the room moves what is there; the new room is the caller's to fill.
+  char16_t* room = b.Grow(100);
+  std::fill(room, room + 100, u'x');
+  b.Truncate(5);
+  EXPECT_EQ(text(), u"abcxx");
+  b.EraseFront(2);
+  EXPECT_EQ(text(), u"cxx");
+  b.InsertFront(u'z');
+  EXPECT_EQ(text(), u"zcxx");
+  b.EraseFront(4);
+  EXPECT_TRUE(b.empty());
+  b.InsertFront(u'q');
+  EXPECT_EQ(text(), u"q");
 }
 
 TEST(XmlStreamReaderTest, MultiByteSequencesAcrossBlocks) {
