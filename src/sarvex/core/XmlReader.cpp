@@ -7,6 +7,10 @@
 #include <cstring>
 #include <set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sarvex {
 
 namespace rt = morvaine::runtime;
@@ -17,10 +21,20 @@ namespace {
 
 bool IsWs(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 bool IsHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
-// Widens the ASCII bytes at the start of bytes into out; returns how many there were. Eight
-// at a time while none of the eight has its top bit set: markup is mostly ASCII.
+// Widens the ASCII bytes at the start of bytes into out; returns how many there were. Sixteen
+// (with SSE2) or eight at a time while none of them has its top bit set: markup is mostly ASCII.
 size_t WidenAscii(const uint8_t* bytes, size_t count, char16_t* out) {
   size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    if (_mm_movemask_epi8(v) != 0) break;
+    // Each byte with a zero byte above it: UTF-16 little-endian, as char16_t is on this target.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
   for (; i + 8 <= count; i += 8) {
     uint64_t word;
     std::memcpy(&word, bytes + i, sizeof word);

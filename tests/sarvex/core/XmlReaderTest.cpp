@@ -244,6 +244,18 @@ TEST(XmlStreamReaderTest, ReadBufferKeepsItsItemsAcrossGrowthAndTakingFromTheFro
   EXPECT_EQ(text(), u"q");
 }
 
+TEST(XmlStreamReaderTest, NonAsciiAtEachPlaceOfAWidenedBlock) {
+  // ASCII is widened many bytes at a time: a two-byte character at every offset within and
+  // around such a block comes out in its place.
+  for (size_t at = 0; at < 40; ++at) {
+    const std::string text = std::string(at, 'a') + "\xC3\xA9" + std::string(40 - at, 'b');
+    TDoc d("<t>" + text + "</t>");
+    d.Xml.Read();
+    const std::u16string expected = std::u16string(at, u'a') + u"\u00E9" + std::u16string(40 - at, u'b');
+    EXPECT_EQ(d.Xml.ReadElementContentAsString(), expected) << "at " << at;
+  }
+}
+
 TEST(XmlStreamReaderTest, MultiByteSequencesAcrossBlocks) {
   // A three-byte character straddling the 33536-byte block boundary.
   std::string bytes = "<a>" + std::string(TXmlStreamReader::ByteBufferSize - 4, 'x') + "\xE2\x82\xAC" + "</a>";
