@@ -65,13 +65,27 @@ std::string Ascii(std::u16string_view s) {
   return out;
 }
 
+// A whole number: an optional "+", then an optional "-" and decimal digits that fit 64 bits.
+// Read straight from the text: a drawing holds many of them.
 bool ToInt(std::u16string_view text, int64_t& value) {
-  const std::string s = Ascii(Trim(text));
-  if (s.empty()) return false;
-  const char* first = s.data();
-  if (*first == '+') ++first;
-  const auto [end, ec] = std::from_chars(first, s.data() + s.size(), value);
-  return ec == std::errc() && end == s.data() + s.size();
+  text = Trim(text);
+  size_t i = 0;
+  if (i < text.size() && text[i] == u'+') ++i;
+  const bool negative = i < text.size() && text[i] == u'-';
+  if (negative) ++i;
+  if (i == text.size()) return false;
+  // The magnitude allowed: one more for a negative number.
+  const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
+  uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < u'0' || c > u'9') return false;
+    const uint64_t digit = static_cast<uint64_t>(c - u'0');
+    if (magnitude > (limit - digit) / 10) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  return true;
 }
 
 bool ToDouble(std::u16string_view text, double& value) {
