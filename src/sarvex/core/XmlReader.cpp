@@ -4,6 +4,7 @@
 #include "sarvex/core/SarvexException.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <set>
 
@@ -43,6 +44,27 @@ size_t WidenAscii(const uint8_t* bytes, size_t count, char16_t* out) {
   }
   for (; i < count && bytes[i] < 0x80; ++i) out[i] = bytes[i];
   return i;
+}
+
+// The end of the run from j that DecodeText copies as it is: up to the next "&", "_" or CR.
+// Eight at a time where SSE2 is there: attribute values and text are mostly plain.
+size_t PlainRunEnd(std::u16string_view raw, size_t j) {
+  const size_t n = raw.size();
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi16(static_cast<short>(u'&'));
+  const __m128i underscore = _mm_set1_epi16(static_cast<short>(u'_'));
+  const __m128i cr = _mm_set1_epi16(static_cast<short>(u'\r'));
+  for (; j + 8 <= n; j += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.data() + j));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, underscore)),
+                                     _mm_cmpeq_epi16(v, cr));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    // Two mask bits a character.
+    if (mask != 0) return j + static_cast<size_t>(std::countr_zero(mask)) / 2;
+  }
+#endif
+  while (j < n && raw[j] != u'&' && raw[j] != u'_' && raw[j] != u'\r') ++j;
+  return j;
 }
 
 int HexValue(char16_t c) {
@@ -486,8 +508,7 @@ void TXmlReader::DecodeText(std::u16string_view raw, std::u16string& out, bool n
       i += (i + 1 < n && raw[i + 1] == u'\n') ? 2 : 1;
     } else {
       // A run of plain characters at once.
-      size_t j = i + 1;
-      while (j < n && raw[j] != u'&' && raw[j] != u'_' && raw[j] != u'\r') ++j;
+      const size_t j = PlainRunEnd(raw, i + 1);
       out.append(raw.substr(i, j - i));
       i = j;
     }

@@ -256,6 +256,20 @@ TEST(XmlStreamReaderTest, NonAsciiAtEachPlaceOfAWidenedBlock) {
   }
 }
 
+TEST(XmlReaderTest, DecodedMarksAtEachPlaceOfAPlainRun) {
+  // Plain runs are looked through many characters at a time: an entity, an escaped character
+  // or a line end at every offset around such a block is decoded in its place.
+  const struct {
+    std::u16string_view Raw, Decoded;
+  } marks[] = {{u"&amp;", u"&"}, {u"_x0041_", u"A"}, {u"\r\n", u"\n"}, {u"_y", u"_y"}};
+  for (const auto& m : marks)
+    for (size_t at = 0; at < 20; ++at) {
+      std::u16string out;
+      TXmlReader::DecodeText(std::u16string(at, u'a') + std::u16string(m.Raw) + std::u16string(20, u'b'), out, true);
+      EXPECT_EQ(out, std::u16string(at, u'a') + std::u16string(m.Decoded) + std::u16string(20, u'b')) << "at " << at;
+    }
+}
+
 TEST(XmlStreamReaderTest, MultiByteSequencesAcrossBlocks) {
   // A three-byte character straddling the 33536-byte block boundary.
   std::string bytes = "<a>" + std::string(TXmlStreamReader::ByteBufferSize - 4, 'x') + "\xE2\x82\xAC" + "</a>";
