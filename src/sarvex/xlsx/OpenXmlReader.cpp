@@ -24,6 +24,10 @@ bool SameText(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 
+// Whether the tag can end a taken alternate-content choice: only an end tag inside one. Asked
+// at every tag, so the common answer comes without the work of ending a block.
+bool MayEndAlternateContent(int32_t depth, const TXmlReader& cursor) { return depth != 0 && cursor.IsEndElement(); }
+
 constexpr int32_t InvariantCulture = 0;
 
 [[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
@@ -298,7 +302,7 @@ bool TOpenXmlReader::ProcessTag(bool haveTag) {
     if (FAlternateContentDepth > MaxAlternateContentDepth) FileInvalid();
     return ReadAlternateContent();
   }
-  return CheckEndOfAlternateContent(true);
+  return !MayEndAlternateContent(FAlternateContentDepth, *FCursor) || CheckEndOfAlternateContent(true);
 }
 
 bool TOpenXmlReader::ReadAlternateContent() {
@@ -462,7 +466,7 @@ void TOpenXmlReader::CheckEndElement(std::u16string_view rawName) {
 bool TOpenXmlReader::AtEndElement(std::u16string_view rawName) {
   if (!FCursor) return true;
   if (FAtEnd) FileInvalid(); // the part ended inside the element
-  if (!CheckEndOfAlternateContent(true)) FileInvalid();
+  if (MayEndAlternateContent(FAlternateContentDepth, *FCursor) && !CheckEndOfAlternateContent(true)) FileInvalid();
   if (!FCursor->IsEndElement()) return false;
   CheckEndElement(rawName);
   return true;
@@ -474,7 +478,7 @@ bool TOpenXmlReader::AtEndElementAndPopAlternateContent(std::u16string_view rawN
     return true;
   }
   if (FAtEnd) FileInvalid();
-  if (!CheckEndOfAlternateContent(true)) FileInvalid();
+  if (MayEndAlternateContent(FAlternateContentDepth, *FCursor) && !CheckEndOfAlternateContent(true)) FileInvalid();
   if (!FCursor->IsEndElement()) return false;
   PopAlternateContent();
   CheckEndElement(rawName);
