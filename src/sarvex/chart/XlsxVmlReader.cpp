@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "runtime/AsciiText.h"
@@ -26,12 +27,31 @@
 
 namespace sarvex {
 
+// Fixed names compare as views of known length.
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr std::u16string_view VmlNs = u"urn:schemas-microsoft-com:vml";
 constexpr std::u16string_view OfficeNs = u"urn:schemas-microsoft-com:office:office";
 constexpr std::u16string_view ExcelNs = u"urn:schemas-microsoft-com:office:excel";
 constexpr int32_t NoteType = 25;
+
+// The namespaces a legacy drawing reads, told apart once per element rather than compared again
+// in each branch.
+enum class TLegacyNs { Other, Vml, Office, Excel };
+
+// Equal texts, compared a block at a time: namespaces are long and mostly equal.
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+TLegacyNs LegacyNsOf(std::u16string_view ns) {
+  if (SameText(ns, VmlNs)) return TLegacyNs::Vml;
+  if (SameText(ns, ExcelNs)) return TLegacyNs::Excel;
+  if (SameText(ns, OfficeNs)) return TLegacyNs::Office;
+  return TLegacyNs::Other;
+}
 
 // Pops the part pushed by SelectFromCurrentPartAndPush, also on failure.
 struct TPartScope {
@@ -48,13 +68,27 @@ std::string Ascii(std::u16string_view s) {
   return out;
 }
 
+// A whole number: an optional "+", then an optional "-" and decimal digits that fit 64 bits.
+// Read straight from the text: a drawing holds many of them.
 bool ToInt(std::u16string_view text, int64_t& value) {
-  const std::string s = Ascii(Trim(text));
-  if (s.empty()) return false;
-  const char* first = s.data();
-  if (*first == '+') ++first;
-  const auto [end, ec] = std::from_chars(first, s.data() + s.size(), value);
-  return ec == std::errc() && end == s.data() + s.size();
+  text = Trim(text);
+  size_t i = 0;
+  if (i < text.size() && text[i] == u'+') ++i;
+  const bool negative = i < text.size() && text[i] == u'-';
+  if (negative) ++i;
+  if (i == text.size()) return false;
+  // The magnitude allowed: one more for a negative number.
+  const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
+  uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < u'0' || c > u'9') return false;
+    const uint64_t digit = static_cast<uint64_t>(c - u'0');
+    if (magnitude > (limit - digit) / 10) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  return true;
 }
 
 bool ToDouble(std::u16string_view text, double& value) {
@@ -86,7 +120,7 @@ template <class F> void ForEachStyle(std::u16string_view style, F&& f) {
 // Boolean element text: only "false", "f" and "False" are false.
 bool LegacyBooleanText(std::u16string_view text) {
   text = Trim(text);
-  return !(text == u"false" || text == u"f" || text == u"False");
+  return !(text == u"false"sv || text == u"f"sv || text == u"False"sv);
 }
 
 int32_t ObjectTypeOf(std::u16string_view name) {
@@ -198,7 +232,7 @@ bool Enter(TOpenXmlReader& r, std::u16string& raw) {
 
 bool TXlsxVmlReader::GetLegacyBoolean(std::u16string_view text, bool defaultValue) {
   if (text.empty()) return defaultValue;
-  return text == u"t" || text == u"T" || text == u"true" || text == u"True";
+  return text == u"t"sv || text == u"T"sv || text == u"true"sv || text == u"True"sv;
 }
 
 bool TXlsxVmlReader::ParseAnchor(std::u16string_view text, int32_t (&values)[8]) {
@@ -243,12 +277,12 @@ int64_t TXlsxVmlReader::GetLegacyMeasure(std::u16string_view text) {
   const std::u16string_view unit = text.substr(text.size() - 2);
   double v = 0;
   if (!ToDouble(text.substr(0, text.size() - 2), v)) return 0;
-  if (unit == u"px") {
-  } else if (unit == u"in") v *= 96;
-  else if (unit == u"cm") v = v / 2.54 * 96;
-  else if (unit == u"mm") v = v / 25.4 * 96;
-  else if (unit == u"pt") v = v * 96 / 72;
-  else if (unit == u"pc") v = v * 12 * 96 / 72;
+  if (unit == u"px"sv) {
+  } else if (unit == u"in"sv) v *= 96;
+  else if (unit == u"cm"sv) v = v / 2.54 * 96;
+  else if (unit == u"mm"sv) v = v / 25.4 * 96;
+  else if (unit == u"pt"sv) v = v * 96 / 72;
+  else if (unit == u"pc"sv) v = v * 12 * 96 / 72;
   else return 0;
   if (v >= 9.2e18) return std::numeric_limits<int64_t>::max();
   if (v <= -9.2e18) return std::numeric_limits<int64_t>::min();
@@ -337,7 +371,7 @@ void TXlsxVmlReader::ReadPart(std::u16string_view id, bool headerFooter, TSheet&
   R.SelectFromCurrentPartAndPush(id, u"");
   TPartScope scope{R};
   while (R.NextTag() && !R.Eof()) {
-    if (R.RecordLocalName() != u"xml") {
+    if (R.RecordLocalName() != u"xml"sv) {
       R.FinishTagAndIgnoreChildren();
       continue;
     }
@@ -347,9 +381,9 @@ void TXlsxVmlReader::ReadPart(std::u16string_view id, bool headerFooter, TSheet&
     if (!Enter(R, raw)) continue;
     while (!R.AtEndElement(raw)) {
       const std::u16string& name = R.RecordLocalName();
-      const bool vml = R.RecordNamespace() == VmlNs;
-      if (vml && name == u"shapetype") ReadShapeType(types);
-      else if (vml && name == u"shape") headerFooter ? ReadShapeHF(types, sheet) : ReadShape(types, sheet);
+      const bool vml = LegacyNsOf(R.RecordNamespace()) == TLegacyNs::Vml;
+      if (vml && name == u"shapetype"sv) ReadShapeType(types);
+      else if (vml && name == u"shape"sv) headerFooter ? ReadShapeHF(types, sheet) : ReadShape(types, sheet);
       else R.FinishTagAndIgnoreChildren();
     }
   }
@@ -367,7 +401,7 @@ void TXlsxVmlReader::ReadShapeType(std::map<int32_t, TLegacyShapeType>& types) {
   std::u16string raw;
   if (Enter(R, raw))
     while (!R.AtEndElement(raw)) {
-      if (R.RecordLocalName() == u"lock" && R.RecordNamespace() == OfficeNs)
+      if (R.RecordLocalName() == u"lock"sv && R.RecordNamespace() == OfficeNs)
         type.AspectRatioLocked = GetLegacyBoolean(R.GetAttribute(u"aspectratio"), false);
       R.FinishTagAndIgnoreChildren();
     }
@@ -409,7 +443,7 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
   props->Set_ShapeBorder(
       TShapeLine_Create(stroked, TLineStyle_Create(hasLineColor ? TSolidFill_Create(lineColor) : nullptr)));
   ForEachStyle(R.GetAttribute(u"style"), [&](std::u16string_view name, std::u16string_view value) {
-    if (name == u"visibility") props->Hidden = value == u"hidden";
+    if (name == u"visibility"sv) props->Hidden = value == u"hidden"sv;
   });
   props->LockAspectRatio = type.AspectRatioLocked;
 
@@ -421,8 +455,8 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
     while (!R.AtEndElement(raw)) {
       // The name is only looked at before a branch moves the cursor on.
       const std::u16string& name = R.RecordLocalName();
-      const std::u16string& ns = R.RecordNamespace();
-      if (ns == ExcelNs && name == u"ClientData") {
+      const TLegacyNs ns = LegacyNsOf(R.RecordNamespace());
+      if (ns == TLegacyNs::Excel && name == u"ClientData"sv) {
         if (ReadClientData(*props, anchorText, row, col)) {
           objectType = props->ObjectType;
           hasAnchor = !anchorText.empty();
@@ -430,13 +464,13 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
           // A kind of legacy object the drawing has no form for: every save names it.
           sheet.NoteUnreadFeature(u"legacy drawing objects");
         }
-      } else if (ns == VmlNs && name == u"textbox") {
+      } else if (ns == TLegacyNs::Vml && name == u"textbox"sv) {
         int32_t rotation = 0;
         bool vertical = false;
         ForEachStyle(R.GetAttribute(u"style"), [&](std::u16string_view n, std::u16string_view v) {
-          if (n == u"layout-flow") vertical = v == u"vertical";
-          else if (n == u"mso-layout-flow-alt") rotation = v == u"top-to-bottom" ? 3 : v == u"bottom-to-top" ? 1 : 0;
-          else if (n == u"mso-fit-shape-to-text") props->AutoSize = GetLegacyBoolean(v);
+          if (n == u"layout-flow"sv) vertical = v == u"vertical"sv;
+          else if (n == u"mso-layout-flow-alt"sv) rotation = v == u"top-to-bottom"sv ? 3 : v == u"bottom-to-top"sv ? 1 : 0;
+          else if (n == u"mso-fit-shape-to-text"sv) props->AutoSize = GetLegacyBoolean(v);
         });
         if (vertical) {
           TObjectTextProperties t = props->Get_TextProperties();
@@ -448,10 +482,10 @@ void TXlsxVmlReader::ReadShape(const std::map<int32_t, TLegacyShapeType>& types,
           R.ReadLegacyValue(html);
           hasText = true;
         }
-      } else if (ns == OfficeNs && name == u"lock") {
+      } else if (ns == TLegacyNs::Office && name == u"lock"sv) {
         props->LockAspectRatio = GetLegacyBoolean(R.GetAttribute(u"aspectratio"), type.AspectRatioLocked);
         R.FinishTagAndIgnoreChildren();
-      } else if (ns == VmlNs && name == u"imagedata") {
+      } else if (ns == TLegacyNs::Vml && name == u"imagedata"sv) {
         std::u16string contentType;
         std::vector<uint8_t> bytes = ReadImageData(*props, contentType);
         if (!bytes.empty()) {
@@ -524,7 +558,7 @@ bool TXlsxVmlReader::ReadClientData(TObjectProperties& props, std::u16string& an
   std::u16string value;
   if (Enter(R, raw))
     while (!R.AtEndElement(raw)) {
-      if (R.RecordNamespace() != ExcelNs) {
+      if (LegacyNsOf(R.RecordNamespace()) != TLegacyNs::Excel) {
         R.FinishTagAndIgnoreChildren();
         continue;
       }
@@ -565,15 +599,15 @@ bool TXlsxVmlReader::ReadClientData(TObjectProperties& props, std::u16string& an
       case TClientField::NoThreeD: props.Is3D = !b; break;
       case TClientField::TextHAlign: {
         TObjectTextProperties t = props.Get_TextProperties();
-        t.HAlignment = value == u"Center" ? 2 : value == u"Right" ? 3 : value == u"Justify" ? 5
-                       : value == u"Distributed" ? 7 : 1;
+        t.HAlignment = value == u"Center"sv ? 2 : value == u"Right"sv ? 3 : value == u"Justify"sv ? 5
+                       : value == u"Distributed"sv ? 7 : 1;
         props.Set_TextProperties(t);
         break;
       }
       case TClientField::TextVAlign: {
         TObjectTextProperties t = props.Get_TextProperties();
-        t.VAlignment = value == u"Center" ? 1 : value == u"Bottom" ? 2 : value == u"Justify" ? 3
-                       : value == u"Distributed" ? 4 : 0;
+        t.VAlignment = value == u"Center"sv ? 1 : value == u"Bottom"sv ? 2 : value == u"Justify"sv ? 3
+                       : value == u"Distributed"sv ? 4 : 0;
         props.Set_TextProperties(t);
         break;
       }
@@ -596,7 +630,7 @@ bool TXlsxVmlReader::ReadClientData(TObjectProperties& props, std::u16string& an
       case TClientField::FmlaRange: props.EnsureComboBoxProperties().FormulaRange = value; break;
       case TClientField::DropLines: props.EnsureComboBoxProperties().DropLines = IntOr(value, 0); break;
       case TClientField::SelType:
-        props.EnsureComboBoxProperties().SelectionType = value == u"Multi" ? 1 : value == u"Extend" ? 2 : 0;
+        props.EnsureComboBoxProperties().SelectionType = value == u"Multi"sv ? 1 : value == u"Extend"sv ? 2 : 0;
         break;
       case TClientField::MultiSel:
         props.EnsureComboBoxProperties().Selections = GetMultiSel(value, TVevConsts::Get_Max_Rows() + 1);
@@ -630,7 +664,7 @@ std::vector<uint8_t> TXlsxVmlReader::ReadImageData(TBaseImageProperties& props, 
   const TPackagePartReader* part = R.CurrentPart();
   const TRelationship* rel = part && !id.empty() ? part->FindRelationship(id) : nullptr;
   // Linked pictures are never fetched.
-  if (rel && rel->TargetMode != 1 && rel->Target != u"NULL")
+  if (rel && rel->TargetMode != 1 && rel->Target != u"NULL"sv)
     bytes = R.GetRelationshipData(0, 0, part->PartName(), rel->Target, contentType);
   const std::u16string title = R.GetAttribute(u"title", OfficeNs);
   if (!title.empty()) props.FileName = title;
@@ -656,8 +690,8 @@ void TXlsxVmlReader::ReadShapeHF(const std::map<int32_t, TLegacyShapeType>& type
     for (int32_t i = 0; i < 6; ++i)
       if (std::u16string_view(id).substr(0, 2) == sections[i]) section = i;
   const std::u16string_view rest = id.size() >= 2 ? std::u16string_view(id).substr(2) : std::u16string_view();
-  if (rest == u"FIRST") kind = 1;
-  else if (rest == u"EVEN") kind = 2;
+  if (rest == u"FIRST"sv) kind = 1;
+  else if (rest == u"EVEN"sv) kind = 2;
   else if (!rest.empty()) section = -1;
   if (section < 0) {
     R.FinishTagAndIgnoreChildren();
@@ -667,8 +701,8 @@ void TXlsxVmlReader::ReadShapeHF(const std::map<int32_t, TLegacyShapeType>& type
   THeaderOrFooterImageProperties props;
   int64_t width = 0, height = 0;
   ForEachStyle(R.GetAttribute(u"style"), [&](std::u16string_view n, std::u16string_view v) {
-    if (n == u"width") width = GetLegacyMeasure(v);
-    else if (n == u"height") height = GetLegacyMeasure(v);
+    if (n == u"width"sv) width = GetLegacyMeasure(v);
+    else if (n == u"height"sv) height = GetLegacyMeasure(v);
   });
   props.Anchor = THeaderOrFooterAnchor::Create(std::clamp<int64_t>(width, 0, INT32_MAX),
                                                std::clamp<int64_t>(height, 0, INT32_MAX));
@@ -681,8 +715,8 @@ void TXlsxVmlReader::ReadShapeHF(const std::map<int32_t, TLegacyShapeType>& type
     while (!R.AtEndElement(raw)) {
       const std::u16string name = R.RecordLocalName();
       const std::u16string ns = R.RecordNamespace();
-      if (ns == VmlNs && name == u"imagedata") bytes = ReadImageData(props, contentType);
-      else if (ns == OfficeNs && name == u"lock")
+      if (ns == VmlNs && name == u"imagedata"sv) bytes = ReadImageData(props, contentType);
+      else if (ns == OfficeNs && name == u"lock"sv)
         props.LockAspectRatio = GetLegacyBoolean(R.GetAttribute(u"aspectratio"), type.AspectRatioLocked);
       R.FinishTagAndIgnoreChildren();
     }
@@ -733,7 +767,7 @@ void TXlsxVmlReader::ReadComments(TSheet& sheet, const TCommentLocator& comments
     R.SelectFromCurrentPartAndPush(rel.Id, R.Namespaces().MainNamespace);
     TPartScope scope{R};
     while (R.NextTag() && !R.Eof()) {
-      if (R.RecordName() != u"comments") {
+      if (R.RecordName() != u"comments"sv) {
         R.FinishTagAndIgnoreChildren();
         continue;
       }
@@ -743,19 +777,19 @@ void TXlsxVmlReader::ReadComments(TSheet& sheet, const TCommentLocator& comments
       while (!R.AtEndElement(raw)) {
         const std::u16string name = R.RecordName();
         std::u16string inner;
-        if (name == u"authors") {
+        if (name == u"authors"sv) {
           if (!Enter(R, inner)) continue;
           while (!R.AtEndElement(inner)) {
-            if (R.RecordName() != u"author") R.FinishTagAndIgnoreChildren();
+            if (R.RecordName() != u"author"sv) R.FinishTagAndIgnoreChildren();
             else if (R.IsSimpleTag()) {
               R.NextTag();
               authors.emplace_back();
             } else authors.push_back(R.ReadValueAsString());
           }
-        } else if (name == u"commentList") {
+        } else if (name == u"commentList"sv) {
           if (!Enter(R, inner)) continue;
           while (!R.AtEndElement(inner)) {
-            if (R.RecordName() != u"comment") {
+            if (R.RecordName() != u"comment"sv) {
               R.FinishTagAndIgnoreChildren();
               continue;
             }
@@ -770,7 +804,7 @@ void TXlsxVmlReader::ReadComments(TSheet& sheet, const TCommentLocator& comments
             std::u16string comment;
             if (Enter(R, comment))
               while (!R.AtEndElement(comment)) {
-                if (R.RecordName() == u"text") R.ReadValueAsRichString(text);
+                if (R.RecordName() == u"text"sv) R.ReadValueAsRichString(text);
                 else R.FinishTagAndIgnoreChildren();
               }
             if (cell.IsNull() || cell.Row() < 1 || cell.Col() < 1) {

@@ -4,8 +4,13 @@
 #include "sarvex/core/SarvexException.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <set>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sarvex {
 
@@ -17,10 +22,20 @@ namespace {
 
 bool IsWs(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 bool IsHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
-// Widens the ASCII bytes at the start of bytes into out; returns how many there were. Eight
-// at a time while none of the eight has its top bit set: markup is mostly ASCII.
+// Widens the ASCII bytes at the start of bytes into out; returns how many there were. Sixteen
+// (with SSE2) or eight at a time while none of them has its top bit set: markup is mostly ASCII.
 size_t WidenAscii(const uint8_t* bytes, size_t count, char16_t* out) {
   size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    if (_mm_movemask_epi8(v) != 0) break;
+    // Each byte with a zero byte above it: UTF-16 little-endian, as char16_t is on this target.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
   for (; i + 8 <= count; i += 8) {
     uint64_t word;
     std::memcpy(&word, bytes + i, sizeof word);
@@ -29,6 +44,27 @@ size_t WidenAscii(const uint8_t* bytes, size_t count, char16_t* out) {
   }
   for (; i < count && bytes[i] < 0x80; ++i) out[i] = bytes[i];
   return i;
+}
+
+// The end of the run from j that DecodeText copies as it is: up to the next "&", "_" or CR.
+// Eight at a time where SSE2 is there: attribute values and text are mostly plain.
+size_t PlainRunEnd(std::u16string_view raw, size_t j) {
+  const size_t n = raw.size();
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi16(static_cast<short>(u'&'));
+  const __m128i underscore = _mm_set1_epi16(static_cast<short>(u'_'));
+  const __m128i cr = _mm_set1_epi16(static_cast<short>(u'\r'));
+  for (; j + 8 <= n; j += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.data() + j));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, underscore)),
+                                     _mm_cmpeq_epi16(v, cr));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    // Two mask bits a character.
+    if (mask != 0) return j + static_cast<size_t>(std::countr_zero(mask)) / 2;
+  }
+#endif
+  while (j < n && raw[j] != u'&' && raw[j] != u'_' && raw[j] != u'\r') ++j;
+  return j;
 }
 
 int HexValue(char16_t c) {
@@ -50,12 +86,12 @@ TXmlStreamReader::TXmlStreamReader(TStream& stream) : FStream(stream) {
   const uint8_t b0 = FBytes[0], b1 = FBytes[1];
   if (b0 == 0xFE) {
     SetEncoding(&TEncoding::BigEndianUnicode(), nullptr);
-    FBytes.erase(FBytes.begin(), FBytes.begin() + 2);
+    FBytes.EraseFront(2);
   } else if (b0 == 0xFF) {
     SetEncoding(&TEncoding::Unicode(), nullptr);
-    FBytes.erase(FBytes.begin(), FBytes.begin() + 2);
+    FBytes.EraseFront(2);
   } else if (b0 == 0xEF) {
-    FBytes.erase(FBytes.begin(), FBytes.begin() + std::min<size_t>(3, FBytes.size()));
+    FBytes.EraseFront(std::min<size_t>(3, FBytes.size()));
   } else if (b0 == 0x00) {
     SetEncoding(&TEncoding::BigEndianUnicode(), nullptr);
   } else if (b0 == u'<' && b1 == 0x00) {
@@ -73,13 +109,13 @@ std::unique_ptr<TXmlStreamReader> TXmlStreamReader::CreateNoXML(TStream& stream,
   const int32_t cp = given->CodePage();
   if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE && (detectByteOrderMark || cp == 1200)) {
     r->SetEncoding(&TEncoding::Unicode(), nullptr);
-    r->FBytes.erase(r->FBytes.begin(), r->FBytes.begin() + 2);
+    r->FBytes.EraseFront(2);
   } else if (b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF && (detectByteOrderMark || cp == 1201)) {
     r->SetEncoding(&TEncoding::BigEndianUnicode(), nullptr);
-    r->FBytes.erase(r->FBytes.begin(), r->FBytes.begin() + 2);
+    r->FBytes.EraseFront(2);
   } else if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF && (detectByteOrderMark || cp == 65001)) {
     r->SetEncoding(&TEncoding::UTF8(), nullptr);
-    r->FBytes.erase(r->FBytes.begin(), r->FBytes.begin() + 3);
+    r->FBytes.EraseFront(3);
   }
   return r;
 }
@@ -102,21 +138,21 @@ void TXmlStreamReader::ReadBytes() {
   const size_t old = FBytes.size();
   if (old >= static_cast<size_t>(ByteBufferSize)) return; // full: decode what is there first
   const int32_t want = ByteBufferSize - static_cast<int32_t>(old);
-  FBytes.resize(old + static_cast<size_t>(want));
+  uint8_t* const room = FBytes.Grow(static_cast<size_t>(want));
   int32_t got = 0;
   while (got < want) {
-    const int32_t n = FStream.Read(FBytes.data() + old + got, want - got);
+    const int32_t n = FStream.Read(room + got, want - got);
     if (n <= 0) break;
     got += n;
   }
-  FBytes.resize(old + static_cast<size_t>(got));
+  FBytes.Truncate(old + static_cast<size_t>(got));
   if (got < want) FStreamEnded = true;
 }
 
 bool TXmlStreamReader::FillBuffer() {
   // Keep the last character so that one can always be pushed back.
   if (FPos > 1) {
-    FChars.erase(0, FPos - 1);
+    FChars.EraseFront(FPos - 1);
     FPos = 1;
   }
   while (FPos >= FChars.size()) {
@@ -154,11 +190,11 @@ bool TXmlStreamReader::FillBuffer() {
       if (take > 0 && decoded.empty()) throw ESarvexException(u"The file has invalid characters for the encoding used.");
       break;
     }
-    FBytes.erase(FBytes.begin(), FBytes.begin() + static_cast<std::ptrdiff_t>(take));
-    FChars += decoded;
+    FBytes.EraseFront(take);
+    FChars.Append(decoded.data(), decoded.size());
     if (take == 0 && FStreamEnded) {
       // Bytes that can never form a character.
-      FBytes.clear();
+      FBytes.Clear();
       return FPos < FChars.size();
     }
   }
@@ -172,30 +208,36 @@ void TXmlStreamReader::AppendUtf8(const uint8_t* bytes, size_t count) {
   // run at a time. An ASCII byte never belongs to a multi-byte sequence, so splitting there
   // decodes the same characters.
   // UTF-8 never takes fewer bytes than UTF-16 units, so count units are room enough.
+  // The room is decoded into straight; a decoder that fails leaves none of it behind.
   const size_t old = FChars.size();
-  FChars.resize(old + count);
-  char16_t* out = FChars.data() + old;
-  size_t i = 0;
-  while (i < count) {
-    const size_t ascii = WidenAscii(bytes + i, count - i, out);
-    i += ascii;
-    out += ascii;
-    size_t j = i;
-    while (j < count && bytes[j] >= 0x80) ++j;
-    if (j > i) {
-      const std::u16string run = rt::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes + i), j - i));
-      out = std::copy(run.begin(), run.end(), out);
-      i = j;
+  char16_t* out = FChars.Grow(count);
+  try {
+    size_t i = 0;
+    while (i < count) {
+      const size_t ascii = WidenAscii(bytes + i, count - i, out);
+      i += ascii;
+      out += ascii;
+      size_t j = i;
+      while (j < count && bytes[j] >= 0x80) ++j;
+      if (j > i) {
+        const std::u16string run =
+            rt::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes + i), j - i));
+        out = std::copy(run.begin(), run.end(), out);
+        i = j;
+      }
     }
+  } catch (...) {
+    FChars.Truncate(old);
+    throw;
   }
-  FChars.resize(static_cast<size_t>(out - FChars.data()));
+  FChars.Truncate(static_cast<size_t>(out - FChars.data()));
 }
 
 void TXmlStreamReader::Backup(char16_t c) {
   if (FPos > 0) {
     FChars[--FPos] = c;
   } else {
-    FChars.insert(FChars.begin(), c);
+    FChars.InsertFront(c);
   }
 }
 
@@ -328,6 +370,8 @@ void TXmlReader::ReadTagAfterLt() {
 }
 
 namespace {
+constexpr std::u16string_view XmlnsName = u"xmlns";
+
 // Copies into a string that keeps its room from name to name: no allocation, no overlap checks.
 void CopyText(std::u16string& to, const char16_t* from, size_t count) {
   to.resize(count);
@@ -389,9 +433,9 @@ void TXmlReader::ReadStartTag() {
     att.Value.clear();
     DecodeText(FRawText, att.Value, false);
     SplitName(FAttName, att.Prefix, att.LocalName);
-    if (att.Prefix == u"xmlns") {
+    if (att.Prefix == XmlnsName) {
       FNamespaces->Add(att.LocalName, att.Value);
-    } else if (att.Prefix.empty() && att.LocalName == u"xmlns") {
+    } else if (att.Prefix.empty() && att.LocalName == XmlnsName) {
       FNamespaces->Add(u"", att.Value);
     } else if (&att != &FSpareAtt) {
       ++FAttCount;
@@ -464,8 +508,7 @@ void TXmlReader::DecodeText(std::u16string_view raw, std::u16string& out, bool n
       i += (i + 1 < n && raw[i + 1] == u'\n') ? 2 : 1;
     } else {
       // A run of plain characters at once.
-      size_t j = i + 1;
-      while (j < n && raw[j] != u'&' && raw[j] != u'_' && raw[j] != u'\r') ++j;
+      const size_t j = PlainRunEnd(raw, i + 1);
       out.append(raw.substr(i, j - i));
       i = j;
     }
@@ -497,8 +540,10 @@ std::u16string TXmlReader::GetAttribute(std::u16string_view localName, std::u16s
     const TXmlAtt& att = FAtts[i];
     if (att.LocalName != localName) continue;
     if (ns.empty()) return att.Value;
-    std::u16string uri;
-    if (!att.Prefix.empty() && FNamespaces->TryGetValue(att.Prefix, uri) && uri == ns) return att.Value;
+    if (!att.Prefix.empty() && FNamespaces->TryGetValue(att.Prefix, FAttNamespaceUri) &&
+        FAttNamespaceUri.size() == ns.size() &&
+        std::memcmp(FAttNamespaceUri.data(), ns.data(), ns.size() * sizeof(char16_t)) == 0)
+      return att.Value;
   }
   if (!FOverflow.empty()) {
     const std::u16string key = std::u16string(ns) + u':' + std::u16string(localName);

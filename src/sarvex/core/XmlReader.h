@@ -3,6 +3,7 @@
 // detection), the XML reader on top of it, and the line reader used by the text import.
 // The reader is tolerant of well-formed input it does not validate, refuses document type
 // declarations (so no entity can be defined or fetched) and limits element nesting.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,6 +27,47 @@ struct TXmlAtt {
   std::u16string LocalName;
   std::u16string Value;
   std::u16string Prefix;
+};
+
+// The reader's byte and character buffers: growing leaves the new room unset, for the input to be
+// read or decoded straight into it, and taking from the front keeps the room for the next fill.
+template <class T> class TReadBuffer {
+public:
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  T* data() { return FData.get(); }
+  const T* data() const { return FData.get(); }
+  T& operator[](size_t i) { return FData[i]; }
+  const T& operator[](size_t i) const { return FData[i]; }
+  // Makes count more items at the end, unset, and returns the first of them.
+  T* Grow(size_t count) {
+    if (count > FCapacity - FSize) {
+      const size_t capacity = std::max(FSize + count, 2 * FCapacity);
+      std::unique_ptr<T[]> bigger = std::make_unique_for_overwrite<T[]>(capacity);
+      std::copy(FData.get(), FData.get() + FSize, bigger.get());
+      FData = std::move(bigger);
+      FCapacity = capacity;
+    }
+    FSize += count;
+    return FData.get() + FSize - count;
+  }
+  // Keeps the first count items (count is at most the size).
+  void Truncate(size_t count) { FSize = count; }
+  void Append(const T* items, size_t count) { std::copy(items, items + count, Grow(count)); }
+  void EraseFront(size_t count) {
+    std::copy(FData.get() + count, FData.get() + FSize, FData.get());
+    FSize -= count;
+  }
+  void InsertFront(T item) {
+    Grow(1);
+    std::copy_backward(FData.get(), FData.get() + FSize - 1, FData.get() + FSize);
+    FData[0] = item;
+  }
+  void Clear() { FSize = 0; }
+
+private:
+  std::unique_ptr<T[]> FData;
+  size_t FSize = 0, FCapacity = 0;
 };
 
 class TXmlStreamReader {
@@ -92,8 +134,8 @@ private:
   const TEncoding* FEncoding = nullptr;
   std::unique_ptr<TEncoding> FOwnedEncoding;
   TMode FMode = TMode::Utf8;
-  std::vector<uint8_t> FBytes; // undecoded
-  std::u16string FChars;
+  TReadBuffer<uint8_t> FBytes; // undecoded
+  TReadBuffer<char16_t> FChars;
   size_t FPos = 0;
   bool FStreamEnded = false;
 };
@@ -167,6 +209,8 @@ private:
   // Buffers reused from tag to tag, so that reading a tag allocates nothing in the common case.
   TXmlAtt FSpareAtt;
   std::u16string FAttName, FRawText, FNamespaceUri;
+  // The namespace of an attribute asked for by namespace, its room kept from call to call.
+  std::u16string FAttNamespaceUri;
   std::vector<std::pair<std::u16string, TXmlAtt>> FOverflow; // key: URI ":" local name
   std::unordered_map<std::u16string, size_t> FOverflowIndex;  // by local name while reading a tag
 };

@@ -226,10 +226,11 @@ std::unique_ptr<TNoteRecord> TDrawing::AddNewComment(int32_t row, int32_t col, c
                                                               DwgCache.get(), DwgCache->Patriarch);
   std::unique_ptr<TEscherOPTRecord> optRecord = TOptionTemplates::CreateFromDataNote(group, DwgCache.get(), container.get());
   TEscherOPTRecord* opt = optRecord.get();
-  TEscherSpContainerRecord* shape =
-      AddNewObject(std::move(container), TextBoxShape, std::move(optRecord), anchor,
-                   RUrObj::CreateEmptyNote(DwgCache->MaxObjId, properties, false));
-  auto* client = shape->FindRec<TEscherClientDataRecord>();
+  TEscherSpContainerRecord* shape = container.get();
+  // The client record comes back from the adding, rather than being looked for in the shape.
+  TEscherClientDataRecord* client =
+      AddNewObject(nullptr, nullptr, std::move(container), TextBoxShape, anchor, std::move(optRecord),
+                   RUrObj::CreateEmptyNote(DwgCache->MaxObjId, properties, false), {}, {}, false);
   if (!client) XlsMessages::ThrowException(XlsErr::ErrInternal);
   // The box's name, visibility, fill (tool-tip colour by default) and line.
   SetShapeProps(properties->ShapeProperties.get(), *opt, *shape);

@@ -229,6 +229,7 @@ TDrawingGroup::~TDrawingGroup() {
 }
 
 void TDrawingGroup::Clear() {
+  FDwgGroupComplete = false;
   DggContainer.reset();
   DwgCache.reset();
   // The cache stays the same object: the records of the sheet drawings still point at it.
@@ -251,6 +252,7 @@ void TDrawingGroup::LoadFromStream(TBaseRecordLoader& loader, std::unique_ptr<Tx
 void TDrawingGroup::LoadFromStream(TBaseRecordLoader& loader, TxBaseRecord& first, bool onChartSheet) {
   if (!DwgCache) DwgCache = std::make_unique<TEscherDwgCache>();
   if (DggContainer) Invalid();
+  FDwgGroupComplete = false;
   TEscherLoadContext context{&loader, DwgGroupCache.get(), DwgCache.get(), Get_HeaderImage(), onChartSheet, RecordId, 0};
   TxBaseRecord* rec = &first;
   int32_t pos = 0;
@@ -292,6 +294,8 @@ void TDrawingGroup::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
 }
 
 void TDrawingGroup::EnsureDwgGroup() {
+  // The group's own records are only ever taken out with the whole tree.
+  if (FDwgGroupComplete && DggContainer && DwgGroupCache->Dgg && DwgGroupCache->BStore) return;
   if (!DwgCache) DwgCache = std::make_unique<TEscherDwgCache>();
   if (!DggContainer) {
     DggContainer = std::make_unique<TEscherContainerRecord>(TEscherRecordHeader(0x000F, 0xF000, 0),
@@ -313,6 +317,7 @@ void TDrawingGroup::EnsureDwgGroup() {
   if (!DggContainer->FindRec<TEscherSplitMenuRecord>())
     DggContainer->ContainedRecords->Add(
         std::make_unique<TEscherSplitMenuRecord>(DwgGroupCache.get(), DwgCache.get(), DggContainer.get()));
+  FDwgGroupComplete = true;
 }
 
 int32_t TDrawingGroup::PictureCount() const {

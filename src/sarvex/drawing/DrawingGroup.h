@@ -94,6 +94,11 @@ public:
   int32_t RecordId;
   std::vector<uint8_t> RecordPrefix;
   std::unique_ptr<TEscherDwgCache> DwgCache;
+
+private:
+  // The tree holds every mandatory record: set once EnsureDwgGroup has checked it, and cleared
+  // whenever the tree is replaced, so that adding a shape does not search the tree again.
+  bool FDwgGroupComplete = false;
 };
 
 } // namespace sarvex

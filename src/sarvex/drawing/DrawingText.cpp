@@ -49,6 +49,7 @@ constexpr int32_t LastTextOption = 0xFF;
 
 void TDrawing::SetTxoText(TTXO& txo, const TRichString& text, TExcelFile& workbook) {
   std::vector<TTXORun> runs;
+  runs.reserve(text.GetRuns().size());
   for (const TRTFRun& run : text.GetRuns())
     if (run.FirstChar >= 0 && run.FirstChar < text.Get_Length())
       runs.push_back(TTXORun{run.FirstChar, workbook.AddFont(run.Font), 0});

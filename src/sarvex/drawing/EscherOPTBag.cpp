@@ -16,8 +16,17 @@ namespace {
 constexpr int32_t PictureTransparent = 0x107;
 constexpr int32_t ShapeHyperlink = 0x382;
 
+// Looked for by record type first: the type alone tells the other records of a shape apart
+// without a cast for each.
 TEscherXlsxShapeRecord* XlsxShapeBeside(const TEscherRecord& record) {
-  return record.Parent ? record.Parent->FindRec<TEscherXlsxShapeRecord>() : nullptr;
+  if (!record.Parent) return nullptr;
+  const TEscherRecordList& list = *record.Parent->ContainedRecords;
+  for (int32_t i = 0; i < list.Get_Count(); ++i) {
+    TEscherRecord* item = list.Get_Item(i);
+    if (item->Id != TEscherXlsxShapeRecord::RecordType) continue;
+    if (auto* found = dynamic_cast<TEscherXlsxShapeRecord*>(item)) return found;
+  }
+  return nullptr;
 }
 
 // A palette entry as an option colour (red in the low byte); 0 outside the palette.

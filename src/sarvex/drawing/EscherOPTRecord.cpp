@@ -282,8 +282,11 @@ std::vector<uint8_t> TEscherOPTRecord::GetBiff8Data(const IRowColSize* sizes) co
     case TEscherSubRecordValueType::Number: number = value.Number; break;
     default: break;
     }
-    BitOps::SetWord(out, fixed, word);
-    BitOps::SetCardinal(out, fixed + 2, number);
+    // The entry's place was counted above: its six bytes are written in place, little-endian.
+    uint8_t* const entry = out.data() + fixed;
+    entry[0] = static_cast<uint8_t>(word);
+    entry[1] = static_cast<uint8_t>(word >> 8);
+    for (int32_t k = 0; k < 4; ++k) entry[2 + k] = static_cast<uint8_t>(number >> (8 * k));
     fixed += 6;
   }
   return out;

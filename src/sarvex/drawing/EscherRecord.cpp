@@ -194,7 +194,14 @@ TEscherRecord* TEscherRecordList::Get_Item(int32_t index) const {
   return FList[static_cast<size_t>(index)].get();
 }
 
+namespace {
+// The records of a shape: shape, options, anchor, client data, text box and one more.
+constexpr size_t ShapeRecordRoom = 6;
+} // namespace
+
 void TEscherRecordList::Add(std::unique_ptr<TEscherRecord> rec) {
+  // A shape holds a handful of records: room for them at once rather than growing by doubling.
+  if (FList.capacity() == 0) FList.reserve(ShapeRecordRoom);
   FList.push_back(std::move(rec));
   FSorted = false;
 }

@@ -484,6 +484,7 @@ TObjSubrecord* TObjRecord::rec(int32_t ft) const {
 
 std::unique_ptr<TBaseRecord> TObjRecord::DoCopyTo(TSheetInfo* sheetInfo) const {
   std::unique_ptr<TObjRecord> copy(new TObjRecord());
+  copy->Subrecords.reserve(Subrecords.size());
   for (const auto& subrecord : Subrecords) copy->Subrecords.push_back(subrecord->Clone(sheetInfo));
   copy->Positions = Positions;
   return copy;

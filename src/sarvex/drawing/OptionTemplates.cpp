@@ -100,9 +100,20 @@ std::unique_ptr<TEscherOPTRecord> MakePicture(std::vector<TOption> options, size
 
 std::unique_ptr<TEscherOPTRecord> TOptionTemplates::CreateFromDataNote(TEscherDwgGroupCache* g, TEscherDwgCache* d,
                                                                        TEscherContainerRecord* p) {
-  return Make({{0x080, 0}, {0x0BF, 0x00080008}, {0x158, 0}, {0x181, 0x08000050}, {0x183, 0x08000050},
-               {0x1BF, 0x00110010}, {0x201, 0}, {0x23F, 0x00030003}, {0x3BF, 0x000A0002}},
-              g, d, p);
+  // A file can hold thousands of notes: the table, with its bytes, is made once, outside any
+  // drawing, and each note takes a copy bound to its own.
+  static const std::unique_ptr<const TEscherOPTRecord> prepared =
+      Make({{0x080, 0}, {0x0BF, 0x00080008}, {0x158, 0}, {0x181, 0x08000050}, {0x183, 0x08000050},
+            {0x1BF, 0x00110010}, {0x201, 0}, {0x23F, 0x00030003}, {0x3BF, 0x000A0002}},
+           nullptr, nullptr, nullptr);
+  std::unique_ptr<TEscherOPTRecord> result(static_cast<TEscherOPTRecord*>(prepared->MemberwiseClone().release()));
+  result->DwgGroupCache = g;
+  result->DwgCache = d;
+  result->Parent = p;
+  // As a table made in the drawing files itself: the template has no name and no picture, so
+  // only its shape id is filed.
+  result->AddShapeId();
+  return result;
 }
 
 std::unique_ptr<TEscherOPTRecord> TOptionTemplates::CreateFromDataShape(TEscherDwgGroupCache* g, TEscherDwgCache* d,

@@ -192,10 +192,15 @@ RUrObj* RUrObj::OfShape(const TEscherRecord* container) {
 
 std::unique_ptr<RUrObj> RUrObj::CreateEmpty(int32_t& maxId, std::span<const uint8_t> objTemplate,
                                             const TBaseImageProperties* props, bool fillAndLine) {
+  return FromTemplate(maxId, std::make_unique<TObjRecord>(objTemplate, nullptr, nullptr), props, fillAndLine);
+}
+
+std::unique_ptr<RUrObj> RUrObj::FromTemplate(int32_t& maxId, std::unique_ptr<TObjRecord> obj,
+                                             const TBaseImageProperties* props, bool fillAndLine) {
   auto result = std::make_unique<RUrObj>();
-  std::vector<uint8_t> bytes(objTemplate.begin(), objTemplate.end());
-  if (props && bytes.size() >= 10) {
-    int32_t flags = bytes[8] | (bytes[9] << 8);
+  TxObjSubrecord* cmo = obj->Get_cmo();
+  if (props && cmo && cmo->Data.size() >= 10) {
+    int32_t flags = cmo->GetWord(8);
     const auto put = [&flags](int32_t mask, bool on) { flags = on ? (flags | mask) : (flags & ~mask); };
     put(0x0001, props->Lock);
     put(0x0004, props->DefaultSize);
@@ -206,10 +211,9 @@ std::unique_ptr<RUrObj> RUrObj::CreateEmpty(int32_t& maxId, std::span<const uint
       put(0x2000, props->AutoFill);
       put(0x4000, props->AutoLine);
     }
-    bytes[8] = static_cast<uint8_t>(flags);
-    bytes[9] = static_cast<uint8_t>(flags >> 8);
+    cmo->SetWord(8, flags);
   }
-  result->FObj = std::make_unique<TObjRecord>(bytes, nullptr, nullptr);
+  result->FObj = std::move(obj);
   if (props) result->FObj->SetPioGrBit(0x0001, props->AutoPic);
   result->FObjType = result->FObj->Get_ObjType();
   result->ArrangeId(maxId);
@@ -235,7 +239,12 @@ std::unique_ptr<RUrObj> RUrObj::CreateEmptyGroup(int32_t& maxId, const TBaseImag
   return CreateEmpty(maxId, GroupTemplate, props, fillAndLine);
 }
 std::unique_ptr<RUrObj> RUrObj::CreateEmptyNote(int32_t& maxId, const TBaseImageProperties* props, bool fillAndLine) {
-  return CreateEmpty(maxId, NoteTemplate, props, fillAndLine);
+  // A file can hold thousands of notes: the template is read once and each note takes a copy.
+  static const std::unique_ptr<const TObjRecord> prepared =
+      std::make_unique<const TObjRecord>(std::span<const uint8_t>(NoteTemplate), nullptr, nullptr);
+  std::unique_ptr<TBaseRecord> copy = prepared->DoCopyTo(nullptr);
+  return FromTemplate(maxId, std::unique_ptr<TObjRecord>(static_cast<TObjRecord*>(copy.release())), props,
+                      fillAndLine);
 }
 std::unique_ptr<RUrObj> RUrObj::CreateEmptyAutoFilter(int32_t& maxId) {
   return CreateEmpty(maxId, AutoFilterTemplate);

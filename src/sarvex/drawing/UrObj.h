@@ -251,6 +251,10 @@ public:
   bool Printable = true;
 
 private:
+  // The new object over obj (a template's OBJ), its common flags set from props.
+  static std::unique_ptr<RUrObj> FromTemplate(int32_t& maxId, std::unique_ptr<TObjRecord> obj,
+                                              const TBaseImageProperties* props, bool fillAndLine);
+
   // The chart substream after a chart's OBJ record, read into FChart.
   void LoadChart(TBaseRecordLoader& loader, TWorkbookGlobals* globals);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
@@ -16,6 +17,16 @@
 namespace sarvex {
 
 namespace {
+
+// Equal texts, compared a block at a time: namespaces are long, and an element's is mostly the
+// part's own.
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+// Whether the tag can end a taken alternate-content choice: only an end tag inside one. Asked
+// at every tag, so the common answer comes without the work of ending a block.
+bool MayEndAlternateContent(int32_t depth, const TXmlReader& cursor) { return depth != 0 && cursor.IsEndElement(); }
 
 constexpr int32_t InvariantCulture = 0;
 
@@ -285,11 +296,13 @@ bool TOpenXmlReader::ProcessTag(bool haveTag) {
     FAtEnd = true;
     return false;
   }
-  if (!FCursor->IsEndElement() && FCursor->LocalName() == u"AlternateContent") {
+  // A view of known length: most names differ from it in length alone.
+  static constexpr std::u16string_view AlternateContent = u"AlternateContent";
+  if (!FCursor->IsEndElement() && FCursor->LocalName() == AlternateContent) {
     if (FAlternateContentDepth > MaxAlternateContentDepth) FileInvalid();
     return ReadAlternateContent();
   }
-  return CheckEndOfAlternateContent(true);
+  return !MayEndAlternateContent(FAlternateContentDepth, *FCursor) || CheckEndOfAlternateContent(true);
 }
 
 bool TOpenXmlReader::ReadAlternateContent() {
@@ -426,7 +439,7 @@ bool TOpenXmlReader::NextTagOrValue(std::u16string& text) {
 
 std::u16string TOpenXmlReader::RecordName() {
   const std::u16string& ns = RecordNamespace();
-  if (ns == FDefaultNamespace) return FCursor->LocalName();
+  if (SameText(ns, FDefaultNamespace)) return FCursor->LocalName();
   std::u16string name;
   name.reserve(ns.size() + 1 + FCursor->LocalName().size());
   name += ns;
@@ -453,7 +466,7 @@ void TOpenXmlReader::CheckEndElement(std::u16string_view rawName) {
 bool TOpenXmlReader::AtEndElement(std::u16string_view rawName) {
   if (!FCursor) return true;
   if (FAtEnd) FileInvalid(); // the part ended inside the element
-  if (!CheckEndOfAlternateContent(true)) FileInvalid();
+  if (MayEndAlternateContent(FAlternateContentDepth, *FCursor) && !CheckEndOfAlternateContent(true)) FileInvalid();
   if (!FCursor->IsEndElement()) return false;
   CheckEndElement(rawName);
   return true;
@@ -465,7 +478,7 @@ bool TOpenXmlReader::AtEndElementAndPopAlternateContent(std::u16string_view rawN
     return true;
   }
   if (FAtEnd) FileInvalid();
-  if (!CheckEndOfAlternateContent(true)) FileInvalid();
+  if (MayEndAlternateContent(FAlternateContentDepth, *FCursor) && !CheckEndOfAlternateContent(true)) FileInvalid();
   if (!FCursor->IsEndElement()) return false;
   PopAlternateContent();
   CheckEndElement(rawName);

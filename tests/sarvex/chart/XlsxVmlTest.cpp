@@ -486,6 +486,14 @@ TEST(XlsxVmlTest, ValuesOfTheVmlText) {
   EXPECT_FALSE(R::ParseAnchor(u"1, 15, 0, 10, 3, 15, 4", a));
   EXPECT_FALSE(R::ParseAnchor(u"1, 15, 0, 10, 3, 15, 4, 4, 4", a));
   EXPECT_FALSE(R::ParseAnchor(u"1, x, 0, 10, 3, 15, 4, 4", a));
+  // Numbers are read straight from the text: a sign each, decimal digits, 64 bits at most.
+  EXPECT_TRUE(R::ParseAnchor(u" +1,-15, 0, 10, 3, 15, 4, 4", a));
+  EXPECT_EQ(a[0], 1);
+  EXPECT_EQ(a[1], -15);
+  EXPECT_FALSE(R::ParseAnchor(u"1-2, 15, 0, 10, 3, 15, 4, 4", a));
+  EXPECT_FALSE(R::ParseAnchor(u"99999999999999999999, 15, 0, 10, 3, 15, 4, 4", a));
+  EXPECT_FALSE(R::ParseAnchor(u"\uFF11, 15, 0, 10, 3, 15, 4, 4", a));
+  EXPECT_FALSE(R::ParseAnchor(u"-, 15, 0, 10, 3, 15, 4, 4", a));
 
   EXPECT_EQ(R::GetMultiSel(u"1,3", 100), (std::vector<bool>{true, false, true}));
   EXPECT_TRUE(R::GetMultiSel(u"", 100).empty());

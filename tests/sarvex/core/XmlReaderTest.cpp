@@ -2,6 +2,7 @@
 // and refusal of hostile input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -222,6 +223,51 @@ TEST(SarvexStreamReaderTest, LinesAndByteOrderMarks) {
   EXPECT_EQ(b.Read(), u'h');
   EXPECT_EQ(b.Read(), u'\u00E9');
   EXPECT_EQ(b.Read(), -1);
+}
+
+TEST(XmlStreamReaderTest, ReadBufferKeepsItsItemsAcrossGrowthAndTakingFromTheFront) {
+  TReadBuffer<char16_t> b;
+  const auto text = [&b] { return std::u16string(b.data(), b.size()); };
+  b.Append(u"abc", 3);
+  // Growing past the room moves what is there; the new room is the caller's to fill.
+  char16_t* room = b.Grow(100);
+  std::fill(room, room + 100, u'x');
+  b.Truncate(5);
+  EXPECT_EQ(text(), u"abcxx");
+  b.EraseFront(2);
+  EXPECT_EQ(text(), u"cxx");
+  b.InsertFront(u'z');
+  EXPECT_EQ(text(), u"zcxx");
+  b.EraseFront(4);
+  EXPECT_TRUE(b.empty());
+  b.InsertFront(u'q');
+  EXPECT_EQ(text(), u"q");
+}
+
+TEST(XmlStreamReaderTest, NonAsciiAtEachPlaceOfAWidenedBlock) {
+  // ASCII is widened many bytes at a time: a two-byte character at every offset within and
+  // around such a block comes out in its place.
+  for (size_t at = 0; at < 40; ++at) {
+    const std::string text = std::string(at, 'a') + "\xC3\xA9" + std::string(40 - at, 'b');
+    TDoc d("<t>" + text + "</t>");
+    d.Xml.Read();
+    const std::u16string expected = std::u16string(at, u'a') + u"\u00E9" + std::u16string(40 - at, u'b');
+    EXPECT_EQ(d.Xml.ReadElementContentAsString(), expected) << "at " << at;
+  }
+}
+
+TEST(XmlReaderTest, DecodedMarksAtEachPlaceOfAPlainRun) {
+  // Plain runs are looked through many characters at a time: an entity, an escaped character
+  // or a line end at every offset around such a block is decoded in its place.
+  const struct {
+    std::u16string_view Raw, Decoded;
+  } marks[] = {{u"&amp;", u"&"}, {u"_x0041_", u"A"}, {u"\r\n", u"\n"}, {u"_y", u"_y"}};
+  for (const auto& m : marks)
+    for (size_t at = 0; at < 20; ++at) {
+      std::u16string out;
+      TXmlReader::DecodeText(std::u16string(at, u'a') + std::u16string(m.Raw) + std::u16string(20, u'b'), out, true);
+      EXPECT_EQ(out, std::u16string(at, u'a') + std::u16string(m.Decoded) + std::u16string(20, u'b')) << "at " << at;
+    }
 }
 
 TEST(XmlStreamReaderTest, MultiByteSequencesAcrossBlocks) {
