@@ -281,17 +281,28 @@ void TCellList::AddRecord(TCell cell, int32_t row, bool checkValue) {
   AddLoadedCell(LoadingRow(row), cell, checkValue);
 }
 
+TCellAndRowRecordList* TCellList::StoredRowAt(size_t slot, int32_t row) const {
+  if (slot >= FRows.size() || FRows[slot].first != row || !FRows[slot].second) return nullptr;
+  return static_cast<TCellAndRowRecordList*>(FRows[slot].second.get());
+}
+
 TCellAndRowRecordList& TCellList::LoadingRow(int32_t row) {
-  auto& list = RowList(row);
-  if (row == LastAddedRow) return list;
-  if (LastAddedRow >= 0 && LastAddedRow < FCount) {
-    if (auto* last = Cells(LastAddedRow); last && last != &list) {
-      if (list.Count() == 0) list.Reserve(last->Count());
-      last->TrimToSize();
-    }
+  TCellAndRowRecordList* last = LastAddedRow >= 0 ? StoredRowAt(LoadingSlot, LastAddedRow) : nullptr;
+  if (last && row == LastAddedRow) return *last;
+  if (!last && LastAddedRow >= 0 && LastAddedRow < FCount) last = Cells(LastAddedRow);
+  size_t slot = LoadingSlot + 1;
+  TCellAndRowRecordList* list = StoredRowAt(slot, row);
+  if (!list) {
+    list = &RowList(row);
+    slot = LowerBound(row);
+  }
+  if (row != LastAddedRow && last && last != list) {
+    if (list->Count() == 0) list->Reserve(last->Count());
+    last->TrimToSize();
   }
   LastAddedRow = row;
-  return list;
+  LoadingSlot = slot;
+  return *list;
 }
 
 void TCellList::AddLoadedCell(TCellAndRowRecordList& list, TCell cell, bool checkValue) {
@@ -326,6 +337,19 @@ void TCellList::AddMultipleCells(TMultipleValueRecord& mulRecord, int32_t row) {
       cell.FreeRec();
       throw;
     }
+  }
+}
+
+void TCellList::AddLoadedCells(int32_t row, std::span<const TCell> cells) {
+  if (cells.empty()) return;
+  try {
+    CheckRowCol(row, cells.front().Get_Col());
+    CheckRowCol(row, cells.back().Get_Col());
+    TCellAndRowRecordList& list = LoadingRow(row);
+    for (; !cells.empty(); cells = cells.subspan(1)) AddLoadedCell(list, cells.front(), true);
+  } catch (...) {
+    for (const TCell& cell : cells) cell.FreeRec();
+    throw;
   }
 }
 

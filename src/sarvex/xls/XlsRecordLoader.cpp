@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/BoundSheetList.h"
@@ -27,9 +28,11 @@ constexpr std::array<uint16_t, 6> ContinueIds = {0x003C, 0x043C, 0x0812, 0x0875,
 constexpr int32_t Id_BOUNDSHEET = 0x0085;
 constexpr int32_t Id_INTERFACEHDR = 0x00E1;
 
-uint16_t Word(const std::vector<uint8_t>& body, size_t pos) {
+uint16_t Word(std::span<const uint8_t> body, size_t pos) {
   return static_cast<uint16_t>(body[pos] | (body[pos + 1] << 8));
 }
+
+uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 // Values of the workbook globals that may stand in any substream.
 bool IsWorkbookValue(int32_t id) {
@@ -46,17 +49,64 @@ bool IsWorkbookValue(int32_t id) {
 
 namespace {
 
-// A stream of a compound file as the loader reads it.
+// A stream of a compound file as the loader reads it. The stream's bytes are read into memory once,
+// up to the first sector that cannot be read, so that records are taken from one buffer instead of
+// one stream read each; reads past those bytes go to the file, which raises its own error there.
+// The position stays the file's own, so the file and the loader agree on it whoever moves it.
 class TOle2RecordStream : public TRecordStream {
 public:
-  explicit TOle2RecordStream(TOle2File& file) : FFile(file) {}
-  void Read(uint8_t* destination, int64_t count) override { FFile.Read(destination, count); }
-  int64_t Position() override { return FFile.Position(); }
-  int64_t Length() const override { return FFile.Length(); }
-  void SeekForward(int64_t target) override { FFile.SeekForward(target); }
+  explicit TOle2RecordStream(TOle2File& file) : FFile(file), FLength(file.Length()) {
+    const int64_t position = file.Position();
+    // No stream holds more bytes than its file, whatever its entry says.
+    const int64_t wanted = std::max<int64_t>(0, std::min(FLength, file.SourceSize()));
+    constexpr int64_t Chunk = 1 << 16;
+    bool moved = false;
+    try {
+      FFile.SetPosition(0);
+      moved = true;
+      FBytes.reserve(static_cast<size_t>(wanted));
+      while (static_cast<int64_t>(FBytes.size()) < wanted) {
+        const int64_t count = std::min(Chunk, wanted - static_cast<int64_t>(FBytes.size()));
+        const size_t held = FBytes.size();
+        FBytes.resize(held + static_cast<size_t>(count));
+        try {
+          FFile.Read(FBytes.data() + held, count);
+        } catch (...) {
+          FBytes.resize(held);
+          throw;
+        }
+      }
+    } catch (const std::exception&) {
+      // The bytes before the sector that failed are kept; reading on raises the file's error.
+    }
+    if (moved) FFile.SetPosition(position);
+  }
+  void Read(uint8_t* destination, int64_t count) override {
+    if (const uint8_t* held = count > 0 ? Peek(count) : nullptr) {
+      std::memcpy(destination, held, static_cast<size_t>(count));
+      FFile.MoveReadPosition(FFile.ReadPosition() + count);
+      return;
+    }
+    FFile.Read(destination, count);
+  }
+  int64_t Position() override { return FFile.ReadPosition(); }
+  int64_t Length() const override { return FLength; }
+  void SeekForward(int64_t target) override {
+    if (target >= FFile.ReadPosition() && target <= Held()) FFile.MoveReadPosition(target);
+    else FFile.SeekForward(target);
+  }
+  const uint8_t* Peek(int64_t count) override {
+    const int64_t position = FFile.ReadPosition();
+    return count >= 0 && position + count <= Held() ? FBytes.data() + position : nullptr;
+  }
+  void Skip(int64_t count) override { FFile.MoveReadPosition(FFile.ReadPosition() + count); }
 
 private:
+  int64_t Held() const { return static_cast<int64_t>(FBytes.size()); }
+
   TOle2File& FFile;
+  const int64_t FLength;
+  std::vector<uint8_t> FBytes;
 };
 
 } // namespace
@@ -203,6 +253,7 @@ int32_t TXlsRecordLoader::ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body,
 }
 
 void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
+  if (!inGlobals && rcx && LoadCellInPlace(*rcx)) return;
   struct TPlacing {
     bool& Flag;
     const bool Was;
@@ -214,6 +265,32 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
   std::unique_ptr<TContinueRecord> chain;
   const int32_t id = ProcessHeader(rcx, body, chain);
   PlaceRecord(rcx, inGlobals, id, body, chain);
+}
+
+bool TXlsRecordLoader::LoadCellInPlace(TRCX& rcx) {
+  const int32_t id = RecordHeader.Id;
+  const int64_t size = RecordHeader.Size;
+  if (!RecordDispatcher::IsSheetCellId(id) || FEncryption->Engine || size > MaxRecordSize) return false;
+  const uint8_t* bytes = FDataStream.Peek(size + 4);
+  if (!bytes) return false;
+  const uint16_t nextId = Word(bytes + size);
+  // A continuation is chained to the record by the general path.
+  if (IsContinueId(nextId) || !Dispatcher().TakesCellsInPlace()) return false;
+  FDataStream.Skip(size + 4);
+  RecordHeader.Id = nextId;
+  RecordHeader.Size = Word(bytes + size + 2);
+  const std::span<const uint8_t> body(bytes, static_cast<size_t>(size));
+  rcx.Row = size > 2 ? Word(bytes) : 0;
+  rcx.Col = 0;
+  rcx.XF = 0;
+  try {
+    if (HasCellPosition(id)) LoadRCX(&rcx, body);
+    Dispatcher().LoadSheetCell(id, rcx, body);
+  } catch (const ERangeError&) {
+    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  }
+  Dispatcher().SetLastId(id);
+  return true;
 }
 
 void TXlsRecordLoader::PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::vector<uint8_t>& body,
@@ -330,7 +407,7 @@ void TXlsRecordLoader::SetUpDecryption(int32_t id, std::vector<uint8_t> body, st
   if (!data.Engine->CheckHash(data.Password)) XlsMessages::ThrowException(XlsErr::ErrInvalidPassword);
 }
 
-void TXlsRecordLoader::LoadRCX(TRCX* rcx, const std::vector<uint8_t>& body) const {
+void TXlsRecordLoader::LoadRCX(TRCX* rcx, std::span<const uint8_t> body) const {
   if (!rcx) return;
   // A cell record too short for its position and format is not a cell record.
   if (body.size() < 6) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
