@@ -340,13 +340,20 @@ void TCellList::AddMultipleCells(TMultipleValueRecord& mulRecord, int32_t row) {
   }
 }
 
+void TCellList::AddLoadedValue(int32_t row, TCell cell) {
+  CheckRowCol(row, cell.Get_Col());
+  TCellAndRowRecordList& list = LoadingRow(row);
+  if (!list.AppendValue(cell)) AddLoadedCell(list, cell, true);
+}
+
 void TCellList::AddLoadedCells(int32_t row, std::span<const TCell> cells) {
   if (cells.empty()) return;
   try {
     CheckRowCol(row, cells.front().Get_Col());
     CheckRowCol(row, cells.back().Get_Col());
     TCellAndRowRecordList& list = LoadingRow(row);
-    for (; !cells.empty(); cells = cells.subspan(1)) AddLoadedCell(list, cells.front(), true);
+    for (; !cells.empty(); cells = cells.subspan(1))
+      if (!list.AppendValue(cells.front())) AddLoadedCell(list, cells.front(), true);
   } catch (...) {
     for (const TCell& cell : cells) cell.FreeRec();
     throw;

@@ -119,6 +119,9 @@ public:
   // Adds the loaded cells of one row, in column order (a MULRK or MULBLANK record), as
   // AddMultipleCells does; records of cells not added are freed when it fails.
   void AddLoadedCells(int32_t row, std::span<const TCell> cells);
+  // Adds one loaded cell that is no formula, as AddRecord with checkValue does; its record stays
+  // the caller's to free when this fails.
+  void AddLoadedValue(int32_t row, TCell cell);
   // Moves every row of the source after this store's rows, leaving the source empty.
   void MergeFromPxlCells(TCellList& source);
 

@@ -173,6 +173,11 @@ bool RecordDispatcher::TakesCellsInPlace() {
 void RecordDispatcher::LoadSheetCell(int32_t id, const TRCX& rcx, std::span<const uint8_t> body) {
   TCellList& cells = *FCurrentSheet->Cells;
   const int32_t row = rcx.Row, col = rcx.Col, xf = rcx.XF;
+  const uint8_t* bytes = body.data();
+  const auto cardinal = [bytes](size_t pos) {
+    return static_cast<uint32_t>(bytes[pos]) | (static_cast<uint32_t>(bytes[pos + 1]) << 8) |
+           (static_cast<uint32_t>(bytes[pos + 2]) << 16) | (static_cast<uint32_t>(bytes[pos + 3]) << 24);
+  };
   // A value after a formula of the same cell is the formula's cached result.
   auto addCell = [&](TBaseRowColRecord* record) {
     // A BIFF8 sheet has 256 columns; a cell past them is no cell of this file.
@@ -182,7 +187,7 @@ void RecordDispatcher::LoadSheetCell(int32_t id, const TRCX& rcx, std::span<cons
     }
     const TCell cell = TCell::Create(col, xf, record);
     try {
-      cells.AddRecord(cell, row, true);
+      cells.AddLoadedValue(row, cell);
     } catch (...) {
       cell.FreeRec();
       throw;
@@ -196,7 +201,7 @@ void RecordDispatcher::LoadSheetCell(int32_t id, const TRCX& rcx, std::span<cons
     // The loader's string table: the workbook's own, or a separate one in virtual mode.
     TSST* sst = FLoader.SST ? FLoader.SST : FGlobals->SST.get();
     if (body.size() < 10 || !sst) Invalid();
-    addCell(sst->AttachToSST(static_cast<int32_t>(BitOps::GetCardinal(body, 6))));
+    addCell(sst->AttachToSST(static_cast<int32_t>(cardinal(6))));
     return;
   }
   case 0x0203:
@@ -206,7 +211,7 @@ void RecordDispatcher::LoadSheetCell(int32_t id, const TRCX& rcx, std::span<cons
   case 0x027E:
     // An RK number is held in the cell entry itself: no record is made for it.
     if (body.size() < 10 || col > 255) Invalid();
-    cells.AddRecord(TCell::Create(col, xf, static_cast<int32_t>(BitOps::GetCardinal(body, 6))), row, true);
+    cells.AddLoadedValue(row, TCell::Create(col, xf, static_cast<int32_t>(cardinal(6))));
     return;
   case 0x0205:
     if (body.size() < 8) Invalid();
@@ -221,24 +226,18 @@ void RecordDispatcher::LoadSheetCell(int32_t id, const TRCX& rcx, std::span<cons
     const bool rk = id == 0x00BD;
     const size_t itemSize = rk ? 6 : 2;
     const size_t count = body.size() > 4 ? (body.size() - 5) / itemSize : 0;
-    const int32_t firstCol = body[2] | (body[3] << 8);
+    const int32_t firstCol = bytes[2] | (bytes[3] << 8);
     const int32_t inGrid = std::max(0, Biff8Utils::MaxCol + 1 - firstCol);
     const size_t placed = std::min(count, static_cast<size_t>(inGrid));
     const IBiff8XFMap* xfMap = FGlobals->XFMap.get();
-    FRun.clear();
-    const uint8_t* item = body.data() + 4;
-    for (size_t i = 0; i < placed; ++i, item += itemSize) {
-      int32_t itemXF = item[0] | (item[1] << 8);
+    FRun.resize(placed);
+    for (size_t i = 0; i < placed; ++i) {
+      const size_t item = 4 + i * itemSize;
+      int32_t itemXF = bytes[item] | (bytes[item + 1] << 8);
       if (xfMap) itemXF = xfMap->GetCellXF2007(itemXF);
       const int32_t itemCol = firstCol + static_cast<int32_t>(i);
-      if (rk) {
-        const auto value = static_cast<int32_t>(static_cast<uint32_t>(item[2]) | (static_cast<uint32_t>(item[3]) << 8) |
-                                                (static_cast<uint32_t>(item[4]) << 16) |
-                                                (static_cast<uint32_t>(item[5]) << 24));
-        FRun.push_back(TCell::Create(itemCol, itemXF, value));
-      } else {
-        FRun.push_back(TCell::CreateBlank(itemCol, itemXF));
-      }
+      FRun[i] = rk ? TCell::Create(itemCol, itemXF, static_cast<int32_t>(cardinal(item + 2)))
+                   : TCell::CreateBlank(itemCol, itemXF);
     }
     cells.AddLoadedCells(row, FRun);
     if (placed < count) Invalid();

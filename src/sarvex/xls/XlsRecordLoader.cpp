@@ -411,8 +411,8 @@ void TXlsRecordLoader::LoadRCX(TRCX* rcx, std::span<const uint8_t> body) const {
   if (!rcx) return;
   // A cell record too short for its position and format is not a cell record.
   if (body.size() < 6) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  rcx->Col = Word(body, 2);
-  rcx->XF = Word(body, 4);
+  rcx->Col = Word(body.data() + 2);
+  rcx->XF = Word(body.data() + 4);
   if (FXFMap) rcx->XF = FXFMap->GetCellXF2007(rcx->XF);
 }
 
