@@ -36,7 +36,7 @@ public:
   // OnAdd has nothing to do for it); false, with nothing changed, when it does not lie there.
   bool AppendValue(TCell cell) {
     if (!FList.empty() && FList.back().Get_Col() >= cell.Get_Col()) return false;
-    Grow();
+    if (FList.size() == FList.capacity()) Grow();
     FList.push_back(cell);
     return true;
   }

@@ -325,8 +325,6 @@ int64_t TOle2File::Length() const {
   return FSelected->CurrentSize();
 }
 
-int64_t TOle2File::SourceSize() const { return FSource ? FSource->Size() : 0; }
-
 void TOle2File::Read(uint8_t* destination, int64_t count) {
   // Most records lie inside the sector the read before loaded: they are copied from it without
   // looking at the stream's entry or following the allocation table again (which does not change

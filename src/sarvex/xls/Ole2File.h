@@ -59,8 +59,6 @@ public:
   void SeekForward(int64_t target);
   bool NextEof(int64_t count);
   int64_t Length() const;
-  // Bytes of the compound file itself: no stream of it can hold more.
-  int64_t SourceSize() const;
   // The read position, for a reader that holds the selected stream's bytes in memory and moves the
   // position over them itself (value stays within 0..Length; nothing is read or checked).
   int64_t ReadPosition() const { return FPosition; }

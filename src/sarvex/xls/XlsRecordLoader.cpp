@@ -49,38 +49,14 @@ bool IsWorkbookValue(int32_t id) {
 
 namespace {
 
-// A stream of a compound file as the loader reads it. The stream's bytes are read into memory once,
-// up to the first sector that cannot be read, so that records are taken from one buffer instead of
-// one stream read each; reads past those bytes go to the file, which raises its own error there.
-// The position stays the file's own, so the file and the loader agree on it whoever moves it.
+// A stream of a compound file as the loader reads it. The bytes ahead are read into a window of
+// memory a large block at a time, so that records are taken from one buffer instead of one stream
+// read each; where a part of the stream cannot be read, the window ends before it and reads there
+// go to the file, which raises its own error. The position stays the file's own, so the file and
+// the loader agree on it whoever moves it.
 class TOle2RecordStream : public TRecordStream {
 public:
-  explicit TOle2RecordStream(TOle2File& file) : FFile(file), FLength(file.Length()) {
-    const int64_t position = file.Position();
-    // No stream holds more bytes than its file, whatever its entry says.
-    const int64_t wanted = std::max<int64_t>(0, std::min(FLength, file.SourceSize()));
-    constexpr int64_t Chunk = 1 << 16;
-    bool moved = false;
-    try {
-      FFile.SetPosition(0);
-      moved = true;
-      FBytes.reserve(static_cast<size_t>(wanted));
-      while (static_cast<int64_t>(FBytes.size()) < wanted) {
-        const int64_t count = std::min(Chunk, wanted - static_cast<int64_t>(FBytes.size()));
-        const size_t held = FBytes.size();
-        FBytes.resize(held + static_cast<size_t>(count));
-        try {
-          FFile.Read(FBytes.data() + held, count);
-        } catch (...) {
-          FBytes.resize(held);
-          throw;
-        }
-      }
-    } catch (const std::exception&) {
-      // The bytes before the sector that failed are kept; reading on raises the file's error.
-    }
-    if (moved) FFile.SetPosition(position);
-  }
+  explicit TOle2RecordStream(TOle2File& file) : FFile(file), FLength(file.Length()) {}
   void Read(uint8_t* destination, int64_t count) override {
     if (const uint8_t* held = count > 0 ? Peek(count) : nullptr) {
       std::memcpy(destination, held, static_cast<size_t>(count));
@@ -92,21 +68,45 @@ public:
   int64_t Position() override { return FFile.ReadPosition(); }
   int64_t Length() const override { return FLength; }
   void SeekForward(int64_t target) override {
-    if (target >= FFile.ReadPosition() && target <= Held()) FFile.MoveReadPosition(target);
+    if (target >= FFile.ReadPosition() && target <= FEnd) FFile.MoveReadPosition(target);
     else FFile.SeekForward(target);
   }
   const uint8_t* Peek(int64_t count) override {
     const int64_t position = FFile.ReadPosition();
-    return count >= 0 && position + count <= Held() ? FBytes.data() + position : nullptr;
+    if (count < 0) return nullptr;
+    if (position < FStart || position + count > FEnd) Fill(position, count);
+    return position >= FStart && position + count <= FEnd ? FBytes.data() + (position - FStart) : nullptr;
   }
   void Skip(int64_t count) override { FFile.MoveReadPosition(FFile.ReadPosition() + count); }
 
 private:
-  int64_t Held() const { return static_cast<int64_t>(FBytes.size()); }
+  static constexpr int64_t Window = 1 << 16, Piece = 1 << 12;
+
+  // Reads the window from position on: a window's worth (or count when more), up to the end of the
+  // stream or to the first piece that cannot be read, which is not tried again.
+  void Fill(int64_t position, int64_t count) {
+    const int64_t end = std::min(position + std::max(Window, count), FLength);
+    if (end <= position || (FUnreadable >= 0 && position + count > FUnreadable)) return;
+    FBytes.resize(static_cast<size_t>(end - position));
+    FStart = FEnd = position;
+    try {
+      FFile.SetPosition(position);
+      while (FEnd < end) {
+        const int64_t n = std::min(Piece, end - FEnd);
+        FFile.Read(FBytes.data() + (FEnd - FStart), n);
+        FEnd += n;
+      }
+    } catch (const std::exception&) {
+      FUnreadable = FEnd;
+    }
+    FFile.MoveReadPosition(position);
+  }
 
   TOle2File& FFile;
   const int64_t FLength;
+  // The bytes FStart..FEnd of the stream; reading from FUnreadable on failed (-1: none did).
   std::vector<uint8_t> FBytes;
+  int64_t FStart = 0, FEnd = 0, FUnreadable = -1;
 };
 
 } // namespace
