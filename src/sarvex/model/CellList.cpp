@@ -281,12 +281,7 @@ void TCellList::AddRecord(TCell cell, int32_t row, bool checkValue) {
   AddLoadedCell(LoadingRow(row), cell, checkValue);
 }
 
-TCellAndRowRecordList* TCellList::StoredRowAt(size_t slot, int32_t row) const {
-  if (slot >= FRows.size() || FRows[slot].first != row || !FRows[slot].second) return nullptr;
-  return static_cast<TCellAndRowRecordList*>(FRows[slot].second.get());
-}
-
-TCellAndRowRecordList& TCellList::LoadingRow(int32_t row) {
+TCellAndRowRecordList& TCellList::NextLoadingRow(int32_t row) {
   TCellAndRowRecordList* last = LastAddedRow >= 0 ? StoredRowAt(LoadingSlot, LastAddedRow) : nullptr;
   if (last && row == LastAddedRow) return *last;
   if (!last && LastAddedRow >= 0 && LastAddedRow < FCount) last = Cells(LastAddedRow);

@@ -364,9 +364,19 @@ private:
   // The row list a file's cells are added to. When the row changes, a new row makes room for as
   // many cells as the row before (the row then neither grows step by step nor is copied again
   // when trimmed) and the row before lets go of its spare room.
-  TCellAndRowRecordList& LoadingRow(int32_t row);
+  TCellAndRowRecordList& LoadingRow(int32_t row) {
+    if (row == LastAddedRow) {
+      if (TCellAndRowRecordList* list = StoredRowAt(LoadingSlot, row)) return *list;
+    }
+    return NextLoadingRow(row);
+  }
+  // LoadingRow when the row is not the one loaded last (or its list moved).
+  TCellAndRowRecordList& NextLoadingRow(int32_t row);
   // The row list stored at position slot of the stored rows when it is the list of row, else null.
-  TCellAndRowRecordList* StoredRowAt(size_t slot, int32_t row) const;
+  TCellAndRowRecordList* StoredRowAt(size_t slot, int32_t row) const {
+    if (slot >= FRows.size() || FRows[slot].first != row || !FRows[slot].second) return nullptr;
+    return static_cast<TCellAndRowRecordList*>(FRows[slot].second.get());
+  }
   // Adds a loaded cell to its row list; with checkValue, a value loaded after a formula of the
   // same cell only supplies the formula's cached result.
   void AddLoadedCell(TCellAndRowRecordList& list, TCell cell, bool checkValue);

@@ -253,7 +253,7 @@ int32_t TXlsRecordLoader::ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body,
 }
 
 void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
-  if (!inGlobals && rcx && LoadCellInPlace(*rcx)) return;
+  if (!inGlobals && rcx && LoadCellsInPlace(*rcx)) return;
   struct TPlacing {
     bool& Flag;
     const bool Was;
@@ -267,30 +267,36 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
   PlaceRecord(rcx, inGlobals, id, body, chain);
 }
 
-bool TXlsRecordLoader::LoadCellInPlace(TRCX& rcx) {
-  const int32_t id = RecordHeader.Id;
-  const int64_t size = RecordHeader.Size;
-  if (!RecordDispatcher::IsSheetCellId(id) || FEncryption->Engine || size > MaxRecordSize) return false;
-  const uint8_t* bytes = FDataStream.Peek(size + 4);
-  if (!bytes) return false;
-  const uint16_t nextId = Word(bytes + size);
-  // A continuation is chained to the record by the general path.
-  if (IsContinueId(nextId) || !Dispatcher().TakesCellsInPlace()) return false;
-  FDataStream.Skip(size + 4);
-  RecordHeader.Id = nextId;
-  RecordHeader.Size = Word(bytes + size + 2);
-  const std::span<const uint8_t> body(bytes, static_cast<size_t>(size));
-  rcx.Row = size > 2 ? Word(bytes) : 0;
-  rcx.Col = 0;
-  rcx.XF = 0;
-  try {
-    if (HasCellPosition(id)) LoadRCX(&rcx, body);
-    Dispatcher().LoadSheetCell(id, rcx, body);
-  } catch (const ERangeError&) {
-    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+bool TXlsRecordLoader::LoadCellsInPlace(TRCX& rcx) {
+  if (FEncryption->Engine || !Dispatcher().TakesCellsInPlace()) return false;
+  // Cell records mostly follow one another: they are placed in one go, up to the first record
+  // that takes the general path.
+  bool placed = false;
+  for (;;) {
+    const int32_t id = RecordHeader.Id;
+    const int64_t size = RecordHeader.Size;
+    if (!RecordDispatcher::IsSheetCellId(id) || size > MaxRecordSize) return placed;
+    const uint8_t* bytes = FDataStream.Peek(size + 4);
+    if (!bytes) return placed;
+    const uint16_t nextId = Word(bytes + size);
+    // A continuation is chained to the record by the general path.
+    if (IsContinueId(nextId)) return placed;
+    FDataStream.Skip(size + 4);
+    RecordHeader.Id = nextId;
+    RecordHeader.Size = Word(bytes + size + 2);
+    const std::span<const uint8_t> body(bytes, static_cast<size_t>(size));
+    rcx.Row = size > 2 ? Word(bytes) : 0;
+    rcx.Col = 0;
+    rcx.XF = 0;
+    try {
+      if (HasCellPosition(id)) LoadRCX(&rcx, body);
+      Dispatcher().LoadSheetCell(id, rcx, body);
+    } catch (const ERangeError&) {
+      XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    }
+    Dispatcher().SetLastId(id);
+    placed = true;
   }
-  Dispatcher().SetLastId(id);
-  return true;
 }
 
 void TXlsRecordLoader::PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::vector<uint8_t>& body,

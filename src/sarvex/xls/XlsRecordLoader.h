@@ -130,10 +130,11 @@ private:
   // bytes would otherwise be a read of their own per record); false when that header is not read.
   bool ReadBodyAndNextHeader(std::vector<uint8_t>& body);
   void Decode(int32_t id, std::vector<uint8_t>& body, bool keepStreamPosition);
-  // A plain cell record of a sheet (no CONTINUE after it, not encrypted, its bytes and the next
-  // header in memory) goes to the cell store straight from the stream's bytes, without a copy of
-  // its body; false leaves the record to the general path.
-  bool LoadCellInPlace(TRCX& rcx);
+  // Plain cell records of a sheet (no CONTINUE after them, not encrypted, their bytes and the next
+  // header in memory) go to the cell store straight from the stream's bytes, without a copy of
+  // their bodies, as many as follow one another; false when the record in the header is left to
+  // the general path.
+  bool LoadCellsInPlace(TRCX& rcx);
   // Reads the next header, or sets the synthetic EOF header at the end of the stream.
   void ReadNextHeader();
   // FILEPASS: the engine for the password of the load; the password event is asked once when
