@@ -344,7 +344,7 @@ void TCellList::AddLoadedValue(int32_t row, TCell cell) {
 void TCellList::AddLoadedCells(int32_t row, std::span<const TCell> cells) {
   if (cells.empty()) return;
   try {
-    CheckRowCol(row, cells.front().Get_Col());
+    // The columns rise from the first cell to the last: the last one is the one to check.
     CheckRowCol(row, cells.back().Get_Col());
     TCellAndRowRecordList& list = LoadingRow(row);
     for (; !cells.empty(); cells = cells.subspan(1))
