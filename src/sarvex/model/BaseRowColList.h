@@ -33,6 +33,14 @@ public:
   // Whether a cell of the column is there; index is its position or where it belongs.
   bool Find(int32_t col, int32_t& index) const;
   void Add(TCell cell);
+  // Adds a cell that is no formula when it lies right of the last one, as Add would (the row's
+  // OnAdd has nothing to do for it); false, with nothing changed, when it does not lie there.
+  bool AppendValue(TCell cell) {
+    if (!FList.empty() && FList.back().Get_Col() >= cell.Get_Col()) return false;
+    if (FList.size() == FList.capacity()) Grow();
+    FList.push_back(cell);
+    return true;
+  }
   void Insert(int32_t index, TCell cell);
   void Replace(int32_t index, TCell cell);
   void RemoveAt(int32_t index);

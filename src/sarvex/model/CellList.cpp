@@ -281,17 +281,23 @@ void TCellList::AddRecord(TCell cell, int32_t row, bool checkValue) {
   AddLoadedCell(LoadingRow(row), cell, checkValue);
 }
 
-TCellAndRowRecordList& TCellList::LoadingRow(int32_t row) {
-  auto& list = RowList(row);
-  if (row == LastAddedRow) return list;
-  if (LastAddedRow >= 0 && LastAddedRow < FCount) {
-    if (auto* last = Cells(LastAddedRow); last && last != &list) {
-      if (list.Count() == 0) list.Reserve(last->Count());
-      last->TrimToSize();
-    }
+TCellAndRowRecordList& TCellList::NextLoadingRow(int32_t row) {
+  TCellAndRowRecordList* last = LastAddedRow >= 0 ? StoredRowAt(LoadingSlot, LastAddedRow) : nullptr;
+  if (last && row == LastAddedRow) return *last;
+  if (!last && LastAddedRow >= 0 && LastAddedRow < FCount) last = Cells(LastAddedRow);
+  size_t slot = LoadingSlot + 1;
+  TCellAndRowRecordList* list = StoredRowAt(slot, row);
+  if (!list) {
+    list = &RowList(row);
+    slot = LowerBound(row);
+  }
+  if (row != LastAddedRow && last && last != list) {
+    if (list->Count() == 0) list->Reserve(last->Count());
+    last->TrimToSize();
   }
   LastAddedRow = row;
-  return list;
+  LoadingSlot = slot;
+  return *list;
 }
 
 void TCellList::AddLoadedCell(TCellAndRowRecordList& list, TCell cell, bool checkValue) {
@@ -326,6 +332,26 @@ void TCellList::AddMultipleCells(TMultipleValueRecord& mulRecord, int32_t row) {
       cell.FreeRec();
       throw;
     }
+  }
+}
+
+void TCellList::AddLoadedValue(int32_t row, TCell cell) {
+  CheckRowCol(row, cell.Get_Col());
+  TCellAndRowRecordList& list = LoadingRow(row);
+  if (!list.AppendValue(cell)) AddLoadedCell(list, cell, true);
+}
+
+void TCellList::AddLoadedCells(int32_t row, std::span<const TCell> cells) {
+  if (cells.empty()) return;
+  try {
+    // The columns rise from the first cell to the last: the last one is the one to check.
+    CheckRowCol(row, cells.back().Get_Col());
+    TCellAndRowRecordList& list = LoadingRow(row);
+    for (; !cells.empty(); cells = cells.subspan(1))
+      if (!list.AppendValue(cells.front())) AddLoadedCell(list, cells.front(), true);
+  } catch (...) {
+    for (const TCell& cell : cells) cell.FreeRec();
+    throw;
   }
 }
 

@@ -116,6 +116,12 @@ public:
   // Splits a loaded MULRK or MULBLANK record into single cells; the record stays the caller's.
   void AddMultipleCells(TMultipleValueRecord& mulRecord, int32_t row);
   void AddMultipleCells(std::unique_ptr<TMultipleValueRecord> mulRecord, int32_t row) { AddMultipleCells(*mulRecord, row); }
+  // Adds the loaded cells of one row, in column order (a MULRK or MULBLANK record), as
+  // AddMultipleCells does; records of cells not added are freed when it fails.
+  void AddLoadedCells(int32_t row, std::span<const TCell> cells);
+  // Adds one loaded cell that is no formula, as AddRecord with checkValue does; its record stays
+  // the caller's to free when this fails.
+  void AddLoadedValue(int32_t row, TCell cell);
   // Moves every row of the source after this store's rows, leaving the source empty.
   void MergeFromPxlCells(TCellList& source);
 
@@ -358,7 +364,19 @@ private:
   // The row list a file's cells are added to. When the row changes, a new row makes room for as
   // many cells as the row before (the row then neither grows step by step nor is copied again
   // when trimmed) and the row before lets go of its spare room.
-  TCellAndRowRecordList& LoadingRow(int32_t row);
+  TCellAndRowRecordList& LoadingRow(int32_t row) {
+    if (row == LastAddedRow) {
+      if (TCellAndRowRecordList* list = StoredRowAt(LoadingSlot, row)) return *list;
+    }
+    return NextLoadingRow(row);
+  }
+  // LoadingRow when the row is not the one loaded last (or its list moved).
+  TCellAndRowRecordList& NextLoadingRow(int32_t row);
+  // The row list stored at position slot of the stored rows when it is the list of row, else null.
+  TCellAndRowRecordList* StoredRowAt(size_t slot, int32_t row) const {
+    if (slot >= FRows.size() || FRows[slot].first != row || !FRows[slot].second) return nullptr;
+    return static_cast<TCellAndRowRecordList*>(FRows[slot].second.get());
+  }
   // Adds a loaded cell to its row list; with checkValue, a value loaded after a formula of the
   // same cell only supplies the formula's cached result.
   void AddLoadedCell(TCellAndRowRecordList& list, TCell cell, bool checkValue);
@@ -382,6 +400,9 @@ private:
   TColInfoList* FColInfo;
   TSheetGlobals* FSheetGlobals;
   int32_t LastAddedRow = -1;
+  // Where the list of LastAddedRow stood among the stored rows: loaded cells mostly go to that row
+  // or the next, found there without a search (the place is checked before it is used).
+  size_t LoadingSlot = 0;
 };
 
 } // namespace sarvex

@@ -248,6 +248,29 @@ void ReadPieceBytes(TxBaseRecord*& piece, int32_t& pos, uint8_t* dest, int32_t c
 } // namespace
 
 uint8_t TSST::ReadString(TxBaseRecord*& piece, int32_t& pos) {
+  // A plain string that lies whole in its piece, as nearly all do, is decoded straight from it.
+  const std::vector<uint8_t>& data = piece->Data;
+  if (pos >= 0 && static_cast<size_t>(pos) + 3 <= data.size()) {
+    const uint8_t* head = data.data() + pos;
+    const size_t count = head[0] | (head[1] << 8);
+    const uint8_t flags = head[2];
+    const size_t width = (flags & 0x01) ? 2 : 1;
+    const bool endsPieceUnflagged = count == 0 && !piece->Continue && data.size() == 8;
+    if (!(flags & 0x0C) && !endsPieceUnflagged && static_cast<size_t>(pos) + 3 + count * width <= data.size()) {
+      const uint8_t* chars = head + 3;
+      FScratch.resize(count);
+      char16_t* out = FScratch.data();
+      if (width == 1) {
+        for (size_t i = 0; i < count; ++i) out[i] = chars[i];
+      } else {
+        for (size_t i = 0; i < count; ++i) out[i] = static_cast<char16_t>(chars[2 * i] | (chars[2 * i + 1] << 8));
+      }
+      FScratchRuns.clear();
+      FScratchFar.clear();
+      pos += static_cast<int32_t>(3 + count * width);
+      return flags;
+    }
+  }
   TxBaseRecord* const startPiece = piece;
   const int32_t startPos = pos;
   uint8_t head[2] = {0, 0};

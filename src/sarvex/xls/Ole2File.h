@@ -59,6 +59,10 @@ public:
   void SeekForward(int64_t target);
   bool NextEof(int64_t count);
   int64_t Length() const;
+  // The read position, for a reader that holds the selected stream's bytes in memory and moves the
+  // position over them itself (value stays within 0..Length; nothing is read or checked).
+  int64_t ReadPosition() const { return FPosition; }
+  void MoveReadPosition(int64_t value) { FPosition = value; }
   void SetPosition(int64_t value);
   // Replaces bytes of the selected stream at the read position; the position does not move.
   void OverWrite(std::span<const uint8_t> bytes);

@@ -5,9 +5,11 @@
 // workbook globals.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/Cell.h"
 #include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/XFExtRecord.h"
 #include "sarvex/model/condfmt/XlsConditionalFormatLoader.h"
@@ -105,6 +107,15 @@ public:
                        std::unique_ptr<TContinueRecord>& chain) {
     LoadSheetRecord(action, rcx, id, body, chain);
   }
+  // The cell records that go straight to the cell store: BLANK, LABELSST, NUMBER, RK, BOOLERR,
+  // MULRK and MULBLANK.
+  static bool IsSheetCellId(int32_t id);
+  // Whether such a record can be placed by LoadSheetCell: there is a current sheet with cells, it
+  // is no chart sheet, and the read is not in virtual mode.
+  bool TakesCellsInPlace();
+  // Places one of those records in the current sheet from its body, which stays the caller's;
+  // rcx holds its row and (but for MULRK and MULBLANK) its column and format.
+  void LoadSheetCell(int32_t id, const TRCX& rcx, std::span<const uint8_t> body);
   // The current sheet's records ended: its conditional formats receive their rules.
   void EndConditionalFormats();
 
@@ -125,6 +136,8 @@ private:
   TBaseRecordLoader& FLoader;
   TLoaderInfo FInfo;
   TWorkbookLoader* FWorkbookLoader = nullptr;
+  // The cells of the MULRK or MULBLANK being placed, reused from one record to the next.
+  std::vector<TCell> FRun;
 };
 
 } // namespace sarvex

@@ -6,6 +6,7 @@
 #include "sarvex/model/ReadLimits.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/BaseRecordLoader.h"
+#include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/Biff8XFMap.h"
 #include "sarvex/model/Cell.h"
 #include "sarvex/model/CellList.h"
@@ -155,6 +156,98 @@ void RecordDispatcher::LoadIntoSheet(TSheet& sheet, std::unique_ptr<TNoteRecord>
   sheet.Notes->AddRecord(std::move(note), row, col);
 }
 
+bool RecordDispatcher::IsSheetCellId(int32_t id) {
+  switch (id) {
+  case 0x0201: case 0x00FD: case 0x0203: case 0x027E: case 0x0205: case 0x00BD: case 0x00BE:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool RecordDispatcher::TakesCellsInPlace() {
+  const TSheet* sheet = FCurrentSheet;
+  return sheet && sheet->Cells && sheet->SheetGlobals && !FLoader.VirtualReader && !CurrentChart();
+}
+
+void RecordDispatcher::LoadSheetCell(int32_t id, const TRCX& rcx, std::span<const uint8_t> body) {
+  TCellList& cells = *FCurrentSheet->Cells;
+  const int32_t row = rcx.Row, col = rcx.Col, xf = rcx.XF;
+  const uint8_t* bytes = body.data();
+  const auto cardinal = [bytes](size_t pos) {
+    return static_cast<uint32_t>(bytes[pos]) | (static_cast<uint32_t>(bytes[pos + 1]) << 8) |
+           (static_cast<uint32_t>(bytes[pos + 2]) << 16) | (static_cast<uint32_t>(bytes[pos + 3]) << 24);
+  };
+  // A value after a formula of the same cell is the formula's cached result.
+  auto addCell = [&](TBaseRowColRecord* record) {
+    // A BIFF8 sheet has 256 columns; a cell past them is no cell of this file.
+    if (col > 255) {
+      TCell::Create(col & 0xFF, 0, record).FreeRec();
+      Invalid();
+    }
+    const TCell cell = TCell::Create(col, xf, record);
+    try {
+      cells.AddLoadedValue(row, cell);
+    } catch (...) {
+      cell.FreeRec();
+      throw;
+    }
+  };
+  switch (id) {
+  case 0x0201:
+    addCell(TBlankRecord::Shared());
+    return;
+  case 0x00FD: {
+    // The loader's string table: the workbook's own, or a separate one in virtual mode.
+    TSST* sst = FLoader.SST ? FLoader.SST : FGlobals->SST.get();
+    if (body.size() < 10 || !sst) Invalid();
+    addCell(sst->AttachToSST(static_cast<int32_t>(cardinal(6))));
+    return;
+  }
+  case 0x0203:
+    if (body.size() < 14) Invalid();
+    addCell(TNumberRecord::CreateFromBiff8(body).release());
+    return;
+  case 0x027E:
+    // An RK number is held in the cell entry itself: no record is made for it.
+    if (body.size() < 10 || col > 255) Invalid();
+    cells.AddLoadedValue(row, TCell::Create(col, xf, static_cast<int32_t>(cardinal(6))));
+    return;
+  case 0x0205:
+    if (body.size() < 8) Invalid();
+    addCell(TBoolErrRecord::CreateFromBiff8(body).release());
+    return;
+  case 0x00BD:
+  case 0x00BE: {
+    // Row, first column, the items, and the last column, which is not read. The items become
+    // cell entries of one row; a column past the grid makes the file invalid once the cells
+    // before it are placed.
+    if (body.size() < 4) Invalid();
+    const bool rk = id == 0x00BD;
+    const size_t itemSize = rk ? 6 : 2;
+    const size_t count = body.size() > 4 ? (body.size() - 5) / itemSize : 0;
+    const int32_t firstCol = bytes[2] | (bytes[3] << 8);
+    const int32_t inGrid = std::max(0, Biff8Utils::MaxCol + 1 - firstCol);
+    const size_t placed = std::min(count, static_cast<size_t>(inGrid));
+    const IBiff8XFMap* xfMap = FGlobals->XFMap.get();
+    FRun.resize(placed);
+    for (size_t i = 0; i < placed; ++i) {
+      const size_t item = 4 + i * itemSize;
+      int32_t itemXF = bytes[item] | (bytes[item + 1] << 8);
+      if (xfMap) itemXF = xfMap->GetCellXF2007(itemXF);
+      const int32_t itemCol = firstCol + static_cast<int32_t>(i);
+      FRun[i] = rk ? TCell::Create(itemCol, itemXF, static_cast<int32_t>(cardinal(item + 2)))
+                   : TCell::CreateBlank(itemCol, itemXF);
+    }
+    cells.AddLoadedCells(row, FRun);
+    if (placed < count) Invalid();
+    return;
+  }
+  default:
+    Invalid();
+  }
+}
+
 void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t id, std::vector<uint8_t>& body,
                                        std::unique_ptr<TContinueRecord>& chain) {
   TSheet* sheet = FCurrentSheet;
@@ -207,26 +300,56 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   case TRecordAction::Dropped:
     return;
   case TRecordAction::SharedBlank:
-    addCell(TBlankRecord::Shared());
-    return;
   case TRecordAction::SharedString:
-    if (body.size() < 10 || !sst) Invalid();
-    addCell(sst->AttachToSST(static_cast<int32_t>(BitOps::GetCardinal(body, 6))));
-    return;
+  case TRecordAction::MulCell:
+    if (!FLoader.VirtualReader) {
+      LoadSheetCell(id, rcx ? *rcx : TRCX{}, body);
+      return;
+    }
+    switch (id) {
+    case 0x0201:
+      addCell(TBlankRecord::Shared());
+      return;
+    case 0x00FD:
+      if (body.size() < 10 || !sst) Invalid();
+      addCell(sst->AttachToSST(static_cast<int32_t>(BitOps::GetCardinal(body, 6))));
+      return;
+    default: {
+      // The record only lends its cells: the buffer goes back to the loader for the next record.
+      auto addAll = [&](TMultipleValueRecord& record) {
+        cells.AddMultipleCells(record, row, FLoader.VirtualReader);
+        body = std::move(record.Data);
+      };
+      if (id == 0x00BD) {
+        TMulRKRecord record(std::move(body), xfMap);
+        addAll(record);
+      } else {
+        TMulBlankRecord record(std::move(body), xfMap);
+        addAll(record);
+      }
+      return;
+    }
+    }
   case TRecordAction::Cell:
     switch (id) {
     case 0x0203:
-      if (body.size() < 14) Invalid();
-      addCell(TNumberRecord::CreateFromBiff8(body).release());
-      return;
     case 0x027E:
-      // An RK number is held in the cell entry itself: no record is made for it.
-      if (body.size() < 10 || col > 255) Invalid();
-      addEntry(TCell::Create(col, xf, static_cast<int32_t>(BitOps::GetCardinal(body, 6))));
-      return;
     case 0x0205:
-      if (body.size() < 8) Invalid();
-      addCell(TBoolErrRecord::CreateFromBiff8(body).release());
+      if (!FLoader.VirtualReader) {
+        LoadSheetCell(id, rcx ? *rcx : TRCX{}, body);
+        return;
+      }
+      if (id == 0x0203) {
+        if (body.size() < 14) Invalid();
+        addCell(TNumberRecord::CreateFromBiff8(body).release());
+      } else if (id == 0x027E) {
+        // An RK number is held in the cell entry itself: no record is made for it.
+        if (body.size() < 10 || col > 255) Invalid();
+        addEntry(TCell::Create(col, xf, static_cast<int32_t>(BitOps::GetCardinal(body, 6))));
+      } else {
+        if (body.size() < 8) Invalid();
+        addCell(TBoolErrRecord::CreateFromBiff8(body).release());
+      }
       return;
     case 0x0204:
     case 0x00D6: {
@@ -246,21 +369,6 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
       generic();
       return;
     }
-  case TRecordAction::MulCell: {
-    // The record only lends its cells: the buffer goes back to the loader for the next record.
-    auto addAll = [&](TMultipleValueRecord& record) {
-      cells.AddMultipleCells(record, row, FLoader.VirtualReader);
-      body = std::move(record.Data);
-    };
-    if (id == 0x00BD) {
-      TMulRKRecord record(std::move(body), xfMap);
-      addAll(record);
-    } else {
-      TMulBlankRecord record(std::move(body), xfMap);
-      addAll(record);
-    }
-    return;
-  }
   case TRecordAction::Value:
     switch (id) {
     case 0x0061: sheet->Set_International(true); return;

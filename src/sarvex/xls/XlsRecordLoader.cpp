@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/BoundSheetList.h"
@@ -27,9 +28,11 @@ constexpr std::array<uint16_t, 6> ContinueIds = {0x003C, 0x043C, 0x0812, 0x0875,
 constexpr int32_t Id_BOUNDSHEET = 0x0085;
 constexpr int32_t Id_INTERFACEHDR = 0x00E1;
 
-uint16_t Word(const std::vector<uint8_t>& body, size_t pos) {
+uint16_t Word(std::span<const uint8_t> body, size_t pos) {
   return static_cast<uint16_t>(body[pos] | (body[pos + 1] << 8));
 }
+
+uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 // Values of the workbook globals that may stand in any substream.
 bool IsWorkbookValue(int32_t id) {
@@ -46,17 +49,64 @@ bool IsWorkbookValue(int32_t id) {
 
 namespace {
 
-// A stream of a compound file as the loader reads it.
+// A stream of a compound file as the loader reads it. The bytes ahead are read into a window of
+// memory a large block at a time, so that records are taken from one buffer instead of one stream
+// read each; where a part of the stream cannot be read, the window ends before it and reads there
+// go to the file, which raises its own error. The position stays the file's own, so the file and
+// the loader agree on it whoever moves it.
 class TOle2RecordStream : public TRecordStream {
 public:
-  explicit TOle2RecordStream(TOle2File& file) : FFile(file) {}
-  void Read(uint8_t* destination, int64_t count) override { FFile.Read(destination, count); }
-  int64_t Position() override { return FFile.Position(); }
-  int64_t Length() const override { return FFile.Length(); }
-  void SeekForward(int64_t target) override { FFile.SeekForward(target); }
+  explicit TOle2RecordStream(TOle2File& file) : FFile(file), FLength(file.Length()) {}
+  void Read(uint8_t* destination, int64_t count) override {
+    if (const uint8_t* held = count > 0 ? Peek(count) : nullptr) {
+      std::memcpy(destination, held, static_cast<size_t>(count));
+      FFile.MoveReadPosition(FFile.ReadPosition() + count);
+      return;
+    }
+    FFile.Read(destination, count);
+  }
+  int64_t Position() override { return FFile.ReadPosition(); }
+  int64_t Length() const override { return FLength; }
+  void SeekForward(int64_t target) override {
+    if (target >= FFile.ReadPosition() && target <= FEnd) FFile.MoveReadPosition(target);
+    else FFile.SeekForward(target);
+  }
+  const uint8_t* Peek(int64_t count) override {
+    const int64_t position = FFile.ReadPosition();
+    if (count < 0) return nullptr;
+    if (position < FStart || position + count > FEnd) Fill(position, count);
+    return position >= FStart && position + count <= FEnd ? FBytes.data() + (position - FStart) : nullptr;
+  }
+  void Skip(int64_t count) override { FFile.MoveReadPosition(FFile.ReadPosition() + count); }
 
 private:
+  static constexpr int64_t Window = 1 << 16, Piece = 1 << 12;
+
+  // Reads the window from position on: a window's worth (or count when more), up to the end of the
+  // stream or to the first piece that cannot be read, which is not tried again.
+  void Fill(int64_t position, int64_t count) {
+    const int64_t end = std::min(position + std::max(Window, count), FLength);
+    if (end <= position || (FUnreadable >= 0 && position + count > FUnreadable)) return;
+    FBytes.resize(static_cast<size_t>(end - position));
+    FStart = FEnd = position;
+    try {
+      FFile.SetPosition(position);
+      while (FEnd < end) {
+        const int64_t n = std::min(Piece, end - FEnd);
+        FFile.Read(FBytes.data() + (FEnd - FStart), n);
+        FEnd += n;
+      }
+    } catch (const std::exception&) {
+      FUnreadable = FEnd;
+    }
+    FFile.MoveReadPosition(position);
+  }
+
   TOle2File& FFile;
+  const int64_t FLength;
+  // The bytes FStart..FEnd of the stream; reading from FUnreadable on failed (-1: none did).
+  std::vector<uint8_t> FBytes;
+  int64_t FStart = 0, FEnd = 0, FUnreadable = -1;
 };
 
 } // namespace
@@ -203,6 +253,7 @@ int32_t TXlsRecordLoader::ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body,
 }
 
 void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
+  if (!inGlobals && rcx && LoadCellsInPlace(*rcx)) return;
   struct TPlacing {
     bool& Flag;
     const bool Was;
@@ -214,6 +265,38 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
   std::unique_ptr<TContinueRecord> chain;
   const int32_t id = ProcessHeader(rcx, body, chain);
   PlaceRecord(rcx, inGlobals, id, body, chain);
+}
+
+bool TXlsRecordLoader::LoadCellsInPlace(TRCX& rcx) {
+  if (FEncryption->Engine || !Dispatcher().TakesCellsInPlace()) return false;
+  // Cell records mostly follow one another: they are placed in one go, up to the first record
+  // that takes the general path.
+  bool placed = false;
+  for (;;) {
+    const int32_t id = RecordHeader.Id;
+    const int64_t size = RecordHeader.Size;
+    if (!RecordDispatcher::IsSheetCellId(id) || size > MaxRecordSize) return placed;
+    const uint8_t* bytes = FDataStream.Peek(size + 4);
+    if (!bytes) return placed;
+    const uint16_t nextId = Word(bytes + size);
+    // A continuation is chained to the record by the general path.
+    if (IsContinueId(nextId)) return placed;
+    FDataStream.Skip(size + 4);
+    RecordHeader.Id = nextId;
+    RecordHeader.Size = Word(bytes + size + 2);
+    const std::span<const uint8_t> body(bytes, static_cast<size_t>(size));
+    rcx.Row = size > 2 ? Word(bytes) : 0;
+    rcx.Col = 0;
+    rcx.XF = 0;
+    try {
+      if (HasCellPosition(id)) LoadRCX(&rcx, body);
+      Dispatcher().LoadSheetCell(id, rcx, body);
+    } catch (const ERangeError&) {
+      XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    }
+    Dispatcher().SetLastId(id);
+    placed = true;
+  }
 }
 
 void TXlsRecordLoader::PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::vector<uint8_t>& body,
@@ -330,12 +413,12 @@ void TXlsRecordLoader::SetUpDecryption(int32_t id, std::vector<uint8_t> body, st
   if (!data.Engine->CheckHash(data.Password)) XlsMessages::ThrowException(XlsErr::ErrInvalidPassword);
 }
 
-void TXlsRecordLoader::LoadRCX(TRCX* rcx, const std::vector<uint8_t>& body) const {
+void TXlsRecordLoader::LoadRCX(TRCX* rcx, std::span<const uint8_t> body) const {
   if (!rcx) return;
   // A cell record too short for its position and format is not a cell record.
   if (body.size() < 6) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  rcx->Col = Word(body, 2);
-  rcx->XF = Word(body, 4);
+  rcx->Col = Word(body.data() + 2);
+  rcx->XF = Word(body.data() + 4);
   if (FXFMap) rcx->XF = FXFMap->GetCellXF2007(rcx->XF);
 }
 

@@ -27,6 +27,14 @@ public:
   virtual void SeekForward(int64_t target) = 0;
   // True when count bytes or fewer are left.
   bool NextEof(int64_t count) { return Position() + count >= Length(); }
+  // The next count bytes where they already lie in memory, else null (they are then read); the
+  // position does not move.
+  virtual const uint8_t* Peek(int64_t count) {
+    (void)count;
+    return nullptr;
+  }
+  // Goes count bytes forward over bytes Peek has shown.
+  virtual void Skip(int64_t count) { SeekForward(Position() + count); }
 };
 
 // Bytes in memory, read from the first on.
@@ -37,6 +45,10 @@ public:
   int64_t Position() override { return FPosition; }
   int64_t Length() const override { return static_cast<int64_t>(FBytes.size()); }
   void SeekForward(int64_t target) override;
+  const uint8_t* Peek(int64_t count) override {
+    return count >= 0 && FPosition + count <= Length() ? FBytes.data() + FPosition : nullptr;
+  }
+  void Skip(int64_t count) override { FPosition += count; }
 
 private:
   std::span<const uint8_t> FBytes;
@@ -93,7 +105,7 @@ public:
   void EndWorkbookGlobals() override;
   void EndReadingConditionalFormats() override { Dispatcher().EndConditionalFormats(); }
   // Column and cell-format index of a cell record.
-  void LoadRCX(TRCX* rcx, const std::vector<uint8_t>& body) const;
+  void LoadRCX(TRCX* rcx, std::span<const uint8_t> body) const;
   // A raw record for an id no record class knows.
   std::unique_ptr<TxBaseRecord> CreateUnknownRecord(bool inGlobals, int32_t id,
                                                     std::unique_ptr<TContinueRecord>& chain,
@@ -118,6 +130,11 @@ private:
   // bytes would otherwise be a read of their own per record); false when that header is not read.
   bool ReadBodyAndNextHeader(std::vector<uint8_t>& body);
   void Decode(int32_t id, std::vector<uint8_t>& body, bool keepStreamPosition);
+  // Plain cell records of a sheet (no CONTINUE after them, not encrypted, their bytes and the next
+  // header in memory) go to the cell store straight from the stream's bytes, without a copy of
+  // their bodies, as many as follow one another; false when the record in the header is left to
+  // the general path.
+  bool LoadCellsInPlace(TRCX& rcx);
   // Reads the next header, or sets the synthetic EOF header at the end of the stream.
   void ReadNextHeader();
   // FILEPASS: the engine for the password of the load; the password event is asked once when

@@ -260,6 +260,13 @@ TEST(SheetLoad, RecordsTheModelCannotHoldRefuseTheFile) {
       {0x0203, {0, 0, 0, 1, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0}, XlsErr::ErrExcelInvalid}, // column 256
       {0x00BD, {0, 0, 0xFF, 0, 15, 0, 0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 1}, XlsErr::ErrExcelInvalid}, // MULRK past 255
       {0x00FD, {0, 0, 0, 0, 15, 0, 5, 0, 0, 0}, XlsErr::ErrExcelInvalid}, // LABELSST past the SST
+      {0x00FD, {0, 0, 0, 0, 15, 0, 0, 0, 0}, XlsErr::ErrExcelInvalid},    // LABELSST too short
+      {0x0201, {0, 0, 0, 0, 15}, XlsErr::ErrExcelInvalid},                // BLANK without its format
+      {0x027E, {0, 0, 0, 0, 15, 0, 0, 0, 0}, XlsErr::ErrExcelInvalid},    // RK too short
+      {0x027E, {0, 0, 0, 1, 15, 0, 0, 0, 0xF0, 0x3F}, XlsErr::ErrExcelInvalid}, // RK in column 256
+      {0x0205, {0, 0, 0, 0, 15, 0, 1}, XlsErr::ErrExcelInvalid},          // BOOLERR too short
+      {0x00BE, {0, 0, 0}, XlsErr::ErrExcelInvalid},                       // MULBLANK without its column
+      {0x00BE, {0, 0, 0xFE, 0, 15, 0, 15, 0, 15, 0, 0, 1}, XlsErr::ErrExcelInvalid}, // MULBLANK past 255
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Id);
@@ -374,6 +381,34 @@ TEST(SheetLoad, SheetCutShortEndsAtTheEndOfTheStream) {
   EXPECT_EQ(CellsOf(*read.Sheets.Get_Item(0)).size(), 1u);
   const TWritten written = Write(read, 0);
   EXPECT_EQ(written.Size, static_cast<int64_t>(written.Bytes.size()));
+}
+
+// Cell records are placed from the stream's bytes unless a CONTINUE follows them or the stream
+// ends right after them; the cells come out the same either way, rows and columns out of order too.
+TEST(SheetLoad, CellRecordsLoadAlikeWhateverFollowsThem) {
+  const std::vector<std::pair<uint16_t, Bytes>> records = {
+      {0x00BD, {2, 0, 1, 0, 15, 0, 0, 0, 0xF0, 0x3F, 15, 0, 0, 0, 0, 0x40, 3, 0}}, // MULRK 1, 2 at B3:C3
+      {0x0203, {2, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0x08, 0x40}},              // NUMBER 3 at A3
+      {0x027E, {0, 0, 4, 0, 15, 0, 0, 0, 0x10, 0x40}},                          // RK 4 at E1
+      {0x0205, {0, 0, 1, 0, 15, 0, 1, 0}},                                      // BOOLERR TRUE at B1
+      {0x00BE, {1, 0, 0, 0, 15, 0, 15, 0, 1, 0}},                               // MULBLANK A2:B2
+      {0x0201, {0, 0, 2, 0, 15, 0}},                                            // BLANK at C1
+      {0x027E, {2, 0, 1, 0, 15, 0, 0, 0, 0x14, 0x40}},                          // RK 5 replaces B3
+  };
+  const auto cellsOf = [&](bool withContinue, bool withEof) {
+    TSheetRead read(Cfb(OneSheet(0x0010, [&](TRecordWriter& w) {
+      for (const auto& [id, body] : records) {
+        w.Rec(id, body);
+        if (withContinue) w.Rec(0x003C, {9});
+      }
+    }, withEof)));
+    read.Run();
+    return CellsOf(*read.Sheets.Get_Item(0));
+  };
+  const std::vector<std::string> cells = cellsOf(false, true);
+  EXPECT_EQ(cells.size(), 8u);
+  EXPECT_EQ(cellsOf(true, true), cells);
+  EXPECT_EQ(cellsOf(false, false), cells);
 }
 
 // Merged cells, notes, conditional formats, hyperlinks and validations are written in their own
