@@ -1164,6 +1164,8 @@ private:
   // A Pocket Excel workbook: a new file that takes what the file holds (XlsFilePxl.cpp). False,
   // with the stream where it was, when the stream does not start like one.
   bool OpenPxl(TStream& stream);
+  // Reads the Pocket Excel bytes into a new file (this object's workbook afterwards).
+  void ReadPxl(const std::vector<uint8_t>& bytes);
   // The workbook as Pocket Excel version 2.
   void SavePxl(TStream& stream);
   // The package through the XLSX writer (encrypted when an open password is set); false when no
