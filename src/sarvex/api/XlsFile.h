@@ -39,6 +39,7 @@ class TOle2Properties;
 class TSarvexFormatSettings;
 class TDataValidation;
 class TSheet;
+class TCellList;
 class TSheetList;
 class TWorkbook;
 class TWorkbookGlobals;
@@ -1164,6 +1165,8 @@ private:
   // A Pocket Excel workbook: a new file that takes what the file holds (XlsFilePxl.cpp). False,
   // with the stream where it was, when the stream does not start like one.
   bool OpenPxl(TStream& stream);
+  // Reads the Pocket Excel bytes into a new file (this object's workbook afterwards).
+  void ReadPxl(const std::vector<uint8_t>& bytes);
   // The workbook as Pocket Excel version 2.
   void SavePxl(TStream& stream);
   // The package through the XLSX writer (encrypted when an open password is set); false when no
@@ -1191,8 +1194,9 @@ private:
   void ModifyFileDates(std::vector<uint8_t>& streams, bool setCreation, bool setModified) const;
   // Copies one copy of the 0-based range of a sheet (1-based) of source to (destRow, destCol) of
   // the active sheet, cell by cell, with the row and column settings the mode carries.
+  // The cells are read from cells when given (a snapshot of the source sheet's range).
   void CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t destCol, TVevInsertMode insertMode,
-                   int32_t copyMode, TXlsFile& source, int32_t sourceSheet);
+                   int32_t copyMode, TXlsFile& source, int32_t sourceSheet, const TCellList* cells = nullptr);
   // Makes the empty sheet at insertBefore (1-based) a copy of sheet copyFrom (1-based) of source,
   // the copy's settings first and then its whole content.
   void CopySheetFrom(TXlsFile* source, int32_t copyFrom, int32_t insertBefore);

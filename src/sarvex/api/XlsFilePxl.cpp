@@ -20,6 +20,8 @@
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XFRecordList.h"
+#include "sarvex/xls/FileProps.h"
+#include "sarvex/xls/Ole2Properties.h"
 #include "sarvex/xls/PxlRecordLoader.h"
 #include "sarvex/xls/Xls95RecordLoader.h"
 
@@ -41,15 +43,53 @@ bool TXlsFile::OpenPxl(TStream& stream) {
     return false;
   }
 
+  // A failed read leaves this object as it was, as a failed XLS or XLSX open does: what making the
+  // new file replaced is put back.
+  std::shared_ptr<TWorkbook> previousWorkbook = FWorkbook;
+  const std::shared_ptr<std::vector<TXlsFile*>> previousFiles = FModelFiles;
+  const bool ownedModel = FWorkbook && FWorkbook->Globals->Workbook == this;
+  const std::shared_ptr<TFileProps> previousProps = FFileProps;
+  FFileProps = std::make_shared<TFileProps>();
+  std::vector<uint8_t> previousStreams = OtherStreams, previousMacros = MacroData;
+  std::unique_ptr<TOle2Properties> previousSummary = std::move(FSummaryProps);
+  std::unique_ptr<TOle2Properties> previousDocumentSummary = std::move(FDocumentSummaryProps);
+  const int32_t previousActive = FActiveSheet;
+  const TFileFormats previousFormat = FFileFormatWhenOpened;
+  try {
+    ReadPxl(bytes);
+  } catch (...) {
+    if (FModelFiles != previousFiles) {
+      std::erase(*FModelFiles, this);
+      previousFiles->push_back(this);
+      FModelFiles = previousFiles;
+    }
+    FWorkbook = std::move(previousWorkbook);
+    if (ownedModel) FWorkbook->SetOwner(this);
+    FFileProps = previousProps;
+    OtherStreams = std::move(previousStreams);
+    MacroData = std::move(previousMacros);
+    FSummaryProps = std::move(previousSummary);
+    FDocumentSummaryProps = std::move(previousDocumentSummary);
+    FActiveSheet = previousActive;
+    FFileFormatWhenOpened = previousFormat;
+    throw;
+  }
+  // The file's properties are cleared, as an XLS open clears them.
+  FFileProps = previousProps;
+  FFileProps->Clear();
+  return true;
+}
+
+void TXlsFile::ReadPxl(const std::vector<uint8_t>& bytes) {
   // The file is read into a workbook of its own, then merged into a new file, whose cell formats
-  // come first.
+  // it replaces.
   NewFile(1, TExcelFileFormat::v2003);
   TWorkbookGlobals& target = Globals();
   RowColSize sizes(100, 1.0, 1.0, FWorkbook->Sheets->Get_Item(0));
   const double colMult = TExcelMetrics::ColMult(sizes);
   std::shared_ptr<TWorkbook> loaded = std::make_shared<TWorkbook>(this);
   TWorkbookGlobals& globals = *loaded->Globals;
-  globals.XFMap = std::make_unique<TPxlXFMap>(*globals.StyleXF, *globals.CellXF, target.CellXF->Get_Count());
+  globals.XFMap = std::make_unique<TPxlXFMap>(*globals.StyleXF, *globals.CellXF, 0);
   // The tokens of the file's formulas are kept by the cache of the workbook they end up in.
   std::swap(globals.FunctionCache, target.FunctionCache);
   const bool virtualRead = VirtualCellMode;
@@ -94,7 +134,6 @@ bool TXlsFile::OpenPxl(TStream& stream) {
   FWorkbook->Set_ActiveSheet(active);
   FActiveSheet = active + 1;
   FFileFormatWhenOpened = TFileFormats::Pxl;
-  return true;
 }
 
 void TXlsFile::ReportLeftOutOfPxl() {

@@ -69,6 +69,29 @@ struct TMovePieces {
   int32_t SecondOffset = 0;
 };
 
+bool Intersects(const TXlsCellRange& a, const TXlsCellRange& b) {
+  return a.Top <= b.Bottom && b.Top <= a.Bottom && a.Left <= b.Right && b.Left <= a.Right;
+}
+
+// The cells and row settings of the 0-based range of a sheet (0-based sheetIndex), copied in place
+// into a list of their own.
+std::unique_ptr<TCellList> SnapshotCells(TSheet& sheet, const TXlsCellRange& range, int32_t sheetIndex) {
+  auto copy = std::make_unique<TCellList>(sheet.Globals, nullptr, nullptr);
+  for (const auto& [row, list] : sheet.Cells->Rows()) {
+    if (!range.HasRow(row)) continue;
+    const auto* cells = static_cast<const TCellAndRowRecordList*>(list.get());
+    if (cells->RowRecord) copy->AddRowRecord(row, std::make_unique<TRowRecord>(*cells->RowRecord));
+    for (int32_t i = 0; i < cells->Count(); ++i) {
+      const int32_t c = cells->Get_Item(i).Get_Col();
+      if (c > range.Right) break;
+      if (c >= range.Left)
+        copy->CopyCell(sheetIndex, sheetIndex, *sheet.Cells, row, c, row, c,
+                       static_cast<int32_t>(TRangeCopyMode::Everything), &sheet, &sheet);
+    }
+  }
+  return copy;
+}
+
 TMovePieces SplitForMove(const TXlsCellRange& r, int32_t row, int32_t col) {
   const int32_t h = r.RowCount(), w = r.ColCount();
   TMovePieces result;
@@ -126,6 +149,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
   }
   const int32_t row0 = destRow - 1, col0 = destCol - 1, sheet0 = FActiveSheet - 1;
   const int64_t maxRow = TVevConsts::Get_Max_Rows(), maxCol = TVevConsts::Get_Max_Columns();
+  std::unique_ptr<TCellList> snapshot;
   // A refused operation changes nothing, the need to recalculate included: it is set once the
   // model has accepted the change.
   switch (insertMode) {
@@ -158,15 +182,18 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
     if (count == 0) return;
     const TXlsCellRange space(row0, col0, static_cast<int32_t>(bottom), static_cast<int32_t>(right));
     TSheet& sheet = Sheet(FActiveSheet);
+    if (!sourceWorkbook || (sourceWorkbook == this && sourceSheet == FActiveSheet)) {
+      source = this;
+      sourceSheet = FActiveSheet;
+      // Each copy is of the source as it was: a source the copies reach into is read from a
+      // snapshot taken before the space is cleared.
+      if (Intersects(r, space)) snapshot = SnapshotCells(sheet, r, FActiveSheet - 1);
+    }
     Set_NeedsRecalc(true);
     if (IsCopyMode(copyMode, TRangeCopyMode::FormatsOnly))
       sheet.ClearFormats(space);
     else
       sheet.ClearRange(space);
-    if (!sourceWorkbook || (sourceWorkbook == this && sourceSheet == FActiveSheet)) {
-      source = this;
-      sourceSheet = FActiveSheet;
-    }
     break;
   }
   default: return;
@@ -175,15 +202,16 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
   if (!source || IsCopyMode(copyMode, TRangeCopyMode::Nothing)) return;
   for (int32_t k = 0; k < destCount; ++k) {
     if (ByRows(insertMode))
-      CopyObjects(r, row0 + k * r.RowCount(), col0, insertMode, copyMode, *source, sourceSheet);
+      CopyObjects(r, row0 + k * r.RowCount(), col0, insertMode, copyMode, *source, sourceSheet, snapshot.get());
     else
-      CopyObjects(r, row0, col0 + k * r.ColCount(), insertMode, copyMode, *source, sourceSheet);
+      CopyObjects(r, row0, col0 + k * r.ColCount(), insertMode, copyMode, *source, sourceSheet, snapshot.get());
   }
 }
 
 void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t destCol, TVevInsertMode insertMode,
-                           int32_t copyMode, TXlsFile& source, int32_t sourceSheet) {
+                           int32_t copyMode, TXlsFile& source, int32_t sourceSheet, const TCellList* cells) {
   TSheet& src = source.Sheet(sourceSheet);
+  const TCellList& srcCells = cells ? *cells : *src.Cells;
   TSheet& dst = Sheet(FActiveSheet);
   TWorkbookGlobals& srcGlobals = source.Globals();
   TWorkbookGlobals& dstGlobals = Globals();
@@ -203,7 +231,7 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
   // The rows of the source are read before any is written, so a copy onto its own sheet reads
   // the source as it was.
   std::vector<std::pair<int32_t, const TCellAndRowRecordList*>> rows;
-  for (const auto& [row, list] : src.Cells->Rows())
+  for (const auto& [row, list] : srcCells.Rows())
     if (r.HasRow(row)) rows.emplace_back(row, static_cast<const TCellAndRowRecordList*>(list.get()));
   const bool rowSettings = insertMode == TVevInsertMode::InsertWholeRows || AllCols(range);
   std::unordered_map<int32_t, int32_t> formats;
@@ -227,7 +255,7 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
       if (c >= r.Left) cols.push_back(c);
     }
     for (const int32_t c : cols)
-      dst.Cells->CopyCell(sourceSheet - 1, FActiveSheet - 1, *src.Cells, row, c, destR, destCol + c - r.Left, copyMode,
+      dst.Cells->CopyCell(sourceSheet - 1, FActiveSheet - 1, srcCells, row, c, destR, destCol + c - r.Left, copyMode,
                           &src, &dst, &formats);
   }
 

@@ -7,6 +7,7 @@
 #include "sarvex/chart/ChartShapeProps.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/Biff8Text.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/FormatRecord.h"
@@ -22,6 +23,12 @@ int64_t ClampToChart(int64_t value) { return std::clamp<int64_t>(value, 0, 4000)
 uint8_t ByteAt(const std::vector<uint8_t>& data, size_t pos) {
   if (pos >= data.size()) throw ERangeError(u"Range check error");
   return data[pos];
+}
+
+// The fields of a TEXT body reach to its rotation byte at offset 30: a body cut shorter is not a
+// valid file's.
+void CheckTextBody(const std::vector<uint8_t>& data) {
+  if (data.size() < 31) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
 }
 
 // Label flags of TEXT.
@@ -40,6 +47,7 @@ constexpr uint16_t FlagShowLabel = 1 << 14;
 // ---- TEXT
 
 std::unique_ptr<TChartTextOptions> TChartTextRecord::GetTextBaseOptions() const {
+  CheckTextBody(Data);
   auto result = std::make_unique<TChartTextOptions>();
   switch (ByteAt(Data, 0)) {
   case 2: result->HAlign = THVevAlignment::Center; break;
@@ -79,6 +87,7 @@ std::unique_ptr<TChartTextOptions> TChartTextRecord::GetTextOptions(TExcelFile* 
 }
 
 void TChartTextRecord::AddLabelOptions(TDataLabel& label) const {
+  CheckTextBody(Data);
   const uint16_t flags = GetWord(24);
   auto options = std::make_unique<TDataLabelOptions>();
   options->AutoColor = (flags & FlagAutoColor) != 0;

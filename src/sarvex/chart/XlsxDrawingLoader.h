@@ -132,6 +132,8 @@ private:
   bool ReadObjProps(TObjectProperties& props, TCellAnchorType kind, bool place);
   void ReadMarker(int32_t& row, int32_t& col, TDrawingCoordinate& rowOff, TDrawingCoordinate& colOff);
   void AddToDrawing(TObjectProperties& props);
+  // The box of a comment of a strict package that waits for this shape id: adds the comment.
+  bool AddAsCommentBox(const TObjectProperties& props);
   bool ReadEG_ObjectChoices(TObjectProperties& props);
   void ReadSp(TObjectProperties& props);
   void ReadPic(TObjectProperties& props);

@@ -22,6 +22,7 @@
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/formula/StructRefToken.h"
+#include "sarvex/model/NoteList.h"
 #include "sarvex/model/RowColSize.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
@@ -226,9 +227,23 @@ void TXlsxDrawingLoader::ReadCellAnchor(TCellAnchorType kind) {
   // An anchor without an object element holds nothing to add.
   if (ReadObjProps(*props, kind, true)) {
     AddHeldWebExtension();
-    if (!HoldWebExtension(props)) AddToDrawing(*props);
+    if (!HoldWebExtension(props) && !AddAsCommentBox(*props)) AddToDrawing(*props);
   }
   ForgetDroppedCharts(*props);
+}
+
+bool TXlsxDrawingLoader::AddAsCommentBox(const TObjectProperties& props) {
+  if (!FLegacy || !props.ShapeProperties || !FXls) return false;
+  const std::unique_ptr<TXlsxCommentInfo> comment = FLegacy->TakeComment(props.ShapeProperties->ShapeId);
+  if (!comment) return false;
+  TSheet& sheet = *FSheet;
+  if (!sheet.Notes) sheet.Notes = std::make_unique<TNoteList>();
+  // The box takes its place by 1-based cells, as the API gives it.
+  TCommentProperties box(props);
+  if (!box.Anchor.IsNull()) box.Anchor = box.Anchor.Inc();
+  sheet.Notes->AddNewComment(comment->Cell.Row() - 1, comment->Cell.Col() - 1, comment->Text, comment->Author,
+                             sheet.EnsureDrawing(false), props.Anchor.IsNull() ? nullptr : &box, *FXls);
+  return true;
 }
 
 bool TXlsxDrawingLoader::ReadObjProps(TObjectProperties& props, TCellAnchorType kind, bool place) {

@@ -52,6 +52,13 @@ public:
     // legacy shape and control of each object's shape id through context.
     FVml.ReadLegacyDrawingHF(sheet, legacy.LegacyDrawingHFIds);
     FVml.ReadLegacyDrawing(sheet, legacy.LegacyDrawingIds, context.Loader(), comments);
+    // A strict package may draw comment boxes in its drawing parts: its comments wait there by
+    // shape id, and those no drawing object takes keep their place by cell.
+    const bool strict = loader.DataStream().Namespaces().Strict;
+    if (strict) {
+      FVml.ReadComments(sheet, comments);
+      context.SetComments(&comments);
+    }
     TExcelFile* workbook = loader.Workbook();
     for (const std::u16string& id : legacy.DrawingIds)
       TXlsxDrawingLoader(loader.DataStream(), workbook, &loader).ReadDrawing(id, sheet, sheetNumber, &context);
@@ -65,7 +72,8 @@ public:
     // A form control without a shape has no caption or look to show: the sheet names it.
     const int32_t untaken = context.UntakenControlCount();
     for (int32_t i = 0; i < untaken; ++i) sheet.NoteUnreadFeature(u"form controls");
-    FVml.ReadComments(sheet, comments);
+    if (strict) FVml.AddUnplacedComments(sheet, comments);
+    else FVml.ReadComments(sheet, comments);
   }
 
 private:

@@ -759,7 +759,12 @@ void TXlsxVmlReader::AddComment(TSheet& sheet, const TXlsxCommentInfo& comment, 
                              box ? box : standard.get(), *FWorkbook);
 }
 
-void TXlsxVmlReader::ReadComments(TSheet& sheet, const TCommentLocator& comments) {
+void TXlsxVmlReader::AddUnplacedComments(TSheet& sheet, TCommentLocator& comments) {
+  for (const TXlsxCommentInfo& comment : comments.TakeUnplaced()) AddComment(sheet, comment, comments);
+}
+
+void TXlsxVmlReader::ReadComments(TSheet& sheet, TCommentLocator& comments) {
+  const bool strict = R.Namespaces().Strict;
   const TPackagePartReader* part = R.CurrentPart();
   if (!part) return;
   const std::vector<TRelationship> rels = part->GetRelationshipsByType(R.Namespaces().CommentsRelType);
@@ -800,6 +805,7 @@ void TXlsxVmlReader::ReadComments(TSheet& sheet, const TCommentLocator& comments
               cell = TCellAddress();
             }
             const int32_t authorId = R.GetAttributeAsInt(u"authorId", -1);
+            const int64_t shapeId = strict ? R.GetAttributeAsLong(u"shapeId", -1) : -1;
             TRichString text;
             std::u16string comment;
             if (Enter(R, comment))
@@ -814,7 +820,10 @@ void TXlsxVmlReader::ReadComments(TSheet& sheet, const TCommentLocator& comments
             std::u16string_view author;
             if (authorId >= 0 && authorId < static_cast<int32_t>(authors.size())) author = authors[authorId];
             else Trace(u"A comment names an author the comments part does not list; it has none.");
-            AddComment(sheet, TXlsxCommentInfo(cell, std::move(text), std::u16string(author)), comments);
+            TXlsxCommentInfo info(cell, std::move(text), std::u16string(author));
+            // A strict package may draw the box in its drawing part, under the shape id.
+            if (shapeId >= 0) comments.AddById(shapeId, std::move(info));
+            else AddComment(sheet, info, comments);
           }
         } else {
           std::u16string xml;

@@ -41,7 +41,10 @@ public:
   void ReadLegacyDrawingHF(TSheet& sheet, const std::vector<std::u16string>& ids);
   // The comments parts of the current (sheet) part; a comment without a box in comments gets the
   // standard box of its cell.
-  void ReadComments(TSheet& sheet, const TCommentLocator& comments);
+  // In a strict package a comment with a shape id waits in comments for the drawing object of that
+  // id; AddUnplacedComments then adds those no drawing object took, by cell.
+  void ReadComments(TSheet& sheet, TCommentLocator& comments);
+  void AddUnplacedComments(TSheet& sheet, TCommentLocator& comments);
 
 
   // Value readers of the format, exposed for their tests.

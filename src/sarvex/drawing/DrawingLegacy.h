@@ -27,6 +27,7 @@ class TExcelFile;
 class TSheet;
 struct TControlProperties;
 struct TFormControlProperties;
+struct TXlsxCommentInfo;
 
 // One control or OLE object of the sheet's control list.
 class IControlDefinition {
@@ -52,6 +53,12 @@ public:
   virtual bool KeepObjectPicture(int32_t legacyId, const TObjectProperties& vml, TExcelFile& workbook) {
     (void)legacyId, (void)vml, (void)workbook;
     return false;
+  }
+  // The comment of a strict package whose box is the drawing object with the shape id, taken out
+  // of the waiting comments; null when no comment names the id.
+  virtual std::unique_ptr<TXlsxCommentInfo> TakeComment(int64_t shapeId) {
+    (void)shapeId;
+    return nullptr;
   }
 };
 
@@ -103,8 +110,27 @@ public:
     return found == FByCell.end() ? nullptr : found->second.get();
   }
 
+  // A comment of a strict package, waiting for the drawing object with its shape id; the first
+  // comment stored under an id keeps it.
+  void AddById(int64_t shapeId, TXlsxCommentInfo comment) { FById.try_emplace(shapeId, std::move(comment)); }
+  std::unique_ptr<TXlsxCommentInfo> TakeById(int64_t shapeId) {
+    const auto found = FById.find(shapeId);
+    if (found == FById.end()) return nullptr;
+    auto taken = std::make_unique<TXlsxCommentInfo>(std::move(found->second));
+    FById.erase(found);
+    return taken;
+  }
+  // The comments no drawing object took, in shape-id order; they are no longer waiting.
+  std::vector<TXlsxCommentInfo> TakeUnplaced() {
+    std::vector<TXlsxCommentInfo> left;
+    for (auto& entry : FById) left.push_back(std::move(entry.second));
+    FById.clear();
+    return left;
+  }
+
 private:
   std::map<std::pair<int32_t, int32_t>, std::shared_ptr<TCommentProperties>> FByCell;
+  std::map<int64_t, TXlsxCommentInfo> FById;
 };
 
 // How a form control of an XLSX sheet is put together from its properties element and its
@@ -127,6 +153,11 @@ public:
     return FSheet && KeepObjectPicture(*FSheet, legacyId, vml, workbook);
   }
   void SetSheet(TSheet* sheet) { FSheet = sheet; }
+  // The comments waiting for their boxes by shape id (not owned; may be null).
+  void SetComments(TCommentLocator* comments) { FComments = comments; }
+  std::unique_ptr<TXlsxCommentInfo> TakeComment(int64_t shapeId) override {
+    return FComments ? FComments->TakeById(shapeId) : nullptr;
+  }
   // The loader of the legacy shapes, made on first use.
   TObjPropLoader& Loader();
   // Adds the legacy shapes no drawing object took, each merged with its control, to the drawing;
@@ -150,6 +181,7 @@ private:
   class TControl;
   TLegacyInfo& FInfo;
   TSheet* FSheet = nullptr;
+  TCommentLocator* FComments = nullptr;
   std::map<int32_t, std::unique_ptr<TControl>> FControls;
   mutable std::set<int32_t> FTaken;
 };

@@ -273,6 +273,8 @@ class TCommentProperties : public TObjectProperties {
 public:
   using TObjectProperties::TObjectProperties;
   TCommentProperties() = default;
+  // A comment box drawn as the given object.
+  explicit TCommentProperties(const TObjectProperties& box) : TObjectProperties(box) {}
   std::unique_ptr<TCommentProperties> Clone() const {
     return std::unique_ptr<TCommentProperties>(static_cast<TCommentProperties*>(DoClone().release()));
   }

@@ -265,8 +265,9 @@ void TFontRecordList::Replace(int32_t position, std::unique_ptr<TFontRecord> rec
   OnAdd(FList[position].get(), position);
 }
 
-void TFontRecordList::MergeFromPxlFont(TFontRecordList& source) {
-  if (source.FList.empty()) return;
+std::vector<int32_t> TFontRecordList::MergeFromPxlFont(TFontRecordList& source) {
+  std::vector<int32_t> indexes;
+  if (source.FList.empty()) return indexes;
   std::vector<std::unique_ptr<TFontRecord>> moved = std::move(source.FList);
   source.FList.clear();
   source.FCache.reset();
@@ -274,7 +275,20 @@ void TFontRecordList::MergeFromPxlFont(TFontRecordList& source) {
     Add(std::move(moved[0]));
   else
     Replace(0, std::move(moved[0]));
-  for (size_t i = 1; i < moved.size(); ++i) Add(std::move(moved[i]));
+  indexes.push_back(0);
+  // A file saved from a workbook holds that workbook's fonts: one this list has already is
+  // taken, not added a second time.
+  if (!FCache) CacheFonts();
+  for (size_t i = 1; i < moved.size(); ++i) {
+    const auto found = moved[i]->Reusable ? FCache->find(moved[i].get()) : FCache->end();
+    if (found != FCache->end()) {
+      indexes.push_back(found->second);
+      continue;
+    }
+    indexes.push_back(PositionToIndex(Get_Count()));
+    Add(std::move(moved[i]));
+  }
+  return indexes;
 }
 
 void TFontRecordList::Add(std::unique_ptr<TFontRecord> record) {

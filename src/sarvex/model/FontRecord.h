@@ -137,9 +137,10 @@ public:
   // list are ignored.
   void SetFont(int32_t fontIndex, const TVevFont& font);
   void InvalidateCache() { FCache.reset(); }
-  // The first font of the other list replaces this list's first; the rest are appended. The
-  // other list is left empty.
-  void MergeFromPxlFont(TFontRecordList& source);
+  // The other list is left empty.
+  // Takes the fonts of a Pocket Excel file: its first replaces this list's first, each other one
+  // is found here or added. Returns the font index each source position now has.
+  std::vector<int32_t> MergeFromPxlFont(TFontRecordList& source);
 
   void Add(std::unique_ptr<TFontRecord> record);
   void Delete(int32_t position);

@@ -195,8 +195,10 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
   for (int32_t i = 0; i < workbook.Sheets->Get_Count(); ++i) {
     const TSheet& sheet = *workbook.Sheets->Get_Item(i);
     if (sheet.SheetExtensions) Add(uses, u"sheet extensions", i, sheet.SheetExtensions->Count());
-    if (sheet.Window && sheet.Window->FutureStorage)
-      Add(uses, u"sheet view extensions", i, sheet.Window->FutureStorage->Count());
+    if (const TWindow* window = sheet.Window.get())
+      Add(uses, u"sheet view extensions", i,
+          (window->FutureStorage ? window->FutureStorage->Count() : 0) +
+              (window->ViewsFutureStorage ? window->ViewsFutureStorage->Count() : 0));
     if (sheet.DataValidations)
       Add(uses, u"data validations referring to other sheets", i, sheet.DataValidations->CountOtherSheetRefs());
     // Tables (list objects) exist in XLSX files only; their cells and formulas are written.

@@ -15,13 +15,15 @@ void TWorkbook::MergeFromPxlWorkbook(TWorkbook& other) {
 }
 
 void TWorkbookGlobals::MergeFromPxlGlobals(TWorkbookGlobals& other) {
-  // The first font of the file replaces this one's first, the others follow this list's: a font
-  // at position p > 0 of the file lands at Get_Count() - 1 + p.
-  const int32_t fontOffset = Fonts->Get_Count() - 1;
+  // The first font of the file replaces this one's first; each other one is found in this list or
+  // added to it.
+  const std::vector<int32_t> fontIndexes = Fonts->MergeFromPxlFont(*other.Fonts);
   const TXFGlobals source = other.XFGlobals();
   TXFGlobals dest = XFGlobals();
-  CellXF->MergeFromPxlXF(*other.CellXF, fontOffset, source, dest);
-  Fonts->MergeFromPxlFont(*other.Fonts);
+  // The file's cell formats take the place of this new file's, so that its format n stays n and a
+  // file saved from a workbook does not bring that workbook's formats back twice.
+  if (other.CellXF->Get_Count() > 0) CellXF->Clear();
+  CellXF->MergeFromPxlXF(*other.CellXF, fontIndexes, source, dest);
   // Sheet names are given in two steps, so that no new name meets an old one still in place.
   const int32_t count = std::min(Get_SheetCount(), other.Get_SheetCount());
   for (int32_t i = 0; i < count; ++i) {

@@ -172,6 +172,7 @@ std::unique_ptr<TWindow> TWindow::Clone(TSheetInfo* sheetInfo) const {
   copy->Selection = TSheetSelection::Clone(Selection.get());
   copy->ZoomToFit = ZoomToFit;
   if (FutureStorage) copy->FutureStorage = TFutureStorage::Clone(FutureStorage.get());
+  if (ViewsFutureStorage) copy->ViewsFutureStorage = TFutureStorage::Clone(ViewsFutureStorage.get());
   return copy;
 }
 

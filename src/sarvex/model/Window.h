@@ -106,9 +106,14 @@ public:
   std::unique_ptr<TPaneRecord> Pane;
   std::unique_ptr<TSheetSelection> Selection;
   bool ZoomToFit = false;
-  // Unknown XML of the sheet's views from an XLSX file, written back at the end of the view.
+  // Unknown XML of the sheet's view from an XLSX file, written back at the end of the view.
   std::unique_ptr<TFutureStorage> FutureStorage;
   void AddFutureStorage(std::unique_ptr<TFutureStorageRecord> xml) { TFutureStorage::Add(FutureStorage, std::move(xml)); }
+  // Unknown XML beside the view (an extension list of the views element), written back after it.
+  std::unique_ptr<TFutureStorage> ViewsFutureStorage;
+  void AddViewsFutureStorage(std::unique_ptr<TFutureStorageRecord> xml) {
+    TFutureStorage::Add(ViewsFutureStorage, std::move(xml));
+  }
 };
 
 } // namespace sarvex

@@ -139,16 +139,14 @@ void TXFRecordList::OptimizeColorPalette(int32_t paletteSize, const TXFGlobals& 
     if (!used[static_cast<size_t>(position)]) workbook.SetColorPalette(position, TUIColor::FromArgb(missing[next++]));
 }
 
-void TXFRecordList::MergeFromPxlXF(TXFRecordList& source, int32_t fontOffset, const TXFGlobals& sourceGlobals,
-                                   TXFGlobals& destGlobals) {
+void TXFRecordList::MergeFromPxlXF(TXFRecordList& source, std::span<const int32_t> fontIndexes,
+                                   const TXFGlobals& sourceGlobals, TXFGlobals& destGlobals) {
   while (source.Get_Count() > 0) {
     source.Cache.Map.clear();
     std::unique_ptr<TXFRecord> record = std::move(source.FList.front());
     source.FList.erase(source.FList.begin());
-    if (record->FontIndex > 0) {
-      record->FontIndex += fontOffset;
-      if (record->FontIndex >= 4) ++record->FontIndex;  // past the font index that does not exist
-    }
+    const int32_t font = record->FontIndex;
+    record->FontIndex = font >= 0 && static_cast<size_t>(font) < fontIndexes.size() ? fontIndexes[font] : 0;
     record->FormatIndex = destGlobals.Formats->AddFormat(sourceGlobals.Formats->FormatFromPxl(record->FormatIndex));
     record->MoveBordersAndPatternsToOtherFile(*sourceGlobals.Borders, *sourceGlobals.Patterns, *destGlobals.Borders,
                                               *destGlobals.Patterns);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <span>
 #include <vector>
 
 #include "sarvex/model/Biff8XFMap.h"
@@ -65,10 +66,11 @@ public:
   // lacks, in ascending ARGB order, until either runs out.
   void OptimizeColorPalette(int32_t paletteSize, const TXFGlobals& globals, TExcelFile& workbook) const;
 
-  // Moves every format of a Pocket Excel file's list to the end of this one, with its font,
-  // number format, borders and fill taken into this workbook's tables. A format that fails is
-  // freed and the error passed on; those moved before it stay.
-  void MergeFromPxlXF(TXFRecordList& source, int32_t fontOffset, const TXFGlobals& sourceGlobals,
+  // Moves every format of a Pocket Excel file's list to the end of this one, with its font (the
+  // font index of each source font position, as MergeFromPxlFont gives them; 0 for a position
+  // past them), number format, borders and fill taken into this workbook's tables. A format that
+  // fails is freed and the error passed on; those moved before it stay.
+  void MergeFromPxlXF(TXFRecordList& source, std::span<const int32_t> fontIndexes, const TXFGlobals& sourceGlobals,
                       TXFGlobals& destGlobals);
 
   bool NeedsXFExt(const TXFGlobals& globals) const;

@@ -454,7 +454,8 @@ TCell TXlsRecordLoader::LoadCellForChartRecord(TRCX* rcx) {
   Dispatcher().SetLastId(id);
   if (!rcx) XlsMessages::ThrowException(XlsErr::ErrInternal);
   LoadRCX(rcx, body);
-  if (rcx->Col > TVevConsts::Get_Max_Columns()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  // A cached series past the 256 columns of the format, like a cell there, is no part of a valid file.
+  if (rcx->Col > 255) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   TBaseRowColRecord* record = nullptr;
   switch (id) {
   case 0x0201: record = TBlankRecord::Shared(); break;

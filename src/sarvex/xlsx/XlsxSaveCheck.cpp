@@ -185,6 +185,9 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
           G::Add(leftOut, u"chart \"" + objects->ObjectName(i) + u"\"", s, 1);
     // A sheet's hyperlink has no target frame in XLSX.
     G::Add(leftOut, u"hyperlink target frames", s, HyperlinkFrames(sheet));
+    // A chart sheet part has no print options: it is not centred on the page there.
+    G::Add(leftOut, u"print centring of a chart sheet", s,
+           type == TSheetType::Chart && sheet.PageSetup && (sheet.PageSetup->HCenter || sheet.PageSetup->VCenter) ? 1 : 0);
     if (sheet.SortAndFilter) {
       // Criteria the package form has no place for (boolean or error values, the newer records).
       G::Add(refused, u"auto-filter criteria", s, sheet.SortAndFilter->AutoFilter->RecordCriteriaNotInXlsx());

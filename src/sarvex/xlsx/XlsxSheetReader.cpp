@@ -290,7 +290,7 @@ void TSheetPartReader::ReadSheetViews() {
     if (R.RecordName() == u"sheetView")
       ReadSheetView();
     else
-      Window().AddFutureStorage(Keep());
+      Window().AddViewsFutureStorage(Keep());
   }
 }
 

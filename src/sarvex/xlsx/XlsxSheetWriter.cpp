@@ -251,6 +251,7 @@ void TXlsxRecordWriter::WriteSheetViews(TSheet& sheet, int32_t type) {
     FDataStream.WriteAtt(u"zoomToFit", window->ZoomToFit, false);
     FDataStream.WriteFutureStorage(window->FutureStorage.get());
     FDataStream.WriteEndElement();
+    FDataStream.WriteFutureStorage(window->ViewsFutureStorage.get());
     FDataStream.WriteEndElement();
     return;
   }
@@ -300,6 +301,7 @@ void TXlsxRecordWriter::WriteSheetViews(TSheet& sheet, int32_t type) {
   }
   FDataStream.WriteFutureStorage(window->FutureStorage.get());
   FDataStream.WriteEndElement();
+  FDataStream.WriteFutureStorage(window->ViewsFutureStorage.get());
   FDataStream.WriteEndElement();
 }
 

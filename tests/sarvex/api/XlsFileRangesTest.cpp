@@ -95,6 +95,11 @@ TEST(XlsFileRangesTest, InsertingAndCopyingRanges) {
       // Nothing moves: the copies are laid over what is there.
       {"none down", TXlsCellRange(1, 1, 1, 2), 5, 1, 2, TVevInsertMode::RepeatDown, 0,
        "11 12 13 14 .|21 22 23 24 .|31 32 33 34 .|41 42 43 44 .|11 12 53 54 .|11 12 63 64 .|. . . . .|. . . . .|"},
+      // Copies that reach into their source are each of the source as it was.
+      {"overlapping down", TXlsCellRange(1, 1, 2, 2), 2, 1, 2, TVevInsertMode::RepeatDown, 0,
+       "11 12 13 14 .|11 12 23 24 .|21 22 33 34 .|11 12 43 44 .|21 22 53 54 .|61 62 63 64 .|. . . . .|. . . . .|"},
+      {"overlapping right", TXlsCellRange(1, 1, 2, 2), 1, 2, 2, TVevInsertMode::RepeatRight, 0,
+       "11 11 12 11 12|21 21 22 21 22|31 32 33 34 .|41 42 43 44 .|51 52 53 54 .|61 62 63 64 .|. . . . .|. . . . .|"},
   };
   for (const TCase& c : cases) {
     TXlsFile xls;
@@ -103,6 +108,20 @@ TEST(XlsFileRangesTest, InsertingAndCopyingRanges) {
     xls.InsertAndCopyRange(c.Source, c.DestRow, c.DestCol, c.Count, c.Mode, c.CopyMode);
     EXPECT_EQ(Picture(xls), c.Expected) << c.Name;
   }
+}
+
+// A formula copied over its own source keeps its place relative to each copy.
+TEST(XlsFileRangesTest, RepeatedFormulasOverTheirSourceStayRelative) {
+  TXlsFile xls;
+  xls.NewFile(1);
+  xls.SetCellValue(1, 1, TCellValue(1.0));
+  xls.SetCellFromString(2, 1, u"=A1+1");
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 2, 1), 2, 1, 2, TVevInsertMode::RepeatDown);
+  EXPECT_EQ(xls.GetCellValue(1, 1), TCellValue(1.0));
+  EXPECT_EQ(xls.GetCellValue(2, 1), TCellValue(1.0));
+  EXPECT_EQ(xls.GetCellValue(3, 1).AsFormula().Text, u"=A2+1");
+  EXPECT_EQ(xls.GetCellValue(4, 1), TCellValue(1.0));
+  EXPECT_EQ(xls.GetCellValue(5, 1).AsFormula().Text, u"=A4+1");
 }
 
 TEST(XlsFileRangesTest, FormatsOnlyOverValuesKeepsTheValues) {

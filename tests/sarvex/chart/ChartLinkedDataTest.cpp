@@ -174,6 +174,9 @@ TEST(ChartSIIndex, MalformedCellsAreInvalid) {
       {"short boolerr", Record(0x0205, CellBody(0, 0, 0, {}))},
       {"label longer than its body", Record(0x0204, CellBody(0, 0, 0, {50, 0, 0, 'a'}))},
       {"no position", Record(0x0201, {0, 0})},
+      // A series past the 256 columns of the format could never be written back.
+      {"series 256", Record(0x0203, CellBody(0, 256, 0, NumberBytes(1)))},
+      {"series 4096", Record(0x0201, CellBody(0, 4096, 0, {}))},
   };
   for (const TCase& c : cases) {
     TBytes stream = c.Stream;
@@ -185,6 +188,21 @@ TEST(ChartSIIndex, MalformedCellsAreInvalid) {
     EXPECT_EQ(ErrorOf([&] { cache.ReadCells(*loaded.Loader, rcx); }), XlsErr::ErrExcelInvalid) << c.What;
   }
   EXPECT_EQ(ErrorOf([] { TChartSIIndexRecord(TChartSIIndexRecord::Id_SIINDEX, TBytes{1}); }), XlsErr::ErrExcelInvalid);
+
+  // The last column of the format is read and written back.
+  TBytes last = Record(0x0203, CellBody(3, 255, 0, NumberBytes(7)));
+  TLoaded loaded([&] {
+    TBytes stream = last;
+    const TBytes eof = Record(0x000A, {});
+    stream.insert(stream.end(), eof.begin(), eof.end());
+    return stream;
+  }());
+  TChartSIIndexRecord cache(1);
+  TRCX rcx;
+  cache.ReadCells(*loaded.Loader, rcx);
+  TBytes expected = Record(0x1065, {1, 0});
+  expected.insert(expected.end(), last.begin(), last.end());
+  EXPECT_EQ(Saved(cache), expected);
 }
 
 // ---- linked data

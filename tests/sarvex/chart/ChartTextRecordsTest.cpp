@@ -122,9 +122,14 @@ TEST(ChartTextRecord, TextOptionsFromTheBody) {
     EXPECT_TRUE(options->TextFill->BgColor.IsEmpty());
     EXPECT_EQ(nullptr, options->Position);
   }
-  // A short body is refused, never read past.
+  // A short body is refused as an invalid file, never read past.
   auto tree = ChartTree({{ChartIds::Text, Bytes({2, 2, 1, 0})}});
-  EXPECT_THROW(First<TChartTextRecord>(*tree).GetTextBaseOptions(), ERangeError);
+  try {
+    First<TChartTextRecord>(*tree).GetTextBaseOptions();
+    ADD_FAILURE() << "a short TEXT body was read";
+  } catch (const ESarvexXlsAdapterException& e) {
+    EXPECT_EQ(e.ErrorCode(), XlsErr::ErrExcelInvalid);
+  }
 }
 
 // Which parts a label shows, from the label flags and the placement in the second flags word.

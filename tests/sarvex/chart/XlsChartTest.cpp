@@ -14,6 +14,7 @@
 #include "sarvex/chart/XlsChart.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
@@ -284,4 +285,18 @@ TEST(XlsChart, EveryCorpusChartAnswersItsGroupsAndSeries) {
     }
   }
   EXPECT_EQ(charts, 55u);
+}
+
+// A TEXT record cut short, as a label of the chart or the text of its legend, gives the
+// file-invalid message wherever its fields are read.
+TEST(XlsChart, TextCutShortIsAnInvalidFile) {
+  const std::u16string invalid = XlsMessages::GetString(XlsErr::ErrExcelInvalid, {});
+  {
+    TChartBook book({Begin(), {0x1025, Zeros(10)}, Begin(), {0x1026, Words({0})}, End(), End()});
+    EXPECT_EQ(MessageOf([&] { book.MakeChart()->GetDataLabels(); }), invalid);
+  }
+  TChartBook book({Begin(), AxisParent(0), Begin(), ChartFormat(0), Begin(), {0x1015, Zeros(20)}, Begin(),
+                   {0x1025, Zeros(30)}, End(), End(), End(), End()});
+  auto chart = book.MakeChart();
+  EXPECT_EQ(MessageOf([&] { chart->GetChartLegend(); }), invalid);
 }

@@ -27,6 +27,7 @@
 #include "sarvex/chart/XlsxDrawingWriter.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/EscherShapes.h"
@@ -525,3 +526,42 @@ TEST(XlsxChartWriter, ChartSheetChartWithoutExtentSurvivesAnXlsxSave) {
     from = saved;
   }
 }
+
+// A chart sheet part has no print options: centring set on a chart sheet is left out of an XLSX
+// save, named on the trace, and the rest is saved.
+TEST(XlsxChartWriterTest, ChartSheetCentringIsLeftOutNamed) {
+  const fs::path source = fs::path(morvaine::test::CorpusDir()) / "xlsx" / "poi-chart_sheet.xlsx";
+  if (!fs::exists(source)) {
+    MORVAINE_SKIP_MISSING() << source;
+    return;
+  }
+  TXlsFile xls;
+  xls.XlsxReader = &BuiltInXlsxReader();
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.Drawings = &BuiltInDrawings();
+  xls.Charts = &BuiltInCharts();
+  xls.Open(source.u16string());
+  int32_t chartSheet = 0;
+  for (int32_t s = 1; s <= xls.Get_SheetCount(); ++s)
+    if (xls.GetSheetType(s) == TSheetType::Chart) chartSheet = s;
+  ASSERT_GT(chartSheet, 0);
+  struct TLeftOut : ISarvexTraceListener {
+    std::vector<std::u16string> Members;
+    void OnError(const TSarvexErrorInfo& info) override {
+      if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&info)) Members.push_back(left->Member);
+    }
+  };
+  const auto leftOut = [&] {
+    TLeftOut trace;
+    TSarvexTrace::TListenerScope scope(trace);
+    morvaine::runtime::TMemoryStream out;
+    xls.Save(out, TFileFormats::Xlsx);
+    EXPECT_GT(out.Size(), 0);
+    return trace.Members;
+  };
+  EXPECT_TRUE(leftOut().empty());
+  xls.Set_ActiveSheet(chartSheet);
+  xls.Set_PrintHCentered(true);
+  EXPECT_EQ(leftOut(), std::vector<std::u16string>{u"print centring of a chart sheet"});
+}
+

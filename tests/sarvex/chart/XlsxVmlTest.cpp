@@ -77,17 +77,22 @@ size_t Count(const std::string& text, const std::string& what) {
 
 // A one-sheet package; the sheet names the VML part (when given, the shapes or, whole, the part)
 // as rId2 and relates the comments part (when given).
-Bytes Package(const std::string& comments, const std::string& vml, bool wholePart = false) {
-  const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(false);
+std::string Utf8(const std::u16string& s) { return morvaine::runtime::Utf16ToUtf8(s); }
+
+// A strict package uses the strict namespaces and relationship types, except for the VML
+// relationship, which stays transitional there too.
+Bytes Package(const std::string& comments, const std::string& vml, bool wholePart = false, bool strict = false) {
+  const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(strict);
+  const std::string mainNs = Utf8(ns.MainNamespace), relNs = Utf8(ns.RelationshipsNamespace);
   TMemoryStream s;
   {
     TPackageWriter p(s);
     Part(p, u"/xl/workbook.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
-         "<workbook xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs +
+         "<workbook xmlns=\"" + mainNs + "\" xmlns:r=\"" + relNs +
              "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
     p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
     Part(p, u"/xl/worksheets/sheet1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
-         "<worksheet xmlns=\"" + MainNs + "\" xmlns:r=\"" + RelNs + "\"><sheetData/>" +
+         "<worksheet xmlns=\"" + mainNs + "\" xmlns:r=\"" + relNs + "\"><sheetData/>" +
              (vml.empty() ? "" : "<legacyDrawing r:id=\"rId2\"/>") + "</worksheet>");
     p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
     if (!vml.empty()) {
@@ -98,7 +103,7 @@ Bytes Package(const std::string& comments, const std::string& vml, bool wholePar
     }
     if (!comments.empty()) {
       Part(p, u"/xl/comments1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml",
-           "<comments xmlns=\"" + MainNs + "\">" + comments + "</comments>");
+           "<comments xmlns=\"" + mainNs + "\">" + comments + "</comments>");
       p.CreateRelationship(u"/xl/worksheets/sheet1.xml", u"../comments1.xml", 0, ns.CommentsRelType, u"rId3");
     }
     p.Close();
@@ -112,8 +117,6 @@ std::string NoteShape(int32_t row, int32_t col, const std::string& anchor, const
          "</x:Anchor><x:Row>" + std::to_string(row) + "</x:Row><x:Column>" + std::to_string(col) +
          "</x:Column></x:ClientData></v:shape>";
 }
-
-std::string Utf8(const std::u16string& s) { return morvaine::runtime::Utf16ToUtf8(s); }
 
 struct TTraceLog : ISarvexTraceListener {
   std::vector<std::u16string> Messages;
@@ -301,6 +304,33 @@ TEST(XlsxVmlTest, StrictPackagesNameTheBoxByShapeId) {
   EXPECT_EQ(back.GetComment(1, 1).Value(), u"strict");
 }
 
+// The box a strict package draws in its drawing part comes back as the comment's box, not as a
+// shape of its own.
+TEST(XlsxVmlTest, StrictPackagesReadTheBoxOfTheCommentByShapeId) {
+  TXlsFile xls;
+  Prepare(xls);
+  xls.NewFile(1);
+  xls.Set_StrictOpenXml(true);
+  xls.SetComment(2, 2, u"strict", u"Ann", nullptr);
+  auto shown = xls.GetCommentProperties(2, 2);
+  shown->Hidden = false;
+  xls.SetCommentProperties(2, 2, *shown);
+  const int32_t objects = xls.Get_ObjectCount();
+  const Bytes saved = Saved(xls, TFileFormats::Xlsx);
+  TXlsFile back;
+  Prepare(back);
+  OpenBytes(back, saved);
+  EXPECT_EQ(back.GetComment(2, 2).Value(), u"strict");
+  EXPECT_EQ(back.Get_ObjectCount(), objects);
+  auto box = back.GetCommentProperties(2, 2);
+  ASSERT_TRUE(box);
+  EXPECT_FALSE(box->Hidden);
+  EXPECT_EQ(box->Anchor.Row1, shown->Anchor.Row1);
+  EXPECT_EQ(box->Anchor.Col1, shown->Anchor.Col1);
+  EXPECT_EQ(box->Anchor.Row2, shown->Anchor.Row2);
+  EXPECT_EQ(box->Anchor.Col2, shown->Anchor.Col2);
+}
+
 TEST(XlsxVmlTest, HeaderPictureSizeIsWrittenInPointsAndReadBack) {
   TDecodedImage image{96, 48, std::vector<uint8_t>(96 * 48 * 4, 0x80)};
   const Bytes png = BuiltInImageCodec().EncodePng(image);
@@ -439,6 +469,24 @@ TEST(XlsxVmlTest, CommentsMeetTheirBoxesByCell) {
   auto standard = xls.GetCommentProperties(1, 3);
   ASSERT_TRUE(standard);
   EXPECT_FALSE(standard->Anchor.IsNull());
+}
+
+// A strict package ties each comment to its VML box by shape id as well as by cell: the comment
+// keeps its box, and one whose box is missing still keeps its text.
+TEST(XlsxVmlTest, StrictCommentsTiedToShapesByIdAreRead) {
+  const std::string authors = "<authors><author>Ann</author></authors>";
+  TXlsFile xls;
+  Prepare(xls);
+  OpenBytes(xls, Package(authors + "<commentList><comment ref=\"B3\" authorId=\"0\" shapeId=\"1025\"><text><t>boxed</t></text></comment>"
+                                   "<comment ref=\"C1\" authorId=\"0\" shapeId=\"1030\"><text><t>no box</t></text></comment></commentList>",
+                         NoteShape(2, 1, "3, 15, 1, 10, 5, 15, 5, 4", "visibility:hidden"), false, true));
+  EXPECT_EQ(xls.GetComment(3, 2).Value(), u"boxed");
+  EXPECT_EQ(xls.GetComment(1, 3).Value(), u"no box");
+  auto boxed = xls.GetCommentProperties(3, 2);
+  ASSERT_TRUE(boxed);
+  EXPECT_TRUE(boxed->Hidden);
+  EXPECT_EQ(boxed->Anchor.Col1, 4);
+  EXPECT_EQ(boxed->Anchor.Row1, 2);
 }
 
 TEST(XlsxVmlTest, HostileValuesAreTracedNotFatal) {

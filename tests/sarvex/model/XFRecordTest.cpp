@@ -610,7 +610,9 @@ TEST(XFRecordTest, PocketExcelFormatsMergeIntoTheWorkbook) {
   auto broken = std::make_unique<TXFRecord>(formatted);
   broken->BorderIndex = 99;
   pxl.Add(std::move(broken));
-  EXPECT_THROW(dest.CellXF.MergeFromPxlXF(pxl, 2, source.Globals, dest.Globals), ERangeError);
+  // Source fonts 1 to 3 became fonts 3, 5 and 6 (index 4 does not exist).
+  const std::vector<int32_t> fonts{0, 3, 5, 6};
+  EXPECT_THROW(dest.CellXF.MergeFromPxlXF(pxl, fonts, source.Globals, dest.Globals), ERangeError);
   ASSERT_EQ(dest.CellXF.Get_Count(), 4);  // the three before the broken one stay
   EXPECT_EQ(dest.CellXF.Get_Item(1)->FontIndex, 0);
   EXPECT_EQ(dest.CellXF.Get_Item(2)->FontIndex, 3);

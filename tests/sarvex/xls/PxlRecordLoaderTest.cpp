@@ -31,6 +31,15 @@ std::string OpenError(const Bytes& file, TFileFormats format = TFileFormats::Aut
   return test::OpenBytesError(file, format);
 }
 
+std::string OpenErrorInto(TXlsFile& xls, const Bytes& file, TFileFormats format) {
+  try {
+    Open(xls, file, format);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "opened";
+}
+
 struct TTraced : ISarvexTraceListener {
   void OnError(const TSarvexErrorInfo& info) override { Messages.push_back(info.Message()); }
   std::vector<std::u16string> Messages;
@@ -234,4 +243,38 @@ TEST(PxlRecordLoader, VirtualModeReadsFromTheChosenSheet) {
   ASSERT_EQ(xls.Get_SheetCount(), 2);
   EXPECT_EQ(xls.GetRowCount(1), 0);
   EXPECT_EQ(xls.GetSheetName(2), u"Second");
+}
+
+// A Pocket Excel file that cannot be read leaves the object with the workbook it had, as a failed
+// XLS or XLSX open does.
+TEST(PxlRecordLoader, AFailedOpenKeepsTheWorkbookThatWasOpen) {
+  TPxlBytes cut(2);
+  cut.Bof(0x0005).BoundSheet(u"S").Eof().Bof(0x0010).Byte(0x77);
+  for (const TFileFormats format : {TFileFormats::Pxl, TFileFormats::Automatic}) {
+    TXlsFile xls;
+    xls.NewFile(2, TExcelFileFormat::v2003);
+    xls.Set_ActiveSheet(2);
+    xls.SetCellValue(3, 3, TCellValue(u"kept"));
+    EXPECT_NE(OpenErrorInto(xls, cut.Out, format), "opened");
+    ASSERT_EQ(xls.Get_SheetCount(), 2);
+    EXPECT_EQ(xls.Get_ActiveSheet(), 2);
+    EXPECT_EQ(xls.GetCellValue(3, 3).ToString(), u"kept");
+  }
+}
+
+// Opened and saved again, a Pocket Excel file keeps its cell formats and fonts: none of the new
+// file's is added a second time, however often the file goes round.
+TEST(PxlRecordLoader, ResavedFilesKeepTheirCellFormats) {
+  TXlsFile xls;
+  Open(xls, test::PxlWorkbook(2));
+  const int32_t formats = xls.Get_FormatCount();
+  TXlsFile again;
+  Open(again, Saved(xls, TFileFormats::Pxl), TFileFormats::Pxl);
+  EXPECT_EQ(again.Get_FormatCount(), formats);
+  ExpectFixture(again, 2, -1);
+  TXlsFile third;
+  Open(third, Saved(again, TFileFormats::Pxl), TFileFormats::Pxl);
+  EXPECT_EQ(third.Get_FormatCount(), formats);
+  EXPECT_EQ(third.Get_FontCount(), again.Get_FontCount());
+  ExpectFixture(third, 2, -1);
 }

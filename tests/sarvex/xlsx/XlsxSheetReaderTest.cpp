@@ -339,13 +339,17 @@ TEST(XlsxSheetReaderTest, CellMetadataAndUnknownElementsAreWrittenBack) {
 // openpyxl reads the file; an XLS save leaves it out with one report.
 TEST(XlsxSheetReaderTest, UnknownSheetViewXmlIsWrittenBackInItsPlace) {
   const std::string ext = "<extLst><ext uri=\"{0A1B}\" xmlns:zz=\"urn:zz\"><zz:view a=\"1\"/></ext></extLst>";
+  // The views element has an extension list of its own, after its views.
+  const std::string viewsExt = "<extLst><ext uri=\"{0C2D}\" xmlns:yy=\"urn:yy\"><yy:views b=\"2\"/></ext></extLst>";
   TXlsFile xls;
   Load(xls, Sheet("<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
-                  "<selection activeCell=\"B2\" sqref=\"B2\"/>" + ext + "</sheetView></sheetViews>"
+                  "<selection activeCell=\"B2\" sqref=\"B2\"/>" + ext + "</sheetView>" + viewsExt + "</sheetViews>"
                   "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"));
   const TWindow& window = *FirstSheet(xls.GetWorkbook()).Window;
   ASSERT_TRUE(window.FutureStorage);
   EXPECT_EQ(window.FutureStorage->Count(), 1);
+  ASSERT_TRUE(window.ViewsFutureStorage);
+  EXPECT_EQ(window.ViewsFutureStorage->Count(), 1);
 
   morvaine::test::TTempDir dir;
   const std::filesystem::path file = dir.Path / "views.xlsx";
@@ -358,6 +362,10 @@ TEST(XlsxSheetReaderTest, UnknownSheetViewXmlIsWrittenBackInItsPlace) {
   EXPECT_LT(selection, kept) << saved;
   EXPECT_LT(kept, viewEnd) << saved;
   EXPECT_LT(saved.find("<extLst"), viewEnd) << saved;
+  const size_t viewsKept = saved.find("urn:yy");
+  ASSERT_NE(viewsKept, std::string::npos) << saved;
+  EXPECT_LT(viewEnd, viewsKept) << saved;
+  EXPECT_LT(viewsKept, saved.find("</sheetViews>")) << saved;
 
   struct TLeftOut : ISarvexTraceListener {
     std::vector<std::u16string> Members;
@@ -374,12 +382,15 @@ TEST(XlsxSheetReaderTest, UnknownSheetViewXmlIsWrittenBackInItsPlace) {
     const TWindow& again = *FirstSheet(sarvex::test::ModelOf(reopened)).Window;
     ASSERT_TRUE(again.FutureStorage);
     EXPECT_EQ(again.FutureStorage->Count(), 1);
+    ASSERT_TRUE(again.ViewsFutureStorage);
+    EXPECT_EQ(again.ViewsFutureStorage->Count(), 1);
     TSarvexTrace::TListenerScope scope(leftOut);
     TMemoryStream xlsOut;
     reopened.Save(xlsOut, TFileFormats::Xls, u'\t', nullptr);
     EXPECT_GT(xlsOut.Size(), 0);
   }
-  EXPECT_EQ(leftOut.Members, std::vector<std::u16string>{u"sheet view extensions"});
+  // One entry for each kept fragment.
+  EXPECT_EQ(leftOut.Members, (std::vector<std::u16string>{u"sheet view extensions", u"sheet view extensions"}));
 
   if (morvaine::test::Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0)
     MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
