@@ -354,15 +354,17 @@ void TXlsxRecordWriter::WriteSST() {
   FDataStream.WriteAtt(u"uniqueCount", static_cast<int32_t>(entries.size()));
   const bool plainTags = FDataStream.DefaultNamespacePrefix.empty();
   std::string item;
+  std::u16string text;
   for (const TSSTEntry* entry : entries) {
-    if (entry->Text().size() > MaxSharedStringLength)
-      XlsMessages::ThrowException(XlsErr{60}, {std::u16string(entry->Text()), MaxSharedStringLength});
-    if (plainTags && !entry->Get_HasRichText() && TXlsxRichStringWriter::ComposePlainItem(item, entry->Text())) {
+    if (entry->TextLength() > MaxSharedStringLength)
+      XlsMessages::ThrowException(XlsErr{60}, {entry->Text(), MaxSharedStringLength});
+    entry->GetText(text);
+    if (plainTags && !entry->Get_HasRichText() && TXlsxRichStringWriter::ComposePlainItem(item, text)) {
       FDataStream.WriteRawUtf8(item);
       continue;
     }
     FDataStream.WriteStartElement(u"si", false);
-    TXlsxRichStringWriter::WriteRichOrPlainText(FDataStream, FXls, entry->Text(), entry->Get_HasRichText(),
+    TXlsxRichStringWriter::WriteRichOrPlainText(FDataStream, FXls, text, entry->Get_HasRichText(),
                                                 entry->RichText());
     FDataStream.WriteEndElement();
   }
