@@ -186,6 +186,7 @@ TCellValue TXlsFile::GetCellValue(int32_t sheet, int32_t row, int32_t col, int32
 }
 
 TCellList& TXlsFile::CellsToSet(int32_t sheet, int32_t row, int32_t col, bool recalc) {
+  // Without an open file the active sheet is 0: the open-file check comes first.
   CheckFileOpen();
   CheckSheet(sheet);
   CheckRowAndCol(row, col);
@@ -195,7 +196,6 @@ TCellList& TXlsFile::CellsToSet(int32_t sheet, int32_t row, int32_t col, bool re
 }
 
 void TXlsFile::SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
-  CheckFileOpen();
   CellsToSet(FActiveSheet, row, col, true).SetValueWithArrays(row - 1, col - 1, value, xf);
 }
 
@@ -218,7 +218,6 @@ void TXlsFile::SetCellValue(int32_t row, int32_t col, TVevFormulaErrorValue valu
 
 // Numbers and texts go straight to the cell store, without a TCellValue around them.
 void TXlsFile::SetCellValue(int32_t row, int32_t col, double value, int32_t xf) {
-  CheckFileOpen();
   CellsToSet(FActiveSheet, row, col, true).SetValue(row - 1, col - 1, value, xf);
 }
 
@@ -227,7 +226,6 @@ void TXlsFile::SetCellValue(int32_t row, int32_t col, bool value, int32_t xf) {
 }
 
 void TXlsFile::SetCellValue(int32_t row, int32_t col, const TRichString& value, int32_t xf) {
-  CheckFileOpen();
   CellsToSet(FActiveSheet, row, col, true).SetValue(row - 1, col - 1, value, xf);
 }
 

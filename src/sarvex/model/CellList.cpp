@@ -122,6 +122,16 @@ TBaseRowColRecord* TCellList::CreateCellRecord(const TCellValue& value, int32_t 
 }
 
 TCellAndRowRecordList& TCellList::SettingRow(int32_t row) {
+  // A row already stored, as while a sheet is filled, is found without the checks of Cells();
+  // row is checked by the caller.
+  if (row < FCount) {
+    const size_t at = LowerBound(row);
+    if (at < FRows.size() && FRows[at].first == row) {
+      auto& stored = static_cast<TCellAndRowRecordList&>(*FRows[at].second);
+      if (!stored.RowRecord) stored.RowRecord = std::make_unique<TRowRecord>(DefRowHeightVisual());
+      return stored;
+    }
+  }
   auto& list = RowList(row);
   if (!list.RowRecord) list.RowRecord = std::make_unique<TRowRecord>(DefRowHeightVisual());
   return list;

@@ -299,11 +299,32 @@ TSSTEntry* TSST::NewEntry(std::u16string_view text, uint8_t optionFlags, std::sp
     }
     entry = &FBlocks.back().Entries[FBlocks.back().Used++];
   }
-  const bool narrow = TSSTEntry::FitsNarrow(text);
-  const size_t size = TSSTEntry::BlockSize(text.size(), narrow, richText.size(), farInfo.size());
-  uint8_t* block = size == 0 ? nullptr : StoreBytes(size, !narrow);
-  if (block) TSSTEntry::WriteBlock(block, text, narrow, richText, farInfo);
   const bool extra = !richText.empty() || !farInfo.empty();
+  uint8_t* block = nullptr;
+  bool narrow = true;
+  if (!extra && !text.empty()) {
+    // A plain text, nearly always narrow, is copied one byte per character while its characters
+    // are checked; one found wide gives the bytes back and is stored as UTF-16.
+    block = StoreBytes(text.size(), false);
+    char16_t bits = 0;
+    uint8_t* out = block;
+    for (const char16_t c : text) {
+      bits |= c;
+      *out++ = static_cast<uint8_t>(c);
+    }
+    if (bits > 0xFF) {
+      FTextNext -= text.size();
+      FTextRoom += text.size();
+      FTextBytes -= text.size();
+      narrow = false;
+      block = StoreBytes(2 * text.size(), true);
+      std::copy(text.begin(), text.end(), reinterpret_cast<char16_t*>(block));
+    }
+  } else if (extra) {
+    narrow = TSSTEntry::FitsNarrow(text);
+    block = StoreBytes(TSSTEntry::BlockSize(text.size(), narrow, richText.size(), farInfo.size()), !narrow);
+    TSSTEntry::WriteBlock(block, text, narrow, richText, farInfo);
+  }
   entry->SetBlock(block, static_cast<uint32_t>(text.size()), optionFlags,
                   static_cast<uint8_t>((narrow ? TSSTEntry::NarrowChars : 0) | (extra ? TSSTEntry::HasExtra : 0)));
   FOrder.push_back(entry);
