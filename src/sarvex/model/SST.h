@@ -1,6 +1,7 @@
 #pragma once
 // The shared string table: every distinct cell text once, with the number of cells using it,
 // written as the SST record with its CONTINUE pieces and the EXTSST index.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -76,7 +77,10 @@ public:
   }
   // Sets out to the characters as UTF-16, reusing its room (no allocation once it is large enough).
   void GetText(std::u16string& out) const {
-    VisitChars([&](auto chars) { out.assign(chars.begin(), chars.end()); });
+    VisitChars([&](auto chars) {
+      out.resize(chars.size());
+      std::copy(chars.begin(), chars.end(), out.data());
+    });
   }
   // The stored option byte: bit 0 two-byte characters, bit 2 phonetic block, bit 3 runs.
   uint8_t OptionFlags() const { return FOptionFlags; }
