@@ -15,8 +15,9 @@ namespace morvaine::test {
 constexpr int GridRows = 10'000;
 constexpr int GridCols = 26;
 
+// Through the public API as a new user would, by its cheapest ways: numbers through the number
+// overload, texts built once into the string the value takes over.
 inline void WriteGridCells(sarvex::TXlsFile& xls, int32_t dateXF) {
-  std::u16string text;
   char buf[32] = "Payee ";
   for (int r = 1; r <= GridRows; ++r)
     for (int c = 1; c <= GridCols; ++c) {
@@ -25,12 +26,11 @@ inline void WriteGridCells(sarvex::TXlsFile& xls, int32_t dateXF) {
         char* end = std::to_chars(buf + 6, std::end(buf), r).ptr;
         *end++ = '/';
         end = std::to_chars(end, std::end(buf), c).ptr;
-        text.assign(buf, end);
-        xls.SetCellValue(r, c, sarvex::TCellValue(text), -1);
+        xls.SetCellValue(r, c, sarvex::TRichString(std::u16string(buf, end)), -1);
         break;
       }
-      case 1: xls.SetCellValue(r, c, sarvex::TCellValue((r * 26 + c) / 100.0), -1); break;
-      default: xls.SetCellValue(r, c, sarvex::TCellValue(45000.0 + r % 3000), dateXF); break;
+      case 1: xls.SetCellValue(r, c, (r * 26 + c) / 100.0, -1); break;
+      default: xls.SetCellValue(r, c, 45000.0 + r % 3000, dateXF); break;
       }
     }
 }

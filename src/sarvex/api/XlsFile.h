@@ -38,6 +38,7 @@ class TFileProps;
 class TOle2Properties;
 class TSarvexFormatSettings;
 class TDataValidation;
+class TCellList;
 class TSheet;
 class TCellList;
 class TSheetList;
@@ -1145,6 +1146,9 @@ private:
   std::u16string FOpeningFileName;
   [[noreturn]] static void RaiseNoRenderEngine();
   static void CheckRowAndCol(int32_t row, int32_t col);
+  // The cell store a value is set in after the checks of every SetCellValue (open file, sheet,
+  // row and column), with the workbook marked for recalculation when recalc is set.
+  TCellList& CellsToSet(int32_t sheet, int32_t row, int32_t col, bool recalc);
   static void CheckSearchRange(const TXlsCellRange& range);
   // Runs change, which alters row heights or column widths of the sheets firstSheet to lastSheet
   // (1-based): their objects that do not resize keep their size, those that do not move their

@@ -185,23 +185,27 @@ TCellValue TXlsFile::GetCellValue(int32_t sheet, int32_t row, int32_t col, int32
   return value;
 }
 
-void TXlsFile::SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
-  CheckFileOpen();
-  SetCellValue(FActiveSheet, row, col, value, xf);
-}
-
-void TXlsFile::SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
-  SetCellValue(sheet, row, col, value, xf, true);
-}
-
-void TXlsFile::SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf,
-                            bool recalc) {
+TCellList& TXlsFile::CellsToSet(int32_t sheet, int32_t row, int32_t col, bool recalc) {
+  // Without an open file the active sheet is 0: the open-file check comes first.
   CheckFileOpen();
   CheckSheet(sheet);
   CheckRowAndCol(row, col);
   if (recalc) Set_NeedsRecalc(true);
   // The sheet is checked just above; Sheet() would check it again for every cell.
-  FWorkbook->Sheets->Get_Item(sheet - 1)->Cells->SetValueWithArrays(row - 1, col - 1, value, xf);
+  return *FWorkbook->Sheets->Get_Item(sheet - 1)->Cells;
+}
+
+void TXlsFile::SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
+  CellsToSet(FActiveSheet, row, col, true).SetValueWithArrays(row - 1, col - 1, value, xf);
+}
+
+void TXlsFile::SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
+  CellsToSet(sheet, row, col, true).SetValueWithArrays(row - 1, col - 1, value, xf);
+}
+
+void TXlsFile::SetCellValue(int32_t sheet, int32_t row, int32_t col, const TCellValue& value, int32_t xf,
+                            bool recalc) {
+  CellsToSet(sheet, row, col, recalc).SetValueWithArrays(row - 1, col - 1, value, xf);
 }
 
 void TXlsFile::SetCellValue(int32_t row, int32_t col, const TFormula& value, int32_t xf) {
@@ -212,8 +216,9 @@ void TXlsFile::SetCellValue(int32_t row, int32_t col, TVevFormulaErrorValue valu
   SetCellValue(row, col, TCellValue(value), xf);
 }
 
+// Numbers and texts go straight to the cell store, without a TCellValue around them.
 void TXlsFile::SetCellValue(int32_t row, int32_t col, double value, int32_t xf) {
-  SetCellValue(row, col, TCellValue(value), xf);
+  CellsToSet(FActiveSheet, row, col, true).SetValue(row - 1, col - 1, value, xf);
 }
 
 void TXlsFile::SetCellValue(int32_t row, int32_t col, bool value, int32_t xf) {
@@ -221,7 +226,7 @@ void TXlsFile::SetCellValue(int32_t row, int32_t col, bool value, int32_t xf) {
 }
 
 void TXlsFile::SetCellValue(int32_t row, int32_t col, const TRichString& value, int32_t xf) {
-  SetCellValue(row, col, TCellValue(value), xf);
+  CellsToSet(FActiveSheet, row, col, true).SetValue(row - 1, col - 1, value, xf);
 }
 
 void TXlsFile::SetCellFromString(int32_t row, int32_t col, const TRichString& text, int32_t xf,

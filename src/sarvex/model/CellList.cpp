@@ -88,11 +88,12 @@ void TCellList::AddRow(int32_t row) {
 }
 
 TBaseRowColRecord* TCellList::CreateStringRecord(const TRichString& text, int32_t xf, int32_t defaultXF) {
-  TExcelFile* workbook = Workbook();
   if (text.Get_Length() == 0 && !AllowEnteringEmptyStrings())
     return xf == defaultXF ? nullptr : TBlankRecord::Shared();
   if (!FGlobals) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  if (text.Get_RTFRunCount() > 0 && workbook) return FGlobals->SST->AddString(text, *workbook);
+  if (text.Get_RTFRunCount() > 0) {
+    if (TExcelFile* workbook = Workbook()) return FGlobals->SST->AddString(text, *workbook);
+  }
   return FGlobals->SST->AddString(text.Value(), {});
 }
 
@@ -120,45 +121,58 @@ TBaseRowColRecord* TCellList::CreateCellRecord(const TCellValue& value, int32_t 
   }
 }
 
-TCellAndRowRecordList& TCellList::PlaceCell(int32_t row, int32_t col, int32_t xf, int32_t& index, bool& found,
-                                            int32_t& useXF, int32_t& defaultXF) {
+TCellAndRowRecordList& TCellList::SettingRow(int32_t row) {
+  // A row already stored, as while a sheet is filled, is found without the checks of Cells();
+  // row is checked by the caller.
+  if (row < FCount) {
+    const size_t at = LowerBound(row);
+    if (at < FRows.size() && FRows[at].first == row) {
+      auto& stored = static_cast<TCellAndRowRecordList&>(*FRows[at].second);
+      if (!stored.RowRecord) stored.RowRecord = std::make_unique<TRowRecord>(DefRowHeightVisual());
+      return stored;
+    }
+  }
   auto& list = RowList(row);
   if (!list.RowRecord) list.RowRecord = std::make_unique<TRowRecord>(DefRowHeightVisual());
-  defaultXF = 0;
-  if (list.RowRecord->IsFormatted())
-    defaultXF = list.RowRecord->Get_XF();
+  return list;
+}
+
+int32_t TCellList::DefaultXF(const TCellAndRowRecordList& list, int32_t col) const {
+  int32_t xf = 0;
+  if (list.RowRecord && list.RowRecord->IsFormatted())
+    xf = list.RowRecord->Get_XF();
   else if (FColInfo)
-    FColInfo->GetXF(col, defaultXF);
-  index = 0;
-  found = list.Find(col, index);
+    FColInfo->GetXF(col, xf);
+  return xf;
+}
+
+bool TCellList::FindForSet(const TCellAndRowRecordList& list, int32_t col, int32_t& index) {
+  // Cells are mostly set left to right: one after the last of its row needs no search.
+  index = list.Count();
+  return index > 0 && list.Get_Item(index - 1).Get_Col() >= col && list.Find(col, index);
+}
+
+TCellAndRowRecordList& TCellList::PlaceCell(int32_t row, int32_t col, int32_t xf, int32_t& index, bool& found,
+                                            int32_t& useXF, int32_t& defaultXF) {
+  auto& list = SettingRow(row);
+  defaultXF = DefaultXF(list, col);
+  found = FindForSet(list, col, index);
   useXF = xf >= 0 ? xf : (found ? list.Get_Item(index).Get_XF() : defaultXF);
   return list;
 }
 
-void TCellList::SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
-  CheckRowCol(row, col);
-  // A formula is parsed before anything changes, so a text that does not parse leaves the cell.
-  std::unique_ptr<TFormulaRecord> formula;
-  if (value.IsFormula()) formula.reset(CreateFormulaRecord(row, col, value));
-  int32_t index = 0, useXF = 0, defaultXF = 0;
-  bool found = false;
-  auto& list = PlaceCell(row, col, xf, index, found, useXF, defaultXF);
-
+template <class TMake>
+void TCellList::PutCell(int32_t row, int32_t col, int32_t xf, TMake&& make) {
+  auto& list = SettingRow(row);
+  int32_t index = 0;
+  const bool found = FindForSet(list, col, index);
+  // The default format (the row's, else the column's) is looked up only when a value needs it.
+  const auto defaultXF = [&] { return DefaultXF(list, col); };
+  const int32_t useXF = xf >= 0 ? xf : (found ? list.Get_Item(index).Get_XF() : defaultXF());
   TCell cell;
-  int32_t rk;
-  if (formula) {
-    cell = TCell::Create(col, useXF, formula.release());
-  } else if ((value.IsNumber() || value.IsDateTime()) &&
-      TRKRecord::EncodeRK(value.IsDateTime() ? TVevDateTime::ToOADate(Dates1904(), value.Value) : value.Value, rk)) {
-    // RK numbers live in the cell entry itself.
-    cell = TCell::Create(col, useXF, rk);
-  } else {
-    TBaseRowColRecord* record = CreateCellRecord(value, useXF, defaultXF);
-    if (!record) {
-      if (found) list.RemoveAt(index);
-      return;
-    }
-    cell = TCell::Create(col, useXF, record);
+  if (!make(cell, useXF, defaultXF)) {
+    if (found) list.RemoveAt(index);
+    return;
   }
   if (found)
     list.Set_Item(index, cell);
@@ -166,13 +180,70 @@ void TCellList::SetCellValue(int32_t row, int32_t col, const TCellValue& value, 
     list.Insert(index, cell);
 }
 
+void TCellList::SetNumberChecked(int32_t row, int32_t col, double number, int32_t xf) {
+  PutCell(row, col, xf, [&](TCell& cell, int32_t useXF, const auto&) {
+    // RK numbers live in the cell entry itself.
+    int32_t rk;
+    if (TRKRecord::EncodeRK(number, rk))
+      cell = TCell::Create(col, useXF, rk);
+    else
+      cell = TCell::Create(col, useXF, new TNumberRecord(number));
+    return true;
+  });
+}
+
+void TCellList::SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
+  CheckRowCol(row, col);
+  switch (value.Kind) {
+    case TCellContentKind::Number:
+      SetNumberChecked(row, col, value.Value, xf);
+      return;
+    case TCellContentKind::DateTime:
+      SetNumberChecked(row, col, TVevDateTime::ToOADate(Dates1904(), value.Value), xf);
+      return;
+    case TCellContentKind::Formula: {
+      // A formula is parsed before anything changes, so a text that does not parse leaves the cell.
+      std::unique_ptr<TFormulaRecord> formula(CreateFormulaRecord(row, col, value));
+      PutCell(row, col, xf, [&](TCell& cell, int32_t useXF, const auto&) {
+        cell = TCell::Create(col, useXF, formula.release());
+        return true;
+      });
+      return;
+    }
+    case TCellContentKind::StringValue:
+      SetTextChecked(row, col, value.Text, xf);
+      return;
+    default:
+      PutCell(row, col, xf, [&](TCell& cell, int32_t useXF, const auto& defaultXF) {
+        TBaseRowColRecord* record = CreateCellRecord(value, useXF, defaultXF());
+        if (!record) return false;
+        cell = TCell::Create(col, useXF, record);
+        return true;
+      });
+  }
+}
+
 void TCellList::SetValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) { SetCellValue(row, col, value, xf); }
-void TCellList::SetValue(int32_t row, int32_t col, double number, int32_t xf) { SetCellValue(row, col, TCellValue(number), xf); }
+void TCellList::SetValue(int32_t row, int32_t col, double number, int32_t xf) {
+  CheckRowCol(row, col);
+  SetNumberChecked(row, col, number, xf);
+}
 void TCellList::SetValue(int32_t row, int32_t col, const std::u16string& text, int32_t xf) {
   SetCellValue(row, col, TCellValue(text), xf);
 }
 void TCellList::SetValue(int32_t row, int32_t col, const TRichString& text, int32_t xf) {
-  SetCellValue(row, col, TCellValue(text), xf);
+  CheckRowCol(row, col);
+  SetTextChecked(row, col, text, xf);
+}
+
+void TCellList::SetTextChecked(int32_t row, int32_t col, const TRichString& text, int32_t xf) {
+  PutCell(row, col, xf, [&](TCell& cell, int32_t useXF, const auto& defaultXF) {
+    // The default format matters only to an empty text, which may leave no cell.
+    TBaseRowColRecord* record = CreateStringRecord(text, useXF, text.Get_Length() == 0 ? defaultXF() : -1);
+    if (!record) return false;
+    cell = TCell::Create(col, useXF, record);
+    return true;
+  });
 }
 
 void TCellList::SetFormat(int32_t row, int32_t col, int32_t xf) {

@@ -385,6 +385,19 @@ private:
   // row's, else its column's).
   TCellAndRowRecordList& PlaceCell(int32_t row, int32_t col, int32_t xf, int32_t& index, bool& found, int32_t& useXF,
                                    int32_t& defaultXF);
+  // The row list of a cell being set, made with its row record when missing.
+  TCellAndRowRecordList& SettingRow(int32_t row);
+  // The format a new cell of the row takes when none is given: the row's, else the column's.
+  int32_t DefaultXF(const TCellAndRowRecordList& list, int32_t col) const;
+  // Whether the row holds a cell of the column; index is its position or where it belongs.
+  static bool FindForSet(const TCellAndRowRecordList& list, int32_t col, int32_t& index);
+  // Sets the cell at (row, col), checked, to what make(cell, useXF, defaultXF) builds; when make
+  // builds nothing (false), the cell is removed.
+  template <class TMake>
+  void PutCell(int32_t row, int32_t col, int32_t xf, TMake&& make);
+  // A number or a text at a checked position: the plain values, without a TCellValue.
+  void SetNumberChecked(int32_t row, int32_t col, double number, int32_t xf);
+  void SetTextChecked(int32_t row, int32_t col, const TRichString& text, int32_t xf);
   TRowRecord& EnsureRow(int32_t row);
   bool AllowEnteringEmptyStrings() const;
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);

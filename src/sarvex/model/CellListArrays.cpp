@@ -68,7 +68,7 @@ bool TCellList::IsWhatIf(std::u16string_view text, TCellAddress& rowInput, TCell
 
 void TCellList::SetValueWithArrays(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {
   if (!value.IsFormula() || !IsArray(value.Text.Value())) {
-    SetValue(row, col, value, xf);
+    SetCellValue(row, col, value, xf);
     return;
   }
   const TFormulaSpan& span = value.FormulaSpan;

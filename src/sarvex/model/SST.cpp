@@ -1,6 +1,7 @@
 #include "sarvex/model/SST.h"
 
 #include <algorithm>
+#include <compare>
 #include <cstring>
 #include <utility>
 
@@ -14,59 +15,131 @@ namespace sarvex {
 
 // ---- entry
 
+namespace {
+
+// The block of a string: with runs or a phonetic block, a header of their two byte counts, the
+// runs and the phonetic block, then (at an even offset) the characters.
+constexpr size_t ExtraHeaderSize = 8;
+
+size_t CharsOffset(size_t runs, size_t far) { return (ExtraHeaderSize + runs + far + 1) & ~size_t(1); }
+
+// MurmurHash3 of the characters as UTF-16LE, the same as SarvexHash of the UTF-16 text whichever
+// way the characters are stored.
+template <class TUnit>
+int32_t HashUnits(std::span<const TUnit> s) {
+  uint32_t h = 0;
+  const size_t pairs = s.size() / 2;
+  for (size_t i = 0; i < pairs; ++i) h = detail::MixHead(h, uint32_t(s[2 * i]) | (uint32_t(s[2 * i + 1]) << 16));
+  if (s.size() & 1) h ^= detail::MixBlock(uint32_t(s.back()));
+  return static_cast<int32_t>(detail::Finalise(h, static_cast<uint32_t>(s.size() * 2)));
+}
+
+} // namespace
+
 TSSTEntry::TSSTEntry(const TExcelString& value) {
   const auto bytes = [](const std::vector<uint8_t>& block, int32_t size) {
     return std::span<const uint8_t>(block.data(), std::min<size_t>(block.size(), size > 0 ? size_t(size) : 0));
   };
-  FExtra = std::make_unique<TExtra>();
-  FExtra->OwnText = value.Text;
-  Set(FExtra->OwnText, value.OptionFlags, bytes(value.RichText, value.RichTextSize), bytes(value.FarInfo, value.FarInfoSize));
+  SetOwned(value.Text, value.OptionFlags, bytes(value.RichText, value.RichTextSize), bytes(value.FarInfo, value.FarInfoSize));
 }
 
 TSSTEntry::TSSTEntry(const TSSTEntry& other) : TCellRecord(other), RefCount(other.RefCount), PosInTable(other.PosInTable) {
-  FExtra = std::make_unique<TExtra>();
-  FExtra->OwnText = std::u16string(other.Text());
-  Set(FExtra->OwnText, other.FOptionFlags, other.RichText(), other.FarInfo());
+  SetOwned(other.Text(), other.FOptionFlags, other.RichText(), other.FarInfo());
 }
 
-TSSTEntry::~TSSTEntry() = default;
+TSSTEntry::~TSSTEntry() { Clear(); }
 
-void TSSTEntry::Set(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
-                    std::span<const uint8_t> farInfo) {
-  FText = text.data();
-  FLength = static_cast<uint32_t>(text.size());
-  FOptionFlags = optionFlags;
-  if (!richText.empty() || !farInfo.empty()) {
-    if (!FExtra) FExtra = std::make_unique<TExtra>();
-    FExtra->RichText.assign(richText.begin(), richText.end());
-    FExtra->FarInfo.assign(farInfo.begin(), farInfo.end());
-  } else if (FExtra) {
-    FExtra->RichText.clear();
-    FExtra->FarInfo.clear();
+size_t TSSTEntry::BlockSize(size_t length, bool narrow, size_t runs, size_t far) {
+  const size_t chars = length * (narrow ? 1 : 2);
+  return runs == 0 && far == 0 ? chars : CharsOffset(runs, far) + chars;
+}
+
+void TSSTEntry::WriteBlock(uint8_t* block, std::u16string_view text, bool narrow, std::span<const uint8_t> runs,
+                           std::span<const uint8_t> far) {
+  uint8_t* chars = block;
+  if (!runs.empty() || !far.empty()) {
+    const auto runsSize = static_cast<uint32_t>(runs.size()), farSize = static_cast<uint32_t>(far.size());
+    std::memcpy(block, &runsSize, 4);
+    std::memcpy(block + 4, &farSize, 4);
+    std::copy(runs.begin(), runs.end(), block + ExtraHeaderSize);
+    std::copy(far.begin(), far.end(), block + ExtraHeaderSize + runs.size());
+    chars = block + CharsOffset(runs.size(), far.size());
   }
+  if (narrow)
+    for (const char16_t c : text) *chars++ = static_cast<uint8_t>(c);
+  else
+    std::copy(text.begin(), text.end(), reinterpret_cast<char16_t*>(chars));
+}
+
+bool TSSTEntry::FitsNarrow(std::u16string_view text) {
+  // One pass without a branch per character: the bits of all characters together.
+  char16_t bits = 0;
+  for (const char16_t c : text) bits |= c;
+  return bits <= 0xFF;
+}
+
+void TSSTEntry::SetOwned(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+                         std::span<const uint8_t> farInfo) {
+  const bool narrow = FitsNarrow(text);
+  const size_t size = BlockSize(text.size(), narrow, richText.size(), farInfo.size());
+  uint8_t* block = size == 0 ? nullptr : new uint8_t[size];
+  if (block) WriteBlock(block, text, narrow, richText, farInfo);
+  const bool extra = !richText.empty() || !farInfo.empty();
+  SetBlock(block, static_cast<uint32_t>(text.size()), optionFlags,
+           static_cast<uint8_t>((narrow ? NarrowChars : 0) | (extra ? HasExtra : 0) | (block ? OwnsBlock : 0)));
+}
+
+void TSSTEntry::SetBlock(const uint8_t* block, uint32_t length, uint8_t optionFlags, uint8_t storage) {
+  if (FStorage & OwnsBlock) delete[] FBlock;
+  FBlock = block;
+  FLength = length;
+  FOptionFlags = optionFlags;
+  FStorage = storage;
 }
 
 void TSSTEntry::Clear() {
-  FText = u"";
-  FLength = 0;
-  FOptionFlags = 0;
-  FExtra.reset();
+  SetBlock(nullptr, 0, 0, NarrowChars);
   RefCount = 0;
   PosInTable = 0;
 }
 
+size_t TSSTEntry::OwnBlockSize() const {
+  return BlockSize(FLength, (FStorage & NarrowChars) != 0, RichText().size(), FarInfo().size());
+}
+
+const uint8_t* TSSTEntry::CharBytes() const {
+  if (!(FStorage & HasExtra)) return FBlock;
+  uint32_t runs = 0, far = 0;
+  std::memcpy(&runs, FBlock, 4);
+  std::memcpy(&far, FBlock + 4, 4);
+  return FBlock + CharsOffset(runs, far);
+}
+
 std::span<const uint8_t> TSSTEntry::RichText() const {
-  return FExtra ? std::span<const uint8_t>(FExtra->RichText) : std::span<const uint8_t>();
+  if (!(FStorage & HasExtra)) return {};
+  uint32_t runs = 0;
+  std::memcpy(&runs, FBlock, 4);
+  return {FBlock + ExtraHeaderSize, runs};
 }
 
 std::span<const uint8_t> TSSTEntry::FarInfo() const {
-  return FExtra ? std::span<const uint8_t>(FExtra->FarInfo) : std::span<const uint8_t>();
+  if (!(FStorage & HasExtra)) return {};
+  uint32_t runs = 0, far = 0;
+  std::memcpy(&runs, FBlock, 4);
+  std::memcpy(&far, FBlock + 4, 4);
+  return {FBlock + ExtraHeaderSize + runs, far};
+}
+
+std::u16string TSSTEntry::Text() const {
+  return VisitChars([](auto chars) { return std::u16string(chars.begin(), chars.end()); });
 }
 
 bool TSSTEntry::SameAs(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
                        std::span<const uint8_t> farInfo) const {
+  if (FOptionFlags != optionFlags || FLength != text.size()) return false;
+  if (!VisitChars([&](auto chars) { return std::equal(chars.begin(), chars.end(), text.begin()); })) return false;
   const std::span<const uint8_t> runs = RichText(), far = FarInfo();
-  return FOptionFlags == optionFlags && Text() == text && std::equal(runs.begin(), runs.end(), richText.begin(), richText.end()) &&
+  return std::equal(runs.begin(), runs.end(), richText.begin(), richText.end()) &&
          std::equal(far.begin(), far.end(), farInfo.begin(), farInfo.end());
 }
 
@@ -74,7 +147,7 @@ TExcelString TSSTEntry::ToExcelString() const {
   TExcelString s;
   s.LengthSize = 2;
   s.OptionFlags = FOptionFlags;
-  s.Text = std::u16string(Text());
+  s.Text = Text();
   const std::span<const uint8_t> runs = RichText(), far = FarInfo();
   s.RichText.assign(runs.begin(), runs.end());
   s.RichTextSize = static_cast<int32_t>(runs.size());
@@ -100,8 +173,14 @@ int32_t TSSTEntry::CompareTo(const TBaseRecord* other) const {
   const auto* o = dynamic_cast<const TSSTEntry*>(other);
   if (!o) return -1;
   if (FOptionFlags != o->FOptionFlags) return FOptionFlags < o->FOptionFlags ? -1 : 1;
-  // char16_t compares as unsigned 16-bit code units.
-  if (const int c = Text().compare(o->Text()); c != 0) return c < 0 ? -1 : 1;
+  // Characters compare as unsigned 16-bit code units, whichever way each side stores them.
+  const std::strong_ordering byChars = VisitChars([&](auto chars) {
+    return o->VisitChars([&](auto otherChars) {
+      return std::lexicographical_compare_three_way(chars.begin(), chars.end(), otherChars.begin(), otherChars.end(),
+                                                    [](auto a, auto b) { return uint32_t(a) <=> uint32_t(b); });
+    });
+  });
+  if (byChars != 0) return byChars < 0 ? -1 : 1;
   const std::span<const uint8_t> runs = RichText(), otherRuns = o->RichText();
   const int32_t byRuns = BitOps::CompareMemOrdinal(runs.data(), static_cast<int32_t>(runs.size()), otherRuns.data(),
                                                    static_cast<int32_t>(otherRuns.size()));
@@ -113,8 +192,8 @@ int32_t TSSTEntry::CompareTo(const TBaseRecord* other) const {
 
 TCellValue TSSTEntry::GetValue(TExcelFile* workbook) const {
   if (workbook && Get_HasRichText() && !RichText().empty())
-    return TCellValue(TRichString::Create(std::u16string(Text()), RichText(), *workbook));
-  return TCellValue(std::u16string(Text()));
+    return TCellValue(TRichString::Create(Text(), RichText(), *workbook));
+  return TCellValue(Text());
 }
 
 double TSSTEntry::GetNumericValue(int32_t& kind, int32_t& err) const {
@@ -123,7 +202,9 @@ double TSSTEntry::GetNumericValue(int32_t& kind, int32_t& err) const {
   return FLength == 0 ? 0 : 1;
 }
 
-int32_t TSSTEntry::GetHashCode() const { return SarvexHash(Text()); }
+int32_t TSSTEntry::GetHashCode() const {
+  return VisitChars([](auto chars) { return HashUnits(chars); });
+}
 
 bool TSSTEntry::Equals(const TSarvexObject* other) const {
   const auto* o = dynamic_cast<const TSSTEntry*>(other);
@@ -170,32 +251,38 @@ void TSST::Index(size_t order, uint32_t hash) {
   slot.Hash = hash;
 }
 
-std::u16string_view TSST::StoreText(std::u16string_view text) {
-  if (text.empty()) return u"";
-  if (text.size() > FTextRoom) {
-    FTextBlockSize = FTextBlockSize == 0 ? 256 : std::min<size_t>(FTextBlockSize * 2, 1 << 16);
-    const size_t size = std::max(FTextBlockSize, text.size());
-    FTextBlocks.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
-    FTextNext = FTextBlocks.back().get();
-    FTextRoom = size;
+uint8_t* TSST::StoreBytes(size_t size, bool aligned) {
+  if (aligned && FTextRoom > 0 && (reinterpret_cast<uintptr_t>(FTextNext) & 1)) {
+    ++FTextNext;
+    --FTextRoom;
+    ++FTextBytes;
   }
-  char16_t* stored = FTextNext;
-  std::copy(text.begin(), text.end(), stored);
-  FTextNext += text.size();
-  FTextRoom -= text.size();
-  FTextChars += text.size();
-  return {stored, text.size()};
+  if (size > FTextRoom) {
+    FTextBlockSize = FTextBlockSize == 0 ? 512 : std::min<size_t>(FTextBlockSize * 2, 1 << 17);
+    const size_t blockSize = std::max(FTextBlockSize, size);
+    FTextBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(blockSize));
+    FTextNext = FTextBlocks.back().get();
+    FTextRoom = blockSize;
+  }
+  uint8_t* stored = FTextNext;
+  FTextNext += size;
+  FTextRoom -= size;
+  FTextBytes += size;
+  return stored;
 }
 
 void TSST::CompactText() {
-  std::vector<std::unique_ptr<char16_t[]>> old = std::move(FTextBlocks);
+  std::vector<std::unique_ptr<uint8_t[]>> old = std::move(FTextBlocks);
   FTextBlocks.clear();
   FTextNext = nullptr;
-  FTextRoom = FTextBlockSize = FTextChars = FDeadChars = 0;
+  FTextRoom = FTextBlockSize = FTextBytes = FDeadBytes = 0;
   for (TSSTEntry* e : FOrder) {
-    // Entries made outside the table keep their own characters.
-    if (e->FExtra && !e->FExtra->OwnText.empty()) continue;
-    e->FText = StoreText(e->Text()).data();
+    // Entries made outside the table keep their own blocks.
+    if ((e->FStorage & TSSTEntry::OwnsBlock) || !e->FBlock) continue;
+    const size_t size = e->OwnBlockSize();
+    uint8_t* block = StoreBytes(size, !(e->FStorage & TSSTEntry::NarrowChars));
+    std::copy(e->FBlock, e->FBlock + size, block);
+    e->FBlock = block;
   }
 }
 
@@ -212,7 +299,34 @@ TSSTEntry* TSST::NewEntry(std::u16string_view text, uint8_t optionFlags, std::sp
     }
     entry = &FBlocks.back().Entries[FBlocks.back().Used++];
   }
-  entry->Set(StoreText(text), optionFlags, richText, farInfo);
+  const bool extra = !richText.empty() || !farInfo.empty();
+  uint8_t* block = nullptr;
+  bool narrow = true;
+  if (!extra && !text.empty()) {
+    // A plain text, nearly always narrow, is copied one byte per character while its characters
+    // are checked; one found wide gives the bytes back and is stored as UTF-16.
+    block = StoreBytes(text.size(), false);
+    char16_t bits = 0;
+    uint8_t* out = block;
+    for (const char16_t c : text) {
+      bits |= c;
+      *out++ = static_cast<uint8_t>(c);
+    }
+    if (bits > 0xFF) {
+      FTextNext -= text.size();
+      FTextRoom += text.size();
+      FTextBytes -= text.size();
+      narrow = false;
+      block = StoreBytes(2 * text.size(), true);
+      std::copy(text.begin(), text.end(), reinterpret_cast<char16_t*>(block));
+    }
+  } else if (extra) {
+    narrow = TSSTEntry::FitsNarrow(text);
+    block = StoreBytes(TSSTEntry::BlockSize(text.size(), narrow, richText.size(), farInfo.size()), !narrow);
+    TSSTEntry::WriteBlock(block, text, narrow, richText, farInfo);
+  }
+  entry->SetBlock(block, static_cast<uint32_t>(text.size()), optionFlags,
+                  static_cast<uint8_t>((narrow ? TSSTEntry::NarrowChars : 0) | (extra ? TSSTEntry::HasExtra : 0)));
   FOrder.push_back(entry);
   return entry;
 }
@@ -378,14 +492,14 @@ void TSST::FixRefs() {
   const size_t before = FOrder.size();
   std::erase_if(FOrder, [&](TSSTEntry* e) {
     if (e->RefCount >= 1) return false;
-    if (!e->FExtra || e->FExtra->OwnText.empty()) FDeadChars += e->Text().size();
+    if (!(e->FStorage & TSSTEntry::OwnsBlock)) FDeadBytes += e->OwnBlockSize();
     e->Clear();  // the place waits for the next new string
     FFree.push_back(e);
     return true;
   });
   if (FOrder.size() == before) return;
   // Characters of dropped strings are given back once they are most of the text blocks.
-  if (FDeadChars > 4096 && FDeadChars * 2 > FTextChars) CompactText();
+  if (FDeadBytes > 8192 && FDeadBytes * 2 > FTextBytes) CompactText();
   FSlots.clear();
   ReserveIndex(FOrder.size());
 }
@@ -463,16 +577,30 @@ public:
       where->StreamPos = StreamPos() + FPos;
       where->RecordOffset = static_cast<uint16_t>(where->StreamPos - FRecordStart);
     }
-    const std::u16string_view text = s.Text();
-    if (text.size() > 32767) XlsMessages::ThrowException(XlsErr{60}, {std::u16string(text), 32767});
+    const size_t length = s.TextLength();
+    if (length > 32767) XlsMessages::ThrowException(XlsErr{60}, {s.Text(), 32767});
     const std::span<const uint8_t> runs = s.RichText(), far = s.FarInfo();
-    Put16(static_cast<uint32_t>(text.size()));
-    int32_t optionPos = FPos;
+    Put16(static_cast<uint32_t>(length));
+    const int32_t optionPos = FPos;
     Put8(s.OptionFlags());
     if (s.Get_HasRichText()) Put16(static_cast<uint32_t>(runs.size() / 4));
     if (s.Get_HasFarInfo()) Put32(static_cast<uint32_t>(far.size()));
+    s.VisitChars([&](auto text) { PutText(text, optionPos, s.Get_CharSize() == 2); });
+    WriteBlock(s.Get_HasRichText() ? runs : std::span<const uint8_t>());
+    WriteBlock(s.Get_HasFarInfo() ? far : std::span<const uint8_t>());
+  }
 
-    const bool wide = s.Get_CharSize() == 2;
+  int64_t Finish() {
+    Flush();
+    return FTotal;
+  }
+
+private:
+  // The characters of a string whose option byte is at optionPos, split across records where the
+  // buffer fills: each piece is 8-bit when that holds at least as many characters as 16-bit, with
+  // its own width flag. Only a string flagged wide can hold characters above 255.
+  template <class TUnit>
+  void PutText(std::span<const TUnit> text, int32_t optionPos, bool wide) {
     size_t done = 0;
     const size_t length = text.size();
     while (done < length) {
@@ -485,11 +613,11 @@ public:
         n8 = narrow;
       }
       if (n8 >= n16) {
-        PutChars(text.substr(done, static_cast<size_t>(n8)), false);
+        PutChars(text.subspan(done, static_cast<size_t>(n8)), false);
         FBuffer[static_cast<size_t>(optionPos)] &= static_cast<uint8_t>(~0x01);
         done += static_cast<size_t>(n8);
       } else {
-        PutChars(text.substr(done, static_cast<size_t>(n16)), true);
+        PutChars(text.subspan(done, static_cast<size_t>(n16)), true);
         FBuffer[static_cast<size_t>(optionPos)] |= 0x01;
         done += static_cast<size_t>(n16);
       }
@@ -499,29 +627,24 @@ public:
         Put8(0);
       }
     }
-    WriteBlock(s.Get_HasRichText() ? runs : std::span<const uint8_t>());
-    WriteBlock(s.Get_HasFarInfo() ? far : std::span<const uint8_t>());
   }
 
-  int64_t Finish() {
-    Flush();
-    return FTotal;
-  }
-
-private:
   // Characters as one or two bytes each; a pass that only measures (no stream) moves past them
   // without copying.
-  void PutChars(std::u16string_view chars, bool wide) {
+  template <class TUnit>
+  void PutChars(std::span<const TUnit> chars, bool wide) {
     uint8_t* out = FBuffer.data() + FPos;
     FPos += static_cast<int32_t>(chars.size()) * (wide ? 2 : 1);
     if (!FStream) return;
     if (wide) {
-      for (const char16_t ch : chars) {
+      for (const TUnit ch : chars) {
         *out++ = static_cast<uint8_t>(ch);
         *out++ = static_cast<uint8_t>(ch >> 8);
       }
+    } else if constexpr (sizeof(TUnit) == 1) {
+      std::memcpy(out, chars.data(), chars.size());
     } else {
-      for (const char16_t ch : chars) *out++ = static_cast<uint8_t>(ch);
+      for (const TUnit ch : chars) *out++ = static_cast<uint8_t>(ch);
     }
   }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The shared string table: every distinct cell text once, with the number of cells using it,
 // written as the SST record with its CONTINUE pieces and the EXTSST index.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -27,9 +28,11 @@ public:
 };
 
 // One string of the table; it is also the value record of every LABELSST cell showing it. The
-// characters of an entry in a table live in the table's text blocks, so a plain text costs no
-// allocation of its own; formatting runs and the phonetic block, which few strings have, sit in a
-// separate part. An entry made outside a table (or copied) holds its characters in that part.
+// string lives in one block: its formatting runs and phonetic block (which few strings have) after
+// a header giving their sizes, then its characters, one byte each when all of them are below 256
+// (most texts), else as UTF-16 units. The blocks of a table's entries are packed into the table's
+// text blocks, so a string costs no allocation of its own; an entry made outside a table (or
+// copied) owns its block.
 class TSSTEntry : public TCellRecord {
 public:
   explicit TSSTEntry(const TExcelString& value);
@@ -60,7 +63,25 @@ public:
   // Worked out from the characters: the table's index keeps the hashes, the entries do not.
   int32_t GetHashCode() const override;
 
-  std::u16string_view Text() const { return {FText, FLength}; }
+  // The characters as UTF-16, a copy however they are stored.
+  std::u16string Text() const;
+  // The number of characters (UTF-16 code units).
+  size_t TextLength() const { return FLength; }
+  // Calls chars with the characters as stored: a std::span<const uint8_t> of Latin-1 bytes when
+  // every character is below 256, else a std::span<const char16_t> of UTF-16 units.
+  template <class F>
+  decltype(auto) VisitChars(F&& chars) const {
+    const uint8_t* bytes = CharBytes();
+    if (FStorage & NarrowChars) return chars(std::span<const uint8_t>(bytes, FLength));
+    return chars(std::span<const char16_t>(reinterpret_cast<const char16_t*>(bytes), FLength));
+  }
+  // Sets out to the characters as UTF-16, reusing its room (no allocation once it is large enough).
+  void GetText(std::u16string& out) const {
+    VisitChars([&](auto chars) {
+      out.resize(chars.size());
+      std::copy(chars.begin(), chars.end(), out.data());
+    });
+  }
   // The stored option byte: bit 0 two-byte characters, bit 2 phonetic block, bit 3 runs.
   uint8_t OptionFlags() const { return FOptionFlags; }
   int32_t Get_CharSize() const { return (FOptionFlags & 0x01) ? 2 : 1; }
@@ -77,24 +98,36 @@ public:
 
 private:
   friend class TSST;
-  struct TExtra {
-    std::vector<uint8_t> RichText, FarInfo;
-    std::u16string OwnText;  // the characters of an entry outside a table
-  };
+  // Bits of FStorage.
+  static constexpr uint8_t NarrowChars = 0x01;  // one byte per character
+  static constexpr uint8_t HasExtra = 0x02;     // the block starts with the runs and phonetic block
+  static constexpr uint8_t OwnsBlock = 0x04;    // the block is the entry's own allocation
 
   TSSTEntry() = default;
-  // Takes text (which stays where it is) with its flags, runs and phonetic block.
-  void Set(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
-           std::span<const uint8_t> farInfo);
+  // The bytes of the block of text (its characters narrow when narrow is set), runs and
+  // phonetic block; BlockSize of them are written at block by WriteBlock.
+  static size_t BlockSize(size_t length, bool narrow, size_t runs, size_t far);
+  static void WriteBlock(uint8_t* block, std::u16string_view text, bool narrow, std::span<const uint8_t> runs,
+                         std::span<const uint8_t> far);
+  // Whether every character fits in one byte.
+  static bool FitsNarrow(std::u16string_view text);
+  // Takes the string with its flags, runs and phonetic block into its own block.
+  void SetOwned(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+                std::span<const uint8_t> farInfo);
+  // Takes a block written by WriteBlock, which stays where it is.
+  void SetBlock(const uint8_t* block, uint32_t length, uint8_t optionFlags, uint8_t storage);
   void Clear();
+  // The size of the entry's block.
+  size_t OwnBlockSize() const;
+  const uint8_t* CharBytes() const;
   // Same flags, characters, runs and phonetic block.
   bool SameAs(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
               std::span<const uint8_t> farInfo) const;
 
-  const char16_t* FText = u"";
+  const uint8_t* FBlock = nullptr;
   uint32_t FLength = 0;
   uint8_t FOptionFlags = 0;
-  std::unique_ptr<TExtra> FExtra;
+  uint8_t FStorage = NarrowChars;
 };
 
 class TSST : public TSarvexObject {
@@ -167,11 +200,11 @@ private:
   TSSTEntry* Intern(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
                     std::span<const uint8_t> farInfo);
   // A new entry in the entry blocks (or in the place of one FixRefs dropped), added to FOrder,
-  // its characters copied into the text blocks.
+  // its string stored in the text blocks.
   TSSTEntry* NewEntry(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
                       std::span<const uint8_t> farInfo);
-  // A lasting copy of text in the text blocks.
-  std::u16string_view StoreText(std::u16string_view text);
+  // Room for size bytes in the text blocks, at an even address when aligned (UTF-16 units).
+  uint8_t* StoreBytes(size_t size, bool aligned);
   // Copies the texts of the entries in use into fresh blocks once most characters belong to
   // dropped strings.
   void CompactText();
@@ -201,13 +234,13 @@ private:
   std::vector<TEntryBlock> FBlocks;
   // Entries FixRefs dropped, emptied; new strings take these places first.
   std::vector<TSSTEntry*> FFree;
-  // The characters of the entries, appended to blocks that grow from 256 to 64K characters; a
-  // longer text gets a block of its own.
-  std::vector<std::unique_ptr<char16_t[]>> FTextBlocks;
-  char16_t* FTextNext = nullptr;
+  // The strings of the entries, appended to blocks that grow from 512 bytes to 128 KB; a longer
+  // string gets a block of its own.
+  std::vector<std::unique_ptr<uint8_t[]>> FTextBlocks;
+  uint8_t* FTextNext = nullptr;
   size_t FTextRoom = 0, FTextBlockSize = 0;
-  // Characters in the text blocks, and those of them that belong to dropped strings.
-  size_t FTextChars = 0, FDeadChars = 0;
+  // Bytes in the text blocks, and those of them that belong to dropped strings.
+  size_t FTextBytes = 0, FDeadBytes = 0;
   // Buffers of the string being loaded, reused from one string to the next.
   std::u16string FScratch;
   std::vector<uint8_t> FScratchRuns, FScratchFar;

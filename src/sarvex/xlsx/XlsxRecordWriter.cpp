@@ -362,16 +362,18 @@ void TXlsxRecordWriter::WriteSST() {
     FDataStream.WriteRawUtf8(block);
     block.clear();
   };
+  std::u16string text;
   for (const TSSTEntry* entry : entries) {
-    if (entry->Text().size() > MaxSharedStringLength)
-      XlsMessages::ThrowException(XlsErr{60}, {std::u16string(entry->Text()), MaxSharedStringLength});
-    if (plainTags && !entry->Get_HasRichText() && TXlsxRichStringWriter::AppendPlainItem(block, entry->Text())) {
+    if (entry->TextLength() > MaxSharedStringLength)
+      XlsMessages::ThrowException(XlsErr{60}, {entry->Text(), MaxSharedStringLength});
+    entry->GetText(text);
+    if (plainTags && !entry->Get_HasRichText() && TXlsxRichStringWriter::AppendPlainItem(block, text)) {
       if (block.size() >= BlockSize) writeBlock();
       continue;
     }
     writeBlock();
     FDataStream.WriteStartElement(u"si", false);
-    TXlsxRichStringWriter::WriteRichOrPlainText(FDataStream, FXls, entry->Text(), entry->Get_HasRichText(),
+    TXlsxRichStringWriter::WriteRichOrPlainText(FDataStream, FXls, text, entry->Get_HasRichText(),
                                                 entry->RichText());
     FDataStream.WriteEndElement();
   }

@@ -12,6 +12,7 @@
 #include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/SheetGlobals.h"
+#include "sarvex/model/SST.h"
 
 using namespace sarvex;
 using sarvex::test::TRecordingStream;
@@ -136,6 +137,42 @@ TEST(CellListTest, ValuesReadBackWithTheDefaultFormat) {
   s.Cells.SetValue(0, 0, TCellValue(3.0), -1);
   EXPECT_EQ(s.Cells.GetXFFormat(0, 0, -1), 9);
   EXPECT_EQ(s.Cells.GetXFFormat(0, 0, 0), 9);
+}
+
+// Cells set in any order, through each way of setting a value, land in column order; a value
+// set again replaces the cell, and a replaced text lets go of its string.
+TEST(CellListTest, CellsSetInAnyOrderKeepTheirRowSortedAndReplace) {
+  TStore s;
+  s.Cells.SetValue(0, 5, 5.0, -1);
+  s.Cells.SetValue(0, 9, TRichString(u"nine"), -1);   // after the last
+  s.Cells.SetValue(0, 1, TCellValue(1.0), -1);        // before the first
+  s.Cells.SetValue(0, 7, TRichString(u"seven"), 3);   // in between
+  s.Cells.SetValue(0, 9, 9.5, -1);                    // replaces the text, keeps the format
+  s.Cells.SetValue(0, 7, TRichString(u"seven"), -1);  // the same text again
+  s.Cells.SetValue(0, 5, TCellValue(u"five"), -1);    // a number becomes a text
+  const TCellAndRowRecordList& row = *s.Cells.Cells(0);
+  std::vector<int32_t> cols;
+  for (int32_t i = 0; i < row.Count(); ++i) cols.push_back(row.Get_Item(i).Get_Col());
+  EXPECT_EQ(cols, (std::vector<int32_t>{1, 5, 7, 9}));
+  TCellValue v;
+  int32_t xf = -1;
+  s.Cells.GetValue(0, 9, -1, v, xf);
+  EXPECT_TRUE(v.Equals(TCellValue(9.5)));
+  s.Cells.GetValue(0, 7, -1, v, xf);
+  EXPECT_TRUE(v.Equals(TCellValue(u"seven")));
+  EXPECT_EQ(xf, 3);
+  s.Cells.GetValue(0, 5, -1, v, xf);
+  EXPECT_TRUE(v.Equals(TCellValue(u"five")));
+  const std::span<TSSTEntry* const> strings = s.Globals.SST->EntriesInOrder();
+  ASSERT_EQ(strings.size(), 3u);
+  EXPECT_EQ(strings[0]->Text(), u"nine");
+  EXPECT_EQ(strings[0]->RefCount, 0);
+  EXPECT_EQ(strings[1]->RefCount, 1);
+  // An empty rich text leaves no cell where the format is the default one.
+  s.Cells.SetValue(0, 7, TRichString(u""), 0);
+  EXPECT_EQ(s.Cells.GetXFFormat(0, 7, -1), -1);
+  s.Cells.SetValue(0, 8, TRichString(u""), 2);
+  EXPECT_EQ(s.Cells.GetXFFormat(0, 8, -1), 2);
 }
 
 TEST(CellListTest, EmptyValuesRemoveOrBlankTheCell) {

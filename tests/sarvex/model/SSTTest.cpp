@@ -391,3 +391,60 @@ TEST(SSTTest, KeptStringsSurviveTheTextBlocksBeingRebuilt) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->Text(), u"text aAA");
 }
+
+// Texts whose characters all fit in one byte are kept that way, the rest as UTF-16; either way
+// an entry reads back, hashes, is found again and sorts by its UTF-16 units.
+TEST(SSTTest, NarrowAndWideTextsReadHashAndSortAlike) {
+  TSST sst;
+  const std::vector<std::u16string> texts = {u"", u"a", u"caf\u00E9", u"\u00FF\u00FF", u"\u0100", u"a\u0416b",
+                                             u"Payee 10000/26", std::u16string(5000, u'\u00E9') + u"\u20AC"};
+  std::vector<TSSTEntry*> entries;
+  std::u16string buffer = u"left over";
+  for (const std::u16string& text : texts) {
+    TSSTEntry* entry = sst.AddString(text, {});
+    entries.push_back(entry);
+    EXPECT_EQ(entry->Text(), text);
+    EXPECT_EQ(entry->TextLength(), text.size());
+    EXPECT_EQ(entry->GetHashCode(), SarvexHash(text));
+    entry->GetText(buffer);
+    EXPECT_EQ(buffer, text);
+    EXPECT_EQ(entry->GetValue(nullptr).Text.Value(), text);
+  }
+  for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(sst.AddString(texts[i], {}), entries[i]);
+  // Narrow and wide entries of the same flags compare by UTF-16 units.
+  TSSTEntry* const euro = sst.AddString(u"\u20AC", {});
+  TSSTEntry* const wideFirst = sst.AddString(u"\u0100z", {});
+  EXPECT_LT(wideFirst->CompareTo(euro), 0);
+  EXPECT_GT(euro->CompareTo(wideFirst), 0);
+  EXPECT_LT(entries[1]->CompareTo(entries[2]), 0);  // "a" before "café"
+  EXPECT_EQ(entries[2]->CompareTo(entries[2]), 0);
+  // A copy holds its own characters, runs included.
+  const uint8_t run[4] = {1, 0, 5, 0};
+  TSSTEntry* rich = sst.AddString(u"d\u00E9j\u00E0", run);
+  std::unique_ptr<TBaseRecord> copy = rich->MemberwiseClone();
+  const auto& copied = dynamic_cast<const TSSTEntry&>(*copy);
+  EXPECT_EQ(copied.Text(), u"d\u00E9j\u00E0");
+  EXPECT_EQ(Bytes(copied.RichText()), Bytes(run));
+  EXPECT_TRUE(copied.Equals(rich));
+  // Saved and loaded again, every text is the same.
+  TSST loaded;
+  loaded.Load(*Reread(Save(sst)));
+  std::vector<std::u16string> expected = texts;
+  expected.insert(expected.end(), {u"\u20AC", u"\u0100z", u"d\u00E9j\u00E0"});
+  EXPECT_EQ(Texts(loaded), expected);
+}
+
+// A string a file stores as two-byte characters that all fit in one byte keeps its flag (it is
+// another string than the one-byte one) and is written back in one byte per character, as before.
+TEST(SSTTest, WideFlaggedLatinTextsKeepTheirFlag) {
+  TSSTRecord record({1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0x01, 'h', 0, 'i', 0});
+  TSST sst;
+  sst.Load(record);
+  TSSTEntry* entry = sst.AttachToSST(0);
+  EXPECT_EQ(entry->Text(), u"hi");
+  EXPECT_EQ(entry->Get_CharSize(), 2);
+  EXPECT_NE(sst.AddString(u"hi", {}), entry);
+  sst.FixRefs();
+  const std::vector<uint8_t> bytes = Save(sst);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 12, bytes.begin() + 17), (std::vector<uint8_t>{2, 0, 0, 'h', 'i'}));
+}
