@@ -39,6 +39,7 @@ public:
   }
   void WriteRaw(std::span<const uint8_t> bytes, int32_t count) override { Write(bytes, 0, count); }
   void WriteRaw(std::span<const uint8_t> bytes, int32_t offset, int32_t count) override { Write(bytes, offset, count); }
+  void WriteRecords(std::span<const uint8_t> records) override { Bytes.insert(Bytes.end(), records.begin(), records.end()); }
   int64_t Position() override { return static_cast<int64_t>(Bytes.size()); }
   std::u16string FileName() override { return {}; }
   TEncryptionData* Encryption() override { return nullptr; }

@@ -442,6 +442,13 @@ public:
     }
     const std::u16string_view text = s.Text();
     if (text.size() > 32767) XlsMessages::ThrowException(XlsErr{60}, {std::u16string(text), 32767});
+    // Most strings are plain one-byte texts that fit in the record: count, options, characters.
+    if ((s.OptionFlags() & 0x0D) == 0 && static_cast<int64_t>(text.size()) + 3 <= Free()) {
+      Put16(static_cast<uint32_t>(text.size()));
+      Put8(s.OptionFlags());
+      PutChars(text, false);
+      return;
+    }
     const std::span<const uint8_t> runs = s.RichText(), far = s.FarInfo();
     Put16(static_cast<uint32_t>(text.size()));
     int32_t optionPos = FPos;

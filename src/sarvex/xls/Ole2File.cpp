@@ -623,7 +623,7 @@ void TOle2File::DoPrepareForWrite(TStream& output, std::u16string_view streamNam
   FBuffer.reset();
   FRoot.reset();
   FWriting = true;
-  FWriteBuffer.assign(64 * 1024, 0);
+  FWriteBuffer.assign(16 * 1024, 0);
   FWriteUsed = 0;
   FSelected->SectStart(FFat->Count());
   FSelected->CurrentSize(0);
@@ -636,17 +636,16 @@ void TOle2File::CheckWritingForData() {
 void TOle2File::WriteBytes(const uint8_t* data, int32_t count) {
   if (count <= 0) return;
   const auto n = static_cast<size_t>(count);
-  if (FWriteUsed + n > FWriteBuffer.size()) {
+  FSelected->CurrentSize(FSelected->CurrentSize() + count);
+  // A block of whole records is large already: it goes to the output without another copy.
+  if (n >= DirectWriteSize) {
     FlushWrites();
-    if (n >= FWriteBuffer.size()) {
-      if (FOut->Write(data, count) != count) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
-      FSelected->CurrentSize(FSelected->CurrentSize() + count);
-      return;
-    }
+    if (FOut->Write(data, count) != count) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
+    return;
   }
+  if (FWriteUsed + n > FWriteBuffer.size()) FlushWrites();
   std::memcpy(FWriteBuffer.data() + FWriteUsed, data, n);
   FWriteUsed += n;
-  FSelected->CurrentSize(FSelected->CurrentSize() + count);
 }
 
 void TOle2File::FlushWrites() {
@@ -739,6 +738,17 @@ void TOle2File::WriteRaw(std::span<const uint8_t> bytes, int32_t offset, int32_t
   if (offset < 0 || count < 0 || static_cast<size_t>(offset) + count > bytes.size())
     XlsMessages::ThrowException(XlsErr::ErrInternal);
   WriteBytes(bytes.data() + offset, count);
+}
+
+void TOle2File::WriteRecords(std::span<const uint8_t> records) {
+  if (!FSelected || records.empty()) return;
+  CheckWritingForData();
+  // Enciphering needs each record's size and start: record by record.
+  if (FEncryption->Engine) {
+    IDataStream::WriteRecords(records);
+    return;
+  }
+  WriteBytes(records.data(), static_cast<int32_t>(records.size()));
 }
 
 int64_t TOle2File::Position() {

@@ -83,6 +83,7 @@ public:
   void Write(std::span<const uint8_t> bytes, int32_t offset, int32_t count) override;
   void WriteRaw(std::span<const uint8_t> bytes, int32_t count) override;
   void WriteRaw(std::span<const uint8_t> bytes, int32_t offset, int32_t count) override;
+  void WriteRecords(std::span<const uint8_t> records) override;
   int64_t Position() override;
   std::u16string FileName() override { return {}; }
   TEncryptionData* Encryption() override { return FEncryption.get(); }
@@ -136,6 +137,8 @@ private:
   // field of a record.
   std::vector<uint8_t> FWriteBuffer;
   size_t FWriteUsed = 0;
+  // Writes at least this long bypass the buffer.
+  static constexpr size_t DirectWriteSize = 4096;
 };
 
 } // namespace sarvex
