@@ -1,6 +1,7 @@
 #include "sarvex/model/BaseRowColList.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevConsts.h"
@@ -215,7 +216,7 @@ int64_t TCellRecordList::SaveAndCalcRange(IDataStream* dataStream, TSaveData* sa
 namespace {
 
 // What the writer of a row needs to know of a cell entry, asked of its record once.
-enum class TSavedCell : uint8_t { Nothing, RK, Blank, Text, Other };
+enum class TSavedCell : uint8_t { Nothing, RK, Blank, Text, Number, Other };
 
 TSavedCell SavedCellOf(const TCell& cell) {
   if (cell.IsRK()) return TSavedCell::RK;
@@ -224,13 +225,14 @@ TSavedCell SavedCellOf(const TCell& cell) {
   switch (rec->CellType()) {
   case 2: return TSavedCell::Blank;
   case 4: return TSavedCell::Text;
+  case 0: return rec->Get_GetId() == 0x0203 ? TSavedCell::Number : TSavedCell::Other;
   default: return TSavedCell::Other;
   }
 }
 
-// Record sizes, headers included: a lone RK, LABELSST or BLANK, and a MULRK or MULBLANK of count
-// cells (row, first column, per cell the format and for RK the value, the last column).
-constexpr int32_t RKSize = 14, TextSize = 14, BlankSize = 10;
+// Record sizes, headers included: a lone RK, LABELSST, BLANK or NUMBER, and a MULRK or MULBLANK of
+// count cells (row, first column, per cell the format and for RK the value, the last column).
+constexpr int32_t RKSize = 14, TextSize = 14, BlankSize = 10, NumberSize = 18;
 int32_t MulSize(TSavedCell kind, size_t count) {
   return 10 + static_cast<int32_t>(count) * (kind == TSavedCell::RK ? 6 : 2);
 }
@@ -308,19 +310,40 @@ int64_t TCellRecordList::SaveAndCalcRange(TRecordBuffer* buffer, TSaveData* save
         total += cur.TotalSize();
         break;
       default: {
-        const int32_t size = curKind == TSavedCell::Blank ? BlankSize : curKind == TSavedCell::RK ? RKSize : TextSize;
+        // Row, column and format, then the value: none for a blank, the RK value, the string
+        // index or the 8-byte double.
+        int32_t size = BlankSize;
+        uint16_t id = 0x0201;
+        switch (curKind) {
+        case TSavedCell::RK:
+          size = RKSize;
+          id = 0x027E;
+          break;
+        case TSavedCell::Text:
+          size = TextSize;
+          id = 0x00FD;
+          break;
+        case TSavedCell::Number:
+          size = NumberSize;
+          id = 0x0203;
+          break;
+        default: break;
+        }
         if (buffer) {
           Biff8Utils::CheckRow(row);
           Biff8Utils::CheckCol(cur.Get_Col());
-          const uint16_t id = curKind == TSavedCell::Blank ? 0x0201 : curKind == TSavedCell::RK ? 0x027E : 0x00FD;
           uint8_t* p = buffer->Record(id, size - 4);
           p = TRecordBuffer::Put16(p, static_cast<uint32_t>(row));
           p = TRecordBuffer::Put16(p, static_cast<uint32_t>(cur.Get_Col()));
           p = TRecordBuffer::Put16(p, xfMode == 1 ? biff8XF(cur) : 0u);
-          if (curKind == TSavedCell::RK)
+          if (curKind == TSavedCell::RK) {
             TRecordBuffer::Put32(p, static_cast<uint32_t>(cur.Get_RK()));
-          else if (curKind == TSavedCell::Text)
+          } else if (curKind == TSavedCell::Text) {
             TRecordBuffer::Put32(p, static_cast<uint32_t>(static_cast<const TSSTEntry*>(cur.Get_Rec())->PosInTable));
+          } else if (curKind == TSavedCell::Number) {
+            const auto bits = std::bit_cast<uint64_t>(static_cast<const TNumberRecord*>(cur.Get_Rec())->Value);
+            TRecordBuffer::Put32(TRecordBuffer::Put32(p, static_cast<uint32_t>(bits)), static_cast<uint32_t>(bits >> 32));
+          }
         }
         total += size;
         break;

@@ -43,6 +43,10 @@ public:
       pos += 4 + size;
     }
   }
+  // Whether bytes written earlier can be replaced through OverwriteRaw.
+  virtual bool CanOverwrite() { return false; }
+  // Replaces, never enciphered, bytes written earlier at the stream position.
+  virtual void OverwriteRaw(int64_t position, std::span<const uint8_t> bytes) {}
   // Bytes written to the stream so far.
   virtual int64_t Position() = 0;
   virtual std::u16string FileName() = 0;

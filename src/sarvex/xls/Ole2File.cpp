@@ -627,6 +627,7 @@ void TOle2File::DoPrepareForWrite(TStream& output, std::u16string_view streamNam
   FWriteUsed = 0;
   FSelected->SectStart(FFat->Count());
   FSelected->CurrentSize(0);
+  FStreamOutStart = output.Position();
 }
 
 void TOle2File::CheckWritingForData() {
@@ -749,6 +750,25 @@ void TOle2File::WriteRecords(std::span<const uint8_t> records) {
     return;
   }
   WriteBytes(records.data(), static_cast<int32_t>(records.size()));
+}
+
+void TOle2File::OverwriteRaw(int64_t position, std::span<const uint8_t> bytes) {
+  CheckWritingForData();
+  const auto count = static_cast<int64_t>(bytes.size());
+  const int64_t written = FSelected->CurrentSize();
+  if (position < 0 || position + count > written) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  // Bytes still in the buffer are replaced there, the others in the output.
+  const int64_t buffered = written - static_cast<int64_t>(FWriteUsed);
+  const int64_t done = std::clamp<int64_t>(buffered - position, 0, count);
+  if (done > 0) {
+    const int64_t end = FOut->Position();
+    FOut->SetPosition(FStreamOutStart + position);
+    if (FOut->Write(bytes.data(), static_cast<int32_t>(done)) != done)
+      XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
+    FOut->SetPosition(end);
+  }
+  if (done < count)
+    std::memcpy(FWriteBuffer.data() + (position + done - buffered), bytes.data() + done, static_cast<size_t>(count - done));
 }
 
 int64_t TOle2File::Position() {
