@@ -546,8 +546,17 @@ int64_t TSST::Write(IDataStream* dataStream, bool sstFlag) {
   // The EXTSST index points at the first string of each bucket.
   const auto perBucket = static_cast<size_t>(StringsPerBucket(Get_Count()));
   std::vector<TStringPosition> firsts(dataStream ? static_cast<size_t>(BucketCount(Get_Count())) : 0);
-  for (size_t i = 0; i < order.size(); ++i)
-    writer.WriteEntry(*order[i], i % perBucket == 0 && i / perBucket < firsts.size() ? &firsts[i / perBucket] : nullptr);
+  size_t bucket = 0, leftInBucket = 0;
+  for (TSSTEntry* entry : order) {
+    TStringPosition* where = nullptr;
+    if (leftInBucket == 0) {
+      if (bucket < firsts.size()) where = &firsts[bucket];
+      ++bucket;
+      leftInBucket = perBucket;
+    }
+    --leftInBucket;
+    writer.WriteEntry(*entry, where);
+  }
   const int64_t total = writer.Finish();
   if (dataStream) {
     dataStream->WriteHeader(0x00FF, static_cast<uint16_t>(8 * firsts.size() + 2));

@@ -854,7 +854,11 @@ void TOle2File::FinishStream() {
   FSelected->Save(*FOut);
 
   std::vector<int64_t> entries;
-  entries.reserve(static_cast<size_t>(newCount + last + 1));
+  // Room as well for the DIFAT and FAT sectors and the padding WriteAllocationTables adds, so
+  // that the table is not copied while it grows (a large file has a large table).
+  const int64_t used = newCount + last + 1;
+  const int64_t perSector = sectorSize / 4;
+  entries.reserve(static_cast<size_t>(used + used / (perSector / 2) + 2 * perSector + 16));
   for (int64_t i = 0; i < newCount; ++i) entries.push_back(SectorFromStored((*FFat)[i]));
   for (int64_t i = 0; i <= last; ++i) entries.push_back(i < last ? newCount + i + 1 : ENDOFCHAIN);
   WriteAllocationTables(*FOut, FOutStart, std::move(entries));
