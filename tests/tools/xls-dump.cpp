@@ -400,6 +400,7 @@ void DumpCells(const TCellList& cells, int32_t sheet, TCellLineTails& tails, TLi
   // of at most 11 characters and the column's key.
   std::string rowPrefix;
   rowPrefix.reserve(prefix.size() + 11 + 7);
+  std::u16string text; // a shared text's characters, the buffer reused cell after cell
   for (int32_t row = 0; row < cells.Get_Count(); ++row) {
     const TCellAndRowRecordList* list = cells.Cells(row);
     if (!list) continue;
@@ -421,8 +422,9 @@ void DumpCells(const TCellList& cells, int32_t sheet, TCellLineTails& tails, TLi
       const auto finish = [&](char* at) { lines.Commit(std::copy(tail.begin(), tail.end(), at)); };
       if (cell.IsRK()) {
         finish(WriteNumberTypeAndValue(start(MaxNumberTypeAndValueBytes), TRKRecord::GetValue(cell.Get_RK())));
-      } else if (const TSSTEntry* text = cell.Get_AsLabel()) {
-        finish(WriteTextTypeAndValue(start(MaxTextTypeAndValueBytes(text->Text().size())), text->Text()));
+      } else if (const TSSTEntry* entry = cell.Get_AsLabel()) {
+        entry->GetText(text);
+        finish(WriteTextTypeAndValue(start(MaxTextTypeAndValueBytes(text.size())), text));
       } else {
         // Any other record gives its value as the cell store reads it; a formula shows its result.
         int32_t xf = -1;

@@ -1,10 +1,15 @@
 #include "sarvex/model/BaseRowColList.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/uList.h"
+#include "sarvex/model/Biff8Utils.h"
+#include "sarvex/model/RecordBuffer.h"
+#include "sarvex/model/SaveData.h"
+#include "sarvex/model/SST.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/core/XlsMessages.h"
 
@@ -182,7 +187,7 @@ TXlsCellRange WholeGrid() { return TXlsCellRange(0, 0, TVevConsts::Get_Max_Rows(
 int64_t TCellRecordList::Get_TotalSize() const { return TotalRangeSize(WholeGrid()); }
 
 int64_t TCellRecordList::TotalRangeSize(const TXlsCellRange& range) const {
-  return SaveAndCalcRange(nullptr, nullptr, range, range.Top);
+  return SaveAndCalcRange(static_cast<TRecordBuffer*>(nullptr), nullptr, range, range.Top);
 }
 
 void TCellRecordList::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const {
@@ -196,34 +201,151 @@ void TCellRecordList::SaveRangeToStream(IDataStream& dataStream, TSaveData& save
 
 int64_t TCellRecordList::SaveAndCalcRange(IDataStream* dataStream, TSaveData* saveData, const TXlsCellRange& range,
                                           int32_t row) const {
+  if (!dataStream) return SaveAndCalcRange(static_cast<TRecordBuffer*>(nullptr), saveData, range, row);
+  TRecordBuffer buffer(*dataStream);
+  const int64_t total = SaveAndCalcRange(&buffer, saveData, range, row);
+  buffer.Flush();
+  return total;
+}
+
+namespace {
+
+// What the writer of a row needs to know of a cell entry, asked of its record once.
+enum class TSavedCell : uint8_t { Nothing, RK, Blank, Text, Number, Other };
+
+TSavedCell SavedCellOf(const TCell& cell) {
+  if (cell.IsRK()) return TSavedCell::RK;
+  const TBaseRowColRecord* rec = cell.Get_Rec();
+  if (!rec) return TSavedCell::Nothing;
+  switch (rec->CellType()) {
+  case 2: return TSavedCell::Blank;
+  case 4: return TSavedCell::Text;
+  case 0: return rec->Get_GetId() == 0x0203 ? TSavedCell::Number : TSavedCell::Other;
+  default: return TSavedCell::Other;
+  }
+}
+
+// Record sizes, headers included: a lone RK, LABELSST, BLANK or NUMBER, and a MULRK or MULBLANK of
+// count cells (row, first column, per cell the format and for RK the value, the last column).
+constexpr int32_t RKSize = 14, TextSize = 14, BlankSize = 10, NumberSize = 18;
+int32_t MulSize(TSavedCell kind, size_t count) {
+  return 10 + static_cast<int32_t>(count) * (kind == TSavedCell::RK ? 6 : 2);
+}
+
+} // namespace
+
+int64_t TCellRecordList::SaveAndCalcRange(TRecordBuffer* buffer, TSaveData* saveData, const TXlsCellRange& range,
+                                          int32_t row) const {
   if (!range.HasRow(row) || FList.empty()) return 0;
   const bool join = Get_CanJoinRecords();
+  // A lone cell writes its mapped format (mode 1) or 0 (mode -1); a row list of another mode
+  // writes its cells as their records do.
+  const int32_t xfMode = Get_SaveXF();
+  const bool withXF = xfMode == 1 || xfMode == -1;
+  // The mapping of cell formats to BIFF8 ones, as TSaveData::GetBiff8FromCellXF does it, without a
+  // call per cell.
+  const int32_t xfShift = buffer ? saveData->GetBiff8FromCellXF(1) - 1 : 0;
+  const auto biff8XF = [xfShift](const TCell& c) -> uint32_t {
+    const int32_t xf = c.Get_XF();
+    return static_cast<uint16_t>(xf == 0 ? 15 : xf + xfShift);
+  };
+  const TCell* cells = FList.data();
   const size_t n = FList.size();
+  // The kind of one cell, kept so that the cell ending a run is not asked again.
+  size_t kindAt = 0;
+  TSavedCell kindOf = SavedCellOf(cells[0]);
+  const auto kindFor = [&](size_t j) {
+    if (j != kindAt) {
+      kindAt = j;
+      kindOf = SavedCellOf(cells[j]);
+    }
+    return kindOf;
+  };
   int64_t total = 0;
   size_t i = 0;
   while (i < n) {
-    const TCell& cur = FList[i];
+    const TCell& cur = cells[i];
     if (!range.HasCol(cur.Get_Col())) {
       ++i;
       continue;
     }
-    if (join && i + 1 < n && cur.CanJoinNext(FList[i + 1], range.Right)) {
-      size_t last = i + 1;
-      while (last + 1 < n && FList[last].CanJoinNext(FList[last + 1], range.Right)) ++last;
-      int64_t size = cur.TotalSizeFirst() + FList[last].TotalSizeLast();
-      for (size_t k = i + 1; k < last; ++k) size += FList[k].TotalSizeMid();
-      if (dataStream) {
-        cur.SaveFirstMul(*dataStream, *saveData, row, static_cast<int32_t>(size));
-        for (size_t k = i + 1; k < last; ++k) FList[k].SaveMidMul(*dataStream, *saveData);
-        FList[last].SaveLastMul(*dataStream, *saveData);
+    const TSavedCell curKind = kindFor(i);
+    // A run of RK cells or of blank cells in consecutive columns inside the range is one record.
+    size_t last = i;
+    if (join && (curKind == TSavedCell::RK || curKind == TSavedCell::Blank)) {
+      while (last + 1 < n && cells[last + 1].Get_Col() == cells[last].Get_Col() + 1 &&
+             cells[last + 1].Get_Col() <= range.Right && kindFor(last + 1) == curKind)
+        ++last;
+    }
+    if (last > i) {
+      const int32_t size = MulSize(curKind, last - i + 1);
+      if (buffer) {
+        Biff8Utils::CheckRow(row);
+        Biff8Utils::CheckCol(cur.Get_Col());
+        Biff8Utils::CheckCol(cells[last].Get_Col());
+        const bool rk = curKind == TSavedCell::RK;
+        uint8_t* p = buffer->Record(rk ? 0x00BD : 0x00BE, size - 4);
+        p = TRecordBuffer::Put16(p, static_cast<uint32_t>(row));
+        p = TRecordBuffer::Put16(p, static_cast<uint32_t>(cur.Get_Col()));
+        for (size_t k = i; k <= last; ++k) {
+          p = TRecordBuffer::Put16(p, biff8XF(cells[k]));
+          if (rk) p = TRecordBuffer::Put32(p, static_cast<uint32_t>(cells[k].Get_RK()));
+        }
+        TRecordBuffer::Put16(p, static_cast<uint32_t>(cells[last].Get_Col()));
       }
       total += size;
-      i = last + 1;
     } else {
-      if (dataStream) cur.SaveToStream(*dataStream, *saveData, Get_SaveXF(), row);
-      total += cur.TotalSize();
-      ++i;
+      switch (withXF ? curKind : TSavedCell::Other) {
+      case TSavedCell::Nothing: break;
+      case TSavedCell::Other:
+        if (buffer) {
+          buffer->Flush();
+          cur.SaveToStream(buffer->Stream(), *saveData, xfMode, row);
+        }
+        total += cur.TotalSize();
+        break;
+      default: {
+        // Row, column and format, then the value: none for a blank, the RK value, the string
+        // index or the 8-byte double.
+        int32_t size = BlankSize;
+        uint16_t id = 0x0201;
+        switch (curKind) {
+        case TSavedCell::RK:
+          size = RKSize;
+          id = 0x027E;
+          break;
+        case TSavedCell::Text:
+          size = TextSize;
+          id = 0x00FD;
+          break;
+        case TSavedCell::Number:
+          size = NumberSize;
+          id = 0x0203;
+          break;
+        default: break;
+        }
+        if (buffer) {
+          Biff8Utils::CheckRow(row);
+          Biff8Utils::CheckCol(cur.Get_Col());
+          uint8_t* p = buffer->Record(id, size - 4);
+          p = TRecordBuffer::Put16(p, static_cast<uint32_t>(row));
+          p = TRecordBuffer::Put16(p, static_cast<uint32_t>(cur.Get_Col()));
+          p = TRecordBuffer::Put16(p, xfMode == 1 ? biff8XF(cur) : 0u);
+          if (curKind == TSavedCell::RK) {
+            TRecordBuffer::Put32(p, static_cast<uint32_t>(cur.Get_RK()));
+          } else if (curKind == TSavedCell::Text) {
+            TRecordBuffer::Put32(p, static_cast<uint32_t>(static_cast<const TSSTEntry*>(cur.Get_Rec())->PosInTable));
+          } else if (curKind == TSavedCell::Number) {
+            const auto bits = std::bit_cast<uint64_t>(static_cast<const TNumberRecord*>(cur.Get_Rec())->Value);
+            TRecordBuffer::Put32(TRecordBuffer::Put32(p, static_cast<uint32_t>(bits)), static_cast<uint32_t>(bits >> 32));
+          }
+        }
+        total += size;
+        break;
+      }
+      }
     }
+    i = last + 1;
   }
   return total;
 }

@@ -15,6 +15,7 @@ namespace sarvex {
 
 class TSheetInfo;
 class TFormulaCache;
+class TRecordBuffer;
 
 class TBaseRowColRecordList : public TSarvexObject {
 public:
@@ -109,6 +110,10 @@ public:
                          int32_t row) const override;
   // Writes (with a stream) and measures the row's cells inside the range.
   int64_t SaveAndCalcRange(IDataStream* dataStream, TSaveData* saveData, const TXlsCellRange& range, int32_t row) const;
+  // The same through the caller's record buffer (measuring only when it is null): numbers, texts
+  // and blanks, alone or joined into MULRK and MULBLANK records, go into the buffer; any other
+  // record writes itself to the stream after the buffer is flushed.
+  int64_t SaveAndCalcRange(TRecordBuffer* buffer, TSaveData* saveData, const TXlsCellRange& range, int32_t row) const;
 
   // The sheet's formula cache; not owned.
   TFormulaCache* FormulaCache;

@@ -73,7 +73,11 @@ int64_t TBoundSheetList::GetTabId(int32_t position) {
 }
 
 void TBoundSheetList::SaveToStream(IDataStream& dataStream, TSaveData& saveData) const {
-  for (int32_t i = 0; i < Count(); ++i) BoundSheets[i]->SaveToStream(dataStream, saveData, 0);
+  for (int32_t i = 0; i < Count(); ++i) {
+    // The offset is the first field after the record header.
+    if (saveData.CollectSheetOffsets) saveData.SheetOffsetPositions.push_back(dataStream.Position() + 4);
+    BoundSheets[i]->SaveToStream(dataStream, saveData, 0);
+  }
 }
 
 void TBoundSheetList::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t position) const {

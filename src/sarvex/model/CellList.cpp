@@ -1,6 +1,7 @@
 #include "sarvex/model/CellList.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevDateTime.h"
@@ -12,6 +13,7 @@
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/NoteList.h"
 #include "sarvex/model/RangeList.h"
+#include "sarvex/model/RecordBuffer.h"
 #include "sarvex/model/SST.h"
 #include "sarvex/model/SaveData.h"
 #include "sarvex/model/Sheet.h"
@@ -595,6 +597,10 @@ int64_t TCellList::SaveOrCalc(IDataStream* dataStream, TSaveData* saveData, cons
   const TXlsCellRange r = range ? *range : used;
   if (dataStream) WriteDimensions(*dataStream, r);
   int64_t total = DimensionsSize;
+  // Rows and cells reach the stream in blocks of whole records.
+  std::optional<TRecordBuffer> buffer;
+  if (dataStream) buffer.emplace(*dataStream);
+  TRecordBuffer* out = buffer ? &*buffer : nullptr;
   // The group bounds come from the first existing row of each 16-row group.
   int32_t group = -1;
   const TCellAndRowRecordList* carrier = nullptr;
@@ -614,17 +620,18 @@ int64_t TCellList::SaveOrCalc(IDataStream* dataStream, TSaveData* saveData, cons
           if (carrier->RowRecord) break;
         }
       }
-      if (dataStream)
-        list->RowRecord->SaveRangeToStream(*dataStream, *saveData, carrier->Get_rMinCol(), carrier->Get_rMaxCol(), row,
-                                           r.Left, r.Right);
-      total += list->RowRecord->TotalSize();
+      if (out)
+        list->RowRecord->SaveRangeToBuffer(*out, *saveData, carrier->Get_rMinCol(), carrier->Get_rMaxCol(), row, r.Left,
+                                           r.Right);
+      total += TRowRecord::RecordSize;
     }
     for (size_t i = pos; i < end; ++i) {
       const auto* list = static_cast<const TCellAndRowRecordList*>(FRows[i].second.get());
-      total += list->SaveAndCalcRange(dataStream, saveData, r, FRows[i].first);
+      total += list->SaveAndCalcRange(out, saveData, r, FRows[i].first);
     }
     pos = end;
   }
+  if (out) out->Flush();
   return total;
 }
 

@@ -66,7 +66,7 @@ public:
   void SaveToXlsx(IXlsxCellOutput&, int32_t, bool, const ICellList*) const override {}
 };
 
-class TNumberRecord : public TCellRecord {
+class TNumberRecord final : public TCellRecord {
 public:
   explicit TNumberRecord(double value) : Value(value) {}
   // The 8-byte double.

@@ -1,11 +1,13 @@
 #pragma once
 // A record output stream that keeps every byte written in memory: the bytes of a record or an
 // object that another record stores inside its own body.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/DataStream.h"
 
 namespace sarvex {
@@ -39,6 +41,13 @@ public:
   }
   void WriteRaw(std::span<const uint8_t> bytes, int32_t count) override { Write(bytes, 0, count); }
   void WriteRaw(std::span<const uint8_t> bytes, int32_t offset, int32_t count) override { Write(bytes, offset, count); }
+  void WriteRecords(std::span<const uint8_t> records) override { Bytes.insert(Bytes.end(), records.begin(), records.end()); }
+  bool CanOverwrite() override { return true; }
+  void OverwriteRaw(int64_t position, std::span<const uint8_t> bytes) override {
+    if (position < 0 || static_cast<size_t>(position) + bytes.size() > Bytes.size())
+      XlsMessages::ThrowException(XlsErr::ErrInternal);
+    std::copy(bytes.begin(), bytes.end(), Bytes.begin() + position);
+  }
   int64_t Position() override { return static_cast<int64_t>(Bytes.size()); }
   std::u16string FileName() override { return {}; }
   TEncryptionData* Encryption() override { return nullptr; }

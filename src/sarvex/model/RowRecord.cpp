@@ -8,6 +8,7 @@
 #include "sarvex/model/Biff8XFMap.h"
 #include "sarvex/model/PxlSaveData.h"
 #include "sarvex/model/PxlStream.h"
+#include "sarvex/model/RecordBuffer.h"
 #include "sarvex/model/SaveData.h"
 
 namespace sarvex {
@@ -60,27 +61,41 @@ void TRowRecord::SaveToStream(IDataStream&, TSaveData&, int32_t) const {
 
 void TRowRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row, int32_t firstCol,
                               int32_t colLimit) const {
+  TRecordBuffer buffer(dataStream);
+  SaveToBuffer(buffer, saveData, row, firstCol, colLimit);
+  buffer.Flush();
+}
+
+void TRowRecord::SaveToBuffer(TRecordBuffer& buffer, TSaveData& saveData, int32_t row, int32_t firstCol,
+                              int32_t colLimit) const {
   const int32_t xf = IsFormatted() ? saveData.GetBiff8FromCellXF(XF) : 15;
   Biff8Utils::CheckXF(xf);
   Biff8Utils::CheckRow(row);
-  dataStream.WriteHeader(0x0208, 16);
-  dataStream.Write16(static_cast<uint16_t>(row));
-  dataStream.Write16(static_cast<uint16_t>(firstCol));
-  dataStream.Write16(static_cast<uint16_t>(colLimit));
-  dataStream.Write16(static_cast<uint16_t>(std::min<int32_t>(Height, MaxHeight)));
-  dataStream.Write16(0);
-  dataStream.Write16(Reserved);
-  dataStream.Write16(static_cast<uint16_t>(GetOptions()));
-  dataStream.Write16(static_cast<uint16_t>(xf + (ThickTop ? 0x1000 : 0) + (ThickBottom ? 0x2000 : 0) +
-                                           (Phonetic ? 0x4000 : 0)));
+  uint8_t* p = buffer.Record(0x0208, 16);
+  p = TRecordBuffer::Put16(p, static_cast<uint16_t>(row));
+  p = TRecordBuffer::Put16(p, static_cast<uint16_t>(firstCol));
+  p = TRecordBuffer::Put16(p, static_cast<uint16_t>(colLimit));
+  p = TRecordBuffer::Put16(p, static_cast<uint16_t>(std::min<int32_t>(Height, MaxHeight)));
+  p = TRecordBuffer::Put16(p, 0);
+  p = TRecordBuffer::Put16(p, Reserved);
+  p = TRecordBuffer::Put16(p, static_cast<uint16_t>(GetOptions()));
+  TRecordBuffer::Put16(p, static_cast<uint16_t>(xf + (ThickTop ? 0x1000 : 0) + (ThickBottom ? 0x2000 : 0) +
+                                                (Phonetic ? 0x4000 : 0)));
 }
 
 void TRowRecord::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t groupMinCol,
                                    int32_t groupMaxCol, int32_t row, int32_t rangeLeft, int32_t rangeRight) const {
+  TRecordBuffer buffer(dataStream);
+  SaveRangeToBuffer(buffer, saveData, groupMinCol, groupMaxCol, row, rangeLeft, rangeRight);
+  buffer.Flush();
+}
+
+void TRowRecord::SaveRangeToBuffer(TRecordBuffer& buffer, TSaveData& saveData, int32_t groupMinCol,
+                                   int32_t groupMaxCol, int32_t row, int32_t rangeLeft, int32_t rangeRight) const {
   int32_t first = static_cast<uint16_t>(std::max(groupMinCol, rangeLeft));
   const int32_t limit = static_cast<uint16_t>(std::min(groupMaxCol, rangeRight + 1));
   if (limit < first) first = limit;
-  SaveToStream(dataStream, saveData, row, first, limit);
+  SaveToBuffer(buffer, saveData, row, first, limit);
 }
 
 void TRowRecord::Set_Height(int32_t value) { Height = static_cast<uint16_t>(std::clamp(value, 0, MaxHeight)); }

@@ -30,13 +30,18 @@ public:
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row) const override;
   // Pocket Excel ROW: row, height (at most 8192), hidden flag (formatted rows only) and format.
   void SaveToPxl(TPxlStream& pxlStream, int32_t row, TPxlSaveData& saveData) const override;
-  int32_t TotalSizeNoHeaders() const override { return 16; }
+  // The ROW record with its header.
+  static constexpr int32_t RecordSize = 20;
+  int32_t TotalSizeNoHeaders() const override { return RecordSize - 4; }
   int32_t GetPxlId() const override { return 8; }
 
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t row, int32_t firstCol, int32_t colLimit) const;
+  void SaveToBuffer(TRecordBuffer& buffer, TSaveData& saveData, int32_t row, int32_t firstCol, int32_t colLimit) const;
   // The span is the used columns of the row's group (first, one past the last), cut to the
   // saved range's columns.
   void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t groupMinCol, int32_t groupMaxCol,
+                         int32_t row, int32_t rangeLeft, int32_t rangeRight) const;
+  void SaveRangeToBuffer(TRecordBuffer& buffer, TSaveData& saveData, int32_t groupMinCol, int32_t groupMaxCol,
                          int32_t row, int32_t rangeLeft, int32_t rangeRight) const;
 
   int32_t Get_Height() const { return Height; }

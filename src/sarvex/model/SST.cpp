@@ -579,6 +579,13 @@ public:
     }
     const size_t length = s.TextLength();
     if (length > 32767) XlsMessages::ThrowException(XlsErr{60}, {s.Text(), 32767});
+    // Most strings are plain one-byte texts that fit in the record: count, options, characters.
+    if ((s.OptionFlags() & 0x0D) == 0 && static_cast<int64_t>(length) + 3 <= Free()) {
+      Put16(static_cast<uint32_t>(length));
+      Put8(s.OptionFlags());
+      s.VisitChars([&](auto text) { PutChars(text, false); });
+      return;
+    }
     const std::span<const uint8_t> runs = s.RichText(), far = s.FarInfo();
     Put16(static_cast<uint32_t>(length));
     const int32_t optionPos = FPos;
@@ -685,8 +692,17 @@ int64_t TSST::Write(IDataStream* dataStream, bool sstFlag) {
   // The EXTSST index points at the first string of each bucket.
   const auto perBucket = static_cast<size_t>(StringsPerBucket(Get_Count()));
   std::vector<TStringPosition> firsts(dataStream ? static_cast<size_t>(BucketCount(Get_Count())) : 0);
-  for (size_t i = 0; i < order.size(); ++i)
-    writer.WriteEntry(*order[i], i % perBucket == 0 && i / perBucket < firsts.size() ? &firsts[i / perBucket] : nullptr);
+  size_t bucket = 0, leftInBucket = 0;
+  for (TSSTEntry* entry : order) {
+    TStringPosition* where = nullptr;
+    if (leftInBucket == 0) {
+      if (bucket < firsts.size()) where = &firsts[bucket];
+      ++bucket;
+      leftInBucket = perBucket;
+    }
+    --leftInBucket;
+    writer.WriteEntry(*entry, where);
+  }
   const int64_t total = writer.Finish();
   if (dataStream) {
     dataStream->WriteHeader(0x00FF, static_cast<uint16_t>(8 * firsts.size() + 2));

@@ -52,6 +52,10 @@ struct TSaveData {
   std::vector<int32_t> Offsets;
   // The first element is added to every cell format index written.
   std::vector<int32_t> XFOffsets = std::vector<int32_t>(1, 0);
+  // With CollectSheetOffsets, the BOUNDSHEET records add where their sheet offset lies in the
+  // stream, to be filled in once the sheets are written.
+  bool CollectSheetOffsets = false;
+  std::vector<int64_t> SheetOffsetPositions;
 };
 
 } // namespace sarvex

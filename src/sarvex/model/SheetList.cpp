@@ -79,6 +79,14 @@ void TSheetList::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
   }
 }
 
+void TSheetList::SaveToStream(IDataStream& dataStream, TSaveData& saveData, std::vector<int64_t>& starts) {
+  for (const auto& sheet : FList) {
+    starts.push_back(dataStream.Position());
+    saveData.CurrentSheet = sheet.get();
+    sheet->SaveToStream(dataStream, saveData);
+  }
+}
+
 void TSheetList::SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData) {
   for (const auto& sheet : FList) sheet->SaveToPxl(pxlStream, saveData);
 }

@@ -29,6 +29,8 @@ public:
   void DeleteSheets(int32_t index, int32_t count);
   // Every sheet in order, each stored in saveData as the current sheet while it writes.
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData);
+  // The same, adding to starts the stream position where each sheet begins.
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, std::vector<int64_t>& starts);
   void SaveToPxl(TPxlStream& pxlStream, TPxlSaveData& saveData);
   // Each sheet takes over what a Pocket Excel reader put in the sheet at its position.
   void MergeFromPxlSheets(TSheetList& other);

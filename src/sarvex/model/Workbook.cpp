@@ -359,10 +359,30 @@ void TWorkbook::SaveToStream(IDataStream& dataStream, TSaveData& saveData) {
   if (!saveData.SstFlag) TMemberGuard::ReportLeftOut(*this, TMemberGuard::NotInXls(*this), u"XLS");
   Globals->RecalcOnLoad = FormulasNeedCalculation();
   PrepareToSave();
-  FixBoundSheetsOffset(dataStream.Encryption(), saveData.SstFlag,
-                       static_cast<int64_t>(dataStream.FilePassRecord().size()));
+  if (!dataStream.CanOverwrite()) {
+    FixBoundSheetsOffset(dataStream.Encryption(), saveData.SstFlag,
+                         static_cast<int64_t>(dataStream.FilePassRecord().size()));
+    Globals->SaveToStream(dataStream, saveData);
+    Sheets->SaveToStream(dataStream, saveData);
+    return;
+  }
+  // Each sheet's offset is known once the sheets before it are written: the BOUNDSHEET records
+  // get their offsets then, with no pass that measures the whole workbook first.
+  Globals->SST->FixRefs();
+  saveData.CollectSheetOffsets = true;
+  saveData.SheetOffsetPositions.clear();
   Globals->SaveToStream(dataStream, saveData);
-  Sheets->SaveToStream(dataStream, saveData);
+  saveData.CollectSheetOffsets = false;
+  std::vector<int64_t> starts;
+  Sheets->SaveToStream(dataStream, saveData, starts);
+  if (saveData.SheetOffsetPositions.size() != starts.size()) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  for (size_t i = 0; i < starts.size(); ++i) {
+    Globals->SheetSetOffset(static_cast<int32_t>(i), starts[i]);
+    const auto offset = static_cast<uint32_t>(starts[i]);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(offset), static_cast<uint8_t>(offset >> 8),
+                              static_cast<uint8_t>(offset >> 16), static_cast<uint8_t>(offset >> 24)};
+    dataStream.OverwriteRaw(saveData.SheetOffsetPositions[i], bytes);
+  }
 }
 
 void TWorkbook::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, int32_t sheetIndex,

@@ -30,6 +30,7 @@ public:
   void Write(std::span<const uint8_t> bytes, int32_t offset, int32_t count) override;
   void WriteRaw(std::span<const uint8_t> bytes, int32_t count) override { Write(bytes, 0, count); }
   void WriteRaw(std::span<const uint8_t> bytes, int32_t offset, int32_t count) override { Write(bytes, offset, count); }
+  void WriteRecords(std::span<const uint8_t> records) override { Put(records.data(), static_cast<int32_t>(records.size())); }
   int64_t Position() override { return FStream->Position(); }
   std::u16string FileName() override { return {}; }
   TEncryptionData* Encryption() override { return &FEncryption; }

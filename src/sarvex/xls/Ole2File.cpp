@@ -623,10 +623,11 @@ void TOle2File::DoPrepareForWrite(TStream& output, std::u16string_view streamNam
   FBuffer.reset();
   FRoot.reset();
   FWriting = true;
-  FWriteBuffer.assign(64 * 1024, 0);
+  FWriteBuffer.assign(16 * 1024, 0);
   FWriteUsed = 0;
   FSelected->SectStart(FFat->Count());
   FSelected->CurrentSize(0);
+  FStreamOutStart = output.Position();
 }
 
 void TOle2File::CheckWritingForData() {
@@ -636,17 +637,16 @@ void TOle2File::CheckWritingForData() {
 void TOle2File::WriteBytes(const uint8_t* data, int32_t count) {
   if (count <= 0) return;
   const auto n = static_cast<size_t>(count);
-  if (FWriteUsed + n > FWriteBuffer.size()) {
+  FSelected->CurrentSize(FSelected->CurrentSize() + count);
+  // A block of whole records is large already: it goes to the output without another copy.
+  if (n >= DirectWriteSize) {
     FlushWrites();
-    if (n >= FWriteBuffer.size()) {
-      if (FOut->Write(data, count) != count) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
-      FSelected->CurrentSize(FSelected->CurrentSize() + count);
-      return;
-    }
+    if (FOut->Write(data, count) != count) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
+    return;
   }
+  if (FWriteUsed + n > FWriteBuffer.size()) FlushWrites();
   std::memcpy(FWriteBuffer.data() + FWriteUsed, data, n);
   FWriteUsed += n;
-  FSelected->CurrentSize(FSelected->CurrentSize() + count);
 }
 
 void TOle2File::FlushWrites() {
@@ -741,6 +741,36 @@ void TOle2File::WriteRaw(std::span<const uint8_t> bytes, int32_t offset, int32_t
   WriteBytes(bytes.data() + offset, count);
 }
 
+void TOle2File::WriteRecords(std::span<const uint8_t> records) {
+  if (!FSelected || records.empty()) return;
+  CheckWritingForData();
+  // Enciphering needs each record's size and start: record by record.
+  if (FEncryption->Engine) {
+    IDataStream::WriteRecords(records);
+    return;
+  }
+  WriteBytes(records.data(), static_cast<int32_t>(records.size()));
+}
+
+void TOle2File::OverwriteRaw(int64_t position, std::span<const uint8_t> bytes) {
+  CheckWritingForData();
+  const auto count = static_cast<int64_t>(bytes.size());
+  const int64_t written = FSelected->CurrentSize();
+  if (position < 0 || position + count > written) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  // Bytes still in the buffer are replaced there, the others in the output.
+  const int64_t buffered = written - static_cast<int64_t>(FWriteUsed);
+  const int64_t done = std::clamp<int64_t>(buffered - position, 0, count);
+  if (done > 0) {
+    const int64_t end = FOut->Position();
+    FOut->SetPosition(FStreamOutStart + position);
+    if (FOut->Write(bytes.data(), static_cast<int32_t>(done)) != done)
+      XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});
+    FOut->SetPosition(end);
+  }
+  if (done < count)
+    std::memcpy(FWriteBuffer.data() + (position + done - buffered), bytes.data() + done, static_cast<size_t>(count - done));
+}
+
 int64_t TOle2File::Position() {
   if (FWriting) return FSelected ? FSelected->CurrentSize() : 0;
   return FPosition;
@@ -824,7 +854,11 @@ void TOle2File::FinishStream() {
   FSelected->Save(*FOut);
 
   std::vector<int64_t> entries;
-  entries.reserve(static_cast<size_t>(newCount + last + 1));
+  // Room as well for the DIFAT and FAT sectors and the padding WriteAllocationTables adds, so
+  // that the table is not copied while it grows (a large file has a large table).
+  const int64_t used = newCount + last + 1;
+  const int64_t perSector = sectorSize / 4;
+  entries.reserve(static_cast<size_t>(used + used / (perSector / 2) + 2 * perSector + 16));
   for (int64_t i = 0; i < newCount; ++i) entries.push_back(SectorFromStored((*FFat)[i]));
   for (int64_t i = 0; i <= last; ++i) entries.push_back(i < last ? newCount + i + 1 : ENDOFCHAIN);
   WriteAllocationTables(*FOut, FOutStart, std::move(entries));

@@ -87,6 +87,9 @@ public:
   void Write(std::span<const uint8_t> bytes, int32_t offset, int32_t count) override;
   void WriteRaw(std::span<const uint8_t> bytes, int32_t count) override;
   void WriteRaw(std::span<const uint8_t> bytes, int32_t offset, int32_t count) override;
+  void WriteRecords(std::span<const uint8_t> records) override;
+  bool CanOverwrite() override { return FWriting; }
+  void OverwriteRaw(int64_t position, std::span<const uint8_t> bytes) override;
   int64_t Position() override;
   std::u16string FileName() override { return {}; }
   TEncryptionData* Encryption() override { return FEncryption.get(); }
@@ -140,6 +143,10 @@ private:
   // field of a record.
   std::vector<uint8_t> FWriteBuffer;
   size_t FWriteUsed = 0;
+  // Where the selected stream's first byte lies in the output.
+  int64_t FStreamOutStart = 0;
+  // Writes at least this long bypass the buffer.
+  static constexpr size_t DirectWriteSize = 4096;
 };
 
 } // namespace sarvex

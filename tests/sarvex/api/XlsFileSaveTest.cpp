@@ -18,7 +18,10 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/VevDateTime.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/model/MemoryDataStream.h"
 #include "sarvex/model/SaveData.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/styles/Theme.h"
 #include "sarvex/styles/ThemeFont.h"
 #include "sarvex/xls/Ole2File.h"
@@ -211,6 +214,53 @@ TEST(XlsFileSaveTest, ThemeFontsAndTheThemeAreReadAndReplaced) {
 // More than one sheet: NewFile inserts empty sheets after the first, InsertAndCopySheets inserts
 // empty sheets or copies of a sheet of the same workbook, and every sheet survives a save that
 // xlrd reads.
+TEST(XlsFileSaveTest, SheetOffsetsFilledInAfterTheSheetsPointAtTheirSheets) {
+  // A first sheet far larger than the writer's buffers: the offsets of the sheets after it are
+  // filled in once the globals holding them have reached the output.
+  TXlsFile xls;
+  xls.NewFile(3);
+  for (int32_t r = 1; r <= 2000; ++r)
+    for (int32_t c = 1; c <= 6; ++c) {
+      if (c % 3 == 1) xls.SetCellValue(1, r, c, TCellValue(u"text " + std::u16string(1, static_cast<char16_t>(u'a' + r % 26))), -1);
+      else xls.SetCellValue(1, r, c, TCellValue(r * 10 + c + (c % 3 == 2 ? 0.0 : 1.0 / 3)), -1);
+    }
+  xls.SetCellValue(2, 5, 2, TCellValue(u"second"), -1);
+  xls.SetCellValue(3, 1, 1, TCellValue(3.0), -1);
+  const std::vector<uint8_t> bytes = SaveXls(xls);
+  TReadOnlyMemoryStream in(bytes);
+  TXlsFile back;
+  back.Open(in);
+  int32_t xf = -1;
+  EXPECT_EQ(back.GetCellValue(1, 2000, 4, xf).Text.Value(), u"text y");
+  EXPECT_EQ(back.GetCellValue(2, 5, 2, xf).Text.Value(), u"second");
+  EXPECT_EQ(back.GetCellValue(3, 1, 1, xf).Value, 3.0);
+
+  // A record stream that cannot go back gets the offsets from measuring the workbook first: the
+  // same bytes, and each offset lands on its sheet's BOF record.
+  struct TForwardOnly : TMemoryDataStream {
+    bool CanOverwrite() override { return false; }
+  };
+  TWorkbook& model = xls.GetWorkbook();
+  TMemoryDataStream patched;
+  TForwardOnly measured;
+  for (IDataStream* stream : {static_cast<IDataStream*>(&patched), static_cast<IDataStream*>(&measured)}) {
+    TSaveData saveData(0, &xls, model.Globals->Borders.get(), model.Globals.get(), 0);
+    model.SaveToStream(*stream, saveData);
+  }
+  EXPECT_EQ(patched.Bytes, measured.Bytes);
+  std::vector<uint32_t> offsets;
+  const std::vector<uint8_t>& b = patched.Bytes;
+  for (size_t at = 0; at + 4 <= b.size(); at += 4 + (b[at + 2] | (b[at + 3] << 8)))
+    if ((b[at] | (b[at + 1] << 8)) == 0x0085)
+      offsets.push_back(b[at + 4] | (b[at + 5] << 8) | (b[at + 6] << 16) | (static_cast<uint32_t>(b[at + 7]) << 24));
+  ASSERT_EQ(offsets.size(), 3u);
+  for (const uint32_t offset : offsets) {
+    ASSERT_LT(offset + 7, b.size());
+    EXPECT_EQ(b[offset] | (b[offset + 1] << 8), 0x0809);
+    EXPECT_EQ(b[offset + 6] | (b[offset + 7] << 8), 0x0010); // a worksheet's BOF
+  }
+}
+
 TEST(XlsFileSaveTest, NewWorkbooksWithSeveralSheetsAndInsertedSheets) {
   TXlsFile xls;
   xls.NewFile(3);

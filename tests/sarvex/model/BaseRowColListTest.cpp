@@ -102,6 +102,41 @@ TEST(BaseRowColRecordListTest, RunsJoinIntoMulRecordsWithinTheSavedRange) {
   EXPECT_EQ(Records(SaveRow(plain, All)), (std::vector<std::pair<int, int>>{{0x27E, 10}, {0x27E, 10}}));
 }
 
+TEST(BaseRowColRecordListTest, EveryKindOfCellKeepsItsPlaceAndLayout) {
+  TSST sst;
+  TSSTEntry* text = sst.AddString(u"text", {});
+  text->PosInTable = 0x010203;
+  TCellAndRowRecordList row(nullptr);
+  row.Add(TCell::Create(0, 3, text));
+  row.Add(Rk(1));
+  row.Add(Rk(2));
+  row.Add(TCell::Create(3, 0, new TNumberRecord(0.3333)));
+  row.Add(TCell::CreateBlank(4, 0));
+  row.Add(TCell::CreateBlank(5, 2));
+  row.Add(TCell::Create(6, 0, new TBoolErrRecord(true)));
+  row.Add(Rk(7));
+  const std::vector<uint8_t> bytes = SaveRow(row, All);
+  EXPECT_EQ(Records(bytes), (std::vector<std::pair<int, int>>{
+                                {0xFD, 10}, {0xBD, 18}, {0x203, 14}, {0xBE, 10}, {0x205, 8}, {0x27E, 10}}));
+  // LABELSST: row, column, format, string index.
+  const std::vector<uint8_t> label = {0xFD, 0, 10, 0, 0, 0, 0, 0, 3, 0, 3, 2, 1, 0};
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 14), label);
+  // MULBLANK: row, first column, the formats, last column.
+  const size_t mulBlank = 14 + 22 + 18;
+  const std::vector<uint8_t> blanks = {0xBE, 0, 10, 0, 0, 0, 4, 0, 15, 0, 2, 0, 5, 0};
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + mulBlank, bytes.begin() + mulBlank + 14), blanks);
+
+  // A run over every BIFF8 column is the longest record; one past the grid is refused.
+  TCellAndRowRecordList full(nullptr);
+  for (int c = 0; c < 256; ++c) full.Add(Rk(c));
+  EXPECT_EQ(Records(SaveRow(full, All)), (std::vector<std::pair<int, int>>{{0xBD, 6 + 6 * 256}}));
+  TCellAndRowRecordList beyond(nullptr);
+  for (int c = 250; c < 260; ++c) beyond.Add(Rk(c));
+  TRecordingStream s;
+  TSaveData save(0, nullptr, nullptr, nullptr, 0);
+  EXPECT_THROW(beyond.SaveRangeToStream(s, save, TXlsCellRange(0, 0, 0, 16383), 0), ESarvexException);
+}
+
 TEST(BaseRowColRecordListTest, ShiftingColumnsIsCheckedBeforeAnythingMoves) {
   TWorkbookGlobals globals;
   const TSheetInfo here(0, 0, 0, &globals, &globals, nullptr, nullptr, false);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "CellStore.h"
@@ -84,6 +86,54 @@ TEST(CellListTest, RowsAreWrittenInBlocksOf32) {
     EXPECT_EQ(records[65 + r - 32], std::make_pair(0x0208, r));
     EXPECT_EQ(records[73 + r - 32], std::make_pair(0x027E, r));
   }
+}
+
+// A stream that takes a block of records apart into the header and body writes of each record,
+// as an enciphering stream does.
+class TRecordByRecordStream : public TRecordingStream {
+public:
+  int Headers = 0;
+  void WriteHeader(uint16_t id, uint16_t size) override {
+    ++Headers;
+    TRecordingStream::WriteHeader(id, size);
+  }
+  void WriteRecords(std::span<const uint8_t> records) override { IDataStream::WriteRecords(records); }
+};
+
+TEST(CellListTest, RecordsGatheredInBlocksKeepTheirOrderAmongThoseThatWriteThemselves) {
+  // Rows of texts, RK pairs, numbers without an RK form and booleans: the texts and RK runs go
+  // through the sheet's record buffer, the others write themselves in between; the whole is
+  // larger than one buffer.
+  TStore s;
+  const int rows = 200;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < 10; ++c) {
+      switch (c % 5) {
+      case 0: s.Cells.SetValue(r, c, std::u16string(u"t") + static_cast<char16_t>(u'a' + r % 26), -1); break;
+      case 1:
+      case 2: s.Cells.SetValue(r, c, TCellValue(r + c), -1); break;
+      case 3: s.Cells.SetValue(r, c, TCellValue(r + 1.0 / 3), -1); break;
+      default: s.Cells.SetValue(r, c, TCellValue(true), -1); break;
+      }
+    }
+  const std::vector<uint8_t> bytes = Save(s.Cells);
+  ASSERT_GT(bytes.size(), 16u * 1024);
+  std::vector<std::pair<int, int>> expected = {{0x0200, -1}};
+  for (int block = 0; block < rows; block += 32) {
+    const int end = std::min(rows, block + 32);
+    for (int r = block; r < end; ++r) expected.emplace_back(0x0208, r);
+    for (int r = block; r < end; ++r)
+      for (int half = 0; half < 2; ++half)
+        for (const int id : {0x00FD, 0x00BD, 0x0203, 0x0205}) expected.emplace_back(id, r);
+  }
+  EXPECT_EQ(Records(bytes), expected);
+
+  // Taken record by record the stream receives the same bytes, each header on its own.
+  TRecordByRecordStream split;
+  TSaveData save(0, nullptr, nullptr, nullptr, 0);
+  s.Cells.SaveToStream(split, save, nullptr);
+  EXPECT_EQ(split.Bytes, bytes);
+  EXPECT_EQ(split.Headers, static_cast<int>(expected.size()));
 }
 
 TEST(CellListTest, RowRecordsCarryTheirGroupsColumnSpan) {
