@@ -206,20 +206,10 @@ namespace {
 
 // Widens the count ASCII bytes that stand at byte offset room of text (room >= count) to the units
 // text[0, count), in place. Unit i takes the bytes [2i, 2i + 2), never beyond byte room + i, so every
-// byte is read before it is written over; a block of 16 bytes at i is written to [2i, 2i + 32), which
-// ends at byte room + i + 16 at most while i + 16 <= count <= room: before the next block.
+// byte is read before it is written over: WidenAscii goes forward sixteen at a time, and a block at i
+// is written to [2i, 2i + 32), which ends at byte room + i + 16 at most while i + 16 <= count <= room.
 void widenAsciiInPlace(char16_t* text, size_t room, size_t count) {
-  const char* bytes = reinterpret_cast<const char*>(text) + room;
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= count; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i), _mm_unpacklo_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + i + 8), _mm_unpackhi_epi8(v, zero));
-  }
-#endif
-  for (; i < count; ++i) text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]));
+  WidenAscii(reinterpret_cast<const char*>(text) + room, count, text);
 }
 
 } // namespace

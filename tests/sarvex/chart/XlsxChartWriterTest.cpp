@@ -113,6 +113,14 @@ std::string Content(const std::string& part) {
   return part.substr(start + 1, end - start - 1);
 }
 
+
+// A workbook that reads and writes XLSX with the built-in readers, drawings and charts.
+void UseBuiltIns(TXlsFile& xls) {
+  xls.XlsxReader = &BuiltInXlsxReader();
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.Drawings = &BuiltInDrawings();
+  xls.Charts = &BuiltInCharts();
+}
 } // namespace
 
 TEST(XlsxChartWriter, ChildrenComeInTheirOrderWithTheirDefaults) {
@@ -403,10 +411,7 @@ TEST(XlsxChartWriter, CorpusChartsSurviveAnXlsxSave) {
     }
     ASSERT_EQ(ChartLines(source), sample.Lines) << sample.File;
     TXlsFile xls;
-    xls.XlsxReader = &BuiltInXlsxReader();
-    xls.XlsxWriter = &BuiltInXlsxWriter();
-    xls.Drawings = &BuiltInDrawings();
-    xls.Charts = &BuiltInCharts();
+    UseBuiltIns(xls);
     xls.Open(source.u16string());
     const fs::path saved = dir.Path / (std::string("saved-") + sample.File);
     xls.Save(saved.u16string());
@@ -433,10 +438,7 @@ TEST(XlsxChartWriter, CorpusChartsSurviveAnXlsxSave) {
   // Two rows inserted above the data: the formulas follow, the caches are those of the moved cells.
   {
     TXlsFile xls;
-    xls.XlsxReader = &BuiltInXlsxReader();
-    xls.XlsxWriter = &BuiltInXlsxWriter();
-    xls.Drawings = &BuiltInDrawings();
-    xls.Charts = &BuiltInCharts();
+    UseBuiltIns(xls);
     xls.Open(originals[0].u16string());
     xls.Set_ActiveSheet(1);
     xls.InsertAndCopyRange(TXlsCellRange(1, 1, 2, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows);
@@ -508,10 +510,7 @@ TEST(XlsxChartWriter, ChartSheetChartWithoutExtentSurvivesAnXlsxSave) {
   fs::path from = source;
   for (const char* name : {"saved.xlsx", "saved-again.xlsx"}) {
     TXlsFile xls;
-    xls.XlsxReader = &BuiltInXlsxReader();
-    xls.XlsxWriter = &BuiltInXlsxWriter();
-    xls.Drawings = &BuiltInDrawings();
-    xls.Charts = &BuiltInCharts();
+    UseBuiltIns(xls);
     xls.Open(from.u16string());
     xls.Set_ActiveSheet(2);
     EXPECT_NE(xls.GetChart(1, u""), nullptr) << name;
@@ -536,10 +535,7 @@ TEST(XlsxChartWriterTest, ChartSheetCentringIsLeftOutNamed) {
     return;
   }
   TXlsFile xls;
-  xls.XlsxReader = &BuiltInXlsxReader();
-  xls.XlsxWriter = &BuiltInXlsxWriter();
-  xls.Drawings = &BuiltInDrawings();
-  xls.Charts = &BuiltInCharts();
+  UseBuiltIns(xls);
   xls.Open(source.u16string());
   int32_t chartSheet = 0;
   for (int32_t s = 1; s <= xls.Get_SheetCount(); ++s)

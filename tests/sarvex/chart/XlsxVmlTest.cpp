@@ -449,6 +449,25 @@ TEST(XlsxVmlTest, CommentBoxesReadFromXlsxAreKeptWhenSetToTheirOwnProperties) {
   EXPECT_GT(checked, 0);
 }
 
+namespace {
+
+// The comment of B3 has the hidden box of row 2, column 1; the one of C1 has none and keeps its
+// text in the standard box of its cell.
+void ExpectBoxedAndUnboxed(TXlsFile& xls) {
+  EXPECT_EQ(xls.GetComment(3, 2).Value(), u"boxed");
+  EXPECT_EQ(xls.GetComment(1, 3).Value(), u"no box");
+  auto boxed = xls.GetCommentProperties(3, 2);
+  ASSERT_TRUE(boxed);
+  EXPECT_TRUE(boxed->Hidden);
+  EXPECT_EQ(boxed->Anchor.Col1, 4);
+  EXPECT_EQ(boxed->Anchor.Row1, 2);
+  auto standard = xls.GetCommentProperties(1, 3);
+  ASSERT_TRUE(standard);
+  EXPECT_FALSE(standard->Anchor.IsNull());
+}
+
+} // namespace
+
 TEST(XlsxVmlTest, CommentsMeetTheirBoxesByCell) {
   const std::string authors = "<authors><author>Ann</author></authors>";
   // The box of row 2, column 1 belongs to the comment of B3; C1 has no box and gets the standard
@@ -458,17 +477,8 @@ TEST(XlsxVmlTest, CommentsMeetTheirBoxesByCell) {
   OpenBytes(xls, Package(authors + "<commentList><comment ref=\"B3\" authorId=\"0\"><text><t>boxed</t></text></comment>"
                                    "<comment ref=\"C1\" authorId=\"0\"><text><t>no box</t></text></comment></commentList>",
                          NoteShape(2, 1, "3, 15, 1, 10, 5, 15, 5, 4", "visibility:hidden")));
-  EXPECT_EQ(xls.GetComment(3, 2).Value(), u"boxed");
-  EXPECT_EQ(xls.GetComment(1, 3).Value(), u"no box");
-  auto boxed = xls.GetCommentProperties(3, 2);
-  ASSERT_TRUE(boxed);
-  EXPECT_TRUE(boxed->Hidden);
-  EXPECT_EQ(boxed->Anchor.Col1, 4);
-  EXPECT_EQ(boxed->Anchor.Row1, 2);
-  EXPECT_EQ(boxed->Anchor.Row2, 6);
-  auto standard = xls.GetCommentProperties(1, 3);
-  ASSERT_TRUE(standard);
-  EXPECT_FALSE(standard->Anchor.IsNull());
+  ExpectBoxedAndUnboxed(xls);
+  EXPECT_EQ(xls.GetCommentProperties(3, 2)->Anchor.Row2, 6);
 }
 
 // A strict package ties each comment to its VML box by shape id as well as by cell: the comment
@@ -480,13 +490,7 @@ TEST(XlsxVmlTest, StrictCommentsTiedToShapesByIdAreRead) {
   OpenBytes(xls, Package(authors + "<commentList><comment ref=\"B3\" authorId=\"0\" shapeId=\"1025\"><text><t>boxed</t></text></comment>"
                                    "<comment ref=\"C1\" authorId=\"0\" shapeId=\"1030\"><text><t>no box</t></text></comment></commentList>",
                          NoteShape(2, 1, "3, 15, 1, 10, 5, 15, 5, 4", "visibility:hidden"), false, true));
-  EXPECT_EQ(xls.GetComment(3, 2).Value(), u"boxed");
-  EXPECT_EQ(xls.GetComment(1, 3).Value(), u"no box");
-  auto boxed = xls.GetCommentProperties(3, 2);
-  ASSERT_TRUE(boxed);
-  EXPECT_TRUE(boxed->Hidden);
-  EXPECT_EQ(boxed->Anchor.Col1, 4);
-  EXPECT_EQ(boxed->Anchor.Row1, 2);
+  ExpectBoxedAndUnboxed(xls);
 }
 
 TEST(XlsxVmlTest, HostileValuesAreTracedNotFatal) {
