@@ -199,6 +199,35 @@ int32_t TFontRecord::TotalSizeNoHeaders() const { return StaticLength + Biff8Tex
 
 TFontRecordList::~TFontRecordList() { FCache.reset(); }
 
+namespace {
+size_t LookupHash(std::u16string_view name, int32_t height, TVevFontStyles style, TVevUnderline underline) {
+  size_t h = static_cast<uint32_t>(HashCoder::Hash(name));
+  h = h * 31 + static_cast<uint32_t>(height);
+  h = h * 31 + static_cast<uint32_t>(style);
+  return h * 31 + static_cast<uint32_t>(underline);
+}
+
+// The weight word a record made from the font writes (it has no weight read from a file).
+int32_t WeightOf(const TVevFont& font) {
+  return HasStyles(font.Style, TVevFontStyles::Bold) ? TFontRecordIds::BoldWeight : TFontRecordIds::NormalWeight;
+}
+} // namespace
+
+size_t TFontRecordList::THash::operator()(const TFontRecord* r) const {
+  return r ? LookupHash(r->Name, r->Height, r->Style, r->Underline) : 0;
+}
+
+size_t TFontRecordList::THash::operator()(const TVevFont& f) const {
+  return LookupHash(f.Name, f.Size20, f.Style, f.Underline);
+}
+
+// The same as SameFont against a record made from the font.
+bool TFontRecordList::TEqual::operator()(const TVevFont& f, const TFontRecord* r) const {
+  return r != nullptr && r->Name == f.Name && r->Height == f.Size20 && r->Color == f.Color && r->Style == f.Style &&
+         r->Underline == f.Underline && r->Family == f.Family && r->CharSet == f.CharSet && r->Scheme == f.Scheme &&
+         r->Get_Weight() == WeightOf(f);
+}
+
 int32_t TFontRecordList::IndexToPosition(int32_t fontIndex) const {
   int32_t position = fontIndex == 4 ? 0 : fontIndex > 4 ? fontIndex - 1 : fontIndex;
   if (position < 0 || position >= Get_Count()) position = 0;
@@ -230,12 +259,11 @@ void TFontRecordList::OnDelete(const TFontRecord* record, int32_t position) {
 }
 
 int32_t TFontRecordList::AddFont(const TVevFont& font) {
-  auto record = std::make_unique<TFontRecord>(font, true);
   if (!FCache) CacheFonts();
-  auto found = FCache->find(record.get());
+  auto found = FCache->find(font);
   if (found != FCache->end()) return found->second;
   const int32_t count = Get_Count();
-  Add(std::move(record));
+  Add(std::make_unique<TFontRecord>(font, true));
   return PositionToIndex(count);
 }
 

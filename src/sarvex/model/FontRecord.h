@@ -151,13 +151,20 @@ public:
   int32_t TotalSize() const;
 
 private:
+  // The lookup hashes and compares fonts by the fields SameFont reads, so a font value is found
+  // without building a record for it. The hash leaves the colour out: equal fonts still agree.
   struct THash {
-    size_t operator()(const TFontRecord* r) const { return r ? static_cast<uint32_t>(r->GetHashCode()) : 0; }
+    using is_transparent = void;
+    size_t operator()(const TFontRecord* r) const;
+    size_t operator()(const TVevFont& f) const;
   };
   struct TEqual {
+    using is_transparent = void;
     bool operator()(const TFontRecord* a, const TFontRecord* b) const {
       return a == nullptr || b == nullptr ? a == b : a->SameFont(*b);
     }
+    bool operator()(const TVevFont& f, const TFontRecord* r) const;
+    bool operator()(const TFontRecord* r, const TVevFont& f) const { return (*this)(f, r); }
   };
   // Every key is the record at the position whose index it maps to.
   using TCache = std::unordered_map<const TFontRecord*, int32_t, THash, TEqual>;

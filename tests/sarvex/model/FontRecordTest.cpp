@@ -155,6 +155,38 @@ TEST(FontRecordListTest, AddFontFindsTheLowestEqualReusableFont) {
   EXPECT_EQ(list.AddFont(Font(u"Fixed")), 8);
 }
 
+TEST(FontRecordListTest, AFontValueMatchesOnlyAnEqualRecord) {
+  // Each variant differs from the base in one field the comparison reads: it gets an index of
+  // its own, and asking again gives the same index.
+  const TVevFont base = Font(u"Calibri", 220);
+  std::vector<TVevFont> variants(9, base);
+  variants[1].Name = u"calibri";
+  variants[2].Size20 = 240;
+  variants[3].Color = TExcelColor::FromIndex(10);
+  variants[4].Style = TVevFontStyles::Bold;
+  variants[5].Underline = TVevUnderline::Single;
+  variants[6].Family = 2;
+  variants[7].CharSet = 1;
+  variants[8].Scheme = TFontScheme::Minor;
+  TFontRecordList list;
+  for (size_t i = 0; i < variants.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int32_t expected = TFontRecordList::PositionToIndex(static_cast<int32_t>(i));
+    EXPECT_EQ(list.AddFont(variants[i]), expected);
+    EXPECT_EQ(list.AddFont(variants[i]), expected);
+  }
+  for (size_t i = 0; i < variants.size(); ++i)
+    EXPECT_EQ(list.AddFont(variants[i]), TFontRecordList::PositionToIndex(static_cast<int32_t>(i)));
+
+  // A font read with a semi-bold weight is not the regular font of the same name, though it
+  // has no bold flag; a read regular weight is.
+  TFontRecordList read;
+  read.Add(std::make_unique<TFontRecord>(TFontRecordIds::Font, Body(0, 600, 0, u"Arial")));
+  read.Add(std::make_unique<TFontRecord>(TFontRecordIds::Font, Body(0, 400, 0, u"Arial")));
+  TVevFont arial = read.GetFont(0);
+  EXPECT_EQ(read.AddFont(arial), 1);
+}
+
 TEST(FontRecordListTest, ChangesKeepTheLookupRight) {
   TFontRecordList list;
   list.Add(std::make_unique<TFontRecord>(Font(u"A")));
