@@ -328,7 +328,9 @@ TExcelColor TExcelColor::Copy(TExcelFile* sourceWorkbook, TExcelFile* targetWork
 
 int32_t TExcelColor::CompareTo(const TExcelColor& other) const {
   if (int32_t r = CompareToValues(static_cast<int32_t>(FColorType), static_cast<int32_t>(other.FColorType))) return r;
-  if (int32_t r = CompareToValues(RoundedTint(FTint), RoundedTint(other.FTint))) return r;
+  // Equal tints round alike: only different ones pay for the rounding.
+  if (FTint != other.FTint)
+    if (int32_t r = CompareToValues(RoundedTint(FTint), RoundedTint(other.FTint))) return r;
   switch (FColorType) {
   case TColorType::Automatic:
     return CompareToValues(static_cast<int32_t>(FAutomaticType), static_cast<int32_t>(other.FAutomaticType));
