@@ -311,7 +311,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
 }
 
 namespace {
-constexpr size_t AtomicBufferSize = 256 * 1024;
+constexpr size_t AtomicBufferSize = 64 * 1024;
 }
 
 TAtomicFileStream::TAtomicFileStream(std::string path)

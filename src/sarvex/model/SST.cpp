@@ -489,6 +489,8 @@ TSSTEntry* TSST::CreateEntryFromOtherString(TExcelFile& workbook, const TCellVal
 }
 
 void TSST::FixRefs() {
+  // The index would point at dropped places; it is rebuilt when a string is next added.
+  ReleaseIndex();
   const size_t before = FOrder.size();
   std::erase_if(FOrder, [&](TSSTEntry* e) {
     if (e->RefCount >= 1) return false;
@@ -500,8 +502,6 @@ void TSST::FixRefs() {
   if (FOrder.size() == before) return;
   // Characters of dropped strings are given back once they are most of the text blocks.
   if (FDeadBytes > 8192 && FDeadBytes * 2 > FTextBytes) CompactText();
-  FSlots.clear();
-  ReserveIndex(FOrder.size());
 }
 
 std::vector<TSSTEntry*> TSST::PrepareToSave(bool sstFlag, uint32_t& totalRefs) {

@@ -166,8 +166,11 @@ public:
   // The entry for a value copied from another workbook: rich text keeps its runs.
   TSSTEntry* CreateEntryFromOtherString(TExcelFile& workbook, const TCellValue& value);
 
-  // Removes and frees every entry no cell uses.
+  // Removes and frees every entry no cell uses. Every save starts here and needs no lookups, so
+  // the index goes too (ReleaseIndex), leaving its room to the save's buffers.
   void FixRefs();
+  // Frees the index of the strings; the next string added builds it again from the entries.
+  void ReleaseIndex() { FSlots = std::vector<TSlot>(); }
   // Numbers the entries in writing order (sorted with sstFlag) and sums their references.
   std::vector<TSSTEntry*> PrepareToSave(bool sstFlag, uint32_t& totalRefs);
   // Numbers the entries in the given order and sums their references.

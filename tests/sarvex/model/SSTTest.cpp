@@ -332,6 +332,31 @@ TEST(SSTTest, TheIndexFindsEveryStringThroughGrowthAndDrops) {
   EXPECT_EQ(sst.Get_Count(), 2503);
 }
 
+// A save frees the index (FixRefs, or ReleaseIndex on its own); strings added afterwards still
+// find the entries made before, rich and wide ones included, and new texts get one entry each.
+TEST(SSTTest, StringsAddedAfterTheIndexIsFreedAreStillShared) {
+  TSST sst;
+  const uint8_t run[4] = {1, 0, 5, 0};
+  std::vector<TSSTEntry*> entries;
+  for (int i = 0; i < 300; ++i) entries.push_back(sst.AddString(u"Row " + std::u16string(static_cast<size_t>(i % 40 + 1), u'a') +
+                                                                    std::u16string(static_cast<size_t>(i / 40 + 1), u'b'), {}));
+  TSSTEntry* rich = sst.AddString(u"Row ab", run);
+  TSSTEntry* wide = sst.AddString(u"\u0100 wide", {});
+  ASSERT_EQ(sst.Get_Count(), 302);
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 0) sst.ReleaseIndex();
+    else sst.FixRefs();  // nothing unused: only the index goes
+    for (size_t i = 0; i < entries.size(); i += 3) EXPECT_EQ(sst.AddString(entries[i]->Text(), {}), entries[i]);
+    EXPECT_EQ(sst.AddString(u"Row ab", run), rich);
+    EXPECT_EQ(sst.AddString(u"\u0100 wide", {}), wide);
+    EXPECT_EQ(sst.Get_Count(), 302 + pass);
+    TSSTEntry* fresh = sst.AddString(u"new after release " + std::u16string(1, static_cast<char16_t>(u'0' + pass)), {});
+    EXPECT_EQ(fresh->RefCount, 1);
+    EXPECT_EQ(sst.AddString(fresh->Text(), {}), fresh);
+    EXPECT_EQ(sst.Get_Count(), 303 + pass);
+  }
+}
+
 TEST(SSTTest, NewStringsTakeDroppedPlacesAndKeptEntriesStay) {
   TSST sst;
   std::vector<TSSTEntry*> entries;
