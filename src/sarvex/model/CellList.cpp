@@ -123,10 +123,9 @@ TBaseRowColRecord* TCellList::CreateCellRecord(const TCellValue& value, int32_t 
   }
 }
 
-TCellAndRowRecordList& TCellList::SettingRow(int32_t row) {
-  // Cells are mostly set row by row: the row set last is found at its remembered place, and a row
-  // already stored without a search when every row before it is stored too. row is checked by
-  // the caller.
+TCellAndRowRecordList& TCellList::FindSettingRow(int32_t row) {
+  // A row already stored is found without a search when every row before it is stored too; row
+  // is checked by the caller.
   TCellAndRowRecordList* list = StoredRowAt(SettingSlot, row);
   if (!list && row < FCount) {
     const size_t at = LowerBound(row);

@@ -389,8 +389,14 @@ private:
   // row's, else its column's).
   TCellAndRowRecordList& PlaceCell(int32_t row, int32_t col, int32_t xf, int32_t& index, bool& found, int32_t& useXF,
                                    int32_t& defaultXF);
-  // The row list of a cell being set, made with its row record when missing.
-  TCellAndRowRecordList& SettingRow(int32_t row);
+  // The row list of a cell being set, made with its row record when missing. Cells are mostly
+  // set row by row: the row set last is found at its remembered place without a call.
+  TCellAndRowRecordList& SettingRow(int32_t row) {
+    TCellAndRowRecordList* list = StoredRowAt(SettingSlot, row);
+    return list && list->RowRecord ? *list : FindSettingRow(row);
+  }
+  // SettingRow for a row other than the one set last, or one without its row record yet.
+  TCellAndRowRecordList& FindSettingRow(int32_t row);
   // The format a new cell of the row takes when none is given: the row's, else the column's.
   int32_t DefaultXF(const TCellAndRowRecordList& list, int32_t col) const;
   // Whether the row holds a cell of the column; index is its position or where it belongs.
