@@ -189,7 +189,9 @@ TCellList& TXlsFile::CellsToSet(int32_t sheet, int32_t row, int32_t col, bool re
   // Without an open file the active sheet is 0: the open-file check comes first.
   CheckFileOpen();
   CheckSheet(sheet);
-  CheckRowAndCol(row, col);
+  // Every cell of the older, smaller grid lies inside either grid: only others ask for the limits.
+  constexpr int32_t olderRows = 65536, olderCols = 256;
+  if (row < 1 || row > olderRows || col < 1 || col > olderCols) CheckRowAndCol(row, col);
   if (recalc) Set_NeedsRecalc(true);
   // The sheet is checked just above; Sheet() would check it again for every cell.
   return *FWorkbook->Sheets->Get_Item(sheet - 1)->Cells;
@@ -216,9 +218,10 @@ void TXlsFile::SetCellValue(int32_t row, int32_t col, TVevFormulaErrorValue valu
   SetCellValue(row, col, TCellValue(value), xf);
 }
 
-// Numbers and texts go straight to the cell store, without a TCellValue around them.
+// Numbers and texts go straight to the cell store, without a TCellValue around them; the store
+// does not check the position again.
 void TXlsFile::SetCellValue(int32_t row, int32_t col, double value, int32_t xf) {
-  CellsToSet(FActiveSheet, row, col, true).SetValue(row - 1, col - 1, value, xf);
+  CellsToSet(FActiveSheet, row, col, true).SetNumberChecked(row - 1, col - 1, value, xf);
 }
 
 void TXlsFile::SetCellValue(int32_t row, int32_t col, bool value, int32_t xf) {
@@ -226,7 +229,7 @@ void TXlsFile::SetCellValue(int32_t row, int32_t col, bool value, int32_t xf) {
 }
 
 void TXlsFile::SetCellValue(int32_t row, int32_t col, const TRichString& value, int32_t xf) {
-  CellsToSet(FActiveSheet, row, col, true).SetValue(row - 1, col - 1, value, xf);
+  CellsToSet(FActiveSheet, row, col, true).SetTextChecked(row - 1, col - 1, value, xf);
 }
 
 void TXlsFile::SetCellFromString(int32_t row, int32_t col, const TRichString& text, int32_t xf,

@@ -123,20 +123,20 @@ TBaseRowColRecord* TCellList::CreateCellRecord(const TCellValue& value, int32_t 
   }
 }
 
-TCellAndRowRecordList& TCellList::SettingRow(int32_t row) {
-  // A row already stored, as while a sheet is filled, is found without the checks of Cells();
-  // row is checked by the caller.
-  if (row < FCount) {
+TCellAndRowRecordList& TCellList::FindSettingRow(int32_t row) {
+  // A row already stored is found without a search when every row before it is stored too; row
+  // is checked by the caller.
+  TCellAndRowRecordList* list = StoredRowAt(SettingSlot, row);
+  if (!list && row < FCount) {
     const size_t at = LowerBound(row);
-    if (at < FRows.size() && FRows[at].first == row) {
-      auto& stored = static_cast<TCellAndRowRecordList&>(*FRows[at].second);
-      if (!stored.RowRecord) stored.RowRecord = std::make_unique<TRowRecord>(DefRowHeightVisual());
-      return stored;
-    }
+    if ((list = StoredRowAt(at, row))) SettingSlot = at;
   }
-  auto& list = RowList(row);
-  if (!list.RowRecord) list.RowRecord = std::make_unique<TRowRecord>(DefRowHeightVisual());
-  return list;
+  if (!list) {
+    list = &RowList(row);
+    SettingSlot = LowerBound(row);
+  }
+  if (!list->RowRecord) list->RowRecord = std::make_unique<TRowRecord>(DefRowHeightVisual());
+  return *list;
 }
 
 int32_t TCellList::DefaultXF(const TCellAndRowRecordList& list, int32_t col) const {
@@ -164,7 +164,7 @@ TCellAndRowRecordList& TCellList::PlaceCell(int32_t row, int32_t col, int32_t xf
 }
 
 template <class TMake>
-void TCellList::PutCell(int32_t row, int32_t col, int32_t xf, TMake&& make) {
+void TCellList::PutCell(int32_t row, int32_t col, int32_t xf, TMake&& make, bool formula) {
   auto& list = SettingRow(row);
   int32_t index = 0;
   const bool found = FindForSet(list, col, index);
@@ -178,7 +178,8 @@ void TCellList::PutCell(int32_t row, int32_t col, int32_t xf, TMake&& make) {
   }
   if (found)
     list.Set_Item(index, cell);
-  else
+  else if (formula || !list.AppendValue(cell))
+    // Only a formula needs the row to hear of it; a value right of the last cell is appended.
     list.Insert(index, cell);
 }
 
@@ -206,10 +207,13 @@ void TCellList::SetCellValue(int32_t row, int32_t col, const TCellValue& value, 
     case TCellContentKind::Formula: {
       // A formula is parsed before anything changes, so a text that does not parse leaves the cell.
       std::unique_ptr<TFormulaRecord> formula(CreateFormulaRecord(row, col, value));
-      PutCell(row, col, xf, [&](TCell& cell, int32_t useXF, const auto&) {
-        cell = TCell::Create(col, useXF, formula.release());
-        return true;
-      });
+      PutCell(
+          row, col, xf,
+          [&](TCell& cell, int32_t useXF, const auto&) {
+            cell = TCell::Create(col, useXF, formula.release());
+            return true;
+          },
+          true);
       return;
     }
     case TCellContentKind::StringValue:

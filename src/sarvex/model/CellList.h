@@ -86,6 +86,10 @@ public:
   void SetValue(int32_t row, int32_t col, double number, int32_t xf);
   void SetValue(int32_t row, int32_t col, const std::u16string& text, int32_t xf);
   void SetValue(int32_t row, int32_t col, const TRichString& text, int32_t xf);
+  // A number or a text at a position the caller checked against the grid (0-based), without a
+  // TCellValue; the workbook API checks its 1-based positions itself.
+  void SetNumberChecked(int32_t row, int32_t col, double number, int32_t xf);
+  void SetTextChecked(int32_t row, int32_t col, const TRichString& text, int32_t xf);
   void SetFormat(int32_t row, int32_t col, int32_t xf);
   // index is the cell's position in its row, or -1 to look the column up.
   void GetValue(int32_t row, int32_t col, int32_t index, TCellValue& value, int32_t& xf) const;
@@ -385,19 +389,22 @@ private:
   // row's, else its column's).
   TCellAndRowRecordList& PlaceCell(int32_t row, int32_t col, int32_t xf, int32_t& index, bool& found, int32_t& useXF,
                                    int32_t& defaultXF);
-  // The row list of a cell being set, made with its row record when missing.
-  TCellAndRowRecordList& SettingRow(int32_t row);
+  // The row list of a cell being set, made with its row record when missing. Cells are mostly
+  // set row by row: the row set last is found at its remembered place without a call.
+  TCellAndRowRecordList& SettingRow(int32_t row) {
+    TCellAndRowRecordList* list = StoredRowAt(SettingSlot, row);
+    return list && list->RowRecord ? *list : FindSettingRow(row);
+  }
+  // SettingRow for a row other than the one set last, or one without its row record yet.
+  TCellAndRowRecordList& FindSettingRow(int32_t row);
   // The format a new cell of the row takes when none is given: the row's, else the column's.
   int32_t DefaultXF(const TCellAndRowRecordList& list, int32_t col) const;
   // Whether the row holds a cell of the column; index is its position or where it belongs.
   static bool FindForSet(const TCellAndRowRecordList& list, int32_t col, int32_t& index);
   // Sets the cell at (row, col), checked, to what make(cell, useXF, defaultXF) builds; when make
-  // builds nothing (false), the cell is removed.
+  // builds nothing (false), the cell is removed. formula: the cell built may be a formula.
   template <class TMake>
-  void PutCell(int32_t row, int32_t col, int32_t xf, TMake&& make);
-  // A number or a text at a checked position: the plain values, without a TCellValue.
-  void SetNumberChecked(int32_t row, int32_t col, double number, int32_t xf);
-  void SetTextChecked(int32_t row, int32_t col, const TRichString& text, int32_t xf);
+  void PutCell(int32_t row, int32_t col, int32_t xf, TMake&& make, bool formula = false);
   TRowRecord& EnsureRow(int32_t row);
   bool AllowEnteringEmptyStrings() const;
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);
@@ -416,6 +423,8 @@ private:
   // Where the list of LastAddedRow stood among the stored rows: loaded cells mostly go to that row
   // or the next, found there without a search (the place is checked before it is used).
   size_t LoadingSlot = 0;
+  // Where the list of the row a cell was set in last stood among the stored rows (checked before use).
+  size_t SettingSlot = 0;
 };
 
 } // namespace sarvex

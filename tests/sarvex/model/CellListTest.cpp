@@ -10,6 +10,7 @@
 #include "RecordingStream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/ColInfoList.h"
+#include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/PxlSaveData.h"
 #include "sarvex/model/PxlStream.h"
 #include "sarvex/model/SaveData.h"
@@ -223,6 +224,27 @@ TEST(CellListTest, CellsSetInAnyOrderKeepTheirRowSortedAndReplace) {
   EXPECT_EQ(s.Cells.GetXFFormat(0, 7, -1), -1);
   s.Cells.SetValue(0, 8, TRichString(u""), 2);
   EXPECT_EQ(s.Cells.GetXFFormat(0, 8, -1), 2);
+}
+
+TEST(CellListTest, CellsSetAcrossRowsLandInTheirRowsWhenRowsAreAddedBeforeOthers) {
+  // A row set again after rows were stored before it has moved among the stored rows.
+  TStore s;
+  const std::vector<std::pair<int32_t, int32_t>> sets{{10, 0}, {10, 1}, {4, 0}, {10, 2}, {2, 5},
+                                                      {4, 1},  {10, 3}, {0, 0}, {4, 2}, {10, 4}};
+  for (const auto& [r, c] : sets) s.Cells.SetValue(r, c, 100.0 * r + c, -1);
+  for (const auto& [r, c] : sets) {
+    TCellValue v;
+    int32_t xf = -1;
+    s.Cells.GetValue(r, c, -1, v, xf);
+    EXPECT_TRUE(v.Equals(TCellValue(100.0 * r + c))) << r << "," << c;
+  }
+  EXPECT_EQ(s.Cells.Cells(10)->Count(), 5);
+  EXPECT_EQ(s.Cells.Cells(4)->Count(), 3);
+  EXPECT_EQ(s.Cells.Get_StoredCount(), 4);
+  // A formula right of the last cell of its row joins the sheet's formulas as one set between.
+  s.Cells.SetValue(10, 9, TCellValue(TFormula::Create(u"=1")), -1);
+  s.Cells.SetValue(10, 7, TCellValue(TFormula::Create(u"=2")), -1);
+  EXPECT_EQ(s.Cells.FormulaCache().Count(), 2);
 }
 
 TEST(CellListTest, EmptyValuesRemoveOrBlankTheCell) {
