@@ -134,7 +134,8 @@ std::u16string TSSTEntry::Text() const {
   return VisitChars([](auto chars) { return std::u16string(chars.begin(), chars.end()); });
 }
 
-bool TSSTEntry::SameAs(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+template <class TUnit>
+bool TSSTEntry::SameAs(std::span<const TUnit> text, uint8_t optionFlags, std::span<const uint8_t> richText,
                        std::span<const uint8_t> farInfo) const {
   if (FOptionFlags != optionFlags || FLength != text.size()) return false;
   if (!VisitChars([&](auto chars) { return std::equal(chars.begin(), chars.end(), text.begin()); })) return false;
@@ -208,7 +209,7 @@ int32_t TSSTEntry::GetHashCode() const {
 
 bool TSSTEntry::Equals(const TSarvexObject* other) const {
   const auto* o = dynamic_cast<const TSSTEntry*>(other);
-  return o && SameAs(o->Text(), o->FOptionFlags, o->RichText(), o->FarInfo());
+  return o && o->VisitChars([&](auto chars) { return SameAs(chars, o->FOptionFlags, o->RichText(), o->FarInfo()); });
 }
 
 // ---- table
@@ -286,19 +287,29 @@ void TSST::CompactText() {
   }
 }
 
+TSSTEntry* TSST::TakeEntryPlace() {
+  if (!FFree.empty()) {
+    TSSTEntry* entry = FFree.back();
+    FFree.pop_back();
+    return entry;
+  }
+  if (FBlocks.empty() || FBlocks.back().Used == FBlocks.back().Size) {
+    const size_t size = FBlocks.empty() ? 16 : std::min<size_t>(FBlocks.back().Size * 2, 4096);
+    FBlocks.push_back({std::unique_ptr<TSSTEntry[]>(new TSSTEntry[size]), size, 0});
+  }
+  return &FBlocks.back().Entries[FBlocks.back().Used++];
+}
+
+TSSTEntry* TSST::AddEntry(TSSTEntry* entry, const uint8_t* block, size_t length, uint8_t optionFlags,
+                          uint8_t storage) {
+  entry->SetBlock(block, static_cast<uint32_t>(length), optionFlags, storage);
+  FOrder.push_back(entry);
+  return entry;
+}
+
 TSSTEntry* TSST::NewEntry(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
                           std::span<const uint8_t> farInfo) {
-  TSSTEntry* entry = nullptr;
-  if (!FFree.empty()) {
-    entry = FFree.back();
-    FFree.pop_back();
-  } else {
-    if (FBlocks.empty() || FBlocks.back().Used == FBlocks.back().Size) {
-      const size_t size = FBlocks.empty() ? 16 : std::min<size_t>(FBlocks.back().Size * 2, 4096);
-      FBlocks.push_back({std::unique_ptr<TSSTEntry[]>(new TSSTEntry[size]), size, 0});
-    }
-    entry = &FBlocks.back().Entries[FBlocks.back().Used++];
-  }
+  TSSTEntry* const entry = TakeEntryPlace();
   const bool extra = !richText.empty() || !farInfo.empty();
   uint8_t* block = nullptr;
   bool narrow = true;
@@ -325,25 +336,44 @@ TSSTEntry* TSST::NewEntry(std::u16string_view text, uint8_t optionFlags, std::sp
     block = StoreBytes(TSSTEntry::BlockSize(text.size(), narrow, richText.size(), farInfo.size()), !narrow);
     TSSTEntry::WriteBlock(block, text, narrow, richText, farInfo);
   }
-  entry->SetBlock(block, static_cast<uint32_t>(text.size()), optionFlags,
+  return AddEntry(entry, block, text.size(), optionFlags,
                   static_cast<uint8_t>((narrow ? TSSTEntry::NarrowChars : 0) | (extra ? TSSTEntry::HasExtra : 0)));
-  FOrder.push_back(entry);
+}
+
+TSSTEntry* TSST::NewNarrowEntry(std::span<const uint8_t> chars, uint8_t optionFlags) {
+  TSSTEntry* const entry = TakeEntryPlace();
+  uint8_t* block = nullptr;
+  if (!chars.empty()) {
+    block = StoreBytes(chars.size(), false);
+    std::memcpy(block, chars.data(), chars.size());
+  }
+  return AddEntry(entry, block, chars.size(), optionFlags, TSSTEntry::NarrowChars);
+}
+
+template <class TSame, class TMake> TSSTEntry* TSST::FindOrAdd(uint32_t hash, TSame same, TMake make) {
+  ReserveIndex(FOrder.size() + 1);
+  TSlot& slot = FindSlot(hash, same);
+  if (slot.Order != 0) return FOrder[slot.Order - 1];
+  TSSTEntry* const entry = make();
+  slot.Order = static_cast<uint32_t>(FOrder.size());
+  slot.Hash = hash;
   return entry;
 }
 
 TSSTEntry* TSST::Intern(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
                         std::span<const uint8_t> farInfo) {
-  ReserveIndex(FOrder.size() + 1);
-  const int32_t hash = SarvexHash(text);
-  TSlot& slot = FindSlot(static_cast<uint32_t>(hash),
-                         [&](const TSSTEntry& e) { return e.SameAs(text, optionFlags, richText, farInfo); });
-  if (slot.Order == 0) {
-    TSSTEntry* entry = NewEntry(text, optionFlags, richText, farInfo);
-    slot.Order = static_cast<uint32_t>(FOrder.size());
-    slot.Hash = static_cast<uint32_t>(hash);
-    return entry;
-  }
-  return FOrder[slot.Order - 1];
+  const std::span<const char16_t> chars(text.data(), text.size());
+  return FindOrAdd(
+      static_cast<uint32_t>(HashUnits(chars)),
+      [&](const TSSTEntry& e) { return e.SameAs(chars, optionFlags, richText, farInfo); },
+      [&] { return NewEntry(text, optionFlags, richText, farInfo); });
+}
+
+TSSTEntry* TSST::InternNarrow(std::span<const uint8_t> chars, uint8_t optionFlags) {
+  // The hash of the characters as UTF-16, as Intern and GetHashCode give it.
+  return FindOrAdd(
+      static_cast<uint32_t>(HashUnits(chars)), [&](const TSSTEntry& e) { return e.SameAs(chars, optionFlags, {}, {}); },
+      [&] { return NewNarrowEntry(chars, optionFlags); });
 }
 
 namespace {
@@ -361,8 +391,9 @@ void ReadPieceBytes(TxBaseRecord*& piece, int32_t& pos, uint8_t* dest, int32_t c
 
 } // namespace
 
-uint8_t TSST::ReadString(TxBaseRecord*& piece, int32_t& pos) {
-  // A plain string that lies whole in its piece, as nearly all do, is decoded straight from it.
+TSST::TReadString TSST::ReadString(TxBaseRecord*& piece, int32_t& pos) {
+  // A plain string that lies whole in its piece, as nearly all do, is read straight from it: its
+  // one-byte characters stay where they are, two-byte ones are decoded.
   const std::vector<uint8_t>& data = piece->Data;
   if (pos >= 0 && static_cast<size_t>(pos) + 3 <= data.size()) {
     const uint8_t* head = data.data() + pos;
@@ -372,17 +403,14 @@ uint8_t TSST::ReadString(TxBaseRecord*& piece, int32_t& pos) {
     const bool endsPieceUnflagged = count == 0 && !piece->Continue && data.size() == 8;
     if (!(flags & 0x0C) && !endsPieceUnflagged && static_cast<size_t>(pos) + 3 + count * width <= data.size()) {
       const uint8_t* chars = head + 3;
+      pos += static_cast<int32_t>(3 + count * width);
+      if (width == 1) return {flags, true, std::span<const uint8_t>(chars, count)};
       FScratch.resize(count);
       char16_t* out = FScratch.data();
-      if (width == 1) {
-        for (size_t i = 0; i < count; ++i) out[i] = chars[i];
-      } else {
-        for (size_t i = 0; i < count; ++i) out[i] = static_cast<char16_t>(chars[2 * i] | (chars[2 * i + 1] << 8));
-      }
+      for (size_t i = 0; i < count; ++i) out[i] = static_cast<char16_t>(chars[2 * i] | (chars[2 * i + 1] << 8));
       FScratchRuns.clear();
       FScratchFar.clear();
-      pos += static_cast<int32_t>(3 + count * width);
-      return flags;
+      return {flags};
     }
   }
   TxBaseRecord* const startPiece = piece;
@@ -394,7 +422,7 @@ uint8_t TSST::ReadString(TxBaseRecord*& piece, int32_t& pos) {
   FScratchRuns.clear();
   FScratchFar.clear();
   // An empty string may end a piece without its option byte.
-  if (count == 0 && !piece->Continue && piece->Data.size() == 8) return 0;
+  if (count == 0 && !piece->Continue && piece->Data.size() == 8) return {};
   uint8_t optionFlags = 0;
   ReadPieceBytes(piece, pos, &optionFlags, 1);
   if (optionFlags & 0x0C) {
@@ -405,12 +433,12 @@ uint8_t TSST::ReadString(TxBaseRecord*& piece, int32_t& pos) {
     FScratch = std::move(value.Text);
     FScratchRuns = std::move(value.RichText);
     FScratchFar = std::move(value.FarInfo);
-    return value.OptionFlags;
+    return {value.OptionFlags};
   }
   // A plain string is decoded straight into the reused buffer.
   uint8_t pieceOptions = optionFlags;
   TExcelString::ReadStr(piece, pos, FScratch, pieceOptions, optionFlags, count);
-  return optionFlags;
+  return {optionFlags};
 }
 
 void TSST::Load(TSSTRecord& sstRecord) {
@@ -437,8 +465,9 @@ void TSST::Load(TSSTRecord& sstRecord) {
       for (const TxBaseRecord* p = piece->Continue.get(); p; p = p->Continue.get()) more |= !p->Data.empty();
       if (!more) break;
     }
-    const uint8_t optionFlags = ReadString(piece, pos);
-    IndexData.push_back(Intern(FScratch, optionFlags, FScratchRuns, FScratchFar));
+    const TReadString read = ReadString(piece, pos);
+    IndexData.push_back(read.InPlace ? InternNarrow(read.Chars, read.OptionFlags)
+                                     : Intern(FScratch, read.OptionFlags, FScratchRuns, FScratchFar));
   }
   // Nor is the index: cells find their strings by file position (IndexData), and the first string
   // added after loading builds the index again, so a workbook that is only read never holds it

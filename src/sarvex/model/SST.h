@@ -120,8 +120,9 @@ private:
   // The size of the entry's block.
   size_t OwnBlockSize() const;
   const uint8_t* CharBytes() const;
-  // Same flags, characters, runs and phonetic block.
-  bool SameAs(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+  // Same flags, characters (UTF-16 units or Latin-1 bytes), runs and phonetic block.
+  template <class TUnit>
+  bool SameAs(std::span<const TUnit> text, uint8_t optionFlags, std::span<const uint8_t> richText,
               std::span<const uint8_t> farInfo) const;
 
   const uint8_t* FBlock = nullptr;
@@ -202,18 +203,36 @@ private:
   // The entry with these flags, characters, runs and phonetic block, or a new one holding them.
   TSSTEntry* Intern(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
                     std::span<const uint8_t> farInfo);
+  // The same for a plain string of Latin-1 characters (no runs, no phonetic block), stored as
+  // they are: a string of the file is looked up and kept without widening it first.
+  TSSTEntry* InternNarrow(std::span<const uint8_t> chars, uint8_t optionFlags);
+  // The entry in the index under hash that same accepts, else the one make adds, indexed there.
+  template <class TSame, class TMake> TSSTEntry* FindOrAdd(uint32_t hash, TSame same, TMake make);
   // A new entry in the entry blocks (or in the place of one FixRefs dropped), added to FOrder,
   // its string stored in the text blocks.
   TSSTEntry* NewEntry(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
                       std::span<const uint8_t> farInfo);
+  // A new entry holding Latin-1 characters, copied as they are into the text blocks.
+  TSSTEntry* NewNarrowEntry(std::span<const uint8_t> chars, uint8_t optionFlags);
+  // The place of a new entry: one FixRefs dropped, else the next of the entry blocks.
+  TSSTEntry* TakeEntryPlace();
+  // Gives the place its string, stored at block, and adds it to FOrder.
+  TSSTEntry* AddEntry(TSSTEntry* entry, const uint8_t* block, size_t length, uint8_t optionFlags, uint8_t storage);
   // Room for size bytes in the text blocks, at an even address when aligned (UTF-16 units).
   uint8_t* StoreBytes(size_t size, bool aligned);
   // Copies the texts of the entries in use into fresh blocks once most characters belong to
   // dropped strings.
   void CompactText();
-  // Reads the string at pos of the SST record and its continuations into FScratch and the run and
-  // phonetic buffers, returning its option flags.
-  uint8_t ReadString(TxBaseRecord*& piece, int32_t& pos);
+  // A string read from the SST record: its option flags and, for a plain one-byte string lying
+  // whole in its piece, its characters where they lie in the record; any other string is decoded
+  // into FScratch and the run and phonetic buffers.
+  struct TReadString {
+    uint8_t OptionFlags = 0;
+    bool InPlace = false;
+    std::span<const uint8_t> Chars;
+  };
+  // Reads the string at pos of the SST record and its continuations.
+  TReadString ReadString(TxBaseRecord*& piece, int32_t& pos);
   // The index place holding an entry with the hash that equal accepts, else the empty place
   // where such an entry goes.
   template <class TEqual> TSlot& FindSlot(uint32_t hash, TEqual equal);

@@ -9,6 +9,7 @@
 
 #include "../core/FakeWorkbook.h"
 #include "RecordingStream.h"
+#include "sarvex/core/Hashing.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/SaveData.h"
 
@@ -217,6 +218,33 @@ TEST(SSTTest, StringsAddedAfterLoadingFindTheLoadedOnes) {
   EXPECT_EQ(sst.Get_Count(), 3);
   EXPECT_EQ(loadedAb->RefCount, 1);
   EXPECT_EQ(added->RefCount, 2);
+}
+
+// One-byte strings lying whole in their piece are kept as the file has them; strings split across
+// pieces are decoded. Both ways hash alike, so equal strings share one entry whichever way each
+// came in, and strings added later find them.
+TEST(SSTTest, StringsReadInPlaceAndDecodedShareEntries) {
+  // "ab" split, "ab" whole, "caf\xe9" whole, "cd" whole | "cd" split | "ab" flagged two-byte.
+  TSSTRecord record({6, 0, 0, 0, 6, 0, 0, 0, 2, 0, 0, 'a'});
+  auto second = std::make_unique<TContinueRecord>(
+      0x3C, std::vector<uint8_t>{0, 'b', 2, 0, 0, 'a', 'b', 4, 0, 0, 'c', 'a', 'f', 0xE9, 2, 0, 0, 'c', 'd', 2, 0, 0, 'c'});
+  auto third = std::make_unique<TContinueRecord>(0x3C, std::vector<uint8_t>{0, 'd', 2, 0, 1, 'a', 0, 'b', 0});
+  TContinueRecord* const secondPiece = second.get();
+  record.AddContinue(std::move(second));
+  secondPiece->AddContinue(std::move(third));
+  TSST sst;
+  sst.Load(record);
+  EXPECT_EQ(Texts(sst), (std::vector<std::u16string>{u"ab", u"ab", u"caf\u00e9", u"cd", u"cd", u"ab"}));
+  ASSERT_EQ(sst.Get_Count(), 4);
+  EXPECT_EQ(sst.IndexData[0], sst.IndexData[1]);
+  EXPECT_EQ(sst.IndexData[3], sst.IndexData[4]);
+  // Flagged two-byte, the same characters are another string of the file.
+  EXPECT_NE(sst.IndexData[5], sst.IndexData[0]);
+  EXPECT_EQ(sst.IndexData[5]->Get_CharSize(), 2);
+  for (const TSSTEntry* e : sst.IndexData) EXPECT_EQ(e->GetHashCode(), SarvexHash(e->Text()));
+  EXPECT_EQ(sst.AddString(u"caf\u00e9", {}), sst.IndexData[2]);
+  EXPECT_EQ(sst.AddString(u"cd", {}), sst.IndexData[3]);
+  EXPECT_EQ(sst.Get_Count(), 4);
 }
 
 TEST(SSTTest, RichTextThroughTheWorkbookFonts) {
