@@ -472,7 +472,7 @@ void TSST::Load(TSSTRecord& sstRecord) {
   // Nor is the index: cells find their strings by file position (IndexData), and the first string
   // added after loading builds the index again, so a workbook that is only read never holds it
   // beside its cells.
-  FSlots = std::vector<TSlot>();
+  ReleaseIndex();
   // The buffers of one string are not kept past the load.
   FScratch = std::u16string();
   FScratchRuns = std::vector<uint8_t>();
