@@ -678,7 +678,7 @@ private:
         *out++ = static_cast<uint8_t>(ch >> 8);
       }
     } else if constexpr (sizeof(TUnit) == 1) {
-      std::memcpy(out, chars.data(), chars.size());
+      if (!chars.empty()) std::memcpy(out, chars.data(), chars.size()); // an empty text has no characters at all
     } else {
       for (const TUnit ch : chars) *out++ = static_cast<uint8_t>(ch);
     }
