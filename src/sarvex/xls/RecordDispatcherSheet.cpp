@@ -181,7 +181,7 @@ void RecordDispatcher::LoadSheetCell(int32_t id, const TRCX& rcx, std::span<cons
   // A value after a formula of the same cell is the formula's cached result.
   auto addCell = [&](TBaseRowColRecord* record) {
     // A BIFF8 sheet has 256 columns; a cell past them is no cell of this file.
-    if (col > 255) {
+    if (col > Biff8Utils::MaxCol) {
       TCell::Create(col & 0xFF, 0, record).FreeRec();
       Invalid();
     }
@@ -210,7 +210,7 @@ void RecordDispatcher::LoadSheetCell(int32_t id, const TRCX& rcx, std::span<cons
     return;
   case 0x027E:
     // An RK number is held in the cell entry itself: no record is made for it.
-    if (body.size() < 10 || col > 255) Invalid();
+    if (body.size() < 10 || col > Biff8Utils::MaxCol) Invalid();
     cells.AddLoadedValue(row, TCell::Create(col, xf, static_cast<int32_t>(cardinal(6))));
     return;
   case 0x0205:
@@ -282,7 +282,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
   };
   auto addCell = [&](TBaseRowColRecord* record) {
     // A BIFF8 sheet has 256 columns; a cell past them is no cell of this file.
-    if (col > 255) {
+    if (col > Biff8Utils::MaxCol) {
       TCell::Create(col & 0xFF, 0, record).FreeRec();
       Invalid();
     }
@@ -344,7 +344,7 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
         addCell(TNumberRecord::CreateFromBiff8(body).release());
       } else if (id == 0x027E) {
         // An RK number is held in the cell entry itself: no record is made for it.
-        if (body.size() < 10 || col > 255) Invalid();
+        if (body.size() < 10 || col > Biff8Utils::MaxCol) Invalid();
         addEntry(TCell::Create(col, xf, static_cast<int32_t>(BitOps::GetCardinal(body, 6))));
       } else {
         if (body.size() < 8) Invalid();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/BoundSheetList.h"
 #include "sarvex/model/Cell.h"
@@ -455,7 +456,7 @@ TCell TXlsRecordLoader::LoadCellForChartRecord(TRCX* rcx) {
   if (!rcx) XlsMessages::ThrowException(XlsErr::ErrInternal);
   LoadRCX(rcx, body);
   // A cached series past the 256 columns of the format, like a cell there, is no part of a valid file.
-  if (rcx->Col > 255) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  if (rcx->Col > Biff8Utils::MaxCol) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   TBaseRowColRecord* record = nullptr;
   switch (id) {
   case 0x0201: record = TBlankRecord::Shared(); break;
