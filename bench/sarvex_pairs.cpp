@@ -47,6 +47,10 @@ TProcess Run(const std::vector<std::string>& args, const fs::path& outFile) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // The previous run's output goes before the clock starts: truncating a large file in the child
+  // would charge freeing its pages to the process measured.
+  std::error_code ignored;
+  fs::remove(outFile, ignored);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid < 0) return p;
