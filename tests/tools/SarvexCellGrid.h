@@ -15,17 +15,25 @@ namespace morvaine::test {
 constexpr int GridRows = 10'000;
 constexpr int GridCols = 26;
 
+// The decimal digits of a non-negative number as UTF-16 units.
+inline char16_t* PutGridDigits(char16_t* out, int value) {
+  char digits[12];
+  const char* end = std::to_chars(digits, std::end(digits), value).ptr;
+  for (const char* p = digits; p < end; ++p) *out++ = static_cast<char16_t>(*p);
+  return out;
+}
+
 // Through the public API as a new user would, by its cheapest ways: numbers through the number
-// overload, texts built once into the string the value takes over.
+// overload, texts built once, in UTF-16, into the string the value takes over.
 inline void WriteGridCells(sarvex::TXlsFile& xls, int32_t dateXF) {
-  char buf[32] = "Payee ";
+  char16_t buf[32] = u"Payee ";
   for (int r = 1; r <= GridRows; ++r)
     for (int c = 1; c <= GridCols; ++c) {
       switch ((c - 1) % 3) {
       case 0: {
-        char* end = std::to_chars(buf + 6, std::end(buf), r).ptr;
-        *end++ = '/';
-        end = std::to_chars(end, std::end(buf), c).ptr;
+        char16_t* end = PutGridDigits(buf + 6, r);
+        *end++ = u'/';
+        end = PutGridDigits(end, c);
         xls.SetCellValue(r, c, sarvex::TRichString(std::u16string(buf, end)), -1);
         break;
       }

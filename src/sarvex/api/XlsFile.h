@@ -85,7 +85,8 @@ public:
   TFileProps& FileProps() const { return *FFileProps; }
 
   // ---- Operations the value types call ----------------------------------------------------------
-  int32_t Get_SheetCount() override;
+  // Final, as the flag setter below: the cell setters call both once per cell, without a dispatch.
+  int32_t Get_SheetCount() final;
   // The sheets present in the model; below Get_SheetCount while a file loads.
   int32_t PartialSheetCount() override;
   // The active sheet's window hides zero values; false without an open file.
@@ -147,7 +148,7 @@ public:
   std::vector<uint8_t> GetMacroData() override { return MacroData; }
   bool HasMacroXlsm() override { return !MacroData.empty(); }
   void SetMacrodata(std::span<const uint8_t> data) override { MacroData.assign(data.begin(), data.end()); }
-  void Set_NeedsRecalc(bool value) override {
+  void Set_NeedsRecalc(bool value) final {
     FNeedsRecalc = value;
     ConditionalFormatsNeedRecalc();
   }

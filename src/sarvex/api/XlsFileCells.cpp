@@ -186,9 +186,10 @@ TCellValue TXlsFile::GetCellValue(int32_t sheet, int32_t row, int32_t col, int32
 }
 
 TCellList& TXlsFile::CellsToSet(int32_t sheet, int32_t row, int32_t col, bool recalc) {
-  // Without an open file the active sheet is 0: the open-file check comes first.
-  CheckFileOpen();
-  CheckSheet(sheet);
+  // Without an open file the active sheet is 0: the open-file check comes first. Both checks
+  // raise their messages out of line; the cell setters pass here once per cell.
+  if (FActiveSheet < 1 && !FLoading) CheckFileOpen();
+  if (sheet < 1 || sheet > Get_SheetCount()) CheckSheet(sheet);
   // Every cell of the older, smaller grid lies inside either grid: only others ask for the limits.
   constexpr int32_t olderRows = 65536, olderCols = 256;
   if (row < 1 || row > olderRows || col < 1 || col > olderCols) CheckRowAndCol(row, col);
