@@ -63,16 +63,20 @@ char* PutInt(char* out, int64_t value) { return std::to_chars(out, out + 20, val
 
 // n / 10^places with the point put in: zeros before it as needed, none dropped after it.
 char* PutScaled(char* out, int64_t n, int places) {
-  char text[24];
-  char* first = std::end(text);
-  uint64_t rest = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  for (int placed = 0; rest > 0 || placed <= places; ++placed) {
-    if (placed == places && places > 0) *--first = '.';
-    *--first = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  }
+  char digits[24];
+  const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  const ptrdiff_t count = std::to_chars(digits, std::end(digits), magnitude).ptr - digits;
   if (n < 0) *out++ = '-';
-  while (first < std::end(text)) *out++ = *first++;
+  // The digits before the point, a single 0 when the number is below 1.
+  const ptrdiff_t whole = count - places;
+  if (whole <= 0) *out++ = '0';
+  ptrdiff_t i = 0;
+  for (; i < whole; ++i) *out++ = digits[i];
+  if (places > 0) {
+    *out++ = '.';
+    for (ptrdiff_t zeros = whole; zeros < 0; ++zeros) *out++ = '0';
+    for (; i < count; ++i) *out++ = digits[i];
+  }
   return out;
 }
 
@@ -232,7 +236,11 @@ bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
   char* out = start;
   out = PutText(out, "<c r=\"");
   out = PutColumn(out, cell.Get_Col());
-  for (size_t i = 0; i < FRowDigitCount; ++i) *out++ = FRowDigits[i];
+  // All of the digits' buffer at once, a copy of fixed size: after "<c r=\"" and at most three
+  // letters the run still has room for it.
+  static_assert(6 + 3 + sizeof FRowDigits <= MaxPlainCellChars);
+  std::memcpy(out, FRowDigits, sizeof FRowDigits);
+  out += FRowDigitCount;
   *out++ = '"';
   if (cell.Get_XF() != 0) {
     out = PutText(out, " s=\"");

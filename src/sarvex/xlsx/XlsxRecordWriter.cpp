@@ -1,6 +1,7 @@
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/VevMessages.h"
@@ -366,11 +367,17 @@ void TXlsxRecordWriter::WriteSST() {
   for (const TSSTEntry* entry : entries) {
     if (entry->TextLength() > MaxSharedStringLength)
       XlsMessages::ThrowException(XlsErr{60}, {entry->Text(), MaxSharedStringLength});
-    entry->GetText(text);
-    if (plainTags && !entry->Get_HasRichText() && TXlsxRichStringWriter::AppendPlainItem(block, text)) {
+    // Composed straight from the entry's characters, without making a UTF-16 copy first.
+    if (plainTags && !entry->Get_HasRichText() && entry->VisitChars([&](auto chars) {
+          if constexpr (std::is_same_v<decltype(chars), std::span<const uint8_t>>)
+            return TXlsxRichStringWriter::AppendPlainItem(block, chars);
+          else
+            return TXlsxRichStringWriter::AppendPlainItem(block, std::u16string_view(chars.data(), chars.size()));
+        })) {
       if (block.size() >= BlockSize) writeBlock();
       continue;
     }
+    entry->GetText(text);
     writeBlock();
     FDataStream.WriteStartElement(u"si", false);
     TXlsxRichStringWriter::WriteRichOrPlainText(FDataStream, FXls, text, entry->Get_HasRichText(),

@@ -72,32 +72,45 @@ bool TXlsxRichStringWriter::ComposePlainItem(std::string& item, std::u16string_v
   return AppendPlainItem(item, text);
 }
 
-bool TXlsxRichStringWriter::AppendPlainItem(std::string& items, std::u16string_view text) {
-  // No '&', '<', '>' or '"' to escape, no '_' that could start an escape sequence, no space at an
-  // end or beside another (which would ask for xml:space), and nothing outside printable ASCII.
-  // Checked while the characters are copied; a text that fails takes its part back out.
+namespace {
+// No '&', '<', '>' or '"' to escape, no '_' that could start an escape sequence, no space at an
+// end or beside another (which would ask for xml:space), and nothing outside printable ASCII.
+// Checked while the characters are copied; a text that fails takes its part back out.
+template <class TUnit>
+bool AppendPlainUnits(std::string& items, std::span<const TUnit> text) {
   static constexpr std::string_view Open = "<si><t>", Close = "</t></si>";
-  static constexpr auto Plain = [] {
-    std::array<bool, 128> plain{};
-    for (char16_t c = 0x20; c <= 0x7E; ++c) plain[c] = c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'_';
-    return plain;
+  // Per ASCII character: 0 refused, 1 plain, 2 a space (refused right after another).
+  static constexpr auto Kind = [] {
+    std::array<uint8_t, 128> kind{};
+    for (char16_t c = 0x21; c <= 0x7E; ++c) kind[c] = c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'_';
+    kind[u' '] = 2;
+    return kind;
   }();
   if (text.empty() || text.front() == u' ' || text.back() == u' ') return false;
   const size_t start = items.size();
   items.resize(start + Open.size() + text.size() + Close.size());
-  char* out = items.data() + start;
-  out = std::copy(Open.begin(), Open.end(), out);
-  char16_t previous = 0;
-  for (const char16_t c : text) {
-    if (c >= Plain.size() || !Plain[c] || (c == u' ' && previous == u' ')) {
+  char* out = std::copy(Open.begin(), Open.end(), items.data() + start);
+  uint8_t previous = 1;
+  for (const TUnit c : text) {
+    const uint8_t kind = c < Kind.size() ? Kind[c] : 0;
+    if (kind == 0 || kind + previous == 4) {
       items.resize(start);
       return false;
     }
+    previous = kind;
     *out++ = static_cast<char>(c);
-    previous = c;
   }
   std::copy(Close.begin(), Close.end(), out);
   return true;
+}
+} // namespace
+
+bool TXlsxRichStringWriter::AppendPlainItem(std::string& items, std::u16string_view text) {
+  return AppendPlainUnits(items, std::span<const char16_t>(text.data(), text.size()));
+}
+
+bool TXlsxRichStringWriter::AppendPlainItem(std::string& items, std::span<const uint8_t> text) {
+  return AppendPlainUnits(items, text);
 }
 
 void TXlsxRichStringWriter::WriteRPr(TOpenXmlWriter& writer, const TVevFont& font) {

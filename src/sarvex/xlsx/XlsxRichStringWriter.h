@@ -34,6 +34,8 @@ public:
   static bool ComposePlainItem(std::string& item, std::u16string_view text);
   // The same item added at the end of items; false leaves items as they were.
   static bool AppendPlainItem(std::string& items, std::u16string_view text);
+  // The same for a text held as one byte per character (Latin-1, as the string table keeps them).
+  static bool AppendPlainItem(std::string& items, std::span<const uint8_t> text);
   static void WriteRPr(TOpenXmlWriter& writer, const TVevFont& font);
 };
 

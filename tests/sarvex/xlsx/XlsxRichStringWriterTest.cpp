@@ -1,7 +1,10 @@
 // Rich and plain text written as SpreadsheetML runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -116,5 +119,14 @@ TEST(XlsxRichStringWriterTest, ComposedPlainItemsAreTheGeneralWritersBytes) {
     EXPECT_EQ(TXlsxRichStringWriter::AppendPlainItem(items, c.Text), c.Composed) << "case " << i;
     if (c.Composed) expectedItems += general;
     EXPECT_EQ(items, expectedItems) << "case " << i;
+    // A text the string table holds one byte per character gives the same item.
+    if (std::all_of(c.Text.begin(), c.Text.end(), [](char16_t u) { return u < 256; })) {
+      const std::vector<uint8_t> narrow(c.Text.begin(), c.Text.end());
+      std::string narrowItems = "<si><t>before</t></si>";
+      const std::string before = narrowItems;
+      EXPECT_EQ(TXlsxRichStringWriter::AppendPlainItem(narrowItems, std::span<const uint8_t>(narrow)), c.Composed)
+          << "case " << i;
+      EXPECT_EQ(narrowItems, c.Composed ? before + general : before) << "case " << i;
+    }
   }
 }
