@@ -79,25 +79,22 @@ namespace {
 template <class TUnit>
 bool AppendPlainUnits(std::string& items, std::span<const TUnit> text) {
   static constexpr std::string_view Open = "<si><t>", Close = "</t></si>";
-  // Per ASCII character: 0 refused, 1 plain, 2 a space (refused right after another).
-  static constexpr auto Kind = [] {
-    std::array<uint8_t, 128> kind{};
-    for (char16_t c = 0x21; c <= 0x7E; ++c) kind[c] = c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'_';
-    kind[u' '] = 2;
-    return kind;
+  static constexpr auto Plain = [] {
+    std::array<bool, 128> plain{};
+    for (char16_t c = 0x20; c <= 0x7E; ++c) plain[c] = c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'_';
+    return plain;
   }();
   if (text.empty() || text.front() == u' ' || text.back() == u' ') return false;
   const size_t start = items.size();
   items.resize(start + Open.size() + text.size() + Close.size());
   char* out = std::copy(Open.begin(), Open.end(), items.data() + start);
-  uint8_t previous = 1;
+  bool afterSpace = false;
   for (const TUnit c : text) {
-    const uint8_t kind = c < Kind.size() ? Kind[c] : 0;
-    if (kind == 0 || kind + previous == 4) {
+    if (c >= Plain.size() || !Plain[c] || (c == u' ' && afterSpace)) {
       items.resize(start);
       return false;
     }
-    previous = kind;
+    afterSpace = c == u' ';
     *out++ = static_cast<char>(c);
   }
   std::copy(Close.begin(), Close.end(), out);
