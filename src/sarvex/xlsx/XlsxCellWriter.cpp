@@ -61,21 +61,18 @@ char* PutText(char* out, const char (&text)[N]) {
 
 char* PutInt(char* out, int64_t value) { return std::to_chars(out, out + 20, value).ptr; }
 
-// n / 10^places with the point put in: zeros before it as needed, none dropped after it.
+// n / 10^places with the point put in: the whole part (0 below 1), then exactly places digits.
 char* PutScaled(char* out, int64_t n, int places) {
-  char digits[24];
-  const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  const ptrdiff_t count = std::to_chars(digits, std::end(digits), magnitude).ptr - digits;
   if (n < 0) *out++ = '-';
-  // The digits before the point, a single 0 when the number is below 1.
-  const ptrdiff_t whole = count - places;
-  if (whole <= 0) *out++ = '0';
-  ptrdiff_t i = 0;
-  for (; i < whole; ++i) *out++ = digits[i];
+  const uint64_t magnitude = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  uint64_t unit = 1;
+  for (int i = 0; i < places; ++i) unit *= 10;
+  out = std::to_chars(out, out + 20, magnitude / unit).ptr;
   if (places > 0) {
     *out++ = '.';
-    for (ptrdiff_t zeros = whole; zeros < 0; ++zeros) *out++ = '0';
-    for (; i < count; ++i) *out++ = digits[i];
+    uint64_t fraction = magnitude % unit;
+    for (int i = places - 1; i >= 0; --i, fraction /= 10) out[i] = static_cast<char>('0' + fraction % 10);
+    out += places;
   }
   return out;
 }
