@@ -103,29 +103,37 @@ std::unique_ptr<TRKRecord> TRKRecord::CreateFromBiff8(std::span<const uint8_t> d
 }
 
 bool TRKRecord::EncodeRK(double value, int32_t& rk) {
-  if (value > 1e300 || value < -1e300) return false;
+  // Also refuses NaN.
+  if (!(value >= -1e300 && value <= 1e300)) return false;
   if (value == 0) value = 0.0;
-  const uint64_t wanted = std::bit_cast<uint64_t>(value);
-  // A candidate is kept only when it decodes to exactly the same double.
-  auto exact = [&](int32_t candidate) { return std::bit_cast<uint64_t>(GetValue(candidate)) == wanted; };
-  for (int i = 0; i < 2; ++i) {
-    const double d = value * (1 + 99 * i);
-    if (!std::isfinite(d)) return false;
-    const uint64_t bits = std::bit_cast<uint64_t>(d);
-    if ((bits & 0xFFFFFFFFu) == 0 && ((bits >> 32) & 3) == 0) {
-      const int32_t candidate = static_cast<int32_t>(static_cast<uint32_t>(bits >> 32) + i);
-      if (exact(candidate)) {
-        rk = candidate;
-        return true;
-      }
+  // The value itself, in either form it reads back exactly: its top 30 bits when the other 34 are
+  // zero, else a whole number of 30 bits.
+  constexpr uint64_t lowBits = (uint64_t{1} << 34) - 1;
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  if ((bits & lowBits) == 0) {
+    rk = static_cast<int32_t>(static_cast<uint32_t>(bits >> 32));
+    return true;
+  }
+  if (value >= -536870912.0 && value <= 536870911.0 && static_cast<int32_t>(value) == value) {
+    rk = static_cast<int32_t>((static_cast<uint32_t>(static_cast<int32_t>(value)) << 2) + 2);
+    return true;
+  }
+  // A hundredfold value, kept only when reading it back (dividing by 100) gives the identical double.
+  const double hundredfold = value * 100;
+  auto exact = [&](int32_t candidate) { return std::bit_cast<uint64_t>(GetValue(candidate)) == bits; };
+  const uint64_t hundredBits = std::bit_cast<uint64_t>(hundredfold);
+  if ((hundredBits & lowBits) == 0) {
+    const int32_t candidate = static_cast<int32_t>(static_cast<uint32_t>(hundredBits >> 32) + 1);
+    if (exact(candidate)) {
+      rk = candidate;
+      return true;
     }
-    if (d == std::floor(d) && d >= -536870912.0 && d <= 536870911.0) {
-      const int32_t candidate =
-          static_cast<int32_t>((static_cast<uint32_t>(static_cast<int32_t>(d)) << 2) + static_cast<uint32_t>(i) + 2);
-      if (exact(candidate)) {
-        rk = candidate;
-        return true;
-      }
+  }
+  if (hundredfold >= -536870912.0 && hundredfold <= 536870911.0 && static_cast<int32_t>(hundredfold) == hundredfold) {
+    const int32_t candidate = static_cast<int32_t>((static_cast<uint32_t>(static_cast<int32_t>(hundredfold)) << 2) + 3);
+    if (exact(candidate)) {
+      rk = candidate;
+      return true;
     }
   }
   return false;

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "RecordingStream.h"
@@ -54,6 +55,14 @@ TEST(RKTest, EncodingTable) {
       {524289, true, 0x00200006},     {0.1, true, 0x40240001},      {1.23, true, 0x405EC001},
       {-0.0, true, 0},                {536870912, true, 0x41C00000}, {262145, true, 0x41100004},
       {3.14159, false, 0},            {123456789.5, false, 0},      {1e301, false, 0},
+      // Each form at its edges: top bits of the value (dates), a whole number (also negative), top
+      // bits or a whole number of the hundredfold (amounts); values that fit none.
+      {45000, true, 0x40E5F900},      {0.5, true, 0x3FE00000},      {-536870912, true, 0xC1C00000},
+      {-536870911, true, 0x80000006}, {123456789, true, 0x1D6F3456}, {-123456789, true, 0xE290CBAE},
+      {2.7, true, 0x4070E001},        {-2.7, true, 0xC070E001},     {5368709.12, true, 0x41C00001},
+      {-5368709.12, true, 0xC1C00001}, {-536870913, false, 0},      {5368709.11, false, 0},
+      {-5368709.13, false, 0},        {-1234567.89, false, 0},      {-1e300, false, 0},
+      {std::numeric_limits<double>::quiet_NaN(), false, 0},      {std::numeric_limits<double>::infinity(), false, 0},
   };
   for (const Case& c : cases) {
     int32_t rk = 0;
@@ -62,7 +71,7 @@ TEST(RKTest, EncodingTable) {
     EXPECT_EQ(static_cast<uint32_t>(rk), c.rk) << c.value;
     const double back = TRKRecord::GetValue(rk);
     EXPECT_EQ(back, c.value);
-    EXPECT_FALSE(std::signbit(back)); // -0 reads back as +0
+    EXPECT_EQ(std::signbit(back), c.value < 0); // -0 reads back as +0
   }
   EXPECT_THROW(TRKRecord(1e301), ESarvexException);
   EXPECT_EQ(TRKRecord(1.0).RK, 0x3FF00000);
