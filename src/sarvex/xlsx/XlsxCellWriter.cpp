@@ -213,9 +213,9 @@ bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
     number = TRKRecord::GetValue(cell.Get_RK());
   } else if (const TBaseRowColRecord* rec = cell.Get_Rec(); !rec) {
     return false;
-  } else if (rec->CellType() == 2) {
+  } else if (const int32_t type = rec->CellType(); type == 2) {
     kind = TKind::Blank;
-  } else if (rec->CellType() == 4) {
+  } else if (type == 4) {
     kind = TKind::Shared;
     stringIndex = static_cast<const TSSTEntry*>(rec)->PosInTable;
   } else if (rec->Get_GetId() == 0x0203) {
