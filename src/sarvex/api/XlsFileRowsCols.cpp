@@ -63,16 +63,17 @@ int32_t TXlsFile::GetColCount(int32_t sheet, bool includeFormats) {
   return includeFormats ? std::max(cells, s.Columns->Get_ColCount()) : cells;
 }
 
+// Asked once per row of a walk: the row check alone, as column 1 always passes.
 int32_t TXlsFile::ColCountInRow(int32_t sheet, int32_t row) {
   const TSheet& s = Sheet(sheet);
-  CheckRowAndCol(row, 1);
+  CheckRow(row);
   const TCellAndRowRecordList* list = RowCells(*s.Cells, row - 1);
   return list ? list->Count() : 0;
 }
 
 int32_t TXlsFile::ColFromIndex(int32_t sheet, int32_t row, int32_t index) {
   const TSheet& s = Sheet(sheet);
-  CheckRowAndCol(row, 1);
+  CheckRow(row);
   const TCellAndRowRecordList* list = RowCells(*s.Cells, row - 1);
   if (!list || index <= 0 || index > list->Count()) return 0;
   return list->Get_Item(index - 1).Get_Col() + 1;
