@@ -25,8 +25,8 @@ namespace {
 
 constexpr XlsErr ErrInvalidColumn{38};
 
-// The failures of a read by position, out of line: the read itself then keeps no message
-// arguments and needs no stack frame of its own.
+// The failures of a read by position, out of line: the read itself then builds no message
+// arguments on its stack.
 [[noreturn, gnu::cold, gnu::noinline]] void RaiseInvalidSheet(int32_t sheet, int32_t count) {
   XlsMessages::ThrowException(XlsErr{34}, {sheet, 1, count});
 }
