@@ -65,6 +65,7 @@
 #include "MergedDump.h"
 #include "ObjectDump.h"
 #include "PivotDump.h"
+#include "RKNumberJson.h"
 #include "TableDump.h"
 #include "ValidationDump.h"
 #include "runtime/FileStream.h"
@@ -122,7 +123,7 @@ using morvaine::test::MaxNumberTypeAndValueBytes;
 using morvaine::test::MaxTextTypeAndValueBytes;
 using morvaine::test::MaxTypeAndValueBytes;
 using morvaine::test::TLineOutput;
-using morvaine::test::WriteNumberTypeAndValue;
+using morvaine::test::WriteRKTypeAndValue;
 using morvaine::test::WriteTextTypeAndValue;
 using morvaine::test::WriteTypeAndValue;
 
@@ -421,7 +422,7 @@ void DumpCells(const TCellList& cells, int32_t sheet, TCellLineTails& tails, TLi
       };
       const auto finish = [&](char* at) { lines.Commit(std::copy(tail.begin(), tail.end(), at)); };
       if (cell.IsRK()) {
-        finish(WriteNumberTypeAndValue(start(MaxNumberTypeAndValueBytes), TRKRecord::GetValue(cell.Get_RK())));
+        finish(WriteRKTypeAndValue(start(MaxNumberTypeAndValueBytes), cell.Get_RK()));
       } else if (const TSSTEntry* entry = cell.Get_AsLabel()) {
         entry->GetText(text);
         finish(WriteTextTypeAndValue(start(MaxTextTypeAndValueBytes(text.size())), text));

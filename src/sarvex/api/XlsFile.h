@@ -1113,6 +1113,9 @@ private:
   bool CheckOneDataValidation(const TDataValidation& dv, int32_t sheet, int32_t row, int32_t col);
   void CheckRule(const TDataValidation& dv, int32_t sheet, std::vector<TCellAddress>& invalid);
   void CheckFileOpen() const;
+  // GetCellValueIndexed for a request its direct path does not answer: each argument checked in
+  // turn, raising its message, and a row stored anywhere looked up.
+  TCellValue CheckedCellValueIndexed(int32_t sheet, int32_t row, int32_t index, int32_t& xf);
   // The loaded workbook's globals; raises "no open file" when none is loaded.
   TWorkbookGlobals& Globals() const;
   // The sheet (1-based) after the open-file check.

@@ -25,6 +25,18 @@ namespace {
 
 constexpr XlsErr ErrInvalidColumn{38};
 
+// The failures of a read by position, out of line: the read itself then builds no message
+// arguments on its stack.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseInvalidSheet(int32_t sheet, int32_t count) {
+  XlsMessages::ThrowException(XlsErr{34}, {sheet, 1, count});
+}
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseInvalidRow(int32_t row) {
+  TVevMessages::ThrowException(VevErr::InvalidRow, {row});
+}
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseInvalidIndex(int32_t index) {
+  XlsMessages::ThrowException(ErrInvalidColumn, {index});
+}
+
 // The cells of a 0-based row, or null when the row lies beyond the cell list or holds no list.
 // Sheets mostly store every row, each then at its own position among the stored rows.
 inline const TCellAndRowRecordList* RowCells(const TCellList& cells, int32_t row) {
@@ -37,8 +49,8 @@ inline const TCellAndRowRecordList* RowCells(const TCellList& cells, int32_t row
 }
 
 // The row half of the cell checks, for reads that name a cell by its position in the row.
-void CheckRow(int32_t row) {
-  if (row < 1 || row > TVevConsts::Get_Max_Rows() + 1) TVevMessages::ThrowException(VevErr::InvalidRow, {row});
+inline void CheckRow(int32_t row) {
+  if (row < 1 || row > TVevConsts::Get_Max_Rows() + 1) RaiseInvalidRow(row);
 }
 
 } // namespace
@@ -51,16 +63,17 @@ int32_t TXlsFile::GetColCount(int32_t sheet, bool includeFormats) {
   return includeFormats ? std::max(cells, s.Columns->Get_ColCount()) : cells;
 }
 
+// Asked once per row of a walk: the row check alone, as column 1 always passes.
 int32_t TXlsFile::ColCountInRow(int32_t sheet, int32_t row) {
   const TSheet& s = Sheet(sheet);
-  CheckRowAndCol(row, 1);
+  CheckRow(row);
   const TCellAndRowRecordList* list = RowCells(*s.Cells, row - 1);
   return list ? list->Count() : 0;
 }
 
 int32_t TXlsFile::ColFromIndex(int32_t sheet, int32_t row, int32_t index) {
   const TSheet& s = Sheet(sheet);
-  CheckRowAndCol(row, 1);
+  CheckRow(row);
   const TCellAndRowRecordList* list = RowCells(*s.Cells, row - 1);
   if (!list || index <= 0 || index > list->Count()) return 0;
   return list->Get_Item(index - 1).Get_Col() + 1;
@@ -76,19 +89,38 @@ int32_t TXlsFile::ColToIndex(int32_t sheet, int32_t row, int32_t col) {
   return index + 1;
 }
 
-// Called once for every cell a walk reads: each lookup on the way is a direct index and the value
-// is built once, in the caller's result.
+// Called once for every cell a walk reads. A regular request (an open workbook, a sheet and row
+// in range, the row stored at its own position among the stored rows as sheets mostly store
+// them, an index inside the row) is answered with comparisons and direct indexes and no call: a
+// number held in the row is built here, a record's value in a call that ends the read. Anything
+// else takes the checked way, which gives every failure its message.
 TCellValue TXlsFile::GetCellValueIndexed(int32_t sheet, int32_t row, int32_t index, int32_t& xf) {
+  if (FActiveSheet >= 1 && row >= 1 && row <= TVevConsts::Get_Max_Rows() + 1) {
+    const TSheetList& sheets = *FWorkbook->Sheets;
+    if (sheet >= 1 && sheet <= sheets.Get_Count()) {
+      const TCellList& cells = *sheets.Get_Item(sheet - 1)->Cells;
+      const auto& rows = cells.Rows();
+      const auto at = static_cast<size_t>(row - 1);
+      if (row <= cells.Get_Count() && at < rows.size() && rows[at].first == row - 1 && rows[at].second) {
+        const auto& list = static_cast<const TCellAndRowRecordList&>(*rows[at].second);
+        if (index >= 1 && index <= list.Count()) return cells.StoredValue(list, index - 1, xf);
+      }
+    }
+  }
+  return CheckedCellValueIndexed(sheet, row, index, xf);
+}
+
+TCellValue TXlsFile::CheckedCellValueIndexed(int32_t sheet, int32_t row, int32_t index, int32_t& xf) {
   // The checks of Sheet(), made here to keep the lookup a direct index.
   CheckFileOpen();
   const TSheetList& sheets = *FWorkbook->Sheets;
-  if (sheet < 1 || sheet > sheets.Get_Count()) XlsMessages::ThrowException(XlsErr{34}, {sheet, 1, sheets.Get_Count()});
+  if (sheet < 1 || sheet > sheets.Get_Count()) RaiseInvalidSheet(sheet, sheets.Get_Count());
   const TCellList& cells = *sheets.Get_Item(sheet - 1)->Cells;
   CheckRow(row);
   xf = -1;
   // A position that holds no cell is refused as the cell store refuses it.
   const TCellAndRowRecordList* list = RowCells(cells, row - 1);
-  if (!list || index < 1 || index > list->Count()) XlsMessages::ThrowException(ErrInvalidColumn, {index});
+  if (!list || index < 1 || index > list->Count()) RaiseInvalidIndex(index);
   return cells.StoredValue(*list, index - 1, xf);
 }
 

@@ -2,25 +2,11 @@
 
 namespace sarvex {
 
-namespace {
-thread_local int32_t OlderLimits = 0;
-bool UseOlderLimits() noexcept { return OlderLimits != 0; }
-} // namespace
-
-int32_t TVevConsts::Get_OlderLimits() noexcept { return OlderLimits; }
-
-TVevConsts::TLimitsScope::TLimitsScope(int32_t olderLimits) noexcept : FSaved(OlderLimits) {
-  OlderLimits = olderLimits;
+TVevConsts::TLimitsScope::TLimitsScope(int32_t olderLimits) noexcept : FSaved(FOlderLimits) {
+  FOlderLimits = olderLimits;
 }
 
-TVevConsts::TLimitsScope::~TLimitsScope() { OlderLimits = FSaved; }
-
-int32_t TVevConsts::Get_Max_Columns() noexcept { return UseOlderLimits() ? 255 : 16383; }
-int32_t TVevConsts::Get_Max_Rows() noexcept { return UseOlderLimits() ? 65535 : 1048575; }
-int32_t TVevConsts::Get_Max_LettersInColumnName() noexcept { return UseOlderLimits() ? 2 : 3; }
-int32_t TVevConsts::Get_Max_FormulaLen() noexcept {
-  return UseOlderLimits() ? Get_Max_FormulaLen97_2003() : Get_Max_FormulaLen2007();
-}
+TVevConsts::TLimitsScope::~TLimitsScope() { FOlderLimits = FSaved; }
 
 TZLibCompressionLevel TVevConsts::ConvertZLibCompressionLevel(CompressionLevel level) noexcept {
   switch (level) {

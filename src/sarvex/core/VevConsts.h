@@ -14,7 +14,7 @@ enum class TZLibCompressionLevel : int32_t { None = 0, Fastest = 1, Default = 2,
 class TVevConsts {
 public:
   // The older-limits switch in force on this thread (0 unless a scope changed it).
-  static int32_t Get_OlderLimits() noexcept;
+  static int32_t Get_OlderLimits() noexcept { return FOlderLimits; }
 
   // Sets the switch on this thread until the scope ends, then restores the previous value.
   class TLimitsScope {
@@ -28,13 +28,16 @@ public:
     int32_t FSaved;
   };
 
-  // Largest 0-based column and row indexes and the counts they give.
-  static int32_t Get_Max_Columns() noexcept;
+  // Largest 0-based column and row indexes and the counts they give. Every cell access checks
+  // against them, so they are answered here from the switch without a call.
+  static int32_t Get_Max_Columns() noexcept { return FOlderLimits != 0 ? 255 : 16383; }
   static int32_t Get_MaxColCount() noexcept { return Get_Max_Columns() + 1; }
-  static int32_t Get_Max_Rows() noexcept;
+  static int32_t Get_Max_Rows() noexcept { return FOlderLimits != 0 ? 65535 : 1048575; }
   static int32_t Get_MaxRowCount() noexcept { return Get_Max_Rows() + 1; }
-  static int32_t Get_Max_LettersInColumnName() noexcept;
-  static int32_t Get_Max_FormulaLen() noexcept;
+  static int32_t Get_Max_LettersInColumnName() noexcept { return FOlderLimits != 0 ? 2 : 3; }
+  static int32_t Get_Max_FormulaLen() noexcept {
+    return FOlderLimits != 0 ? Get_Max_FormulaLen97_2003() : Get_Max_FormulaLen2007();
+  }
 
   static constexpr int32_t Get_Max_FormulaStringConstant() noexcept { return 255; }
   static constexpr int32_t Get_Max_FormulaLen97_2003() noexcept { return 1024; }
@@ -61,6 +64,11 @@ public:
   static TZLibCompressionLevel PdfPngCompressionLevelZLib() noexcept {
     return ConvertZLibCompressionLevel(PdfPngCompressionLevel);
   }
+
+private:
+  // The switch itself, written only by TLimitsScope. Constant-initialised, so reading it needs no
+  // thread-local initialisation call.
+  static inline thread_local constinit int32_t FOlderLimits = 0;
 };
 
 } // namespace sarvex

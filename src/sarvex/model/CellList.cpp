@@ -63,9 +63,9 @@ int32_t TCellList::Get_ColCount() const {
   return result;
 }
 
-void TCellList::CheckRowCol(int32_t row, int32_t col) const {
+void TCellList::RaiseInvalidRowCol(int32_t row, int32_t col) {
   if (row < 0 || row > TVevConsts::Get_Max_Rows()) XlsMessages::ThrowException(ErrInvalidRow, {row});
-  if (col < 0 || col > TVevConsts::Get_Max_Columns()) XlsMessages::ThrowException(ErrInvalidColumn, {col});
+  XlsMessages::ThrowException(ErrInvalidColumn, {col});
 }
 
 TCellAndRowRecordList& TCellList::RowList(int32_t row) {

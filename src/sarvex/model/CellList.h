@@ -15,6 +15,7 @@
 #include "sarvex/core/CellAddress.h"
 #include "sarvex/core/CellValue.h"
 #include "sarvex/core/SheetView.h"
+#include "sarvex/core/VevConsts.h"
 #include "sarvex/formula/IFormulaCellList.h"
 #include "sarvex/model/AutofitCalc.h"
 #include "sarvex/model/MultipleValueRecord.h"
@@ -94,7 +95,8 @@ public:
   // index is the cell's position in its row, or -1 to look the column up.
   void GetValue(int32_t row, int32_t col, int32_t index, TCellValue& value, int32_t& xf) const;
   // The value and format of the cell at a valid index of a stored row, built straight into the
-  // caller's value: walking every cell costs no empty value assigned over per cell.
+  // caller's value: walking every cell costs no empty value assigned over per cell, and a number
+  // held in the row no call.
   TCellValue StoredValue(const TCellAndRowRecordList& list, int32_t index, int32_t& xf) const {
     const TCell cell = list.Get_Item(index);
     xf = cell.Get_XF();
@@ -349,12 +351,24 @@ private:
   // A loaded value cell for a cell that holds a formula: the value becomes the formula's cached
   // result and the formula takes the cell's format. True when the value was taken.
   bool SetRecordValue(TCellAndRowRecordList& list, int32_t index, const TCell& cell);
-  // The value a reader of the workbook API sees: a formula with its text and span.
-  TCellValue CellValueOf(const TCell& cell) const;
+  // The value a reader of the workbook API sees: a formula with its text and span. Most numbers
+  // are inline RK values, built here without asking a record.
+  TCellValue CellValueOf(const TCell& cell) const {
+    if (cell.IsRK()) return TCellValue(TRKRecord::GetValue(cell.Get_RK()));
+    return RecordValueOf(cell.Get_Rec());
+  }
+  // The value of a cell held by its record; empty for none.
+  TCellValue RecordValueOf(TBaseRowColRecord* rec) const;
   // The record of a formula value, its text parsed as seen from (row, col).
   TFormulaRecord* CreateFormulaRecord(int32_t row, int32_t col, const TCellValue& value);
 
-  void CheckRowCol(int32_t row, int32_t col) const;
+  // Raises the invalid-row or invalid-column message for a 0-based cell outside the grid. Asked
+  // for every cell set or loaded, so the comparisons are made here and only a failure calls.
+  void CheckRowCol(int32_t row, int32_t col) const {
+    if (row < 0 || row > TVevConsts::Get_Max_Rows() || col < 0 || col > TVevConsts::Get_Max_Columns())
+      RaiseInvalidRowCol(row, col);
+  }
+  [[noreturn]] static void RaiseInvalidRowCol(int32_t row, int32_t col);
   // A fitted size after the adjustments (those stored with paramRow or paramCol in a fit of
   // marked ones) and limits, stored in the row or column.
   void ResizeRow(int32_t row, int32_t height, bool keepAutofit, bool onlyMarked, const TAutofitOptions& options,

@@ -75,10 +75,7 @@ void TCellList::SetValue(int32_t row, int32_t col, const TCellValue& value, int3
     list.Insert(index, cell);
 }
 
-TCellValue TCellList::CellValueOf(const TCell& cell) const {
-  // Most numbers are inline RK values: no record to ask.
-  if (cell.IsRK()) return TCellValue(TRKRecord::GetValue(cell.Get_RK()));
-  const TBaseRowColRecord* rec = cell.Get_Rec();
+TCellValue TCellList::RecordValueOf(TBaseRowColRecord* rec) const {
   if (!rec) return TCellValue::Empty();
   // The record's kind is asked once: a text, the most common record, builds its value straight
   // from its entry, without the cell's own lookups and a second virtual call.
@@ -89,7 +86,11 @@ TCellValue TCellList::CellValueOf(const TCell& cell) const {
     return static_cast<const TFormulaRecord*>(rec)->GetValue(this, r1c1, false);
   }
   case 4: return static_cast<const TSSTEntry*>(rec)->TSSTEntry::GetValue(Workbook());
-  default: return cell.GetValue(Workbook());
+  default: {
+    // Any other value record gives its own value, as the cell would.
+    const TCellRecord* value = rec->AsCellRecord();
+    return value ? value->GetValue(Workbook()) : TCellValue::Empty();
+  }
   }
 }
 

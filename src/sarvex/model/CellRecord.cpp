@@ -139,17 +139,6 @@ bool TRKRecord::EncodeRK(double value, int32_t& rk) {
   return false;
 }
 
-double TRKRecord::GetValue(int32_t rk) {
-  double d;
-  if (rk & 2) {
-    d = static_cast<double>(rk >> 2);
-  } else {
-    d = std::bit_cast<double>(static_cast<uint64_t>(static_cast<uint32_t>(rk) & 0xFFFFFFFCu) << 32);
-  }
-  if (rk & 1) d /= 100;
-  return d;
-}
-
 void TRKRecord::SaveFirstMul(IDataStream& dataStream, TSaveData& saveData, int32_t row, int32_t firstCol, int32_t xf,
                              int32_t recordLength, int32_t rk) {
   dataStream.WriteHeader(0x00BD, static_cast<uint16_t>(recordLength - 4));

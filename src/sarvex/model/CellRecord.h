@@ -1,6 +1,7 @@
 #pragma once
 // Value records of cells: the cell-record base and the blank, number, RK, boolean-or-error and
 // text records. A record holds only the value; row, column and format live in the cell entry.
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -101,7 +102,13 @@ public:
     int32_t rk;
     return EncodeRK(value, rk);
   }
-  static double GetValue(int32_t rk);
+  // Read for most numbers a walk visits, so decoded here without a call.
+  static double GetValue(int32_t rk) {
+    double d = rk & 2 ? static_cast<double>(rk >> 2)
+                      : std::bit_cast<double>(static_cast<uint64_t>(static_cast<uint32_t>(rk) & 0xFFFFFFFCu) << 32);
+    if (rk & 1) d /= 100;
+    return d;
+  }
   // An RK value goes to Pocket Excel as the 8-byte double it stands for.
   static void SaveToPxl(TPxlStream& pxlStream, int32_t rk);
   void SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData&) const override { SaveToPxl(pxlStream, RK); }

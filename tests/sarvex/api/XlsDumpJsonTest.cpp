@@ -2,7 +2,9 @@
 // strings are escaped as before, and lines handed out in blocks arrive whole and in order.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,8 @@
 
 #include "tools/CellValueJson.h"
 #include "tools/JsonLine.h"
+#include "tools/RKNumberJson.h"
+#include "sarvex/model/CellRecord.h"
 
 using morvaine::test::JsonNumber;
 using morvaine::test::JsonString;
@@ -56,6 +60,49 @@ TEST(XlsDumpJsonTest, NumbersReadAsToCharsWrites) {
     const double rounded = std::round(static_cast<double>(bits % 2000000000000000) / 1000) / 100;
     ASSERT_EQ(JsonNumber(rounded), ToChars(rounded)) << rounded;
   }
+}
+
+TEST(XlsDumpJsonTest, RKNumbersWrittenFromTheirIntegerReadAsTheGeneralPath) {
+  // An RK value's text from its integer must equal the text of the double it stands for, in both
+  // RK forms (an integer, or the top of a double) and with and without the division by 100:
+  // around zero, at the limits of the direct path (whole numbers below 100000, hundredths below
+  // 10^7), at the largest RK integers, and for RKs whose number is no whole number or hundredth.
+  const auto check = [](int32_t rk) {
+    char buf[morvaine::test::MaxJsonNumberBytes];
+    ASSERT_EQ(std::string(buf, morvaine::test::WriteRKNumber(buf, rk)), ToChars(sarvex::TRKRecord::GetValue(rk))) << rk;
+  };
+  const auto checkInteger = [&](int32_t n) {
+    const int32_t rk = static_cast<int32_t>(static_cast<uint32_t>(n) << 2) | 2;
+    check(rk);
+    check(rk | 1);
+  };
+  const auto checkDouble = [&](double base) {
+    const auto rk = static_cast<int32_t>(static_cast<uint32_t>(std::bit_cast<uint64_t>(base) >> 32) & 0xFFFFFFFCu);
+    check(rk);
+    check(rk | 1);
+  };
+  for (int32_t n = -200000; n <= 200000; ++n) {
+    checkInteger(n);
+    checkDouble(n);
+    checkDouble(n + 0.5);
+  }
+  for (const int32_t edge : {1000000, 9999900, 10000000, 10000001, 12000000, 99999999, 100000000, 536870911}) {
+    for (int32_t n = edge - 200; n <= edge + 200 && n <= 536870911; ++n) {
+      checkInteger(n);
+      checkInteger(-n);
+      checkDouble(n);
+      checkDouble(-n);
+    }
+  }
+  checkInteger(-536870912);
+  for (const double base : {-0.0, 1e5, 1e7, 1e15, 1e300, 0.25, -1.5e-300, std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()})
+    checkDouble(base);
+  std::mt19937 random(33);
+  for (int i = 0; i < 200000; ++i) check(static_cast<int32_t>(random()));
+  char buf[morvaine::test::MaxNumberTypeAndValueBytes];
+  EXPECT_EQ(std::string(buf, morvaine::test::WriteRKTypeAndValue(buf, (1025 << 2) | 3)),
+            "\"type\":\"number\",\"value\":10.25");
 }
 
 TEST(XlsDumpJsonTest, StringsEscapeAsciiAndConvertTheRest) {

@@ -20,6 +20,7 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/VevApplyFormat.h"
+#include "sarvex/core/VevConsts.h"
 #include "sarvex/model/AutofitCalc.h"
 #include "sarvex/model/DrawingLayer.h"
 #include "sarvex/model/ExcelMetrics.h"
@@ -109,6 +110,58 @@ TEST(XlsFileRowsColsTest, BoundsAreCheckedBeforeAnythingChanges) {
   EXPECT_FALSE(xls.IsEmptyRow(1048576));
   EXPECT_FALSE(xls.IsNotFormattedCol(16384));
   EXPECT_TRUE(xls.IsNotFormattedCol(16383));
+}
+
+TEST(XlsFileRowsColsTest, IndexedReadsGiveEachStoredCellOnTheDirectAndTheCheckedWay) {
+  // A position in a row that holds no cell.
+  const auto invalidIndex = [](int32_t index) {
+    return u"Invalid Column (" + morvaine::runtime::Utf8ToUtf16(std::to_string(index)) + u")";
+  };
+  // Rows 1 to 3 of each sheet sit at their own place among the stored rows and are read directly;
+  // rows after a gap and the last row of the sheet are found the long way. Both give the value and
+  // format the cell read by its column gives, and the same failures around them.
+  TXlsFile xls;
+  xls.NewFile(2);
+  const int32_t bold = FormatWith(xls, Bold);
+  const TCellValue values[] = {TCellValue(45001.0),    TCellValue(10.25), TCellValue(-0.5), TCellValue(0.1),
+                               TCellValue(1.5e300),   TCellValue(u"text"), TCellValue(true),
+                               TCellValue(TVevFormulaErrorValue::ErrNA)};
+  const int32_t rows[] = {1, 2, 3, 6, 1048576};
+  for (const int32_t sheet : {1, 2})
+    for (const int32_t row : rows)
+      for (int32_t i = 0; i < static_cast<int32_t>(std::size(values)); ++i)
+        if (sheet == 1 || row != 2) xls.SetCellValue(sheet, row, 2 * i + row % 3 + 1, values[i], i % 2 ? bold : -1);
+  for (const int32_t sheet : {1, 2})
+    for (const int32_t row : {1, 2, 3, 4, 6, 7, 1048576}) {
+      SCOPED_TRACE(testing::Message() << "sheet " << sheet << " row " << row);
+      const int32_t count = xls.ColCountInRow(sheet, row);
+      EXPECT_EQ(count, row == 4 || row == 7 || (sheet == 2 && row == 2) ? 0 : 8);
+      for (int32_t index = 1; index <= count; ++index) {
+        int32_t xf = -5, columnXF = -5;
+        const TCellValue value = xls.GetCellValueIndexed(sheet, row, index, xf);
+        EXPECT_EQ(value, xls.GetCellValue(sheet, row, xls.ColFromIndex(sheet, row, index), columnXF)) << index;
+        EXPECT_EQ(xf, columnXF) << index;
+      }
+      int32_t xf = 0;
+      for (const int32_t index : {0, count + 1, -1})
+        EXPECT_EQ(ErrorOf([&] { xls.GetCellValueIndexed(sheet, row, index, xf); }), invalidIndex(index));
+    }
+  int32_t xf = 0;
+  EXPECT_EQ(ErrorOf([&] { xls.GetCellValueIndexed(0, 1, 1, xf); }), u"Sheet number \"0\" invalid. Must be between 1 and 2");
+  EXPECT_EQ(ErrorOf([&] { xls.GetCellValueIndexed(3, 1, 1, xf); }), u"Sheet number \"3\" invalid. Must be between 1 and 2");
+  EXPECT_EQ(ErrorOf([&] { xls.GetCellValueIndexed(1, 1048577, 1, xf); }), InvalidRow(1048577));
+  EXPECT_EQ(ErrorOf([&] { xls.GetCellValueIndexed(1, 0, 1, xf); }), InvalidRow(0));
+  {
+    // Under the XLS limits the last row of the larger grid is out of range even where it holds cells.
+    TVevConsts::TLimitsScope limits(1);
+    EXPECT_EQ(ErrorOf([&] { xls.GetCellValueIndexed(1, 1048576, 1, xf); }), InvalidRow(1048576));
+    EXPECT_EQ(ErrorOf([&] { xls.GetCellValueIndexed(1, 65537, 1, xf); }), InvalidRow(65537));
+    EXPECT_EQ(ErrorOf([&] { xls.GetCellValueIndexed(1, 65536, 1, xf); }), invalidIndex(1));
+    EXPECT_EQ(xls.GetCellValueIndexed(1, 3, 1, xf), values[0]);
+  }
+  EXPECT_EQ(xls.GetCellValueIndexed(1, 1048576, 8, xf), values[7]);
+  TXlsFile closed;
+  EXPECT_EQ(ErrorOf([&] { closed.GetCellValueIndexed(1, 1, 1, xf); }), u"There is no open file.");
 }
 
 TEST(XlsFileRowsColsTest, RowAndColumnFormatsReachTheirCellsAsAsked) {
