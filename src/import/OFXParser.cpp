@@ -538,6 +538,9 @@ private:
     }
     if (!r.Memo.empty()) t->SetMemo(ConvertSpecialCharacters(r.Memo.View));
     if (!r.Name.empty()) t->SetPayee(ConvertSpecialCharacters(r.Name.View));
+    // Nothing read later changes the payee or the memo, so they take their final form now: a memo
+    // replaced here leaves its storage to the next record's texts instead of to nothing.
+    t->EnhanceMemo();
     if (!r.CheckNum.empty()) t->SetCheckNum(r.CheckNum.Text());
     if (!r.Id.empty()) t->SetReference(r.Id.Text());
     if (!r.Kind.empty()) t->SetInvestmentAction(r.Kind.Text());
@@ -575,7 +578,6 @@ private:
       // account keeps them.
       const std::vector<TParsedTransaction*> list = a->Transactions();
       for (size_t i = 0; i < list.size(); ++i) {
-        list[i]->EnhanceMemo();
         if (FView) FView(a->HandOver(list[i]));
         if (!report(1, static_cast<int>(i))) break;
       }

@@ -106,7 +106,7 @@ void TParsedTransaction::makeSplitParts() const {
     TSplitPart& c = compact.front();
     auto part = std::make_unique<TParsedTransaction>(FAccount);
     part->SetDate(FDate);
-    part->SetRawDate(FRawDate);
+    part->SetRawDate(RawDate());
     part->SetPayee(FPayee);
     if (c.HasCategory) part->SetRawCategory(std::move(c.Category));
     if (c.HasMemo) part->SetMemo(std::move(c.Memo));
@@ -169,9 +169,8 @@ void TParsedTransaction::SetDate(TDate d) {
 }
 
 void TParsedTransaction::SetRawCategory(std::u16string v) {
-  FRawCategory = std::move(v);
+  setField(FEntry, &TEntryTexts::RawCategory, std::move(v));
   FHasCategory = true;
-  FTouched = true;
 }
 
 void TParsedTransaction::SetPayee(std::u16string v) {

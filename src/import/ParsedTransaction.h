@@ -113,8 +113,8 @@ public:
   void SetRow(int v) { FRow = v; FTouched = true; }
   int Id() const { return FId; }
   void SetId(int v) { FId = v; FTouched = true; }
-  const std::u16string& RawDate() const { return FRawDate; }
-  void SetRawDate(std::u16string v) { FRawDate = std::move(v); FTouched = true; }
+  const std::u16string& RawDate() const { return field(FEntry, &TEntryTexts::RawDate); }
+  void SetRawDate(std::u16string v) { setField(FEntry, &TEntryTexts::RawDate, std::move(v)); }
   TDate Date() const { return FDate; }
   // Also sets InitiatedDate while that is 0, and widens the account's date range.
   void SetDate(TDate d);
@@ -132,7 +132,7 @@ public:
   void SetAmountOut(double v) { FAmountOut = v; FHasAmount = true; FTouched = true; }
   int Category() const { return FCategory; }
   void SetCategory(int v) { FCategory = v; FTouched = true; }
-  const std::u16string& RawCategory() const { return FRawCategory; }
+  const std::u16string& RawCategory() const { return field(FEntry, &TEntryTexts::RawCategory); }
   // Also sets RawJustCategory (the same text) and the has-category flag.
   void SetRawCategory(std::u16string v);
   const std::u16string& RawClass() const { return field(FDetails, &TDetails::RawClass); }
@@ -142,7 +142,7 @@ public:
   const std::u16string& IIFType() const { return field(FDetails, &TDetails::IIFType); }
   void SetIIFType(std::u16string v) { setField(FDetails, &TDetails::IIFType, std::move(v)); }
   // Always the text last given to SetRawCategory.
-  const std::u16string& RawJustCategory() const { return FRawCategory; }
+  const std::u16string& RawJustCategory() const { return RawCategory(); }
   const std::u16string& RawTag() const { return field(FDetails, &TDetails::RawTag); }
   void SetRawTag(std::u16string v) { setField(FDetails, &TDetails::RawTag, std::move(v), false); } // no touched mark
   const std::u16string& Memo() const { return FMemo; }
@@ -166,8 +166,8 @@ public:
   double Balance() const { return FBalance; }
   const std::u16string& Address() const { return field(FDetails, &TDetails::Address); }
   void SetAddress(std::u16string v) { setField(FDetails, &TDetails::Address, std::move(v)); }
-  const std::u16string& Cleared() const { return FCleared; }
-  void SetCleared(std::u16string v) { FCleared = std::move(v); FTouched = true; }
+  const std::u16string& Cleared() const { return field(FEntry, &TEntryTexts::Cleared); }
+  void SetCleared(std::u16string v) { setField(FEntry, &TEntryTexts::Cleared, std::move(v)); }
   const std::u16string& Reimbursed() const { return field(FDetails, &TDetails::Reimbursed); }
   void SetReimbursed(std::u16string v) { setField(FDetails, &TDetails::Reimbursed, std::move(v)); }
   const std::u16string& InvestmentAction() const { return field(FInvestment, &TInvestment::InvestmentAction); }
@@ -264,8 +264,8 @@ private:
   // Payee is about to change outside SetPayee: MappedPayee keeps the text it had.
   void detachMappedPayee();
 
-  // Fields most statements never fill live in two groups allocated on first use, so that a large
-  // bank statement holds only the fields it has. A group that does not exist reads as empty / 0;
+  // Fields most statements never fill live in groups allocated on first use, so that a large bank
+  // statement holds only the fields it has. A group that does not exist reads as empty / 0;
   // setting an empty text or a zero on it leaves it absent.
   struct TDetails {
     std::u16string RawClass, ParentClass, IIFType, RawTag, NameType, Reference2, Address, Reimbursed, Entry,
@@ -281,6 +281,10 @@ private:
     std::u16string InvestmentAction, RawInvestmentAction, SecurityName, SecurityID, Ticker, SecurityType,
         OptionSellType, OptionBuyType;
     double Price = 0, Quantity = 0, Commission = 0, AmountTransferred = 0, Fees = 0, Markup = 0;
+  };
+  // The texts of a register entry as QIF writes them; OFX statements have none of them.
+  struct TEntryTexts {
+    std::u16string RawDate, RawCategory, Cleared;
   };
   static const std::u16string& emptyText();
   template <class V>
@@ -332,14 +336,12 @@ private:
   bool FHasAmount = false;
   bool FMappedIsPayee = false; // MappedPayee reads Payee (SetPayee set both) instead of its own text
   bool FKeptByAccount = false; // owned by the account that lists it
-  std::u16string FRawDate;
-  std::u16string FRawCategory;
   std::u16string FMemo;
   std::u16string FPayee;
   std::u16string FReference;
   std::u16string FCheckNum;
   std::u16string FTransType;
-  std::u16string FCleared;
+  std::unique_ptr<TEntryTexts> FEntry;
   std::unique_ptr<TDetails> FDetails;
   std::unique_ptr<TInvestment> FInvestment;
 };

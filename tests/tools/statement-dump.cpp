@@ -87,10 +87,7 @@ public:
     FUsed = static_cast<size_t>(std::to_chars(p, p + 16, value).ptr - FBuffer.data());
   }
 
-  void EndLine() {
-    Put("\n");
-    if (FUsed >= FlushAt) Flush();
-  }
+  void EndLine() { Put("\n"); }
 
   void Flush() {
     if (FUsed) std::fwrite(FBuffer.data(), 1, FUsed, stdout);
@@ -98,14 +95,18 @@ public:
   }
 
 private:
-  static constexpr size_t FlushAt = 64 * 1024;
+  static constexpr size_t BufferSize = 64 * 1024;
 
-  // Room for n more bytes at the end of the output.
+  // Room for n more bytes at the end of the output: what the buffer holds is written out first when
+  // they do not fit, so the buffer keeps its size (and its pages) unless one piece is larger.
   char* room(size_t n) {
-    if (FUsed + n > FBuffer.size()) grow(n);
+    if (FUsed + n > FBuffer.size()) makeRoom(n);
     return FBuffer.data() + FUsed;
   }
-  [[gnu::noinline]] void grow(size_t n) { FBuffer.resize(std::max(FBuffer.size() * 2, FUsed + n + FlushAt)); }
+  [[gnu::noinline]] void makeRoom(size_t n) {
+    Flush();
+    if (n > FBuffer.size()) FBuffer.resize(n);
+  }
 
   // A whole number of cents, the usual amount, written at p without the general conversion. Its
   // digits with at most two decimals read back as v, and no text with fewer digits does (any other
@@ -135,7 +136,7 @@ private:
     Put(FGeneral);
   }
 
-  std::string FBuffer; // FUsed bytes of it written so far
+  std::string FBuffer = std::string(BufferSize, '\0'); // FUsed bytes of it written so far
   size_t FUsed = 0;
   std::string FGeneral;
 };
