@@ -36,20 +36,23 @@ namespace {
 
 using morvaine::test::AppendJsonString;
 
-// The output, written to stdout in large pieces. Lines are built in place: texts that are plain
-// printable ASCII (the usual case) are copied unit by unit, anything else takes the general JSON path.
+// The output, written to stdout in large pieces through one fixed buffer (static, so that nothing is
+// allocated for it nor released at exit). Lines are built in place: texts that are plain printable
+// ASCII (the usual case) are copied unit by unit, anything else takes the general JSON path.
 class TOutput {
 public:
   ~TOutput() { Flush(); }
 
   // Inlined, so that the copy of a literal is one of known length.
   [[gnu::always_inline]] void Put(std::string_view text) {
+    if (text.size() > BufferSize) return putLarge(text);
     std::memcpy(room(text.size()), text.data(), text.size());
     FUsed += text.size();
   }
 
   void PutText(std::u16string_view value) {
     const size_t n = value.size();
+    if (n + 2 > BufferSize) return putGeneralText(value);
     char* p = room(n + 2);
     *p++ = '"';
     size_t i = 0;
@@ -79,33 +82,34 @@ public:
     if (v == 0) return Put("0");
     char* p = room(32); // the longest shortest form of a double has 24 characters
     if (putCents(v, p)) return;
-    FUsed = static_cast<size_t>(std::to_chars(p, p + 32, v).ptr - FBuffer.data());
+    FUsed = static_cast<size_t>(std::to_chars(p, p + 32, v).ptr - FBuffer);
   }
 
   void PutInt(int value) {
     char* p = room(16);
-    FUsed = static_cast<size_t>(std::to_chars(p, p + 16, value).ptr - FBuffer.data());
+    FUsed = static_cast<size_t>(std::to_chars(p, p + 16, value).ptr - FBuffer);
   }
 
   void EndLine() { Put("\n"); }
 
   void Flush() {
-    if (FUsed) std::fwrite(FBuffer.data(), 1, FUsed, stdout);
+    if (FUsed) std::fwrite(FBuffer, 1, FUsed, stdout);
     FUsed = 0;
   }
 
 private:
   static constexpr size_t BufferSize = 64 * 1024;
 
-  // Room for n more bytes at the end of the output: what the buffer holds is written out first when
-  // they do not fit, so the buffer keeps its size (and its pages) unless one piece is larger.
+  // Room for n more bytes (at most BufferSize) at the end of the output: what the buffer holds is
+  // written out first when they do not fit.
   char* room(size_t n) {
-    if (FUsed + n > FBuffer.size()) makeRoom(n);
-    return FBuffer.data() + FUsed;
+    if (FUsed + n > BufferSize) Flush();
+    return FBuffer + FUsed;
   }
-  [[gnu::noinline]] void makeRoom(size_t n) {
+  // A piece larger than the buffer goes out as it stands, after what the buffer holds.
+  [[gnu::noinline]] void putLarge(std::string_view text) {
     Flush();
-    if (n > FBuffer.size()) FBuffer.resize(n);
+    std::fwrite(text.data(), 1, text.size(), stdout);
   }
 
   // A whole number of cents, the usual amount, written at p without the general conversion. Its
@@ -136,7 +140,7 @@ private:
     Put(FGeneral);
   }
 
-  std::string FBuffer = std::string(BufferSize, '\0'); // FUsed bytes of it written so far
+  char FBuffer[BufferSize]; // FUsed bytes of it written so far
   size_t FUsed = 0;
   std::string FGeneral;
 };
