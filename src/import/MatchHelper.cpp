@@ -44,6 +44,14 @@ bool containsTextFull(const std::vector<std::u16string>& list, const std::u16str
 
 bool matchItems(const std::vector<std::u16string>& items, std::u16string_view subject, bool HasToBeExact,
                 bool HastoStartWith) {
+  // An item that equals or starts the subject has the subject's first unit first.
+  if ((HasToBeExact || HastoStartWith) && !subject.empty()) {
+    const char16_t first = subject[0];
+    for (const std::u16string& item : items)
+      if (!item.empty() && item[0] == first && (HasToBeExact ? item == subject : subject.starts_with(item)))
+        return true;
+    return false;
+  }
   for (const std::u16string& item : items) {
     if (HasToBeExact) {
       if (item == subject) return true;
@@ -216,6 +224,9 @@ size_t TMatchKeywords::LongestStartingWith(char16_t unit) const {
 }
 
 bool TMatchKeywords::MatchesNormalised(std::u16string_view subject, bool HasToBeExact, bool HastoStartWith) const {
+  // No keyword starts with the subject's first unit: none equals or starts the subject.
+  if ((HasToBeExact || HastoStartWith) && !subject.empty() && subject[0] < 128 && FLongestFrom[subject[0]] == 0)
+    return false;
   return matchItems(FItems, subject, HasToBeExact, HastoStartWith);
 }
 
