@@ -117,12 +117,7 @@ TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage) {
 
 namespace {
 
-// The position of the first c in text[from, to); to when there is none. The C library's search over
-// bytes is the fastest there is.
-size_t findUnit(std::string_view text, char c, size_t from, size_t to) {
-  const void* p = std::memchr(text.data() + from, c, to - from);
-  return p ? static_cast<size_t>(static_cast<const char*>(p) - text.data()) : to;
-}
+// The position of the first c in text[from, to); to when there is none.
 size_t findUnit(std::u16string_view text, char16_t c, size_t from, size_t to) {
   return static_cast<size_t>(std::find(text.data() + from, text.data() + to, c) - text.data());
 }
@@ -159,6 +154,18 @@ unsigned breaksOfBlock(std::string_view text, size_t i) {
       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
 }
 #endif
+
+// The number of CR and LF bytes in text, sixteen at a time: every line but the last ends at one, so
+// there are at most one more lines.
+size_t countBreakBytes(std::string_view text) {
+  const size_t n = text.size();
+  size_t count = 0, i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) count += static_cast<size_t>(std::popcount(breaksOfBlock(text, i)));
+#endif
+  for (; i < n; ++i) count += text[i] == '\r' || text[i] == '\n';
+  return count;
+}
 
 // forEachLine over bytes, finding the breaks sixteen bytes at a time: lines of statements are short,
 // and a search per break costs more than the line.
@@ -235,10 +242,15 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
   // bytes widened, and the breaks are found in the bytes, half the data, at the same positions.
   if (IsAsciiText(bytes)) {
     r.Encoding = TTextEncoding::Utf8;
-    r.Lines.FSpans.reserve(countBreaks(bytes) + 1);
+    // Room for as many lines as there can be (only the pages written are ever touched), written in
+    // place and cut to the number found.
+    r.Lines.FSpans.resize(countBreakBytes(bytes) + 1);
+    TLines::TSpan* const spans = r.Lines.FSpans.data();
+    size_t count = 0;
     forEachLineOfBytes(bytes, [&](size_t start, size_t end) {
-      r.Lines.FSpans.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)});
+      spans[count++] = {static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)};
     });
+    r.Lines.FSpans.resize(count);
     widenAsciiInPlace(r.Text.data(), room, size);
     r.Text.resize(size);
     r.Lines.FBase = r.Text.data();
