@@ -106,7 +106,11 @@ runtime::TDateTime TOFXParser::OFXStrToDate(std::u16string_view s) {
   // where they stand, as DateField reads fields of digits.
   size_t n = 0;
   int digits[14];
-  for (; n < s.size() && n < 14 && runtime::IsDigit(s[n]); ++n) digits[n] = s[n] - u'0';
+  for (const size_t limit = std::min<size_t>(s.size(), 14); n < limit; ++n) {
+    const unsigned digit = static_cast<unsigned>(s.data()[n]) - u'0';
+    if (digit > 9) break;
+    digits[n] = static_cast<int>(digit);
+  }
   if (n == s.size() || s[n] == u'[' || s[n] == u'.') {
     const auto field = [&](size_t first, size_t width) {
       int v = 0;
@@ -247,7 +251,9 @@ ETag LookupTag(std::u16string_view tag) {
   if (name.empty() || name.size() > LongestTagName) return ETag::None;
   const auto same = [name](std::u16string_view upper) {
     if (upper.size() != name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) // tags are mostly written in upper case
+    // Tags are mostly written in upper case: compared as they stand first.
+    if (std::memcmp(name.data(), upper.data(), name.size() * sizeof(char16_t)) == 0) return true;
+    for (size_t i = 0; i < name.size(); ++i)
       if (name[i] != upper[i] && AsciiUpper(name[i]) != upper[i]) return false;
     return true;
   };

@@ -4,6 +4,10 @@
 #include "runtime/StrUtils.h"
 
 #include <algorithm>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morvaine {
 
@@ -11,6 +15,27 @@ namespace {
 
 constexpr size_t npos = std::u16string::npos;
 constexpr std::u16string_view CDataOpen = u"<![CDATA[";
+
+// The position of the first unit of text at or after from that is a or b (pass the same unit twice for
+// one); text.size() when there is none. Eight units at a time where the processor allows: every tag and
+// value of a statement is found this way.
+size_t findEither(std::u16string_view text, size_t from, char16_t a, char16_t b) {
+  const char16_t* const data = text.data();
+  const size_t n = text.size();
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a)), vb = _mm_set1_epi16(static_cast<short>(b));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const unsigned mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb))));
+    if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask)) / 2;
+  }
+#endif
+  for (; i < n; ++i)
+    if (data[i] == a || data[i] == b) return i;
+  return n;
+}
 
 } // namespace
 
@@ -53,7 +78,7 @@ bool TOFXTagScanner::more() {
 // run out first.
 size_t TOFXTagScanner::findOrRead(char16_t ch, size_t from) {
   for (;;) {
-    const size_t p = std::find(FText.begin() + from, FText.end(), ch) - FText.begin();
+    const size_t p = findEither(FText, from, ch, ch);
     if (p < FText.size()) return p;
     from = FText.size();
     if (!more()) return npos;
@@ -62,9 +87,7 @@ size_t TOFXTagScanner::findOrRead(char16_t ch, size_t from) {
 
 size_t TOFXTagScanner::findTagEdgeOrRead(size_t from) {
   for (;;) {
-    const size_t p =
-        std::find_if(FText.begin() + from, FText.end(), [](char16_t c) { return c == u'<' || c == u'>'; }) -
-        FText.begin();
+    const size_t p = findEither(FText, from, u'<', u'>');
     if (p < FText.size()) return p;
     // Text without either bracket can never become part of a tag: dropped, and the next line read as
     // it stands.
@@ -140,7 +163,7 @@ bool TOFXTagScanner::Next() {
       FPos = lt + 1;
       continue;
     }
-    size_t gt = std::find(FText.begin() + lt + 1, FText.end(), u'>') - FText.begin();
+    size_t gt = findEither(FText, lt + 1, u'>', u'>');
     if (gt == FText.size()) gt = findOrRead(u'>', FText.size());
     if (gt == npos) { // a tag without ">" at the end of the text is not handled
       useLine({});
@@ -148,7 +171,7 @@ bool TOFXTagScanner::Next() {
     }
     // The value runs to the next "<" that is not the start of a CDATA section; the content of such a
     // section is value text as it stands. Positions only until the end: joining lines moves the text.
-    size_t next = std::find(FText.begin() + gt + 1, FText.end(), u'<') - FText.begin();
+    size_t next = findEither(FText, gt + 1, u'<', u'<');
     if (next == FText.size()) {
       if (std::u16string_view following; valueEndsWithLine(following)) { // the usual end of a value, read without joining
         FRawTag = FText.substr(lt, gt + 1 - lt);

@@ -22,11 +22,16 @@ constexpr const char16_t* kGenericPhrases =
 
 // Every run of blanks becomes one blank, as replacing double blanks until none is left does.
 void collapseDoubleBlanks(std::u16string& s) {
-  size_t i = 0;
-  while (i + 1 < s.size() && !(s[i] == u' ' && s[i + 1] == u' ')) ++i;
-  if (i + 1 >= s.size()) return;
-  size_t w = i + 1;
-  for (size_t r = i + 2; r < s.size(); ++r)
+  // Most texts have no double blank: the search for one reads every other unit, as any pair of
+  // neighbours holds a unit at an odd position.
+  const char16_t* const units = s.data();
+  const size_t n = s.size();
+  size_t i = 1;
+  while (i < n && !(units[i] == u' ' && (units[i - 1] == u' ' || (i + 1 < n && units[i + 1] == u' ')))) i += 2;
+  if (i >= n) return;
+  const size_t first = units[i - 1] == u' ' ? i - 1 : i; // where the first pair starts
+  size_t w = first + 1;
+  for (size_t r = first + 2; r < n; ++r)
     if (s[r] != u' ' || s[w - 1] != u' ') s[w++] = s[r];
   s.resize(w);
 }

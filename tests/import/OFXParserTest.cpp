@@ -105,6 +105,29 @@ TEST(OFXTagScannerTest, CutsLinesIntoTagsAndValues) {
   }
 }
 
+// Tags and values of every length up to a few times the width of a fast search, on one line and one
+// pair a line (with a ">" inside some values), so that every "<" and ">" falls on every position.
+TEST(OFXTagScannerTest, TagsAndValuesOfEveryLengthAndPlace) {
+  std::string oneLine = "<OFX>", perLine = "<OFX>\n";
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (size_t t = 1; t <= 12; ++t)
+    for (size_t v = 0; v <= 19; ++v) {
+      const std::string tag = "<" + std::string(t, static_cast<char>('A' + t)) + ">";
+      std::string value(v, static_cast<char>('a' + v));
+      if (v % 3 == 2) value[v / 2] = '>';
+      oneLine += tag + value;
+      perLine += tag + value + "\n";
+      expected.emplace_back(tag, value);
+    }
+  for (const std::string& text : {oneLine, perLine}) {
+    const runtime::TLineList lines = Lines(text);
+    TOFXTagScanner scanner(lines.Lines);
+    std::vector<std::pair<std::string, std::string>> got;
+    while (scanner.Next()) got.emplace_back(U8(scanner.Tag()), U8(scanner.Value()));
+    EXPECT_EQ(got, expected) << text;
+  }
+}
+
 TEST(OFXTagScannerTest, LongLinesAndLongValuesStayLinear) {
   // One 10 MB line of repeated records, and a 10 MB value without any further tag.
   std::u16string big = u"<OFX>";
