@@ -156,8 +156,8 @@ public:
   void SetReference(std::u16string v) { FReference = std::move(v); FTouched = true; }
   const std::u16string& Reference2() const { return field(FDetails, &TDetails::Reference2); }
   void SetReference2(std::u16string v) { setField(FDetails, &TDetails::Reference2, std::move(v)); }
-  const std::u16string& CheckNum() const { return FCheckNum; }
-  void SetCheckNum(std::u16string v) { FCheckNum = std::move(v); FTouched = true; }
+  const std::u16string& CheckNum() const { return field(FEntry, &TEntryTexts::CheckNum); }
+  void SetCheckNum(std::u16string v) { setField(FEntry, &TEntryTexts::CheckNum, std::move(v)); }
   const std::u16string& TransType() const { return FTransType; }
   void SetTransType(std::u16string v) { FTransType = std::move(v); FTouched = true; }
   int AlreadyAdded() const { return FAlreadyAdded; }
@@ -282,9 +282,10 @@ private:
         OptionSellType, OptionBuyType;
     double Price = 0, Quantity = 0, Commission = 0, AmountTransferred = 0, Fees = 0, Markup = 0;
   };
-  // The texts of a register entry as QIF writes them; OFX statements have none of them.
+  // The texts of a register entry as QIF writes them; OFX statements have none of them but for the
+  // check numbers of checks.
   struct TEntryTexts {
-    std::u16string RawDate, RawCategory, Cleared;
+    std::u16string RawDate, RawCategory, Cleared, CheckNum;
   };
   static const std::u16string& emptyText();
   template <class V>
@@ -339,7 +340,6 @@ private:
   std::u16string FMemo;
   std::u16string FPayee;
   std::u16string FReference;
-  std::u16string FCheckNum;
   std::u16string FTransType;
   std::unique_ptr<TEntryTexts> FEntry;
   std::unique_ptr<TDetails> FDetails;

@@ -162,7 +162,18 @@ size_t countBreakBytes(std::string_view text) {
   const size_t n = text.size();
   size_t count = 0, i = 0;
 #if defined(__SSE2__)
-  for (; i + 16 <= n; i += 16) count += static_cast<size_t>(std::popcount(breaksOfBlock(text, i)));
+  // Sixteen byte counters, each taking one (subtracting the all-ones of a match) per block, are added
+  // up before any can pass 255.
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  while (i + 16 <= n) {
+    __m128i counters = zero;
+    for (int blocks = 0; blocks < 255 && i + 16 <= n; ++blocks, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      counters = _mm_sub_epi8(counters, _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    }
+    const __m128i sums = _mm_sad_epu8(counters, zero); // two sums of eight counters
+    count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+  }
 #endif
   for (; i < n; ++i) count += text[i] == '\r' || text[i] == '\n';
   return count;

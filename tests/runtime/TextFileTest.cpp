@@ -93,6 +93,11 @@ std::vector<std::string> LineFileCases() {
   // ASCII files of every length over a few blocks: the text is widened where the bytes were read.
   const std::string ascii = "<OFX>\r\n<NAME>A & B\nline three\rfour, and a little more text to widen";
   for (size_t n = 1; n <= ascii.size(); ++n) all.push_back(ascii.substr(0, n));
+  // Far more breaks than a byte can count, in runs longer than thousands of bytes: the lines are
+  // counted before they are found.
+  std::string many;
+  for (int k = 0; k < 9000; ++k) many += k % 4 == 0 ? "a\r\n" : k % 4 == 1 ? "\n" : k % 4 == 2 ? "\r" : "\r\n";
+  all.push_back(many + std::string(5000, '\n') + std::string(5000, '\r') + "end");
   return all;
 }
 
