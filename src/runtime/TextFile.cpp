@@ -156,26 +156,29 @@ unsigned breaksOfBlock(std::string_view text, size_t i) {
 }
 #endif
 
-// The number of CR and LF bytes in text, sixteen at a time: every line but the last ends at one, so
-// there are at most one more lines.
+// The number of line breaks (CR LF, LF or a lone CR) in text, sixteen bytes at a time: each break ends
+// at one byte, an LF or a CR that no LF follows. There is at most one more line.
 size_t countBreakBytes(std::string_view text) {
   const size_t n = text.size();
   size_t count = 0, i = 0;
 #if defined(__SSE2__)
   // Sixteen byte counters, each taking one (subtracting the all-ones of a match) per block, are added
-  // up before any can pass 255.
+  // up before any can pass 255. A block is looked at with the byte after it, so it stops one short.
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-  while (i + 16 <= n) {
+  while (i + 17 <= n) {
     __m128i counters = zero;
-    for (int blocks = 0; blocks < 255 && i + 16 <= n; ++blocks, i += 16) {
+    for (int blocks = 0; blocks < 255 && i + 17 <= n; ++blocks, i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-      counters = _mm_sub_epi8(counters, _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+      const __m128i ends =
+          _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(v, cr)));
+      counters = _mm_sub_epi8(counters, ends);
     }
     const __m128i sums = _mm_sad_epu8(counters, zero); // two sums of eight counters
     count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
   }
 #endif
-  for (; i < n; ++i) count += text[i] == '\r' || text[i] == '\n';
+  for (; i < n; ++i) count += text[i] == '\n' || (text[i] == '\r' && (i + 1 == n || text[i + 1] != '\n'));
   return count;
 }
 
@@ -268,8 +271,8 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
   // bytes widened, and the breaks are found in the bytes, half the data, at the same positions.
   if (IsAsciiText(bytes)) {
     r.Encoding = TTextEncoding::Utf8;
-    // Room for as many lines as there can be (only the pages written are ever touched), written in
-    // place and cut to the number found.
+    // Room for the lines (one more than the breaks: a final break ends no line), written in place and
+    // cut to the number found.
     r.Lines.FSpans.resize(countBreakBytes(bytes) + 1);
     TLines::TSpan* const spans = r.Lines.FSpans.data();
     size_t count = 0;
