@@ -259,12 +259,14 @@ int main(int argc, char** argv) {
         }
         return id;
       };
+      // Each transaction (with the parts it owns) is released once written, while it is at hand.
       for (size_t k = first; k < transactions.size(); ++k) {
         const TParsedTransaction& t = *transactions[k];
         if (const TParsedAccount* a = t.Account(); a && shown.insert(a).second) PrintAccount(file, *a);
         PrintTransaction(file, accountId(t), t);
         for (const TParsedTransaction* part : t.Split())
           if (part) PrintTransaction(file, accountId(*part), *part);
+        transactions[k].reset();
       }
     } catch (const runtime::EFileError& e) {
       Out.Flush();
