@@ -198,13 +198,14 @@ void PrintAccount(const std::string& file, const TParsedAccount& a) {
   EndLine();
 }
 
-// accountId: the transaction's account id as a JSON string.
-void PrintTransaction(const std::string& file, const std::string& accountId, const TParsedTransaction& t) {
-  Put("{\"kind\":\"transaction\",\"file\":");
-  Put(file);
-  Put(",\"accountId\":");
-  Put(accountId);
-  Put(",\"row\":");
+// The start of a transaction's line, up to its row: the same for every transaction of one account.
+std::string TransactionLineStart(const std::string& file, const std::string& accountId) {
+  return "{\"kind\":\"transaction\",\"file\":" + file + ",\"accountId\":" + accountId + ",\"row\":";
+}
+
+// lineStart: as TransactionLineStart gives it for the transaction's file and account.
+void PrintTransaction(const std::string& lineStart, const TParsedTransaction& t) {
+  Put(lineStart);
   PutInt(t.Row());
   Put(",\"date\":");
   PutDate(t.Date());
@@ -218,9 +219,7 @@ void PrintTransaction(const std::string& file, const std::string& accountId, con
   PutText(",\"securityId\":", t.SecurityID());
   PutNumber(",\"quantity\":", t.Quantity());
   PutNumber(",\"price\":", t.Price());
-  if (t.SplitPart()) Put(",\"splitPart\":true");
-  Put("}");
-  EndLine();
+  Put(t.SplitPart() ? std::string_view(",\"splitPart\":true}\n") : std::string_view("}\n"));
 }
 
 } // namespace
@@ -248,24 +247,24 @@ int main(int argc, char** argv) {
           },
           nullptr, nullptr, [] {}, u"", dates);
       std::set<const TParsedAccount*> shown;
-      // The account id of the transaction printed last, as JSON: nothing changes the accounts while
-      // their file is printed.
-      const TParsedAccount* idAccount = nullptr;
-      std::string id = JsonString(u"");
-      const auto accountId = [&](const TParsedTransaction& t) -> const std::string& {
-        if (t.Account() != idAccount) {
-          idAccount = t.Account();
-          id = JsonString(t.AccountID());
+      // The line start of the transaction printed last, with its account id: nothing changes the
+      // accounts while their file is printed.
+      const TParsedAccount* lineAccount = nullptr;
+      std::string lineStart = TransactionLineStart(file, JsonString(u""));
+      const auto lineStartOf = [&](const TParsedTransaction& t) -> const std::string& {
+        if (t.Account() != lineAccount) {
+          lineAccount = t.Account();
+          lineStart = TransactionLineStart(file, JsonString(t.AccountID()));
         }
-        return id;
+        return lineStart;
       };
       // Each transaction (with the parts it owns) is released once written, while it is at hand.
       for (size_t k = first; k < transactions.size(); ++k) {
         const TParsedTransaction& t = *transactions[k];
         if (const TParsedAccount* a = t.Account(); a && shown.insert(a).second) PrintAccount(file, *a);
-        PrintTransaction(file, accountId(t), t);
+        PrintTransaction(lineStartOf(t), t);
         for (const TParsedTransaction* part : t.Split())
-          if (part) PrintTransaction(file, accountId(*part), *part);
+          if (part) PrintTransaction(lineStartOf(*part), *part);
         transactions[k].reset();
       }
     } catch (const runtime::EFileError& e) {
