@@ -60,7 +60,7 @@ size_t DecodeReference(std::u16string_view text, size_t at, std::u16string& out)
 std::u16string ConvertSpecialCharacters(std::u16string_view text) {
   std::u16string out;
   // Most texts have no reference: one fast search decides.
-  if (std::find(text.begin(), text.end(), u'&') == text.end()) return std::u16string(text);
+  if (FindEitherUnit(text, 0, u'&', u'&') == text.size()) return std::u16string(text);
   size_t amp = text.find(u'&');
   out.reserve(text.size());
   size_t from = 0;
@@ -297,10 +297,13 @@ struct TRecordTexts {
 
   // Empties every text.
   void Clear() {
-    for (TRecordText* s : {&Kind, &Type, &Posted, &User, &Settle, &Trade, &Amount, &Id, &Name, &Memo, &CheckNum,
-                           &SecurityId, &SecurityIdType, &Units, &UnitPrice, &Markup, &Commission, &Fees,
-                           &OptSellType, &OptBuyType})
-      s->View = {};
+    static constexpr TRecordText TRecordTexts::*Texts[] = {
+        &TRecordTexts::Kind,       &TRecordTexts::Type,      &TRecordTexts::Posted,     &TRecordTexts::User,
+        &TRecordTexts::Settle,     &TRecordTexts::Trade,     &TRecordTexts::Amount,     &TRecordTexts::Id,
+        &TRecordTexts::Name,       &TRecordTexts::Memo,      &TRecordTexts::CheckNum,   &TRecordTexts::SecurityId,
+        &TRecordTexts::SecurityIdType, &TRecordTexts::Units, &TRecordTexts::UnitPrice,  &TRecordTexts::Markup,
+        &TRecordTexts::Commission, &TRecordTexts::Fees,      &TRecordTexts::OptSellType, &TRecordTexts::OptBuyType};
+    for (TRecordText TRecordTexts::*text : Texts) (this->*text).View = {};
   }
 };
 

@@ -16,10 +16,9 @@ namespace {
 constexpr size_t npos = std::u16string::npos;
 constexpr std::u16string_view CDataOpen = u"<![CDATA[";
 
-// The position of the first unit of text at or after from that is a or b (pass the same unit twice for
-// one); text.size() when there is none. Eight units at a time where the processor allows: every tag and
-// value of a statement is found this way.
-size_t findEither(std::u16string_view text, size_t from, char16_t a, char16_t b) {
+} // namespace
+
+size_t FindEitherUnit(std::u16string_view text, size_t from, char16_t a, char16_t b) {
   const char16_t* const data = text.data();
   const size_t n = text.size();
   size_t i = from;
@@ -36,8 +35,6 @@ size_t findEither(std::u16string_view text, size_t from, char16_t a, char16_t b)
     if (data[i] == a || data[i] == b) return i;
   return n;
 }
-
-} // namespace
 
 TOFXTagScanner::TOFXTagScanner(const runtime::TLines& lines) : FLines(lines) {}
 
@@ -78,7 +75,7 @@ bool TOFXTagScanner::more() {
 // run out first.
 size_t TOFXTagScanner::findOrRead(char16_t ch, size_t from) {
   for (;;) {
-    const size_t p = findEither(FText, from, ch, ch);
+    const size_t p = FindEitherUnit(FText, from, ch, ch);
     if (p < FText.size()) return p;
     from = FText.size();
     if (!more()) return npos;
@@ -87,7 +84,7 @@ size_t TOFXTagScanner::findOrRead(char16_t ch, size_t from) {
 
 size_t TOFXTagScanner::findTagEdgeOrRead(size_t from) {
   for (;;) {
-    const size_t p = findEither(FText, from, u'<', u'>');
+    const size_t p = FindEitherUnit(FText, from, u'<', u'>');
     if (p < FText.size()) return p;
     // Text without either bracket can never become part of a tag: dropped, and the next line read as
     // it stands.
@@ -163,7 +160,7 @@ bool TOFXTagScanner::Next() {
       FPos = lt + 1;
       continue;
     }
-    size_t gt = findEither(FText, lt + 1, u'>', u'>');
+    size_t gt = FindEitherUnit(FText, lt + 1, u'>', u'>');
     if (gt == FText.size()) gt = findOrRead(u'>', FText.size());
     if (gt == npos) { // a tag without ">" at the end of the text is not handled
       useLine({});
@@ -171,7 +168,7 @@ bool TOFXTagScanner::Next() {
     }
     // The value runs to the next "<" that is not the start of a CDATA section; the content of such a
     // section is value text as it stands. Positions only until the end: joining lines moves the text.
-    size_t next = findEither(FText, gt + 1, u'<', u'<');
+    size_t next = FindEitherUnit(FText, gt + 1, u'<', u'<');
     if (next == FText.size()) {
       if (std::u16string_view following; valueEndsWithLine(following)) { // the usual end of a value, read without joining
         FRawTag = FText.substr(lt, gt + 1 - lt);

@@ -8,6 +8,11 @@
 
 namespace morvaine {
 
+// The position of the first unit of text at or after from that is a or b (the same unit twice for
+// one); text.size() when there is none. Eight units at a time where the processor allows: every tag and
+// value of a statement is found this way.
+size_t FindEitherUnit(std::u16string_view text, size_t from, char16_t a, char16_t b);
+
 // Nothing is read before the first line holding "<OFX>" or "<OFC>"; later lines are trimmed and joined
 // without a separator, so a value broken over two lines is joined without a blank. The content of a
 // CDATA section in a value is taken as it stands.

@@ -156,6 +156,12 @@ TEST(OFXParserTextTest, ConvertSpecialCharactersDecodesEveryReference) {
       {u"&nbsp; &#; &#x; &#12a; &#0; &#xD800; &#x110000; &#99999999999;",
        u"&nbsp; &#; &#x; &#12a; &#0; &#xD800; &#x110000; &#99999999999;"},
       {u"&amp", u"&amp"},
+      // A reference found past the first few units, and long texts without one.
+      {u"ABCDEFG&amp;", u"ABCDEFG&"},
+      {u"ABCDEFGH&amp;", u"ABCDEFGH&"},
+      {u"ABCDEFGHIJKLMNOPQRSTUVW&amp;X", u"ABCDEFGHIJKLMNOPQRSTUVW&X"},
+      {u"ABCDEFGHIJKLMNOPQRSTUVWX", u"ABCDEFGHIJKLMNOPQRSTUVWX"},
+      {u"ABCDEFG\u0126\uFF06", u"ABCDEFG\u0126\uFF06"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(ConvertSpecialCharacters(in), out) << U8(in);
 }
