@@ -4,10 +4,6 @@
 #include "runtime/StrUtils.h"
 
 #include <algorithm>
-#include <bit>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace morvaine {
 
@@ -17,24 +13,6 @@ constexpr size_t npos = std::u16string::npos;
 constexpr std::u16string_view CDataOpen = u"<![CDATA[";
 
 } // namespace
-
-size_t FindEitherUnit(std::u16string_view text, size_t from, char16_t a, char16_t b) {
-  const char16_t* const data = text.data();
-  const size_t n = text.size();
-  size_t i = from;
-#if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi16(static_cast<short>(a)), vb = _mm_set1_epi16(static_cast<short>(b));
-  for (; i + 8 <= n; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const unsigned mask =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb))));
-    if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask)) / 2;
-  }
-#endif
-  for (; i < n; ++i)
-    if (data[i] == a || data[i] == b) return i;
-  return n;
-}
 
 TOFXTagScanner::TOFXTagScanner(const runtime::TLines& lines) : FLines(lines) {}
 
