@@ -20,16 +20,21 @@ constexpr const char16_t* kGenericPhrases =
     u"\"DEBIT PURCHASE\",\"DEBIT CARD PURCHASE\",\"Mobile Purchase Sign Based\",\"DEBIT PIN PURCHASE\","
     u"\"POS PURCHASE\",\"BILL PAYMENT\",\"ACH ELECTRONIC CREDIT\",\"OTHER DECREASE\",\"INCOMING WIRE TRANSFER\"";
 
-// Every run of blanks becomes one blank, as replacing double blanks until none is left does.
-void collapseDoubleBlanks(std::u16string& s) {
-  // Most texts have no double blank: the search for one reads every other unit, as any pair of
-  // neighbours holds a unit at an odd position.
+// Where the first two neighbouring blanks of s start; npos when there are none. Most texts have none:
+// the search reads every other unit, as any pair of neighbours holds a unit at an odd position.
+size_t findDoubleBlank(std::u16string_view s) {
   const char16_t* const units = s.data();
   const size_t n = s.size();
   size_t i = 1;
   while (i < n && !(units[i] == u' ' && (units[i - 1] == u' ' || (i + 1 < n && units[i + 1] == u' ')))) i += 2;
-  if (i >= n) return;
-  const size_t first = units[i - 1] == u' ' ? i - 1 : i; // where the first pair starts
+  if (i >= n) return std::u16string_view::npos;
+  return units[i - 1] == u' ' ? i - 1 : i;
+}
+
+// Every run of blanks from first (where the first double blank starts) on becomes one blank, as
+// replacing double blanks until none is left does.
+void collapseDoubleBlanks(std::u16string& s, size_t first) {
+  const size_t n = s.size();
   size_t w = first + 1;
   for (size_t r = first + 2; r < n; ++r)
     if (s[r] != u' ' || s[w - 1] != u' ') s[w++] = s[r];
@@ -281,11 +286,11 @@ void TParsedTransaction::EnhanceMemo() {
     memo.append(FPayee).append(u" ").append(FMemo);
     FMemo = std::move(memo);
   }
-  if (FPayee.find(u"  ") != std::u16string::npos) {
+  if (const size_t first = findDoubleBlank(FPayee); first != std::u16string::npos) {
     detachMappedPayee();
-    collapseDoubleBlanks(FPayee);
+    collapseDoubleBlanks(FPayee, first);
   }
-  collapseDoubleBlanks(FMemo);
+  if (const size_t first = findDoubleBlank(FMemo); first != std::u16string::npos) collapseDoubleBlanks(FMemo, first);
 }
 
 int TParsedTransaction::NeedReverse() const {
