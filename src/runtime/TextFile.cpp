@@ -156,9 +156,10 @@ unsigned breaksOfBlock(std::string_view text, size_t i) {
 }
 #endif
 
-// The number of line breaks (CR LF, LF or a lone CR) in text, sixteen bytes at a time: each break ends
-// at one byte, an LF or a CR that no LF follows. There is at most one more line.
-size_t countBreakBytes(std::string_view text) {
+// Whether text is plain ASCII (no byte from 0x80 on) and, when it is, the number of its line breaks
+// (CR LF, LF or a lone CR), in one pass sixteen bytes at a time: each break ends at one byte, an LF or a
+// CR that no LF follows. There is at most one more line.
+bool countAsciiBreaks(std::string_view text, size_t& breaks) {
   const size_t n = text.size();
   size_t count = 0, i = 0;
 #if defined(__SSE2__)
@@ -166,20 +167,26 @@ size_t countBreakBytes(std::string_view text) {
   // up before any can pass 255. A block is looked at with the byte after it, so it stops one short.
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
   while (i + 17 <= n) {
-    __m128i counters = zero;
+    __m128i counters = zero, bytes = zero;
     for (int blocks = 0; blocks < 255 && i + 17 <= n; ++blocks, i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
       const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
       const __m128i ends =
           _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(v, cr)));
       counters = _mm_sub_epi8(counters, ends);
+      bytes = _mm_or_si128(bytes, v);
     }
+    if (_mm_movemask_epi8(bytes) != 0) return false; // a byte with its top bit set
     const __m128i sums = _mm_sad_epu8(counters, zero); // two sums of eight counters
     count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
   }
 #endif
-  for (; i < n; ++i) count += text[i] == '\n' || (text[i] == '\r' && (i + 1 == n || text[i + 1] != '\n'));
-  return count;
+  for (; i < n; ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    count += text[i] == '\n' || (text[i] == '\r' && (i + 1 == n || text[i + 1] != '\n'));
+  }
+  breaks = count;
+  return true;
 }
 
 // forEachLine over bytes, finding the breaks sixteen bytes at a time: lines of statements are short,
@@ -269,11 +276,11 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
   const std::string_view bytes(reinterpret_cast<const char*>(r.Text.data()) + room, size);
   // Plain ASCII (no byte-order mark can be) is valid UTF-8 whose units are its bytes: the text is the
   // bytes widened, and the breaks are found in the bytes, half the data, at the same positions.
-  if (IsAsciiText(bytes)) {
+  if (size_t breaks = 0; countAsciiBreaks(bytes, breaks)) {
     r.Encoding = TTextEncoding::Utf8;
     // Room for the lines (one more than the breaks: a final break ends no line), written in place and
     // cut to the number found.
-    r.Lines.FSpans.resize(countBreakBytes(bytes) + 1);
+    r.Lines.FSpans.resize(breaks + 1);
     TLines::TSpan* const spans = r.Lines.FSpans.data();
     size_t count = 0;
     forEachLineOfBytes(bytes, [&](size_t start, size_t end) {

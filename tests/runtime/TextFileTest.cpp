@@ -98,6 +98,15 @@ std::vector<std::string> LineFileCases() {
   std::string many;
   for (int k = 0; k < 9000; ++k) many += k % 4 == 0 ? "a\r\n" : k % 4 == 1 ? "\n" : k % 4 == 2 ? "\r" : "\r\n";
   all.push_back(many + std::string(5000, '\n') + std::string(5000, '\r') + "end");
+  // A long ASCII text but for one character, valid UTF-8 or not, anywhere from its first bytes to its
+  // last: the file is decoded, not widened.
+  std::string longText;
+  while (longText.size() < 5000) longText += "<NAME>line of text\r\n";
+  for (size_t at : {size_t(0), size_t(15), size_t(16), size_t(17), size_t(4079), size_t(4080), size_t(4097),
+                    longText.size() - 17, longText.size() - 2}) {
+    all.push_back(longText.substr(0, at) + "\xC3\xA9" + longText.substr(at));
+    all.push_back(longText.substr(0, at) + "\xE9" + longText.substr(at));
+  }
   return all;
 }
 
