@@ -154,7 +154,7 @@ struct TSubjectStart {
 
 } // namespace
 
-std::u16string TMatchHelper::NormaliseSubject(const std::u16string& s) {
+std::u16string TMatchHelper::NormaliseSubject(std::u16string_view s) {
   std::u16string t;
   t.reserve(s.size());
   TSubjectText out{t};
@@ -184,7 +184,7 @@ namespace {
 // equality or a start (see TSubjectStart), normalised into a fixed buffer while the text is plain
 // ASCII.
 template <class F>
-void withSubjectStart(const std::u16string& s, const TMatchKeywords& keywords, F f) {
+void withSubjectStart(std::u16string_view s, const TMatchKeywords& keywords, F f) {
   if (keywords.Longest() < TSubjectStart::Capacity) {
     TSubjectStart prefix(keywords);
     if (normaliseAscii(s, prefix)) return f(prefix.view());
@@ -194,7 +194,7 @@ void withSubjectStart(const std::u16string& s, const TMatchKeywords& keywords, F
 
 } // namespace
 
-bool TMatchHelper::Match(const std::u16string& s, const TMatchKeywords& keywords, bool HasToBeExact,
+bool TMatchHelper::Match(std::u16string_view s, const TMatchKeywords& keywords, bool HasToBeExact,
                          bool HastoStartWith) {
   if (!HasToBeExact && !HastoStartWith) return keywords.MatchesNormalised(NormaliseSubject(s), false, false);
   bool r = false;

@@ -547,11 +547,17 @@ private:
       if (a > 0) t->SetAmountIn(a);
       else t->SetAmountOut(0.0 - a); // 0 - a: a zero amount gives 0, not -0
     }
-    if (!r.Memo.empty()) t->SetMemo(ConvertSpecialCharacters(r.Memo.View));
     if (!r.Name.empty()) t->SetPayee(ConvertSpecialCharacters(r.Name.View));
-    // Nothing read later changes the payee or the memo, so they take their final form now: a memo
-    // replaced here leaves its storage to the next record's texts instead of to nothing.
-    t->EnhanceMemo();
+    // Nothing read later changes the payee or the memo, so they take their final form now; a memo
+    // without references is read where it stands.
+    if (!r.Memo.empty()) {
+      std::u16string decoded;
+      std::u16string_view memo = r.Memo.View;
+      if (FindEitherUnit(memo, 0, u'&', u'&') < memo.size()) memo = decoded = ConvertSpecialCharacters(memo);
+      t->SetMemoAndEnhance(memo);
+    } else {
+      t->EnhanceMemo();
+    }
     if (!r.CheckNum.empty()) t->SetCheckNum(r.CheckNum.Text());
     if (!r.Id.empty()) t->SetReference(r.Id.Text());
     if (!r.Kind.empty()) t->SetInvestmentAction(r.Kind.Text());

@@ -264,27 +264,41 @@ std::u16string TParsedTransaction::ParentAccountID() const {
   return FAccount && FAccount->ParentAccount() ? FAccount->ParentAccount()->AccountID : u"";
 }
 
-void TParsedTransaction::EnhanceMemo() {
+void TParsedTransaction::EnhanceMemo() { enhance(nullptr); }
+
+void TParsedTransaction::SetMemoAndEnhance(std::u16string_view memo) {
+  FHasMemo = true;
+  FTouched = true;
+  enhance(&memo);
+}
+
+void TParsedTransaction::enhance(const std::u16string_view* newMemo) {
   static const TMatchKeywords generic(kGenericPhrases);
+  const std::u16string_view memo = newMemo ? *newMemo : std::u16string_view(FMemo);
   // A payee that is only a bank phrase gives way to the memo; without a memo it stays, so that the
   // transaction keeps the one description the file gave it.
   bool payeeIsPhrase = false, payeeStartsWithPhrase = false;
   TMatchHelper::MatchExactAndStart(FPayee, generic, payeeIsPhrase, payeeStartsWithPhrase);
-  if (payeeIsPhrase) {
-    if (!FMemo.empty()) {
+  const bool payeeGivesWay = payeeIsPhrase || (payeeStartsWithPhrase && !memo.empty() && FPayee != memo);
+  if (!payeeGivesWay && FPayee != memo && TMatchHelper::Match(memo, generic, false, true)) {
+    // A memo that is a bank phrase follows the payee: built at once from both.
+    std::u16string joined;
+    joined.reserve(FPayee.size() + 1 + memo.size());
+    joined.append(FPayee).append(u" ").append(memo);
+    FMemo = std::move(joined);
+  } else {
+    if (newMemo) FMemo.assign(*newMemo);
+    if (payeeIsPhrase) {
+      if (!FMemo.empty()) {
+        detachMappedPayee();
+        FPayee = FMemo;
+      }
+    } else if (payeeGivesWay) {
       detachMappedPayee();
+      std::u16string oldPayee = std::move(FPayee);
       FPayee = FMemo;
+      FMemo.append(u" ").append(oldPayee);
     }
-  } else if (payeeStartsWithPhrase && !FMemo.empty() && FPayee != FMemo) {
-    detachMappedPayee();
-    std::u16string oldPayee = std::move(FPayee);
-    FPayee = FMemo;
-    FMemo.append(u" ").append(oldPayee);
-  } else if (FPayee != FMemo && TMatchHelper::Match(FMemo, generic, false, true)) {
-    std::u16string memo;
-    memo.reserve(FPayee.size() + 1 + FMemo.size());
-    memo.append(FPayee).append(u" ").append(FMemo);
-    FMemo = std::move(memo);
   }
   if (const size_t first = findDoubleBlank(FPayee); first != std::u16string::npos) {
     detachMappedPayee();

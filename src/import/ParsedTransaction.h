@@ -98,6 +98,9 @@ public:
   // Replaces a generic bank phrase in the payee by the memo (and the reverse) and collapses double
   // blanks. Writes the fields directly: no flag, no touched mark.
   void EnhanceMemo();
+  // SetMemo(memo) and then EnhanceMemo, without a copy of the memo that the enhancement replaces by one
+  // joined to the payee.
+  void SetMemoAndEnhance(std::u16string_view memo);
   // 1 when the sign looks reversed, -1 when it looks right, 0 without evidence.
   int NeedReverse() const;
 
@@ -274,6 +277,8 @@ private:
     std::vector<std::unique_ptr<TParsedTransaction>> OwnedParts; // in Split, or dropped from it
     std::deque<TSplitPart> CompactParts;                          // the parts after those in Split
   };
+  // EnhanceMemo on the memo given (nullptr: the memo as it stands), which becomes the memo.
+  void enhance(const std::u16string_view* newMemo);
   // Turns the compact parts into part transactions at the end of Split.
   void makeSplitParts() const;
   bool hasCompactParts() const { return FDetails && !FDetails->CompactParts.empty(); }

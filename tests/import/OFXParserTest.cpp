@@ -306,6 +306,27 @@ TEST_F(OFXParserTest, TagNamesInAnyCaseAndNearMisses) {
   EXPECT_EQ(t.Account()->IntuBID, u"77");
 }
 
+// Payees and memos take their final form as their record is read: references decoded, bank phrases
+// given way to or joined, blank runs collapsed.
+TEST_F(OFXParserTest, PayeesAndMemosAreDecodedAndEnhanced) {
+  ASSERT_EQ(Parse(R"(<OFX><STMTRS>
+<STMTTRN><TRNAMT>1<NAME>ACME &amp; CO<MEMO>POS PURCHASE &lt;12&gt;  X</STMTTRN>
+<STMTTRN><TRNAMT>2<NAME>POS PURCHASE<MEMO>CAF&#233;  BAR</STMTTRN>
+<STMTTRN><TRNAMT>3<NAME>SHOP<MEMO>PLAIN  NOTE</STMTTRN>
+<STMTTRN><TRNAMT>4<MEMO>BILL PAYMENT</STMTTRN>
+<STMTTRN><TRNAMT>5<NAME>BILL PAYMENT 7</STMTTRN>
+</STMTRS></OFX>)"),
+            5);
+  const std::pair<std::u16string, std::u16string> expected[] = {
+      {u"ACME & CO", u"ACME & CO POS PURCHASE <12> X"}, {u"CAF\u00E9 BAR", u"CAF\u00E9 BAR"},
+      {u"SHOP", u"PLAIN NOTE"},                          {u"", u" BILL PAYMENT"},
+      {u"BILL PAYMENT 7", u""}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(T(i).Payee(), expected[i].first) << i;
+    EXPECT_EQ(T(i).Memo(), expected[i].second) << i;
+  }
+}
+
 TEST_F(OFXParserTest, TextsOfOneRecordDoNotPassToTheNext) {
   ASSERT_EQ(Parse(R"(<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST>
 <STMTTRN><TRNTYPE>CHECK<DTPOSTED>20240301<DTUSER>20240229<TRNAMT>-5<FITID>F1<CHECKNUM>101<NAME>Shop<MEMO>Note</STMTTRN>

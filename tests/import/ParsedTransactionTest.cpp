@@ -317,6 +317,16 @@ TEST(ParsedTransaction, EnhanceMemo) {
     EXPECT_EQ(t.Memo(), c.wantMemo);
     EXPECT_EQ(t.MappedPayee(), c.payee); // the payee as the file gave it
     EXPECT_FALSE(t.isTouched());
+    // Setting the memo and enhancing in one step gives the same, the memo set as SetMemo sets it.
+    TParsedTransaction u;
+    u.SetPayee(c.payee);
+    u.SetNotTouched();
+    u.SetMemoAndEnhance(c.memo);
+    EXPECT_EQ(u.Payee(), c.wantPayee);
+    EXPECT_EQ(u.Memo(), c.wantMemo);
+    EXPECT_EQ(u.MappedPayee(), c.payee);
+    EXPECT_TRUE(u.HasMemo());
+    EXPECT_TRUE(u.isTouched());
   }
 }
 
