@@ -298,11 +298,11 @@ struct TRecordTexts {
   // Empties every text.
   void Clear() {
     static constexpr TRecordText TRecordTexts::*Texts[] = {
-        &TRecordTexts::Kind,       &TRecordTexts::Type,      &TRecordTexts::Posted,     &TRecordTexts::User,
-        &TRecordTexts::Settle,     &TRecordTexts::Trade,     &TRecordTexts::Amount,     &TRecordTexts::Id,
-        &TRecordTexts::Name,       &TRecordTexts::Memo,      &TRecordTexts::CheckNum,   &TRecordTexts::SecurityId,
-        &TRecordTexts::SecurityIdType, &TRecordTexts::Units, &TRecordTexts::UnitPrice,  &TRecordTexts::Markup,
-        &TRecordTexts::Commission, &TRecordTexts::Fees,      &TRecordTexts::OptSellType, &TRecordTexts::OptBuyType};
+        &TRecordTexts::Kind, &TRecordTexts::Type, &TRecordTexts::Posted, &TRecordTexts::User,
+        &TRecordTexts::Settle, &TRecordTexts::Trade, &TRecordTexts::Amount, &TRecordTexts::Id,
+        &TRecordTexts::Name, &TRecordTexts::Memo, &TRecordTexts::CheckNum, &TRecordTexts::SecurityId,
+        &TRecordTexts::SecurityIdType, &TRecordTexts::Units, &TRecordTexts::UnitPrice, &TRecordTexts::Markup,
+        &TRecordTexts::Commission, &TRecordTexts::Fees, &TRecordTexts::OptSellType, &TRecordTexts::OptBuyType};
     for (TRecordText TRecordTexts::*text : Texts) (this->*text).View = {};
   }
 };
