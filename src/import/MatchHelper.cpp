@@ -44,6 +44,14 @@ bool containsTextFull(const std::vector<std::u16string>& list, const std::u16str
 
 bool matchItems(const std::vector<std::u16string>& items, std::u16string_view subject, bool HasToBeExact,
                 bool HastoStartWith) {
+  // An item that equals or starts the subject has the subject's first unit first.
+  if ((HasToBeExact || HastoStartWith) && !subject.empty()) {
+    const char16_t first = subject[0];
+    for (const std::u16string& item : items)
+      if (!item.empty() && item[0] == first && (HasToBeExact ? item == subject : subject.starts_with(item)))
+        return true;
+    return false;
+  }
   for (const std::u16string& item : items) {
     if (HasToBeExact) {
       if (item == subject) return true;
@@ -146,7 +154,7 @@ struct TSubjectStart {
 
 } // namespace
 
-std::u16string TMatchHelper::NormaliseSubject(const std::u16string& s) {
+std::u16string TMatchHelper::NormaliseSubject(std::u16string_view s) {
   std::u16string t;
   t.reserve(s.size());
   TSubjectText out{t};
@@ -176,7 +184,7 @@ namespace {
 // equality or a start (see TSubjectStart), normalised into a fixed buffer while the text is plain
 // ASCII.
 template <class F>
-void withSubjectStart(const std::u16string& s, const TMatchKeywords& keywords, F f) {
+void withSubjectStart(std::u16string_view s, const TMatchKeywords& keywords, F f) {
   if (keywords.Longest() < TSubjectStart::Capacity) {
     TSubjectStart prefix(keywords);
     if (normaliseAscii(s, prefix)) return f(prefix.view());
@@ -186,7 +194,7 @@ void withSubjectStart(const std::u16string& s, const TMatchKeywords& keywords, F
 
 } // namespace
 
-bool TMatchHelper::Match(const std::u16string& s, const TMatchKeywords& keywords, bool HasToBeExact,
+bool TMatchHelper::Match(std::u16string_view s, const TMatchKeywords& keywords, bool HasToBeExact,
                          bool HastoStartWith) {
   if (!HasToBeExact && !HastoStartWith) return keywords.MatchesNormalised(NormaliseSubject(s), false, false);
   bool r = false;
@@ -216,6 +224,9 @@ size_t TMatchKeywords::LongestStartingWith(char16_t unit) const {
 }
 
 bool TMatchKeywords::MatchesNormalised(std::u16string_view subject, bool HasToBeExact, bool HastoStartWith) const {
+  // No keyword starts with the subject's first unit: none equals or starts the subject.
+  if ((HasToBeExact || HastoStartWith) && !subject.empty() && subject[0] < 128 && FLongestFrom[subject[0]] == 0)
+    return false;
   return matchItems(FItems, subject, HasToBeExact, HastoStartWith);
 }
 

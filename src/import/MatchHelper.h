@@ -22,7 +22,7 @@ public:
   static bool Match(const std::u16string& s, const std::u16string& MatchesAsString, bool HasToBeExact,
                     bool HastoStartWith, const std::u16string& ExtraValue);
   // The same with a keyword list parsed beforehand (no extra value).
-  static bool Match(const std::u16string& s, const TMatchKeywords& keywords, bool HasToBeExact, bool HastoStartWith);
+  static bool Match(std::u16string_view s, const TMatchKeywords& keywords, bool HasToBeExact, bool HastoStartWith);
   // Both Match with HasToBeExact and Match with HastoStartWith, normalising the subject once.
   static void MatchExactAndStart(const std::u16string& s, const TMatchKeywords& keywords, bool& exact, bool& start);
 
@@ -36,7 +36,7 @@ public:
 
   // The subject as Match compares it: punctuation and currency signs removed, "payment s" kept apart as
   // "payment_s", blanks removed, upper case.
-  static std::u16string NormaliseSubject(const std::u16string& s);
+  static std::u16string NormaliseSubject(std::u16string_view s);
   // The keyword list as Match uses it: upper case, blanks and points removed, split at commas.
   static std::vector<std::u16string> KeywordList(const std::u16string& MatchesAsString);
 };

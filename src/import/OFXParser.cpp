@@ -60,7 +60,7 @@ size_t DecodeReference(std::u16string_view text, size_t at, std::u16string& out)
 std::u16string ConvertSpecialCharacters(std::u16string_view text) {
   std::u16string out;
   // Most texts have no reference: one fast search decides.
-  if (std::find(text.begin(), text.end(), u'&') == text.end()) return std::u16string(text);
+  if (FindEitherUnit(text, 0, u'&', u'&') == text.size()) return std::u16string(text);
   size_t amp = text.find(u'&');
   out.reserve(text.size());
   size_t from = 0;
@@ -106,7 +106,11 @@ runtime::TDateTime TOFXParser::OFXStrToDate(std::u16string_view s) {
   // where they stand, as DateField reads fields of digits.
   size_t n = 0;
   int digits[14];
-  for (; n < s.size() && n < 14 && runtime::IsDigit(s[n]); ++n) digits[n] = s[n] - u'0';
+  for (const size_t limit = std::min<size_t>(s.size(), 14); n < limit; ++n) {
+    const unsigned digit = static_cast<unsigned>(s.data()[n]) - u'0';
+    if (digit > 9) break;
+    digits[n] = static_cast<int>(digit);
+  }
   if (n == s.size() || s[n] == u'[' || s[n] == u'.') {
     const auto field = [&](size_t first, size_t width) {
       int v = 0;
@@ -247,7 +251,11 @@ ETag LookupTag(std::u16string_view tag) {
   if (name.empty() || name.size() > LongestTagName) return ETag::None;
   const auto same = [name](std::u16string_view upper) {
     if (upper.size() != name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) // tags are mostly written in upper case
+    // Tags are mostly written in upper case: compared as they stand up to the first difference, and
+    // from there without case.
+    size_t equal = 0;
+    while (equal < name.size() && name.data()[equal] == upper.data()[equal]) ++equal;
+    for (size_t i = equal; i < name.size(); ++i)
       if (name[i] != upper[i] && AsciiUpper(name[i]) != upper[i]) return false;
     return true;
   };
@@ -289,10 +297,13 @@ struct TRecordTexts {
 
   // Empties every text.
   void Clear() {
-    for (TRecordText* s : {&Kind, &Type, &Posted, &User, &Settle, &Trade, &Amount, &Id, &Name, &Memo, &CheckNum,
-                           &SecurityId, &SecurityIdType, &Units, &UnitPrice, &Markup, &Commission, &Fees,
-                           &OptSellType, &OptBuyType})
-      s->View = {};
+    static constexpr TRecordText TRecordTexts::*Texts[] = {
+        &TRecordTexts::Kind, &TRecordTexts::Type, &TRecordTexts::Posted, &TRecordTexts::User,
+        &TRecordTexts::Settle, &TRecordTexts::Trade, &TRecordTexts::Amount, &TRecordTexts::Id,
+        &TRecordTexts::Name, &TRecordTexts::Memo, &TRecordTexts::CheckNum, &TRecordTexts::SecurityId,
+        &TRecordTexts::SecurityIdType, &TRecordTexts::Units, &TRecordTexts::UnitPrice, &TRecordTexts::Markup,
+        &TRecordTexts::Commission, &TRecordTexts::Fees, &TRecordTexts::OptSellType, &TRecordTexts::OptBuyType};
+    for (TRecordText TRecordTexts::*text : Texts) (this->*text).View = {};
   }
 };
 
@@ -536,8 +547,17 @@ private:
       if (a > 0) t->SetAmountIn(a);
       else t->SetAmountOut(0.0 - a); // 0 - a: a zero amount gives 0, not -0
     }
-    if (!r.Memo.empty()) t->SetMemo(ConvertSpecialCharacters(r.Memo.View));
     if (!r.Name.empty()) t->SetPayee(ConvertSpecialCharacters(r.Name.View));
+    // Nothing read later changes the payee or the memo, so they take their final form now; a memo
+    // without references is read where it stands.
+    if (!r.Memo.empty()) {
+      std::u16string decoded;
+      std::u16string_view memo = r.Memo.View;
+      if (FindEitherUnit(memo, 0, u'&', u'&') < memo.size()) memo = decoded = ConvertSpecialCharacters(memo);
+      t->SetMemoAndEnhance(memo);
+    } else {
+      t->EnhanceMemo();
+    }
     if (!r.CheckNum.empty()) t->SetCheckNum(r.CheckNum.Text());
     if (!r.Id.empty()) t->SetReference(r.Id.Text());
     if (!r.Kind.empty()) t->SetInvestmentAction(r.Kind.Text());
@@ -575,7 +595,6 @@ private:
       // account keeps them.
       const std::vector<TParsedTransaction*> list = a->Transactions();
       for (size_t i = 0; i < list.size(); ++i) {
-        list[i]->EnhanceMemo();
         if (FView) FView(a->HandOver(list[i]));
         if (!report(1, static_cast<int>(i))) break;
       }

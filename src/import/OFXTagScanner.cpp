@@ -53,7 +53,7 @@ bool TOFXTagScanner::more() {
 // run out first.
 size_t TOFXTagScanner::findOrRead(char16_t ch, size_t from) {
   for (;;) {
-    const size_t p = std::find(FText.begin() + from, FText.end(), ch) - FText.begin();
+    const size_t p = FindEitherUnit(FText, from, ch, ch);
     if (p < FText.size()) return p;
     from = FText.size();
     if (!more()) return npos;
@@ -62,9 +62,7 @@ size_t TOFXTagScanner::findOrRead(char16_t ch, size_t from) {
 
 size_t TOFXTagScanner::findTagEdgeOrRead(size_t from) {
   for (;;) {
-    const size_t p =
-        std::find_if(FText.begin() + from, FText.end(), [](char16_t c) { return c == u'<' || c == u'>'; }) -
-        FText.begin();
+    const size_t p = FindEitherUnit(FText, from, u'<', u'>');
     if (p < FText.size()) return p;
     // Text without either bracket can never become part of a tag: dropped, and the next line read as
     // it stands.
@@ -140,7 +138,7 @@ bool TOFXTagScanner::Next() {
       FPos = lt + 1;
       continue;
     }
-    size_t gt = std::find(FText.begin() + lt + 1, FText.end(), u'>') - FText.begin();
+    size_t gt = FindEitherUnit(FText, lt + 1, u'>', u'>');
     if (gt == FText.size()) gt = findOrRead(u'>', FText.size());
     if (gt == npos) { // a tag without ">" at the end of the text is not handled
       useLine({});
@@ -148,7 +146,7 @@ bool TOFXTagScanner::Next() {
     }
     // The value runs to the next "<" that is not the start of a CDATA section; the content of such a
     // section is value text as it stands. Positions only until the end: joining lines moves the text.
-    size_t next = std::find(FText.begin() + gt + 1, FText.end(), u'<') - FText.begin();
+    size_t next = FindEitherUnit(FText, gt + 1, u'<', u'<');
     if (next == FText.size()) {
       if (std::u16string_view following; valueEndsWithLine(following)) { // the usual end of a value, read without joining
         FRawTag = FText.substr(lt, gt + 1 - lt);

@@ -2,11 +2,36 @@
 // The tag scanner of the OFX reader: cuts the lines of an OFX-family file into (tag, value) pairs.
 #include "runtime/TextFile.h"
 
+#include <bit>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morvaine {
+
+// The position of the first unit of text at or after from that is a or b (the same unit twice for
+// one); text.size() when there is none. Eight units at a time where the processor allows: every tag and
+// value of a statement is found this way.
+inline size_t FindEitherUnit(std::u16string_view text, size_t from, char16_t a, char16_t b) {
+  const char16_t* const data = text.data();
+  const size_t n = text.size();
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a)), vb = _mm_set1_epi16(static_cast<short>(b));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const unsigned mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb))));
+    if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask)) / 2;
+  }
+#endif
+  for (; i < n; ++i)
+    if (data[i] == a || data[i] == b) return i;
+  return n;
+}
 
 // Nothing is read before the first line holding "<OFX>" or "<OFC>"; later lines are trimmed and joined
 // without a separator, so a value broken over two lines is joined without a blank. The content of a

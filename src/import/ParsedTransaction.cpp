@@ -20,13 +20,23 @@ constexpr const char16_t* kGenericPhrases =
     u"\"DEBIT PURCHASE\",\"DEBIT CARD PURCHASE\",\"Mobile Purchase Sign Based\",\"DEBIT PIN PURCHASE\","
     u"\"POS PURCHASE\",\"BILL PAYMENT\",\"ACH ELECTRONIC CREDIT\",\"OTHER DECREASE\",\"INCOMING WIRE TRANSFER\"";
 
-// Every run of blanks becomes one blank, as replacing double blanks until none is left does.
-void collapseDoubleBlanks(std::u16string& s) {
-  size_t i = 0;
-  while (i + 1 < s.size() && !(s[i] == u' ' && s[i + 1] == u' ')) ++i;
-  if (i + 1 >= s.size()) return;
-  size_t w = i + 1;
-  for (size_t r = i + 2; r < s.size(); ++r)
+// Where the first two neighbouring blanks of s start; npos when there are none. Most texts have none:
+// the search reads every other unit, as any pair of neighbours holds a unit at an odd position.
+size_t findDoubleBlank(std::u16string_view s) {
+  const char16_t* const units = s.data();
+  const size_t n = s.size();
+  size_t i = 1;
+  while (i < n && !(units[i] == u' ' && (units[i - 1] == u' ' || (i + 1 < n && units[i + 1] == u' ')))) i += 2;
+  if (i >= n) return std::u16string_view::npos;
+  return units[i - 1] == u' ' ? i - 1 : i;
+}
+
+// Every run of blanks from first (where the first double blank starts) on becomes one blank, as
+// replacing double blanks until none is left does.
+void collapseDoubleBlanks(std::u16string& s, size_t first) {
+  const size_t n = s.size();
+  size_t w = first + 1;
+  for (size_t r = first + 2; r < n; ++r)
     if (s[r] != u' ' || s[w - 1] != u' ') s[w++] = s[r];
   s.resize(w);
 }
@@ -106,7 +116,7 @@ void TParsedTransaction::makeSplitParts() const {
     TSplitPart& c = compact.front();
     auto part = std::make_unique<TParsedTransaction>(FAccount);
     part->SetDate(FDate);
-    part->SetRawDate(FRawDate);
+    part->SetRawDate(RawDate());
     part->SetPayee(FPayee);
     if (c.HasCategory) part->SetRawCategory(std::move(c.Category));
     if (c.HasMemo) part->SetMemo(std::move(c.Memo));
@@ -169,9 +179,8 @@ void TParsedTransaction::SetDate(TDate d) {
 }
 
 void TParsedTransaction::SetRawCategory(std::u16string v) {
-  FRawCategory = std::move(v);
+  setField(FEntry, &TEntryTexts::RawCategory, std::move(v));
   FHasCategory = true;
-  FTouched = true;
 }
 
 void TParsedTransaction::SetPayee(std::u16string v) {
@@ -255,33 +264,47 @@ std::u16string TParsedTransaction::ParentAccountID() const {
   return FAccount && FAccount->ParentAccount() ? FAccount->ParentAccount()->AccountID : u"";
 }
 
-void TParsedTransaction::EnhanceMemo() {
+void TParsedTransaction::EnhanceMemo() { enhance(nullptr); }
+
+void TParsedTransaction::SetMemoAndEnhance(std::u16string_view memo) {
+  FHasMemo = true;
+  FTouched = true;
+  enhance(&memo);
+}
+
+void TParsedTransaction::enhance(const std::u16string_view* newMemo) {
   static const TMatchKeywords generic(kGenericPhrases);
+  const std::u16string_view memo = newMemo ? *newMemo : std::u16string_view(FMemo);
   // A payee that is only a bank phrase gives way to the memo; without a memo it stays, so that the
   // transaction keeps the one description the file gave it.
   bool payeeIsPhrase = false, payeeStartsWithPhrase = false;
   TMatchHelper::MatchExactAndStart(FPayee, generic, payeeIsPhrase, payeeStartsWithPhrase);
-  if (payeeIsPhrase) {
-    if (!FMemo.empty()) {
+  const bool payeeGivesWay = payeeIsPhrase || (payeeStartsWithPhrase && !memo.empty() && FPayee != memo);
+  if (!payeeGivesWay && FPayee != memo && TMatchHelper::Match(memo, generic, false, true)) {
+    // A memo that is a bank phrase follows the payee: built at once from both.
+    std::u16string joined;
+    joined.reserve(FPayee.size() + 1 + memo.size());
+    joined.append(FPayee).append(u" ").append(memo);
+    FMemo = std::move(joined);
+  } else {
+    if (newMemo) FMemo.assign(*newMemo);
+    if (payeeIsPhrase) {
+      if (!FMemo.empty()) {
+        detachMappedPayee();
+        FPayee = FMemo;
+      }
+    } else if (payeeGivesWay) {
       detachMappedPayee();
+      std::u16string oldPayee = std::move(FPayee);
       FPayee = FMemo;
+      FMemo.append(u" ").append(oldPayee);
     }
-  } else if (payeeStartsWithPhrase && !FMemo.empty() && FPayee != FMemo) {
-    detachMappedPayee();
-    std::u16string oldPayee = std::move(FPayee);
-    FPayee = FMemo;
-    FMemo.append(u" ").append(oldPayee);
-  } else if (FPayee != FMemo && TMatchHelper::Match(FMemo, generic, false, true)) {
-    std::u16string memo;
-    memo.reserve(FPayee.size() + 1 + FMemo.size());
-    memo.append(FPayee).append(u" ").append(FMemo);
-    FMemo = std::move(memo);
   }
-  if (FPayee.find(u"  ") != std::u16string::npos) {
+  if (const size_t first = findDoubleBlank(FPayee); first != std::u16string::npos) {
     detachMappedPayee();
-    collapseDoubleBlanks(FPayee);
+    collapseDoubleBlanks(FPayee, first);
   }
-  collapseDoubleBlanks(FMemo);
+  if (const size_t first = findDoubleBlank(FMemo); first != std::u16string::npos) collapseDoubleBlanks(FMemo, first);
 }
 
 int TParsedTransaction::NeedReverse() const {

@@ -98,6 +98,9 @@ public:
   // Replaces a generic bank phrase in the payee by the memo (and the reverse) and collapses double
   // blanks. Writes the fields directly: no flag, no touched mark.
   void EnhanceMemo();
+  // SetMemo(memo) and then EnhanceMemo, without a copy of the memo that the enhancement replaces by one
+  // joined to the payee.
+  void SetMemoAndEnhance(std::u16string_view memo);
   // 1 when the sign looks reversed, -1 when it looks right, 0 without evidence.
   int NeedReverse() const;
 
@@ -113,8 +116,8 @@ public:
   void SetRow(int v) { FRow = v; FTouched = true; }
   int Id() const { return FId; }
   void SetId(int v) { FId = v; FTouched = true; }
-  const std::u16string& RawDate() const { return FRawDate; }
-  void SetRawDate(std::u16string v) { FRawDate = std::move(v); FTouched = true; }
+  const std::u16string& RawDate() const { return field(FEntry, &TEntryTexts::RawDate); }
+  void SetRawDate(std::u16string v) { setField(FEntry, &TEntryTexts::RawDate, std::move(v)); }
   TDate Date() const { return FDate; }
   // Also sets InitiatedDate while that is 0, and widens the account's date range.
   void SetDate(TDate d);
@@ -132,7 +135,7 @@ public:
   void SetAmountOut(double v) { FAmountOut = v; FHasAmount = true; FTouched = true; }
   int Category() const { return FCategory; }
   void SetCategory(int v) { FCategory = v; FTouched = true; }
-  const std::u16string& RawCategory() const { return FRawCategory; }
+  const std::u16string& RawCategory() const { return field(FEntry, &TEntryTexts::RawCategory); }
   // Also sets RawJustCategory (the same text) and the has-category flag.
   void SetRawCategory(std::u16string v);
   const std::u16string& RawClass() const { return field(FDetails, &TDetails::RawClass); }
@@ -142,7 +145,7 @@ public:
   const std::u16string& IIFType() const { return field(FDetails, &TDetails::IIFType); }
   void SetIIFType(std::u16string v) { setField(FDetails, &TDetails::IIFType, std::move(v)); }
   // Always the text last given to SetRawCategory.
-  const std::u16string& RawJustCategory() const { return FRawCategory; }
+  const std::u16string& RawJustCategory() const { return RawCategory(); }
   const std::u16string& RawTag() const { return field(FDetails, &TDetails::RawTag); }
   void SetRawTag(std::u16string v) { setField(FDetails, &TDetails::RawTag, std::move(v), false); } // no touched mark
   const std::u16string& Memo() const { return FMemo; }
@@ -156,8 +159,8 @@ public:
   void SetReference(std::u16string v) { FReference = std::move(v); FTouched = true; }
   const std::u16string& Reference2() const { return field(FDetails, &TDetails::Reference2); }
   void SetReference2(std::u16string v) { setField(FDetails, &TDetails::Reference2, std::move(v)); }
-  const std::u16string& CheckNum() const { return FCheckNum; }
-  void SetCheckNum(std::u16string v) { FCheckNum = std::move(v); FTouched = true; }
+  const std::u16string& CheckNum() const { return field(FEntry, &TEntryTexts::CheckNum); }
+  void SetCheckNum(std::u16string v) { setField(FEntry, &TEntryTexts::CheckNum, std::move(v)); }
   const std::u16string& TransType() const { return FTransType; }
   void SetTransType(std::u16string v) { FTransType = std::move(v); FTouched = true; }
   int AlreadyAdded() const { return FAlreadyAdded; }
@@ -166,8 +169,8 @@ public:
   double Balance() const { return FBalance; }
   const std::u16string& Address() const { return field(FDetails, &TDetails::Address); }
   void SetAddress(std::u16string v) { setField(FDetails, &TDetails::Address, std::move(v)); }
-  const std::u16string& Cleared() const { return FCleared; }
-  void SetCleared(std::u16string v) { FCleared = std::move(v); FTouched = true; }
+  const std::u16string& Cleared() const { return field(FEntry, &TEntryTexts::Cleared); }
+  void SetCleared(std::u16string v) { setField(FEntry, &TEntryTexts::Cleared, std::move(v)); }
   const std::u16string& Reimbursed() const { return field(FDetails, &TDetails::Reimbursed); }
   void SetReimbursed(std::u16string v) { setField(FDetails, &TDetails::Reimbursed, std::move(v)); }
   const std::u16string& InvestmentAction() const { return field(FInvestment, &TInvestment::InvestmentAction); }
@@ -264,8 +267,8 @@ private:
   // Payee is about to change outside SetPayee: MappedPayee keeps the text it had.
   void detachMappedPayee();
 
-  // Fields most statements never fill live in two groups allocated on first use, so that a large
-  // bank statement holds only the fields it has. A group that does not exist reads as empty / 0;
+  // Fields most statements never fill live in groups allocated on first use, so that a large bank
+  // statement holds only the fields it has. A group that does not exist reads as empty / 0;
   // setting an empty text or a zero on it leaves it absent.
   struct TDetails {
     std::u16string RawClass, ParentClass, IIFType, RawTag, NameType, Reference2, Address, Reimbursed, Entry,
@@ -274,6 +277,8 @@ private:
     std::vector<std::unique_ptr<TParsedTransaction>> OwnedParts; // in Split, or dropped from it
     std::deque<TSplitPart> CompactParts;                          // the parts after those in Split
   };
+  // EnhanceMemo on the memo given (nullptr: the memo as it stands), which becomes the memo.
+  void enhance(const std::u16string_view* newMemo);
   // Turns the compact parts into part transactions at the end of Split.
   void makeSplitParts() const;
   bool hasCompactParts() const { return FDetails && !FDetails->CompactParts.empty(); }
@@ -281,6 +286,11 @@ private:
     std::u16string InvestmentAction, RawInvestmentAction, SecurityName, SecurityID, Ticker, SecurityType,
         OptionSellType, OptionBuyType;
     double Price = 0, Quantity = 0, Commission = 0, AmountTransferred = 0, Fees = 0, Markup = 0;
+  };
+  // The texts of a register entry as QIF writes them; OFX statements have none of them but for the
+  // check numbers of checks.
+  struct TEntryTexts {
+    std::u16string RawDate, RawCategory, Cleared, CheckNum;
   };
   static const std::u16string& emptyText();
   template <class V>
@@ -332,14 +342,11 @@ private:
   bool FHasAmount = false;
   bool FMappedIsPayee = false; // MappedPayee reads Payee (SetPayee set both) instead of its own text
   bool FKeptByAccount = false; // owned by the account that lists it
-  std::u16string FRawDate;
-  std::u16string FRawCategory;
   std::u16string FMemo;
   std::u16string FPayee;
   std::u16string FReference;
-  std::u16string FCheckNum;
   std::u16string FTransType;
-  std::u16string FCleared;
+  std::unique_ptr<TEntryTexts> FEntry;
   std::unique_ptr<TDetails> FDetails;
   std::unique_ptr<TInvestment> FInvestment;
 };

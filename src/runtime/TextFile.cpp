@@ -15,6 +15,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -117,12 +118,7 @@ TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage) {
 
 namespace {
 
-// The position of the first c in text[from, to); to when there is none. The C library's search over
-// bytes is the fastest there is.
-size_t findUnit(std::string_view text, char c, size_t from, size_t to) {
-  const void* p = std::memchr(text.data() + from, c, to - from);
-  return p ? static_cast<size_t>(static_cast<const char*>(p) - text.data()) : to;
-}
+// The position of the first c in text[from, to); to when there is none.
 size_t findUnit(std::u16string_view text, char16_t c, size_t from, size_t to) {
   return static_cast<size_t>(std::find(text.data() + from, text.data() + to, c) - text.data());
 }
@@ -159,6 +155,39 @@ unsigned breaksOfBlock(std::string_view text, size_t i) {
       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
 }
 #endif
+
+// Whether text is plain ASCII (no byte from 0x80 on) and, when it is, the number of its line breaks
+// (CR LF, LF or a lone CR), in one pass sixteen bytes at a time: each break ends at one byte, an LF or a
+// CR that no LF follows. There is at most one more line.
+bool countAsciiBreaks(std::string_view text, size_t& breaks) {
+  const size_t n = text.size();
+  size_t count = 0, i = 0;
+#if defined(__SSE2__)
+  // Sixteen byte counters, each taking one (subtracting the all-ones of a match) per block, are added
+  // up before any can pass 255. A block is looked at with the byte after it, so it stops one short.
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  while (i + 17 <= n) {
+    __m128i counters = zero, bytes = zero;
+    for (int blocks = 0; blocks < 255 && i + 17 <= n; ++blocks, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+      const __m128i ends =
+          _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(v, cr)));
+      counters = _mm_sub_epi8(counters, ends);
+      bytes = _mm_or_si128(bytes, v);
+    }
+    if (_mm_movemask_epi8(bytes) != 0) return false; // a byte with its top bit set
+    const __m128i sums = _mm_sad_epu8(counters, zero); // two sums of eight counters
+    count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    count += text[i] == '\n' || (text[i] == '\r' && (i + 1 == n || text[i + 1] != '\n'));
+  }
+  breaks = count;
+  return true;
+}
 
 // forEachLine over bytes, finding the breaks sixteen bytes at a time: lines of statements are short,
 // and a search per break costs more than the line.
@@ -212,6 +241,19 @@ void widenAsciiInPlace(char16_t* text, size_t room, size_t count) {
   WidenAscii(reinterpret_cast<const char*>(text) + room, count, text);
 }
 
+// Makes the whole pages of [data, data + size), which are about to be written from end to end, present
+// in one call instead of a fault each. Only worth it for large buffers; a kernel without the call just
+// leaves the pages to their faults.
+void makePresent(void* data, size_t size) {
+  if (size < (256 << 10)) return;
+  const uintptr_t page = 4096;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+#if defined(MADV_POPULATE_WRITE)
+  if (from < to) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
+}
+
 } // namespace
 
 TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCodePage) {
@@ -222,6 +264,7 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
   const size_t size = readWholeFile(path, [&](size_t n) {
     r.Text.resize(n); // not cleared: read over at once
     room = n;
+    makePresent(reinterpret_cast<char*>(r.Text.data()) + room, n);
     return reinterpret_cast<char*>(r.Text.data()) + room;
   });
   if (size == 0) { // no text and no lines; nor a buffer to search
@@ -233,12 +276,18 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
   const std::string_view bytes(reinterpret_cast<const char*>(r.Text.data()) + room, size);
   // Plain ASCII (no byte-order mark can be) is valid UTF-8 whose units are its bytes: the text is the
   // bytes widened, and the breaks are found in the bytes, half the data, at the same positions.
-  if (IsAsciiText(bytes)) {
+  if (size_t breaks = 0; countAsciiBreaks(bytes, breaks)) {
     r.Encoding = TTextEncoding::Utf8;
-    r.Lines.FSpans.reserve(countBreaks(bytes) + 1);
+    // Room for the lines (one more than the breaks: a final break ends no line), written in place and
+    // cut to the number found.
+    r.Lines.FSpans.resize(breaks + 1);
+    TLines::TSpan* const spans = r.Lines.FSpans.data();
+    size_t count = 0;
     forEachLineOfBytes(bytes, [&](size_t start, size_t end) {
-      r.Lines.FSpans.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)});
+      spans[count++] = {static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)};
     });
+    r.Lines.FSpans.resize(count);
+    makePresent(r.Text.data(), std::min(room, size * sizeof(char16_t))); // the part the bytes did not fill
     widenAsciiInPlace(r.Text.data(), room, size);
     r.Text.resize(size);
     r.Lines.FBase = r.Text.data();

@@ -58,6 +58,26 @@ TDecodedText DecodeText(std::string_view bytes, const char* fallbackCodePage);
 // make an empty last line.
 std::vector<std::u16string> SplitLines(std::u16string_view text);
 
+// An allocator whose new elements are left unset: for a buffer that is written over at once.
+template <class T>
+struct TUnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TUnsetAllocator<U>;
+  };
+  TUnsetAllocator() = default;
+  template <class U>
+  TUnsetAllocator(const TUnsetAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... TArgs>
+  void construct(U* p, TArgs&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<TArgs>(args)...);
+  }
+};
+
 // The lines of a text, held as offsets into it (8 bytes a line); each line is a view made when asked
 // for. The text is a buffer of its TLineList.
 struct TLineList;
@@ -114,27 +134,7 @@ private:
     uint32_t Start, Length; // a text is at most MaxTextFileSize units
   };
   const char16_t* FBase = nullptr; // the start of the list's text buffer
-  std::vector<TSpan> FSpans;
-};
-
-// An allocator whose new elements are left unset: for a buffer that is written over at once.
-template <class T>
-struct TUnsetAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = TUnsetAllocator<U>;
-  };
-  TUnsetAllocator() = default;
-  template <class U>
-  TUnsetAllocator(const TUnsetAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... TArgs>
-  void construct(U* p, TArgs&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<TArgs>(args)...);
-  }
+  std::vector<TSpan, TUnsetAllocator<TSpan>> FSpans; // sized before the lines are found, then written
 };
 
 // A file's decoded text in one buffer with its lines as offsets into it: far less memory than one

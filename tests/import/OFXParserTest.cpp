@@ -105,6 +105,29 @@ TEST(OFXTagScannerTest, CutsLinesIntoTagsAndValues) {
   }
 }
 
+// Tags and values of every length up to a few times the width of a fast search, on one line and one
+// pair a line (with a ">" inside some values), so that every "<" and ">" falls on every position.
+TEST(OFXTagScannerTest, TagsAndValuesOfEveryLengthAndPlace) {
+  std::string oneLine = "<OFX>", perLine = "<OFX>\n";
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (size_t t = 1; t <= 12; ++t)
+    for (size_t v = 0; v <= 19; ++v) {
+      const std::string tag = "<" + std::string(t, static_cast<char>('A' + t)) + ">";
+      std::string value(v, static_cast<char>('a' + v));
+      if (v % 3 == 2) value[v / 2] = '>';
+      oneLine += tag + value;
+      perLine += tag + value + "\n";
+      expected.emplace_back(tag, value);
+    }
+  for (const std::string& text : {oneLine, perLine}) {
+    const runtime::TLineList lines = Lines(text);
+    TOFXTagScanner scanner(lines.Lines);
+    std::vector<std::pair<std::string, std::string>> got;
+    while (scanner.Next()) got.emplace_back(U8(scanner.Tag()), U8(scanner.Value()));
+    EXPECT_EQ(got, expected) << text;
+  }
+}
+
 TEST(OFXTagScannerTest, LongLinesAndLongValuesStayLinear) {
   // One 10 MB line of repeated records, and a 10 MB value without any further tag.
   std::u16string big = u"<OFX>";
@@ -133,6 +156,12 @@ TEST(OFXParserTextTest, ConvertSpecialCharactersDecodesEveryReference) {
       {u"&nbsp; &#; &#x; &#12a; &#0; &#xD800; &#x110000; &#99999999999;",
        u"&nbsp; &#; &#x; &#12a; &#0; &#xD800; &#x110000; &#99999999999;"},
       {u"&amp", u"&amp"},
+      // A reference found past the first few units, and long texts without one.
+      {u"ABCDEFG&amp;", u"ABCDEFG&"},
+      {u"ABCDEFGH&amp;", u"ABCDEFGH&"},
+      {u"ABCDEFGHIJKLMNOPQRSTUVW&amp;X", u"ABCDEFGHIJKLMNOPQRSTUVW&X"},
+      {u"ABCDEFGHIJKLMNOPQRSTUVWX", u"ABCDEFGHIJKLMNOPQRSTUVWX"},
+      {u"ABCDEFG\u0126\uFF06", u"ABCDEFG\u0126\uFF06"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(ConvertSpecialCharacters(in), out) << U8(in);
 }
@@ -275,6 +304,27 @@ TEST_F(OFXParserTest, TagNamesInAnyCaseAndNearMisses) {
   ASSERT_NE(t.Account(), nullptr);
   EXPECT_EQ(t.Account()->Currency, u"EUR");
   EXPECT_EQ(t.Account()->IntuBID, u"77");
+}
+
+// Payees and memos take their final form as their record is read: references decoded, bank phrases
+// given way to or joined, blank runs collapsed.
+TEST_F(OFXParserTest, PayeesAndMemosAreDecodedAndEnhanced) {
+  ASSERT_EQ(Parse(R"(<OFX><STMTRS>
+<STMTTRN><TRNAMT>1<NAME>ACME &amp; CO<MEMO>POS PURCHASE &lt;12&gt;  X</STMTTRN>
+<STMTTRN><TRNAMT>2<NAME>POS PURCHASE<MEMO>CAF&#233;  BAR</STMTTRN>
+<STMTTRN><TRNAMT>3<NAME>SHOP<MEMO>PLAIN  NOTE</STMTTRN>
+<STMTTRN><TRNAMT>4<MEMO>BILL PAYMENT</STMTTRN>
+<STMTTRN><TRNAMT>5<NAME>BILL PAYMENT 7</STMTTRN>
+</STMTRS></OFX>)"),
+            5);
+  const std::pair<std::u16string, std::u16string> expected[] = {
+      {u"ACME & CO", u"ACME & CO POS PURCHASE <12> X"}, {u"CAF\u00E9 BAR", u"CAF\u00E9 BAR"},
+      {u"SHOP", u"PLAIN NOTE"},                          {u"", u" BILL PAYMENT"},
+      {u"BILL PAYMENT 7", u""}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(T(i).Payee(), expected[i].first) << i;
+    EXPECT_EQ(T(i).Memo(), expected[i].second) << i;
+  }
 }
 
 TEST_F(OFXParserTest, TextsOfOneRecordDoNotPassToTheNext) {

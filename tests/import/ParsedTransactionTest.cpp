@@ -317,7 +317,37 @@ TEST(ParsedTransaction, EnhanceMemo) {
     EXPECT_EQ(t.Memo(), c.wantMemo);
     EXPECT_EQ(t.MappedPayee(), c.payee); // the payee as the file gave it
     EXPECT_FALSE(t.isTouched());
+    // Setting the memo and enhancing in one step gives the same, the memo set as SetMemo sets it.
+    TParsedTransaction u;
+    u.SetPayee(c.payee);
+    u.SetNotTouched();
+    u.SetMemoAndEnhance(c.memo);
+    EXPECT_EQ(u.Payee(), c.wantPayee);
+    EXPECT_EQ(u.Memo(), c.wantMemo);
+    EXPECT_EQ(u.MappedPayee(), c.payee);
+    EXPECT_TRUE(u.HasMemo());
+    EXPECT_TRUE(u.isTouched());
   }
+}
+
+// Every run of blanks in a payee or memo becomes one blank, wherever the runs stand: every text of up to
+// ten units made of blanks and letters.
+TEST(ParsedTransaction, EnhanceMemoCollapsesEveryRunOfBlanks) {
+  const auto collapsed = [](std::u16string text) {
+    for (size_t at; (at = text.find(u"  ")) != std::u16string::npos;) text.erase(at, 1);
+    return text;
+  };
+  for (size_t length = 0; length <= 10; ++length)
+    for (unsigned bits = 0; bits < (1u << length); ++bits) {
+      std::u16string text;
+      for (size_t i = 0; i < length; ++i) text += (bits >> i & 1) ? u' ' : u'x';
+      TParsedTransaction t;
+      t.SetPayee(u"ACME " + text);
+      t.SetMemo(text);
+      t.EnhanceMemo();
+      EXPECT_EQ(t.Memo(), collapsed(text)) << bits << " of " << length;
+      EXPECT_EQ(t.Payee(), collapsed(u"ACME " + text)) << bits << " of " << length;
+    }
 }
 
 // Every stored text and number keeps its own value, whether set on a new transaction or after others.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -227,6 +228,48 @@ TEST(StatementDumpTest, SplitPartsFollowTheirParentWithTheirOwnAmounts) {
   fs::remove_all(dir);
 }
 
+// The tool writes through a 64 KB buffer: texts that just fit it, just miss it or are far larger,
+// plain or needing escapes, come out whole and in order.
+TEST(StatementDumpTest, TextsAroundTheOutputBufferSizeComeOutWhole) {
+  const std::string dump = morvaine::test::ToolsDir() + "/statement-dump";
+  const fs::path dir = fs::path(::testing::TempDir()) / ("statement-dump-large-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "l.ofx", out = dir / "out";
+  const size_t buffer = 64 * 1024;
+  // name, and the name as the tool writes it
+  std::vector<std::pair<std::string, std::string>> names;
+  for (size_t n : {buffer - 3, buffer - 2, buffer - 1, buffer, buffer + 1, 3 * buffer + 7})
+    names.push_back({std::string(n, 'n'), std::string(n, 'n')});
+  for (size_t n : {buffer - 2, buffer + 5}) {
+    std::string name(n, 'q');
+    name[n / 2] = '\\';
+    std::string written = name;
+    written.insert(n / 2, "\\");
+    names.push_back({name, written});
+  }
+  {
+    std::ofstream ofx(file);
+    ofx << "<OFX>\n<STMTRS>\n<ACCTID>9\n";
+    for (const auto& name : names)
+      ofx << "<STMTTRN>\n<DTPOSTED>20240315\n<TRNAMT>-1.25\n<NAME>" << name.first << "\n</STMTTRN>\n";
+    ofx << "</STMTRS>\n</OFX>\n";
+  }
+  ASSERT_EQ(Shell(Quote(dump) + " " + Quote(file.string()) + " >" + Quote(out.string())), 0);
+  std::vector<std::string> lines;
+  std::istringstream in(ReadAll(out));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), names.size() + 1);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& line = lines[i + 1];
+    EXPECT_NE(line.find(",\"row\":" + std::to_string(i + 1) + ",\"date\":\"2024-03-15\",\"amount\":-1.25,"),
+              std::string::npos)
+        << i;
+    EXPECT_NE(line.find(",\"payee\":\"" + names[i].second + "\",\"memo\":\"\",\"checkNum\":\"\","), std::string::npos)
+        << i;
+    EXPECT_TRUE(line.ends_with(",\"quantity\":0,\"price\":0}")) << i;
+  }
+  fs::remove_all(dir);
+}
 TEST_F(StatementInteropTest, EveryCorpusFileLoads) {
   for (const char* folder : {"ofx", "qif"})
     for (const std::string& file : Files(folder)) {

@@ -93,6 +93,20 @@ std::vector<std::string> LineFileCases() {
   // ASCII files of every length over a few blocks: the text is widened where the bytes were read.
   const std::string ascii = "<OFX>\r\n<NAME>A & B\nline three\rfour, and a little more text to widen";
   for (size_t n = 1; n <= ascii.size(); ++n) all.push_back(ascii.substr(0, n));
+  // Far more breaks than a byte can count, in runs longer than thousands of bytes: the lines are
+  // counted before they are found.
+  std::string many;
+  for (int k = 0; k < 9000; ++k) many += k % 4 == 0 ? "a\r\n" : k % 4 == 1 ? "\n" : k % 4 == 2 ? "\r" : "\r\n";
+  all.push_back(many + std::string(5000, '\n') + std::string(5000, '\r') + "end");
+  // A long ASCII text but for one character, valid UTF-8 or not, anywhere from its first bytes to its
+  // last: the file is decoded, not widened.
+  std::string longText;
+  while (longText.size() < 5000) longText += "<NAME>line of text\r\n";
+  for (size_t at : {size_t(0), size_t(15), size_t(16), size_t(17), size_t(4079), size_t(4080), size_t(4097),
+                    longText.size() - 17, longText.size() - 2}) {
+    all.push_back(longText.substr(0, at) + "\xC3\xA9" + longText.substr(at));
+    all.push_back(longText.substr(0, at) + "\xE9" + longText.substr(at));
+  }
   return all;
 }
 

@@ -36,20 +36,23 @@ namespace {
 
 using morvaine::test::AppendJsonString;
 
-// The output, written to stdout in large pieces. Lines are built in place: texts that are plain
-// printable ASCII (the usual case) are copied unit by unit, anything else takes the general JSON path.
+// The output, written to stdout in large pieces through one fixed buffer (static, so that nothing is
+// allocated for it nor released at exit). Lines are built in place: texts that are plain printable
+// ASCII (the usual case) are copied unit by unit, anything else takes the general JSON path.
 class TOutput {
 public:
   ~TOutput() { Flush(); }
 
   // Inlined, so that the copy of a literal is one of known length.
   [[gnu::always_inline]] void Put(std::string_view text) {
+    if (text.size() > BufferSize) return putLarge(text);
     std::memcpy(room(text.size()), text.data(), text.size());
     FUsed += text.size();
   }
 
   void PutText(std::u16string_view value) {
     const size_t n = value.size();
+    if (n + 2 > BufferSize) return putGeneralText(value);
     char* p = room(n + 2);
     *p++ = '"';
     size_t i = 0;
@@ -79,33 +82,35 @@ public:
     if (v == 0) return Put("0");
     char* p = room(32); // the longest shortest form of a double has 24 characters
     if (putCents(v, p)) return;
-    FUsed = static_cast<size_t>(std::to_chars(p, p + 32, v).ptr - FBuffer.data());
+    FUsed = static_cast<size_t>(std::to_chars(p, p + 32, v).ptr - FBuffer);
   }
 
   void PutInt(int value) {
     char* p = room(16);
-    FUsed = static_cast<size_t>(std::to_chars(p, p + 16, value).ptr - FBuffer.data());
+    FUsed = static_cast<size_t>(std::to_chars(p, p + 16, value).ptr - FBuffer);
   }
 
-  void EndLine() {
-    Put("\n");
-    if (FUsed >= FlushAt) Flush();
-  }
+  void EndLine() { Put("\n"); }
 
   void Flush() {
-    if (FUsed) std::fwrite(FBuffer.data(), 1, FUsed, stdout);
+    if (FUsed) std::fwrite(FBuffer, 1, FUsed, stdout);
     FUsed = 0;
   }
 
 private:
-  static constexpr size_t FlushAt = 64 * 1024;
+  static constexpr size_t BufferSize = 64 * 1024;
 
-  // Room for n more bytes at the end of the output.
+  // Room for n more bytes (at most BufferSize) at the end of the output: what the buffer holds is
+  // written out first when they do not fit.
   char* room(size_t n) {
-    if (FUsed + n > FBuffer.size()) grow(n);
-    return FBuffer.data() + FUsed;
+    if (FUsed + n > BufferSize) Flush();
+    return FBuffer + FUsed;
   }
-  [[gnu::noinline]] void grow(size_t n) { FBuffer.resize(std::max(FBuffer.size() * 2, FUsed + n + FlushAt)); }
+  // A piece larger than the buffer goes out as it stands, after what the buffer holds.
+  [[gnu::noinline]] void putLarge(std::string_view text) {
+    Flush();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  }
 
   // A whole number of cents, the usual amount, written at p without the general conversion. Its
   // digits with at most two decimals read back as v, and no text with fewer digits does (any other
@@ -135,7 +140,7 @@ private:
     Put(FGeneral);
   }
 
-  std::string FBuffer; // FUsed bytes of it written so far
+  char FBuffer[BufferSize]; // FUsed bytes of it written so far
   size_t FUsed = 0;
   std::string FGeneral;
 };
@@ -193,13 +198,14 @@ void PrintAccount(const std::string& file, const TParsedAccount& a) {
   EndLine();
 }
 
-// accountId: the transaction's account id as a JSON string.
-void PrintTransaction(const std::string& file, const std::string& accountId, const TParsedTransaction& t) {
-  Put("{\"kind\":\"transaction\",\"file\":");
-  Put(file);
-  Put(",\"accountId\":");
-  Put(accountId);
-  Put(",\"row\":");
+// The start of a transaction's line, up to its row: the same for every transaction of one account.
+std::string TransactionLineStart(const std::string& file, const std::string& accountId) {
+  return "{\"kind\":\"transaction\",\"file\":" + file + ",\"accountId\":" + accountId + ",\"row\":";
+}
+
+// lineStart: as TransactionLineStart gives it for the transaction's file and account.
+void PrintTransaction(const std::string& lineStart, const TParsedTransaction& t) {
+  Put(lineStart);
   PutInt(t.Row());
   Put(",\"date\":");
   PutDate(t.Date());
@@ -213,9 +219,7 @@ void PrintTransaction(const std::string& file, const std::string& accountId, con
   PutText(",\"securityId\":", t.SecurityID());
   PutNumber(",\"quantity\":", t.Quantity());
   PutNumber(",\"price\":", t.Price());
-  if (t.SplitPart()) Put(",\"splitPart\":true");
-  Put("}");
-  EndLine();
+  Put(t.SplitPart() ? std::string_view(",\"splitPart\":true}\n") : std::string_view("}\n"));
 }
 
 } // namespace
@@ -243,23 +247,25 @@ int main(int argc, char** argv) {
           },
           nullptr, nullptr, [] {}, u"", dates);
       std::set<const TParsedAccount*> shown;
-      // The account id of the transaction printed last, as JSON: nothing changes the accounts while
-      // their file is printed.
-      const TParsedAccount* idAccount = nullptr;
-      std::string id = JsonString(u"");
-      const auto accountId = [&](const TParsedTransaction& t) -> const std::string& {
-        if (t.Account() != idAccount) {
-          idAccount = t.Account();
-          id = JsonString(t.AccountID());
+      // The line start of the transaction printed last, with its account id: nothing changes the
+      // accounts while their file is printed.
+      const TParsedAccount* lineAccount = nullptr;
+      std::string lineStart = TransactionLineStart(file, JsonString(u""));
+      const auto lineStartOf = [&](const TParsedTransaction& t) -> const std::string& {
+        if (t.Account() != lineAccount) {
+          lineAccount = t.Account();
+          lineStart = TransactionLineStart(file, JsonString(t.AccountID()));
         }
-        return id;
+        return lineStart;
       };
+      // Each transaction (with the parts it owns) is released once written, while it is at hand.
       for (size_t k = first; k < transactions.size(); ++k) {
         const TParsedTransaction& t = *transactions[k];
         if (const TParsedAccount* a = t.Account(); a && shown.insert(a).second) PrintAccount(file, *a);
-        PrintTransaction(file, accountId(t), t);
+        PrintTransaction(lineStartOf(t), t);
         for (const TParsedTransaction* part : t.Split())
-          if (part) PrintTransaction(file, accountId(*part), *part);
+          if (part) PrintTransaction(lineStartOf(*part), *part);
+        transactions[k].reset();
       }
     } catch (const runtime::EFileError& e) {
       Out.Flush();
