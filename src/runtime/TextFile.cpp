@@ -15,7 +15,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -241,19 +240,6 @@ void widenAsciiInPlace(char16_t* text, size_t room, size_t count) {
   WidenAscii(reinterpret_cast<const char*>(text) + room, count, text);
 }
 
-// Makes the whole pages of [data, data + size), which are about to be written from end to end, present
-// in one call instead of a fault each. Only worth it for large buffers; a kernel without the call just
-// leaves the pages to their faults.
-void makePresent(void* data, size_t size) {
-  if (size < (256 << 10)) return;
-  const uintptr_t page = 4096;
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
-#if defined(MADV_POPULATE_WRITE)
-  if (from < to) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#endif
-}
-
 } // namespace
 
 TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCodePage) {
@@ -264,7 +250,6 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
   const size_t size = readWholeFile(path, [&](size_t n) {
     r.Text.resize(n); // not cleared: read over at once
     room = n;
-    makePresent(reinterpret_cast<char*>(r.Text.data()) + room, n);
     return reinterpret_cast<char*>(r.Text.data()) + room;
   });
   if (size == 0) { // no text and no lines; nor a buffer to search
@@ -287,7 +272,6 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
       spans[count++] = {static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)};
     });
     r.Lines.FSpans.resize(count);
-    makePresent(r.Text.data(), std::min(room, size * sizeof(char16_t))); // the part the bytes did not fill
     widenAsciiInPlace(r.Text.data(), room, size);
     r.Text.resize(size);
     r.Lines.FBase = r.Text.data();
