@@ -432,6 +432,22 @@ void TCellList::AddLoadedCells(int32_t row, std::span<const TCell> cells) {
   }
 }
 
+void TCellList::AddLoadedRun(int32_t row, std::span<const TCell> cells) {
+  if (cells.empty()) return;
+  try {
+    int32_t lastCol = 0;
+    for (const TCell& cell : cells) lastCol = std::max(lastCol, cell.Get_Col());
+    CheckRowCol(row, lastCol);
+    TCellAndRowRecordList& list = LoadingRow(row);
+    if (list.AppendValues(cells)) return;
+    for (; !cells.empty(); cells = cells.subspan(1))
+      if (!list.AppendValue(cells.front())) AddLoadedCell(list, cells.front(), true);
+  } catch (...) {
+    for (const TCell& cell : cells) cell.FreeRec();
+    throw;
+  }
+}
+
 void TCellList::MergeFromPxlCells(TCellList& source) {
   const int32_t sourceCount = source.FCount;
   const int32_t base = FCount;

@@ -78,6 +78,11 @@ public:
     if (position < FStart || position + count > FEnd) Fill(position, count);
     return position >= FStart && position + count <= FEnd ? FBytes.data() + (position - FStart) : nullptr;
   }
+  std::span<const uint8_t> PeekAhead(int64_t count) override {
+    const uint8_t* bytes = Peek(count);
+    if (!bytes) return {};
+    return {bytes, static_cast<size_t>(FEnd - FFile.ReadPosition())};
+  }
   void Skip(int64_t count) override { FFile.MoveReadPosition(FFile.ReadPosition() + count); }
 
 private:
@@ -254,7 +259,7 @@ int32_t TXlsRecordLoader::ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body,
 }
 
 void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
-  if (!inGlobals && rcx && LoadCellsInPlace(*rcx)) return;
+  if (!inGlobals && rcx && LoadCellsInPlace()) return;
   struct TPlacing {
     bool& Flag;
     const bool Was;
@@ -268,36 +273,51 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
   PlaceRecord(rcx, inGlobals, id, body, chain);
 }
 
-bool TXlsRecordLoader::LoadCellsInPlace(TRCX& rcx) {
-  if (FEncryption->Engine || !Dispatcher().TakesCellsInPlace()) return false;
-  // Cell records mostly follow one another: they are placed in one go, up to the first record
-  // that takes the general path.
+bool TXlsRecordLoader::LoadCellsInPlace() {
+  if (FEncryption->Engine || !Dispatcher().TakesCellsInPlace(FXFMap)) return false;
+  // Cell and ROW records mostly follow one another: they are placed in one go, up to the first
+  // record that takes the general path, straight from the stream's bytes in memory. The stream
+  // moves over the records placed when the run ends, also when placing one fails.
+  struct TTaken {
+    TRecordStream& Stream;
+    int64_t Count = 0;
+    ~TTaken() { Stream.Skip(Count); }
+  } taken{FDataStream};
+  std::span<const uint8_t> ahead;
   bool placed = false;
-  for (;;) {
-    const int32_t id = RecordHeader.Id;
-    const int64_t size = RecordHeader.Size;
-    if (!RecordDispatcher::IsSheetCellId(id) || size > MaxRecordSize) return placed;
-    const uint8_t* bytes = FDataStream.Peek(size + 4);
-    if (!bytes) return placed;
-    const uint16_t nextId = Word(bytes + size);
-    // A continuation is chained to the record by the general path.
-    if (IsContinueId(nextId)) return placed;
-    FDataStream.Skip(size + 4);
-    RecordHeader.Id = nextId;
-    RecordHeader.Size = Word(bytes + size + 2);
-    const std::span<const uint8_t> body(bytes, static_cast<size_t>(size));
-    rcx.Row = size > 2 ? Word(bytes) : 0;
-    rcx.Col = 0;
-    rcx.XF = 0;
-    try {
-      if (HasCellPosition(id)) LoadRCX(&rcx, body);
-      Dispatcher().LoadSheetCell(id, rcx, body);
-    } catch (const ERangeError&) {
-      XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  try {
+    for (;;) {
+      const int32_t id = RecordHeader.Id;
+      const size_t size = RecordHeader.Size;
+      if (!RecordDispatcher::IsInPlaceId(id) || size > static_cast<size_t>(MaxRecordSize)) break;
+      // The body and the next header.
+      if (ahead.size() < size + 4) {
+        FDataStream.Skip(taken.Count);
+        taken.Count = 0;
+        ahead = FDataStream.PeekAhead(static_cast<int64_t>(size) + 4);
+        if (ahead.size() < size + 4) break;
+      }
+      const uint8_t* bytes = ahead.data();
+      const uint16_t nextId = Word(bytes + size);
+      // A continuation is chained to the record by the general path.
+      if (IsContinueId(nextId)) break;
+      ahead = ahead.subspan(size + 4);
+      taken.Count += static_cast<int64_t>(size) + 4;
+      RecordHeader.Id = nextId;
+      RecordHeader.Size = Word(bytes + size + 2);
+      Dispatcher().PlaceInPlace(id, std::span<const uint8_t>(bytes, size));
+      Dispatcher().SetLastId(id);
+      placed = true;
     }
-    Dispatcher().SetLastId(id);
-    placed = true;
+    Dispatcher().FlushPlacedCells();
+  } catch (const ERangeError&) {
+    Dispatcher().FlushPlacedCellsAfterFailure();
+    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  } catch (...) {
+    Dispatcher().FlushPlacedCellsAfterFailure();
+    throw;
   }
+  return placed;
 }
 
 void TXlsRecordLoader::PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::vector<uint8_t>& body,
