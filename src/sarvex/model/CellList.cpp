@@ -391,6 +391,16 @@ void TCellList::AddLoadedCell(TCellAndRowRecordList& list, TCell cell, bool chec
 
 void TCellList::AddRowRecord(int32_t row, std::unique_ptr<TRowRecord> rowRecord) {
   CheckRowCol(row, 0);
+  // A file's rows mostly come in rising order: a row after the last one stored is appended
+  // without a search, with room for as many cells as the row right before it holds.
+  if (FRows.empty() || FRows.back().first < row) {
+    const int32_t capacity = !FRows.empty() && FRows.back().first == row - 1 ? FRows.back().second->Count() : 0;
+    std::unique_ptr<TBaseRowColRecordList> created = CreateRecord(capacity);
+    static_cast<TCellAndRowRecordList&>(*created).RowRecord = std::move(rowRecord);
+    FRows.emplace_back(row, std::move(created));
+    FCount = std::max(FCount, row + 1);
+    return;
+  }
   auto& list = RowList(row);
   if (!list.RowRecord) list.RowRecord = std::move(rowRecord);
   // A second ROW record of the same row is dropped; the first one stays.
