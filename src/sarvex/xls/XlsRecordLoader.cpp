@@ -26,6 +26,7 @@ namespace sarvex {
 namespace {
 
 constexpr std::array<uint16_t, 6> ContinueIds = {0x003C, 0x043C, 0x0812, 0x0875, 0x087F, 0x089F};
+static_assert(ContinueIds.size() == 6, "IsContinueId names every id of the list");
 constexpr int32_t Id_BOUNDSHEET = 0x0085;
 constexpr int32_t Id_INTERFACEHDR = 0x00E1;
 
@@ -145,9 +146,14 @@ TXlsRecordLoader::TXlsRecordLoader(TRecordStream& dataStream, IBiff8XFMap* xfMap
 TXlsRecordLoader::~TXlsRecordLoader() = default;
 
 bool TXlsRecordLoader::IsContinueId(int32_t id) {
-  for (uint16_t c : ContinueIds)
-    if (c == id) return true;
-  return false;
+  // Asked of the record after every record: a switch rather than a search of the list.
+  switch (id) {
+  case ContinueIds[0]: case ContinueIds[1]: case ContinueIds[2]: case ContinueIds[3]: case ContinueIds[4]:
+  case ContinueIds[5]:
+    return true;
+  default:
+    return false;
+  }
 }
 
 bool TXlsRecordLoader::Get_Eof() { return FDataStream.NextEof(3); }
