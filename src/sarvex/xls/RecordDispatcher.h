@@ -24,6 +24,7 @@ class TXFCRCRecord;
 class TCustomView;
 class TRCX;
 class IBiff8XFMap;
+class TSST;
 class TContinueRecord;
 class IChartSheet;
 class THLinkRecord;
@@ -134,6 +135,9 @@ public:
   // or a ROW record comes, or at FlushPlacedCells; a record that is not plainly well formed goes
   // through LoadSheetCell once the cells before it are stored, and is checked there.
   void PlaceInPlace(int32_t id, std::span<const uint8_t> body);
+  // A ROW record, or a cell record PlaceInPlace does not take as plainly well formed: placed
+  // alone once the cells gathered are stored.
+  void PlaceAlone(int32_t id, int32_t row, std::span<const uint8_t> body);
   // Stores the cells gathered; done before any record is placed another way.
   void FlushPlacedCells();
   // The same when placing failed: the cells gathered before the failure are stored as they
@@ -177,6 +181,8 @@ private:
   };
   std::array<TXFSlot, 64> FXFSlots{};
   const IBiff8XFMap* FXFSlotsMap = nullptr;
+  // The string table LABELSST records of the run refer to.
+  TSST* FPlacedSST = nullptr;
   int32_t PlacedXF(int32_t biff8XF) {
     if (!FXFSlotsMap) return biff8XF;
     const TXFSlot& slot = FXFSlots[static_cast<size_t>(biff8XF) % FXFSlots.size()];

@@ -164,6 +164,8 @@ bool RecordDispatcher::TakesCellsInPlace(const IBiff8XFMap* xfMap) {
   // The formats are looked up afresh in every run.
   FXFSlots.fill({});
   FXFSlotsMap = xfMap;
+  // The loader's string table: the workbook's own, or a separate one in virtual mode.
+  FPlacedSST = FLoader.SST ? FLoader.SST : FGlobals->SST.get();
   return true;
 }
 
@@ -183,7 +185,7 @@ void RecordDispatcher::PlaceInPlace(int32_t id, std::span<const uint8_t> body) {
            (static_cast<uint32_t>(bytes[pos + 2]) << 16) | (static_cast<uint32_t>(bytes[pos + 3]) << 24);
   };
   const int32_t row = size > 2 ? word(0) : 0;
-  if (row != FPlacedRow || id == 0x0208) {
+  if (row != FPlacedRow) {
     FlushPlacedCells();
     FPlacedRow = row;
   }
@@ -194,11 +196,9 @@ void RecordDispatcher::PlaceInPlace(int32_t id, std::span<const uint8_t> body) {
   if (FPlacedCount + Biff8Utils::MaxCol + 1 > FPlaced.size()) FlushPlacedCells();
   switch (id) {
   case 0x00FD: {
-    // The loader's string table: the workbook's own, or a separate one in virtual mode.
-    TSST* sst = FLoader.SST ? FLoader.SST : FGlobals->SST.get();
-    if (size < 10 || !cellInGrid || !sst) break;
+    if (size < 10 || !cellInGrid || !FPlacedSST) break;
     const int32_t xf = PlacedXF(word(4));
-    AddPlaced(TCell::Create(col, xf, sst->AttachToSST(static_cast<int32_t>(cardinal(6)))));
+    AddPlaced(TCell::Create(col, xf, FPlacedSST->AttachToSST(static_cast<int32_t>(cardinal(6)))));
     return;
   }
   case 0x027E:
@@ -235,23 +235,28 @@ void RecordDispatcher::PlaceInPlace(int32_t id, std::span<const uint8_t> body) {
     }
     return;
   }
-  case 0x0208:
-    if (size < 16) Invalid();
-    FCurrentSheet->Cells->AddRowRecord(row, TRowRecord::CreateFromBiff8(body, FGlobals->XFMap.get()));
-    return;
   default:
     break;
   }
-  // Not plainly well formed: placed alone after the cells before it, and checked there.
+  PlaceAlone(id, row, body);
+}
+
+void RecordDispatcher::PlaceAlone(int32_t id, int32_t row, std::span<const uint8_t> body) {
   FlushPlacedCells();
+  if (id == 0x0208) {
+    if (body.size() < 16) Invalid();
+    FCurrentSheet->Cells->AddRowRecord(row, TRowRecord::CreateFromBiff8(body, FGlobals->XFMap.get()));
+    return;
+  }
+  // A cell record not plainly well formed: placed alone, and checked there.
   TRCX rcx;
   rcx.Row = row;
   rcx.Col = 0;
   rcx.XF = 0;
   if (HasCellPosition(id)) {
-    if (size < 6) Invalid();
-    rcx.Col = col;
-    rcx.XF = PlacedXF(word(4));
+    if (body.size() < 6) Invalid();
+    rcx.Col = body[2] | (body[3] << 8);
+    rcx.XF = PlacedXF(body[4] | (body[5] << 8));
   }
   LoadSheetCell(id, rcx, body);
 }
