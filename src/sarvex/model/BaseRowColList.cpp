@@ -31,6 +31,18 @@ TBaseRowColRecordList::~TBaseRowColRecordList() {
 
 void TBaseRowColRecordList::RaiseIndexOutOfBounds() { IndexOutOfBounds(); }
 
+bool TBaseRowColRecordList::AppendValues(std::span<const TCell> cells) {
+  int32_t last = FList.empty() ? -1 : FList.back().Get_Col();
+  for (const TCell& cell : cells) {
+    if (cell.Get_Col() <= last) return false;
+    last = cell.Get_Col();
+  }
+  const size_t size = FList.size();
+  if (size + cells.size() > FList.capacity()) FList.reserve(std::max(size + cells.size(), 2 * size));
+  FList.insert(FList.end(), cells.begin(), cells.end());
+  return true;
+}
+
 void TBaseRowColRecordList::Grow() {
   if (FList.size() == FList.capacity()) FList.reserve(static_cast<size_t>(GetNextCapacity(Count())));
 }

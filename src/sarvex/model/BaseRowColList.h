@@ -5,6 +5,7 @@
 // sparsely: only rows that were set cost an entry.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
     FList.push_back(cell);
     return true;
   }
+  // Appends cells that are no formulas when they lie right of the last one in rising columns, as
+  // AppendValue would one by one; false, with nothing changed, when they do not.
+  bool AppendValues(std::span<const TCell> cells);
   void Insert(int32_t index, TCell cell);
   void Replace(int32_t index, TCell cell);
   void RemoveAt(int32_t index);

@@ -11,30 +11,10 @@
 
 namespace sarvex {
 
-namespace {
-uint32_t FirstWord(int32_t col, int32_t xf) {
-  return (static_cast<uint32_t>(col & 0x3FFF) << 16) | static_cast<uint32_t>(xf & 0xFFFF);
-}
-} // namespace
-
-TCell TCell::Create(int32_t col, int32_t xf, TBaseRowColRecord* record) {
-  TCell cell;
-  cell.First = FirstWord(col, xf);
-  if (record && record->CellType() == 1) {
-    cell.First |= 0x80000000u;
-    cell.SetSecond(static_cast<uint32_t>(static_cast<TRKRecord*>(record)->RK));
-    record->ReleaseRecVirt();
-  } else {
-    cell.SetSecond(reinterpret_cast<uintptr_t>(record));
-  }
-  return cell;
-}
-
-TCell TCell::Create(int32_t col, int32_t xf, int32_t rk) {
-  TCell cell;
-  cell.First = FirstWord(col, xf) | 0x80000000u;
-  cell.SetSecond(static_cast<uint32_t>(rk));
-  return cell;
+TCell TCell::FoldRK(int32_t col, int32_t xf, TBaseRowColRecord* record) {
+  const int32_t rk = static_cast<TRKRecord*>(record)->RK;
+  record->ReleaseRecVirt();
+  return Create(col, xf, rk);
 }
 
 TCell TCell::Clone(TSheetInfo* sheetInfo, int32_t newCol, int32_t newXF) const {

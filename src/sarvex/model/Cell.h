@@ -27,9 +27,26 @@ struct TCell {
   }
 
   static TCell Create() { return {}; }
-  // An RK record is folded into the entry (and freed); any other record is held.
-  static TCell Create(int32_t col, int32_t xf, TBaseRowColRecord* record);
-  static TCell Create(int32_t col, int32_t xf, int32_t rk);
+  // An RK record is folded into the entry (and freed); any other record is held. Made for every
+  // cell a file loads, so built in place rather than returned from a call.
+  static TCell Create(int32_t col, int32_t xf, TBaseRowColRecord* record) {
+    if (record && record->CellType() == 1) return FoldRK(col, xf, record);
+    TCell cell;
+    cell.First = FirstWord(col, xf);
+    cell.SetSecond(reinterpret_cast<uintptr_t>(record));
+    return cell;
+  }
+  static TCell Create(int32_t col, int32_t xf, int32_t rk) {
+    TCell cell;
+    cell.First = FirstWord(col, xf) | 0x80000000u;
+    cell.SetSecond(static_cast<uint32_t>(rk));
+    return cell;
+  }
+  // Create for an RK record: its value is folded into the entry and the record freed.
+  static TCell FoldRK(int32_t col, int32_t xf, TBaseRowColRecord* record);
+  static constexpr uint32_t FirstWord(int32_t col, int32_t xf) {
+    return (static_cast<uint32_t>(col & 0x3FFF) << 16) | static_cast<uint32_t>(xf & 0xFFFF);
+  }
   static TCell CreateBlank(int32_t col, int32_t xf) { return Create(col, xf, TBlankRecord::Shared()); }
 
   TCell Clone(TSheetInfo* sheetInfo) const { return Clone(sheetInfo, Get_Col(), Get_XF()); }

@@ -391,6 +391,16 @@ void TCellList::AddLoadedCell(TCellAndRowRecordList& list, TCell cell, bool chec
 
 void TCellList::AddRowRecord(int32_t row, std::unique_ptr<TRowRecord> rowRecord) {
   CheckRowCol(row, 0);
+  // A file's rows mostly come in rising order: a row after the last one stored is appended
+  // without a search, with room for as many cells as the row right before it holds.
+  if (FRows.empty() || FRows.back().first < row) {
+    const int32_t capacity = !FRows.empty() && FRows.back().first == row - 1 ? FRows.back().second->Count() : 0;
+    std::unique_ptr<TBaseRowColRecordList> created = CreateRecord(capacity);
+    static_cast<TCellAndRowRecordList&>(*created).RowRecord = std::move(rowRecord);
+    FRows.emplace_back(row, std::move(created));
+    FCount = std::max(FCount, row + 1);
+    return;
+  }
   auto& list = RowList(row);
   if (!list.RowRecord) list.RowRecord = std::move(rowRecord);
   // A second ROW record of the same row is dropped; the first one stays.
@@ -424,6 +434,22 @@ void TCellList::AddLoadedCells(int32_t row, std::span<const TCell> cells) {
     // The columns rise from the first cell to the last: the last one is the one to check.
     CheckRowCol(row, cells.back().Get_Col());
     TCellAndRowRecordList& list = LoadingRow(row);
+    for (; !cells.empty(); cells = cells.subspan(1))
+      if (!list.AppendValue(cells.front())) AddLoadedCell(list, cells.front(), true);
+  } catch (...) {
+    for (const TCell& cell : cells) cell.FreeRec();
+    throw;
+  }
+}
+
+void TCellList::AddLoadedRun(int32_t row, std::span<const TCell> cells) {
+  if (cells.empty()) return;
+  try {
+    int32_t lastCol = 0;
+    for (const TCell& cell : cells) lastCol = std::max(lastCol, cell.Get_Col());
+    CheckRowCol(row, lastCol);
+    TCellAndRowRecordList& list = LoadingRow(row);
+    if (list.AppendValues(cells)) return;
     for (; !cells.empty(); cells = cells.subspan(1))
       if (!list.AppendValue(cells.front())) AddLoadedCell(list, cells.front(), true);
   } catch (...) {

@@ -40,11 +40,13 @@ TRowRecord::TRowRecord(int32_t xf, bool formatted, int32_t height, bool customHe
 
 std::unique_ptr<TRowRecord> TRowRecord::CreateFromBiff8(std::span<const uint8_t> data, const IBiff8XFMap* xfMap) {
   if (data.size() < 16) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  // One per row of a sheet: its words are read straight from the checked body.
+  const auto wordAt = [&data](size_t pos) { return static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8)); };
   auto row = std::make_unique<TRowRecord>(0);
-  row->Set_Height(BitOps::GetWord(data, 6) & 0x3FFF);
-  row->Reserved = BitOps::GetWord(data, 10);
+  row->Set_Height(wordAt(6) & 0x3FFF);
+  row->Reserved = wordAt(10);
   row->Options = data[12];
-  const uint16_t word = BitOps::GetWord(data, 14);
+  const uint16_t word = wordAt(14);
   row->ThickTop = (word & 0x1000) != 0;
   row->ThickBottom = (word & 0x2000) != 0;
   row->Phonetic = (word & 0x4000) != 0;

@@ -3,6 +3,7 @@
 // state that ties consecutive records together: the sheets being read (a sheet read inside
 // another gets its own reading state), the id of the record read last, and the XF checks of the
 // workbook globals.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -22,6 +23,8 @@ class TBaseRecordLoader;
 class TXFCRCRecord;
 class TCustomView;
 class TRCX;
+class IBiff8XFMap;
+class TSST;
 class TContinueRecord;
 class IChartSheet;
 class THLinkRecord;
@@ -109,13 +112,37 @@ public:
   }
   // The cell records that go straight to the cell store: BLANK, LABELSST, NUMBER, RK, BOOLERR,
   // MULRK and MULBLANK.
-  static bool IsSheetCellId(int32_t id);
-  // Whether such a record can be placed by LoadSheetCell: there is a current sheet with cells, it
-  // is no chart sheet, and the read is not in virtual mode.
-  bool TakesCellsInPlace();
+  static constexpr bool IsSheetCellId(int32_t id) {
+    switch (id) {
+    case 0x0201: case 0x00FD: case 0x0203: case 0x027E: case 0x0205: case 0x00BD: case 0x00BE:
+      return true;
+    default:
+      return false;
+    }
+  }
+  // Those and ROW, which PlaceInPlace takes.
+  static constexpr bool IsInPlaceId(int32_t id) { return id == 0x0208 || IsSheetCellId(id); }
+  // Whether such a record can be placed by LoadSheetCell or PlaceInPlace: there is a current sheet
+  // with cells, it is no chart sheet, the read is not in virtual mode, and the loader maps cell
+  // formats with the workbook's own map (xfMap).
+  bool TakesCellsInPlace(const IBiff8XFMap* xfMap);
   // Places one of those records in the current sheet from its body, which stays the caller's;
   // rcx holds its row and (but for MULRK and MULBLANK) its column and format.
   void LoadSheetCell(int32_t id, const TRCX& rcx, std::span<const uint8_t> body);
+  // Places a cell or ROW record (IsInPlaceId) of the current sheet, when TakesCellsInPlace, from
+  // its body, which stays the caller's: the same as the general path does. The cells of one row
+  // are gathered in the order read and go to the store together, when a record of another row
+  // or a ROW record comes, or at FlushPlacedCells; a record that is not plainly well formed goes
+  // through LoadSheetCell once the cells before it are stored, and is checked there.
+  void PlaceInPlace(int32_t id, std::span<const uint8_t> body);
+  // A ROW record, or a cell record PlaceInPlace does not take as plainly well formed: placed
+  // alone once the cells gathered are stored.
+  void PlaceAlone(int32_t id, int32_t row, std::span<const uint8_t> body);
+  // Stores the cells gathered; done before any record is placed another way.
+  void FlushPlacedCells();
+  // The same when placing failed: the cells gathered before the failure are stored as they
+  // would have been one by one (or freed when even that fails), and nothing is raised.
+  void FlushPlacedCellsAfterFailure() noexcept;
   // The current sheet's records ended: its conditional formats receive their rules.
   void EndConditionalFormats();
 
@@ -138,6 +165,31 @@ private:
   TWorkbookLoader* FWorkbookLoader = nullptr;
   // The cells of the MULRK or MULBLANK being placed, reused from one record to the next.
   std::vector<TCell> FRun;
+  // The cells PlaceInPlace gathered for row FPlacedRow, not yet stored; their records are theirs.
+  // A record holds at most as many cells as the grid has columns, and a row mostly no more, so
+  // they are gathered in room of their own: room for two records of a whole row. A row that
+  // holds more (its columns repeated) goes to the store a part at a time.
+  std::array<TCell, 512> FPlaced{};
+  size_t FPlacedCount = 0;
+  int32_t FPlacedRow = -1;
+  void AddPlaced(TCell cell) { FPlaced[FPlacedCount++] = cell; }
+  // Cell formats as the workbook numbers them, for formats met before in this run of records:
+  // a sheet's cells use few formats, and the map is a call through an interface. A slot holds
+  // the file's format + 1 (0: empty) and the workbook's.
+  struct TXFSlot {
+    int32_t Key = 0, Value = 0;
+  };
+  std::array<TXFSlot, 64> FXFSlots{};
+  const IBiff8XFMap* FXFSlotsMap = nullptr;
+  // The string table LABELSST records of the run refer to.
+  TSST* FPlacedSST = nullptr;
+  int32_t PlacedXF(int32_t biff8XF) {
+    if (!FXFSlotsMap) return biff8XF;
+    const TXFSlot& slot = FXFSlots[static_cast<size_t>(biff8XF) % FXFSlots.size()];
+    return slot.Key == biff8XF + 1 ? slot.Value : MapPlacedXF(biff8XF);
+  }
+  // PlacedXF for a format not in its slot: mapped and kept there.
+  int32_t MapPlacedXF(int32_t biff8XF);
 };
 
 } // namespace sarvex

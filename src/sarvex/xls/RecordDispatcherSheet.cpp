@@ -156,18 +156,124 @@ void RecordDispatcher::LoadIntoSheet(TSheet& sheet, std::unique_ptr<TNoteRecord>
   sheet.Notes->AddRecord(std::move(note), row, col);
 }
 
-bool RecordDispatcher::IsSheetCellId(int32_t id) {
-  switch (id) {
-  case 0x0201: case 0x00FD: case 0x0203: case 0x027E: case 0x0205: case 0x00BD: case 0x00BE:
-    return true;
-  default:
+bool RecordDispatcher::TakesCellsInPlace(const IBiff8XFMap* xfMap) {
+  const TSheet* sheet = FCurrentSheet;
+  if (!sheet || !sheet->Cells || !sheet->SheetGlobals || FLoader.VirtualReader || CurrentChart() ||
+      !FGlobals || xfMap != FGlobals->XFMap.get())
     return false;
-  }
+  // The formats are looked up afresh in every run.
+  FXFSlots.fill({});
+  FXFSlotsMap = xfMap;
+  // The loader's string table: the workbook's own, or a separate one in virtual mode.
+  FPlacedSST = FLoader.SST ? FLoader.SST : FGlobals->SST.get();
+  return true;
 }
 
-bool RecordDispatcher::TakesCellsInPlace() {
-  const TSheet* sheet = FCurrentSheet;
-  return sheet && sheet->Cells && sheet->SheetGlobals && !FLoader.VirtualReader && !CurrentChart();
+int32_t RecordDispatcher::MapPlacedXF(int32_t biff8XF) {
+  TXFSlot& slot = FXFSlots[static_cast<size_t>(biff8XF) % FXFSlots.size()];
+  slot.Value = FXFSlotsMap->GetCellXF2007(biff8XF);
+  slot.Key = biff8XF + 1;
+  return slot.Value;
+}
+
+void RecordDispatcher::PlaceInPlace(int32_t id, std::span<const uint8_t> body) {
+  const uint8_t* bytes = body.data();
+  const size_t size = body.size();
+  const auto word = [bytes](size_t pos) { return static_cast<int32_t>(bytes[pos] | (bytes[pos + 1] << 8)); };
+  const auto cardinal = [bytes](size_t pos) {
+    return static_cast<uint32_t>(bytes[pos]) | (static_cast<uint32_t>(bytes[pos + 1]) << 8) |
+           (static_cast<uint32_t>(bytes[pos + 2]) << 16) | (static_cast<uint32_t>(bytes[pos + 3]) << 24);
+  };
+  const int32_t row = size > 2 ? word(0) : 0;
+  if (row != FPlacedRow) {
+    FlushPlacedCells();
+    FPlacedRow = row;
+  }
+  // Single cells with their column in the grid: row, column, format, then the value.
+  const int32_t col = size >= 6 ? word(2) : 0;
+  const bool cellInGrid = size >= 6 && col <= Biff8Utils::MaxCol;
+  // Room for the cells of a whole record is made before its record is made.
+  if (FPlacedCount + Biff8Utils::MaxCol + 1 > FPlaced.size()) FlushPlacedCells();
+  switch (id) {
+  case 0x00FD: {
+    if (size < 10 || !cellInGrid || !FPlacedSST) break;
+    const int32_t xf = PlacedXF(word(4));
+    AddPlaced(TCell::Create(col, xf, FPlacedSST->AttachToSST(static_cast<int32_t>(cardinal(6)))));
+    return;
+  }
+  case 0x027E:
+    if (size < 10 || !cellInGrid) break;
+    AddPlaced(TCell::Create(col, PlacedXF(word(4)), static_cast<int32_t>(cardinal(6))));
+    return;
+  case 0x0203:
+    if (size < 14 || !cellInGrid) break;
+    AddPlaced(TCell::Create(col, PlacedXF(word(4)), TNumberRecord::CreateFromBiff8(body).release()));
+    return;
+  case 0x0201:
+    if (!cellInGrid) break;
+    AddPlaced(TCell::Create(col, PlacedXF(word(4)), TBlankRecord::Shared()));
+    return;
+  case 0x0205:
+    if (size < 8 || !cellInGrid) break;
+    AddPlaced(TCell::Create(col, PlacedXF(word(4)), TBoolErrRecord::CreateFromBiff8(body).release()));
+    return;
+  case 0x00BD:
+  case 0x00BE: {
+    // Row, first column, the items, and the last column, which is not read; every item in the grid.
+    if (size < 4) break;
+    const bool rk = id == 0x00BD;
+    const size_t itemSize = rk ? 6 : 2;
+    const size_t count = size > 4 ? (size - 5) / itemSize : 0;
+    const int32_t firstCol = word(2);
+    if (static_cast<size_t>(firstCol) + count > static_cast<size_t>(Biff8Utils::MaxCol) + 1) break;
+    for (size_t i = 0; i < count; ++i) {
+      const size_t item = 4 + i * itemSize;
+      const int32_t itemXF = PlacedXF(word(item));
+      const int32_t itemCol = firstCol + static_cast<int32_t>(i);
+      AddPlaced(rk ? TCell::Create(itemCol, itemXF, static_cast<int32_t>(cardinal(item + 2)))
+                   : TCell::CreateBlank(itemCol, itemXF));
+    }
+    return;
+  }
+  default:
+    break;
+  }
+  PlaceAlone(id, row, body);
+}
+
+void RecordDispatcher::PlaceAlone(int32_t id, int32_t row, std::span<const uint8_t> body) {
+  FlushPlacedCells();
+  if (id == 0x0208) {
+    if (body.size() < 16) Invalid();
+    FCurrentSheet->Cells->AddRowRecord(row, TRowRecord::CreateFromBiff8(body, FGlobals->XFMap.get()));
+    return;
+  }
+  // A cell record not plainly well formed: placed alone, and checked there.
+  TRCX rcx;
+  rcx.Row = row;
+  rcx.Col = 0;
+  rcx.XF = 0;
+  if (HasCellPosition(id)) {
+    if (body.size() < 6) Invalid();
+    rcx.Col = body[2] | (body[3] << 8);
+    rcx.XF = PlacedXF(body[4] | (body[5] << 8));
+  }
+  LoadSheetCell(id, rcx, body);
+}
+
+void RecordDispatcher::FlushPlacedCells() {
+  if (FPlacedCount == 0) return;
+  const std::span<const TCell> cells(FPlaced.data(), FPlacedCount);
+  // The cells are the store's from here on, or freed by it when it fails.
+  FPlacedCount = 0;
+  FCurrentSheet->Cells->AddLoadedRun(FPlacedRow, cells);
+}
+
+void RecordDispatcher::FlushPlacedCellsAfterFailure() noexcept {
+  try {
+    FlushPlacedCells();
+  } catch (...) {
+  }
 }
 
 void RecordDispatcher::LoadSheetCell(int32_t id, const TRCX& rcx, std::span<const uint8_t> body) {

@@ -26,6 +26,7 @@ namespace sarvex {
 namespace {
 
 constexpr std::array<uint16_t, 6> ContinueIds = {0x003C, 0x043C, 0x0812, 0x0875, 0x087F, 0x089F};
+static_assert(ContinueIds.size() == 6, "IsContinueId names every id of the list");
 constexpr int32_t Id_BOUNDSHEET = 0x0085;
 constexpr int32_t Id_INTERFACEHDR = 0x00E1;
 
@@ -77,6 +78,11 @@ public:
     if (count < 0) return nullptr;
     if (position < FStart || position + count > FEnd) Fill(position, count);
     return position >= FStart && position + count <= FEnd ? FBytes.data() + (position - FStart) : nullptr;
+  }
+  std::span<const uint8_t> PeekAhead(int64_t count) override {
+    const uint8_t* bytes = Peek(count);
+    if (!bytes) return {};
+    return {bytes, static_cast<size_t>(FEnd - FFile.ReadPosition())};
   }
   void Skip(int64_t count) override { FFile.MoveReadPosition(FFile.ReadPosition() + count); }
 
@@ -140,9 +146,14 @@ TXlsRecordLoader::TXlsRecordLoader(TRecordStream& dataStream, IBiff8XFMap* xfMap
 TXlsRecordLoader::~TXlsRecordLoader() = default;
 
 bool TXlsRecordLoader::IsContinueId(int32_t id) {
-  for (uint16_t c : ContinueIds)
-    if (c == id) return true;
-  return false;
+  // Asked of the record after every record: a switch rather than a search of the list.
+  switch (id) {
+  case ContinueIds[0]: case ContinueIds[1]: case ContinueIds[2]: case ContinueIds[3]: case ContinueIds[4]:
+  case ContinueIds[5]:
+    return true;
+  default:
+    return false;
+  }
 }
 
 bool TXlsRecordLoader::Get_Eof() { return FDataStream.NextEof(3); }
@@ -254,7 +265,7 @@ int32_t TXlsRecordLoader::ProcessHeader(TRCX* rcx, std::vector<uint8_t>& body,
 }
 
 void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
-  if (!inGlobals && rcx && LoadCellsInPlace(*rcx)) return;
+  if (!inGlobals && rcx && LoadCellsInPlace()) return;
   struct TPlacing {
     bool& Flag;
     const bool Was;
@@ -268,36 +279,51 @@ void TXlsRecordLoader::LoadRecord(TRCX* rcx, bool inGlobals) {
   PlaceRecord(rcx, inGlobals, id, body, chain);
 }
 
-bool TXlsRecordLoader::LoadCellsInPlace(TRCX& rcx) {
-  if (FEncryption->Engine || !Dispatcher().TakesCellsInPlace()) return false;
-  // Cell records mostly follow one another: they are placed in one go, up to the first record
-  // that takes the general path.
+bool TXlsRecordLoader::LoadCellsInPlace() {
+  if (FEncryption->Engine || !Dispatcher().TakesCellsInPlace(FXFMap)) return false;
+  // Cell and ROW records mostly follow one another: they are placed in one go, up to the first
+  // record that takes the general path, straight from the stream's bytes in memory. The stream
+  // moves over the records placed when the run ends, also when placing one fails.
+  struct TTaken {
+    TRecordStream& Stream;
+    int64_t Count = 0;
+    ~TTaken() { Stream.Skip(Count); }
+  } taken{FDataStream};
+  std::span<const uint8_t> ahead;
   bool placed = false;
-  for (;;) {
-    const int32_t id = RecordHeader.Id;
-    const int64_t size = RecordHeader.Size;
-    if (!RecordDispatcher::IsSheetCellId(id) || size > MaxRecordSize) return placed;
-    const uint8_t* bytes = FDataStream.Peek(size + 4);
-    if (!bytes) return placed;
-    const uint16_t nextId = Word(bytes + size);
-    // A continuation is chained to the record by the general path.
-    if (IsContinueId(nextId)) return placed;
-    FDataStream.Skip(size + 4);
-    RecordHeader.Id = nextId;
-    RecordHeader.Size = Word(bytes + size + 2);
-    const std::span<const uint8_t> body(bytes, static_cast<size_t>(size));
-    rcx.Row = size > 2 ? Word(bytes) : 0;
-    rcx.Col = 0;
-    rcx.XF = 0;
-    try {
-      if (HasCellPosition(id)) LoadRCX(&rcx, body);
-      Dispatcher().LoadSheetCell(id, rcx, body);
-    } catch (const ERangeError&) {
-      XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  try {
+    for (;;) {
+      const int32_t id = RecordHeader.Id;
+      const size_t size = RecordHeader.Size;
+      if (!RecordDispatcher::IsInPlaceId(id) || size > static_cast<size_t>(MaxRecordSize)) break;
+      // The body and the next header.
+      if (ahead.size() < size + 4) {
+        FDataStream.Skip(taken.Count);
+        taken.Count = 0;
+        ahead = FDataStream.PeekAhead(static_cast<int64_t>(size) + 4);
+        if (ahead.size() < size + 4) break;
+      }
+      const uint8_t* bytes = ahead.data();
+      const uint16_t nextId = Word(bytes + size);
+      // A continuation is chained to the record by the general path.
+      if (IsContinueId(nextId)) break;
+      ahead = ahead.subspan(size + 4);
+      taken.Count += static_cast<int64_t>(size) + 4;
+      RecordHeader.Id = nextId;
+      RecordHeader.Size = Word(bytes + size + 2);
+      Dispatcher().PlaceInPlace(id, std::span<const uint8_t>(bytes, size));
+      Dispatcher().SetLastId(id);
+      placed = true;
     }
-    Dispatcher().SetLastId(id);
-    placed = true;
+    Dispatcher().FlushPlacedCells();
+  } catch (const ERangeError&) {
+    Dispatcher().FlushPlacedCellsAfterFailure();
+    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  } catch (...) {
+    Dispatcher().FlushPlacedCellsAfterFailure();
+    throw;
   }
+  return placed;
 }
 
 void TXlsRecordLoader::PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::vector<uint8_t>& body,

@@ -33,6 +33,13 @@ public:
     (void)count;
     return nullptr;
   }
+  // Every byte from the position on that lies in memory once the next count bytes are there (at
+  // least count of them), else none; the position does not move. Records are then taken from
+  // these bytes one after another without a call each.
+  virtual std::span<const uint8_t> PeekAhead(int64_t count) {
+    const uint8_t* bytes = Peek(count);
+    return bytes ? std::span<const uint8_t>(bytes, static_cast<size_t>(count)) : std::span<const uint8_t>();
+  }
   // Goes count bytes forward over bytes Peek has shown.
   virtual void Skip(int64_t count) { SeekForward(Position() + count); }
 };
@@ -47,6 +54,10 @@ public:
   void SeekForward(int64_t target) override;
   const uint8_t* Peek(int64_t count) override {
     return count >= 0 && FPosition + count <= Length() ? FBytes.data() + FPosition : nullptr;
+  }
+  std::span<const uint8_t> PeekAhead(int64_t count) override {
+    if (count < 0 || FPosition + count > Length()) return {};
+    return FBytes.subspan(static_cast<size_t>(FPosition));
   }
   void Skip(int64_t count) override { FPosition += count; }
 
@@ -130,11 +141,11 @@ private:
   // bytes would otherwise be a read of their own per record); false when that header is not read.
   bool ReadBodyAndNextHeader(std::vector<uint8_t>& body);
   void Decode(int32_t id, std::vector<uint8_t>& body, bool keepStreamPosition);
-  // Plain cell records of a sheet (no CONTINUE after them, not encrypted, their bytes and the next
-  // header in memory) go to the cell store straight from the stream's bytes, without a copy of
-  // their bodies, as many as follow one another; false when the record in the header is left to
-  // the general path.
-  bool LoadCellsInPlace(TRCX& rcx);
+  // Plain cell and ROW records of a sheet (no CONTINUE after them, not encrypted, their bytes and
+  // the next header in memory) go to the cell store straight from the stream's bytes, without a
+  // copy of their bodies, as many as follow one another; false when the record in the header is
+  // left to the general path.
+  bool LoadCellsInPlace();
   // Reads the next header, or sets the synthetic EOF header at the end of the stream.
   void ReadNextHeader();
   // FILEPASS: the engine for the password of the load; the password event is asked once when

@@ -411,6 +411,65 @@ TEST(SheetLoad, CellRecordsLoadAlikeWhateverFollowsThem) {
   EXPECT_EQ(cellsOf(false, false), cells);
 }
 
+// Cells placed from the stream's bytes are gathered a row at a time; whatever comes (rows going
+// back and forth, a ROW record amid a row's cells, a row longer than the grid with its columns
+// repeated, or a bad record after good ones), the sheet holds the same cells, and raises the same
+// error, as when every record is placed alone (a CONTINUE after each one makes it so).
+TEST(SheetLoad, CellsGatheredByRowLoadAsWhenPlacedOneByOne) {
+  using Records = std::vector<std::pair<uint16_t, Bytes>>;
+  const auto rk = [](uint16_t row, uint16_t col, uint8_t high) {
+    return std::pair<uint16_t, Bytes>{0x027E, {uint8_t(row), uint8_t(row >> 8), uint8_t(col), uint8_t(col >> 8), 15, 0,
+                                               0, 0, high, 0x3F}};
+  };
+  const Records good = {
+      {0x0208, {0, 0, 0, 0, 3, 0, 0xFF, 0, 0, 0, 0, 0, 0x40, 1, 15, 0}},          // ROW 1
+      rk(0, 0, 0xF0),
+      {0x00BD, {0, 0, 1, 0, 15, 0, 0, 0, 0xF0, 0x3F, 15, 0, 0, 0, 0, 0x40, 2, 0}}, // MULRK B1:C1
+      {0x0203, {1, 0, 2, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0x08, 0x40}},                // NUMBER C2
+      {0x0201, {1, 0, 5, 0, 15, 0}},                                              // BLANK F2
+  };
+  Records longRow;
+  for (uint16_t i = 0; i < 600; ++i) longRow.push_back(rk(4, static_cast<uint16_t>(i % 256), static_cast<uint8_t>(i)));
+  const struct {
+    const char* Name;
+    Records Then;
+    XlsErr Error;
+  } cases[] = {
+      {"nothing more", {}, XlsErr{-1}},
+      {"rows back and forth",
+       {rk(3, 1, 0x10), rk(2, 0, 0x20), rk(3, 0, 0x30), {0x0208, {3, 0, 0, 0, 3, 0, 0xFF, 0, 0, 0, 0, 0, 0, 1, 15, 0}},
+        rk(3, 1, 0x40), rk(0, 7, 0x50)},
+       XlsErr{-1}},
+      {"a row longer than the grid", longRow, XlsErr{-1}},
+      {"ROW too short", {rk(2, 0, 0x10), {0x0208, Bytes(14, 0)}}, XlsErr::ErrExcelInvalid},
+      {"LABELSST past the SST", {rk(1, 0, 0x10), {0x00FD, {1, 0, 3, 0, 15, 0, 5, 0, 0, 0}}}, XlsErr::ErrExcelInvalid},
+      {"RK in column 256", {rk(1, 0, 0x10), rk(1, 256, 0x20)}, XlsErr::ErrExcelInvalid},
+      {"MULRK past column 255",
+       {rk(1, 0, 0x10), {0x00BD, {1, 0, 0xFE, 0, 15, 0, 0, 0, 0xF0, 0x3F, 15, 0, 0, 0, 0, 0x40, 15, 0, 0, 0, 0x08, 0x40, 0, 1}}},
+       XlsErr::ErrExcelInvalid},
+      {"NUMBER too short", {rk(1, 0, 0x10), {0x0203, Bytes(12, 1)}}, XlsErr::ErrExcelInvalid},
+      {"BLANK without its format", {rk(1, 0, 0x10), {0x0201, {1, 0, 3, 0, 15}}}, XlsErr::ErrExcelInvalid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto load = [&](bool alone) {
+      TSheetRead read(Cfb(OneSheet(0x0010, [&](TRecordWriter& w) {
+        for (const Records* records : {&good, &c.Then})
+          for (const auto& [id, body] : *records) {
+            w.Rec(id, body);
+            if (alone) w.Rec(0x003C, {9});
+          }
+      })));
+      const XlsErr error = XlsErrorOf([&] { read.Run(); });
+      return std::make_pair(error, CellsOf(*read.Sheets.Get_Item(0)));
+    };
+    const auto [error, cells] = load(false);
+    EXPECT_EQ(error, c.Error);
+    EXPECT_EQ(load(true), std::make_pair(error, cells));
+    EXPECT_GE(cells.size(), 5u); // the good cells before a bad record are kept
+  }
+}
+
 // Merged cells, notes, conditional formats, hyperlinks and validations are written in their own
 // places of the sheet, whatever their place in the file; DVAL goes before the DV records it counts.
 TEST(SheetLoad, RecordsKeptAsReadGoToTheirOwnSlots) {
