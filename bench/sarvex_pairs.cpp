@@ -1,6 +1,6 @@
 // The speed comparisons as a new user would make them: whole processes of ours and of a peer
-// program, timed back to back on the same cells, with wall and processor seconds and the peak
-// resident memory of each process. Before a pair reports a time it checks that both sides wrote or
+// program, timed in turn on the same cells (the fastest of three runs of each), with wall and
+// processor seconds and the peak resident memory of each process. Before a pair reports a time it checks that both sides wrote or
 // read the same cells (counts and sum); a pair whose check fails, or whose peer is missing, says so
 // in its row instead of a ratio.
 //   cells: tests/tools/SarvexCellGrid.h (10,000 rows x 26 columns of texts, amounts and dates);
@@ -218,8 +218,13 @@ private:
   template <class Check>
   void Pair(const char* work, const std::vector<std::string>& ours, const char* peerName,
             const std::vector<std::string>& peer, double memoryLimit, Check check) {
-    const TProcess o = Run(ours, FOurs);
-    const TProcess p = Run(peer, FPeer);
+    // Each side runs Rounds times, ours and the peer in turn, and its fastest run counts: on a
+    // shared machine a single run can be slowed by half by others' work, on either side.
+    TProcess o = Run(ours, FOurs), p = Run(peer, FPeer);
+    for (int round = 1; round < Rounds && o.Status == 0 && p.Status >= 0 && p.Status != 127; ++round) {
+      o = Fastest(o, Run(ours, FOurs));
+      p = Fastest(p, Run(peer, FPeer));
+    }
     std::printf("%-34s %7.3f (%6.3f)  %-22s ", work, o.Wall, o.Cpu, peerName);
     if (o.Status != 0) return Fail("ours failed");
     // ofxdump ends with status 1 after a complete dump, so a peer counts as run when it printed.
@@ -230,6 +235,18 @@ private:
                 p.PeakMB);
     if (memoryLimit > 0) std::printf("%s (limit %.1f)", o.PeakMB <= memoryLimit ? "ok" : "OVER", memoryLimit);
     std::printf("%ssame\n", memoryLimit > 0 ? ", " : "");
+  }
+
+  static constexpr int Rounds = 3;
+
+  // The run with less processor time, the shorter wall time of the two and the higher peak memory;
+  // of two runs that ended differently the one not ending with 0 wins, so that it is reported.
+  static TProcess Fastest(const TProcess& a, const TProcess& b) {
+    if (a.Status != b.Status) return a.Status != 0 ? a : b;
+    TProcess best = a.Cpu <= b.Cpu ? a : b;
+    best.Wall = std::min(a.Wall, b.Wall);
+    best.PeakMB = std::max(a.PeakMB, b.PeakMB);
+    return best;
   }
 
   void Note(const std::string& text) { std::printf("%s\n", text.c_str()); }
