@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "runtime/AsciiText.h"
 #include "sarvex/core/Hashing.h"
 #include "sarvex/core/RichString.h"
 #include "sarvex/model/SaveData.h"
@@ -132,6 +133,16 @@ std::span<const uint8_t> TSSTEntry::FarInfo() const {
 
 std::u16string TSSTEntry::Text() const {
   return VisitChars([](auto chars) { return std::u16string(chars.begin(), chars.end()); });
+}
+
+void TSSTEntry::GetText(std::u16string& out) const {
+  // Latin-1 bytes widen by zero extension, as WidenAscii does with any byte.
+  out.resize(FLength);
+  if (FLength == 0) return;
+  if (FStorage & NarrowChars)
+    morvaine::runtime::WidenAscii(reinterpret_cast<const char*>(CharBytes()), FLength, out.data());
+  else
+    std::memcpy(out.data(), CharBytes(), FLength * sizeof(char16_t));
 }
 
 template <class TUnit>
@@ -454,7 +465,7 @@ void TSST::Load(TSSTRecord& sstRecord) {
   const auto expected = static_cast<size_t>(std::min<int64_t>(capacity, 1 << 20));
   FOrder.reserve(FOrder.size() + expected);
   ReserveIndex(FOrder.size() + expected);
-  IndexData.reserve(IndexData.size() + static_cast<size_t>(capacity));
+  const size_t fileStrings = IndexData().size() + static_cast<size_t>(capacity);
 
   TxBaseRecord* piece = &sstRecord;
   int32_t pos = 8;
@@ -466,10 +477,11 @@ void TSST::Load(TSSTRecord& sstRecord) {
       if (!more) break;
     }
     const TReadString read = ReadString(piece, pos);
-    IndexData.push_back(read.InPlace ? InternNarrow(read.Chars, read.OptionFlags)
-                                     : Intern(FScratch, read.OptionFlags, FScratchRuns, FScratchFar));
+    AddToFileIndex(read.InPlace ? InternNarrow(read.Chars, read.OptionFlags)
+                                : Intern(FScratch, read.OptionFlags, FScratchRuns, FScratchFar),
+                   fileStrings);
   }
-  // Nor is the index: cells find their strings by file position (IndexData), and the first string
+  // Nor is the index: cells find their strings by file position (IndexData()), and the first string
   // added after loading builds the index again, so a workbook that is only read never holds it
   // beside its cells.
   ReleaseIndex();
@@ -482,17 +494,44 @@ void TSST::Load(TSSTRecord& sstRecord) {
 void TSST::LoadXml(TExcelFile* workbook, std::u16string text, std::span<const TRTFRun> runs) {
   // Fonts of runs live in the workbook; without one they would be lost silently.
   if (!runs.empty() && !workbook) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  if (IndexData.capacity() == 0) IndexData.reserve(4);
   uint8_t optionFlags = TExcelString::IsWide(text) ? 0x01 : 0;
   std::vector<uint8_t> raw;
   if (!runs.empty()) raw = TRTFRun::ToRawByteArray(*workbook, runs);
   if (!raw.empty()) optionFlags |= 0x08;
-  IndexData.push_back(Intern(text, optionFlags, raw, {}));
+  AddToFileIndex(Intern(text, optionFlags, raw, {}), 0);
+}
+
+void TSST::AddToFileIndexSlow(TSSTEntry* entry, size_t expected) {
+  if (FFileIndexShared && FFileCount == 0) {
+    // The file's first string: the index starts at its entry, whether new or found.
+    FFileFirst = FOrder.size() - 1;
+    if (FOrder.back() == entry) {
+      FFileCount = 1;
+      return;
+    }
+  }
+  UnshareFileIndex(expected);
+  FFileIndex.push_back(entry);
+  ++FFileCount;
+}
+
+void TSST::UnshareFileIndex(size_t expected) {
+  if (!FFileIndexShared) return;
+  FFileIndex.reserve(std::max(expected, FFileCount + 1));
+  const auto first = FOrder.begin() + static_cast<ptrdiff_t>(FFileFirst);
+  FFileIndex.assign(first, first + static_cast<ptrdiff_t>(FFileCount));
+  FFileIndexShared = false;
+}
+
+void TSST::ClearIndexData() {
+  FFileIndex = std::vector<TSSTEntry*>();
+  FFileIndexShared = true;
+  FFileFirst = FFileCount = 0;
 }
 
 TSSTEntry* TSST::AttachToSST(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= IndexData.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  TSSTEntry* entry = IndexData[static_cast<size_t>(index)];
+  if (index < 0 || static_cast<size_t>(index) >= FFileCount) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  TSSTEntry* entry = FFileIndexShared ? FOrder[FFileFirst + static_cast<size_t>(index)] : FFileIndex[static_cast<size_t>(index)];
   ++entry->RefCount;
   return entry;
 }
@@ -520,6 +559,8 @@ TSSTEntry* TSST::CreateEntryFromOtherString(TExcelFile& workbook, const TCellVal
 void TSST::FixRefs() {
   // The index would point at dropped places; it is rebuilt when a string is next added.
   ReleaseIndex();
+  // A file index that is a part of FOrder would lose its places with the dropped entries.
+  if (FFileCount > 0) UnshareFileIndex(0);
   const size_t before = FOrder.size();
   std::erase_if(FOrder, [&](TSSTEntry* e) {
     if (e->RefCount >= 1) return false;

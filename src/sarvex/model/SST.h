@@ -76,12 +76,7 @@ public:
     return chars(std::span<const char16_t>(reinterpret_cast<const char16_t*>(bytes), FLength));
   }
   // Sets out to the characters as UTF-16, reusing its room (no allocation once it is large enough).
-  void GetText(std::u16string& out) const {
-    VisitChars([&](auto chars) {
-      out.resize(chars.size());
-      std::copy(chars.begin(), chars.end(), out.data());
-    });
-  }
+  void GetText(std::u16string& out) const;
   // The stored option byte: bit 0 two-byte characters, bit 2 phonetic block, bit 3 runs.
   uint8_t OptionFlags() const { return FOptionFlags; }
   int32_t Get_CharSize() const { return (FOptionFlags & 0x01) ? 2 : 1; }
@@ -152,11 +147,17 @@ public:
   }
   // The entry of a file string index, with one more reference.
   TSSTEntry* AttachToSST(int32_t index);
-  void ClearIndexData() { IndexData.clear(); IndexData.shrink_to_fit(); }
+  // The file's string index while loading: the entry of each string of the file, in the file's
+  // order; refers to entries without owning them.
+  std::span<TSSTEntry* const> IndexData() const {
+    if (FFileIndexShared) return std::span<TSSTEntry* const>(FOrder).subspan(FFileFirst, FFileCount);
+    return FFileIndex;
+  }
+  void ClearIndexData();
   // After the last string of a file: the lists lose the room their doubling left, which would
   // otherwise stay allocated for as long as the workbook (and the file index while cells load).
   void FinishLoading() {
-    IndexData.shrink_to_fit();
+    FFileIndex.shrink_to_fit();
     FOrder.shrink_to_fit();
   }
 
@@ -187,8 +188,6 @@ public:
   static int32_t StringsPerBucket(int32_t count) { return std::max(8, count / 128 + 1); }
   static int32_t BucketCount(int32_t count) { return count == 0 ? 0 : (count - 1) / StringsPerBucket(count) + 1; }
 
-  // The file's string index while loading; refers to entries without owning them.
-  std::vector<TSSTEntry*> IndexData;
   // Extension data of the XLSX shared-strings part; none when there is none.
   std::unique_ptr<TFutureStorage> FutureStorage;
 
@@ -242,10 +241,31 @@ private:
   void Index(size_t order, uint32_t hash);
   int64_t Write(IDataStream* dataStream, bool sstFlag);
 
+  // Adds the entry of the file's next string to the file index; expected is how many strings
+  // the file index will likely hold in all (0: unknown).
+  void AddToFileIndex(TSSTEntry* entry, size_t expected) {
+    // A new entry right after the file's others keeps the index a part of FOrder.
+    if (FFileIndexShared && FOrder.size() == FFileFirst + FFileCount + 1 && FOrder.back() == entry)
+      ++FFileCount;
+    else
+      AddToFileIndexSlow(entry, expected);
+  }
+  // The same for the file's first string, a repeated one or one of an index no longer shared.
+  void AddToFileIndexSlow(TSSTEntry* entry, size_t expected);
+  // Gives the file index a list of its own, with room for expected entries.
+  void UnshareFileIndex(size_t expected);
+
   // Linear probing over a power-of-two table kept at most three quarters full.
   std::vector<TSlot> FSlots;
   // Entries in the order they were added: the unsorted writing order.
   std::vector<TSSTEntry*> FOrder;
+  // The file index. As long as no string of the file repeats an earlier one, as in most files,
+  // the file's strings are the FFileCount entries of FOrder from FFileFirst on, and the index is
+  // that part of FOrder instead of a copy of it; a repeated string (or an entry added between
+  // the file's strings) gives the index its own list, FFileIndex.
+  bool FFileIndexShared = true;
+  size_t FFileFirst = 0, FFileCount = 0;
+  std::vector<TSSTEntry*> FFileIndex;
   // The entries themselves, in blocks that never move (cells point at the entries): a table of
   // many strings costs one allocation per block, not one per string. Blocks grow from 16 to 4,096
   // entries, so a small table stays small.

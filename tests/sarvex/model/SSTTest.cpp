@@ -63,7 +63,7 @@ std::vector<uint8_t> Bytes(std::span<const uint8_t> bytes) { return {bytes.begin
 
 std::vector<std::u16string> Texts(TSST& loaded) {
   std::vector<std::u16string> r;
-  for (const TSSTEntry* e : loaded.IndexData) r.push_back(std::u16string(e->Text()));
+  for (const TSSTEntry* e : loaded.IndexData()) r.push_back(std::u16string(e->Text()));
   return r;
 }
 
@@ -148,9 +148,9 @@ TEST(SSTTest, RichAndPhoneticStringsRoundTrip) {
   const std::vector<uint8_t> bytes = Save(sst);
   TSST loaded;
   loaded.Load(*Reread(bytes));
-  ASSERT_EQ(loaded.IndexData.size(), static_cast<size_t>(sst.Get_Count()));
-  EXPECT_EQ(loaded.IndexData[0]->Text(), u"bold");
-  EXPECT_EQ(Bytes(loaded.IndexData[0]->RichText()), runs);
+  ASSERT_EQ(loaded.IndexData().size(), static_cast<size_t>(sst.Get_Count()));
+  EXPECT_EQ(loaded.IndexData()[0]->Text(), u"bold");
+  EXPECT_EQ(Bytes(loaded.IndexData()[0]->RichText()), runs);
 
   // A phonetic block written by hand and read back.
   std::vector<uint8_t> body = {1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0x04, 6, 0, 0, 0, 'h', 'i', 1, 2, 3, 4, 5, 6};
@@ -177,8 +177,8 @@ TEST(SSTTest, LoadingMergesDuplicatesAndNeverTrustsCounts) {
   TSST sst;
   sst.Load(record);
   EXPECT_EQ(sst.Get_Count(), 1);
-  ASSERT_EQ(sst.IndexData.size(), 2u);
-  EXPECT_EQ(sst.IndexData[0], sst.IndexData[1]);
+  ASSERT_EQ(sst.IndexData().size(), 2u);
+  EXPECT_EQ(sst.IndexData()[0], sst.IndexData()[1]);
   EXPECT_EQ(sst.AttachToSST(1)->RefCount, 1);
   EXPECT_THROW(sst.AttachToSST(2), ESarvexException);
   EXPECT_THROW(sst.AttachToSST(-1), ESarvexException);
@@ -209,8 +209,8 @@ TEST(SSTTest, StringsAddedAfterLoadingFindTheLoadedOnes) {
   TSST sst;
   sst.Load(record);
   ASSERT_EQ(sst.Get_Count(), 2);
-  TSSTEntry* const loadedAb = sst.IndexData[0];
-  TSSTEntry* const loadedCd = sst.IndexData[1];
+  TSSTEntry* const loadedAb = sst.IndexData()[0];
+  TSSTEntry* const loadedCd = sst.IndexData()[1];
   EXPECT_EQ(sst.AddString(u"cd", {}), loadedCd);
   EXPECT_EQ(sst.AddString(u"ab", {}), loadedAb);
   TSSTEntry* const added = sst.AddString(u"ef", {});
@@ -236,14 +236,14 @@ TEST(SSTTest, StringsReadInPlaceAndDecodedShareEntries) {
   sst.Load(record);
   EXPECT_EQ(Texts(sst), (std::vector<std::u16string>{u"ab", u"ab", u"caf\u00e9", u"cd", u"cd", u"ab"}));
   ASSERT_EQ(sst.Get_Count(), 4);
-  EXPECT_EQ(sst.IndexData[0], sst.IndexData[1]);
-  EXPECT_EQ(sst.IndexData[3], sst.IndexData[4]);
+  EXPECT_EQ(sst.IndexData()[0], sst.IndexData()[1]);
+  EXPECT_EQ(sst.IndexData()[3], sst.IndexData()[4]);
   // Flagged two-byte, the same characters are another string of the file.
-  EXPECT_NE(sst.IndexData[5], sst.IndexData[0]);
-  EXPECT_EQ(sst.IndexData[5]->Get_CharSize(), 2);
-  for (const TSSTEntry* e : sst.IndexData) EXPECT_EQ(e->GetHashCode(), SarvexHash(e->Text()));
-  EXPECT_EQ(sst.AddString(u"caf\u00e9", {}), sst.IndexData[2]);
-  EXPECT_EQ(sst.AddString(u"cd", {}), sst.IndexData[3]);
+  EXPECT_NE(sst.IndexData()[5], sst.IndexData()[0]);
+  EXPECT_EQ(sst.IndexData()[5]->Get_CharSize(), 2);
+  for (const TSSTEntry* e : sst.IndexData()) EXPECT_EQ(e->GetHashCode(), SarvexHash(e->Text()));
+  EXPECT_EQ(sst.AddString(u"caf\u00e9", {}), sst.IndexData()[2]);
+  EXPECT_EQ(sst.AddString(u"cd", {}), sst.IndexData()[3]);
   EXPECT_EQ(sst.Get_Count(), 4);
 }
 
@@ -326,8 +326,8 @@ TEST(SSTTest, LongPhoneticBlockContinuesInWholeWords) {
   EXPECT_EQ((records[0].body.size() - 16) % 4, 0u);
   TSST loaded;
   loaded.Load(*Reread(bytes));
-  ASSERT_EQ(loaded.IndexData.size(), 1u);
-  EXPECT_EQ(Bytes(loaded.IndexData[0]->FarInfo()), std::vector<uint8_t>(body.begin() + 16, body.end()));
+  ASSERT_EQ(loaded.IndexData().size(), 1u);
+  EXPECT_EQ(Bytes(loaded.IndexData()[0]->FarInfo()), std::vector<uint8_t>(body.begin() + 16, body.end()));
 }
 
 // Many distinct strings through several growths of the index: each is found again as the same
