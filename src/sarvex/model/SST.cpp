@@ -73,10 +73,16 @@ void TSSTEntry::WriteBlock(uint8_t* block, std::u16string_view text, bool narrow
 }
 
 bool TSSTEntry::FitsNarrow(std::u16string_view text) {
-  // One pass without a branch per character: the bits of all characters together.
-  char16_t bits = 0;
-  for (const char16_t c : text) bits |= c;
-  return bits <= 0xFF;
+  // Without a branch per character: the bits of all characters together, four at a time.
+  uint64_t bits = 0;
+  size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    uint64_t four;
+    std::memcpy(&four, text.data() + i, 8);
+    bits |= four;
+  }
+  for (; i < text.size(); ++i) bits |= text[i];
+  return (bits & 0xFF00FF00FF00FF00ull) == 0;
 }
 
 void TSSTEntry::SetOwned(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
@@ -237,8 +243,7 @@ template <class TEqual> TSST::TSlot& TSST::FindSlot(uint32_t hash, TEqual equal)
   }
 }
 
-void TSST::ReserveIndex(size_t count) {
-  if (count <= FSlots.size() / 4 * 3) return;
+void TSST::GrowIndex(size_t count) {
   size_t capacity = 16;
   while (capacity / 4 * 3 < count) capacity *= 2;
   if (capacity <= FSlots.size()) return;
@@ -253,7 +258,7 @@ void TSST::ReserveIndex(size_t count) {
     for (const TSlot& s : old)
       if (s.Order != 0) Index(s.Order - 1, s.Hash);
   } else {
-    for (size_t i = 0; i < FOrder.size(); ++i) Index(i, static_cast<uint32_t>(FOrder[i]->GetHashCode()));
+    for (size_t i = 0; i < FOrder.size(); ++i) Index(i, FOrder[i]->VisitChars([](auto chars) { return UnitsHash(chars); }));
   }
 }
 
@@ -318,34 +323,20 @@ TSSTEntry* TSST::AddEntry(TSSTEntry* entry, const uint8_t* block, size_t length,
   return entry;
 }
 
-TSSTEntry* TSST::NewEntry(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+TSSTEntry* TSST::NewEntry(std::u16string_view text, bool narrow, uint8_t optionFlags, std::span<const uint8_t> richText,
                           std::span<const uint8_t> farInfo) {
   TSSTEntry* const entry = TakeEntryPlace();
   const bool extra = !richText.empty() || !farInfo.empty();
   uint8_t* block = nullptr;
-  bool narrow = true;
-  if (!extra && !text.empty()) {
-    // A plain text, nearly always narrow, is copied one byte per character while its characters
-    // are checked; one found wide gives the bytes back and is stored as UTF-16.
-    block = StoreBytes(text.size(), false);
-    char16_t bits = 0;
-    uint8_t* out = block;
-    for (const char16_t c : text) {
-      bits |= c;
-      *out++ = static_cast<uint8_t>(c);
-    }
-    if (bits > 0xFF) {
-      FTextNext -= text.size();
-      FTextRoom += text.size();
-      FTextBytes -= text.size();
-      narrow = false;
-      block = StoreBytes(2 * text.size(), true);
-      std::copy(text.begin(), text.end(), reinterpret_cast<char16_t*>(block));
-    }
-  } else if (extra) {
-    narrow = TSSTEntry::FitsNarrow(text);
+  if (extra) {
     block = StoreBytes(TSSTEntry::BlockSize(text.size(), narrow, richText.size(), farInfo.size()), !narrow);
     TSSTEntry::WriteBlock(block, text, narrow, richText, farInfo);
+  } else if (narrow && !text.empty()) {
+    block = StoreBytes(text.size(), false);
+    morvaine::runtime::NarrowLatin1(text.data(), text.size(), block);
+  } else if (!text.empty()) {
+    block = StoreBytes(2 * text.size(), true);
+    std::memcpy(block, text.data(), 2 * text.size());
   }
   return AddEntry(entry, block, text.size(), optionFlags,
                   static_cast<uint8_t>((narrow ? TSSTEntry::NarrowChars : 0) | (extra ? TSSTEntry::HasExtra : 0)));
@@ -371,19 +362,17 @@ template <class TSame, class TMake> TSSTEntry* TSST::FindOrAdd(uint32_t hash, TS
   return entry;
 }
 
-TSSTEntry* TSST::Intern(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+TSSTEntry* TSST::Intern(std::u16string_view text, bool narrow, uint8_t optionFlags, std::span<const uint8_t> richText,
                         std::span<const uint8_t> farInfo) {
   const std::span<const char16_t> chars(text.data(), text.size());
   return FindOrAdd(
-      static_cast<uint32_t>(HashUnits(chars)),
-      [&](const TSSTEntry& e) { return e.SameAs(chars, optionFlags, richText, farInfo); },
-      [&] { return NewEntry(text, optionFlags, richText, farInfo); });
+      UnitsHash(chars), [&](const TSSTEntry& e) { return e.SameAs(chars, optionFlags, richText, farInfo); },
+      [&] { return NewEntry(text, narrow, optionFlags, richText, farInfo); });
 }
 
-TSSTEntry* TSST::InternNarrow(std::span<const uint8_t> chars, uint8_t optionFlags) {
-  // The hash of the characters as UTF-16, as Intern and GetHashCode give it.
+TSSTEntry* TSST::InternNarrow(std::span<const uint8_t> chars, uint8_t optionFlags, uint32_t hash) {
   return FindOrAdd(
-      static_cast<uint32_t>(HashUnits(chars)), [&](const TSSTEntry& e) { return e.SameAs(chars, optionFlags, {}, {}); },
+      hash, [&](const TSSTEntry& e) { return e.SameAs(chars, optionFlags, {}, {}); },
       [&] { return NewNarrowEntry(chars, optionFlags); });
 }
 
@@ -467,20 +456,55 @@ void TSST::Load(TSSTRecord& sstRecord) {
   ReserveIndex(FOrder.size() + expected);
   const size_t fileStrings = IndexData().size() + static_cast<size_t>(capacity);
 
+  // Probing the index for a string nearly always waits for memory: the places of a file's strings
+  // lie all over it. So the plain strings read in place are looked up a batch at a time: each
+  // one's place is fetched as it is read and hashed, and by the time the batch is looked up, in
+  // the file's order, most places have arrived. The index does not grow inside a batch, so the
+  // places fetched stay the places probed.
+  constexpr size_t Batch = 16;
+  struct TPending {
+    std::span<const uint8_t> Chars;
+    uint8_t OptionFlags;
+    uint32_t Hash;
+  };
+  TPending pending[Batch];
+  size_t pendingCount = 0;
+  const auto lookUpPending = [&] {
+    for (size_t i = 0; i < pendingCount; ++i)
+      AddToFileIndex(InternNarrow(pending[i].Chars, pending[i].OptionFlags, pending[i].Hash), fileStrings);
+    pendingCount = 0;
+  };
+
   TxBaseRecord* piece = &sstRecord;
   int32_t pos = 8;
-  while (piece->Continue || static_cast<size_t>(pos) < piece->Data.size()) {
-    // An empty last piece ends the strings.
-    if (static_cast<size_t>(pos) >= piece->Data.size()) {
-      bool more = false;
-      for (const TxBaseRecord* p = piece->Continue.get(); p; p = p->Continue.get()) more |= !p->Data.empty();
-      if (!more) break;
+  // Strings read before a bad one stay in the table.
+  try {
+    while (piece->Continue || static_cast<size_t>(pos) < piece->Data.size()) {
+      // An empty last piece ends the strings.
+      if (static_cast<size_t>(pos) >= piece->Data.size()) {
+        bool more = false;
+        for (const TxBaseRecord* p = piece->Continue.get(); p; p = p->Continue.get()) more |= !p->Data.empty();
+        if (!more) break;
+      }
+      const TReadString read = ReadString(piece, pos);
+      if (!read.InPlace) {
+        // Decoded into the buffers the next string reuses: looked up at once, after the batch.
+        lookUpPending();
+        AddToFileIndex(Intern(FScratch, TSSTEntry::FitsNarrow(FScratch), read.OptionFlags, FScratchRuns, FScratchFar),
+                       fileStrings);
+        continue;
+      }
+      if (pendingCount == 0) ReserveIndex(FOrder.size() + Batch);
+      const uint32_t hash = UnitsHash(read.Chars);
+      __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
+      pending[pendingCount++] = {read.Chars, read.OptionFlags, hash};
+      if (pendingCount == Batch) lookUpPending();
     }
-    const TReadString read = ReadString(piece, pos);
-    AddToFileIndex(read.InPlace ? InternNarrow(read.Chars, read.OptionFlags)
-                                : Intern(FScratch, read.OptionFlags, FScratchRuns, FScratchFar),
-                   fileStrings);
+  } catch (...) {
+    lookUpPending();
+    throw;
   }
+  lookUpPending();
   // Nor is the index: cells find their strings by file position (IndexData()), and the first string
   // added after loading builds the index again, so a workbook that is only read never holds it
   // beside its cells.
@@ -494,11 +518,12 @@ void TSST::Load(TSSTRecord& sstRecord) {
 void TSST::LoadXml(TExcelFile* workbook, std::u16string text, std::span<const TRTFRun> runs) {
   // Fonts of runs live in the workbook; without one they would be lost silently.
   if (!runs.empty() && !workbook) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  uint8_t optionFlags = TExcelString::IsWide(text) ? 0x01 : 0;
+  const bool narrow = TSSTEntry::FitsNarrow(text);
+  uint8_t optionFlags = narrow ? 0 : 0x01;
   std::vector<uint8_t> raw;
   if (!runs.empty()) raw = TRTFRun::ToRawByteArray(*workbook, runs);
   if (!raw.empty()) optionFlags |= 0x08;
-  AddToFileIndex(Intern(text, optionFlags, raw, {}), 0);
+  AddToFileIndex(Intern(text, narrow, optionFlags, raw, {}), 0);
 }
 
 void TSST::AddToFileIndexSlow(TSSTEntry* entry, size_t expected) {
@@ -538,8 +563,9 @@ TSSTEntry* TSST::AttachToSST(int32_t index) {
 
 TSSTEntry* TSST::AddString(std::u16string_view text, std::span<const uint8_t> runs) {
   // The flags TExcelString::Create would give the string.
-  const uint8_t flags = static_cast<uint8_t>((TExcelString::IsWide(text) ? 0x01 : 0) | (runs.empty() ? 0 : 0x08));
-  TSSTEntry* entry = Intern(text, flags, runs, {});
+  const bool narrow = TSSTEntry::FitsNarrow(text);
+  const uint8_t flags = static_cast<uint8_t>((narrow ? 0 : 0x01) | (runs.empty() ? 0 : 0x08));
+  TSSTEntry* entry = Intern(text, narrow, flags, runs, {});
   ++entry->RefCount;
   return entry;
 }

@@ -60,7 +60,7 @@ public:
   void SaveToXlsx(IXlsxCellOutput& output, int32_t row, bool dates1904, const ICellList* cells) const override;
 
   bool Equals(const TSarvexObject* other) const override;
-  // Worked out from the characters: the table's index keeps the hashes, the entries do not.
+  // SarvexHash of the characters as UTF-16, worked out from them: entries keep no hash.
   int32_t GetHashCode() const override;
 
   // The characters as UTF-16, a copy however they are stored.
@@ -193,23 +193,26 @@ public:
 
 private:
   // One place of the open-addressing index: the entry's position in FOrder plus one (0: empty)
-  // and its hash, so that probing compares hashes without reaching into the entries.
+  // and the UnitsHash of its characters, so that probing compares hashes without reaching into
+  // the entries.
   struct TSlot {
     uint32_t Order = 0;
     uint32_t Hash = 0;
   };
 
   // The entry with these flags, characters, runs and phonetic block, or a new one holding them.
-  TSSTEntry* Intern(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+  // narrow tells whether every character is below 256 (FitsNarrow).
+  TSSTEntry* Intern(std::u16string_view text, bool narrow, uint8_t optionFlags, std::span<const uint8_t> richText,
                     std::span<const uint8_t> farInfo);
-  // The same for a plain string of Latin-1 characters (no runs, no phonetic block), stored as
-  // they are: a string of the file is looked up and kept without widening it first.
-  TSSTEntry* InternNarrow(std::span<const uint8_t> chars, uint8_t optionFlags);
+  // The same for a plain string of Latin-1 characters (no runs, no phonetic block) whose hash
+  // is given, stored as they are: a string of the file is looked up and kept without widening it
+  // first.
+  TSSTEntry* InternNarrow(std::span<const uint8_t> chars, uint8_t optionFlags, uint32_t hash);
   // The entry in the index under hash that same accepts, else the one make adds, indexed there.
   template <class TSame, class TMake> TSSTEntry* FindOrAdd(uint32_t hash, TSame same, TMake make);
   // A new entry in the entry blocks (or in the place of one FixRefs dropped), added to FOrder,
   // its string stored in the text blocks.
-  TSSTEntry* NewEntry(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+  TSSTEntry* NewEntry(std::u16string_view text, bool narrow, uint8_t optionFlags, std::span<const uint8_t> richText,
                       std::span<const uint8_t> farInfo);
   // A new entry holding Latin-1 characters, copied as they are into the text blocks.
   TSSTEntry* NewNarrowEntry(std::span<const uint8_t> chars, uint8_t optionFlags);
@@ -236,7 +239,10 @@ private:
   // where such an entry goes.
   template <class TEqual> TSlot& FindSlot(uint32_t hash, TEqual equal);
   // Makes the index hold count entries without growing again; it is rebuilt from FOrder.
-  void ReserveIndex(size_t count);
+  void ReserveIndex(size_t count) {
+    if (count > FSlots.size() / 4 * 3) GrowIndex(count);
+  }
+  void GrowIndex(size_t count);
   // Indexes the entry at position order of FOrder under its hash.
   void Index(size_t order, uint32_t hash);
   int64_t Write(IDataStream* dataStream, bool sstFlag);
