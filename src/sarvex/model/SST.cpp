@@ -268,7 +268,7 @@ void TSST::Index(size_t order, uint32_t hash) {
   slot.Hash = hash;
 }
 
-uint8_t* TSST::StoreBytes(size_t size, bool aligned) {
+uint8_t* TSST::StoreBytesSlow(size_t size, bool aligned) {
   if (aligned && FTextRoom > 0 && (reinterpret_cast<uintptr_t>(FTextNext) & 1)) {
     ++FTextNext;
     --FTextRoom;
@@ -303,17 +303,17 @@ void TSST::CompactText() {
   }
 }
 
-TSSTEntry* TSST::TakeEntryPlace() {
+TSSTEntry* TSST::TakeEntryPlaceSlow() {
   if (!FFree.empty()) {
     TSSTEntry* entry = FFree.back();
     FFree.pop_back();
     return entry;
   }
-  if (FBlocks.empty() || FBlocks.back().Used == FBlocks.back().Size) {
-    const size_t size = FBlocks.empty() ? 16 : std::min<size_t>(FBlocks.back().Size * 2, 4096);
-    FBlocks.push_back({std::unique_ptr<TSSTEntry[]>(new TSSTEntry[size]), size, 0});
-  }
-  return &FBlocks.back().Entries[FBlocks.back().Used++];
+  const size_t size = FBlocks.empty() ? 16 : std::min<size_t>(FBlocks.back().Size * 2, 4096);
+  FBlocks.push_back({std::unique_ptr<TSSTEntry[]>(new TSSTEntry[size]), size});
+  FEntryNext = FBlocks.back().Entries.get();
+  FEntryRoom = size - 1;
+  return FEntryNext++;
 }
 
 TSSTEntry* TSST::AddEntry(TSSTEntry* entry, const uint8_t* block, size_t length, uint8_t optionFlags,

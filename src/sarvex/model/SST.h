@@ -217,11 +217,25 @@ private:
   // A new entry holding Latin-1 characters, copied as they are into the text blocks.
   TSSTEntry* NewNarrowEntry(std::span<const uint8_t> chars, uint8_t optionFlags);
   // The place of a new entry: one FixRefs dropped, else the next of the entry blocks.
-  TSSTEntry* TakeEntryPlace();
+  TSSTEntry* TakeEntryPlace() {
+    if (FEntryRoom == 0 || !FFree.empty()) return TakeEntryPlaceSlow();
+    --FEntryRoom;
+    return FEntryNext++;
+  }
+  TSSTEntry* TakeEntryPlaceSlow();
   // Gives the place its string, stored at block, and adds it to FOrder.
   TSSTEntry* AddEntry(TSSTEntry* entry, const uint8_t* block, size_t length, uint8_t optionFlags, uint8_t storage);
   // Room for size bytes in the text blocks, at an even address when aligned (UTF-16 units).
-  uint8_t* StoreBytes(size_t size, bool aligned);
+  uint8_t* StoreBytes(size_t size, bool aligned) {
+    if (size > FTextRoom || (aligned && (reinterpret_cast<uintptr_t>(FTextNext) & 1))) return StoreBytesSlow(size, aligned);
+    uint8_t* stored = FTextNext;
+    FTextNext += size;
+    FTextRoom -= size;
+    FTextBytes += size;
+    return stored;
+  }
+  // The same when the bytes need a new block or the next place is at an odd address.
+  uint8_t* StoreBytesSlow(size_t size, bool aligned);
   // Copies the texts of the entries in use into fresh blocks once most characters belong to
   // dropped strings.
   void CompactText();
@@ -277,9 +291,12 @@ private:
   // entries, so a small table stays small.
   struct TEntryBlock {
     std::unique_ptr<TSSTEntry[]> Entries;
-    size_t Size = 0, Used = 0;
+    size_t Size = 0;
   };
   std::vector<TEntryBlock> FBlocks;
+  // The next unused place of the last entry block, and how many follow it there.
+  TSSTEntry* FEntryNext = nullptr;
+  size_t FEntryRoom = 0;
   // Entries FixRefs dropped, emptied; new strings take these places first.
   std::vector<TSSTEntry*> FFree;
   // The strings of the entries, appended to blocks that grow from 512 bytes to 128 KB; a longer
