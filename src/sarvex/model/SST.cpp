@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <compare>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "runtime/AsciiText.h"
@@ -138,7 +140,13 @@ std::span<const uint8_t> TSSTEntry::FarInfo() const {
 }
 
 std::u16string TSSTEntry::Text() const {
-  return VisitChars([](auto chars) { return std::u16string(chars.begin(), chars.end()); });
+  std::u16string text(FLength, u'\0');
+  if (FLength == 0) return text;
+  if (FStorage & NarrowChars)
+    morvaine::runtime::WidenAscii(reinterpret_cast<const char*>(CharBytes()), FLength, text.data());
+  else
+    std::memcpy(text.data(), CharBytes(), FLength * sizeof(char16_t));
+  return text;
 }
 
 void TSSTEntry::GetText(std::u16string& out) const {
@@ -233,7 +241,12 @@ bool TSSTEntry::Equals(const TSarvexObject* other) const {
 
 TSST::TSST() = default;
 
-TSST::~TSST() = default;
+TSST::~TSST() {
+  for (size_t i = 0; i < FBlocks.size(); ++i) {
+    const size_t made = FBlocks[i].Size - (i + 1 == FBlocks.size() ? FEntryRoom : 0);
+    std::destroy_n(std::launder(reinterpret_cast<TSSTEntry*>(FBlocks[i].Room.get())), made);
+  }
+}
 
 template <class TEqual> TSST::TSlot& TSST::FindSlot(uint32_t hash, TEqual equal) {
   const size_t mask = FSlots.size() - 1;
@@ -303,29 +316,32 @@ void TSST::CompactText() {
   }
 }
 
-TSSTEntry* TSST::TakeEntryPlaceSlow() {
+void* TSST::TakeEntryPlaceSlow() {
   if (!FFree.empty()) {
+    // A dropped entry, emptied, is ended; its place takes the new one.
     TSSTEntry* entry = FFree.back();
     FFree.pop_back();
+    entry->~TSSTEntry();
     return entry;
   }
   const size_t size = FBlocks.empty() ? 16 : std::min<size_t>(FBlocks.back().Size * 2, 4096);
-  FBlocks.push_back({std::unique_ptr<TSSTEntry[]>(new TSSTEntry[size]), size});
-  FEntryNext = FBlocks.back().Entries.get();
+  // Room of the default new alignment, which suits an entry.
+  static_assert(alignof(TSSTEntry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  FBlocks.push_back({std::make_unique_for_overwrite<std::byte[]>(size * sizeof(TSSTEntry)), size});
+  FEntryNext = FBlocks.back().Room.get() + sizeof(TSSTEntry);
   FEntryRoom = size - 1;
-  return FEntryNext++;
+  return FBlocks.back().Room.get();
 }
 
-TSSTEntry* TSST::AddEntry(TSSTEntry* entry, const uint8_t* block, size_t length, uint8_t optionFlags,
-                          uint8_t storage) {
-  entry->SetBlock(block, static_cast<uint32_t>(length), optionFlags, storage);
+inline TSSTEntry* TSST::AddEntry(const uint8_t* block, size_t length, uint8_t optionFlags, uint8_t storage) {
+  // Nothing can fail between taking the place and making the entry there.
+  TSSTEntry* const entry = new (TakeEntryPlace()) TSSTEntry(block, static_cast<uint32_t>(length), optionFlags, storage);
   FOrder.push_back(entry);
   return entry;
 }
 
 TSSTEntry* TSST::NewEntry(std::u16string_view text, bool narrow, uint8_t optionFlags, std::span<const uint8_t> richText,
                           std::span<const uint8_t> farInfo) {
-  TSSTEntry* const entry = TakeEntryPlace();
   const bool extra = !richText.empty() || !farInfo.empty();
   uint8_t* block = nullptr;
   if (extra) {
@@ -338,18 +354,17 @@ TSSTEntry* TSST::NewEntry(std::u16string_view text, bool narrow, uint8_t optionF
     block = StoreBytes(2 * text.size(), true);
     std::memcpy(block, text.data(), 2 * text.size());
   }
-  return AddEntry(entry, block, text.size(), optionFlags,
+  return AddEntry(block, text.size(), optionFlags,
                   static_cast<uint8_t>((narrow ? TSSTEntry::NarrowChars : 0) | (extra ? TSSTEntry::HasExtra : 0)));
 }
 
 TSSTEntry* TSST::NewNarrowEntry(std::span<const uint8_t> chars, uint8_t optionFlags) {
-  TSSTEntry* const entry = TakeEntryPlace();
   uint8_t* block = nullptr;
   if (!chars.empty()) {
     block = StoreBytes(chars.size(), false);
     std::memcpy(block, chars.data(), chars.size());
   }
-  return AddEntry(entry, block, chars.size(), optionFlags, TSSTEntry::NarrowChars);
+  return AddEntry(block, chars.size(), optionFlags, TSSTEntry::NarrowChars);
 }
 
 template <class TSame, class TMake> TSSTEntry* TSST::FindOrAdd(uint32_t hash, TSame same, TMake make) {

@@ -98,7 +98,9 @@ private:
   static constexpr uint8_t HasExtra = 0x02;     // the block starts with the runs and phonetic block
   static constexpr uint8_t OwnsBlock = 0x04;    // the block is the entry's own allocation
 
-  TSSTEntry() = default;
+  // An entry of a table, its string stored at block by the table.
+  TSSTEntry(const uint8_t* block, uint32_t length, uint8_t optionFlags, uint8_t storage)
+      : FBlock(block), FLength(length), FOptionFlags(optionFlags), FStorage(storage) {}
   // The bytes of the block of text (its characters narrow when narrow is set), runs and
   // phonetic block; BlockSize of them are written at block by WriteBlock.
   static size_t BlockSize(size_t length, bool narrow, size_t runs, size_t far);
@@ -216,15 +218,18 @@ private:
                       std::span<const uint8_t> farInfo);
   // A new entry holding Latin-1 characters, copied as they are into the text blocks.
   TSSTEntry* NewNarrowEntry(std::span<const uint8_t> chars, uint8_t optionFlags);
-  // The place of a new entry: one FixRefs dropped, else the next of the entry blocks.
-  TSSTEntry* TakeEntryPlace() {
+  // The place of a new entry, where no entry lives: one FixRefs dropped, else the next of the
+  // entry blocks.
+  void* TakeEntryPlace() {
     if (FEntryRoom == 0 || !FFree.empty()) return TakeEntryPlaceSlow();
     --FEntryRoom;
-    return FEntryNext++;
+    void* place = FEntryNext;
+    FEntryNext += sizeof(TSSTEntry);
+    return place;
   }
-  TSSTEntry* TakeEntryPlaceSlow();
-  // Gives the place its string, stored at block, and adds it to FOrder.
-  TSSTEntry* AddEntry(TSSTEntry* entry, const uint8_t* block, size_t length, uint8_t optionFlags, uint8_t storage);
+  void* TakeEntryPlaceSlow();
+  // Makes the entry of a string stored at block in the next place, and adds it to FOrder.
+  TSSTEntry* AddEntry(const uint8_t* block, size_t length, uint8_t optionFlags, uint8_t storage);
   // Room for size bytes in the text blocks, at an even address when aligned (UTF-16 units).
   uint8_t* StoreBytes(size_t size, bool aligned) {
     if (size > FTextRoom || (aligned && (reinterpret_cast<uintptr_t>(FTextNext) & 1))) return StoreBytesSlow(size, aligned);
@@ -288,14 +293,16 @@ private:
   std::vector<TSSTEntry*> FFileIndex;
   // The entries themselves, in blocks that never move (cells point at the entries): a table of
   // many strings costs one allocation per block, not one per string. Blocks grow from 16 to 4,096
-  // entries, so a small table stays small.
+  // entries, so a small table stays small. A block is room for entries, each made in its place
+  // when a string needs it (nothing is written to a place before); every place of a block but
+  // the last's FEntryRoom holds an entry, which the table's destructor ends.
   struct TEntryBlock {
-    std::unique_ptr<TSSTEntry[]> Entries;
+    std::unique_ptr<std::byte[]> Room;
     size_t Size = 0;
   };
   std::vector<TEntryBlock> FBlocks;
   // The next unused place of the last entry block, and how many follow it there.
-  TSSTEntry* FEntryNext = nullptr;
+  std::byte* FEntryNext = nullptr;
   size_t FEntryRoom = 0;
   // Entries FixRefs dropped, emptied; new strings take these places first.
   std::vector<TSSTEntry*> FFree;
