@@ -49,8 +49,28 @@ inline void WidenAscii(const char* src, size_t n, char16_t* dst) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(v, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(v, zero));
   }
+  // Then eight, which most short texts (names, payees) still hold.
+  if (i + 8 <= n) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(v, zero));
+    i += 8;
+  }
 #endif
   for (; i < n; ++i) dst[i] = static_cast<char16_t>(static_cast<unsigned char>(src[i]));
+}
+
+// UTF-16 units, every one below 256, narrowed to Latin-1 bytes (n bytes written to dst); eight at
+// a time where the processor allows. A unit above 255 gives an unspecified byte: callers check
+// first.
+inline void NarrowLatin1(const char16_t* src, size_t n, uint8_t* dst) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(v, v));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = static_cast<uint8_t>(src[i]);
 }
 
 } // namespace morvaine::runtime

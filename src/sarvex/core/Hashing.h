@@ -3,9 +3,11 @@
 // that value records and keys build their hash codes from. String switches of the XML readers
 // compare SwitchHash results against constants computed at compile time, so the string forms
 // are constexpr and every value is bit-exact.
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -18,6 +20,7 @@ class TSarvexObject;
 namespace detail {
 
 constexpr uint32_t Rotl32(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
+constexpr uint64_t Rotl64(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 
 constexpr uint32_t MixBlock(uint32_t k) {
   k *= 0xcc9e2d51u;
@@ -77,6 +80,44 @@ constexpr int32_t SarvexHash(std::u16string_view s) {
     h = detail::MixHead(h, uint32_t(s[2 * i]) | (uint32_t(s[2 * i + 1]) << 16));
   if (s.size() & 1) h ^= detail::MixBlock(uint32_t(s.back()));
   return static_cast<int32_t>(detail::Finalise(h, static_cast<uint32_t>(s.size() * 2)));
+}
+
+// A hash of a text's UTF-16 code units for in-memory indexes, the same whether the units come as
+// UTF-16 or, all below 256, as Latin-1 bytes: a string can be looked up in either form without
+// converting it. Four units make one 64-bit word, multiplied into the hash, which takes about
+// half the work of SarvexHash; nothing stores it, so it may change between versions.
+template <class TUnit>
+  requires(sizeof(TUnit) <= 2)
+uint32_t UnitsHash(std::span<const TUnit> units) {
+  static_assert(std::endian::native == std::endian::little, "units are read as little-endian words");
+  // Four units as 16-bit lanes of a word, the first lowest.
+  const auto word = [&](size_t at) {
+    if constexpr (sizeof(TUnit) == 2) {
+      uint64_t w;
+      std::memcpy(&w, units.data() + at, 8);
+      return w;
+    } else {
+      uint32_t bytes;
+      std::memcpy(&bytes, units.data() + at, 4);
+      uint64_t w = bytes;
+      w = (w | (w << 16)) & 0x0000FFFF0000FFFFull;
+      return (w | (w << 8)) & 0x00FF00FF00FF00FFull;
+    }
+  };
+  constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+  uint64_t h = (units.size() + 1) * K;
+  size_t i = 0;
+  for (; i + 4 <= units.size(); i += 4) h = (detail::Rotl64(h, 23) ^ word(i)) * K;
+  if (i < units.size()) {
+    uint64_t last = 0;
+    for (size_t j = 0; i + j < units.size(); ++j) last |= uint64_t(uint16_t(units[i + j])) << (16 * j);
+    h = (detail::Rotl64(h, 23) ^ last) * K;
+  }
+  // The high bits, which the multiplications mixed best, reach the low ones that pick a place.
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  h ^= h >> 32;
+  return static_cast<uint32_t>(h);
 }
 
 // The value string switches compare with their precomputed case constants.

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <compare>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
+#include "runtime/AsciiText.h"
 #include "sarvex/core/Hashing.h"
 #include "sarvex/core/RichString.h"
 #include "sarvex/model/SaveData.h"
@@ -72,10 +75,16 @@ void TSSTEntry::WriteBlock(uint8_t* block, std::u16string_view text, bool narrow
 }
 
 bool TSSTEntry::FitsNarrow(std::u16string_view text) {
-  // One pass without a branch per character: the bits of all characters together.
-  char16_t bits = 0;
-  for (const char16_t c : text) bits |= c;
-  return bits <= 0xFF;
+  // Without a branch per character: the bits of all characters together, four at a time.
+  uint64_t bits = 0;
+  size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    uint64_t four;
+    std::memcpy(&four, text.data() + i, 8);
+    bits |= four;
+  }
+  for (; i < text.size(); ++i) bits |= text[i];
+  return (bits & 0xFF00FF00FF00FF00ull) == 0;
 }
 
 void TSSTEntry::SetOwned(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
@@ -131,7 +140,23 @@ std::span<const uint8_t> TSSTEntry::FarInfo() const {
 }
 
 std::u16string TSSTEntry::Text() const {
-  return VisitChars([](auto chars) { return std::u16string(chars.begin(), chars.end()); });
+  std::u16string text(FLength, u'\0');
+  if (FLength == 0) return text;
+  if (FStorage & NarrowChars)
+    morvaine::runtime::WidenAscii(reinterpret_cast<const char*>(CharBytes()), FLength, text.data());
+  else
+    std::memcpy(text.data(), CharBytes(), FLength * sizeof(char16_t));
+  return text;
+}
+
+void TSSTEntry::GetText(std::u16string& out) const {
+  // Latin-1 bytes widen by zero extension, as WidenAscii does with any byte.
+  out.resize(FLength);
+  if (FLength == 0) return;
+  if (FStorage & NarrowChars)
+    morvaine::runtime::WidenAscii(reinterpret_cast<const char*>(CharBytes()), FLength, out.data());
+  else
+    std::memcpy(out.data(), CharBytes(), FLength * sizeof(char16_t));
 }
 
 template <class TUnit>
@@ -216,7 +241,12 @@ bool TSSTEntry::Equals(const TSarvexObject* other) const {
 
 TSST::TSST() = default;
 
-TSST::~TSST() = default;
+TSST::~TSST() {
+  for (size_t i = 0; i < FBlocks.size(); ++i) {
+    const size_t made = FBlocks[i].Size - (i + 1 == FBlocks.size() ? FEntryRoom : 0);
+    std::destroy_n(std::launder(reinterpret_cast<TSSTEntry*>(FBlocks[i].Room.get())), made);
+  }
+}
 
 template <class TEqual> TSST::TSlot& TSST::FindSlot(uint32_t hash, TEqual equal) {
   const size_t mask = FSlots.size() - 1;
@@ -226,8 +256,7 @@ template <class TEqual> TSST::TSlot& TSST::FindSlot(uint32_t hash, TEqual equal)
   }
 }
 
-void TSST::ReserveIndex(size_t count) {
-  if (count <= FSlots.size() / 4 * 3) return;
+void TSST::GrowIndex(size_t count) {
   size_t capacity = 16;
   while (capacity / 4 * 3 < count) capacity *= 2;
   if (capacity <= FSlots.size()) return;
@@ -242,7 +271,7 @@ void TSST::ReserveIndex(size_t count) {
     for (const TSlot& s : old)
       if (s.Order != 0) Index(s.Order - 1, s.Hash);
   } else {
-    for (size_t i = 0; i < FOrder.size(); ++i) Index(i, static_cast<uint32_t>(FOrder[i]->GetHashCode()));
+    for (size_t i = 0; i < FOrder.size(); ++i) Index(i, FOrder[i]->VisitChars([](auto chars) { return UnitsHash(chars); }));
   }
 }
 
@@ -252,7 +281,7 @@ void TSST::Index(size_t order, uint32_t hash) {
   slot.Hash = hash;
 }
 
-uint8_t* TSST::StoreBytes(size_t size, bool aligned) {
+uint8_t* TSST::StoreBytesSlow(size_t size, bool aligned) {
   if (aligned && FTextRoom > 0 && (reinterpret_cast<uintptr_t>(FTextNext) & 1)) {
     ++FTextNext;
     --FTextRoom;
@@ -287,67 +316,55 @@ void TSST::CompactText() {
   }
 }
 
-TSSTEntry* TSST::TakeEntryPlace() {
+void* TSST::TakeEntryPlaceSlow() {
   if (!FFree.empty()) {
+    // A dropped entry, emptied, is ended; its place takes the new one.
     TSSTEntry* entry = FFree.back();
     FFree.pop_back();
+    entry->~TSSTEntry();
     return entry;
   }
-  if (FBlocks.empty() || FBlocks.back().Used == FBlocks.back().Size) {
-    const size_t size = FBlocks.empty() ? 16 : std::min<size_t>(FBlocks.back().Size * 2, 4096);
-    FBlocks.push_back({std::unique_ptr<TSSTEntry[]>(new TSSTEntry[size]), size, 0});
-  }
-  return &FBlocks.back().Entries[FBlocks.back().Used++];
+  const size_t size = FBlocks.empty() ? 16 : std::min<size_t>(FBlocks.back().Size * 2, 4096);
+  // Room of the default new alignment, which suits an entry.
+  static_assert(alignof(TSSTEntry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  FBlocks.push_back({std::make_unique_for_overwrite<std::byte[]>(size * sizeof(TSSTEntry)), size});
+  FEntryNext = FBlocks.back().Room.get() + sizeof(TSSTEntry);
+  FEntryRoom = size - 1;
+  return FBlocks.back().Room.get();
 }
 
-TSSTEntry* TSST::AddEntry(TSSTEntry* entry, const uint8_t* block, size_t length, uint8_t optionFlags,
-                          uint8_t storage) {
-  entry->SetBlock(block, static_cast<uint32_t>(length), optionFlags, storage);
+inline TSSTEntry* TSST::AddEntry(const uint8_t* block, size_t length, uint8_t optionFlags, uint8_t storage) {
+  // Nothing can fail between taking the place and making the entry there.
+  TSSTEntry* const entry = new (TakeEntryPlace()) TSSTEntry(block, static_cast<uint32_t>(length), optionFlags, storage);
   FOrder.push_back(entry);
   return entry;
 }
 
-TSSTEntry* TSST::NewEntry(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+TSSTEntry* TSST::NewEntry(std::u16string_view text, bool narrow, uint8_t optionFlags, std::span<const uint8_t> richText,
                           std::span<const uint8_t> farInfo) {
-  TSSTEntry* const entry = TakeEntryPlace();
   const bool extra = !richText.empty() || !farInfo.empty();
   uint8_t* block = nullptr;
-  bool narrow = true;
-  if (!extra && !text.empty()) {
-    // A plain text, nearly always narrow, is copied one byte per character while its characters
-    // are checked; one found wide gives the bytes back and is stored as UTF-16.
-    block = StoreBytes(text.size(), false);
-    char16_t bits = 0;
-    uint8_t* out = block;
-    for (const char16_t c : text) {
-      bits |= c;
-      *out++ = static_cast<uint8_t>(c);
-    }
-    if (bits > 0xFF) {
-      FTextNext -= text.size();
-      FTextRoom += text.size();
-      FTextBytes -= text.size();
-      narrow = false;
-      block = StoreBytes(2 * text.size(), true);
-      std::copy(text.begin(), text.end(), reinterpret_cast<char16_t*>(block));
-    }
-  } else if (extra) {
-    narrow = TSSTEntry::FitsNarrow(text);
+  if (extra) {
     block = StoreBytes(TSSTEntry::BlockSize(text.size(), narrow, richText.size(), farInfo.size()), !narrow);
     TSSTEntry::WriteBlock(block, text, narrow, richText, farInfo);
+  } else if (narrow && !text.empty()) {
+    block = StoreBytes(text.size(), false);
+    morvaine::runtime::NarrowLatin1(text.data(), text.size(), block);
+  } else if (!text.empty()) {
+    block = StoreBytes(2 * text.size(), true);
+    std::memcpy(block, text.data(), 2 * text.size());
   }
-  return AddEntry(entry, block, text.size(), optionFlags,
+  return AddEntry(block, text.size(), optionFlags,
                   static_cast<uint8_t>((narrow ? TSSTEntry::NarrowChars : 0) | (extra ? TSSTEntry::HasExtra : 0)));
 }
 
 TSSTEntry* TSST::NewNarrowEntry(std::span<const uint8_t> chars, uint8_t optionFlags) {
-  TSSTEntry* const entry = TakeEntryPlace();
   uint8_t* block = nullptr;
   if (!chars.empty()) {
     block = StoreBytes(chars.size(), false);
     std::memcpy(block, chars.data(), chars.size());
   }
-  return AddEntry(entry, block, chars.size(), optionFlags, TSSTEntry::NarrowChars);
+  return AddEntry(block, chars.size(), optionFlags, TSSTEntry::NarrowChars);
 }
 
 template <class TSame, class TMake> TSSTEntry* TSST::FindOrAdd(uint32_t hash, TSame same, TMake make) {
@@ -360,19 +377,17 @@ template <class TSame, class TMake> TSSTEntry* TSST::FindOrAdd(uint32_t hash, TS
   return entry;
 }
 
-TSSTEntry* TSST::Intern(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+TSSTEntry* TSST::Intern(std::u16string_view text, bool narrow, uint8_t optionFlags, std::span<const uint8_t> richText,
                         std::span<const uint8_t> farInfo) {
   const std::span<const char16_t> chars(text.data(), text.size());
   return FindOrAdd(
-      static_cast<uint32_t>(HashUnits(chars)),
-      [&](const TSSTEntry& e) { return e.SameAs(chars, optionFlags, richText, farInfo); },
-      [&] { return NewEntry(text, optionFlags, richText, farInfo); });
+      UnitsHash(chars), [&](const TSSTEntry& e) { return e.SameAs(chars, optionFlags, richText, farInfo); },
+      [&] { return NewEntry(text, narrow, optionFlags, richText, farInfo); });
 }
 
-TSSTEntry* TSST::InternNarrow(std::span<const uint8_t> chars, uint8_t optionFlags) {
-  // The hash of the characters as UTF-16, as Intern and GetHashCode give it.
+TSSTEntry* TSST::InternNarrow(std::span<const uint8_t> chars, uint8_t optionFlags, uint32_t hash) {
   return FindOrAdd(
-      static_cast<uint32_t>(HashUnits(chars)), [&](const TSSTEntry& e) { return e.SameAs(chars, optionFlags, {}, {}); },
+      hash, [&](const TSSTEntry& e) { return e.SameAs(chars, optionFlags, {}, {}); },
       [&] { return NewNarrowEntry(chars, optionFlags); });
 }
 
@@ -454,22 +469,58 @@ void TSST::Load(TSSTRecord& sstRecord) {
   const auto expected = static_cast<size_t>(std::min<int64_t>(capacity, 1 << 20));
   FOrder.reserve(FOrder.size() + expected);
   ReserveIndex(FOrder.size() + expected);
-  IndexData.reserve(IndexData.size() + static_cast<size_t>(capacity));
+  const size_t fileStrings = IndexData().size() + static_cast<size_t>(capacity);
+
+  // Probing the index for a string nearly always waits for memory: the places of a file's strings
+  // lie all over it. So the plain strings read in place are looked up a batch at a time: each
+  // one's place is fetched as it is read and hashed, and by the time the batch is looked up, in
+  // the file's order, most places have arrived. The index does not grow inside a batch, so the
+  // places fetched stay the places probed.
+  constexpr size_t Batch = 16;
+  struct TPending {
+    std::span<const uint8_t> Chars;
+    uint8_t OptionFlags;
+    uint32_t Hash;
+  };
+  TPending pending[Batch];
+  size_t pendingCount = 0;
+  const auto lookUpPending = [&] {
+    for (size_t i = 0; i < pendingCount; ++i)
+      AddToFileIndex(InternNarrow(pending[i].Chars, pending[i].OptionFlags, pending[i].Hash), fileStrings);
+    pendingCount = 0;
+  };
 
   TxBaseRecord* piece = &sstRecord;
   int32_t pos = 8;
-  while (piece->Continue || static_cast<size_t>(pos) < piece->Data.size()) {
-    // An empty last piece ends the strings.
-    if (static_cast<size_t>(pos) >= piece->Data.size()) {
-      bool more = false;
-      for (const TxBaseRecord* p = piece->Continue.get(); p; p = p->Continue.get()) more |= !p->Data.empty();
-      if (!more) break;
+  // Strings read before a bad one stay in the table.
+  try {
+    while (piece->Continue || static_cast<size_t>(pos) < piece->Data.size()) {
+      // An empty last piece ends the strings.
+      if (static_cast<size_t>(pos) >= piece->Data.size()) {
+        bool more = false;
+        for (const TxBaseRecord* p = piece->Continue.get(); p; p = p->Continue.get()) more |= !p->Data.empty();
+        if (!more) break;
+      }
+      const TReadString read = ReadString(piece, pos);
+      if (!read.InPlace) {
+        // Decoded into the buffers the next string reuses: looked up at once, after the batch.
+        lookUpPending();
+        AddToFileIndex(Intern(FScratch, TSSTEntry::FitsNarrow(FScratch), read.OptionFlags, FScratchRuns, FScratchFar),
+                       fileStrings);
+        continue;
+      }
+      if (pendingCount == 0) ReserveIndex(FOrder.size() + Batch);
+      const uint32_t hash = UnitsHash(read.Chars);
+      __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
+      pending[pendingCount++] = {read.Chars, read.OptionFlags, hash};
+      if (pendingCount == Batch) lookUpPending();
     }
-    const TReadString read = ReadString(piece, pos);
-    IndexData.push_back(read.InPlace ? InternNarrow(read.Chars, read.OptionFlags)
-                                     : Intern(FScratch, read.OptionFlags, FScratchRuns, FScratchFar));
+  } catch (...) {
+    lookUpPending();
+    throw;
   }
-  // Nor is the index: cells find their strings by file position (IndexData), and the first string
+  lookUpPending();
+  // Nor is the index: cells find their strings by file position (IndexData()), and the first string
   // added after loading builds the index again, so a workbook that is only read never holds it
   // beside its cells.
   ReleaseIndex();
@@ -482,25 +533,54 @@ void TSST::Load(TSSTRecord& sstRecord) {
 void TSST::LoadXml(TExcelFile* workbook, std::u16string text, std::span<const TRTFRun> runs) {
   // Fonts of runs live in the workbook; without one they would be lost silently.
   if (!runs.empty() && !workbook) XlsMessages::ThrowException(XlsErr::ErrInternal);
-  if (IndexData.capacity() == 0) IndexData.reserve(4);
-  uint8_t optionFlags = TExcelString::IsWide(text) ? 0x01 : 0;
+  const bool narrow = TSSTEntry::FitsNarrow(text);
+  uint8_t optionFlags = narrow ? 0 : 0x01;
   std::vector<uint8_t> raw;
   if (!runs.empty()) raw = TRTFRun::ToRawByteArray(*workbook, runs);
   if (!raw.empty()) optionFlags |= 0x08;
-  IndexData.push_back(Intern(text, optionFlags, raw, {}));
+  AddToFileIndex(Intern(text, narrow, optionFlags, raw, {}), 0);
+}
+
+void TSST::AddToFileIndexSlow(TSSTEntry* entry, size_t expected) {
+  if (FFileIndexShared && FFileCount == 0) {
+    // The file's first string: the index starts at its entry, whether new or found.
+    FFileFirst = FOrder.size() - 1;
+    if (FOrder.back() == entry) {
+      FFileCount = 1;
+      return;
+    }
+  }
+  UnshareFileIndex(expected);
+  FFileIndex.push_back(entry);
+  ++FFileCount;
+}
+
+void TSST::UnshareFileIndex(size_t expected) {
+  if (!FFileIndexShared) return;
+  FFileIndex.reserve(std::max(expected, FFileCount + 1));
+  const auto first = FOrder.begin() + static_cast<ptrdiff_t>(FFileFirst);
+  FFileIndex.assign(first, first + static_cast<ptrdiff_t>(FFileCount));
+  FFileIndexShared = false;
+}
+
+void TSST::ClearIndexData() {
+  FFileIndex = std::vector<TSSTEntry*>();
+  FFileIndexShared = true;
+  FFileFirst = FFileCount = 0;
 }
 
 TSSTEntry* TSST::AttachToSST(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= IndexData.size()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  TSSTEntry* entry = IndexData[static_cast<size_t>(index)];
+  if (index < 0 || static_cast<size_t>(index) >= FFileCount) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  TSSTEntry* entry = FFileIndexShared ? FOrder[FFileFirst + static_cast<size_t>(index)] : FFileIndex[static_cast<size_t>(index)];
   ++entry->RefCount;
   return entry;
 }
 
 TSSTEntry* TSST::AddString(std::u16string_view text, std::span<const uint8_t> runs) {
   // The flags TExcelString::Create would give the string.
-  const uint8_t flags = static_cast<uint8_t>((TExcelString::IsWide(text) ? 0x01 : 0) | (runs.empty() ? 0 : 0x08));
-  TSSTEntry* entry = Intern(text, flags, runs, {});
+  const bool narrow = TSSTEntry::FitsNarrow(text);
+  const uint8_t flags = static_cast<uint8_t>((narrow ? 0 : 0x01) | (runs.empty() ? 0 : 0x08));
+  TSSTEntry* entry = Intern(text, narrow, flags, runs, {});
   ++entry->RefCount;
   return entry;
 }
@@ -520,6 +600,8 @@ TSSTEntry* TSST::CreateEntryFromOtherString(TExcelFile& workbook, const TCellVal
 void TSST::FixRefs() {
   // The index would point at dropped places; it is rebuilt when a string is next added.
   ReleaseIndex();
+  // A file index that is a part of FOrder would lose its places with the dropped entries.
+  if (FFileCount > 0) UnshareFileIndex(0);
   const size_t before = FOrder.size();
   std::erase_if(FOrder, [&](TSSTEntry* e) {
     if (e->RefCount >= 1) return false;

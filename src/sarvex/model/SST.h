@@ -60,7 +60,7 @@ public:
   void SaveToXlsx(IXlsxCellOutput& output, int32_t row, bool dates1904, const ICellList* cells) const override;
 
   bool Equals(const TSarvexObject* other) const override;
-  // Worked out from the characters: the table's index keeps the hashes, the entries do not.
+  // SarvexHash of the characters as UTF-16, worked out from them: entries keep no hash.
   int32_t GetHashCode() const override;
 
   // The characters as UTF-16, a copy however they are stored.
@@ -76,12 +76,7 @@ public:
     return chars(std::span<const char16_t>(reinterpret_cast<const char16_t*>(bytes), FLength));
   }
   // Sets out to the characters as UTF-16, reusing its room (no allocation once it is large enough).
-  void GetText(std::u16string& out) const {
-    VisitChars([&](auto chars) {
-      out.resize(chars.size());
-      std::copy(chars.begin(), chars.end(), out.data());
-    });
-  }
+  void GetText(std::u16string& out) const;
   // The stored option byte: bit 0 two-byte characters, bit 2 phonetic block, bit 3 runs.
   uint8_t OptionFlags() const { return FOptionFlags; }
   int32_t Get_CharSize() const { return (FOptionFlags & 0x01) ? 2 : 1; }
@@ -103,7 +98,9 @@ private:
   static constexpr uint8_t HasExtra = 0x02;     // the block starts with the runs and phonetic block
   static constexpr uint8_t OwnsBlock = 0x04;    // the block is the entry's own allocation
 
-  TSSTEntry() = default;
+  // An entry of a table, its string stored at block by the table.
+  TSSTEntry(const uint8_t* block, uint32_t length, uint8_t optionFlags, uint8_t storage)
+      : FBlock(block), FLength(length), FOptionFlags(optionFlags), FStorage(storage) {}
   // The bytes of the block of text (its characters narrow when narrow is set), runs and
   // phonetic block; BlockSize of them are written at block by WriteBlock.
   static size_t BlockSize(size_t length, bool narrow, size_t runs, size_t far);
@@ -152,11 +149,17 @@ public:
   }
   // The entry of a file string index, with one more reference.
   TSSTEntry* AttachToSST(int32_t index);
-  void ClearIndexData() { IndexData.clear(); IndexData.shrink_to_fit(); }
+  // The file's string index while loading: the entry of each string of the file, in the file's
+  // order; refers to entries without owning them.
+  std::span<TSSTEntry* const> IndexData() const {
+    if (FFileIndexShared) return std::span<TSSTEntry* const>(FOrder).subspan(FFileFirst, FFileCount);
+    return FFileIndex;
+  }
+  void ClearIndexData();
   // After the last string of a file: the lists lose the room their doubling left, which would
   // otherwise stay allocated for as long as the workbook (and the file index while cells load).
   void FinishLoading() {
-    IndexData.shrink_to_fit();
+    FFileIndex.shrink_to_fit();
     FOrder.shrink_to_fit();
   }
 
@@ -187,39 +190,57 @@ public:
   static int32_t StringsPerBucket(int32_t count) { return std::max(8, count / 128 + 1); }
   static int32_t BucketCount(int32_t count) { return count == 0 ? 0 : (count - 1) / StringsPerBucket(count) + 1; }
 
-  // The file's string index while loading; refers to entries without owning them.
-  std::vector<TSSTEntry*> IndexData;
   // Extension data of the XLSX shared-strings part; none when there is none.
   std::unique_ptr<TFutureStorage> FutureStorage;
 
 private:
   // One place of the open-addressing index: the entry's position in FOrder plus one (0: empty)
-  // and its hash, so that probing compares hashes without reaching into the entries.
+  // and the UnitsHash of its characters, so that probing compares hashes without reaching into
+  // the entries.
   struct TSlot {
     uint32_t Order = 0;
     uint32_t Hash = 0;
   };
 
   // The entry with these flags, characters, runs and phonetic block, or a new one holding them.
-  TSSTEntry* Intern(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+  // narrow tells whether every character is below 256 (FitsNarrow).
+  TSSTEntry* Intern(std::u16string_view text, bool narrow, uint8_t optionFlags, std::span<const uint8_t> richText,
                     std::span<const uint8_t> farInfo);
-  // The same for a plain string of Latin-1 characters (no runs, no phonetic block), stored as
-  // they are: a string of the file is looked up and kept without widening it first.
-  TSSTEntry* InternNarrow(std::span<const uint8_t> chars, uint8_t optionFlags);
+  // The same for a plain string of Latin-1 characters (no runs, no phonetic block) whose hash
+  // is given, stored as they are: a string of the file is looked up and kept without widening it
+  // first.
+  TSSTEntry* InternNarrow(std::span<const uint8_t> chars, uint8_t optionFlags, uint32_t hash);
   // The entry in the index under hash that same accepts, else the one make adds, indexed there.
   template <class TSame, class TMake> TSSTEntry* FindOrAdd(uint32_t hash, TSame same, TMake make);
   // A new entry in the entry blocks (or in the place of one FixRefs dropped), added to FOrder,
   // its string stored in the text blocks.
-  TSSTEntry* NewEntry(std::u16string_view text, uint8_t optionFlags, std::span<const uint8_t> richText,
+  TSSTEntry* NewEntry(std::u16string_view text, bool narrow, uint8_t optionFlags, std::span<const uint8_t> richText,
                       std::span<const uint8_t> farInfo);
   // A new entry holding Latin-1 characters, copied as they are into the text blocks.
   TSSTEntry* NewNarrowEntry(std::span<const uint8_t> chars, uint8_t optionFlags);
-  // The place of a new entry: one FixRefs dropped, else the next of the entry blocks.
-  TSSTEntry* TakeEntryPlace();
-  // Gives the place its string, stored at block, and adds it to FOrder.
-  TSSTEntry* AddEntry(TSSTEntry* entry, const uint8_t* block, size_t length, uint8_t optionFlags, uint8_t storage);
+  // The place of a new entry, where no entry lives: one FixRefs dropped, else the next of the
+  // entry blocks.
+  void* TakeEntryPlace() {
+    if (FEntryRoom == 0 || !FFree.empty()) return TakeEntryPlaceSlow();
+    --FEntryRoom;
+    void* place = FEntryNext;
+    FEntryNext += sizeof(TSSTEntry);
+    return place;
+  }
+  void* TakeEntryPlaceSlow();
+  // Makes the entry of a string stored at block in the next place, and adds it to FOrder.
+  TSSTEntry* AddEntry(const uint8_t* block, size_t length, uint8_t optionFlags, uint8_t storage);
   // Room for size bytes in the text blocks, at an even address when aligned (UTF-16 units).
-  uint8_t* StoreBytes(size_t size, bool aligned);
+  uint8_t* StoreBytes(size_t size, bool aligned) {
+    if (size > FTextRoom || (aligned && (reinterpret_cast<uintptr_t>(FTextNext) & 1))) return StoreBytesSlow(size, aligned);
+    uint8_t* stored = FTextNext;
+    FTextNext += size;
+    FTextRoom -= size;
+    FTextBytes += size;
+    return stored;
+  }
+  // The same when the bytes need a new block or the next place is at an odd address.
+  uint8_t* StoreBytesSlow(size_t size, bool aligned);
   // Copies the texts of the entries in use into fresh blocks once most characters belong to
   // dropped strings.
   void CompactText();
@@ -237,23 +258,52 @@ private:
   // where such an entry goes.
   template <class TEqual> TSlot& FindSlot(uint32_t hash, TEqual equal);
   // Makes the index hold count entries without growing again; it is rebuilt from FOrder.
-  void ReserveIndex(size_t count);
+  void ReserveIndex(size_t count) {
+    if (count > FSlots.size() / 4 * 3) GrowIndex(count);
+  }
+  void GrowIndex(size_t count);
   // Indexes the entry at position order of FOrder under its hash.
   void Index(size_t order, uint32_t hash);
   int64_t Write(IDataStream* dataStream, bool sstFlag);
+
+  // Adds the entry of the file's next string to the file index; expected is how many strings
+  // the file index will likely hold in all (0: unknown).
+  void AddToFileIndex(TSSTEntry* entry, size_t expected) {
+    // A new entry right after the file's others keeps the index a part of FOrder.
+    if (FFileIndexShared && FOrder.size() == FFileFirst + FFileCount + 1 && FOrder.back() == entry)
+      ++FFileCount;
+    else
+      AddToFileIndexSlow(entry, expected);
+  }
+  // The same for the file's first string, a repeated one or one of an index no longer shared.
+  void AddToFileIndexSlow(TSSTEntry* entry, size_t expected);
+  // Gives the file index a list of its own, with room for expected entries.
+  void UnshareFileIndex(size_t expected);
 
   // Linear probing over a power-of-two table kept at most three quarters full.
   std::vector<TSlot> FSlots;
   // Entries in the order they were added: the unsorted writing order.
   std::vector<TSSTEntry*> FOrder;
+  // The file index. As long as no string of the file repeats an earlier one, as in most files,
+  // the file's strings are the FFileCount entries of FOrder from FFileFirst on, and the index is
+  // that part of FOrder instead of a copy of it; a repeated string (or an entry added between
+  // the file's strings) gives the index its own list, FFileIndex.
+  bool FFileIndexShared = true;
+  size_t FFileFirst = 0, FFileCount = 0;
+  std::vector<TSSTEntry*> FFileIndex;
   // The entries themselves, in blocks that never move (cells point at the entries): a table of
   // many strings costs one allocation per block, not one per string. Blocks grow from 16 to 4,096
-  // entries, so a small table stays small.
+  // entries, so a small table stays small. A block is room for entries, each made in its place
+  // when a string needs it (nothing is written to a place before); every place of a block but
+  // the last's FEntryRoom holds an entry, which the table's destructor ends.
   struct TEntryBlock {
-    std::unique_ptr<TSSTEntry[]> Entries;
-    size_t Size = 0, Used = 0;
+    std::unique_ptr<std::byte[]> Room;
+    size_t Size = 0;
   };
   std::vector<TEntryBlock> FBlocks;
+  // The next unused place of the last entry block, and how many follow it there.
+  std::byte* FEntryNext = nullptr;
+  size_t FEntryRoom = 0;
   // Entries FixRefs dropped, emptied; new strings take these places first.
   std::vector<TSSTEntry*> FFree;
   // The strings of the entries, appended to blocks that grow from 512 bytes to 128 KB; a longer

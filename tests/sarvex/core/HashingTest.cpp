@@ -67,6 +67,31 @@ TEST(HashingTest, StringsHashTheirUtf16LeBytes) {
   static_assert(SwitchHash(u"a") == 1867108634);
 }
 
+// The index hash reads four units a word and the rest one by one; a text hashes alike as bytes
+// and as UTF-16 at every length around those steps, and a change of any one unit changes it.
+TEST(HashingTest, UnitsHashAgreesForLatin1BytesAndUtf16) {
+  const std::string latin1 = "Payee 1234/26 caf\xE9 \xFF\x80\x01";
+  for (size_t length = 0; length <= latin1.size(); ++length) {
+    const std::span<const uint8_t> bytes = Bytes(latin1).first(length);
+    const std::u16string wide(bytes.begin(), bytes.end());
+    const uint32_t hash = UnitsHash(bytes);
+    EXPECT_EQ(hash, UnitsHash(std::span<const char16_t>(wide.data(), wide.size()))) << length;
+    for (size_t i = 0; i < length; ++i) {
+      std::u16string changed = wide;
+      changed[i] = static_cast<char16_t>(changed[i] ^ 0x01);
+      EXPECT_NE(hash, UnitsHash(std::span<const char16_t>(changed.data(), changed.size()))) << length << " " << i;
+      changed[i] = static_cast<char16_t>(wide[i] | 0x100); // beyond Latin-1
+      EXPECT_NE(hash, UnitsHash(std::span<const char16_t>(changed.data(), changed.size()))) << length << " " << i;
+    }
+  }
+  // Texts that differ only by trailing zero units do not collide.
+  const std::u16string zeros(9, u'\0');
+  for (size_t length = 0; length < zeros.size(); ++length)
+    EXPECT_NE(UnitsHash(std::span<const char16_t>(zeros.data(), length)),
+              UnitsHash(std::span<const char16_t>(zeros.data(), length + 1)))
+        << length;
+}
+
 TEST(HashingTest, HashCoderValues) {
   EXPECT_EQ(HashCoder::HashCaseInsensitive(u""), 0);
   EXPECT_EQ(HashCoder::HashCaseInsensitive(u"ABC"), HashCoder::Hash(u"abc"));

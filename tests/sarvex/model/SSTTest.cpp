@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,9 +63,60 @@ std::unique_ptr<TSSTRecord> Reread(const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> Bytes(std::span<const uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
 
+// An SST record of one-byte strings (repeats kept, as a file may have them) in pieces of at most
+// pieceSize bytes: a string whose characters cross a piece goes on after an option byte, as a
+// writer splits it.
+std::unique_ptr<TSSTRecord> RawSst(const std::vector<std::string>& strings, size_t pieceSize) {
+  std::vector<std::vector<uint8_t>> pieces(1, std::vector<uint8_t>(8, 0));
+  const auto room = [&] { return pieceSize - pieces.back().size(); };
+  for (const std::string& text : strings) {
+    if (room() < 4) pieces.emplace_back();
+    pieces.back().insert(pieces.back().end(), {static_cast<uint8_t>(text.size()), static_cast<uint8_t>(text.size() >> 8), 0});
+    for (size_t done = 0; done < text.size();) {
+      if (room() == 0) pieces.push_back({0});
+      const size_t n = std::min(room(), text.size() - done);
+      pieces.back().insert(pieces.back().end(), text.begin() + static_cast<ptrdiff_t>(done),
+                           text.begin() + static_cast<ptrdiff_t>(done + n));
+      done += n;
+    }
+  }
+  auto sst = std::make_unique<TSSTRecord>(pieces[0]);
+  TxBaseRecord* last = sst.get();
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    auto piece = std::make_unique<TContinueRecord>(0x3C, pieces[i]);
+    TxBaseRecord* next = piece.get();
+    last->AddContinue(std::move(piece));
+    last = next;
+  }
+  return sst;
+}
+
+// Latin-1 bytes as UTF-16.
+std::u16string Wide(const std::string& latin1) {
+  std::u16string r;
+  for (const char c : latin1) r.push_back(static_cast<unsigned char>(c));
+  return r;
+}
+
+// The file index gives each file string its text, equal texts one entry and different ones
+// different entries.
+void ExpectFileIndex(const TSST& sst, const std::vector<std::string>& strings) {
+  const std::span<TSSTEntry* const> index = sst.IndexData();
+  ASSERT_EQ(index.size(), strings.size());
+  std::map<std::string, const TSSTEntry*> entryOf;
+  for (size_t i = 0; i < strings.size(); ++i) {
+    ASSERT_EQ(index[i]->Text(), Wide(strings[i])) << i;
+    const auto [it, added] = entryOf.emplace(strings[i], index[i]);
+    ASSERT_EQ(it->second, index[i]) << i;
+  }
+  std::set<const TSSTEntry*> distinct(index.begin(), index.end());
+  EXPECT_EQ(distinct.size(), entryOf.size());
+  EXPECT_EQ(static_cast<size_t>(sst.Get_Count()), entryOf.size());
+}
+
 std::vector<std::u16string> Texts(TSST& loaded) {
   std::vector<std::u16string> r;
-  for (const TSSTEntry* e : loaded.IndexData) r.push_back(std::u16string(e->Text()));
+  for (const TSSTEntry* e : loaded.IndexData()) r.push_back(std::u16string(e->Text()));
   return r;
 }
 
@@ -148,9 +201,9 @@ TEST(SSTTest, RichAndPhoneticStringsRoundTrip) {
   const std::vector<uint8_t> bytes = Save(sst);
   TSST loaded;
   loaded.Load(*Reread(bytes));
-  ASSERT_EQ(loaded.IndexData.size(), static_cast<size_t>(sst.Get_Count()));
-  EXPECT_EQ(loaded.IndexData[0]->Text(), u"bold");
-  EXPECT_EQ(Bytes(loaded.IndexData[0]->RichText()), runs);
+  ASSERT_EQ(loaded.IndexData().size(), static_cast<size_t>(sst.Get_Count()));
+  EXPECT_EQ(loaded.IndexData()[0]->Text(), u"bold");
+  EXPECT_EQ(Bytes(loaded.IndexData()[0]->RichText()), runs);
 
   // A phonetic block written by hand and read back.
   std::vector<uint8_t> body = {1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0x04, 6, 0, 0, 0, 'h', 'i', 1, 2, 3, 4, 5, 6};
@@ -177,8 +230,8 @@ TEST(SSTTest, LoadingMergesDuplicatesAndNeverTrustsCounts) {
   TSST sst;
   sst.Load(record);
   EXPECT_EQ(sst.Get_Count(), 1);
-  ASSERT_EQ(sst.IndexData.size(), 2u);
-  EXPECT_EQ(sst.IndexData[0], sst.IndexData[1]);
+  ASSERT_EQ(sst.IndexData().size(), 2u);
+  EXPECT_EQ(sst.IndexData()[0], sst.IndexData()[1]);
   EXPECT_EQ(sst.AttachToSST(1)->RefCount, 1);
   EXPECT_THROW(sst.AttachToSST(2), ESarvexException);
   EXPECT_THROW(sst.AttachToSST(-1), ESarvexException);
@@ -209,8 +262,8 @@ TEST(SSTTest, StringsAddedAfterLoadingFindTheLoadedOnes) {
   TSST sst;
   sst.Load(record);
   ASSERT_EQ(sst.Get_Count(), 2);
-  TSSTEntry* const loadedAb = sst.IndexData[0];
-  TSSTEntry* const loadedCd = sst.IndexData[1];
+  TSSTEntry* const loadedAb = sst.IndexData()[0];
+  TSSTEntry* const loadedCd = sst.IndexData()[1];
   EXPECT_EQ(sst.AddString(u"cd", {}), loadedCd);
   EXPECT_EQ(sst.AddString(u"ab", {}), loadedAb);
   TSSTEntry* const added = sst.AddString(u"ef", {});
@@ -236,15 +289,97 @@ TEST(SSTTest, StringsReadInPlaceAndDecodedShareEntries) {
   sst.Load(record);
   EXPECT_EQ(Texts(sst), (std::vector<std::u16string>{u"ab", u"ab", u"caf\u00e9", u"cd", u"cd", u"ab"}));
   ASSERT_EQ(sst.Get_Count(), 4);
-  EXPECT_EQ(sst.IndexData[0], sst.IndexData[1]);
-  EXPECT_EQ(sst.IndexData[3], sst.IndexData[4]);
+  EXPECT_EQ(sst.IndexData()[0], sst.IndexData()[1]);
+  EXPECT_EQ(sst.IndexData()[3], sst.IndexData()[4]);
   // Flagged two-byte, the same characters are another string of the file.
-  EXPECT_NE(sst.IndexData[5], sst.IndexData[0]);
-  EXPECT_EQ(sst.IndexData[5]->Get_CharSize(), 2);
-  for (const TSSTEntry* e : sst.IndexData) EXPECT_EQ(e->GetHashCode(), SarvexHash(e->Text()));
-  EXPECT_EQ(sst.AddString(u"caf\u00e9", {}), sst.IndexData[2]);
-  EXPECT_EQ(sst.AddString(u"cd", {}), sst.IndexData[3]);
+  EXPECT_NE(sst.IndexData()[5], sst.IndexData()[0]);
+  EXPECT_EQ(sst.IndexData()[5]->Get_CharSize(), 2);
+  for (const TSSTEntry* e : sst.IndexData()) EXPECT_EQ(e->GetHashCode(), SarvexHash(e->Text()));
+  EXPECT_EQ(sst.AddString(u"caf\u00e9", {}), sst.IndexData()[2]);
+  EXPECT_EQ(sst.AddString(u"cd", {}), sst.IndexData()[3]);
   EXPECT_EQ(sst.Get_Count(), 4);
+}
+
+// Plain strings are looked up a batch of sixteen at a time, strings split across pieces one by one
+// between batches, and the file index is a part of the entry list until a string repeats. Repeats
+// within a batch, across a batch boundary, of a split string, of the very first string and only
+// after thousands of distinct strings all find their first entry.
+TEST(SSTTest, RepeatsAreFoundAcrossBatchesPiecesAndLateInTheFile) {
+  const auto distinct = [](size_t first, size_t count) {
+    std::vector<std::string> r;
+    for (size_t i = first; i < first + count; ++i) r.push_back("Payee " + std::to_string(i) + "/7");
+    return r;
+  };
+  const auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> r;
+    for (const auto& p : parts) r.insert(r.end(), p.begin(), p.end());
+    return r;
+  };
+  std::vector<std::string> acrossBatches = distinct(0, 40);
+  acrossBatches[16] = acrossBatches[15];  // first of the next batch repeats the last of this one
+  acrossBatches[17] = acrossBatches[16];
+  acrossBatches[5] = acrossBatches[3];    // within one batch
+  acrossBatches[33] = acrossBatches[0];
+  const std::vector<std::string> lateRepeat = join({distinct(0, 5000), {"Payee 0/7"}, distinct(5000, 100), {"Payee 4999/7"}});
+  const std::vector<std::string> firstRepeated = join({{"Payee 0/7", "Payee 0/7"}, distinct(1, 30)});
+  const std::vector<std::string> withEmpty = join({distinct(0, 20), {"", "caf\xE9", ""}, distinct(20, 20), {"caf\xE9"}});
+  struct Case {
+    const char* name;
+    const std::vector<std::string>* strings;
+  };
+  const std::vector<std::string> allDistinct = distinct(0, 3000);
+  for (const Case c : {Case{"all distinct", &allDistinct}, Case{"across batches", &acrossBatches},
+                       Case{"late repeat", &lateRepeat}, Case{"first repeated", &firstRepeated},
+                       Case{"empty and Latin-1", &withEmpty}})
+    for (const size_t pieceSize : {size_t{8224}, size_t{37}}) {
+      SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(pieceSize));
+      TSST sst;
+      sst.Load(*RawSst(*c.strings, pieceSize));
+      ExpectFileIndex(sst, *c.strings);
+      // Cells take their strings through the index; strings set later find the loaded entries.
+      const size_t last = c.strings->size() - 1;
+      EXPECT_EQ(sst.AttachToSST(static_cast<int32_t>(last)), sst.IndexData()[last]);
+      EXPECT_THROW(sst.AttachToSST(static_cast<int32_t>(last + 1)), ESarvexException);
+      const std::string& text = (*c.strings)[last];
+      EXPECT_EQ(sst.AddString(Wide(text), {}), sst.IndexData()[last]);
+      EXPECT_EQ(static_cast<size_t>(sst.Get_Count()), std::set<std::string>(c.strings->begin(), c.strings->end()).size());
+    }
+}
+
+// The file index stays a part of the entry list only while it really is one: a string added between
+// the file's strings, a file whose first string is already in the table, and dropping unused
+// entries each leave every file index pointing at its string.
+TEST(SSTTest, TheFileIndexFollowsEntriesAddedBetweenAndDropped) {
+  test::TFakeWorkbook wb;
+  TSST between;
+  between.LoadXml(&wb, u"a", {});
+  between.AddString(u"set", {});
+  between.LoadXml(&wb, u"b", {});
+  between.LoadXml(&wb, u"set", {});
+  EXPECT_EQ(Texts(between), (std::vector<std::u16string>{u"a", u"b", u"set"}));
+  EXPECT_EQ(between.AttachToSST(2)->RefCount, 2);
+
+  TSST existing;
+  TSSTEntry* const set = existing.AddString(u"x", {});
+  existing.LoadXml(&wb, u"x", {});
+  existing.LoadXml(&wb, u"y", {});
+  EXPECT_EQ(Texts(existing), (std::vector<std::u16string>{u"x", u"y"}));
+  EXPECT_EQ(existing.AttachToSST(0), set);
+
+  TSST dropped;
+  dropped.Load(*RawSst({"keep 1", "drop 1", "keep 2", "drop 2", "keep 3"}, 8224));
+  TSSTEntry* const kept[] = {dropped.AttachToSST(0), dropped.AttachToSST(2), dropped.AttachToSST(4)};
+  dropped.FixRefs();
+  EXPECT_EQ(dropped.Get_Count(), 3);
+  EXPECT_EQ(dropped.IndexData()[0], kept[0]);
+  EXPECT_EQ(dropped.IndexData()[2], kept[1]);
+  EXPECT_EQ(dropped.IndexData()[4], kept[2]);
+  // A new string takes a dropped place without moving a kept entry.
+  dropped.AddString(u"new", {});
+  EXPECT_EQ(dropped.IndexData()[4]->Text(), u"keep 3");
+  dropped.ClearIndexData();
+  EXPECT_TRUE(dropped.IndexData().empty());
+  EXPECT_THROW(dropped.AttachToSST(0), ESarvexException);
 }
 
 TEST(SSTTest, RichTextThroughTheWorkbookFonts) {
@@ -326,8 +461,8 @@ TEST(SSTTest, LongPhoneticBlockContinuesInWholeWords) {
   EXPECT_EQ((records[0].body.size() - 16) % 4, 0u);
   TSST loaded;
   loaded.Load(*Reread(bytes));
-  ASSERT_EQ(loaded.IndexData.size(), 1u);
-  EXPECT_EQ(Bytes(loaded.IndexData[0]->FarInfo()), std::vector<uint8_t>(body.begin() + 16, body.end()));
+  ASSERT_EQ(loaded.IndexData().size(), 1u);
+  EXPECT_EQ(Bytes(loaded.IndexData()[0]->FarInfo()), std::vector<uint8_t>(body.begin() + 16, body.end()));
 }
 
 // Many distinct strings through several growths of the index: each is found again as the same

@@ -23,14 +23,14 @@ TEST(SSTXml, StringsOfThePartBecomeTheFileIndex) {
   sst.LoadXml(nullptr, u"plain", {}); // the same text again: one entry, two file indexes
   sst.LoadXml(&wb, u"big deal", {});  // same text without runs: a string of its own
   sst.LoadXml(&wb, u"", {});
-  ASSERT_EQ(sst.IndexData.size(), 5u);
+  ASSERT_EQ(sst.IndexData().size(), 5u);
   EXPECT_EQ(sst.Get_Count(), 4);
-  EXPECT_EQ(sst.IndexData[0], sst.IndexData[2]);
-  EXPECT_NE(sst.IndexData[1], sst.IndexData[3]);
+  EXPECT_EQ(sst.IndexData()[0], sst.IndexData()[2]);
+  EXPECT_NE(sst.IndexData()[1], sst.IndexData()[3]);
   // Entries start unused; cells reading them add the references.
-  EXPECT_EQ(sst.IndexData[0]->RefCount, 0);
+  EXPECT_EQ(sst.IndexData()[0]->RefCount, 0);
   EXPECT_EQ(sst.AttachToSST(0), sst.AttachToSST(2));
-  EXPECT_EQ(sst.IndexData[0]->RefCount, 2);
+  EXPECT_EQ(sst.IndexData()[0]->RefCount, 2);
 
   // The run's font joined the workbook's fonts and reads back through it.
   TSSTEntry* rich = sst.AttachToSST(1);
@@ -44,9 +44,9 @@ TEST(SSTXml, StringsOfThePartBecomeTheFileIndex) {
 
   // A cell naming a string past the part is refused; a string set later shares the loaded entry.
   EXPECT_THROW(sst.AttachToSST(5), ESarvexException);
-  EXPECT_EQ(sst.AddString(u"plain", {}), sst.IndexData[0]);
+  EXPECT_EQ(sst.AddString(u"plain", {}), sst.IndexData()[0]);
   sst.ClearIndexData();
-  EXPECT_TRUE(sst.IndexData.empty());
+  EXPECT_TRUE(sst.IndexData().empty());
   EXPECT_EQ(sst.Get_Count(), 4);
 }
 
@@ -54,7 +54,7 @@ TEST(SSTXml, RunsWithoutAWorkbookAreRefusedAndExtensionDataIsKept) {
   TSST sst;
   const std::vector<TRTFRun> runs{{1, TVevFont::Null()}};
   EXPECT_THROW(sst.LoadXml(nullptr, u"ab", runs), ESarvexException);
-  EXPECT_TRUE(sst.IndexData.empty());
+  EXPECT_TRUE(sst.IndexData().empty());
   EXPECT_EQ(sst.Get_Count(), 0);
 
   EXPECT_EQ(sst.FutureStorage, nullptr);
