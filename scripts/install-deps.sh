@@ -15,6 +15,9 @@ packages=(
   libicu-dev zlib1g-dev libssl-dev qt6-base-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
   libfontconfig-dev libfreetype-dev fonts-liberation fonts-liberation2 fonts-crosextra-carlito
+  # The libraries the programs load by name when a feature first needs them (nothing links them,
+  # so the -dev packages above give only their headers): named here so that they stay installed.
+  libssl3 libpng16-16 libjpeg62-turbo libgif7 libtiff6 libfontconfig1 libfreetype6
 )
 for option in "$@"; do
   case "$option" in

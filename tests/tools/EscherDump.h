@@ -7,13 +7,12 @@
 //   {"kind":"blip","tree":"group"|"header-group","index":k,"type":"png"|"jpeg"|"emf"|"wmf"|"bmp"|
 //    "pict"|"tiff"|"gif"|"unknown","refs":N,"width":px|null,"height":px|null,"bytes":N,"sha256":"..."}
 // (the picture extracted as a file; its pixel size from the headers, null for metafiles).
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "../sarvex/model/RecordingStream.h"
+#include "sarvex/core/LibCrypto.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/EscherBlip.h"
@@ -29,7 +28,8 @@ namespace morvaine::test {
 inline std::string Sha256(std::span<const uint8_t> bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  const sarvex::TLibCrypto& crypto = sarvex::LibCrypto();
+  crypto.EVP_Digest(bytes.data(), bytes.size(), digest, &length, crypto.EVP_sha256(), nullptr);
   static const char* hex = "0123456789abcdef";
   std::string out;
   for (unsigned int i = 0; i < length; ++i) out += {hex[digest[i] >> 4], hex[digest[i] & 15]};

@@ -2,27 +2,27 @@
 
 #include <algorithm>
 
-#include <openssl/evp.h>
-
+#include "sarvex/core/LibCrypto.h"
 #include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
 
-void TMd5Stream::TFree::operator()(evp_md_ctx_st* context) const noexcept { EVP_MD_CTX_free(context); }
+void TMd5Stream::TFree::operator()(evp_md_ctx_st* context) const noexcept { LibCrypto().EVP_MD_CTX_free(context); }
 
-TMd5Stream::TMd5Stream() : FContext(EVP_MD_CTX_new()) { Initialize(); }
+TMd5Stream::TMd5Stream() : FContext(LibCrypto().EVP_MD_CTX_new()) { Initialize(); }
 
 TMd5Stream::~TMd5Stream() = default;
 
 void TMd5Stream::Initialize() {
-  if (!FContext || EVP_DigestInit_ex(FContext.get(), EVP_md5(), nullptr) != 1)
+  const TLibCrypto& crypto = LibCrypto();
+  if (!FContext || crypto.EVP_DigestInit_ex(FContext.get(), crypto.EVP_md5(), nullptr) != 1)
     XlsMessages::ThrowException(XlsErr::ErrInternal);
   FCount = 0;
 }
 
 int32_t TMd5Stream::Write(const void* buffer, int32_t count) {
   if (count <= 0) return 0;
-  if (EVP_DigestUpdate(FContext.get(), buffer, static_cast<size_t>(count)) != 1)
+  if (LibCrypto().EVP_DigestUpdate(FContext.get(), buffer, static_cast<size_t>(count)) != 1)
     XlsMessages::ThrowException(XlsErr::ErrInternal);
   FCount += count;
   return count;
@@ -37,7 +37,7 @@ int64_t TMd5Stream::Seek(int64_t offset, morvaine::runtime::TSeekOrigin origin) 
 TMd5Stream::TDigest TMd5Stream::GetDigest() {
   TDigest digest{};
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(FContext.get(), digest.data(), &length) != 1 || length != digest.size())
+  if (LibCrypto().EVP_DigestFinal_ex(FContext.get(), digest.data(), &length) != 1 || length != digest.size())
     XlsMessages::ThrowException(XlsErr::ErrInternal);
   Initialize();
   return digest;

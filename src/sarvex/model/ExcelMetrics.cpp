@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "runtime/SharedLibrary.h"
 #include "runtime/Unicode.h"
 #include "sarvex/core/Hashing.h"
 #include "sarvex/core/SarvexException.h"
@@ -24,6 +25,48 @@ int32_t RoundToInt(double value) {
 
 bool SameName(std::u16string_view a, std::u16string_view b) { return LowerCaseForHash(a) == LowerCaseForHash(b); }
 
+// The font libraries, loaded the first time a font is measured: a workbook whose fonts need no
+// measuring never loads them.
+static_assert(FC_MAJOR == 2, "fonts are matched through libfontconfig.so.1");
+static_assert(FREETYPE_MAJOR == 2, "fonts are measured through libfreetype.so.6");
+
+#define SARVEX_LIBFONTCONFIG_FUNCTIONS(F)                                                               \
+  F(FcInit) F(FcPatternCreate) F(FcPatternBuild) F(FcPatternDestroy) F(FcPatternAddString)              \
+  F(FcPatternAddInteger) F(FcPatternGetString) F(FcPatternGetInteger) F(FcConfigSubstitute)             \
+  F(FcDefaultSubstitute) F(FcFontMatch) F(FcObjectSetBuild) F(FcObjectSetDestroy) F(FcFontList)         \
+  F(FcFontSetDestroy)
+struct TLibFontconfig {
+  static constexpr const char* LibraryName = "libfontconfig.so.1";
+  SARVEX_LIBFONTCONFIG_FUNCTIONS(MORVAINE_LIBRARY_FUNCTION)
+  void Resolve(const morvaine::runtime::TSharedLibrary& library) {
+    SARVEX_LIBFONTCONFIG_FUNCTIONS(MORVAINE_RESOLVE_FUNCTION)
+  }
+};
+
+#define SARVEX_LIBFREETYPE_FUNCTIONS(F)                                                                 \
+  F(FT_Init_FreeType) F(FT_Done_FreeType) F(FT_New_Face) F(FT_Done_Face) F(FT_Set_Char_Size) F(FT_Load_Char)
+struct TLibFreeType {
+  static constexpr const char* LibraryName = "libfreetype.so.6";
+  SARVEX_LIBFREETYPE_FUNCTIONS(MORVAINE_LIBRARY_FUNCTION)
+  void Resolve(const morvaine::runtime::TSharedLibrary& library) { SARVEX_LIBFREETYPE_FUNCTIONS(MORVAINE_RESOLVE_FUNCTION) }
+};
+
+// Both font libraries, or null when either cannot be loaded: measuring then goes as on a machine
+// without a font service (no font is found and the standard widths and heights apply).
+struct TFontLibraries {
+  const TLibFontconfig& Fc;
+  const TLibFreeType& Ft;
+};
+const TFontLibraries* FontLibraries() {
+  try {
+    static const TFontLibraries libraries{morvaine::runtime::SharedLibraryTable<TLibFontconfig>(),
+                                          morvaine::runtime::SharedLibraryTable<TLibFreeType>()};
+    return &libraries;
+  } catch (const morvaine::runtime::ESharedLibraryError&) {
+    return nullptr;
+  }
+}
+
 // FreeType faces are not shared between threads; measuring is rare (once per font and sheet),
 // so one lock keeps the library and fontconfig calls simple.
 std::mutex& FontLock() {
@@ -32,81 +75,83 @@ std::mutex& FontLock() {
 }
 
 struct TFtLibrary {
+  const TLibFreeType& Ft;
   FT_Library Library = nullptr;
-  TFtLibrary() {
-    if (FT_Init_FreeType(&Library) != 0) Library = nullptr;
+  explicit TFtLibrary(const TLibFreeType& ft) : Ft(ft) {
+    if (Ft.FT_Init_FreeType(&Library) != 0) Library = nullptr;
   }
   ~TFtLibrary() {
-    if (Library) FT_Done_FreeType(Library);
+    if (Library) Ft.FT_Done_FreeType(Library);
   }
 };
 
-FT_Library Library() {
-  static TFtLibrary library;
+FT_Library Library(const TLibFreeType& ft) {
+  static TFtLibrary library(ft);
   return library.Library;
 }
 
 // Where one family is installed in several versions (Liberation 1 and 2 side by side), the
 // newest of the same family, weight and slant as the match: its metrics are the ones kept up to
 // date with the fonts it stands in for.
-void PreferNewestVersion(FcPattern* match, std::string& file, int& index) {
+void PreferNewestVersion(const TLibFontconfig& fc, FcPattern* match, std::string& file, int& index) {
   FcChar8* family = nullptr;
   int weight = 0, slant = 0, best = 0;
-  if (FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch ||
-      FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) != FcResultMatch ||
-      FcPatternGetInteger(match, FC_SLANT, 0, &slant) != FcResultMatch)
+  if (fc.FcPatternGetString(match, FC_FAMILY, 0, &family) != FcResultMatch ||
+      fc.FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) != FcResultMatch ||
+      fc.FcPatternGetInteger(match, FC_SLANT, 0, &slant) != FcResultMatch)
     return;
-  FcPatternGetInteger(match, FC_FONTVERSION, 0, &best);
-  FcPattern* same = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, FC_WEIGHT, FcTypeInteger, weight, FC_SLANT,
-                                   FcTypeInteger, slant, nullptr);
-  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTVERSION, nullptr);
-  FcFontSet* fonts = same && objects ? FcFontList(nullptr, same, objects) : nullptr;
+  fc.FcPatternGetInteger(match, FC_FONTVERSION, 0, &best);
+  FcPattern* same = fc.FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family, FC_WEIGHT, FcTypeInteger, weight,
+                                      FC_SLANT, FcTypeInteger, slant, nullptr);
+  FcObjectSet* objects = fc.FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTVERSION, nullptr);
+  FcFontSet* fonts = same && objects ? fc.FcFontList(nullptr, same, objects) : nullptr;
   for (int i = 0; fonts && i < fonts->nfont; ++i) {
     FcChar8* path = nullptr;
     int version = 0, face = 0;
-    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &path) != FcResultMatch || !path) continue;
-    if (FcPatternGetInteger(fonts->fonts[i], FC_FONTVERSION, 0, &version) != FcResultMatch || version <= best) continue;
-    if (FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &face) != FcResultMatch) face = 0;
+    if (fc.FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &path) != FcResultMatch || !path) continue;
+    if (fc.FcPatternGetInteger(fonts->fonts[i], FC_FONTVERSION, 0, &version) != FcResultMatch || version <= best) continue;
+    if (fc.FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &face) != FcResultMatch) face = 0;
     best = version;
     file = reinterpret_cast<const char*>(path);
     index = face;
   }
-  if (fonts) FcFontSetDestroy(fonts);
-  if (objects) FcObjectSetDestroy(objects);
-  if (same) FcPatternDestroy(same);
+  if (fonts) fc.FcFontSetDestroy(fonts);
+  if (objects) fc.FcObjectSetDestroy(objects);
+  if (same) fc.FcPatternDestroy(same);
 }
 
 // The file and face index fontconfig picks for the name and style; empty when it knows no font.
-bool MatchFont(std::u16string_view name, TVevFontStyles style, std::string& file, int& index) {
-  FcPattern* pattern = FcPatternCreate();
+bool MatchFont(const TLibFontconfig& fc, std::u16string_view name, TVevFontStyles style, std::string& file,
+               int& index) {
+  FcPattern* pattern = fc.FcPatternCreate();
   if (!pattern) return false;
   const std::string family = morvaine::runtime::Utf16ToUtf8(name);
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT,
-                      (style & TVevFontStyles::Bold) != TVevFontStyles::None ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT,
-                      (style & TVevFontStyles::Italic) != TVevFontStyles::None ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  fc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  fc.FcPatternAddInteger(pattern, FC_WEIGHT,
+                         (style & TVevFontStyles::Bold) != TVevFontStyles::None ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  fc.FcPatternAddInteger(pattern, FC_SLANT,
+                         (style & TVevFontStyles::Italic) != TVevFontStyles::None ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  fc.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  fc.FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
+  FcPattern* match = fc.FcFontMatch(nullptr, pattern, &result);
+  fc.FcPatternDestroy(pattern);
   if (!match) return false;
   FcChar8* path = nullptr;
-  const bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
+  const bool found = fc.FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
   if (found) file = reinterpret_cast<const char*>(path);
-  if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-  if (found) PreferNewestVersion(match, file, index);
-  FcPatternDestroy(match);
+  if (fc.FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+  if (found) PreferNewestVersion(fc, match, file, index);
+  fc.FcPatternDestroy(match);
   return found;
 }
 
 class TFreeTypeFont : public TPlatformFont {
 public:
-  TFreeTypeFont(FT_Face face, double sizeInPoints) : FFace(face), FSize(sizeInPoints) {}
+  TFreeTypeFont(const TLibFreeType& ft, FT_Face face, double sizeInPoints) : FFt(ft), FFace(face), FSize(sizeInPoints) {}
   ~TFreeTypeFont() override {
     std::lock_guard<std::mutex> guard(FontLock());
-    FT_Done_Face(FFace);
+    FFt.FT_Done_Face(FFace);
   }
   TFreeTypeFont(const TFreeTypeFont&) = delete;
   TFreeTypeFont& operator=(const TFreeTypeFont&) = delete;
@@ -116,7 +161,7 @@ public:
     if (!SetSize(dpi)) return 0;
     double width = 0;
     for (char16_t c : text)
-      if (FT_Load_Char(FFace, c, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) width += FFace->glyph->linearHoriAdvance / 65536.0;
+      if (FFt.FT_Load_Char(FFace, c, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) width += FFace->glyph->linearHoriAdvance / 65536.0;
     return width;
   }
   double ScreenTextWidth(std::u16string_view text, double dpi) const override {
@@ -124,7 +169,7 @@ public:
     if (!SetSize(dpi)) return 0;
     double width = 0;
     for (char16_t c : text)
-      if (FT_Load_Char(FFace, c, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0) width += FFace->glyph->advance.x / 64.0;
+      if (FFt.FT_Load_Char(FFace, c, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0) width += FFace->glyph->advance.x / 64.0;
     return width;
   }
   double TextHeight(std::u16string_view, double dpi) const override {
@@ -137,8 +182,9 @@ public:
 private:
   bool SetSize(double dpi) const {
     const auto resolution = static_cast<FT_UInt>(std::lround(dpi));
-    return FT_Set_Char_Size(FFace, 0, static_cast<FT_F26Dot6>(std::lround(FSize * 64)), resolution, resolution) == 0;
+    return FFt.FT_Set_Char_Size(FFace, 0, static_cast<FT_F26Dot6>(std::lround(FSize * 64)), resolution, resolution) == 0;
   }
+  const TLibFreeType& FFt;
   FT_Face FFace;
   double FSize;
 };
@@ -151,21 +197,23 @@ std::unique_ptr<TPlatformFont> TExcelFont::CreateFont(std::u16string_view name, 
                                                       double sizeInPoints) {
   if (!(sizeInPoints > 0 && sizeInPoints < 10000)) return nullptr;
   std::lock_guard<std::mutex> guard(FontLock());
-  if (!FcInit() || !Library()) return nullptr;
+  const TFontLibraries* libraries = FontLibraries();
+  if (!libraries || !libraries->Fc.FcInit() || !Library(libraries->Ft)) return nullptr;
   std::string file;
   int index = 0;
-  if (!MatchFont(name, style, file, index)) return nullptr;
+  if (!MatchFont(libraries->Fc, name, style, file, index)) return nullptr;
   FT_Face face = nullptr;
-  if (FT_New_Face(Library(), file.c_str(), index, &face) != 0) return nullptr;
-  return std::make_unique<TFreeTypeFont>(face, sizeInPoints);
+  if (libraries->Ft.FT_New_Face(Library(libraries->Ft), file.c_str(), index, &face) != 0) return nullptr;
+  return std::make_unique<TFreeTypeFont>(libraries->Ft, face, sizeInPoints);
 }
 
 bool TExcelFont::HasGraphics() {
   std::lock_guard<std::mutex> guard(FontLock());
-  if (!FcInit() || !Library()) return false;
+  const TFontLibraries* libraries = FontLibraries();
+  if (!libraries || !libraries->Fc.FcInit() || !Library(libraries->Ft)) return false;
   std::string file;
   int index = 0;
-  return MatchFont(u"sans-serif", TVevFontStyles::None, file, index);
+  return MatchFont(libraries->Fc, u"sans-serif", TVevFontStyles::None, file, index);
 }
 
 TVevFontStyles TExcelFont::ConvertFontStyle(const TVevFont& font) {

@@ -1,7 +1,6 @@
 #include "sarvex/model/PasswordHash.h"
 
-#include <openssl/crypto.h>
-
+#include "runtime/SharedLibrary.h"
 #include "sarvex/core/XlsMessages.h"
 
 namespace sarvex {
@@ -107,7 +106,7 @@ std::array<uint8_t, 16> TPasswordHash::CalcKeySeq(uint16_t key, std::u16string_v
 }
 
 void WipeSecret(std::u16string& text) noexcept {
-  if (!text.empty()) OPENSSL_cleanse(text.data(), text.size() * sizeof(char16_t));
+  if (!text.empty()) morvaine::runtime::SecureZero(text.data(), text.size() * sizeof(char16_t));
   text.clear();
 }
 

@@ -10,9 +10,55 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include "sarvex/core/SharedLibraryTable.h"
+
 namespace sarvex {
 
 namespace {
+
+// The codec libraries, each loaded the first time a picture of its kind is probed, decoded or
+// written: reading or writing a workbook without pictures never loads them.
+static_assert(PNG_LIBPNG_VER_DLLNUM == 16 && PNG_LIBPNG_VER_SONUM == 16, "the codec loads libpng16.so.16");
+static_assert(JPEG_LIB_VERSION == 62, "the codec loads libjpeg.so.62");
+static_assert(GIFLIB_MAJOR == 5 && GIFLIB_MINOR >= 1, "the codec loads libgif.so.7");
+static_assert(TIFFLIB_MAJOR_VERSION == 4 && TIFFLIB_MINOR_VERSION >= 5, "the codec loads libtiff.so.6");
+
+#define SARVEX_LIBPNG_FUNCTIONS(F)                                                                      \
+  F(png_image_begin_read_from_memory) F(png_image_finish_read) F(png_image_free) F(png_image_write_to_memory)
+struct TLibPng {
+  static constexpr const char* LibraryName = "libpng16.so.16";
+  SARVEX_LIBPNG_FUNCTIONS(MORVAINE_LIBRARY_FUNCTION)
+  void Resolve(const morvaine::runtime::TSharedLibrary& library) { SARVEX_LIBPNG_FUNCTIONS(MORVAINE_RESOLVE_FUNCTION) }
+};
+
+// jpeg_create_decompress is a macro over jpeg_CreateDecompress.
+#define SARVEX_LIBJPEG_FUNCTIONS(F)                                                                     \
+  F(jpeg_std_error) F(jpeg_CreateDecompress) F(jpeg_destroy_decompress) F(jpeg_mem_src) F(jpeg_read_header) \
+  F(jpeg_start_decompress) F(jpeg_read_scanlines) F(jpeg_finish_decompress)
+struct TLibJpeg {
+  static constexpr const char* LibraryName = "libjpeg.so.62";
+  SARVEX_LIBJPEG_FUNCTIONS(MORVAINE_LIBRARY_FUNCTION)
+  void Resolve(const morvaine::runtime::TSharedLibrary& library) { SARVEX_LIBJPEG_FUNCTIONS(MORVAINE_RESOLVE_FUNCTION) }
+};
+
+#define SARVEX_LIBGIF_FUNCTIONS(F)                                                                      \
+  F(DGifOpen) F(DGifCloseFile) F(DGifGetRecordType) F(DGifGetExtension) F(DGifGetExtensionNext)         \
+  F(DGifGetImageDesc) F(DGifGetLine)
+struct TLibGif {
+  static constexpr const char* LibraryName = "libgif.so.7";
+  SARVEX_LIBGIF_FUNCTIONS(MORVAINE_LIBRARY_FUNCTION)
+  void Resolve(const morvaine::runtime::TSharedLibrary& library) { SARVEX_LIBGIF_FUNCTIONS(MORVAINE_RESOLVE_FUNCTION) }
+};
+
+#define SARVEX_LIBTIFF_FUNCTIONS(F)                                                                     \
+  F(TIFFOpenOptionsAlloc) F(TIFFOpenOptionsFree) F(TIFFOpenOptionsSetErrorHandlerExtR)                  \
+  F(TIFFOpenOptionsSetWarningHandlerExtR) F(TIFFClientOpenExt) F(TIFFClose) F(TIFFGetField)             \
+  F(TIFFRGBAImageOK) F(TIFFReadRGBAImageOriented)
+struct TLibTiff {
+  static constexpr const char* LibraryName = "libtiff.so.6";
+  SARVEX_LIBTIFF_FUNCTIONS(MORVAINE_LIBRARY_FUNCTION)
+  void Resolve(const morvaine::runtime::TSharedLibrary& library) { SARVEX_LIBTIFF_FUNCTIONS(MORVAINE_RESOLVE_FUNCTION) }
+};
 
 uint32_t Be32(std::span<const uint8_t> d, size_t p) {
   return static_cast<uint32_t>(d[p]) << 24 | d[p + 1] << 16 | d[p + 2] << 8 | d[p + 3];
@@ -108,17 +154,19 @@ int TiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 class TTiffHandle {
 public:
   explicit TTiffHandle(std::span<const uint8_t> data) : FSource{data, 0} {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, TiffQuiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, TiffQuiet, nullptr);
-    FTiff = TIFFClientOpenExt("memory", "rm", &FSource, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
-                              TiffUnmap, options);
-    TIFFOpenOptionsFree(options);
+    TIFFOpenOptions* options = Lib.TIFFOpenOptionsAlloc();
+    Lib.TIFFOpenOptionsSetErrorHandlerExtR(options, TiffQuiet, nullptr);
+    Lib.TIFFOpenOptionsSetWarningHandlerExtR(options, TiffQuiet, nullptr);
+    FTiff = Lib.TIFFClientOpenExt("memory", "rm", &FSource, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+                                  TiffUnmap, options);
+    Lib.TIFFOpenOptionsFree(options);
   }
   ~TTiffHandle() {
-    if (FTiff) TIFFClose(FTiff);
+    if (FTiff) Lib.TIFFClose(FTiff);
   }
   TIFF* Get() const { return FTiff; }
+
+  const TLibTiff& Lib = LoadLibraryTable<TLibTiff>();
 
 private:
   TMemorySource FSource;
@@ -128,8 +176,8 @@ private:
 bool ProbeTiff(std::span<const uint8_t> d, TImageInfo& info) {
   TTiffHandle tiff(d);
   uint32_t width = 0, height = 0;
-  if (!tiff.Get() || !TIFFGetField(tiff.Get(), TIFFTAG_IMAGEWIDTH, &width) ||
-      !TIFFGetField(tiff.Get(), TIFFTAG_IMAGELENGTH, &height))
+  if (!tiff.Get() || !tiff.Lib.TIFFGetField(tiff.Get(), TIFFTAG_IMAGEWIDTH, &width) ||
+      !tiff.Lib.TIFFGetField(tiff.Get(), TIFFTAG_IMAGELENGTH, &height))
     return false;
   info.Width = width;
   info.Height = height;
@@ -139,19 +187,20 @@ bool ProbeTiff(std::span<const uint8_t> d, TImageInfo& info) {
 // ---- decoders
 
 bool DecodePng(std::span<const uint8_t> d, int64_t maxPixels, TDecodedImage& image) {
+  const TLibPng& lib = LoadLibraryTable<TLibPng>();
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, d.data(), d.size())) return false;
+  if (!lib.png_image_begin_read_from_memory(&png, d.data(), d.size())) return false;
   if (!Fits(png.width, png.height, maxPixels)) {
-    png_image_free(&png);
+    lib.png_image_free(&png);
     return false;
   }
   png.format = PNG_FORMAT_RGBA;
   image.Width = png.width;
   image.Height = png.height;
   image.Rgba.assign(PNG_IMAGE_SIZE(png), 0);
-  if (!png_image_finish_read(&png, nullptr, image.Rgba.data(), 0, nullptr)) {
-    png_image_free(&png);
+  if (!lib.png_image_finish_read(&png, nullptr, image.Rgba.data(), 0, nullptr)) {
+    lib.png_image_free(&png);
     return false;
   }
   return true;
@@ -167,33 +216,34 @@ void JpegQuiet(j_common_ptr) {}
 
 // Nothing with a destructor lives in this frame between setjmp and a jump back to it.
 bool DecodeJpeg(std::span<const uint8_t> d, int64_t maxPixels, TDecodedImage& image) {
+  const TLibJpeg& lib = LoadLibraryTable<TLibJpeg>();
   jpeg_decompress_struct info;
   TJpegError error;
-  info.err = jpeg_std_error(&error.Manager);
+  info.err = lib.jpeg_std_error(&error.Manager);
   error.Manager.error_exit = JpegFail;
   error.Manager.output_message = JpegQuiet;
   if (setjmp(error.Jump)) {
-    jpeg_destroy_decompress(&info);
+    lib.jpeg_destroy_decompress(&info);
     return false;
   }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, d.data(), static_cast<unsigned long>(d.size()));
-  jpeg_read_header(&info, TRUE);
+  lib.jpeg_CreateDecompress(&info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
+  lib.jpeg_mem_src(&info, d.data(), static_cast<unsigned long>(d.size()));
+  lib.jpeg_read_header(&info, TRUE);
   if (!Fits(info.image_width, info.image_height, maxPixels)) {
-    jpeg_destroy_decompress(&info);
+    lib.jpeg_destroy_decompress(&info);
     return false;
   }
   info.out_color_space = JCS_EXT_RGBA;
-  jpeg_start_decompress(&info);
+  lib.jpeg_start_decompress(&info);
   image.Width = info.output_width;
   image.Height = info.output_height;
   image.Rgba.assign(static_cast<size_t>(image.Width * image.Height * 4), 0);
   while (info.output_scanline < info.output_height) {
     JSAMPROW row = image.Rgba.data() + static_cast<size_t>(info.output_scanline) * info.output_width * 4;
-    jpeg_read_scanlines(&info, &row, 1);
+    lib.jpeg_read_scanlines(&info, &row, 1);
   }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
+  lib.jpeg_finish_decompress(&info);
+  lib.jpeg_destroy_decompress(&info);
   return true;
 }
 
@@ -208,17 +258,19 @@ int GifRead(GifFileType* gif, GifByteType* buffer, int size) {
 
 // The first frame on the logical screen.
 bool DecodeGif(std::span<const uint8_t> d, int64_t maxPixels, TDecodedImage& image) {
+  const TLibGif& lib = LoadLibraryTable<TLibGif>();
   TMemorySource source{d, 0};
   int error = 0;
-  GifFileType* gif = DGifOpen(&source, GifRead, &error);
+  GifFileType* gif = lib.DGifOpen(&source, GifRead, &error);
   if (!gif) return false;
   struct TClose {
+    const TLibGif& Lib;
     GifFileType* Gif;
     ~TClose() {
       int e = 0;
-      DGifCloseFile(Gif, &e);
+      Lib.DGifCloseFile(Gif, &e);
     }
-  } close{gif};
+  } close{lib, gif};
   if (!Fits(gif->SWidth, gif->SHeight, maxPixels)) return false;
   image.Width = gif->SWidth;
   image.Height = gif->SHeight;
@@ -226,17 +278,17 @@ bool DecodeGif(std::span<const uint8_t> d, int64_t maxPixels, TDecodedImage& ima
   int transparent = -1;
   GifRecordType type = UNDEFINED_RECORD_TYPE;
   do {
-    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+    if (lib.DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
     if (type == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* ext = nullptr;
-      if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return false;
+      if (lib.DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return false;
       while (ext) {
         if (code == GRAPHICS_EXT_FUNC_CODE && ext[0] >= 4) transparent = (ext[1] & 1) ? ext[4] : -1;
-        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return false;
+        if (lib.DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return false;
       }
     } else if (type == IMAGE_DESC_RECORD_TYPE) {
-      if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
+      if (lib.DGifGetImageDesc(gif) == GIF_ERROR) return false;
       const GifImageDesc& desc = gif->Image;
       const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
       if (!map || !Fits(desc.Width, 1, maxPixels) || !Fits(desc.Width, desc.Height, maxPixels)) return false;
@@ -251,7 +303,7 @@ bool DecodeGif(std::span<const uint8_t> d, int64_t maxPixels, TDecodedImage& ima
         for (int y = 0; y < desc.Height; ++y) rows.push_back(y);
       }
       for (int y : rows) {
-        if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return false;
+        if (lib.DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return false;
         const int64_t row = static_cast<int64_t>(desc.Top) + y;
         if (row < 0 || row >= image.Height) continue;
         for (int x = 0; x < desc.Width; ++x) {
@@ -274,17 +326,17 @@ bool DecodeGif(std::span<const uint8_t> d, int64_t maxPixels, TDecodedImage& ima
 bool DecodeTiff(std::span<const uint8_t> d, int64_t maxPixels, TDecodedImage& image) {
   TTiffHandle tiff(d);
   uint32_t width = 0, height = 0;
-  if (!tiff.Get() || !TIFFGetField(tiff.Get(), TIFFTAG_IMAGEWIDTH, &width) ||
-      !TIFFGetField(tiff.Get(), TIFFTAG_IMAGELENGTH, &height) || !Fits(width, height, maxPixels))
+  if (!tiff.Get() || !tiff.Lib.TIFFGetField(tiff.Get(), TIFFTAG_IMAGEWIDTH, &width) ||
+      !tiff.Lib.TIFFGetField(tiff.Get(), TIFFTAG_IMAGELENGTH, &height) || !Fits(width, height, maxPixels))
     return false;
   char message[1024];
-  if (!TIFFRGBAImageOK(tiff.Get(), message)) return false;
+  if (!tiff.Lib.TIFFRGBAImageOK(tiff.Get(), message)) return false;
   image.Width = width;
   image.Height = height;
   image.Rgba.assign(static_cast<size_t>(image.Width * image.Height * 4), 0);
   // ABGR words in memory order are R, G, B, A on a little-endian machine.
-  return TIFFReadRGBAImageOriented(tiff.Get(), width, height, reinterpret_cast<uint32_t*>(image.Rgba.data()),
-                                   ORIENTATION_TOPLEFT, 0) != 0;
+  return tiff.Lib.TIFFReadRGBAImageOriented(tiff.Get(), width, height, reinterpret_cast<uint32_t*>(image.Rgba.data()),
+                                           ORIENTATION_TOPLEFT, 0) != 0;
 }
 
 // Uncompressed bitmaps of 1, 4, 8, 24 and 32 bits per pixel (32 bits also with bit fields).
@@ -383,15 +435,16 @@ public:
     if (image.Width <= 0 || image.Height <= 0 || image.Width > UINT32_MAX || image.Height > UINT32_MAX ||
         image.Rgba.size() != static_cast<size_t>(image.Width * image.Height * 4))
       return {};
+    const TLibPng& lib = LoadLibraryTable<TLibPng>();
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = static_cast<png_uint_32>(image.Width);
     png.height = static_cast<png_uint_32>(image.Height);
     png.format = PNG_FORMAT_RGBA;
     png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.Rgba.data(), 0, nullptr)) return {};
+    if (!lib.png_image_write_to_memory(&png, nullptr, &size, 0, image.Rgba.data(), 0, nullptr)) return {};
     std::vector<uint8_t> out(size);
-    if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.Rgba.data(), 0, nullptr)) return {};
+    if (!lib.png_image_write_to_memory(&png, out.data(), &size, 0, image.Rgba.data(), 0, nullptr)) return {};
     out.resize(size);
     return out;
   }

@@ -1,13 +1,9 @@
 #include "sarvex/xls/EncryptionFactory.h"
 
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/params.h>
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "sarvex/core/LibCrypto.h"
 #include "sarvex/core/MimeWriter.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
@@ -19,11 +15,14 @@ namespace {
 [[noreturn]] void Unsupported() { XlsMessages::ThrowException(XlsErr::ErrEncryptionNotSupported); }
 [[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
 
-const EVP_MD* Digest(int32_t bits) { return bits == 512 ? EVP_sha512() : bits == 256 ? EVP_sha256() : EVP_sha1(); }
+const EVP_MD* Digest(int32_t bits) {
+  const TLibCrypto& crypto = LibCrypto();
+  return bits == 512 ? crypto.EVP_sha512() : bits == 256 ? crypto.EVP_sha256() : crypto.EVP_sha1();
+}
 
 
 struct TCipherContextDeleter {
-  void operator()(EVP_CIPHER_CTX* ctx) const noexcept { EVP_CIPHER_CTX_free(ctx); }
+  void operator()(EVP_CIPHER_CTX* ctx) const noexcept { LibCrypto().EVP_CIPHER_CTX_free(ctx); }
 };
 using TCipherContext = std::unique_ptr<EVP_CIPHER_CTX, TCipherContextDeleter>;
 
@@ -31,9 +30,9 @@ class TOpenSslTransform : public ICryptoTransform {
 public:
   TOpenSslTransform(const EVP_CIPHER* cipher, std::span<const uint8_t> key, std::span<const uint8_t> iv, bool encrypt)
       : FCipher(cipher), FKey(key.begin(), key.end()), FIV(iv.begin(), iv.end()), FEncrypt(encrypt),
-        FBlockSize(EVP_CIPHER_get_block_size(cipher)), FCtx(EVP_CIPHER_CTX_new()) {
+        FBlockSize(LibCrypto().EVP_CIPHER_get_block_size(cipher)), FCtx(LibCrypto().EVP_CIPHER_CTX_new()) {
     if (!FCtx) throw std::bad_alloc();
-    FIV.resize(static_cast<size_t>(EVP_CIPHER_get_iv_length(cipher)), 0);
+    FIV.resize(static_cast<size_t>(LibCrypto().EVP_CIPHER_get_iv_length(cipher)), 0);
     Restart();
   }
   ~TOpenSslTransform() override { std::fill(FKey.begin(), FKey.end(), uint8_t(0)); }
@@ -56,9 +55,10 @@ public:
 
 private:
   void Restart() {
-    if (EVP_CipherInit_ex(FCtx.get(), FCipher, nullptr, FKey.data(), FIV.empty() ? nullptr : FIV.data(),
-                          FEncrypt ? 1 : 0) != 1 ||
-        EVP_CIPHER_CTX_set_padding(FCtx.get(), 0) != 1)
+    const TLibCrypto& crypto = LibCrypto();
+    if (crypto.EVP_CipherInit_ex(FCtx.get(), FCipher, nullptr, FKey.data(), FIV.empty() ? nullptr : FIV.data(),
+                                 FEncrypt ? 1 : 0) != 1 ||
+        crypto.EVP_CIPHER_CTX_set_padding(FCtx.get(), 0) != 1)
       XlsMessages::ThrowException(XlsErr::ErrInternal);
   }
 
@@ -69,7 +69,7 @@ private:
     // EVP takes int counts: large inputs go in pieces.
     for (size_t at = 0; at < data.size();) {
       const size_t piece = std::min<size_t>(data.size() - at, size_t(1) << 30);
-      if (EVP_CipherUpdate(FCtx.get(), out.data() + done, &len, data.data() + at, static_cast<int>(piece)) != 1)
+      if (LibCrypto().EVP_CipherUpdate(FCtx.get(), out.data() + done, &len, data.data() + at, static_cast<int>(piece)) != 1)
         XlsMessages::ThrowException(XlsErr::ErrInternal);
       done += static_cast<size_t>(len);
       at += piece;
@@ -102,11 +102,12 @@ private:
   const EVP_CIPHER* Cipher() const {
     const int k = FKeyBits == 128 ? 0 : FKeyBits == 192 ? 1 : FKeyBits == 256 ? 2 : -1;
     if (k < 0) Unsupported();
+    const TLibCrypto& crypto = LibCrypto();
     switch (FChaining) {
-    case ChainingModeCBC: return k == 0 ? EVP_aes_128_cbc() : k == 1 ? EVP_aes_192_cbc() : EVP_aes_256_cbc();
-    case ChainingModeECB: return k == 0 ? EVP_aes_128_ecb() : k == 1 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
+    case ChainingModeCBC: return k == 0 ? crypto.EVP_aes_128_cbc() : k == 1 ? crypto.EVP_aes_192_cbc() : crypto.EVP_aes_256_cbc();
+    case ChainingModeECB: return k == 0 ? crypto.EVP_aes_128_ecb() : k == 1 ? crypto.EVP_aes_192_ecb() : crypto.EVP_aes_256_ecb();
     // Cipher feedback with an 8-bit window, as encrypted documents use it.
-    case ChainingModeCFB: return k == 0 ? EVP_aes_128_cfb8() : k == 1 ? EVP_aes_192_cfb8() : EVP_aes_256_cfb8();
+    case ChainingModeCFB: return k == 0 ? crypto.EVP_aes_128_cfb8() : k == 1 ? crypto.EVP_aes_192_cfb8() : crypto.EVP_aes_256_cfb8();
     default: Unsupported();
     }
   }
@@ -116,7 +117,7 @@ private:
     const EVP_CIPHER* cipher = Cipher();
     // A key or IV of the wrong length comes from a damaged description of the encryption.
     if (key.size() != static_cast<size_t>(FKeyBits / 8)) FileInvalid();
-    if (FChaining != ChainingModeECB && iv.size() < static_cast<size_t>(EVP_CIPHER_get_iv_length(cipher))) FileInvalid();
+    if (FChaining != ChainingModeECB && iv.size() < static_cast<size_t>(LibCrypto().EVP_CIPHER_get_iv_length(cipher))) FileInvalid();
     return std::make_shared<TOpenSslTransform>(cipher, key,
                                                FChaining == ChainingModeECB ? std::span<const uint8_t>() : iv.first(16),
                                                encrypt);
@@ -135,7 +136,7 @@ public:
     const EVP_MD* md = Digest(FBits);
     std::vector<uint8_t> digest(static_cast<size_t>(EVP_MAX_MD_SIZE));
     unsigned int len = 0;
-    if (EVP_Digest(data.data(), data.size(), digest.data(), &len, md, nullptr) != 1)
+    if (LibCrypto().EVP_Digest(data.data(), data.size(), digest.data(), &len, md, nullptr) != 1)
       XlsMessages::ThrowException(XlsErr::ErrInternal);
     digest.resize(len);
     return digest;
@@ -146,10 +147,10 @@ private:
 };
 
 struct TMacContextDeleter {
-  void operator()(EVP_MAC_CTX* ctx) const noexcept { EVP_MAC_CTX_free(ctx); }
+  void operator()(EVP_MAC_CTX* ctx) const noexcept { LibCrypto().EVP_MAC_CTX_free(ctx); }
 };
 struct TMacDeleter {
-  void operator()(EVP_MAC* mac) const noexcept { EVP_MAC_free(mac); }
+  void operator()(EVP_MAC* mac) const noexcept { LibCrypto().EVP_MAC_free(mac); }
 };
 
 class TOpenSslHmac : public THmac {
@@ -163,30 +164,32 @@ public:
     for (;;) {
       const int32_t n = stream.Read(piece, sizeof piece);
       if (n <= 0) break;
-      if (EVP_MAC_update(ctx.get(), piece, static_cast<size_t>(n)) != 1) XlsMessages::ThrowException(XlsErr::ErrInternal);
+      if (LibCrypto().EVP_MAC_update(ctx.get(), piece, static_cast<size_t>(n)) != 1) XlsMessages::ThrowException(XlsErr::ErrInternal);
     }
     return Finish(*ctx);
   }
 
   std::vector<uint8_t> ComputeHash(std::span<const uint8_t> data) override {
     auto ctx = Start();
-    if (EVP_MAC_update(ctx.get(), data.data(), data.size()) != 1) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    if (LibCrypto().EVP_MAC_update(ctx.get(), data.data(), data.size()) != 1) XlsMessages::ThrowException(XlsErr::ErrInternal);
     return Finish(*ctx);
   }
 
 private:
   std::unique_ptr<EVP_MAC_CTX, TMacContextDeleter> Start() {
-    std::unique_ptr<EVP_MAC, TMacDeleter> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
+    const TLibCrypto& crypto = LibCrypto();
+    std::unique_ptr<EVP_MAC, TMacDeleter> mac(crypto.EVP_MAC_fetch(nullptr, "HMAC", nullptr));
     if (!mac) XlsMessages::ThrowException(XlsErr::ErrInternal);
-    std::unique_ptr<EVP_MAC_CTX, TMacContextDeleter> ctx(EVP_MAC_CTX_new(mac.get()));
+    std::unique_ptr<EVP_MAC_CTX, TMacContextDeleter> ctx(crypto.EVP_MAC_CTX_new(mac.get()));
     if (!ctx) throw std::bad_alloc();
     char digest[16];
-    std::strncpy(digest, EVP_MD_get0_name(Digest(FBits)), sizeof digest - 1);
+    std::strncpy(digest, crypto.EVP_MD_get0_name(Digest(FBits)), sizeof digest - 1);
     digest[sizeof digest - 1] = 0;
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digest, 0), OSSL_PARAM_construct_end()};
+    const OSSL_PARAM params[] = {crypto.OSSL_PARAM_construct_utf8_string("digest", digest, 0),
+                                 crypto.OSSL_PARAM_construct_end()};
     // An empty key is a valid HMAC key; OpenSSL wants a non-null pointer for it.
     static const uint8_t none = 0;
-    if (EVP_MAC_init(ctx.get(), FKey.empty() ? &none : FKey.data(), FKey.size(), params) != 1)
+    if (crypto.EVP_MAC_init(ctx.get(), FKey.empty() ? &none : FKey.data(), FKey.size(), params) != 1)
       XlsMessages::ThrowException(XlsErr::ErrInternal);
     return ctx;
   }
@@ -194,7 +197,7 @@ private:
   static std::vector<uint8_t> Finish(EVP_MAC_CTX& ctx) {
     std::vector<uint8_t> out(static_cast<size_t>(EVP_MAX_MD_SIZE));
     size_t len = 0;
-    if (EVP_MAC_final(&ctx, out.data(), &len, out.size()) != 1) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    if (LibCrypto().EVP_MAC_final(&ctx, out.data(), &len, out.size()) != 1) XlsMessages::ThrowException(XlsErr::ErrInternal);
     out.resize(len);
     return out;
   }
@@ -341,7 +344,7 @@ public:
   }
   std::vector<uint8_t> GetRandomBytes(int32_t count) override {
     std::vector<uint8_t> bytes(static_cast<size_t>(std::max(count, 0)));
-    if (!bytes.empty() && RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
+    if (!bytes.empty() && LibCrypto().RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
       XlsMessages::ThrowException(XlsErr::ErrInternal);
     return bytes;
   }

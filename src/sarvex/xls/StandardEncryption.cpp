@@ -1,8 +1,7 @@
 #include "sarvex/xls/StandardEncryption.h"
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
-
+#include "runtime/SharedLibrary.h"
+#include "sarvex/core/LibCrypto.h"
 #include "sarvex/core/Md5Stream.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/model/PasswordHash.h"
@@ -20,7 +19,8 @@ TStandardEncryption::TStandardEncryption(const TBlock& salt, const TBlock& encry
 
 TStandardEncryption::TStandardEncryption(std::u16string_view password) : FDefaultPassword(DefaultEncryptionPassword) {
   TPasswordHash::CheckLength(password);
-  if (RAND_bytes(FSalt.data(), 16) != 1 || RAND_bytes(FEncryptedVerifier.data(), 16) != 1)
+  const TLibCrypto& crypto = LibCrypto();
+  if (crypto.RAND_bytes(FSalt.data(), 16) != 1 || crypto.RAND_bytes(FEncryptedVerifier.data(), 16) != 1)
     throw ESarvexException(u"No random bytes available for encryption");
   DeriveDigest(password);
   LoadBlock(0);
@@ -28,14 +28,14 @@ TStandardEncryption::TStandardEncryption(std::u16string_view password) : FDefaul
   Crypt(verifier.data(), 16, 0);
   FEncryptedVerifierHash = Md5(verifier);
   Crypt(FEncryptedVerifierHash.data(), 16, 16);
-  OPENSSL_cleanse(verifier.data(), verifier.size());
+  morvaine::runtime::SecureZero(verifier.data(), verifier.size());
   FBlock = -1;
   FLastPosition = 0;
 }
 
 TStandardEncryption::~TStandardEncryption() {
-  OPENSSL_cleanse(FDigest.data(), FDigest.size());
-  OPENSSL_cleanse(FState.data(), FState.size());
+  morvaine::runtime::SecureZero(FDigest.data(), FDigest.size());
+  morvaine::runtime::SecureZero(FState.data(), FState.size());
 }
 
 void TStandardEncryption::DeriveDigest(std::u16string_view password) {
@@ -46,7 +46,7 @@ void TStandardEncryption::DeriveDigest(std::u16string_view password) {
     bytes.push_back(static_cast<uint8_t>(c >> 8));
   }
   TBlock h0 = Md5(bytes);
-  OPENSSL_cleanse(bytes.data(), bytes.size());
+  morvaine::runtime::SecureZero(bytes.data(), bytes.size());
   std::vector<uint8_t> buffer;
   buffer.reserve(336);
   for (int i = 0; i < 16; ++i) {
@@ -54,8 +54,8 @@ void TStandardEncryption::DeriveDigest(std::u16string_view password) {
     buffer.insert(buffer.end(), FSalt.begin(), FSalt.end());
   }
   FDigest = Md5(buffer);
-  OPENSSL_cleanse(buffer.data(), buffer.size());
-  OPENSSL_cleanse(h0.data(), h0.size());
+  morvaine::runtime::SecureZero(buffer.data(), buffer.size());
+  morvaine::runtime::SecureZero(h0.data(), h0.size());
 }
 
 void TStandardEncryption::LoadBlock(int64_t block) {
@@ -71,8 +71,8 @@ void TStandardEncryption::LoadBlock(int64_t block) {
   }
   FI = FJ = 0;
   FBlock = block;
-  OPENSSL_cleanse(key.data(), key.size());
-  OPENSSL_cleanse(keyData, sizeof keyData);
+  morvaine::runtime::SecureZero(key.data(), key.size());
+  morvaine::runtime::SecureZero(keyData, sizeof keyData);
 }
 
 void TStandardEncryption::Skip(int64_t count) {
@@ -116,8 +116,8 @@ bool TStandardEncryption::CheckHash(std::u16string_view password) {
   Crypt(verifier.data(), 16, 0);
   Crypt(hash.data(), 16, 16);
   const TBlock expected = Md5(verifier);
-  const bool ok = CRYPTO_memcmp(expected.data(), hash.data(), 16) == 0;
-  OPENSSL_cleanse(verifier.data(), verifier.size());
+  const bool ok = LibCrypto().CRYPTO_memcmp(expected.data(), hash.data(), 16) == 0;
+  morvaine::runtime::SecureZero(verifier.data(), verifier.size());
   FBlock = -1;
   FLastPosition = 0;
   return ok;
