@@ -16,6 +16,7 @@ class TMd5Stream : public morvaine::runtime::TStream {
 public:
   using TDigest = std::array<uint8_t, 16>;
 
+  // Raises ESarvexException naming libcrypto when it cannot be loaded.
   TMd5Stream();
   ~TMd5Stream() override;
   TMd5Stream(const TMd5Stream&) = delete;

@@ -1,7 +1,8 @@
 #pragma once
 // The picture codecs the library needs: tell a picture's type and pixel size without decoding it,
 // decode it to RGBA under a pixel limit, and encode RGBA pixels as PNG. Built on libpng,
-// libjpeg, giflib and libtiff, with BMP read by hand.
+// libjpeg, giflib and libtiff, each loaded when a picture first needs it, with BMP read by hand.
+// Where the library a picture needs cannot be loaded, the call raises ESarvexException naming it.
 #include <cstdint>
 #include <span>
 #include <vector>
