@@ -1,5 +1,6 @@
 #include "sarvex/xlsx/XlsxCellWriter.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -136,6 +137,21 @@ char* PutNumber(char* out, double value) {
   return out + (end - buf);
 }
 
+// An RK number as PutNumber writes the value it stands for. One whose whole number (the value,
+// or the value in hundredths) lies in 30 bits is written from that whole number n: n / 100 is the
+// double nearest to it, whose shortest text is n's digits with the point put in (see PutDecimal).
+char* PutRK(char* out, int32_t rk) {
+  const double whole = rk & 2 ? static_cast<double>(rk >> 2)
+                              : std::bit_cast<double>(static_cast<uint64_t>(static_cast<uint32_t>(rk) & 0xFFFFFFFCu) << 32);
+  constexpr double Limit = 536870912.0;
+  if (!(whole >= -Limit && whole < Limit) || static_cast<int32_t>(whole) != whole)
+    return PutNumber(out, TRKRecord::GetValue(rk));
+  const int32_t n = static_cast<int32_t>(whole);
+  if (!(rk & 1)) return PutInt(out, n);
+  if (n % 100 == 0) return PutInt(out, n / 100);
+  return n % 10 == 0 ? PutScaled(out, n / 10, 1) : PutScaled(out, n, 2);
+}
+
 template <size_t N>
 char* PutFlag(char* out, bool value, const char (&attribute)[N]) {
   return value ? PutText(out, attribute) : out;
@@ -205,12 +221,11 @@ TXlsxCellOutput::~TXlsxCellOutput() = default;
 bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
   if (!FWriter.DefaultNamespacePrefix.empty()) return false;
   // What follows the reference: the cell's kind decides before anything is composed.
-  enum class TKind { Blank, Shared, Number } kind;
+  enum class TKind { Blank, Shared, RK, Number } kind;
   double number = 0;
   int64_t stringIndex = 0;
   if (cell.IsRK()) {
-    kind = TKind::Number;
-    number = TRKRecord::GetValue(cell.Get_RK());
+    kind = TKind::RK;
   } else if (const TBaseRowColRecord* rec = cell.Get_Rec(); !rec) {
     return false;
   } else if (const int32_t type = rec->CellType(); type == 2) {
@@ -249,6 +264,12 @@ bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
   case TKind::Shared:
     out = PutText(out, " t=\"s\"><v>");
     out = PutInt(out, stringIndex);
+    out = PutText(out, "</v></c>");
+    break;
+  case TKind::RK:
+    out = PutText(out, "><v>");
+    out = PutRK(out, cell.Get_RK());
+    if (!out) return false;
     out = PutText(out, "</v></c>");
     break;
   case TKind::Number:
