@@ -218,8 +218,13 @@ TXlsxCellOutput::TXlsxCellOutput(TOpenXmlWriter& writer, TExcelFile& xls)
 
 TXlsxCellOutput::~TXlsxCellOutput() = default;
 
-bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
-  if (!FWriter.DefaultNamespacePrefix.empty()) return false;
+void TXlsxCellOutput::SetRunRow(int32_t row) {
+  if (row == FRunRow) return;
+  FRunRow = row;
+  FRowDigitCount = static_cast<size_t>(PutInt(FRowDigits, static_cast<int64_t>(row) + 1) - FRowDigits);
+}
+
+char* TXlsxCellOutput::PutPlainCell(char* out, const TCell& cell) const {
   // What follows the reference: the cell's kind decides before anything is composed.
   enum class TKind { Blank, Shared, RK, Number } kind;
   double number = 0;
@@ -227,7 +232,7 @@ bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
   if (cell.IsRK()) {
     kind = TKind::RK;
   } else if (const TBaseRowColRecord* rec = cell.Get_Rec(); !rec) {
-    return false;
+    return nullptr;
   } else if (const int32_t type = rec->CellType(); type == 2) {
     kind = TKind::Blank;
   } else if (type == 4) {
@@ -237,15 +242,8 @@ bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
     kind = TKind::Number;
     number = static_cast<const TNumberRecord*>(rec)->Value;
   } else {
-    return false;
+    return nullptr;
   }
-  if (row != FRunRow) {
-    FRunRow = row;
-    FRowDigitCount = static_cast<size_t>(PutInt(FRowDigits, static_cast<int64_t>(row) + 1) - FRowDigits);
-  }
-  if (FRunLength + MaxPlainCellChars > RunCapacity) FlushPlainCells();
-  char* const start = FRun.get() + FRunLength;
-  char* out = start;
   out = PutText(out, "<c r=\"");
   out = PutColumn(out, cell.Get_Col());
   // All of the digits' buffer at once, a copy of fixed size: after "<c r=\"" and at most three
@@ -269,18 +267,43 @@ bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
   case TKind::RK:
     out = PutText(out, "><v>");
     out = PutRK(out, cell.Get_RK());
-    if (!out) return false;
+    if (!out) return nullptr;
     out = PutText(out, "</v></c>");
     break;
   case TKind::Number:
     out = PutText(out, "><v>");
     out = PutNumber(out, number);
-    if (!out) return false;
+    if (!out) return nullptr;
     out = PutText(out, "</v></c>");
     break;
   }
-  FRunLength += static_cast<size_t>(out - start);
+  return out;
+}
+
+bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
+  if (!FWriter.DefaultNamespacePrefix.empty()) return false;
+  SetRunRow(row);
+  if (FRunLength + MaxPlainCellChars > RunCapacity) FlushPlainCells();
+  char* const start = FRun.get() + FRunLength;
+  char* const end = PutPlainCell(start, cell);
+  if (!end) return false;
+  FRunLength += static_cast<size_t>(end - start);
   return true;
+}
+
+int32_t TXlsxCellOutput::AddPlainCells(int32_t row, const TCellAndRowRecordList& cells, int32_t first) {
+  if (!FWriter.DefaultNamespacePrefix.empty()) return first;
+  SetRunRow(row);
+  const int32_t count = cells.Count();
+  int32_t i = first;
+  for (; i < count; ++i) {
+    if (FRunLength + MaxPlainCellChars > RunCapacity) FlushPlainCells();
+    char* const start = FRun.get() + FRunLength;
+    char* const end = PutPlainCell(start, cells.Get_Item(i));
+    if (!end) break;
+    FRunLength += static_cast<size_t>(end - start);
+  }
+  return i;
 }
 
 bool TXlsxCellOutput::AddPlainRow(const TSheet& sheet, const TRowRecord& rec, int32_t row, bool hasCells) {
@@ -381,7 +404,10 @@ void TXlsxCellWriter::AddCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, 
                                const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells,
                                const TCellMetadataRefs* metadata) {
   // Plain cells gather in the output's run; any other cell writes the run out before itself.
-  for (int32_t i = 0; i < rowCells.Count(); ++i) {
+  // Without metadata, runs of plain cells are composed in one call.
+  const int32_t count = rowCells.Count();
+  for (int32_t i = 0; i < count; ++i) {
+    if (!metadata && (i = output.AddPlainCells(row, rowCells, i)) >= count) break;
     const TCell& cell = rowCells.Get_Item(i);
     const TCellMetadataRef* meta = metadata ? metadata->Find(row, cell.Get_Col()) : nullptr;
     if (!meta && output.AddPlainCell(row, cell)) continue;
