@@ -61,6 +61,18 @@ char* PutText(char* out, const char (&text)[N]) {
 }
 
 char* PutInt(char* out, int64_t value) { return std::to_chars(out, out + 20, value).ptr; }
+// Most numbers written (formats, string indexes, whole numbers of RK values) fit 32 bits, whose
+// digits take less work.
+char* PutInt(char* out, int32_t value) { return std::to_chars(out, out + 11, value).ptr; }
+
+// The letters of a 0-based column, the one-letter columns without a call.
+char* PutColumnLetters(char* out, int32_t col) {
+  if (col >= 0 && col < 26) {
+    *out = static_cast<char>('A' + col);
+    return out + 1;
+  }
+  return PutColumn(out, col);
+}
 
 // n / 10^places with the point put in: the whole part (0 below 1), then exactly places digits.
 char* PutScaled(char* out, int64_t n, int places) {
@@ -228,7 +240,7 @@ char* TXlsxCellOutput::PutPlainCell(char* out, const TCell& cell) const {
   // What follows the reference: the cell's kind decides before anything is composed.
   enum class TKind { Blank, Shared, RK, Number } kind;
   double number = 0;
-  int64_t stringIndex = 0;
+  int32_t stringIndex = 0;
   if (cell.IsRK()) {
     kind = TKind::RK;
   } else if (const TBaseRowColRecord* rec = cell.Get_Rec(); !rec) {
@@ -245,7 +257,7 @@ char* TXlsxCellOutput::PutPlainCell(char* out, const TCell& cell) const {
     return nullptr;
   }
   out = PutText(out, "<c r=\"");
-  out = PutColumn(out, cell.Get_Col());
+  out = PutColumnLetters(out, cell.Get_Col());
   // All of the digits' buffer at once, a copy of fixed size: after "<c r=\"" and at most three
   // letters the run still has room for it.
   static_assert(6 + 3 + sizeof FRowDigits <= MaxPlainCellChars);
