@@ -185,8 +185,8 @@ void TCellList::PutCell(int32_t row, int32_t col, int32_t xf, TMake&& make, bool
   }
   if (found)
     list.Set_Item(index, cell);
-  else if (formula || !list.AppendValue(cell))
-    // Only a formula needs the row to hear of it; a value right of the last cell is appended.
+  else
+    // A value left of the row's last cell, or a formula anywhere: the row hears of a formula.
     list.Insert(index, cell);
 }
 
