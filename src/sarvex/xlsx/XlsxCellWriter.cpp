@@ -90,6 +90,25 @@ char* PutScaled(char* out, int64_t n, int places) {
   return out;
 }
 
+// PutScaled of a 32-bit whole number with a number of places known where it is called (the
+// tenths and hundredths of RK numbers), whose divisions then take no loop.
+template <int Places>
+char* PutScaled(char* out, int32_t n) {
+  static_assert(Places > 0 && Places < 10);
+  if (n < 0) *out++ = '-';
+  constexpr uint32_t Unit = [] {
+    uint32_t unit = 1;
+    for (int i = 0; i < Places; ++i) unit *= 10;
+    return unit;
+  }();
+  const uint32_t magnitude = n < 0 ? 0 - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  out = std::to_chars(out, out + 10, magnitude / Unit).ptr;
+  *out++ = '.';
+  uint32_t fraction = magnitude % Unit;
+  for (int i = Places - 1; i >= 0; --i, fraction /= 10) out[i] = static_cast<char>('0' + fraction % 10);
+  return out + Places;
+}
+
 constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
@@ -161,7 +180,7 @@ char* PutRK(char* out, int32_t rk) {
   const int32_t n = static_cast<int32_t>(whole);
   if (!(rk & 1)) return PutInt(out, n);
   if (n % 100 == 0) return PutInt(out, n / 100);
-  return n % 10 == 0 ? PutScaled(out, n / 10, 1) : PutScaled(out, n, 2);
+  return n % 10 == 0 ? PutScaled<1>(out, n / 10) : PutScaled<2>(out, n);
 }
 
 template <size_t N>
