@@ -189,13 +189,20 @@ TCellList& TXlsFile::CellsToSet(int32_t sheet, int32_t row, int32_t col, bool re
   // Without an open file the active sheet is 0: the open-file check comes first. Both checks
   // raise their messages out of line; the cell setters pass here once per cell.
   if (FActiveSheet < 1 && !FLoading) CheckFileOpen();
-  if (sheet < 1 || sheet > Get_SheetCount()) CheckSheet(sheet);
+  TWorkbook* const workbook = FWorkbook.get();
+  // The count Get_SheetCount gives, asked for without its calls.
+  if (sheet < 1 || !workbook || sheet > workbook->Globals->Get_SheetCount()) CheckSheet(sheet);
   // Every cell of the older, smaller grid lies inside either grid: only others ask for the limits.
   constexpr int32_t olderRows = 65536, olderCols = 256;
   if (row < 1 || row > olderRows || col < 1 || col > olderCols) CheckRowAndCol(row, col);
-  if (recalc) Set_NeedsRecalc(true);
+  TSheetList& sheets = *workbook->Sheets;
+  if (recalc) {
+    // What Set_NeedsRecalc(true) does, with the sheets at hand.
+    FNeedsRecalc = true;
+    sheets.ConditionalFormatsNeedRecalc();
+  }
   // The sheet is checked just above; Sheet() would check it again for every cell.
-  return *FWorkbook->Sheets->Get_Item(sheet - 1)->Cells;
+  return *sheets.Get_Item(sheet - 1)->Cells;
 }
 
 void TXlsFile::SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf) {

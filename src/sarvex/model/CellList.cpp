@@ -166,10 +166,17 @@ TCellAndRowRecordList& TCellList::PlaceCell(int32_t row, int32_t col, int32_t xf
 template <class TMake>
 void TCellList::PutCell(int32_t row, int32_t col, int32_t xf, TMake&& make, bool formula) {
   auto& list = SettingRow(row);
-  int32_t index = 0;
-  const bool found = FindForSet(list, col, index);
   // The default format (the row's, else the column's) is looked up only when a value needs it.
   const auto defaultXF = [&] { return DefaultXF(list, col); };
+  // Cells are mostly set left to right: a value right of the row's last cell replaces nothing and
+  // is appended without a search.
+  if (const int32_t count = list.Count(); !formula && (count == 0 || list.Get_Item(count - 1).Get_Col() < col)) {
+    TCell cell;
+    if (make(cell, xf >= 0 ? xf : defaultXF(), defaultXF)) list.AppendValue(cell);
+    return;
+  }
+  int32_t index = 0;
+  const bool found = FindForSet(list, col, index);
   const int32_t useXF = xf >= 0 ? xf : (found ? list.Get_Item(index).Get_XF() : defaultXF());
   TCell cell;
   if (!make(cell, useXF, defaultXF)) {
@@ -178,8 +185,8 @@ void TCellList::PutCell(int32_t row, int32_t col, int32_t xf, TMake&& make, bool
   }
   if (found)
     list.Set_Item(index, cell);
-  else if (formula || !list.AppendValue(cell))
-    // Only a formula needs the row to hear of it; a value right of the last cell is appended.
+  else
+    // A value left of the row's last cell, or a formula anywhere: the row hears of a formula.
     list.Insert(index, cell);
 }
 

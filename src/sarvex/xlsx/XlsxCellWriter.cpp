@@ -1,5 +1,6 @@
 #include "sarvex/xlsx/XlsxCellWriter.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -60,6 +61,18 @@ char* PutText(char* out, const char (&text)[N]) {
 }
 
 char* PutInt(char* out, int64_t value) { return std::to_chars(out, out + 20, value).ptr; }
+// Most numbers written (formats, string indexes, whole numbers of RK values) fit 32 bits, whose
+// digits take less work.
+char* PutInt(char* out, int32_t value) { return std::to_chars(out, out + 11, value).ptr; }
+
+// The letters of a 0-based column, the one-letter columns without a call.
+char* PutColumnLetters(char* out, int32_t col) {
+  if (col >= 0 && col < 26) {
+    *out = static_cast<char>('A' + col);
+    return out + 1;
+  }
+  return PutColumn(out, col);
+}
 
 // n / 10^places with the point put in: the whole part (0 below 1), then exactly places digits.
 char* PutScaled(char* out, int64_t n, int places) {
@@ -75,6 +88,25 @@ char* PutScaled(char* out, int64_t n, int places) {
     out += places;
   }
   return out;
+}
+
+// PutScaled of a 32-bit whole number with a number of places known where it is called (the
+// tenths and hundredths of RK numbers), whose divisions then take no loop.
+template <int Places>
+char* PutScaled(char* out, int32_t n) {
+  static_assert(Places > 0 && Places < 10);
+  if (n < 0) *out++ = '-';
+  constexpr uint32_t Unit = [] {
+    uint32_t unit = 1;
+    for (int i = 0; i < Places; ++i) unit *= 10;
+    return unit;
+  }();
+  const uint32_t magnitude = n < 0 ? 0 - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  out = std::to_chars(out, out + 10, magnitude / Unit).ptr;
+  *out++ = '.';
+  uint32_t fraction = magnitude % Unit;
+  for (int i = Places - 1; i >= 0; --i, fraction /= 10) out[i] = static_cast<char>('0' + fraction % 10);
+  return out + Places;
 }
 
 constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -134,6 +166,21 @@ char* PutNumber(char* out, double value) {
   if (digits > 15 || end - buf > static_cast<ptrdiff_t>(MaxNumberChars)) return nullptr;
   std::memcpy(out, buf, static_cast<size_t>(end - buf));
   return out + (end - buf);
+}
+
+// An RK number as PutNumber writes the value it stands for. One whose whole number (the value,
+// or the value in hundredths) lies in 30 bits is written from that whole number n: n / 100 is the
+// double nearest to it, whose shortest text is n's digits with the point put in (see PutDecimal).
+char* PutRK(char* out, int32_t rk) {
+  const double whole = rk & 2 ? static_cast<double>(rk >> 2)
+                              : std::bit_cast<double>(static_cast<uint64_t>(static_cast<uint32_t>(rk) & 0xFFFFFFFCu) << 32);
+  constexpr double Limit = 536870912.0;
+  if (!(whole >= -Limit && whole < Limit) || static_cast<int32_t>(whole) != whole)
+    return PutNumber(out, TRKRecord::GetValue(rk));
+  const int32_t n = static_cast<int32_t>(whole);
+  if (!(rk & 1)) return PutInt(out, n);
+  if (n % 100 == 0) return PutInt(out, n / 100);
+  return n % 10 == 0 ? PutScaled<1>(out, n / 10) : PutScaled<2>(out, n);
 }
 
 template <size_t N>
@@ -202,17 +249,21 @@ TXlsxCellOutput::TXlsxCellOutput(TOpenXmlWriter& writer, TExcelFile& xls)
 
 TXlsxCellOutput::~TXlsxCellOutput() = default;
 
-bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
-  if (!FWriter.DefaultNamespacePrefix.empty()) return false;
+void TXlsxCellOutput::SetRunRow(int32_t row) {
+  if (row == FRunRow) return;
+  FRunRow = row;
+  FRowDigitCount = static_cast<size_t>(PutInt(FRowDigits, static_cast<int64_t>(row) + 1) - FRowDigits);
+}
+
+char* TXlsxCellOutput::PutPlainCell(char* out, const TCell& cell) const {
   // What follows the reference: the cell's kind decides before anything is composed.
-  enum class TKind { Blank, Shared, Number } kind;
+  enum class TKind { Blank, Shared, RK, Number } kind;
   double number = 0;
-  int64_t stringIndex = 0;
+  int32_t stringIndex = 0;
   if (cell.IsRK()) {
-    kind = TKind::Number;
-    number = TRKRecord::GetValue(cell.Get_RK());
+    kind = TKind::RK;
   } else if (const TBaseRowColRecord* rec = cell.Get_Rec(); !rec) {
-    return false;
+    return nullptr;
   } else if (const int32_t type = rec->CellType(); type == 2) {
     kind = TKind::Blank;
   } else if (type == 4) {
@@ -222,17 +273,10 @@ bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
     kind = TKind::Number;
     number = static_cast<const TNumberRecord*>(rec)->Value;
   } else {
-    return false;
+    return nullptr;
   }
-  if (row != FRunRow) {
-    FRunRow = row;
-    FRowDigitCount = static_cast<size_t>(PutInt(FRowDigits, static_cast<int64_t>(row) + 1) - FRowDigits);
-  }
-  if (FRunLength + MaxPlainCellChars > RunCapacity) FlushPlainCells();
-  char* const start = FRun.get() + FRunLength;
-  char* out = start;
   out = PutText(out, "<c r=\"");
-  out = PutColumn(out, cell.Get_Col());
+  out = PutColumnLetters(out, cell.Get_Col());
   // All of the digits' buffer at once, a copy of fixed size: after "<c r=\"" and at most three
   // letters the run still has room for it.
   static_assert(6 + 3 + sizeof FRowDigits <= MaxPlainCellChars);
@@ -251,15 +295,46 @@ bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
     out = PutInt(out, stringIndex);
     out = PutText(out, "</v></c>");
     break;
+  case TKind::RK:
+    out = PutText(out, "><v>");
+    out = PutRK(out, cell.Get_RK());
+    if (!out) return nullptr;
+    out = PutText(out, "</v></c>");
+    break;
   case TKind::Number:
     out = PutText(out, "><v>");
     out = PutNumber(out, number);
-    if (!out) return false;
+    if (!out) return nullptr;
     out = PutText(out, "</v></c>");
     break;
   }
-  FRunLength += static_cast<size_t>(out - start);
+  return out;
+}
+
+bool TXlsxCellOutput::AddPlainCell(int32_t row, const TCell& cell) {
+  if (!FWriter.DefaultNamespacePrefix.empty()) return false;
+  SetRunRow(row);
+  if (FRunLength + MaxPlainCellChars > RunCapacity) FlushPlainCells();
+  char* const start = FRun.get() + FRunLength;
+  char* const end = PutPlainCell(start, cell);
+  if (!end) return false;
+  FRunLength += static_cast<size_t>(end - start);
   return true;
+}
+
+int32_t TXlsxCellOutput::AddPlainCells(int32_t row, const TCellAndRowRecordList& cells, int32_t first) {
+  if (!FWriter.DefaultNamespacePrefix.empty()) return first;
+  SetRunRow(row);
+  const int32_t count = cells.Count();
+  int32_t i = first;
+  for (; i < count; ++i) {
+    if (FRunLength + MaxPlainCellChars > RunCapacity) FlushPlainCells();
+    char* const start = FRun.get() + FRunLength;
+    char* const end = PutPlainCell(start, cells.Get_Item(i));
+    if (!end) break;
+    FRunLength += static_cast<size_t>(end - start);
+  }
+  return i;
 }
 
 bool TXlsxCellOutput::AddPlainRow(const TSheet& sheet, const TRowRecord& rec, int32_t row, bool hasCells) {
@@ -360,7 +435,10 @@ void TXlsxCellWriter::AddCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, 
                                const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells,
                                const TCellMetadataRefs* metadata) {
   // Plain cells gather in the output's run; any other cell writes the run out before itself.
-  for (int32_t i = 0; i < rowCells.Count(); ++i) {
+  // Without metadata, runs of plain cells are composed in one call.
+  const int32_t count = rowCells.Count();
+  for (int32_t i = 0; i < count; ++i) {
+    if (!metadata && (i = output.AddPlainCells(row, rowCells, i)) >= count) break;
     const TCell& cell = rowCells.Get_Item(i);
     const TCellMetadataRef* meta = metadata ? metadata->Find(row, cell.Get_Col()) : nullptr;
     if (!meta && output.AddPlainCell(row, cell)) continue;

@@ -39,6 +39,9 @@ public:
   // FlushPlainCells (or when it grows long); write the run out before anything else. False, with
   // nothing added, for any other cell.
   bool AddPlainCell(int32_t row, const TCell& cell);
+  // AddPlainCell for the cells of the row from index first on, up to the first that is not plain:
+  // the index of that one, or the row's count when all were added.
+  int32_t AddPlainCells(int32_t row, const TCellAndRowRecordList& cells, int32_t first);
   // The start of a row element in the run, closed when the row has no cells; AddPlainRowEnd
   // closes one with cells. False, with nothing added, for a row the element writer must write
   // (one holding kept markup, or a height only the general number formatting gives).
@@ -54,6 +57,12 @@ public:
   static bool AppendNumber(std::string& text, double value);
 
 private:
+  // Makes row the one whose digits the cell references take.
+  void SetRunRow(int32_t row);
+  // The "c" element of a plain cell of the run's row composed at out, which has room for the
+  // longest; its end, or null (with nothing meant to be kept) for any other cell.
+  char* PutPlainCell(char* out, const TCell& cell) const;
+
   TOpenXmlWriter& FWriter;
   TExcelFile& FXls;
   // Plain rows and cells composed and not yet written: ASCII markup that goes out without

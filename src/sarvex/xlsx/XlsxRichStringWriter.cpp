@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "sarvex/core/VevApplyFormat.h"
@@ -75,27 +76,34 @@ bool TXlsxRichStringWriter::ComposePlainItem(std::string& item, std::u16string_v
 namespace {
 // No '&', '<', '>' or '"' to escape, no '_' that could start an escape sequence, no space at an
 // end or beside another (which would ask for xml:space), and nothing outside printable ASCII.
-// Checked while the characters are copied; a text that fails takes its part back out.
+// Checked before anything is added; the item is then the characters between its tags.
 template <class TUnit>
 bool AppendPlainUnits(std::string& items, std::span<const TUnit> text) {
   static constexpr std::string_view Open = "<si><t>", Close = "</t></si>";
-  static constexpr auto Plain = [] {
-    std::array<bool, 128> plain{};
-    for (char16_t c = 0x20; c <= 0x7E; ++c) plain[c] = c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'_';
-    return plain;
+  // What each character may be: taken as it is, a space (not two in a row), or neither.
+  constexpr uint8_t Refused = 0, Char = 1, Space = 2;
+  static constexpr auto Kinds = [=] {
+    std::array<uint8_t, 256> kinds{};
+    for (char16_t c = 0x21; c <= 0x7E; ++c)
+      kinds[c] = c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'_' ? Char : Refused;
+    kinds[u' '] = Space;
+    return kinds;
   }();
   if (text.empty() || text.front() == u' ' || text.back() == u' ') return false;
+  uint8_t allowed = Char | Space;
+  for (const TUnit c : text) {
+    const uint8_t kind = c < Kinds.size() ? Kinds[c] : Refused;
+    if (!(kind & allowed)) return false;
+    allowed = kind == Space ? Char : Char | Space;
+  }
   const size_t start = items.size();
   items.resize(start + Open.size() + text.size() + Close.size());
   char* out = std::copy(Open.begin(), Open.end(), items.data() + start);
-  bool afterSpace = false;
-  for (const TUnit c : text) {
-    if (c >= Plain.size() || !Plain[c] || (c == u' ' && afterSpace)) {
-      items.resize(start);
-      return false;
-    }
-    afterSpace = c == u' ';
-    *out++ = static_cast<char>(c);
+  if constexpr (sizeof(TUnit) == 1) {
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+  } else {
+    out = std::transform(text.begin(), text.end(), out, [](TUnit c) { return static_cast<char>(c); });
   }
   std::copy(Close.begin(), Close.end(), out);
   return true;

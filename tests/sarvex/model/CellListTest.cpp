@@ -226,6 +226,66 @@ TEST(CellListTest, CellsSetInAnyOrderKeepTheirRowSortedAndReplace) {
   EXPECT_EQ(s.Cells.GetXFFormat(0, 8, -1), 2);
 }
 
+// A value set right of the last cell of its row is appended without a search; set from right to
+// left, each one goes in before the others. Both ways must leave the same cells: the formats taken
+// (given, the row's, the column's, the sheet's), empty texts that leave no cell or a blank, and
+// values set again in the same column.
+TEST(CellListTest, CellsSetLeftToRightEndAsThoseSetRightToLeft) {
+  struct TSet {
+    int32_t Row, Col;
+    TCellValue Value;
+    int32_t XF;
+  };
+  const std::vector<TSet> sets{
+      {0, 0, TCellValue(1.0), -1},        {0, 1, TCellValue(u"a"), -1},  {0, 2, TCellValue(0.1), 7},
+      {0, 3, TCellValue(3.14159), -1},    {0, 4, TCellValue(u""), -1},   {0, 5, TCellValue(u""), 4},
+      {0, 6, TCellValue(true), -1},       {2, 3, TCellValue(2.5), -1},   {2, 4, TCellValue(u"b"), -1},
+      {2, 6, TCellValue(u""), -1},        {2, 7, TCellValue(45000.0), 2}, {2, 9, TCellValue::Empty(), 3},
+      {2, 200, TCellValue(u"far"), -1}};
+  const auto fill = [&](test::TCellStore& s, bool leftToRight) {
+    // Row 2 is formatted (5), column 3 (6) and column 6 (8) are formatted.
+    s.Cells.SetRowOptions(2, 0);
+    s.Cells.Cells(2)->RowRecord->SetOptions(0x80);
+    s.Cells.Cells(2)->RowRecord->Set_XF(5);
+    s.ColInfo.SetColFormat(3, 3, 6);
+    s.ColInfo.SetColFormat(6, 6, 8);
+    for (size_t i = 0; i < sets.size(); ++i) {
+      const TSet& set = sets[leftToRight ? i : sets.size() - 1 - i];
+      s.Cells.SetValue(set.Row, set.Col, set.Value, set.XF);
+    }
+    // Set again: the same column as the last one, then one left of it.
+    s.Cells.SetValue(0, 6, TCellValue(u"again"), -1);
+    s.Cells.SetValue(0, 5, TCellValue(6.0), -1);
+  };
+  test::TCellStore right, left;
+  fill(right, true);
+  fill(left, false);
+  for (const int32_t row : {0, 2}) {
+    const TCellAndRowRecordList& a = *right.Cells.Cells(row);
+    const TCellAndRowRecordList& b = *left.Cells.Cells(row);
+    ASSERT_EQ(a.Count(), b.Count()) << row;
+    for (int32_t i = 0; i < a.Count(); ++i) {
+      const int32_t col = a.Get_Item(i).Get_Col();
+      EXPECT_EQ(col, b.Get_Item(i).Get_Col()) << row;
+      TCellValue va, vb;
+      int32_t xa = -2, xb = -2;
+      right.Cells.GetValue(row, col, -1, va, xa);
+      left.Cells.GetValue(row, col, -1, vb, xb);
+      EXPECT_TRUE(va.Equals(vb)) << row << "," << col;
+      EXPECT_EQ(xa, xb) << row << "," << col;
+    }
+  }
+  // What the table expects of a few of them.
+  EXPECT_EQ(right.Cells.GetXFFormat(0, 3, -1), 6);  // the column's format
+  EXPECT_EQ(right.Cells.GetXFFormat(2, 3, -1), 5);  // the formatted row's before the column's
+  EXPECT_EQ(right.Cells.GetXFFormat(0, 4, -1), -1); // an empty text in the default format: no cell
+  EXPECT_EQ(right.Cells.GetXFFormat(0, 5, -1), 4);  // in another format: a cell, set again to 6
+  EXPECT_EQ(right.Cells.GetXFFormat(2, 9, -1), 3);  // an empty value in a format: a blank
+  EXPECT_EQ(right.Cells.GetXFFormat(2, 6, -1), -1); // an empty text in the row's format: no cell
+  EXPECT_EQ(right.Cells.Cells(0)->Count(), 6);
+  EXPECT_EQ(right.Cells.Cells(2)->Count(), 5);
+}
+
 TEST(CellListTest, CellsSetAcrossRowsLandInTheirRowsWhenRowsAreAddedBeforeOthers) {
   // A row set again after rows were stored before it has moved among the stored rows.
   TStore s;

@@ -338,7 +338,9 @@ TEST(XlsxRecordWriter, CompactNumbersReadAsTheGeneralNumberText) {
   TXlsFile xls;
   xls.NewFile(1);
   std::vector<double> values{0, 1, -1, 0.01, -0.01, 0.1, -0.1, 0.28, 0.3, 12.3, 12.30, 45001, -45001, 100,
-                             -100.5, 1234567.89, -5368709.11, 5368709.11, 536870911, -536870912, 0.05, 2.5};
+                             -100.5, 1234567.89, -5368709.11, 5368709.11, 536870911, -536870912, 0.05, 2.5,
+                             // Hundredths at the ends of the range and with one or no decimal left.
+                             -5368709.12, -5368709.1, 5368709.1, 5368709, -5368709, 0.9, -0.9, 99.9, 1.01};
   for (int32_t cents = -2500; cents <= 2500; cents += 7) values.push_back(cents / 100.0);
   for (size_t i = 0; i < values.size(); ++i)
     xls.SetCellValue(static_cast<int32_t>(i / 26) + 1, static_cast<int32_t>(i % 26) + 1, TCellValue(values[i]), -1);
