@@ -14,6 +14,8 @@
 
 namespace sarvex {
 
+class TSSTEntryAreas;
+
 class TSheetInfo;
 class TFormulaCache;
 class TRecordBuffer;
@@ -105,6 +107,9 @@ public:
   void OnDelete(const TCell& cell, int32_t index) override;
   // The row's formulas move to another formula cache (the row moves to another store).
   void MoveToCache(TFormulaCache* formulaCache);
+  // Empties the row as its release does, except that the entries of a string table released
+  // together with it are passed over: only the table would read their reference counts.
+  void ReleaseBeside(const TSSTEntryAreas& strings);
 
   virtual bool Get_CanJoinRecords() const { return false; }
   int64_t Get_TotalSize() const override;

@@ -65,6 +65,9 @@ public:
 
   std::unique_ptr<TBaseRowColRecordList> CreateRecord(int32_t capacity) const override;
   void Clear() override;
+  // Clears the store when the string table goes with it (the workbook is released): text cells
+  // leave their strings' reference counts as they are, which the table does not read again.
+  void ReleaseBeside(const TSSTEntryAreas& strings);
 
   TWorkbookGlobals* Get_Globals() const override { return FGlobals; }
   TExcelFile* Workbook() const { return FGlobals ? FGlobals->Workbook : nullptr; }
