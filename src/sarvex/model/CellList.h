@@ -101,7 +101,10 @@ public:
   // caller's value: walking every cell costs no empty value assigned over per cell, and a number
   // held in the row no call.
   TCellValue StoredValue(const TCellAndRowRecordList& list, int32_t index, int32_t& xf) const {
-    const TCell cell = list.Get_Item(index);
+    return StoredValue(list.Get_Item(index), xf);
+  }
+  // The same for a cell of a stored row the caller found.
+  TCellValue StoredValue(const TCell& cell, int32_t& xf) const {
     xf = cell.Get_XF();
     return CellValueOf(cell);
   }
