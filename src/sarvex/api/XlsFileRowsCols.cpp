@@ -103,7 +103,7 @@ TCellValue TXlsFile::GetCellValueIndexed(int32_t sheet, int32_t row, int32_t ind
       const auto at = static_cast<size_t>(row - 1);
       if (row <= cells.Get_Count() && at < rows.size() && rows[at].first == row - 1 && rows[at].second) {
         const auto& list = static_cast<const TCellAndRowRecordList&>(*rows[at].second);
-        if (index >= 1 && index <= list.Count()) return cells.StoredValue(list, index - 1, xf);
+        if (const TCell* cell = index >= 1 ? list.CellAt(index - 1) : nullptr) return cells.StoredValue(*cell, xf);
       }
     }
   }

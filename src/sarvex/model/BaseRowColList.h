@@ -14,6 +14,8 @@
 
 namespace sarvex {
 
+class TSSTEntryAreas;
+
 class TSheetInfo;
 class TFormulaCache;
 class TRecordBuffer;
@@ -30,6 +32,11 @@ public:
   // Raises "Index out of bounds" outside 0..Count-1. Read for every cell a walk visits, so
   // answered here without a call.
   TCell Get_Item(int32_t index) const { return FList[CheckIndex(index)]; }
+  // The cell at the index, or null outside 0..Count-1: one comparison for a caller that answers a
+  // bad index itself.
+  const TCell* CellAt(int32_t index) const {
+    return static_cast<size_t>(index) < FList.size() ? FList.data() + index : nullptr;
+  }
   void Set_Item(int32_t index, TCell cell) { Replace(index, cell); }
 
   // Whether a cell of the column is there; index is its position or where it belongs.
@@ -105,6 +112,9 @@ public:
   void OnDelete(const TCell& cell, int32_t index) override;
   // The row's formulas move to another formula cache (the row moves to another store).
   void MoveToCache(TFormulaCache* formulaCache);
+  // Empties the row as its release does, except that the entries of a string table released
+  // together with it are passed over: only the table would read their reference counts.
+  void ReleaseBeside(const TSSTEntryAreas& strings);
 
   virtual bool Get_CanJoinRecords() const { return false; }
   int64_t Get_TotalSize() const override;

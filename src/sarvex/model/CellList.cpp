@@ -50,6 +50,11 @@ void TCellList::Clear() {
   LastAddedRow = -1;
 }
 
+void TCellList::ReleaseBeside(const TSSTEntryAreas& strings) {
+  for (const auto& [row, list] : FRows) static_cast<TCellRecordList&>(*list).ReleaseBeside(strings);
+  Clear();
+}
+
 bool TCellList::HasRow(int32_t row) const {
   if (row < 0 || row >= FCount) return false;
   const auto* list = Cells(row);

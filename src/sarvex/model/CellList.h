@@ -65,6 +65,9 @@ public:
 
   std::unique_ptr<TBaseRowColRecordList> CreateRecord(int32_t capacity) const override;
   void Clear() override;
+  // Clears the store when the string table goes with it (the workbook is released): text cells
+  // leave their strings' reference counts as they are, which the table does not read again.
+  void ReleaseBeside(const TSSTEntryAreas& strings);
 
   TWorkbookGlobals* Get_Globals() const override { return FGlobals; }
   TExcelFile* Workbook() const { return FGlobals ? FGlobals->Workbook : nullptr; }
@@ -98,7 +101,10 @@ public:
   // caller's value: walking every cell costs no empty value assigned over per cell, and a number
   // held in the row no call.
   TCellValue StoredValue(const TCellAndRowRecordList& list, int32_t index, int32_t& xf) const {
-    const TCell cell = list.Get_Item(index);
+    return StoredValue(list.Get_Item(index), xf);
+  }
+  // The same for a cell of a stored row the caller found.
+  TCellValue StoredValue(const TCell& cell, int32_t& xf) const {
     xf = cell.Get_XF();
     return CellValueOf(cell);
   }

@@ -34,6 +34,16 @@ TCellRecordList::~TCellRecordList() {
   for (int32_t i = Count() - 1; i >= 0; --i) OnDelete(FList[static_cast<size_t>(i)], i);
 }
 
+void TCellRecordList::ReleaseBeside(const TSSTEntryAreas& strings) {
+  if (FormulaCache && !FormulaCache->IsEmpty())
+    for (int32_t i = Count() - 1; i >= 0; --i) OnDelete(FList[static_cast<size_t>(i)], i);
+  // An inline number holds no record, and a string of the table is told by its address, so
+  // neither is read.
+  for (auto it = FList.rbegin(); it != FList.rend(); ++it)
+    if (TBaseRowColRecord* rec = it->Get_Rec(); rec && !strings.Holds(rec)) rec->FreeRec();
+  FList.clear();
+}
+
 void TCellRecordList::MoveToCache(TFormulaCache* formulaCache) {
   if (formulaCache == FormulaCache) return;
   for (int32_t i = Count() - 1; i >= 0; --i) OnDelete(FList[static_cast<size_t>(i)], i);

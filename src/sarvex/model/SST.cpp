@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <utility>
@@ -241,11 +242,28 @@ bool TSSTEntry::Equals(const TSarvexObject* other) const {
 
 TSST::TSST() = default;
 
-TSST::~TSST() {
-  for (size_t i = 0; i < FBlocks.size(); ++i) {
-    const size_t made = FBlocks[i].Size - (i + 1 == FBlocks.size() ? FEntryRoom : 0);
-    std::destroy_n(std::launder(reinterpret_cast<TSSTEntry*>(FBlocks[i].Room.get())), made);
+// An entry made in the blocks holds nothing of its own: its string lies in the text blocks (only
+// entries made outside a table own theirs) and a dropped one is emptied. So the blocks go with the
+// table without each entry being ended first, which would read every entry of the table once more
+// only to find nothing to free.
+TSST::~TSST() = default;
+
+TSSTEntryAreas::TSSTEntryAreas(const TSST& sst) {
+  FAreas.reserve(sst.FBlocks.size());
+  for (const TSST::TEntryBlock& block : sst.FBlocks) {
+    const auto first = reinterpret_cast<uintptr_t>(block.Room.get());
+    FAreas.push_back({first, first + block.Size * sizeof(TSSTEntry)});
   }
+  std::sort(FAreas.begin(), FAreas.end(), [](const TArea& a, const TArea& b) { return a.First < b.First; });
+}
+
+bool TSSTEntryAreas::Find(uintptr_t at) const {
+  // The last area starting at or before the address.
+  const auto next =
+      std::upper_bound(FAreas.begin(), FAreas.end(), at, [](uintptr_t a, const TArea& area) { return a < area.First; });
+  if (next == FAreas.begin() || at >= std::prev(next)->End) return false;
+  FLast = static_cast<size_t>(std::prev(next) - FAreas.begin());
+  return true;
 }
 
 template <class TEqual> TSST::TSlot& TSST::FindSlot(uint32_t hash, TEqual equal) {

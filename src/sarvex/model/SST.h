@@ -194,6 +194,7 @@ public:
   std::unique_ptr<TFutureStorage> FutureStorage;
 
 private:
+  friend class TSSTEntryAreas;
   // One place of the open-addressing index: the entry's position in FOrder plus one (0: empty)
   // and the UnitsHash of its characters, so that probing compares hashes without reaching into
   // the entries.
@@ -295,7 +296,8 @@ private:
   // many strings costs one allocation per block, not one per string. Blocks grow from 16 to 4,096
   // entries, so a small table stays small. A block is room for entries, each made in its place
   // when a string needs it (nothing is written to a place before); every place of a block but
-  // the last's FEntryRoom holds an entry, which the table's destructor ends.
+  // the last's FEntryRoom holds an entry. Entries made here never own their strings' blocks, so
+  // nothing is left to free when the blocks go with the table.
   struct TEntryBlock {
     std::unique_ptr<std::byte[]> Room;
     size_t Size = 0;
@@ -316,6 +318,31 @@ private:
   // Buffers of the string being loaded, reused from one string to the next.
   std::u16string FScratch;
   std::vector<uint8_t> FScratchRuns, FScratchFar;
+};
+
+// Where a string table's entries lie (its entry blocks), so that a record is known to be one of
+// them by its address alone, without reading it. A workbook released together with its table uses
+// it to pass over the text cells, whose references the table no longer needs counted.
+class TSSTEntryAreas {
+public:
+  explicit TSSTEntryAreas(const TSST& sst);
+  // Cells mostly show strings of the table in the order it made them, so the area found last is
+  // tried first.
+  bool Holds(const void* record) const {
+    const auto at = reinterpret_cast<uintptr_t>(record);
+    if (FLast < FAreas.size() && at >= FAreas[FLast].First && at < FAreas[FLast].End) return true;
+    return Find(at);
+  }
+
+private:
+  struct TArea {
+    uintptr_t First = 0, End = 0;
+  };
+  // Searches the areas, remembering the one found.
+  bool Find(uintptr_t at) const;
+  // Sorted by address.
+  std::vector<TArea> FAreas;
+  mutable size_t FLast = 0;
 };
 
 } // namespace sarvex

@@ -23,6 +23,7 @@
 #include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/References.h"
 #include "sarvex/model/SaveData.h"
+#include "sarvex/model/SST.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/StyleRecord.h"
 #include "sarvex/model/VevUnsupportedSheet.h"
@@ -67,6 +68,13 @@ TWorkbook::TWorkbook(TExcelFile* owner)
     : Globals(std::make_unique<TWorkbookGlobals>(owner)), Sheets(std::make_unique<TSheetList>()), FOwner(owner) {}
 
 TWorkbook::~TWorkbook() {
+  // The sheets go with the string table, so their text cells need not count down the references
+  // of strings the table frees right after: each string would be read once more for nothing.
+  if (Sheets && Globals && Globals->SST) {
+    const TSSTEntryAreas strings(*Globals->SST);
+    for (int32_t i = 0; i < Sheets->Get_Count(); ++i)
+      if (TSheet* sheet = Sheets->Get_Item(i); sheet && sheet->Cells) sheet->Cells->ReleaseBeside(strings);
+  }
   Sheets.reset();
   Globals.reset();
 }

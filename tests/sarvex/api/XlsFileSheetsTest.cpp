@@ -22,6 +22,7 @@
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/model/BoundSheetRecord.h"
+#include "sarvex/model/SST.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
@@ -271,6 +272,41 @@ TEST(XlsFileSheets, ClearSheetEmptiesTheSheetInPlace) {
   EXPECT_TRUE(xls.Get_NeedsRecalc());
   EXPECT_EQ(FormulaAt(xls, 1, 1, 1), "=Sheet2!A1*2");
   EXPECT_EQ(FormulaAt(*Reopened(xls, TFileFormats::Xlsx), 1, 1, 1), "=Sheet2!A1*2");
+}
+
+// A sheet deleted or cleared while the workbook lives on lets go of its strings one reference per
+// cell, so the shared string table saved keeps its counts; only a workbook released as a whole
+// leaves the counts to the table freed with it.
+TEST(XlsFileSheets, SheetsDeletedOrClearedLetGoOfTheirStrings) {
+  TXlsFile xls;
+  xls.NewFile(3);
+  for (int32_t sheet = 1; sheet <= 3; ++sheet) {
+    xls.Set_ActiveSheet(sheet);
+    xls.SetCellValue(1, 1, TCellValue(u"shared"), -1);
+  }
+  xls.SetCellValue(2, 1, TCellValue(u"third only"), -1);
+  xls.SetCellValue(3, 1, TCellValue(0.1), -1);
+  const auto refs = [&](std::u16string_view text) {
+    for (const TSSTEntry* e : xls.GetWorkbook().Globals->SST->EntriesInOrder())
+      if (e->Text() == text) return e->RefCount;
+    return -1;
+  };
+  EXPECT_EQ(refs(u"shared"), 3);
+  xls.Set_ActiveSheet(3);
+  xls.DeleteSheet(1);
+  EXPECT_EQ(refs(u"shared"), 2);
+  EXPECT_EQ(refs(u"third only"), 0);
+  xls.Set_ActiveSheet(1);
+  xls.ClearSheet();
+  EXPECT_EQ(refs(u"shared"), 1);
+  int32_t xf = -1;
+  xls.Set_ActiveSheet(2);
+  EXPECT_EQ(xls.GetCellValue(1, 1, xf).Text.Value(), u"shared");
+  // Saved and read back, the string left is there once, with the one cell using it.
+  const auto back = Reopened(xls, TFileFormats::Xls);
+  back->Set_ActiveSheet(2);
+  EXPECT_EQ(back->GetCellValue(1, 1, xf).Text.Value(), u"shared");
+  EXPECT_EQ(back->GetWorkbook().Globals->SST->Get_Count(), 1);
 }
 
 // Deleting an end sheet of a 3-D span shrinks the span to the sheets left; deleting all of it

@@ -349,6 +349,60 @@ TEST(CellListTest, StringsShareTheirTableEntries) {
   EXPECT_EQ(a.Get_Rec(), b.Get_Rec());
 }
 
+// A store released together with its string table (a workbook released whole) passes over that
+// table's strings, leaving their counts; a string of another table, numbers, formulas and blanks
+// are released as a clear releases them. A clear, the table living on, counts every string down.
+TEST(CellListTest, ReleasedBesideItsStringTablePassesOverOnlyThatTablesStrings) {
+  struct TFilled {
+    TSST Other;  // outlives the store's cells
+    TStore Store;
+    std::vector<TSSTEntry*> Strings;
+    TSSTEntry* Foreign = nullptr;
+  };
+  const auto fill = [](TFilled& f) {
+    // Forty strings fill the table's first two entry blocks (16 and 32 places); the first string
+    // is used twice.
+    for (int32_t i = 0; i < 40; ++i) f.Store.Cells.SetValue(i, 0, std::u16string(u"t") + char16_t(u'0' + i), -1);
+    f.Store.Cells.SetValue(0, 1, std::u16string(u"t0"), -1);
+    f.Store.Cells.SetValue(0, 2, 1e300, -1);  // a number held by its record
+    f.Store.Cells.SetValue(1, 2, TCellValue(TFormula::Create(u"=1")), -1);
+    f.Store.Cells.SetFormat(2, 2, 3);  // a blank
+    f.Foreign = f.Other.AddString(u"other table", {});
+    f.Store.Cells.AddRecord(TCell::Create(3, 0, f.Foreign), 2);
+    const std::span<TSSTEntry* const> order = f.Store.Globals.SST->EntriesInOrder();
+    f.Strings.assign(order.begin(), order.end());
+  };
+
+  TFilled released;
+  fill(released);
+  ASSERT_EQ(released.Strings.size(), 40u);
+  ASSERT_EQ(released.Foreign->RefCount, 1);
+  const TSSTEntryAreas areas(*released.Store.Globals.SST);
+  // Asked out of order, at both ends of each block: only the table's entries are held.
+  for (const size_t i : {39, 0, 16, 15, 20, 1}) EXPECT_TRUE(areas.Holds(released.Strings[i])) << i;
+  const auto* lastOfFirstBlock = reinterpret_cast<const std::byte*>(released.Strings[15]);
+  EXPECT_FALSE(areas.Holds(lastOfFirstBlock + sizeof(TSSTEntry)));  // just past the first block
+  EXPECT_FALSE(areas.Holds(released.Foreign));
+  TCell number;
+  released.Store.Cells.GetCell(0, 2, number);
+  EXPECT_FALSE(areas.Holds(number.Get_Rec()));
+
+  released.Store.Cells.ReleaseBeside(areas);
+  EXPECT_EQ(released.Store.Cells.Get_Count(), 0);
+  EXPECT_TRUE(released.Store.Cells.FormulaCache().IsEmpty());
+  EXPECT_EQ(released.Strings[0]->RefCount, 2);
+  EXPECT_EQ(released.Strings[39]->RefCount, 1);
+  EXPECT_EQ(released.Foreign->RefCount, 0);
+
+  TFilled cleared;
+  fill(cleared);
+  cleared.Store.Cells.Clear();
+  EXPECT_EQ(cleared.Store.Cells.Get_Count(), 0);
+  EXPECT_TRUE(cleared.Store.Cells.FormulaCache().IsEmpty());
+  for (const TSSTEntry* e : cleared.Strings) EXPECT_EQ(e->RefCount, 0);
+  EXPECT_EQ(cleared.Foreign->RefCount, 0);
+}
+
 TEST(CellListTest, LimitsAreCheckedBeforeAnythingChanges) {
   TStore s;
   auto code = [&](auto f) {
