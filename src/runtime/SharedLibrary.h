@@ -47,8 +47,8 @@ private:
 // The function table TTable of one library, loaded on the first call and the same table on
 // every later one; safe to call from several threads. TTable names its library
 // (`static constexpr const char* LibraryName`) and fills itself from it
-// (`void Resolve(const TSharedLibrary&)`), usually through MORVAINE_LIBRARY_FUNCTION and
-// MORVAINE_RESOLVE_FUNCTION below. A failed load raises ESharedLibraryError, and is tried again
+// (`void Resolve(const TSharedLibrary&)`), usually made by MORVAINE_LIBRARY_TABLE below from a
+// list of the library's functions. A failed load raises ESharedLibraryError, and is tried again
 // at the next call.
 template <class TTable>
 const TTable& SharedLibraryTable() {
@@ -70,3 +70,10 @@ void SecureZero(void* data, std::size_t size) noexcept;
 #define MORVAINE_LIBRARY_FUNCTION(name) decltype(&::name) name = nullptr;
 // ... and, inside Resolve(const TSharedLibrary& library), sets it from the library.
 #define MORVAINE_RESOLVE_FUNCTION(name) library.Resolve(name, #name);
+// A whole table: its type, the library's versioned name and the X-macro listing its functions.
+#define MORVAINE_LIBRARY_TABLE(Table, libraryName, FUNCTIONS)                                             \
+  struct Table {                                                                                       \
+    static constexpr const char* LibraryName = libraryName;                                            \
+    FUNCTIONS(MORVAINE_LIBRARY_FUNCTION)                                                               \
+    void Resolve(const ::morvaine::runtime::TSharedLibrary& library) { FUNCTIONS(MORVAINE_RESOLVE_FUNCTION) } \
+  };

@@ -26,11 +26,7 @@ static_assert(OPENSSL_VERSION_MAJOR == 3, "the library loads libcrypto.so.3");
   F(EVP_MAC_update) F(EVP_MAC_final) F(OSSL_PARAM_construct_utf8_string) F(OSSL_PARAM_construct_end)   \
   F(RAND_bytes)
 
-struct TLibCrypto {
-  static constexpr const char* LibraryName = "libcrypto.so.3";
-  SARVEX_LIBCRYPTO_FUNCTIONS(MORVAINE_LIBRARY_FUNCTION)
-  void Resolve(const morvaine::runtime::TSharedLibrary& library) { SARVEX_LIBCRYPTO_FUNCTIONS(MORVAINE_RESOLVE_FUNCTION) }
-};
+MORVAINE_LIBRARY_TABLE(TLibCrypto, "libcrypto.so.3", SARVEX_LIBCRYPTO_FUNCTIONS)
 
 // The table; raises ESarvexException naming libcrypto when it cannot be loaded.
 inline const TLibCrypto& LibCrypto() { return LoadLibraryTable<TLibCrypto>(); }

@@ -35,21 +35,11 @@ static_assert(FREETYPE_MAJOR == 2, "fonts are measured through libfreetype.so.6"
   F(FcPatternAddInteger) F(FcPatternGetString) F(FcPatternGetInteger) F(FcConfigSubstitute)             \
   F(FcDefaultSubstitute) F(FcFontMatch) F(FcObjectSetBuild) F(FcObjectSetDestroy) F(FcFontList)         \
   F(FcFontSetDestroy)
-struct TLibFontconfig {
-  static constexpr const char* LibraryName = "libfontconfig.so.1";
-  SARVEX_LIBFONTCONFIG_FUNCTIONS(MORVAINE_LIBRARY_FUNCTION)
-  void Resolve(const morvaine::runtime::TSharedLibrary& library) {
-    SARVEX_LIBFONTCONFIG_FUNCTIONS(MORVAINE_RESOLVE_FUNCTION)
-  }
-};
+MORVAINE_LIBRARY_TABLE(TLibFontconfig, "libfontconfig.so.1", SARVEX_LIBFONTCONFIG_FUNCTIONS)
 
 #define SARVEX_LIBFREETYPE_FUNCTIONS(F)                                                                 \
   F(FT_Init_FreeType) F(FT_Done_FreeType) F(FT_New_Face) F(FT_Done_Face) F(FT_Set_Char_Size) F(FT_Load_Char)
-struct TLibFreeType {
-  static constexpr const char* LibraryName = "libfreetype.so.6";
-  SARVEX_LIBFREETYPE_FUNCTIONS(MORVAINE_LIBRARY_FUNCTION)
-  void Resolve(const morvaine::runtime::TSharedLibrary& library) { SARVEX_LIBFREETYPE_FUNCTIONS(MORVAINE_RESOLVE_FUNCTION) }
-};
+MORVAINE_LIBRARY_TABLE(TLibFreeType, "libfreetype.so.6", SARVEX_LIBFREETYPE_FUNCTIONS)
 
 // Both font libraries, or null when either cannot be loaded: measuring then goes as on a machine
 // without a font service (no font is found and the standard widths and heights apply).

@@ -25,40 +25,24 @@ static_assert(TIFFLIB_MAJOR_VERSION == 4 && TIFFLIB_MINOR_VERSION >= 5, "the cod
 
 #define SARVEX_LIBPNG_FUNCTIONS(F)                                                                      \
   F(png_image_begin_read_from_memory) F(png_image_finish_read) F(png_image_free) F(png_image_write_to_memory)
-struct TLibPng {
-  static constexpr const char* LibraryName = "libpng16.so.16";
-  SARVEX_LIBPNG_FUNCTIONS(MORVAINE_LIBRARY_FUNCTION)
-  void Resolve(const morvaine::runtime::TSharedLibrary& library) { SARVEX_LIBPNG_FUNCTIONS(MORVAINE_RESOLVE_FUNCTION) }
-};
+MORVAINE_LIBRARY_TABLE(TLibPng, "libpng16.so.16", SARVEX_LIBPNG_FUNCTIONS)
 
 // jpeg_create_decompress is a macro over jpeg_CreateDecompress.
 #define SARVEX_LIBJPEG_FUNCTIONS(F)                                                                     \
   F(jpeg_std_error) F(jpeg_CreateDecompress) F(jpeg_destroy_decompress) F(jpeg_mem_src) F(jpeg_read_header) \
   F(jpeg_start_decompress) F(jpeg_read_scanlines) F(jpeg_finish_decompress)
-struct TLibJpeg {
-  static constexpr const char* LibraryName = "libjpeg.so.62";
-  SARVEX_LIBJPEG_FUNCTIONS(MORVAINE_LIBRARY_FUNCTION)
-  void Resolve(const morvaine::runtime::TSharedLibrary& library) { SARVEX_LIBJPEG_FUNCTIONS(MORVAINE_RESOLVE_FUNCTION) }
-};
+MORVAINE_LIBRARY_TABLE(TLibJpeg, "libjpeg.so.62", SARVEX_LIBJPEG_FUNCTIONS)
 
 #define SARVEX_LIBGIF_FUNCTIONS(F)                                                                      \
   F(DGifOpen) F(DGifCloseFile) F(DGifGetRecordType) F(DGifGetExtension) F(DGifGetExtensionNext)         \
   F(DGifGetImageDesc) F(DGifGetLine)
-struct TLibGif {
-  static constexpr const char* LibraryName = "libgif.so.7";
-  SARVEX_LIBGIF_FUNCTIONS(MORVAINE_LIBRARY_FUNCTION)
-  void Resolve(const morvaine::runtime::TSharedLibrary& library) { SARVEX_LIBGIF_FUNCTIONS(MORVAINE_RESOLVE_FUNCTION) }
-};
+MORVAINE_LIBRARY_TABLE(TLibGif, "libgif.so.7", SARVEX_LIBGIF_FUNCTIONS)
 
 #define SARVEX_LIBTIFF_FUNCTIONS(F)                                                                     \
   F(TIFFOpenOptionsAlloc) F(TIFFOpenOptionsFree) F(TIFFOpenOptionsSetErrorHandlerExtR)                  \
   F(TIFFOpenOptionsSetWarningHandlerExtR) F(TIFFClientOpenExt) F(TIFFClose) F(TIFFGetField)             \
   F(TIFFRGBAImageOK) F(TIFFReadRGBAImageOriented)
-struct TLibTiff {
-  static constexpr const char* LibraryName = "libtiff.so.6";
-  SARVEX_LIBTIFF_FUNCTIONS(MORVAINE_LIBRARY_FUNCTION)
-  void Resolve(const morvaine::runtime::TSharedLibrary& library) { SARVEX_LIBTIFF_FUNCTIONS(MORVAINE_RESOLVE_FUNCTION) }
-};
+MORVAINE_LIBRARY_TABLE(TLibTiff, "libtiff.so.6", SARVEX_LIBTIFF_FUNCTIONS)
 
 uint32_t Be32(std::span<const uint8_t> d, size_t p) {
   return static_cast<uint32_t>(d[p]) << 24 | d[p + 1] << 16 | d[p + 2] << 8 | d[p + 3];
