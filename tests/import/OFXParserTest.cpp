@@ -307,7 +307,7 @@ TEST_F(OFXParserTest, TagNamesInAnyCaseAndNearMisses) {
 }
 
 // Payees and memos take their final form as their record is read: references decoded, bank phrases
-// given way to or joined, blank runs collapsed.
+// given way to or joined, blank runs collapsed (also in a payee without a memo).
 TEST_F(OFXParserTest, PayeesAndMemosAreDecodedAndEnhanced) {
   ASSERT_EQ(Parse(R"(<OFX><STMTRS>
 <STMTTRN><TRNAMT>1<NAME>ACME &amp; CO<MEMO>POS PURCHASE &lt;12&gt;  X</STMTTRN>
@@ -315,13 +315,14 @@ TEST_F(OFXParserTest, PayeesAndMemosAreDecodedAndEnhanced) {
 <STMTTRN><TRNAMT>3<NAME>SHOP<MEMO>PLAIN  NOTE</STMTTRN>
 <STMTTRN><TRNAMT>4<MEMO>BILL PAYMENT</STMTTRN>
 <STMTTRN><TRNAMT>5<NAME>BILL PAYMENT 7</STMTTRN>
+<STMTTRN><TRNAMT>6<NAME>JOE  &amp;   SON</STMTTRN>
 </STMTRS></OFX>)"),
-            5);
+            6);
   const std::pair<std::u16string, std::u16string> expected[] = {
       {u"ACME & CO", u"ACME & CO POS PURCHASE <12> X"}, {u"CAF\u00E9 BAR", u"CAF\u00E9 BAR"},
       {u"SHOP", u"PLAIN NOTE"},                          {u"", u" BILL PAYMENT"},
-      {u"BILL PAYMENT 7", u""}};
-  for (int i = 0; i < 5; ++i) {
+      {u"BILL PAYMENT 7", u""},                          {u"JOE & SON", u""}};
+  for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(T(i).Payee(), expected[i].first) << i;
     EXPECT_EQ(T(i).Memo(), expected[i].second) << i;
   }
