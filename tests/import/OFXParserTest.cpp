@@ -289,7 +289,7 @@ TEST_F(OFXParserTest, SgmlAndXmlFormsGiveTheSameTransaction) {
 // Tag names are known in any letter case; names that only come close to a known one are skipped.
 TEST_F(OFXParserTest, TagNamesInAnyCaseAndNearMisses) {
   ASSERT_EQ(Parse(R"(<OFX><bankmsgsrsv1><stmttrnrs><StmtRs><CurDef>EUR<BankTranList>
-<stmttrn><trntype>CREDIT<dtposted>20240301<trnamt>7.25<TrnAmtX>99<TRNAM>98<fitid>Z9<nam>no<Name>Shop<MEMOS>no<mEmO>Note
+<stmttrn><trntype>CREDIT<dtposted>20240301<trnamt>7.25<TrnAmtX>99<TRNAM>98<fitid>Z9<nam>no<Name>Shop<NAXE>no<nAxE>no<MEMOS>no<mEmO>Note
 <UNITS>3<Z>x<intu.bid>77</StmtTrn>
 </banktranlist></stmtrs></stmttrnrs></bankmsgsrsv1></OFX>)"),
             1);
