@@ -59,9 +59,9 @@ size_t DecodeReference(std::u16string_view text, size_t at, std::u16string& out)
 
 std::u16string ConvertSpecialCharacters(std::u16string_view text) {
   std::u16string out;
-  // Most texts have no reference: one fast search decides.
-  if (FindEitherUnit(text, 0, u'&', u'&') == text.size()) return std::u16string(text);
-  size_t amp = text.find(u'&');
+  // Most texts have no reference: one fast search decides, and finds the first "&" otherwise.
+  size_t amp = FindEitherUnit(text, 0, u'&', u'&');
+  if (amp == text.size()) return std::u16string(text);
   out.reserve(text.size());
   size_t from = 0;
   while (amp != std::u16string_view::npos) {
