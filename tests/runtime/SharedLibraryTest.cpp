@@ -10,13 +10,10 @@ using namespace morvaine::runtime;
 
 namespace {
 
-struct TZlibTable {
-  static constexpr const char* LibraryName = "libz.so.1";
+// Declared as the library's own tables are.
 #define ZLIB_TEST_FUNCTIONS(F) F(zlibVersion) F(crc32)
-  ZLIB_TEST_FUNCTIONS(MORVAINE_LIBRARY_FUNCTION)
-  void Resolve(const TSharedLibrary& library) { ZLIB_TEST_FUNCTIONS(MORVAINE_RESOLVE_FUNCTION) }
+MORVAINE_LIBRARY_TABLE(TZlibTable, "libz.so.1", ZLIB_TEST_FUNCTIONS)
 #undef ZLIB_TEST_FUNCTIONS
-};
 
 struct TMissingLibraryTable {
   static constexpr const char* LibraryName = "libmorvaine-missing.so.7";
