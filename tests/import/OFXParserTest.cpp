@@ -192,6 +192,9 @@ TEST(OFXParserTextTest, OFXStrToDate) {
       {u"20240315[x", Date(2024, 3, 15)},
       {u"2024031512 ", Date(2024, 3, 15, 12)}, // a field with a blank goes through the general conversion
       {u"2024-03-15", 0},
+      // The units next to the digits ("/" and ":") are not read as digits.
+      {u"2024031/", 0},
+      {u"2024031:", 0},
   };
   for (const auto& [text, expected] : cases) EXPECT_DOUBLE_EQ(TOFXParser::OFXStrToDate(text), expected) << U8(text);
 }
