@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/SharedLibrary.h"
 #include "sarvex/core/LibCrypto.h"
 #include "sarvex/core/MimeWriter.h"
 #include "sarvex/core/SarvexException.h"
@@ -35,7 +36,7 @@ public:
     FIV.resize(static_cast<size_t>(LibCrypto().EVP_CIPHER_get_iv_length(cipher)), 0);
     Restart();
   }
-  ~TOpenSslTransform() override { std::fill(FKey.begin(), FKey.end(), uint8_t(0)); }
+  ~TOpenSslTransform() override { morvaine::runtime::SecureZero(FKey.data(), FKey.size()); }
 
   int32_t BlockSize() const override { return FBlockSize; }
 
@@ -156,7 +157,7 @@ struct TMacDeleter {
 class TOpenSslHmac : public THmac {
 public:
   TOpenSslHmac(int32_t bits, std::span<const uint8_t> key) : FBits(bits), FKey(key.begin(), key.end()) {}
-  ~TOpenSslHmac() override { std::fill(FKey.begin(), FKey.end(), uint8_t(0)); }
+  ~TOpenSslHmac() override { morvaine::runtime::SecureZero(FKey.data(), FKey.size()); }
 
   std::vector<uint8_t> ComputeHash(TStream& stream) override {
     auto ctx = Start();
