@@ -37,15 +37,20 @@ constexpr XlsErr ErrInvalidColumn{38};
   XlsMessages::ThrowException(ErrInvalidColumn, {index});
 }
 
-// The cells of a 0-based row, or null when the row lies beyond the cell list or holds no list.
-// Sheets mostly store every row, each then at its own position among the stored rows.
-inline const TCellAndRowRecordList* RowCells(const TCellList& cells, int32_t row) {
-  if (row >= cells.Get_Count()) return nullptr;
+// The cells of a 0-based row stored at its own position among the stored rows, as sheets mostly
+// store every row; null for any other row.
+inline const TCellAndRowRecordList* RowCellsInPlace(const TCellList& cells, int32_t row) {
   const auto& rows = cells.Rows();
   const auto at = static_cast<size_t>(row);
-  if (row >= 0 && at < rows.size() && rows[at].first == row)
+  if (row >= 0 && row < cells.Get_Count() && at < rows.size() && rows[at].first == row)
     return static_cast<const TCellAndRowRecordList*>(rows[at].second.get());
-  return cells.Cells(row);
+  return nullptr;
+}
+
+// The cells of a 0-based row, or null when the row lies beyond the cell list or holds no list.
+inline const TCellAndRowRecordList* RowCells(const TCellList& cells, int32_t row) {
+  if (const TCellAndRowRecordList* list = RowCellsInPlace(cells, row)) return list;
+  return row < cells.Get_Count() ? cells.Cells(row) : nullptr;
 }
 
 // The row half of the cell checks, for reads that name a cell by its position in the row.
@@ -90,21 +95,17 @@ int32_t TXlsFile::ColToIndex(int32_t sheet, int32_t row, int32_t col) {
 }
 
 // Called once for every cell a walk reads. A regular request (an open workbook, a sheet and row
-// in range, the row stored at its own position among the stored rows as sheets mostly store
-// them, an index inside the row) is answered with comparisons and direct indexes and no call: a
-// number held in the row is built here, a record's value in a call that ends the read. Anything
-// else takes the checked way, which gives every failure its message.
+// in range, the row stored at its own position among the stored rows, an index inside the row)
+// is answered with comparisons and direct indexes and no call: a number held in the row is built
+// here, a record's value in a call that ends the read. Anything else takes the checked way, which
+// gives every failure its message.
 TCellValue TXlsFile::GetCellValueIndexed(int32_t sheet, int32_t row, int32_t index, int32_t& xf) {
   if (FActiveSheet >= 1 && row >= 1 && row <= TVevConsts::Get_Max_Rows() + 1) {
     const TSheetList& sheets = *FWorkbook->Sheets;
     if (sheet >= 1 && sheet <= sheets.Get_Count()) {
       const TCellList& cells = *sheets.Get_Item(sheet - 1)->Cells;
-      const auto& rows = cells.Rows();
-      const auto at = static_cast<size_t>(row - 1);
-      if (row <= cells.Get_Count() && at < rows.size() && rows[at].first == row - 1 && rows[at].second) {
-        const auto& list = static_cast<const TCellAndRowRecordList&>(*rows[at].second);
-        if (const TCell* cell = index >= 1 ? list.CellAt(index - 1) : nullptr) return cells.StoredValue(*cell, xf);
-      }
+      if (const TCellAndRowRecordList* list = RowCellsInPlace(cells, row - 1))
+        if (const TCell* cell = index >= 1 ? list->CellAt(index - 1) : nullptr) return cells.StoredValue(*cell, xf);
     }
   }
   return CheckedCellValueIndexed(sheet, row, index, xf);

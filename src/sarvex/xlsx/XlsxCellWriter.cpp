@@ -441,7 +441,8 @@ void TXlsxCellWriter::AddCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, 
     if (!metadata && (i = output.AddPlainCells(row, rowCells, i)) >= count) break;
     const TCell& cell = rowCells.Get_Item(i);
     const TCellMetadataRef* meta = metadata ? metadata->Find(row, cell.Get_Col()) : nullptr;
-    if (!meta && output.AddPlainCell(row, cell)) continue;
+    // Without metadata the cell is one AddPlainCells has just refused.
+    if (metadata && !meta && output.AddPlainCell(row, cell)) continue;
     output.FlushPlainCells();
     WriteCellElement(writer, output, row, cell, formulaValues, cells, meta);
   }

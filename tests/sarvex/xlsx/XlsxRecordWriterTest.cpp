@@ -358,6 +358,45 @@ TEST(XlsxRecordWriter, CompactNumbersReadAsTheGeneralNumberText) {
   }
 }
 
+// A file's RK values may take forms the library never makes when it sets a number: a whole
+// number in hundredths, -0, a double's top bits divided by 100. Each is written as the general
+// number path writes the value it stands for.
+TEST(XlsxRecordWriter, CompactNumbersAsFilesHoldThemReadAsTheGeneralNumberText) {
+  const auto whole = [](int32_t n, bool hundredths) {
+    return static_cast<int32_t>((static_cast<uint32_t>(n) << 2) | 2u | (hundredths ? 1u : 0u));
+  };
+  const auto top = [](double base, bool hundredths) {
+    return static_cast<int32_t>((static_cast<uint32_t>(std::bit_cast<uint64_t>(base) >> 32) & 0xFFFFFFFCu) |
+                                (hundredths ? 1u : 0u));
+  };
+  const std::vector<int32_t> rks{
+      whole(4500, true),      whole(-4500, true),      whole(-100, true),      whole(0, true),
+      whole(-50, true),       whole(-5, true),         whole(536870911, true), whole(-536870912, true),
+      whole(536870900, true), whole(-536870900, true), whole(536870911, false), whole(-536870912, false),
+      top(-0.0, false),       top(-0.0, true),         top(45000, true),       top(-45000, true),
+      top(4500, true),        top(0.5, false),         top(0.5, true),         top(-1.5, true),
+      top(1e9, false),        top(-1e9, true),         top(123.0, true),       top(-2.0, true)};
+  TXlsFile xls;
+  xls.NewFile(1);
+  THookedWriter writer;
+  writer.Before = [&](TWorkbook& workbook) {
+    for (size_t i = 0; i < rks.size(); ++i)
+      workbook.Sheets->Get_Item(0)->Cells->AddRecord(TCell::Create(static_cast<int32_t>(i), 0, rks[i]), 0);
+  };
+  TPackage p;
+  Save(xls, p, &writer);
+  const std::string sheet = p.Part(u"xl/worksheets/sheet1.xml");
+  size_t at = 0;
+  for (const int32_t rk : rks) {
+    at = sheet.find("<v>", at);
+    ASSERT_NE(at, std::string::npos) << rk;
+    at += 3;
+    std::string general;
+    ASSERT_TRUE(TXlsxCellOutput::AppendNumber(general, TRKRecord::GetValue(rk))) << rk;
+    EXPECT_EQ(sheet.substr(at, sheet.find('<', at) - at), general) << rk;
+  }
+}
+
 // A hash below 0x1000 written without its leading zero names another password.
 TEST(XlsxRecordWriter, WorkbookPasswordHashHasFourDigits) {
   TXlsFile xls;
