@@ -85,7 +85,7 @@ public:
   TFileProps& FileProps() const { return *FFileProps; }
 
   // ---- Operations the value types call ----------------------------------------------------------
-  // Final, as the flag setter below: the cell setters call both once per cell, without a dispatch.
+  // Final, as the flag setter below: calls through the workbook itself need no dispatch.
   int32_t Get_SheetCount() final;
   // The sheets present in the model; below Get_SheetCount while a file loads.
   int32_t PartialSheetCount() override;
