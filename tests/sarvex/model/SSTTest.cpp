@@ -395,6 +395,13 @@ TEST(SSTTest, TheFileIndexFollowsEntriesAddedBetweenAndDropped) {
   EXPECT_EQ(Texts(between), (std::vector<std::u16string>{u"a", u"b", u"set"}));
   EXPECT_EQ(between.AttachToSST(2)->RefCount, 2);
 
+  // A file string repeating an earlier one right after a string set between them.
+  TSST repeatAfterSet;
+  repeatAfterSet.LoadXml(&wb, u"a", {});
+  repeatAfterSet.AddString(u"set", {});
+  repeatAfterSet.LoadXml(&wb, u"a", {});
+  EXPECT_EQ(Texts(repeatAfterSet), (std::vector<std::u16string>{u"a", u"a"}));
+
   TSST existing;
   TSSTEntry* const set = existing.AddString(u"x", {});
   existing.LoadXml(&wb, u"x", {});
