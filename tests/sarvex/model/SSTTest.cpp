@@ -346,6 +346,42 @@ TEST(SSTTest, RepeatsAreFoundAcrossBatchesPiecesAndLateInTheFile) {
     }
 }
 
+// A string the bytes cannot hold, whatever the declared count says, is an error; the strings read
+// before it (a whole batch looked up and one still pending) stay in the table and the file index.
+TEST(SSTTest, AStringPastTheBytesKeepsTheStringsBeforeIt) {
+  std::vector<uint8_t> good = {0, 0, 0, 0, 0xFF, 0xFF, 0, 0};
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 20; ++i) {
+    const std::string text = "s" + std::to_string(i);
+    good.insert(good.end(), {static_cast<uint8_t>(text.size()), 0, 0});
+    good.insert(good.end(), text.begin(), text.end());
+    texts.push_back(Wide(text));
+  }
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Tail, Continue;
+  } cases[] = {
+      {"count past the last piece", {5, 0, 0, 'a', 'b'}, {}},
+      {"count past a CONTINUE too short", {5, 0, 0, 'a', 'b'}, {0, 'c'}},
+      {"only a count", {1, 0}, {}},
+      {"half a count", {1}, {}},
+      {"two-byte characters cut in half", {2, 0, 1, 'a', 0, 'b'}, {}},
+      {"runs past the last piece", {1, 0, 0x08, 0xFF, 0xFF, 'a'}, {}},
+      {"a phonetic block past the last piece", {1, 0, 0x04, 0xFF, 0xFF, 0, 0, 'a'}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> body = good;
+    body.insert(body.end(), c.Tail.begin(), c.Tail.end());
+    TSSTRecord record(body);
+    if (!c.Continue.empty()) record.AddContinue(std::make_unique<TContinueRecord>(0x3C, c.Continue));
+    TSST sst;
+    EXPECT_THROW(sst.Load(record), ESarvexException);
+    EXPECT_EQ(Texts(sst), texts);
+    EXPECT_EQ(sst.Get_Count(), 20);
+  }
+}
+
 // The file index stays a part of the entry list only while it really is one: a string added between
 // the file's strings, a file whose first string is already in the table, and dropping unused
 // entries each leave every file index pointing at its string.
@@ -358,6 +394,13 @@ TEST(SSTTest, TheFileIndexFollowsEntriesAddedBetweenAndDropped) {
   between.LoadXml(&wb, u"set", {});
   EXPECT_EQ(Texts(between), (std::vector<std::u16string>{u"a", u"b", u"set"}));
   EXPECT_EQ(between.AttachToSST(2)->RefCount, 2);
+
+  // A file string repeating an earlier one right after a string set between them.
+  TSST repeatAfterSet;
+  repeatAfterSet.LoadXml(&wb, u"a", {});
+  repeatAfterSet.AddString(u"set", {});
+  repeatAfterSet.LoadXml(&wb, u"a", {});
+  EXPECT_EQ(Texts(repeatAfterSet), (std::vector<std::u16string>{u"a", u"a"}));
 
   TSST existing;
   TSSTEntry* const set = existing.AddString(u"x", {});

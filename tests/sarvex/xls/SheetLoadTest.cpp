@@ -417,9 +417,9 @@ TEST(SheetLoad, CellRecordsLoadAlikeWhateverFollowsThem) {
 // error, as when every record is placed alone (a CONTINUE after each one makes it so).
 TEST(SheetLoad, CellsGatheredByRowLoadAsWhenPlacedOneByOne) {
   using Records = std::vector<std::pair<uint16_t, Bytes>>;
-  const auto rk = [](uint16_t row, uint16_t col, uint8_t high) {
-    return std::pair<uint16_t, Bytes>{0x027E, {uint8_t(row), uint8_t(row >> 8), uint8_t(col), uint8_t(col >> 8), 15, 0,
-                                               0, 0, high, 0x3F}};
+  const auto rk = [](uint16_t row, uint16_t col, uint8_t high, uint16_t xf = 15) {
+    return std::pair<uint16_t, Bytes>{0x027E, {uint8_t(row), uint8_t(row >> 8), uint8_t(col), uint8_t(col >> 8), uint8_t(xf),
+                                               uint8_t(xf >> 8), 0, 0, high, 0x3F}};
   };
   const Records good = {
       {0x0208, {0, 0, 0, 0, 3, 0, 0xFF, 0, 0, 0, 0, 0, 0x40, 1, 15, 0}},          // ROW 1
@@ -428,6 +428,14 @@ TEST(SheetLoad, CellsGatheredByRowLoadAsWhenPlacedOneByOne) {
       {0x0203, {1, 0, 2, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0x08, 0x40}},                // NUMBER C2
       {0x0201, {1, 0, 5, 0, 15, 0}},                                              // BLANK F2
   };
+  // The template's globals with a hundred more cell formats before their EOF, formats 21 to 120.
+  Bytes globals = TemplateGlobals();
+  ASSERT_EQ(Bytes(globals.end() - 4, globals.end()), (Bytes{0x0A, 0, 0, 0}));
+  globals.resize(globals.size() - 4);
+  TRecordWriter xfs;
+  for (int i = 0; i < 100; ++i) xfs.Rec(0x00E0, templates::Xf(0, static_cast<uint16_t>(i), false, 0));
+  xfs.Rec(0x000A, {});
+  globals.insert(globals.end(), xfs.Bytes.begin(), xfs.Bytes.end());
   Records longRow;
   for (uint16_t i = 0; i < 600; ++i) longRow.push_back(rk(4, static_cast<uint16_t>(i % 256), static_cast<uint8_t>(i)));
   const struct {
@@ -449,17 +457,36 @@ TEST(SheetLoad, CellsGatheredByRowLoadAsWhenPlacedOneByOne) {
        XlsErr::ErrExcelInvalid},
       {"NUMBER too short", {rk(1, 0, 0x10), {0x0203, Bytes(12, 1)}}, XlsErr::ErrExcelInvalid},
       {"BLANK without its format", {rk(1, 0, 0x10), {0x0201, {1, 0, 3, 0, 15}}}, XlsErr::ErrExcelInvalid},
+      {"a cell record of two bytes", {rk(1, 0, 0x10), {0x0201, {1, 0}}}, XlsErr::ErrExcelInvalid},
+      {"RK cut short", {rk(1, 0, 0x10), {0x027E, {1, 0, 3, 0, 15, 0, 0, 0, 0}}}, XlsErr::ErrExcelInvalid},
+      {"LABELSST cut short", {rk(1, 0, 0x10), {0x00FD, {1, 0, 3, 0, 15, 0, 0, 0, 0}}}, XlsErr::ErrExcelInvalid},
+      {"BOOLERR cut short", {rk(1, 0, 0x10), {0x0205, {1, 0, 3, 0, 15, 0, 1}}}, XlsErr::ErrExcelInvalid},
+      {"MULRK cut short", {rk(1, 0, 0x10), {0x00BD, {1, 0, 3}}}, XlsErr::ErrExcelInvalid},
+      {"MULRK with half an item", {rk(1, 0, 0x10), {0x00BD, {1, 0, 3, 0, 15, 0, 0, 0, 0xF0}}, rk(1, 4, 0x20)}, XlsErr{-1}},
+      {"MULBLANK from column 65535", {rk(1, 0, 0x10), {0x00BE, {1, 0, 0xFF, 0xFF, 15, 0, 15, 0, 0, 1}}},
+       XlsErr::ErrExcelInvalid},
+      {"cell record longer than a record may be", {rk(1, 0, 0x10), {0x027E, Bytes(9000, 1)}}, XlsErr::ErrExcelInvalid},
+      {"columns falling and repeated in a row", {rk(1, 9, 0x10), rk(1, 4, 0x20), rk(1, 9, 0x30), rk(1, 0, 0x40)}, XlsErr{-1}},
+      {"a value after a formula of its cell",
+       {rk(1, 1, 0x10), {0x0006, FormulaBody(1, 3, NumberResult, {0x1E, 5, 0})}, rk(1, 3, 0x20), rk(1, 4, 0x30)},
+       XlsErr{-1}},
+      {"formats sharing a place of the format cache",
+       {rk(1, 0, 0x10, 30), rk(1, 1, 0x10, 94), rk(1, 2, 0x10, 30), rk(1, 3, 0x10, 158), rk(1, 4, 0x10, 31), rk(1, 5, 0x10, 94)},
+       XlsErr{-1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const auto load = [&](bool alone) {
-      TSheetRead read(Cfb(OneSheet(0x0010, [&](TRecordWriter& w) {
-        for (const Records* records : {&good, &c.Then})
-          for (const auto& [id, body] : *records) {
-            w.Rec(id, body);
-            if (alone) w.Rec(0x003C, {9});
-          }
-      })));
+      TRecordWriter w;
+      w.Bytes = globals;
+      w.Rec(0x0809, templates::Bof(0x0010, 0x1CFE, 0x07CD, 0x40C1, 6, 1));
+      for (const Records* records : {&good, &c.Then})
+        for (const auto& [id, body] : *records) {
+          w.Rec(id, body);
+          if (alone) w.Rec(0x003C, {9});
+        }
+      w.Rec(0x000A, {});
+      TSheetRead read(Cfb(w.Bytes));
       const XlsErr error = XlsErrorOf([&] { read.Run(); });
       return std::make_pair(error, CellsOf(*read.Sheets.Get_Item(0)));
     };
