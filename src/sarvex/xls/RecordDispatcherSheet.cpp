@@ -49,6 +49,12 @@ namespace {
 
 using Body = std::vector<uint8_t>;
 
+// The little-endian 32-bit number at bytes; the caller has checked that four bytes are there.
+uint32_t CardinalAt(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
 bool BoolOf(const Body& body) { return body.size() >= 2 && (body[0] | (body[1] << 8)) == 1; }
 int32_t WordOf(const Body& body) { return TWordRecord::Value(body); }
 double DoubleOf(const Body& body) {
@@ -180,10 +186,7 @@ void RecordDispatcher::PlaceInPlace(int32_t id, std::span<const uint8_t> body) {
   const uint8_t* bytes = body.data();
   const size_t size = body.size();
   const auto word = [bytes](size_t pos) { return static_cast<int32_t>(bytes[pos] | (bytes[pos + 1] << 8)); };
-  const auto cardinal = [bytes](size_t pos) {
-    return static_cast<uint32_t>(bytes[pos]) | (static_cast<uint32_t>(bytes[pos + 1]) << 8) |
-           (static_cast<uint32_t>(bytes[pos + 2]) << 16) | (static_cast<uint32_t>(bytes[pos + 3]) << 24);
-  };
+  const auto cardinal = [bytes](size_t pos) { return CardinalAt(bytes + pos); };
   const int32_t row = size > 2 ? word(0) : 0;
   if (row != FPlacedRow) {
     FlushPlacedCells();
@@ -280,10 +283,7 @@ void RecordDispatcher::LoadSheetCell(int32_t id, const TRCX& rcx, std::span<cons
   TCellList& cells = *FCurrentSheet->Cells;
   const int32_t row = rcx.Row, col = rcx.Col, xf = rcx.XF;
   const uint8_t* bytes = body.data();
-  const auto cardinal = [bytes](size_t pos) {
-    return static_cast<uint32_t>(bytes[pos]) | (static_cast<uint32_t>(bytes[pos + 1]) << 8) |
-           (static_cast<uint32_t>(bytes[pos + 2]) << 16) | (static_cast<uint32_t>(bytes[pos + 3]) << 24);
-  };
+  const auto cardinal = [bytes](size_t pos) { return CardinalAt(bytes + pos); };
   // A value after a formula of the same cell is the formula's cached result.
   auto addCell = [&](TBaseRowColRecord* record) {
     // A BIFF8 sheet has 256 columns; a cell past them is no cell of this file.
