@@ -32,9 +32,11 @@
 namespace sarvex {
 
 // What repeated copies read of a source they overwrite themselves: its cells, merged areas,
-// hyperlinks and validations as they were before the space of the copies was cleared.
+// hyperlinks, validations and (whole columns) column settings as they were before the space of
+// the copies was cleared.
 struct TRangeSnapshot {
   std::unique_ptr<TCellList> Cells;
+  std::vector<TColumnBlock> ColumnBlocks;
   std::vector<TXlsCellRange> MergedAreas;
   THLinkList Hyperlinks;
   TDataValidationList::TRangeCopy Validations;
@@ -242,6 +244,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
         RefuseNotSnapshotted(*FWorkbook, sheet, FActiveSheet - 1, r, copyMode);
         snapshot = std::make_unique<TRangeSnapshot>();
         snapshot->Cells = SnapshotCells(sheet, r, FActiveSheet - 1);
+        if (AllRows(r)) snapshot->ColumnBlocks = GetColumnBlocks(FActiveSheet, r.Left + 1, r.Right + 1);
         snapshot->MergedAreas = sheet.MergedAreas();
         if (sheet.Hyperlinks) snapshot->Hyperlinks.CopyObjectsFrom(sheet.Hyperlinks.get(), r, 0, 0, nullptr);
         if (sheet.DataValidations) {
@@ -288,7 +291,9 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
     dst.Set_DefRowHeight(src.Get_DefRowHeight());
     dst.Set_DefRowFlags(src.Get_DefRowFlags());
   }
-  if (insertMode == TVevInsertMode::InsertWholeColumns || AllRows(range))
+  if (snapshot && AllRows(range))
+    dst.Columns->CopyColBlock(snapshot->ColumnBlocks, source, *this, r.Left, destCol, r.ColCount());
+  else if (insertMode == TVevInsertMode::InsertWholeColumns || AllRows(range))
     dst.Columns->CopyColBlock(source, *this, sourceSheet, r.Left, destCol, r.ColCount());
 
   // The rows of the source are read before any is written, so a copy onto its own sheet reads

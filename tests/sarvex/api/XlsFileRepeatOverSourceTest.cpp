@@ -12,6 +12,7 @@
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/VevConsts.h"
 #include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ShapeProperties.h"
@@ -223,4 +224,25 @@ TEST(XlsFileRepeatOverSource, MembersWithoutSnapshotAreRefusedBeforeAnythingChan
   xls.InsertAndCopyRange(TXlsCellRange(1, 1, 2, 2), 2, 1, 2, TVevInsertMode::RepeatDown);
   EXPECT_EQ(xls.GetComment(4, 4).Value(), u"aside");
   EXPECT_EQ(Block(xls, 4, 1), Block(xls, 2, 1));
+}
+
+// Whole columns repeated right onto themselves take the widths of the columns as they were, and
+// whole rows repeated down the heights.
+TEST(XlsFileRepeatOverSource, WholeColumnsAndRowsKeepTheirSizes) {
+  TXlsFile xls;
+  Build(xls, Merged);
+  xls.SetColWidth(1, 1000);
+  xls.SetColWidth(2, 3000);
+  xls.SetRowHeight(1, 400);
+  xls.SetRowHeight(2, 700);
+  const int32_t lastRow = TVevConsts::Get_Max_Rows() + 1, lastCol = TVevConsts::Get_Max_Columns() + 1;
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, lastRow, 2), 1, 2, 2, TVevInsertMode::RepeatRight);
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 2, lastCol), 2, 1, 2, TVevInsertMode::RepeatDown);
+  for (int32_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(xls.GetColWidth(2 + 2 * k), 1000) << k;
+    EXPECT_EQ(xls.GetColWidth(3 + 2 * k), 3000) << k;
+    EXPECT_EQ(xls.GetRowHeight(2 + 2 * k), 400) << k;
+    EXPECT_EQ(xls.GetRowHeight(3 + 2 * k), 700) << k;
+    EXPECT_EQ(xls.CellMergedBounds(3 + 2 * k, 2), TXlsCellRange(3 + 2 * k, 2, 3 + 2 * k, 3)) << k;
+  }
 }
