@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/Stream.h"
@@ -62,7 +63,9 @@ void Build(TXlsFile& xls, unsigned members) {
     xls.AddDataValidation(TXlsCellRange(2, 2, 2, 2), Rule(u"=2"));
   }
   if (members & CondFormats) {
-    for (const auto& [cell, formula] : {std::pair{TXlsCellRange(1, 1, 1, 1), u"=9"}, {TXlsCellRange(2, 2, 2, 2), u"=5"}})
+    const std::pair<TXlsCellRange, const char16_t*> formats[] = {{TXlsCellRange(1, 1, 1, 1), u"=9"},
+                                                                  {TXlsCellRange(2, 2, 2, 2), u"=5"}};
+    for (const auto& [cell, formula] : formats)
       xls.AddConditionalFormat(TConditionalFormat(
           {cell}, {TConditionalCellIsRule_Create(1, false, TConditionType::GreaterThan, formula, u"")}, false));
   }
