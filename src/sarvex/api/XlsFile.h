@@ -40,6 +40,7 @@ class TSarvexFormatSettings;
 class TDataValidation;
 class TCellList;
 class TSheet;
+struct TRangeSnapshot;
 class TCellList;
 class TSheetList;
 class TWorkbook;
@@ -1202,9 +1203,9 @@ private:
   void ModifyFileDates(std::vector<uint8_t>& streams, bool setCreation, bool setModified) const;
   // Copies one copy of the 0-based range of a sheet (1-based) of source to (destRow, destCol) of
   // the active sheet, cell by cell, with the row and column settings the mode carries.
-  // The cells are read from cells when given (a snapshot of the source sheet's range).
+  // The range is read from snapshot when given (the source as it was before copies overwrote it).
   void CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t destCol, TVevInsertMode insertMode,
-                   int32_t copyMode, TXlsFile& source, int32_t sourceSheet, const TCellList* cells = nullptr);
+                   int32_t copyMode, TXlsFile& source, int32_t sourceSheet, TRangeSnapshot* snapshot = nullptr);
   // Makes the empty sheet at insertBefore (1-based) a copy of sheet copyFrom (1-based) of source,
   // the copy's settings first and then its whole content.
   void CopySheetFrom(TXlsFile* source, int32_t copyFrom, int32_t insertBefore);

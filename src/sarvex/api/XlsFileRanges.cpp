@@ -23,12 +23,25 @@
 #include "sarvex/model/RangeList.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetObjects.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 
 namespace sarvex {
+
+// What repeated copies read of a source they overwrite themselves: its cells, merged areas,
+// hyperlinks, validations and (whole columns) column settings as they were before the space of
+// the copies was cleared.
+struct TRangeSnapshot {
+  std::unique_ptr<TCellList> Cells;
+  std::vector<TColumnBlock> ColumnBlocks;
+  std::vector<TXlsCellRange> MergedAreas;
+  THLinkList Hyperlinks;
+  TDataValidationList::TRangeCopy Validations;
+  bool HasValidations = false;
+};
 
 namespace {
 constexpr XlsErr ErrInvalidRows{43};
@@ -51,6 +64,8 @@ bool AllRows(const TXlsCellRange& r) { return r.Top <= 0 && r.Bottom >= TVevCons
 bool AllCols(const TXlsCellRange& r) { return r.Left <= 0 && r.Right >= TVevConsts::Get_Max_Columns(); }
 
 constexpr std::u16string_view NotCopiedReason = u"a copy of the cells does not carry them yet";
+constexpr std::u16string_view NotRepeatedOverSource =
+    u"repeated copies of cells onto their own source do not carry them yet";
 
 // A workbook without a drawing layer cannot take the objects and notes of the source sheet.
 void RefuseObjectsWithoutDrawings(const TWorkbook& from, int32_t fromSheet, const TWorkbookGlobals& to) {
@@ -90,6 +105,43 @@ std::unique_ptr<TCellList> SnapshotCells(TSheet& sheet, const TXlsCellRange& ran
     }
   }
   return copy;
+}
+
+// Repeated copies onto their own source read it as it was; the members below have no such
+// snapshot yet, so a source (0-based range of the 0-based sheet) holding them is refused before
+// anything changes. Every copy may land on the source and be read by the next one, so any of
+// them in the source counts, not only those in the part the copies overwrite.
+void RefuseNotSnapshotted(const TWorkbook& workbook, TSheet& sheet, int32_t sheetIndex, const TXlsCellRange& r,
+                          int32_t copyMode) {
+  std::vector<TMemberUse> uses;
+  int32_t notes = 0;
+  if (sheet.Notes)
+    for (const TNoteList::TNoteAt& note : sheet.Notes->All())
+      if (r.HasRow(note.Row) && r.HasCol(note.Col)) ++notes;
+  TMemberGuard::Add(uses, u"notes", sheetIndex, notes);
+  int32_t objects = 0;
+  const bool objectsCopied = !IsCopyMode(copyMode, TRangeCopyMode::FormulasWithoutObjects) &&
+                             sheet.Get_SheetType() == TSheetType::Worksheet;
+  if (objectsCopied && sheet.Drawing && !sheet.Drawing->IsEmpty()) {
+    // Fixed objects copy too in that mode, and the lookup finds only those moving with cells:
+    // any object counts then.
+    const ISheetObjects* list = sheet.Drawing->Objects();
+    if (!list) objects = 1;
+    else if (IsCopyMode(copyMode, TRangeCopyMode::EverythingWithFixedObjects)) objects = list->ObjectCount();
+    else objects = static_cast<int32_t>(list->GetObjectsInRange(r).size());
+  }
+  TMemberGuard::Add(uses, u"drawing objects", sheetIndex, objects);
+  int32_t formats = 0;
+  for (const auto& format : sheet.ConditionalFormats->Formats) {
+    if (!format || !format->Ranges) continue;
+    for (int32_t i = 0; i < format->Ranges->Get_Count(); ++i)
+      if (format->Ranges->Get_Item(i)->Intersects(r.Top, r.Left, r.Bottom, r.Right)) {
+        ++formats;
+        break;
+      }
+  }
+  TMemberGuard::Add(uses, u"conditional formats", sheetIndex, formats);
+  TMemberGuard::RefuseAny(workbook, uses, NotRepeatedOverSource);
 }
 
 TMovePieces SplitForMove(const TXlsCellRange& r, int32_t row, int32_t col) {
@@ -149,7 +201,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
   }
   const int32_t row0 = destRow - 1, col0 = destCol - 1, sheet0 = FActiveSheet - 1;
   const int64_t maxRow = TVevConsts::Get_Max_Rows(), maxCol = TVevConsts::Get_Max_Columns();
-  std::unique_ptr<TCellList> snapshot;
+  std::unique_ptr<TRangeSnapshot> snapshot;
   // A refused operation changes nothing, the need to recalculate included: it is set once the
   // model has accepted the change.
   switch (insertMode) {
@@ -186,8 +238,22 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
       source = this;
       sourceSheet = FActiveSheet;
       // Each copy is of the source as it was: a source the copies reach into is read from a
-      // snapshot taken before the space is cleared.
-      if (Intersects(r, space)) snapshot = SnapshotCells(sheet, r, FActiveSheet - 1);
+      // snapshot taken before the space is cleared. Its merged areas reaching into the space go
+      // with its cells; the copies merge them again.
+      if (Intersects(r, space) && !IsCopyMode(copyMode, TRangeCopyMode::Nothing)) {
+        RefuseNotSnapshotted(*FWorkbook, sheet, FActiveSheet - 1, r, copyMode);
+        snapshot = std::make_unique<TRangeSnapshot>();
+        snapshot->Cells = SnapshotCells(sheet, r, FActiveSheet - 1);
+        if (AllRows(r)) snapshot->ColumnBlocks = GetColumnBlocks(FActiveSheet, r.Left + 1, r.Right + 1);
+        snapshot->MergedAreas = sheet.MergedAreas();
+        if (sheet.Hyperlinks) snapshot->Hyperlinks.CopyObjectsFrom(sheet.Hyperlinks.get(), r, 0, 0, nullptr);
+        if (sheet.DataValidations) {
+          snapshot->Validations = sheet.DataValidations->TakeRange(r);
+          snapshot->HasValidations = true;
+        }
+        for (const TXlsCellRange& a : snapshot->MergedAreas)
+          if (Intersects(a, r) && Intersects(a, space)) sheet.UnMergeCells(a.Top, a.Left, a.Bottom, a.Right);
+      }
     }
     Set_NeedsRecalc(true);
     if (IsCopyMode(copyMode, TRangeCopyMode::FormatsOnly))
@@ -209,9 +275,9 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
 }
 
 void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t destCol, TVevInsertMode insertMode,
-                           int32_t copyMode, TXlsFile& source, int32_t sourceSheet, const TCellList* cells) {
+                           int32_t copyMode, TXlsFile& source, int32_t sourceSheet, TRangeSnapshot* snapshot) {
   TSheet& src = source.Sheet(sourceSheet);
-  const TCellList& srcCells = cells ? *cells : *src.Cells;
+  const TCellList& srcCells = snapshot ? *snapshot->Cells : *src.Cells;
   TSheet& dst = Sheet(FActiveSheet);
   TWorkbookGlobals& srcGlobals = source.Globals();
   TWorkbookGlobals& dstGlobals = Globals();
@@ -225,7 +291,9 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
     dst.Set_DefRowHeight(src.Get_DefRowHeight());
     dst.Set_DefRowFlags(src.Get_DefRowFlags());
   }
-  if (insertMode == TVevInsertMode::InsertWholeColumns || AllRows(range))
+  if (snapshot && AllRows(range))
+    dst.Columns->CopyColBlock(snapshot->ColumnBlocks, source, *this, r.Left, destCol, r.ColCount());
+  else if (insertMode == TVevInsertMode::InsertWholeColumns || AllRows(range))
     dst.Columns->CopyColBlock(source, *this, sourceSheet, r.Left, destCol, r.ColCount());
 
   // The rows of the source are read before any is written, so a copy onto its own sheet reads
@@ -259,7 +327,12 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
                           &src, &dst, &formats);
   }
 
-  if (sameSheet && !wholeSheet && dst.DataValidations) dst.DataValidations->CopyRange(r, destRow, destCol);
+  if (sameSheet && !wholeSheet && dst.DataValidations) {
+    if (snapshot && snapshot->HasValidations)
+      dst.DataValidations->PutRange(snapshot->Validations, destRow, destCol);
+    else
+      dst.DataValidations->CopyRange(r, destRow, destCol);
+  }
   if (sameSheet && !wholeSheet) {
     // Conditional formats: the copied cells take the formats of their source cells.
     TSheetInfo here(FActiveSheet - 1, FActiveSheet - 1, FActiveSheet - 1, &dstGlobals, &dstGlobals, &dst, &dst, false);
@@ -283,7 +356,7 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
     dst.ConditionalFormats->Clear();
     dst.ConditionalFormats->CopyFrom(*src.ConditionalFormats, &sheetInfo);
   } else if (!wholeSheet) {
-    for (const TXlsCellRange& a : src.MergedAreas()) {
+    for (const TXlsCellRange& a : snapshot ? snapshot->MergedAreas : src.MergedAreas()) {
       const TXlsCellRange clip(std::max(a.Top, r.Top), std::max(a.Left, r.Left), std::min(a.Bottom, r.Bottom),
                                std::min(a.Right, r.Right));
       if (clip.Top > clip.Bottom || clip.Left > clip.Right || (clip.Top == clip.Bottom && clip.Left == clip.Right))
@@ -303,7 +376,8 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
   }
   // Hyperlinks lying in the range, shifted; the source's are gathered before any is added.
   if (dst.Hyperlinks)
-    dst.Hyperlinks->CopyObjectsFrom(src.Hyperlinks.get(), r, destRow - r.Top, destCol - r.Left, nullptr);
+    dst.Hyperlinks->CopyObjectsFrom(snapshot ? &snapshot->Hyperlinks : src.Hyperlinks.get(), r, destRow - r.Top,
+                                    destCol - r.Left, nullptr);
   // The notes of the range with their comments, and unless the mode leaves them out the objects
   // lying in it (between worksheets), shifted as the cells are.
   if ((src.Drawing && !src.Drawing->IsEmpty()) || (src.Notes && src.Notes->NoteCount() > 0)) {

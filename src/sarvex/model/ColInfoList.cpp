@@ -242,6 +242,15 @@ void TColInfoList::CopyColumns(int32_t source, int32_t destination) {
 void TColInfoList::CopyColBlock(TExcelFile& sourceWorkbook, TExcelFile& destWorkbook, int32_t sourceSheet,
                                 int32_t firstSourceCol, int32_t destCol, int32_t count) {
   if (count <= 0) return;
+  const int32_t lastSource =
+      static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(firstSourceCol) + count - 1, 0, MaxCol()));
+  CopyColBlock(sourceWorkbook.GetColumnBlocks(sourceSheet, firstSourceCol + 1, lastSource + 1), sourceWorkbook,
+               destWorkbook, firstSourceCol, destCol, count);
+}
+
+void TColInfoList::CopyColBlock(const std::vector<TColumnBlock>& blocks, TExcelFile& sourceWorkbook,
+                                TExcelFile& destWorkbook, int32_t firstSourceCol, int32_t destCol, int32_t count) {
+  if (count <= 0) return;
   const int32_t maxCol = MaxCol();
   const auto clampCol = [&](int64_t col) { return static_cast<int32_t>(std::clamp<int64_t>(col, 0, maxCol)); };
   const int64_t offset = static_cast<int64_t>(destCol) - firstSourceCol;
@@ -257,7 +266,7 @@ void TColInfoList::CopyColBlock(TExcelFile& sourceWorkbook, TExcelFile& destWork
   const int32_t destDefault = destWorkbook.Get_DefaultColWidth();
 
   int64_t next = firstSourceCol; // the first source column not handled yet
-  for (const TColumnBlock& block : sourceWorkbook.GetColumnBlocks(sourceSheet, firstSourceCol + 1, lastSource + 1)) {
+  for (const TColumnBlock& block : blocks) {
     const int64_t first = std::max<int64_t>(block.FirstCol - 1, std::max(next, static_cast<int64_t>(firstSourceCol)));
     const int64_t last = std::min<int64_t>(block.LastCol - 1, lastSource);
     if (last < first) continue;

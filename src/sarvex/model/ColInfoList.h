@@ -71,6 +71,10 @@ public:
   // added to the destination; columns without information in the source lose theirs here.
   void CopyColBlock(TExcelFile& sourceWorkbook, TExcelFile& destWorkbook, int32_t sourceSheet, int32_t firstSourceCol,
                     int32_t destCol, int32_t count);
+  // The same from blocks of the source columns taken before (GetColumnBlocks of them), for copies
+  // that overwrite their own source.
+  void CopyColBlock(const std::vector<TColumnBlock>& blocks, TExcelFile& sourceWorkbook, TExcelFile& destWorkbook,
+                    int32_t firstSourceCol, int32_t destCol, int32_t count);
 
   std::vector<TColumnBlock> GetColumnBlocks(int32_t firstCol, int32_t lastCol) const;
   int32_t Get_ColCount() const;

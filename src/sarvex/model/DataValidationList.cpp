@@ -117,18 +117,28 @@ void TDataValidationList::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
 }
 
 void TDataValidationList::CopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol) {
-  const TXlsCellRange dest = source.Offset(destRow, destCol);
-  std::vector<std::vector<TXlsCellRange>> pieces(FItems.size());
-  for (size_t i = 0; i < FItems.size(); ++i)
-    for (const TXlsCellRange& r : FItems[i]->Ranges()) {
+  PutRange(TakeRange(source), destRow, destCol);
+}
+
+TDataValidationList::TRangeCopy TDataValidationList::TakeRange(const TXlsCellRange& source) const {
+  TRangeCopy copy{source, {}};
+  for (const auto& dv : FItems)
+    for (const TXlsCellRange& r : dv->Ranges()) {
       const TXlsCellRange in(std::max(r.Top, source.Top), std::max(r.Left, source.Left),
                              std::min(r.Bottom, source.Bottom), std::min(r.Right, source.Right));
       if (in.Top > in.Bottom || in.Left > in.Right) continue;
-      pieces[i].push_back(in.Offset(in.Top + dest.Top - source.Top, in.Left + dest.Left - source.Left));
+      copy.Pieces.emplace_back(dv.get(), in);
     }
+  return copy;
+}
+
+void TDataValidationList::PutRange(const TRangeCopy& copy, int32_t destRow, int32_t destCol) {
+  const TXlsCellRange& source = copy.Source;
+  const TXlsCellRange dest = source.Offset(destRow, destCol);
   for (const auto& dv : FItems) dv->ClearRange(dest);
-  for (size_t i = 0; i < FItems.size(); ++i)
-    for (const TXlsCellRange& piece : pieces[i]) FItems[i]->AddRange(piece);
+  // A validation with a piece gets cells again here, so the list never drops it.
+  for (const auto& [dv, in] : copy.Pieces)
+    dv->AddRange(in.Offset(in.Top + dest.Top - source.Top, in.Left + dest.Left - source.Left));
   ShrinkList();
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "sarvex/model/DataValidation.h"
@@ -60,6 +61,16 @@ public:
   // The cells of source (0-based) copied so that its first cell lands on (destRow, destCol):
   // the copied cells take the validation of their source cells, or lose theirs.
   void CopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol);
+  // CopyRange in two steps, for copies of a source that the copies themselves overwrite: the
+  // validated pieces of source are taken once, as they are, and put at each destination. The
+  // pieces name validations of this list, which keep their cells until the last copy is put.
+  struct TRangeCopy {
+    TXlsCellRange Source;
+    // Each validation with a piece of source, in absolute cells.
+    std::vector<std::pair<TDataValidation*, TXlsCellRange>> Pieces;
+  };
+  TRangeCopy TakeRange(const TXlsCellRange& source) const;
+  void PutRange(const TRangeCopy& copy, int32_t destRow, int32_t destCol);
 
   std::unique_ptr<TDataValidationList> Clone(TSheetInfo* sheetInfo) const;
   // Appends copies of source's validations and takes its header; a source that is this list
