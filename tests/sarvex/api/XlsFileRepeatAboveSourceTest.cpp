@@ -169,8 +169,14 @@ TEST(XlsFileRepeatAboveSource, EveryCopyCarriesWhatTheSourceHolds) {
     const std::string source = Block(xls, Top, Left);
     Repeat(xls, test);
     ExpectCopies(xls, test, source);
-    std::vector<std::pair<int32_t, int32_t>> objects{{Top, Left}};
-    for (int32_t k = 0; k < Copies; ++k) objects.push_back(CopyAt(test, k));
+    // Each block has its box and the box of its note, which sits a row above and a column right
+    // of the note unless the first row is in the way.
+    std::vector<std::pair<int32_t, int32_t>> objects;
+    for (int32_t k = -1; k < Copies; ++k) {
+      const auto [r, c] = k < 0 ? std::pair{Top, Left} : CopyAt(test, k);
+      objects.emplace_back(r, c);
+      objects.emplace_back(std::max(r - 1, 1), c + 2);
+    }
     std::sort(objects.begin(), objects.end());
     EXPECT_EQ(ObjectCells(xls), objects);
   }
