@@ -42,7 +42,7 @@ TConditionalFormat Greater(const TXlsCellRange& range, const char16_t* formula) 
 
 // Values, a format over the whole source and one over its last cell, a merged last row, a link,
 // a validation, a note and a box lying in the source.
-void Build(TXlsFile& xls, bool drawings) {
+void Build(TXlsFile& xls) {
   Prepare(xls);
   xls.NewFile(1);
   for (int32_t r = 0; r < 2; ++r)
@@ -57,7 +57,6 @@ void Build(TXlsFile& xls, bool drawings) {
   rule.Condition = 5;
   rule.FirstFormula = u"=3";
   xls.AddDataValidation(TXlsCellRange(Top, Left + 1, Top, Left + 1), rule);
-  if (!drawings) return;
   xls.SetComment(Top, Left + 1, u"note k10", u"Ann", nullptr);
   const IShapePropertiesPtr shape = TShapeProperties_Create();
   shape->ShapeName = u"Box";
@@ -165,7 +164,7 @@ TEST(XlsFileRepeatAboveSource, EveryCopyCarriesWhatTheSourceHolds) {
   for (const TRepeatCase& test : Cases) {
     SCOPED_TRACE(test.Name);
     TXlsFile xls;
-    Build(xls, true);
+    Build(xls);
     const std::string source = Block(xls, Top, Left);
     Repeat(xls, test);
     ExpectCopies(xls, test, source);
@@ -187,7 +186,7 @@ TEST(XlsFileRepeatAboveSource, BothFileFormatsKeepTheCopies) {
   for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
     SCOPED_TRACE(static_cast<int>(format));
     TXlsFile xls;
-    Build(xls, false);
+    Build(xls);
     const std::string source = Block(xls, Top, Left);
     Repeat(xls, test);
     TMemoryStream out;
@@ -197,5 +196,33 @@ TEST(XlsFileRepeatAboveSource, BothFileFormatsKeepTheCopies) {
     Prepare(back);
     back.Open(in);
     ExpectCopies(back, test, source);
+  }
+}
+
+// The box of a note copied onto the first row, which would stand above the sheet, moves onto it
+// with its size, whether the copy is inserted or repeated; the workbook saves.
+TEST(XlsFileRepeatAboveSource, ANoteBoxCopiedAboveTheSheetStaysOnIt) {
+  for (const TVevInsertMode mode : {TVevInsertMode::InsertShiftDown, TVevInsertMode::RepeatDown}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    TXlsFile xls;
+    Prepare(xls);
+    xls.NewFile(1);
+    xls.SetComment(Top, Left, u"note", u"Ann", nullptr);
+    const auto box = xls.GetObjectAnchor(1, u"");
+    xls.InsertAndCopyRange(TXlsCellRange(Top, Left, Top, Left), 1, Left, 1, mode);
+    EXPECT_EQ(xls.GetComment(1, Left).Value(), u"note");
+    int32_t found = 0;
+    for (int32_t i = 1; i <= xls.Get_ObjectCount(); ++i) {
+      const auto anchor = xls.GetObjectAnchor(i, u"");
+      if (anchor->Row1 != 1) continue;
+      ++found;
+      EXPECT_EQ(anchor->Row2 - anchor->Row1, box->Row2 - box->Row1);
+      EXPECT_EQ(anchor->Col1, box->Col1);
+    }
+    EXPECT_EQ(found, 1);
+    for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
+      TMemoryStream out;
+      EXPECT_NO_THROW(xls.Save(out, format)) << static_cast<int>(format);
+    }
   }
 }
