@@ -230,10 +230,23 @@ std::unique_ptr<TEscherRecord> TEscherImageAnchorRecord::DoCopyTo(int32_t rowOfs
       TEscherBaseClientAnchorRecord::DoCopyTo(rowOfs, colOfs, dwgCache, dwgGroupCache, sheetInfo);
   auto& copy = static_cast<TEscherImageAnchorRecord&>(*result);
   if (!OnChartSheet) {
-    copy.Row1 += rowOfs;
-    copy.Row2 += rowOfs;
-    copy.Col1 += colOfs;
-    copy.Col2 += colOfs;
+    // The copy keeps its size; one that would stand past an edge of the sheet (the box of a note
+    // copied onto the first rows) is moved back inside.
+    const auto place = [](int32_t& first, int32_t& last, int64_t offset, int64_t max) {
+      int64_t f = first + offset, l = last + offset;
+      if (f < 0) {
+        l -= f;
+        f = 0;
+      }
+      if (l > max) {
+        f = std::max<int64_t>(0, f - (l - max));
+        l = max;
+      }
+      first = static_cast<int32_t>(f);
+      last = static_cast<int32_t>(l);
+    };
+    place(copy.Row1, copy.Row2, rowOfs, TVevConsts::Get_Max_Rows());
+    place(copy.Col1, copy.Col2, colOfs, TVevConsts::Get_Max_Columns());
   }
   return result;
 }

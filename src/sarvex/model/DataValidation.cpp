@@ -491,7 +491,9 @@ void TDataValidation::InsertAndCopyArea(TRangeValuesList& list, const TXlsCellRa
   TRangeEntry::InsertAndCopyArea(list, source, destRow, destCol, rowCount, colCount, copyMode, insertMode, sheetInfo);
   if (IsCopyMode(copyMode, TRangeCopyMode::Nothing)) return;
   int32_t minRow = 0, maxRow = 0, minCol = 0, maxCol = 0;
-  list.CopyRangeInclusive(source, destRow, destCol, rowCount, colCount, minRow, maxRow, minCol, maxCol);
+  // A repeat moves nothing: the source is read where it stands.
+  const bool inserts = insertMode != TVevInsertMode::RepeatDown && insertMode != TVevInsertMode::RepeatRight;
+  list.CopyRangeInclusive(source, destRow, destCol, rowCount, colCount, inserts, minRow, maxRow, minCol, maxCol);
 }
 
 void TDataValidation::InsertAndCopyRange(const TXlsCellRange& source, int32_t destRow, int32_t destCol,

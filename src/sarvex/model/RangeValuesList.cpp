@@ -488,7 +488,7 @@ void TRangeValuesList::CopyIntersectRange(TRangeValuesList* target, const TExcel
 }
 
 void TRangeValuesList::RunInclusive(const TXlsCellRange& source, int32_t destRow, int32_t destCol, int32_t rowCount,
-                                    int32_t colCount, bool stretch, TRangeValuesList& copies,
+                                    int32_t colCount, bool sourceMoved, bool stretch, TRangeValuesList& copies,
                                     std::vector<TStretch>& stretches, int32_t& minRow, int32_t& maxRow,
                                     int32_t& minCol, int32_t& maxCol) {
   const bool rows = rowCount > 0;
@@ -496,8 +496,10 @@ void TRangeValuesList::RunInclusive(const TXlsCellRange& source, int32_t destRow
   if (count <= 0) return;
   const TAxis a{rows};
   int32_t d = 0;
-  const TXlsCellRange shifted =
+  TXlsCellRange shifted =
       rows ? CalcInsertedRangesRow(source, destRow, count, d) : CalcInsertedRangesCol(source, destCol, count, d);
+  // A repeat inserts nothing: a source past the copies is read where it stands.
+  if (!sourceMoved) shifted = source;
   const int32_t dest = rows ? destRow : destCol;
   const bool sameCross = a.CrossFirst(source) == (rows ? destCol : destRow);
   const bool below = a.First(source) >= dest;
@@ -531,13 +533,13 @@ void TRangeValuesList::RunInclusive(const TXlsCellRange& source, int32_t destRow
 }
 
 void TRangeValuesList::CopyRangeInclusive(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
-                                          int32_t rowCount, int32_t colCount, int32_t& minRow, int32_t& maxRow,
-                                          int32_t& minCol, int32_t& maxCol) {
+                                          int32_t rowCount, int32_t colCount, bool sourceMoved, int32_t& minRow,
+                                          int32_t& maxRow, int32_t& minCol, int32_t& maxCol) {
   auto copies = CreateEmpty();
   copies->FMergeAdjacent = FMergeAdjacent && FCollectCopies;
   std::vector<TStretch> stretches;
   int32_t r0 = minRow, r1 = maxRow, c0 = minCol, c1 = maxCol;
-  RunInclusive(source, destRow, destCol, rowCount, colCount, true, *copies, stretches, r0, r1, c0, c1);
+  RunInclusive(source, destRow, destCol, rowCount, colCount, sourceMoved, true, *copies, stretches, r0, r1, c0, c1);
   // Nothing changes before every new position is known to fit the grid.
   for (const auto& copy : copies->FItems) CheckInGrid(*copy);
   for (const TStretch& s : stretches) *s.Bound = s.Value;
@@ -549,13 +551,14 @@ void TRangeValuesList::CopyRangeInclusive(const TXlsCellRange& source, int32_t d
 }
 
 void TRangeValuesList::CopyRangeInclusiveWithoutMerge(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
-                                                      int32_t rowCount, int32_t colCount, int32_t& minRow,
-                                                      int32_t& maxRow, int32_t& minCol, int32_t& maxCol) {
+                                                      int32_t rowCount, int32_t colCount, bool sourceMoved,
+                                                      int32_t& minRow, int32_t& maxRow, int32_t& minCol,
+                                                      int32_t& maxCol) {
   auto copies = CreateEmpty();
   copies->FMergeAdjacent = false;
   std::vector<TStretch> stretches;
   int32_t r0 = minRow, r1 = maxRow, c0 = minCol, c1 = maxCol;
-  RunInclusive(source, destRow, destCol, rowCount, colCount, false, *copies, stretches, r0, r1, c0, c1);
+  RunInclusive(source, destRow, destCol, rowCount, colCount, sourceMoved, false, *copies, stretches, r0, r1, c0, c1);
   for (const auto& copy : copies->FItems) CheckInGrid(*copy);
   FItems = std::move(copies->FItems);
   minRow = r0;

@@ -81,14 +81,17 @@ public:
   void CopyRangeExclusive(const TXlsCellRange& source, int32_t destRow, int32_t destCol, int32_t rowCount,
                           int32_t colCount);
   // The same for areas whose pieces may be cut: every rectangle meeting the source is copied as
-  // its part inside it, and rectangles ending or starting at the inserted block are stretched.
-  // The four bounds are widened to cover every rectangle made or stretched.
+  // its part inside it, and rectangles ending or starting at the copied block are stretched.
+  // The four bounds are widened to cover every rectangle made or stretched. sourceMoved tells
+  // whether the copies were inserted (a source at or past them moved on by their size) or laid
+  // onto free space by a repeat, which leaves the source where it is.
   void CopyRangeInclusive(const TXlsCellRange& source, int32_t destRow, int32_t destCol, int32_t rowCount,
-                          int32_t colCount, int32_t& minRow, int32_t& maxRow, int32_t& minCol, int32_t& maxCol);
+                          int32_t colCount, bool sourceMoved, int32_t& minRow, int32_t& maxRow, int32_t& minCol,
+                          int32_t& maxCol);
   // Replaces the list by the copies CopyRangeInclusive would make, without joining.
   void CopyRangeInclusiveWithoutMerge(const TXlsCellRange& source, int32_t destRow, int32_t destCol,
-                                      int32_t rowCount, int32_t colCount, int32_t& minRow, int32_t& maxRow,
-                                      int32_t& minCol, int32_t& maxCol);
+                                      int32_t rowCount, int32_t colCount, bool sourceMoved, int32_t& minRow,
+                                      int32_t& maxRow, int32_t& minCol, int32_t& maxCol);
   // Merging cells: removes every rectangle overlapping the area and grows the area over them;
   // then appends it. Both do nothing for an invalid or one-cell area.
   void PreAddNewRange(int32_t& firstRow, int32_t& firstCol, int32_t& lastRow, int32_t& lastCol);
@@ -134,7 +137,8 @@ private:
              int32_t keptValue);
   void ArrangeAxis(const TXlsCellRange& block, int32_t count, bool rows);
   void RunInclusive(const TXlsCellRange& source, int32_t destRow, int32_t destCol, int32_t rowCount,
-                    int32_t colCount, bool stretch, TRangeValuesList& copies, std::vector<TStretch>& stretches,
+                    int32_t colCount, bool sourceMoved, bool stretch, TRangeValuesList& copies,
+                    std::vector<TStretch>& stretches,
                     int32_t& minRow, int32_t& maxRow, int32_t& minCol, int32_t& maxCol);
 
   std::vector<std::unique_ptr<TExcelRange>> FItems;

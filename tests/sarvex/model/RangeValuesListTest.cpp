@@ -137,19 +137,38 @@ TEST(RangeValuesListTest, InclusiveCopiesCutStretchAndWiden) {
   auto list = Make({R(3, 0, 6, 0)}, {.KeepSingleCells = true, .FitToBiff8 = true, .MergeAdjacent = true,
                                       .CollectCopies = true});
   int minRow = 100, maxRow = -1, minCol = 100, maxCol = -1;
-  list->CopyRangeInclusive(R(2, 0, 3, 3), 10, 5, 2, 0, minRow, maxRow, minCol, maxCol);
+  list->CopyRangeInclusive(R(2, 0, 3, 3), 10, 5, 2, 0, true, minRow, maxRow, minCol, maxCol);
   EXPECT_EQ(Areas(*list), (std::vector<R>{R(3, 0, 6, 0), R(11, 5, 11, 5), R(13, 5, 13, 5)}));
   EXPECT_EQ((std::vector<int>{minRow, maxRow, minCol, maxCol}), (std::vector<int>{11, 13, 5, 5}));
   // An area ending right above the inserted rows, in the source's columns, is stretched over them.
   auto stretch = Make({R(0, 0, 4, 0)}, {.KeepSingleCells = true, .MergeAdjacent = true});
   minRow = 100, maxRow = -1, minCol = 100, maxCol = -1;
-  stretch->CopyRangeInclusive(R(4, 0, 4, 0), 5, 0, 3, 0, minRow, maxRow, minCol, maxCol);
+  stretch->CopyRangeInclusive(R(4, 0, 4, 0), 5, 0, 3, 0, true, minRow, maxRow, minCol, maxCol);
   EXPECT_EQ(Areas(*stretch), (std::vector<R>{R(0, 0, 7, 0)}));
   EXPECT_EQ(maxRow, 7);
   // Without joining the list becomes the copies alone.
   auto copies = Make({R(0, 0, 4, 0)}, {.KeepSingleCells = true});
-  copies->CopyRangeInclusiveWithoutMerge(R(4, 0, 4, 0), 5, 0, 3, 0, minRow, maxRow, minCol, maxCol);
+  copies->CopyRangeInclusiveWithoutMerge(R(4, 0, 4, 0), 5, 0, 3, 0, true, minRow, maxRow, minCol, maxCol);
   EXPECT_EQ(Areas(*copies), (std::vector<R>{R(5, 0, 7, 0)}));
+  // A repeat onto rows or columns before the source moves nothing: the source is read where it
+  // stands, and an area starting right after the copy is stretched over it.
+  for (const bool down : {true, false}) {
+    SCOPED_TRACE(down);
+    const auto along = [&](int first, int last) { return down ? R(first, 0, last, 1) : R(0, first, 1, last); };
+    const int rows = down ? 1 : 0, cols = down ? 0 : 1;
+    for (const bool merge : {true, false}) {
+      auto apart = Make({along(10, 11)}, {.KeepSingleCells = true, .MergeAdjacent = merge});
+      apart->CopyRangeInclusive(along(10, 11), 0, 0, rows, cols, false, minRow, maxRow, minCol, maxCol);
+      EXPECT_EQ(Areas(*apart), (std::vector<R>{along(10, 11), along(0, 1)}));
+    }
+    auto beside = Make({along(10, 11)}, {.KeepSingleCells = true, .MergeAdjacent = true});
+    beside->CopyRangeInclusive(along(10, 11), down ? 8 : 0, down ? 0 : 8, rows, cols, false, minRow, maxRow, minCol,
+                               maxCol);
+    EXPECT_EQ(Areas(*beside), (std::vector<R>{along(8, 11)}));
+    auto alone = Make({along(10, 11)}, {.KeepSingleCells = true});
+    alone->CopyRangeInclusiveWithoutMerge(along(10, 11), 0, 0, rows, cols, false, minRow, maxRow, minCol, maxCol);
+    EXPECT_EQ(Areas(*alone), (std::vector<R>{along(0, 1)}));
+  }
 }
 
 TEST(RangeValuesListTest, MergingGrowsOverOverlappedAreas) {

@@ -70,24 +70,33 @@ void TConditionalFormatDXF::ArrangeInsertRange(const TXlsCellRange& cellRange, i
   FixAllRange();
 }
 
+namespace {
+// The insert modes make room for the copies, moving what lies past them; the repeats (0 and 1)
+// lay the copies onto free space and move nothing.
+bool Inserts(int32_t insertMode) {
+  return insertMode != static_cast<int32_t>(TVevInsertMode::RepeatDown) &&
+         insertMode != static_cast<int32_t>(TVevInsertMode::RepeatRight);
+}
+} // namespace
+
 void TConditionalFormatDXF::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
                                                int32_t rowCount, int32_t colCount, int32_t copyMode,
                                                int32_t insertMode, TSheetInfo& sheetInfo) {
   const bool intersects = IncludesCellsFromRange(sourceRange);
-  if (insertMode != 0 && insertMode != 1)
+  if (Inserts(insertMode))
     ArrangeInsertRange(sourceRange.OffsetForIns(destRow, destCol, static_cast<TVevInsertMode>(insertMode)), rowCount,
                        colCount, sheetInfo);
   if (intersects && !IsCopyMode(copyMode, TRangeCopyMode::Nothing))
-    Ranges->CopyRangeInclusive(sourceRange, destRow, destCol, rowCount, colCount, AllRange.FirstRow,
-                               AllRange.LastRow, AllRange.FirstCol, AllRange.LastCol);
+    Ranges->CopyRangeInclusive(sourceRange, destRow, destCol, rowCount, colCount, Inserts(insertMode),
+                               AllRange.FirstRow, AllRange.LastRow, AllRange.FirstCol, AllRange.LastCol);
 }
 
 void TConditionalFormatDXF::ReplaceCopiedRanges(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol,
-                                                int32_t rowCount, int32_t colCount) {
+                                                int32_t rowCount, int32_t colCount, int32_t insertMode) {
   int32_t minRow = AllRange.FirstRow, maxRow = AllRange.LastRow, minCol = AllRange.FirstCol,
           maxCol = AllRange.LastCol;
-  Ranges->CopyRangeInclusiveWithoutMerge(sourceRange, destRow, destCol, rowCount, colCount, minRow, maxRow, minCol,
-                                         maxCol);
+  Ranges->CopyRangeInclusiveWithoutMerge(sourceRange, destRow, destCol, rowCount, colCount, Inserts(insertMode),
+                                         minRow, maxRow, minCol, maxCol);
   FixAllRange();
 }
 

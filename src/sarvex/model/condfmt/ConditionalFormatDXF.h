@@ -41,7 +41,7 @@ public:
   void InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
                           int32_t colCount, int32_t copyMode, int32_t insertMode, TSheetInfo& sheetInfo);
   void ReplaceCopiedRanges(const TXlsCellRange& sourceRange, int32_t destRow, int32_t destCol, int32_t rowCount,
-                           int32_t colCount);
+                           int32_t colCount, int32_t insertMode);
   void DeleteRange(const TXlsCellRange& cellRange, int32_t rowCount, int32_t colCount, TSheetInfo& sheetInfo,
                    bool& empty);
   void ArrangeMoveRange(const TXlsCellRange& cellRange, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo);

@@ -190,7 +190,7 @@ TConditionalFormatDXFList::StageInsertAndCopyRange(const TXlsCellRange& sourceRa
       std::unique_ptr<TConditionalFormatDXF> copy = format->Duplicate();
       for (auto& rule : format->Rules)
         if (rule) rule->Id.clear();
-      copy->ReplaceCopiedRanges(sourceRange, destRow, destCol, rowCount, colCount);
+      copy->ReplaceCopiedRanges(sourceRange, destRow, destCol, rowCount, colCount, insertMode);
       if (copy->Ranges->Get_Count() > 0) {
         staged.Formats.push_back(std::move(copy));
         staged.CopyInserted = true;
