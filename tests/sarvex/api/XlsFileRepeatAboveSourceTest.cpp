@@ -18,19 +18,13 @@
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/model/condfmt/ConditionalFormat.h"
+#include "sarvex/api/RepeatCopyBlocks.h"
 
 using namespace sarvex;
+using namespace sarvex::test;
 using morvaine::runtime::TMemoryStream;
-using morvaine::runtime::TReadOnlyMemoryStream;
-using morvaine::runtime::Utf16ToUtf8;
 
 namespace {
-
-void Prepare(TXlsFile& xls) {
-  xls.Drawings = &BuiltInDrawings();
-  xls.XlsxWriter = &BuiltInXlsxWriter();
-  xls.XlsxReader = &BuiltInXlsxReader();
-}
 
 // The source J10:K11.
 constexpr int32_t Top = 10, Left = 10;
@@ -63,42 +57,6 @@ void Build(TXlsFile& xls) {
   shape->ShapeType = TShapeType::Rectangle;
   shape->Anchor = TClientAnchor(TVevAnchorType::MoveAndResize, Top, 10, Left, 10, Top, 200, Left, 500);
   xls.AddAutoShape(*shape);
-}
-
-// The conditional formats (by their formula) covering a cell.
-std::string FormatsAt(TXlsFile& xls, int32_t r, int32_t c) {
-  std::string out;
-  for (int32_t i = 1; i <= xls.Get_ConditionalFormatCount(); ++i) {
-    const auto f = xls.GetConditionalFormat(i);
-    for (const TXlsCellRange& range : f->Ranges)
-      if (range.HasRow(r) && range.HasCol(c))
-        out += " format " + Utf16ToUtf8(std::static_pointer_cast<TConditionalCellIsRule>(f->Rules[0])->Get_Formula1());
-  }
-  return out;
-}
-
-// Everything the 2x2 block at (top, left) holds, positions relative to the block.
-std::string Block(TXlsFile& xls, int32_t top, int32_t left) {
-  std::string out;
-  auto at = [&](int32_t r, int32_t c) { return std::to_string(r - top) + std::to_string(c - left); };
-  for (int32_t r = top; r < top + 2; ++r)
-    for (int32_t c = left; c < left + 2; ++c) {
-      out += at(r, c) + ":";
-      const TCellValue v = xls.GetCellValue(r, c);
-      if (v.Kind == TCellContentKind::Number) out += std::to_string(static_cast<int>(v.Value));
-      out += FormatsAt(xls, r, c);
-      const TXlsCellRange m = xls.CellMergedBounds(r, c);
-      if (m.RowCount() > 1 || m.ColCount() > 1) out += " merged " + at(m.Top, m.Left) + "-" + at(m.Bottom, m.Right);
-      for (int32_t i = 1; i <= xls.Get_HyperLinkCount(); ++i)
-        if (xls.GetHyperLinkCellRange(i) == TXlsCellRange(r, c, r, c))
-          out += " link " + Utf16ToUtf8(xls.GetHyperLink(i)->Text);
-      const TDataValidationInfo dv = xls.GetDataValidation(r, c);
-      if (dv != TDataValidationInfo::Empty()) out += " rule " + Utf16ToUtf8(dv.FirstFormula);
-      const std::u16string note = xls.GetComment(r, c).Value();
-      if (!note.empty()) out += " note " + Utf16ToUtf8(note);
-      out += "|";
-    }
-  return out;
 }
 
 // The top-left cells of the objects of the sheet, sorted.
@@ -189,12 +147,8 @@ TEST(XlsFileRepeatAboveSource, BothFileFormatsKeepTheCopies) {
     Build(xls);
     const std::string source = Block(xls, Top, Left);
     Repeat(xls, test);
-    TMemoryStream out;
-    xls.Save(out, format);
-    TReadOnlyMemoryStream in(out.Memory());
     TXlsFile back;
-    Prepare(back);
-    back.Open(in);
+    Reopen(xls, format, back);
     ExpectCopies(back, test, source);
   }
 }

@@ -18,19 +18,13 @@
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/model/condfmt/ConditionalFormat.h"
+#include "sarvex/api/RepeatCopyBlocks.h"
 
 using namespace sarvex;
-using morvaine::runtime::TMemoryStream;
-using morvaine::runtime::TReadOnlyMemoryStream;
+using namespace sarvex::test;
 using morvaine::runtime::Utf16ToUtf8;
 
 namespace {
-
-void Prepare(TXlsFile& xls) {
-  xls.Drawings = &BuiltInDrawings();
-  xls.XlsxWriter = &BuiltInXlsxWriter();
-  xls.XlsxReader = &BuiltInXlsxReader();
-}
 
 TDataValidationInfo Rule(std::u16string formula) {
   TDataValidationInfo info;
@@ -79,36 +73,6 @@ void Build(TXlsFile& xls, unsigned members) {
   }
 }
 
-// Everything the 2x2 block at (top, left) holds, positions relative to the block.
-std::string Block(TXlsFile& xls, int32_t top, int32_t left) {
-  std::string out;
-  auto at = [&](int32_t r, int32_t c) { return std::to_string(r - top) + std::to_string(c - left); };
-  for (int32_t r = top; r < top + 2; ++r)
-    for (int32_t c = left; c < left + 2; ++c) {
-      out += at(r, c) + ":";
-      const TCellValue v = xls.GetCellValue(r, c);
-      if (v.Kind == TCellContentKind::Number) out += std::to_string(static_cast<int>(v.Value));
-      const TXlsCellRange m = xls.CellMergedBounds(r, c);
-      if (m.RowCount() > 1 || m.ColCount() > 1) out += " merged " + at(m.Top, m.Left) + "-" + at(m.Bottom, m.Right);
-      for (int32_t i = 1; i <= xls.Get_HyperLinkCount(); ++i)
-        if (xls.GetHyperLinkCellRange(i) == TXlsCellRange(r, c, r, c))
-          out += " link " + Utf16ToUtf8(xls.GetHyperLink(i)->Text);
-      const TDataValidationInfo dv = xls.GetDataValidation(r, c);
-      if (dv != TDataValidationInfo::Empty()) out += " rule " + Utf16ToUtf8(dv.FirstFormula);
-      for (int32_t i = 1; i <= xls.Get_ConditionalFormatCount(); ++i) {
-        const auto f = xls.GetConditionalFormat(i);
-        for (const TXlsCellRange& range : f->Ranges)
-          if (range.HasRow(r) && range.HasCol(c))
-            out += " format " +
-                   Utf16ToUtf8(std::static_pointer_cast<TConditionalCellIsRule>(f->Rules[0])->Get_Formula1());
-      }
-      const std::u16string note = xls.GetComment(r, c).Value();
-      if (!note.empty()) out += " note " + Utf16ToUtf8(note);
-      out += "|";
-    }
-  return out;
-}
-
 // Every object of the sheet as "name row col" (1-based top-left cell), sorted.
 std::vector<std::string> ObjectCells(TXlsFile& xls) {
   std::vector<std::string> out;
@@ -119,14 +83,6 @@ std::vector<std::string> ObjectCells(TXlsFile& xls) {
   }
   std::sort(out.begin(), out.end());
   return out;
-}
-
-void Reopen(TXlsFile& xls, TFileFormats format, TXlsFile& back) {
-  TMemoryStream out;
-  xls.Save(out, format);
-  TReadOnlyMemoryStream in(out.Memory());
-  Prepare(back);
-  back.Open(in);
 }
 
 struct TRepeat {
