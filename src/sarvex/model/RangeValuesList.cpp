@@ -512,14 +512,16 @@ void TRangeValuesList::RunInclusive(const TXlsCellRange& source, int32_t destRow
     const bool meets = a.First(r) <= newBottom && newTop <= a.Last(r) && a.CrossFirst(r) <= a.CrossLast(source) &&
                        a.CrossFirst(source) <= a.CrossLast(r);
     if (!meets) continue;
-    if (stretch && below) {
+    // Inserted copies stretch the ranges that end or start at them and leave those reaching
+    // across to the insert; a repeat moves nothing, so every range meeting the source is copied.
+    if (stretch && sourceMoved && below) {
       if (a.First(r) < dest + d && sameCross) continue;
       if (a.First(r) == dest + d && a.Last(r) >= newBottom && sameCross) {
         stretches.push_back(TStretch{&r, &a.First(r), a.First(r) - d});
         minAlong = std::min(minAlong, a.First(r) - d);
         continue;
       }
-    } else if (stretch) {
+    } else if (stretch && sourceMoved) {
       if (a.Last(r) > dest - 1 && sameCross) continue;
       if (a.Last(r) == dest - 1 && a.First(r) <= newTop && sameCross) {
         stretches.push_back(TStretch{&r, &a.Last(r), a.Last(r) + d});

@@ -81,7 +81,7 @@ public:
   void CopyRangeExclusive(const TXlsCellRange& source, int32_t destRow, int32_t destCol, int32_t rowCount,
                           int32_t colCount);
   // The same for areas whose pieces may be cut: every rectangle meeting the source is copied as
-  // its part inside it, and rectangles ending or starting at the copied block are stretched.
+  // its part inside it, and rectangles ending or starting at inserted copies are stretched.
   // The four bounds are widened to cover every rectangle made or stretched. sourceMoved tells
   // whether the copies were inserted (a source at or past them moved on by their size) or laid
   // onto free space by a repeat, which leaves the source where it is.

@@ -180,3 +180,22 @@ TEST(XlsFileRepeatAboveSource, ANoteBoxCopiedAboveTheSheetStaysOnIt) {
     }
   }
 }
+
+// A format reaching from the source into the space the copies take: the copies carry it where
+// their source cells have it, and it spreads no further.
+TEST(XlsFileRepeatAboveSource, AFormatReachingIntoTheSpaceIsCopiedToo) {
+  for (const TVevInsertMode mode : {TVevInsertMode::RepeatDown, TVevInsertMode::RepeatRight}) {
+    const bool down = mode == TVevInsertMode::RepeatDown;
+    SCOPED_TRACE(down ? "down" : "right");
+    TXlsFile xls;
+    Build(xls);
+    xls.AddConditionalFormat(
+        Greater(down ? TXlsCellRange(Top, Left, Top + 4, Left) : TXlsCellRange(Top, Left, Top, Left + 4), u"=7"));
+    const std::string source = Block(xls, Top, Left);
+    xls.InsertAndCopyRange(TXlsCellRange(Top, Left, Top + 1, Left + 1), down ? Top + 2 : Top, down ? Left : Left + 2,
+                           Copies, mode);
+    for (int32_t k = 0; k < Copies; ++k)
+      EXPECT_EQ(down ? Block(xls, Top + 2 + 2 * k, Left) : Block(xls, Top, Left + 2 + 2 * k), source) << "copy " << k;
+    EXPECT_EQ(down ? FormatsAt(xls, Top + 6, Left) : FormatsAt(xls, Top, Left + 6), "");
+  }
+}
