@@ -52,20 +52,17 @@ TEST(SharedLibraryTest, LoadsATableOnceAndCallsThroughIt) {
 // A library or a function that is not there raises an error naming it, every time it is asked
 // for (a failed load is not remembered as a table).
 TEST(SharedLibraryTest, MissingLibraryOrFunctionIsNamed) {
+  const auto expectNamed = [](const ESharedLibraryError& error, const std::string& library, const std::string& symbol,
+                              const std::string& message) {
+    EXPECT_EQ(error.Library(), library);
+    EXPECT_EQ(error.Symbol(), symbol);
+    EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+  };
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const ESharedLibraryError library = LoadError<TMissingLibraryTable>();
-    EXPECT_EQ(library.Library(), "libmorvaine-missing.so.7");
-    EXPECT_EQ(library.Symbol(), "");
-    EXPECT_NE(std::string(library.what()).find("The shared library libmorvaine-missing.so.7 cannot be loaded"),
-              std::string::npos)
-        << library.what();
-
-    const ESharedLibraryError function = LoadError<TMissingFunctionTable>();
-    EXPECT_EQ(function.Library(), "libz.so.1");
-    EXPECT_EQ(function.Symbol(), "morvaine_no_such_function");
-    EXPECT_NE(std::string(function.what()).find("The shared library libz.so.1 has no function morvaine_no_such_function"),
-              std::string::npos)
-        << function.what();
+    expectNamed(LoadError<TMissingLibraryTable>(), "libmorvaine-missing.so.7", "",
+                "The shared library libmorvaine-missing.so.7 cannot be loaded");
+    expectNamed(LoadError<TMissingFunctionTable>(), "libz.so.1", "morvaine_no_such_function",
+                "The shared library libz.so.1 has no function morvaine_no_such_function");
   }
 }
 
