@@ -2,6 +2,8 @@
 // another sheet or another workbook), deleting and moving ranges, copying single cells, and
 // copying sheets of another workbook.
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -39,8 +41,8 @@ struct TRangeSnapshot {
   std::vector<TColumnBlock> ColumnBlocks;
   std::vector<TXlsCellRange> MergedAreas;
   THLinkList Hyperlinks;
-  TDataValidationList::TRangeCopy Validations;
-  bool HasValidations = false;
+  // Empty when the sheet has no validation list.
+  std::optional<TDataValidationList::TRangeCopy> Validations;
 };
 
 namespace {
@@ -247,10 +249,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
         if (AllRows(r)) snapshot->ColumnBlocks = GetColumnBlocks(FActiveSheet, r.Left + 1, r.Right + 1);
         snapshot->MergedAreas = sheet.MergedAreas();
         if (sheet.Hyperlinks) snapshot->Hyperlinks.CopyObjectsFrom(sheet.Hyperlinks.get(), r, 0, 0, nullptr);
-        if (sheet.DataValidations) {
-          snapshot->Validations = sheet.DataValidations->TakeRange(r);
-          snapshot->HasValidations = true;
-        }
+        if (sheet.DataValidations) snapshot->Validations = sheet.DataValidations->TakeRange(r);
         for (const TXlsCellRange& a : snapshot->MergedAreas)
           if (Intersects(a, r) && Intersects(a, space)) sheet.UnMergeCells(a.Top, a.Left, a.Bottom, a.Right);
       }
@@ -328,8 +327,8 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
   }
 
   if (sameSheet && !wholeSheet && dst.DataValidations) {
-    if (snapshot && snapshot->HasValidations)
-      dst.DataValidations->PutRange(snapshot->Validations, destRow, destCol);
+    if (snapshot && snapshot->Validations)
+      dst.DataValidations->PutRange(*snapshot->Validations, destRow, destCol);
     else
       dst.DataValidations->CopyRange(r, destRow, destCol);
   }
