@@ -1,6 +1,8 @@
 // The speed comparisons as a new user would make them: whole processes of ours and of a peer
-// program, timed in turn on the same cells (the fastest of three runs of each), with wall and
-// processor seconds and the peak resident memory of each process. Before a pair reports a time it checks that both sides wrote or
+// program, timed in turn on the same cells, with wall and processor seconds and the peak resident
+// memory of each process. The whole table is run Passes times and each side's fastest run counts:
+// the runs of one pair lie a full pass apart, so a spell of others' work on a shared machine slows
+// one of them, not all. Before a pair reports a time it checks that both sides wrote or
 // read the same cells (counts and sum); a pair whose check fails, or whose peer is missing, says so
 // in its row instead of a ratio.
 //   cells: tests/tools/SarvexCellGrid.h (10,000 rows x 26 columns of texts, amounts and dates);
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,10 +150,7 @@ public:
     const std::string cells = FTools + "/sarvex-cells";
     // What the tool holds doing nothing (its usage message), the base of the write limit.
     const TProcess idle = Run({cells}, dir / "idle.txt");
-    std::printf("Whole processes, ours then the peer, on %d cells; idle sarvex-cells %.1f MB\n\n",
-                static_cast<int>(Cells), idle.PeakMB);
-    std::printf("%-34s %16s  %-22s %16s %6s %6s %8s %8s  %s\n", "work", "ours s (cpu)", "peer", "peer s (cpu)",
-                "wall", "cpu", "ours MB", "peer MB", "memory / cells");
+    const double writeLimit = idle.PeakMB + 60.0 * Cells / MB;
 
     const fs::path xls = dir / "ours.xls", xlwt = dir / "xlwt.xls";
     const fs::path xlsx = dir / "ours.xlsx", lxw = dir / "lxw.xlsx", opx = dir / "openpyxl.xlsx";
@@ -158,27 +158,33 @@ public:
     const std::string python = "/usr/bin/python3";
 
     // Writing: ours, then the peer; both files are read back by one reader before the times count.
-    Pair("write XLS", {cells, "write-xls", xls.string()}, "python3-xlwt",
-         {python, FScripts + "/xlwt_write_cells.py", xlwt.string()}, WriteLimit(idle),
-         [&] { return SameCells({cells, "read", xls.string()}, {cells, "read", xlwt.string()}); });
+    Add("write XLS", {cells, "write-xls", xls.string()}, "python3-xlwt",
+        {python, FScripts + "/xlwt_write_cells.py", xlwt.string()}, [=] { return writeLimit; },
+        [=, this](const TPair&) { return SameCells({cells, "read", xls.string()}, {cells, "read", xlwt.string()}); });
     const std::vector<std::string> writeXlsx{cells, "write-xlsx", xlsx.string()};
     const std::vector<std::string> openpyxlRead{python, FScripts + "/openpyxl_cells.py"};
-    Pair("write XLSX", writeXlsx, "libxlsxwriter", {FBench + "/bench_xlsxwriter_cells", lxw.string()}, WriteLimit(idle),
-         [&] { return SameCells(With(openpyxlRead, xlsx), With(openpyxlRead, lxw)); });
-    Pair("write XLSX", writeXlsx, "openpyxl write_only", {python, FScripts + "/openpyxl_write_cells.py", opx.string()},
-         WriteLimit(idle), [&] { return SameCells(With(openpyxlRead, xlsx), With(openpyxlRead, opx)); });
+    Add("write XLSX", writeXlsx, "libxlsxwriter", {FBench + "/bench_xlsxwriter_cells", lxw.string()},
+        [=] { return writeLimit; },
+        [=, this](const TPair&) { return SameCells(With(openpyxlRead, xlsx), With(openpyxlRead, lxw)); });
+    Add("write XLSX", writeXlsx, "openpyxl write_only", {python, FScripts + "/openpyxl_write_cells.py", opx.string()},
+        [=] { return writeLimit; },
+        [=, this](const TPair&) { return SameCells(With(openpyxlRead, xlsx), With(openpyxlRead, opx)); });
     // SheetJS from the build tree, where make bench installs it.
     ::setenv("NODE_PATH", (morvaine::test::BuildDir() + "/npm/node_modules").c_str(), 1);
-    Pair("write XLSX", writeXlsx, "SheetJS", {"/usr/bin/node", FScripts + "/sheetjs_write_cells.js", sheetjs.string()},
-         WriteLimit(idle), [&] { return SameCells(With(openpyxlRead, xlsx), With(openpyxlRead, sheetjs)); });
+    Add("write XLSX", writeXlsx, "SheetJS", {"/usr/bin/node", FScripts + "/sheetjs_write_cells.js", sheetjs.string()},
+        [=] { return writeLimit; },
+        [=, this](const TPair&) { return SameCells(With(openpyxlRead, xlsx), With(openpyxlRead, sheetjs)); });
 
-    // Reading the XLS file ours wrote: every value through the workbook object, then the dump.
-    const double readLimit = fs::exists(xls) ? (2.0 * static_cast<double>(fs::file_size(xls)) / MB + 20) : 0;
+    // Reading the XLS file ours wrote (by the first pair, before any read runs): every value
+    // through the workbook object, then the dump.
+    const auto readLimit = [=] {
+      return fs::exists(xls) ? (2.0 * static_cast<double>(fs::file_size(xls)) / MB + 20) : 0;
+    };
     const std::vector<std::string> xlrd{python, FScripts + "/xlrd_cells.py", xls.string()};
-    Pair("read XLS (TXlsFile)", {cells, "read", xls.string()}, "python3-xlrd", xlrd, readLimit,
-         [&] { return Same(FirstLine(FOurs), FirstLine(FPeer)); });
-    Pair("read XLS (xls-dump)", {FTools + "/xls-dump", xls.string()}, "python3-xlrd", xlrd, readLimit,
-         [&] { return Same(XlsDumpTotals(FOurs), WithoutChars(FirstLine(FPeer))); });
+    Add("read XLS (TXlsFile)", {cells, "read", xls.string()}, "python3-xlrd", xlrd, readLimit,
+        [](const TPair& p) { return Same(FirstLine(p.OursOut), FirstLine(p.PeerOut)); });
+    Add("read XLS (xls-dump)", {FTools + "/xls-dump", xls.string()}, "python3-xlrd", xlrd, readLimit,
+        [](const TPair& p) { return Same(XlsDumpTotals(p.OursOut), WithoutChars(FirstLine(p.PeerOut))); });
 
     // A 10,000-transaction OFX statement.
     const fs::path ofx = dir / "statement.ofx";
@@ -186,15 +192,44 @@ public:
       std::ofstream out(ofx, std::ios::binary);
       out << morvaine::bench::TStatementGenerator().Generate(morvaine::bench::TStatementForm::OfxSgml, 10'000);
     }
-    Pair("read OFX (statement-dump)", {FTools + "/statement-dump", ofx.string()}, "ofxdump",
-         {"/usr/bin/ofxdump", ofx.string()}, 0,
-         [&] { return Same(StatementDumpTotals(FOurs), OfxdumpTotals(FPeer)); });
+    Add("read OFX (statement-dump)", {FTools + "/statement-dump", ofx.string()}, "ofxdump",
+        {"/usr/bin/ofxdump", ofx.string()}, [] { return 0.0; },
+        [](const TPair& p) { return Same(StatementDumpTotals(p.OursOut), OfxdumpTotals(p.PeerOut)); });
+
+    std::printf("Whole processes, ours then the peer, on %d cells; the fastest of %d passes over the table; "
+                "idle sarvex-cells %.1f MB\n\n",
+                static_cast<int>(Cells), Passes, idle.PeakMB);
+    for (int pass = 0; pass < Passes; ++pass)
+      for (TPair& pair : FPairs) RunOnce(pair);
+
+    std::printf("%-34s %16s  %-22s %16s %6s %6s %8s %8s  %s\n", "work", "ours s (cpu)", "peer", "peer s (cpu)",
+                "wall", "cpu", "ours MB", "peer MB", "memory / cells");
+    for (const TPair& pair : FPairs) Report(pair);
     std::printf("\nwall, cpu: ours over the peer (below 1: ours is faster)\n");
     return FFailed ? 1 : 0;
   }
 
 private:
-  double WriteLimit(const TProcess& idle) const { return idle.PeakMB + 60.0 * Cells / MB; }
+  // One row of the table: the two commands, the fastest run of each so far and where their
+  // standard output went.
+  struct TPair {
+    const char* Work;
+    std::vector<std::string> Ours;
+    const char* PeerName;
+    std::vector<std::string> Peer;
+    std::function<double()> MemoryLimit;  // MB, 0 for none
+    std::function<std::string(const TPair&)> Check;  // empty when both sides did the same
+    fs::path OursOut, PeerOut;
+    TProcess BestOurs, BestPeer;
+    int Runs = 0;
+  };
+
+  void Add(const char* work, std::vector<std::string> ours, const char* peerName, std::vector<std::string> peer,
+           std::function<double()> memoryLimit, std::function<std::string(const TPair&)> check) {
+    const std::string n = std::to_string(FPairs.size());
+    FPairs.push_back({work, std::move(ours), peerName, std::move(peer), std::move(memoryLimit), std::move(check),
+                      FDir.Path / ("ours" + n + ".out"), FDir.Path / ("peer" + n + ".out"), {}, {}, 0});
+  }
 
   static std::vector<std::string> With(std::vector<std::string> args, const fs::path& file) {
     args.push_back(file.string());
@@ -213,31 +248,35 @@ private:
     return Same(FirstLine(a), FirstLine(b));
   }
 
-  // Times ours and the peer back to back, checks what they did and prints the row. memoryLimit in
-  // MB, 0 for none.
-  template <class Check>
-  void Pair(const char* work, const std::vector<std::string>& ours, const char* peerName,
-            const std::vector<std::string>& peer, double memoryLimit, Check check) {
-    // Each side runs Rounds times, ours and the peer in turn, and its fastest run counts: on a
-    // shared machine a single run can be slowed by half by others' work, on either side.
-    TProcess o = Run(ours, FOurs), p = Run(peer, FPeer);
-    for (int round = 1; round < Rounds && o.Status == 0 && p.Status >= 0 && p.Status != 127; ++round) {
-      o = Fastest(o, Run(ours, FOurs));
-      p = Fastest(p, Run(peer, FPeer));
-    }
-    std::printf("%-34s %7.3f (%6.3f)  %-22s ", work, o.Wall, o.Cpu, peerName);
+  static bool PeerRan(const TProcess& p) { return p.Status >= 0 && p.Status != 127; }
+
+  // Runs ours, then the peer, once; a pair whose side failed or whose peer is missing runs no more.
+  static void RunOnce(TPair& pair) {
+    if (pair.Runs > 0 && (pair.BestOurs.Status != 0 || !PeerRan(pair.BestPeer))) return;
+    const TProcess o = Run(pair.Ours, pair.OursOut);
+    const TProcess p = Run(pair.Peer, pair.PeerOut);
+    pair.BestOurs = pair.Runs == 0 ? o : Fastest(pair.BestOurs, o);
+    pair.BestPeer = pair.Runs == 0 ? p : Fastest(pair.BestPeer, p);
+    ++pair.Runs;
+  }
+
+  // Checks what the last runs of a pair did and prints its row.
+  void Report(const TPair& pair) {
+    const TProcess &o = pair.BestOurs, &p = pair.BestPeer;
+    std::printf("%-34s %7.3f (%6.3f)  %-22s ", pair.Work, o.Wall, o.Cpu, pair.PeerName);
     if (o.Status != 0) return Fail("ours failed");
     // ofxdump ends with status 1 after a complete dump, so a peer counts as run when it printed.
-    if (p.Status < 0 || p.Status == 127 || fs::file_size(FPeer) == 0) return Note("peer did not run (not installed?)");
-    const std::string differs = check();
+    if (!PeerRan(p) || fs::file_size(pair.PeerOut) == 0) return Note("peer did not run (not installed?)");
+    const std::string differs = pair.Check(pair);
     if (!differs.empty()) return Fail("different cells: " + differs);
     std::printf("%7.3f (%6.3f) %6.3f %6.3f %8.1f %8.1f  ", p.Wall, p.Cpu, o.Wall / p.Wall, o.Cpu / p.Cpu, o.PeakMB,
                 p.PeakMB);
+    const double memoryLimit = pair.MemoryLimit();
     if (memoryLimit > 0) std::printf("%s (limit %.1f)", o.PeakMB <= memoryLimit ? "ok" : "OVER", memoryLimit);
     std::printf("%ssame\n", memoryLimit > 0 ? ", " : "");
   }
 
-  static constexpr int Rounds = 3;
+  static constexpr int Passes = 5;
 
   // The run with less processor time, the shorter wall time of the two and the higher peak memory;
   // of two runs that ended differently the one not ending with 0 wins, so that it is reported.
@@ -257,7 +296,7 @@ private:
 
   morvaine::test::TTempDir FDir;
   const std::string FTools, FScripts, FBench;
-  const fs::path FOurs = FDir.Path / "ours.out", FPeer = FDir.Path / "peer.out";
+  std::vector<TPair> FPairs;
   bool FFailed = false;
 };
 
