@@ -297,13 +297,14 @@ struct TRecordTexts {
 
   // Empties every text.
   void Clear() {
-    static constexpr TRecordText TRecordTexts::*Texts[] = {
-        &TRecordTexts::Kind, &TRecordTexts::Type, &TRecordTexts::Posted, &TRecordTexts::User,
-        &TRecordTexts::Settle, &TRecordTexts::Trade, &TRecordTexts::Amount, &TRecordTexts::Id,
-        &TRecordTexts::Name, &TRecordTexts::Memo, &TRecordTexts::CheckNum, &TRecordTexts::SecurityId,
-        &TRecordTexts::SecurityIdType, &TRecordTexts::Units, &TRecordTexts::UnitPrice, &TRecordTexts::Markup,
-        &TRecordTexts::Commission, &TRecordTexts::Fees, &TRecordTexts::OptSellType, &TRecordTexts::OptBuyType};
-    for (TRecordText TRecordTexts::*text : Texts) (this->*text).View = {};
+    clearViews(Kind, Type, Posted, User, Settle, Trade, Amount, Id, Name, Memo, CheckNum, SecurityId, SecurityIdType,
+               Units, UnitPrice, Markup, Commission, Fees, OptSellType, OptBuyType);
+  }
+
+private:
+  template <class... T>
+  static void clearViews(T&... texts) {
+    ((texts.View = {}), ...);
   }
 };
 
@@ -344,6 +345,16 @@ private:
     if (const auto it = std::find(FList.rbegin(), FList.rend(), a); it != FList.rend()) FList.erase(std::next(it).base());
     if (FCurrent == a) FCurrent = nullptr;
     FAccounts.Release(a);
+  }
+
+  // The records of a statement come in order of date, and most share the date text of the record
+  // before: that text's date is kept and given again for the same text.
+  runtime::TDateTime date(std::u16string_view text) {
+    if (text.size() != FDateText.size() || std::memcmp(text.data(), FDateText.data(), text.size() * sizeof(char16_t)) != 0) {
+      FDateText.assign(text);
+      FDate = TOFXParser::OFXStrToDate(text);
+    }
+    return FDate;
   }
 
   double amount(const TRecordText& text) {
@@ -536,10 +547,10 @@ private:
                                          : !r.User.empty()   ? r.User.View
                                          : !r.Settle.empty() ? r.Settle.View
                                                              : r.Trade.View;
-    if (!dateText.empty()) t->SetDate(TOFXParser::OFXStrToDate(dateText));
-    t->SetInitiatedDate(r.User.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.User.View));
-    t->SetSettleDate(r.Settle.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Settle.View));
-    t->SetTradeDate(r.Trade.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Trade.View));
+    if (!dateText.empty()) t->SetDate(date(dateText));
+    t->SetInitiatedDate(r.User.empty() ? t->Date() : date(r.User.View));
+    t->SetSettleDate(r.Settle.empty() ? t->Date() : date(r.Settle.View));
+    t->SetTradeDate(r.Trade.empty() ? t->Date() : date(r.Trade.View));
     if (!r.OptSellType.empty()) t->SetOptionSellType(r.OptSellType.Text());
     if (!r.OptBuyType.empty()) t->SetOptionBuyType(r.OptBuyType.Text());
     if (!r.Amount.empty()) {
@@ -630,6 +641,8 @@ private:
   bool FRecordOpen = false;
   TRecordTexts FRecord;
   std::u16string FAmountText; // an amount of FRecord, as ConvertAmount reads it
+  std::u16string FDateText;   // the date text read last, and its date
+  runtime::TDateTime FDate = 0;
   bool FInSecList = false, FRegistrationDue = false;
   std::u16string FSecId, FSecIdType, FSecName, FSecTicker;
   int FCounter = 0;
