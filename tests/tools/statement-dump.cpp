@@ -58,14 +58,23 @@ public:
     size_t i = 0;
 #if defined(__SSE2__)
     // Eight units at a time: each must be plain, from 0x20 to 0x7F (as signed 16-bit numbers, units from
-    // 0x8000 on are below 0x20) and neither '"' nor '\\'; they are narrowed to their low bytes.
-    for (; i + 8 <= n; i += 8, p += 8) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + i));
+    // 0x8000 on are below 0x20) and neither '"' nor '\\'; they are narrowed to their low bytes. The last
+    // units of a text of eight or more are taken as its last eight, some of them again.
+    const auto plainBlock = [&value](size_t at, char* out) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + at));
       const __m128i other = _mm_or_si128(
           _mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)), _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F))),
           _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\\'))));
-      if (_mm_movemask_epi8(other) != 0) return putGeneralText(value);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+      if (_mm_movemask_epi8(other) != 0) return false;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+      return true;
+    };
+    for (; i + 8 <= n; i += 8, p += 8)
+      if (!plainBlock(i, p)) return putGeneralText(value);
+    if (i < n && n >= 8) {
+      if (!plainBlock(n - 8, p - (i - (n - 8)))) return putGeneralText(value);
+      p += n - i;
+      i = n;
     }
 #endif
     for (; i < n; ++i) {
@@ -149,26 +158,46 @@ TOutput Out;
 
 [[gnu::always_inline]] inline void Put(std::string_view text) { Out.Put(text); }
 
-void PutDate(runtime::TDateTime d) {
-  if (d == 0) return Put("\"\"");
-  const runtime::TDateParts p = runtime::DecodeDate(d);
-  if (p.Year < 0 || p.Year > 9999 || p.Month < 0 || p.Month > 99 || p.Day < 0 || p.Day > 99) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "\"%04d-%02d-%02d\"", p.Year, p.Month, p.Day);
-    return Put(std::string_view(buf));
+// A date as its line shows it, "YYYY-MM-DD" in quotes; the undated as "".
+class TDateText {
+public:
+  // Transactions come by date, mostly several to a day: the text of the date shown last is kept.
+  std::string_view Of(runtime::TDateTime d) {
+    if (d == 0) return "\"\"";
+    if (FSize == 0 || d != FDate) {
+      FDate = d;
+      write(runtime::DecodeDate(d));
+    }
+    return {FText, FSize};
   }
-  char buf[12] = {'"'};
-  const auto digits = [&buf](int at, int value, int count) {
-    for (int i = count - 1; i >= 0; --i, value /= 10) buf[at + i] = static_cast<char>('0' + value % 10);
-  };
-  digits(1, p.Year, 4);
-  buf[5] = '-';
-  digits(6, p.Month, 2);
-  buf[8] = '-';
-  digits(9, p.Day, 2);
-  buf[11] = '"';
-  Put(std::string_view(buf, sizeof buf));
-}
+
+private:
+  void write(const runtime::TDateParts& p) {
+    if (p.Year < 0 || p.Year > 9999 || p.Month < 0 || p.Month > 99 || p.Day < 0 || p.Day > 99) {
+      FSize = static_cast<size_t>(std::snprintf(FText, sizeof FText, "\"%04d-%02d-%02d\"", p.Year, p.Month, p.Day));
+      return;
+    }
+    const auto digits = [this](int at, int value, int count) {
+      for (int i = count - 1; i >= 0; --i, value /= 10) FText[at + i] = static_cast<char>('0' + value % 10);
+    };
+    FText[0] = '"';
+    digits(1, p.Year, 4);
+    FText[5] = '-';
+    digits(6, p.Month, 2);
+    FText[8] = '-';
+    digits(9, p.Day, 2);
+    FText[11] = '"';
+    FSize = 12;
+  }
+
+  runtime::TDateTime FDate = 0;
+  char FText[48];
+  size_t FSize = 0; // 0: no date shown yet
+};
+
+TDateText DateText;
+
+void PutDate(runtime::TDateTime d) { Put(DateText.Of(d)); }
 
 void PutInt(int value) { Out.PutInt(value); }
 
