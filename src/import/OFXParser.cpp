@@ -251,11 +251,9 @@ ETag LookupTag(std::u16string_view tag) {
   if (name.empty() || name.size() > LongestTagName) return ETag::None;
   const auto same = [name](std::u16string_view upper) {
     if (upper.size() != name.size()) return false;
-    // Tags are mostly written in upper case: compared as they stand up to the first difference, and
-    // from there without case.
-    size_t equal = 0;
-    while (equal < name.size() && name.data()[equal] == upper.data()[equal]) ++equal;
-    for (size_t i = equal; i < name.size(); ++i)
+    // Tags are mostly written in upper case: compared as they stand at once, and otherwise without case.
+    if (std::memcmp(name.data(), upper.data(), name.size() * sizeof(char16_t)) == 0) return true;
+    for (size_t i = 0; i < name.size(); ++i)
       if (name[i] != upper[i] && AsciiUpper(name[i]) != upper[i]) return false;
     return true;
   };
