@@ -76,50 +76,46 @@ namespace {
 // once out wants no more units. Returns false when a unit above ASCII was met: the caller then maps
 // the text through the full case mapping. Upper-casing has no context, so mapping the ASCII letters
 // first gives the same result as mapping the whole text.
+// Where "payment s" that starts at s[at] (a "p" in either case) ends, read across ignored characters;
+// npos when it does not stand there.
+size_t paymentSEnd(std::u16string_view s, size_t at) {
+  static constexpr std::u16string_view payment = u"payment s";
+  size_t j = at + 1, k = 1;
+  while (k < payment.size() && j < s.size()) {
+    if (isIgnored(s[j])) {
+      ++j;
+      continue;
+    }
+    if (asciiLower(s[j]) != payment[k]) break;
+    ++j;
+    ++k;
+  }
+  return k == payment.size() ? j : std::u16string_view::npos;
+}
+
 template <class TOut>
 bool normaliseAscii(std::u16string_view s, TOut& out) {
-  static constexpr std::u16string_view payment = u"payment s";
   bool ascii = true;
   const size_t n = s.size();
   for (size_t i = 0; i < n && out.WantsMore();) {
     const char16_t c = s[i];
     if (c < 128) { // what becomes of an ASCII unit is in a table
       const char16_t u = kNormalisedAscii[c];
-      if (u == kDropped) {
-        ++i;
-        continue;
-      }
-      if (u != u'P') {
-        ++i;
-        if (u != kBlank) out.push_back(u);
-        continue;
-      }
-    }
-    if (isIgnored(c)) {
-      ++i;
-      continue;
-    }
-    if (asciiLower(c) == u'p') {
-      size_t j = i + 1, k = 1;
-      while (k < payment.size() && j < n) {
-        if (isIgnored(s[j])) {
-          ++j;
+      if (u == u'P') {
+        if (const size_t end = paymentSEnd(s, i); end != std::u16string_view::npos) {
+          for (char16_t p : std::u16string_view(u"PAYMENT_S")) out.push_back(p);
+          i = end;
           continue;
         }
-        if (asciiLower(s[j]) != payment[k]) break;
-        ++j;
-        ++k;
       }
-      if (k == payment.size()) {
-        for (char16_t u : std::u16string_view(u"PAYMENT_S")) out.push_back(u);
-        i = j;
-        continue;
-      }
+      ++i;
+      if (u != kDropped && u != kBlank) out.push_back(u);
+      continue;
     }
     ++i;
-    if (c == u' ') continue;
-    if (c >= 128) ascii = false;
-    out.push_back(c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c);
+    if (isIgnoredAbove127(c)) continue;
+    ascii = false;
+    out.push_back(c);
   }
   return ascii;
 }

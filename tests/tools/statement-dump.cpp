@@ -276,6 +276,7 @@ int main(int argc, char** argv) {
           },
           nullptr, nullptr, [] {}, u"", dates);
       std::set<const TParsedAccount*> shown;
+      const TParsedAccount* lastShown = nullptr; // the account of the transaction printed last, in shown
       // The line start of the transaction printed last, with its account id: nothing changes the
       // accounts while their file is printed.
       const TParsedAccount* lineAccount = nullptr;
@@ -290,7 +291,10 @@ int main(int argc, char** argv) {
       // Each transaction (with the parts it owns) is released once written, while it is at hand.
       for (size_t k = first; k < transactions.size(); ++k) {
         const TParsedTransaction& t = *transactions[k];
-        if (const TParsedAccount* a = t.Account(); a && shown.insert(a).second) PrintAccount(file, *a);
+        if (const TParsedAccount* a = t.Account(); a && a != lastShown) {
+          if (shown.insert(a).second) PrintAccount(file, *a);
+          lastShown = a;
+        }
         PrintTransaction(lineStartOf(t), t);
         for (const TParsedTransaction* part : t.Split())
           if (part) PrintTransaction(lineStartOf(*part), *part);
