@@ -146,6 +146,8 @@ struct TKeywordWalk {
       const auto [first, last] = Keywords.StartingWith(c);
       First = Keywords.SortedItems().data() + first;
       Last = Keywords.SortedItems().data() + last;
+    } else if (Last - First == 1) { // one keyword left (the usual case): it goes on with c, or none does
+      if (First->size() <= Count || First->data()[Count] != c) First = Last;
     } else {
       // Those of the range that go on with c: after any no longer than the units read and any that go on
       // with a lower unit.
