@@ -151,8 +151,10 @@ bool TOFXTagScanner::Next() {
     size_t next = FindEitherUnit(FText, gt + 1, u'<', u'<');
     if (next == FText.size()) {
       if (std::u16string_view following; nextLineOpensTag(FLines, FLineIndex, following)) { // the usual end of a value, read without joining
-        FRawTag = FText.substr(lt, gt + 1 - lt);
-        FRawValue = runtime::TrimView(FText.substr(gt + 1));
+        // Both within the text, taken as they stand.
+        const char16_t* const text = FText.data();
+        FRawTag = std::u16string_view(text + lt, gt + 1 - lt);
+        FRawValue = runtime::TrimView(std::u16string_view(text + gt + 1, FText.size() - gt - 1));
         FValueInLines = !FBuffered;
         useLine(following);
         return true;

@@ -82,8 +82,8 @@ TOutput Out;
 
 // A text as a JSON string. Texts that are plain printable ASCII (the usual case) are narrowed unit by
 // unit, eight at a time where the processor allows; anything else takes the general JSON path, which
-// fits the room MaxJsonStringBytes asked for.
-char* putText(char* p, std::u16string_view value) {
+// fits the room MaxJsonStringBytes asked for. Inlined: a line has seven texts.
+[[gnu::always_inline]] inline char* putText(char* p, std::u16string_view value) {
   const size_t n = value.size();
   char* const start = p;
   *p++ = '"';
