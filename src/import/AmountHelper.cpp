@@ -112,7 +112,7 @@ EPlainNumber readPlainNumber(std::u16string_view t, double& value) {
   return EPlainNumber::Read;
 }
 
-bool tryConvert(const std::u16string& text, double& value, char16_t d) {
+bool tryConvert(std::u16string_view text, double& value, char16_t d) {
   // 1-2: bounded, trimmed, upper case.
   if (text.size() > 120) return false;
   // A plain number comes through every step below unchanged (but for its point, which becomes the
@@ -208,7 +208,7 @@ bool tryConvert(const std::u16string& text, double& value, char16_t d) {
 
 } // namespace
 
-bool TryConvertAmount(const std::u16string& text, double& value, const runtime::TFormatSettings& settings) {
+bool TryConvertAmount(std::u16string_view text, double& value, const runtime::TFormatSettings& settings) {
   value = 0;
   double v = 0;
   try {
@@ -220,7 +220,7 @@ bool TryConvertAmount(const std::u16string& text, double& value, const runtime::
   return true;
 }
 
-double ConvertAmount(const std::u16string& text, const runtime::TFormatSettings& settings) {
+double ConvertAmount(std::u16string_view text, const runtime::TFormatSettings& settings) {
   double v = 0;
   return TryConvertAmount(text, v, settings) ? v : 0;
 }

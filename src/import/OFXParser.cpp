@@ -355,10 +355,7 @@ private:
     return FDate;
   }
 
-  double amount(const TRecordText& text) {
-    FAmountText.assign(text.View);
-    return ConvertAmount(FAmountText, FSettings);
-  }
+  double amount(const TRecordText& text) { return ConvertAmount(text.View, FSettings); }
 
   void handle(ETag tag, std::u16string_view value) {
     handleSecurities(tag, value);
@@ -638,7 +635,6 @@ private:
   bool FInStatement = false, FInCcAcctTo = false, FInLedgerBal = false;
   bool FRecordOpen = false;
   TRecordTexts FRecord;
-  std::u16string FAmountText; // an amount of FRecord, as ConvertAmount reads it
   std::u16string FDateText;   // the date text read last, and its date
   runtime::TDateTime FDate = 0;
   bool FInSecList = false, FRegistrationDue = false;
