@@ -70,15 +70,9 @@ bool matchItems(const std::vector<std::u16string>& items, std::u16string_view su
 
 namespace {
 
-// The subject as NormaliseSubject gives it, in one pass, to out (a string or a prefix buffer): ignored
-// characters go, "payment s" (ASCII letters in any case, read across ignored characters as the text
-// without them) becomes "PAYMENT_S", the remaining blanks go and ASCII letters are upper-cased. Stops
-// once out wants no more units. Returns false when a unit above ASCII was met: the caller then maps
-// the text through the full case mapping. Upper-casing has no context, so mapping the ASCII letters
-// first gives the same result as mapping the whole text.
 // Where "payment s" that starts at s[at] (a "p" in either case) ends, read across ignored characters;
 // npos when it does not stand there.
-size_t paymentSEnd(std::u16string_view s, size_t at) {
+inline size_t paymentSEnd(std::u16string_view s, size_t at) {
   static constexpr std::u16string_view payment = u"payment s";
   size_t j = at + 1, k = 1;
   while (k < payment.size() && j < s.size()) {
@@ -93,6 +87,12 @@ size_t paymentSEnd(std::u16string_view s, size_t at) {
   return k == payment.size() ? j : std::u16string_view::npos;
 }
 
+// The subject as NormaliseSubject gives it, in one pass, to out (a string or a walk over keywords):
+// ignored characters go, "payment s" (ASCII letters in any case, read across ignored characters as the
+// text without them) becomes "PAYMENT_S", the remaining blanks go and ASCII letters are upper-cased.
+// Stops once out wants no more units. Returns false when a unit above ASCII was met: the caller then maps
+// the text through the full case mapping. Upper-casing has no context, so mapping the ASCII letters
+// first gives the same result as mapping the whole text.
 template <class TOut>
 bool normaliseAscii(std::u16string_view s, TOut& out) {
   bool ascii = true;

@@ -348,7 +348,8 @@ private:
   // The records of a statement come in order of date, and most share the date text of the record
   // before: that text's date is kept and given again for the same text.
   runtime::TDateTime date(std::u16string_view text) {
-    if (text.size() != FDateText.size() || std::memcmp(text.data(), FDateText.data(), text.size() * sizeof(char16_t)) != 0) {
+    if (text.size() != FDateText.size() ||
+        std::memcmp(text.data(), FDateText.data(), text.size() * sizeof(char16_t)) != 0) {
       FDateText.assign(text);
       FDate = TOFXParser::OFXStrToDate(text);
     }

@@ -150,7 +150,8 @@ bool TOFXTagScanner::Next() {
     // section is value text as it stands. Positions only until the end: joining lines moves the text.
     size_t next = FindEitherUnit(FText, gt + 1, u'<', u'<');
     if (next == FText.size()) {
-      if (std::u16string_view following; nextLineOpensTag(FLines, FLineIndex, following)) { // the usual end of a value, read without joining
+      // The usual end of a value, read without joining.
+      if (std::u16string_view following; nextLineOpensTag(FLines, FLineIndex, following)) {
         // Both within the text, taken as they stand.
         const char16_t* const text = FText.data();
         FRawTag = std::u16string_view(text + lt, gt + 1 - lt);

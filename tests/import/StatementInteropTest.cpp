@@ -283,7 +283,8 @@ TEST(StatementDumpTest, ShortTextsWithAnEscapeAnywhereComeOutRight) {
   for (size_t n = 1; n <= 20; ++n) {
     names.push_back({std::string(n, 'x'), std::string(n, 'x')});
     for (size_t at = 0; at < n; ++at)
-      for (const auto& [unit, written] : {std::pair<std::string, std::string>{"\"", "\\\""}, {"\xC3\xA9", "\xC3\xA9"}}) {
+      for (const auto& [unit, written] :
+           {std::pair<std::string, std::string>{"\"", "\\\""}, {"\xC3\xA9", "\xC3\xA9"}}) {
         std::string name(n, 'x'), json(n, 'x');
         name.replace(at, 1, unit);
         json.replace(at, 1, written);
