@@ -89,21 +89,23 @@ enum class EPlainNumber { None, Read, Long };
 EPlainNumber readPlainNumber(std::u16string_view t, double& value) {
   static constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const bool negative = !t.empty() && t[0] == u'-';
+  const char16_t* const units = t.data();
+  const size_t n = t.size();
+  const bool negative = n > 0 && units[0] == u'-';
   size_t i = negative ? 1 : 0;
   uint64_t digits = 0; // exact while there are at most 15 of them
   const auto readDigits = [&] {
     const size_t from = i;
-    for (; i < t.size() && runtime::IsDigit(t[i]); ++i) digits = digits * 10 + static_cast<uint64_t>(t[i] - u'0');
+    for (; i < n && runtime::IsDigit(units[i]); ++i) digits = digits * 10 + static_cast<uint64_t>(units[i] - u'0');
     return i - from;
   };
   size_t count = readDigits(), decimals = 0;
   if (count == 0) return EPlainNumber::None;
-  if (i < t.size()) {
-    if (t[i] != u'.') return EPlainNumber::None;
+  if (i < n) {
+    if (units[i] != u'.') return EPlainNumber::None;
     ++i;
     decimals = readDigits();
-    if (decimals == 0 || i != t.size()) return EPlainNumber::None;
+    if (decimals == 0 || i != n) return EPlainNumber::None;
     count += decimals;
   }
   if (count > 15) return EPlainNumber::Long;

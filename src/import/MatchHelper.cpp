@@ -74,13 +74,14 @@ namespace {
 // npos when it does not stand there.
 inline size_t paymentSEnd(std::u16string_view s, size_t at) {
   static constexpr std::u16string_view payment = u"payment s";
+  const char16_t* const units = s.data();
   size_t j = at + 1, k = 1;
   while (k < payment.size() && j < s.size()) {
-    if (isIgnored(s[j])) {
+    if (isIgnored(units[j])) {
       ++j;
       continue;
     }
-    if (asciiLower(s[j]) != payment[k]) break;
+    if (asciiLower(units[j]) != payment.data()[k]) break;
     ++j;
     ++k;
   }
@@ -96,9 +97,10 @@ inline size_t paymentSEnd(std::u16string_view s, size_t at) {
 template <class TOut>
 bool normaliseAscii(std::u16string_view s, TOut& out) {
   bool ascii = true;
+  const char16_t* const units = s.data();
   const size_t n = s.size();
   for (size_t i = 0; i < n && out.WantsMore();) {
-    const char16_t c = s[i];
+    const char16_t c = units[i];
     if (c < 128) { // what becomes of an ASCII unit is in a table
       const char16_t u = kNormalisedAscii[c];
       if (u == u'P') {

@@ -246,19 +246,21 @@ constexpr auto TagSlots = [] {
 // What a tag ("<NAME>" or "</NAME>", letters in either case) stands for; ETag::None for any other.
 ETag LookupTag(std::u16string_view tag) {
   if (tag.size() < 3) return ETag::None; // "<" name ">" with a name of one letter at least
-  const bool closing = tag[1] == u'/';
-  const std::u16string_view name = tag.substr(closing ? 2 : 1, tag.size() - (closing ? 3 : 2));
-  if (name.empty() || name.size() > LongestTagName) return ETag::None;
-  const auto same = [name](std::u16string_view upper) {
-    if (upper.size() != name.size()) return false;
+  const bool closing = tag.data()[1] == u'/';
+  // The letters between the brackets, read where they stand: the positions are known to be inside.
+  const char16_t* const name = tag.data() + (closing ? 2 : 1);
+  const size_t length = tag.size() - (closing ? 3 : 2);
+  if (length == 0 || length > LongestTagName) return ETag::None;
+  const auto same = [name, length](std::u16string_view upper) {
+    if (upper.size() != length) return false;
     // Tags are mostly written in upper case: compared as they stand at once, and otherwise without case.
-    if (std::memcmp(name.data(), upper.data(), name.size() * sizeof(char16_t)) == 0) return true;
-    for (size_t i = 0; i < name.size(); ++i)
-      if (name[i] != upper[i] && AsciiUpper(name[i]) != upper[i]) return false;
+    if (std::memcmp(name, upper.data(), length * sizeof(char16_t)) == 0) return true;
+    for (size_t i = 0; i < length; ++i)
+      if (name[i] != upper.data()[i] && AsciiUpper(name[i]) != upper.data()[i]) return false;
     return true;
   };
-  for (size_t slot = TagSlot(name.size(), AsciiUpper(name[0]), name.size() > 1 ? AsciiUpper(name[1]) : 0,
-                             AsciiUpper(name.back()));
+  for (size_t slot = TagSlot(length, AsciiUpper(name[0]), length > 1 ? AsciiUpper(name[1]) : 0,
+                             AsciiUpper(name[length - 1]));
        TagSlots[slot] != 0; slot = (slot + 1) % TagSlotCount) {
     const TTagName& e = TagNames[TagSlots[slot] - 1];
     if (same(e.Name)) return closing ? e.Close : e.Open;
