@@ -136,9 +136,10 @@ struct TSubjectText {
 struct TKeywordWalk {
   const TMatchKeywords& Keywords;
   bool StartOnly;
-  const std::u16string *First = nullptr, *Last = nullptr; // [First, Last): the keywords that start with the units read
-  size_t Count = 0;                                       // units read
-  bool Started = false;                                   // some keyword is the start of the units read
+  // [First, Last): the keywords that start with the units read.
+  const std::u16string *First = nullptr, *Last = nullptr;
+  size_t Count = 0;     // units read
+  bool Started = false; // some keyword is the start of the units read
 
   TKeywordWalk(const TMatchKeywords& keywords, bool startOnly) : Keywords(keywords), StartOnly(startOnly) {}
 

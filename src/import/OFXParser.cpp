@@ -347,8 +347,8 @@ private:
     FAccounts.Release(a);
   }
 
-  // The records of a statement come in order of date, and most share the date text of the record
-  // before: that text's date is kept and given again for the same text.
+  // A statement lists its records by date, often several with one date text: the date of the text read
+  // last is kept and given again for the same text.
   runtime::TDateTime date(std::u16string_view text) {
     if (text.size() != FDateText.size() ||
         std::memcmp(text.data(), FDateText.data(), text.size() * sizeof(char16_t)) != 0) {

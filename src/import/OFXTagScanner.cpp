@@ -13,10 +13,9 @@ constexpr size_t npos = std::u16string::npos;
 constexpr std::u16string_view CDataOpen = u"<![CDATA[";
 
 // At the end of the text, a value also ends when the next line with text opens a tag (but not a CDATA
-// section or a comment): the joined text would hold a "<" right there. Whether the next line with text
-// from lines[index] on does; if so, that line (trimmed) is following, to become the text, and index moves
-// past it. Called for every pair read: a function of this file alone, which the compiler builds into
-// the reading.
+// section or a comment): the joined text would hold a "<" right there. True when the next line with text
+// from lines[index] on does so; that line (trimmed) is then following, to become the text, and index
+// moves past it. Called for every pair: a function of this file, built into the reading.
 bool nextLineOpensTag(const runtime::TLines& lines, size_t& index, std::u16string_view& following) {
   size_t next = index;
   while (next < lines.size() && (following = runtime::TrimView(lines[next])).empty()) ++next;
