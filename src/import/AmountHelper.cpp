@@ -78,53 +78,55 @@ bool isLeadingNumberChar(char16_t c) {
   return c == u'+' || c == u',' || c == u'-' || c == u'.' || runtime::IsDigit(c);
 }
 
-// An optional minus, digits, and optionally a point and more digits: the form most statements use.
-bool isPlainNumber(std::u16string_view t) {
-  size_t i = t.size() > 0 && t[0] == u'-' ? 1 : 0;
-  const size_t intStart = i;
-  while (i < t.size() && runtime::IsDigit(t[i])) ++i;
-  if (i == intStart) return false;
-  if (i == t.size()) return true;
-  if (t[i] != u'.') return false;
-  const size_t fracStart = ++i;
-  while (i < t.size() && runtime::IsDigit(t[i])) ++i;
-  return i > fracStart && i == t.size();
-}
+// What a text is as a plain number (an optional minus, digits, and optionally a point and more digits:
+// the form most statements use).
+enum class EPlainNumber { None, Read, Long };
 
-// A plain number of at most 15 digits, the usual amount, read without the general conversion: its
-// digits as an integer and the power of ten of its decimals are both exact doubles, so one division
-// gives the correctly rounded value, the same as the general conversion. False for longer numbers.
-bool readShortPlainNumber(std::u16string_view t, double& value) {
+// Reads a plain number of at most 15 digits, the usual amount, without the general conversion (Read):
+// its digits as an integer and the power of ten of its decimals are both exact doubles, so one division
+// gives the correctly rounded value, the same as the general conversion. Long for a plain number of more
+// digits, None for any other text; value is set only for Read.
+EPlainNumber readPlainNumber(std::u16string_view t, double& value) {
   static constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const bool negative = t[0] == u'-';
-  uint64_t digits = 0;
-  int count = 0, decimals = -1;
-  for (size_t i = negative ? 1 : 0; i < t.size(); ++i) {
-    if (t[i] == u'.') {
-      decimals = 0;
-      continue;
-    }
-    if (++count > 15) return false;
-    digits = digits * 10 + static_cast<uint64_t>(t[i] - u'0');
-    if (decimals >= 0) ++decimals;
+  const char16_t* const units = t.data();
+  const size_t n = t.size();
+  const bool negative = n > 0 && units[0] == u'-';
+  size_t i = negative ? 1 : 0;
+  uint64_t digits = 0; // exact while there are at most 15 of them
+  const auto readDigits = [&] {
+    const size_t from = i;
+    for (; i < n && runtime::IsDigit(units[i]); ++i) digits = digits * 10 + static_cast<uint64_t>(units[i] - u'0');
+    return i - from;
+  };
+  size_t count = readDigits(), decimals = 0;
+  if (count == 0) return EPlainNumber::None;
+  if (i < n) {
+    if (units[i] != u'.') return EPlainNumber::None;
+    ++i;
+    decimals = readDigits();
+    if (decimals == 0 || i != n) return EPlainNumber::None;
+    count += decimals;
   }
-  const double v = static_cast<double>(digits) / powersOfTen[decimals < 0 ? 0 : decimals];
+  if (count > 15) return EPlainNumber::Long;
+  const double v = static_cast<double>(digits) / powersOfTen[decimals];
   value = negative ? -v : v;
-  return true;
+  return EPlainNumber::Read;
 }
 
-bool tryConvert(const std::u16string& text, double& value, char16_t d) {
+bool tryConvert(std::u16string_view text, double& value, char16_t d) {
   // 1-2: bounded, trimmed, upper case.
   if (text.size() > 120) return false;
   // A plain number comes through every step below unchanged (but for its point, which becomes the
   // local separator and is read back as such): read it at once.
-  if ((d == u'.' || d == u',') && isPlainNumber(text)) {
+  if (d == u'.' || d == u',') {
     double v = 0;
-    if (!readShortPlainNumber(text, v) && !runtime::TryStrToFloat(text, v, u'.')) return false;
-    if (v > 999999999999.99) return false;
-    value = v;
-    return true;
+    if (const EPlainNumber plain = readPlainNumber(text, v); plain != EPlainNumber::None) {
+      if (plain == EPlainNumber::Long && !runtime::TryStrToFloat(text, v, u'.')) return false;
+      if (v > 999999999999.99) return false;
+      value = v;
+      return true;
+    }
   }
   std::u16string t = runtime::UpperCase(runtime::Trim(text));
   // 3: parentheses mean a negative value.
@@ -208,7 +210,7 @@ bool tryConvert(const std::u16string& text, double& value, char16_t d) {
 
 } // namespace
 
-bool TryConvertAmount(const std::u16string& text, double& value, const runtime::TFormatSettings& settings) {
+bool TryConvertAmount(std::u16string_view text, double& value, const runtime::TFormatSettings& settings) {
   value = 0;
   double v = 0;
   try {
@@ -220,7 +222,7 @@ bool TryConvertAmount(const std::u16string& text, double& value, const runtime::
   return true;
 }
 
-double ConvertAmount(const std::u16string& text, const runtime::TFormatSettings& settings) {
+double ConvertAmount(std::u16string_view text, const runtime::TFormatSettings& settings) {
   double v = 0;
   return TryConvertAmount(text, v, settings) ? v : 0;
 }

@@ -4,6 +4,7 @@
 // apostrophe for thousands.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "runtime/FormatSettings.h"
 
@@ -12,11 +13,11 @@ namespace morvaine {
 // True and the value when the text is recognised as an amount; false and 0 otherwise. The settings'
 // decimal separator is the local one: a comma that the text itself does not settle as decimal or
 // thousands separator ("1,234") counts as decimal only where the local separator is the comma.
-bool TryConvertAmount(const std::u16string& text, double& value,
+bool TryConvertAmount(std::u16string_view text, double& value,
                       const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant());
 
 // The value of TryConvertAmount, 0 when the text is not recognised.
-double ConvertAmount(const std::u16string& text,
+double ConvertAmount(std::u16string_view text,
                      const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant());
 
 // A number-format pattern with that many decimals (at most 13) for positive and negative values:

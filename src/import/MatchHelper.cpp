@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "runtime/DelimitedText.h"
 #include "runtime/StrUtils.h"
@@ -69,56 +70,54 @@ bool matchItems(const std::vector<std::u16string>& items, std::u16string_view su
 
 namespace {
 
-// The subject as NormaliseSubject gives it, in one pass, to out (a string or a prefix buffer): ignored
-// characters go, "payment s" (ASCII letters in any case, read across ignored characters as the text
-// without them) becomes "PAYMENT_S", the remaining blanks go and ASCII letters are upper-cased. Stops
-// once out wants no more units. Returns false when a unit above ASCII was met: the caller then maps
+// Where "payment s" that starts at s[at] (a "p" in either case) ends, read across ignored characters;
+// npos when it does not stand there.
+inline size_t paymentSEnd(std::u16string_view s, size_t at) {
+  static constexpr std::u16string_view payment = u"payment s";
+  const char16_t* const units = s.data();
+  size_t j = at + 1, k = 1;
+  while (k < payment.size() && j < s.size()) {
+    if (isIgnored(units[j])) {
+      ++j;
+      continue;
+    }
+    if (asciiLower(units[j]) != payment.data()[k]) break;
+    ++j;
+    ++k;
+  }
+  return k == payment.size() ? j : std::u16string_view::npos;
+}
+
+// The subject as NormaliseSubject gives it, in one pass, to out (a string or a walk over keywords):
+// ignored characters go, "payment s" (ASCII letters in any case, read across ignored characters as the
+// text without them) becomes "PAYMENT_S", the remaining blanks go and ASCII letters are upper-cased.
+// Stops once out wants no more units. Returns false when a unit above ASCII was met: the caller then maps
 // the text through the full case mapping. Upper-casing has no context, so mapping the ASCII letters
 // first gives the same result as mapping the whole text.
 template <class TOut>
 bool normaliseAscii(std::u16string_view s, TOut& out) {
-  static constexpr std::u16string_view payment = u"payment s";
   bool ascii = true;
+  const char16_t* const units = s.data();
   const size_t n = s.size();
   for (size_t i = 0; i < n && out.WantsMore();) {
-    const char16_t c = s[i];
+    const char16_t c = units[i];
     if (c < 128) { // what becomes of an ASCII unit is in a table
       const char16_t u = kNormalisedAscii[c];
-      if (u == kDropped) {
-        ++i;
-        continue;
-      }
-      if (u != u'P') {
-        ++i;
-        if (u != kBlank) out.push_back(u);
-        continue;
-      }
-    }
-    if (isIgnored(c)) {
-      ++i;
-      continue;
-    }
-    if (asciiLower(c) == u'p') {
-      size_t j = i + 1, k = 1;
-      while (k < payment.size() && j < n) {
-        if (isIgnored(s[j])) {
-          ++j;
+      if (u == u'P') {
+        if (const size_t end = paymentSEnd(s, i); end != std::u16string_view::npos) {
+          for (char16_t p : std::u16string_view(u"PAYMENT_S")) out.push_back(p);
+          i = end;
           continue;
         }
-        if (asciiLower(s[j]) != payment[k]) break;
-        ++j;
-        ++k;
       }
-      if (k == payment.size()) {
-        for (char16_t u : std::u16string_view(u"PAYMENT_S")) out.push_back(u);
-        i = j;
-        continue;
-      }
+      ++i;
+      if (u != kDropped && u != kBlank) out.push_back(u);
+      continue;
     }
     ++i;
-    if (c == u' ') continue;
-    if (c >= 128) ascii = false;
-    out.push_back(c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c);
+    if (isIgnoredAbove127(c)) continue;
+    ascii = false;
+    out.push_back(c);
   }
   return ascii;
 }
@@ -130,26 +129,42 @@ struct TSubjectText {
   void push_back(char16_t c) { Text.push_back(c); }
 };
 
-// The start of a subject, as much as decides whether it equals or starts with one of keywords: one
-// unit more than the longest keyword that starts with its first unit (only those can match). When no
-// keyword starts with it, that unit alone decides.
-struct TSubjectStart {
-  static constexpr size_t Capacity = 64;
-
+// Reads the start of a normalised subject against keywords that must equal or start it, as far as that
+// decides: the keywords that start with the units read so far lie together in the sorted list, and once
+// none is left nothing further changes the answer; when only a start is asked for, neither does anything
+// after the first keyword that is complete.
+struct TKeywordWalk {
   const TMatchKeywords& Keywords;
-  size_t Limit;
-  char16_t Units[Capacity];
-  size_t Count = 0;
+  bool StartOnly;
+  // [First, Last): the keywords that start with the units read.
+  const std::u16string *First = nullptr, *Last = nullptr;
+  size_t Count = 0;     // units read
+  bool Started = false; // some keyword is the start of the units read
 
-  explicit TSubjectStart(const TMatchKeywords& keywords) : Keywords(keywords), Limit(keywords.Longest() + 1) {}
+  TKeywordWalk(const TMatchKeywords& keywords, bool startOnly) : Keywords(keywords), StartOnly(startOnly) {}
 
-  bool WantsMore() const { return Count < Limit; }
+  bool WantsMore() const { return Count == 0 || (First != Last && !(StartOnly && Started)); }
   void push_back(char16_t c) {
-    if (Count == Capacity) return;
-    Units[Count++] = c;
-    if (Count == 1) Limit = Keywords.LongestStartingWith(c) + 1;
+    if (Count == 0) {
+      const auto [first, last] = Keywords.StartingWith(c);
+      First = Keywords.SortedItems().data() + first;
+      Last = Keywords.SortedItems().data() + last;
+    } else if (Last - First == 1) { // one keyword left (the usual case): it goes on with c, or none does
+      if (First->size() <= Count || First->data()[Count] != c) First = Last;
+    } else {
+      // Those of the range that go on with c: after any no longer than the units read and any that go on
+      // with a lower unit.
+      while (First != Last && (First->size() <= Count || First->data()[Count] < c)) ++First;
+      const std::u16string* last = First;
+      while (last != Last && last->data()[Count] == c) ++last;
+      Last = last;
+    }
+    ++Count;
+    // A keyword as long as the units read sorts first.
+    if (First != Last && First->size() == Count) Started = true;
   }
-  std::u16string_view view() const { return {Units, Count}; }
+  // Once the subject is read as far as it wants: whether a keyword equals the whole subject.
+  bool Exact() const { return First != Last && First->size() == Count; }
 };
 
 } // namespace
@@ -180,16 +195,20 @@ bool TMatchHelper::Match(const std::u16string& s, const std::u16string& MatchesA
 
 namespace {
 
-// Calls f with the normalised subject, or with as much of its start as decides a match that needs
-// equality or a start (see TSubjectStart), normalised into a fixed buffer while the text is plain
-// ASCII.
-template <class F>
-void withSubjectStart(std::u16string_view s, const TMatchKeywords& keywords, F f) {
-  if (keywords.Longest() < TSubjectStart::Capacity) {
-    TSubjectStart prefix(keywords);
-    if (normaliseAscii(s, prefix)) return f(prefix.view());
+// Whether the normalised subject equals a keyword (exact) and whether one starts it (start), read only as
+// far as that decides (startOnly: only start is asked for). False, with neither set, when the subject
+// holds a unit above ASCII: the whole normalised subject decides then.
+bool walkKeywords(std::u16string_view s, const TMatchKeywords& keywords, bool startOnly, bool& exact, bool& start) {
+  TKeywordWalk walk(keywords, startOnly);
+  if (!normaliseAscii(s, walk)) return false;
+  if (walk.Count == 0) { // an empty subject equals an empty keyword, and starts with none
+    exact = keywords.MatchesNormalised({}, true, false);
+    start = false;
+    return true;
   }
-  f(std::u16string_view(TMatchHelper::NormaliseSubject(s)));
+  exact = walk.Exact();
+  start = walk.Started;
+  return true;
 }
 
 } // namespace
@@ -197,26 +216,41 @@ void withSubjectStart(std::u16string_view s, const TMatchKeywords& keywords, F f
 bool TMatchHelper::Match(std::u16string_view s, const TMatchKeywords& keywords, bool HasToBeExact,
                          bool HastoStartWith) {
   if (!HasToBeExact && !HastoStartWith) return keywords.MatchesNormalised(NormaliseSubject(s), false, false);
-  bool r = false;
-  withSubjectStart(s, keywords,
-                   [&](std::u16string_view subject) { r = keywords.MatchesNormalised(subject, HasToBeExact, HastoStartWith); });
-  return r;
+  bool exact = false, start = false;
+  if (!walkKeywords(s, keywords, !HasToBeExact, exact, start))
+    return keywords.MatchesNormalised(NormaliseSubject(s), HasToBeExact, HastoStartWith);
+  return HasToBeExact ? exact : start;
 }
 
 void TMatchHelper::MatchExactAndStart(const std::u16string& s, const TMatchKeywords& keywords, bool& exact,
                                       bool& start) {
-  withSubjectStart(s, keywords, [&](std::u16string_view subject) {
-    exact = keywords.MatchesNormalised(subject, true, false);
-    start = keywords.MatchesNormalised(subject, false, true);
-  });
+  if (walkKeywords(s, keywords, false, exact, start)) return;
+  const std::u16string subject = NormaliseSubject(s);
+  exact = keywords.MatchesNormalised(subject, true, false);
+  start = keywords.MatchesNormalised(subject, false, true);
 }
 
 TMatchKeywords::TMatchKeywords(const std::u16string& MatchesAsString)
-    : FItems(TMatchHelper::KeywordList(MatchesAsString)) {
+    : FItems(TMatchHelper::KeywordList(MatchesAsString)), FSorted(FItems) {
   for (const std::u16string& item : FItems) {
     FLongest = std::max(FLongest, item.size());
     if (!item.empty() && item[0] < 128) FLongestFrom[item[0]] = std::max(FLongestFrom[item[0]], item.size());
   }
+  std::sort(FSorted.begin(), FSorted.end());
+  for (char16_t unit = 0; unit < 128; ++unit) FStartingWithAscii[unit] = findStartingWith(unit);
+}
+
+std::pair<size_t, size_t> TMatchKeywords::findStartingWith(char16_t unit) const {
+  // The empty keywords sort first and start with no unit.
+  const auto first = std::partition_point(FSorted.begin(), FSorted.end(),
+                                          [unit](const std::u16string& k) { return k.empty() || k[0] < unit; });
+  const auto last =
+      std::partition_point(first, FSorted.end(), [unit](const std::u16string& k) { return k[0] == unit; });
+  return {static_cast<size_t>(first - FSorted.begin()), static_cast<size_t>(last - FSorted.begin())};
+}
+
+std::pair<size_t, size_t> TMatchKeywords::StartingWith(char16_t unit) const {
+  return unit < 128 ? FStartingWithAscii[unit] : findStartingWith(unit);
 }
 
 size_t TMatchKeywords::LongestStartingWith(char16_t unit) const {

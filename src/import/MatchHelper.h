@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace morvaine {
@@ -48,6 +49,10 @@ public:
   explicit TMatchKeywords(const std::u16string& MatchesAsString);
 
   const std::vector<std::u16string>& Items() const { return FItems; }
+  // The items in order of their units: those that start with the same text lie together.
+  const std::vector<std::u16string>& SortedItems() const { return FSorted; }
+  // The range [first, last) of SortedItems that start with the unit.
+  std::pair<size_t, size_t> StartingWith(char16_t unit) const;
   // Units of the longest keyword.
   size_t Longest() const { return FLongest; }
   // Units of the longest keyword that starts with the (upper-case) unit, 0 when none does; for a unit
@@ -59,7 +64,11 @@ public:
 
 private:
   friend class TMatchHelper;
+  std::pair<size_t, size_t> findStartingWith(char16_t unit) const;
+
   std::vector<std::u16string> FItems;
+  std::vector<std::u16string> FSorted;
+  std::array<std::pair<size_t, size_t>, 128> FStartingWithAscii{}; // StartingWith for the ASCII units
   size_t FLongest = 0;
   std::array<size_t, 128> FLongestFrom{}; // by first unit, for the ASCII ones
 };

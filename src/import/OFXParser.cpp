@@ -246,21 +246,21 @@ constexpr auto TagSlots = [] {
 // What a tag ("<NAME>" or "</NAME>", letters in either case) stands for; ETag::None for any other.
 ETag LookupTag(std::u16string_view tag) {
   if (tag.size() < 3) return ETag::None; // "<" name ">" with a name of one letter at least
-  const bool closing = tag[1] == u'/';
-  const std::u16string_view name = tag.substr(closing ? 2 : 1, tag.size() - (closing ? 3 : 2));
-  if (name.empty() || name.size() > LongestTagName) return ETag::None;
-  const auto same = [name](std::u16string_view upper) {
-    if (upper.size() != name.size()) return false;
-    // Tags are mostly written in upper case: compared as they stand up to the first difference, and
-    // from there without case.
-    size_t equal = 0;
-    while (equal < name.size() && name.data()[equal] == upper.data()[equal]) ++equal;
-    for (size_t i = equal; i < name.size(); ++i)
-      if (name[i] != upper[i] && AsciiUpper(name[i]) != upper[i]) return false;
+  const bool closing = tag.data()[1] == u'/';
+  // The letters between the brackets, read where they stand: the positions are known to be inside.
+  const char16_t* const name = tag.data() + (closing ? 2 : 1);
+  const size_t length = tag.size() - (closing ? 3 : 2);
+  if (length == 0 || length > LongestTagName) return ETag::None;
+  const auto same = [name, length](std::u16string_view upper) {
+    if (upper.size() != length) return false;
+    // Tags are mostly written in upper case: compared as they stand at once, and otherwise without case.
+    if (std::memcmp(name, upper.data(), length * sizeof(char16_t)) == 0) return true;
+    for (size_t i = 0; i < length; ++i)
+      if (name[i] != upper.data()[i] && AsciiUpper(name[i]) != upper.data()[i]) return false;
     return true;
   };
-  for (size_t slot = TagSlot(name.size(), AsciiUpper(name[0]), name.size() > 1 ? AsciiUpper(name[1]) : 0,
-                             AsciiUpper(name.back()));
+  for (size_t slot = TagSlot(length, AsciiUpper(name[0]), length > 1 ? AsciiUpper(name[1]) : 0,
+                             AsciiUpper(name[length - 1]));
        TagSlots[slot] != 0; slot = (slot + 1) % TagSlotCount) {
     const TTagName& e = TagNames[TagSlots[slot] - 1];
     if (same(e.Name)) return closing ? e.Close : e.Open;
@@ -297,13 +297,14 @@ struct TRecordTexts {
 
   // Empties every text.
   void Clear() {
-    static constexpr TRecordText TRecordTexts::*Texts[] = {
-        &TRecordTexts::Kind, &TRecordTexts::Type, &TRecordTexts::Posted, &TRecordTexts::User,
-        &TRecordTexts::Settle, &TRecordTexts::Trade, &TRecordTexts::Amount, &TRecordTexts::Id,
-        &TRecordTexts::Name, &TRecordTexts::Memo, &TRecordTexts::CheckNum, &TRecordTexts::SecurityId,
-        &TRecordTexts::SecurityIdType, &TRecordTexts::Units, &TRecordTexts::UnitPrice, &TRecordTexts::Markup,
-        &TRecordTexts::Commission, &TRecordTexts::Fees, &TRecordTexts::OptSellType, &TRecordTexts::OptBuyType};
-    for (TRecordText TRecordTexts::*text : Texts) (this->*text).View = {};
+    clearViews(Kind, Type, Posted, User, Settle, Trade, Amount, Id, Name, Memo, CheckNum, SecurityId, SecurityIdType,
+               Units, UnitPrice, Markup, Commission, Fees, OptSellType, OptBuyType);
+  }
+
+private:
+  template <class... T>
+  static void clearViews(T&... texts) {
+    ((texts.View = {}), ...);
   }
 };
 
@@ -346,10 +347,18 @@ private:
     FAccounts.Release(a);
   }
 
-  double amount(const TRecordText& text) {
-    FAmountText.assign(text.View);
-    return ConvertAmount(FAmountText, FSettings);
+  // A statement lists its records by date, often several with one date text: the date of the text read
+  // last is kept and given again for the same text.
+  runtime::TDateTime date(std::u16string_view text) {
+    if (text.size() != FDateText.size() ||
+        std::memcmp(text.data(), FDateText.data(), text.size() * sizeof(char16_t)) != 0) {
+      FDateText.assign(text);
+      FDate = TOFXParser::OFXStrToDate(text);
+    }
+    return FDate;
   }
+
+  double amount(const TRecordText& text) { return ConvertAmount(text.View, FSettings); }
 
   void handle(ETag tag, std::u16string_view value) {
     handleSecurities(tag, value);
@@ -536,10 +545,10 @@ private:
                                          : !r.User.empty()   ? r.User.View
                                          : !r.Settle.empty() ? r.Settle.View
                                                              : r.Trade.View;
-    if (!dateText.empty()) t->SetDate(TOFXParser::OFXStrToDate(dateText));
-    t->SetInitiatedDate(r.User.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.User.View));
-    t->SetSettleDate(r.Settle.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Settle.View));
-    t->SetTradeDate(r.Trade.empty() ? t->Date() : TOFXParser::OFXStrToDate(r.Trade.View));
+    if (!dateText.empty()) t->SetDate(date(dateText));
+    t->SetInitiatedDate(r.User.empty() ? t->Date() : date(r.User.View));
+    t->SetSettleDate(r.Settle.empty() ? t->Date() : date(r.Settle.View));
+    t->SetTradeDate(r.Trade.empty() ? t->Date() : date(r.Trade.View));
     if (!r.OptSellType.empty()) t->SetOptionSellType(r.OptSellType.Text());
     if (!r.OptBuyType.empty()) t->SetOptionBuyType(r.OptBuyType.Text());
     if (!r.Amount.empty()) {
@@ -629,7 +638,8 @@ private:
   bool FInStatement = false, FInCcAcctTo = false, FInLedgerBal = false;
   bool FRecordOpen = false;
   TRecordTexts FRecord;
-  std::u16string FAmountText; // an amount of FRecord, as ConvertAmount reads it
+  std::u16string FDateText;   // the date text read last, and its date
+  runtime::TDateTime FDate = 0;
   bool FInSecList = false, FRegistrationDue = false;
   std::u16string FSecId, FSecIdType, FSecName, FSecTicker;
   int FCounter = 0;

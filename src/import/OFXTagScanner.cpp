@@ -12,6 +12,18 @@ namespace {
 constexpr size_t npos = std::u16string::npos;
 constexpr std::u16string_view CDataOpen = u"<![CDATA[";
 
+// At the end of the text, a value also ends when the next line with text opens a tag (but not a CDATA
+// section or a comment): the joined text would hold a "<" right there. True when the next line with text
+// from lines[index] on does so; that line (trimmed) is then following, to become the text, and index
+// moves past it. Called for every pair: a function of this file, built into the reading.
+bool nextLineOpensTag(const runtime::TLines& lines, size_t& index, std::u16string_view& following) {
+  size_t next = index;
+  while (next < lines.size() && (following = runtime::TrimView(lines[next])).empty()) ++next;
+  if (next == lines.size() || following.size() < 2 || following[0] != u'<' || following[1] == u'!') return false;
+  index = next + 1;
+  return true;
+}
+
 } // namespace
 
 TOFXTagScanner::TOFXTagScanner(const runtime::TLines& lines) : FLines(lines) {}
@@ -82,17 +94,6 @@ size_t TOFXTagScanner::findTextOrRead(std::u16string_view text, size_t from) {
   }
 }
 
-// At the end of the text, a value also ends when the next line with text opens a tag (but not a CDATA
-// section or a comment): the joined text would hold a "<" right there. That line (trimmed) is then
-// following, to become the text.
-bool TOFXTagScanner::valueEndsWithLine(std::u16string_view& following) {
-  size_t next = FLineIndex;
-  while (next < FLines.size() && (following = runtime::TrimView(FLines[next])).empty()) ++next;
-  if (next == FLines.size() || following.size() < 2 || following[0] != u'<' || following[1] == u'!') return false;
-  FLineIndex = next + 1;
-  return true;
-}
-
 // True when a CDATA section starts at p (joining further lines while its opening is incomplete).
 bool TOFXTagScanner::atCData(size_t p) {
   if (p + 1 >= FText.size() ? FLineIndex >= FLines.size() : FText[p + 1] != u'!') return false;
@@ -148,9 +149,12 @@ bool TOFXTagScanner::Next() {
     // section is value text as it stands. Positions only until the end: joining lines moves the text.
     size_t next = FindEitherUnit(FText, gt + 1, u'<', u'<');
     if (next == FText.size()) {
-      if (std::u16string_view following; valueEndsWithLine(following)) { // the usual end of a value, read without joining
-        FRawTag = FText.substr(lt, gt + 1 - lt);
-        FRawValue = runtime::TrimView(FText.substr(gt + 1));
+      // The usual end of a value, read without joining.
+      if (std::u16string_view following; nextLineOpensTag(FLines, FLineIndex, following)) {
+        // Both within the text, taken as they stand.
+        const char16_t* const text = FText.data();
+        FRawTag = std::u16string_view(text + lt, gt + 1 - lt);
+        FRawValue = runtime::TrimView(std::u16string_view(text + gt + 1, FText.size() - gt - 1));
         FValueInLines = !FBuffered;
         useLine(following);
         return true;

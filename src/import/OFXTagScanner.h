@@ -66,7 +66,6 @@ private:
   size_t findOrRead(char16_t ch, size_t from);
   size_t findTagEdgeOrRead(size_t from);
   size_t findTextOrRead(std::u16string_view text, size_t from);
-  bool valueEndsWithLine(std::u16string_view& following);
   bool atCData(size_t p);
 
   const runtime::TLines& FLines;

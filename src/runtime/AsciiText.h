@@ -16,10 +16,11 @@ constexpr bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // s without the characters up to U+0020 at both ends, as Trim gives it, but without a copy.
 constexpr std::u16string_view TrimView(std::u16string_view s) {
+  const char16_t* const units = s.data();
   size_t b = 0, e = s.size();
-  while (b < e && s[b] <= u' ') ++b;
-  while (e > b && s[e - 1] <= u' ') --e;
-  return s.substr(b, e - b);
+  while (b < e && units[b] <= u' ') ++b;
+  while (e > b && units[e - 1] <= u' ') --e;
+  return {units + b, e - b}; // b <= e <= s.size(): no range to check
 }
 
 // True when no byte is 0x80 or above. Eight bytes at a time: every statement read is checked first,

@@ -53,6 +53,29 @@ TEST(MatchHelper, Match) {
       {u"ABC", u"AB,BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB", true, false, u"", false},
       {u"A B C", u"ABC,XYZXYZXYZ", false, true, u"", true},
       {u"Payment sent", u"A,PAYMENT_SENT", true, false, u"", true},
+      // The start is read only while some keyword starts with all of it (and, for a start alone, until
+      // one is complete): keywords sharing a start, a subject leaving them at its last unit or one later,
+      // a keyword the subject runs past, and what follows the point of decision (a unit above ASCII,
+      // "payment s") never change the result.
+      {u"POSX", u"POSPURCHASE,POSTAGE,POS", false, true, u"", true},
+      {u"POSX", u"POSPURCHASE,POSTAGE,POS", true, false, u"", false},
+      {u"POS", u"POSPURCHASE,POSTAGE,POS", true, false, u"", true},
+      {u"POST", u"POSPURCHASE,POSTAGE", false, true, u"", false},
+      {u"POSTAGE", u"POSPURCHASE,POSTAGE", true, false, u"", true},
+      {u"POSTAGES", u"POSPURCHASE,POSTAGE", true, false, u"", false},
+      {u"POSTAGES", u"POSPURCHASE,POSTAGE", false, true, u"", true},
+      {u"POSTAG", u"POSPURCHASE,POSTAGE", false, true, u"", false},
+      {u"POSTAG", u"POSPURCHASE,POSTAGE,,P", true, false, u"", false},
+      {u"ACME \u00E9 payment s", u"ACHELECTRONICCREDIT,ACM", false, true, u"", true},
+      {u"ACX \u00E9 payment s", u"ACHELECTRONICCREDIT,ACM", false, true, u"", false},
+      {u"\u00C9CU", u"\u00C9CU,ECU", true, false, u"", true},
+      {u"payment s\u00E9", u"PAYMENT_S", false, true, u"", true},
+      {u"payment s\u00E9", u"PAYMENT_S\u00C9", true, false, u"", true},
+      {u"payment s", u"PAYMENT,PAYMENT_SX", false, true, u"", true},
+      {u"payment s", u"PAYMENT_,PAYMENT_SX", true, false, u"", false},
+      {u"zebra", u"B,A,C", false, true, u"", false},
+      {u"(.)", u"X,,Y", false, true, u"", false}, // nothing left of the subject
+      {u"(.)", u"X,,Y", true, false, u"", true},
       // More keywords than the start reader follows: the whole subject is read.
       {u"K40 START", u"K1,K2,K3,K4,K5,K6,K7,K8,K9,K10,K11,K12,K13,K14,K15,K16,K17,K18,K19,K20,K21,K22,K23,K24,"
                      u"K25,K26,K27,K28,K29,K30,K31,K32,K33,K34,K35,K36,K37,K38,K39,K40",

@@ -348,6 +348,18 @@ TEST(ParsedTransaction, EnhanceMemoCollapsesEveryRunOfBlanks) {
       EXPECT_EQ(t.Memo(), collapsed(text)) << bits << " of " << length;
       EXPECT_EQ(t.Payee(), collapsed(u"ACME " + text)) << bits << " of " << length;
     }
+  // Longer texts, with the first run of blanks at every place and of every length up to four.
+  for (size_t at = 0; at < 40; ++at)
+    for (size_t run = 1; run <= 4; ++run) {
+      std::u16string text(40, u'x');
+      text.replace(at, std::min(run, text.size() - at), run, u' ');
+      text += u" y  z";
+      TParsedTransaction t;
+      t.SetPayee(u"ACME");
+      t.SetMemo(text);
+      t.EnhanceMemo();
+      EXPECT_EQ(t.Memo(), collapsed(text)) << at << ", " << run;
+    }
 }
 
 // Every stored text and number keeps its own value, whether set on a new transaction or after others.

@@ -270,6 +270,45 @@ TEST(StatementDumpTest, TextsAroundTheOutputBufferSizeComeOutWhole) {
   }
   fs::remove_all(dir);
 }
+
+// Plain texts are written eight units at a time, the last units of a text as its last eight: a unit
+// that needs an escape or is beyond ASCII, at any place of a text of any short length, comes out right.
+TEST(StatementDumpTest, ShortTextsWithAnEscapeAnywhereComeOutRight) {
+  const std::string dump = morvaine::test::ToolsDir() + "/statement-dump";
+  const fs::path dir = fs::path(::testing::TempDir()) / ("statement-dump-short-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "s.ofx", out = dir / "out";
+  // name, and the name as the tool writes it
+  std::vector<std::pair<std::string, std::string>> names;
+  for (size_t n = 1; n <= 20; ++n) {
+    names.push_back({std::string(n, 'x'), std::string(n, 'x')});
+    for (size_t at = 0; at < n; ++at)
+      for (const auto& [unit, written] :
+           {std::pair<std::string, std::string>{"\"", "\\\""}, {"\xC3\xA9", "\xC3\xA9"}}) {
+        std::string name(n, 'x'), json(n, 'x');
+        name.replace(at, 1, unit);
+        json.replace(at, 1, written);
+        names.push_back({name, json});
+      }
+  }
+  {
+    std::ofstream ofx(file);
+    ofx << "<OFX>\n<STMTRS>\n<ACCTID>9\n";
+    for (const auto& name : names)
+      ofx << "<STMTTRN>\n<DTPOSTED>20240315\n<TRNAMT>-1.25\n<NAME>" << name.first << "\n</STMTTRN>\n";
+    ofx << "</STMTRS>\n</OFX>\n";
+  }
+  ASSERT_EQ(Shell(Quote(dump) + " " + Quote(file.string()) + " >" + Quote(out.string())), 0);
+  std::vector<std::string> lines;
+  std::istringstream in(ReadAll(out));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), names.size() + 1);
+  for (size_t i = 0; i < names.size(); ++i)
+    EXPECT_NE(lines[i + 1].find(",\"payee\":\"" + names[i].second + "\",\"memo\":\"\","), std::string::npos)
+        << lines[i + 1];
+  fs::remove_all(dir);
+}
+
 TEST_F(StatementInteropTest, EveryCorpusFileLoads) {
   for (const char* folder : {"ofx", "qif"})
     for (const std::string& file : Files(folder)) {

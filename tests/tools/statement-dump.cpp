@@ -34,64 +34,30 @@ using morvaine::test::JsonString;
 
 namespace {
 
-using morvaine::test::AppendJsonString;
-
-// The output, written to stdout in large pieces through one fixed buffer (static, so that nothing is
-// allocated for it nor released at exit). Lines are built in place: texts that are plain printable
-// ASCII (the usual case) are copied unit by unit, anything else takes the general JSON path.
+// The output, gathered on its way to stdout in one fixed buffer (static: a large block released at exit
+// would make the allocator sweep up every small block freed before it). A line asks for room for its
+// longest form once and writes its pieces at the cursor; a line longer than the buffer is built on its
+// own.
 class TOutput {
 public:
-  ~TOutput() { Flush(); }
-
-  // Inlined, so that the copy of a literal is one of known length.
-  [[gnu::always_inline]] void Put(std::string_view text) {
-    if (text.size() > BufferSize) return putLarge(text);
-    std::memcpy(room(text.size()), text.data(), text.size());
-    FUsed += text.size();
+  // The cursor, with room for n more bytes.
+  char* Room(size_t n) {
+    if (FUsed + n <= BufferSize) return FBuffer + FUsed;
+    Flush();
+    FLong = n > BufferSize;
+    if (!FLong) return FBuffer;
+    FLongLine.resize(n);
+    return FLongLine.data();
   }
-
-  void PutText(std::u16string_view value) {
-    const size_t n = value.size();
-    if (n + 2 > BufferSize) return putGeneralText(value);
-    char* p = room(n + 2);
-    *p++ = '"';
-    size_t i = 0;
-#if defined(__SSE2__)
-    // Eight units at a time: each must be plain, from 0x20 to 0x7F (as signed 16-bit numbers, units from
-    // 0x8000 on are below 0x20) and neither '"' nor '\\'; they are narrowed to their low bytes.
-    for (; i + 8 <= n; i += 8, p += 8) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + i));
-      const __m128i other = _mm_or_si128(
-          _mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)), _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F))),
-          _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\\'))));
-      if (_mm_movemask_epi8(other) != 0) return putGeneralText(value);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+  // The bytes up to end (in the room Room gave) are written.
+  void Commit(const char* end) {
+    if (!FLong) {
+      FUsed = static_cast<size_t>(end - FBuffer);
+      return;
     }
-#endif
-    for (; i < n; ++i) {
-      const char16_t c = value[i];
-      if (c < 0x20 || c >= 0x80 || c == u'"' || c == u'\\') return putGeneralText(value);
-      *p++ = static_cast<char>(c);
-    }
-    *p = '"';
-    FUsed += n + 2;
+    std::fwrite(FLongLine.data(), 1, static_cast<size_t>(end - FLongLine.data()), stdout);
+    FLong = false;
   }
-
-  // As AppendJsonNumber writes it: the shortest text that reads back as v, zero always as "0".
-  void PutNumber(double v) {
-    if (v == 0) return Put("0");
-    char* p = room(32); // the longest shortest form of a double has 24 characters
-    if (putCents(v, p)) return;
-    FUsed = static_cast<size_t>(std::to_chars(p, p + 32, v).ptr - FBuffer);
-  }
-
-  void PutInt(int value) {
-    char* p = room(16);
-    FUsed = static_cast<size_t>(std::to_chars(p, p + 16, value).ptr - FBuffer);
-  }
-
-  void EndLine() { Put("\n"); }
-
   void Flush() {
     if (FUsed) std::fwrite(FBuffer, 1, FUsed, stdout);
     FUsed = 0;
@@ -100,102 +66,153 @@ public:
 private:
   static constexpr size_t BufferSize = 64 * 1024;
 
-  // Room for n more bytes (at most BufferSize) at the end of the output: what the buffer holds is
-  // written out first when they do not fit.
-  char* room(size_t n) {
-    if (FUsed + n > BufferSize) Flush();
-    return FBuffer + FUsed;
-  }
-  // A piece larger than the buffer goes out as it stands, after what the buffer holds.
-  [[gnu::noinline]] void putLarge(std::string_view text) {
-    Flush();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-  }
-
-  // A whole number of cents, the usual amount, written at p without the general conversion. Its
-  // digits with at most two decimals read back as v, and no text with fewer digits does (any other
-  // such text is a cent away at least), so they are the shortest text; up to 99999 a whole number
-  // is never shorter in exponent form. False, with nothing written, for any other value.
-  bool putCents(double v, char* p) {
-    if (!(std::fabs(v) < 1e12)) return false;
-    const long long cents = std::llround(v * 100);
-    if (static_cast<double>(cents) / 100 != v) return false;
-    const unsigned long long n = static_cast<unsigned long long>(cents < 0 ? -cents : cents);
-    if (n % 100 == 0 && n >= 100000 * 100ULL) return false;
-    char* const start = p;
-    if (cents < 0) *p++ = '-';
-    p = std::to_chars(p, p + 16, n / 100).ptr;
-    if (const unsigned fraction = static_cast<unsigned>(n % 100); fraction != 0) {
-      *p++ = '.';
-      *p++ = static_cast<char>('0' + fraction / 10);
-      if (fraction % 10 != 0) *p++ = static_cast<char>('0' + fraction % 10);
-    }
-    FUsed += static_cast<size_t>(p - start);
-    return true;
-  }
-
-  void putGeneralText(std::u16string_view value) {
-    FGeneral.clear();
-    AppendJsonString(FGeneral, value);
-    Put(FGeneral);
-  }
-
   char FBuffer[BufferSize]; // FUsed bytes of it written so far
   size_t FUsed = 0;
-  std::string FGeneral;
+  bool FLong = false; // the room given last is in FLongLine
+  std::string FLongLine;
 };
 
 TOutput Out;
 
-[[gnu::always_inline]] inline void Put(std::string_view text) { Out.Put(text); }
+// A piece of known text, such as a key: with its length known where the text is a literal.
+[[gnu::always_inline]] inline char* put(char* p, std::string_view text) {
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
+}
 
-void PutDate(runtime::TDateTime d) {
-  if (d == 0) return Put("\"\"");
-  const runtime::TDateParts p = runtime::DecodeDate(d);
-  if (p.Year < 0 || p.Year > 9999 || p.Month < 0 || p.Month > 99 || p.Day < 0 || p.Day > 99) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "\"%04d-%02d-%02d\"", p.Year, p.Month, p.Day);
-    return Put(std::string_view(buf));
-  }
-  char buf[12] = {'"'};
-  const auto digits = [&buf](int at, int value, int count) {
-    for (int i = count - 1; i >= 0; --i, value /= 10) buf[at + i] = static_cast<char>('0' + value % 10);
+// A text as a JSON string. Texts that are plain printable ASCII (the usual case) are narrowed unit by
+// unit, eight at a time where the processor allows; anything else takes the general JSON path, which
+// fits the room MaxJsonStringBytes asked for. Inlined: a line has seven texts.
+[[gnu::always_inline]] inline char* putText(char* p, std::u16string_view value) {
+  const size_t n = value.size();
+  char* const start = p;
+  *p++ = '"';
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Each unit must be plain, from 0x20 to 0x7F (as signed 16-bit numbers, units from 0x8000 on are
+  // below 0x20) and neither '"' nor '\\'; they are narrowed to their low bytes. The last units of a text
+  // of eight or more are taken as its last eight, some of them again.
+  const auto plainBlock = [&value](size_t at, char* out) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + at));
+    const __m128i other = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)), _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F))),
+        _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\\'))));
+    if (_mm_movemask_epi8(other) != 0) return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+    return true;
   };
-  digits(1, p.Year, 4);
-  buf[5] = '-';
-  digits(6, p.Month, 2);
-  buf[8] = '-';
-  digits(9, p.Day, 2);
-  buf[11] = '"';
-  Put(std::string_view(buf, sizeof buf));
+  for (; i + 8 <= n; i += 8, p += 8)
+    if (!plainBlock(i, p)) return morvaine::test::WriteJsonString(start, value);
+  if (i < n && n >= 8) {
+    if (!plainBlock(n - 8, p - (i - (n - 8)))) return morvaine::test::WriteJsonString(start, value);
+    p += n - i;
+    i = n;
+  }
+#endif
+  for (; i < n; ++i) {
+    const char16_t c = value[i];
+    if (c < 0x20 || c >= 0x80 || c == u'"' || c == u'\\') return morvaine::test::WriteJsonString(start, value);
+    *p++ = static_cast<char>(c);
+  }
+  *p++ = '"';
+  return p;
 }
 
-void PutInt(int value) { Out.PutInt(value); }
-
-[[gnu::always_inline]] inline void PutText(std::string_view key, std::u16string_view value) {
-  Out.Put(key);
-  Out.PutText(value);
+// A whole number of cents, the usual amount, written at p without the general conversion. Its digits
+// with at most two decimals read back as v, and no text with fewer digits does (any other such text is
+// a cent away at least), so they are the shortest text; up to 99999 a whole number is never shorter in
+// exponent form. Null, with nothing written, for any other value.
+char* putCents(char* p, double v) {
+  if (!(std::fabs(v) < 1e12)) return nullptr;
+  const long long cents = std::llround(v * 100);
+  if (static_cast<double>(cents) / 100 != v) return nullptr;
+  const unsigned long long n = static_cast<unsigned long long>(cents < 0 ? -cents : cents);
+  if (n % 100 == 0 && n >= 100000 * 100ULL) return nullptr;
+  if (cents < 0) *p++ = '-';
+  p = std::to_chars(p, p + 16, n / 100).ptr;
+  if (const unsigned fraction = static_cast<unsigned>(n % 100); fraction != 0) {
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + fraction / 10);
+    if (fraction % 10 != 0) *p++ = static_cast<char>('0' + fraction % 10);
+  }
+  return p;
 }
 
-[[gnu::always_inline]] inline void PutNumber(std::string_view key, double value) {
-  Out.Put(key);
-  Out.PutNumber(value);
+// As AppendJsonNumber writes it: the shortest text that reads back as v, zero always as "0"; at most
+// MaxNumberBytes.
+constexpr size_t MaxNumberBytes = 32;
+char* putNumber(char* p, double v) {
+  if (v == 0) return put(p, "0");
+  if (char* end = putCents(p, v)) return end;
+  return std::to_chars(p, p + MaxNumberBytes, v).ptr;
 }
 
-void EndLine() { Out.EndLine(); }
+constexpr size_t MaxIntBytes = 11;
+char* putInt(char* p, int value) { return std::to_chars(p, p + MaxIntBytes, value).ptr; }
+
+// A date as its line shows it, "YYYY-MM-DD" in quotes; the undated as "".
+class TDateText {
+public:
+  static constexpr size_t MaxBytes = 48;
+
+  // Transactions come by date, mostly several to a day: the text of the date shown last is kept.
+  std::string_view Of(runtime::TDateTime d) {
+    if (d == 0) return "\"\"";
+    if (FSize == 0 || d != FDate) {
+      FDate = d;
+      write(runtime::DecodeDate(d));
+    }
+    return {FText, FSize};
+  }
+
+private:
+  void write(const runtime::TDateParts& p) {
+    if (p.Year < 0 || p.Year > 9999 || p.Month < 0 || p.Month > 99 || p.Day < 0 || p.Day > 99) {
+      FSize = static_cast<size_t>(std::snprintf(FText, sizeof FText, "\"%04d-%02d-%02d\"", p.Year, p.Month, p.Day));
+      return;
+    }
+    const auto digits = [this](int at, int value, int count) {
+      for (int i = count - 1; i >= 0; --i, value /= 10) FText[at + i] = static_cast<char>('0' + value % 10);
+    };
+    FText[0] = '"';
+    digits(1, p.Year, 4);
+    FText[5] = '-';
+    digits(6, p.Month, 2);
+    FText[8] = '-';
+    digits(9, p.Day, 2);
+    FText[11] = '"';
+    FSize = 12;
+  }
+
+  runtime::TDateTime FDate = 0;
+  char FText[MaxBytes];
+  size_t FSize = 0; // 0: no date shown yet
+};
+
+TDateText DateText;
+
+// The most bytes of a JSON string of each text.
+size_t maxTextBytes(std::initializer_list<std::u16string_view> texts) {
+  size_t bytes = 0;
+  for (std::u16string_view text : texts) bytes += morvaine::test::MaxJsonStringBytes(text.size());
+  return bytes;
+}
 
 void PrintAccount(const std::string& file, const TParsedAccount& a) {
-  Put("{\"kind\":\"account\",\"file\":");
-  Put(file);
-  PutText(",\"accountId\":", a.GetAccountID());
-  PutText(",\"bankId\":", a.BankID);
-  Put(",\"type\":");
-  PutInt(static_cast<int>(a.AccountType));
-  PutText(",\"rawType\":", a.AccountRawType);
-  PutText(",\"currency\":", a.Currency);
-  PutText(",\"balance\":", a.RawBalance);
-  Put("}");
-  EndLine();
+  static constexpr std::string_view keys = "{\"kind\":\"account\",\"file\":,\"accountId\":,\"bankId\":,\"type\":"
+                                           ",\"rawType\":,\"currency\":,\"balance\":}\n";
+  const std::u16string accountId = a.GetAccountID();
+  char* p = Out.Room(keys.size() + file.size() + MaxIntBytes +
+                     maxTextBytes({accountId, a.BankID, a.AccountRawType, a.Currency, a.RawBalance}));
+  p = put(p, "{\"kind\":\"account\",\"file\":");
+  p = put(p, file);
+  p = putText(put(p, ",\"accountId\":"), accountId);
+  p = putText(put(p, ",\"bankId\":"), a.BankID);
+  p = putInt(put(p, ",\"type\":"), static_cast<int>(a.AccountType));
+  p = putText(put(p, ",\"rawType\":"), a.AccountRawType);
+  p = putText(put(p, ",\"currency\":"), a.Currency);
+  p = putText(put(p, ",\"balance\":"), a.RawBalance);
+  Out.Commit(put(p, "}\n"));
 }
 
 // The start of a transaction's line, up to its row: the same for every transaction of one account.
@@ -205,21 +222,26 @@ std::string TransactionLineStart(const std::string& file, const std::string& acc
 
 // lineStart: as TransactionLineStart gives it for the transaction's file and account.
 void PrintTransaction(const std::string& lineStart, const TParsedTransaction& t) {
-  Put(lineStart);
-  PutInt(t.Row());
-  Put(",\"date\":");
-  PutDate(t.Date());
-  PutNumber(",\"amount\":", t.SplitPart() ? t.SplitAmount() : t.Amount());
-  PutText(",\"reference\":", t.Reference());
-  PutText(",\"payee\":", t.Payee());
-  PutText(",\"memo\":", t.Memo());
-  PutText(",\"checkNum\":", t.CheckNum());
-  PutText(",\"transType\":", t.TransType());
-  PutText(",\"investmentAction\":", t.InvestmentAction());
-  PutText(",\"securityId\":", t.SecurityID());
-  PutNumber(",\"quantity\":", t.Quantity());
-  PutNumber(",\"price\":", t.Price());
-  Put(t.SplitPart() ? std::string_view(",\"splitPart\":true}\n") : std::string_view("}\n"));
+  static constexpr std::string_view keys = ",\"date\":,\"amount\":,\"reference\":,\"payee\":,\"memo\":"
+                                           ",\"checkNum\":,\"transType\":,\"investmentAction\":,\"securityId\":"
+                                           ",\"quantity\":,\"price\":,\"splitPart\":true}\n";
+  char* p = Out.Room(lineStart.size() + keys.size() + MaxIntBytes + TDateText::MaxBytes + 3 * MaxNumberBytes +
+                     maxTextBytes({t.Reference(), t.Payee(), t.Memo(), t.CheckNum(), t.TransType(),
+                                   t.InvestmentAction(), t.SecurityID()}));
+  p = put(p, lineStart);
+  p = putInt(p, t.Row());
+  p = put(put(p, ",\"date\":"), DateText.Of(t.Date()));
+  p = putNumber(put(p, ",\"amount\":"), t.SplitPart() ? t.SplitAmount() : t.Amount());
+  p = putText(put(p, ",\"reference\":"), t.Reference());
+  p = putText(put(p, ",\"payee\":"), t.Payee());
+  p = putText(put(p, ",\"memo\":"), t.Memo());
+  p = putText(put(p, ",\"checkNum\":"), t.CheckNum());
+  p = putText(put(p, ",\"transType\":"), t.TransType());
+  p = putText(put(p, ",\"investmentAction\":"), t.InvestmentAction());
+  p = putText(put(p, ",\"securityId\":"), t.SecurityID());
+  p = putNumber(put(p, ",\"quantity\":"), t.Quantity());
+  p = putNumber(put(p, ",\"price\":"), t.Price());
+  Out.Commit(put(p, t.SplitPart() ? std::string_view(",\"splitPart\":true}\n") : std::string_view("}\n")));
 }
 
 } // namespace
@@ -247,6 +269,7 @@ int main(int argc, char** argv) {
           },
           nullptr, nullptr, [] {}, u"", dates);
       std::set<const TParsedAccount*> shown;
+      const TParsedAccount* lastShown = nullptr; // the account of the transaction printed last, in shown
       // The line start of the transaction printed last, with its account id: nothing changes the
       // accounts while their file is printed.
       const TParsedAccount* lineAccount = nullptr;
@@ -261,7 +284,10 @@ int main(int argc, char** argv) {
       // Each transaction (with the parts it owns) is released once written, while it is at hand.
       for (size_t k = first; k < transactions.size(); ++k) {
         const TParsedTransaction& t = *transactions[k];
-        if (const TParsedAccount* a = t.Account(); a && shown.insert(a).second) PrintAccount(file, *a);
+        if (const TParsedAccount* a = t.Account(); a && a != lastShown) {
+          if (shown.insert(a).second) PrintAccount(file, *a);
+          lastShown = a;
+        }
         PrintTransaction(lineStartOf(t), t);
         for (const TParsedTransaction* part : t.Split())
           if (part) PrintTransaction(lineStartOf(*part), *part);
