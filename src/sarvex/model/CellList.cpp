@@ -171,15 +171,22 @@ TCellAndRowRecordList& TCellList::PlaceCell(int32_t row, int32_t col, int32_t xf
 template <class TMake>
 void TCellList::PutCell(int32_t row, int32_t col, int32_t xf, TMake&& make, bool formula) {
   auto& list = SettingRow(row);
-  // The default format (the row's, else the column's) is looked up only when a value needs it.
-  const auto defaultXF = [&] { return DefaultXF(list, col); };
   // Cells are mostly set left to right: a value right of the row's last cell replaces nothing and
-  // is appended without a search.
-  if (const int32_t count = list.Count(); !formula && (count == 0 || list.Get_Item(count - 1).Get_Col() < col)) {
+  // is appended without a search. Kept apart from the other cases so that it stays small enough
+  // to be inlined into each setter.
+  if (const int32_t count = list.Count(); !formula && (count == 0 || list.LastCol() < col)) {
+    // The default format (the row's, else the column's) is looked up only when a value needs it.
+    const auto defaultXF = [&] { return DefaultXF(list, col); };
     TCell cell;
     if (make(cell, xf >= 0 ? xf : defaultXF(), defaultXF)) list.AppendValue(cell);
     return;
   }
+  PutCellAmong(list, col, xf, make);
+}
+
+template <class TMake>
+void TCellList::PutCellAmong(TCellAndRowRecordList& list, int32_t col, int32_t xf, TMake& make) {
+  const auto defaultXF = [&] { return DefaultXF(list, col); };
   int32_t index = 0;
   const bool found = FindForSet(list, col, index);
   const int32_t useXF = xf >= 0 ? xf : (found ? list.Get_Item(index).Get_XF() : defaultXF());
