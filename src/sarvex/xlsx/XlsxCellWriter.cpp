@@ -1,5 +1,6 @@
 #include "sarvex/xlsx/XlsxCellWriter.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -61,9 +62,50 @@ char* PutText(char* out, const char (&text)[N]) {
 }
 
 char* PutInt(char* out, int64_t value) { return std::to_chars(out, out + 20, value).ptr; }
-// Most numbers written (formats, string indexes, whole numbers of RK values) fit 32 bits, whose
-// digits take less work.
-char* PutInt(char* out, int32_t value) { return std::to_chars(out, out + 11, value).ptr; }
+
+// "00" to "99": the digits of a number are written two per division.
+constexpr auto DigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The decimal digits of value, as std::to_chars writes them. Every cell writes one or two such
+// numbers (format, string index, whole number of an RK value), most of them short: the count of
+// digits comes from comparisons, then the digits from the last, two at a time.
+char* PutDigits(char* out, uint32_t value) {
+  const int count = value < 10          ? 1
+                    : value < 100       ? 2
+                    : value < 1000      ? 3
+                    : value < 10000     ? 4
+                    : value < 100000    ? 5
+                    : value < 1000000   ? 6
+                    : value < 10000000  ? 7
+                    : value < 100000000 ? 8
+                    : value < 1000000000 ? 9
+                                         : 10;
+  char* p = out + count;
+  while (value >= 100) {
+    p -= 2;
+    std::memcpy(p, DigitPairs.data() + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10)
+    std::memcpy(p - 2, DigitPairs.data() + 2 * value, 2);
+  else
+    p[-1] = static_cast<char>('0' + value);
+  return out + count;
+}
+
+// Most numbers written (formats, string indexes, whole numbers of RK values) fit 32 bits.
+char* PutInt(char* out, int32_t value) {
+  if (value >= 0) return PutDigits(out, static_cast<uint32_t>(value));
+  *out++ = '-';
+  return PutDigits(out, 0 - static_cast<uint32_t>(value));
+}
 
 // The letters of a 0-based column, the one-letter columns without a call.
 char* PutColumnLetters(char* out, int32_t col) {
@@ -102,7 +144,7 @@ char* PutScaled(char* out, int32_t n) {
     return unit;
   }();
   const uint32_t magnitude = n < 0 ? 0 - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-  out = std::to_chars(out, out + 10, magnitude / Unit).ptr;
+  out = PutDigits(out, magnitude / Unit);
   *out++ = '.';
   uint32_t fraction = magnitude % Unit;
   for (int i = Places - 1; i >= 0; --i, fraction /= 10) out[i] = static_cast<char>('0' + fraction % 10);
