@@ -148,7 +148,8 @@ int32_t TCellList::DefaultXF(const TCellAndRowRecordList& list, int32_t col) con
   int32_t xf = 0;
   if (list.RowRecord && list.RowRecord->IsFormatted())
     xf = list.RowRecord->Get_XF();
-  else if (FColInfo)
+  else if (FColInfo && FColInfo->Get_Count() > 0)
+    // A sheet without column records (most sheets built cell by cell) needs no search.
     FColInfo->GetXF(col, xf);
   return xf;
 }
@@ -263,8 +264,11 @@ void TCellList::SetValue(int32_t row, int32_t col, const TRichString& text, int3
 
 void TCellList::SetTextChecked(int32_t row, int32_t col, const TRichString& text, int32_t xf) {
   PutCell(row, col, xf, [&](TCell& cell, int32_t useXF, const auto& defaultXF) {
-    // The default format matters only to an empty text, which may leave no cell.
-    TBaseRowColRecord* record = CreateStringRecord(text, useXF, text.Get_Length() == 0 ? defaultXF() : -1);
+    // A plain text goes straight to the string table, as CreateStringRecord would send it. The
+    // default format matters only to an empty text, which may leave no cell.
+    TBaseRowColRecord* record = text.Get_Length() > 0 && text.Get_RTFRunCount() == 0 && FGlobals
+                                    ? FGlobals->SST->AddString(text.Value(), {})
+                                    : CreateStringRecord(text, useXF, text.Get_Length() == 0 ? defaultXF() : -1);
     if (!record) return false;
     cell = TCell::Create(col, useXF, record);
     return true;
