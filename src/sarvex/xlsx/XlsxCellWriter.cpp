@@ -435,19 +435,26 @@ std::u16string TXlsxCellWriter::SqrefText(std::span<const TXlsCellRange> ranges)
 
 void TXlsxCellWriter::WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, const TSheet& sheet,
                                const TCellList& cells, int32_t row, bool formulaValues) {
+  AddRow(writer, output, sheet, cells, row, formulaValues);
+  output.FlushPlainCells();
+}
+
+void TXlsxCellWriter::AddRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, const TSheet& sheet,
+                             const TCellList& cells, int32_t row, bool formulaValues) {
   if (!cells.HasRow(row)) return;
   const TCellAndRowRecordList& rowCells = *cells.Cells(row);
   const TRowRecord& rec = *rowCells.RowRecord;
   const TCellMetadataRefs* metadata = sheet.CellMetadata.get();
-  // A row with nothing kept from the file is composed with its cells: the whole row in one write.
+  // A row with nothing kept from the file is composed with its cells, joining the run.
   if (output.AddPlainRow(sheet, rec, row, rowCells.Count() > 0)) {
     if (rowCells.Count() > 0) {
       AddCells(writer, output, row, rowCells, formulaValues, cells, metadata);
       output.AddPlainRowEnd();
     }
-    output.FlushPlainCells();
     return;
   }
+  // The composed rows before this one go first.
+  output.FlushPlainCells();
   writer.WriteStartElement(u"row");
   writer.WriteAtt(u"r", row + 1);
   if (rec.Get_XF() != 0) writer.WriteAtt(u"s", rec.Get_XF());
