@@ -297,7 +297,8 @@ void TXlsxCellOutput::SetRunRow(int32_t row) {
   FRowDigitCount = static_cast<size_t>(PutInt(FRowDigits, static_cast<int64_t>(row) + 1) - FRowDigits);
 }
 
-char* TXlsxCellOutput::PutPlainCell(char* out, const TCell& cell) const {
+// Part of the loop of AddPlainCells, which runs it for nearly every cell of a sheet.
+[[gnu::always_inline]] inline char* TXlsxCellOutput::PutPlainCell(char* out, const TCell& cell) const {
   // What follows the reference: the cell's kind decides before anything is composed.
   enum class TKind { Blank, Shared, RK, Number } kind;
   double number = 0;
@@ -368,14 +369,21 @@ int32_t TXlsxCellOutput::AddPlainCells(int32_t row, const TCellAndRowRecordList&
   if (!FWriter.DefaultNamespacePrefix.empty()) return first;
   SetRunRow(row);
   const int32_t count = cells.Count();
+  // The end of the run is kept here while the row's cells are composed.
+  char* const run = FRun.get();
+  char* out = run + FRunLength;
   int32_t i = first;
   for (; i < count; ++i) {
-    if (FRunLength + MaxPlainCellChars > RunCapacity) FlushPlainCells();
-    char* const start = FRun.get() + FRunLength;
-    char* const end = PutPlainCell(start, cells.Get_Item(i));
+    if (static_cast<size_t>(out - run) + MaxPlainCellChars > RunCapacity) {
+      FRunLength = static_cast<size_t>(out - run);
+      FlushPlainCells();
+      out = run;
+    }
+    char* const end = PutPlainCell(out, *cells.CellAt(i));
     if (!end) break;
-    FRunLength += static_cast<size_t>(end - start);
+    out = end;
   }
+  FRunLength = static_cast<size_t>(out - run);
   return i;
 }
 
