@@ -1154,6 +1154,9 @@ private:
   // The cell store a value is set in after the checks of every SetCellValue (open file, sheet,
   // row and column), with the workbook marked for recalculation when recalc is set.
   TCellList& CellsToSet(int32_t sheet, int32_t row, int32_t col, bool recalc);
+  // The checks of CellsToSet one by one, for a cell one of them refuses (or an open file whose
+  // active sheet is 0): raises the message of the first that fails.
+  void CheckCellToSet(int32_t sheet, int32_t row, int32_t col);
   static void CheckSearchRange(const TXlsCellRange& range);
   // Runs change, which alters row heights or column widths of the sheets firstSheet to lastSheet
   // (1-based): their objects that do not resize keep their size, those that do not move their

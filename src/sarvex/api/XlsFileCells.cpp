@@ -185,16 +185,24 @@ TCellValue TXlsFile::GetCellValue(int32_t sheet, int32_t row, int32_t col, int32
   return value;
 }
 
-TCellList& TXlsFile::CellsToSet(int32_t sheet, int32_t row, int32_t col, bool recalc) {
-  // Without an open file the active sheet is 0: the open-file check comes first. Both checks
-  // raise their messages out of line; the cell setters pass here once per cell.
+void TXlsFile::CheckCellToSet(int32_t sheet, int32_t row, int32_t col) {
+  // Without an open file the active sheet is 0: the open-file check comes first.
   if (FActiveSheet < 1 && !FLoading) CheckFileOpen();
-  TWorkbook* const workbook = FWorkbook.get();
-  // The count Get_SheetCount gives, asked for without its calls.
+  const TWorkbook* const workbook = FWorkbook.get();
   if (sheet < 1 || !workbook || sheet > workbook->Globals->Get_SheetCount()) CheckSheet(sheet);
+  CheckRowAndCol(row, col);
+}
+
+// Defined here, where every setter calls it, and kept small enough to be inlined into each: a
+// cell set costs no call for its checks.
+inline TCellList& TXlsFile::CellsToSet(int32_t sheet, int32_t row, int32_t col, bool recalc) {
+  TWorkbook* const workbook = FWorkbook.get();
   // Every cell of the older, smaller grid lies inside either grid: only others ask for the limits.
   constexpr int32_t olderRows = 65536, olderCols = 256;
-  if (row < 1 || row > olderRows || col < 1 || col > olderCols) CheckRowAndCol(row, col);
+  // One test for the usual case; CheckCellToSet raises the message of the first check that fails.
+  if ((FActiveSheet < 1 && !FLoading) || !workbook || sheet < 1 || sheet > workbook->Globals->Get_SheetCount() ||
+      row < 1 || row > olderRows || col < 1 || col > olderCols)
+    CheckCellToSet(sheet, row, col);
   TSheetList& sheets = *workbook->Sheets;
   if (recalc) {
     // What Set_NeedsRecalc(true) does, with the sheets at hand.

@@ -38,13 +38,16 @@ public:
     return static_cast<size_t>(index) < FList.size() ? FList.data() + index : nullptr;
   }
   void Set_Item(int32_t index, TCell cell) { Replace(index, cell); }
+  // The column of the last cell; the row must hold one.
+  int32_t LastCol() const { return FList.back().Get_Col(); }
 
   // Whether a cell of the column is there; index is its position or where it belongs.
   bool Find(int32_t col, int32_t& index) const;
   void Add(TCell cell);
   // Adds a cell that is no formula when it lies right of the last one, as Add would (the row's
   // OnAdd has nothing to do for it); false, with nothing changed, when it does not lie there.
-  bool AppendValue(TCell cell) {
+  // Part of each caller: it runs once per cell set or loaded.
+  [[gnu::always_inline]] bool AppendValue(TCell cell) {
     if (!FList.empty() && FList.back().Get_Col() >= cell.Get_Col()) return false;
     if (FList.size() == FList.capacity()) Grow();
     FList.push_back(cell);

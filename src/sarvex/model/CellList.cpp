@@ -148,7 +148,8 @@ int32_t TCellList::DefaultXF(const TCellAndRowRecordList& list, int32_t col) con
   int32_t xf = 0;
   if (list.RowRecord && list.RowRecord->IsFormatted())
     xf = list.RowRecord->Get_XF();
-  else if (FColInfo)
+  else if (FColInfo && FColInfo->Get_Count() > 0)
+    // A sheet without column records (most sheets built cell by cell) needs no search.
     FColInfo->GetXF(col, xf);
   return xf;
 }
@@ -171,15 +172,22 @@ TCellAndRowRecordList& TCellList::PlaceCell(int32_t row, int32_t col, int32_t xf
 template <class TMake>
 void TCellList::PutCell(int32_t row, int32_t col, int32_t xf, TMake&& make, bool formula) {
   auto& list = SettingRow(row);
-  // The default format (the row's, else the column's) is looked up only when a value needs it.
-  const auto defaultXF = [&] { return DefaultXF(list, col); };
   // Cells are mostly set left to right: a value right of the row's last cell replaces nothing and
-  // is appended without a search.
-  if (const int32_t count = list.Count(); !formula && (count == 0 || list.Get_Item(count - 1).Get_Col() < col)) {
+  // is appended without a search. Kept apart from the other cases so that it stays small enough
+  // to be inlined into each setter.
+  if (const int32_t count = list.Count(); !formula && (count == 0 || list.LastCol() < col)) {
+    // The default format (the row's, else the column's) is looked up only when a value needs it.
+    const auto defaultXF = [&] { return DefaultXF(list, col); };
     TCell cell;
     if (make(cell, xf >= 0 ? xf : defaultXF(), defaultXF)) list.AppendValue(cell);
     return;
   }
+  PutCellAmong(list, col, xf, make);
+}
+
+template <class TMake>
+void TCellList::PutCellAmong(TCellAndRowRecordList& list, int32_t col, int32_t xf, TMake& make) {
+  const auto defaultXF = [&] { return DefaultXF(list, col); };
   int32_t index = 0;
   const bool found = FindForSet(list, col, index);
   const int32_t useXF = xf >= 0 ? xf : (found ? list.Get_Item(index).Get_XF() : defaultXF());
@@ -256,8 +264,11 @@ void TCellList::SetValue(int32_t row, int32_t col, const TRichString& text, int3
 
 void TCellList::SetTextChecked(int32_t row, int32_t col, const TRichString& text, int32_t xf) {
   PutCell(row, col, xf, [&](TCell& cell, int32_t useXF, const auto& defaultXF) {
-    // The default format matters only to an empty text, which may leave no cell.
-    TBaseRowColRecord* record = CreateStringRecord(text, useXF, text.Get_Length() == 0 ? defaultXF() : -1);
+    // A plain text goes straight to the string table, as CreateStringRecord would send it. The
+    // default format matters only to an empty text, which may leave no cell.
+    TBaseRowColRecord* record = text.Get_Length() > 0 && text.Get_RTFRunCount() == 0 && FGlobals
+                                    ? FGlobals->SST->AddString(text.Value(), {})
+                                    : CreateStringRecord(text, useXF, text.Get_Length() == 0 ? defaultXF() : -1);
     if (!record) return false;
     cell = TCell::Create(col, useXF, record);
     return true;

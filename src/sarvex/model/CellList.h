@@ -426,9 +426,14 @@ private:
   // Whether the row holds a cell of the column; index is its position or where it belongs.
   static bool FindForSet(const TCellAndRowRecordList& list, int32_t col, int32_t& index);
   // Sets the cell at (row, col), checked, to what make(cell, useXF, defaultXF) builds; when make
-  // builds nothing (false), the cell is removed. formula: the cell built may be a formula.
+  // builds nothing (false), the cell is removed. formula: the cell built may be a formula. Made
+  // part of each setter (a call per cell costs more than the append itself).
   template <class TMake>
-  void PutCell(int32_t row, int32_t col, int32_t xf, TMake&& make, bool formula = false);
+  [[gnu::always_inline]] inline void PutCell(int32_t row, int32_t col, int32_t xf, TMake&& make, bool formula = false);
+  // PutCell for a cell that is not appended after the row's last one: found and replaced (or
+  // removed), or inserted in its place.
+  template <class TMake>
+  void PutCellAmong(TCellAndRowRecordList& list, int32_t col, int32_t xf, TMake& make);
   TRowRecord& EnsureRow(int32_t row);
   bool AllowEnteringEmptyStrings() const;
   void SetCellValue(int32_t row, int32_t col, const TCellValue& value, int32_t xf);

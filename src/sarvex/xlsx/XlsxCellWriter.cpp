@@ -1,5 +1,6 @@
 #include "sarvex/xlsx/XlsxCellWriter.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -61,9 +62,50 @@ char* PutText(char* out, const char (&text)[N]) {
 }
 
 char* PutInt(char* out, int64_t value) { return std::to_chars(out, out + 20, value).ptr; }
-// Most numbers written (formats, string indexes, whole numbers of RK values) fit 32 bits, whose
-// digits take less work.
-char* PutInt(char* out, int32_t value) { return std::to_chars(out, out + 11, value).ptr; }
+
+// "00" to "99": the digits of a number are written two per division.
+constexpr auto DigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The decimal digits of value, as std::to_chars writes them. Every cell writes one or two such
+// numbers (format, string index, whole number of an RK value), most of them short: the count of
+// digits comes from comparisons, then the digits from the last, two at a time.
+char* PutDigits(char* out, uint32_t value) {
+  const int count = value < 10          ? 1
+                    : value < 100       ? 2
+                    : value < 1000      ? 3
+                    : value < 10000     ? 4
+                    : value < 100000    ? 5
+                    : value < 1000000   ? 6
+                    : value < 10000000  ? 7
+                    : value < 100000000 ? 8
+                    : value < 1000000000 ? 9
+                                         : 10;
+  char* p = out + count;
+  while (value >= 100) {
+    p -= 2;
+    std::memcpy(p, DigitPairs.data() + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10)
+    std::memcpy(p - 2, DigitPairs.data() + 2 * value, 2);
+  else
+    p[-1] = static_cast<char>('0' + value);
+  return out + count;
+}
+
+// Most numbers written (formats, string indexes, whole numbers of RK values) fit 32 bits.
+char* PutInt(char* out, int32_t value) {
+  if (value >= 0) return PutDigits(out, static_cast<uint32_t>(value));
+  *out++ = '-';
+  return PutDigits(out, 0 - static_cast<uint32_t>(value));
+}
 
 // The letters of a 0-based column, the one-letter columns without a call.
 char* PutColumnLetters(char* out, int32_t col) {
@@ -102,7 +144,7 @@ char* PutScaled(char* out, int32_t n) {
     return unit;
   }();
   const uint32_t magnitude = n < 0 ? 0 - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-  out = std::to_chars(out, out + 10, magnitude / Unit).ptr;
+  out = PutDigits(out, magnitude / Unit);
   *out++ = '.';
   uint32_t fraction = magnitude % Unit;
   for (int i = Places - 1; i >= 0; --i, fraction /= 10) out[i] = static_cast<char>('0' + fraction % 10);
@@ -255,7 +297,8 @@ void TXlsxCellOutput::SetRunRow(int32_t row) {
   FRowDigitCount = static_cast<size_t>(PutInt(FRowDigits, static_cast<int64_t>(row) + 1) - FRowDigits);
 }
 
-char* TXlsxCellOutput::PutPlainCell(char* out, const TCell& cell) const {
+// Part of the loop of AddPlainCells, which runs it for nearly every cell of a sheet.
+[[gnu::always_inline]] inline char* TXlsxCellOutput::PutPlainCell(char* out, const TCell& cell) const {
   // What follows the reference: the cell's kind decides before anything is composed.
   enum class TKind { Blank, Shared, RK, Number } kind;
   double number = 0;
@@ -326,14 +369,21 @@ int32_t TXlsxCellOutput::AddPlainCells(int32_t row, const TCellAndRowRecordList&
   if (!FWriter.DefaultNamespacePrefix.empty()) return first;
   SetRunRow(row);
   const int32_t count = cells.Count();
+  // The end of the run is kept here while the row's cells are composed.
+  char* const run = FRun.get();
+  char* out = run + FRunLength;
   int32_t i = first;
   for (; i < count; ++i) {
-    if (FRunLength + MaxPlainCellChars > RunCapacity) FlushPlainCells();
-    char* const start = FRun.get() + FRunLength;
-    char* const end = PutPlainCell(start, cells.Get_Item(i));
+    if (static_cast<size_t>(out - run) + MaxPlainCellChars > RunCapacity) {
+      FRunLength = static_cast<size_t>(out - run);
+      FlushPlainCells();
+      out = run;
+    }
+    char* const end = PutPlainCell(out, *cells.CellAt(i));
     if (!end) break;
-    FRunLength += static_cast<size_t>(end - start);
+    out = end;
   }
+  FRunLength = static_cast<size_t>(out - run);
   return i;
 }
 
@@ -393,19 +443,26 @@ std::u16string TXlsxCellWriter::SqrefText(std::span<const TXlsCellRange> ranges)
 
 void TXlsxCellWriter::WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, const TSheet& sheet,
                                const TCellList& cells, int32_t row, bool formulaValues) {
+  AddRow(writer, output, sheet, cells, row, formulaValues);
+  output.FlushPlainCells();
+}
+
+void TXlsxCellWriter::AddRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, const TSheet& sheet,
+                             const TCellList& cells, int32_t row, bool formulaValues) {
   if (!cells.HasRow(row)) return;
   const TCellAndRowRecordList& rowCells = *cells.Cells(row);
   const TRowRecord& rec = *rowCells.RowRecord;
   const TCellMetadataRefs* metadata = sheet.CellMetadata.get();
-  // A row with nothing kept from the file is composed with its cells: the whole row in one write.
+  // A row with nothing kept from the file is composed with its cells, joining the run.
   if (output.AddPlainRow(sheet, rec, row, rowCells.Count() > 0)) {
     if (rowCells.Count() > 0) {
       AddCells(writer, output, row, rowCells, formulaValues, cells, metadata);
       output.AddPlainRowEnd();
     }
-    output.FlushPlainCells();
     return;
   }
+  // The composed rows before this one go first.
+  output.FlushPlainCells();
   writer.WriteStartElement(u"row");
   writer.WriteAtt(u"r", row + 1);
   if (rec.Get_XF() != 0) writer.WriteAtt(u"s", rec.Get_XF());

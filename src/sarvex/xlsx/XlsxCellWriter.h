@@ -66,8 +66,9 @@ private:
   TOpenXmlWriter& FWriter;
   TExcelFile& FXls;
   // Plain rows and cells composed and not yet written: ASCII markup that goes out without
-  // passing through UTF-16. A row usually fits one run; a longer row goes out in several.
-  static constexpr size_t RunCapacity = 16384;
+  // passing through UTF-16. A run holds many rows; it is written out when full, longer than the
+  // XML writer's 64 KB buffer, so that it goes to the part's stream without a copy into that buffer.
+  static constexpr size_t RunCapacity = 96 * 1024;
   std::unique_ptr<char[]> FRun;
   size_t FRunLength = 0;
   // The digits of the last row composed, which every cell reference of the row repeats.
@@ -81,6 +82,10 @@ public:
   // Nothing for a row the list does not hold.
   static void WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, const TSheet& sheet, const TCellList& cells,
                        int32_t row, bool formulaValues);
+  // The row as WriteRow writes it, leaving a composed row in the output's run: the rows of a sheet
+  // then go out in long runs. Write the run out after the last row.
+  static void AddRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, const TSheet& sheet, const TCellList& cells,
+                     int32_t row, bool formulaValues);
   static void WriteCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
                          const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells,
                          const TCellMetadataRefs* metadata = nullptr);

@@ -354,8 +354,9 @@ void TXlsxRecordWriter::WriteSST() {
   FDataStream.WriteAtt(u"count", totalRefs);
   FDataStream.WriteAtt(u"uniqueCount", static_cast<int32_t>(entries.size()));
   const bool plainTags = FDataStream.DefaultNamespacePrefix.empty();
-  // Plain items are composed one after another and written in blocks.
-  constexpr size_t BlockSize = 32768;
+  // Plain items are composed one after another and written in blocks longer than the XML
+  // writer's 64 KB buffer, which then go to the part's stream without a copy into that buffer.
+  constexpr size_t BlockSize = 65536;
   std::string block;
   block.reserve(BlockSize + 1024);
   const auto writeBlock = [&] {

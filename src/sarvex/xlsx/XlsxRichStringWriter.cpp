@@ -80,22 +80,25 @@ namespace {
 template <class TUnit>
 bool AppendPlainUnits(std::string& items, std::span<const TUnit> text) {
   static constexpr std::string_view Open = "<si><t>", Close = "</t></si>";
-  // What each character may be: taken as it is, a space (not two in a row), or neither.
-  constexpr uint8_t Refused = 0, Char = 1, Space = 2;
+  // What each character is: taken as it is, a space, or refused (bit 0).
+  constexpr uint8_t Char = 0, Refused = 1, Space = 2;
   static constexpr auto Kinds = [=] {
     std::array<uint8_t, 256> kinds{};
+    kinds.fill(Refused);
     for (char16_t c = 0x21; c <= 0x7E; ++c)
       kinds[c] = c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'_' ? Char : Refused;
     kinds[u' '] = Space;
     return kinds;
   }();
   if (text.empty() || text.front() == u' ' || text.back() == u' ') return false;
-  uint8_t allowed = Char | Space;
+  // Without a branch per character: a refused one sets bit 0 of bad, a space after a space bit 1.
+  uint32_t bad = 0, previous = Char;
   for (const TUnit c : text) {
-    const uint8_t kind = c < Kinds.size() ? Kinds[c] : Refused;
-    if (!(kind & allowed)) return false;
-    allowed = kind == Space ? Char : Char | Space;
+    const uint32_t kind = c < Kinds.size() ? Kinds[c] : Refused;
+    bad |= kind & (previous | Refused);
+    previous = kind;
   }
+  if (bad != 0) return false;
   const size_t start = items.size();
   items.resize(start + Open.size() + text.size() + Close.size());
   char* out = std::copy(Open.begin(), Open.end(), items.data() + start);

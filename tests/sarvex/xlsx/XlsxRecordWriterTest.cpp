@@ -229,6 +229,11 @@ TEST(XlsxRecordWriter, CellNumbersReadAsTheGeneralNumberText) {
                              11.42578125, 0.0015, -0.00105, 0.0010000000000000002, 99999999999999.5,
                              99999999999999.95, 9999999999999.995, 123456789012.345, 0.000999, 4503599627370495.5,
                              3000000000.0, -3000000000.25, 0.1, 0.7, 1e13 + 0.125, 0.123456789012345};
+  // Whole numbers and hundredths at each change in their count of digits, of both signs.
+  for (double power = 1; power <= 1e9; power *= 10)
+    for (const double v : {power - 1, power, power + 1, (power - 1) / 100, (power + 1) / 100, power / 10 + 0.01})
+      values.insert(values.end(), {v, -v});
+  values.insert(values.end(), {2147483646.0, -2147483647.0, 2147483647.0 / 100, 2147483646.99});
   std::mt19937_64 random(33);
   for (int i = 0; i < 20000; ++i) {
     // Amounts with a few decimals, and doubles of any bit pattern in the positional range.
@@ -342,6 +347,9 @@ TEST(XlsxRecordWriter, CompactNumbersReadAsTheGeneralNumberText) {
                              // Hundredths at the ends of the range and with one or no decimal left.
                              -5368709.12, -5368709.1, 5368709.1, 5368709, -5368709, 0.9, -0.9, 99.9, 1.01};
   for (int32_t cents = -2500; cents <= 2500; cents += 7) values.push_back(cents / 100.0);
+  // Whole parts at each change in their count of digits.
+  for (double power = 1; power <= 1e6; power *= 10)
+    values.insert(values.end(), {power - 0.01, power + 0.01, power - 0.1, -(power + 0.01), power * 10 - 1});
   for (size_t i = 0; i < values.size(); ++i)
     xls.SetCellValue(static_cast<int32_t>(i / 26) + 1, static_cast<int32_t>(i % 26) + 1, TCellValue(values[i]), -1);
   TPackage p;

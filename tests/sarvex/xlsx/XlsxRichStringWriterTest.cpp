@@ -107,6 +107,8 @@ TEST(XlsxRichStringWriterTest, ComposedPlainItemsAreTheGeneralWritersBytes) {
       {u"a&b", false},           {u"a<b>c", false},        {u"say \"hi\"", false}, {u"_x0041_", false},
       {u"snake_case", false},    {u"tab\there", false},    {u"line\nbreak", false}, {u"caf\u00e9", false},
       {u"\u20ac 5", false},      {u"\x7f", false},
+      // Units whose low byte alone would pass, spaces between others, a control character last.
+      {u"\u0141x", false},        {u"a\u0120b", false},     {u"~ ! a", true},      {u"a \x01", false},
   };
   std::string item, items, expectedItems;
   for (size_t i = 0; i < std::size(cases); ++i) {
