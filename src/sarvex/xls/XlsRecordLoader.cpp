@@ -96,15 +96,23 @@ private:
     if (end <= position || (FUnreadable >= 0 && position + count > FUnreadable)) return;
     FBytes.resize(static_cast<size_t>(end - position));
     FStart = FEnd = position;
+    // Read in one go, whole sectors straight from the file; only when that fails is the window
+    // read piece by piece, to keep the pieces before the first one that cannot be read.
     try {
       FFile.SetPosition(position);
-      while (FEnd < end) {
-        const int64_t n = std::min(Piece, end - FEnd);
-        FFile.Read(FBytes.data() + (FEnd - FStart), n);
-        FEnd += n;
-      }
+      FFile.Read(FBytes.data(), end - position);
+      FEnd = end;
     } catch (const std::exception&) {
-      FUnreadable = FEnd;
+      try {
+        FFile.SetPosition(position);
+        while (FEnd < end) {
+          const int64_t n = std::min(Piece, end - FEnd);
+          FFile.Read(FBytes.data() + (FEnd - FStart), n);
+          FEnd += n;
+        }
+      } catch (const std::exception&) {
+        FUnreadable = FEnd;
+      }
     }
     FFile.MoveReadPosition(position);
   }
