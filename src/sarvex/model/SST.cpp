@@ -519,6 +519,26 @@ void TSST::Load(TSSTRecord& sstRecord) {
         for (const TxBaseRecord* p = piece->Continue.get(); p; p = p->Continue.get()) more |= !p->Data.empty();
         if (!more) break;
       }
+      // Plain one-byte strings lying whole in their piece, nearly all of a file's, are taken where
+      // they lie, one after the other; any other string, or the end of the piece, ends the run.
+      const std::vector<uint8_t>& data = piece->Data;
+      const int32_t runStart = pos;
+      size_t at = static_cast<size_t>(pos);
+      while (pos >= 0 && at + 3 <= data.size()) {
+        const uint8_t* head = data.data() + at;
+        const size_t count = head[0] | (head[1] << 8);
+        if (count == 0 || (head[2] & 0x0D) != 0 || at + 3 + count > data.size()) break;
+        if (pendingCount == 0) ReserveIndex(FOrder.size() + Batch);
+        const std::span<const uint8_t> chars(head + 3, count);
+        const uint32_t hash = UnitsHash(chars);
+        __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
+        pending[pendingCount++] = {chars, head[2], hash};
+        if (pendingCount == Batch) lookUpPending();
+        at += 3 + count;
+        pos = static_cast<int32_t>(at);
+      }
+      // The strings taken may have ended the piece or the strings: the loop's checks come first.
+      if (pos != runStart) continue;
       const TReadString read = ReadString(piece, pos);
       if (!read.InPlace) {
         // Decoded into the buffers the next string reuses: looked up at once, after the batch.
