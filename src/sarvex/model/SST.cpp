@@ -376,7 +376,7 @@ TSSTEntry* TSST::NewEntry(std::u16string_view text, bool narrow, uint8_t optionF
                   static_cast<uint8_t>((narrow ? TSSTEntry::NarrowChars : 0) | (extra ? TSSTEntry::HasExtra : 0)));
 }
 
-TSSTEntry* TSST::NewNarrowEntry(std::span<const uint8_t> chars, uint8_t optionFlags) {
+inline TSSTEntry* TSST::NewNarrowEntry(std::span<const uint8_t> chars, uint8_t optionFlags) {
   uint8_t* block = nullptr;
   if (!chars.empty()) {
     block = StoreBytes(chars.size(), false);
@@ -403,7 +403,7 @@ TSSTEntry* TSST::Intern(std::u16string_view text, bool narrow, uint8_t optionFla
       [&] { return NewEntry(text, narrow, optionFlags, richText, farInfo); });
 }
 
-TSSTEntry* TSST::InternNarrow(std::span<const uint8_t> chars, uint8_t optionFlags, uint32_t hash) {
+inline TSSTEntry* TSST::InternNarrow(std::span<const uint8_t> chars, uint8_t optionFlags, uint32_t hash) {
   return FindOrAdd(
       hash, [&](const TSSTEntry& e) { return e.SameAs(chars, optionFlags, {}, {}); },
       [&] { return NewNarrowEntry(chars, optionFlags); });
