@@ -306,7 +306,7 @@ uint8_t* TSST::StoreBytesSlow(size_t size, bool aligned) {
     ++FTextBytes;
   }
   if (size > FTextRoom) {
-    FTextBlockSize = FTextBlockSize == 0 ? 512 : std::min<size_t>(FTextBlockSize * 2, 1 << 17);
+    FTextBlockSize = FTextBlockSize == 0 ? 512 : std::min<size_t>(FTextBlockSize * 2, 1 << 16);
     const size_t blockSize = std::max(FTextBlockSize, size);
     FTextBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(blockSize));
     FTextNext = FTextBlocks.back().get();
@@ -342,7 +342,7 @@ void* TSST::TakeEntryPlaceSlow() {
     entry->~TSSTEntry();
     return entry;
   }
-  const size_t size = FBlocks.empty() ? 16 : std::min<size_t>(FBlocks.back().Size * 2, 4096);
+  const size_t size = FBlocks.empty() ? 16 : std::min<size_t>(FBlocks.back().Size * 2, 2048);
   // Room of the default new alignment, which suits an entry.
   static_assert(alignof(TSSTEntry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   FBlocks.push_back({std::make_unique_for_overwrite<std::byte[]>(size * sizeof(TSSTEntry)), size});
