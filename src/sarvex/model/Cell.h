@@ -36,6 +36,13 @@ struct TCell {
     cell.SetSecond(reinterpret_cast<uintptr_t>(record));
     return cell;
   }
+  // Create for a record known to be no RK record (a string of the table): held as it is.
+  static TCell Hold(int32_t col, int32_t xf, TBaseRowColRecord* record) {
+    TCell cell;
+    cell.First = FirstWord(col, xf);
+    cell.SetSecond(reinterpret_cast<uintptr_t>(record));
+    return cell;
+  }
   static TCell Create(int32_t col, int32_t xf, int32_t rk) {
     TCell cell;
     cell.First = FirstWord(col, xf) | 0x80000000u;

@@ -306,7 +306,7 @@ uint8_t* TSST::StoreBytesSlow(size_t size, bool aligned) {
     ++FTextBytes;
   }
   if (size > FTextRoom) {
-    FTextBlockSize = FTextBlockSize == 0 ? 512 : std::min<size_t>(FTextBlockSize * 2, 1 << 17);
+    FTextBlockSize = FTextBlockSize == 0 ? 512 : std::min<size_t>(FTextBlockSize * 2, 1 << 16);
     const size_t blockSize = std::max(FTextBlockSize, size);
     FTextBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(blockSize));
     FTextNext = FTextBlocks.back().get();
@@ -342,7 +342,7 @@ void* TSST::TakeEntryPlaceSlow() {
     entry->~TSSTEntry();
     return entry;
   }
-  const size_t size = FBlocks.empty() ? 16 : std::min<size_t>(FBlocks.back().Size * 2, 4096);
+  const size_t size = FBlocks.empty() ? 16 : std::min<size_t>(FBlocks.back().Size * 2, 2048);
   // Room of the default new alignment, which suits an entry.
   static_assert(alignof(TSSTEntry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
   FBlocks.push_back({std::make_unique_for_overwrite<std::byte[]>(size * sizeof(TSSTEntry)), size});
@@ -376,7 +376,7 @@ TSSTEntry* TSST::NewEntry(std::u16string_view text, bool narrow, uint8_t optionF
                   static_cast<uint8_t>((narrow ? TSSTEntry::NarrowChars : 0) | (extra ? TSSTEntry::HasExtra : 0)));
 }
 
-TSSTEntry* TSST::NewNarrowEntry(std::span<const uint8_t> chars, uint8_t optionFlags) {
+inline TSSTEntry* TSST::NewNarrowEntry(std::span<const uint8_t> chars, uint8_t optionFlags) {
   uint8_t* block = nullptr;
   if (!chars.empty()) {
     block = StoreBytes(chars.size(), false);
@@ -403,7 +403,7 @@ TSSTEntry* TSST::Intern(std::u16string_view text, bool narrow, uint8_t optionFla
       [&] { return NewEntry(text, narrow, optionFlags, richText, farInfo); });
 }
 
-TSSTEntry* TSST::InternNarrow(std::span<const uint8_t> chars, uint8_t optionFlags, uint32_t hash) {
+inline TSSTEntry* TSST::InternNarrow(std::span<const uint8_t> chars, uint8_t optionFlags, uint32_t hash) {
   return FindOrAdd(
       hash, [&](const TSSTEntry& e) { return e.SameAs(chars, optionFlags, {}, {}); },
       [&] { return NewNarrowEntry(chars, optionFlags); });
@@ -519,6 +519,26 @@ void TSST::Load(TSSTRecord& sstRecord) {
         for (const TxBaseRecord* p = piece->Continue.get(); p; p = p->Continue.get()) more |= !p->Data.empty();
         if (!more) break;
       }
+      // Plain one-byte strings lying whole in their piece, nearly all of a file's, are taken where
+      // they lie, one after the other; any other string, or the end of the piece, ends the run.
+      const std::vector<uint8_t>& data = piece->Data;
+      const int32_t runStart = pos;
+      size_t at = static_cast<size_t>(pos);
+      while (pos >= 0 && at + 3 <= data.size()) {
+        const uint8_t* head = data.data() + at;
+        const size_t count = head[0] | (head[1] << 8);
+        if (count == 0 || (head[2] & 0x0D) != 0 || at + 3 + count > data.size()) break;
+        if (pendingCount == 0) ReserveIndex(FOrder.size() + Batch);
+        const std::span<const uint8_t> chars(head + 3, count);
+        const uint32_t hash = UnitsHash(chars);
+        __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
+        pending[pendingCount++] = {chars, head[2], hash};
+        if (pendingCount == Batch) lookUpPending();
+        at += 3 + count;
+        pos = static_cast<int32_t>(at);
+      }
+      // The strings taken may have ended the piece or the strings: the loop's checks come first.
+      if (pos != runStart) continue;
       const TReadString read = ReadString(piece, pos);
       if (!read.InPlace) {
         // Decoded into the buffers the next string reuses: looked up at once, after the batch.

@@ -293,8 +293,10 @@ private:
   size_t FFileFirst = 0, FFileCount = 0;
   std::vector<TSSTEntry*> FFileIndex;
   // The entries themselves, in blocks that never move (cells point at the entries): a table of
-  // many strings costs one allocation per block, not one per string. Blocks grow from 16 to 4,096
-  // entries, so a small table stays small. A block is room for entries, each made in its place
+  // many strings costs one allocation per block, not one per string. Blocks grow from 16 to 2,048
+  // entries (64 KB), so a small table stays small and the largest block still comes from the heap
+  // rather than from a mapping of its own, made and unmade by the system for each block. A block
+  // is room for entries, each made in its place
   // when a string needs it (nothing is written to a place before); every place of a block but
   // the last's FEntryRoom holds an entry. Entries made here never own their strings' blocks, so
   // nothing is left to free when the blocks go with the table.
@@ -308,8 +310,8 @@ private:
   size_t FEntryRoom = 0;
   // Entries FixRefs dropped, emptied; new strings take these places first.
   std::vector<TSSTEntry*> FFree;
-  // The strings of the entries, appended to blocks that grow from 512 bytes to 128 KB; a longer
-  // string gets a block of its own.
+  // The strings of the entries, appended to blocks that grow from 512 bytes to 64 KB (as the
+  // entry blocks); a longer string gets a block of its own.
   std::vector<std::unique_ptr<uint8_t[]>> FTextBlocks;
   uint8_t* FTextNext = nullptr;
   size_t FTextRoom = 0, FTextBlockSize = 0;

@@ -349,7 +349,22 @@ void TOle2File::Read(uint8_t* destination, int64_t count) {
   while (count > 0) {
     int64_t got = 0;
     if (big) {
-      const int64_t sector = FFat->FindSector(start, FPosition >> shift);
+      const int64_t index = FPosition >> shift;
+      const int64_t sector = FFat->FindSector(start, index);
+      if (destination && !FWriting && (FPosition & (sectorSize - 1)) == 0 && count >= sectorSize) {
+        // Whole sectors that follow one another in the file, as a stream's sectors mostly do, go
+        // straight to the destination in one read, without passing through the sector buffer.
+        // The chain is followed from the sector found without moving the table's place, which stays
+        // at the window's start, where the next read looks up from.
+        int64_t run = 1;
+        while (((run + 1) << shift) <= count && FFat->GetNextSector(sector + run - 1) == sector + run) ++run;
+        ReadSourceSectors(*FSource, *FHeader, sector, run, destination + offset);
+        got = run << shift;
+        FPosition += got;
+        offset += got;
+        count -= got;
+        continue;
+      }
       FBuffer->Load(sector);
       FHeldStart = start;
       FHeldSector = sector;

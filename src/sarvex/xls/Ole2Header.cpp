@@ -70,4 +70,21 @@ void ReadSourceSector(TStream& stream, const TOle2Header& header, int64_t sector
   std::fill(buffer + got, buffer + size, uint8_t{0});
 }
 
+void ReadSourceSectors(TStream& stream, const TOle2Header& header, int64_t first, int64_t count, uint8_t* buffer) {
+  if (count <= 0) return;
+  if (first < 0 || count > header.SectorsInFile() || first > header.SectorsInFile() - count)
+    XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  stream.SetPosition(header.SectToStPos(first));
+  const int64_t bytes = count << header.FuSectorShift();
+  int64_t got = 0;
+  while (got < bytes) {
+    const int32_t n = stream.Read(buffer + got, static_cast<int32_t>(std::min<int64_t>(bytes - got, 1 << 30)));
+    if (n <= 0) break;
+    got += n;
+  }
+  // Only the last sector present can be partial; a sector with no byte at all is no sector.
+  if (got <= ((count - 1) << header.FuSectorShift())) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  std::fill(buffer + got, buffer + bytes, uint8_t{0});
+}
+
 } // namespace sarvex

@@ -83,5 +83,8 @@ private:
 // partly present is padded with zeros; one that is not present at all, or a special number,
 // raises "file invalid".
 void ReadSourceSector(TStream& stream, const TOle2Header& header, int64_t sector, uint8_t* buffer);
+// The same for count sectors that follow one another in the source, read in one go into buffer
+// (count × sector-size bytes): each is checked and padded as ReadSourceSector does it.
+void ReadSourceSectors(TStream& stream, const TOle2Header& header, int64_t first, int64_t count, uint8_t* buffer);
 
 } // namespace sarvex

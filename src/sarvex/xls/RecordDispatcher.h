@@ -12,6 +12,7 @@
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/Cell.h"
 #include "sarvex/model/FormulaCache.h"
+#include "sarvex/model/SST.h"
 #include "sarvex/model/XFExtRecord.h"
 #include "sarvex/model/condfmt/XlsConditionalFormatLoader.h"
 
@@ -134,7 +135,51 @@ public:
   // are gathered in the order read and go to the store together, when a record of another row
   // or a ROW record comes, or at FlushPlacedCells; a record that is not plainly well formed goes
   // through LoadSheetCell once the cells before it are stored, and is checked there.
-  void PlaceInPlace(int32_t id, std::span<const uint8_t> body);
+  // The records of most cells, a text, an RK number or a MULRK of the row being gathered, are
+  // gathered here without a call, doing what PlaceInPlaceGeneral does with them; any other record,
+  // or one that starts a row or finds the room full, goes there.
+  void PlaceInPlace(int32_t id, std::span<const uint8_t> body) {
+    const uint8_t* bytes = body.data();
+    const size_t size = body.size();
+    const auto word = [bytes](size_t pos) { return static_cast<int32_t>(bytes[pos] | (bytes[pos + 1] << 8)); };
+    const auto cardinal = [bytes](size_t pos) {
+      return static_cast<int32_t>(static_cast<uint32_t>(bytes[pos]) | (static_cast<uint32_t>(bytes[pos + 1]) << 8) |
+                                  (static_cast<uint32_t>(bytes[pos + 2]) << 16) |
+                                  (static_cast<uint32_t>(bytes[pos + 3]) << 24));
+    };
+    if (size >= 10 && word(0) == FPlacedRow && FPlacedCount + MaxPlacedPerRecord <= FPlaced.size()) {
+      const int32_t col = word(2);
+      switch (id) {
+      case 0x00FD:
+        if (col <= MaxPlacedCol && FPlacedSST) {
+          const int32_t xf = PlacedXF(word(4));
+          AddPlaced(TCell::Hold(col, xf, FPlacedSST->AttachToSST(cardinal(6))));
+          return;
+        }
+        break;
+      case 0x027E:
+        if (col <= MaxPlacedCol) {
+          AddPlaced(TCell::Create(col, PlacedXF(word(4)), cardinal(6)));
+          return;
+        }
+        break;
+      case 0x00BD: {
+        // Row, first column, the items, and the last column, which is not read.
+        const size_t count = (size - 5) / 6;
+        if (static_cast<size_t>(col) + count > static_cast<size_t>(MaxPlacedCol) + 1) break;
+        for (size_t i = 0, item = 4; i < count; ++i, item += 6)
+          AddPlaced(TCell::Create(col + static_cast<int32_t>(i), PlacedXF(word(item)), cardinal(item + 2)));
+        return;
+      }
+      default:
+        break;
+      }
+    }
+    PlaceInPlaceGeneral(id, body);
+  }
+  // The same for any of those records: the cells gathered go to the store first when the record
+  // is of another row, or when the room could not take the cells of a whole record.
+  void PlaceInPlaceGeneral(int32_t id, std::span<const uint8_t> body);
   // A ROW record, or a cell record PlaceInPlace does not take as plainly well formed: placed
   // alone once the cells gathered are stored.
   void PlaceAlone(int32_t id, int32_t row, std::span<const uint8_t> body);
@@ -170,6 +215,9 @@ private:
   // they are gathered in room of their own: room for two records of a whole row. A row that
   // holds more (its columns repeated) goes to the store a part at a time.
   std::array<TCell, 512> FPlaced{};
+  // The last column of the grid, and so the most cells one record holds.
+  static constexpr int32_t MaxPlacedCol = 255;
+  static constexpr size_t MaxPlacedPerRecord = MaxPlacedCol + 1;
   size_t FPlacedCount = 0;
   int32_t FPlacedRow = -1;
   void AddPlaced(TCell cell) { FPlaced[FPlacedCount++] = cell; }

@@ -182,7 +182,7 @@ int32_t RecordDispatcher::MapPlacedXF(int32_t biff8XF) {
   return slot.Value;
 }
 
-void RecordDispatcher::PlaceInPlace(int32_t id, std::span<const uint8_t> body) {
+void RecordDispatcher::PlaceInPlaceGeneral(int32_t id, std::span<const uint8_t> body) {
   const uint8_t* bytes = body.data();
   const size_t size = body.size();
   const auto word = [bytes](size_t pos) { return static_cast<int32_t>(bytes[pos] | (bytes[pos + 1] << 8)); };
@@ -196,7 +196,8 @@ void RecordDispatcher::PlaceInPlace(int32_t id, std::span<const uint8_t> body) {
   const int32_t col = size >= 6 ? word(2) : 0;
   const bool cellInGrid = size >= 6 && col <= Biff8Utils::MaxCol;
   // Room for the cells of a whole record is made before its record is made.
-  if (FPlacedCount + Biff8Utils::MaxCol + 1 > FPlaced.size()) FlushPlacedCells();
+  static_assert(MaxPlacedCol == Biff8Utils::MaxCol);
+  if (FPlacedCount + MaxPlacedPerRecord > FPlaced.size()) FlushPlacedCells();
   switch (id) {
   case 0x00FD: {
     if (size < 10 || !cellInGrid || !FPlacedSST) break;

@@ -87,7 +87,7 @@ public:
   void Skip(int64_t count) override { FFile.MoveReadPosition(FFile.ReadPosition() + count); }
 
 private:
-  static constexpr int64_t Window = 1 << 16, Piece = 1 << 12;
+  static constexpr int64_t Window = 1 << 18, Piece = 1 << 12;
 
   // Reads the window from position on: a window's worth (or count when more), up to the end of the
   // stream or to the first piece that cannot be read, which is not tried again.
@@ -96,15 +96,23 @@ private:
     if (end <= position || (FUnreadable >= 0 && position + count > FUnreadable)) return;
     FBytes.resize(static_cast<size_t>(end - position));
     FStart = FEnd = position;
+    // Read in one go, whole sectors straight from the file; only when that fails is the window
+    // read piece by piece, to keep the pieces before the first one that cannot be read.
     try {
       FFile.SetPosition(position);
-      while (FEnd < end) {
-        const int64_t n = std::min(Piece, end - FEnd);
-        FFile.Read(FBytes.data() + (FEnd - FStart), n);
-        FEnd += n;
-      }
+      FFile.Read(FBytes.data(), end - position);
+      FEnd = end;
     } catch (const std::exception&) {
-      FUnreadable = FEnd;
+      try {
+        FFile.SetPosition(position);
+        while (FEnd < end) {
+          const int64_t n = std::min(Piece, end - FEnd);
+          FFile.Read(FBytes.data() + (FEnd - FStart), n);
+          FEnd += n;
+        }
+      } catch (const std::exception&) {
+        FUnreadable = FEnd;
+      }
     }
     FFile.MoveReadPosition(position);
   }

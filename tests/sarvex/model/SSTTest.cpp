@@ -300,10 +300,11 @@ TEST(SSTTest, StringsReadInPlaceAndDecodedShareEntries) {
   EXPECT_EQ(sst.Get_Count(), 4);
 }
 
-// Plain strings are looked up a batch of sixteen at a time, strings split across pieces one by one
-// between batches, and the file index is a part of the entry list until a string repeats. Repeats
-// within a batch, across a batch boundary, of a split string, of the very first string and only
-// after thousands of distinct strings all find their first entry.
+// Plain strings are looked up a batch of sixteen at a time (those lying whole in their piece taken
+// where they lie, a run per piece), strings split across pieces one by one between batches, and
+// the file index is a part of the entry list until a string repeats. Repeats within a batch,
+// across a batch boundary, of a split string, of the very first string and only after thousands
+// of distinct strings all find their first entry, whatever the pieces split.
 TEST(SSTTest, RepeatsAreFoundAcrossBatchesPiecesAndLateInTheFile) {
   const auto distinct = [](size_t first, size_t count) {
     std::vector<std::string> r;
@@ -331,7 +332,7 @@ TEST(SSTTest, RepeatsAreFoundAcrossBatchesPiecesAndLateInTheFile) {
   for (const Case c : {Case{"all distinct", &allDistinct}, Case{"across batches", &acrossBatches},
                        Case{"late repeat", &lateRepeat}, Case{"first repeated", &firstRepeated},
                        Case{"empty and Latin-1", &withEmpty}})
-    for (const size_t pieceSize : {size_t{8224}, size_t{37}}) {
+    for (const size_t pieceSize : {size_t{8224}, size_t{37}, size_t{13}}) {
       SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(pieceSize));
       TSST sst;
       sst.Load(*RawSst(*c.strings, pieceSize));

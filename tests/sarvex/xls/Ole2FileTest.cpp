@@ -111,6 +111,53 @@ TEST(Ole2FileTest, SmallReadsServedFromTheHeldSectorStayInTheirStream) {
   EXPECT_EQ(head, std::vector<uint8_t>(items[3].Data.begin(), items[3].Data.begin() + 10));
 }
 
+// Whole sectors that follow one another in the file are read in one go, straight into the
+// caller's memory; a chain that jumps, a read that starts or ends inside a sector, and a last
+// sector the file cuts short (after the stream's bytes) read the same as sector by sector.
+TEST(Ole2FileTest, RunsOfSectorsReadAsTheChainGoes) {
+  std::vector<TCfbItem> items = SampleItems();
+  items[0].Data = Pattern(9000, 7);
+  items.pop_back(); // the Workbook stream ends the file
+  TCfbLayout cfb = BuildCfb(items);
+  // The stream's sectors s..s+17 are visited as s, s+1, s+5, s+3, s+4, s+2, s+6, ...: the
+  // bytes of s+2 and s+5 trade places and the chain follows them.
+  const int64_t s = cfb.StreamStart[0];
+  const size_t ss = static_cast<size_t>(cfb.SectorSize);
+  std::swap_ranges(cfb.Bytes.begin() + static_cast<ptrdiff_t>(cfb.SectorOffset(s + 2)),
+                   cfb.Bytes.begin() + static_cast<ptrdiff_t>(cfb.SectorOffset(s + 2) + ss),
+                   cfb.Bytes.begin() + static_cast<ptrdiff_t>(cfb.SectorOffset(s + 5)));
+  cfb.PutU32(cfb.FatEntryOffset(s + 1), static_cast<uint32_t>(s + 5));
+  cfb.PutU32(cfb.FatEntryOffset(s + 5), static_cast<uint32_t>(s + 3));
+  cfb.PutU32(cfb.FatEntryOffset(s + 4), static_cast<uint32_t>(s + 2));
+  cfb.PutU32(cfb.FatEntryOffset(s + 2), static_cast<uint32_t>(s + 6));
+  // The Workbook stream is the last thing in the file: its last sector loses the bytes past the
+  // stream's end.
+  ASSERT_EQ(cfb.Bytes.size(), cfb.SectorOffset(s) + (9000 + ss - 1) / ss * ss);
+  cfb.Bytes.resize(cfb.SectorOffset(s) + 9000);
+  const morvaine::test::TTempDir dir;
+  const auto path = dir.Write("runs.cfb", std::string(cfb.Bytes.begin(), cfb.Bytes.end()));
+  for (const bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile);
+    TReadOnlyMemoryStream memory(cfb.Bytes);
+    morvaine::runtime::TFileReadStream file(path.string());
+    TOle2File ole(fromFile ? static_cast<morvaine::runtime::TStream&>(file) : memory);
+    EXPECT_EQ(ReadAllOf(ole, u"Workbook"), items[0].Data);
+    for (const int64_t first : {0, 1, 511, 512, 1000, 2560}) {
+      for (const int64_t count : {1, 511, 512, 513, 2048, 4000}) {
+        if (first + count > 9000) continue;
+        ole.SelectStream(u"Workbook");
+        ole.SetPosition(first);
+        std::vector<uint8_t> part(static_cast<size_t>(count));
+        ole.Read(part);
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), items[0].Data.begin() + first)) << first << " " << count;
+      }
+    }
+  }
+  // A sector of a run that the file lacks altogether makes the file invalid.
+  cfb.Bytes.resize(cfb.SectorOffset(s + 8));
+  EXPECT_EQ(ErrorOf([&] { ReadEverything(cfb.Bytes); }), FileInvalid);
+}
+
 TEST(Ole2FileTest, EndOfStreamAndPositions) {
   const TCfbLayout cfb = BuildCfb(SampleItems());
   TReadOnlyMemoryStream stream(cfb.Bytes);
