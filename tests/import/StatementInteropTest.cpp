@@ -228,85 +228,75 @@ TEST(StatementDumpTest, SplitPartsFollowTheirParentWithTheirOwnAmounts) {
   fs::remove_all(dir);
 }
 
-// The tool writes through a 64 KB buffer: texts that just fit it, just miss it or are far larger,
-// plain or needing escapes, come out whole and in order.
-TEST(StatementDumpTest, TextsAroundTheOutputBufferSizeComeOutWhole) {
+// The lines statement-dump prints after its first for a statement of one transaction (posted
+// 2024-03-15, amount -1.25) per payee name; tag names the work folder.
+std::vector<std::string> DumpPayees(const std::string& tag, const std::vector<std::string>& payees) {
   const std::string dump = morvaine::test::ToolsDir() + "/statement-dump";
-  const fs::path dir = fs::path(::testing::TempDir()) / ("statement-dump-large-" + std::to_string(::getpid()));
+  const fs::path dir = fs::path(::testing::TempDir()) / ("statement-dump-" + tag + "-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  const fs::path file = dir / "l.ofx", out = dir / "out";
-  const size_t buffer = 64 * 1024;
-  // name, and the name as the tool writes it
-  std::vector<std::pair<std::string, std::string>> names;
-  for (size_t n : {buffer - 3, buffer - 2, buffer - 1, buffer, buffer + 1, 3 * buffer + 7})
-    names.push_back({std::string(n, 'n'), std::string(n, 'n')});
-  for (size_t n : {buffer - 2, buffer + 5}) {
-    std::string name(n, 'q');
-    name[n / 2] = '\\';
-    std::string written = name;
-    written.insert(n / 2, "\\");
-    names.push_back({name, written});
-  }
+  const fs::path file = dir / "s.ofx", out = dir / "out";
   {
     std::ofstream ofx(file);
     ofx << "<OFX>\n<STMTRS>\n<ACCTID>9\n";
-    for (const auto& name : names)
-      ofx << "<STMTTRN>\n<DTPOSTED>20240315\n<TRNAMT>-1.25\n<NAME>" << name.first << "\n</STMTTRN>\n";
+    for (const std::string& payee : payees)
+      ofx << "<STMTTRN>\n<DTPOSTED>20240315\n<TRNAMT>-1.25\n<NAME>" << payee << "\n</STMTTRN>\n";
     ofx << "</STMTRS>\n</OFX>\n";
   }
-  ASSERT_EQ(Shell(Quote(dump) + " " + Quote(file.string()) + " >" + Quote(out.string())), 0);
+  EXPECT_EQ(Shell(Quote(dump) + " " + Quote(file.string()) + " >" + Quote(out.string())), 0);
   std::vector<std::string> lines;
   std::istringstream in(ReadAll(out));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), names.size() + 1);
+  fs::remove_all(dir);
+  if (!lines.empty()) lines.erase(lines.begin());
+  return lines;
+}
+
+// The tool writes through a 64 KB buffer: texts that just fit it, just miss it or are far larger,
+// plain or needing escapes, come out whole and in order.
+TEST(StatementDumpTest, TextsAroundTheOutputBufferSizeComeOutWhole) {
+  const size_t buffer = 64 * 1024;
+  // names, and the names as the tool writes them
+  std::vector<std::string> names, written;
+  for (size_t n : {buffer - 3, buffer - 2, buffer - 1, buffer, buffer + 1, 3 * buffer + 7}) {
+    names.push_back(std::string(n, 'n'));
+    written.push_back(names.back());
+  }
+  for (size_t n : {buffer - 2, buffer + 5}) {
+    std::string name(n, 'q');
+    name[n / 2] = '\\';
+    names.push_back(name);
+    written.push_back(name.insert(n / 2, "\\"));
+  }
+  const std::vector<std::string> lines = DumpPayees("large", names);
+  ASSERT_EQ(lines.size(), names.size());
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::string& line = lines[i + 1];
+    const std::string& line = lines[i];
     EXPECT_NE(line.find(",\"row\":" + std::to_string(i + 1) + ",\"date\":\"2024-03-15\",\"amount\":-1.25,"),
               std::string::npos)
         << i;
-    EXPECT_NE(line.find(",\"payee\":\"" + names[i].second + "\",\"memo\":\"\",\"checkNum\":\"\","), std::string::npos)
+    EXPECT_NE(line.find(",\"payee\":\"" + written[i] + "\",\"memo\":\"\",\"checkNum\":\"\","), std::string::npos)
         << i;
     EXPECT_TRUE(line.ends_with(",\"quantity\":0,\"price\":0}")) << i;
   }
-  fs::remove_all(dir);
 }
 
 // Plain texts are written eight units at a time, the last units of a text as its last eight: a unit
 // that needs an escape or is beyond ASCII, at any place of a text of any short length, comes out right.
 TEST(StatementDumpTest, ShortTextsWithAnEscapeAnywhereComeOutRight) {
-  const std::string dump = morvaine::test::ToolsDir() + "/statement-dump";
-  const fs::path dir = fs::path(::testing::TempDir()) / ("statement-dump-short-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path file = dir / "s.ofx", out = dir / "out";
-  // name, and the name as the tool writes it
-  std::vector<std::pair<std::string, std::string>> names;
+  std::vector<std::string> names, written;
   for (size_t n = 1; n <= 20; ++n) {
-    names.push_back({std::string(n, 'x'), std::string(n, 'x')});
+    names.push_back(std::string(n, 'x'));
+    written.push_back(names.back());
     for (size_t at = 0; at < n; ++at)
-      for (const auto& [unit, written] :
-           {std::pair<std::string, std::string>{"\"", "\\\""}, {"\xC3\xA9", "\xC3\xA9"}}) {
-        std::string name(n, 'x'), json(n, 'x');
-        name.replace(at, 1, unit);
-        json.replace(at, 1, written);
-        names.push_back({name, json});
+      for (const auto& [unit, json] : {std::pair<std::string, std::string>{"\"", "\\\""}, {"\xC3\xA9", "\xC3\xA9"}}) {
+        names.push_back(std::string(n, 'x').replace(at, 1, unit));
+        written.push_back(std::string(n, 'x').replace(at, 1, json));
       }
   }
-  {
-    std::ofstream ofx(file);
-    ofx << "<OFX>\n<STMTRS>\n<ACCTID>9\n";
-    for (const auto& name : names)
-      ofx << "<STMTTRN>\n<DTPOSTED>20240315\n<TRNAMT>-1.25\n<NAME>" << name.first << "\n</STMTTRN>\n";
-    ofx << "</STMTRS>\n</OFX>\n";
-  }
-  ASSERT_EQ(Shell(Quote(dump) + " " + Quote(file.string()) + " >" + Quote(out.string())), 0);
-  std::vector<std::string> lines;
-  std::istringstream in(ReadAll(out));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), names.size() + 1);
+  const std::vector<std::string> lines = DumpPayees("short", names);
+  ASSERT_EQ(lines.size(), names.size());
   for (size_t i = 0; i < names.size(); ++i)
-    EXPECT_NE(lines[i + 1].find(",\"payee\":\"" + names[i].second + "\",\"memo\":\"\","), std::string::npos)
-        << lines[i + 1];
-  fs::remove_all(dir);
+    EXPECT_NE(lines[i].find(",\"payee\":\"" + written[i] + "\",\"memo\":\"\","), std::string::npos) << lines[i];
 }
 
 TEST_F(StatementInteropTest, EveryCorpusFileLoads) {
