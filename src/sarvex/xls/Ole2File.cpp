@@ -248,7 +248,10 @@ void TOle2File::CheckSelectedSize() const {
 void TOle2File::CheckChain(int64_t start, int64_t size, bool mini) const {
   const int32_t unit = mini ? FHeader->MiniSectorSize() : FHeader->FSectorSize();
   const int64_t steps = (size + unit - 1) / unit;
-  const int64_t tableSize = mini ? FMiniFat->Count() : FFat->Count();
+  // A mini sector lies in the mini stream, whose size the root entry gives: one past it would be
+  // read from whatever follows in the root's chain and would be lost when the file is written.
+  const int64_t tableSize =
+      mini ? std::min(FMiniFat->Count(), (FRoot->CurrentSize() + unit - 1) / unit) : FFat->Count();
   std::vector<bool> seen(static_cast<size_t>(std::max<int64_t>(tableSize, 0)), false);
   int64_t sector = start;
   for (int64_t i = 0; i < steps; ++i) {

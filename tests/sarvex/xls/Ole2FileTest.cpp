@@ -321,6 +321,10 @@ TEST(Ole2FileTest, DamagedFilesEndInFileInvalid) {
          c.PutU32(c.SectorOffset(c.MiniFatSector) + 4 * (c.StreamStart[1] + 2), static_cast<uint32_t>(c.StreamStart[1]));
        }, FileInvalid},
       {"odd sector size", [](TCfbLayout& c) { c.Bytes[30] = 10; }, FileInvalid},
+      {"small stream reaching past the mini stream's size", [](TCfbLayout& c) {
+         // Still as large as the stream "Small", whose last mini sectors now lie past its end.
+         c.PutU32(c.SectorOffset(c.FirstDirSector) + 120, 4200);
+       }, FileInvalid},
   };
   const morvaine::test::TTempDir dir;
   for (const TCase& test : cases) {
