@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
 
 #include "runtime/DelimitedText.h"
 #include "runtime/StrUtils.h"
@@ -232,10 +231,6 @@ void TMatchHelper::MatchExactAndStart(const std::u16string& s, const TMatchKeywo
 
 TMatchKeywords::TMatchKeywords(const std::u16string& MatchesAsString)
     : FItems(TMatchHelper::KeywordList(MatchesAsString)), FSorted(FItems) {
-  for (const std::u16string& item : FItems) {
-    FLongest = std::max(FLongest, item.size());
-    if (!item.empty() && item[0] < 128) FLongestFrom[item[0]] = std::max(FLongestFrom[item[0]], item.size());
-  }
   std::sort(FSorted.begin(), FSorted.end());
   for (char16_t unit = 0; unit < 128; ++unit) FStartingWithAscii[unit] = findStartingWith(unit);
 }
@@ -253,14 +248,12 @@ std::pair<size_t, size_t> TMatchKeywords::StartingWith(char16_t unit) const {
   return unit < 128 ? FStartingWithAscii[unit] : findStartingWith(unit);
 }
 
-size_t TMatchKeywords::LongestStartingWith(char16_t unit) const {
-  return unit < 128 ? FLongestFrom[unit] : FLongest;
-}
-
 bool TMatchKeywords::MatchesNormalised(std::u16string_view subject, bool HasToBeExact, bool HastoStartWith) const {
   // No keyword starts with the subject's first unit: none equals or starts the subject.
-  if ((HasToBeExact || HastoStartWith) && !subject.empty() && subject[0] < 128 && FLongestFrom[subject[0]] == 0)
-    return false;
+  if ((HasToBeExact || HastoStartWith) && !subject.empty() && subject[0] < 128) {
+    const auto [first, last] = FStartingWithAscii[subject[0]];
+    if (first == last) return false;
+  }
   return matchItems(FItems, subject, HasToBeExact, HastoStartWith);
 }
 

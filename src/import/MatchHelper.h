@@ -53,11 +53,6 @@ public:
   const std::vector<std::u16string>& SortedItems() const { return FSorted; }
   // The range [first, last) of SortedItems that start with the unit.
   std::pair<size_t, size_t> StartingWith(char16_t unit) const;
-  // Units of the longest keyword.
-  size_t Longest() const { return FLongest; }
-  // Units of the longest keyword that starts with the (upper-case) unit, 0 when none does; for a unit
-  // above ASCII, of the longest keyword.
-  size_t LongestStartingWith(char16_t unit) const;
   // Match against a subject already normalised by NormaliseSubject, so that one subject can be tried
   // against several lists or modes without normalising it again.
   bool MatchesNormalised(std::u16string_view subject, bool HasToBeExact, bool HastoStartWith) const;
@@ -69,8 +64,6 @@ private:
   std::vector<std::u16string> FItems;
   std::vector<std::u16string> FSorted;
   std::array<std::pair<size_t, size_t>, 128> FStartingWithAscii{}; // StartingWith for the ASCII units
-  size_t FLongest = 0;
-  std::array<size_t, 128> FLongestFrom{}; // by first unit, for the ASCII ones
 };
 
 } // namespace morvaine
