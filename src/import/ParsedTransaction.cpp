@@ -1,12 +1,8 @@
 #include "import/ParsedTransaction.h"
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "import/MatchHelper.h"
 #include "runtime/FloatText.h"
@@ -25,24 +21,14 @@ constexpr const char16_t* kGenericPhrases =
     u"\"POS PURCHASE\",\"BILL PAYMENT\",\"ACH ELECTRONIC CREDIT\",\"OTHER DECREASE\",\"INCOMING WIRE TRANSFER\"";
 
 // Where the first two neighbouring blanks of s start; npos when there are none. Most texts have none:
-// eight neighbouring pairs are looked at a time where the processor allows.
+// the search reads every other unit, as any pair of neighbours holds a unit at an odd position.
 size_t findDoubleBlank(std::u16string_view s) {
   const char16_t* const units = s.data();
   const size_t n = s.size();
-  size_t i = 0;
-#if defined(__SSE2__)
-  // The pairs starting at i to i + 7: blanks at those units and at the units one further.
-  const __m128i blank = _mm_set1_epi16(u' ');
-  for (; i + 9 <= n; i += 8) {
-    const __m128i here = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i)), blank);
-    const __m128i next = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 1)), blank);
-    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(here, next))); mask != 0)
-      return i + static_cast<size_t>(std::countr_zero(mask)) / 2;
-  }
-#endif
-  for (; i + 1 < n; ++i)
-    if (units[i] == u' ' && units[i + 1] == u' ') return i;
-  return std::u16string_view::npos;
+  size_t i = 1;
+  while (i < n && !(units[i] == u' ' && (units[i - 1] == u' ' || (i + 1 < n && units[i + 1] == u' ')))) i += 2;
+  if (i >= n) return std::u16string_view::npos;
+  return units[i - 1] == u' ' ? i - 1 : i;
 }
 
 // Every run of blanks from first (where the first double blank starts) on becomes one blank, as
