@@ -18,6 +18,12 @@
 
 namespace sarvex {
 
+// The little-endian 32-bit number at bytes; the caller has checked that four bytes are there.
+inline uint32_t CardinalAt(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
 class TSheet;
 class TWorkbookGlobals;
 class TBaseRecordLoader;
@@ -142,11 +148,7 @@ public:
     const uint8_t* bytes = body.data();
     const size_t size = body.size();
     const auto word = [bytes](size_t pos) { return static_cast<int32_t>(bytes[pos] | (bytes[pos + 1] << 8)); };
-    const auto cardinal = [bytes](size_t pos) {
-      return static_cast<int32_t>(static_cast<uint32_t>(bytes[pos]) | (static_cast<uint32_t>(bytes[pos + 1]) << 8) |
-                                  (static_cast<uint32_t>(bytes[pos + 2]) << 16) |
-                                  (static_cast<uint32_t>(bytes[pos + 3]) << 24));
-    };
+    const auto cardinal = [bytes](size_t pos) { return static_cast<int32_t>(CardinalAt(bytes + pos)); };
     if (size >= 10 && word(0) == FPlacedRow && FPlacedCount + MaxPlacedPerRecord <= FPlaced.size()) {
       const int32_t col = word(2);
       switch (id) {

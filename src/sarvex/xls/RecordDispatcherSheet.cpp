@@ -49,12 +49,6 @@ namespace {
 
 using Body = std::vector<uint8_t>;
 
-// The little-endian 32-bit number at bytes; the caller has checked that four bytes are there.
-uint32_t CardinalAt(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-
 bool BoolOf(const Body& body) { return body.size() >= 2 && (body[0] | (body[1] << 8)) == 1; }
 int32_t WordOf(const Body& body) { return TWordRecord::Value(body); }
 double DoubleOf(const Body& body) {
