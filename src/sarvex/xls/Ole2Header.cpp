@@ -62,12 +62,7 @@ void TOle2Header::Save(TStream& stream) const {
 }
 
 void ReadSourceSector(TStream& stream, const TOle2Header& header, int64_t sector, uint8_t* buffer) {
-  if (sector < 0 || sector >= header.SectorsInFile()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  stream.SetPosition(header.SectToStPos(sector));
-  const int32_t size = header.FSectorSize();
-  const int32_t got = ReadUpTo(stream, buffer, size);
-  if (got <= 0) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
-  std::fill(buffer + got, buffer + size, uint8_t{0});
+  ReadSourceSectors(stream, header, sector, 1, buffer);
 }
 
 void ReadSourceSectors(TStream& stream, const TOle2Header& header, int64_t first, int64_t count, uint8_t* buffer) {
@@ -78,9 +73,10 @@ void ReadSourceSectors(TStream& stream, const TOle2Header& header, int64_t first
   const int64_t bytes = count << header.FuSectorShift();
   int64_t got = 0;
   while (got < bytes) {
-    const int32_t n = stream.Read(buffer + got, static_cast<int32_t>(std::min<int64_t>(bytes - got, 1 << 30)));
-    if (n <= 0) break;
+    const auto want = static_cast<int32_t>(std::min<int64_t>(bytes - got, 1 << 30));
+    const int32_t n = ReadUpTo(stream, buffer + got, want);
     got += n;
+    if (n < want) break;
   }
   // Only the last sector present can be partial; a sector with no byte at all is no sector.
   if (got <= ((count - 1) << header.FuSectorShift())) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
