@@ -507,6 +507,13 @@ void TSST::Load(TSSTRecord& sstRecord) {
       AddToFileIndex(InternNarrow(pending[i].Chars, pending[i].OptionFlags, pending[i].Hash), fileStrings);
     pendingCount = 0;
   };
+  const auto queue = [&](std::span<const uint8_t> chars, uint8_t optionFlags) {
+    if (pendingCount == 0) ReserveIndex(FOrder.size() + Batch);
+    const uint32_t hash = UnitsHash(chars);
+    __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
+    pending[pendingCount++] = {chars, optionFlags, hash};
+    if (pendingCount == Batch) lookUpPending();
+  };
 
   TxBaseRecord* piece = &sstRecord;
   int32_t pos = 8;
@@ -528,12 +535,7 @@ void TSST::Load(TSSTRecord& sstRecord) {
         const uint8_t* head = data.data() + at;
         const size_t count = head[0] | (head[1] << 8);
         if (count == 0 || (head[2] & 0x0D) != 0 || at + 3 + count > data.size()) break;
-        if (pendingCount == 0) ReserveIndex(FOrder.size() + Batch);
-        const std::span<const uint8_t> chars(head + 3, count);
-        const uint32_t hash = UnitsHash(chars);
-        __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
-        pending[pendingCount++] = {chars, head[2], hash};
-        if (pendingCount == Batch) lookUpPending();
+        queue(std::span<const uint8_t>(head + 3, count), head[2]);
         at += 3 + count;
         pos = static_cast<int32_t>(at);
       }
@@ -547,11 +549,7 @@ void TSST::Load(TSSTRecord& sstRecord) {
                        fileStrings);
         continue;
       }
-      if (pendingCount == 0) ReserveIndex(FOrder.size() + Batch);
-      const uint32_t hash = UnitsHash(read.Chars);
-      __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
-      pending[pendingCount++] = {read.Chars, read.OptionFlags, hash};
-      if (pendingCount == Batch) lookUpPending();
+      queue(read.Chars, read.OptionFlags);
     }
   } catch (...) {
     lookUpPending();

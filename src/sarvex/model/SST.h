@@ -296,10 +296,10 @@ private:
   // many strings costs one allocation per block, not one per string. Blocks grow from 16 to 2,048
   // entries (64 KB), so a small table stays small and the largest block still comes from the heap
   // rather than from a mapping of its own, made and unmade by the system for each block. A block
-  // is room for entries, each made in its place
-  // when a string needs it (nothing is written to a place before); every place of a block but
-  // the last's FEntryRoom holds an entry. Entries made here never own their strings' blocks, so
-  // nothing is left to free when the blocks go with the table.
+  // is room for entries, each made in its place when a string needs it (nothing is written to a
+  // place before); every place of a block but the last's FEntryRoom holds an entry. Entries made
+  // here never own their strings' blocks, so nothing is left to free when the blocks go with the
+  // table.
   struct TEntryBlock {
     std::unique_ptr<std::byte[]> Room;
     size_t Size = 0;
