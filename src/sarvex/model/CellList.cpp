@@ -94,7 +94,9 @@ void TCellList::AddRow(int32_t row) {
   EnsureRow(row);
 }
 
-TBaseRowColRecord* TCellList::CreateStringRecord(const TRichString& text, int32_t xf, int32_t defaultXF) {
+// Defined before its callers, which all lie in this file, so that each takes it in: a text set goes
+// through it once per cell.
+inline TBaseRowColRecord* TCellList::CreateStringRecord(const TRichString& text, int32_t xf, int32_t defaultXF) {
   if (text.Get_Length() == 0 && !AllowEnteringEmptyStrings())
     return xf == defaultXF ? nullptr : TBlankRecord::Shared();
   if (!FGlobals) XlsMessages::ThrowException(XlsErr::ErrInternal);
@@ -264,11 +266,8 @@ void TCellList::SetValue(int32_t row, int32_t col, const TRichString& text, int3
 
 void TCellList::SetTextChecked(int32_t row, int32_t col, const TRichString& text, int32_t xf) {
   PutCell(row, col, xf, [&](TCell& cell, int32_t useXF, const auto& defaultXF) {
-    // A plain text goes straight to the string table, as CreateStringRecord would send it. The
-    // default format matters only to an empty text, which may leave no cell.
-    TBaseRowColRecord* record = text.Get_Length() > 0 && text.Get_RTFRunCount() == 0 && FGlobals
-                                    ? FGlobals->SST->AddString(text.Value(), {})
-                                    : CreateStringRecord(text, useXF, text.Get_Length() == 0 ? defaultXF() : -1);
+    // The default format matters only to an empty text, which may leave no cell.
+    TBaseRowColRecord* record = CreateStringRecord(text, useXF, text.Get_Length() == 0 ? defaultXF() : -1);
     if (!record) return false;
     cell = TCell::Create(col, useXF, record);
     return true;
