@@ -443,12 +443,6 @@ std::u16string TXlsxCellWriter::SqrefText(std::span<const TXlsCellRange> ranges)
 
 void TXlsxCellWriter::WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, const TSheet& sheet,
                                const TCellList& cells, int32_t row, bool formulaValues) {
-  AddRow(writer, output, sheet, cells, row, formulaValues);
-  output.FlushPlainCells();
-}
-
-void TXlsxCellWriter::AddRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, const TSheet& sheet,
-                             const TCellList& cells, int32_t row, bool formulaValues) {
   if (!cells.HasRow(row)) return;
   const TCellAndRowRecordList& rowCells = *cells.Cells(row);
   const TRowRecord& rec = *rowCells.RowRecord;

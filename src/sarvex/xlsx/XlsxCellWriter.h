@@ -79,13 +79,10 @@ private:
 
 class TXlsxCellWriter {
 public:
-  // Nothing for a row the list does not hold.
+  // Nothing for a row the list does not hold. A composed row stays in the output's run, so that the
+  // rows of a sheet go out in long runs: write the run out (FlushPlainCells) after the last row.
   static void WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, const TSheet& sheet, const TCellList& cells,
                        int32_t row, bool formulaValues);
-  // The row as WriteRow writes it, leaving a composed row in the output's run: the rows of a sheet
-  // then go out in long runs. Write the run out after the last row.
-  static void AddRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, const TSheet& sheet, const TCellList& cells,
-                     int32_t row, bool formulaValues);
   static void WriteCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
                          const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells,
                          const TCellMetadataRefs* metadata = nullptr);

@@ -356,7 +356,7 @@ void TXlsxRecordWriter::WriteSheetData(TSheet& sheet) {
     TXlsxCellOutput output(FDataStream, FXls);
     // Only stored rows cost a visit: the list is sparse.
     for (const auto& entry : cells->Rows())
-      TXlsxCellWriter::AddRow(FDataStream, output, sheet, *cells, entry.first, false);
+      TXlsxCellWriter::WriteRow(FDataStream, output, sheet, *cells, entry.first, false);
     output.FlushPlainCells();
   }
   FDataStream.WriteEndElement();

@@ -326,6 +326,7 @@ TEST(XlsxRecordWriter, ComposedRowsAreTheElementWritersBytes) {
         w.WriteStartElement(u"sheetData", false);
         TXlsxCellOutput output(w, xls);
         TXlsxCellWriter::WriteRow(w, output, sheet, cells, row, false);
+        output.FlushPlainCells();
         w.WriteEndElement();
         w.Flush();
       }
