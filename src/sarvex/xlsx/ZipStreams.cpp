@@ -3,8 +3,17 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/StreamAux.h"
 #include "sarvex/core/XlsMessages.h"
+#include "sarvex/xlsx/Crc32.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <zlib.h>
 
 namespace sarvex {
@@ -13,7 +22,7 @@ namespace {
 [[noreturn]] void FileInvalid() { XlsMessages::ThrowException(XlsErr::ErrExcelInvalid); }
 
 uint32_t UpdateCrc(uint32_t crc, const void* data, int32_t count) {
-  return static_cast<uint32_t>(crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(count)));
+  return Crc32Update(crc, static_cast<const uint8_t*>(data), static_cast<size_t>(count));
 }
 
 constexpr int64_t BombFloor = int64_t{1} << 30; // 1 GB
@@ -76,17 +85,130 @@ int64_t TStoredStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 // ---- deflate ----
 
-struct TXCompressStream::TState {
+namespace {
+// A block is primed with this much of the bytes before it. Matches in XML lie close: the last
+// 8 KB find them as well as the whole 32 KB window does, at a quarter of the priming's cost.
+constexpr int32_t PrimeSize = 8192;
+// Most blocks handed on at a time beyond the helpers' own, so that a helper that finishes early
+// finds the next one waiting.
+constexpr int QueuedAhead = 1;
+
+struct TDeflater {
+  explicit TDeflater(int level) {
+    if (deflateInit2(&Z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw ESarvexException(u"Internal error");
+  }
+  ~TDeflater() { deflateEnd(&Z); }
+  TDeflater(const TDeflater&) = delete;
+  TDeflater& operator=(const TDeflater&) = delete;
   z_stream Z{};
 };
+} // namespace
 
-TXCompressStream::TXCompressStream(TStream& archive, int level)
-    : FArchive(archive), FState(std::make_unique<TState>()), FStart(archive.Position()), FOut(ChunkSize) {
-  if (deflateInit2(&FState->Z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw ESarvexException(u"Internal error");
+// One block of an entry: its bytes and, once deflated, the deflate data and CRC-32 they gave.
+struct TXCompressStream::TBlock {
+  std::vector<uint8_t> In;
+  std::vector<uint8_t> Dict; // the window before the block; empty for the first
+  bool Last = false;
+  std::unique_ptr<uint8_t[]> Out; // not cleared between uses: only what deflate writes is touched
+  size_t OutCapacity = 0;
+  size_t OutSize = 0;
+  uint32_t Crc = 0;
+  bool Done = false; // under TShared::Lock once helpers run
+  std::exception_ptr Error;
+
+  void Deflate(z_stream& z) {
+    deflateReset(&z);
+    if (!Dict.empty()) deflateSetDictionary(&z, Dict.data(), static_cast<uInt>(Dict.size()));
+    // The bound covers Z_FINISH; a sync flush's empty stored block needs a few bytes more.
+    Reserve(deflateBound(&z, static_cast<uLong>(In.size())) + 16);
+    z.next_in = In.data();
+    z.avail_in = static_cast<uInt>(In.size());
+    const int flush = Last ? Z_FINISH : Z_SYNC_FLUSH;
+    OutSize = 0;
+    for (;;) {
+      z.next_out = Out.get() + OutSize;
+      z.avail_out = static_cast<uInt>(OutCapacity - OutSize);
+      const int rc = deflate(&z, flush);
+      if (rc == Z_STREAM_ERROR) throw ESarvexException(u"Internal error");
+      OutSize = OutCapacity - z.avail_out;
+      if (Last ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0)) break;
+      if (z.avail_out == 0) Reserve(OutCapacity * 2);
+    }
+    Crc = Crc32Update(0, In.data(), In.size());
+  }
+
+  void Reserve(size_t capacity) {
+    if (capacity <= OutCapacity) return;
+    auto grown = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    if (OutSize > 0) std::memcpy(grown.get(), Out.get(), OutSize);
+    Out = std::move(grown);
+    OutCapacity = capacity;
+  }
+};
+
+// The blocks handed on and the helpers deflating them.
+struct TXCompressStream::TShared {
+  std::mutex Lock;
+  std::condition_variable Queued;   // a block waits, or the helpers stop
+  std::condition_variable Finished; // a block is deflated
+  std::deque<TBlock*> Queue;
+  bool Stopping = false;
+  std::vector<std::thread> Helpers;
+
+  // The caller's side only.
+  std::deque<std::unique_ptr<TBlock>> HandedOn; // in the entry's order
+  std::vector<std::unique_ptr<TBlock>> Spare;
+  std::optional<TDeflater> Own;
+
+  ~TShared() {
+    {
+      std::lock_guard<std::mutex> hold(Lock);
+      Stopping = true;
+    }
+    Queued.notify_all();
+    for (auto& t : Helpers) t.join();
+  }
+
+  void Help(int level) {
+    std::optional<TDeflater> deflater;
+    for (;;) {
+      TBlock* block;
+      {
+        std::unique_lock<std::mutex> hold(Lock);
+        Queued.wait(hold, [&] { return Stopping || !Queue.empty(); });
+        if (Stopping) return;
+        block = Queue.front();
+        Queue.pop_front();
+      }
+      try {
+        if (!deflater) deflater.emplace(level);
+        block->Deflate(deflater->Z);
+      } catch (...) {
+        block->Error = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> hold(Lock);
+        block->Done = true;
+      }
+      Finished.notify_one();
+    }
+  }
+};
+
+int TXCompressStream::DefaultHelpers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores <= 1 ? 0 : static_cast<int>(std::min(cores - 1, 3u));
 }
 
-TXCompressStream::~TXCompressStream() { deflateEnd(&FState->Z); }
+TXCompressStream::TXCompressStream(TStream& archive, int level)
+    : TXCompressStream(archive, level, DefaultHelpers()) {}
+
+TXCompressStream::TXCompressStream(TStream& archive, int level, int helpers)
+    : FArchive(archive), FLevel(level), FHelpers(std::max(helpers, 0)), FShared(std::make_unique<TShared>()),
+      FFilling(std::make_unique<TBlock>()), FStart(archive.Position()) {}
+
+TXCompressStream::~TXCompressStream() = default;
 
 int32_t TXCompressStream::Read(void*, int32_t) { throw ESarvexException(u"Can't read from a compression stream."); }
 
@@ -97,37 +219,105 @@ int64_t TXCompressStream::Seek(int64_t offset, TSeekOrigin origin) {
   throw ESarvexException(u"Can't seek in a compression stream.");
 }
 
-void TXCompressStream::Pump(int flush) {
-  auto& z = FState->Z;
-  for (;;) {
-    z.next_out = FOut.data();
-    z.avail_out = static_cast<uInt>(FOut.size());
-    const int rc = deflate(&z, flush);
-    if (rc == Z_STREAM_ERROR) throw ESarvexException(u"Internal error");
-    const int32_t produced = static_cast<int32_t>(FOut.size() - z.avail_out);
-    if (produced > 0) StreamWriteAll(FArchive, FOut.data(), produced);
-    if (flush == Z_FINISH ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0)) return;
-  }
-}
-
 int32_t TXCompressStream::Write(const void* buffer, int32_t count) {
   if (count <= 0) return 0;
   if (FFinished) throw ESarvexException(u"Internal error");
-  auto& z = FState->Z;
-  z.next_in = static_cast<Bytef*>(const_cast<void*>(buffer));
-  z.avail_in = static_cast<uInt>(count);
-  Pump(Z_NO_FLUSH);
-  FCrc = UpdateCrc(FCrc, buffer, count);
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  for (int32_t left = count; left > 0;) {
+    auto& in = FFilling->In;
+    // A full block is handed on only once more follows, so the entry's last block ends the stream.
+    if (in.size() == static_cast<size_t>(BlockSize)) {
+      Submit(false);
+      continue;
+    }
+    const int32_t n = std::min<int32_t>(left, BlockSize - static_cast<int32_t>(in.size()));
+    in.insert(in.end(), bytes, bytes + n);
+    bytes += n;
+    left -= n;
+  }
   FUncompressed += count;
   return count;
+}
+
+void TXCompressStream::Submit(bool last) {
+  TShared& s = *FShared;
+  TBlock& block = *FFilling;
+  const bool alone = last && FTail.empty();
+  block.Last = last;
+  block.Dict.swap(FTail);
+  FTail.clear();
+  if (!last) {
+    const size_t keep = std::min<size_t>(PrimeSize, block.In.size());
+    FTail.assign(block.In.end() - static_cast<ptrdiff_t>(keep), block.In.end());
+  }
+  s.HandedOn.push_back(std::move(FFilling));
+  if (!alone && FHelpers > 0 && s.Helpers.empty()) StartHelpers();
+  if (alone || FHelpers == 0) {
+    // An entry of one block needs no helpers.
+    if (!s.Own) s.Own.emplace(FLevel);
+    block.Deflate(s.Own->Z);
+    block.Done = true;
+  } else {
+    {
+      std::lock_guard<std::mutex> hold(s.Lock);
+      s.Queue.push_back(&block);
+    }
+    s.Queued.notify_one();
+  }
+  WriteOutFinished(false);
+  if (last) return;
+  if (s.Spare.empty()) {
+    FFilling = std::make_unique<TBlock>();
+    FFilling->In.reserve(BlockSize);
+  } else {
+    FFilling = std::move(s.Spare.back());
+    s.Spare.pop_back();
+  }
+}
+
+void TXCompressStream::StartHelpers() {
+  TShared& s = *FShared;
+  try {
+    for (int i = 0; i < FHelpers; ++i) s.Helpers.emplace_back([&s, level = FLevel] { s.Help(level); });
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: the bytes are the same with any number of helpers.
+  }
+  FHelpers = static_cast<int>(s.Helpers.size());
+}
+
+// Writes the deflated blocks at the front in order; waits for the front one when every block is
+// to be written, or when the caller is too far ahead of the helpers.
+void TXCompressStream::WriteOutFinished(bool waitForAll) {
+  TShared& s = *FShared;
+  while (!s.HandedOn.empty()) {
+    TBlock& block = *s.HandedOn.front();
+    {
+      std::unique_lock<std::mutex> hold(s.Lock);
+      if (!block.Done) {
+        if (!waitForAll && s.HandedOn.size() <= static_cast<size_t>(FHelpers + QueuedAhead)) return;
+        s.Finished.wait(hold, [&] { return block.Done; });
+      }
+    }
+    WriteOut(block);
+    block.In.clear();
+    block.Dict.clear();
+    block.Done = false;
+    s.Spare.push_back(std::move(s.HandedOn.front()));
+    s.HandedOn.pop_front();
+  }
+}
+
+void TXCompressStream::WriteOut(TBlock& block) {
+  if (block.Error) std::rethrow_exception(block.Error);
+  if (block.OutSize > 0) StreamWriteAll(FArchive, block.Out.get(), static_cast<int32_t>(block.OutSize));
+  FCrc = static_cast<uint32_t>(crc32_combine(FCrc, block.Crc, static_cast<z_off_t>(block.In.size())));
 }
 
 void TXCompressStream::Finish() {
   if (FFinished) return;
   FFinished = true;
-  FState->Z.next_in = nullptr;
-  FState->Z.avail_in = 0;
-  Pump(Z_FINISH);
+  Submit(true);
+  WriteOutFinished(true);
 }
 
 // ---- inflate ----

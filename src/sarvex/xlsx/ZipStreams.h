@@ -42,10 +42,21 @@ private:
 };
 
 // Raw deflate (no zlib header) into the archive from its current position.
+// An entry longer than one block is deflated a block at a time: each block is primed with the
+// bytes just before it and ends in a sync flush, so helper threads can deflate several blocks at once
+// while the caller goes on writing. The bytes written do not depend on the number of helpers; an
+// entry of one block is one plain deflate stream.
 class TXCompressStream : public TStream {
 public:
+  static constexpr int32_t BlockSize = 256 * 1024;
+
+  // helpers: threads that deflate blocks beside the caller (0: the caller deflates them itself);
+  // DefaultHelpers() by default.
   TXCompressStream(TStream& archive, int level);
+  TXCompressStream(TStream& archive, int level, int helpers);
   ~TXCompressStream() override;
+
+  static int DefaultHelpers();
 
   int32_t Read(void* buffer, int32_t count) override;
   int32_t Write(const void* buffer, int32_t count) override;
@@ -55,21 +66,29 @@ public:
   // Writes the end of the deflate data.
   void Finish();
 
+  // Complete once Finish has run.
   uint32_t Crc32() const { return FCrc; }
   int64_t UncompressedCount() const { return FUncompressed; }
   int64_t StartPosition() const { return FStart; }
 
 private:
-  void Pump(int flush);
+  struct TBlock;
+  struct TShared;
+  void Submit(bool last);
+  void StartHelpers();
+  void WriteOut(TBlock& block);
+  void WriteOutFinished(bool waitForAll);
 
-  struct TState;
   TStream& FArchive;
-  std::unique_ptr<TState> FState;
+  int FLevel;
+  int FHelpers;
+  std::unique_ptr<TShared> FShared;
+  std::unique_ptr<TBlock> FFilling;
+  std::vector<uint8_t> FTail; // the end of the block handed on before FFilling, its priming
   int64_t FStart;
   int64_t FUncompressed = 0;
   uint32_t FCrc = 0;
   bool FFinished = false;
-  std::vector<uint8_t> FOut;
 };
 
 // Raw inflate of compressedSize bytes at start, giving exactly the declared size. Output past
