@@ -108,7 +108,7 @@ struct TDeflater {
 // One block of an entry: its bytes and, once deflated, the deflate data and CRC-32 they gave.
 struct TXCompressStream::TBlock {
   std::vector<uint8_t> In;
-  std::vector<uint8_t> Dict; // the window before the block; empty for the first
+  std::vector<uint8_t> Dict; // the bytes just before the block; empty for the first
   bool Last = false;
   std::unique_ptr<uint8_t[]> Out; // not cleared between uses: only what deflate writes is touched
   size_t OutCapacity = 0;
@@ -221,7 +221,8 @@ int64_t TXCompressStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 int32_t TXCompressStream::Write(const void* buffer, int32_t count) {
   if (count <= 0) return 0;
-  if (FFinished) throw ESarvexException(u"Internal error");
+  // No block being filled: handing one on failed (the archive refused bytes, say).
+  if (FFinished || !FFilling) throw ESarvexException(u"Internal error");
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   for (int32_t left = count; left > 0;) {
     auto& in = FFilling->In;
@@ -316,6 +317,7 @@ void TXCompressStream::WriteOut(TBlock& block) {
 void TXCompressStream::Finish() {
   if (FFinished) return;
   FFinished = true;
+  if (!FFilling) throw ESarvexException(u"Internal error");
   Submit(true);
   WriteOutFinished(true);
 }

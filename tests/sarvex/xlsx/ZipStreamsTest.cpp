@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 #include <zlib.h>
 
 #include "runtime/Stream.h"
+#include "sarvex/core/SarvexException.h"
 #include "sarvex/xlsx/Crc32.h"
 #include "sarvex/xlsx/ZipStreams.h"
 
@@ -123,6 +125,34 @@ TEST(ZipStreamsTest, AStreamDroppedBeforeItsEndStopsItsHelpers) {
   const std::string part(archive.Memory().begin(), archive.Memory().end());
   EXPECT_LT(part.size(), whole.size());
   EXPECT_EQ(whole.compare(0, part.size(), part), 0);
+}
+
+TEST(ZipStreamsTest, AnArchiveRefusingBytesFailsTheEntryWithoutHangingOrCrashing) {
+  // Takes a few bytes, then refuses, as a full disk does.
+  struct TFullStream : TMemoryStream {
+    int32_t Write(const void* buffer, int32_t count) override {
+      if (Size() + count > 100) throw std::runtime_error("disk full");
+      return TMemoryStream::Write(buffer, count);
+    }
+  };
+  const std::string data = Noise(4 * Block);
+  for (const int helpers : {0, 3}) {
+    SCOPED_TRACE(std::to_string(helpers) + " helpers");
+    TFullStream archive;
+    TXCompressStream z(archive, Z_DEFAULT_COMPRESSION, helpers);
+    EXPECT_THROW(
+        {
+          z.Write(data.data(), static_cast<int32_t>(data.size()));
+          z.Finish();
+        },
+        std::runtime_error);
+    // The entry stays failed; the zip writer's closing asks for its end once more.
+    EXPECT_THROW(z.Write(data.data(), 10), ESarvexException);
+    try {
+      z.Finish(); // returns at once when the failure came inside Finish
+    } catch (const ESarvexException&) {
+    }
+  }
 }
 
 TEST(ZipStreamsTest, Crc32MatchesZlibForEveryLengthAndAlignment) {
