@@ -86,8 +86,9 @@ TEST(ZipInteropTest, WrittenPackagesPassUnzipAndZipfile) {
         auto part = p.CreatePart(name, type);
         part->GetStream().Write(bytes.data(), static_cast<int32_t>(bytes.size()));
       };
+      // Several blocks of the deflater (deflated on its helper threads).
       std::string big;
-      for (int i = 0; i < 20000; ++i) big += "<c r=\"A" + std::to_string(i) + "\"><v>" + std::to_string(i * 7) + "</v></c>";
+      for (int i = 0; i < 60000; ++i) big += "<c r=\"A" + std::to_string(i) + "\"><v>" + std::to_string(i * 7) + "</v></c>";
       put(u"/xl/workbook.xml", u"application/xml", "<workbook/>");
       put(u"/xl/worksheets/sheet1.xml", u"application/xml", "<sheetData>" + big + "</sheetData>");
       put(u"/xl/media/image1.PNG", u"image/png", std::string(3000, '\x7F'));

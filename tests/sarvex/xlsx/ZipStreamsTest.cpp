@@ -12,9 +12,12 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/xlsx/Crc32.h"
 #include "sarvex/xlsx/ZipStreams.h"
+#include "RawDeflate.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
+
+using sarvex::test::RawDeflate;
 
 namespace {
 
@@ -71,20 +74,6 @@ std::string Inflate(const std::string& compressed) {
   return out;
 }
 
-std::string PlainDeflate(const std::string& data) {
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, data.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 uint32_t ZlibCrc(const std::string& data) {
   return static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
 }
@@ -102,7 +91,7 @@ TEST(ZipStreamsTest, BlocksInflateToTheDataWithTheSameBytesForAnyNumberOfHelpers
       EXPECT_EQ(Inflate(alone), data);
       EXPECT_EQ(crc, ZlibCrc(data));
       // An entry of one block is one plain deflate stream, as zlib writes it in one call.
-      if (size <= static_cast<size_t>(Block)) EXPECT_EQ(alone, PlainDeflate(data));
+      if (size <= static_cast<size_t>(Block)) EXPECT_EQ(alone, RawDeflate(data));
       for (const int helpers : {1, 3}) {
         uint32_t helpedCrc = 0;
         EXPECT_EQ(Compress(data, helpers, 0, &helpedCrc), alone) << helpers << " helpers";

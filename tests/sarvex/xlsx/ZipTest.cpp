@@ -12,11 +12,13 @@
 #include "sarvex/xlsx/ZippyReader.h"
 #include "sarvex/xlsx/ZippyWriter.h"
 #include "ExceptionText.h"
+#include "RawDeflate.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
 
 using sarvex::test::ErrorOf;
+using sarvex::test::RawDeflate;
 
 namespace {
 
@@ -29,20 +31,6 @@ std::string ReadAllOf(TStream& s) {
   std::string out;
   char buf[1000];
   for (int32_t n; (n = s.Read(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  return out;
-}
-
-std::string Deflate(const std::string& data) {
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, data.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
   return out;
 }
 
@@ -76,7 +64,7 @@ TRawEntry Stored(std::string name, std::string data) {
   return e;
 }
 TRawEntry Deflated(std::string name, const std::string& data) {
-  const std::string packed = Deflate(data);
+  const std::string packed = RawDeflate(data);
   return TRawEntry{std::move(name), packed, 8, Crc(data), static_cast<uint32_t>(packed.size()),
                    static_cast<uint32_t>(data.size())};
 }
