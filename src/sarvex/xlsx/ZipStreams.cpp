@@ -12,6 +12,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <zlib.h>
@@ -181,24 +182,36 @@ struct TXCompressStream::TShared {
         block = Queue.front();
         Queue.pop_front();
       }
-      try {
-        if (!deflater) deflater.emplace(level);
-        block->Deflate(deflater->Z);
-      } catch (...) {
-        block->Error = std::current_exception();
-      }
-      {
-        std::lock_guard<std::mutex> hold(Lock);
-        block->Done = true;
-      }
+      Deflate(*block, deflater, level);
       Finished.notify_one();
     }
   }
+
+  // On the caller's thread: a block taken from the queue.
+  void DeflateHere(TBlock& block, int level) { Deflate(block, Own, level); }
+
+  // A failure stays with the block, for the caller to raise when it writes the block out.
+  void Deflate(TBlock& block, std::optional<TDeflater>& deflater, int level) {
+    try {
+      if (!deflater) deflater.emplace(level);
+      block.Deflate(deflater->Z);
+    } catch (...) {
+      block.Error = std::current_exception();
+    }
+    std::lock_guard<std::mutex> hold(Lock);
+    block.Done = true;
+  }
 };
 
+// The processors this process may run on; with the caller, which deflates blocks too when it
+// would wait, four threads deflate at most.
 int TXCompressStream::DefaultHelpers() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores <= 1 ? 0 : static_cast<int>(std::min(cores - 1, 3u));
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                        ? CPU_COUNT(&allowed)
+                        : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores - 1, 0, 3);
 }
 
 TXCompressStream::TXCompressStream(TStream& archive, int level)
@@ -255,9 +268,7 @@ void TXCompressStream::Submit(bool last) {
   if (!alone && FHelpers > 0 && s.Helpers.empty()) StartHelpers();
   if (alone || FHelpers == 0) {
     // An entry of one block needs no helpers.
-    if (!s.Own) s.Own.emplace(FLevel);
-    block.Deflate(s.Own->Z);
-    block.Done = true;
+    s.DeflateHere(block, FLevel);
   } else {
     {
       std::lock_guard<std::mutex> hold(s.Lock);
@@ -286,18 +297,29 @@ void TXCompressStream::StartHelpers() {
   FHelpers = static_cast<int>(s.Helpers.size());
 }
 
-// Writes the deflated blocks at the front in order; waits for the front one when every block is
-// to be written, or when the caller is too far ahead of the helpers.
+// Writes the deflated blocks at the front in order. When every block is to be written, or the
+// caller is too far ahead of the helpers, it deflates a waiting block itself, or else waits for
+// the front one.
 void TXCompressStream::WriteOutFinished(bool waitForAll) {
   TShared& s = *FShared;
   while (!s.HandedOn.empty()) {
     TBlock& block = *s.HandedOn.front();
+    TBlock* waiting = nullptr;
     {
       std::unique_lock<std::mutex> hold(s.Lock);
       if (!block.Done) {
         if (!waitForAll && s.HandedOn.size() <= static_cast<size_t>(FHelpers + QueuedAhead)) return;
-        s.Finished.wait(hold, [&] { return block.Done; });
+        if (s.Queue.empty()) {
+          s.Finished.wait(hold, [&] { return block.Done; });
+        } else {
+          waiting = s.Queue.front();
+          s.Queue.pop_front();
+        }
       }
+    }
+    if (waiting) {
+      s.DeflateHere(*waiting, FLevel);
+      continue;
     }
     WriteOut(block);
     block.In.clear();

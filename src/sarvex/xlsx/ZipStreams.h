@@ -43,15 +43,15 @@ private:
 
 // Raw deflate (no zlib header) into the archive from its current position.
 // An entry longer than one block is deflated a block at a time: each block is primed with the
-// bytes just before it and ends in a sync flush, so helper threads can deflate several blocks at once
-// while the caller goes on writing. The bytes written do not depend on the number of helpers; an
-// entry of one block is one plain deflate stream.
+// bytes just before it and ends in a sync flush, so that helper threads deflate several blocks at
+// once while the caller goes on writing. The bytes written do not depend on the number of
+// helpers; an entry of one block is one plain deflate stream.
 class TXCompressStream : public TStream {
 public:
   static constexpr int32_t BlockSize = 256 * 1024;
 
-  // helpers: threads that deflate blocks beside the caller (0: the caller deflates them itself);
-  // DefaultHelpers() by default.
+  // helpers: threads that deflate blocks beside the caller, which deflates waiting blocks itself
+  // when it is ahead (0: the caller deflates every block); DefaultHelpers() by default.
   TXCompressStream(TStream& archive, int level);
   TXCompressStream(TStream& archive, int level, int helpers);
   ~TXCompressStream() override;
