@@ -203,15 +203,15 @@ struct TXCompressStream::TShared {
   }
 };
 
-// The processors this process may run on; with the caller, which deflates blocks too when it
-// would wait, four threads deflate at most.
+// The processors this process may run on, up to three: the caller deflates blocks too when it is
+// ahead of its helpers, and a fourth thread costs more processor time than it saves in waiting.
 int TXCompressStream::DefaultHelpers() {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
                         ? CPU_COUNT(&allowed)
                         : static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores - 1, 0, 3);
+  return std::clamp(cores - 1, 0, 2);
 }
 
 TXCompressStream::TXCompressStream(TStream& archive, int level)
