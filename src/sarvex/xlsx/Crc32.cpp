@@ -31,10 +31,10 @@ SARVEX_FOLD_TARGET inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
 // Instruction", Intel 2009; the constants are the paper's for the bit-reflected CRC-32).
 // Takes and gives the inverted running value; count is at least 64 and a multiple of 16.
 SARVEX_FOLD_TARGET uint32_t FoldedCrc(uint32_t crc, const uint8_t* p, size_t count) {
-  alignas(16) static const uint64_t K1K2[2] = {0x0154442bd4, 0x01c6e41596}; // x^(4*128+32), x^(4*128-32)
-  alignas(16) static const uint64_t K3K4[2] = {0x01751997d0, 0x00ccaa009e}; // x^(128+32), x^(128-32)
-  alignas(16) static const uint64_t K5K0[2] = {0x0163cd6124, 0};            // x^64
-  alignas(16) static const uint64_t Poly[2] = {0x01db710641, 0x01f7011641}; // P(x)', mu
+  alignas(16) static const uint64_t K1K2[2] = {0x0154442bd4, 0x01c6e41596}; // folding by 512 bits
+  alignas(16) static const uint64_t K3K4[2] = {0x01751997d0, 0x00ccaa009e}; // folding by 128 bits
+  alignas(16) static const uint64_t K5K0[2] = {0x0163cd6124, 0};            // 96 bits to 64
+  alignas(16) static const uint64_t Poly[2] = {0x01db710641, 0x01f7011641}; // the polynomial, Barrett's quotient
 
   __m128i x1 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
   __m128i x2 = Load(p + 16), x3 = Load(p + 32), x4 = Load(p + 48);
