@@ -115,7 +115,7 @@ struct TXCompressStream::TBlock {
   size_t OutCapacity = 0;
   size_t OutSize = 0;
   uint32_t Crc = 0;
-  bool Done = false; // under TShared::Lock once helpers run
+  bool Done = false; // under TShared::Lock
   std::exception_ptr Error;
 
   void Deflate(z_stream& z) {
@@ -160,7 +160,7 @@ struct TXCompressStream::TShared {
   // The caller's side only.
   std::deque<std::unique_ptr<TBlock>> HandedOn; // in the entry's order
   std::vector<std::unique_ptr<TBlock>> Spare;
-  std::optional<TDeflater> Own;
+  std::optional<TDeflater> Own; // the caller's own, for the blocks it deflates
 
   ~TShared() {
     {
@@ -186,9 +186,6 @@ struct TXCompressStream::TShared {
       Finished.notify_one();
     }
   }
-
-  // On the caller's thread: a block taken from the queue.
-  void DeflateHere(TBlock& block, int level) { Deflate(block, Own, level); }
 
   // A failure stays with the block, for the caller to raise when it writes the block out.
   void Deflate(TBlock& block, std::optional<TDeflater>& deflater, int level) {
@@ -268,7 +265,7 @@ void TXCompressStream::Submit(bool last) {
   if (!alone && FHelpers > 0 && s.Helpers.empty()) StartHelpers();
   if (alone || FHelpers == 0) {
     // An entry of one block needs no helpers.
-    s.DeflateHere(block, FLevel);
+    s.Deflate(block, s.Own, FLevel);
   } else {
     {
       std::lock_guard<std::mutex> hold(s.Lock);
@@ -318,7 +315,7 @@ void TXCompressStream::WriteOutFinished(bool waitForAll) {
       }
     }
     if (waiting) {
-      s.DeflateHere(*waiting, FLevel);
+      s.Deflate(*waiting, s.Own, FLevel);
       continue;
     }
     WriteOut(block);
