@@ -256,7 +256,6 @@ void TXCompressStream::Submit(bool last) {
   const bool alone = last && FTail.empty();
   block.Last = last;
   block.Dict.swap(FTail);
-  FTail.clear();
   if (!last) {
     const size_t keep = std::min<size_t>(PrimeSize, block.In.size());
     FTail.assign(block.In.end() - static_cast<ptrdiff_t>(keep), block.In.end());
