@@ -3,6 +3,7 @@
 #include "runtime/FileName.h"
 #include "runtime/StrUtils.h"
 #include "runtime/TextFile.h"
+#include "runtime/CodePage.h"
 #include "runtime/Unicode.h"
 
 namespace morvaine {
@@ -118,21 +119,40 @@ std::u16string TCSVHelper::OutputText(const TParsedTransactionView& view, int ta
 
 bool TCSVHelper::CreateCSV(TPlatform& platform, const TParsedTransactionView& view, int target,
                            const std::vector<TParsedTransaction*>& list, const std::u16string& fileName,
-                           const char* encoding) {
+                           const char* encoding, bool* wroteUtf8) {
+  if (wroteUtf8) *wroteUtf8 = false;
   if (IsWorkbookTarget(target)) return CreateExcel(view, target, list, fileName);
   if (target < 0 || target >= TargetCount) return false;
   const std::u16string text = OutputText(view, target, list);
   if (target == ClipboardIndex) return platform.SetClipboardText(text);
-  runtime::WriteFileAtomically(runtime::Utf16ToUtf8(fileName), runtime::EncodeCodePage(text, encoding));
+  const std::string path = runtime::Utf16ToUtf8(fileName);
+  if (runtime::CodePageHolds(text, encoding)) {
+    runtime::WriteFileAtomically(path, runtime::EncodeCodePage(text, encoding));
+    return true;
+  }
+  // Text the code page lacks would become "?": the whole file goes in UTF-8 instead, marked so that
+  // spreadsheets and importers tell it from ANSI.
+  runtime::WriteFileAtomically(path, "\xEF\xBB\xBF" + runtime::Utf16ToUtf8(text));
+  if (wroteUtf8) *wroteUtf8 = true;
   return true;
+}
+
+std::u16string TCSVHelper::WrittenInAnsiStatus(std::u16string_view fileName) {
+  return std::u16string(fileName) + u" is written in the ANSI code page (Windows-1252).";
+}
+
+std::u16string TCSVHelper::WrittenInUtf8Status(std::u16string_view fileName) {
+  return std::u16string(fileName) +
+         u" is written in UTF-8 with a byte-order mark: the ANSI code page (Windows-1252) cannot hold all of its text.";
 }
 
 bool TCSVHelper::SaveCSV(TPlatform& platform, const TParsedTransactionView& view, int target,
                          const std::vector<TParsedTransaction*>& list, const std::u16string& fileName,
-                         bool openAfterSave) {
+                         bool openAfterSave, const TStatusCallback& status) {
   bool ok = false;
+  bool utf8 = false;
   try {
-    ok = CreateCSV(platform, view, target, list, fileName, runtime::AnsiCodePage);
+    ok = CreateCSV(platform, view, target, list, fileName, runtime::AnsiCodePage, &utf8);
   } catch (const runtime::EFileError& e) {
     platform.ShowMessage(std::u16string(FailureMessage) + u":\n" + fileName + u"\n" + runtime::Utf8ToUtf16(e.Reason()));
     return false;
@@ -141,6 +161,8 @@ bool TCSVHelper::SaveCSV(TPlatform& platform, const TParsedTransactionView& view
     platform.ShowMessage(std::u16string(target == ClipboardIndex ? ClipboardFailureMessage : FailureMessage));
     return false;
   }
+  if (status && target != ClipboardIndex && !IsWorkbookTarget(target))
+    status(utf8 ? WrittenInUtf8Status(fileName) : WrittenInAnsiStatus(fileName));
   if (openAfterSave && target != ClipboardIndex && !fileName.empty()) platform.OpenFile(fileName);
   const std::u16string_view hint = SuccessHint(target);
   if (!hint.empty()) platform.ShowMessage(std::u16string(hint));

@@ -42,27 +42,39 @@ public:
 
   static constexpr std::u16string_view FailureMessage = u"Cannot save to this file";
   static constexpr std::u16string_view ClipboardFailureMessage = u"Cannot copy to the clipboard";
+  // Convert with no transaction loaded writes nothing and says so.
+  static constexpr std::u16string_view NothingToConvertMessage =
+      u"There is nothing to convert: no transactions are loaded.";
 
   // Replaces the items with the target names, in list order.
   static void FillCSVTargets(std::vector<std::u16string>& items);
   // The message shown after a successful write of the target; empty for targets without one.
   static std::u16string_view SuccessHint(int target);
 
-  // Writes the target (CreateCSV with the ANSI code page), then: opens the written file when
-  // asked (never for the clipboard), shows the target's hint on success, and on failure shows
-  // a message; a file that could not be written is named with the reason. Returns success.
+  // What a CSV file write tells the status line.
+  using TStatusCallback = std::function<void(const std::u16string&)>;
+
+  // Writes the target (CreateCSV with the ANSI code page), then: tells status in which encoding a
+  // CSV file was written, opens the written file when asked (never for the clipboard), shows the
+  // target's hint on success, and on failure shows a message; a file that could not be written
+  // is named with the reason. Returns success.
   static bool SaveCSV(TPlatform& platform, const TParsedTransactionView& view, int target,
                       const std::vector<TParsedTransaction*>& list, const std::u16string& fileName,
-                      bool openAfterSave);
+                      bool openAfterSave, const TStatusCallback& status = {});
 
-  // Writes one target. File targets are written in the code page, without byte-order mark,
-  // every line ended by LF, through a temporary file that replaces fileName only once
+  // Writes one target. File targets are written in the code page, without byte-order mark, when
+  // it holds every character of the text; otherwise the whole file is written in UTF-8 with a
+  // byte-order mark (and *wroteUtf8 is set), so that no character becomes "?". Every line is
+  // ended by LF; the write goes through a temporary file that replaces fileName only once
   // complete, so a failed write keeps the existing file. The workbook targets go to
   // CreateExcel. False for an unknown target or a clipboard that could not be set.
   // Throws runtime::EFileError when the file cannot be written.
   static bool CreateCSV(TPlatform& platform, const TParsedTransactionView& view, int target,
                         const std::vector<TParsedTransaction*>& list, const std::u16string& fileName,
-                        const char* encoding);
+                        const char* encoding, bool* wroteUtf8 = nullptr);
+  // The status texts of a CSV file written in the ANSI code page and in UTF-8.
+  static std::u16string WrittenInAnsiStatus(std::u16string_view fileName);
+  static std::u16string WrittenInUtf8Status(std::u16string_view fileName);
 
   // An XLS sheet ends at row 65,536 and row 1 holds the header.
   static constexpr size_t XLSMaxTransactions = 65535;

@@ -2,12 +2,16 @@
 
 #include "runtime/FileName.h"
 #include "runtime/Stream.h"
+#include "runtime/StrUtils.h"
 #include "runtime/TextFile.h"
+#include "runtime/CodePage.h"
 #include "runtime/Unicode.h"
+#include "sarvex/core/CellAddress.h"
 #include "sarvex/core/EncodingHelper.h"
 
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace morvaine {
 
@@ -15,6 +19,38 @@ namespace {
 
 // IIF text is read by its importer in the Windows ANSI code page.
 constexpr int32_t IIFCodePage = 1252;
+// The most cells a message names one by one.
+constexpr size_t MostCellsNamed = 20;
+
+// The cells of the active sheet whose written text the ANSI code page cannot hold, in the order they
+// are written ("A5"), as the delimited-text writer sees them: the used range, hidden rows included.
+std::vector<std::u16string> CellsNotInCodePage(sarvex::TExcelFile& book) {
+  std::vector<std::u16string> cells;
+  const int32_t sheet = book.Get_ActiveSheet();
+  for (int32_t row = 1, rows = book.GetRowCount(sheet); row <= rows; ++row) {
+    for (int32_t index = 1, count = book.ColCountInRow(row); index <= count; ++index) {
+      const int32_t col = book.ColFromIndex(row, index);
+      int32_t xf = -1;
+      sarvex::TUIColor color = sarvex::TUIColor::Empty();
+      const sarvex::TRichString text = book.GetStringFromCell(sheet, row, col, xf, color);
+      if (!runtime::CodePageHolds(text.Value(), runtime::AnsiCodePage))
+        cells.push_back(sarvex::TCellAddress(row, col).Get_CellRef());
+    }
+  }
+  return cells;
+}
+
+// The report of a written file: its name, and the cells whose characters became "?".
+std::u16string CreatedMessage(const std::u16string& target, const std::vector<std::u16string>& cells) {
+  std::u16string text = target + u" is created.";
+  if (cells.empty()) return text;
+  text += u"\n\nThe ANSI code page (Windows-1252) of IIF files cannot hold every character of ";
+  text += cells.size() == 1 ? u"cell " : u"cells ";
+  for (size_t i = 0; i < cells.size() && i < MostCellsNamed; ++i) text += (i > 0 ? u", " : u"") + cells[i];
+  if (cells.size() > MostCellsNamed) text += u" and " + runtime::IntToStr(static_cast<int64_t>(cells.size() - MostCellsNamed)) + u" more";
+  text += u"; those characters are written as \"?\".";
+  return text;
+}
 
 } // namespace
 
@@ -38,6 +74,7 @@ void TExcelToIIF::Convert(TPlatform& platform, const std::u16string& workbookPat
         platform.MesBox(u"File " + target + u" exists. Overwrite?", MB_YESNO | MB_ICONQUESTION, u"") != mrYes)
       return;
     current = target;
+    const std::vector<std::u16string> lost = CellsNotInCodePage(*book);
     runtime::TMemoryStream output;
     const sarvex::TEncoding ansi(IIFCodePage);
     book->Save(output, sarvex::TFileFormats::Text, u'\t', &ansi);
@@ -46,7 +83,7 @@ void TExcelToIIF::Convert(TPlatform& platform, const std::u16string& workbookPat
     const auto data = output.Memory();
     runtime::WriteFileAtomically(runtime::Utf16ToUtf8(target),
                                  std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-    platform.MesBox(target + u" is created.", MB_ICONINFORMATION, u"");
+    platform.MesBox(CreatedMessage(target, lost), MB_ICONINFORMATION, u"");
     return;
   } catch (const runtime::EFileError& e) {
     detail = runtime::Utf8ToUtf16(e.what());

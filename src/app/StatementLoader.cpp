@@ -14,9 +14,14 @@ TStatementLoader::TStatementLoader(TPlatform& platform, TParsedAccounts& account
 
 TStatementLoader::~TStatementLoader() { ReleaseTransactions(FTransactions); }
 
+std::u16string TStatementLoader::CutShortWarning(std::u16string_view path) {
+  return std::u16string(path) + u" ends before its statement closes; the transactions read so far are shown";
+}
+
 void TStatementLoader::LoadFiles(const std::vector<std::u16string>& paths) {
   ClearListView();
   FLoadedPaths = paths;
+  FWarnings.clear();
   for (const std::u16string& path : paths) {
     if (Events.FileNameShown) Events.FileNameShown(path);
     LoadFile(path);
@@ -29,6 +34,7 @@ void TStatementLoader::Reload(const std::u16string& shown) {
   if (shown.empty()) return;
   ClearListView();
   if (FLoadedPaths.empty() || FLoadedPaths.back() != shown) FLoadedPaths = {shown};
+  FWarnings.clear();
   const std::vector<std::u16string> paths = FLoadedPaths;
   for (const std::u16string& path : paths) {
     if (Events.FileNameShown) Events.FileNameShown(path);
@@ -54,14 +60,20 @@ void TStatementLoader::LoadFile(const std::u16string& path) {
   if (Events.SourceChanged) Events.SourceChanged();
 
   const std::u16string dateOrder = TDateHelper::GetDateFormatByIndex(FDateOrderIndex);
+  bool cutShort = false;
   const int count = TParserHelper::GetImportTransactions(
       FAccounts, FSource.Lines, path, dateOrder, [this](int mode, int progress) { return LoadingProgress(mode, progress); },
       [this](std::unique_ptr<TParsedTransaction> T) { AddTransactionCallback(std::move(T)); }, nullptr, nullptr,
-      [this] { ChangeDateFormat(); }, u"", FDates, FFormatSettings);
+      [this] { ChangeDateFormat(); }, u"", FDates, FFormatSettings, &cutShort);
   PopulateMoreTransactionDetails();
   if (count > 0) SetRowCount(static_cast<int>(FTransactions.size()));
   SetStatus(count > 0 ? u"The file is loaded and " + IntToStr(count) + u" bank and credit card transactions are found."
                       : std::u16string(u"The file is loaded, but no bank or credit card transactions are found."));
+  // A file cut short converts as far as it goes; the user is told it is not whole.
+  if (cutShort) {
+    FWarnings.push_back(CutShortWarning(path));
+    FPlatform.ShowMessage(FWarnings.back());
+  }
 }
 
 void TStatementLoader::ClearListView() {

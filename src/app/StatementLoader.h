@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace morvaine {
@@ -38,6 +39,9 @@ public:
       {u"Hebrew", "windows-1255"},                {u"Japanese", "shift_jis"},
   };
 
+  // The warning shown for a file that ends before its statement closes; what was read is kept.
+  static std::u16string CutShortWarning(std::u16string_view path);
+
   // Date orders of the readers, by index: "M/D/Y", "D/M/Y", "Y/M/D".
   static constexpr int DateOrderCount = 3;
 
@@ -52,7 +56,8 @@ public:
   TEvents Events;
 
   // A confirmed Browse: clears the list, then reads each path in order; the transactions of all
-  // accumulate. A file that cannot be read is named in a message and the others are still read.
+  // accumulate. A file that cannot be read is named in a message and the others are still read; a
+  // file cut short is loaded with what it holds and named in a warning.
   void LoadFiles(const std::vector<std::u16string>& paths);
   // The encoding changed while shown names a file: clears the list and reads again every file of
   // the last Browse when shown is the last of them, otherwise shown alone. Nothing for an empty shown.
@@ -79,6 +84,8 @@ public:
   const std::u16string& StatusText() const { return FStatusText; }
   // The paths read last: those of the last Browse, or the one file reloaded alone since.
   const std::vector<std::u16string>& LoadedPaths() const { return FLoadedPaths; }
+  // The warnings shown while the paths read last were loaded, in order.
+  const std::vector<std::u16string>& Warnings() const { return FWarnings; }
 
   int DateOrderIndex() const { return FDateOrderIndex; }
   void SetDateOrderIndex(int index);
@@ -96,6 +103,7 @@ private:
   const runtime::TFormatSettings& FFormatSettings;
   std::vector<std::unique_ptr<TParsedTransaction>> FTransactions;
   std::vector<std::u16string> FLoadedPaths;
+  std::vector<std::u16string> FWarnings;
   runtime::TLineList FSource;
   std::u16string FStatusText;
   int FRowCount = 0;

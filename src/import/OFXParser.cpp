@@ -319,7 +319,10 @@ public:
   int Run() {
     report(0, 0);
     try {
-      while (report(1, FCounter) && FScanner.Next()) handle(LookupTag(FScanner.RawTag()), FScanner.RawValue());
+      bool more = true;
+      while (report(1, FCounter) && (more = FScanner.Next())) handle(LookupTag(FScanner.RawTag()), FScanner.RawValue());
+      // The text ran out inside a statement: its records read so far are handed over all the same.
+      FCutShort = !more && FInStatement;
       handOver();
     } catch (...) {
       finish();
@@ -328,6 +331,8 @@ public:
     finish();
     return FCounter;
   }
+
+  bool CutShort() const { return FCutShort; }
 
 private:
   bool report(int mode, int progress) { return !FLoad || FLoad(mode, progress); }
@@ -637,6 +642,7 @@ private:
   TParsedAccount* FCurrent = nullptr;
   bool FInStatement = false, FInCcAcctTo = false, FInLedgerBal = false;
   bool FRecordOpen = false;
+  bool FCutShort = false;
   TRecordTexts FRecord;
   std::u16string FDateText;   // the date text read last, and its date
   runtime::TDateTime FDate = 0;
@@ -649,8 +655,12 @@ private:
 
 int TOFXParser::ParseStrings(TParsedAccounts& accounts, const runtime::TLines& list,
                              const std::u16string& filename, const TLoadCallback& LoadCallback,
-                             const TImportItemCallback& ViewCallback, const runtime::TFormatSettings& settings) {
-  return TReader(accounts, list, filename, LoadCallback, ViewCallback, settings).Run();
+                             const TImportItemCallback& ViewCallback, const runtime::TFormatSettings& settings,
+                             bool* cutShort) {
+  TReader reader(accounts, list, filename, LoadCallback, ViewCallback, settings);
+  const int count = reader.Run();
+  if (cutShort) *cutShort = reader.CutShort();
+  return count;
 }
 
 } // namespace morvaine

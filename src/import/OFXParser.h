@@ -28,11 +28,14 @@ public:
   // transaction to ViewCallback, which owns it from then on. filename only names the accounts'
   // file (its folder is dropped). Returns the number of transaction records completed.
   // Accounts that end without transactions are released before the call returns. Amounts and
-  // the ledger balance are read with the number conventions of settings.
+  // the ledger balance are read with the number conventions of settings. *cutShort, when given,
+  // tells whether the text ends inside a statement (STMTRS, CCSTMTRS, INVSTMTRS, or a BANKTRANLIST
+  // outside them) that never closes: what was read of it is handed over all the same.
   static int ParseStrings(TParsedAccounts& accounts, const runtime::TLines& list,
                           const std::u16string& filename, const TLoadCallback& LoadCallback,
                           const TImportItemCallback& ViewCallback,
-                          const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant());
+                          const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant(),
+                          bool* cutShort = nullptr);
 
   // OFX date-time text (20240315, 20240315120000.123[-5:EST]) to a date with its time of day, as
   // written (the zone is ignored); 0 when the text is not a valid date and time.

@@ -13,14 +13,17 @@ int TParserHelper::GetImportTransactions(TParsedAccounts& accounts, const runtim
                                          const TImportCategoryItemCallback& ViewCategoryCallback,
                                          const TImportMemorizedItemCallback& ViewMemorizedCallback,
                                          const TImportResetCallback& ResetCallback, const std::u16string& aCurrency,
-                                         TDateHelper& dates, const runtime::TFormatSettings& settings) {
+                                         TDateHelper& dates, const runtime::TFormatSettings& settings,
+                                         bool* cutShort) {
+  if (cutShort) *cutShort = false;
   std::u16string ext = runtime::UpperCase(runtime::ExtractFileExt(filename));
   if (!ext.empty()) ext.erase(0, 1); // the dot
   if (ext == u"OFX" || ext == u"QFX" || ext == u"OFC" || ext == u"QBO" || ext == u"ASO")
-    return TOFXParser::ParseStrings(accounts, list, filename, LoadCallback, ViewCallback, settings);
+    return TOFXParser::ParseStrings(accounts, list, filename, LoadCallback, ViewCallback, settings, cutShort);
   if (ext == u"QIF" || ext == u"QMTF")
     return TQIFParser::ParseStrings(accounts, list, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-                                    ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, dates, settings);
+                                    ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, dates, settings, {},
+                                    cutShort);
   return 0;
 }
 

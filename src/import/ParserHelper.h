@@ -23,7 +23,9 @@ public:
   // aDateFormat is the day/month/year order of QIF dates ("m/d/y"); aCurrency becomes the currency
   // of every QIF account (OFX accounts take theirs from the file); dates recognises QIF dates.
   // Amounts are read with the number conventions of settings. The lines are views into a text that
-  // outlives the call (runtime::TLineList::Lines).
+  // outlives the call (runtime::TLineList::Lines). When cutShort is given, it tells whether the
+  // text ends before its statement closes (the reader's own account of it); false for any other
+  // extension.
   static int GetImportTransactions(TParsedAccounts& accounts, const runtime::TLines& list,
                                    const std::u16string& filename, const std::u16string& aDateFormat,
                                    const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
@@ -31,7 +33,8 @@ public:
                                    const TImportMemorizedItemCallback& ViewMemorizedCallback,
                                    const TImportResetCallback& ResetCallback, const std::u16string& aCurrency,
                                    TDateHelper& dates,
-                                   const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant());
+                                   const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant(),
+                                   bool* cutShort = nullptr);
 };
 
 } // namespace morvaine

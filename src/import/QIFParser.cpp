@@ -123,7 +123,9 @@ public:
   // stopped the reading. A failure leaves what was read for Discard.
   bool Read() {
     const bool complete = readLines();
-    // End of the lines: an open category record and an open record are completed.
+    // End of the lines: an open category record and an open record are completed. A transaction
+    // record that holds values but no "^" is where a file cut short ends.
+    FCutShort = complete && FRecord && FRecord->isTouched();
     flushCategory();
     if (FRecord) completeRecord(true);
     releaseCurrentIfEmpty();
@@ -153,6 +155,7 @@ public:
   }
 
   int Counter() const { return FCounter; }
+  bool CutShort() const { return FCutShort; }
 
 private:
   bool progress(int mode, int value) { return FLoad ? FLoad(mode, value) : true; }
@@ -500,6 +503,7 @@ private:
   std::u16string FSecurityType;
   int FCounter = 0;
   int FCategoryCounter = 0;
+  bool FCutShort = false;
 };
 
 } // namespace
@@ -556,7 +560,7 @@ int TQIFParser::ParseStrings(TParsedAccounts& accounts, const runtime::TLines& l
                              const TImportMemorizedItemCallback& ViewMemorizedCallback,
                              const TImportResetCallback& /*ResetCallback: nothing is handed over early*/,
                              const std::u16string& aDateFormat, const std::u16string& aCurrency, TDateHelper& dates,
-                             const runtime::TFormatSettings& settings, const TQIFRemap& remap) {
+                             const runtime::TFormatSettings& settings, const TQIFRemap& remap, bool* cutShort) {
   auto progress = [&](int mode) { return LoadCallback ? LoadCallback(mode, 0) : true; };
   auto newReader = [&](const std::u16string& order) {
     return std::make_unique<TQIFReader>(accounts, list, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
@@ -588,6 +592,7 @@ int TQIFParser::ParseStrings(TParsedAccounts& accounts, const runtime::TLines& l
     throw;
   }
   progress(2);
+  if (cutShort) *cutShort = reader->CutShort();
   return reader->Counter();
 }
 

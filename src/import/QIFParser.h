@@ -60,6 +60,8 @@ public:
   //
   // Dates are recognised by dates (whose confirmed order follows what the file proves); amounts are
   // read with the number conventions of settings; remap rewrites fields of each completed record.
+  // *cutShort, when given, tells whether the text ends inside a transaction record that has no "^"
+  // (completed all the same), as a file cut short does.
   // An exception raised by a callback ends the reading: what was not handed over is released with the
   // accounts it leaves empty, the end of progress is reported, and the exception passes on.
   static int ParseStrings(TParsedAccounts& accounts, const runtime::TLines& list,
@@ -70,7 +72,7 @@ public:
                           const TImportResetCallback& ResetCallback, const std::u16string& aDateFormat,
                           const std::u16string& aCurrency, TDateHelper& dates,
                           const runtime::TFormatSettings& settings = runtime::TFormatSettings::Invariant(),
-                          const TQIFRemap& remap = {});
+                          const TQIFRemap& remap = {}, bool* cutShort = nullptr);
 };
 
 } // namespace morvaine

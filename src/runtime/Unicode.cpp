@@ -1,6 +1,7 @@
 #include "runtime/Unicode.h"
 
 #include "runtime/AsciiText.h"
+#include "runtime/CodePage.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -273,6 +274,16 @@ std::string EncodeCodePage(std::u16string_view text, const char* codePage) {
   if (U_FAILURE(status)) throw std::runtime_error(std::string("Cannot encode text as ") + codePage);
   out.resize(static_cast<size_t>(len));
   return out;
+}
+
+bool CodePageHolds(std::u16string_view text, const char* codePage) {
+  if (isAnsiCodePage(codePage)) {
+    for (const char16_t c : text)
+      if (c >= 0x80 && encodeAnsiUnit(c) == '?') return false;
+    return true;
+  }
+  // Any other code page: the text must come back unchanged.
+  return DecodeCodePage(EncodeCodePage(text, codePage), codePage) == text;
 }
 
 bool IsKnownCodePage(const char* codePage) {

@@ -66,7 +66,7 @@ protected:
     t->SetDate(D(2024, 3, 15));
     t->SetAmount(1234.5);
     t->SetPayee(u"Smith, John");
-    t->SetMemo(u"Caf\u00e9 \u20ac5 \u2192 \"hi\"");
+    t->SetMemo(u"Caf\u00e9 \u20ac5 \u00bb \"hi\"");
     t->SetReference(u"123456789012345");
     t->SetTransType(u"CREDIT");
     list.push_back(t.get());
@@ -92,8 +92,8 @@ const std::string RegularHeader =
     "Row #,Date,Amount,Deposit,Withdrawal,Name,Memo,Doc #,Currency,Unique Trans. ID,Investment Action,"
     "Security ID,Security Name,Ticker,Price,Quantity of Shares,Commission,DEBIT/CREDIT,Unique Trans. ID,"
     "Bank ID,Account #,Account Type,Balance,Initiated,Settle Date,Trade Date\n";
-// The memo in Windows-1252: e-acute E9, euro 80, the arrow (not in the code page) '?'.
-const std::string Memo1252 = "\"Caf\xE9 \x80" "5 ? \"\"hi\"\"\"";
+// The memo in Windows-1252: e-acute E9, euro 80, right guillemet BB.
+const std::string Memo1252 = "\"Caf\xE9 \x80" "5 \xBB \"\"hi\"\"\"";
 
 } // namespace
 
@@ -149,8 +149,44 @@ TEST_F(CSVHelperTest, AnIndependentCsvReaderGetsTheFieldsBack) {
                           out.string() + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(ReadAll(out), "26;Memo;Unique Trans. ID\n"
-                          "26;Caf\xC3\xA9 \xE2\x82\xAC" "5 ? \"hi\";123456789012345\n"
+                          "26;Caf\xC3\xA9 \xE2\x82\xAC" "5 \xC2\xBB \"hi\";123456789012345\n"
                           "26;line1|line2;\n");
+}
+
+// Text the ANSI code page cannot hold (Japanese payees, an arrow) would become "?": such a file is
+// written whole in UTF-8 after a byte-order mark, in every CSV layout, and the status says so. Text
+// it holds keeps the ANSI bytes (ExactBytesOfEveryLayout).
+TEST_F(CSVHelperTest, TextTheCodePageLacksIsWrittenInUtf8WithAByteOrderMark) {
+  AddTwoTransactions();
+  list[0]->SetPayee(u"\u30de\u30a4\u30af\u30ed\u30bd\u30d5\u30c8\u682a\u5f0f\u4f1a\u793e");
+  list[1]->SetMemo(u"Caf\u00e9 \u2192 Shop");
+  const TParsedTransactionView view = GermanView();
+  for (const int target : {TCSVHelper::RegularCSVIndex, TCSVHelper::QBOnlineIndex, TCSVHelper::XeroIndex,
+                           TCSVHelper::MintIndex, TCSVHelper::POSHIndex}) {
+    SCOPED_TRACE(target);
+    const fs::path out = dir / "out.CSV";
+    std::vector<std::u16string> status;
+    ASSERT_TRUE(TCSVHelper::SaveCSV(platform, view, target, list, U(out), false,
+                                    [&](const std::u16string& text) { status.push_back(text); }));
+    const std::string bytes = ReadAll(out);
+    EXPECT_EQ(bytes, "\xEF\xBB\xBF" + runtime::Utf16ToUtf8(TCSVHelper::OutputText(view, target, list)));
+    EXPECT_EQ(bytes.find('?'), std::string::npos);
+    EXPECT_NE(bytes.find("Caf\xC3\xA9 \xE2\x86\x92 Shop"), std::string::npos);
+    EXPECT_EQ(status, std::vector<std::u16string>{TCSVHelper::WrittenInUtf8Status(U(out))});
+  }
+  // The Japanese payee reaches the layouts that show the payee.
+  std::vector<std::u16string> status;
+  ASSERT_TRUE(TCSVHelper::SaveCSV(platform, view, TCSVHelper::XeroIndex, list, U(dir / "x.CSV"), false));
+  EXPECT_NE(ReadAll(dir / "x.CSV").find("\xE3\x83\x9E\xE3\x82\xA4\xE3\x82\xAF\xE3\x83\xAD"), std::string::npos);
+  // Held by the code page again: ANSI bytes, no mark, and the status names the ANSI code page.
+  list[0]->SetPayee(u"Soci\u00e9t\u00e9 G\u00e9n\u00e9rale");
+  list[1]->SetMemo(u"\u00c0 la cr\u00e8me br\u00fbl\u00e9e \u0153uvre");
+  ASSERT_TRUE(TCSVHelper::SaveCSV(platform, view, TCSVHelper::XeroIndex, list, U(dir / "fr.CSV"), false,
+                                  [&](const std::u16string& text) { status.push_back(text); }));
+  EXPECT_EQ(ReadAll(dir / "fr.CSV"),
+            runtime::EncodeCodePage(TCSVHelper::OutputText(view, TCSVHelper::XeroIndex, list), runtime::AnsiCodePage));
+  EXPECT_NE(ReadAll(dir / "fr.CSV").find("Soci\xE9t\xE9 G\xE9n\xE9rale"), std::string::npos);
+  EXPECT_EQ(status, std::vector<std::u16string>{TCSVHelper::WrittenInAnsiStatus(U(dir / "fr.CSV"))});
 }
 
 TEST_F(CSVHelperTest, EmptyListWritesTheHeaderOnly) {

@@ -1,11 +1,16 @@
 #include "app/StatementLoader.h"
 #include "runtime/DateUtils.h"
 
+#include "MissingRequirement.h"
 #include "RecordingPlatform.h"
 #include "StatementFixture.h"
+#include "TestPaths.h"
 #include "TestTempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
 
 using namespace morvaine;
 using namespace morvaine::test;
@@ -103,4 +108,27 @@ TEST_F(StatementLoaderTest, TheResetCallbackMovesTheDateOrderRoundAndClearsTheLi
   EXPECT_EQ(date.Day, 3);
   Loader.SetDateOrderIndex(3); // no such order: unchanged
   EXPECT_EQ(Loader.DateOrderIndex(), 1);
+}
+
+// Every corpus statement is whole, and loads without the warning of a file cut short, except the
+// files made broken on purpose (fuzzer cases, a truncated skeleton), which are named here.
+TEST_F(StatementLoaderTest, CorpusStatementsAreWholeButThoseBrokenOnPurpose) {
+  const std::filesystem::path corpus = CorpusDir();
+  if (!std::filesystem::is_directory(corpus / "ofx")) MORVAINE_SKIP_MISSING() << "the sample corpus is missing: " << corpus;
+  // A fuzzer case whose body stops inside its credit-card statement.
+  const std::set<std::string> cutShort = {"ofx/libofx-use-after-free.ofx"};
+  std::set<std::string> warned;
+  size_t files = 0;
+  for (const char* folder : {"ofx", "qif"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(corpus / folder)) {
+      const std::string name = std::string(folder) + "/" + entry.path().filename().string();
+      Platform.Calls.clear();
+      Loader.LoadFiles({runtime::Utf8ToUtf16(entry.path().string())});
+      ++files;
+      if (!Loader.Warnings().empty()) warned.insert(name);
+      EXPECT_EQ(Platform.TextsOf("ShowMessage"), Loader.Warnings()) << name;
+    }
+  }
+  EXPECT_GT(files, 100u);
+  EXPECT_EQ(warned, cutShort);
 }

@@ -1,3 +1,4 @@
+#include "runtime/CodePage.h"
 #include "runtime/Unicode.h"
 
 #include <gtest/gtest.h>
@@ -41,5 +42,30 @@ TEST(CodePage, AnsiTablesAgreeWithTheConverter) {
       text.insert(at, other);
       EXPECT_EQ(EncodeCodePage(text, AnsiCodePage), EncodeCodePage(text, kConverterName)) << at;
     }
+  }
+}
+
+// Whether the code page holds a text: the ANSI tables answer as the converter's round trip does, for
+// every UTF-16 unit; French accents, the euro sign and typographic quotes are held, Japanese, invisible
+// joiners and emoji are not.
+TEST(CodePage, HoldsExactlyWhatEncodesWithoutLoss) {
+  for (unsigned c = 0; c <= 0xFFFF; ++c) {
+    const std::u16string text(1, static_cast<char16_t>(c));
+    ASSERT_EQ(CodePageHolds(text, AnsiCodePage), CodePageHolds(text, kConverterName)) << std::hex << c;
+  }
+  const struct {
+    std::u16string Text;
+    bool Held;
+  } cases[] = {
+      {u"", true},
+      {u"Soci\u00E9t\u00E9 G\u00E9n\u00E9rale, \u00AB cr\u00E9dit \u00BB \u0153uvre \u20AC 12,50 \u201Cok\u201D", true},
+      {u"\u30DE\u30A4\u30AF\u30ED\u30BD\u30D5\u30C8\u682A\u5F0F\u4F1A\u793E", false},
+      {u"plain ASCII then \u4E00", false},
+      {u"zero\u200Bwidth", false},
+      {u"smile \U0001F600", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CodePageHolds(c.Text, AnsiCodePage), c.Held) << std::string(c.Text.begin(), c.Text.end());
+    EXPECT_EQ(CodePageHolds(c.Text, kConverterName), c.Held);
   }
 }

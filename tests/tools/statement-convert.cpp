@@ -2,6 +2,8 @@
 //   statement-convert --target NAME --dates FORMAT --out OUT IN...
 // NAME and FORMAT as the window lists them ("Regular CSV", "YYYY-MM-DD"). OUT is written exactly
 // as Convert writes it; for the clipboard target the clipboard text is written to OUT (UTF-8).
+// The window's messages go to standard error; a load warning (a statement cut short) as a line
+// "warning: ..." that names the file, and the conversion goes on.
 // The settings live in a temporary folder, so the user's own settings are never touched.
 #include "app/CSVHelper.h"
 #include "app/Storage.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -90,12 +93,14 @@ int main(int argc, char** argv) {
         window.btSaveClick();
         if (targetIndex == TCSVHelper::ClipboardIndex)
           runtime::WriteFileAtomically(runtime::Utf16ToUtf8(outPath), runtime::Utf16ToUtf8(platform.ClipboardText));
-        // Any message but the target's hint reports a failure; an older OUT left in place is no
-        // success.
+        // Any message but the target's hint and the load warnings reports a failure; an older OUT
+        // left in place is no success. A warning (a statement cut short) is printed as one.
         bool failed = false;
+        const auto& warnings = window.LoadWarnings();
         for (const std::u16string& m : platform.TextsOf("ShowMessage")) {
-          std::fprintf(stderr, "%s\n", runtime::Utf16ToUtf8(m).c_str());
-          if (m != TCSVHelper::SuccessHint(targetIndex)) failed = true;
+          const bool warning = std::find(warnings.begin(), warnings.end(), m) != warnings.end();
+          std::fprintf(stderr, "%s%s\n", warning ? "warning: " : "", runtime::Utf16ToUtf8(m).c_str());
+          if (!warning && m != TCSVHelper::SuccessHint(targetIndex)) failed = true;
         }
         if (failed || !std::filesystem::exists(std::filesystem::path(outPath))) result = 1;
         else std::printf("%zu transactions\n", window.Transactions().size());

@@ -332,6 +332,8 @@ std::vector<std::u16string> TfmMain::SourceLines() const {
 
 std::u16string TfmMain::FileNameText() const { return U(edFileName->text()); }
 
+std::u16string TfmMain::StatusText() const { return U(statusBar()->currentMessage()); }
+
 // ---------------------------------------------------------------------------------------------
 // Conversion
 
@@ -340,6 +342,11 @@ void TfmMain::btSaveClick() {
   const std::vector<TParsedTransaction*> list = PrepareTransactionList();
   const int target = rgCSVTarget->ItemIndex();
   if (target < 0) return;
+  // A file of headers alone would look like a converted statement.
+  if (list.empty()) {
+    FPlatform.ShowMessage(std::u16string(TCSVHelper::NothingToConvertMessage));
+    return;
+  }
   if (target == TCSVHelper::ClipboardIndex) {
     TCSVHelper::SaveCSV(FPlatform, FView, target, list, u"", false);
     return;
@@ -353,7 +360,8 @@ void TfmMain::btSaveClick() {
   if (!fileName) return;
   FSaveDialogFolder = runtime::ExtractFilePath(*fileName);
   FSaveDialogFileName = *fileName;
-  TCSVHelper::SaveCSV(FPlatform, FView, target, list, *fileName, ckOpenAfterSave->isChecked());
+  TCSVHelper::SaveCSV(FPlatform, FView, target, list, *fileName, ckOpenAfterSave->isChecked(),
+                      [this](const std::u16string& text) { statusBar()->showMessage(Q(text)); });
 }
 
 // ---------------------------------------------------------------------------------------------

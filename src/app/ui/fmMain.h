@@ -118,10 +118,13 @@ public:
   int GridRefreshCount() const { return FGridRefreshCount; }
   std::u16string FileNameText() const;
   std::vector<std::u16string> SourceLines() const;
-  std::u16string StatusText() const { return FLoader.StatusText(); }
+  // The status line: the load road's texts, and what a CSV write tells.
+  std::u16string StatusText() const;
   // The paths loaded last: those of the last confirmed Browse, or the path typed into the file
   // name box since (reloaded when the encoding changes).
   const std::vector<std::u16string>& LoadedPaths() const { return FLoader.LoadedPaths(); }
+  // The warnings shown while those paths were loaded (a file cut short).
+  const std::vector<std::u16string>& LoadWarnings() const { return FLoader.Warnings(); }
   TFormGeometry CurrentGeometry() const;
   // The settings as the window stands: what closing it stores.
   TWindowSettings CurrentSettings() const;

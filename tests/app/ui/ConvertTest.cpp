@@ -103,13 +103,58 @@ TEST_F(ConvertTest, ClipboardTargetAsksForNoFileAndOpensNothing) {
   EXPECT_EQ(Platform.TextsOf("ShowMessage")[0].substr(0, 20), u"Switch to Excel or o");
 }
 
-TEST_F(ConvertTest, EmptyListWritesTheHeaderAlone) {
+// With no transaction loaded there is nothing to convert: the window says so and asks for no file,
+// writes none and sets no clipboard, whatever the target.
+TEST_F(ConvertTest, NothingLoadedConvertsNothingAndSaysSo) {
   TfmMain& w = Loaded(0);
+  for (const int target : {TCSVHelper::RegularCSVIndex, TCSVHelper::XLSXExcelIndex, TCSVHelper::XLSExcelIndex,
+                           TCSVHelper::MintIndex, TCSVHelper::ClipboardIndex}) {
+    SCOPED_TRACE(target);
+    Platform.Calls.clear();
+    w.rgCSVTarget->SetItemIndex(target);
+    Platform.SaveDialogAnswers = {Dir.U16("empty" + std::to_string(target))};
+    Platform.MesBoxAnswers = {mrYes};
+    w.btSaveClick();
+    EXPECT_EQ(Platform.TextsOf("ShowMessage"),
+              std::vector<std::u16string>{u"There is nothing to convert: no transactions are loaded."});
+    EXPECT_TRUE(Platform.CallsOf("SaveFileDialog").empty());
+    EXPECT_TRUE(Platform.CallsOf("SetClipboardText").empty());
+    EXPECT_TRUE(Platform.CallsOf("OpenFile").empty());
+  }
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(Dir.Path)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"bank.qfx", "config"}));
+}
+
+// Payees the ANSI code page lacks (Japanese) are kept: the CSV is written in UTF-8 with a byte-order
+// mark and the status line says so; a statement in French stays in the ANSI code page, byte for byte.
+TEST_F(ConvertTest, TextTheAnsiCodePageLacksIsWrittenInUtf8AndTheStatusSaysSo) {
+  TfmMain& w = Open();
+  const std::string japanese = "\xE3\x83\x9E\xE3\x82\xA4\xE3\x82\xAF\xE3\x83\xAD\xE3\x82\xBD\xE3\x83\x95"
+                               "\xE3\x83\x88\xE6\xA0\xAA\xE5\xBC\x8F\xE4\xBC\x9A\xE7\xA4\xBE"; // マイクロソフト株式会社
+  Dir.Write("jp.ofx", OfxStatement(2, "1234", japanese + " "));
+  Dir.Write("fr.ofx", OfxStatement(2, "1234", "Soci\xC3\xA9t\xC3\xA9 G\xC3\xA9n\xC3\xA9rale \xC5\x93uvre "));
   w.ckOpenAfterSave->setChecked(false);
-  Platform.SaveDialogAnswers.push_back(Dir.U16("empty.CSV"));
+  Platform.OpenDialogAnswers.push_back({Dir.U16("jp.ofx")});
+  w.AppIdle();
+  Platform.SaveDialogAnswers.push_back(Dir.U16("jp.CSV"));
   w.btSaveClick();
-  EXPECT_EQ(ReadAll(Dir.Path / "empty.CSV"), RegularHeader);
-  EXPECT_TRUE(Platform.CallsOf("OpenFile").empty());
+  const std::string jp = ReadAll(Dir.Path / "jp.CSV");
+  EXPECT_EQ(jp.substr(0, 3 + RegularHeader.size()), "\xEF\xBB\xBF" + RegularHeader);
+  EXPECT_NE(jp.find("," + japanese + " 0,\"Memo, 0\","), std::string::npos) << jp;
+  EXPECT_EQ(jp.find('?'), std::string::npos);
+  EXPECT_EQ(w.StatusText(), Dir.U16("jp.CSV") + u" is written in UTF-8 with a byte-order mark: the ANSI code page "
+                                                 u"(Windows-1252) cannot hold all of its text.");
+
+  Platform.OpenDialogAnswers.push_back({Dir.U16("fr.ofx")});
+  w.btBrowseClick();
+  Platform.SaveDialogAnswers.push_back(Dir.U16("fr.CSV"));
+  w.btSaveClick();
+  const std::string fr = ReadAll(Dir.Path / "fr.CSV");
+  EXPECT_EQ(fr.substr(0, RegularHeader.size()), RegularHeader);
+  EXPECT_NE(fr.find(",Soci\xE9t\xE9 G\xE9n\xE9rale \x9Cuvre 1,"), std::string::npos) << fr;
+  EXPECT_EQ(w.StatusText(), Dir.U16("fr.CSV") + u" is written in the ANSI code page (Windows-1252).");
+  EXPECT_TRUE(Platform.TextsOf("ShowMessage").empty());
 }
 
 TEST_F(ConvertTest, WorkbookTargetProposesItsExtensionAndReportsAFailedWrite) {

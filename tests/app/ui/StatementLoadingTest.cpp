@@ -238,3 +238,49 @@ TEST_F(LoadingTest, IntuBidButtonsSetTheTextAndLeaveAnEmptyCurrencyBoxUnselected
   EXPECT_EQ(w.edINTUBID->text(), "3000");
   EXPECT_EQ(w.cbCurrency->currentIndex(), -1);
 }
+
+// A statement cut short loads with what it holds, and the window names the file in a warning: an OFX
+// body that ends inside its statement (in a transaction, or after one), a QIF whose last record has
+// no "^". Whole files, also one whose statement lacks the closing tags after it, warn of nothing.
+TEST_F(LoadingTest, AStatementCutShortLoadsWhatItHoldsWithAWarning) {
+  const std::string whole = OfxStatement(6);
+  const std::string qif = "!Type:Bank\nD3/1/2024\nT-1.00\nPOne\n^\nD3/2/2024\nT-2.00\nPTwo\n";
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    size_t Transactions;
+    bool Warned;
+  };
+  const TCase cases[] = {
+      {"inside.ofx", whole.substr(0, whole.find("<STMTTRN>", whole.find("PAYEE 3")) + 20), 4, true},
+      {"between.qfx", whole.substr(0, whole.find("<STMTTRN>", whole.find("PAYEE 2"))), 3, true},
+      {"lists-end.ofx", whole.substr(0, whole.find("<LEDGERBAL>")), 6, true},
+      {"whole.ofx", whole, 6, false},
+      {"closed.ofx", whole.substr(0, whole.find("</STMTTRNRS>")), 6, false},
+      {"open.qif", qif, 2, true},
+      {"closed.qif", qif + "^\n", 2, false},
+      {"blank-end.qif", qif + "^\n\n\n", 2, false},
+  };
+  TfmMain& w = Started();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Platform.Calls.clear();
+    Dir.Write(c.Name, c.Text);
+    Browse(w, {Dir.U16(c.Name)});
+    EXPECT_EQ(w.Transactions().size(), c.Transactions);
+    EXPECT_EQ(w.GridRowCount(), static_cast<int>(c.Transactions));
+    const std::vector<std::u16string> warning = {
+        Dir.U16(c.Name) + u" ends before its statement closes; the transactions read so far are shown"};
+    EXPECT_EQ(Platform.TextsOf("ShowMessage"), c.Warned ? warning : std::vector<std::u16string>{});
+    EXPECT_EQ(w.LoadWarnings(), c.Warned ? warning : std::vector<std::u16string>{});
+  }
+  // Files of one Browse: only the one cut short is named; a new Browse forgets the warning.
+  Platform.Calls.clear();
+  Browse(w, {Dir.U16("whole.ofx"), Dir.U16("open.qif"), Dir.U16("closed.qif")});
+  EXPECT_EQ(w.Transactions().size(), 10u);
+  EXPECT_EQ(Platform.TextsOf("ShowMessage"), w.LoadWarnings());
+  ASSERT_EQ(w.LoadWarnings().size(), 1u);
+  EXPECT_EQ(w.LoadWarnings()[0].rfind(Dir.U16("open.qif") + u" ends before", 0), 0u);
+  Browse(w, {Dir.U16("whole.ofx")});
+  EXPECT_TRUE(w.LoadWarnings().empty());
+}
