@@ -22,8 +22,9 @@ constexpr int32_t IIFCodePage = 1252;
 // The most cells a message names one by one.
 constexpr size_t MostCellsNamed = 20;
 
-// The cells of the active sheet whose written text the ANSI code page cannot hold, in the order they
-// are written ("A5"), as the delimited-text writer sees them: the used range, hidden rows included.
+// The cells of the active sheet whose text the ANSI code page cannot hold, in the order they are
+// written ("A5"), with the texts the delimited-text writer writes: the used range, hidden rows
+// included.
 std::vector<std::u16string> CellsNotInCodePage(sarvex::TExcelFile& book) {
   std::vector<std::u16string> cells;
   const int32_t sheet = book.Get_ActiveSheet();
@@ -40,15 +41,16 @@ std::vector<std::u16string> CellsNotInCodePage(sarvex::TExcelFile& book) {
   return cells;
 }
 
-// The report of a written file: its name, and the cells whose characters became "?".
-std::u16string CreatedMessage(const std::u16string& target, const std::vector<std::u16string>& cells) {
-  std::u16string text = target + u" is created.";
-  if (cells.empty()) return text;
-  text += u"\n\nThe ANSI code page (Windows-1252) of IIF files cannot hold every character of ";
+// Why the IIF file is not written: the cells whose characters the code page lacks (the first ones by
+// name, the rest counted), which the user can change and convert again.
+std::u16string NotInCodePageMessage(const std::u16string& target, const std::vector<std::u16string>& cells) {
+  std::u16string text = target + u" is not created: IIF files are read in the ANSI code page (Windows-1252), which "
+                                 u"cannot hold every character of ";
   text += cells.size() == 1 ? u"cell " : u"cells ";
   for (size_t i = 0; i < cells.size() && i < MostCellsNamed; ++i) text += (i > 0 ? u", " : u"") + cells[i];
-  if (cells.size() > MostCellsNamed) text += u" and " + runtime::IntToStr(static_cast<int64_t>(cells.size() - MostCellsNamed)) + u" more";
-  text += u"; those characters are written as \"?\".";
+  if (cells.size() > MostCellsNamed)
+    text += u" and " + runtime::IntToStr(static_cast<int64_t>(cells.size() - MostCellsNamed)) + u" more";
+  text += u". Change those cells and convert again.";
   return text;
 }
 
@@ -70,11 +72,16 @@ void TExcelToIIF::Convert(TPlatform& platform, const std::u16string& workbookPat
       runtime::TMemoryStream input(std::vector<uint8_t>(bytes.begin(), bytes.end()));
       book->Open(input);
     }
+    // Characters the code page lacks would be lost in the IIF text: the cells are named instead, and
+    // nothing is written.
+    if (const std::vector<std::u16string> lost = CellsNotInCodePage(*book); !lost.empty()) {
+      platform.MesBox(NotInCodePageMessage(target, lost), MB_ICONINFORMATION, u"");
+      return;
+    }
     if (runtime::FileExists(target) &&
         platform.MesBox(u"File " + target + u" exists. Overwrite?", MB_YESNO | MB_ICONQUESTION, u"") != mrYes)
       return;
     current = target;
-    const std::vector<std::u16string> lost = CellsNotInCodePage(*book);
     runtime::TMemoryStream output;
     const sarvex::TEncoding ansi(IIFCodePage);
     book->Save(output, sarvex::TFileFormats::Text, u'\t', &ansi);
@@ -83,7 +90,7 @@ void TExcelToIIF::Convert(TPlatform& platform, const std::u16string& workbookPat
     const auto data = output.Memory();
     runtime::WriteFileAtomically(runtime::Utf16ToUtf8(target),
                                  std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-    platform.MesBox(CreatedMessage(target, lost), MB_ICONINFORMATION, u"");
+    platform.MesBox(target + u" is created.", MB_ICONINFORMATION, u"");
     return;
   } catch (const runtime::EFileError& e) {
     detail = runtime::Utf8ToUtf16(e.what());

@@ -19,8 +19,8 @@ public:
   static std::u16string TargetOf(std::u16string_view workbookPath);
   // Opens the workbook (its format told by its content), asks before replacing an existing IIF
   // file, writes the active sheet as TAB-separated ANSI lines through a temporary file and a
-  // rename, and reports "<target> is created.", naming the cells whose text the ANSI code page
-  // cannot hold (their characters are written as "?", as IIF importers read ANSI only). A failure shows the cannot-open message with the
+  // rename, and reports "<target> is created.". IIF importers read ANSI only: when the code page
+  // cannot hold the text of some cells, nothing is written and the message names them. A failure shows the cannot-open message with the
   // path and the reason and leaves any existing IIF file as it was. The workbook object is
   // released in every case.
   static void Convert(TPlatform& platform, const std::u16string& workbookPath, const TWorkbookFactory& makeWorkbook = NewLibraryWorkbook);

@@ -199,7 +199,7 @@ TEST_F(CSVHelperTest, ClipboardGetsTabSeparatedTextAndOpensNothing) {
   EXPECT_TRUE(TCSVHelper::SaveCSV(platform, GermanView(), TCSVHelper::ClipboardIndex, list, u"", true));
   const std::u16string text = platform.ClipboardText;
   EXPECT_EQ(text.substr(0, 15), u"Row #\tDate\tAmou");
-  EXPECT_NE(text.find(u"\n1\t03/15/2024\t1234.50\t1234.50\t\t\"Smith, John\"\t\"Caf\u00e9 \u20ac5 \u2192 \"\"hi\"\"\"\t"),
+  EXPECT_NE(text.find(u"\n1\t03/15/2024\t1234.50\t1234.50\t\t\"Smith, John\"\t\"Caf\u00e9 \u20ac5 \u00bb \"\"hi\"\"\"\t"),
             std::u16string::npos);
   EXPECT_EQ(text.back(), u'\n');
   // Line feeds alone: one after the header and each of the two rows, one inside a quoted memo.

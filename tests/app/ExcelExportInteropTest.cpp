@@ -27,11 +27,11 @@ constexpr const char* CheckScript = R"PY(
 import csv, datetime, sys
 import xlrd, olefile
 xls_path, csv_path, date_fmt = sys.argv[1:4]
-rows = list(csv.reader(open(csv_path, encoding='cp1252', newline='')))
+# Windows-1252, or UTF-8 after a byte-order mark when that code page cannot hold the text.
+utf8 = open(csv_path, 'rb').read(3) == b'\xef\xbb\xbf'
+rows = list(csv.reader(open(csv_path, encoding='utf-8-sig' if utf8 else 'cp1252', newline='')))
 NUMBERS = {'Row #', 'Amount', 'Deposit', 'Withdrawal', 'Price', 'Quantity of Shares', 'Commission', 'Balance'}
 DATES = {'Date', 'Initiated', 'Settle Date', 'Trade Date'}
-def ansi(text):
-    return text.encode('cp1252', errors='replace').decode('cp1252')
 
 book = xlrd.open_workbook(xls_path, formatting_info=True)
 assert book.nsheets == 1 and book.sheet_names() == ['Sheet1'], book.sheet_names()
@@ -55,9 +55,8 @@ for r in range(1, sheet.nrows):
         elif name in NUMBERS:
             assert kind == xlrd.XL_CELL_NUMBER and value == float(want.replace(',', '')), where
         else:
-            # The CSV is Windows-1252 text: what that code page lacks is "?" there, while the
-            # workbook keeps every character.
-            assert kind == xlrd.XL_CELL_TEXT and ansi(value) == want, where
+            # Both keep every character.
+            assert kind == xlrd.XL_CELL_TEXT and value == want, where
 
 ole = olefile.OleFileIO(xls_path)
 streams = ['/'.join(s) for s in ole.listdir()]

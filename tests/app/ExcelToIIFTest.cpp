@@ -47,9 +47,10 @@ TEST_F(ExcelToIIFTest, WritesTabSeparatedAnsiBesideTheWorkbook) {
   EXPECT_EQ(TExcelToIIF::TargetOf(u"/data/book.v2.xls"), u"/data/book.v2.IIF");
 }
 
-// IIF stays ANSI, which its importers read; a cell whose text the code page cannot hold is named in
-// the report instead of turning into "?" unnoticed. French accents are held.
-TEST_F(ExcelToIIFTest, CellsTheAnsiCodePageCannotHoldAreNamed) {
+// IIF stays ANSI, which its importers read; when the code page cannot hold the text of some cells,
+// the message names them and nothing is written (an existing file stays), instead of "?" in their
+// place. French accents are held.
+TEST_F(ExcelToIIFTest, CellsTheAnsiCodePageCannotHoldAreNamedAndNothingIsWritten) {
   const std::string japanese = "\xE3\x83\x9E\xE3\x82\xA4\xE3\x82\xAF\xE3\x83\xAD"; // マイクロ
   Dir.Write("fr.xlsx", std::string(FakeWorkbookMarker) + "TRNS\tSoci\xC3\xA9t\xC3\xA9 G\xC3\xA9n\xC3\xA9rale\t\xC5\x93uvre\n");
   Convert("fr.xlsx");
@@ -59,12 +60,13 @@ TEST_F(ExcelToIIFTest, CellsTheAnsiCodePageCannotHoldAreNamed) {
   std::string rows = "!TRNS\tNAME\tMEMO\nTRNS\t" + japanese + "\tok\nSPL\tCaf\xC3\xA9\t" + japanese + " \xE2\x86\x92\n";
   Platform.Calls.clear();
   Dir.Write("jp.xlsx", std::string(FakeWorkbookMarker) + rows);
+  Dir.Write("jp.IIF", "old");
   Convert("jp.xlsx");
-  EXPECT_EQ(ReadAll(Dir.Path / "jp.IIF"), "!TRNS\tNAME\tMEMO\nTRNS\t????\tok\nSPL\tCaf\xE9\t???? ?\n");
+  EXPECT_EQ(ReadAll(Dir.Path / "jp.IIF"), "old");
   EXPECT_EQ(Platform.TextsOf("MesBox"),
-            std::vector<std::u16string>{Dir.U16("jp.IIF") + u" is created.\n\nThe ANSI code page (Windows-1252) of IIF "
-                                                             u"files cannot hold every character of cells B2, C3; those "
-                                                             u"characters are written as \"?\"."});
+            std::vector<std::u16string>{Dir.U16("jp.IIF") + u" is not created: IIF files are read in the ANSI code page "
+                                                             u"(Windows-1252), which cannot hold every character of cells "
+                                                             u"B2, C3. Change those cells and convert again."});
   // Many such cells: the first twenty are named, the rest counted.
   rows.clear();
   for (int i = 0; i < 23; ++i) rows += "TRNS\t" + japanese + "\n";
@@ -74,7 +76,8 @@ TEST_F(ExcelToIIFTest, CellsTheAnsiCodePageCannotHoldAreNamed) {
   const std::vector<std::u16string> boxes = Platform.TextsOf("MesBox");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find(u"cells B1, B2, B3, "), std::u16string::npos);
-  EXPECT_NE(boxes[0].find(u", B20 and 3 more; "), std::u16string::npos);
+  EXPECT_NE(boxes[0].find(u", B20 and 3 more. "), std::u16string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Dir.Path / "many.IIF"));
 }
 
 TEST_F(ExcelToIIFTest, AnExistingFileIsReplacedOnlyOnYes) {

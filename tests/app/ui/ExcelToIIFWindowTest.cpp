@@ -36,15 +36,16 @@ TEST_F(WindowTest, ExcelToIIFConvertsTheChosenWorkbook) {
   EXPECT_EQ(Platform.TextsOf("MesBox"), std::vector<std::u16string>{Dir.U16("data/q1.IIF") + u" is created."});
   EXPECT_EQ(TFakeIIFWorkbook::Alive, 0);
 
-  // A payee the ANSI code page cannot hold: still ANSI, and the report names its cell.
+  // A payee the ANSI code page cannot hold: the message names its cell, and no IIF is written.
   Dir.Write("data/jp.xlsx", std::string(FakeWorkbookMarker) + "!TRNS\tNAME\nTRNS\t\xE6\xA0\xAA\xE5\xBC\x8F\xE4\xBC\x9A\xE7\xA4\xBE\n");
   Platform.OpenDialogAnswers = {{Dir.U16("data/jp.xlsx")}};
   w.miExcelToIIFClick();
-  EXPECT_EQ(ReadAll(Dir.Path / "data/jp.IIF"), "!TRNS\tNAME\nTRNS\t????\n");
+  EXPECT_FALSE(std::filesystem::exists(Dir.Path / "data/jp.IIF"));
   ASSERT_EQ(Platform.TextsOf("MesBox").size(), 2u);
-  EXPECT_EQ(Platform.TextsOf("MesBox")[1], Dir.U16("data/jp.IIF") + u" is created.\n\nThe ANSI code page (Windows-1252) "
-                                                                      u"of IIF files cannot hold every character of cell "
-                                                                      u"B2; those characters are written as \"?\".");
+  EXPECT_EQ(Platform.TextsOf("MesBox")[1], Dir.U16("data/jp.IIF") + u" is not created: IIF files are read in the ANSI "
+                                                                      u"code page (Windows-1252), which cannot hold every "
+                                                                      u"character of cell B2. Change those cells and "
+                                                                      u"convert again.");
 }
 
 } // namespace

@@ -14,6 +14,17 @@ namespace {
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
+// The file's text without the lines Qt prints about its own environment.
+std::string ReadWithoutQtNotes(const std::filesystem::path& p) {
+  std::string text = ReadAll(p), kept;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    if (text.compare(at, 15, "QStandardPaths:") != 0) kept += text.substr(at, end - at);
+    at = end;
+  }
+  return kept;
+}
+
 std::string Quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 // Reads the converted file with Python's csv module (Windows-1252) and, when given, the
@@ -166,7 +177,7 @@ TEST(Interop, ConvertToolWarnsOfAStatementCutShortAndRefusesNothingToConvert) {
                     " 2> " + Quoted(dir.Path / "stderr.txt")),
               0)
         << ReadAll(dir.Path / "stderr.txt");
-    EXPECT_EQ(ReadAll(dir.Path / "stderr.txt"), "warning: " + (dir.Path / input).string() +
+    EXPECT_EQ(ReadWithoutQtNotes(dir.Path / "stderr.txt"), "warning: " + (dir.Path / input).string() +
                                                     " ends before its statement closes; the transactions read so far "
                                                     "are shown\n");
     EXPECT_EQ(ReadAll(dir.Path / "stdout.txt"), std::to_string(rows) + " transactions\n");
@@ -177,6 +188,6 @@ TEST(Interop, ConvertToolWarnsOfAStatementCutShortAndRefusesNothingToConvert) {
   EXPECT_NE(Shell(tool + Quoted(none) + " " + Quoted(dir.Path / "empty.ofx") + " > /dev/null 2> " +
                   Quoted(dir.Path / "stderr.txt")),
             0);
-  EXPECT_EQ(ReadAll(dir.Path / "stderr.txt"), "There is nothing to convert: no transactions are loaded.\n");
+  EXPECT_EQ(ReadWithoutQtNotes(dir.Path / "stderr.txt"), "There is nothing to convert: no transactions are loaded.\n");
   EXPECT_FALSE(std::filesystem::exists(none));
 }

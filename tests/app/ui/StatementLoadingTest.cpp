@@ -241,7 +241,7 @@ TEST_F(LoadingTest, IntuBidButtonsSetTheTextAndLeaveAnEmptyCurrencyBoxUnselected
 
 // A statement cut short loads with what it holds, and the window names the file in a warning: an OFX
 // body that ends inside its statement (in a transaction, or after one), a QIF whose last record has
-// no "^". Whole files, also one whose statement lacks the closing tags after it, warn of nothing.
+// no "^". Whole files, also one that lacks closing tags after its statement, warn of nothing.
 TEST_F(LoadingTest, AStatementCutShortLoadsWhatItHoldsWithAWarning) {
   const std::string whole = OfxStatement(6);
   const std::string qif = "!Type:Bank\nD3/1/2024\nT-1.00\nPOne\n^\nD3/2/2024\nT-2.00\nPTwo\n";
@@ -253,10 +253,11 @@ TEST_F(LoadingTest, AStatementCutShortLoadsWhatItHoldsWithAWarning) {
   };
   const TCase cases[] = {
       {"inside.ofx", whole.substr(0, whole.find("<STMTTRN>", whole.find("PAYEE 3")) + 20), 4, true},
-      {"between.qfx", whole.substr(0, whole.find("<STMTTRN>", whole.find("PAYEE 2"))), 3, true},
+      // The text's last tag is not read, so the record it closes is not either.
+      {"between.qfx", whole.substr(0, whole.find("<STMTTRN>", whole.find("PAYEE 2"))), 2, true},
       {"lists-end.ofx", whole.substr(0, whole.find("<LEDGERBAL>")), 6, true},
       {"whole.ofx", whole, 6, false},
-      {"closed.ofx", whole.substr(0, whole.find("</STMTTRNRS>")), 6, false},
+      {"closed.ofx", whole.substr(0, whole.find("</BANKMSGSRSV1>")), 6, false},
       {"open.qif", qif, 2, true},
       {"closed.qif", qif + "^\n", 2, false},
       {"blank-end.qif", qif + "^\n\n\n", 2, false},

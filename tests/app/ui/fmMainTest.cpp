@@ -157,8 +157,9 @@ TEST_F(WindowTest, MenuEntriesRunTheirActions) {
   w.miOnlineHelp->trigger();
   ASSERT_EQ(Platform.TextsOf("BrowseURL").size(), 1u);
   EXPECT_EQ(Platform.TextsOf("BrowseURL")[0].substr(0, 8), u"https://");
-  w.miSave->trigger(); // nothing loaded: the save dialog still asks, and is cancelled
-  EXPECT_EQ(Platform.CallsOf("SaveFileDialog").size(), 1u);
+  w.miSave->trigger(); // Convert, with nothing loaded: it says so and asks for no file
+  EXPECT_EQ(Platform.TextsOf("ShowMessage"), std::vector<std::u16string>{std::u16string(TCSVHelper::NothingToConvertMessage)});
+  EXPECT_TRUE(Platform.CallsOf("SaveFileDialog").empty());
 }
 
 TEST_F(WindowTest, EnterRunsConvertUnlessTheSourceTabIsShown) {
@@ -167,11 +168,12 @@ TEST_F(WindowTest, EnterRunsConvertUnlessTheSourceTabIsShown) {
   w.AppIdle();
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(w.edFileName, &enter);
-  EXPECT_EQ(Platform.CallsOf("SaveFileDialog").size(), 1u);
+  // Convert ran: with nothing loaded it says there is nothing to convert.
+  EXPECT_EQ(Platform.CallsOf("ShowMessage").size(), 1u);
   w.tcMain->setCurrentWidget(w.meSource);
   QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(w.edFileName, &again);
-  EXPECT_EQ(Platform.CallsOf("SaveFileDialog").size(), 1u);
+  EXPECT_EQ(Platform.CallsOf("ShowMessage").size(), 1u);
 }
 
 TEST_F(WindowTest, TheSplitterResizesTheOutputPanelAndAWiderWindowWidensTheGrid) {
