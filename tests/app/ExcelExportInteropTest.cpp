@@ -73,7 +73,7 @@ if len(sys.argv) > 4:
             if r > 0 and name in NUMBERS and want[c] != '':
                 assert float(got[c]) == float(want[c].replace(',', '')), (r, name, got[c], want[c])
             else:
-                assert ansi(got[c]) == want[c], (r, name, got[c], want[c])
+                assert got[c] == want[c], (r, name, got[c], want[c])
 print(len(rows) - 1)
 )PY";
 
