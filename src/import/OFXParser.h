@@ -29,8 +29,9 @@ public:
   // file (its folder is dropped). Returns the number of transaction records completed.
   // Accounts that end without transactions are released before the call returns. Amounts and
   // the ledger balance are read with the number conventions of settings. *cutShort, when given,
-  // tells whether the text ends inside a statement (STMTRS, CCSTMTRS, INVSTMTRS, or a BANKTRANLIST
-  // outside them) that never closes: what was read of it is handed over all the same.
+  // tells whether the text ends inside a statement, before the closing tag of its STMTRS, CCSTMTRS
+  // or INVSTMTRS (a BANKTRANLIST outside them opens a statement that only those tags close): the
+  // records completed in it are handed over all the same.
   static int ParseStrings(TParsedAccounts& accounts, const runtime::TLines& list,
                           const std::u16string& filename, const TLoadCallback& LoadCallback,
                           const TImportItemCallback& ViewCallback,

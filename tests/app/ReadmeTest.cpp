@@ -33,9 +33,10 @@ std::string Quote(const fs::path& p) {
 std::string ReadmeText() { return test::ReadAll(fs::path(test::SourceDir()) / "README.md"); }
 
 // The statement-convert run of one input with the given output date format.
-test::TRun Convert(const fs::path& in, const fs::path& out, const std::string& dates) {
-  return test::Shell(Quote(fs::path(test::ToolsDir()) / "statement-convert") + " --target 'Regular CSV' --dates " +
-                         Quote(dates) + " --out " + Quote(out) + " " + Quote(in),
+test::TRun Convert(const fs::path& in, const fs::path& out, const std::string& dates,
+                   const std::string& target = "Regular CSV") {
+  return test::Shell(Quote(fs::path(test::ToolsDir()) / "statement-convert") + " --target " + Quote(target) +
+                         " --dates " + Quote(dates) + " --out " + Quote(out) + " " + Quote(in),
                      test::TStderr::Merge);
 }
 
@@ -81,8 +82,14 @@ TEST(Readme, OutputDateFormatsAreTheWindowsOwn) {
   }
   // None beyond those four.
   EXPECT_NE(Convert(in, tmp.Path / "x.CSV", "DD.MM.YYYY").Status, 0);
-  EXPECT_NE(readme.find("\"Quicken Mac (CSV Mint)\" always writes M/DD/YYYY and \"POSH\"\n  DD/MM/YYYY"),
-            std::string::npos);
+  // Mint and POSH keep their own, whatever the choice.
+  for (const auto& [target, line] : {std::pair<std::string, std::string>{"Quicken Mac (CSV Mint)", "\n3/05/2024,"},
+                                     {"POSH", "\n05/03/2024,"}}) {
+    const fs::path out = tmp.Path / "own.CSV";
+    ASSERT_EQ(Convert(in, out, "YYYY-MM-DD", target).Status, 0);
+    EXPECT_NE(test::ReadAll(out).find(line), std::string::npos) << target;
+  }
+  EXPECT_NE(readme.find("always writes M/DD/YYYY"), std::string::npos);
 }
 
 TEST(Readme, SettingsFileIsWhereItSays) {
