@@ -20,9 +20,9 @@ public:
   // Opens the workbook (its format told by its content), asks before replacing an existing IIF
   // file, writes the active sheet as TAB-separated ANSI lines through a temporary file and a
   // rename, and reports "<target> is created.". IIF importers read ANSI only: when the code page
-  // cannot hold the text of some cells, nothing is written and the message names them. A failure shows the cannot-open message with the
-  // path and the reason and leaves any existing IIF file as it was. The workbook object is
-  // released in every case.
+  // cannot hold the text of some cells, nothing is written and the message names them. A failure
+  // shows the cannot-open message with the path and the reason and leaves any existing IIF file as
+  // it was. The workbook object is released in every case.
   static void Convert(TPlatform& platform, const std::u16string& workbookPath, const TWorkbookFactory& makeWorkbook = NewLibraryWorkbook);
 };
 
