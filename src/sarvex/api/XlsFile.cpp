@@ -17,6 +17,8 @@
 #include "sarvex/core/VevDateTime.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevStringComparer.h"
+#include "sarvex/core/SarvexException.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/Workspace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/BOFRecord.h"
@@ -32,6 +34,7 @@
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SST.h"
 #include "sarvex/model/SheetList.h"
+#include "sarvex/model/ThemeRecord.h"
 #include "sarvex/model/VevUnsupportedSheet.h"
 #include "sarvex/model/Window.h"
 #include "sarvex/model/Window2Record.h"
@@ -144,6 +147,28 @@ bool PropHasValue(const std::vector<TOleProperty>& values) {
   const TOleProperty& v = values[0];
   if (v.Kind == TOleProperty::TKind::Empty) return false;
   return v.Kind != TOleProperty::TKind::String || !v.ToString().empty();
+}
+
+// The theme package of a THEME record read from an XLS file becomes the workbook's theme. One that
+// cannot be read stays the bytes read, written back as they are, and the default theme stands in.
+void ReadThemePackage(TWorkbookGlobals& globals, const IXlsxWriterFactory* packages) {
+  IThemePackageIO* io = packages ? packages->ThemePackages() : nullptr;
+  if (!io || !globals.Theme || globals.Theme->Data.size() <= TThemeRecord::HeaderSize) return;
+  try {
+    globals.Theme = std::make_unique<TThemeRecord>(globals.Theme->Data, std::vector<std::vector<uint8_t>>{}, io);
+  } catch (const ESarvexException&) {
+    if (TSarvexTrace::Get_HasListeners())
+      TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+          SarvexError::RecoveryInvalidRecordProperty,
+          u"The theme of the file cannot be read: it is kept as read and the default theme is used."));
+  }
+}
+
+// Before an XLS save: a theme read from a package or changed through this object gets its THEME
+// bytes.
+void FixTheme(TWorkbookGlobals& globals, const IXlsxWriterFactory* packages, int32_t sheetCount) {
+  IThemePackageIO* io = packages ? packages->ThemePackages() : nullptr;
+  if (io && globals.Theme) globals.Theme->CalcData(*io, sheetCount);
 }
 
 } // namespace
@@ -497,6 +522,7 @@ bool TXlsFile::OpenXls(TStream& stream, bool tryOnly, bool newFile, const TEncod
   if (active < 0 || active >= FWorkbook->Get_SheetCount()) active = 0;
   FActiveSheet = FWorkbook->Get_SheetCount() > 0 ? active + 1 : 0;
   FFileFormatWhenOpened = TFileFormats::Xls;
+  ReadThemePackage(Globals(), XlsxWriter);
   FixRadioButtonsAfterLoad();
   AddOldFormatNotes(notes);
   return true;
@@ -711,6 +737,7 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
     file.Encryption()->Engine = std::move(engine);
     TSaveData saveData(ErrorActionActive(ErrorAction::ErrorOnTooManyPageBreaks) ? 1 : 0, this, globals.Borders.get(),
                        &globals, 0);
+    FixTheme(globals, XlsxWriter, FWorkbook->Get_SheetCount());
     FWorkbook->SaveToStream(file, saveData);
     file.FinishStream();
     return;
@@ -768,6 +795,7 @@ void TXlsFile::SaveForHashing(TStream& stream, uint8_t excludedRecords) {
   MemOle2 records(stream);
   TSaveData saveData(ErrorActionActive(ErrorAction::ErrorOnTooManyPageBreaks) ? 1 : 0, this, globals.Borders.get(),
                      &globals, 0, true, excludedRecords);
+  FixTheme(globals, XlsxWriter, FWorkbook->Get_SheetCount());
   FWorkbook->SaveToStream(records, saveData);
 }
 

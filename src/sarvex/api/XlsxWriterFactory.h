@@ -16,6 +16,7 @@ class TWorkbook;
 class TSheet;
 class TFileProps;
 struct TMemberUse;
+class IThemePackageIO;
 
 class IXlsxWriterFactory {
 public:
@@ -31,6 +32,9 @@ public:
   // Whether the top-level object (0-based) of the sheet's drawing is a chart this writer writes;
   // other charts are left out of the package.
   virtual bool WritesChart(const TSheet& /*sheet*/, int32_t /*objectIndex*/) const { return false; }
+  // Reads and writes the theme package of the XLS THEME record; null without the package layer,
+  // and then an XLS theme stays the bytes read and a theme without them is not written to XLS.
+  virtual IThemePackageIO* ThemePackages() const { return nullptr; }
 };
 
 } // namespace sarvex

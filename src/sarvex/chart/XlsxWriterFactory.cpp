@@ -1,6 +1,7 @@
 #include "sarvex/chart/XlsxWriterFactory.h"
 
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ThemePackage.h"
 #include "sarvex/chart/XlsxDrawingWriter.h"
 #include "sarvex/chart/XlsxFormControls.h"
 #include "sarvex/chart/XlsxVmlWriter.h"
@@ -189,8 +190,20 @@ bool TXlsxWriterFactory::WritesChart(const TSheet& sheet, int32_t objectIndex) c
   return obj && obj->Get_ObjType() == TObjType::Chart && obj->IsXlsxChart() && TXlsxDrawingWriter::XlsxChartOf(*obj);
 }
 
+namespace {
+// The writer with the theme package reader and writer of this layer.
+class TBuiltInXlsxWriter final : public TXlsxWriterFactory {
+public:
+  IThemePackageIO* ThemePackages() const override {
+    // Keeps no state between calls.
+    static TThemePackageIO io;
+    return &io;
+  }
+};
+} // namespace
+
 const IXlsxWriterFactory& BuiltInXlsxWriter() {
-  static const TXlsxWriterFactory writer;
+  static const TBuiltInXlsxWriter writer;
   return writer;
 }
 

@@ -26,6 +26,7 @@
 #include "sarvex/model/SST.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/StyleRecord.h"
+#include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 #include "sarvex/model/VevUnsupportedSheet.h"
 #include "sarvex/model/VirtualReader.h"
 #include "sarvex/model/WorkSheet.h"
@@ -273,10 +274,41 @@ void TWorkbook::FixRows() {
 
 // ---- saving
 
+namespace {
+// The names that nothing uses and that have no formula go.
+void FixNames(TWorkbook& workbook) {
+  if (workbook.Globals->Names) workbook.Globals->Names->CleanUnusedNames(workbook);
+}
+
+// Each BOUNDSHEET names the kind of its sheet: a sheet read from a package is listed as a
+// worksheet until its part is read, and readers go by this byte to tell the substream that follows.
+void FixSheetTypes(TWorkbook& workbook) {
+  TBoundSheetRecordList& records = workbook.Globals->BoundSheets->BoundSheets;
+  for (int32_t i = 0; i < workbook.Sheets->Get_Count() && i < records.Count(); ++i) {
+    int32_t type = -1;
+    switch (workbook.Sheets->Get_Item(i)->Get_SheetType()) {
+    case TSheetType::Worksheet:
+    case TSheetType::Dialog: type = 0; break;
+    case TSheetType::Macro: type = 1; break;
+    case TSheetType::Chart: type = 2; break;
+    default: break; // kept as read
+    }
+    TBoundSheetRecord& record = *records[i];
+    if (type < 0 || record.Get_OptionFlags2() == type) continue;
+    if (record.Data.size() < 6) XlsMessages::ThrowException(XlsErr::ErrInternal);
+    record.Data[5] = static_cast<uint8_t>(type);
+  }
+}
+} // namespace
+
 void TWorkbook::PrepareToSave() {
   TStructRefAreas::EnsureSheets(*this);
+  // The theme's bytes are built by the workbook object, which holds the package writer.
+  FixNames(*this);
   if (Globals->Get_HasMacro()) FixCodeNames();
   FixSheets();
+  FixSheetTypes(*this);
+  FixPivotTables();
   if (!Globals->Styles->Get_Sorted()) Globals->Styles->SortOptional();
   Globals->FixBSEPositions();
   FixSheetVisible();
@@ -305,7 +337,14 @@ void TWorkbook::FixCodeNames() {
 }
 
 void TWorkbook::FixSheets() {
-  for (int32_t i = 0; i < Sheets->Get_Count(); ++i) Sheets->Get_Item(i)->DeleteEmptyRowRecords();
+  for (int32_t i = 0; i < Sheets->Get_Count(); ++i) {
+    TSheet& sheet = *Sheets->Get_Item(i);
+    sheet.DeleteEmptyRowRecords();
+    if (FOwner) sheet.FixRadioButtons(*FOwner, i);
+    if (sheet.ConditionalFormats) sheet.ConditionalFormats->FixPriorities();
+  }
+  // The pivot tables mark the caches they use; FixPivotTables drops the others.
+  XlsxPivots::CleanUp(*this);
 }
 
 void TWorkbook::FixPivotTables() {
@@ -398,6 +437,7 @@ void TWorkbook::SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, 
   CheckSheetIndex(sheetIndex);
   if (Globals->Get_SheetCount() != Sheets->Get_Count()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
   TStructRefAreas::EnsureSheets(*this);
+  FixNames(*this);
   if (Globals->Get_HasMacro()) FixCodeNames();
   FixSheets();
   Globals->RecalcOnLoad = FormulasNeedCalculation();

@@ -691,6 +691,11 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     sheet->SheetGlobals->DefaultRowHeight = std::make_unique<TDefaultRowHeightRecord>(id, std::move(body));
     return;
   case 0x0097: sheet->SheetGlobals->Sync = std::make_unique<TSyncRecord>(body); return;
+  case TCountryRecord::RecordId:
+    // A workbook record that older writers repeat in each sheet: the first gives the workbook
+    // its country when the globals had none; a workbook has one COUNTRY.
+    if (!globals.Country) globals.Country = std::make_unique<TCountryRecord>(id, std::move(body), chain);
+    return;
   case 0x0098: sheet->SheetGlobals->Lpr = std::make_unique<TLprRecord>(id, std::move(body), chain); return;
   case 0x0200: sheet->Dimensions = std::make_unique<TDimensionsRecord>(id, std::move(body)); return;
   case 0x0208:

@@ -15,7 +15,15 @@
 #include "../model/RecordingStream.h"
 #include "TestPaths.h"
 #include "runtime/Stream.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartFactory.h"
 #include "sarvex/chart/ThemePackage.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/model/WorkbookGlobals.h"
+#include "sarvex/styles/ThemeFont.h"
 #include "sarvex/chart/XlsxDrawingLoader.h"
 #include "sarvex/chart/XlsxDrawingWriter.h"
 #include "sarvex/core/SarvexException.h"
@@ -499,6 +507,57 @@ TEST(ThemeRecordTest, SampleFilesWithThemePackagesOpenAndSaveBackWithTheSameThem
 // The later empty workbooks carry a THEME record: the 2007 and 2010 ones only the built-in
 // theme's version, the 2013 and 2016 ones a package of the built-in theme with the 2013 heading
 // font; the record is written back as it stands.
+// A theme read from a package, or changed through the workbook object, has no THEME bytes of its
+// own: an XLS save builds them, and the theme comes back from the file, in XLS and again in XLSX.
+TEST(ThemeRecordTest, ThemesOfPackagesAndChangedThemesReachXlsSaves) {
+  const auto prepare = [](TXlsFile& xls) {
+    xls.XlsxWriter = &BuiltInXlsxWriter();
+    xls.XlsxReader = &BuiltInXlsxReader();
+    xls.Drawings = &BuiltInDrawings();
+    xls.Charts = &BuiltInCharts();
+  };
+  const auto resave = [&](TXlsFile& xls, TFileFormats format) {
+    TMemoryStream saved;
+    xls.Save(saved, format, u',', nullptr);
+    saved.SetPosition(0);
+    auto back = std::make_unique<TXlsFile>();
+    prepare(*back);
+    back->Open(saved);
+    return back;
+  };
+  const auto themeOf = [](TXlsFile& xls) -> const TThemeRecord& { return *xls.GetWorkbook().Globals->Theme; };
+
+  const std::vector<uint8_t> package = Workbook(nullptr, 1, CustomTheme);
+  TThemeRecord expected;
+  ReadInto(package, expected);
+  TXlsFile fromPackage;
+  prepare(fromPackage);
+  TMemoryStream input(package);
+  fromPackage.Open(input);
+  const std::unique_ptr<TXlsFile> xls = resave(fromPackage, TFileFormats::Xls);
+  {
+    SCOPED_TRACE("package to XLS");
+    ExpectSameTheme(expected, themeOf(*xls));
+  }
+  {
+    SCOPED_TRACE("package to XLS to XLSX");
+    ExpectSameTheme(expected, themeOf(*resave(*xls, TFileFormats::Xlsx)));
+  }
+
+  TXlsFile changed;
+  prepare(changed);
+  changed.NewFile(1);
+  std::unique_ptr<TThemeFont> font = dynamic_cast<TThemeFont*>(changed.GetThemeFont(TFontScheme::Major))->Clone();
+  font->Latin.Typeface = u"Verdana";
+  changed.SetThemeFont(TFontScheme::Major, *font);
+  for (TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
+    const std::unique_ptr<TXlsFile> back = resave(changed, format);
+    EXPECT_EQ(dynamic_cast<TThemeFont*>(back->GetThemeFont(TFontScheme::Major))->Latin.Typeface, u"Verdana");
+    const std::unique_ptr<TXlsFile> again = resave(*back, TFileFormats::Xls);
+    EXPECT_EQ(dynamic_cast<TThemeFont*>(again->GetThemeFont(TFontScheme::Major))->Latin.Typeface, u"Verdana");
+  }
+}
+
 TEST(ThemeRecordTest, EmptyWorkbooksCarryTheirTheme) {
   TThemePackageIO io;
   const std::pair<const char*, bool> files[] = {{"EmptyWorkbook2007.xls", false}, {"EmptyWorkbook2010.xls", false},

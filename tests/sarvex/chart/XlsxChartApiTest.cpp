@@ -10,7 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "LibreOffice.h"
 #include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "TestTempDir.h"
 #include "TestPaths.h"
 
 #include "runtime/Stream.h"
@@ -330,6 +333,79 @@ TEST(XlsxChartApi, XlsSaveLeavesEachXlsxChartOutWithOneTraceEntryAndKeepsTheChar
       EXPECT_EQ(back.Get_SheetType(), xls.Get_SheetType()) << c.File << " sheet " << s;
       EXPECT_EQ(back.Get_SheetName(), xls.Get_SheetName()) << c.File << " sheet " << s;
     }
+  }
+}
+
+// Chart sheets of XLSX files saved as XLS are listed as chart sheets, so that readers that go by
+// the sheet list (python3-xlrd, LibreOffice, Sarvex) read the chart substream as one.
+TEST(XlsxChartApi, ChartSheetsSavedAsXlsAreListedAsChartSheets) {
+  using morvaine::test::Shell;
+  using morvaine::test::TStderr;
+  if (Shell("/usr/bin/python3 -c 'import openpyxl, xlrd'").Status != 0)
+    MORVAINE_SKIP_MISSING() << "python3-openpyxl or python3-xlrd missing";
+  if (!morvaine::test::HaveLibreOffice()) MORVAINE_SKIP_MISSING() << "LibreOffice missing";
+  const fs::path corpus = XlsxSample("poi-chart_sheet.xlsx");
+  if (!fs::exists(corpus)) MORVAINE_SKIP_MISSING() << corpus << " missing";
+  morvaine::test::TTempDir dir;
+  const fs::path made = dir.Path / "made.xlsx";
+  const auto run = Shell("/usr/bin/python3 -c \"\n"
+                         "import sys\n"
+                         "from openpyxl import Workbook\n"
+                         "from openpyxl.chart import BarChart, Reference\n"
+                         "wb = Workbook()\n"
+                         "ws = wb.active\n"
+                         "ws.title = 'Data'\n"
+                         "for row in (('Month', 'Sales'), ('Jan', 10), ('Feb', 12.5)):\n"
+                         "    ws.append(row)\n"
+                         "bar = BarChart()\n"
+                         "bar.add_data(Reference(ws, min_col=2, min_row=1, max_row=3), titles_from_data=True)\n"
+                         "wb.create_chartsheet('Overview').add_chart(bar)\n"
+                         "wb.create_sheet('After')['A1'] = 'x'\n"
+                         "wb.save(sys.argv[1])\n\" '" +
+                             made.string() + "'",
+                         TStderr::Merge);
+  ASSERT_EQ(run.Status, 0) << run.Out;
+  const struct {
+    fs::path Source;
+    std::string Worksheets, ChartSheets;
+  } cases[] = {{made, "Data|After", "Overview"}, {corpus, "Sheet1|Sheet2|Sheet3", "Chart1"}};
+  std::vector<fs::path> saves;
+  for (const auto& c : cases) {
+    TXlsFile xls;
+    Prepare(xls);
+    xls.Open(c.Source.u16string());
+    xls.FileProps().Clear();
+    saves.push_back(dir.Path / (c.Source.stem().string() + ".xls"));
+    xls.Save(saves.back().u16string());
+    TXlsFile back;
+    Prepare(back);
+    back.Open(saves.back().u16string());
+    std::string charts;
+    for (int32_t s = 1; s <= back.Get_SheetCount(); ++s) {
+      back.Set_ActiveSheet(s);
+      if (back.Get_SheetType() != TSheetType::Chart) continue;
+      charts += (charts.empty() ? "" : "|") + morvaine::runtime::Utf16ToUtf8(back.Get_SheetName());
+    }
+    EXPECT_EQ(charts, c.ChartSheets) << saves.back();
+    // xlrd lists the worksheets only, and stops at a chart substream listed as a worksheet.
+    const auto names = Shell("/usr/bin/python3 -c \"import sys, xlrd; "
+                             "print('|'.join(xlrd.open_workbook(sys.argv[1]).sheet_names()))\" '" +
+                                 saves.back().string() + "'",
+                             TStderr::Merge);
+    EXPECT_EQ(names.Status, 0) << names.Out;
+    EXPECT_EQ(names.Out, c.Worksheets + "\n") << saves.back();
+  }
+  const fs::path out = dir.Path / "lo";
+  const auto converted = morvaine::test::ConvertWithLibreOffice(saves, "xlsx", out, dir.Path / "profile");
+  ASSERT_EQ(converted.Status, 0) << converted.Out;
+  for (size_t i = 0; i < saves.size(); ++i) {
+    const fs::path file = out / (saves[i].stem().string() + ".xlsx");
+    const auto sheets = Shell("/usr/bin/python3 -c \"import sys, openpyxl; wb = openpyxl.load_workbook(sys.argv[1]); "
+                              "print('|'.join(s.title for s in wb.worksheets)); "
+                              "print('|'.join(s.title for s in wb.chartsheets))\" '" +
+                                  file.string() + "'",
+                              TStderr::Merge);
+    EXPECT_EQ(sheets.Out, cases[i].Worksheets + "\n" + cases[i].ChartSheets + "\n") << file;
   }
 }
 

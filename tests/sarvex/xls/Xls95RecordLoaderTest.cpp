@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "CfbBuilder.h"
+#include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "TestTempDir.h"
+#include "WorkbookRecords.h"
 #include "RecordStreamBytes.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
@@ -203,6 +207,41 @@ TEST(Xls95RecordLoader, PageBreaksAreCountedFromTheRecordSize) {
   EXPECT_EQ(xls.Get_HPageBreakCount(), 2);
   EXPECT_TRUE(xls.HasHPageBreak(3));
   EXPECT_TRUE(xls.HasHPageBreak(9));
+}
+
+// Older writers repeat the workbook's COUNTRY record in every sheet: the saved file has one, in
+// the globals, as python3-xlrd insists.
+TEST(Xls95RecordLoader, TheCountryOfTheSheetsBecomesTheOneCountryOfTheWorkbook) {
+  const Bytes country = {1, 0, 0x2C, 0};
+  Bytes sheet;
+  Add(sheet, 0x008C, country);
+  Add(sheet, 0x0203, Number(0, 0, 2.5));
+  TXlsFile xls;
+  Open(xls, Book({}, sheet));
+  morvaine::test::TTempDir dir;
+  const std::filesystem::path saved = dir.Path / "saved.xls";
+  xls.Save(saved.u16string());
+
+  test::TWorkbookRecords records(saved, false);
+  ASSERT_TRUE(records.Found());
+  int32_t id = 0, section = -1;
+  std::vector<uint8_t> body;
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> countries;
+  while (records.Next(id, body)) {
+    if (id == 0x0809) ++section;
+    if (id == 0x008C) countries.emplace_back(section, body);
+  }
+  ASSERT_EQ(countries.size(), 1u);
+  EXPECT_EQ(countries[0].first, 0);
+  EXPECT_EQ(countries[0].second, country);
+
+  using morvaine::test::Shell;
+  if (Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-xlrd missing";
+  const auto read = Shell("/usr/bin/python3 -c \"import sys, xlrd; print(xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)"
+                          ".cell_value(0, 0))\" '" + saved.string() + "'",
+                          morvaine::test::TStderr::Merge);
+  EXPECT_EQ(read.Status, 0) << read.Out;
+  EXPECT_EQ(read.Out, "2.5\n");
 }
 
 TEST(Xls95RecordLoader, DamagedRecordsRefuseTheFileWithTheirMessage) {
