@@ -3,6 +3,8 @@
 // that every index a cell or a rule holds stays valid.
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 
+#include <vector>
+
 #include "sarvex/model/DXFRecord.h"
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/FormatRecord.h"
@@ -205,10 +207,19 @@ void TXlsxRecordWriter::WriteProtection(const TVevProtection& p, bool applyLocke
 
 void TXlsxRecordWriter::WriteCellStyles() {
   const TStyleRecordList* styles = Get_Globals().Styles.get();
-  const int32_t count = styles ? styles->Count() : 0;
+  // A style points at a style format of the package. The outline styles every workbook has
+  // implicitly point at formats 1 to 14, which a file with fewer style formats lacks: those are
+  // not written.
+  const TXFRecordList* formats = Get_Globals().StyleXF.get();
+  const int32_t formatCount = formats ? formats->Get_Count() : 0;
+  std::vector<const TStyleRecord*> written;
+  for (int32_t i = 0; styles && i < styles->Count(); ++i) {
+    const TStyleRecord* style = styles->GetItem(i);
+    if (style->XF >= 0 && style->XF < formatCount) written.push_back(style);
+  }
   FDataStream.WriteStartElement(u"cellStyles", false);
-  FDataStream.WriteAtt(u"count", count);
-  for (int32_t i = 0; i < count; ++i) WriteStyle(*styles->GetItem(i));
+  FDataStream.WriteAtt(u"count", static_cast<int32_t>(written.size()));
+  for (const TStyleRecord* style : written) WriteStyle(*style);
   FDataStream.WriteEndElement();
 }
 

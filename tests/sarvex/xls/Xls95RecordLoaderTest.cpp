@@ -13,6 +13,7 @@
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/RichString.h"
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/SarvexTrace.h"
@@ -62,15 +63,17 @@ Bytes Font(uint8_t charSet) {
 }
 
 // The globals of a one-sheet workbook (fonts 0 to 3 in the code page of the workbook, font 5 in
-// charset 204; cell XF 15 in font 0, cell XF 16 in font 5), the records of the caller, then the
-// sheet with the caller's records.
-Bytes BookRecords(const Bytes& globals, const Bytes& sheet) {
+// charset 204; cell XF 15 in font 0, cell XF 16 in font 5; XFs 0 to 14 style formats, or only the
+// first styleXFs of them), the records of the caller, then the sheet with the caller's records.
+Bytes BookRecords(const Bytes& globals, const Bytes& sheet, int styleXFs = 15) {
   Bytes g;
   Add(g, 0x0809, Bof5Globals);
   g.insert(g.end(), globals.begin(), globals.end());
   for (int i = 0; i < 4; ++i) Add(g, 0x0031, Font(0));
   Add(g, 0x0031, Font(204));
-  for (int i = 0; i < 15; ++i) Add(g, 0x00E0, {0, 0, 0, 0, 0xF5, 0xFF, 0x20, 0, 0xC0, 0x20, 0, 0, 0, 0, 0, 0});
+  for (int i = 0; i < 15; ++i)
+    Add(g, 0x00E0, {0, 0, 0, 0, static_cast<uint8_t>(i < styleXFs ? 0xF5 : 0x01), static_cast<uint8_t>(i < styleXFs ? 0xFF : 0x00),
+                    0x20, 0, 0xC0, 0x20, 0, 0, 0, 0, 0, 0});
   Add(g, 0x00E0, {0, 0, 0, 0, 0x01, 0x00, 0x20, 0, 0xC0, 0x20, 0, 0, 0, 0, 0, 0});
   Add(g, 0x00E0, {5, 0, 0, 0, 0x01, 0x00, 0x20, 0, 0xC0, 0x20, 0, 0, 0, 0, 0, 0});
   const size_t boundSheetSize = 4 + 6 + 1 + 6, eofSize = 4;
@@ -242,6 +245,27 @@ TEST(Xls95RecordLoader, TheCountryOfTheSheetsBecomesTheOneCountryOfTheWorkbook) 
                           morvaine::test::TStderr::Merge);
   EXPECT_EQ(read.Status, 0) << read.Out;
   EXPECT_EQ(read.Out, "2.5\n");
+}
+
+// A writer that gives fewer than the 15 style formats a workbook starts with: the outline styles
+// that point past them are not written to XLSX, whose style list python3-openpyxl reads.
+TEST(Xls95RecordLoader, StylesOfAFileWithFewStyleFormatsPointAtFormatsOfTheXlsxSave) {
+  Bytes sheet;
+  Add(sheet, 0x0203, Number(0, 0, 2.5));
+  TXlsFile xls;
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  Open(xls, BookOf(BookRecords({}, sheet, 1)));
+  morvaine::test::TTempDir dir;
+  const std::filesystem::path saved = dir.Path / "saved.xlsx";
+  xls.Save(saved.u16string());
+
+  using morvaine::test::Shell;
+  if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-openpyxl missing";
+  const auto read = Shell("/usr/bin/python3 -c \"import sys, openpyxl; wb = openpyxl.load_workbook(sys.argv[1]); "
+                          "print(wb.active['A1'].value, len(wb._cell_styles) > 0)\" '" + saved.string() + "'",
+                          morvaine::test::TStderr::Merge);
+  EXPECT_EQ(read.Status, 0) << read.Out;
+  EXPECT_EQ(read.Out, "2.5 True\n");
 }
 
 TEST(Xls95RecordLoader, DamagedRecordsRefuseTheFileWithTheirMessage) {
