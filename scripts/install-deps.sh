@@ -23,7 +23,7 @@ for option in "$@"; do
   case "$option" in
   # libapache-poi-java: the origin of src/sarvex/xlsx/Resources/PresetShapes.xml.z (see its note),
   # and with default-jdk-headless the reader of conditional formats that interop tests compare.
-  --test) packages+=(libapache-poi-java default-jdk-headless python3-ofxparse python3-openpyxl python3-xlrd python3-xlwt python3-olefile python3-pil python3-msoffcrypto-tool python3-cryptography libreoffice-calc-nogui python3-uno ofx unzip) ;;
+  --test) packages+=(libapache-poi-java default-jdk-headless python3-ofxparse python3-openpyxl python3-xlsxwriter python3-xlrd python3-xlwt python3-olefile python3-pil python3-msoffcrypto-tool python3-cryptography libreoffice-calc-nogui python3-uno ofx unzip) ;;
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
   -h | --help) usage ;;
   *)

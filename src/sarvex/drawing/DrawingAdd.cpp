@@ -90,9 +90,20 @@ void TDrawing::AddImage(TExcelFile& workbook, int32_t formulaSheet, const TObjec
   std::unique_ptr<TObjectProperties> picture = properties.Clone();
   picture->FileName = blip->Get_ImageFileName();
   picture->Set_CropArea(GetCropArea(properties.BlipFill->Get_SourceRect()));
-  const TXlsImgType type = GetImageType(blip->Get_PictureData(), blip->Get_ContentType());
-  AddPicture(blip->Get_PictureData(), type, *picture, 0, workbook, parentGroup, formulaSheet, xlsx,
-             std::move(cameraSource));
+  TXlsImgType type = GetImageType(blip->Get_PictureData(), blip->Get_ContentType());
+  std::span<const uint8_t> data = blip->Get_PictureData();
+  // The drawing keeps no GIF or TIFF pictures: they are kept as PNG. One that cannot be decoded
+  // stays as it is, which the drawing refuses.
+  std::vector<uint8_t> png;
+  if (type == TXlsImgType::Gif || type == TXlsImgType::Tiff) {
+    TXlsImgType converted = type;
+    png = TImageUtils::ImgConvert(data, converted);
+    if (!png.empty()) {
+      data = png;
+      type = converted;
+    }
+  }
+  AddPicture(data, type, *picture, 0, workbook, parentGroup, formulaSheet, xlsx, std::move(cameraSource));
 }
 
 void TDrawing::AddPicture(std::span<const uint8_t> data, TXlsImgType type, const TImageProperties& properties,

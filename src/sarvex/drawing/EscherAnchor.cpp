@@ -136,7 +136,10 @@ std::unique_ptr<TEscherImageAnchorRecord> TEscherImageAnchorRecord::CreateFromDa
                                                            dwgCache, parent, onChartSheet);
   result->SetAnchor(anchor);
   result->CellAnchorType = anchor.CellAnchorType;
-  result->Sync();
+  // The bytes are made when the record is written: an object read from an XLSX file may stand
+  // past the rows and columns of an XLS file, which only an XLS save checks.
+  result->Data.assign(DataLength, 0);
+  result->TotalDataSize = result->LoadedDataSize = DataLength;
   return result;
 }
 

@@ -443,6 +443,15 @@ TObjRecord::TObjRecord(std::span<const uint8_t> data, TWorkbookGlobals* globals,
       Add(std::make_unique<TxObjSubrecord>(Slice(all, p, end)));
       break;
     }
+    case TObjFt::Cbls: {
+      // LibreOffice writes the check box data of its check boxes and option buttons as a second
+      // ftCbls: read as the check box data it holds.
+      std::vector<uint8_t> sub = Slice(all, p, end);
+      if (Positions.count(TObjFt::Cbls) && !Positions.count(TObjFt::CblsData))
+        sub[0] = static_cast<uint8_t>(TObjFt::CblsData);
+      Add(std::make_unique<TxObjSubrecord>(std::move(sub)));
+      break;
+    }
     default: Add(std::make_unique<TxObjSubrecord>(Slice(all, p, end))); break;
     }
     p = end;

@@ -1037,6 +1037,8 @@ void TBaseFormulaParser::GetExternRef3d(const TParseState& state) {
     if (c == u'[') ++depth;
     if (c == u']') --depth;
     NextChar();
+    // A column name escapes brackets, '#' and the quote itself with a quote.
+    if (c == u'\'' && depth > 0 && !AtEnd()) NextChar();
   } while (depth > 0);
   std::u16string text = FormulaText.substr(static_cast<size_t>(start), static_cast<size_t>(ParsePos - start));
   const int32_t next = PeekChar();

@@ -7,6 +7,7 @@
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/BaseRefToken.h"
+#include "sarvex/formula/DataToken.h"
 #include "sarvex/formula/RefNToken.h"
 #include "sarvex/formula/FormulaConvertInternalToBiff8.h"
 #include "sarvex/formula/FormulaConvertInternalToText.h"
@@ -245,7 +246,7 @@ int32_t TDataValidation::HeaderSize() const {
 
 std::vector<TXlsCellRange> TDataValidation::RangesInside(const TXlsCellRange* range) const {
   // Left out of XLS files: the save reports it on the trace.
-  if (RefersToOtherSheets()) return {};
+  if (NotInXls()) return {};
   std::vector<TXlsCellRange> result = Ranges();
   if (range) std::erase_if(result, [&](const TXlsCellRange& r) { return !Inside(r, *range); });
   return result;
@@ -299,7 +300,9 @@ std::unique_ptr<TParsedTokenList> ParseDvFormula(std::u16string text, TExcelFile
                                                  bool isXlsx, bool apiFlag, int32_t baseRow, int32_t baseCol,
                                                  TFmReturnType returnType, bool listItems, XlsErr tooLong) {
   if (text.empty()) return nullptr;
-  if (static_cast<int32_t>(text.size()) > TDataValidation::MaxFormulaTextLen)
+  // XLSX files hold longer formulas; only a DV record has the limit, and an XLS save leaves out
+  // a rule it cannot hold.
+  if (!isXlsx && static_cast<int32_t>(text.size()) > TDataValidation::MaxFormulaTextLen)
     XlsMessages::ThrowException(tooLong, {text});
   if (listItems && IsStringLiteral(text)) std::replace(text.begin(), text.end(), u',', u'\0');
   if (text[0] != u'=') text.insert(0, 1, u'=');
@@ -350,9 +353,10 @@ TDataValidationInfo TDataValidation::GetDataValidationInfo(const TWorkbookGlobal
   if (isXlsx) MinCell(baseRow, baseCol);
   const auto print = [&](const TParsedTokenList* formula) -> std::u16string {
     if (!formula || formula->Count() == 0) return {};
+    // A list of an XLSX rule may be longer than a text constant of a cell's formula.
     std::u16string text = TFormulaConvertInternalToText::AsString(
-        formula, baseRow, baseCol, nullptr, const_cast<TWorkbookGlobals*>(globals),
-        isXlsx ? TVevConsts::Get_Max_FormulaStringConstant() : 0, isXlsx, false, false, isXlsx, nullptr);
+        formula, baseRow, baseCol, nullptr, const_cast<TWorkbookGlobals*>(globals), 0, isXlsx, false, false, isXlsx,
+        nullptr);
     std::replace(text.begin(), text.end(), u'\0', u',');
     return text;
   };
@@ -403,6 +407,19 @@ bool Has3dRefs(const TParsedTokenList* formula) {
 bool TDataValidation::Is2010Entry() const { return DataType == 3 && Has3dRefs(Formula1.get()); }
 
 bool TDataValidation::RefersToOtherSheets() const { return Has3dRefs(Formula1.get()) || Has3dRefs(Formula2.get()); }
+
+namespace {
+bool HasLongText(const TParsedTokenList* formula) {
+  if (!formula) return false;
+  for (int32_t i = 0; i < formula->Count(); ++i)
+    if (const auto* text = dynamic_cast<const TStrDataToken*>(formula->GetToken(i));
+        text && static_cast<int32_t>(text->GetData().size()) > TDataValidation::MaxFormulaTextLen)
+      return true;
+  return false;
+}
+} // namespace
+
+bool TDataValidation::HasLongTexts() const { return HasLongText(Formula1.get()) || HasLongText(Formula2.get()); }
 
 std::unique_ptr<TRangeEntry> TDataValidation::MemberwiseClone() const {
   auto copy = std::make_unique<TDataValidation>();

@@ -104,6 +104,10 @@ public:
   bool Is2010Entry() const;
   // A formula refers to another sheet, which a DV record cannot hold.
   bool RefersToOtherSheets() const;
+  // A formula holds a text longer than the 255 characters a DV record holds.
+  bool HasLongTexts() const;
+  // What a DV record cannot hold (the two above): left out of XLS files.
+  bool NotInXls() const { return RefersToOtherSheets() || HasLongTexts(); }
   static TFmReturnType GetDvReturnType(int32_t dataType) {
     return dataType == 3 ? TFmReturnType::Ref : TFmReturnType::Value;
   }

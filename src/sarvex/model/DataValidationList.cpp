@@ -213,4 +213,10 @@ int32_t TDataValidationList::CountOtherSheetRefs() const {
   }));
 }
 
+int32_t TDataValidationList::CountLongTexts() const {
+  return static_cast<int32_t>(std::count_if(FItems.begin(), FItems.end(), [](const auto& dv) {
+    return !dv->IsEmpty() && !dv->RefersToOtherSheets() && dv->HasLongTexts();
+  }));
+}
+
 } // namespace sarvex

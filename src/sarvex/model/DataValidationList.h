@@ -95,6 +95,8 @@ public:
   int32_t CountVersion(bool is2010) const;
   // Rules with cells whose formulas refer to other sheets: XLS files have no place for them.
   int32_t CountOtherSheetRefs() const;
+  // The other rules with texts longer than a DV record holds.
+  int32_t CountLongTexts() const;
 
 private:
   int32_t HeaderInt(size_t pos) const;

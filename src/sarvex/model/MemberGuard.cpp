@@ -199,8 +199,10 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
       Add(uses, u"sheet view extensions", i,
           (window->FutureStorage ? window->FutureStorage->Count() : 0) +
               (window->ViewsFutureStorage ? window->ViewsFutureStorage->Count() : 0));
-    if (sheet.DataValidations)
+    if (sheet.DataValidations) {
       Add(uses, u"data validations referring to other sheets", i, sheet.DataValidations->CountOtherSheetRefs());
+      Add(uses, u"data validations with texts over 255 characters", i, sheet.DataValidations->CountLongTexts());
+    }
     // Tables (list objects) exist in XLSX files only; their cells and formulas are written.
     Add(uses, u"tables", i, sheet.TableCount());
     if (sheet.FutureStorage) Add(uses, u"unrecognised sheet XML", i, sheet.FutureStorage->Count());

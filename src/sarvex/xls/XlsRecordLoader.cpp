@@ -7,6 +7,7 @@
 #include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/BOFRecord.h"
 #include "sarvex/model/BoundSheetList.h"
+#include "sarvex/model/DrawingLayer.h"
 #include "sarvex/model/Cell.h"
 #include "sarvex/model/CellRecord.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -173,6 +174,7 @@ void TXlsRecordLoader::MoveToSheet(int32_t sheetIndex, const TWorkbookGlobals& g
   // The header of the next record is already read: the stream stands 4 bytes past its start.
   const int64_t current = FDataStream.Position() - 4;
   if (target < current || target + 4 > FDataStream.Length()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+  FOldPictureSheet = sheetIndex;
   if (target == current) return; // its header is the one read ahead
   FDataStream.SeekForward(target);
   ReadHeader();
@@ -337,6 +339,7 @@ bool TXlsRecordLoader::LoadCellsInPlace() {
 void TXlsRecordLoader::PlaceRecord(TRCX* rcx, bool inGlobals, int32_t id, std::vector<uint8_t>& body,
                                    std::unique_ptr<TContinueRecord>& chain) {
   if (HasCellPosition(id)) LoadRCX(rcx, body);
+  if (!inGlobals && PlaceOldPicture(id, body, chain)) return;
   const TRecordAction action = RecordActionOf(id);
   if (action == TRecordAction::Unsupported) RefuseUnsupported(id, body);
   // A body too short or inconsistent for its record class makes the file invalid.
@@ -404,6 +407,30 @@ void TXlsRecordLoader::RefuseUnsupported(int32_t id, const std::vector<uint8_t>&
   } catch (const std::exception&) {
   }
   RefuseUnsupportedFeatures(features);
+}
+
+bool TXlsRecordLoader::PlaceOldPicture(int32_t id, const std::vector<uint8_t>& body,
+                                       std::unique_ptr<TContinueRecord>& chain) {
+  constexpr int32_t Id_OBJ = 0x005D, Id_IMDATA = 0x007F, FtCmo = 0x0015;
+  std::unique_ptr<TxBaseRecord> pending = std::move(FOldPicture);
+  if (id != Id_OBJ && id != Id_IMDATA) return false;
+  TWorkbookGlobals* globals = Dispatcher().Globals();
+  TSheet* sheet = Dispatcher().CurrentSheet();
+  const IDrawingFactory* factory = globals ? globals->DrawingFactory : nullptr;
+  if (!sheet || !factory) return false;
+  if (id == Id_OBJ) {
+    // An OBJ record of this format starts with its ftCmo sub-record.
+    if (body.size() < 6 || Word(body, 0) == FtCmo) return false;
+    FOldPicture = factory->CreateOldObject(body, globals->Workbook, chain);
+    return FOldPicture != nullptr;
+  }
+  if (!pending) return false;
+  const TBoundSheetList& sheets = *globals->BoundSheets;
+  const std::u16string name = FOldPictureSheet >= 0 && FOldPictureSheet < sheets.Count()
+                                  ? sheets.BoundSheets.GetSheetName(FOldPictureSheet)
+                                  : std::u16string();
+  factory->LoadOldPicture(*sheet, name, std::move(pending), body, chain);
+  return true;
 }
 
 void TXlsRecordLoader::BeginWorkbookGlobals() {

@@ -155,6 +155,10 @@ private:
   // A record of drawing objects, charts or notes: reads the rest of the stream for the features
   // it holds and refuses the file naming them.
   [[noreturn]] void RefuseUnsupported(int32_t id, const std::vector<uint8_t>& body);
+  // A picture written as the older formats write it, outside any drawing (xlwt does so): an OBJ
+  // record of the older form and the IMDATA right after it go to the sheet's drawing as in those
+  // formats. False for any other record.
+  bool PlaceOldPicture(int32_t id, const std::vector<uint8_t>& body, std::unique_ptr<TContinueRecord>& chain);
 
   std::unique_ptr<TRecordStream> FOwnStream;
   TRecordStream& FDataStream;
@@ -167,6 +171,9 @@ private:
   // ARRAY of a formula) uses a buffer of its own.
   std::vector<uint8_t> FBody;
   bool FPlacing = false;
+  // The old-form picture OBJ of the record before, and the sheet being read (0-based).
+  std::unique_ptr<TxBaseRecord> FOldPicture;
+  int32_t FOldPictureSheet = -1;
 };
 
 } // namespace sarvex

@@ -5,6 +5,7 @@
 
 #include "sarvex/model/ReadLimits.h"
 #include "sarvex/core/SarvexTrace.h"
+#include "sarvex/core/VevMath.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/DataToken.h"
@@ -108,7 +109,12 @@ void TXlsxRecordLoader::ReadActualWorkbook(TWorkbookGlobals& globals, std::vecto
 void TXlsxRecordLoader::ReadFileVersion(TWorkbookGlobals& globals) {
   TOpenXmlReader& r = FDataStream;
   globals.FileVersion = r.GetAttribute(u"codeName");
-  globals.BOF = TBOFRecord::CreateEmptyWorkbook(r.GetAttributeAsInt(u"lastEdited", 4), r.GetAttributeAsInt(u"rupBuild", -1));
+  // The schema types these attributes as text: one that is no whole number ("0.568") counts as absent.
+  const auto number = [&r](std::u16string_view name, int32_t absent) {
+    int32_t value = absent;
+    return VevMisc::TryParse(r.GetAttribute(name), value) ? value : absent;
+  };
+  globals.BOF = TBOFRecord::CreateEmptyWorkbook(number(u"lastEdited", 4), number(u"rupBuild", -1));
   r.FinishTagAndIgnoreChildren();
 }
 

@@ -761,6 +761,29 @@ std::vector<TEntry> ChartFixtureOriginals(const fs::path& dir) {
   return entries;
 }
 
+// Small workbooks as other programs write them (scripts/peer_fixtures.py and tests/data/peer-files),
+// each with something valid that once kept it from opening or saving.
+std::vector<TEntry> PeerFixtureOriginals(const fs::path& dir) {
+  const std::string script = morvaine::test::SourceDir() + "/tests/sarvex/api/scripts/peer_fixtures.py";
+  const TRun run = Shell("/usr/bin/python3 '" + script + "' '" + dir.string() + "' 2>&1");
+  std::vector<TEntry> entries;
+  for (const char* name : {"last-row-anchors.xlsx", "long-list-validation.xlsx", "escaped-table-columns.xlsx",
+                           "text-file-version.xlsx", "gif-picture.xlsx", "xlwt-bitmap.xls"}) {
+    TEntry entry;
+    entry.Name = std::string("generated/peer/") + name;
+    entry.Path = dir / name;
+    entry.Format = FormatOf(entry.Path);
+    if (run.Status != 0 || !fs::exists(entry.Path)) entry.OpenFailed = "not made: " + OneLine(run.Out);
+    entries.push_back(std::move(entry));
+  }
+  TEntry controls;
+  controls.Name = "data/peer-files/libreoffice-controls.xls";
+  controls.Path = fs::path(morvaine::test::TestDataDir()) / "peer-files/libreoffice-controls.xls";
+  controls.Format = "xls";
+  entries.push_back(std::move(controls));
+  return entries;
+}
+
 std::vector<fs::path> CorpusFiles() {
   std::vector<fs::path> files;
   for (std::string_view folder : CorpusFolders) {
@@ -832,6 +855,7 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   std::vector<TEntry> entries = GenerateOriginals(temp.Path / "generated", selfCheck);
   entries.push_back(KeptPartsOriginal(temp.Path / "generated"));
   for (TEntry& entry : ChartFixtureOriginals(temp.Path / "generated")) entries.push_back(std::move(entry));
+  for (TEntry& entry : PeerFixtureOriginals(temp.Path / "generated" / "peer")) entries.push_back(std::move(entry));
   for (const fs::path& file : corpus) {
     TEntry entry;
     entry.Name = file.parent_path().filename().string() + "/" + file.filename().string();
