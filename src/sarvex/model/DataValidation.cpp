@@ -4,7 +4,6 @@
 #include <typeinfo>
 
 #include "sarvex/core/ExcelFile.h"
-#include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/BaseRefToken.h"
 #include "sarvex/formula/DataToken.h"
