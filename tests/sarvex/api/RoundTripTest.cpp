@@ -761,26 +761,23 @@ std::vector<TEntry> ChartFixtureOriginals(const fs::path& dir) {
   return entries;
 }
 
-// Small workbooks as other programs write them (scripts/peer_fixtures.py and tests/data/peer-files),
-// each with something valid that once kept it from opening or saving.
+// Small workbooks as other programs write them (scripts/peer_fixtures.py), each with something
+// valid that once kept it from opening or saving. Those whose saves this comparison reads as
+// changed are checked by PeerFilesOpenTest instead: a list validation an XLS save leaves out,
+// structured references (printed with their table's name, and as ranges in XLS), a picture of the
+// older OBJ form (a drawing once saved) and LibreOffice's check box data (its own sub-record).
 std::vector<TEntry> PeerFixtureOriginals(const fs::path& dir) {
   const std::string script = morvaine::test::SourceDir() + "/tests/sarvex/api/scripts/peer_fixtures.py";
   const TRun run = Shell("/usr/bin/python3 '" + script + "' '" + dir.string() + "' 2>&1");
   std::vector<TEntry> entries;
-  for (const char* name : {"last-row-anchors.xlsx", "long-list-validation.xlsx", "escaped-table-columns.xlsx",
-                           "text-file-version.xlsx", "gif-picture.xlsx", "xlwt-bitmap.xls"}) {
+  for (const char* name : {"last-row-anchors.xlsx", "text-file-version.xlsx", "gif-picture.xlsx"}) {
     TEntry entry;
     entry.Name = std::string("generated/peer/") + name;
     entry.Path = dir / name;
-    entry.Format = FormatOf(entry.Path);
+    entry.Format = "xlsx";
     if (run.Status != 0 || !fs::exists(entry.Path)) entry.OpenFailed = "not made: " + OneLine(run.Out);
     entries.push_back(std::move(entry));
   }
-  TEntry controls;
-  controls.Name = "data/peer-files/libreoffice-controls.xls";
-  controls.Path = fs::path(morvaine::test::TestDataDir()) / "peer-files/libreoffice-controls.xls";
-  controls.Format = "xls";
-  entries.push_back(std::move(controls));
   return entries;
 }
 
