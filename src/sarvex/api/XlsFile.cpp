@@ -4,6 +4,7 @@
 #include "sarvex/api/XlsxWriterFactory.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -58,6 +59,7 @@
 #include "sarvex/xls/Ole2File.h"
 #include "sarvex/xls/SheetTemplateLoader.h"
 #include "sarvex/xls/Ole2Properties.h"
+#include "sarvex/xls/Ole2PropertyWriter.h"
 #include "sarvex/xls/XlsxCryptoStreamWriter.h"
 
 namespace sarvex {
@@ -682,25 +684,6 @@ void TXlsFile::RefuseHashedPasswords() const {
   TMemberGuard::RefuseAny(*FWorkbook, uses, u"a hashed password cannot be written to XLS");
 }
 
-// A BIFF8 file keeps its document properties in property-set streams, which are copied from an
-// XLS source but not yet written from the values an XLSX package or the API gave: a value that
-// differs from the copied streams would be lost, so the save is refused naming them. Dates and the
-// application name are stamped anew by every save.
-void TXlsFile::RefuseUnwrittenProperties() {
-  std::vector<TMemberUse> uses;
-  for (const TStandardProperty& p : StandardProperties) {
-    if (p.Id == 12 || p.Id == 13 || p.Id == 18) continue;
-    const std::u16string* field = PropertyField(*FFileProps, p.Id);
-    if (field && !field->empty() && *field != GetStandardOLEProperty(Pid(p.Id))) {
-      TMemberGuard::Add(uses, u"document properties", -1, 1);
-      break;
-    }
-  }
-  if (FFileProps->Custom && FFileProps->Custom->HasProps())
-    TMemberGuard::Add(uses, u"custom document properties", -1, 1);
-  TMemberGuard::RefuseAny(*FWorkbook, uses, u"the XLS writer cannot write document properties yet");
-}
-
 void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimiter, const TEncoding* encoding) {
   if (OtherStreams.empty()) TVevMessages::ThrowException(VevErr::NoOpenFile);
   // Members of an XLSX source that were met but not read would be missing from any file written.
@@ -721,7 +704,6 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
     RefuseHashedPasswords();
     TMemberGuard::RefuseAny(*FWorkbook, XlsxPivots::Members(*FWorkbook), u"the XLS writer cannot write XLSX pivots");
     RefuseFiltersAndRangesNotInXls();
-    RefuseUnwrittenProperties();
     RefuseMergedCellsOutsideXls();
     RefuseUnwritableBackgrounds();
     RefuseKeptPartsInXls();
@@ -730,7 +712,7 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
     // The engine is built first: a method or password it refuses fails the save before any byte.
     std::unique_ptr<TEncryptionEngine> engine = CreateEncryptionEngineForSave(
         Protection().OpenPassword(), Get_HasWorkbookPassword(), Protection().EncryptionType());
-    const std::vector<uint8_t> others = ModifyStandardAtts(OtherStreams);
+    const std::vector<uint8_t> others = ModifyStandardAtts(WithPropertySets(OtherStreams));
     TReadOnlyMemoryStream input(others);
     TOle2File file(input);
     file.PrepareForWrite(stream, u"Workbook", {});
@@ -934,6 +916,184 @@ void TXlsFile::RemoveAllProperties() {
     file.FinishStream();
   }
   OtherStreams.assign(output.Memory().begin(), output.Memory().end());
+}
+
+// ---- Property sets written on an XLS save --------------------------------------------------------------
+
+namespace {
+
+// A custom property's value as stored in a property set; false when the writer has no form for
+// its kind (a vector or another value kept as XML).
+bool CustomPropertyValue(const TDocumentCustomProperty& p, std::vector<uint8_t>& value) {
+  using W = TOle2PropertyWriter;
+  if (p.ValueIsXml) return false;
+  std::string ascii;
+  for (const char16_t c : p.Value) ascii += c < 0x80 ? static_cast<char>(c) : '?';
+  const char* first = ascii.data() + (ascii.empty() || ascii[0] != '+' ? 0 : 1);
+  const char* last = ascii.data() + ascii.size();
+  const auto number = [&](auto& n) {
+    const auto r = std::from_chars(first, last, n);
+    return r.ec == std::errc() && r.ptr == last;
+  };
+  std::u16string_view kind;
+  switch (static_cast<TDocumentCustomPropertyType>(p.ValueKind)) {
+  case TDocumentCustomPropertyType::Text: kind = u"lpwstr"; break;
+  case TDocumentCustomPropertyType::Double: kind = u"r8"; break;
+  case TDocumentCustomPropertyType::Integer: kind = u"i4"; break;
+  case TDocumentCustomPropertyType::Boolean: kind = u"bool"; break;
+  case TDocumentCustomPropertyType::FileTime: kind = u"filetime"; break;
+  default: kind = p.Extra; break;
+  }
+  // Numbers and dates whose text does not read as one keep their text.
+  value = W::Text(p.Value);
+  if (kind == u"lpwstr" || kind == u"lpstr" || kind == u"bstr") return true;
+  if (kind == u"bool") {
+    value = W::Boolean(p.Value == u"true" || p.Value == u"1");
+    return true;
+  }
+  if (kind == u"i4" || kind == u"i1" || kind == u"i2" || kind == u"int" || kind == u"ui1" || kind == u"ui2") {
+    if (int32_t n = 0; number(n)) value = W::Int32(n);
+    return true;
+  }
+  if (kind == u"i8" || kind == u"ui4" || kind == u"ui8" || kind == u"uint") {
+    if (int64_t n = 0; number(n)) value = W::Int64(n);
+    return true;
+  }
+  if (kind == u"r8" || kind == u"r4" || kind == u"decimal" || kind == u"cy") {
+    if (double n = 0; number(n)) value = W::Double(n);
+    return true;
+  }
+  if (kind == u"filetime" || kind == u"date") {
+    if (double d = 0; W::TryParseIsoDate(p.Value, d)) value = W::FileTime(d);
+    return true;
+  }
+  return false;
+}
+
+// The user-defined section: the custom properties numbered from 2 in their sorted order, their
+// names in the dictionary; a link target goes with its property's id and the link flag.
+TOleSection CustomSection(const TWorkbook& workbook, const TCustomFileProps& custom) {
+  using W = TOle2PropertyWriter;
+  TOleSection section{W::UserDefinedFmtId, {}};
+  section.Values[1] = W::Int16(W::UnicodeCodePage);
+  std::vector<std::pair<uint32_t, std::u16string>> names;
+  std::vector<TMemberUse> refused;
+  uint32_t id = 2;
+  for (const TDocumentCustomProperty& p : custom.GetSortedProperties()) {
+    std::vector<uint8_t> value;
+    if (!CustomPropertyValue(p, value)) {
+      TMemberGuard::Add(refused, u"custom document property \"" + p.Name + u"\"", -1, 1);
+      continue;
+    }
+    names.emplace_back(id, p.Name);
+    section.Values[id] = std::move(value);
+    if (!p.LinkText.empty()) section.Values[id | 0x01000000u] = W::Text(p.LinkText);
+    ++id;
+  }
+  TMemberGuard::RefuseAny(workbook, refused, u"the XLS writer cannot write values of this kind yet");
+  section.Values[0] = W::Dictionary(names);
+  return section;
+}
+
+// The compound file with the stream of that name holding bytes, added when missing.
+std::vector<uint8_t> WithStream(const std::vector<uint8_t>& file, std::u16string_view name,
+                                std::span<const uint8_t> bytes) {
+  TReadOnlyMemoryStream input(file);
+  TMemoryStream output;
+  {
+    TOle2File ole(input);
+    ole.AddStream(name);
+    ole.PrepareForWrite(output, name, {});
+    ole.WriteRaw(bytes, static_cast<int32_t>(bytes.size()));
+    ole.FinishStream();
+  }
+  return {output.Memory().begin(), output.Memory().end()};
+}
+
+} // namespace
+
+bool TXlsFile::PropertySetChanged(bool documentSummary) {
+  const TCoreFileProps* core = FFileProps->Core.get();
+  for (const TStandardProperty& p : StandardProperties) {
+    // The dates are refreshed by every save; the application name is written when it is to be kept.
+    if ((p.Id >= Dsi) != documentSummary || p.Id == 12 || p.Id == 13 || (p.Id == 18 && !(core && core->KeepApplicationName)))
+      continue;
+    const std::u16string* field = PropertyField(*FFileProps, p.Id);
+    if (!field) continue;
+    try {
+      if (*field != GetStandardOLEProperty(Pid(p.Id))) return true;
+    } catch (const std::exception&) {
+      // A stored set Sarvex cannot read is replaced.
+      return true;
+    }
+  }
+  return documentSummary && FFileProps->Custom && FFileProps->Custom->HasProps();
+}
+
+std::vector<uint8_t> TXlsFile::BuildPropertySet(bool documentSummary, std::span<const uint8_t> stored) {
+  using W = TOle2PropertyWriter;
+  const TOleFmtId& fmtId = documentSummary ? W::DocumentSummaryFmtId : W::SummaryFmtId;
+  // The values of the stored set stay as they were where the workbook's property is the one read
+  // from it; a set that cannot be followed is written anew.
+  std::vector<TOleSection> sections;
+  bool fresh = false;
+  if (!W::ReadSections(stored, sections) || sections[0].FmtId != fmtId) {
+    fresh = true;
+    sections.assign(1, TOleSection{fmtId, {}});
+    sections[0].Values[1] = W::Int16(W::UnicodeCodePage);
+  }
+  std::map<uint32_t, std::vector<uint8_t>>& values = sections[0].Values;
+  const TCoreFileProps* core = FFileProps->Core.get();
+  for (const TStandardProperty& p : StandardProperties) {
+    if ((p.Id >= Dsi) != documentSummary) continue;
+    const std::u16string* field = PropertyField(*FFileProps, p.Id);
+    if (!field || (p.Id == 18 && !core->KeepApplicationName)) continue;
+    const std::u16string& text = p.Id == 8 ? core->LastModifiedByToWrite() : *field;
+    bool changed = fresh;
+    try {
+      changed = changed || text != GetStandardOLEProperty(Pid(p.Id));
+    } catch (const std::exception&) {
+      changed = true;
+    }
+    if (!changed) continue;
+    const auto id = static_cast<uint32_t>(documentSummary ? p.Id - Dsi : p.Id);
+    double date = 0;
+    if (p.Id == 12 || p.Id == 13) {
+      if (W::TryParseIsoDate(text, date)) values[id] = W::FileTime(date);
+    } else if (text.empty()) {
+      values.erase(id);
+    } else {
+      values[id] = W::Text(text);
+    }
+  }
+  if (!documentSummary) {
+    // The dates are there for the save to stamp.
+    for (const uint32_t id : {12u, 13u})
+      if (!values.count(id)) values[id] = W::FileTime(UtcNow());
+  } else if (FFileProps->Custom && FFileProps->Custom->HasProps()) {
+    sections.resize(1);
+    sections.push_back(CustomSection(*FWorkbook, *FFileProps->Custom));
+  }
+  return W::Write(sections);
+}
+
+std::vector<uint8_t> TXlsFile::WithPropertySets(const std::vector<uint8_t>& streams) {
+  std::vector<uint8_t> r = streams;
+  for (const bool documentSummary : {false, true}) {
+    if (!PropertySetChanged(documentSummary)) continue;
+    const std::u16string_view name = documentSummary ? DocumentSummaryStream : SummaryStream;
+    std::vector<uint8_t> stored;
+    {
+      TReadOnlyMemoryStream input(r);
+      TOle2File file(input);
+      if (file.SelectStream(name, true)) {
+        stored.resize(static_cast<size_t>(file.Length()));
+        file.Read(stored);
+      }
+    }
+    r = WithStream(r, name, BuildPropertySet(documentSummary, stored));
+  }
+  return r;
 }
 
 // ---- Saving details ------------------------------------------------------------------------------------

@@ -1,10 +1,13 @@
 #include "sarvex/chart/XlsxWriterFactory.h"
 
+#include <algorithm>
+
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/ThemePackage.h"
 #include "sarvex/chart/XlsxDrawingWriter.h"
 #include "sarvex/chart/XlsxFormControls.h"
 #include "sarvex/chart/XlsxVmlWriter.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/DrawingGroup.h"
@@ -98,13 +101,28 @@ private:
 void TXlsxWriterFactory::SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFileProps& properties, TStream& target,
                                     bool macros, bool isTemplate) const {
   // Core and extended properties missing from the file properties come from the OLE property
-  // sets the workbook keeps.
-  const auto ole = [&file](int32_t id) { return file.GetStandardOLEProperty(static_cast<TPropertyId>(id)); };
+  // sets the workbook keeps. A set that cannot be read gives none: the package is written without
+  // its properties, and the set is reported as left out.
+  std::vector<std::u16string> unreadable;
+  const auto ole = [&file, &unreadable](int32_t id) -> std::u16string {
+    try {
+      return file.GetStandardOLEProperty(static_cast<TPropertyId>(id));
+    } catch (const std::exception&) {
+      const std::u16string set = id >= 65535 ? u"document summary information" : u"summary information";
+      if (std::find(unreadable.begin(), unreadable.end(), set) == unreadable.end()) unreadable.push_back(set);
+      return {};
+    }
+  };
   if (!properties.Core) properties.Core = TCoreFileProps::FromOle2(ole);
   if (!properties.Extended) properties.Extended = TExtendedFileProps::FromOle2(ole);
 
   // A workbook the writer cannot save whole is refused before the package starts.
   std::vector<TMemberUse> leftOut = TXlsxRecordWriter::RefuseMembersNotWritten(file, workbook, macros);
+  if (TSarvexTrace::Get_HasListeners())
+    for (const std::u16string& set : unreadable)
+      TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(
+          u"The document properties of the " + set + u" stream were left out: Sarvex can't read them.",
+          file.Get_ActiveFileName(), u"document properties (" + set + u")", u""));
   TOpenXmlWriter writer(&target, file.Get_XlsxExtraCompatibility(),
                         TOpenXmlNamespaces::GetNamespaces(file.Get_StrictOpenXml()));
   {

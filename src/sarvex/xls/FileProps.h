@@ -45,6 +45,11 @@ public:
   bool KeepApplicationName = false;
 
   static std::unique_ptr<TCoreFileProps> FromOle2(const TOlePropertySource& workbook);
+  // The last author a save writes: the one stored when there is one or it is to be kept, else the
+  // creator.
+  const std::u16string& LastModifiedByToWrite() const {
+    return KeepLastModifiedBy || !LastModifiedBy.empty() ? LastModifiedBy : Creator;
+  }
 };
 
 class TExtendedFileProps : public TSarvexObject {

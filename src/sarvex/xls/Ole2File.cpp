@@ -477,6 +477,59 @@ void TOle2File::CopyChain(int64_t start, int64_t size, bool isMiniStream, const 
   }
 }
 
+void TOle2File::AddStream(std::u16string_view name) {
+  CheckOpen();
+  CheckReading(name);
+  if (name.empty() || name.size() > 31) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {name});
+  if (FindChild(0, name) >= 0) return;
+  constexpr int32_t size = TOle2Directory::EntrySize;
+  int32_t slot = -1;
+  for (int32_t i = 1; i < EntryCount() && slot < 0; ++i)
+    if (TOle2Directory::GetType(FDirBytes, i * size) == STGTY::Invalid) slot = i;
+  if (slot < 0) {
+    // A new directory sector, written with the others by PrepareForWrite.
+    slot = EntryCount();
+    FDirBytes.resize(FDirBytes.size() + static_cast<size_t>(FHeader->FSectorSize()));
+    for (int32_t i = slot; i < EntryCount(); ++i) TOle2Directory::Clear(FDirBytes, i * size);
+    FDirSectors.push_back(ENDOFCHAIN);
+    if (FHeader->FuSectorShift() == 12) FHeader->csectDir(static_cast<int64_t>(FDirSectors.size()));
+  }
+  const int32_t off = slot * size;
+  TOle2Directory::Clear(FDirBytes, off);
+  for (size_t i = 0; i < name.size(); ++i) {
+    FDirBytes[off + 2 * i] = static_cast<uint8_t>(name[i]);
+    FDirBytes[off + 2 * i + 1] = static_cast<uint8_t>(name[i] >> 8);
+  }
+  const size_t nameSize = (name.size() + 1) * 2;
+  FDirBytes[off + 64] = static_cast<uint8_t>(nameSize);
+  FDirBytes[off + 66] = static_cast<uint8_t>(STGTY::Stream);
+  TOle2Directory::SetSectStart(FDirBytes, off, ENDOFCHAIN);
+  // Siblings are ordered by name length, then by the upper-case names.
+  const auto less = [](std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return a.size() < b.size();
+    for (size_t i = 0; i < a.size(); ++i) {
+      const char16_t x = Char_ToUpperInvariant(a[i]), y = Char_ToUpperInvariant(b[i]);
+      if (x != y) return x < y;
+    }
+    return false;
+  };
+  int32_t node = TOle2Directory::GetChildSid(FDirBytes, 0);
+  if (node == -1) TOle2Directory::SetChildSid(FDirBytes, 0, slot);
+  for (int32_t steps = 0; node != -1; ++steps) {
+    if (node < 0 || node >= EntryCount() || steps > EntryCount()) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+    const int32_t at = node * size;
+    const bool left = less(name, TOle2Directory::GetName(FDirBytes, at));
+    const int32_t next = left ? TOle2Directory::GetLeftSid(FDirBytes, at) : TOle2Directory::GetRightSid(FDirBytes, at);
+    if (next == -1) {
+      if (left) TOle2Directory::SetLeftSid(FDirBytes, at, slot);
+      else TOle2Directory::SetRightSid(FDirBytes, at, slot);
+    }
+    node = next;
+  }
+  for (int32_t i = 0; i < EntryCount(); ++i)
+    if (TOle2Directory::GetType(FDirBytes, i * size) != STGTY::Invalid) TOle2Directory::SetColor(FDirBytes, i * size, 1);
+}
+
 void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
                                 const std::vector<std::u16string>& deleteNames) {
   if (FWriting || !FFat) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {u""});

@@ -68,6 +68,10 @@ public:
   void OverWrite(std::span<const uint8_t> bytes);
 
   // ---- Writing ----
+  // Adds an empty stream of that name below the root when the root has none, for the
+  // PrepareForWrite that follows to write. The root's entries become one plain binary tree, all
+  // black.
+  void AddStream(std::u16string_view name);
   void PrepareForWrite(TStream& output, std::u16string_view streamName, const std::vector<std::u16string>& deleteNames);
   void FinishStream();
   // Writes into the empty output a compound file whose root holds the contents of the storage

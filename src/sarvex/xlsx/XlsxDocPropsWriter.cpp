@@ -95,7 +95,8 @@ void TXlsxRecordWriter::WriteActualCoreFileProperties() {
   WriteElementNotNull(u"dc", DublinCoreNs, u"subject", core.Subject);
   WriteElementNotNull(u"dc", DublinCoreNs, u"creator", core.Creator);
   WriteElementNotNull(u"cp", cp, u"keywords", core.Keywords);
-  WriteElementNotNull(u"cp", cp, u"lastModifiedBy", core.KeepLastModifiedBy ? core.LastModifiedBy : core.Creator);
+  WriteElementNotNull(u"cp", cp, u"lastModifiedBy", core.LastModifiedByToWrite());
+  WriteElementNotNull(u"cp", cp, u"revision", core.Revision);
   const std::u16string now = W3CDate(UtcNow ? UtcNow() : 0);
   const auto date = [&](std::u16string_view name, bool keep, const std::u16string& stored) {
     FDataStream.WriteStartElement(name, u"dcterms", false, DcTermsNs);

@@ -257,7 +257,7 @@ TEST(XlsFileTest, SettingAStandardPropertyMovesTheAnswersToTheFileProperties) {
   EXPECT_TRUE(ole.SelectStream(u"\u0001CompObj", true)); // other streams are kept
 }
 
-TEST(XlsFileTest, XlsSavesRefusePropertiesThePropertySetsDoNotHold) {
+TEST(XlsFileTest, XlsSavesWritePropertiesThePropertySetsDoNotHold) {
   TXlsFile xls;
   xls.NewFile(1);
   xls.OtherStreams = OtherStreams();
@@ -265,11 +265,9 @@ TEST(XlsFileTest, XlsSavesRefusePropertiesThePropertySetsDoNotHold) {
   // Properties read from the property sets are written back with them.
   xls.Set_PreserveCreationDate(true);
   EXPECT_EQ(ErrorOf([&] { xls.Save(out, TFileFormats::Xls); }), u"(none)");
-  // A changed title, or a custom property, has no place to go yet.
+  // A changed title, and a custom property, are written to the property sets.
   xls.SetStandardProperty(P(2), u"Forecast");
-  EXPECT_NE(ErrorOf([&] { xls.Save(out, TFileFormats::Xls); }).find(u"document properties"), std::u16string::npos);
-  xls.SetStandardProperty(P(2), u"Budget");
   EXPECT_EQ(ErrorOf([&] { xls.Save(out, TFileFormats::Xls); }), u"(none)");
   xls.SetCustomProperty(u"Client", TDocumentCustomProperty::Create(u"Client", u"", 2, u"ACME", 0, u""));
-  EXPECT_NE(ErrorOf([&] { xls.Save(out, TFileFormats::Xls); }).find(u"custom document properties"), std::u16string::npos);
+  EXPECT_EQ(ErrorOf([&] { xls.Save(out, TFileFormats::Xls); }), u"(none)");
 }

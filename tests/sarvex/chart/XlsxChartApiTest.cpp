@@ -310,8 +310,6 @@ TEST(XlsxChartApi, XlsSaveLeavesEachXlsxChartOutWithOneTraceEntryAndKeepsTheChar
     TXlsFile xls;
     Prepare(xls);
     xls.Open(file.u16string());
-    // The XLS writer cannot write these files' document properties yet.
-    xls.FileProps().Clear();
     TMemoryStream saved;
     TLeftOut trace;
     {

@@ -578,11 +578,7 @@ TEST(XlsxEncrypted, OpensWithThePasswordAndKeepsIt) {
     reopened->Protection().Set_OpenPassword(u"password");
     reopened->Open(asXlsx);
     EXPECT_EQ(reopened->Get_SheetCount(), xls->Get_SheetCount());
-    // The XLS writer refuses document properties it cannot write yet; without them the save
-    // encrypts with the password the package was opened with.
-    TMemoryStream refused;
-    EXPECT_NE(ErrorOf([&] { xls->Save(refused, TFileFormats::Xls); }).find("document properties"), std::string::npos);
-    xls->RemoveAllProperties();
+    // An XLS save encrypts with the password the package was opened with.
     TMemoryStream asXls;
     xls->Save(asXls, TFileFormats::Xls);
     asXls.SetPosition(0);
