@@ -143,6 +143,9 @@ std::u16string* PropertyField(TFileProps& props, int32_t id) {
   return nullptr;
 }
 
+// The other streams with the property sets written from the file properties (below).
+std::vector<uint8_t> WithPropertySets(TXlsFile& xls, const std::vector<uint8_t>& streams);
+
 bool PropHasValue(const std::vector<TOleProperty>& values) {
   if (values.size() > 1) return true;
   if (values.empty()) return false;
@@ -704,6 +707,7 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
     RefuseHashedPasswords();
     TMemberGuard::RefuseAny(*FWorkbook, XlsxPivots::Members(*FWorkbook), u"the XLS writer cannot write XLSX pivots");
     RefuseFiltersAndRangesNotInXls();
+    RefuseUnwrittenProperties();
     RefuseMergedCellsOutsideXls();
     RefuseUnwritableBackgrounds();
     RefuseKeptPartsInXls();
@@ -712,7 +716,7 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
     // The engine is built first: a method or password it refuses fails the save before any byte.
     std::unique_ptr<TEncryptionEngine> engine = CreateEncryptionEngineForSave(
         Protection().OpenPassword(), Get_HasWorkbookPassword(), Protection().EncryptionType());
-    const std::vector<uint8_t> others = ModifyStandardAtts(WithPropertySets(OtherStreams));
+    const std::vector<uint8_t> others = ModifyStandardAtts(WithPropertySets(*this, OtherStreams));
     TReadOnlyMemoryStream input(others);
     TOle2File file(input);
     file.PrepareForWrite(stream, u"Workbook", {});
@@ -972,25 +976,20 @@ bool CustomPropertyValue(const TDocumentCustomProperty& p, std::vector<uint8_t>&
 
 // The user-defined section: the custom properties numbered from 2 in their sorted order, their
 // names in the dictionary; a link target goes with its property's id and the link flag.
-TOleSection CustomSection(const TWorkbook& workbook, const TCustomFileProps& custom) {
+TOleSection CustomSection(const TCustomFileProps& custom) {
   using W = TOle2PropertyWriter;
   TOleSection section{W::UserDefinedFmtId, {}};
   section.Values[1] = W::Int16(W::UnicodeCodePage);
   std::vector<std::pair<uint32_t, std::u16string>> names;
-  std::vector<TMemberUse> refused;
   uint32_t id = 2;
   for (const TDocumentCustomProperty& p : custom.GetSortedProperties()) {
     std::vector<uint8_t> value;
-    if (!CustomPropertyValue(p, value)) {
-      TMemberGuard::Add(refused, u"custom document property \"" + p.Name + u"\"", -1, 1);
-      continue;
-    }
+    if (!CustomPropertyValue(p, value)) continue;
     names.emplace_back(id, p.Name);
     section.Values[id] = std::move(value);
     if (!p.LinkText.empty()) section.Values[id | 0x01000000u] = W::Text(p.LinkText);
     ++id;
   }
-  TMemberGuard::RefuseAny(workbook, refused, u"the XLS writer cannot write values of this kind yet");
   section.Values[0] = W::Dictionary(names);
   return section;
 }
@@ -1010,31 +1009,41 @@ std::vector<uint8_t> WithStream(const std::vector<uint8_t>& file, std::u16string
   return {output.Memory().begin(), output.Memory().end()};
 }
 
-} // namespace
+// The text a save writes for a standard property of the file properties; null when it has no
+// field there, or (the application name) is not to be kept.
+const std::u16string* TextToWrite(TFileProps& props, int32_t id) {
+  const std::u16string* field = PropertyField(props, id);
+  if (!field) return nullptr;
+  if (id == 8) return &props.Core->LastModifiedByToWrite();
+  if (id == 18 && !props.Core->KeepApplicationName) return nullptr;
+  return field;
+}
 
-bool TXlsFile::PropertySetChanged(bool documentSummary) {
-  const TCoreFileProps* core = FFileProps->Core.get();
+// Whether the file properties hold a value the stored set does not (the dates aside, which
+// every save refreshes), or custom properties.
+bool PropertySetChanged(TXlsFile& xls, bool documentSummary) {
+  TFileProps& props = xls.FileProps();
   for (const TStandardProperty& p : StandardProperties) {
-    // The dates are refreshed by every save; the application name is written when it is to be kept.
-    if ((p.Id >= Dsi) != documentSummary || p.Id == 12 || p.Id == 13 || (p.Id == 18 && !(core && core->KeepApplicationName)))
-      continue;
-    const std::u16string* field = PropertyField(*FFileProps, p.Id);
+    if ((p.Id >= Dsi) != documentSummary || p.Id == 12 || p.Id == 13) continue;
+    const std::u16string* field = p.Id == 8 ? PropertyField(props, p.Id) : TextToWrite(props, p.Id);
     if (!field) continue;
     try {
-      if (*field != GetStandardOLEProperty(Pid(p.Id))) return true;
+      if (*field != xls.GetStandardOLEProperty(Pid(p.Id))) return true;
     } catch (const std::exception&) {
       // A stored set Sarvex cannot read is replaced.
       return true;
     }
   }
-  return documentSummary && FFileProps->Custom && FFileProps->Custom->HasProps();
+  return documentSummary && props.Custom && props.Custom->HasProps();
 }
 
-std::vector<uint8_t> TXlsFile::BuildPropertySet(bool documentSummary, std::span<const uint8_t> stored) {
+// The property set written for the file properties. The values of the stored set stay as they
+// were where the workbook's property is the one read from it; a set that cannot be followed is
+// written anew.
+std::vector<uint8_t> BuildPropertySet(TXlsFile& xls, bool documentSummary, std::span<const uint8_t> stored) {
   using W = TOle2PropertyWriter;
+  TFileProps& props = xls.FileProps();
   const TOleFmtId& fmtId = documentSummary ? W::DocumentSummaryFmtId : W::SummaryFmtId;
-  // The values of the stored set stay as they were where the workbook's property is the one read
-  // from it; a set that cannot be followed is written anew.
   std::vector<TOleSection> sections;
   bool fresh = false;
   if (!W::ReadSections(stored, sections) || sections[0].FmtId != fmtId) {
@@ -1043,15 +1052,13 @@ std::vector<uint8_t> TXlsFile::BuildPropertySet(bool documentSummary, std::span<
     sections[0].Values[1] = W::Int16(W::UnicodeCodePage);
   }
   std::map<uint32_t, std::vector<uint8_t>>& values = sections[0].Values;
-  const TCoreFileProps* core = FFileProps->Core.get();
   for (const TStandardProperty& p : StandardProperties) {
     if ((p.Id >= Dsi) != documentSummary) continue;
-    const std::u16string* field = PropertyField(*FFileProps, p.Id);
-    if (!field || (p.Id == 18 && !core->KeepApplicationName)) continue;
-    const std::u16string& text = p.Id == 8 ? core->LastModifiedByToWrite() : *field;
+    const std::u16string* text = TextToWrite(props, p.Id);
+    if (!text) continue;
     bool changed = fresh;
     try {
-      changed = changed || text != GetStandardOLEProperty(Pid(p.Id));
+      changed = changed || *text != xls.GetStandardOLEProperty(Pid(p.Id));
     } catch (const std::exception&) {
       changed = true;
     }
@@ -1059,28 +1066,30 @@ std::vector<uint8_t> TXlsFile::BuildPropertySet(bool documentSummary, std::span<
     const auto id = static_cast<uint32_t>(documentSummary ? p.Id - Dsi : p.Id);
     double date = 0;
     if (p.Id == 12 || p.Id == 13) {
-      if (W::TryParseIsoDate(text, date)) values[id] = W::FileTime(date);
-    } else if (text.empty()) {
+      if (W::TryParseIsoDate(*text, date)) values[id] = W::FileTime(date);
+    } else if (text->empty()) {
       values.erase(id);
     } else {
-      values[id] = W::Text(text);
+      values[id] = W::Text(*text);
     }
   }
   if (!documentSummary) {
     // The dates are there for the save to stamp.
     for (const uint32_t id : {12u, 13u})
-      if (!values.count(id)) values[id] = W::FileTime(UtcNow());
-  } else if (FFileProps->Custom && FFileProps->Custom->HasProps()) {
+      if (!values.count(id)) values[id] = W::FileTime(xls.UtcNow());
+  } else if (props.Custom && props.Custom->HasProps()) {
     sections.resize(1);
-    sections.push_back(CustomSection(*FWorkbook, *FFileProps->Custom));
+    sections.push_back(CustomSection(*props.Custom));
   }
   return W::Write(sections);
 }
 
-std::vector<uint8_t> TXlsFile::WithPropertySets(const std::vector<uint8_t>& streams) {
+// The other streams with the property sets written from the file properties where these differ
+// from the sets stored; the streams unchanged when nothing differs.
+std::vector<uint8_t> WithPropertySets(TXlsFile& xls, const std::vector<uint8_t>& streams) {
   std::vector<uint8_t> r = streams;
   for (const bool documentSummary : {false, true}) {
-    if (!PropertySetChanged(documentSummary)) continue;
+    if (!PropertySetChanged(xls, documentSummary)) continue;
     const std::u16string_view name = documentSummary ? DocumentSummaryStream : SummaryStream;
     std::vector<uint8_t> stored;
     {
@@ -1091,9 +1100,41 @@ std::vector<uint8_t> TXlsFile::WithPropertySets(const std::vector<uint8_t>& stre
         file.Read(stored);
       }
     }
-    r = WithStream(r, name, BuildPropertySet(documentSummary, stored));
+    r = WithStream(r, name, BuildPropertySet(xls, documentSummary, stored));
   }
   return r;
+}
+
+} // namespace
+
+// Custom properties whose values have no form in a property set yet (vectors and the like) are
+// refused naming them. So are custom properties set for an XLS source that has its own: they
+// would replace the source's, which the workbook does not read.
+void TXlsFile::RefuseUnwrittenProperties() {
+  if (!FFileProps->Custom || !FFileProps->Custom->HasProps()) return;
+  std::vector<TMemberUse> uses;
+  for (const TDocumentCustomProperty& p : FFileProps->Custom->GetSortedProperties()) {
+    std::vector<uint8_t> value;
+    if (!CustomPropertyValue(p, value)) TMemberGuard::Add(uses, u"custom document property \"" + p.Name + u"\"", -1, 1);
+  }
+  TMemberGuard::RefuseAny(*FWorkbook, uses, u"the XLS writer cannot write values of this kind yet");
+  std::vector<uint8_t> stored;
+  if (!OtherStreams.empty()) {
+    TReadOnlyMemoryStream input(OtherStreams);
+    TOle2File file(input, true);
+    if (!file.NotXls97() && file.SelectStream(DocumentSummaryStream, true)) {
+      stored.resize(static_cast<size_t>(file.Length()));
+      file.Read(stored);
+    }
+  }
+  std::vector<TOleSection> sections;
+  TOle2PropertyWriter::ReadSections(stored, sections);
+  for (size_t i = 1; i < sections.size(); ++i)
+    for (const auto& value : sections[i].Values)
+      if (value.first != 0 && value.first != 1 && value.first != 0x80000000u) {
+        TMemberGuard::Refuse(*FWorkbook, {{u"custom document properties of the XLS source", -1, 1}},
+                             u"the XLS writer cannot write them together with custom properties set for the workbook yet");
+      }
 }
 
 // ---- Saving details ------------------------------------------------------------------------------------

@@ -1190,11 +1190,7 @@ private:
   void RefuseHashedPasswords() const;
   // Filter criteria and protected-range settings of an XLSX source that a BIFF8 stream cannot hold.
   void RefuseFiltersAndRangesNotInXls() const;
-  // The other streams with the property sets written from the file properties where these differ
-  // from the sets stored; the streams unchanged when nothing differs.
-  std::vector<uint8_t> WithPropertySets(const std::vector<uint8_t>& streams);
-  bool PropertySetChanged(bool documentSummary);
-  std::vector<uint8_t> BuildPropertySet(bool documentSummary, std::span<const uint8_t> stored);
+  void RefuseUnwrittenProperties();
   // Refuses an XLS save while a background picture cannot become a bitmap (XlsFileBackground.cpp).
   void RefuseUnwritableBackgrounds() const;
   // Parts of an XLSX source kept as read (XlsFileKeptParts.cpp): an XLS save is refused naming them.

@@ -483,9 +483,15 @@ void TOle2File::AddStream(std::u16string_view name) {
   if (name.empty() || name.size() > 31) XlsMessages::ThrowException(XlsErr::ErrInvalidOleStream, {name});
   if (FindChild(0, name) >= 0) return;
   constexpr int32_t size = TOle2Directory::EntrySize;
+  // A free entry that no tree links to.
+  std::vector<bool> linked(static_cast<size_t>(EntryCount()), false);
+  for (int32_t i = 0; i < EntryCount(); ++i)
+    for (const int32_t sid : {TOle2Directory::GetLeftSid(FDirBytes, i * size), TOle2Directory::GetRightSid(FDirBytes, i * size),
+                              TOle2Directory::GetChildSid(FDirBytes, i * size)})
+      if (sid >= 0 && sid < EntryCount()) linked[static_cast<size_t>(sid)] = true;
   int32_t slot = -1;
   for (int32_t i = 1; i < EntryCount() && slot < 0; ++i)
-    if (TOle2Directory::GetType(FDirBytes, i * size) == STGTY::Invalid) slot = i;
+    if (TOle2Directory::GetType(FDirBytes, i * size) == STGTY::Invalid && !linked[static_cast<size_t>(i)]) slot = i;
   if (slot < 0) {
     // A new directory sector, written with the others by PrepareForWrite.
     slot = EntryCount();

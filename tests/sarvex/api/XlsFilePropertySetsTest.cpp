@@ -15,6 +15,7 @@
 #include "ShellRun.h"
 #include "TestTempDir.h"
 #include "WorkbookFixtures.h"
+#include "../core/ErrorOf.h"
 #include "runtime/Stream.h"
 #include "runtime/Unicode.h"
 #include "sarvex/api/XlsFile.h"
@@ -150,6 +151,11 @@ TEST(XlsFilePropertySets, StoredSetsAreKeptAroundWhatChanged) {
   back.Open(in);
   EXPECT_EQ(back.GetStandardProperty(P(2)), u"Renamed");
   EXPECT_EQ(back.GetStandardProperty(P(4)), u"Pony Foo");
+  // Custom properties set for the workbook would replace the source's, which it does not read.
+  xls.SetCustomProperty(u"Client", TDocumentCustomProperty::Create(u"Client", u"", 2, u"ACME", 0, u""));
+  TMemoryStream refused;
+  EXPECT_NE(sarvex::test::ErrorOf([&] { xls.Save(refused, TFileFormats::Xls); }).find(u"custom document properties of the XLS source"),
+            std::u16string::npos);
 }
 
 // A source without property sets is saved without them until a property is set; then both
