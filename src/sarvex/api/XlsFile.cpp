@@ -4,8 +4,8 @@
 #include "sarvex/api/XlsxWriterFactory.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 

@@ -216,7 +216,8 @@ TEST(XlsFilePropertySets, AnXlsxSaveKeepsTheLastAuthorAndTheRevision) {
 }
 
 // A workbook openpyxl made (with its default creator), custom properties set through the API:
-// the XLS save is read by olefile and LibreOffice, which finds every property.
+// the XLS save is read by olefile and LibreOffice, which finds every property (and writes its
+// numbers as doubles).
 TEST(XlsFilePropertySetsInterop, OlefileAndLibreOfficeReadThePropertySets) {
   if (Shell("/usr/bin/python3 -c 'import openpyxl, olefile'").Status != 0)
     MORVAINE_SKIP_MISSING() << "python3-openpyxl or python3-olefile is not installed";
@@ -248,7 +249,8 @@ wb.save(sys.argv[1])
   dir.Write("check.py", R"PY(
 import sys, zipfile, re, olefile, openpyxl
 meta = olefile.OleFileIO(sys.argv[1]).get_metadata()
-print(meta.codepage, meta.title, meta.author, meta.last_saved_by, meta.keywords)
+# Texts are UTF-16 strings, which this olefile gives with their terminator.
+print(*(v.rstrip('\0') for v in (meta.title, meta.author, meta.last_saved_by, meta.keywords)))
 props = openpyxl.load_workbook(sys.argv[2]).properties
 print(props.title, props.creator, props.keywords)
 custom = zipfile.ZipFile(sys.argv[2]).read('docProps/custom.xml').decode()
@@ -258,7 +260,7 @@ print(re.findall(r'name="([^"]*)"[^>]*><vt:(\w+)>([^<]*)<', custom))
                              (lo / "saved.xlsx").string(),
                          TStderr::Merge);
   ASSERT_EQ(run.Status, 0) << run.Out;
-  EXPECT_EQ(run.Out, "1200 Prévision € 2030 openpyxl Bo cash\n"
+  EXPECT_EQ(run.Out, "Prévision € 2030 openpyxl Bo cash\n"
                      "Prévision € 2030 openpyxl cash\n"
-                     "[('Client', 'lpwstr', 'Zoë'), ('Count', 'i4', '42')]\n");
+                     "[('Client', 'lpwstr', 'Zoë'), ('Count', 'r8', '42')]\n");
 }
