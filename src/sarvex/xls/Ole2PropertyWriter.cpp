@@ -50,6 +50,12 @@ std::vector<uint8_t> Typed(uint32_t type) {
   return r;
 }
 
+std::vector<uint8_t> Typed64(uint32_t type, uint64_t bits) {
+  std::vector<uint8_t> r = Typed(type);
+  Put64(r, bits);
+  return r;
+}
+
 // Reads the decimal digits at text[at..at+count); false when they are not all digits.
 bool Digits(std::u16string_view text, size_t at, size_t count, int& value) {
   if (at + count > text.size()) return false;
@@ -155,18 +161,12 @@ std::vector<uint8_t> TOle2PropertyWriter::Int32(int32_t value) {
   return r;
 }
 
-std::vector<uint8_t> TOle2PropertyWriter::Int64(int64_t value) {
-  std::vector<uint8_t> r = Typed(VT_I8);
-  Put64(r, static_cast<uint64_t>(value));
-  return r;
-}
+std::vector<uint8_t> TOle2PropertyWriter::Int64(int64_t value) { return Typed64(VT_I8, static_cast<uint64_t>(value)); }
 
 std::vector<uint8_t> TOle2PropertyWriter::Double(double value) {
-  std::vector<uint8_t> r = Typed(VT_R8);
   uint64_t bits;
   std::memcpy(&bits, &value, 8);
-  Put64(r, bits);
-  return r;
+  return Typed64(VT_R8, bits);
 }
 
 std::vector<uint8_t> TOle2PropertyWriter::Boolean(bool value) {
@@ -176,9 +176,7 @@ std::vector<uint8_t> TOle2PropertyWriter::Boolean(bool value) {
 }
 
 std::vector<uint8_t> TOle2PropertyWriter::FileTime(double value) {
-  std::vector<uint8_t> r = Typed(VT_FILETIME);
-  Put64(r, static_cast<uint64_t>(TVevDateTime::ToFileTimeUtc(value)));
-  return r;
+  return Typed64(VT_FILETIME, static_cast<uint64_t>(TVevDateTime::ToFileTimeUtc(value)));
 }
 
 std::vector<uint8_t> TOle2PropertyWriter::Dictionary(const std::vector<std::pair<uint32_t, std::u16string>>& names) {
