@@ -228,7 +228,13 @@ private:
       AddPlaceholder(index);
       AddMemArea(dynamic_cast<const TMemAreaToken&>(*token));
       return;
-    case 0x27: case 0x28:
+    case 0x27:
+      // The error the memory area evaluated to, then three unused bytes.
+      FMain.push_back(static_cast<uint8_t>(dynamic_cast<const TMemErrToken&>(*token).ErrorCode));
+      WriteZeros(FMain, 3);
+      AddPlaceholder(index);
+      return;
+    case 0x28:
       WriteZeros(FMain, 4);
       AddPlaceholder(index);
       return;

@@ -406,10 +406,10 @@ TEST(FormulaBiff8Write, ConstantsTooLargeForBiff8) {
 
 TEST(FormulaBiff8Write, MemoryTokensAndStructuredReferences) {
   TFormulaWorkbook wb;
-  // A tMemErr read with #REF! is written with four zero bytes.
+  // A tMemErr keeps its error code: #REF! does not come back as #NULL!.
   auto list = Read(wb, Hex("27 17 00 00 00 05 00 24 00 00 00 c0"));
   EXPECT_EQ(At<TMemErrToken>(*list, 0).ErrorCode, 0x17);
-  EXPECT_EQ(Write(wb, *list), "27 00 00 00 00 05 00 24 00 00 00 c0");
+  EXPECT_EQ(Write(wb, *list), "27 17 00 00 00 05 00 24 00 00 00 c0");
 }
 
 TEST(FormulaBiff8Write, FutureFunctionsGetTheirAddInNames) {

@@ -100,8 +100,8 @@ size_t NameFormulaStart(const std::vector<uint8_t>& body) {
 }
 
 // The formula's bytes with the fields zeroed that carry no data and that the writer writes as
-// zeros: the 7 bytes after tArray, the 4 bytes before the length of tMemArea, tMemErr (its error
-// byte included) and tMemNoMem, the word after a name index, and the data word of the volatile
+// zeros: the 7 bytes after tArray, the 4 bytes before the length of tMemArea and tMemNoMem (3 after
+// the error byte of tMemErr), the word after a name index, and the data word of the volatile
 // and SUM attributes. Everything else must come back as it was.
 std::vector<uint8_t> WithoutUnusedBytes(std::vector<uint8_t> b, size_t start, size_t cce) {
   const auto zero = [&](size_t at, size_t count) {
@@ -129,7 +129,8 @@ std::vector<uint8_t> WithoutUnusedBytes(std::vector<uint8_t> b, size_t start, si
     case 0x22: size = 3; break;
     case 0x23: size = 4; zero(p + 3, 2); break;
     case 0x25: case 0x2B: case 0x2D: size = 8; break;
-    case 0x26: case 0x27: case 0x28: size = 6; zero(p + 1, 4); break;
+    case 0x26: case 0x28: size = 6; zero(p + 1, 4); break;
+    case 0x27: size = 6; zero(p + 2, 3); break;
     case 0x39: size = 6; zero(p + 5, 2); break;
     case 0x3A: case 0x3C: size = 6; break;
     case 0x3B: case 0x3D: size = 10; break;
