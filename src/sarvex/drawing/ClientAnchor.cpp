@@ -67,6 +67,17 @@ namespace {
 
 [[noreturn]] void NoOpenFile() { TVevMessages::ThrowException(VevErr::NoOpenFile); }
 
+// The width in pixels that offsets inside a 1-based column count in: its own, or for a hidden or
+// zero-width column the width it has when shown (the default width when none), so that an
+// object's offset there is kept.
+double OffsetCw(const IRowColSize& sizes, int32_t col) {
+  const double width = TClientAnchor::Cw(sizes, col);
+  if (width > 0) return width;
+  const bool inSheet = col >= 1 && col <= TVevConsts::Get_Max_Columns() + 1;
+  const int32_t shown = inSheet ? sizes.GetColWidth(col, false) : 0;
+  return (shown > 0 ? shown : sizes.Get_DefaultColWidth()) / TExcelMetrics::ColMult(sizes);
+}
+
 // The cell where an object that starts x pixels into `first` and is `extent` pixels long ends, and
 // the offset there in units of `full` (1024 for columns, 255 for rows).
 template <class F>
@@ -198,7 +209,7 @@ void TClientAnchor::CalcFromPixels(int32_t& row, int32_t dyPix, int32_t& col, in
     col = 1;
     x = 0;
   }
-  const double w = Cw(sizes, col), h = Rh(sizes, row);
+  const double w = OffsetCw(sizes, col), h = Rh(sizes, row);
   if (x > w) x = w;
   dx = w == 0 ? 0 : RoundToInt(1024.0 * x / w);
   if (y > h) y = h;
@@ -246,9 +257,13 @@ double TClientAnchor::Cw(const IRowColSize& sizes, int32_t col) {
   return (inSheet ? sizes.GetColWidth(col, true) : sizes.Get_DefaultColWidth()) / TExcelMetrics::ColMult(sizes);
 }
 
-int32_t TClientAnchor::Dx1Pix(const IRowColSize& sizes) const { return RoundToInt(Get_Dx1() * Cw(sizes, Col1) / 1024.0); }
+int32_t TClientAnchor::Dx1Pix(const IRowColSize& sizes) const {
+  return RoundToInt(Get_Dx1() * OffsetCw(sizes, Col1) / 1024.0);
+}
 int32_t TClientAnchor::Dy1Pix(const IRowColSize& sizes) const { return RoundToInt(Get_Dy1() * Rh(sizes, Row1) / 255.0); }
-int32_t TClientAnchor::Dx2Pix(const IRowColSize& sizes) const { return RoundToInt(Get_Dx2() * Cw(sizes, Col2) / 1024.0); }
+int32_t TClientAnchor::Dx2Pix(const IRowColSize& sizes) const {
+  return RoundToInt(Get_Dx2() * OffsetCw(sizes, Col2) / 1024.0);
+}
 int32_t TClientAnchor::Dy2Pix(const IRowColSize& sizes) const { return RoundToInt(Get_Dy2() * Rh(sizes, Row2) / 255.0); }
 
 void TClientAnchor::CalcImageCoords(const IRowColSize& sizes, double& height, double& width) const {

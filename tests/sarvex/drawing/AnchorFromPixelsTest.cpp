@@ -74,6 +74,15 @@ TEST(AnchorFromPixelsTest, SizeInPixelsSpansCellsAndStaysInTheSheet) {
   sizes.RowHeights[2] = 0;
   const TClientAnchor hidden(TVevAnchorType::MoveAndResize, 2, 5, 1, 0, 2, 5, 1, 0, &sizes, false);
   EXPECT_EQ(hidden.Get_Dy1(), 0);
+  // An offset into a zero-width (hidden) column counts in the default width: it is kept, and the
+  // object still shows no width there.
+  sizes.ColWidths[5] = 0;
+  const TClientAnchor narrow(TVevAnchorType::MoveAndResize, 9, 0, 5, 0, 10, 12, 5, 32, &sizes, false);
+  EXPECT_EQ(narrow.Col2, 5);
+  EXPECT_EQ(narrow.Dx2Pix(sizes), 32);
+  double narrowHeight = 0, narrowWidth = 0;
+  narrow.CalcImageCoords(sizes, narrowHeight, narrowWidth);
+  EXPECT_EQ(narrowWidth, 0);
 }
 
 TEST(AnchorFromPixelsTest, ContainsAndChildAnchors) {
