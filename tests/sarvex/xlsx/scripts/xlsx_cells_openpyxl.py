@@ -5,20 +5,42 @@ one, numbers shown as dates given back as serial numbers; formula is the text op
 a formula cell, else null; F as xls-dump prints fills). Exits with 2 when openpyxl cannot read
 the file.
 
-  compare ORIGINAL OURS.jsonl   the cells Sarvex read (lines as above) against openpyxl's
+  compare ORIGINAL OURS.jsonl   the cells Sarvex read (lines as above) against openpyxl's, whose
+                                structured references that name no table get the table of their
+                                cell, as Sarvex's formula text names it
   same ORIGINAL SAVED.xlsx      openpyxl reads the same cells from both files
   xls ORIGINAL SAVED.xls        xlrd reads the cells of the XLS save as openpyxl reads the original
 Comparisons print up to ten differences and exit with 1 when there is any."""
 import json
+import re
 import sys
 import warnings
 
 warnings.simplefilter("ignore")
 
 import openpyxl
+from openpyxl.styles.colors import Color
+from openpyxl.styles.fills import PatternFill
+from openpyxl.utils.cell import range_boundaries
 from openpyxl.utils.datetime import to_excel
 from openpyxl.styles.numbers import BUILTIN_FORMATS
 from openpyxl.utils.escape import unescape
+
+
+_pattern_from_tree = PatternFill._from_tree
+
+
+def _pattern_keeping_absent_colour(node):
+    """A pattern without a foreground colour has the automatic one (the spreadsheet application
+    writes it so, as xlsx_styles_openpyxl.py reads it); openpyxl would give it its own default,
+    rgb 00000000."""
+    fill = _pattern_from_tree(node)
+    if not any(child.tag.split("}")[-1] == "fgColor" for child in node):
+        fill.fgColor = Color(auto=True)
+    return fill
+
+
+PatternFill._from_tree = staticmethod(_pattern_keeping_absent_colour)
 
 
 def color_text(c):
@@ -50,7 +72,36 @@ def value_of(v, epoch):
     return "text", unescape(str(v))
 
 
-def records(path):
+def with_table_names(text, table):
+    """The formula with the table of its cell named in front of each structured reference that
+    names none, as the workbook API gives such references (external-link numbers like [1] and
+    texts in quotes are left alone)."""
+    out, depth, quoted = [], 0, False
+    for i, ch in enumerate(text):
+        if ch == '"' and depth == 0:
+            quoted = not quoted
+        elif not quoted and ch == "[":
+            before = text[i - 1] if i else ""
+            if depth == 0 and not (before and (before.isalnum() or before in "_.\\'")) and not re.match(r"\[\d+\]", text[i:]):
+                out.append(table)
+            depth += 1
+        elif not quoted and ch == "]":
+            depth = max(0, depth - 1)
+        out.append(ch)
+    return "".join(out)
+
+
+def table_of(ws, row, col):
+    for t in ws.tables.values():
+        min_col, min_row, max_col, max_row = range_boundaries(t.ref)
+        if min_row <= row <= max_row and min_col <= col <= max_col:
+            return t.displayName
+    return None
+
+
+def records(path, api_text=False):
+    """With api_text, formulas are given as the workbook API gives them: structured references
+    name their table."""
     values = openpyxl.load_workbook(path, data_only=True)
     formulas = openpyxl.load_workbook(path, data_only=False)
     if not values.worksheets:
@@ -64,6 +115,9 @@ def records(path):
                     continue
                 f = fws.cell(row=cell.row, column=cell.column)
                 formula = f.value if f.data_type == "f" and isinstance(f.value, str) else None
+                table = table_of(fws, cell.row, cell.column) if api_text and formula and "[" in formula else None
+                if table:
+                    formula = with_table_names(formula, table)
                 kind, value = value_of(cell.value, values.epoch)
                 if cell.data_type == "e":
                     kind = "error"
@@ -164,7 +218,7 @@ def xlrd_records(path):
 
 def main(argv):
     try:
-        reference = records(argv[2] if len(argv) > 2 else argv[1])
+        reference = records(argv[2] if len(argv) > 2 else argv[1], argv[1] == "compare")
     except Exception as e:  # unreadable for openpyxl
         print("%s: %s" % (argv[-1], e), file=sys.stderr)
         return 2
