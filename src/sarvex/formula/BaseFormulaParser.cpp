@@ -1056,7 +1056,7 @@ bool TBaseFormulaParser::ReadStructRef(const std::u16string& bracketText) {
   std::u16string tableName;
   Xls->GetTableName(FormulaSheet, StartRow + 1, StartCol + 1, tableName);
   if (!ReadingXlsx && (tableName.empty() || !Xls->HasTable(tableName))) return false;
-  AddParsedStructRef(-1, tableName, bracketText.substr(1, bracketText.size() - 2));
+  AddParsedStructRef(-1, tableName, bracketText.substr(1, bracketText.size() - 2), true);
   return true;
 }
 
@@ -1094,7 +1094,7 @@ void TBaseFormulaParser::GetTable2007Ref(const std::u16string& externalPart, con
     externIndex = Xls->GetExternSheet(externalPart, ReadingXlsx, ReadingCFsOrDVs, InMacroSheet);
   }
   collected.pop_back();
-  AddParsedStructRef(externIndex, tableName, collected);
+  AddParsedStructRef(externIndex, tableName, collected, false);
 }
 
 } // namespace sarvex

@@ -110,8 +110,9 @@ protected:
   virtual void AddParsed3dRefErr(const std::u16string& sheetText) = 0;
   virtual void AddParsed3dArea(const std::u16string& sheetText, int32_t row1, int32_t row2, int32_t col1,
                                int32_t col2, bool row1Abs, bool row2Abs, bool col1Abs, bool col2Abs) = 0;
+  // tableNameImplied: the text named no table, tableName is the one holding the formula's cell.
   virtual void AddParsedStructRef(int32_t externIndex, const std::u16string& tableName,
-                                  const std::u16string& bracketText) = 0;
+                                  const std::u16string& bracketText, bool tableNameImplied) = 0;
   virtual void AddParsedSpace(uint8_t count, int32_t kind) = 0;
   virtual void AddParsedParen() = 0;
   virtual void AddParsedSep(uint8_t tokenId) = 0;

@@ -501,7 +501,8 @@ std::u16string TFormulaConvertInternalToText::GetNameX(const TBaseParsedToken* T
 std::u16string TFormulaConvertInternalToText::GetStructRef(const TStructRefToken& Token, TContext& Ctx) {
   // Column names as the table now has them, when the workbook holds it.
   TExcelFile* workbook = Ctx.Globals ? Ctx.Globals->Get_FormulaWorkbook() : nullptr;
-  std::u16string text = Token.GetText(Ctx.XlsxOutput, workbook);
+  const bool shortForm = Ctx.XlsxOutput && Token.ShortFormAt(workbook, Ctx.BaseRow, Ctx.BaseCol);
+  std::u16string text = Token.GetText(Ctx.XlsxOutput, workbook, !shortForm);
   if (Token.ExternIndex < 0) return text;
   if (!Ctx.Globals) return RefPlaceholder;
   return GetSheetName(Token.ExternIndex, true, Ctx) + text;

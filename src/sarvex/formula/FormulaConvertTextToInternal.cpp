@@ -16,6 +16,7 @@
 #include "sarvex/formula/RefNToken.h"
 #include "sarvex/formula/StaticToken.h"
 #include "sarvex/formula/XlsFunction.h"
+#include "sarvex/formula/XlsNamedRange.h"
 
 namespace sarvex {
 
@@ -142,6 +143,15 @@ void TFormulaConvertTextToInternal::AddParsedExternName(int32_t externSheet, int
 void TFormulaConvertTextToInternal::AddParsedExternName(const std::u16string& sheetText, const std::u16string& name) {
   const std::u16string shown = sheetText + u"!" + name;
   if (!Xls) TVevMessages::ThrowException(FormulaErr::InvalidRefToOtherFile, {shown});
+  // A package names the workbook itself "[0]": its names are this workbook's own.
+  if (ReadingXlsx && sheetText == u"[0]") {
+    bool isInternal = false;
+    const std::u16string internal = TXlsNamedRange::GetInternal(name, isInternal);
+    int32_t index = NameList ? NameList->GetNamedRangeIndex(internal, 0, true) : -1;
+    if (index < 0) index = Xls->AddEmptyName(internal, 0, 0);
+    AddParsedName(index);
+    return;
+  }
   int32_t sheetIndex = -1;
   bool isLocal = false;
   const int32_t externSheet =
@@ -224,9 +234,10 @@ void TFormulaConvertTextToInternal::AddParsed3dArea(const std::u16string& sheetT
 }
 
 void TFormulaConvertTextToInternal::AddParsedStructRef(int32_t externIndex, const std::u16string& tableName,
-                                                       const std::u16string& bracketText) {
+                                                       const std::u16string& bracketText, bool tableNameImplied) {
   auto owned =
       std::make_unique<TStructRefToken>(Xls, ReadingXlsx, ParsePos, FormulaText, bracketText, tableName, externIndex);
+  owned->TableNameImplied = tableNameImplied;
   TStructRefToken* token = owned.get();
   Push(owned.release());
   if (FPendingStructRefs)

@@ -67,8 +67,8 @@ protected:
   void AddParsed3dRefErr(const std::u16string& sheetText) override;
   void AddParsed3dArea(const std::u16string& sheetText, int32_t row1, int32_t row2, int32_t col1, int32_t col2,
                        bool row1Abs, bool row2Abs, bool col1Abs, bool col2Abs) override;
-  void AddParsedStructRef(int32_t externIndex, const std::u16string& tableName,
-                          const std::u16string& bracketText) override;
+  void AddParsedStructRef(int32_t externIndex, const std::u16string& tableName, const std::u16string& bracketText,
+                          bool tableNameImplied) override;
   void AddParsedSpace(uint8_t count, int32_t kind) override;
   void AddParsedParen() override;
   void AddParsedSep(uint8_t tokenId) override;

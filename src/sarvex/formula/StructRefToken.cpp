@@ -324,12 +324,21 @@ std::u16string TStructRefToken::GetArgsText(bool writingXlsx, TExcelFile* xls, b
   return out;
 }
 
-std::u16string TStructRefToken::GetText(bool writingXlsx, TExcelFile* xls) const {
+std::u16string TStructRefToken::GetText(bool writingXlsx, TExcelFile* xls, bool withTableName) const {
   bool columnMissing = false;
   const std::u16string args = GetArgsText(writingXlsx, xls, columnMissing);
   if (columnMissing) return std::u16string(TFormulaMessages::ErrString(TVevFormulaErrorValue::ErrRef));
-  if (args.find_first_not_of(u' ') == std::u16string::npos) return TableName + OpenBracket() + CloseBracket();
-  return TableName + OpenBracket() + args + CloseBracket();
+  const std::u16string table = withTableName ? TableName : std::u16string();
+  if (args.find_first_not_of(u' ') == std::u16string::npos) return table + OpenBracket() + CloseBracket();
+  return table + OpenBracket() + args + CloseBracket();
+}
+
+bool TStructRefToken::ShortFormAt(TExcelFile* xls, int32_t row, int32_t col) const {
+  if (!TableNameImplied || ExternIndex >= 0 || !xls || TableName.empty() || !xls->HasTable(TableName)) return false;
+  const std::shared_ptr<TTableDefinition> table = xls->GetTable(TableName);
+  if (!table) return false;
+  const TXlsCellRange& range = table->Get_Range();
+  return row + 1 >= range.Top && row + 1 <= range.Bottom && col + 1 >= range.Left && col + 1 <= range.Right;
 }
 
 TFormulaValue TStructRefToken::EvaluateRef(TExcelFile* xls, int32_t row) {

@@ -52,6 +52,8 @@ public:
   std::u16string ArgsText;
   int32_t ExternIndex; // -1: a table of this workbook
   TStructRefArgs Args;
+  // The text named no table: TableName is the table that held the formula's cell.
+  bool TableNameImplied = false;
 
   // The id of the error constant; the base id -1 tells it apart.
   int32_t Get_GetId() const override { return 0x1C; }
@@ -68,7 +70,10 @@ public:
   static void EnsureArgsAfterReadingXlsx(TExcelFile* xls, const TPendingStructRef& pending);
   // The reference as formula text without a workbook prefix; "#REF!" when a column it names no
   // longer exists.
-  std::u16string GetText(bool writingXlsx, TExcelFile* xls) const;
+  std::u16string GetText(bool writingXlsx, TExcelFile* xls, bool withTableName = true) const;
+  // Whether a package gets the reference back without its table name, as it was read, for a
+  // formula in the 0-based cell: only while that cell lies inside the table.
+  bool ShortFormAt(TExcelFile* xls, int32_t row, int32_t col) const;
   // The text between the outer brackets that GetText writes; empty (with columnMissing) when a
   // column it names no longer exists.
   std::u16string GetArgsText(bool writingXlsx, TExcelFile* xls, bool& columnMissing) const;

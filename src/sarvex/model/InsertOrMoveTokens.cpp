@@ -443,6 +443,8 @@ void TInsertTokens::DoNameX(TParsedTokenList& tokens, TNameXToken& token) {
 void TInsertTokens::DoStructRef(TParsedTokenList&, TStructRefToken& token) {
   // Only tables of this workbook have copies.
   if (!SheetInfo || token.TableName.empty() || token.ExternIndex >= 0) return;
+  // Cells copied to another sheet leave their table: the reference names it from now on.
+  if (!CopySheetMode && SheetInfo->DestSheet != SheetInfo->SourceSheet) token.TableNameImplied = false;
   const TSheet* dest = SheetInfo->DestSheet;
   if (!dest || !dest->Tables) return;
   if (CopySheetMode || SheetInfo->DestSheet != SheetInfo->SourceSheet) {

@@ -250,7 +250,7 @@ std::u16string TReferences::GetSheetName(int32_t xs, const TWorkbookGlobals* glo
   const bool xlsxNumbering = xlsxForm && !keepBookNames;
   std::u16string bookPart;
   if (book.Get_IsLocal()) {
-    if (xlsxNumbering && sheetText.empty()) bookPart = u"[0]";
+    // Names of the workbook itself are written bare, also in a package.
   } else if (book.Get_IsAddin() && xlsxNumbering) {
     // Add-in functions carry no book.
   } else if (xlsxNumbering) {

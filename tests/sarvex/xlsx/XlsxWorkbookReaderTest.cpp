@@ -21,6 +21,8 @@
 #include "sarvex/core/SarvexException.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/formula/FormulaConvertInternalToText.h"
+#include "sarvex/formula/NameToken.h"
+#include "sarvex/formula/ParsedTokenList.h"
 #include "sarvex/model/BoundSheetList.h"
 #include "sarvex/model/FontRecord.h"
 #include "sarvex/model/NameRecord.h"
@@ -72,6 +74,8 @@ struct TPackage {
   std::string WorkbookChildren;
   std::u16string WorkbookContentType = BookType;
   int32_t SheetParts = 1;
+  // What the first sheets hold in place of an empty sheetData.
+  std::vector<std::string> SheetChildren;
   std::vector<TPart> Parts;
   std::vector<TRel> Rels;
 
@@ -86,7 +90,8 @@ struct TPackage {
     p.CreateRelationship(u"", u"xl/workbook.xml", 0, Rel + u"officeDocument", u"rId1");
     for (int32_t i = 1; i <= SheetParts; ++i) {
       const std::u16string n = morvaine::runtime::Utf8ToUtf16(std::to_string(i));
-      write(u"/xl/worksheets/sheet" + n + u".xml", SheetType, "<worksheet " + Ns + "><sheetData/></worksheet>");
+      const std::string children = static_cast<size_t>(i) <= SheetChildren.size() ? SheetChildren[i - 1] : "<sheetData/>";
+      write(u"/xl/worksheets/sheet" + n + u".xml", SheetType, "<worksheet " + Ns + ">" + children + "</worksheet>");
       p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet" + n + u".xml", 0, Rel + u"worksheet", u"rId" + n);
     }
     for (const TPart& part : Parts) {
@@ -254,6 +259,29 @@ TEST(XlsxDefinedNames, ParseAfterEveryNameAndSheetIsKnown) {
   EXPECT_EQ(names.Get_Item(2)->Get_Comment(), u"c");
 }
 
+TEST(XlsxDefinedNames, BookZeroIsThisWorkbookAndItsOwnNamesAreWrittenWithoutIt) {
+  // The spreadsheet application puts "[0]!" before names of the workbook itself.
+  TPackage package;
+  package.WorkbookChildren = Sheets(1) + "<definedNames><definedName name=\"col1_\">Sheet1!$A$1:$A$2</definedName>"
+                                         "<definedName name=\"Twice\">[0]!col1_*2</definedName></definedNames>";
+  package.SheetChildren = {"<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>SUM([0]!col1_)</f>"
+                           "<v>3</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row></sheetData>"};
+  auto xls = Open(package);
+  EXPECT_EQ(NameFormula(xls->GetWorkbook(), 1), "col1_*2");
+  int32_t xf = 0;
+  EXPECT_EQ(xls->GetCellValue(1, 1, 2, xf).Text.Value(), u"=SUM(col1_)");
+  // A name reached through the workbook's own entry of the reference table, as XLS files may
+  // hold it, is written as the name alone too.
+  TParsedTokenList viaBook({new TNameXToken(0x39, xls->AddSheetRef(0xFFFF), 1)});
+  EXPECT_EQ(morvaine::runtime::Utf16ToUtf8(TFormulaConvertInternalToText::AsString(
+                &viaBook, 0, 0, nullptr, xls->GetWorkbook().Globals.get(), 0, true, false, false, true, nullptr)),
+            "col1_");
+  TMemoryStream saved;
+  xls->Save(saved, TFileFormats::Xlsx);
+  EXPECT_NE(PartOf(saved, u"xl/worksheets/sheet1.xml").find("<f>SUM(col1_)</f>"), std::string::npos);
+  EXPECT_NE(PartOf(saved, u"xl/workbook.xml").find(">col1_*2<"), std::string::npos);
+}
+
 TEST(XlsxDefinedNames, AFormulaThatCannotBeReadIsRefUnlessStrict) {
   TPackage package;
   package.WorkbookChildren = Sheets(1) + "<definedNames><definedName name=\"Bad\">SUM((</definedName>"
@@ -340,6 +368,36 @@ TEST(XlsxStyles, NumberFormatErrors) {
     const std::string error = OpenError(package);
     EXPECT_EQ(error.substr(0, 20), Message(c.Error, {std::u16string(256, u'0')}).substr(0, 20));
   }
+}
+
+TEST(XlsxTables, AReferenceThatNamesNoTableIsWrittenBackSoWhileInsideTheTable) {
+  // A totals row as the spreadsheet application writes it: the formula names no table.
+  TPackage package;
+  package.WorkbookChildren = Sheets(1);
+  package.SheetChildren = {
+      "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"B1\" t=\"inlineStr\">"
+      "<is><t>b</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c></row>"
+      "<row r=\"3\"><c r=\"B3\"><f>SUBTOTAL(103,[b])</f><v>1</v></c></row></sheetData>"
+      "<tableParts count=\"1\"><tablePart r:id=\"rId5\"/></tableParts>"};
+  package.Parts.push_back({u"/xl/tables/table1.xml",
+                           u"application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml",
+                           "<table " + Ns + " id=\"1\" name=\"Table1\" displayName=\"Table1\" ref=\"A1:B3\" "
+                           "totalsRowCount=\"1\"><autoFilter ref=\"A1:B2\"/><tableColumns count=\"2\">"
+                           "<tableColumn id=\"1\" name=\"a\"/><tableColumn id=\"2\" name=\"b\" "
+                           "totalsRowFunction=\"count\"/></tableColumns></table>"});
+  package.Rels.push_back({u"/xl/worksheets/sheet1.xml", u"../tables/table1.xml", Rel + u"table", u"rId5"});
+  auto xls = Open(package);
+  int32_t xf = 0;
+  // The workbook API names the table.
+  EXPECT_EQ(xls->GetCellValue(1, 3, 2, xf).Text.Value(), u"=SUBTOTAL(103,Table1[b])");
+  TMemoryStream saved;
+  xls->Save(saved, TFileFormats::Xlsx);
+  EXPECT_NE(PartOf(saved, u"xl/worksheets/sheet1.xml").find("<f>SUBTOTAL(103,[b])</f>"), std::string::npos);
+  // Outside the table the short form would name no table.
+  xls->MoveRange(TXlsCellRange(3, 2, 3, 2), 6, 4, TVevInsertMode::RepeatDown, false);
+  TMemoryStream moved;
+  xls->Save(moved, TFileFormats::Xlsx);
+  EXPECT_NE(PartOf(moved, u"xl/worksheets/sheet1.xml").find("<f>SUBTOTAL(103,Table1[b])</f>"), std::string::npos);
 }
 
 TEST(XlsxSharedStrings, TheItemsCountNotTheDeclaredCount) {
