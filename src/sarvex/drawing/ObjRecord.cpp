@@ -130,22 +130,26 @@ std::vector<uint8_t> TObjFormula::Encoded() const {
   return TFormulaConvertInternalToBiff8::GetTokenData(nullptr, *Tokens, TFormulaType::Normal, rpnLength);
 }
 
-int32_t TObjFormula::BlockSize() const {
-  const size_t encoded = Encoded().size();
-  const size_t s = (encoded > 0 ? encoded + 6 : 0) + Extra.size();
-  return 2 + static_cast<int32_t>((s + 1) & ~size_t{1});
+// The block after its size word: nothing when it holds neither tokens nor extra bytes, otherwise
+// token length, reserved bytes, tokens and extra bytes, padded to an even length. BlockSize and
+// Write both take it from here, so the size reported is the size written.
+static size_t BodySize(size_t encodedSize, size_t extraSize) {
+  const size_t s = encodedSize == 0 && extraSize == 0 ? 0 : 6 + encodedSize + extraSize;
+  return (s + 1) & ~size_t{1};
 }
+
+int32_t TObjFormula::BlockSize() const { return 2 + static_cast<int32_t>(BodySize(Encoded().size(), Extra.size())); }
 
 void TObjFormula::Write(IDataStream& dataStream) const {
   const std::vector<uint8_t> encoded = Encoded();
-  const size_t s = (encoded.empty() ? 0 : encoded.size() + 6) + Extra.size();
-  dataStream.Write16(static_cast<uint16_t>((s + 1) & ~size_t{1}));
-  if (s == 0) return;
+  const size_t body = BodySize(encoded.size(), Extra.size());
+  dataStream.Write16(static_cast<uint16_t>(body));
+  if (body == 0) return;
   dataStream.Write16(static_cast<uint16_t>(encoded.size()));
   dataStream.Write32(uint32_t{0});
   if (!encoded.empty()) dataStream.Write(encoded, static_cast<int32_t>(encoded.size()));
   if (!Extra.empty()) dataStream.Write(Extra, static_cast<int32_t>(Extra.size()));
-  if (s & 1) {
+  if ((6 + encoded.size() + Extra.size()) & 1) {
     static constexpr uint8_t Pad[1] = {0};
     dataStream.Write(Pad, 1);
   }
