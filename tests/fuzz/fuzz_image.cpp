@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (png.empty() || !codec.Decode(png, int64_t{1} << 20, again) || again.Rgba != image.Rgba) __builtin_trap();
   }
   // The conversion of pictures a workbook cannot hold, on those small enough to stay fast.
-  if (info.Width * info.Height > (int64_t{1} << 20)) return 0;
+  // Headers may claim up to 2^32 on each side: compare by division, as the product can overflow.
+  if (info.Width > 0 && info.Height > (int64_t{1} << 20) / info.Width) return 0;
   std::vector<uint8_t> copy(bytes.begin(), bytes.end());
   TXlsImgType type = TImageUtils::GetImageType(copy);
   try {
