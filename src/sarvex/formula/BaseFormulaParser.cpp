@@ -638,10 +638,16 @@ int32_t TBaseFormulaParser::GetNamedRange(const std::u16string& name, int32_t sh
 
 void TBaseFormulaParser::GetFunction(std::u16string name, const std::u16string& externalPart,
                                      const TParseState& state) {
+  // "_xlfn." is dropped only for a function known by the rest of the name; any other name keeps
+  // it, so that it is written back as read.
+  const TCellFunctionData* funcData = nullptr;
   if (ReadingXlsx && name.size() >= FutureFunctionPrefix.size() &&
-      Upper(name.substr(0, FutureFunctionPrefix.size())) == Upper(FutureFunctionPrefix))
-    name.erase(0, FutureFunctionPrefix.size());
-  const TCellFunctionData* funcData = FuncNameArray(name);
+      Upper(name.substr(0, FutureFunctionPrefix.size())) == Upper(FutureFunctionPrefix)) {
+    funcData = FuncNameArray(name.substr(FutureFunctionPrefix.size()));
+    if (funcData) name.erase(0, FutureFunctionPrefix.size());
+  } else {
+    funcData = FuncNameArray(name);
+  }
   int32_t extraArgs = 0;
   if (!funcData && Xls && !name.empty()) {
     TUserDefinedFunctionContainer* udf = Xls->GetUserDefinedFunctionFromDisplayName(name);
