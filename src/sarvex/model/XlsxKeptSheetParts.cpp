@@ -26,6 +26,8 @@ std::unique_ptr<TXlsxKeptSheetParts> TXlsxKeptSheetParts::Clone(const TXlsxKeptS
   copy->Slicers = parts->Slicers;
   copy->TableSlicers = parts->TableSlicers;
   copy->Timelines = std::move(*parts->Timelines.Clone());
+  // A copied sheet has its cells in the same places.
+  copy->CellXml = parts->CellXml;
   return copy;
 }
 
@@ -43,7 +45,8 @@ bool TXlsxKeptSheetParts::HasLegacyPictures() const {
 }
 
 bool TXlsxKeptSheetParts::IsEmpty() const {
-  return QueryTables.Get_Count() == 0 && SlicerCount() == 0 && Timelines.Get_Count() == 0 && Controls.empty();
+  return QueryTables.Get_Count() == 0 && SlicerCount() == 0 && Timelines.Get_Count() == 0 && Controls.empty() &&
+         CellXml.Count() == 0;
 }
 
 void TXlsxKeptSheetParts::AddNotInXls(std::vector<TMemberUse>& uses, int32_t sheet) const {
@@ -56,12 +59,15 @@ void TXlsxKeptSheetParts::AddNotInXls(std::vector<TMemberUse>& uses, int32_t she
 void TXlsxKeptSheetParts::AddNotFollowingRanges(std::vector<TMemberUse>& uses, int32_t sheet) const {
   TMemberGuard::Add(uses, u"OLE objects", sheet, OleObjectCount());
   TMemberGuard::Add(uses, u"ActiveX controls", sheet, ActiveXControlCount());
+  // Kept by position: they would stay behind when cells move.
+  TMemberGuard::Add(uses, u"cell extensions", sheet, CellXml.Count());
 }
 
 void TXlsxKeptSheetParts::AddNotCopied(std::vector<TMemberUse>& uses, int32_t sheet) const {
   TMemberGuard::Add(uses, u"slicers", sheet, SlicerCount());
   TMemberGuard::Add(uses, u"timelines", sheet, Timelines.Get_Count());
-  AddNotFollowingRanges(uses, sheet);
+  TMemberGuard::Add(uses, u"OLE objects", sheet, OleObjectCount());
+  TMemberGuard::Add(uses, u"ActiveX controls", sheet, ActiveXControlCount());
 }
 
 } // namespace sarvex

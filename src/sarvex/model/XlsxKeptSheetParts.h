@@ -1,7 +1,9 @@
 #pragma once
 // What an XLSX sheet carries that the model does not interpret but writes back as read: query
-// tables and timelines (each the XML text of its part), the slicer lists, and the OLE objects and
-// ActiveX controls with the parts they relate to, kept under their shape ids.
+// tables and timelines (each the XML text of its part), the slicer lists, the OLE objects and
+// ActiveX controls with the parts they relate to, kept under their shape ids, and the unknown
+// children of cell elements (extension lists).
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -151,14 +153,46 @@ public:
   std::unique_ptr<TKeptLegacyPicture> LegacyPicture;
 };
 
+// The XML of the children of cell elements that are neither value nor formula, by cell, written
+// back inside the same cell. Cells come in reading order, so the list stays sorted.
+class TKeptCellXml {
+public:
+  // A cell's further children follow its earlier ones.
+  void Add(int32_t row, int32_t col, std::u16string_view xml) {
+    const uint64_t key = KeyOf(row, col);
+    auto it = std::lower_bound(FItems.begin(), FItems.end(), key,
+                               [](const TItem& a, uint64_t k) { return a.Key < k; });
+    if (it != FItems.end() && it->Key == key) it->Xml += xml;
+    else FItems.insert(it, TItem{key, std::u16string(xml)});
+  }
+  // Empty when the cell has none.
+  std::u16string_view Find(int32_t row, int32_t col) const {
+    const uint64_t key = KeyOf(row, col);
+    auto it = std::lower_bound(FItems.begin(), FItems.end(), key,
+                               [](const TItem& a, uint64_t k) { return a.Key < k; });
+    return it != FItems.end() && it->Key == key ? std::u16string_view(it->Xml) : std::u16string_view();
+  }
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+
+private:
+  struct TItem {
+    uint64_t Key; // (row << 32) | column, both 0-based
+    std::u16string Xml;
+  };
+  static uint64_t KeyOf(int32_t row, int32_t col) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(row)) << 32) | static_cast<uint32_t>(col);
+  }
+  std::vector<TItem> FItems;
+};
+
 // The kept parts of one sheet; made on first use.
 class TXlsxKeptSheetParts : public TSarvexObject {
 public:
   TXlsxKeptSheetParts();
   ~TXlsxKeptSheetParts() override;
 
-  // A copy for another sheet: query tables, slicers and timelines (OLE objects and controls are
-  // not copied; a copy that would need them is refused before).
+  // A copy for another sheet: query tables, slicers, timelines and the cells' XML (OLE objects
+  // and controls are not copied; a copy that would need them is refused before).
   static std::unique_ptr<TXlsxKeptSheetParts> Clone(const TXlsxKeptSheetParts* parts);
   int32_t OleObjectCount() const;
   int32_t ActiveXControlCount() const { return static_cast<int32_t>(Controls.size()) - OleObjectCount(); }
@@ -181,6 +215,7 @@ public:
   // OLE objects and ActiveX controls by shape id; a later entry with the same id replaces the
   // earlier one.
   std::map<int64_t, std::unique_ptr<TControlDefinition>> Controls;
+  TKeptCellXml CellXml;
 };
 
 } // namespace sarvex

@@ -22,6 +22,7 @@
 #include "sarvex/model/SST.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/VirtualReader.h"
+#include "sarvex/model/XlsxKeptSheetParts.h"
 #include "sarvex/xlsx/OpenXmlReader.h"
 #include "sarvex/xlsx/xSSTRecord.h"
 
@@ -232,11 +233,13 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
       hasValue = true;
     } else if (r.RecordLocalName() == u"is" && r.RecordName() == u"is") {
       inlineString = std::make_unique<TRichString>();
-      TxSSTRecord::LoadRichStringFromXml(r, *inlineString);
+      TxSSTRecord::LoadRichStringFromXml(r, *inlineString, MaxCellTextLength);
     } else {
-      // Cell records keep no XML of their own yet: the save names what it would lose.
-      r.FinishTagAndIgnoreChildren();
-      ctx.Sheet.NoteUnreadFeature(u"cell extensions");
+      // Kept by the cell's position and written back inside the same cell.
+      std::u16string xml;
+      r.GetXml(xml);
+      if (!ctx.Sheet.XlsxParts) ctx.Sheet.XlsxParts = std::make_unique<TXlsxKeptSheetParts>();
+      ctx.Sheet.XlsxParts->CellXml.Add(row, col, TFutureStorageRecord::RemoveIncompatible(xml));
     }
   }
 

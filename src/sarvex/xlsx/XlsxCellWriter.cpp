@@ -13,6 +13,7 @@
 #include "sarvex/model/SST.h"
 #include "sarvex/model/RowRecord.h"
 #include "sarvex/model/Sheet.h"
+#include "sarvex/model/XlsxKeptSheetParts.h"
 #include "sarvex/xlsx/XlsxRichStringWriter.h"
 
 namespace sarvex {
@@ -245,7 +246,8 @@ char* PutRowStart(char* out, const TSheet& sheet, const TRowRecord& rec, int32_t
     *out++ = '"';
   }
   out = PutFlag(out, rec.IsFormatted(), " customFormat=\"1\"");
-  if (rec.Get_Height() != sheet.Get_DefRowHeight()) {
+  // A custom height is written even when it equals the default: readers take no height without ht.
+  if (rec.Get_Height() != sheet.Get_DefRowHeight() || !rec.IsAutoHeight()) {
     out = PutText(out, " ht=\"");
     out = PutNumber(out, std::min<int32_t>(rec.Get_Height(), TVevConsts::Get_MaxRowHeight()) / 20.0);
     if (!out) return nullptr;
@@ -447,10 +449,12 @@ void TXlsxCellWriter::WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, 
   const TCellAndRowRecordList& rowCells = *cells.Cells(row);
   const TRowRecord& rec = *rowCells.RowRecord;
   const TCellMetadataRefs* metadata = sheet.CellMetadata.get();
+  const TKeptCellXml* cellXml =
+      sheet.XlsxParts && sheet.XlsxParts->CellXml.Count() > 0 ? &sheet.XlsxParts->CellXml : nullptr;
   // A row with nothing kept from the file is composed with its cells, joining the run.
   if (output.AddPlainRow(sheet, rec, row, rowCells.Count() > 0)) {
     if (rowCells.Count() > 0) {
-      AddCells(writer, output, row, rowCells, formulaValues, cells, metadata);
+      AddCells(writer, output, row, rowCells, formulaValues, cells, metadata, cellXml);
       output.AddPlainRowEnd();
     }
     return;
@@ -461,7 +465,7 @@ void TXlsxCellWriter::WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, 
   writer.WriteAtt(u"r", row + 1);
   if (rec.Get_XF() != 0) writer.WriteAtt(u"s", rec.Get_XF());
   writer.WriteAtt(u"customFormat", rec.IsFormatted(), false);
-  if (rec.Get_Height() != sheet.Get_DefRowHeight())
+  if (rec.Get_Height() != sheet.Get_DefRowHeight() || !rec.IsAutoHeight())
     writer.WriteAtt(u"ht", std::min<int32_t>(rec.Get_Height(), TVevConsts::Get_MaxRowHeight()) / 20.0);
   writer.WriteAtt(u"customHeight", !rec.IsAutoHeight(), false);
   writer.WriteAtt(u"collapsed", rec.IsCollapsed(), false);
@@ -470,45 +474,49 @@ void TXlsxCellWriter::WriteRow(TOpenXmlWriter& writer, TXlsxCellOutput& output, 
   writer.WriteAtt(u"ph", rec.Phonetic, false);
   writer.WriteAtt(u"thickTop", rec.ThickTop, false);
   writer.WriteAtt(u"thickBot", rec.ThickBottom, false);
-  if (rowCells.Count() > 0) WriteCells(writer, output, row, rowCells, formulaValues, cells, metadata);
+  if (rowCells.Count() > 0) WriteCells(writer, output, row, rowCells, formulaValues, cells, metadata, cellXml);
   writer.WriteFutureStorage(rec.FutureStorage.get());
   writer.WriteEndElement();
 }
 
 void TXlsxCellWriter::WriteCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
                                  const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells,
-                                 const TCellMetadataRefs* metadata) {
-  AddCells(writer, output, row, rowCells, formulaValues, cells, metadata);
+                                 const TCellMetadataRefs* metadata, const TKeptCellXml* cellXml) {
+  AddCells(writer, output, row, rowCells, formulaValues, cells, metadata, cellXml);
   output.FlushPlainCells();
 }
 
 void TXlsxCellWriter::AddCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
                                const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells,
-                               const TCellMetadataRefs* metadata) {
+                               const TCellMetadataRefs* metadata, const TKeptCellXml* cellXml) {
   // Plain cells gather in the output's run; any other cell writes the run out before itself.
-  // Without metadata, runs of plain cells are composed in one call.
+  // Without metadata or kept XML, runs of plain cells are composed in one call.
+  const bool perCell = metadata || cellXml;
   const int32_t count = rowCells.Count();
   for (int32_t i = 0; i < count; ++i) {
-    if (!metadata && (i = output.AddPlainCells(row, rowCells, i)) >= count) break;
+    if (!perCell && (i = output.AddPlainCells(row, rowCells, i)) >= count) break;
     const TCell& cell = rowCells.Get_Item(i);
     const TCellMetadataRef* meta = metadata ? metadata->Find(row, cell.Get_Col()) : nullptr;
-    // Without metadata the cell is one AddPlainCells has just refused.
-    if (metadata && !meta && output.AddPlainCell(row, cell)) continue;
+    const std::u16string_view xml = cellXml ? cellXml->Find(row, cell.Get_Col()) : std::u16string_view();
+    // Otherwise the cell is one AddPlainCells has just refused.
+    if (perCell && !meta && xml.empty() && output.AddPlainCell(row, cell)) continue;
     output.FlushPlainCells();
-    WriteCellElement(writer, output, row, cell, formulaValues, cells, meta);
+    WriteCellElement(writer, output, row, cell, formulaValues, cells, meta, xml);
   }
 }
 
 void TXlsxCellWriter::WriteCell(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row, const TCell& cell,
-                                bool formulaValues, const TCellList& cells, const TCellMetadataRefs* metadata) {
+                                bool formulaValues, const TCellList& cells, const TCellMetadataRefs* metadata,
+                                const TKeptCellXml* cellXml) {
   const TCellMetadataRef* meta = metadata ? metadata->Find(row, cell.Get_Col()) : nullptr;
-  if (!meta && output.WritePlainCell(row, cell)) return;
-  WriteCellElement(writer, output, row, cell, formulaValues, cells, meta);
+  const std::u16string_view xml = cellXml ? cellXml->Find(row, cell.Get_Col()) : std::u16string_view();
+  if (!meta && xml.empty() && output.WritePlainCell(row, cell)) return;
+  WriteCellElement(writer, output, row, cell, formulaValues, cells, meta, xml);
 }
 
 void TXlsxCellWriter::WriteCellElement(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
                                        const TCell& cell, bool formulaValues, const TCellList& cells,
-                                       const TCellMetadataRef* meta) {
+                                       const TCellMetadataRef* meta, std::u16string_view keptXml) {
   std::u16string ref;
   AppendCellRef(ref, row, cell.Get_Col());
   writer.WriteStartElement(u"c");
@@ -520,6 +528,7 @@ void TXlsxCellWriter::WriteCellElement(TOpenXmlWriter& writer, TXlsxCellOutput& 
     if (meta->ValueMeta != 0) writer.WriteAtt(u"vm", static_cast<int64_t>(meta->ValueMeta));
   }
   cell.SaveToXlsx(output, row, cells.Dates1904(), &cells);
+  if (!keptXml.empty()) writer.WriteRaw(keptXml);
   writer.WriteEndElement();
 }
 

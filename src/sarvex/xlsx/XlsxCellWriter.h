@@ -16,6 +16,7 @@ class TSheet;
 class TCellList;
 class TCellAndRowRecordList;
 class TCellMetadataRefs;
+class TKeptCellXml;
 class TRowRecord;
 struct TCellMetadataRef;
 struct TCell;
@@ -85,17 +86,19 @@ public:
                        int32_t row, bool formulaValues);
   static void WriteCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
                          const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells,
-                         const TCellMetadataRefs* metadata = nullptr);
-  // metadata: the sheet's cell metadata indexes, or null.
+                         const TCellMetadataRefs* metadata = nullptr, const TKeptCellXml* cellXml = nullptr);
+  // metadata: the sheet's cell metadata indexes, or null; cellXml: the XML kept in its cells, or null.
   static void WriteCell(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row, const TCell& cell,
-                        bool formulaValues, const TCellList& cells, const TCellMetadataRefs* metadata = nullptr);
+                        bool formulaValues, const TCellList& cells, const TCellMetadataRefs* metadata = nullptr,
+                        const TKeptCellXml* cellXml = nullptr);
   // The cells as WriteCells writes them, leaving the last plain ones in the output's run.
   static void AddCells(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row,
                        const TCellAndRowRecordList& rowCells, bool formulaValues, const TCellList& cells,
-                       const TCellMetadataRefs* metadata);
-  // The "c" element of any cell, through the general element writer.
+                       const TCellMetadataRefs* metadata, const TKeptCellXml* cellXml);
+  // The "c" element of any cell, through the general element writer; keptXml goes after the value.
   static void WriteCellElement(TOpenXmlWriter& writer, TXlsxCellOutput& output, int32_t row, const TCell& cell,
-                               bool formulaValues, const TCellList& cells, const TCellMetadataRef* meta);
+                               bool formulaValues, const TCellList& cells, const TCellMetadataRef* meta,
+                               std::u16string_view keptXml = {});
   // "A1"-style reference of a 0-based cell, appended to text.
   static void AppendCellRef(std::u16string& text, int32_t row, int32_t col);
   // "A1", or "A1:B2" for a range of more than one cell.

@@ -604,3 +604,66 @@ TEST(XlsxSheetReaderTest, UnknownExtensionsKeepTheirUri) {
   EXPECT_EQ(sheet.SheetExtensions->Item(1).ExtUri(), u"");
   EXPECT_TRUE(sheet.SheetExtensions->Item(1).ParentTag().IsEmpty());
 }
+
+// Functions unknown to Sarvex keep the "_xlfn." they were read with, so the application still
+// knows them after a save; known future functions get theirs from the function table.
+TEST(XlsxSheetReaderTest, FutureFunctionNamesKeepTheirPrefix) {
+  TXlsFile xls;
+  Load(xls, Data("<row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                 "<c r=\"B1\"><f>_xlfn.UNIQUE(A1:A2)</f></c>"
+                 "<c r=\"C1\"><f>_xlfn.FIELDVALUE(A1,\"Name\")</f></c>"
+                 "<c r=\"D1\"><f>_xlfn.DISPIMG(\"ID_1\",1)</f></c>"
+                 "<c r=\"E1\"><f>_xlfn.CONCAT(A1)</f></c></row>"));
+  const std::string saved = SavedSheetXml(xls);
+  for (const char* formula : {"<f>_xlfn.UNIQUE(A1:A2)</f>", "<f>_xlfn.FIELDVALUE(A1,&quot;Name&quot;)</f>",
+                              "<f>_xlfn.DISPIMG(&quot;ID_1&quot;,1)</f>", "<f>_xlfn.CONCAT(A1)</f>"})
+    EXPECT_NE(saved.find(formula), std::string::npos) << formula << "\n" << saved;
+}
+
+// A row of custom height keeps its ht even when it equals the sheet's default height: plain rows
+// and rows with kept XML alike.
+TEST(XlsxSheetReaderTest, CustomRowHeightIsWrittenAtTheDefaultHeight) {
+  TXlsFile xls;
+  Load(xls, Sheet("<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>"
+                  "<row r=\"1\" ht=\"15\" customHeight=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                  "<row r=\"2\" ht=\"15\" customHeight=\"1\"><zz:k xmlns:zz=\"urn:zz\"/></row>"
+                  "<row r=\"3\" ht=\"15\"><c r=\"A3\"><v>3</v></c></row></sheetData>"));
+  const std::string saved = SavedSheetXml(xls);
+  EXPECT_NE(saved.find("<row r=\"1\" ht=\"15\" customHeight=\"1\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<row r=\"2\" ht=\"15\" customHeight=\"1\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<row r=\"3\">"), std::string::npos) << saved;
+}
+// Children of a cell other than its value and formula (an extension list) are written back inside
+// the same cell; an XLS save leaves them out with one report each, and moving cells is refused.
+TEST(XlsxSheetReaderTest, CellExtensionXmlIsWrittenBackInItsCell) {
+  const std::string ext = "<extLst><ext uri=\"{00000000-AAAA-4000-8000-000000000002}\"><zz:q xmlns:zz=\"urn:zz\"/>"
+                          "</ext></extLst>";
+  TXlsFile xls;
+  Load(xls, Data("<row r=\"1\"><c r=\"A1\"><v>1</v>" + ext + "</c><c r=\"B1\"><f>A1+1</f><v>2</v>" + ext +
+                 "</c><c r=\"C1\"><v>3</v></c></row>"));
+  EXPECT_EQ(Describe(xls, 1, 1), "n:1");
+  EXPECT_EQ(Describe(xls, 1, 2), "=A1+1|2");
+  const std::string saved = SavedSheetXml(xls);
+  for (const std::string cell : {"<c r=\"A1\"><v>1</v><extLst>", "<c r=\"B1\"><f>A1+1</f><v>2</v><extLst>"})
+    EXPECT_NE(saved.find(cell), std::string::npos) << cell << "\n" << saved;
+  EXPECT_NE(saved.find("<c r=\"C1\"><v>3</v></c>"), std::string::npos) << saved;
+
+  struct TCollect : ISarvexTraceListener {
+    std::vector<std::string> Messages;
+    void OnError(const TSarvexErrorInfo& e) override { Messages.push_back(Utf8(e.Message())); }
+  } listener;
+  {
+    TSarvexTrace::TListenerScope scope(listener);
+    TMemoryStream out;
+    xls.Save(out, TFileFormats::Xls, u'\t', nullptr);
+  }
+  EXPECT_EQ(std::count_if(listener.Messages.begin(), listener.Messages.end(),
+                          [](const std::string& m) { return m.find("cell extensions") != std::string::npos; }),
+            2);
+  try {
+    xls.InsertAndCopyRange(TXlsCellRange(5, 1, 5, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows);
+    ADD_FAILURE() << "rows inserted";
+  } catch (const ESarvexException& e) {
+    EXPECT_NE(std::string(e.what()).find("cell extensions"), std::string::npos) << e.what();
+  }
+}
