@@ -334,14 +334,14 @@ void EncryptedDocReader::CheckPassword(TEncryptionData& encryption, TEncryptionV
   if (!encryption.DefaultPassword.empty() &&
       verifier.VerifyPass(encryption.DefaultPassword, parameters, dataKeySize, key))
     return;
-  std::u16string password = encryption.Password;
-  if (encryption.AssignedOnPassword()) {
-    TOnPasswordEventArgs e(encryption.Get_Xls());
-    encryption.OnPassword(e);
-    encryption.Password = e.Password;
-    password = std::move(e.Password);
-    WipeSecret(e.Password);
-  }
+  // The password given is tried first; the handler is asked only when it does not open the package.
+  if (verifier.VerifyPass(encryption.Password, parameters, dataKeySize, key)) return;
+  if (!encryption.AssignedOnPassword()) XlsMessages::ThrowException(XlsErr::ErrInvalidPassword);
+  TOnPasswordEventArgs e(encryption.Get_Xls());
+  encryption.OnPassword(e);
+  encryption.Password = e.Password;
+  std::u16string password = std::move(e.Password);
+  WipeSecret(e.Password);
   const bool right = verifier.VerifyPass(password, parameters, dataKeySize, key);
   WipeSecret(password);
   if (!right) XlsMessages::ThrowException(XlsErr::ErrInvalidPassword);

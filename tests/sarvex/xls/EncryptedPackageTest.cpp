@@ -219,8 +219,14 @@ TEST(EncryptedPackageTest, PasswordSources) {
   EXPECT_EQ(Decrypt(byDefault, quiet), Plain());
   EXPECT_EQ(asked, 0);
 
-  // The event is asked even when a read password was given, and its answer replaces it.
+  // A right password given opens without asking, even with a handler that answers nothing.
   const Bytes container = Encrypted("Secret 1", AgileArgs).Container();
+  TEncryptionData given(&protection);
+  given.Password = u"Secret 1";
+  EXPECT_EQ(Decrypt(container, given), Plain());
+  EXPECT_EQ(asked, 0);
+
+  // A wrong one asks the event once, and its answer replaces it.
   TEncryptionData data(&protection);
   data.Password = u"wrong";
   answer = u"Secret 1";
@@ -228,9 +234,9 @@ TEST(EncryptedPackageTest, PasswordSources) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(data.Password, u"Secret 1");
 
-  // A handler that gives nothing does not open the package.
+  // A wrong password and a handler that gives nothing do not open the package.
   TEncryptionData empty(&protection);
-  empty.Password = u"Secret 1";
+  empty.Password = u"wrong";
   answer.clear();
   EXPECT_EQ(XlsCode([&] { Decrypt(container, empty); }), 52);
 }
