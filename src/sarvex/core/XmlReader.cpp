@@ -2,6 +2,7 @@
 
 #include "runtime/Unicode.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/XlsMessages.h"
 
 #include <algorithm>
 #include <bit>
@@ -453,8 +454,14 @@ void TXmlReader::ReadStartTag() {
 }
 
 void TXmlReader::DecodeText(std::u16string_view raw, std::u16string& out, bool normalizeLineEnds) {
+  DecodeTextUntil(raw, out, normalizeLineEnds, raw.size());
+}
+
+size_t TXmlReader::DecodeTextUntil(std::u16string_view raw, std::u16string& out, bool normalizeLineEnds,
+                                   size_t stopAt) {
   const size_t n = raw.size();
-  for (size_t i = 0; i < n;) {
+  size_t i = 0;
+  while (i < n && i < stopAt) {
     const char16_t c = raw[i];
     if (c == u'&') {
       size_t semi = i + 1;
@@ -513,6 +520,7 @@ void TXmlReader::DecodeText(std::u16string_view raw, std::u16string& out, bool n
       i = j;
     }
   }
+  return i;
 }
 
 std::u16string TXmlReader::LookupNamespace(std::u16string_view prefix) {
@@ -553,17 +561,30 @@ std::u16string TXmlReader::GetAttribute(std::u16string_view localName, std::u16s
   return std::u16string();
 }
 
-bool TXmlReader::TryReadElementContentAsString(std::u16string& text) {
+bool TXmlReader::TryReadElementContentAsString(std::u16string& text, size_t maxLength) {
   text.clear();
   if (FIsEmptyElement) return true;
   std::u16string& raw = FRawText;
   raw.clear();
+  const auto checkLength = [&] {
+    if (text.size() > maxLength)
+      XlsMessages::ThrowException(XlsErr{60}, {text.substr(0, 40) + u"...", static_cast<int64_t>(maxLength)});
+  };
   const auto flush = [&] {
     DecodeText(raw, text, true);
     raw.clear();
+    checkLength();
   };
+  // With a limit, the text is decoded a piece at a time as it comes, so that a text too long is
+  // refused before it is held whole; the piece's end waits for what may complete it.
+  const size_t piece = maxLength == SIZE_MAX ? SIZE_MAX : 4 * TXmlStreamReader::ByteBufferSize;
   for (;;) {
-    FSource->AppendUntil(raw, [](char16_t c) { return c == u'<'; });
+    FSource->AppendUntil(raw, [](char16_t c) { return c == u'<'; }, piece);
+    if (raw.size() >= piece) {
+      raw.erase(0, DecodeTextUntil(raw, text, true, raw.size() - MaxEncodedLength));
+      checkLength();
+      continue;
+    }
     const char16_t c = FSource->NextChar();
     const char16_t d = FSource->PeekChar();
     if (d == u'/') {
@@ -602,8 +623,8 @@ std::u16string TXmlReader::ReadElementContentAsString() {
   return text;
 }
 
-void TXmlReader::ReadElementContentAsString(std::u16string& text) {
-  if (!TryReadElementContentAsString(text)) InvalidXml();
+void TXmlReader::ReadElementContentAsString(std::u16string& text, size_t maxLength) {
+  if (!TryReadElementContentAsString(text, maxLength)) InvalidXml();
   Read();
 }
 

@@ -102,15 +102,16 @@ public:
     }
   }
   // Appends the characters before the first one for which stop holds, on which the source then
-  // stands, or all to the end of the input. A run at a time, not a character at a time.
-  template <class F> void AppendUntil(std::u16string& out, F stop) {
+  // stands, or all to the end of the input. A run at a time, not a character at a time. Also stops
+  // after the buffer that brings out to atMost characters or more.
+  template <class F> void AppendUntil(std::u16string& out, F stop, size_t atMost = SIZE_MAX) {
     for (;;) {
       const size_t start = FPos, n = FChars.size();
       size_t i = start;
       while (i < n && !stop(FChars[i])) ++i;
       out.append(FChars.data() + start, i - start);
       FPos = i;
-      if (i < n || !FillBuffer()) return;
+      if (i < n || out.size() >= atMost || !FillBuffer()) return;
     }
   }
   void Backup(char16_t c);
@@ -167,9 +168,10 @@ public:
   std::u16string GetAttribute(std::u16string_view localName, std::u16string_view ns);
 
   std::u16string ReadElementContentAsString();
-  // The same into text, whose buffer is reused.
-  void ReadElementContentAsString(std::u16string& text);
-  bool TryReadElementContentAsString(std::u16string& text);
+  // The same into text, whose buffer is reused. A text of more than maxLength characters is
+  // refused as too long for a cell before it is read whole.
+  void ReadElementContentAsString(std::u16string& text, size_t maxLength = SIZE_MAX);
+  bool TryReadElementContentAsString(std::u16string& text, size_t maxLength = SIZE_MAX);
   int32_t ReadElementContentAsInt();
   std::u16string ReadOuterXml();
   void ReadUntilCloseTag(std::u16string& innerText);
@@ -180,6 +182,11 @@ public:
   // Entities, character references and the _xHHHH_ notation decoded; with normalizeLineEnds a
   // CR LF or lone CR becomes LF.
   static void DecodeText(std::u16string_view raw, std::u16string& out, bool normalizeLineEnds);
+  // The same up to the first reference, escape or character that starts at or after stopAt, which
+  // must leave room after it for the longest one (MaxEncodedLength); returns where it stopped.
+  static size_t DecodeTextUntil(std::u16string_view raw, std::u16string& out, bool normalizeLineEnds, size_t stopAt);
+  // The most characters one decoded character takes in raw text: "&" and a name of 11, ";".
+  static constexpr size_t MaxEncodedLength = 13;
 
 private:
   static constexpr size_t SlotCount = 11;

@@ -530,9 +530,9 @@ std::u16string TOpenXmlReader::ReadValueAsString() {
   return text;
 }
 
-void TOpenXmlReader::ReadValueAsString(std::u16string& text) {
+void TOpenXmlReader::ReadValueAsString(std::u16string& text, size_t maxLength) {
   if (!FCursor || FAtEnd) FileInvalid();
-  FCursor->ReadElementContentAsString(text);
+  FCursor->ReadElementContentAsString(text, maxLength);
   ProcessTag(CursorHasTag(*FCursor));
 }
 

@@ -107,8 +107,9 @@ public:
   void GetXml(std::u16string& xml);
   void GetInnerXml(std::u16string& xml);
   std::u16string ReadValueAsString();
-  // The same into text, whose buffer is reused.
-  void ReadValueAsString(std::u16string& text);
+  // The same into text, whose buffer is reused; a text longer than maxLength is refused as too
+  // long for a cell before it is read whole.
+  void ReadValueAsString(std::u16string& text, size_t maxLength = SIZE_MAX);
   // The element's content read as a rich string (text and formatting runs).
   void ReadValueAsRichString(TRichString& value);
   void ReadLegacyValue(std::u16string& xml) { GetInnerXml(xml); }

@@ -47,7 +47,7 @@ void TXlsxRecordLoader::ReadActualSST() {
   if (!EnterChildren(r, raw)) return;
   while (!r.AtEndElement(raw)) {
     if (r.RecordName() == u"si") {
-      std::unique_ptr<TxSSTRecord> item = TxSSTRecord::LoadFromXml(r);
+      std::unique_ptr<TxSSTRecord> item = TxSSTRecord::LoadFromXml(r, MaxCellTextLength);
       if (FSST) FSST->LoadXml(FWorkbook, std::move(item->Text), item->Runs);
     } else if (FSST) {
       FSST->AddFutureStorage(KeptXml(r));

@@ -1,11 +1,22 @@
 #include "sarvex/xlsx/xSSTRecord.h"
 
+#include <algorithm>
+
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/xlsx/XlsxFontReaderWriter.h"
 
 namespace sarvex {
 
-std::unique_ptr<TxSSTRecord> TxSSTRecord::LoadFromXml(TOpenXmlReader& reader) {
+namespace {
+// The text of a "t" element added to the record's, within maxLength in all.
+void AppendText(TOpenXmlReader& reader, std::u16string& text, size_t maxLength) {
+  std::u16string piece;
+  reader.ReadValueAsString(piece, maxLength == SIZE_MAX ? SIZE_MAX : maxLength - std::min(maxLength, text.size()));
+  text += piece;
+}
+} // namespace
+
+std::unique_ptr<TxSSTRecord> TxSSTRecord::LoadFromXml(TOpenXmlReader& reader, size_t maxLength) {
   auto record = std::make_unique<TxSSTRecord>();
   if (reader.IsSimpleTag()) {
     reader.NextTag();
@@ -15,10 +26,10 @@ std::unique_ptr<TxSSTRecord> TxSSTRecord::LoadFromXml(TOpenXmlReader& reader) {
   reader.NextTag();
   while (!reader.AtEndElement(raw)) {
     switch (reader.RecordNameChar()) {
-    case u't': record->Text += reader.ReadValueAsString(); break;
+    case u't': AppendText(reader, record->Text, maxLength); break;
     case u'r': {
       TRTFRun run{static_cast<int32_t>(record->Text.size()), TVevFont::Null()};
-      LoadRichTextRun(reader, run, *record);
+      LoadRichTextRun(reader, run, *record, maxLength);
       if (!run.Font.IsNull()) record->Runs.push_back(std::move(run));
       break;
     }
@@ -28,7 +39,7 @@ std::unique_ptr<TxSSTRecord> TxSSTRecord::LoadFromXml(TOpenXmlReader& reader) {
   return record;
 }
 
-void TxSSTRecord::LoadRichTextRun(TOpenXmlReader& reader, TRTFRun& run, TxSSTRecord& record) {
+void TxSSTRecord::LoadRichTextRun(TOpenXmlReader& reader, TRTFRun& run, TxSSTRecord& record, size_t maxLength) {
   if (reader.IsSimpleTag()) {
     reader.NextTag();
     return;
@@ -38,7 +49,7 @@ void TxSSTRecord::LoadRichTextRun(TOpenXmlReader& reader, TRTFRun& run, TxSSTRec
   while (!reader.AtEndElement(raw)) {
     const std::u16string& name = reader.RecordLocalName();
     if (name == u"t") {
-      record.Text += reader.ReadValueAsString();
+      AppendText(reader, record.Text, maxLength);
     } else if (name == u"rPr") {
       run.Font = TVevFont::Create();
       TVevApplyFont inactive = TVevApplyFont::Null();
@@ -51,8 +62,8 @@ void TxSSTRecord::LoadRichTextRun(TOpenXmlReader& reader, TRTFRun& run, TxSSTRec
   }
 }
 
-void TxSSTRecord::LoadRichStringFromXml(TOpenXmlReader& reader, TRichString& value) {
-  value = LoadFromXml(reader)->ToRichString();
+void TxSSTRecord::LoadRichStringFromXml(TOpenXmlReader& reader, TRichString& value, size_t maxLength) {
+  value = LoadFromXml(reader, maxLength)->ToRichString();
 }
 
 void CheckSharedStringIndex(int64_t index, size_t count) {

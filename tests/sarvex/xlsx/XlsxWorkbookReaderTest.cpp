@@ -416,6 +416,40 @@ TEST(XlsxSharedStrings, TheItemsCountNotTheDeclaredCount) {
   EXPECT_EQ(sst.FutureStorage->Count(), 1);
 }
 
+// A shared string longer than a cell's text is refused as it is read, with the library's message
+// for a text too long, before the whole of it is held; one of the longest length reads, the
+// references and escapes of a text read in pieces decoded as in one.
+TEST(XlsxSharedStrings, ATextLongerThanACellHoldsIsRefused) {
+  const auto open = [](const std::string& items) {
+    TPackage package;
+    package.WorkbookChildren = Sheets(1);
+    package.Parts.push_back({u"/xl/sharedStrings.xml",
+                             u"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml",
+                             "<sst " + Ns + ">" + items + "</sst>", Rel + u"sharedStrings", u"rId91"});
+    return package;
+  };
+  std::string escaped;
+  std::u16string decoded;
+  for (int i = 0; i < 8190; ++i) {
+    escaped += "&#x00041;&amp;_x0042_\r\n";
+    decoded += u"A&B\n";
+  }
+  auto xls = Open(open("<si><t>" + std::string(32766, 'a') + "&amp;</t></si><si><t>" + escaped + "</t></si>"));
+  const TSST& sst = *xls->GetWorkbook().Globals->SST;
+  ASSERT_EQ(sst.Get_Count(), 2);
+  const std::u16string first = sst.EntriesInOrder()[0]->Text();
+  EXPECT_EQ(first.size(), 32767u);
+  EXPECT_EQ(first.back(), u'&');
+  EXPECT_TRUE(sst.EntriesInOrder()[1]->Text() == decoded);
+
+  const std::string tooLong = Message(XlsErr{60}, {std::u16string(40, u'a') + u"...", 32767});
+  EXPECT_EQ(OpenError(open("<si><t>" + std::string(32768, 'a') + "</t></si>")), tooLong);
+  EXPECT_EQ(OpenError(open("<si><r><t>" + std::string(20000, 'a') + "</t></r><r><rPr><b/></rPr><t>" +
+                           std::string(20000, 'b') + "</t></r></si>")),
+            Message(XlsErr{60}, {std::u16string(40, u'b') + u"...", 12767}));
+  EXPECT_EQ(OpenError(open("<si><t>" + std::string(2000000, 'a') + "</t></si>")), tooLong);
+}
+
 TEST(XlsxProtection, HashedPasswordsAreKeptWrittenAndRefusedByXls) {
   TPackage package;
   package.WorkbookChildren =
