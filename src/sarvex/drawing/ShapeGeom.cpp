@@ -333,7 +333,16 @@ IShapeGeomPtr TShapeGeom::Clone(const TShapeGuideList& substitutions) const {
       chosen = replacement;
     result->FAvList.Add(CloneGuide(chosen, *result));
   }
-  for (int32_t i = 0; i < FGdList.Get_Count(); ++i) result->FGdList.Add(CloneGuide(FGdList.Get_Item(i), *result));
+  // Each guide is a definition of its own: a name defined again replaces the earlier definition
+  // for what follows, so it is cloned, not looked up in the clone by name. References in its
+  // formula find the definitions cloned before it.
+  for (int32_t i = 0; i < FGdList.Get_Count(); ++i) {
+    const IShapeGuidePtr& guide = FGdList.Get_Item(i);
+    result->FGdList.Add(guide && !guide->Name().empty()
+                            ? std::make_shared<TShapeGuide>(guide->Name(),
+                                                            guide->Fmla() ? guide->Fmla()->Clone(*result) : nullptr)
+                            : CloneGuide(guide, *result));
+  }
   for (int32_t i = 0; i < FAhList.Get_Count(); ++i) result->FAhList.Add(FAhList.Get_Item(i).Clone(*result));
   for (int32_t i = 0; i < FConnList.Get_Count(); ++i) result->FConnList.Add(FConnList.Get_Item(i).Clone(*result));
   if (FTextRect) result->SetTextRect(FTextRect->Clone(*result));

@@ -459,3 +459,51 @@ TEST(ShapeGeomTest, ShapeGeometryTool) {
   EXPECT_EQ(morvaine::test::Shell(tool + " --preset noSuchShape 1 1").Status, 1);
   EXPECT_EQ(morvaine::test::Shell(tool + " --bogus").Status, 2);
 }
+
+// Guides are evaluated in document order, and a name defined again replaces the earlier definition
+// for everything after it. The presets that define a name twice keep that in a clone (the form a
+// shape uses): every guide, text-rectangle side and path point of the clone has the preset's value.
+TEST(ShapeGeomTest, GuidesDefinedTwiceReplaceTheEarlierDefinition) {
+  const TShapePresets::TShapeList& list = TShapePresets::ShapeList();
+  const double w = 300000, h = 100000;
+  const auto value = [](const IShapeGuidePtr& g, TEvalId& pass) { return g ? g->Value(0, pass) : 0.0; };
+  // The values of a geometry's guides, text rectangle and path points, in order.
+  const auto values = [&](const TShapeGeom& geom) {
+    TEvalId pass(TDrawingRelativeRect::Create(0, 0, w, h));
+    std::vector<double> out;
+    for (int32_t i = 0; i < geom.GdList().Get_Count(); ++i) out.push_back(value(geom.GdList().Get_Item(i), pass));
+    if (const TShapeTextRect* r = geom.TextRect())
+      for (const IShapeGuidePtr* g : {&r->L, &r->T, &r->R, &r->B}) out.push_back(value(*g, pass));
+    for (int32_t i = 0; i < geom.PathList().Get_Count(); ++i)
+      for (const auto& action : geom.PathList().Get_Item(i).Actions) {
+        if (const auto* to = dynamic_cast<const TShapeActionPointTo*>(action.get())) {
+          out.push_back(value(to->Pt.X, pass));
+          out.push_back(value(to->Pt.Y, pass));
+        } else if (const auto* bezier = dynamic_cast<const TShapeActionBezierTo*>(action.get())) {
+          for (const TShapePoint& p : bezier->Pts) {
+            out.push_back(value(p.X, pass));
+            out.push_back(value(p.Y, pass));
+          }
+        } else if (const auto* arc = dynamic_cast<const TShapeActionArcTo*>(action.get())) {
+          for (const IShapeGuidePtr* g : {&arc->HR, &arc->WR, &arc->StAng, &arc->SwAng}) out.push_back(value(*g, pass));
+        }
+      }
+    return out;
+  };
+  for (const char16_t* name : {u"parallelogram", u"ellipseRibbon", u"ellipseRibbon2", u"gear6", u"gear9",
+                               u"circularArrow", u"leftCircularArrow", u"leftRightCircularArrow"}) {
+    SCOPED_TRACE(morvaine::runtime::Utf16ToUtf8(name));
+    const TShapeGeom& preset = *list.at(name);
+    EXPECT_EQ(values(*preset.Clone()), values(preset));
+  }
+
+  // The parallelogram's text rectangle: il is first wd2 * a / maxAdj, then q2 * w, and ir = r - il
+  // takes the second. With adj 25000 on 300000 x 100000: maxAdj 300000, q1 = 5 * 25000 / 300000,
+  // q2 = (1 + q1) / 12.
+  const IShapeGeomPtr parallelogram = list.at(u"parallelogram")->Clone();
+  TEvalId pass(TDrawingRelativeRect::Create(0, 0, w, h));
+  const double q2 = (1 + 5 * 25000.0 / 300000) / 12;
+  ASSERT_NE(parallelogram->TextRect(), nullptr);
+  EXPECT_DOUBLE_EQ(parallelogram->TextRect()->L->Value(0, pass), q2 * w);
+  EXPECT_DOUBLE_EQ(parallelogram->TextRect()->R->Value(0, pass), w - q2 * w);
+}
