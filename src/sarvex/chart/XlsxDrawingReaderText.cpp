@@ -117,9 +117,8 @@ TDrawingTextParagraph TXlsxDrawingLoader::ReadP() {
       } else if (name == u"br") {
         runs.push_back(ReadR(u"\n"));
       } else if (name == u"fld") {
-        // Only a field showing a cell's text stays, as a run; other fields go with their text.
-        if (FDataStream.GetAttribute(u"type") == u"TxLink") runs.push_back(ReadR(u""));
-        else FDataStream.FinishTag();
+        // A field stays as a run of the text it shows: a cell's text, a date, a page number.
+        runs.push_back(ReadR(u""));
       } else if (name == u"endParaRPr") {
         end = ReadRPr();
       } else {

@@ -379,14 +379,19 @@ TEST(DrawingReaderTest, TextBodies) {
     const auto p = read("<a:bodyPr anchor=\"ctr\" anchorCtr=\"1\"/><a:p><a:pPr algn=\"r\"><a:lnSpc/><a:buChar char=\"*\"/>"
                         "</a:pPr><a:r><a:rPr b=\"1\" u=\"bogus\" baseline=\"-25000\"/><a:t>One</a:t></a:r><a:br/>"
                         "<a:r><a:t>Two</a:t></a:r><a:fld type=\"slidenum\"><a:t>7</a:t></a:fld>"
+                        "<a:fld type=\"datetime1\"><a:rPr i=\"1\"/><a:t>15/12/2026</a:t></a:fld>"
                         "<a:fld type=\"TxLink\"><a:t>Cell</a:t></a:fld></a:p><a:p/>");
     EXPECT_EQ(p->Get_TextProperties().VAlignment, 1);
     EXPECT_EQ(p->Get_TextProperties().HAlignment, 3);
     ASSERT_EQ(p->Text.Get_ParagraphCount(), 2);
     const TDrawingTextParagraph first = p->Text.Paragraph(0);
-    ASSERT_EQ(first.Get_TextRunCount(), 4);
+    // Fields keep the text they show, with its properties.
+    ASSERT_EQ(first.Get_TextRunCount(), 6);
     EXPECT_EQ(first.TextRun(1).Text, u"\n");
-    EXPECT_EQ(first.TextRun(3).Text, u"Cell");
+    EXPECT_EQ(first.TextRun(3).Text, u"7");
+    EXPECT_EQ(first.TextRun(4).Text, u"15/12/2026");
+    EXPECT_TRUE(first.TextRun(4).TextProperties.Attributes.Italic);
+    EXPECT_EQ(first.TextRun(5).Text, u"Cell");
     EXPECT_TRUE(first.TextRun(0).TextProperties.Attributes.Bold);
     EXPECT_EQ(first.TextRun(0).TextProperties.Attributes.Underline, TDrawingUnderlineStyle::None);
     EXPECT_DOUBLE_EQ(first.TextRun(0).TextProperties.Attributes.Baseline, -0.25);
