@@ -95,6 +95,11 @@ void TChartShapePropsStreamRecord::Parse() const {
     const TDefaultNamespaceScope scope(*reader, reader->Namespaces().DrawingMLNamespace);
     std::shared_ptr<TObjectProperties> props = TXlsxDrawingLoader::NewObjectProperties();
     TXlsxDrawingLoader(*reader).ReadSpPr(*props);
+    // Colours the properties give are not automatic: a fill of any kind (no fill too), and a
+    // line's fill.
+    FHasAutoFillColors = !props->Get_ShapeFill();
+    const IShapeLinePtr& border = props->Get_ShapeBorder();
+    FHasAutoLineColors = !border || !border->Get_LineStyle() || !border->Get_LineStyle()->Get_Fill();
     FObjProps = std::move(props);
   } catch (...) {
     FParsed = false;

@@ -80,6 +80,29 @@ TEST(ChartShapePropsStream, DecodesHeaderAndXmlOnFirstQuery) {
   }
 }
 
+// The automatic colours are those the properties do not give: a fill element (no fill too) makes
+// the fill explicit, a line with a fill the line.
+TEST(ChartShapePropsStream, ColoursThePropertiesGiveAreNotAutomatic) {
+  struct Case {
+    const char* SpPr;
+    bool AutoFill, AutoLine;
+  } const cases[] = {
+      {"<a:ln w=\"12700\"/>", true, true},
+      {"<a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>", false, true},
+      {"<a:noFill/>", false, true},
+      {"<a:ln><a:solidFill><a:srgbClr val=\"00FF00\"/></a:solidFill></a:ln>", true, false},
+      {"<a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill><a:ln><a:noFill/></a:ln>", false, false},
+  };
+  for (const Case& c : cases) {
+    for (const int context : {0, 1}) {
+      SCOPED_TRACE(std::string(c.SpPr) + " context " + std::to_string(context));
+      auto record = Stream(StreamBody(context, SpPr(c.SpPr)));
+      EXPECT_EQ(record->HasAutoFillColors(), c.AutoFill);
+      EXPECT_EQ(record->HasAutoLineColors(), c.AutoLine);
+    }
+  }
+}
+
 // Width in points, dash presets as chart line styles and the line colour; a stream without a
 // line leaves the options as they were.
 TEST(ChartShapePropsStream, FillLineAppliesWidthDashAndColour) {
