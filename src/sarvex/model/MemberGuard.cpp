@@ -144,6 +144,8 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   Add(uses, u"unrecognised records", s, CountItems(sheet.UnknownRecords.get()));
   Add(uses, u"pivot caches", -1, CountItems(workbook.Globals->PivotCacheRecords.get(), {0x00D5}));
   if (sheet.XlsxParts) sheet.XlsxParts->AddNotFollowingRanges(uses, s);
+  // Kept by position: they would stay behind when cells move.
+  if (sheet.XlsxParts) Add(uses, u"cell extensions", s, sheet.XlsxParts->CellXml.Count());
   return uses;
 }
 
@@ -207,6 +209,7 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
     Add(uses, u"tables", i, sheet.TableCount());
     if (sheet.FutureStorage) Add(uses, u"unrecognised sheet XML", i, sheet.FutureStorage->Count());
     if (sheet.CellMetadata) Add(uses, u"cell metadata", i, sheet.CellMetadata->Count());
+    if (sheet.XlsxParts) Add(uses, u"cell extensions", i, sheet.XlsxParts->CellXml.Count());
     // A chart sheet is written as its chart's records: what else a file put in it has no place.
     if (sheet.Get_SheetType() == TSheetType::Chart) {
       int32_t cells = 0;

@@ -59,15 +59,12 @@ void TXlsxKeptSheetParts::AddNotInXls(std::vector<TMemberUse>& uses, int32_t she
 void TXlsxKeptSheetParts::AddNotFollowingRanges(std::vector<TMemberUse>& uses, int32_t sheet) const {
   TMemberGuard::Add(uses, u"OLE objects", sheet, OleObjectCount());
   TMemberGuard::Add(uses, u"ActiveX controls", sheet, ActiveXControlCount());
-  // Kept by position: they would stay behind when cells move.
-  TMemberGuard::Add(uses, u"cell extensions", sheet, CellXml.Count());
 }
 
 void TXlsxKeptSheetParts::AddNotCopied(std::vector<TMemberUse>& uses, int32_t sheet) const {
   TMemberGuard::Add(uses, u"slicers", sheet, SlicerCount());
   TMemberGuard::Add(uses, u"timelines", sheet, Timelines.Get_Count());
-  TMemberGuard::Add(uses, u"OLE objects", sheet, OleObjectCount());
-  TMemberGuard::Add(uses, u"ActiveX controls", sheet, ActiveXControlCount());
+  AddNotFollowingRanges(uses, sheet);
 }
 
 } // namespace sarvex

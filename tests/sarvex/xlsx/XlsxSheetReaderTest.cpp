@@ -644,7 +644,7 @@ TEST(XlsxSheetReaderTest, CellExtensionXmlIsWrittenBackInItsCell) {
   EXPECT_EQ(Describe(xls, 1, 1), "n:1");
   EXPECT_EQ(Describe(xls, 1, 2), "=A1+1|2");
   const std::string saved = SavedSheetXml(xls);
-  for (const std::string cell : {"<c r=\"A1\"><v>1</v><extLst>", "<c r=\"B1\"><f>A1+1</f><v>2</v><extLst>"})
+  for (const std::string cell : {"<c r=\"A1\"><v>1</v><extLst ", "<c r=\"B1\"><f>A1+1</f><v>2</v><extLst "})
     EXPECT_NE(saved.find(cell), std::string::npos) << cell << "\n" << saved;
   EXPECT_NE(saved.find("<c r=\"C1\"><v>3</v></c>"), std::string::npos) << saved;
 
