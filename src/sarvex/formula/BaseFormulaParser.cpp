@@ -645,6 +645,7 @@ void TBaseFormulaParser::GetFunction(std::u16string name, const std::u16string& 
       Upper(name.substr(0, FutureFunctionPrefix.size())) == Upper(FutureFunctionPrefix)) {
     funcData = FuncNameArray(name.substr(FutureFunctionPrefix.size()));
     if (funcData) name.erase(0, FutureFunctionPrefix.size());
+    else name.replace(0, FutureFunctionPrefix.size(), FutureFunctionPrefix);
   } else {
     funcData = FuncNameArray(name);
   }
