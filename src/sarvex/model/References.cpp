@@ -7,6 +7,7 @@
 #include "sarvex/core/StringFunctions.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevStringComparer.h"
+#include "sarvex/formula/CellFunctionData.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/model/NameRecord.h"
 #include "sarvex/model/NameRecordList.h"
@@ -400,7 +401,10 @@ int32_t TReferences::EnsureExternAddin(int32_t sb, std::u16string_view functionN
   TExternNameRecordList& names = GetSupBookRecord(sb).ExternNames();
   for (int32_t i = 0; i < names.Get_Count(); ++i)
     if (EqualsNoCase(names.Get_Item(i)->Get_Name(), functionName)) return i;
-  names.Add(TExternNameRecord::CreateAddin(String_ToUpperInvariant(functionName)));
+  std::u16string name = String_ToUpperInvariant(functionName);
+  // The prefix of a newer function the application knows is written as it writes it.
+  if (name.starts_with(u"_XLFN.")) name.replace(0, 6, FutureFunctionPrefix);
+  names.Add(TExternNameRecord::CreateAddin(std::move(name)));
   return names.Get_Count() - 1;
 }
 

@@ -335,7 +335,7 @@ void EncryptedDocReader::CheckPassword(TEncryptionData& encryption, TEncryptionV
       verifier.VerifyPass(encryption.DefaultPassword, parameters, dataKeySize, key))
     return;
   // The password given is tried first; the handler is asked only when it does not open the package.
-  if (verifier.VerifyPass(encryption.Password, parameters, dataKeySize, key)) return;
+  if (!encryption.Password.empty() && verifier.VerifyPass(encryption.Password, parameters, dataKeySize, key)) return;
   if (!encryption.AssignedOnPassword()) XlsMessages::ThrowException(XlsErr::ErrInvalidPassword);
   TOnPasswordEventArgs e(encryption.Get_Xls());
   encryption.OnPassword(e);

@@ -384,6 +384,49 @@ TEST(XlsxVmlTest, HeaderPictureSizeIsWrittenInPointsAndReadBack) {
   EXPECT_EQ(read->Anchor.Height, 48);
 }
 
+// Two sheets whose header pictures are one picture of the workbook (set through the API, or one
+// image part of the package that both legacy drawings name, as python3-xlsxwriter writes it): the
+// picture reads back on both sheets, save after save.
+TEST(XlsxVmlTest, SheetsSharingAHeaderPictureSaveAndReadIt) {
+  TDecodedImage image{4, 3, std::vector<uint8_t>(4 * 3 * 4, 0x40)};
+  const Bytes png = BuiltInImageCodec().EncodePng(image);
+  TXlsFile xls;
+  Prepare(xls);
+  xls.NewFile(2);
+  for (const int32_t sheet : {1, 2}) {
+    xls.Set_ActiveSheet(sheet);
+    xls.SetHeaderOrFooterImage(THeaderAndFooterKind::Default, THeaderAndFooterPos::HeaderLeft, png, nullptr);
+  }
+  std::ifstream in(morvaine::test::TestDataDir() + "/xlsx/shared-header-picture.xlsx", std::ios::binary);
+  const Bytes fixture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(fixture.empty());
+  // The picture of both sheets of the package, the same on both.
+  const auto pictures = [](const Bytes& package) {
+    TXlsFile back;
+    Prepare(back);
+    OpenBytes(back, package);
+    std::vector<Bytes> found;
+    for (const int32_t sheet : {1, 2}) {
+      back.Set_ActiveSheet(sheet);
+      TMemoryStream picture;
+      TXlsImgType type = TXlsImgType::Unknown;
+      back.GetHeaderOrFooterImage(THeaderAndFooterKind::Default, THeaderAndFooterPos::HeaderLeft, type, picture);
+      EXPECT_EQ(type, TXlsImgType::Png) << sheet;
+      found.emplace_back(picture.Memory().begin(), picture.Memory().end());
+    }
+    EXPECT_EQ(found[0], found[1]);
+    return std::make_pair(found[0], Saved(back, TFileFormats::Xlsx));
+  };
+  for (const int source : {0, 1, 2}) {
+    SCOPED_TRACE(source == 0 ? "through the API" : source == 1 ? "from XLS" : "one image part");
+    const auto [first, saved] =
+        pictures(source == 0 ? Saved(xls, TFileFormats::Xlsx) : source == 1 ? Saved(xls, TFileFormats::Xls) : fixture);
+    EXPECT_FALSE(first.empty());
+    if (source < 2) EXPECT_EQ(first, png);
+    EXPECT_EQ(pictures(saved).first, first);
+  }
+}
+
 // The whole legacy drawing of a sheet with a shown and a hidden note and controls of several
 // kinds, byte for byte as the part was written element by element: the boxes are composed as
 // markup in one piece, and this keeps them the same.

@@ -7,6 +7,7 @@
 #include "ShellRun.h"
 #include "TestTempDir.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -648,20 +649,28 @@ TEST(XlsxSheetReaderTest, CellExtensionXmlIsWrittenBackInItsCell) {
     EXPECT_NE(saved.find(cell), std::string::npos) << cell << "\n" << saved;
   EXPECT_NE(saved.find("<c r=\"C1\"><v>3</v></c>"), std::string::npos) << saved;
 
-  struct TCollect : ISarvexTraceListener {
-    std::vector<std::string> Messages;
-    void OnError(const TSarvexErrorInfo& e) override { Messages.push_back(Utf8(e.Message())); }
-  } listener;
+  // The saved file opened as a whole keeps them again.
+  TXlsFile reopened;
+  sarvex::test::Open(reopened, sarvex::test::Saved(xls));
+  const std::string again = SavedSheetXml(reopened);
+  EXPECT_EQ(std::count(again.begin(), again.end(), '{'), 2) << again;
+  EXPECT_NE(again.find("<c r=\"A1\"><v>1</v><extLst "), std::string::npos) << again;
+
+  struct TLeftOut : ISarvexTraceListener {
+    std::vector<std::u16string> Members;
+    void OnError(const TSarvexErrorInfo& e) override {
+      if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&e)) Members.push_back(left->Member);
+    }
+  } leftOut;
   {
-    TSarvexTrace::TListenerScope scope(listener);
-    TMemoryStream out;
-    xls.Save(out, TFileFormats::Xls, u'\t', nullptr);
+    TSarvexTrace::TListenerScope scope(leftOut);
+    TMemoryStream xlsOut;
+    reopened.Save(xlsOut, TFileFormats::Xls, u'\t', nullptr);
+    EXPECT_GT(xlsOut.Size(), 0);
   }
-  EXPECT_EQ(std::count_if(listener.Messages.begin(), listener.Messages.end(),
-                          [](const std::string& m) { return m.find("cell extensions") != std::string::npos; }),
-            2);
+  EXPECT_EQ(leftOut.Members, (std::vector<std::u16string>{u"cell extensions", u"cell extensions"}));
   try {
-    xls.InsertAndCopyRange(TXlsCellRange(5, 1, 5, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows);
+    reopened.InsertAndCopyRange(TXlsCellRange(5, 1, 5, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows);
     ADD_FAILURE() << "rows inserted";
   } catch (const ESarvexException& e) {
     EXPECT_NE(std::string(e.what()).find("cell extensions"), std::string::npos) << e.what();
