@@ -86,6 +86,12 @@ public:
   TEscherClientDataRecord* FindObjId(int32_t objId) const;
   // Takes the top-level object of the anchor out of the drawing, with its comment's NOTE record.
   void RemoveObject(TEscherBaseClientAnchorRecord* anchor, TNoteList* notes);
+  // The container that holds the anchor's whole object: its top-level container under the
+  // patriarch, or for an object outside it the outermost container below the drawing's; null
+  // for an anchor outside the drawing.
+  TEscherRecord* ObjectRoot(TEscherBaseClientAnchorRecord& anchor) const;
+  // Whether every object hangs from the patriarch (as a copy takes them); true without a tree.
+  bool ObjectsUnderPatriarch() const;
   TEscherDwgGroupCache* Get_DwgGroupCache() const;
 
   // ---- Comments: the shapes of the sheet's notes (DrawingComments.cpp)
@@ -151,6 +157,10 @@ public:
   void SetImage(int32_t index, std::u16string_view path, bool byObject, std::span<const uint8_t> data,
                 TXlsImgType type) override;
   void ClearImage(int32_t imageIndex) override;
+  // Puts the blank picture in the place of the option table's picture.
+  void ClearImage(TEscherOPTRecord& opt);
+  // Whether a sheet drawing stores pictures of the type.
+  static bool CanStore(TXlsImgType type);
   void DeleteImage(int32_t imageIndex) override;
   std::unique_ptr<TImageProperties> GetImageProperties(int32_t imageIndex, TExcelFile& workbook) override;
   void SetImageProperties(int32_t imageIndex, const TImageProperties& properties) override;

@@ -22,17 +22,6 @@ namespace {
 
 constexpr int32_t PictureFrame = 75;
 
-bool CanStore(TXlsImgType type) {
-  switch (type) {
-  case TXlsImgType::Emf:
-  case TXlsImgType::Wmf:
-  case TXlsImgType::Jpeg:
-  case TXlsImgType::Png:
-  case TXlsImgType::Bmp:
-  case TXlsImgType::Pict: return true;
-  default: return false;
-  }
-}
 
 } // namespace
 
@@ -145,6 +134,18 @@ void TDrawing::AddPicture(std::span<const uint8_t> data, TXlsImgType type, const
   if (jpeg != TJpegOrientation::Normal) {
     table.SetIntProperty(0x0004, GetJpegAngle(jpeg) * 65536);
     Mirror(GetJpegFlipH(jpeg), GetJpegFlipV(jpeg), shape);
+  }
+}
+
+bool TDrawing::CanStore(TXlsImgType type) {
+  switch (type) {
+  case TXlsImgType::Emf:
+  case TXlsImgType::Wmf:
+  case TXlsImgType::Jpeg:
+  case TXlsImgType::Png:
+  case TXlsImgType::Bmp:
+  case TXlsImgType::Pict: return true;
+  default: return false;
   }
 }
 

@@ -101,7 +101,9 @@ bool HoldsEmbedded(const TEscherDwgCache& cache) {
 
 std::u16string TDrawing::NotCopied() const {
   if (DgContainer && HoldsEmbedded(*DwgCache)) return u"embedded OLE objects";
-  return NotFollowingRanges();
+  if (std::u16string rule = NotFollowingRanges(); !rule.empty()) return rule;
+  // A copy takes each object from the patriarch.
+  return ObjectsUnderPatriarch() ? std::u16string() : std::u16string(u"drawing objects");
 }
 
 void TDrawing::CopyFrom(ISheetDrawing& sourceDrawing, TSheetInfo& sheetInfo, TNoteList* notes) {

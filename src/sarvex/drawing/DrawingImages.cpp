@@ -56,10 +56,21 @@ void TDrawing::SetImageProperties(int32_t imageIndex, const TImageProperties& pr
     opt->SetStringProperty(OptAltText, properties.AltText);
 }
 
-void TDrawing::SetImage(int32_t, std::u16string_view, bool, std::span<const uint8_t>, TXlsImgType) {
-  ThrowUnsupportedMember(u"replacing pictures");
+void TDrawing::SetImage(int32_t index, std::u16string_view path, bool byObject, std::span<const uint8_t> data,
+                        TXlsImgType type) {
+  TEscherOPTRecord* opt = PictureOpt(index, path, byObject);
+  // An object that shows no picture has none to replace.
+  if (!opt) XlsMessages::ThrowException(XlsErr{25});
+  if (data.empty()) {
+    ClearImage(*opt);
+    return;
+  }
+  if (!CanStore(type)) ThrowUnsupportedMember(u"pictures of this type");
+  opt->ReplaceImg(data, type);
 }
 
-void TDrawing::ClearImage(int32_t) { ThrowUnsupportedMember(u"replacing pictures"); }
+void TDrawing::ClearImage(int32_t imageIndex) { ClearImage(*GetBlip(imageIndex)); }
+
+void TDrawing::ClearImage(TEscherOPTRecord& opt) { opt.ReplaceImg(BlankPicture, TXlsImgType::Bmp); }
 
 } // namespace sarvex

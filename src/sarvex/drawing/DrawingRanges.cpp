@@ -114,13 +114,26 @@ std::u16string TDrawing::NotFollowingRanges() const {
   if (!DgContainer) return {};
   if (auto* solver = dynamic_cast<const TEscherSolverContainerRecord*>(DwgCache->Solver); solver && solver->HasAlignRule())
     return u"Align Rule";
-  if (!DwgCache->Anchor) return u"drawing objects";
-  // Every object must be one the patriarch can take out.
+  return {};
+}
+
+bool TDrawing::ObjectsUnderPatriarch() const {
+  if (!DgContainer) return true;
+  if (!DwgCache->Anchor) return false;
   for (TEscherBaseClientAnchorRecord* anchor : DwgCache->Anchor->Items()) {
     const TEscherRecord* root = anchor->FindRoot();
-    if (!DwgCache->Patriarch || !root || root->Get_Parent() != DwgCache->Patriarch) return u"drawing objects";
+    if (!DwgCache->Patriarch || !root || root->Get_Parent() != DwgCache->Patriarch) return false;
   }
-  return {};
+  return true;
+}
+
+TEscherRecord* TDrawing::ObjectRoot(TEscherBaseClientAnchorRecord& anchor) const {
+  TEscherRecord* root = anchor.FindRoot();
+  if (root && DwgCache->Patriarch && root->Get_Parent() == DwgCache->Patriarch) return root;
+  // An object outside the patriarch: the outermost container below the drawing's own.
+  TEscherRecord* r = &anchor;
+  while (r->Get_Parent() && r->Get_Parent() != DgContainer.get()) r = r->Get_Parent();
+  return r->Get_Parent() ? r : nullptr;
 }
 
 TEscherClientDataRecord* TDrawing::FindObjId(int32_t objId) const {
@@ -128,11 +141,10 @@ TEscherClientDataRecord* TDrawing::FindObjId(int32_t objId) const {
 }
 
 void TDrawing::RemoveObject(TEscherBaseClientAnchorRecord* anchor, TNoteList* notes) {
-  TEscherSpgrContainerRecord* patriarch = DwgCache->Patriarch;
-  TEscherRecord* root = anchor->FindRoot();
-  if (!patriarch || !root || root->Get_Parent() != patriarch) XlsMessages::ThrowException(XlsErr{20});
+  TEscherRecord* root = ObjectRoot(*anchor);
+  if (!root) XlsMessages::ThrowException(XlsErr{20});
   TakeNotesOf(anchor->Get_Parent(), notes);
-  patriarch->ContainedRecords->Remove(root);
+  root->Get_Parent()->ContainedRecords->Remove(root);
 }
 
 void TDrawing::TakeNotesOf(const TEscherRecord* shape, TNoteList* notes) {

@@ -6,10 +6,14 @@
 #include <algorithm>
 
 #include "sarvex/core/VevMessages.h"
+#include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/DrawingGroup.h"
 #include "sarvex/drawing/DrawingRadio.h"
+#include "sarvex/drawing/EscherAnchor.h"
+#include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/BaseRecordLoader.h"
 #include "sarvex/model/DrawingLayer.h"
+#include "sarvex/model/RowColSize.h"
 #include "sarvex/model/SaveData.h"
 
 namespace sarvex {
@@ -372,10 +376,27 @@ void TEscherClientDataRecord::SplitRecords(TExcelFile* context, int32_t& nextPos
   }
 }
 
+int32_t TEscherClientDataRecord::ListBoxHeight(const TSaveData& saveData) const {
+  const auto* obj = dynamic_cast<const RUrObj*>(ClientData.get());
+  if (!obj || obj->Get_ObjType() != TObjType::ListBox || !saveData.CurrentSheet || !Get_Parent()) return 0;
+  const auto* anchor = Get_Parent()->FindRec<TEscherImageAnchorRecord>();
+  if (!anchor) return 0;
+  const RowColSize sizes(100, 1, 1, saveData.CurrentSheet);
+  return static_cast<int32_t>(anchor->GetAnchor().Inc().CalcImageHeightInternal(sizes));
+}
+
 void TEscherClientDataRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, TBreakList* breakList) const {
   TEscherDataRecord::SaveToStream(dataStream, saveData, breakList);
   const int64_t start = dataStream.Position();
-  if (ClientData) ClientData->SaveToStream(dataStream, saveData);
+  if (ClientData) {
+    // A list box stores how many lines its height shows.
+    const int32_t height = ListBoxHeight(saveData);
+    saveData.HasObjectHeight = height > 0;
+    saveData.ObjectHeight = height;
+    ClientData->SaveToStream(dataStream, saveData);
+    saveData.HasObjectHeight = false;
+    saveData.ObjectHeight = 0;
+  }
   breakList->AddToZeroPos(dataStream.Position() - start);
 }
 

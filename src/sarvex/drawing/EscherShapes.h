@@ -196,6 +196,8 @@ public:
                     int32_t continueId, int32_t extraLen) const override;
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, TBreakList* breakList) const override;
   bool HasExternRefs() const override { return !ClientData || ClientData->HasExternRefs(); }
+  // The height on the sheet of a list box object, in twips; 0 for any other object.
+  int32_t ListBoxHeight(const TSaveData& saveData) const;
   int32_t Get_ObjId() const { return ClientData ? ClientData->GetId() : 0; }
 
   std::unique_ptr<TBaseClientData> ClientData;

@@ -55,7 +55,7 @@ void TDrawing::AssignHeaderOrFooterDrawing(int32_t kind, int32_t section, std::s
   if (!Get_HeaderImage() || !DrawingGroup) XlsMessages::ThrowException(XlsErr::ErrInternal);
   if (TEscherOPTRecord* opt = FindHeaderOrFooterOpt(kind, section)) {
     if (data.empty())
-      opt->ReplaceImg(BlankPicture, TXlsImgType::Bmp);
+      ClearImage(*opt);
     else
       opt->ReplaceImg(data, type);
     opt->SetAnchor(properties.Anchor);

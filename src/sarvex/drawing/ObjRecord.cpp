@@ -11,6 +11,7 @@
 #include "sarvex/formula/TableToken.h"
 #include "sarvex/xls/StrOps.h"
 #include "sarvex/model/NameRecordList.h"
+#include "sarvex/model/SaveData.h"
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/TokenManipulator.h"
 #include "sarvex/model/WorkbookGlobals.h"
@@ -56,8 +57,8 @@ void EachFormula(const std::vector<TObjFormula*>& formulas, const std::function<
 
 int32_t TxObjSubrecord::Get_SubrecordType() const { return Word(Data, 0); }
 
-void TxObjSubrecord::SaveToStream(IDataStream& dataStream, int32_t) {
-  if (Get_SubrecordType() == TObjFt::Sbs) FixValues(false, 0);
+void TxObjSubrecord::SaveToStream(IDataStream& dataStream, int32_t, const TSaveData& saveData) {
+  if (Get_SubrecordType() == TObjFt::Sbs) FixValues(saveData.HasObjectHeight, saveData.ObjectHeight);
   dataStream.Write(Data, static_cast<int32_t>(Data.size()));
 }
 
@@ -170,7 +171,7 @@ void TFmlaObjSubrecord::CalcBefOffs(int32_t offset) {
   if (Ft == TObjFt::LbsData && Before.size() >= 2) PutWord(Before, 0, 0x201C - offset);
 }
 
-void TFmlaObjSubrecord::SaveToStream(IDataStream& dataStream, int32_t offset) {
+void TFmlaObjSubrecord::SaveToStream(IDataStream& dataStream, int32_t offset, const TSaveData&) {
   dataStream.Write16(static_cast<uint16_t>(Ft));
   CalcBefOffs(offset);
   if (!Before.empty()) dataStream.Write(Before, static_cast<int32_t>(Before.size()));
@@ -278,8 +279,8 @@ void TPicFmlaObjSubrecord::CalcBefOffs(int32_t) {
   PutWord(Before, 0, size);
 }
 
-void TPicFmlaObjSubrecord::SaveToStream(IDataStream& dataStream, int32_t offset) {
-  TFmlaObjSubrecord::SaveToStream(dataStream, offset);
+void TPicFmlaObjSubrecord::SaveToStream(IDataStream& dataStream, int32_t offset, const TSaveData& saveData) {
+  TFmlaObjSubrecord::SaveToStream(dataStream, offset, saveData);
   if (AddressFormula) AddressFormula->Write(dataStream);
   if (RangeFormula) RangeFormula->Write(dataStream);
   if (!Tail.empty()) dataStream.Write(Tail, static_cast<int32_t>(Tail.size()));
@@ -509,14 +510,14 @@ int32_t TObjRecord::TotalSizeNoHeaders() const {
   return size;
 }
 
-void TObjRecord::SaveToStream(IDataStream& dataStream, TSaveData&, int32_t) const {
+void TObjRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, int32_t) const {
   const int32_t size = TotalSizeNoHeaders();
   // A record holds at most 8,224 bytes; an OBJ record is never split.
   if (size > 8224) XlsMessages::ThrowException(XlsErr::ErrInternal);
   dataStream.WriteHeader(0x005D, static_cast<uint16_t>(size));
   const int64_t start = dataStream.Position();
   for (const auto& subrecord : Subrecords)
-    subrecord->SaveToStream(dataStream, static_cast<int32_t>(dataStream.Position() - start));
+    subrecord->SaveToStream(dataStream, static_cast<int32_t>(dataStream.Position() - start), saveData);
 }
 
 int32_t TObjRecord::Get_ObjType() const {

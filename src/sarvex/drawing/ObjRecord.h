@@ -52,8 +52,9 @@ constexpr TCheckboxState CheckboxState(int32_t value) {
 class TObjSubrecord : public TSarvexObject {
 public:
   virtual int32_t Get_SubrecordType() const = 0;
-  // offset: where the subrecord starts, counted from the start of the record data.
-  virtual void SaveToStream(IDataStream& dataStream, int32_t offset) = 0;
+  // offset: where the subrecord starts, counted from the start of the record data; the save state
+  // gives a list box's height.
+  virtual void SaveToStream(IDataStream& dataStream, int32_t offset, const TSaveData& saveData) = 0;
   // Bytes written, ft and cb included.
   virtual int32_t TotalSize() const = 0;
   virtual std::unique_ptr<TObjSubrecord> Clone(TSheetInfo* sheetInfo) const = 0;
@@ -71,7 +72,7 @@ class TxObjSubrecord : public TObjSubrecord {
 public:
   explicit TxObjSubrecord(std::vector<uint8_t> data) : Data(std::move(data)) {}
   int32_t Get_SubrecordType() const override;
-  void SaveToStream(IDataStream& dataStream, int32_t offset) override;
+  void SaveToStream(IDataStream& dataStream, int32_t offset, const TSaveData& saveData) override;
   int32_t TotalSize() const override { return static_cast<int32_t>(Data.size()); }
   std::unique_ptr<TObjSubrecord> Clone(TSheetInfo* sheetInfo) const override;
   bool HasExternRefs() const override { return false; }
@@ -113,7 +114,7 @@ public:
   TFmlaObjSubrecord(int32_t ft, std::unique_ptr<TObjFormula> formula, std::vector<uint8_t> before,
                     std::vector<uint8_t> after);
   int32_t Get_SubrecordType() const override { return Ft; }
-  void SaveToStream(IDataStream& dataStream, int32_t offset) override;
+  void SaveToStream(IDataStream& dataStream, int32_t offset, const TSaveData& saveData) override;
   int32_t TotalSize() const override;
   std::unique_ptr<TObjSubrecord> Clone(TSheetInfo* sheetInfo) const override;
   bool HasExternRefs() const override;
@@ -154,7 +155,7 @@ protected:
 class TPicFmlaObjSubrecord : public TFmlaObjSubrecord {
 public:
   TPicFmlaObjSubrecord(std::unique_ptr<TObjFormula> formula, std::vector<uint8_t> before, std::vector<uint8_t> after);
-  void SaveToStream(IDataStream& dataStream, int32_t offset) override;
+  void SaveToStream(IDataStream& dataStream, int32_t offset, const TSaveData& saveData) override;
   int32_t TotalSize() const override;
   std::unique_ptr<TObjSubrecord> Clone(TSheetInfo* sheetInfo) const override;
   void CalcBefOffs(int32_t offset) override;

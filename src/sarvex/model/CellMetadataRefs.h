@@ -41,6 +41,20 @@ public:
     return it != FItems.end() && it->Key == key ? &*it : nullptr;
   }
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  // Inserted, deleted, moved or cleared cells: move(row, col) gives each cell its new place, or
+  // returns false when the cell is gone with its indexes.
+  template <class F>
+  void Arrange(F&& move) {
+    std::vector<TCellMetadataRef> kept;
+    kept.reserve(FItems.size());
+    for (const TCellMetadataRef& item : FItems) {
+      int32_t row = static_cast<int32_t>(item.Key >> 32), col = static_cast<int32_t>(item.Key & 0xFFFFFFFFu);
+      if (move(row, col)) kept.push_back({KeyOf(row, col), item.CellMeta, item.ValueMeta});
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const TCellMetadataRef& a, const TCellMetadataRef& b) { return a.Key < b.Key; });
+    FItems = std::move(kept);
+  }
 
 private:
   std::vector<TCellMetadataRef> FItems;

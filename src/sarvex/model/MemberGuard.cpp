@@ -126,12 +126,10 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
   const int32_t s = sheetIndex;
   AddNotRead(uses, sheet, s);
-  Add(uses, u"cell metadata", s, sheet.CellMetadata ? sheet.CellMetadata->Count() : 0);
   // Drawing objects and the notes of their comments follow range edits; notes without a drawing
   // have no comments to follow them.
   if (sheet.Drawing) Add(uses, sheet.Drawing->NotFollowingRanges(), s, sheet.Drawing->NotFollowingRanges().empty() ? 0 : 1);
   Add(uses, u"notes", s, sheet.Drawing ? 0 : (sheet.Notes ? sheet.Notes->NoteCount() : 0));
-  if (sheet.Window && sheet.Window->Pane) Add(uses, u"frozen or split panes", s, 1);
   if (sheet.CustomViews) Add(uses, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
   Add(uses, u"scenarios", s, ScenarioCount(sheet));
   if (sheet.LRng) Add(uses, u"label ranges", s, 1);
@@ -141,7 +139,7 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   Add(uses, u"tables", s, CountItems(sheet.Features11.get(), {0x0872, 0x0878}));
   Add(uses, u"sheet features", s, CountItems(sheet.Features.get()));
   Add(uses, u"web publishing items", s, CountItems(sheet.WebPublish.get()));
-  Add(uses, u"unrecognised records", s, CountItems(sheet.UnknownRecords.get()));
+  // Records of unknown meaning hold no cell position to follow: they stay as read.
   Add(uses, u"pivot caches", -1, CountItems(workbook.Globals->PivotCacheRecords.get(), {0x00D5}));
   if (sheet.XlsxParts) sheet.XlsxParts->AddNotFollowingRanges(uses, s);
   // Kept by position: they would stay behind when cells move.
@@ -172,7 +170,6 @@ std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32
 std::vector<TMemberUse> TMemberGuard::NotFollowingSheetEdits(const TWorkbook& workbook, int32_t sheetIndex) {
   std::vector<TMemberUse> uses;
   const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
-  Add(uses, u"drawing objects", sheetIndex, sheet.HasDrawing() ? 1 : 0);
   if (sheet.XlsxParts) sheet.XlsxParts->AddNotCopied(uses, sheetIndex);
   return uses;
 }

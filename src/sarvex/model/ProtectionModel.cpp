@@ -182,6 +182,7 @@ std::unique_ptr<TSheetProtection> TSheetProtection::Clone(const TSheetProtection
   copy->Protect = CloneRecord(source->Protect);
   copy->ScenProtect = CloneRecord(source->ScenProtect);
   copy->ObjProtect = CloneRecord(source->ObjProtect);
+  copy->WindowProtect = CloneRecord(source->WindowProtect);
   copy->Password = CloneRecord(source->Password);
   copy->SheetProtect = CloneRecord(source->SheetProtect);
   copy->ProtectedRanges = source->ProtectedRanges->Clone();
@@ -193,6 +194,7 @@ int64_t TSheetProtection::TotalSizeFirst() const {
   int64_t size = 0;
   if (IsSet(Protect.get())) size += Protect->TotalSize();
   size += SizeOf(ScenProtect);
+  if (IsSet(WindowProtect.get())) size += WindowProtect->TotalSize();
   if (IsSet(ObjProtect.get())) size += ObjProtect->TotalSize();
   if (HasHash(Password.get())) size += Password->TotalSize();
   return size;
@@ -201,6 +203,7 @@ int64_t TSheetProtection::TotalSizeFirst() const {
 void TSheetProtection::SaveFirstPart(IDataStream& dataStream, TSaveData& saveData) const {
   SaveIf(Protect, IsSet(Protect.get()), dataStream, saveData);
   SaveIf(ScenProtect, true, dataStream, saveData);
+  SaveIf(WindowProtect, IsSet(WindowProtect.get()), dataStream, saveData);
   SaveIf(ObjProtect, IsSet(ObjProtect.get()), dataStream, saveData);
   SaveIf(Password, HasHash(Password.get()), dataStream, saveData);
 }

@@ -82,6 +82,8 @@ public:
   std::unique_ptr<TProtectRecord> Protect;
   std::unique_ptr<TScenProtectRecord> ScenProtect;
   std::unique_ptr<TObjProtectRecord> ObjProtect;
+  // Some writers protect the windows of each sheet as well; written back when set.
+  std::unique_ptr<TWindowProtectRecord> WindowProtect;
   std::unique_ptr<TPasswordRecord> Password;
   std::unique_ptr<TSheetProtectRecord> SheetProtect;
   std::unique_ptr<TProtectedRangeList> ProtectedRanges;

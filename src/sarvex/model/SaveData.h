@@ -56,6 +56,10 @@ struct TSaveData {
   // stream, to be filled in once the sheets are written.
   bool CollectSheetOffsets = false;
   std::vector<int64_t> SheetOffsetPositions;
+  // While a list box's OBJ record is written: its height on the sheet in twips, from which it
+  // stores how many lines it shows.
+  bool HasObjectHeight = false;
+  int32_t ObjectHeight = 0;
 };
 
 } // namespace sarvex

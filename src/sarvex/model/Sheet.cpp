@@ -304,10 +304,6 @@ std::unique_ptr<TMiscRecordList> TSheet::CopyMiscList(const TMiscRecordList* lis
   return copy;
 }
 
-void TSheet::CheckDrawingFollows() const {
-  if (HasDrawing()) ThrowUnsupportedMember(u"drawing objects");
-}
-
 void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) const {
   TWorkbookGlobals* destGlobals = dest.Globals;
   dest.BOF = CloneAs(BOF, sheetInfo);
@@ -372,7 +368,6 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
 }
 
 std::unique_ptr<TSheet> TSheet::ClearValues() {
-  CheckDrawingFollows();
   DestroyNet();
   const std::u16string codeName = Get_CodeName();
   std::unique_ptr<TSheet> result = CreateSheet(Globals, false, false, SheetGuid);
@@ -384,6 +379,12 @@ std::unique_ptr<TSheet> TSheet::ClearValues() {
 void TSheet::DestroyNet() {
   if (Cells) Cells->Clear();
   if (Notes) Notes->Clear();
+  // The objects go first, so that the pictures they share with other sheets lose their references.
+  for (std::unique_ptr<ISheetDrawing>* drawing : {&Drawing, &HeaderImage})
+    if (*drawing) {
+      (*drawing)->ReleaseObjects();
+      drawing->reset();
+    }
   ClearXlsxTables();
 }
 

@@ -107,7 +107,7 @@ public:
   static std::unique_ptr<TMiscRecordList> CopyMiscList(const TMiscRecordList* list, TSheetInfo* sheetInfo);
   // An empty sheet of the same class with the same globals, GUID and code name.
   std::unique_ptr<TSheet> ClearValues();
-  // Empties the cells and notes and drops the tables, releasing their names.
+  // Empties the cells and notes, frees both drawings and drops the tables, releasing their names.
   void DestroyNet();
   // Drops the tables, releasing their names in the workbook.
   void ClearXlsxTables();
@@ -232,8 +232,6 @@ public:
   void AddAutoShape(const TShapeProperties& shape, TExcelFile& workbook);
   // True when either drawing holds a tree.
   bool HasDrawing() const;
-  // Refuses an operation that drawing objects cannot follow yet, before anything changes.
-  void CheckDrawingFollows() const;
   // ---- Range operations (0-based ranges): the sheet hands each to the lists that hold
   // positions (cells, merged cells, page breaks) in a fixed order. At most one of rowCount and
   // colCount is non-zero.
@@ -356,6 +354,13 @@ private:
   // The SETUP record of the page setup, created when missing.
   TSetupRecord& EnsureSetup();
   int64_t SheetSize(const TXlsCellRange* cellRange, TSheetType type) const;
+  // A frozen split and the first cell past it follow whole rows or columns inserted (counts > 0)
+  // or deleted (< 0) at range.
+  void PaneFollows(const TXlsCellRange& range, int32_t rowCount, int32_t colCount);
+  // The cells' metadata indexes follow rowCount rows or colCount columns inserted (positive) or
+  // deleted (negative) at block; ClearMetadata drops those of the cleared cells.
+  void MetadataFollows(const TXlsCellRange& block, int64_t rowCount, int64_t colCount);
+  void ClearMetadata(const TXlsCellRange& range);
   // Protected ranges and the auto-filter after rowCount rows or colCount columns were inserted
   // (positive) or deleted (negative) at block.
   void FollowInsertOrDelete(int32_t sheetIndex, const TXlsCellRange& block, int64_t rowCount, int64_t colCount);

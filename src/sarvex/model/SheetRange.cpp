@@ -17,6 +17,8 @@
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetGlobals.h"
 #include "sarvex/model/SheetInfo.h"
+#include "sarvex/model/Window.h"
+#include "sarvex/model/Window2Record.h"
 #include "sarvex/model/XlsxTable.h"
 #include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 
@@ -25,6 +27,9 @@ namespace sarvex {
 namespace {
 bool CoversWholeRows(const TXlsCellRange& r) { return r.Left <= 0 && r.Right >= TVevConsts::Get_Max_Columns(); }
 bool CoversWholeColumns(const TXlsCellRange& r) { return r.Top <= 0 && r.Bottom >= TVevConsts::Get_Max_Rows(); }
+bool Inside(int32_t row, int32_t col, const TXlsCellRange& r) {
+  return row >= r.Top && row <= r.Bottom && col >= r.Left && col <= r.Right;
+}
 TXlsCellRange Ordered(int32_t row1, int32_t col1, int32_t row2, int32_t col2) {
   return TXlsCellRange(std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2));
 }
@@ -164,6 +169,9 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
                                 Notes.get());
   ConditionalFormats->Commit(std::move(formats));
   const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
+  PaneFollows(opened, rowCount, colCount);
+  MetadataFollows(opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
+                  static_cast<int64_t>(opened.ColCount()) * colCount);
   if (Chart && (rowCount != 0 || colCount != 0)) Chart->ArrangeInsertRange(opened, rowCount, colCount, sheetInfo);
   FollowInsertOrDelete(sheetInfo.InsSheet, opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
                        static_cast<int64_t>(opened.ColCount()) * colCount);
@@ -180,6 +188,9 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
   if (Drawing) Drawing->DeleteRange(range, rowCount, colCount, sheetInfo, Notes.get());
   if (Chart) Chart->ArrangeInsertRange(range, -rowCount, -colCount, sheetInfo);
   ConditionalFormats->Commit(std::move(formats));
+  PaneFollows(range, -rowCount, -colCount);
+  MetadataFollows(range, -static_cast<int64_t>(range.RowCount()) * rowCount,
+                  -static_cast<int64_t>(range.ColCount()) * colCount);
   FollowInsertOrDelete(sheetInfo.InsSheet, range, -static_cast<int64_t>(range.RowCount()) * rowCount,
                        -static_cast<int64_t>(range.ColCount()) * colCount);
   if (SheetGlobals) {
@@ -199,6 +210,18 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
   if (Drawing) Drawing->MoveRange(range, newRow, newCol, sheetInfo, Notes.get());
   if (Chart) Chart->ArrangeMoveRange(range, newRow, newCol, sheetInfo);
   ConditionalFormats->Commit(std::move(formats));
+  if (CellMetadata) {
+    // What the moved cells cover loses its indexes; the moved cells take theirs along.
+    const TXlsCellRange dest = range.Offset(newRow, newCol);
+    CellMetadata->Arrange([&](int32_t& row, int32_t& col) {
+      if (Inside(row, col, range)) {
+        row += newRow - range.Top;
+        col += newCol - range.Left;
+        return true;
+      }
+      return !Inside(row, col, dest);
+    });
+  }
   // The auto-filter's range is a name, which the workbook moves; its criteria are relative to it.
   if (Protection)
     Protection->ProtectedRanges->ArrangeRanges([&](TXlsCellRange& a) {
@@ -206,6 +229,25 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
         a = a.Offset(a.Top + newRow - range.Top, a.Left + newCol - range.Left);
       return true;
     });
+}
+
+void TSheet::PaneFollows(const TXlsCellRange& range, int32_t rowCount, int32_t colCount) {
+  if (!Window || !Window->Pane || (rowCount == 0 && colCount == 0)) return;
+  const bool frozen = Window->Window2 && Window->Window2->Get_IsFrozen();
+  Window->Pane->ArrangeInsertRange(range, rowCount, colCount, frozen);
+  // Deleting every frozen row and column leaves nothing frozen.
+  if (frozen && Window->Pane->RowSplit <= 0 && Window->Pane->ColSplit <= 0) FreezePanes(0, 0);
+}
+
+void TSheet::MetadataFollows(const TXlsCellRange& block, int64_t rowCount, int64_t colCount) {
+  if (!CellMetadata) return;
+  CellMetadata->Arrange([&](int32_t& row, int32_t& col) {
+    TXlsCellRange cell(row, col, row, col);
+    if (!ShiftRange(cell, block, rowCount, colCount)) return false;
+    row = cell.Top;
+    col = cell.Left;
+    return true;
+  });
 }
 
 void TSheet::FollowInsertOrDelete(int32_t sheetIndex, const TXlsCellRange& block, int64_t rowCount,
@@ -246,14 +288,20 @@ void TSheet::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
   ConditionalFormats->UpdateDeletedRanges(deletedRanges);
 }
 
+void TSheet::ClearMetadata(const TXlsCellRange& range) {
+  if (CellMetadata) CellMetadata->Arrange([&](int32_t row, int32_t col) { return !Inside(row, col, range); });
+}
+
 void TSheet::ClearRange(const TXlsCellRange& range) {
   if (Cells) Cells->ClearRange(range);
+  ClearMetadata(range);
   if (Hyperlinks) Hyperlinks->ClearRange(range);
   if (Drawing) Drawing->ClearRange(range, Notes.get());
 }
 
 void TSheet::ClearDataButNoFormats(const TXlsCellRange& range) {
   if (Cells) Cells->ClearDataButNoFormats(range);
+  ClearMetadata(range);
 }
 
 void TSheet::ClearFormats(const TXlsCellRange& range) {

@@ -157,13 +157,20 @@ void TPaneRecord::EnsureSelectedVisible() {
 
 void TPaneRecord::ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, bool frozen) {
   if (!frozen) return;
-  if (rowCount != 0 && range.Left <= 0 && range.Right >= TVevConsts::Get_Max_Columns() && range.Top < RowSplit) {
-    RowSplit = std::max(RowSplit + range.RowCount() * rowCount, range.Top);
-    FirstVisibleRow = RowSplit;
+  // The split moves with the rows or columns inserted or deleted above it, and the first cell
+  // shown past it keeps its distance from the split.
+  const int32_t maxRow = TVevConsts::Get_Max_Rows(), maxCol = TVevConsts::Get_Max_Columns();
+  if (rowCount != 0 && range.Left <= 0 && range.Right >= maxCol && range.Top < RowSplit) {
+    const int64_t count = static_cast<int64_t>(range.RowCount()) * rowCount;
+    const int32_t split = static_cast<int32_t>(std::clamp<int64_t>(RowSplit + count, range.Top, maxRow));
+    FirstVisibleRow = std::clamp(FirstVisibleRow + split - RowSplit, split, maxRow);
+    RowSplit = split;
   }
-  if (colCount != 0 && range.Top <= 0 && range.Bottom >= TVevConsts::Get_Max_Rows() && range.Left < ColSplit) {
-    ColSplit = std::max(ColSplit + range.ColCount() * colCount, range.Left);
-    FirstVisibleCol = ColSplit;
+  if (colCount != 0 && range.Top <= 0 && range.Bottom >= maxRow && range.Left < ColSplit) {
+    const int64_t count = static_cast<int64_t>(range.ColCount()) * colCount;
+    const int32_t split = static_cast<int32_t>(std::clamp<int64_t>(ColSplit + count, range.Left, maxCol));
+    FirstVisibleCol = std::clamp(FirstVisibleCol + split - ColSplit, split, maxCol);
+    ColSplit = split;
   }
 }
 

@@ -133,7 +133,8 @@ public:
   bool IncludesPaneForSelection(int32_t pane) const;
   // Moves the active pane to one that exists for the current splits.
   void EnsureSelectedVisible();
-  // Follows whole rows or columns inserted (counts above 0) or deleted before the frozen part.
+  // Follows whole rows or columns inserted (counts above 0) or deleted before a frozen split:
+  // the split moves, and the first cell shown past it keeps its distance from the split.
   void ArrangeInsertRange(const TXlsCellRange& range, int32_t rowCount, int32_t colCount, bool frozen);
 
   // Frozen columns or the horizontal split position.

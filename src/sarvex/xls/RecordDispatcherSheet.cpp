@@ -643,6 +643,9 @@ void RecordDispatcher::LoadSheetRecord(TRecordAction action, TRCX* rcx, int32_t 
     sheet->SetEOF(std::make_unique<TEOFRecord>(id, std::move(body), chain));
     return;
   case 0x0012: sheet->Protection->Protect = std::make_unique<TProtectRecord>(id, std::move(body), chain); return;
+  case 0x0019:
+    sheet->Protection->WindowProtect = std::make_unique<TWindowProtectRecord>(id, std::move(body), chain);
+    return;
   case 0x0013: sheet->Protection->Password = std::make_unique<TPasswordRecord>(id, std::move(body), chain); return;
   case 0x0063: sheet->Protection->ObjProtect = std::make_unique<TObjProtectRecord>(id, std::move(body), chain); return;
   case 0x00DD:

@@ -229,6 +229,8 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     G::Add(leftOut, u"web publishing items", s, G::CountItems(sheet.WebPublish.get()));
     G::Add(leftOut, u"sheet features", s, G::CountItems(sheet.Features.get()));
     G::Add(leftOut, u"unrecognised records", s, G::CountItems(sheet.UnknownRecords.get()));
+    const TBaseProtectRecord* windows = sheet.Protection ? sheet.Protection->WindowProtect.get() : nullptr;
+    G::Add(leftOut, u"sheet window protection", s, windows && windows->Get_Protected() ? 1 : 0);
   }
 }
 

@@ -76,12 +76,6 @@ const std::vector<THolder>& Holders() {
          ActiveSheet(x).Notes->AddRecord(std::make_unique<TNoteRecord>(0, 1, u"a"), 0, 0);
          return true;
        }},
-      {"frozen or split panes",
-       [](TXlsFile& x) {
-         Filled(x);
-         ActiveSheet(x).FreezePanes(1, 0);
-         return true;
-       }},
   };
   return holders;
 }
@@ -135,20 +129,18 @@ TEST(RangeGuardTest, EditsAMemberCannotFollowAreRefusedNamingItAndChangeNothing)
   }
 }
 
-// The hyperlink sample refuses 5 inserted rows for the record it keeps unread only (its links
-// follow), and its cells stay where they were.
-TEST(RangeGuardTest, InsertingRowsOnTheHyperlinkSampleIsRefusedForItsUnreadRecord) {
+// The hyperlink sample keeps a record of unknown meaning: 5 rows are inserted all the same, its
+// cells move and the record stays as read.
+TEST(RangeGuardTest, InsertingRowsOnTheHyperlinkSampleKeepsItsUnrecognisedRecord) {
   TXlsFile xls;
   if (!OpenSample(xls, "sheetjs-hyperlink_stress_test_2011.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
   int32_t xf = -1;
   const TCellValue first = xls.GetCellValue(1, 1, xf);
-  const std::string before = Image(xls);
-  const std::string message = Refusal(
-      [&] { xls.InsertAndCopyRange(TXlsCellRange(1, 1, 5, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows, 2); });
-  EXPECT_EQ(message, "This file has a not implemented kind of record: unrecognised records on sheet \"Sheet1\" "
-                     "(they do not follow inserted, deleted or moved cells yet)");
-  EXPECT_TRUE(Image(xls) == before) << "the workbook changed";
-  EXPECT_EQ(xls.GetCellValue(1, 1, xf).Text.Value(), first.Text.Value());
+  const int32_t kept = ActiveSheet(xls).UnknownRecords->Get_Count();
+  ASSERT_GT(kept, 0);
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 5, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows, 2);
+  EXPECT_EQ(xls.GetCellValue(6, 1, xf).Text.Value(), first.Text.Value());
+  EXPECT_EQ(ActiveSheet(xls).UnknownRecords->Get_Count(), kept);
 }
 
 // What holds no member may still be edited: another sheet of the same workbook, and clearing

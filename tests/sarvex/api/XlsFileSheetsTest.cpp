@@ -455,8 +455,8 @@ TEST(XlsFileSheets, AFailedCopyLeavesNoSheetBehind) {
   }
 }
 
-// Clearing a sheet whose drawing objects cannot follow yet, or copying it into a workbook without
-// the drawing layer, is refused before anything changes, naming the member and the sheet.
+// Copying a sheet with drawing objects into a workbook without the drawing layer is refused
+// before anything changes, naming the member and the sheet.
 TEST(XlsFileSheets, SheetEditsThatDrawingsCannotFollowAreRefusedNamingThem) {
   const std::filesystem::path file = std::filesystem::path(morvaine::test::CorpusDir()) / "xls" / "poi-SimpleWithImages.xls";
   if (!std::filesystem::exists(file)) MORVAINE_SKIP_MISSING() << "no sample files";
@@ -469,7 +469,7 @@ TEST(XlsFileSheets, SheetEditsThatDrawingsCannotFollowAreRefusedNamingThem) {
   other.NewFile(1);
   const int32_t first[] = {1};
   for (const auto& action : std::vector<std::function<void()>>{
-           [&] { xls.ClearSheet(); }, [&] { other.InsertAndCopySheets(1, 1, 1, &xls); },
+           [&] { other.InsertAndCopySheets(1, 1, 1, &xls); },
            [&] { other.InsertAndCopySheets(first, 1, &xls); }})
   {
     std::string message;

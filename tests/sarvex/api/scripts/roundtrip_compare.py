@@ -99,6 +99,7 @@ What legitimately differs between the formats or the readers, and how it is comp
   kind, name and visibility are taken from the records xlrd reads, and from the package's
   relationships beside openpyxl.
 """
+import concurrent.futures
 import io
 import json
 import multiprocessing
@@ -1506,10 +1507,11 @@ def check(e, models, reasons, charts=None):
     if opened is not None:
         return "failed-open", " || ".join(failures + ["open failed: %s" % opened.get("failed")])
     orig, x = models[e["path"]]
+    edited = [e["edit"]] if e.get("edit") else []
     if orig is None:
         if failures:
-            return "failed", " || ".join(failures + ["the original cannot be read: %s" % x])
-        return "unchecked", "no independent reader reads the original: %s" % x
+            return "failed", " || ".join(failures + ["the original cannot be read: %s" % x] + edited)
+        return "unchecked", " || ".join(["no independent reader reads the original: %s" % x] + edited)
     refusals, same = [], []
     chart_failures, chart_notes = check_original_charts(e, orig)
     failures += chart_failures
@@ -1554,6 +1556,7 @@ def check(e, models, reasons, charts=None):
         details.append("formulas, names and data validations not compared: %s" % orig.conversion_error)
     if trace.get("open"):
         details.append("open trace %d" % trace["open"])
+    details += edited
     return "failed" if failures else "refused-save" if refusals else "passed", " || ".join(details)
 
 
@@ -1582,29 +1585,38 @@ def check_original_charts(e, orig):
 
 
 def edit_charts(entries, models, workdir):
-    """The edit check's saves: xls-resave --insert-rows on each original with charts whose series
-    openpyxl reads (the tool from MORVAINE_TOOLS_DIR), saved in the original's format;
-    e["chart_edit"] gets the arguments and the edited file or the tool's message, and for an XLSX
-    original openpyxl's reading of the edited file's charts ("openpyxl", None when it cannot read
-    it). Nothing without the tool."""
+    """The edit check's saves: xls-resave --insert-rows on each original the library opened (the
+    tool from MORVAINE_TOOLS_DIR), saved in the original's format; e["edit"] gets "edited" or the
+    tool's message. With charts whose series openpyxl reads, the rows go where the first series'
+    values lie, and e["chart_edit"] gets the arguments and the edited file or the tool's message,
+    and for an XLSX original openpyxl's reading of the edited file's charts ("openpyxl", None when
+    it cannot read it); other originals get 3 rows before row 2 of the first sheet. Nothing
+    without the tool."""
     tool = os.path.join(os.environ.get("MORVAINE_TOOLS_DIR", ""), "xls-resave")
     if not os.path.exists(tool):
         return
     out = os.path.join(os.path.abspath(workdir), "chart-edits")
     os.makedirs(out, exist_ok=True)
+    jobs = []
     for i, e in enumerate(entries):
-        orig = models.get(e["path"], (None,))[0] if e.get("open") is None else None
-        if orig is None or e.get("expect") == "failed" or not chart_roundtrip.chart_count(orig):
+        if e.get("open") is not None or e.get("expect") == "failed":
             continue
-        args = chart_roundtrip.edit_arguments(orig)
-        if args is None:
-            continue
+        orig = models.get(e["path"], (None,))[0]
+        args = chart_roundtrip.edit_arguments(orig) if orig is not None and chart_roundtrip.chart_count(orig) else None
         path = os.path.join(out, "e%04d.%s" % (i, e["format"]))
         cmd = [tool] + (["--password", e["password"]] if e.get("password") else []) + \
-            ["--insert-rows"] + [str(a) for a in args] + [e["path"], path]
-        run = subprocess.run(cmd, capture_output=True, text=True)
+            ["--insert-rows"] + [str(a) for a in args or (1, 2, 3)] + [e["path"], path]
+        jobs.append((e, args, path, cmd))
+    with concurrent.futures.ThreadPoolExecutor(min(4, os.cpu_count() or 1)) as pool:
+        runs = list(pool.map(lambda job: subprocess.run(job[3], capture_output=True, text=True), jobs))
+    for (e, args, path, _), run in zip(jobs, runs):
+        failed = run.stderr.strip() or "exit %d" % run.returncode
+        e["edit"] = "edit --insert-rows %d %d %d: %s" % (tuple(args or (1, 2, 3)) +
+                                                        ("edited" if run.returncode == 0 else failed,))
+        if args is None:
+            continue
         e["chart_edit"] = {"args": list(args), "path": path} if run.returncode == 0 else \
-            {"args": list(args), "failed": run.stderr.strip() or "exit %d" % run.returncode}
+            {"args": list(args), "failed": failed}
         if e["format"] == "xlsx" and run.returncode == 0:
             try:
                 with open(path, "rb") as f:

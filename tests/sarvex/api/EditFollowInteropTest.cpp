@@ -1,0 +1,183 @@
+// Workbooks made by other writers, edited through the workbook object: whole rows and columns
+// inserted and deleted, saved as XLS and XLSX. python3-openpyxl reads the XLSX saves and the
+// copies LibreOffice headless makes of every save: frozen splits, cells and the cell metadata of
+// dynamic arrays have moved with the edits.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "LibreOffice.h"
+#include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "TestTempDir.h"
+#include "sarvex/api/WorkbookFixtures.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/model/ProtectionModel.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/Workbook.h"
+
+using namespace sarvex;
+using morvaine::test::Shell;
+using morvaine::test::TRun;
+using morvaine::test::TStderr;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Makes the fixtures in the folder given: numbers r*10+c in A1:C6 of every one; the xlwt and
+// xlsxwriter ones have a picture over B9.
+const char* MakeScript = R"PY(
+import os, sys
+out = sys.argv[1]
+import xlwt, openpyxl, xlsxwriter
+from PIL import Image
+Image.new("RGB", (8, 6), (200, 40, 40)).save(os.path.join(out, "p.bmp"))
+Image.new("RGB", (8, 6), (40, 200, 40)).save(os.path.join(out, "p.png"))
+# xlwt writes WINDOWPROTECT in every sheet; this one is set. Row 1 frozen.
+book = xlwt.Workbook()
+ws = book.add_sheet("S")
+for r in range(6):
+    for c in range(3):
+        ws.write(r, c, (r + 1) * 10 + c + 1)
+ws.set_panes_frozen(True)
+ws.set_horz_split_pos(1)
+ws.set_remove_splits(True)
+ws.set_wnd_protect(True)
+ws.insert_bitmap(os.path.join(out, "p.bmp"), 8, 1)
+book.save(os.path.join(out, "xlwt.xls"))
+def numbers(ws):
+    for r in range(6):
+        for c in range(3):
+            ws.cell(r + 1, c + 1, (r + 1) * 10 + c + 1)
+book = openpyxl.Workbook()
+numbers(book.active)
+book.active.freeze_panes = "A2"
+book.save(os.path.join(out, "openpyxl.xlsx"))
+# LibreOffice turns this one into the fixture with a frozen first column.
+book = xlwt.Workbook()
+ws = book.add_sheet("S")
+for r in range(6):
+    for c in range(3):
+        ws.write(r, c, (r + 1) * 10 + c + 1)
+ws.set_panes_frozen(True)
+ws.set_vert_split_pos(1)
+ws.set_remove_splits(True)
+os.makedirs(os.path.join(out, "lo"), exist_ok=True)
+book.save(os.path.join(out, "lo", "libreoffice.xls"))
+book = xlsxwriter.Workbook(os.path.join(out, "dynamic.xlsx"))
+ws = book.add_worksheet("S")
+for r in range(6):
+    for c in range(3):
+        ws.write(r, c, (r + 1) * 10 + c + 1)
+ws.write_dynamic_array_formula("E1:E3", "=SORT(A1:A3)")
+ws.insert_image("B9", os.path.join(out, "p.png"))
+book.close()
+)PY";
+
+// Per workbook given: the frozen top-left cell of the first sheet, where 11 and 63 are, the
+// cells with cell metadata with their formulas, and the top-left cells of the pictures.
+const char* ReadScript = R"PY(
+import re, sys, zipfile, openpyxl
+for path in sys.argv[1:]:
+    book = openpyxl.load_workbook(path)
+    ws = book.worksheets[0]
+    at = {}
+    for row in ws.iter_rows():
+        for cell in row:
+            if cell.value in (11, 63):
+                at[cell.value] = cell.coordinate
+    with zipfile.ZipFile(path) as z:
+        xml = z.read("xl/worksheets/sheet1.xml").decode("utf-8")
+    meta = ["%s:%s" % (ref, f) for ref, f in re.findall(r'<c r="([A-Z]+[0-9]+)"[^>]*cm="1"[^>]*>\s*<f[^>]*>([^<]*)</f>', xml)]
+    images = ["%s%d" % (openpyxl.utils.get_column_letter(i.anchor._from.col + 1), i.anchor._from.row + 1)
+              for i in ws._images]
+    print("%s freeze=%s 11=%s 63=%s meta=%s img=%s" % (path.split("/")[-1], ws.freeze_panes, at.get(11), at.get(63),
+                                                       ",".join(meta), ",".join(images)))
+)PY";
+
+// Two rows inserted at row 1, one deleted; two columns inserted at A, one deleted: every cell
+// ends one row down and one column right.
+void Edit(TXlsFile& xls) {
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 2, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows, 2);
+  xls.DeleteRange(TXlsCellRange(1, 1, 1, 1), TVevInsertMode::InsertWholeRows);
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 1, 2), 1, 1, 1, TVevInsertMode::InsertWholeColumns, 2);
+  xls.DeleteRange(TXlsCellRange(1, 1, 1, 1), TVevInsertMode::InsertWholeColumns);
+}
+
+} // namespace
+
+TEST(EditFollowInteropTest, PanesCellsAndMetadataOfOtherWritersFollowRowAndColumnEdits) {
+  if (Shell("/usr/bin/python3 -c 'import xlwt, openpyxl, xlsxwriter'").Status != 0)
+    MORVAINE_SKIP_MISSING() << "python3-xlwt, python3-openpyxl or python3-xlsxwriter is not installed";
+  if (!morvaine::test::HaveLibreOffice()) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
+  morvaine::test::TTempDir dir;
+  std::ofstream(dir.Path / "make.py") << MakeScript;
+  std::ofstream(dir.Path / "read.py") << ReadScript;
+  const TRun made = Shell("/usr/bin/python3 " + (dir.Path / "make.py").string() + " " + dir.Path.string(),
+                          TStderr::Merge);
+  ASSERT_EQ(made.Status, 0) << made.Out;
+  const fs::path profile = dir.Path / "profile";
+  const TRun lo = morvaine::test::ConvertWithLibreOffice({dir.Path / "lo" / "libreoffice.xls"}, "xlsx", dir.Path,
+                                                         profile);
+  ASSERT_TRUE(fs::exists(dir.Path / "libreoffice.xlsx")) << lo.Out;
+
+  fs::create_directories(dir.Path / "saved");
+  std::vector<fs::path> saves;
+  for (const char* name : {"xlwt.xls", "openpyxl.xlsx", "libreoffice.xlsx", "dynamic.xlsx"}) {
+    SCOPED_TRACE(name);
+    TXlsFile xls;
+    xls.XlsxReader = &BuiltInXlsxReader();
+    xls.XlsxWriter = &BuiltInXlsxWriter();
+    xls.Open((dir.Path / name).u16string());
+    Edit(xls);
+    const std::string stem = fs::path(name).stem().string();
+    for (const auto& [ext, format] : {std::pair{".xls", TFileFormats::Xls}, std::pair{".xlsx", TFileFormats::Xlsx}}) {
+      const fs::path out = dir.Path / "saved" / (stem + "-" + std::string(ext + 1) + ext);
+      xls.Save(out.u16string(), format, u'\t');
+      saves.push_back(out);
+    }
+  }
+  // The sheet-level window protection xlwt set is kept in the XLS save.
+  TXlsFile again;
+  again.Open((dir.Path / "saved" / "xlwt-xls.xls").u16string());
+  const TSheet& sheet = *sarvex::test::ModelOf(again).Sheets->Get_Item(0);
+  ASSERT_TRUE(sheet.Protection->WindowProtect);
+  EXPECT_TRUE(sheet.Protection->WindowProtect->Get_Protected());
+
+  fs::create_directories(dir.Path / "lo-read");
+  const TRun read = morvaine::test::ConvertWithLibreOffice(saves, "xlsx", dir.Path / "lo-read", profile);
+  std::string ourFiles, theirFiles;
+  for (const fs::path& save : saves) {
+    if (save.extension() == ".xlsx") ourFiles += " '" + save.string() + "'";
+    const fs::path copy = dir.Path / "lo-read" / (save.stem().string() + ".xlsx");
+    ASSERT_TRUE(fs::exists(copy)) << read.Out;
+    theirFiles += " '" + copy.string() + "'";
+  }
+  const std::string script = "/usr/bin/python3 " + (dir.Path / "read.py").string();
+  const TRun ours = Shell(script + ourFiles, TStderr::Merge);
+  ASSERT_EQ(ours.Status, 0) << ours.Out;
+  const TRun theirs = Shell(script + theirFiles, TStderr::Merge);
+  ASSERT_EQ(theirs.Status, 0) << theirs.Out;
+  // Our XLSX saves: the metadata of the dynamic array moved with its cell (E1 to F2).
+  EXPECT_EQ(ours.Out, "xlwt-xlsx.xlsx freeze=A3 11=B2 63=D7 meta= img=C10\n"
+                      "openpyxl-xlsx.xlsx freeze=A3 11=B2 63=D7 meta= img=\n"
+                      "libreoffice-xlsx.xlsx freeze=C1 11=B2 63=D7 meta= img=\n"
+                      "dynamic-xlsx.xlsx freeze=None 11=B2 63=D7 meta=F2:_xlfn._xlws.SORT(B2:B4) img=C10\n");
+  // LibreOffice reads both saves of each with the split and the cells where the edits put them.
+  for (const std::string stem : {"xlwt-xls", "xlwt-xlsx", "openpyxl-xls", "openpyxl-xlsx", "libreoffice-xls",
+                                 "libreoffice-xlsx", "dynamic-xls", "dynamic-xlsx"}) {
+    const std::string freeze = stem.starts_with("libreoffice") ? "C1" : stem.starts_with("dynamic") ? "None" : "A3";
+    const std::string image = stem.starts_with("xlwt") || stem.starts_with("dynamic") ? "C10" : "";
+    const std::string line = stem + ".xlsx freeze=" + freeze + " 11=B2 63=D7 meta=";
+    const size_t at = theirs.Out.find(line);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << theirs.Out;
+    const std::string rest = theirs.Out.substr(at + line.size(), theirs.Out.find('\n', at) - at - line.size());
+    EXPECT_TRUE(rest.ends_with(" img=" + image)) << stem << ": " << rest;
+  }
+}

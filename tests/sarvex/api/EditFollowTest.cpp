@@ -1,0 +1,268 @@
+// What follows cells that are inserted, deleted, moved and cleared through the workbook object:
+// frozen splits with the first cell shown past them, the metadata indexes of XLSX cells, records
+// kept as read; clearing a sheet with its drawings, and replacing and clearing pictures.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/Stream.h"
+#include "sarvex/api/WorkbookFixtures.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawing/ClientAnchor.h"
+#include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/ImageProperties.h"
+#include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/model/CellMetadataRefs.h"
+#include "sarvex/model/MiscRecordList.h"
+#include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/Window.h"
+#include "sarvex/model/Workbook.h"
+#include "sarvex/styles/ImageCodec.h"
+#include "sarvex/styles/ImageUtils.h"
+
+using namespace sarvex;
+using morvaine::runtime::TMemoryStream;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+TSheet& ActiveSheet(TXlsFile& xls) {
+  return *sarvex::test::ModelOf(xls).Sheets->Get_Item(xls.Get_ActiveSheet() - 1);
+}
+
+void InsertRows(TXlsFile& x, int32_t row, int32_t count) {
+  x.InsertAndCopyRange(TXlsCellRange(row, 1, row + count - 1, 1), row, 1, 1, TVevInsertMode::InsertWholeRows, 2);
+}
+void InsertCols(TXlsFile& x, int32_t col, int32_t count) {
+  x.InsertAndCopyRange(TXlsCellRange(1, col, 1, col + count - 1), 1, col, 1, TVevInsertMode::InsertWholeColumns, 2);
+}
+void DeleteRows(TXlsFile& x, int32_t row, int32_t count) {
+  x.DeleteRange(TXlsCellRange(row, 1, row + count - 1, 1), TVevInsertMode::InsertWholeRows);
+}
+void DeleteCols(TXlsFile& x, int32_t col, int32_t count) {
+  x.DeleteRange(TXlsCellRange(1, col, 1, col + count - 1), TVevInsertMode::InsertWholeColumns);
+}
+
+Bytes Png(uint8_t shade) {
+  TDecodedImage image{2, 2, {}};
+  for (int i = 0; i < 4; ++i) image.Rgba.insert(image.Rgba.end(), {shade, static_cast<uint8_t>(i * 40), 0x40, 0xFF});
+  return BuiltInImageCodec().EncodePng(image);
+}
+
+void WithDrawings(TXlsFile& xls) {
+  xls.XlsxReader = &BuiltInXlsxReader();
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+  xls.Drawings = &BuiltInDrawings();
+}
+
+void AddPicture(TXlsFile& xls, const Bytes& png, int32_t row) {
+  const TClientAnchor anchor(TVevAnchorType::MoveAndResize, row, 0, 2, 0, row + 2, 0, 4, 0);
+  xls.AddImage(png, TImageProperties(anchor, u"p.png"));
+}
+
+Bytes Picture(TXlsFile& xls, int32_t index, TXlsImgType& type) { return xls.GetImage(index, u"", type); }
+
+// The workbook saved in the format and opened again.
+std::unique_ptr<TXlsFile> Reopened(TXlsFile& xls, TFileFormats format) {
+  TMemoryStream stream;
+  xls.Save(stream, format);
+  stream.Set_Position(0);
+  auto again = std::make_unique<TXlsFile>();
+  WithDrawings(*again);
+  again->Open(stream);
+  return again;
+}
+
+} // namespace
+
+// Frozen rows and columns move as whole rows and columns are inserted or deleted before the
+// split, and the first cell shown past it moves along; edits past the split, cells shifted
+// within rows, and a split window (a screen position) leave them where they are.
+TEST(EditFollowTest, FrozenSplitFollowsWholeRowAndColumnEdits) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXlsFile&)> Edit;
+    int32_t Rows, Cols;       // frozen rows and columns after the edit
+    int32_t TopRow, LeftCol; // 0-based first cell shown past the split after the edit
+  };
+  // Rows 1-2 and column A frozen; the lower right pane shows row 10 and column B on.
+  const TCase cases[] = {
+      {"2 rows inserted above", [](TXlsFile& x) { InsertRows(x, 1, 2); }, 4, 1, 11, 1},
+      {"rows inserted at the split", [](TXlsFile& x) { InsertRows(x, 3, 4); }, 2, 1, 9, 1},
+      {"row deleted above", [](TXlsFile& x) { DeleteRows(x, 2, 1); }, 1, 1, 8, 1},
+      {"rows deleted across the split", [](TXlsFile& x) { DeleteRows(x, 2, 5); }, 1, 1, 8, 1},
+      {"column inserted before", [](TXlsFile& x) { InsertCols(x, 1, 1); }, 2, 2, 9, 2},
+      {"column deleted", [](TXlsFile& x) { DeleteCols(x, 1, 1); }, 2, 0, 9, 0},
+      {"columns inserted past the split", [](TXlsFile& x) { InsertCols(x, 2, 3); }, 2, 1, 9, 1},
+      {"cells shifted down", [](TXlsFile& x) {
+         x.InsertAndCopyRange(TXlsCellRange(1, 1, 1, 3), 1, 1, 1, TVevInsertMode::InsertShiftDown, 2);
+       }, 2, 1, 9, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    xls.NewFile(1, TExcelFileFormat::v2010);
+    xls.FreezePanes(TCellAddress(3, 2));
+    ActiveSheet(xls).Window->Pane->FirstVisibleRow = 9;
+    c.Edit(xls);
+    const TCellAddress frozen = xls.GetFrozenPanes();
+    EXPECT_EQ(frozen.Row() - 1, c.Rows);
+    EXPECT_EQ(frozen.Col() - 1, c.Cols);
+    const TPaneRecord& pane = *ActiveSheet(xls).Window->Pane;
+    EXPECT_EQ(pane.FirstVisibleRow, c.TopRow);
+    EXPECT_EQ(pane.FirstVisibleCol, c.LeftCol);
+  }
+  // Nothing frozen is left when every frozen row and column goes.
+  TXlsFile xls;
+  xls.NewFile(1, TExcelFileFormat::v2010);
+  xls.FreezePanes(TCellAddress(2, 1));
+  DeleteRows(xls, 1, 1);
+  EXPECT_EQ(xls.GetFrozenPanes(), TCellAddress(1, 1));
+  EXPECT_FALSE(ActiveSheet(xls).Window->Pane);
+  // A split window stays where it is on the screen.
+  xls.SplitWindow(2400, 900);
+  InsertRows(xls, 1, 3);
+  DeleteCols(xls, 1, 2);
+  EXPECT_EQ(xls.GetSplitWindow(), TCellAddress(900, 2400));
+}
+
+// The metadata indexes of cells (dynamic arrays, pictures in cells) go with their cells through
+// insertions, deletions, moves and clears; cells deleted, cleared or overwritten lose theirs.
+TEST(EditFollowTest, CellMetadataFollowsItsCells) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXlsFile&)> Edit;
+    std::vector<std::pair<int32_t, int32_t>> Cells; // 0-based cells with indexes after the edit
+  };
+  // Indexes on B2 and D4 before each edit.
+  const TCase cases[] = {
+      {"rows inserted", [](TXlsFile& x) { InsertRows(x, 1, 2); }, {{3, 1}, {5, 3}}},
+      {"row 2 deleted", [](TXlsFile& x) { DeleteRows(x, 2, 1); }, {{2, 3}}},
+      {"column inserted between", [](TXlsFile& x) { InsertCols(x, 3, 1); }, {{1, 1}, {3, 4}}},
+      {"columns deleted", [](TXlsFile& x) { DeleteCols(x, 1, 1); }, {{1, 0}, {3, 2}}},
+      {"cells shifted right in row 2", [](TXlsFile& x) {
+         x.InsertAndCopyRange(TXlsCellRange(2, 1, 2, 1), 2, 1, 1, TVevInsertMode::InsertShiftRight, 2);
+       }, {{1, 2}, {3, 3}}},
+      {"B2 moved over D4", [](TXlsFile& x) {
+         x.MoveRange(TXlsCellRange(2, 2, 2, 2), 4, 4, TVevInsertMode::RepeatDown, false);
+       }, {{3, 3}}},
+      {"D4 cleared", [](TXlsFile& x) { x.DeleteRange(TXlsCellRange(4, 4, 4, 4), TVevInsertMode::RepeatDown); },
+       {{1, 1}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    xls.NewFile(1, TExcelFileFormat::v2010);
+    xls.SetCellValue(2, 2, TCellValue(1.0));
+    xls.SetCellValue(4, 4, TCellValue(2.0));
+    TSheet& sheet = ActiveSheet(xls);
+    sheet.CellMetadata = std::make_unique<TCellMetadataRefs>();
+    sheet.CellMetadata->Add(1, 1, 1, 0);
+    sheet.CellMetadata->Add(3, 3, 0, 2);
+    c.Edit(xls);
+    const TCellMetadataRefs& refs = *ActiveSheet(xls).CellMetadata;
+    EXPECT_EQ(refs.Count(), static_cast<int32_t>(c.Cells.size()));
+    for (const auto& [row, col] : c.Cells) EXPECT_TRUE(refs.Find(row, col)) << row << "," << col;
+  }
+}
+
+// Records of unknown meaning hold no cell position: rows are inserted on their sheet and they
+// stay as read.
+TEST(EditFollowTest, UnrecognisedRecordsStayAsReadAndDoNotBlockEdits) {
+  TXlsFile xls;
+  xls.NewFile(1, TExcelFileFormat::v2010);
+  xls.SetCellValue(1, 1, TCellValue(5.0));
+  sarvex::test::AddRecord(*ActiveSheet(xls).UnknownRecords, 0x0123, 6);
+  InsertRows(xls, 1, 3);
+  DeleteCols(xls, 1, 1);
+  InsertCols(xls, 1, 2);
+  int32_t xf = -1;
+  EXPECT_EQ(xls.GetCellValue(4, 3, xf).Value, 5.0);
+  const TMiscRecordList& kept = *ActiveSheet(xls).UnknownRecords;
+  ASSERT_EQ(kept.Get_Count(), 1);
+  EXPECT_EQ(kept.Get_Item(0)->Get_GetId(), 0x0123);
+}
+
+// Clearing a sheet takes its pictures and comments with its cells; a picture it shared with
+// another sheet stays there, in both formats.
+TEST(EditFollowTest, ClearSheetRemovesItsDrawings) {
+  for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
+    TXlsFile xls;
+    WithDrawings(xls);
+    xls.NewFile(2, TExcelFileFormat::v2010);
+    const Bytes png = Png(0x80);
+    AddPicture(xls, png, 1);
+    xls.SetComment(1, 1, TRichString(u"note"), u"me", nullptr, true);
+    xls.SetCellValue(1, 1, TCellValue(3.0));
+    xls.Set_ActiveSheet(2);
+    AddPicture(xls, png, 3);
+    xls.Set_ActiveSheet(1);
+    xls.ClearSheet();
+    EXPECT_EQ(xls.Get_ImageCount(), 0);
+    EXPECT_EQ(xls.CommentCountRow(1), 0);
+    const std::unique_ptr<TXlsFile> saved = Reopened(xls, format);
+    saved->Set_ActiveSheet(1);
+    EXPECT_EQ(saved->Get_ImageCount(), 0);
+    int32_t xf = -1;
+    EXPECT_EQ(saved->GetCellValue(1, 1, xf).Kind, TCellContentKind::Empty);
+    saved->Set_ActiveSheet(2);
+    ASSERT_EQ(saved->Get_ImageCount(), 1);
+    TXlsImgType type = TXlsImgType::Unknown;
+    EXPECT_EQ(Picture(*saved, 1, type), png);
+  }
+}
+
+// A picture's bytes are replaced or cleared to a blank bitmap; other pictures that had the same
+// bytes keep them, and both formats keep the result.
+TEST(EditFollowTest, SetImageAndClearImageReplaceSheetPictures) {
+  for (const TFileFormats format : {TFileFormats::Xls, TFileFormats::Xlsx}) {
+    TXlsFile xls;
+    WithDrawings(xls);
+    xls.NewFile(1, TExcelFileFormat::v2010);
+    const Bytes first = Png(0x10), second = Png(0x90), third = Png(0xF0);
+    AddPicture(xls, first, 1);
+    AddPicture(xls, first, 5);
+    AddPicture(xls, first, 9);
+    xls.SetImage(1, u"", second);
+    xls.SetImage(3, u"", third);
+    xls.ClearImage(2);
+    const std::unique_ptr<TXlsFile> saved = Reopened(xls, format);
+    ASSERT_EQ(saved->Get_ImageCount(), 3);
+    TXlsImgType type = TXlsImgType::Unknown;
+    EXPECT_EQ(Picture(*saved, 1, type), second);
+    EXPECT_EQ(type, TXlsImgType::Png);
+    const Bytes blank = Picture(*saved, 2, type);
+    EXPECT_EQ(type, TXlsImgType::Bmp);
+    EXPECT_EQ(TImageUtils::GetImageType(blank), TXlsImgType::Bmp);
+    EXPECT_EQ(Picture(*saved, 3, type), third);
+  }
+  // A type the sheet cannot store is refused and the picture stays.
+  TXlsFile xls;
+  WithDrawings(xls);
+  xls.NewFile(1, TExcelFileFormat::v2010);
+  AddPicture(xls, Png(0x10), 1);
+  const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'};
+  EXPECT_ANY_THROW(xls.SetImage(1, u"", gif));
+  TXlsImgType type = TXlsImgType::Unknown;
+  EXPECT_EQ(Picture(xls, 1, type), Png(0x10));
+}
+
+// A list box saved as XLS stores how many lines its height shows (a line per 193 twips), from
+// the rows its anchor covers as they are when the file is saved.
+TEST(ListBoxLinesTest, SavedListBoxShowsTheLinesItsHeightHolds) {
+  TXlsFile xls;
+  WithDrawings(xls);
+  xls.NewFile(1, TExcelFileFormat::v2010);
+  const TClientAnchor anchor(TVevAnchorType::MoveAndResize, 2, 0, 2, 0, 7, 0, 4, 0);
+  xls.AddListBox(&anchor, u"List", nullptr, nullptr, 0);
+  for (int32_t row = 2; row <= 6; ++row) xls.SetRowHeight(row, 386);
+  const std::unique_ptr<TXlsFile> saved = Reopened(xls, TFileFormats::Xls);
+  const std::unique_ptr<TSpinProperties> spin = saved->GetObjectSpinProperties(1, u"");
+  ASSERT_TRUE(spin);
+  EXPECT_EQ(spin->Page, 10);
+}
