@@ -271,12 +271,12 @@ void TXlsFile::InsertAndCopySheets(int32_t copyFrom, int32_t insertBefore, int32
   CheckRange(sheetCount, 1, MaxSheetCount - count, TVevParam::SheetCount);
   if (source && copyFrom > 0) CheckSheetCopies(*source, copyFrom);
   if (!sourceWorkbook && copyFrom > 0) {
-    // The drawings and the notes are copied with the sheet; slicers, timelines and kept objects
-    // not yet.
+    // The drawings, the notes and the kept objects are copied with the sheet; slicers and
+    // timelines are the workbook's, each once.
     const TSheet& from = Sheet(copyFrom);
     std::vector<TMemberUse> uses;
     if (from.XlsxParts) from.XlsxParts->AddNotCopied(uses, copyFrom - 1);
-    TMemberGuard::RefuseAny(*FWorkbook, uses, u"a copy of the sheet does not carry them yet");
+    TMemberGuard::RefuseAny(*FWorkbook, uses, u"a copy of the sheet cannot carry them");
   }
   Set_NeedsRecalc(true);
   if (sourceWorkbook && copyFrom > 0) {
@@ -341,7 +341,7 @@ void TXlsFile::ClearSheet() {
   CheckFileOpen();
   const int32_t index = FActiveSheet - 1;
   TMemberGuard::RefuseAny(*FWorkbook, TMemberGuard::NotFollowingSheetEdits(*FWorkbook, index),
-                          u"clearing a sheet cannot remove them yet");
+                          u"clearing a sheet cannot remove them");
   Set_NeedsRecalc(true);
   TSheet& old = Sheet(FActiveSheet);
   const bool selected = old.Get_Selected();

@@ -137,7 +137,6 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   if (sheet.QueryTables) Add(uses, u"query tables", s, CountItems(&sheet.QueryTables->QueryRecords, {0x01AD}));
   if (sheet.PivotViews) Add(uses, u"pivot tables", s, CountItems(&sheet.PivotViews->PivotRecords, {0x00B0}));
   Add(uses, u"tables", s, CountItems(sheet.Features11.get(), {0x0872, 0x0878}));
-  Add(uses, u"sheet features", s, CountItems(sheet.Features.get()));
   Add(uses, u"web publishing items", s, CountItems(sheet.WebPublish.get()));
   // Records of unknown meaning hold no cell position to follow: they stay as read.
   Add(uses, u"pivot caches", -1, CountItems(workbook.Globals->PivotCacheRecords.get(), {0x00D5}));

@@ -51,8 +51,8 @@ public:
   // them; tables only when tablesCarried (cells copied within their own sheet).
   static std::vector<TMemberUse> NotCopied(const TWorkbook& workbook, int32_t sheetIndex, bool settingsCopied,
                                            bool tablesCarried = false);
-  // Members of the sheet that cannot follow the sheet being cleared, deleted or copied within
-  // its workbook yet.
+  // Members of the sheet that cannot follow the sheet being cleared or copied within its
+  // workbook: slicers and timelines, whose names and caches are the workbook's.
   static std::vector<TMemberUse> NotFollowingSheetEdits(const TWorkbook& workbook, int32_t sheetIndex);
   // Members that only an XLSX file holds, which a BIFF8 stream has no place for.
   static std::vector<TMemberUse> NotInXls(const TWorkbook& workbook);

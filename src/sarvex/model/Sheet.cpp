@@ -327,6 +327,8 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
   if (FutureStorage) dest.FutureStorage = TFutureStorage::Clone(FutureStorage.get());
   XlsxPivots::CopyTables(*this, dest, sheetInfo);
   if (SheetExtensions) dest.SheetExtensions = TFutureStorage::Clone(SheetExtensions.get());
+  // OLE objects and controls come along into another workbook; a whole copy takes every kept part.
+  if (!copyAll) dest.XlsxParts = TXlsxKeptSheetParts::CloneControls(XlsxParts.get());
 
   if (copyAll) {
     // Tables go before the cells, whose formulas name the copies of the tables.

@@ -1,6 +1,8 @@
 // Range operations of a sheet: each is handed, in a fixed order, to the lists of the sheet that
 // hold positions, and the merge operations over the sheet's merged areas.
 #include <algorithm>
+#include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MergedCells.h"
+#include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/RangeList.h"
 #include "sarvex/model/RangeShift.h"
@@ -30,6 +33,44 @@ bool CoversWholeColumns(const TXlsCellRange& r) { return r.Top <= 0 && r.Bottom 
 bool Inside(int32_t row, int32_t col, const TXlsCellRange& r) {
   return row >= r.Top && row <= r.Bottom && col >= r.Left && col <= r.Right;
 }
+// A FEAT record (a feature of some cells: errors to ignore, smart tags, a protected range):
+// after its fixed header, the count of its areas and the areas, each rows then columns.
+constexpr int32_t FeatId = 0x0868;
+constexpr int32_t FeatAreaCountAt = 19, FeatAreasAt = 27, FeatAreaSize = 8;
+
+// The areas of the FEAT records move as follow moves them; an area that goes is dropped, and a
+// record left without areas with it.
+void FollowFeatures(TMiscRecordList* features, const std::function<bool(TXlsCellRange&)>& follow) {
+  for (int32_t i = features ? features->Get_Count() - 1 : -1; i >= 0; --i) {
+    auto* record = dynamic_cast<TxBaseRecord*>(features->Get_Item(i));
+    if (!record || record->Get_GetId() != FeatId || record->Data.size() < size_t{FeatAreasAt}) continue;
+    std::vector<uint8_t>& data = record->Data;
+    const int32_t count = BitOps::GetWord(data, FeatAreaCountAt);
+    const auto end = static_cast<size_t>(FeatAreasAt + count * FeatAreaSize);
+    if (data.size() < end) continue;
+    std::vector<uint8_t> areas;
+    for (int32_t at = FeatAreasAt; at < FeatAreasAt + count * FeatAreaSize; at += FeatAreaSize) {
+      TXlsCellRange a(BitOps::GetWord(data, at), BitOps::GetWord(data, at + 4), BitOps::GetWord(data, at + 2),
+                      BitOps::GetWord(data, at + 6));
+      if (!follow(a) || a.Bottom > 0xFFFF || a.Right > 0xFFFF) continue;
+      const size_t n = areas.size();
+      areas.resize(n + FeatAreaSize);
+      const std::span<uint8_t> area(areas.data() + n, FeatAreaSize);
+      BitOps::SetWord(area, 0, a.Top);
+      BitOps::SetWord(area, 2, a.Bottom);
+      BitOps::SetWord(area, 4, a.Left);
+      BitOps::SetWord(area, 6, a.Right);
+    }
+    if (areas.empty()) {
+      features->Delete(i);
+      continue;
+    }
+    data.erase(data.begin() + FeatAreasAt, data.begin() + static_cast<std::ptrdiff_t>(end));
+    data.insert(data.begin() + FeatAreasAt, areas.begin(), areas.end());
+    BitOps::SetWord(data, FeatAreaCountAt, static_cast<int32_t>(areas.size()) / FeatAreaSize);
+  }
+}
+
 TXlsCellRange Ordered(int32_t row1, int32_t col1, int32_t row2, int32_t col2) {
   return TXlsCellRange(std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2));
 }
@@ -223,12 +264,13 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
     });
   }
   // The auto-filter's range is a name, which the workbook moves; its criteria are relative to it.
-  if (Protection)
-    Protection->ProtectedRanges->ArrangeRanges([&](TXlsCellRange& a) {
-      if (a.Top >= range.Top && a.Bottom <= range.Bottom && a.Left >= range.Left && a.Right <= range.Right)
-        a = a.Offset(a.Top + newRow - range.Top, a.Left + newCol - range.Left);
-      return true;
-    });
+  const auto moved = [&](TXlsCellRange& a) {
+    if (a.Top >= range.Top && a.Bottom <= range.Bottom && a.Left >= range.Left && a.Right <= range.Right)
+      a = a.Offset(a.Top + newRow - range.Top, a.Left + newCol - range.Left);
+    return true;
+  };
+  if (Protection) Protection->ProtectedRanges->ArrangeRanges(moved);
+  FollowFeatures(Features.get(), moved);
 }
 
 void TSheet::PaneFollows(const TXlsCellRange& range, int32_t rowCount, int32_t colCount) {
@@ -254,6 +296,7 @@ void TSheet::FollowInsertOrDelete(int32_t sheetIndex, const TXlsCellRange& block
                                   int64_t colCount) {
   const auto follow = [&](TXlsCellRange& a) { return ShiftRange(a, block, rowCount, colCount); };
   if (Protection) Protection->ProtectedRanges->ArrangeRanges(follow);
+  FollowFeatures(Features.get(), follow);
   if (SortAndFilter) AutoFilterFollows(sheetIndex, follow);
 }
 

@@ -28,6 +28,30 @@ std::unique_ptr<TXlsxKeptSheetParts> TXlsxKeptSheetParts::Clone(const TXlsxKeptS
   copy->Timelines = std::move(*parts->Timelines.Clone());
   // A copied sheet has its cells in the same places.
   copy->CellXml = parts->CellXml;
+  for (const auto& [id, definition] : parts->Controls) copy->Controls.emplace(id, definition->Clone());
+  return copy;
+}
+
+std::unique_ptr<TXlsxKeptSheetParts> TXlsxKeptSheetParts::CloneControls(const TXlsxKeptSheetParts* parts) {
+  if (!parts || parts->Controls.empty()) return nullptr;
+  auto copy = std::make_unique<TXlsxKeptSheetParts>();
+  for (const auto& [id, definition] : parts->Controls) copy->Controls.emplace(id, definition->Clone());
+  return copy;
+}
+
+std::unique_ptr<TControlDefinition> TControlDefinition::Clone() const {
+  auto copy = std::make_unique<TControlDefinition>(IsControl);
+  copy->ShapeId = ShapeId;
+  copy->Name = Name;
+  copy->ProgId = ProgId;
+  copy->Link = Link;
+  copy->OleUpdate = OleUpdate;
+  copy->AutoLoad = AutoLoad;
+  copy->DisplayAsIcon = DisplayAsIcon;
+  if (const auto* tree = dynamic_cast<const TKeptPartTree*>(KeptParts.get())) copy->KeptParts = tree->CopyTree();
+  if (Properties) copy->Properties = std::make_unique<TControlProperties>(*Properties);
+  if (FormControlProperties) copy->FormControlProperties = std::make_unique<TFormControlProperties>(*FormControlProperties);
+  if (LegacyPicture) copy->LegacyPicture = std::make_unique<TKeptLegacyPicture>(*LegacyPicture);
   return copy;
 }
 
@@ -64,7 +88,6 @@ void TXlsxKeptSheetParts::AddNotFollowingRanges(std::vector<TMemberUse>& uses, i
 void TXlsxKeptSheetParts::AddNotCopied(std::vector<TMemberUse>& uses, int32_t sheet) const {
   TMemberGuard::Add(uses, u"slicers", sheet, SlicerCount());
   TMemberGuard::Add(uses, u"timelines", sheet, Timelines.Get_Count());
-  AddNotFollowingRanges(uses, sheet);
 }
 
 } // namespace sarvex

@@ -126,10 +126,19 @@ struct TKeptLegacyPicture {
   std::u16string ContentType;
 };
 
+// A tree of package parts kept as read, made by the XLSX layer.
+class TKeptPartTree : public TSarvexObject {
+public:
+  // A copy whose parts hold bytes of their own, so that a save writes them as parts of their own.
+  virtual std::unique_ptr<TKeptPartTree> CopyTree() const = 0;
+};
+
 // One oleObject or control element of a sheet.
 class TControlDefinition : public TSarvexObject {
 public:
   explicit TControlDefinition(bool isControl) : IsControl(isControl) {}
+  // A copy for another sheet, with parts of its own.
+  std::unique_ptr<TControlDefinition> Clone() const;
   // Merges the entry's name, its properties, its control-properties part and (OLE objects) its OLE
   // settings into the description of its shape. Defined with the drawing layer, which completes
   // the description's type.
@@ -191,9 +200,12 @@ public:
   TXlsxKeptSheetParts();
   ~TXlsxKeptSheetParts() override;
 
-  // A copy for another sheet: query tables, slicers, timelines and the cells' XML (OLE objects
-  // and controls are not copied; a copy that would need them is refused before).
+  // A copy for another sheet: query tables, slicers, timelines, the cells' XML, and the OLE
+  // objects and controls with parts of their own.
   static std::unique_ptr<TXlsxKeptSheetParts> Clone(const TXlsxKeptSheetParts* parts);
+  // Copies of the OLE objects and controls alone (a sheet copied into another workbook); null
+  // without any.
+  static std::unique_ptr<TXlsxKeptSheetParts> CloneControls(const TXlsxKeptSheetParts* parts);
   int32_t OleObjectCount() const;
   int32_t ActiveXControlCount() const { return static_cast<int32_t>(Controls.size()) - OleObjectCount(); }
   // Whether an entry shows a picture through the legacy drawing.
@@ -201,8 +213,8 @@ public:
   int32_t SlicerCount() const { return static_cast<int32_t>(Slicers.size() + TableSlicers.size()); }
   bool IsEmpty() const;
   // The members a guard names (TMemberGuard): those the XLS writer does not write, those whose
-  // anchors do not follow range edits, and those a sheet copy, clear or delete cannot carry
-  // (slicers and timelines name caches of the workbook).
+  // anchors do not follow range edits, and those a sheet copy or clear cannot carry (slicers and
+  // timelines: their names are the workbook's and its caches list them).
   void AddNotInXls(std::vector<TMemberUse>& uses, int32_t sheet) const;
   void AddNotFollowingRanges(std::vector<TMemberUse>& uses, int32_t sheet) const;
   void AddNotCopied(std::vector<TMemberUse>& uses, int32_t sheet) const;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sarvex/core/SarvexObject.h"
+#include "sarvex/model/XlsxKeptSheetParts.h"
 #include "sarvex/xlsx/PackageWriter.h"
 
 namespace sarvex {
@@ -146,13 +147,14 @@ struct TSheetRelationship {
 };
 
 // One package part captured as bytes with the parts it points to, to be written back.
-class TPartsAndRelationships : public TSarvexObject {
+class TPartsAndRelationships : public TKeptPartTree {
 public:
   TPartsAndRelationships() : Children(std::make_unique<std::vector<std::unique_ptr<TPartsAndRelationships>>>()) {}
   explicit TPartsAndRelationships(bool withChildren) {
     if (withChildren) Children = std::make_unique<std::vector<std::unique_ptr<TPartsAndRelationships>>>();
   }
   std::unique_ptr<TPartsAndRelationships> Clone() const;
+  std::unique_ptr<TKeptPartTree> CopyTree() const override { return Clone(); }
   // Shares the data, takes over the children; this object is left without a list.
   std::unique_ptr<TPartsAndRelationships> Own();
 

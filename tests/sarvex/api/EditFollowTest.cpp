@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/Stream.h"
+#include "sarvex/api/KeptPartsPackage.h"
 #include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
@@ -22,6 +23,10 @@
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Window.h"
 #include "sarvex/model/Workbook.h"
+#include "sarvex/model/XlsxKeptSheetParts.h"
+#include "sarvex/xlsx/PackageReader.h"
+#include "sarvex/xlsx/ZipFileList.h"
+#include "sarvex/xlsx/ZippyReader.h"
 #include "sarvex/styles/ImageCodec.h"
 #include "sarvex/styles/ImageUtils.h"
 
@@ -188,6 +193,46 @@ TEST(EditFollowTest, UnrecognisedRecordsStayAsReadAndDoNotBlockEdits) {
   EXPECT_EQ(kept.Get_Item(0)->Get_GetId(), 0x0123);
 }
 
+// The areas of a FEAT record (here errors to ignore over B2:C3 and E5) move with their cells; an
+// area whose cells are deleted goes, and the record goes with its last area.
+TEST(EditFollowTest, SheetFeatureAreasFollowTheirCells) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXlsFile&)> Edit;
+    std::vector<std::string> Areas; // 0-based rows and columns, empty when the record went
+  };
+  const TCase cases[] = {
+      {"rows inserted", [](TXlsFile& x) { InsertRows(x, 1, 2); }, {"3-4,1-2", "6-6,4-4"}},
+      {"rows 2 and 3 deleted", [](TXlsFile& x) { DeleteRows(x, 2, 2); }, {"2-2,4-4"}},
+      {"column C deleted", [](TXlsFile& x) { DeleteCols(x, 3, 1); }, {"1-2,1-1", "4-4,3-3"}},
+      {"columns B to E deleted", [](TXlsFile& x) { DeleteCols(x, 2, 4); }, {}},
+      {"B2:C3 moved to H10", [](TXlsFile& x) {
+         x.MoveRange(TXlsCellRange(2, 2, 3, 3), 10, 8, TVevInsertMode::RepeatDown, false);
+       }, {"9-10,7-8", "4-4,4-4"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    xls.NewFile(1, TExcelFileFormat::v2010);
+    std::vector<uint8_t> body(27, 0);
+    body[0] = 0x68, body[1] = 0x08, body[12] = 3, body[19] = 2;
+    for (const uint16_t word : {1, 2, 1, 2, 4, 4, 4, 4}) body.insert(body.end(), {uint8_t(word), 0});
+    body.insert(body.end(), {0, 0, 0, 0});
+    ActiveSheet(xls).Features->Add(std::make_unique<TxBaseRecord>(0x0868, body));
+    c.Edit(xls);
+    const TMiscRecordList& features = *ActiveSheet(xls).Features;
+    std::vector<std::string> areas;
+    if (features.Get_Count() > 0) {
+      const std::vector<uint8_t>& data = static_cast<TxBaseRecord*>(features.Get_Item(0))->Data;
+      for (int32_t k = 0, at = 27; k < data[19]; ++k, at += 8)
+        areas.push_back(std::to_string(data[at]) + "-" + std::to_string(data[at + 2]) + "," +
+                        std::to_string(data[at + 4]) + "-" + std::to_string(data[at + 6]));
+      EXPECT_EQ(data.size(), 27 + 8 * areas.size() + 4);
+    }
+    EXPECT_EQ(areas, c.Areas);
+  }
+}
+
 // Clearing a sheet takes its pictures and comments with its cells; a picture it shared with
 // another sheet stays there, in both formats.
 TEST(EditFollowTest, ClearSheetRemovesItsDrawings) {
@@ -265,4 +310,58 @@ TEST(ListBoxLinesTest, SavedListBoxShowsTheLinesItsHeightHolds) {
   const std::unique_ptr<TSpinProperties> spin = saved->GetObjectSpinProperties(1, u"");
   ASSERT_TRUE(spin);
   EXPECT_EQ(spin->Page, 10);
+}
+
+// A sheet with an embedded object and an ActiveX control is copied within its workbook and into
+// another one: each copy has the object and the control with parts of its own.
+TEST(EditFollowTest, SheetCopiesCarryKeptObjectsWithPartsOfTheirOwn) {
+  const auto open = [](TXlsFile& xls) {
+    WithDrawings(xls);
+    const std::vector<uint8_t> bytes = sarvex::test::KeptPartsPackage();
+    morvaine::runtime::TReadOnlyMemoryStream stream(bytes);
+    xls.Open(stream);
+    // Slicers and timelines are the workbook's: a copy cannot carry them.
+    TXlsxKeptSheetParts& parts = *ActiveSheet(xls).XlsxParts;
+    parts.Slicers.clear();
+    parts.TableSlicers.clear();
+    parts.Timelines = TTimelineList();
+    ASSERT_EQ(parts.OleObjectCount(), 1);
+    ASSERT_EQ(parts.ActiveXControlCount(), 1);
+  };
+  // The parts of embedded objects and ActiveX controls in the saved package.
+  const auto parts = [](TXlsFile& xls) {
+    TMemoryStream saved;
+    xls.Save(saved, TFileFormats::Xlsx);
+    const std::vector<uint8_t> bytes(saved.Memory().begin(), saved.Memory().end());
+    morvaine::runtime::TReadOnlyMemoryStream stream(bytes);
+    TPackageReader package(stream);
+    size_t count = 0;
+    const TZipFileList& files = package.Zip().Files();
+    for (int32_t i = 0; i < files.Count(); ++i)
+      if (files[i].Name.starts_with(u"xl/embeddings/") || files[i].Name.starts_with(u"xl/activeX/")) ++count;
+    return count;
+  };
+  TXlsFile within;
+  open(within);
+  const size_t original = parts(within);
+  ASSERT_GE(original, 2u);
+  within.InsertAndCopySheets(1, 2, 2);
+  for (int32_t sheet = 2; sheet <= 3; ++sheet) {
+    within.Set_ActiveSheet(sheet);
+    EXPECT_EQ(ActiveSheet(within).XlsxParts->OleObjectCount(), 1);
+    EXPECT_EQ(ActiveSheet(within).XlsxParts->ActiveXControlCount(), 1);
+  }
+  EXPECT_EQ(parts(within), 3 * original);
+
+  TXlsFile source;
+  open(source);
+  TXlsFile other;
+  WithDrawings(other);
+  other.NewFile(1, TExcelFileFormat::v2010);
+  const int32_t first[] = {1};
+  other.InsertAndCopySheets(first, 1, &source);
+  other.Set_ActiveSheet(1);
+  ASSERT_TRUE(ActiveSheet(other).XlsxParts);
+  EXPECT_EQ(ActiveSheet(other).XlsxParts->OleObjectCount(), 1);
+  EXPECT_EQ(parts(other), original);
 }
