@@ -39,42 +39,34 @@ import xlwt, openpyxl, xlsxwriter
 from PIL import Image
 Image.new("RGB", (8, 6), (200, 40, 40)).save(os.path.join(out, "p.bmp"))
 Image.new("RGB", (8, 6), (40, 200, 40)).save(os.path.join(out, "p.png"))
-# xlwt writes WINDOWPROTECT in every sheet; this one is set. Row 1 frozen.
-book = xlwt.Workbook()
-ws = book.add_sheet("S")
-for r in range(6):
-    for c in range(3):
-        ws.write(r, c, (r + 1) * 10 + c + 1)
-ws.set_panes_frozen(True)
-ws.set_horz_split_pos(1)
-ws.set_remove_splits(True)
-ws.set_wnd_protect(True)
-ws.insert_bitmap(os.path.join(out, "p.bmp"), 8, 1)
-book.save(os.path.join(out, "xlwt.xls"))
-def numbers(ws):
+def numbers(write):
     for r in range(6):
         for c in range(3):
-            ws.cell(r + 1, c + 1, (r + 1) * 10 + c + 1)
+            write(r, c, (r + 1) * 10 + c + 1)
+# xlwt writes WINDOWPROTECT in every sheet; the first one is set.
+def xlwt_book(path, rows, cols, picture):
+    book = xlwt.Workbook()
+    ws = book.add_sheet("S")
+    numbers(ws.write)
+    ws.set_panes_frozen(True)
+    ws.set_horz_split_pos(rows)
+    ws.set_vert_split_pos(cols)
+    ws.set_remove_splits(True)
+    ws.set_wnd_protect(picture)
+    if picture:
+        ws.insert_bitmap(os.path.join(out, "p.bmp"), 8, 1)
+    book.save(path)
+xlwt_book(os.path.join(out, "xlwt.xls"), 1, 0, True)
 book = openpyxl.Workbook()
-numbers(book.active)
+numbers(lambda r, c, v: book.active.cell(r + 1, c + 1, v))
 book.active.freeze_panes = "A2"
 book.save(os.path.join(out, "openpyxl.xlsx"))
 # LibreOffice turns this one into the fixture with a frozen first column.
-book = xlwt.Workbook()
-ws = book.add_sheet("S")
-for r in range(6):
-    for c in range(3):
-        ws.write(r, c, (r + 1) * 10 + c + 1)
-ws.set_panes_frozen(True)
-ws.set_vert_split_pos(1)
-ws.set_remove_splits(True)
 os.makedirs(os.path.join(out, "lo"), exist_ok=True)
-book.save(os.path.join(out, "lo", "libreoffice.xls"))
+xlwt_book(os.path.join(out, "lo", "libreoffice.xls"), 0, 1, False)
 book = xlsxwriter.Workbook(os.path.join(out, "dynamic.xlsx"))
 ws = book.add_worksheet("S")
-for r in range(6):
-    for c in range(3):
-        ws.write(r, c, (r + 1) * 10 + c + 1)
+numbers(ws.write)
 ws.write_dynamic_array_formula("E1:E3", "=SORT(A1:A3)")
 ws.insert_image("B9", os.path.join(out, "p.png"))
 book.close()
