@@ -22,7 +22,6 @@ namespace {
 
 constexpr int32_t PictureFrame = 75;
 
-
 } // namespace
 
 void TDrawing::CreateBasicDrawingInfo() {

@@ -54,8 +54,8 @@ void FollowFeatures(TMiscRecordList* features, const std::function<bool(TXlsCell
                       BitOps::GetWord(data, at + 6));
       if (!follow(a) || a.Bottom > 0xFFFF || a.Right > 0xFFFF) continue;
       const size_t n = areas.size();
-      areas.resize(n + FeatAreaSize);
-      const std::span<uint8_t> area(areas.data() + n, FeatAreaSize);
+      areas.resize(n + size_t{FeatAreaSize});
+      const std::span<uint8_t> area(areas.data() + n, size_t{FeatAreaSize});
       BitOps::SetWord(area, 0, a.Top);
       BitOps::SetWord(area, 2, a.Bottom);
       BitOps::SetWord(area, 4, a.Left);
