@@ -140,7 +140,6 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   Add(uses, u"web publishing items", s, CountItems(sheet.WebPublish.get()));
   // Records of unknown meaning hold no cell position to follow: they stay as read.
   Add(uses, u"pivot caches", -1, CountItems(workbook.Globals->PivotCacheRecords.get(), {0x00D5}));
-  if (sheet.XlsxParts) sheet.XlsxParts->AddNotFollowingRanges(uses, s);
   // Kept by position: they would stay behind when cells move.
   if (sheet.XlsxParts) Add(uses, u"cell extensions", s, sheet.XlsxParts->CellXml.Count());
   return uses;

@@ -22,6 +22,7 @@
 #include "sarvex/model/SheetInfo.h"
 #include "sarvex/model/Window.h"
 #include "sarvex/model/Window2Record.h"
+#include "sarvex/model/XlsxKeptSheetParts.h"
 #include "sarvex/model/XlsxTable.h"
 #include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 
@@ -297,6 +298,10 @@ void TSheet::FollowInsertOrDelete(int32_t sheetIndex, const TXlsCellRange& block
   const auto follow = [&](TXlsCellRange& a) { return ShiftRange(a, block, rowCount, colCount); };
   if (Protection) Protection->ProtectedRanges->ArrangeRanges(follow);
   FollowFeatures(Features.get(), follow);
+  if (XlsxParts) {
+    if (CoversWholeRows(block)) XlsxParts->ArrangeAnchors(true, block.Top, rowCount);
+    if (CoversWholeColumns(block)) XlsxParts->ArrangeAnchors(false, block.Left, colCount);
+  }
   if (SortAndFilter) AutoFilterFollows(sheetIndex, follow);
 }
 

@@ -212,12 +212,15 @@ public:
   bool HasLegacyPictures() const;
   int32_t SlicerCount() const { return static_cast<int32_t>(Slicers.size() + TableSlicers.size()); }
   bool IsEmpty() const;
-  // The members a guard names (TMemberGuard): those the XLS writer does not write, those whose
-  // anchors do not follow range edits, and those a sheet copy or clear cannot carry (slicers and
-  // timelines: their names are the workbook's and its caches list them).
+  // The members a guard names (TMemberGuard): those the XLS writer does not write, and those a
+  // sheet copy or clear cannot carry (slicers and timelines: their names are the workbook's and
+  // its caches list them).
   void AddNotInXls(std::vector<TMemberUse>& uses, int32_t sheet) const;
-  void AddNotFollowingRanges(std::vector<TMemberUse>& uses, int32_t sheet) const;
   void AddNotCopied(std::vector<TMemberUse>& uses, int32_t sheet) const;
+  // The anchors of the OLE objects and controls follow count whole rows (or columns) inserted
+  // (count > 0) or deleted at first, as their move and size settings say; a corner in deleted
+  // lines goes to the first line after them.
+  void ArrangeAnchors(bool rows, int32_t first, int64_t count);
 
   TXlsxQueryTableList QueryTables;
   // Slicer parts of the 2010 slicer list and of the 2013 table-slicer list, as read.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/Stream.h"
+#include "runtime/Unicode.h"
 #include "sarvex/api/KeptPartsPackage.h"
 #include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
@@ -364,4 +365,36 @@ TEST(EditFollowTest, SheetCopiesCarryKeptObjectsWithPartsOfTheirOwn) {
   ASSERT_TRUE(ActiveSheet(other).XlsxParts);
   EXPECT_EQ(ActiveSheet(other).XlsxParts->OleObjectCount(), 1);
   EXPECT_EQ(parts(other), original);
+}
+
+// The anchors an embedded object keeps as read (its anchor element, moving but not sizing with
+// cells, and its legacy picture's, moving and sizing) follow whole rows and columns.
+TEST(EditFollowTest, KeptObjectAnchorsFollowWholeRowAndColumnEdits) {
+  TXlsFile xls;
+  WithDrawings(xls);
+  const std::vector<uint8_t> bytes = sarvex::test::KeptPartsPackage();
+  morvaine::runtime::TReadOnlyMemoryStream stream(bytes);
+  xls.Open(stream);
+  TXlsxKeptSheetParts& parts = *ActiveSheet(xls).XlsxParts;
+  ASSERT_FALSE(parts.Controls.empty());
+  TControlDefinition& object = *parts.Controls.begin()->second;
+  if (!object.Properties) object.Properties = std::make_unique<TControlProperties>();
+  const auto corner = [](int col, int row) {
+    return "<xdr:col>" + std::to_string(col) + "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" +
+           std::to_string(row) + "</xdr:row><xdr:rowOff>0</xdr:rowOff>";
+  };
+  const auto anchor = [&](int col1, int row1, int col2, int row2) {
+    return morvaine::runtime::Utf8ToUtf16("<anchor moveWithCells=\"1\"><from>" + corner(col1, row1) + "</from><to>" +
+                                          corner(col2, row2) + "</to></anchor>");
+  };
+  object.Properties->AnchorXml = anchor(1, 4, 3, 6);
+  object.LegacyPicture = std::make_unique<TKeptLegacyPicture>();
+  object.LegacyPicture->Anchor = u"1, 0, 4, 0, 3, 0, 6, 0";
+  InsertRows(xls, 3, 2);
+  EXPECT_EQ(object.Properties->AnchorXml, anchor(1, 6, 3, 8));
+  EXPECT_EQ(object.LegacyPicture->Anchor, u"1, 0, 6, 0, 3, 0, 8, 0");
+  DeleteRows(xls, 6, 2);
+  InsertCols(xls, 1, 1);
+  EXPECT_EQ(object.Properties->AnchorXml, anchor(2, 5, 4, 7));
+  EXPECT_EQ(object.LegacyPicture->Anchor, u"2, 0, 5, 0, 4, 0, 6, 0");
 }
