@@ -17,6 +17,7 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/drawing/Drawing.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
@@ -126,6 +127,7 @@ TEST(EditFollowInteropTest, PanesCellsAndMetadataOfOtherWritersFollowRowAndColum
     TXlsFile xls;
     xls.XlsxReader = &BuiltInXlsxReader();
     xls.XlsxWriter = &BuiltInXlsxWriter();
+    xls.Drawings = &BuiltInDrawings();
     xls.Open((dir.Path / name).u16string());
     Edit(xls);
     const std::string stem = fs::path(name).stem().string();

@@ -25,11 +25,11 @@
 #include "sarvex/model/Window.h"
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/XlsxKeptSheetParts.h"
+#include "sarvex/styles/ImageCodec.h"
+#include "sarvex/styles/ImageUtils.h"
 #include "sarvex/xlsx/PackageReader.h"
 #include "sarvex/xlsx/ZipFileList.h"
 #include "sarvex/xlsx/ZippyReader.h"
-#include "sarvex/styles/ImageCodec.h"
-#include "sarvex/styles/ImageUtils.h"
 
 using namespace sarvex;
 using morvaine::runtime::TMemoryStream;
@@ -356,6 +356,8 @@ TEST(EditFollowTest, SheetCopiesCarryKeptObjectsWithPartsOfTheirOwn) {
 
   TXlsFile source;
   open(source);
+  // Tables go into another workbook only with cells copied within their own sheet.
+  ActiveSheet(source).ClearXlsxTables();
   TXlsFile other;
   WithDrawings(other);
   other.NewFile(1, TExcelFileFormat::v2010);
