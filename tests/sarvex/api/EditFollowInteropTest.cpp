@@ -139,6 +139,7 @@ TEST(EditFollowInteropTest, PanesCellsAndMetadataOfOtherWritersFollowRowAndColum
   }
   // The sheet-level window protection xlwt set is kept in the XLS save.
   TXlsFile again;
+  again.Drawings = &BuiltInDrawings();
   again.Open((dir.Path / "saved" / "xlwt-xls.xls").u16string());
   const TSheet& sheet = *sarvex::test::ModelOf(again).Sheets->Get_Item(0);
   ASSERT_TRUE(sheet.Protection->WindowProtect);
