@@ -501,8 +501,8 @@ TEST(XlsxKeptSheetParts, ARelationshipChainTooDeepMakesTheFileInvalid) {
   EXPECT_NE(error.find("invalid"), std::string::npos) << error;
 }
 
-// An XLS file has no place for any of them: the save fails first, naming each; edits that the
-// objects cannot follow, and a sheet copy that would leave slicers behind, are refused.
+// An XLS file has no place for any of them: the save fails first, naming each; a sheet copy
+// that would leave slicers behind is refused, while inserted rows move the objects.
 TEST(XlsxKeptSheetParts, XlsSavesAndEditsThatCannotCarryThemAreRefused) {
   TXlsFile xls;
   Open(xls, ObjectsPackage());
@@ -514,9 +514,9 @@ TEST(XlsxKeptSheetParts, XlsSavesAndEditsThatCannotCarryThemAreRefused) {
   for (const char* member : {"query tables on sheet", "slicers on sheet", "OLE objects on sheet",
                              "ActiveX controls on sheet", "data connections"})
     EXPECT_NE(xlsError.find(member), std::string::npos) << member << " in " << xlsError;
-  const std::string insert = sarvex::test::ErrorOf(
-      [&] { xls.InsertAndCopyRange(TXlsCellRange(1, 1, 1, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows); });
-  EXPECT_NE(insert.find("OLE objects"), std::string::npos) << insert;
+  EXPECT_EQ(sarvex::test::ErrorOf(
+                [&] { xls.InsertAndCopyRange(TXlsCellRange(1, 1, 1, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows); }),
+            "(no error)");
   const std::string copy = sarvex::test::ErrorOf([&] { xls.InsertAndCopySheets(1, 2, 1, nullptr); });
   EXPECT_NE(copy.find("slicers on sheet"), std::string::npos) << copy;
   EXPECT_EQ(xls.Get_SheetCount(), 1);

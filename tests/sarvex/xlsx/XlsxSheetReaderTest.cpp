@@ -326,14 +326,12 @@ TEST(XlsxSheetReaderTest, CellMetadataAndUnknownElementsAreWrittenBack) {
   EXPECT_NE(saved.find("vm=\"2\""), std::string::npos) << saved;
   EXPECT_NE(saved.find("urn:zz"), std::string::npos) << saved;
 
-  // The indexes stay with their cells only while no cell moves: moving cells is refused.
-  try {
-    xls.InsertAndCopyRange(TXlsCellRange(5, 1, 5, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows);
-    ADD_FAILURE() << "rows inserted";
-  } catch (const ESarvexException& e) {
-    EXPECT_NE(std::string(e.what()).find("cell metadata"), std::string::npos) << e.what();
-  }
-  EXPECT_EQ(Describe(xls, 1, 2), "e:15");
+  // The indexes go with their cells when rows are inserted above them.
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 1, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows, 2);
+  EXPECT_EQ(Describe(xls, 2, 2), "e:15");
+  const std::string moved = SavedSheetXml(xls);
+  EXPECT_NE(moved.find("r=\"A2\" cm=\"1\""), std::string::npos) << moved;
+  EXPECT_NE(moved.find("r=\"B2\" vm=\"2\""), std::string::npos) << moved;
 }
 
 // Unknown XML of a sheet view is kept on the window and written back at the end of the view, where
