@@ -130,6 +130,9 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   // have no comments to follow them.
   if (sheet.Drawing) Add(uses, sheet.Drawing->NotFollowingRanges(), s, sheet.Drawing->NotFollowingRanges().empty() ? 0 : 1);
   Add(uses, u"notes", s, sheet.Drawing ? 0 : (sheet.Notes ? sheet.Notes->NoteCount() : 0));
+  // The rest are kept as the records that were read, whose cells nothing interprets: a custom
+  // view's selections, panes and breaks, a scenario's changing cells, a table's areas. Records of
+  // unknown meaning hold no cell position to follow: they stay as read and block nothing.
   if (sheet.CustomViews) Add(uses, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
   Add(uses, u"scenarios", s, ScenarioCount(sheet));
   if (sheet.LRng) Add(uses, u"label ranges", s, 1);
@@ -138,7 +141,6 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   if (sheet.PivotViews) Add(uses, u"pivot tables", s, CountItems(&sheet.PivotViews->PivotRecords, {0x00B0}));
   Add(uses, u"tables", s, CountItems(sheet.Features11.get(), {0x0872, 0x0878}));
   Add(uses, u"web publishing items", s, CountItems(sheet.WebPublish.get()));
-  // Records of unknown meaning hold no cell position to follow: they stay as read.
   Add(uses, u"pivot caches", -1, CountItems(workbook.Globals->PivotCacheRecords.get(), {0x00D5}));
   // Kept by position: they would stay behind when cells move.
   if (sheet.XlsxParts) Add(uses, u"cell extensions", s, sheet.XlsxParts->CellXml.Count());
