@@ -77,7 +77,7 @@ Bytes Picture(TXlsFile& xls, int32_t index, TXlsImgType& type) { return xls.GetI
 std::unique_ptr<TXlsFile> Reopened(TXlsFile& xls, TFileFormats format) {
   TMemoryStream stream;
   xls.Save(stream, format);
-  stream.Set_Position(0);
+  stream.SetPosition(0);
   auto again = std::make_unique<TXlsFile>();
   WithDrawings(*again);
   again->Open(stream);
