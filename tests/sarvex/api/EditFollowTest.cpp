@@ -185,10 +185,10 @@ TEST(EditFollowTest, UnrecognisedRecordsStayAsReadAndDoNotBlockEdits) {
   xls.SetCellValue(1, 1, TCellValue(5.0));
   sarvex::test::AddRecord(*ActiveSheet(xls).UnknownRecords, 0x0123, 6);
   InsertRows(xls, 1, 3);
-  DeleteCols(xls, 1, 1);
   InsertCols(xls, 1, 2);
+  DeleteCols(xls, 2, 1);
   int32_t xf = -1;
-  EXPECT_EQ(xls.GetCellValue(4, 3, xf).Value, 5.0);
+  EXPECT_EQ(xls.GetCellValue(4, 2, xf).Value, 5.0);
   const TMiscRecordList& kept = *ActiveSheet(xls).UnknownRecords;
   ASSERT_EQ(kept.Get_Count(), 1);
   EXPECT_EQ(kept.Get_Item(0)->Get_GetId(), 0x0123);
