@@ -194,7 +194,7 @@ int64_t TSheetProtection::TotalSizeFirst() const {
   int64_t size = 0;
   if (IsSet(Protect.get())) size += Protect->TotalSize();
   size += SizeOf(ScenProtect);
-  if (IsSet(WindowProtect.get())) size += WindowProtect->TotalSize();
+  size += SizeOf(WindowProtect); // kept as read, as other programs wrote it
   if (IsSet(ObjProtect.get())) size += ObjProtect->TotalSize();
   if (HasHash(Password.get())) size += Password->TotalSize();
   return size;
@@ -203,7 +203,7 @@ int64_t TSheetProtection::TotalSizeFirst() const {
 void TSheetProtection::SaveFirstPart(IDataStream& dataStream, TSaveData& saveData) const {
   SaveIf(Protect, IsSet(Protect.get()), dataStream, saveData);
   SaveIf(ScenProtect, true, dataStream, saveData);
-  SaveIf(WindowProtect, IsSet(WindowProtect.get()), dataStream, saveData);
+  SaveIf(WindowProtect, true, dataStream, saveData);
   SaveIf(ObjProtect, IsSet(ObjProtect.get()), dataStream, saveData);
   SaveIf(Password, HasHash(Password.get()), dataStream, saveData);
 }

@@ -287,11 +287,8 @@ void FixSheetTypes(TWorkbook& workbook) {
   for (int32_t i = 0; i < workbook.Sheets->Get_Count() && i < records.Count(); ++i) {
     int32_t type = -1;
     switch (workbook.Sheets->Get_Item(i)->Get_SheetType()) {
-    case TSheetType::Worksheet:
-    case TSheetType::Dialog: type = 0; break;
-    case TSheetType::Macro: type = 1; break;
     case TSheetType::Chart: type = 2; break;
-    default: break; // kept as read
+    default: break; // kept as read: other programs read the other kinds by what the file said
     }
     TBoundSheetRecord& record = *records[i];
     if (type < 0 || record.Get_OptionFlags2() == type) continue;
