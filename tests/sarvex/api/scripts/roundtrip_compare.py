@@ -707,16 +707,14 @@ def read_form_controls(entries, models, workdir):
     dst = os.path.join(os.path.abspath(workdir), "forms-out")
     os.makedirs(src, exist_ok=True)
     os.makedirs(dst, exist_ok=True)
-    inputs, out = [], {}
+    inputs, out = {}, {}
     for i, (path, fmt) in enumerate(files):
         p = os.path.join(src, "f%04d.%s" % (i, "xls" if fmt == "xls" else "xlsx"))
         shutil.copyfile(path, p)
-        inputs.append(p)
+        inputs[path] = p
         out[path] = os.path.join(dst, "f%04d.ods" % i)
     profile = "file://" + os.path.join(os.path.abspath(workdir), "forms-profile")
-    process = subprocess.Popen(["soffice", "-env:UserInstallation=" + profile, "--headless", "--norestore",
-                                "--convert-to", "ods", "--outdir", dst] + inputs,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = start_office(profile, "ods", dst, inputs)
     for path, p in finish_conversion(process, out).items():
         if p is not None:
             try:
@@ -1457,7 +1455,7 @@ def start_conversion(files, workdir, target="xlsx"):
     dst = os.path.join(workdir, "lo-out-" + target)
     os.makedirs(src)
     os.makedirs(dst)
-    inputs, out, used = [], {}, set()
+    inputs, out, used = {}, {}, set()
     for i, (path, data) in enumerate(files):
         # A BIFF2-4 sheet takes the name of its file: such a file keeps its own.
         name = "f%04d" % i
@@ -1468,24 +1466,53 @@ def start_conversion(files, workdir, target="xlsx"):
         p = os.path.join(src, name + ".xls")
         with open(p, "wb") as f:
             f.write(data)
-        inputs.append(p)
+        inputs[path] = p
         out[path] = os.path.join(dst, "%s.%s" % (name, target))
     if not inputs:
         return None, out
     profile = "file://" + os.path.join(workdir, "lo-profile-" + target)
-    cmd = ["soffice", "-env:UserInstallation=" + profile, "--headless", "--norestore", "--convert-to", target,
-           "--outdir", dst] + inputs
-    return subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), out
+    return start_office(profile, target, dst, inputs), out
+
+
+# process -> (the command before its inputs, path -> its input file), for finish_conversion's retries.
+_batches = {}
+
+
+def start_office(profile, target, dst, inputs):
+    """Starts one LibreOffice converting the input files (path -> input file, in order) to the target."""
+    prefix = ["soffice", "-env:UserInstallation=" + profile, "--headless", "--norestore", "--convert-to", target,
+              "--outdir", dst]
+    process = subprocess.Popen(prefix + list(inputs.values()), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _batches[process] = (prefix, inputs)
+    return process
+
+
+def wait_office(process):
+    try:
+        process.wait(timeout=LIBREOFFICE_SECONDS)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 def finish_conversion(process, out):
-    """Waits for LibreOffice: path -> its conversion, or None where there is none."""
+    """Waits for LibreOffice: path -> its conversion, or None where there is none.
+
+    LibreOffice converts the files one after another: when it dies on one (which it does now and then on
+    a loaded machine), the files after it have no conversion. Those are tried again; when a retry brings
+    nothing, the first file still missing is taken as the one it dies on and left out of the next."""
     if process is not None:
-        try:
-            process.wait(timeout=LIBREOFFICE_SECONDS)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        wait_office(process)
+        prefix, inputs = _batches.pop(process, (None, {}))
+        missing = [p for p in inputs if not os.path.exists(out[p])]
+        for _ in range(4):
+            if not missing:
+                break
+            retry = subprocess.Popen(prefix + [inputs[p] for p in missing],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_office(retry)
+            still = [p for p in missing if not os.path.exists(out[p])]
+            missing = still[1:] if len(still) == len(missing) else still
     return {path: p if os.path.exists(p) else None for path, p in out.items()}
 
 
