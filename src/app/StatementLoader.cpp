@@ -61,10 +61,19 @@ void TStatementLoader::LoadFile(const std::u16string& path) {
 
   const std::u16string dateOrder = TDateHelper::GetDateFormatByIndex(FDateOrderIndex);
   bool cutShort = false;
-  const int count = TParserHelper::GetImportTransactions(
-      FAccounts, FSource.Lines, path, dateOrder, [this](int mode, int progress) { return LoadingProgress(mode, progress); },
-      [this](std::unique_ptr<TParsedTransaction> T) { AddTransactionCallback(std::move(T)); }, nullptr, nullptr,
-      [this] { ChangeDateFormat(); }, u"", FDates, FFormatSettings, &cutShort);
+  int count = 0;
+  try {
+    count = TParserHelper::GetImportTransactions(
+        FAccounts, FSource.Lines, path, dateOrder,
+        [this](int mode, int progress) { return LoadingProgress(mode, progress); },
+        [this](std::unique_ptr<TParsedTransaction> T) { AddTransactionCallback(std::move(T)); }, nullptr, nullptr,
+        [this] { ChangeDateFormat(); }, u"", FDates, FFormatSettings, &cutShort);
+  } catch (const EFileError& e) {
+    // A file its reader refuses is named with the reason, as one that cannot be read.
+    SetStatus(u"");
+    FPlatform.ShowMessage(u"Could not load file " + path + u": " + Utf8ToUtf16(e.Reason()));
+    return;
+  }
   PopulateMoreTransactionDetails();
   if (count > 0) SetRowCount(static_cast<int>(FTransactions.size()));
   SetStatus(count > 0 ? u"The file is loaded and " + IntToStr(count) + u" bank and credit card transactions are found."

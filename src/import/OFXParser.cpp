@@ -313,14 +313,26 @@ public:
   TReader(TParsedAccounts& accounts, const runtime::TLines& lines, const std::u16string& filename,
           const TLoadCallback& loadCallback, const TImportItemCallback& viewCallback,
           const runtime::TFormatSettings& settings)
-      : FAccounts(accounts), FScanner(lines), FFileName(runtime::ExtractFileName(filename)), FLoad(loadCallback),
+      : FAccounts(accounts), FScanner(lines), FPath(filename), FFileName(runtime::ExtractFileName(filename)),
+        FLoad(loadCallback),
         FView(viewCallback), FSettings(settings) {}
 
   int Run() {
     report(0, 0);
     try {
       bool more = true;
-      while (report(1, FCounter) && (more = FScanner.Next())) handle(LookupTag(FScanner.RawTag()), FScanner.RawValue());
+      try {
+        while (report(1, FCounter) && (more = FScanner.Next()))
+          handle(LookupTag(FScanner.RawTag()), FScanner.RawValue());
+        if (FScanner.TooLong())
+          throw FieldTooLongError(FPath, FScanner.Line(), "a tag and its value running over several lines");
+      } catch (...) {
+        // Nothing was handed over: a refused file leaves no account behind.
+        for (auto it = FList.rbegin(); it != FList.rend(); ++it) FAccounts.Release(*it);
+        FList.clear();
+        FCurrent = nullptr;
+        throw;
+      }
       // The text ran out inside a statement: its records read so far are handed over all the same.
       FCutShort = !more && FInStatement;
       handOver();
@@ -363,9 +375,25 @@ private:
     return FDate;
   }
 
+  // Whether the reader keeps the text that follows tag (an aggregate's own text is never kept).
+  static bool keepsValue(ETag tag) {
+    switch (tag) {
+    case ETag::None: case ETag::SecList: case ETag::SecListEnd: case ETag::SecInfo: case ETag::SecInfoEnd:
+    case ETag::StmtRs: case ETag::CcStmtRs: case ETag::InvStmtRs: case ETag::BankTranList: case ETag::StmtRsEnd:
+    case ETag::CcStmtRsEnd: case ETag::InvStmtRsEnd: case ETag::CcAcctTo: case ETag::CcAcctToEnd:
+    case ETag::LedgerBal: case ETag::LedgerBalEnd: case ETag::AvailBal: case ETag::StmtTrn: case ETag::StmtTrnEnd:
+    case ETag::InvRecord: case ETag::InvRecordEnd:
+      return false;
+    default:
+      return true;
+    }
+  }
+
   double amount(const TRecordText& text) { return ConvertAmount(text.View, FSettings); }
 
   void handle(ETag tag, std::u16string_view value) {
+    if (value.size() > MaxStatementFieldLength && keepsValue(tag))
+      throw FieldTooLongError(FPath, FScanner.Line(), "the value of " + runtime::Utf16ToUtf8(FScanner.Tag()));
     handleSecurities(tag, value);
     if (!FInStatement && FCurrent && !FCurrent->HasTransactions()) releaseAccount(FCurrent);
     if (handleStatements(tag)) return;
@@ -633,6 +661,7 @@ private:
 
   TParsedAccounts& FAccounts;
   TOFXTagScanner FScanner;
+  const std::u16string& FPath;
   std::u16string FFileName;
   const TLoadCallback& FLoad;
   const TImportItemCallback& FView;

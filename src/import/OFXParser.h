@@ -32,6 +32,9 @@ public:
   // tells whether the text ends inside a statement, before the closing tag of its STMTRS, CCSTMTRS
   // or INVSTMTRS (a BANKTRANLIST outside them opens a statement that only those tags close): the
   // records completed in it are handed over all the same.
+  // A value the reader keeps that is longer than a field can be (MaxStatementFieldLength), or a tag and
+  // value running over lines for more than TOFXTagScanner::MaxJoinedLength, refuses the file with
+  // EFileError naming filename and the line; nothing is then handed over and no account is left.
   static int ParseStrings(TParsedAccounts& accounts, const runtime::TLines& list,
                           const std::u16string& filename, const TLoadCallback& LoadCallback,
                           const TImportItemCallback& ViewCallback,

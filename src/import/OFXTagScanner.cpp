@@ -50,8 +50,14 @@ void TOFXTagScanner::useLine(std::u16string_view line) {
 
 // Joins the next line to the text, keeping every position in it; false when the lines run out.
 bool TOFXTagScanner::more() {
-  if (FLineIndex >= FLines.size()) return false;
-  const std::u16string_view line = runtime::TrimView(FLines[FLineIndex++]);
+  if (FTooLong || FLineIndex >= FLines.size()) return false;
+  const std::u16string_view line = runtime::TrimView(FLines[FLineIndex]);
+  if (FText.size() - FPos + line.size() > MaxJoinedLength) {
+    FTooLong = true;
+    FLine = FLineIndex + 1;
+    return false;
+  }
+  ++FLineIndex;
   if (!FBuffered) {
     FBuffer.assign(FText);
     FBuffered = true;
@@ -122,6 +128,14 @@ const std::u16string& TOFXTagScanner::Value() const {
 }
 
 bool TOFXTagScanner::Next() {
+  const bool found = nextPair();
+  if (!FTooLong) return found;
+  FRawTag = FRawValue = {};
+  FValueInLines = false;
+  return false;
+}
+
+bool TOFXTagScanner::nextPair() {
   FTagCopied = FValueCopied = false;
   FRawTag = FRawValue = {};
   FValueInLines = false;
@@ -150,6 +164,7 @@ bool TOFXTagScanner::Next() {
     size_t next = FindEitherUnit(FText, gt + 1, u'<', u'<');
     if (next == FText.size()) {
       // The usual end of a value, read without joining.
+      const size_t line = FLineIndex;
       if (std::u16string_view following; nextLineOpensTag(FLines, FLineIndex, following)) {
         // Both within the text, taken as they stand.
         const char16_t* const text = FText.data();
@@ -157,6 +172,7 @@ bool TOFXTagScanner::Next() {
         FRawValue = runtime::TrimView(std::u16string_view(text + gt + 1, FText.size() - gt - 1));
         FValueInLines = !FBuffered;
         useLine(following);
+        FLine = line;
         return true;
       }
       next = findOrRead(u'<', FText.size());
@@ -189,6 +205,7 @@ bool TOFXTagScanner::Next() {
     FRawTag = FText.substr(lt, gt + 1 - lt);
     FRawValue = runtime::TrimView(cdata ? std::u16string_view(FCData) : FText.substr(gt + 1, valueEnd - gt - 1));
     FValueInLines = !cdata && !FBuffered;
+    if (!FTooLong) FLine = FLineIndex;
     return true;
   }
 }

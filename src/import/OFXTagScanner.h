@@ -44,8 +44,17 @@ public:
   TOFXTagScanner(const TOFXTagScanner&) = delete;
   TOFXTagScanner& operator=(const TOFXTagScanner&) = delete;
 
-  // Moves to the next pair; false once the text is exhausted.
+  // The longest text joined from several lines for one tag and its value. A piece running over lines
+  // beyond it ends the reading (TooLong), so a file without "<" for long costs no copy of itself.
+  static constexpr size_t MaxJoinedLength = size_t(1) << 20;
+
+  // Moves to the next pair; false once the text is exhausted, or when a piece ran over lines beyond
+  // MaxJoinedLength (TooLong).
   bool Next();
+  // True once Next stopped at a piece too long; Line then names where it was given up.
+  bool TooLong() const { return FTooLong; }
+  // The line (1-based) where the pair read last ends.
+  size_t Line() const { return FLine; }
 
   // The tag in upper case with its brackets ("<STMTTRN>", "</STMTTRN>").
   const std::u16string& Tag() const;
@@ -61,6 +70,7 @@ public:
 
 private:
   bool findHeader();
+  bool nextPair();
   bool more();
   void useLine(std::u16string_view line);
   size_t findOrRead(char16_t ch, size_t from);
@@ -84,6 +94,8 @@ private:
   mutable std::u16string FTag, FValue;
   mutable bool FTagCopied = false, FValueCopied = false;
   bool FValueInLines = false;
+  bool FTooLong = false;
+  size_t FLine = 0;
 };
 
 } // namespace morvaine

@@ -7,6 +7,7 @@
 #include "import/MatchHelper.h"
 #include "runtime/FloatText.h"
 #include "runtime/StrUtils.h"
+#include "runtime/Unicode.h"
 
 namespace morvaine {
 
@@ -685,6 +686,13 @@ TParsedAccount* TParsedAccounts::FindByLabel(const std::u16string& anAccountLabe
 TSecurityList& TParsedAccounts::Securities() {
   if (!FSecurities) FSecurities = std::make_unique<TSecurityList>();
   return *FSecurities;
+}
+
+runtime::EFileError FieldTooLongError(const std::u16string& filename, size_t line, std::string_view what) {
+  return runtime::EFileError(runtime::Utf16ToUtf8(filename),
+                             "line " + std::to_string(line) + ": " + std::string(what) +
+                                 " is longer than a statement field can be (" +
+                                 std::to_string(MaxStatementFieldLength) + " characters)");
 }
 
 } // namespace morvaine

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -27,6 +28,7 @@
 
 #include "runtime/DateUtils.h"
 #include "runtime/FormatSettings.h"
+#include "runtime/TextFile.h"
 
 namespace morvaine {
 
@@ -575,5 +577,14 @@ using TImportResetCallback = std::function<void()>;
 
 // Releases a host's transactions, last first.
 void ReleaseTransactions(std::vector<std::unique_ptr<TParsedTransaction>>& list);
+
+// The longest text a statement field may hold: what one cell of the spreadsheet targets holds. A
+// longer field is no statement's; a file holding one is refused (FieldTooLongError) before it
+// costs many times its size in memory.
+inline constexpr size_t MaxStatementFieldLength = 32767;
+
+// The refusal of filename for a field over MaxStatementFieldLength: what (a line or a tag's value)
+// at line (1-based).
+runtime::EFileError FieldTooLongError(const std::u16string& filename, size_t line, std::string_view what);
 
 } // namespace morvaine

@@ -566,6 +566,12 @@ int TQIFParser::ParseStrings(TParsedAccounts& accounts, const runtime::TLines& l
     return std::make_unique<TQIFReader>(accounts, list, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
                                         ViewMemorizedCallback, order, aCurrency, dates, settings, remap);
   };
+  // A line is one field (with its letters, a record end before it or quotes around it): a longer line
+  // is refused before anything is read, so no reading copies it.
+  constexpr size_t longestLine = MaxStatementFieldLength + 8;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].size() > longestLine && TrimView(list[i]).size() > longestLine)
+      throw FieldTooLongError(filename, i + 1, "the line");
   progress(0);
   // One date order per file: when the dates prove another order than the one the file was read
   // under, the file is read again under the proven order before anything is handed over.

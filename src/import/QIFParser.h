@@ -62,6 +62,8 @@ public:
   // read with the number conventions of settings; remap rewrites fields of each completed record.
   // *cutShort, when given, tells whether the text ends inside a transaction record that has no "^"
   // (completed all the same), as a file cut short does.
+  // A line longer than a field can be (MaxStatementFieldLength) refuses the file with EFileError naming
+  // filename and the line, before anything is read or called back.
   // An exception raised by a callback ends the reading: what was not handed over is released with the
   // accounts it leaves empty, the end of progress is reported, and the exception passes on.
   static int ParseStrings(TParsedAccounts& accounts, const runtime::TLines& list,

@@ -240,6 +240,37 @@ void widenAsciiInPlace(char16_t* text, size_t room, size_t count) {
   WidenAscii(reinterpret_cast<const char*>(text) + room, count, text);
 }
 
+// Decodes the count bytes at byte offset from of text into its units from text[0] on, piece by piece,
+// and sizes text to them. Each piece is copied out before its units are written, and its units go in
+// place only while they end before the first byte not yet read: so they do for UTF-8 and for every code
+// page that gives at most one unit a byte. Otherwise the bytes left are moved out of the way first.
+void decodeInPlace(std::vector<char16_t, TUnsetAllocator<char16_t>>& text, size_t from, size_t count,
+                   const char* codePage) {
+  TCodePageDecoder decoder(codePage);
+  constexpr size_t pieceSize = size_t(1) << 16;
+  std::string piece, rest;
+  std::u16string units;
+  std::string_view source(reinterpret_cast<const char*>(text.data()) + from, count);
+  bool inPlace = true;
+  size_t written = 0;
+  while (!source.empty()) {
+    const size_t n = std::min(pieceSize, source.size());
+    piece.assign(source.substr(0, n));
+    source.remove_prefix(n);
+    decoder.Decode(piece, source.empty(), units);
+    const size_t end = written + units.size();
+    if (inPlace && (end * sizeof(char16_t) > static_cast<size_t>(source.data() - reinterpret_cast<const char*>(text.data())))) {
+      rest.assign(source);
+      source = rest;
+      inPlace = false;
+    }
+    if (end > text.size()) text.resize(end);
+    std::copy(units.begin(), units.end(), text.data() + written);
+    written = end;
+  }
+  text.resize(written);
+}
+
 } // namespace
 
 TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCodePage) {
@@ -277,9 +308,26 @@ TLineList LoadLineListFromFile(const std::string& path, const char* fallbackCode
     r.Lines.FBase = r.Text.data();
     return r;
   }
-  TDecodedText decoded = DecodeText(bytes, fallbackCodePage);
-  r = TLineList(); // the bytes are not needed any more while the lines are found
-  return TLineList(decoded.Text, decoded.Encoding);
+  const auto byteAt = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (size >= 2 && ((byteAt(0) == 0xFF && byteAt(1) == 0xFE) || (byteAt(0) == 0xFE && byteAt(1) == 0xFF))) {
+    TDecodedText decoded = DecodeText(bytes, fallbackCodePage);
+    r = TLineList(); // the bytes are not needed any more while the lines are found
+    return TLineList(decoded.Text, decoded.Encoding);
+  }
+  // UTF-8 (with or without its mark) and the code pages are decoded in place as well, as DecodeText
+  // would decode them.
+  size_t skip = 0;
+  if (size >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) skip = 3;
+  const bool utf8 = IsStrictUtf8(bytes.substr(skip));
+  r.Encoding = utf8 ? (skip ? TTextEncoding::Utf8Bom : TTextEncoding::Utf8) : TTextEncoding::CodePage;
+  decodeInPlace(r.Text, room + skip, size - skip, utf8 ? "utf-8" : fallbackCodePage);
+  const std::u16string_view text(r.Text.data(), r.Text.size());
+  r.Lines.FSpans.reserve(countBreaks(text) + 1);
+  forEachLine(text, [&](size_t start, size_t end) {
+    r.Lines.FSpans.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)});
+  });
+  r.Lines.FBase = r.Text.data();
+  return r;
 }
 
 namespace {

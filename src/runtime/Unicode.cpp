@@ -242,6 +242,48 @@ bool TryDecodeUtf8(std::string_view bytes, std::u16string& out) {
   return true;
 }
 
+bool IsStrictUtf8(std::string_view bytes) {
+  if (IsAsciiText(bytes)) return true;
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  // Only measured: an invalid sequence fails as it does in TryDecodeUtf8.
+  u_strFromUTF8WithSub(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), U_SENTINEL, nullptr,
+                       &status);
+  return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status);
+}
+
+struct TCodePageDecoder::TState {
+  bool Ansi = false;
+  ConverterPtr Converter;
+  std::string Name;
+};
+
+TCodePageDecoder::TCodePageDecoder(const char* codePage) : FState(std::make_unique<TState>()) {
+  FState->Ansi = isAnsiCodePage(codePage);
+  if (!FState->Ansi) FState->Converter = OpenConverter(codePage);
+  FState->Name = codePage;
+}
+
+TCodePageDecoder::~TCodePageDecoder() = default;
+
+void TCodePageDecoder::Decode(std::string_view piece, bool last, std::u16string& out) {
+  if (FState->Ansi) {
+    out = decodeAnsi(piece);
+    return;
+  }
+  if (piece.size() > static_cast<size_t>(INT32_MAX) / 2) throw std::length_error("Text too large to decode");
+  // Every byte gives two units at most, and a sequence held back from the last piece as many again.
+  out.resize(piece.size() * 2 + 16);
+  UChar* target = reinterpret_cast<UChar*>(out.data());
+  const char* source = piece.data();
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_toUnicode(FState->Converter.get(), &target, target + out.size(), &source, piece.data() + piece.size(), nullptr,
+                 last, &status);
+  if (U_FAILURE(status)) throw std::runtime_error("Cannot decode text as " + FState->Name);
+  out.resize(static_cast<size_t>(target - reinterpret_cast<UChar*>(out.data())));
+}
+
 std::u16string DecodeCodePage(std::string_view bytes, const char* codePage) {
   if (isAnsiCodePage(codePage)) return decodeAnsi(bytes);
   auto conv = OpenConverter(codePage);

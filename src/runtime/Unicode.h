@@ -1,6 +1,7 @@
 #pragma once
 // Conversions between UTF-8, UTF-16 and single-byte code pages. This is the only place where
 // text changes its encoding; everything above works on std::u16string.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,26 @@ std::string EncodeUtf16Bytes(std::u16string_view text, bool bigEndian);
 
 // Strict UTF-8 decoding: false on any invalid, overlong or truncated sequence or surrogate.
 bool TryDecodeUtf8(std::string_view bytes, std::u16string& out);
+
+// True when bytes are strict UTF-8, as TryDecodeUtf8 accepts them, without decoding them.
+bool IsStrictUtf8(std::string_view bytes);
+
+// Decodes a text piece by piece, in a code page known to ICU or as UTF-8 ("utf-8"): a sequence split
+// between two pieces is joined. The units of all pieces are those DecodeCodePage gives for the whole.
+// Throws std::invalid_argument for an unknown code page name.
+class TCodePageDecoder {
+public:
+  explicit TCodePageDecoder(const char* codePage);
+  ~TCodePageDecoder();
+  TCodePageDecoder(const TCodePageDecoder&) = delete;
+  TCodePageDecoder& operator=(const TCodePageDecoder&) = delete;
+  // Replaces out with the units of piece; last says that no piece follows.
+  void Decode(std::string_view piece, bool last, std::u16string& out);
+
+private:
+  struct TState;
+  std::unique_ptr<TState> FState;
+};
 
 // Decodes bytes in a code page known to ICU ("windows-1252", "utf-8", "ibm-437", ...).
 // Throws std::invalid_argument for an unknown code page name.

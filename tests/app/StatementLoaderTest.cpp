@@ -76,6 +76,17 @@ TEST_F(StatementLoaderTest, AFileThatCannotBeReadIsNamedAndKeepsTheLinesOfTheLas
   EXPECT_EQ(Loader.Source().Lines.at(0), u"OFXHEADER:100");
 }
 
+TEST_F(StatementLoaderTest, AFileItsReaderRefusesIsNamedWithTheLineAndTheOthersStillLoad) {
+  Dir.Write("a.ofx", OfxStatement(2, "1"));
+  Dir.Write("long.qif", "!Type:Bank\nD01/02/2024\nP" + std::string(40000, 'p') + "\n^\n");
+  Loader.LoadFiles({Dir.U16("long.qif"), Dir.U16("a.ofx")});
+  EXPECT_EQ(Platform.TextsOf("ShowMessage"),
+            std::vector<std::u16string>{u"Could not load file " + Dir.U16("long.qif") +
+                                        u": line 3: the line is longer than a statement field can be (32767 characters)"});
+  EXPECT_EQ(Loader.Transactions().size(), 2u);
+  EXPECT_EQ(Loader.RowCount(), 2);
+}
+
 TEST_F(StatementLoaderTest, ReloadReadsTheLastChoiceAgainOrTheShownFileAlone) {
   Dir.Write("a.ofx", OfxStatement(3, "1"));
   Dir.Write("b.ofx", OfxStatement(2, "2"));

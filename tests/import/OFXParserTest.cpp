@@ -609,8 +609,59 @@ TEST_F(OFXParserTest, BadInputNeverCrashes) {
       "<OFX><STMTRS><STMTTRN><NAME>" + std::string(1 << 20, '>') + "</STMTTRN>",
   };
   for (const std::string& text : cases) {
-    EXPECT_NO_THROW(Parse(text)) << text.substr(0, 60);
+    try {
+      Parse(text);
+    } catch (const runtime::EFileError&) {
+      // A clear refusal (a value longer than a field can be) ends cleanly too.
+    }
     EXPECT_EQ(Progress.back(), std::make_pair(2, 0));
+  }
+}
+
+// A value the reader keeps may be as long as a field can be; a longer one refuses the file, naming the
+// line, with nothing handed over and no account left. A long value the reader does not keep costs
+// nothing and is read past, and so is one line holding the whole statement.
+TEST_F(OFXParserTest, ValueLongerThanAFieldCanBeRefusesTheFile) {
+  const std::string head = "OFXHEADER:100\n\n<OFX><STMTRS><ACCTID>9<BANKTRANLIST>";
+  const auto record = [](const std::string& memo) {
+    return "<STMTTRN><DTPOSTED>20240315<TRNAMT>-1.25<NAME>Shop<MEMO>" + memo + "</STMTTRN>";
+  };
+  const std::string longest(MaxStatementFieldLength, 'm'), tooLong(MaxStatementFieldLength + 1, 'm');
+  struct Case {
+    const char* Name;
+    std::string Text;
+    std::string Refusal; // empty: read
+    size_t Read = 0;
+  };
+  const Case cases[] = {
+      {"longest memo", head + record("a") + record(longest) + "</BANKTRANLIST></STMTRS></OFX>", "", 2},
+      {"memo one too long", head + record("a") + record(tooLong) + "</BANKTRANLIST></STMTRS></OFX>",
+       "line 3: the value of <MEMO> is longer than a statement field can be (32767 characters)"},
+      {"on a later line", head + "\n" + record("a") + "\n" + record(tooLong) + "\n</STMTRS></OFX>",
+       "line 5: the value of <MEMO>"},
+      {"long value of another tag", head + "<SIGNATURE>" + std::string(4 << 20, 's') + record("a") + "</STMTRS></OFX>",
+       "", 1},
+      {"piece over lines", head + record("a") + "<MEMO>\n" + std::string(600'000, 'x') + "\n" +
+                               std::string(600'000, 'y') + "\n</STMTRS>",
+       "line 5: a tag and its value running over several lines"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int accounts = Accounts.Count();
+    try {
+      EXPECT_EQ(Parse(c.Text), static_cast<int>(c.Read));
+      EXPECT_TRUE(c.Refusal.empty());
+      ASSERT_EQ(Received.size(), c.Read);
+      if (c.Read == 2) EXPECT_EQ(T(1).Memo().size(), MaxStatementFieldLength);
+    } catch (const runtime::EFileError& e) {
+      EXPECT_EQ(e.Path(), "/home/user/stmt.ofx");
+      EXPECT_FALSE(c.Refusal.empty());
+      EXPECT_TRUE(e.Reason().starts_with(c.Refusal)) << e.Reason();
+      EXPECT_TRUE(Received.empty());
+      EXPECT_EQ(Accounts.Count(), accounts);
+    }
+    EXPECT_EQ(Progress.back(), std::make_pair(2, 0));
+    Received.clear();
   }
 }
 

@@ -622,13 +622,14 @@ TEST(QIFParser, HostileInputEndsCleanly) {
   struct Case {
     const char* name;
     std::vector<std::u16string> lines;
+    size_t refusedLine = 0; // the line named by the refusal; 0 when the lines are read
   } cases[] = {
       {"empty", {}},
       {"only blanks", {u"", u"  ", u"\t"}},
       {"binary", {std::u16string(u"\0\x01\xFFFD\xD800!\x7F^", 8), u"\"", u"K", u"!", u"!:", u"M:"}},
-      {"caret line", {std::u16string(1 << 20, u'^')}},
+      {"caret line", {std::u16string(1 << 20, u'^')}, 1},
       {"long field", {u"!Type:Bank", u"D" + std::u16string(1 << 20, u'1'), u"P" + std::u16string(10 << 20, u'x'),
-                      u"T" + std::u16string(1 << 20, u'9'), u"^"}},
+                      u"T" + std::u16string(1 << 20, u'9'), u"^"}, 2},
       {"many address lines", std::vector<std::u16string>(200000, u"A" + std::u16string(50, u'a'))},
       {"truncated split", {u"!Type:Bank", u"T-1", u"S", u"E", u"$"}},
       {"headers only", {u"!Account", u"!Type:Memorized", u"!Type:Cat", u"!Type:Security", u"!Option:AutoSwitch"}},
@@ -636,10 +637,41 @@ TEST(QIFParser, HostileInputEndsCleanly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QIFRead r;
-    r.runLines(c.lines);
-    EXPECT_GE(r.result, 0);
-    EXPECT_EQ(r.progress.back(), std::make_pair(2, 0));
+    if (c.refusedLine == 0) {
+      r.runLines(c.lines);
+      EXPECT_GE(r.result, 0);
+      EXPECT_EQ(r.progress.back(), std::make_pair(2, 0));
+    } else {
+      try {
+        r.runLines(c.lines);
+        ADD_FAILURE() << "read";
+      } catch (const runtime::EFileError& e) {
+        EXPECT_NE(e.Reason().find("line " + std::to_string(c.refusedLine) + ":"), std::string::npos) << e.what();
+      }
+      EXPECT_TRUE(r.items.empty());
+    }
   }
+}
+
+// A field may be as long as a field can be; a longer line refuses the file, naming it and the line,
+// before anything is handed over or any account is made.
+TEST(QIFParser, LineLongerThanAFieldCanBeRefusesTheFile) {
+  const std::u16string longest(MaxStatementFieldLength, u'p');
+  QIFRead read;
+  read.runLines({u"!Type:Bank", u"D01/02/2024", u"T-1.00", u"P" + longest, u"^"});
+  ASSERT_EQ(read.items.size(), 1u);
+  EXPECT_EQ(read.items[0]->Payee(), longest);
+
+  QIFRead refused;
+  try {
+    refused.runLines({u"!Type:Bank", u"D01/02/2024", u"T-1.00", u"^", u"D01/03/2024", u"  P" + longest + u"pppppppp  ", u"^"});
+    ADD_FAILURE() << "read";
+  } catch (const runtime::EFileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "/home/user/statements/march.qif: line 6: the line is longer than a statement field can be (32767 characters)");
+  }
+  EXPECT_TRUE(refused.items.empty());
+  EXPECT_EQ(refused.accounts.Count(), 0);
 }
 
 // Every corpus file through the window's road (line list, reader dispatch, the window's callbacks and

@@ -252,20 +252,35 @@ std::vector<std::string> DumpPayees(const std::string& tag, const std::vector<st
 }
 
 // The tool writes through a 64 KB buffer: texts that just fit it, just miss it or are far larger,
-// plain or needing escapes, come out whole and in order.
+// plain or needing escapes, come out whole and in order. A name holds at most 32767 units, so the
+// long ones are made of characters of three UTF-8 bytes ("\u20AC") and then two ("\u00E9").
 TEST(StatementDumpTest, TextsAroundTheOutputBufferSizeComeOutWhole) {
   const size_t buffer = 64 * 1024;
+  // A name of bytes UTF-8 bytes in at most units units: ASCII letters while they fit, then two-byte and
+  // three-byte characters.
+  const auto wide = [](size_t bytes, size_t units, char letter) {
+    size_t three = 0, two = 0, one = bytes;
+    if (bytes > units) {
+      three = bytes > 2 * units ? bytes - 2 * units : 0;
+      two = bytes > 2 * units ? units - three : bytes - units;
+      one = units - three - two;
+    }
+    std::string name;
+    for (size_t i = 0; i < three; ++i) name += "\xE2\x82\xAC";
+    for (size_t i = 0; i < two; ++i) name += "\xC3\xA9";
+    return name.append(one, letter);
+  };
   // names, and the names as the tool writes them
   std::vector<std::string> names, written;
-  for (size_t n : {buffer - 3, buffer - 2, buffer - 1, buffer, buffer + 1, 3 * buffer + 7}) {
-    names.push_back(std::string(n, 'n'));
+  for (size_t n : {buffer - 3, buffer - 2, buffer - 1, buffer, buffer + 1, size_t(32767) * 3}) {
+    names.push_back(wide(n, 32767, 'n'));
     written.push_back(names.back());
   }
   for (size_t n : {buffer - 2, buffer + 5}) {
-    std::string name(n, 'q');
-    name[n / 2] = '\\';
+    std::string name = wide(n - 1, 32766, 'q');
+    name.insert(0, "\\");
     names.push_back(name);
-    written.push_back(name.insert(n / 2, "\\"));
+    written.push_back(name.insert(0, "\\"));
   }
   const std::vector<std::string> lines = DumpPayees("large", names);
   ASSERT_EQ(lines.size(), names.size());

@@ -107,6 +107,15 @@ std::vector<std::string> LineFileCases() {
     all.push_back(longText.substr(0, at) + "\xC3\xA9" + longText.substr(at));
     all.push_back(longText.substr(0, at) + "\xE9" + longText.substr(at));
   }
+  // Texts decoded in pieces of 64 KB: a character of two, three or four bytes across the end of a piece,
+  // with and without a UTF-8 mark, and invalid UTF-8 there (read in the ANSI code page).
+  while (longText.size() < 140000) longText += "<NAME>line of text\r\n";
+  for (size_t at : {size_t(65533), size_t(65534), size_t(65535), size_t(131071)})
+    for (const char* character : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xE2\x82"}) {
+      const std::string text = longText.substr(0, at) + character + longText.substr(at);
+      all.push_back(text);
+      all.push_back("\xEF\xBB\xBF" + text);
+    }
   return all;
 }
 
@@ -138,6 +147,25 @@ TEST(TextFile, LineListHoldsTheLinesOfTheDecodedText) {
       EXPECT_TRUE(list.Lines[i].data() >= begin && list.Lines[i].data() + list.Lines[i].size() <= begin + list.Text.size())
           << bytes << " line " << i;
     }
+  }
+  std::filesystem::remove(path);
+}
+
+// A code page of one or two bytes a character, decoded in pieces: a character across the end of a piece
+// is decoded whole, as the whole text decoded at once gives it.
+TEST(TextFile, LineListDecodesACodePageInPieces) {
+  const auto path = LinesFilePath();
+  std::string line;
+  while (line.size() < 70000) line += "\x83\x65\x83\x4C\x83\x58\x83\x67 text\r\n"; // "テキスト text"
+  // The first byte makes the text no UTF-8; with 14 more the pair at 65535 crosses the end of a piece.
+  for (size_t pad : {13, 14}) {
+    const std::string bytes = "\xFF" + std::string(pad, 'p') + line;
+    std::ofstream(path, std::ios::binary) << bytes;
+    const TDecodedText decoded = DecodeText(bytes, "shift_jis");
+    const TLineList list = LoadLineListFromFile(path.string(), "shift_jis");
+    EXPECT_EQ(list.Encoding, TTextEncoding::CodePage);
+    EXPECT_EQ(std::u16string(list.Text.begin(), list.Text.end()), decoded.Text) << pad;
+    EXPECT_EQ(std::vector<std::u16string>(list.Lines.begin(), list.Lines.end()), SplitLines(decoded.Text)) << pad;
   }
   std::filesystem::remove(path);
 }
