@@ -286,11 +286,16 @@ void FixSheetTypes(TWorkbook& workbook) {
   TBoundSheetRecordList& records = workbook.Globals->BoundSheets->BoundSheets;
   for (int32_t i = 0; i < workbook.Sheets->Get_Count() && i < records.Count(); ++i) {
     int32_t type = -1;
+    TBoundSheetRecord& record = *records[i];
     switch (workbook.Sheets->Get_Item(i)->Get_SheetType()) {
     case TSheetType::Chart: type = 2; break;
+    // A macro sheet listed as a worksheet (read from a package) is listed as a macro sheet; a
+    // module listed by its own kind keeps it.
+    case TSheetType::Macro:
+      if (record.Get_OptionFlags2() == 0) type = 1;
+      break;
     default: break; // kept as read: other programs read the other kinds by what the file said
     }
-    TBoundSheetRecord& record = *records[i];
     if (type < 0 || record.Get_OptionFlags2() == type) continue;
     if (record.Data.size() < 6) XlsMessages::ThrowException(XlsErr::ErrInternal);
     record.Data[5] = static_cast<uint8_t>(type);

@@ -220,10 +220,10 @@ TEST(XlsxOpenInterop, SamplesOpenOrAreRefusedAndWhatSavesReadsBack) {
   all.insert(all.end(), originalsSaved.begin(), originalsSaved.end());
   const auto summary = Summaries(all);
   int compared = 0;
-  // Open faults of the XLS save, each to be mended: a Gnumeric workbook's save gains print areas,
-  // and the save of a workbook with an Excel 4 macro sheet is not readable by LibreOffice. Every
-  // other save is compared; a listed save that compares equal fails, so the list cannot go stale.
-  const std::set<std::string> openFaults = {"gnumeric-countif-resaved.xls", "poi-xlmmacro-resaved.xls"};
+  // An open fault of the XLS save, to be mended: a Gnumeric workbook's save gains print areas.
+  // Every other save is compared; a listed save that compares equal fails, so the list cannot go
+  // stale.
+  const std::set<std::string> openFaults = {"gnumeric-countif-resaved.xls"};
   for (const fs::path& out : saved) {
     SCOPED_TRACE(out.filename().string());
     if (openFaults.count(out.filename().string())) {

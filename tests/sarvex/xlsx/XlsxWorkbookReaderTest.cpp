@@ -10,6 +10,8 @@
 
 #include "ExceptionText.h"
 #include "MissingRequirement.h"
+#include "ShellRun.h"
+#include "TestTempDir.h"
 #include "TestPaths.h"
 #include "runtime/Stream.h"
 #include "runtime/TextFile.h"
@@ -207,6 +209,37 @@ TEST(XlsxWorkbookPart, ReadsSheetsWindowsCalculationAndOptions) {
   EXPECT_TRUE(xls->Get_NeedsRecalc());
   EXPECT_FALSE(xls->Get_StrictOpenXml());
   EXPECT_EQ(xls->Get_FileFormatWhenOpened(), TFileFormats::Xlsx);
+}
+
+// A macro sheet is listed in an XLS save as a macro sheet, matching the BOF of its substream:
+// readers go by the BOUNDSHEET to tell what follows (xlrd refuses a macro substream listed as a
+// worksheet).
+TEST(XlsxWorkbookPart, MacroSheetSavedToXlsIsListedAsMacroSheet) {
+  TPackage package;
+  package.WorkbookChildren = "<sheets><sheet name=\"Macro1\" sheetId=\"2\" r:id=\"rId2\"/>"
+                             "<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>";
+  package.Parts.push_back({u"/xl/macrosheets/sheet1.xml", u"application/vnd.ms-excel.macrosheet+xml",
+                           "<xm:macrosheet xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\" " + Ns +
+                               "><sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row></sheetData></xm:macrosheet>",
+                           u"http://schemas.microsoft.com/office/2006/relationships/xlMacrosheet", u"rId2"});
+  morvaine::test::TTempDir dir;
+  const std::filesystem::path file = dir.Path / "macro.xls";
+  Open(package)->Save(file.u16string());
+  auto reopened = NewFile();
+  reopened->Open(file.u16string());
+  const TBoundSheetRecordList& listed = reopened->GetWorkbook().Globals->BoundSheets->BoundSheets;
+  ASSERT_EQ(listed.Count(), 2);
+  EXPECT_EQ(listed[0]->Get_OptionFlags2(), 1);
+  EXPECT_EQ(listed[1]->Get_OptionFlags2(), 0);
+  EXPECT_EQ(reopened->GetWorkbook().SheetType(0), TSheetType::Macro);
+
+  if (morvaine::test::Shell("/usr/bin/python3 -c 'import xlrd'").Status != 0)
+    MORVAINE_SKIP_MISSING() << "python3-xlrd missing";
+  const auto read = morvaine::test::Shell(
+      "/usr/bin/python3 -c 'import xlrd,sys; print(xlrd.open_workbook(sys.argv[1]).sheet_names())' '" + file.string() +
+      "'");
+  EXPECT_EQ(read.Status, 0) << read.Out;
+  EXPECT_EQ(read.Out, "['Sheet1']\n"); // xlrd lists worksheets only
 }
 
 TEST(XlsxWorkbookPart, FormatAndTemplateComeFromTheContentType) {

@@ -118,6 +118,10 @@ import msoffcrypto
 import openpyxl
 import openpyxl.styles.stylesheet
 import openpyxl.worksheet._reader
+import openpyxl.reader.excel
+import openpyxl.cell.text
+import openpyxl.xml.constants
+import openpyxl.xml.functions
 import xlrd
 import xlrd.book
 
@@ -133,6 +137,7 @@ import pivot_roundtrip  # noqa: E402
 import print_setup_roundtrip  # noqa: E402
 import poi_reader  # noqa: E402
 import shape_lines  # noqa: E402
+import structured_refs  # noqa: E402
 import table_roundtrip  # noqa: E402
 import window_roundtrip  # noqa: E402
 import xlsx_roundtrip  # noqa: E402
@@ -180,6 +185,23 @@ def _handle_boundsheet_keeping_all(self, data):
 
 
 xlrd.book.Book.handle_boundsheet = _handle_boundsheet_keeping_all
+
+# openpyxl decodes only the escaped underscore (_x005F_) of shared strings and leaves every other
+# _xHHHH_ escape as text; the application decodes them all, so the shared strings are read that way.
+_ESCAPE = re.compile(r"_x([0-9A-Fa-f]{4})_")
+
+
+def _read_string_table_decoded(xml_source):
+    strings = []
+    tag = "{%s}si" % openpyxl.xml.constants.SHEET_MAIN_NS
+    for _, node in openpyxl.xml.functions.iterparse(xml_source):
+        if node.tag == tag:
+            strings.append(_ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), openpyxl.cell.text.Text.from_tree(node).content))
+            node.clear()
+    return strings
+
+
+openpyxl.reader.excel.read_string_table = _read_string_table_decoded
 
 # A BIFF2-4 file holds one worksheet and no sheet name: xlrd calls it "Sheet 1", the library names
 # it after the file (without folder and extension), as LibreOffice does. The name of the file read
@@ -789,6 +811,7 @@ def read_xlsx(data, model, converted=False):
     if not converted:
         print_setup_roundtrip.read_xlsx(data, model)
     table_roundtrip.read_xlsx(formulas, model)
+    model.ref_tables = structured_refs.tables_of(formulas)
     pivot_roundtrip.read_xlsx(formulas, model)
     comments_roundtrip.read_xlsx(values, model)
     if not converted:
@@ -927,7 +950,7 @@ def openpyxl_value(cell, epoch):
     if isinstance(v, (int, float)):
         return ("n", float(v))
     if isinstance(v, str):
-        # openpyxl has already turned the _xHHHH_ escapes of shared strings into their characters;
+        # The _xHHHH_ escapes of shared strings are already decoded (see _read_string_table_decoded);
         # decoding again would turn a literal "_x0041_" into "A".
         return ("s", v)
     # An ISO date cell (t="d"): its serial, compared within a millisecond.
@@ -1308,6 +1331,11 @@ def compare(orig, save):
     if orig.formulas is not None and save.formulas is not None:
         for k in keys(orig.formulas, save.formulas):
             a, b = orig.formulas.get(k), save.formulas.get(k)
+            if a != b and cross and not orig.formulas_by_libreoffice and a and isinstance(a[0], str):
+                # An XLS save writes a structured reference as the area it stands for.
+                resolved = structured_refs.resolve(a[0], getattr(orig, "ref_tables", None), k[0], k[1])
+                if resolved is not None and (normalise_formula(resolved),) + a[1:] == b:
+                    a = b
             if a != b and not (cross and same_beside_libreoffice(a, b, orig.formulas_by_libreoffice)):
                 add("formulas", "%s %s != %s" % (cell_key(*k), show(a), show(b)))
     if orig.names is not None and save.names is not None:
@@ -1395,10 +1423,14 @@ def compare_outline_and_backgrounds(orig, save, add):
 def compare_sheet_settings(orig, save, add):
     """Each sheet's zoom and grid lines, its manual page breaks, and (between XLS files, by
     xlrd) the scope of every defined name. A side that did not read them is not compared."""
+    # xlrd reads no macro sheet, openpyxl reads one as a worksheet.
+    macro = {name for m in (orig, save) for kind, name, _ in (m.sheets or []) if kind == "macrosheet"}
     for kind, a, b in (("sheet views", orig.views, save.views), ("page breaks", orig.breaks, save.breaks)):
         if a is None or b is None:
             continue
         for s in sorted(set(a) | set(b)):
+            if s in macro and (s not in a or s not in b):
+                continue
             if a.get(s) != b.get(s):
                 add(kind, "%s %r != %r" % (s, a.get(s), b.get(s)))
     if orig.name_scopes is not None and save.name_scopes is not None and orig.name_scopes != save.name_scopes:

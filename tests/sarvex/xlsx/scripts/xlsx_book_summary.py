@@ -33,12 +33,34 @@ def openpyxl_facts(path):
 
 
 def xlrd_facts(path):
+    import struct
     import xlrd
-    book = xlrd.open_workbook(path, formatting_info=True)
+    import xlrd.book
+    # xlrd lists worksheets only; openpyxl lists a macro sheet too, so the sheet entries of
+    # worksheets and macro sheets are taken from the BOUNDSHEET records, in order.
+    entries = []
+    handle = xlrd.book.Book.handle_boundsheet
+
+    def noting(self, data):
+        handle(self, data)
+        visibility, kind = struct.unpack("<BB", data[4:6])
+        if self.biff_version >= 80:
+            name = xlrd.book.unpack_unicode(data, 6, lenlen=1)
+        else:
+            name = xlrd.book.unpack_string(data, 6, self.encoding, lenlen=1)
+        if kind in (0, 1):
+            entries.append((name, visibility))
+
+    xlrd.book.Book.handle_boundsheet = noting
+    try:
+        book = xlrd.open_workbook(path, formatting_info=True)
+    finally:
+        xlrd.book.Book.handle_boundsheet = handle
     out = []
     states = {0: "visible", 1: "hidden", 2: "veryHidden"}
-    for sheet in book.sheets():
-        out.append("sheet %r %s" % (sheet.name, states[sheet.visibility]))
+    # A BIFF2-4 file has one sheet and no BOUNDSHEET.
+    for name, visibility in entries or [(sheet.name, sheet.visibility) for sheet in book.sheets()]:
+        out.append("sheet %r %s" % (name, states.get(visibility & 3, visibility)))
     names = []
     for name in book.name_obj_list:
         label = name.name
