@@ -402,8 +402,12 @@ int32_t TReferences::EnsureExternAddin(int32_t sb, std::u16string_view functionN
   for (int32_t i = 0; i < names.Get_Count(); ++i)
     if (EqualsNoCase(names.Get_Item(i)->Get_Name(), functionName)) return i;
   std::u16string name = String_ToUpperInvariant(functionName);
-  // The prefix of a newer function the application knows is written as it writes it.
-  if (name.starts_with(u"_XLFN.")) name.replace(0, 6, FutureFunctionPrefix);
+  // The prefixes of a newer function the application knows are written as it writes them:
+  // "_xlfn.", and "_xlws." after it for a worksheet-only function ("_xlfn._xlws.SORT").
+  if (name.starts_with(u"_XLFN.")) {
+    name.replace(0, 6, FutureFunctionPrefix);
+    if (name.compare(6, 6, u"_XLWS.") == 0) name.replace(6, 6, u"_xlws.");
+  }
   names.Add(TExternNameRecord::CreateAddin(std::move(name)));
   return names.Get_Count() - 1;
 }

@@ -604,7 +604,7 @@ TEST(XlsxSheetReaderTest, UnknownExtensionsKeepTheirUri) {
   EXPECT_TRUE(sheet.SheetExtensions->Item(1).ParentTag().IsEmpty());
 }
 
-// Functions unknown to Sarvex keep the "_xlfn." they were read with, so the application still
+// Functions unknown to Sarvex keep the "_xlfn." (and "_xlws.") they were read with, so the application still
 // knows them after a save; known future functions get theirs from the function table.
 TEST(XlsxSheetReaderTest, FutureFunctionNamesKeepTheirPrefix) {
   TXlsFile xls;
@@ -612,10 +612,12 @@ TEST(XlsxSheetReaderTest, FutureFunctionNamesKeepTheirPrefix) {
                  "<c r=\"B1\"><f>_xlfn.UNIQUE(A1:A2)</f></c>"
                  "<c r=\"C1\"><f>_xlfn.FIELDVALUE(A1,\"Name\")</f></c>"
                  "<c r=\"D1\"><f>_xlfn.DISPIMG(\"ID_1\",1)</f></c>"
-                 "<c r=\"E1\"><f>_xlfn.CONCAT(A1)</f></c></row>"));
+                 "<c r=\"E1\"><f>_xlfn.CONCAT(A1)</f></c>"
+                 "<c r=\"F1\"><f>_xlfn._xlws.SORT(A1:A2)</f></c></row>"));
   const std::string saved = SavedSheetXml(xls);
   for (const char* formula : {"<f>_xlfn.UNIQUE(A1:A2)</f>", "<f>_xlfn.FIELDVALUE(A1,&quot;Name&quot;)</f>",
-                              "<f>_xlfn.DISPIMG(&quot;ID_1&quot;,1)</f>", "<f>_xlfn.CONCAT(A1)</f>"})
+                              "<f>_xlfn.DISPIMG(&quot;ID_1&quot;,1)</f>", "<f>_xlfn.CONCAT(A1)</f>",
+                              "<f>_xlfn._xlws.SORT(A1:A2)</f>"})
     EXPECT_NE(saved.find(formula), std::string::npos) << formula << "\n" << saved;
 }
 
