@@ -243,7 +243,19 @@ TCell TXlsxCellReader::GetCell(TXlsxSheetDataContext& ctx, int32_t row, int32_t&
     }
   }
 
-  if (!hasFormula) return GetSimpleCell(ctx, col, xf, value, hasValue, inlineString.get(), type);
+  if (!hasFormula) {
+    // A later cell of an array formula's (or data table's) range holds the formula's result
+    // there: it stays a member of the range, with its own format and that value as the result.
+    uint64_t anchor = 0;
+    if (const TFormulaRecord* member = ctx.VirtualReader ? nullptr : ctx.Sheet.Cells->GetFormula(row, col);
+        member && member->IsExp(anchor) && type != u"s" && type != u"inlineStr") {
+      auto kept = TFormulaRecord::Create(row, col, TXlsCellRange::Null(), member->CloneData(), nullptr,
+                                         TFormula::Create(), member->OptionFlags, ctx.Dates1904, 0, member->Get_bx());
+      SetFormulaValue(*kept, value, hasValue, type);
+      return TCell::Create(col, xf, kept.release());
+    }
+    return GetSimpleCell(ctx, col, xf, value, hasValue, inlineString.get(), type);
+  }
   SetFormulaValue(*formula, value, hasValue, type);
   return TCell::Create(col, xf, formula.release());
 }

@@ -220,20 +220,8 @@ TEST(XlsxOpenInterop, SamplesOpenOrAreRefusedAndWhatSavesReadsBack) {
   all.insert(all.end(), originalsSaved.begin(), originalsSaved.end());
   const auto summary = Summaries(all);
   int compared = 0;
-  // An open fault of the XLS save, to be mended: a Gnumeric workbook's save gains print areas.
-  // Every other save is compared; a listed save that compares equal fails, so the list cannot go
-  // stale.
-  const std::set<std::string> openFaults = {"gnumeric-countif-resaved.xls"};
   for (const fs::path& out : saved) {
     SCOPED_TRACE(out.filename().string());
-    if (openFaults.count(out.filename().string())) {
-      const auto o = summary.find(originalOf[out.string()].string());
-      const auto s = summary.find(out.string());
-      EXPECT_FALSE(o != summary.end() && s != summary.end() && Kind(o->second, "name") == Kind(s->second, "name") &&
-                   Kind(o->second, "sheet") == Kind(s->second, "sheet"))
-          << "listed as an open fault but reads back as it was";
-      continue;
-    }
     const auto o = summary.find(originalOf[out.string()].string());
     if (o == summary.end()) continue; // openpyxl cannot read the original either
     const auto s = summary.find(out.string());

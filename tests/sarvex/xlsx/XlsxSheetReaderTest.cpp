@@ -157,14 +157,16 @@ TEST(XlsxSheetReaderTest, FormulasSharedArrayAndDataTable) {
                  "<c r=\"G2\" t=\"e\"><f>NA()</f><v>#N/A</v></c></row>"
                  "<row r=\"3\"><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>2</v></c></row>"
                  "<row r=\"4\"><c r=\"B4\"><f t=\"shared\" si=\"0\"></f><v>3</v></c></row>"
-                 "<row r=\"6\"><c r=\"C6\"><f t=\"array\" ref=\"C6:D7\">A1:B2*2</f><v>4</v></c></row>"
+                 // The application writes the other cells of an array's range with their results.
+                 "<row r=\"6\"><c r=\"C6\"><f t=\"array\" ref=\"C6:D7\">A1:B2*2</f><v>4</v></c>"
+                 "<c r=\"D6\"><v>6</v></c></row><row r=\"7\"><c r=\"C7\" t=\"b\"><v>1</v></c></row>"
                  // A dependent whose si was never defined and whose text is empty is a plain value.
                  "<row r=\"9\"><c r=\"A9\"><f t=\"shared\" si=\"5\"/><v>12</v></c></row>"));
   const std::vector<std::pair<std::pair<int, int>, std::string>> expected = {
       {{2, 2}, "=A1+1|1"},   {{3, 2}, "=A2+1|2"},      {{4, 2}, "=A3+1|3"},
       {{2, 3}, "=\"a\"&\"bc\"|'abc'"}, {{2, 4}, "=1/0|"}, {{2, 5}, "=2+2|0"},
       {{2, 6}, "=TRUE()|TRUE"}, {{2, 7}, "=NA()|#42"},
-      {{6, 3}, "{=A1:B2*2}|4"}, {{6, 4}, "{=A1:B2*2}|"}, {{7, 3}, "{=A1:B2*2}|"}, {{7, 4}, "{=A1:B2*2}|"},
+      {{6, 3}, "{=A1:B2*2}|4"}, {{6, 4}, "{=A1:B2*2}|6"}, {{7, 3}, "{=A1:B2*2}|TRUE"}, {{7, 4}, "{=A1:B2*2}|"},
       {{9, 1}, "n:12"}};
   for (const auto& [at, text] : expected)
     EXPECT_EQ(Describe(xls, at.first, at.second), text) << at.first << "," << at.second;

@@ -807,6 +807,13 @@ def read_xlsx(data, model, converted=False):
     model.pictures_by_libreoffice = converted
     read_formula_parts(formulas, model, False)
     xlsx_roundtrip.read_extras(values, data, model, converted)
+    # openpyxl reads the 2006 rules only: a rule of the x14 extension that is no 2006 rule's twin
+    # is a rule of its own (an XLS file holds it as a CF12 record).
+    if model.conditional_formats is not None:
+        for s, rules in model.conditional_formats[1].items():
+            alone = sum(1 for rule in rules if rule[1] != "linked")
+            if alone:
+                model.condfmts[s] = model.condfmts.get(s, 0) + alone
     filter_roundtrip.read_xlsx(values, data, model)
     if not converted:
         print_setup_roundtrip.read_xlsx(data, model)

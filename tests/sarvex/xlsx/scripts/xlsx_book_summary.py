@@ -7,6 +7,26 @@ xlsx_book_summary.py FILE..."""
 import sys
 
 
+def raw_print_names(path):
+    """(name, sheet title) of each print area and print titles name of the workbook part."""
+    import zipfile
+    from xml.etree import ElementTree
+    main = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+    try:
+        with zipfile.ZipFile(path) as z:
+            root = ElementTree.fromstring(z.read("xl/workbook.xml"))
+    except Exception:
+        return []
+    sheets = [sheet.get("name") for sheet in root.iter(main + "sheet")]
+    out = []
+    for defined in root.iter(main + "definedName"):
+        local = defined.get("localSheetId")
+        if defined.get("name") in ("_xlnm.Print_Area", "_xlnm.Print_Titles") and local and local.isdigit():
+            if int(local) < len(sheets):
+                out.append((defined.get("name"), sheets[int(local)]))
+    return out
+
+
 def openpyxl_facts(path):
     import openpyxl
     book = openpyxl.load_workbook(path)
@@ -23,6 +43,12 @@ def openpyxl_facts(path):
             names.append(("_xlnm.Print_Area", index))
         if sheet.print_title_rows or sheet.print_title_cols:
             names.append(("_xlnm.Print_Titles", index))
+    # openpyxl drops a print area or titles it cannot parse (such as "#REF!"): those of the file.
+    titles = [sheet.title for sheet in book.worksheets]
+    for name, sheet in raw_print_names(path):
+        key = (name, titles.index(sheet) if sheet in titles else -1)
+        if key[1] >= 0 and key not in names:
+            names.append(key)
     out.extend("name %r %d" % n for n in sorted(names))
     formats = sorted(set(str(f) for f in book._number_formats))
     out.extend("format %r" % f for f in formats)
