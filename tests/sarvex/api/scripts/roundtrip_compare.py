@@ -1348,6 +1348,14 @@ def compare(orig, save):
     if orig.names is not None and save.names is not None:
         a = {(n[0], n[1]): (n[2], n[3]) for n in orig.names}
         b = {(n[0], n[1]): (n[2], n[3]) for n in save.names}
+        if cross:
+            # LibreOffice, converting many files in one process, at times writes a backslash of a
+            # name as "_".
+            lo_names, own_names = (a, b) if orig.formulas_by_libreoffice else (b, a)
+            for scope, name in list(own_names):
+                spelled = (scope, name.replace("\\", "_"))
+                if "\\" in name and (scope, name) not in lo_names and spelled in lo_names and spelled not in own_names:
+                    lo_names[(scope, name)] = lo_names.pop(spelled)
         for key in sorted(set(a) | set(b)):
             x, y = a.get(key), b.get(key)
             if x == y or (x and y and x[1] == y[1] and cross and same_name_formula(x[0], y[0], orig.formulas_by_libreoffice)):
