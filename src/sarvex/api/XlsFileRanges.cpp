@@ -28,6 +28,7 @@
 #include "sarvex/model/SheetObjects.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/Workbook.h"
+#include "sarvex/model/XlsxKeptSheetParts.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
 
@@ -43,6 +44,7 @@ struct TRangeSnapshot {
   THLinkList Hyperlinks;
   // Empty when the sheet has no validation list.
   std::optional<TDataValidationList::TRangeCopy> Validations;
+  std::vector<TCellMetadataAt> Metadata;
 };
 
 namespace {
@@ -68,6 +70,15 @@ bool AllCols(const TXlsCellRange& r) { return r.Left <= 0 && r.Right >= TVevCons
 constexpr std::u16string_view NotCopiedReason = u"a copy of the cells does not carry them yet";
 constexpr std::u16string_view NotRepeatedOverSource =
     u"repeated copies of cells onto their own source do not carry them yet";
+
+// Metadata indexes point into the metadata part of their own workbook, which another workbook
+// does not hold: a copy there of cells that carry them is refused.
+void RefuseMetadataElsewhere(const TWorkbook& from, int32_t fromSheet, const TXlsCellRange& r, int32_t copyMode) {
+  const auto items = from.Sheets->Get_Item(fromSheet)->MetadataToCopy(r, copyMode);
+  std::vector<TMemberUse> uses;
+  TMemberGuard::Add(uses, u"cell metadata", fromSheet, static_cast<int32_t>(items.size()));
+  TMemberGuard::RefuseAny(from, uses, u"their entries are in the metadata of the workbook they come from");
+}
 
 // A workbook without a drawing layer cannot take the objects and notes of the source sheet.
 void RefuseObjectsWithoutDrawings(const TWorkbook& from, int32_t fromSheet, const TWorkbookGlobals& to) {
@@ -199,6 +210,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
     from.CheckFileOpen();
     TMemberGuard::RefuseAny(*from.FWorkbook, TMemberGuard::NotCopied(*from.FWorkbook, fromSheet - 1, false, sameSheet),
                             NotCopiedReason);
+    if (from.FWorkbook != FWorkbook) RefuseMetadataElsewhere(*from.FWorkbook, fromSheet - 1, r, copyMode);
     RefuseObjectsWithoutDrawings(*from.FWorkbook, fromSheet - 1, Globals());
   }
   const int32_t row0 = destRow - 1, col0 = destCol - 1, sheet0 = FActiveSheet - 1;
@@ -246,6 +258,7 @@ void TXlsFile::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t dest
         RefuseNotSnapshotted(*FWorkbook, sheet, FActiveSheet - 1, r, copyMode);
         snapshot = std::make_unique<TRangeSnapshot>();
         snapshot->Cells = SnapshotCells(sheet, r, FActiveSheet - 1);
+        snapshot->Metadata = sheet.MetadataToCopy(r, copyMode);
         if (AllRows(r)) snapshot->ColumnBlocks = GetColumnBlocks(FActiveSheet, r.Left + 1, r.Right + 1);
         snapshot->MergedAreas = sheet.MergedAreas();
         if (sheet.Hyperlinks) snapshot->Hyperlinks.CopyObjectsFrom(sheet.Hyperlinks.get(), r, 0, 0, nullptr);
@@ -325,6 +338,8 @@ void TXlsFile::CopyObjects(const TXlsCellRange& range, int32_t destRow, int32_t 
       dst.Cells->CopyCell(sourceSheet - 1, FActiveSheet - 1, srcCells, row, c, destR, destCol + c - r.Left, copyMode,
                           &src, &dst, &formats);
   }
+  // Within the workbook the copies refer to the same metadata entries as their sources.
+  if (source.FWorkbook == FWorkbook) dst.PutMetadata(snapshot ? snapshot->Metadata : src.MetadataToCopy(r, copyMode), destRow, destCol);
 
   if (sameSheet && !wholeSheet && dst.DataValidations) {
     if (snapshot && snapshot->Validations)
@@ -477,8 +492,11 @@ void TXlsFile::CopyCell(TExcelFile& sourceWorkbook, int32_t sourceSheet, int32_t
   TSheet& dst = Sheet(destSheet);
   TWorkbook& from = *source->FWorkbook;
   TMemberGuard::RefuseAny(from, TMemberGuard::NotCopied(from, sourceSheet - 1, false), NotCopiedReason);
+  const TXlsCellRange cell(sourceRow - 1, sourceCol - 1, sourceRow - 1, sourceCol - 1);
+  if (&from != FWorkbook.get()) RefuseMetadataElsewhere(from, sourceSheet - 1, cell, copyMode);
   dst.Cells->CopyCell(sourceSheet - 1, destSheet - 1, *src.Cells, sourceRow - 1, sourceCol - 1, destRow - 1,
                       destCol - 1, copyMode, &src, &dst);
+  if (&from == FWorkbook.get()) dst.PutMetadata(src.MetadataToCopy(cell, copyMode), destRow - 1, destCol - 1);
 }
 
 // ---- sheets of another workbook
@@ -487,6 +505,13 @@ void TXlsFile::CheckSheetCopies(TXlsFile& source, int32_t copyFrom) {
   source.CheckSheet(copyFrom);
   TMemberGuard::RefuseAny(*source.FWorkbook, TMemberGuard::NotCopied(*source.FWorkbook, copyFrom - 1, true),
                           NotCopiedReason);
+  RefuseMetadataElsewhere(*source.FWorkbook, copyFrom - 1, TXlsCellRange::FullRange().Dec(),
+                          static_cast<int32_t>(TRangeCopyMode::EverythingWithFixedObjects));
+  // An XLSX query table fills its cells through a connection of its own workbook.
+  std::vector<TMemberUse> queries;
+  if (const TXlsxKeptSheetParts* parts = source.Sheet(copyFrom).XlsxParts.get())
+    TMemberGuard::Add(queries, u"query tables", copyFrom - 1, parts->QueryTables.Get_Count());
+  TMemberGuard::RefuseAny(*source.FWorkbook, queries, u"their connections are in the workbook they come from");
 }
 
 void TXlsFile::CopySheetFrom(TXlsFile* source, int32_t copyFrom, int32_t insertBefore) {

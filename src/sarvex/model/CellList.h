@@ -253,9 +253,11 @@ public:
   // XLS grid).
   static void WriteDimensions(IDataStream& dataStream, const TXlsCellRange& range);
 
-private:
-  // Whether the copy mode carries the cell, and the copy itself (a blank for formats only).
+  // Whether the copy mode carries the cell.
   static bool CopyModeAdmits(int32_t copyMode, const TCell& cell);
+
+private:
+  // The copy itself (a blank for formats only).
   static TCell CopyOf(const TCell& cell, int32_t copyMode, TSheetInfo* sheetInfo, int32_t newCol);
   // The copy's formulas follow it rowOffset and colOffset away; a copy that cannot follow is
   // freed and the failure raised.

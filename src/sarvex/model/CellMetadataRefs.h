@@ -14,6 +14,12 @@ struct TCellMetadataRef {
   uint32_t ValueMeta = 0; // 0: none
 };
 
+// The indexes of one cell, placed relative to the first cell of a copied rectangle.
+struct TCellMetadataAt {
+  int32_t Row = 0, Col = 0;
+  uint32_t CellMeta = 0, ValueMeta = 0;
+};
+
 class TCellMetadataRefs {
 public:
   static uint64_t KeyOf(int32_t row, int32_t col) {
@@ -41,6 +47,16 @@ public:
     return it != FItems.end() && it->Key == key ? &*it : nullptr;
   }
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  // The cells of the rectangle (0-based bounds) with indexes, relative to its first cell.
+  std::vector<TCellMetadataAt> Within(int32_t top, int32_t left, int32_t bottom, int32_t right) const {
+    std::vector<TCellMetadataAt> found;
+    for (const TCellMetadataRef& item : FItems) {
+      const auto row = static_cast<int32_t>(item.Key >> 32), col = static_cast<int32_t>(item.Key & 0xFFFFFFFFu);
+      if (row >= top && row <= bottom && col >= left && col <= right)
+        found.push_back({row - top, col - left, item.CellMeta, item.ValueMeta});
+    }
+    return found;
+  }
   // Inserted, deleted, moved or cleared cells: move(row, col) gives each cell its new place, or
   // returns false when the cell is gone with its indexes.
   template <class F>

@@ -15,6 +15,7 @@
 #include "sarvex/model/DrawingLayer.h"
 #include "sarvex/model/FutureStorage.h"
 #include "sarvex/model/HLinkList.h"
+#include "sarvex/model/KeptRecordsFollow.h"
 #include "sarvex/model/MergedCells.h"
 #include "sarvex/model/RangeList.h"
 #include "sarvex/model/condfmt/ConditionalFormatDXFList.h"
@@ -130,16 +131,15 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   // have no comments to follow them.
   if (sheet.Drawing) Add(uses, sheet.Drawing->NotFollowingRanges(), s, sheet.Drawing->NotFollowingRanges().empty() ? 0 : 1);
   Add(uses, u"notes", s, sheet.Drawing ? 0 : (sheet.Notes ? sheet.Notes->NoteCount() : 0));
-  // The rest are kept as the records that were read, whose cells nothing interprets: a custom
-  // view's selections, panes and breaks, a scenario's changing cells, a table's areas. Records of
+  // Custom views, scenarios and XLS tables follow (the tables refuse the edits they cannot
+  // take); a scenario whose record cannot be read does not. The
+  // rest are kept as the records that were read, whose cells nothing interprets. Records of
   // unknown meaning hold no cell position to follow: they stay as read and block nothing.
-  if (sheet.CustomViews) Add(uses, u"custom views", s, static_cast<int32_t>(sheet.CustomViews->Views.size()));
-  Add(uses, u"scenarios", s, ScenarioCount(sheet));
+  if (sheet.Scenarios) Add(uses, u"scenarios that cannot be read", s, ScenariosNotRead(*sheet.Scenarios));
   if (sheet.LRng) Add(uses, u"label ranges", s, 1);
   if (sheet.Connections && sheet.Connections->DCon) Add(uses, u"data consolidation", s, 1);
   if (sheet.QueryTables) Add(uses, u"query tables", s, CountItems(&sheet.QueryTables->QueryRecords, {0x01AD}));
   if (sheet.PivotViews) Add(uses, u"pivot tables", s, CountItems(&sheet.PivotViews->PivotRecords, {0x00B0}));
-  Add(uses, u"tables", s, CountItems(sheet.Features11.get(), {0x0872, 0x0878}));
   Add(uses, u"web publishing items", s, CountItems(sheet.WebPublish.get()));
   Add(uses, u"pivot caches", -1, CountItems(workbook.Globals->PivotCacheRecords.get(), {0x00D5}));
   // Kept by position: they would stay behind when cells move.
@@ -153,7 +153,6 @@ std::vector<TMemberUse> TMemberGuard::NotCopied(const TWorkbook& workbook, int32
   const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
   const int32_t s = sheetIndex;
   AddNotRead(uses, sheet, s);
-  Add(uses, u"cell metadata", s, sheet.CellMetadata ? sheet.CellMetadata->Count() : 0);
   // Objects and notes are copied, but for objects that no copy can carry yet.
   const std::u16string notCopied = sheet.Drawing ? sheet.Drawing->NotCopied() : std::u16string();
   Add(uses, notCopied, s, notCopied.empty() ? 0 : 1);

@@ -341,6 +341,8 @@ void TSheet::DoRealCopyTo(TSheet& dest, TSheetInfo* sheetInfo, bool copyAll) con
     dest.Dimensions = TBaseRecord::Clone(Dimensions.get(), sheetInfo);
     dest.Cells = std::make_unique<TCellList>(destGlobals, dest.Columns.get(), dest.SheetGlobals.get());
     dest.Cells->CopyFrom(*Cells, sheetInfo);
+    // The copies refer to the same metadata entries, which are this workbook's.
+    if (CellMetadata && destGlobals == Globals) dest.CellMetadata = std::make_unique<TCellMetadataRefs>(*CellMetadata);
     dest.Notes = Notes ? Notes->Clone(sheetInfo) : std::make_unique<TNoteList>();
     if (Drawing && !Drawing->IsEmpty()) {
       if (!sheetInfo) XlsMessages::ThrowException(XlsErr::ErrInternal);

@@ -30,6 +30,7 @@ enum class TSheetType : int32_t { Worksheet = 0, Chart = 1, Dialog = 2, Macro = 
 class TWorkbookGlobals;
 class TSheetGlobals;
 class TPageSetup;
+class TPageBreakList;
 class TSheetProtection;
 class TColInfoList;
 class TScenarios;
@@ -329,6 +330,11 @@ public:
   std::unique_ptr<TFutureStorage> SheetExtensions;
   // The metadata indexes of cells read from an XLSX sheet part; null when none has any.
   std::unique_ptr<TCellMetadataRefs> CellMetadata;
+  // The metadata indexes that a copy of range in copyMode carries: those of the cells whose
+  // content the copy takes. The copies refer to the same entries of the workbook's metadata.
+  std::vector<TCellMetadataAt> MetadataToCopy(const TXlsCellRange& range, int32_t copyMode) const;
+  // Gives the cells at destRow, destCol on the indexes of a copy.
+  void PutMetadata(const std::vector<TCellMetadataAt>& items, int32_t destRow, int32_t destCol);
   // Query tables, slicers, timelines, OLE objects and ActiveX controls of an XLSX sheet part.
   std::unique_ptr<TXlsxKeptSheetParts> XlsxParts;
 
@@ -364,6 +370,8 @@ private:
   // Protected ranges and the auto-filter after rowCount rows or colCount columns were inserted
   // (positive) or deleted (negative) at block.
   void FollowInsertOrDelete(int32_t sheetIndex, const TXlsCellRange& block, int64_t rowCount, int64_t colCount);
+  // The row (rows true) or column breaks of the sheet and of each of its custom views.
+  std::vector<TPageBreakList*> BreakLists(bool rows);
   // Unmerges with f in every merged-cell entry from the last to the first, dropping emptied ones.
   template <class F>
   void UnMergeWith(F&& unmerge);

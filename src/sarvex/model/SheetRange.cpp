@@ -9,7 +9,9 @@
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/model/CellList.h"
+#include "sarvex/model/CustomView.h"
 #include "sarvex/model/FormulaCache.h"
+#include "sarvex/model/KeptRecordsFollow.h"
 #include "sarvex/model/DataValidationList.h"
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MergedCells.h"
@@ -185,9 +187,22 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
       SheetGlobals && rowCount > 0 && CoversWholeRows(sourceRange) ? sourceRange.RowCount() * rowCount : 0;
   const int32_t breakCols =
       SheetGlobals && colCount > 0 && CoversWholeColumns(sourceRange) ? sourceRange.ColCount() * colCount : 0;
-  if (breakRows > 0) SheetGlobals->HPageBreaks.InsertRows(destRow, breakRows);
-  if (breakCols > 0) SheetGlobals->VPageBreaks.InsertCols(destCol, breakCols);
+  // The sheet's breaks and those of its custom views; a refusal takes back the ones moved.
+  std::vector<TPageBreakList*> breaks;
+  if (breakRows > 0 || breakCols > 0) breaks = BreakLists(breakRows > 0);
+  const int32_t breakAt = breakRows > 0 ? destRow : destCol, breakCount = breakRows > 0 ? breakRows : breakCols;
+  size_t breaksMoved = 0;
+  const auto takeBackBreaks = [&] {
+    for (size_t i = 0; i < breaksMoved; ++i) breaks[i]->Delete(breakAt, breakCount);
+  };
+  try {
+    for (; breaksMoved < breaks.size(); ++breaksMoved) breaks[breaksMoved]->Insert(breakAt, breakCount);
+  } catch (...) {
+    takeBackBreaks();
+    throw;
+  }
   if (Drawing) Drawing->SaveObjectCoords(sheetInfo);
+  const std::vector<TCellMetadataAt> metadata = MetadataToCopy(sourceRange, copyMode);
   try {
     // Tables go before the cells, so their copies are placed by the header cells still in place.
     if (Tables)
@@ -195,8 +210,7 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
     if (Cells)
       Cells->InsertAndCopyRange(sourceRange, insertMode, destRow, destCol, rowCount, colCount, copyMode, sheetInfo);
   } catch (...) {
-    if (breakRows > 0) SheetGlobals->HPageBreaks.DeleteRows(destRow, breakRows);
-    if (breakCols > 0) SheetGlobals->VPageBreaks.DeleteCols(destCol, breakCols);
+    takeBackBreaks();
     throw;
   }
 
@@ -214,6 +228,8 @@ void TSheet::InsertAndCopyRange(const TXlsCellRange& sourceRange, int32_t destRo
   PaneFollows(opened, rowCount, colCount);
   MetadataFollows(opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
                   static_cast<int64_t>(opened.ColCount()) * colCount);
+  for (int32_t k = 0; k < rowCount; ++k) PutMetadata(metadata, destRow + k * sourceRange.RowCount(), destCol);
+  for (int32_t k = 0; k < colCount; ++k) PutMetadata(metadata, destRow, destCol + k * sourceRange.ColCount());
   if (Chart && (rowCount != 0 || colCount != 0)) Chart->ArrangeInsertRange(opened, rowCount, colCount, sheetInfo);
   FollowInsertOrDelete(sheetInfo.InsSheet, opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
                        static_cast<int64_t>(opened.ColCount()) * colCount);
@@ -235,11 +251,10 @@ void TSheet::DeleteRange(const TXlsCellRange& range, int32_t rowCount, int32_t c
                   -static_cast<int64_t>(range.ColCount()) * colCount);
   FollowInsertOrDelete(sheetInfo.InsSheet, range, -static_cast<int64_t>(range.RowCount()) * rowCount,
                        -static_cast<int64_t>(range.ColCount()) * colCount);
-  if (SheetGlobals) {
-    if (rowCount > 0 && CoversWholeRows(range)) SheetGlobals->HPageBreaks.DeleteRows(range.Top, range.RowCount() * rowCount);
-    if (colCount > 0 && CoversWholeColumns(range))
-      SheetGlobals->VPageBreaks.DeleteCols(range.Left, range.ColCount() * colCount);
-  }
+  if (rowCount > 0 && CoversWholeRows(range))
+    for (TPageBreakList* list : BreakLists(true)) list->Delete(range.Top, range.RowCount() * rowCount);
+  if (colCount > 0 && CoversWholeColumns(range))
+    for (TPageBreakList* list : BreakLists(false)) list->Delete(range.Left, range.ColCount() * colCount);
 }
 
 void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCol, TSheetInfo& sheetInfo) {
@@ -272,6 +287,17 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
   };
   if (Protection) Protection->ProtectedRanges->ArrangeRanges(moved);
   FollowFeatures(Features.get(), moved);
+  if (Scenarios) ScenariosFollow(*Scenarios, moved);
+  XlsTablesFollow(Features11.get(), moved);
+}
+
+std::vector<TPageBreakList*> TSheet::BreakLists(bool rows) {
+  std::vector<TPageBreakList*> lists;
+  if (SheetGlobals) lists.push_back(rows ? static_cast<TPageBreakList*>(&SheetGlobals->HPageBreaks) : &SheetGlobals->VPageBreaks);
+  if (CustomViews)
+    for (const auto& view : CustomViews->Views)
+      if (view) lists.push_back(rows ? static_cast<TPageBreakList*>(&view->HPageBreaks) : &view->VPageBreaks);
+  return lists;
 }
 
 void TSheet::PaneFollows(const TXlsCellRange& range, int32_t rowCount, int32_t colCount) {
@@ -298,6 +324,12 @@ void TSheet::FollowInsertOrDelete(int32_t sheetIndex, const TXlsCellRange& block
   const auto follow = [&](TXlsCellRange& a) { return ShiftRange(a, block, rowCount, colCount); };
   if (Protection) Protection->ProtectedRanges->ArrangeRanges(follow);
   FollowFeatures(Features.get(), follow);
+  if (Scenarios) ScenariosFollow(*Scenarios, follow);
+  XlsTablesFollow(Features11.get(), follow);
+  if (CustomViews) {
+    if (CoversWholeRows(block)) CustomViewsFollow(*CustomViews, true, block.Top, rowCount);
+    if (CoversWholeColumns(block)) CustomViewsFollow(*CustomViews, false, block.Left, colCount);
+  }
   if (XlsxParts) {
     if (CoversWholeRows(block)) XlsxParts->ArrangeAnchors(true, block.Top, rowCount);
     if (CoversWholeColumns(block)) XlsxParts->ArrangeAnchors(false, block.Left, colCount);
@@ -334,6 +366,28 @@ void TSheet::UpdateDeletedRanges(TDeletedRanges& deletedRanges) {
   if (Drawing) Drawing->UpdateDeletedRanges(deletedRanges);
   if (Chart) Chart->UpdateDeletedRanges(deletedRanges);
   ConditionalFormats->UpdateDeletedRanges(deletedRanges);
+}
+
+std::vector<TCellMetadataAt> TSheet::MetadataToCopy(const TXlsCellRange& range, int32_t copyMode) const {
+  if (!CellMetadata || IsCopyMode(copyMode, TRangeCopyMode::FormatsOnly) || IsCopyMode(copyMode, TRangeCopyMode::Nothing))
+    return {};
+  std::vector<TCellMetadataAt> items = CellMetadata->Within(range.Top, range.Left, range.Bottom, range.Right);
+  std::erase_if(items, [&](const TCellMetadataAt& item) {
+    TCell cell;
+    if (Cells) Cells->GetCell(range.Top + item.Row, range.Left + item.Col, cell);
+    return !Cells || !TCellList::CopyModeAdmits(copyMode, cell);
+  });
+  return items;
+}
+
+void TSheet::PutMetadata(const std::vector<TCellMetadataAt>& items, int32_t destRow, int32_t destCol) {
+  if (items.empty()) return;
+  if (!CellMetadata) CellMetadata = std::make_unique<TCellMetadataRefs>();
+  for (const TCellMetadataAt& item : items) {
+    const int64_t row = int64_t{destRow} + item.Row, col = int64_t{destCol} + item.Col;
+    if (row <= TVevConsts::Get_Max_Rows() && col <= TVevConsts::Get_Max_Columns())
+      CellMetadata->Add(static_cast<int32_t>(row), static_cast<int32_t>(col), item.CellMeta, item.ValueMeta);
+  }
 }
 
 void TSheet::ClearMetadata(const TXlsCellRange& range) {

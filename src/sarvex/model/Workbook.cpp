@@ -18,7 +18,9 @@
 #include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/FormulaRecord.h"
 #include "sarvex/model/MacroSheet.h"
+#include "sarvex/model/KeptRecordsFollow.h"
 #include "sarvex/model/MemberGuard.h"
+#include "sarvex/model/RangeShift.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/NameRecordList.h"
 #include "sarvex/model/References.h"
@@ -515,6 +517,18 @@ void TWorkbook::UpdateDeletedRanges(int32_t firstSheet, int32_t count, TDeletedR
   Globals->Names->UpdateDeletedRanges(firstSheet, count, deletedRanges);
 }
 
+namespace {
+// The XLS tables of the sheet refuse an edit they cannot follow before anything changes.
+void CheckXlsTablesFollow(const TWorkbook& workbook, int32_t sheetIndex, const TXlsCellRange& block, int64_t rowCount,
+                          int64_t colCount, TTableEdit edit) {
+  const TSheet& sheet = *workbook.Sheets->Get_Item(sheetIndex);
+  if (!sheet.Features11 || (edit != TTableEdit::Move && rowCount == 0 && colCount == 0)) return;
+  const std::u16string reason = XlsTablesCannotFollow(
+      sheet.Features11.get(), [&](TXlsCellRange& a) { return ShiftRange(a, block, rowCount, colCount); }, block, edit);
+  if (!reason.empty()) TMemberGuard::Refuse(workbook, {TMemberUse{u"tables", sheetIndex, 1}}, reason);
+}
+} // namespace
+
 void TWorkbook::CheckMembersFollow(int32_t sheetIndex) const {
   TMemberGuard::RefuseAny(*this, TMemberGuard::NotFollowingRanges(*this, sheetIndex),
                           u"they do not follow inserted, deleted or moved cells yet");
@@ -672,9 +686,13 @@ void TWorkbook::InsertAndCopyRange(int32_t sheetIndex, const TXlsCellRange& sour
   CheckSheetIndex(sheetIndex);
   if (rowCount != 0 && colCount != 0) XlsMessages::ThrowException(XlsErr::ErrInternal);
   CheckMembersFollow(sheetIndex);
+  const TXlsCellRange opened = sourceRange.OffsetForIns(destRow, destCol, insertMode);
+  CheckXlsTablesFollow(*this, sheetIndex, opened, static_cast<int64_t>(opened.RowCount()) * rowCount,
+                       static_cast<int64_t>(opened.ColCount()) * colCount,
+                       rowCount != 0 ? TTableEdit::Rows : TTableEdit::Columns);
   TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), Sheets->Get_Item(sheetIndex),
                   Sheets->Get_Item(sheetIndex), false);
-  XlsxPivots::TRangeEdit pivots(*this, sheetIndex, sourceRange.OffsetForIns(destRow, destCol, insertMode), rowCount, colCount);
+  XlsxPivots::TRangeEdit pivots(*this, sheetIndex, opened, rowCount, colCount);
   Sheets->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, copyMode, insertMode, info);
   Globals->InsertAndCopyRange(sourceRange, destRow, destCol, rowCount, colCount, info);
   pivots.Commit();
@@ -704,6 +722,8 @@ void TWorkbook::DeleteRange(int32_t sheetIndex, const TXlsCellRange& range, TVev
                                      : TVevConsts::Get_MaxRowCount()});
   CheckMembersFollow(sheetIndex);
   const bool up = mode == TVevInsertMode::InsertWholeRows || mode == TVevInsertMode::InsertShiftDown;
+  CheckXlsTablesFollow(*this, sheetIndex, range, up ? -static_cast<int64_t>(range.RowCount()) : 0,
+                       up ? 0 : -static_cast<int64_t>(range.ColCount()), up ? TTableEdit::Rows : TTableEdit::Columns);
   TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), &sheet, &sheet, false);
   XlsxPivots::TRangeEdit pivots(*this, sheetIndex, range, up ? -1 : 0, up ? 0 : -1);
   Sheets->DeleteRange(range, up ? 1 : 0, up ? 0 : 1, info);
@@ -719,6 +739,7 @@ void TWorkbook::MoveRange(int32_t sheetIndex, const TXlsCellRange& range, int32_
     XlsMessages::ThrowException(ErrInvalidMoveRange);
   CheckSheetIndex(sheetIndex);
   CheckMembersFollow(sheetIndex);
+  CheckXlsTablesFollow(*this, sheetIndex, range, 0, 0, TTableEdit::Move);
   TSheetInfo info(sheetIndex, sheetIndex, sheetIndex, Globals.get(), Globals.get(), Sheets->Get_Item(sheetIndex),
                   Sheets->Get_Item(sheetIndex), false);
   XlsxPivots::TRangeEdit pivots(*this, sheetIndex, range, newRow, newCol, true);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -181,4 +182,52 @@ TEST(EditFollowInteropTest, PanesCellsAndMetadataOfOtherWritersFollowRowAndColum
     const std::string rest = theirs.Out.substr(at + line.size(), theirs.Out.find('\n', at) - at - line.size());
     EXPECT_TRUE(rest.ends_with(" img=" + image)) << stem << ": " << rest;
   }
+}
+
+namespace {
+// A sheet S with numbers in B2:B3 and a scenario "Best" changing them to 20 and 30.
+const char* ScenarioFods = R"XML(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:body><office:spreadsheet>
+<table:table table:name="S">
+<table:table-row><table:table-cell office:value-type="float" office:value="1"/></table:table-row>
+<table:table-row><table:table-cell/><table:table-cell office:value-type="float" office:value="2"/></table:table-row>
+<table:table-row><table:table-cell/><table:table-cell office:value-type="float" office:value="3"/></table:table-row>
+</table:table>
+<table:table table:name="Best">
+<table:scenario table:display-border="true" table:border-color="#c0c0c0" table:copy-back="true" table:copy-styles="true"
+ table:copy-formulas="true" table:is-active="false" table:scenario-ranges="S.B2:S.B3" table:comment="good case"/>
+<table:table-row><table:table-cell/></table:table-row>
+<table:table-row><table:table-cell/><table:table-cell office:value-type="float" office:value="20"/></table:table-row>
+<table:table-row><table:table-cell/><table:table-cell office:value-type="float" office:value="30"/></table:table-row>
+</table:table>
+</office:spreadsheet></office:body></office:document>
+)XML";
+} // namespace
+
+// A scenario LibreOffice wrote into an XLS file: two rows inserted at the top and column A
+// deleted, its changing cells B2:B3 are A4:A5 when LibreOffice reads the XLS save.
+TEST(EditFollowInteropTest, ScenarioCellsFollowEditsAsLibreOfficeReadsThem) {
+  if (!morvaine::test::HaveLibreOffice()) MORVAINE_SKIP_MISSING() << "LibreOffice is not installed";
+  morvaine::test::TTempDir dir;
+  std::ofstream(dir.Path / "scenario.fods") << ScenarioFods;
+  const fs::path profile = dir.Path / "profile";
+  const TRun made = morvaine::test::ConvertWithLibreOffice({dir.Path / "scenario.fods"}, "xls", dir.Path, profile);
+  ASSERT_TRUE(fs::exists(dir.Path / "scenario.xls")) << made.Out;
+
+  TXlsFile xls;
+  xls.Drawings = &BuiltInDrawings();
+  xls.Open((dir.Path / "scenario.xls").u16string());
+  xls.InsertAndCopyRange(TXlsCellRange(1, 1, 2, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows, 2);
+  xls.DeleteRange(TXlsCellRange(1, 1, 1, 1), TVevInsertMode::InsertWholeColumns);
+  fs::create_directories(dir.Path / "saved");
+  xls.Save((dir.Path / "saved" / "edited.xls").u16string(), TFileFormats::Xls, u'\t');
+
+  const TRun read = morvaine::test::ConvertWithLibreOffice({dir.Path / "saved" / "edited.xls"}, "fods", dir.Path, profile);
+  std::ifstream in(dir.Path / "edited.fods");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty()) << read.Out;
+  EXPECT_NE(text.find("table:scenario-ranges=\"Best.A4:Best.A5\""), std::string::npos) << read.Out;
 }

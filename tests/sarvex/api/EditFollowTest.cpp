@@ -19,6 +19,7 @@
 #include "sarvex/drawing/ImageProperties.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/model/CellMetadataRefs.h"
+#include "sarvex/model/CustomView.h"
 #include "sarvex/model/MiscRecordList.h"
 #include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
@@ -177,6 +178,84 @@ TEST(EditFollowTest, CellMetadataFollowsItsCells) {
   }
 }
 
+// Copies of cells carry their metadata indexes, referring to the same entries, within the
+// workbook: copies inserted or repeated on the sheet, onto another sheet, of a single cell and of
+// the whole sheet; a copy of formats alone does not. Cells with indexes do not go into another
+// workbook, whose metadata has no such entries; cells without them do.
+TEST(EditFollowTest, CellMetadataGoesWithCopiesOfItsCells) {
+  using TCells = std::vector<std::pair<int32_t, int32_t>>;
+  struct TCase {
+    const char* Name;
+    std::function<void(TXlsFile&)> Edit;
+    TCells First, Second; // 0-based cells with indexes on sheets 1 and 2 after the edit
+  };
+  // Indexes on B2 (cell metadata 1) and D4 (value metadata 2) of sheet 1 before each edit.
+  const TCase cases[] = {
+      {"row 2 copied twice at row 5", [](TXlsFile& x) {
+         x.InsertAndCopyRange(TXlsCellRange(2, 1, 2, 1), 5, 1, 2, TVevInsertMode::InsertWholeRows, 0);
+       }, {{1, 1}, {3, 3}, {4, 1}, {5, 1}}, {}},
+      {"B2 repeated down over itself", [](TXlsFile& x) {
+         x.InsertAndCopyRange(TXlsCellRange(2, 2, 2, 2), 2, 2, 3, TVevInsertMode::RepeatDown, 0);
+       }, {{1, 1}, {2, 1}, {3, 1}, {3, 3}}, {}},
+      {"B2 copied right as formats", [](TXlsFile& x) {
+         x.InsertAndCopyRange(TXlsCellRange(2, 2, 2, 2), 2, 3, 1, TVevInsertMode::InsertShiftRight, 5);
+       }, {{1, 1}, {3, 3}}, {}},
+      {"B2:D4 copied to sheet 2", [](TXlsFile& x) {
+         x.Set_ActiveSheet(2);
+         x.InsertAndCopyRange(TXlsCellRange(2, 2, 4, 4), 1, 1, 1, TVevInsertMode::RepeatDown, 0, &x, 1, false);
+       }, {{1, 1}, {3, 3}}, {{0, 0}, {2, 2}}},
+      {"D4 copied alone to sheet 2", [](TXlsFile& x) { x.CopyCell(x, 1, 2, 4, 4, 5, 5); },
+       {{1, 1}, {3, 3}}, {{4, 4}}},
+      {"sheet 1 copied", [](TXlsFile& x) { x.InsertAndCopySheets(1, 2, 1); },
+       {{1, 1}, {3, 3}}, {{1, 1}, {3, 3}}},
+  };
+  const auto withIndexes = [](TXlsFile& xls) {
+    xls.NewFile(2, TExcelFileFormat::v2010);
+    xls.SetCellValue(2, 2, TCellValue(1.0));
+    xls.SetCellValue(4, 4, TCellValue(2.0));
+    TSheet& sheet = ActiveSheet(xls);
+    sheet.CellMetadata = std::make_unique<TCellMetadataRefs>();
+    sheet.CellMetadata->Add(1, 1, 1, 0);
+    sheet.CellMetadata->Add(3, 3, 0, 2);
+  };
+  const auto cellsOf = [](TXlsFile& xls, int32_t sheet) {
+    TCells cells;
+    if (const TCellMetadataRefs* refs = sarvex::test::ModelOf(xls).Sheets->Get_Item(sheet - 1)->CellMetadata.get())
+      for (int32_t r = 0; r < 8; ++r)
+        for (int32_t c = 0; c < 8; ++c)
+          if (const TCellMetadataRef* ref = refs->Find(r, c)) {
+            cells.emplace_back(r, c);
+            EXPECT_EQ(ref->CellMeta + ref->ValueMeta, c == 3 || c == 2 || c == 4 ? 2u : 1u) << r << "," << c;
+          }
+    return cells;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    withIndexes(xls);
+    c.Edit(xls);
+    EXPECT_EQ(cellsOf(xls, 1), c.First);
+    EXPECT_EQ(cellsOf(xls, 2), c.Second);
+  }
+
+  TXlsFile source, other;
+  withIndexes(source);
+  other.NewFile(1, TExcelFileFormat::v2010);
+  const auto copyInto = [&](const TXlsCellRange& range) {
+    other.InsertAndCopyRange(range, 1, 1, 1, TVevInsertMode::RepeatDown, 0, &source, 1, false);
+  };
+  try {
+    copyInto(TXlsCellRange(1, 1, 4, 4));
+    ADD_FAILURE() << "copied into another workbook";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("cell metadata"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(other.InsertAndCopySheets(std::vector<int32_t>{1}, 1, &source), std::exception);
+  EXPECT_EQ(other.Get_SheetCount(), 1);
+  copyInto(TXlsCellRange(2, 3, 3, 3));
+  EXPECT_EQ(cellsOf(other, 1), TCells{});
+}
+
 // Records of unknown meaning hold no cell position: rows are inserted on their sheet and they
 // stay as read.
 TEST(EditFollowTest, UnrecognisedRecordsStayAsReadAndDoNotBlockEdits) {
@@ -231,6 +310,205 @@ TEST(EditFollowTest, SheetFeatureAreasFollowTheirCells) {
       EXPECT_EQ(data.size(), 27 + 8 * areas.size() + 4);
     }
     EXPECT_EQ(areas, c.Areas);
+  }
+}
+
+namespace {
+// A SCENARIO body as LibreOffice writes it: two changing cells B2 and B3 with the values "20"
+// and "30", named "Best", by "Calc", with the comment "good case".
+Bytes ScenarioBody() {
+  Bytes body = {2, 0, 0, 0, 4, 9, 4, 0, 'B', 'e', 's', 't', 4, 0, 0, 'C', 'a', 'l', 'c', 9, 0, 0};
+  for (const char c : std::string("good case")) body.push_back(static_cast<uint8_t>(c));
+  body.insert(body.end(), {1, 0, 1, 0, 2, 0, 1, 0, 2, 0, 0, '2', '0', 2, 0, 0, '3', '0', 0, 0, 0, 0});
+  return body;
+}
+
+// The changing cells of the scenario as "row,col=value", 0-based.
+std::vector<std::string> ChangingCells(const Bytes& body) {
+  std::vector<std::string> cells;
+  const size_t at = 31, values = at + 4 * size_t(body[0]);
+  for (size_t i = 0, v = values; i < body[0]; ++i, v += 3 + body[v])
+    cells.push_back(std::to_string(body[at + 4 * i]) + "," + std::to_string(body[at + 4 * i + 2]) + "=" +
+                    std::string(body.begin() + std::ptrdiff_t(v + 3), body.begin() + std::ptrdiff_t(v + 3 + body[v])));
+  return cells;
+}
+} // namespace
+
+// The changing cells of a scenario move with their cells; a deleted one leaves the scenario with
+// its value, and a scenario without changing cells goes. The manager's result cell (D6) moves
+// too and its count of scenarios follows. An XLS save keeps what the edit made.
+TEST(EditFollowTest, ScenarioCellsFollowTheirCells) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXlsFile&)> Edit;
+    std::vector<std::string> Cells; // empty when the scenario went
+    int32_t ResultRow, ResultCol;
+  };
+  const TCase cases[] = {
+      {"rows inserted", [](TXlsFile& x) { InsertRows(x, 1, 2); }, {"3,1=20", "4,1=30"}, 7, 3},
+      {"row 2 deleted", [](TXlsFile& x) { DeleteRows(x, 2, 1); }, {"1,1=30"}, 4, 3},
+      {"rows 2 and 3 deleted", [](TXlsFile& x) { DeleteRows(x, 2, 2); }, {}, 3, 3},
+      {"column A deleted", [](TXlsFile& x) { DeleteCols(x, 1, 1); }, {"1,0=20", "2,0=30"}, 5, 2},
+      {"cells shifted down in column B", [](TXlsFile& x) {
+         x.InsertAndCopyRange(TXlsCellRange(1, 2, 1, 2), 1, 2, 1, TVevInsertMode::InsertShiftDown, 2);
+       }, {"2,1=20", "3,1=30"}, 5, 3},
+      {"B2:B3 moved to E10", [](TXlsFile& x) {
+         x.MoveRange(TXlsCellRange(2, 2, 3, 2), 10, 5, TVevInsertMode::RepeatDown, false);
+       }, {"9,4=20", "10,4=30"}, 5, 3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    xls.NewFile(1, TExcelFileFormat::v2010);
+    TScenarios& scenarios = *ActiveSheet(xls).Scenarios;
+    scenarios.ScenMan = std::make_unique<TxBaseRecord>(0x00AE, Bytes{1, 0, 0, 0, 0, 0, 1, 0, 5, 0, 5, 0, 3, 0, 3, 0});
+    scenarios.ScenarioRecords.Add(std::make_unique<TxBaseRecord>(0x00AF, ScenarioBody()));
+    c.Edit(xls);
+    const std::unique_ptr<TXlsFile> again = Reopened(xls, TFileFormats::Xls);
+    const TScenarios& kept = *ActiveSheet(*again).Scenarios;
+    ASSERT_EQ(kept.ScenarioRecords.Get_Count(), c.Cells.empty() ? 0 : 1);
+    if (!c.Cells.empty())
+      EXPECT_EQ(ChangingCells(static_cast<const TxBaseRecord*>(kept.ScenarioRecords.Get_Item(0))->Data), c.Cells);
+    const Bytes& manager = static_cast<const TxBaseRecord&>(*kept.ScenMan).Data;
+    ASSERT_EQ(manager.size(), 16u);
+    EXPECT_EQ(manager[0], c.Cells.empty() ? 0 : 1);
+    EXPECT_EQ(Bytes(manager.begin() + 8, manager.end()),
+              (Bytes{uint8_t(c.ResultRow), 0, uint8_t(c.ResultRow), 0, uint8_t(c.ResultCol), 0, uint8_t(c.ResultCol), 0}));
+  }
+}
+
+// A custom view's first shown cell, the first cells past its split and its page breaks move with
+// whole rows and columns inserted or deleted before them; an XLS save keeps them so.
+TEST(EditFollowTest, CustomViewsFollowWholeRowAndColumnEdits) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXlsFile&)> Edit;
+    std::vector<int32_t> Shown; // first row, last row, first column, last column, pane column, pane row
+    int32_t Break;              // the row of the view's page break
+  };
+  const TCase cases[] = {
+      {"2 rows inserted above", [](TXlsFile& x) { InsertRows(x, 1, 2); }, {7, 22, 2, 8, 4, 12}, 14},
+      {"rows inserted between", [](TXlsFile& x) { InsertRows(x, 8, 3); }, {5, 20, 2, 8, 4, 13}, 15},
+      {"rows 3 to 7 deleted", [](TXlsFile& x) { DeleteRows(x, 3, 5); }, {2, 17, 2, 8, 4, 5}, 7},
+      {"column A deleted", [](TXlsFile& x) { DeleteCols(x, 1, 1); }, {5, 20, 1, 7, 3, 10}, 12},
+      {"columns inserted past the view's", [](TXlsFile& x) { InsertCols(x, 10, 2); }, {5, 20, 2, 8, 4, 10}, 12},
+      {"cells shifted down", [](TXlsFile& x) {
+         x.InsertAndCopyRange(TXlsCellRange(1, 1, 1, 3), 1, 1, 1, TVevInsertMode::InsertShiftDown, 2);
+       }, {5, 20, 2, 8, 4, 10}, 12},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    xls.NewFile(1, TExcelFileFormat::v2010);
+    Bytes body(64, 0);
+    body[0] = 0x5A, body[20] = 100;
+    for (const auto& [at, value] : {std::pair{36, 5}, {38, 20}, {40, 2}, {42, 8}, {60, 4}, {62, 10}})
+      body[size_t(at)] = uint8_t(value);
+    TCustomView& view = *ActiveSheet(xls).CustomViews->Add(std::make_unique<TUserSViewBeginRecord>(0x01AA, body));
+    view.HPageBreaks.AddBreak(12, true);
+    c.Edit(xls);
+    const std::unique_ptr<TXlsFile> again = Reopened(xls, TFileFormats::Xls);
+    const auto& views = ActiveSheet(*again).CustomViews->Views;
+    ASSERT_EQ(views.size(), 1u);
+    const TUserSViewBeginRecord& record = *views[0]->ViewRecord;
+    std::vector<int32_t> shown;
+    for (const int32_t at : {36, 38, 40, 42, 60, 62}) shown.push_back(record.GetWord(at));
+    EXPECT_EQ(shown, c.Shown);
+    ASSERT_EQ(views[0]->HPageBreaks.RealCount(), 1);
+    EXPECT_EQ(views[0]->HPageBreaks.Item(0).Id(), c.Break);
+  }
+}
+
+namespace {
+// The records of an XLS table over B2:C5 (first row B2:C2): FEAT11 with the area in its header
+// and in its list of areas, LIST12, and the AUTOFILTER12 of its column C.
+void AddXlsTable(TMiscRecordList& records) {
+  const auto area = [](Bytes& body, size_t at, int top, int bottom, int left, int right) {
+    for (const int v : {top, bottom, left, right}) body[at] = uint8_t(v), at += 2;
+  };
+  Bytes feat(27 + 8 + 16, 0);
+  feat[0] = 0x72, feat[1] = 0x08, feat[2] = 1, feat[12] = 5, feat[19] = 1;
+  area(feat, 4, 1, 4, 1, 2);
+  area(feat, 27, 1, 4, 1, 2);
+  records.Add(std::make_unique<TxBaseRecord>(0x0872, feat));
+  Bytes list(16, 0);
+  list[0] = 0x77, list[1] = 0x08, list[12] = 1;
+  area(list, 2, 1, 4, 1, 2);
+  records.Add(std::make_unique<TxBaseRecord>(0x0877, list));
+  Bytes filter(60, 0);
+  filter[0] = 0x7E, filter[1] = 0x08, filter[2] = 1, filter[12] = 1, filter[40] = 1;
+  area(filter, 4, 1, 4, 2, 2);
+  records.Add(std::make_unique<TxBaseRecord>(0x087E, filter));
+}
+
+// The areas of the table's records as "top-bottom,left-right", 0-based.
+std::vector<std::string> XlsTableAreas(const TMiscRecordList& records) {
+  std::vector<std::string> areas;
+  const auto text = [](const Bytes& d, size_t at) {
+    return std::to_string(d[at]) + "-" + std::to_string(d[at + 2]) + "," + std::to_string(d[at + 4]) + "-" +
+           std::to_string(d[at + 6]);
+  };
+  for (int32_t i = 0; i < records.Get_Count(); ++i) {
+    const Bytes& d = static_cast<const TxBaseRecord*>(records.Get_Item(i))->Data;
+    if (records.Get_Item(i)->Get_GetId() == 0x0872) areas.insert(areas.end(), {text(d, 4), text(d, 27)});
+    else areas.push_back(text(d, records.Get_Item(i)->Get_GetId() == 0x0877 ? 2 : 4));
+  }
+  return areas;
+}
+} // namespace
+
+// The records of an XLS table follow rows inserted or deleted through it and the table moving
+// whole; an XLS save keeps them so. Edits the table cannot take are refused naming it, with the
+// records as they were: its first row or all of it deleted, a column inserted into it, cells of
+// only some of its columns shifted, part of it moved.
+TEST(EditFollowTest, XlsTableAreasFollowOrRefuseTheEdit) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXlsFile&)> Edit;
+    std::vector<std::string> Areas; // FEAT11 header and list, LIST12, AUTOFILTER12; empty: refused
+  };
+  const TCase cases[] = {
+      {"rows inserted above", [](TXlsFile& x) { InsertRows(x, 1, 2); }, {"3-6,1-2", "3-6,1-2", "3-6,1-2", "3-6,2-2"}},
+      {"rows inserted inside", [](TXlsFile& x) { InsertRows(x, 4, 2); }, {"1-6,1-2", "1-6,1-2", "1-6,1-2", "1-6,2-2"}},
+      {"a data row deleted", [](TXlsFile& x) { DeleteRows(x, 4, 1); }, {"1-3,1-2", "1-3,1-2", "1-3,1-2", "1-3,2-2"}},
+      {"column A deleted", [](TXlsFile& x) { DeleteCols(x, 1, 1); }, {"1-4,0-1", "1-4,0-1", "1-4,0-1", "1-4,1-1"}},
+      {"columns inserted after it", [](TXlsFile& x) { InsertCols(x, 4, 2); },
+       {"1-4,1-2", "1-4,1-2", "1-4,1-2", "1-4,2-2"}},
+      {"moved whole to E10", [](TXlsFile& x) {
+         x.MoveRange(TXlsCellRange(1, 1, 6, 4), 10, 5, TVevInsertMode::RepeatDown, false);
+       }, {"10-13,5-6", "10-13,5-6", "10-13,5-6", "10-13,6-6"}},
+      {"first row deleted", [](TXlsFile& x) { DeleteRows(x, 2, 1); }, {}},
+      {"all rows deleted", [](TXlsFile& x) { DeleteRows(x, 1, 8); }, {}},
+      {"column inserted inside", [](TXlsFile& x) { InsertCols(x, 3, 1); }, {}},
+      {"cells of column B shifted down", [](TXlsFile& x) {
+         x.InsertAndCopyRange(TXlsCellRange(3, 2, 3, 2), 3, 2, 1, TVevInsertMode::InsertShiftDown, 2);
+       }, {}},
+      {"part moved", [](TXlsFile& x) {
+         x.MoveRange(TXlsCellRange(2, 2, 3, 3), 10, 5, TVevInsertMode::RepeatDown, false);
+       }, {}},
+  };
+  const std::vector<std::string> before = {"1-4,1-2", "1-4,1-2", "1-4,1-2", "1-4,2-2"};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    xls.NewFile(1, TExcelFileFormat::v2010);
+    xls.SetCellValue(2, 2, TCellValue(std::u16string(u"Head")));
+    AddXlsTable(*ActiveSheet(xls).Features11);
+    if (c.Areas.empty()) {
+      try {
+        c.Edit(xls);
+        ADD_FAILURE() << "not refused";
+      } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("tables on sheet"), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(XlsTableAreas(*ActiveSheet(xls).Features11), before);
+      int32_t xf = -1;
+      EXPECT_EQ(xls.GetCellValue(2, 2, xf).Text.Value(), u"Head");
+      continue;
+    }
+    c.Edit(xls);
+    const std::unique_ptr<TXlsFile> again = Reopened(xls, TFileFormats::Xls);
+    EXPECT_EQ(XlsTableAreas(*ActiveSheet(*again).Features11), c.Areas);
   }
 }
 
@@ -362,6 +640,17 @@ TEST(EditFollowTest, SheetCopiesCarryKeptObjectsWithPartsOfTheirOwn) {
   WithDrawings(other);
   other.NewFile(1, TExcelFileFormat::v2010);
   const int32_t first[] = {1};
+  // A query table fills its cells through a connection of its own workbook: the copy is refused
+  // naming it, and no sheet is added.
+  ASSERT_GT(ActiveSheet(source).XlsxParts->QueryTables.Get_Count(), 0);
+  try {
+    other.InsertAndCopySheets(first, 1, &source);
+    ADD_FAILURE() << "copied without its query tables";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("query tables"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(other.Get_SheetCount(), 1);
+  ActiveSheet(source).XlsxParts->QueryTables = TXlsxQueryTableList();
   other.InsertAndCopySheets(first, 1, &source);
   other.Set_ActiveSheet(1);
   ASSERT_TRUE(ActiveSheet(other).XlsxParts);

@@ -1,0 +1,265 @@
+#include "sarvex/model/KeptRecordsFollow.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "sarvex/core/VevConsts.h"
+#include "sarvex/model/BaseRecord.h"
+#include "sarvex/model/CustomView.h"
+#include "sarvex/model/MiscRecordList.h"
+
+namespace sarvex {
+
+namespace {
+
+constexpr int32_t ScenarioId = 0x00AF;
+
+// The end of the string with a 16-bit length and a flags byte at pos, or nothing past the body.
+std::optional<size_t> StringEnd(const std::vector<uint8_t>& data, size_t pos) {
+  if (pos + 3 > data.size()) return std::nullopt;
+  const size_t end = pos + 3 + size_t{BitOps::GetWord(data, static_cast<int32_t>(pos))} * ((data[pos + 2] & 1) ? 2 : 1);
+  if (end > data.size()) return std::nullopt;
+  return end;
+}
+
+// Where the parts of a SCENARIO body are: the count of changing cells, flags, the lengths of the
+// name, comment and user; the name without its length, the user, the comment when it has one;
+// then the cells (row, column), their values as strings and their number formats.
+struct TScenarioParts {
+  int32_t Count = 0;
+  size_t Cells = 0;
+  std::vector<std::pair<size_t, size_t>> Values;
+  size_t Formats = 0;
+  size_t End = 0;
+};
+
+std::optional<TScenarioParts> ScenarioParts(const TBaseRecord* record) {
+  const auto* raw = dynamic_cast<const TxBaseRecord*>(record);
+  if (!raw || raw->Get_GetId() != ScenarioId || raw->Continue || raw->Data.size() < 8) return std::nullopt;
+  const std::vector<uint8_t>& data = raw->Data;
+  TScenarioParts parts;
+  parts.Count = BitOps::GetWord(data, 0);
+  size_t pos = 8 + size_t{data[4]} * ((data[7] & 1) ? 2 : 1);
+  std::optional<size_t> end = StringEnd(data, pos);
+  if (end && data[5] > 0) end = StringEnd(data, *end);
+  if (!end) return std::nullopt;
+  parts.Cells = *end;
+  pos = parts.Cells + 4 * static_cast<size_t>(parts.Count);
+  for (int32_t i = 0; i < parts.Count; ++i) {
+    end = StringEnd(data, pos);
+    if (!end) return std::nullopt;
+    parts.Values.emplace_back(pos, *end);
+    pos = *end;
+  }
+  parts.Formats = pos;
+  parts.End = pos + 2 * static_cast<size_t>(parts.Count);
+  if (parts.End > data.size()) return std::nullopt;
+  return parts;
+}
+
+// Follows the changing cells of one scenario; false when none is left.
+bool ScenarioFollows(TxBaseRecord& record, const TScenarioParts& parts, const TAreaFollow& follow) {
+  std::vector<uint8_t>& data = record.Data;
+  std::vector<int32_t> kept;
+  for (int32_t i = 0; i < parts.Count; ++i) {
+    const auto at = static_cast<int32_t>(parts.Cells) + 4 * i;
+    const int32_t row = BitOps::GetWord(data, at), col = BitOps::GetWord(data, at + 2);
+    TXlsCellRange cell(row, col, row, col);
+    if (!follow(cell)) continue;
+    BitOps::SetWord(data, at, cell.Top);
+    BitOps::SetWord(data, at + 2, cell.Left);
+    kept.push_back(i);
+  }
+  if (kept.empty()) return false;
+  if (static_cast<int32_t>(kept.size()) == parts.Count) return true;
+  // The body again with the kept cells, values and formats alone.
+  std::vector<uint8_t> body(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(parts.Cells));
+  const auto append = [&](size_t from, size_t to) {
+    body.insert(body.end(), data.begin() + static_cast<std::ptrdiff_t>(from), data.begin() + static_cast<std::ptrdiff_t>(to));
+  };
+  for (const int32_t i : kept) append(parts.Cells + 4 * size_t(i), parts.Cells + 4 * size_t(i) + 4);
+  for (const int32_t i : kept) append(parts.Values[size_t(i)].first, parts.Values[size_t(i)].second);
+  for (const int32_t i : kept) append(parts.Formats + 2 * size_t(i), parts.Formats + 2 * size_t(i) + 2);
+  append(parts.End, data.size());
+  BitOps::SetWord(body, 0, static_cast<int32_t>(kept.size()));
+  data = std::move(body);
+  return true;
+}
+
+// The SCENMAN body: the scenario count, the current and the last shown scenario, then the result
+// cells as a count and areas (first row, last row, first column, last column).
+void ManagerFollows(TxBaseRecord* manager, const std::vector<int32_t>& removed, const TAreaFollow& follow) {
+  if (!manager || manager->Continue || manager->Data.size() < 8) return;
+  std::vector<uint8_t>& data = manager->Data;
+  if (!removed.empty()) {
+    const int32_t count = BitOps::GetWord(data, 0);
+    BitOps::SetWord(data, 0, std::max(0, count - static_cast<int32_t>(removed.size())));
+    for (const int32_t at : {2, 4}) {
+      int32_t index = BitOps::GetWord(data, at);
+      if (std::find(removed.begin(), removed.end(), index) != removed.end()) index = 0;
+      else index -= static_cast<int32_t>(std::count_if(removed.begin(), removed.end(), [&](int32_t r) { return r < index; }));
+      BitOps::SetWord(data, at, index);
+    }
+  }
+  const int32_t areas = BitOps::GetWord(data, 6);
+  if (data.size() != 8 + 8 * size_t(areas)) return;
+  std::vector<uint8_t> kept(data.begin(), data.begin() + 8);
+  for (int32_t i = 0; i < areas; ++i) {
+    const int32_t at = 8 + 8 * i;
+    TXlsCellRange a(BitOps::GetWord(data, at), BitOps::GetWord(data, at + 4), BitOps::GetWord(data, at + 2),
+                    BitOps::GetWord(data, at + 6));
+    if (!follow(a)) continue;
+    const size_t n = kept.size();
+    kept.resize(n + 8);
+    const std::span<uint8_t> area(kept.data() + n, 8);
+    BitOps::SetWord(area, 0, a.Top);
+    BitOps::SetWord(area, 2, a.Bottom);
+    BitOps::SetWord(area, 4, a.Left);
+    BitOps::SetWord(area, 6, a.Right);
+  }
+  BitOps::SetWord(kept, 6, static_cast<int32_t>(kept.size() - 8) / 8);
+  data = std::move(kept);
+}
+
+// A row or column after count of them were inserted (count > 0) or deleted at first.
+int32_t ShiftedLine(int32_t line, int32_t first, int64_t count, int32_t max) {
+  if (line < first) return line;
+  if (count > 0) return static_cast<int32_t>(std::min<int64_t>(line + count, max));
+  return static_cast<int32_t>(line >= first - count ? line + count : first);
+}
+
+} // namespace
+
+void ScenariosFollow(TScenarios& scenarios, const TAreaFollow& follow) {
+  TMiscRecordList& list = scenarios.ScenarioRecords;
+  std::vector<int32_t> removed;
+  int32_t index = 0;
+  for (int32_t i = 0; i < list.Get_Count(); ++index) {
+    const std::optional<TScenarioParts> parts = ScenarioParts(list.Get_Item(i));
+    if (parts && !ScenarioFollows(static_cast<TxBaseRecord&>(*list.Get_Item(i)), *parts, follow)) {
+      list.Delete(i);
+      removed.push_back(index);
+      continue;
+    }
+    ++i;
+  }
+  ManagerFollows(dynamic_cast<TxBaseRecord*>(scenarios.ScenMan.get()), removed, follow);
+}
+
+int32_t ScenariosNotRead(const TScenarios& scenarios) {
+  int32_t count = 0;
+  for (int32_t i = 0; i < scenarios.ScenarioRecords.Get_Count(); ++i) {
+    const TBaseRecord* record = scenarios.ScenarioRecords.Get_Item(i);
+    if (record && record->Get_GetId() == ScenarioId && !ScenarioParts(record)) ++count;
+  }
+  return count;
+}
+
+// The USERSVIEWBEGIN body after its identifier, sheet id, zoom, grid colour, active pane and
+// flags: the area shown first (first row, last row, first column, last column), the split
+// positions, and the first column and row shown past the split.
+void CustomViewsFollow(TCustomViewList& views, bool rows, int32_t first, int64_t count) {
+  if (count == 0) return;
+  constexpr int32_t TopLeftAt = 36, PaneColAt = 60, PaneRowAt = 62, Size = 64;
+  const int32_t max = rows ? TVevConsts::Get_Max_Rows() : TVevConsts::Get_Max_Columns();
+  for (const auto& view : views.Views) {
+    TUserSViewBeginRecord* record = view ? view->ViewRecord.get() : nullptr;
+    if (!record || record->Data.size() < size_t{Size}) continue;
+    const int32_t top = rows ? TopLeftAt : TopLeftAt + 4;
+    const int32_t line = record->GetWord(top);
+    const int32_t moved = ShiftedLine(line, first, count, max);
+    record->SetWord(top, moved);
+    record->SetWord(top + 2, std::clamp(record->GetWord(top + 2) + moved - line, moved, max));
+    const int32_t pane = rows ? PaneRowAt : PaneColAt;
+    record->SetWord(pane, ShiftedLine(record->GetWord(pane), first, count, max));
+  }
+}
+
+namespace {
+
+// Table records and where their areas (first row, last row, first column, last column) lie: a
+// FEAT11 or FEAT12 record has its table's area in its header, when the header's flag says it
+// has one, and the list of its areas after its fixed part; LIST12 has the table's area after its
+// id, a table's AUTOFILTER12 its column's area in its header.
+constexpr int32_t Feat11Id = 0x0872, Feat12Id = 0x0878, List12Id = 0x0877, AutoFilter12Id = 0x087E;
+constexpr int32_t FeatAreaCountAt = 19, FeatAreasAt = 27, ListTableType = 5;
+
+std::vector<int32_t> AreaPlaces(const TxBaseRecord& record) {
+  const std::vector<uint8_t>& data = record.Data;
+  switch (record.Get_GetId()) {
+  case Feat11Id:
+  case Feat12Id: {
+    if (data.size() < size_t{FeatAreasAt} || BitOps::GetWord(data, 12) != ListTableType) return {};
+    const int32_t count = BitOps::GetWord(data, FeatAreaCountAt);
+    if (data.size() < size_t(FeatAreasAt) + 8 * size_t(count)) return {};
+    std::vector<int32_t> places;
+    if (data[2] & 1) places.push_back(4);
+    for (int32_t i = 0; i < count; ++i) places.push_back(FeatAreasAt + 8 * i);
+    return places;
+  }
+  case List12Id: return data.size() >= 10 ? std::vector<int32_t>{2} : std::vector<int32_t>{};
+  case AutoFilter12Id: return data.size() >= 12 && (data[2] & 1) ? std::vector<int32_t>{4} : std::vector<int32_t>{};
+  default: return {};
+  }
+}
+
+TXlsCellRange AreaAt(const std::vector<uint8_t>& data, int32_t at) {
+  return TXlsCellRange(BitOps::GetWord(data, at), BitOps::GetWord(data, at + 4), BitOps::GetWord(data, at + 2),
+                       BitOps::GetWord(data, at + 6));
+}
+
+bool Inside(const TXlsCellRange& a, const TXlsCellRange& b) {
+  return a.Top >= b.Top && a.Bottom <= b.Bottom && a.Left >= b.Left && a.Right <= b.Right;
+}
+bool Meet(const TXlsCellRange& a, const TXlsCellRange& b) {
+  return a.Top <= b.Bottom && b.Top <= a.Bottom && a.Left <= b.Right && b.Left <= a.Right;
+}
+
+} // namespace
+
+std::u16string XlsTablesCannotFollow(const TMiscRecordList* records, const TAreaFollow& follow,
+                                     const TXlsCellRange& block, TTableEdit edit) {
+  for (int32_t i = 0; records && i < records->Get_Count(); ++i) {
+    const auto* record = dynamic_cast<const TxBaseRecord*>(records->Get_Item(i));
+    if (!record || (record->Get_GetId() != Feat11Id && record->Get_GetId() != Feat12Id)) continue;
+    for (const int32_t at : AreaPlaces(*record)) {
+      const TXlsCellRange table = AreaAt(record->Data, at);
+      if (edit == TTableEdit::Move) {
+        if (Meet(table, block) && !Inside(table, block)) return u"only part of a table would move";
+        continue;
+      }
+      // Cells shifting along some of a table's columns, or rows, and not the others.
+      const bool rows = edit == TTableEdit::Rows;
+      const bool split = rows ? block.Left <= table.Right && table.Left <= block.Right && block.Top <= table.Bottom &&
+                                    (table.Left < block.Left || table.Right > block.Right)
+                              : block.Top <= table.Bottom && table.Top <= block.Bottom && block.Left <= table.Right &&
+                                    (table.Top < block.Top || table.Bottom > block.Bottom);
+      if (split) return u"only part of a table's cells would shift";
+      TXlsCellRange area = table, header(table.Top, table.Left, table.Top, table.Left);
+      if (!follow(area)) return u"a whole table would be deleted";
+      if (!follow(header)) return u"a table's first row would be deleted";
+      if (area.ColCount() != table.ColCount()) return u"a table's columns would change";
+      if (area.RowCount() < 2 && table.RowCount() >= 2) return u"a table would be left without rows";
+    }
+  }
+  return {};
+}
+
+void XlsTablesFollow(TMiscRecordList* records, const TAreaFollow& follow) {
+  for (int32_t i = 0; records && i < records->Get_Count(); ++i) {
+    auto* record = dynamic_cast<TxBaseRecord*>(records->Get_Item(i));
+    if (!record) continue;
+    for (const int32_t at : AreaPlaces(*record)) {
+      TXlsCellRange area = AreaAt(record->Data, at);
+      if (!follow(area)) continue;
+      record->SetWord(at, area.Top);
+      record->SetWord(at + 2, area.Bottom);
+      record->SetWord(at + 4, area.Left);
+      record->SetWord(at + 6, area.Right);
+    }
+  }
+}
+
+} // namespace sarvex

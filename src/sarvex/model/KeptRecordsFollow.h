@@ -1,0 +1,40 @@
+#pragma once
+// Records kept as read whose bodies hold cell positions follow inserted, deleted and moved
+// cells: the changing cells of scenarios with the result cells of the scenario manager, and the
+// first cells that custom views show, the areas of XLS tables.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "sarvex/core/XlsCellRange.h"
+
+namespace sarvex {
+
+class TCustomViewList;
+class TMiscRecordList;
+class TScenarios;
+
+// Gives an area its new place, or returns false when its cells are gone.
+using TAreaFollow = std::function<bool(TXlsCellRange&)>;
+
+// Every changing cell follows; a cell that is gone leaves its scenario with its value, and a
+// scenario left without changing cells goes, the manager's count and indexes with it.
+void ScenariosFollow(TScenarios& scenarios, const TAreaFollow& follow);
+// Scenario records whose changing cells cannot be read (short, or continued in more records).
+int32_t ScenariosNotRead(const TScenarios& scenarios);
+
+// The first cell of each view and the first cells shown past its panes follow whole rows
+// (rows true) or columns inserted (count > 0) or deleted (count < 0) at first.
+void CustomViewsFollow(TCustomViewList& views, bool rows, int32_t first, int64_t count);
+
+// How an edit moves cells: rows or columns shifted from a block, or a block moved.
+enum class TTableEdit { Rows, Columns, Move };
+// The tables of an XLS sheet, kept as their records: why follow cannot take them along (a whole
+// table or its first row deleted, its columns changed, the table left without data rows, only
+// part of its cells shifted or moved with block), or empty when it can.
+std::u16string XlsTablesCannotFollow(const TMiscRecordList* records, const TAreaFollow& follow,
+                                     const TXlsCellRange& block, TTableEdit edit);
+// The areas of the tables' records follow; check first with XlsTablesCannotFollow.
+void XlsTablesFollow(TMiscRecordList* records, const TAreaFollow& follow);
+
+} // namespace sarvex
