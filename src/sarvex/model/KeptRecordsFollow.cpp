@@ -262,4 +262,37 @@ void XlsTablesFollow(TMiscRecordList* records, const TAreaFollow& follow) {
   }
 }
 
+bool LabelRangesReadable(const std::vector<uint8_t>& body) {
+  const size_t colsAt = 2 + 8 * size_t{body.size() >= 2 ? BitOps::GetWord(body, 0) : 0u};
+  return body.size() >= colsAt + 2 && body.size() == colsAt + 2 + 8 * size_t{BitOps::GetWord(body, int32_t(colsAt))};
+}
+
+bool LabelRangesFollow(std::vector<uint8_t>& body, const TAreaFollow& follow) {
+  if (!LabelRangesReadable(body)) return true;
+  const size_t colsAt = 2 + 8 * size_t{BitOps::GetWord(body, 0)};
+  std::vector<uint8_t> kept;
+  bool any = false;
+  for (const size_t at : {size_t{0}, colsAt}) {
+    const size_t countAt = kept.size();
+    kept.resize(countAt + 2);
+    int32_t count = 0;
+    for (size_t i = 0; i < BitOps::GetWord(body, int32_t(at)); ++i) {
+      TXlsCellRange a = AreaAt(body, int32_t(at + 2 + 8 * i));
+      if (!follow(a)) continue;
+      const size_t n = kept.size();
+      kept.resize(n + 8);
+      const std::span<uint8_t> area(kept.data() + n, 8);
+      BitOps::SetWord(area, 0, a.Top);
+      BitOps::SetWord(area, 2, a.Bottom);
+      BitOps::SetWord(area, 4, a.Left);
+      BitOps::SetWord(area, 6, a.Right);
+      ++count;
+    }
+    BitOps::SetWord(kept, int32_t(countAt), count);
+    any = any || count > 0;
+  }
+  body = std::move(kept);
+  return any;
+}
+
 } // namespace sarvex

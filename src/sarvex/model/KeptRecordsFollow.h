@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "sarvex/core/XlsCellRange.h"
 
@@ -26,6 +27,12 @@ int32_t ScenariosNotRead(const TScenarios& scenarios);
 // The first cell of each view and the first cells shown past its panes follow whole rows
 // (rows true) or columns inserted (count > 0) or deleted (count < 0) at first.
 void CustomViewsFollow(TCustomViewList& views, bool rows, int32_t first, int64_t count);
+
+// The areas of the label-range record (row labels, then column labels, each a count and areas)
+// follow; an area that is gone is dropped. False when no area is left, or the record cannot be
+// read as such (then it is not changed).
+bool LabelRangesFollow(std::vector<uint8_t>& body, const TAreaFollow& follow);
+bool LabelRangesReadable(const std::vector<uint8_t>& body);
 
 // How an edit moves cells: rows or columns shifted from a block, or a block moved.
 enum class TTableEdit { Rows, Columns, Move };

@@ -136,7 +136,9 @@ std::vector<TMemberUse> TMemberGuard::NotFollowingRanges(const TWorkbook& workbo
   // rest are kept as the records that were read, whose cells nothing interprets. Records of
   // unknown meaning hold no cell position to follow: they stay as read and block nothing.
   if (sheet.Scenarios) Add(uses, u"scenarios that cannot be read", s, ScenariosNotRead(*sheet.Scenarios));
-  if (sheet.LRng) Add(uses, u"label ranges", s, 1);
+  if (const auto* labels = dynamic_cast<const TxBaseRecord*>(sheet.LRng.get());
+      sheet.LRng && (!labels || labels->Continue || !LabelRangesReadable(labels->Data)))
+    Add(uses, u"label ranges that cannot be read", s, 1);
   if (sheet.Connections && sheet.Connections->DCon) Add(uses, u"data consolidation", s, 1);
   if (sheet.QueryTables) Add(uses, u"query tables", s, CountItems(&sheet.QueryTables->QueryRecords, {0x01AD}));
   if (sheet.PivotViews) Add(uses, u"pivot tables", s, CountItems(&sheet.PivotViews->PivotRecords, {0x00B0}));

@@ -370,6 +370,8 @@ private:
   // Protected ranges and the auto-filter after rowCount rows or colCount columns were inserted
   // (positive) or deleted (negative) at block.
   void FollowInsertOrDelete(int32_t sheetIndex, const TXlsCellRange& block, int64_t rowCount, int64_t colCount);
+  // The label ranges follow; the record goes with its last area.
+  void LabelRangesFollow(const std::function<bool(TXlsCellRange&)>& follow);
   // The row (rows true) or column breaks of the sheet and of each of its custom views.
   std::vector<TPageBreakList*> BreakLists(bool rows);
   // Unmerges with f in every merged-cell entry from the last to the first, dropping emptied ones.

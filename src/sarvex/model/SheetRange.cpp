@@ -289,6 +289,12 @@ void TSheet::MoveRange(const TXlsCellRange& range, int32_t newRow, int32_t newCo
   FollowFeatures(Features.get(), moved);
   if (Scenarios) ScenariosFollow(*Scenarios, moved);
   XlsTablesFollow(Features11.get(), moved);
+  LabelRangesFollow(moved);
+}
+
+void TSheet::LabelRangesFollow(const std::function<bool(TXlsCellRange&)>& follow) {
+  auto* record = dynamic_cast<TxBaseRecord*>(LRng.get());
+  if (record && !record->Continue && !sarvex::LabelRangesFollow(record->Data, follow)) LRng.reset();
 }
 
 std::vector<TPageBreakList*> TSheet::BreakLists(bool rows) {
@@ -326,6 +332,7 @@ void TSheet::FollowInsertOrDelete(int32_t sheetIndex, const TXlsCellRange& block
   FollowFeatures(Features.get(), follow);
   if (Scenarios) ScenariosFollow(*Scenarios, follow);
   XlsTablesFollow(Features11.get(), follow);
+  LabelRangesFollow(follow);
   if (CustomViews) {
     if (CoversWholeRows(block)) CustomViewsFollow(*CustomViews, true, block.Top, rowCount);
     if (CoversWholeColumns(block)) CustomViewsFollow(*CustomViews, false, block.Left, colCount);

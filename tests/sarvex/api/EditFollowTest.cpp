@@ -512,6 +512,32 @@ TEST(EditFollowTest, XlsTableAreasFollowOrRefuseTheEdit) {
   }
 }
 
+// The row and column label ranges of a sheet (A2:A5 and B1:C1) follow inserted and deleted rows
+// and columns; an area deleted whole goes, and the record with its last area.
+TEST(EditFollowTest, LabelRangesFollowTheirCells) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXlsFile&)> Edit;
+    Bytes Body; // empty when the record went
+  };
+  const TCase cases[] = {
+      {"row inserted above", [](TXlsFile& x) { InsertRows(x, 1, 1); }, {1, 0, 2, 0, 5, 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 2, 0}},
+      {"column B deleted", [](TXlsFile& x) { DeleteCols(x, 2, 1); }, {1, 0, 1, 0, 4, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 1, 0}},
+      {"column A deleted", [](TXlsFile& x) { DeleteCols(x, 1, 1); }, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
+      {"columns A to C deleted", [](TXlsFile& x) { DeleteCols(x, 1, 3); }, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    xls.NewFile(1, TExcelFileFormat::v2010);
+    ActiveSheet(xls).LRng = std::make_unique<TxBaseRecord>(
+        0x015F, Bytes{1, 0, 1, 0, 4, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 2, 0});
+    c.Edit(xls);
+    const auto* kept = static_cast<const TxBaseRecord*>(ActiveSheet(xls).LRng.get());
+    EXPECT_EQ(kept ? kept->Data : Bytes{}, c.Body);
+  }
+}
+
 // Clearing a sheet takes its pictures and comments with its cells; a picture it shared with
 // another sheet stays there, in both formats.
 TEST(EditFollowTest, ClearSheetRemovesItsDrawings) {
