@@ -16,6 +16,22 @@ namespace {
 
 constexpr int32_t ScenarioId = 0x00AF;
 
+// An area of a record body: first row, last row, first column, last column.
+TXlsCellRange AreaAt(const std::vector<uint8_t>& data, int32_t at) {
+  return TXlsCellRange(BitOps::GetWord(data, at), BitOps::GetWord(data, at + 4), BitOps::GetWord(data, at + 2),
+                       BitOps::GetWord(data, at + 6));
+}
+
+void AppendArea(std::vector<uint8_t>& data, const TXlsCellRange& a) {
+  const size_t n = data.size();
+  data.resize(n + 8);
+  const std::span<uint8_t> area(data.data() + n, 8);
+  BitOps::SetWord(area, 0, a.Top);
+  BitOps::SetWord(area, 2, a.Bottom);
+  BitOps::SetWord(area, 4, a.Left);
+  BitOps::SetWord(area, 6, a.Right);
+}
+
 // The end of the string with a 16-bit length and a flags byte at pos, or nothing past the body.
 std::optional<size_t> StringEnd(const std::vector<uint8_t>& data, size_t pos) {
   if (pos + 3 > data.size()) return std::nullopt;
@@ -107,17 +123,8 @@ void ManagerFollows(TxBaseRecord* manager, const std::vector<int32_t>& removed, 
   if (data.size() != 8 + 8 * size_t(areas)) return;
   std::vector<uint8_t> kept(data.begin(), data.begin() + 8);
   for (int32_t i = 0; i < areas; ++i) {
-    const int32_t at = 8 + 8 * i;
-    TXlsCellRange a(BitOps::GetWord(data, at), BitOps::GetWord(data, at + 4), BitOps::GetWord(data, at + 2),
-                    BitOps::GetWord(data, at + 6));
-    if (!follow(a)) continue;
-    const size_t n = kept.size();
-    kept.resize(n + 8);
-    const std::span<uint8_t> area(kept.data() + n, 8);
-    BitOps::SetWord(area, 0, a.Top);
-    BitOps::SetWord(area, 2, a.Bottom);
-    BitOps::SetWord(area, 4, a.Left);
-    BitOps::SetWord(area, 6, a.Right);
+    TXlsCellRange a = AreaAt(data, 8 + 8 * i);
+    if (follow(a)) AppendArea(kept, a);
   }
   BitOps::SetWord(kept, 6, static_cast<int32_t>(kept.size() - 8) / 8);
   data = std::move(kept);
@@ -205,11 +212,6 @@ std::vector<int32_t> AreaPlaces(const TxBaseRecord& record) {
   }
 }
 
-TXlsCellRange AreaAt(const std::vector<uint8_t>& data, int32_t at) {
-  return TXlsCellRange(BitOps::GetWord(data, at), BitOps::GetWord(data, at + 4), BitOps::GetWord(data, at + 2),
-                       BitOps::GetWord(data, at + 6));
-}
-
 bool Inside(const TXlsCellRange& a, const TXlsCellRange& b) {
   return a.Top >= b.Top && a.Bottom <= b.Bottom && a.Left >= b.Left && a.Right <= b.Right;
 }
@@ -279,13 +281,7 @@ bool LabelRangesFollow(std::vector<uint8_t>& body, const TAreaFollow& follow) {
     for (size_t i = 0; i < BitOps::GetWord(body, int32_t(at)); ++i) {
       TXlsCellRange a = AreaAt(body, int32_t(at + 2 + 8 * i));
       if (!follow(a)) continue;
-      const size_t n = kept.size();
-      kept.resize(n + 8);
-      const std::span<uint8_t> area(kept.data() + n, 8);
-      BitOps::SetWord(area, 0, a.Top);
-      BitOps::SetWord(area, 2, a.Bottom);
-      BitOps::SetWord(area, 4, a.Left);
-      BitOps::SetWord(area, 6, a.Right);
+      AppendArea(kept, a);
       ++count;
     }
     BitOps::SetWord(kept, int32_t(countAt), count);
