@@ -17,7 +17,10 @@
 //   recalc                       recalculates the workbook
 // The save's clock is fixed (2000-01-01 00:00 UTC). Exits with 1 and a one-line message naming the
 // operation (or the file) and the reason when the library refuses it; nothing is saved then. 2 for
-// bad usage or an operation it does not know.
+// bad usage or an operation it does not know. After a save, each member the target format has no
+// place for is printed on standard error as one line "left out: ITEM on sheet "NAME" (REASON)", and
+// the exit status stays 0.
+#include "LeftOutLines.h"
 #include "OutputFormat.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
@@ -171,6 +174,12 @@ int main(int argc, char** argv) {
   if (from && !Step(fromPath, [&] { from->Open(morvaine::runtime::Utf8ToUtf16(fromPath)); }, status)) return status;
   for (const auto& [op, action] : steps)
     if (!Step(op, action, status)) return status;
-  if (!Step(outPath, [&] { xls.Save(morvaine::runtime::Utf8ToUtf16(outPath), format, u','); }, status)) return status;
+  morvaine::test::TLeftOutLines leftOut;
+  {
+    TSarvexTrace::TListenerScope scope(leftOut);
+    if (!Step(outPath, [&] { xls.Save(morvaine::runtime::Utf8ToUtf16(outPath), format, u','); }, status))
+      return status;
+  }
+  leftOut.Print();
   return 0;
 }

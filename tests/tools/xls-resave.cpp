@@ -4,15 +4,18 @@
 // on, sets the comment of CELL (an A1 reference) of sheet S to TEXT by AUTHOR with the standard box,
 // or adds the picture in FILE over RANGE (such as B2:D6) of sheet S, moving and sizing with its
 // cells (rows and sheets counted from 1, as the workbook API does; edits in the order given), and
-// saves it as OUT in the format OUT's extension names: ".xls", ".xlsx" or ".pxl" (Pocket Excel
-// version 2; in any case); any other
-// extension is refused before IN is read. The save's clock is fixed (2000-01-01 00:00 UTC), so the
+// saves it as OUT in the format OUT's extension names: ".xls", ".xlsx", ".xlsm", ".xltx", ".xltm"
+// (macros are written to ".xlsm" and ".xltm" only) or ".pxl" (Pocket Excel version 2; in any case);
+// any other extension is refused before IN is read. The save's clock is fixed (2000-01-01 00:00 UTC), so the
 // same input always gives the same bytes. An encrypted IN is saved encrypted with the same password
 // (agile encryption in XLSX), with fresh salts each time.
 // The save goes through the library's own file save: the whole file is written beside OUT and
 // renamed over it, so a failed save leaves a previous OUT as it was.
 // Exits with 1 and a one-line message naming the file and the reason when it fails (the system's
 // reason for a file that cannot be read or written, else the library's message); 2 for bad usage.
+// After a save, each member the target format has no place for is printed on standard error as
+// one line "left out: ITEM on sheet "NAME" (REASON)", and the exit status stays 0.
+#include "LeftOutLines.h"
 #include "OutputFormat.h"
 #include "runtime/TextFile.h"
 #include "runtime/Unicode.h"
@@ -186,9 +189,10 @@ int main(int argc, char** argv) {
   }
   if (argc - arg != 2) return Usage();
   const std::string inPath = argv[arg], outPath = argv[arg + 1];
-  const TFileFormats format = morvaine::test::OutputFormat(outPath);
+  const TFileFormats format = morvaine::test::PackageOutputFormat(outPath);
   if (format == TFileFormats::Automatic)
-    return Fail(outPath, "cannot save in this format: the output name must end in .xls, .xlsx or .pxl");
+    return Fail(outPath,
+                "cannot save in this format: the output name must end in .xls, .xlsx, .xlsm, .xltx, .xltm or .pxl");
 
   TXlsFile xls;
   xls.UtcNow = [] { return FixedSaveTime; };
@@ -203,6 +207,12 @@ int main(int argc, char** argv) {
   int status = 0;
   if (!Step(inPath, [&] { xls.Open(morvaine::runtime::Utf8ToUtf16(inPath)); }, status)) return status;
   if (!Step(inPath, [&] { for (const TRowEdit& edit : edits) Apply(xls, edit); }, status)) return status;
-  if (!Step(outPath, [&] { xls.Save(morvaine::runtime::Utf8ToUtf16(outPath), format, u','); }, status)) return status;
+  morvaine::test::TLeftOutLines leftOut;
+  {
+    TSarvexTrace::TListenerScope scope(leftOut);
+    if (!Step(outPath, [&] { xls.Save(morvaine::runtime::Utf8ToUtf16(outPath), format, u','); }, status))
+      return status;
+  }
+  leftOut.Print();
   return 0;
 }

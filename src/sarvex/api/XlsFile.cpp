@@ -711,7 +711,7 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
     RefuseMergedCellsOutsideXls();
     RefuseUnwritableBackgrounds();
     RefuseKeptPartsInXls();
-    RefuseDrawingExtensionsInXls();
+    ReportDrawingExtensionsLeftOutOfXls();
     RefuseHyperlinksOutsideXls();
     // The engine is built first: a method or password it refuses fails the save before any byte.
     std::unique_ptr<TEncryptionEngine> engine = CreateEncryptionEngineForSave(

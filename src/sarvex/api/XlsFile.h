@@ -1196,8 +1196,9 @@ private:
   // Parts of an XLSX source kept as read (XlsFileKeptParts.cpp): an XLS save is refused naming them.
   void RefuseKeptPartsInXls() const;
   // Slicer, timeline and web-extension frames of XLSX drawings (XlsFileDrawingExtensions.cpp in
-  // the drawing library): an XLS save is refused naming them.
-  void RefuseDrawingExtensionsInXls() const;
+  // the drawing library): an XLS save writes the shape each stands in with and leaves out the
+  // XLSX data, one trace report each.
+  void ReportDrawingExtensionsLeftOutOfXls() const;
   // Reads delimited text into a new one-sheet workbook.
   void OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, int32_t firstCol,
                 std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,

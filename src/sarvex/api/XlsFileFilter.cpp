@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/core/CellAddress.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/VevParam.h"
 #include "sarvex/core/SarvexException.h"
@@ -97,14 +98,23 @@ TXlsCellRange TXlsFile::GetAutoFilterRange() {
   return range.IsNull() ? range : range.Inc();
 }
 
-// An XLSX source may bring filter criteria no AUTOFILTER record holds, and protected ranges whose
-// password is a hash of the package form or with a text security descriptor.
+// An XLSX source may bring filter criteria no AUTOFILTER record holds (more than two values, date
+// groups, dynamic, colour or icon filters): they are left out, one report per column, and the rows
+// they hid stay hidden. Protected ranges whose password is a hash of the package form, or with a
+// text security descriptor, refuse the save.
 void TXlsFile::RefuseFiltersAndRangesNotInXls() const {
-  std::vector<TMemberUse> uses;
+  std::vector<TMemberUse> uses, leftOut;
   for (int32_t i = 0; i < FWorkbook->Get_SheetCount(); ++i) {
     const TSheet& sheet = *FWorkbook->Sheets->Get_Item(i);
-    if (sheet.SortAndFilter)
-      TMemberGuard::Add(uses, u"auto-filter criteria", i, sheet.SortAndFilter->AutoFilter->XmlCriteriaNotInXls());
+    if (sheet.SortAndFilter) {
+      const TXlsCellRange range = sheet.GetAutoFilterRange(i);
+      for (const int32_t column : sheet.SortAndFilter->AutoFilter->XmlCriteriaNotInXls())
+        TMemberGuard::Add(leftOut,
+                          column < 0 || range.IsNull()
+                              ? std::u16string(u"auto-filter criteria")
+                              : u"auto-filter criteria of column " + TCellAddress::EncodeColumn(range.Left + column + 1),
+                          i, 1, u"an XLS AUTOFILTER record holds two conditions");
+    }
     if (!sheet.Protection) continue;
     const TProtectedRangeList& list = *sheet.Protection->ProtectedRanges;
     int32_t descriptors = 0;
@@ -114,6 +124,7 @@ void TXlsFile::RefuseFiltersAndRangesNotInXls() const {
     TMemberGuard::Add(uses, u"protected-range security descriptors", i, descriptors);
   }
   TMemberGuard::RefuseAny(*FWorkbook, uses, u"an XLS file has no place for them");
+  TMemberGuard::ReportLeftOut(*FWorkbook, leftOut, u"XLS");
 }
 
 } // namespace sarvex

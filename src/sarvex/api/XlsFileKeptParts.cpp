@@ -1,6 +1,6 @@
-// Parts an XLSX source keeps as read (connections, slicer and timeline caches, query tables,
-// slicers, timelines, OLE objects and ActiveX controls): the XLS writer writes none of them, so an
-// XLS save is refused before anything is written, naming each.
+// Parts an XLSX source keeps as read that an XLS file has a form for (connections, query tables,
+// OLE objects and ActiveX controls): the XLS writer does not write them yet, so an XLS save is
+// refused before anything is written, naming each.
 #include "sarvex/api/XlsFile.h"
 
 #include <vector>
@@ -18,9 +18,8 @@ namespace sarvex {
 void TXlsFile::RefuseKeptPartsInXls() const {
   std::vector<TMemberUse> uses;
   const TWorkbookGlobals& g = *FWorkbook->Globals;
+  // Slicer and timeline caches have no XLS form: the save leaves them out (TMemberGuard::NotInXls).
   TMemberGuard::Add(uses, u"data connections", -1, g.XlsxConnections.empty() ? 0 : 1);
-  TMemberGuard::Add(uses, u"slicer caches", -1, static_cast<int32_t>(g.SlicerCaches.size() + g.SlicerCacheExtensions.size()));
-  TMemberGuard::Add(uses, u"timeline caches", -1, static_cast<int32_t>(g.TimelineCaches.size()));
   for (int32_t i = 0; i < FWorkbook->Get_SheetCount(); ++i) {
     const TSheet& sheet = *FWorkbook->Sheets->Get_Item(i);
     if (sheet.XlsxParts) sheet.XlsxParts->AddNotInXls(uses, i);

@@ -140,16 +140,17 @@ void TXlsFile::ReportLeftOutOfPxl() {
   if (!TSarvexTrace::Get_HasListeners()) return;
   constexpr int32_t PxlRows = 16384, PxlCols = 256;
   const auto report = [&](const std::u16string& member, const std::u16string& sheet, const std::u16string& message) {
-    TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(message, FActiveFileName, member, sheet));
+    TSarvexTrace::Write(
+        std::make_unique<TSaveMemberLeftOutError>(message, FActiveFileName, member, sheet, u"Pocket Excel has no place for it"));
   };
   for (int32_t sheet = 1; sheet <= Get_SheetCount(); ++sheet) {
     const std::u16string name = GetSheetName(sheet);
     if (!FWorkbook->IsWorkSheet(sheet - 1)) {
-      report(u"sheet", name, u"The sheet \"" + name + u"\" is no worksheet: Pocket Excel has no place for it.");
+      report(u"sheet \"" + name + u"\"", u"", u"The sheet \"" + name + u"\" is no worksheet: Pocket Excel has no place for it.");
       continue;
     }
     if (GetRowCount(sheet) > PxlRows || GetColCount(sheet, true) > PxlCols)
-      report(u"cells", name, u"The cells of sheet \"" + name +
+      report(u"cells past row 16384 or column 256", name, u"The cells of sheet \"" + name +
                                  u"\" past row 16384 or column 256 have no place in Pocket Excel: they were left out.");
   }
 }
@@ -167,7 +168,7 @@ void TXlsFile::SavePxl(TStream& stream) {
     TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(
         u"Cell texts longer than the 255 characters a Pocket Excel cell holds were cut: " +
             morvaine::runtime::Utf8ToUtf16(std::to_string(saveData.CutTexts)) + u".",
-        FActiveFileName, u"cell text", u""));
+        FActiveFileName, u"cell text", u"", u"a Pocket Excel cell holds 255 characters: cut"));
   const auto data = bytes.Memory();
   if (!data.empty()) stream.Write(data.data(), static_cast<int32_t>(data.size()));
 }

@@ -38,6 +38,8 @@ std::vector<std::u16string> XlsxChartObjects(const TSheet& sheet) {
   return names;
 }
 
+constexpr std::u16string_view NoXlsForm = u"XLS has no form for XLSX charts";
+
 class TBuiltInChartFactory final : public IChartFactory {
 public:
   void AddChartsNotInXls(const TWorkbook& workbook, std::vector<TMemberUse>& uses) const override {
@@ -45,9 +47,9 @@ public:
       const TSheet& sheet = *workbook.Sheets->Get_Item(s);
       // A chart sheet stays a sheet; its chart goes.
       const auto* chartSheet = dynamic_cast<const TVevChart*>(&sheet);
-      if (chartSheet && chartSheet->GetXlsxChart()) TMemberGuard::Add(uses, u"XLSX chart", s, 1);
+      if (chartSheet && chartSheet->GetXlsxChart()) TMemberGuard::Add(uses, u"chart", s, 1, NoXlsForm);
       for (const std::u16string& name : XlsxChartObjects(sheet))
-        TMemberGuard::Add(uses, u"XLSX chart \"" + name + u"\"", s, 1);
+        TMemberGuard::Add(uses, u"chart \"" + name + u"\"", s, 1, NoXlsForm);
     }
   }
 

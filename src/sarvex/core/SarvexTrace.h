@@ -75,15 +75,34 @@ public:
 };
 
 // A member of the workbook that the format being saved has no place for: the save leaves it
-// out and goes on. One report per item left out.
+// out and goes on. One report per item left out. Member names the item (`chart "Chart 1"`,
+// `table "Sales"`, "macros"), SheetName its sheet (empty for a member of the workbook) and Reason
+// why the target has no place for it ("XLS has no form for XLSX charts"). Description() joins them
+// in one form for every entry, the one the tools print after "left out: ".
 class TSaveMemberLeftOutError : public TSarvexErrorInfo {
 public:
+  // The message is the description.
+  TSaveMemberLeftOutError(std::u16string fileName, std::u16string member, std::u16string sheetName,
+                          std::u16string reason)
+      : TSarvexErrorInfo(SarvexError::SaveMemberLeftOut, Describe(member, sheetName, reason)),
+        FileName(std::move(fileName)), Member(std::move(member)), SheetName(std::move(sheetName)),
+        Reason(std::move(reason)) {}
+  // With a message of its own.
   TSaveMemberLeftOutError(std::u16string message, std::u16string fileName, std::u16string member,
-                          std::u16string sheetName)
+                          std::u16string sheetName, std::u16string reason)
       : TSarvexErrorInfo(SarvexError::SaveMemberLeftOut, std::move(message)), FileName(std::move(fileName)),
-        Member(std::move(member)), SheetName(std::move(sheetName)) {}
-  // SheetName is empty for a member of the workbook.
-  std::u16string FileName, Member, SheetName;
+        Member(std::move(member)), SheetName(std::move(sheetName)), Reason(std::move(reason)) {}
+  std::u16string FileName, Member, SheetName, Reason;
+
+  // `chart "Chart 1" on sheet "Sales" (XLS has no form for XLSX charts)`.
+  std::u16string Description() const { return Describe(Member, SheetName, Reason); }
+  static std::u16string Describe(const std::u16string& member, const std::u16string& sheetName,
+                                 const std::u16string& reason) {
+    std::u16string text = member;
+    if (!sheetName.empty()) text += u" on sheet \"" + sheetName + u"\"";
+    if (!reason.empty()) text += u" (" + reason + u")";
+    return text;
+  }
 };
 
 class TPdfFontNotFoundError : public TSarvexErrorInfo {

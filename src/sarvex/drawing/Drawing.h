@@ -290,8 +290,9 @@ public:
   static void SetShapeLink(TEscherContainerRecord& container, std::unique_ptr<TParsedTokenList> tokens);
   // True when an object needs a copy in the legacy drawing of an XLSX file.
   bool HasLegacy() const;
-  // Objects of the drawing (groups' members too) keeping XLSX-only data of that kind.
-  int32_t ExtensionCount(TExtensionType kind) const;
+  // The shape names of the objects of the drawing (groups' members too) keeping XLSX-only data of
+  // that kind, in drawing order.
+  std::vector<std::u16string> ExtensionNames(TExtensionType kind) const;
   // The description of an object that carries XLSX-only data, as its shape shows it where the
   // data is not understood: slicers and timelines get their standard text on a white box with a
   // line. Null when the description shows as it is.

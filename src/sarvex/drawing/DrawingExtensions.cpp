@@ -5,6 +5,7 @@
 
 #include "sarvex/core/DrawingColor.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/EscherRecord.h"
 #include "sarvex/drawing/ObjectProperties.h"
 #include "sarvex/drawing/ShapeFill.h"
@@ -50,13 +51,18 @@ std::unique_ptr<TObjectProperties> TDrawing::WithExtensionLook(const TObjectProp
   return shown;
 }
 
-int32_t TDrawing::ExtensionCount(TExtensionType kind) const {
-  int32_t count = 0;
+std::vector<std::u16string> TDrawing::ExtensionNames(TExtensionType kind) const {
+  std::vector<std::u16string> names;
   if (DwgCache && DwgCache->Obj)
-    for (const TEscherClientDataRecord* record : DwgCache->Obj->Items())
-      if (const auto* obj = dynamic_cast<const RUrObj*>(record->ClientData.get()))
-        if (const TXlsxObjectExtension* extension = obj->Get_Extension(); extension && extension->Kind == kind) ++count;
-  return count;
+    for (const TEscherClientDataRecord* record : DwgCache->Obj->Items()) {
+      const auto* obj = dynamic_cast<const RUrObj*>(record->ClientData.get());
+      const TXlsxObjectExtension* extension = obj ? obj->Get_Extension() : nullptr;
+      if (!extension || extension->Kind != kind) continue;
+      const TEscherContainerRecord* shape = record->Get_Parent();
+      const auto* opt = shape ? shape->FindRec<TEscherOPTRecord>() : nullptr;
+      names.push_back(opt ? opt->Get_ShapeName() : std::u16string());
+    }
+  return names;
 }
 
 void TDrawing::ProcessWebExtension(const TObjectProperties& properties, RUrObj& obj) {

@@ -1,5 +1,7 @@
-// Drawing objects of an XLSX source that keep XML or parts a BIFF8 stream cannot hold: an XLS
-// save is refused before anything is written, naming each kind.
+// Drawing objects of an XLSX source that keep XML or parts a BIFF8 stream cannot hold (slicers,
+// timelines, web extensions): an XLS save writes the shape or picture each shows where it is not
+// understood, and leaves the XLSX data out, one trace report each.
+#include <string_view>
 #include <vector>
 
 #include "sarvex/api/XlsFile.h"
@@ -12,19 +14,25 @@
 
 namespace sarvex {
 
-void TXlsFile::RefuseDrawingExtensionsInXls() const {
-  static constexpr std::pair<TExtensionType, std::u16string_view> Kinds[] = {
-      {TExtensionType::Slicer, u"slicer shapes"},
-      {TExtensionType::Slicer2012, u"table slicer shapes"},
-      {TExtensionType::Timeline, u"timeline shapes"},
-      {TExtensionType::WebExtension, u"web extensions"}};
+void TXlsFile::ReportDrawingExtensionsLeftOutOfXls() const {
+  static constexpr struct {
+    TExtensionType Kind;
+    std::u16string_view Member, Reason;
+  } Kinds[] = {
+      {TExtensionType::Slicer, u"slicer", u"XLS has no form for slicers: its stand-in shape is written"},
+      {TExtensionType::Slicer2012, u"table slicer", u"XLS has no form for table slicers: its stand-in shape is written"},
+      {TExtensionType::Timeline, u"timeline", u"XLS has no form for timelines: its stand-in shape is written"},
+      {TExtensionType::WebExtension, u"web extension",
+       u"XLS has no form for web extensions: its stand-in picture is written"}};
   std::vector<TMemberUse> uses;
   for (int32_t i = 0; i < FWorkbook->Get_SheetCount(); ++i) {
     const auto* drawing = dynamic_cast<const TDrawing*>(FWorkbook->Sheets->Get_Item(i)->Drawing.get());
     if (!drawing) continue;
-    for (const auto& [kind, member] : Kinds) TMemberGuard::Add(uses, member, i, drawing->ExtensionCount(kind));
+    for (const auto& kind : Kinds)
+      for (const std::u16string& name : drawing->ExtensionNames(kind.Kind))
+        TMemberGuard::Add(uses, std::u16string(kind.Member) + u" \"" + name + u"\"", i, 1, kind.Reason);
   }
-  TMemberGuard::RefuseAny(*FWorkbook, uses, u"not written to XLS yet");
+  TMemberGuard::ReportLeftOut(*FWorkbook, uses, u"XLS");
 }
 
 } // namespace sarvex

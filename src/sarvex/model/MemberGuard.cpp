@@ -33,6 +33,7 @@
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XlsxKeptSheetParts.h"
+#include "sarvex/model/XlsxTable.h"
 
 namespace sarvex {
 
@@ -72,8 +73,9 @@ int32_t TMemberGuard::CountItems(const TMiscRecordList* list, std::initializer_l
   return items > 0 ? items : records;
 }
 
-void TMemberGuard::Add(std::vector<TMemberUse>& uses, std::u16string_view member, int32_t sheet, int32_t count) {
-  if (count > 0) uses.push_back(TMemberUse{std::u16string(member), sheet, count});
+void TMemberGuard::Add(std::vector<TMemberUse>& uses, std::u16string_view member, int32_t sheet, int32_t count,
+                       std::u16string_view reason) {
+  if (count > 0) uses.push_back(TMemberUse{std::u16string(member), sheet, count, std::u16string(reason)});
 }
 
 void TMemberGuard::Refuse(const TWorkbook& workbook, const std::vector<TMemberUse>& uses, std::u16string_view reason) {
@@ -99,12 +101,10 @@ void TMemberGuard::ReportLeftOut(const TWorkbook& workbook, const std::vector<TM
   TExcelFile* file = workbook.Globals->Workbook;
   const std::u16string fileName = file ? file->Get_ActiveFileName() : std::u16string();
   for (const TMemberUse& use : uses) {
-    const std::u16string message = XlsMessages::GetString(
-        ErrNotImplementedRecord,
-        {Describe(workbook, use) + u" (" + std::u16string(format) + u" has no place for it; left out)"});
+    const std::u16string reason = use.Reason.empty() ? std::u16string(format) + u" has no place for it" : use.Reason;
     for (int32_t i = 0; i < use.Count; ++i)
-      TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(message, fileName, use.Member,
-                                                                    Where(workbook, use.Sheet)));
+      TSarvexTrace::Write(
+          std::make_unique<TSaveMemberLeftOutError>(fileName, use.Member, Where(workbook, use.Sheet), reason));
   }
 }
 
@@ -179,8 +179,8 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
   std::vector<TMemberUse> uses;
   const TWorkbookGlobals& g = *workbook.Globals;
   if (g.XlsxTableStyles) Add(uses, u"XLSX table styles", -1, g.XlsxTableStyles->Get_Count());
-  Add(uses, u"slicers", -1, static_cast<int32_t>(g.SlicerCaches.size() + g.SlicerCacheExtensions.size()));
-  Add(uses, u"timelines", -1, static_cast<int32_t>(g.TimelineCaches.size()));
+  Add(uses, u"slicer caches", -1, static_cast<int32_t>(g.SlicerCaches.size() + g.SlicerCacheExtensions.size()));
+  Add(uses, u"timeline caches", -1, static_cast<int32_t>(g.TimelineCaches.size()));
   if (g.StylesExtensions) Add(uses, u"style extensions", -1, g.StylesExtensions->Count());
   if (g.RecentColors) Add(uses, u"recent colours", -1, g.RecentColors->Count());
   if (!g.UserCustomization.empty()) Add(uses, u"ribbon customisation", -1, 1);
@@ -195,6 +195,10 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
   for (int32_t i = 0; i < workbook.Sheets->Get_Count(); ++i) {
     const TSheet& sheet = *workbook.Sheets->Get_Item(i);
     if (sheet.SheetExtensions) Add(uses, u"sheet extensions", i, sheet.SheetExtensions->Count());
+    if (sheet.XlsxParts) {
+      Add(uses, u"slicers", i, sheet.XlsxParts->SlicerCount());
+      Add(uses, u"timelines", i, sheet.XlsxParts->Timelines.Get_Count());
+    }
     if (const TWindow* window = sheet.Window.get())
       Add(uses, u"sheet view extensions", i,
           (window->FutureStorage ? window->FutureStorage->Count() : 0) +
@@ -204,7 +208,8 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
       Add(uses, u"data validations with texts over 255 characters", i, sheet.DataValidations->CountLongTexts());
     }
     // Tables (list objects) exist in XLSX files only; their cells and formulas are written.
-    Add(uses, u"tables", i, sheet.TableCount());
+    for (int32_t k = 0; k < sheet.TableCount(); ++k)
+      Add(uses, u"table \"" + sheet.Tables->Item(k).DisplayName + u"\"", i, 1, u"XLS has no form for XLSX tables");
     if (sheet.FutureStorage) Add(uses, u"unrecognised sheet XML", i, sheet.FutureStorage->Count());
     if (sheet.CellMetadata) Add(uses, u"cell metadata", i, sheet.CellMetadata->Count());
     if (sheet.XlsxParts) Add(uses, u"cell extensions", i, sheet.XlsxParts->CellXml.Count());

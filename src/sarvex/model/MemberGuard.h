@@ -22,6 +22,8 @@ struct TMemberUse {
   int32_t Sheet = -1;
   // Items of that kind (one trace report each when they are left out).
   int32_t Count = 1;
+  // Why the format saved has no place for it; empty for the plain "FORMAT has no place for it".
+  std::u16string Reason;
 };
 
 class TMemberGuard {
@@ -32,7 +34,8 @@ public:
   // Scenarios of the sheet; the scenario manager alone counts as one.
   static int32_t ScenarioCount(const TSheet& sheet);
   // Appends a use when count > 0.
-  static void Add(std::vector<TMemberUse>& uses, std::u16string_view member, int32_t sheet, int32_t count);
+  static void Add(std::vector<TMemberUse>& uses, std::u16string_view member, int32_t sheet, int32_t count,
+                  std::u16string_view reason = {});
 
   // Raises "This file has a not implemented kind of record: {0}" with every member, its sheet
   // and the reason.
@@ -40,7 +43,7 @@ public:
                                   std::u16string_view reason);
   // Refuses when there is any use.
   static void RefuseAny(const TWorkbook& workbook, const std::vector<TMemberUse>& uses, std::u16string_view reason);
-  // One trace report per item, naming the format that has no place for it.
+  // One trace report per item, naming the format that has no place for it (or the use's reason).
   static void ReportLeftOut(const TWorkbook& workbook, const std::vector<TMemberUse>& uses,
                             std::u16string_view format);
 

@@ -51,11 +51,13 @@ bool ToBiff5(const std::vector<uint8_t>& data, int32_t rpnLength, const TWorkboo
   return tokens.size() <= 0xFFFF;
 }
 
-void ReportLeftOut(const TPxlSaveData& saveData, std::u16string member, std::u16string message) {
+void ReportLeftOut(const TPxlSaveData& saveData, std::u16string member, std::u16string message,
+                   std::u16string reason = u"Pocket Excel has no form for it") {
   if (!TSarvexTrace::Get_HasListeners()) return;
   TExcelFile* workbook = saveData.Get_Workbook();
   TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(
-      std::move(message), workbook ? workbook->Get_ActiveFileName() : std::u16string(), std::move(member), u""));
+      std::move(message), workbook ? workbook->Get_ActiveFileName() : std::u16string(), std::move(member), u"",
+      std::move(reason)));
 }
 
 std::u16string Number(int32_t value) { return morvaine::runtime::Utf8ToUtf16(std::to_string(value)); }
@@ -96,9 +98,10 @@ void TFormulaRecord::SaveToPxl(TPxlStream& pxlStream, int32_t row, int32_t col, 
     if (const TStringRecordData* text = Get_StringRecord()) text->SaveToPxl(pxlStream, saveData);
     return;
   }
-  ReportLeftOut(saveData, u"formula",
-                u"The formula in row " + Number(row + 1) + u", column " + Number(col + 1) +
-                    u" has no Pocket Excel form: its value was saved instead.");
+  const std::u16string where = u"row " + Number(row + 1) + u", column " + Number(col + 1);
+  ReportLeftOut(saveData, u"formula in " + where,
+                u"The formula in " + where + u" has no Pocket Excel form: its value was saved instead.",
+                u"Pocket Excel has no form for it: its value was saved instead");
   const TSingleFormulaValue& value = Result;
   if (value.IsNumber() || value.IsDateTime()) {
     WriteCellStart(pxlStream, PxlNumber, row, col, xf, saveData);
@@ -118,7 +121,7 @@ void TNameRecord::SaveToPxl(TPxlStream& pxlStream, int32_t, TPxlSaveData& saveDa
   int32_t rpnLength = 0;
   const std::vector<uint8_t> data = FormulaData(saveData.Globals ? saveData.Globals->Names.get() : nullptr, rpnLength);
   if (FName.size() > 0xFF || !ToBiff5(data, rpnLength, saveData.Globals, tokens)) {
-    ReportLeftOut(saveData, u"defined name",
+    ReportLeftOut(saveData, u"defined name \"" + FName + u"\"",
                   u"The name \"" + FName + u"\" has no Pocket Excel form: it was left out.");
     return;
   }

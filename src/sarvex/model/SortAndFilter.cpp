@@ -236,18 +236,18 @@ bool ReadFilters(TXmlReader& r, TAutoFilterCriteria& c) {
       if (r.IsEndElement()) break;
       if (r.LocalName() != u"filter" || !r.IsEmptyElement()) return false;
       values.push_back(r.GetAttribute(u"val"));
-      if (values.size() > 1) return false;
+      if (values.size() > 2) return false;
     }
   }
-  TAutoFilterCondition& first = c.Conditions[0];
-  first.Operator = 2;
-  if (blank && values.empty()) {
-    first.Type = TAutoFilterCondition::Blanks;
-    return true;
+  // Two conditions joined by or: blanks and the values, at most two in all.
+  if (values.size() + (blank ? 1 : 0) > 2 || (values.empty() && !blank)) return false;
+  int32_t n = 0;
+  if (blank) c.Conditions[n++] = TAutoFilterCondition{TAutoFilterCondition::Blanks, 2, 0, u""};
+  for (const std::u16string& value : values) {
+    if (value.size() > TAutoFilterCriteria::MaxTextLength) return false;
+    c.Conditions[n++] = TAutoFilterCondition{TAutoFilterCondition::String, 2, 0, value};
   }
-  if (blank || values.size() != 1 || values[0].size() > TAutoFilterCriteria::MaxTextLength) return false;
-  first.Type = TAutoFilterCondition::String;
-  first.Text = values[0];
+  c.Or = n == 2;
   return true;
 }
 
@@ -435,13 +435,14 @@ std::u16string TAutoFilterCriteria::WithColumn(std::u16string_view xml, int32_t 
   return std::u16string(xml.substr(0, at + 1)) + NumberText(column) + std::u16string(xml.substr(close));
 }
 
-int32_t TAutoFilter::XmlCriteriaNotInXls() const {
-  if (!FutureStorage) return 0;
-  int32_t n = 0;
+std::vector<int32_t> TAutoFilter::XmlCriteriaNotInXls() const {
+  std::vector<int32_t> columns;
   TAutoFilterCriteria c;
-  for (int32_t i = 0; i < FutureStorage->Count(); ++i)
-    if (!TAutoFilterCriteria::FromXml(FutureStorage->Item(i).Xml(), c)) ++n;
-  return n;
+  for (int32_t i = 0; FutureStorage && i < FutureStorage->Count(); ++i) {
+    const std::u16string& xml = FutureStorage->Item(i).Xml();
+    if (!TAutoFilterCriteria::FromXml(xml, c)) columns.push_back(TAutoFilterCriteria::ColumnOfXml(xml));
+  }
+  return columns;
 }
 
 int32_t TAutoFilter::RecordCriteriaNotInXlsx() const {

@@ -30,7 +30,7 @@ struct TAutoFilterCondition {
 
 // The criteria of one filtered column, in the form both file formats can hold: two conditions
 // joined by and/or, or a top/bottom n (items or percent). An AUTOFILTER record holds exactly this;
-// an XLSX filterColumn holds it as customFilters, top10, or filters with one value or blanks.
+// an XLSX filterColumn holds it as customFilters, top10, or filters with blanks and values, two in all.
 struct TAutoFilterCriteria {
   static constexpr int32_t RecordId = 0x009E;
   static constexpr int32_t MaxTopCount = 500;
@@ -72,9 +72,10 @@ public:
     TFutureStorage::Add(FutureStorage, std::move(content));
   }
 
-  // The kept XLSX children that an AUTOFILTER record cannot hold, and the records XLSX has no
-  // form for: what a save in the other format would lose.
-  int32_t XmlCriteriaNotInXls() const;
+  // The kept XLSX children that an AUTOFILTER record cannot hold (their relative columns, -1 for
+  // a child that is no filterColumn), and the records XLSX has no form for: what a save in the
+  // other format leaves out.
+  std::vector<int32_t> XmlCriteriaNotInXls() const;
   int32_t RecordCriteriaNotInXlsx() const;
   // The criteria for an XLSX save: the records' as filterColumn elements with their column,
   // in column order with the kept filterColumn elements.

@@ -52,7 +52,7 @@ bool TStructRefAreas::Resolve(TStructRefToken& token, int32_t& externSheet, TXls
     const std::u16string text = token.GetText(false, FGlobals ? FGlobals->Workbook : nullptr);
     TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(
         u"The structured reference " + text + u" is saved as #REF!: it denotes no cells of this workbook.", u"",
-        u"structured reference " + text, u""));
+        u"structured reference " + text, u"", u"it denotes no cells of this workbook: saved as #REF!"));
   }
   return found;
 }

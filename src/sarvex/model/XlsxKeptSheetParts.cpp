@@ -77,9 +77,9 @@ bool TXlsxKeptSheetParts::IsEmpty() const {
 }
 
 void TXlsxKeptSheetParts::AddNotInXls(std::vector<TMemberUse>& uses, int32_t sheet) const {
+  // Slicers and timelines have no XLS form: they are left out with their caches, and their shapes
+  // stand in for them.
   TMemberGuard::Add(uses, u"query tables", sheet, QueryTables.Get_Count());
-  TMemberGuard::Add(uses, u"slicers", sheet, SlicerCount());
-  TMemberGuard::Add(uses, u"timelines", sheet, Timelines.Get_Count());
   TMemberGuard::Add(uses, u"OLE objects", sheet, OleObjectCount());
   TMemberGuard::Add(uses, u"ActiveX controls", sheet, ActiveXControlCount());
 }

@@ -212,9 +212,8 @@ public:
   bool HasLegacyPictures() const;
   int32_t SlicerCount() const { return static_cast<int32_t>(Slicers.size() + TableSlicers.size()); }
   bool IsEmpty() const;
-  // The members a guard names (TMemberGuard): those the XLS writer does not write, and those a
-  // sheet copy or clear cannot carry (slicers and timelines: their names are the workbook's and
-  // its caches list them).
+  // The members a guard names (TMemberGuard): those the XLS writer does not write yet, and those a
+  // sheet copy, clear or delete cannot carry (slicers and timelines name caches of the workbook).
   void AddNotInXls(std::vector<TMemberUse>& uses, int32_t sheet) const;
   void AddNotCopied(std::vector<TMemberUse>& uses, int32_t sheet) const;
   // The anchors of the OLE objects and controls follow count whole rows (or columns) inserted

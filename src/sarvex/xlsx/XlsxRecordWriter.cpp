@@ -1,9 +1,11 @@
 #include "sarvex/xlsx/XlsxRecordWriter.h"
 
 #include <cmath>
+#include <memory>
 #include <type_traits>
 
 #include "sarvex/core/SarvexConvert.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/VevMessages.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/core/VevConsts.h"
@@ -252,11 +254,22 @@ void TXlsxRecordWriter::WriteDefinedNames() {
   if (names.Get_Count() == 0) return;
   const std::u16string filterName = TXlsNamedRange::GetInternalName(
       static_cast<int32_t>(InternalNameRange::FilterDatabase));
+  // Macro names and names without a formula have no defined-name form: left out, one report each.
+  const auto leftOut = [&](const TNameRecord& name, std::u16string_view reason) {
+    if (!TSarvexTrace::Get_HasListeners()) return;
+    const int32_t scope = name.Get_ScopeSheet();
+    TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(
+        FXls.Get_ActiveFileName(), u"name \"" + name.Get_Name() + u"\"",
+        scope >= 0 && scope < SheetCount() ? globals.GetSheetName(scope) : std::u16string(), std::u16string(reason)));
+  };
   FDataStream.WriteStartElement(u"definedNames");
   for (int32_t i = 0; i < names.Get_Count(); ++i) {
     const TNameRecord& name = *names.Get_Item(i);
     const int32_t scope = name.Get_ScopeSheet();
-    if (name.Get_IsAddin()) continue;
+    if (name.Get_IsAddin()) {
+      leftOut(name, u"XLSX has no form for macro names");
+      continue;
+    }
     // The filter database of a sheet without auto-filter is left behind with its filter.
     if (name.Get_IsBuiltIn() && name.Get_Name() == filterName &&
         (scope < 0 || scope >= SheetCount() || !FWorkbook.Sheets->Get_Item(scope)->HasAutoFilter()))
@@ -267,7 +280,10 @@ void TXlsxRecordWriter::WriteDefinedNames() {
                                                           TVevConsts::Get_Max_FormulaStringConstant(), true, false,
                                                           false, true, nullptr)
                 : std::u16string();
-    if (text.empty()) continue;
+    if (text.empty()) {
+      leftOut(name, u"XLSX has no form for a name without a formula");
+      continue;
+    }
     const int32_t options = name.Get_OptionFlags();
     FDataStream.WriteStartElement(u"definedName", false);
     FDataStream.WriteAtt(u"name", std::u16string_view(TXlsNamedRange::GetXlsxInternal(name.Get_Name())));

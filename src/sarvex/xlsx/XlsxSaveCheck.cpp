@@ -55,6 +55,8 @@ constexpr int32_t FnGroupNameId = 0x009A;
 constexpr int32_t FnGroup12Id = 0x0898;
 // The object type of a chart object.
 constexpr int32_t ChartObjectType = 5;
+constexpr std::u16string_view NoXlsxChartForm = u"XLSX has no form for XLS charts";
+constexpr std::u16string_view NoMacros = u"a .xlsx file holds no macros; .xlsm does";
 
 int32_t CountIds(const TMiscRecordList* list, std::initializer_list<int32_t> ids) {
   int32_t n = 0;
@@ -138,7 +140,9 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
          !sheetHeaderImages && g.HeaderImageGroup && !g.HeaderImageGroup->IsEmpty() ? 1 : 0);
   // The project of an XLS file lives in its other streams, which this writer does not convert.
   const bool xlsProject = g.Get_HasMacro() && !xls.HasMacroXlsm();
-  if (xlsProject) G::Add(macros ? refused : leftOut, u"macros", -1, 1);
+  if (xlsProject) G::Add(macros ? refused : leftOut, u"macros", -1, 1, macros ? std::u16string_view() : NoMacros);
+  // A macro project of an XLSX source is written to macro-enabled packages only.
+  if (!macros && xls.HasMacroXlsm()) G::Add(leftOut, u"macros", -1, 1, NoMacros);
 
   G::Add(leftOut, u"deleted natural-language labels", -1, G::CountItems(g.LelRecords.get()));
   G::Add(leftOut, u"function group names", -1, CountIds(g.FnGroupNames.get(), {FnGroupNameId, FnGroup12Id}));
@@ -178,11 +182,11 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     // Charts read from XLSX are written with the chart part they keep. Charts known only as XLS
     // chart records have no XLSX form: each is left out, named; a chart sheet stays a sheet
     // without its chart.
-    if (sheet.Chart && !sheet.Chart->IsEmpty()) G::Add(leftOut, u"chart", s, 1);
+    if (sheet.Chart && !sheet.Chart->IsEmpty()) G::Add(leftOut, u"chart", s, 1, NoXlsxChartForm);
     if (ISheetObjects* objects = sheet.Drawing ? sheet.Drawing->Objects() : nullptr)
       for (int32_t i = 0; i < objects->ObjectCount(); ++i)
         if (objects->GetObjectType(i, u"") == ChartObjectType && !(drawingWriter && drawingWriter->WritesChart(sheet, i)))
-          G::Add(leftOut, u"chart \"" + objects->ObjectName(i) + u"\"", s, 1);
+          G::Add(leftOut, u"chart \"" + objects->ObjectName(i) + u"\"", s, 1, NoXlsxChartForm);
     // A sheet's hyperlink has no target frame in XLSX.
     G::Add(leftOut, u"hyperlink target frames", s, HyperlinkFrames(sheet));
     // A chart sheet part has no print options: it is not centred on the page there.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -34,6 +35,7 @@
 #include "sarvex/chart/ChartFactory.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/CellAddress.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/Protection.h"
 #include "sarvex/core/SarvexClipboardFormat.h"
@@ -46,6 +48,7 @@
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/styles/ImageCodec.h"
 #include "sarvex/api/WorkbookFixtures.h"
+#include "sarvex/model/Sheet.h"
 #include "sarvex/model/SheetList.h"
 #include "sarvex/model/SheetSettingsRecords.h"
 #include "sarvex/model/SortAndFilter.h"
@@ -563,7 +566,13 @@ const TGenerated Generated[] = {
 class TTraceCount : public ISarvexTraceListener {
 public:
   int Count = 0;
-  void OnError(const TSarvexErrorInfo&) override { ++Count; }
+  // The members a save left out: (member, sheet) of each entry.
+  std::vector<std::pair<std::string, std::string>> LeftOut;
+  void OnError(const TSarvexErrorInfo& info) override {
+    ++Count;
+    if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&info))
+      LeftOut.emplace_back(morvaine::runtime::Utf16ToUtf8(left->Member), morvaine::runtime::Utf16ToUtf8(left->SheetName));
+  }
 };
 
 struct TSaved {
@@ -571,6 +580,10 @@ struct TSaved {
   std::string Refused;  // the library's refusal, naming what it cannot write yet
   std::string Failed;   // any other failure
   int Trace = 0;
+  std::vector<std::pair<std::string, std::string>> LeftOut;
+  // What the library reads back from the save that differs from what it read from the original:
+  // sheet names, cells and merged areas (XLS saves).
+  std::string SarvexDiffers;
 };
 
 struct TEntry {
@@ -632,7 +645,78 @@ TSaved SaveAs(TXlsFile& xls, const fs::path& path, const std::string& format) {
     }
   }
   saved.Trace = trace.Count;
+  saved.LeftOut = std::move(trace.LeftOut);
   return saved;
+}
+
+// A cell value as text: its kind and value; a formula by its result.
+std::string ValueText(const TCellValue& value) {
+  char number[32];
+  const auto num = [&number](double v) {
+    std::snprintf(number, sizeof number, "%.17g", v);
+    return std::string(number);
+  };
+  switch (value.Kind) {
+  case TCellContentKind::Number:
+  case TCellContentKind::DateTime: return "n:" + num(value.Value);
+  case TCellContentKind::StringValue: return "s:" + morvaine::runtime::Utf16ToUtf8(value.Text.Value());
+  case TCellContentKind::Boolean: return value.Value != 0 ? "b:1" : "b:0";
+  case TCellContentKind::Error: return "e:" + num(value.Value);
+  case TCellContentKind::Formula: {
+    const TSingleFormulaValue& r = value.FormulaResult;
+    if (r.IsNumber()) return "f:n:" + num(r.AsNumber());
+    if (r.IsDateTime()) return "f:n:" + num(r.AsDateTime());
+    if (r.IsString()) return "f:s:" + morvaine::runtime::Utf16ToUtf8(r.AsString());
+    if (r.IsBoolean()) return r.AsBoolean() ? "f:b:1" : "f:b:0";
+    if (r.IsError()) return "f:e:" + num(static_cast<double>(r.AsError()));
+    return "f:";
+  }
+  default: return {};
+  }
+}
+
+// The sheet names, cells and merged areas of a workbook as the library reads them: what -> value.
+using TView = std::map<std::string, std::string>;
+
+TView SarvexView(TXlsFile& xls) {
+  TView view;
+  for (int32_t s = 1; s <= xls.Get_SheetCount(); ++s) {
+    const std::string sheet = morvaine::runtime::Utf16ToUtf8(xls.GetSheetName(s));
+    view["sheet " + std::to_string(s)] = sheet;
+    for (int32_t r = 1; r <= xls.GetRowCount(s); ++r)
+      for (int32_t i = 1; i <= xls.ColCountInRow(s, r); ++i) {
+        int32_t xf = 0;
+        const std::string value = ValueText(xls.GetCellValueIndexed(s, r, i, xf));
+        if (!value.empty())
+          view[sheet + "!" + morvaine::runtime::Utf16ToUtf8(TCellAddress::EncodeColumn(xls.ColFromIndex(s, r, i))) +
+               std::to_string(r)] = value;
+      }
+    // From the model: making each sheet the active one would change which tabs are selected.
+    for (const TXlsCellRange& a : sarvex::test::ModelOf(xls).Sheets->Get_Item(s - 1)->MergedAreas())
+      view[sheet + " merged " + std::to_string(a.Top) + "," + std::to_string(a.Left) + ":" + std::to_string(a.Bottom) +
+           "," + std::to_string(a.Right)] = "";
+  }
+  return view;
+}
+
+// The first differences between the library's reading of the original and of a save. A formula
+// the original keeps no result for may have any result in the save.
+std::string ViewDifferences(const TView& orig, const TView& saved) {
+  std::vector<std::string> differ;
+  const auto note = [&differ](const std::string& what, const std::string* a, const std::string* b) {
+    differ.push_back(what + " " + (a ? "[" + *a + "]" : "none") + " != " + (b ? "[" + *b + "]" : "none"));
+  };
+  for (const auto& [what, value] : orig) {
+    const auto at = saved.find(what);
+    if (at == saved.end()) note(what, &value, nullptr);
+    else if (at->second != value && !(value == "f:" && at->second.starts_with("f:"))) note(what, &value, &at->second);
+  }
+  for (const auto& [what, value] : saved)
+    if (!orig.contains(what)) note(what, nullptr, &value);
+  if (differ.empty()) return {};
+  std::string text = std::to_string(differ.size()) + " differ:";
+  for (size_t i = 0; i < differ.size() && i < 3; ++i) text += " " + differ[i] + ";";
+  return OneLine(text);
 }
 
 // Opens the original and saves it in both formats into dir.
@@ -659,8 +743,27 @@ void OpenAndSave(TEntry& entry, const fs::path& dir, int index) {
   } catch (const std::exception& e) {
     entry.ChartsFailed = OneLine(e.what());
   }
+  TView view;
+  try {
+    view = SarvexView(xls);
+  } catch (const std::exception& e) {
+    view = {{"the original's cells cannot be walked", OneLine(e.what())}};
+  }
   for (const std::string format : {"xls", "xlsx"})
     entry.Saves[format] = SaveAs(xls, dir / (std::to_string(index) + "." + format), format);
+  // The library reads its own XLS save as it read the original.
+  TSaved& xlsSave = entry.Saves["xls"];
+  if (xlsSave.Path.empty()) return;
+  TXlsFile back;
+  PrepareForSave(back);
+  if (!password.empty())
+    back.Protection().OnPassword = [password](TSarvexObject*, TOnPasswordEventArgs& e) { e.Password = password; };
+  try {
+    back.Open(fs::path(xlsSave.Path).u16string());
+    xlsSave.SarvexDiffers = ViewDifferences(view, SarvexView(back));
+  } catch (const std::exception& e) {
+    xlsSave.SarvexDiffers = "the library cannot read its save: " + OneLine(e.what());
+  }
 }
 
 std::string ManifestLine(const TEntry& e) {
@@ -675,6 +778,11 @@ std::string ManifestLine(const TEntry& e) {
     if (!s.Path.empty()) saves += "\"path\":" + str(s.Path);
     if (!s.Refused.empty()) saves += "\"refused\":" + str(s.Refused);
     if (!s.Failed.empty()) saves += "\"failed\":" + str(s.Failed);
+    std::string leftOut;
+    for (const auto& [member, sheet] : s.LeftOut)
+      leftOut += (leftOut.empty() ? "[" : ",[") + str(member) + "," + str(sheet) + "]";
+    saves += ",\"left_out\":[" + leftOut + "]";
+    if (!s.SarvexDiffers.empty()) saves += ",\"sarvex\":" + str(s.SarvexDiffers);
     saves += "}";
     trace += ",\"" + format + "\":" + std::to_string(s.Trace);
   }

@@ -14,6 +14,7 @@
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/model/FutureStorage.h"
@@ -275,36 +276,71 @@ TEST(XlsFileFilter, SavesInBothFormatsCarryRangesFilterAndCriteria) {
   }
 }
 
-// What the other format cannot hold refuses the save before its first byte, naming it.
-TEST(XlsFileFilter, XlsSaveRefusesWhatOnlyXlsxHolds) {
+// Value lists of up to two entries (blanks counting as one) go into an AUTOFILTER record as two
+// conditions joined by or; criteria no AUTOFILTER record holds are left out of an XLS save, one
+// report per column, and the save goes on. A hashed range password still refuses it.
+TEST(XlsFileFilter, XlsSaveWritesTwoValueListsAndLeavesOutWhatNoRecordHolds) {
+  const auto condition = [](int32_t type, std::u16string text) {
+    return TAutoFilterCondition{type, 2, 0, std::move(text)};
+  };
   const struct {
     const char* Name;
-    std::function<void(TXlsFile&)> Add;
-    const char* Member;
+    std::u16string Xml;
+    std::vector<TAutoFilterCondition> Written; // empty when left out
   } cases[] = {
-      {"colour filter", [](TXlsFile& x) {
-         x.SetAutoFilter(1, 1, 4);
-         AddXmlCriteria(x, u"<filterColumn colId=\"0\"><colorFilter dxfId=\"0\"/></filterColumn>");
-       }, "auto-filter criteria on sheet \"Sheet1\""},
-      {"hashed range password", [](TXlsFile& x) {
-         TXlsxPasswordHash hash{u"SHA-512", u"aGFzaA==", u"c2FsdA==", 100000};
-         TProtectedRange r = Range(u"Entry", {TXlsCellRange(0, 0, 0, 0)});
-         sarvex::test::ModelOf(x).Sheets->Get_Item(0)->Protection->ProtectedRanges->Add(r, hash);
-       }, "hashed protected-range passwords on sheet \"Sheet1\""},
+      {"two values", u"<filters><filter val=\"Rent\"/><filter val=\"Food\"/></filters>",
+       {condition(TAutoFilterCondition::String, u"Rent"), condition(TAutoFilterCondition::String, u"Food")}},
+      {"blanks and a value", u"<filters blank=\"1\"><filter val=\"Rent\"/></filters>",
+       {condition(TAutoFilterCondition::Blanks, u""), condition(TAutoFilterCondition::String, u"Rent")}},
+      {"three values", u"<filters><filter val=\"a\"/><filter val=\"b\"/><filter val=\"c\"/></filters>", {}},
+      {"blanks and two values", u"<filters blank=\"1\"><filter val=\"a\"/><filter val=\"b\"/></filters>", {}},
+      {"dynamic filter", u"<dynamicFilter type=\"aboveAverage\"/>", {}},
+      {"colour filter", u"<colorFilter dxfId=\"0\"/>", {}},
+  };
+  struct TLeftOut : ISarvexTraceListener {
+    std::vector<std::u16string> Items;
+    void OnError(const TSarvexErrorInfo& info) override {
+      if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&info)) Items.push_back(left->Description());
+    }
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TXlsFile xls;
     NewBook(xls);
-    c.Add(xls);
-    TMemoryStream out;
-    const std::string message = Refusal([&] { xls.Save(out, TFileFormats::Xls); });
-    EXPECT_NE(message.find(c.Member), std::string::npos) << message;
-    EXPECT_EQ(out.Size(), 0);
-    // The package form keeps them.
+    xls.SetAutoFilter(1, 1, 4);
+    AddXmlCriteria(xls, u"<filterColumn colId=\"2\">" + c.Xml + u"</filterColumn>");
+    TLeftOut trace;
     TXlsFile back;
-    Reopen(xls, TFileFormats::Xlsx, back);
+    {
+      TSarvexTrace::TListenerScope scope(trace);
+      Reopen(xls, TFileFormats::Xls, back);
+    }
+    const TAutoFilter& filter = FilterOf(back);
+    if (c.Written.empty()) {
+      EXPECT_EQ(trace.Items, std::vector<std::u16string>{u"auto-filter criteria of column C on sheet \"Sheet1\" (an "
+                                                         u"XLS AUTOFILTER record holds two conditions)"});
+      EXPECT_EQ(filter.Records.Get_Count(), 0);
+      continue;
+    }
+    EXPECT_TRUE(trace.Items.empty());
+    ASSERT_EQ(filter.Records.Get_Count(), 1);
+    const auto* record = dynamic_cast<const TxBaseRecord*>(filter.Records.Get_Item(0));
+    TAutoFilterCriteria read;
+    ASSERT_TRUE(record && TAutoFilterCriteria::FromRecord(record->Data, read));
+    EXPECT_EQ(read.Column, 2);
+    EXPECT_TRUE(read.Or);
+    EXPECT_EQ(read.Conditions[0], c.Written[0]);
+    EXPECT_EQ(read.Conditions[1], c.Written[1]);
   }
+
+  TXlsFile xls;
+  NewBook(xls);
+  TXlsxPasswordHash hash{u"SHA-512", u"aGFzaA==", u"c2FsdA==", 100000};
+  sarvex::test::ModelOf(xls).Sheets->Get_Item(0)->Protection->ProtectedRanges->Add(Range(u"Entry", {TXlsCellRange(0, 0, 0, 0)}), hash);
+  TMemoryStream out;
+  const std::string message = Refusal([&] { xls.Save(out, TFileFormats::Xls); });
+  EXPECT_NE(message.find("hashed protected-range passwords on sheet \"Sheet1\""), std::string::npos) << message;
+  EXPECT_EQ(out.Size(), 0);
 }
 
 // A copied sheet has the source's protected ranges and an auto-filter over the same cells, with

@@ -107,7 +107,7 @@ TEST(XlsFileTables, StructuredReferencesAreSavedAsTheAreasTheyDenote) {
   EXPECT_EQ(FormulaAt(*back, 1, 3, 3), "=Sheet1!$B$3:$B$3*2");
   EXPECT_EQ(FormulaAt(*back, 2, 1, 1), "=COUNT(Sheet1!$A$1:$B$4)");
   // The tables themselves have no place in XLS: reported, once per table.
-  EXPECT_EQ(listener.Members, std::vector<std::u16string>{u"tables"});
+  EXPECT_EQ(listener.Members, std::vector<std::u16string>{u"table \"Sales\""});
 }
 
 // A reference that denotes no cells is written as #REF! and reported: its table was removed, or
@@ -122,7 +122,7 @@ TEST(XlsFileTables, UnresolvedReferencesAreSavedAsRefErrorsAndReported) {
   auto back = Reopened(xls);
   EXPECT_EQ(FormulaAt(*back, 1, 1, 4), "=SUM(Sheet1!$B$2:$B$4)");
   EXPECT_EQ(FormulaAt(*back, 1, 8, 3), "=Sheet1!#REF!");
-  EXPECT_EQ(listener.Members, (std::vector<std::u16string>{u"tables", u"structured reference Sales[@[Amount]]"}));
+  EXPECT_EQ(listener.Members, (std::vector<std::u16string>{u"table \"Sales\"", u"structured reference Sales[@[Amount]]"}));
 
   listener.Members.clear();
   SheetOf(xls, 1).Tables->RemoveTable(u"Sales");
@@ -229,7 +229,7 @@ TEST(XlsFileTables, SavesAndCopiesThatCannotCarryTablesAreRefused) {
     TSarvexTrace::TListenerScope scope(left);
     morvaine::runtime::TMemoryStream xlsOut;
     EXPECT_EQ(message([&] { xls.Save(xlsOut, TFileFormats::Xls); }), "");
-    EXPECT_EQ(left.Members, std::vector<std::u16string>{u"tables"});
+    EXPECT_EQ(left.Members, std::vector<std::u16string>{u"table \"Sales\""});
   }
   TXlsFile other;
   other.NewFile(1, TExcelFileFormat::v2010);

@@ -1,6 +1,6 @@
 // Graphic frames of slicers, timelines and web extensions in XLSX drawings: kept on reading,
 // written back with the shape or picture older readers show, the web-extension parts with their
-// relationships; refused by XLS saves.
+// relationships; XLS saves write the stand-ins and report the frames left out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/DrawingLegacy.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
@@ -221,15 +222,40 @@ TEST(DrawingExtensionsTest, FramesAreKeptAndWrittenBackWithTheirFallbacks) {
   EXPECT_EQ(sarvex::test::PartText(package2, u"/xl/drawings/drawing1.xml"), drawing);
 }
 
-TEST(DrawingExtensionsTest, XlsSavesRefuseThemNamingEachKind) {
+// An XLS file has no form for the frames' XLSX data: the save writes the shape or picture each
+// shows where it is not understood, and reports each frame left out, naming it.
+TEST(DrawingExtensionsTest, XlsSavesWriteTheStandInsAndReportEachFrameLeftOut) {
   TXlsFile xls;
   Open(xls, Package());
-  try {
-    sarvex::test::Saved(xls, TFileFormats::Xls);
-    ADD_FAILURE() << "the frames were lost";
-  } catch (const std::exception& e) {
-    const std::string message = e.what();
-    for (const char* kind : {"slicer shapes", "table slicer shapes", "timeline shapes", "web extensions"})
-      EXPECT_NE(message.find(kind), std::string::npos) << kind << ": " << message;
+  struct TLeftOut : ISarvexTraceListener {
+    std::vector<std::u16string> Items;
+    void OnError(const TSarvexErrorInfo& info) override {
+      if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&info)) Items.push_back(left->Description());
+    }
+  } trace;
+  Bytes saved;
+  {
+    TSarvexTrace::TListenerScope scope(trace);
+    saved = sarvex::test::Saved(xls, TFileFormats::Xls);
   }
+  EXPECT_EQ(trace.Items,
+            (std::vector<std::u16string>{
+                u"slicer \"Region\" on sheet \"S\" (XLS has no form for slicers: its stand-in shape is written)",
+                u"table slicer \"Table\" on sheet \"S\" (XLS has no form for table slicers: its stand-in shape is written)",
+                u"timeline \"Date\" on sheet \"S\" (XLS has no form for timelines: its stand-in shape is written)",
+                u"web extension \"Add-in\" on sheet \"S\" (XLS has no form for web extensions: its stand-in picture is "
+                u"written)",
+                u"web extension \"Add-in 2\" on sheet \"S\" (XLS has no form for web extensions: its stand-in picture "
+                u"is written)"}));
+
+  TXlsFile back;
+  Open(back, saved);
+  ASSERT_EQ(back.Get_ObjectCount(), 5);
+  const char16_t* names[] = {u"Region", u"Table", u"Date", u"Add-in", u"Add-in 2"};
+  for (int32_t i = 1; i <= 5; ++i) EXPECT_EQ(back.GetObjectName(i), names[i - 1]);
+  EXPECT_EQ(back.GetObjectProperties(1, u"", true)->Text.ToString().rfind(u"This shape represents a slicer.", 0), 0u);
+  EXPECT_EQ(back.GetObjectProperties(3, u"", true)->Text.ToString(),
+            u"Timeline: Works in Excel or higher. Do not move or resize.");
+  // Nothing of the frames' XLSX data comes back from the XLS file.
+  EXPECT_EQ(Kinds(back), std::vector<TExtensionType>(5, TExtensionType::None));
 }

@@ -299,10 +299,9 @@ TEST(XlsxChartApi, XlsSaveLeavesEachXlsxChartOutWithOneTraceEntryAndKeepsTheChar
     int Sheets;
   } cases[] = {
       {"poi-WithThreeCharts.xlsx",
-       {{u"XLSX chart \"Chart 1\"", u"Sheet2"}, {u"XLSX chart \"Chart 2\"", u"Sheet2"},
-        {u"XLSX chart \"Chart 1\"", u"Sheet3"}},
+       {{u"chart \"Chart 1\"", u"Sheet2"}, {u"chart \"Chart 2\"", u"Sheet2"}, {u"chart \"Chart 1\"", u"Sheet3"}},
        3},
-      {"poi-chart_sheet.xlsx", {{u"XLSX chart \"Chart 1\"", u"Chart1"}}, 4},
+      {"poi-chart_sheet.xlsx", {{u"chart \"Chart 1\"", u"Chart1"}}, 4},
   };
   for (const auto& c : cases) {
     const fs::path file = XlsxSample(c.File);

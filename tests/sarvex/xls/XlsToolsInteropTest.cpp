@@ -282,8 +282,9 @@ TEST(XlsTools, ResaveWritesTheFormatTheOutputNameGives) {
     std::string Magic; // the first bytes of the file written; empty when the name is refused
   } cases[] = {
       {"copy.xls", "\xD0\xCF\x11\xE0"}, {"copy.XLS", "\xD0\xCF\x11\xE0"}, {"copy.xlsx", "PK\x03\x04"},
-      {"copy.Xlsx", "PK\x03\x04"},      {"copy.csv", ""},                 {"copy.xlsm", ""},
-      {"copy", ""},                     {"copy.xls.txt", ""},
+      {"copy.Xlsx", "PK\x03\x04"},      {"copy.csv", ""},                 {"copy.xlsm", "PK\x03\x04"},
+      {"copy.xltx", "PK\x03\x04"},      {"copy.XLTM", "PK\x03\x04"},      {"copy", ""},
+      {"copy.xls.txt", ""},
       {"copy.PXL", "\x09\x0F\x01\x05"}, // Pocket Excel version 2: its workbook BOF
   };
   for (const auto& c : cases) {
@@ -293,7 +294,7 @@ TEST(XlsTools, ResaveWritesTheFormatTheOutputNameGives) {
     if (c.Magic.empty()) {
       EXPECT_EQ(run.Status, 1);
       EXPECT_EQ(run.Out, "xls-resave: " + out.string() +
-                             ": cannot save in this format: the output name must end in .xls, .xlsx or .pxl\n");
+                             ": cannot save in this format: the output name must end in .xls, .xlsx, .xlsm, .xltx, .xltm or .pxl\n");
       EXPECT_FALSE(fs::exists(out));
     } else {
       EXPECT_EQ(run.Status, 0) << run.Out;
@@ -304,6 +305,50 @@ TEST(XlsTools, ResaveWritesTheFormatTheOutputNameGives) {
   const TRun missingInput = Shell(Tools + "/xls-resave " + Quoted(temp.Path / "missing.xls") + " " +
                                   Quoted(temp.Path / "out.ods"), TStderr::Merge);
   EXPECT_EQ(missingInput.Out.find("xls-resave: " + (temp.Path / "out.ods").string() + ": "), 0u) << missingInput.Out;
+}
+
+// What a save leaves out, as the target format has no form for it, is printed by xls-resave and
+// xls-edit on standard error, one "left out:" line per item, and the save goes on (exit 0): XLSX
+// charts and tables in XLS, XLS charts in XLSX, a macro project in a .xlsx file (kept in .xlsm).
+TEST(XlsTools, SavesPrintEachMemberLeftOut) {
+  if (Shell("/usr/bin/python3 -c 'import openpyxl'").Status != 0) MORVAINE_SKIP_MISSING() << "python3-openpyxl is not installed";
+  morvaine::test::TTempDir temp;
+  const TRun made = Shell("/usr/bin/python3 " + Scripts + "/left_out_fixtures.py " + Quoted(temp.Path), TStderr::Merge);
+  ASSERT_EQ(made.Status, 0) << made.Out;
+  const std::string sales = Quoted(temp.Path / "sales.xlsx"), macros = Quoted(temp.Path / "macros.xlsm");
+  const std::string xlsxTable = "left out: table \"Totals\" on sheet \"Sales\" (XLS has no form for XLSX tables)\n";
+  const std::string xlsxChart = "left out: chart \"Chart 1\" on sheet \"Sales\" (XLS has no form for XLSX charts)\n";
+  const std::string noMacros = "left out: macros (a .xlsx file holds no macros; .xlsm does)\n";
+  const struct {
+    const char* Name;
+    std::string Command, Out; // Out: the whole of standard error
+  } cases[] = {
+      {"xlsx to xls", Tools + "/xls-resave " + sales + " " + Quoted(temp.Path / "a.xls"), xlsxChart + xlsxTable},
+      {"xlsx to xls by xls-edit", Tools + "/xls-edit " + sales + " " + Quoted(temp.Path / "b.xls") + " zoom:90",
+       xlsxChart + xlsxTable},
+      {"xlsm to xlsx", Tools + "/xls-resave " + macros + " " + Quoted(temp.Path / "c.xlsx"), noMacros},
+      {"xlsm to xlsm", Tools + "/xls-resave " + macros + " " + Quoted(temp.Path / "d.xlsm"), ""},
+      {"xlsm to xltm", Tools + "/xls-resave " + macros + " " + Quoted(temp.Path / "e.xltm"), ""},
+      {"xlsm to xltx", Tools + "/xls-resave " + macros + " " + Quoted(temp.Path / "f.xltx"), noMacros},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRun run = Shell("{ " + c.Command + " 2>&1 >/dev/null; }");
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    EXPECT_EQ(run.Out, c.Out);
+  }
+  // The macro-enabled outputs keep the project, the others do not.
+  for (const auto& [name, kept] : {std::pair{"c.xlsx", false}, {"d.xlsm", true}, {"e.xltm", true}, {"f.xltx", false}}) {
+    const TRun list = Shell("unzip -l " + Quoted(temp.Path / name));
+    EXPECT_EQ(list.Out.find("xl/vbaProject.bin") != std::string::npos, kept) << name << list.Out;
+  }
+  // The charts of an XLS file have no XLSX form.
+  const fs::path chartXls = Sample("poi-SimpleChart.xls");
+  if (!fs::exists(chartXls)) return;
+  const TRun xlsCharts =
+      Shell("{ " + Tools + "/xls-resave " + Quoted(chartXls) + " " + Quoted(temp.Path / "g.xlsx") + " 2>&1 >/dev/null; }");
+  EXPECT_EQ(xlsCharts.Status, 0) << xlsCharts.Out;
+  EXPECT_EQ(xlsCharts.Out, "left out: chart \"Chart 1\" on sheet \"Sheet1\" (XLSX has no form for XLS charts)\n");
 }
 
 // A save that fails (a full disk, a folder in the output's place, a missing or unwritable folder)

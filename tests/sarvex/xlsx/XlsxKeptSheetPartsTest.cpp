@@ -501,8 +501,9 @@ TEST(XlsxKeptSheetParts, ARelationshipChainTooDeepMakesTheFileInvalid) {
   EXPECT_NE(error.find("invalid"), std::string::npos) << error;
 }
 
-// An XLS file has no place for any of them: the save fails first, naming each; a sheet copy
-// that would leave slicers behind is refused, while inserted rows move the objects.
+// The XLS writer cannot write those an XLS file has a form for: the save fails first, naming each
+// (slicers, which XLS has no form for, are left out); a sheet copy that would leave slicers behind
+// is refused, while inserted rows move the objects.
 TEST(XlsxKeptSheetParts, XlsSavesAndEditsThatCannotCarryThemAreRefused) {
   TXlsFile xls;
   Open(xls, ObjectsPackage());
@@ -511,7 +512,8 @@ TEST(XlsxKeptSheetParts, XlsSavesAndEditsThatCannotCarryThemAreRefused) {
   sheet.XlsxParts->Slicers.push_back(u"<slicers/>");
   sarvex::test::ModelOf(xls).Globals->XlsxConnections = U(Connections);
   const std::string xlsError = sarvex::test::ErrorOf([&] { Saved(xls, TFileFormats::Xls); });
-  for (const char* member : {"query tables on sheet", "slicers on sheet", "OLE objects on sheet",
+  EXPECT_EQ(xlsError.find("slicers"), std::string::npos) << xlsError;
+  for (const char* member : {"query tables on sheet", "OLE objects on sheet",
                              "ActiveX controls on sheet", "data connections"})
     EXPECT_NE(xlsError.find(member), std::string::npos) << member << " in " << xlsError;
   EXPECT_EQ(sarvex::test::ErrorOf(

@@ -58,7 +58,8 @@ void TraceColorScaleStops() {
   TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(
       u"A colour scale whose values and colours differ in number was saved to XLS with one stop per value and "
       u"colour; the others were left out.",
-      u"", u"conditional format: the unpaired values or colours of a colour scale", u""));
+      u"", u"conditional format: the unpaired values or colours of a colour scale", u"",
+      u"XLS keeps one stop per value and colour"));
 }
 
 } // namespace

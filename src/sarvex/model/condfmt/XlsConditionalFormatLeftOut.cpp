@@ -53,7 +53,7 @@ void TXlsConditionalFormatLeftOut::TraceRule(const TConditionalFormatRuleDXF& ru
   for (const std::u16string& what : Find(rule, dxfTable, asCF12))
     TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(
         u"A conditional-format rule was saved to XLS without " + what + u": the file format has no place for it.",
-        u"", u"conditional format: " + what, u""));
+        u"", u"conditional format: " + what, u"", u"XLS has no place for it"));
 }
 
 } // namespace sarvex

@@ -11,7 +11,10 @@ MANIFEST holds one JSON object per workbook:
   {"name": shown name, "path": the original, "format": "xls"|"xlsx", "password": open password or "",
    "open": null, {"refused": the library's message}, or {"failed": an internal error's},
    "saves": {"xls"|"xlsx": {"path": the save}, {"refused": the library's message naming what it
-             cannot write yet}, or {"failed": any other failure's message}},
+             cannot write yet}, or {"failed": any other failure's message}; with "left_out": [[member,
+             sheet]] of the save's left-out entries, and for an XLS save "sarvex": the differences
+             between the library's reading of the original and of the save (sheet names, cells,
+             merged areas), when there are any},
    "trace": {"open": n, "xls": n, "xlsx": n},   (recoverable-problem reports of each step)
    "build": [steps that failed while the workbook was written from scratch],
    "expect": "passed", or "failed" for a self-check whose saves hold planted differences}
@@ -27,7 +30,8 @@ Prints one line per workbook, in the manifest's order:  NAME<TAB>STATUS<TAB>DETA
              nothing can be compared); the details say why
 Then a line "SUMMARY<TAB>..." with the counts (files = refused-open + failed-open + opened;
 opened = unchecked + compared; compared = passed + failed + refused-save; the self-checks, whose
-saves hold planted differences, are counted apart as planted-found or planted-missed) and a line
+saves hold planted differences, are counted apart as planted-found or planted-missed; left-out
+counts the saves' left-out entries, followed by their count per kind) and a line
 "REFUSALS<TAB>..." with the library's refusals grouped by message. Exit status 0 unless the
 script itself fails.
 
@@ -50,6 +54,10 @@ python3-openpyxl reads an XLSX file's everything, with data_only for the cached 
 python3-pil, its raster pictures, but its background pictures, which are read from the sheet XML
 and the image part it names.
 Encrypted files are decrypted first with python3-msoffcrypto-tool.
+A save fails when a member of the original is missing from it with no left-out entry (charts in
+the other format, tables in XLS, a macro project in XLSX), and when the library reads its XLS save
+differently from the original. The document properties (olefile's get_metadata of an XLS file,
+openpyxl's of a package) are compared once XLS saves write them (COMPARE_XLS_PROPERTIES).
 
 What legitimately differs between the formats or the readers, and how it is compared:
 - numbers are compared exactly as doubles (openpyxl's conversion of date-formatted numbers to
@@ -772,6 +780,7 @@ def read_xlsx(data, model, converted=False):
     """Every part of the model from an XLSX file (converted: by LibreOffice, from a Strict one)."""
     values = load_openpyxl(data, True)
     formulas = load_openpyxl(data, False)
+    model.properties = xlsx_properties(formulas)
     model.openpyxl_cells = True
     model.date1904 = values.epoch == openpyxl.utils.datetime.MAC_EPOCH
     if not values._sheets:
@@ -1123,11 +1132,102 @@ def read_file(job):
                 raise Unreadable("not a zip package")
             plain, converted = xlsx_roundtrip.converted_if_strict(data)
             read_xlsx(plain, model, converted)
+        model.macros = has_macro_project(data, fmt)
+        if fmt == "xls":
+            model.properties = ole_properties(data)
         return model, None
     except Unreadable as e:
         return None, str(e)
     except Exception as e:
         return None, "%s: %s" % (type(e).__name__, e)
+
+
+def has_macro_project(data, fmt):
+    """Whether the file holds a macro project: the VBA storage of an XLS file, the vbaProject part
+    of a package."""
+    try:
+        if fmt == "xls":
+            import olefile
+            return olefile.OleFileIO(io.BytesIO(data)).exists("_VBA_PROJECT_CUR")
+        return "xl/vbaProject.bin" in zipfile.ZipFile(io.BytesIO(data)).namelist()
+    except Exception:
+        return False
+
+
+# The document properties compared between an original and its XLS save: olefile's metadata
+# attribute, and openpyxl's name for it in a package.
+PROPERTIES = (("title", "title"), ("subject", "subject"), ("author", "creator"), ("keywords", "keywords"),
+              ("comments", "description"), ("last_saved_by", "lastModifiedBy"), ("category", "category"))
+# Whether XLS saves write the properties a package or the API gave them, so that they are compared.
+COMPARE_XLS_PROPERTIES = False
+
+
+def ole_properties(data):
+    """The standard document properties of an XLS file as olefile's get_metadata reads them:
+    attribute -> text, the empty ones left out; None when they cannot be read."""
+    try:
+        import olefile
+        meta = olefile.OleFileIO(io.BytesIO(data)).get_metadata()
+    except Exception:
+        return None
+    out = {}
+    for attr, _ in PROPERTIES:
+        value = getattr(meta, attr, None)
+        if isinstance(value, bytes):
+            value = value.decode(getattr(meta, "codepage", None) and "cp%d" % meta.codepage or "latin-1", "replace")
+        if value:
+            out[attr] = value.rstrip("\x00")
+    return out
+
+
+def xlsx_properties(wb):
+    """The standard document properties of a package as openpyxl reads them, by olefile's names."""
+    out = {}
+    for attr, name in PROPERTIES:
+        value = getattr(wb.properties, name, None)
+        if value:
+            out[attr] = str(value)
+    return out
+
+
+def compare_properties(orig, save, add):
+    """The document properties of an XLS save against its original's."""
+    a, b = getattr(orig, "properties", None), getattr(save, "properties", None)
+    if not COMPARE_XLS_PROPERTIES or a is None or b is None or a == b:
+        return
+    for k in sorted(set(a) | set(b)):
+        if a.get(k) != b.get(k):
+            add("properties", "%s %r != %r" % (k, a.get(k), b.get(k)))
+
+
+def left_out_kind(member):
+    """The kind of a left-out entry's member: its words before the item's name, column, formula or
+    detail."""
+    if member.startswith("structured reference "):
+        return "structured reference"
+    for cut in (' "', " of column ", ":"):
+        if cut in member:
+            member = member[:member.index(cut)]
+    return member
+
+
+def unreported(e, orig, fmt, save, count):
+    """Members of the original that a save lacks without a left-out entry: charts of the other
+    format, tables in an XLS save, a macro project in an XLSX save."""
+    entries = [tuple(x) for x in save.get("left_out", [])]
+    missing = []
+    if count and fmt != chart_roundtrip.chart_kind(orig):
+        reported = sum(1 for m, _ in entries if left_out_kind(m) == "chart")
+        if reported < count:
+            missing.append("%d of %d charts without an entry" % (count - reported, count))
+    if fmt == "xls":
+        for sheet, tables in sorted((getattr(orig, "tables", None) or {}).items()):
+            for _, t in tables:
+                if ('table "%s"' % t[0], sheet) not in entries:
+                    missing.append("table %s on %s without an entry" % (t[0], sheet))
+    if fmt == "xlsx" and getattr(orig, "macros", False) and not any(m == "macros" for m, _ in entries):
+        missing.append("the macro project without an entry")
+    return missing
 
 
 def read_conversion(job):
@@ -1298,6 +1398,7 @@ def compare(orig, save):
     def add(kind, text):
         diffs.setdefault(kind, []).append(text)
 
+    compare_properties(orig, save, add)
     xlsx_roundtrip.align_conversion(orig, save)
 
     if orig.encrypted != save.encrypted:
@@ -1566,11 +1667,16 @@ def finish_conversion(process, out):
 # ---- Main -----------------------------------------------------------------------------------------------
 
 
-def check(e, models, reasons, charts=None):
+def check(e, models, reasons, charts=None, left_out=None):
     """The status of one workbook (passed, failed, refused-open, failed-open, unchecked or
     refused-save) and its details; charts counts the original's charts compared in each save and
-    left out of it."""
+    left out of it, left_out the left-out entries of its saves by kind."""
     charts = {} if charts is None else charts
+    left_out = {} if left_out is None else left_out
+    for save in e.get("saves", {}).values():
+        for member, _ in save.get("left_out", []):
+            kind = left_out_kind(member)
+            left_out[kind] = left_out.get(kind, 0) + 1
     trace = e.get("trace", {})
     opened = e.get("open")
     if opened is not None and "refused" in opened:
@@ -1609,6 +1715,11 @@ def check(e, models, reasons, charts=None):
         if "path" not in save:
             failures.append("%s save failed: %s" % (fmt, save.get("failed", "no file")))
             continue
+        if save.get("sarvex"):
+            failures.append("%s: the library reads its save differently: %s" % (tag, save["sarvex"]))
+        missing = unreported(e, orig, fmt, save, count)
+        if missing:
+            failures.append("%s: left out with no entry: %s" % (tag, "; ".join(missing[:SHOWN])))
         copy, x = models[save["path"]]
         if copy is None or (copy.conversion_error and not orig.conversion_error):
             failures.append("%s: the save cannot be read: %s" % (tag, x or copy.conversion_error))
@@ -1819,7 +1930,7 @@ def main(manifest_path, workdir):
 
     counts = dict.fromkeys(("refused-open", "failed-open", "unchecked", "passed", "failed", "refused-save"), 0)
     planted = {"found": 0, "missed": 0}
-    reasons, charts = {}, {"compared": 0, "left-out": 0}
+    reasons, charts, left_out = {}, {"compared": 0, "left-out": 0}, {}
     for e in entries:
         if e.get("open") is not None and e["format"] == "xls":
             # The charts of an original the library refused are left out of both saves.
@@ -1835,7 +1946,8 @@ def main(manifest_path, workdir):
                 pass
         try:
             status, details = check(e, models, reasons if e.get("expect") != "failed" else {},
-                                    charts if e.get("expect") != "failed" else {})
+                                    charts if e.get("expect") != "failed" else {},
+                                    left_out if e.get("expect") != "failed" else {})
         except Exception:
             status, details = "failed", "the comparison failed: " + traceback.format_exc().replace("\n", " ")
         if e.get("expect") == "failed":
@@ -1851,6 +1963,9 @@ def main(manifest_path, workdir):
     summary.update(counts)
     summary.update(("planted-" + k, v) for k, v in planted.items())
     summary.update(("charts-" + k, v) for k, v in charts.items())
+    # Entries of members the saves left out: in all, then by kind.
+    summary["left-out"] = sum(left_out.values())
+    summary.update(("left-out-" + k.replace(" ", "-"), v) for k, v in sorted(left_out.items()))
     print("SUMMARY\t" + " ".join("%s=%d" % (k, v) for k, v in summary.items()))
     print("REFUSALS\t" + " | ".join("%d x %s" % (n, r) for r, n in sorted(reasons.items(), key=lambda x: (-x[1], x[0]))))
     return 0
