@@ -49,7 +49,7 @@ public:
       const auto* chartSheet = dynamic_cast<const TVevChart*>(&sheet);
       if (chartSheet && chartSheet->GetXlsxChart()) TMemberGuard::Add(uses, u"chart", s, 1, NoXlsForm);
       for (const std::u16string& name : XlsxChartObjects(sheet))
-        TMemberGuard::Add(uses, u"chart \"" + name + u"\"", s, 1, NoXlsForm);
+        TMemberGuard::Add(uses, name.empty() ? u"chart" : u"chart \"" + name + u"\"", s, 1, NoXlsForm);
     }
   }
 

@@ -30,7 +30,8 @@ void TXlsFile::ReportDrawingExtensionsLeftOutOfXls() const {
     if (!drawing) continue;
     for (const auto& kind : Kinds)
       for (const std::u16string& name : drawing->ExtensionNames(kind.Kind))
-        TMemberGuard::Add(uses, std::u16string(kind.Member) + u" \"" + name + u"\"", i, 1, kind.Reason);
+        TMemberGuard::Add(uses, std::u16string(kind.Member) + (name.empty() ? u"" : u" \"" + name + u"\""), i, 1,
+                          kind.Reason);
   }
   TMemberGuard::ReportLeftOut(*FWorkbook, uses, u"XLS");
 }

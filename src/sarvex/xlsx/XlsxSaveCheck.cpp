@@ -186,7 +186,8 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     if (ISheetObjects* objects = sheet.Drawing ? sheet.Drawing->Objects() : nullptr)
       for (int32_t i = 0; i < objects->ObjectCount(); ++i)
         if (objects->GetObjectType(i, u"") == ChartObjectType && !(drawingWriter && drawingWriter->WritesChart(sheet, i)))
-          G::Add(leftOut, u"chart \"" + objects->ObjectName(i) + u"\"", s, 1, NoXlsxChartForm);
+          G::Add(leftOut, objects->ObjectName(i).empty() ? u"chart" : u"chart \"" + objects->ObjectName(i) + u"\"", s, 1,
+                 NoXlsxChartForm);
     // A sheet's hyperlink has no target frame in XLSX.
     G::Add(leftOut, u"hyperlink target frames", s, HyperlinkFrames(sheet));
     // A chart sheet part has no print options: it is not centred on the page there.

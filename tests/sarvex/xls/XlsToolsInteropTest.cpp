@@ -348,7 +348,7 @@ TEST(XlsTools, SavesPrintEachMemberLeftOut) {
   const TRun xlsCharts =
       Shell("{ " + Tools + "/xls-resave " + Quoted(chartXls) + " " + Quoted(temp.Path / "g.xlsx") + " 2>&1 >/dev/null; }");
   EXPECT_EQ(xlsCharts.Status, 0) << xlsCharts.Out;
-  EXPECT_EQ(xlsCharts.Out, "left out: chart \"Chart 1\" on sheet \"Sheet1\" (XLSX has no form for XLS charts)\n");
+  EXPECT_EQ(xlsCharts.Out, "left out: chart on sheet \"Sheet1\" (XLSX has no form for XLS charts)\n");
 }
 
 // A save that fails (a full disk, a folder in the output's place, a missing or unwritable folder)
