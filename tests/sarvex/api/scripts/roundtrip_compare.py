@@ -780,7 +780,7 @@ def read_xlsx(data, model, converted=False):
     """Every part of the model from an XLSX file (converted: by LibreOffice, from a Strict one)."""
     values = load_openpyxl(data, True)
     formulas = load_openpyxl(data, False)
-    model.properties = xlsx_properties(formulas)
+    model.doc_properties = xlsx_properties(formulas)
     model.openpyxl_cells = True
     model.date1904 = values.epoch == openpyxl.utils.datetime.MAC_EPOCH
     if not values._sheets:
@@ -1134,7 +1134,7 @@ def read_file(job):
             read_xlsx(plain, model, converted)
         model.macros = has_macro_project(data, fmt)
         if fmt == "xls":
-            model.properties = ole_properties(data)
+            model.doc_properties = ole_properties(data)
         return model, None
     except Unreadable as e:
         return None, str(e)
@@ -1192,7 +1192,7 @@ def xlsx_properties(wb):
 
 def compare_properties(orig, save, add):
     """The document properties of an XLS save against its original's."""
-    a, b = getattr(orig, "properties", None), getattr(save, "properties", None)
+    a, b = getattr(orig, "doc_properties", None), getattr(save, "doc_properties", None)
     if not COMPARE_XLS_PROPERTIES or a is None or b is None or a == b:
         return
     for k in sorted(set(a) | set(b)):
