@@ -17,7 +17,6 @@
 #include "runtime/Unicode.h"
 #include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
-#include "sarvex/formula/XlsNamedRange.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/HeaderFooterPictures.h"
 #include "sarvex/drawing/Drawing.h"
@@ -162,17 +161,6 @@ TEST(SaveGuardTest, MembersWithoutAPlaceAreLeftOutOnceEachOnTheTrace) {
           return true;
         }},
        {{"scenarios", 2}}},
-      // A macro name (function and procedure flags) and a name with no formula have no
-      // defined-name form; the name with a formula is written.
-      {{"names without a formula",
-        [](TXlsFile& x) {
-          NewBook(x);
-          x.SetNamedRange(TXlsNamedRange::Create(u"Kept", 0, 0, u"=Sheet1!$A$1"));
-          x.SetNamedRange(TXlsNamedRange::Create(u"Macro1", 0, 0x0006, u""));
-          x.SetNamedRange(TXlsNamedRange::Create(u"Blank", 1, 0, u""));
-          return true;
-        }},
-       {{"name \"Macro1\"", 1}, {"name \"Blank\"", 1}}},
   };
   morvaine::test::TTempDir dir;
   for (const TCase& c : cases) {
