@@ -36,15 +36,20 @@ inline std::string Sha256(std::span<const uint8_t> bytes) {
   return out;
 }
 
-// The OfficeArt bytes of BIFF records written by a tree.
+// The OfficeArt bytes of BIFF records written by a tree: the drawing records and the CONTINUE
+// records that carry the drawing on (after a drawing record or an OBJ record), not those that
+// carry the text of a TXO record.
 inline std::vector<uint8_t> OfficeArtBytes(const std::vector<uint8_t>& biff, size_t prefix) {
   std::vector<uint8_t> out;
   size_t pos = 0;
+  bool continues = false;
   while (pos + 4 <= biff.size()) {
     const int32_t id = biff[pos] | biff[pos + 1] << 8;
     const size_t size = biff[pos + 2] | biff[pos + 3] << 8;
     const size_t skip = id == 0x0866 ? prefix : 0;
-    if (id == 0x00EB || id == 0x00EC || id == 0x0866 || id == 0x003C)
+    const bool drawing = id == 0x00EB || id == 0x00EC || id == 0x0866;
+    if (id != 0x003C) continues = drawing || id == 0x005D;
+    if (drawing || (id == 0x003C && continues))
       out.insert(out.end(), biff.begin() + static_cast<std::ptrdiff_t>(pos + 4 + skip),
                    biff.begin() + static_cast<std::ptrdiff_t>(pos + 4 + size));
     pos += 4 + size;

@@ -76,6 +76,16 @@ const char* const PicturesScript =
     "        if o['kind'] == 'object' and o['type'] == 'picture' and o['path'] == '' and o['anchor']:\n"
     "            print(o['sheet'], o['anchor'])\n";
 
+// The escher lines of an xls-dump output and the escher lines of escher_summary.py, as the summary
+// prints them: sorted by tree and sheet, keys sorted.
+const char* const EscherLinesScript =
+    "import json, sys\n"
+    "lines = [json.loads(l) for l in open(sys.argv[1])]\n"
+    "trees = sorted((l for l in lines if l['kind'] == 'escher'),\n"
+    "               key=lambda l: (l['tree'], l['sheet'] if l['sheet'] is not None else -1))\n"
+    "for l in trees:\n"
+    "    print(json.dumps(l, sort_keys=True))\n";
+
 } // namespace
 
 TEST(DrawingRoundTripTest, SavedWorkbooksKeepEveryTreePictureObjectAndNote) {
@@ -85,6 +95,8 @@ TEST(DrawingRoundTripTest, SavedWorkbooksKeepEveryTreePictureObjectAndNote) {
   const fs::path notes = temp.Write("notes.py", NotesScript);
   const std::string summary = morvaine::test::SourceDir() + "/tests/sarvex/drawing/escher_summary.py ";
   const std::string objectLines = morvaine::test::SourceDir() + "/tests/sarvex/drawing/object_lines.py ";
+  // xls-dump's escher lines as the summary prints them (its blip and object lines are not compared).
+  const fs::path escherLines = temp.Write("escher_lines.py", EscherLinesScript);
   for (const char* name : Files) {
     SCOPED_TRACE(name);
     const fs::path original = Corpus(name);
@@ -104,6 +116,13 @@ TEST(DrawingRoundTripTest, SavedWorkbooksKeepEveryTreePictureObjectAndNote) {
       const fs::path dump = temp.Path / "dump.jsonl";
       ASSERT_EQ(Shell(Quote(fs::path(morvaine::test::ToolsDir()) / "xls-dump") + " " + Quote(file) + " > " + Quote(dump)).Status, 0);
       EXPECT_EQ(Python(objectLines + "dump " + Quote(dump)), objects) << file;
+      // xls-dump's trees have the bytes the file holds: the CONTINUE records of TXO text are not
+      // the drawing's.
+      const fs::path lines = temp.Path / "summary.jsonl";
+      ASSERT_EQ(Shell("/usr/bin/python3 " + summary + Quote(file) + " > " + Quote(lines)).Status, 0);
+      const std::string trees = Python(Quote(escherLines) + " " + Quote(lines));
+      EXPECT_NE(trees.find("\"escher\""), std::string::npos);
+      EXPECT_EQ(Python(Quote(escherLines) + " " + Quote(dump)), trees) << file;
     }
   }
   // The pictures of a workbook with four kinds of them, extracted from the saved file.
