@@ -121,8 +121,7 @@ void TXlsxWriterFactory::SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFilePr
   if (TSarvexTrace::Get_HasListeners())
     for (const std::u16string& set : unreadable)
       TSarvexTrace::Write(std::make_unique<TSaveMemberLeftOutError>(
-          u"The document properties of the " + set + u" stream were left out: Sarvex can't read them.",
-          file.Get_ActiveFileName(), u"document properties (" + set + u")", u""));
+          file.Get_ActiveFileName(), u"document properties (" + set + u")", u"", u"Sarvex can't read them"));
   TOpenXmlWriter writer(&target, file.Get_XlsxExtraCompatibility(),
                         TOpenXmlNamespaces::GetNamespaces(file.Get_StrictOpenXml()));
   {

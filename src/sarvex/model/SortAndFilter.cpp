@@ -264,8 +264,14 @@ void AppendCondition(std::u16string& s, const TAutoFilterCondition& c) {
   }
   s += u" val=\"";
   if (c.Type == TAutoFilterCondition::String) AppendEscaped(s, c.Text);
-  else s += NumberText(c.Value);
+  else if (c.Type != TAutoFilterCondition::Blanks) s += NumberText(c.Value);
   s += u"\"/>";
+}
+
+// Whether a condition picks cells equal to a plain value or blank cells, as a value list does.
+bool IsListedValue(const TAutoFilterCondition& c) {
+  return c.Type == TAutoFilterCondition::Blanks ||
+         (c.Type == TAutoFilterCondition::String && c.Operator == 2 && !HasWildcard(c.Text));
 }
 
 } // namespace
@@ -395,12 +401,19 @@ std::u16string TAutoFilterCriteria::ToXml() const {
     if (!Top) s += u" top=\"0\"";
     if (Percent) s += u" percent=\"1\"";
     s += u" val=\"" + NumberText(TopCount) + u"\"/>";
-  } else if (single && first.Type == TAutoFilterCondition::Blanks) {
-    s += u"<filters blank=\"1\"/>";
-  } else if (single && first.Type == TAutoFilterCondition::String && first.Operator == 2 && !HasWildcard(first.Text)) {
-    s += u"<filters><filter val=\"";
-    AppendEscaped(s, first.Text);
-    s += u"\"/></filters>";
+  } else if (IsListedValue(first) && (single || (Or && IsListedValue(Conditions[1])))) {
+    // Values joined by or, and blanks, are the value list the application writes.
+    bool blank = false;
+    std::u16string values;
+    for (const TAutoFilterCondition& cond : Conditions) {
+      if (cond.Type == TAutoFilterCondition::Blanks) blank = true;
+      if (cond.Type != TAutoFilterCondition::String) continue;
+      values += u"<filter val=\"";
+      AppendEscaped(values, cond.Text);
+      values += u"\"/>";
+    }
+    s += blank ? u"<filters blank=\"1\"" : u"<filters";
+    s += values.empty() ? u"/>" : u">" + values + u"</filters>";
   } else {
     s += Or ? u"<customFilters>" : u"<customFilters and=\"1\">";
     for (const TAutoFilterCondition& cond : Conditions)

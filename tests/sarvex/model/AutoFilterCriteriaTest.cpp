@@ -83,7 +83,11 @@ TEST(AutoFilterCriteria, FilterColumnsBecomeRecordsOrAreRefused) {
        u"<customFilter operator=\"lessThan\" val=\"1e+300\"/></customFilters></filterColumn>",
        true},
       {u"<filterColumn colId=\"2\"><top10 percent=\"1\" val=\"25\"/></filterColumn>", true},
-      {u"<filterColumn colId=\"0\"><filters><filter val=\"a\"/><filter val=\"b\"/></filters></filterColumn>", false},
+      {u"<filterColumn colId=\"0\"><filters><filter val=\"a\"/><filter val=\"b\"/></filters></filterColumn>", true},
+      {u"<filterColumn colId=\"0\"><filters blank=\"1\"><filter val=\"a\"/></filters></filterColumn>", true},
+      {u"<filterColumn colId=\"0\"><filters><filter val=\"a\"/><filter val=\"b\"/><filter val=\"c\"/></filters>"
+       u"</filterColumn>",
+       false},
       {u"<filterColumn colId=\"0\"><filters><dateGroupItem year=\"2020\" dateTimeGrouping=\"year\"/></filters>"
        u"</filterColumn>",
        false},

@@ -108,6 +108,7 @@ What legitimately differs between the formats or the readers, and how it is comp
   relationships beside openpyxl.
 """
 import concurrent.futures
+import codecs
 import io
 import json
 import multiprocessing
@@ -1162,6 +1163,16 @@ PROPERTIES = (("title", "title"), ("subject", "subject"), ("author", "creator"),
 COMPARE_XLS_PROPERTIES = False
 
 
+def ole_codec(codepage):
+    """Python's codec for the code page of a property set; Latin-1 for one Python does not know."""
+    name = {10000: "mac_roman", 1200: "utf-16-le", 65001: "utf-8"}.get(codepage, "cp%d" % codepage if codepage else "")
+    try:
+        codecs.lookup(name)
+        return name
+    except LookupError:
+        return "latin-1"
+
+
 def ole_properties(data):
     """The standard document properties of an XLS file as olefile's get_metadata reads them:
     attribute -> text, the empty ones left out; None when they cannot be read."""
@@ -1174,7 +1185,7 @@ def ole_properties(data):
     for attr, _ in PROPERTIES:
         value = getattr(meta, attr, None)
         if isinstance(value, bytes):
-            value = value.decode(getattr(meta, "codepage", None) and "cp%d" % meta.codepage or "latin-1", "replace")
+            value = value.decode(ole_codec(getattr(meta, "codepage", None)), "replace")
         if value:
             out[attr] = value.rstrip("\x00")
     return out
