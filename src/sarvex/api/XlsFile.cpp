@@ -47,7 +47,6 @@
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/xls/EncryptionData.h"
 #include "sarvex/model/WorkbookSettingsRecords.h"
-#include "sarvex/model/XlsxPivot.h"
 #include "sarvex/xls/FileProps.h"
 #include "sarvex/xls/MemOle2.h"
 #include "sarvex/xls/RecordDispatcher.h"
@@ -672,7 +671,7 @@ void TXlsFile::Save(TStream& stream, TFileFormats fileFormat, char16_t delimiter
 }
 
 // A BIFF8 stream holds the 16-bit legacy password hash only: protection an XLSX source gave a
-// hashed password would come back without one.
+// hashed password would come back without one. (XLS saves leave the password out, reported.)
 void TXlsFile::RefuseHashedPasswords() const {
   std::vector<TMemberUse> uses;
   const TWorkbookProtection* protection = FWorkbook->Globals->WorkbookProtection.get();
@@ -704,13 +703,12 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
   switch (fileFormat) {
   case TFileFormats::Automatic: XlsMessages::ThrowException(XlsErr::ErrInternal);
   case TFileFormats::Xls: {
-    RefuseHashedPasswords();
-    TMemberGuard::RefuseAny(*FWorkbook, XlsxPivots::Members(*FWorkbook), u"the XLS writer cannot write XLSX pivots");
+    // Hashed passwords, XLSX pivots and the parts an XLSX source keeps as read are left out by
+    // the workbook's save (TMemberGuard::NotInXls).
     RefuseFiltersAndRangesNotInXls();
     RefuseUnwrittenProperties();
     RefuseMergedCellsOutsideXls();
     RefuseUnwritableBackgrounds();
-    RefuseKeptPartsInXls();
     ReportDrawingExtensionsLeftOutOfXls();
     RefuseHyperlinksOutsideXls();
     // The engine is built first: a method or password it refuses fails the save before any byte.

@@ -1187,13 +1187,14 @@ private:
   // Trace entries for what a Pocket Excel save leaves out: sheets that are no worksheets, and
   // cells past the format's 16384 rows and 256 columns.
   void ReportLeftOutOfPxl();
+  // A copy in the native clipboard form refuses passwords an XLSX source gave as hashes, and the
+  // parts it keeps as read (XlsFileKeptParts.cpp); an XLS save leaves them out and reports each.
   void RefuseHashedPasswords() const;
   // Filter criteria and protected-range settings of an XLSX source that a BIFF8 stream cannot hold.
   void RefuseFiltersAndRangesNotInXls() const;
   void RefuseUnwrittenProperties();
   // Refuses an XLS save while a background picture cannot become a bitmap (XlsFileBackground.cpp).
   void RefuseUnwritableBackgrounds() const;
-  // Parts of an XLSX source kept as read (XlsFileKeptParts.cpp): an XLS save is refused naming them.
   void RefuseKeptPartsInXls() const;
   // Slicer, timeline and web-extension frames of XLSX drawings (XlsFileDrawingExtensions.cpp in
   // the drawing library): an XLS save writes the shape each stands in with and leaves out the

@@ -1,6 +1,6 @@
-// Parts an XLSX source keeps as read that an XLS file has a form for (connections, query tables,
-// OLE objects and ActiveX controls): the XLS writer does not write them yet, so an XLS save is
-// refused before anything is written, naming each.
+// Parts an XLSX source keeps as read (connections, query tables, OLE objects and ActiveX controls)
+// have no XLS form. An XLS save leaves them out, one trace report each (TMemberGuard::NotInXls); a
+// copy in the native clipboard form, which reports nothing, is refused naming them.
 #include "sarvex/api/XlsFile.h"
 
 #include <vector>
@@ -18,7 +18,6 @@ namespace sarvex {
 void TXlsFile::RefuseKeptPartsInXls() const {
   std::vector<TMemberUse> uses;
   const TWorkbookGlobals& g = *FWorkbook->Globals;
-  // Slicer and timeline caches have no XLS form: the save leaves them out (TMemberGuard::NotInXls).
   TMemberGuard::Add(uses, u"data connections", -1, g.XlsxConnections.empty() ? 0 : 1);
   for (int32_t i = 0; i < FWorkbook->Get_SheetCount(); ++i) {
     const TSheet& sheet = *FWorkbook->Sheets->Get_Item(i);
@@ -28,7 +27,7 @@ void TXlsFile::RefuseKeptPartsInXls() const {
       if (sheet.Tables->Item(k).QueryTable) ++fed;
     TMemberGuard::Add(uses, u"query tables feeding tables", i, fed);
   }
-  TMemberGuard::RefuseAny(*FWorkbook, uses, u"not written to XLS yet");
+  TMemberGuard::RefuseAny(*FWorkbook, uses, u"the native clipboard form has no place for them");
 }
 
 } // namespace sarvex

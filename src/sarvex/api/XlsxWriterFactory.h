@@ -26,9 +26,10 @@ public:
   // failure: the exception passes to the caller.
   virtual void SaveAsXlsx(TXlsFile& file, TWorkbook& workbook, TFileProps& properties, TStream& target, bool macros,
                           bool isTemplate) const = 0;
-  // Adds to refused each kind of drawing object, per sheet, that this writer cannot write yet.
+  // Adds to refused each kind of drawing object, per sheet, that this writer cannot write yet,
+  // and to leftOut each object the package has no form for.
   virtual void AddDrawingsNotWritten(const TWorkbook& /*workbook*/, bool /*strict*/,
-                                     std::vector<TMemberUse>& /*refused*/) const {}
+                                     std::vector<TMemberUse>& /*refused*/, std::vector<TMemberUse>& /*leftOut*/) const {}
   // Whether the top-level object (0-based) of the sheet's drawing is a chart this writer writes;
   // other charts are left out of the package.
   virtual bool WritesChart(const TSheet& /*sheet*/, int32_t /*objectIndex*/) const { return false; }

@@ -156,7 +156,7 @@ std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecor
                                                                                           : u"form controls";
   default: break;
   }
-  if (obj->Get_IsActiveX()) return u"ActiveX controls";
+  if (obj->Get_IsActiveXWithData()) return u"ActiveX controls";
   if (obj->Get_IsOleObject()) return u"OLE objects";
   if (!TXlsxDrawingWriter::DrawingMustBeSaved(sheetType, obj, &opt, strict)) return u"drawing objects";
   // A shape drawn by vertices and segments the writer cannot follow.
@@ -168,10 +168,18 @@ std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecor
 
 // The object of a shape is looked up once: the lookup goes through the shape's records.
 void AddNotWritten(TSheetType sheetType, const TEscherOPTRecord& opt, bool strict, int32_t sheet,
-                   std::vector<TMemberUse>& refused) {
+                   std::vector<TMemberUse>& refused, std::vector<TMemberUse>& leftOut) {
   const RUrObj* obj = opt.GetObj();
   if (!obj) return;
-  if (const std::u16string_view member = NotWrittenMember(sheetType, opt, obj, strict); !member.empty())
+  // An ActiveX control of an XLS file keeps its state in the file's control stream, which has no
+  // XLSX form (an XLSX control is a part of its own): its picture is written as a picture.
+  if (obj->Get_IsActiveX() && !obj->Get_IsActiveXWithData() &&
+      TXlsxDrawingWriter::DrawingMustBeSaved(sheetType, obj, &opt, strict))
+    TMemberGuard::Add(leftOut,
+                      opt.Get_ShapeName().empty() ? u"ActiveX control"
+                                                  : u"ActiveX control \"" + opt.Get_ShapeName() + u"\"",
+                      sheet, 1, u"XLSX has no form for the control data of an XLS file: its picture is written");
+  else if (const std::u16string_view member = NotWrittenMember(sheetType, opt, obj, strict); !member.empty())
     TMemberGuard::Add(refused, member, sheet, 1);
   if (obj->Get_ObjType() != TObjType::Group) return;
   const auto* own = dynamic_cast<const TEscherSpContainerRecord*>(opt.Get_Parent());
@@ -183,19 +191,19 @@ void AddNotWritten(TSheetType sheetType, const TEscherOPTRecord& opt, bool stric
     if (const auto* nested = dynamic_cast<const TEscherSpgrContainerRecord*>(child))
       container = nested->FindRec<TEscherSpContainerRecord>();
     if (const TEscherOPTRecord* childOpt = container ? container->FindRec<TEscherOPTRecord>() : nullptr)
-      AddNotWritten(sheetType, *childOpt, strict, sheet, refused);
+      AddNotWritten(sheetType, *childOpt, strict, sheet, refused, leftOut);
   }
 }
 } // namespace
 
-void TXlsxWriterFactory::AddDrawingsNotWritten(const TWorkbook& workbook, bool strict,
-                                               std::vector<TMemberUse>& refused) const {
+void TXlsxWriterFactory::AddDrawingsNotWritten(const TWorkbook& workbook, bool strict, std::vector<TMemberUse>& refused,
+                                               std::vector<TMemberUse>& leftOut) const {
   for (int32_t s = 0; s < workbook.Sheets->Get_Count(); ++s) {
     const TSheet& sheet = *workbook.Sheets->Get_Item(s);
     const auto* drawing = dynamic_cast<const TDrawing*>(sheet.Drawing.get());
     if (!drawing || sheet.Get_SheetType() == TSheetType::Other) continue;
     for (const TEscherOPTRecord* opt : TXlsxDrawingWriter::TopLevelObjects(*drawing))
-      AddNotWritten(sheet.Get_SheetType(), *opt, strict, s, refused);
+      AddNotWritten(sheet.Get_SheetType(), *opt, strict, s, refused, leftOut);
   }
 }
 

@@ -12,7 +12,8 @@ public:
                   bool isTemplate) const override;
   // Form controls, OLE objects, ActiveX controls and web extensions, and any other object
   // the drawing part does not take (comments are the notes' part).
-  void AddDrawingsNotWritten(const TWorkbook& workbook, bool strict, std::vector<TMemberUse>& refused) const override;
+  void AddDrawingsNotWritten(const TWorkbook& workbook, bool strict, std::vector<TMemberUse>& refused,
+                             std::vector<TMemberUse>& leftOut) const override;
   // Charts that keep the chart part they were read with.
   bool WritesChart(const TSheet& sheet, int32_t objectIndex) const override;
 };

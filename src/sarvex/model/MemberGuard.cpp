@@ -1,7 +1,9 @@
 #include "sarvex/model/MemberGuard.h"
 
 #include <memory>
+#include <string>
 
+#include "runtime/Unicode.h"
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/XlsMessages.h"
@@ -33,6 +35,7 @@
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/XlsxKeptSheetParts.h"
+#include "sarvex/model/XlsxPivot.h"
 #include "sarvex/model/XlsxTable.h"
 
 namespace sarvex {
@@ -40,6 +43,11 @@ namespace sarvex {
 namespace {
 // "This file has a not implemented kind of record: {0}".
 constexpr XlsErr ErrNotImplementedRecord{26};
+
+constexpr std::u16string_view NoPasswordForm =
+    u"XLS holds only its own 16-bit password hash, which cannot be made from another hash: the protection is kept";
+
+std::u16string Number(int64_t value) { return morvaine::runtime::Utf8ToUtf16(std::to_string(value)); }
 
 std::u16string Where(const TWorkbook& workbook, int32_t sheet) {
   if (sheet < 0 || sheet >= workbook.Globals->Get_SheetCount()) return {};
@@ -192,13 +200,38 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
   if (g.WorkbookExtensions) Add(uses, u"workbook extensions", -1, g.WorkbookExtensions->Count());
   if (g.Workbook && g.Workbook->HasMacroXlsm()) Add(uses, u"XLSM macros", -1, 1);
   if (g.ChartFactory) g.ChartFactory->AddChartsNotInXls(workbook, uses);
+  // The connections part, pivot caches and tables of an XLSX source have no XLS form: the cells
+  // they filled are written.
+  for (const std::u16string& name : TXlsxKeptSheetParts::AttributeValues(g.XlsxConnections, u"connection", u"name"))
+    Add(uses, name.empty() ? u"data connection" : u"data connection \"" + name + u"\"", -1, 1,
+        u"XLS has no form for XLSX data connections");
+  if (g.XlsxPivotCaches)
+    for (const auto& cache : *g.XlsxPivotCaches)
+      Add(uses, u"pivot cache " + Number(cache->CacheId), -1, 1, u"XLS has no form for XLSX pivot caches");
+  // A BIFF8 stream holds the 16-bit legacy password hash only, which cannot be made from a hash of
+  // another kind: without the legacy hash beside it, the protection is written without password.
+  const auto hashOnly = [](const TXlsxPasswordHash& hash, const TPasswordHashRecord* legacy) {
+    return !hash.IsEmpty() && !(legacy && legacy->Get_HasValue()) ? 1 : 0;
+  };
+  if (const TWorkbookProtection* protection = g.WorkbookProtection.get()) {
+    Add(uses, u"workbook password", -1, hashOnly(protection->WorkbookHash, protection->Password.get()), NoPasswordForm);
+    Add(uses, u"revisions password", -1, hashOnly(protection->RevisionsHash, protection->Prot4RevPass.get()),
+        NoPasswordForm);
+  }
   for (int32_t i = 0; i < workbook.Sheets->Get_Count(); ++i) {
     const TSheet& sheet = *workbook.Sheets->Get_Item(i);
+    if (sheet.Protection)
+      Add(uses, u"sheet password", i, hashOnly(sheet.Protection->Hash, sheet.Protection->Password.get()), NoPasswordForm);
     if (sheet.SheetExtensions) Add(uses, u"sheet extensions", i, sheet.SheetExtensions->Count());
     if (sheet.XlsxParts) {
       Add(uses, u"slicers", i, sheet.XlsxParts->SlicerCount());
       Add(uses, u"timelines", i, sheet.XlsxParts->Timelines.Get_Count());
+      sheet.XlsxParts->AddNotInXls(uses, i);
     }
+    if (sheet.XlsxPivotTables)
+      for (const auto& table : *sheet.XlsxPivotTables)
+        Add(uses, table->Name().empty() ? u"pivot table" : u"pivot table \"" + table->Name() + u"\"", i, 1,
+            u"XLS has no form for XLSX pivot tables");
     if (const TWindow* window = sheet.Window.get())
       Add(uses, u"sheet view extensions", i,
           (window->FutureStorage ? window->FutureStorage->Count() : 0) +
@@ -208,8 +241,12 @@ std::vector<TMemberUse> TMemberGuard::NotInXls(const TWorkbook& workbook) {
       Add(uses, u"data validations with texts over 255 characters", i, sheet.DataValidations->CountLongTexts());
     }
     // Tables (list objects) exist in XLSX files only; their cells and formulas are written.
-    for (int32_t k = 0; k < sheet.TableCount(); ++k)
-      Add(uses, u"table \"" + sheet.Tables->Item(k).DisplayName + u"\"", i, 1, u"XLS has no form for XLSX tables");
+    for (int32_t k = 0; k < sheet.TableCount(); ++k) {
+      const TXlsxTable& table = sheet.Tables->Item(k);
+      Add(uses, u"table \"" + table.DisplayName + u"\"", i, 1, u"XLS has no form for XLSX tables");
+      if (table.QueryTable)
+        Add(uses, u"query table of table \"" + table.DisplayName + u"\"", i, 1, u"XLS has no form for XLSX query tables");
+    }
     if (sheet.FutureStorage) Add(uses, u"unrecognised sheet XML", i, sheet.FutureStorage->Count());
     if (sheet.CellMetadata) Add(uses, u"cell metadata", i, sheet.CellMetadata->Count());
     if (sheet.XlsxParts) Add(uses, u"cell extensions", i, sheet.XlsxParts->CellXml.Count());

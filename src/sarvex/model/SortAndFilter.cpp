@@ -458,24 +458,78 @@ std::vector<int32_t> TAutoFilter::XmlCriteriaNotInXls() const {
   return columns;
 }
 
-int32_t TAutoFilter::RecordCriteriaNotInXlsx() const {
-  int32_t n = 0;
+namespace {
+
+// The dynamic filter types in the order of their numbers in an AUTOFILTER12 record (1 .. 34).
+constexpr std::u16string_view DynamicFilterTypes[] = {
+    u"aboveAverage", u"belowAverage", u"tomorrow",    u"today",     u"yesterday",   u"nextWeek",
+    u"thisWeek",     u"lastWeek",     u"nextMonth",   u"thisMonth", u"lastMonth",   u"nextQuarter",
+    u"thisQuarter",  u"lastQuarter",  u"nextYear",    u"thisYear",  u"lastYear",    u"yearToDate",
+    u"Q1",           u"Q2",           u"Q3",          u"Q4",        u"M1",          u"M2",
+    u"M3",           u"M4",           u"M5",          u"M6",        u"M7",          u"M8",
+    u"M9",           u"M10",          u"M11",         u"M12"};
+
+// A dynamic filter of an AUTOFILTER12 record as a filterColumn element with a dynamicFilter, its
+// column set; empty for a record of any other kind (values, colours, icons, date groups, or a
+// hidden button). An average filter takes its average from the record's first condition, which
+// a CONTINUEFRT12 record carries after its 12-byte header.
+std::u16string DynamicFilterXml(const TxBaseRecord& r, int32_t& column) {
+  const std::span<const uint8_t> b = r.Data;
+  if (r.Id != AutoFilter12Id || b.size() < 60) return {};
+  const auto dword = [&b](size_t at) { return static_cast<uint32_t>(Word(b, at) | (Word(b, at + 2) << 16)); };
+  const uint32_t hideArrow = dword(14), kind = dword(18), type = dword(22), dateGroups = dword(30);
+  if (hideArrow != 0 || kind != 0 || dateGroups != 0 || type < 1 || type > std::size(DynamicFilterTypes)) return {};
+  column = Word(b, 12);
+  std::u16string s = u"<filterColumn colId=\"" + NumberText(column) + u"\"><dynamicFilter type=\"";
+  s += DynamicFilterTypes[type - 1];
+  s += u'"';
+  if (type <= 2 && r.Continue && r.Continue->Data.size() >= 22) {
+    const std::span<const uint8_t> doper = std::span<const uint8_t>(r.Continue->Data).subspan(12, 10);
+    if (doper[0] == TAutoFilterCondition::Number) s += u" val=\"" + NumberText(DoubleAt(doper, 2)) + u"\"";
+    else if (doper[0] == TAutoFilterCondition::Rk)
+      s += u" val=\"" + NumberText(RkValue(static_cast<uint32_t>(Word(doper, 2) | (Word(doper, 4) << 16)))) + u"\"";
+  }
+  return s + u"/></filterColumn>";
+}
+
+} // namespace
+
+std::vector<std::pair<int32_t, std::u16string>> TAutoFilter::RecordColumnsXml(int32_t& notInXlsx) const {
+  std::vector<std::pair<int32_t, std::u16string>> columns;
+  std::vector<int32_t> dynamic;
+  for (int32_t i = 0; i < Records.Get_Count(); ++i)
+    if (const auto* r = dynamic_cast<const TxBaseRecord*>(Records.Get_Item(i))) {
+      int32_t column = -1;
+      std::u16string xml = DynamicFilterXml(*r, column);
+      if (xml.empty()) continue;
+      dynamic.push_back(column);
+      columns.emplace_back(column, std::move(xml));
+    }
+  // The AUTOFILTER record of a column that a dynamic filter describes stands in for it in older
+  // readers.
+  notInXlsx = 0;
   TAutoFilterCriteria c;
+  int32_t unused = 0;
   for (int32_t i = 0; i < Records.Get_Count(); ++i) {
     const auto* r = dynamic_cast<const TxBaseRecord*>(Records.Get_Item(i));
-    if (!r || r->Id != TAutoFilterCriteria::RecordId || !TAutoFilterCriteria::FromRecord(r->Data, c)) ++n;
+    const bool legacy = r && r->Id == TAutoFilterCriteria::RecordId;
+    const int32_t column = legacy && r->Data.size() >= 2 ? Word(r->Data, 0) : -1;
+    if (legacy && std::find(dynamic.begin(), dynamic.end(), column) != dynamic.end()) continue;
+    if (legacy && TAutoFilterCriteria::FromRecord(r->Data, c)) columns.emplace_back(c.Column, c.ToXml());
+    else if (!r || DynamicFilterXml(*r, unused).empty()) ++notInXlsx;
   }
+  return columns;
+}
+
+int32_t TAutoFilter::RecordCriteriaNotInXlsx() const {
+  int32_t n = 0;
+  RecordColumnsXml(n);
   return n;
 }
 
 std::vector<std::pair<int32_t, std::u16string>> TAutoFilter::FilterColumnsXml() const {
-  std::vector<std::pair<int32_t, std::u16string>> columns;
-  TAutoFilterCriteria c;
-  for (int32_t i = 0; i < Records.Get_Count(); ++i) {
-    const auto* r = dynamic_cast<const TxBaseRecord*>(Records.Get_Item(i));
-    if (r && r->Id == TAutoFilterCriteria::RecordId && TAutoFilterCriteria::FromRecord(r->Data, c))
-      columns.emplace_back(c.Column, c.ToXml());
-  }
+  int32_t notInXlsx = 0;
+  std::vector<std::pair<int32_t, std::u16string>> columns = RecordColumnsXml(notInXlsx);
   for (int32_t i = 0; FutureStorage && i < FutureStorage->Count(); ++i) {
     const std::u16string& xml = FutureStorage->Item(i).Xml();
     const int32_t column = TAutoFilterCriteria::ColumnOfXml(xml);

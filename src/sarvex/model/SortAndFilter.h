@@ -95,6 +95,10 @@ public:
 
 private:
   std::vector<std::vector<uint8_t>> XmlCriteriaBodies() const;
+  // The records' criteria as filterColumn elements (AUTOFILTER records, and the dynamic filters of
+  // AUTOFILTER12 records, which replace the AUTOFILTER record of their column), and the number of
+  // records with criteria of another kind.
+  std::vector<std::pair<int32_t, std::u16string>> RecordColumnsXml(int32_t& notInXlsx) const;
 };
 
 class TSortAndFilter : public TSarvexObject {

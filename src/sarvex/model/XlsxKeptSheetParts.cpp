@@ -1,8 +1,12 @@
 #include "sarvex/model/XlsxKeptSheetParts.h"
 
+#include <exception>
 #include <string_view>
 #include <utility>
 
+#include "runtime/Stream.h"
+#include "sarvex/core/EncodingHelper.h"
+#include "sarvex/core/XmlReader.h"
 #include "sarvex/model/MemberGuard.h"
 
 namespace sarvex {
@@ -76,12 +80,48 @@ bool TXlsxKeptSheetParts::IsEmpty() const {
          CellXml.Count() == 0;
 }
 
+std::vector<std::u16string> TXlsxKeptSheetParts::AttributeValues(std::u16string_view xml, std::u16string_view element,
+                                                                  std::u16string_view attribute) {
+  std::vector<std::u16string> values;
+  const std::vector<uint8_t> bytes = TEncoding::UTF8().GetBytes(xml);
+  morvaine::runtime::TReadOnlyMemoryStream input(bytes);
+  try {
+    TXmlReader r(input);
+    while (r.Read())
+      if (!r.IsEndElement() && r.LocalName() == element) values.push_back(r.GetAttribute(attribute));
+  } catch (const std::exception&) {
+    // Kept XML that does not parse names nothing more.
+  }
+  return values;
+}
+
+namespace {
+std::u16string Named(std::u16string_view member, const std::u16string& name) {
+  return name.empty() ? std::u16string(member) : std::u16string(member) + u" \"" + name + u"\"";
+}
+} // namespace
+
 void TXlsxKeptSheetParts::AddNotInXls(std::vector<TMemberUse>& uses, int32_t sheet) const {
-  // Slicers and timelines have no XLS form: they are left out with their caches, and their shapes
-  // stand in for them.
-  TMemberGuard::Add(uses, u"query tables", sheet, QueryTables.Get_Count());
-  TMemberGuard::Add(uses, u"OLE objects", sheet, OleObjectCount());
-  TMemberGuard::Add(uses, u"ActiveX controls", sheet, ActiveXControlCount());
+  // Query tables, OLE objects and ActiveX controls are kept as XLSX parts, which have no XLS
+  // form; slicers and timelines are left out with their caches, and their shapes stand in for them.
+  for (int32_t i = 0; i < QueryTables.Get_Count(); ++i) {
+    const std::vector<std::u16string> names = AttributeValues(QueryTables.Get_Item(i).Xml, u"queryTable", u"name");
+    TMemberGuard::Add(uses, Named(u"query table", names.empty() ? std::u16string() : names.front()), sheet, 1,
+                      u"XLS has no form for XLSX query tables");
+  }
+  for (const auto& [id, definition] : Controls) {
+    if (definition->IsControl) {
+      TMemberGuard::Add(uses, Named(u"ActiveX control", definition->Name), sheet, 1,
+                        u"XLS has no form for the parts of XLSX ActiveX controls");
+      continue;
+    }
+    // Embedded objects seldom have a name; their program says what they hold.
+    const std::u16string member =
+        !definition->Name.empty() || definition->ProgId.empty()
+            ? Named(u"OLE object", definition->Name)
+            : u"OLE object of program \"" + definition->ProgId + u"\"";
+    TMemberGuard::Add(uses, member, sheet, 1, u"XLS has no form for the parts of XLSX OLE objects");
+  }
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -212,9 +213,14 @@ public:
   bool HasLegacyPictures() const;
   int32_t SlicerCount() const { return static_cast<int32_t>(Slicers.size() + TableSlicers.size()); }
   bool IsEmpty() const;
-  // The members a guard names (TMemberGuard): those the XLS writer does not write yet, and those a
-  // sheet copy, clear or delete cannot carry (slicers and timelines name caches of the workbook).
+  // The members a guard names (TMemberGuard): those an XLS save leaves out, one use per item, and
+  // those a sheet copy, clear or delete cannot carry (slicers and timelines name caches of the
+  // workbook).
   void AddNotInXls(std::vector<TMemberUse>& uses, int32_t sheet) const;
+  // The values of an attribute of the elements with that local name in kept XML, in document
+  // order; none for XML that does not parse.
+  static std::vector<std::u16string> AttributeValues(std::u16string_view xml, std::u16string_view element,
+                                                     std::u16string_view attribute);
   void AddNotCopied(std::vector<TMemberUse>& uses, int32_t sheet) const;
   // The anchors of the OLE objects and controls follow count whole rows (or columns) inserted
   // (count > 0) or deleted at first, as their move and size settings say; a corner in deleted

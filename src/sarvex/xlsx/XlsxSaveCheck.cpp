@@ -168,7 +168,7 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
   // The drawing writer names the kinds of objects it cannot write yet.
   const auto* file = dynamic_cast<const TXlsFile*>(&xls);
   const IXlsxWriterFactory* drawingWriter = file ? file->XlsxWriter : nullptr;
-  if (drawingWriter) drawingWriter->AddDrawingsNotWritten(workbook, xls.Get_StrictOpenXml(), refused);
+  if (drawingWriter) drawingWriter->AddDrawingsNotWritten(workbook, xls.Get_StrictOpenXml(), refused, leftOut);
   const TSheetList& sheets = *workbook.Sheets;
   for (int32_t s = 0; s < sheets.Get_Count(); ++s) {
     const TSheet& sheet = *sheets.Get_Item(s);

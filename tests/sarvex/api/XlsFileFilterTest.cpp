@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/formula/XlsNamedRange.h"
+#include "sarvex/model/BaseRecord.h"
 #include "sarvex/model/FutureStorage.h"
 #include "sarvex/model/ProtectionModel.h"
 #include "sarvex/model/Sheet.h"
@@ -341,6 +344,64 @@ TEST(XlsFileFilter, XlsSaveWritesTwoValueListsAndLeavesOutWhatNoRecordHolds) {
   const std::string message = Refusal([&] { xls.Save(out, TFileFormats::Xls); });
   EXPECT_NE(message.find("hashed protected-range passwords on sheet \"Sheet1\""), std::string::npos) << message;
   EXPECT_EQ(out.Size(), 0);
+}
+
+// A dynamic filter of an XLS file is an AUTOFILTER12 record beside an AUTOFILTER record without
+// conditions; an average filter's average is the first condition of the record's continuation.
+// The XLSX save writes it as a dynamicFilter in place of the AUTOFILTER record; filters of other
+// kinds in such records still refuse the save.
+TEST(XlsFileFilter, XlsxSaveWritesTheDynamicFiltersOfXlsRecords) {
+  const auto dword = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (size_t k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+  };
+  const struct {
+    const char* Name;
+    uint32_t Kind, Type;
+    std::u16string Xml; // empty when the save is refused
+  } cases[] = {
+      {"below average", 0, 2,
+       u"<filterColumn colId=\"1\"><dynamicFilter type=\"belowAverage\" val=\"2.5\"/></filterColumn>"},
+      {"this month", 0, 10, u"<filterColumn colId=\"1\"><dynamicFilter type=\"thisMonth\"/></filterColumn>"},
+      {"cell colour", 1, 0, u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    NewBook(xls);
+    xls.SetAutoFilter(1, 1, 4);
+    std::vector<uint8_t> legacy(24, 0);
+    legacy[0] = 1;
+    legacy[2] = 1;
+    FilterOf(xls).Records.Add(std::make_unique<TAutoFilterRecord>(0x009E, legacy));
+    std::vector<uint8_t> body(60, 0);
+    body[0] = 0x7E;
+    body[1] = 0x08;
+    body[12] = 1;
+    dword(body, 18, c.Kind);
+    dword(body, 22, c.Type);
+    dword(body, 26, 1);
+    dword(body, 36, 0xFFFFFFFF);
+    dword(body, 40, 0xFFFFFFFF);
+    // A CONTINUEFRT12 record: its header, then "< 2.5" as a number condition.
+    std::vector<uint8_t> next(22, 0);
+    next[0] = 0x7F;
+    next[1] = 0x08;
+    next[12] = 4;
+    next[13] = 1;
+    const double average = 2.5;
+    std::memcpy(next.data() + 14, &average, sizeof average);
+    std::unique_ptr<TContinueRecord> chain = std::make_unique<TContinueRecord>(0x087F, next);
+    FilterOf(xls).Records.Add(std::make_unique<TAutoFilter12Record>(0x087E, body, chain));
+
+    TXlsFile back;
+    const std::string message = Refusal([&] { Reopen(xls, TFileFormats::Xlsx, back); });
+    if (c.Xml.empty()) {
+      EXPECT_NE(message.find("auto-filter criteria on sheet \"Sheet1\""), std::string::npos) << message;
+      continue;
+    }
+    ASSERT_EQ(message, "(no error)");
+    EXPECT_EQ(CriteriaXml(back), std::vector<std::u16string>{c.Xml});
+  }
 }
 
 // A copied sheet has the source's protected ranges and an auto-filter over the same cells, with

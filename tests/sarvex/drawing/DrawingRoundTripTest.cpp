@@ -381,8 +381,6 @@ TEST(DrawingRoundTripTest, WhatDrawingsCannotFollowYetIsRefusedNamingThem) {
   const fs::path file = Corpus("poi-SimpleWithImages"), controls = Corpus("poi-WithCheckBoxes");
   if (!fs::exists(file) || !fs::exists(controls)) MORVAINE_SKIP_MISSING() << "no sample files";
   const std::u16string refused = u"This file has a not implemented kind of record: drawing objects";
-  const std::u16string onSheet =
-      u"This file has a not implemented kind of record: ActiveX controls on sheet \"Sheet1\" (";
   // The message of what action raises, up to the reason given after the member.
   const auto messageOf = [](const std::function<void()>& action) -> std::u16string {
     try {
@@ -393,9 +391,10 @@ TEST(DrawingRoundTripTest, WhatDrawingsCannotFollowYetIsRefusedNamingThem) {
     }
     return u"(no error)";
   };
+  // The ActiveX controls of an XLS file have no XLSX form: left out (their pictures are written).
   std::unique_ptr<TXlsFile> xls = Open(controls);
   morvaine::runtime::TMemoryStream out;
-  EXPECT_EQ(messageOf([&] { xls->Save(out, TFileFormats::Xlsx); }), onSheet);
+  EXPECT_EQ(messageOf([&] { xls->Save(out, TFileFormats::Xlsx); }), u"(no error)");
   // Without the drawing layer the file is refused, naming drawing objects.
   TXlsFile plain;
   EXPECT_EQ(messageOf([&] { plain.Open(file.u16string()); }), refused);

@@ -501,21 +501,34 @@ TEST(XlsxKeptSheetParts, ARelationshipChainTooDeepMakesTheFileInvalid) {
   EXPECT_NE(error.find("invalid"), std::string::npos) << error;
 }
 
-// The XLS writer cannot write those an XLS file has a form for: the save fails first, naming each
-// (slicers, which XLS has no form for, are left out); a sheet copy that would leave slicers behind
-// is refused, while inserted rows move the objects.
-TEST(XlsxKeptSheetParts, XlsSavesAndEditsThatCannotCarryThemAreRefused) {
+// An XLS file has no form for the parts: an XLS save leaves each out, one trace entry per item,
+// and writes the cells; a sheet copy that would leave slicers behind is refused, while inserted
+// rows move the objects.
+TEST(XlsxKeptSheetParts, XlsSavesLeaveThemOutAndEditsThatCannotCarryThemAreRefused) {
   TXlsFile xls;
   Open(xls, ObjectsPackage());
   TSheet& sheet = SheetOf(xls);
   sheet.XlsxParts->QueryTables.Add(TXlsxQueryTable::Create(U(QueryA)));
   sheet.XlsxParts->Slicers.push_back(u"<slicers/>");
   sarvex::test::ModelOf(xls).Globals->XlsxConnections = U(Connections);
-  const std::string xlsError = sarvex::test::ErrorOf([&] { Saved(xls, TFileFormats::Xls); });
-  EXPECT_EQ(xlsError.find("slicers"), std::string::npos) << xlsError;
-  for (const char* member : {"query tables on sheet", "OLE objects on sheet",
-                             "ActiveX controls on sheet", "data connections"})
-    EXPECT_NE(xlsError.find(member), std::string::npos) << member << " in " << xlsError;
+  struct TLeftOut : ISarvexTraceListener {
+    std::vector<std::u16string> Members;
+    void OnError(const TSarvexErrorInfo& e) override {
+      if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&e)) Members.push_back(left->Member);
+    }
+  } trace;
+  {
+    TSarvexTrace::TListenerScope scope(trace);
+    EXPECT_EQ(sarvex::test::ErrorOf([&] { Saved(xls, TFileFormats::Xls); }), "(no error)");
+  }
+  for (const std::u16string member : {u"slicers", u"query table \"A\"", u"data connection \"c\""})
+    EXPECT_EQ(std::count(trace.Members.begin(), trace.Members.end(), member), 1) << Utf16ToUtf8(member);
+  const auto kind = [&](std::u16string_view prefix) {
+    return std::count_if(trace.Members.begin(), trace.Members.end(),
+                         [&](const std::u16string& m) { return m.starts_with(prefix); });
+  };
+  EXPECT_EQ(kind(u"OLE object"), static_cast<int64_t>(sheet.XlsxParts->OleObjectCount()));
+  EXPECT_EQ(kind(u"ActiveX control"), static_cast<int64_t>(sheet.XlsxParts->ActiveXControlCount()));
   EXPECT_EQ(sarvex::test::ErrorOf(
                 [&] { xls.InsertAndCopyRange(TXlsCellRange(1, 1, 1, 1), 1, 1, 1, TVevInsertMode::InsertWholeRows); }),
             "(no error)");

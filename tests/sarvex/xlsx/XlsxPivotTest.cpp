@@ -377,8 +377,8 @@ TEST(XlsxPivot, EditsThePivotsCannotFollowAreRefusedFirst) {
 }
 
 // A sheet copied within the workbook shares the cache; into another workbook it takes a copy of
-// the cache under an id free there. An XLS save refuses pivots, naming them.
-TEST(XlsxPivot, SheetCopiesCarryTheirTablesAndXlsSavesRefuseThem) {
+// the cache under an id free there. An XLS save leaves pivots out, naming them.
+TEST(XlsxPivot, SheetCopiesCarryTheirTablesAndXlsSavesLeaveThemOut) {
   TXlsFile xls;
   Open(xls, Package({{3, CacheXml(WorksheetSource())}}, {TableXml("T", 3)}));
   xls.InsertAndCopySheets(2, 3, 1);
@@ -398,14 +398,24 @@ TEST(XlsxPivot, SheetCopiesCarryTheirTablesAndXlsSavesRefuseThem) {
   EXPECT_EQ(TablesOf(back, 1)->Item(0).Get_CacheId(), 4);
   EXPECT_EQ(TablesOf(back, 3)->Item(0).Get_CacheId(), 3);
 
+  // XLS has no form for XLSX pivots: each table and cache is left out with a trace entry, and
+  // the cells are written.
+  struct TLeftOut : ISarvexTraceListener {
+    std::vector<std::u16string> Items;
+    void OnError(const TSarvexErrorInfo& e) override {
+      if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&e)) Items.push_back(left->Description());
+    }
+  } trace;
   TMemoryStream xlsOut;
-  try {
+  {
+    TSarvexTrace::TListenerScope scope(trace);
     xls.Save(xlsOut, TFileFormats::Xls);
-    ADD_FAILURE() << "XLS save not refused";
-  } catch (const ESarvexException& e) {
-    EXPECT_NE(std::string(e.what()).find("pivot tables on sheet \"Report\""), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("pivot caches"), std::string::npos) << e.what();
   }
+  EXPECT_EQ(trace.Items, (std::vector<std::u16string>{
+                             u"pivot cache 3 (XLS has no form for XLSX pivot caches)",
+                             u"pivot table \"T\" on sheet \"Report\" (XLS has no form for XLSX pivot tables)",
+                             u"pivot table \"T\" on sheet \"Report (2)\" (XLS has no form for XLSX pivot tables)"}));
+  EXPECT_GT(xlsOut.Size(), 0);
 }
 
 // A cache whose source is a defined name keeps that name in use.

@@ -483,7 +483,7 @@ TEST(XlsxSharedStrings, ATextLongerThanACellHoldsIsRefused) {
   EXPECT_EQ(OpenError(open("<si><t>" + std::string(2000000, 'a') + "</t></si>")), tooLong);
 }
 
-TEST(XlsxProtection, HashedPasswordsAreKeptWrittenAndRefusedByXls) {
+TEST(XlsxProtection, HashedPasswordsAreKeptWrittenAndLeftOutOfXls) {
   TPackage package;
   package.WorkbookChildren =
       "<workbookProtection workbookPassword=\"CC3D\" lockStructure=\"1\" lockWindows=\"1\" "
@@ -506,14 +506,46 @@ TEST(XlsxProtection, HashedPasswordsAreKeptWrittenAndRefusedByXls) {
                           "revisionsHashValue=\"cmV2\""})
     EXPECT_NE(workbook.find(att), std::string::npos) << att << "\n" << workbook;
 
+  // XLS holds the legacy hash alone: a hashed password with a legacy one beside it is written as
+  // that; one without is left out with a trace entry, and the protection stays.
+  struct TLeftOut : ISarvexTraceListener {
+    std::vector<std::u16string> Items;
+    void OnError(const TSarvexErrorInfo& e) override {
+      if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&e)) Items.push_back(left->Member);
+    }
+  } trace;
   TMemoryStream xlsBytes;
-  const std::string error = ErrorOf([&] { xls->Save(xlsBytes, TFileFormats::Xls); });
-  EXPECT_NE(error.find("hashed workbook password"), std::string::npos) << error;
-  EXPECT_NE(error.find("hashed revisions password"), std::string::npos) << error;
-  // A password set through the workbook object replaces the hashed one.
-  xls->GetWorkbook().Globals->WorkbookProtection->SetWorkbookPassword(u"new");
-  xls->GetWorkbook().Globals->WorkbookProtection->SetSharedWorkbookPassword(u"new");
-  EXPECT_EQ(ErrorOf([&] { xls->Save(xlsBytes, TFileFormats::Xls); }), "(no error)");
+  {
+    TSarvexTrace::TListenerScope scope(trace);
+    EXPECT_EQ(ErrorOf([&] { xls->Save(xlsBytes, TFileFormats::Xls); }), "(no error)");
+  }
+  EXPECT_EQ(trace.Items, std::vector<std::u16string>{u"revisions password"});
+  xlsBytes.SetPosition(0);
+  auto back = NewFile();
+  back->Open(xlsBytes);
+  const TWorkbookProtection& kept = *back->GetWorkbook().Globals->WorkbookProtection;
+  EXPECT_TRUE(kept.Protect->Get_Protected());
+  EXPECT_TRUE(kept.WindowProtect->Get_Protected());
+  EXPECT_EQ(kept.Password->GetHash(), 0xCC3D);
+
+  package.WorkbookChildren = "<workbookProtection lockStructure=\"1\" workbookAlgorithmName=\"SHA-512\" "
+                             "workbookHashValue=\"aGFzaA==\" workbookSaltValue=\"c2FsdA==\" "
+                             "workbookSpinCount=\"100000\"/>" +
+                             Sheets(1);
+  xls = Open(package);
+  trace.Items.clear();
+  TMemoryStream hashOnly;
+  {
+    TSarvexTrace::TListenerScope scope(trace);
+    xls->Save(hashOnly, TFileFormats::Xls);
+  }
+  EXPECT_EQ(trace.Items, std::vector<std::u16string>{u"workbook password"});
+  hashOnly.SetPosition(0);
+  back = NewFile();
+  back->Open(hashOnly);
+  const TWorkbookProtection& flags = *back->GetWorkbook().Globals->WorkbookProtection;
+  EXPECT_TRUE(flags.Protect->Get_Protected());
+  EXPECT_FALSE(flags.Password && flags.Password->Get_HasValue());
 }
 
 TEST(XlsxExternalLinks, BooksNamesCachedValuesAndLinkNumbers) {

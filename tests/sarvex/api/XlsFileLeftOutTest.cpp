@@ -1,0 +1,126 @@
+// Saves into the other format leave out what it has no form for, one trace entry per item, and
+// write the rest of the workbook: the parts an XLSX source keeps as read (connections, query
+// tables, OLE objects, ActiveX controls, slicers, timelines) saved as XLS, and the ActiveX controls
+// and the names without a formula of an XLS file saved as XLSX.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "KeptPartsPackage.h"
+#include "MissingRequirement.h"
+#include "TestPaths.h"
+#include "runtime/Stream.h"
+#include "runtime/Unicode.h"
+#include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartFactory.h"
+#include "sarvex/chart/XlsxReaderFactory.h"
+#include "sarvex/chart/XlsxWriterFactory.h"
+#include "sarvex/core/SarvexTrace.h"
+#include "sarvex/drawing/Drawing.h"
+
+using namespace sarvex;
+using morvaine::runtime::TMemoryStream;
+using morvaine::runtime::TReadOnlyMemoryStream;
+using morvaine::runtime::Utf16ToUtf8;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TEntries : ISarvexTraceListener {
+  std::vector<std::string> Lines;
+  void OnError(const TSarvexErrorInfo& info) override {
+    if (const auto* left = dynamic_cast<const TSaveMemberLeftOutError*>(&info))
+      Lines.push_back(Utf16ToUtf8(left->Description()));
+  }
+};
+
+void WithLayers(TXlsFile& xls) {
+  xls.Drawings = &BuiltInDrawings();
+  xls.Charts = &BuiltInCharts();
+  xls.XlsxReader = &BuiltInXlsxReader();
+  xls.XlsxWriter = &BuiltInXlsxWriter();
+}
+
+void OpenBytes(TXlsFile& xls, const std::vector<uint8_t>& bytes) {
+  WithLayers(xls);
+  TReadOnlyMemoryStream in(bytes);
+  xls.Open(in);
+}
+
+} // namespace
+
+TEST(XlsFileLeftOut, SavesLeaveOutWhatTheOtherFormatHasNoFormForAndWriteTheRest) {
+  const fs::path corpus = fs::path(morvaine::test::CorpusDir());
+  const struct {
+    const char* Name;
+    std::function<bool(TXlsFile&)> Open;
+    TFileFormats Format;
+    std::vector<std::string> Entries;
+    // A cell the save keeps: sheet, row, column and its text.
+    int32_t Sheet, Row, Col;
+    std::u16string Text;
+  } cases[] = {
+      {"parts an XLSX source keeps, saved as XLS",
+       [](TXlsFile& x) {
+         OpenBytes(x, sarvex::test::KeptPartsPackage());
+         return true;
+       },
+       TFileFormats::Xls,
+       {"slicer caches (XLS has no place for it)", "timeline caches (XLS has no place for it)",
+        "data connection \"Query\" (XLS has no form for XLSX data connections)",
+        "slicers on sheet \"Data\" (XLS has no place for it)", "timelines on sheet \"Data\" (XLS has no place for it)",
+        "query table \"ExternalData_1\" on sheet \"Data\" (XLS has no form for XLSX query tables)",
+        "OLE object of program \"Package\" on sheet \"Data\" (XLS has no form for the parts of XLSX OLE objects)",
+        "ActiveX control \"Button1\" on sheet \"Data\" (XLS has no form for the parts of XLSX ActiveX controls)",
+        "table \"Sales\" on sheet \"Data\" (XLS has no form for XLSX tables)",
+        "query table of table \"Sales\" on sheet \"Data\" (XLS has no form for XLSX query tables)"},
+       1, 2, 1, u"North"},
+      {"ActiveX controls of an XLS file, saved as XLSX",
+       [&corpus](TXlsFile& x) {
+         const fs::path file = corpus / "xls" / "poi-WithCheckBoxes.xls";
+         if (!fs::exists(file)) return false;
+         WithLayers(x);
+         x.Open(file.u16string());
+         return true;
+       },
+       TFileFormats::Xlsx,
+       {"ActiveX control \"CheckBox1\" on sheet \"Sheet1\" (XLSX has no form for the control data of an XLS file: its "
+        "picture is written)"},
+       1, 1, 1, u""},
+      {"names of an XLS file without a formula, saved as XLSX",
+       [&corpus](TXlsFile& x) {
+         const fs::path file = corpus / "xls" / "poi-testNames.xls";
+         if (!fs::exists(file)) return false;
+         WithLayers(x);
+         x.Open(file.u16string());
+         return true;
+       },
+       TFileFormats::Xlsx,
+       {"name \"crapName\" (XLSX has no form for a name without a formula)",
+        "name \"myFunc\" (XLSX has no form for macro names)", "name \"myFunc2\" (XLSX has no form for macro names)"},
+       1, 1, 1, u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    if (!c.Open(xls)) MORVAINE_SKIP_MISSING() << "no sample files";
+    const std::u16string text = c.Text.empty() ? xls.GetStringFromCell(c.Row, c.Col).Value() : c.Text;
+    TEntries trace;
+    TMemoryStream out;
+    {
+      TSarvexTrace::TListenerScope scope(trace);
+      xls.Save(out, c.Format);
+    }
+    // One entry per item (the sources may hold more that the case is not about).
+    for (const std::string& entry : c.Entries)
+      EXPECT_EQ(std::count(trace.Lines.begin(), trace.Lines.end(), entry), 1) << entry;
+    TXlsFile back;
+    OpenBytes(back, std::vector<uint8_t>(out.Memory().begin(), out.Memory().end()));
+    back.Set_ActiveSheet(c.Sheet);
+    EXPECT_EQ(back.GetStringFromCell(c.Row, c.Col).Value(), text);
+  }
+}
