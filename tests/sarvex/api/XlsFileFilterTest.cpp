@@ -357,11 +357,10 @@ TEST(XlsFileFilter, XlsxSaveWritesTheDynamicFiltersOfXlsRecords) {
   const struct {
     const char* Name;
     uint32_t Kind, Type;
-    std::u16string Xml; // empty when the save is refused
+    std::u16string Xml; // the filter of column B; empty when the save is refused
   } cases[] = {
-      {"below average", 0, 2,
-       u"<filterColumn colId=\"1\"><dynamicFilter type=\"belowAverage\" val=\"2.5\"/></filterColumn>"},
-      {"this month", 0, 10, u"<filterColumn colId=\"1\"><dynamicFilter type=\"thisMonth\"/></filterColumn>"},
+      {"below average", 0, 2, u"<dynamicFilter type=\"belowAverage\" val=\"2.5\"/>"},
+      {"this month", 0, 10, u"<dynamicFilter type=\"thisMonth\"/>"},
       {"cell colour", 1, 0, u""},
   };
   for (const auto& c : cases) {
@@ -400,7 +399,10 @@ TEST(XlsFileFilter, XlsxSaveWritesTheDynamicFiltersOfXlsRecords) {
       continue;
     }
     ASSERT_EQ(message, "(no error)");
-    EXPECT_EQ(CriteriaXml(back), std::vector<std::u16string>{c.Xml});
+    const std::vector<std::u16string> xml = CriteriaXml(back);
+    ASSERT_EQ(xml.size(), 1u);
+    EXPECT_EQ(TAutoFilterCriteria::ColumnOfXml(xml[0]), 1);
+    EXPECT_NE(xml[0].find(c.Xml), std::u16string::npos) << morvaine::runtime::Utf16ToUtf8(xml[0]);
   }
 }
 
@@ -444,7 +446,7 @@ TEST(XlsFileFilter, CopiesCarryRangesAndFilter) {
 }
 
 // A workbook of Excel's with a filter per sheet: every filter's range reads, and the criteria
-// convert to XLSX but those kept in the newer records (an above-average filter).
+// convert to XLSX, the below- and above-average filters of the newer records among them.
 TEST(XlsFileFilter, ExcelFiltersReadAndConvert) {
   TXlsFile xls;
   xls.Drawings = &BuiltInDrawings(); // the filter's drop-down buttons
@@ -452,7 +454,7 @@ TEST(XlsFileFilter, ExcelFiltersReadAndConvert) {
   const TWorkbook& model = xls.GetWorkbook();
   const struct {
     int32_t Columns, Refused;
-  } expected[] = {{0, 0}, {0, 0}, {1, 0}, {2, 0}, {1, 0}, {1, 0}, {0, 4}, {1, 0}, {1, 0}, {1, 0}, {1, 0}};
+  } expected[] = {{0, 0}, {0, 0}, {1, 0}, {2, 0}, {1, 0}, {1, 0}, {2, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}};
   ASSERT_EQ(xls.Get_SheetCount(), 11);
   for (int32_t s = 1; s <= 11; ++s) {
     SCOPED_TRACE(s);

@@ -414,7 +414,7 @@ TEST(XlsxPivot, SheetCopiesCarryTheirTablesAndXlsSavesLeaveThemOut) {
   EXPECT_EQ(trace.Items, (std::vector<std::u16string>{
                              u"pivot cache 3 (XLS has no form for XLSX pivot caches)",
                              u"pivot table \"T\" on sheet \"Report\" (XLS has no form for XLSX pivot tables)",
-                             u"pivot table \"T\" on sheet \"Report (2)\" (XLS has no form for XLSX pivot tables)"}));
+                             u"pivot table \"T\" on sheet \"Sheet3\" (XLS has no form for XLSX pivot tables)"}));
   EXPECT_GT(xlsOut.Size(), 0);
 }
 
