@@ -10,7 +10,8 @@ What legitimately differs, and how it is compared:
 - criteria are compared in the form both formats hold: one value (an XLSX filters element with
   one value, or a single "equal" text condition without wildcards), blanks, non-blanks ("not
   equal" to a space in XLSX), top/bottom n, or up to two conditions joined by and/or (the join
-  counts only with two); numbers as doubles, other values as text;
+  counts only with two); numbers as doubles, other values as text; dynamic filters (an XLS
+  file's AUTOFILTER12 record) by type;
 - protected ranges by name, areas (rows past the XLS grid's last one count as that row) and
   legacy password hash (upper-case hexadecimal).
 """
@@ -122,6 +123,25 @@ def _xls_criterion(body):
     return col, _conditions([tuple(c) for c in conds], (flags & 3) == 0)
 
 
+_DYNAMIC_TYPES = (
+    "aboveAverage", "belowAverage", "tomorrow", "today", "yesterday", "nextWeek", "thisWeek", "lastWeek",
+    "nextMonth", "thisMonth", "lastMonth", "nextQuarter", "thisQuarter", "lastQuarter", "nextYear", "thisYear",
+    "lastYear", "yearToDate", "Q1", "Q2", "Q3", "Q4", "M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9",
+    "M10", "M11", "M12")
+
+
+def _xls_dynamic_criterion(body):
+    """(column, criterion) of an AUTOFILTER12 record holding a dynamic filter (its AUTOFILTER
+    record stands in for older readers); None for any other."""
+    if len(body) < 34:
+        return None
+    col = struct.unpack_from("<H", body, 12)[0]
+    hide, kind, ftype, _, groups = struct.unpack_from("<IIIII", body, 14)
+    if hide or kind or groups or not 1 <= ftype <= len(_DYNAMIC_TYPES):
+        return None
+    return col, ("dynamicFilter", _DYNAMIC_TYPES[ftype - 1])
+
+
 def _xls_protected_range(body):
     if len(body) < 27 or struct.unpack_from("<H", body, 12)[0] != 2:
         return None
@@ -145,7 +165,7 @@ def read_xls(data, book, model):
     if records is None:
         return
     sheets = [name for _, name, _ in getattr(book, "rt_sheets", [])]
-    filtered, criteria, ranges = set(), {}, {}
+    filtered, criteria, ranges, dynamic = set(), {}, {}, {}
     for sheet, rid, body in records:
         if rid == 0x009D:
             filtered.add(sheet)
@@ -153,6 +173,10 @@ def read_xls(data, book, model):
             c = _xls_criterion(body)
             if c:
                 criteria.setdefault(sheet, []).append(c)
+        elif rid == 0x087E:
+            c = _xls_dynamic_criterion(body)
+            if c:
+                dynamic.setdefault(sheet, {})[c[0]] = c[1]
         elif rid == 0x0868:
             r = _xls_protected_range(body)
             if r:
@@ -165,8 +189,10 @@ def read_xls(data, book, model):
         if not refs:
             continue
         _, _, rlo, rhi, clo, chi = refs[0].coords
+        found = {c: v for c, v in criteria.get(n.scope, [])}
+        found.update(dynamic.get(n.scope, {}))
         model.autofilters[sheets[n.scope]] = (_range(rlo, clo, rhi - 1, chi - 1),
-                                              tuple(sorted(criteria.get(n.scope, []), key=repr)))
+                                              tuple(sorted(found.items(), key=repr)))
     model.protected_ranges = {sheets[s]: sorted(r) for s, r in ranges.items() if s < len(sheets)}
 
 
@@ -187,7 +213,10 @@ def _xlsx_criterion(fc):
         if not fc.filters.blank and len(values) == 1 and not fc.filters.dateGroupItem:
             return ("values", (values[0],))
         return ("filters", bool(fc.filters.blank), tuple(values), len(fc.filters.dateGroupItem or []))
-    for kind in ("dynamicFilter", "colorFilter", "iconFilter"):
+    if fc.dynamicFilter is not None:
+        # By type: the average an average filter gives is the reader's to work out again.
+        return ("dynamicFilter", fc.dynamicFilter.type)
+    for kind in ("colorFilter", "iconFilter"):
         if getattr(fc, kind, None) is not None:
             return (kind, repr(getattr(fc, kind)))
     return ("none",)

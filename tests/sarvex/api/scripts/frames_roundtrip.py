@@ -6,12 +6,15 @@ are compared by kind, name and, for custom shapes, their text (whitespace runs m
 roundtrip_compare.py calls wanted for each original, start and finish once for the files of the
 workbooks wanted, read for each conversion and compare for every save.
 
-What legitimately differs: nothing beyond the whitespace of shape texts; a workbook whose
+What legitimately differs: the whitespace of shape texts; the pictures of OLE objects and ActiveX
+controls a save left out with an entry, and the picture an ActiveX control's entry says stands in
+for it; a workbook whose
 conversion is missing on either side is not compared here. Charts (a frame holding a "draw:object")
 are compared by chart_roundtrip.py, and an XLSX save leaves them out: they are not compared here.
 Objects without extent (under a thousandth of an inch both ways) are dropped by LibreOffice's XLS
 import and kept by its XLSX import: they are not compared either.
 """
+import collections
 import io
 import os
 import re
@@ -129,12 +132,32 @@ def _name(name):
     return m.group(1) + " #" if m else name
 
 
-def compare(orig, save, add, shown):
+def _left_out_pictures(b, a, sheet, left_out):
+    """The save's pictures b without those its left-out entries explain against the original's a:
+    an ActiveX control whose picture stands in for it, named as the control, and any picture of
+    an OLE object or ActiveX control left out with its picture (one per entry)."""
+    stand_ins = {m[len('ActiveX control "'):-1] for m, where in left_out
+                 if where == sheet and m.startswith('ActiveX control "') and m.endswith('"')}
+    b = [x for x in b if not (x[0] == "picture" and x[1] in stand_ins and x not in a)]
+    gone = sum(1 for m, where in left_out if where == sheet and m.startswith(("OLE object", "ActiveX control")))
+    gone -= len(stand_ins)
+    missing = collections.Counter(x for x in a if x[0] == "picture")
+    missing.subtract(x for x in b if x[0] == "picture")
+    for x in sorted(missing.elements())[:max(gone, 0)]:
+        b.append(x)
+    return sorted(b)
+
+
+def compare(orig, save, add, shown, left_out=()):
+    """The frames of the original and of a save by sheet; left_out the save's left-out entries
+    (member, sheet), whose objects may be missing or stood in for by their pictures."""
     if orig is None or save is None:
         return
     for s in sorted(set(orig) | set(save), key=str):
         a, b = orig.get(s, []), save.get(s, [])
         a = sorted((x[0], _name(x[1])) + tuple(x[2:]) for x in a)
         b = sorted((x[0], _name(x[1])) + tuple(x[2:]) for x in b)
+        if left_out:
+            b = _left_out_pictures(b, a, s, left_out)
         if a != b:
             add("drawing frames", "%s %r != %r" % (s, [x for x in a if x not in b][:shown], [x for x in b if x not in a][:shown]))

@@ -610,6 +610,11 @@ def read_xls(data, model):
     model.breaks = {sheet.name: (sorted(b[0] for b in sheet.horizontal_page_breaks),
                                  sorted(b[0] for b in sheet.vertical_page_breaks)) for sheet in book.sheets()}
     model.name_scopes = sorted((n.scope, n.name) for n in book.name_obj_list)
+    # LibreOffice's conversion, which gives the names compared, shows every name: their hidden
+    # flags are xlrd's.
+    sheet_names = book.sheet_names()
+    model.names_hidden = {(sheet_names[n.scope] if 0 <= n.scope < len(sheet_names) else "", n.name): bool(n.hidden)
+                          for n in book.name_obj_list}
     model.backgrounds = xls_backgrounds(data)
     try:
         model.drawings = sorted(json.dumps(line, sort_keys=True) for line in escher_summary.summary(data))
@@ -1256,6 +1261,8 @@ def read_conversion(job):
         if getattr(model, "old_sheet_name", None) and len(converted.worksheets) == 1:
             converted.worksheets[0].title = model.old_sheet_name
         read_formula_parts(converted, model, True)
+        hidden = getattr(model, "names_hidden", None) or {}
+        model.names = [n[:3] + (hidden.get(n[:2], n[3]),) if n[3] is not None else n for n in model.names]
         model.pictures = openpyxl_pictures(converted)
         model.pictures_by_libreoffice = True
         model.shapes = converted_shapes(lo_xlsx)
@@ -1379,7 +1386,9 @@ def same_value(a, b):
         return True  # calculated when the save was written, or given the placeholder XLS keeps
     if a is None or b is None:
         return False
-    if a[0] == b[0] == "s" and isinstance(a[1], str) and isinstance(b[1], str) and _decoded(b[1]) == a[1] != b[1]:
+    # The cached text result of a formula, with its escapes decoded on one side only.
+    if a[0] == b[0] == "s" and isinstance(a[1], str) and isinstance(b[1], str) and a[1] != b[1] and \
+            (_decoded(b[1]) == a[1] or _decoded(a[1]) == b[1]):
         return True
     if {a[0], b[0]} <= {"n", "d"} and "d" in (a[0], b[0]):
         return abs(a[1] - b[1]) <= 0.5 / 86400000 + 1e-12
@@ -1402,8 +1411,9 @@ def inside_merged(model, key):
     return False
 
 
-def compare(orig, save):
-    """The differences between the original's model and a save's, by kind: kind -> [text]."""
+def compare(orig, save, left_out=()):
+    """The differences between the original's model and a save's, by kind: kind -> [text];
+    left_out the save's left-out entries, (member, sheet)."""
     diffs = {}
 
     def add(kind, text):
@@ -1514,7 +1524,7 @@ def compare(orig, save):
     compare_drawing_objects(orig, save, add)
     compare_form_controls(orig, save, add)
     compare_pictures(orig, save, add)
-    frames_roundtrip.compare(orig.frames, save.frames, add, SHOWN)
+    frames_roundtrip.compare(orig.frames, save.frames, add, SHOWN, left_out)
     compare_shapes(orig, save, add)
     compare_forms(orig, save, add)
     compare_outline_and_backgrounds(orig, save, add)
@@ -1735,7 +1745,7 @@ def check(e, models, reasons, charts=None, left_out=None):
         if copy is None or (copy.conversion_error and not orig.conversion_error):
             failures.append("%s: the save cannot be read: %s" % (tag, x or copy.conversion_error))
             continue
-        diffs = compare(orig, copy)
+        diffs = compare(orig, copy, [tuple(x) for x in save.get("left_out", [])])
         if fmt == "xlsx":
             # Every part of an XLSX save is well formed and every relationship reaches its part.
             found = package_check.problems(plain_bytes(save["path"], e.get("password", ""), Model()))

@@ -90,14 +90,19 @@ def xlrd_facts(path):
     names = []
     for name in book.name_obj_list:
         label = name.name
+        # An XLS file names each function newer than the format ("_xlfn."); XLSX needs no name.
+        if label.startswith("_xlfn."):
+            continue
         if name.builtin:
             label = "_xlnm." + {"\x06": "Print_Area", "\x07": "Print_Titles", "\x0d": "_FilterDatabase"}.get(
                 label, label)
         names.append((label, name.scope if name.scope >= 0 else -1))
     out.extend("name %r %d" % n for n in sorted(names))
     # A file's own formats: from 164 on, and any FORMAT record past openpyxl's built-in ids
-    # (xlrd lists the ids it knows without a record as None).
-    formats = sorted(set(f.format_str for k, f in book.format_map.items() if k >= 50 and f.format_str))
+    # (xlrd lists the ids it knows without a record as None); and the currency formats 5 to 8,
+    # whose text a file gives in its own FORMAT records, as an XLSX file may give it.
+    formats = sorted(set(f.format_str for k, f in book.format_map.items()
+                         if (k >= 50 or 5 <= k <= 8) and f.format_str))
     out.extend("format %r" % f for f in formats)
     # BIFF8 says bold by the weight; the old bold bit is to be ignored.
     fonts = sorted(set((f.name, f.weight >= 700, bool(f.italic)) for f in book.font_list))
