@@ -127,7 +127,7 @@ int32_t ObjectTypeOf(std::u16string_view name) {
   static constexpr struct {
     std::u16string_view Name;
     int32_t Type;
-  } types[] = {{u"Button", 7}, {u"Pict", 8},  {u"Checkbox", 11}, {u"Radio", 12}, {u"Label", 14}, {u"Spin", 16},
+  } types[] = {{u"Button", 7}, {u"Pict", 8},  {u"Checkbox", 11}, {u"Radio", 12}, {u"Label", 14}, {u"Dialog", 15}, {u"Spin", 16},
                {u"Scroll", 17}, {u"List", 18}, {u"GBox", 19},     {u"Drop", 20},  {u"Note", NoteType}};
   for (const auto& t : types)
     if (t.Name == name) return t.Type;

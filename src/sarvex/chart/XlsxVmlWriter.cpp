@@ -63,6 +63,7 @@ std::u16string_view ObjectTypeName(int32_t type) {
   case 11: return u"Checkbox";
   case 12: return u"Radio";
   case 14: return u"Label";
+  case 15: return u"Dialog";
   case 16: return u"Spin";
   case 17: return u"Scroll";
   case 18: return u"List";
@@ -73,25 +74,29 @@ std::u16string_view ObjectTypeName(int32_t type) {
   }
 }
 
-// Form controls that live in the VML part; ActiveX and OLE objects belong to the kept parts.
-bool IsLegacyControl(const RUrObj* obj) {
+// Form controls that live in the VML part; ActiveX and OLE objects belong to the kept parts. The
+// frame of a dialog sheet is one of them there.
+bool IsLegacyControl(const RUrObj* obj, bool dialogSheet) {
   if (!obj) return false;
   switch (obj->Get_ObjType()) {
   case 7: case 11: case 12: case 14: case 16: case 17: case 18: case 19: return true;
+  case TObjType::Dialog: return dialogSheet;
   case 20: return !obj->Get_IsSpecialDropdown();
   default: return false;
   }
 }
 
-bool AnyLegacyControl(const TEscherRecord* record) {
+bool IsDialogSheet(const TSheet& sheet) { return sheet.Get_SheetType() == TSheetType::Dialog; }
+
+bool AnyLegacyControl(const TEscherRecord* record, bool dialogSheet) {
   const auto* container = dynamic_cast<const TEscherContainerRecord*>(record);
   if (!container) return false;
   if (dynamic_cast<const TEscherSpgrContainerRecord*>(container)) {
     for (int32_t i = 0; i < container->ContainedRecords->Get_Count(); ++i)
-      if (AnyLegacyControl(container->ContainedRecords->Get_Item(i))) return true;
+      if (AnyLegacyControl(container->ContainedRecords->Get_Item(i), dialogSheet)) return true;
     return false;
   }
-  return IsLegacyControl(RUrObj::OfShape(container));
+  return IsLegacyControl(RUrObj::OfShape(container), dialogSheet);
 }
 
 // "#rrggbb", or a system colour by its VML name and BIFF8 index ("infoBackground [80]").
@@ -271,7 +276,7 @@ bool TXlsxVmlWriter::HasLegacyObjects(const TSheet& sheet) {
   const TDrawing* drawing = SheetDrawing(sheet);
   if (!drawing) return false;
   for (int32_t i = 0; i < drawing->ObjectCount(); ++i)
-    if (AnyLegacyControl(drawing->ObjectContainer(i))) return true;
+    if (AnyLegacyControl(drawing->ObjectContainer(i), IsDialogSheet(sheet))) return true;
   return false;
 }
 
@@ -347,7 +352,7 @@ void TXlsxVmlWriter::WriteLegacyGroup(TSheet& sheet, TDrawing& drawing, TEscherC
         WriteLegacyGroup(sheet, drawing, *child);
     return;
   }
-  if (IsLegacyControl(RUrObj::OfShape(&container))) WriteLegacyObject(sheet, container, -1, -1);
+  if (IsLegacyControl(RUrObj::OfShape(&container), IsDialogSheet(sheet))) WriteLegacyObject(sheet, container, -1, -1);
 }
 
 void TXlsxVmlWriter::WriteLegacyObject(TSheet& sheet, TEscherContainerRecord& shape, int32_t row, int32_t col) {

@@ -140,20 +140,22 @@ namespace {
 // another part.
 std::u16string_view NotWrittenMember(TSheetType sheetType, const TEscherOPTRecord& opt, const RUrObj* obj,
                                     bool strict) {
+  const bool legacyControls = !strict && (sheetType == TSheetType::Worksheet || sheetType == TSheetType::Dialog);
   switch (obj->Get_ObjType()) {
   case TObjType::Comment: return {};
   // A chart read from an XLS file has no chart part: it is left out of the package (the save
   // check names it). One read from XLSX is written with the chart part it keeps.
   case TObjType::Chart:
     return obj->IsXlsxChart() && !TXlsxDrawingWriter::XlsxChartOf(*obj) ? u"charts" : std::u16string_view();
-  // Form controls live in the legacy drawing and the sheet's control list, which worksheets of
-  // transitional packages have.
+  // Form controls live in the legacy drawing, which worksheets and dialog sheets of transitional
+  // packages have; a dialog sheet's frame lives there too.
   case TObjType::Button: case TObjType::CheckBox: case TObjType::OptionButton: case TObjType::Label:
   case TObjType::Spinner: case TObjType::ScrollBar: case TObjType::ListBox: case TObjType::GroupBox:
-    return strict || sheetType != TSheetType::Worksheet ? u"form controls" : std::u16string_view();
+    return legacyControls ? std::u16string_view() : u"form controls";
   case TObjType::ComboBox:
-    return obj->Get_IsSpecialDropdown() || (!strict && sheetType == TSheetType::Worksheet) ? std::u16string_view()
-                                                                                          : u"form controls";
+    return obj->Get_IsSpecialDropdown() || legacyControls ? std::u16string_view() : u"form controls";
+  case TObjType::Dialog:
+    return legacyControls && sheetType == TSheetType::Dialog ? std::u16string_view() : u"form controls";
   default: break;
   }
   if (obj->Get_IsActiveXWithData()) return u"ActiveX controls";

@@ -433,6 +433,9 @@ public:
                        TEscherContainerRecord* parentGroup = nullptr);
   int32_t AddButton(const TClientAnchor& anchor, TExcelFile& workbook, TEscherClientDataRecord*& clientData,
                     const TObjectProperties& properties, TEscherContainerRecord* parentGroup = nullptr);
+  // The frame of a dialog sheet, its caption the dialog's title; drawn as a button is.
+  int32_t AddDialogFrame(const TClientAnchor& anchor, TExcelFile& workbook, TEscherClientDataRecord*& clientData,
+                         const TObjectProperties& properties, TEscherContainerRecord* parentGroup = nullptr);
   // The common part of the control adders: the object with its caption, 3-D look, list and
   // scroll data and name.
   int32_t AddFormsObject(const TClientAnchor& anchor, const TRichString& caption,

@@ -241,23 +241,42 @@ int32_t TDrawing::AddScrollBar(const TClientAnchor& anchor, TEscherClientDataRec
   return AddControl(*this, ScrollMakers, anchor, {}, clientData, name, properties, workbook, parentGroup, NoStep);
 }
 
-int32_t TDrawing::AddButton(const TClientAnchor& anchor, TExcelFile& workbook, TEscherClientDataRecord*& clientData,
-                            const TObjectProperties& properties, TEscherContainerRecord* parentGroup) {
-  CheckPlaced(parentGroup, anchor);
+namespace {
+using TEmptyObjMaker = std::unique_ptr<RUrObj> (*)(int32_t&, const TBaseImageProperties*);
+} // namespace
+
+// A button or a dialog frame: the button's face and line, the caption with its own fonts.
+static int32_t AddCaptionedBox(TDrawing& drawing, TEmptyObjMaker makeObj, const TClientAnchor& anchor,
+                               TExcelFile& workbook, TEscherClientDataRecord*& clientData,
+                               const TObjectProperties& properties, TEscherContainerRecord* parentGroup) {
+  drawing.CheckPlaced(parentGroup, anchor);
   const TRichString caption = properties.GetRichText(&workbook);
-  std::unique_ptr<TEscherSpContainerRecord> container = CreateSPContainer(parentGroup);
+  std::unique_ptr<TEscherSpContainerRecord> container = drawing.CreateSPContainer(parentGroup);
+  TEscherDwgCache* cache = drawing.DwgCache.get();
   std::unique_ptr<TEscherOPTRecord> opt =
-      TOptionTemplates::CreateFromDataButton(Get_DwgGroupCache(), DwgCache.get(), container.get());
-  std::unique_ptr<RUrObj> obj = RUrObj::CreateEmptyButton(DwgCache->MaxObjId, &properties);
+      TOptionTemplates::CreateFromDataButton(drawing.Get_DwgGroupCache(), cache, container.get());
+  std::unique_ptr<RUrObj> obj = makeObj(cache->MaxObjId, &properties);
+  const int32_t objType = obj->Get_ObjType();
   TEscherOPTRecord& table = *opt;
   TEscherSpContainerRecord& shape = *container;
-  clientData = AddNewObject(parentGroup, parentGroup, std::move(container), HostControl, anchor, std::move(opt),
-                            std::move(obj), properties.GetChOffs(), properties.GetChExt(), false);
-  SetShapeProps(properties.ShapeProperties.get(), table, shape);
-  if (caption.Get_Length() > 0)
-    WriteCaption(shape, caption, properties.Get_TextProperties(), TObjType::Button, workbook);
-  SetExtendedProps(&workbook, &properties, true, TSystemColor::window, TSystemColor::None, table);
-  return DwgCache->Anchor->Count() - 1;
+  clientData = drawing.AddNewObject(parentGroup, parentGroup, std::move(container), HostControl, anchor,
+                                    std::move(opt), std::move(obj), properties.GetChOffs(), properties.GetChExt(),
+                                    false);
+  drawing.SetShapeProps(properties.ShapeProperties.get(), table, shape);
+  if (caption.Get_Length() > 0) WriteCaption(shape, caption, properties.Get_TextProperties(), objType, workbook);
+  drawing.SetExtendedProps(&workbook, &properties, true, TSystemColor::window, TSystemColor::None, table);
+  return cache->Anchor->Count() - 1;
+}
+
+int32_t TDrawing::AddButton(const TClientAnchor& anchor, TExcelFile& workbook, TEscherClientDataRecord*& clientData,
+                            const TObjectProperties& properties, TEscherContainerRecord* parentGroup) {
+  return AddCaptionedBox(*this, &RUrObj::CreateEmptyButton, anchor, workbook, clientData, properties, parentGroup);
+}
+
+int32_t TDrawing::AddDialogFrame(const TClientAnchor& anchor, TExcelFile& workbook,
+                                 TEscherClientDataRecord*& clientData, const TObjectProperties& properties,
+                                 TEscherContainerRecord* parentGroup) {
+  return AddCaptionedBox(*this, &RUrObj::CreateEmptyDialog, anchor, workbook, clientData, properties, parentGroup);
 }
 
 int32_t TDrawing::AddFormControl(TFormControlKind kind, const TClientAnchor& anchor, const TRichString& text,

@@ -121,7 +121,8 @@ void TDrawing::AddLegacyObject(TExcelFile& workbook, TEscherContainerRecord* par
                                std::unique_ptr<TPartsAndRelationships> related, const TObjectProperties& properties,
                                int32_t formulaSheet) {
   const int32_t type = properties.ShapeProperties ? properties.ShapeProperties->ObjectType : -1;
-  const bool known = type == 7 || type == 8 || type == 11 || type == 12 || type == 14 || (type >= 16 && type <= 20);
+  const bool known = type == 7 || type == 8 || type == 11 || type == 12 || type == 14 || type == TObjType::Dialog ||
+                     (type >= 16 && type <= 20);
   if (!known) return;
   // Inside a group the object is placed by its child position, on the sheet by its cells.
   if (parentGroup == DwgCache->Patriarch) parentGroup = nullptr;
@@ -132,6 +133,7 @@ void TDrawing::AddLegacyObject(TExcelFile& workbook, TEscherContainerRecord* par
   TEscherClientDataRecord* client = nullptr;
   switch (type) {
   case 7: AddButton(anchor, workbook, client, properties, parentGroup); break;
+  case TObjType::Dialog: AddDialogFrame(anchor, workbook, client, properties, parentGroup); break;
   case 11: AddCheckbox(anchor, caption, client, u"", &properties, workbook, state, parentGroup); break;
   case 12: AddRadioButton(anchor, caption, client, u"", &properties, workbook, state, parentGroup); break;
   case 14: AddLabel(anchor, caption, client, u"", &properties, workbook, parentGroup); break;

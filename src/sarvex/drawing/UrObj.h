@@ -41,6 +41,8 @@ inline constexpr int32_t CheckBox = 11;
 inline constexpr int32_t OptionButton = 12;
 inline constexpr int32_t EditBox = 13;
 inline constexpr int32_t Label = 14;
+// The frame of a dialog sheet, which holds its title.
+inline constexpr int32_t Dialog = 15;
 inline constexpr int32_t Spinner = 16;
 inline constexpr int32_t ScrollBar = 17;
 inline constexpr int32_t ListBox = 18;
@@ -101,6 +103,7 @@ public:
   static std::unique_ptr<RUrObj> CreateEmptyComboBox(int32_t& maxId, const TBaseImageProperties* props = nullptr);
   static std::unique_ptr<RUrObj> CreateEmptyListBox(int32_t& maxId, const TBaseImageProperties* props = nullptr);
   static std::unique_ptr<RUrObj> CreateEmptyLabel(int32_t& maxId, const TBaseImageProperties* props = nullptr);
+  static std::unique_ptr<RUrObj> CreateEmptyDialog(int32_t& maxId, const TBaseImageProperties* props = nullptr);
   static std::unique_ptr<RUrObj> CreateEmptySpinner(int32_t& maxId, const TBaseImageProperties* props = nullptr);
   static std::unique_ptr<RUrObj> CreateEmptyScrollBar(int32_t& maxId, const TBaseImageProperties* props = nullptr);
   // An ActiveX control with its class, package parts, cell link and list range (each may be

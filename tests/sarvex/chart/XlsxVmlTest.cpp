@@ -18,7 +18,9 @@
 #include "runtime/Stream.h"
 #include "../xlsx/SheetPartPackage.h"
 #include "runtime/Unicode.h"
+#include "sarvex/api/WorkbookFixtures.h"
 #include "sarvex/api/XlsFile.h"
+#include "sarvex/chart/ChartFactory.h"
 #include "sarvex/chart/XlsxReaderFactory.h"
 #include "sarvex/chart/XlsxVmlReader.h"
 #include "sarvex/chart/XlsxVmlWriter.h"
@@ -29,6 +31,7 @@
 #include "sarvex/drawing/Drawing.h"
 #include "sarvex/drawing/EscherOPTRecord.h"
 #include "sarvex/drawing/ObjectProperties.h"
+#include "sarvex/drawing/ShapeProperties.h"
 #include "sarvex/drawing/Txo.h"
 #include "sarvex/drawing/UrObj.h"
 #include "sarvex/model/NoteList.h"
@@ -81,9 +84,12 @@ std::string Utf8(const std::u16string& s) { return morvaine::runtime::Utf16ToUtf
 
 // A strict package uses the strict namespaces and relationship types, except for the VML
 // relationship, which stays transitional there too.
-Bytes Package(const std::string& comments, const std::string& vml, bool wholePart = false, bool strict = false) {
+// A dialog sheet's part is a dialogsheet without cells.
+Bytes Package(const std::string& comments, const std::string& vml, bool wholePart = false, bool strict = false,
+              bool dialog = false) {
   const TOpenXmlNamespaces& ns = TOpenXmlNamespaces::GetNamespaces(strict);
   const std::string mainNs = Utf8(ns.MainNamespace), relNs = Utf8(ns.RelationshipsNamespace);
+  const std::u16string sheetPart = dialog ? u"/xl/dialogsheets/sheet1.xml" : u"/xl/worksheets/sheet1.xml";
   TMemoryStream s;
   {
     TPackageWriter p(s);
@@ -91,14 +97,18 @@ Bytes Package(const std::string& comments, const std::string& vml, bool wholePar
          "<workbook xmlns=\"" + mainNs + "\" xmlns:r=\"" + relNs +
              "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
     p.CreateRelationship(u"", u"xl/workbook.xml", 0, ns.OfficeDocumentRelType, u"rId1");
-    Part(p, u"/xl/worksheets/sheet1.xml", u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
-         "<worksheet xmlns=\"" + mainNs + "\" xmlns:r=\"" + relNs + "\"><sheetData/>" +
-             (vml.empty() ? "" : "<legacyDrawing r:id=\"rId2\"/>") + "</worksheet>");
-    p.CreateRelationship(u"/xl/workbook.xml", u"worksheets/sheet1.xml", 0, ns.WorksheetRelType, u"rId1");
+    const std::string root = dialog ? "dialogsheet" : "worksheet";
+    Part(p, sheetPart,
+         dialog ? u"application/vnd.openxmlformats-officedocument.spreadsheetml.dialogsheet+xml"
+                : u"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml",
+         "<" + root + " xmlns=\"" + mainNs + "\" xmlns:r=\"" + relNs + "\">" + (dialog ? "" : "<sheetData/>") +
+             (vml.empty() ? "" : "<legacyDrawing r:id=\"rId2\"/>") + "</" + root + ">");
+    p.CreateRelationship(u"/xl/workbook.xml", dialog ? u"dialogsheets/sheet1.xml" : u"worksheets/sheet1.xml", 0,
+                         dialog ? ns.DialogSheetRelType : ns.WorksheetRelType, u"rId1");
     if (!vml.empty()) {
       Part(p, u"/xl/drawings/vmlDrawing1.vml", u"application/vnd.openxmlformats-officedocument.vmlDrawing",
            wholePart ? vml : VmlHead + vml + "</xml>");
-      p.CreateRelationship(u"/xl/worksheets/sheet1.xml", u"../drawings/vmlDrawing1.vml", 0,
+      p.CreateRelationship(sheetPart, u"../drawings/vmlDrawing1.vml", 0,
                            u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing", u"rId2");
     }
     if (!comments.empty()) {
@@ -254,6 +264,69 @@ TEST(XlsxVmlTest, LegacyObjectsOfUnknownKindsRefuseTheSave) {
     }
     EXPECT_NE(error.find("legacy drawing objects"), std::string::npos) << error;
   }
+}
+
+namespace {
+// The kind and caption of each object of the active sheet, as "Dialog:Title".
+std::vector<std::string> KindsAndCaptions(TXlsFile& xls) {
+  std::vector<std::string> result;
+  for (int32_t i = 1; i <= xls.Get_ObjectCount(); ++i) {
+    const std::unique_ptr<TObjectProperties> props = xls.GetObjectProperties(i, true);
+    const int32_t type = props->ShapeProperties ? props->ShapeProperties->ObjectType : props->ObjectType;
+    const std::string kind = type == TObjType::Dialog ? "Dialog" : type == TObjType::Button ? "Button"
+                                                                                              : std::to_string(type);
+    result.push_back(kind + ":" + Utf8(props->GetRichText(&xls).Value()));
+  }
+  return result;
+}
+} // namespace
+
+// A dialog sheet's frame and buttons live in its legacy drawing: both saves keep them, and an
+// XLSX save writes them into the dialog sheet's VML part, from either source.
+TEST(XlsxVmlTest, DialogSheetFramesAndButtonsAreReadAndWrittenInBothFormats) {
+  const std::string vml =
+      "<v:shape id=\"_x0000_s1025\" type=\"#_x0000_t201\" style=\"position:absolute\"><v:textbox><div>"
+      "<font face=\"Geneva\" size=\"200\">Ask</font></div></v:textbox><x:ClientData ObjectType=\"Dialog\">"
+      "<x:SizeWithCells/><x:Anchor>11, 0, 4, 0, 61, 0, 32, 0</x:Anchor></x:ClientData></v:shape>"
+      "<v:shape id=\"_x0000_s1026\" type=\"#_x0000_t201\" style=\"position:absolute\"><v:textbox><div>"
+      "<font face=\"Geneva\" size=\"200\">OK</font></div></v:textbox><x:ClientData ObjectType=\"Button\">"
+      "<x:Anchor>50, 0, 8, 0, 60, 0, 11, 0</x:Anchor></x:ClientData></v:shape>";
+  const std::vector<std::string> expected = {"Dialog:Ask", "Button:OK"};
+  TXlsFile xls;
+  Prepare(xls);
+  OpenBytes(xls, Package("", vml, false, false, true));
+  EXPECT_EQ(KindsAndCaptions(xls), expected);
+
+  TXlsFile fromXls;
+  Prepare(fromXls);
+  OpenBytes(fromXls, Saved(xls, TFileFormats::Xls));
+  EXPECT_EQ(KindsAndCaptions(fromXls), expected);
+  for (TXlsFile* source : {&xls, &fromXls}) {
+    const Bytes saved = Saved(*source, TFileFormats::Xlsx);
+    const std::string part = PartText(saved, u"/xl/drawings/vmlDrawing1.vml");
+    EXPECT_EQ(Count(part, "ObjectType=\"Dialog\""), 1u) << part;
+    EXPECT_EQ(Count(part, "ObjectType=\"Button\""), 1u) << part;
+    EXPECT_NE(PartText(saved, u"/xl/dialogsheets/sheet1.xml").find("<legacyDrawing"), std::string::npos);
+    TXlsFile back;
+    Prepare(back);
+    OpenBytes(back, saved);
+    EXPECT_EQ(KindsAndCaptions(back), expected);
+  }
+
+  // An XLS file's dialog sheet saves as XLSX with its frame and buttons.
+  TXlsFile sample;
+  Prepare(sample);
+  sample.Charts = &BuiltInCharts();
+  if (!sarvex::test::OpenSample(sample, "sheetjs-BlankSheetTypes.xls")) MORVAINE_SKIP_MISSING() << "no sample files";
+  sample.Set_ActiveSheet(4);
+  const std::vector<std::string> dialog = {"Dialog:Dialog Title", "Button:OK", "Button:Cancel"};
+  ASSERT_EQ(KindsAndCaptions(sample), dialog);
+  TXlsFile back;
+  Prepare(back);
+  back.Charts = &BuiltInCharts();
+  OpenBytes(back, Saved(sample, TFileFormats::Xlsx));
+  back.Set_ActiveSheet(4);
+  EXPECT_EQ(KindsAndCaptions(back), dialog);
 }
 
 // A package names the workbook's own macros with "[0]!": the control opens with its macro.
