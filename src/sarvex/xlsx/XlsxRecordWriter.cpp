@@ -27,6 +27,7 @@
 #include "sarvex/model/Workbook.h"
 #include "sarvex/model/WorkbookGlobals.h"
 #include "sarvex/model/WorkbookSettingsRecords.h"
+#include "sarvex/model/XlsxTable.h"
 #include "sarvex/xls/FileProps.h"
 #include "sarvex/xlsx/XlsxRecordLoader.h"
 #include "sarvex/xlsx/XlsxRichStringWriter.h"

@@ -358,6 +358,9 @@ public:
   void WriteObjectAnchor(const TXlsxFormControl& control);
   void WriteFormControlPr(const TXlsxFormControl& control);
   static std::u16string_view GetFormControlObjectType(int32_t objectType);
+  // Tables an XLS source keeps as table-feature records become table parts as well: made once
+  // per save, with names and ids no other table of the workbook has.
+  void PrepareFeatureTables();
   void WriteTableParts(TSheet& sheet, int32_t& relCounter);
   // The table parts of the sheet, related from it with the ids WriteTableParts gave them.
   void WriteTablePartDefs(TSheet& sheet, int32_t& relCounter);
@@ -427,6 +430,8 @@ private:
   std::map<const void*, std::u16string> FControlPictures;
   // The ids the sheet's kept OLE objects and ActiveX controls are written with (KeptShapeIds).
   std::map<int64_t, int64_t> FKeptShapeIds;
+  // The tables made from each sheet's table-feature records (PrepareFeatureTables).
+  std::map<const TSheet*, std::vector<std::unique_ptr<TXlsxTable>>> FFeatureTables;
 };
 
 } // namespace sarvex

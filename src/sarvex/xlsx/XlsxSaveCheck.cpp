@@ -15,6 +15,7 @@
 #include "sarvex/model/DrawingLayer.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/CustomView.h"
+#include "sarvex/model/FeatureTables.h"
 #include "sarvex/model/FileEncryption.h"
 #include "sarvex/model/HLinkList.h"
 #include "sarvex/model/MemberGuard.h"
@@ -134,7 +135,8 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     sheetDrawings = sheetDrawings || (sheet.Drawing && !sheet.Drawing->IsEmpty());
     sheetHeaderImages = sheetHeaderImages || (sheet.HeaderImage && !sheet.HeaderImage->IsEmpty());
   }
-  G::Add(refused, u"drawing objects", -1, !sheetDrawings && g.DrawingGroup && !g.DrawingGroup->IsEmpty() ? 1 : 0);
+  G::Add(leftOut, u"pictures no sheet shows", -1,
+         !sheetDrawings && g.DrawingGroup && !g.DrawingGroup->IsEmpty() ? g.DrawingGroup->PictureCount() : 0);
   // Pictures of a header group no sheet shows have no place in the package.
   G::Add(leftOut, u"header and footer pictures", -1,
          !sheetHeaderImages && g.HeaderImageGroup && !g.HeaderImageGroup->IsEmpty() ? 1 : 0);
@@ -212,8 +214,15 @@ void Classify(TExcelFile& xls, const TWorkbook& workbook, bool macros, std::vect
     // A strict package has no VML part for them.
     G::Add(refused, u"header and footer pictures in strict files", s,
            xls.Get_StrictOpenXml() && sheet.HeaderImage && !sheet.HeaderImage->IsEmpty() ? 1 : 0);
-    // Tables kept as BIFF8 records have no table part yet; the model's tables are written.
-    G::Add(refused, u"tables", s, G::CountItems(sheet.Features11.get(), {0x0872, 0x0878}));
+    // Tables kept as BIFF8 records are written as table parts; records that describe no table
+    // and the formats of table areas, kept as BIFF8 differential formats, are left out.
+    if (sheet.Features11 && type == TSheetType::Worksheet) {
+      const TFeatureTables tables = TablesFromFeatureRecords(*sheet.Features11);
+      G::Add(leftOut, u"unreadable table records", s, tables.Unreadable);
+      G::Add(leftOut, u"table area formats", s, tables.AreaFormats);
+      G::Add(leftOut, u"table filter criteria", s, tables.FilterCriteria);
+      G::Add(leftOut, u"table sort settings", s, tables.SortSettings);
+    }
 
     if (type == TSheetType::Chart || type == TSheetType::Dialog) G::Add(leftOut, u"cells", s, HasCells(sheet) ? 1 : 0);
     if (sheet.SheetGlobals) G::Add(leftOut, u"LINE.PRINT settings", s, sheet.SheetGlobals->Lpr ? 1 : 0);

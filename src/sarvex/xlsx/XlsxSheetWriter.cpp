@@ -57,6 +57,7 @@ std::u16string RangeRef(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
 
 void TXlsxRecordWriter::WriteSheets() {
   FPartNames = TPartNameCount::Create();
+  PrepareFeatureTables();
   TSheetList& sheets = *FWorkbook.Sheets;
   for (int32_t i = 0; i < sheets.Get_Count(); ++i) WriteSheet(*sheets.Get_Item(i), i + 1);
 }

@@ -1,13 +1,20 @@
 // The tables of a sheet: the tableParts element of the sheet part and one table part per table,
 // numbered across the package. Column names follow the header cells when those name every
 // column; the filter criteria and the other kept XML are written back as read.
+#include <algorithm>
+#include <set>
+
 #include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/StringFunctions.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/formula/FormulaConvertInternalToText.h"
 #include "sarvex/model/CellList.h"
+#include "sarvex/model/FeatureTables.h"
 #include "sarvex/model/FutureStorage.h"
 #include "sarvex/model/Sheet.h"
+#include "sarvex/model/SheetList.h"
+#include "sarvex/model/Workbook.h"
 #include "sarvex/model/SortAndFilter.h"
 #include "sarvex/model/XlsxTable.h"
 #include "sarvex/xlsx/XlsxRecordWriter.h"
@@ -47,10 +54,56 @@ template <class T> void WriteRowCellStyles(TOpenXmlWriter& w, const T& area) {
   w.WriteAtt(u"totalsRowCellStyle", std::u16string_view(area.TotalsRowCellStyle));
 }
 
+// Table names are unique ignoring case, as the workbook's registry compares them.
+std::u16string TableNameKey(std::u16string_view name) { return String_ToUpperInvariant(name); }
+
 } // namespace
 
+void TXlsxRecordWriter::PrepareFeatureTables() {
+  FFeatureTables.clear();
+  std::set<std::u16string> names;
+  std::set<int32_t> ids;
+  const TSheetList& sheets = *FWorkbook.Sheets;
+  for (int32_t s = 0; s < sheets.Get_Count(); ++s) {
+    const TSheet& sheet = *sheets.Get_Item(s);
+    for (int32_t i = 0; i < sheet.TableCount(); ++i) {
+      names.insert(TableNameKey(sheet.Tables->Item(i).DisplayName));
+      ids.insert(sheet.Tables->Item(i).Id);
+    }
+  }
+  int32_t nextId = ids.empty() ? 1 : std::max(1, *ids.rbegin() + 1);
+  for (int32_t s = 0; s < sheets.Get_Count(); ++s) {
+    TSheet& sheet = *sheets.Get_Item(s);
+    if (!sheet.Features11 || sheet.Get_SheetType() != TSheetType::Worksheet) continue;
+    TFeatureTables made = TablesFromFeatureRecords(*sheet.Features11);
+    for (std::unique_ptr<TXlsxTable>& table : made.Tables) {
+      table->Sheet = &sheet;
+      if (table->Id <= 0 || !ids.insert(table->Id).second) {
+        while (ids.contains(nextId)) ++nextId;
+        table->Id = nextId;
+        ids.insert(nextId);
+      }
+      // A name the package cannot hold, or one another table has, gives way to a free one.
+      std::u16string name = table->DisplayName;
+      try {
+        TXlsxTable::ValidateTableName(name);
+      } catch (const ESarvexException&) {
+        name = u"Table" + Convert::ToString(table->Id);
+      }
+      name = TXlsxTableCache::NextFreeName(name, 1, [&names](std::u16string_view n) {
+        return names.contains(TableNameKey(n));
+      });
+      names.insert(TableNameKey(name));
+      table->Name = table->DisplayName = name;
+    }
+    if (!made.Tables.empty()) FFeatureTables[&sheet] = std::move(made.Tables);
+  }
+}
+
 void TXlsxRecordWriter::WriteTableParts(TSheet& sheet, int32_t& relCounter) {
-  const int32_t count = sheet.TableCount();
+  const auto feature = FFeatureTables.find(&sheet);
+  const int32_t count =
+      sheet.TableCount() + (feature == FFeatureTables.end() ? 0 : static_cast<int32_t>(feature->second.size()));
   if (count == 0) return;
   FDataStream.WriteStartElement(u"tableParts", false);
   FDataStream.WriteAtt(u"count", count);
@@ -63,8 +116,12 @@ void TXlsxRecordWriter::WriteTableParts(TSheet& sheet, int32_t& relCounter) {
 }
 
 void TXlsxRecordWriter::WriteTablePartDefs(TSheet& sheet, int32_t& relCounter) {
-  for (int32_t i = 0; i < sheet.TableCount(); ++i) {
-    TXlsxTable& table = sheet.Tables->Item(i);
+  std::vector<TXlsxTable*> tables;
+  for (int32_t i = 0; i < sheet.TableCount(); ++i) tables.push_back(&sheet.Tables->Item(i));
+  if (const auto feature = FFeatureTables.find(&sheet); feature != FFeatureTables.end())
+    for (const std::unique_ptr<TXlsxTable>& table : feature->second) tables.push_back(table.get());
+  for (TXlsxTable* each : tables) {
+    TXlsxTable& table = *each;
     ++relCounter;
     const std::u16string partName = TOpenXmlWriter::GetFileUri(u"/xl/tables/table", ++FPartNames.Tables);
     FDataStream.CreatePart(partName, TableContentType);

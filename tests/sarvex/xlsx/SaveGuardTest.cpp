@@ -19,7 +19,9 @@
 #include "sarvex/api/XlsFile.h"
 #include "sarvex/chart/XlsxWriterFactory.h"
 #include "sarvex/core/HeaderFooterPictures.h"
+#include "sarvex/drawing/ClientAnchor.h"
 #include "sarvex/drawing/Drawing.h"
+#include "sarvex/drawing/ImageProperties.h"
 #include "sarvex/styles/ImageCodec.h"
 #include "sarvex/core/SarvexTrace.h"
 #include "sarvex/model/MiscRecordList.h"
@@ -161,6 +163,34 @@ TEST(SaveGuardTest, MembersWithoutAPlaceAreLeftOutOnceEachOnTheTrace) {
           return true;
         }},
        {{"scenarios", 2}}},
+      // An XLS file whose picture store no sheet drawing uses (the sheet's drawing and object
+      // records turned into records the reader drops): the package has no place for it.
+      {{"pictures no sheet shows",
+        [](TXlsFile& x) {
+          x.Drawings = &BuiltInDrawings();
+          NewBook(x);
+          const std::vector<uint8_t> png = BuiltInImageCodec().EncodePng({2, 2, std::vector<uint8_t>(16, 0x80)});
+          x.AddImage(png, TImageProperties(TClientAnchor(TVevAnchorType::MoveAndResize, 2, 0, 2, 0, 4, 0, 4, 0), u""));
+          morvaine::test::TTempDir dir;
+          const fs::path file = dir.Path / "store.xls";
+          x.Save(file.u16string(), TFileFormats::Xls, u'\t', nullptr);
+          const fs::path py = dir.Write("strip.py",
+                                        "import olefile, struct, sys\n"
+                                        "o = olefile.OleFileIO(sys.argv[1], write_mode=True)\n"
+                                        "d = bytearray(o.openstream('Workbook').read())\n"
+                                        "i = 0\n"
+                                        "while i + 4 <= len(d):\n"
+                                        "    rid, ln = struct.unpack_from('<HH', d, i)\n"
+                                        "    if rid in (0x00EC, 0x005D): struct.pack_into('<H', d, i, 0x00ED)\n"
+                                        "    i += 4 + ln\n"
+                                        "o.write_stream('Workbook', bytes(d))\n"
+                                        "o.close()\n");
+          const TRun strip = Shell("/usr/bin/python3 " + Quote(py) + " " + Quote(file), TStderr::Merge);
+          EXPECT_EQ(strip.Status, 0) << strip.Out;
+          x.Open(file.u16string());
+          return true;
+        }},
+       {{"pictures no sheet shows", 1}}},
   };
   morvaine::test::TTempDir dir;
   for (const TCase& c : cases) {
