@@ -35,6 +35,8 @@ enum class SarvexError : int32_t {
   RecoveryPivot = 0x608,
   // A drawing object that has no place on its sheet (no size, or a marker missing); it is left out.
   RecoveryDrawingObject = 0x60A,
+  // A record of a workbook stream that stands between two substreams, in none: it is left out.
+  RecoveryStrayRecord = 0x60B,
 };
 
 class TSarvexErrorInfo : public TSarvexObject {

@@ -80,6 +80,8 @@ public:
   virtual void MoveToSheet(int32_t sheetIndex, const TWorkbookGlobals& globals) {
     XlsMessages::ThrowException(XlsErr::ErrInternal);
   }
+  // Where the record under RecordHeader starts in the stream; -1 for a loader that does not know.
+  virtual int64_t RecordStart() { return -1; }
 
   TRecordHeader RecordHeader;
   TSST* SST = nullptr;

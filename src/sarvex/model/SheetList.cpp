@@ -21,6 +21,18 @@ void TSheetList::Insert(int32_t index, std::unique_ptr<TSheet> sheet) {
   FList.insert(FList.begin() + index, std::move(sheet));
 }
 
+void TSheetList::Reorder(const std::vector<int32_t>& places) {
+  if (places.size() != FList.size()) XlsMessages::ThrowException(XlsErr::ErrInternal);
+  std::vector<std::unique_ptr<TSheet>> moved(FList.size());
+  for (size_t k = 0; k < places.size(); ++k) {
+    const int32_t place = places[k];
+    if (place < 0 || place >= Get_Count() || moved[static_cast<size_t>(place)])
+      XlsMessages::ThrowException(XlsErr::ErrInternal);
+    moved[static_cast<size_t>(place)] = std::move(FList[k]);
+  }
+  FList = std::move(moved);
+}
+
 void TSheetList::Set_Item(int32_t index, std::unique_ptr<TSheet> sheet) {
   CheckIndex(index, Get_Count());
   FList[static_cast<size_t>(index)] = std::move(sheet);

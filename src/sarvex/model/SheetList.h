@@ -25,6 +25,8 @@ public:
     return FList[static_cast<size_t>(index)].get();
   }
   int32_t Get_Count() const { return static_cast<int32_t>(FList.size()); }
+  // Moves sheet k to position places[k]; places holds each position of the list once.
+  void Reorder(const std::vector<int32_t>& places);
   // Frees count sheets from the position on; repetitions past the end do nothing.
   void DeleteSheets(int32_t index, int32_t count);
   // Every sheet in order, each stored in saveData as the current sheet while it writes.

@@ -6,7 +6,9 @@
 
 #include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/Guid.h"
+#include "sarvex/core/SarvexConvert.h"
 #include "sarvex/core/SarvexException.h"
+#include "sarvex/core/SarvexTrace.h"
 #include "sarvex/core/UnsupportedFormula.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevMessages.h"
@@ -126,13 +128,20 @@ void TWorkbook::LoadBinWorkbook(TBaseRecordLoader& recordLoader) {
     if (reader && !reader->Get_StopReading()) reader->Flush(Sheets->Get_Count());
     return;
   }
+  // Where each sheet's substream starts, to match it with the BOUNDSHEET that points there.
+  std::vector<int64_t> sheetStarts;
   while (!recordLoader.Get_Eof() && recordLoader.RecordHeader.Id != 0) {
     const int32_t id = recordLoader.RecordHeader.Id;
+    const int64_t start = recordLoader.RecordStart();
     std::unique_ptr<TBOFRecord> bof = recordLoader.LoadBOFRecord();
     if (id != IdBOF) bof.reset();
     if (!bof && !switchPending) {
-      // Between sections only the EOF of a section may stand.
-      if (id != IdEOF) XlsMessages::ThrowException(XlsErr::ErrExcelInvalid);
+      // Between sections the application writes only the EOF of a section; other writers leave
+      // records there that belong to no sheet. Each is passed over and reported.
+      if (id != IdEOF)
+        TSarvexTrace::Write(std::make_unique<TSarvexErrorInfo>(
+            SarvexError::RecoveryStrayRecord,
+            u"A record of id " + Convert::ToString(id) + u" between two substreams belongs to no sheet and is left out"));
       continue;
     }
     if (switchPending) {
@@ -170,6 +179,7 @@ void TWorkbook::LoadBinWorkbook(TBaseRecordLoader& recordLoader) {
       else sheet = std::make_unique<TVevUnsupportedSheet>(g, false, false, NewGuid());
       TSheet* added = sheet.get();
       Sheets->Add(std::move(sheet));
+      sheetStarts.push_back(start);
       added->LoadFromStream(recordLoader, std::move(bof));
       // The last cell of a sheet read to its end is reported now, proposing the next sheet.
       if (reader && !reader->Get_StopReading()) reader->Flush(Sheets->Get_Count());
@@ -181,6 +191,30 @@ void TWorkbook::LoadBinWorkbook(TBaseRecordLoader& recordLoader) {
     // Records after the last listed sheet are not read.
     if (GlobalsLoaded && Globals->Get_SheetCount() > 0 && Sheets->Get_Count() == Globals->Get_SheetCount()) break;
   }
+  if (!reader) PlaceSheetsAtTheirOffsets(sheetStarts);
+}
+
+void TWorkbook::PlaceSheetsAtTheirOffsets(const std::vector<int64_t>& sheetStarts) {
+  // Substreams are read in stream order and belong to the BOUNDSHEETs in their order. Some writers
+  // put them in another order: when every substream starts where exactly one BOUNDSHEET points, each
+  // sheet goes to that BOUNDSHEET's place. Offsets that do not all match are taken as not meant.
+  const TBoundSheetList& bound = *Globals->BoundSheets;
+  const int32_t count = Sheets->Get_Count();
+  if (count < 2 || bound.Count() != count || static_cast<int32_t>(sheetStarts.size()) != count) return;
+  std::vector<int32_t> places(static_cast<size_t>(count), -1);
+  std::vector<bool> taken(static_cast<size_t>(count), false);
+  bool moved = false;
+  for (int32_t k = 0; k < count; ++k) {
+    for (int32_t j = 0; j < count; ++j)
+      if (!taken[static_cast<size_t>(j)] && bound.BoundSheets[j]->GetOffset() == sheetStarts[static_cast<size_t>(k)]) {
+        places[static_cast<size_t>(k)] = j;
+        taken[static_cast<size_t>(j)] = true;
+        break;
+      }
+    if (places[static_cast<size_t>(k)] < 0) return;
+    moved = moved || places[static_cast<size_t>(k)] != k;
+  }
+  if (moved) Sheets->Reorder(places);
 }
 
 void TWorkbook::LoadFromXlsx(TBaseXlsxRecordLoader& loader, bool& hasMacros) {

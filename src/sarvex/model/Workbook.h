@@ -155,6 +155,9 @@ public:
 
 private:
   void LoadBinWorkbook(TBaseRecordLoader& recordLoader);
+  // Moves the sheets read in stream order, whose substreams started at sheetStarts, to the places of
+  // the BOUNDSHEETs that point at them.
+  void PlaceSheetsAtTheirOffsets(const std::vector<int64_t>& sheetStarts);
   // The parts of a package in their fixed order: theme, workbook, properties and kept parts,
   // external links, names, styles, connections, shared strings, sheets, macros.
   void LoadXlsxWorkbook(TBaseXlsxRecordLoader& loader, bool& hasMacros);

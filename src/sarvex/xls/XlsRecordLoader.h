@@ -101,6 +101,8 @@ public:
   // Goes forward to the BOF of the sheet that BOUNDSHEET record number sheetIndex points at and
   // reads its header; a position behind the current one or past the stream refuses the file.
   void MoveToSheet(int32_t sheetIndex, const TWorkbookGlobals& globals) override;
+  // The header of the record under RecordHeader is already read.
+  int64_t RecordStart() override { return FDataStream.Position() - 4; }
 
   // Reads the record of a sheet the model does not support into list, every record (CONTINUE
   // included) as its own; a BOF raises the nesting level and an EOF lowers it.

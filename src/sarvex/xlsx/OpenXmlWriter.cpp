@@ -1,5 +1,6 @@
 #include "sarvex/xlsx/OpenXmlWriter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sarvex/core/SarvexConvert.h"
@@ -97,8 +98,14 @@ void TOpenXmlWriter::CheckUri(std::u16string_view partName) {
   if (!FUsedNames.emplace(partName).second) TVevMessages::ThrowException(VevErr::InternalError);
 }
 
+bool TOpenXmlWriter::IsUsedUri(const std::u16string& partName) const {
+  // A part waiting to be written has its name already.
+  return FUsedNames.count(partName) ||
+         std::any_of(FPending.begin(), FPending.end(), [&](const TPendingPart& p) { return p.PartUri == partName; });
+}
+
 std::u16string TOpenXmlWriter::CreateUniqueUri(std::u16string_view partName) const {
-  if (!FUsedNames.count(std::u16string(partName))) return std::u16string(partName);
+  if (!IsUsedUri(std::u16string(partName))) return std::u16string(partName);
   size_t dot = partName.rfind(u'.');
   if (dot == std::u16string_view::npos) dot = partName.size();
   const std::u16string_view extension = partName.substr(dot);
@@ -113,7 +120,7 @@ std::u16string TOpenXmlWriter::CreateUniqueUri(std::u16string_view partName) con
     std::u16string candidate(stem);
     candidate += Convert::ToString(n);
     candidate += extension;
-    if (!FUsedNames.count(candidate)) return candidate;
+    if (!IsUsedUri(candidate)) return candidate;
   }
 }
 

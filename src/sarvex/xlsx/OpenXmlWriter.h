@@ -38,6 +38,8 @@ public:
   TStream& CreateBinPart(std::u16string_view partName, std::u16string_view contentType);
   void CheckUri(std::u16string_view partName);
   std::u16string CreateUniqueUri(std::u16string_view partName) const;
+  // Whether a part of the name is written or waits to be.
+  bool IsUsedUri(const std::u16string& partName) const;
   void PushWritePart(std::u16string_view partName, std::u16string_view contentType, std::vector<uint8_t> data);
   void FlushPendingParts();
   void WritePart(std::u16string_view partName, std::u16string_view contentType, std::span<const uint8_t> data,

@@ -500,6 +500,48 @@ TEST(XlsxVmlTest, SheetsSharingAHeaderPictureSaveAndReadIt) {
   }
 }
 
+// A sheet after the first with header pictures holds two (one image twice, as in a first-page and a
+// default header, or two images): each gets a picture part of its own name, saved from the model and
+// from an XLS file, and both read back.
+TEST(XlsxVmlTest, LaterSheetWithTwoHeaderPicturesSaves) {
+  const Bytes red = BuiltInImageCodec().EncodePng(TDecodedImage{4, 3, std::vector<uint8_t>(4 * 3 * 4, 0x40)});
+  const Bytes blue = BuiltInImageCodec().EncodePng(TDecodedImage{2, 5, std::vector<uint8_t>(2 * 5 * 4, 0x90)});
+  struct TPicture {
+    int32_t Sheet;
+    THeaderAndFooterPos Pos;
+    const Bytes* Png;
+  };
+  for (const bool sameImage : {true, false}) {
+    SCOPED_TRACE(sameImage ? "one image" : "two images");
+    const std::vector<TPicture> pictures = {{1, THeaderAndFooterPos::HeaderLeft, &red},
+                                            {2, THeaderAndFooterPos::HeaderLeft, &red},
+                                            {2, THeaderAndFooterPos::FooterRight, sameImage ? &red : &blue}};
+    TXlsFile xls;
+    Prepare(xls);
+    xls.NewFile(2);
+    for (const TPicture& p : pictures) {
+      xls.Set_ActiveSheet(p.Sheet);
+      xls.SetHeaderOrFooterImage(THeaderAndFooterKind::Default, p.Pos, *p.Png, nullptr);
+    }
+    for (const bool throughXls : {false, true}) {
+      SCOPED_TRACE(throughXls ? "from XLS" : "from the model");
+      TXlsFile source;
+      Prepare(source);
+      OpenBytes(source, Saved(xls, throughXls ? TFileFormats::Xls : TFileFormats::Xlsx));
+      TXlsFile back;
+      Prepare(back);
+      OpenBytes(back, Saved(source, TFileFormats::Xlsx));
+      for (const TPicture& p : pictures) {
+        back.Set_ActiveSheet(p.Sheet);
+        TMemoryStream picture;
+        TXlsImgType type = TXlsImgType::Unknown;
+        back.GetHeaderOrFooterImage(THeaderAndFooterKind::Default, p.Pos, type, picture);
+        EXPECT_EQ(Bytes(picture.Memory().begin(), picture.Memory().end()), *p.Png) << p.Sheet;
+      }
+    }
+  }
+}
+
 // The whole legacy drawing of a sheet with a shown and a hidden note and controls of several
 // kinds, byte for byte as the part was written element by element: the boxes are composed as
 // markup in one piece, and this keeps them the same.
