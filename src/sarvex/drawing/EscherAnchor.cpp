@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sarvex/core/ExcelFile.h"
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/XlsCellRange.h"
 #include "sarvex/core/XlsMessages.h"
 #include "sarvex/drawing/EscherShapes.h"
 #include "sarvex/drawing/UrObj.h"
+#include "sarvex/model/RowColSize.h"
+#include "sarvex/model/SaveData.h"
 
 namespace sarvex {
 
@@ -136,6 +139,7 @@ std::unique_ptr<TEscherImageAnchorRecord> TEscherImageAnchorRecord::CreateFromDa
                                                            dwgCache, parent, onChartSheet);
   result->SetAnchor(anchor);
   result->CellAnchorType = anchor.CellAnchorType;
+  result->OffsetsAsShown = true;
   // The bytes are made when the record is written: an object read from an XLSX file may stand
   // past the rows and columns of an XLS file, which only an XLS save checks.
   result->Data.assign(DataLength, 0);
@@ -167,8 +171,10 @@ void TEscherImageAnchorRecord::AfterCreate() {
   }
 }
 
-std::vector<uint8_t> TEscherImageAnchorRecord::GetBiff8Data() const {
-  int32_t row1 = Row1, col1 = Col1, row2 = Row2, col2 = Col2, dx1 = Dx1, dy1 = Dy1, dx2 = Dx2, dy2 = Dy2;
+std::vector<uint8_t> TEscherImageAnchorRecord::GetBiff8Data() const { return Biff8Data(Col1, Dx1, Col2, Dx2); }
+
+std::vector<uint8_t> TEscherImageAnchorRecord::Biff8Data(int32_t col1, int32_t dx1, int32_t col2, int32_t dx2) const {
+  int32_t row1 = Row1, row2 = Row2, dy1 = Dy1, dy2 = Dy2;
   if (OnChartSheet) {
     FitChartCorner(row1, dy1);
     FitChartCorner(col1, dx1);
@@ -184,6 +190,41 @@ std::vector<uint8_t> TEscherImageAnchorRecord::GetBiff8Data() const {
   const int32_t values[] = {Flags, col1, dx1, row1, dy1, col2, dx2, row2, dy2};
   for (int32_t i = 0; i < 9; ++i) BitOps::SetWord(out, 2 * i, values[i]);
   return out;
+}
+
+void TEscherImageAnchorRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData,
+                                             TBreakList* breakList) const {
+  auto* self = const_cast<TEscherImageAnchorRecord*>(this);
+  self->Sync();
+  TSheet* sheet = saveData.CurrentSheet;
+  if (!OffsetsAsShown || OnChartSheet || !sheet || !saveData.Workbook) {
+    TEscherDataRecord::SaveToStream(dataStream, saveData, breakList);
+    return;
+  }
+  TExcelFile& workbook = *saveData.Workbook;
+  const RowColSize sizes(workbook.Get_ScreenScaling(), workbook.Get_HeightCorrection(),
+                         workbook.Get_WidthCorrection(), sheet);
+  const TClientAnchor anchor = GetAnchor().Inc();
+  int32_t col1 = Col1, dx1 = Dx1, col2 = Col2, dx2 = Dx2;
+  // A corner with an offset in a column of no width goes on by the widths of the columns after it
+  // (0-based cells here, 1-based in the sizes).
+  const auto spanOn = [&sizes](int32_t& col, int32_t& dx, int32_t pixels) {
+    if (dx == 0 || TClientAnchor::Cw(sizes, col + 1) > 0) return;
+    double x = pixels;
+    const int32_t lastCol = TVevConsts::Get_Max_Columns();
+    while (col < lastCol && TClientAnchor::Cw(sizes, col + 1) < x) x -= TClientAnchor::Cw(sizes, col++ + 1);
+    const double w = TClientAnchor::Cw(sizes, col + 1);
+    dx = w <= 0 ? 0 : std::clamp(static_cast<int32_t>(std::lround(1024.0 * x / w)), 0, 1024);
+  };
+  spanOn(col1, dx1, anchor.Dx1Pix(sizes));
+  spanOn(col2, dx2, anchor.Dx2Pix(sizes));
+  if (col1 == Col1 && dx1 == Dx1 && col2 == Col2 && dx2 == Dx2) {
+    TEscherDataRecord::SaveToStream(dataStream, saveData, breakList);
+    return;
+  }
+  self->Data = Biff8Data(col1, dx1, col2, dx2);
+  TEscherDataRecord::SaveToStream(dataStream, saveData, breakList);
+  self->Sync();
 }
 
 int32_t TEscherImageAnchorRecord::CompareRec(const TEscherRecord* other) const {

@@ -70,6 +70,9 @@ public:
   // Reads the fields; an anchor of another length is refused.
   void AfterCreate() override;
   std::vector<uint8_t> GetBiff8Data() const override;
+  // Writes the anchor; one made for a new object has its corners in hidden columns moved on first
+  // (see OffsetsAsShown).
+  void SaveToStream(IDataStream& dataStream, TSaveData& saveData, TBreakList* breakList) const override;
   int32_t CompareRec(const TEscherRecord* other) const override;
   // Follows rows and columns inserted (counts > 0) or deleted (< 0) as its placement says; force
   // moves it whole whatever its placement. Only for the sheet that holds the drawing.
@@ -114,9 +117,15 @@ public:
   bool OnChartSheet = false;
   TCellAnchorType CellAnchorType = TCellAnchorType::TwoCell;
   std::optional<TAbsoluteAnchorRect> SavedCoords;
+  // The anchor was made for a new object (read from an XLSX marker or placed in pixels): an offset
+  // in a hidden or zero-width column is a distance measured in the column's shown width, which an
+  // XLS file cannot hold (there it is a part of no width). The XLS save moves such a corner on to
+  // the column where that distance ends, so the object keeps its size.
+  bool OffsetsAsShown = false;
 
 private:
   TEscherImageAnchorRecord(const TEscherImageAnchorRecord&) = default;
+  std::vector<uint8_t> Biff8Data(int32_t col1, int32_t dx1, int32_t col2, int32_t dx2) const;
 };
 
 class TEscherHeaderAnchorRecord : public TEscherBaseClientAnchorRecord {

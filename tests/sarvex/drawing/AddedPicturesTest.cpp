@@ -289,3 +289,24 @@ TEST(AddedPicturesTest, AStoredBlipIsWrittenOutAsAFile) {
   xls->SaveGraphicToStream(Bytes(blip.begin(), blip.begin() + 20), TXlsImgType::Png, none);
   EXPECT_EQ(none.Size(), 0);
 }
+
+TEST(AddedPicturesTest, AnXlsSaveCarriesAPictureOnPastAHiddenColumn) {
+  morvaine::test::TTempDir temp;
+  auto xls = NewBook();
+  xls->SetColHidden(5, true);
+  // From the start of E9 to half a shown column into E10: with E hidden, an XLS anchor in E would
+  // have no width, so the end goes on to half of F.
+  const TClientAnchor anchor(TVevAnchorType::MoveAndResize, 9, 0, 5, 0, 10, 0, 5, 512);
+  xls->AddImage(Png, TImageProperties(anchor, u"p.png"));
+  auto again = sarvex::test::Reopen(*xls, temp);
+  EXPECT_EQ(sarvex::test::Anchors(*again, 0), std::vector<std::string>{"8,4:9,5"});
+  EXPECT_EQ(again->GetObjectAnchor(1, u"")->Get_Dx2(), 512);
+  EXPECT_EQ(again->GetObjectAnchor(1, u"")->Get_Dx1(), 0);
+
+  // An anchor read from an XLS file is written as it was, a hidden column under it or not.
+  again->SetColHidden(5, true);
+  again->SetColHidden(6, true);
+  const TClientAnchor read = *again->GetObjectAnchor(1, u"");
+  auto third = sarvex::test::Reopen(*again, temp);
+  EXPECT_EQ(*third->GetObjectAnchor(1, u""), read);
+}
