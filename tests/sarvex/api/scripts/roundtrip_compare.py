@@ -1277,6 +1277,15 @@ def read_conversion(job):
     return model
 
 
+def hidden_columns(ws):
+    """The 0-based columns of a sheet openpyxl reads as hidden or of no width."""
+    hidden = set()
+    for dim in ws.column_dimensions.values():
+        if dim.min and dim.max and (dim.hidden or (dim.customWidth and not dim.width)):
+            hidden.update(range(dim.min - 1, min(dim.max, 16384)))
+    return hidden
+
+
 def openpyxl_pictures(wb):
     """Each sheet's raster pictures as openpyxl reads them (it needs python3-pil for that): sheet ->
     sorted [(anchor kind, from cell, to cell or None)]; None without python3-pil."""
@@ -1287,6 +1296,7 @@ def openpyxl_pictures(wb):
     pictures = {}
     for ws in wb.worksheets:
         items = []
+        hidden = hidden_columns(ws)
         for image in ws._images:
             anchor = image.anchor
             if isinstance(anchor, str):
@@ -1294,7 +1304,12 @@ def openpyxl_pictures(wb):
                 continue
             start = getattr(anchor, "_from", None)
             end = getattr(anchor, "to", None)
-            items.append((type(anchor).__name__, range_text(start.row, start.col, start.row, start.col) if start else None,
+            # A picture that starts in a hidden column shows from the next shown one, where
+            # LibreOffice's conversions place it.
+            col = start.col if start else 0
+            while col in hidden:
+                col += 1
+            items.append((type(anchor).__name__, range_text(start.row, col, start.row, col) if start else None,
                           range_text(end.row, end.col, end.row, end.col) if end else None))
         pictures[ws.title] = sorted(items)
     return pictures
