@@ -10,7 +10,7 @@ usage() {
 }
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config mold
   libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev
   libicu-dev zlib1g-dev libssl-dev qt6-base-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
