@@ -711,6 +711,7 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
     RefuseUnwritableBackgrounds();
     ReportDrawingExtensionsLeftOutOfXls();
     RefuseHyperlinksOutsideXls();
+    WriteFreeformsForXls();
     // The engine is built first: a method or password it refuses fails the save before any byte.
     std::unique_ptr<TEncryptionEngine> engine = CreateEncryptionEngineForSave(
         Protection().OpenPassword(), Get_HasWorkbookPassword(), Protection().EncryptionType());

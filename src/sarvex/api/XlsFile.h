@@ -1200,6 +1200,9 @@ private:
   // the drawing library): an XLS save writes the shape each stands in with and leaves out the
   // XLSX data, one trace report each.
   void ReportDrawingExtensionsLeftOutOfXls() const;
+  // An XLS save writes the outline of shapes with a DrawingML custom geometry in the form of the
+  // XLS option table; an outline with no such form is left out, one trace report each.
+  void WriteFreeformsForXls();
   // Reads delimited text into a new one-sheet workbook.
   void OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, int32_t firstCol,
                 std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,

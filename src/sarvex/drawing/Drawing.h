@@ -293,6 +293,10 @@ public:
   // The shape names of the objects of the drawing (groups' members too) keeping XLSX-only data of
   // that kind, in drawing order.
   std::vector<std::u16string> ExtensionNames(TExtensionType kind) const;
+  // Before an XLS save: each shape with a DrawingML custom geometry gets its outline as the
+  // vertices and segments of its option table. Gives the names of the shapes whose outline has
+  // no such form (too many points).
+  std::vector<std::u16string> WriteFreeformsForXls(TSheet* sheet);
   // The description of an object that carries XLSX-only data, as its shape shows it where the
   // data is not understood: slicers and timelines get their standard text on a white box with a
   // line. Null when the description shows as it is.
