@@ -999,8 +999,7 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   // Open faults of XLS saves of XLSX workbooks, found once their document properties no longer
   // stopped those saves; each is to be mended. Their XLSX saves must still read back as they were,
   // and a listed file whose XLS save reads back right fails, so the list cannot go stale.
-  const std::set<std::string> openXlsFaults = {
-      "generated/comments.xlsx"};
+  const std::set<std::string> openXlsFaults = {};
   for (size_t i = 0; i < entries.size(); ++i) {
     const TResult& r = results[i];
     EXPECT_EQ(r.Name, entries[i].Name);
