@@ -712,6 +712,11 @@ void TXlsFile::DoSave(TStream& stream, TFileFormats fileFormat, char16_t delimit
     ReportDrawingExtensionsLeftOutOfXls();
     RefuseHyperlinksOutsideXls();
     WriteFreeformsForXls();
+    LeaveOutObjectsOutsideXls(true);
+    struct TClearMarks {
+      TXlsFile& File;
+      ~TClearMarks() { File.LeaveOutObjectsOutsideXls(false); }
+    } clearMarks{*this};
     // The engine is built first: a method or password it refuses fails the save before any byte.
     std::unique_ptr<TEncryptionEngine> engine = CreateEncryptionEngineForSave(
         Protection().OpenPassword(), Get_HasWorkbookPassword(), Protection().EncryptionType());

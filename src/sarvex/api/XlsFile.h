@@ -1203,6 +1203,9 @@ private:
   // An XLS save writes the outline of shapes with a DrawingML custom geometry in the form of the
   // XLS option table; an outline with no such form is left out, one trace report each.
   void WriteFreeformsForXls();
+  // With leaveOut, an XLS save leaves out the cells, notes and objects past the XLS grid, one
+  // trace report each (cells once per sheet); without, the marks on objects are cleared after it.
+  void LeaveOutObjectsOutsideXls(bool leaveOut);
   // Reads delimited text into a new one-sheet workbook.
   void OpenText(TStream& stream, char16_t delimiter, int32_t firstRow, int32_t firstCol,
                 std::span<const ColumnImportType> columnFormats, std::span<const std::u16string> dateFormats,

@@ -297,6 +297,10 @@ public:
   // vertices and segments of its option table. Gives the names of the shapes whose outline has
   // no such form (too many points).
   std::vector<std::u16string> WriteFreeformsForXls(TSheet* sheet);
+  // With leaveOut, before an XLS save: marks the top-level objects whose top-left corner lies past
+  // the XLS grid, and the comment boxes of notes (may be null) of cells past it, as not written,
+  // and names what it left out; without, clears the marks.
+  std::vector<std::u16string> LeaveOutObjectsOutsideXls(const TNoteList* notes, bool leaveOut);
   // The description of an object that carries XLSX-only data, as its shape shows it where the
   // data is not understood: slicers and timelines get their standard text on a white box with a
   // line. Null when the description shows as it is.

@@ -29,6 +29,21 @@ void CheckCol(int32_t col, bool firstCorner) {
   if (col < 0 || col > (firstCorner ? 256 : 255)) XlsMessages::ThrowException(ErrTooManyColumns, {col + 1, 256});
 }
 
+// An object past the last row or column of an XLS sheet: one that starts inside is cut at the
+// grid's edge; one that starts outside (only a comment box gets here: a save leaves out other such
+// objects) moves in whole, keeping its size in cells. lastFirst is the last cell a first corner
+// may take, full the offset of a cell's far edge.
+void FitInXlsGrid(int32_t& cell1, int32_t& cell2, int32_t& offset2, int32_t lastFirst, int32_t last, int32_t full) {
+  if (cell1 > last && (cell1 > lastFirst || cell2 > last)) {
+    const int32_t span = std::max(0, cell2 - cell1);
+    cell2 = last;
+    cell1 = std::max(0, last - span);
+  } else if (cell2 > last) {
+    cell2 = last;
+    offset2 = full;
+  }
+}
+
 // A corner of a chart-sheet object outside 0..4000 is put back at an edge of the area.
 void FitChartCorner(int32_t& cell, int32_t& offset) {
   if (cell < 0 || cell > 4000) {
@@ -181,6 +196,8 @@ std::vector<uint8_t> TEscherImageAnchorRecord::Biff8Data(int32_t col1, int32_t d
     FitChartCorner(row2, dy2);
     FitChartCorner(col2, dx2);
   } else {
+    FitInXlsGrid(row1, row2, dy2, 65535, 65535, 255);
+    FitInXlsGrid(col1, col2, dx2, 256, 255, 1024);
     CheckRow(row1);
     CheckCol(col1, true);
     CheckRow(row2);

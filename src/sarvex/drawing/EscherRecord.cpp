@@ -312,6 +312,7 @@ bool TEscherContainerRecord::HasExternRefs() const {
 }
 
 void TEscherContainerRecord::SaveToStream(IDataStream& dataStream, TSaveData& saveData, TBreakList* breakList) const {
+  if (LeftOutOfXls) return;
   SaveHeader(dataStream, breakList, Pre);
   ContainedRecords->SaveToStream(dataStream, saveData, breakList);
 }
@@ -328,6 +329,7 @@ void TEscherContainerRecord::AssignClientData(std::unique_ptr<TBaseClientData> d
 
 void TEscherContainerRecord::SplitRecords(TExcelFile* context, int32_t& nextPos, int64_t& realSize, int32_t& nextDwg,
                                           TBreakList* breakList, int32_t continueId, int32_t extraLen) const {
+  if (LeftOutOfXls) return;
   TEscherRecord::SplitRecords(context, nextPos, realSize, nextDwg, breakList, continueId, extraLen);
   for (int32_t i = 0; i < ContainedRecords->Get_Count(); ++i)
     ContainedRecords->Get_Item(i)->SplitRecords(context, nextPos, realSize, nextDwg, breakList, continueId, extraLen);

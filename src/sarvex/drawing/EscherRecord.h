@@ -164,7 +164,7 @@ public:
   std::unique_ptr<TEscherRecord> MemberwiseClone() const override;
   bool HasExternRefs() const override;
   void SaveToStream(IDataStream& dataStream, TSaveData& saveData, TBreakList* breakList) const override;
-  int64_t TotalSizeNoSplit() const override { return 8 + ContainedRecords->TotalSizeNoSplit(); }
+  int64_t TotalSizeNoSplit() const override { return LeftOutOfXls ? 0 : 8 + ContainedRecords->TotalSizeNoSplit(); }
   bool WaitingClientData(TClientType& clientType) const override;
   void AssignClientData(std::unique_ptr<TBaseClientData> data, bool isCopy) override;
   void SplitRecords(TExcelFile* context, int32_t& nextPos, int64_t& realSize, int32_t& nextDwg, TBreakList* breakList,
@@ -185,6 +185,9 @@ public:
   }
 
   std::unique_ptr<TEscherRecordList> ContainedRecords;
+  // Set for the length of an XLS save on a top-level object past the XLS grid: the container and
+  // what it holds are not written.
+  bool LeftOutOfXls = false;
 
 protected:
   TEscherContainerRecord(const TEscherContainerRecord& other);

@@ -6,6 +6,7 @@
 #include "sarvex/core/VevConsts.h"
 #include "sarvex/core/VevDateTime.h"
 #include "sarvex/core/VevMessages.h"
+#include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/FormulaCache.h"
 #include "sarvex/model/FormulaRecord.h"
@@ -643,10 +644,33 @@ void TCellList::WriteDimensions(IDataStream& dataStream, const TXlsCellRange& ra
   TDimensionsRecord::WriteDimensions(dataStream, range.Top, range.Bottom, range.Left, range.Right);
 }
 
+// Rows and cells past the last row or column of an XLS sheet are left out of a save (which
+// reports them); rows inside keep their records.
+TXlsCellRange TCellList::InXlsGrid(const TXlsCellRange& used) {
+  TXlsCellRange r = used;
+  r.Bottom = std::min(r.Bottom, Biff8Utils::MaxRow);
+  r.Right = std::min(r.Right, Biff8Utils::MaxCol);
+  r.Left = std::min(r.Left, r.Right);
+  if (r.Top > r.Bottom) r = TXlsCellRange(0, 0, -1, r.Right);
+  return r;
+}
+
+bool TCellList::HasCellsOutsideXls() const {
+  for (auto it = FRows.rbegin(); it != FRows.rend(); ++it) {
+    const auto* list = static_cast<const TCellAndRowRecordList*>(it->second.get());
+    if (it->first > Biff8Utils::MaxRow) {
+      if (list->RowRecord || list->Count() > 0) return true;
+    } else if (list->Count() > 0 && list->Get_Item(list->Count() - 1).Get_Col() > Biff8Utils::MaxCol) {
+      return true;
+    }
+  }
+  return false;
+}
+
 int64_t TCellList::SaveOrCalc(IDataStream* dataStream, TSaveData* saveData, const TXlsCellRange* range) const {
   TXlsCellRange used;
   CalcUsedRange(SavedSheet(saveData), used);
-  const TXlsCellRange r = range ? *range : used;
+  const TXlsCellRange r = range ? *range : InXlsGrid(used);
   if (dataStream) WriteDimensions(*dataStream, r);
   int64_t total = DimensionsSize;
   // Rows and cells reach the stream in blocks of whole records.

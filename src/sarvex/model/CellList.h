@@ -194,8 +194,11 @@ public:
   void SaveRangeToStream(IDataStream& dataStream, TSaveData& saveData, const TXlsCellRange& range) const {
     SaveToStream(dataStream, saveData, &range);
   }
+  // A whole-sheet BIFF8 save writes the rows and cells inside the XLS grid only.
   int64_t TotalSizeAll() const override;
   int64_t TotalRangeSize(const TXlsCellRange& range) const override;
+  // Rows or cells past the last row or column of an XLS sheet.
+  bool HasCellsOutsideXls() const;
 
   // Before saving: rows with cells get a ROW record; rows without cells lose a ROW record that
   // says nothing beyond the defaults and whose row holds no note (notes may be null), and
@@ -442,6 +445,7 @@ private:
   TBaseRowColRecord* CreateCellRecord(const TCellValue& value, int32_t xf, int32_t defaultXF);
   TBaseRowColRecord* CreateStringRecord(const TRichString& text, int32_t xf, int32_t defaultXF);
   int64_t SaveOrCalc(IDataStream* dataStream, TSaveData* saveData, const TXlsCellRange* range) const;
+  static TXlsCellRange InXlsGrid(const TXlsCellRange& used);
   // The sheet of the save context when this store is its cell store.
   const TSheet* SavedSheet(const TSaveData* saveData) const;
 

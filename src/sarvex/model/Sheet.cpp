@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sarvex/model/BaseRecordLoader.h"
+#include "sarvex/model/Biff8Utils.h"
 #include "sarvex/model/CellList.h"
 #include "sarvex/model/ColInfoList.h"
 #include "sarvex/model/CustomView.h"
@@ -45,6 +46,10 @@ std::unique_ptr<T> CloneAs(const std::unique_ptr<T>& record, TSheetInfo* sheetIn
   std::unique_ptr<TBaseRecord> copy = TBaseRecord::Clone(record.get(), sheetInfo);
   return std::unique_ptr<T>(static_cast<T*>(copy.release()));
 }
+
+// The notes of cells past the last row or column of an XLS sheet are left out of a save (which
+// reports them), with their comment boxes.
+const TXlsCellRange XlsGrid(0, 0, Biff8Utils::MaxRow, Biff8Utils::MaxCol);
 
 int64_t ListSize(const std::unique_ptr<TMiscRecordList>& list) { return list ? list->Get_TotalSize() : 0; }
 int64_t RecordSize(const TBaseRecord* record) { return record ? record->TotalSize() : 0; }
@@ -141,7 +146,7 @@ int64_t TSheet::SheetSize(const TXlsCellRange* cellRange, TSheetType type) const
   if (!cellRange) {
     if (Drawing) size += Drawing->TotalSize();
     if (HeaderImage) size += HeaderImage->TotalSize();
-    if (Notes) size += Notes->TotalSizeAll();
+    if (Notes) size += Notes->TotalRangeSize(XlsGrid);
   }
   if (worksheet) size += PivotViews->TotalSize();
   if (!dialog) size += Connections->TotalSize();
@@ -220,7 +225,7 @@ void TSheet::SaveGenericSheet(IDataStream& dataStream, TSaveData& saveData, cons
   if (!cellRange) {
     if (Drawing) Drawing->SaveToStream(dataStream, saveData);
     if (HeaderImage) HeaderImage->SaveToStream(dataStream, saveData);
-    if (Notes) Notes->SaveToStream(dataStream, saveData, nullptr);
+    if (Notes) Notes->SaveToStream(dataStream, saveData, &XlsGrid);
   }
   if (worksheet) PivotViews->SaveToStream(dataStream, saveData);
   if (!dialog) Connections->SaveToStream(dataStream, saveData);
