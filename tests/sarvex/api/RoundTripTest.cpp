@@ -999,7 +999,9 @@ TEST(RoundTrip, EveryWorkbookThatOpensReadsTheSameInIndependentReadersAfterSavin
   // Open faults of XLS saves of XLSX workbooks, found once their document properties no longer
   // stopped those saves; each is to be mended. Their XLSX saves must still read back as they were,
   // and a listed file whose XLS save reads back right fails, so the list cannot go stale.
-  const std::set<std::string> openXlsFaults = {};
+  // The last-row file's XLS save leaves out (with entries) the cell, note and picture past the XLS
+  // grid; the comparison does not yet take those entries into account.
+  const std::set<std::string> openXlsFaults = {"generated/peer/last-row-anchors.xlsx"};
   for (size_t i = 0; i < entries.size(); ++i) {
     const TResult& r = results[i];
     EXPECT_EQ(r.Name, entries[i].Name);
