@@ -1,6 +1,7 @@
 #include "sarvex/model/KeptRecordsFollow.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -164,13 +165,21 @@ int32_t ScenariosNotRead(const TScenarios& scenarios) {
   return count;
 }
 
-// The USERSVIEWBEGIN body after its identifier, sheet id, zoom, grid colour, active pane and
-// flags: the area shown first (first row, last row, first column, last column), the split
-// positions, and the first column and row shown past the split.
+// The USERSVIEWBEGIN body after its identifier, sheet id, zoom, grid colour and active pane:
+// flags, the area shown first (first row, last row, first column, last column), the split
+// positions (for frozen panes, the count of columns and rows frozen from the first cell shown),
+// and the first column and row shown past the split.
 void CustomViewsFollow(TCustomViewList& views, bool rows, int32_t first, int64_t count) {
   if (count == 0) return;
-  constexpr int32_t TopLeftAt = 36, PaneColAt = 60, PaneRowAt = 62, Size = 64;
+  constexpr int32_t FlagsAt = 32, TopLeftAt = 36, SplitColsAt = 44, SplitRowsAt = 52, PaneColAt = 60,
+                    PaneRowAt = 62, Size = 64;
+  constexpr uint32_t Frozen = 1u << 15, FrozenNoSplit = 1u << 16, SplitCols = 1u << 17, SplitRows = 1u << 18;
   const int32_t max = rows ? TVevConsts::Get_Max_Rows() : TVevConsts::Get_Max_Columns();
+  const auto split = [](const TUserSViewBeginRecord& record, int32_t at) {
+    double value = 0;
+    std::memcpy(&value, record.Data.data() + at, sizeof value);
+    return value >= 1 && value < 1e6 ? static_cast<int32_t>(value) : 0;
+  };
   for (const auto& view : views.Views) {
     TUserSViewBeginRecord* record = view ? view->ViewRecord.get() : nullptr;
     if (!record || record->Data.size() < size_t{Size}) continue;
@@ -180,7 +189,25 @@ void CustomViewsFollow(TCustomViewList& views, bool rows, int32_t first, int64_t
     record->SetWord(top, moved);
     record->SetWord(top + 2, std::clamp(record->GetWord(top + 2) + moved - line, moved, max));
     const int32_t pane = rows ? PaneRowAt : PaneColAt;
-    record->SetWord(pane, ShiftedLine(record->GetWord(pane), first, count, max));
+    int32_t paneLine = ShiftedLine(record->GetWord(pane), first, count, max);
+    auto flags = static_cast<uint32_t>(record->GetCardinal(FlagsAt));
+    const int32_t splitAt = rows ? SplitRowsAt : SplitColsAt;
+    if (const int32_t frozen = (flags & Frozen) ? split(*record, splitAt) : 0; frozen > 0) {
+      // Frozen lines: lines inserted or deleted before the split move it, as on the sheet's own
+      // pane; the first line shown past it stays past it.
+      const int32_t oldSplit = line + frozen;
+      const int32_t newSplit =
+          first < oldSplit ? static_cast<int32_t>(std::clamp<int64_t>(oldSplit + count, first, max)) : oldSplit;
+      const double left = std::max(0, newSplit - moved);
+      std::memcpy(record->Data.data() + splitAt, &left, sizeof left);
+      paneLine = std::clamp(paneLine, newSplit, max);
+      if (left == 0) {
+        flags &= ~(rows ? SplitRows : SplitCols);
+        if (split(*record, rows ? SplitColsAt : SplitRowsAt) == 0) flags &= ~(Frozen | FrozenNoSplit);
+        record->SetCardinal(FlagsAt, static_cast<int64_t>(flags));
+      }
+    }
+    record->SetWord(pane, paneLine);
   }
 }
 

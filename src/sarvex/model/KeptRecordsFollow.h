@@ -24,7 +24,7 @@ void ScenariosFollow(TScenarios& scenarios, const TAreaFollow& follow);
 // Scenario records whose changing cells cannot be read (short, or continued in more records).
 int32_t ScenariosNotRead(const TScenarios& scenarios);
 
-// The first cell of each view and the first cells shown past its panes follow whole rows
+// The first cell of each view, its frozen panes and the first cells shown past them follow whole rows
 // (rows true) or columns inserted (count > 0) or deleted (count < 0) at first.
 void CustomViewsFollow(TCustomViewList& views, bool rows, int32_t first, int64_t count);
 

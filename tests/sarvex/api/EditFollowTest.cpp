@@ -3,6 +3,7 @@
 // kept as read; clearing a sheet with its drawings, and replacing and clearing pictures.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -416,6 +417,64 @@ TEST(EditFollowTest, CustomViewsFollowWholeRowAndColumnEdits) {
     EXPECT_EQ(shown, c.Shown);
     ASSERT_EQ(views[0]->HPageBreaks.RealCount(), 1);
     EXPECT_EQ(views[0]->HPageBreaks.Item(0).Id(), c.Break);
+  }
+}
+
+// A view with frozen panes keeps its frozen rows and columns, counted from the first cell it
+// shows, as the sheet's own pane does: lines inserted or deleted before the split move it, and
+// the first cell shown past it stays past it. A view left with nothing frozen is no longer frozen.
+TEST(EditFollowTest, FrozenPanesOfCustomViewsFollowWholeRowAndColumnEdits) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXlsFile&)> Edit;
+    // first row, first column, frozen columns, frozen rows, pane column, pane row, flags as bits
+    // frozen (4), columns split (2), rows split (1)
+    std::vector<int32_t> View;
+  };
+  // Shows B3 first; rows 3-5 and column B frozen, the lower right pane from C6.
+  const TCase cases[] = {
+      {"2 rows inserted above", [](TXlsFile& x) { InsertRows(x, 1, 2); }, {4, 1, 1, 3, 2, 7, 7}},
+      {"rows inserted among the frozen", [](TXlsFile& x) { InsertRows(x, 4, 2); }, {2, 1, 1, 5, 2, 7, 7}},
+      {"rows inserted at the split", [](TXlsFile& x) { InsertRows(x, 6, 2); }, {2, 1, 1, 3, 2, 7, 7}},
+      {"rows inserted past the split", [](TXlsFile& x) { InsertRows(x, 9, 2); }, {2, 1, 1, 3, 2, 5, 7}},
+      {"rows 3-4 deleted", [](TXlsFile& x) { DeleteRows(x, 3, 2); }, {2, 1, 1, 1, 2, 3, 7}},
+      {"rows 1-6 deleted", [](TXlsFile& x) { DeleteRows(x, 1, 6); }, {0, 1, 1, 0, 2, 0, 6}},
+      {"column A deleted", [](TXlsFile& x) { DeleteCols(x, 1, 1); }, {2, 0, 1, 3, 1, 5, 7}},
+      {"column B deleted", [](TXlsFile& x) { DeleteCols(x, 2, 1); }, {2, 1, 0, 3, 1, 5, 5}},
+      {"everything frozen deleted", [](TXlsFile& x) { DeleteRows(x, 3, 3), DeleteCols(x, 2, 1); },
+       {2, 1, 0, 0, 1, 2, 0}},
+  };
+  constexpr uint32_t Frozen = 1u << 15, SplitCols = 1u << 17, SplitRows = 1u << 18;
+  const auto number = [](Bytes& body, size_t at, double value) { std::memcpy(body.data() + at, &value, 8); };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TXlsFile xls;
+    xls.NewFile(1, TExcelFileFormat::v2010);
+    Bytes body(64, 0);
+    body[0] = 0x5A, body[20] = 100;
+    const uint32_t flags = Frozen | SplitCols | SplitRows | 0x04;
+    std::memcpy(body.data() + 32, &flags, 4);
+    for (const auto& [at, value] : {std::pair{36, 2}, {38, 30}, {40, 1}, {42, 9}, {60, 2}, {62, 5}})
+      body[size_t(at)] = uint8_t(value);
+    number(body, 44, 1);
+    number(body, 52, 3);
+    ActiveSheet(xls).CustomViews->Add(std::make_unique<TUserSViewBeginRecord>(0x01AA, body));
+    c.Edit(xls);
+    const std::unique_ptr<TXlsFile> again = Reopened(xls, TFileFormats::Xls);
+    const auto& views = ActiveSheet(*again).CustomViews->Views;
+    ASSERT_EQ(views.size(), 1u);
+    const Bytes& data = views[0]->ViewRecord->Data;
+    const auto word = [&](size_t at) { return int32_t(data[at] | data[at + 1] << 8); };
+    const auto count = [&](size_t at) {
+      double value = 0;
+      std::memcpy(&value, data.data() + at, 8);
+      return int32_t(value);
+    };
+    uint32_t saved = 0;
+    std::memcpy(&saved, data.data() + 32, 4);
+    EXPECT_EQ(saved & 0x04, 0x04u); // other flags stay
+    const int32_t bits = ((saved & Frozen) ? 4 : 0) | ((saved & SplitCols) ? 2 : 0) | ((saved & SplitRows) ? 1 : 0);
+    EXPECT_EQ((std::vector<int32_t>{word(36), word(40), count(44), count(52), word(60), word(62), bits}), c.View);
   }
 }
 
